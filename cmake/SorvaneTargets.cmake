@@ -1,0 +1,33 @@
+# Helpers shared by every folder: warnings, tests, staging.
+include(GNUInstallDirs)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(SORVANE_WARNINGS -Wall -Wextra)
+
+# sorvane_warnings(target): our own code compiles with warnings on.
+function(sorvane_warnings target)
+  target_compile_options(${target} PRIVATE ${SORVANE_WARNINGS})
+endfunction()
+
+# sorvane_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable per library or subsystem; its cases are registered
+# with CTest individually.  Executables go to the build tree's tests/ folder,
+# never into the staged bin/.
+function(sorvane_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  sorvane_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  target_compile_definitions(${T_NAME} PRIVATE
+    SORVANE_STAGE_DIR="${SORVANE_STAGE_DIR}"
+    SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABELS}"
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+endfunction()
