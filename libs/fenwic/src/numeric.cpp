@@ -1,0 +1,197 @@
+#include "fenwic/numeric.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+#include <cmath>
+#include <limits>
+
+namespace fenwic {
+
+int NINT(double x) {
+    if (std::isnan(x)) return 0;
+    constexpr double int_max = std::numeric_limits<int>::max();
+    constexpr double int_min = std::numeric_limits<int>::min();
+    double r = std::trunc(x);
+    if (x - r > 0.5 && x > 0) r += 1.0;
+    if (x - r < -0.5 && x < 0) r -= 1.0;
+    if (r >= int_max) return std::numeric_limits<int>::max();
+    if (r <= int_min) return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
+int NMAX(int a, int b) { return a >= b ? a : b; }
+int NMIN(int a, int b) { return a <= b ? a : b; }
+double DMAX(double a, double b) { return b > a ? b : a; }
+double DMIN(double a, double b) { return a > b ? b : a; }
+
+void RepresentNumber(double x, int lo, int hi, int* digits) {
+    double v = std::fabs(x);
+    double p = std::pow(10.0, hi);
+    for (int k = hi; k >= lo; --k) {
+        int d = 9;
+        while (d > 0 && !(v >= d * p)) --d;
+        digits[k - lo] = d;
+        v -= d * p;
+        p /= 10.0;
+    }
+}
+
+double DigitizeNumber(int lo, int hi, const int* digits) {
+    double p = std::pow(10.0, hi);
+    double s = 0.0;
+    // Summed from the top place down with p divided by 10 each time: the
+    // order fixes the last bits of the result, which stored data relies on.
+    for (int k = hi; k >= lo; --k) {
+        s += digits[k - lo] * p;
+        p /= 10.0;
+    }
+    return s;
+}
+
+namespace {
+
+constexpr int kRoundLo = -15;
+constexpr int kRoundHi = 15;
+using RoundDigits = std::array<int, kRoundHi - kRoundLo + 1>;
+
+// The decimal digits of |x| on the places 10^-15..10^15, taken from the
+// shortest decimal text that reads back as x.  Digits of the binary value
+// itself would turn 0.35 (0.34999999999999997...) into a long run of nines;
+// the text gives the number the user wrote.  Like RepresentNumber, a
+// magnitude of 10^16 or more saturates (all nines) and NaN has no digits.
+RoundDigits decimal_digits(double x) {
+    RoundDigits digits{};
+    x = std::fabs(x);
+    if (std::isnan(x)) return digits;
+    if (x >= 1e16) {
+        digits.fill(9);
+        return digits;
+    }
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+    const std::string_view written(text, static_cast<std::size_t>(result.ptr - text));
+    const std::size_t e = written.find('e');
+    int exponent = 0;
+    std::from_chars(written.data() + e + 1 + (written[e + 1] == '+' ? 1 : 0), written.data() + written.size(),
+                    exponent);
+    int place = exponent;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (written[i] == '.') continue;
+        if (place >= kRoundLo && place <= kRoundHi) digits[place - kRoundLo] = written[i] - '0';
+        --place;
+    }
+    return digits;
+}
+
+}  // namespace
+
+double RoundNumber(double a, double b) {
+    RoundDigits A = decimal_digits(a);
+    const RoundDigits B = decimal_digits(b);
+
+    int P = kRoundHi;
+    while (P >= kRoundLo && B[P - kRoundLo] == 0) --P;
+    // Without a leading place in b, a is only cut to 15 decimals.
+    if (P > kRoundLo) {
+        const int L = P - 1;  // the highest place that is cleared
+        const bool round_up = A[L - kRoundLo] >= 5;
+        for (int k = kRoundLo; k <= L; ++k) A[k - kRoundLo] = 0;
+        if (round_up) {
+            int j = P;
+            while (j <= kRoundHi && A[j - kRoundLo] == 9) A[j++ - kRoundLo] = 0;
+            if (j <= kRoundHi) ++A[j - kRoundLo];  // a carry past 10^15 is lost
+        }
+    }
+    const double r = DigitizeNumber(kRoundLo, kRoundHi, A.data());
+    return a < 0 ? -r : r;
+}
+
+namespace {
+
+// Steps 2 to 5 shared by FindOptimalStep and FindOptimalTicks: the ends
+// rounded to the step's leading place, then moved inside [from, to].
+void place_ticks(double from, double to, double s, double& f, double& g) {
+    f = RoundNumber(from, s);
+    if (std::fabs(f - from) < 1e-10) f = from;
+    g = RoundNumber(to, s);
+    if (std::fabs(g - to) < 1e-10) g = to;
+    for (int i = 0; i < 100 && ((s > 0 && f < from) || (s < 0 && f > from)); ++i) f += s;
+    for (int i = 0; i < 100 && ((s > 0 && g > to) || (s < 0 && g < to)); ++i) g -= s;
+}
+
+}  // namespace
+
+int FindOptimalStep(double from, double to, int count, double* step, double* first, double* last) {
+    if (count < 1) {
+        *step = 0.0;
+        *first = from;
+        *last = to;
+        return 0;
+    }
+    const double d = (to - from) / count;
+    const double s = RoundNumber(d, d);
+    double f = 0.0;
+    double g = 0.0;
+    place_ticks(from, to, s, f, g);
+    *step = s;
+    *first = f;
+    *last = g;
+    return 1;
+}
+
+int FindOptimalTicks(double from, double to, double step, int* count, double* first, double* last) {
+    double f = 0.0;
+    double g = 0.0;
+    place_ticks(from, to, step, f, g);
+    const int n = NINT(std::fabs((g - f) / step));
+    *count = n == 0 ? 1 : n;
+    *first = f;
+    *last = g;
+    return 1;
+}
+
+void DividePageIntoRegions(CRect page, int count, int mode, CRect* regions) {
+    if (count < 1) return;
+    const double W = page.right - page.left;
+    const double H = page.bottom - page.top;
+    int columns = W >= H ? count : 1;
+    int rows = W >= H ? 1 : count;
+    if (mode == 1) {
+        auto badness = [&](int c, int r) {
+            const double q = (W / H) * r / c;
+            return std::fabs(std::fmax(q, 1.0 / q) - 1.0);
+        };
+        double best = badness(columns, rows);
+        for (int c = 1; c <= count; ++c) {
+            for (int r = 1; r <= count; ++r) {
+                if (c * r != count) continue;
+                const double candidate = badness(c, r);
+                if (candidate < best) {
+                    best = candidate;
+                    columns = c;
+                    rows = r;
+                }
+            }
+        }
+    }
+    for (int a = 1; a <= columns; ++a) {
+        for (int b = 1; b <= rows; ++b) {
+            CRect& region = regions[(a - 1) * rows + (b - 1)];
+            region.left = page.left + NINT((a - 1) * W / columns);
+            region.top = page.top + NINT((b - 1) * H / rows);
+            region.right = page.left + NINT(a * W / columns);
+            region.bottom = page.top + NINT(b * H / rows);
+        }
+    }
+}
+
+CPoint MovePointAccordingToTracker(CPoint point, CRect from, CRect to) {
+    const int from_width = from.right - from.left;
+    const int from_height = from.bottom - from.top;
+    const double tx = from_width == 0 ? 0.0 : static_cast<double>(point.x - from.left) / from_width;
+    const double ty = from_height == 0 ? 0.0 : static_cast<double>(point.y - from.top) / from_height;
+    return CPoint{to.left + NINT(tx * (to.right - to.left)), to.top + NINT(ty * (to.bottom - to.top))};
+}
+
+}  // namespace fenwic

@@ -1,0 +1,259 @@
+#include "platform/archive.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t kLongPrefix8 = 0xFF;
+constexpr std::uint16_t kLongPrefix16 = 0xFFFF;
+// 0xFFFE after 0xFF tags the wide (UTF-16) string form, which we never write
+// and refuse to read; so a 16-bit length stops below it.
+constexpr std::uint16_t kWideMarker16 = 0xFFFE;
+// A uint32 length of 0xFFFFFFFF is never written: it is kept free as the
+// mark of a longer length form, which this format does not have.
+constexpr std::uint32_t kHugeMarker = 0xFFFFFFFF;
+
+// Strings longer than this are read from a file in pieces, so a corrupt
+// length fails at the end of the file instead of allocating gigabytes first.
+constexpr std::size_t kReadPiece = 1 << 16;
+
+template <class T>
+void to_little_endian(T value, std::uint8_t* out) {
+    std::memcpy(out, &value, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) std::reverse(out, out + sizeof value);
+}
+
+template <class T>
+T from_little_endian(const std::uint8_t* in) {
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, in, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::big) std::reverse(bytes, bytes + sizeof bytes);
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+Archive::Archive(Mode mode, std::string name) : mode_(mode), name_(std::move(name)) {}
+
+Archive::Archive(const std::filesystem::path& file, Mode mode) : mode_(mode), name_(file.string()) {
+    on_file_ = true;
+    const auto flags = mode == Mode::store ? std::ios::out | std::ios::trunc | std::ios::binary
+                                           : std::ios::in | std::ios::binary;
+    file_.open(file, flags);
+    if (!file_.is_open()) {
+        throw ArchiveError("Cannot open archive file " + name_ +
+                           (mode == Mode::store ? " for writing" : " for reading"));
+    }
+}
+
+Archive Archive::storing() { return Archive(Mode::store, "memory archive"); }
+
+Archive Archive::loading(std::vector<std::uint8_t> bytes) {
+    Archive archive(Mode::load, "memory archive");
+    archive.buffer_ = std::move(bytes);
+    return archive;
+}
+
+Archive::Archive(Archive&&) noexcept = default;
+Archive& Archive::operator=(Archive&&) noexcept = default;
+
+Archive::~Archive() = default;
+
+void Archive::require_storing(const char* what) const {
+    if (mode_ != Mode::store)
+        throw ArchiveError(name_ + ": cannot " + what + ", the archive is read-only (loading)");
+}
+
+void Archive::require_loading(const char* what) const {
+    if (mode_ != Mode::load)
+        throw ArchiveError(name_ + ": cannot " + what + ", the archive is write-only (storing)");
+}
+
+void Archive::put(const void* data, std::size_t size) {
+    if (size == 0) return;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (on_file_) {
+        file_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        if (!file_) throw ArchiveError(name_ + ": write failed");
+    } else {
+        buffer_.insert(buffer_.end(), bytes, bytes + size);
+    }
+}
+
+void Archive::get(void* data, std::size_t size) {
+    if (size == 0) return;
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    if (on_file_) {
+        file_.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size));
+        if (static_cast<std::size_t>(file_.gcount()) != size)
+            throw ArchiveError(name_ + ": unexpected end of archive");
+    } else {
+        if (buffer_.size() - read_pos_ < size) {
+            read_pos_ = buffer_.size();
+            throw ArchiveError(name_ + ": unexpected end of archive");
+        }
+        std::memcpy(bytes, buffer_.data() + read_pos_, size);
+        read_pos_ += size;
+    }
+}
+
+Archive& Archive::operator<<(std::int32_t value) {
+    require_storing("insert an integer");
+    std::uint8_t bytes[4];
+    to_little_endian(value, bytes);
+    put(bytes, sizeof bytes);
+    return *this;
+}
+
+Archive& Archive::operator<<(std::uint32_t value) {
+    require_storing("insert an integer");
+    std::uint8_t bytes[4];
+    to_little_endian(value, bytes);
+    put(bytes, sizeof bytes);
+    return *this;
+}
+
+Archive& Archive::operator<<(double value) {
+    static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8);
+    require_storing("insert a double");
+    std::uint8_t bytes[8];
+    to_little_endian(value, bytes);
+    put(bytes, sizeof bytes);
+    return *this;
+}
+
+Archive& Archive::operator<<(std::string_view text) {
+    require_storing("insert a string");
+    const std::size_t length = text.size();
+    std::uint8_t prefix[7];
+    std::size_t prefix_size = 0;
+    if (length < kLongPrefix8) {
+        prefix[0] = static_cast<std::uint8_t>(length);
+        prefix_size = 1;
+    } else if (length < kWideMarker16) {
+        prefix[0] = kLongPrefix8;
+        to_little_endian(static_cast<std::uint16_t>(length), prefix + 1);
+        prefix_size = 3;
+    } else if (length < kHugeMarker) {
+        prefix[0] = kLongPrefix8;
+        to_little_endian(kLongPrefix16, prefix + 1);
+        to_little_endian(static_cast<std::uint32_t>(length), prefix + 3);
+        prefix_size = 7;
+    } else {
+        throw ArchiveError(name_ + ": string of " + std::to_string(length) +
+                           " bytes is too long for an archive");
+    }
+    put(prefix, prefix_size);
+    put(text.data(), length);
+    return *this;
+}
+
+void Archive::write_bytes(std::span<const std::uint8_t> bytes) {
+    require_storing("insert bytes");
+    put(bytes.data(), bytes.size());
+}
+
+Archive& Archive::operator>>(std::int32_t& value) {
+    value = read_int32();
+    return *this;
+}
+
+Archive& Archive::operator>>(std::uint32_t& value) {
+    value = read_uint32();
+    return *this;
+}
+
+Archive& Archive::operator>>(double& value) {
+    value = read_double();
+    return *this;
+}
+
+Archive& Archive::operator>>(std::string& text) {
+    text = read_string();
+    return *this;
+}
+
+std::int32_t Archive::read_int32() {
+    require_loading("extract an integer");
+    std::uint8_t bytes[4];
+    get(bytes, sizeof bytes);
+    return from_little_endian<std::int32_t>(bytes);
+}
+
+std::uint32_t Archive::read_uint32() {
+    require_loading("extract an integer");
+    std::uint8_t bytes[4];
+    get(bytes, sizeof bytes);
+    return from_little_endian<std::uint32_t>(bytes);
+}
+
+double Archive::read_double() {
+    require_loading("extract a double");
+    std::uint8_t bytes[8];
+    get(bytes, sizeof bytes);
+    return from_little_endian<double>(bytes);
+}
+
+std::string Archive::read_string() {
+    require_loading("extract a string");
+    std::uint8_t byte;
+    get(&byte, 1);
+    std::size_t length = byte;
+    if (byte == kLongPrefix8) {
+        std::uint8_t word[2];
+        get(word, 2);
+        const auto length16 = from_little_endian<std::uint16_t>(word);
+        length = length16;
+        if (length16 == kWideMarker16) throw ArchiveError(name_ + ": wide string form is not supported");
+        if (length16 == kLongPrefix16) {
+            std::uint8_t dword[4];
+            get(dword, 4);
+            const auto length32 = from_little_endian<std::uint32_t>(dword);
+            if (length32 == kHugeMarker) throw ArchiveError(name_ + ": bad string length prefix");
+            length = length32;
+        }
+    }
+    std::string text;
+    if (!on_file_) {
+        if (buffer_.size() - read_pos_ < length) {
+            read_pos_ = buffer_.size();
+            throw ArchiveError(name_ + ": unexpected end of archive");
+        }
+        text.assign(reinterpret_cast<const char*>(buffer_.data() + read_pos_), length);
+        read_pos_ += length;
+        return text;
+    }
+    while (text.size() < length) {
+        const std::size_t piece = std::min(kReadPiece, length - text.size());
+        const std::size_t old_size = text.size();
+        text.resize(old_size + piece);
+        get(text.data() + old_size, piece);
+    }
+    return text;
+}
+
+void Archive::read_bytes(std::span<std::uint8_t> bytes) {
+    require_loading("extract bytes");
+    get(bytes.data(), bytes.size());
+}
+
+bool Archive::at_end() {
+    require_loading("test for the end");
+    if (!on_file_) return read_pos_ >= buffer_.size();
+    return file_.peek() == std::char_traits<char>::eof();
+}
+
+void Archive::flush() {
+    if (on_file_ && mode_ == Mode::store) {
+        file_.flush();
+        if (!file_) throw ArchiveError(name_ + ": write failed");
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <locale>
+#include <random>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+std::string error_text(int code) { return std::system_category().message(code); }
+
+[[noreturn]] void fail(const std::filesystem::path& target, const std::string& why) {
+    throw FileError("Cannot write " + target.string() + ": " + why);
+}
+
+// Closes and, unless released, removes the temporary file.
+class TemporaryFile {
+public:
+    TemporaryFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    ~TemporaryFile() {
+        if (fd_ >= 0) close(fd_);
+        if (!released_) unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+    int close_now() {
+        const int rc = close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+    void release() { released_ = true; }
+
+private:
+    int fd_;
+    std::filesystem::path path_;
+    bool released_ = false;
+};
+
+// A fresh name in the target's folder, created exclusively; the umask
+// applies as to any new file.
+TemporaryFile create_temporary(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) +
+                                 "-" + std::to_string(counter++) + "-" + std::to_string(entropy());
+        const std::filesystem::path path = folder / name;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return TemporaryFile(fd, path);
+        if (errno != EEXIST) fail(target, "cannot create a temporary file in " + folder.string() + ": " + error_text(errno));
+    }
+    fail(target, "cannot create a temporary file in " + folder.string());
+}
+
+}  // namespace
+
+void replace_file_atomically(const std::filesystem::path& requested,
+                             std::span<const std::uint8_t> content) {
+    std::error_code error;
+    std::filesystem::path target = requested;
+    // A link is followed, so the file it names is replaced and the link stays.
+    if (std::filesystem::is_symlink(requested, error)) {
+        target = std::filesystem::weakly_canonical(requested, error);
+        if (error) fail(requested, "cannot follow the link: " + error.message());
+    }
+    if (std::filesystem::is_directory(target, error)) fail(requested, "it is a folder");
+
+    TemporaryFile temporary = create_temporary(target);
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = write(temporary.fd(), content.data() + written, content.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(requested, error_text(errno));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    struct stat old_status;
+    if (stat(target.c_str(), &old_status) == 0 && fchmod(temporary.fd(), old_status.st_mode & 07777) != 0)
+        fail(requested, "cannot keep its permissions: " + error_text(errno));
+    if (fsync(temporary.fd()) != 0) fail(requested, error_text(errno));
+    if (temporary.close_now() != 0) fail(requested, error_text(errno));
+    if (rename(temporary.path().c_str(), target.c_str()) != 0) fail(requested, error_text(errno));
+    temporary.release();
+
+    // Make the rename itself durable; the data is already safe, so a folder
+    // that cannot be synced is not an error.
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        fsync(folder_fd);
+        close(folder_fd);
+    }
+}
+
+void replace_file_atomically(const std::filesystem::path& target, std::string_view content) {
+    replace_file_atomically(
+        target, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+}
+
+void replace_file_atomically(const std::filesystem::path& target,
+                             const std::function<void(std::ostream&)>& writer) {
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    writer(stream);
+    if (!stream) fail(target, "the content could not be formatted");
+    replace_file_atomically(target, std::string_view(stream.view()));
+}
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+#include "platform/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "temp_dir.h"
+
+using platform::Archive;
+using platform::ArchiveError;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+Bytes prefix_of(const Bytes& stored, std::size_t count) { return Bytes(stored.begin(), stored.begin() + count); }
+
+TEST(Archive, NumbersAreLittleEndianInTheirFixedWidths) {
+    Archive out = Archive::storing();
+    out << std::int32_t{-2} << std::uint32_t{0x01020304u} << 1.0;
+    const Bytes expected = {0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01,
+                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F};
+    EXPECT_EQ(out.bytes(), expected);
+}
+
+TEST(Archive, MixedValuesRoundTripThroughMemoryAndFileAlike) {
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    auto write = [&](Archive& out) {
+        out << std::int32_t{std::numeric_limits<std::int32_t>::min()} << std::uint32_t{0xFFFFFFFFu} << -0.0
+            << tiny << std::string("gr\xC3\xBC\xC3\x9F") << "" << 3.25;
+    };
+    Archive memory = Archive::storing();
+    write(memory);
+
+    TempDir dir;
+    const auto file = dir / "values.arc";
+    {
+        Archive on_file(file, Archive::Mode::store);
+        write(on_file);
+        on_file.flush();
+    }
+    std::ifstream raw(file, std::ios::binary);
+    const Bytes file_bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file_bytes, memory.bytes());
+
+    std::vector<Archive> readers;
+    readers.push_back(Archive::loading(memory.bytes()));
+    readers.emplace_back(file, Archive::Mode::load);
+    for (Archive& in : readers) {
+        SCOPED_TRACE(in.name());
+        EXPECT_EQ(in.read_int32(), std::numeric_limits<std::int32_t>::min());
+        EXPECT_EQ(in.read_uint32(), 0xFFFFFFFFu);
+        const double negative_zero = in.read_double();
+        EXPECT_TRUE(negative_zero == 0.0 && std::signbit(negative_zero));
+        EXPECT_EQ(in.read_double(), tiny);
+        EXPECT_EQ(in.read_string(), "gr\xC3\xBC\xC3\x9F");
+        EXPECT_EQ(in.read_string(), "");
+        EXPECT_FALSE(in.at_end());
+        EXPECT_EQ(in.read_double(), 3.25);
+        EXPECT_TRUE(in.at_end());
+    }
+}
+
+// The prefix switches form at 255 and 65534 bytes (0xFF 0xFFFE tags the
+// wide form, so it can never be a length).
+TEST(Archive, StringPrefixFormsAtTheirBoundaries) {
+    struct Case {
+        std::size_t length;
+        Bytes prefix;
+    };
+    const Case cases[] = {
+        {0, {0x00}},
+        {254, {0xFE}},
+        {255, {0xFF, 0xFF, 0x00}},
+        {65533, {0xFF, 0xFD, 0xFF}},
+        {65534, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},
+        {65535, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {70000, {0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string text(c.length, 'x');
+        if (c.length > 0) text.back() = 'z';
+        Archive out = Archive::storing();
+        out << text;
+        ASSERT_EQ(out.bytes().size(), c.prefix.size() + c.length);
+        EXPECT_EQ(prefix_of(out.bytes(), c.prefix.size()), c.prefix);
+
+        Archive in = Archive::loading(out.bytes());
+        EXPECT_EQ(in.read_string(), text);
+        EXPECT_TRUE(in.at_end());
+    }
+}
+
+TEST(Archive, ShortReadsThrow) {
+    Archive out = Archive::storing();
+    out << std::int32_t{7} << 2.5 << std::string(300, 'a');
+    const Bytes full = out.bytes();
+    // Every cut inside a value: the value that straddles the cut fails.
+    for (std::size_t cut : {0u, 3u, 4u, 11u, 12u, 13u, 14u, 15u, 314u}) {
+        SCOPED_TRACE(cut);
+        Archive in = Archive::loading(prefix_of(full, cut));
+        EXPECT_THROW(
+            {
+                in.read_int32();
+                in.read_double();
+                in.read_string();
+            },
+            ArchiveError);
+    }
+    for (auto read : {+[](Archive& a) { a.read_int32(); }, +[](Archive& a) { a.read_uint32(); },
+                      +[](Archive& a) { a.read_double(); }, +[](Archive& a) { a.read_string(); }}) {
+        Archive empty = Archive::loading({});
+        EXPECT_THROW(read(empty), ArchiveError);
+    }
+}
+
+TEST(Archive, LongerPrefixFormsAreReadAndTheReservedLengthIsRejected) {
+    Archive in = Archive::loading({0xFF, 0x03, 0x00, 'a', 'b', 'c', 0xFF, 0xFF, 0xFF, 0x02, 0x00, 0x00, 0x00, 'h', 'i'});
+    EXPECT_EQ(in.read_string(), "abc");
+    EXPECT_EQ(in.read_string(), "hi");
+
+    Archive reserved = Archive::loading({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0, 0, 0, 0, 'a'});
+    try {
+        reserved.read_string();
+        FAIL() << "no error";
+    } catch (const ArchiveError& e) {
+        EXPECT_NE(std::string(e.what()).find("prefix"), std::string::npos) << e.what();
+    }
+
+    Archive wide = Archive::loading({0xFF, 0xFE, 0xFF, 0x01, 'a', 0x00});
+    EXPECT_THROW(wide.read_string(), ArchiveError);
+}
+
+TEST(Archive, CorruptLengthInAFileFailsAtTheEndOfTheFile) {
+    TempDir dir;
+    const auto file = dir / "corrupt.arc";
+    {
+        std::ofstream raw(file, std::ios::binary);
+        const char bytes[] = {'\xFF', '\xFF', '\xFF', '\xFE', '\xFF', '\xFF', '\xFF', 'a', 'b'};
+        raw.write(bytes, sizeof bytes);
+    }
+    Archive in(file, Archive::Mode::load);
+    EXPECT_THROW(in.read_string(), ArchiveError);
+}
+
+TEST(Archive, WrongDirectionCallsThrow) {
+    Archive out = Archive::storing();
+    EXPECT_THROW(out.read_int32(), ArchiveError);
+    EXPECT_THROW(out.read_string(), ArchiveError);
+    std::uint8_t byte = 0;
+    EXPECT_THROW(out.read_bytes({&byte, 1}), ArchiveError);
+
+    Archive in = Archive::loading({1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_THROW(in << std::int32_t{1}, ArchiveError);
+    EXPECT_THROW(in << 1.0, ArchiveError);
+    EXPECT_THROW(in << "text", ArchiveError);
+    // The failed calls consumed nothing.
+    EXPECT_EQ(in.read_double(), Archive::loading({1, 2, 3, 4, 5, 6, 7, 8}).read_double());
+}
+
+TEST(Archive, MissingFileNamesItself) {
+    TempDir dir;
+    const auto file = dir / "absent.arc";
+    try {
+        Archive in(file, Archive::Mode::load);
+        FAIL() << "no error";
+    } catch (const ArchiveError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace

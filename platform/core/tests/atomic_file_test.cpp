@@ -1,0 +1,93 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "temp_dir.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string content_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFile, ReplacesContentKeepsPermissionsAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const auto file = dir / "project.svp";
+    replace_file_atomically(file, std::string_view("first version\n"));
+    EXPECT_EQ(content_of(file), "first version\n");
+
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    replace_file_atomically(file, std::string_view("second\n"));
+    EXPECT_EQ(content_of(file), "second\n");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    replace_file_atomically(file, [](std::ostream& out) { out << 1.5 << ' ' << 1000000 << '\n'; });
+    EXPECT_EQ(content_of(file), "1.5 1000000\n");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"project.svp"});
+}
+
+TEST(AtomicFile, FailureLeavesTheOldFileIntact) {
+    TempDir dir;
+    const auto file = dir / "setup.ini";
+    replace_file_atomically(file, std::string_view("kept\n"));
+
+    EXPECT_THROW(replace_file_atomically(file,
+                                         [](std::ostream& out) {
+                                             out << "half written";
+                                             throw std::runtime_error("formatter failed");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(content_of(file), "kept\n");
+
+    // The target is a folder: nothing may happen to it or around it.
+    fs::create_directory(dir / "folder");
+    EXPECT_THROW(replace_file_atomically(dir / "folder", std::string_view("x")), FileError);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+
+    if (geteuid() != 0) {  // root writes into read-only folders regardless
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_THROW(replace_file_atomically(file, std::string_view("lost?\n")), FileError);
+        fs::permissions(dir.path(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(content_of(file), "kept\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"folder", "setup.ini"}));
+}
+
+TEST(AtomicFile, ErrorsNameTheFile) {
+    TempDir dir;
+    const auto file = dir / "no-such-folder" / "out.txt";
+    try {
+        replace_file_atomically(file, std::string_view("x"));
+        FAIL() << "no error";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+}
+
+TEST(AtomicFile, ALinkKeepsPointingAtTheReplacedFile) {
+    TempDir dir;
+    replace_file_atomically(dir / "real.txt", std::string_view("old"));
+    fs::create_symlink("real.txt", dir / "link.txt");
+    replace_file_atomically(dir / "link.txt", std::string_view("new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(content_of(dir / "real.txt"), "new");
+}
+
+}  // namespace
