@@ -1,0 +1,62 @@
+// zivazo: the engine program.  The command line is six '|'-separated fields
+// (several process arguments are joined with one blank first); the run's log
+// is standard output, flushed line by line.
+
+#include "engine/run_stop.h"
+#include "kernels/charconv.h"
+#include "platform/prompt.h"
+#include "runcontrol/main_program.h"
+#include "runcontrol/orderly_stop.h"
+#include "runcontrol/run_state.h"
+#include "runcontrol/shell.h"
+
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string_view>
+
+namespace {
+
+// Status of a run refused before it started (no file touched, nothing printed
+// on standard output).
+constexpr int REFUSED = 2;
+
+// The shell's message boxes: the engine has no window, so the process-wide
+// answerer writes them on standard error.
+void show_error_box(std::string_view text) {
+    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string line = zivazo::join_arguments(argc, argv);
+    auto fields = zivazo::parse_command_line(line);
+    if (!fields) {
+        show_error_box(zivazo::WRONG_COMMAND_LINE);
+        return REFUSED;
+    }
+
+    zivazo::RunState run;
+    if (auto refusal = zivazo::prepare_run(*fields, run)) {
+        show_error_box(*refusal);
+        return REFUSED;
+    }
+    kernels::set_kernel_output(engine::output());
+
+    try {
+        zivazo::ZIVAZO_MAIN(run, zivazo::available_mode_drivers());
+        return 0;  // a driver that found nothing to do: no stop line
+    } catch (const engine::RunStop& stop) {
+        return zivazo::perform_orderly_stop(run, stop);
+    } catch (const kernels::KernelStop& stop) {
+        return zivazo::perform_orderly_stop(run, engine::RunStop(stop.message(), engine::StopKind::fatal));
+    } catch (const std::bad_alloc&) {
+        engine::write_line(" Memory allocation problem detected by");
+        engine::write_line(" the system.");
+        return zivazo::perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
+    } catch (const std::exception& error) {
+        engine::write_line(std::string(" Internal error: ") + error.what());
+        return zivazo::perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
+    }
+}

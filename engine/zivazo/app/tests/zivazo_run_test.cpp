@@ -1,0 +1,248 @@
+// Runs the staged zivazo as a child process, as the band workbench does:
+// no shell, the command line as arguments, standard output read back.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kZivazo = std::string(SORVANE_STAGE_DIR) + "/bin/zivazo";
+
+struct Folder {
+    fs::path dir;
+    explicit Folder(const std::string& tag) {
+        static int counter = 0;
+        dir = fs::temp_directory_path() /
+              ("zivazo_run_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        fs::create_directories(dir);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A started child: standard input is a pipe, output and errors go to files
+// in a folder of their own (never the run's working folder).
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const fs::path& cwd) : io_("io") {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        stdin_ = fds[1];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addopen(&actions, 1, io_.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, io_.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        std::vector<char*> argv{const_cast<char*>(kZivazo.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, kZivazo.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[0]);
+    }
+    ~Child() {
+        if (stdin_ >= 0) ::close(stdin_);
+        if (pid_ > 0 && status_ < 0) wait();
+    }
+
+    void send(const std::string& text) {
+        EXPECT_EQ(::write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void close_input() {
+        ::close(stdin_);
+        stdin_ = -1;
+    }
+    // Waits until standard output holds `text` (the log is flushed line by line).
+    bool wait_for_output(const std::string& text) {
+        for (int k = 0; k < 500; ++k) {
+            if (out().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int wait() {
+        if (stdin_ >= 0) close_input();
+        int raw = 0;
+        ::waitpid(pid_, &raw, 0);
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status_;
+    }
+    std::string out() const { return read_file(io_.dir / "out"); }
+    std::string err() const { return read_file(io_.dir / "err"); }
+
+private:
+    Folder io_;
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int status_ = -1;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+const std::regex kStopLine(R"( \d\d [A-Z][a-z]+ \d{4} , time \d\d:\d\d , ZIVAZO stopped\.)");
+const std::regex kStartLine(R"( \d\d [A-Z][a-z]+ \d{4} , time \d\d:\d\d , starting ZIVAZO)");
+
+std::string command_line(const Folder& run, const std::string& control) {
+    return run.dir.string() + "|" + run.dir.string() + "|/usr/share/sorvane/atoms|" + control +
+           "|case.log|case.abr";
+}
+
+TEST(ZivazoProgram, WrongCommandLineIsRefusedTouchingNothing) {
+    const std::vector<std::vector<std::string>> lines{
+        {}, {"a|b|c"}, {"a|b|c|d||f"}, {"a|b|c|d|e|f|g"}, {"a", "b", "c", "d", "e", "f"}};
+    for (const auto& args : lines) {
+        Folder run("wrong");
+        Child child(args, run.dir);
+        EXPECT_NE(child.wait(), 0);
+        EXPECT_EQ(child.err(), "Cannot execute Zivazo, wrong command line passed\n");
+        EXPECT_EQ(child.out(), "");
+        EXPECT_TRUE(run.entries().empty());
+    }
+}
+
+TEST(ZivazoProgram, OverLongScratchPathIsRefused) {
+    Folder run("longpath");
+    const std::string scratch = "/" + std::string(100, 's');
+    Child child({run.dir.string() + "|" + scratch + "|/d|c.ctr|c.log|c.abr"}, run.dir);
+    EXPECT_NE(child.wait(), 0);
+    EXPECT_EQ(child.err(), "Path to scratch directory " + scratch +
+                               "/\nhas too many symbols. Limited to 100 characters.\n");
+    EXPECT_EQ(child.out(), "");
+}
+
+TEST(ZivazoProgram, ControlFileChoosesTheMode) {
+    struct Case {
+        std::string inpinfo, runmode, mode;
+    };
+    const Case cases[] = {
+        {"ini+str+scs+hop+hub", "scf+hbr", "zivazo (code 2)"},
+        {"ini+str", "Phonons: scf", "phonons (code 4)"},
+        {"ini", "phonons:+magnons:", "magnons (code 5)"},
+        {"mdl+ini", "", "zivazo (code 2)"},
+        {"ihi+flo", "scf", "floquet (code 9)"},
+        {"mdl", "imw", "models (code 1)"},
+    };
+    for (const auto& c : cases) {
+        Folder run("mode");
+        run.write("case.ctr", run.path("case") + "\n" + c.inpinfo + "\n" + c.runmode + "\n");
+        Child child({command_line(run, "case.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << c.runmode;
+        auto lines = lines_of(child.out());
+        ASSERT_EQ(lines.size(), 23u) << child.out();
+        EXPECT_TRUE(std::regex_match(lines[20], kStartLine)) << lines[20];
+        EXPECT_EQ(lines[21], " Run mode " + c.mode + " is not available in this build.");
+        EXPECT_TRUE(std::regex_match(lines[22], kStopLine)) << lines[22];
+        EXPECT_EQ(child.err(), "");
+        EXPECT_EQ(run.entries(), std::vector<std::string>{"case.ctr"});
+    }
+}
+
+TEST(ZivazoProgram, SeveralArgumentsMakeOneCommandLine) {
+    Folder run("args");
+    fs::create_directories(run.dir / "my dir");
+    const std::string work = (run.dir / "my dir").string();
+    std::ofstream(run.dir / "my dir" / "case.ctr") << "case\nini\nscf\n";
+    // "<folder>/my" and "dir|...": the blank between them comes back.
+    const std::string first = run.dir.string() + "/my";
+    Child child({first, "dir|" + work + "|/d|case.ctr|case.log|case.abr"}, run.dir);
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_NE(child.out().find(" Run mode zivazo (code 2) is not available"), std::string::npos) << child.out();
+}
+
+TEST(ZivazoProgram, FatalInputFaultsEndWithTheStopLine) {
+    struct Case {
+        std::string name;
+        std::string control;  // empty: no control file
+        std::vector<std::string> tail;
+    };
+    const Case cases[] = {
+        {"missing control file", "",
+         {" Terminated in <VEKINP>:", " Control file not found.", " Set to <<terminal>> for terminal input.", " "}},
+        {"blank project", "\nini\nscf\n",
+         {" Terminated in <VEKINP>:", " Project string is blank.",
+          " It should contain project title and its location", " "}},
+        {"no mode", "case\nstr+hop\nscf\n", {" Input stream not recognized"}},
+    };
+    for (const auto& c : cases) {
+        Folder run("fatal");
+        if (!c.control.empty()) run.write("case.ctr", c.control);
+        Child child({command_line(run, "case.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << c.name;
+        auto lines = lines_of(child.out());
+        ASSERT_GE(lines.size(), c.tail.size() + 1) << c.name;
+        std::vector<std::string> tail(lines.end() - static_cast<long>(c.tail.size()) - 1, lines.end() - 1);
+        EXPECT_EQ(tail, c.tail) << c.name;
+        EXPECT_TRUE(std::regex_match(lines.back(), kStopLine)) << c.name;
+    }
+}
+
+TEST(ZivazoProgram, TerminalReadsTheThreeLinesFromStandardInput) {
+    Folder run("terminal");
+    Child child({command_line(run, "terminal")}, run.dir);
+    ASSERT_TRUE(child.wait_for_output(" PROJECT? "));
+    child.send(run.path("case") + "\n");
+    ASSERT_TRUE(child.wait_for_output(" INPINFO? "));
+    child.send("qmc\nscf\n");
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_NE(child.out().find(" PROJECT?  INPINFO?  RUNMODE?  Run mode qmc (code 7) is not available"),
+              std::string::npos)
+        << child.out();
+}
+
+// The abort file appears while the engine waits for its input; the next
+// poll deletes it and ends the run as an abort.
+TEST(ZivazoProgram, AbortFileCreatedDuringTheRunStopsIt) {
+    Folder run("abort");
+    Child child({command_line(run, "terminal")}, run.dir);
+    ASSERT_TRUE(child.wait_for_output(" PROJECT? "));
+    run.write("case.abr", "Abort Zivazo");
+    child.send("case\nini\nscf\n");
+    EXPECT_EQ(child.wait(), 0);
+    auto lines = lines_of(child.out());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], " PROJECT?  INPINFO?  RUNMODE?  Aborted.");
+    EXPECT_TRUE(std::regex_match(lines.back(), kStopLine));
+    EXPECT_FALSE(fs::exists(run.path("case.abr")));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The engine's expression evaluator: numeric input values may be
+// expressions.  The grammar and evaluation are the shared calculator's; the
+// engine has no error code: every error ends the run with its message.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zivazo {
+
+// CALC: the keyword value `text` (80 characters by convention; a comment from
+// "!" on is ignored) as a comma-separated list of results.size() expressions.
+void CALC(std::string_view text, std::span<double> results);
+
+// LIB_CALC: one expression with named parameters (hopping expressions of the
+// tight-binding Hamiltonian).  Each parameter is replaced, as a whole name
+// only, by its value; names[j] holds its first lengths[j] characters.
+double LIB_CALC(std::string_view expression, std::span<const std::string> names,
+                std::span<const int> lengths, std::span<const double> values);
+double LIB_CALC(std::string_view expression, std::span<const std::string> names,
+                std::span<const double> values);
+
+}  // namespace zivazo

@@ -1,0 +1,318 @@
+#include "keyinput/read_char.h"
+
+#include "engine/run_stop.h"
+#include "kernels/list_directed.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zivazo::ItemMode;
+using zivazo::READ_CHAR;
+using zivazo::Record;
+
+constexpr std::string_view kUnitsLabel = "! Output Units: eV,K,rsm,THz";
+constexpr std::string_view kSetLabel = "! set: Struc  / Bands / SCF";
+
+std::vector<Record> records_of(std::initializer_list<std::string_view> lines) {
+    std::vector<Record> recs;
+    for (auto line : lines) recs.push_back(zivazo::make_record(line));
+    return recs;
+}
+
+std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+struct Stopped {
+    bool stopped = false;
+    std::string message;
+    std::vector<std::string> lines;  // printed before the stop, trailing blanks dropped
+};
+
+template <class Work>
+Stopped run_until_stop(Work&& work) {
+    std::ostringstream out;
+    engine::set_output(&out);
+    Stopped result;
+    try {
+        work();
+    } catch (const engine::RunStop& stop) {
+        result.stopped = true;
+        result.message = stop.message();
+    }
+    engine::set_output(nullptr);
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) result.lines.push_back(trimmed(line));
+    return result;
+}
+
+// ---- text items and their markers -----------------------------------------------
+
+struct TextCase {
+    std::string name;
+    std::string line;        // the item's record in section ctrl
+    ItemMode mode;
+    std::string preset;      // the caller's value before the call
+    std::string value;       // expected value after the call (10 characters)
+    bool hash, ask, set;
+    std::string rewritten;   // expected record afterwards
+};
+
+TEST(ReadCharText, ValuesMarkersAndRewrites) {
+    const std::string units_line = "units = eV        ! old comment";
+    const TextCase cases[] = {
+        {"read", units_line, ItemMode::read, "none", " eV       ", false, false, true, units_line},
+        {"update", units_line, ItemMode::update, "none", " eV       ", false, false, true,
+         "units = eV " + std::string(kUnitsLabel)},
+        {"ask keeps preset", "units = ?   ! old", ItemMode::update, "eV", "eV", false, true, false,
+         "units =eV " + std::string(kUnitsLabel)},
+        {"hash untouched", "units = #   ! old", ItemMode::update, "eV", "eV", true, false, false,
+         "units = #   ! old"},
+        {"write keeps nothing", units_line, ItemMode::write, "K", "K", false, false, true,
+         "units =K " + std::string(kUnitsLabel)},
+        // A "?" or "#" inside a text is part of the text, not a marker.
+        {"question mark inside", "units = eV? #1", ItemMode::read, "none", " eV? #1   ", false, false,
+         true, "units = eV? #1"},
+        {"hash first", "units = #eV", ItemMode::read, "none", " #eV      ", false, false, true,
+         "units = #eV"},
+    };
+    for (const auto& c : cases) {
+        auto recs = records_of({"<section=ctrl>", c.line});
+        auto s = zivazo::open_section(recs, "ctrl");
+        std::string value = c.preset;
+        auto f = READ_CHAR(s, "units", value, 10, kUnitsLabel, c.mode);
+        EXPECT_EQ(value, c.value) << c.name;
+        EXPECT_EQ(f.hash, c.hash) << c.name;
+        EXPECT_EQ(f.ask, c.ask) << c.name;
+        EXPECT_EQ(f.set, c.set) << c.name;
+        EXPECT_FALSE(f.absent) << c.name;
+        EXPECT_EQ(trimmed(recs[1]), c.rewritten) << c.name;
+        EXPECT_TRUE(blank(s.work[1])) << c.name << ": '" << s.work[1] << "'";
+    }
+}
+
+TEST(ReadCharText, AbsentKeyChangesNothing) {
+    auto recs = records_of({"<section=ctrl>", "lift=3"});
+    const auto before = recs;
+    auto s = zivazo::open_section(recs, "ctrl");
+    std::string value = "preset";
+    auto f = READ_CHAR(s, "units", value, 10, kUnitsLabel, ItemMode::update);
+    EXPECT_TRUE(f.absent);
+    EXPECT_FALSE(f.set || f.ask || f.hash);
+    EXPECT_EQ(value, "preset");
+    EXPECT_EQ(recs, before);
+    int lift = 0;
+    READ_CHAR(s, "lift", lift, kSetLabel);
+    EXPECT_EQ(lift, 3);
+    EXPECT_NO_THROW(zivazo::READ_ERRR(s, "CTRL"));
+
+    auto none = zivazo::open_section(recs, "iter");
+    f = READ_CHAR(none, "lift", lift, kSetLabel, ItemMode::update);
+    EXPECT_TRUE(f.absent);
+    EXPECT_EQ(recs, before);
+}
+
+// ---- numbers ---------------------------------------------------------------------
+
+TEST(ReadCharNumbers, ItemsSharingARecord) {
+    auto recs = records_of({"<section=ctrl>", "lift=3; nit=20 ! levels"});
+    auto s = zivazo::open_section(recs, "ctrl");
+    int lift = 0, nit = 0;
+    READ_CHAR(s, "lift", lift, kSetLabel, ItemMode::update);
+    EXPECT_EQ(trimmed(recs[1]), "lift=3  ; nit=20 " + std::string(kSetLabel));
+    EXPECT_EQ(trimmed(s.work[1]), "          nit=20");  // aligned with the rebuilt record
+    READ_CHAR(s, "nit", nit, "! iterations");
+    EXPECT_EQ(lift, 3);
+    EXPECT_EQ(nit, 20);
+    EXPECT_TRUE(blank(s.work[1]));
+    EXPECT_NO_THROW(zivazo::READ_ERRR(s, "CTRL"));
+}
+
+TEST(ReadCharNumbers, ArrayContinuesOnTheFollowingRecords) {
+    auto recs = records_of({"<section=ctrl>", "nrdiv(:)= 4 6 ! mesh", "* a comment between", "   8",
+                            "lift=2"});
+    const auto before = recs;
+    auto s = zivazo::open_section(recs, "ctrl");
+    std::vector<int> nrdiv(3, 0);
+    auto f = READ_CHAR(s, "nrdiv(:)", std::span<int>(nrdiv), "! divisions", ItemMode::update);
+    EXPECT_TRUE(f.set);
+    EXPECT_EQ(nrdiv, (std::vector<int>{4, 6, 8}));
+    EXPECT_EQ(recs, before);  // an item spread over records is not rebuilt
+    for (int k : {1, 2, 3}) EXPECT_TRUE(blank(s.work[static_cast<std::size_t>(k)])) << k;
+    int lift = 0;
+    READ_CHAR(s, "lift", lift, kSetLabel);
+    EXPECT_EQ(lift, 2);
+    EXPECT_NO_THROW(zivazo::READ_ERRR(s, "CTRL"));
+}
+
+TEST(ReadCharNumbers, FreeFormValuesOfEachKind) {
+    auto recs = records_of({"<section=ctrl>", "eloc(:)= 1.5d0, -2e-1 3*0.25", "hops(:)= 2*7 / 99",
+                            "zval(:)=(1.0, -2.5) (3,4)"});
+    auto s = zivazo::open_section(recs, "ctrl");
+    std::vector<double> eloc(5);
+    std::vector<int> hops{0, 0, -1};
+    std::vector<std::complex<double>> z(2);
+    READ_CHAR(s, "eloc(:)", std::span<double>(eloc), "");
+    READ_CHAR(s, "hops(:)", std::span<int>(hops), "");
+    READ_CHAR(s, "zval(:)", std::span<std::complex<double>>(z), "");
+    EXPECT_EQ(eloc, (std::vector<double>{1.5, -0.2, 0.25, 0.25, 0.25}));
+    EXPECT_EQ(hops, (std::vector<int>{7, 7, -1}));  // "/" leaves the rest as it was
+    EXPECT_EQ(z[0], std::complex<double>(1.0, -2.5));
+    EXPECT_EQ(z[1], std::complex<double>(3.0, 4.0));
+}
+
+TEST(ReadCharNumbers, UpdateWritesValuesThatReadBackUnchanged) {
+    struct Case {
+        double value;
+        std::string text;  // as it stands after the "="
+    };
+    const Case cases[] = {
+        {0.5, " 0.50000"},
+        {-2.0, "-2.00000"},
+        {123456.0, " 123456.0"},     // the 8-character form would write 0.1E+06
+        {1e-7, " 0.1E-06"},
+        {1.5e-7, " 1.5e-07"},        // 0.2E-06 would lose a digit
+        {0.123456789, " 0.123456789"},
+    };
+    for (const auto& c : cases) {
+        auto recs = records_of({"<section=ctrl>", "elim = 0 ! old"});
+        auto s = zivazo::open_section(recs, "ctrl");
+        double x = c.value;
+        READ_CHAR(s, "elim", x, "! limit", ItemMode::write);
+        EXPECT_EQ(trimmed(recs[1]), "elim =" + c.text + " ! limit") << c.value;
+
+        auto again = zivazo::open_section(recs, "ctrl");
+        double back = 0.0;
+        READ_CHAR(again, "elim", back, "");
+        EXPECT_EQ(back, c.value);
+    }
+    auto recs = records_of({"<section=ctrl>", "zeta = (0,0)"});
+    auto s = zivazo::open_section(recs, "ctrl");
+    std::vector<std::complex<double>> z{{1.5, -2.0}};
+    READ_CHAR(s, "zeta", std::span<std::complex<double>>(z), "", ItemMode::write);
+    EXPECT_EQ(trimmed(recs[1]), "zeta =( 1.50000,-2.00000)");
+    z[0] = {1e-6, 3.0};  // a part the 19-character form would write as zero
+    s = zivazo::open_section(recs, "ctrl");
+    READ_CHAR(s, "zeta", std::span<std::complex<double>>(z), "", ItemMode::write);
+    std::complex<double> back;
+    ASSERT_TRUE(kernels::read_first_complex(recs[1].substr(6), back)) << recs[1];
+    EXPECT_EQ(back, z[0]);
+}
+
+TEST(ReadCharNumbers, WriteKeepsTheLineLayoutOfTheFile) {
+    auto recs = records_of({"<section=ctrl>", "eloc(:)= 1 2  ! levels", "3", "lift=3"});
+    auto s = zivazo::open_section(recs, "ctrl");
+    std::vector<int> eloc{40, 50, 60};
+    auto f = READ_CHAR(s, "eloc(:)", std::span<int>(eloc), "! energies", ItemMode::write);
+    EXPECT_TRUE(f.set);
+    EXPECT_EQ(eloc, (std::vector<int>{40, 50, 60}));  // the file's values are not read
+    EXPECT_EQ(trimmed(recs[1]), "eloc(:)=40 50 ! energies");
+    EXPECT_EQ(trimmed(recs[2]), "        60");  // under the first value, not beside the old one
+    EXPECT_EQ(trimmed(recs[3]), "lift=3");
+    int lift = 0;
+    READ_CHAR(s, "lift", lift, "");
+    EXPECT_NO_THROW(zivazo::READ_ERRR(s, "CTRL"));
+
+    // An ask-marked item has no values to lay out: one line.
+    auto asked = records_of({"<section=ctrl>", "eloc(:)= ?", "lift=3"});
+    s = zivazo::open_section(asked, "ctrl");
+    f = READ_CHAR(s, "eloc(:)", std::span<int>(eloc), "", ItemMode::write);
+    EXPECT_TRUE(f.ask);
+    EXPECT_EQ(trimmed(asked[1]), "eloc(:)=40 50 60");
+    EXPECT_EQ(trimmed(asked[2]), "lift=3");
+}
+
+// ---- failures ----------------------------------------------------------------------
+
+struct FailureCase {
+    std::string name;
+    std::vector<std::string> lines;  // section records after the header
+    std::string key;
+    char kind;                       // 'i' integer, 'r' real, 'a' int array of 3, 't' text of `length`
+    int length;
+    ItemMode mode;
+    std::vector<std::string> printed;
+};
+
+TEST(ReadCharFailures, EachStopsTheRunWithItsLines) {
+    const std::string bad_real = "elim = abc";
+    const FailureCase cases[] = {
+        {"no equal sign", {"lift 3"}, "lift", 'i', 0, ItemMode::read,
+         {"Terminated in <READ_CHAR>:", "Compilation error in the line:", "lift 3",
+          "of input FILE. An input token does not", "follow the correct format. No sign =!",
+          "Correct input FILE."}},
+        {"scalar real", {bad_real + " ! c"}, "elim", 'r', 0, ItemMode::read,
+         {"Terminated in <READ_CHAR>:", "Compilation error in the line:", "       abc",
+          "of input FILE or near it. Real value", "cannot be read. Check for correct format."}},
+        {"scalar integer", {"lift = 2.5"}, "lift", 'i', 0, ItemMode::read,
+         {"Terminated in <READ_CHAR>:", "Compilation error in the line:", "       2.5",
+          "of input FILE or near it. Integer value", "cannot be read. Check for correct format."}},
+        {"array past the end", {"nrdiv(:)= 4 4"}, "nrdiv(:)", 'a', 0, ItemMode::read,
+         {"Terminated in <READ_CHAR>:", "Infinite looping detected in subroutine",
+          "<READ_CHAR> when compiling continuation", "lines in input FILE. Check for correct format."}},
+        {"text too long", {std::string(100, ' ') + "title=x"}, "title", 't', 50, ItemMode::read,
+         {"Terminated in <READ_CHAR>:", "Subscript out of bounds detected.",
+          "Character string to be read by this subroutine", "has a lenght= 50",
+          "which exceeds maximum allowed value= 44", "Most probable reason: too long record",
+          "in one of the main input files."}},
+        {"rebuilt line too long", {std::string(139, ' ') + "zz=x"}, "zz", 't', 12, ItemMode::write,
+         {"Terminated in <READ_CHAR>:", "Subscript out of bounds detected.",
+          "Modification of character string by", "concatenating another string of the lenght=",
+          " 12 exceeds maximum allowed value.", "Most probable reason: too long record",
+          "in one of the main input files."}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Record> recs{zivazo::make_record("<section=ctrl>")};
+        for (const auto& line : c.lines) recs.push_back(zivazo::make_record(line));
+        auto s = zivazo::open_section(recs, "ctrl");
+        auto stop = run_until_stop([&] {
+            int i = 0;
+            double r = 0.0;
+            std::vector<int> a(3);
+            std::string t = "hello world!";  // 12 characters from column 143 pass column 150
+            switch (c.kind) {
+                case 'i': READ_CHAR(s, c.key, i, "", c.mode); break;
+                case 'r': READ_CHAR(s, c.key, r, "", c.mode); break;
+                case 'a': READ_CHAR(s, c.key, std::span<int>(a), "", c.mode); break;
+                default: READ_CHAR(s, c.key, t, c.length, "", c.mode); break;
+            }
+        });
+        EXPECT_TRUE(stop.stopped) << c.name;
+        EXPECT_EQ(stop.message, " ") << c.name;
+        EXPECT_EQ(stop.lines, c.printed) << c.name;
+    }
+}
+
+TEST(ReadErrr, LeftoversAreReportedRecordByRecordThenTheRunStops) {
+    auto recs = records_of({"<SECTION=CTRL>   ! control", "lift=3 ! levels", "stray words here",
+                            "nit=5", "typo=1", "<subsection=info>", "anything goes here"});
+    auto s = zivazo::open_section(recs, "ctrl");
+    int lift = 0, nit = 0;
+    READ_CHAR(s, "lift", lift, "");
+    READ_CHAR(s, "nit", nit, "");
+    auto stop = run_until_stop([&] { zivazo::READ_ERRR(s, "CTRL"); });
+    EXPECT_TRUE(stop.stopped);
+    const std::vector<std::string> block1{std::string(38, '='),
+                                          "<READ_ERRR>: Syntax error in input FILE:",
+                                          "<SECTION=CTRL>",
+                                          "The following line has error(s):",
+                                          "stray words here",
+                                          "stray words here"};
+    ASSERT_EQ(stop.lines.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(stop.lines.begin(), stop.lines.begin() + 6), block1);
+    EXPECT_EQ(stop.lines[10], "typo=1");  // lines after the subsection header are not examined
+    EXPECT_EQ(stop.lines[11], "typo=1");
+
+    auto clean = records_of({"<section=ctrl>", "lift=3", "<subsection=info>", "anything"});
+    s = zivazo::open_section(clean, "ctrl");
+    READ_CHAR(s, "lift", lift, "");
+    EXPECT_NO_THROW(zivazo::READ_ERRR(s, "CTRL"));
+}
+
+}  // namespace

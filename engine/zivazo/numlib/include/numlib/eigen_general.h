@@ -1,0 +1,27 @@
+#pragma once
+// The generalised eigenproblem H x = lambda O x for a complex H that need not
+// be Hermitian and a Hermitian positive definite overlap O.
+
+#include "numlib/mem_trace.h"
+
+#include <complex>
+#include <span>
+
+namespace numlib {
+
+using cplx = std::complex<double>;
+
+// Solves the iblk2 - iblk1 + 1 diagonal blocks of hmat / omat (n x n,
+// column-major, leading dimension n) one after another.  eig: each block's
+// eigenvalues by ascending real part; two blocks alternate.  With ivec != 0,
+// omat's blocks receive the right eigenvectors x_j (x_j^H O x_j = 1) and
+// hmat's blocks the left ones transposed, hmat(i, j) = r_j(i), with
+// R = (O X)^-1, so that (z O - H)^-1 = sum_j x_j r_j / (z - lambda_j).
+// ierr: 0, or the QR code of the last block whose iteration failed.
+// icheck = 1 (with ivec) prints the residuals >= tol.  Stops the run on a
+// block count that does not divide n, on an overlap that is not positive
+// definite and on a failed inversion of O X.
+void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
+              int iblk1, int ivec, int& ierr, int icheck, double tol, MemTrace* trace = nullptr);
+
+}  // namespace numlib

@@ -1,0 +1,57 @@
+#pragma once
+// The stages of the Hermitian eigensolver, exposed for their own tests.
+// A complex m x m matrix is held as one real array of 2 m^2 doubles: the
+// real parts column by column, then the imaginary parts.
+
+#include "numlib/mem_trace.h"
+
+#include <span>
+
+namespace numlib {
+
+// One block of the generalised problem.  hr, orr: H and O (upper triangles
+// read; both destroyed).  Eigenvalues ascending into w(m); with wantv the
+// O-orthonormal vectors into z (2 m^2).  rwork >= 11 m doubles, iwork >= m.
+// Returns an EigStatus; 2 and 3 mean the fallback recovered the block.
+int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<double> w,
+                std::span<double> z, bool wantv, std::span<double> rwork, std::span<int> iwork);
+
+// The fallback for an overlap that is not positive definite (Lowdin
+// orthogonalisation); same arrays as EIG_GENHERM, vectors always formed.
+// Returns 1 when the overlap had a negative eigenvalue, 4 when an inner solve
+// failed, else 0.  Its work arrays count in the trace's total, not its peak.
+int EIG_LOWDIN(int m, std::span<const double> hr, std::span<const double> orr,
+               std::span<double> w, std::span<double> z, std::span<double> rwork,
+               std::span<int> iwork, MemTrace* trace = nullptr);
+
+// Householder reduction of the Hermitian matrix held row by row in ar, ai
+// (element (i, k), from 1, at [(i-1) m + (k-1)]; the lower triangle is read):
+// diagonal d, sub-diagonal e (e[0] = 0), squares e2, phases tau (2 x m).
+// The Householder data stay in ar, ai for EIG_HTRIBK.
+void EIG_HTRIDI(int m, std::span<double> ar, std::span<double> ai, std::span<double> d,
+                std::span<double> e, std::span<double> e2, std::span<double> tau);
+
+// Eigenvalues of the tridiagonal matrix by the implicit QL method with
+// submatrix tags; w ascending, ind the tags; e2 gets zeros where it splits.
+// Returns 0, or the index of the eigenvalue that needed more than 30 steps.
+int EIG_IMTQLV(int m, std::span<const double> d, std::span<const double> e, std::span<double> e2,
+               std::span<double> w, std::span<int> ind, std::span<double> rv1);
+
+// Eigenvectors of the tridiagonal matrix for the eigenvalues w by inverse
+// iteration (z: m x m real, column-major).  Returns 0, or -r for the last
+// vector r that did not converge (that vector is zero).  rv needs 5 m doubles.
+int EIG_TINVIT(int m, std::span<const double> d, std::span<const double> e,
+               std::span<const double> e2, std::span<const double> w, std::span<const int> ind,
+               std::span<double> z, std::span<double> rv);
+
+// Implicit QL with vector accumulation: d, e destroyed; d receives the
+// ascending eigenvalues and z (preset by the caller) the rotated vectors.
+// Returns 0, or the index of the eigenvalue that needed more than 30 steps.
+int EIG_IMTQL2(int m, std::span<double> d, std::span<double> e, std::span<double> z);
+
+// Back-transformation of real tridiagonal eigenvectors zr (m x ncol) to those
+// of the Hermitian matrix reduced by EIG_HTRIDI; zi receives the imaginary parts.
+void EIG_HTRIBK(int m, std::span<const double> ar, std::span<const double> ai,
+                std::span<const double> tau, int ncol, std::span<double> zr, std::span<double> zi);
+
+}  // namespace numlib

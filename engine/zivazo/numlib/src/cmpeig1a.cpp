@@ -1,0 +1,270 @@
+// Generalised complex eigenproblem: Cholesky reduction of each diagonal
+// block, the complex general eigenroutines on the reduced matrix, right and
+// left eigenvectors, ordering and the layout of two spin blocks.
+
+#include "numlib/eigen_general.h"
+
+#include "numlib/cfinv.h"
+#include "numlib/eispack_complex.h"
+
+#include "engine/run_stop.h"
+#include "list_output.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace numlib {
+
+namespace {
+
+constexpr const char* kRoutine = "CMPEIG1A";
+
+struct BlockView {
+    std::span<cplx> a;
+    std::size_t n;
+    std::size_t offset;
+    cplx& operator()(std::size_t i, std::size_t j) const {
+        return a[offset + i + (offset + j) * n];
+    }
+};
+
+// Work storage of one block order.
+struct Work {
+    std::size_t nb;
+    std::vector<double> hr, hi, zr, zi;
+    std::vector<cplx> oc, wc;
+    std::vector<cplx> cvec;
+    std::vector<int> perm, ipiv;
+    std::vector<double> wr, wi, scale, ortr, orti, p;
+
+    explicit Work(std::size_t order) : nb(order) {
+        const std::size_t n2 = nb * nb;
+        hr = detail::allocate_work<double>(n2, kRoutine, "HR");
+        hi = detail::allocate_work<double>(n2, kRoutine, "HI");
+        zr = detail::allocate_work<double>(n2, kRoutine, "ZR");
+        zi = detail::allocate_work<double>(n2, kRoutine, "ZI");
+        oc = detail::allocate_work<cplx>(n2, kRoutine, "OC");
+        wc = detail::allocate_work<cplx>(n2, kRoutine, "WC");
+        cvec.resize(nb);
+        perm.resize(nb);
+        ipiv.resize(nb);
+        for (auto* v : {&wr, &wi, &scale, &ortr, &orti, &p}) v->resize(nb);
+    }
+    cplx& OC(std::size_t i, std::size_t j) { return oc[i + j * nb]; }
+    cplx& WC(std::size_t i, std::size_t j) { return wc[i + j * nb]; }
+    cplx Z(std::size_t i, std::size_t j) const { return {zr[i + j * nb], zi[i + j * nb]}; }
+};
+
+// U^-1 (upper triangular) into OC from the factor in WC and the reciprocal
+// diagonal in p.
+void invert_factor(Work& w) {
+    const std::size_t nb = w.nb;
+    for (std::size_t c = 0; c < nb; ++c) {
+        w.OC(c, c) = cplx(w.p[c], 0.0);
+        for (std::size_t r = c; r-- > 0;) {
+            cplx s{0.0, 0.0};
+            for (std::size_t k = r + 1; k <= c; ++k) s += w.WC(r, k) * w.OC(k, c);
+            w.OC(r, c) = -w.p[r] * s;
+        }
+        for (std::size_t r = c + 1; r < nb; ++r) w.OC(r, c) = 0.0;
+    }
+}
+
+// A = U^-H H_b U^-1 into HR, HI; first T = H_b U^-1 (into ZR, ZI as scratch).
+void reduce(Work& w, const BlockView& h) {
+    const std::size_t nb = w.nb;
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) {
+            cplx t{0.0, 0.0};
+            for (std::size_t l = 0; l <= j; ++l) t += h(i, l) * w.OC(l, j);
+            w.zr[i + j * nb] = t.real();
+            w.zi[i + j * nb] = t.imag();
+        }
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) {
+            cplx a{0.0, 0.0};
+            for (std::size_t k = 0; k <= i; ++k) a += std::conj(w.OC(k, i)) * w.Z(k, j);
+            w.hr[i + j * nb] = a.real();
+            w.hi[i + j * nb] = a.imag();
+        }
+}
+
+void solve_standard(Work& w, int ivec, int& code) {
+    const int nb = static_cast<int>(w.nb);
+    int low = 0, igh = 0;
+    EIG_CBAL(nb, nb, w.hr, w.hi, low, igh, w.scale);
+    EIG_CORTH(nb, nb, low, igh, w.hr, w.hi, w.ortr, w.orti);
+    if (ivec == 0) {
+        EIG_COMQR(nb, nb, low, igh, w.hr, w.hi, w.wr, w.wi, code);
+        return;
+    }
+    EIG_COMQR2(nb, nb, low, igh, w.ortr, w.orti, w.hr, w.hi, w.wr, w.wi, w.zr, w.zi, code);
+    if (code == 0) EIG_CBABK2(nb, nb, low, igh, w.scale, nb, w.zr, w.zi);
+}
+
+void report_residual(cplx value, std::size_t i, std::size_t j) {
+    engine::write_line(detail::check_line("<CMPEIG1A>: WRONG EIGENVECTORS:", value,
+                                          static_cast<int>(i + 1), static_cast<int>(j + 1)));
+}
+
+void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx> eig, int ivec,
+                 int& code, int icheck, double tol) {
+    const std::size_t nb = w.nb;
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) w.WC(i, j) = w.OC(i, j) = o(i, j);
+
+    int chol = 0;
+    EIG_CCHOL(static_cast<int>(nb), w.wc, static_cast<int>(nb), w.p, chol);
+    if (chol != 0) {
+        // Carrying on with a partial factor would hand out meaningless
+        // eigenpairs; the overlap is an input error of the run.
+        engine::write_line("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
+        engine::TERMINATE("<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
+    }
+    invert_factor(w);
+    reduce(w, h);
+    solve_standard(w, ivec, code);
+    if (code != 0) engine::write_line("<CMPEIG1A>: ERROR IN DIAGONALIZATION PROGRAM");
+    for (std::size_t i = 0; i < nb; ++i) eig[i] = cplx(w.wr[i], w.wi[i]);
+    if (ivec == 0) return;
+
+    for (std::size_t j = 0; j < nb; ++j) {
+        double s = 0.0;
+        for (std::size_t i = 0; i < nb; ++i)
+            s += w.zr[i + j * nb] * w.zr[i + j * nb] + w.zi[i + j * nb] * w.zi[i + j * nb];
+        const double f = 1.0 / std::sqrt(s);
+        for (std::size_t i = 0; i < nb; ++i) {
+            w.zr[i + j * nb] *= f;
+            w.zi[i + j * nb] *= f;
+        }
+    }
+    for (std::size_t j = 0; j < nb; ++j)  // X = U^-1 Z
+        for (std::size_t i = 0; i < nb; ++i) {
+            cplx x{0.0, 0.0};
+            for (std::size_t k = i; k < nb; ++k) x += w.OC(i, k) * w.Z(k, j);
+            w.WC(i, j) = x;
+        }
+    if (icheck == 1) {
+        for (std::size_t j = 0; j < nb; ++j)
+            for (std::size_t i = 0; i < nb; ++i) {
+                cplx r{0.0, 0.0};
+                for (std::size_t k = 0; k < nb; ++k) r += (h(i, k) - eig[j] * o(i, k)) * w.WC(k, j);
+                if (std::abs(r) >= tol) report_residual(r, i, j);
+            }
+    }
+    for (std::size_t j = 0; j < nb; ++j)  // O_b X, inverted to R
+        for (std::size_t i = 0; i < nb; ++i) {
+            cplx y{0.0, 0.0};
+            for (std::size_t k = 0; k < nb; ++k) y += o(i, k) * w.WC(k, j);
+            w.OC(i, j) = y;
+        }
+    int info = 0;
+    LIB_CFINV(static_cast<int>(nb), w.oc, static_cast<int>(nb), w.ipiv, info);
+    if (info != 0) engine::TERMINATE("<CMPEIG1A>:: Error in inversion program");
+    if (icheck == 1) {
+        for (std::size_t j = 0; j < nb; ++j)
+            for (std::size_t i = 0; i < nb; ++i) {
+                cplx s{0.0, 0.0};
+                for (std::size_t k = 0; k < nb; ++k) s += w.OC(j, k) * (h(k, i) - eig[j] * o(k, i));
+                if (std::abs(s) >= tol) report_residual(s, i, j);
+            }
+    }
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) {
+            o(i, j) = w.WC(i, j);
+            h(i, j) = w.OC(j, i);
+        }
+}
+
+// Exchange sort by real part (equal real parts keep their order), carrying
+// the vectors along.
+void order_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx> eig, int ivec) {
+    const std::size_t nb = w.nb;
+    for (std::size_t i = 0; i < nb; ++i) {
+        w.cvec[i] = eig[i];
+        w.perm[i] = static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i + 1 < nb; ++i)
+        for (std::size_t k = i + 1; k < nb; ++k)
+            if (eig[k].real() < eig[i].real()) {
+                std::swap(eig[i], eig[k]);
+                std::swap(w.perm[i], w.perm[k]);
+            }
+    if (ivec == 0) return;
+    for (std::size_t j = 0; j < nb; ++j)
+        if (std::abs(eig[j] - w.cvec[static_cast<std::size_t>(w.perm[j])]) > 1e-10)
+            engine::write_line("<CMPEIG1A>: Error in ordering algorithm");
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) {
+            w.WC(i, j) = o(i, j);
+            w.OC(i, j) = h(i, j);
+        }
+    for (std::size_t j = 0; j < nb; ++j) {
+        const std::size_t from = static_cast<std::size_t>(w.perm[j]);
+        for (std::size_t i = 0; i < nb; ++i) {
+            o(i, j) = w.WC(i, from);
+            h(i, j) = w.OC(i, from);
+        }
+    }
+}
+
+// Two blocks: eigenvalues alternate, and column 2k-1 (2k) holds block 1's
+// (block 2's) vector k with zeros in the other half.
+void interleave_two_blocks(std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig,
+                           std::size_t nb, int ivec) {
+    const std::size_t n = 2 * nb;
+    const std::vector<cplx> values(eig.begin(), eig.begin() + static_cast<std::ptrdiff_t>(n));
+    for (std::size_t k = 0; k < nb; ++k) {
+        eig[2 * k] = values[k];
+        eig[2 * k + 1] = values[nb + k];
+    }
+    if (ivec == 0) return;
+    for (std::span<cplx> mat : {hmat, omat}) {
+        std::vector<cplx> block1(nb * nb), block2(nb * nb);
+        for (std::size_t j = 0; j < nb; ++j)
+            for (std::size_t i = 0; i < nb; ++i) {
+                block1[i + j * nb] = mat[i + j * n];
+                block2[i + j * nb] = mat[nb + i + (nb + j) * n];
+            }
+        for (std::size_t k = 0; k < nb; ++k)
+            for (std::size_t i = 0; i < nb; ++i) {
+                mat[i + (2 * k) * n] = block1[i + k * nb];
+                mat[nb + i + (2 * k) * n] = 0.0;
+                mat[i + (2 * k + 1) * n] = 0.0;
+                mat[nb + i + (2 * k + 1) * n] = block2[i + k * nb];
+            }
+    }
+}
+
+}  // namespace
+
+void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
+              int iblk1, int ivec, int& ierr, int icheck, double tol, MemTrace* trace) {
+    const int blocks = iblk2 - iblk1 + 1;
+    const std::size_t nn = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n < 0 || blocks < 1 || n % blocks != 0 || hmat.size() < nn * nn ||
+        omat.size() < nn * nn || eig.size() < nn)
+        engine::TERMINATE("<CMPEIG1A>: error in dimension");
+    ierr = 0;
+    if (n == 0) return;
+    const std::size_t nb = nn / static_cast<std::size_t>(blocks);
+
+    Work work(nb);
+    const MemCharge charge(trace, MemTrace::megabytes(64.0 * static_cast<double>(nb * nb)),
+                           "<CMPEIG1A> Subroutine");
+
+    for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); ++b) {
+        int code = 0;
+        solve_block(work, BlockView{hmat, nn, b * nb}, BlockView{omat, nn, b * nb},
+                    eig.subspan(b * nb, nb), ivec, code, icheck, tol);
+        // A later block that converges must not hide an earlier failure.
+        if (code != 0) ierr = code;
+    }
+    for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); ++b)
+        order_block(work, BlockView{hmat, nn, b * nb}, BlockView{omat, nn, b * nb},
+                    eig.subspan(b * nb, nb), ivec);
+    if (blocks == 2) interleave_two_blocks(hmat, omat, eig, nb, ivec);
+}
+
+}  // namespace numlib

@@ -1,0 +1,175 @@
+// Complex QR iteration for the eigenvalues of an upper Hessenberg matrix.
+
+#include "numlib/eispack_complex.h"
+
+#include "eispack_shift.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace numlib {
+
+using detail::Matrix1;
+using detail::Vector1;
+
+namespace detail {
+
+int negligible_subdiagonal(const Matrix1& hr, const Matrix1& hi, int low, int en) {
+    for (int l = en; l > low; --l) {
+        const double tst1 = std::abs(hr(l - 1, l - 1)) + std::abs(hi(l - 1, l - 1)) +
+                            std::abs(hr(l, l)) + std::abs(hi(l, l));
+        const double tst2 = tst1 + std::abs(hr(l, l - 1));
+        if (tst2 == tst1) return l;
+    }
+    return low;
+}
+
+void qr_shift(const Matrix1& hr, const Matrix1& hi, int en, int its, double& sr,
+              double& si) {
+    const int enm1 = en - 1;
+    if (its == 10 || its == 20) {
+        // hr(en-1, en-2) does not exist when en is 2.
+        const double below = (en - 2 >= 1) ? std::abs(hr(enm1, en - 2)) : 0.0;
+        sr = std::abs(hr(en, enm1)) + below;
+        si = 0.0;
+        return;
+    }
+    sr = hr(en, en);
+    si = hi(en, en);
+    double xr = hr(enm1, en) * hr(en, enm1);
+    double xi = hi(enm1, en) * hr(en, enm1);
+    if (xr == 0.0 && xi == 0.0) return;
+    const double yr = (hr(enm1, enm1) - sr) / 2.0;
+    const double yi = (hi(enm1, enm1) - si) / 2.0;
+    double zzr = 0.0, zzi = 0.0;
+    EIG_CSROOT(yr * yr - yi * yi + xr, 2.0 * yr * yi + xi, zzr, zzi);
+    if (yr * zzr + yi * zzi < 0.0) {
+        zzr = -zzr;
+        zzi = -zzi;
+    }
+    EIG_CDIV(xr, xi, yr + zzr, yi + zzi, xr, xi);
+    sr -= xr;
+    si -= xi;
+}
+
+}  // namespace detail
+
+void EIG_COMQR(int nm, int n, int low, int igh, std::span<double> hr_in, std::span<double> hi_in,
+               std::span<double> wr_in, std::span<double> wi_in, int& ierr) {
+    const Matrix1 hr(hr_in, nm), hi(hi_in, nm);
+    const Vector1 wr(wr_in), wi(wi_in);
+    ierr = 0;
+    if (low != igh) {
+        // Real sub-diagonal elements.
+        for (int i = low + 1; i <= igh; ++i) {
+            const int ll = std::min(i + 1, igh);
+            if (hi(i, i - 1) == 0.0) continue;
+            const double norm = EIG_PYTHAG(hr(i, i - 1), hi(i, i - 1));
+            const double yr = hr(i, i - 1) / norm;
+            const double yi = hi(i, i - 1) / norm;
+            hr(i, i - 1) = norm;
+            hi(i, i - 1) = 0.0;
+            for (int j = i; j <= igh; ++j) {
+                const double si = yr * hi(i, j) - yi * hr(i, j);
+                hr(i, j) = yr * hr(i, j) + yi * hi(i, j);
+                hi(i, j) = si;
+            }
+            for (int j = low; j <= ll; ++j) {
+                const double si = yr * hi(j, i) + yi * hr(j, i);
+                hr(j, i) = yr * hr(j, i) - yi * hi(j, i);
+                hi(j, i) = si;
+            }
+        }
+    }
+    for (int i = 1; i <= n; ++i) {  // roots isolated by the balancing
+        if (i >= low && i <= igh) continue;
+        wr(i) = hr(i, i);
+        wi(i) = hi(i, i);
+    }
+
+    int en = igh;
+    double tr = 0.0, ti = 0.0;
+    int itn = 30 * n;
+    while (en >= low) {
+        int its = 0;
+        const int enm1 = en - 1;
+        for (;;) {
+            const int l = detail::negligible_subdiagonal(hr, hi, low, en);
+            if (l == en) break;
+            if (itn == 0) {
+                ierr = en;
+                return;
+            }
+            double sr = 0.0, si = 0.0;
+            detail::qr_shift(hr, hi, en, its, sr, si);
+            for (int i = low; i <= en; ++i) {
+                hr(i, i) -= sr;
+                hi(i, i) -= si;
+            }
+            tr += sr;
+            ti += si;
+            ++its;
+            --itn;
+
+            // Reduce to triangle (rows).
+            const int lp1 = l + 1;
+            for (int i = lp1; i <= en; ++i) {
+                const double s = hr(i, i - 1);
+                hr(i, i - 1) = 0.0;
+                const double norm = EIG_PYTHAG(EIG_PYTHAG(hr(i - 1, i - 1), hi(i - 1, i - 1)), s);
+                const double xr = hr(i - 1, i - 1) / norm;
+                wr(i - 1) = xr;
+                const double xi = hi(i - 1, i - 1) / norm;
+                wi(i - 1) = xi;
+                hr(i - 1, i - 1) = norm;
+                hi(i - 1, i - 1) = 0.0;
+                hi(i, i - 1) = s / norm;
+                for (int j = i; j <= en; ++j) {
+                    const double yr = hr(i - 1, j), yi = hi(i - 1, j);
+                    const double zzr = hr(i, j), zzi = hi(i, j);
+                    hr(i - 1, j) = xr * yr + xi * yi + hi(i, i - 1) * zzr;
+                    hi(i - 1, j) = xr * yi - xi * yr + hi(i, i - 1) * zzi;
+                    hr(i, j) = xr * zzr - xi * zzi - hi(i, i - 1) * yr;
+                    hi(i, j) = xr * zzi + xi * zzr - hi(i, i - 1) * yi;
+                }
+            }
+            double last_r = 0.0;
+            double last_i = hi(en, en);
+            if (last_i != 0.0) {
+                const double norm = EIG_PYTHAG(hr(en, en), last_i);
+                last_r = hr(en, en) / norm;
+                last_i = last_i / norm;
+                hr(en, en) = norm;
+                hi(en, en) = 0.0;
+            }
+            // Inverse operation (columns).
+            for (int j = lp1; j <= en; ++j) {
+                const double xr = wr(j - 1), xi = wi(j - 1);
+                for (int i = l; i <= j; ++i) {
+                    const double yr = hr(i, j - 1);
+                    double yi = 0.0;
+                    const double zzr = hr(i, j), zzi = hi(i, j);
+                    if (i != j) {
+                        yi = hi(i, j - 1);
+                        hi(i, j - 1) = xr * yi + xi * yr + hi(j, j - 1) * zzi;
+                    }
+                    hr(i, j - 1) = xr * yr - xi * yi + hi(j, j - 1) * zzr;
+                    hr(i, j) = xr * zzr + xi * zzi - hi(j, j - 1) * yr;
+                    hi(i, j) = xr * zzi - xi * zzr - hi(j, j - 1) * yi;
+                }
+            }
+            if (last_i != 0.0) {
+                for (int i = l; i <= en; ++i) {
+                    const double yr = hr(i, en), yi = hi(i, en);
+                    hr(i, en) = last_r * yr - last_i * yi;
+                    hi(i, en) = last_r * yi + last_i * yr;
+                }
+            }
+        }
+        wr(en) = hr(en, en) + tr;
+        wi(en) = hi(en, en) + ti;
+        en = enm1;
+    }
+}
+
+}  // namespace numlib

@@ -1,0 +1,141 @@
+#include "herm_reduce.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace numlib::detail {
+
+namespace {
+
+template <typename T>
+struct SplitView {
+    T* re;
+    T* im;
+    std::size_t m;
+    T& r(std::size_t i, std::size_t j) const { return re[i + j * m]; }
+    T& i(std::size_t i, std::size_t j) const { return im[i + j * m]; }
+};
+using Split = SplitView<double>;
+using ConstSplit = SplitView<const double>;
+
+template <typename T>
+SplitView<T> split(T* a, int m) {
+    const std::size_t mm = static_cast<std::size_t>(m);
+    return {a, a + mm * mm, mm};
+}
+
+// Fills the lower triangle with the conjugate of the upper one; the diagonal
+// of a Hermitian matrix is real.
+void hermitian_from_upper(const Split& a) {
+    for (std::size_t j = 0; j < a.m; ++j) {
+        a.i(j, j) = 0.0;
+        for (std::size_t i = j + 1; i < a.m; ++i) {
+            a.r(i, j) = a.r(j, i);
+            a.i(i, j) = -a.i(j, i);
+        }
+    }
+}
+
+// Each column c of b := L^-1 b (L lower triangular, general diagonal).
+void forward_solve(const ConstSplit& l, const Split& b) {
+    const std::size_t m = l.m;
+    for (std::size_t c = 0; c < m; ++c) {
+        double* br = &b.r(0, c);
+        double* bi = &b.i(0, c);
+        for (std::size_t k = 0; k < m; ++k) {
+            const double inv = 1.0 / l.r(k, k);
+            const double yr = br[k] * inv;
+            const double yi = bi[k] * inv;
+            br[k] = yr;
+            bi[k] = yi;
+            const double* lr = &l.r(0, k);
+            const double* li = &l.i(0, k);
+            for (std::size_t i = k + 1; i < m; ++i) {
+                br[i] -= lr[i] * yr - li[i] * yi;
+                bi[i] -= lr[i] * yi + li[i] * yr;
+            }
+        }
+    }
+}
+
+void conjugate_transpose(const Split& a) {
+    for (std::size_t j = 0; j < a.m; ++j) {
+        a.i(j, j) = -a.i(j, j);
+        for (std::size_t i = j + 1; i < a.m; ++i) {
+            const double r = a.r(i, j), im = a.i(i, j);
+            a.r(i, j) = a.r(j, i);
+            a.i(i, j) = -a.i(j, i);
+            a.r(j, i) = r;
+            a.i(j, i) = -im;
+        }
+    }
+}
+
+}  // namespace
+
+bool cholesky_lower(int m, double* o) {
+    const Split a = split(o, m);
+    hermitian_from_upper(a);
+    // Left-looking: column j loses its projections on the finished columns.
+    for (std::size_t j = 0; j < a.m; ++j) {
+        double* cr = &a.r(0, j);
+        double* ci = &a.i(0, j);
+        for (std::size_t k = 0; k < j; ++k) {
+            const double* kr = &a.r(0, k);
+            const double* ki = &a.i(0, k);
+            const double lr = kr[j], li = -ki[j];  // conj(L(j, k))
+            for (std::size_t i = j; i < a.m; ++i) {
+                cr[i] -= kr[i] * lr - ki[i] * li;
+                ci[i] -= kr[i] * li + ki[i] * lr;
+            }
+        }
+        const double pivot = cr[j];
+        if (!(pivot > 0.0)) return false;
+        const double diag = std::sqrt(pivot);
+        cr[j] = diag;
+        ci[j] = 0.0;
+        const double inv = 1.0 / diag;
+        for (std::size_t i = j + 1; i < a.m; ++i) {
+            cr[i] *= inv;
+            ci[i] *= inv;
+        }
+    }
+    return true;
+}
+
+void reduce_to_standard(int m, const double* l_data, double* h_data) {
+    const ConstSplit l = split(l_data, m);
+    const Split h = split(h_data, m);
+    hermitian_from_upper(h);
+    forward_solve(l, h);        // Y = L^-1 H
+    conjugate_transpose(h);     // Y^H = H L^-H
+    forward_solve(l, h);        // C = L^-1 H L^-H
+    // Read row by row, the array must give C, so it holds C^T = conj(C).
+    for (std::size_t j = 0; j < h.m; ++j) {
+        for (std::size_t i = 0; i < h.m; ++i) h.i(i, j) = -h.i(i, j);
+        h.i(j, j) = 0.0;
+    }
+}
+
+void back_substitute(int m, const double* l_data, double* z_data, int ncol) {
+    const ConstSplit l = split(l_data, m);
+    const Split z = split(z_data, m);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(ncol); ++c) {
+        double* xr = &z.r(0, c);
+        double* xi = &z.i(0, c);
+        for (std::size_t kk = l.m; kk-- > 0;) {
+            const double* lr = &l.r(0, kk);
+            const double* li = &l.i(0, kk);
+            double sr = xr[kk], si = xi[kk];
+            for (std::size_t i = kk + 1; i < l.m; ++i) {  // conj(L(i, k)) x(i)
+                sr -= lr[i] * xr[i] + li[i] * xi[i];
+                si -= lr[i] * xi[i] - li[i] * xr[i];
+            }
+            const double inv = 1.0 / lr[kk];
+            xr[kk] = sr * inv;
+            xi[kk] = si * inv;
+        }
+    }
+}
+
+}  // namespace numlib::detail

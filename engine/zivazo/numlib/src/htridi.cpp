@@ -1,0 +1,173 @@
+// Householder tridiagonalisation of a Hermitian matrix and the matching
+// back-transformation (the HTRIDI / HTRIBK pair).  The matrix is kept row by
+// row, so that the rows of the lower triangle the reduction walks along, and
+// the Householder vectors the back-transformation reads, are contiguous; the
+// product A u is gathered in one sweep over those rows.
+
+#include "numlib/eigen_herm_stages.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace numlib {
+
+void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<double> d,
+                std::span<double> e, std::span<double> e2, std::span<double> tau) {
+    // Indices below are 0-based: row i of the matrix starts at i * n, and the
+    // phases of row i are tau[2 i] (real) and tau[2 i + 1] (imaginary).
+    const std::size_t nn = static_cast<std::size_t>(n);
+    auto row_r = [&](std::size_t i) { return ar.data() + i * nn; };
+    auto row_i = [&](std::size_t i) { return ai.data() + i * nn; };
+    double* t2 = tau.data() + 1;  // t2[2 j]: imaginary phase of row j, scratch for p
+    if (n < 1) return;
+
+    tau[2 * (nn - 1)] = 1.0;
+    tau[2 * (nn - 1) + 1] = 0.0;
+    for (std::size_t i = 0; i < nn; ++i) d[i] = row_r(i)[i];
+
+    for (std::size_t i = nn; i-- > 0;) {
+        const std::size_t l = i;  // the row has l elements left of the diagonal
+        double h = 0.0;
+        double scale = 0.0;
+        double* ur = row_r(i);
+        double* ui = row_i(i);
+        bool reduce = false;
+        if (l >= 1) {
+            for (std::size_t k = 0; k < l; ++k) scale += std::abs(ur[k]) + std::abs(ui[k]);
+            if (scale != 0.0) {
+                reduce = true;
+            } else {
+                tau[2 * (l - 1)] = 1.0;
+                tau[2 * (l - 1) + 1] = 0.0;
+            }
+        }
+        if (!reduce) {
+            e[i] = 0.0;
+            e2[i] = 0.0;
+        } else {
+            for (std::size_t k = 0; k < l; ++k) {
+                ur[k] /= scale;
+                ui[k] /= scale;
+                h += ur[k] * ur[k] + ui[k] * ui[k];
+            }
+            e2[i] = scale * scale * h;
+            double g = std::sqrt(h);
+            e[i] = scale * g;
+            const std::size_t last = l - 1;  // the element next to the diagonal
+            double f = std::sqrt(ur[last] * ur[last] + ui[last] * ui[last]);
+            double si = 0.0;
+            bool last_only = false;
+            if (f != 0.0) {
+                tau[2 * last] = (ui[last] * tau[2 * i + 1] - ur[last] * tau[2 * i]) / f;
+                si = (ur[last] * tau[2 * i + 1] + ui[last] * tau[2 * i]) / f;
+                h += f * g;
+                g = 1.0 + g / f;
+                ur[last] *= g;
+                ui[last] *= g;
+                last_only = (l == 1);
+            } else {
+                tau[2 * last] = -tau[2 * i];
+                si = tau[2 * i + 1];
+                ur[last] = g;
+            }
+            if (!last_only) {
+                // p = A u / h into e[0..l) (real) and t2 (imaginary), reading
+                // the lower triangle row by row.
+                for (std::size_t j = 0; j < l; ++j) {
+                    e[j] = 0.0;
+                    t2[2 * j] = 0.0;
+                }
+                for (std::size_t r = 0; r < l; ++r) {
+                    const double* ar_r = row_r(r);
+                    const double* ai_r = row_i(r);
+                    double g_r = 0.0, gi_r = 0.0;
+                    for (std::size_t k = 0; k <= r; ++k) {
+                        g_r += ar_r[k] * ur[k] + ai_r[k] * ui[k];
+                        gi_r += -ar_r[k] * ui[k] + ai_r[k] * ur[k];
+                    }
+                    const double xr = ur[r], xi = ui[r];
+                    for (std::size_t j = 0; j < r; ++j) {
+                        e[j] += ar_r[j] * xr - ai_r[j] * xi;
+                        t2[2 * j] += -ar_r[j] * xi - ai_r[j] * xr;
+                    }
+                    e[r] += g_r;
+                    t2[2 * r] += gi_r;
+                }
+                f = 0.0;
+                for (std::size_t j = 0; j < l; ++j) {
+                    e[j] /= h;
+                    t2[2 * j] /= h;
+                    f += e[j] * ur[j] - t2[2 * j] * ui[j];
+                }
+                const double hh = f / (h + h);
+                // Reduced A: A - p u^H - u p^H on the lower triangle.
+                double* pe = e.data();
+                for (std::size_t j = 0; j < l; ++j) {
+                    const double fr = ur[j];
+                    const double gr = pe[j] - hh * fr;
+                    pe[j] = gr;
+                    const double fi = -ui[j];
+                    const double gi = t2[2 * j] - hh * fi;
+                    t2[2 * j] = -gi;
+                    double* aj_r = row_r(j);
+                    double* aj_i = row_i(j);
+                    for (std::size_t k = 0; k <= j; ++k) {
+                        const double ek = pe[k];
+                        const double tk = t2[2 * k];
+                        aj_r[k] = aj_r[k] - fr * ek - gr * ur[k] + fi * tk + gi * ui[k];
+                        aj_i[k] = aj_i[k] - fr * tk - gr * ui[k] - fi * ek - gi * ur[k];
+                    }
+                }
+            }
+            for (std::size_t k = 0; k < l; ++k) {
+                ur[k] *= scale;
+                ui[k] *= scale;
+            }
+            tau[2 * last + 1] = -si;
+        }
+        const double hh = d[i];
+        d[i] = ur[i];
+        ur[i] = hh;
+        ui[i] = scale * std::sqrt(h);
+    }
+}
+
+void EIG_HTRIBK(int n, std::span<const double> ar, std::span<const double> ai,
+                std::span<const double> tau, int ncol, std::span<double> zr, std::span<double> zi) {
+    if (ncol == 0) return;
+    const std::size_t nn = static_cast<std::size_t>(n);
+    for (int j = 0; j < ncol; ++j) {
+        double* cr = zr.data() + static_cast<std::size_t>(j) * nn;
+        double* ci = zi.data() + static_cast<std::size_t>(j) * nn;
+        for (std::size_t k = 0; k < nn; ++k) {
+            ci[k] = -cr[k] * tau[2 * k + 1];
+            cr[k] = cr[k] * tau[2 * k];
+        }
+    }
+    if (n == 1) return;
+    for (int i = 2; i <= n; ++i) {
+        const std::size_t l = static_cast<std::size_t>(i - 1);
+        const double* ur = ar.data() + l * nn;  // 0-based: ur[k] is A(i, k + 1)
+        const double* ui = ai.data() + l * nn;
+        const double h = ui[l];
+        if (h == 0.0) continue;
+        for (int j = 0; j < ncol; ++j) {
+            double* cr = zr.data() + static_cast<std::size_t>(j) * nn;
+            double* ci = zi.data() + static_cast<std::size_t>(j) * nn;
+            double s = 0.0, si = 0.0;
+            for (std::size_t k = 0; k < l; ++k) {
+                s += ur[k] * cr[k] - ui[k] * ci[k];
+                si += ur[k] * ci[k] + ui[k] * cr[k];
+            }
+            // Two divisions keep s / h^2 from underflowing.
+            s = (s / h) / h;
+            si = (si / h) / h;
+            for (std::size_t k = 0; k < l; ++k) {
+                cr[k] = cr[k] - s * ur[k] - si * ui[k];
+                ci[k] = ci[k] - si * ur[k] + s * ui[k];
+            }
+        }
+    }
+}
+
+}  // namespace numlib

@@ -1,0 +1,205 @@
+// Eigenvalues of a real symmetric tridiagonal matrix by the implicit QL
+// method: with submatrix tags for inverse iteration (IMTQLV), and with the
+// rotations accumulated into eigenvectors (IMTQL2).  Arrays are used 1-based
+// through the small accessors, as the method is usually written.
+
+#include "numlib/eigen_herm_stages.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace numlib {
+
+namespace {
+
+constexpr int kMaxIterations = 30;
+
+double modulus(double a, double b) { return std::sqrt(a * a + b * b); }
+
+template <typename T>
+auto one_based(std::span<T> s) {
+    return [s](int i) -> T& { return s[static_cast<std::size_t>(i - 1)]; };
+}
+
+}  // namespace
+
+int EIG_IMTQLV(int n, std::span<const double> d_in, std::span<const double> e_in,
+               std::span<double> e2_in, std::span<double> w_in, std::span<int> ind_in,
+               std::span<double> rv1_in) {
+    auto D = one_based(d_in);
+    auto E = one_based(e_in);
+    auto E2 = one_based(e2_in);
+    auto W = one_based(w_in);
+    auto IND = one_based(ind_in);
+    auto RV1 = one_based(rv1_in);
+    if (n < 1) return 0;
+
+    int k = 0;
+    int tag = 0;
+    for (int i = 1; i <= n; ++i) {
+        W(i) = D(i);
+        if (i != 1) RV1(i - 1) = E(i);
+    }
+    E2(1) = 0.0;
+    RV1(n) = 0.0;
+
+    for (int l = 1; l <= n; ++l) {
+        int j = 0;
+        double p = 0.0;
+        int m = l;
+        for (;;) {
+            bool e2_split = false;
+            for (m = l; m < n; ++m) {
+                const double tst1 = std::abs(W(m)) + std::abs(W(m + 1));
+                const double tst2 = tst1 + std::abs(RV1(m));
+                if (tst2 == tst1) break;
+                if (E2(m + 1) == 0.0) {  // guards against an underflowed element of e2
+                    e2_split = true;
+                    break;
+                }
+            }
+            if (e2_split) {
+                k = m;
+                ++tag;
+            } else if (m > k) {
+                if (m != n) E2(m + 1) = 0.0;
+                k = m;
+                ++tag;
+            }
+            p = W(l);
+            if (m == l) break;
+            if (j == kMaxIterations) return l;
+            ++j;
+            double g = (W(l + 1) - p) / (2.0 * RV1(l));
+            double r = modulus(g, 1.0);
+            g = W(m) - p + RV1(l) / (g + std::copysign(r, g));
+            double s = 1.0, c = 1.0;
+            p = 0.0;
+            bool underflow = false;
+            int i = m - 1;
+            for (; i >= l; --i) {
+                const double f = s * RV1(i);
+                const double b = c * RV1(i);
+                r = modulus(f, g);
+                RV1(i + 1) = r;
+                if (r == 0.0) {
+                    underflow = true;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = W(i + 1) - p;
+                r = (W(i) - g) * s + 2.0 * c * b;
+                p = s * r;
+                W(i + 1) = g + p;
+                g = c * r - b;
+            }
+            if (underflow) {
+                W(i + 1) -= p;
+                RV1(m) = 0.0;
+                continue;
+            }
+            W(l) -= p;
+            RV1(l) = g;
+            RV1(m) = 0.0;
+        }
+        // Insert the new eigenvalue into the ascending list found so far.
+        int i = l;
+        for (; i >= 2; --i) {
+            if (p >= W(i - 1)) break;
+            W(i) = W(i - 1);
+            IND(i) = IND(i - 1);
+        }
+        W(i) = p;
+        IND(i) = tag;
+    }
+    return 0;
+}
+
+int EIG_IMTQL2(int n, std::span<double> d_in, std::span<double> e_in, std::span<double> z) {
+    auto D = one_based(d_in);
+    auto E = one_based(e_in);
+    const std::size_t nn = static_cast<std::size_t>(n);
+    auto column = [&](int j) { return z.data() + static_cast<std::size_t>(j - 1) * nn; };
+    if (n <= 1) return 0;
+
+    for (int i = 2; i <= n; ++i) E(i - 1) = E(i);
+    E(n) = 0.0;
+
+    for (int l = 1; l <= n; ++l) {
+        int j = 0;
+        for (;;) {
+            int m = l;
+            for (; m < n; ++m) {
+                const double tst1 = std::abs(D(m)) + std::abs(D(m + 1));
+                const double tst2 = tst1 + std::abs(E(m));
+                if (tst2 == tst1) break;
+            }
+            double p = D(l);
+            if (m == l) break;
+            if (j == kMaxIterations) return l;
+            ++j;
+            double g = (D(l + 1) - p) / (2.0 * E(l));
+            double r = modulus(g, 1.0);
+            g = D(m) - p + E(l) / (g + std::copysign(r, g));
+            double s = 1.0, c = 1.0;
+            p = 0.0;
+            bool underflow = false;
+            int i = m - 1;
+            for (; i >= l; --i) {
+                const double f = s * E(i);
+                const double b = c * E(i);
+                r = modulus(f, g);
+                E(i + 1) = r;
+                if (r == 0.0) {
+                    underflow = true;
+                    break;
+                }
+                s = f / r;
+                c = g / r;
+                g = D(i + 1) - p;
+                r = (D(i) - g) * s + 2.0 * c * b;
+                p = s * r;
+                D(i + 1) = g + p;
+                g = c * r - b;
+                double* zi = column(i);
+                double* zi1 = column(i + 1);
+                for (std::size_t k = 0; k < nn; ++k) {
+                    const double fk = zi1[k];
+                    zi1[k] = s * zi[k] + c * fk;
+                    zi[k] = c * zi[k] - s * fk;
+                }
+            }
+            if (underflow) {
+                D(i + 1) -= p;
+                E(m) = 0.0;
+                continue;
+            }
+            D(l) -= p;
+            E(l) = g;
+            E(m) = 0.0;
+        }
+    }
+    // Selection sort of the eigenpairs, ascending.
+    for (int ii = 2; ii <= n; ++ii) {
+        const int i = ii - 1;
+        int k = i;
+        double p = D(i);
+        for (int j = ii; j <= n; ++j) {
+            if (D(j) < p) {
+                k = j;
+                p = D(j);
+            }
+        }
+        if (k == i) continue;
+        D(k) = D(i);
+        D(i) = p;
+        double* zi = column(i);
+        double* zk = column(k);
+        for (std::size_t r = 0; r < nn; ++r) std::swap(zi[r], zk[r]);
+    }
+    return 0;
+}
+
+}  // namespace numlib

@@ -1,0 +1,227 @@
+// The generalised non-Hermitian eigenproblem: right and left eigenvectors,
+// the resolvent they represent, ordering, two-block layout, and its stops.
+// The Hermitian cases are cross-checked against the separate Hermitian
+// solver, which shares no eigen-solution code with this one.
+
+#include "numlib/eigen_general.h"
+
+#include "numlib/cfinv.h"
+#include "numlib/eigen_herm.h"
+
+#include "engine/run_stop.h"
+#include "matrix_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace numlib_test;
+using numlib::CMPEIG1A;
+
+struct CapturedOutput {
+    std::ostringstream text;
+    CapturedOutput() { engine::set_output(&text); }
+    ~CapturedOutput() { engine::set_output(nullptr); }
+};
+
+struct Result {
+    CMatrix left;   // hmat on return: left eigenvectors transposed
+    CMatrix right;  // omat on return
+    std::vector<cplx> eig;
+    int ierr = -1;
+};
+
+Result solve(const CMatrix& h, const CMatrix& o, std::size_t n, int iblk2 = 1, int iblk1 = 1,
+             int ivec = 1, int icheck = 0, double tol = 1e-7) {
+    Result r;
+    r.left = h;
+    r.right = o;
+    r.eig.assign(n, cplx(-99.0));
+    CMPEIG1A(static_cast<int>(n), r.left, r.right, r.eig, iblk2, iblk1, ivec, r.ierr, icheck, tol);
+    return r;
+}
+
+// H = O A with A = V diag(d) V^-1, so H x = lambda O x for lambda in d.
+CMatrix non_hermitian_h(const CMatrix& o, const std::vector<cplx>& d, unsigned seed) {
+    const std::size_t n = d.size();
+    const CMatrix v = random_matrix(n, seed);
+    CMatrix vinv = v;
+    std::vector<int> ipiv(n);
+    int info = 0;
+    numlib::LIB_CFINV(static_cast<int>(n), vinv, static_cast<int>(n), ipiv, info);
+    CMatrix dm(n * n);
+    for (std::size_t i = 0; i < n; ++i) dm[i + i * n] = d[i];
+    return multiply(o, multiply(multiply(v, dm, n), vinv, n), n);
+}
+
+TEST(Cmpeig1a, NonHermitianPairGivesTheResolventThroughRightAndLeftVectors) {
+    const std::size_t n = 7;
+    const HermitianPair base = hermitian_pair(std::vector<double>(n, 1.0), 4.0, 21u);
+    const CMatrix& o = base.o;
+    std::vector<cplx> d;
+    for (std::size_t k = 0; k < n; ++k)
+        d.push_back(cplx(static_cast<double>((k * 3) % n) - 3.0, 0.3 * static_cast<double>(k)));
+    const CMatrix h = non_hermitian_h(o, d, 22u);
+
+    CapturedOutput out;
+    const Result r = solve(h, o, n, 1, 1, 1, 1, 1e-9);
+    ASSERT_EQ(r.ierr, 0);
+    EXPECT_EQ(out.text.str(), "") << "the residual checks found nothing";
+
+    // Sorted by real part; each chosen eigenvalue found.
+    for (std::size_t k = 1; k < n; ++k) EXPECT_LE(r.eig[k - 1].real(), r.eig[k].real());
+    for (const cplx& want : d) {
+        double nearest = 1e300;
+        for (const cplx& got : r.eig) nearest = std::min(nearest, std::abs(got - want));
+        EXPECT_LT(nearest, 1e-10);
+    }
+    // x_j^H O x_j = 1 and R O X = I, with R(j, :) = hmat(:, j).
+    const CMatrix ox = multiply(o, r.right, n);
+    CMatrix rmat(n * n);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < n; ++i) at(rmat, n, j, i) = at(r.left, n, i, j);
+    EXPECT_LT(max_abs_difference(multiply(rmat, ox, n), identity(n)), 1e-10);
+    const CMatrix gram = multiply(adjoint(r.right, n), ox, n);
+    for (std::size_t j = 0; j < n; ++j) EXPECT_NEAR(std::abs(at(gram, n, j, j) - 1.0), 0.0, 1e-12);
+
+    // (z O - H)^-1 = sum_j x_j r_j / (z - lambda_j) at a point off the spectrum.
+    const cplx z(0.4, -1.1);
+    CMatrix resolvent(n * n);
+    for (std::size_t k = 0; k < n * n; ++k) resolvent[k] = z * o[k] - h[k];
+    std::vector<int> ipiv(n);
+    int info = 0;
+    numlib::LIB_CFINV(static_cast<int>(n), resolvent, static_cast<int>(n), ipiv, info);
+    ASSERT_EQ(info, 0);
+    CMatrix expansion(n * n);
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t c = 0; c < n; ++c)
+            for (std::size_t j = 0; j < n; ++j)
+                at(expansion, n, a, c) += at(r.right, n, a, j) * at(r.left, n, c, j) / (z - r.eig[j]);
+    EXPECT_LT(max_abs_difference(expansion, resolvent), 1e-10);
+}
+
+TEST(Cmpeig1a, HermitianPairAgreesWithTheHermitianSolver) {
+    for (std::size_t n : {1u, 4u, 60u}) {
+        std::vector<double> d;
+        for (std::size_t k = 0; k < n; ++k) d.push_back(std::sin(1.7 * static_cast<double>(k)));
+        const HermitianPair p = hermitian_pair(d, 3.0, 31u + static_cast<unsigned>(n));
+        const Result r = solve(p.h, p.o, n);
+        ASSERT_EQ(r.ierr, 0);
+        CMatrix h = p.h, o = p.o;
+        std::vector<double> e(n);
+        int fallbk = 0;
+        ASSERT_EQ(numlib::LIB_EIGEN1C(static_cast<int>(n), h, o, e, 1, 1, 0, fallbk, 0, 1e-7), 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            EXPECT_NEAR(r.eig[k].real(), e[k], 1e-11) << n << ' ' << k;
+            EXPECT_NEAR(r.eig[k].imag(), 0.0, 1e-11) << n << ' ' << k;
+        }
+    }
+}
+
+TEST(Cmpeig1a, EigenvaluesOnlyLeaveTheMatricesUnchanged) {
+    const HermitianPair p = hermitian_pair({3.0, -1.0, 2.0}, 2.0, 41u);
+    const Result r = solve(p.h, p.o, 3, 1, 1, 0);
+    EXPECT_EQ(r.left, p.h);
+    EXPECT_EQ(r.right, p.o);
+    EXPECT_NEAR(r.eig[0].real(), -1.0, 1e-13);
+    EXPECT_NEAR(r.eig[1].real(), 2.0, 1e-13);
+    EXPECT_NEAR(r.eig[2].real(), 3.0, 1e-13);
+}
+
+TEST(Cmpeig1a, OrderOneBlock) {
+    const Result r = solve({cplx(6.0, 2.0)}, {4.0}, 1);
+    EXPECT_NEAR(std::abs(r.eig[0] - cplx(1.5, 0.5)), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(r.right[0] - 0.5), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(r.left[0] - 0.5), 0.0, 1e-15);
+}
+
+TEST(Cmpeig1a, EqualRealPartsKeepTheirOrder) {
+    // Eigenvalues 2 + i, 2 + 2i, 1 in that order come out as 1, 2 + 2i, 2 + i.
+    CMatrix h(9);
+    at(h, 3, 0, 0) = cplx(2.0, 1.0);
+    at(h, 3, 1, 1) = cplx(2.0, 2.0);
+    at(h, 3, 2, 2) = 1.0;
+    const Result r = solve(h, identity(3), 3);
+    EXPECT_EQ(r.eig, (std::vector<cplx>{1.0, cplx(2.0, 2.0), cplx(2.0, 1.0)}));
+    // The vectors moved with their eigenvalues.
+    EXPECT_EQ(std::abs(at(r.right, 3, 2, 0)), 1.0);
+    EXPECT_EQ(std::abs(at(r.right, 3, 1, 1)), 1.0);
+    EXPECT_EQ(std::abs(at(r.right, 3, 0, 2)), 1.0);
+}
+
+TEST(Cmpeig1a, TwoBlocksAlternateAndFillTheOtherHalfWithZeros) {
+    const std::size_t nb = 3, n = 6;
+    const HermitianPair b1 = hermitian_pair({1.0, 4.0, 6.0}, 2.0, 51u);
+    const HermitianPair b2 = hermitian_pair({2.0, 3.0, 5.0}, 2.0, 52u);
+    CMatrix h(n * n, cplx(8.0, 8.0)), o(n * n, cplx(9.0, 9.0));  // junk off the blocks
+    for (std::size_t j = 0; j < nb; ++j)
+        for (std::size_t i = 0; i < nb; ++i) {
+            at(h, n, i, j) = at(b1.h, nb, i, j);
+            at(o, n, i, j) = at(b1.o, nb, i, j);
+            at(h, n, nb + i, nb + j) = at(b2.h, nb, i, j);
+            at(o, n, nb + i, nb + j) = at(b2.o, nb, i, j);
+        }
+    const Result r = solve(h, o, n, 2, 1);
+    ASSERT_EQ(r.ierr, 0);
+    const double expected[6] = {1, 2, 4, 3, 6, 5};
+    for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(r.eig[k].real(), expected[k], 1e-12);
+    for (std::size_t k = 0; k < nb; ++k)
+        for (std::size_t i = 0; i < nb; ++i) {
+            EXPECT_EQ(at(r.right, n, nb + i, 2 * k), cplx(0.0));
+            EXPECT_EQ(at(r.right, n, i, 2 * k + 1), cplx(0.0));
+            EXPECT_EQ(at(r.left, n, nb + i, 2 * k), cplx(0.0));
+            EXPECT_EQ(at(r.left, n, i, 2 * k + 1), cplx(0.0));
+        }
+    // Column 2k holds block 1's vector k: H1 x = lambda O1 x.
+    for (std::size_t k = 0; k < nb; ++k)
+        for (std::size_t i = 0; i < nb; ++i) {
+            cplx res = 0.0;
+            for (std::size_t c = 0; c < nb; ++c)
+                res += (at(b1.h, nb, i, c) - r.eig[2 * k] * at(b1.o, nb, i, c)) * at(r.right, n, c, 2 * k);
+            EXPECT_LT(std::abs(res), 1e-12);
+        }
+}
+
+TEST(Cmpeig1a, StopsOnABadBlockCountAndOnAnIndefiniteOverlap) {
+    try {
+        solve(identity(3), identity(3), 3, 2, 1);
+        FAIL();
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.message(), "<CMPEIG1A>: error in dimension");
+    }
+    CMatrix o = identity(3);
+    at(o, 3, 1, 1) = -2.0;
+    numlib::MemTrace trace;
+    CapturedOutput out;
+    try {
+        CMatrix h = identity(3), om = o;
+        std::vector<cplx> eig(3);
+        int ierr = 0;
+        CMPEIG1A(3, h, om, eig, 1, 1, 1, ierr, 0, 1e-7, &trace);
+        FAIL();
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.message(), "<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
+    }
+    EXPECT_EQ(out.text.str(), "<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED\n");
+    EXPECT_EQ(trace.total_mb, 0.0) << "the work storage is given back on the stop";
+    EXPECT_EQ(trace.peak_name, "<CMPEIG1A> Subroutine");
+}
+
+TEST(Cmpeig1a, ZeroToleranceReportsEveryResidual) {
+    const HermitianPair p = hermitian_pair({1.0, 2.0}, 2.0, 61u);
+    CapturedOutput out;
+    solve(p.h, p.o, 2, 1, 1, 1, 1, 0.0);
+    std::istringstream lines(out.text.str());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.rfind(" <CMPEIG1A>: WRONG EIGENVECTORS:", 0), 0u) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 8) << "right and left residuals, 2 x 2 each";
+}
+
+}  // namespace

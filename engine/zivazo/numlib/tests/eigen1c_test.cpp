@@ -1,0 +1,327 @@
+// The generalised Hermitian eigensolver: results are checked through
+// identities (H Z = O Z diag(E), Z^H O Z = I) and against eigenvalues built
+// into the test matrices, plus the tridiagonal stages against the textbook
+// spectrum of the second-difference matrix.
+
+#include "numlib/eigen_herm.h"
+#include "numlib/eigen_herm_stages.h"
+
+#include "engine/run_stop.h"
+#include "matrix_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace {
+
+using namespace numlib_test;
+using numlib::LIB_EIGEN1C;
+
+struct CapturedOutput {
+    std::ostringstream text;
+    CapturedOutput() { engine::set_output(&text); }
+    ~CapturedOutput() { engine::set_output(nullptr); }
+    int lines_containing(const std::string& what) const {
+        std::istringstream in(text.str());
+        std::string line;
+        int count = 0;
+        while (std::getline(in, line))
+            if (line.find(what) != std::string::npos) ++count;
+        return count;
+    }
+};
+
+struct Solution {
+    std::vector<double> e;
+    CMatrix z;  // as returned in H
+    CMatrix z_in_o;
+    int fallbk = -1;
+    int status = -1;
+};
+
+Solution solve(const CMatrix& h, const CMatrix& o, std::size_t n, int i1 = 1, int i2 = 1,
+               int wantv = 1) {
+    Solution s;
+    s.z = h;
+    s.z_in_o = o;
+    s.e.assign(n, 0.0);
+    s.status = LIB_EIGEN1C(static_cast<int>(n), s.z, s.z_in_o, s.e, i1, i2, wantv, s.fallbk, 0,
+                           1e-7);
+    return s;
+}
+
+// max |H z_i - e_i O z_i| and max |Z^H O Z - I|, relative to the scale of H.
+struct Residuals {
+    double eigen = 0.0;
+    double orthonormal = 0.0;
+};
+
+Residuals residuals(const CMatrix& h, const CMatrix& o, const Solution& s, std::size_t n) {
+    Residuals r;
+    const CMatrix hz = multiply(h, s.z, n);
+    const CMatrix oz = multiply(o, s.z, n);
+    double hscale = 0.0;
+    for (const cplx& x : h) hscale = std::max(hscale, std::abs(x));
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            r.eigen = std::max(r.eigen, std::abs(at(hz, n, j, i) - s.e[i] * at(oz, n, j, i)) /
+                                            std::max(hscale, 1.0));
+    const CMatrix gram = multiply(adjoint(s.z, n), oz, n);
+    r.orthonormal = max_abs_difference(gram, identity(n));
+    return r;
+}
+
+TEST(LibEigen1c, DiagonalMatrixGivesSortedEigenvaluesAndUnitVectors) {
+    CMatrix h(9), o = identity(3);
+    at(h, 3, 0, 0) = 3.0;
+    at(h, 3, 1, 1) = 1.0;
+    at(h, 3, 2, 2) = 2.0;
+    const Solution s = solve(h, o, 3);
+    EXPECT_EQ(s.status, numlib::kEigOk);
+    EXPECT_EQ(s.fallbk, 0);
+    EXPECT_EQ(s.e, (std::vector<double>{1.0, 2.0, 3.0}));
+    // Eigenvector of 1 is +-e2, of 2 is +-e3, of 3 is +-e1 (any phase).
+    const std::size_t where[3] = {1, 2, 0};
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(std::abs(at(s.z, 3, i, k)), i == where[k] ? 1.0 : 0.0, 1e-15);
+    EXPECT_EQ(s.z, s.z_in_o) << "H and O both receive the eigenvectors";
+}
+
+// Pairs built with known eigenvalues: distinct, degenerate, clustered, with
+// an ill-conditioned overlap, and of the sizes the engine solves.
+struct KnownSpectrumCase {
+    const char* name;
+    std::vector<double> eigenvalues;
+    double b_condition;  // the overlap's condition number is its square
+    double eigenvalue_tol;
+    double residual_tol;
+};
+
+std::vector<double> spread(std::size_t n, double lo, double hi) {
+    std::vector<double> d(n);
+    for (std::size_t i = 0; i < n; ++i)
+        d[i] = lo + (hi - lo) * static_cast<double>((i * 7919) % n) / static_cast<double>(n);
+    return d;
+}
+
+std::vector<double> degenerate_spectrum() {
+    // Multiplicities 3, 5, 1, 4 (inverse iteration must keep them orthogonal).
+    const std::pair<double, int> levels[] = {{2.0, 4}, {0.75, 1}, {0.25, 5}, {-1.5, 3}};
+    std::vector<double> d;
+    for (const auto& [value, count] : levels) d.insert(d.end(), static_cast<std::size_t>(count), value);
+    return d;
+}
+
+std::vector<double> clustered_spectrum() {
+    // Groups of eigenvalues 1e-9 apart, far closer than the grouping criterion.
+    std::vector<double> d;
+    for (int g = 0; g < 4; ++g)
+        for (int k = 0; k < 4; ++k) d.push_back(g + 1e-9 * k);
+    return d;
+}
+
+class KnownSpectrum : public ::testing::TestWithParam<KnownSpectrumCase> {};
+
+TEST_P(KnownSpectrum, EigenpairsSatisfyTheIdentities) {
+    const KnownSpectrumCase& c = GetParam();
+    const std::size_t n = c.eigenvalues.size();
+    const HermitianPair p = hermitian_pair(c.eigenvalues, c.b_condition, 1234u + static_cast<unsigned>(n));
+    const Solution s = solve(p.h, p.o, n);
+    ASSERT_EQ(s.status, numlib::kEigOk);
+    EXPECT_EQ(s.fallbk, 0);
+    std::vector<double> expected = c.eigenvalues;
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(s.e[i], expected[i], c.eigenvalue_tol) << i;
+    EXPECT_TRUE(std::is_sorted(s.e.begin(), s.e.end()));
+    const Residuals r = residuals(p.h, p.o, s, n);
+    EXPECT_LT(r.eigen, c.residual_tol);
+    EXPECT_LT(r.orthonormal, c.residual_tol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KnownSpectrum,
+    ::testing::Values(KnownSpectrumCase{"order1", {4.5}, 3.0, 1e-13, 1e-13},
+                      KnownSpectrumCase{"order2", {-1.0, 1.0}, 2.0, 1e-13, 1e-13},
+                      KnownSpectrumCase{"order10", spread(10, -3.0, 5.0), 10.0, 1e-12, 1e-12},
+                      KnownSpectrumCase{"degenerate", degenerate_spectrum(), 5.0, 1e-12, 1e-11},
+                      KnownSpectrumCase{"clustered", clustered_spectrum(), 5.0, 1e-12, 1e-10},
+                      KnownSpectrumCase{"ill_conditioned_overlap", spread(40, -2.0, 2.0), 1e5,
+                                        1e-6, 1e-6},
+                      KnownSpectrumCase{"order100", spread(100, -10.0, 10.0), 20.0, 1e-11, 1e-11},
+                      KnownSpectrumCase{"order300", spread(300, -1.0, 1.0), 10.0, 1e-11, 1e-11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LibEigen1c, SplitTridiagonalGivesUnitVectorsOfTheSubmatrices) {
+    // H block diagonal with a zero coupling: the tridiagonal matrix splits.
+    const std::size_t n = 6;
+    CMatrix h(n * n);
+    for (std::size_t i = 0; i < n; ++i) at(h, n, i, i) = static_cast<double>(i % 3);
+    at(h, n, 0, 1) = cplx(0.0, 0.5);
+    at(h, n, 1, 0) = cplx(0.0, -0.5);
+    at(h, n, 4, 5) = 0.25;
+    at(h, n, 5, 4) = 0.25;
+    const Solution s = solve(h, identity(n), n);
+    ASSERT_EQ(s.status, numlib::kEigOk);
+    const Residuals r = residuals(h, identity(n), s, n);
+    EXPECT_LT(r.eigen, 1e-14);
+    EXPECT_LT(r.orthonormal, 1e-14);
+}
+
+TEST(LibEigen1c, TwoBlocksAlternateTheirEigenvalues) {
+    CMatrix h(16), o = identity(4);
+    at(h, 4, 0, 0) = 1.0;
+    at(h, 4, 1, 1) = 5.0;
+    at(h, 4, 2, 2) = 2.0;
+    at(h, 4, 3, 3) = 3.0;
+    // An off-diagonal block is neither read nor written.
+    at(h, 4, 3, 0) = 99.0;
+    at(h, 4, 0, 3) = 99.0;
+    at(o, 4, 2, 1) = 77.0;
+    const Solution s = solve(h, o, 4, 2, 1);
+    EXPECT_EQ(s.e, (std::vector<double>{1.0, 2.0, 5.0, 3.0}));
+    EXPECT_EQ(at(s.z, 4, 3, 0), cplx(99.0));
+    EXPECT_EQ(at(s.z_in_o, 4, 2, 1), cplx(77.0));
+    EXPECT_EQ(std::abs(at(s.z, 4, 2, 2)), 1.0) << "block 2's first vector is its own e1";
+}
+
+TEST(LibEigen1c, BlockCountThatDoesNotDivideTheOrderStops) {
+    CMatrix h = identity(5), o = identity(5);
+    std::vector<double> e(5);
+    int fallbk = 0;
+    try {
+        (void)LIB_EIGEN1C(5, h, o, e, 2, 1, 1, fallbk, 0, 1e-7);
+        FAIL() << "no stop";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.message(), "<lib_eigen1c>: error in dimension");
+    }
+}
+
+TEST(LibEigen1c, EigenvaluesOnlyLeaveTheMatricesUnchanged) {
+    const HermitianPair p = hermitian_pair(spread(12, -1.0, 1.0), 3.0, 77u);
+    const Solution with = solve(p.h, p.o, 12);
+    const Solution without = solve(p.h, p.o, 12, 1, 1, 0);
+    EXPECT_EQ(without.z, p.h);
+    EXPECT_EQ(without.z_in_o, p.o);
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(without.e[i], with.e[i], 1e-13);
+}
+
+TEST(LibEigen1c, IndefiniteOverlapGoesThroughTheLowdinFallback) {
+    // O = diag(1, -1), H = diag(2, 3): H z = e O z has e = 2 (z = e1) and
+    // e = -3 (z = e2 up to a phase; z^H O z = -1 is what Lowdin gives with W = diag(1, i)).
+    CMatrix h(4), o(4);
+    at(h, 2, 0, 0) = 2.0;
+    at(h, 2, 1, 1) = 3.0;
+    at(o, 2, 0, 0) = 1.0;
+    at(o, 2, 1, 1) = -1.0;
+    const Solution s = solve(h, o, 2);
+    EXPECT_EQ(s.fallbk, 1);
+    EXPECT_EQ(s.status, numlib::kEigOk);
+    ASSERT_EQ(s.e.size(), 2u);
+    EXPECT_NEAR(s.e[0], -3.0, 1e-14);
+    EXPECT_NEAR(s.e[1], 2.0, 1e-14);
+    const Residuals r = residuals(h, o, s, 2);
+    EXPECT_LT(r.eigen, 1e-14);
+}
+
+TEST(LibEigen1c, FallbackFlagReportsTheLastBlock) {
+    // Block 1 needs the fallback, block 2 does not.
+    CMatrix h = identity(4), o = identity(4);
+    at(o, 4, 1, 1) = -1.0;
+    Solution s = solve(h, o, 4, 2, 1);
+    EXPECT_EQ(s.fallbk, 0);
+    // Now the other way round.
+    o = identity(4);
+    at(o, 4, 3, 3) = -1.0;
+    s = solve(h, o, 4, 2, 1);
+    EXPECT_EQ(s.fallbk, 1);
+}
+
+TEST(LibEigen1c, ChecksAreSilentForAGoodSolutionAndReportEveryQuantityAtZeroTolerance) {
+    const std::size_t n = 3;
+    const HermitianPair p = hermitian_pair({-1.0, 0.5, 2.0}, 2.0, 5u);
+    std::vector<double> e(n);
+    int fallbk = 0;
+    {
+        CapturedOutput out;
+        CMatrix h = p.h, o = p.o;
+        ASSERT_EQ(LIB_EIGEN1C(3, h, o, e, 1, 1, 1, fallbk, 1, 1e-7), 0);
+        EXPECT_EQ(out.text.str(), "");
+    }
+    {
+        CapturedOutput out;
+        CMatrix h = p.h, o = p.o;
+        ASSERT_EQ(LIB_EIGEN1C(3, h, o, e, 1, 1, 1, fallbk, 1, 0.0), 0);
+        EXPECT_EQ(out.lines_containing(" <EIGEN>: WRONG EIGENVECTORS:"), 9);
+        EXPECT_EQ(out.lines_containing(" <EIGEN>: WRONG ORTHOGONALIZATION:"), 6);
+        EXPECT_EQ(out.lines_containing(" <EIGEN>: WRONG NORMALIZATION:"), 3);
+    }
+}
+
+TEST(LibEigen1c, WorkStorageIsCountedAndGivenBack) {
+    numlib::MemTrace trace;
+    trace.peak_mb = 0.001;
+    trace.peak_name = "<EARLIER> Subroutine";
+    const HermitianPair p = hermitian_pair(spread(32, -1.0, 1.0), 2.0, 9u);
+    CMatrix h = p.h, o = p.o;
+    std::vector<double> e(32);
+    int fallbk = 0;
+    ASSERT_EQ(LIB_EIGEN1C(32, h, o, e, 1, 1, 1, fallbk, 0, 1e-7, &trace), 0);
+    EXPECT_EQ(trace.total_mb, 0.0);
+    EXPECT_DOUBLE_EQ(trace.peak_mb, 3.0 * 2.0 * 32 * 32 * 8 / 1048576.0);
+    EXPECT_EQ(trace.peak_name, "<LIB_EIGEN1C> Subroutine");
+}
+
+// The second-difference matrix tridiag(-1, 2, -1) of order n has the
+// eigenvalues 2 - 2 cos(k pi / (n + 1)) and the eigenvectors
+// sin(j k pi / (n + 1)) (a textbook result).
+class SecondDifference : public ::testing::Test {
+protected:
+    static constexpr int n = 12;
+    std::vector<double> d = std::vector<double>(n, 2.0);
+    std::vector<double> e = std::vector<double>(n, -1.0);
+    std::vector<double> e2 = std::vector<double>(n, 1.0);
+    SecondDifference() {
+        e[0] = 0.0;
+        e2[0] = 0.0;
+    }
+    static double eigenvalue(int k) { return 2.0 - 2.0 * std::cos(k * std::numbers::pi / (n + 1)); }
+    // |cosine| between column k of z and the k-th textbook vector.
+    static double alignment(const std::vector<double>& z, int k) {
+        double dot = 0.0, norm_z = 0.0, norm_v = 0.0;
+        for (int j = 1; j <= n; ++j) {
+            const double v = std::sin(j * k * std::numbers::pi / (n + 1));
+            const double zj = z[static_cast<std::size_t>((j - 1) + (k - 1) * n)];
+            dot += v * zj;
+            norm_z += zj * zj;
+            norm_v += v * v;
+        }
+        return std::abs(dot) / std::sqrt(norm_z * norm_v);
+    }
+};
+
+TEST_F(SecondDifference, ImplicitQlAndInverseIterationGiveTheTextbookPairs) {
+    std::vector<double> w(n), rv1(n), rv(5 * n), z(n * n);
+    std::vector<int> ind(n);
+    ASSERT_EQ(numlib::EIG_IMTQLV(n, d, e, e2, w, ind, rv1), 0);
+    for (int k = 1; k <= n; ++k) EXPECT_NEAR(w[k - 1], eigenvalue(k), 1e-14);
+    ASSERT_EQ(numlib::EIG_TINVIT(n, d, e, e2, w, ind, z, rv), 0);
+    for (int k = 1; k <= n; ++k) EXPECT_NEAR(alignment(z, k), 1.0, 1e-14);
+}
+
+TEST_F(SecondDifference, QlWithVectorsGivesTheTextbookPairs) {
+    std::vector<double> z(n * n, 0.0);
+    for (int i = 0; i < n; ++i) z[static_cast<std::size_t>(i + i * n)] = 1.0;
+    ASSERT_EQ(numlib::EIG_IMTQL2(n, d, e, z), 0);
+    for (int k = 1; k <= n; ++k) {
+        EXPECT_NEAR(d[k - 1], eigenvalue(k), 1e-14);
+        EXPECT_NEAR(alignment(z, k), 1.0, 1e-14);
+    }
+}
+
+}  // namespace

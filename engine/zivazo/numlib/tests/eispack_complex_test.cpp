@@ -1,0 +1,194 @@
+// The complex general eigenroutines: helpers against exact values, and the
+// whole chain against matrices with eigenvalues chosen in advance.
+
+#include "numlib/eispack_complex.h"
+
+#include "matrix_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace numlib_test;
+
+TEST(EispackHelpers, PythagCsrootCdiv) {
+    EXPECT_NEAR(numlib::EIG_PYTHAG(3.0, 4.0), 5.0, 1e-15);
+    EXPECT_EQ(numlib::EIG_PYTHAG(0.0, 0.0), 0.0);
+    EXPECT_NEAR(numlib::EIG_PYTHAG(1e300, 1e300), std::sqrt(2.0) * 1e300, 1e285);
+
+    struct Root {
+        double xr, xi, yr, yi;
+    };
+    const Root roots[] = {{-4.0, 0.0, 0.0, 2.0},  {-4.0, -0.0, 0.0, 2.0}, {4.0, 0.0, 2.0, 0.0},
+                          {0.0, 2.0, 1.0, 1.0},   {0.0, -2.0, 1.0, -1.0}, {3.0, 4.0, 2.0, 1.0},
+                          {-3.0, -4.0, 1.0, -2.0}};
+    for (const Root& r : roots) {
+        double yr = 0, yi = 0;
+        numlib::EIG_CSROOT(r.xr, r.xi, yr, yi);
+        EXPECT_NEAR(yr, r.yr, 1e-15) << r.xr << ' ' << r.xi;
+        EXPECT_NEAR(yi, r.yi, 1e-15) << r.xr << ' ' << r.xi;
+    }
+    double cr = 0, ci = 0;
+    numlib::EIG_CDIV(1.0, 2.0, 3.0, 4.0, cr, ci);  // (1 + 2i) / (3 + 4i) = (11 + 2i) / 25
+    EXPECT_NEAR(cr, 0.44, 1e-16);
+    EXPECT_NEAR(ci, 0.08, 1e-16);
+    numlib::EIG_CDIV(1e300, 0.0, 1e300, 1e300, cr, ci);  // no overflow in |b|^2
+    EXPECT_NEAR(cr, 0.5, 1e-15);
+    EXPECT_NEAR(ci, -0.5, 1e-15);
+}
+
+TEST(EispackCbal, TriangularMatrixIsolatesEveryEigenvalue) {
+    const int n = 4;
+    std::vector<double> ar(16), ai(16), scale(4);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i <= j; ++i) {
+            ar[static_cast<std::size_t>(i + j * n)] = 1.0 + i + 10.0 * j;
+            ai[static_cast<std::size_t>(i + j * n)] = 0.5 * i;
+        }
+    const std::vector<double> before_r = ar, before_i = ai;
+    int low = 0, igh = 0;
+    numlib::EIG_CBAL(n, n, ar, ai, low, igh, scale);
+    EXPECT_EQ(low, igh);
+    // Permuted, never scaled: the same multiset of entries.
+    std::vector<double> sorted_before = before_r, sorted_after = ar;
+    std::sort(sorted_before.begin(), sorted_before.end());
+    std::sort(sorted_after.begin(), sorted_after.end());
+    EXPECT_EQ(sorted_before, sorted_after);
+}
+
+struct GeneralEigen {
+    std::vector<cplx> values;
+    CMatrix vectors;
+    int ierr = -1;
+};
+
+GeneralEigen eig_cg(const CMatrix& a, std::size_t n, int matz = 1) {
+    std::vector<double> ar(n * n), ai(n * n), wr(n), wi(n), zr(n * n), zi(n * n), f1(n), f2(n), f3(n);
+    for (std::size_t k = 0; k < n * n; ++k) {
+        ar[k] = a[k].real();
+        ai[k] = a[k].imag();
+    }
+    GeneralEigen r;
+    const int nn = static_cast<int>(n);
+    numlib::EIG_CG(nn, nn, ar, ai, wr, wi, matz, zr, zi, f1, f2, f3, r.ierr);
+    for (std::size_t k = 0; k < n; ++k) r.values.push_back(cplx(wr[k], wi[k]));
+    r.vectors.resize(n * n);
+    for (std::size_t k = 0; k < n * n; ++k) r.vectors[k] = cplx(zr[k], zi[k]);
+    return r;
+}
+
+// A = V diag(d) V^-1 with V = a random unitary times a diagonal scaling:
+// a non-normal matrix with the eigenvalues d.
+CMatrix with_eigenvalues(const std::vector<cplx>& d, unsigned seed) {
+    const std::size_t n = d.size();
+    const CMatrix u = random_unitary(n, seed);
+    const CMatrix w = random_unitary(n, seed + 7);
+    CMatrix s(n * n), sinv(n * n), dm(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i + i * n] = 1.0 + 0.5 * static_cast<double>(i);
+        sinv[i + i * n] = 1.0 / s[i + i * n];
+        dm[i + i * n] = d[i];
+    }
+    const CMatrix v = multiply(multiply(u, s, n), w, n);
+    const CMatrix vinv = multiply(multiply(adjoint(w, n), sinv, n), adjoint(u, n), n);
+    return multiply(multiply(v, dm, n), vinv, n);
+}
+
+TEST(EispackCg, EigenpairsOfNonNormalMatricesWithKnownSpectrum) {
+    for (std::size_t n : {1u, 2u, 5u, 30u}) {
+        std::vector<cplx> d;
+        for (std::size_t k = 0; k < n; ++k)
+            d.push_back(cplx(std::cos(1.3 * static_cast<double>(k)) * 3.0, std::sin(0.7 * static_cast<double>(k))));
+        const CMatrix a = with_eigenvalues(d, 100u + static_cast<unsigned>(n));
+        const GeneralEigen r = eig_cg(a, n);
+        ASSERT_EQ(r.ierr, 0) << n;
+        // Every chosen eigenvalue is found.
+        for (const cplx& want : d) {
+            double nearest = 1e300;
+            for (const cplx& got : r.values) nearest = std::min(nearest, std::abs(got - want));
+            EXPECT_LT(nearest, 1e-11) << n;
+        }
+        // A z = lambda z, relative to |z|.
+        const CMatrix az = multiply(a, r.vectors, n);
+        for (std::size_t k = 0; k < n; ++k) {
+            double res = 0.0, norm = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                res = std::max(res, std::abs(az[i + k * n] - r.values[k] * r.vectors[i + k * n]));
+                norm = std::max(norm, std::abs(r.vectors[i + k * n]));
+            }
+            EXPECT_LT(res, 1e-11 * norm) << n << ' ' << k;
+        }
+        // Eigenvalues only: the same values.
+        const GeneralEigen values_only = eig_cg(a, n, 0);
+        ASSERT_EQ(values_only.ierr, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            EXPECT_LT(std::abs(values_only.values[k] - r.values[k]), 1e-11);
+    }
+}
+
+TEST(EispackCg, EqualEigenvaluesGiveFiniteVectors) {
+    const std::size_t n = 3;
+    // Upper triangular with a repeated diagonal 2 (a Jordan block): the back
+    // substitution meets a zero denominator and perturbs it.
+    CMatrix jordan(9);
+    at(jordan, n, 0, 0) = 2.0;
+    at(jordan, n, 1, 1) = 2.0;
+    at(jordan, n, 2, 2) = cplx(3.0, 1.0);
+    at(jordan, n, 0, 1) = 1.0;
+    at(jordan, n, 0, 2) = cplx(0.5, 0.5);
+    at(jordan, n, 1, 2) = 0.25;
+    const GeneralEigen r = eig_cg(jordan, n);
+    ASSERT_EQ(r.ierr, 0);
+    for (const cplx& z : r.vectors) EXPECT_TRUE(std::isfinite(z.real()) && std::isfinite(z.imag()));
+
+    // A full, diagonalisable matrix with the same double eigenvalue: true
+    // eigenvectors.
+    const CMatrix b = with_eigenvalues({2.0, 2.0, cplx(3.0, 1.0)}, 3u);
+    const GeneralEigen s = eig_cg(b, n);
+    ASSERT_EQ(s.ierr, 0);
+    const CMatrix bz = multiply(b, s.vectors, n);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_LT(std::abs(bz[i + k * n] - s.values[k] * s.vectors[i + k * n]), 1e-12);
+}
+
+TEST(EispackCg, OrderBeyondTheLeadingDimensionIsRefused) {
+    std::vector<double> ar(25, 1.0), ai(25), wr(5, -3.0), wi(5), zr(25), zi(25), f1(5), f2(5), f3(5);
+    int ierr = 0;
+    numlib::EIG_CG(4, 5, ar, ai, wr, wi, 1, zr, zi, f1, f2, f3, ierr);
+    EXPECT_EQ(ierr, 50);
+    EXPECT_EQ(wr, std::vector<double>(5, -3.0));
+}
+
+TEST(EispackCchol, FactorAndNegativeSecondPivot) {
+    // O = U^H U for a known U.
+    const cplx i{0.0, 1.0};
+    const std::size_t n = 3;
+    CMatrix u(9);
+    at(u, n, 0, 0) = 2.0;
+    at(u, n, 0, 1) = 1.0 + i;
+    at(u, n, 0, 2) = -i;
+    at(u, n, 1, 1) = 1.0;
+    at(u, n, 1, 2) = 0.5;
+    at(u, n, 2, 2) = 3.0;
+    CMatrix o = multiply(adjoint(u, n), u, n);
+    std::vector<double> p(n);
+    int ierr = -1;
+    numlib::EIG_CCHOL(3, o, 3, p, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(p[k], 1.0 / at(u, n, k, k).real(), 1e-15);
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t c = r + 1; c < n; ++c) EXPECT_NEAR(std::abs(at(o, n, r, c) - at(u, n, r, c)), 0.0, 1e-15);
+
+    CMatrix bad = {1.0, 2.0, 2.0, 1.0};  // second pivot 1 - 4 = -3
+    numlib::EIG_CCHOL(2, bad, 2, p, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_NEAR(p[1], -3.0, 1e-15);
+}
+
+}  // namespace

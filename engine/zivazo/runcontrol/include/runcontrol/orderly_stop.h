@@ -1,0 +1,20 @@
+#pragma once
+// The end of every run, performed where the run's stop is caught: scratch
+// files deleted, files closed, the closing message and the stop line.
+
+#include "engine/run_stop.h"
+#include "runcontrol/run_state.h"
+
+#include <ctime>
+
+namespace zivazo {
+
+// Exit status of the process for a stop: 0 for a normal end or an abort,
+// 1 for a fatal stop.
+int exit_status(engine::StopKind kind);
+
+// TERMINATE's orderly part.  Returns the exit status.
+int perform_orderly_stop(RunState& run, const engine::RunStop& stop);
+int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::tm& when);
+
+}  // namespace zivazo

@@ -1,0 +1,17 @@
+#pragma once
+// PRINT_HEADING: the final run report every driver and loop ends with.
+
+#include "runcontrol/run_state.h"
+
+#include <string_view>
+
+namespace zivazo {
+
+// 40-character name of an exchange-correlation code (0 to 6).
+std::string xc_name(int code);
+
+// Prints the report headed by `message` on PRINT_UNIT and ends the run
+// normally.  With lift 1 only the separator and the message are printed.
+[[noreturn]] void PRINT_HEADING(RunState& run, std::string_view message);
+
+}  // namespace zivazo

@@ -1,0 +1,44 @@
+#pragma once
+// The engine's application shell: the command line of six '|'-separated
+// fields, the checks of the paths it carries, and their transfer into the
+// file table before the main program runs.
+
+#include "runcontrol/run_state.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zivazo {
+
+inline constexpr std::string_view WRONG_COMMAND_LINE =
+    "Cannot execute Zivazo, wrong command line passed";
+inline constexpr int DIRECTORY_LIMIT = 100;
+
+// Several process arguments make one command line, joined with one blank.
+std::string join_arguments(int argc, const char* const* argv);
+
+// The non-empty fields of a command line: a run of '|' is one separator, and
+// CR, LF and NUL characters in front of a field are skipped.
+std::vector<std::string> split_command_fields(std::string_view line);
+
+// The six fields: working directory, scratch directory, atomic-data
+// directory, control file, log file (unused), abort file.
+using CommandFields = std::array<std::string, 6>;
+
+// The fields of an acceptable command line, or nothing when it does not hold
+// exactly six non-empty fields.
+std::optional<CommandFields> parse_command_line(std::string_view line);
+
+// CheckPathSyntax: a non-empty path gets a final '/' when it has none.
+std::string normalise_directory(std::string_view path);
+
+// RunEngine up to the main program: checks the lengths of the paths, changes
+// to the working directory, sets the start-up defaults and writes the
+// command-line values into the file table.  Returns the refusal message when
+// a path is refused; the run state is then left with nothing of the fields.
+std::optional<std::string> prepare_run(const CommandFields& fields, RunState& run);
+
+}  // namespace zivazo

@@ -1,0 +1,34 @@
+#include "runcontrol/orderly_stop.h"
+
+#include "runcontrol/run_clock.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace zivazo {
+
+int exit_status(engine::StopKind kind) { return kind == engine::StopKind::fatal ? 1 : 0; }
+
+int perform_orderly_stop(RunState& run, const engine::RunStop& stop) {
+    return perform_orderly_stop(run, stop, local_now());
+}
+
+int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::tm& when) {
+    engine::delete_scratch_files(run.scratch);
+    if (run.control.is_open()) run.control.close();  // the control file stays on disk
+    if (run.outfile.is_open()) {
+        run.outfile.close();
+        if (!run.keep_outfile && !run.outfile_path.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(run.outfile_path, ec);
+        }
+        run.files.PRINT_UNIT = run.files.OUTPUT_UNIT;
+    }
+    std::string message = stop.message();
+    message.erase(message.find_last_not_of(' ') + 1);
+    engine::write_line(" " + message);
+    engine::write_line(stop_line(when));
+    return exit_status(stop.kind());
+}
+
+}  // namespace zivazo

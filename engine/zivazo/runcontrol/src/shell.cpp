@@ -1,0 +1,99 @@
+#include "runcontrol/shell.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace zivazo {
+
+namespace {
+
+std::string too_long(std::string_view what, std::string_view path, int limit) {
+    std::string text = "Path to ";
+    text += what;
+    text += ' ';
+    text += path;
+    text += "\nhas too many symbols. Limited to ";
+    text += std::to_string(limit);
+    text += " characters.";
+    return text;
+}
+
+bool is_skipped_lead(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+}  // namespace
+
+std::string join_arguments(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+std::vector<std::string> split_command_fields(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (pos <= line.size()) {
+        std::size_t bar = line.find('|', pos);
+        std::string_view field = line.substr(pos, bar == std::string_view::npos ? line.npos : bar - pos);
+        std::size_t lead = 0;
+        while (lead < field.size() && is_skipped_lead(field[lead])) ++lead;
+        field.remove_prefix(lead);
+        if (!field.empty()) fields.emplace_back(field);
+        if (bar == std::string_view::npos) break;
+        pos = bar + 1;
+    }
+    return fields;
+}
+
+std::optional<CommandFields> parse_command_line(std::string_view line) {
+    auto fields = split_command_fields(line);
+    if (fields.size() != 6) return std::nullopt;
+    CommandFields six;
+    for (std::size_t i = 0; i < 6; ++i) six[i] = std::move(fields[i]);
+    return six;
+}
+
+std::string normalise_directory(std::string_view path) {
+    std::string out(path);
+    if (!out.empty() && out.back() != '/') out += '/';
+    return out;
+}
+
+std::optional<std::string> prepare_run(const CommandFields& f, RunState& run) {
+    const std::string& work_dir = f[0];
+    const std::string& scratch = f[1];
+    const std::string& atomic = f[2];
+    const std::string& control = f[3];
+    const std::string& abort_file = f[5];
+
+    std::string scratch_dir = normalise_directory(scratch);
+    std::string atomic_dir = normalise_directory(atomic);
+    if (scratch.size() > static_cast<std::size_t>(DIRECTORY_LIMIT))
+        return too_long("scratch directory", scratch_dir, DIRECTORY_LIMIT);
+    if (atomic.size() > static_cast<std::size_t>(DIRECTORY_LIMIT))
+        return too_long("Nuvrel directory", atomic_dir, DIRECTORY_LIMIT);
+    // The engine keeps these names in 130-character settings; a cut name could
+    // address another file, so an over-long one is refused instead.
+    if (control.size() > static_cast<std::size_t>(NAME_LIMIT))
+        return too_long("control file", control, NAME_LIMIT);
+    if (abort_file.size() > static_cast<std::size_t>(NAME_LIMIT))
+        return too_long("abort file", abort_file, NAME_LIMIT);
+
+    std::error_code ignored;  // a missing working directory leaves the current one
+    std::filesystem::current_path(work_dir, ignored);
+
+    SET_DEFAULTS(run.files);
+    run.files.STR_PREFIX = atomic_dir + "str.";
+    run.files.RAT_PREFIX = atomic_dir + "rat.";
+    run.files.LMT_PREFIX = atomic_dir + "lmt.";
+    run.files.DEN_PREFIX = atomic_dir + "den.";
+    run.files.CONTROL_NAME = control;
+    run.files.ABORT_NAME = abort_file;
+    run.files.SCRATCH_DIR = scratch_dir;
+    run.files.INPUT_UNIT = control == "terminal" ? run.files.TERMINAL_UNIT : CONTROL_UNIT;
+    return std::nullopt;
+}
+
+}  // namespace zivazo

@@ -1,0 +1,74 @@
+#pragma once
+// Test helpers: a run state with captured output, scripted input and a
+// private temporary folder.
+
+#include "engine/run_stop.h"
+#include "runcontrol/run_state.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace zivazo::testing {
+
+struct RunFixture {
+    std::filesystem::path dir;
+    std::ostringstream out;
+    std::istringstream terminal;
+    RunState run;
+
+    explicit RunFixture(const std::string& tag) {
+        static int counter = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("runcontrol_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        std::filesystem::create_directories(dir);
+        engine::set_output(&out);
+        SET_DEFAULTS(run.files);
+        run.files.ABORT_NAME = path("case.abr");
+        run.terminal = &terminal;
+    }
+    ~RunFixture() {
+        engine::set_output(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    void use_terminal(const std::string& text) {
+        terminal.str(text);
+        terminal.clear();
+        run.files.INPUT_UNIT = run.files.TERMINAL_UNIT;
+    }
+    void use_control_file(const std::string& text) {
+        write("case.ctr", text);
+        run.files.CONTROL_NAME = path("case.ctr");
+        run.files.INPUT_UNIT = 100;
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        std::istringstream in(out.str());
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+};
+
+// Runs work and returns the stop it ended with, if any.
+template <class Work>
+std::optional<engine::RunStop> stop_of(Work&& work) {
+    try {
+        work();
+    } catch (const engine::RunStop& stop) {
+        return stop;
+    }
+    return std::nullopt;
+}
+
+}  // namespace zivazo::testing
