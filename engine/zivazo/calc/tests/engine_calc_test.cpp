@@ -1,6 +1,7 @@
 #include "calc/engine_calc.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,11 @@
 
 namespace {
 
-struct Stopped {
-    bool stopped = false;
-    std::string message;  // the stop's message
-    std::string printed;  // lines written before it
-};
-
+// Every CALC failure is a fatal stop.
 template <class Work>
-Stopped run_until_stop(Work&& work) {
-    std::ostringstream out;
-    engine::set_output(&out);
-    Stopped result;
-    try {
-        work();
-    } catch (const engine::RunStop& stop) {
-        result.stopped = true;
-        result.message = stop.message();
-        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
-    }
-    engine::set_output(nullptr);
-    result.printed = out.str();
+engine::testing::Stopped run_until_stop(Work&& work) {
+    auto result = engine::testing::run_until_stop(std::forward<Work>(work));
+    if (result.stopped) EXPECT_EQ(result.kind, engine::StopKind::fatal);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "keyinput/read_char.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/run_until_stop.h"
 #include "kernels/list_directed.h"
 
 #include <gtest/gtest.h>
@@ -29,28 +30,7 @@ std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_o
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-struct Stopped {
-    bool stopped = false;
-    std::string message;
-    std::vector<std::string> lines;  // printed before the stop, trailing blanks dropped
-};
-
-template <class Work>
-Stopped run_until_stop(Work&& work) {
-    std::ostringstream out;
-    engine::set_output(&out);
-    Stopped result;
-    try {
-        work();
-    } catch (const engine::RunStop& stop) {
-        result.stopped = true;
-        result.message = stop.message();
-    }
-    engine::set_output(nullptr);
-    std::istringstream in(out.str());
-    for (std::string line; std::getline(in, line);) result.lines.push_back(trimmed(line));
-    return result;
-}
+using engine::testing::run_until_stop;
 
 // ---- text items and their markers -----------------------------------------------
 
@@ -285,7 +265,7 @@ TEST(ReadCharFailures, EachStopsTheRunWithItsLines) {
         });
         EXPECT_TRUE(stop.stopped) << c.name;
         EXPECT_EQ(stop.message, " ") << c.name;
-        EXPECT_EQ(stop.lines, c.printed) << c.name;
+        EXPECT_EQ(stop.lines(), c.printed) << c.name;
     }
 }
 
@@ -304,10 +284,10 @@ TEST(ReadErrr, LeftoversAreReportedRecordByRecordThenTheRunStops) {
                                           "The following line has error(s):",
                                           "stray words here",
                                           "stray words here"};
-    ASSERT_EQ(stop.lines.size(), 12u);
-    EXPECT_EQ(std::vector<std::string>(stop.lines.begin(), stop.lines.begin() + 6), block1);
-    EXPECT_EQ(stop.lines[10], "typo=1");  // lines after the subsection header are not examined
-    EXPECT_EQ(stop.lines[11], "typo=1");
+    ASSERT_EQ(stop.lines().size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(stop.lines().begin(), stop.lines().begin() + 6), block1);
+    EXPECT_EQ(stop.lines()[10], "typo=1");  // lines after the subsection header are not examined
+    EXPECT_EQ(stop.lines()[11], "typo=1");
 
     auto clean = records_of({"<section=ctrl>", "lift=3", "<subsection=info>", "anything"});
     s = zivazo::open_section(clean, "ctrl");

@@ -8,6 +8,7 @@
 #include "numlib/eispack_complex.h"
 
 #include "engine/run_stop.h"
+#include "block_view.h"
 #include "list_output.h"
 
 #include <cmath>
@@ -19,15 +20,6 @@ namespace numlib {
 namespace {
 
 constexpr const char* kRoutine = "CMPEIG1A";
-
-struct BlockView {
-    std::span<cplx> a;
-    std::size_t n;
-    std::size_t offset;
-    cplx& operator()(std::size_t i, std::size_t j) const {
-        return a[offset + i + (offset + j) * n];
-    }
-};
 
 // Work storage of one block order.
 struct Work {

@@ -5,6 +5,7 @@
 #include "numlib/eigen_herm_stages.h"
 
 #include "engine/run_stop.h"
+#include "block_view.h"
 #include "list_output.h"
 
 #include <cmath>
@@ -16,16 +17,6 @@ namespace numlib {
 namespace {
 
 constexpr const char* kRoutine = "LIB_EIGEN1C";
-
-// The diagonal block starting at `offset` of an n x n matrix.
-struct BlockView {
-    std::span<cplx> a;
-    std::size_t n;
-    std::size_t offset;
-    cplx& operator()(std::size_t i, std::size_t j) const {
-        return a[offset + i + (offset + j) * n];
-    }
-};
 
 void copy_block(const BlockView& from, std::size_t m, std::span<double> to) {
     const std::size_t m2 = m * m;

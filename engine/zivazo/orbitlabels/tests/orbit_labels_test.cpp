@@ -1,6 +1,7 @@
 #include "orbitlabels/orbit_labels.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,7 @@ using zivazo::GET_STATE;
 using zivazo::SET_SPDF;
 using zivazo::SET_STATE;
 
-struct Stopped {
-    bool stopped = false;
-    std::string message;
-    std::string printed;
-};
-
-template <class Work>
-Stopped run_until_stop(Work&& work) {
-    std::ostringstream out;
-    engine::set_output(&out);
-    Stopped result;
-    try {
-        work();
-    } catch (const engine::RunStop& stop) {
-        result = {true, stop.message(), {}};
-    }
-    engine::set_output(nullptr);
-    result.printed = out.str();
-    return result;
-}
+using engine::testing::run_until_stop;
 
 const zivazo::ComponentNames& names() {
     // Relativistic names are the harmonics subsystem's; two entries stand in
