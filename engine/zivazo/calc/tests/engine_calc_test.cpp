@@ -16,7 +16,9 @@ namespace {
 template <class Work>
 engine::testing::Stopped run_until_stop(Work&& work) {
     auto result = engine::testing::run_until_stop(std::forward<Work>(work));
-    if (result.stopped) EXPECT_EQ(result.kind, engine::StopKind::fatal);
+    if (result.stopped) {
+        EXPECT_EQ(result.kind, engine::StopKind::fatal);
+    }
     return result;
 }
 

@@ -284,10 +284,11 @@ TEST(ReadErrr, LeftoversAreReportedRecordByRecordThenTheRunStops) {
                                           "The following line has error(s):",
                                           "stray words here",
                                           "stray words here"};
-    ASSERT_EQ(stop.lines().size(), 12u);
-    EXPECT_EQ(std::vector<std::string>(stop.lines().begin(), stop.lines().begin() + 6), block1);
-    EXPECT_EQ(stop.lines()[10], "typo=1");  // lines after the subsection header are not examined
-    EXPECT_EQ(stop.lines()[11], "typo=1");
+    const auto printed = stop.lines();
+    ASSERT_EQ(printed.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(printed.begin(), printed.begin() + 6), block1);
+    EXPECT_EQ(printed[10], "typo=1");  // lines after the subsection header are not examined
+    EXPECT_EQ(printed[11], "typo=1");
 
     auto clean = records_of({"<section=ctrl>", "lift=3", "<subsection=info>", "anything"});
     s = zivazo::open_section(clean, "ctrl");
