@@ -1,7 +1,7 @@
 #include "runcontrol/shell.h"
 
-#include <filesystem>
-#include <system_error>
+#include "lorvex/paths.h"
+#include "lorvex/text_split.h"
 
 namespace zivazo {
 
@@ -18,8 +18,6 @@ std::string too_long(std::string_view what, std::string_view path, int limit) {
     return text;
 }
 
-bool is_skipped_lead(char c) { return c == '\r' || c == '\n' || c == '\0'; }
-
 }  // namespace
 
 std::string join_arguments(int argc, const char* const* argv) {
@@ -32,18 +30,10 @@ std::string join_arguments(int argc, const char* const* argv) {
 }
 
 std::vector<std::string> split_command_fields(std::string_view line) {
-    std::vector<std::string> fields;
-    std::size_t pos = 0;
-    while (pos <= line.size()) {
-        std::size_t bar = line.find('|', pos);
-        std::string_view field = line.substr(pos, bar == std::string_view::npos ? line.npos : bar - pos);
-        std::size_t lead = 0;
-        while (lead < field.size() && is_skipped_lead(field[lead])) ++lead;
-        field.remove_prefix(lead);
-        if (!field.empty()) fields.emplace_back(field);
-        if (bar == std::string_view::npos) break;
-        pos = bar + 1;
-    }
+    const std::string text(line);
+    const int last = lorvex::ReadStringInfo(text, '|');
+    std::vector<std::string> fields(static_cast<std::size_t>(last + 1));
+    lorvex::ReadStringData(text, last, fields, '|');
     return fields;
 }
 
@@ -57,7 +47,7 @@ std::optional<CommandFields> parse_command_line(std::string_view line) {
 
 std::string normalise_directory(std::string_view path) {
     std::string out(path);
-    if (!out.empty() && out.back() != '/') out += '/';
+    lorvex::CheckPathSyntax(out);
     return out;
 }
 
@@ -81,8 +71,7 @@ std::optional<std::string> prepare_run(const CommandFields& f, RunState& run) {
     if (abort_file.size() > static_cast<std::size_t>(NAME_LIMIT))
         return too_long("abort file", abort_file, NAME_LIMIT);
 
-    std::error_code ignored;  // a missing working directory leaves the current one
-    std::filesystem::current_path(work_dir, ignored);
+    lorvex::ChangeDir(work_dir);  // a missing working directory leaves the current one
 
     SET_DEFAULTS(run.files);
     run.files.STR_PREFIX = atomic_dir + "str.";
