@@ -1,0 +1,42 @@
+#pragma once
+// Record-level helpers shared by the structure file reader and the reading
+// of the reference structure files.
+
+#include "keyinput/section.h"
+#include "structure/structure_record.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zivazo::structure_text {
+
+// The section label of the section reader pattern: the header record is
+// blanked after its first ">" and the 40-character label written there.
+// The work copy of the section follows the header.
+void label_header(Section& s, std::string_view label);
+
+// A label padded or cut to 40 characters.
+std::string label40(std::string_view text);
+
+// Three (or six) values of a vector record: with `expressions` its first 80
+// characters go to the calculator as comma-separated expressions, otherwise
+// the record holds free-form numbers.  A record that does not supply the
+// numbers stops the run naming the file, the section and the record.
+void read_vector_record(const Record& rec, std::span<double> out, bool expressions,
+                        const std::string& file, std::string_view section, int record_in_section);
+
+// The count record of a dirs section: a free-form integer, at least 0.
+int read_line_count(const Record& rec, const std::string& file);
+
+// The two point labels of a dirs label record: the characters around the
+// last "-" among columns 2 to 149.
+std::array<char, 2> read_line_labels(const Record& rec);
+
+// The structure reader's stop with the lines that name the section and file.
+[[noreturn]] void section_stop(std::string_view section, const std::string& file,
+                               std::initializer_list<std::string_view> lines);
+
+std::string trimmed(std::string_view s);
+
+}  // namespace zivazo::structure_text
