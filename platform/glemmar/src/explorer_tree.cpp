@@ -1,0 +1,251 @@
+#include "glemmar/explorer_tree.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QTreeWidget>
+
+#include "explorer_tree_widget.h"
+#include "glemmar/explorer_frame.h"
+
+namespace glemmar {
+
+namespace {
+
+constexpr int IMAGE_ROLE = Qt::UserRole + 1;
+constexpr int SELECTED_IMAGE_ROLE = Qt::UserRole + 2;
+
+bool IsSpecial(HTREEITEM handle) {
+    return handle == TVI_ROOT || handle == TVI_FIRST || handle == TVI_LAST || handle == TVI_SORT;
+}
+
+}  // namespace
+
+QTreeWidgetItem* ToItem(HTREEITEM handle) noexcept {
+    if (handle == nullptr || IsSpecial(handle)) return nullptr;
+    return static_cast<QTreeWidgetItem*>(handle);
+}
+
+CExplorerTree::CExplorerTree(CExplorerFrame* frame)
+    : QDockWidget(QStringLiteral("Explorer"), frame), frame_(frame), tree_(new ExplorerTreeWidget(this)) {
+    setObjectName(QStringLiteral("ExplorerBar%1").arg(EXPLORER_BAR_ID));
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    setWidget(tree_);
+    if (frame_ != nullptr) frame_->addDockWidget(Qt::LeftDockWidgetArea, this);
+}
+
+CExplorerTree::~CExplorerTree() {
+    // No event may reach the frame while the tree is taken apart.
+    events_blocked_ = true;
+    tree_->disconnect(this);
+}
+
+void CExplorerTree::OnInitExplorerTree() {
+    if (initialized_) return;
+    initialized_ = true;
+    tree_->setIconSize(QSize(17, 17));
+    tree_->setItemDelegate(new ExplorerLabelDelegate(tree_, this));
+    connect(tree_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnCurrentChanged(current); });
+    connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) { OnActivated(item); });
+    connect(tree_, &QWidget::customContextMenuRequested, this, &CExplorerTree::OnContextMenu);
+    connect(this, &QDockWidget::topLevelChanged, this, &CExplorerTree::OnLayoutChanged);
+    connect(this, &QDockWidget::dockLocationChanged, this, &CExplorerTree::OnLayoutChanged);
+    connect(this, &QDockWidget::visibilityChanged, this, &CExplorerTree::OnLayoutChanged);
+}
+
+QTreeWidget* CExplorerTree::GetTreeCtrl() const noexcept { return tree_; }
+
+int CExplorerTree::GetBitmap(std::string_view name) const {
+    const auto it = image_names_.find(name);
+    return it == image_names_.end() ? -1 : it->second;
+}
+
+int CExplorerTree::AddBitmap(std::string_view name, const QPixmap& bitmap) {
+    if (const auto it = image_names_.find(name); it != image_names_.end()) {
+        images_[static_cast<std::size_t>(it->second)] = QIcon(bitmap);
+        return it->second;
+    }
+    images_.emplace_back(bitmap);
+    const int index = static_cast<int>(images_.size()) - 1;
+    image_names_.emplace(std::string(name), index);
+    return index;
+}
+
+QIcon CExplorerTree::GetImage(int index) const {
+    if (index < 0 || index >= static_cast<int>(images_.size())) return {};
+    return images_[static_cast<std::size_t>(index)];
+}
+
+void CExplorerTree::ApplyImage(QTreeWidgetItem* item) const {
+    const QIcon normal = GetImage(item->data(0, IMAGE_ROLE).toInt());
+    const QIcon selected = GetImage(item->data(0, SELECTED_IMAGE_ROLE).toInt());
+    QIcon icon;
+    for (const QSize& size : normal.availableSizes()) icon.addPixmap(normal.pixmap(size), QIcon::Normal);
+    for (const QSize& size : selected.availableSizes()) icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+    item->setIcon(0, icon);
+}
+
+HTREEITEM CExplorerTree::InsertItem(const QString& text, int image, int selected_image, HTREEITEM parent,
+                                    HTREEITEM after) {
+    QTreeWidgetItem* parent_item = ToItem(parent);
+    if (parent != nullptr && parent != TVI_ROOT && parent_item == nullptr) return nullptr;
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+                   Qt::ItemIsDropEnabled);
+    item->setData(0, IMAGE_ROLE, image);
+    item->setData(0, SELECTED_IMAGE_ROLE, selected_image);
+    ApplyImage(item);
+
+    const int count = parent_item != nullptr ? parent_item->childCount() : tree_->topLevelItemCount();
+    auto sibling = [&](int i) { return parent_item != nullptr ? parent_item->child(i) : tree_->topLevelItem(i); };
+    int position = count;
+    if (after == TVI_FIRST) {
+        position = 0;
+    } else if (after == TVI_SORT) {
+        // Alphabetical without regard to case; a new text goes after equal ones.
+        position = 0;
+        while (position < count && QString::compare(sibling(position)->text(0), text, Qt::CaseInsensitive) <= 0)
+            ++position;
+    } else if (QTreeWidgetItem* previous = ToItem(after); previous != nullptr) {
+        for (int i = 0; i < count; ++i) {
+            if (sibling(i) == previous) {
+                position = i + 1;
+                break;
+            }
+        }
+    }
+    if (parent_item != nullptr) parent_item->insertChild(position, item);
+    else tree_->insertTopLevelItem(position, item);
+    return ToHandle(item);
+}
+
+bool CExplorerTree::DeleteItem(HTREEITEM handle) {
+    QTreeWidgetItem* item = ToItem(handle);
+    if (item == nullptr) return false;
+    // The selection moving away from a deleted item is not a user's choice.
+    const bool blocked = events_blocked_;
+    events_blocked_ = true;
+    delete item;
+    events_blocked_ = blocked;
+    return true;
+}
+
+void CExplorerTree::DeleteAllItems() {
+    const bool blocked = events_blocked_;
+    events_blocked_ = true;
+    tree_->clear();
+    events_blocked_ = blocked;
+}
+
+HTREEITEM CExplorerTree::GetParentItem(HTREEITEM handle) const {
+    QTreeWidgetItem* item = ToItem(handle);
+    return item != nullptr ? ToHandle(item->parent()) : nullptr;
+}
+
+HTREEITEM CExplorerTree::GetRootItem() const { return ToHandle(tree_->topLevelItem(0)); }
+
+HTREEITEM CExplorerTree::GetChildItem(HTREEITEM handle) const {
+    if (handle == TVI_ROOT || handle == nullptr) return GetRootItem();
+    QTreeWidgetItem* item = ToItem(handle);
+    return item != nullptr && item->childCount() > 0 ? ToHandle(item->child(0)) : nullptr;
+}
+
+HTREEITEM CExplorerTree::GetNextSiblingItem(HTREEITEM handle) const {
+    QTreeWidgetItem* item = ToItem(handle);
+    if (item == nullptr) return nullptr;
+    if (QTreeWidgetItem* parent = item->parent(); parent != nullptr) {
+        const int index = parent->indexOfChild(item);
+        return index + 1 < parent->childCount() ? ToHandle(parent->child(index + 1)) : nullptr;
+    }
+    const int index = tree_->indexOfTopLevelItem(item);
+    return index >= 0 && index + 1 < tree_->topLevelItemCount() ? ToHandle(tree_->topLevelItem(index + 1)) : nullptr;
+}
+
+HTREEITEM CExplorerTree::GetTopLevelItem(HTREEITEM handle) const {
+    QTreeWidgetItem* item = ToItem(handle);
+    if (item == nullptr) return nullptr;
+    while (item->parent() != nullptr) item = item->parent();
+    return ToHandle(item);
+}
+
+QString CExplorerTree::GetItemText(HTREEITEM handle) const {
+    QTreeWidgetItem* item = ToItem(handle);
+    return item != nullptr ? item->text(0) : QString();
+}
+
+bool CExplorerTree::SetItemText(HTREEITEM handle, const QString& text) {
+    QTreeWidgetItem* item = ToItem(handle);
+    if (item == nullptr) return false;
+    item->setText(0, text);
+    return true;
+}
+
+bool CExplorerTree::SetItemImage(HTREEITEM handle, int image, int selected_image) {
+    QTreeWidgetItem* item = ToItem(handle);
+    if (item == nullptr) return false;
+    item->setData(0, IMAGE_ROLE, image);
+    item->setData(0, SELECTED_IMAGE_ROLE, selected_image);
+    ApplyImage(item);
+    return true;
+}
+
+bool CExplorerTree::SelectItem(HTREEITEM handle) {
+    if (handle == nullptr) {
+        tree_->setCurrentItem(nullptr);
+        return true;
+    }
+    QTreeWidgetItem* item = ToItem(handle);
+    if (item == nullptr) return false;
+    tree_->setCurrentItem(item);
+    return true;
+}
+
+HTREEITEM CExplorerTree::GetSelectedItem() const { return ToHandle(tree_->currentItem()); }
+
+bool CExplorerTree::Expand(HTREEITEM handle, bool expand) {
+    QTreeWidgetItem* item = ToItem(handle);
+    if (item == nullptr) return false;
+    item->setExpanded(expand);
+    return true;
+}
+
+bool CExplorerTree::EditLabel(HTREEITEM handle) {
+    QTreeWidgetItem* item = ToItem(handle);
+    if (item == nullptr) return false;
+    tree_->scrollToItem(item);
+    tree_->setCurrentItem(item);
+    tree_->editItem(item, 0);
+    return true;
+}
+
+int CExplorerTree::SendEvent(int code, HTREEITEM item, HTREEITEM other) {
+    if (events_blocked_ || frame_ == nullptr) return 0;
+    return frame_->ProcessExplorerTreeMessages(code, item, other);
+}
+
+bool CExplorerTree::CanDrag(HTREEITEM item) { return SendEvent(EXPLORER_BEGINDRAG, item, nullptr) != 0; }
+
+bool CExplorerTree::CanDrop(HTREEITEM item, HTREEITEM target) {
+    return SendEvent(EXPLORER_CANDROP, item, target) != 0;
+}
+
+void CExplorerTree::Drop(HTREEITEM item, HTREEITEM target) { SendEvent(EXPLORER_DROP, item, target); }
+
+void CExplorerTree::OnCurrentChanged(QTreeWidgetItem* current) {
+    if (current != nullptr) SendEvent(EXPLORER_SELECT, ToHandle(current));
+}
+
+void CExplorerTree::OnContextMenu(const QPoint& position) {
+    QTreeWidgetItem* item = tree_->itemAt(position);
+    if (item != nullptr) SendEvent(EXPLORER_CONTEXTMENU, ToHandle(item));
+}
+
+void CExplorerTree::OnActivated(QTreeWidgetItem* item) {
+    if (item != nullptr) SendEvent(EXPLORER_ACTIVATE, ToHandle(item));
+}
+
+void CExplorerTree::OnLayoutChanged() {
+    if (frame_ != nullptr && !events_blocked_) frame_->OnFrameSize(0, frame_->width(), frame_->height());
+}
+
+}  // namespace glemmar

@@ -1,0 +1,201 @@
+#include "glemmar/explorer_tree.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "glemmar/explorer_frame.h"
+
+namespace {
+
+using namespace glemmar;
+
+struct Event {
+    int code;
+    HTREEITEM item;
+    HTREEITEM other;
+    friend bool operator==(const Event&, const Event&) = default;
+};
+
+class RecordingFrame : public CExplorerFrame {
+public:
+    std::vector<Event> events;
+    std::map<int, int> answers;  // result per code, 0 when absent
+    int resizes = 0;
+
+    int ProcessExplorerTreeMessages(int code, HTREEITEM item, HTREEITEM other) override {
+        events.push_back({code, item, other});
+        const auto it = answers.find(code);
+        return it == answers.end() ? 0 : it->second;
+    }
+    void OnFrameSize(int, int, int) override { ++resizes; }
+};
+
+QPixmap Bitmap(Qt::GlobalColor color) {
+    QPixmap pixmap(17, 17);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+struct Explorer : ::testing::Test {
+    RecordingFrame frame;
+    CExplorerTree* bar = new CExplorerTree(&frame);
+
+    Explorer() {
+        bar->OnInitExplorerTree();
+        frame.resize(600, 400);
+        frame.show();
+        QApplication::processEvents();
+        frame.events.clear();
+    }
+    std::vector<QString> TopLevelTexts() const {
+        std::vector<QString> texts;
+        for (HTREEITEM item = bar->GetRootItem(); item != nullptr; item = bar->GetNextSiblingItem(item))
+            texts.push_back(bar->GetItemText(item));
+        return texts;
+    }
+};
+
+TEST_F(Explorer, BitmapsAreFoundByName) {
+    EXPECT_EQ(bar->GetBitmap("SORVANE_ICON_SorvaneDll"), -1);
+    EXPECT_EQ(bar->AddBitmap("KWB_ICON_Variables", Bitmap(Qt::red)), 0);
+    EXPECT_EQ(bar->AddBitmap("QVT_ICON_Zorbels", Bitmap(Qt::blue)), 1);
+    EXPECT_EQ(bar->GetBitmap("QVT_ICON_Zorbels"), 1);
+    EXPECT_EQ(bar->GetBitmap("KWB_ICON_Variables"), 0);
+    EXPECT_EQ(bar->GetBitmap("kwb_icon_variables"), -1) << "names are exact";
+    // Registering a known name again keeps its index.
+    EXPECT_EQ(bar->AddBitmap("KWB_ICON_Variables", Bitmap(Qt::green)), 0);
+    EXPECT_EQ(bar->GetImageCount(), 2);
+    EXPECT_TRUE(bar->GetImage(-1).isNull());
+    EXPECT_FALSE(bar->GetImage(1).isNull());
+}
+
+TEST_F(Explorer, InsertionPositions) {
+    const int image = bar->AddBitmap("SORVANE_ICON_SorvaneDll", Bitmap(Qt::gray));
+    bar->InsertItem("Variables", image, image);
+    bar->InsertItem("Functions", image, image);
+    // Plug-in nodes go in alphabetical position, ignoring case, after equal texts.
+    const HTREEITEM trevik = bar->InsertItem("Trevik", image, image, TVI_ROOT, TVI_SORT);
+    bar->InsertItem("nalbora", image, image, TVI_ROOT, TVI_SORT);
+    bar->InsertItem("Kestiva", image, image, TVI_ROOT, TVI_SORT);
+    const HTREEITEM second_trevik = bar->InsertItem("trevik", image, image, nullptr, TVI_SORT);
+    bar->InsertItem("Aaa", image, image, TVI_ROOT, TVI_FIRST);
+    bar->InsertItem("after Trevik", image, image, TVI_ROOT, trevik);
+    EXPECT_EQ(TopLevelTexts(), (std::vector<QString>{"Aaa", "Kestiva", "nalbora", "Trevik", "after Trevik", "trevik",
+                                                     "Variables", "Functions"}));
+
+    // Children, and climbing back to the top level.
+    const HTREEITEM bands = bar->InsertItem("Bands Windows", image, image, second_trevik, TVI_FIRST);
+    const HTREEITEM b2 = bar->InsertItem("Bands 02", image, image, bands, TVI_SORT);
+    const HTREEITEM b1 = bar->InsertItem("Bands 01", image, image, bands, TVI_SORT);
+    EXPECT_EQ(bar->GetChildItem(bands), b1);
+    EXPECT_EQ(bar->GetNextSiblingItem(b1), b2);
+    EXPECT_EQ(bar->GetParentItem(b2), bands);
+    EXPECT_EQ(bar->GetTopLevelItem(b2), second_trevik);
+    EXPECT_EQ(bar->GetParentItem(second_trevik), nullptr);
+    EXPECT_EQ(bar->InsertItem("orphan", image, image, TVI_SORT), nullptr) << "a position is not a parent";
+}
+
+TEST_F(Explorer, UserEventsReachTheFrameWithTheirCodes) {
+    const HTREEITEM variables = bar->InsertItem("Variables", -1, -1);
+    const HTREEITEM pi = bar->InsertItem("Pi", -1, -1, variables);
+    bar->Expand(variables);
+    QTreeWidget* tree = bar->GetTreeCtrl();
+    QApplication::processEvents();
+
+    bar->SelectItem(pi);
+    emit tree->customContextMenuRequested(tree->visualItemRect(ToItem(pi)).center());
+    emit tree->customContextMenuRequested(QPoint(5, 390));  // below every item: nothing
+    emit tree->itemActivated(ToItem(variables), 0);
+    EXPECT_EQ(frame.events, (std::vector<Event>{{EXPLORER_SELECT, pi, nullptr},
+                                                {EXPLORER_CONTEXTMENU, pi, nullptr},
+                                                {EXPLORER_ACTIVATE, variables, nullptr}}));
+}
+
+TEST_F(Explorer, RenameOnCommandReportsTheEditedLabel) {
+    const HTREEITEM node = bar->InsertItem("Bands 01", -1, -1);
+    QApplication::processEvents();
+    // Programmatic labels are not edits.
+    bar->SetItemText(node, "Bands 01");
+    frame.events.clear();
+
+    auto edit_to = [&](const QString& text) {
+        ASSERT_TRUE(bar->EditLabel(node));
+        QApplication::processEvents();
+        auto* editor = bar->GetTreeCtrl()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << "EditLabel opens an editor";
+        editor->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QApplication::processEvents();
+    };
+    edit_to("Copper fcc");
+    EXPECT_EQ(bar->GetItemText(node), "Copper fcc");
+    edit_to("Copper fcc");  // committed unchanged: no edit to report
+    std::vector<Event> edits;
+    for (const Event& e : frame.events) {
+        if (e.code == EXPLORER_LABELEDIT) edits.push_back(e);
+    }
+    EXPECT_EQ(edits, (std::vector<Event>{{EXPLORER_LABELEDIT, node, nullptr}}));
+}
+
+TEST_F(Explorer, DragAndDropAskTheFrame) {
+    const HTREEITEM a = bar->InsertItem("a", -1, -1);
+    const HTREEITEM b = bar->InsertItem("b", -1, -1);
+    EXPECT_FALSE(bar->CanDrag(a));
+    frame.answers[EXPLORER_BEGINDRAG] = 1;
+    EXPECT_TRUE(bar->CanDrag(a));
+    EXPECT_FALSE(bar->CanDrop(a, b));
+    frame.answers[EXPLORER_CANDROP] = 1;
+    EXPECT_TRUE(bar->CanDrop(a, b));
+    bar->Drop(a, b);
+    EXPECT_EQ(frame.events, (std::vector<Event>{{EXPLORER_BEGINDRAG, a, nullptr},
+                                                {EXPLORER_BEGINDRAG, a, nullptr},
+                                                {EXPLORER_CANDROP, a, b},
+                                                {EXPLORER_CANDROP, a, b},
+                                                {EXPLORER_DROP, a, b}}));
+    EXPECT_EQ(TopLevelTexts(), (std::vector<QString>{"a", "b"})) << "the tree moves nothing itself";
+}
+
+TEST_F(Explorer, DeletingItemsSendsNoEvents) {
+    const HTREEITEM plugin = bar->InsertItem("Trevik", -1, -1);
+    const HTREEITEM child = bar->InsertItem("Data 1", -1, -1, plugin);
+    bar->InsertItem("Variables", -1, -1);
+    bar->SelectItem(child);
+    frame.events.clear();
+    EXPECT_TRUE(bar->DeleteItem(plugin));  // with its subtree; the selection moves on
+    EXPECT_FALSE(bar->DeleteItem(TVI_ROOT));
+    EXPECT_FALSE(bar->DeleteItem(nullptr));
+    EXPECT_TRUE(frame.events.empty());
+    EXPECT_EQ(TopLevelTexts(), (std::vector<QString>{"Variables"}));
+    bar->DeleteAllItems();
+    EXPECT_EQ(bar->GetRootItem(), nullptr);
+    EXPECT_TRUE(frame.events.empty());
+}
+
+TEST_F(Explorer, BarLayoutChangesAskTheFrameForALayout) {
+    const int before = frame.resizes;
+    bar->setFloating(true);
+    QApplication::processEvents();
+    EXPECT_GT(frame.resizes, before);
+    EXPECT_EQ(bar->windowTitle(), "Explorer");
+}
+
+TEST(ExplorerLifetime, EventsStopWhenTheFrameGoes) {
+    auto* frame = new RecordingFrame;
+    auto* bar = new CExplorerTree(frame);
+    bar->OnInitExplorerTree();
+    const HTREEITEM item = bar->InsertItem("x", -1, -1);
+    bar->SelectItem(item);
+    delete frame;  // takes the bar with it; nothing may call back into it
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Context help: F1 on a control of a dialog or property page asks for the
+// help context 0x20000 plus the control's id with the pop-up command; the
+// Help button of a sheet asks for its page's context.  The application
+// installs the handler that opens the help page; without one, requests are
+// ignored.
+
+#include <cstdint>
+#include <functional>
+
+namespace platform::ui {
+
+inline constexpr std::uint32_t HELP_CONTEXT_BASE = 0x20000;
+inline constexpr int HELP_CONTEXT = 1;        // a page or dialog topic
+inline constexpr int HELP_CONTEXTPOPUP = 8;   // a control's pop-up topic
+
+using HelpHandler = std::function<void(std::uint32_t context, int command)>;
+
+// Installs the process-wide handler (an empty function removes it).
+void SetHelpHandler(HelpHandler handler);
+// Passes the request to the installed handler, if any.
+void RequestHelp(std::uint32_t context, int command);
+
+}  // namespace platform::ui
+
+class QWidget;
+
+namespace platform::ui {
+
+// The control id of a widget (what F1 adds to HELP_CONTEXT_BASE); 0 when
+// none was given.
+void SetControlId(QWidget* widget, int id);
+int ControlId(const QWidget* widget);
+
+}  // namespace platform::ui

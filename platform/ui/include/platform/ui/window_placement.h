@@ -1,0 +1,61 @@
+#pragma once
+// Window placement records as projects store them: eleven 32-bit
+// little-endian fields, 44 bytes, written field by field in this order:
+// flags, length (44), maximised position x and y, minimised position x and
+// y, normal rectangle left, top, right and bottom, show command.  The
+// conversion to and from a window covers MDI sub-windows (coordinates in
+// the MDI area) and top-level windows (screen coordinates).
+
+#include <cstdint>
+
+#include "platform/archive.h"
+#include "platform/geometry.h"
+
+class QWidget;
+
+namespace platform::ui {
+
+// Show commands of a placement.
+inline constexpr std::int32_t SW_HIDE = 0;
+inline constexpr std::int32_t SW_SHOWNORMAL = 1;
+inline constexpr std::int32_t SW_SHOWMINIMIZED = 2;
+inline constexpr std::int32_t SW_SHOWMAXIMIZED = 3;
+inline constexpr std::int32_t SW_SHOWNOACTIVATE = 4;
+inline constexpr std::int32_t SW_SHOW = 5;
+inline constexpr std::int32_t SW_MINIMIZE = 6;
+inline constexpr std::int32_t SW_SHOWMINNOACTIVE = 7;
+inline constexpr std::int32_t SW_SHOWNA = 8;
+inline constexpr std::int32_t SW_RESTORE = 9;
+
+inline constexpr std::int32_t WINDOW_PLACEMENT_LENGTH = 44;
+
+struct WindowPlacement {
+    std::int32_t flags = 0;
+    std::int32_t length = WINDOW_PLACEMENT_LENGTH;
+    CPoint max_position{-1, -1};
+    CPoint min_position{-1, -1};
+    CRect normal_position;
+    std::int32_t show_command = SW_SHOWNORMAL;
+
+    friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
+void StorePlacement(Archive& archive, const WindowPlacement& placement);
+// Reads the eleven fields; a short record throws ArchiveError.
+WindowPlacement LoadPlacement(Archive& archive);
+
+// Remembers a window's normal rectangle while it is maximised or
+// minimised (Qt keeps no normal geometry for child windows).  Call once
+// when the window is created; SetWindowPlacement does it too.
+void TrackPlacement(QWidget* window);
+
+// The window's placement: its normal rectangle, its show command
+// (hidden, minimised, maximised or normal); the other fields as defaults.
+WindowPlacement GetWindowPlacement(const QWidget* window);
+// Gives the window the normal rectangle, then the show state of the show
+// command (SW_HIDE hides it; minimising commands minimise; SW_SHOWMAXIMIZED
+// maximises; the others show it normally).  An empty or inverted normal
+// rectangle leaves the geometry unchanged.
+void SetWindowPlacement(QWidget* window, const WindowPlacement& placement);
+
+}  // namespace platform::ui

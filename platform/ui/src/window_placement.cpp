@@ -1,0 +1,125 @@
+#include "platform/ui/window_placement.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QRect>
+#include <QWidget>
+
+namespace platform::ui {
+
+namespace {
+
+constexpr const char* TRACKER_NAME = "sorvanePlacementTracker";
+
+// Keeps the last geometry a window had while it was neither maximised nor
+// minimised.  It is a child of the window and dies with it.
+class PlacementTracker : public QObject {
+public:
+    explicit PlacementTracker(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QString::fromLatin1(TRACKER_NAME));
+        if (IsNormal()) normal_ = window->geometry();
+        window->installEventFilter(this);
+    }
+
+    QRect normal() const { return normal_; }
+    void set_normal(const QRect& rect) { normal_ = rect; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && IsNormal())
+            normal_ = window_->geometry();
+        return false;
+    }
+
+private:
+    bool IsNormal() const {
+        return (window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) == 0;
+    }
+
+    QWidget* window_;
+    QRect normal_;
+};
+
+PlacementTracker* FindTracker(const QWidget* window) {
+    return window->findChild<PlacementTracker*>(QString::fromLatin1(TRACKER_NAME), Qt::FindDirectChildrenOnly);
+}
+
+QRect NormalGeometry(const QWidget* window) {
+    if (const PlacementTracker* tracker = FindTracker(window); tracker != nullptr && tracker->normal().isValid())
+        return tracker->normal();
+    if (window->isWindow()) {
+        const QRect normal = window->normalGeometry();
+        if (normal.isValid()) return normal;
+    }
+    return window->geometry();
+}
+
+}  // namespace
+
+void StorePlacement(Archive& archive, const WindowPlacement& placement) {
+    archive << placement.flags << placement.length << static_cast<std::int32_t>(placement.max_position.x)
+            << static_cast<std::int32_t>(placement.max_position.y)
+            << static_cast<std::int32_t>(placement.min_position.x)
+            << static_cast<std::int32_t>(placement.min_position.y)
+            << static_cast<std::int32_t>(placement.normal_position.left)
+            << static_cast<std::int32_t>(placement.normal_position.top)
+            << static_cast<std::int32_t>(placement.normal_position.right)
+            << static_cast<std::int32_t>(placement.normal_position.bottom) << placement.show_command;
+}
+
+WindowPlacement LoadPlacement(Archive& archive) {
+    WindowPlacement placement;
+    placement.flags = archive.read_int32();
+    placement.length = archive.read_int32();
+    placement.max_position.x = archive.read_int32();
+    placement.max_position.y = archive.read_int32();
+    placement.min_position.x = archive.read_int32();
+    placement.min_position.y = archive.read_int32();
+    placement.normal_position.left = archive.read_int32();
+    placement.normal_position.top = archive.read_int32();
+    placement.normal_position.right = archive.read_int32();
+    placement.normal_position.bottom = archive.read_int32();
+    placement.show_command = archive.read_int32();
+    return placement;
+}
+
+void TrackPlacement(QWidget* window) {
+    if (window != nullptr && FindTracker(window) == nullptr) new PlacementTracker(window);
+}
+
+WindowPlacement GetWindowPlacement(const QWidget* window) {
+    WindowPlacement placement;
+    if (window == nullptr) return placement;
+    const QRect normal = NormalGeometry(window);
+    placement.normal_position = {normal.left(), normal.top(), normal.left() + normal.width(),
+                                 normal.top() + normal.height()};
+    if (window->isHidden()) placement.show_command = SW_HIDE;
+    else if (window->isMinimized()) placement.show_command = SW_SHOWMINIMIZED;
+    else if (window->isMaximized()) placement.show_command = SW_SHOWMAXIMIZED;
+    else placement.show_command = SW_SHOWNORMAL;
+    return placement;
+}
+
+void SetWindowPlacement(QWidget* window, const WindowPlacement& placement) {
+    if (window == nullptr) return;
+    TrackPlacement(window);
+    const CRect& r = placement.normal_position;
+    if (r.right > r.left && r.bottom > r.top) {
+        const QRect normal(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if ((window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) != 0) {
+            window->setWindowState(window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+        }
+        window->setGeometry(normal);
+        FindTracker(window)->set_normal(normal);
+    }
+    switch (placement.show_command) {
+    case SW_HIDE: window->hide(); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: window->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: window->showMaximized(); break;
+    default: window->showNormal(); break;
+    }
+}
+
+}  // namespace platform::ui

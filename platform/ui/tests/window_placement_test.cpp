@@ -1,0 +1,128 @@
+#include "platform/ui/window_placement.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using platform::Archive;
+using platform::CRect;
+using platform::ui::WindowPlacement;
+
+TEST(WindowPlacementRecord, IsElevenLittleEndianFieldsInStoredOrder) {
+    WindowPlacement placement;
+    placement.flags = 2;
+    placement.max_position = {-1, -2};
+    placement.min_position = {3, 4};
+    placement.normal_position = {10, 20, 310, 0x01020304};
+    placement.show_command = platform::ui::SW_SHOWMAXIMIZED;
+
+    Archive out = Archive::storing();
+    platform::ui::StorePlacement(out, placement);
+    const std::vector<std::uint8_t>& bytes = out.bytes();
+    ASSERT_EQ(bytes.size(), 44u);
+    const std::vector<std::uint8_t> expected_start{2, 0, 0, 0, 44, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF,
+                                                   3, 0, 0, 0, 4,  0, 0, 0, 10,   0,    0,    0,    20,   0,    0,    0};
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 32), expected_start);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 36, bytes.end()),
+              (std::vector<std::uint8_t>{0x04, 0x03, 0x02, 0x01, 3, 0, 0, 0}));
+
+    Archive in = Archive::loading(bytes);
+    EXPECT_EQ(platform::ui::LoadPlacement(in), placement);
+    EXPECT_TRUE(in.at_end());
+}
+
+TEST(WindowPlacementRecord, ShortRecordIsAnArchiveError) {
+    Archive out = Archive::storing();
+    platform::ui::StorePlacement(out, WindowPlacement{});
+    std::vector<std::uint8_t> bytes = out.bytes();
+    bytes.resize(40);
+    Archive in = Archive::loading(bytes);
+    EXPECT_THROW(platform::ui::LoadPlacement(in), platform::ArchiveError);
+}
+
+struct MdiPlacement : ::testing::Test {
+    QMdiArea area;
+    MdiPlacement() {
+        area.resize(800, 600);
+        area.show();
+    }
+    QMdiSubWindow* NewChild() {
+        QMdiSubWindow* child = area.addSubWindow(new QLabel("table"));
+        platform::ui::TrackPlacement(child);
+        child->setGeometry(10, 20, 300, 200);
+        child->show();
+        return child;
+    }
+};
+
+TEST_F(MdiPlacement, NormalRectangleSurvivesMaximiseAndMinimise) {
+    QMdiSubWindow* child = NewChild();
+    const CRect normal{10, 20, 310, 220};
+    struct Step {
+        void (QWidget::*action)();
+        std::int32_t show_command;
+    };
+    const Step steps[] = {
+        {&QWidget::showNormal, platform::ui::SW_SHOWNORMAL},
+        {&QWidget::showMaximized, platform::ui::SW_SHOWMAXIMIZED},
+        {&QWidget::showMinimized, platform::ui::SW_SHOWMINIMIZED},
+        {&QWidget::showNormal, platform::ui::SW_SHOWNORMAL},
+        {&QWidget::hide, platform::ui::SW_HIDE},
+    };
+    for (const Step& step : steps) {
+        (child->*step.action)();
+        QApplication::processEvents();
+        const WindowPlacement placement = platform::ui::GetWindowPlacement(child);
+        EXPECT_EQ(placement.show_command, step.show_command);
+        EXPECT_EQ(placement.normal_position, normal) << "show command " << step.show_command;
+        EXPECT_EQ(placement.length, 44);
+    }
+}
+
+TEST_F(MdiPlacement, StoredPlacementIsRestoredOnAnotherWindow) {
+    QMdiSubWindow* original = NewChild();
+    original->showMaximized();
+    QApplication::processEvents();
+    Archive out = Archive::storing();
+    platform::ui::StorePlacement(out, platform::ui::GetWindowPlacement(original));
+
+    QMdiSubWindow* restored = area.addSubWindow(new QLabel("table"));
+    Archive in = Archive::loading(out.bytes());
+    platform::ui::SetWindowPlacement(restored, platform::ui::LoadPlacement(in));
+    QApplication::processEvents();
+    EXPECT_TRUE(restored->isMaximized());
+    restored->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(restored->geometry(), QRect(10, 20, 300, 200));
+}
+
+TEST_F(MdiPlacement, EmptyRectangleKeepsGeometryAndHideHides) {
+    QMdiSubWindow* child = NewChild();
+    WindowPlacement placement;
+    placement.normal_position = {50, 50, 50, 80};  // no width
+    placement.show_command = platform::ui::SW_HIDE;
+    platform::ui::SetWindowPlacement(child, placement);
+    EXPECT_TRUE(child->isHidden());
+    EXPECT_EQ(child->geometry(), QRect(10, 20, 300, 200));
+}
+
+TEST(WindowPlacementTopLevel, RoundTripsThroughATopLevelWindow) {
+    QLabel window("dialog");
+    WindowPlacement placement;
+    placement.normal_position = {40, 60, 440, 360};
+    placement.show_command = platform::ui::SW_SHOWNORMAL;
+    platform::ui::SetWindowPlacement(&window, placement);
+    QApplication::processEvents();
+    const WindowPlacement read = platform::ui::GetWindowPlacement(&window);
+    EXPECT_EQ(read.show_command, platform::ui::SW_SHOWNORMAL);
+    EXPECT_EQ(read.normal_position, placement.normal_position);
+}
+
+}  // namespace
