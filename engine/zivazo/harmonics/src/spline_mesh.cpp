@@ -1,0 +1,134 @@
+#include "harmonics/spline_mesh.h"
+
+#include "engine/run_stop.h"
+#include "list_out.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace harmonics {
+
+namespace {
+
+void report(int number, std::initializer_list<double> values) {
+    std::string line = " *** SUBROUTINE SPLIN3 ERROR NO " + std::to_string(number) + " ***";
+    for (double v : values) line += detail::list_real(v);
+    engine::write_line(line);
+}
+
+// Second derivatives at the nodes: the interior equations of the spline with
+// the two end values eliminated through their linear extrapolation.
+bool second_derivatives(std::span<const double> x, std::span<const double> y, std::vector<double>& m) {
+    const std::size_t n = x.size();
+    std::vector<double> h(n - 1);
+    for (std::size_t i = 0; i + 1 < n; ++i) h[i] = x[i + 1] - x[i];
+    const std::size_t k = n - 2;  // unknowns m[1..n-2]
+    std::vector<double> lo(k, 0.0), di(k, 0.0), up(k, 0.0), rhs(k, 0.0);
+    for (std::size_t r = 0; r < k; ++r) {
+        const std::size_t i = r + 1;
+        lo[r] = h[i - 1];
+        di[r] = 2.0 * (h[i - 1] + h[i]);
+        up[r] = h[i];
+        rhs[r] = 6.0 * ((y[i + 1] - y[i]) / h[i] - (y[i] - y[i - 1]) / h[i - 1]);
+    }
+    // m0 = m1 + (h0/h1)(m1 - m2);  m(n-1) = m(n-2) + (h(n-2)/h(n-3))(m(n-2) - m(n-3))
+    const double a = h[0] / h[1];
+    di[0] += lo[0] * (1.0 + a);
+    up[0] -= lo[0] * a;
+    lo[0] = 0.0;
+    const double b = h[n - 2] / h[n - 3];
+    di[k - 1] += up[k - 1] * (1.0 + b);
+    lo[k - 1] -= up[k - 1] * b;
+    up[k - 1] = 0.0;
+    // tridiagonal elimination
+    for (std::size_t r = 1; r < k; ++r) {
+        if (di[r - 1] == 0.0) return false;
+        const double f = lo[r] / di[r - 1];
+        di[r] -= f * up[r - 1];
+        rhs[r] -= f * rhs[r - 1];
+    }
+    if (di[k - 1] == 0.0) return false;
+    m.assign(n, 0.0);
+    m[k] = rhs[k - 1] / di[k - 1];
+    for (std::size_t r = k - 1; r-- > 0;) m[r + 1] = (rhs[r] - up[r] * m[r + 2]) / di[r];
+    m[0] = m[1] + a * (m[1] - m[2]);
+    m[n - 1] = m[n - 2] + b * (m[n - 2] - m[n - 3]);
+    return true;
+}
+
+struct Value {
+    double y, d1, d2;
+};
+
+Value evaluate(std::span<const double> x, std::span<const double> y, const std::vector<double>& m, std::size_t i, double t) {
+    const double h = x[i + 1] - x[i], A = (x[i + 1] - t) / h, B = (t - x[i]) / h;
+    Value v{};
+    v.y = A * y[i] + B * y[i + 1] + ((A * A * A - A) * m[i] + (B * B * B - B) * m[i + 1]) * h * h / 6.0;
+    v.d1 = (y[i + 1] - y[i]) / h - (3.0 * A * A - 1.0) / 6.0 * h * m[i] + (3.0 * B * B - 1.0) / 6.0 * h * m[i + 1];
+    v.d2 = A * m[i] + B * m[i + 1];
+    return v;
+}
+
+}  // namespace
+
+void SPLIN3(std::span<const double> x, std::span<const double> y, std::span<double> d1, std::span<double> d2,
+            std::span<const double> xo, std::span<double> yo, std::span<double> do1, std::span<double> do2) {
+    const std::size_t n = x.size();
+    if (y.size() < n || d1.size() < n || d2.size() < n || yo.size() < xo.size() || do1.size() < xo.size() ||
+        do2.size() < xo.size())
+        throw std::invalid_argument("SPLIN3: arrays shorter than the meshes");
+    if (n < 4) {
+        report(1, {});
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (!(x[i + 1] > x[i])) {
+            report(2, {x[i], x[i + 1]});
+            return;
+        }
+    std::vector<double> m;
+    if (!second_derivatives(x, y, m)) {
+        report(2, {x[0], x[n - 1]});
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Value v = evaluate(x, y, m, i + 1 < n ? i : n - 2, x[i]);
+        d1[i] = v.d1;
+        d2[i] = m[i];
+    }
+    for (std::size_t j = 0; j < xo.size(); ++j) {
+        const double t = xo[j];
+        if (t > x[n - 1] + 1e-10 || t < x[0] - 1e-10) {
+            report(t > x[n - 1] ? 3 : 4, {t});
+            yo[j] = do1[j] = do2[j] = 0.0;
+            continue;
+        }
+        const auto it = std::upper_bound(x.begin(), x.end(), t);
+        std::size_t i = it == x.begin() ? 0 : static_cast<std::size_t>(it - x.begin()) - 1;
+        i = std::min(i, n - 2);
+        const Value v = evaluate(x, y, m, i, t);
+        yo[j] = v.y;
+        do1[j] = v.d1;
+        do2[j] = v.d2;
+    }
+}
+
+void LIB_SPLMESH(std::span<const double> x1, std::span<const cplx> f1, std::span<const double> x2, std::span<cplx> f2) {
+    const std::size_t n1 = x1.size(), n2 = x2.size();
+    if (n2 == 0) return;
+    if (f1.size() < n1 || f2.size() < n2) throw std::invalid_argument("LIB_SPLMESH: arrays shorter than the meshes");
+    std::vector<double> re(n1), im(n1), d1(n1), d2(n1), ore(n2), oim(n2), od1(n2), od2(n2);
+    for (std::size_t i = 0; i < n1; ++i) re[i] = f1[i].real(), im[i] = f1[i].imag();
+    // a fit refused for its input mesh writes nothing: keep f2 as it was
+    std::fill(ore.begin(), ore.end(), std::numeric_limits<double>::quiet_NaN());
+    SPLIN3(x1, re, d1, d2, x2, ore, od1, od2);
+    SPLIN3(x1, im, d1, d2, x2, oim, od1, od2);
+    if (n1 < 4 || std::isnan(ore[0])) return;
+    for (std::size_t j = 0; j < n2; ++j) f2[j] = cplx(ore[j], oim[j]);
+}
+
+}  // namespace harmonics
