@@ -7,13 +7,15 @@ namespace engine {
 namespace {
 std::ostream* g_output = nullptr;  // the run's OUTPUT_UNIT; standard output by default
 
-void write_block(std::string_view head, std::string_view routine,
+// The engine's three heads: "Terminated in <X>:", "Warning from <X>:" and
+// "Message from <X>::".
+void write_block(std::string_view head, std::string_view routine, std::string_view tail,
                  std::initializer_list<std::string_view> lines) {
     std::string first(head);
     first += '<';
     first += routine;
     first += '>';
-    if (head.starts_with("Terminated")) first += ':';
+    first += tail;
     write_line(first);
     for (auto line : lines) write_line(line);
 }
@@ -36,16 +38,16 @@ void TERMINATE(std::string_view message, StopKind kind) { throw RunStop(std::str
 
 void stop_in(std::string_view routine, std::initializer_list<std::string_view> lines,
              std::string_view message) {
-    write_block("Terminated in ", routine, lines);
+    write_block("Terminated in ", routine, ":", lines);
     TERMINATE(message, StopKind::fatal);
 }
 
 void warning_from(std::string_view routine, std::initializer_list<std::string_view> lines) {
-    write_block("Warning from ", routine, lines);
+    write_block("Warning from ", routine, ":", lines);
 }
 
 void message_from(std::string_view routine, std::initializer_list<std::string_view> lines) {
-    write_block("Message from ", routine, lines);
+    write_block("Message from ", routine, "::", lines);
 }
 
 }  // namespace engine

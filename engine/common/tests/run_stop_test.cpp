@@ -24,11 +24,11 @@ TEST(RunStop, FatalStopPrintsRoutineAndLinesThenThrowsWithMessage) {
     EXPECT_EQ(out.text.str(), "Terminated in <LIB_INTROOT>:\n Root not bracketed\n after 50 steps\n");
 }
 
-TEST(RunStop, WarningAndMessageHeadsCarryNoColon) {
+TEST(RunStop, WarningAndMessageHeadsCarryTheirColons) {
     CapturedOutput out;
     engine::warning_from("ENSEARCH", {" no convergence"});
     engine::message_from("MakeATM", {});
-    EXPECT_EQ(out.text.str(), "Warning from <ENSEARCH>\n no convergence\nMessage from <MakeATM>\n");
+    EXPECT_EQ(out.text.str(), "Warning from <ENSEARCH>:\n no convergence\nMessage from <MakeATM>::\n");
 }
 
 TEST(RunStop, TerminateKeepsTheKindItWasGiven) {

@@ -42,7 +42,7 @@ void write_line(std::string_view line);
 [[noreturn]] void stop_in(std::string_view routine, std::initializer_list<std::string_view> lines,
                           std::string_view message = " ");
 
-// "Warning from <ROUTINE>" / "Message from <ROUTINE>" followed by their lines.
+// "Warning from <ROUTINE>:" / "Message from <ROUTINE>::" followed by their lines.
 void warning_from(std::string_view routine, std::initializer_list<std::string_view> lines);
 void message_from(std::string_view routine, std::initializer_list<std::string_view> lines);
 

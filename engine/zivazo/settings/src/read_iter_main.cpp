@@ -1,0 +1,123 @@
+// INIFILE iter and main sections.
+
+#include "ini_sections.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zivazo {
+
+void read_iter(Section& s, IniSettings& ini) {
+    put_header_label(s, "! ITERATIVE PROCEDURES:");
+    auto item = [&s](std::string_view key, auto& value, auto preset, std::string_view label) {
+        value = preset;
+        READ_CHAR(s, key, value, label40(label), ItemMode::update);
+    };
+    item("niter1", ini.niter1, 15, "! # of iterations in SCF loop");
+    item("admix1", ini.admix1, 0.1, "! initial mixing for density");
+    item("adrest", ini.adrest, ini.admix1 / 100.0, "! restart mixing after threshold");
+    item("adspin", ini.adspin, 0.3, "! initial mixing for magnetization");
+    item("asrest", ini.asrest, ini.adspin / 100.0, "! restart mixing after threshold");
+    item("epstot", ini.epstot, 1.0e-7, "! total energy accuracy");
+    item("epsrho", ini.epsrho, 1.0e-7, "! charge density accuracy");
+    item("epsmag", ini.epsmag, 1.0e-7, "! magnetization accuracy");
+    item("lbroy", ini.lbroy, 1, "! Broyden mixing for low l.le.lbroy");
+    item("nbroy", ini.nbroy, 15, "! Broyden updated  after Nbroy iters");
+    item("ibroy", ini.ibroy, 0, "! Broyden switched after Ibroy iters");
+    item("admixb", ini.admixb, 0.3, "! Broyden mixing parameter");
+    item("admixh", ini.admixh, 0.3, "! Mixing for high l>lbroy");
+    READ_ERRR(s, "ITER");
+
+    ini.admix_low = std::max(0.0, ini.admix1 * 0.5);
+    ini.admix_high = std::min(1.0, ini.admix1 * 2.0);
+    ini.adspin_now = ini.adspin;
+    ini.adspin_copy = ini.adspin;
+    ini.mix_counter1 = 0;
+    ini.mix_counter2 = 0;
+    ini.broyden_history = ini.nbroy;
+}
+
+void read_main(Section& s, IniSettings& ini) {
+    put_header_label(s, "! MAIN ATOMIC DATA:");
+
+    ini.natom = 0;
+    ItemFlags f = READ_CHAR(s, "natom", ini.natom, label40("! # of atoms in the unit cell"), ItemMode::update);
+    if (!f.set) readini_stop({"# of atoms NATOM cannot be found in", "INIFILE. Specify correct # of atoms."});
+    if (ini.natom < 1)
+        readini_stop({"# of atoms NATOM = " + std::to_string(ini.natom) + " read from INIFILE",
+                      "must be at least 1. Specify correct # of atoms."});
+
+    ini.nsort = ini.natom;
+    READ_CHAR(s, "nsort", ini.nsort, label40("! # of sorts in the unit cell"), ItemMode::update);
+    if (ini.nsort < 1)
+        readini_stop({"# of sorts NSORT = " + std::to_string(ini.nsort) + " read from INIFILE",
+                      "must be at least 1. Specify correct # of sorts."});
+    ini.nspin = 1;
+    READ_CHAR(s, "nspin", ini.nspin, label40("! # of spins"), ItemMode::update);
+    if (ini.nspin != 1 && ini.nspin != 2)
+        readini_stop({"# of spins NSPIN = " + std::to_string(ini.nspin) + " read from INIFILE",
+                      "must be 1 or 2. Correct INIFILE."});
+    ini.norbs = 1;
+    READ_CHAR(s, "norbs", ini.norbs, label40("! 1-without/2 -with spin orbit coupling"), ItemMode::update);
+    if (ini.norbs != 1 && ini.norbs != 2)
+        readini_stop({"Spin-orbit key NORBS = " + std::to_string(ini.norbs) + " read from INIFILE",
+                      "must be 1 or 2. Correct INIFILE."});
+
+    ini.par0 = 0.0;
+    f = READ_CHAR(s, "par0", ini.par0, label40("! lattice parameter in a.u."), ItemMode::update);
+    if (!f.set)
+        readini_stop({"Lattice parameter PAR0 cannot be found in", "INIFILE. Specifiy correct lattice parameter."});
+    // The sphere radii are scaled by par/par0 and the energies by (par0/par)^2.
+    if (!(ini.par0 > 0.0))
+        readini_stop({"Lattice parameter PAR0 =" + fmt_real(ini.par0) + " read from INIFILE",
+                      "must be positive. Specifiy correct lattice parameter."});
+
+    ini.vv0 = 1.0;
+    READ_CHAR(s, "vv0", ini.vv0, label40("! volume compression"), ItemMode::update);
+    if (!(ini.vv0 > 0.0))
+        readini_stop({"Volume compression VV0 =" + fmt_real(ini.vv0) + " read from INIFILE",
+                      "must be positive. Correct INIFILE."});
+    ini.ovrl = 1.22;
+    READ_CHAR(s, "ovrl", ini.ovrl, label40("! Maximum allowed overlap for ASA"), ItemMode::update);
+    ini.rcls = ini.lmto == 1 ? 0.1 : 0.0;
+    READ_CHAR(s, "rcls", ini.rcls, label40("! Cluster size in TB calculations"), ItemMode::update);
+
+    ini.is.assign(static_cast<std::size_t>(ini.natom), 0);
+    f = READ_CHAR(s, "is(:)", std::span<int>(ini.is), label40("! atom-to-sort pointer array"), ItemMode::update);
+    if (!f.set)
+        readini_stop({"Atom-to-sort pointer array IS(:) cannot be found", "INIFILE. Specifiy correct IS(:)."});
+
+    int nkap = (ini.method == 2) ? 2 : 1;
+    READ_CHAR(s, "nkap", nkap, label40("! # of tail energies"), ItemMode::update);
+    if (nkap < 0)
+        readini_stop({"# of tail energies NKAP = " + std::to_string(nkap) + " read from INIFILE",
+                      "cannot be negative. Correct INIFILE."});
+    std::vector<cplx> ek(static_cast<std::size_t>(nkap));
+    const cplx defaults[3] = {{-0.1, 0.0}, {-1.0, 0.0}, {-2.5, 0.0}};
+    for (std::size_t k = 0; k < ek.size() && k < 3; ++k) ek[k] = defaults[k];
+    f = READ_CHAR(s, "ek(:)", std::span<cplx>(ek), "", ItemMode::update);
+    if (nkap > 3 && !f.set)
+        readini_stop({"Default tail energies are avaiable only for", "NKAP.LE.3. Specify EKAP(:) manually in INIFILE."});
+
+    READ_ERRR(s, "MAIN");
+
+    ini.par = ini.par0 * std::cbrt(ini.vv0);
+    if (ini.nspin == 1 && ini.norbs == 2)
+        readini_stop({"Spin-orbit coupling can be switched on", "only in spin-polarized case.", "Set NSPIN=2 in INIFILE."});
+
+    // Every later table is indexed by the sort of an atom.
+    for (int a = 0; a < ini.natom; ++a) {
+        const int sort = ini.is[static_cast<std::size_t>(a)];
+        if (sort < 1 || sort > ini.nsort)
+            readini_stop({"Atom-to-sort pointer IS(" + std::to_string(a + 1) + ") = " + std::to_string(sort),
+                          "lies outside 1 to NSORT = " + std::to_string(ini.nsort) + ". Correct IS(:) in INIFILE."});
+    }
+
+    ini.nkap.assign(1, nkap);
+    ini.ek.resize({nkap, 1});
+    for (int k = 0; k < nkap; ++k) ini.ek(k, 0) = ek[static_cast<std::size_t>(k)];
+    ini.sorts.assign(static_cast<std::size_t>(ini.nsort), SortSettings{});
+    for (int a = 0; a < ini.natom; ++a) ++ini.sorts[static_cast<std::size_t>(ini.sort_of(a))].atoms;
+}
+
+}  // namespace zivazo

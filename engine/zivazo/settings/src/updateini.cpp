@@ -1,0 +1,45 @@
+// UPDATEINI: items of INIFILE asked for with "?" receive the values the run
+// has worked out; every other item keeps its value and gets its label.
+
+#include "ini_sections.h"
+#include "settings/readini.h"
+
+#include "engine/run_stop.h"
+
+namespace zivazo {
+
+void UPDATEINI(const IniSettings& ini) {
+    std::vector<Record> image = read_records(ini.ini_name);
+    if (image.empty() || !header_flag(image[0], "input=modern"))
+        engine::TERMINATE("<INIFILE> format not recognized!");
+    if (header_flag(image[0], "overwrite=false")) return;
+
+    SortBlock block = locate_sort_block(image);
+    for (const auto& sort : ini.sorts) {
+        Section s = next_sort_section(block);
+        if (!s.present()) break;  // more sorts than sections: nothing to write for the rest
+        const std::pair<std::string_view, double> items[] = {
+            {"zval", sort.zval}, {"zsem", sort.zsem}, {"zcor", sort.zcor},
+            {"smts", sort.smts}, {"srou", sort.srou}, {"sasa", sort.sasa}};
+        const std::string_view labels[] = {"! # of valence electrons", "! # of semicore electrons",
+                                           "! # of deepcore electrons", "! non-overlapping MT-sphere",
+                                           "! circumscribed sphere", "! classic atomic sphere"};
+        for (std::size_t i = 0; i < 6; ++i) {
+            double value = items[i].second;
+            READ_CHAR(s, items[i].first, value, label40(labels[i]), ItemMode::update);
+        }
+    }
+
+    Section s = locate(std::span<Record>(image), "<section=ffts", "<section=");
+    // The file's numbers are read into copies: the run's meshes stay as they are.
+    std::array<int, 3> ndiv = ini.ndiv;
+    READ_CHAR(s, "ndiv(:)", std::span<int>(ndiv), label40("! Tetrahedron mesh"), ItemMode::update);
+    int ndic = ini.semicore_mesh[0];
+    READ_CHAR(s, "ndic(:)", ndic, label40("! Tetrahedron mesh for semicore panels"), ItemMode::update);
+    std::array<int, 3> nfft = ini.nfft;
+    READ_CHAR(s, "nfft(:)", std::span<int>(nfft), label40("! FFT mesh"), ItemMode::update);
+
+    ALIGN_COMMENTS(ini.ini_name, image);
+}
+
+}  // namespace zivazo

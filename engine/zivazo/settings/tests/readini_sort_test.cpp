@@ -1,0 +1,234 @@
+// Sort sections, default LMTO data files and the atomic configuration.
+
+#include "ini_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zivazo::test {
+namespace {
+
+struct FatalCase {
+    const char* what;
+    std::initializer_list<std::pair<std::string, std::string>> edits;
+    const char* expected;
+};
+
+const FatalCase kFatal[] = {
+    {"znuc missing", {{"znuc = 26\n", "zval = 8\n"}}, "INIFILE. Specify correct ZNUC for ISORT=1"},
+    {"fewer sort sections than sorts",
+     {{"natom = 1", "natom = 3"}, {"nsort = 1", "nsort = 3"}, {"is(:) = 1", "is(:) = 1 2 3"},
+      {"<section=ffts>", "<section=sort>\nznuc = 26\n<section=ffts>"}},
+     "INIFILE. Specify correct ZNUC for ISORT=3"},
+    {"znuc beyond the element table", {{"znuc = 26", "znuc = 150"}}, "has no element"},
+    {"lrtv", {{"znuc = 26", "znuc = 26\nlrtv = full"}}, "Syntax error in control line LRTV \n"},
+    {"lsco", {{"znuc = 26", "znuc = 26\nlsco = lots"}}, "Syntax error in control line LSCO \n"},
+    {"icor", {{"znuc = 26", "znuc = 26\nicor = warm"}}, "Syntax error in control line ICOR \n"},
+    {"ispl", {{"znuc = 26", "znuc = 26\nispl = once"}}, "Syntax error in control line ISPL \n"},
+    {"zero magnetisation axis", {{"znuc = 26", "znuc = 26\naxmag = 0,0,0"}}, "not recognized or set to 0."},
+    {"tilted axis without spin-orbit", {{"znuc = 26", "znuc = 26\naxmag = 1,1,0"}},
+     "can only be 0,0,1 if NORBS=1. "},
+    {"tilted field axis without spin-orbit", {{"znuc = 26", "znuc = 26\naxext = 1,0,0"}},
+     "can only be 0,0,1 if NORBS=1. "},
+    {"unknown key in a sort", {{"znuc = 26", "znuc = 26\nzmag = 2"}}, "<SECTION=SORT>"},
+    {"unknown key in the valence subsection", {{"bas(:) = 1 1 1", "bas(:) = 1 1 1\nfoo = 1"}}, "<SECTION=LMTO>"},
+    {"zval in conflict", {{"znuc = 26", "znuc = 26\nzval = 9"}},
+     "# of valence electrons ZVAL calculated\nfor ISORT=Fe         is equal to      8.00000\n"
+     "does not coincide with ZVAL =      9.00000"},
+    {"zcor in conflict", {{"znuc = 26", "znuc = 26\nzcor = 17"}}, "# of core electrons ZCOR calculated"},
+    {"zsem in conflict", {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-4.0,0.0)\n<subsection=lmto>"},
+                          {"znuc = 26", "znuc = 26\nzsem = 4"}},
+     "# of semicore electrons ZSEM calculated"},
+    {"nsem asked for", {{"<subsection=lmto>", "<subsection=semi>\nnsem = ?\n<subsection=lmto>"}},
+     "Terminated in <READINI>:Fe        \nYou cannot <ask for> a # of semicore states."},
+    {"fewer lsem than nsem",
+     {{"<subsection=lmto>", "<subsection=semi>\nnsem = 2\nlsem = 3p\nesem = (-4.0,0.0)\n<subsection=lmto>"}},
+     "Necessary information about semicore state"},
+    {"lsem without an orbital letter", {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3\nesem = (-4.0,0.0)\n<subsection=lmto>"}},
+     "is not a shell label"},
+    {"nsem beyond the table", {{"<subsection=lmto>", "<subsection=semi>\nnsem = 40\n<subsection=lmto>"}},
+     "lies outside 0 to 36"},
+    {"semicore state without any energy", {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\n<subsection=lmto>"}},
+     "Energy ESEM of semicore state 1 cannot be found"},
+    {"unknown key in the semicore subsection", {{"<subsection=lmto>", "<subsection=semi>\nnsem = 0\nxsem = 1\n<subsection=lmto>"}},
+     "<SECTION=SEMI>"},
+    {"orbital both in the basis and semicore",
+     {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-4.0,0.0)\n<subsection=lmto>\nmqn(:) = 4 3 3"}},
+     "<READINI>: Error in LMTO basis set ------------>\n3p-state appears in BOTH valence and semicore panel;"},
+};
+
+TEST(ReadIniSort, FatalInputsStopWithTheirMessage) {
+    for (const auto& c : kFatal) {
+        IniRun r;
+        r.write_ini(patched(iron_ini(), c.edits));
+        const std::string text = r.stop_text([&] { r.read(); });
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ":\n" << text;
+    }
+}
+
+TEST(ReadIniSort, DefaultsComeFromTheElementsDataFile) {
+    IniRun r;
+    r.write_ini(iron_ini());
+    r.read_ok();
+    const SortSettings& fe = r.ini.sorts.at(0);
+    EXPECT_EQ(fe.name, "Fe        ");
+    EXPECT_EQ(fe.tag, "for Fe    ");
+    EXPECT_DOUBLE_EQ(fe.amas, 55.845);
+    EXPECT_EQ(fe.lmaxb, 2);
+    EXPECT_EQ(fe.lmaxv, 6);
+    EXPECT_EQ(fe.lmaxt, 6);
+    EXPECT_EQ(fe.lrtv, 1);
+    EXPECT_EQ(fe.icor, 1);
+    EXPECT_DOUBLE_EQ(fe.lsco, 0.0);
+    EXPECT_DOUBLE_EQ(fe.split, -0.4);  // spin-polarised with lsd auto
+    EXPECT_EQ(fe.axmag, (std::array{0.0, 0.0, 1.0}));
+    EXPECT_DOUBLE_EQ(fe.rloc, 0.1);
+    EXPECT_DOUBLE_EQ(fe.zval, 8.0);
+    EXPECT_DOUBLE_EQ(fe.zcor, 18.0);
+    EXPECT_DOUBLE_EQ(fe.zsem, 0.0);
+}
+
+TEST(ReadIniSort, ItemsOfTheSortSection) {
+    struct Case {
+        const char* what;
+        std::initializer_list<std::pair<std::string, std::string>> edits;
+        std::function<bool(const IniSettings&)> holds;
+    };
+    const double r2 = 1.0 / std::sqrt(2.0);
+    const Case cases[] = {
+        {"tilted axis with spin-orbit",
+         {{"nspin = 2", "nspin = 2; norbs = 2"}, {"znuc = 26", "znuc = 26\naxmag = 1,1,0"}},
+         [&](auto& s) {
+             const auto& a = s.sorts[0].axmag;
+             return std::fabs(a[0] - r2) < 1e-14 && std::fabs(a[1] - r2) < 1e-14 && a[2] == 0.0;
+         }},
+        {"axis normalised", {{"znuc = 26", "znuc = 26\naxmag = 0,0,5"}},
+         [](auto& s) { return s.sorts[0].axmag == std::array{0.0, 0.0, 1.0}; }},
+        {"axis as expressions", {{"nspin = 2", "nspin = 2; norbs = 2"}, {"znuc = 26", "znuc = 26\naxext = 2*0, 3-3, -1"}},
+         [](auto& s) { return s.sorts[0].axext == std::array{0.0, 0.0, -1.0}; }},
+        {"lsco as a number", {{"znuc = 26", "znuc = 26\nlsco = 0.5"}}, [](auto& s) { return s.sorts[0].lsco == 0.5; }},
+        {"lsco auto with spin-orbit", {{"nspin = 2", "nspin = 2; norbs = 2"}},
+         [](auto& s) { return s.sorts[0].lsco == 1.0; }},
+        {"lsco none", {{"nspin = 2", "nspin = 2; norbs = 2"}, {"znuc = 26", "znuc = 26\nlsco = none"}},
+         [](auto& s) { return s.sorts[0].lsco == 0.0; }},
+        {"frozen core and kickup", {{"znuc = 26", "znuc = 26\nicor = Frozen; ispl = kickup"}},
+         [](auto& s) { return s.sorts[0].icor == 0 && s.sorts[0].ispl == 2; }},
+        {"name without blanks", {{"znuc = 26", "znuc = 26\nname = Fe 1"}},
+         [](auto& s) { return s.sorts[0].name == "Fe1       " && s.sorts[0].tag == "for Fe1   "; }},
+        {"radii refer to the uncompressed lattice",
+         {{"par0 = 5.42", "par0 = 5.42; vv0 = 0.729"}, {"znuc = 26", "znuc = 26\nsmts = 2.0; sasa = 2.5"}},
+         [](auto& s) {
+             return std::fabs(s.sorts[0].smts - 1.8) < 1e-12 && std::fabs(s.sorts[0].sasa - 2.25) < 1e-12 &&
+                    std::abs(s.ek(0, 0) - cplx(-0.1 / 0.81, 0.0)) < 1e-12 &&
+                    std::abs(s.ek_dimless(0, 0) - cplx(-0.1 * 5.42 * 5.42, 0.0)) < 1e-12;
+         }},
+        {"20.99999 takes scandium and is relativistic", {{"znuc = 26", "znuc = 20.99999"}},
+         [](auto& s) {
+             return s.sorts[0].lrtv == 1 && s.sorts[0].name.starts_with("Sc") &&
+                    std::fabs(s.sorts[0].zval - (3.0 - 1e-5)) < 1e-9;
+         }},
+        {"20.9 takes scandium and is not", {{"znuc = 26", "znuc = 20.9"}},
+         [](auto& s) { return s.sorts[0].lrtv == 0 && s.sorts[0].name.starts_with("Sc"); }},
+        {"25.6 takes iron: the fraction joins the valence", {{"znuc = 26", "znuc = 25.6"}},
+         [](auto& s) { return std::fabs(s.sorts[0].zval - 7.6) < 1e-12 && s.sorts[0].zcor == 18.0; }},
+        {"hydrogen has a frozen core", {{"znuc = 26", "znuc = 1"}},
+         [](auto& s) { return s.sorts[0].zcor == 0.0 && s.sorts[0].icor == 0 && s.sorts[0].zval == 1.0; }},
+    };
+    for (const auto& c : cases) {
+        IniRun r;
+        r.write_ini(patched(iron_ini(), c.edits));
+        r.read_ok();
+        EXPECT_TRUE(c.holds(r.ini)) << c.what << "\n" << r.log.str();
+    }
+}
+
+TEST(ReadIniSort, PhononModeRaisesTheBasisCutOffUnlessGiven) {
+    for (const auto& [edit, expected] : {std::pair{"znuc = 26", 3}, std::pair{"znuc = 26\nlmaxb = 2", 2}}) {
+        IniRun r;
+        r.run.MODE_CODE = MODE_PHONONS;
+        // The data file's basis serves l = 0..2; l = 3 is left out.
+        r.write_ini(patched(iron_ini(), {{"znuc = 26", edit}, {"<subsection=lmto>\nbas(:) = 1 1 1\n", ""}}));
+        r.read_ok();
+        EXPECT_EQ(r.ini.sorts[0].lmaxb, expected) << edit;
+    }
+}
+
+TEST(DefaultLmtoFile, NameFollowsTheNearestElement) {
+    EngineFileTable files;
+    SET_DEFAULTS(files);
+    files.LMT_PREFIX = "/data/lmt.";
+    const std::pair<double, const char*> cases[] = {
+        {26.0, "/data/lmt.fe"}, {25.6, "/data/lmt.fe"}, {0.0, "/data/lmt.e"}, {1.0, "/data/lmt.h"},
+        {-0.4, "/data/lmt.e"},  {2.5, "/data/lmt.li"},  {103.2, "/data/lmt.lw"}};
+    for (const auto& [z, name] : cases) EXPECT_EQ(default_lmto_file(files, z), name) << z;
+}
+
+// One data file exercising the level records and the block's end.
+TEST(ReadIniConf, LevelRecordsAndTheEndOfTheBlock) {
+    IniRun r;
+    r.use_own_atomic_dir();
+    const std::string levels = "1s   junk 1 0 -1 0 2.0 -20.0\n"
+                               "         2/0/-1/0/2.0/-2.0\n"
+                               "2p        2 , 1, -2, 0, 3.0, -1.0\n"
+                               "\n"
+                               "3s        3 0 -1 0 9.0 -0.5\n";
+    r.write_lmt("n", lmt_text("N", 2, "nsem = 0\n", "2 2 3 4 5", levels) + "<SUBSECTION=end>\n");
+    r.write_ini(patched(iron_ini(), {{"znuc = 26", "znuc = 7"}, {"bas(:) = 1 1 1", "bas(:) = 1 1 0"}}));
+    r.read_ok();
+    const auto& conf = r.ini.sorts[0].conf;
+    ASSERT_EQ(conf.size(), 3u);  // the blank record ends the list
+    EXPECT_EQ((std::array{conf[1].n, conf[1].l, conf[1].k}), (std::array{2, 0, -1}));
+    EXPECT_DOUBLE_EQ(conf[2].occupation, 3.0);
+    EXPECT_DOUBLE_EQ(conf[2].energy, -1.0);
+    EXPECT_EQ((std::array{conf[0].cls, conf[1].cls, conf[2].cls}), (std::array<int, 3>{DEEP_CORE, VALENCE_LEVEL, VALENCE_LEVEL}));
+    EXPECT_DOUBLE_EQ(r.ini.sorts[0].zval, 5.0);
+}
+
+TEST(ReadIniConf, BadDataFilesStop) {
+    struct Case {
+        const char* what;
+        std::string data;  // empty: no file at all
+        const char* expected;
+    };
+    std::string many;
+    for (int i = 0; i < 37; ++i) many += "1s        1 0 -1 0 0.0 -1.0\n";
+    const Case cases[] = {
+        {"missing file", "", "Default LMTO data file "},
+        {"more than 36 levels", lmt_text("B", 2, "nsem = 0\n", "2 2 3 4 5", many), "more than 36 atomic levels"},
+        {"occupations that miss the deep core",
+         lmt_text("B", 2, "nsem = 0\n", "2 2 3 4 5",
+                  "1s        1 0 -1 0 1.0 -20.0\n2s        2 0 -1 0 2.0 -1.0\n2p        2 1 -2 0 1.0 -0.5\n"),
+         "Error during control estimate of core charge\nfor ISORT =B         \nValue ZCOR =     2.00000\n"
+         "Control value CHARGE =     1.00000"},
+        {"no lmaxb", "<section=sort>\nname = B\namas = 10.8\n", "holds no value of the key LMAXB."},
+    };
+    for (const auto& c : cases) {
+        IniRun r;
+        r.use_own_atomic_dir();
+        if (!c.data.empty()) r.write_lmt("b", c.data);
+        r.write_ini(patched(iron_ini(), {{"znuc = 26", "znuc = 5"}}));
+        const std::string text = r.stop_text([&] { r.read(); });
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ":\n" << text;
+    }
+}
+
+TEST(ReadIniConf, LevelOrderWarningGoesOn) {
+    IniRun r;
+    r.use_own_atomic_dir();
+    // A semicore 2s below a deep-core 1s: one pair out of order.
+    const std::string levels = "1s        1 0 -1 0 2.0 -1.0\n2s        2 0 -1 0 2.0 -2.0\n2p        2 1 -2 0 1.0 -0.5\n";
+    r.write_lmt("b", lmt_text("B", 2, "nsem = 1\nlsem = 2s\nesem = (-2.0,0.0)\n", "3 2 3 4 5", levels));
+    r.write_ini(patched(iron_ini(), {{"znuc = 26", "znuc = 5"}}));
+    r.read_ok();
+    const std::string log = r.log.str();
+    EXPECT_NE(log.find("Warning from <READINI>:B         \n 2s-atomic level, E=    -2.00000is treated as   semicore\n"
+                       "while --->\n 1s-atomic level, E=    -1.00000is treated as   deepcore\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Warning", log.find("Warning") + 1), std::string::npos);  // exactly one pair
+    EXPECT_DOUBLE_EQ(r.ini.sorts[0].zsem, 2.0);
+}
+
+}  // namespace
+}  // namespace zivazo::test
