@@ -1,5 +1,7 @@
 #include "kernels/list_directed.h"
 
+#include "kernels/charconv.h"
+
 #include <charconv>
 #include <climits>
 #include <string>
@@ -49,14 +51,8 @@ bool parse_real(std::string_view item, double& value) {
         text.erase(0, 1);
         i = 0;
     }
-    const std::string_view rest = std::string_view(text).substr(i);
-    auto lowered = [](std::string_view s) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    };
-    const std::string word = lowered(rest);
+    std::string word = text.substr(i);
+    LOWER_CASE(word, static_cast<int>(word.size()));
     const bool special = word == "inf" || word == "infinity" || word == "nan";
     if (!special) {
         bool digits = false;

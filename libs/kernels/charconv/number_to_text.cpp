@@ -6,12 +6,13 @@
 
 #include "kernels/charconv.h"
 #include "kernels/fortran_format.h"
+#include "fixed_text.h"
 
 namespace kernels {
 
 namespace {
 
-enum class Edit { F, G };
+using detail::pad_to;
 
 // A magnitude band: values up to `upper` (inclusive) take the edit with
 // `decimals`.  The magnitudes below the smallest band and above the last
@@ -86,11 +87,7 @@ std::string complex_text(std::complex<double> Z, double EPS, const RealForm& for
     return "(" + t1 + "," + t2 + ")";
 }
 
-// The text (or the part of it the routine writes) is first padded to N.
-void pad_to(std::string& TEXT, int N) {
-    if (N > 0 && TEXT.size() < static_cast<std::size_t>(N)) TEXT.resize(static_cast<std::size_t>(N), ' ');
-}
-
+// TEXT(1:N) := blanks, padding a shorter text first.
 void blank(std::string& TEXT, int N) {
     pad_to(TEXT, N);
     if (N > 0) TEXT.replace(0, static_cast<std::size_t>(N), static_cast<std::size_t>(N), ' ');

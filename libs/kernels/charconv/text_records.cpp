@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "kernels/charconv.h"
+#include "fixed_text.h"
 
 namespace kernels {
 
 namespace {
 
-void pad_to(std::string& TEXT, int N) {
-    if (N > 0 && TEXT.size() < static_cast<std::size_t>(N)) TEXT.resize(static_cast<std::size_t>(N), ' ');
-}
+using detail::pad_to;
 
 // Character at 1-based position p of a read-only text, blank beyond its end.
 char at(std::string_view TEXT, int p) {

@@ -84,47 +84,60 @@ void LIB_SPHBES(int l, double x, double& result, int& flag) {
     flag = 0;
 }
 
-void LIB_SPHBES(double l, double x, double& result, int& flag) {
+namespace {
+
+// The real-order entries: l arrives as a real and is rounded half away from
+// zero; an order that is no integer at all is refused like any bad order.
+template <class Kernel>
+void with_integer_order(double l, double x, double& result, int& flag, Kernel kernel) {
     int order = 0;
     flag = 1;
     if (!real_to_int(l, order)) return;
-    LIB_SPHBES(order, x, result, flag);
+    kernel(order, x, result, flag);
+}
+
+// The upward recurrence of the scaled Neumann and decaying Hankel functions,
+// v(k+2) = v(k+1)/x + sign v(k)/((2k+1)(2k+3)); they differ only in their
+// start values v(0), v(1) (taken once x is known to be positive) and the sign.
+template <class Start>
+void scaled_upward(int l, double x, double sign, Start start, double& result, int& flag) {
+    flag = 1;
+    if (l < 0 || l > max_order || !(x > 0.0)) return;
+    std::array<double, max_order + 2> v{};
+    start(x, v[0], v[1]);
+    for (int k = 0; k + 2 <= l; ++k) v[k + 2] = v[k + 1] / x + sign * v[k] / ((2 * k + 1) * (2 * k + 3));
+    result = v[l];
+    flag = 0;
+}
+
+}  // namespace
+
+void LIB_SPHBES(double l, double x, double& result, int& flag) {
+    with_integer_order(l, x, result, flag, [](int n, double y, double& r, int& f) { LIB_SPHBES(n, y, r, f); });
 }
 
 void LIB_NEUMANS(int l, double x, double& result, int& flag) {
-    flag = 1;
-    if (l < 0 || l > max_order || !(x > 0.0)) return;
-    std::array<double, max_order + 2> v{};
-    v[0] = std::cos(x) / x;
-    v[1] = (std::sin(x) + v[0]) / x;
-    for (int k = 0; k + 2 <= l; ++k) v[k + 2] = v[k + 1] / x - v[k] / ((2 * k + 1) * (2 * k + 3));
-    result = v[l];
-    flag = 0;
+    const auto start = [](double y, double& v0, double& v1) {
+        v0 = std::cos(y) / y;
+        v1 = (std::sin(y) + v0) / y;
+    };
+    scaled_upward(l, x, -1.0, start, result, flag);
 }
 
 void LIB_NEUMANS(double l, double x, double& result, int& flag) {
-    int order = 0;
-    flag = 1;
-    if (!real_to_int(l, order)) return;
-    LIB_NEUMANS(order, x, result, flag);
+    with_integer_order(l, x, result, flag, [](int n, double y, double& r, int& f) { LIB_NEUMANS(n, y, r, f); });
 }
 
 void LIB_HANKELS(int l, double x, double& result, int& flag) {
-    flag = 1;
-    if (l < 0 || l > max_order || !(x > 0.0)) return;
-    std::array<double, max_order + 2> v{};
-    v[0] = std::exp(-x) / x;
-    v[1] = (1.0 / x + 1.0) * v[0];
-    for (int k = 0; k + 2 <= l; ++k) v[k + 2] = v[k + 1] / x + v[k] / ((2 * k + 1) * (2 * k + 3));
-    result = v[l];
-    flag = 0;
+    const auto start = [](double y, double& v0, double& v1) {
+        v0 = std::exp(-y) / y;
+        v1 = (1.0 / y + 1.0) * v0;
+    };
+    scaled_upward(l, x, 1.0, start, result, flag);
 }
 
 void LIB_HANKELS(double l, double x, double& result, int& flag) {
-    int order = 0;
-    flag = 1;
-    if (!real_to_int(l, order)) return;
-    LIB_HANKELS(order, x, result, flag);
+    with_integer_order(l, x, result, flag, [](int n, double y, double& r, int& f) { LIB_HANKELS(n, y, r, f); });
 }
 
 }  // namespace kernels

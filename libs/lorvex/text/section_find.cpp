@@ -1,5 +1,6 @@
 #include "lorvex/section_find.h"
 
+#include "lorvex/conversions.h"
 #include "lorvex/text_split.h"
 
 #include "fenwic/numeric.h"
@@ -13,15 +14,8 @@
 namespace lorvex {
 namespace {
 
-std::string as_record(const std::string& line) {
-    std::string record = line.substr(0, kernels::RECORD_WIDTH);
-    record.resize(kernels::RECORD_WIDTH, ' ');
-    return record;
-}
-
 std::string lower_copy(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    ConvertToLowCase(text);
     return text;
 }
 
@@ -42,14 +36,11 @@ int word_count(const std::string& value) { return ReadStringNumericalInfo(value)
 
 void FindSect(std::span<const std::string> lines, int count, int& first, int& length, int& found_length,
               const std::string& header, const std::string& end_marker, const std::string& exception) {
-    const std::size_t n = std::min(lines.size(), static_cast<std::size_t>(std::max(count, 0)));
-    std::vector<std::string> records;
-    records.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) records.push_back(as_record(lines[i]));
-    const kernels::SectionExtent extent = kernels::LOCATE_SECTION(records, header, end_marker, exception);
-    first = extent.ISTART;
-    length = extent.NSEC1;
-    found_length = extent.NSEC;
+    // The section search takes each line as a 150-character record folded
+    // to lower case; the caller's lines stay as they are.
+    kernels::LOCATE_SECTION(lines, count, first, length, found_length, header, static_cast<int>(header.size()),
+                            end_marker, static_cast<int>(end_marker.size()), exception,
+                            static_cast<int>(exception.size()));
 }
 
 void FindChar(std::span<std::string> lines, int count, int /*unused_length*/, const std::string& keyword,

@@ -1,5 +1,7 @@
 #include "lorvex/conversions.h"
 
+#include "kernels/charconv.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -22,10 +24,7 @@ int VerifyStringNumerical(const std::string& text) {
                : 0;
 }
 
-void ConvertToLowCase(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
+void ConvertToLowCase(std::string& text) { kernels::LOWER_CASE(text, static_cast<int>(text.size())); }
 
 int CheckSubStringInString(std::string_view word, std::string& text) {
     if (word.empty() || word.size() > text.size()) return 0;

@@ -103,13 +103,8 @@ void Archive::get(void* data, std::size_t size) {
     }
 }
 
-Archive& Archive::operator<<(std::int32_t value) {
-    require_storing("insert an integer");
-    std::uint8_t bytes[4];
-    to_little_endian(value, bytes);
-    put(bytes, sizeof bytes);
-    return *this;
-}
+// A signed integer has the bytes of its two's-complement pattern.
+Archive& Archive::operator<<(std::int32_t value) { return *this << static_cast<std::uint32_t>(value); }
 
 Archive& Archive::operator<<(std::uint32_t value) {
     require_storing("insert an integer");
@@ -179,12 +174,7 @@ Archive& Archive::operator>>(std::string& text) {
     return *this;
 }
 
-std::int32_t Archive::read_int32() {
-    require_loading("extract an integer");
-    std::uint8_t bytes[4];
-    get(bytes, sizeof bytes);
-    return from_little_endian<std::int32_t>(bytes);
-}
+std::int32_t Archive::read_int32() { return static_cast<std::int32_t>(read_uint32()); }
 
 std::uint32_t Archive::read_uint32() {
     require_loading("extract an integer");

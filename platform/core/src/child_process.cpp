@@ -175,25 +175,4 @@ bool kill_process(pid_t pid) noexcept {
     return ::kill(pid, SIGKILL) == 0;
 }
 
-std::vector<std::string> LineAssembler::feed(std::string_view block) {
-    std::vector<std::string> lines;
-    pending_.append(block);
-    std::size_t start = 0;
-    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::size_t stop = end;
-        if (stop > start && pending_[stop - 1] == '\r') --stop;
-        lines.emplace_back(pending_, start, stop - start);
-    }
-    pending_.erase(0, start);
-    return lines;
-}
-
-std::optional<std::string> LineAssembler::finish() {
-    if (pending_.empty()) return std::nullopt;
-    std::string line = std::move(pending_);
-    pending_.clear();
-    if (line.back() == '\r') line.pop_back();
-    return line;
-}
-
 }  // namespace platform

@@ -12,17 +12,31 @@ bool read_line(std::istream& in, std::string& line) {
     return true;
 }
 
-std::vector<std::string> split_text_lines(std::string_view text) {
+std::vector<std::string> LineAssembler::feed(std::string_view block) {
     std::vector<std::string> lines;
+    pending_.append(block);
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start && text[end - 1] == '\r') --end;
-        lines.emplace_back(text.substr(start, end - start));
-        start = next;
+    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::size_t stop = end;
+        if (stop > start && pending_[stop - 1] == '\r') --stop;
+        lines.emplace_back(pending_, start, stop - start);
     }
+    pending_.erase(0, start);
+    return lines;
+}
+
+std::optional<std::string> LineAssembler::finish() {
+    if (pending_.empty()) return std::nullopt;
+    std::string line = std::move(pending_);
+    pending_.clear();
+    if (line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::vector<std::string> split_text_lines(std::string_view text) {
+    LineAssembler assembler;
+    std::vector<std::string> lines = assembler.feed(text);
+    if (auto last = assembler.finish()) lines.push_back(std::move(*last));
     return lines;
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_lines.h"  // LineAssembler, for the child's output
+
 namespace platform {
 
 class ChildProcessError : public std::runtime_error {
@@ -76,17 +78,5 @@ private:
 
 // Sends SIGKILL to process `pid`; false when there is no such process.
 bool kill_process(pid_t pid) noexcept;
-
-// Assembles lines from blocks of output: a line ends at LF, a CR right before
-// the LF is dropped.  The unfinished tail waits for the next block.
-class LineAssembler {
-public:
-    std::vector<std::string> feed(std::string_view block);
-    // The unfinished last line (CR dropped), if any, at the end of the output.
-    std::optional<std::string> finish();
-
-private:
-    std::string pending_;
-};
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,19 @@ namespace platform {
 
 // Like std::getline, with the trailing CR dropped.
 bool read_line(std::istream& in, std::string& line);
+
+// Assembles lines from blocks of text (a file, a child's output): a line ends
+// at LF, a CR right before the LF is dropped.  The unfinished tail waits for
+// the next block.
+class LineAssembler {
+public:
+    std::vector<std::string> feed(std::string_view block);
+    // The unfinished last line (CR dropped), if any, at the end of the text.
+    std::optional<std::string> finish();
+
+private:
+    std::string pending_;
+};
 
 std::vector<std::string> split_text_lines(std::string_view text);
 // Throws FileError naming the file when it cannot be read.

@@ -1,0 +1,37 @@
+#pragma once
+// Interpolating cubic splines on a table of points (indices 1..np in the
+// formulas, 0-based in the spans).  On XP(i) <= x <= XP(i+1) the spline is
+//   s(x) = YP(i) + SB(i) dx + SC(i) dx^2 + SD(i) dx^3,  dx = x - XP(i);
+// the coefficients of index np continue the last cubic beyond XP(np).  The end
+// conditions match the third derivative of the cubics through the first four
+// and the last four points, so data from a cubic is reproduced exactly.
+
+#include <span>
+
+namespace numkernels {
+
+// Fills sb, sc, sd (each at least np long) for strictly increasing xp; np < 2
+// leaves them untouched, np = 2 gives the straight line.
+void LIB_SPLINE(int np, std::span<const double> xp, std::span<const double> yp, std::span<double> sb,
+                std::span<double> sc, std::span<double> sd);
+
+// The remembered interval of LIB_SPLVAL: it only spares the bisection when
+// successive points fall into the same interval.  At a node, where two
+// intervals qualify, the two cubics agree to rounding.
+struct SplineCursor {
+    int ixsave = 1;
+};
+
+// s(xv), np >= 1.  Below XP(1) the first cubic is used, at or above XP(np) index np.
+double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const double> yp,
+                  std::span<const double> sb, std::span<const double> sc, std::span<const double> sd,
+                  SplineCursor& cursor);
+// The same with one cursor shared by every caller of the thread.
+double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const double> yp,
+                  std::span<const double> sb, std::span<const double> sc, std::span<const double> sd);
+
+// Integral of s from XP(1) to XP(np); 0 for np < 2.
+double LIB_SPLINT(int np, std::span<const double> xp, std::span<const double> yp, std::span<const double> sb,
+                  std::span<const double> sc, std::span<const double> sd);
+
+}  // namespace numkernels

@@ -1,0 +1,20 @@
+#pragma once
+// Muffin-tin sphere growth: all spheres grow in proportion to their relative
+// radii until spheres touch; touching spheres freeze and the others grow on,
+// until every sphere touches another sphere or a periodic image.  Only the
+// eight translates of each atom by 0 or 1 times each lattice vector are seen,
+// so in a strongly skewed cell a nearer neighbour outside them is missed.
+
+#include <array>
+#include <span>
+
+namespace numkernels {
+
+// wr: relative radii (positive), rmt: the radii found, tau: Cartesian
+// positions, three per atom (units of the lattice vectors), natom atoms.
+// More than 100 passes print the parameter block and stop the run.
+void BLOWMTS(std::span<const double> wr, std::span<double> rmt, const std::array<double, 3>& a1,
+             const std::array<double, 3>& a2, const std::array<double, 3>& a3, std::span<const double> tau,
+             int natom);
+
+}  // namespace numkernels

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "numkernels/plane_wave_convolution.h"
+
+namespace {
+
+using numkernels::cplx;
+using numkernels::FFT_PLWMAP;
+using numkernels::FFT_PLWMAPP;
+using numkernels::PlaneWaveBox;
+
+// The list: every integer vector with |k_i| <= 1 and |k| ^2 <= 2 (19 waves,
+// G = 0 first), in a box of differences -2..2.
+struct List {
+    std::vector<int> kvec;
+    std::vector<int> indg;
+    PlaneWaveBox box;
+    List() {
+        kvec = {0, 0, 0};
+        for (int z = -1; z <= 1; ++z)
+            for (int y = -1; y <= 1; ++y)
+                for (int x = -1; x <= 1; ++x)
+                    if ((x || y || z) && x * x + y * y + z * z <= 2) kvec.insert(kvec.end(), {x, y, z});
+        indg.assign(125, -1);
+        for (int n = 0; n < count(); ++n)
+            indg[static_cast<std::size_t>((kvec[3 * n] + 2) + 5 * (kvec[3 * n + 1] + 2) + 25 * (kvec[3 * n + 2] + 2))] = n;
+        box = PlaneWaveBox{kvec, {-2, -2, -2}, {2, 2, 2}, indg};
+    }
+    int count() const { return static_cast<int>(kvec.size() / 3); }
+    // Straight search of the list, independent of the box.
+    int find(int x, int y, int z) const {
+        for (int n = 0; n < count(); ++n)
+            if (kvec[3 * n] == x && kvec[3 * n + 1] == y && kvec[3 * n + 2] == z) return n;
+        return -1;
+    }
+};
+
+std::vector<cplx> sample(int n, double seed) {
+    std::vector<cplx> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) v[i] = cplx(std::sin(seed * (i + 1)), std::cos(1.7 * seed * (i + 2)));
+    return v;
+}
+
+TEST(PlaneWaveConvolution, MatchesADirectSumOverTheList) {
+    const List list;
+    const int n = list.count();
+    ASSERT_EQ(n, 19);
+    const auto pwf = sample(n, 0.37);
+    const auto vin = sample(n, 1.13);
+    for (const char* mode : {"R", "L", "Right"}) {
+        std::vector<cplx> vout(n, cplx(9.0, 9.0));
+        FFT_PLWMAP(list.box, pwf, vin, vout, mode, 2, 15, 1, 17);
+        for (int i = 0; i < n; ++i) {
+            if (i < 2 || i > 15) {
+                EXPECT_EQ(vout[i], cplx(9.0, 9.0)) << i;
+                continue;
+            }
+            cplx want = 0.0;
+            for (int j = 1; j <= 17; ++j) {
+                const int s = mode[0] == 'R' ? 1 : -1;
+                const int k = list.find(s * (list.kvec[3 * i] - list.kvec[3 * j]),
+                                        s * (list.kvec[3 * i + 1] - list.kvec[3 * j + 1]),
+                                        s * (list.kvec[3 * i + 2] - list.kvec[3 * j + 2]));
+                if (k >= 0) want += pwf[k] * vin[j];  // differences outside the list add nothing
+            }
+            EXPECT_LT(std::abs(vout[i] - want), 1e-14) << mode << " " << i;
+        }
+    }
+    EXPECT_EQ(list.box.difference(5, 5), 0);  // G_i - G_i is G = 0
+}
+
+TEST(PlaneWaveConvolution, SymmetricFunctionGivesEqualRightAndLeft) {
+    const List list;
+    const int n = list.count();
+    std::vector<cplx> pwf(n);
+    for (int k = 0; k < n; ++k) {
+        const int x = list.kvec[3 * k], y = list.kvec[3 * k + 1], z = list.kvec[3 * k + 2];
+        pwf[k] = cplx(1.0 + x * x + 2 * y * y + 3 * z * z, 0.5 * (x * x - z * z));  // even under G -> -G
+    }
+    const auto vin = sample(n, 0.71);
+    std::vector<cplx> r(n), l(n);
+    FFT_PLWMAP(list.box, pwf, vin, r, "R", 0, n - 1, 0, n - 1);
+    FFT_PLWMAP(list.box, pwf, vin, l, "L", 0, n - 1, 0, n - 1);
+    for (int i = 0; i < n; ++i) EXPECT_LT(std::abs(r[i] - l[i]), 1e-13) << i;
+}
+
+TEST(PlaneWaveConvolution, ProductAccumulationAndItsUndo) {
+    const List list;
+    const int n = list.count();
+    const auto left = sample(n, 0.29), right = sample(n, 0.83);
+    std::vector<cplx> pwf = sample(n, 2.1);
+    const auto start = pwf;
+    FFT_PLWMAPP(list.box, pwf, left, right, "P", 0, n - 1, 3, 12);
+    // Independent accumulation for one target: G = 0 collects the diagonal.
+    cplx diag = start[0];
+    for (int i = 3; i <= 12; ++i) diag += left[i] * right[i];
+    EXPECT_LT(std::abs(pwf[0] - diag), 1e-13);
+    FFT_PLWMAPP(list.box, pwf, left, right, "M", 0, n - 1, 3, 12);
+    for (int k = 0; k < n; ++k) EXPECT_LT(std::abs(pwf[k] - start[k]), 1e-13) << k;
+}
+
+TEST(PlaneWaveConvolution, EmptyRangesAndUnknownCodes) {
+    const List list;
+    const int n = list.count();
+    const auto pwf = sample(n, 0.4), vin = sample(n, 0.5);
+    std::vector<cplx> vout(n, cplx(3.0, 3.0));
+    FFT_PLWMAP(list.box, pwf, vin, vout, "X", 0, n - 1, 0, n - 1);
+    FFT_PLWMAP(list.box, pwf, vin, vout, "", 0, n - 1, 0, n - 1);
+    FFT_PLWMAP(list.box, pwf, vin, vout, "R", 5, 4, 0, n - 1);
+    EXPECT_EQ(vout, std::vector<cplx>(n, cplx(3.0, 3.0)));
+    FFT_PLWMAP(list.box, pwf, vin, vout, "R", 2, 4, 7, 6);  // empty j range: zeros
+    for (int i = 2; i <= 4; ++i) EXPECT_EQ(vout[i], cplx(0.0, 0.0));
+    std::vector<cplx> acc = pwf;
+    FFT_PLWMAPP(list.box, acc, vin, vin, "R", 0, n - 1, 0, n - 1);
+    EXPECT_EQ(acc, pwf);
+}
+
+}  // namespace
