@@ -18,6 +18,13 @@ std::string too_long(std::string_view what, std::string_view path, int limit) {
     return text;
 }
 
+// The control and abort names are kept in blank-padded settings, where
+// trailing blanks are padding: "terminal " is the console, "case.ctr " the
+// file case.ctr.
+std::string without_padding(const std::string& name) {
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
 }  // namespace
 
 std::string join_arguments(int argc, const char* const* argv) {
@@ -55,8 +62,8 @@ std::optional<std::string> prepare_run(const CommandFields& f, RunState& run) {
     const std::string& work_dir = f[0];
     const std::string& scratch = f[1];
     const std::string& atomic = f[2];
-    const std::string& control = f[3];
-    const std::string& abort_file = f[5];
+    const std::string control = without_padding(f[3]);
+    const std::string abort_file = without_padding(f[5]);
 
     std::string scratch_dir = normalise_directory(scratch);
     std::string atomic_dir = normalise_directory(atomic);

@@ -63,6 +63,33 @@ TEST(PrepareRun, PathsAreNormalisedIntoTheFileTable) {
     EXPECT_TRUE(terminal.input_is_terminal());
 }
 
+// The control and abort names live in blank-padded settings: trailing blanks
+// are padding, so "terminal " still means the console and "case.ctr " the
+// file case.ctr.  Leading blanks and letter case do count.
+TEST(PrepareRun, TrailingBlanksOfTheFileNamesArePadding) {
+    struct Case {
+        std::string control, abort;
+        bool terminal;
+        std::string control_name, abort_name;
+    };
+    const Case cases[] = {
+        {"terminal  ", "case.abr ", true, "terminal", "case.abr"},
+        {"case.ctr   ", "case.abr", false, "case.ctr", "case.abr"},
+        {" terminal", "a", false, " terminal", "a"},
+        {"Terminal", "a", false, "Terminal", "a"},
+    };
+    for (const auto& c : cases) {
+        zivazo::RunState run;
+        ASSERT_FALSE(zivazo::prepare_run(fields("/s", "/d", c.control, c.abort), run)) << c.control;
+        EXPECT_EQ(run.input_is_terminal(), c.terminal) << c.control;
+        EXPECT_EQ(run.files.CONTROL_NAME, c.control_name) << c.control;
+        EXPECT_EQ(run.files.ABORT_NAME, c.abort_name) << c.control;
+    }
+    // Padding does not count towards the 129 characters a name may have.
+    zivazo::RunState padded;
+    EXPECT_FALSE(zivazo::prepare_run(fields("/s", "/d", std::string(129, 'c') + "   "), padded));
+}
+
 TEST(PrepareRun, OverLongPathsAreRefusedNotCut) {
     const std::string dir100 = "/" + std::string(99, 's');
     zivazo::RunState run;
