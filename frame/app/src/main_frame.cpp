@@ -1,0 +1,564 @@
+// The main frame's creation, menus, bars, command routing, message relay,
+// title lock, status indication and closing.
+
+#include "frame/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QThread>
+#include <QUrl>
+
+#include "frame/command_ids.h"
+#include "frame/configuration_dlg.h"
+#include "frame/project_tables.h"
+#include "frame/sorvane_app.h"
+#include "frame/variables_properties.h"
+#include "frame/variables_table.h"
+#include "frame/window_message.h"
+#include "glemmar/explorer_tree.h"
+#include "glemmar/import_objects.h"
+#include "glemmar/tool_bar_wnd.h"
+#include "platform/dynamic_library.h"
+#include "platform/prompt.h"
+#include "platform/ui/profile_settings.h"
+
+namespace {
+
+constexpr int MAIN_TOOLBAR_ID = 6502;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+CMainFrame* GetMainFrame() {
+    CSorvaneApp* app = CSorvaneApp::Current();
+    return app != nullptr ? app->MainFrame() : nullptr;
+}
+
+CMainFrame::CMainFrame(CSorvaneApp& app)
+    : app_(app),
+      font_container_(std::make_unique<glemmar::CFontContainer>()),
+      host_(std::make_unique<glemmar::CContainer>()),
+      plugins_(1),
+      view_entries_(1),
+      project_entries_(1),
+      variable_lists_(1),
+      variable_list_owners_(1) {
+    setObjectName(QStringLiteral("SorvaneMainFrame"));
+    host_->font_container = font_container_.get();
+    host_->os_kind = 1;
+    locked_title_ = QStringLiteral("Sorvane");
+    SetLockedTitle(locked_title_);
+
+    // The window is placed at the last main-window rectangle.
+    const platform::CRect& r = app_.LastWindowRect;
+    if (r.Width() > 0 && r.Height() > 0) setGeometry(r.left, r.top, r.Width(), r.Height());
+
+    mdi_area_ = new QMdiArea(this);
+    mdi_area_->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(mdi_area_);
+    setAcceptDrops(true);
+
+    CreateMenus();
+    CreateToolBar();
+    CreateExplorerTree();
+    CreateStatusBar();
+
+    OnCommand(ID_VIEW_MAINBAR, [this] { OnViewMainBar(); });
+    OnUpdateCommand(ID_VIEW_MAINBAR, [this](platform::ui::CommandUI& ui) {
+        ui.Enable();
+        ui.SetCheck(tool_bar_ != nullptr && tool_bar_->isVisible() ? 1 : 0);
+    });
+    OnCommand(ID_VIEW_STATUSBAR, [this] { OnViewStatusBar(); });
+    OnUpdateCommand(ID_VIEW_STATUSBAR, [this](platform::ui::CommandUI& ui) {
+        ui.Enable();
+        ui.SetCheck(status_bar_ != nullptr && status_bar_->isVisible() ? 1 : 0);
+    });
+    OnCommand(ID_VIEW_EXPLORER, [this] { OnViewExplorer(); });
+    OnUpdateCommand(ID_VIEW_EXPLORER, [this](platform::ui::CommandUI& ui) {
+        ui.Enable();
+        ui.SetCheck(explorer_bar_ != nullptr && explorer_bar_->isVisible() ? 1 : 0);
+        RebuildPluginMenu(QStringLiteral("&View"), 3, view_entries_, true);
+    });
+    OnCommand(ID_PROJECT_CONFIGURATION, [this] { OnProjectConfiguration(); });
+    OnUpdateCommand(ID_PROJECT_CONFIGURATION, [this](platform::ui::CommandUI& ui) {
+        ui.Enable();
+        RebuildPluginMenu(QStringLiteral("&Project"), 4, project_entries_, false);
+    });
+    OnCommand(ID_PROJECT_VARIABLES, [this] { OnProjectVariables(); });
+    OnCommand(ID_PROJECT_ZORBELS, [this] { OnProjectZorbels(); });
+    OnCommand(ID_HELP_SORVANE_WWW, [this] { OnHelpSorvaneWWW(); });
+    for (int id : {ID_HELP_FINDER, ID_DEFAULT_HELP, ID_HELP, ID_CONTEXT_HELP, ID_HELP_INDEX, ID_HELP_USING})
+        OnCommand(id, [this] { OnHelpSorvaneWWW(); });
+
+    // The chain: the frame routes on to the explorer bar, the plug-in
+    // windows, the active child, itself and the application.
+    router_.AddTarget(this);
+    // The application's file commands skip the bars and plug-in windows.
+    for (int id : {ID_FILE_NEW_PROJECT, ID_FILE_OPEN_PROJECT, ID_FILE_CLOSE_PROJECT, ID_FILE_EXIT,
+                   ID_FILE_TUTORIALS})
+        router_.AddDirectRoute(id, id, &app_);
+    router_.AddDirectRoute(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, &app_);
+    router_.SetIdleUpdateInterval(500);
+}
+
+CMainFrame::~CMainFrame() {
+    router_.SetIdleUpdateInterval(0);
+    if (!closed_) RecordPlacement();
+    // Plug-ins were dismounted when the project was closed; whatever is
+    // left is forgotten without calling them.
+    plugins_.resize(1);
+    if (explorer_bar_ != nullptr) explorer_bar_->DetachFrame();
+    tables_.reset();
+}
+
+// ---- creation ---------------------------------------------------------------
+
+void CMainFrame::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    file->addAction(router_.CreateAction(QStringLiteral("New Project"), ID_FILE_NEW_PROJECT, file,
+                                         QStringLiteral("Create a new Project\nNew")));
+    file->addAction(router_.CreateAction(QStringLiteral("&Open..."), ID_FILE_OPEN_PROJECT, file,
+                                         QStringLiteral("Open an existing project\nOpen")));
+    file->addAction(router_.CreateAction(QStringLiteral("Tutorials..."), ID_FILE_TUTORIALS, file,
+                                         QStringLiteral("Load tutorial projects\nTutorials")));
+    file->addSeparator();
+    file->addAction(router_.CreateAction(QStringLiteral("P&rint Setup..."), ID_FILE_PRINT_SETUP, file));
+    file->addSeparator();
+    QAction* recent = router_.CreateAction(QStringLiteral("Recent File"), ID_FILE_MRU_FIRST, file);
+    recent->setObjectName(QStringLiteral("RecentFilePlaceholder"));
+    file->addAction(recent);
+    file->addSeparator();
+    file->addAction(router_.CreateAction(QStringLiteral("E&xit"), ID_FILE_EXIT, file));
+    // The recent entries replace the placeholder each time the menu opens
+    // (before the router updates the menu's actions).
+    connect(file, &QMenu::aboutToShow, this, [this, file] {
+        QList<QAction*> actions = file->actions();
+        QAction* anchor = nullptr;
+        for (QAction* action : actions) {
+            const int id = platform::ui::CommandRouter::CommandId(action);
+            if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
+                if (anchor == nullptr) anchor = action;
+            }
+        }
+        if (anchor == nullptr) return;
+        // The separator after the entries marks where they end.
+        const int first = static_cast<int>(actions.indexOf(anchor));
+        QAction* after = nullptr;
+        for (int k = first; k < actions.size(); ++k) {
+            const int id = platform::ui::CommandRouter::CommandId(actions[k]);
+            if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) continue;
+            after = actions[k];
+            break;
+        }
+        for (int k = first; k < actions.size() && actions[k] != after; ++k) {
+            file->removeAction(actions[k]);
+            actions[k]->deleteLater();
+        }
+        CRecentFileList* list = app_.RecentFileList.get();
+        if (list == nullptr || list->GetCount() == 0) {
+            QAction* placeholder = router_.CreateAction(QStringLiteral("Recent File"), ID_FILE_MRU_FIRST, file);
+            placeholder->setEnabled(false);
+            file->insertAction(after, placeholder);
+            return;
+        }
+        for (int k = 0; k < list->GetCount(); ++k)
+            file->insertAction(after, router_.CreateAction(list->GetDisplayName(k), ID_FILE_MRU_FIRST + k, file));
+    });
+    router_.BindMenu(file);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    view->addAction(router_.CreateAction(QStringLiteral("&Toolbar"), ID_VIEW_MAINBAR, view));
+    view->addAction(router_.CreateAction(QStringLiteral("&Status Bar"), ID_VIEW_STATUSBAR, view));
+    view->addAction(router_.CreateAction(QStringLiteral("Object &Explorer"), ID_VIEW_EXPLORER, view,
+                                         QStringLiteral("Toggle Object Explorer\nObject Explorer")));
+    for (QAction* action : view->actions()) action->setCheckable(true);
+    router_.BindMenu(view);
+
+    QMenu* project = bar->addMenu(QStringLiteral("&Project"));
+    project->addAction(router_.CreateAction(QStringLiteral("&Configuration..."), ID_PROJECT_CONFIGURATION,
+                                            project, QStringLiteral("Confugure the project\nConfiguration")));
+    project->addSeparator();
+    project->addAction(router_.CreateAction(QStringLiteral("&Variables..."), ID_PROJECT_VARIABLES, project,
+                                            QStringLiteral("Set variables for the project\nVariables")));
+    project->addAction(router_.CreateAction(QStringLiteral("&Special Functions..."), ID_PROJECT_ZORBELS,
+                                            project,
+                                            QStringLiteral("Set Special Functions for the Project\nSpecial Functions")));
+    router_.BindMenu(project);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->addAction(router_.CreateAction(QStringLiteral("&Help Topics..."), ID_HELP_FINDER, help));
+    help->addAction(router_.CreateAction(QStringLiteral("&Index..."), ID_HELP_INDEX, help));
+    help->addAction(router_.CreateAction(QStringLiteral("How to Use..."), ID_HELP_USING, help));
+    help->addSeparator();
+    help->addAction(router_.CreateAction(QStringLiteral("Tutorials..."), ID_FILE_TUTORIALS, help,
+                                         QStringLiteral("Load tutorial projects\nTutorials")));
+    help->addAction(router_.CreateAction(QStringLiteral("Sorvane on the WEB..."), ID_HELP_SORVANE_WWW, help,
+                                         QStringLiteral("Connect to the World Wide Web\nWWW")));
+    help->addAction(router_.CreateAction(QStringLiteral("&About Sorvane..."), ID_APP_ABOUT, help));
+    router_.BindMenu(help);
+
+    // Accelerators: Ctrl+N and Ctrl+O send the framework's New and Open,
+    // which do nothing; Shift+F1 and F1 ask for help.
+    QAction* ctrl_n = router_.CreateAction(QString(), ID_FILE_NEW, this);
+    ctrl_n->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addAction(ctrl_n);
+    QAction* ctrl_o = router_.CreateAction(QString(), ID_FILE_OPEN, this);
+    ctrl_o->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addAction(ctrl_o);
+}
+
+void CMainFrame::CreateToolBar() {
+    tool_bar_ = new glemmar::CToolBarWnd(this);
+    tool_bar_->Create(this, MAIN_TOOLBAR_ID, true);
+    QStyle* s = style();
+    auto button = [](int id, const QIcon& icon, const char* prompt) {
+        return glemmar::ToolBarButton{id, icon, QString::fromUtf8(prompt)};
+    };
+    std::vector<glemmar::ToolBarButton> buttons{
+        button(ID_FILE_NEW_PROJECT, s->standardIcon(QStyle::SP_FileIcon), "Create a new Project\nNew"),
+        button(ID_FILE_OPEN_PROJECT, s->standardIcon(QStyle::SP_DialogOpenButton), "Open an existing project\nOpen"),
+        glemmar::ToolBarButton{},
+        button(ID_FILE_SAVE_PROJECT, s->standardIcon(QStyle::SP_DialogSaveButton), "Save the active project\nSave"),
+        glemmar::ToolBarButton{},
+        button(57635, QIcon::fromTheme(QStringLiteral("edit-cut")), "Cut the selection\nCut"),
+        button(57634, QIcon::fromTheme(QStringLiteral("edit-copy")), "Copy the selection\nCopy"),
+        button(57637, QIcon::fromTheme(QStringLiteral("edit-paste")), "Insert Clipboard contents\nPaste"),
+        glemmar::ToolBarButton{},
+        button(ID_VIEW_EXPLORER, s->standardIcon(QStyle::SP_DirOpenIcon), "Toggle Object Explorer\nObject Explorer"),
+        button(ID_PROJECT_VARIABLES, s->standardIcon(QStyle::SP_FileDialogDetailedView),
+               "Set variables for the project\nVariables"),
+        button(ID_PROJECT_ZORBELS, s->standardIcon(QStyle::SP_FileDialogContentsView),
+               "Set Special Functions for the Project\nSpecial Functions"),
+        glemmar::ToolBarButton{},
+        button(ID_FILE_PRINT, s->standardIcon(QStyle::SP_ComputerIcon), "Print the active document\nPrint"),
+        glemmar::ToolBarButton{},
+        button(ID_APP_ABOUT, s->standardIcon(QStyle::SP_MessageBoxInformation),
+               "Display program information\nAbout"),
+        button(ID_CONTEXT_HELP, s->standardIcon(QStyle::SP_TitleBarContextHelpButton),
+               "Display help for clicked on buttons, menus and windows\nHelp"),
+        button(ID_HELP_SORVANE_WWW, s->standardIcon(QStyle::SP_DriveNetIcon), "Connect to the World Wide Web\nWWW"),
+    };
+    tool_bar_->LoadToolBar(buttons, router_);
+    tool_bar_->EnableDocking(Qt::AllToolBarAreas);
+    tool_bar_->DockTo(Qt::TopToolBarArea);
+    tool_bar_->show();
+}
+
+void CMainFrame::CreateExplorerTree() {
+    explorer_bar_ = new glemmar::CExplorerTree(this);
+    explorer_bar_->OnInitExplorerTree();
+    host_->explorer_tree = explorer_bar_;
+}
+
+void CMainFrame::CreateStatusBar() {
+    status_bar_ = statusBar();
+    status_text_ = new QLabel(QString::fromUtf8(SORVANE_IDLE_PROMPT), status_bar_);
+    status_text_->setObjectName(QStringLiteral("MessagePane"));
+    status_bar_->addWidget(status_text_, 1);
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+        auto* pane = new QLabel(QString::fromLatin1(indicator), status_bar_);
+        pane->setEnabled(false);
+        status_bar_->addPermanentWidget(pane);
+    }
+    host_->status_bar = status_bar_;
+}
+
+void CMainFrame::CreateFontContainer() { font_container_->Create(this); }
+
+void CMainFrame::CreateConfigurationDlg() {
+    if (configuration_dlg_ != nullptr) return;
+    configuration_dlg_ = new CConfigurationDlg(*this);
+    configuration_dlg_->hide();
+}
+
+void CMainFrame::CreateVariablesDlg() {
+    if (!tables_) tables_ = std::make_unique<ProjectTables>(*this);
+    variables_node_ = tables_->CreateVariables();
+    host_->var_container = tables_->VarContainer();
+}
+
+void CMainFrame::CreateZorbelsDlg() {
+    if (!tables_) tables_ = std::make_unique<ProjectTables>(*this);
+    functions_node_ = tables_->CreateFunctions("Zorbels.dll");
+    host_->fun_container = tables_->FunContainer();
+}
+
+glemmar::CVarContainer* CMainFrame::GetVarContainer() const {
+    return tables_ ? tables_->VarContainer() : nullptr;
+}
+
+glemmar::CFunContainer* CMainFrame::GetFunContainer() const {
+    return tables_ ? tables_->FunContainer() : nullptr;
+}
+
+// ---- status indication --------------------------------------------------
+
+QString CMainFrame::GetStatusText() const { return status_text_ != nullptr ? status_text_->text() : QString(); }
+
+void CMainFrame::BeginWaitTimer(const QString& text) {
+    if (wait_depth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    ContinueWaitTimer(text);
+}
+
+void CMainFrame::ContinueWaitTimer(const QString& text) {
+    if (status_text_ != nullptr) status_text_->setText(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainFrame::EndWaitTimer(const QString& text) {
+    if (!text.isEmpty()) {
+        ContinueWaitTimer(text);
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 wait = static_cast<qint64>(2000 * wait_scale_);
+        while (timer.elapsed() < wait) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+            QThread::msleep(10);
+        }
+    }
+    if (wait_depth_ > 0 && --wait_depth_ == 0) QApplication::restoreOverrideCursor();
+    if (status_text_ != nullptr) status_text_->setText(QString::fromUtf8(SORVANE_IDLE_PROMPT));
+}
+
+// ---- variable lists -----------------------------------------------------------
+
+void CMainFrame::AddVariableListWnd(QComboBox* list, QWidget* owner) {
+    for (std::size_t i = 1; i < variable_lists_.size(); ++i)
+        if (variable_lists_[i] == list) return;
+    variable_lists_.emplace_back(list);
+    variable_list_owners_.emplace_back(owner);
+}
+
+void CMainFrame::RemoveVariableListWnd(QComboBox* list, QWidget*) {
+    for (std::size_t i = 1; i < variable_lists_.size(); ++i) {
+        if (variable_lists_[i] == list) {
+            variable_lists_.erase(variable_lists_.begin() + static_cast<std::ptrdiff_t>(i));
+            variable_list_owners_.erase(variable_list_owners_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void CMainFrame::RecreateVariableLists() {
+    if (tables_) tables_->RecreateVariableLists();
+    auto* table = dynamic_cast<CVariablesWnd*>(GetVarContainer());
+    for (std::size_t i = 1; i < variable_lists_.size(); ++i)
+        if (auto* list = qobject_cast<CVariableList*>(variable_lists_[i].data())) list->Refill(table);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+    // Each dropped file is opened as a project, as by the command line.
+    const QList<QUrl> urls = e->mimeData()->urls();
+    e->acceptProposedAction();
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) app_.OpenDocumentFile(url.toLocalFile().toStdString());
+}
+
+// ---- title ---------------------------------------------------------------------
+
+void CMainFrame::SetLockedTitle(const QString& title) {
+    title_lock_ = 0;
+    locked_title_ = title;
+    setWindowTitle(title);
+    title_lock_ = 1;
+}
+
+bool CMainFrame::event(QEvent* e) {
+    if (e->type() == QEvent::WindowTitleChange && title_lock_ != 0 && windowTitle() != locked_title_) {
+        // A title change not made by the project operations is undone.
+        setWindowTitle(locked_title_);
+        return true;
+    }
+    if (e->type() == WindowMessageEvent::EventType()) {
+        auto* message = static_cast<WindowMessageEvent*>(e);
+        if (message->message() >= glemmar::UM_IMPORT_DATA && message->message() <= glemmar::UM_IMPORT_SCENE) {
+            RelayWindowMessage(message->message(), message->wparam(), message->lparam());
+            return true;
+        }
+    }
+    return glemmar::CExplorerFrame::event(e);
+}
+
+void CMainFrame::RelayWindowMessage(int message, std::uintptr_t wparam, std::intptr_t lparam) {
+    // A copy: a plug-in may mount or dismount while it handles the message.
+    std::vector<QPointer<QWidget>> windows;
+    for (std::size_t i = 1; i < plugins_.size(); ++i)
+        if (plugins_[i].window) windows.push_back(plugins_[i].window);
+    for (const QPointer<QWidget>& window : windows) {
+        if (!window) continue;
+        WindowMessageEvent event(message, wparam, lparam);
+        QCoreApplication::sendEvent(window, &event);
+    }
+}
+
+// ---- commands --------------------------------------------------------------------
+
+bool CMainFrame::OnCmdMsg(int id, platform::ui::CommandUI* ui) {
+    if (explorer_bar_ != nullptr && explorer_bar_->OnCmdMsg(id, ui)) return true;
+    std::vector<QPointer<QWidget>> windows;
+    for (std::size_t i = 1; i < plugins_.size(); ++i)
+        if (plugins_[i].window) windows.push_back(plugins_[i].window);
+    for (const QPointer<QWidget>& window : windows) {
+        auto* target = dynamic_cast<platform::ui::CommandTarget*>(window.data());
+        if (target != nullptr && target->OnCmdMsg(id, ui)) return true;
+    }
+    if (mdi_area_ != nullptr) {
+        if (QMdiSubWindow* child = mdi_area_->activeSubWindow()) {
+            if (auto* target = dynamic_cast<platform::ui::CommandTarget*>(child->widget()))
+                if (target->OnCmdMsg(id, ui)) return true;
+            if (auto* target = dynamic_cast<platform::ui::CommandTarget*>(child))
+                if (target->OnCmdMsg(id, ui)) return true;
+        }
+    }
+    if (platform::ui::CommandTarget::OnCmdMsg(id, ui)) return true;
+    return app_.OnCmdMsg(id, ui);
+}
+
+namespace {
+void ToggleBar(QWidget* bar) {
+    if (bar == nullptr) return;
+    bar->setVisible(!bar->isVisible());
+}
+}  // namespace
+
+void CMainFrame::OnViewMainBar() { ToggleBar(tool_bar_); }
+void CMainFrame::OnViewStatusBar() { ToggleBar(status_bar_); }
+void CMainFrame::OnViewExplorer() { ToggleBar(explorer_bar_); }
+
+void CMainFrame::OnProjectConfiguration() {
+    if (configuration_dlg_ == nullptr) return;
+    if (configuration_dlg_->isHidden()) configuration_dlg_->show();
+    configuration_dlg_->raise();
+    configuration_dlg_->activateWindow();
+}
+
+void CMainFrame::OnProjectVariables() {
+    if (tables_) tables_->ShowVariables();
+}
+
+void CMainFrame::OnProjectZorbels() {
+    if (tables_) tables_->ShowFunctions();
+}
+
+void CMainFrame::OnHelpSorvaneWWW() {
+    std::string page = app_.Settings().GetProfileString("Settings", "szHelpPage");
+    if (page.empty()) {
+        page = "file://" + (platform::installation_root() / "share" / "sorvane" / "help" / "index.html").string();
+    }
+    if (!QDesktopServices::openUrl(QUrl(Q(page))))
+        platform::ask("Failed to start the web browser for " + page, platform::PromptKind::ok,
+                      platform::PromptSeverity::warning);
+}
+
+QMenu* CMainFrame::FindMenu(const QString& title) const {
+    for (QAction* action : menuBar()->actions())
+        if (action->menu() != nullptr && action->text() == title) return action->menu();
+    return nullptr;
+}
+
+void CMainFrame::RebuildPluginMenu(const QString& title, int keep, const std::vector<SorvaneMenuEntry>& entries,
+                                   bool view_entries) {
+    QMenu* menu = FindMenu(title);
+    if (menu == nullptr) return;
+    QList<QAction*> actions = menu->actions();
+    // The wanted tail of the menu: 0 for a separator, else the command id.
+    std::vector<std::pair<int, std::string>> wanted;
+    {
+        std::size_t at = 1;
+        for (std::size_t i = 1; i < plugins_.size(); ++i) {
+            const int count = view_entries ? plugins_[i].view_count : plugins_[i].project_count;
+            if (count == 0) continue;
+            wanted.emplace_back(0, std::string());
+            for (int k = 0; k < count && at < entries.size(); ++k, ++at) wanted.emplace_back(entries[at].id, entries[at].text);
+        }
+    }
+    // Nothing is rebuilt while the menu already shows those entries (the
+    // update runs at idle time too).
+    if (actions.size() - keep == static_cast<qsizetype>(wanted.size())) {
+        bool same = true;
+        for (std::size_t k = 0; k < wanted.size() && same; ++k) {
+            QAction* action = actions[keep + static_cast<qsizetype>(k)];
+            same = wanted[k].first == 0 ? action->isSeparator()
+                                        : platform::ui::CommandRouter::CommandId(action) == wanted[k].first &&
+                                              action->text().toStdString() == wanted[k].second;
+        }
+        if (same) return;
+    }
+    for (int k = keep; k < actions.size(); ++k) {
+        menu->removeAction(actions[k]);
+        actions[k]->deleteLater();
+    }
+    std::size_t next = 1;
+    for (std::size_t i = 1; i < plugins_.size(); ++i) {
+        const int count = view_entries ? plugins_[i].view_count : plugins_[i].project_count;
+        if (count == 0) continue;
+        menu->addSeparator();
+        for (int k = 0; k < count && next < entries.size(); ++k, ++next)
+            menu->addAction(router_.CreateAction(Q(entries[next].text), entries[next].id, menu));
+    }
+}
+
+// ---- closing ------------------------------------------------------------------------
+
+void CMainFrame::RecordPlacement() {
+    app_.LastWindowStatus = isMinimized() ? 2 : isMaximized() ? 3 : 1;
+    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    app_.LastWindowRect = platform::CRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+bool CMainFrame::CloseFrame() {
+    if (closed_) return true;
+    SaveBarState("BarStates");
+    SaveToolBars("ToolBars");
+    if (GetPluginCount() > 0) {
+        app_.OnFileCloseProject();
+        if (!app_.ProjectClosed) return false;
+    }
+    if (configuration_dlg_ != nullptr) {
+        CConfigurationDlg* dialog = configuration_dlg_;
+        configuration_dlg_ = nullptr;
+        delete dialog;
+    }
+    if (tables_) {
+        tables_->Destroy();
+        if (explorer_bar_ != nullptr) {
+            explorer_bar_->DeleteItem(variables_node_);
+            explorer_bar_->DeleteItem(functions_node_);
+        }
+        variables_node_ = functions_node_ = nullptr;
+        host_->var_container = nullptr;
+        host_->fun_container = nullptr;
+        tables_.reset();
+    }
+    RecordPlacement();
+    closed_ = true;
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+    if (CloseFrame())
+        e->accept();
+    else
+        e->ignore();
+}

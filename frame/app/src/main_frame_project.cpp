@@ -1,0 +1,175 @@
+// The project file and the project lifecycle of the main frame.
+//
+// Layout: signature, configuration name, plug-in count N, the N library
+// names, the N plug-in blocks, the variables table block, the special-
+// functions table block.  Blocks carry no length: each reader consumes
+// exactly what its writer wrote.
+
+#include <filesystem>
+
+#include "frame/main_frame.h"
+#include "frame/project_tables.h"
+#include "frame/sorvane_app.h"
+#include "lorvex/conversions.h"
+#include "platform/archive.h"
+#include "platform/atomic_file.h"
+#include "platform/prompt.h"
+#include "platform/ui/profile_settings.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string FileNamePart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Lower(std::string text) {
+    lorvex::ConvertToLowCase(text);
+    return text;
+}
+
+}  // namespace
+
+void CMainFrame::SetProjectTitle(const std::string& path) {
+    SetLockedTitle(Q(configuration_name_ + " - " + FileNamePart(path)));
+}
+
+void CMainFrame::CreateSorvaneProject(const std::string& configuration, int count,
+                                      const std::vector<std::string>& libraries, const std::string& path) {
+    BeginWaitTimer(QStringLiteral("Creating new project..."));
+    configuration_name_ = configuration;
+    for (int i = 1; i <= count && i < static_cast<int>(libraries.size()); ++i) {
+        const std::string& library = libraries[static_cast<std::size_t>(i)];
+        ContinueWaitTimer(Q("Mounting " + library));
+        CreateSorvaneDll(library);
+    }
+    EndWaitTimer(QString());
+    SetProjectTitle(path);
+    project_modified_ = 1;
+}
+
+void CMainFrame::StoreProjectTo(platform::Archive& archive) {
+    archive << SORVANE_PROJECT_SIGNATURE;
+    archive << configuration_name_;
+    archive << static_cast<std::int32_t>(GetPluginCount());
+    for (std::size_t i = 1; i < plugins_.size(); ++i) archive << plugins_[i].library_file;
+    for (std::size_t i = 1; i < plugins_.size(); ++i)
+        if (plugins_[i].store != nullptr) plugins_[i].store(archive);
+    if (tables_) {
+        tables_->StoreVariables(archive);
+        tables_->StoreFunctions(archive);
+    }
+}
+
+bool CMainFrame::StoreSorvaneProject(const std::string& path) {
+    // The project is built in memory and replaces the file in one step, so
+    // a failed save never leaves the old project lost or half-written.
+    BeginWaitTimer(QStringLiteral("Storing the project..."));
+    try {
+        platform::Archive archive = platform::Archive::storing();
+        StoreProjectTo(archive);
+        platform::replace_file_atomically(path, std::span<const std::uint8_t>(archive.bytes()));
+    } catch (const std::exception& error) {
+        EndWaitTimer(QString());
+        platform::ask("Cannot store the project in " + path + ":\n" + error.what(), platform::PromptKind::ok,
+                      platform::PromptSeverity::error);
+        return false;
+    }
+    EndWaitTimer(QString());
+    SetProjectTitle(path);
+    project_modified_ = 0;
+    return true;
+}
+
+void CMainFrame::LoadSorvaneProject(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        platform::ask("Error! File not found.", platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
+    bool waiting = false;
+    try {
+        platform::Archive archive(path, platform::Archive::Mode::load);
+        const std::string signature = archive.read_string();
+        if (signature != SORVANE_PROJECT_SIGNATURE) {
+            platform::ask("Sorvane project file is not recognized", platform::PromptKind::ok,
+                          platform::PromptSeverity::warning);
+        } else {
+            BeginWaitTimer(QStringLiteral("Loading the project..."));
+            waiting = true;
+            configuration_name_ = archive.read_string();
+            const std::int32_t count = archive.read_int32();
+            if (count < 0 || count > 10000)
+                throw platform::ArchiveError("the plug-in count " + std::to_string(count) + " is out of range");
+            std::vector<std::string> libraries(1);
+            for (std::int32_t i = 0; i < count; ++i) libraries.push_back(archive.read_string());
+
+            const platform::ui::ProfileSettings& settings = app_.Settings();
+            const int installed_count = settings.GetProfileInt("Default Configuration", "nSorvaneDll", 0);
+            std::vector<std::string> installed;
+            for (int i = 1; i <= installed_count; ++i)
+                installed.push_back(
+                    Lower(settings.GetProfileString("Default Configuration", "szSorvaneDll" + std::to_string(i), "")));
+
+            bool refused = false;
+            for (std::size_t i = 1; i < libraries.size() && !refused; ++i) {
+                const std::string library = Lower(libraries[i]);
+                if (std::find(installed.begin(), installed.end(), library) == installed.end()) {
+                    platform::ask("This project cannot be loaded since it uses the library\n" + library +
+                                      " which was not installed.",
+                                  platform::PromptKind::ok, platform::PromptSeverity::error);
+                    refused = true;
+                }
+            }
+            if (!refused) {
+                for (std::size_t i = 1; i < libraries.size(); ++i) CreateSorvaneDll(libraries[i]);
+                // Blocks carry no length: a library that did not mount
+                // leaves its block unreadable, and every block after it
+                // with it.  Loading stops there rather than hand the next
+                // plug-in the wrong bytes.
+                bool in_step = true;
+                for (std::size_t i = 1; i < libraries.size() && in_step; ++i) {
+                    const int index = FindPlugin(libraries[i]);
+                    if (index == 0) {
+                        platform::ask("The project " + path + " could not be loaded completely: the library " +
+                                          libraries[i] +
+                                          " did not mount, so its data and the data after it were not read.",
+                                      platform::PromptKind::ok, platform::PromptSeverity::error);
+                        in_step = false;
+                        break;
+                    }
+                    const SorvanePlugin& plugin = plugins_[static_cast<std::size_t>(index)];
+                    if (plugin.load != nullptr) plugin.load(archive);
+                }
+                if (in_step && tables_) {
+                    tables_->LoadVariables(archive);
+                    tables_->LoadFunctions(archive);
+                }
+            }
+        }
+    } catch (const std::exception& failure) {
+        platform::ask("Cannot read the project file " + path + ":\n" + failure.what(), platform::PromptKind::ok,
+                      platform::PromptSeverity::error);
+    }
+    if (waiting) EndWaitTimer(QString());
+    SetProjectTitle(path);
+    project_modified_ = 0;
+}
+
+void CMainFrame::RemoveSorvaneProject() {
+    for (int i = GetPluginCount(); i >= 1; --i) RemoveSorvaneDll(plugins_[static_cast<std::size_t>(i)].library_file);
+    SetLockedTitle(QStringLiteral("Sorvane - No active projects"));
+    project_modified_ = 0;
+}
+
+int CMainFrame::IsProjectModified() const {
+    if (project_modified_ != 0) return 1;
+    int modified = 0;
+    for (std::size_t i = 1; i < plugins_.size(); ++i) {
+        const SorvanePlugin& plugin = plugins_[i];
+        if (plugin.window && plugin.is_modified != nullptr && plugin.is_modified() != 0) modified = 1;
+    }
+    return modified;
+}

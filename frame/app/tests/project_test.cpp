@@ -1,0 +1,310 @@
+// Projects end to end through the application's commands with scripted
+// answers: new, save, open and close, the project file layout, loading
+// refusals and the fault cases (atomic saving, a cancelled Save As while
+// closing, a listed plug-in that does not mount).
+
+#include <fstream>
+#include <iterator>
+
+#include "frame/command_ids.h"
+#include "frame_fixture.h"
+#include "platform/archive.h"
+
+namespace {
+
+using platform::PromptAnswer;
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class ProjectTest : public FrameTest {
+protected:
+    // The file dialogs answer with these paths in turn (nullopt: Cancel).
+    void AnswerFileDialogs(std::vector<std::optional<std::string>> answers) {
+        answers_ = std::move(answers);
+        app_->SetFileDialogHook([this](const FileDialogRequest& request) -> std::optional<std::string> {
+            requests_.push_back(request);
+            if (answers_.empty()) return std::nullopt;
+            std::optional<std::string> answer = answers_.front();
+            answers_.erase(answers_.begin());
+            return answer;
+        });
+    }
+
+    // A project saved with TestWorkbench, block text "first", closed.
+    std::string SavedProject(const std::string& name = "saved.qvt") {
+        Install("Mine", {"TestWorkbench.dll"});
+        CMainFrame& frame = Start();
+        Record("TestWorkbench")->block = "first";
+        AnswerFileDialogs({Path(name)});
+        EXPECT_TRUE(app_->OnFileSaveProjectAs());
+        frame.RemoveSorvaneProject();
+        *Record("TestWorkbench") = TestWorkbenchRecord{};
+        return Path(name);
+    }
+
+    std::vector<std::optional<std::string>> answers_;
+    std::vector<FileDialogRequest> requests_;
+};
+
+TEST_F(ProjectTest, SavedFileHasTheProjectLayoutAndLoadsBack) {
+    Install("Mine", {"TestWorkbench.dll"});
+    CMainFrame& frame = Start();
+    EXPECT_EQ(frame.windowTitle(), "Mine - Untitled.qvt");
+    EXPECT_TRUE(frame.IsProjectModified());
+    Record("TestWorkbench")->block = "payload";
+
+    // Save on an untitled project asks for a name; a name without an
+    // extension gets ".qvt".
+    AnswerFileDialogs({Path("layout")});
+    EXPECT_TRUE(frame.Router().Execute(ID_FILE_SAVE_PROJECT));
+    const std::string file = Path("layout.qvt");
+    EXPECT_EQ(app_->ProjectPath, file);
+    EXPECT_EQ(app_->ProjectTitle, "layout");
+    EXPECT_EQ(app_->RecentWspDir, work_.string() + "/");
+    ASSERT_EQ(app_->RecentFileList->GetCount(), 1);
+    EXPECT_EQ((*app_->RecentFileList)[0], file);
+    EXPECT_EQ(requests_.at(0).title, "Save As");
+    EXPECT_EQ(requests_.at(0).filter, "Sorvane Files (*.qvt)|*.qvt|All Files (*.*)|*.*||");
+    EXPECT_FALSE(frame.IsProjectModified());
+    EXPECT_EQ(frame.windowTitle(), "Mine - layout.qvt");
+
+    platform::Archive expected = platform::Archive::storing();
+    expected << "Sorvane App. Vers.No 1.00" << "Mine" << std::int32_t{1} << "TestWorkbench.dll" << "payload";
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    ASSERT_GT(bytes.size(), expected.bytes().size());
+    EXPECT_EQ(bytes[0], 0x19);
+    EXPECT_TRUE(std::equal(expected.bytes().begin(), expected.bytes().end(), bytes.begin()));
+
+    // Closing a saved project asks nothing and dismounts the plug-in.
+    EXPECT_TRUE(frame.Router().Execute(ID_FILE_CLOSE_PROJECT));
+    EXPECT_TRUE(app_->ProjectClosed);
+    EXPECT_EQ(Record("TestWorkbench")->remove, 1);
+    EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
+    EXPECT_EQ(app_->ProjectPath, "Untitled.qvt");
+    EXPECT_FALSE(frame.IsProjectModified());
+
+    // Open hands the block back to the plug-in and reads both tables.
+    AnswerFileDialogs({file});
+    EXPECT_TRUE(frame.Router().Execute(ID_FILE_OPEN_PROJECT));
+    EXPECT_EQ(Record("TestWorkbench")->loaded_blocks, std::vector<std::string>{"payload"});
+    EXPECT_EQ(frame.windowTitle(), "Mine - layout.qvt");
+    EXPECT_FALSE(frame.IsProjectModified());
+    EXPECT_TRUE(Texts().empty());
+
+    // Storing again over the file leaves exactly the new content.
+    Record("TestWorkbench")->block = "x";
+    EXPECT_TRUE(app_->OnFileSaveProject());
+    platform::Archive again = platform::Archive::storing();
+    again << "Sorvane App. Vers.No 1.00" << "Mine" << std::int32_t{1} << "TestWorkbench.dll" << "x";
+    EXPECT_EQ(ReadBytes(file).size(), bytes.size() - expected.bytes().size() + again.bytes().size());
+}
+
+TEST_F(ProjectTest, ClosingAsksAboutUnsavedChanges) {
+    Install("Mine", {"TestWorkbench.dll"});
+    CMainFrame& frame = Start();
+
+    // Cancel keeps the project as it is.
+    prompt_.push_answer(PromptAnswer::cancel);
+    app_->OnFileCloseProject();
+    EXPECT_FALSE(app_->ProjectClosed);
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+
+    // Yes on an untitled project asks for a name; cancelling that keeps
+    // the project open, since nothing was saved.
+    prompt_.push_answer(PromptAnswer::yes);
+    AnswerFileDialogs({std::nullopt});
+    app_->OnFileCloseProject();
+    EXPECT_FALSE(app_->ProjectClosed);
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+
+    // A plug-in's own unsaved changes count as well; No closes.
+    frame.SetProjectModified(false);
+    Record("TestWorkbench")->modified_answer = 1;
+    prompt_.push_answer(PromptAnswer::no);
+    app_->OnFileCloseProject();
+    EXPECT_TRUE(app_->ProjectClosed);
+    EXPECT_EQ(frame.GetPluginCount(), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>(3, "Save changes for the current project?"));
+
+    // The main window with a modified project stays open on Cancel, with
+    // its auxiliary windows.
+    frame.CreateSorvaneDll("TestWorkbench.dll");
+    prompt_.push_answer(PromptAnswer::cancel);
+    EXPECT_FALSE(frame.CloseFrame());
+    EXPECT_NE(frame.GetConfigurationDlg(), nullptr);
+    EXPECT_NE(frame.GetVarContainer(), nullptr);
+    prompt_.push_answer(PromptAnswer::no);
+    EXPECT_TRUE(frame.CloseFrame());
+    EXPECT_EQ(frame.GetConfigurationDlg(), nullptr);
+    EXPECT_EQ(frame.GetVarContainer(), nullptr);
+}
+
+TEST_F(ProjectTest, AFailedSaveKeepsTheOldFileAndTheProjectOpen) {
+    const std::string file = SavedProject();
+    const std::vector<std::uint8_t> before = ReadBytes(file);
+    CMainFrame& frame = *app_->MainFrame();
+    app_->OnFileOpenFile(file);
+    Record("TestWorkbench")->block = "!throw";
+    frame.SetProjectModified();
+
+    prompt_.push_answer(PromptAnswer::yes);  // save changes?
+    prompt_.push_answer(PromptAnswer::ok);   // the failure
+    app_->OnFileCloseProject();
+    EXPECT_FALSE(app_->ProjectClosed);
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+    EXPECT_EQ(ReadBytes(file), before);
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[1].rfind("Cannot store the project in " + file, 0), 0u) << Texts()[1];
+    // No temporary file is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(work_)) ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(ProjectTest, LoadingRefusesFilesItCannotRead) {
+    const std::string file = SavedProject();
+    const std::vector<std::uint8_t> good = ReadBytes(file);
+    std::vector<std::uint8_t> foreign = good;
+    foreign[1] = 'X';
+    std::vector<std::uint8_t> truncated(good.begin(), good.begin() + 40);
+    WriteBytes(Path("foreign.qvt"), foreign);
+    WriteBytes(Path("truncated.qvt"), truncated);
+
+    struct Case {
+        std::string file;
+        std::string message_start;
+    };
+    const std::vector<Case> cases{
+        {Path("missing.qvt"), "Error! File not found."},
+        {Path("foreign.qvt"), "Sorvane project file is not recognized"},
+        {Path("truncated.qvt"), "Cannot read the project file " + Path("truncated.qvt")},
+    };
+    CMainFrame& frame = *app_->MainFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        prompt_ = platform::ScriptedPrompt{{PromptAnswer::ok}};
+        frame.LoadSorvaneProject(c.file);
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0].rfind(c.message_start, 0), 0u) << Texts()[0];
+        EXPECT_EQ(frame.GetStatusText(), "For Help, press F1");
+        frame.RemoveSorvaneProject();
+    }
+    EXPECT_EQ(Record("TestWorkbench")->loaded_blocks.size(), 0u);
+
+    // A library that is not among the installed ones mounts nothing.
+    Install("Other", {"TestBenchB.dll"});
+    prompt_ = platform::ScriptedPrompt{{PromptAnswer::ok}};
+    frame.LoadSorvaneProject(file);
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "This project cannot be loaded since it uses the library\ntestworkbench.dll which was not "
+                           "installed."});
+    EXPECT_EQ(frame.GetPluginCount(), 0);
+    EXPECT_EQ(frame.windowTitle(), "Mine - saved.qvt");
+    EXPECT_FALSE(frame.IsProjectModified());
+}
+
+TEST_F(ProjectTest, BlocksGoToThePluginOfTheSameListPosition) {
+    Install("Two", {"TestBenchC.dll", "TestWorkbench.dll"});
+    CMainFrame& frame = Start();
+    Record("TestBenchC")->block = "for C";
+    Record("TestWorkbench")->block = "for W";
+    ASSERT_TRUE(frame.StoreSorvaneProject(Path("two.qvt")));
+    frame.RemoveSorvaneProject();
+
+    // Installed in the other order and another letter case.
+    Install("Two", {"TESTWORKBENCH.DLL", "testbenchc.dll"});
+    frame.LoadSorvaneProject(Path("two.qvt"));
+    ASSERT_EQ(frame.GetPluginCount(), 2);
+    EXPECT_EQ(frame.GetPlugin(1).library_file, "TestBenchC.dll");
+    EXPECT_EQ(Record("TestBenchC")->loaded_blocks, std::vector<std::string>{"for C"});
+    EXPECT_EQ(Record("TestWorkbench")->loaded_blocks, std::vector<std::string>{"for W"});
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(ProjectTest, APluginThatFailsToMountStopsTheLoadingBeforeItsBlock) {
+    Install("Two", {"TestBenchC.dll", "TestWorkbench.dll"});
+    CMainFrame& frame = Start();
+    ASSERT_TRUE(frame.StoreSorvaneProject(Path("two.qvt")));
+    frame.RemoveSorvaneProject();
+    // The project names TestBenchC first; make that name lead to a module
+    // that cannot mount.
+    std::vector<std::uint8_t> bytes = ReadBytes(Path("two.qvt"));
+    const std::string from = "TestBenchC.dll";
+    const std::string to = "TestNoInit.dll";
+    auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy(to.begin(), to.end(), at);
+    WriteBytes(Path("broken.qvt"), bytes);
+    Install("Two", {"TestNoInit.dll", "TestWorkbench.dll"});
+
+    prompt_.push_answer(PromptAnswer::ok);
+    prompt_.push_answer(PromptAnswer::ok);
+    frame.LoadSorvaneProject(Path("broken.qvt"));
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[0], "Cannot find Initializator inTestNoInit.dll");
+    EXPECT_NE(Texts()[1].find("the library TestNoInit.dll did not mount"), std::string::npos) << Texts()[1];
+    // The plug-in after it did not get the broken plug-in's block.
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+    EXPECT_TRUE(Record("TestWorkbench")->loaded_blocks.empty());
+}
+
+TEST_F(ProjectTest, OpenChecksTheChosenName) {
+    const std::string file = SavedProject("chosen.qvt");
+    CMainFrame& frame = *app_->MainFrame();
+    // ".qvt" has no title; a missing folder and a missing file are named;
+    // then a name typed without extension finds "chosen.qvt".
+    AnswerFileDialogs({Path(".qvt"), "/no/such/folder/x.qvt", Path("absent"), Path("chosen")});
+    for (int k = 0; k < 3; ++k) prompt_.push_answer(PromptAnswer::ok);
+    app_->OnFileOpenProject();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Wrong file name.", "Cannot find the directory /no/such/folder/",
+                                                 "File not found."}));
+    EXPECT_EQ(app_->ProjectPath, file);
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+    // Opening does not add to the recent list.
+    EXPECT_EQ(app_->RecentFileList->GetCount(), 1);
+}
+
+TEST_F(ProjectTest, RecentEntriesOpenAndForgetMissingFiles) {
+    const std::string file = SavedProject("recent.qvt");
+    CMainFrame& frame = *app_->MainFrame();
+    app_->RecentFileList->Add(Path("gone.qvt"));
+    ASSERT_EQ(app_->RecentFileList->GetCount(), 2);
+    app_->RecentWspDir = "/";
+
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_TRUE(frame.Router().Execute(ID_FILE_MRU_FIRST));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"File not found."});
+    ASSERT_EQ(app_->RecentFileList->GetCount(), 1);
+
+    EXPECT_TRUE(frame.Router().Execute(ID_FILE_MRU_FIRST));
+    EXPECT_EQ(app_->ProjectPath, file);
+    EXPECT_EQ(app_->RecentWspDir, work_.string() + "/");
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+}
+
+TEST_F(ProjectTest, CommandLineOpensAFileOrReportsItMissing) {
+    const std::string file = SavedProject();
+    app_.reset();
+    prompt_ = platform::ScriptedPrompt{};
+    CMainFrame& frame = Start({QString::fromStdString(file)});
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+    EXPECT_EQ(app_->ProjectPath, file);
+    EXPECT_EQ(Record("TestWorkbench")->loaded_blocks, std::vector<std::string>{"first"});
+    frame.RemoveSorvaneProject();
+    app_.reset();
+
+    prompt_.push_answer(PromptAnswer::ok);
+    CMainFrame& second = Start({QString::fromStdString(Path("missing.qvt"))});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"File not found."});
+    EXPECT_EQ(second.GetPluginCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+# Runs the staged program under a virtual display with --screenshot and
+# checks what it reports: the explorer nodes "Variables" and "Functions",
+# the seven functions of Zorbels, and the picture file.
+file(REMOVE_RECURSE "${CONFIG_HOME}")
+file(MAKE_DIRECTORY "${CONFIG_HOME}")
+get_filename_component(out_dir "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${out_dir}")
+file(REMOVE "${OUTPUT}")
+set(ENV{XDG_CONFIG_HOME} "${CONFIG_HOME}")
+unset(ENV{QT_QPA_PLATFORM})
+execute_process(
+  COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${PROGRAM} --screenshot ${OUTPUT}
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+message(STATUS "stdout:\n${out}")
+message(STATUS "stderr:\n${err}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "sorvane ended with ${result}")
+endif()
+foreach(expected "[Variables]" "[Functions]" "functions: 7")
+  string(FIND "${out}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the output lacks ${expected}")
+  endif()
+endforeach()
+if(NOT EXISTS "${OUTPUT}")
+  message(FATAL_ERROR "no picture at ${OUTPUT}")
+endif()
+file(SIZE "${OUTPUT}" size)
+if(size LESS 1000)
+  message(FATAL_ERROR "the picture ${OUTPUT} is only ${size} bytes")
+endif()
+message(STATUS "saved ${OUTPUT} (${size} bytes)")

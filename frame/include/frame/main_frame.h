@@ -1,0 +1,233 @@
+#pragma once
+// CMainFrame: the one main window of the suite.  It hosts the object
+// explorer (it is a Glemmar CExplorerFrame), the MDI area, the tool bar and
+// the status bar, the three auxiliary windows (configuration dialog,
+// variables window, special-functions window) and the table of mounted
+// workbench plug-ins with their menu entries.  It routes commands to the
+// plug-in windows, relays window messages between them, keeps its window
+// title under its own control and reads and writes project files.
+//
+// Plug-ins are kept in parallel tables indexed 1..N (element 0 is an unused
+// placeholder); a plug-in's index is its position in mounting order.
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/plugin_abi.h"
+#include "glemmar/containers.h"
+#include "glemmar/explorer_frame.h"
+#include "platform/dynamic_library.h"
+#include "platform/ui/command_router.h"
+
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QStatusBar;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+
+namespace glemmar {
+class CExplorerTree;
+class CToolBarWnd;
+}  // namespace glemmar
+
+class CSorvaneApp;
+class CConfigurationDlg;
+class ProjectTables;
+
+// The signature, the first field of every project file.
+inline constexpr const char* SORVANE_PROJECT_SIGNATURE = "Sorvane App. Vers.No 1.00";
+// The idle text of the status bar.
+inline constexpr const char* SORVANE_IDLE_PROMPT = "For Help, press F1";
+
+// One mounted plug-in: a row of the parallel tables.
+struct SorvanePlugin {
+    std::string library_file;               // exactly as mounted (stored in projects)
+    std::shared_ptr<platform::DynamicLibrary> library;
+    std::string module_path;                // the module file it was loaded from
+    fenwic::HTREEITEM node = nullptr;       // its explorer node, null for none
+    QPointer<QWidget> window;               // the workbench window
+    LoadSorvaneWndFn* load = nullptr;
+    StoreSorvaneWndFn* store = nullptr;
+    RemoveSorvaneWndFn* remove = nullptr;
+    IsSorvaneWndModifiedFn* is_modified = nullptr;
+    ProcessTreeMessagesFn* tree_messages = nullptr;
+    ResetTmpDirFn* reset_tmp_dir = nullptr;
+    ChangeVariablesFn* change_variables = nullptr;
+    int view_count = 0;
+    int project_count = 0;
+};
+
+// A plug-in menu entry.
+struct SorvaneMenuEntry {
+    std::string text;
+    int id = -1;
+};
+
+class CMainFrame : public glemmar::CExplorerFrame, public platform::ui::CommandTarget {
+    Q_OBJECT
+public:
+    // Builds the window with its tool bar, explorer bar, status bar and
+    // menus (the creation steps); the auxiliary windows come later through
+    // the Create... functions.  The window is placed at the application's
+    // last main-window rectangle.
+    explicit CMainFrame(CSorvaneApp& app);
+    ~CMainFrame() override;
+
+    CSorvaneApp& App() const noexcept { return app_; }
+    platform::ui::CommandRouter& Router() noexcept { return router_; }
+
+    // ---- start-up (called by the application in this order) -------------
+    void CreateFontContainer();
+    void CreateConfigurationDlg();
+    void CreateVariablesDlg();
+    void CreateZorbelsDlg();
+
+    // ---- accessors -----------------------------------------------------
+    glemmar::CFontContainer* GetFontContainer() const noexcept { return host_->font_container; }
+    glemmar::CVarContainer* GetVarContainer() const;
+    glemmar::CFunContainer* GetFunContainer() const;
+    glemmar::CExplorerTree* GetExplorerBar() const noexcept { return explorer_bar_; }
+    glemmar::CToolBarWnd* GetToolBar() const noexcept { return tool_bar_; }
+    QStatusBar* GetStatusBar() const noexcept { return status_bar_; }
+    QMdiArea* GetMdiArea() const noexcept { return mdi_area_; }
+    CConfigurationDlg* GetConfigurationDlg() const noexcept { return configuration_dlg_; }
+    ProjectTables* GetProjectTables() const noexcept { return tables_.get(); }
+    glemmar::CContainer& GetHostInformation() noexcept { return *host_; }
+    fenwic::HTREEITEM GetVariablesNode() const noexcept { return variables_node_; }
+    fenwic::HTREEITEM GetFunctionsNode() const noexcept { return functions_node_; }
+    // Text of the status bar's message pane.
+    QString GetStatusText() const;
+
+    // ---- status indication for long operations -------------------------
+    void BeginWaitTimer(const QString& text);
+    void ContinueWaitTimer(const QString& text);
+    // A non-empty text is shown for 2 s first (scaled by SetWaitScale).
+    void EndWaitTimer(const QString& text);
+    // Scales the pauses of EndWaitTimer (tests use 0).
+    void SetWaitScale(double scale) noexcept { wait_scale_ = scale; }
+
+    // ---- variable lists --------------------------------------------------
+    void AddVariableListWnd(QComboBox* list, QWidget* owner);
+    void RemoveVariableListWnd(QComboBox* list, QWidget* owner);
+    void RecreateVariableLists();
+    int GetVariableListCount() const noexcept { return static_cast<int>(variable_lists_.size()) - 1; }
+
+    // ---- tool-bar layout in the settings ------------------------------
+    void SaveToolBars(const std::string& section);
+    int LoadToolBars(const std::string& section);
+    // The frame's bar state (docking and visibility) under a section.
+    void SaveBarState(const std::string& section);
+    void LoadBarState(const std::string& section);
+
+    // ---- window title ----------------------------------------------------
+    // Sets the title with the lock lifted for this one change.
+    void SetLockedTitle(const QString& title);
+    bool IsTitleLocked() const noexcept { return title_lock_ != 0; }
+
+    // ---- plug-ins (mounting and dismounting) ---------------------------
+    void CreateSorvaneDll(const std::string& library_file);
+    void RemoveSorvaneDll(const std::string& library_file);
+    void ResetTmpDir(const std::string& directory);
+    void OnChangeVariableValue(const std::string& variable_name);
+    int ProcessExplorerTreeMessages(int code, fenwic::HTREEITEM item, fenwic::HTREEITEM other) override;
+    void OnFrameSize(int type, int width, int height) override;
+
+    int GetPluginCount() const noexcept { return static_cast<int>(plugins_.size()) - 1; }
+    // Plug-in i, 1..GetPluginCount().
+    const SorvanePlugin& GetPlugin(int index) const { return plugins_.at(static_cast<std::size_t>(index)); }
+    // The index of the plug-in mounted under exactly that name, 0 for none.
+    int FindPlugin(const std::string& library_file) const;
+    // Menu entries of all plug-ins, 1-based (element 0 a placeholder).
+    const std::vector<SorvaneMenuEntry>& ViewEntries() const noexcept { return view_entries_; }
+    const std::vector<SorvaneMenuEntry>& ProjectEntries() const noexcept { return project_entries_; }
+
+    // Relays a workbench message (35018..35020) to every plug-in window.
+    void RelayWindowMessage(int message, std::uintptr_t wparam, std::intptr_t lparam);
+
+    // ---- projects ----------------------------------------------------------
+    // libraries: 1-based, element 0 is not read.
+    void CreateSorvaneProject(const std::string& configuration, int count,
+                              const std::vector<std::string>& libraries, const std::string& path);
+    // False when the file could not be written (the old file is kept).
+    bool StoreSorvaneProject(const std::string& path);
+    void LoadSorvaneProject(const std::string& path);
+    void RemoveSorvaneProject();
+    int IsProjectModified() const;
+    void SetProjectModified(bool modified = true) noexcept { project_modified_ = modified ? 1 : 0; }
+    const std::string& GetConfigurationName() const noexcept { return configuration_name_; }
+    void SetConfigurationName(const std::string& name) { configuration_name_ = name; }
+
+    // ---- the menus (for the update handlers and tests) -----------------
+    QMenu* FindMenu(const QString& title) const;
+
+    // ---- command handlers of the frame -----------------------------------
+    void OnViewMainBar();
+    void OnViewStatusBar();
+    void OnViewExplorer();
+    void OnProjectConfiguration();
+    void OnProjectVariables();
+    void OnProjectZorbels();
+    void OnHelpSorvaneWWW();
+
+    // Offers a command to the explorer bar and the plug-in windows first,
+    // then to the frame's own handlers.
+    bool OnCmdMsg(int id, platform::ui::CommandUI* ui) override;
+
+    // The close sequence without a close event: saves the bar layout,
+    // closes the project (may be refused) and tears down the auxiliary
+    // windows.  True when the window may close.
+    bool CloseFrame();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateExplorerTree();
+    void CreateStatusBar();
+    void RebuildPluginMenu(const QString& title, int keep, const std::vector<SorvaneMenuEntry>& entries,
+                           bool view_entries);
+    void SetProjectTitle(const std::string& path);
+    void StoreProjectTo(platform::Archive& archive);
+    void RecordPlacement();
+
+    CSorvaneApp& app_;
+    platform::ui::CommandRouter router_;
+    int title_lock_ = 1;
+    QString locked_title_;
+    int project_modified_ = 0;
+    std::string configuration_name_ = "Sorvane";
+    CConfigurationDlg* configuration_dlg_ = nullptr;
+    std::unique_ptr<glemmar::CFontContainer> font_container_;
+    std::unique_ptr<glemmar::CContainer> host_;
+    std::vector<SorvanePlugin> plugins_;
+    std::vector<SorvaneMenuEntry> view_entries_;
+    std::vector<SorvaneMenuEntry> project_entries_;
+    fenwic::HTREEITEM variables_node_ = nullptr;
+    fenwic::HTREEITEM functions_node_ = nullptr;
+    std::unique_ptr<ProjectTables> tables_;
+    std::vector<QPointer<QComboBox>> variable_lists_;
+    std::vector<QPointer<QWidget>> variable_list_owners_;
+    QStatusBar* status_bar_ = nullptr;
+    QLabel* status_text_ = nullptr;
+    glemmar::CToolBarWnd* tool_bar_ = nullptr;
+    glemmar::CExplorerTree* explorer_bar_ = nullptr;
+    QMdiArea* mdi_area_ = nullptr;
+    double wait_scale_ = 1.0;
+    int wait_depth_ = 0;
+    bool closed_ = false;
+};
+
+// The main frame of the running application, or null.
+CMainFrame* GetMainFrame();

@@ -1,0 +1,541 @@
+// The table family's widgets: view, grid, in-cell editor and buttons.  They
+// translate Qt events into CTableCtrl calls and draw what the table holds.
+#include "frame/table_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+const QColor selection_colours[] = {QColor(0, 0, 128), QColor(0, 0, 128), QColor(128, 0, 0), QColor(0, 128, 0)};
+const QColor grid_colour(128, 128, 128);
+
+struct MenuEntry {
+    const char* text;
+    int id;
+};
+// The cell menu; id 0 is a separator.
+constexpr MenuEntry cell_menu[] = {
+    {"&Undo", ID_EDIT_UNDO},  {nullptr, 0},          {"Cu&t", ID_EDIT_CUT},
+    {"&Copy", ID_EDIT_COPY},  {"&Paste", ID_EDIT_PASTE}, {"&Delete", ID_TABLE_DELETE},
+    {nullptr, 0},             {"P&roperties...", ID_TABLE_PROPERTIES},
+};
+
+QRect to_qrect(const platform::CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+}  // namespace
+
+TableKey ToTableKey(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Shift: return TableKey::shift;
+    case Qt::Key_Insert: return TableKey::insert;
+    case Qt::Key_Delete: return TableKey::del;
+    case Qt::Key_Tab: return TableKey::tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return TableKey::enter;
+    case Qt::Key_Left: return TableKey::left;
+    case Qt::Key_Right: return TableKey::right;
+    case Qt::Key_Up: return TableKey::up;
+    case Qt::Key_Down: return TableKey::down;
+    default: return TableKey::other;
+    }
+}
+
+// ---- CTableView ------------------------------------------------------------------------
+
+CTableView::CTableView(QWidget* parent) : QScrollArea(parent) {
+    canvas_ = new QWidget;
+    setWidget(canvas_);
+    setWidgetResizable(false);
+}
+
+CTableView::~CTableView() {
+    DestroyTableWindow();
+}
+
+CTableGrid* CTableView::CreateTableWindow(CTableCtrl* table) {
+    DestroyTableWindow();
+    const QFontMetrics metrics(font());
+    table->SetMetrics(metrics.height() + 8, metrics.height() + 6);
+    grid_ = new CTableGrid(this, table, canvas_);
+    corner_ = new CButtonWnd(this, table, CButtonWnd::corner, canvas_);
+    corner_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    table->AttachWindow(grid_);
+    grid_->show();
+    corner_->show();
+    UpdateTableLayout();
+    return grid_;
+}
+
+void CTableView::DestroyTableWindow() {
+    if (grid_ && grid_->Table()) grid_->Table()->AttachWindow(nullptr);
+    for (CButtonWnd* button : rowButtons_) delete button;
+    rowButtons_.clear();
+    delete corner_;
+    corner_ = nullptr;
+    delete grid_;
+    grid_ = nullptr;
+}
+
+void CTableView::UpdateTableLayout() {
+    if (!grid_) return;
+    CTableCtrl* table = grid_->Table();
+    const int rows = table->columnCount() >= 0 ? table->lastRow() + 1 : 0;
+    const int header = table->HeaderHeight();
+    const int rowHeight = table->RowHeight();
+    while (static_cast<int>(rowButtons_.size()) > rows) {
+        // A button may be inside its own event handler; let Qt delete it later.
+        rowButtons_.back()->hide();
+        rowButtons_.back()->deleteLater();
+        rowButtons_.pop_back();
+    }
+    while (static_cast<int>(rowButtons_.size()) < rows) {
+        auto* button = new CButtonWnd(this, table, CButtonWnd::row, canvas_);
+        rowButtons_.push_back(button);
+    }
+    const bool visible = table->Visible();
+    for (int r = 0; r < rows; ++r) {
+        CButtonWnd* button = rowButtons_[r];
+        button->setGeometry(0, header + r * rowHeight, rowHeaderWidth_, rowHeight);
+        button->setText(QString::number(table->firstRowNumber() + r));
+        button->SetRow(r);
+        button->setVisible(visible);
+    }
+    corner_->setGeometry(0, 0, rowHeaderWidth_, header);
+    corner_->setVisible(visible);
+    grid_->setGeometry(rowHeaderWidth_, 0, table->ContentWidth() + extraWidth_, table->ContentHeight() + extraHeight_);
+    grid_->setVisible(visible);
+    canvas_->resize(table->ScrollWidth(), table->ScrollHeight());
+}
+
+// ---- CTableGrid ----------------------------------------------------------------------------
+
+CTableGrid::CTableGrid(CTableView* view, CTableCtrl* table, QWidget* parent)
+    : QWidget(parent), view_(view), table_(table) {
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+}
+
+CTableGrid::~CTableGrid() {
+    if (editor_) {
+        editor_->SetClosing();
+        delete editor_;
+    }
+}
+
+void CTableGrid::RepaintTable() { update(); }
+
+void CTableGrid::TableLayoutChanged() {
+    view_->UpdateTableLayout();
+    update();
+}
+
+void CTableGrid::EditorOpened() {
+    if (editor_) {
+        editor_->SetClosing();
+        editor_->hide();
+        editor_->deleteLater();
+    }
+    auto* editor = new CEditWnd(view_, table_, this);
+    editor_ = editor;
+    editor->setGeometry(to_qrect(table_->GetCellRect(table_->EditorColumn(), table_->EditorRow())));
+    editor->setText(QString::fromStdString(table_->EditorText()));
+    connect(editor, &QLineEdit::textChanged, this,
+            [this, editor](const QString& text) {
+                if (editor_ == editor) table_->SetEditorText(text.toStdString());
+            });
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    editor->selectAll();
+}
+
+void CTableGrid::EditorClosed() {
+    if (!editor_) return;
+    CEditWnd* editor = editor_;
+    editor_ = nullptr;
+    editor->SetClosing();
+    editor->hide();
+    editor->deleteLater();
+}
+
+void CTableGrid::EditorTextCommand(int id) {
+    if (!editor_) return;
+    switch (id) {
+    case ID_EDIT_COPY: editor_->copy(); break;
+    case ID_EDIT_CUT: editor_->cut(); break;
+    case ID_TABLE_DELETE: editor_->del(); break;
+    case ID_EDIT_PASTE: editor_->paste(); break;
+    case ID_EDIT_UNDO: editor_->undo(); break;
+    default: break;
+    }
+}
+
+bool CTableGrid::EditorCommandEnabled(int id) const {
+    if (!editor_) return false;
+    switch (id) {
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_TABLE_DELETE: return editor_->hasSelectedText();
+    case ID_EDIT_UNDO: return editor_->isUndoAvailable();
+    default: return true;
+    }
+}
+
+// The standard edit shortcuts reach the table as its edit commands, so that
+// they act on the cells, or on the editor's text while a cell is edited.
+static int edit_command_of(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) return ID_EDIT_COPY;
+    if (event->matches(QKeySequence::Cut)) return ID_EDIT_CUT;
+    if (event->matches(QKeySequence::Paste)) return ID_EDIT_PASTE;
+    if (event->matches(QKeySequence::Undo)) return ID_EDIT_UNDO;
+    return 0;
+}
+
+void CTableGrid::PopupCellMenu() {
+    QMenu menu(this);
+    for (const MenuEntry& entry : cell_menu) {
+        if (!entry.text) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+        action->setData(entry.id);
+        action->setEnabled(table_->IsCellMenuEntryEnabled(entry.id));
+    }
+    if (QAction* chosen = menu.exec(QCursor::pos())) table_->OnCommand(chosen->data().toInt());
+}
+
+void CTableGrid::PopupEditorMenu(const QPoint& globalPosition) {
+    if (!editor_) return;
+    QPointer<CEditWnd> editor = editor_;
+    QMenu menu(this);
+    for (const MenuEntry& entry : cell_menu) {
+        if (!entry.text) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+        action->setData(entry.id);
+        bool enabled = true;
+        switch (entry.id) {
+        case ID_EDIT_CUT:
+        case ID_EDIT_COPY:
+        case ID_TABLE_DELETE: enabled = editor->hasSelectedText(); break;
+        case ID_EDIT_UNDO: enabled = editor->isUndoAvailable(); break;
+        case ID_TABLE_PROPERTIES:
+            enabled = table_->CanShowProperties(table_->EditorColumn(), table_->EditorRow()) != 0;
+            break;
+        default: break;
+        }
+        action->setEnabled(enabled);
+    }
+    if (QAction* chosen = menu.exec(globalPosition)) table_->OnCommand(chosen->data().toInt());
+}
+
+int CTableGrid::DividerAt(int x) const {
+    int right = 0;
+    for (int position = 1; position <= table_->columnCount(); ++position) {
+        const int column = table_->ColumnAtPosition(position);
+        right += table_->ColumnWidth(column);
+        if (std::abs(x - right) <= 3) return column;
+    }
+    return -1;
+}
+
+int CTableGrid::PositionAt(int x) const {
+    int left = 0;
+    for (int position = 1; position <= table_->columnCount(); ++position) {
+        const int right = left + table_->ColumnWidth(table_->ColumnAtPosition(position));
+        if (x <= right) return position;
+        left = right;
+    }
+    return table_->columnCount();
+}
+
+void CTableGrid::AutoScroll(const QPoint& point) {
+    const QPoint inView = view_->viewport()->mapFrom(this, point);
+    view_->ensureVisible(view_->horizontalScrollBar()->value() + inView.x(),
+                         view_->verticalScrollBar()->value() + inView.y(), 20, 20);
+}
+
+void CTableGrid::paintEvent(QPaintEvent*) {
+    view_->OnDraw();
+    QPainter painter(this);
+    const int header = table_->HeaderHeight();
+    const int rowHeight = table_->RowHeight();
+    const int count = table_->columnCount();
+    const int lastRow = table_->lastRow();
+    painter.fillRect(rect(), palette().base());
+    int x = 0;
+    for (int position = 1; position <= count; ++position) {
+        const int column = table_->ColumnAtPosition(position);
+        const int width = table_->ColumnWidth(column);
+        const QRect section(x, 0, width, header);
+        painter.fillRect(section, palette().button());
+        painter.setPen(palette().mid().color());
+        painter.drawRect(section.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().buttonText().color());
+        painter.drawText(section.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         QString::fromStdString(table_->ColumnTitle(column)));
+        painter.setPen(palette().text().color());
+        for (int row = 0; row <= lastRow; ++row) {
+            const QRect cell(x, header + row * rowHeight, width, rowHeight);
+            painter.drawText(cell.adjusted(6, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                             QString::fromStdString(table_->GetCellText(column, row)));
+        }
+        x += width;
+    }
+    const QColor fill = selection_colours[std::clamp(table_->SelectionMode(), 0, 3)];
+    for (int k = 1; k <= table_->SelectedCount(); ++k) {
+        const platform::CPoint cell = table_->SelectedCell(k);
+        const QRect r = to_qrect(table_->GetCellRect(cell.x, cell.y));
+        painter.fillRect(r, fill);
+        painter.setPen(Qt::white);
+        painter.drawText(r.adjusted(6, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         QString::fromStdString(table_->GetCellText(cell.x, cell.y)));
+    }
+    painter.setPen(QPen(grid_colour, 1));
+    const int bottom = header + (lastRow + 1) * rowHeight;
+    x = 0;
+    for (int position = 1; position <= count; ++position) {
+        x += table_->ColumnWidth(table_->ColumnAtPosition(position));
+        painter.drawLine(x - 1, header, x - 1, bottom);
+    }
+    for (int row = 0; row <= lastRow; ++row) {
+        const int y = header + (row + 1) * rowHeight - 1;
+        painter.drawLine(0, y, x, y);
+    }
+}
+
+void CTableGrid::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (p.y() < table_->HeaderHeight()) {
+        if (event->button() == Qt::RightButton) {
+            table_->EndCellEdit();
+            table_->ShowContextMenu();
+            return;
+        }
+        if (event->button() != Qt::LeftButton) return;
+        dragStartX_ = p.x();
+        dragColumn_ = DividerAt(p.x());
+        if (dragColumn_ > 0) {
+            headerDrag_ = HeaderDrag::resize;
+            dragStartWidth_ = table_->ColumnWidth(dragColumn_);
+        } else {
+            headerDrag_ = HeaderDrag::move;
+            dragPosition_ = PositionAt(p.x());
+        }
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        table_->OnLButtonDown(p.x(), p.y());
+    else if (event->button() == Qt::RightButton)
+        table_->ShowContextMenu();
+}
+
+void CTableGrid::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (headerDrag_ == HeaderDrag::resize) {
+        table_->OnHeaderResize(dragColumn_, dragStartWidth_ + p.x() - dragStartX_, false);
+        return;
+    }
+    if (headerDrag_ == HeaderDrag::move) return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // Over a divider of the header the cursor offers the resize.
+        if (p.y() < table_->HeaderHeight() && DividerAt(p.x()) > 0)
+            setCursor(Qt::SplitHCursor);
+        else
+            unsetCursor();
+        return;
+    }
+    AutoScroll(p);
+    const QRect visible = visibleRegion().boundingRect();
+    const int x = std::clamp(p.x(), visible.left(), std::max(visible.left(), visible.right()));
+    const int y = std::clamp(p.y(), visible.top(), std::max(visible.top(), visible.bottom()));
+    table_->OnDragMouse(x, y);
+}
+
+void CTableGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    const HeaderDrag drag = headerDrag_;
+    headerDrag_ = HeaderDrag::none;
+    if (drag == HeaderDrag::resize) {
+        table_->OnHeaderResize(dragColumn_, dragStartWidth_ + p.x() - dragStartX_, true);
+        return;
+    }
+    if (drag == HeaderDrag::move) {
+        if (std::abs(p.x() - dragStartX_) > 4)
+            table_->OnHeaderMoved(dragPosition_, PositionAt(p.x()));
+        else if (dragPosition_ >= 1)
+            table_->OnHeaderClick(table_->ColumnAtPosition(dragPosition_));
+        return;
+    }
+    table_->OnLButtonUp();
+}
+
+void CTableGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (p.y() >= table_->HeaderHeight() || event->button() != Qt::LeftButton) return;
+    headerDrag_ = HeaderDrag::none;
+    const int column = DividerAt(p.x());
+    if (column > 0)
+        table_->OnHeaderDividerDoubleClick(column);
+    else
+        table_->EndCellEdit();
+}
+
+void CTableGrid::keyPressEvent(QKeyEvent* event) {
+    if (const int command = edit_command_of(event)) {
+        table_->OnCommand(command);
+        return;
+    }
+    table_->OnKeyDown(ToTableKey(event->key()));
+    QWidget::keyPressEvent(event);
+}
+
+void CTableGrid::keyReleaseEvent(QKeyEvent* event) {
+    table_->OnKeyUp(ToTableKey(event->key()));
+    QWidget::keyReleaseEvent(event);
+}
+
+// ---- CEditWnd --------------------------------------------------------------------------------
+
+CEditWnd::CEditWnd(CTableView* parentView, CTableCtrl* table, QWidget* parent)
+    : QLineEdit(parent), parentView_(parentView), table_(table) {
+    setFrame(true);
+}
+
+CEditWnd::~CEditWnd() {
+    parentView_ = nullptr;
+    table_ = nullptr;
+}
+
+bool CEditWnd::event(QEvent* event) {
+    // Tab moves to the next cell instead of the next widget.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void CEditWnd::keyPressEvent(QKeyEvent* event) {
+    if (const int command = edit_command_of(event); command && table_ && !closing_) {
+        table_->OnCommand(command);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+    const TableKey key = ToTableKey(event->key());
+    switch (key) {
+    case TableKey::tab:
+    case TableKey::enter:
+    case TableKey::left:
+    case TableKey::right:
+    case TableKey::down:
+    case TableKey::up:
+        if (table_ && !closing_) table_->OnEditorKey(key);
+        break;
+    default:
+        break;
+    }
+}
+
+void CEditWnd::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // The editor's own menu takes the focus for a moment; that is no end of the edit.
+    if (event->reason() == Qt::PopupFocusReason) return;
+    if (!closing_ && table_) table_->EndCellEdit();
+}
+
+void CEditWnd::mouseDoubleClickEvent(QMouseEvent*) { OnProperties(); }
+
+void CEditWnd::contextMenuEvent(QContextMenuEvent* event) {
+    if (auto* grid = qobject_cast<CTableGrid*>(parentWidget())) grid->PopupEditorMenu(event->globalPos());
+}
+
+void CEditWnd::OnProperties() {
+    if (!table_) return;
+    if (table_->CanShowProperties(table_->EditorColumn(), table_->EditorRow()))
+        table_->ShowProperties(table_->EditorColumn(), table_->EditorRow());
+}
+
+// ---- CButtonWnd ----------------------------------------------------------------------------------
+
+CButtonWnd::CButtonWnd(CTableView* parentView, CTableCtrl* table, Kind kind, QWidget* parent)
+    : QPushButton(parent), parentView_(parentView), table_(table), kind_(kind) {
+    setAutoDefault(false);
+    setDefault(false);
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+}
+
+int CButtonWnd::BandAt(int y, int height) {
+    if (y >= 0 && y < height / 5) return -1;
+    if (y >= 4 * height / 5 && y < height) return 1;
+    return 0;
+}
+
+void CButtonWnd::UpdateCursor() {
+    if (kind_ == row && BandAt(mouseY_, height()) != 0)
+        setCursor(Qt::SplitVCursor);
+    else
+        unsetCursor();
+}
+
+void CButtonWnd::mouseMoveEvent(QMouseEvent* event) {
+    mouseX_ = event->position().toPoint().x();
+    mouseY_ = event->position().toPoint().y();
+    UpdateCursor();
+    QPushButton::mouseMoveEvent(event);
+}
+
+void CButtonWnd::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        table_->ShowContextMenu();
+        QPushButton::mousePressEvent(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return QPushButton::mousePressEvent(event);
+    mouseX_ = event->position().toPoint().x();
+    mouseY_ = event->position().toPoint().y();
+    if (kind_ == corner) {
+        table_->Redraw();
+        QPushButton::mousePressEvent(event);
+        return;
+    }
+    if (BandAt(mouseY_, height()) != 0) return;  // a band press is the start of a row insertion
+    table_->SelectRow(row_);
+    QPushButton::mousePressEvent(event);
+}
+
+void CButtonWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+    mouseY_ = event->position().toPoint().y();
+    const int band = kind_ == row ? BandAt(mouseY_, height()) : 0;
+    if (band == 0) return QPushButton::mouseDoubleClickEvent(event);
+    table_->ClearSelection();
+    table_->InsertRows(band < 0 ? row_ : row_ + 1, 1);
+}
+
+void CButtonWnd::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Insert) return QPushButton::keyPressEvent(event);
+    table_->OnKeyDown(ToTableKey(event->key()));
+}
+
+void CButtonWnd::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Insert) return QPushButton::keyReleaseEvent(event);
+    table_->OnKeyUp(ToTableKey(event->key()));
+}
+
+void CButtonWnd::focusInEvent(QFocusEvent*) {}

@@ -1,0 +1,81 @@
+// The table widgets offscreen: row buttons, the in-cell editor and the view's
+// scroll range follow the table.
+#include "frame/table_view.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Shown {
+    CTableBuffer shared;
+    CTableView view;
+    CTableCtrl table{&view, &view, &shared};
+
+    Shown() {
+        view.resize(400, 300);
+        table.setFirstRowNumber(1);
+        view.CreateTableWindow(&table);
+        table.InitializeTable();
+        for (int c = 1; c <= 3; ++c) table.InsertColumn(c, c, 60, "");
+        view.show();
+    }
+    ~Shown() { table.AttachWindow(nullptr); }
+    QPoint cell_point(int column, int row) const {
+        const platform::CRect r = table.GetCellRect(column, row);
+        return {r.left + 5, r.top + 5};
+    }
+};
+
+}  // namespace
+
+TEST(TableWidgets, RowButtonsAreNumberedAndInsertRowsFromTheirBands) {
+    Shown s;
+    ASSERT_EQ(s.view.RowButtons().size(), 11u);
+    EXPECT_EQ(s.view.RowButtons()[0]->text(), "1");
+    EXPECT_EQ(s.view.RowButtons()[10]->text(), "11");
+
+    CButtonWnd* row4 = s.view.RowButtons()[4];
+    const int h = row4->height();
+    EXPECT_EQ(CButtonWnd::BandAt(h - 1, h), 1);
+    EXPECT_EQ(CButtonWnd::BandAt(0, h), -1);
+    EXPECT_EQ(CButtonWnd::BandAt(h / 2, h), 0);
+    s.table.SetCellText(1, 5, "below");
+    QTest::mouseDClick(row4, Qt::LeftButton, {}, QPoint(10, h - 1));
+    EXPECT_EQ(s.table.lastRow(), 11);
+    EXPECT_EQ(s.table.GetCellText(1, 5), "");
+    EXPECT_EQ(s.table.GetCellText(1, 6), "below");
+    ASSERT_EQ(s.view.RowButtons().size(), 12u);
+    EXPECT_EQ(s.view.RowButtons()[11]->text(), "12");
+
+    // A press in the middle of a row button selects the row.
+    QTest::mousePress(s.view.RowButtons()[2], Qt::LeftButton, {}, QPoint(10, h / 2));
+    EXPECT_EQ(s.table.SelectionMode(), TABLE_SELECT_ROWS);
+    EXPECT_EQ(s.table.SelectedCount(), 3);
+    EXPECT_EQ(s.table.SelectedCell(1), (platform::CPoint{1, 2}));
+}
+
+TEST(TableWidgets, TypedTextReachesTheCellWhenAnotherCellIsClicked) {
+    Shown s;
+    QTest::mouseClick(s.view.Grid(), Qt::LeftButton, {}, s.cell_point(2, 1));
+    ASSERT_NE(s.view.Grid()->Editor(), nullptr);
+    QTest::keyClicks(s.view.Grid()->Editor(), "1.5e3");
+    QTest::mouseClick(s.view.Grid(), Qt::LeftButton, {}, s.cell_point(3, 4));
+    EXPECT_EQ(s.table.GetCellText(2, 1), "1.5e3");
+    EXPECT_EQ(s.table.EditorColumn(), 3);
+    // Tab from the last column goes to column 1 of the row.
+    QTest::keyClick(s.view.Grid()->Editor(), Qt::Key_Tab);
+    EXPECT_EQ(s.table.EditorColumn(), 1);
+    EXPECT_EQ(s.table.EditorRow(), 4);
+}
+
+TEST(TableWidgets, ScrollRangeFollowsColumnWidths) {
+    Shown s;
+    const int before = s.view.Canvas()->width();
+    EXPECT_EQ(before, 50 + 180 + 30);
+    s.table.OnHeaderResize(3, 260, true);
+    EXPECT_EQ(s.view.Canvas()->width(), 50 + 380 + 130);
+    EXPECT_EQ(s.view.Grid()->width(), 50 + 380 + 2000);
+}
