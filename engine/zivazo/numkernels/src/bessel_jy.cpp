@@ -1,7 +1,6 @@
 // J_n, Y_n of integer order after the published routine JYNB (Zhang and Jin,
 // Computation of Special Functions, 1996) with its helpers JY01B, MSTA1 and
-// MSTA2 written inline.  Constants and branch points are the routine's (two
-// coefficients of the order-1 asymptotic factor excepted, see p1 below),
+// MSTA2 written inline.  Constants and branch points are the routine's,
 // including the single-precision 0.9 and 1.1 of its tests.
 #include "numkernels/bessel_jy.h"
 

@@ -1,8 +1,9 @@
-// Complex QR iteration for the eigenvalues of an upper Hessenberg matrix.
+// Complex QR iteration for the eigenvalues of an upper Hessenberg matrix, and
+// the iteration it shares with the eigenvector variant.
 
 #include "numlib/eispack_complex.h"
 
-#include "eispack_shift.h"
+#include "eispack_qr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +11,14 @@
 namespace numlib {
 
 using detail::Matrix1;
+using detail::QrVectors;
 using detail::Vector1;
 
-namespace detail {
+namespace {
 
+// The index l of the first negligible sub-diagonal element at or below row
+// en (low when none): a sub-diagonal element that no longer changes the sum
+// of the moduli of its two diagonal neighbours.
 int negligible_subdiagonal(const Matrix1& hr, const Matrix1& hi, int low, int en) {
     for (int l = en; l > low; --l) {
         const double tst1 = std::abs(hr(l - 1, l - 1)) + std::abs(hi(l - 1, l - 1)) +
@@ -24,8 +29,10 @@ int negligible_subdiagonal(const Matrix1& hr, const Matrix1& hi, int low, int en
     return low;
 }
 
-void qr_shift(const Matrix1& hr, const Matrix1& hi, int en, int its, double& sr,
-              double& si) {
+// The shift of iteration `its` on the trailing block ending at en: the
+// eigenvalue of the trailing 2x2 block nearer h(en, en), or an exceptional
+// real shift at the 10th and 20th iteration.
+void qr_shift(const Matrix1& hr, const Matrix1& hi, int en, int its, double& sr, double& si) {
     const int enm1 = en - 1;
     if (its == 10 || its == 20) {
         // hr(en-1, en-2) does not exist when en is 2.
@@ -52,33 +59,116 @@ void qr_shift(const Matrix1& hr, const Matrix1& hi, int en, int its, double& sr,
     si -= xi;
 }
 
-}  // namespace detail
+// One shifted QR step on rows and columns l..en: reduce to triangle by
+// rows, then apply the inverse operations to the columns.
+void qr_step(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi, int n,
+             int low, int igh, int l, int en, const QrVectors* z) {
+    const int last_column = z ? n : en;
+    const int first_row = z ? 1 : l;
+    const int lp1 = l + 1;
+    for (int i = lp1; i <= en; ++i) {
+        const double s = hr(i, i - 1);
+        hr(i, i - 1) = 0.0;
+        const double norm = EIG_PYTHAG(EIG_PYTHAG(hr(i - 1, i - 1), hi(i - 1, i - 1)), s);
+        const double xr = hr(i - 1, i - 1) / norm;
+        wr(i - 1) = xr;
+        const double xi = hi(i - 1, i - 1) / norm;
+        wi(i - 1) = xi;
+        hr(i - 1, i - 1) = norm;
+        hi(i - 1, i - 1) = 0.0;
+        hi(i, i - 1) = s / norm;
+        for (int j = i; j <= last_column; ++j) {
+            const double yr = hr(i - 1, j), yi = hi(i - 1, j);
+            const double zzr = hr(i, j), zzi = hi(i, j);
+            hr(i - 1, j) = xr * yr + xi * yi + hi(i, i - 1) * zzr;
+            hi(i - 1, j) = xr * yi - xi * yr + hi(i, i - 1) * zzi;
+            hr(i, j) = xr * zzr - xi * zzi - hi(i, i - 1) * yr;
+            hi(i, j) = xr * zzi + xi * zzr - hi(i, i - 1) * yi;
+        }
+    }
+    double last_r = 0.0;
+    double last_i = hi(en, en);
+    if (last_i != 0.0) {
+        const double norm = EIG_PYTHAG(hr(en, en), last_i);
+        last_r = hr(en, en) / norm;
+        last_i = last_i / norm;
+        hr(en, en) = norm;
+        hi(en, en) = 0.0;
+        for (int j = en + 1; j <= last_column; ++j) {
+            const double yr = hr(en, j), yi = hi(en, j);
+            hr(en, j) = last_r * yr + last_i * yi;
+            hi(en, j) = last_r * yi - last_i * yr;
+        }
+    }
+    for (int j = lp1; j <= en; ++j) {
+        const double xr = wr(j - 1), xi = wi(j - 1);
+        for (int i = first_row; i <= j; ++i) {
+            const double yr = hr(i, j - 1);
+            double yi = 0.0;
+            const double zzr = hr(i, j), zzi = hi(i, j);
+            if (i != j) {
+                yi = hi(i, j - 1);
+                hi(i, j - 1) = xr * yi + xi * yr + hi(j, j - 1) * zzi;
+            }
+            hr(i, j - 1) = xr * yr - xi * yi + hi(j, j - 1) * zzr;
+            hr(i, j) = xr * zzr + xi * zzi - hi(j, j - 1) * yr;
+            hi(i, j) = xr * zzi - xi * zzr - hi(j, j - 1) * yi;
+        }
+        if (!z) continue;
+        for (int i = low; i <= igh; ++i) {
+            const double yr = z->zr(i, j - 1), yi = z->zi(i, j - 1);
+            const double zzr = z->zr(i, j), zzi = z->zi(i, j);
+            z->zr(i, j - 1) = xr * yr - xi * yi + hi(j, j - 1) * zzr;
+            z->zi(i, j - 1) = xr * yi + xi * yr + hi(j, j - 1) * zzi;
+            z->zr(i, j) = xr * zzr + xi * zzi - hi(j, j - 1) * yr;
+            z->zi(i, j) = xr * zzi - xi * zzr - hi(j, j - 1) * yi;
+        }
+    }
+    if (last_i == 0.0) return;
+    for (int i = first_row; i <= en; ++i) {
+        const double yr = hr(i, en), yi = hi(i, en);
+        hr(i, en) = last_r * yr - last_i * yi;
+        hi(i, en) = last_r * yi + last_i * yr;
+    }
+    if (!z) return;
+    for (int i = low; i <= igh; ++i) {
+        const double yr = z->zr(i, en), yi = z->zi(i, en);
+        z->zr(i, en) = last_r * yr - last_i * yi;
+        z->zi(i, en) = last_r * yi + last_i * yr;
+    }
+}
 
-void EIG_COMQR(int nm, int n, int low, int igh, std::span<double> hr_in, std::span<double> hi_in,
-               std::span<double> wr_in, std::span<double> wi_in, int& ierr) {
-    const Matrix1 hr(hr_in, nm), hi(hi_in, nm);
-    const Vector1 wr(wr_in), wi(wi_in);
-    ierr = 0;
-    if (low != igh) {
-        // Real sub-diagonal elements.
-        for (int i = low + 1; i <= igh; ++i) {
-            const int ll = std::min(i + 1, igh);
-            if (hi(i, i - 1) == 0.0) continue;
-            const double norm = EIG_PYTHAG(hr(i, i - 1), hi(i, i - 1));
-            const double yr = hr(i, i - 1) / norm;
-            const double yi = hi(i, i - 1) / norm;
-            hr(i, i - 1) = norm;
-            hi(i, i - 1) = 0.0;
-            for (int j = i; j <= igh; ++j) {
-                const double si = yr * hi(i, j) - yi * hr(i, j);
-                hr(i, j) = yr * hr(i, j) + yi * hi(i, j);
-                hi(i, j) = si;
-            }
-            for (int j = low; j <= ll; ++j) {
-                const double si = yr * hi(j, i) + yi * hr(j, i);
-                hr(j, i) = yr * hr(j, i) - yi * hi(j, i);
-                hi(j, i) = si;
-            }
+}  // namespace
+
+namespace detail {
+
+void start_iteration(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
+                     const Vector1& wi, int n, int low, int igh, const QrVectors* z) {
+    const int last_column = z ? n : igh;
+    for (int i = low + 1; i <= igh; ++i) {
+        if (hi(i, i - 1) == 0.0) continue;
+        const int ll = std::min(i + 1, igh);
+        const int first_row = z ? 1 : low;
+        const double norm = EIG_PYTHAG(hr(i, i - 1), hi(i, i - 1));
+        const double yr = hr(i, i - 1) / norm;
+        const double yi = hi(i, i - 1) / norm;
+        hr(i, i - 1) = norm;
+        hi(i, i - 1) = 0.0;
+        for (int j = i; j <= last_column; ++j) {
+            const double si = yr * hi(i, j) - yi * hr(i, j);
+            hr(i, j) = yr * hr(i, j) + yi * hi(i, j);
+            hi(i, j) = si;
+        }
+        for (int j = first_row; j <= ll; ++j) {
+            const double si = yr * hi(j, i) + yi * hr(j, i);
+            hr(j, i) = yr * hr(j, i) - yi * hi(j, i);
+            hi(j, i) = si;
+        }
+        if (!z) continue;
+        for (int j = low; j <= igh; ++j) {
+            const double si = yr * z->zi(j, i) + yi * z->zr(j, i);
+            z->zr(j, i) = yr * z->zr(j, i) - yi * z->zi(j, i);
+            z->zi(j, i) = si;
         }
     }
     for (int i = 1; i <= n; ++i) {  // roots isolated by the balancing
@@ -86,22 +176,21 @@ void EIG_COMQR(int nm, int n, int low, int igh, std::span<double> hr_in, std::sp
         wr(i) = hr(i, i);
         wi(i) = hi(i, i);
     }
+}
 
+int qr_iterate(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi,
+               int n, int low, int igh, const QrVectors* z) {
     int en = igh;
     double tr = 0.0, ti = 0.0;
     int itn = 30 * n;
     while (en >= low) {
         int its = 0;
-        const int enm1 = en - 1;
         for (;;) {
-            const int l = detail::negligible_subdiagonal(hr, hi, low, en);
+            const int l = negligible_subdiagonal(hr, hi, low, en);
             if (l == en) break;
-            if (itn == 0) {
-                ierr = en;
-                return;
-            }
+            if (itn == 0) return en;
             double sr = 0.0, si = 0.0;
-            detail::qr_shift(hr, hi, en, its, sr, si);
+            qr_shift(hr, hi, en, its, sr, si);
             for (int i = low; i <= en; ++i) {
                 hr(i, i) -= sr;
                 hi(i, i) -= si;
@@ -110,66 +199,27 @@ void EIG_COMQR(int nm, int n, int low, int igh, std::span<double> hr_in, std::sp
             ti += si;
             ++its;
             --itn;
-
-            // Reduce to triangle (rows).
-            const int lp1 = l + 1;
-            for (int i = lp1; i <= en; ++i) {
-                const double s = hr(i, i - 1);
-                hr(i, i - 1) = 0.0;
-                const double norm = EIG_PYTHAG(EIG_PYTHAG(hr(i - 1, i - 1), hi(i - 1, i - 1)), s);
-                const double xr = hr(i - 1, i - 1) / norm;
-                wr(i - 1) = xr;
-                const double xi = hi(i - 1, i - 1) / norm;
-                wi(i - 1) = xi;
-                hr(i - 1, i - 1) = norm;
-                hi(i - 1, i - 1) = 0.0;
-                hi(i, i - 1) = s / norm;
-                for (int j = i; j <= en; ++j) {
-                    const double yr = hr(i - 1, j), yi = hi(i - 1, j);
-                    const double zzr = hr(i, j), zzi = hi(i, j);
-                    hr(i - 1, j) = xr * yr + xi * yi + hi(i, i - 1) * zzr;
-                    hi(i - 1, j) = xr * yi - xi * yr + hi(i, i - 1) * zzi;
-                    hr(i, j) = xr * zzr - xi * zzi - hi(i, i - 1) * yr;
-                    hi(i, j) = xr * zzi + xi * zzr - hi(i, i - 1) * yi;
-                }
-            }
-            double last_r = 0.0;
-            double last_i = hi(en, en);
-            if (last_i != 0.0) {
-                const double norm = EIG_PYTHAG(hr(en, en), last_i);
-                last_r = hr(en, en) / norm;
-                last_i = last_i / norm;
-                hr(en, en) = norm;
-                hi(en, en) = 0.0;
-            }
-            // Inverse operation (columns).
-            for (int j = lp1; j <= en; ++j) {
-                const double xr = wr(j - 1), xi = wi(j - 1);
-                for (int i = l; i <= j; ++i) {
-                    const double yr = hr(i, j - 1);
-                    double yi = 0.0;
-                    const double zzr = hr(i, j), zzi = hi(i, j);
-                    if (i != j) {
-                        yi = hi(i, j - 1);
-                        hi(i, j - 1) = xr * yi + xi * yr + hi(j, j - 1) * zzi;
-                    }
-                    hr(i, j - 1) = xr * yr - xi * yi + hi(j, j - 1) * zzr;
-                    hr(i, j) = xr * zzr + xi * zzi - hi(j, j - 1) * yr;
-                    hi(i, j) = xr * zzi - xi * zzr - hi(j, j - 1) * yi;
-                }
-            }
-            if (last_i != 0.0) {
-                for (int i = l; i <= en; ++i) {
-                    const double yr = hr(i, en), yi = hi(i, en);
-                    hr(i, en) = last_r * yr - last_i * yi;
-                    hi(i, en) = last_r * yi + last_i * yr;
-                }
-            }
+            qr_step(hr, hi, wr, wi, n, low, igh, l, en, z);
         }
-        wr(en) = hr(en, en) + tr;
-        wi(en) = hi(en, en) + ti;
-        en = enm1;
+        // A root: the diagonal element plus the accumulated shifts (kept in
+        // the triangle too, for the eigenvectors).
+        hr(en, en) += tr;
+        wr(en) = hr(en, en);
+        hi(en, en) += ti;
+        wi(en) = hi(en, en);
+        --en;
     }
+    return 0;
+}
+
+}  // namespace detail
+
+void EIG_COMQR(int nm, int n, int low, int igh, std::span<double> hr_in, std::span<double> hi_in,
+               std::span<double> wr_in, std::span<double> wi_in, int& ierr) {
+    const Matrix1 hr(hr_in, nm), hi(hi_in, nm);
+    const Vector1 wr(wr_in), wi(wi_in);
+    detail::start_iteration(hr, hi, wr, wi, n, low, igh, nullptr);
+    ierr = detail::qr_iterate(hr, hi, wr, wi, n, low, igh, nullptr);
 }
 
 }  // namespace numlib
