@@ -95,6 +95,32 @@ TEST(SphKapSum, WithoutFlagsOnlyTheFirstTermAveragedOverTheSort) {
     EXPECT_LT(std::abs(s[sums_index(f.d, 1, 1, 0, 0)] - one), 1e-13);
 }
 
+TEST(SphKapSum, OneSpinBlockIsChosenByTheSpinOfTheLoop) {
+    // Two spins, one spin block: the spin IS = 2 selects the second slot of
+    // the spin-block dimension, which therefore holds two entries.  The
+    // element positions are spelt out here, apart from the helpers.
+    Fixture f(false);
+    f.d.nblock = 1;
+    f.d.nspin = 2;
+    f.d.hankel.assign(f.d.hankel.size(), 0);
+    const int ik = 1, is = 2;
+    const auto s = f.run(ik, is, 1, 1);
+    const int block = is - 1, kspin = (ik - 1) * 2 + (is - 1);
+    auto a_at = [&](int comp, int atom, int kappa) {
+        return f.a[static_cast<std::size_t>(comp + 9 * (atom + 3 * (kappa + 2 * (block + 2 * kspin))))];
+    };
+    auto c0_at = [&](int l, int sort, int kappa) {
+        return f.c0[static_cast<std::size_t>(l + 3 * (sort + 2 * (kappa + 2 * (0 + 2 * block))))];
+    };
+    for (int l = 0; l <= 2; ++l) {
+        cplx want = 0.0;
+        for (int atom : {0, 2})
+            for (int m = -l; m <= l; ++m)
+                want += std::conj(a_at(l * l + l + m, atom, 0)) * c0_at(l, 0, 1) * a_at(l * l + l + m, atom, 1);
+        EXPECT_LT(std::abs(s[sums_index(f.d, l, 0, 0, 1)] - want / 2.0), 1e-13) << l;
+    }
+}
+
 TEST(SphKapSum, FlagsSwitchTheCouplingTerms) {
     // With B = 0 the flags cannot matter; with A = 0 only the C3 term is left,
     // and only where both channels are flagged.

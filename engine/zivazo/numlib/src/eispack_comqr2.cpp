@@ -4,7 +4,7 @@
 
 #include "numlib/eispack_complex.h"
 
-#include "eispack_shift.h"
+#include "eispack_qr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +97,11 @@ void triangular_vectors(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
             }
         }
     }
-    for (int i = 1; i <= n - 1; ++i) {  // vectors of isolated roots
+    // Vectors of isolated roots: the rows of the triangle right of the
+    // diagonal.  The diagonal itself keeps the unit of the accumulated
+    // matrix; copying the triangle's diagonal there would scale the vector
+    // of root 1 by its eigenvalue, and a zero root would lose its vector.
+    for (int i = 1; i <= n - 1; ++i) {
         if (i >= low && i <= igh) continue;
         for (int j = i + 1; j <= n; ++j) {
             zr(i, j) = hr(i, j);
@@ -126,142 +130,11 @@ void EIG_COMQR2(int nm, int n, int low, int igh, std::span<double> ortr_in,
                 std::span<double> zi_in, int& ierr) {
     const Matrix1 hr(hr_in, nm), hi(hi_in, nm), zr(zr_in, nm), zi(zi_in, nm);
     const Vector1 wr(wr_in), wi(wi_in), ortr(ortr_in), orti(orti_in);
-    ierr = 0;
     accumulate_reduction(hr, hi, ortr, orti, zr, zi, n, low, igh);
-
-    if (igh > low) {  // real sub-diagonal elements
-        for (int i = low + 1; i <= igh; ++i) {
-            const int ll = std::min(i + 1, igh);
-            if (hi(i, i - 1) == 0.0) continue;
-            const double norm = EIG_PYTHAG(hr(i, i - 1), hi(i, i - 1));
-            const double yr = hr(i, i - 1) / norm;
-            const double yi = hi(i, i - 1) / norm;
-            hr(i, i - 1) = norm;
-            hi(i, i - 1) = 0.0;
-            for (int j = i; j <= n; ++j) {
-                const double si = yr * hi(i, j) - yi * hr(i, j);
-                hr(i, j) = yr * hr(i, j) + yi * hi(i, j);
-                hi(i, j) = si;
-            }
-            for (int j = 1; j <= ll; ++j) {
-                const double si = yr * hi(j, i) + yi * hr(j, i);
-                hr(j, i) = yr * hr(j, i) - yi * hi(j, i);
-                hi(j, i) = si;
-            }
-            for (int j = low; j <= igh; ++j) {
-                const double si = yr * zi(j, i) + yi * zr(j, i);
-                zr(j, i) = yr * zr(j, i) - yi * zi(j, i);
-                zi(j, i) = si;
-            }
-        }
-    }
-    for (int i = 1; i <= n; ++i) {  // roots isolated by the balancing
-        if (i >= low && i <= igh) continue;
-        wr(i) = hr(i, i);
-        wi(i) = hi(i, i);
-    }
-
-    int en = igh;
-    double tr = 0.0, ti = 0.0;
-    int itn = 30 * n;
-    while (en >= low) {
-        int its = 0;
-        const int enm1 = en - 1;
-        for (;;) {
-            const int l = detail::negligible_subdiagonal(hr, hi, low, en);
-            if (l == en) break;
-            if (itn == 0) {
-                ierr = en;
-                return;
-            }
-            double sr = 0.0, si = 0.0;
-            detail::qr_shift(hr, hi, en, its, sr, si);
-            for (int i = low; i <= en; ++i) {
-                hr(i, i) -= sr;
-                hi(i, i) -= si;
-            }
-            tr += sr;
-            ti += si;
-            ++its;
-            --itn;
-
-            const int lp1 = l + 1;
-            for (int i = lp1; i <= en; ++i) {
-                const double s = hr(i, i - 1);
-                hr(i, i - 1) = 0.0;
-                const double norm = EIG_PYTHAG(EIG_PYTHAG(hr(i - 1, i - 1), hi(i - 1, i - 1)), s);
-                const double xr = hr(i - 1, i - 1) / norm;
-                wr(i - 1) = xr;
-                const double xi = hi(i - 1, i - 1) / norm;
-                wi(i - 1) = xi;
-                hr(i - 1, i - 1) = norm;
-                hi(i - 1, i - 1) = 0.0;
-                hi(i, i - 1) = s / norm;
-                for (int j = i; j <= n; ++j) {
-                    const double yr = hr(i - 1, j), yi = hi(i - 1, j);
-                    const double zzr = hr(i, j), zzi = hi(i, j);
-                    hr(i - 1, j) = xr * yr + xi * yi + hi(i, i - 1) * zzr;
-                    hi(i - 1, j) = xr * yi - xi * yr + hi(i, i - 1) * zzi;
-                    hr(i, j) = xr * zzr - xi * zzi - hi(i, i - 1) * yr;
-                    hi(i, j) = xr * zzi + xi * zzr - hi(i, i - 1) * yi;
-                }
-            }
-            double last_r = 0.0;
-            double last_i = hi(en, en);
-            if (last_i != 0.0) {
-                const double norm = EIG_PYTHAG(hr(en, en), last_i);
-                last_r = hr(en, en) / norm;
-                last_i = last_i / norm;
-                hr(en, en) = norm;
-                hi(en, en) = 0.0;
-                for (int j = en + 1; j <= n; ++j) {
-                    const double yr = hr(en, j), yi = hi(en, j);
-                    hr(en, j) = last_r * yr + last_i * yi;
-                    hi(en, j) = last_r * yi - last_i * yr;
-                }
-            }
-            for (int j = lp1; j <= en; ++j) {
-                const double xr = wr(j - 1), xi = wi(j - 1);
-                for (int i = 1; i <= j; ++i) {
-                    const double yr = hr(i, j - 1);
-                    double yi = 0.0;
-                    const double zzr = hr(i, j), zzi = hi(i, j);
-                    if (i != j) {
-                        yi = hi(i, j - 1);
-                        hi(i, j - 1) = xr * yi + xi * yr + hi(j, j - 1) * zzi;
-                    }
-                    hr(i, j - 1) = xr * yr - xi * yi + hi(j, j - 1) * zzr;
-                    hr(i, j) = xr * zzr + xi * zzi - hi(j, j - 1) * yr;
-                    hi(i, j) = xr * zzi - xi * zzr - hi(j, j - 1) * yi;
-                }
-                for (int i = low; i <= igh; ++i) {
-                    const double yr = zr(i, j - 1), yi = zi(i, j - 1);
-                    const double zzr = zr(i, j), zzi = zi(i, j);
-                    zr(i, j - 1) = xr * yr - xi * yi + hi(j, j - 1) * zzr;
-                    zi(i, j - 1) = xr * yi + xi * yr + hi(j, j - 1) * zzi;
-                    zr(i, j) = xr * zzr + xi * zzi - hi(j, j - 1) * yr;
-                    zi(i, j) = xr * zzi - xi * zzr - hi(j, j - 1) * yi;
-                }
-            }
-            if (last_i != 0.0) {
-                for (int i = 1; i <= en; ++i) {
-                    const double yr = hr(i, en), yi = hi(i, en);
-                    hr(i, en) = last_r * yr - last_i * yi;
-                    hi(i, en) = last_r * yi + last_i * yr;
-                }
-                for (int i = low; i <= igh; ++i) {
-                    const double yr = zr(i, en), yi = zi(i, en);
-                    zr(i, en) = last_r * yr - last_i * yi;
-                    zi(i, en) = last_r * yi + last_i * yr;
-                }
-            }
-        }
-        hr(en, en) += tr;
-        wr(en) = hr(en, en);
-        hi(en, en) += ti;
-        wi(en) = hi(en, en);
-        en = enm1;
-    }
+    const detail::QrVectors z{zr, zi};
+    detail::start_iteration(hr, hi, wr, wi, n, low, igh, &z);
+    ierr = detail::qr_iterate(hr, hi, wr, wi, n, low, igh, &z);
+    if (ierr != 0) return;  // no vectors without all the eigenvalues
     triangular_vectors(hr, hi, wr, wi, zr, zi, n, low, igh);
 }
 

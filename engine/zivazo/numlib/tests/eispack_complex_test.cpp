@@ -157,6 +157,36 @@ TEST(EispackCg, EqualEigenvaluesGiveFiniteVectors) {
             EXPECT_LT(std::abs(bz[i + k * n] - s.values[k] * s.vectors[i + k * n]), 1e-12);
 }
 
+TEST(EispackCg, RootsIsolatedByBalancingGetTrueVectors) {
+    // Column 1 is zero below the diagonal and row 5 left of it, so balancing
+    // isolates a(1,1) = 0 and a(5,5) and leaves a full 3 x 3 block between:
+    // the isolated roots take their vectors from the triangle, and a zero
+    // root must still get a non-zero vector.
+    const std::size_t n = 5;
+    const cplx rows[5][5] = {{0.0, {1, 2}, 3, {0, -1}, 2},
+                             {0, {2, 1}, {1, -1}, 4, {0.5, 0}},
+                             {0, {-1, 0.5}, 3, {1, 1}, 1},
+                             {0, 2, {0, 2}, -1, {1, -2}},
+                             {0, 0, 0, 0, {1.5, -0.5}}};
+    CMatrix a(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) at(a, n, i, j) = rows[i][j];
+    const GeneralEigen r = eig_cg(a, n);
+    ASSERT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.values[0], cplx(0.0, 0.0));
+    EXPECT_EQ(r.values[4], cplx(1.5, -0.5));
+    const CMatrix az = multiply(a, r.vectors, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        double res = 0.0, norm = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            res = std::max(res, std::abs(at(az, n, i, k) - r.values[k] * at(r.vectors, n, i, k)));
+            norm = std::max(norm, std::abs(at(r.vectors, n, i, k)));
+        }
+        EXPECT_GT(norm, 0.5) << k;
+        EXPECT_LT(res, 1e-13 * norm) << k;
+    }
+}
+
 TEST(EispackCg, OrderBeyondTheLeadingDimensionIsRefused) {
     std::vector<double> ar(25, 1.0), ai(25), wr(5, -3.0), wi(5), zr(25), zi(25), f1(5), f2(5), f3(5);
     int ierr = 0;

@@ -15,6 +15,9 @@ using cplx = std::complex<double>;
 // All numbering from 0 (l from 0; the component of (l, m) at l^2 + l + m).
 struct SphereSumData {
     // A, B: (component, atom, kappa, spin block, k-point-and-spin), first fastest.
+    // nblock: the engine's spin blocks (1, or 2 with spin-orbit coupling).  The
+    // spin-block dimension of A, B and C0..C3 has block_extent() entries: with
+    // one spin block the spin of the k-point loop selects the entry.
     std::span<const cplx> a, b;
     int ncomp = 0, natom_bound = 0, nkappa_bound = 0, nblock = 1;
     // C0..C3: (l, sort, kappa, panel, spin block); lb the largest basis moment.
@@ -26,9 +29,10 @@ struct SphereSumData {
     std::vector<int> atom_sort;      // sort of each atom
     int nspin = 1;                   // spins of the k-point loop
 
+    int block_extent() const { return nblock > nspin ? nblock : nspin; }
     std::size_t coef(int comp, int atom, int kappa, int block, int kspin) const {
         return static_cast<std::size_t>(
-            comp + ncomp * (atom + natom_bound * (kappa + nkappa_bound * (block + nblock * kspin))));
+            comp + ncomp * (atom + natom_bound * (kappa + nkappa_bound * (block + block_extent() * kspin))));
     }
     std::size_t param(int l, int sort, int kappa, int panel, int block) const {
         return static_cast<std::size_t>(

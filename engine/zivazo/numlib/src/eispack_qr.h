@@ -1,0 +1,31 @@
+#pragma once
+// The shifted complex QR iteration shared by EIG_COMQR (eigenvalues only) and
+// EIG_COMQR2 (with eigenvectors).  The two differ only in how far each
+// transformation reaches: without vectors it is confined to the active block,
+// with vectors it runs over the whole triangle (rows to n, columns from 1) and
+// is accumulated into the transformation matrix z.
+
+#include "eispack_index.h"
+
+namespace numlib::detail {
+
+// The accumulated transformations of EIG_COMQR2.
+struct QrVectors {
+    const Matrix1& zr;
+    const Matrix1& zi;
+};
+
+// Makes the sub-diagonal of the Hessenberg block low..igh real by diagonal
+// unitary scaling, and takes the roots isolated by the balancing from the
+// diagonal into wr, wi.
+void start_iteration(const Matrix1& hr, const Matrix1& hi, const Vector1& wr,
+                     const Vector1& wi, int n, int low, int igh, const QrVectors* z);
+
+// The iteration itself, with a budget of 30 n steps for all eigenvalues.
+// Returns 0, or the row en at which the budget ran out (the eigenvalues
+// en+1..n are then correct).  On success the block is upper triangular with
+// the eigenvalues on its diagonal and in wr, wi.
+int qr_iterate(const Matrix1& hr, const Matrix1& hi, const Vector1& wr, const Vector1& wi,
+               int n, int low, int igh, const QrVectors* z);
+
+}  // namespace numlib::detail
