@@ -6,6 +6,7 @@
 #include "kernels/section_search.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zivazo {
 
@@ -29,17 +30,6 @@ Section locate(std::span<Record> records, std::string_view head, std::string_vie
     s.work.assign(static_cast<std::size_t>(std::max(s.nsec1, 1)), Record(RECORD_WIDTH, ' '));
     for (std::size_t k = 0; k < static_cast<std::size_t>(s.nsec) && k < s.sect.size(); ++k)
         s.work[k] = s.sect[k];
-    return s;
-}
-
-Section whole_file(std::vector<Record>& image) {
-    Section s;
-    s.istart = 1;
-    s.nsec1 = std::max<int>(static_cast<int>(image.size()), 1);
-    s.nsec = static_cast<int>(image.size());
-    s.sect = std::span<Record>(image);
-    s.work = image;
-    if (s.work.empty()) s.work.assign(1, Record(RECORD_WIDTH, ' '));
     return s;
 }
 
@@ -74,10 +64,14 @@ int match_word(std::string_view word, std::initializer_list<std::pair<std::strin
     return code;
 }
 
-void warning_lines(std::string_view routine, std::initializer_list<std::string_view> lines) {
-    engine::write_line("Warning from <" + std::string(routine) + ">:");
-    for (auto line : lines) engine::write_line(line);
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
 }
+
+int round_half_away(double x) { return static_cast<int>(x >= 0.0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5)); }
 
 void readini_stop(std::initializer_list<std::string_view> lines) { engine::stop_in("READINI", lines); }
 

@@ -28,10 +28,6 @@ std::string label40(std::string_view text);
 Section locate(std::span<Record> records, std::string_view head, std::string_view mark,
                std::string_view exclude = "ok");
 
-// A whole file image searched as one section: keys are taken anywhere in it,
-// each read taking the next remaining occurrence.
-Section whole_file(std::vector<Record>& image);
-
 // Steps 1-3 of the section reader pattern: the header record loses its old
 // label and carries `label` behind its ">" when that stands at column 50 or
 // earlier.
@@ -47,8 +43,12 @@ std::string read_word(Section& s, std::string_view key, std::string_view preset,
 int match_word(std::string_view word, std::initializer_list<std::pair<std::string_view, int>> table,
                int none);
 
-// "Warning from <ROUTINE>:" followed by the lines; the run goes on.
-void warning_lines(std::string_view routine, std::initializer_list<std::string_view> lines);
+// The text without its leading and trailing blanks.
+std::string trimmed(std::string_view text);
+
+// The nearest integer, halves away from zero (the element of a nuclear
+// charge, the divisions of a derived mesh).
+int round_half_away(double x);
 
 // "Terminated in <READINI>:" followed by the lines.
 [[noreturn]] void readini_stop(std::initializer_list<std::string_view> lines);

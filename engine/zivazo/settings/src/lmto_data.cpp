@@ -17,13 +17,6 @@ namespace {
 
 constexpr int LAST_ELEMENT = 103;  // "lw"; entry 104 of the symbol table is a placeholder
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(' ');
-    return std::string(s.substr(first, last - first + 1));
-}
-
 [[noreturn]] void missing_data_file(const std::string& name) {
     readini_stop({"Default LMTO data file " + name, "cannot be found. Check whether the file",
                   "exists and the path is specified correctly", "in <SETUP> subroutine."});
@@ -51,7 +44,7 @@ bool read_level(std::string record, ConfLevel& level) {
 
 int nearest_element(double znuc) {
     if (!std::isfinite(znuc) || std::fabs(znuc) > 1.0e6) return -1;
-    return static_cast<int>(znuc >= 0.0 ? std::trunc(znuc + 0.5) : std::trunc(znuc - 0.5));
+    return round_half_away(znuc);
 }
 
 std::string default_lmto_file(const EngineFileTable& files, double znuc) {
@@ -60,7 +53,7 @@ std::string default_lmto_file(const EngineFileTable& files, double znuc) {
         readini_stop({"Nuclear charge ZNUC =" + fmt_real(znuc) + " has no element",
                       "in the table of default LMTO data files (0 to " + std::to_string(LAST_ELEMENT) + ").",
                       "Correct ZNUC in INIFILE."});
-    std::string name = trim(files.LMT_PREFIX) + trim(element_symbol(z));
+    std::string name = trimmed(files.LMT_PREFIX) + trimmed(element_symbol(z));
     if (name.size() > static_cast<std::size_t>(NAME_LIMIT))
         readini_stop({"Default LMTO data file " + name,
                       "has a name longer than " + std::to_string(NAME_LIMIT) + " characters.",

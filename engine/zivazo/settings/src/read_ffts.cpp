@@ -12,8 +12,6 @@ namespace zivazo {
 
 namespace {
 
-int round_half_away(double x) { return static_cast<int>(x >= 0.0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5)); }
-
 std::array<int, 3> scaled_mesh(int first, const std::array<int, 3>& ndiv) {
     return {first, round_half_away(static_cast<double>(first) * ndiv[1] / ndiv[0]),
             round_half_away(static_cast<double>(first) * ndiv[2] / ndiv[0])};
@@ -31,15 +29,18 @@ void band_window(IniSettings& ini) {
         o.nbmax[0] = n + w;
         o.nbwin[0] = w;
         if (N <= 2.0 * (n + w)) return;
-        warning_lines("READINI", {"The number of  filled bands for  the main  valence",
+        engine::warning_from("READINI", {"The number of  filled bands for  the main  valence",
                                          "panel calculated from the valence charge is larger",
                                          "than the value read from INIFILE. Standard correc-",
                                          "tion will be made.  In the following,  check input",
                                          "values NFF and NEF in the INIFILE."});
     }
+    // An electron count that is even within 1e-10 fills N/2 bands.  Its half
+    // is taken to the nearest integer: a count such as 7.9999999999999982
+    // (25.9 electrons doped by 0.1) truncated would fill one band too few.
     const double half = N / 2.0;
     const bool even = std::fabs(N - 2.0 * std::round(half)) <= 1.0e-10;
-    const int m = even ? static_cast<int>(std::trunc(half)) : static_cast<int>(std::trunc(half)) + 1;
+    const int m = even ? static_cast<int>(std::round(half)) : static_cast<int>(std::trunc(half)) + 1;
     n = (w % 2 == 0) ? m - w / 2 : m - w / 2 - 1;
     if (n < 1) n = 0;
     if (n + w > o.nbdim[0]) n = 0;
@@ -85,8 +86,8 @@ void read_ffts(Section& s, IniSettings& ini) {
     ini.gausbr = 0.015;
     READ_CHAR(s, "gausbr", ini.gausbr, label40("! Gaussian Broadening (Ry)"), ItemMode::update);
     if (ini.bzint == 2 && ini.temp != 0.0)
-        warning_lines("READINI", {"Finite temperature calculation cannot be done",
-                                         "with gaussian broadening technique."});
+        engine::warning_from("READINI",
+                             {"Finite temperature calculation cannot be done", "with gaussian broadening technique."});
 
     ini.ndiv = {0, 0, 0};
     READ_CHAR(s, "ndiv(:)", std::span<int>(ini.ndiv), label40("! Tetrahedron mesh"));

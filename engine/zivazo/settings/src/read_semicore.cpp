@@ -21,17 +21,10 @@ namespace {
     engine::TERMINATE(" ");
 }
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(' ');
-    return std::string(s.substr(first, last - first + 1));
-}
-
 // "3p" -> nodes 1, l 1.  A label without an orbital letter, or with l >= n,
 // names no state.
 void decode_lsem(std::string text, const SortSettings& sort, std::string_view where, SemicoreState& state) {
-    const std::string shown = trim(text);
+    const std::string shown = trimmed(text);
     int n = 0, l = -1;
     text.resize(10, ' ');
     GET_SPDF(text, 10, n, l);
@@ -54,7 +47,7 @@ void read_sort_semicore(Section& sub, const RunState& run, SortSettings& sort) {
     // The states of the default data file.
     const std::string file = default_lmto_file(run.files, sort.znuc);
     std::vector<Record> image = load_lmto_file(run.files, sort.znuc);
-    Section all = whole_file(image);
+    Section all = whole_file_section(image);
     int count = 0;
     READ_CHAR(all, "nsem", count, "");
     check_count(count, sort, file);

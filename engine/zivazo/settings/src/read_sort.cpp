@@ -18,7 +18,7 @@ namespace {
 
 // name, amas and lmaxb of the data file; a file without them is not usable.
 void file_defaults(std::vector<Record>& image, const std::string& file, SortSettings& sort) {
-    Section all = whole_file(image);
+    Section all = whole_file_section(image);
     ItemFlags f = READ_CHAR(all, "name", sort.name, SORT_NAME_LENGTH, "");
     if (!f.set) readini_stop({"Default LMTO data file " + file, "holds no value of the key NAME."});
     f = READ_CHAR(all, "amas", sort.amas, "");

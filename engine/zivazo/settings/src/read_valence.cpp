@@ -139,7 +139,7 @@ void read_valence(std::vector<Record>& image, const RunState& run, IniSettings& 
         Section sub = locate(section.sect.first(n), "<subsection=lmto", "<");
         put_header_label(sub, "! Valence states:");
         std::vector<Record> file_image = load_lmto_file(run.files, sort.znuc);
-        Section file = whole_file(file_image);
+        Section file = whole_file_section(file_image);
 
         const int L = sort.lmaxb;
         read_key(sub, file, "mqn(:)", v.mqn, s, nkap, L, label40("! main quantum numbers"));

@@ -21,7 +21,8 @@ void TESTINP(IniSettings& ini) {
 
     for (auto& sort : ini.sorts) {
         if (sort.znuc > 21.0 && sort.lrtv == 0)
-            warning_lines("TESTINP", {"No scalar relativism is switched on " + sort.tag + "; Recommended when Z > 21"});
+            engine::warning_from("TESTINP",
+                                 {"No scalar relativism is switched on " + sort.tag + "; Recommended when Z > 21"});
         if (std::fabs(sort.znuc) < 1e-12) sort.znuc = 1e-12;
         if (std::fabs(sort.zcor) < 1e-12) sort.zcor = 1e-12;
     }
@@ -31,7 +32,7 @@ void TESTINP(IniSettings& ini) {
         if (o.nbmax[p] > o.nbdim[p]) stop({"Input # of filled bands is larger than", "the total # of bands."});
 
     if (!o.nbmax.empty() && ini.fill > 2.0 * o.nbmax[0]) {
-        warning_lines("TESTINP", {"Input # of filled bands is too small.", "Standard correction will be made."});
+        engine::warning_from("TESTINP", {"Input # of filled bands is too small.", "Standard correction will be made."});
         // The corrected window must still lie within the panel's bands.
         if (ini.fill > 2.0 * o.nbdim[0])
             stop({"The # of electrons FILL =" + fmt_real(ini.fill) + " does not fit into",

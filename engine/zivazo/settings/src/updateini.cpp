@@ -14,13 +14,17 @@ void UPDATEINI(const IniSettings& ini) {
         engine::TERMINATE("<INIFILE> format not recognized!");
     if (header_flag(image[0], "overwrite=false")) return;
 
+    // The run holds its radii on the compressed lattice; the file's radii
+    // refer to the uncompressed one (READINI scales them by par/par0), so
+    // they go back unscaled, or every run would shrink them once more.
+    const double to_file = ini.par0 / ini.par;
     SortBlock block = locate_sort_block(image);
     for (const auto& sort : ini.sorts) {
         Section s = next_sort_section(block);
         if (!s.present()) break;  // more sorts than sections: nothing to write for the rest
         const std::pair<std::string_view, double> items[] = {
-            {"zval", sort.zval}, {"zsem", sort.zsem}, {"zcor", sort.zcor},
-            {"smts", sort.smts}, {"srou", sort.srou}, {"sasa", sort.sasa}};
+            {"zval", sort.zval},           {"zsem", sort.zsem},           {"zcor", sort.zcor},
+            {"smts", sort.smts * to_file}, {"srou", sort.srou * to_file}, {"sasa", sort.sasa * to_file}};
         const std::string_view labels[] = {"! # of valence electrons", "! # of semicore electrons",
                                            "! # of deepcore electrons", "! non-overlapping MT-sphere",
                                            "! circumscribed sphere", "! classic atomic sphere"};

@@ -85,6 +85,15 @@ std::string iron_ini() {
            "ndiv(:) = 8 8 8\n";
 }
 
+void expect_fatal(std::span<const FatalCase> cases) {
+    for (const auto& c : cases) {
+        IniRun r;
+        r.write_ini(patched(iron_ini(), c.edits));
+        const std::string text = r.stop_text([&] { r.read(); });
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ":\n" << text;
+    }
+}
+
 std::string lmt_text(const std::string& name, int lmaxb, const std::string& semi, const std::string& mqn,
                      const std::string& conf_records) {
     return "! test data file\n<section=sort>\nname = " + name + "\namas = 10.0\nlmaxb = " + std::to_string(lmaxb) +

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -63,6 +64,16 @@ std::string patched(std::string base, std::initializer_list<std::pair<std::strin
 
 // A one-sort bcc-iron INIFILE with every section present.
 std::string iron_ini();
+
+// A bad INIFILE made from iron_ini() by `edits`, and a text that READINI
+// prints (or stops with) on it.
+struct FatalCase {
+    const char* what;
+    std::initializer_list<std::pair<std::string, std::string>> edits;
+    const char* expected;
+};
+// READINI stops on every case with its expected text.
+void expect_fatal(std::span<const FatalCase> cases);
 
 // A minimal default LMTO data file of the given element, with a chosen
 // semicore block and configuration records.

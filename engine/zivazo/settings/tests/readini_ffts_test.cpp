@@ -41,6 +41,8 @@ TEST(Ffts, BandWindowOfTheValencePanel) {
     const Case cases[] = {
         {"fill = 9; natef = 5", "bas(:) = 1 1 1", {3, 7, 5}, false},
         {"fill = 8; natef = 4", "bas(:) = 1 1 1", {3, 6, 4}, false},
+        // mended: a count even within 1e-10 but just below 8 still fills 4 bands
+        {"fill = 7.99999999999999; natef = 4", "bas(:) = 1 1 1", {3, 6, 4}, false},
         {"fill = 8; natef = 4", "bas(:) = 0 0 1", {1, 4, 4}, false},  // n + w above nbdim: n = 0
         {"fill = 8; natef = 2; nfull = 1", "bas(:) = 1 1 1", {4, 5, 2}, true},
         {"fill = 8; natef = 2; nfull = 3", "bas(:) = 1 1 1", {4, 5, 2}, false},

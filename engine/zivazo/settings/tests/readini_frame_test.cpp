@@ -10,12 +10,6 @@
 namespace zivazo::test {
 namespace {
 
-struct FatalCase {
-    const char* what;
-    std::initializer_list<std::pair<std::string, std::string>> edits;
-    const char* expected;
-};
-
 // Every stop a user can provoke in these sections with a bad INIFILE.
 const FatalCase kFatal[] = {
     {"classic first record", {{"INPUT=MODERN", "INPUT=CLASSIC"}}, "|<INIFILE> format not recognized!"},
@@ -49,14 +43,7 @@ const FatalCase kFatal[] = {
     {"spin-orbit without spin", {{"nspin = 2", "nspin = 1\nnorbs = 2"}}, "Spin-orbit coupling can be switched on"},
 };
 
-TEST(ReadIniFrame, FatalInputsStopWithTheirMessage) {
-    for (const auto& c : kFatal) {
-        IniRun r;
-        r.write_ini(patched(iron_ini(), c.edits));
-        const std::string text = r.stop_text([&] { r.read(); });
-        EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ":\n" << text;
-    }
-}
+TEST(ReadIniFrame, FatalInputsStopWithTheirMessage) { expect_fatal(kFatal); }
 
 TEST(ReadIniFrame, FileAndIdentifierProblemsStop) {
     {

@@ -9,12 +9,6 @@
 namespace zivazo::test {
 namespace {
 
-struct FatalCase {
-    const char* what;
-    std::initializer_list<std::pair<std::string, std::string>> edits;
-    const char* expected;
-};
-
 const FatalCase kFatal[] = {
     {"znuc missing", {{"znuc = 26\n", "zval = 8\n"}}, "INIFILE. Specify correct ZNUC for ISORT=1"},
     {"fewer sort sections than sorts",
@@ -58,14 +52,7 @@ const FatalCase kFatal[] = {
      "<READINI>: Error in LMTO basis set ------------>\n3p-state appears in BOTH valence and semicore panel;"},
 };
 
-TEST(ReadIniSort, FatalInputsStopWithTheirMessage) {
-    for (const auto& c : kFatal) {
-        IniRun r;
-        r.write_ini(patched(iron_ini(), c.edits));
-        const std::string text = r.stop_text([&] { r.read(); });
-        EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ":\n" << text;
-    }
-}
+TEST(ReadIniSort, FatalInputsStopWithTheirMessage) { expect_fatal(kFatal); }
 
 TEST(ReadIniSort, DefaultsComeFromTheElementsDataFile) {
     IniRun r;

@@ -52,6 +52,19 @@ TEST(Updateini, AskedItemsReceiveTheRunsValues) {
     EXPECT_EQ(r.read_ini(), text);
 }
 
+// mended: the radii go back on the uncompressed lattice the file refers to,
+// so a run that reads its own answer gets the radius it computed.
+TEST(Updateini, RadiiOfACompressedLatticeReadBackUnchanged) {
+    IniRun r;
+    r.write_ini(patched(iron_with_questions(), {{"par0 = 5.42", "par0 = 5.42; vv0 = 0.729"}}));
+    r.read_ok();
+    r.ini.sorts[0].smts = 1.8;  // computed for par = 0.9 par0
+    UPDATEINI(r.ini);
+    EXPECT_NE(record(r.read_ini(), "smts").find("= 2.00000"), std::string::npos) << r.read_ini();
+    r.read_ok();
+    EXPECT_NEAR(r.ini.sorts[0].smts, 1.8, 1e-12);
+}
+
 TEST(Updateini, OverwriteFalseAndSurplusSorts) {
     IniRun r;
     const std::string original = patched(iron_with_questions(), {{"TRACE=FALSE", "overwrite=false"}});

@@ -14,24 +14,9 @@ namespace zivazo {
 
 namespace {
 
-using structure_text::label40;
-using structure_text::label_header;
-using structure_text::trimmed;
+using namespace structure_text;
 
 constexpr ItemMode REWRITE = ItemMode::update;
-
-std::string padded(std::string_view text, std::size_t width) {
-    std::string s(text.substr(0, std::min(text.size(), width)));
-    s.resize(width, ' ');
-    return s;
-}
-
-std::string folded_squeezed(std::string text) {
-    const int n = static_cast<int>(text.size());
-    kernels::LOWER_CASE(text, n);
-    kernels::SQUEEZE_BLANKS(text, n);
-    return text;
-}
 
 // A word item: the 10-character buffer preset with the default.
 std::string read_word(Section& s, std::string_view key, std::string_view preset, std::string_view label) {

@@ -20,19 +20,6 @@ using namespace structure_text;
 
 constexpr ItemMode REWRITE = ItemMode::update;  // read the item and rebuild its line
 
-std::string padded(std::string_view text, std::size_t width) {
-    std::string s(text.substr(0, std::min(text.size(), width)));
-    s.resize(width, ' ');
-    return s;
-}
-
-std::string folded_squeezed(std::string text) {
-    const int n = static_cast<int>(text.size());
-    kernels::LOWER_CASE(text, n);
-    kernels::SQUEEZE_BLANKS(text, n);
-    return text;
-}
-
 std::string squeezed(std::string text) {
     kernels::SQUEEZE_BLANKS(text, static_cast<int>(text.size()));
     return text;
@@ -154,10 +141,14 @@ void read_ctrs(Reading& r) {
                      {"gives natom= " + std::to_string(str.natom) + "; it must lie between 0 and the",
                       std::to_string(r.settings.natom) + " atoms of the main settings."});
     // A zero ratio would collapse the cell and leave the reciprocal lattice undefined.
-    if (str.btoa == 0.0 || !std::isfinite(str.btoa))
-        section_stop("CTRS", r.name, {"gives b over a (btoa) equal to zero.", "The ratio b/a must not be zero."});
-    if (str.ctoa == 0.0 || !std::isfinite(str.ctoa))
-        section_stop("CTRS", r.name, {"gives c over a (ctoa) equal to zero.", "The ratio c/a must not be zero."});
+    auto check_ratio = [&r](double ratio, std::string_view axis, std::string_view key) {
+        if (ratio == 0.0 || !std::isfinite(ratio))
+            section_stop("CTRS", r.name,
+                         {"gives " + std::string(axis) + " over a (" + std::string(key) + ") equal to zero.",
+                          "The ratio " + std::string(axis) + "/a must not be zero."});
+    };
+    check_ratio(str.btoa, "b", "btoa");
+    check_ratio(str.ctoa, "c", "ctoa");
 }
 
 void build_from_angles(Reading& r) {

@@ -11,6 +11,7 @@ namespace zivazo {
 
 namespace {
 
+using structure_text::padded;
 using structure_text::trimmed;
 
 constexpr std::size_t NAME_WIDTH = 130;
@@ -31,15 +32,9 @@ std::string checked_name(std::string name, std::string_view what) {
     return name;
 }
 
-std::string padded(const std::string& name) {
-    std::string s = name;
-    if (s.size() < NAME_WIDTH) s.resize(NAME_WIDTH, ' ');
-    return s;
-}
-
 [[noreturn]] void storage_stop(std::string_view text, const std::string& name, std::string_view last) {
     engine::write_line("Terminated in <STORAGE>::");
-    engine::write_line(std::string(text) + padded(name));
+    engine::write_line(std::string(text) + padded(name, NAME_WIDTH));
     engine::write_line(last);
     engine::TERMINATE(" ");
 }
@@ -107,27 +102,26 @@ void STORAGE(RunState& run, int lmto, PanelWindow& window, KPointRequest& kpoint
         storage_stop("Q-points PNTFILE ", files.pnt.name, "should not exist for this mode.");
     if (both_kind(files.grp, "grp") && files.grp.in_use == 1) delete_file(files.grp.name);
 
-    // Structure constants: requested in RUNMODE, created when missing.
-    files.con.name = full_name("con");
-    const bool con_run = search.in_runmode("con");
-    files_requested |= con_run;
-    files.con.in_use = con_run ? 2 : 0;
-    if (files.con.in_use == 2 && !exists(files.con.name)) {
-        engine::write_line("Message from <STORAGE>::");
-        engine::write_line("Structure constants CONFILE " + padded(files.con.name));
-        engine::write_line("cannot be found. It will be created.");
-        files.con.in_use = 1;
-    }
-    files.ftr.name = full_name("ftr");
-    const bool ftr_run = search.in_runmode("ftr") && lmto == LMTO_RSPACE;
-    files_requested |= ftr_run;
-    files.ftr.in_use = ftr_run ? 2 : 0;
-    if (files.ftr.in_use == 2 && !exists(files.ftr.name)) {
-        engine::write_line("Warning from <STORAGE>::");
-        engine::write_line("Screened  constants FTRFILE " + padded(files.ftr.name));
-        engine::write_line("cannot be found. It will be created.");
-        files.ftr.in_use = 1;
-    }
+    // Structure constants, requested in RUNMODE: read when present (2),
+    // created when missing (1).
+    auto constants_kind = [&](FileUse& use, std::string_view code, bool requested, std::string_view head,
+                              std::string_view text) {
+        use.name = full_name(code);
+        files_requested |= requested;
+        use.in_use = requested ? 2 : 0;
+        if (use.in_use == 2 && !exists(use.name)) {
+            engine::write_line(head);
+            engine::write_line(std::string(text) + padded(use.name, NAME_WIDTH));
+            engine::write_line("cannot be found. It will be created.");
+            use.in_use = 1;
+        }
+    };
+    constants_kind(files.con, "con", search.in_runmode("con"), "Message from <STORAGE>::",
+                   "Structure constants CONFILE ");
+    // ftr is sought whatever lmto is, so it is cut from RUNMODE's copy either way.
+    const bool ftr_found = search.in_runmode("ftr");
+    constants_kind(files.ftr, "ftr", ftr_found && lmto == LMTO_RSPACE, "Warning from <STORAGE>::",
+                   "Screened  constants FTRFILE ");
     files.psk.in_use = 1;
 
     // Band tasks.

@@ -2,6 +2,7 @@
 
 #include "calc/engine_calc.h"
 #include "engine/run_stop.h"
+#include "kernels/charconv.h"
 #include "kernels/list_directed.h"
 
 #include <algorithm>
@@ -16,10 +17,19 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(first, last - first + 1));
 }
 
-std::string label40(std::string_view text) {
-    std::string label(text.substr(0, std::min<std::size_t>(text.size(), 40)));
-    label.resize(40, ' ');
-    return label;
+std::string padded(std::string_view text, std::size_t width) {
+    std::string s(text.substr(0, std::min(text.size(), width)));
+    s.resize(width, ' ');
+    return s;
+}
+
+std::string label40(std::string_view text) { return padded(text, 40); }
+
+std::string folded_squeezed(std::string text) {
+    const int n = static_cast<int>(text.size());
+    kernels::LOWER_CASE(text, n);
+    kernels::SQUEEZE_BLANKS(text, n);
+    return text;
 }
 
 void label_header(Section& s, std::string_view label) {

@@ -39,4 +39,11 @@ std::array<char, 2> read_line_labels(const Record& rec);
 
 std::string trimmed(std::string_view s);
 
+// The text cut or padded with blanks to `width` characters.
+std::string padded(std::string_view text, std::size_t width);
+
+// The text folded to lower case with every blank removed (blank-padded to
+// its length).
+std::string folded_squeezed(std::string text);
+
 }  // namespace zivazo::structure_text

@@ -278,6 +278,28 @@ TEST_F(Storage, DensityOfStatesRun) {
     EXPECT_EQ(run.scratch.registry(1).size(), 99u);
 }
 
+TEST_F(Storage, ConstantsFilesToBeCreated) {
+    // Called without CTRLINF's check: the structure constants requested in
+    // RUNMODE and missing are noted and will be created.
+    Outcome o = storage("ini", "dos+con+ftr", 3);
+    ASSERT_FALSE(o.stopped) << o.printed;
+    EXPECT_EQ(o.printed, "Message from <STORAGE>::\nStructure constants CONFILE " + text130("case.con") +
+                             "\ncannot be found. It will be created.\nWarning from <STORAGE>::\n"
+                             "Screened  constants FTRFILE " + text130("case.ftr") +
+                             "\ncannot be found. It will be created.\n");
+    EXPECT_EQ(files.con.in_use, 1);
+    EXPECT_EQ(files.ftr.in_use, 1);
+
+    // Present, they are read; ftr outside the real-space representation takes no part.
+    SetUp();
+    write_file(file("con"), "x\n");
+    o = storage("ini", "fat+con+ftr", 1);
+    ASSERT_FALSE(o.stopped) << o.printed;
+    EXPECT_EQ(o.printed, "");
+    EXPECT_EQ(files.con.in_use, 2);
+    EXPECT_EQ(files.ftr.in_use, 0);
+}
+
 TEST_F(Storage, StaleOutputsAreDeletedInOrder) {
     write_file(scratch(2), "old");
     write_file(scratch(17), "old");

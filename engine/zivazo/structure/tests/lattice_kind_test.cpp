@@ -39,7 +39,7 @@ TEST(LatticeKind, TranslationsAgainstTheTenReferences) {
         {"sct with c/a in the vectors, another", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.6}}}, 1, 1, 0},
         {"sco", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 2, 3, 9},
         {"hcp", {{{1, 0, 0}, {-.5, h, 0}, {0, 0, 1}}}, 1, 1.58, 10},
-        {"hexagonal at c/a 1 is still hcp", {{{-1, 0, 0}, {.5, -h, 0}, {0, 0, -1}}}, 1, 1, 0},
+        {"hexagonal with c = a written in the vectors matches no kind", {{{-1, 0, 0}, {.5, -h, 0}, {0, 0, -1}}}, 1, 1, 0},
         {"within the tolerance", {{{0, .5 + 4e-6, .5}, {.5, 0, .5}, {.5, .5, 0}}}, 1, 1, 4},
         {"beyond the tolerance", {{{0, .5 + 4e-5, .5}, {.5, 0, .5}, {.5, .5, 0}}}, 1, 1, 0},
     };

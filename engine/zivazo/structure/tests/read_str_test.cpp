@@ -161,6 +161,43 @@ TEST_F(ReadStr, AnglesBuildTheTranslations) {
     EXPECT_NEAR(s.volume, std::sqrt(3.0) / 2.0 * 1.6, 1e-12);
 }
 
+// Translations built from lengths and angles have those lengths and angles,
+// and the cell volume of the textbook formula
+// V = abc sqrt(1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta cos gamma).
+TEST_F(ReadStr, AnglesOfATriclinicCell) {
+    struct Case {
+        double L1, L2, L3;
+        const char *ab, *bc, *ca;  // gamma, alpha, beta as the file writes them
+        double gamma, alpha, beta;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {1.0, 1.3, 1.7, "pi*0.55", "pi*0.4", "pi*0.6", pi * 0.55, pi * 0.4, pi * 0.6},
+        {2.0, 2.0, 2.0, "pi/3", "pi/3", "pi/3", pi / 3, pi / 3, pi / 3},  // rhombohedral
+        {1.0, 0.8, 1.5, "pi/2", "pi/2", "pi*0.7", pi / 2, pi / 2, pi * 0.7},  // monoclinic
+    };
+    for (const auto& c : cases) {
+        StructureRecord s;
+        const std::string ctrs = "  natom=1; iang=1\n  angleab=" + std::string(c.ab) + "; anglebc=" + c.bc +
+                                 "; angleca=" + c.ca + "\n";
+        const std::string tran = "  " + std::to_string(c.L1) + ",0,0\n  0," + std::to_string(c.L2) + ",0\n  0,0," +
+                                 std::to_string(c.L3) + "\n";
+        Outcome o = read_structure(structure(ctrs, tran), s, 1);
+        ASSERT_FALSE(o.stopped) << c.ab << o.printed;
+        const auto& [a, b, cv] = s.rbas;
+        const double la = std::sqrt(dot(a, a)), lb = std::sqrt(dot(b, b)), lc = std::sqrt(dot(cv, cv));
+        EXPECT_NEAR(la, c.L1, 1e-12);
+        EXPECT_NEAR(lb, c.L2, 1e-12);
+        EXPECT_NEAR(lc, c.L3, 1e-12);
+        EXPECT_NEAR(dot(a, b) / (la * lb), std::cos(c.gamma), 1e-12) << c.ab;
+        EXPECT_NEAR(dot(b, cv) / (lb * lc), std::cos(c.alpha), 1e-12) << c.bc;
+        EXPECT_NEAR(dot(cv, a) / (lc * la), std::cos(c.beta), 1e-12) << c.ca;
+        const double ca = std::cos(c.alpha), cb = std::cos(c.beta), cg = std::cos(c.gamma);
+        EXPECT_NEAR(s.volume, c.L1 * c.L2 * c.L3 * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg), 1e-12);
+        expect_reciprocal(s);
+    }
+}
+
 TEST_F(ReadStr, PlainNumbersCoefficientsAndRatios) {
     StructureRecord s;
     // icalc=0: three free-form numbers, the comment ignored; icrd=0 with

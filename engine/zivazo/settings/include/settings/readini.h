@@ -21,7 +21,8 @@ struct EngineFileTable;
 void READINI(RunState& run, IniSettings& ini);
 
 // TESTINP: the settings cross-checks; may change znuc, zcor and nbmax of the
-// valence panel.
+// valence panel.  It reads `lift` and the band window from `ini`: in the
+// floquet mode the set-up first copies in what STORAGE made of them.
 void TESTINP(IniSettings& ini);
 
 // ECHO_INIFILE: the annotated settings listing on the run's print unit (with

@@ -52,6 +52,9 @@ inline constexpr int LMTO_RSPACE = 3;
 // registers the scratch names for the orderly stop, opens OUTFILE as the
 // print unit when RUNMODE names it, and sets run.lift from the request.
 // `window` is widened to all bands for the DOS and fat-band tasks.
+// The settings keep their own copies of both: the mode's set-up carries
+// run.lift and the window into them (IniSettings::lift and panel 0's
+// nbmin, nbmax, nbwin) before TESTINP and ECHO_INIFILE, which read them there.
 void STORAGE(RunState& run, int lmto, PanelWindow& window, KPointRequest& kpoints,
              const TaskFileReaders& readers, FloquetRunFiles& files);
 
