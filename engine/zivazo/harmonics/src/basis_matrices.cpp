@@ -15,16 +15,17 @@ const cplx I(0.0, 1.0);
 std::size_t i3(int a, int b) { return static_cast<std::size_t>((a - 1) + 3 * (b - 1)); }
 std::size_t i33(int a, int b, int k) { return static_cast<std::size_t>((a - 1) + 3 * (b - 1) + 9 * (k - 1)); }
 std::size_t i22(int a, int b, int k) { return static_cast<std::size_t>((a - 1) + 2 * (b - 1) + 4 * (k - 1)); }
-}  // namespace
 
-std::array<cplx, 12> LIB_SQ2MAT1() {
-    std::array<cplx, 12> t{};
-    t[i22(1, 2, 1)] = s2;
-    t[i22(1, 1, 2)] = 1.0;
-    t[i22(2, 2, 2)] = -1.0;
-    t[i22(2, 1, 3)] = -s2;
-    return t;
+Mat3 adjusted(const Mat3& p, bool conjugate, bool transpose) {
+    Mat3 out{};
+    for (int a = 1; a <= 3; ++a)
+        for (int b = 1; b <= 3; ++b) {
+            const cplx v = transpose ? p[i3(b, a)] : p[i3(a, b)];
+            out[i3(a, b)] = conjugate ? std::conj(v) : v;
+        }
+    return out;
 }
+}  // namespace
 
 std::array<cplx, 12> LIB_SQ2MAT2() {
     std::array<cplx, 12> t{};
@@ -32,6 +33,16 @@ std::array<cplx, 12> LIB_SQ2MAT2() {
     t[i22(1, 1, 2)] = 1.0;  // mu = 0
     t[i22(2, 2, 2)] = -1.0;
     t[i22(1, 2, 3)] = -s2;  // mu = +1
+    return t;
+}
+
+// The adjoints of the three Pauli components, matrix by matrix.
+std::array<cplx, 12> LIB_SQ2MAT1() {
+    const std::array<cplx, 12> sigma = LIB_SQ2MAT2();
+    std::array<cplx, 12> t{};
+    for (int k = 1; k <= 3; ++k)
+        for (int a = 1; a <= 2; ++a)
+            for (int b = 1; b <= 2; ++b) t[i22(a, b, k)] = std::conj(sigma[i22(b, a, k)]);
     return t;
 }
 
@@ -67,51 +78,12 @@ Mat3 LIB_P2CUB1() {
     return p;
 }
 
-Mat3 LIB_P2CUB1C() {
-    Mat3 p{};
-    p[i3(1, 1)] = r;
-    p[i3(2, 1)] = I * r;
-    p[i3(1, 3)] = -r;
-    p[i3(2, 3)] = I * r;
-    p[i3(3, 2)] = 1.0;
-    return p;
-}
-
-Mat3 LIB_P2CUB2() {
-    Mat3 p{};
-    p[i3(1, 1)] = r;
-    p[i3(3, 1)] = -r;
-    p[i3(1, 2)] = I * r;
-    p[i3(3, 2)] = I * r;
-    p[i3(2, 3)] = 1.0;
-    return p;
-}
-
-Mat3 LIB_P2CUB2C() {
-    Mat3 p{};
-    p[i3(1, 1)] = r;
-    p[i3(3, 1)] = -r;
-    p[i3(1, 2)] = -I * r;
-    p[i3(3, 2)] = -I * r;
-    p[i3(2, 3)] = 1.0;
-    return p;
-}
+// conj(P), P^H and P^T: the same table read conjugated or transposed.
+Mat3 LIB_P2CUB1C() { return adjusted(LIB_P2CUB1(), true, false); }
+Mat3 LIB_P2CUB2() { return adjusted(LIB_P2CUB1(), true, true); }
+Mat3 LIB_P2CUB2C() { return adjusted(LIB_P2CUB1(), false, true); }
 
 std::array<cplx, 8> LIB_SPIN2X4() { return {0.0, 1.0, I * r, I * r, I * r, I * r, 1.0, 0.0}; }
-
-void LIB_ROT3C1(std::span<const cplx> a, std::span<cplx> b, int n) {
-    if (n < 10) return;
-    const Mat3 t0 = LIB_P2CUB1C();  // conj(P): P A1 P^H = conj(t0) A1 t0^T
-    Mat3 out{};
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            cplx sum = 0.0;
-            for (int k = 1; k <= 3; ++k)
-                for (int q = 1; q <= 3; ++q) sum += std::conj(t0[i3(i, k)]) * a[1 + i3(k, q)] * t0[i3(j, q)];
-            out[i3(i, j)] = sum;
-        }
-    for (std::size_t e = 0; e < 9; ++e) b[1 + e] = out[e];
-}
 
 void LIB_ROT3C2(std::span<const cplx> a, std::span<cplx> b, int n, const Mat3& t) {
     if (n < 10) return;
@@ -125,6 +97,9 @@ void LIB_ROT3C2(std::span<const cplx> a, std::span<cplx> b, int n, const Mat3& t
         }
     for (std::size_t e = 0; e < 9; ++e) b[1 + e] = out[e];
 }
+
+// P A1 P^H is T^H A1 T with T = P^H.
+void LIB_ROT3C1(std::span<const cplx> a, std::span<cplx> b, int n) { LIB_ROT3C2(a, b, n, LIB_P2CUB2()); }
 
 void LIB_CUBWIG(std::span<const cplx> d, std::span<cplx> w, int l, std::span<const cplx> s) {
     if (l < 0) return;

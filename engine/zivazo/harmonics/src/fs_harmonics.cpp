@@ -9,9 +9,11 @@
 #include "list_out.h"
 #include "numlib/cfinv.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace harmonics {
@@ -177,6 +179,13 @@ void LIB_TBTRANSCUB(std::span<cplx> tmat, int lwav, int itype, const RotationDat
             }
         }
     } else if (itype >= 3 && itype <= 5) {
+        // The Wigner blocks are read up to l = min(lwav, 3) (LIB_CUBWIG refuses
+        // more); blocks beyond the rotation data's rows would be another
+        // column's numbers.
+        const int lneed = std::min(lwav, 3);
+        if (lblock_length(lneed) > rot.nlmbg())
+            engine::stop_in("LIB_TBTRANSCUB", {"The rotation data hold Wigner matrices up to l = " + std::to_string(rot.lrotg) +
+                                                   ", the Fermi-surface harmonics need l = " + std::to_string(lneed) + "."});
         std::array<cplx, kernels::trans_table_size> s{};
         kernels::LIB_SPH2CUB(s);
         for (int h : irgrp) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -73,27 +72,27 @@ Value evaluate(std::span<const double> x, std::span<const double> y, const std::
     return v;
 }
 
-}  // namespace
-
-void SPLIN3(std::span<const double> x, std::span<const double> y, std::span<double> d1, std::span<double> d2,
-            std::span<const double> xo, std::span<double> yo, std::span<double> do1, std::span<double> do2) {
+// SPLIN3 that tells whether it fitted: false when it refused the input
+// mesh (errors 1 and 2), after reporting it, with nothing written.
+bool fit_and_evaluate(std::span<const double> x, std::span<const double> y, std::span<double> d1, std::span<double> d2,
+                      std::span<const double> xo, std::span<double> yo, std::span<double> do1, std::span<double> do2) {
     const std::size_t n = x.size();
     if (y.size() < n || d1.size() < n || d2.size() < n || yo.size() < xo.size() || do1.size() < xo.size() ||
         do2.size() < xo.size())
         throw std::invalid_argument("SPLIN3: arrays shorter than the meshes");
     if (n < 4) {
         report(1, {});
-        return;
+        return false;
     }
     for (std::size_t i = 0; i + 1 < n; ++i)
         if (!(x[i + 1] > x[i])) {
             report(2, {x[i], x[i + 1]});
-            return;
+            return false;
         }
     std::vector<double> m;
     if (!second_derivatives(x, y, m)) {
         report(2, {x[0], x[n - 1]});
-        return;
+        return false;
     }
     for (std::size_t i = 0; i < n; ++i) {
         const Value v = evaluate(x, y, m, i + 1 < n ? i : n - 2, x[i]);
@@ -115,6 +114,14 @@ void SPLIN3(std::span<const double> x, std::span<const double> y, std::span<doub
         do1[j] = v.d1;
         do2[j] = v.d2;
     }
+    return true;
+}
+
+}  // namespace
+
+void SPLIN3(std::span<const double> x, std::span<const double> y, std::span<double> d1, std::span<double> d2,
+            std::span<const double> xo, std::span<double> yo, std::span<double> do1, std::span<double> do2) {
+    fit_and_evaluate(x, y, d1, d2, xo, yo, do1, do2);
 }
 
 void LIB_SPLMESH(std::span<const double> x1, std::span<const cplx> f1, std::span<const double> x2, std::span<cplx> f2) {
@@ -123,11 +130,11 @@ void LIB_SPLMESH(std::span<const double> x1, std::span<const cplx> f1, std::span
     if (f1.size() < n1 || f2.size() < n2) throw std::invalid_argument("LIB_SPLMESH: arrays shorter than the meshes");
     std::vector<double> re(n1), im(n1), d1(n1), d2(n1), ore(n2), oim(n2), od1(n2), od2(n2);
     for (std::size_t i = 0; i < n1; ++i) re[i] = f1[i].real(), im[i] = f1[i].imag();
-    // a fit refused for its input mesh writes nothing: keep f2 as it was
-    std::fill(ore.begin(), ore.end(), std::numeric_limits<double>::quiet_NaN());
-    SPLIN3(x1, re, d1, d2, x2, ore, od1, od2);
-    SPLIN3(x1, im, d1, d2, x2, oim, od1, od2);
-    if (n1 < 4 || std::isnan(ore[0])) return;
+    // Both parts are fitted (a refused mesh is reported once per part); a
+    // refused fit writes nothing, and f2 keeps what it held.
+    const bool real_fitted = fit_and_evaluate(x1, re, d1, d2, x2, ore, od1, od2);
+    const bool imag_fitted = fit_and_evaluate(x1, im, d1, d2, x2, oim, od1, od2);
+    if (!real_fitted || !imag_fitted) return;
     for (std::size_t j = 0; j < n2; ++j) f2[j] = cplx(ore[j], oim[j]);
 }
 

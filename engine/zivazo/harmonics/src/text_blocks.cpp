@@ -9,6 +9,7 @@
 #include "kernels/specfun.h"
 #include "numtext/numtext.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <functional>
@@ -180,6 +181,9 @@ Work read_block(const Layout& lay, int nsp, int nsc, int irep, int npart, std::s
                 ++k;
                 for (int i = 0; i < w.na; ++i, ++k) {
                     if (!known(irep)) continue;
+                    // A null item leaves its value as a fresh work block holds
+                    // it (0), not as the row read before left it.
+                    std::fill(values.begin(), values.end(), 0.0);
                     if (kernels::read_values(text[k], values) != kernels::ListStatus::ok)
                         bad_record(src, k, "expected " + std::to_string(w.nb) + " numbers", text[k]);
                     for (int j = 0; j < w.nb; ++j) {

@@ -47,6 +47,18 @@ void apply_columns(std::span<cplx> m, int ndegl, int ndegr, const std::vector<cp
 
 [[noreturn]] void stop_cubic_l() { engine::TERMINATE("<LIB_TRANSCUB>:: Cubic harmonics need L<=3"); }
 
+// The caller's matrices as side matrices of apply_rows / apply_columns: a
+// negative code uses conj(tbwd) (rows: conj(tbwd) M; columns: M tbwd^T), a
+// positive one tfwd^H (rows: tfwd^H M; columns: M tfwd).  `ld` is the side's
+// dimension, the leading dimension the caller's matrix is read with.
+std::vector<cplx> caller_side(int code, std::span<const cplx> tfwd, std::span<const cplx> tbwd, int ld) {
+    const std::size_t n = static_cast<std::size_t>(ld);
+    std::vector<cplx> a(n * n);
+    for (std::size_t c = 0; c < n; ++c)
+        for (std::size_t r = 0; r < n; ++r) a[r + n * c] = code < 0 ? std::conj(tbwd[r + n * c]) : std::conj(tfwd[c + n * r]);
+    return a;
+}
+
 }  // namespace
 
 void LIB_TRANSCUB(int ndegl, int itrl, int ndegr, int itrr, std::span<cplx> tmat) {
@@ -78,125 +90,93 @@ void LIB_TRANSMAT(int ndegl, int itrl, int ndegr, int itrr, std::span<cplx> mat,
     const std::size_t need = std::max(nl * nl, nr * nr);
     if (itrl < 0 || itrr < 0) require(tbwd, need, "LIB_TRANSMAT");
     if (itrl > 0 || itrr > 0) require(tfwd, need, "LIB_TRANSMAT");
-    std::vector<cplx> w(nl * nr);
-    auto copy = [&] { std::copy(mat.begin(), mat.begin() + static_cast<std::ptrdiff_t>(nl * nr), w.begin()); };
-    auto M = [&](std::size_t r, std::size_t c) -> cplx& { return mat[r + nl * c]; };
-    auto W = [&](std::size_t r, std::size_t c) { return w[r + nl * c]; };
-    if (itrl < 0) {
-        copy();
-        for (std::size_t c = 0; c < nr; ++c)
-            for (std::size_t r = 0; r < nl; ++r) {
-                cplx sum = 0.0;
-                for (std::size_t k = 0; k < nl; ++k) sum += std::conj(tbwd[r + nl * k]) * W(k, c);
-                M(r, c) = sum;
-            }
-    }
-    if (itrr < 0) {
-        copy();
-        for (std::size_t j = 0; j < nr; ++j)
-            for (std::size_t r = 0; r < nl; ++r) {
-                cplx sum = 0.0;
-                for (std::size_t k = 0; k < nr; ++k) sum += W(r, k) * tbwd[j + nr * k];
-                M(r, j) = sum;
-            }
-    }
-    if (itrl > 0) {
-        copy();
-        for (std::size_t c = 0; c < nr; ++c)
-            for (std::size_t r = 0; r < nl; ++r) {
-                cplx sum = 0.0;
-                for (std::size_t k = 0; k < nl; ++k) sum += std::conj(tfwd[k + nl * r]) * W(k, c);
-                M(r, c) = sum;
-            }
-    }
-    if (itrr > 0) {
-        copy();
-        for (std::size_t j = 0; j < nr; ++j)
-            for (std::size_t r = 0; r < nl; ++r) {
-                cplx sum = 0.0;
-                for (std::size_t k = 0; k < nr; ++k) sum += W(r, k) * tfwd[k + nr * j];
-                M(r, j) = sum;
-            }
-    }
+    // In this order: rows back, columns back, rows forward, columns forward.
+    if (itrl < 0) apply_rows(mat, ndegl, ndegr, caller_side(itrl, tfwd, tbwd, ndegl));
+    if (itrr < 0) apply_columns(mat, ndegl, ndegr, caller_side(itrr, tfwd, tbwd, ndegr));
+    if (itrl > 0) apply_rows(mat, ndegl, ndegr, caller_side(itrl, tfwd, tbwd, ndegl));
+    if (itrr > 0) apply_columns(mat, ndegl, ndegr, caller_side(itrr, tfwd, tbwd, ndegr));
 }
 
 namespace {
 
-// Copies block i of a batch out, transforms it and copies it back.  `at`
-// gives the offset of element (r, c) of block i.
-template <typename Offset, typename Transform>
-void for_each_block(int ndegl, int ndegr, std::span<cplx> a, int n, Offset at, Transform transform) {
-    if (n < 1 || ndegl <= 0 || ndegr <= 0) return;
-    std::vector<cplx> work(static_cast<std::size_t>(ndegl) * static_cast<std::size_t>(ndegr));
-    for (int i = 0; i < n; ++i) {
+std::size_t z(int v) { return static_cast<std::size_t>(v); }
+
+// Where the blocks of a batch lie: block index first (fastest), A(n, lda, *),
+// or last, A(lda, ldb, n).  Only lda x ndegr (first) or lda x ldb (last)
+// elements per block are addressed; the forms without leading dimensions
+// pass ndegl and ndegr for them.
+struct Batch {
+    const char* name;
+    bool index_first;
+    int n, lda, ldb;
+    std::size_t at(int i, int r, int c) const {
+        return index_first ? z(i) + z(n) * (z(r) + z(lda) * z(c)) : z(r) + z(lda) * (z(c) + z(ldb) * z(i));
+    }
+    std::size_t need(int ndegr) const { return index_first ? z(n) * z(lda) * z(ndegr) : z(n) * z(lda) * z(ldb); }
+};
+
+// Copies each block out, transforms it and copies it back.
+template <typename Transform>
+void for_each_block(const Batch& batch, int ndegl, int ndegr, std::span<cplx> a, Transform transform) {
+    if (batch.n < 1) return;
+    if (a.size() < batch.need(ndegr)) throw std::invalid_argument(std::string(batch.name) + ": batch array too small");
+    if (ndegl <= 0 || ndegr <= 0) return;
+    std::vector<cplx> work(z(ndegl) * z(ndegr));
+    for (int i = 0; i < batch.n; ++i) {
         for (int c = 0; c < ndegr; ++c)
-            for (int r = 0; r < ndegl; ++r) work[static_cast<std::size_t>(r + ndegl * c)] = a[at(i, r, c)];
+            for (int r = 0; r < ndegl; ++r) work[z(r) + z(ndegl) * z(c)] = a[batch.at(i, r, c)];
         transform(std::span<cplx>(work));
         for (int c = 0; c < ndegr; ++c)
-            for (int r = 0; r < ndegl; ++r) a[at(i, r, c)] = work[static_cast<std::size_t>(r + ndegl * c)];
+            for (int r = 0; r < ndegl; ++r) a[batch.at(i, r, c)] = work[z(r) + z(ndegl) * z(c)];
     }
 }
 
-void check_batch(std::span<cplx> a, std::size_t need, const char* name) {
-    if (a.size() < need) throw std::invalid_argument(std::string(name) + ": batch array too small");
+void transmat_batch(const Batch& batch, int ndegl, int itrl, int ndegr, int itrr, std::span<cplx> a,
+                    std::span<const cplx> tfwd, std::span<const cplx> tbwd) {
+    for_each_block(batch, ndegl, ndegr, a,
+                   [&](std::span<cplx> w) { LIB_TRANSMAT(ndegl, itrl, ndegr, itrr, w, tfwd, tbwd); });
 }
 
-std::size_t z(int v) { return static_cast<std::size_t>(v); }
+void transcub_batch(const Batch& batch, int ndegl, int itrl, int ndegr, int itrr, std::span<cplx> a) {
+    for_each_block(batch, ndegl, ndegr, a, [&](std::span<cplx> w) { LIB_TRANSCUB(ndegl, itrl, ndegr, itrr, w); });
+}
 
 }  // namespace
 
 void LIB_TRANSMATA(int ndegl, int itrl, int ndegr, int itrr, std::span<cplx> a, std::span<const cplx> tfwd,
                    std::span<const cplx> tbwd, int n) {
-    if (n >= 1) check_batch(a, z(n) * z(ndegl) * z(ndegr), "LIB_TRANSMATA");
-    for_each_block(ndegl, ndegr, a, n, [&](int i, int r, int c) { return z(i) + z(n) * (z(r) + z(ndegl) * z(c)); },
-                   [&](std::span<cplx> w) { LIB_TRANSMAT(ndegl, itrl, ndegr, itrr, w, tfwd, tbwd); });
+    transmat_batch({"LIB_TRANSMATA", true, n, ndegl, ndegr}, ndegl, itrl, ndegr, itrr, a, tfwd, tbwd);
 }
 
 void LIB_TRANSMATB(int ndegl, int itrl, int ndegr, int itrr, std::span<cplx> a, std::span<const cplx> tfwd,
                    std::span<const cplx> tbwd, int n) {
-    if (n >= 1) check_batch(a, z(n) * z(ndegl) * z(ndegr), "LIB_TRANSMATB");
-    for_each_block(ndegl, ndegr, a, n, [&](int i, int r, int c) { return z(r) + z(ndegl) * (z(c) + z(ndegr) * z(i)); },
-                   [&](std::span<cplx> w) { LIB_TRANSMAT(ndegl, itrl, ndegr, itrr, w, tfwd, tbwd); });
+    transmat_batch({"LIB_TRANSMATB", false, n, ndegl, ndegr}, ndegl, itrl, ndegr, itrr, a, tfwd, tbwd);
 }
 
 void LIB_TRANSMATD(int ndegl, int lda, int itrl, int ndegr, int ldb, int itrr, std::span<cplx> a,
                    std::span<const cplx> tfwd, std::span<const cplx> tbwd, int n) {
-    if (n >= 1) check_batch(a, z(n) * z(lda) * z(ndegr), "LIB_TRANSMATD");
-    (void)ldb;  // the trailing extent does not enter the addressing
-    for_each_block(ndegl, ndegr, a, n, [&](int i, int r, int c) { return z(i) + z(n) * (z(r) + z(lda) * z(c)); },
-                   [&](std::span<cplx> w) { LIB_TRANSMAT(ndegl, itrl, ndegr, itrr, w, tfwd, tbwd); });
+    transmat_batch({"LIB_TRANSMATD", true, n, lda, ldb}, ndegl, itrl, ndegr, itrr, a, tfwd, tbwd);
 }
 
 void LIB_TRANSMATC(int ndegl, int lda, int itrl, int ndegr, int ldb, int itrr, std::span<cplx> a,
                    std::span<const cplx> tfwd, std::span<const cplx> tbwd, int n) {
-    if (n >= 1) check_batch(a, z(n) * z(lda) * z(ldb), "LIB_TRANSMATC");
-    for_each_block(ndegl, ndegr, a, n, [&](int i, int r, int c) { return z(r) + z(lda) * (z(c) + z(ldb) * z(i)); },
-                   [&](std::span<cplx> w) { LIB_TRANSMAT(ndegl, itrl, ndegr, itrr, w, tfwd, tbwd); });
+    transmat_batch({"LIB_TRANSMATC", false, n, lda, ldb}, ndegl, itrl, ndegr, itrr, a, tfwd, tbwd);
 }
 
 void LIB_TRANSCUBA(int ndegl, int itrl, int ndegr, int itrr, std::span<cplx> a, int n) {
-    if (n >= 1) check_batch(a, z(n) * z(ndegl) * z(ndegr), "LIB_TRANSCUBA");
-    for_each_block(ndegl, ndegr, a, n, [&](int i, int r, int c) { return z(i) + z(n) * (z(r) + z(ndegl) * z(c)); },
-                   [&](std::span<cplx> w) { LIB_TRANSCUB(ndegl, itrl, ndegr, itrr, w); });
+    transcub_batch({"LIB_TRANSCUBA", true, n, ndegl, ndegr}, ndegl, itrl, ndegr, itrr, a);
 }
 
 void LIB_TRANSCUBB(int ndegl, int itrl, int ndegr, int itrr, std::span<cplx> a, int n) {
-    if (n >= 1) check_batch(a, z(n) * z(ndegl) * z(ndegr), "LIB_TRANSCUBB");
-    for_each_block(ndegl, ndegr, a, n, [&](int i, int r, int c) { return z(r) + z(ndegl) * (z(c) + z(ndegr) * z(i)); },
-                   [&](std::span<cplx> w) { LIB_TRANSCUB(ndegl, itrl, ndegr, itrr, w); });
+    transcub_batch({"LIB_TRANSCUBB", false, n, ndegl, ndegr}, ndegl, itrl, ndegr, itrr, a);
 }
 
 void LIB_TRANSCUBD(int ndegl, int lda, int itrl, int ndegr, int ldb, int itrr, std::span<cplx> a, int n) {
-    if (n >= 1) check_batch(a, z(n) * z(lda) * z(ndegr), "LIB_TRANSCUBD");
-    (void)ldb;
-    for_each_block(ndegl, ndegr, a, n, [&](int i, int r, int c) { return z(i) + z(n) * (z(r) + z(lda) * z(c)); },
-                   [&](std::span<cplx> w) { LIB_TRANSCUB(ndegl, itrl, ndegr, itrr, w); });
+    transcub_batch({"LIB_TRANSCUBD", true, n, lda, ldb}, ndegl, itrl, ndegr, itrr, a);
 }
 
 void LIB_TRANSCUBC(int ndegl, int lda, int itrl, int ndegr, int ldb, int itrr, std::span<cplx> a, int n) {
-    if (n >= 1) check_batch(a, z(n) * z(lda) * z(ldb), "LIB_TRANSCUBC");
-    for_each_block(ndegl, ndegr, a, n, [&](int i, int r, int c) { return z(r) + z(lda) * (z(c) + z(ldb) * z(i)); },
-                   [&](std::span<cplx> w) { LIB_TRANSCUB(ndegl, itrl, ndegr, itrr, w); });
+    transcub_batch({"LIB_TRANSCUBC", false, n, lda, ldb}, ndegl, itrl, ndegr, itrr, a);
 }
 
 }  // namespace harmonics

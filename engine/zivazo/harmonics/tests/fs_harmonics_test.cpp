@@ -124,6 +124,18 @@ TEST(FsHarmonics, DegenerateSettings) {
     EXPECT_EQ(t0[2 * 1], cplx(1.0));   // entry 2 is not in the group: the start values stay
     std::vector<cplx> t3(85 * 48);
     EXPECT_EQ(test::stop_message([&] { LIB_TBTRANSCUB(t3, 3, 1, cubic.rot, cubic.irgrp); }), "<LIB_TBHARM>:: LWAV.GT.2 NOT READY");
+
+    // d-wave cubic harmonics need the l = 2 Wigner blocks: rotation data that
+    // end at l = 1 stop the run instead of lending another column's numbers.
+    Group p_only;
+    p_only.rot.lrotg = 1;
+    test::captured_output([&] { WIGMAT(p_only.rot, 1, 'C'); });
+    for (int i = 1; i <= p_only.rot.NROT; ++i) p_only.irgrp.push_back(i);
+    std::vector<cplx> t2(36 * 48);
+    std::string printed;
+    EXPECT_EQ(test::stop_message([&] { LIB_TBTRANSCUB(t2, 2, 3, p_only.rot, p_only.irgrp); }, &printed), " ");
+    EXPECT_NE(printed.find("Terminated in <LIB_TBTRANSCUB>:"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("up to l = 1, the Fermi-surface harmonics need l = 2"), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -72,6 +72,13 @@ TEST(SplineMesh, OutOfRangePointsAndRefusedMeshes) {
     EXPECT_EQ(keep[0], cplx(5.0));
     std::vector<cplx> none;
     LIB_SPLMESH(x1, f1, std::vector<double>{}, none);
+
+    // A fitted function whose data hold a NaN passes it on: f2 must not keep
+    // the values of an earlier call as if they were interpolated.
+    std::vector<cplx> earlier = {cplx(77.0), cplx(77.0)};
+    const std::vector<cplx> with_nan = {1.0, cplx(std::nan(""), 0.0), 3.0, 4.0};
+    LIB_SPLMESH(x1, with_nan, std::vector<double>{0.5, 2.5}, earlier);
+    for (const auto& v : earlier) EXPECT_TRUE(std::isnan(v.real())) << v;
 }
 
 TEST(AngularDensity, AFullShellIsRoundAndAPzSpinUpOrbitalPointsUp) {

@@ -182,6 +182,15 @@ TEST(TextBlocks, ReadersCheckHeadersAndRows) {
     for (int t = 1; t <= 2; ++t)
         for (int s = 1; s <= 2; ++s)
             for (int e = 1; e < nlm; ++e) EXPECT_NEAR(std::abs(b[spin_set_index(nlm, e, s, t)] - a[spin_set_index(nlm, e, s, t)]), 0.0, 2e-7);
+    // a null item of a row is 0, not the value above it in the row before
+    const std::vector<std::string> with_null = {"!    -1           0          +1        REAL,Up-Up",
+                                                "  1.0000000   2.0000000   3.0000000  !    -1    ",
+                                                "  4.0000000 ,, 6.0000000  !     0    ",
+                                                "  7.0000000   8.0000000   9.0000000  !    +1    "};
+    HUB_READREP(b, nlm, 1, 1, 1, 2, 1, with_null, src);
+    EXPECT_EQ(b[spin_set_index(nlm, lblock_index(1, 0, -1), 1, 1)], cplx(4.0));
+    EXPECT_EQ(b[spin_set_index(nlm, lblock_index(1, 0, 0), 1, 1)], cplx(0.0));
+    EXPECT_EQ(b[spin_set_index(nlm, lblock_index(1, 0, 1), 1, 1)], cplx(6.0));
     for (const auto& c : cases) {
         std::string printed;
         EXPECT_EQ(test::stop_message([&] { HUB_READREP(b, nlm, c.nsp, 2, 1, c.irep, c.npart, c.records, src); }, &printed), " ");

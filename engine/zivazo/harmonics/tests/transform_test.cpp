@@ -24,6 +24,20 @@ cplx at(const std::vector<cplx>& m, int n, int r, int c) {  // 1-based
     return m[static_cast<std::size_t>((r - 1) + n * (c - 1))];
 }
 
+TEST(LBlock, OffsetsLengthsAndTheOwnedSet) {
+    const int offsets[] = {0, 1, 10, 35, 84};
+    for (int l = 0; l <= 4; ++l) EXPECT_EQ(lblock_offset(l), offsets[l]) << l;
+    EXPECT_EQ(lblock_length(3), 84);
+    EXPECT_EQ(lblock_index(2, -2, 2), 10 + 0 + 5 * 4);  // rows fastest
+    LBlockMatrix set(3);
+    EXPECT_EQ(set.size(), 84u);
+    set(2, 1, -1) = 2.5;
+    EXPECT_EQ(set.block(2).size(), 25u);
+    EXPECT_EQ(set.block(2)[3 + 5 * 1], cplx(2.5));
+    EXPECT_EQ(set.span()[static_cast<std::size_t>(lblock_index(2, 1, -1))], cplx(2.5));
+    EXPECT_EQ(LBlockMatrix(-1).size(), 0u);
+}
+
 TEST(TransCub, EveryRepresentationIsUndoneByItsInverseAndKeepsHermiticity) {
     for (int l = 0; l <= 3; ++l)
         for (int code : {1, 3, 4}) {
@@ -162,17 +176,25 @@ TEST(TransMat, CallerBases) {
     LIB_TRANSMAT(n, -6, n, -6, m, t, tc);
     EXPECT_LT(max_diff(m, m0), 1e-14);
 
-    // mixed signs: rows by tbwd, columns by tfwd
+    // mixed signs: rows by tbwd and columns by tfwd (conj(b) M f), or rows
+    // by tfwd and columns by tbwd (f^H M b^T)
     const auto f = test::random_matrix(36, 12), b = test::random_matrix(36, 13);
-    m = m0;
-    LIB_TRANSMAT(n, -6, n, 6, m, f, b);
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
-            cplx want = 0.0;
-            for (int k = 0; k < n; ++k)
-                for (int q = 0; q < n; ++q) want += std::conj(b[r + n * k]) * m0[k + n * q] * f[q + n * c];
-            EXPECT_NEAR(std::abs(m[r + n * c] - want), 0.0, 1e-13);
-        }
+    for (const bool rows_back : {true, false}) {
+        m = m0;
+        if (rows_back)
+            LIB_TRANSMAT(n, -6, n, 6, m, f, b);
+        else
+            LIB_TRANSMAT(n, 6, n, -6, m, f, b);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                cplx want = 0.0;
+                for (int k = 0; k < n; ++k)
+                    for (int q = 0; q < n; ++q)
+                        want += rows_back ? std::conj(b[r + n * k]) * m0[k + n * q] * f[q + n * c]
+                                          : std::conj(f[k + n * r]) * m0[k + n * q] * b[c + n * q];
+                EXPECT_NEAR(std::abs(m[r + n * c] - want), 0.0, 1e-13) << rows_back;
+            }
+    }
 
     EXPECT_EQ(stop_message([&] { LIB_TRANSMAT(n, 5, n, 0, m, f, b); }), "<LIB_TRANSMAT>:: Wrong Transformation");
     EXPECT_EQ(stop_message([&] { LIB_TRANSMAT(n, 0, n, 7, m, f, b); }), "<LIB_TRANSMAT>:: Wrong Transformation");
@@ -206,6 +228,10 @@ TEST(TransBatch, EveryLayoutTransformsEachBlockAndNothingElse) {
          [&](std::vector<cplx>& a, int n) { LIB_TRANSMATA(nd, 1, nd, 4, a, {}, {}, n); }},
         {"MC", std::size_t(nb * lda * ldb), [&](int i, int r, int c) { return std::size_t(r + lda * (c + ldb * i)); },
          [&](std::vector<cplx>& a, int n) { LIB_TRANSMATC(nd, lda, 1, nd, ldb, 4, a, {}, {}, n); }},
+        {"MB", std::size_t(nb * nd * nd), [&](int i, int r, int c) { return std::size_t(r + nd * (c + nd * i)); },
+         [&](std::vector<cplx>& a, int n) { LIB_TRANSMATB(nd, 1, nd, 4, a, {}, {}, n); }},
+        {"MD", std::size_t(nb * lda * ldb), [&](int i, int r, int c) { return std::size_t(i + nb * (r + lda * c)); },
+         [&](std::vector<cplx>& a, int n) { LIB_TRANSMATD(nd, lda, 1, nd, ldb, 4, a, {}, {}, n); }},
     };
     for (const auto& lay : layouts) {
         SCOPED_TRACE(lay.name);
@@ -230,6 +256,17 @@ TEST(TransBatch, EveryLayoutTransformsEachBlockAndNothingElse) {
             if (!inside[k]) {
                 EXPECT_EQ(a[k], a0[k]);
             }
+    }
+
+    // caller bases reach every block of a batch too
+    const auto tf = test::random_matrix(static_cast<std::size_t>(nd * nd), 22), tb = test::random_matrix(static_cast<std::size_t>(nd * nd), 23);
+    const auto a0 = test::random_matrix(static_cast<std::size_t>(nb * nd * nd), 24);
+    auto a = a0;
+    LIB_TRANSMATB(nd, -5, nd, 5, a, tf, tb, nb);
+    for (int i = 0; i < nb; ++i) {
+        std::vector<cplx> block(a0.begin() + i * nd * nd, a0.begin() + (i + 1) * nd * nd);
+        LIB_TRANSMAT(nd, -5, nd, 5, block, tf, tb);
+        EXPECT_EQ(std::vector<cplx>(a.begin() + i * nd * nd, a.begin() + (i + 1) * nd * nd), block) << i;
     }
 }
 
