@@ -9,7 +9,6 @@
 
 #include <QColor>
 #include <QCursor>
-#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 
@@ -292,22 +291,7 @@ void CNamedRowsTable::AddRow(const std::vector<std::string>& texts) {
 // ---- explorer events -------------------------------------------------------------------------
 
 void CNamedRowsTable::PopupTreeMenu(const std::vector<TreeMenuEntry>& entries) {
-    int chosen = 0;
-    if (menuHook_) {
-        chosen = menuHook_(entries);
-    } else {
-        QMenu menu;
-        for (const TreeMenuEntry& entry : entries) {
-            if (!entry.text) {
-                menu.addSeparator();
-                continue;
-            }
-            QAction* action = menu.addAction(QString::fromUtf8(entry.text));
-            action->setData(entry.id);
-            action->setEnabled(!entry.greyed);
-        }
-        if (QAction* action = menu.exec(QCursor::pos())) chosen = action->data().toInt();
-    }
+    const int chosen = menuHook_ ? menuHook_(entries) : TrackCommandMenu(entries, {}, QCursor::pos());
     if (chosen > 0) OnCommand(chosen);
 }
 

@@ -220,6 +220,21 @@ void CTableCtrl::ReinsertColumns(const CTableBuffer& buffer, int position) {
     }
 }
 
+void CTableCtrl::InsertBufferColumns(const CTableBuffer& buffer, int position) {
+    // The copied columns come with the rows they had.
+    const int sourceLastRow = buffer.cells[0].y;
+    if (sourceLastRow > LastRow) InsertRows(LastRow + 1, sourceLastRow - LastRow);
+    ReinsertColumns(buffer, position);
+    ClearSelection();
+}
+
+void CTableCtrl::InsertBufferRows(const CTableBuffer& buffer, int row) {
+    // The copied rows come with the columns they had.
+    AppendColumnsUpTo(buffer.cells[0].x);
+    InsertRows(row, buffer.cells[0].y);
+    ClearSelection();
+}
+
 bool CTableCtrl::RequireTarget(int mode) const {
     if (selectedCount_ > 0) return true;
     // Without a selected cell there is no place to insert the copied columns
@@ -247,26 +262,18 @@ void CTableCtrl::PasteCells() {
         EndCellEdit();
         GrowToFit(startPosition, startRow, width, height);
         break;
-    case TABLE_SELECT_COLUMNS: {
+    case TABLE_SELECT_COLUMNS:
         if (!RequireTarget(TABLE_SELECT_COLUMNS)) return;
         startPosition = std::max(1, DisplayPosition(selectedCells_[1].x));
         startRow = 0;
-        const int sourceLastRow = buffer.cells[0].y;
-        if (sourceLastRow > LastRow) InsertRows(LastRow + 1, sourceLastRow - LastRow);
-        ReinsertColumns(buffer, startPosition);
-        ClearSelection();
+        InsertBufferColumns(buffer, startPosition);
         break;
-    }
-    case TABLE_SELECT_ROWS: {
+    case TABLE_SELECT_ROWS:
         if (!RequireTarget(TABLE_SELECT_ROWS)) return;
-        const int targetRow = selectedCells_[1].y;
         startPosition = 1;
-        startRow = targetRow;
-        AppendColumnsUpTo(buffer.cells[0].x);
-        InsertRows(targetRow, buffer.cells[0].y);
-        ClearSelection();
+        startRow = selectedCells_[1].y;
+        InsertBufferRows(buffer, startRow);
         break;
-    }
     default:
         return;
     }
@@ -290,21 +297,15 @@ void CTableCtrl::UndoCells() {
         startRow = buffer.firstRow;
         GrowToFit(startPosition, startRow, width, height);
         break;
-    case TABLE_SELECT_COLUMNS: {
+    case TABLE_SELECT_COLUMNS:
         startPosition = std::max(1, buffer.firstPosition);
         startRow = 0;
-        const int sourceLastRow = buffer.cells[0].y;
-        if (sourceLastRow > LastRow) InsertRows(LastRow + 1, sourceLastRow - LastRow);
-        ReinsertColumns(buffer, startPosition);
-        ClearSelection();
+        InsertBufferColumns(buffer, startPosition);
         break;
-    }
     case TABLE_SELECT_ROWS:
-        startRow = buffer.firstRow;
         startPosition = 1;
-        AppendColumnsUpTo(buffer.cells[0].x);
-        InsertRows(buffer.firstRow, buffer.cells[0].y);
-        ClearSelection();
+        startRow = buffer.firstRow;
+        InsertBufferRows(buffer, startRow);
         break;
     default:
         return;

@@ -2,6 +2,8 @@
 // translate Qt events into CTableCtrl calls and draw what the table holds.
 #include "frame/table_view.h"
 
+#include "frame/command_menu.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -9,7 +11,6 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -22,12 +23,8 @@ namespace {
 const QColor selection_colours[] = {QColor(0, 0, 128), QColor(0, 0, 128), QColor(128, 0, 0), QColor(0, 128, 0)};
 const QColor grid_colour(128, 128, 128);
 
-struct MenuEntry {
-    const char* text;
-    int id;
-};
-// The cell menu; id 0 is a separator.
-constexpr MenuEntry cell_menu[] = {
+// The cell menu.
+constexpr CommandMenuEntry cell_menu[] = {
     {"&Undo", ID_EDIT_UNDO},  {nullptr, 0},          {"Cu&t", ID_EDIT_CUT},
     {"&Copy", ID_EDIT_COPY},  {"&Paste", ID_EDIT_PASTE}, {"&Delete", ID_TABLE_DELETE},
     {nullptr, 0},             {"P&roperties...", ID_TABLE_PROPERTIES},
@@ -204,44 +201,27 @@ static int edit_command_of(QKeyEvent* event) {
 }
 
 void CTableGrid::PopupCellMenu() {
-    QMenu menu(this);
-    for (const MenuEntry& entry : cell_menu) {
-        if (!entry.text) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(QString::fromUtf8(entry.text));
-        action->setData(entry.id);
-        action->setEnabled(table_->IsCellMenuEntryEnabled(entry.id));
-    }
-    if (QAction* chosen = menu.exec(QCursor::pos())) table_->OnCommand(chosen->data().toInt());
+    const int chosen = TrackCommandMenu(
+        cell_menu, [this](int id) { return table_->IsCellMenuEntryEnabled(id); }, QCursor::pos(), this);
+    if (chosen != 0) table_->OnCommand(chosen);
 }
 
 void CTableGrid::PopupEditorMenu(const QPoint& globalPosition) {
     if (!editor_) return;
     QPointer<CEditWnd> editor = editor_;
-    QMenu menu(this);
-    for (const MenuEntry& entry : cell_menu) {
-        if (!entry.text) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(QString::fromUtf8(entry.text));
-        action->setData(entry.id);
-        bool enabled = true;
-        switch (entry.id) {
+    const auto enabled = [this, editor](int id) {
+        if (!editor) return false;
+        switch (id) {
         case ID_EDIT_CUT:
         case ID_EDIT_COPY:
-        case ID_TABLE_DELETE: enabled = editor->hasSelectedText(); break;
-        case ID_EDIT_UNDO: enabled = editor->isUndoAvailable(); break;
-        case ID_TABLE_PROPERTIES:
-            enabled = table_->CanShowProperties(table_->EditorColumn(), table_->EditorRow()) != 0;
-            break;
-        default: break;
+        case ID_TABLE_DELETE: return editor->hasSelectedText();
+        case ID_EDIT_UNDO: return editor->isUndoAvailable();
+        case ID_TABLE_PROPERTIES: return table_->CanShowProperties(table_->EditorColumn(), table_->EditorRow()) != 0;
+        default: return true;
         }
-        action->setEnabled(enabled);
-    }
-    if (QAction* chosen = menu.exec(globalPosition)) table_->OnCommand(chosen->data().toInt());
+    };
+    const int chosen = TrackCommandMenu(cell_menu, enabled, globalPosition, this);
+    if (chosen != 0) table_->OnCommand(chosen);
 }
 
 int CTableGrid::DividerAt(int x) const {
@@ -446,6 +426,10 @@ void CEditWnd::keyPressEvent(QKeyEvent* event) {
     case TableKey::down:
     case TableKey::up:
         if (table_ && !closing_) table_->OnEditorKey(key);
+        // The line edit leaves Tab and Enter unaccepted; passed on to the
+        // parents, they would move the focus out of the next cell's editor
+        // and end that edit at once.
+        event->accept();
         break;
     default:
         break;

@@ -91,7 +91,7 @@ std::vector<fs::path> SplitAllowedFolders(const std::string& value) {
     std::vector<fs::path> folders;
     std::size_t start = 0;
     while (start <= value.size()) {
-        const std::size_t end = std::min(value.find(';', start), value.size());
+        const std::size_t end = std::min(value.find(':', start), value.size());
         std::string part = value.substr(start, end - start);
         const std::size_t first = part.find_first_not_of(" \t");
         const std::size_t last = part.find_last_not_of(" \t");

@@ -47,32 +47,21 @@ void help_for(QWidget* dialog, int fallbackId) {
 
 }  // namespace
 
-// ---- variables ---------------------------------------------------------------------------
+// ---- the views' shared part ------------------------------------------------------------
 
-CVariablesView::CVariablesView(QWidget* parent) : CTableView(parent) {}
+CNamedRowsView::CNamedRowsView(QWidget* parent) : CTableView(parent) {}
 
-CVariablesView::~CVariablesView() { DestroyTable(); }
+CNamedRowsView::~CNamedRowsView() { DestroyTable(); }
 
-int CVariablesView::CreateTable(glemmar::CExplorerTree* explorer, HTREEITEM root, const fenwic::CCharArr& texts,
-                                int n) {
-    DestroyTable();
-    buffer_ = std::make_unique<CTableBuffer>();
-    table_ = std::make_unique<CVariablesWnd>(this, this, buffer_.get());
-    table_->SetExplorer(explorer);
-    CreateTableWindow(table_.get());
-    table_->FillTable(root, texts, n);
-    return 1;
-}
-
-void CVariablesView::StoreTable(platform::Archive& ar) {
+void CNamedRowsView::StoreTable(platform::Archive& ar) {
     if (table_) table_->Store(ar);
 }
 
-void CVariablesView::LoadTable(platform::Archive& ar) {
+void CNamedRowsView::LoadTable(platform::Archive& ar) {
     if (table_) table_->Load(ar);
 }
 
-void CVariablesView::DestroyTable() {
+void CNamedRowsView::DestroyTable() {
     if (!table_) return;
     table_->ResetTable();
     DestroyTableWindow();
@@ -80,8 +69,69 @@ void CVariablesView::DestroyTable() {
     buffer_.reset();
 }
 
-void CVariablesView::OnDraw() {
+void CNamedRowsView::OnDraw() {
     if (table_) table_->OnDrawHook(0);
+}
+
+// ---- the dialogs' shared part ----------------------------------------------------------
+
+CNamedRowsDlg::CNamedRowsDlg(QWidget* parent, glemmar::CExplorerTree* explorer, const QString& title, int groupId)
+    : QDialog(parent), explorer_(explorer), groupId_(groupId) {
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    header_ = new QVBoxLayout;
+    layout->addLayout(header_);
+    group_ = new QGroupBox(this);
+    group_->setObjectName(QString::number(groupId));
+    layout->addWidget(group_, 1);
+    group_layout(group_);
+}
+
+CNamedRowsDlg::~CNamedRowsDlg() { DestroyTableWindow(); }
+
+QWidget* CNamedRowsDlg::FrameParent() const noexcept { return group_; }
+
+void CNamedRowsDlg::HostFrame(QWidget* frame, CNamedRowsView* view) {
+    DestroyTableWindow();
+    group_->layout()->addWidget(frame);
+    frame_ = frame;
+    view_ = view;
+}
+
+void CNamedRowsDlg::DestroyTableWindow() {
+    if (!frame_) return;
+    view_->DestroyTable();
+    delete frame_;
+    frame_ = nullptr;
+    view_ = nullptr;
+}
+
+void CNamedRowsDlg::Activate() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void CNamedRowsDlg::reject() { hide(); }
+
+void CNamedRowsDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        help_for(this, groupId_);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---- variables ---------------------------------------------------------------------------
+
+CVariablesView::CVariablesView(QWidget* parent) : CNamedRowsView(parent) {}
+
+CVariablesView::~CVariablesView() = default;
+
+int CVariablesView::CreateTable(glemmar::CExplorerTree* explorer, HTREEITEM root, const fenwic::CCharArr& texts,
+                                int n) {
+    CreateOwnedTable<CVariablesWnd>(explorer)->FillTable(root, texts, n);
+    return 1;
 }
 
 CVariablesFrm::CVariablesFrm(CVariablesDlg* dialog, QWidget* parent)
@@ -92,90 +142,36 @@ CVariablesFrm::CVariablesFrm(CVariablesDlg* dialog, QWidget* parent)
 }
 
 CVariablesDlg::CVariablesDlg(QWidget* parent, glemmar::CExplorerTree* explorer)
-    : QDialog(parent), explorer_(explorer) {
-    setWindowTitle("Variables");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Variables can be defined for the current project using the table below.", this));
-    layout->addWidget(new QLabel("A set of predefined variables can be used throughout the data tables:\n"
+    : CNamedRowsDlg(parent, explorer, "Variables", id_variables_group) {
+    QVBoxLayout* header = HeaderLayout();
+    header->addWidget(new QLabel("Variables can be defined for the current project using the table below.", this));
+    header->addWidget(new QLabel("A set of predefined variables can be used throughout the data tables:\n"
                                  "  1)  iRow - Row # retrieved automatically.\n"
                                  "  2)  iDat  - Data # for multidata columns retrieved automatically\n"
                                  "  3)  Column names can be used via the syntax: COL[...].",
                                  this));
-    layout->addWidget(new QLabel("No case sensitivity is assumed in variable definitions.", this));
-    group_ = new QGroupBox(this);
-    group_->setObjectName(QString::number(id_variables_group));
-    layout->addWidget(group_, 1);
-    group_layout(group_);
+    header->addWidget(new QLabel("No case sensitivity is assumed in variable definitions.", this));
     resize(dialog_size(this, 275, 239));
 }
 
 CVariablesDlg::~CVariablesDlg() { DestroyTableWindow(); }
 
 void CVariablesDlg::CreateTableWindow(HTREEITEM root, const fenwic::CCharArr& texts, int n) {
-    DestroyTableWindow();
-    frame_ = new CVariablesFrm(this, group_);
-    group_->layout()->addWidget(frame_);
-    frame_->View()->CreateTable(explorer_, root, texts, n);
-    frame_->View()->Table()->SetActivateHandler([this] { Activate(); });
-}
-
-void CVariablesDlg::DestroyTableWindow() {
-    if (!frame_) return;
-    frame_->View()->DestroyTable();
-    delete frame_;
-    frame_ = nullptr;
-}
-
-void CVariablesDlg::Activate() {
-    show();
-    raise();
-    activateWindow();
-}
-
-void CVariablesDlg::reject() { hide(); }
-
-void CVariablesDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        help_for(this, id_variables_group);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    auto* frame = new CVariablesFrm(this, FrameParent());
+    HostFrame(frame, frame->View());
+    frame->View()->CreateTable(Explorer(), root, texts, n);
+    frame->View()->Table()->SetActivateHandler([this] { Activate(); });
 }
 
 // ---- special functions ---------------------------------------------------------------------------
 
-CZorbelsView::CZorbelsView(QWidget* parent) : CTableView(parent) {}
+CZorbelsView::CZorbelsView(QWidget* parent) : CNamedRowsView(parent) {}
 
-CZorbelsView::~CZorbelsView() { DestroyTable(); }
+CZorbelsView::~CZorbelsView() = default;
 
 int CZorbelsView::CreateTable(glemmar::CExplorerTree* explorer, HTREEITEM root) {
-    DestroyTable();
-    buffer_ = std::make_unique<CTableBuffer>();
-    table_ = std::make_unique<CZorbelsWnd>(this, this, buffer_.get());
-    table_->SetExplorer(explorer);
-    CreateTableWindow(table_.get());
-    table_->SetRootItem(root);
+    CreateOwnedTable<CZorbelsWnd>(explorer)->SetRootItem(root);
     return 1;
-}
-
-void CZorbelsView::StoreTable(platform::Archive& ar) {
-    if (table_) table_->Store(ar);
-}
-
-void CZorbelsView::LoadTable(platform::Archive& ar) {
-    if (table_) table_->Load(ar);
-}
-
-void CZorbelsView::DestroyTable() {
-    if (!table_) return;
-    table_->ResetTable();
-    DestroyTableWindow();
-    table_.reset();
-    buffer_.reset();
-}
-
-void CZorbelsView::OnDraw() {
-    if (table_) table_->OnDrawHook(0);
 }
 
 CZorbelsFrm::CZorbelsFrm(CZorbelsDlg* dialog, QWidget* parent)
@@ -185,10 +181,10 @@ CZorbelsFrm::CZorbelsFrm(CZorbelsDlg* dialog, QWidget* parent)
     layout->addWidget(view_);
 }
 
-CZorbelsDlg::CZorbelsDlg(QWidget* parent, glemmar::CExplorerTree* explorer) : QDialog(parent), explorer_(explorer) {
-    setWindowTitle("Special Functions");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
+CZorbelsDlg::CZorbelsDlg(QWidget* parent, glemmar::CExplorerTree* explorer)
+    : CNamedRowsDlg(parent, explorer, "Special Functions", id_zorbels_group) {
+    QVBoxLayout* header = HeaderLayout();
+    header->addWidget(
         new QLabel("Special functions can be defined for the current project using the table below.", this));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Dlls containing custom special functions can be loaded here:", this), 1);
@@ -196,11 +192,7 @@ CZorbelsDlg::CZorbelsDlg(QWidget* parent, glemmar::CExplorerTree* explorer) : QD
     load->setObjectName(QString::number(id_load_dll));
     load->setAutoDefault(false);
     row->addWidget(load);
-    layout->addLayout(row);
-    group_ = new QGroupBox(this);
-    group_->setObjectName(QString::number(id_zorbels_group));
-    layout->addWidget(group_, 1);
-    group_layout(group_);
+    header->addLayout(row);
     connect(load, &QPushButton::clicked, this, &CZorbelsDlg::OnLoadDll);
     resize(dialog_size(this, 275, 281));
 }
@@ -208,25 +200,11 @@ CZorbelsDlg::CZorbelsDlg(QWidget* parent, glemmar::CExplorerTree* explorer) : QD
 CZorbelsDlg::~CZorbelsDlg() { DestroyTableWindow(); }
 
 void CZorbelsDlg::CreateTableWindow(HTREEITEM root, const std::string& libraryFile) {
-    DestroyTableWindow();
-    frame_ = new CZorbelsFrm(this, group_);
-    group_->layout()->addWidget(frame_);
-    frame_->View()->CreateTable(explorer_, root);
-    frame_->View()->Table()->SetActivateHandler([this] { Activate(); });
-    frame_->View()->Table()->LoadFromLibrary(libraryFile);
-}
-
-void CZorbelsDlg::DestroyTableWindow() {
-    if (!frame_) return;
-    frame_->View()->DestroyTable();
-    delete frame_;
-    frame_ = nullptr;
-}
-
-void CZorbelsDlg::Activate() {
-    show();
-    raise();
-    activateWindow();
+    auto* frame = new CZorbelsFrm(this, FrameParent());
+    HostFrame(frame, frame->View());
+    frame->View()->CreateTable(Explorer(), root);
+    frame->View()->Table()->SetActivateHandler([this] { Activate(); });
+    frame->View()->Table()->LoadFromLibrary(libraryFile);
 }
 
 bool CZorbelsDlg::ImportChosenFile(const QString& path) {
@@ -246,12 +224,3 @@ void CZorbelsDlg::OnLoadDll() {
     }
 }
 
-void CZorbelsDlg::reject() { hide(); }
-
-void CZorbelsDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        help_for(this, id_zorbels_group);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

@@ -47,13 +47,30 @@ void DefaultExtension(SplitPath& s) {
     s.name += std::string(".") + SORVANE_PROJECT_EXT;
 }
 
+void Exclaim(const std::string& text) {
+    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::warning);
+}
+
+// The checks of a name chosen in the Open or Save As dialog: the project
+// extension when there is none, a title, and a folder that can be made the
+// current directory.  False after the message when a check fails.
+bool CheckChosenName(const std::string& chosen, SplitPath& s) {
+    s = Split(chosen);
+    DefaultExtension(s);
+    if (s.title.empty()) {
+        Exclaim("Wrong file name.");
+        return false;
+    }
+    if (lorvex::ChangeDir(s.folder.empty() ? std::string("./") : s.folder) != 0) {
+        Exclaim("Cannot find the directory " + s.folder);
+        return false;
+    }
+    return true;
+}
+
 bool FileExists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
-}
-
-void Exclaim(const std::string& text) {
-    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::warning);
 }
 
 // "A|*.a|B|*.*||" in the form of Qt's file dialogs: "A (*.a);;B (*.*)".
@@ -163,16 +180,8 @@ void CSorvaneApp::OnFileOpenProject() {
         if (!chosen) return;
         OnFileCloseProject();
         if (!ProjectClosed) return;
-        SplitPath s = Split(*chosen);
-        DefaultExtension(s);
-        if (s.title.empty()) {
-            Exclaim("Wrong file name.");
-            continue;
-        }
-        if (lorvex::ChangeDir(s.folder.empty() ? std::string("./") : s.folder) != 0) {
-            Exclaim("Cannot find the directory " + s.folder);
-            continue;
-        }
+        SplitPath s;
+        if (!CheckChosenName(*chosen, s)) continue;
         if (!FileExists(s.folder + s.name)) {
             Exclaim("File not found.");
             continue;
@@ -202,16 +211,8 @@ bool CSorvaneApp::OnFileSaveProjectAs() {
     for (;;) {
         const std::optional<std::string> chosen = AskFileName(request);
         if (!chosen) return false;
-        SplitPath s = Split(*chosen);
-        DefaultExtension(s);
-        if (s.title.empty()) {
-            Exclaim("Wrong file name.");
-            continue;
-        }
-        if (lorvex::ChangeDir(s.folder.empty() ? std::string("./") : s.folder) != 0) {
-            Exclaim("Cannot find the directory " + s.folder);
-            continue;
-        }
+        SplitPath s;
+        if (!CheckChosenName(*chosen, s)) continue;
         SetProjectPath(s.folder + s.name);
         RecentFileList->Add(ProjectPath);
         RecentWspDir = s.folder;

@@ -285,6 +285,8 @@ void CMainFrame::CreateFontContainer() { font_container_->Create(this); }
 void CMainFrame::CreateConfigurationDlg() {
     if (configuration_dlg_ != nullptr) return;
     configuration_dlg_ = new CConfigurationDlg(*this);
+    // The window exists from here on (hidden until shown): its buttons act.
+    configuration_dlg_->OnInitDialog();
     configuration_dlg_->hide();
 }
 

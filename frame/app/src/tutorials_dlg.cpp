@@ -383,14 +383,22 @@ void CTutorialsDlg::OnAddToCatalog() {
     std::error_code error;
     bool created = false;
     if (fs::is_directory(directory, error)) {
+        // The store replaces an existing project file in one step; deleting
+        // it first would lose the tutorial when the store fails.
         if (!Ask("Directory already exist. Overwrite existing files?")) return;
-        lorvex::RemoveFile(project_file, 0, 1);
     } else {
         if (lorvex::CreateDir(directory) != 0) return;
         created = true;
     }
+    const std::string previous_path = app_.ProjectPath;
     app_.SetProjectPath(project_file);
-    if (app_.MainFrame() != nullptr) app_.MainFrame()->StoreSorvaneProject(app_.ProjectPath);
+    if (app_.MainFrame() != nullptr && !app_.MainFrame()->StoreSorvaneProject(app_.ProjectPath)) {
+        // The copy was not written: the project stays where it was.
+        if (previous_path == SORVANE_UNTITLED_PATH)
+            app_.ResetProjectPath();
+        else
+            app_.SetProjectPath(previous_path);
+    }
     if (created) tutorials_->addItem(typed_title);
     if (!typed_comment.isEmpty()) {
         const std::string comment_file = directory + "/" + title + ".inf";

@@ -43,6 +43,20 @@ TEST_F(ConfigurationTest, ButtonsDoNothingBeforeTheDialogIsInitialised) {
     EXPECT_TRUE(Texts().empty());
 }
 
+TEST_F(ConfigurationTest, TheFramesDialogIsReadyOnceTheFrameHasCreatedIt) {
+    // The frame creates the dialog's window at start-up; from then on the
+    // buttons act (before, nothing called the initialisation and every
+    // button of the running program did nothing).
+    Install("Bands", {"TestWorkbench.dll"});
+    CMainFrame& frame = Start();
+    CConfigurationDlg* dialog = frame.GetConfigurationDlg();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->IsInactive());
+    prompt_.push_answer(PromptAnswer::no);
+    dialog->OnReset();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Reset to system default configuration?"});
+}
+
 TEST_F(ConfigurationTest, MountsChosenModulesOnceAndStoresTheSortedListAsDefault) {
     CConfigurationDlg& dialog = Dialog();
     CMainFrame& frame = *app_->MainFrame();

@@ -149,6 +149,31 @@ TEST_F(TutorialsTest, AddingStoresTheProjectInTheCatalogueAndMakesItCurrent) {
     EXPECT_TRUE(fs::exists(tutorials_ / "Basics" / "Copper" / "Copper.inf"));
 }
 
+TEST_F(TutorialsTest, AFailedStoreOverAnExistingTutorialKeepsItsProjectAndTheCurrentPath) {
+    // The replacing save is atomic, so the old project file must not be
+    // deleted before it: a store that fails would leave the tutorial
+    // without its project.  Nor does the failed copy become current.
+    Touch(tutorials_ / "Basics" / "Copper" / "Copper.qvt", "old project");
+    const std::string before = app_->ProjectPath;
+    CTutorialsDlg dialog(*app_, app_->MainFrame());
+    dialog.CatalogList()->setCurrentRow(1);  // Basics
+    dialog.SetItemAsker([](QString& title, QString&) {
+        title = QStringLiteral("Copper");
+        return true;
+    });
+    Record("TestWorkbench")->block = "!throw";
+    prompt_.push_answer(PromptAnswer::yes);  // overwrite
+    prompt_.push_answer(PromptAnswer::ok);   // the store's error
+    dialog.OnAddToCatalog();
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[0], "Directory already exist. Overwrite existing files?");
+    std::ifstream in(tutorials_ / "Basics" / "Copper" / "Copper.qvt");
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "old project");
+    EXPECT_EQ(app_->ProjectPath, before);
+}
+
 TEST_F(TutorialsTest, RemovingAsksAndRemovesTheFolder) {
     CTutorialsDlg dialog(*app_, app_->MainFrame());
     dialog.CatalogList()->setCurrentRow(1);  // Basics

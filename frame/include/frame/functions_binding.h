@@ -16,7 +16,8 @@
 // without regard to letter case: first in the installation (lib/sorvane/
 // for libraries, bin/ for programs), then in the folders the user allowed
 // in the settings: section "Settings", value "szAllowedFunctionDirs", the
-// folders separated by ";".  A name with a folder ('/' or a backslash between the
+// folders separated by ":" as in PATH (a ";" would start a comment in the
+// INI file).  A name with a folder ('/' or a backslash between the
 // parts) must name the installation's folder or an allowed one.  Anything else is refused, with
 // a message that names it; nothing is ever run through a shell.
 //

@@ -227,6 +227,11 @@ protected:
 
 private:
     void ReinsertColumns(const CTableBuffer& buffer, int position);
+    // The insertion step of a column or row paste and undo: the buffer's
+    // whole columns before the display position, or its whole rows before
+    // the row, then the selection is cleared.
+    void InsertBufferColumns(const CTableBuffer& buffer, int position);
+    void InsertBufferRows(const CTableBuffer& buffer, int row);
     void ClampToTable(int& column, int& row) const;
 
     CTableView* parentView_;

@@ -14,6 +14,7 @@
 // its listed name (the name cell as it read in the row that created the
 // entry) and its explorer node.
 
+#include "frame/command_menu.h"
 #include "frame/table_ctrl.h"
 #include "glemmar/tree_handles.h"
 
@@ -74,12 +75,9 @@ protected:
     std::vector<HTREEITEM> children_;  // index = column; 0 and 1 unused
 };
 
-// A context menu of the explorer: entries with their command ids (0: separator).
-struct TreeMenuEntry {
-    const char* text;
-    int id;
-    bool greyed;
-};
+// A context menu of the explorer: entries with their command ids (a null
+// text: separator).
+using TreeMenuEntry = CommandMenuEntry;
 
 // What differs between the two tables.
 struct NamedRowsLayout {

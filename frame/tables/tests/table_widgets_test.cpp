@@ -2,7 +2,9 @@
 // scroll range follow the table.
 #include "frame/table_view.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,30 @@ TEST(TableWidgets, TypedTextReachesTheCellWhenAnotherCellIsClicked) {
     QTest::keyClick(s.view.Grid()->Editor(), Qt::Key_Tab);
     EXPECT_EQ(s.table.EditorColumn(), 1);
     EXPECT_EQ(s.table.EditorRow(), 4);
+}
+
+TEST(TableWidgets, TabThroughTheWindowMovesTheEditorAndKeepsTheFocus) {
+    // Keys typed by the user arrive through the window at the focus widget;
+    // Tab must open the next cell's editor there, with the focus in it, so
+    // that typing goes on in the next cell.
+    Shown s;
+    s.view.activateWindow();
+    QApplication::setActiveWindow(&s.view);
+    QTest::mouseClick(s.view.Grid(), Qt::LeftButton, {}, s.cell_point(1, 2));
+    ASSERT_NE(s.view.Grid()->Editor(), nullptr);
+    QWindow* window = s.view.window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const char c : std::string("Foo")) QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(s.table.GetCellText(1, 2), "Foo");
+    ASSERT_TRUE(s.table.EditorOpen());
+    EXPECT_EQ(s.table.EditorColumn(), 2);
+    ASSERT_NE(s.view.Grid()->Editor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), s.view.Grid()->Editor());
+    QTest::keyClick(window, '2');
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(s.table.GetCellText(2, 2), "2");
 }
 
 TEST(TableWidgets, ScrollRangeFollowsColumnWidths) {

@@ -261,7 +261,7 @@ TEST(FunctionsTable, LibrariesOutsideTheAllowedFoldersAreRefusedByName) {
 }
 
 TEST(FunctionsTable, AllowedFoldersComeFromTheSettings) {
-    EXPECT_EQ(SplitAllowedFolders(" /opt/funs ; /home/u/lib;;"),
+    EXPECT_EQ(SplitAllowedFolders(" /opt/funs : /home/u/lib::"),
               (std::vector<fs::path>{"/opt/funs", "/home/u/lib"}));
     EXPECT_TRUE(SplitAllowedFolders("").empty());
     StagedInstallation staged;

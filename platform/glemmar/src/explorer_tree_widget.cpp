@@ -3,6 +3,9 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QPersistentModelIndex>
 
 #include "glemmar/explorer_tree.h"
@@ -20,6 +23,16 @@ ExplorerTreeWidget::ExplorerTreeWidget(CExplorerTree* owner) : owner_(owner) {
     setEditTriggers(QAbstractItemView::EditKeyPressed);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void ExplorerTreeWidget::focusInEvent(QFocusEvent* event) {
+    // Qt makes the first item current when a view without a current item
+    // gets the keyboard focus.  No item was chosen, so nothing is reported
+    // and the view stays without a current item.
+    const bool had_current = currentIndex().isValid();
+    const QSignalBlocker blocker(this);
+    QTreeWidget::focusInEvent(event);
+    if (!had_current && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
 }
 
 void ExplorerTreeWidget::startDrag(Qt::DropActions actions) {

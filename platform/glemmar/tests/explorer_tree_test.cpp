@@ -119,6 +119,26 @@ TEST_F(Explorer, UserEventsReachTheFrameWithTheirCodes) {
                                                 {EXPLORER_ACTIVATE, variables, nullptr}}));
 }
 
+TEST_F(Explorer, KeyboardFocusSelectsNothingByItself) {
+    // A tree without a current item makes its first item current when it
+    // gets the keyboard focus.  That is no choice of the user: reporting it
+    // as a selection popped up the "Variables" count whenever the main
+    // window was activated.
+    const HTREEITEM variables = bar->InsertItem("Variables", -1, -1);
+    bar->InsertItem("Functions", -1, -1);
+    QTreeWidget* tree = bar->GetTreeCtrl();
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(tree->viewport(), &focus);
+    QApplication::sendEvent(tree, &focus);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.events.empty());
+    EXPECT_EQ(bar->GetSelectedItem(), nullptr);
+
+    // Choosing the first item afterwards is reported.
+    bar->SelectItem(variables);
+    EXPECT_EQ(frame.events, (std::vector<Event>{{EXPLORER_SELECT, variables, nullptr}}));
+}
+
 TEST_F(Explorer, RenameOnCommandReportsTheEditedLabel) {
     const HTREEITEM node = bar->InsertItem("Bands 01", -1, -1);
     QApplication::processEvents();

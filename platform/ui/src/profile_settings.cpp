@@ -1,6 +1,7 @@
 #include "platform/ui/profile_settings.h"
 
 #include <QSettings>
+#include <QStringList>
 #include <QString>
 
 namespace platform::ui {
@@ -55,6 +56,9 @@ std::string ProfileSettings::GetProfileString(std::string_view section, std::str
                                               std::string_view default_value) const {
     const QVariant value = impl_->settings.value(Key(section, entry));
     if (!value.isValid()) return std::string(default_value);
+    // An unquoted value with commas, as a user may type it into the file,
+    // comes back from the INI reader as a list of its parts.
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(QStringLiteral(", ")).toStdString();
     return value.toString().toStdString();
 }
 

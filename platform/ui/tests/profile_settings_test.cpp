@@ -95,6 +95,18 @@ TEST(ProfileSettings, AbsentOrMistypedValuesGiveTheDefault) {
     EXPECT_EQ(settings.GetProfileInt("Mixed", "nCount", -1), 12);
 }
 
+TEST(ProfileSettings, HandWrittenTextsWithCommasAreReadAsTexts) {
+    // The settings file is plain text that users edit.  An unquoted value
+    // with commas is a list to the INI reader; as a text it must not come
+    // back empty.
+    const std::string file = ProfileSettings().FileName();
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << "[Settings]\nszRecentWspDir=/home/u/Bands, Copper/\nszTmpDir=/tmp/plain/\n";
+    ProfileSettings settings;
+    EXPECT_EQ(settings.GetProfileString("Settings", "szRecentWspDir"), "/home/u/Bands, Copper/");
+    EXPECT_EQ(settings.GetProfileString("Settings", "szTmpDir"), "/tmp/plain/");
+}
+
 TEST(ProfileSettings, NamesWithSeparatorsStayInTheirSection) {
     // A '/' in a name must not open another section.
     ProfileSettings settings;
