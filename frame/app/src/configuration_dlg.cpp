@@ -213,7 +213,7 @@ void CConfigurationDlg::OnSetAsDefault() {
     if (inactive_) return;
     const std::string name = name_->text().toStdString();
     if (platform::ask("The current configuration will be stored in the registry section.",
-                      platform::PromptKind::yes_no, platform::PromptSeverity::warning) != platform::PromptAnswer::yes)
+                      platform::PromptKind::ok_cancel, platform::PromptSeverity::warning) != platform::PromptAnswer::ok)
         return;
     std::vector<std::string> libraries(1);
     for (int k = 0; k < list_->count(); ++k) libraries.push_back(list_->item(k)->text().toStdString());
@@ -224,8 +224,8 @@ void CConfigurationDlg::OnSetAsDefault() {
 
 void CConfigurationDlg::OnReset() {
     if (inactive_) return;
-    if (platform::ask("Reset to system default configuration?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::question) != platform::PromptAnswer::yes)
+    if (platform::ask("Reset to system default configuration?", platform::PromptKind::ok_cancel,
+                      platform::PromptSeverity::question) != platform::PromptAnswer::ok)
         return;
     frame_.App().SetSystemDefaultConfiguration();
     Exclaim("System default stored in the registry.");

@@ -52,9 +52,10 @@ TEST_F(ConfigurationTest, TheFramesDialogIsReadyOnceTheFrameHasCreatedIt) {
     CConfigurationDlg* dialog = frame.GetConfigurationDlg();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->IsInactive());
-    prompt_.push_answer(PromptAnswer::no);
+    prompt_.push_answer(PromptAnswer::cancel);
     dialog->OnReset();
     EXPECT_EQ(Texts(), std::vector<std::string>{"Reset to system default configuration?"});
+    EXPECT_EQ(prompt_.requests().back().kind, platform::PromptKind::ok_cancel);
 }
 
 TEST_F(ConfigurationTest, MountsChosenModulesOnceAndStoresTheSortedListAsDefault) {
@@ -84,7 +85,7 @@ TEST_F(ConfigurationTest, MountsChosenModulesOnceAndStoresTheSortedListAsDefault
     // Mounted in the order TestWorkbench, TestBenchC; listed sorted.
     EXPECT_EQ(Listed(dialog), (std::vector<std::string>{"TestBenchC.dll", "TestWorkbench.dll"}));
 
-    prompt_.push_answer(PromptAnswer::yes);
+    prompt_.push_answer(PromptAnswer::ok);
     prompt_.push_answer(PromptAnswer::ok);
     dialog.OnSetAsDefault();
     EXPECT_EQ(Texts().back(), "Stored.");
@@ -128,7 +129,7 @@ TEST_F(ConfigurationTest, DismountAsksAndResetRestoresTheBuiltInDefault) {
     EXPECT_EQ(frame.GetPluginCount(), 0);
     EXPECT_TRUE(Listed(dialog).empty());
 
-    prompt_.push_answer(PromptAnswer::yes);
+    prompt_.push_answer(PromptAnswer::ok);
     prompt_.push_answer(PromptAnswer::ok);  // Trevik.dll is not installed here
     prompt_.push_answer(PromptAnswer::ok);
     dialog.OnReset();

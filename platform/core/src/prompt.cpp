@@ -10,6 +10,8 @@ bool is_valid_answer(PromptKind kind, PromptAnswer answer) noexcept {
     switch (kind) {
         case PromptKind::ok:
             return answer == PromptAnswer::ok;
+        case PromptKind::ok_cancel:
+            return answer == PromptAnswer::ok || answer == PromptAnswer::cancel;
         case PromptKind::yes_no:
             return answer == PromptAnswer::yes || answer == PromptAnswer::no;
         case PromptKind::yes_no_cancel:
@@ -55,6 +57,8 @@ PromptAnswer StderrPrompt::Ask(std::string_view text, PromptKind kind, PromptSev
     switch (kind) {
         case PromptKind::ok:
             return PromptAnswer::ok;
+        case PromptKind::ok_cancel:
+            return PromptAnswer::cancel;
         case PromptKind::yes_no:
             return yes_no_default_;
         case PromptKind::yes_no_cancel:

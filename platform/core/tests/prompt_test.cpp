@@ -23,15 +23,17 @@ TEST(Prompt, ScriptedAnswersComeInOrderAndTextsAreRecorded) {
 
 TEST(Prompt, ScriptedPromptRefusesUnexpectedQuestionsAndImpossibleAnswers) {
     ScriptedPrompt script({PromptAnswer::cancel});
-    // cancel is no button of a yes/no question
+    // cancel is no button of a yes/no question, yes none of an ok/cancel one
     EXPECT_THROW(script.Ask("Overwrite?", PromptKind::yes_no, PromptSeverity::question), std::logic_error);
+    script.push_answer(PromptAnswer::yes);
+    EXPECT_THROW(script.Ask("Reset?", PromptKind::ok_cancel, PromptSeverity::question), std::logic_error);
     try {
         script.Ask("Unexpected", PromptKind::ok, PromptSeverity::information);
         FAIL() << "no error";
     } catch (const std::logic_error& e) {
         EXPECT_NE(std::string(e.what()).find("Unexpected"), std::string::npos);
     }
-    EXPECT_EQ(script.texts().size(), 2u);  // recorded even when refused
+    EXPECT_EQ(script.texts().size(), 3u);  // recorded even when refused
 }
 
 TEST(Prompt, ScopedPromptRestoresThePreviousAnswerer) {
@@ -58,6 +60,7 @@ TEST(Prompt, StderrPromptPrintsTheTextAndGivesTheDefaults) {
         {StderrPrompt(), PromptKind::ok, PromptAnswer::ok},
         {StderrPrompt(), PromptKind::yes_no, PromptAnswer::no},
         {StderrPrompt(), PromptKind::yes_no_cancel, PromptAnswer::cancel},
+        {StderrPrompt(), PromptKind::ok_cancel, PromptAnswer::cancel},
         {StderrPrompt(PromptAnswer::yes, PromptAnswer::no), PromptKind::yes_no, PromptAnswer::yes},
         {StderrPrompt(PromptAnswer::yes, PromptAnswer::no), PromptKind::yes_no_cancel, PromptAnswer::no},
     };

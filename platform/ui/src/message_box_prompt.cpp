@@ -26,6 +26,11 @@ PromptAnswer MessageBoxPrompt::Ask(std::string_view text, PromptKind kind, Promp
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
         break;
+    case PromptKind::ok_cancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     case PromptKind::yes_no:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -49,6 +54,7 @@ PromptAnswer MessageBoxPrompt::Ask(std::string_view text, PromptKind kind, Promp
     }
     switch (kind) {
     case PromptKind::ok: return PromptAnswer::ok;
+    case PromptKind::ok_cancel: return PromptAnswer::cancel;
     case PromptKind::yes_no: return PromptAnswer::no;
     case PromptKind::yes_no_cancel: return PromptAnswer::cancel;
     }

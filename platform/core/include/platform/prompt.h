@@ -11,7 +11,7 @@
 
 namespace platform {
 
-enum class PromptKind { ok, yes_no, yes_no_cancel };
+enum class PromptKind { ok, ok_cancel, yes_no, yes_no_cancel };
 enum class PromptAnswer { ok, yes, no, cancel };
 // The icon the graphical answerer shows; answerers without icons ignore it.
 enum class PromptSeverity { information, warning, error, question };
@@ -52,8 +52,9 @@ private:
 };
 
 // Prints the text as one line on standard error and answers without asking:
-// ok for a message, the configured defaults for questions (no and cancel
-// unless told otherwise, so an unattended program never agrees by accident).
+// ok for a message, cancel for an ok/cancel question, the configured defaults
+// for the others (no and cancel unless told otherwise, so an unattended
+// program never agrees by accident).
 class StderrPrompt : public Prompt {
 public:
     explicit StderrPrompt(PromptAnswer yes_no_default = PromptAnswer::no,
