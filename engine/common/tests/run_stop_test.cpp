@@ -1,16 +1,11 @@
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace {
 
-struct CapturedOutput {
-    std::ostringstream text;
-    CapturedOutput() { engine::set_output(&text); }
-    ~CapturedOutput() { engine::set_output(nullptr); }
-};
+using engine::testing::CapturedOutput;
 
 TEST(RunStop, FatalStopPrintsRoutineAndLinesThenThrowsWithMessage) {
     CapturedOutput out;
@@ -21,14 +16,14 @@ TEST(RunStop, FatalStopPrintsRoutineAndLinesThenThrowsWithMessage) {
         EXPECT_EQ(stop.message(), "Stop.");
         EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
     }
-    EXPECT_EQ(out.text.str(), "Terminated in <LIB_INTROOT>:\n Root not bracketed\n after 50 steps\n");
+    EXPECT_EQ(out.str(), "Terminated in <LIB_INTROOT>:\n Root not bracketed\n after 50 steps\n");
 }
 
 TEST(RunStop, WarningAndMessageHeadsCarryTheirColons) {
     CapturedOutput out;
     engine::warning_from("ENSEARCH", {" no convergence"});
     engine::message_from("MakeATM", {});
-    EXPECT_EQ(out.text.str(), "Warning from <ENSEARCH>:\n no convergence\nMessage from <MakeATM>::\n");
+    EXPECT_EQ(out.str(), "Warning from <ENSEARCH>:\n no convergence\nMessage from <MakeATM>::\n");
 }
 
 TEST(RunStop, TerminateKeepsTheKindItWasGiven) {

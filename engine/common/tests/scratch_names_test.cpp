@@ -1,11 +1,11 @@
 #include "engine/run_stop.h"
 #include "engine/scratch_names.h"
+#include "engine/testing/captured_output.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -35,10 +35,8 @@ TEST(ScratchNames, DeletesExistingFilesInRegistryOrderAndSkipsTheRest) {
     names.add(1, (tmp.dir / "never-made.ftr").string());  // registered, never created
     names.add(4, c);
 
-    std::ostringstream out;
-    engine::set_output(&out);
+    engine::testing::CapturedOutput out;
     engine::delete_scratch_files(names);
-    engine::set_output(nullptr);
 
     EXPECT_EQ(out.str(), " " + a + " DELETED !\n " + b + " DELETED !\n " + c + " DELETED !\n");
     EXPECT_FALSE(fs::exists(a));

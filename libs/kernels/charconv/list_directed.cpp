@@ -196,18 +196,23 @@ ListStatus ListDirectedReader::take_item(std::string_view& item) {
     return ListStatus::ok;
 }
 
-ListStatus ListDirectedReader::next_long(long long& value) {
+template <typename T, typename Parse>
+ListStatus ListDirectedReader::next_parsed(T& value, Parse parse) {
     std::string_view item;
     const ListStatus status = take_item(item);
     if (status != ListStatus::ok) return status;
     if (item.empty()) return ListStatus::null_value;
-    long long parsed = 0;
-    if (!parse_integer(item, parsed)) {
+    T parsed{};
+    if (!parse(item, parsed)) {
         failed_ = true;
         return ListStatus::error;
     }
     value = parsed;
     return ListStatus::ok;
+}
+
+ListStatus ListDirectedReader::next_long(long long& value) {
+    return next_parsed(value, parse_integer);
 }
 
 ListStatus ListDirectedReader::next_int(int& value) {
@@ -223,31 +228,11 @@ ListStatus ListDirectedReader::next_int(int& value) {
 }
 
 ListStatus ListDirectedReader::next_double(double& value) {
-    std::string_view item;
-    const ListStatus status = take_item(item);
-    if (status != ListStatus::ok) return status;
-    if (item.empty()) return ListStatus::null_value;
-    double parsed = 0.0;
-    if (!parse_real(item, parsed)) {
-        failed_ = true;
-        return ListStatus::error;
-    }
-    value = parsed;
-    return ListStatus::ok;
+    return next_parsed(value, parse_real);
 }
 
 ListStatus ListDirectedReader::next_complex(std::complex<double>& value) {
-    std::string_view item;
-    const ListStatus status = take_item(item);
-    if (status != ListStatus::ok) return status;
-    if (item.empty()) return ListStatus::null_value;
-    std::complex<double> parsed;
-    if (!parse_complex(item, parsed)) {
-        failed_ = true;
-        return ListStatus::error;
-    }
-    value = parsed;
-    return ListStatus::ok;
+    return next_parsed(value, parse_complex);
 }
 
 namespace {

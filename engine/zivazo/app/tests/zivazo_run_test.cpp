@@ -1,6 +1,8 @@
 // Runs the staged zivazo as a child process, as the band workbench does:
 // no shell, the command line as arguments, standard output read back.
 
+#include "engine/testing/read_file.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,12 +48,7 @@ struct Folder {
     }
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using engine::testing::read_file;
 
 // A started child: standard input is a pipe, output and errors go to files
 // in a folder of their own (never the run's working folder).

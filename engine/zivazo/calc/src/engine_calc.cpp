@@ -1,6 +1,7 @@
 #include "calc/engine_calc.h"
 
 #include "engine/run_stop.h"
+#include "keyinput/records.h"
 #include "kernels/calculator.h"
 #include "kernels/charconv.h"
 #include "numtext/numtext.h"
@@ -60,13 +61,6 @@ double compile(std::string_view expression) {
 std::string parameter_text(double value) {
     const std::string digits = RELE_TO_CHAR(value, 1e-14);
     return REL_CUT(value, 1e-14) < 0.0 ? "(" + digits + ")" : " " + digits + " ";
-}
-
-std::string without_blanks(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out += c;
-    return out;
 }
 
 }  // namespace

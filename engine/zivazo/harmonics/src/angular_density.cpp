@@ -5,7 +5,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
-#include "list_out.h"
+#include "kernels/list_directed.h"
 
 #include <array>
 #include <cmath>
@@ -25,11 +25,11 @@ void LIB_ANGDENS(int l, int isel, std::span<const cplx> dm, int ndm, int nsdm, i
                   static_cast<std::size_t>(ndm) * (static_cast<std::size_t>(isel - 1) +
                                                    static_cast<std::size_t>(nsdm) * (static_cast<std::size_t>(s - 1) + static_cast<std::size_t>(nsp) * (k - 1)))];
     };
-    using detail::list_int;
-    out << list_int(1681) << list_int(3) << '\n';
-    out << list_int(2) << list_int(1) << list_int(3) << '\n';
+    using kernels::list_directed_int;
+    out << list_directed_int(1681) << list_directed_int(3) << '\n';
+    out << list_directed_int(2) << list_directed_int(1) << list_directed_int(3) << '\n';
     out << " Theta-Phi,Rho,Mag" << '\n';
-    out << list_int(1) << list_int(2) << list_int(3) << '\n';
+    out << list_directed_int(1) << list_directed_int(2) << list_directed_int(3) << '\n';
     auto field = [](double v) { return " " + kernels::format_E(v, 12, 5); };
     for (int i = 0; i <= 40; ++i)
         for (int j = 0; j <= 40; ++j) {
@@ -53,8 +53,9 @@ void LIB_ANGDENS(int l, int isel, std::span<const cplx> dm, int ndm, int nsdm, i
             const cplx mz = R(1, 1) - R(nsp, nsp);
             if (std::abs(rho.imag()) > 1e-7 || std::abs(mx.imag()) > 1e-7 || std::abs(my.imag()) > 1e-7 ||
                 std::abs(mz.imag()) > 1e-7)
-                engine::warning_from("LIB_ANGDENS", {"Charge or magnetisation not real at theta, phi (deg):" +
-                                                         detail::list_real(theta / kPi * 180.0) + detail::list_real(phi / kPi * 180.0)});
+                engine::warning_from("LIB_ANGDENS", {"Charge or magnetisation not real at theta, phi (deg): " +
+                                                         kernels::list_directed_real(theta / kPi * 180.0) + ' ' +
+                                                         kernels::list_directed_real(phi / kPi * 180.0)});
             const std::array<double, 3> m = {mx.real(), my.real(), mz.real()};
             double mt = 0.0, mp = 0.0;
             LIB_POLANG(m, mt, mp);

@@ -5,8 +5,8 @@
 #include "side_matrices.h"
 
 #include "engine/run_stop.h"
+#include "kernels/list_directed.h"
 #include "kernels/specfun.h"
-#include "list_out.h"
 #include "numlib/cfinv.h"
 
 #include <algorithm>
@@ -164,7 +164,7 @@ void LIB_TBTRANSCUB(std::span<cplx> tmat, int lwav, int itype, const RotationDat
                 for (int j = 0; j < n; ++j) {
                     cplx p = 0.0;
                     for (int q = 0; q < n; ++q) p += m[static_cast<std::size_t>(i + n * q)] * b[static_cast<std::size_t>(q + n * j)];
-                    if (std::abs(p - (i == j ? 1.0 : 0.0)) > 1e-5) engine::write_line(" Error in Inversion" + detail::list_complex(p));
+                    if (std::abs(p - (i == j ? 1.0 : 0.0)) > 1e-5) engine::write_line(" Error in Inversion " + kernels::list_directed_complex(p));
                 }
             for (int h : irgrp) {
                 for (int mm = -l; mm <= l; ++mm)
@@ -199,7 +199,7 @@ void LIB_TBTRANSCUB(std::span<cplx> tmat, int lwav, int itype, const RotationDat
             for (int mm = -l; mm <= l; ++mm)
                 for (int nn = -l; nn <= l; ++nn) {
                     cplx& t = Tl(h, l, mm, nn);
-                    if (std::abs(t.imag()) >= 1e-5) engine::write_line(" Wrong Imag(Tmat)" + detail::list_real(t.imag()));
+                    if (std::abs(t.imag()) >= 1e-5) engine::write_line(" Wrong Imag(Tmat) " + kernels::list_directed_real(t.imag()));
                     t = snapped(t.real());
                 }
 

@@ -7,7 +7,6 @@
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 #include "kernels/specfun.h"
-#include "list_out.h"
 #include "numlib/mem_trace.h"
 
 #include <cmath>
@@ -26,7 +25,7 @@ void allocate_u(RotationData& d) {
         d.U.assign(static_cast<std::size_t>(d.nlmbg()) * MAX_GROUP_ELEMENTS, cplx(0.0));
     } catch (const std::bad_alloc&) {
         engine::stop_in("WIGMAT", {"Memory allocation problem detected from", "the system. Complex array U of the size:",
-                                   detail::list_real(mb) + " Mbyte", "cannot be allocated."});
+                                   ' ' + kernels::list_directed_real(mb) + " Mbyte", "cannot be allocated."});
     }
     if (d.memory) d.memory->add(mb, "<WIGMAT> Subroutine");
 }
@@ -167,8 +166,9 @@ void LIB_ROTPAULI(RotationData& d) {
                     cplx y = 0.0;
                     for (int k = -1; k <= 1; ++k) y += std::conj(d1[static_cast<std::size_t>(lblock_index(1, mu, k))]) * sig(k, a, b);
                     if (std::abs(x - y) > 1e-10) {
-                        engine::write_line(detail::list_int(mu) + detail::list_int(g) + detail::list_int(a) + detail::list_int(b));
-                        engine::write_line(detail::list_complex(x) + detail::list_complex(y));
+                        engine::write_line(kernels::list_directed_int(mu) + kernels::list_directed_int(g) +
+                                           kernels::list_directed_int(a) + kernels::list_directed_int(b));
+                        engine::write_line(' ' + kernels::list_directed_complex(x) + ' ' + kernels::list_directed_complex(y));
                     }
                 }
     }

@@ -11,9 +11,7 @@
 namespace harmonics {
 
 void RotationTextTable::set(int row, int col, std::string_view text) {
-    std::string c(text.substr(0, std::min<std::size_t>(text.size(), ROTTXT_CELL)));
-    c.resize(ROTTXT_CELL, ' ');
-    cell(row, col) = std::move(c);
+    cell(row, col) = zivazo::padded(text, ROTTXT_CELL);
 }
 
 namespace {

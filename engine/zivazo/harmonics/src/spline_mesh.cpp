@@ -1,7 +1,7 @@
 #include "harmonics/spline_mesh.h"
 
 #include "engine/run_stop.h"
-#include "list_out.h"
+#include "kernels/list_directed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ namespace {
 
 void report(int number, std::initializer_list<double> values) {
     std::string line = " *** SUBROUTINE SPLIN3 ERROR NO " + std::to_string(number) + " ***";
-    for (double v : values) line += detail::list_real(v);
+    for (double v : values) line += ' ' + kernels::list_directed_real(v);
     engine::write_line(line);
 }
 

@@ -4,14 +4,16 @@
 #include "harmonics/lblock.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <random>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harmonics::test {
@@ -48,31 +50,16 @@ inline double max_diff(const std::vector<cplx>& a, const std::vector<cplx>& b) {
 // the lines printed before it.
 template <typename F>
 std::string stop_message(F&& f, std::string* printed = nullptr) {
-    std::ostringstream out;
-    engine::set_output(&out);
-    std::string message = "<no stop>";
-    try {
-        f();
-    } catch (const engine::RunStop& stop) {
-        message = stop.message();
-    }
-    engine::set_output(nullptr);
-    if (printed) *printed = out.str();
-    return message;
+    const auto outcome = engine::testing::run_until_stop(std::forward<F>(f));
+    if (printed) *printed = outcome.printed;
+    return outcome.stopped ? outcome.message : "<no stop>";
 }
 
 // Captures what f writes on the engine's output unit.
 template <typename F>
 std::string captured_output(F&& f) {
-    std::ostringstream out;
-    engine::set_output(&out);
-    try {
-        f();
-    } catch (...) {
-        engine::set_output(nullptr);
-        throw;
-    }
-    engine::set_output(nullptr);
+    engine::testing::CapturedOutput out;
+    f();
     return out.str();
 }
 

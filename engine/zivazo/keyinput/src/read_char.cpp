@@ -22,13 +22,6 @@ void blank_range(std::string& s, std::size_t from, std::size_t to_inclusive) {
     for (std::size_t k = from; k <= to_inclusive && k < s.size(); ++k) s[k] = ' ';
 }
 
-std::string_view trimmed(std::string_view s) {
-    auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
-
 // ---- failures --------------------------------------------------------------
 
 [[noreturn]] void no_equal_sign(const std::string& line) {
@@ -171,7 +164,7 @@ std::optional<Located> take_item(Section& s, std::string_view key, ItemFlags& fl
     flags.absent = false;
     // Only a value that is exactly "#" or "?" is a marker: either character
     // may stand inside a text value.
-    std::string_view value = item.q < W ? trimmed(std::string_view(item.lb).substr(item.q)) : "";
+    const std::string value = item.q < W ? trimmed(std::string_view(item.lb).substr(item.q)) : "";
     if (value == "#")
         flags.hash = true;
     else if (value == "?")
@@ -290,7 +283,7 @@ std::string complex_item_text(std::complex<double> value) {
     if (kernels::read_first_complex(text, back) && back == value) return text.substr(0, 19);
     auto part = [](double v) {
         std::string t = real_item_text(v);
-        return std::string(trimmed(t));
+        return trimmed(t);
     };
     return " (" + part(value.real()) + "," + part(value.imag()) + ")";
 }

@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -16,6 +17,35 @@ Record make_record(std::string_view line) {
         if (c == '\t') c = ' ';
     rec.resize(RECORD_WIDTH, ' ');
     return rec;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, std::min(text.size(), width)));
+    out.resize(width, ' ');
+    return out;
+}
+
+std::string label40(std::string_view text) { return padded(text, 40); }
+
+std::string without_blanks(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+std::string lower_without_blanks(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
 }
 
 namespace {

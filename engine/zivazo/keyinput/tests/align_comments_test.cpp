@@ -1,12 +1,14 @@
 #include "keyinput/read_char.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+
+#include "record_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,18 +25,8 @@ struct TempDir {
     ~TempDir() { fs::remove_all(dir); }
 };
 
-std::string file_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<Record> records_of(const std::vector<std::string>& lines) {
-    std::vector<Record> recs;
-    for (const auto& line : lines) recs.push_back(zivazo::make_record(line));
-    return recs;
-}
+using keyinput_test::read_file;
+using keyinput_test::records_of;
 
 TEST(AlignComments, CommentsMoveToTenColumnsAfterTheLongestCode) {
     TempDir tmp;
@@ -50,7 +42,7 @@ TEST(AlignComments, CommentsMoveToTenColumnsAfterTheLongestCode) {
                                  std::string(9, ' ') + comment60 + "\n" + "lift=3" +
                                  std::string(33, ' ') + "! levels\n" +
                                  "C  a comment record ! stays\n \nnit=1\n";
-    EXPECT_EQ(file_text(path), expected);
+    EXPECT_EQ(read_file(path), expected);
     EXPECT_EQ(recs[2].find('!'), 39u);  // the caller's records hold the aligned lines
     for (const auto& entry : fs::directory_iterator(tmp.dir))
         EXPECT_EQ(entry.path().filename(), "case.ini");  // no temporary left behind
@@ -68,17 +60,15 @@ TEST(AlignComments, UnalignableCommentsStillWriteTheFile) {
     const auto before = recs;
     zivazo::ALIGN_COMMENTS(path, recs);
     EXPECT_EQ(recs, before);
-    EXPECT_EQ(file_text(path), code90 + " " + comment50 + "\nlift=3 ! levels\n");
+    EXPECT_EQ(read_file(path), code90 + " " + comment50 + "\nlift=3 ! levels\n");
 }
 
 TEST(AlignComments, AFileThatCannotBeWrittenStopsTheRun) {
     TempDir tmp;
     const std::string path = (tmp.dir / "missing-folder" / "case.ini").string();
     auto recs = records_of({"lift=3 ! levels"});
-    std::ostringstream out;
-    engine::set_output(&out);
+    engine::testing::CapturedOutput out;
     EXPECT_THROW(zivazo::ALIGN_COMMENTS(path, recs), engine::RunStop);
-    engine::set_output(nullptr);
     EXPECT_NE(out.str().find("Terminated in <ALIGN_COMMENTS>:\nCannot rewrite the input file:\n" + path),
               std::string::npos);
 }

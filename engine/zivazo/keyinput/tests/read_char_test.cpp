@@ -4,10 +4,11 @@
 #include "engine/testing/run_until_stop.h"
 #include "kernels/list_directed.h"
 
+#include "record_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <complex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,8 @@ using zivazo::Record;
 constexpr std::string_view kUnitsLabel = "! Output Units: eV,K,rsm,THz";
 constexpr std::string_view kSetLabel = "! set: Struc  / Bands / SCF";
 
-std::vector<Record> records_of(std::initializer_list<std::string_view> lines) {
-    std::vector<Record> recs;
-    for (auto line : lines) recs.push_back(zivazo::make_record(line));
-    return recs;
-}
-
-std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+using keyinput_test::records_of;
+using keyinput_test::right_trimmed;
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -72,7 +68,7 @@ TEST(ReadCharText, ValuesMarkersAndRewrites) {
         EXPECT_EQ(f.ask, c.ask) << c.name;
         EXPECT_EQ(f.set, c.set) << c.name;
         EXPECT_FALSE(f.absent) << c.name;
-        EXPECT_EQ(trimmed(recs[1]), c.rewritten) << c.name;
+        EXPECT_EQ(right_trimmed(recs[1]), c.rewritten) << c.name;
         EXPECT_TRUE(blank(s.work[1])) << c.name << ": '" << s.work[1] << "'";
     }
 }
@@ -105,8 +101,8 @@ TEST(ReadCharNumbers, ItemsSharingARecord) {
     auto s = zivazo::open_section(recs, "ctrl");
     int lift = 0, nit = 0;
     READ_CHAR(s, "lift", lift, kSetLabel, ItemMode::update);
-    EXPECT_EQ(trimmed(recs[1]), "lift=3  ; nit=20 " + std::string(kSetLabel));
-    EXPECT_EQ(trimmed(s.work[1]), "          nit=20");  // aligned with the rebuilt record
+    EXPECT_EQ(right_trimmed(recs[1]), "lift=3  ; nit=20 " + std::string(kSetLabel));
+    EXPECT_EQ(right_trimmed(s.work[1]), "          nit=20");  // aligned with the rebuilt record
     READ_CHAR(s, "nit", nit, "! iterations");
     EXPECT_EQ(lift, 3);
     EXPECT_EQ(nit, 20);
@@ -165,7 +161,7 @@ TEST(ReadCharNumbers, UpdateWritesValuesThatReadBackUnchanged) {
         auto s = zivazo::open_section(recs, "ctrl");
         double x = c.value;
         READ_CHAR(s, "elim", x, "! limit", ItemMode::write);
-        EXPECT_EQ(trimmed(recs[1]), "elim =" + c.text + " ! limit") << c.value;
+        EXPECT_EQ(right_trimmed(recs[1]), "elim =" + c.text + " ! limit") << c.value;
 
         auto again = zivazo::open_section(recs, "ctrl");
         double back = 0.0;
@@ -176,7 +172,7 @@ TEST(ReadCharNumbers, UpdateWritesValuesThatReadBackUnchanged) {
     auto s = zivazo::open_section(recs, "ctrl");
     std::vector<std::complex<double>> z{{1.5, -2.0}};
     READ_CHAR(s, "zeta", std::span<std::complex<double>>(z), "", ItemMode::write);
-    EXPECT_EQ(trimmed(recs[1]), "zeta =( 1.50000,-2.00000)");
+    EXPECT_EQ(right_trimmed(recs[1]), "zeta =( 1.50000,-2.00000)");
     z[0] = {1e-6, 3.0};  // a part the 19-character form would write as zero
     s = zivazo::open_section(recs, "ctrl");
     READ_CHAR(s, "zeta", std::span<std::complex<double>>(z), "", ItemMode::write);
@@ -192,9 +188,9 @@ TEST(ReadCharNumbers, WriteKeepsTheLineLayoutOfTheFile) {
     auto f = READ_CHAR(s, "eloc(:)", std::span<int>(eloc), "! energies", ItemMode::write);
     EXPECT_TRUE(f.set);
     EXPECT_EQ(eloc, (std::vector<int>{40, 50, 60}));  // the file's values are not read
-    EXPECT_EQ(trimmed(recs[1]), "eloc(:)=40 50 ! energies");
-    EXPECT_EQ(trimmed(recs[2]), "        60");  // under the first value, not beside the old one
-    EXPECT_EQ(trimmed(recs[3]), "lift=3");
+    EXPECT_EQ(right_trimmed(recs[1]), "eloc(:)=40 50 ! energies");
+    EXPECT_EQ(right_trimmed(recs[2]), "        60");  // under the first value, not beside the old one
+    EXPECT_EQ(right_trimmed(recs[3]), "lift=3");
     int lift = 0;
     READ_CHAR(s, "lift", lift, "");
     EXPECT_NO_THROW(zivazo::READ_ERRR(s, "CTRL"));
@@ -204,8 +200,8 @@ TEST(ReadCharNumbers, WriteKeepsTheLineLayoutOfTheFile) {
     s = zivazo::open_section(asked, "ctrl");
     f = READ_CHAR(s, "eloc(:)", std::span<int>(eloc), "", ItemMode::write);
     EXPECT_TRUE(f.ask);
-    EXPECT_EQ(trimmed(asked[1]), "eloc(:)=40 50 60");
-    EXPECT_EQ(trimmed(asked[2]), "lift=3");
+    EXPECT_EQ(right_trimmed(asked[1]), "eloc(:)=40 50 60");
+    EXPECT_EQ(right_trimmed(asked[2]), "lift=3");
 }
 
 // ---- failures ----------------------------------------------------------------------

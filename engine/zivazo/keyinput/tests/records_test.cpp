@@ -3,10 +3,13 @@
 #include "keyinput/section.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+
+#include "record_helpers.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,33 +19,26 @@ using zivazo::Record;
 
 const std::string kData = SORVANE_TEST_DATA_DIR;
 
-std::vector<Record> records_of(std::initializer_list<std::string_view> lines) {
-    std::vector<Record> recs;
-    for (auto line : lines) recs.push_back(zivazo::make_record(line));
-    return recs;
-}
-
-std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+using keyinput_test::records_of;
+using keyinput_test::right_trimmed;
 
 TEST(Records, FileBecomesFixedWidthRecordsWithoutTrailingBlankLines) {
     auto recs = zivazo::read_records(kData + "/records.ini");
     ASSERT_EQ(recs.size(), 6u);
     EXPECT_EQ(zivazo::FILE_LENGHT(kData + "/records.ini"), 6);
     for (const auto& r : recs) EXPECT_EQ(r.size(), 150u);
-    EXPECT_EQ(trimmed(recs[2]), "lift = 3 nit=20");  // tab as a blank, CR dropped
+    EXPECT_EQ(right_trimmed(recs[2]), "lift = 3 nit=20");  // tab as a blank, CR dropped
     EXPECT_EQ(recs[3], std::string(150, 'x'));       // a 200-character line keeps 150
-    EXPECT_EQ(trimmed(recs[5]), "nrdiv(:)= 4 4 4");
+    EXPECT_EQ(right_trimmed(recs[5]), "nrdiv(:)= 4 4 4");
 
     EXPECT_EQ(zivazo::FILE_LENGHT(kData + "/blank_only.txt"), 0);
     EXPECT_EQ(zivazo::FILE_LENGHT(kData + "/empty.txt"), 0);
 }
 
 TEST(Records, MissingFileStopsTheRunNamingIt) {
-    std::ostringstream out;
-    engine::set_output(&out);
+    engine::testing::CapturedOutput out;
     const std::string name = kData + "/no-such.ini";
     EXPECT_THROW(zivazo::FILE_LENGHT(name), engine::RunStop);
-    engine::set_output(nullptr);
     EXPECT_EQ(out.str(), "Terminated in <FILE_LENGHT>:\nError during file openning:\n" + name +
                              "\ncannot be found.\n");
 }
@@ -58,7 +54,7 @@ TEST(Records, CommentRuleOfTheEngine) {
     for (const auto& [in, out] : cases) {
         Record r = zivazo::make_record(in);
         zivazo::CUT_COMMENT(r, 150);
-        EXPECT_EQ(trimmed(r), out) << in;
+        EXPECT_EQ(right_trimmed(r), out) << in;
         EXPECT_EQ(r.size(), 150u);
     }
     Record r = "ab!cd!ef";
@@ -141,6 +137,60 @@ TEST(Sections, ExceptionTextJoinsConsecutiveSections) {
     auto sorts = zivazo::open_section(recs, "<section=sort", "<section=", "<section=sort");
     EXPECT_EQ(sorts.istart, 3);
     EXPECT_EQ(sorts.nsec, 4);
+}
+
+TEST(Sections, OnPartOfAnImageTheSearchStaysInsideAndEditsLandInTheImage) {
+    auto recs = records_of({"<section=sort>", "a=1", "<section=sort>", "a=2", "<section=ffts>", "n=1"});
+    std::span<Record> second_sort = std::span<Record>(recs).subspan(2, 2);
+    auto s = zivazo::open_section(second_sort, "<section=sort", "<section=", "ok");
+    EXPECT_EQ(s.istart, 1);
+    EXPECT_EQ(s.nsec, 2);  // the part ends the section, not the ffts header
+    EXPECT_EQ(&s.sect[0], &recs[2]);
+    EXPECT_EQ(s.sect.size(), 2u);
+    EXPECT_EQ(s.work[1], recs[3]);
+
+    auto ffts = zivazo::open_section(second_sort, "<section=ffts", "<section=", "ok");
+    EXPECT_FALSE(ffts.present());  // beyond the part
+    EXPECT_EQ(ffts.work.size(), 1u);
+}
+
+TEST(Sections, HeaderStepPutsTheLabelBehindAnEarlyClosingBracket) {
+    const std::string col49(35, ' ');  // "<section=ctrl" + 35 blanks: ">" at column 49
+    const struct {
+        std::string header;
+        std::string expected;  // trailing blanks dropped
+    } cases[] = {
+        {"<SECTION=CTRL>  ! old words", "<SECTION=CTRL>! NEW LABEL:"},
+        {"<section=ctrl" + col49 + ">x", "<section=ctrl" + col49 + ">! NEW LABEL:"},
+        {"<section=ctrl" + col49 + " >x", "<section=ctrl" + col49 + " >! NEW LABEL:"},  // column 50
+        {"<section=ctrl" + col49 + "  >x", "<section=ctrl" + col49 + "  >"},  // column 51: no label
+        {"<section=ctrl ! no bracket", "<section=ctrl ! no bracket"},
+    };
+    for (const auto& c : cases) {
+        auto recs = records_of({"<FILE=INIFILE>", c.header, "lift=3"});
+        auto s = zivazo::open_section(recs, "ctrl");
+        zivazo::put_header_label(s, "! NEW LABEL:");
+        EXPECT_EQ(recs[1].size(), 150u);
+        EXPECT_EQ(right_trimmed(recs[1]), c.expected) << c.header;
+        EXPECT_EQ(s.work[0], recs[1]) << "the work copy follows the header";
+    }
+    auto recs = records_of({"<section=ctrl>", "lift=3"});
+    const auto before = recs;
+    auto absent = zivazo::open_section(recs, "iter");
+    zivazo::put_header_label(absent, "! NEW LABEL:");
+    EXPECT_EQ(recs, before);
+}
+
+TEST(FixedTexts, TrimmedPaddedAndTheFortyCharacterLabel) {
+    EXPECT_EQ(zivazo::trimmed("  a b  "), "a b");
+    EXPECT_EQ(zivazo::trimmed("    "), "");
+    EXPECT_EQ(zivazo::trimmed(""), "");
+    EXPECT_EQ(zivazo::padded("abc", 5), "abc  ");
+    EXPECT_EQ(zivazo::padded("abcdef", 4), "abcd");
+    EXPECT_EQ(zivazo::padded("abc", 0), "");
+    EXPECT_EQ(zivazo::label40("! label"), "! label" + std::string(33, ' '));
+    EXPECT_EQ(zivazo::label40(std::string(45, 'x')), std::string(40, 'x'));
+    EXPECT_EQ(zivazo::lower_without_blanks(" Auto Mat-IC  9 "), "automat-ic9");
 }
 
 TEST(Sections, WholeFileTakesAKeyOccurrenceByOccurrence) {

@@ -6,11 +6,12 @@
 
 #include "keyinput/read_char.h"
 
+#include "record_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -20,12 +21,7 @@ namespace fs = std::filesystem;
 using zivazo::ItemMode;
 using zivazo::READ_CHAR;
 
-std::string file_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using keyinput_test::read_file;
 
 TEST(Rewrite, SettingsFileRoundTrip) {
     const fs::path dir = fs::temp_directory_path() / ("keyinput_rewrite_" + std::to_string(::getpid()));
@@ -67,7 +63,7 @@ TEST(Rewrite, SettingsFileRoundTrip) {
     EXPECT_EQ(nfft, (std::vector<int>{16, 16, 16}));
 
     zivazo::ALIGN_COMMENTS(path, recs);
-    EXPECT_EQ(file_text(path), file_text(fs::path(SORVANE_TEST_DATA_DIR) / "settings.expected"));
+    EXPECT_EQ(read_file(path), read_file(fs::path(SORVANE_TEST_DATA_DIR) / "settings.expected"));
     fs::remove_all(dir);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/run_stop.h"
-#include "free_format.h"
+#include "kernels/list_directed.h"
 
 namespace numkernels {
 
@@ -117,7 +117,7 @@ void LIB_BESSJY(int nord, double x, int& nmax, std::span<double> bj, std::span<d
         engine::stop_in("LIB_BESSJY", {"Highest order " + std::to_string(nord) +
                                            " is negative or exceeds the result arrays."});
     if (!(x >= 0.0))
-        engine::stop_in("LIB_BESSJY", {"Negative argument x =" + detail::free_real(x),
+        engine::stop_in("LIB_BESSJY", {"Negative argument x =" + kernels::list_directed_real(x),
                                        "Bessel functions of the second kind are not real there."});
     nmax = nord;
     if (x < 1e-100) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/run_stop.h"
-#include "free_format.h"
+#include "kernels/list_directed.h"
 
 namespace numkernels {
 
@@ -58,7 +58,7 @@ bool ENSEARCH(double estart, double phtarg, double& eout, const PhaseFunction& p
 
         if (n >= 100) {
             engine::write_line(" THE EXCEEDING OF ITMAX IN ENSEARCH");
-            engine::write_line(" DELTA_ENY=" + detail::free_real(width));
+            engine::write_line(" DELTA_ENY=" + kernels::list_directed_real(width));
             eout = next;
             return false;
         }

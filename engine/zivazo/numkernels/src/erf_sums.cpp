@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/run_stop.h"
-#include "free_format.h"
+#include "kernels/list_directed.h"
 #include "kernels/specfun.h"
 #include "numkernels/error_functions.h"
 
@@ -116,7 +116,7 @@ void ERFLL(std::span<cplx> yl, int lmax, double alpha, double r, cplx ez) {
             d = d_next;
         }
         if (!converged)
-            engine::write_line("<ERFLL>: NO CONVERGENCY AFTER 5000 ITERATIONS, " + detail::free_complex(t));
+            engine::write_line("<ERFLL>: NO CONVERGENCY AFTER 5000 ITERATIONS,  " + kernels::list_directed_complex(t));
         yl[1] = g;
         yl[0] = h;
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/run_stop.h"
-#include "free_format.h"
+#include "kernels/list_directed.h"
 #include "mindist.h"
 
 namespace numkernels {
@@ -21,16 +21,15 @@ double distance(const Vec3& p, const Vec3& q) {
 
 [[noreturn]] void stop_looping(std::span<const double> wr, const Vec3& a1, const Vec3& a2, const Vec3& a3,
                                std::span<const double> tau, int natom) {
-    using detail::free_real;
     auto record = [](std::string label, std::span<const double> values) {
         std::string line = " " + std::move(label);
-        for (double v : values) line += free_real(v);
+        for (double v : values) line += kernels::list_directed_real(v);
         engine::write_line(line);
     };
     engine::write_line("Terminated in <BLOWMTS>:");
     engine::write_line("Infinite looping detected in the subroutine.");
     engine::write_line("Passed parameters are");
-    engine::write_line(" Natom = " + detail::free_int(natom));
+    engine::write_line(" Natom = " + kernels::list_directed_int(natom));
     record("Wr(iatom) =", wr.first(natom));
     record("A(i) =", a1);
     record("B(i) =", a2);

@@ -3,10 +3,10 @@
 
 #include <cmath>
 #include <numbers>
-#include <sstream>
 #include <vector>
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "numkernels/bessel_jy.h"
 
 namespace {
@@ -80,8 +80,7 @@ TEST(BesselJY, ZeroArgument) {
 }
 
 TEST(BesselJY, NegativeArgumentIsRefused) {
-    std::ostringstream log;
-    engine::set_output(&log);
+    engine::testing::CapturedOutput log;
     for (double x : {-0.5, -1e-200, std::nan("")}) {
         int nmax = -5;
         std::vector<double> j(3, 9.0), dj(3), y(3), dy(3);
@@ -89,7 +88,6 @@ TEST(BesselJY, NegativeArgumentIsRefused) {
         EXPECT_EQ(j[0], 9.0);
         EXPECT_EQ(nmax, -5);
     }
-    engine::set_output(nullptr);
     EXPECT_NE(log.str().find("Terminated in <LIB_BESSJY>:"), std::string::npos);
 }
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <numbers>
-#include <sstream>
 #include <vector>
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "numkernels/energy_search.h"
 
 namespace {
@@ -86,11 +86,9 @@ TEST(Ensearch, FindsTheRootOfACurvedPhase) {
 
 TEST(Ensearch, ReportsNonConvergence) {
     Recorder r{never, never_d, {}};
-    std::ostringstream log;
-    engine::set_output(&log);
+    engine::testing::CapturedOutput log;
     double eout = 0.0;
     const bool ok = ENSEARCH(-1.0, 2.0, eout, r.fn());
-    engine::set_output(nullptr);
     EXPECT_FALSE(ok);
     EXPECT_EQ(r.energies.size(), 100u);
     EXPECT_NEAR(eout, -1.0 + 100 * 0.5, 1e-9);

@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <complex>
-#include <sstream>
 #include <tuple>
 #include <vector>
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "numkernels/erf_sums.h"
 #include "numkernels/error_functions.h"
 
@@ -157,10 +157,8 @@ TEST(Serfl2, ClosedFormAtTheOrigin) {
 
 TEST(Serfl2, RefusesMoreOrdersThanItsWorkArrays) {
     std::vector<cplx> j(1003);
-    std::ostringstream log;
-    engine::set_output(&log);
+    engine::testing::CapturedOutput log;
     EXPECT_THROW(SERFL2(j, 1001, 1.0, 1.0, -0.5), engine::RunStop);
-    engine::set_output(nullptr);
     EXPECT_EQ(log.str().substr(0, 22), "Terminated in <SERFL2>");
 }
 

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "numkernels/muffin_tin.h"
 
 namespace {
@@ -58,10 +58,8 @@ TEST(Blowmts, NeighboursAcrossTheCellBoundary) {
 TEST(Blowmts, StopsAfterAHundredPasses) {
     // In a cell of edge 1e11 no ratio falls below the starting 1e10, so no
     // sphere ever touches another.
-    std::ostringstream log;
-    engine::set_output(&log);
+    engine::testing::CapturedOutput log;
     EXPECT_THROW(grow({1.0, 1.5}, {0, 0, 0, 5e10, 3e10, 2e10}, 1e11), engine::RunStop);
-    engine::set_output(nullptr);
     const std::string out = log.str();
     EXPECT_EQ(out.rfind("Terminated in <BLOWMTS>:\nInfinite looping detected in the subroutine.\n"
                         "Passed parameters are\n Natom =            2\n Wr(iatom) =", 0),

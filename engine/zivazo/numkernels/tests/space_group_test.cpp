@@ -3,28 +3,23 @@
 #include <array>
 #include <cmath>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "harmonics/rotation_data.h"
 #include "kernels/specfun.h"
 #include "numkernels/space_group.h"
 
 namespace {
 
+// Engine output of the set-up steps goes to a buffer during a test.
+using engine::testing::CapturedOutput;
 using numkernels::cplx;
 using numkernels::GROUPS;
 using numkernels::GRP_FINDPOS;
 using numkernels::MAKEGRP_AUX;
 using numkernels::SpaceGroup;
-
-// Engine output of the set-up steps goes to a buffer during a test.
-struct QuietOutput {
-    std::ostringstream log;
-    QuietOutput() { engine::set_output(&log); }
-    ~QuietOutput() { engine::set_output(nullptr); }
-};
 
 struct Crystal {
     std::array<double, 9> a{};
@@ -96,7 +91,7 @@ void expect_group_table(const SpaceGroup& g, int natom) {
 }
 
 TEST(Groups, OneAtomInASimpleCubicCell) {
-    QuietOutput quiet;
+    CapturedOutput quiet;
     for (std::array<double, 3> o : {std::array<double, 3>{0, 0, 0}, {0.3, 0.1, 0.2}}) {
         auto rot = rotation_data();
         Crystal c = cubic(1.7, {o[0], o[1], o[2]}, {1});
@@ -121,7 +116,7 @@ TEST(Groups, OneAtomInASimpleCubicCell) {
 TEST(Groups, DoubledCellGivesTwoElementsPerRotation) {
     // Simple cubic of edge 1 described in a 2 x 1 x 1 cell: the rotations that
     // keep the tetragonal cell (16) each come with the translations 0 and a1/2.
-    QuietOutput quiet;
+    CapturedOutput quiet;
     auto rot = rotation_data();
     Crystal c = cubic(1.0, {0, 0, 0, 1.0, 0, 0}, {1, 1});
     c.a = {2, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -141,7 +136,7 @@ TEST(Groups, DoubledCellGivesTwoElementsPerRotation) {
 
 TEST(Groups, AtomsOfOtherClassesAreNeverImages) {
     // CsCl: two classes, the body centre is not a translation of the group.
-    QuietOutput quiet;
+    CapturedOutput quiet;
     auto rot = rotation_data();
     Crystal c = cubic(1.0, {0, 0, 0, 0.5, 0.5, 0.5}, {1, 2});
     c.nsort = 2;
@@ -161,7 +156,7 @@ TEST(Groups, AtomsOfOtherClassesAreNeverImages) {
 }
 
 TEST(Groups, SpinOrbitKeepsTheMagnetisationAxis) {
-    QuietOutput quiet;
+    CapturedOutput quiet;
     auto rot = rotation_data();
     Crystal c = cubic(1.0, {0, 0, 0}, {1});
     c.axmag = {0, 0, 1};
@@ -196,7 +191,7 @@ TEST(Groups, SpinOrbitKeepsTheMagnetisationAxis) {
 TEST(Groups, InconsistentSpinSelectionStops) {
     // A spin matrix that keeps the z axis within the 1e-4 test but is not
     // diagonal in its frame beyond 1e-5.
-    QuietOutput quiet;
+    CapturedOutput quiet;
     auto rot = rotation_data();
     harmonics::WIGMAT(rot, 2, 'C');
     auto us = rot.uspin(1);

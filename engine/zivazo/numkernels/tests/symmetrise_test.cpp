@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
 #include "numkernels/space_group.h"
@@ -13,18 +13,14 @@
 
 namespace {
 
+// Engine output of the set-up steps goes to a buffer during a test.
+using engine::testing::CapturedOutput;
 using harmonics::lblock_index;
 using numkernels::cplx;
 using numkernels::LocalMatrixShape;
 using numkernels::SpaceGroup;
 using numkernels::VUR_BLKACC1;
 using numkernels::VUR_BLKACC2;
-
-struct QuietOutput {
-    std::ostringstream log;
-    QuietOutput() { engine::set_output(&log); }
-    ~QuietOutput() { engine::set_output(nullptr); }
-};
 
 // Two equivalent atoms (bcc in a simple cubic cell) or one atom, the cubic
 // table, shells up to l = 2 with l = 1 and l = 2 correlated on every atom.
@@ -71,7 +67,7 @@ double distance(const std::vector<cplx>& x, const std::vector<cplx>& y) {
 }
 
 TEST(Symmetrise, CubicSiteMakesThePShellIsotropicAndSplitsTheDShell) {
-    QuietOutput quiet;
+    CapturedOutput quiet;
     const GroupSite s(1, 1, 1);
     ASSERT_EQ(s.group.NGRP, 48);
     const auto out = s.sym1(s.sample(0.3));
@@ -92,7 +88,7 @@ TEST(Symmetrise, CubicSiteMakesThePShellIsotropicAndSplitsTheDShell) {
 }
 
 TEST(Symmetrise, IsAProjectionWithEquivalentAtomsAlike) {
-    QuietOutput quiet;
+    CapturedOutput quiet;
     for (auto [nspin, norbs] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
         const GroupSite s(2, nspin, norbs);
         ASSERT_EQ(s.group.NGRP, 96);
@@ -125,7 +121,7 @@ TEST(Symmetrise, RotatedSitesGetRotatedMatrices) {
     // (0,0,1/2): each has its four-fold axis along its own direction, and the
     // three-fold rotations carry one site's matrix to the others.  Pairing a
     // rotation with the wrong atom permutation would put the axes elsewhere.
-    QuietOutput quiet;
+    CapturedOutput quiet;
     harmonics::RotationData rot;
     rot.lrotg = 2;
     harmonics::WIGMAT(rot, 2, 'C');
@@ -170,7 +166,7 @@ TEST(Symmetrise, RotatedSitesGetRotatedMatrices) {
 }
 
 TEST(Symmetrise, IdentityGroupScalesCorrelatedShellsOnly) {
-    QuietOutput quiet;
+    CapturedOutput quiet;
     GroupSite s(1, 2, 1);
     // Keep only the identity element.
     s.group.NGRP = 1;
@@ -192,7 +188,7 @@ TEST(Symmetrise, IdentityGroupScalesCorrelatedShellsOnly) {
 }
 
 TEST(Symmetrise, SpinRotationsCoupleTheSpinBlocks) {
-    QuietOutput quiet;
+    CapturedOutput quiet;
     const GroupSite s(1, 2, 2);
     ASSERT_EQ(s.group.NGRP, 48);
     auto a = std::vector<cplx>(s.shape.size(), 0.0);
@@ -218,7 +214,7 @@ TEST(Symmetrise, SpinRotationsCoupleTheSpinBlocks) {
 }
 
 TEST(Symmetrise, ConjugatedTwinAndRefusals) {
-    QuietOutput quiet;
+    CapturedOutput quiet;
     const GroupSite s(2, 2, 2);
     auto a = s.sample(0.9);
     auto ca = a;

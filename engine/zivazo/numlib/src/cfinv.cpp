@@ -1,6 +1,7 @@
 #include "numlib/cfinv.h"
 
 #include "engine/run_stop.h"
+#include "eispack_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,18 +14,7 @@ namespace {
 
 constexpr int kRecordBase = 4096;
 
-// Column-major view with indices from 1.
-class ColumnMajor {
-public:
-    ColumnMajor(std::span<cplx> a, int lda) : a_(a), lda_(static_cast<std::size_t>(lda)) {}
-    cplx& operator()(int i, int k) const {
-        return a_[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(k - 1) * lda_];
-    }
-
-private:
-    std::span<cplx> a_;
-    std::size_t lda_;
-};
+using ColumnMajor = detail::ColumnMajor1<cplx>;
 
 double pivot_measure(cplx z) { return std::max(std::abs(z.real()), std::abs(z.imag())); }
 

@@ -22,6 +22,42 @@ auto one_based(std::span<T> s) {
     return [s](int i) -> T& { return s[static_cast<std::size_t>(i - 1)]; };
 }
 
+// One implicit QL sweep on rows l..m, shifted from p = d(l): the plane
+// rotations run from row m-1 up to l, and `rotate(i, s, c)` is told of each
+// one after it has acted on d and e (IMTQL2 applies it to its eigenvectors).
+// An off-diagonal element that underflows to zero ends the sweep there; the
+// caller's next convergence test then splits the matrix at it.
+template <typename Diagonal, typename OffDiagonal, typename Rotate>
+void implicit_ql_sweep(Diagonal& d, OffDiagonal& e, int l, int m, double p, Rotate&& rotate) {
+    double g = (d(l + 1) - p) / (2.0 * e(l));
+    double r = modulus(g, 1.0);
+    g = d(m) - p + e(l) / (g + std::copysign(r, g));
+    double s = 1.0, c = 1.0;
+    p = 0.0;
+    for (int i = m - 1; i >= l; --i) {
+        const double f = s * e(i);
+        const double b = c * e(i);
+        r = modulus(f, g);
+        e(i + 1) = r;
+        if (r == 0.0) {
+            d(i + 1) -= p;
+            e(m) = 0.0;
+            return;
+        }
+        s = f / r;
+        c = g / r;
+        g = d(i + 1) - p;
+        r = (d(i) - g) * s + 2.0 * c * b;
+        p = s * r;
+        d(i + 1) = g + p;
+        g = c * r - b;
+        rotate(i, s, c);
+    }
+    d(l) -= p;
+    e(l) = g;
+    e(m) = 0.0;
+}
+
 }  // namespace
 
 int EIG_IMTQLV(int n, std::span<const double> d_in, std::span<const double> e_in,
@@ -71,38 +107,7 @@ int EIG_IMTQLV(int n, std::span<const double> d_in, std::span<const double> e_in
             if (m == l) break;
             if (j == kMaxIterations) return l;
             ++j;
-            double g = (W(l + 1) - p) / (2.0 * RV1(l));
-            double r = modulus(g, 1.0);
-            g = W(m) - p + RV1(l) / (g + std::copysign(r, g));
-            double s = 1.0, c = 1.0;
-            p = 0.0;
-            bool underflow = false;
-            int i = m - 1;
-            for (; i >= l; --i) {
-                const double f = s * RV1(i);
-                const double b = c * RV1(i);
-                r = modulus(f, g);
-                RV1(i + 1) = r;
-                if (r == 0.0) {
-                    underflow = true;
-                    break;
-                }
-                s = f / r;
-                c = g / r;
-                g = W(i + 1) - p;
-                r = (W(i) - g) * s + 2.0 * c * b;
-                p = s * r;
-                W(i + 1) = g + p;
-                g = c * r - b;
-            }
-            if (underflow) {
-                W(i + 1) -= p;
-                RV1(m) = 0.0;
-                continue;
-            }
-            W(l) -= p;
-            RV1(l) = g;
-            RV1(m) = 0.0;
+            implicit_ql_sweep(W, RV1, l, m, p, [](int, double, double) {});
         }
         // Insert the new eigenvalue into the ascending list found so far.
         int i = l;
@@ -140,29 +145,7 @@ int EIG_IMTQL2(int n, std::span<double> d_in, std::span<double> e_in, std::span<
             if (m == l) break;
             if (j == kMaxIterations) return l;
             ++j;
-            double g = (D(l + 1) - p) / (2.0 * E(l));
-            double r = modulus(g, 1.0);
-            g = D(m) - p + E(l) / (g + std::copysign(r, g));
-            double s = 1.0, c = 1.0;
-            p = 0.0;
-            bool underflow = false;
-            int i = m - 1;
-            for (; i >= l; --i) {
-                const double f = s * E(i);
-                const double b = c * E(i);
-                r = modulus(f, g);
-                E(i + 1) = r;
-                if (r == 0.0) {
-                    underflow = true;
-                    break;
-                }
-                s = f / r;
-                c = g / r;
-                g = D(i + 1) - p;
-                r = (D(i) - g) * s + 2.0 * c * b;
-                p = s * r;
-                D(i + 1) = g + p;
-                g = c * r - b;
+            implicit_ql_sweep(D, E, l, m, p, [&](int i, double s, double c) {
                 double* zi = column(i);
                 double* zi1 = column(i + 1);
                 for (std::size_t k = 0; k < nn; ++k) {
@@ -170,15 +153,7 @@ int EIG_IMTQL2(int n, std::span<double> d_in, std::span<double> e_in, std::span<
                     zi1[k] = s * zi[k] + c * fk;
                     zi[k] = c * zi[k] - s * fk;
                 }
-            }
-            if (underflow) {
-                D(i + 1) -= p;
-                E(m) = 0.0;
-                continue;
-            }
-            D(l) -= p;
-            E(l) = g;
-            E(m) = 0.0;
+            });
         }
     }
     // Selection sort of the eigenpairs, ascending.

@@ -9,11 +9,11 @@
 #include "numlib/eigen_herm.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "matrix_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
@@ -21,11 +21,7 @@ namespace {
 using namespace numlib_test;
 using numlib::CMPEIG1A;
 
-struct CapturedOutput {
-    std::ostringstream text;
-    CapturedOutput() { engine::set_output(&text); }
-    ~CapturedOutput() { engine::set_output(nullptr); }
-};
+using engine::testing::CapturedOutput;
 
 struct Result {
     CMatrix left;   // hmat on return: left eigenvectors transposed
@@ -69,7 +65,7 @@ TEST(Cmpeig1a, NonHermitianPairGivesTheResolventThroughRightAndLeftVectors) {
     CapturedOutput out;
     const Result r = solve(h, o, n, 1, 1, 1, 1, 1e-9);
     ASSERT_EQ(r.ierr, 0);
-    EXPECT_EQ(out.text.str(), "") << "the residual checks found nothing";
+    EXPECT_EQ(out.str(), "") << "the residual checks found nothing";
 
     // Sorted by real part; each chosen eigenvalue found.
     for (std::size_t k = 1; k < n; ++k) EXPECT_LE(r.eig[k - 1].real(), r.eig[k].real());
@@ -205,7 +201,7 @@ TEST(Cmpeig1a, StopsOnABadBlockCountAndOnAnIndefiniteOverlap) {
     } catch (const engine::RunStop& stop) {
         EXPECT_EQ(stop.message(), "<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
     }
-    EXPECT_EQ(out.text.str(), "<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED\n");
+    EXPECT_EQ(out.str(), "<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED\n");
     EXPECT_EQ(trace.total_mb, 0.0) << "the work storage is given back on the stop";
     EXPECT_EQ(trace.peak_name, "<CMPEIG1A> Subroutine");
 }
@@ -214,14 +210,9 @@ TEST(Cmpeig1a, ZeroToleranceReportsEveryResidual) {
     const HermitianPair p = hermitian_pair({1.0, 2.0}, 2.0, 61u);
     CapturedOutput out;
     solve(p.h, p.o, 2, 1, 1, 1, 1, 0.0);
-    std::istringstream lines(out.text.str());
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line)) {
-        EXPECT_EQ(line.rfind(" <CMPEIG1A>: WRONG EIGENVECTORS:", 0), 0u) << line;
-        ++count;
-    }
-    EXPECT_EQ(count, 8) << "right and left residuals, 2 x 2 each";
+    const auto lines = out.lines();
+    for (const auto& line : lines) EXPECT_EQ(line.rfind(" <CMPEIG1A>: WRONG EIGENVECTORS:", 0), 0u) << line;
+    EXPECT_EQ(lines.size(), 8u) << "right and left residuals, 2 x 2 each";
 }
 
 }  // namespace

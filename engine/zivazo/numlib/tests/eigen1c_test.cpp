@@ -7,13 +7,13 @@
 #include "numlib/eigen_herm_stages.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "matrix_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -22,19 +22,7 @@ namespace {
 using namespace numlib_test;
 using numlib::LIB_EIGEN1C;
 
-struct CapturedOutput {
-    std::ostringstream text;
-    CapturedOutput() { engine::set_output(&text); }
-    ~CapturedOutput() { engine::set_output(nullptr); }
-    int lines_containing(const std::string& what) const {
-        std::istringstream in(text.str());
-        std::string line;
-        int count = 0;
-        while (std::getline(in, line))
-            if (line.find(what) != std::string::npos) ++count;
-        return count;
-    }
-};
+using engine::testing::CapturedOutput;
 
 struct Solution {
     std::vector<double> e;
@@ -251,7 +239,7 @@ TEST(LibEigen1c, ChecksAreSilentForAGoodSolutionAndReportEveryQuantityAtZeroTole
         CapturedOutput out;
         CMatrix h = p.h, o = p.o;
         ASSERT_EQ(LIB_EIGEN1C(3, h, o, e, 1, 1, 1, fallbk, 1, 1e-7), 0);
-        EXPECT_EQ(out.text.str(), "");
+        EXPECT_EQ(out.str(), "");
     }
     {
         CapturedOutput out;

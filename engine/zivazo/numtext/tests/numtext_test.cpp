@@ -1,11 +1,11 @@
 #include "numtext/numtext.h"
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "kernels/list_directed.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
@@ -121,12 +121,6 @@ TEST(EngineIntegerText, LeftJustifiedAndZeroFilledForms) {
     EXPECT_EQ(len, -5);
 }
 
-struct Captured {
-    std::ostringstream text;
-    Captured() { engine::set_output(&text); }
-    ~Captured() { engine::set_output(nullptr); }
-};
-
 TEST(EngineTextStops, LimitsEndTheRunThroughTheOrderlyStop) {
     std::string text;
     int len = 0;
@@ -140,9 +134,9 @@ TEST(EngineTextStops, LimitsEndTheRunThroughTheOrderlyStop) {
     zivazo::INT_TO_CHAR(-7, text, 10, len);
     EXPECT_EQ(text.substr(0, len), "-7");
 
-    Captured out;
+    engine::testing::CapturedOutput out;
     EXPECT_THROW(zivazo::REL_TO_CHAR(1.0, text, 7, len), engine::RunStop);
-    EXPECT_EQ(out.text.str(),
+    EXPECT_EQ(out.str(),
               "Terminated in <REL_TO_CHAR>:\nCharacter lenght 7 passed to this subroutine\n"
               "is too small. Minimum allowed value is 8\n");
     zivazo::REL_TO_CHAR(1e-10, text, 8, len);  // threshold 1e-14: not cut

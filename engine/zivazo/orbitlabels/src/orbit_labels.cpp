@@ -1,6 +1,7 @@
 #include "orbitlabels/orbit_labels.h"
 
 #include "engine/run_stop.h"
+#include "keyinput/records.h"
 #include "kernels/charconv.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
@@ -25,13 +26,6 @@ void blank_to(std::string& lab, int len) {
 void put(std::string& lab, std::size_t col, std::string_view text) {
     if (lab.size() < col + text.size()) lab.resize(col + text.size(), ' ');
     lab.replace(col, text.size(), text);
-}
-
-std::string squeezed(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out += c;
-    return out;
 }
 
 std::string lowered(std::string text) {
@@ -124,7 +118,7 @@ void SET_STATE(std::string& LAB, int LEN, std::string_view SORT, int IATOM, int 
     put(LAB, p + 2, kernels::format_I(N, 1));
     if (L >= 0 && L <= 3) put(LAB, p + 3, kShellLetters.substr(static_cast<std::size_t>(L), 1));
     if (M == -100) return;
-    std::string name = squeezed(component_name(names, M, ISPIN, L, IREPR)).substr(0, 10);
+    std::string name = without_blanks(component_name(names, M, ISPIN, L, IREPR)).substr(0, 10);
     put(LAB, p + 4, "{" + name + "}");
 }
 
@@ -191,9 +185,9 @@ void GET_STATE(std::string& LAB, int LEN, int& IATOM, int& ISPIN, int& N, int& L
     if (open == std::string::npos) return;
     std::size_t close = LAB.substr(0, len).find('}', open + 1);
     if (close == std::string::npos) close = len;
-    const std::string name = squeezed(LAB.substr(open + 1, std::min<std::size_t>(close - open - 1, 10)));
+    const std::string name = without_blanks(LAB.substr(open + 1, std::min<std::size_t>(close - open - 1, 10)));
     auto matches = [&](int m, int spin) {
-        std::string table = squeezed(component_name(names, m, spin, L, IREPR));
+        std::string table = without_blanks(component_name(names, m, spin, L, IREPR));
         if (IREPR == 4) table = lowered(table);
         return table == name;
     };

@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
+#include "keyinput/records.h"
 #include "runcontrol/run_clock.h"
 
 #include <filesystem>
@@ -39,12 +40,6 @@ std::string read_control_line(RunState& run, std::string_view prompt, std::strin
     return line;
 }
 
-std::string first_columns(const std::string& line) {
-    std::string out = line.substr(0, std::min<std::size_t>(line.size(), NAME_LENGTH));
-    out.resize(NAME_LENGTH, ' ');
-    return out;
-}
-
 }  // namespace
 
 void VEKINP(RunState& run) {
@@ -70,8 +65,8 @@ void VEKINP(RunState& run) {
         refuse({"Project string is longer than 130 characters:", squeezed});
     run.project = squeezed;
 
-    run.INPINFO = first_columns(read_control_line(run, "INPINFO? ", "INPINFO"));
-    run.RUNMODE = first_columns(read_control_line(run, "RUNMODE? ", "RUNMODE"));
+    run.INPINFO = padded(read_control_line(run, "INPINFO? ", "INPINFO"), NAME_LENGTH);
+    run.RUNMODE = padded(read_control_line(run, "RUNMODE? ", "RUNMODE"), NAME_LENGTH);
 }
 
 }  // namespace zivazo

@@ -1,18 +1,13 @@
 #include "runcontrol/file_table.h"
 
+#include "keyinput/records.h"
+
 #include <cctype>
 #include <charconv>
 
 namespace zivazo {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    auto last = s.find_last_not_of(' ');
-    return std::string(s.substr(first, last - first + 1));
-}
 
 const char* const kElements[] = {
     "e ", "h ", "he", "li", "be", "b ", "c ", "n ", "o ", "f ", "ne", "na", "mg", "al", "si",

@@ -1,6 +1,7 @@
 #include "runcontrol/mode_choice.h"
 
 #include "kernels/charconv.h"
+#include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 
 #include <algorithm>
@@ -22,17 +23,11 @@ struct FileCodeMode {
 constexpr std::array<FileCodeMode, 7> kModeFiles = {{
     {"mdl", 1}, {"ini", 2}, {"rat", 3}, {"sup", 6}, {"qmc", 7}, {"ihi", 8}, {"flo", 9}}};
 
-std::string fixed(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, std::min(text.size(), width)));
-    out.resize(width, ' ');
-    return out;
-}
-
 }  // namespace
 
 int choose_run_mode(std::string& RUNMODE, std::string_view INPINFO, int code_length) {
     const int width = std::max<int>(NAME_LENGTH, static_cast<int>(RUNMODE.size()));
-    std::string copy = fixed(RUNMODE, width);
+    std::string copy = padded(RUNMODE, width);
     kernels::SQUEEZE_BLANKS(copy, width);
     kernels::LOWER_CASE(copy, width);
 
@@ -47,7 +42,7 @@ int choose_run_mode(std::string& RUNMODE, std::string_view INPINFO, int code_len
     if (mode != -1) return mode;
 
     const int info_width = std::max<int>(NAME_LENGTH, static_cast<int>(INPINFO.size()));
-    std::string info = fixed(INPINFO, info_width);
+    std::string info = padded(INPINFO, info_width);
     kernels::LOWER_CASE(info, info_width);
     kernels::SQUEEZE_BLANKS(info, info_width);
     for (const auto& [code, code_mode] : kModeFiles) {

@@ -3,6 +3,7 @@
 // private temporary folder.
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "runcontrol/run_state.h"
 
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace zivazo::testing {
 
 struct RunFixture {
     std::filesystem::path dir;
-    std::ostringstream out;
+    engine::testing::CapturedOutput out;
     std::istringstream terminal;
     RunState run;
 
@@ -27,13 +28,11 @@ struct RunFixture {
         dir = std::filesystem::temp_directory_path() /
               ("runcontrol_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
         std::filesystem::create_directories(dir);
-        engine::set_output(&out);
         SET_DEFAULTS(run.files);
         run.files.ABORT_NAME = path("case.abr");
         run.terminal = &terminal;
     }
     ~RunFixture() {
-        engine::set_output(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -52,12 +51,7 @@ struct RunFixture {
         run.files.CONTROL_NAME = path("case.ctr");
         run.files.INPUT_UNIT = 100;
     }
-    std::vector<std::string> lines() const {
-        std::vector<std::string> result;
-        std::istringstream in(out.str());
-        for (std::string line; std::getline(in, line);) result.push_back(line);
-        return result;
-    }
+    std::vector<std::string> lines() const { return out.lines(); }
 };
 
 // Runs work and returns the stop it ended with, if any.

@@ -47,11 +47,7 @@ private:
 };
 
 // A value word, left-justified in 10 columns.
-std::string word(std::string_view w) {
-    std::string text(w.substr(0, std::min<std::size_t>(w.size(), 10)));
-    text.resize(10, ' ');
-    return text;
-}
+std::string word(std::string_view w) { return padded(w, 10); }
 
 std::string pick(int code, std::initializer_list<std::string_view> words) {
     if (code < 0 || code >= static_cast<int>(words.size())) return word("");

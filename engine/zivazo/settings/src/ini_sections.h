@@ -18,21 +18,6 @@ namespace zivazo {
 
 inline constexpr double SMALL = 1.0e-10;
 
-// A label as the files carry it: exactly 40 characters.
-std::string label40(std::string_view text);
-
-// The section of `records` that begins at the first record holding `head`
-// and runs to the record before the next record holding `mark` (where
-// `exclude` does not also stand).  The returned section's records reach to
-// the end of `records`, so rebuilt items land in the caller's image.
-Section locate(std::span<Record> records, std::string_view head, std::string_view mark,
-               std::string_view exclude = "ok");
-
-// Steps 1-3 of the section reader pattern: the header record loses its old
-// label and carries `label` behind its ">" when that stands at column 50 or
-// earlier.
-void put_header_label(Section& s, std::string_view label);
-
 // A word item: the buffer is preset with `preset`, read as 10 characters,
 // then folded to lower case with every blank removed.
 std::string read_word(Section& s, std::string_view key, std::string_view preset,
@@ -42,9 +27,6 @@ std::string read_word(Section& s, std::string_view key, std::string_view preset,
 // order and the last match wins.  `none` when nothing matches.
 int match_word(std::string_view word, std::initializer_list<std::pair<std::string_view, int>> table,
                int none);
-
-// The text without its leading and trailing blanks.
-std::string trimmed(std::string_view text);
 
 // The nearest integer, halves away from zero (the element of a nuclear
 // charge, the divisions of a derived mesh).

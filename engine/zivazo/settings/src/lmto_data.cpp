@@ -72,7 +72,7 @@ void INI_READCONF(const RunState& run, IniSettings& ini) {
     for (auto& sort : ini.sorts) {
         sort.conf.clear();
         std::vector<Record> image = load_lmto_file(run.files, sort.znuc);
-        const Section block = locate(std::span<Record>(image), "<subsection=conf", "<subsection=");
+        const Section block = open_section(image, "<subsection=conf", "<subsection=", "ok");
         // The record right after the header is a column heading, not a level.
         for (int r = 2; r < block.nsec; ++r) {
             ConfLevel level;

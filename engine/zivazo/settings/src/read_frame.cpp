@@ -138,32 +138,31 @@ void READINI(RunState& run, IniSettings& ini) {
     ini.trace = header_flag(image[0], "trace=true");
     run.trace = ini.trace;
 
-    std::span<Record> all(image);
     {
-        Section s = locate(all, "<section=head", "<section=");
+        Section s = open_section(image, "head");
         read_head(s, ini);
     }
     {
-        Section s = locate(all, "<section=ctrl", "<section=");
+        Section s = open_section(image, "ctrl");
         read_ctrl(s, ini);
     }
     {
-        Section s = locate(all, "<section=exch", "<section=");
+        Section s = open_section(image, "exch");
         read_exch(s, ini);
     }
     {
-        Section s = locate(all, "<section=iter", "<section=");
+        Section s = open_section(image, "iter");
         read_iter(s, ini);
     }
     {
-        Section s = locate(all, "<section=main", "<section=");
+        Section s = open_section(image, "main");
         read_main(s, ini);
     }
     read_sorts(image, run, ini);
     INI_READCONF(run, ini);
     INI_READPANELS(image, run, ini);
     {
-        Section s = locate(all, "<section=ffts", "<section=");
+        Section s = open_section(image, "ffts");
         read_ffts(s, ini);
     }
     run.lift = ini.lift;

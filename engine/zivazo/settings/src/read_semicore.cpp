@@ -109,7 +109,7 @@ void read_semicore(std::vector<Record>& image, const RunState& run, IniSettings&
     for (auto& sort : ini.sorts) {
         Section section = next_sort_section(block);
         const auto n = std::min<std::size_t>(static_cast<std::size_t>(section.nsec), section.sect.size());
-        Section sub = locate(section.sect.first(n), "<subsection=semi", "<");
+        Section sub = open_section(section.sect.first(n), "<subsection=semi", "<", "ok");
         read_sort_semicore(sub, run, sort);
     }
 

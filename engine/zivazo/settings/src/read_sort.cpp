@@ -35,9 +35,7 @@ void read_axis(Section& s, std::string_view key, std::string_view label, int nor
     std::string text = "0,0,1";
     text.resize(40, ' ');
     const ItemFlags f = READ_CHAR(s, key, text, 40, label40(label), ItemMode::update);
-    std::string squeezed;
-    for (char c : text)
-        if (c != ' ') squeezed += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string squeezed = lower_without_blanks(text);
     if (f.set && !squeezed.empty()) {
         CALC(squeezed, std::span<double>(axis));
         const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);

@@ -136,7 +136,7 @@ void read_valence(std::vector<Record>& image, const RunState& run, IniSettings& 
         SortSettings& sort = ini.sorts[static_cast<std::size_t>(s)];
         Section section = next_sort_section(block);
         const auto n = std::min<std::size_t>(static_cast<std::size_t>(section.nsec), section.sect.size());
-        Section sub = locate(section.sect.first(n), "<subsection=lmto", "<");
+        Section sub = open_section(section.sect.first(n), "<subsection=lmto", "<", "ok");
         put_header_label(sub, "! Valence states:");
         std::vector<Record> file_image = load_lmto_file(run.files, sort.znuc);
         Section file = whole_file_section(file_image);

@@ -34,7 +34,7 @@ void UPDATEINI(const IniSettings& ini) {
         }
     }
 
-    Section s = locate(std::span<Record>(image), "<section=ffts", "<section=");
+    Section s = open_section(image, "ffts");
     // The file's numbers are read into copies: the run's meshes stay as they are.
     std::array<int, 3> ndiv = ini.ndiv;
     READ_CHAR(s, "ndiv(:)", std::span<int>(ndiv), label40("! Tetrahedron mesh"), ItemMode::update);

@@ -27,10 +27,10 @@ protected:
     void SetUp() override {
         r.write_ini(iron_ini());
         r.read_ok();
-        r.log.str("");
+        r.log.clear();
     }
     std::string echo() {
-        r.log.str("");
+        r.log.clear();
         ECHO_INIFILE(r.run, r.ini);
         return r.log.str();
     }

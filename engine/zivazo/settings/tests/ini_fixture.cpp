@@ -1,5 +1,7 @@
 #include "ini_fixture.h"
 
+#include "engine/testing/read_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,11 +21,9 @@ IniRun::IniRun(std::string atomic_dir) {
     run.project = (dir / "case").string();
     run.INPINFO = "ini str";
     run.INPINFO.resize(NAME_LENGTH, ' ');
-    engine::set_output(&log);
 }
 
 IniRun::~IniRun() {
-    engine::set_output(nullptr);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
@@ -44,12 +44,7 @@ void IniRun::write_file(const std::string& path, const std::string& text) {
     out << text;
 }
 
-std::string IniRun::read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string IniRun::read_file(const std::string& path) { return engine::testing::read_file(path); }
 
 std::string patched(std::string base, std::initializer_list<std::pair<std::string, std::string>> edits) {
     for (const auto& [find, replace] : edits) {

@@ -3,6 +3,7 @@
 // default LMTO data files; the run log is captured.
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 #include "runcontrol/run_state.h"
 #include "settings/readini.h"
 
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <initializer_list>
 #include <span>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -30,7 +30,7 @@ public:
     std::filesystem::path dir;
     RunState run;
     IniSettings ini;
-    std::ostringstream log;
+    engine::testing::CapturedOutput log;  // the run log, for the fixture's lifetime
 
     std::string ini_path() const { return run.project + ".ini"; }
     void write(const std::string& name, const std::string& text) const;  // relative to dir

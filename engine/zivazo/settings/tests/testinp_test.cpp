@@ -53,7 +53,7 @@ TEST(Testinp, RelativismWarningAndTinyCharges) {
         << r.log.str();
     EXPECT_DOUBLE_EQ(r.ini.sorts[0].zcor, 1e-12);
 
-    r.log.str("");
+    r.log.clear();
     r.ini.sorts[0].znuc = 21.0;
     TESTINP(r.ini);
     EXPECT_EQ(r.log.str().find("scalar relativism"), std::string::npos);

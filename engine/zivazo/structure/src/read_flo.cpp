@@ -60,7 +60,7 @@ void FLO_READFLO(const FloquetFiles& files, FloquetSettings& flo) {
     const bool write_back = !header_flag(records[0], "overwrite=false", true);
 
     Section s = open_section(records, "ctrl");
-    label_header(s, "! CONTROL PARAMETERS:");
+    put_header_label(s, "! CONTROL PARAMETERS:");
     READ_CHAR(s, "nfzone", flo.nfzone, label40("! # of Floquet Zones to Diagonalize"), REWRITE);
     READ_CHAR(s, "omgflo", flo.omgflo, label40("! Frequency of External Field (Ry)"), REWRITE);
 

@@ -87,7 +87,7 @@ void check_in_inpinfo(const StructureFiles& files) {
 
 void read_heds(Reading& r) {
     Section s = open_section(r.records, "heds");
-    label_header(s, "! STRUCTURE TITLE:");
+    put_header_label(s, "! STRUCTURE TITLE:");
     r.str.slabl = padded("struc", 64);
     READ_CHAR(s, "slabl", r.str.slabl, 64, label40(" "), REWRITE);
     r.str.slabl = padded(r.str.slabl, 64);
@@ -107,7 +107,7 @@ double read_angle(Section& s, std::string_view key, std::string_view label) {
 void read_ctrs(Reading& r) {
     StructureRecord& str = r.str;
     Section s = open_section(r.records, "ctrs");
-    label_header(s, "! CONTROL STRUCTURE:");
+    put_header_label(s, "! CONTROL STRUCTURE:");
     str.natom = r.settings.natom;
     READ_CHAR(s, "natom", str.natom, label40("! # of atoms"), REWRITE);
     str.btoa = 1.0;
@@ -171,7 +171,7 @@ void build_from_angles(Reading& r) {
 
 void read_tran(Reading& r) {
     Section s = open_section(r.records, "tran");
-    label_header(s, "! PRIMITIVE TRANSLATIONS:");
+    put_header_label(s, "! PRIMITIVE TRANSLATIONS:");
     if (s.nsec != 4)
         engine::stop_in("READSTR", {"Section TRAN in STRFILE " + r.name, "cannot be found. It should be present",
                                     "and describe primitive translations."});
@@ -185,7 +185,7 @@ void read_tran(Reading& r) {
 void read_bass(Reading& r) {
     const int natom = r.str.natom;
     Section s = open_section(r.records, "bass");
-    label_header(s, "! BASIS ATOMS :");
+    put_header_label(s, "! BASIS ATOMS :");
     if (s.nsec <= natom)
         engine::stop_in("READSTR", {"Section BASS in STRFILE " + r.name, "cannot be found. It should be present",
                                     "and describe basis atoms in the cell."});
@@ -197,7 +197,7 @@ void read_bass(Reading& r) {
 void read_dist(Reading& r) {
     const int natom = r.str.natom;
     Section s = open_section(r.records, "dist");
-    label_header(s, "! DISPLACEMENTS FILED:");
+    put_header_label(s, "! DISPLACEMENTS FILED:");
     r.displaced = r.positions;
     if (s.nsec < 2) return;
     // Displacements are read only from the section's own records.
@@ -214,7 +214,7 @@ void read_dist(Reading& r) {
 void read_strn(Reading& r) {
     StructureRecord& str = r.str;
     Section s = open_section(r.records, "strn");
-    label_header(s, "! STRAIN MATRIX:");
+    put_header_label(s, "! STRAIN MATRIX:");
     str.strn = IDENTITY3;
     if (s.nsec >= 2) {
         if (s.nsec < 4)
@@ -240,7 +240,7 @@ void read_strn(Reading& r) {
 void read_symm(Reading& r) {
     StructureRecord& str = r.str;
     Section s = open_section(r.records, "symm");
-    label_header(s, "! SYMMETRY GROUP:");
+    put_header_label(s, "! SYMMETRY GROUP:");
     std::string rsys(10, ' ');
     READ_CHAR(s, "rsys", rsys, 10, label40("! (C)ubic or (H)exagonal system"), REWRITE);
     rsys = folded_squeezed(padded(rsys, 10));
@@ -261,7 +261,7 @@ void read_symm(Reading& r) {
 
 void read_zone(Reading& r) {
     Section s = open_section(r.records, "zone");
-    label_header(s, "! BRILLOUIN ZONE :");
+    put_header_label(s, "! BRILLOUIN ZONE :");
     if (s.nsec < 2) {
         r.zone = {};
         if (r.str.zonemode == 1) engine::TERMINATE("<READSTR> :: ZONE SETTINGS NOT FOUND");
@@ -277,7 +277,7 @@ void read_zone(Reading& r) {
 void read_dirs(Reading& r) {
     StructureRecord& str = r.str;
     Section s = open_section(r.records, "dirs");
-    label_header(s, "! HIGH-SYMMETRY LINES:");
+    put_header_label(s, "! HIGH-SYMMETRY LINES:");
     if (s.nsec >= 2) {
         const int n = read_line_count(s.sect[1], r.name);
         if (s.nsec < 2 * n + 2)

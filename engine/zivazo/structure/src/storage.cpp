@@ -2,7 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
-#include "structure_text.h"
+#include "keyinput/records.h"
 
 #include <filesystem>
 #include <system_error>
@@ -10,9 +10,6 @@
 namespace zivazo {
 
 namespace {
-
-using structure_text::padded;
-using structure_text::trimmed;
 
 constexpr std::size_t NAME_WIDTH = 130;
 constexpr int SCRATCH_COUNT = 99;

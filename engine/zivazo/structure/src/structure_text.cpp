@@ -10,36 +10,11 @@
 
 namespace zivazo::structure_text {
 
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(' ');
-    return std::string(s.substr(first, last - first + 1));
-}
-
-std::string padded(std::string_view text, std::size_t width) {
-    std::string s(text.substr(0, std::min(text.size(), width)));
-    s.resize(width, ' ');
-    return s;
-}
-
-std::string label40(std::string_view text) { return padded(text, 40); }
-
 std::string folded_squeezed(std::string text) {
     const int n = static_cast<int>(text.size());
     kernels::LOWER_CASE(text, n);
     kernels::SQUEEZE_BLANKS(text, n);
     return text;
-}
-
-void label_header(Section& s, std::string_view label) {
-    if (!s.present() || s.sect.empty()) return;
-    Record& header = s.sect[0];
-    const auto gt = header.find('>');
-    const std::size_t p = gt == std::string::npos ? RECORD_WIDTH : gt;  // 0-based
-    if (p + 1 < RECORD_WIDTH) std::fill(header.begin() + static_cast<long>(p + 1), header.end(), ' ');
-    if (p + 1 <= 50) header.replace(p + 1, 40, label40(label));
-    if (!s.work.empty()) s.work[0] = header;
 }
 
 void section_stop(std::string_view section, const std::string& file,

@@ -11,14 +11,6 @@
 
 namespace zivazo::structure_text {
 
-// The section label of the section reader pattern: the header record is
-// blanked after its first ">" and the 40-character label written there.
-// The work copy of the section follows the header.
-void label_header(Section& s, std::string_view label);
-
-// A label padded or cut to 40 characters.
-std::string label40(std::string_view text);
-
 // Three (or six) values of a vector record: with `expressions` its first 80
 // characters go to the calculator as comma-separated expressions, otherwise
 // the record holds free-form numbers.  A record that does not supply the
@@ -36,11 +28,6 @@ std::array<char, 2> read_line_labels(const Record& rec);
 // The structure reader's stop with the lines that name the section and file.
 [[noreturn]] void section_stop(std::string_view section, const std::string& file,
                                std::initializer_list<std::string_view> lines);
-
-std::string trimmed(std::string_view s);
-
-// The text cut or padded with blanks to `width` characters.
-std::string padded(std::string_view text, std::size_t width);
 
 // The text folded to lower case with every blank removed (blank-padded to
 // its length).

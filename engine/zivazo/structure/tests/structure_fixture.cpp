@@ -1,35 +1,16 @@
 #include "structure_fixture.h"
 
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace zivazo::testing {
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
 
-Outcome capture(const std::function<void()>& call) {
-    std::ostringstream printed;
-    engine::set_output(&printed);
-    Outcome outcome;
-    try {
-        call();
-    } catch (const engine::RunStop& stop) {
-        outcome.stopped = true;
-        outcome.message = stop.message();
-    }
-    engine::set_output(nullptr);
-    outcome.printed = printed.str();
-    return outcome;
-}
+Outcome capture(const std::function<void()>& call) { return engine::testing::run_until_stop(call); }
 
 void ProjectFolder::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -3,26 +3,23 @@
 // what a run prints before it stops.
 
 #include "engine/run_stop.h"
+#include "engine/testing/read_file.h"
+#include "engine/testing/run_until_stop.h"
 #include "structure/read_str.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 
 namespace zivazo::testing {
 
-std::string read_file(const std::filesystem::path& path);
+using engine::testing::read_file;
 void write_file(const std::filesystem::path& path, const std::string& text);
 
 // The lines a call printed and the stop it ended with (if any).
-struct Outcome {
-    bool stopped = false;
-    std::string message;  // the stop's message
-    std::string printed;  // everything written on the output unit
-};
+using Outcome = engine::testing::Stopped;
 Outcome capture(const std::function<void()>& call);
 
 class ProjectFolder : public ::testing::Test {

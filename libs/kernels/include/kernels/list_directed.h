@@ -1,4 +1,5 @@
-// Free-form (list-directed) reading of numbers out of a text.
+// Free-form (list-directed) reading of numbers out of a text, and the
+// list-directed form of numbers written.
 //
 // The rules are those of Fortran list-directed input, restricted to numbers:
 //  - items are separated by blanks (tabs count as blanks), or by a comma with
@@ -49,6 +50,9 @@ public:
 
 private:
     ListStatus take_item(std::string_view& item);
+    // One item through `parse` (bool parse(std::string_view, T&)).
+    template <typename T, typename Parse>
+    ListStatus next_parsed(T& value, Parse parse);
 
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -75,5 +79,14 @@ bool read_first_complex(std::string_view text, std::complex<double>& value);
 ListStatus read_values(std::string_view text, std::span<int> values);
 ListStatus read_values(std::string_view text, std::span<double> values);
 ListStatus read_values(std::string_view text, std::span<std::complex<double>> values);
+
+// Items as a list-directed write ("WRITE(*,*)") shows them in the engines'
+// logs and free-form records: an integer right-justified in 12 columns
+// (I12), a real with 17 significant digits (G25.17), a complex value as
+// "(re,im)" with both parts in that real form.  No separating blank is
+// added; the caller writes it where its record has one.
+std::string list_directed_int(long long value);
+std::string list_directed_real(double value);
+std::string list_directed_complex(std::complex<double> value);
 
 }  // namespace kernels

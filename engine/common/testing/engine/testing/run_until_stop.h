@@ -3,6 +3,7 @@
 // report whether it ended in a RunStop, with what message and output.
 
 #include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
 
 #include <sstream>
 #include <string>
@@ -28,8 +29,7 @@ struct Stopped {
 
 template <class Work>
 Stopped run_until_stop(Work&& work) {
-    std::ostringstream out;
-    set_output(&out);
+    CapturedOutput out;
     Stopped result;
     try {
         work();
@@ -37,11 +37,7 @@ Stopped run_until_stop(Work&& work) {
         result.stopped = true;
         result.kind = stop.kind();
         result.message = stop.message();
-    } catch (...) {
-        set_output(nullptr);
-        throw;
     }
-    set_output(nullptr);
     result.printed = out.str();
     return result;
 }

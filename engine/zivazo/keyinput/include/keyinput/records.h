@@ -2,6 +2,7 @@
 // Engine input files as arrays of 150-character records, and the text
 // helpers every reader applies to them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,5 +36,20 @@ void SQUEEZE_COUNT(std::string& text, int N, int& NKEEP);
 // blanks removed unless `remove_blanks` is false, and the flag looked for at
 // the columns 1 to 80.
 bool header_flag(std::string_view record1, std::string_view flag, bool remove_blanks = true);
+
+// The small text forms of the readers and writers of these files.
+
+// The text without its leading and trailing blanks.
+std::string trimmed(std::string_view text);
+// The text cut or padded with blanks to exactly `width` characters.
+std::string padded(std::string_view text, std::size_t width);
+// A label as the files carry it behind an item or a section header: exactly
+// 40 characters.
+std::string label40(std::string_view text);
+// The text with every blank removed.
+std::string without_blanks(std::string_view text);
+// The text with every blank removed and A-Z folded to lower case (the form in
+// which word values and expressions are compared and evaluated).
+std::string lower_without_blanks(std::string_view text);
 
 }  // namespace zivazo

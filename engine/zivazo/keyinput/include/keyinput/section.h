@@ -30,11 +30,22 @@ Section open_section(std::vector<Record>& records, std::string_view name);
 Section open_section(std::vector<Record>& records, std::string_view head, std::string_view mark,
                      std::string_view excl);
 
+// The same on any run of records: `records` may be part of a larger image
+// (a block of sections, the records of a section), and the returned section's
+// records reach to the end of `records`, so rebuilt items land in the image.
+Section open_section(std::span<Record> records, std::string_view head, std::string_view mark,
+                     std::string_view excl);
+
 // The whole file as one section: repeated READ_CHAR calls for one key take
 // its occurrences in file order.
 Section whole_file_section(std::vector<Record>& records);
 
 // "<subsection=" + name, searched among the records of `parent`.
 Section open_subsection(Section& parent, std::string_view name);
+
+// The header step of every section reader: the header record is blanked
+// after its first ">" and, when that ">" stands at column 50 or earlier,
+// carries the 40-character `label` behind it; the work copy follows.
+void put_header_label(Section& s, std::string_view label);
 
 }  // namespace zivazo
