@@ -4,10 +4,10 @@
 #include "harmonics/rotation_blocks.h"
 
 #include "calc/engine_calc.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 #include "kernels/specfun.h"
-#include "numlib/mem_trace.h"
 
 #include <cmath>
 #include <new>
@@ -20,14 +20,14 @@ namespace {
 const cplx I(0.0, 1.0);
 
 void allocate_u(RotationData& d) {
-    const double mb = numlib::MemTrace::megabytes(static_cast<double>(d.nlmbg()) * MAX_GROUP_ELEMENTS * 16.0);
+    const double mb = engine::MemoryBook::megabytes(static_cast<double>(d.nlmbg()) * MAX_GROUP_ELEMENTS * 16.0);
     try {
         d.U.assign(static_cast<std::size_t>(d.nlmbg()) * MAX_GROUP_ELEMENTS, cplx(0.0));
     } catch (const std::bad_alloc&) {
         engine::stop_in("WIGMAT", {"Memory allocation problem detected from", "the system. Complex array U of the size:",
                                    ' ' + kernels::list_directed_real(mb) + " Mbyte", "cannot be allocated."});
     }
-    if (d.memory) d.memory->add(mb, "<WIGMAT> Subroutine");
+    if (d.memory) d.memory->add(mb, "WIGMAT");
 }
 
 // A table cell evaluated by the engine's calculator: the 40 characters of

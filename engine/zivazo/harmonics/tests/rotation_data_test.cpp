@@ -3,7 +3,7 @@
 
 #include "test_support.h"
 
-#include "numlib/mem_trace.h"
+#include "engine/memory_book.h"
 
 #include <gtest/gtest.h>
 
@@ -120,12 +120,12 @@ TEST(Wigmat, TheTablesAreGroupsAndTheWignerBlocksARepresentation) {
 TEST(Wigmat, OnlyTheRequestedBlocksAreBuilt) {
     RotationData d;
     d.lrotg = 2;
-    numlib::MemTrace memory;
+    engine::MemoryBook memory;
     d.memory = &memory;
     test::captured_output([&] { WIGMAT(d, 0, 'C'); });  // no l = 1 block yet: the test has nothing to compare
     EXPECT_EQ(d.U.size(), 35u * 48u);
-    EXPECT_EQ(memory.peak_name, "<WIGMAT> Subroutine");
-    EXPECT_NEAR(memory.total_mb, 35.0 * 48 * 16 / 1048576.0, 1e-15);
+    EXPECT_EQ(memory.peak_routine(), "<WIGMAT> Subroutine");
+    EXPECT_NEAR(memory.current(), 35.0 * 48 * 16 / 1048576.0, 1e-15);
     for (int g = 1; g <= 48; ++g) {
         EXPECT_NEAR(std::abs(d.u(g)[0] - 1.0), 0.0, 1e-15);
         for (std::size_t e = 1; e < 35; ++e) EXPECT_EQ(d.u(g)[e], cplx(0.0));

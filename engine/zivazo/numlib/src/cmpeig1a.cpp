@@ -232,7 +232,7 @@ void interleave_two_blocks(std::span<cplx> hmat, std::span<cplx> omat, std::span
 }  // namespace
 
 void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
-              int iblk1, int ivec, int& ierr, int icheck, double tol, MemTrace* trace) {
+              int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory) {
     const int blocks = iblk2 - iblk1 + 1;
     const std::size_t nn = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n < 0 || blocks < 1 || n % blocks != 0 || hmat.size() < nn * nn ||
@@ -243,8 +243,8 @@ void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx>
     const std::size_t nb = nn / static_cast<std::size_t>(blocks);
 
     Work work(nb);
-    const MemCharge charge(trace, MemTrace::megabytes(64.0 * static_cast<double>(nb * nb)),
-                           "<CMPEIG1A> Subroutine");
+    const double work_mb = engine::MemoryBook::megabytes(64.0 * static_cast<double>(nb * nb));
+    const engine::MemoryCharge charge(memory, work_mb, "CMPEIG1A");
 
     for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); ++b) {
         int code = 0;

@@ -70,7 +70,7 @@ void check_solution(const BlockView& h, const BlockView& o, std::span<const doub
 }  // namespace
 
 int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e, int i1, int i2,
-                int wantv, int& fallbk, int check, double tol, MemTrace* trace) {
+                int wantv, int& fallbk, int check, double tol, engine::MemoryBook* memory) {
     const int nb = i1 - i2 + 1;
     const std::size_t nn = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n < 0 || nb < 1 || n % nb != 0 || h.size() < nn * nn || o.size() < nn * nn ||
@@ -86,8 +86,8 @@ int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e
     std::vector<double> orr = detail::allocate_work<double>(big, kRoutine, "or");
     std::vector<double> z = detail::allocate_work<double>(big, kRoutine, "z ");
     std::vector<double> rwork = detail::allocate_work<double>(11 * nn, kRoutine, "rw");
-    const MemCharge charge(trace, 3.0 * MemTrace::megabytes(8.0 * static_cast<double>(big)),
-                           "<LIB_EIGEN1C> Subroutine");
+    const double work_mb = 3.0 * engine::MemoryBook::megabytes(8.0 * static_cast<double>(big));
+    const engine::MemoryCharge charge(memory, work_mb, "LIB_EIGEN1C");
 
     int result = kEigOk;
     for (std::size_t b = 0; b < static_cast<std::size_t>(nb); ++b) {
@@ -102,7 +102,7 @@ int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e
             fallbk = 1;
             copy_block(hb, m, hr);
             copy_block(ob, m, orr);
-            status = EIG_LOWDIN(static_cast<int>(m), hr, orr, eb, z, rwork, iwork, trace);
+            status = EIG_LOWDIN(static_cast<int>(m), hr, orr, eb, z, rwork, iwork, memory);
         }
         if (status == kEigNoConvergence) result = kEigNoConvergence;
         if (wantv != 0) {

@@ -56,12 +56,13 @@ cplx weight(double s) {
 
 int EIG_LOWDIN(int m, std::span<const double> hr, std::span<const double> orr,
                std::span<double> w, std::span<double> z, std::span<double> rwork,
-               std::span<int> iwork, MemTrace* trace) {
+               std::span<int> iwork, engine::MemoryBook* memory) {
     if (m < 1) return kEigOk;
     const std::size_t mm = static_cast<std::size_t>(m);
     const std::size_t m2 = mm * mm;
     // Eight matrices of the block's order live through the call.
-    const MemCharge charge(trace, 8.0 * MemTrace::megabytes(16.0 * static_cast<double>(m2)), "");
+    const double work_mb = 8.0 * engine::MemoryBook::megabytes(16.0 * static_cast<double>(m2));
+    const engine::MemoryCharge charge(memory, work_mb, "");
     int status = kEigOk;
 
     // O u = s u.

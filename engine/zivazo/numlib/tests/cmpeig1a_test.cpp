@@ -190,20 +190,20 @@ TEST(Cmpeig1a, StopsOnABadBlockCountAndOnAnIndefiniteOverlap) {
     }
     CMatrix o = identity(3);
     at(o, 3, 1, 1) = -2.0;
-    numlib::MemTrace trace;
+    engine::MemoryBook book;
     CapturedOutput out;
     try {
         CMatrix h = identity(3), om = o;
         std::vector<cplx> eig(3);
         int ierr = 0;
-        CMPEIG1A(3, h, om, eig, 1, 1, 1, ierr, 0, 1e-7, &trace);
+        CMPEIG1A(3, h, om, eig, 1, 1, 1, ierr, 0, 1e-7, &book);
         FAIL();
     } catch (const engine::RunStop& stop) {
         EXPECT_EQ(stop.message(), "<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
     }
     EXPECT_EQ(out.str(), "<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED\n");
-    EXPECT_EQ(trace.total_mb, 0.0) << "the work storage is given back on the stop";
-    EXPECT_EQ(trace.peak_name, "<CMPEIG1A> Subroutine");
+    EXPECT_EQ(book.current(), 0.0) << "the work storage is given back on the stop";
+    EXPECT_EQ(book.peak_routine(), "<CMPEIG1A> Subroutine");
 }
 
 TEST(Cmpeig1a, ZeroToleranceReportsEveryResidual) {

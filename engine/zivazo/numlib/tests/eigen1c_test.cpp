@@ -252,17 +252,17 @@ TEST(LibEigen1c, ChecksAreSilentForAGoodSolutionAndReportEveryQuantityAtZeroTole
 }
 
 TEST(LibEigen1c, WorkStorageIsCountedAndGivenBack) {
-    numlib::MemTrace trace;
-    trace.peak_mb = 0.001;
-    trace.peak_name = "<EARLIER> Subroutine";
+    engine::MemoryBook book;
+    book.add(0.001, "EARLIER");  // a small earlier peak that the solver's work storage passes
+    book.release(0.001);
     const HermitianPair p = hermitian_pair(spread(32, -1.0, 1.0), 2.0, 9u);
     CMatrix h = p.h, o = p.o;
     std::vector<double> e(32);
     int fallbk = 0;
-    ASSERT_EQ(LIB_EIGEN1C(32, h, o, e, 1, 1, 1, fallbk, 0, 1e-7, &trace), 0);
-    EXPECT_EQ(trace.total_mb, 0.0);
-    EXPECT_DOUBLE_EQ(trace.peak_mb, 3.0 * 2.0 * 32 * 32 * 8 / 1048576.0);
-    EXPECT_EQ(trace.peak_name, "<LIB_EIGEN1C> Subroutine");
+    ASSERT_EQ(LIB_EIGEN1C(32, h, o, e, 1, 1, 1, fallbk, 0, 1e-7, &book), 0);
+    EXPECT_EQ(book.current(), 0.0);
+    EXPECT_DOUBLE_EQ(book.peak(), 3.0 * 2.0 * 32 * 32 * 8 / 1048576.0);
+    EXPECT_EQ(book.peak_routine(), "<LIB_EIGEN1C> Subroutine");
 }
 
 // The second-difference matrix tridiag(-1, 2, -1) of order n has the

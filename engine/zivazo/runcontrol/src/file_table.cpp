@@ -48,9 +48,7 @@ void SET_DEFAULTS(EngineFileTable& t) {
     t.INPUT_UNIT = 5;
     t.TERMINAL_UNIT = 5;
     t.CODE_LENGTH = 3;
-    t.CUR_MEMORY = 0.0;
-    t.MAX_MEMORY = 0.0;
-    t.peak_routine.clear();
+    t.memory = engine::MemoryBook{};
     t.ZERO_LIMIT = compute_zero_limit();
     t.element_sizes = {4, 8, 4, 16};
     t.spin_labels = {"up", "dn"};

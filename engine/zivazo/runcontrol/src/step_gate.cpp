@@ -95,8 +95,8 @@ std::string step_line(std::string_view step, std::string_view word, double cpu, 
 void print_step_line(RunState& run, std::string_view step, bool finished) {
     double cpu = 0.0;
     LIB_CPUTIME(cpu);
-    print_line(run, step_line(step, finished ? "finished" : "started ", cpu, run.files.CUR_MEMORY,
-                              run.files.MAX_MEMORY));
+    print_line(run, step_line(step, finished ? "finished" : "started ", cpu, run.files.memory.current(),
+                              run.files.memory.peak()));
 }
 
 }  // namespace zivazo

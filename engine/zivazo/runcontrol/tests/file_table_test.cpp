@@ -6,7 +6,11 @@ namespace {
 
 TEST(FileTable, StartUpDefaultsAndGroups) {
     zivazo::EngineFileTable t;
+    t.memory.add(15.0, "BND_BANDS");  // left from an earlier run: the defaults start a fresh book
     zivazo::SET_DEFAULTS(t);
+    EXPECT_EQ(t.memory.current(), 0.0);
+    EXPECT_EQ(t.memory.peak(), 0.0);
+    EXPECT_EQ(t.memory.peak_routine(), "");
     EXPECT_EQ(t.CONTROL_NAME, "terminal");
     EXPECT_EQ(t.ABORT_NAME, "abortnow");
     EXPECT_EQ(t.INPUT_UNIT, t.TERMINAL_UNIT);
@@ -36,24 +40,6 @@ TEST(FileTable, ElementSymbolsAndFileNames) {
     EXPECT_EQ(zivazo::element_symbol(300), "??");
     EXPECT_EQ(zivazo::file_identifier("ini"), "INIFILE");
     EXPECT_EQ(zivazo::file_name("/tmp/run/case   ", "ini "), "/tmp/run/case.ini");
-}
-
-}  // namespace
-
-#include "runcontrol/memory_book.h"
-
-namespace {
-
-TEST(MemoryBook, RunningTotalAndThePeakRoutine) {
-    zivazo::EngineFileTable t;
-    zivazo::SET_DEFAULTS(t);
-    zivazo::add_memory(t, "STRMSH", 10.0);
-    zivazo::add_memory(t, "BND_BANDS", 5.0);
-    zivazo::release_memory(t, 12.0);
-    zivazo::add_memory(t, "CHITET", 4.0);  // 7 MB: below the peak of 15
-    EXPECT_DOUBLE_EQ(t.CUR_MEMORY, 7.0);
-    EXPECT_DOUBLE_EQ(t.MAX_MEMORY, 15.0);
-    EXPECT_EQ(t.peak_routine, "<BND_BANDS> Subroutine");
 }
 
 }  // namespace

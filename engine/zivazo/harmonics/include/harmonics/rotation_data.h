@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace numlib {
-struct MemTrace;
+namespace engine {
+class MemoryBook;
 }
 
 namespace harmonics {
@@ -61,7 +61,7 @@ struct RotationData {
     std::array<int, MAX_GROUP_ELEMENTS> IREF{};
     std::array<cplx, 12> SIGC{};
     RotationTextTable text;
-    numlib::MemTrace* memory = nullptr;  // the run's memory account, when it keeps one
+    engine::MemoryBook* memory = nullptr;  // the run's memory account, when it keeps one
 
     int nlmbg() const { return lblock_length(lrotg); }
     std::span<cplx> u(int g) {

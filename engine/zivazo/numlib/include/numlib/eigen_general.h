@@ -2,7 +2,7 @@
 // The generalised eigenproblem H x = lambda O x for a complex H that need not
 // be Hermitian and a Hermitian positive definite overlap O.
 
-#include "numlib/mem_trace.h"
+#include "engine/memory_book.h"
 
 #include <complex>
 #include <span>
@@ -22,6 +22,6 @@ using cplx = std::complex<double>;
 // block count that does not divide n, on an overlap that is not positive
 // definite and on a failed inversion of O X.
 void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
-              int iblk1, int ivec, int& ierr, int icheck, double tol, MemTrace* trace = nullptr);
+              int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory = nullptr);
 
 }  // namespace numlib

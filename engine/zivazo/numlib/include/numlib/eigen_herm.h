@@ -1,7 +1,7 @@
 #pragma once
 // The generalised Hermitian eigenproblem H z = e O z of the engine.
 
-#include "numlib/mem_trace.h"
+#include "engine/memory_book.h"
 
 #include <complex>
 #include <span>
@@ -32,6 +32,6 @@ enum EigStatus : int {
 // stops the run with "<lib_eigen1c>: error in dimension".
 [[nodiscard]] int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e,
                               int i1, int i2, int wantv, int& fallbk, int check, double tol,
-                              MemTrace* trace = nullptr);
+                              engine::MemoryBook* memory = nullptr);
 
 }  // namespace numlib

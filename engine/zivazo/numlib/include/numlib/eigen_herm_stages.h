@@ -3,7 +3,7 @@
 // A complex m x m matrix is held as one real array of 2 m^2 doubles: the
 // real parts column by column, then the imaginary parts.
 
-#include "numlib/mem_trace.h"
+#include "engine/memory_book.h"
 
 #include <span>
 
@@ -19,10 +19,10 @@ int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<do
 // The fallback for an overlap that is not positive definite (Lowdin
 // orthogonalisation); same arrays as EIG_GENHERM, vectors always formed.
 // Returns 1 when the overlap had a negative eigenvalue, 4 when an inner solve
-// failed, else 0.  Its work arrays count in the trace's total, not its peak.
+// failed, else 0.  Its work arrays count in the book's total, not its peak.
 int EIG_LOWDIN(int m, std::span<const double> hr, std::span<const double> orr,
                std::span<double> w, std::span<double> z, std::span<double> rwork,
-               std::span<int> iwork, MemTrace* trace = nullptr);
+               std::span<int> iwork, engine::MemoryBook* memory = nullptr);
 
 // Householder reduction of the Hermitian matrix held row by row in ar, ai
 // (element (i, k), from 1, at [(i-1) m + (k-1)]; the lower triangle is read):

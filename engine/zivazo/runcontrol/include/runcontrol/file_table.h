@@ -2,7 +2,10 @@
 // ENGINE_FILE_TABLE: the engine's run-wide data about files and constants:
 // the names of the control and abort files, the scratch and atomic-data
 // locations, the unit numbers of the standard streams, the default names of
-// every file kind, the element symbols and the output-unit table.
+// every file kind, the element symbols, the output-unit table and the book of
+// memory held in large arrays.
+
+#include "engine/memory_book.h"
 
 #include <array>
 #include <string>
@@ -54,9 +57,7 @@ struct EngineFileTable {
     int TERMINAL_UNIT = 5;
     int CODE_LENGTH = 3;
 
-    double CUR_MEMORY = 0.0;  // megabytes allocated now
-    double MAX_MEMORY = 0.0;  // and at the peak
-    std::string peak_routine; // "<NAME> Subroutine" of the routine that reached the peak
+    engine::MemoryBook memory;  // large arrays held now and at the peak, for the step lines
 
     double ZERO_LIMIT = 0.0;
     std::array<int, 4> element_sizes{};         // integer, real, 4-byte kind, complex
