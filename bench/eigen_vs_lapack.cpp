@@ -69,10 +69,10 @@ double best_seconds(int repeats, F&& run) {
 
 int main() {
     bool agree = true;
-    for (int n : {50, 100, 200, 400}) {
+    for (int n : {50, 100, 200, 400, 800}) {
         const std::size_t un = static_cast<std::size_t>(n);
         const Pair p = random_pair(n, 2024u + static_cast<unsigned>(n));
-        const int repeats = n <= 100 ? 10 : n <= 200 ? 5 : 3;
+        const int repeats = n <= 100 ? 10 : n <= 200 ? 5 : n <= 400 ? 3 : 2;
 
         std::vector<double> e_own(un);
         int status = 0;

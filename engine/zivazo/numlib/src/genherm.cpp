@@ -1,7 +1,7 @@
 // One block of the generalised Hermitian problem: Cholesky reduction to
-// standard form, Householder tridiagonalisation, eigenvalues by implicit QL,
-// eigenvectors by inverse iteration (implicit QL with vectors when either
-// fails), and the way back to the original basis.
+// standard form, Householder tridiagonalisation, eigenvalues by implicit QL
+// (with the rotations accumulated into the eigenvectors when they are
+// wanted), and the way back to the original basis.
 
 #include "numlib/eigen_herm.h"
 #include "numlib/eigen_herm_stages.h"
@@ -30,7 +30,6 @@ int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<do
     auto e2 = rwork.subspan(2 * mm, mm);
     auto scratch = rwork.subspan(3 * mm, mm);
     auto tau = rwork.subspan(4 * mm, 2 * mm);
-    auto rv = rwork.subspan(6 * mm, 5 * mm);
     auto ind = iwork.subspan(0, mm);
     auto ar = hr.subspan(0, m2);
     auto ai = hr.subspan(m2, m2);
@@ -39,18 +38,23 @@ int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<do
 
     EIG_HTRIDI(m, ar, ai, d, e, e2, tau);
 
-    int status = kEigOk;
-    if (EIG_IMTQLV(m, d, e, e2, w.first(mm), ind, scratch) != 0) {
-        status = kEigQlFailed;
-    } else if (wantv && EIG_TINVIT(m, d, e, e2, w.first(mm), ind, zr, rv) != 0) {
-        status = kEigInverseIterationFailed;
-    }
-    if (status != kEigOk) {
+    // Eigenvectors come from the QL rotations themselves, accumulated from
+    // the identity: a product of plane rotations is orthogonal to rounding
+    // whatever the spectrum.  Inverse iteration cannot promise that for
+    // degenerate or clustered eigenvalues, which symmetry makes common here.
+    auto ql_with_vectors = [&] {
         std::copy(d.begin(), d.end(), w.begin());
         std::copy(e.begin(), e.end(), scratch.begin());
         std::fill(zr.begin(), zr.end(), 0.0);
         for (std::size_t i = 0; i < mm; ++i) zr[i + i * mm] = 1.0;
-        if (EIG_IMTQL2(m, w.first(mm), scratch, zr) != 0) status = kEigNoConvergence;
+        return EIG_IMTQL2(m, w.first(mm), scratch, zr) == 0;
+    };
+    int status = kEigOk;
+    if (wantv) {
+        if (!ql_with_vectors()) status = kEigNoConvergence;
+    } else if (EIG_IMTQLV(m, d, e, e2, w.first(mm), ind, scratch) != 0) {
+        status = kEigQlFailed;
+        if (!ql_with_vectors()) status = kEigNoConvergence;
     }
     if (wantv) {
         EIG_HTRIBK(m, ar, ai, tau, m, zr, zi);

@@ -2,9 +2,20 @@
 // method: with submatrix tags for inverse iteration (IMTQLV), and with the
 // rotations accumulated into eigenvectors (IMTQL2).  Arrays are used 1-based
 // through the small accessors, as the method is usually written.
+//
+// An off-diagonal element is negligible when adding it changes the larger of
+// the sum of its two diagonal neighbours and the norm of the whole matrix.
+// The neighbours alone are not enough: the Householder reduction of a matrix
+// with repeated eigenvalues leaves off-diagonal elements at the rounding
+// level of the matrix norm, and where an eigenvalue is zero its diagonal
+// neighbours are at that level too.  Measured against them, such an element
+// never becomes negligible; each sweep only stirs rounding noise among the
+// zero eigenvalues and the iteration stalls.  Dropping an element below
+// eps ||T|| perturbs the eigenvalues by no more than the reduction already did.
 
 #include "numlib/eigen_herm_stages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -16,6 +27,23 @@ namespace {
 constexpr int kMaxIterations = 30;
 
 double modulus(double a, double b) { return std::sqrt(a * a + b * b); }
+
+// max_i |d(i)| + |e(i)| + |e(i+1)| (a bound of the spectral norm); d and e
+// 0-based, e[i] couples rows i-1 and i.
+double row_sum_norm(std::span<const double> d, std::span<const double> e, int n) {
+    double norm = 0.0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        double row = std::abs(d[i]) + std::abs(e[i]);
+        if (i + 1 < static_cast<std::size_t>(n)) row += std::abs(e[i + 1]);
+        norm = std::max(norm, row);
+    }
+    return norm;
+}
+
+bool negligible(double d_m, double d_m1, double e_m, double norm) {
+    const double tst1 = std::max(std::abs(d_m) + std::abs(d_m1), norm);
+    return tst1 + std::abs(e_m) == tst1;
+}
 
 template <typename T>
 auto one_based(std::span<T> s) {
@@ -79,6 +107,7 @@ int EIG_IMTQLV(int n, std::span<const double> d_in, std::span<const double> e_in
     }
     E2(1) = 0.0;
     RV1(n) = 0.0;
+    const double norm = row_sum_norm(d_in, e_in, n);
 
     for (int l = 1; l <= n; ++l) {
         int j = 0;
@@ -87,9 +116,7 @@ int EIG_IMTQLV(int n, std::span<const double> d_in, std::span<const double> e_in
         for (;;) {
             bool e2_split = false;
             for (m = l; m < n; ++m) {
-                const double tst1 = std::abs(W(m)) + std::abs(W(m + 1));
-                const double tst2 = tst1 + std::abs(RV1(m));
-                if (tst2 == tst1) break;
+                if (negligible(W(m), W(m + 1), RV1(m), norm)) break;
                 if (E2(m + 1) == 0.0) {  // guards against an underflowed element of e2
                     e2_split = true;
                     break;
@@ -129,6 +156,7 @@ int EIG_IMTQL2(int n, std::span<double> d_in, std::span<double> e_in, std::span<
     auto column = [&](int j) { return z.data() + static_cast<std::size_t>(j - 1) * nn; };
     if (n <= 1) return 0;
 
+    const double norm = row_sum_norm(d_in, e_in, n);
     for (int i = 2; i <= n; ++i) E(i - 1) = E(i);
     E(n) = 0.0;
 
@@ -137,9 +165,7 @@ int EIG_IMTQL2(int n, std::span<double> d_in, std::span<double> e_in, std::span<
         for (;;) {
             int m = l;
             for (; m < n; ++m) {
-                const double tst1 = std::abs(D(m)) + std::abs(D(m + 1));
-                const double tst2 = tst1 + std::abs(E(m));
-                if (tst2 == tst1) break;
+                if (negligible(D(m), D(m + 1), E(m), norm)) break;
             }
             double p = D(l);
             if (m == l) break;

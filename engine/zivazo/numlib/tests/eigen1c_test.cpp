@@ -99,7 +99,7 @@ std::vector<double> spread(std::size_t n, double lo, double hi) {
 }
 
 std::vector<double> degenerate_spectrum() {
-    // Multiplicities 3, 5, 1, 4 (inverse iteration must keep them orthogonal).
+    // Multiplicities 3, 5, 1, 4 (their vectors must stay orthogonal).
     const std::pair<double, int> levels[] = {{2.0, 4}, {0.75, 1}, {0.25, 5}, {-1.5, 3}};
     std::vector<double> d;
     for (const auto& [value, count] : levels) d.insert(d.end(), static_cast<std::size_t>(count), value);
@@ -143,6 +143,59 @@ INSTANTIATE_TEST_SUITE_P(
                                         1e-6, 1e-6},
                       KnownSpectrumCase{"order100", spread(100, -10.0, 10.0), 20.0, 1e-11, 1e-11},
                       KnownSpectrumCase{"order300", spread(300, -1.0, 1.0), 10.0, 1e-11, 1e-11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Few distinct, heavily repeated eigenvalues in a random basis (as at
+// high-symmetry k-points): the tridiagonal matrix has long runs of tiny
+// off-diagonal elements next to diagonal elements near zero, and eigenvalues
+// equal to rounding.  Every eigenvalue must come out to rounding and the
+// vectors O-orthonormal to the level of a reference LAPACK solver.
+struct RepeatedLevelsCase {
+    const char* name;
+    std::vector<double> levels;  // cycled through to fill the spectrum
+    double overlap_scale;        // O = overlap_scale * I
+    std::size_t n;
+};
+
+class RepeatedLevels : public ::testing::TestWithParam<RepeatedLevelsCase> {};
+
+TEST_P(RepeatedLevels, GiveEigenvaluesToRoundingAndOrthonormalVectors) {
+    const RepeatedLevelsCase& c = GetParam();
+    std::vector<double> d(c.n);
+    for (std::size_t i = 0; i < c.n; ++i) d[i] = c.levels[i % c.levels.size()];
+    const HermitianPair p = scaled_identity_pair(d, c.overlap_scale, 4321u + static_cast<unsigned>(c.n));
+    const Solution s = solve(p.h, p.o, c.n);
+    EXPECT_EQ(s.status, numlib::kEigOk);
+    std::sort(d.begin(), d.end());
+    double scale = 0.0;
+    for (double x : d) scale = std::max(scale, std::abs(x));
+    double worst = 0.0;
+    for (std::size_t i = 0; i < c.n; ++i) worst = std::max(worst, std::abs(s.e[i] - d[i]));
+    EXPECT_LT(worst, 1e-13 * scale);
+    const Residuals r = residuals(p.h, p.o, s, c.n);
+    EXPECT_LT(r.eigen, 1e-13);
+    EXPECT_LT(r.orthonormal, 1e-13);
+
+    const Solution values_only = solve(p.h, p.o, c.n, 1, 1, 0);
+    EXPECT_EQ(values_only.status, numlib::kEigOk);
+    worst = 0.0;
+    for (std::size_t i = 0; i < c.n; ++i) worst = std::max(worst, std::abs(values_only.e[i] - d[i]));
+    EXPECT_LT(worst, 1e-13 * scale) << "eigenvalues only";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepeatedLevels,
+    ::testing::Values(RepeatedLevelsCase{"minus1_0_1", {-1.0, 0.0, 1.0}, 1.0, 100},
+                      RepeatedLevelsCase{"double_zero", {0.0, 0.0, 1.0}, 1.0, 100},
+                      RepeatedLevelsCase{"zero_one", {0.0, 1.0}, 1.0, 100},
+                      RepeatedLevelsCase{"near_zero", {-1.0, 1e-3, 1.0}, 1.0, 100},
+                      RepeatedLevelsCase{"overlap2", {-1.0, 0.3, 1.0}, 2.0, 100},
+                      RepeatedLevelsCase{"overlap2_wide", {-2.0, 0.0, 5.0}, 2.0, 100},
+                      RepeatedLevelsCase{"wide", {-2.0, 0.0, 5.0}, 1.0, 100},
+                      RepeatedLevelsCase{"cluster", {0.5, 0.5 + 1e-10, 0.5 + 2e-10, 2.0}, 1.0, 100},
+                      RepeatedLevelsCase{"minus1_0_1_n500", {-1.0, 0.0, 1.0}, 1.0, 500},
+                      RepeatedLevelsCase{"wide_n500", {-2.0, 0.0, 5.0}, 1.0, 500},
+                      RepeatedLevelsCase{"cluster_n500", {0.5, 0.5 + 1e-10, 0.5 + 2e-10, 2.0}, 1.0, 500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibEigen1c, SplitTridiagonalGivesUnitVectorsOfTheSubmatrices) {

@@ -111,4 +111,23 @@ inline HermitianPair hermitian_pair(const std::vector<double>& d, double b_condi
     return p;
 }
 
+// H = s Q diag(d) Q^H and O = s I with Q random unitary: the eigenvalues of
+// the pair are exactly d, however often they repeat.
+inline HermitianPair scaled_identity_pair(const std::vector<double>& d, double s, unsigned seed) {
+    const std::size_t n = d.size();
+    const CMatrix q = random_unitary(n, seed);
+    CMatrix qd = q;
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i < n; ++i) qd[i + j * n] *= s * d[j];
+    HermitianPair p;
+    p.h = multiply(qd, adjoint(q, n), n);
+    p.o = identity(n);
+    for (auto& x : p.o) x *= s;
+    for (std::size_t j = 0; j < n; ++j) {
+        p.h[j + j * n] = p.h[j + j * n].real();
+        for (std::size_t i = j + 1; i < n; ++i) p.h[i + j * n] = std::conj(p.h[j + i * n]);
+    }
+    return p;
+}
+
 }  // namespace numlib_test

@@ -14,9 +14,9 @@ using cplx = std::complex<double>;
 enum EigStatus : int {
     kEigOk = 0,
     kEigOverlapNotPositive = 1,  // Cholesky pivot <= 0 (the block then goes through EIG_LOWDIN)
-    kEigQlFailed = 2,            // implicit QL did not converge; recovered by the fallback
-    kEigInverseIterationFailed = 3,  // inverse iteration failed; recovered by the fallback
-    kEigNoConvergence = 4,       // the fallback did not converge either: results unusable
+    kEigQlFailed = 2,            // implicit QL (eigenvalues only) did not converge; recovered by the fallback
+    kEigInverseIterationFailed = 3,  // inverse iteration (EIG_TINVIT) failed; EIG_GENHERM no longer uses it
+    kEigNoConvergence = 4,       // QL with vectors did not converge either: results unusable
 };
 
 // Solves the nb = i1 - i2 + 1 diagonal blocks of order n / nb one after

@@ -11,8 +11,11 @@ namespace numlib {
 
 // One block of the generalised problem.  hr, orr: H and O (upper triangles
 // read; both destroyed).  Eigenvalues ascending into w(m); with wantv the
-// O-orthonormal vectors into z (2 m^2).  rwork >= 11 m doubles, iwork >= m.
-// Returns an EigStatus; 2 and 3 mean the fallback recovered the block.
+// O-orthonormal vectors into z (2 m^2), from the implicit QL rotations
+// accumulated into the vectors (orthonormal also for degenerate and clustered
+// eigenvalues).  rwork >= 11 m doubles, iwork >= m.  Returns an EigStatus: 2
+// when the eigenvalue-only QL needed the fallback with vectors (which
+// recovered the block), 4 when the QL with vectors did not converge.
 int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<double> w,
                 std::span<double> z, bool wantv, std::span<double> rwork, std::span<int> iwork);
 
@@ -33,6 +36,8 @@ void EIG_HTRIDI(int m, std::span<double> ar, std::span<double> ai, std::span<dou
 
 // Eigenvalues of the tridiagonal matrix by the implicit QL method with
 // submatrix tags; w ascending, ind the tags; e2 gets zeros where it splits.
+// An off-diagonal element counts as negligible against the larger of its
+// diagonal neighbours' sum and the matrix norm (likewise in EIG_IMTQL2).
 // Returns 0, or the index of the eigenvalue that needed more than 30 steps.
 int EIG_IMTQLV(int m, std::span<const double> d, std::span<const double> e, std::span<double> e2,
                std::span<double> w, std::span<int> ind, std::span<double> rv1);
