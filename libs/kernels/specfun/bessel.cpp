@@ -12,51 +12,50 @@ namespace kernels {
 namespace {
 
 constexpr int max_order = 20;
-constexpr int max_start = 26;  // highest start order of the downward recurrence
+// j_l(x) for l > x, where j_l decays with l and the upward recurrence would
+// amplify the growing solution n_l: Miller's downward recurrence from an
+// order far enough beyond the turning point that the start values no longer
+// matter, normalised with the exact j_0 (or j_1 where j_0 is near a zero).
+// Values are rescaled by 2^-600 when they grow large; rescalings after order
+// l is passed are counted and undone in the result.
+double miller_bessel(int l, double x) {
+    constexpr int rescale_bits = 600;
+    const double big = std::ldexp(1.0, rescale_bits);
+    const int start = l + 30 + static_cast<int>(x);
+    double above = 0.0;  // f(k+1)
+    double here = 1.0;   // f(k)
+    double at_l = 0.0;
+    int rescalings = 0;  // those made after f(l) was recorded
+    for (int k = start; k >= 1; --k) {
+        const double below = (2 * k + 1) / x * here - above;
+        above = here;
+        here = below;
+        if (std::abs(here) > big) {
+            here = std::ldexp(here, -rescale_bits);
+            above = std::ldexp(above, -rescale_bits);
+            if (k - 1 < l) ++rescalings;
+        }
+        if (k - 1 == l) at_l = here;
+    }
+    // Now here = f(0) and above = f(1).
+    const double s = std::sin(x);
+    const double ratio = (x < 1.0 || std::abs(s) >= 0.5) ? (s / x) / here
+                                                         : ((s / x - std::cos(x)) / x) / above;
+    return std::ldexp(at_l * ratio, -rescale_bits * rescalings);
+}
 
-// j_0 .. j_l for 0 <= x <= 10 by downward recurrence from a two-term power
-// series start, scaled with the sum rule sum (2k+1) j_k^2 = 1.
-void downward_bessel(int l, double x, std::array<double, max_start + 1>& v) {
-    v.fill(0.0);
-    if (x < 1e-8) {
-        v[0] = 1.0;
-        return;
+// j_0 .. j_l by the upward recurrence from the exact j_0 and j_1: stable
+// while l <= x, where both solutions oscillate with similar amplitude.
+double upward_bessel(int l, double x) {
+    double previous = std::sin(x) / x;
+    if (l == 0) return previous;
+    double current = (previous - std::cos(x)) / x;
+    for (int k = 1; k < l; ++k) {
+        const double next = (2 * k + 1) / x * current - previous;
+        previous = current;
+        current = next;
     }
-    // Start order from the size of x; at and above x = 1 the logarithm is not
-    // negative and the highest start is used (no division by log10(1) = 0).
-    int start = max_start;
-    const double lg = std::log10(x);
-    if (lg < 0.0) {
-        const double q = -24.0 / lg;
-        if (q >= 1.0 && q <= max_start) start = static_cast<int>(q);
-    }
-    const double x2 = x * x;
-    // (2n+1)!! for the start order, reduced as n falls.
-    double dfact = 1.0;
-    for (int k = 3; k <= 2 * start + 1; k += 2) dfact *= k;
-
-    int n = start;
-    double a_n = 0.0;
-    for (; n >= 1; --n) {
-        a_n = std::pow(x, n) / dfact * (1.0 - x2 / (2.0 * (2 * n + 3)));
-        if (a_n != 0.0) break;
-        dfact /= (2 * n + 1);
-    }
-    if (n < 1) {  // cannot happen for x >= 1e-8; keep j_0 = 1 as for tiny x
-        v[0] = 1.0;
-        return;
-    }
-    dfact /= (2 * n + 1);  // now (2n-1)!!
-    std::array<double, max_start + 1> a{};
-    a[n] = a_n;
-    a[n - 1] = std::pow(x, n - 1) / dfact * (1.0 - x2 / (2.0 * (2 * n + 1)));
-    double sum = (2 * n + 1) * a[n] * a[n] + (2 * n - 1) * a[n - 1] * a[n - 1];
-    for (int k = n - 2; k >= 0; --k) {
-        a[k] = (2 * k + 3) / x * a[k + 1] - a[k + 2];
-        sum += (2 * k + 1) * a[k] * a[k];
-    }
-    const double scale = 1.0 / std::sqrt(sum);
-    for (int k = 0; k <= std::min(l, n); ++k) v[k] = a[k] * scale;
+    return current;
 }
 
 }  // namespace
@@ -72,15 +71,9 @@ bool real_to_int(double value, int& n) {
 void LIB_SPHBES(int l, double x, double& result, int& flag) {
     flag = 1;
     if (l < 0 || l > max_order || !(x >= 0.0)) return;
-    std::array<double, max_start + 1> v{};
-    if (x > 10.0) {
-        v[0] = std::sin(x) / x;
-        v[1] = std::sin(x) / (x * x) - std::cos(x) / x;
-        for (int k = 1; k < l; ++k) v[k + 1] = (2 * k + 1) / x * v[k] - v[k - 1];
-    } else {
-        downward_bessel(l, x, v);
-    }
-    result = v[l];
+    if (x < 1e-8) result = l == 0 ? 1.0 : 0.0;  // j_0(0) = 1, higher orders vanish
+    else if (l == 0 || l <= x) result = upward_bessel(l, x);
+    else result = miller_bessel(l, x);
     flag = 0;
 }
 

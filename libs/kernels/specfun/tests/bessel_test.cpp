@@ -2,6 +2,7 @@
 // the Wronskian identities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernels/specfun.h"
@@ -145,15 +146,7 @@ const ScaledCase scaled_cases[] = {
     {20, 30, 1.1280343399695059e-25, 7.6582076274008645e-36},
 };
 
-// Within the recurrences' reach the values are good to rounding.  The
-// downward recurrence starts at order 26 and an order whose value is below
-// about 1e-24 comes out as 0; order 20 next to x = 10 keeps about seven
-// digits on either side (downward below 10, upward above), the accuracy of
-// the two recurrences there.
-double bessel_tolerance(int l, double x, double value) {
-    const double relative = (l >= 12 && x > 7.0 && x < 13.0) ? 5e-7 : 1e-12;
-    return relative * std::abs(value) + 1e-24;
-}
+double bessel_tolerance(double value) { return 1e-13 * std::abs(value); }
 
 double dfact(int n) {  // n!! for odd n, 1 for n <= 1
     double r = 1.0;
@@ -163,19 +156,41 @@ double dfact(int n) {  // n!! for odd n, 1 for n <= 1
 
 }  // namespace
 
-TEST(SphBes, MatchesReferenceValuesOnBothSidesOfTheRecurrenceSwitch) {
+TEST(SphBes, MatchesReferenceValues) {
     for (const auto& c : bessel_cases) {
         double j = -99.0;
         int flag = -1;
         LIB_SPHBES(c.l, c.x, j, flag);
         ASSERT_EQ(flag, 0) << "l=" << c.l << " x=" << c.x;
-        EXPECT_NEAR(j, c.j, bessel_tolerance(c.l, c.x, c.j)) << "l=" << c.l << " x=" << c.x;
+        EXPECT_NEAR(j, c.j, bessel_tolerance(c.j)) << "l=" << c.l << " x=" << c.x;
     }
 }
 
+// The whole range of orders and arguments, with the turning points l = x
+// where upward and downward recurrence hand over, against mpmath.  Where j_l
+// oscillates (x > l) the error is measured against the amplitude 1/x rather
+// than the value, which may sit next to a zero.
+TEST(SphBes, GridOfOrdersAndArgumentsMatchesMpmath) {
+    const BesselCase grid[] = {
+#include "reference/sphbes_grid.inc"
+    };
+    int bad = 0;
+    double worst = 0.0;
+    for (const auto& c : grid) {
+        double j = 0.0;
+        int flag = 1;
+        LIB_SPHBES(c.l, c.x, j, flag);
+        ASSERT_EQ(flag, 0);
+        const double scale = c.x > c.l ? std::max(std::abs(c.j), 1.0 / c.x) : std::abs(c.j);
+        const double error = std::abs(j - c.j) / scale;
+        worst = std::max(worst, error);
+        if (error > 1e-13 && ++bad <= 10) ADD_FAILURE() << "l=" << c.l << " x=" << c.x << " j=" << j << " reference " << c.j;
+    }
+    EXPECT_EQ(bad, 0) << "worst relative error " << worst;
+}
+
 TEST(SphBes, ExactlyOneIsEvaluatedAtOne) {
-    // The start order of the downward recurrence divides by log10|x|; at x = 1
-    // the highest start order is used instead of moving the argument.
+    // The argument is used as given, never nudged away from 1.
     double j = 0.0;
     int flag = 1;
     const double x = 1.0;
