@@ -69,7 +69,9 @@ std::string format_F_abs(double v, int w, int d) {
     bool zero_int = false;
     std::string body = fixed_body(rounded, d, zero_int);
     // "-0.00": a negative value keeps its sign even when it rounds to zero.
-    return fit_with_sign(std::move(body), v < 0, zero_int, w);
+    // The zero before the point may only go when digits follow the point: a
+    // field must show at least one digit.
+    return fit_with_sign(std::move(body), v < 0, zero_int && d > 0, w);
 }
 
 std::string format_E_rounded(const DecimalDigits& rounded, bool negative, int w, int d) {
@@ -129,7 +131,10 @@ std::string format_G(double v, int w, int d) {
     const std::string trailing(4, ' ');
     if (v == 0.0) {
         if (fixed_width <= 0) return stars(w);
-        return format_F(0.0, fixed_width, d - 1) + trailing;
+        // An overflowing field is all stars, the four trailing columns too.
+        const std::string fixed = format_F(0.0, fixed_width, d - 1);
+        if (fixed.front() == '*') return stars(w);
+        return fixed + trailing;
     }
     // Rounded to d significant digits the value is 0.ddd x 10**k; Fortran's
     // range 0.1 <= N < 10**d is exactly 0 <= k <= d after that rounding.
