@@ -1,5 +1,6 @@
 // Wigner rotation matrices of the complex spherical harmonics, their cubic
 // form for l <= 3, and the rotation of a vector through its l = 1 components.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -8,7 +9,6 @@
 
 namespace kernels {
 
-using specfun_detail::ipow;
 using specfun_detail::pi;
 using specfun_detail::require_size;
 
@@ -16,20 +16,18 @@ namespace {
 
 constexpr double tiny = 1e-10;
 
-// The closed form sums terms of alternating sign; unitarity holds to 1e-12 up
-// to l = 20 and to 1e-7 at l = 40, after which the cancellation eats the
-// digits (1e-5 at l = 50, nothing left near l = 70).  Single values asked for
-// by users are refused beyond this order instead of returned wrong.
+// Single values asked for by users are limited to this order: the block is
+// found through an eigen-decomposition of order 2l + 1, whose cost grows as
+// the cube of l.
 constexpr int max_value_order = 40;
 
-// What an element of D needs of the axis and the angle.
+// What the block needs of the axis and the angle.
 struct Rotation {
     bool about_z = false;  // axis along +-z (or zero): D is diagonal
     double sign_z = 1.0;   // -1 for the axis along -z
     double omega = 0.0;    // the angle w
     double phi = 0.0;      // azimuth of the axis
-    Complex a;             // cos(w/2) - i cos(theta) sin(w/2)
-    double p = 0.0;        // sin(theta) sin(w/2)
+    double cos_theta = 1.0, sin_theta = 0.0;  // polar angle of the axis
     double parity = 1.0;   // (-1)^l under inversion
 };
 
@@ -45,57 +43,104 @@ Rotation make_rotation(std::span<const double, 3> axis, double omega, int l, dou
     }
     const double norm = std::sqrt(x * x + y * y + z * z);
     const double nx = x / norm, ny = y / norm, nz = z / norm;
-    // Both angles from atan2: it stays defined and accurate for axes next to
-    // z, where acos(nz) and acos(nx / sin theta) would be taken of values just
-    // outside [-1, 1] and a cut-off on ny would misplace phi.
-    const double theta = std::atan2(std::sqrt(nx * nx + ny * ny), nz);
-    const double phi = std::atan2(ny, nx);
-    rot.phi = phi;
-    rot.a = Complex(std::cos(omega / 2.0), -std::cos(theta) * std::sin(omega / 2.0));
-    rot.p = std::sin(theta) * std::sin(omega / 2.0);
+    // From atan2 and the components themselves: defined and accurate also
+    // for axes next to z, where acos would be taken of values just outside
+    // [-1, 1] and a cut-off on ny would misplace phi.
+    rot.phi = std::atan2(ny, nx);
+    const double rho = std::sqrt(nx * nx + ny * ny);
+    const double r = std::sqrt(rho * rho + nz * nz);
+    rot.sin_theta = rho / r;
+    rot.cos_theta = nz / r;
     return rot;
 }
 
-// Factorials 0! .. n!, kept for the largest n asked so far.
-const std::vector<double>& factorials(int n) {
-    thread_local std::vector<double> table{1.0};
-    if (static_cast<int>(table.size()) <= n) {
-        const int old = static_cast<int>(table.size());
-        table.resize(static_cast<std::size_t>(n + 1));
-        for (int k = old; k <= n; ++k) table[k] = table[k - 1] * k;
+// Eigenvectors of the real symmetric matrix a (n x n, column-major; the
+// upper triangle is destroyed, the diagonal receives the eigenvalues) into
+// the columns of v, by cyclic Jacobi rotations.  A product of rotations is
+// orthogonal to rounding, which is what makes the block unitary.
+void jacobi_eigen(int n, std::vector<double>& a, std::vector<double>& v) {
+    const std::size_t un = static_cast<std::size_t>(n);
+    auto A = [&](int i, int j) -> double& { return a[static_cast<std::size_t>(i) + un * static_cast<std::size_t>(j)]; };
+    auto V = [&](int i, int j) -> double& { return v[static_cast<std::size_t>(i) + un * static_cast<std::size_t>(j)]; };
+    v.assign(un * un, 0.0);
+    for (int i = 0; i < n; ++i) V(i, i) = 1.0;
+    double scale = 0.0;
+    for (double x : a) scale = std::max(scale, std::abs(x));
+    const double small = 1e-18 * scale;
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0.0;
+        for (int q = 1; q < n; ++q)
+            for (int p = 0; p < q; ++p) off = std::max(off, std::abs(A(p, q)));
+        if (off <= small) return;
+        for (int q = 1; q < n; ++q)
+            for (int p = 0; p < q; ++p) {
+                const double apq = A(p, q);
+                if (std::abs(apq) <= small) {
+                    A(p, q) = 0.0;
+                    continue;
+                }
+                // The rotation that zeroes A(p, q), through the smaller angle.
+                const double zeta = (A(q, q) - A(p, p)) / (2.0 * apq);
+                const double t = std::copysign(1.0, zeta) / (std::abs(zeta) + std::sqrt(zeta * zeta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                A(p, p) -= t * apq;
+                A(q, q) += t * apq;
+                A(p, q) = 0.0;
+                // The other elements of rows/columns p and q, kept in the upper triangle.
+                auto upper = [&](int i, int j) -> double& { return i < j ? A(i, j) : A(j, i); };
+                for (int k = 0; k < n; ++k) {
+                    if (k == p || k == q) continue;
+                    double& kp = upper(k, p);
+                    double& kq = upper(k, q);
+                    const double x = kp, y = kq;
+                    kp = c * x - s * y;
+                    kq = s * x + c * y;
+                }
+                for (int k = 0; k < n; ++k) {
+                    const double x = V(k, p), y = V(k, q);
+                    V(k, p) = c * x - s * y;
+                    V(k, q) = s * x + c * y;
+                }
+            }
     }
-    return table;
 }
 
-// D(m',m) for m' + m >= 0 from the closed form in a, p and phi.
-Complex element_upper(int l, int mp, int m, const Rotation& rot, const std::vector<double>& f) {
-    const int s = mp + m;
-    // Two square roots: the product of all four factorials overflows from l = 50.
-    const double root = std::sqrt(f[l + mp] * f[l - mp]) * std::sqrt(f[l + m] * f[l - m]);
-    const double p2m1 = rot.p * rot.p - 1.0;
-    double sum = 0.0;
-    const int kmax = std::min(l - m, l - mp);
-    for (int k = 0; k <= kmax; ++k) {
-        const double ck = root / (f[k] * f[s + k] * f[l - mp - k] * f[l - m - k]);
-        sum += ck * ipow(rot.p, 2 * l - s - 2 * k) * ipow(p2m1, k);
-    }
-    const Complex minus_i_power = ipow(Complex(0.0, -1.0), (2 * l - s) % 4);
-    const Complex phase = std::polar(1.0, (m - mp) * rot.phi);
-    return ipow(rot.a, s) * minus_i_power * phase * sum;
-}
-
-Complex element(int l, int mp, int m, const Rotation& rot) {
-    Complex d;
+// Block l of D, column-major with m' fastest: D = exp(-i w n.L).  With
+// P = exp(-i phi L_z), n.L = P T P^H for the real tridiagonal
+// T = cos(theta) L_z + sin(theta) L_x, whose eigenvalues are exactly
+// -l .. l; so D(m', m) = e^{i (m - m') phi} sum_mu V(m', mu) V(m, mu) e^{-i w mu}
+// with V the eigenvectors of T.  Unlike the closed sum over k, whose terms
+// alternate in sign and cancel ever more digits as l grows, nothing here
+// cancels, and D is unitary to rounding at every order.
+std::vector<Complex> rotation_block(int l, const Rotation& rot) {
+    const int n = 2 * l + 1;
+    const std::size_t un = static_cast<std::size_t>(n);
+    std::vector<Complex> d(un * un, Complex(0.0, 0.0));
+    auto D = [&](int mp, int m) -> Complex& {
+        return d[static_cast<std::size_t>(mp + l) + un * static_cast<std::size_t>(m + l)];
+    };
     if (rot.about_z) {
-        d = mp == m ? std::polar(1.0, -m * rot.omega * rot.sign_z) : Complex(0.0, 0.0);
-    } else {
-        const auto& f = factorials(2 * l);
-        if (mp + m >= 0)
-            d = element_upper(l, mp, m, rot, f);
-        else
-            d = ((mp - m) % 2 == 0 ? 1.0 : -1.0) * std::conj(element_upper(l, -mp, -m, rot, f));
+        for (int m = -l; m <= l; ++m) D(m, m) = rot.parity * std::polar(1.0, -m * rot.omega * rot.sign_z);
+        return d;
     }
-    return rot.parity * d;
+    std::vector<double> t(un * un, 0.0), v;
+    for (int m = -l; m <= l; ++m) {
+        const std::size_t i = static_cast<std::size_t>(m + l);
+        t[i + un * i] = rot.cos_theta * m;
+        if (m < l) t[i + un * (i + 1)] = 0.5 * rot.sin_theta * std::sqrt(static_cast<double>((l - m) * (l + m + 1)));
+    }
+    jacobi_eigen(n, t, v);
+    std::vector<Complex> phase(un);  // e^{-i w mu} of each eigenvector
+    for (std::size_t k = 0; k < un; ++k) phase[k] = std::polar(1.0, -rot.omega * std::round(t[k + un * k]));
+    for (int m = -l; m <= l; ++m)
+        for (int mp = -l; mp <= l; ++mp) {
+            const std::size_t a = static_cast<std::size_t>(mp + l), b = static_cast<std::size_t>(m + l);
+            Complex sum(0.0, 0.0);
+            for (std::size_t k = 0; k < un; ++k) sum += v[a + un * k] * v[b + un * k] * phase[k];
+            D(mp, m) = rot.parity * std::polar(1.0, (m - mp) * rot.phi) * sum;
+        }
+    return d;
 }
 
 }  // namespace
@@ -103,9 +148,11 @@ Complex element(int l, int mp, int m, const Rotation& rot) {
 void LIB_WIGMAT(std::span<const double, 3> axis, double angle, int l, double inv, std::span<Complex> table) {
     if (l < 0) return;
     require_size(table, wig_table_size(l), "LIB_WIGMAT");
-    const Rotation rot = make_rotation(axis, angle, l, inv);
+    const std::vector<Complex> d = rotation_block(l, make_rotation(axis, angle, l, inv));
+    const std::size_t n = static_cast<std::size_t>(2 * l + 1);
     for (int m = -l; m <= l; ++m)
-        for (int mp = -l; mp <= l; ++mp) table[wig_index(l, mp, m)] = element(l, mp, m, rot);
+        for (int mp = -l; mp <= l; ++mp)
+            table[wig_index(l, mp, m)] = d[static_cast<std::size_t>(mp + l) + n * static_cast<std::size_t>(m + l)];
 }
 
 void LIB_SPHWIGVAL(double l, double mp, double m, double x, double y, double z, double angle, double inv,
@@ -114,9 +161,9 @@ void LIB_SPHWIGVAL(double l, double mp, double m, double x, double y, double z, 
     int order = 0, row = 0, col = 0;
     if (!real_to_int(l, order) || !real_to_int(mp, row) || !real_to_int(m, col)) return;
     if (order < 1 || order > max_value_order || std::abs(row) > order || std::abs(col) > order) return;
-    // Only the one element is needed; no table of all blocks up to l.
     const double axis[3] = {x, y, z};
-    result = element(order, row, col, make_rotation(axis, angle, order, inv)).real();
+    const std::vector<Complex> d = rotation_block(order, make_rotation(axis, angle, order, inv));
+    result = d[static_cast<std::size_t>(row + order) + static_cast<std::size_t>(2 * order + 1) * static_cast<std::size_t>(col + order)].real();
     flag = 0;
 }
 
@@ -128,11 +175,13 @@ void LIB_CUBWIGVAL(double l, double ip, double i, double x, double y, double z, 
     if (!real_to_int(l, order) || !real_to_int(ip, row) || !real_to_int(i, col)) return;
     if (order < 1 || order > 3 || row < 1 || row > 2 * order + 1 || col < 1 || col > 2 * order + 1) return;
     const double axis[3] = {x, y, z};
-    const Rotation rot = make_rotation(axis, angle, order, inv);
+    const std::vector<Complex> d = rotation_block(order, make_rotation(axis, angle, order, inv));
+    const std::size_t n = static_cast<std::size_t>(2 * order + 1);
     Complex sum(0.0, 0.0);
     for (int mp = -order; mp <= order; ++mp)
         for (int m = -order; m <= order; ++m)
-            sum += std::conj(t[trans_index(row, mp, order)]) * element(order, mp, m, rot) *
+            sum += std::conj(t[trans_index(row, mp, order)]) *
+                   d[static_cast<std::size_t>(mp + order) + n * static_cast<std::size_t>(m + order)] *
                    t[trans_index(col, m, order)];
     result = sum.real();
     flag = 0;

@@ -96,12 +96,13 @@ void LIB_CUBYLMVAL(double l, double i, double x, double y, double z, double& res
 // --- rotations ------------------------------------------------------------------
 // Writes block l of an l-blocked table (size >= wig_table_size(l)) with the
 // rotation by `angle` about `axis`, times (-1)^l when |inv| > 1e-10.  An axis
-// with |x|, |y| <= 1e-10 counts as +z (z >= 0) or -z.  The closed form keeps
-// unitarity to 1e-12 up to l = 20 and 1e-7 at l = 40; beyond that it degrades.
+// with |x|, |y| <= 1e-10 counts as +z (z >= 0) or -z.  Found through the
+// eigenvectors of n.L, the block is unitary to about 1e-14 at every order
+// (checked up to l = 60); its cost grows as l^3.
 void LIB_WIGMAT(std::span<const double, 3> axis, double angle, int l, double inv, std::span<Complex> table);
 
-// Re D(m',m) of moment l; refuses l < 1, |m'| > l or |m| > l, and l > 40,
-// where the closed form no longer holds its digits.
+// Re D(m',m) of moment l; refuses l < 1, |m'| > l or |m| > l, and l > 40
+// (a single value costs the whole block of order 2l + 1).
 void LIB_SPHWIGVAL(double l, double mp, double m, double x, double y, double z, double angle, double inv,
                    double& result, int& flag);
 

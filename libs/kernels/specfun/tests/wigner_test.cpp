@@ -3,6 +3,7 @@
 // harmonics, and axes next to z.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -209,6 +210,31 @@ TEST(WigMat, FollowsTheGroupLaw) {
                                                                       << r12.axis[1] << "," << r12.axis[2];
             }
         }
+}
+
+TEST(WigMat, StaysUnitaryAndKeepsTheGroupLawAtHighOrders) {
+    // A closed sum over k of terms of alternating sign loses digits as l grows
+    // (about 1e-11 at l = 20 and 1e-5 at l = 40); the block must stay unitary
+    // and compose correctly well beyond the orders the engine uses.
+    const AxisAngle r1{{1.0, 2.0, -0.5}, 0.9}, r2{{-0.3, 0.2, 0.9}, 2.7};
+    const AxisAngle r12 = compose(r1, r2);
+    for (int l : {20, 40, 60}) {
+        const int n = 2 * l + 1;
+        const auto d1 = block(r1, l), d2 = block(r2, l), d12 = block(r12, l);
+        double unitarity = 0.0, group = 0.0;
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+                Complex s(0.0, 0.0), p(0.0, 0.0);
+                for (int k = 0; k < n; ++k) {
+                    s += std::conj(d1[k + n * a]) * d1[k + n * b];
+                    p += d1[a + n * k] * d2[k + n * b];
+                }
+                unitarity = std::max(unitarity, std::abs(s - Complex(a == b ? 1.0 : 0.0, 0.0)));
+                group = std::max(group, std::abs(p - d12[a + n * b]));
+            }
+        EXPECT_LT(unitarity, 1e-13) << "l=" << l;
+        EXPECT_LT(group, 1e-12) << "l=" << l;
+    }
 }
 
 TEST(WigMat, RotatesTheHarmonicsActively) {
