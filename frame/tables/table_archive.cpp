@@ -44,7 +44,8 @@ void CTableCtrl::Load(platform::Archive& ar) {
     // the table as it was.
     const std::int32_t count = ar.read_int32();
     const std::int32_t lastRow = ar.read_int32();
-    if (count < 0) bad_block(ar, "column count " + std::to_string(count) + " is negative");
+    if (count < 0 || count > TABLE_MAX_COLUMNS)
+        bad_block(ar, "column count " + std::to_string(count) + " is outside 0.." + std::to_string(TABLE_MAX_COLUMNS));
     if (lastRow < -1 || lastRow >= max_table_rows)
         bad_block(ar, "last row " + std::to_string(lastRow) + " is outside -1.." + std::to_string(max_table_rows - 1));
     std::vector<int> order;
@@ -57,6 +58,7 @@ void CTableCtrl::Load(platform::Archive& ar) {
     for (std::int32_t column = 1; column <= count; ++column) {
         StoredColumn stored;
         stored.title = ar.read_string();
+        // A width beyond the limits is taken at the nearest limit (InsertColumn).
         stored.width = ar.read_int32();
         stored.id = ar.read_int32();
         columns.push_back(std::move(stored));

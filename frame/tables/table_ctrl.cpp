@@ -145,7 +145,7 @@ int CTableCtrl::InsertColumn(int index, int id, int width, std::string title) {
         lorvex::GetRegionTitle(title, titleCounter_, "Col");
     }
     titles_[index] = title;
-    widths_.insert(widths_.begin() + index, std::max(0, width));
+    widths_.insert(widths_.begin() + index, std::clamp(width, 0, TABLE_MAX_COLUMN_WIDTH));
     // The new column takes display position `index` (or the end); columns at
     // or after its index move up by one, as a list control does.
     for (int& column : order_)
@@ -484,7 +484,8 @@ void CTableCtrl::OnHeaderDividerDoubleClick(int column) {
 void CTableCtrl::OnHeaderResize(int column, int width, bool finished) {
     EndCellEdit();
     ClearSelection();
-    if (column > 0 && column < static_cast<int>(widths_.size())) widths_[column] = std::max(0, width);
+    if (column > 0 && column < static_cast<int>(widths_.size()))
+        widths_[column] = std::clamp(width, 0, TABLE_MAX_COLUMN_WIDTH);
     if (!widths_.empty()) widths_[0] = 0;
     if (finished)
         RecalcLayout();

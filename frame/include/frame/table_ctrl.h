@@ -37,6 +37,12 @@ inline constexpr int ID_EDIT_UNDO = 57643;
 inline constexpr int ID_TABLE_DELETE = 35001;
 inline constexpr int ID_TABLE_PROPERTIES = 35002;
 
+// The widest a column may be, and the most columns a table may have: a
+// table block from a damaged project cannot make the grid wider than an
+// int can measure.
+inline constexpr int TABLE_MAX_COLUMN_WIDTH = 4096;
+inline constexpr int TABLE_MAX_COLUMNS = 100'000;
+
 // Keys the table and its editor react to.
 enum class TableKey { shift, insert, del, tab, enter, left, right, up, down, other };
 

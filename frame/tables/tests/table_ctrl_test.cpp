@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,7 @@ TEST(TableCtrl, DamagedBlockThrowsAndLeavesTheTableAsItWas) {
         std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 3),  // cut short
         with_int(0, -2),                                            // negative column count
         with_int(4, 50'000'000),                                    // absurd row count
+        with_int(0, TABLE_MAX_COLUMNS + 1),                         // absurd column count
         with_int(12, 2),                                            // order {0, 2, 2, 3}
     };
     for (const auto& block : damaged) {
@@ -209,4 +211,28 @@ TEST(TableCtrl, DamagedBlockThrowsAndLeavesTheTableAsItWas) {
         EXPECT_EQ(target.table.columnCount(), 2);
         EXPECT_EQ(target.table.GetCellText(2, 10), "c2r10");
     }
+}
+
+// Widths from a damaged block are taken at the nearest limit, so the sum of
+// the widths fits an int whatever the file says.
+TEST(TableCtrl, StoredWidthsAreKeptWithinLimits) {
+    platform::Archive block = platform::Archive::storing();
+    block << std::int32_t{3} << std::int32_t{0} << std::int32_t{0} << std::int32_t{1} << std::int32_t{2}
+          << std::int32_t{3};
+    block << "A" << std::int32_t{std::numeric_limits<std::int32_t>::max()} << std::int32_t{1};
+    block << "B" << std::int32_t{std::numeric_limits<std::int32_t>::max()} << std::int32_t{2};
+    block << "C" << std::int32_t{-5} << std::int32_t{3};
+    block << "x" << "y" << "z";
+    CTableBuffer shared;
+    CTableCtrl table(nullptr, nullptr, &shared);
+    platform::Archive in = platform::Archive::loading(block.bytes());
+    table.Load(in);
+    EXPECT_EQ(table.ColumnWidth(1), TABLE_MAX_COLUMN_WIDTH);
+    EXPECT_EQ(table.ColumnWidth(2), TABLE_MAX_COLUMN_WIDTH);
+    EXPECT_EQ(table.ColumnWidth(3), 0);
+    EXPECT_EQ(table.ContentWidth(), 2 * TABLE_MAX_COLUMN_WIDTH + table.RowHeaderWidth());
+    EXPECT_EQ(table.GetCellText(2, 0), "y");
+
+    table.OnHeaderResize(1, 1'000'000, true);
+    EXPECT_EQ(table.ColumnWidth(1), TABLE_MAX_COLUMN_WIDTH);
 }

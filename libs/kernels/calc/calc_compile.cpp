@@ -3,6 +3,7 @@
 #include "calc_slots.h"
 #include "kernels/charconv.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -217,11 +218,16 @@ CalcFault compile(std::string_view expression, double& result, const CalcOptions
     LOWER_CASE(text, static_cast<int>(text.size()));
     std::size_t opening = 0;
     std::size_t closing = 0;
+    std::size_t deepest = 0;
     for (const char c : text) {
         if (c == '(') ++opening;
         if (c == ')') ++closing;
+        if (opening > closing) deepest = std::max(deepest, opening - closing);
     }
     if (opening != closing) return CalcFault::parenthesis_count;
+    // The power pass descends into bracketed exponents one call per level;
+    // a bound on the nesting bounds that depth.
+    if (deepest > CALC_MAX_NESTING) return CalcFault::nesting_too_deep;
 
     SlotList slots(std::max<std::size_t>(text.size(), 1));
     if (const CalcFault f = tokenize(text, slots); f != CalcFault::none) return f;

@@ -31,6 +31,7 @@ FaultText fault_text(CalcFault fault)
     case CalcFault::subtraction_last: return {6, "Error in subtraction."};
     case CalcFault::summation_last: return {7, "Error in summation."};
     case CalcFault::wrong_computation: return {8, "Wrong computation."};
+    case CalcFault::nesting_too_deep: return {1, "Brackets nested deeper than 256 levels."};
     }
     return {8, "Wrong computation."};
 }

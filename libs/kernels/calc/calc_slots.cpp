@@ -3,6 +3,7 @@
 #include "calc_slots.h"
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace kernels::calc_detail {
@@ -19,13 +20,6 @@ SlotList take_range(SlotList& slots, std::size_t first, std::size_t last)
         slots[i].clear();
     }
     return taken;
-}
-
-std::size_t find_first_beginning_with(const SlotList& slots, std::size_t count, char c)
-{
-    for (std::size_t p = 0; p < count; ++p)
-        if (begins_with(slots[p], c)) return p;
-    return count;
 }
 
 std::size_t count_beginning_with(const SlotList& slots, std::size_t count, char c)
@@ -55,42 +49,90 @@ OperationRule rule_of(Operation op)
     return {'+', CalcFault::none, CalcFault::summation_last};
 }
 
-// One application of an operator: the first slot that begins with it combines
-// its neighbours (or, as a leading sign, 0 and its right neighbour).
-CalcFault apply_first(SlotList& list, std::size_t& count, Operation op)
+// The non-blank slots of a range as a chain, so that an operation takes its
+// operands out in constant time instead of repacking the whole range.
+struct Chain {
+    static constexpr std::size_t end = static_cast<std::size_t>(-1);
+    SlotList slots;
+    std::vector<std::size_t> prev, next;
+    std::size_t head = end;
+
+    explicit Chain(SlotList packed) : slots(std::move(packed)), prev(slots.size()), next(slots.size())
+    {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            prev[i] = i == 0 ? end : i - 1;
+            next[i] = i + 1 < slots.size() ? i + 1 : end;
+        }
+        head = slots.empty() ? end : 0;
+    }
+    void remove(std::size_t i)
+    {
+        if (prev[i] != end) next[prev[i]] = next[i]; else head = next[i];
+        if (next[i] != end) prev[next[i]] = prev[i];
+    }
+};
+
+// One pass of an operator over the chain.  Each application combines the
+// first remaining slot that begins with the operator with its neighbours
+// (or, as a leading sign, 0 and its right neighbour); the result is a number,
+// so the next application is always further right and one sweep does them
+// all, left to right.
+CalcFault apply_pass(Chain& chain, Operation op)
 {
     const OperationRule rule = rule_of(op);
-    const std::size_t p = find_first_beginning_with(list, count, rule.symbol);
-    if (p == count) return CalcFault::none;  // the pass count was taken before this step
+    std::size_t p = chain.head;
+    while (p != Chain::end) {
+        if (!begins_with(chain.slots[p], rule.symbol)) {
+            p = chain.next[p];
+            continue;
+        }
+        // Division and multiplication test "first" before "last"; subtraction
+        // and addition only know "last", so a lone sign is a missing right
+        // operand.
+        const std::size_t left = chain.prev[p];
+        const std::size_t right = chain.next[p];
+        if (rule.first != CalcFault::none && left == Chain::end) return rule.first;
+        if (right == Chain::end) return rule.last;
 
-    // Division and multiplication test "first" before "last"; subtraction and
-    // addition only know "last", so a lone sign is a missing right operand.
-    if (rule.first != CalcFault::none && p == 0) return rule.first;
-    if (p + 1 == count) return rule.last;
+        double a = 0.0;
+        if (left != Chain::end) {
+            if (const CalcFault f = read_slot(chain.slots, left, a); f != CalcFault::none) return f;
+        }
+        double b = 0.0;
+        if (const CalcFault f = read_slot(chain.slots, right, b); f != CalcFault::none) return f;
 
-    double a = 0.0;
-    if (p > 0) {
-        if (const CalcFault f = read_slot(list, p - 1, a); f != CalcFault::none) return f;
+        double value = 0.0;
+        switch (op) {
+        case Operation::divide:
+            if (std::fabs(b) <= CALC_DIVISION_GUARD) return CalcFault::division_by_zero;
+            value = a / b;
+            break;
+        case Operation::multiply: value = a * b; break;
+        case Operation::subtract: value = a - b; break;
+        case Operation::add: value = a + b; break;
+        }
+
+        const std::size_t after = chain.next[right];
+        if (left != Chain::end) {
+            chain.slots[left] = calc_write_real(value);
+            chain.remove(p);
+        } else {
+            chain.slots[p] = calc_write_real(value);
+        }
+        chain.remove(right);
+        p = after;
     }
-    double b = 0.0;
-    if (const CalcFault f = read_slot(list, p + 1, b); f != CalcFault::none) return f;
+    return CalcFault::none;
+}
 
-    double value = 0.0;
-    switch (op) {
-    case Operation::divide:
-        if (std::fabs(b) <= CALC_DIVISION_GUARD) return CalcFault::division_by_zero;
-        value = a / b;
-        break;
-    case Operation::multiply: value = a * b; break;
-    case Operation::subtract: value = a - b; break;
-    case Operation::add: value = a + b; break;
-    }
-
-    const std::size_t target = p > 0 ? p - 1 : p;
-    if (target != p) list[p].clear();
-    list[target] = calc_write_real(value);
-    list[p + 1].clear();
-    count = CALC_PACK(list);
+// Evaluates the bracket-free, non-blank slots of `local` into one slot.
+CalcFault evaluate_flat(SlotList local, Slot& result)
+{
+    Chain chain(std::move(local));
+    for (const Operation op : {Operation::divide, Operation::multiply, Operation::subtract, Operation::add})
+        if (const CalcFault f = apply_pass(chain, op); f != CalcFault::none) return f;
+    if (chain.head == Chain::end || chain.next[chain.head] != Chain::end) return CalcFault::wrong_computation;
+    result = std::move(chain.slots[chain.head]);
     return CalcFault::none;
 }
 
@@ -139,37 +181,49 @@ CalcFault CALC_GROUP(SlotList& slots, std::size_t first, std::size_t last)
                        count_beginning_with(local, local.size(), ')'))
         return CalcFault::group_brackets;
 
-    for (std::size_t c = 0; c < local.size(); ++c) {
-        if (!begins_with(local[c], ')')) continue;
-        local[c].clear();
-        for (std::size_t o = c; o-- > 0;) {
-            if (!begins_with(local[o], '(')) continue;
-            local[o].clear();
-            if (const CalcFault f = CALCEXP(local, o + 1, c - 1); f != CalcFault::none) return f;
-            break;
+    // Innermost groups first: every ")" closes the nearest "(" still open
+    // and replaces the group by its value.  The open brackets are kept on a
+    // stack and the groups' contents are evaluated once each, so the work
+    // grows with the length of the range however deep the nesting.
+    SlotList work;
+    std::vector<std::size_t> open;  // positions in work of the "(" still open
+    for (Slot& slot : local) {
+        if (is_blank(slot)) continue;
+        if (begins_with(slot, '(')) {
+            open.push_back(work.size());
+            work.push_back(std::move(slot));
+            continue;
         }
+        if (begins_with(slot, ')')) {
+            // A ")" before any "(" is dropped, as the count check above
+            // leaves a "(" without partner to fail in the flat arithmetic.
+            if (open.empty()) continue;
+            const std::size_t at = open.back();
+            open.pop_back();
+            SlotList inner(std::make_move_iterator(work.begin() + static_cast<std::ptrdiff_t>(at) + 1),
+                           std::make_move_iterator(work.end()));
+            work.resize(at);
+            Slot value;
+            if (const CalcFault f = evaluate_flat(std::move(inner), value); f != CalcFault::none) return f;
+            work.push_back(std::move(value));
+            continue;
+        }
+        work.push_back(std::move(slot));
     }
 
-    if (local.empty()) local.emplace_back();
-    if (const CalcFault f = CALCEXP(local, 0, local.size() - 1); f != CalcFault::none) return f;
-    if (first < slots.size()) slots[first] = std::move(local.front());
+    Slot value;
+    if (const CalcFault f = evaluate_flat(std::move(work), value); f != CalcFault::none) return f;
+    if (first < slots.size()) slots[first] = std::move(value);
     return CalcFault::none;
 }
 
 CalcFault CALCEXP(SlotList& slots, std::size_t first, std::size_t last)
 {
     SlotList local = first <= last ? take_range(slots, first, last) : SlotList{};
-    std::size_t count = CALC_PACK(local);
-
-    // Each pass runs as often as its operator was counted at the start.
-    for (const Operation op : {Operation::divide, Operation::multiply, Operation::subtract, Operation::add}) {
-        const std::size_t runs = count_beginning_with(local, count, rule_of(op).symbol);
-        for (std::size_t r = 0; r < runs; ++r)
-            if (const CalcFault f = apply_first(local, count, op); f != CalcFault::none) return f;
-    }
-
-    if (count != 1) return CalcFault::wrong_computation;
-    slots[first] = std::move(local.front());
+    local.resize(CALC_PACK(local));
+    Slot value;
+    if (const CalcFault f = evaluate_flat(std::move(local), value); f != CalcFault::none) return f;
+    slots[first] = std::move(value);
     return CalcFault::none;
 }
 

@@ -89,7 +89,11 @@ std::uint64_t ExtraInfoBytes(const BITMAPINFOHEADER& header)
 
 std::int64_t BitmapRowSize(int bitsPerPixel, std::int64_t width)
 {
-    return (static_cast<std::int64_t>(bitsPerPixel) * width + 31) / 32 * 4;
+    std::int64_t bits = 0;
+    if (bitsPerPixel < 0 || width < 0 || __builtin_mul_overflow(static_cast<std::int64_t>(bitsPerPixel), width, &bits) ||
+        bits > std::numeric_limits<std::int64_t>::max() - 31)
+        return -1;
+    return (bits + 31) / 32 * 4;
 }
 
 std::int64_t BitmapImageSize(const BITMAPINFOHEADER& header)
@@ -97,7 +101,13 @@ std::int64_t BitmapImageSize(const BITMAPINFOHEADER& header)
     if (header.biSizeImage != 0)
         return header.biSizeImage;
     const std::int64_t height = std::llabs(static_cast<std::int64_t>(header.biHeight));
-    return height * BitmapRowSize(header.biBitCount, header.biWidth);
+    const std::int64_t rowSize = BitmapRowSize(header.biBitCount, header.biWidth);
+    std::int64_t size = 0;
+    // A product that does not fit would wrap to a small size and let a file
+    // with no pixel data pass as a huge picture.
+    if (rowSize < 0 || __builtin_mul_overflow(height, rowSize, &size))
+        return -1;
+    return size;
 }
 
 int BitmapLoad(const std::string& fileName, std::vector<std::uint8_t>& pixels,

@@ -14,13 +14,19 @@ constexpr int kBitsPerPixel = 24;
 constexpr std::int64_t kBytesPerPixel = 3;
 
 // Rows of a 24-bit image as the header gives them, or -1 when the header's
-// width is negative or the buffer is too short to hold the image.
+// width is negative or the buffer is too short to hold the image.  A picture
+// without columns has no rows to visit, whatever its height says.
 std::int64_t CheckedRows(const BITMAPINFOHEADER& header, std::size_t bufferSize)
 {
-    if (header.biWidth < 0)
+    const std::int64_t rowSize = BitmapRowSize(kBitsPerPixel, header.biWidth);
+    if (rowSize < 0)
         return -1;
+    if (rowSize == 0)
+        return 0;
     const std::int64_t rows = std::llabs(static_cast<std::int64_t>(header.biHeight));
-    const std::int64_t needed = rows * BitmapRowSize(kBitsPerPixel, header.biWidth);
+    std::int64_t needed = 0;
+    if (__builtin_mul_overflow(rows, rowSize, &needed))
+        return -1;
     return static_cast<std::uint64_t>(needed) <= bufferSize ? rows : -1;
 }
 
@@ -37,7 +43,7 @@ int BitmapResizeImage(int newHeight, int newWidth, std::vector<std::uint8_t>& pi
         return 0;
     const std::int64_t oldRowSize = BitmapRowSize(kBitsPerPixel, header.biWidth);
     const std::int64_t newRowSize = BitmapRowSize(kBitsPerPixel, newWidth);
-    const std::int64_t newImageSize = newHeight * newRowSize;
+    const std::int64_t newImageSize = static_cast<std::int64_t>(newHeight) * newRowSize;
     if (newImageSize > std::numeric_limits<std::uint32_t>::max())
         return 0;
 

@@ -1,11 +1,13 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <locale>
 #include <random>
 #include <sstream>
@@ -47,6 +49,36 @@ private:
     bool released_ = false;
 };
 
+// The temporary names of a target: "." + its name + ".tmp-" + the writer's
+// process id + "-" + a counter + "-" + a random number.
+std::string temporary_prefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".tmp-";
+}
+
+// A writer killed between creating its temporary file and the rename leaves
+// the file behind.  Those of this target whose writer is gone are removed;
+// a live writer's file (another process saving the same file now) is left.
+void remove_stale_temporaries(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const std::string prefix = temporary_prefix(target);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos) continue;
+        pid_t writer = 0;
+        const auto [end, code] = std::from_chars(rest.data(), rest.data() + dash, writer);
+        if (code != std::errc{} || end != rest.data() + dash || writer <= 0) continue;
+        if (writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
 // A fresh name in the target's folder, created exclusively; the umask
 // applies as to any new file.
 TemporaryFile create_temporary(const std::filesystem::path& target) {
@@ -54,7 +86,7 @@ TemporaryFile create_temporary(const std::filesystem::path& target) {
     std::random_device entropy;
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) +
+        const std::string name = temporary_prefix(target) + std::to_string(getpid()) +
                                  "-" + std::to_string(counter++) + "-" + std::to_string(entropy());
         const std::filesystem::path path = folder / name;
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -77,6 +109,7 @@ void replace_file_atomically(const std::filesystem::path& requested,
     }
     if (std::filesystem::is_directory(target, error)) fail(requested, "it is a folder");
 
+    remove_stale_temporaries(target);
     TemporaryFile temporary = create_temporary(target);
     std::size_t written = 0;
     while (written < content.size()) {

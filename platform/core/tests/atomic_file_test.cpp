@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -88,6 +89,27 @@ TEST(AtomicFile, ALinkKeepsPointingAtTheReplacedFile) {
     replace_file_atomically(dir / "link.txt", std::string_view("new"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
     EXPECT_EQ(content_of(dir / "real.txt"), "new");
+}
+
+// A writer killed in the middle leaves its temporary file; the next write of
+// the same file removes it, but not a live writer's, nor another file's.
+TEST(AtomicFile, StaleTemporariesOfTheTargetAreRemoved) {
+    TempDir dir;
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);  // its id now names no process
+    const std::string stale = ".case.ini.tmp-" + std::to_string(dead) + "-0-123";
+    const std::string live = ".case.ini.tmp-" + std::to_string(getppid()) + "-0-456";
+    const std::string other = ".case.str.tmp-" + std::to_string(dead) + "-0-789";
+    const std::string not_ours = ".case.ini.tmp-x-1";
+    for (const auto& name : {stale, live, other, not_ours}) std::ofstream(dir / name) << "half";
+
+    replace_file_atomically(dir / "case.ini", std::string_view("whole\n"));
+    EXPECT_EQ(content_of(dir / "case.ini"), "whole\n");
+    std::vector<std::string> expected{live, other, not_ours, "case.ini"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir.path()), expected);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "platform/ui/window_placement.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QObject>
 #include <QRect>
 #include <QWidget>
@@ -54,7 +58,33 @@ QRect NormalGeometry(const QWidget* window) {
     return window->geometry();
 }
 
+// The room a window may take: the screens together (a placement written on
+// a larger desktop is cut down to this one), never beyond what X can
+// address, and 8192 pixels each way without a screen.
+QRect WindowRoom() {
+    QRect room(-MAX_WINDOW_EXTENT / 2, -MAX_WINDOW_EXTENT / 2, MAX_WINDOW_EXTENT, MAX_WINDOW_EXTENT);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->virtualGeometry();
+        if (desktop.isValid()) room = desktop;
+    }
+    return room;
+}
+
 }  // namespace
+
+std::optional<QRect> SaneNormalRect(const CRect& r) {
+    const std::int64_t width = static_cast<std::int64_t>(r.right) - r.left;
+    const std::int64_t height = static_cast<std::int64_t>(r.bottom) - r.top;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const QRect room = WindowRoom();
+    const int w = static_cast<int>(std::min<std::int64_t>(width, std::min(room.width(), MAX_WINDOW_EXTENT)));
+    const int h = static_cast<int>(std::min<std::int64_t>(height, std::min(room.height(), MAX_WINDOW_EXTENT)));
+    // The window keeps its place when it fits; otherwise it is moved back
+    // so that it lies on the desktop.
+    const std::int64_t left = std::clamp<std::int64_t>(r.left, room.left(), static_cast<std::int64_t>(room.left()) + room.width() - w);
+    const std::int64_t top = std::clamp<std::int64_t>(r.top, room.top(), static_cast<std::int64_t>(room.top()) + room.height() - h);
+    return QRect(static_cast<int>(left), static_cast<int>(top), w, h);
+}
 
 void StorePlacement(Archive& archive, const WindowPlacement& placement) {
     archive << placement.flags << placement.length << static_cast<std::int32_t>(placement.max_position.x)
@@ -103,9 +133,8 @@ WindowPlacement GetWindowPlacement(const QWidget* window) {
 void SetWindowPlacement(QWidget* window, const WindowPlacement& placement) {
     if (window == nullptr) return;
     TrackPlacement(window);
-    const CRect& r = placement.normal_position;
-    if (r.right > r.left && r.bottom > r.top) {
-        const QRect normal(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (const std::optional<QRect> sane = SaneNormalRect(placement.normal_position)) {
+        const QRect normal = *sane;
         if ((window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) != 0) {
             window->setWindowState(window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
         }

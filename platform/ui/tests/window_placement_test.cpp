@@ -1,12 +1,17 @@
 #include "platform/ui/window_placement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,6 +128,38 @@ TEST(WindowPlacementTopLevel, RoundTripsThroughATopLevelWindow) {
     const WindowPlacement read = platform::ui::GetWindowPlacement(&window);
     EXPECT_EQ(read.show_command, platform::ui::SW_SHOWNORMAL);
     EXPECT_EQ(read.normal_position, placement.normal_position);
+}
+
+// Placements come from project files: a damaged one must not make a window
+// of gigabytes or overflow its width, and a window sent off the desktop is
+// brought back onto it.
+TEST(WindowPlacementTopLevel, DamagedRectanglesAreMadeSane) {
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    struct Case {
+        std::string what;
+        platform::CRect rect;
+        std::optional<QRect> expected;
+    };
+    const int big = std::numeric_limits<std::int32_t>::max();
+    const int small = std::numeric_limits<std::int32_t>::min();
+    const std::vector<Case> cases{
+        {"ordinary", {40, 60, 440, 360}, QRect(40, 60, 400, 300)},
+        {"4 million pixels tall", {10, 10, 210, 4'000'010}, QRect(10, desktop.bottom() + 1 - desktop.height(), 200, desktop.height())},
+        {"width overflows", {small, 0, big, 100}, QRect(desktop.left(), 0, desktop.width(), 100)},
+        {"far to the right", {big - 100, 20, big, 120}, QRect(desktop.right() + 1 - 100, 20, 100, 100)},
+        {"far above", {20, small, 120, small + 50}, QRect(20, desktop.top(), 100, 50)},
+        {"inverted", {100, 100, 50, 50}, std::nullopt},
+        {"empty", {big, big, big, big}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::ui::SaneNormalRect(c.rect), c.expected) << c.what;
+    }
+    QLabel window("dialog");
+    WindowPlacement placement;
+    placement.normal_position = {10, 10, 210, 4'000'010};
+    platform::ui::SetWindowPlacement(&window, placement);
+    QApplication::processEvents();
+    EXPECT_LE(window.height(), desktop.height());
 }
 
 }  // namespace

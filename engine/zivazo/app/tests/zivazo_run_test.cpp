@@ -194,7 +194,7 @@ TEST(ZivazoProgram, FatalInputFaultsEndWithTheStopLine) {
     };
     const Case cases[] = {
         {"missing control file", "",
-         {" Terminated in <VEKINP>:", " Control file not found.", " Set to <<terminal>> for terminal input.", " "}},
+         {" Terminated in <VEKINP>:", " Control file case.ctr not found.", " Set to <<terminal>> for terminal input.", " "}},
         {"blank project", "\nini\nscf\n",
          {" Terminated in <VEKINP>:", " Project string is blank.",
           " It should contain project title and its location", " "}},
@@ -240,6 +240,43 @@ TEST(ZivazoProgram, AbortFileCreatedDuringTheRunStopsIt) {
     EXPECT_EQ(lines[lines.size() - 2], " PROJECT?  INPINFO?  RUNMODE?  Aborted.");
     EXPECT_TRUE(std::regex_match(lines.back(), kStopLine));
     EXPECT_FALSE(fs::exists(run.path("case.abr")));
+}
+
+// A working folder that does not exist is refused before anything is read:
+// the run never falls back on same-named files in the caller's folder.
+TEST(ZivazoProgram, MissingWorkingFolderIsRefused) {
+    Folder run("nowork");
+    run.write("case.ctr", "case\nini\nscf\n");  // in the caller's folder only
+    const std::string missing = run.path("gone");
+    Child child({missing + "|" + run.dir.string() + "|/d|case.ctr|case.log|case.abr"}, run.dir);
+    EXPECT_EQ(child.wait(), 2);
+    EXPECT_EQ(child.err().rfind("Cannot change to the working directory " + missing + ":\n", 0), 0u) << child.err();
+    EXPECT_EQ(child.out(), "");
+}
+
+// Abort names that address the run's own files: the control file is
+// refused at start, INIFILE once the project is known; neither is deleted.
+TEST(ZivazoProgram, AbortNameOfARunFileIsRefusedAndTheFileKept) {
+    struct Case {
+        std::string abort;
+        int status;
+        std::string says;  // on standard error (status 2) or output (status 1)
+    };
+    const Case cases[] = {
+        {"case.ctr", 2, "The abort file case.ctr is the control file case.ctr."},
+        {"case.ini", 1, "The abort file case.ini is the run's file case.ini."},
+    };
+    for (const auto& c : cases) {
+        Folder run("abortname");
+        run.write("case.ctr", "case\nini\nscf\n");
+        run.write("case.ini", "trace=false\n");
+        Child child({run.dir.string() + "|" + run.dir.string() + "|/d|case.ctr|case.log|" + c.abort}, run.dir);
+        EXPECT_EQ(child.wait(), c.status) << c.abort;
+        const std::string said = c.status == 2 ? child.err() : child.out();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_TRUE(fs::exists(run.path("case.ctr"))) << c.abort;
+        EXPECT_TRUE(fs::exists(run.path("case.ini"))) << c.abort;
+    }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ std::string_view stop_text(kernels::CalcFault fault) {
         case F::subtraction_last: return "<CALCEXP>:: Error in subtraction 2";
         case F::summation_last: return "<CALCEXP>:: Error in summation 2";
         case F::wrong_computation: return "<CALCEXP>:: Wrong computation";
+        case F::nesting_too_deep: return "<CALC>:: Brackets nested deeper than 256 levels";
         case F::group_brackets:
         case F::not_a_number:
         case F::power_without_exponent:

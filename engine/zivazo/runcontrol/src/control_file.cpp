@@ -46,7 +46,7 @@ void VEKINP(RunState& run) {
     if (run.files.CONTROL_NAME != "terminal") {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(run.files.CONTROL_NAME, ec))
-            refuse({"Control file not found.", "Set to <<terminal>> for terminal input."});
+            refuse({"Control file " + run.files.CONTROL_NAME + " not found.", "Set to <<terminal>> for terminal input."});
         run.control.open(run.files.CONTROL_NAME);
         if (!run.control.is_open())
             refuse({"Control file " + run.files.CONTROL_NAME + " cannot be opened."});

@@ -1,6 +1,7 @@
 #include "runcontrol/main_program.h"
 
 #include "engine/run_stop.h"
+#include "runcontrol/abort_file.h"
 #include "runcontrol/control_file.h"
 #include "runcontrol/mode_choice.h"
 #include "runcontrol/step_gate.h"
@@ -23,6 +24,7 @@ ModeDrivers available_mode_drivers() {
 void ZIVAZO_MAIN(RunState& run, const ModeDrivers& drivers) {
     INIT_FILE_GROUPS(run.files);
     VEKINP(run);
+    CHECK_ABORT_NAME(run);
     run.MODE_CODE = choose_run_mode(run.RUNMODE, run.INPINFO, run.files.CODE_LENGTH);
     if (run.MODE_CODE == MODE_NONE) engine::TERMINATE("Input stream not recognized");
     // A run aborted before its driver starts ends here rather than after the

@@ -1,6 +1,10 @@
 #include "runcontrol/shell.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "lorvex/paths.h"
+#include "runcontrol/abort_file.h"
 #include "lorvex/text_split.h"
 
 namespace zivazo {
@@ -78,7 +82,17 @@ std::optional<std::string> prepare_run(const CommandFields& f, RunState& run) {
     if (abort_file.size() > static_cast<std::size_t>(NAME_LIMIT))
         return too_long("abort file", abort_file, NAME_LIMIT);
 
-    lorvex::ChangeDir(work_dir);  // a missing working directory leaves the current one
+    // Every relative name of the run is read in the working directory: one
+    // that cannot be entered would make the run read same-named files from
+    // wherever it was started, so it is refused.
+    {
+        std::error_code error;
+        std::filesystem::current_path(std::filesystem::path(work_dir), error);
+        if (error) return "Cannot change to the working directory " + work_dir + ":\n" + error.message();
+    }
+    if (control != "terminal" && same_file(abort_file, control))
+        return "The abort file " + abort_file + " is the control file " + control +
+               ".\nName another abort file: the abort poll deletes the file it finds.";
 
     SET_DEFAULTS(run.files);
     run.files.STR_PREFIX = atomic_dir + "str.";

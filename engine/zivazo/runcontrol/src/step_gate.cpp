@@ -1,6 +1,7 @@
 #include "runcontrol/step_gate.h"
 
 #include "engine/run_stop.h"
+#include "runcontrol/abort_file.h"
 #include "kernels/fortran_format.h"
 
 #include <ctime>
@@ -45,8 +46,17 @@ std::string step_name8(std::string_view name) {
 void CHECK_ABORT(const RunState& run) {
     std::error_code ec;
     const std::filesystem::path abort_file(run.files.ABORT_NAME);
-    if (!std::filesystem::exists(abort_file, ec)) return;
-    std::filesystem::remove(abort_file, ec);
+    // Only a regular file asks for an abort: a folder, a device or "." never
+    // does, and none of the run's own files is ever deleted here.
+    if (!std::filesystem::is_regular_file(abort_file, ec)) return;
+    if (run_file_named(run, run.files.ABORT_NAME)) return;
+    if (!std::filesystem::remove(abort_file, ec) || ec) {
+        // A file left behind would abort every later run at its first poll.
+        engine::stop_in("CHECK_ABORT",
+                        {"The abort file " + run.files.ABORT_NAME + " was found but cannot be removed:",
+                         ec ? ec.message() : std::string("it disappeared while it was removed"),
+                         "Remove it before the next run."});
+    }
     engine::TERMINATE("Aborted.", engine::StopKind::aborted);
 }
 

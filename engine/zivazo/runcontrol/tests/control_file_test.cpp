@@ -44,7 +44,7 @@ TEST(ControlFile, FaultsStopTheRunWithTheirLines) {
     const std::string long_project(131, 'p');
     const Case cases[] = {
         {"missing", std::nullopt,
-         {" Terminated in <VEKINP>:", " Control file not found.", " Set to <<terminal>> for terminal input."}},
+         {" Terminated in <VEKINP>:", " Control file {none} not found.", " Set to <<terminal>> for terminal input."}},
         {"blank project", "   \nini\nscf\n",
          {" Terminated in <VEKINP>:", " Project string is blank.",
           " It should contain project title and its location"}},
@@ -67,7 +67,12 @@ TEST(ControlFile, FaultsStopTheRunWithTheirLines) {
         auto lines = f.lines();
         const std::size_t skip = c.control ? 21 : 0;
         ASSERT_GE(lines.size(), skip + c.lines.size()) << c.name;
-        for (std::size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(lines[skip + k], c.lines[k]) << c.name;
+        for (std::size_t k = 0; k < c.lines.size(); ++k) {
+            std::string expected = c.lines[k];
+            if (const auto at = expected.find("{none}"); at != std::string::npos)
+                expected.replace(at, 6, f.path("none.ctr"));
+            EXPECT_EQ(lines[skip + k], expected) << c.name;
+        }
     }
 }
 

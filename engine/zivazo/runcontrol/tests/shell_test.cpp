@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using zivazo::parse_command_line;
@@ -120,6 +122,34 @@ TEST(PrepareRun, OverLongPathsAreRefusedNotCut) {
     }
     zivazo::RunState ok;
     EXPECT_FALSE(zivazo::prepare_run(fields("/s", "/d", std::string(129, 'c')), ok));
+}
+
+// The working folder is where every relative name of the run is read: one
+// that cannot be entered is refused, never replaced by the caller's folder.
+TEST(PrepareRun, AWorkingFolderThatCannotBeEnteredIsRefused) {
+    const auto start = std::filesystem::current_path();
+    const auto missing = std::filesystem::temp_directory_path() / ("no-such-folder-" + std::to_string(::getpid()));
+    zivazo::CommandFields f = fields("/s", "/d");
+    f[0] = missing.string();
+    zivazo::RunState run;
+    auto message = zivazo::prepare_run(f, run);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->rfind("Cannot change to the working directory " + missing.string() + ":\n", 0), 0u)
+        << *message;
+    EXPECT_EQ(std::filesystem::current_path(), start);
+}
+
+TEST(PrepareRun, TheControlFileAsAbortFileIsRefused) {
+    for (const std::string abort : {"case.ctr", "./case.ctr", "sub/../case.ctr"}) {
+        zivazo::RunState run;
+        auto message = zivazo::prepare_run(fields("/s", "/d", "case.ctr", abort), run);
+        ASSERT_TRUE(message) << abort;
+        EXPECT_EQ(*message, "The abort file " + abort +
+                                " is the control file case.ctr.\nName another abort file: the abort poll deletes "
+                                "the file it finds.");
+    }
+    zivazo::RunState terminal;  // "terminal" is no file
+    EXPECT_FALSE(zivazo::prepare_run(fields("/s", "/d", "terminal", "terminal"), terminal));
 }
 
 }  // namespace

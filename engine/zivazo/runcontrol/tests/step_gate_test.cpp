@@ -1,5 +1,7 @@
 #include "runcontrol/step_gate.h"
 
+#include "runcontrol/abort_file.h"
+
 #include "run_fixture.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,76 @@ TEST(AbortPoll, AnExistingAbortFileIsDeletedAndEndsTheRun) {
     stop = stop_of([&] { STEP_GATE(f.run, "MakeATM"); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->message(), "Aborted.");
+}
+
+// Only a regular file that is none of the run's own files asks for an abort;
+// everything else is left alone and the run goes on.
+TEST(AbortPoll, OnlyAForeignRegularFileAborts) {
+    struct Case {
+        std::string name;
+        std::string abort;  // relative to the run's folder ("" the folder itself)
+        bool aborts;
+    };
+    const Case cases[] = {
+        {"a regular file", "case.abr", true},
+        {"the project's abort kind", "case.abr", true},
+        {"a folder", "folder", false},
+        {"the folder itself", ".", false},
+        {"the control file", "case.ctr", false},
+        {"INIFILE", "case.ini", false},
+        {"another input file", "sub/../case.str", false},
+    };
+    for (const auto& c : cases) {
+        RunFixture f("abortkinds");
+        f.use_control_file("case\nini\nscf\n");
+        zivazo::INIT_FILE_GROUPS(f.run.files);
+        f.run.project = f.path("case");
+        std::filesystem::create_directories(f.dir / "folder");
+        std::filesystem::create_directories(f.dir / "sub");
+        f.write("case.abr", "");
+        f.write("case.ini", "trace=false");
+        f.write("case.str", "");
+        f.run.files.ABORT_NAME = f.path(c.abort);
+        auto stop = stop_of([&] { zivazo::CHECK_ABORT(f.run); });
+        EXPECT_EQ(stop.has_value(), c.aborts) << c.name;
+        if (c.aborts) {
+            EXPECT_EQ(stop->kind(), engine::StopKind::aborted) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(f.run.files.ABORT_NAME)) << c.name;
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(f.run.files.ABORT_NAME)) << c.name;
+        }
+        EXPECT_TRUE(std::filesystem::exists(f.path("case.ctr"))) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(f.path("case.ini"))) << c.name;
+    }
+}
+
+// A file the poll finds but cannot delete would abort every later run at
+// once: the run stops as a fault that names it.
+TEST(AbortPoll, AnAbortFileThatCannotBeRemovedIsAFault) {
+    RunFixture f("unremovable");
+    f.run.files.ABORT_NAME = "/proc/self/comm";  // a regular file nobody may delete
+    auto stop = stop_of([&] { zivazo::CHECK_ABORT(f.run); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->kind(), engine::StopKind::fatal);
+    auto lines = f.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Terminated in <CHECK_ABORT>:");
+    EXPECT_EQ(lines[1], "The abort file /proc/self/comm was found but cannot be removed:");
+}
+
+TEST(AbortPoll, AnAbortNameForOneOfTheRunsFilesIsRefused) {
+    RunFixture f("abortname");
+    f.use_control_file("case\nini\nscf\n");
+    zivazo::INIT_FILE_GROUPS(f.run.files);
+    f.run.project = f.path("case");
+    f.run.files.ABORT_NAME = f.path("case.ini");  // need not exist yet
+    auto stop = stop_of([&] { zivazo::CHECK_ABORT_NAME(f.run); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->kind(), engine::StopKind::fatal);
+    EXPECT_EQ(f.lines().at(1), "The abort file " + f.path("case.ini") + " is the run's file " + f.path("case.ini") + ".");
+
+    f.run.files.ABORT_NAME = f.path("case.abr");
+    EXPECT_FALSE(stop_of([&] { zivazo::CHECK_ABORT_NAME(f.run); }));
 }
 
 TEST(StepGate, WithoutTraceEveryStepRunsAndNothingIsRead) {

@@ -398,6 +398,66 @@ TEST(CalcCompile, EvaluatesOneExpressionOfAnyLength)
     EXPECT_EQ(result, 1.0);
 }
 
+// Long expressions are evaluated in one sweep per operator, and the result
+// is what the arithmetic gives: 20,000 terms used to take minutes.
+TEST(CalcCompile, LongExpressionsEvaluateCompletely)
+{
+    struct Case {
+        std::string what;
+        std::string text;
+        double expected;
+    };
+    auto repeat = [](const std::string& head, const std::string& term, int n) {
+        std::string text = head;
+        for (int k = 0; k < n; ++k) text += term;
+        return text;
+    };
+    const std::vector<Case> cases{
+        {"20,000 sums", repeat("0", "+1", 20000), 20000.0},
+        {"sums and differences", repeat("0", "+3-1", 10000), 20000.0},
+        {"products and quotients", repeat("1", "*2/2", 10000), 1.0},
+        {"bracketed terms", repeat("0", "+(2*3-5)", 20000), 20000.0},
+        {"left-nested groups", repeat(std::string(200, '('), "+1)", 200).replace(200, 0, "0"), 200.0},
+        {"powers", repeat("0", "+2**2", 5000), 20000.0},
+        {"functions", repeat("0", "+sqrt(4)", 10000), 20000.0},
+    };
+    for (const auto& c : cases) {
+        double result = 0.0;
+        const kernels::CalcStatus status = kernels::CALC_COMPILE(c.text, result);
+        ASSERT_TRUE(status.ok()) << c.what << ": " << status.message;
+        EXPECT_EQ(result, c.expected) << c.what;
+    }
+}
+
+// The power pass descends one call per bracket level: nesting is bounded,
+// and what lies beyond the bound is refused with its own message.
+TEST(CalcCompile, BracketNestingIsBounded)
+{
+    auto nested = [](const std::string& inner, std::size_t depth) {
+        return std::string(depth, '(') + inner + std::string(depth, ')');
+    };
+    auto power_tower = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t k = 0; k < depth; ++k) text += "1**(";
+        return text + "1" + std::string(depth, ')');
+    };
+    double result = 0.0;
+    ASSERT_TRUE(kernels::CALC_COMPILE(nested("7", kernels::CALC_MAX_NESTING), result).ok());
+    EXPECT_EQ(result, 7.0);
+    ASSERT_TRUE(kernels::CALC_COMPILE(power_tower(kernels::CALC_MAX_NESTING), result).ok());
+    EXPECT_EQ(result, 1.0);
+
+    for (const std::string& text : {nested("7", kernels::CALC_MAX_NESTING + 1), nested("7", 20000),
+                                    power_tower(20000), "2*" + nested("1", 300) + "+" + nested("1", 2)}) {
+        result = 5.0;
+        const kernels::CalcStatus status = kernels::CALC_COMPILE(text, result);
+        EXPECT_EQ(status.fault, CalcFault::nesting_too_deep) << text.substr(0, 40);
+        EXPECT_EQ(status.code, 1);
+        EXPECT_EQ(status.message.substr(0, 39), "Brackets nested deeper than 256 levels.");
+        EXPECT_EQ(result, 5.0);
+    }
+}
+
 TEST(CalcNumberText, WrittenValuesReadBackExactly)
 {
     const double values[] = {0.0, -0.0, 1.0, -2.5, 0.1, 1.0 / 3.0, 6.02214076e23, -1.5e-300, 5e-324,

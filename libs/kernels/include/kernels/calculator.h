@@ -46,6 +46,7 @@ inline constexpr std::size_t CALC_NAME_WIDTH = 30;     // characters of a variab
 inline constexpr std::size_t CALC_MESSAGE_WIDTH = 60;  // characters of the message
 inline constexpr std::size_t CALC_MIN_MEMLEN = 30;     // shortest text CALC accepts
 inline constexpr double CALC_DIVISION_GUARD = 1e-14;   // smallest divisor magnitude
+inline constexpr std::size_t CALC_MAX_NESTING = 256;   // deepest bracket nesting accepted
 inline constexpr std::string_view CALC_PI_TEXT = "3.141592653589793d0";
 // The characters that may stand next to a variable name: the operators,
 // brackets, and the power sign "^" (so that x^2 finds x as well as x**2 does).
@@ -71,7 +72,8 @@ enum class CalcFault {
     multiplication_last,   // 5 "Error in multiplication 2."
     subtraction_last,      // 6 "Error in subtraction."
     summation_last,        // 7 "Error in summation."
-    wrong_computation      // 8 "Wrong computation."  a range does not end as one value
+    wrong_computation,     // 8 "Wrong computation."  a range does not end as one value
+    nesting_too_deep       // 1 "Brackets nested deeper than 256 levels."
 };
 
 int calc_fault_code(CalcFault fault);

@@ -128,6 +128,18 @@ TEST(BitmapSizes, RowsArePaddedToFourBytes)
     EXPECT_EQ(lorvex::BitmapImageSize(header), 24);
     header.biSizeImage = 100;
     EXPECT_EQ(lorvex::BitmapImageSize(header), 100);
+
+    // Sizes that do not fit 64 bits are no sizes.
+    header.biSizeImage = 0;
+    header.biBitCount = 128;
+    header.biWidth = 1 << 30;
+    header.biHeight = 1 << 30;
+    EXPECT_EQ(lorvex::BitmapImageSize(header), -1);
+    header.biHeight = 1 << 29;  // 2^63 bytes: one past the largest size
+    EXPECT_EQ(lorvex::BitmapImageSize(header), -1);
+    header.biHeight = (1 << 29) - 1;
+    EXPECT_EQ(lorvex::BitmapImageSize(header), ((std::int64_t{1} << 29) - 1) << 34);
+    EXPECT_EQ(lorvex::BitmapRowSize(24, -1), -1);
 }
 
 TEST_F(BitmapFileTest, LoadsAHandBuiltFile)
@@ -282,6 +294,11 @@ TEST_F(BitmapFileTest, DamagedFilesAreRefusedWithNothingHandedOut)
         {"most negative height", with32(22, 0x80000000u)},
         {"huge width", with32(18, 0x7FFFFFFF)},
         {"negative width", with32(18, 0xFFFFFFFDu)},
+        // 2^30 x 2^30 pixels of 128 bits: the size is 2^64 bytes, which wraps
+        // to 0 in 64-bit arithmetic and would load as an empty picture.
+        {"size beyond 64 bits", BuildFile({.width = 1 << 30, .height = 1 << 30, .bits = 128}, {})},
+        {"size beyond 64 bits, top-down", BuildFile({.width = 1 << 30, .height = -(1 << 30), .bits = 128}, {})},
+        {"widest 65535-bit rows", BuildFile({.width = 0x7FFFFFFF, .height = 0x7FFFFFFF, .bits = 0xFFFF}, {})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,6 +390,15 @@ TEST(BitmapFromBGRtoRGBA, ReordersChannelsAndDropsRowPadding)
 
     Bytes shortBuffer(10, 0);
     EXPECT_EQ(lorvex::BitmapFromBGRtoRGBA(shortBuffer, &info), 0);
+    // A picture without columns has nothing to visit, however tall.
+    Bytes some(4, 0);
+    const BITMAPINFO noColumns = Info24(0, 0x7FFFFFFF);
+    EXPECT_EQ(lorvex::BitmapFromBGRtoRGBA(some, &noColumns), 1);
+    EXPECT_TRUE(some.empty());
+    Bytes tall(4, 0);
+    BITMAPINFO tallInfo = Info24(0, 0x7FFFFFFF);
+    EXPECT_EQ(lorvex::BitmapResizeImage(0x7FFFFFFF, 0, tall, &tallInfo), 1);
+    EXPECT_TRUE(tall.empty());
     EXPECT_EQ(lorvex::BitmapFromBGRtoRGBA(pixels, nullptr), 0);
     Bytes empty;
     EXPECT_EQ(lorvex::BitmapFromBGRtoRGBA(empty, &info), 0);

@@ -49,10 +49,12 @@ struct BITMAPINFO {
     std::vector<std::uint8_t> bmiExtra;
 };
 
-// Bytes of one row: (bits per pixel x width + 31) / 32 x 4.
+// Bytes of one row: (bits per pixel x width + 31) / 32 x 4; -1 for a
+// negative width or bit count, or a size beyond 64 bits.
 std::int64_t BitmapRowSize(int bitsPerPixel, std::int64_t width);
 
-// The header's image size when it is not 0, else |height| x row size.
+// The header's image size when it is not 0, else |height| x row size; -1
+// when that is no size (negative width, or a product beyond 64 bits).
 std::int64_t BitmapImageSize(const BITMAPINFOHEADER& header);
 
 // Reads a bitmap file.  On success pixels and info hold the image and the

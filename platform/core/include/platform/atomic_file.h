@@ -3,7 +3,8 @@
 // target's folder, is flushed to disk, and is renamed over the target.  On
 // any failure the temporary file is removed and the old target stays as it
 // was.  A new file gets the default permissions; a replaced file keeps its
-// permission bits.
+// permission bits.  Temporary files of the same target left by a writer
+// that was killed before its rename are removed by the next write.
 
 #include <cstdint>
 #include <filesystem>

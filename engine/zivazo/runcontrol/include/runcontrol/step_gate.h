@@ -13,8 +13,10 @@ namespace zivazo {
 // The step name as the gate and the step lines show it: 8 characters.
 std::string step_name8(std::string_view name);
 
-// CHECK_ABORT: when the abort file exists, deletes it and ends the run with
-// "Aborted.".  Its content is never read.
+// CHECK_ABORT: when the abort file is a regular file other than the run's
+// own files, deletes it and ends the run with "Aborted.".  Its content is
+// never read.  A file that cannot be deleted ends the run as a fatal stop
+// that says so.
 void CHECK_ABORT(const RunState& run);
 
 // STEP_GATE: polls the abort file; without trace, runs every step.  In trace

@@ -6,7 +6,10 @@
 // conversion to and from a window covers MDI sub-windows (coordinates in
 // the MDI area) and top-level windows (screen coordinates).
 
+#include <QRect>
+
 #include <cstdint>
+#include <optional>
 
 #include "platform/archive.h"
 #include "platform/geometry.h"
@@ -28,6 +31,8 @@ inline constexpr std::int32_t SW_SHOWNA = 8;
 inline constexpr std::int32_t SW_RESTORE = 9;
 
 inline constexpr std::int32_t WINDOW_PLACEMENT_LENGTH = 44;
+// The largest width or height a placement may give a window.
+inline constexpr int MAX_WINDOW_EXTENT = 8192;
 
 struct WindowPlacement {
     std::int32_t flags = 0;
@@ -52,7 +57,13 @@ void TrackPlacement(QWidget* window);
 // The window's placement: its normal rectangle, its show command
 // (hidden, minimised, maximised or normal); the other fields as defaults.
 WindowPlacement GetWindowPlacement(const QWidget* window);
-// Gives the window the normal rectangle, then the show state of the show
+// A normal rectangle as a window may take it: nothing for an empty or
+// inverted one; otherwise no larger than the desktop (and MAX_WINDOW_EXTENT)
+// and moved onto it.  Placements come from project files, which may be
+// damaged: an unchecked one could ask for a window of gigabytes.
+std::optional<QRect> SaneNormalRect(const CRect& rect);
+
+// Gives the window the normal rectangle (made sane), then the show state of the show
 // command (SW_HIDE hides it; minimising commands minimise; SW_SHOWMAXIMIZED
 // maximises; the others show it normally).  An empty or inverted normal
 // rectangle leaves the geometry unchanged.
