@@ -6,13 +6,13 @@
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
-#include "mindist.h"
+#include "lattice/sites.h"
 
 namespace numkernels {
 
 namespace {
 
-using detail::Vec3;
+using lattice::Vec3;
 
 double distance(const Vec3& p, const Vec3& q) {
     const double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
@@ -50,7 +50,7 @@ void BLOWMTS(std::span<const double> wr, std::span<double> rmt, const std::array
     // Images: atom positions moved into the cell, minus 0 or 1 times each
     // lattice vector; image e belongs to atom owner[e].
     std::vector<Vec3> in_cell(n);
-    for (std::size_t i = 0; i < n; ++i) in_cell[i] = detail::LIB_MINDIST(a1, a2, a3, position(i), 1);
+    for (std::size_t i = 0; i < n; ++i) in_cell[i] = lattice::LIB_MINDIST(a1, a2, a3, position(i), 1);
     std::vector<Vec3> image;
     std::vector<std::size_t> owner;
     image.reserve(8 * n);
@@ -67,7 +67,7 @@ void BLOWMTS(std::span<const double> wr, std::span<double> rmt, const std::array
     // Image j becomes the home position of atom j: its translate nearest the
     // origin, swapped with the image that held it.
     for (std::size_t j = 0; j < n; ++j) {
-        const Vec3 home = detail::LIB_MINDIST(a1, a2, a3, position(j), 0);
+        const Vec3 home = lattice::LIB_MINDIST(a1, a2, a3, position(j), 0);
         for (std::size_t k = 0; k < image.size(); ++k) {
             const double d = distance(image[k], home);
             if (d * d < 1e-8) {

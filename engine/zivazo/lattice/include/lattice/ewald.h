@@ -1,0 +1,70 @@
+#pragma once
+// Bloch-summed structure constants of the Hankel envelopes, per distinct
+// connecting vector d, energy E (lattice units, E_Ry * PAR^2) and k-point k
+// (units of 2 pi / PAR):
+//   sigma_L(k, E; d) = 2 sqrt(pi) (-i)^l sum_R exp(2 pi i k.R) K_l(E, |R - d|) conj(Y_L(R - d)),
+// with K_l of envelopes.h scaled by the mean Wigner-Seitz radius w, and the
+// energy derivative with respect to E w^2.
+//
+// DSTR sums by the Ewald method for any complex energy (the divergent q = 0
+// term at k = 0, E = 0 is replaced by the constant -0.75 / (NATOM eta^2 w^2));
+// HSTR sums the decaying envelopes directly for Re E < 0.  Each keeps the
+// energy factors of its FIRST call until its LAST call.
+//
+// Results S(ld1, NDVEC, lde) and SD(ld2, NDVEC, lde), column-major:
+// element (L, d, e) at L + ld1 * (d + NDVEC * e), L = l^2 + l + m.
+
+#include <complex>
+#include <span>
+#include <vector>
+
+#include "lattice/vecgen.h"
+
+namespace lattice {
+
+using cplx = std::complex<double>;
+
+struct StructureConstantRequest {
+    Vec3 k{};
+    std::span<const int> lmx1;  // largest l of sigma per vector
+    std::span<const int> lmx2;  // largest l of the derivative per vector, -1 for none
+    std::span<const cplx> e;    // read by the FIRST call only
+    bool first = true;
+    bool last = true;
+    int ld1 = 0, ld2 = 0, lde = 0;
+    std::span<cplx> s;
+    std::span<cplx> sd;
+};
+
+class EwaldSums {
+public:
+    EwaldSums(const LatticeLists& lists, const Mat3& a, int natom);
+
+    void DSTR(const StructureConstantRequest& rq);
+    void HSTR(const StructureConstantRequest& rq);
+
+    double w() const { return w_; }
+
+private:
+    struct EnergyTable {
+        bool ready = false;
+        std::vector<cplx> e;
+        std::vector<cplx> f1, f2;              // (l, e) at l + (lm + 1) * e
+        std::vector<cplx> sigma3, sigma3dot, t0, t0dot;
+        int lm = 0;
+    };
+    void tabulate_ewald(const StructureConstantRequest& rq);
+    void tabulate_direct(const StructureConstantRequest& rq);
+
+    const LatticeLists& lists_;
+    Mat3 a_;
+    int natom_;
+    double volume_;
+    double w_;
+    EnergyTable ewald_, direct_;
+};
+
+// Root y >= 1 of y^3 - y = x (x <= 0 gives 1).
+double FNDETA(double x);
+
+}  // namespace lattice

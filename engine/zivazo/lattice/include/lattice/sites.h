@@ -1,0 +1,43 @@
+#pragma once
+// Site lists and short images of vectors.
+//
+// SITEGEN lists every point "translation + centre" within a radius of the
+// origin, sorted by length with the exchange sort below.  The order among
+// sites of equal length is part of what later files hold (clusters, FTRFILE,
+// the hopping environments), so it is reproduced exactly: translations in the
+// order i1 outer, i2, i3 inner, centres innermost, then for i = 0..n-1 and
+// j = i+1..n-1 an exchange whenever |s_i| > |s_j| strictly.
+
+#include <span>
+#include <vector>
+
+#include "lattice/vec3.h"
+
+namespace lattice {
+
+struct SiteList {
+    std::vector<Vec3> sites;  // SITES(:, 0..NSITE)
+    std::vector<int> isite;   // ISITE: centre of each site, from 1
+    int last() const { return static_cast<int>(sites.size()) - 1; }  // NSITE; -1 when empty
+};
+
+// r: radius; t: three translations (columns); centres: the centres.  A list
+// that outgrows the capacity of the volume estimate stops the run with the
+// "Subscript out of bounds detected." lines.
+SiteList SITEGEN(double r, const Mat3& t, std::span<const Vec3> centres);
+
+// The shortest of v and v + translations[i] (strictly shorter replaces; the
+// first of equally short images wins).  `shift` receives the translation used.
+Vec3 LIB_SHORTVEC(const Vec3& v, std::span<const Vec3> translations, Vec3& shift);
+
+// Reduction of x into the cell of t1, t2, t3.  mode < 0: fractional
+// coordinates; mode 1: the position with each coordinate reduced into [0, 1)
+// (integer part truncated, 1 added when negative); otherwise the shortest of
+// that position minus 0 or 1 times each translation (k outer, l, m inner,
+// strictly shorter replaces).
+Vec3 LIB_MINDIST(const Vec3& t1, const Vec3& t2, const Vec3& t3, const Vec3& x, int mode);
+
+// out = u x v (the library's own copy of the vector product).
+inline Vec3 LIB_CROSSR(const Vec3& u, const Vec3& v) { return cross(u, v); }
+
+}  // namespace lattice

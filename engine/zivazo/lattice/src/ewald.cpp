@@ -1,0 +1,320 @@
+#include "lattice/ewald.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/run_stop.h"
+#include "harmonics/ylm.h"
+#include "kernels/list_directed.h"
+#include "lattice/envelopes.h"
+#include "lattice/sites.h"
+#include "numkernels/erf_sums.h"
+#include "numkernels/error_functions.h"
+
+namespace lattice {
+
+namespace {
+
+constexpr cplx I(0.0, 1.0);
+constexpr int kEwaldLmax = 50;
+const double kSqrtPi = std::sqrt(M_PI);
+
+std::size_t at(int ld, int ndvec, int L, int d, int e) {
+    return static_cast<std::size_t>(L) +
+           static_cast<std::size_t>(ld) * (static_cast<std::size_t>(d) + static_cast<std::size_t>(ndvec) * static_cast<std::size_t>(e));
+}
+
+cplx ipow(cplx base, int n) {
+    cplx p(1.0);
+    for (int k = 0; k < n; ++k) p *= base;
+    return p;
+}
+
+void clear(const StructureConstantRequest& rq, int ndvec, int ne) {
+    for (int e = 0; e < ne; ++e)
+        for (int d = 0; d < ndvec; ++d) {
+            const int n1 = (rq.lmx1[static_cast<std::size_t>(d)] + 1) * (rq.lmx1[static_cast<std::size_t>(d)] + 1);
+            const int n2 = (rq.lmx2[static_cast<std::size_t>(d)] + 1) * (rq.lmx2[static_cast<std::size_t>(d)] + 1);
+            for (int L = 0; L < n1; ++L) rq.s[at(rq.ld1, ndvec, L, d, e)] = 0.0;
+            for (int L = 0; L < n2; ++L) rq.sd[at(rq.ld2, ndvec, L, d, e)] = 0.0;
+        }
+}
+
+// s(z) = sum z^n / (n! (2n-1)) and t(z) = sum z^n / (n! (2n+1)), term by term.
+cplx onsite_series(cplx z, bool derivative) {
+    cplx term = 1.0;
+    cplx sum = derivative ? cplx(1.0) : cplx(-1.0);
+    for (int n = 1; n <= 30000; ++n) {
+        term *= z / static_cast<double>(n);
+        const cplx add = term / (derivative ? 2.0 * n + 1.0 : 2.0 * n - 1.0);
+        sum += add;
+        if (std::abs(add) <= 1e-10 * std::abs(sum)) return sum;
+        if (n == 30000)
+            engine::write_line(std::string(derivative ? " <DSTR>: NO CONVERGENCY IN SIGMA3-DOT" : " <DSTR>: NO CONVERGENCY IN SIGMA3") +
+                               kernels::list_directed_complex(add));
+    }
+    return sum;
+}
+
+}  // namespace
+
+EwaldSums::EwaldSums(const LatticeLists& lists, const Mat3& a, int natom)
+    : lists_(lists), a_(a), natom_(natom), volume_(std::abs(triple(a))),
+      w_(std::cbrt(0.238732414637843 * std::abs(triple(a)) / natom)) {}
+
+void EwaldSums::tabulate_ewald(const StructureConstantRequest& rq) {
+    EnergyTable& t = ewald_;
+    t = {};
+    t.ready = true;
+    int lm = 0;
+    for (std::size_t d = 0; d < rq.lmx1.size(); ++d) {
+        lm = std::max(lm, rq.lmx1[d]);
+        if ((rq.lmx2[d] + 1) * (rq.lmx2[d] + 1) > 2601) engine::TERMINATE("<DSTR>: Lmax in S-DOT is too high");
+    }
+    if (lm > kEwaldLmax) {
+        // sigma exists up to l = 50 only: the envelope routine refuses the order.
+        std::vector<Triple> dummy(static_cast<std::size_t>(lm + 1));
+        LIB_HANKEL(1.0, 0.0, 1.0, dummy, lm);
+    }
+    t.lm = std::min(lm, kEwaldLmax);
+    const double eta = lists_.ETA;
+    const double w = w_;
+    for (cplx e : rq.e) t.e.push_back(std::abs(e) <= 1e-10 ? cplx(0.0) : e);
+    const auto nl = static_cast<std::size_t>(t.lm + 1);
+    t.f1.resize(nl * t.e.size());
+    t.f2.resize(nl * t.e.size());
+    for (std::size_t ie = 0; ie < t.e.size(); ++ie) {
+        const cplx e = t.e[ie];
+        const cplx z = e / (4.0 * eta * eta);
+        const cplx ez = std::exp(z);
+        for (int l = 0; l <= t.lm; ++l) {
+            const double df = double_factorial(2 * l - 1);
+            const double wl = std::pow(w, l + 1);
+            t.f1[static_cast<std::size_t>(l) + nl * ie] = 8.0 * std::pow(M_PI, 1.5) * wl * ez / (volume_ * df);
+            t.f2[static_cast<std::size_t>(l) + nl * ie] = 4.0 * wl * ipow(-2.0 * I, l) * ez / df;
+        }
+        // Below zero the root is taken as i kappa, kappa = sqrt(-E) with
+        // Re kappa > 0, on both sides of the real axis: the principal root
+        // of E would pick the growing envelope when Im E < 0.
+        const cplx root = e.real() < 0.0 ? I * std::sqrt(-e) : std::sqrt(e);
+        cplx x = root / (2.0 * eta);
+        if (e.real() < 0.0) x = -x;
+        cplx s, sdot;
+        if (std::abs(x) < 1.0) {
+            s = onsite_series(z, false);
+            sdot = onsite_series(z, true);
+        } else {
+            const cplx wz = numkernels::LIB_FADDEEVA(-x);
+            s = -ez - I * kSqrtPi * x * (1.0 - wz * ez);
+            sdot = -I * kSqrtPi * (1.0 - wz * ez) / (2.0 * x);
+        }
+        cplx sigma3 = 2.0 * eta * w / kSqrtPi * s;
+        cplx sigma3dot = sdot / (2.0 * eta * w * kSqrtPi);
+        if (e.real() < 0.0) {
+            sigma3 -= I * w * root;
+            sigma3dot -= I / (2.0 * w * root);
+        }
+        t.sigma3.push_back(sigma3);
+        t.sigma3dot.push_back(sigma3dot);
+        const double c = 3.0 / (w * w * natom_);
+        if (e != 0.0) {
+            t.t0.push_back(-c * ez / e);
+            t.t0dot.push_back(-c * ez * (1.0 / (4.0 * eta * eta * e) - 1.0 / (e * e)) / (w * w));
+        } else {
+            t.t0.push_back(-0.75 / (natom_ * eta * eta * w * w));
+            t.t0dot.push_back(0.0);
+        }
+    }
+}
+
+void EwaldSums::DSTR(const StructureConstantRequest& rq) {
+    if (rq.first || !ewald_.ready) tabulate_ewald(rq);
+    const EnergyTable& t = ewald_;
+    const int ndvec = lists_.NDVEC;
+    const int ne = static_cast<int>(t.e.size());
+    const auto nl = static_cast<std::size_t>(t.lm + 1);
+    const double eta = lists_.ETA;
+    const double w = w_;
+    clear(rq, ndvec, ne);
+
+    Vec3 shift{};
+    Vec3 kf = LIB_SHORTVEC(rq.k, lists_.GVEC, shift);
+    for (double& c : kf)
+        if (std::abs(c) <= 1e-10) c = 0.0;
+
+    std::vector<cplx> ylm(static_cast<std::size_t>((t.lm + 1) * (t.lm + 1)));
+    std::vector<cplx> phase(static_cast<std::size_t>(ndvec));
+
+    // Reciprocal part: the lattice Fourier transform of the smoothed envelopes.
+    for (const Vec3& g : lists_.GVEC) {
+        const Vec3 q = (2.0 * M_PI) * (kf + g);
+        const double qn = norm(q);
+        if (qn / (2.0 * M_PI) <= 1e-10) continue;
+        const double q2 = qn * qn;
+        const double gauss = std::exp(-q2 / (4.0 * eta * eta));
+        if (gauss <= 1e-14) continue;
+        harmonics::LIB_YLM(q[0] / qn, q[1] / qn, q[2] / qn, t.lm, ylm);
+        for (int d = 0; d < ndvec; ++d) {
+            const double arg = dot(q, lists_.DVEC[static_cast<std::size_t>(d)]);
+            phase[static_cast<std::size_t>(d)] = cplx(std::cos(arg), std::sin(arg)) * gauss;
+        }
+        for (int ie = 0; ie < ne; ++ie) {
+            const cplx den = 1.0 / (q2 - t.e[static_cast<std::size_t>(ie)]);
+            const cplx dden = den * (den + 1.0 / (4.0 * eta * eta)) / (w * w);
+            double ql = 1.0;
+            for (int l = 0; l <= t.lm; ++l) {
+                const cplx f = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
+                for (int m = -l; m <= l; ++m) {
+                    const int L = l * l + l + m;
+                    const cplx y = f * std::conj(ylm[static_cast<std::size_t>(L)]);
+                    for (int d = 0; d < ndvec; ++d) {
+                        const cplx term = y * phase[static_cast<std::size_t>(d)];
+                        if (l <= rq.lmx1[static_cast<std::size_t>(d)]) rq.s[at(rq.ld1, ndvec, L, d, ie)] += term * den;
+                        if (l <= rq.lmx2[static_cast<std::size_t>(d)]) rq.sd[at(rq.ld2, ndvec, L, d, ie)] += term * dden;
+                    }
+                }
+                ql *= qn;
+            }
+        }
+    }
+
+    // Real-space part: the remainder of each envelope outside the smoothing.
+    const std::size_t nr = lists_.RVEC.size();
+    std::vector<cplx> jl(static_cast<std::size_t>(t.lm + 2));
+    for (int d = 0; d < ndvec; ++d) {
+        const int l1 = std::min(rq.lmx1[static_cast<std::size_t>(d)], t.lm);
+        const int l2 = std::min(rq.lmx2[static_cast<std::size_t>(d)], t.lm);
+        const int lt = std::max(l1, l2);
+        if (lt < 0) continue;
+        Vec3 tr{};
+        const Vec3 dp = LIB_SHORTVEC(lists_.DVEC[static_cast<std::size_t>(d)], lists_.RVEC, tr);
+        for (std::size_t ir = 0; ir < nr && ir < lists_.SVEC.size(); ++ir) {
+            const Vec3& rv = lists_.SVEC[ir];
+            const Vec3 r = rv - dp;
+            const double rn = norm(r);
+            if (rn <= 1e-10) continue;
+            const double gauss = std::exp(-eta * eta * rn * rn);
+            if (gauss <= 1e-14) continue;
+            const double arg = 2.0 * M_PI * dot(rq.k, rv - tr);
+            const cplx ph(std::cos(arg), std::sin(arg));
+            harmonics::LIB_YLM(r[0] / rn, r[1] / rn, r[2] / rn, lt, ylm);
+            for (int ie = 0; ie < ne; ++ie) {
+                const cplx e = t.e[static_cast<std::size_t>(ie)];
+                numkernels::ERFLL(jl, lt, eta, rn, e);
+                // ERFLL scales J_l by eta^(-2l) exp(eta^2 r^2 - E / (4 eta^2)); F2 carries exp(E / (4 eta^2)).
+                double scale = gauss;  // times (eta^2 r)^l below
+                for (int l = 0; l <= lt; ++l) {
+                    const cplx f2 = t.f2[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ph;
+                    const cplx val = f2 * scale * jl[static_cast<std::size_t>(l + 1)];
+                    // d/dE of J_l is J_(l-1) / 4; in ERFLL's scaling that is one eta^2 fewer.
+                    const cplx dval = f2 * scale * jl[static_cast<std::size_t>(l)] / (4.0 * eta * eta * w * w);
+                    for (int m = -l; m <= l; ++m) {
+                        const int L = l * l + l + m;
+                        const cplx y = std::conj(ylm[static_cast<std::size_t>(L)]);
+                        if (l <= l1) rq.s[at(rq.ld1, ndvec, L, d, ie)] += val * y;
+                        if (l <= l2) rq.sd[at(rq.ld2, ndvec, L, d, ie)] += dval * y;
+                    }
+                    scale *= eta * eta * rn;
+                }
+            }
+        }
+    }
+
+    // On-site part and the k = 0, G = 0 term.
+    const bool gamma = std::abs(kf[0]) <= 1e-10 && std::abs(kf[1]) <= 1e-10 && std::abs(kf[2]) <= 1e-10;
+    for (int ie = 0; ie < ne; ++ie)
+        for (int d = 0; d < ndvec; ++d) {
+            const Vec3& dv = lists_.DVEC[static_cast<std::size_t>(d)];
+            const bool has_s = rq.lmx1[static_cast<std::size_t>(d)] >= 0;
+            const bool has_sd = rq.lmx2[static_cast<std::size_t>(d)] >= 0;
+            if (dot(dv, dv) <= 1e-10) {
+                if (has_s) rq.s[at(rq.ld1, ndvec, 0, d, ie)] += t.sigma3[static_cast<std::size_t>(ie)];
+                if (has_sd) rq.sd[at(rq.ld2, ndvec, 0, d, ie)] += t.sigma3dot[static_cast<std::size_t>(ie)];
+            }
+            if (gamma) {
+                if (has_s) rq.s[at(rq.ld1, ndvec, 0, d, ie)] += t.t0[static_cast<std::size_t>(ie)];
+                if (has_sd) rq.sd[at(rq.ld2, ndvec, 0, d, ie)] += t.t0dot[static_cast<std::size_t>(ie)];
+            }
+        }
+    if (rq.last) ewald_ = {};
+}
+
+void EwaldSums::tabulate_direct(const StructureConstantRequest& rq) {
+    direct_ = {};
+    direct_.ready = true;
+    for (cplx e : rq.e) {
+        if (e.real() >= 0.0) engine::TERMINATE("<HSTR>:: ENERGY .GE. 0");
+        direct_.e.push_back(e);
+    }
+}
+
+void EwaldSums::HSTR(const StructureConstantRequest& rq) {
+    if (rq.first || !direct_.ready) tabulate_direct(rq);
+    const EnergyTable& t = direct_;
+    const int ndvec = lists_.NDVEC;
+    const int ne = static_cast<int>(t.e.size());
+    const double w = w_;
+    clear(rq, ndvec, ne);
+    int lmax = 0;
+    for (int d = 0; d < ndvec; ++d)
+        lmax = std::max({lmax, rq.lmx1[static_cast<std::size_t>(d)], rq.lmx2[static_cast<std::size_t>(d)]});
+    std::vector<cplx> ylm(static_cast<std::size_t>((lmax + 1) * (lmax + 1)));
+    std::vector<Triple> kl(static_cast<std::size_t>(lmax + 1));
+    const double two_sqrt_pi = 2.0 * kSqrtPi;
+    for (int d = 0; d < ndvec; ++d) {
+        const int l1 = rq.lmx1[static_cast<std::size_t>(d)];
+        const int l2 = rq.lmx2[static_cast<std::size_t>(d)];
+        const int lt = std::max(l1, l2);
+        if (lt < 0) continue;
+        Vec3 tr{};
+        const Vec3 dp = LIB_SHORTVEC(lists_.DVEC[static_cast<std::size_t>(d)], lists_.SVEC, tr);
+        for (const Vec3& rv : lists_.SVEC) {
+            const Vec3 r = rv - dp;
+            const double rn = norm(r);
+            if (rn == 0.0) continue;
+            const double arg = 2.0 * M_PI * dot(rq.k, rv - tr);
+            const cplx ph(std::cos(arg), std::sin(arg));
+            bool have_ylm = false;
+            for (int ie = 0; ie < ne; ++ie) {
+                const cplx e = t.e[static_cast<std::size_t>(ie)];
+                if (std::exp(-std::sqrt(std::abs(e)) * rn) == 0.0) continue;
+                if (!have_ylm) {
+                    harmonics::LIB_YLM(r[0] / rn, r[1] / rn, r[2] / rn, lt, ylm);
+                    have_ylm = true;
+                }
+                LIB_HANKEL(rn, e, w, kl, lt);
+                const cplx kappa = std::sqrt(-e);
+                cplx mi(1.0);
+                for (int l = 0; l <= lt; ++l) {
+                    const cplx f = two_sqrt_pi * mi * ph;
+                    const cplx kdot = l == 0 ? std::exp(-kappa * rn) / (2.0 * kappa * w)
+                                             : rn / (2.0 * w * (2.0 * l - 1.0)) * kl[static_cast<std::size_t>(l - 1)].f;
+                    for (int m = -l; m <= l; ++m) {
+                        const int L = l * l + l + m;
+                        const cplx y = std::conj(ylm[static_cast<std::size_t>(L)]);
+                        if (l <= l1) rq.s[at(rq.ld1, ndvec, L, d, ie)] += f * kl[static_cast<std::size_t>(l)].f * y;
+                        if (l <= l2) rq.sd[at(rq.ld2, ndvec, L, d, ie)] += f * kdot * y;
+                    }
+                    mi *= -I;
+                }
+            }
+        }
+    }
+    if (rq.last) direct_ = {};
+}
+
+double FNDETA(double x) {
+    if (x <= 0.0) return 1.0;
+    const cplx p = -x / 2.0;
+    const cplx root = std::sqrt(p * p - 1.0 / 27.0);
+    const cplx u = std::pow(-p + root, 1.0 / 3.0);
+    const cplx v = std::pow(-p - root, 1.0 / 3.0);
+    const double h = std::sqrt(3.0) / 2.0;
+    const cplx roots[3] = {u + v, -(u + v) / 2.0 + I * h * (u - v), -(u + v) / 2.0 - I * h * (u - v)};
+    for (const cplx& y : roots)
+        if (y.real() >= 1.0 && std::abs(y.imag()) <= 1e-10) return y.real();
+    engine::TERMINATE("<FNDETA>: NO ROOT FOUND");
+}
+
+}  // namespace lattice

@@ -1,0 +1,150 @@
+#include "lattice/sites.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/run_stop.h"
+#include "kernels/list_directed.h"
+
+namespace lattice {
+
+namespace {
+
+// Rows of the inverse of the column matrix t.
+struct Inverse {
+    Vec3 r1, r2, r3;
+    explicit Inverse(const Mat3& t) {
+        const double det = triple(t);
+        r1 = (1.0 / det) * cross(t[1], t[2]);
+        r2 = (1.0 / det) * cross(t[2], t[0]);
+        r3 = (1.0 / det) * cross(t[0], t[1]);
+    }
+    Vec3 fractional(const Vec3& x) const { return {dot(r1, x), dot(r2, x), dot(r3, x)}; }
+};
+
+double into_unit(double c) {
+    c -= std::trunc(c);
+    if (c < 0.0) c += 1.0;
+    return c;
+}
+
+// The shortest of p - k t1 - l t2 - m t3, k, l, m in {0, 1}, k outer, m
+// inner; only a strictly shorter candidate replaces the best.
+Vec3 shortest_corner_image(const Mat3& t, const Vec3& p) {
+    Vec3 best = p;
+    double best_len = norm(p);
+    for (int k = 0; k <= 1; ++k)
+        for (int l = 0; l <= 1; ++l)
+            for (int m = 0; m <= 1; ++m) {
+                const Vec3 c = p - combine(t, k, l, m);
+                const double len = norm(c);
+                if (len < best_len) {
+                    best = c;
+                    best_len = len;
+                }
+            }
+    return best;
+}
+
+[[noreturn]] void out_of_bounds(const char* array_line, const char* size_line, long capacity) {
+    const std::string size = std::string(size_line) + kernels::list_directed_int(capacity);
+    engine::stop_in("SITEGEN", {"Subscript out of bounds detected.", array_line, size,
+                                "which is less than required. Change in the", "algorithm is needed."});
+}
+
+// All translations within r (inclusive, with the generator's own margins).
+std::vector<Vec3> translations_within(double r, const Mat3& t, long capacity) {
+    const double rr = r + 1e-10;
+    const double w = rr / std::abs(triple(t));
+    const long k1 = static_cast<long>(std::trunc(1.0 + norm(t[1]) * norm(t[2]) * w));
+    const long k2 = static_cast<long>(std::trunc(1.0 + norm(t[2]) * norm(t[0]) * w));
+    const long k3 = static_cast<long>(std::trunc(1.0 + norm(t[0]) * norm(t[1]) * w));
+    std::vector<Vec3> vec;
+    for (long i1 = -k1; i1 <= k1; ++i1)
+        for (long i2 = -k2; i2 <= k2; ++i2)
+            for (long i3 = -k3; i3 <= k3; ++i3) {
+                const Vec3 v = combine(t, static_cast<double>(i1), static_cast<double>(i2), static_cast<double>(i3));
+                if (norm(v) <= rr + 1e-8) {
+                    if (static_cast<long>(vec.size()) > capacity)
+                        out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", capacity);
+                    vec.push_back(v);
+                }
+            }
+    return vec;
+}
+
+}  // namespace
+
+SiteList SITEGEN(double r, const Mat3& t, std::span<const Vec3> centres) {
+    const Inverse inv(t);
+    std::vector<Vec3> reduced;
+    reduced.reserve(centres.size());
+    double h = 0.0;
+    for (const Vec3& c : centres) {
+        Vec3 f = inv.fractional(c);
+        for (double& x : f) x = into_unit(x);
+        const Vec3 best = shortest_corner_image(t, combine(t, f[0], f[1], f[2]));
+        reduced.push_back(best);
+        h = std::max(h, norm(best));
+    }
+
+    const double rp = r + h;
+    long nvecmem = static_cast<long>(std::trunc(8.0 * M_PI / 3.0 * rp * rp * rp / std::abs(triple(t))));
+    if (nvecmem <= 100) nvecmem = 100;
+    const long nsitmem = (static_cast<long>(centres.size()) + 1) * nvecmem;
+
+    const std::vector<Vec3> vec = translations_within(rp, t, nvecmem);
+
+    SiteList out;
+    for (const Vec3& e : vec)
+        for (std::size_t n = 0; n < reduced.size(); ++n) {
+            const Vec3 s = e + reduced[n];
+            if (norm(s) - r <= 1e-8) {
+                if (static_cast<long>(out.sites.size()) > nsitmem)
+                    out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
+                out.sites.push_back(s);
+                out.isite.push_back(static_cast<int>(n) + 1);
+            }
+        }
+
+    // The exchange sort of the contract (see the header), on cached lengths.
+    const std::size_t n = out.sites.size();
+    std::vector<double> len(n);
+    for (std::size_t i = 0; i < n; ++i) len[i] = norm(out.sites[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (len[i] > len[j]) {
+                std::swap(len[i], len[j]);
+                std::swap(out.sites[i], out.sites[j]);
+                std::swap(out.isite[i], out.isite[j]);
+            }
+    return out;
+}
+
+Vec3 LIB_SHORTVEC(const Vec3& v, std::span<const Vec3> translations, Vec3& shift) {
+    Vec3 best = v;
+    shift = {0.0, 0.0, 0.0};
+    double best_len = norm(v);
+    for (const Vec3& t : translations) {
+        const Vec3 c = v + t;
+        const double len = norm(c);
+        if (len < best_len) {
+            best = c;
+            best_len = len;
+            shift = t;
+        }
+    }
+    return best;
+}
+
+Vec3 LIB_MINDIST(const Vec3& t1, const Vec3& t2, const Vec3& t3, const Vec3& x, int mode) {
+    const Mat3 t{t1, t2, t3};
+    Vec3 u = Inverse(t).fractional(x);
+    if (mode < 0) return u;
+    for (double& c : u) c = into_unit(c);
+    const Vec3 y = combine(t, u[0], u[1], u[2]);
+    if (mode == 1) return y;
+    return shortest_corner_image(t, y);
+}
+
+}  // namespace lattice

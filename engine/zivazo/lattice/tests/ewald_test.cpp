@@ -1,0 +1,137 @@
+// Independent checks of the Ewald sums: published Madelung constants, the
+// direct sum of the decaying envelopes, finite differences in the energy and
+// the independence of the result from the Ewald parameter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "lattice/ewald.h"
+#include "lattice_fixture.h"
+
+namespace {
+
+using namespace lattice;
+using engine::testing::CapturedOutput;
+using engine::testing::run_until_stop;
+
+struct Sums {
+    std::vector<cplx> s, sd;
+    int ld1, ld2;
+    cplx S(int L, int d, int e = 0) const { return s[static_cast<std::size_t>(L + ld1 * (d + nd * e))]; }
+    cplx SD(int L, int d, int e = 0) const { return sd[static_cast<std::size_t>(L + ld2 * (d + nd * e))]; }
+    int nd;
+};
+
+enum class Method { ewald, direct };
+
+Sums sums(const LatticeLists& lists, const LatticeInput& in, Method how, Vec3 k, std::vector<cplx> e, int l1, int l2) {
+    std::vector<int> lmx1(static_cast<std::size_t>(lists.NDVEC), l1), lmx2(static_cast<std::size_t>(lists.NDVEC), l2);
+    Sums out;
+    out.nd = lists.NDVEC;
+    out.ld1 = (l1 + 1) * (l1 + 1);
+    out.ld2 = std::max(1, (l2 + 1) * (l2 + 1));
+    out.s.assign(static_cast<std::size_t>(out.ld1 * lists.NDVEC) * e.size(), 0.0);
+    out.sd.assign(static_cast<std::size_t>(out.ld2 * lists.NDVEC) * e.size(), 0.0);
+    EwaldSums sum(lists, in.A, in.natom());
+    StructureConstantRequest rq{k, lmx1, lmx2, e, true, true, out.ld1, out.ld2, static_cast<int>(e.size()), out.s, out.sd};
+    if (how == Method::ewald)
+        sum.DSTR(rq);
+    else
+        sum.HSTR(rq);
+    return out;
+}
+
+LatticeLists lists_of(const LatticeInput& in) {
+    CapturedOutput quiet;
+    return VECGEN(in);
+}
+
+TEST(Ewald, MadelungConstantsOfCubicLattices) {
+    // sigma_00(k = 0, E = 0) of one atom per cell, in units of the
+    // Wigner-Seitz radius: -1.7601189 (sc), -1.7917472 (fcc), -1.7918585
+    // (bcc), whatever the Ewald parameter.
+    struct Case {
+        Mat3 a;
+        double want;
+    };
+    const Case cases[] = {{fixture::sc(), -1.7601189}, {fixture::fcc(), -1.7917472}, {fixture::bcc(), -1.7918585}};
+    for (const auto& c : cases)
+        for (double evald : {0.5, 1.0, 2.0}) {
+            LatticeInput in = fixture::cell(c.a, {{0, 0, 0}});
+            in.EVALD = evald;
+            const LatticeLists lists = lists_of(in);
+            const Sums s = sums(lists, in, Method::ewald, {0, 0, 0}, {0.0}, 0, -1);
+            EXPECT_NEAR(s.S(0, 0).real(), c.want, 2e-7) << evald;
+            EXPECT_NEAR(s.S(0, 0).imag(), 0.0, 1e-12);
+        }
+}
+
+TEST(Ewald, EwaldEqualsDirectSumBelowZero) {
+    // Two atoms in an fcc cell, all (l, m) to 3 with derivatives to 2, at a
+    // general k-point and energies below EMIN (where the direct sum
+    // converges within Smax), on both sides of the real axis.
+    LatticeInput in = fixture::cell(fixture::fcc(), {{0, 0, 0}, {0.25, 0.2, 0.3}});
+    const LatticeLists lists = lists_of(in);
+    ASSERT_EQ(lists.NDVEC, 3);
+    const std::vector<cplx> e = {{-150.0, 0.0}, {-60.0, -5.0}, {-80.0, 3.0}};
+    for (Vec3 k : {Vec3{0.1, 0.2, 0.3}, Vec3{0, 0, 0}, Vec3{1.0, 1.0, 1.0}}) {
+        const Sums a = sums(lists, in, Method::ewald, k, e, 3, 2);
+        const Sums b = sums(lists, in, Method::direct, k, e, 3, 2);
+        for (int ie = 0; ie < 3; ++ie)
+            for (int d = 0; d < 3; ++d) {
+                for (int L = 0; L < 16; ++L)
+                    EXPECT_LE(std::abs(a.S(L, d, ie) - b.S(L, d, ie)), 1e-7) << "S L=" << L << " d=" << d << " e=" << ie;
+                for (int L = 0; L < 9; ++L)
+                    EXPECT_LE(std::abs(a.SD(L, d, ie) - b.SD(L, d, ie)), 1e-7) << "SD L=" << L << " d=" << d;
+            }
+    }
+}
+
+TEST(Ewald, DerivativeIsTheEnergyDerivativeInWsUnits) {
+    // SD = dS / d(E w^2), at a positive complex energy where only DSTR works.
+    LatticeInput in = fixture::cell(fixture::bcc(), {{0, 0, 0}, {0.5, 0.1, 0.0}});
+    const LatticeLists lists = lists_of(in);
+    EwaldSums probe(lists, in.A, in.natom());
+    const double w2 = probe.w() * probe.w();
+    const cplx e0(3.0, 0.5), h(1e-5, 0.0);
+    const Vec3 k{0.13, -0.07, 0.21};
+    const Sums s = sums(lists, in, Method::ewald, k, {e0}, 2, 2);
+    const Sums p = sums(lists, in, Method::ewald, k, {e0 + h}, 2, 2);
+    const Sums m = sums(lists, in, Method::ewald, k, {e0 - h}, 2, 2);
+    for (int d = 0; d < lists.NDVEC; ++d)
+        for (int L = 0; L < 9; ++L) {
+            const cplx fd = (p.S(L, d) - m.S(L, d)) / (2.0 * h * w2);
+            EXPECT_LE(std::abs(s.SD(L, d) - fd), 1e-6 * std::max(1.0, std::abs(fd))) << L << " " << d;
+        }
+}
+
+TEST(Ewald, FoldedKAndTinyEnergies) {
+    // k on a reciprocal lattice vector is folded to Gamma; |E| <= 1e-10 is 0.
+    LatticeInput in = fixture::cell(fixture::sc(), {{0, 0, 0}});
+    const LatticeLists lists = lists_of(in);
+    const Sums g = sums(lists, in, Method::ewald, {0, 0, 0}, {0.0}, 2, 1);
+    const Sums b = sums(lists, in, Method::ewald, {1, 0, -1}, {cplx(1e-11, 0.0)}, 2, 1);
+    for (int L = 0; L < 9; ++L) EXPECT_LE(std::abs(g.S(L, 0) - b.S(L, 0)), 1e-10) << L;
+}
+
+TEST(Ewald, Failures) {
+    LatticeInput in = fixture::cell(fixture::sc(), {{0, 0, 0}});
+    const LatticeLists lists = lists_of(in);
+    const auto pos = run_until_stop([&] { sums(lists, in, Method::direct, {0, 0, 0}, {cplx(0.1, 0.0)}, 1, 0); });
+    EXPECT_EQ(pos.message, "<HSTR>:: ENERGY .GE. 0");
+    const auto high = run_until_stop([&] { sums(lists, in, Method::ewald, {0, 0, 0}, {0.0}, 1, 51); });
+    EXPECT_EQ(high.message, "<DSTR>: Lmax in S-DOT is too high");
+}
+
+TEST(Fndeta, RootOfTheCubic) {
+    EXPECT_EQ(FNDETA(0.0), 1.0);
+    EXPECT_EQ(FNDETA(-3.0), 1.0);
+    EXPECT_NEAR(FNDETA(6.0), 2.0, 1e-12);
+    EXPECT_NEAR(FNDETA(24.0), 3.0, 1e-12);
+}
+
+}  // namespace

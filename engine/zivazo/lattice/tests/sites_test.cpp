@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "engine/testing/run_until_stop.h"
+#include "lattice/sites.h"
+#include "lattice_fixture.h"
+
+namespace {
+
+using namespace lattice;
+using lattice::fixture::bcc;
+using lattice::fixture::fcc;
+using lattice::fixture::sc;
+
+const Vec3 origin{0, 0, 0};
+
+// Sizes of the neighbour shells (zero vector excluded), in order of length.
+std::vector<int> shells(const SiteList& list, int count) {
+    std::vector<int> sizes;
+    double last = 0.0;
+    for (std::size_t i = 1; i < list.sites.size(); ++i) {
+        const double len = norm(list.sites[i]);
+        if (sizes.empty() || len - last > 1e-8) {
+            if (static_cast<int>(sizes.size()) == count) break;
+            sizes.push_back(0);
+            last = len;
+        }
+        ++sizes.back();
+    }
+    return sizes;
+}
+
+TEST(Sitegen, NeighbourShellsOfCubicLattices) {
+    // Textbook shell sizes of fcc and bcc; the radius takes in whole shells.
+    EXPECT_EQ(shells(SITEGEN(1.8, fcc(), {&origin, 1}), 6), (std::vector<int>{12, 6, 24, 12, 24, 8}));
+    EXPECT_EQ(shells(SITEGEN(1.8, bcc(), {&origin, 1}), 5), (std::vector<int>{8, 6, 12, 24, 8}));
+    EXPECT_EQ(shells(SITEGEN(2.1, sc(), {&origin, 1}), 4), (std::vector<int>{6, 12, 8, 6}));
+}
+
+TEST(Sitegen, SortedAscendingWithZeroFirstAndOrderOfEqualLengthsFixed) {
+    const SiteList list = SITEGEN(1.01, sc(), {&origin, 1});
+    ASSERT_EQ(list.last(), 6);
+    EXPECT_EQ(norm(list.sites[0]), 0.0);
+    // Generation order (i1 outer, i3 inner) is (-1,0,0) (0,-1,0) (0,0,-1)
+    // (0,0,0) (0,0,1) (0,1,0) (1,0,0); the exchange sort only swaps the zero
+    // vector with the first entry, so the neighbours keep this order.
+    const std::vector<Vec3> expected = {{0, -1, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+    std::vector<Vec3> got(list.sites.begin() + 1, list.sites.end());
+    EXPECT_EQ(got, expected);
+}
+
+TEST(Sitegen, CentresAreReducedAndNumbered) {
+    // A centre on a lattice point reduces to the origin; a centre outside the
+    // cell to its short image; ISITE names the centre.
+    const std::vector<Vec3> centres = {{2, -1, 3}, {0.5, 0.5, 0.5}};
+    const SiteList list = SITEGEN(0.9, sc(), centres);
+    ASSERT_GE(list.last(), 0);
+    EXPECT_EQ(list.sites[0], origin);
+    EXPECT_EQ(list.isite[0], 1);
+    int second = 0;
+    for (std::size_t i = 0; i < list.sites.size(); ++i)
+        if (list.isite[i] == 2) {
+            ++second;
+            EXPECT_NEAR(norm(list.sites[i]), std::sqrt(0.75), 1e-12);
+        }
+    EXPECT_EQ(second, 8);  // the eight cube corners around the body centre
+}
+
+TEST(Sitegen, EmptyResults) {
+    struct Case {
+        double r;
+        std::vector<Vec3> centres;
+        int last;
+    };
+    const Case cases[] = {
+        {0.1, {origin}, 0},           // only the zero vector
+        {0.1, {{0.5, 0.5, 0.5}}, -1},  // nothing within the radius
+        {5.0, {}, -1},                 // no centres
+    };
+    for (const auto& c : cases) EXPECT_EQ(SITEGEN(c.r, sc(), c.centres).last(), c.last) << c.r;
+}
+
+TEST(ShortVec, FirstStrictlyShorterImageWins) {
+    const std::vector<Vec3> t = {{1, 0, 0}, {-1, 0, 0}, {2, 0, 0}};
+    Vec3 shift{};
+    // -0.5 + 1 = 0.5 ties with -0.5: the input stays.
+    EXPECT_EQ(LIB_SHORTVEC({-0.5, 0, 0}, t, shift), (Vec3{-0.5, 0, 0}));
+    EXPECT_EQ(shift, origin);
+    EXPECT_EQ(LIB_SHORTVEC({-1.7, 0, 0}, t, shift)[0], -1.7 + 2.0);
+    EXPECT_EQ(shift, (Vec3{2, 0, 0}));
+    EXPECT_EQ(LIB_SHORTVEC({3, 0, 0}, {}, shift), (Vec3{3, 0, 0}));
+}
+
+TEST(MinDist, ModesAndNegativeCoordinates) {
+    const Mat3 a = sc();
+    struct Case {
+        Vec3 x;
+        int mode;
+        Vec3 want;
+    };
+    const Case cases[] = {
+        {{-0.25, 1.5, 2.0}, -1, {-0.25, 1.5, 2.0}},
+        {{-0.25, 1.5, -1.0}, 1, {0.75, 0.5, 0.0}},
+        {{-0.25, 1.5, -1.0}, 0, {-0.25, 0.5, 0.0}},
+        {{0.6, 0.6, 0.2}, 0, {-0.4, -0.4, 0.2}},
+    };
+    for (const auto& c : cases) {
+        const Vec3 got = LIB_MINDIST(a[0], a[1], a[2], c.x, c.mode);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.want[k], 1e-14) << c.mode;
+    }
+}
+
+}  // namespace
