@@ -83,6 +83,9 @@ void read_ffts(Section& s, IniSettings& ini) {
     READ_CHAR(s, "temp", ini.temp, label40("! Temperature (Ry)"), ItemMode::update);
     w = read_word(s, "bzint", "Ttrs", "! Sttr/Ttrs/Gaus");
     ini.bzint = match_word(w, {{"sttr", 0}, {"ttrs", 1}, {"gaus", 2}}, -1);
+    // An unknown scheme would select no integration kernel at all and leave
+    // every band weight zero; refuse it here, where the line is known.
+    if (ini.bzint < 0) engine::TERMINATE("Keyword BZINT not recognized in INIFILE");
     ini.gausbr = 0.015;
     READ_CHAR(s, "gausbr", ini.gausbr, label40("! Gaussian Broadening (Ry)"), ItemMode::update);
     if (ini.bzint == 2 && ini.temp != 0.0)

@@ -71,7 +71,7 @@ TEST(Ffts, ItemsAndDerivedMeshes) {
         {"ndiv(:) = 8 8 4; ndiw(:) = 3", [](auto& s) { return s.weight_mesh == std::array{3, 3, 2}; }},
         {"dope = 0.5; fill = 20", [](auto& s) { return s.fill == 8.5 && s.reference_electrons == 8.5; }},
         {"keyt = Off", [](auto& s) { return s.keyt == 0; }},
-        {"bzint = simpson", [](auto& s) { return s.bzint == -1; }},
+        {"bzint = Sttr", [](auto& s) { return s.bzint == 0; }},
         {"kfrm = Keep", [](auto& s) { return s.kfrm == 2; }},
         {"nfft(:) = 16 16 0", [](auto& s) { return s.nfft == std::array{16, 16, 0}; }},
     };
@@ -97,6 +97,7 @@ TEST(Ffts, GaussianBroadeningAtFiniteTemperatureWarns) {
 TEST(Ffts, FatalInputs) {
     const std::pair<const char*, const char*> cases[] = {
         {"kfrm = guess", "|Keyword KFRM not recognized in INIFILE"},
+        {"bzint = simpson", "|Keyword BZINT not recognized in INIFILE"},
         {"keyt = yes", "Terminated in <READINI>:\nSyntax error in control line KEYT"},
         {"nfft(:) = 16 16 15",
          "Fast Fourier transform grid NFFTG = 16 16 15\nread from INIFILE is not even. All divisions\n"

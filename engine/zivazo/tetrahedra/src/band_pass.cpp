@@ -1,0 +1,276 @@
+#include "tetrahedra/band_pass.h"
+
+#include "tetrahedra/fermi_moments.h"
+#include "tetrahedra/occupation_weights.h"
+
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace tetrahedra {
+namespace {
+
+using Vec3 = std::array<double, 3>;
+
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Vec3 position(const TetraGrid& g, double scale, int i1, int i2, int i3) {
+    Vec3 k{};
+    for (int c = 0; c < 3; ++c) k[c] = scale * (i1 * g.step[0][c] + i2 * g.step[1][c] + i3 * g.step[2][c]);
+    return k;
+}
+
+std::string mesh_text(const std::array<int, 3>& d) {
+    return std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
+}
+
+void check_grid(const TetraGrid& g, const char* name) {
+    for (int d : g.div)
+        if (d < 1) engine::stop_in("BND_TTRINT", {std::string(name) + " = " + mesh_text(g.div) + " has a division below 1."});
+    const std::size_t expected = static_cast<std::size_t>(g.div[0] + 1) * (g.div[1] + 1) * (g.div[2] + 1);
+    if (g.map.size() != expected)
+        engine::stop_in("BND_TTRINT", {"Point table of " + std::string(name) + " = " + mesh_text(g.div) + " holds " +
+                                           std::to_string(g.map.size()) + " entries, expected " +
+                                           std::to_string(expected) + "."});
+    for (int p : g.map)
+        if (p < 0 || p > g.points)
+            engine::stop_in("BND_TTRINT", {"Point number " + std::to_string(p) + " of " + std::string(name) +
+                                               " outside 0.." + std::to_string(g.points) + "."});
+}
+
+}  // namespace
+
+void BandWeights::resize(int ld_, int points_) {
+    ld = ld_;
+    points = points_;
+    const std::size_t n = static_cast<std::size_t>(ld) * points;
+    wtos.assign(n, 0.0);
+    wtos2.assign(n, 0.0);
+    wdos.assign(n * kDosComponents, 0.0);
+    wdos2.assign(n * kDosComponents, 0.0);
+}
+
+void check_band_pass_meshes(const BandPassMeshes& m) {
+    check_grid(m.coarse, "NDIV");
+    check_grid(m.fine, "NDIW");
+    for (int d = 0; d < 3; ++d)
+        if (m.fine.div[d] % m.coarse.div[d] != 0)
+            engine::stop_in("BND_TTRINT",
+                            {"Weights mesh NDIW = " + mesh_text(m.fine.div) + " is not a multiple of",
+                             "the tetrahedron mesh NDIV = " + mesh_text(m.coarse.div) + " in every direction:",
+                             "part of the zone would not be integrated. Correct INIFILE."});
+}
+
+LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const BandPassSettings& settings,
+                      const BandPassBands& bands, BandWeights& weights, engine::MemoryBook* memory) {
+    check_band_pass_meshes(meshes);
+    if (settings.bzint < 0 || settings.bzint > 2)
+        engine::stop_in("BND_TTRINT", {"Unknown integration scheme BZINT = " + std::to_string(settings.bzint) + "."});
+    const int nspin = settings.nspin;
+    const int nstate = bands.nband * nspin;
+    const int nkv = meshes.coarse.points;
+    const int nkw = meshes.fine.points;
+    if (weights.ld < nstate || weights.points < nkv) weights.resize(std::max(weights.ld, nstate), nkv);
+    const bool tetra = settings.bzint == 0 || settings.bzint == 1;
+    const bool smeared = tetra && settings.temp != 0.0;
+
+    // Moments once per state and weights-mesh point, not per tetrahedron corner.
+    const double moment_reals = smeared ? 5.0 * nstate * nkw : 0.0;
+    engine::MemoryCharge charge(smeared ? memory : nullptr, engine::MemoryBook::megabytes(moment_reals * 8.0),
+                                "BND_TTRINT");
+    std::vector<std::array<double, 5>> fmom(smeared ? static_cast<std::size_t>(nstate) * nkw : 0);
+    auto moments = [&](int state, int point) -> std::array<double, 5>& {
+        return fmom[static_cast<std::size_t>((state - 1) + nstate * (point - 1))];
+    };
+    if (smeared)
+        for (int j = 1; j <= nkw; ++j)
+            for (int st = 1; st <= nstate; ++st)
+                moments(st, j) = fermi_moments((bands.on_weights_mesh(st, j) - ef) / settings.temp, 40, 0.0);
+
+    const double v = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
+    const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
+    for (int st = 1; st <= nstate; ++st)
+        for (int j = 1; j <= nkv; ++j) {
+            weights.tos(st, j) = 0.0;
+            weights.dos(st, j) = 0.0;
+        }
+    double tos = 0.0, dos = 0.0;
+    const auto& cg = meshes.coarse;
+    const auto& fg = meshes.fine;
+    std::array<int, 3> ratio{};
+    for (int d = 0; d < 3; ++d) ratio[d] = fg.div[d] / cg.div[d];
+
+    for (int i3 = 0; i3 < cg.div[2]; ++i3)
+        for (int i2 = 0; i2 < cg.div[1]; ++i2)
+            for (int i1 = 0; i1 < cg.div[0]; ++i1)
+                for (const auto& tet : meshes.corners) {
+                    std::array<int, 4> c{};
+                    std::array<Vec3, 4> k{};
+                    for (int m = 0; m < 4; ++m) {
+                        const auto& o = tet[m];
+                        c[m] = cg.at(i1 + o[0], i2 + o[1], i3 + o[2]);
+                        k[m] = position(cg, scale, i1 + o[0], i2 + o[1], i3 + o[2]);
+                    }
+                    if (c[0] + c[1] + c[2] + c[3] == 0) continue;
+                    Vec3 e1{}, e2{}, e3{};
+                    for (int x = 0; x < 3; ++x) {
+                        e1[x] = k[1][x] - k[0][x];
+                        e2[x] = k[2][x] - k[0][x];
+                        e3[x] = k[3][x] - k[0][x];
+                    }
+                    std::array<Vec3, 3> a{cross(e2, e3), cross(e3, e1), cross(e1, e2)};
+                    const double det = dot(e1, a[0]);
+                    if (std::fabs(det) <= 1e-10) engine::TERMINATE("<TTRINT>:: INTERNAL ERROR: W=0");
+                    for (auto& an : a)
+                        for (double& x : an) x /= det;
+
+                    for (int j3 = 0; j3 < ratio[2]; ++j3)
+                        for (int j2 = 0; j2 < ratio[1]; ++j2)
+                            for (int j1 = 0; j1 < ratio[0]; ++j1) {
+                                const int f1 = (i1 * fg.div[0]) / cg.div[0] + j1;
+                                const int f2 = (i2 * fg.div[1]) / cg.div[1] + j2;
+                                const int f3 = (i3 * fg.div[2]) / cg.div[2] + j3;
+                                for (const auto& ftet : meshes.corners) {
+                                    std::array<int, 4> p{};
+                                    std::array<std::array<double, 3>, 4> lam{};
+                                    bool inside = true;
+                                    for (int m = 0; m < 4 && inside; ++m) {
+                                        const auto& o = ftet[m];
+                                        p[m] = fg.at(f1 + o[0], f2 + o[1], f3 + o[2]);
+                                        Vec3 kf = position(fg, scale, f1 + o[0], f2 + o[1], f3 + o[2]);
+                                        for (int x = 0; x < 3; ++x) kf[x] -= k[0][x];
+                                        double sum = 0.0;
+                                        for (int n = 0; n < 3; ++n) {
+                                            lam[m][n] = dot(a[n], kf);
+                                            sum += lam[m][n];
+                                            if (lam[m][n] < -1e-10 || lam[m][n] > 1.0 + 1e-10) inside = false;
+                                        }
+                                        if (sum > 1.0 + 1e-10) inside = false;
+                                    }
+                                    if (!inside) continue;
+                                    for (int m = 0; m < 4; ++m)
+                                        if (p[m] < 1)
+                                            engine::stop_in("BND_TTRINT",
+                                                            {"Weights-mesh corner without a point number."});
+                                    for (int st = 1; st <= nstate; ++st) {
+                                        const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
+                                                         bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
+                                        CornerWeights cw;
+                                        if (tetra) {
+                                            cw = TTR_INTSEL(en, ef, v, 'B', 'W');
+                                            if (smeared) {
+                                                const CornerMoments mom{moments(st, p[0]), moments(st, p[1]),
+                                                                        moments(st, p[2]), moments(st, p[3])};
+                                                const CornerWeights t = TTR_CORNWGT(en, ef, settings.temp, mom, v);
+                                                for (int m = 0; m < 4; ++m) {
+                                                    cw.w[m] += t.w[m];
+                                                    cw.dw[m] += t.dw[m];
+                                                }
+                                                cw.n += t.n;
+                                                cw.dos += t.dos;
+                                            }
+                                        } else {
+                                            cw = TTR_GAUSWGT(en, ef, settings.gausbr, v);
+                                        }
+                                        tos += cw.n;
+                                        dos += cw.dos;
+                                        for (int n = 0; n < 4; ++n) {
+                                            if (c[n] == 0) continue;
+                                            double wt = 0.0, wd = 0.0;
+                                            for (int m = 0; m < 4; ++m) {
+                                                const double l = n == 0 ? 1.0 - lam[m][0] - lam[m][1] - lam[m][2]
+                                                                        : lam[m][n - 1];
+                                                wt += l * cw.w[m];
+                                                wd += l * cw.dw[m];
+                                            }
+                                            weights.tos(st, c[n]) += wt;
+                                            weights.dos(st, c[n]) += wd;
+                                        }
+                                    }
+                                }
+                            }
+                }
+
+    if (settings.bzint == 0) {
+        // Degenerate states share their weights.  A group is, in every spin
+        // channel that takes part, the run of consecutive bands from b whose
+        // energy lies within 1e-5 of that of band b in the walking channel;
+        // only the members found are averaged.
+        const auto& ev = bands.on_tetrahedron_mesh;
+        for (int j = 1; j <= nkv; ++j)
+            for (int s = 1; s <= nspin; ++s) {
+                int b = 1;
+                while (b <= bands.nband) {
+                    const double eb = ev(s + nspin * (b - 1), j);
+                    std::vector<int> members;
+                    int own_run = 1;
+                    for (int s2 = 1; s2 <= nspin; ++s2) {
+                        if (settings.norbs == 1 && s2 != s) continue;
+                        int run = 0;
+                        for (int b2 = b; b2 <= bands.nband; ++b2) {
+                            const int st = s2 + nspin * (b2 - 1);
+                            if (std::fabs(ev(st, j) - eb) > 1e-5) break;
+                            members.push_back(st);
+                            ++run;
+                        }
+                        if (s2 == s) own_run = std::max(run, 1);
+                    }
+                    if (members.size() > 1) {
+                        double mt = 0.0, md = 0.0;
+                        for (int st : members) {
+                            mt += weights.tos(st, j);
+                            md += weights.dos(st, j);
+                        }
+                        mt /= static_cast<double>(members.size());
+                        md /= static_cast<double>(members.size());
+                        for (int st : members) {
+                            weights.tos(st, j) = mt;
+                            weights.dos(st, j) = md;
+                        }
+                    }
+                    b += own_run;
+                }
+            }
+    }
+
+    const double spin_factor = 2.0 / nspin;
+    tos *= spin_factor;
+    dos *= spin_factor;
+    double sum_t = 0.0, sum_d = 0.0;
+    for (int j = 1; j <= nkv; ++j)
+        for (int st = 1; st <= nstate; ++st) {
+            const std::size_t at = weights.index(st, j);
+            weights.wtos[at] *= spin_factor;
+            weights.wdos[at] *= spin_factor;
+            weights.wtos2[at] = weights.wtos[at];
+            weights.wdos2[at] = weights.wdos[at];
+            sum_t += weights.wtos[at];
+            sum_d += weights.wdos[at];
+        }
+
+    LevelCount out;
+    out.tos_mismatch = std::fabs(tos - sum_t) >= 1e-7;
+    out.dos_mismatch = std::fabs(dos - sum_d) >= 1e-7;
+    if (out.tos_mismatch)
+        engine::write_line(" TOS-WEIGHTS MISMATCH :" + kernels::format_F(tos, 14, 7) + "  " +
+                           kernels::format_F(sum_t, 14, 7));
+    if (out.dos_mismatch)
+        engine::write_line(" DOS-WEIGHTS MISMATCH :" + kernels::format_F(dos, 14, 7) + "  " +
+                           kernels::format_F(sum_d, 14, 7));
+    if (quiet == 0)
+        engine::write_line(" EF,TOS,DOS== " + kernels::format_F(ef, 14, 7) + " " + kernels::format_F(tos, 14, 7) +
+                           " " + kernels::format_F(dos, 14, 7));
+    const bool on_lines = settings.zone_mode == 2 || settings.zone_mode == 3;
+    out.tos = on_lines ? sum_t : tos;
+    out.dos = on_lines ? sum_d : dos;
+    return out;
+}
+
+}  // namespace tetrahedra

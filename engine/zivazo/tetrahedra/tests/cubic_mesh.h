@@ -1,0 +1,95 @@
+#pragma once
+// Test fixture: a simple-cubic zone cut into n x n x n cells of six
+// tetrahedra around the main diagonal, without symmetry reduction (grid
+// points related by a whole period share one point number), and bands given
+// as functions of the fractional k-coordinates.
+
+#include "tetrahedra/band_pass.h"
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace tetrahedra::testing {
+
+inline CellCorners diagonal_corners() {
+    return {{{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}},
+             {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 1, 1}}},
+             {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}}},
+             {{{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}}},
+             {{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}}},
+             {{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}}}}};
+}
+
+inline TetraGrid cubic_grid(int n) {
+    TetraGrid g;
+    g.div = {n, n, n};
+    g.points = n * n * n;
+    for (int i3 = 0; i3 <= n; ++i3)
+        for (int i2 = 0; i2 <= n; ++i2)
+            for (int i1 = 0; i1 <= n; ++i1) g.map.push_back(1 + i1 % n + n * (i2 % n) + n * n * (i3 % n));
+    g.step = {{{1.0 / n, 0, 0}, {0, 1.0 / n, 0}, {0, 0, 1.0 / n}}};
+    return g;
+}
+
+inline BandPassMeshes cubic_meshes(int ndiv, int ndiw) {
+    BandPassMeshes m;
+    m.coarse = cubic_grid(ndiv);
+    m.fine = cubic_grid(ndiw);
+    m.corners = diagonal_corners();
+    return m;
+}
+
+// Fractional coordinates of irreducible point p (from 1) of an n-mesh.
+inline std::array<double, 3> fractional(int p, int n) {
+    const int q = p - 1;
+    return {static_cast<double>(q % n) / n, static_cast<double>((q / n) % n) / n, static_cast<double>(q / (n * n)) / n};
+}
+
+using Band = std::function<double(const std::array<double, 3>&, int band, int spin)>;
+
+// Energies of nband bands and nspin spins on every point of the grid,
+// state-fastest, leading dimension nband * nspin.
+inline std::vector<double> tabulate(const TetraGrid& g, int nband, int nspin, const Band& band) {
+    std::vector<double> v;
+    for (int p = 1; p <= g.points; ++p)
+        for (int b = 1; b <= nband; ++b)
+            for (int s = 1; s <= nspin; ++s) v.push_back(band(fractional(p, g.div[0]), b, s));
+    return v;
+}
+
+// The s band of the simple-cubic lattice with hopping 1/2: E = -sum cos(2 pi k).
+inline double sc_s_band(const std::array<double, 3>& k) {
+    return -(std::cos(2 * std::numbers::pi * k[0]) + std::cos(2 * std::numbers::pi * k[1]) +
+             std::cos(2 * std::numbers::pi * k[2]));
+}
+
+// One band-pass problem with its own energy tables.
+struct BandPassCase {
+    BandPassMeshes meshes;
+    BandPassSettings settings;
+    std::vector<double> ew, ev;
+    BandPassBands bands;
+    BandWeights weights;
+
+    BandPassCase(int ndiv, int ndiw, int nband, int nspin, const Band& band) : meshes(cubic_meshes(ndiv, ndiw)) {
+        settings.nspin = nspin;
+        ew = tabulate(meshes.fine, nband, nspin, band);
+        ev = tabulate(meshes.coarse, nband, nspin, band);
+        bands.nband = nband;
+        bands.on_weights_mesh = {ew, nband * nspin};
+        bands.on_tetrahedron_mesh = {ev, nband * nspin};
+        weights.resize(nband * nspin, meshes.coarse.points);
+    }
+    LevelCount at(double ef, int quiet = 1, engine::MemoryBook* book = nullptr) {
+        return BND_TTRINT(ef, quiet, meshes, settings, bands, weights, book);
+    }
+    double state_sum(int state) const {
+        double s = 0;
+        for (int j = 1; j <= weights.points; ++j) s += weights.tos(state, j);
+        return s;
+    }
+};
+
+}  // namespace tetrahedra::testing
