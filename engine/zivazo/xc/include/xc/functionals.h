@@ -1,0 +1,95 @@
+#pragma once
+// Exchange-correlation functionals at one point of space, in Rydberg units:
+// densities in electrons per bohr^3, energies per particle and potentials in
+// Ry.  Gradients are three complex (spherical) components; the scalar product
+// of two gradients is Re sum a_i conj(b_i).  Second derivatives are nine
+// complex numbers, first index fastest.
+
+#include <array>
+#include <complex>
+
+namespace xc {
+
+using Gradient = std::array<std::complex<double>, 3>;
+using Hessian = std::array<std::complex<double>, 9>;
+
+// Local functional codes (INIFILE exch "lda").
+enum LdaCode : int {
+    LDA_NONE = 0,
+    LDA_BARTH = 1,
+    LDA_GUNNARSSON = 2,
+    LDA_MORUZZI = 3,
+    LDA_VOSKO = 4,  // the engine's default
+    LDA_PERDEW = 5,
+    LDA_GASPAR = 6,  // exchange only
+};
+// Gradient corrections (INIFILE exch "gga").
+enum GgaCode : int { GGA_NONE = 0, GGA_PW91 = 1, GGA_PBE = 2 };
+
+// Densities and gradients of one point: what EXCVXC reads.
+struct SpinDensities {
+    double rho_up = 0.0, rho_dn = 0.0;
+    Gradient grad_up{}, grad_dn{};
+    Hessian hess_up{}, hess_dn{};
+    double lap_up = 0.0, lap_dn = 0.0;
+};
+
+// Energy per particle of each spin channel (the energy density is
+// rho_up*exc_up + rho_dn*exc_dn) and the two potentials.
+struct XcValues {
+    double exc_up = 0.0, exc_dn = 0.0, vxc_up = 0.0, vxc_dn = 0.0;
+};
+
+// The one point-wise entry.  ILDA outside 0..6 or IGGA outside 0..2 stop the
+// run ("<EXCVXC>:WRONG ILDA" / "<EXCVXC>:WRONG IGGA").  Negative spin
+// densities are raised to 1e-10 on local copies; the caller's data is input.
+XcValues EXCVXC(const SpinDensities& point, int ilda, int igga);
+
+// Spherical densities (the atom mode): gradient ρ' passed as three equal real
+// components ρ'/√3 and second derivatives ρ''/3, so that |∇ρ| = |ρ'| and
+// ∇ρ·∇|∇ρ| = |ρ'|ρ''; Laplacian ρ'' + 2ρ'/r.
+SpinDensities spherical_point(double rho_up, double rho_dn, double d1_up, double d1_dn, double d2_up,
+                              double d2_dn, double r);
+
+// ---- kernels (Ry) ----
+
+struct LocalExchange {
+    double ex = 0.0, vx = 0.0;
+};
+// Local exchange of an unpolarised density n; zero for n <= 1e-9.
+LocalExchange XC_LDAX(double n);
+
+struct LocalCorrelation {
+    double ec = 0.0, vcup = 0.0, vcdn = 0.0;
+};
+// von Barth-Hedin form with the parameter set of ILDA 1, 2 or 3.
+LocalCorrelation XC_LDAC13(double rho_up, double rho_dn, int ilda);
+// Vosko-Wilk-Nusair with the engine's rational spin interpolation.
+LocalCorrelation XC_LDAC4(double rho_up, double rho_dn);
+// Perdew-Wang 1992.
+LocalCorrelation XC_LDAC5(double rho_up, double rho_dn);
+
+struct GradientExchange {
+    double dex = 0.0, dvx = 0.0;
+};
+// Corrections to the local exchange of an unpolarised density n (the
+// doubled spin density of the caller).  ex_local, vx_local: XC_LDAX(n).
+GradientExchange XC_GGAX91(double n, const Gradient& g, const Hessian& h, double lap);
+GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
+                           double vx_local);
+
+struct GradientCorrelation {
+    double dec = 0.0, dvcup = 0.0, dvcdn = 0.0;
+};
+// Corrections to the local correlation `local` of the chosen ILDA.
+GradientCorrelation XC_GGAC91(const SpinDensities& point, const LocalCorrelation& local);
+GradientCorrelation XC_GGAC96(const SpinDensities& point, const LocalCorrelation& local);
+
+// The Perdew-Wang 1992 fit G(rs) in Hartree and its derivative;
+// two_a is 2A as the parameter tables write it.
+struct PwFit {
+    double g = 0.0, dg = 0.0;
+};
+PwFit pw92_fit(double rs, double two_a, double alpha1, double beta1, double beta2, double beta3, double beta4);
+
+}  // namespace xc

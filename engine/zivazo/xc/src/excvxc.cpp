@@ -1,0 +1,82 @@
+#include "xc_common.h"
+
+#include "engine/run_stop.h"
+
+#include <cmath>
+
+namespace xc {
+
+XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
+    if (ilda < 0 || ilda > 6) engine::TERMINATE("<EXCVXC>:WRONG ILDA");
+    if (igga < 0 || igga > 2) engine::TERMINATE("<EXCVXC>:WRONG IGGA");
+    XcValues out;
+    if (ilda == LDA_NONE) return out;
+
+    // Exchange by spin scaling: Ex[ρ↑, ρ↓] = (Ex[2ρ↑] + Ex[2ρ↓]) / 2.
+    const LocalExchange xup = XC_LDAX(2.0 * point.rho_up), xdn = XC_LDAX(2.0 * point.rho_dn);
+    out = {xup.ex, xdn.ex, xup.vx, xdn.vx};
+
+    LocalCorrelation c;
+    switch (ilda) {
+        case LDA_BARTH:
+        case LDA_GUNNARSSON:
+        case LDA_MORUZZI: c = XC_LDAC13(point.rho_up, point.rho_dn, ilda); break;
+        case LDA_VOSKO: c = XC_LDAC4(point.rho_up, point.rho_dn); break;
+        case LDA_PERDEW: c = XC_LDAC5(point.rho_up, point.rho_dn); break;
+        default: break;
+    }
+    out.exc_up += c.ec;
+    out.exc_dn += c.ec;
+    out.vxc_up += c.vcup;
+    out.vxc_dn += c.vcdn;
+    if (igga == GGA_NONE) return out;
+
+    auto doubled = [](const Gradient& g) { return Gradient{2.0 * g[0], 2.0 * g[1], 2.0 * g[2]}; };
+    auto doubled_h = [](const Hessian& h) {
+        Hessian d;
+        for (int i = 0; i < 9; ++i) d[i] = 2.0 * h[i];
+        return d;
+    };
+    const double nup = 2.0 * point.rho_up, ndn = 2.0 * point.rho_dn;
+    GradientExchange gup, gdn;
+    if (igga == GGA_PW91) {
+        gup = XC_GGAX91(nup, doubled(point.grad_up), doubled_h(point.hess_up), 2.0 * point.lap_up);
+        gdn = XC_GGAX91(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn);
+    } else {
+        gup = XC_GGAX96(nup, doubled(point.grad_up), doubled_h(point.hess_up), 2.0 * point.lap_up, xup.ex, xup.vx);
+        gdn = XC_GGAX96(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn, xdn.ex, xdn.vx);
+    }
+    out.exc_up += gup.dex;
+    out.exc_dn += gdn.dex;
+    out.vxc_up += gup.dvx;
+    out.vxc_dn += gdn.dvx;
+    if (ilda == LDA_GASPAR) return out;
+
+    const GradientCorrelation gc = igga == GGA_PW91 ? XC_GGAC91(point, c) : XC_GGAC96(point, c);
+    out.exc_up += gc.dec;
+    out.exc_dn += gc.dec;
+    out.vxc_up += gc.dvcup;
+    out.vxc_dn += gc.dvcdn;
+    return out;
+}
+
+SpinDensities spherical_point(double rho_up, double rho_dn, double d1_up, double d1_dn, double d2_up,
+                              double d2_dn, double r) {
+    SpinDensities p;
+    p.rho_up = rho_up;
+    p.rho_dn = rho_dn;
+    const double root3 = std::sqrt(3.0);
+    for (int i = 0; i < 3; ++i) {
+        p.grad_up[i] = d1_up / root3;
+        p.grad_dn[i] = d1_dn / root3;
+    }
+    for (int i = 0; i < 9; ++i) {
+        p.hess_up[i] = d2_up / 3.0;
+        p.hess_dn[i] = d2_dn / 3.0;
+    }
+    p.lap_up = d2_up + 2.0 * d1_up / r;
+    p.lap_dn = d2_dn + 2.0 * d1_dn / r;
+    return p;
+}
+
+}  // namespace xc

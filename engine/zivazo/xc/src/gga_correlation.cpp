@@ -1,0 +1,149 @@
+// Gradient corrections to correlation, PW91 and PBE, with the potentials of
+// the published reference form: functional derivatives of ∫ n H d³r written
+// through rs, ζ, t and the reduced invariants
+//   uu = ∇n·∇|∇n| / (n² (2 g ks)³),  vv = ∇²n / (n (2 g ks)²),
+//   ww = ∇n·∇ζ / (n (2 g ks)²).
+// The derivatives of the local εc come from the local potentials of the
+// chosen ILDA, so the correction sits on whichever local correlation is used.
+// Internally in Hartree; the results are returned in Ry.
+
+#include "xc_common.h"
+
+#include <cmath>
+
+namespace xc {
+namespace {
+
+struct CorrelationInput {
+    bool zero = true;
+    double rs, zeta, g, t, uu, vv, ww;
+    double ec, ecrs, eczet;  // Hartree
+};
+
+CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
+    const double up = detail::raise_negative(p.rho_up), dn = detail::raise_negative(p.rho_dn);
+    const double n = up + dn;
+    if (n <= detail::TINY) return {};
+    const Gradient gn = detail::add(p.grad_up, p.grad_dn);
+    const double gn2 = detail::dot(gn, gn);
+    const double abs_g = std::sqrt(gn2);
+    if (abs_g <= detail::TINY) return {};
+    Hessian h;
+    for (int i = 0; i < 9; ++i) h[i] = p.hess_up[i] + p.hess_dn[i];
+    const double lap = p.lap_up + p.lap_dn;
+
+    CorrelationInput c;
+    c.zero = false;
+    c.zeta = (up - dn) / n;
+    c.rs = detail::wigner_seitz_radius(n);
+    c.g = (std::cbrt((1.0 + c.zeta) * (1.0 + c.zeta)) + std::cbrt((1.0 - c.zeta) * (1.0 - c.zeta))) / 2.0;
+    const double kf = std::cbrt(3.0 * detail::PI * detail::PI * n);
+    const double ks = std::sqrt(4.0 * kf / detail::PI);
+    const double gks2 = 2.0 * c.g * ks;
+    c.t = abs_g / (gks2 * n);
+    c.uu = detail::grad_dot_grad_abs(gn, h, abs_g) / (n * n * gks2 * gks2 * gks2);
+    c.vv = lap / (n * gks2 * gks2);
+    const double gn_gzeta = (detail::dot(detail::sub(p.grad_up, p.grad_dn), gn) - c.zeta * gn2) / n;
+    c.ww = gn_gzeta / (n * gks2 * gks2);
+    c.ec = local.ec / 2.0;
+    const double vup = local.vcup / 2.0, vdn = local.vcdn / 2.0;
+    c.eczet = (vup - vdn) / 2.0;
+    c.ecrs = 3.0 / c.rs * (c.ec - ((1.0 + c.zeta) * vup + (1.0 - c.zeta) * vdn) / 2.0);
+    return c;
+}
+
+// Derivative of g with respect to ζ, kept finite at ζ = ±1 where the exact
+// form has (1 ∓ ζ)^(-1/3): the fully polarised limit of the potential.
+double g_zeta(double zeta) {
+    constexpr double eta = 1e-12;
+    return (std::pow((1.0 + zeta) * (1.0 + zeta) + eta, -1.0 / 6.0) -
+            std::pow((1.0 - zeta) * (1.0 - zeta) + eta, -1.0 / 6.0)) / 3.0;
+}
+
+// H0 = g³ (β/δ) ln(1 + δ t² (1 + A t²)/(1 + A t² + A² t⁴)), δ = 2α/β, with its
+// derivatives in the reference form.  pref: the prefactor β/δ of the energy;
+// beta_exp: β of the exponent of A = δ/(exp(−εc/(g³ β/δ)) − 1).
+struct HTerms {
+    double h, hrs, hrst, hz, ht, hzt, htt;
+};
+
+HTerms h0_terms(const CorrelationInput& c, double delt, double pref, double beta_exp) {
+    const double g = c.g, g3 = g * g * g, g4 = g3 * g;
+    const double gz = g_zeta(c.zeta);
+    const double bet = delt * pref;  // β of the prefactor terms
+    const double pon = -c.ec * delt / (g3 * beta_exp);
+    const double b = delt / (std::exp(pon) - 1.0);
+    const double b2 = b * b, t = c.t, t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+    const double q4 = 1.0 + b * t2, q5 = 1.0 + b * t2 + b2 * t4;
+    HTerms r;
+    r.h = g3 * pref * std::log(1.0 + delt * q4 * t2 / q5);
+    const double rsthrd = c.rs / 3.0;
+    const double fac = delt / b + 1.0;
+    const double bg = -3.0 * b2 * c.ec * fac / (beta_exp * g4);
+    const double bec = b2 * fac / (beta_exp * g3);
+    const double q8 = q5 * q5 + delt * q4 * q5 * t2, q9 = 1.0 + 2.0 * b * t2;
+    const double hb = -bet * g3 * b * t6 * (2.0 + b * t2) / q8;
+    r.hrs = -rsthrd * hb * bec * c.ecrs;
+    const double fact0 = 2.0 * delt - 6.0 * b, fact1 = q5 * q9 + q4 * q9 * q9;
+    const double hbt = 2.0 * bet * g3 * t4 * ((q4 * q5 * fact0 - delt * fact1) / q8) / q8;
+    r.hrst = rsthrd * t2 * hbt * bec * c.ecrs;
+    r.hz = 3.0 * gz * r.h / g + hb * (bg * gz + bec * c.eczet);
+    r.ht = 2.0 * bet * g3 * q9 / q8;
+    r.hzt = 3.0 * gz * r.ht / g + hbt * (bg * gz + bec * c.eczet);
+    const double fact2 = q4 * q5 + b * t2 * (q4 * q9 + q5), fact3 = 2.0 * b * q5 * q9 + delt * fact2;
+    r.htt = 4.0 * bet * g3 * t * (2.0 * b / q8 - (q9 * fact3 / q8) / q8);
+    return r;
+}
+
+GradientCorrelation assemble(const CorrelationInput& c, const HTerms& h) {
+    const double t = c.t, t2 = t * t, gz = g_zeta(c.zeta);
+    double comm = h.h + h.hrs + h.hrst + t2 * h.ht / 6.0 + 7.0 * t2 * t * h.htt / 6.0;
+    const double pref = h.hz - gz * t2 * h.ht / c.g;
+    const double fact5 = gz * (2.0 * h.ht + t * h.htt) / c.g;
+    comm = comm - pref * c.zeta - c.uu * h.htt - c.vv * h.ht - c.ww * (h.hzt - fact5);
+    return {2.0 * h.h, 2.0 * (comm + pref), 2.0 * (comm - pref)};
+}
+
+}  // namespace
+
+GradientCorrelation XC_GGAC91(const SpinDensities& point, const LocalCorrelation& local) {
+    const CorrelationInput c = reduce(point, local);
+    if (c.zero) return {};
+    constexpr double XNU = 15.75592, CC0 = 0.004235, CX = -0.001667212, ALF = 0.09;
+    constexpr double C1 = 0.002568, C2 = 0.023266, C3 = 7.389e-6, C4 = 8.723, C5 = 0.472, C6 = 7.389e-2, A4 = 100.0;
+    constexpr double BET = XNU * CC0, DELT = 2.0 * ALF / BET;
+    HTerms h = h0_terms(c, DELT, BET / DELT, BET);
+
+    const double g = c.g, g3 = g * g * g, g4 = g3 * g, gz = g_zeta(c.zeta);
+    const double rs = c.rs, rs2 = rs * rs, rs3 = rs2 * rs, t = c.t, t2 = t * t, t4 = t2 * t2;
+    const double kf = 1.91915829 / rs;  // (9π/4)^(1/3)/rs
+    const double ks = std::sqrt(4.0 * kf / detail::PI);
+    const double q6 = C1 + C2 * rs + C3 * rs2, q7 = 1.0 + C4 * rs + C5 * rs2 + C6 * rs3;
+    const double cc = -CX + q6 / q7;
+    const double r0 = (ks / kf) * (ks / kf), r1 = A4 * r0 * g4;
+    const double coeff = cc - CC0 - 3.0 * CX / 7.0;
+    const double r2 = XNU * coeff * g3, r3 = std::exp(-r1 * t2);
+    const double h1 = r3 * r2 * t2;
+    const double ccrs = (C2 + 2.0 * C3 * rs) / q7 - q6 * (C4 + 2.0 * C5 * rs + 3.0 * C6 * rs2) / (q7 * q7);
+    const double r4 = rs / 3.0 * ccrs / coeff;
+    const double fact4 = 2.0 - r1 * t2;
+    h.h += h1;
+    h.hrs += r3 * r2 * t2 * (-r4 + r1 * t2 / 3.0);
+    h.hrst += r3 * r2 * t2 * (2.0 * r4 * (1.0 - r1 * t2) - 2.0 / 3.0 * r1 * t2 * fact4);
+    h.hz += gz * r3 * r2 * t2 * (3.0 - 4.0 * r1 * t2) / g;
+    h.ht += 2.0 * r3 * r2 * (1.0 - r1 * t2);
+    h.hzt += 2.0 * gz * r3 * r2 * (3.0 - 11.0 * r1 * t2 + 4.0 * r1 * r1 * t4) / g;
+    h.htt += 4.0 * r3 * r2 * r1 * t * (-2.0 + r1 * t2);
+    return assemble(c, h);
+}
+
+GradientCorrelation XC_GGAC96(const SpinDensities& point, const LocalCorrelation& local) {
+    const CorrelationInput c = reduce(point, local);
+    if (c.zero) return {};
+    constexpr double DELT = 2.1461407380248185;           // β/γ
+    constexpr double GAMMA_EXP = 0.5 / 16.081983799361694;  // γ of the exponent of A
+    constexpr double PREF = 0.06218138337135315 / 2.0;      // γ of the prefactor, Hartree
+    return assemble(c, h0_terms(c, DELT, PREF / 1.0, DELT * GAMMA_EXP));
+}
+
+}  // namespace xc

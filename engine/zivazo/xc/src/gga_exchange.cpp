@@ -1,0 +1,68 @@
+// Gradient corrections to the exchange of an unpolarised density (the caller
+// passes twice a spin density).  Both use the reduced gradients
+//   s = |∇n|/(2kF n),  u = ∇n·∇|∇n|/(n² (2kF)³),  v = ∇²n/(n (2kF)²)
+// and the exchange potential of an enhancement factor F(s):
+//   vx = εx^LDA [ (4/3)F − (u − (4/3)s³) FSS − v FS ],  FS = F'/s, FSS = dFS/ds.
+
+#include "xc_common.h"
+
+#include <cmath>
+
+namespace xc {
+namespace {
+
+struct Reduced {
+    bool zero = true;
+    double s = 0.0, u = 0.0, v = 0.0;
+};
+
+Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap) {
+    if (n <= detail::TINY) return {};
+    const double abs_g = std::sqrt(detail::dot(g, g));
+    if (abs_g <= detail::TINY) return {};
+    const double kf = std::cbrt(3.0 * detail::PI * detail::PI * n);
+    const double two_kf = 2.0 * kf;
+    return {false, abs_g / (two_kf * n), detail::grad_dot_grad_abs(g, h, abs_g) / (n * n * two_kf * two_kf * two_kf),
+            lap / (n * two_kf * two_kf)};
+}
+
+}  // namespace
+
+GradientExchange XC_GGAX91(double n, const Gradient& g, const Hessian& h, double lap) {
+    const Reduced r = reduce(n, g, h, lap);
+    if (r.zero) return {};
+    constexpr double A1 = 0.19645, A = 7.7956, B1 = 0.2743, B2 = -0.15084, ALF = 100.0, B4 = 0.004;
+    const double s = r.s, s2 = s * s;
+    const double fac = -0.738558766382022 * std::pow(n, 0.33333333333333);
+    // Enhancement F = N/D and its first two derivatives.
+    const double root = std::sqrt(1.0 + A * A * s2);
+    const double q = std::asinh(A * s), dq = A / root, d2q = -A * A * A * s / (root * root * root);
+    const double t = A1 * s * q, dt = A1 * (q + s * dq), d2t = A1 * (2.0 * dq + s * d2q);
+    const double e = std::exp(-ALF * s2), de = -2.0 * ALF * s * e, d2e = (4.0 * ALF * ALF * s2 - 2.0 * ALF) * e;
+    const double N = 1.0 + t + (B1 + B2 * e) * s2;
+    const double dN = dt + 2.0 * s * (B1 + B2 * e) + B2 * de * s2;
+    const double d2N = d2t + 2.0 * (B1 + B2 * e) + 4.0 * s * B2 * de + B2 * d2e * s2;
+    const double D = 1.0 + t + B4 * s2 * s2, dD = dt + 4.0 * B4 * s2 * s, d2D = d2t + 12.0 * B4 * s2;
+    const double F = N / D;
+    const double dF = (dN - F * dD) / D;
+    const double d2F = (d2N - 2.0 * dF * dD - F * d2D) / D;
+    const double fs = dF / s;
+    const double fss = (s * d2F - dF) / s2;
+    const double third4 = 1.33333333333333;
+    return {2.0 * fac * (F - 1.0), 2.0 * fac * (third4 * F - (r.u - third4 * s2 * s) * fss - r.v * fs - third4)};
+}
+
+GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
+                           double /*vx_local*/) {
+    const Reduced r = reduce(n, g, h, lap);
+    if (r.zero) return {};
+    constexpr double KAPPA = 0.804, MU = 0.21951645122089583;
+    const double s = r.s, s2 = s * s;
+    const double p = 1.0 + MU * s2 / KAPPA;
+    const double fx = 1.0 + KAPPA - KAPPA / p;
+    const double fs = 2.0 * MU / (p * p);
+    const double fss = -8.0 * MU * MU * s / (KAPPA * p * p * p);
+    return {ex_local * (fx - 1.0), ex_local * (4.0 / 3.0 * (fx - 1.0) - (r.u - 4.0 / 3.0 * s2 * s) * fss - r.v * fs)};
+}
+
+}  // namespace xc

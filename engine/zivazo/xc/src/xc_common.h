@@ -1,0 +1,44 @@
+#pragma once
+// Helpers shared by the functional kernels.
+
+#include "xc/functionals.h"
+
+#include <cmath>
+
+namespace xc::detail {
+
+constexpr double PI = 3.141592653589793;
+// Densities and gradients at or below this give no contribution.
+constexpr double TINY = 1e-9;
+// Negative spin densities are raised to this before the local correlation.
+constexpr double FLOOR = 1e-10;
+
+inline double raise_negative(double rho) { return rho < 0.0 ? FLOOR : rho; }
+
+inline double wigner_seitz_radius(double n) { return std::cbrt(3.0 / (4.0 * PI * n)); }
+
+// Re sum a_i conj(b_i).
+inline double dot(const Gradient& a, const Gradient& b) {
+    double s = 0.0;
+    for (int i = 0; i < 3; ++i) s += (a[i] * std::conj(b[i])).real();
+    return s;
+}
+
+// ∇ρ·∇|∇ρ| = Re sum_ij conj(g_i) conj(g_j) H(i,j) / |∇ρ|.
+inline double grad_dot_grad_abs(const Gradient& g, const Hessian& h, double abs_g) {
+    std::complex<double> s = 0.0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) s += std::conj(g[i]) * std::conj(g[j]) * h[i + 3 * j];
+    return s.real() / abs_g;
+}
+
+inline Gradient add(const Gradient& a, const Gradient& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+inline Gradient sub(const Gradient& a, const Gradient& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+// Spin potentials from εc(rs, ζ) and its two partial derivatives.
+inline LocalCorrelation spin_potentials(double ec, double rs_third_decrs, double deczeta, double zeta) {
+    const double common = ec - rs_third_decrs;
+    return {ec, common + (1.0 - zeta) * deczeta, common - (1.0 + zeta) * deczeta};
+}
+
+}  // namespace xc::detail

@@ -1,0 +1,95 @@
+// The driver's switches and guards, and the kernel by differences.
+
+#include "xc/functionals.h"
+#include "xc/kernels.h"
+
+#include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace xc::test {
+namespace {
+
+SpinDensities with_gradient(double up, double dn) {
+    SpinDensities p{up, dn};
+    p.grad_up = {0.2, -0.1, 0.05};
+    p.grad_dn = {0.1, 0.1, 0.0};
+    for (int i = 0; i < 9; ++i) p.hess_up[i] = p.hess_dn[i] = 0.01 * (i + 1);
+    p.lap_up = 0.3;
+    p.lap_dn = -0.2;
+    return p;
+}
+
+TEST(Excvxc, WrongCodesStopAndNoneGivesZeros) {
+    engine::testing::CapturedOutput out;
+    EXPECT_THROW(EXCVXC(SpinDensities{0.1, 0.1}, 7, 0), engine::RunStop);
+    EXPECT_THROW(EXCVXC(SpinDensities{0.1, 0.1}, -1, 0), engine::RunStop);
+    EXPECT_THROW(EXCVXC(SpinDensities{0.1, 0.1}, 4, 3), engine::RunStop);
+    const XcValues v = EXCVXC(with_gradient(0.1, 0.2), LDA_NONE, GGA_PBE);
+    EXPECT_EQ(v.exc_up, 0.0);
+    EXPECT_EQ(v.vxc_dn, 0.0);
+}
+
+TEST(Excvxc, KnownValues) {
+    // von Barth-Hedin at rs = rP = 30, unpolarised.
+    const double n = 3.0 / (4.0 * 3.141592653589793 * 27000.0);
+    EXPECT_NEAR(XC_LDAC13(n / 2, n / 2, 1).ec, -0.0504 * (2.0 * std::log(2.0) - 5.0 / 6.0), 1e-15);
+    // Pure exchange: vx = (4/3) εx.
+    const XcValues x = EXCVXC(SpinDensities{0.3, 0.0}, LDA_GASPAR, GGA_NONE);
+    EXPECT_NEAR(x.vxc_up, 4.0 / 3.0 * x.exc_up, 1e-14);
+    EXPECT_EQ(x.exc_dn, 0.0);
+}
+
+TEST(Excvxc, EqualSpinsGiveEqualChannels) {
+    for (int ilda = 1; ilda <= 6; ++ilda)
+        for (int igga = 0; igga <= 2; ++igga) {
+            SpinDensities p = with_gradient(0.05, 0.05);
+            p.grad_dn = p.grad_up;
+            p.hess_dn = p.hess_up;
+            p.lap_dn = p.lap_up;
+            const XcValues v = EXCVXC(p, ilda, igga);
+            EXPECT_NEAR(v.exc_up, v.exc_dn, 1e-14) << ilda << " " << igga;
+            EXPECT_NEAR(v.vxc_up, v.vxc_dn, 1e-13) << ilda << " " << igga;
+        }
+}
+
+TEST(Excvxc, ZeroGradientGivesTheLocalResult) {
+    for (int igga = 1; igga <= 2; ++igga) {
+        const XcValues g = EXCVXC(SpinDensities{0.2, 0.07}, LDA_PERDEW, igga);
+        const XcValues l = EXCVXC(SpinDensities{0.2, 0.07}, LDA_PERDEW, GGA_NONE);
+        EXPECT_EQ(g.exc_up, l.exc_up);
+        EXPECT_EQ(g.vxc_dn, l.vxc_dn);
+    }
+}
+
+TEST(Excvxc, FullPolarisationWithGradientStaysFinite) {
+    for (int ilda : {LDA_VOSKO, LDA_PERDEW})
+        for (int igga = 1; igga <= 2; ++igga)
+            for (double dn : {0.0, -1e-3}) {
+                const XcValues v = EXCVXC(with_gradient(0.1, dn), ilda, igga);
+                EXPECT_TRUE(std::isfinite(v.exc_up) && std::isfinite(v.exc_dn) && std::isfinite(v.vxc_up) &&
+                            std::isfinite(v.vxc_dn))
+                    << ilda << " " << igga << " " << dn;
+            }
+}
+
+TEST(XcKernel, ExchangeKernelIsTheDerivativeOfTheExchangePotential) {
+    // vx(2ρ↑) ∝ ρ↑^(1/3): its derivative is vx/(3ρ↑); the down potential
+    // does not depend on ρ↑.
+    const double up = 0.04, dn = 0.01;
+    const XcValues v = EXCVXC(SpinDensities{up, dn}, LDA_GASPAR, GGA_NONE);
+    const XcValues d = EXCVXC_SPH(SpinDensities{up, dn}, LDA_GASPAR, GGA_NONE, 1, 2);
+    EXPECT_NEAR(d.vxc_up, v.vxc_up / (3.0 * up), 1e-9 * std::fabs(d.vxc_up));
+    EXPECT_EQ(d.vxc_dn, 0.0);
+    // Total-density mode moves both spins: the sum of the two spin derivatives.
+    const XcValues d2 = EXCVXC_SPH(SpinDensities{up, dn}, LDA_VOSKO, GGA_NONE, 2, 2);
+    const XcValues d1 = EXCVXC_SPH(SpinDensities{up, dn}, LDA_VOSKO, GGA_NONE, 1, 2);
+    const XcValues dt = EXCVXC_SPH(SpinDensities{up, dn}, LDA_VOSKO, GGA_NONE, 1, 1);
+    EXPECT_NEAR(dt.vxc_up, (d1.vxc_up + d2.vxc_up) / 2.0, 1e-5 * std::fabs(dt.vxc_up));
+}
+
+}  // namespace
+}  // namespace xc::test
