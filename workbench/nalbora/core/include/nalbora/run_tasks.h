@@ -1,0 +1,48 @@
+// The engine tasks of a band window: what each writes into the control file
+// and which end handler its end announcement carries.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace nalbora {
+
+enum class Task {
+    atoms, self_consistency, group, dos, bands, fermi_surface, full_potential, green_function,
+    hoppings_property, hoppings, hubbards, hybridization, initial, optics, q_points, susceptibility
+};
+
+struct TaskInfo {
+    Task task;
+    const char* inpinfo;   // control line 2
+    const char* runmode;   // control line 3
+    const char* shown;     // RUNMODE shown in the job-start dialog
+    int end_command_id;    // the end handler's command id
+};
+
+const TaskInfo& task_info(Task task);
+// The task whose end handler has this command id; nullptr for none.
+const TaskInfo* task_by_end_id(int end_command_id);
+
+// The engine's control file: the case name, INPINFO and RUNMODE, one line
+// each, ended by LF.  Replaces an old control file atomically; throws
+// platform::FileError naming the file on failure.
+void write_control_file(const std::filesystem::path& file, std::string_view case_name, const TaskInfo& task);
+
+// Text of the abort file.
+inline constexpr const char* ABORT_TEXT = "Abort Zivazo";
+
+// The engine's command line: six fields joined by '|' - working directory,
+// scratch directory, atomic-data directory, control, log and abort files.
+// Directories end with '/'.
+std::string engine_command_line(const std::filesystem::path& working_dir, const std::filesystem::path& scratch_dir,
+                                const std::filesystem::path& atomic_dir, std::string_view case_name);
+
+// A directory as the engine's command line carries it: ending with '/'.
+std::string CheckPathSyntax(const std::filesystem::path& directory);
+
+// The engine refuses a scratch directory longer than this.
+inline constexpr std::size_t ENGINE_SCRATCH_LIMIT = 100;
+
+}  // namespace nalbora
