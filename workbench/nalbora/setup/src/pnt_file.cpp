@@ -1,0 +1,74 @@
+// PNTFILE: the q-points of the susceptibility runs.  Each point's name goes
+// after its entry as a comment, which the engine skips, so names survive a
+// store and load.
+#include "setup/engine_files.h"
+#include "setup/key_lines.h"
+#include "setup/text_tools.h"
+
+#include "platform/file_error.h"
+#include "platform/text_lines.h"
+
+namespace nalbora::setup {
+
+FileResult WritePntFile(const SetupModel& setup, const path& file) {
+    const auto points = setup.q_points.points();
+    FileText out;
+    out.line("<FILE=PNTFILE,INPUT=MODERN>");
+    out.line(std::string(59, '*'));
+    out.line("<SECTION=CTRL>");
+    out.line(" nQpnt = " + int_text(static_cast<int>(points.size())));
+    out.line("<SECTION=QPNT>");
+    for (const BZonePoint& p : points) {
+        std::string msg;
+        if (!evaluates(p.coords, 3, &msg)) return FileResult::failure({writer_error(msg)});
+        const std::string name = blank_free(p.title);
+        out.line("Qpnt(:) = " + p.coords + (name.empty() ? "" : "   ! " + name));
+    }
+    return out.commit(file);
+}
+
+FileResult ReadPntFile(SetupModel& setup, const path& file) {
+    if (!file_exists(file)) return FileResult::failure({not_found_message(file)});
+    std::vector<std::string> raw;
+    try {
+        raw = platform::read_text_lines(file);
+    } catch (const platform::FileError& e) {
+        return FileResult::failure({e.what()});
+    }
+    KeyLines k(raw);
+    if (!k.has_kind("pntfile"))
+        return FileResult::failure({"PntFile is not recognized by the framework.", "Error in input data "});
+    const auto n_text = k.take(k.section("<section=ctrl"), "nqpnt");
+    if (!n_text) return FileResult::success();
+    const auto n = parse_int(*n_text);
+    if (!n || *n < 0) return FileResult::failure({"Error! Q-points not set. (nQpnt = " + *n_text + ")"});
+    if (*n == 0) return FileResult::success();
+
+    // Names from the comments after the entries, in file order.
+    std::vector<std::string> names;
+    for (const std::string& line : raw) {
+        if (lower(line).find("qpnt(:)") == std::string::npos || trim(line).starts_with("!")) continue;
+        const auto bang = line.find('!');
+        names.push_back(bang == std::string::npos ? "" : blank_free(line.substr(bang + 1)));
+    }
+    const Section q = k.section("<section=qpnt");
+    std::vector<BZonePoint> points;
+    for (int i = 0; i < *n; ++i) {
+        const auto entry = k.take_list(q, "qpnt(:)", 3);
+        const auto words = entry ? split_words(*entry) : std::vector<std::string>{};
+        std::vector<std::string> coords;
+        for (const auto& w : words)
+            if (const auto d = parse_real(w)) coords.push_back(real_text(*d));
+        if (coords.size() != 3 || words.size() != 3)
+            return FileResult::failure({"Error! Q-points not set. (nQpnt = " + int_text(*n) + ", point " +
+                                        int_text(i + 1) + (entry ? ": " + trim(*entry) : ": missing") + ")"});
+        const std::string name = i < static_cast<int>(names.size()) && !names[static_cast<std::size_t>(i)].empty()
+                                      ? names[static_cast<std::size_t>(i)]
+                                      : "Q-point";
+        points.push_back({name, join(coords, ",")});
+    }
+    setup.q_points.set_points(points);
+    return FileResult::success();
+}
+
+}  // namespace nalbora::setup

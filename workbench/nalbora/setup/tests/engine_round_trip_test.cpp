@@ -1,0 +1,143 @@
+// The four bundled set-ups: read by the workbench, written again, and read
+// by the engine's own INIFILE and STRFILE readers, which must find the same
+// settings in the written files as in the originals.  Read back by the
+// workbench, the written files give the same controls (a second write is
+// byte for byte the first).
+
+#include "setup_fixture.h"
+
+#include "setup/text_tools.h"
+
+#include <gtest/gtest.h>
+
+namespace nalbora::setup::test {
+namespace {
+
+void expect_same_settings(const zivazo::IniSettings& a, const zivazo::IniSettings& b) {
+    EXPECT_EQ(a.title, b.title);
+    EXPECT_EQ(a.lmto, b.lmto);
+    EXPECT_EQ(a.method, b.method);
+    EXPECT_EQ(a.radpot, b.radpot);
+    EXPECT_EQ(a.lgroup, b.lgroup);
+    EXPECT_EQ(a.frcpul, b.frcpul);
+    EXPECT_EQ(a.lda, b.lda);
+    EXPECT_EQ(a.gga, b.gga);
+    EXPECT_EQ(a.niter1, b.niter1);
+    EXPECT_DOUBLE_EQ(a.admix1, b.admix1);
+    EXPECT_DOUBLE_EQ(a.adspin, b.adspin);
+    EXPECT_DOUBLE_EQ(a.epstot, b.epstot);
+    EXPECT_DOUBLE_EQ(a.epsrho, b.epsrho);
+    EXPECT_EQ(a.lbroy, b.lbroy);
+    EXPECT_EQ(a.nbroy, b.nbroy);
+    EXPECT_EQ(a.natom, b.natom);
+    EXPECT_EQ(a.nsort, b.nsort);
+    EXPECT_EQ(a.nspin, b.nspin);
+    EXPECT_EQ(a.norbs, b.norbs);
+    EXPECT_DOUBLE_EQ(a.par0, b.par0);
+    EXPECT_DOUBLE_EQ(a.vv0, b.vv0);
+    EXPECT_EQ(a.is, b.is);
+    ASSERT_FALSE(a.nkap.empty());
+    ASSERT_FALSE(b.nkap.empty());
+    EXPECT_EQ(a.nkap[0], b.nkap[0]);
+    for (int k = 0; k < a.nkap[0]; ++k) EXPECT_EQ(a.ek(k, 0), b.ek(k, 0)) << "kappa " << k;
+    ASSERT_EQ(a.sorts.size(), b.sorts.size());
+    for (std::size_t s = 0; s < a.sorts.size(); ++s) {
+        SCOPED_TRACE("sort " + std::to_string(s + 1));
+        const auto &x = a.sorts[s], &y = b.sorts[s];
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_DOUBLE_EQ(x.znuc, y.znuc);
+        EXPECT_DOUBLE_EQ(x.zval, y.zval);
+        EXPECT_DOUBLE_EQ(x.zsem, y.zsem);
+        EXPECT_DOUBLE_EQ(x.zcor, y.zcor);
+        EXPECT_EQ(x.lrtv, y.lrtv);
+        EXPECT_EQ(x.icor, y.icor);
+        EXPECT_EQ(x.ispl, y.ispl);
+        EXPECT_DOUBLE_EQ(x.split, y.split);
+        EXPECT_EQ(x.axmag, y.axmag);
+        EXPECT_EQ(x.lmaxv, y.lmaxv);
+        EXPECT_EQ(x.lmaxb, y.lmaxb);
+        EXPECT_EQ(x.semicore.size(), y.semicore.size());
+        EXPECT_EQ(x.conf.size(), y.conf.size());
+    }
+    // The valence lists of every sort, for the moments of its basis.
+    for (int s = 0; s < static_cast<int>(a.sorts.size()); ++s)
+        for (int l = 0; l <= a.sorts[static_cast<std::size_t>(s)].lmaxb; ++l) {
+            SCOPED_TRACE("sort " + std::to_string(s + 1) + ", l " + std::to_string(l));
+            EXPECT_EQ(a.valence.mqn(l, s, 0, 0), b.valence.mqn(l, s, 0, 0));
+            EXPECT_EQ(a.valence.bas(l, s, 0, 0), b.valence.bas(l, s, 0, 0));
+            EXPECT_EQ(a.valence.mnu(l, s, 0, 0), b.valence.mnu(l, s, 0, 0));
+            EXPECT_DOUBLE_EQ(a.valence.enu(l, s, 0, 0, 0), b.valence.enu(l, s, 0, 0, 0));
+            EXPECT_DOUBLE_EQ(a.valence.dnu(l, s, 0, 0, 0), b.valence.dnu(l, s, 0, 0, 0));
+        }
+    EXPECT_DOUBLE_EQ(a.temp, b.temp);
+    EXPECT_EQ(a.bzint, b.bzint);
+    EXPECT_EQ(a.ndiv, b.ndiv);
+    EXPECT_EQ(a.nfft, b.nfft);
+    EXPECT_EQ(a.keyt, b.keyt);
+    EXPECT_DOUBLE_EQ(a.zval_cell, b.zval_cell);
+}
+
+void expect_same_structure(const zivazo::StructureRecord& a, const zivazo::StructureRecord& b) {
+    // The workbench writes the structure title without blanks.
+    EXPECT_EQ(blank_free(a.slabl), blank_free(b.slabl));
+    EXPECT_EQ(a.natom, b.natom);
+    EXPECT_DOUBLE_EQ(a.btoa, b.btoa);
+    EXPECT_DOUBLE_EQ(a.ctoa, b.ctoa);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(a.rbas[i][k], b.rbas[i][k], 1e-12);
+            EXPECT_NEAR(a.strn[i][k], b.strn[i][k], 1e-12);
+        }
+    ASSERT_EQ(a.basis.size(), b.basis.size());
+    for (std::size_t j = 0; j < a.basis.size(); ++j)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.basis[j][k], b.basis[j][k], 1e-12);
+    EXPECT_EQ(a.lattice_kind, b.lattice_kind);
+    ASSERT_EQ(a.dirs.size(), b.dirs.size());
+    for (std::size_t j = 0; j < a.dirs.size(); ++j) {
+        EXPECT_EQ(a.dirs[j].labels, b.dirs[j].labels);
+        for (int e = 0; e < 2; ++e)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.dirs[j].points[e][k], b.dirs[j].points[e][k], 1e-12);
+    }
+}
+
+class Examples : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Examples, EngineReadsWrittenFilesWithTheSameSettings) {
+    const std::string name = GetParam();
+    const SetupModel setup = example_setup(name);
+    ASSERT_GT(setup.atoms.count(), 0);
+
+    TempDir original, written;
+    fs::copy_file(kExamplesDir / name / (name + ".ini"), original / "case.ini");
+    fs::copy_file(kExamplesDir / name / (name + ".str"), original / "case.str");
+    const FileResult ini = WriteIniFile(setup, written / "case.ini");
+    ASSERT_TRUE(ini.ok) << ini.messages.front();
+    const FileResult str = WriteStrFile(setup, written / "case.str");
+    ASSERT_TRUE(str.ok) << str.messages.front();
+    const std::string ini_text = read_text(written / "case.ini");
+    const std::string str_text = read_text(written / "case.str");
+
+    const zivazo::IniSettings a = engine_read_ini(original.path());
+    const zivazo::IniSettings b = engine_read_ini(written.path());
+    expect_same_settings(a, b);
+    expect_same_structure(engine_read_str(original.path(), a.natom, a.par),
+                          engine_read_str(written.path(), b.natom, b.par));
+
+    // Back through the workbench's readers and out again: the same files.
+    SetupModel back;
+    back.name = name;
+    TempDir again;
+    write_text(again / "in.ini", ini_text);
+    write_text(again / "in.str", str_text);
+    ASSERT_TRUE(ReadIniFile(back, again / "in.ini", kAtomicDir).ok);
+    ASSERT_TRUE(ReadStrFile(back, again / "in.str").ok);
+    ASSERT_TRUE(WriteIniFile(back, again / "out.ini").ok);
+    ASSERT_TRUE(WriteStrFile(back, again / "out.str").ok);
+    EXPECT_EQ(read_text(again / "out.ini"), ini_text);
+    EXPECT_EQ(read_text(again / "out.str"), str_text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundled, Examples, ::testing::Values("cu", "fe", "si", "co"));
+
+}  // namespace
+}  // namespace nalbora::setup::test
