@@ -77,6 +77,7 @@ cplx continued_fraction(double x, double y, int depth) {
 
 cplx first_quadrant(double x, double y) {
     const cplx z(x, y);
+    if (std::isnan(x) || std::isnan(y)) return {std::nan(""), std::nan("")};
     if (x > 1e100 || y > 1e100) return cplx(0.0, one_over_sqrt_pi) / z;  // w ~ i / (sqrt(pi) z)
     if (y < 1.0 && x < 8.0) {
         const cplx f = std::abs(z) < 1.0 ? dawson_series(z) : dawson_sampled(x, y);

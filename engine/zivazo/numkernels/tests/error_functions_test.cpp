@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "numkernels/error_functions.h"
@@ -58,6 +59,13 @@ TEST(Faddeeva, SpecialValuesOnTheAxes) {
     }
     // On the real axis the real part is exp(-x^2) exactly.
     for (double x : {0.4, -1.7, 3.0, 6.0}) EXPECT_EQ(LIB_FADDEEVA({x, 0.0}).real(), std::exp(-x * x)) << x;
+    // Far out w ~ i / (sqrt(pi) z); a NaN stays a NaN.
+    const cplx far = LIB_FADDEEVA({3e200, 1e200});
+    const double root_pi = std::sqrt(std::numbers::pi);
+    EXPECT_NEAR(far.real(), 1e-201 / root_pi, 1e-215);  // y / (sqrt(pi) |z|^2)
+    EXPECT_NEAR(far.imag(), 3e-201 / root_pi, 3e-215);
+    EXPECT_TRUE(std::isnan(LIB_FADDEEVA({std::nan(""), 1.0}).real()));
+    EXPECT_TRUE(std::isnan(LIB_FADDEEVA({2.0, std::nan("")}).imag()));
 }
 
 TEST(Faddeeva, ReflectionIdentitiesHoldOverAGrid) {
