@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "numkernels/error_functions.h"
@@ -44,7 +45,7 @@ TEST(Faddeeva, MatchesHighPrecisionValuesInAllQuadrants) {
     for (const auto& c : faddeeva_cases) {
         const cplx w = LIB_FADDEEVA({c.x, c.y});
         const cplx ref(c.re, c.im);
-        EXPECT_LE(std::abs(w - ref), 1e-9 * std::abs(ref)) << "z = (" << c.x << "," << c.y << ")";
+        EXPECT_LE(std::abs(w - ref), 1e-13 * std::abs(ref)) << "z = (" << c.x << "," << c.y << ")";
     }
 }
 
@@ -58,6 +59,13 @@ TEST(Faddeeva, SpecialValuesOnTheAxes) {
     }
     // On the real axis the real part is exp(-x^2) exactly.
     for (double x : {0.4, -1.7, 3.0, 6.0}) EXPECT_EQ(LIB_FADDEEVA({x, 0.0}).real(), std::exp(-x * x)) << x;
+    // Far out w ~ i / (sqrt(pi) z); a NaN stays a NaN.
+    const cplx far = LIB_FADDEEVA({3e200, 1e200});
+    const double root_pi = std::sqrt(std::numbers::pi);
+    EXPECT_NEAR(far.real(), 1e-201 / root_pi, 1e-215);  // y / (sqrt(pi) |z|^2)
+    EXPECT_NEAR(far.imag(), 3e-201 / root_pi, 3e-215);
+    EXPECT_TRUE(std::isnan(LIB_FADDEEVA({std::nan(""), 1.0}).real()));
+    EXPECT_TRUE(std::isnan(LIB_FADDEEVA({2.0, std::nan("")}).imag()));
 }
 
 TEST(Faddeeva, ReflectionIdentitiesHoldOverAGrid) {
@@ -77,20 +85,55 @@ TEST(Faddeeva, ReflectionIdentitiesHoldOverAGrid) {
     }
 }
 
-TEST(Faddeeva, StepAcrossTheRegionBoundaryIsSmall) {
-    // Inside the Taylor region and just outside, where the continued fraction
-    // with 8 terms takes over, the values must join to about 1e-9.
-    const double eps = 1e-9;
-    for (double x : {0.0, 1.0, 2.5, 4.0}) {
-        const cplx in = LIB_FADDEEVA({x, 4.29 - eps});
-        const cplx out = LIB_FADDEEVA({x, 4.29 + eps});
-        EXPECT_LE(std::abs(in - out), 2e-9 * std::abs(in)) << x;
+TEST(Faddeeva, StepAcrossTheMethodBoundariesIsAtRounding) {
+    // The strip y < 1, x < 8 is computed through Dawson's integral, the rest
+    // from the continued fraction; the two must join to rounding.
+    // One unit in the last place either side of the boundary.
+    const auto joins = [](cplx a, cplx b) {
+        return std::abs(a.real() - b.real()) <= 1e-13 * std::abs(a.real()) &&
+               std::abs(a.imag() - b.imag()) <= 1e-13 * std::abs(a.imag());
+    };
+    for (double x : {0.0, 0.5, 3.0, 7.5, 8.0, 12.0}) {
+        const cplx below = LIB_FADDEEVA({x, std::nextafter(1.0, 0.0)});
+        const cplx above = LIB_FADDEEVA({x, 1.0});
+        EXPECT_TRUE(joins(below, above)) << x << ": " << below << " " << above;
     }
-    for (double y : {0.0, 0.5, 2.0}) {
-        const cplx in = LIB_FADDEEVA({5.33 - eps, y});
-        const cplx out = LIB_FADDEEVA({5.33 + eps, y});
-        EXPECT_LE(std::abs(in - out), 2e-9 * std::abs(in)) << y;
+    for (double y : {0.0, 1e-9, 0.5, 0.99}) {
+        const cplx left = LIB_FADDEEVA({std::nextafter(8.0, 0.0), y});
+        const cplx right = LIB_FADDEEVA({8.0, y});
+        EXPECT_TRUE(joins(left, right)) << y << ": " << left << " " << right;
     }
+}
+
+// Just off the real axis Re w(x +- i0) = exp(-x^2) (the Voigt profile of zero
+// width), exponentially small against Im w; it is what the tetrahedron and
+// resolvent sums use.  Below the axis w = 2 exp(-z^2) - w(-z) gives the same.
+// (The next term, y / (sqrt(pi) x^2), stays below 1e-14 exp(-x^2) here.)
+TEST(Faddeeva, RealPartNextToTheRealAxisIsTheGaussian) {
+    for (double x : {0.5, 2.0, 4.5, 5.0, 5.5, 6.0, 7.0, 9.0})
+        for (double y : {1e-100, -1e-100}) {
+            const cplx w = LIB_FADDEEVA({x, y});
+            EXPECT_NEAR(w.real(), std::exp(-x * x), 1e-14 * std::exp(-x * x) + 1e-300) << x << " " << y;
+        }
+}
+
+// Each part against mpmath relative to itself, over the first quadrant with
+// arguments close to both axes and the lower half-plane next to the real axis.
+TEST(Faddeeva, EachPartMatchesMpmathOnItsOwnScale) {
+    const FaddeevaCase grid[] = {
+#include "reference/faddeeva_grid.inc"
+    };
+    int bad = 0;
+    for (const auto& c : grid) {
+        const cplx w = LIB_FADDEEVA({c.x, c.y});
+        const double tol = c.y >= 0.0 ? 1e-13 : 1e-12;
+        const bool re_ok = std::abs(w.real() - c.re) <= tol * std::abs(c.re) + 1e-300;
+        const bool im_ok = std::abs(w.imag() - c.im) <= tol * std::abs(c.im) + 1e-300;
+        if ((!re_ok || !im_ok) && ++bad <= 10)
+            ADD_FAILURE() << "z = (" << c.x << ", " << c.y << "): w = " << w << ", reference ("
+                          << c.re << ", " << c.im << ")";
+    }
+    EXPECT_EQ(bad, 0);
 }
 
 struct RealCase {
