@@ -63,6 +63,10 @@ void CTableCtrl::LayoutWindow() {
     if (window_) window_->TableLayoutChanged();
 }
 
+void CTableCtrl::NotifyChanged() {
+    if (changeHandler_) changeHandler_();
+}
+
 // ---- column arrays -----------------------------------------------------------
 
 const std::string& CTableCtrl::ColumnTitle(int column) const { return titles_.at(column); }
@@ -89,7 +93,9 @@ void CTableCtrl::SetCellText(int column, int row, const std::string& text) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
     auto& cells = rows_[row];
     if (column < 0 || column >= static_cast<int>(cells.size())) return;
+    if (cells[column] == text) return;
     cells[column] = text;
+    NotifyChanged();
 }
 
 // ---- structure ---------------------------------------------------------------------
@@ -154,6 +160,7 @@ int CTableCtrl::InsertColumn(int index, int id, int width, std::string title) {
     order_.insert(order_.begin() + position, index);
     for (auto& cells : rows_) cells.insert(cells.begin() + index, std::string());
     RecalcLayout();
+    NotifyChanged();
     return 1;
 }
 
@@ -178,6 +185,8 @@ int CTableCtrl::DeleteColumn(int index) {
     }
     SetCurrentColumn(0);
     RecalcLayout();
+    // Deleting everything (index -1) is the table being taken down, no edit.
+    if (index != -1) NotifyChanged();
     return 1;
 }
 
@@ -202,19 +211,23 @@ void CTableCtrl::InsertRows(int first, int count) {
     CreateRowButtons(-1);
     NumberRowButtons(-1);
     RecalcLayout();
+    NotifyChanged();
 }
 
 void CTableCtrl::DeleteRows(int first, int count) {
     if (count <= 0) return;
     DeleteRowButtons(-1);
+    bool removed = false;
     for (int row = first + count - 1; row >= first; --row) {
         if (row < 0 || row > LastRow) continue;
         LastRow -= 1;
         rows_.erase(rows_.begin() + row);
+        removed = true;
     }
     CreateRowButtons(-1);
     NumberRowButtons(-1);
     RecalcLayout();
+    if (removed) NotifyChanged();
 }
 
 void CTableCtrl::RecalcLayout() {

@@ -22,6 +22,7 @@
 #include "platform/archive.h"
 #include "platform/geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +204,11 @@ public:
     int ScrollWidth() const;
     int ScrollHeight() const;
 
+    // Called after every change of the table's content: a cell's text, or
+    // rows or columns inserted or deleted (not widths or display order).
+    // The project uses it to know it has unsaved changes.
+    void SetChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+
     void AttachWindow(CTableWindow* window) noexcept { window_ = window; }
     CTableWindow* Window() const noexcept { return window_; }
     CTableView* ParentView() const noexcept { return parentView_; }
@@ -226,6 +232,7 @@ protected:
     bool RequireTarget(int mode) const;
     void RepaintWindow();
     void LayoutWindow();
+    void NotifyChanged();
     bool TableRuleEnabled(int id) const;
 
     int ColumnCount = 0;
@@ -243,6 +250,7 @@ private:
     CTableView* parentView_;
     QWidget* owner_;
     CTableWindow* window_ = nullptr;
+    std::function<void()> changeHandler_;
     int shiftDown_ = 0;
     int mouseCaptured_ = 0;
     CTableBuffer* sharedBuffer_;
