@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 void CTableBuffer::Clear() {
     count = 0;
@@ -27,7 +28,11 @@ CTableCtrl::CTableCtrl(CTableView* parentView, QWidget* owner, CTableBuffer* sha
       selectedRects_(1),
       selectedCells_(1) {}
 
-CTableCtrl::~CTableCtrl() = default;
+CTableCtrl::~CTableCtrl() {
+    // A window that outlives its table lets go of it now rather than call
+    // into freed memory later.
+    if (CTableWindow* window = std::exchange(window_, nullptr)) window->TableDestroyed();
+}
 
 // ---- layout numbers --------------------------------------------------------
 

@@ -134,6 +134,12 @@ CTableGrid::~CTableGrid() {
 
 void CTableGrid::RepaintTable() { update(); }
 
+void CTableGrid::TableDestroyed() {
+    table_ = nullptr;
+    if (editor_) editor_->SetClosing();
+    view_->DestroyTableWindow();  // deletes this grid
+}
+
 void CTableGrid::TableLayoutChanged() {
     view_->UpdateTableLayout();
     update();

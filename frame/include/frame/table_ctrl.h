@@ -67,6 +67,8 @@ public:
     virtual bool EditorCommandEnabled(int id) const = 0;
     // Pops up the cell menu; its entries call CTableCtrl::OnCommand.
     virtual void PopupCellMenu() = 0;
+    // The table is being destroyed: the window must not call it again.
+    virtual void TableDestroyed() {}
 };
 
 class CTableCtrl {

@@ -130,6 +130,9 @@ public:
     void EditorTextCommand(int id) override;
     bool EditorCommandEnabled(int id) const override;
     void PopupCellMenu() override;
+    // Takes the view's table widgets down: none of them refers to the
+    // table any longer.
+    void TableDestroyed() override;
 
     // The cell menu of an open editor (its own enable rules).
     void PopupEditorMenu(const QPoint& globalPosition);

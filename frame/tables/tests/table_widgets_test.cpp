@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
+// The table is declared before its view, so the view (and its widgets) go
+// first, as in the windows that own both.
 struct Shown {
     CTableBuffer shared;
-    CTableView view;
     CTableCtrl table{&view, &view, &shared};
+    CTableView view;
 
     Shown() {
         view.resize(400, 300);
@@ -24,7 +28,6 @@ struct Shown {
         for (int c = 1; c <= 3; ++c) table.InsertColumn(c, c, 60, "");
         view.show();
     }
-    ~Shown() { table.AttachWindow(nullptr); }
     QPoint cell_point(int column, int row) const {
         const platform::CRect r = table.GetCellRect(column, row);
         return {r.left + 5, r.top + 5};
@@ -104,4 +107,29 @@ TEST(TableWidgets, ScrollRangeFollowsColumnWidths) {
     s.table.OnHeaderResize(3, 260, true);
     EXPECT_EQ(s.view.Canvas()->width(), 50 + 380 + 130);
     EXPECT_EQ(s.view.Grid()->width(), 50 + 380 + 2000);
+}
+
+// A view that outlives its table lets go of it: its widgets go with the
+// table, and nothing calls into the freed table afterwards.
+TEST(TableWidgets, AViewOutlivingItsTableDropsItsWidgets) {
+    CTableBuffer shared;
+    CTableView view;
+    auto table = std::make_unique<CTableCtrl>(&view, &view, &shared);
+    view.resize(300, 200);
+    view.CreateTableWindow(table.get());
+    table->InitializeTable();
+    table->InsertColumn(1, 1, 60, "");
+    view.show();
+    const platform::CRect cell = table->GetCellRect(1, 0);
+    table->OnLButtonDown(cell.left + 2, cell.top + 2);  // an open editor too
+    ASSERT_TRUE(table->EditorOpen());
+    ASSERT_NE(view.Grid(), nullptr);
+
+    table.reset();
+    EXPECT_EQ(view.Grid(), nullptr);
+    EXPECT_EQ(view.CornerButton(), nullptr);
+    EXPECT_TRUE(view.RowButtons().empty());
+    view.resize(320, 220);
+    QApplication::processEvents();
+    view.DestroyTableWindow();  // and once more, harmlessly
 }

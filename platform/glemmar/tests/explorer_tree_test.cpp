@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -208,14 +209,48 @@ TEST_F(Explorer, BarLayoutChangesAskTheFrameForALayout) {
     EXPECT_EQ(bar->windowTitle(), "Explorer");
 }
 
+// The bar is a child of the frame and outlives the frame's own destructor:
+// from then on no event may reach the frame.  The tree is taken apart with
+// a selected item (its deletion changes the current item), and the frame
+// counts what reaches it after its destructor began.
 TEST(ExplorerLifetime, EventsStopWhenTheFrameGoes) {
-    auto* frame = new RecordingFrame;
+    struct CountingFrame : CExplorerFrame {
+        int* after_destruction;
+        bool destroying = false;
+        explicit CountingFrame(int* counter) : after_destruction(counter) {}
+        ~CountingFrame() override { destroying = true; }
+        int ProcessExplorerTreeMessages(int, HTREEITEM, HTREEITEM) override {
+            if (destroying) ++*after_destruction;
+            return 0;
+        }
+        void OnFrameSize(int, int, int) override {
+            if (destroying) ++*after_destruction;
+        }
+    };
+    int late_events = 0;
+    auto* frame = new CountingFrame(&late_events);
     auto* bar = new CExplorerTree(frame);
     bar->OnInitExplorerTree();
-    const HTREEITEM item = bar->InsertItem("x", -1, -1);
-    bar->SelectItem(item);
-    delete frame;  // takes the bar with it; nothing may call back into it
-    SUCCEED();
+    const HTREEITEM parent = bar->InsertItem("parent", -1, -1);
+    const HTREEITEM child = bar->InsertItem("child", -1, -1, parent);
+    bar->InsertItem("sibling", -1, -1);
+    frame->show();
+    bar->SelectItem(child);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->GetFrame(), frame);
+
+    // Once the frame's base destructor has run, the bar that is still
+    // alive has let go of it.
+    QPointer<CExplorerTree> alive(bar);
+    QObject::connect(frame, &QObject::destroyed, [&] {
+        if (alive) EXPECT_EQ(alive->GetFrame(), nullptr);
+    });
+    // The derived frame is already gone while the bar's tree is deleted:
+    // a late event would reach it through the frame's own methods.
+    frame->destroying = true;
+    delete frame;
+    EXPECT_EQ(late_events, 0);
+    EXPECT_FALSE(alive);
 }
 
 }  // namespace
