@@ -243,7 +243,9 @@ TEST(ExplorerLifetime, EventsStopWhenTheFrameGoes) {
     // alive has let go of it.
     QPointer<CExplorerTree> alive(bar);
     QObject::connect(frame, &QObject::destroyed, [&] {
-        if (alive) EXPECT_EQ(alive->GetFrame(), nullptr);
+        if (alive) {
+            EXPECT_EQ(alive->GetFrame(), nullptr);
+        }
     });
     // The derived frame is already gone while the bar's tree is deleted:
     // a late event would reach it through the frame's own methods.
