@@ -1,6 +1,8 @@
 #include "glemmar/explorer_tree.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
@@ -118,6 +120,28 @@ TEST_F(Explorer, UserEventsReachTheFrameWithTheirCodes) {
     EXPECT_EQ(frame.events, (std::vector<Event>{{EXPLORER_SELECT, pi, nullptr},
                                                 {EXPLORER_CONTEXTMENU, pi, nullptr},
                                                 {EXPLORER_ACTIVATE, variables, nullptr}}));
+}
+
+// A right click on a node opens its menu without selecting it first: the
+// selection would open the node's information box before the menu.
+TEST_F(Explorer, ARightClickOpensTheMenuWithoutSelecting) {
+    const HTREEITEM variables = bar->InsertItem("Variables", -1, -1);
+    const HTREEITEM pi = bar->InsertItem("Pi", -1, -1, variables);
+    bar->Expand(variables);
+    QTreeWidget* tree = bar->GetTreeCtrl();
+    QApplication::processEvents();
+    frame.events.clear();
+
+    const QPoint at = tree->visualItemRect(ToItem(pi)).center();
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &menu);
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(frame.events, (std::vector<Event>{{EXPLORER_CONTEXTMENU, pi, nullptr}}));
+
+    // The left button still selects.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(frame.events.back(), (Event{EXPLORER_SELECT, pi, nullptr}));
 }
 
 TEST_F(Explorer, KeyboardFocusSelectsNothingByItself) {
