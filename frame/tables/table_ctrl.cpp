@@ -325,6 +325,15 @@ void CTableCtrl::EndCellEdit() {
     RepaintWindow();
 }
 
+void CTableCtrl::CancelCellEdit() {
+    if (!editorOpen_) return;
+    editorOpen_ = false;
+    if (window_) window_->EditorClosed();
+    editorColumn_ = editorRow_ = -1;
+    editorText_.clear();
+    RepaintWindow();
+}
+
 void CTableCtrl::OnEditorKey(TableKey key) {
     if (!editorOpen_) return;
     int column = editorColumn_;

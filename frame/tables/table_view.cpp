@@ -422,6 +422,13 @@ void CEditWnd::keyPressEvent(QKeyEvent* event) {
         table_->OnCommand(command);
         return;
     }
+    // Escape drops what was typed and keeps the window: passed on, it would
+    // close the dialog around the table.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (table_ && !closing_) table_->CancelCellEdit();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
     const TableKey key = ToTableKey(event->key());
     switch (key) {

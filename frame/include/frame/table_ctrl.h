@@ -103,6 +103,8 @@ public:
     virtual void BeginCellEdit(int x, int y);
     virtual void OnEditorKey(TableKey key);
     virtual void EndCellEdit();
+    // Closes the editor without writing its text back (Escape).
+    void CancelCellEdit();
     virtual int CanShowProperties(int /*column*/, int /*row*/) { return 0; }
     virtual void ShowProperties(int /*column*/, int /*row*/) {}
     virtual void SelectCells(int column, int row);

@@ -3,6 +3,7 @@
 #include "frame/table_view.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QScrollBar>
 #include <QWindow>
 #include <QTest>
@@ -132,4 +133,34 @@ TEST(TableWidgets, AViewOutlivingItsTableDropsItsWidgets) {
     view.resize(320, 220);
     QApplication::processEvents();
     view.DestroyTableWindow();  // and once more, harmlessly
+}
+
+// Escape while a cell is edited drops the typed text and leaves the window
+// around the table open; the next key works on the table as before.
+TEST(TableWidgets, EscapeCancelsTheEditAndKeepsTheWindow) {
+    QDialog dialog;
+    CTableBuffer shared;
+    CTableCtrl table(nullptr, &dialog, &shared);
+    CTableView view(&dialog);
+    view.resize(300, 200);
+    view.CreateTableWindow(&table);
+    table.InitializeTable();
+    table.InsertColumn(1, 1, 60, "");
+    table.SetCellText(1, 2, "kept");
+    dialog.show();
+    QApplication::processEvents();
+
+    const platform::CRect cell = table.GetCellRect(1, 2);
+    QTest::mouseClick(view.Grid(), Qt::LeftButton, {}, QPoint(cell.left + 5, cell.top + 5));
+    ASSERT_TRUE(table.EditorOpen());
+    CEditWnd* editor = view.Grid()->Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "typed");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(table.EditorOpen());
+    EXPECT_EQ(table.GetCellText(1, 2), "kept");
+    EXPECT_TRUE(dialog.isVisible());
+    view.DestroyTableWindow();
 }
