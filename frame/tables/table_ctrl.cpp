@@ -410,6 +410,7 @@ bool CTableCtrl::OnCommand(int id) {
             if (window_) window_->EditorTextCommand(id);
             return true;
         case ID_EDIT_PASTE:
+            AdoptClipboardText();
             if (sharedBuffer_ && sharedBuffer_->HoldsCells() && sharedBuffer_->mode == TABLE_SELECT_CELLS)
                 PasteCells();
             else if (window_)
@@ -430,6 +431,7 @@ bool CTableCtrl::OnCommand(int id) {
         CutCells();
         return true;
     case ID_EDIT_PASTE:
+        AdoptClipboardText();
         PasteCells();
         return true;
     case ID_TABLE_DELETE:

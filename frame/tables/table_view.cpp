@@ -140,6 +140,17 @@ void CTableGrid::TableDestroyed() {
     view_->DestroyTableWindow();  // deletes this grid
 }
 
+void CTableGrid::CellsCopied(const std::string& text) {
+    published_ = QString::fromStdString(text);
+    QApplication::clipboard()->setText(published_);
+}
+
+std::optional<std::string> CTableGrid::ForeignClipboardText() const {
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty() || text == published_) return std::nullopt;
+    return text.toStdString();
+}
+
 void CTableGrid::TableLayoutChanged() {
     view_->UpdateTableLayout();
     update();

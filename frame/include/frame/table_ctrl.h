@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ public:
     virtual void PopupCellMenu() = 0;
     // The table is being destroyed: the window must not call it again.
     virtual void TableDestroyed() {}
+    // Cells were copied: their texts as tab-separated lines, for the
+    // system clipboard (so that they paste into a spreadsheet).
+    virtual void CellsCopied(const std::string& /*text*/) {}
+    // The system clipboard's text when it came from elsewhere (not the
+    // last cells this window copied), else nothing.
+    virtual std::optional<std::string> ForeignClipboardText() const { return std::nullopt; }
 };
 
 class CTableCtrl {
@@ -122,6 +129,11 @@ public:
     virtual void SelectRow(int row);
 
     // ---- non-virtual helpers ------------------------------------------------
+    // A cell buffer's block as tab-separated lines (rows top to bottom,
+    // columns in display order), and back: a text of several cells (a tab
+    // or a line end in it) becomes a block of cells; false for one cell.
+    static std::string CellsAsText(const CTableBuffer& buffer);
+    static bool CellsFromText(const std::string& text, CTableBuffer& buffer);
     // 1 with the cell's rectangle when the point lies in a cell; otherwise 0
     // with the nearest cell (clamped to the table) and rect not set.
     int HitTestCell(int x, int y, int& column, int& row, platform::CRect& rect) const;
@@ -237,6 +249,9 @@ protected:
     void RepaintWindow();
     void LayoutWindow();
     void NotifyChanged();
+    // Before a paste: text that another program (or another table) put on
+    // the system clipboard replaces the cell buffer.
+    void AdoptClipboardText();
     bool TableRuleEnabled(int id) const;
 
     int ColumnCount = 0;

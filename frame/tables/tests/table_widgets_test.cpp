@@ -3,6 +3,7 @@
 #include "frame/table_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QScrollBar>
 #include <QWindow>
@@ -163,4 +164,64 @@ TEST(TableWidgets, EscapeCancelsTheEditAndKeepsTheWindow) {
     EXPECT_EQ(table.GetCellText(1, 2), "kept");
     EXPECT_TRUE(dialog.isVisible());
     view.DestroyTableWindow();
+}
+
+// Cells go to the system clipboard as tab-separated lines, and such lines
+// from another program paste as a block of cells at the edited cell.  One
+// plain text pastes into the cell's editor, also after cells were copied.
+TEST(TableWidgets, CellsTravelThroughTheSystemClipboardAsTabSeparatedText) {
+    Shown s;
+    QClipboard* clipboard = QApplication::clipboard();
+    s.table.SetCellText(1, 0, "a");
+    s.table.SetCellText(2, 0, "b");
+    s.table.SetCellText(1, 1, "c");
+    s.table.SetCellText(2, 1, "d");
+    s.table.SelectCells(1, 0);
+    s.table.SelectCells(2, 1);
+    QTest::keyClick(s.view.Grid(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "a\tb\nc\td\n");
+
+    // From a spreadsheet: two rows of three, the second short, CR LF ends.
+    clipboard->setText("1\t2\t3\r\n4\t5\r\n");
+    QTest::mouseClick(s.view.Grid(), Qt::LeftButton, {}, s.cell_point(1, 5));
+    ASSERT_NE(s.view.Grid()->Editor(), nullptr);
+    QTest::keyClick(s.view.Grid()->Editor(), Qt::Key_V, Qt::ControlModifier);
+    const std::vector<std::vector<std::string>> expected{{"1", "2", "3"}, {"4", "5", ""}};
+    for (int row = 0; row < 2; ++row)
+        for (int column = 1; column <= 3; ++column)
+            EXPECT_EQ(s.table.GetCellText(column, 5 + row), expected[row][column - 1]) << column << "," << row;
+
+    // A single text from elsewhere goes into the editor, although cells of
+    // this table are still in its cell buffer.
+    clipboard->setText("plain");
+    QTest::mouseClick(s.view.Grid(), Qt::LeftButton, {}, s.cell_point(3, 9));
+    ASSERT_NE(s.view.Grid()->Editor(), nullptr);
+    QTest::keyClick(s.view.Grid()->Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s.view.Grid()->Editor()->text(), "plain");
+    QTest::keyClick(s.view.Grid()->Editor(), Qt::Key_Return);
+    EXPECT_EQ(s.table.GetCellText(3, 9), "plain");
+    EXPECT_EQ(s.table.GetCellText(3, 10), "");
+}
+
+TEST(TableBufferText, BlocksAndTextConvertBothWays) {
+    struct Case {
+        std::string text;
+        bool block;
+        int width, height;
+    };
+    const std::vector<Case> cases{
+        {"x", false, 0, 0},       {"x\n", false, 0, 0},   {"x\ty", true, 2, 1},
+        {"x\ny\n", true, 1, 2}, {"a\tb\r\nc\r\n", true, 2, 2}, {"\t\n\t", true, 2, 2},
+    };
+    for (const auto& c : cases) {
+        CTableBuffer buffer;
+        EXPECT_EQ(CTableCtrl::CellsFromText(c.text, buffer), c.block) << c.text;
+        if (!c.block) continue;
+        EXPECT_EQ(buffer.count, c.width * c.height) << c.text;
+        EXPECT_EQ(buffer.mode, TABLE_SELECT_CELLS);
+        std::string back = CTableCtrl::CellsAsText(buffer);
+        CTableBuffer again;
+        ASSERT_TRUE(CTableCtrl::CellsFromText(back, again)) << back;
+        EXPECT_EQ(again.texts, buffer.texts) << c.text;
+    }
 }
