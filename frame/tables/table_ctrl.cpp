@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 void CTableBuffer::Clear() {
     count = 0;
@@ -27,7 +28,11 @@ CTableCtrl::CTableCtrl(CTableView* parentView, QWidget* owner, CTableBuffer* sha
       selectedRects_(1),
       selectedCells_(1) {}
 
-CTableCtrl::~CTableCtrl() = default;
+CTableCtrl::~CTableCtrl() {
+    // A window that outlives its table lets go of it now rather than call
+    // into freed memory later.
+    if (CTableWindow* window = std::exchange(window_, nullptr)) window->TableDestroyed();
+}
 
 // ---- layout numbers --------------------------------------------------------
 
@@ -63,6 +68,10 @@ void CTableCtrl::LayoutWindow() {
     if (window_) window_->TableLayoutChanged();
 }
 
+void CTableCtrl::NotifyChanged() {
+    if (changeHandler_) changeHandler_();
+}
+
 // ---- column arrays -----------------------------------------------------------
 
 const std::string& CTableCtrl::ColumnTitle(int column) const { return titles_.at(column); }
@@ -89,7 +98,9 @@ void CTableCtrl::SetCellText(int column, int row, const std::string& text) {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
     auto& cells = rows_[row];
     if (column < 0 || column >= static_cast<int>(cells.size())) return;
+    if (cells[column] == text) return;
     cells[column] = text;
+    NotifyChanged();
 }
 
 // ---- structure ---------------------------------------------------------------------
@@ -154,6 +165,7 @@ int CTableCtrl::InsertColumn(int index, int id, int width, std::string title) {
     order_.insert(order_.begin() + position, index);
     for (auto& cells : rows_) cells.insert(cells.begin() + index, std::string());
     RecalcLayout();
+    NotifyChanged();
     return 1;
 }
 
@@ -178,6 +190,8 @@ int CTableCtrl::DeleteColumn(int index) {
     }
     SetCurrentColumn(0);
     RecalcLayout();
+    // Deleting everything (index -1) is the table being taken down, no edit.
+    if (index != -1) NotifyChanged();
     return 1;
 }
 
@@ -202,19 +216,23 @@ void CTableCtrl::InsertRows(int first, int count) {
     CreateRowButtons(-1);
     NumberRowButtons(-1);
     RecalcLayout();
+    NotifyChanged();
 }
 
 void CTableCtrl::DeleteRows(int first, int count) {
     if (count <= 0) return;
     DeleteRowButtons(-1);
+    bool removed = false;
     for (int row = first + count - 1; row >= first; --row) {
         if (row < 0 || row > LastRow) continue;
         LastRow -= 1;
         rows_.erase(rows_.begin() + row);
+        removed = true;
     }
     CreateRowButtons(-1);
     NumberRowButtons(-1);
     RecalcLayout();
+    if (removed) NotifyChanged();
 }
 
 void CTableCtrl::RecalcLayout() {
@@ -307,6 +325,15 @@ void CTableCtrl::EndCellEdit() {
     RepaintWindow();
 }
 
+void CTableCtrl::CancelCellEdit() {
+    if (!editorOpen_) return;
+    editorOpen_ = false;
+    if (window_) window_->EditorClosed();
+    editorColumn_ = editorRow_ = -1;
+    editorText_.clear();
+    RepaintWindow();
+}
+
 void CTableCtrl::OnEditorKey(TableKey key) {
     if (!editorOpen_) return;
     int column = editorColumn_;
@@ -383,6 +410,7 @@ bool CTableCtrl::OnCommand(int id) {
             if (window_) window_->EditorTextCommand(id);
             return true;
         case ID_EDIT_PASTE:
+            AdoptClipboardText();
             if (sharedBuffer_ && sharedBuffer_->HoldsCells() && sharedBuffer_->mode == TABLE_SELECT_CELLS)
                 PasteCells();
             else if (window_)
@@ -403,6 +431,7 @@ bool CTableCtrl::OnCommand(int id) {
         CutCells();
         return true;
     case ID_EDIT_PASTE:
+        AdoptClipboardText();
         PasteCells();
         return true;
     case ID_TABLE_DELETE:

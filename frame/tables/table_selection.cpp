@@ -131,7 +131,79 @@ void CTableCtrl::CopySelectionInto(CTableBuffer& buffer) {
 }
 
 void CTableCtrl::CopyCells() {
-    if (sharedBuffer_) CopySelectionInto(*sharedBuffer_);
+    if (!sharedBuffer_) return;
+    CopySelectionInto(*sharedBuffer_);
+    if (window_ && sharedBuffer_->HoldsCells()) window_->CellsCopied(CellsAsText(*sharedBuffer_));
+}
+
+std::string CTableCtrl::CellsAsText(const CTableBuffer& buffer) {
+    int width = 0;
+    int height = 0;
+    BlockSize(buffer, width, height);
+    // The buffer runs column by column; the text runs row by row.
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(height),
+                                               std::vector<std::string>(static_cast<std::size_t>(width)));
+    int k = 1;
+    for (int j = 0; j < width; ++j)
+        for (int i = 0; i < height && k <= buffer.count; ++i, ++k)
+            rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = buffer.texts[static_cast<std::size_t>(k)];
+    std::string text;
+    for (const auto& row : rows) {
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            if (j > 0) text += '\t';
+            text += row[j];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool CTableCtrl::CellsFromText(const std::string& text, CTableBuffer& buffer) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t tab = line.find('\t', from);
+            cells.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        rows.push_back(std::move(cells));
+        start = end + 1;
+    }
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row.size());
+    if (rows.empty() || (rows.size() == 1 && width <= 1)) return false;
+
+    buffer.Clear();
+    buffer.mode = TABLE_SELECT_CELLS;
+    buffer.rects.assign(1, platform::CRect{});
+    buffer.cells.assign(1, platform::CPoint{});
+    buffer.texts.assign(1, std::string());
+    for (std::size_t j = 0; j < width; ++j) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            buffer.texts.push_back(j < rows[i].size() ? rows[i][j] : std::string());
+            buffer.rects.push_back(platform::CRect{});
+            buffer.cells.push_back({static_cast<int>(j) + 1, static_cast<int>(i)});
+        }
+    }
+    buffer.count = static_cast<int>(buffer.texts.size()) - 1;
+    return true;
+}
+
+void CTableCtrl::AdoptClipboardText() {
+    if (!window_ || !sharedBuffer_) return;
+    const std::optional<std::string> text = window_->ForeignClipboardText();
+    if (!text) return;
+    // A single text goes to the editor as it is; the cells copied here
+    // earlier are no longer what the user means to paste.
+    if (!CellsFromText(*text, *sharedBuffer_)) sharedBuffer_->Clear();
 }
 
 void CTableCtrl::SaveUndoCells() {

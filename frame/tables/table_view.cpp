@@ -134,6 +134,23 @@ CTableGrid::~CTableGrid() {
 
 void CTableGrid::RepaintTable() { update(); }
 
+void CTableGrid::TableDestroyed() {
+    table_ = nullptr;
+    if (editor_) editor_->SetClosing();
+    view_->DestroyTableWindow();  // deletes this grid
+}
+
+void CTableGrid::CellsCopied(const std::string& text) {
+    published_ = QString::fromStdString(text);
+    QApplication::clipboard()->setText(published_);
+}
+
+std::optional<std::string> CTableGrid::ForeignClipboardText() const {
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty() || text == published_) return std::nullopt;
+    return text.toStdString();
+}
+
 void CTableGrid::TableLayoutChanged() {
     view_->UpdateTableLayout();
     update();
@@ -414,6 +431,13 @@ bool CEditWnd::event(QEvent* event) {
 void CEditWnd::keyPressEvent(QKeyEvent* event) {
     if (const int command = edit_command_of(event); command && table_ && !closing_) {
         table_->OnCommand(command);
+        return;
+    }
+    // Escape drops what was typed and keeps the window: passed on, it would
+    // close the dialog around the table.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (table_ && !closing_) table_->CancelCellEdit();
         return;
     }
     QLineEdit::keyPressEvent(event);

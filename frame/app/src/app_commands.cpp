@@ -187,7 +187,7 @@ void CSorvaneApp::OnFileOpenProject() {
             continue;
         }
         SetProjectPath(s.folder + s.name);
-        main_frame_->LoadSorvaneProject(ProjectPath);
+        if (!main_frame_->LoadSorvaneProject(ProjectPath)) ResetProjectPath();
         RecentWspDir = s.folder;
         RestoreToolBars();
         return;
@@ -222,7 +222,11 @@ bool CSorvaneApp::OnFileSaveProjectAs() {
 
 void CSorvaneApp::OnUpdateFileSaveProject(platform::ui::CommandUI& ui) {
     if (Starting || main_frame_ == nullptr) return;
-    ui.Enable(main_frame_->IsProjectModified() != 0);
+    const bool modified = main_frame_->IsProjectModified() != 0;
+    ui.Enable(modified);
+    // Plug-ins report their own changes only when asked: the title's mark
+    // follows them here, at idle time.
+    main_frame_->ShowModifiedInTitle(modified);
 }
 
 void CSorvaneApp::OnFileOpenFile(std::string path) {
@@ -233,7 +237,7 @@ void CSorvaneApp::OnFileOpenFile(std::string path) {
     OnFileCloseProject();
     if (!ProjectClosed) return;
     SetProjectPath(path);
-    main_frame_->LoadSorvaneProject(ProjectPath);
+    if (!main_frame_->LoadSorvaneProject(ProjectPath)) ResetProjectPath();
     RestoreToolBars();
 }
 
@@ -249,8 +253,9 @@ bool CSorvaneApp::OnFileOpenRecent(int id) {
     OnFileCloseProject();
     if (!ProjectClosed) return true;
     SetProjectPath(path);
-    main_frame_->LoadSorvaneProject(ProjectPath);
-    RecentWspDir = ProjectDir;
+    const std::string folder = ProjectDir;
+    if (!main_frame_->LoadSorvaneProject(ProjectPath)) ResetProjectPath();
+    RecentWspDir = folder;
     RestoreToolBars();
     return true;
 }

@@ -380,10 +380,22 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 // ---- title ---------------------------------------------------------------------
 
 void CMainFrame::SetLockedTitle(const QString& title) {
+    title_base_ = title;
     title_lock_ = 0;
-    locked_title_ = title;
-    setWindowTitle(title);
+    locked_title_ = title_modified_ ? title + QLatin1Char('*') : title;
+    setWindowTitle(locked_title_);
     title_lock_ = 1;
+}
+
+void CMainFrame::ShowModifiedInTitle(bool modified) {
+    if (modified == title_modified_) return;
+    title_modified_ = modified;
+    SetLockedTitle(title_base_);
+}
+
+void CMainFrame::SetProjectModified(bool modified) {
+    project_modified_ = modified ? 1 : 0;
+    ShowModifiedInTitle(IsProjectModified() != 0);
 }
 
 bool CMainFrame::event(QEvent* e) {
@@ -533,7 +545,9 @@ bool CMainFrame::CloseFrame() {
     if (closed_) return true;
     SaveBarState("BarStates");
     SaveToolBars("ToolBars");
-    if (GetPluginCount() > 0) {
+    // Unsaved changes are asked about even without plug-ins: the variables
+    // and functions tables belong to the project too.
+    if (GetPluginCount() > 0 || IsProjectModified() != 0) {
         app_.OnFileCloseProject();
         if (!app_.ProjectClosed) return false;
     }

@@ -147,7 +147,7 @@ void CMainFrame::CreateSorvaneDll(const std::string& file) {
     plugin.library = std::move(library);
     if (window != nullptr) app_.RegisterMessageWindow(window);
     plugins_.push_back(std::move(plugin));
-    project_modified_ = 1;
+    SetProjectModified();
 }
 
 void CMainFrame::RemoveSorvaneDll(const std::string& file) {
@@ -184,7 +184,7 @@ void CMainFrame::RemoveSorvaneDll(const std::string& file) {
         plugins_.erase(plugins_.begin() + static_cast<std::ptrdiff_t>(j));
         if (j == 1) break;
     }
-    project_modified_ = 1;
+    SetProjectModified();
 }
 
 void CMainFrame::ResetTmpDir(const std::string& directory) {

@@ -47,7 +47,7 @@ void CMainFrame::CreateSorvaneProject(const std::string& configuration, int coun
     }
     EndWaitTimer(QString());
     SetProjectTitle(path);
-    project_modified_ = 1;
+    SetProjectModified(true);
 }
 
 void CMainFrame::StoreProjectTo(platform::Archive& archive) {
@@ -78,18 +78,20 @@ bool CMainFrame::StoreSorvaneProject(const std::string& path) {
         return false;
     }
     EndWaitTimer(QString());
+    SetProjectModified(false);
     SetProjectTitle(path);
-    project_modified_ = 0;
     return true;
 }
 
-void CMainFrame::LoadSorvaneProject(const std::string& path) {
+bool CMainFrame::LoadSorvaneProject(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         platform::ask("Error! File not found.", platform::PromptKind::ok, platform::PromptSeverity::warning);
-        return;
+        return false;
     }
+    const std::string previous_configuration = configuration_name_;
     bool waiting = false;
+    bool complete = false;
     try {
         platform::Archive archive(path, platform::Archive::Mode::load);
         const std::string signature = archive.read_string();
@@ -147,6 +149,7 @@ void CMainFrame::LoadSorvaneProject(const std::string& path) {
                     tables_->LoadVariables(archive);
                     tables_->LoadFunctions(archive);
                 }
+                complete = in_step;
             }
         }
     } catch (const std::exception& failure) {
@@ -154,14 +157,23 @@ void CMainFrame::LoadSorvaneProject(const std::string& path) {
                       platform::PromptSeverity::error);
     }
     if (waiting) EndWaitTimer(QString());
+    if (!complete) {
+        // A project that was not read whole is not opened: what was mounted
+        // for it goes, and the title names no file, so that a later Save
+        // cannot write a partial project over the file that was refused.
+        configuration_name_ = previous_configuration;
+        RemoveSorvaneProject();
+        return false;
+    }
+    SetProjectModified(false);
     SetProjectTitle(path);
-    project_modified_ = 0;
+    return true;
 }
 
 void CMainFrame::RemoveSorvaneProject() {
     for (int i = GetPluginCount(); i >= 1; --i) RemoveSorvaneDll(plugins_[static_cast<std::size_t>(i)].library_file);
+    SetProjectModified(false);
     SetLockedTitle(QStringLiteral("Sorvane - No active projects"));
-    project_modified_ = 0;
 }
 
 int CMainFrame::IsProjectModified() const {

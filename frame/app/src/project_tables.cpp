@@ -63,6 +63,8 @@ fenwic::HTREEITEM ProjectTables::CreateVariables() {
     if (CVariablesWnd* table = impl_->variables->Table()) {
         CMainFrame* frame = &frame_;
         table->SetChangeVariableHandler([frame](const std::string& name) { frame->OnChangeVariableValue(name); });
+        // Every edit of a variable is an unsaved change of the project.
+        table->SetChangeHandler([frame] { frame->SetProjectModified(); });
     }
     return node;
 }
@@ -75,6 +77,10 @@ fenwic::HTREEITEM ProjectTables::CreateFunctions(const std::string& default_libr
     fenwic::HTREEITEM node = explorer->InsertItem(QStringLiteral("Functions"), image, image, glemmar::TVI_ROOT,
                                                   glemmar::TVI_LAST);
     impl_->functions->CreateTableWindow(node, default_library);
+    if (CZorbelsWnd* table = impl_->functions->Table()) {
+        CMainFrame* frame = &frame_;
+        table->SetChangeHandler([frame] { frame->SetProjectModified(); });
+    }
     return node;
 }
 
@@ -146,6 +152,10 @@ void ProjectTables::RecreateVariableLists() {
 }
 
 void ProjectTables::Destroy() {
+    if (impl_->variables != nullptr && impl_->variables->Table() != nullptr)
+        impl_->variables->Table()->SetChangeHandler({});
+    if (impl_->functions != nullptr && impl_->functions->Table() != nullptr)
+        impl_->functions->Table()->SetChangeHandler({});
     if (impl_->variables != nullptr) {
         impl_->variables->DestroyTableWindow();
         delete impl_->variables;

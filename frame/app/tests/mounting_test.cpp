@@ -239,7 +239,7 @@ TEST_F(MountingTest, TheTitleIsChangedOnlyByTheProjectOperations) {
     frame.setWindowTitle("Something else");
     EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
     frame.CreateSorvaneProject("Bands", 0, {""}, "Untitled.qvt");
-    EXPECT_EQ(frame.windowTitle(), "Bands - Untitled.qvt");
+    EXPECT_EQ(frame.windowTitle(), "Bands - Untitled.qvt*");  // a new project is unsaved
 }
 
 TEST_F(MountingTest, StatusAndVariableListRegistrations) {

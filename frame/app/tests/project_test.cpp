@@ -7,6 +7,11 @@
 #include <iterator>
 
 #include "frame/command_ids.h"
+#include "frame/functions_table.h"
+#include "frame/table_ctrl.h"
+#include "frame/variables_table.h"
+
+#include <functional>
 #include "frame_fixture.h"
 #include "platform/archive.h"
 
@@ -57,7 +62,7 @@ protected:
 TEST_F(ProjectTest, SavedFileHasTheProjectLayoutAndLoadsBack) {
     Install("Mine", {"TestWorkbench.dll"});
     CMainFrame& frame = Start();
-    EXPECT_EQ(frame.windowTitle(), "Mine - Untitled.qvt");
+    EXPECT_EQ(frame.windowTitle(), "Mine - Untitled.qvt*");
     EXPECT_TRUE(frame.IsProjectModified());
     Record("TestWorkbench")->block = "payload";
 
@@ -207,8 +212,121 @@ TEST_F(ProjectTest, LoadingRefusesFilesItCannotRead) {
                            "This project cannot be loaded since it uses the library\ntestworkbench.dll which was not "
                            "installed."});
     EXPECT_EQ(frame.GetPluginCount(), 0);
-    EXPECT_EQ(frame.windowTitle(), "Mine - saved.qvt");
+    EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
     EXPECT_FALSE(frame.IsProjectModified());
+}
+
+// Every change to a variable, a function or a table marks the project
+// modified, the title shows it, and closing the window asks first: also for
+// a project opened from a file and for one without plug-ins.
+TEST_F(ProjectTest, EveryEditOfAnOpenedProjectAsksBeforeClosing) {
+    const std::string with_plugin = SavedProject();
+    CMainFrame& frame = *app_->MainFrame();
+    ASSERT_TRUE(frame.StoreSorvaneProject(Path("no-plugins.qvt")));  // nothing mounted now
+
+    auto variables = [&] { return dynamic_cast<CVariablesWnd*>(frame.GetVarContainer()); };
+    auto functions = [&] { return dynamic_cast<CZorbelsWnd*>(frame.GetFunContainer()); };
+    auto type_into = [](CTableCtrl* table, int column, int row, const std::string& text) {
+        const platform::CRect cell = table->GetCellRect(column, row);
+        table->OnLButtonDown(cell.left + 2, cell.top + 2);
+        table->SetEditorText(text);
+        table->EndCellEdit();
+    };
+    struct Edit {
+        std::string what;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits{
+        {"a variable's value typed", [&] { type_into(variables(), 2, 0, "3.14"); }},
+        {"a variable added", [&] { type_into(variables(), 1, 1, "x"); }},
+        {"a variable's row deleted",
+         [&] {
+             variables()->SelectRow(0);
+             variables()->DeleteCells();
+         }},
+        {"a function's comment typed", [&] { type_into(functions(), functions()->columnCount(), 0, "mine"); }},
+        {"rows pasted",
+         [&] {
+             variables()->SelectRow(0);
+             variables()->CopyCells();
+             variables()->SelectRow(3);
+             variables()->PasteCells();
+         }},
+    };
+    for (const std::string& file : {with_plugin, Path("no-plugins.qvt")}) {
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(file + ": " + edit.what);
+            prompt_ = platform::ScriptedPrompt{};
+            app_->OnFileOpenFile(file);
+            ASSERT_EQ(app_->ProjectPath, file);
+            EXPECT_FALSE(frame.IsProjectModified());
+            EXPECT_FALSE(frame.windowTitle().endsWith('*'));
+
+            edit.apply();
+            EXPECT_TRUE(frame.IsProjectModified());
+            EXPECT_TRUE(frame.windowTitle().endsWith('*')) << frame.windowTitle().toStdString();
+            platform::ui::CommandUI save = frame.Router().Update(ID_FILE_SAVE_PROJECT);
+            EXPECT_EQ(save.enabled(), std::optional<bool>(true));
+
+            // The close button (and Exit, Alt+F4) asks; Cancel keeps all.
+            prompt_.push_answer(PromptAnswer::cancel);
+            EXPECT_FALSE(frame.close());
+            EXPECT_EQ(Texts(), std::vector<std::string>{"Save changes for the current project?"});
+            // Closing the project without saving; the next case opens it again.
+            prompt_.push_answer(PromptAnswer::no);
+            app_->OnFileCloseProject();
+            EXPECT_TRUE(app_->ProjectClosed);
+        }
+    }
+}
+
+// A refused or partly read project is not opened: its path is not kept, so
+// edits made afterwards are saved under a new name and the refused file
+// stays as it is.
+TEST_F(ProjectTest, ARefusedFileIsNeverSavedOver) {
+    const std::string file = SavedProject();
+    std::vector<std::uint8_t> truncated = ReadBytes(file);
+    truncated.resize(truncated.size() - 3);
+    WriteBytes(Path("truncated.qvt"), truncated);
+    std::vector<std::uint8_t> foreign = ReadBytes(file);
+    foreign[1] = 'X';
+    WriteBytes(Path("foreign.qvt"), foreign);
+
+    struct Case {
+        std::string file;
+        std::string installed;  // the library the settings list
+    };
+    const std::vector<Case> cases{
+        {file, "TestBenchB.dll"},             // uses a library that is not installed
+        {Path("truncated.qvt"), "TestWorkbench.dll"},  // ends inside the functions block
+        {Path("foreign.qvt"), "TestWorkbench.dll"},    // not a project
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Install("Other", {c.installed});
+        const std::vector<std::uint8_t> before = ReadBytes(c.file);
+        app_->MainFrame()->SetConfigurationName("Before");
+        prompt_ = platform::ScriptedPrompt{{PromptAnswer::ok}};
+        app_->OnFileOpenFile(c.file);
+        CMainFrame& frame = *app_->MainFrame();
+        EXPECT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(app_->ProjectPath, "Untitled.qvt");
+        EXPECT_EQ(frame.GetConfigurationName(), "Before");
+        EXPECT_EQ(frame.GetPluginCount(), 0);
+        EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
+
+        // An edit afterwards, then Save: it asks for a name.
+        auto* table = dynamic_cast<CTableCtrl*>(frame.GetVarContainer());
+        ASSERT_NE(table, nullptr);
+        table->SetCellText(5, 0, "edited after refusing " + c.file);
+        EXPECT_TRUE(frame.IsProjectModified());
+        AnswerFileDialogs({std::nullopt});
+        EXPECT_FALSE(app_->OnFileSaveProject());
+        ASSERT_FALSE(requests_.empty());
+        EXPECT_EQ(requests_.back().title, "Save As");
+        EXPECT_EQ(ReadBytes(c.file), before);
+        frame.SetProjectModified(false);
+    }
 }
 
 TEST_F(ProjectTest, BlocksGoToThePluginOfTheSameListPosition) {
@@ -251,9 +369,11 @@ TEST_F(ProjectTest, APluginThatFailsToMountStopsTheLoadingBeforeItsBlock) {
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[0], "Cannot find Initializator inTestNoInit.dll");
     EXPECT_NE(Texts()[1].find("the library TestNoInit.dll did not mount"), std::string::npos) << Texts()[1];
-    // The plug-in after it did not get the broken plug-in's block.
-    EXPECT_EQ(frame.GetPluginCount(), 1);
+    // The plug-in after it did not get the broken plug-in's block, and the
+    // partly read project is not left open to be saved over the file.
     EXPECT_TRUE(Record("TestWorkbench")->loaded_blocks.empty());
+    EXPECT_EQ(frame.GetPluginCount(), 0);
+    EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
 }
 
 TEST_F(ProjectTest, OpenChecksTheChosenName) {

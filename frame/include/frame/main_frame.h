@@ -127,8 +127,11 @@ public:
     void LoadBarState(const std::string& section);
 
     // ---- window title ----------------------------------------------------
-    // Sets the title with the lock lifted for this one change.
+    // Sets the title with the lock lifted for this one change.  While the
+    // project has unsaved changes the title ends in "*".
     void SetLockedTitle(const QString& title);
+    // Shows or drops the "*" of unsaved changes.
+    void ShowModifiedInTitle(bool modified);
     bool IsTitleLocked() const noexcept { return title_lock_ != 0; }
 
     // ---- plug-ins (mounting and dismounting) ---------------------------
@@ -157,10 +160,14 @@ public:
                               const std::vector<std::string>& libraries, const std::string& path);
     // False when the file could not be written (the old file is kept).
     bool StoreSorvaneProject(const std::string& path);
-    void LoadSorvaneProject(const std::string& path);
+    // True when the whole project was read.  Otherwise the message has
+    // been shown and no project is open (whatever was mounted for it is
+    // dismounted, the configuration name is the one before), so that
+    // nothing can later be saved over the file that was refused.
+    bool LoadSorvaneProject(const std::string& path);
     void RemoveSorvaneProject();
     int IsProjectModified() const;
-    void SetProjectModified(bool modified = true) noexcept { project_modified_ = modified ? 1 : 0; }
+    void SetProjectModified(bool modified = true);
     const std::string& GetConfigurationName() const noexcept { return configuration_name_; }
     void SetConfigurationName(const std::string& name) { configuration_name_ = name; }
 
@@ -206,6 +213,8 @@ private:
     platform::ui::CommandRouter router_;
     int title_lock_ = 1;
     QString locked_title_;
+    QString title_base_;      // the title without the mark of unsaved changes
+    bool title_modified_ = false;
     int project_modified_ = 0;
     std::string configuration_name_ = "Sorvane";
     CConfigurationDlg* configuration_dlg_ = nullptr;

@@ -22,7 +22,9 @@
 #include "platform/archive.h"
 #include "platform/geometry.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,14 @@ public:
     virtual bool EditorCommandEnabled(int id) const = 0;
     // Pops up the cell menu; its entries call CTableCtrl::OnCommand.
     virtual void PopupCellMenu() = 0;
+    // The table is being destroyed: the window must not call it again.
+    virtual void TableDestroyed() {}
+    // Cells were copied: their texts as tab-separated lines, for the
+    // system clipboard (so that they paste into a spreadsheet).
+    virtual void CellsCopied(const std::string& /*text*/) {}
+    // The system clipboard's text when it came from elsewhere (not the
+    // last cells this window copied), else nothing.
+    virtual std::optional<std::string> ForeignClipboardText() const { return std::nullopt; }
 };
 
 class CTableCtrl {
@@ -100,6 +110,8 @@ public:
     virtual void BeginCellEdit(int x, int y);
     virtual void OnEditorKey(TableKey key);
     virtual void EndCellEdit();
+    // Closes the editor without writing its text back (Escape).
+    void CancelCellEdit();
     virtual int CanShowProperties(int /*column*/, int /*row*/) { return 0; }
     virtual void ShowProperties(int /*column*/, int /*row*/) {}
     virtual void SelectCells(int column, int row);
@@ -117,6 +129,11 @@ public:
     virtual void SelectRow(int row);
 
     // ---- non-virtual helpers ------------------------------------------------
+    // A cell buffer's block as tab-separated lines (rows top to bottom,
+    // columns in display order), and back: a text of several cells (a tab
+    // or a line end in it) becomes a block of cells; false for one cell.
+    static std::string CellsAsText(const CTableBuffer& buffer);
+    static bool CellsFromText(const std::string& text, CTableBuffer& buffer);
     // 1 with the cell's rectangle when the point lies in a cell; otherwise 0
     // with the nearest cell (clamped to the table) and rect not set.
     int HitTestCell(int x, int y, int& column, int& row, platform::CRect& rect) const;
@@ -203,6 +220,11 @@ public:
     int ScrollWidth() const;
     int ScrollHeight() const;
 
+    // Called after every change of the table's content: a cell's text, or
+    // rows or columns inserted or deleted (not widths or display order).
+    // The project uses it to know it has unsaved changes.
+    void SetChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+
     void AttachWindow(CTableWindow* window) noexcept { window_ = window; }
     CTableWindow* Window() const noexcept { return window_; }
     CTableView* ParentView() const noexcept { return parentView_; }
@@ -226,6 +248,10 @@ protected:
     bool RequireTarget(int mode) const;
     void RepaintWindow();
     void LayoutWindow();
+    void NotifyChanged();
+    // Before a paste: text that another program (or another table) put on
+    // the system clipboard replaces the cell buffer.
+    void AdoptClipboardText();
     bool TableRuleEnabled(int id) const;
 
     int ColumnCount = 0;
@@ -243,6 +269,7 @@ private:
     CTableView* parentView_;
     QWidget* owner_;
     CTableWindow* window_ = nullptr;
+    std::function<void()> changeHandler_;
     int shiftDown_ = 0;
     int mouseCaptured_ = 0;
     CTableBuffer* sharedBuffer_;

@@ -130,6 +130,11 @@ public:
     void EditorTextCommand(int id) override;
     bool EditorCommandEnabled(int id) const override;
     void PopupCellMenu() override;
+    // Takes the view's table widgets down: none of them refers to the
+    // table any longer.
+    void TableDestroyed() override;
+    void CellsCopied(const std::string& text) override;
+    std::optional<std::string> ForeignClipboardText() const override;
 
     // The cell menu of an open editor (its own enable rules).
     void PopupEditorMenu(const QPoint& globalPosition);
@@ -153,6 +158,7 @@ private:
     CTableView* view_;
     CTableCtrl* table_;
     QPointer<CEditWnd> editor_;
+    QString published_;  // the text of the cells last copied to the clipboard
     enum class HeaderDrag { none, resize, move } headerDrag_ = HeaderDrag::none;
     int dragColumn_ = -1;
     int dragPosition_ = -1;

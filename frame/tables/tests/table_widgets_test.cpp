@@ -3,18 +3,24 @@
 #include "frame/table_view.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QScrollBar>
 #include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
+// The table is declared before its view, so the view (and its widgets) go
+// first, as in the windows that own both.
 struct Shown {
     CTableBuffer shared;
-    CTableView view;
     CTableCtrl table{&view, &view, &shared};
+    CTableView view;
 
     Shown() {
         view.resize(400, 300);
@@ -24,7 +30,6 @@ struct Shown {
         for (int c = 1; c <= 3; ++c) table.InsertColumn(c, c, 60, "");
         view.show();
     }
-    ~Shown() { table.AttachWindow(nullptr); }
     QPoint cell_point(int column, int row) const {
         const platform::CRect r = table.GetCellRect(column, row);
         return {r.left + 5, r.top + 5};
@@ -104,4 +109,119 @@ TEST(TableWidgets, ScrollRangeFollowsColumnWidths) {
     s.table.OnHeaderResize(3, 260, true);
     EXPECT_EQ(s.view.Canvas()->width(), 50 + 380 + 130);
     EXPECT_EQ(s.view.Grid()->width(), 50 + 380 + 2000);
+}
+
+// A view that outlives its table lets go of it: its widgets go with the
+// table, and nothing calls into the freed table afterwards.
+TEST(TableWidgets, AViewOutlivingItsTableDropsItsWidgets) {
+    CTableBuffer shared;
+    CTableView view;
+    auto table = std::make_unique<CTableCtrl>(&view, &view, &shared);
+    view.resize(300, 200);
+    view.CreateTableWindow(table.get());
+    table->InitializeTable();
+    table->InsertColumn(1, 1, 60, "");
+    view.show();
+    const platform::CRect cell = table->GetCellRect(1, 0);
+    table->OnLButtonDown(cell.left + 2, cell.top + 2);  // an open editor too
+    ASSERT_TRUE(table->EditorOpen());
+    ASSERT_NE(view.Grid(), nullptr);
+
+    table.reset();
+    EXPECT_EQ(view.Grid(), nullptr);
+    EXPECT_EQ(view.CornerButton(), nullptr);
+    EXPECT_TRUE(view.RowButtons().empty());
+    view.resize(320, 220);
+    QApplication::processEvents();
+    view.DestroyTableWindow();  // and once more, harmlessly
+}
+
+// Escape while a cell is edited drops the typed text and leaves the window
+// around the table open; the next key works on the table as before.
+TEST(TableWidgets, EscapeCancelsTheEditAndKeepsTheWindow) {
+    QDialog dialog;
+    CTableBuffer shared;
+    CTableCtrl table(nullptr, &dialog, &shared);
+    CTableView view(&dialog);
+    view.resize(300, 200);
+    view.CreateTableWindow(&table);
+    table.InitializeTable();
+    table.InsertColumn(1, 1, 60, "");
+    table.SetCellText(1, 2, "kept");
+    dialog.show();
+    QApplication::processEvents();
+
+    const platform::CRect cell = table.GetCellRect(1, 2);
+    QTest::mouseClick(view.Grid(), Qt::LeftButton, {}, QPoint(cell.left + 5, cell.top + 5));
+    ASSERT_TRUE(table.EditorOpen());
+    CEditWnd* editor = view.Grid()->Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "typed");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(table.EditorOpen());
+    EXPECT_EQ(table.GetCellText(1, 2), "kept");
+    EXPECT_TRUE(dialog.isVisible());
+    view.DestroyTableWindow();
+}
+
+// Cells go to the system clipboard as tab-separated lines, and such lines
+// from another program paste as a block of cells at the edited cell.  One
+// plain text pastes into the cell's editor, also after cells were copied.
+TEST(TableWidgets, CellsTravelThroughTheSystemClipboardAsTabSeparatedText) {
+    Shown s;
+    QClipboard* clipboard = QApplication::clipboard();
+    s.table.SetCellText(1, 0, "a");
+    s.table.SetCellText(2, 0, "b");
+    s.table.SetCellText(1, 1, "c");
+    s.table.SetCellText(2, 1, "d");
+    s.table.SelectCells(1, 0);
+    s.table.SelectCells(2, 1);
+    QTest::keyClick(s.view.Grid(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "a\tb\nc\td\n");
+
+    // From a spreadsheet: two rows of three, the second short, CR LF ends.
+    clipboard->setText("1\t2\t3\r\n4\t5\r\n");
+    QTest::mouseClick(s.view.Grid(), Qt::LeftButton, {}, s.cell_point(1, 5));
+    ASSERT_NE(s.view.Grid()->Editor(), nullptr);
+    QTest::keyClick(s.view.Grid()->Editor(), Qt::Key_V, Qt::ControlModifier);
+    const std::vector<std::vector<std::string>> expected{{"1", "2", "3"}, {"4", "5", ""}};
+    for (int row = 0; row < 2; ++row)
+        for (int column = 1; column <= 3; ++column)
+            EXPECT_EQ(s.table.GetCellText(column, 5 + row), expected[row][column - 1]) << column << "," << row;
+
+    // A single text from elsewhere goes into the editor, although cells of
+    // this table are still in its cell buffer.
+    clipboard->setText("plain");
+    QTest::mouseClick(s.view.Grid(), Qt::LeftButton, {}, s.cell_point(3, 9));
+    ASSERT_NE(s.view.Grid()->Editor(), nullptr);
+    QTest::keyClick(s.view.Grid()->Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s.view.Grid()->Editor()->text(), "plain");
+    QTest::keyClick(s.view.Grid()->Editor(), Qt::Key_Return);
+    EXPECT_EQ(s.table.GetCellText(3, 9), "plain");
+    EXPECT_EQ(s.table.GetCellText(3, 10), "");
+}
+
+TEST(TableBufferText, BlocksAndTextConvertBothWays) {
+    struct Case {
+        std::string text;
+        bool block;
+        int width, height;
+    };
+    const std::vector<Case> cases{
+        {"x", false, 0, 0},       {"x\n", false, 0, 0},   {"x\ty", true, 2, 1},
+        {"x\ny\n", true, 1, 2}, {"a\tb\r\nc\r\n", true, 2, 2}, {"\t\n\t", true, 2, 2},
+    };
+    for (const auto& c : cases) {
+        CTableBuffer buffer;
+        EXPECT_EQ(CTableCtrl::CellsFromText(c.text, buffer), c.block) << c.text;
+        if (!c.block) continue;
+        EXPECT_EQ(buffer.count, c.width * c.height) << c.text;
+        EXPECT_EQ(buffer.mode, TABLE_SELECT_CELLS);
+        std::string back = CTableCtrl::CellsAsText(buffer);
+        CTableBuffer again;
+        ASSERT_TRUE(CTableCtrl::CellsFromText(back, again)) << back;
+        EXPECT_EQ(again.texts, buffer.texts) << c.text;
+    }
 }

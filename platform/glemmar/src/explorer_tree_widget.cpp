@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QPersistentModelIndex>
 
@@ -23,6 +24,17 @@ ExplorerTreeWidget::ExplorerTreeWidget(CExplorerTree* owner) : owner_(owner) {
     setEditTriggers(QAbstractItemView::EditKeyPressed);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void ExplorerTreeWidget::mousePressEvent(QMouseEvent* event) {
+    // A right click opens the node's menu and nothing else: selecting the
+    // node first would report a selection, which opens the node's
+    // properties or information before the menu.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
 }
 
 void ExplorerTreeWidget::focusInEvent(QFocusEvent* event) {

@@ -1,9 +1,12 @@
 #include "glemmar/explorer_tree.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -119,6 +122,28 @@ TEST_F(Explorer, UserEventsReachTheFrameWithTheirCodes) {
                                                 {EXPLORER_ACTIVATE, variables, nullptr}}));
 }
 
+// A right click on a node opens its menu without selecting it first: the
+// selection would open the node's information box before the menu.
+TEST_F(Explorer, ARightClickOpensTheMenuWithoutSelecting) {
+    const HTREEITEM variables = bar->InsertItem("Variables", -1, -1);
+    const HTREEITEM pi = bar->InsertItem("Pi", -1, -1, variables);
+    bar->Expand(variables);
+    QTreeWidget* tree = bar->GetTreeCtrl();
+    QApplication::processEvents();
+    frame.events.clear();
+
+    const QPoint at = tree->visualItemRect(ToItem(pi)).center();
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &menu);
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(frame.events, (std::vector<Event>{{EXPLORER_CONTEXTMENU, pi, nullptr}}));
+
+    // The left button still selects.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(frame.events.back(), (Event{EXPLORER_SELECT, pi, nullptr}));
+}
+
 TEST_F(Explorer, KeyboardFocusSelectsNothingByItself) {
     // A tree without a current item makes its first item current when it
     // gets the keyboard focus.  That is no choice of the user: reporting it
@@ -208,14 +233,50 @@ TEST_F(Explorer, BarLayoutChangesAskTheFrameForALayout) {
     EXPECT_EQ(bar->windowTitle(), "Explorer");
 }
 
+// The bar is a child of the frame and outlives the frame's own destructor:
+// from then on no event may reach the frame.  The tree is taken apart with
+// a selected item (its deletion changes the current item), and the frame
+// counts what reaches it after its destructor began.
 TEST(ExplorerLifetime, EventsStopWhenTheFrameGoes) {
-    auto* frame = new RecordingFrame;
+    struct CountingFrame : CExplorerFrame {
+        int* after_destruction;
+        bool destroying = false;
+        explicit CountingFrame(int* counter) : after_destruction(counter) {}
+        ~CountingFrame() override { destroying = true; }
+        int ProcessExplorerTreeMessages(int, HTREEITEM, HTREEITEM) override {
+            if (destroying) ++*after_destruction;
+            return 0;
+        }
+        void OnFrameSize(int, int, int) override {
+            if (destroying) ++*after_destruction;
+        }
+    };
+    int late_events = 0;
+    auto* frame = new CountingFrame(&late_events);
     auto* bar = new CExplorerTree(frame);
     bar->OnInitExplorerTree();
-    const HTREEITEM item = bar->InsertItem("x", -1, -1);
-    bar->SelectItem(item);
-    delete frame;  // takes the bar with it; nothing may call back into it
-    SUCCEED();
+    const HTREEITEM parent = bar->InsertItem("parent", -1, -1);
+    const HTREEITEM child = bar->InsertItem("child", -1, -1, parent);
+    bar->InsertItem("sibling", -1, -1);
+    frame->show();
+    bar->SelectItem(child);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->GetFrame(), frame);
+
+    // Once the frame's base destructor has run, the bar that is still
+    // alive has let go of it.
+    QPointer<CExplorerTree> alive(bar);
+    QObject::connect(frame, &QObject::destroyed, [&] {
+        if (alive) {
+            EXPECT_EQ(alive->GetFrame(), nullptr);
+        }
+    });
+    // The derived frame is already gone while the bar's tree is deleted:
+    // a late event would reach it through the frame's own methods.
+    frame->destroying = true;
+    delete frame;
+    EXPECT_EQ(late_events, 0);
+    EXPECT_FALSE(alive);
 }
 
 }  // namespace
