@@ -7,6 +7,7 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
+#include "kmesh/task_kpoints.h"
 
 namespace kmesh {
 
@@ -133,6 +134,8 @@ KMesh MAKETTR(const KMeshInput& in) {
         count_line("K-points generated  for weights           :", mesh.NKW(1));
         engine::write_line("");
     }
+
+    mesh.task_matched = apply_task_kpoints(mesh, in.KGRID, in.task);
 
     for (auto* set : {&mesh.XKP, &mesh.XKW})
         for (auto& panel : *set)

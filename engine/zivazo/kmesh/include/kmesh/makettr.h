@@ -15,6 +15,19 @@ namespace kmesh {
 // k-grid kinds of the running task.
 enum KGrid { kGbas = 0, kCube = 1, kDirs = 2, kKlst = 3, kTori = 4, kPlaq = 5, kTrim = 6, kArea = 7 };
 
+// The task files' k-point definitions, read by the kinds of KGRID.
+struct TaskKInput {
+    std::vector<std::array<Vec3, 2>> DIRK;  // lines: start, end
+    int NDIVDIR = 10;
+    std::vector<Vec3> KLIST;
+    std::vector<std::array<Vec3, 3>> TORDEF;  // side 1, side 2, centre
+    int NDIVTOR = 4;
+    std::vector<std::array<Vec3, 3>> PLAQDEF;  // side 1, side 2, corner
+    int NDIVPLA = 4;
+    std::vector<Vec3> TRIMK;
+    std::array<Vec3, 4> AREA{};  // edges, origin
+};
+
 struct KMeshInput {
     Divisions NDIV{}, NDIW{}, NDIC{};  // NDIV = 0 0 0 asks for automatic divisions
     int KGRID = kGbas;
@@ -24,6 +37,7 @@ struct KMeshInput {
     int NPAN = 1;
     std::vector<int> NBNDWIN;          // band count of each panel's window, 0 while unset
     GroupOps ops;
+    TaskKInput task;
 };
 
 struct KMesh {
@@ -43,6 +57,10 @@ struct KMesh {
     // are all zero and no tetrahedron table exists, so a caller that would
     // integrate over them must stop (see require_weights).
     bool has_weights = false;
+    // For lines and lists: how many listed points were matched onto the
+    // valence mesh.  Below the list length the index arrays IKV, IOPV are
+    // cleared, and a caller that needs them must stop.
+    int task_matched = 0;
 
     int NKP(int panel) const { return static_cast<int>(XKP[static_cast<std::size_t>(panel - 1)].size()); }
     int NKW(int panel) const { return static_cast<int>(XKW[static_cast<std::size_t>(panel - 1)].size()); }

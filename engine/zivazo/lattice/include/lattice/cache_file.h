@@ -1,0 +1,91 @@
+#pragma once
+// The binary layout shared by the structure-constant cache files (CONFILE,
+// the Madelung file, FTRFILE).  Each file is
+//   magic (8 bytes) | fingerprint length (uint64) | fingerprint bytes |
+//   header (int32 fields, then complex values) | fixed-length records |
+//   trailer magic (8 bytes) with the record count (uint64)
+// in the machine's byte order.  The fingerprint holds, verbatim, every input
+// the contents depend on; a file whose fingerprint differs in any byte, or
+// whose size is not exactly what its header announces, is stale.  Files are
+// written under a temporary name and renamed, so a killed run leaves either
+// the old file or none.
+
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lattice {
+
+using cplx = std::complex<double>;
+
+// Record lengths of the structure-constant files are given in 4-byte units
+// (a complex value takes 4, an 8-byte real 2, an integer 1); this is the one
+// place where they become bytes.
+constexpr std::int64_t record_bytes(std::int64_t units_of_four) { return 4 * units_of_four; }
+
+// Everything a cache depends on, appended field by field.
+class Fingerprint {
+public:
+    void add(int v);
+    void add(double v);
+    void add(cplx v);
+    void add(std::span<const double> v);
+    void add(std::span<const int> v);
+    const std::string& bytes() const { return bytes_; }
+    bool operator==(const Fingerprint& other) const { return bytes_ == other.bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// Appends to an in-memory record.
+class RecordWriter {
+public:
+    void i32(int v);
+    void c16(cplx v);
+    void pad_to(std::size_t size);
+    const std::string& data() const { return buf_; }
+    void clear() { buf_.clear(); }
+
+private:
+    std::string buf_;
+};
+
+// Reads a cache file.  Every read is bounds-checked against the file; a
+// short or malformed file throws CacheFileError (a stale cache, which the
+// caller rebuilds or reports naming the file).
+struct CacheFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class CacheReader {
+public:
+    // Opens `path`, checks the magic and reads the fingerprint.
+    CacheReader(const std::filesystem::path& path, const char magic[8]);
+    const std::string& fingerprint() const { return fingerprint_; }
+    int i32();
+    cplx c16();
+    std::int64_t position() const { return pos_; }
+    std::int64_t size() const { return size_; }
+    void seek(std::int64_t pos);
+    // The trailer must sit exactly at `records_end` and hold `records`.
+    void check_trailer(std::int64_t records_end, std::uint64_t records, const char magic[8]);
+
+private:
+    void read(void* out, std::int64_t n);
+    std::filesystem::path path_;
+    std::ifstream in_;
+    std::int64_t size_ = 0, pos_ = 0;
+    std::string fingerprint_;
+};
+
+// The file head: magic, fingerprint length and bytes.
+std::string cache_head(const char magic[8], const Fingerprint& fp);
+// The trailer: magic and record count.
+std::string cache_trailer(const char magic[8], std::uint64_t records);
+
+}  // namespace lattice

@@ -1,0 +1,106 @@
+#include "lattice/cache_file.h"
+
+#include <cstring>
+
+namespace lattice {
+
+namespace {
+template <class T>
+void append(std::string& s, const T& v) {
+    char raw[sizeof(T)];
+    std::memcpy(raw, &v, sizeof(T));
+    s.append(raw, sizeof(T));
+}
+}  // namespace
+
+void Fingerprint::add(int v) { append(bytes_, static_cast<std::int32_t>(v)); }
+void Fingerprint::add(double v) { append(bytes_, v); }
+void Fingerprint::add(cplx v) {
+    append(bytes_, v.real());
+    append(bytes_, v.imag());
+}
+void Fingerprint::add(std::span<const double> v) {
+    add(static_cast<int>(v.size()));
+    for (double x : v) add(x);
+}
+void Fingerprint::add(std::span<const int> v) {
+    add(static_cast<int>(v.size()));
+    for (int x : v) add(x);
+}
+
+void RecordWriter::i32(int v) { append(buf_, static_cast<std::int32_t>(v)); }
+void RecordWriter::c16(cplx v) {
+    append(buf_, v.real());
+    append(buf_, v.imag());
+}
+void RecordWriter::pad_to(std::size_t size) {
+    if (buf_.size() < size) buf_.append(size - buf_.size(), '\0');
+}
+
+std::string cache_head(const char magic[8], const Fingerprint& fp) {
+    std::string s(magic, 8);
+    append(s, static_cast<std::uint64_t>(fp.bytes().size()));
+    s += fp.bytes();
+    return s;
+}
+
+std::string cache_trailer(const char magic[8], std::uint64_t records) {
+    std::string s(magic, 8);
+    append(s, records);
+    return s;
+}
+
+CacheReader::CacheReader(const std::filesystem::path& path, const char magic[8]) : path_(path) {
+    in_.open(path, std::ios::binary);
+    if (!in_) throw CacheFileError("cannot be opened");
+    in_.seekg(0, std::ios::end);
+    size_ = static_cast<std::int64_t>(in_.tellg());
+    in_.seekg(0);
+    char head[8];
+    read(head, 8);
+    if (std::memcmp(head, magic, 8) != 0) throw CacheFileError("is not a file of this kind");
+    std::uint64_t n = 0;
+    read(&n, sizeof n);
+    if (n > static_cast<std::uint64_t>(size_ - pos_)) throw CacheFileError("has a fingerprint longer than the file");
+    fingerprint_.resize(static_cast<std::size_t>(n));
+    read(fingerprint_.data(), static_cast<std::int64_t>(n));
+}
+
+void CacheReader::read(void* out, std::int64_t n) {
+    if (n < 0 || pos_ + n > size_) throw CacheFileError("ends early");
+    in_.read(static_cast<char*>(out), n);
+    if (!in_) throw CacheFileError("cannot be read");
+    pos_ += n;
+}
+
+int CacheReader::i32() {
+    std::int32_t v = 0;
+    read(&v, sizeof v);
+    return v;
+}
+
+cplx CacheReader::c16() {
+    double re = 0.0, im = 0.0;
+    read(&re, sizeof re);
+    read(&im, sizeof im);
+    return {re, im};
+}
+
+void CacheReader::seek(std::int64_t pos) {
+    if (pos < 0 || pos > size_) throw CacheFileError("is addressed beyond its end");
+    in_.clear();
+    in_.seekg(pos);
+    pos_ = pos;
+}
+
+void CacheReader::check_trailer(std::int64_t records_end, std::uint64_t records, const char magic[8]) {
+    if (records_end + 16 != size_) throw CacheFileError("does not have the size its header announces");
+    seek(records_end);
+    char tail[8];
+    read(tail, 8);
+    std::uint64_t n = 0;
+    read(&n, sizeof n);
+    if (std::memcmp(tail, magic, 8) != 0 || n != records) throw CacheFileError("has a damaged trailer");
+}
+
+}  // namespace lattice

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <fstream>
+#include <vector>
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "lattice/ewald.h"
+#include "lattice/strmsh.h"
+#include "lattice_fixture.h"
+
+namespace {
+
+using namespace lattice;
+using engine::testing::CapturedOutput;
+using engine::testing::run_until_stop;
+namespace fs = std::filesystem;
+
+class Strmsh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("strmsh_test_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        geometry = fixture::cell(fixture::fcc(), {{0, 0, 0}, {0.25, 0.25, 0.25}}, 1, 1, 1);
+        geometry.PAR = 2.0;
+        rebuild_lists();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void rebuild_lists() {
+        CapturedOutput quiet;
+        lists = VECGEN(geometry);
+    }
+    StrmshSetup setup(int mode) {
+        StrmshSetup s;
+        s.geometry = &geometry;
+        s.lists = &lists;
+        s.NDIV = {2, 2, 2};
+        s.NDIC = {2, 2, 2};
+        s.EK = {{{-0.3, 0.0}, {0.2, 0.01}}};
+        s.XKP = {{{0, 0, 0}, {0.25, 0.25, 0.25}, {0.5, 0, 0}}};
+        s.confile_mode = mode;
+        s.confile = dir / "case.con";
+        s.madelung = dir / "case.mad";
+        return s;
+    }
+    int run(const StrmshSetup& s, std::string* printed = nullptr) {
+        int mode = -1;
+        const auto r = run_until_stop([&] { mode = STRMSH(s); });
+        EXPECT_FALSE(r.stopped) << r.message;
+        if (printed) *printed = r.printed;
+        return mode;
+    }
+
+    fs::path dir;
+    LatticeInput geometry;
+    LatticeLists lists;
+};
+
+TEST_F(Strmsh, CreatedRecordsHoldTheSumsOfEachKPointAndEnergy) {
+    const StrmshSetup s = setup(kConfileCreate);
+    EXPECT_EQ(run(s), kConfileCreate);
+    ConfileReader reader(s.confile, s);
+    // Record (k-point 2, energy 2, vector 1) against a direct evaluation.
+    const int ns = lists.NLMS[1], nd = lists.NLMD[1];
+    std::vector<cplx> got(static_cast<std::size_t>(ns)), gotd(static_cast<std::size_t>(nd));
+    reader.read(0, 1, 1, 1, got, gotd);
+    std::vector<cplx> sig(static_cast<std::size_t>(ns * lists.NDVEC * 2)), sigd(static_cast<std::size_t>(nd * lists.NDVEC * 2));
+    const std::vector<cplx> ekap = {s.ekap(0, 0), s.ekap(0, 1)};
+    EXPECT_EQ(ekap[1], cplx(0.8, 0.04));  // Rydberg times PAR^2
+    EwaldSums sums(lists, geometry.A, geometry.natom());
+    sums.DSTR({s.XKP[0][1], lists.LMXS, lists.LMXD, ekap, true, true, ns, nd, 2, sig, sigd});
+    for (int L = 0; L < ns; ++L) EXPECT_EQ(got[static_cast<std::size_t>(L)], sig[static_cast<std::size_t>(L + ns * (1 + lists.NDVEC))]);
+    for (int L = 0; L < nd; ++L) EXPECT_EQ(gotd[static_cast<std::size_t>(L)], sigd[static_cast<std::size_t>(L + nd * (1 + lists.NDVEC))]);
+    EXPECT_THROW(reader.read(0, 3, 0, 0, got, gotd), CacheFileError);
+}
+
+TEST_F(Strmsh, MatchingFileIsReusedAndAnyChangeRebuildsIt) {
+    run(setup(kConfileCreate));
+    std::string printed;
+    EXPECT_EQ(run(setup(kConfileCheck), &printed), kConfileCheck);
+    EXPECT_EQ(printed.find("Warning"), std::string::npos);
+
+    // Each change alone makes the stored file stale.
+    const std::vector<std::function<void(StrmshSetup&)>> changes = {
+        [&](StrmshSetup&) { geometry.PAR = 2.1; },
+        [&](StrmshSetup&) { geometry.TAU[1][2] = 0.3; rebuild_lists(); },
+        [](StrmshSetup& s) { s.NDIV[1] = 4; },
+        [](StrmshSetup& s) { s.KSHIFT = {{0.01, 0, 0}}; },
+        [](StrmshSetup& s) { s.EK[0][1] += cplx(1e-12, 0.0); },
+        [](StrmshSetup& s) { s.lmto = 2; },
+    };
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        const LatticeInput kept = geometry;
+        StrmshSetup s = setup(kConfileCheck);
+        changes[c](s);
+        EXPECT_EQ(run(s, &printed), kConfileCreate) << c;
+        EXPECT_NE(printed.find("Warning from <STRMSH>:\nStructure constants CONFILE " + s.confile.string() +
+                               "\ndoes not match current setup. It will\nbe recalculated."),
+                  std::string::npos)
+            << c;
+        // The rebuilt file fits the changed setup.
+        EXPECT_NO_THROW(ConfileReader(s.confile, s)) << c;
+        geometry = kept;
+        rebuild_lists();
+        run(setup(kConfileCreate));
+    }
+}
+
+TEST_F(Strmsh, TruncatedFilesAreNeverRead) {
+    const StrmshSetup s = setup(kConfileCreate);
+    run(s);
+    std::string whole;
+    {
+        std::ifstream in(s.confile, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 100u);
+    const fs::path cut = dir / "cut.con";
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        std::ofstream(cut, std::ios::binary | std::ios::trunc).write(whole.data(), static_cast<std::streamsize>(n));
+        EXPECT_THROW(ConfileReader(cut, s), CacheFileError) << n;
+    }
+    // And a check run rebuilds such a file.
+    std::ofstream(s.confile, std::ios::binary | std::ios::trunc).write(whole.data(), static_cast<std::streamsize>(whole.size() / 2));
+    EXPECT_EQ(run(setup(kConfileCheck)), kConfileCreate);
+    EXPECT_EQ(fs::file_size(s.confile), whole.size());
+}
+
+TEST_F(Strmsh, MadelungFileIsWrittenInEveryModeOverALeftover) {
+    geometry = fixture::cell(fixture::fcc(), {{0, 0, 0}}, 1, 1, 1);
+    rebuild_lists();
+    StrmshSetup s = setup(kConfileNone);
+    std::ofstream(s.madelung) << "left over by a killed run";
+    run(s);
+    EXPECT_FALSE(fs::exists(s.confile));
+    MadelungReader mad(s.madelung, geometry, lists);
+    const std::vector<cplx> v = mad.read(0);
+    ASSERT_EQ(v.size(), 25u);  // LMXV = 1 + 1 + 2
+    EXPECT_NEAR(v[0].real(), -1.7917472, 2e-7);
+    EXPECT_THROW(mad.read(1), CacheFileError);
+    // A Madelung file of another cell is refused.
+    geometry.PAR = 3.0;
+    EXPECT_THROW(MadelungReader(s.madelung, geometry, lists), CacheFileError);
+}
+
+TEST_F(Strmsh, TailCheck) {
+    StrmshSetup s = setup(kConfileNone);
+    // kappa^2 / (4 pi^2) = 1 = |k + G|^2 for k = 0 and |G| = 1 (PAR = 1 here).
+    geometry.PAR = 1.0;
+    geometry.A = fixture::sc();
+    geometry.B = fixture::sc();
+    geometry.TAU = {{0, 0, 0}};
+    geometry.IS = {1};
+    rebuild_lists();
+    s.EK = {{cplx(4 * M_PI * M_PI, 0.0), cplx(4 * M_PI * M_PI, 1e-3)}};
+    s.XKP = {{{0, 0, 0}}};
+    const auto r = run_until_stop([&] { STRMSH_TAILCHK(s); });
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].substr(0, 52), " Minimum difference between |k+G|^2 and kappa1^2 is ");
+    EXPECT_EQ(lines[1], "Warning from <STRMSH>:");
+    EXPECT_EQ(lines[4], "constants singular.");
+    EXPECT_EQ(lines[5].substr(0, 52), " Minimum difference between |k+G|^2 and kappa2^2 is ");
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// PNTFILE reading branch and the q-mesh construction shared with the
+// generation branch.
+
+#include "settings/pntfile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "calc/engine_calc.h"
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "keyinput/read_char.h"
+#include "keyinput/records.h"
+#include "keyinput/section.h"
+#include "pnt_internal.h"
+
+namespace zivazo {
+
+namespace {
+
+Vec3 transpose_times(const Mat3& m, const Vec3& v) {
+    Vec3 out{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out[static_cast<std::size_t>(i)] += m[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(j)];
+    return out;
+}
+
+[[noreturn]] void pnt_stop(std::initializer_list<std::string> lines) {
+    engine::write_line("Terminated in <ReadPNT>::");
+    for (const auto& l : lines) engine::write_line(l);
+    engine::TERMINATE(" ");
+}
+
+void report_not_multiple(const std::array<int, 3>& big, const std::array<int, 3>& small, const char* text) {
+    for (int i = 0; i < 3; ++i) {
+        const int d = small[static_cast<std::size_t>(i)];
+        if (d == 0) continue;
+        if (std::abs(std::fmod(static_cast<double>(big[static_cast<std::size_t>(i)]), static_cast<double>(d))) > 1e-10) {
+            engine::write_line(text);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string pnt_file_name(const PntContext& ctx) {
+    return trimmed(ctx.project) + "." + trimmed(ctx.identifier);
+}
+
+QMesh build_q_mesh(const std::array<int, 3>& m, const std::array<Vec3, 3>& cell, const Vec3& shift, const PntContext& ctx) {
+    const StructureRecord& str = *ctx.str;
+    kmesh::Mat3 steps{}, dual{};
+    const bool all = m[0] != 0 && m[1] != 0 && m[2] != 0;
+    for (int i = 0; i < 3; ++i)
+        if (m[static_cast<std::size_t>(i)] != 0) steps[static_cast<std::size_t>(i)] = lattice::operator*(1.0 / m[static_cast<std::size_t>(i)], cell[static_cast<std::size_t>(i)]);
+    if (all) {
+        dual = kmesh::mesh_dual(steps);
+        for (const Vec3& d : steps) {
+            bool ok = true;
+            for (const Vec3& e : ctx.kdual) {
+                const double c = lattice::dot(d, e);
+                if (std::abs(c - std::round(c)) > 1e-4) ok = false;
+            }
+            if (!ok) engine::write_line(" K-GRID AND Q-GRID ARE INCOMMENSURATE!");
+        }
+    }
+    bool standard = all;
+    for (int i = 0; i < 3 && standard; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(cell[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] - str.rlat[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]) > 1e-6)
+                standard = false;
+    const kmesh::Mat3 rlat{str.rlat[0], str.rlat[1], str.rlat[2]};
+    QMesh q;
+    q.red = standard ? kmesh::MAKETTR_REDUCE(m, rlat, steps, dual, *ctx.ops)
+                     : kmesh::MAKETTR_REDUCE_SHIFT(m, rlat, steps, dual, shift, *ctx.ops);
+    return q;
+}
+
+void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
+    const std::string name = pnt_file_name(ctx);
+    if (!std::filesystem::exists(name))
+        pnt_stop({"Q-points file PNTFILE " + name, "cannot be found!"});
+    std::vector<Record> records = read_records(name);
+    if (records.empty() || !header_flag(records[0], "input=modern", false)) engine::TERMINATE("<PNTFILE> format not recognized!");
+    const bool write_back = !header_flag(records[0], "overwrite=false");
+    const StructureRecord& str = *ctx.str;
+
+    int list_count = 0;
+    {
+        Section s = open_section(records, "ctrl");
+        put_header_label(s, "! CONTROL DATA:");
+        rec.nqdiv = ctx.ndiv;
+        READ_CHAR(s, "nqdiv(:)", std::span<int>(rec.nqdiv), label40("! BZ divisions for q-mesh"), ItemMode::update);
+        report_not_multiple(ctx.ndiv, rec.nqdiv, "k-point and q-point grids incommensurate");
+        rec.ncdiv = rec.nqdiv;
+        READ_CHAR(s, "ncdiv(:)", std::span<int>(rec.ncdiv), label40("! BZ divisions for coarse q-mesh"), ItemMode::update);
+        report_not_multiple(rec.nqdiv, rec.ncdiv, "q-point grid incommensurates with coarse grid");
+        READ_CHAR(s, "nqpnt", list_count, label40("! # of q-points avaiable"), ItemMode::update);
+        for (int d : rec.nqdiv)
+            if (d < 0) pnt_stop({"Q-points file PNTFILE " + name, "holds negative q-mesh divisions."});
+        for (int d : rec.ncdiv)
+            if (d < 0) pnt_stop({"Q-points file PNTFILE " + name, "holds negative coarse q-mesh divisions."});
+        if (list_count < 0)
+            pnt_stop({"Q-points file PNTFILE " + name, "gives a negative number of q-points: nqpnt =" + std::to_string(list_count)});
+    }
+    {
+        Section s = open_section(records, "qcub");
+        if (s.present() && s.nsec > 1) {
+            // The four lines after the header: three cell vectors and the shift.
+            const auto first = static_cast<std::size_t>(s.istart);
+            if (first + 4 > records.size())
+                pnt_stop({"Q-points file PNTFILE " + name,
+                                              "ends before the four lines of section qcub (three cell vectors and a shift)."});
+            std::array<Vec3, 4> v{};
+            for (std::size_t k = 0; k < 4; ++k) {
+                CALC(std::string_view(records[first + k]).substr(0, 80), std::span<double>(v[k]));
+                v[k][1] /= str.btoa;
+                v[k][2] /= str.ctoa;
+            }
+            for (std::size_t i = 0; i < 3; ++i) rec.qcell[i] = transpose_times(str.strninv, v[i]);
+            rec.qshift = transpose_times(str.strninv, v[3]);
+        } else {
+            rec.qcell = str.kbas;
+            rec.qshift = {0, 0, 0};
+        }
+    }
+    const QMesh fine = build_q_mesh(rec.nqdiv, rec.qcell, rec.qshift, ctx);
+    install_fine(rec, fine);
+    engine::write_line(" Q-points generated using nQdiv divisions  :" + kernels::format_I(rec.nqpnt, 5));
+    engine::write_line(" Q-points to be read from PntFile          :" + kernels::format_I(list_count, 5));
+    const QMesh coarse = build_q_mesh(rec.ncdiv, rec.qcell, rec.qshift, ctx);
+    install_coarse(rec, coarse);
+    engine::write_line(" Q-points generated using nCdiv divisions  :" + kernels::format_I(rec.ncpnt, 5));
+
+    std::vector<Vec3> listed(static_cast<std::size_t>(list_count), Vec3{0, 0, 0});
+    {
+        Section s = open_section(records, "qpnt");
+        put_header_label(s, "! Q-POINT LIST:");
+        for (auto& p : listed) {
+            int number = 0;
+            READ_CHAR(s, "iqpnt", number, label40("! q-point number"));
+            READ_CHAR(s, "qpnt(:)", std::span<double>(p), label40("! q-point coordinates"));
+            p[1] /= str.btoa;
+            p[2] /= str.ctoa;
+        }
+    }
+    if (write_back) ALIGN_COMMENTS(name, records);
+
+    if (list_count == 0) return;
+    if (list_count == rec.nqpnt) {
+        rec.qpnt = listed;
+        return;
+    }
+    rec.nqpnt = rec.ncpnt = list_count;
+    rec.qpnt = rec.cpnt = listed;
+    rec.qwgt.assign(listed.size(), 0.0);
+    rec.cwgt.assign(listed.size(), 0.0);
+    rec.qmap = rec.qops = rec.cmap = rec.cops = {};
+}
+
+void install_fine(QPointRecord& rec, const QMesh& m) {
+    rec.nqpnt = m.red.count();
+    rec.qpnt = m.red.XKRED;
+    rec.qwgt = m.red.WKRED;
+    rec.qmap = m.red.IRED;
+    rec.qops = m.red.IOPRED;
+    rec.qtetra = m.red.ITETRED;
+}
+
+void install_coarse(QPointRecord& rec, const QMesh& m) {
+    rec.ncpnt = m.red.count();
+    rec.cpnt = m.red.XKRED;
+    rec.cwgt = m.red.WKRED;
+    rec.cmap = m.red.IRED;
+    rec.cops = m.red.IOPRED;
+    rec.ctetra = m.red.ITETRED;
+}
+
+void READPNT(QPointRecord& rec, const PntContext& ctx) {
+    const std::string id = trimmed(ctx.identifier);
+    if (ctx.inpinfo.find(id) != std::string::npos)
+        read_pnt_file(rec, ctx);
+    else if (ctx.runmode.find(id) != std::string::npos)
+        generate_pnt_file(rec, ctx);
+}
+
+}  // namespace zivazo

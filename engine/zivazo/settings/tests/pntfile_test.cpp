@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/rotation_data.h"
+#include "kmesh/makettr.h"
+#include "settings/pntfile.h"
+
+namespace {
+
+using namespace zivazo;
+using engine::testing::run_until_stop;
+namespace fs = std::filesystem;
+
+class PntFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("pntfile_test_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        str.rbas = str.rlat = str.kbas = {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+        harmonics::RotationData rot;
+        rot.lrotg = 1;
+        harmonics::WIGMAT(rot, 1, 'C');
+        ops = kmesh::group_ops(rot);
+        set_ndiv({4, 4, 4});
+        ctx.project = (dir / "case").string();
+        ctx.str = &str;
+        ctx.ops = &ops;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void set_ndiv(std::array<int, 3> n) {
+        ctx.ndiv = n;
+        ctx.ksteps = kmesh::mesh_steps({str.rlat[0], str.rlat[1], str.rlat[2]}, n);
+        ctx.kdual = kmesh::mesh_dual(ctx.ksteps);
+    }
+    void write(const std::string& text) { std::ofstream(ctx.project + ".pnt") << text; }
+    std::string read() {
+        std::ifstream in(ctx.project + ".pnt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    engine::testing::Stopped run(QPointRecord& rec, bool reading) {
+        ctx.inpinfo = reading ? "ini str pnt" : "ini str";
+        ctx.runmode = reading ? "" : "pnt";
+        return run_until_stop([&] { READPNT(rec, ctx); });
+    }
+
+    fs::path dir;
+    StructureRecord str;
+    kmesh::GroupOps ops;
+    PntContext ctx;
+};
+
+TEST_F(PntFile, GeneratedFileReadsBackAsWritten) {
+    QPointRecord gen;
+    auto r = run(gen, false);
+    ASSERT_FALSE(r.stopped) << r.printed;
+    EXPECT_EQ(gen.nqpnt, 10);
+    const std::string text = read();
+    EXPECT_NE(text.find(" Nqdiv(:)= 4  4  4 "), std::string::npos);
+    EXPECT_NE(text.find(" Ncdiv(:)= 4  4  4 "), std::string::npos);  // never 0 0 0
+    EXPECT_NE(text.find(" Qwgt    =      0.0156250 ; nGeq = 48 ; nSgq =  1"), std::string::npos);
+    EXPECT_NE(text.find("<SECTION=KLST>"), std::string::npos);
+    // A second generation refuses to overwrite it.
+    QPointRecord again;
+    r = run(again, false);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines()[1], "Q-points file PNTFILE already exist!");
+
+    QPointRecord back;
+    r = run(back, true);
+    ASSERT_FALSE(r.stopped) << r.printed;
+    EXPECT_EQ(back.nqdiv, (std::array<int, 3>{4, 4, 4}));
+    EXPECT_EQ(back.ncdiv, (std::array<int, 3>{4, 4, 4}));
+    ASSERT_EQ(back.nqpnt, 10);
+    EXPECT_EQ(back.ncpnt, 10);
+    for (std::size_t i = 0; i < 10; ++i)
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(back.qpnt[i][k], gen.qpnt[i][k], 1e-14);
+    EXPECT_NEAR(back.qwgt[1], 6.0 / 32.0, 1e-14);  // weights and tables stay
+    EXPECT_EQ(r.lines()[1], " Q-points to be read from PntFile          :   10");
+}
+
+TEST_F(PntFile, MinimalFileGivesTheMeshOfTheSettings) {
+    write("input=modern\n");
+    QPointRecord rec;
+    const auto r = run(rec, true);
+    ASSERT_FALSE(r.stopped) << r.printed;
+    EXPECT_EQ(rec.nqdiv, (std::array<int, 3>{4, 4, 4}));
+    EXPECT_EQ(rec.nqpnt, 10);
+    EXPECT_EQ(rec.ncpnt, 10);
+    EXPECT_EQ(rec.qcell, str.kbas);
+    EXPECT_EQ(r.lines(), (std::vector<std::string>{" Q-points generated using nQdiv divisions  :   10",
+                                                   " Q-points to be read from PntFile          :    0",
+                                                   " Q-points generated using nCdiv divisions  :   10"}));
+}
+
+TEST_F(PntFile, IncommensurateGridsAreReported) {
+    set_ndiv({6, 6, 6});
+    write("input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n ncdiv(:)= 3 3 3\n");
+    QPointRecord rec;
+    const auto r = run(rec, true);
+    ASSERT_FALSE(r.stopped) << r.printed;
+    const auto lines = r.lines();
+    EXPECT_EQ(lines[0], "k-point and q-point grids incommensurate");
+    EXPECT_EQ(lines[1], "q-point grid incommensurates with coarse grid");
+    EXPECT_EQ(rec.ncdiv, (std::array<int, 3>{3, 3, 3}));
+}
+
+TEST_F(PntFile, ListedPointsReplaceTheMesh) {
+    str.btoa = 2.0;
+    write("input=modern overwrite=false\n<section=ctrl>\n nqpnt = 2\n<section=qpnt>\n iqpnt=1 ; qpnt(:)= 0 0 0\n"
+          " iqpnt=2 ; qpnt(:)= 0.5 0.5 0\n");
+    const std::string before = read();
+    QPointRecord rec;
+    const auto r = run(rec, true);
+    ASSERT_FALSE(r.stopped) << r.printed;
+    EXPECT_EQ(rec.nqpnt, 2);
+    EXPECT_EQ(rec.ncpnt, 2);
+    EXPECT_EQ(rec.qpnt[1], (Vec3{0.5, 0.25, 0}));
+    EXPECT_EQ(rec.cwgt, (std::vector<double>{0, 0}));
+    EXPECT_EQ(read(), before);  // overwrite=false leaves the file as it was
+}
+
+TEST_F(PntFile, BadFilesStop) {
+    struct Case {
+        std::string text;
+        std::string message, line;
+    };
+    const Case cases[] = {
+        {"input = modern\n", "<PNTFILE> format not recognized!", ""},
+        {"", "<PNTFILE> format not recognized!", ""},
+        {"input=modern\n<section=qcub>\n 1 0 0\n 0 1 0\n", " ", "ends before the four lines of section qcub (three cell vectors and a shift)."},
+        {"input=modern\n<section=ctrl>\n nqpnt = -3\n", " ", "gives a negative number of q-points: nqpnt =-3"},
+    };
+    for (const auto& c : cases) {
+        write(c.text);
+        QPointRecord rec;
+        const auto r = run(rec, true);
+        ASSERT_TRUE(r.stopped) << c.text;
+        EXPECT_EQ(r.message, c.message);
+        if (!c.line.empty()) {
+            ASSERT_GE(r.lines().size(), 3u);
+            EXPECT_EQ(r.lines()[0], "Terminated in <ReadPNT>::");
+            EXPECT_EQ(r.lines()[2], c.line);
+        }
+    }
+    fs::remove(ctx.project + ".pnt");
+    QPointRecord rec;
+    const auto missing = run(rec, true);
+    ASSERT_TRUE(missing.stopped);
+    EXPECT_EQ(missing.lines()[2], "cannot be found!");
+}
+
+TEST_F(PntFile, NeitherIdentifierLeavesTheRecord) {
+    QPointRecord rec;
+    rec.nqpnt = 7;
+    ctx.inpinfo = "ini";
+    ctx.runmode = "scf";
+    run_until_stop([&] { READPNT(rec, ctx); });
+    EXPECT_EQ(rec.nqpnt, 7);
+    EXPECT_FALSE(fs::exists(ctx.project + ".pnt"));
+}
+
+}  // namespace
