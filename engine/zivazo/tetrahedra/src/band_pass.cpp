@@ -57,6 +57,18 @@ void BandWeights::resize(int ld_, int points_) {
     wdos2.assign(n * kDosComponents, 0.0);
 }
 
+void WeightCheckTally::record(const LevelCount& count) {
+    ++integrations;
+    tos_mismatches += count.tos_mismatch;
+    dos_mismatches += count.dos_mismatch;
+}
+
+std::string WeightCheckTally::summary_line() const {
+    if (clean()) return {};
+    return " Tetrahedron weight checks failed: TOS in " + std::to_string(tos_mismatches) + ", DOS in " +
+           std::to_string(dos_mismatches) + " of " + std::to_string(integrations) + " integrations";
+}
+
 void check_band_pass_meshes(const BandPassMeshes& m) {
     check_grid(m.coarse, "NDIV");
     check_grid(m.fine, "NDIW");

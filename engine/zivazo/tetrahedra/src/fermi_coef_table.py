@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes fermi_coef_values.inc: the polynomial coefficients of the
 Fermi-function moment series, computed in exact rational arithmetic.
 

@@ -188,6 +188,12 @@ TEST(BandPass, LinesOfTheCall) {
     EXPECT_EQ(lines[0].substr(23, 14), "     1.0000000");
     EXPECT_EQ(lines[1].substr(0, 23), " DOS-WEIGHTS MISMATCH :");
     EXPECT_EQ(lines[2].substr(0, 14), " EF,TOS,DOS== ");
+    // The run's summary keeps count.
+    WeightCheckTally tally;
+    tally.record(LevelCount{});
+    EXPECT_TRUE(tally.summary_line().empty());
+    tally.record(r);
+    EXPECT_EQ(tally.summary_line(), " Tetrahedron weight checks failed: TOS in 1, DOS in 1 of 2 integrations");
 }
 
 TEST(BandPass, MeshesThatCannotBeIntegratedStop) {

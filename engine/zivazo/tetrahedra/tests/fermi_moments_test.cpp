@@ -2,12 +2,15 @@
 // and the coefficient table against its exact values.
 #include "tetrahedra/fermi_moments.h"
 
+#include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "reference/fermi_moments_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <numbers>
 #include <vector>
 
@@ -94,6 +97,43 @@ TEST(FermiCoefficientTable, FollowsItsDefiningRecursion) {
             EXPECT_NEAR(at_one, 0.0, 1e-12 * n);
         }
     EXPECT_EQ(nonzero, 5150);
+}
+
+}  // namespace
+}  // namespace tetrahedra
+
+namespace tetrahedra {
+namespace {
+
+TEST(FermiCoefficientTable, GeneratorWritesTheTableRoutine) {
+    std::ostringstream unit1;
+    engine::testing::CapturedOutput messages;
+    TTR_FERMICOF_GEN(unit1);
+    EXPECT_EQ(messages.lines_containing("Accuracy is lost"), 0);
+    const std::string text = unit1.str();
+    EXPECT_NE(text.find("    // l= 0 n= 1 ; Alpha :\n    A(1, 0, 1) = D(\""), std::string::npos);
+    EXPECT_NE(text.find("    // l= 4 n=50 ; Coef  :\n    C(4, 50) = D(\""), std::string::npos);
+    // Every value reads back as the exact table to the 14 digits written.
+    std::istringstream in(text);
+    int assignments = 0;
+    for (std::string line; std::getline(in, line);) {
+        int i = 0, l = 0, n = 0;
+        char value[64] = {};
+        double expected;
+        if (std::sscanf(line.c_str(), "    A(%d, %d, %d) = D(\"%63[^\"]", &i, &l, &n, value) == 4) {
+            expected = fermi_alpha(i, l, n);
+        } else if (std::sscanf(line.c_str(), "    C(%d, %d) = D(\"%63[^\"]", &l, &n, value) == 3) {
+            expected = fermi_coef(l, n);
+        } else {
+            continue;
+        }
+        std::string v(value);
+        for (char& ch : v)
+            if (ch == 'D') ch = 'E';
+        EXPECT_NEAR(std::stod(v), expected, 1e-13 * std::fabs(expected)) << line;
+        ++assignments;
+    }
+    EXPECT_EQ(assignments, 5 * 1275 + 250);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -100,6 +101,21 @@ struct LevelCount {
     // caller keeps count so that the run's summary can report it.
     bool tos_mismatch = false;
     bool dos_mismatch = false;
+};
+
+// The band-pass checks of a run: how many integrations had a total that
+// disagreed with the sum of its weights.  The run keeps one and prints its
+// line in the closing summary, so that a mismatch reported once in a long
+// log is not lost.
+struct WeightCheckTally {
+    int integrations = 0;
+    int tos_mismatches = 0;
+    int dos_mismatches = 0;
+    void record(const LevelCount& count);
+    bool clean() const { return tos_mismatches == 0 && dos_mismatches == 0; }
+    // " Tetrahedron weight checks failed: TOS in n, DOS in m of k integrations";
+    // empty when clean.
+    std::string summary_line() const;
 };
 
 // BND_TTRINT: quiet 0 prints " EF,TOS,DOS==" after any mismatch lines.

@@ -35,3 +35,19 @@ std::array<double, 5> fermi_moments(double x, int n, double q);
 void TTR_FERMICOF(std::span<double, 12500> alpha, std::span<double, 250> coef);
 
 }  // namespace tetrahedra
+
+namespace tetrahedra {
+
+// TTR_FERMICOF_GEN: computes the table and writes to `unit1` the source text
+// of a routine that fills it (one statement per line, with a comment line
+// "l= L n= N ; Alpha :" / "l= L n= N ; Coef  :" before each group; values in
+// the engine's D-exponent text).  The entries come from the defining
+// recursion, whose terms are all positive (ALPHA(I, L, N) = (1/I) times the
+// sum of ALPHA(J, L-1, N) over J >= I, COEF = minus the sum of the ALPHA), not
+// from the cancelling alternating sums.  Orders 0 to 2 of ALPHA and 0 to 1 of
+// COEF are compared with their closed forms; a difference above 1e-14
+// (ALPHA) or 1e-12 (COEF) writes "Accuracy is lost,..." lines to the run
+// output, and the closed form is stored.
+void TTR_FERMICOF_GEN(std::ostream& unit1);
+
+}  // namespace tetrahedra

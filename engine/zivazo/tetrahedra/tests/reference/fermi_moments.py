@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reference Fermi-function moments by direct quadrature (mpmath, 30 digits).
 
 M0 = f(x) - (1-q) theta(-x),  M_l = int_0^x t^(l-1) [f(t) - (1-q) theta(-t)] dt

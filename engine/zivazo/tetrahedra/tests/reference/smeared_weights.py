@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reference finite-temperature corner weights of one tetrahedron (unit volume).
 
 For a quantity linear over the tetrahedron with distinct corner values e_j,

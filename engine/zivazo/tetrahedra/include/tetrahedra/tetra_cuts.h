@@ -1,0 +1,82 @@
+#pragma once
+// Cuts of one tetrahedron by levels of quantities linear inside it, and the
+// kernels that integrate over the parts: Lindhard-type weights of the
+// susceptibility and optics sums and the double-delta Fermi-surface weights
+// of the electron-phonon sums.
+//
+// A cut returns points (their coordinates (lambda2, lambda3, lambda4) with
+// respect to corners 2, 3, 4 of the tetrahedron that was cut), pieces
+// (sub-tetrahedra, four point numbers each, counted from 0 here) and piece
+// volumes (the volume weight times their share of the tetrahedron).  Side 1
+// keeps the part where the quantity is below the level, side 0 the part
+// above it.
+
+#include <array>
+
+namespace tetrahedra {
+
+using Point3 = std::array<double, 3>;
+
+struct TetraCut {
+    int npoints = 0;
+    int npieces = 0;
+    std::array<Point3, 18> points{};
+    std::array<std::array<int, 4>, 9> pieces{};
+    std::array<double, 9> volumes{};
+};
+
+// TTR_CUT1: at most 6 points and 3 pieces.
+TetraCut TTR_CUT1(const std::array<double, 4>& e, double v, double level, int side);
+
+// TTR_CUT2: E1 on side s1 of L1, then on each piece E2 on side s2 of L2;
+// pieces below 1e-8 in volume are dropped (their points stay).
+TetraCut TTR_CUT2(const std::array<double, 4>& e1, double l1, const std::array<double, 4>& e2, double l2, double v,
+                  int s1, int s2);
+
+// TTR_CHI3: the one-level cut (values within 1e-8 made equal first) with the
+// derivatives of the volumes and points with respect to the level.
+struct CutWithDerivative {
+    TetraCut cut;
+    std::array<double, 9> dvolumes{};
+    std::array<Point3, 18> dpoints{};
+};
+CutWithDerivative TTR_CHI3(const std::array<double, 4>& e, double v, double level, int side);
+
+// TTR_CHI2: the cut at level L of values e that depend on an outer level P
+// through de = de/dP: values, d/dL, d/dP and d2/dLdP of volumes and points.
+struct CutWithMixedDerivatives {
+    TetraCut cut;
+    std::array<double, 9> dvol_l{}, dvol_p{}, dvol_lp{};
+    std::array<Point3, 18> dpt_l{}, dpt_p{}, dpt_lp{};
+};
+CutWithMixedDerivatives TTR_CHI2(const std::array<double, 4>& e, double level, const std::array<double, 4>& de,
+                                 double v, int side);
+
+// TTR_CHICUT2: E1 < mu1 and then E2 < mu2 on a tetrahedron of unit volume,
+// with derivatives: d/dL is d/dmu2, d/dP is d/dmu1.
+CutWithMixedDerivatives TTR_CHICUT2(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu);
+
+// TTR_CHI1: W(n) = v <lambda_n delta(E1 - mu) delta(E2 - mu)>, corner 1's own
+// weight in W(1).
+std::array<double, 4> TTR_CHI1(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double v);
+
+// TTR_LIND1: corner weights W[r][n] of <lambda_n / (E1 - E2 + w)> over the
+// part E1 < mu < E2 (r = 0) and E2 < mu < E1 (r = 1), and of <lambda_n> over
+// E1, E2 < mu (r = 2), times v.
+using LindhardWeights3 = std::array<std::array<double, 4>, 3>;
+LindhardWeights3 TTR_LIND1(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double w,
+                           double v);
+
+// TTR_LINDOPT: over E1 < mu < E2 when w >= 0, E2 < mu < E1 when w < 0:
+// W[0][n] = v <lambda_n delta(E1 - E2 + w)>, W[1][n] = v <lambda_n theta(-(E1 - E2 + w))>.
+using LindhardWeights2 = std::array<std::array<double, 4>, 2>;
+LindhardWeights2 TTR_LINDOPT(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double w,
+                             double v);
+
+// TTR_LINDOPT2: the same parts; W[0] the real parts of the complex resolvent
+// weights of 1/(E1 - E2 + w + i0), W[1] those of their energy derivatives.
+// The frequency enters the denominators once, through the energy.
+LindhardWeights2 TTR_LINDOPT2(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double w,
+                              double v);
+
+}  // namespace tetrahedra

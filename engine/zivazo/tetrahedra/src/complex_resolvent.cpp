@@ -1,0 +1,291 @@
+#include "tetrahedra/complex_resolvent.h"
+
+#include "dual.h"
+
+#include <cmath>
+#include <type_traits>
+
+namespace tetrahedra {
+namespace {
+
+using detail::Dual;
+using detail::magnitude;
+
+constexpr double kSeriesSwitch = 0.025;
+
+template <class S>
+S integer_power(const S& x, int n) {
+    S r(1.0);
+    const int m = n < 0 ? -n : n;
+    for (int i = 0; i < m; ++i) r = r * x;
+    return n < 0 ? S(1.0) / r : r;
+}
+
+// -sum_{n=lo..hi} s^n x^(n-k) / n with s = -1 for the alternating tail.
+template <class S>
+S log_tail(const S& x, int lo, int hi, int k, bool alternating) {
+    S sum(0.0);
+    if (hi < lo) return sum;
+    S t = integer_power(x, lo - k);
+    if (alternating && lo % 2 != 0) t = -t;
+    for (int n = lo; n <= hi; ++n) {
+        sum += t / static_cast<double>(n);
+        t = alternating ? -(t * x) : t * x;
+    }
+    return -sum;
+}
+
+// Phi_N(x) = sum_{n=4..N} x^(n-3)/n, A_N(x) = sum (-1)^n x^(n-3)/n,
+// G_N(x) = sum_{n=3..N} (-x)^(n-2)/n, G+_N(x) = sum x^(n-2)/n.
+template <class S> S phi(const S& x, int n) { return -log_tail(x, 4, n, 3, false); }
+template <class S> S alt(const S& x, int n) { return -log_tail(x, 4, n, 3, true); }
+template <class S> S g_minus(const S& x, int n) { return -log_tail(x, 3, n, 2, true); }
+template <class S> S g_plus(const S& x, int n) { return -log_tail(x, 3, n, 2, false); }
+
+// S(x) = x + x^2/2 + x^3/3 + log(1 - x), the logarithm given as that of a
+// ratio of denominators.
+template <class S>
+S s_of(const S& x, const S& log_one_minus_x) {
+    return x + x * x / 2.0 + x * x * x / 3.0 + log_one_minus_x;
+}
+
+// A(x) = 1/3 - 1/(2x) + 1/x^2 - log(1 + x)/x^3.
+template <class S>
+S a_of(const S& x, const S& log_one_plus_x) {
+    if (magnitude(x) <= kSeriesSwitch) return alt(x, 25);
+    return S(1.0 / 3.0) - S(1.0) / (2.0 * x) + S(1.0) / (x * x) - log_one_plus_x / (x * x * x);
+}
+
+template <class S>
+S floored(const S& d) {
+    return magnitude(d) <= 1e-8 ? S(1e-8) : d;
+}
+
+// One-pair corner kernel: weight of corner i, corner k of the pair, j the
+// other distinct corner (indices 0-based).
+template <class S>
+S cres3(const S& z, const std::array<S, 4>& ep, int i, int j, int k) {
+    const S a = ep[k], ei = ep[i], ej = ep[j];
+    const S za = z - a, zi = z - ei, zj = z - ej;
+    const S x1 = (ei - a) / za, x2 = (ei - ej) / zj;
+    const S h = (ei - a) / ((ej - a) * za);
+    S t1, t2;
+    if (magnitude(x1) > kSeriesSwitch) {
+        t1 = s_of(x1, log(zi / za)) * (zj / (ej - a) + 2.0 * zi / (ei - a)) / ((ej - a) * x1 * x1);
+    } else {
+        const S q = -log_tail(x1, 4, 30, 2, false), r = -log_tail(x1, 4, 30, 3, false);
+        t1 = (3.0 * q - r * (S(2.0) + (ei - a) / (ej - a))) / (ej - a);
+    }
+    if (magnitude(x2) > kSeriesSwitch) {
+        t2 = -s_of(x2, log(zi / zj)) * (ei - ej) / ((ej - a) * (ej - a) * x2 * x2 * x2);
+    } else {
+        t2 = (ei - ej) / ((ej - a) * (ej - a)) * phi(x2, 30);
+    }
+    return h + t1 + t2;
+}
+
+// Three equal corners a = ep0 = ep1 = ep2 and b = ep3.
+template <class S>
+void cresd3(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w) {
+    const S a = ep[0], b = ep[3];
+    const S delta = b - a, da = floored(z - a), db = floored(z - b);
+    const S x = delta / db;
+    S wa, wb;
+    if (magnitude(x) <= kSeriesSwitch) {
+        wa = alt(x, 25) / delta;
+        wb = -3.0 * (g_minus(x, 25) + alt(x, 25)) / delta;
+    } else {
+        const S d3 = delta * delta * delta, d4 = d3 * delta;
+        wa = (2.0 * delta * delta - 3.0 * delta * db + 6.0 * db * db) / (6.0 * d3) + db * db * db * log(db / da) / d4;
+        wb = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + 3.0 * da * db * db * log(da / db) / d4;
+    }
+    w = {wa, wa, wa, wb};
+}
+
+// Two equal pairs a = ep0 = ep1 and b = ep2 = ep3.
+template <class S>
+void cresd22(const S& z, const std::array<S, 4>& ep, std::array<S, 4>& w) {
+    const S a = ep[0], b = ep[2];
+    const S delta = b - a, da = floored(z - a), db = floored(z - b);
+    const S d3 = delta * delta * delta, d4 = d3 * delta;
+    S wa, wb;
+    S x = delta / db;
+    if (magnitude(x) <= kSeriesSwitch)
+        wa = -3.0 * (alt(x, 25) + g_minus(x, 25)) / delta;
+    else
+        wa = -3.0 * da * (2.0 * db - delta) / (2.0 * d3) - S(1.0) / delta + 3.0 * da * db * db * log(da / db) / d4;
+    x = delta / da;
+    if (magnitude(x) <= kSeriesSwitch)
+        wb = 3.0 * (g_plus(x, 25) - phi(x, 25)) / delta;
+    else
+        wb = S(1.0) / delta + 3.0 * (2.0 * da + delta) * db / (2.0 * d3) + 3.0 * da * da * db * log(db / da) / d4;
+    w = {wa, wa, wb, wb};
+}
+
+// Snapped corner values: floor at 1e-8, then pairs made equal within 1e-5
+// absolute or relative.
+CornerBlockC snapped(const CornerBlockC& e) {
+    CornerBlockC s = e;
+    for (auto& v : s)
+        if (std::abs(v) <= 1e-8) v = 1e-8;
+    static constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    for (const auto& pr : kPairs) {
+        cplx& a = s[pr[0]];
+        cplx& b = s[pr[1]];
+        const double diff = std::abs(a - b);
+        if (diff <= 1e-5) {
+            b = a;
+        } else if (std::abs(a) > 1e-7 && std::abs(b) > 1e-7 && diff / std::abs(a) <= 1e-5 && diff / std::abs(b) <= 1e-5) {
+            b = a;
+        }
+    }
+    return s;
+}
+
+// Weights in the caller's corner order for the snapped values.
+template <class S>
+std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
+    S z;
+    if constexpr (std::is_same_v<S, Dual>)
+        z = Dual(zc, 1.0);
+    else
+        z = zc;
+    static constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    bool flag[6];
+    int count = 0;
+    for (int p = 0; p < 6; ++p) {
+        flag[p] = es[kPairs[p][0]] == es[kPairs[p][1]];
+        count += flag[p];
+    }
+    std::array<S, 4> w{};
+    if (count == 0) {
+        for (int i = 0; i < 4; ++i) {
+            w[i] = S(0.0);
+            for (int j = 0; j < 4; ++j) {
+                if (j == i) continue;
+                const S ei = S(es[i]), ej = S(es[j]);
+                const S dj = z - ej, di = z - ei;
+                const S x = (ei - ej) / dj;
+                S p(1.0);
+                for (int k = 0; k < 4; ++k)
+                    if (k != i && k != j) p = p * (S(es[k]) - ej);
+                if (magnitude(x) <= kSeriesSwitch)
+                    w[i] += (ei - ej) / p * phi(x, 25);
+                else
+                    w[i] += -(dj * dj * dj) * s_of(x, log(di / dj)) / ((ei - ej) * (ei - ej) * p);
+            }
+        }
+    } else if (count == 1) {
+        int pair = 0;
+        while (!flag[pair]) ++pair;
+        const int pa = kPairs[pair][0], pb = kPairs[pair][1];
+        int others[2], n = 0;
+        for (int c = 0; c < 4; ++c)
+            if (c != pa && c != pb) others[n++] = c;
+        const std::array<S, 4> ep{S(es[pa]), S(es[pa]), S(es[others[0]]), S(es[others[1]])};
+        const S a = ep[0], b = ep[2], c = ep[3];
+        const S xb = (b - a) / (z - b), xc = (c - a) / (z - c);
+        const S wa = (a_of(xb, log((z - a) / (z - b))) - a_of(xc, log((z - a) / (z - c)))) / (b - c);
+        w[pa] = wa;
+        w[pb] = wa;
+        w[others[0]] = cres3(z, ep, 2, 3, 0);
+        w[others[1]] = cres3(z, ep, 3, 2, 0);
+    } else if (count == 2) {
+        // (1,2)+(3,4), (1,3)+(2,4) or (1,4)+(2,3): the first pair holds corner 1.
+        int first = 0;
+        while (!flag[first]) ++first;
+        const int mate = kPairs[first][1];
+        int rest[2], n = 0;
+        for (int c = 1; c < 4; ++c)
+            if (c != mate) rest[n++] = c;
+        const std::array<S, 4> ep{S(es[0]), S(es[0]), S(es[rest[0]]), S(es[rest[0]])};
+        std::array<S, 4> r{};
+        cresd22(z, ep, r);
+        w[0] = r[0];
+        w[mate] = r[1];
+        w[rest[0]] = r[2];
+        w[rest[1]] = r[3];
+    } else if (count == 3) {
+        // The odd corner belongs to no flagged pair.
+        int odd = 0;
+        for (int c = 0; c < 4; ++c) {
+            bool in_pair = false;
+            for (int p = 0; p < 6; ++p)
+                if (flag[p] && (kPairs[p][0] == c || kPairs[p][1] == c)) in_pair = true;
+            if (!in_pair) odd = c;
+        }
+        const int first = odd == 0 ? 1 : 0;
+        const std::array<S, 4> ep{S(es[first]), S(es[first]), S(es[first]), S(es[odd])};
+        std::array<S, 4> r{};
+        cresd3(z, ep, r);
+        for (int c = 0; c < 4; ++c) w[c] = c == odd ? r[3] : r[0];
+    } else {
+        const S d = z - S(es[0]);
+        for (auto& v : w) v = S(1.0) / (4.0 * d);
+    }
+    return w;
+}
+
+template <class V>
+void to_block(const std::array<V, 4>& w, double p, CornerBlockC& out) {
+    out[0] = p * (w[0] + w[1] + w[2] + w[3]);
+    for (int c = 1; c < 4; ++c) out[c] = p * w[c];
+}
+
+std::array<Dual, 4> duals(const CornerBlockC& ep) { return {Dual(ep[0]), Dual(ep[1]), Dual(ep[2]), Dual(ep[3])}; }
+
+}  // namespace
+
+void TTR_CRESWGT(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int mode) {
+    const CornerBlockC es = snapped(e);
+    out2 = {0.0, 0.0, 0.0, 0.0};
+    if (mode == 1) {
+        const auto w = weights<Dual>(es, z);
+        std::array<cplx, 4> v{}, d{};
+        for (int c = 0; c < 4; ++c) {
+            v[c] = w[c].v;
+            d[c] = w[c].d;
+        }
+        to_block(v, p, out);
+        to_block(d, p, out2);
+    } else {
+        to_block(weights<cplx>(es, z), p, out);
+    }
+}
+
+void TTR_CRESWGT0(const CornerBlockC& e, double p, cplx z, CornerBlockC& out, CornerBlockC& out2, int) {
+    TTR_CRESWGT(e, p, z, out, out2, 0);
+}
+
+cplx TTR_CRES3(cplx z, const CornerBlockC& ep, int i, int j, int k) { return cres3<cplx>(z, ep, i - 1, j - 1, k - 1); }
+
+cplx TTR_CRES2(cplx z, const CornerBlockC& ep, int i, int j, int k) { return TTR_CRES3(z, ep, i, j, k); }
+
+cplx TTR_CRES4(cplx z, const CornerBlockC& ep, int i, int j, int k) {
+    return cres3<Dual>(Dual(z, 1.0), duals(ep), i - 1, j - 1, k - 1).d;
+}
+
+void TTR_CRESD3(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw) {
+    std::array<Dual, 4> r{};
+    cresd3<Dual>(Dual(z, 1.0), duals(ep), r);
+    for (int c = 0; c < 4; ++c) {
+        w[c] = r[c].v;
+        dw[c] = r[c].d;
+    }
+}
+
+void TTR_CRESD22(cplx z, const CornerBlockC& ep, CornerBlockC& w, CornerBlockC& dw) {
+    std::array<Dual, 4> r{};
+    cresd22<Dual>(Dual(z, 1.0), duals(ep), r);
+    for (int c = 0; c < 4; ++c) {
+        w[c] = r[c].v;
+        dw[c] = r[c].d;
+    }
+}
+
+cplx TTR_LOGTAIL(cplx x, int lo, int hi, int k) { return log_tail<cplx>(x, lo, hi, k, false); }
+cplx TTR_LOGTAILALT(cplx x, int lo, int hi, int k) { return log_tail<cplx>(x, lo, hi, k, true); }
+cplx TTR_LOGTAILDER(cplx x, int lo, int hi, int k) { return log_tail<Dual>(Dual(x, 1.0), lo, hi, k, false).d; }
+cplx TTR_LOGTAILALTDER(cplx x, int lo, int hi, int k) { return log_tail<Dual>(Dual(x, 1.0), lo, hi, k, true).d; }
+
+}  // namespace tetrahedra

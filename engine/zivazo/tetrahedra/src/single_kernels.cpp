@@ -1,0 +1,232 @@
+#include "tetrahedra/single_kernels.h"
+
+#include "divided_difference.h"
+#include "segment_polynomials.h"
+#include "tetrahedra/occupation_weights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tetrahedra {
+namespace {
+
+using detail::divided_difference;
+using detail::grouped;
+using detail::with_repeated;
+using X4 = std::array<double, 4>;
+
+constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+
+// Floor at +1e-8 and pairwise snapping, as every real log kernel prepares
+// its corner values.
+X4 prepared(X4 x, double snap) {
+    for (double& v : x)
+        if (std::fabs(v) <= 1e-8) v = 1e-8;
+    for (const auto& p : kPairs)
+        if (std::fabs(x[p[0]] - x[p[1]]) <= snap) x[p[1]] = x[p[0]];
+    return x;
+}
+
+// Taylor data f, f', f''/2, f'''/6, f''''/24 of y^k ln|y| for k = 1, 2, 3.
+std::array<double, 5> y_log_y(int k, double y) {
+    const double l = std::log(std::fabs(y));
+    switch (k) {
+        case 1: return {y * l, l + 1.0, 0.5 / y, -1.0 / (6.0 * y * y), 1.0 / (12.0 * y * y * y)};
+        case 2: return {y * y * l, 2.0 * y * l + y, l + 1.5, 1.0 / (3.0 * y), -1.0 / (12.0 * y * y)};
+        default: return {y * y * y * l, 3.0 * y * y * l + y * y, 3.0 * y * l + 2.5 * y, l + 11.0 / 6.0, 0.25 / y};
+    }
+}
+
+// Block of the integrand whose third antiderivative (times 1/scale1) and
+// fourth antiderivative (times 1/scale_c) have the given Taylor data.
+template <class T, class F1, class Fc>
+std::array<T, 4> block_of(const std::array<T, 4>& x, double v, double scale1, const F1& f1, const Fc& fc) {
+    std::array<T, 4> out{};
+    out[0] = v * scale1 * divided_difference(grouped(x), f1);
+    for (int c = 1; c < 4; ++c) out[c] = v * divided_difference(with_repeated(x, c), fc);
+    return out;
+}
+
+Block log_block(const X4& x, double v) {
+    return block_of(x, v, 3.0, [](double y) { return y_log_y(2, y); }, [](double y) { return y_log_y(3, y); });
+}
+
+int equal_pairs(const X4& x) {
+    int n = 0;
+    for (const auto& p : kPairs) n += std::fabs(x[p[0]] - x[p[1]]) <= 1e-5;
+    return n;
+}
+
+}  // namespace
+
+Block TTR_LOGINT(const X4& x, double v) { return log_block(prepared(x, 1e-4), v); }
+
+Block TTR_LOGINT2(const X4& x, double v) { return TTR_LOGINT(x, v); }
+
+Block TTR_EQWGT(double v) { return {v, v / 4.0, v / 4.0, v / 4.0}; }
+
+void TTR_IMRES(const BlockC& e, double v, std::complex<double> z, BlockC& y, BlockC& y2) {
+    X4 x{};
+    for (int n = 0; n < 4; ++n) x[n] = z.real() - e[n].real();
+    const Block l = TTR_LOGINT(x, v);
+    const CornerWeights d = TTR_INTSEL(x, 0.0, v, 'T', 'W');
+    y[0] = {l[0], -std::numbers::pi * (d.dw[0] + d.dw[1] + d.dw[2] + d.dw[3])};
+    for (int n = 1; n < 4; ++n) y[n] = {l[n], -std::numbers::pi * d.dw[n]};
+    y2 = {0.0, 0.0, 0.0, 0.0};
+}
+
+DeltaWeights TTR_DOSCORN(const X4& x, double e, double v) {
+    std::array<int, 4> order{0, 1, 2, 3};
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return x[a] > x[b]; });
+    std::array<double, 4> s{x[order[0]], x[order[1]], x[order[2]], x[order[3]]};
+    const std::array<double, 4> before = s;
+    if (std::fabs(before[0] - before[1]) < 1e-7) s[0] += 1e-7;
+    if (std::fabs(before[1] - before[2]) < 1e-7) s[1] += 5e-8;
+    if (std::fabs(before[2] - before[3]) < 1e-7) s[2] += 1e-7 / 3.0;
+    const double lift[4] = {1e-8, 5e-9, 1e-8 / 3.0, 2.5e-9};
+    for (int k = 0; k < 4; ++k)
+        if (std::fabs(s[k] - e) < 1e-8) s[k] += lift[k];
+    DeltaWeights out;
+    if (e <= s[3] || e > s[0]) return out;
+    const std::array<double, 4> up{s[3], s[2], s[1], s[0]};
+    const int segment = e <= up[1] ? 0 : (e <= up[2] ? 1 : 2);
+    const auto poly = detail::occupation_polynomials(up, segment, e, 1.0);
+    for (int k = 0; k < 4; ++k) {
+        const int corner = order[3 - k];
+        out.w[corner] = v * poly[k][1];
+        out.g += out.w[corner];
+    }
+    return out;
+}
+
+std::vector<Block> TTR_LOGMOM(const X4& x, double v, double e1, double e2, int nmax) {
+    std::vector<Block> m(static_cast<std::size_t>(std::max(nmax + 1, 0)), Block{});
+    if (nmax < 0) return m;
+    constexpr int kIntervals = 1000;
+    const double h = (e2 - e1) / kIntervals;
+    for (int t = 0; t <= kIntervals; ++t) {
+        const double u = t == kIntervals ? e2 : e1 + t * h;
+        const Block r = TTR_LOGINT({x[0] + u, x[1] + u, x[2] + u, x[3] + u}, v);
+        const double simpson = (t == 0 || t == kIntervals) ? 1.0 : (t % 2 ? 4.0 : 2.0);
+        double power = 1.0;
+        for (int k = 0; k <= nmax; ++k) {
+            for (int c = 0; c < 4; ++c) m[k][c] += simpson * h / 3.0 * power * r[c];
+            power *= u;
+        }
+    }
+    return m;
+}
+
+void TTR_RESWGT(const X4& in, double v, Block& a, Block& b) {
+    const X4 x = prepared(in, 1e-4);
+    const int count = equal_pairs(x);
+    if (count == 6 && std::fabs(x[0]) <= 1e-7) {
+        a = {0, 0, 0, 0};
+        b = {0, 0, 0, 0};
+        return;
+    }
+    a = log_block(x, v);
+    b = block_of(x, v, 6.0, [](double y) { return y_log_y(1, y); },
+                 [](double y) {
+                     auto t = y_log_y(2, y);
+                     for (double& c : t) c *= 3.0;
+                     return t;
+                 });
+    if (count == 3) {
+        // The threefold value W is the one shared by at least two corners.
+        const double w = std::fabs(x[0] - x[1]) <= 1e-5 || std::fabs(x[0] - x[2]) <= 1e-5 ? x[0] : x[1];
+        if (std::fabs(w) <= 1e-7) {
+            b[0] = 0.0;
+            for (int c = 1; c < 4; ++c)
+                if (std::fabs(x[c] - w) <= 1e-5) b[c] = 0.0;
+        }
+    }
+}
+
+std::vector<Block> TTR_BINMOM(const X4& in, double v, double z1, double z2, int mmax) {
+    std::vector<Block> out;
+    if (mmax < 0) return out;
+    const X4 x = prepared(in, 1e-4);
+    auto ipow = [](double b, int n) {
+        double r = 1.0;
+        for (int i = 0; i < n; ++i) r *= b;
+        return r;
+    };
+    auto binom = [](int k, int i) {
+        static constexpr int kRow[5][5] = {{1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}, {1, 4, 6, 4, 1}};
+        return kRow[k][i];
+    };
+    // Integrals over the bin for one value y and power m: J_k of
+    // t^m (t+y)^k L(t+y), P_k of t^m (t+y)^k, and R of t^m / (t+y).
+    struct Integrals {
+        double j[4], p[4], r;
+    };
+    auto integrals = [&](double y, int m) {
+        auto reg_log = [y](double z) { return 0.5 * std::log((z + y) * (z + y) + 1e-8); };
+        const double l1 = reg_log(z1), l2 = reg_log(z2);
+        auto w = [&](int n) {  // integral of t^(n-1) L(t + y)
+            const double my = ipow(-y, n);
+            double sum = 0.0;
+            for (int p = 1; p <= n; ++p) sum += ipow(-y, n - p) * (ipow(z2, p) - ipow(z1, p)) / p;
+            return ((ipow(z2, n) - my) * l2 - (ipow(z1, n) - my) * l1) / n - sum / n;
+        };
+        auto power = [&](int n) { return (ipow(z2, n) - ipow(z1, n)) / n; };  // integral of t^(n-1)
+        Integrals s{};
+        for (int k = 0; k <= 3; ++k)
+            for (int i = 0; i <= k; ++i) {
+                s.j[k] += binom(k, i) * ipow(y, k - i) * w(m + i + 1);
+                s.p[k] += binom(k, i) * ipow(y, k - i) * power(m + i + 1);
+            }
+        s.r = ipow(-y, m) * (l2 - l1);
+        for (int p = 1; p <= m; ++p) s.r += ipow(-y, m - p) * (ipow(z2, p) - ipow(z1, p)) / p;
+        return s;
+    };
+    for (int m = 0; m <= mmax; ++m) {
+        // F = J2 (element 1, times 3) and G = J3 (corner elements), with
+        // y-derivatives J_k' = k J_(k-1) + P_(k-1) and J_0' = R.
+        auto f = [&](double y) {
+            const Integrals s = integrals(y, m);
+            return std::array<double, 5>{s.j[2], 2 * s.j[1] + s.p[1], (2 * s.j[0] + 3 * s.p[0]) / 2, 2 * s.r / 6, 0.0};
+        };
+        auto g = [&](double y) {
+            const Integrals s = integrals(y, m);
+            return std::array<double, 5>{s.j[3], 3 * s.j[2] + s.p[2], (6 * s.j[1] + 5 * s.p[1]) / 2,
+                                         (6 * s.j[0] + 11 * s.p[0]) / 6, 6 * s.r / 24};
+        };
+        out.push_back(block_of(x, v, 3.0, f, g));
+    }
+    return out;
+}
+
+BlockC TTR_CINVWGT(const BlockC& in, double v) {
+    using C = std::complex<double>;
+    BlockC d = in;
+    for (auto& x : d)
+        if (std::abs(x) <= 1e-8) x = 1e-8;
+    for (const auto& p : kPairs) {
+        const C a = d[p[0]];
+        C& b = d[p[1]];
+        const double diff = std::abs(a - b);
+        if (diff <= 1e-3 ||
+            (std::abs(a) > 1e-7 && std::abs(b) > 1e-7 && diff <= 1e-3 * std::abs(a) && diff <= 1e-3 * std::abs(b)))
+            b = a;
+    }
+    // Logarithms relative to one corner value: log(y / r) is analytic on the
+    // convex hull of the corner values whenever that hull leaves out 0, so
+    // values on both sides of the negative real axis stay on one branch; the
+    // quadratic and cubic terms the reference adds drop out of the divided
+    // differences.
+    const C r = d[0];
+    auto f = [r](C y) {
+        const C l = std::log(y / r);
+        return std::array<C, 5>{y * y * l, 2.0 * y * l + y, l + 1.5, 1.0 / (3.0 * y), -1.0 / (12.0 * y * y)};
+    };
+    auto g = [r](C y) {
+        const C l = std::log(y / r);
+        return std::array<C, 5>{y * y * y * l, 3.0 * y * y * l + y * y, 3.0 * y * l + 2.5 * y, l + 11.0 / 6.0, 0.25 / y};
+    };
+    return block_of(d, v, 3.0, f, g);
+}
+
+}  // namespace tetrahedra

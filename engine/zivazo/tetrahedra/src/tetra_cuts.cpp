@@ -1,0 +1,341 @@
+#include "tetrahedra/tetra_cuts.h"
+
+#include "hyper_dual.h"
+#include "tetrahedra/complex_resolvent.h"
+#include "tetrahedra/occupation_weights.h"
+#include "tetrahedra/single_kernels.h"
+
+#include "numkernels/simplex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tetrahedra {
+namespace {
+
+using detail::HyperDual;
+using detail::value;
+using X4 = std::array<double, 4>;
+
+template <class T>
+using P3 = std::array<T, 3>;
+
+// A cut in a number type T: plain values or values with derivatives.
+template <class T>
+struct Cut {
+    int npoints = 0, npieces = 0;
+    std::array<P3<T>, 18> points{};
+    std::array<std::array<int, 4>, 9> pieces{};
+    std::array<T, 9> volumes{};
+};
+
+template <class T>
+P3<T> corner_point(int c) {
+    P3<T> p{T(0.0), T(0.0), T(0.0)};
+    if (c > 0) p[c - 1] = T(1.0);
+    return p;
+}
+
+template <class T>
+T volume_share(const P3<T>& a, const P3<T>& b, const P3<T>& c, const P3<T>& d) {
+    P3<T> u{}, w{}, z{};
+    for (int k = 0; k < 3; ++k) {
+        u[k] = b[k] - a[k];
+        w[k] = c[k] - a[k];
+        z[k] = d[k] - a[k];
+    }
+    const T det = u[0] * (w[1] * z[2] - w[2] * z[1]) - u[1] * (w[0] * z[2] - w[2] * z[0]) +
+                  u[2] * (w[0] * z[1] - w[1] * z[0]);
+    return value(det) < 0.0 ? -det : det;
+}
+
+// Cut of the tetrahedron spanned by the points `corner` (coordinates with
+// respect to the outer tetrahedron) with values e: appended to `out`.
+template <class T>
+void cut_one(const std::array<T, 4>& e, const std::array<P3<T>, 4>& corner, T v, T level, int side, Cut<T>& out,
+             double min_volume) {
+    std::array<int, 4> o{0, 1, 2, 3};
+    std::stable_sort(o.begin(), o.end(), [&](int a, int b) {
+        return side == 1 ? value(e[a]) < value(e[b]) : value(e[a]) > value(e[b]);
+    });
+    int kept = 0;
+    for (int k = 0; k < 4; ++k) {
+        const double s = value(e[o[k]]);
+        if (side == 1 ? s < value(level) : s > value(level)) ++kept;
+    }
+    if (kept == 0) return;
+    const int base = out.npoints;
+    auto add_corner = [&](int k) { out.points[out.npoints++] = corner[o[k]]; };
+    auto add_edge = [&](int i, int j) {
+        const T f = (level - e[o[i]]) / (e[o[j]] - e[o[i]]);
+        P3<T> p{};
+        for (int d = 0; d < 3; ++d) p[d] = corner[o[i]][d] + f * (corner[o[j]][d] - corner[o[i]][d]);
+        out.points[out.npoints++] = p;
+    };
+    // Pieces as local point numbers 0..5.
+    std::array<std::array<int, 4>, 3> local{};
+    int npieces = 0;
+    if (kept == 1) {
+        add_corner(0);
+        add_edge(0, 1);
+        add_edge(0, 2);
+        add_edge(0, 3);
+        local[npieces++] = {0, 1, 2, 3};
+    } else if (kept == 2) {
+        // Prism o1, P13, P14 | o2, P23, P24.
+        add_corner(0);
+        add_edge(0, 2);
+        add_edge(0, 3);
+        add_corner(1);
+        add_edge(1, 2);
+        add_edge(1, 3);
+        local[npieces++] = {0, 1, 2, 3};
+        local[npieces++] = {1, 2, 3, 4};
+        local[npieces++] = {2, 3, 4, 5};
+    } else if (kept == 3) {
+        // Prism o1, o2, o3 | P14, P24, P34.
+        add_corner(0);
+        add_corner(1);
+        add_corner(2);
+        add_edge(0, 3);
+        add_edge(1, 3);
+        add_edge(2, 3);
+        local[npieces++] = {0, 1, 2, 3};
+        local[npieces++] = {1, 2, 3, 4};
+        local[npieces++] = {2, 3, 4, 5};
+    } else {
+        for (int k = 0; k < 4; ++k) out.points[out.npoints++] = corner[k];
+        local[npieces++] = {0, 1, 2, 3};
+    }
+    // The outer volume scales the share of the piece within this tetrahedron.
+    const T whole = volume_share(corner[0], corner[1], corner[2], corner[3]);
+    for (int q = 0; q < npieces; ++q) {
+        const auto& l = local[q];
+        const T share = volume_share(out.points[base + l[0]], out.points[base + l[1]], out.points[base + l[2]],
+                                     out.points[base + l[3]]) /
+                        whole;
+        const T vol = v * share;
+        if (std::fabs(value(vol)) < min_volume) continue;
+        out.pieces[out.npieces] = {base + l[0], base + l[1], base + l[2], base + l[3]};
+        out.volumes[out.npieces++] = vol;
+    }
+}
+
+template <class T>
+std::array<P3<T>, 4> unit_corners() {
+    return {corner_point<T>(0), corner_point<T>(1), corner_point<T>(2), corner_point<T>(3)};
+}
+
+template <class T>
+T interpolate(const std::array<T, 4>& e, const P3<T>& p) {
+    return e[0] + (e[1] - e[0]) * p[0] + (e[2] - e[0]) * p[1] + (e[3] - e[0]) * p[2];
+}
+
+template <class T>
+Cut<T> cut_two(const std::array<T, 4>& e1, T l1, const std::array<T, 4>& e2, T l2, T v, int s1, int s2,
+               double min_volume) {
+    Cut<T> first;
+    cut_one(e1, unit_corners<T>(), v, l1, s1, first, 0.0);
+    Cut<T> out;
+    for (int q = 0; q < first.npieces; ++q) {
+        std::array<P3<T>, 4> corner{};
+        std::array<T, 4> values{};
+        for (int m = 0; m < 4; ++m) {
+            corner[m] = first.points[first.pieces[q][m]];
+            values[m] = interpolate(e2, corner[m]);
+        }
+        // Cutting in outer coordinates directly: the piece's corners carry
+        // their outer coordinates, and the volume share is taken within it.
+        cut_one(values, corner, first.volumes[q], l2, s2, out, min_volume);
+    }
+    return out;
+}
+
+TetraCut plain(const Cut<double>& c) {
+    TetraCut t;
+    t.npoints = c.npoints;
+    t.npieces = c.npieces;
+    t.points = c.points;
+    t.pieces = c.pieces;
+    t.volumes = c.volumes;
+    return t;
+}
+
+X4 snapped(X4 e, double tol) {
+    static constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    for (const auto& p : kPairs)
+        if (std::fabs(e[p[0]] - e[p[1]]) <= tol) e[p[1]] = e[p[0]];
+    return e;
+}
+
+CutWithMixedDerivatives split(const Cut<HyperDual>& c) {
+    CutWithMixedDerivatives r;
+    r.cut.npoints = c.npoints;
+    r.cut.npieces = c.npieces;
+    r.cut.pieces = c.pieces;
+    for (int q = 0; q < c.npieces; ++q) {
+        r.cut.volumes[q] = c.volumes[q].v;
+        r.dvol_l[q] = c.volumes[q].l;
+        r.dvol_p[q] = c.volumes[q].p;
+        r.dvol_lp[q] = c.volumes[q].lp;
+    }
+    for (int i = 0; i < c.npoints; ++i)
+        for (int d = 0; d < 3; ++d) {
+            r.cut.points[i][d] = c.points[i][d].v;
+            r.dpt_l[i][d] = c.points[i][d].l;
+            r.dpt_p[i][d] = c.points[i][d].p;
+            r.dpt_lp[i][d] = c.points[i][d].lp;
+        }
+    return r;
+}
+
+// lambda_n of a point given as (lambda2, lambda3, lambda4).
+double lambda(const Point3& p, int n) { return n == 0 ? 1.0 - p[0] - p[1] - p[2] : p[n - 1]; }
+
+// Adds a piece's corner-weight block (I, W2, W3, W4) to the four corners.
+void carry_block(const TetraCut& c, int q, const Block& b, std::array<double, 4>& w) {
+    const auto& pc = c.pieces[q];
+    for (int n = 0; n < 4; ++n) {
+        const double l1 = lambda(c.points[pc[0]], n);
+        double add = l1 * b[0];
+        for (int m = 1; m < 4; ++m) add += (lambda(c.points[pc[m]], n) - l1) * b[m];
+        w[n] += add;
+    }
+}
+
+// Adds per-piece-corner weights to the four corners.
+void carry_corners(const TetraCut& c, int q, const std::array<double, 4>& pw, std::array<double, 4>& w) {
+    for (int n = 0; n < 4; ++n)
+        for (int m = 0; m < 4; ++m) w[n] += lambda(c.points[c.pieces[q][m]], n) * pw[m];
+}
+
+std::array<double, 4> piece_values(const TetraCut& c, int q, const X4& x) {
+    std::array<double, 4> r{};
+    for (int m = 0; m < 4; ++m) r[m] = interpolate(x, c.points[c.pieces[q][m]]);
+    return r;
+}
+
+}  // namespace
+
+TetraCut TTR_CUT1(const X4& e, double v, double level, int side) {
+    Cut<double> c;
+    cut_one(e, unit_corners<double>(), v, level, side, c, 0.0);
+    return plain(c);
+}
+
+TetraCut TTR_CUT2(const X4& e1, double l1, const X4& e2, double l2, double v, int s1, int s2) {
+    return plain(cut_two(e1, l1, e2, l2, v, s1, s2, 1e-8));
+}
+
+CutWithDerivative TTR_CHI3(const X4& e, double v, double level, int side) {
+    const X4 s = snapped(e, 1e-8);
+    Cut<HyperDual> c;
+    cut_one(std::array<HyperDual, 4>{s[0], s[1], s[2], s[3]}, unit_corners<HyperDual>(), HyperDual(v),
+            HyperDual(level, 1.0, 0.0), side, c, 0.0);
+    const auto full = split(c);
+    CutWithDerivative r;
+    r.cut = full.cut;
+    r.dvolumes = full.dvol_l;
+    r.dpoints = full.dpt_l;
+    return r;
+}
+
+CutWithMixedDerivatives TTR_CHI2(const X4& e, double level, const X4& de, double v, int side) {
+    const X4 s = snapped(e, 1e-8);
+    std::array<HyperDual, 4> h{};
+    for (int n = 0; n < 4; ++n) h[n] = HyperDual(s[n], 0.0, de[n]);
+    Cut<HyperDual> c;
+    cut_one(h, unit_corners<HyperDual>(), HyperDual(v), HyperDual(level, 1.0, 0.0), side, c, 0.0);
+    return split(c);
+}
+
+CutWithMixedDerivatives TTR_CHICUT2(const X4& e1, const X4& e2, double mu) {
+    const X4 s1 = snapped(e1, 1e-8);
+    std::array<HyperDual, 4> h1{}, h2{};
+    for (int n = 0; n < 4; ++n) {
+        h1[n] = s1[n];
+        h2[n] = e2[n];
+    }
+    // mu1 is the outer level P, mu2 the level L of the second cut.
+    return split(cut_two(h1, HyperDual(mu, 0.0, 1.0), h2, HyperDual(mu, 1.0, 0.0), HyperDual(1.0), 1, 1, 0.0));
+}
+
+std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) {
+    // d2/dmu1 dmu2 of the integral of lambda_n over E1 < mu1, E2 < mu2: each
+    // piece contributes its volume times the mean of lambda_n at its corners.
+    const auto c = TTR_CHICUT2(e1, e2, mu);
+    std::array<double, 4> w{};
+    for (int q = 0; q < c.cut.npieces; ++q) {
+        const auto& pc = c.cut.pieces[q];
+        for (int n = 1; n < 4; ++n) {
+            double m = 0, ml = 0, mp = 0, mlp = 0;
+            for (int k = 0; k < 4; ++k) {
+                m += c.cut.points[pc[k]][n - 1] / 4;
+                ml += c.dpt_l[pc[k]][n - 1] / 4;
+                mp += c.dpt_p[pc[k]][n - 1] / 4;
+                mlp += c.dpt_lp[pc[k]][n - 1] / 4;
+            }
+            w[n] += v * (c.dvol_lp[q] * m + c.dvol_l[q] * mp + c.dvol_p[q] * ml + c.cut.volumes[q] * mlp);
+        }
+        w[0] += v * c.dvol_lp[q];
+    }
+    w[0] -= w[1] + w[2] + w[3];
+    return w;
+}
+
+LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, double v) {
+    LindhardWeights3 out{};
+    X4 x{};
+    for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
+    const int sides[3][2] = {{1, 0}, {0, 1}, {1, 1}};
+    for (int r = 0; r < 3; ++r) {
+        const TetraCut c = TTR_CUT2(e1, mu, e2, mu, v, sides[r][0], sides[r][1]);
+        for (int q = 0; q < c.npieces; ++q) {
+            const Block b = r < 2 ? TTR_LOGINT(piece_values(c, q, x), c.volumes[q]) : TTR_EQWGT(c.volumes[q]);
+            carry_block(c, q, b, out[r]);
+        }
+    }
+    return out;
+}
+
+LindhardWeights2 TTR_LINDOPT(const X4& e1, const X4& e2, double mu, double w, double v) {
+    LindhardWeights2 out{};
+    X4 x{};
+    for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
+    const TetraCut c = w >= 0.0 ? TTR_CUT2(e1, mu, e2, mu, v, 1, 0) : TTR_CUT2(e1, mu, e2, mu, v, 0, 1);
+    for (int q = 0; q < c.npieces; ++q) {
+        const CornerWeights k = TTR_INTSEL(piece_values(c, q, x), 0.0, c.volumes[q], 'T', 'W');
+        carry_corners(c, q, k.dw, out[0]);
+        carry_corners(c, q, k.w, out[1]);
+    }
+    return out;
+}
+
+LindhardWeights2 TTR_LINDOPT2(const X4& e1, const X4& e2, double mu, double w, double v) {
+    LindhardWeights2 out{};
+    // Corner values E2 - E1 and energy w: z - e = E1 - E2 + w, with the
+    // frequency counted once.
+    X4 x{};
+    for (int n = 0; n < 4; ++n) x[n] = e2[n] - e1[n];
+    const TetraCut c = w >= 0.0 ? TTR_CUT2(e1, mu, e2, mu, v, 1, 0) : TTR_CUT2(e1, mu, e2, mu, v, 0, 1);
+    for (int q = 0; q < c.npieces; ++q) {
+        const auto px = piece_values(c, q, x);
+        std::array<cplx, 6> z{};
+        for (int m = 0; m < 4; ++m) z[m] = cplx(px[m], 1e-9);
+        numkernels::ANA_SIMPLEX(z, '4', 1e-11);
+        CornerBlockC blk, dblk;
+        TTR_CRESWGT({z[0], z[1], z[2], z[3]}, c.volumes[q], cplx(w, 1e-10), blk, dblk, 1);
+        std::array<double, 4> pw{}, pd{};
+        pw[0] = (blk[0] - blk[1] - blk[2] - blk[3]).real();
+        pd[0] = (dblk[0] - dblk[1] - dblk[2] - dblk[3]).real();
+        for (int m = 1; m < 4; ++m) {
+            pw[m] = blk[m].real();
+            pd[m] = dblk[m].real();
+        }
+        carry_corners(c, q, pw, out[0]);
+        carry_corners(c, q, pd, out[1]);
+    }
+    return out;
+}
+
+}  // namespace tetrahedra

@@ -1,0 +1,183 @@
+// Complex resolvent weights of one tetrahedron against quadrature in every
+// degeneracy pattern, their derivatives, snapping, floors, branch handling
+// and the logarithm-tail helpers.
+#include "tetrahedra/complex_resolvent.h"
+
+#include "reference/complex_resolvent_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tetrahedra {
+namespace {
+
+// Corner weights (corner 1 included) from a block.
+CornerBlockC corners_of(const CornerBlockC& b) { return {b[0] - b[1] - b[2] - b[3], b[1], b[2], b[3]}; }
+
+void expect_close(cplx a, cplx b, double rel, const std::string& what) {
+    EXPECT_LE(std::abs(a - b), rel * std::abs(b) + 1e-13) << what << ": " << a << " vs " << b;
+}
+
+TEST(ComplexResolvent, WeightsAndDerivativesMatchQuadratureInEveryPattern) {
+    int index = 0;
+    for (const auto& c : kComplexResolventReference) {
+        const CornerBlockC e{c.e[0], c.e[1], c.e[2], c.e[3]};
+        CornerBlockC out, out2, out0, zero;
+        TTR_CRESWGT(e, 1.0, c.z, out, out2, 1);
+        TTR_CRESWGT(e, 1.0, c.z, out0, zero, 0);
+        const auto w = corners_of(out), dw = corners_of(out2), w0 = corners_of(out0);
+        // A distinct corner close to an equal pair costs the one-pair closed
+        // form some digits through 1/(b - a).
+        double closest = 1.0;
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                if (e[i] != e[j]) closest = std::min(closest, std::abs(e[i] - e[j]));
+        const double rel = closest < 1e-3 ? 1e-6 : 1e-7;
+        for (int i = 0; i < 4; ++i) {
+            const std::string what = "case " + std::to_string(index) + " corner " + std::to_string(i + 1);
+            expect_close(w[i], c.w[i], rel, what);
+            expect_close(dw[i], c.dw[i], rel, what + " derivative");
+            expect_close(w0[i], w[i], 1e-10, what + " mode 0");
+            EXPECT_EQ(zero[i], cplx(0.0)) << what;
+        }
+        ++index;
+    }
+}
+
+TEST(ComplexResolvent, QuotedDistinctCornersAndTheScale) {
+    const CornerBlockC e{cplx(0.1, 0.01), cplx(-0.3, 0.02), cplx(0.5, 0), cplx(0.9, 0.03)};
+    CornerBlockC out, out2;
+    TTR_CRESWGT(e, 2.0, {0.2, 0.4}, out, out2, 1);
+    const CornerBlockC quoted{{{-0.394899, -2.084245}, {0.027128, -0.544821}, {-0.151299, -0.519090}, {-0.205976, -0.462990}}};
+    const CornerBlockC quoted2{{{3.726041, -1.299808}, {1.037167, 0.111320}, {0.913959, -0.537976}, {0.659390, -0.644715}}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LT(std::abs(out[i] - 2.0 * quoted[i]), 2e-6) << i;
+        EXPECT_LT(std::abs(out2[i] - 2.0 * quoted2[i]), 2e-6) << i;
+    }
+    EXPECT_LT(std::abs(out[0] - out[1] - out[2] - out[3] - 2.0 * cplx(-0.064752, -0.557345)), 2e-6);
+}
+
+TEST(ComplexResolvent, EqualCornersSnappingAndFloor) {
+    const cplx z{0.2, 0.4};
+    CornerBlockC out, out2, ref, ref2;
+    // All equal.
+    TTR_CRESWGT({0.3, 0.3, 0.3, 0.3}, 1.5, z, out, out2, 1);
+    expect_close(out[0], 1.5 / (z - 0.3), 1e-15, "all equal");
+    expect_close(out[2], 1.5 / (4.0 * (z - 0.3)), 1e-15, "all equal corner");
+    expect_close(out2[0], -1.5 / ((z - 0.3) * (z - 0.3)), 1e-15, "all equal derivative");
+    // Within 1e-5 absolute, or relative for large values: the snapped case.
+    struct Case {
+        CornerBlockC e, as;
+    };
+    const Case cases[] = {
+        {{0.1, 0.1 + 5e-6, 0.5, 0.9}, {0.1, 0.1, 0.5, 0.9}},
+        {{1000.0, 1000.005, 999.0, 1001.0}, {1000.0, 1000.0, 999.0, 1001.0}},
+        {{0.0, 0.4, 0.5, 0.9}, {1e-8, 0.4, 0.5, 0.9}},
+        {{-1e-9, 0.4, 0.5, 0.9}, {1e-8, 0.4, 0.5, 0.9}},
+    };
+    for (const auto& c : cases) {
+        TTR_CRESWGT(c.e, 1.0, z, out, out2, 1);
+        TTR_CRESWGT(c.as, 1.0, z, ref, ref2, 1);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(out[i], ref[i]) << c.e[1];
+            EXPECT_EQ(out2[i], ref2[i]) << c.e[1];
+        }
+    }
+    // 1e-6 and 1.5e-5 are neither absolutely nor relatively close.
+    TTR_CRESWGT({1e-6, 1.5e-5, 0.5, 0.9}, 1.0, z, out, out2, 0);
+    TTR_CRESWGT({1e-6, 1e-6, 0.5, 0.9}, 1.0, z, ref, ref2, 0);
+    EXPECT_NE(out[1], ref[1]);
+}
+
+TEST(ComplexResolvent, SeriesAndClosedFormMeetAtTheSwitch) {
+    // |x12| = delta / 0.4 crosses 0.025 at delta = 0.01.
+    auto at = [](double delta, int mode) {
+        const CornerBlockC e{0.3, 0.3 + delta, -0.4, 0.8};
+        CornerBlockC out, out2;
+        TTR_CRESWGT(e, 1.0, cplx(0.3 + delta, 0.4), out, out2, mode);
+        return std::pair{out, out2};
+    };
+    const auto below = at(0.01 * (1 - 1e-9), 1), above = at(0.01 * (1 + 1e-9), 1);
+    for (int i = 0; i < 4; ++i) {
+        expect_close(below.first[i], above.first[i], 1e-8, "weights");
+        expect_close(below.second[i], above.second[i], 1e-8, "derivatives");
+    }
+}
+
+TEST(ComplexResolvent, RepeatedValueAtTheEnergyStaysFinite) {
+    CornerBlockC out, out2;
+    for (const CornerBlockC& e : {CornerBlockC{0.2, 0.2, 0.7, 0.7}, CornerBlockC{0.2, 0.2, 0.2, 0.7}}) {
+        TTR_CRESWGT(e, 1.0, 0.2, out, out2, 1);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(std::isfinite(out[i].real()) && std::isfinite(out[i].imag()));
+            EXPECT_TRUE(std::isfinite(out2[i].real()) && std::isfinite(out2[i].imag()));
+        }
+    }
+}
+
+TEST(ComplexResolvent, FarEnergyAndPermutedCorners) {
+    CornerBlockC out, out2;
+    TTR_CRESWGT({0.1, -0.3, 0.5, 0.9}, 1.0, 10000.0, out, out2, 0);
+    EXPECT_NEAR(out[0].real(), 1.00003e-4, 1e-9);
+    EXPECT_NEAR(out[1].real(), 2.5e-5, 1e-8);
+    const CornerBlockC e{cplx(0.1, 0.01), cplx(-0.3, 0.02), cplx(0.5, 0), cplx(0.9, 0.03)};
+    std::array<int, 4> perm{0, 1, 2, 3};
+    CornerBlockC base;
+    TTR_CRESWGT(e, 1.0, {0.2, 0.4}, base, out2, 0);
+    const auto w = corners_of(base);
+    while (std::next_permutation(perm.begin(), perm.end())) {
+        CornerBlockC ep, o;
+        for (int i = 0; i < 4; ++i) ep[i] = e[perm[i]];
+        TTR_CRESWGT(ep, 1.0, {0.2, 0.4}, o, out2, 0);
+        const auto wp = corners_of(o);
+        for (int i = 0; i < 4; ++i) expect_close(wp[i], w[perm[i]], 1e-12, "permuted");
+    }
+}
+
+TEST(ComplexResolvent, NamedKernelsAgree) {
+    const CornerBlockC ep{cplx(0.1, 0.01), cplx(0.1, 0.01), cplx(0.5, 0), cplx(0.9, 0.03)};
+    const cplx z{0.2, 0.4};
+    EXPECT_EQ(TTR_CRES2(z, ep, 3, 4, 1), TTR_CRES3(z, ep, 3, 4, 1));
+    const double h = 1e-6;
+    const cplx numeric = (TTR_CRES3(z + h, ep, 4, 3, 1) - TTR_CRES3(z - h, ep, 4, 3, 1)) / (2 * h);
+    expect_close(TTR_CRES4(z, ep, 4, 3, 1), numeric, 1e-7, "CRES4");
+    CornerBlockC out, out2, out0, zero{1.0, 1.0, 1.0, 1.0};
+    TTR_CRESWGT(ep, 0.5, z, out, out2, 0);
+    TTR_CRESWGT0(ep, 0.5, z, out0, zero, 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out0[i], out[i]);
+        EXPECT_EQ(zero[i], cplx(0.0));
+    }
+    // The three-equal and two-pair kernels return weights with derivatives.
+    CornerBlockC w, dw;
+    TTR_CRESD3(z, {0.3, 0.3, 0.3, 0.8}, w, dw);
+    TTR_CRESWGT({0.3, 0.3, 0.3, 0.8}, 1.0, z, out, out2, 1);
+    expect_close(w[3], out[3], 1e-14, "CRESD3");
+    expect_close(dw[3], out2[3], 1e-14, "CRESD3 derivative");
+    TTR_CRESD22(z, {0.3, 0.3, 0.8, 0.8}, w, dw);
+    TTR_CRESWGT({0.3, 0.3, 0.8, 0.8}, 1.0, z, out, out2, 1);
+    expect_close(w[2], out[2], 1e-14, "CRESD22");
+}
+
+TEST(LogarithmTails, SumsAndTheirDerivatives) {
+    const cplx x{0.3, 0.2};
+    EXPECT_EQ(TTR_LOGTAIL(x, 5, 4, 0), cplx(0.0));
+    EXPECT_LT(std::abs(TTR_LOGTAIL(x, 1, 30, 0) - cplx(-0.317439, -0.278300)), 1e-6);
+    EXPECT_LT(std::abs(TTR_LOGTAILALT(x, 1, 30, 0) - cplx(0.274061, 0.152649)), 1e-6);
+    EXPECT_LT(std::abs(TTR_LOGTAIL(x, 1, 60, 0) - std::log(1.0 - x)), 1e-14);
+    EXPECT_LT(std::abs(TTR_LOGTAILALT(x, 1, 60, 0) - std::log(1.0 + x)), 1e-14);
+    EXPECT_LT(std::abs(TTR_LOGTAIL(x, 4, 4, 3) + x / 4.0), 1e-16);
+    EXPECT_LT(std::abs(TTR_LOGTAILALT(x, 4, 4, 3) + x / 4.0), 1e-16);
+    EXPECT_LT(std::abs(TTR_LOGTAILDER(x, 4, 4, 3) + 0.25), 1e-16);
+    const double h = 1e-6;
+    for (int k : {0, 3, 5}) {
+        const cplx d1 = (TTR_LOGTAIL(x + h, 4, 25, k) - TTR_LOGTAIL(x - h, 4, 25, k)) / (2 * h);
+        const cplx d2 = (TTR_LOGTAILALT(x + h, 4, 25, k) - TTR_LOGTAILALT(x - h, 4, 25, k)) / (2 * h);
+        EXPECT_LT(std::abs(TTR_LOGTAILDER(x, 4, 25, k) - d1), 1e-8 * (1 + std::abs(d1))) << k;
+        EXPECT_LT(std::abs(TTR_LOGTAILALTDER(x, 4, 25, k) - d2), 1e-8 * (1 + std::abs(d2))) << k;
+    }
+}
+
+}  // namespace
+}  // namespace tetrahedra

@@ -1,0 +1,216 @@
+// Cuts of a tetrahedron and the kernels over their parts: volumes, the
+// linear-tetrahedron weights recovered from the pieces, Lindhard weights
+// against their own frequency derivatives, and the double-delta weights
+// against the length of the line where the two Fermi surfaces meet.
+#include "tetrahedra/occupation_weights.h"
+#include "tetrahedra/single_kernels.h"
+#include "tetrahedra/tetra_cuts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tetrahedra {
+namespace {
+
+using X4 = std::array<double, 4>;
+
+double lambda(const Point3& p, int n) { return n == 0 ? 1.0 - p[0] - p[1] - p[2] : p[n - 1]; }
+double interpolate(const X4& e, const Point3& p) {
+    return e[0] + (e[1] - e[0]) * p[0] + (e[2] - e[0]) * p[1] + (e[3] - e[0]) * p[2];
+}
+double total(const TetraCut& c) {
+    double s = 0;
+    for (int q = 0; q < c.npieces; ++q) s += c.volumes[q];
+    return s;
+}
+// Integral of lambda_n over the pieces (exact: lambda is linear).
+X4 corner_integrals(const TetraCut& c) {
+    X4 w{};
+    for (int q = 0; q < c.npieces; ++q)
+        for (int n = 0; n < 4; ++n)
+            for (int m = 0; m < 4; ++m) w[n] += c.volumes[q] * lambda(c.points[c.pieces[q][m]], n) / 4;
+    return w;
+}
+
+TEST(TetraCut, PiecesFillThePartBelowAndAboveTheLevel) {
+    const X4 e{0.61, -0.2, 0.05, 0.33};
+    for (double level : {-0.5, -0.1, 0.1, 0.4, 0.9}) {
+        const auto below = TTR_CUT1(e, 0.3, level, 1), above = TTR_CUT1(e, 0.3, level, 0);
+        EXPECT_NEAR(total(below) + total(above), 0.3, 1e-15) << level;
+        // The occupied part of the linear tetrahedron method, corner by corner.
+        const auto w = TTR_INTSEL(e, level, 0.3, 'T');
+        const X4 got = corner_integrals(below);
+        for (int n = 0; n < 4; ++n) EXPECT_NEAR(got[n], w.w[n], 1e-12) << level << " corner " << n;
+        // Cut points lie on the level.
+        for (int i = 0; i < below.npoints; ++i) {
+            const double value = interpolate(e, below.points[i]);
+            EXPECT_TRUE(std::fabs(value - level) < 1e-14 || value < level) << value;
+        }
+    }
+    const auto one = TTR_CUT1(e, 1.0, -0.1, 1);
+    EXPECT_EQ(one.npieces, 1);
+    EXPECT_NEAR(one.volumes[0], (0.1 / 0.25) * (0.1 / 0.53) * (0.1 / 0.81), 1e-15);  // f2 f3 f4
+    const auto all = TTR_CUT1(e, 0.7, 1.0, 1);
+    EXPECT_EQ(all.npieces, 1);
+    EXPECT_EQ(all.volumes[0], 0.7);
+    EXPECT_EQ(TTR_CUT1(e, 0.7, -1.0, 1).npieces, 0);
+}
+
+TEST(TetraCut, SecondLevelDropsVanishingPieces) {
+    const X4 e1{0.61, -0.2, 0.05, 0.33}, e2{0.1, 0.4, -0.3, 0.2};
+    const auto c = TTR_CUT2(e1, 0.2, e2, 0.15, 0.5, 1, 0);
+    for (int q = 0; q < c.npieces; ++q) {
+        EXPECT_GE(std::fabs(c.volumes[q]), 1e-8);
+        for (int m = 0; m < 4; ++m) {
+            EXPECT_LE(interpolate(e1, c.points[c.pieces[q][m]]), 0.2 + 1e-14);
+            EXPECT_GE(interpolate(e2, c.points[c.pieces[q][m]]), 0.15 - 1e-14);
+        }
+    }
+    // The four sign combinations fill the tetrahedron.
+    double sum = 0;
+    for (int s1 : {0, 1})
+        for (int s2 : {0, 1}) sum += total(TTR_CUT2(e1, 0.2, e2, 0.15, 0.5, s1, s2));
+    EXPECT_NEAR(sum, 0.5, 1e-14);
+    // A level a hair above a corner leaves a piece of about 1e-12: dropped.
+    EXPECT_EQ(TTR_CUT2(e1, 0.2, e2, -0.3 + 1e-4, 1.0, 1, 1).npieces, 0);
+}
+
+TEST(Lindhard, WholeAndEmptyParts) {
+    const X4 low{-0.5, -0.3, -0.4, -0.2}, high{0.5, 0.3, 0.4, 0.6}, mid{-0.1, 0.2, 0.1, -0.2};
+    // E1 above mu everywhere: nothing with E1 < mu.
+    auto w = TTR_LIND1(high, mid, 0.0, 0.1, 1.0);
+    EXPECT_EQ(w[0], (X4{0, 0, 0, 0}));
+    EXPECT_EQ(w[2], (X4{0, 0, 0, 0}));
+    EXPECT_EQ(TTR_LINDOPT(high, mid, 0.0, 0.1, 1.0)[0], (X4{0, 0, 0, 0}));
+    EXPECT_EQ(TTR_LINDOPT2(high, mid, 0.0, 0.1, 1.0)[1], (X4{0, 0, 0, 0}));
+    // E1 below and E2 above: region 1 is the whole tetrahedron.
+    w = TTR_LIND1(low, high, 0.0, 0.05, 0.4);
+    X4 x{};
+    for (int n = 0; n < 4; ++n) x[n] = low[n] - high[n] + 0.05;
+    const Block b = TTR_LOGINT(x, 0.4);
+    EXPECT_NEAR(w[0][1], b[1], 1e-14);
+    EXPECT_NEAR(w[0][0] + w[0][1] + w[0][2] + w[0][3], b[0], 1e-14);
+    // Both below: region 3 is v/4 at every corner.
+    w = TTR_LIND1(low, low, 0.0, 0.05, 0.4);
+    for (double c : w[2]) EXPECT_NEAR(c, 0.1, 1e-15);
+}
+
+TEST(Lindhard, OpticsWeightsAreFrequencyDerivatives) {
+    const X4 e1{-0.3, 0.1, -0.1, -0.25}, e2{0.4, 0.2, 0.6, 0.35};
+    const double mu = 0.0, v = 0.8, h = 1e-5;
+    for (double w : {0.2, 0.35, 0.5}) {
+        // delta(x) is -d/dw of theta(-x) on a part that does not move with w.
+        const auto lo = TTR_LINDOPT(e1, e2, mu, w - h, v), hi = TTR_LINDOPT(e1, e2, mu, w + h, v);
+        const auto at = TTR_LINDOPT(e1, e2, mu, w, v);
+        for (int n = 0; n < 4; ++n) EXPECT_NEAR(at[0][n], -(hi[1][n] - lo[1][n]) / (2 * h), 1e-6) << w;
+        // The resolvent form: principal value of 1/x over the same part, and
+        // its frequency derivative; it follows the frequency.
+        const auto r = TTR_LINDOPT2(e1, e2, mu, w, v);
+        const auto l = TTR_LIND1(e1, e2, mu, w, v);
+        const auto lh = TTR_LIND1(e1, e2, mu, w + h, v), ll = TTR_LIND1(e1, e2, mu, w - h, v);
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_NEAR(r[0][n], l[0][n], 1e-6 * (1 + std::fabs(l[0][n]))) << w;
+            EXPECT_NEAR(r[1][n], (lh[0][n] - ll[0][n]) / (2 * h), 1e-4 * (1 + std::fabs(r[1][n]))) << w;
+        }
+    }
+    const auto a = TTR_LINDOPT2(e1, e2, mu, 0.2, v), b = TTR_LINDOPT2(e1, e2, mu, 0.9, v);
+    EXPECT_GT(std::fabs(a[0][0] - b[0][0]), 1e-3);
+}
+
+// v <lambda_n delta(E1 - mu) delta(E2 - mu)>: the segment where the two
+// planes meet inside the tetrahedron, divided by |grad E1 x grad E2|, in the
+// coordinates (lambda2, lambda3, lambda4) of a tetrahedron of volume 1/6.
+X4 segment_weights(const X4& e1, const X4& e2, double mu, double v) {
+    const Point3 a{e1[1] - e1[0], e1[2] - e1[0], e1[3] - e1[0]}, b{e2[1] - e2[0], e2[2] - e2[0], e2[3] - e2[0]};
+    const Point3 d{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    X4 w{};
+    if (dd < 1e-24) return w;
+    // A point on both planes: p = alpha a + beta b.
+    const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    const double ra = mu - e1[0], rb = mu - e2[0], det = aa * bb - ab * ab;
+    const double alpha = (ra * bb - rb * ab) / det, beta = (rb * aa - ra * ab) / det;
+    Point3 p{};
+    for (int k = 0; k < 3; ++k) p[k] = alpha * a[k] + beta * b[k];
+    // Clip p + s d to lambda_k >= 0 and lambda1 >= 0.
+    double s0 = -1e300, s1 = 1e300;
+    auto clip = [&](double c0, double c1) {  // c0 + c1 s >= 0
+        if (std::fabs(c1) < 1e-300) {
+            if (c0 < 0) s0 = 1e300;
+            return;
+        }
+        const double s = -c0 / c1;
+        if (c1 > 0) s0 = std::max(s0, s);
+        else s1 = std::min(s1, s);
+    };
+    for (int k = 0; k < 3; ++k) clip(p[k], d[k]);
+    clip(1 - p[0] - p[1] - p[2], -(d[0] + d[1] + d[2]));
+    if (s1 <= s0) return w;
+    Point3 mid{};
+    for (int k = 0; k < 3; ++k) mid[k] = p[k] + 0.5 * (s0 + s1) * d[k];
+    const double length_over_cross = (s1 - s0);  // |d| cancels: ds |d| / |d|
+    for (int n = 0; n < 4; ++n) w[n] = 6 * v * length_over_cross * lambda(mid, n);
+    return w;
+}
+
+TEST(DoubleDelta, WeightsAreTheLineWhereBothSurfacesMeet) {
+    struct Case {
+        X4 e1, e2;
+        double mu;
+    };
+    const Case cases[] = {
+        {{0.61, -0.2, 0.05, 0.33}, {0.1, 0.4, -0.3, 0.2}, 0.12},
+        {{0.61, -0.2, 0.05, 0.33}, {0.1, 0.4, -0.3, 0.2}, 0.0},
+        {{-0.3, 0.1, -0.1, 0.25}, {0.4, -0.2, 0.1, -0.05}, 0.02},
+        {{0.2, 0.2, -0.4, 0.5}, {0.3, -0.6, 0.1, 0.1}, 0.05},
+    };
+    for (const auto& c : cases) {
+        const X4 w = TTR_CHI1(c.e1, c.e2, c.mu, 0.5), ref = segment_weights(c.e1, c.e2, c.mu, 0.5);
+        const X4 swapped = TTR_CHI1(c.e2, c.e1, c.mu, 0.5);
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_NEAR(w[n], ref[n], 1e-10 * (1 + std::fabs(ref[n]))) << c.mu << " corner " << n;
+            EXPECT_NEAR(swapped[n], w[n], 1e-10 * (1 + std::fabs(w[n])));
+        }
+    }
+    // Parallel surfaces never meet; a level outside E1 cuts nothing.
+    const X4 e1{0.61, -0.2, 0.05, 0.33};
+    X4 shifted = e1;
+    for (double& x : shifted) x += 0.05;
+    for (double w : TTR_CHI1(e1, shifted, 0.1, 1.0)) EXPECT_NEAR(w, 0.0, 1e-13);
+    EXPECT_EQ(TTR_CHI1(e1, {0.1, 0.4, -0.3, 0.2}, 0.9, 1.0), (X4{0, 0, 0, 0}));
+}
+
+TEST(DoubleDelta, CutDerivativesMatchFiniteDifferences) {
+    const X4 e{0.61, -0.2, 0.05, 0.33};
+    const double h = 1e-6;
+    for (double level : {-0.1, 0.1, 0.4}) {
+        const auto d = TTR_CHI3(e, 0.7, level, 1);
+        const auto up = TTR_CUT1(e, 0.7, level + h, 1), down = TTR_CUT1(e, 0.7, level - h, 1);
+        ASSERT_EQ(up.npieces, d.cut.npieces);
+        for (int q = 0; q < d.cut.npieces; ++q)
+            EXPECT_NEAR(d.dvolumes[q], (up.volumes[q] - down.volumes[q]) / (2 * h), 1e-7);
+        for (int i = 0; i < d.cut.npoints; ++i)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(d.dpoints[i][k], (up.points[i][k] - down.points[i][k]) / (2 * h), 1e-7);
+    }
+    // Values that move with an outer level P: the mixed derivative of the volume.
+    const X4 de{0.3, -0.5, 1.0, 0.2};
+    auto moved = [&](double p) {
+        X4 m = e;
+        for (int n = 0; n < 4; ++n) m[n] += p * de[n];
+        return m;
+    };
+    const auto c = TTR_CHI2(e, 0.1, de, 0.7, 1);
+    for (int q = 0; q < c.cut.npieces; ++q) {
+        auto vol = [&](double p, double l) { return TTR_CUT1(moved(p), 0.7, l, 1).volumes[q]; };
+        const double hp = 1e-4;
+        EXPECT_NEAR(c.dvol_p[q], (vol(hp, 0.1) - vol(-hp, 0.1)) / (2 * hp), 1e-6);
+        const double mixed = (vol(hp, 0.1 + hp) - vol(hp, 0.1 - hp) - vol(-hp, 0.1 + hp) + vol(-hp, 0.1 - hp)) / (4 * hp * hp);
+        EXPECT_NEAR(c.dvol_lp[q], mixed, 1e-4 * (1 + std::fabs(mixed)));
+    }
+    EXPECT_GT(TTR_CHICUT2(e, {0.1, 0.4, -0.3, 0.2}, 0.12).cut.npieces, 0);
+}
+
+}  // namespace
+}  // namespace tetrahedra
