@@ -1,0 +1,45 @@
+#pragma once
+// Bound states of a spherical potential by shooting: the outward solution to
+// the classical turning point is matched in value to an inward solution that
+// starts at an outer radius with the logarithmic derivative of a decaying
+// free solution; the energy is driven first to the required node count, then
+// to a sign change of the jump of the second component, then by regula falsi.
+
+#include "radial/radial_solutions.h"
+
+#include <span>
+
+namespace radial {
+
+enum class CoreStatus {
+    converged,          // the jump vanished to 1e-10 Ry in the energy
+    iteration_limit,    // 100 iterations: the best point is returned
+    no_binding_energy,  // no decaying tail: matched to −l−1 at the sphere radius instead
+    ceiling,            // the energy ran into the ceiling of 1e25 Ry
+};
+
+struct CoreResult {
+    CoreStatus status = CoreStatus::converged;
+    double e = 0.0;    // the energy the returned function belongs to
+    double dny = 0.0;  // outer boundary value of the last integration
+    int nout = 0;      // the function is zero beyond this point
+    bool ok() const { return status == CoreStatus::converged; }
+};
+
+// φ = P/r normalised over 0..r_nout (mode 2: P² + G² with G the small
+// component, returned in dphi; modes 0, 1: dφ/dr in dphi), zero beyond nout.
+// The warnings of the search go to the run log; the status tells the caller
+// whether the state was found.
+CoreResult CORSCH(double e_start, int nnode, int l, int j2, std::span<const double> rv, std::span<double> phi,
+                  std::span<double> dphi, const MeshView& mesh, int mode);
+
+// The matching integration at one trial energy (used by CORSCH).
+struct MatchResult {
+    int nodes = 0;
+    double jump = 0.0;  // F: jump of Q at the matching point
+    int nout_new = 0;
+};
+MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, double dny, int itp, std::span<double> p,
+                       std::span<double> q, int nout, const MeshView& mesh, int mode);
+
+}  // namespace radial

@@ -1,0 +1,106 @@
+#pragma once
+// The step coefficients of the radial equations in the mesh variable and the
+// half-step values shared by the outward integrator, the first-order solver
+// and the core search.
+
+#include "radial/mesh.h"
+#include "radial/radial_solutions.h"
+
+#include <cmath>
+#include <span>
+
+namespace radial::detail {
+
+// dP = a P + b Q, dQ = −c P − a Q per unit step of the mesh index.
+struct Coefficients {
+    double a, b, c, m;  // m: mass term (1 in mode 0)
+};
+
+struct Equation {
+    int mode;  // effective mode
+    int l;
+    int kappa;
+    double e;
+    double h;
+
+    Coefficients at(double r, double drdx, double rv, double drv) const {
+        const double hd = h * drdx;
+        const double ev = e + rv / r;  // E − V
+        if (mode == 0) return {hd * (l + 1) / r, hd, hd * ev, 1.0};
+        const double m = 1.0 + ev * C2INV;
+        double bracket = ev - l * (l + 1) / (m * r * r);
+        if (mode == 2) bracket += (kappa + 1) * C2INV * (rv / r - drv) / (m * m * r * r);
+        return {hd / r, hd * m, hd * bracket, m};
+    }
+};
+
+// The scale b of the mesh, from which half-step radii are formed.
+inline double mesh_scale(double s, int n, double h) { return s / (std::exp(n * h) - 1.0); }
+
+// Value of a tabulated f between points lo and lo+1: four-point
+// interpolation, or the mean on an interval that touches `last` or 0.
+inline double half_value(std::span<const double> f, int lo, int last) {
+    if (lo + 1 >= last || lo < 1) return 0.5 * (f[lo] + f[lo + 1]);
+    return (9.0 * (f[lo] + f[lo + 1]) - f[lo - 1] - f[lo + 2]) / 16.0;
+}
+template <class T>
+inline T half_value_c(std::span<const T> f, int lo, int last) {
+    if (lo + 1 >= last || lo < 1) return 0.5 * (f[lo] + f[lo + 1]);
+    return (9.0 * (f[lo] + f[lo + 1]) - f[lo - 1] - f[lo + 2]) / 16.0;
+}
+
+// One fourth-order Runge-Kutta step of the homogeneous equations from point
+// i to point i + dir (dir = ±1).  `last`: the last point of the table.
+inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<const double> drv, const MeshView& m,
+                     double b, int i, int dir, int last, double& p, double& q) {
+    const int j = i + dir;
+    const int lo = dir > 0 ? i : j;
+    const double rh = b * (std::exp((lo + 0.5) * m.h) - 1.0);
+    const double rvh = half_value(rv, lo, last);
+    const double drvh = drv.empty() ? 0.0 : half_value(drv, lo, last);
+    const Coefficients ci = eq.at(m.r[i], m.dr[i], rv[i], drv.empty() ? 0.0 : drv[i]);
+    const Coefficients ch = eq.at(rh, rh + b, rvh, drvh);
+    const Coefficients cj = eq.at(m.r[j], m.dr[j], rv[j], drv.empty() ? 0.0 : drv[j]);
+    auto f = [](const Coefficients& c, double P, double Q, double& dp, double& dq) {
+        dp = c.a * P + c.b * Q;
+        dq = -c.c * P - c.a * Q;
+    };
+    double k1p, k1q, k2p, k2q, k3p, k3q, k4p, k4q;
+    f(ci, p, q, k1p, k1q);
+    k1p *= dir, k1q *= dir;
+    f(ch, p + k1p / 2, q + k1q / 2, k2p, k2q);
+    k2p *= dir, k2q *= dir;
+    f(ch, p + k2p / 2, q + k2q / 2, k3p, k3q);
+    k3p *= dir, k3q *= dir;
+    f(cj, p + k3p, q + k3q, k4p, k4q);
+    k4p *= dir, k4q *= dir;
+    p += (k1p + 2 * k2p + 2 * k3p + k4p) / 6.0;
+    q += (k1q + 2 * k2q + 2 * k3q + k4q) / 6.0;
+}
+
+// Start of the outward solution at radius r: P and Q of the series.
+struct Start {
+    double gamma;  // exponent of modes 1 and 2
+};
+
+inline double start_p(const Equation& eq, double rv0, double gamma, double r) {
+    if (eq.mode == 0) return std::pow(r, eq.l + 1) * (1.0 - rv0 * r / (2.0 * (eq.l + 1)));
+    return std::pow(r, gamma);
+}
+inline double start_q(const Equation& eq, double rv0, double gamma, double r, double p) {
+    if (eq.mode == 0) {
+        if (rv0 <= 1e-5) return -eq.e * std::pow(r, eq.l + 2) / (2 * eq.l + 3);
+        return -rv0 * std::pow(r, eq.l + 1) / (2.0 * (eq.l + 1));
+    }
+    return (gamma - 1.0) * p / (rv0 * C2INV);
+}
+inline double start_gamma(const Equation& eq, double rv0) {
+    if (eq.mode == 1) return std::sqrt(eq.l * (eq.l + 1) + 1.0 - rv0 * rv0 * C2INV);
+    if (eq.mode == 2) return std::sqrt(eq.l * (eq.l + 1) - eq.kappa - rv0 * rv0 * C2INV);
+    return 0.0;
+}
+
+// Effective mode and κ, with the stops of inconsistent input.
+Equation make_equation(const char* routine, double e, double rv0, int l, int j2, int mode, double h);
+
+}  // namespace radial::detail
