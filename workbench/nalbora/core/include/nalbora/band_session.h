@@ -49,6 +49,7 @@ public:
     std::filesystem::path case_path(std::string_view extension) const;
     const BandDirs& dirs() const { return dirs_; }
     void set_tmp_dir(const std::filesystem::path& directory) { dirs_.tmp_dir = directory; }
+    void set_program(const std::filesystem::path& program) { dirs_.program = program; }
     EngineRun& run() { return run_; }
     SetupFiles& setup() { return setup_; }
 
