@@ -31,11 +31,11 @@ TEST(CaseNames, TitlesThatCouldAddressOtherFilesAreRefused) {
         {"", false},        {"   ", false},    {".", false},
         {" . . ", false},   {"../x", false},   {"a/b", false},
         {"a\\b", false},    {"Fe*", false},    {"Fe?", false},
-        {"[Fe]", false},    {"a|b", false},    {"a\x01" "b", false},
+        {"[Fe]", false},    {"a|b", false},    {"a\x01" "b", false}, {"a\tb", false},
     };
     for (const Case& c : cases) EXPECT_EQ(case_title_problem(c.title).empty(), c.accepted) << "\"" << c.title << "\"";
-    EXPECT_EQ(RemoveBlanksAndContinuations("Bands 01"), "Bands01");
-    EXPECT_EQ(RemoveBlanksAndContinuations(" Fe\r\nO "), "FeO");
+    EXPECT_EQ(case_name_of("Bands 01"), "Bands01");
+    EXPECT_EQ(case_name_of(" Fe\r\nO "), "FeO");
 }
 
 TEST(CaseNames, DeletingACaseRemovesExactlyItsNamedFiles) {

@@ -4,19 +4,19 @@
 #include <iterator>
 #include <sstream>
 
+#include "lorvex/text_split.h"
 #include "platform/atomic_file.h"
 
 namespace nalbora {
 
-std::string RemoveBlanksAndContinuations(std::string_view title) {
-    std::string name;
-    for (char c : title)
-        if (c != ' ' && c != '\r' && c != '\n' && c != '\t') name += c;
+std::string case_name_of(std::string_view title) {
+    std::string name(title);
+    lorvex::RemoveBlanksAndContinuations(name);
     return name;
 }
 
 std::string case_title_problem(std::string_view title) {
-    const std::string name = RemoveBlanksAndContinuations(title);
+    const std::string name = case_name_of(title);
     if (name.empty()) return "The title is empty.";
     if (name == "." || name == "..") return "The title \"" + name + "\" cannot name files.";
     for (char c : name) {
@@ -38,12 +38,6 @@ const std::vector<std::string>& case_extensions() {
         "ctr", "log", "abr", "ini", "str", "hop", "hub", "scs", "scf", "hbr", "atm", "grp", "dos", "fat",
         "frs", "pot", "grf", "hpp", "hyb", "opt", "pnt", "chi", "flo", "out"};
     return extensions;
-}
-
-bool RemoveFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    return !std::filesystem::exists(file, ec);
 }
 
 int delete_case_files(const std::filesystem::path& directory, std::string_view case_name) {

@@ -14,8 +14,8 @@
 
 namespace nalbora {
 
-// Line breaks become blanks, then every blank is removed.
-std::string RemoveBlanksAndContinuations(std::string_view title);
+// The case name of a title: lorvex::RemoveBlanksAndContinuations.
+std::string case_name_of(std::string_view title);
 
 // Why a title cannot name a case: empty when it can.  Refused: a case name
 // that is empty, "." or "..", or holds '/', '\\', a wildcard ('*', '?', '[',
@@ -35,9 +35,6 @@ const std::vector<std::string>& case_extensions();
 // pattern match: "Fe" leaves "Fe.1.ini" and "Fe2.ini" alone.  Returns the
 // number of files removed.
 int delete_case_files(const std::filesystem::path& directory, std::string_view case_name);
-
-// Removes a file when it exists; true when it is gone afterwards.
-bool RemoveFile(const std::filesystem::path& file);
 
 // Copies `from` over `to` through a temporary file in the target's folder, so
 // a failed copy leaves `to` as it was.  False on failure.

@@ -39,9 +39,6 @@ inline constexpr const char* ABORT_TEXT = "Abort Zivazo";
 std::string engine_command_line(const std::filesystem::path& working_dir, const std::filesystem::path& scratch_dir,
                                 const std::filesystem::path& atomic_dir, std::string_view case_name);
 
-// A directory as the engine's command line carries it: ending with '/'.
-std::string CheckPathSyntax(const std::filesystem::path& directory);
-
 // The engine refuses a scratch directory longer than this.
 inline constexpr std::size_t ENGINE_SCRATCH_LIMIT = 100;
 

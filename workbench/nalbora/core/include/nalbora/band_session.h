@@ -1,0 +1,118 @@
+// The calculations of one band window without its widgets: the task
+// commands, the launch of the engine, the end handlers, and loading and
+// storing the set-up.  The band window shows it; tests drive it directly.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nalbora/engine_run.h"
+#include "nalbora/run_tasks.h"
+#include "nalbora/setup_files.h"
+
+namespace nalbora {
+
+// The folders a band window works with.
+struct BandDirs {
+    std::filesystem::path tmp_dir;      // temporary (working) directory
+    std::filesystem::path scratch_dir;  // this window's own scratch folder
+    std::filesystem::path nuvrel_dir;   // atomic data
+    std::filesystem::path program;      // the engine
+};
+
+// Answers of the job-start dialog.
+enum class JobAnswer { run_now = 1, prepare_only = 2, cancel = 3 };
+
+// Method choice of the properties bar ("Choose method for calculation:").
+enum class Method { tight_binding = 0, lmto_asa = 1, full_potential = 2 };
+
+// The property entries ("Visualize Property") and their result files.
+struct PropertyEntry {
+    std::string title;
+    std::filesystem::path file;
+};
+
+class TBandsSession : public QObject {
+    Q_OBJECT
+public:
+    TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup, QObject* parent = nullptr);
+
+    const std::string& title() const { return title_; }
+    void set_title(std::string title) { title_ = std::move(title); }
+    std::string case_name() const;
+    std::filesystem::path case_path(std::string_view extension) const;
+    const BandDirs& dirs() const { return dirs_; }
+    void set_tmp_dir(const std::filesystem::path& directory) { dirs_.tmp_dir = directory; }
+    void set_program(const std::filesystem::path& program) { dirs_.program = program; }
+    EngineRun& run() { return run_; }
+    SetupFiles& setup() { return setup_; }
+
+    Method method = Method::lmto_asa;
+    bool log_output = false;
+    std::string output_file;
+    // The job-start dialog; by default every job runs at once.
+    std::function<JobAnswer(const std::string& case_name, const std::string& inpinfo, const std::string& runmode)>
+        job_start;
+    // A compute dialog's task file; by default the control part's head.
+    std::function<bool(Task task, const std::filesystem::path& file)> write_task_file;
+
+    // Deletes the case's files in the temporary directory (a new window).
+    void InitializeSetup();
+
+    // A task command: prepares the input and starts the engine.  False when
+    // nothing was started (refused, cancelled, prepared only, failed).
+    bool OnCompute(Task task, int mode = 0);
+    void AbortEngine() { run_.abort(); }
+
+    // The end handler of a command id (the queued end announcement calls it).
+    void OnThreadEnd(int end_command_id);
+
+    // The computed properties ("Visualize Property").
+    const std::vector<PropertyEntry>& properties() const { return properties_; }
+    void AddProperty(const std::string& title, const std::filesystem::path& file);
+    bool HasProperty(const std::string& title) const;
+    void RemoveAllProperties() { properties_.clear(); }
+
+    // Writes the set-up and its results into `item_folder` as
+    // item_title + "." + extension.  The item is built in a sibling folder
+    // and swapped in, so a failed store leaves an old item whole.
+    bool StoreSetup(const std::filesystem::path& item_folder, const std::string& item_title);
+    // Reads a set-up from a list of files (any order; the INIFILE and the
+    // STRFILE are read first and must both be there and readable).
+    bool LoadSetup(std::vector<std::filesystem::path> files);
+
+signals:
+    void lineArrived(const QString& line);
+    void runControlsEnabled(bool enable);
+    void propertiesChanged();
+    // A result the user asked to see now (title of the property entry).
+    void showResult(const QString& title);
+    void setupReloaded();
+
+private:
+    void on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit);
+    bool density_prerequisite(Task task);
+    bool launch(const TaskInfo& task, JobAnswer answer);
+    void result_handler(Task task);
+    void self_consistency_end();
+    void update_handler(Task task);
+
+    BandDirs dirs_;
+    std::string title_;
+    SetupFiles& setup_;
+    EngineRun run_;
+    std::uint64_t token_ = 0;
+    std::vector<PropertyEntry> properties_;
+};
+
+// The property entry of a result file extension ("dos" -> "Density of
+// States"); empty for none.
+std::string property_title(std::string_view extension);
+
+}  // namespace nalbora

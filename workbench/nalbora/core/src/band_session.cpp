@@ -1,0 +1,555 @@
+#include "nalbora/band_session.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+#include "lorvex/paths.h"
+#include "nalbora/case_files.h"
+#include "platform/atomic_file.h"
+#include "platform/prompt.h"
+
+namespace nalbora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void warn(const std::string& text) {
+    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::warning);
+}
+
+bool ask_yes(const std::string& text) {
+    return platform::ask(text, platform::PromptKind::yes_no, platform::PromptSeverity::question) ==
+           platform::PromptAnswer::yes;
+}
+
+bool file_exists(const fs::path& file) {
+    std::error_code ec;
+    return fs::exists(file, ec);
+}
+
+void remove_quietly(const fs::path& file) { lorvex::RemoveFile(file.string(), 0, 1); }
+
+constexpr const char* kDensityMissing = "Charge density was not calculated self-consistenlty.\n";
+constexpr const char* kDensityLast = "self-consistent calculation of the charge density.";
+
+// What a task command does before it launches (the table of the task
+// commands).
+struct TaskRules {
+    Task task;
+    const char* extension;        // its result file
+    const char* prerequisite;     // the middle line of the density message (nullptr: no density needed)
+    const char* prerequisite_end; // the last line (nullptr: kDensityLast)
+    const char* tb_refusal;       // refused with "Tight Binding"
+    const char* dmft_refusal;     // refused without an LDA+DMFT scheme
+    const char* recompute;        // question before an old result is deleted (nullptr: none)
+    bool delete_old;              // old result deleted without asking
+    const char* task_file;        // identifier of the task file (nullptr: none)
+    int hop_mode, hub_mode;
+};
+
+constexpr std::array<TaskRules, 16> kRules = {{
+    {Task::atoms, "atm", nullptr, nullptr, nullptr, nullptr, nullptr, true, nullptr, 5, 4},
+    {Task::self_consistency, "scf", nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, 6, 5},
+    {Task::group, "grp", nullptr, nullptr, nullptr, nullptr, nullptr, true, nullptr, 5, 4},
+    {Task::dos, "dos", "In order to calculate the DOS you must first perform\n", nullptr, nullptr, nullptr,
+     "Calculated DOS already exist. Recompute?", false, "DOSFILE", 5, 4},
+    {Task::bands, "fat", "In order to calculate the bands you must first perform\n",
+     "a self-consistent calculation of the charge density.", nullptr, nullptr,
+     "Calculated bands already exist. Recompute?", false, "FATFILE", 5, 4},
+    {Task::fermi_surface, "frs", "In order to calculate Fermi surface you must first perform\n", nullptr, nullptr,
+     nullptr, "Calculated Fermi surface already exist. Recompute?", false, "FRSFILE", 5, 4},
+    {Task::full_potential, "pot", "In order to calculate full potential you must first perform\n", nullptr,
+     "Full Potential cannot be computed in TB regime.", nullptr,
+     "Calculated full potential already exist. Recompute?", false, nullptr, 5, 4},
+    {Task::green_function, "grf", "In order to calculate the G(w) you must first perform\n", nullptr, nullptr,
+     "To find Green function select DMFT mode.", "Calculated G(w) already exist. Recompute?", false, "GRFFILE", 5,
+     4},
+    {Task::hoppings_property, "hpp", "In order to calculate Hoppings you must first perform\n", nullptr,
+     "Hoppings cannot be computed in TB regime.\n", nullptr, nullptr, false, nullptr, 5, 4},
+    {Task::hoppings, "hop", nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, -1, 4},
+    {Task::hubbards, "hub", nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, 5, -1},
+    {Task::hybridization, "hyb", "In order to calculate the G(w) you must first perform\n", nullptr, nullptr,
+     "To find Hybridization function select DMFT mode.", "Calculated Delta(w) already exist. Recompute?", false,
+     "HYBFILE", 5, 4},
+    {Task::initial, "ini", nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, 5, 4},
+    {Task::optics, "opt", "In order to calculate optics you must first perform\n", nullptr, nullptr, nullptr,
+     "Calculated optics already exist. Recompute?", false, "OPTFILE", 5, 4},
+    {Task::q_points, "pnt", nullptr, nullptr, nullptr, nullptr, nullptr, true, nullptr, 5, 4},
+    {Task::susceptibility, "chi", "In order to calculate chi(q,w) you must first perform\n", nullptr, nullptr,
+     nullptr, "Calculated chi(q,w) already exist. Recompute?", false, "CHIFILE", 5, 4},
+}};
+
+const TaskRules& rules(Task task) {
+    for (const TaskRules& r : kRules)
+        if (r.task == task) return r;
+    return kRules.front();
+}
+
+// Result files, their property entries and the questions of their end
+// handlers.
+struct ResultText {
+    Task task;
+    const char* entry;
+    const char* first;
+    const char* second;  // nullptr: the atoms handler has neither second nor middle line
+    const char* last;
+};
+
+constexpr std::array<ResultText, 10> kResults = {{
+    {Task::atoms, "Atoms & Structure", "The thread calculating atoms is stopped.\n", nullptr,
+     "Start visualization now?"},
+    {Task::dos, "Density of States", "The thread calculating the DOS is stopped.\n",
+     "If you have no error messages you can visualize the DOS\n", "Start visualizing the DOS now?"},
+    {Task::bands, "Fat Bands", "The thread calculating the energy bands is stopped.\n",
+     "If you have no error messages you can visualize the bands\n", "Start visualizing the bands now?"},
+    {Task::fermi_surface, "Fermi Surface", "The thread calculating Fermi surface is stopped.\n",
+     "If you have no error messages you can visualize it\n", "Start visualizing Fermi surface now?"},
+    {Task::full_potential, "Full Potential", "The thread calculating full potential is stopped.\n",
+     "If you have no error messages you can visualize it\n", "Start visualizing full potential now?"},
+    {Task::green_function, "Green Function", "The thread calculating G(w) is stopped.\n",
+     "If you have no error messages you can visualize G(w)\n", "Start visualizing G(w) now?"},
+    {Task::hybridization, "Hybridization Function", "The thread calculating Delta(w) is stopped.\n",
+     "If you have no error messages you can visualize Delta(w)\n", "Start visualizing Delta(w) now?"},
+    {Task::optics, "Optics", "The thread calculating optics is stopped.\n",
+     "If you have no error messages you can visualize optics\n", "Start visualizing optics now?"},
+    {Task::susceptibility, "Susceptibility", "The thread calculating Chi(q,w) is stopped.\n",
+     "If you have no error messages you can visualize Chi(q,w)\n", "Start visualizing chi(q,w) now?"},
+    {Task::group, "Crystal Group", "The thread calculating crystal group is stopped.\n", nullptr,
+     "Show group elements calculated now?"},
+}};
+
+const ResultText* result_text(Task task) {
+    for (const ResultText& r : kResults)
+        if (r.task == task) return &r;
+    return nullptr;
+}
+
+// Result files that a store keeps, in order, with the entry that lets it.
+constexpr std::array<std::pair<const char*, const char*>, 10> kStoredResults = {{
+    {"atm", "Atoms & Structure"},
+    {"grp", "Crystal Group"},
+    {"fat", "Fat Bands"},
+    {"dos", "Density of States"},
+    {"grf", "Green Function"},
+    {"hyb", "Hybridization Function"},
+    {"opt", "Optics"},
+    {"chi", "Susceptibility"},
+    {"pot", "Full Potential"},
+    {"frs", "Fermi Surface"},
+}};
+
+std::string lower_extension(const fs::path& file) {
+    std::string title, extension;
+    lorvex::GetTitleAndExtension(file.filename().string(), title, extension);
+    return extension;
+}
+
+bool readable(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return in.good() && fs::is_regular_file(file);
+}
+
+}  // namespace
+
+std::string property_title(std::string_view extension) {
+    if (extension == "scs") return "Charge Density";
+    for (const auto& [ext, entry] : kStoredResults)
+        if (extension == ext) return entry;
+    return {};
+}
+
+TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup, QObject* parent)
+    : QObject(parent), dirs_(std::move(dirs)), title_(std::move(title)), setup_(setup) {
+    connect(&run_, &EngineRun::lineArrived, this, &TBandsSession::lineArrived);
+    connect(&run_, &EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
+    connect(&run_, &EngineRun::runEnded, this, &TBandsSession::on_run_ended);
+}
+
+std::string TBandsSession::case_name() const { return case_name_of(title_); }
+
+fs::path TBandsSession::case_path(std::string_view extension) const {
+    return case_file(dirs_.tmp_dir, case_name(), extension);
+}
+
+void TBandsSession::InitializeSetup() {
+    if (!fs::is_directory(dirs_.tmp_dir)) {
+        warn("Cannot find temporary directory " + dirs_.tmp_dir.string());
+        return;
+    }
+    delete_case_files(dirs_.tmp_dir, case_name());
+}
+
+void TBandsSession::AddProperty(const std::string& title, const fs::path& file) {
+    for (PropertyEntry& entry : properties_)
+        if (entry.title == title) {
+            entry.file = file;
+            return;
+        }
+    properties_.push_back({title, file});
+    emit propertiesChanged();
+}
+
+bool TBandsSession::HasProperty(const std::string& title) const {
+    return std::any_of(properties_.begin(), properties_.end(), [&](const PropertyEntry& e) { return e.title == title; });
+}
+
+bool TBandsSession::density_prerequisite(Task task) {
+    const TaskRules& r = rules(task);
+    if (task == Task::self_consistency) {
+        if (method == Method::tight_binding || !file_exists(case_path("scs"))) return true;
+        if (!ask_yes("Calculated self-consistent density already exist. Recompute?")) return false;
+        if (setup_.CheckScfConsistency(case_path("scs"))) return true;
+        if (!ask_yes("Remove charge density stored and start from scratch?")) return false;
+        remove_quietly(case_path("scs"));
+        properties_.erase(std::remove_if(properties_.begin(), properties_.end(),
+                                         [](const PropertyEntry& e) { return e.title == "Charge Density"; }),
+                          properties_.end());
+        emit propertiesChanged();
+        return true;
+    }
+    if (r.prerequisite == nullptr || method == Method::tight_binding) {
+        if (r.tb_refusal != nullptr && method == Method::tight_binding) {
+            warn(r.tb_refusal);
+            return false;
+        }
+        return true;
+    }
+    if (!file_exists(case_path("scs"))) {
+        warn(std::string(kDensityMissing) + r.prerequisite + (r.prerequisite_end ? r.prerequisite_end : kDensityLast));
+        return false;
+    }
+    return setup_.CheckScfConsistency(case_path("scs"));
+}
+
+bool TBandsSession::OnCompute(Task task, int mode) {
+    if (run_.busy()) return false;
+    const TaskRules& r = rules(task);
+    const TaskInfo& info = task_info(task);
+    if (r.dmft_refusal != nullptr) {
+        warn(r.dmft_refusal);  // the LDA+DMFT schemes come with the correlations bar
+        return false;
+    }
+    if (const std::string problem = case_title_problem(title_); !problem.empty()) {
+        warn(problem);
+        return false;
+    }
+    if (!fs::is_directory(dirs_.tmp_dir) || lorvex::ChangeDir(dirs_.tmp_dir.string()) != 0) {
+        warn("Cannot find temporary directory " + dirs_.tmp_dir.string());
+        return false;
+    }
+    // The engine refuses a longer scratch folder; a cut one could address
+    // another folder.
+    std::string scratch = dirs_.scratch_dir.string();
+    lorvex::CheckPathSyntax(scratch);
+    if (scratch.size() > ENGINE_SCRATCH_LIMIT) {
+        warn("The scratch folder " + scratch + " is longer than 100 characters.");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(dirs_.scratch_dir, ec);
+    if (!fs::is_directory(dirs_.scratch_dir)) {
+        warn("Cannot create the scratch folder " + scratch + ".");
+        return false;
+    }
+    std::string inpinfo_shown = "INI+SCS+STR+HOP+HUB";
+    const JobAnswer answer = job_start ? job_start(case_name(), inpinfo_shown, info.shown) : JobAnswer::run_now;
+    if (answer == JobAnswer::cancel) return false;
+    if (!density_prerequisite(task)) return false;
+
+    const fs::path result = case_path(r.extension);
+    if (r.delete_old) {
+        remove_quietly(result);
+    } else if (r.recompute != nullptr && file_exists(result)) {
+        if (!ask_yes(r.recompute)) return false;
+        remove_quietly(result);
+    }
+    if (r.task_file != nullptr) {
+        const bool written = write_task_file ? write_task_file(task, result) : [&] {
+            try {
+                platform::replace_file_atomically(result, std::string("<FILE=") + r.task_file +
+                                                              ",INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
+                                                              "\n<SECTION=CTRL>\n");
+            } catch (const std::exception& error) {
+                warn(error.what());
+                return false;
+            }
+            return true;
+        }();
+        if (!written) return false;
+    }
+    const int hop_mode = r.hop_mode < 0 ? mode : r.hop_mode;
+    const int hub_mode = r.hub_mode < 0 ? mode : r.hub_mode;
+    if (!setup_.WriteIniFile(case_path("ini"), 0, task == Task::initial ? 1 : 0)) return false;
+    if (!setup_.WriteStrFile(case_path("str"))) return false;
+    if (!setup_.WriteHopFile(case_path("hop"), hop_mode)) return false;
+    if (!setup_.WriteHubFile(case_path("hub"), hub_mode)) return false;
+    return launch(info, answer);
+}
+
+bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
+    try {
+        write_control_file(case_path("ctr"), case_name(), task);
+    } catch (const std::exception& error) {
+        warn(error.what());
+        return false;
+    }
+    remove_quietly(case_path("log"));
+    remove_quietly(case_path("abr"));
+    if (answer == JobAnswer::prepare_only) return false;
+    // What this run is to produce must come from this run: an old file of
+    // the same name is never taken for its result.
+    if (task.task == Task::self_consistency) {
+        remove_quietly(case_path("scf"));
+        remove_quietly(case_path("hbr"));
+    } else if (task.task == Task::hoppings_property) {
+        remove_quietly(case_path("hpp"));
+    }
+    EngineLaunch launch;
+    launch.program = QString::fromStdString(dirs_.program.string());
+    launch.command_line =
+        QString::fromStdString(engine_command_line(dirs_.tmp_dir, dirs_.scratch_dir, dirs_.nuvrel_dir, case_name()));
+    launch.working_dir = QString::fromStdString(dirs_.tmp_dir.string());
+    launch.abort_file = QString::fromStdString(case_path("abr").string());
+    if (log_output) launch.output_file = QString::fromStdString(output_file);
+    launch.end_command_id = task.end_command_id;
+    token_ = run_.start(launch);
+    return token_ != 0;
+}
+
+void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit) {
+    if (token != token_) return;
+    // Exit status 0 is a normal end, 3 a self-consistency that stopped at its
+    // iteration bound with a density written; anything else produced no
+    // result to take.
+    if (!normal_exit || (exit_code != 0 && exit_code != 3)) {
+        warn("Zivazo stopped " + (normal_exit ? "with exit status " + std::to_string(exit_code) : std::string("abnormally")) +
+             ". No result of this run is taken.");
+        return;
+    }
+    OnThreadEnd(end_command_id);
+}
+
+void TBandsSession::OnThreadEnd(int end_command_id) {
+    const TaskInfo* info = task_by_end_id(end_command_id);
+    if (info == nullptr) return;
+    switch (info->task) {
+        case Task::self_consistency: self_consistency_end(); break;
+        case Task::hoppings_property:
+        case Task::hoppings:
+        case Task::hubbards:
+        case Task::q_points:
+        case Task::initial: update_handler(info->task); break;
+        default: result_handler(info->task); break;
+    }
+}
+
+void TBandsSession::result_handler(Task task) {
+    const ResultText* text = result_text(task);
+    if (text == nullptr) return;
+    const fs::path file = case_path(rules(task).extension);
+    if (!file_exists(file)) {
+        warn("File " + file.string() + " not found.");
+        return;
+    }
+    AddProperty(text->entry, file);
+    std::string question = text->first;
+    if (text->second != nullptr)
+        question += std::string(text->second) + "using Trevik library. You can also do it at a later stage.\n";
+    question += text->last;
+    if (ask_yes(question)) emit showResult(QString::fromUtf8(text->entry));
+}
+
+void TBandsSession::self_consistency_end() {
+    const bool tb = method == Method::tight_binding;
+    const fs::path scf = case_path("scf"), scs = case_path("scs"), hbr = case_path("hbr"), hub = case_path("hub");
+    if (!file_exists(scf) && !tb) {
+        warn("File " + scf.string() + " not found.");
+        return;
+    }
+    if (!file_exists(hbr)) {
+        warn("File " + hbr.string() + " not found.");
+        return;
+    }
+    if (!ask_yes("The thread calculating the charge density stopped.\n"
+                 "If you satisfied with the calculation you can make this density\n"
+                 "the default density which will be used next time the calculation started\n"
+                 "Make the calculated density the default?"))
+        return;
+    // The new files replace the old ones in one step each, so a failed copy
+    // leaves the previous density and correlated-electron file in place.
+    if (tb) {
+        remove_quietly(scs);
+    } else if (!copy_file_atomically(scf, scs)) {
+        warn("Error during copying the file.");
+    } else {
+        remove_quietly(scf);
+        AddProperty("Charge Density", scs);
+    }
+    if (!copy_file_atomically(hbr, hub)) {
+        warn("Error during copying the file.");
+    } else {
+        remove_quietly(hbr);
+    }
+    setup_.ReadHubFile(hub);
+    emit setupReloaded();
+}
+
+void TBandsSession::update_handler(Task task) {
+    if (task == Task::initial) {
+        if (!ask_yes("The thread calculating the MT spheres stopped.\n"
+                     "If there was no error messages you can update data\n"
+                     "in the " + title_ + " window with the new settings.\n" + "Update data now?"))
+            return;
+        setup_.ReadIniFile(case_path("ini"));
+        setup_.ReadStrFile(case_path("str"));
+        emit setupReloaded();
+        return;
+    }
+    const fs::path file = case_path(rules(task).extension);
+    if (!file_exists(file)) {
+        warn("File " + file.string() + " not found.");
+        return;
+    }
+    const bool hoppings = task == Task::hoppings_property || task == Task::hoppings;
+    std::string question;
+    if (hoppings)
+        question = "The thread calculating Hoppings is stopped.\n"
+                   "If you have no error messages you can update Hoppings table\n"
+                   "Update Hoppings table?";
+    else if (task == Task::hubbards)
+        question = "The thread calculating Hubbards is stopped.\n"
+                   "If you have no error messages you can update Occupancies data\n"
+                   "Update Occupancies data?";
+    else
+        question = "The thread calculating q-points is stopped.\nUpdate table of q-points now?";
+    if (!ask_yes(question)) return;
+    if (task == Task::hoppings_property) {
+        if (!copy_file_atomically(file, case_path("hop")))
+            warn("Error during copying the file.");
+        else
+            remove_quietly(file);
+    }
+    if (hoppings) setup_.ReadHopFile(case_path("hop"));
+    if (task == Task::hubbards) setup_.ReadHubFile(file);
+    if (task == Task::q_points) setup_.ReadPntFile(file);
+    emit setupReloaded();
+}
+
+bool TBandsSession::StoreSetup(const fs::path& item_folder, const std::string& item_title) {
+    std::error_code ec;
+    const fs::path folder = item_folder.has_filename() ? item_folder : item_folder.parent_path();
+    const fs::path build = folder.parent_path() / ("." + folder.filename().string() + ".new");
+    const fs::path old = folder.parent_path() / ("." + folder.filename().string() + ".old");
+    const auto fail = [&](const std::string& why) {
+        fs::remove_all(build, ec);
+        if (!why.empty()) warn("Cannot store the set-up in " + folder.string() + ": " + why);
+        return false;
+    };
+    fs::remove_all(build, ec);
+    if (!fs::create_directory(build, ec)) return fail(ec.message());
+    const auto item = [&](const char* ext) { return build / (item_title + "." + ext); };
+    if (!setup_.WriteIniFile(item("ini"), 0, 0) || !setup_.WriteStrFile(item("str")) ||
+        !setup_.WriteHopFile(item("hop"), 6) || !setup_.WriteHubFile(item("hub"), 5) ||
+        !setup_.WritePntFile(item("pnt")))
+        return fail("");
+    if (file_exists(case_path("scs"))) copy_file_atomically(case_path("scs"), item("scs"));
+    for (const auto& [ext, entry] : kStoredResults)
+        if (file_exists(case_path(ext)) && HasProperty(entry)) copy_file_atomically(case_path(ext), item(ext));
+    // Files of an earlier store that this one does not replace (its comment,
+    // results no longer listed) stay with the item.
+    if (fs::is_directory(folder)) {
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+            if (e.is_regular_file(ec) && !file_exists(build / e.path().filename()))
+                fs::copy_file(e.path(), build / e.path().filename(), ec);
+        fs::remove_all(old, ec);
+        fs::rename(folder, old, ec);
+        if (ec) return fail(ec.message());
+    }
+    fs::rename(build, folder, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        std::error_code back;
+        if (file_exists(old)) fs::rename(old, folder, back);
+        return fail(why);
+    }
+    fs::remove_all(old, ec);
+    return true;
+}
+
+bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
+    if (!fs::is_directory(dirs_.tmp_dir) || lorvex::ChangeDir(dirs_.tmp_dir.string()) != 0) {
+        warn("Cannot find temporary directory " + dirs_.tmp_dir.string());
+        return false;
+    }
+    int ini = -1, str = -1;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::string ext = lower_extension(files[k]);
+        if (ext == "ini") ini = static_cast<int>(k);
+        if (ext == "str") str = static_cast<int>(k);
+    }
+    // Everything the load needs is checked before the set-up is cleared, so a
+    // list that cannot be loaded leaves the window as it was.
+    if (ini < 0) {
+        warn("IniFile not found!");
+        return false;
+    }
+    if (str < 0) {
+        warn("StrFile not found!");
+        return false;
+    }
+    if (!readable(files[static_cast<std::size_t>(ini)])) {
+        warn("Error while loading IniFile.");
+        return false;
+    }
+    if (!readable(files[static_cast<std::size_t>(str)])) {
+        warn("Error while loading StrFile.");
+        return false;
+    }
+    std::swap(files[0], files[static_cast<std::size_t>(ini)]);
+    if (str == 0) str = ini;
+    std::swap(files[1 % files.size()], files[static_cast<std::size_t>(str)]);
+
+    delete_case_files(dirs_.tmp_dir, case_name());
+    setup_.ClearSetup();
+    RemoveAllProperties();
+    emit propertiesChanged();
+    std::string error;
+    for (const fs::path& file : files) {
+        const std::string ext = lower_extension(file);
+        bool ok = true;
+        std::string kind;
+        if (ext == "ini") {
+            ok = setup_.ReadIniFile(file), kind = "IniFile";
+        } else if (ext == "str") {
+            ok = setup_.ReadStrFile(file), kind = "StrFile";
+        } else if (ext == "hop") {
+            ok = setup_.ReadHopFile(file), kind = "HopFile";
+        } else if (ext == "hub") {
+            ok = setup_.ReadHubFile(file), kind = "HubFile";
+        } else if (ext == "pnt") {
+            ok = setup_.ReadPntFile(file), kind = "PntFile";
+        } else if (const std::string entry = property_title(ext); !entry.empty()) {
+            kind = std::string(1, static_cast<char>(ext[0] - 'a' + 'A')) + ext.substr(1) + "File";
+            ok = copy_file_atomically(file, case_path(ext));
+            if (ok) AddProperty(entry, case_path(ext));
+        } else {
+            continue;
+        }
+        if (!ok) {
+            error = "Error while loading " + kind + ".";
+            break;
+        }
+    }
+    emit setupReloaded();
+    if (!error.empty()) {
+        warn(error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nalbora

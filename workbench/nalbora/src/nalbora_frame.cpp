@@ -1,0 +1,248 @@
+#include "nalbora_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QDialogButtonBox>
+#include <QVBoxLayout>
+
+#include "band_window.h"
+#include "glemmar/containers.h"
+#include "glemmar/explorer_tree.h"
+#include "glemmar/tool_bar_wnd.h"
+#include "lorvex/notations.h"
+#include "lorvex/paths.h"
+#include "nalbora/case_files.h"
+#include "platform/dynamic_library.h"
+#include "platform/prompt.h"
+
+namespace nalbora {
+
+namespace fs = std::filesystem;
+using fenwic::HTREEITEM;
+
+namespace {
+
+CNalboraFrame* g_frame = nullptr;
+
+std::string with_slash(std::string directory) {
+    lorvex::CheckPathSyntax(directory);
+    return directory;
+}
+
+QPixmap plain_bitmap(const QColor& color) {
+    QPixmap pixmap(17, 17);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+int named_bitmap(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
+    int image = explorer->GetBitmap(name);
+    if (image < 0) image = explorer->AddBitmap(name, plain_bitmap(color));
+    return image;
+}
+
+}  // namespace
+
+CNalboraFrame* GetNalboraFrame() { return g_frame; }
+
+CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_window)
+    : QWidget(main_window),
+      app_dir_(with_slash(host.install_dir)),
+      tmp_dir_(with_slash(host.tmp_dir)),
+      engine_(platform::installation_root() / "bin" / "zivazo"),
+      database_(user_database_dir(), fs::path(app_dir_) / "DataBase"),
+      main_window_(main_window),
+      explorer_(host.explorer_tree),
+      plugin_node_(host.plugin_node != nullptr ? host.plugin_node : glemmar::TVI_ROOT) {
+    g_frame = this;
+    setObjectName(QStringLiteral("NalboraFrame"));
+    setWindowTitle(QStringLiteral("NalboraFrame"));
+    setGeometry(0, 0, 0, 0);
+    if (main_window_ != nullptr) mdi_area_ = main_window_->findChild<QMdiArea*>();
+    if (explorer_ != nullptr) {
+        const int image = named_bitmap(explorer_, "NLB_ICON_TBANDSROOT", QColor(0, 96, 160));
+        root_item_ = explorer_->InsertItem(tr("Bands Windows"), image, image, plugin_node_, glemmar::TVI_FIRST);
+    }
+    if (auto* frame = qobject_cast<QMainWindow*>(main_window_)) {
+        toolbar_ = new glemmar::CToolBarWnd(frame);
+        toolbar_->Create(frame, 5204, true);
+        QAction* open = toolbar_->addAction(tr("Nalbora"));
+        open->setToolTip(tr("Open Nalbora Window"));
+        open->setStatusTip(tr("Open Nalbora Window"));
+        connect(open, &QAction::triggered, this, [this] { NewBandsWindow(""); });
+        toolbar_->show();
+    }
+    OnCommand(ID_NEW_BANDS_WINDOW, [this] { NewBandsWindow(""); });
+    OnCommand(ID_NALBORA_BAR, [this] { OnNalboraBar(); });
+    OnUpdateCommand(ID_NALBORA_BAR, [this](platform::ui::CommandUI& ui) {
+        ui.SetCheck(toolbar_ != nullptr && toolbar_->isVisible() ? 1 : 0);
+    });
+    OnCommand(ID_NALBORA_SETTINGS, [this] { OnSettings(); });
+}
+
+CNalboraFrame::~CNalboraFrame() {
+    RemoveAll();
+    if (g_frame == this) g_frame = nullptr;
+}
+
+std::string CNalboraFrame::TitleProblem(const std::string& title, const CTBandsFrm* self) const {
+    if (std::string problem = case_title_problem(title); !problem.empty()) return problem;
+    const std::string name = case_name_of(title);
+    for (std::size_t i = 1; i < windows_.size(); ++i)
+        if (windows_[i] != self && case_name_of(windows_[i]->GetTitle()) == name)
+            return "The window " + windows_[i]->GetTitle() + " already uses the case name " + name + ".";
+    return {};
+}
+
+CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
+    std::string title = given;
+    if (title.empty()) {
+        // The counter is never reused, so default titles stay distinct.
+        do {
+            lorvex::GetRegionTitle(title, ++name_counter_, "Bands");
+        } while (!TitleProblem(title, nullptr).empty());
+    }
+    if (const std::string problem = TitleProblem(title, nullptr); !problem.empty()) {
+        platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return nullptr;
+    }
+    // Each window has a scratch folder of its own, short enough for the
+    // engine's limit.
+    int slot = 1;
+    const auto used = [&](const std::string& name) {
+        return std::find(scratch_.begin(), scratch_.end(), name) != scratch_.end();
+    };
+    while (used(".nlb" + std::to_string(slot))) ++slot;
+    const std::string scratch = ".nlb" + std::to_string(slot);
+    BandDirs dirs{tmp_dir_, fs::path(tmp_dir_) / scratch, GetNuvrelDir(), engine_};
+
+    auto* window = new CTBandsFrm(*this, title, dirs);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (mdi_area_ != nullptr) {
+        QMdiSubWindow* child = mdi_area_->addSubWindow(window);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->setWindowTitle(QString::fromStdString(title));
+        child->resize(900, 600);
+        child->show();
+    } else {
+        window->resize(900, 600);
+        window->show();
+    }
+    HTREEITEM item = nullptr;
+    if (explorer_ != nullptr && root_item_ != nullptr) {
+        const int image = named_bitmap(explorer_, "NLB_ICON_TBANDS", QColor(0, 128, 64));
+        HTREEITEM after = windows_.size() == 1 ? glemmar::TVI_SORT : items_.back();
+        item = explorer_->InsertItem(QString::fromStdString(title), image, image, root_item_, after);
+        explorer_->Expand(root_item_);
+    }
+    windows_.push_back(window);
+    items_.push_back(item);
+    scratch_.push_back(scratch);
+    window->InitializeSetup();
+    return window;
+}
+
+void CNalboraFrame::RemoveBandsWindow(CTBandsFrm* window) {
+    for (std::size_t i = 1; i < windows_.size(); ++i) {
+        if (windows_[i] != window) continue;
+        if (explorer_ != nullptr && items_[i] != nullptr) explorer_->DeleteItem(items_[i]);
+        std::error_code ec;
+        fs::remove_all(fs::path(tmp_dir_) / scratch_[i], ec);
+        windows_.erase(windows_.begin() + static_cast<long>(i));
+        items_.erase(items_.begin() + static_cast<long>(i));
+        scratch_.erase(scratch_.begin() + static_cast<long>(i));
+        return;
+    }
+}
+
+void CNalboraFrame::RemoveAll() {
+    for (int i = GetBandsCount(); i >= 1; --i) {
+        CTBandsFrm* window = windows_[static_cast<std::size_t>(i)];
+        QWidget* holder = window->parentWidget() != nullptr && window->parentWidget()->inherits("QMdiSubWindow")
+                              ? window->parentWidget()
+                              : nullptr;
+        // Closing stops the window's engine and forgets the window; the
+        // deferred deletion that closing schedules is dropped by the delete.
+        window->CloseQuietly();
+        if (holder != nullptr) holder->close();
+        RemoveBandsWindow(window);
+        delete (holder != nullptr ? holder : static_cast<QWidget*>(window));
+    }
+    name_counter_ = 0;
+    delete toolbar_;
+    toolbar_ = nullptr;
+    if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);
+    root_item_ = nullptr;
+}
+
+int CNalboraFrame::FindBandsWindow(HTREEITEM item) const {
+    if (explorer_ == nullptr || item == nullptr || item == plugin_node_ || item == root_item_) return -1;
+    HTREEITEM up = item;
+    HTREEITEM parent = explorer_->GetParentItem(up);
+    while (parent != nullptr && parent != root_item_) {
+        up = parent;
+        parent = explorer_->GetParentItem(up);
+    }
+    if (parent != root_item_) return -1;
+    for (std::size_t i = 1; i < items_.size(); ++i)
+        if (items_[i] == up) return static_cast<int>(i);
+    return -1;
+}
+
+int CNalboraFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
+    switch (code) {
+        case 1: return 1;
+        case 2:
+        case 3: return 1;
+        case 4: {
+            const int i = FindBandsWindow(item);
+            if (i > 0 && items_[static_cast<std::size_t>(i)] == item) {
+                CTBandsFrm* window = windows_[static_cast<std::size_t>(i)];
+                const std::string title = explorer_->GetItemText(item).toStdString();
+                // A title that could address other files, or that another
+                // window's case already has, is refused: the label goes back.
+                if (const std::string problem = TitleProblem(title, window); !problem.empty()) {
+                    platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
+                    explorer_->SetItemText(item, QString::fromStdString(window->GetTitle()));
+                } else {
+                    window->SetTitle(title);
+                }
+            }
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+void CNalboraFrame::OnNalboraBar() {
+    if (toolbar_ == nullptr) return;
+    toolbar_->setVisible(!toolbar_->isVisible());
+}
+
+void CNalboraFrame::OnSettings() {
+    QDialog dialog(main_window_);
+    dialog.setWindowTitle(tr("Settings"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout;
+    for (const auto& [label, value] : {std::pair{tr("Working Directory:"), GetTmpDir()},
+                                       std::pair{tr("Location of Atomic Data Files:"), GetNuvrelDir()},
+                                       std::pair{tr("Location of Database Files:"), GetDataBaseDir()}}) {
+        auto* edit = new QLineEdit(QString::fromStdString(value), &dialog);
+        edit->setReadOnly(true);
+        form->addRow(label, edit);
+    }
+    layout->addLayout(form);
+    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(ok);
+    dialog.exec();
+}
+
+}  // namespace nalbora

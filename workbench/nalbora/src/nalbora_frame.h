@@ -1,0 +1,92 @@
+// The band workbench's one frame window per mounting: its folders, the open
+// band windows with their explorer items, its tool bar and its database.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fenwic/handles.h"
+#include "nalbora/setup_database.h"
+#include "platform/ui/command_router.h"
+
+class QAction;
+class QMdiArea;
+
+namespace glemmar {
+struct CContainer;
+class CExplorerTree;
+class CToolBarWnd;
+}  // namespace glemmar
+
+namespace nalbora {
+
+class CTBandsFrm;
+
+inline constexpr int ID_NEW_BANDS_WINDOW = 35201;
+inline constexpr int ID_NALBORA_BAR = 35208;
+inline constexpr int ID_NALBORA_SETTINGS = 35227;
+
+class CNalboraFrame : public QWidget, public platform::ui::CommandTarget {
+    Q_OBJECT
+public:
+    CNalboraFrame(const glemmar::CContainer& host, QWidget* main_window);
+    ~CNalboraFrame() override;
+
+    std::string GetTmpDir() const { return tmp_dir_; }
+    std::string GetAppDir() const { return app_dir_; }
+    std::string GetNuvrelDir() const { return app_dir_ + "Nuvrel/"; }
+    // The user's database; the installation's copy holds read-only examples.
+    std::string GetDataBaseDir() const { return database_.user_dir().string() + "/"; }
+    const SetupDatabase& Database() const { return database_; }
+    glemmar::CExplorerTree* GetExplorerTree() const { return explorer_; }
+    glemmar::CToolBarWnd* GetToolBar() const { return toolbar_; }
+    void ResetTmpDir(const std::string& directory) { tmp_dir_ = directory; }
+
+    // Opens a band window; an empty title gives "Bands NN".  A title that
+    // cannot name a case, or whose case name another window has, is refused
+    // (nullptr) before anything is created or deleted.
+    CTBandsFrm* NewBandsWindow(const std::string& title);
+    void RemoveBandsWindow(CTBandsFrm* window);
+    void RemoveAll();
+    // 1..N for an item under a window's item, -1 for none.
+    int FindBandsWindow(fenwic::HTREEITEM item) const;
+    int GetBandsCount() const { return static_cast<int>(windows_.size()) - 1; }
+    CTBandsFrm* GetBandsWindow(int index) const { return windows_.at(static_cast<std::size_t>(index)); }
+    fenwic::HTREEITEM GetBandsItem(int index) const { return items_.at(static_cast<std::size_t>(index)); }
+    fenwic::HTREEITEM GetRootItem() const { return root_item_; }
+    // Why a title cannot be given to a window (except `self`): empty when it can.
+    std::string TitleProblem(const std::string& title, const CTBandsFrm* self) const;
+
+    int ProcessTreeMessages(int code, fenwic::HTREEITEM item, fenwic::HTREEITEM other);
+    int IsModified() const { return modified_; }
+
+private:
+    void OnNalboraBar();
+    void OnSettings();
+
+    std::string app_dir_, tmp_dir_;
+    std::filesystem::path engine_;
+    SetupDatabase database_;
+    QWidget* main_window_;
+    QMdiArea* mdi_area_ = nullptr;
+    glemmar::CExplorerTree* explorer_;
+    fenwic::HTREEITEM plugin_node_;
+    fenwic::HTREEITEM root_item_ = nullptr;
+    glemmar::CToolBarWnd* toolbar_ = nullptr;
+    int name_counter_ = 0;
+    int modified_ = 0;
+    // 1-based parallel lists (element 0 a placeholder).
+    std::vector<CTBandsFrm*> windows_{nullptr};
+    std::vector<fenwic::HTREEITEM> items_{nullptr};
+    std::vector<std::string> scratch_{""};
+};
+
+// The one frame of the mounted workbench (nullptr when not mounted).
+CNalboraFrame* GetNalboraFrame();
+
+}  // namespace nalbora

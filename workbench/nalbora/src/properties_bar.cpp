@@ -1,0 +1,233 @@
+#include "properties_bar.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <array>
+
+#include "nalbora/band_session.h"
+#include "platform/prompt.h"
+#include "views/result_dialogs.h"
+
+namespace nalbora {
+
+namespace {
+
+struct PropertyRow {
+    const char* name;
+    Task task;
+    int kind;
+};
+
+// The Find list in position order, and the kind codes of the result views.
+constexpr std::array<PropertyRow, 11> kFind = {{
+    {"Atoms & Structure", Task::atoms, 12},
+    {"Crystal Group", Task::group, 3},
+    {"Charge Density", Task::self_consistency, 6},
+    {"Fat Bands", Task::bands, 1},
+    {"Density of States", Task::dos, 2},
+    {"Hoppings", Task::hoppings_property, 9},
+    {"Optics", Task::optics, 4},
+    {"Full Potential", Task::full_potential, 7},
+    {"Fermi Surface", Task::fermi_surface, 8},
+    {"Green Function", Task::green_function, 10},
+    {"Hybridization Function", Task::hybridization, 11},
+}};
+
+const char* const kExplanation[] = {
+    "Tight-binding bands from the hopping integrals of the set-up.",
+    "Linear muffin-tin orbitals in the atomic-sphere approximation.",
+    "Full-potential linear muffin-tin orbitals with plane-wave interstitial.",
+};
+
+}  // namespace
+
+CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, QWidget* parent)
+    : QWidget(parent), session_(session) {
+    setObjectName(QStringLiteral("CPropertiesBar"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Choose method for calculation:"), this));
+    method_ = new QComboBox(this);
+    layout->addWidget(method_);
+    explanation_ = new QTextEdit(this);
+    explanation_->setReadOnly(true);
+    explanation_->setMaximumHeight(60);
+    layout->addWidget(explanation_);
+    make_scf_ = new QRadioButton(tr("Make Self-Consistency"), this);
+    find_property_ = new QRadioButton(tr("Find Property"), this);
+    visualize_property_ = new QRadioButton(tr("Visualize Property"), this);
+    auto* choice = new QButtonGroup(this);
+    for (QRadioButton* b : {make_scf_, find_property_, visualize_property_}) {
+        choice->addButton(b);
+        layout->addWidget(b);
+    }
+    find_ = new QListWidget(this);
+    visualize_ = new QListWidget(this);
+    visualize_->setSortingEnabled(true);
+    layout->addWidget(find_);
+    layout->addWidget(visualize_);
+    auto* grid = new QGridLayout;
+    prepare_ = new QPushButton(tr("&Prepare..."), this);
+    compute_ = new QPushButton(tr("&Compute..."), this);
+    suspend_ = new QPushButton(tr("&Suspend"), this);
+    resume_ = new QPushButton(tr("&Resume"), this);
+    terminate_ = new QPushButton(tr("&Terminate"), this);
+    show_ = new QPushButton(tr("&Visualize..."), this);
+    remove_ = new QPushButton(tr("R&emove..."), this);
+    compute_->setToolTip(tr("Start Computations"));
+    terminate_->setToolTip(tr("Terminate Computations"));
+    suspend_->setToolTip(tr("Suspend Calculation"));
+    resume_->setToolTip(tr("Resume Calculation"));
+    prepare_->setToolTip(tr("Set Computing Options"));
+    show_->setToolTip(tr("Visualize Property"));
+    remove_->setToolTip(tr("Remove Property"));
+    grid->addWidget(prepare_, 0, 0);
+    grid->addWidget(compute_, 0, 1);
+    grid->addWidget(suspend_, 1, 0);
+    grid->addWidget(resume_, 1, 1);
+    grid->addWidget(terminate_, 2, 0, 1, 2);
+    grid->addWidget(show_, 3, 0);
+    grid->addWidget(remove_, 3, 1);
+    layout->addLayout(grid);
+    log_ = new QCheckBox(tr("Log output information ->"), this);
+    layout->addWidget(log_);
+    auto* file_row = new QGridLayout;
+    file_row->addWidget(new QLabel(tr("File:"), this), 0, 0);
+    file_ = new QLineEdit(this);
+    file_row->addWidget(file_, 0, 1);
+    layout->addLayout(file_row);
+    layout->addStretch();
+
+    for (const PropertyRow& row : kFind)
+        results_[row.name] = std::make_unique<CVisualizeResultDlg>(row.name, row.kind, dialog_parent);
+    results_["Susceptibility"] = std::make_unique<CVisualizeResultDlg>("Susceptibility", 5, dialog_parent);
+
+    connect(method_, &QComboBox::currentIndexChanged, this, &CPropertiesBar::OnSelChangeMethod);
+    connect(choice, &QButtonGroup::buttonClicked, this, &CPropertiesBar::OnChoice);
+    connect(log_, &QCheckBox::toggled, this, &CPropertiesBar::OnLogOutput);
+    connect(file_, &QLineEdit::textChanged, this, [this] { session_.output_file = file_->text().toStdString(); });
+    connect(compute_, &QPushButton::clicked, this, &CPropertiesBar::OnCompute);
+    connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
+    connect(suspend_, &QPushButton::clicked, this, [this] { session_.run().suspend(); });
+    connect(resume_, &QPushButton::clicked, this, [this] { session_.run().resume(); });
+    connect(prepare_, &QPushButton::clicked, this, [] {
+        platform::ask("The options of this calculation are not available in this build.", platform::PromptKind::ok,
+                      platform::PromptSeverity::information);
+    });
+    connect(show_, &QPushButton::clicked, this, &CPropertiesBar::OnVisualize);
+    connect(remove_, &QPushButton::clicked, this, &CPropertiesBar::OnRemove);
+    connect(&session_, &TBandsSession::propertiesChanged, this, &CPropertiesBar::RefreshProperties);
+    connect(&session_, &TBandsSession::showResult, this, &CPropertiesBar::ShowResultDialog);
+}
+
+CPropertiesBar::~CPropertiesBar() = default;
+
+void CPropertiesBar::Initialise() {
+    // Filling the list selects its first entry; the session's method is
+    // kept and selected afterwards.
+    const Method method = session_.method;
+    method_->clear();
+    method_->addItems({tr("Tight Binding"), tr("LMTO ASA"), tr("LMTO PLW")});
+    method_->setCurrentIndex(static_cast<int>(method));
+    OnSelChangeMethod();
+    find_->clear();
+    for (const PropertyRow& row : kFind) find_->addItem(row.name);
+    visualize_->clear();
+    log_->setChecked(false);
+    QString tmp = QString::fromStdString(session_.dirs().tmp_dir.string());
+    if (!tmp.endsWith('/')) tmp += '/';
+    file_->setText(tmp + QString::fromStdString(session_.case_name()) + ".out");
+    OnLogOutput();
+    make_scf_->setChecked(true);
+    OnChoice();
+    EnableRunControls(true);
+}
+
+void CPropertiesBar::OnSelChangeMethod() {
+    const int m = method_->currentIndex();
+    if (m >= 0 && m <= 2) {
+        session_.method = static_cast<Method>(m);
+        explanation_->setPlainText(tr(kExplanation[m]));
+    } else {
+        explanation_->clear();
+    }
+}
+
+void CPropertiesBar::OnChoice() {
+    find_->setEnabled(find_property_->isChecked());
+    visualize_->setEnabled(visualize_property_->isChecked());
+    show_->setEnabled(visualize_property_->isChecked());
+    remove_->setEnabled(visualize_property_->isChecked());
+}
+
+void CPropertiesBar::OnLogOutput() {
+    file_->setEnabled(log_->isChecked());
+    session_.log_output = log_->isChecked();
+    session_.output_file = file_->text().toStdString();
+}
+
+void CPropertiesBar::EnableRunControls(bool enable) {
+    prepare_->setEnabled(enable);
+    compute_->setEnabled(enable);
+    terminate_->setEnabled(!enable);
+    suspend_->setEnabled(!enable);
+    resume_->setEnabled(!enable);
+}
+
+void CPropertiesBar::OnCompute() {
+    if (make_scf_->isChecked()) {
+        session_.OnCompute(Task::self_consistency);
+    } else if (find_property_->isChecked()) {
+        const int row = find_->currentRow();
+        if (row >= 0 && row < static_cast<int>(kFind.size())) session_.OnCompute(kFind[static_cast<std::size_t>(row)].task);
+    } else {
+        OnVisualize();
+    }
+}
+
+CVisualizeResultDlg* CPropertiesBar::ResultDialog(const QString& property) const {
+    const auto it = results_.find(property);
+    return it == results_.end() ? nullptr : it->second.get();
+}
+
+void CPropertiesBar::ShowResultDialog(const QString& property) {
+    if (CVisualizeResultDlg* dialog = ResultDialog(property)) {
+        dialog->show();
+        dialog->raise();
+    }
+}
+
+void CPropertiesBar::OnVisualize() {
+    if (const QListWidgetItem* item = visualize_->currentItem()) ShowResultDialog(item->text());
+}
+
+void CPropertiesBar::OnRemove() {
+    const QListWidgetItem* item = visualize_->currentItem();
+    if (item == nullptr) return;
+    std::vector<PropertyEntry> kept;
+    for (const PropertyEntry& e : session_.properties())
+        if (QString::fromStdString(e.title) != item->text()) kept.push_back(e);
+    session_.RemoveAllProperties();
+    for (const PropertyEntry& e : kept) session_.AddProperty(e.title, e.file);
+    RefreshProperties();
+}
+
+void CPropertiesBar::RefreshProperties() {
+    visualize_->clear();
+    for (const PropertyEntry& e : session_.properties()) {
+        const QString title = QString::fromStdString(e.title);
+        visualize_->addItem(title);
+        if (CVisualizeResultDlg* dialog = ResultDialog(title)) dialog->LoadResultFile(QString::fromStdString(e.file.string()));
+    }
+}
+
+}  // namespace nalbora

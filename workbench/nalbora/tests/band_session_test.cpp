@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "nalbora/band_session.h"
+#include "nalbora/case_files.h"
+#include "platform/prompt.h"
+#include "run_fixture.h"
+
+namespace nalbora {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+using platform::PromptAnswer;
+
+std::string read_all(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// A band window "Bands 01" with the fcc copper set-up of the examples.
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() {
+        fs::create_directories(tmp());
+        setup.set_text("ini", read_all(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.ini"));
+        setup.set_text("str", read_all(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.str"));
+        session.method = Method::lmto_asa;
+        QObject::connect(&session, &TBandsSession::lineArrived,
+                         [this](const QString& line) { lines.push_back(line.toStdString()); });
+    }
+    ~SessionTest() override { ::unsetenv("FAKE_ENGINE"); }
+
+    fs::path tmp() const { return dir.path() / "work"; }
+    BandDirs dirs(const std::string& program) const {
+        return {tmp(), tmp() / "w1", SORVANE_ATOMIC_DIR, program};
+    }
+    bool run_to_end(Task task) {
+        if (!session.OnCompute(task)) return false;
+        const bool idle = session.run().wait_idle(20000);
+        pump_for(50);
+        return idle;
+    }
+
+    ScratchDir dir;
+    TextSetupFiles setup;
+    platform::ScriptedPrompt prompt;
+    platform::ScopedPrompt scoped{prompt};
+    TBandsSession session{dirs(FAKE_ENGINE_PATH), "Bands 01", setup};
+    std::vector<std::string> lines;
+};
+
+TEST_F(SessionTest, AFinishedRunMakesItsDensityTheDefaultAndAnAbortedOneKeepsIt) {
+    ::setenv("FAKE_ENGINE", "scf", 1);
+    prompt.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
+    ASSERT_TRUE(run_to_end(Task::self_consistency));
+    EXPECT_EQ(read_all(tmp() / "Bands01.ctr"), "Bands01\nini+str+scs+hop+hub\nscf+hbr\n");
+    EXPECT_EQ(read_all(tmp() / "Bands01.ini"), setup.text("ini"));
+    EXPECT_EQ(lines.back(), " converged");
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    EXPECT_NE(prompt.texts()[0].find("Make the calculated density the default?"), std::string::npos);
+    EXPECT_EQ(read_all(tmp() / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.scf"));
+    EXPECT_EQ(read_all(tmp() / "Bands01.hub"), "new hubbard\n");
+    ASSERT_EQ(session.properties().size(), 1u);
+    EXPECT_EQ(session.properties()[0].title, "Charge Density");
+
+    // A second run, aborted: the good density stays and nothing is asked.
+    ::setenv("FAKE_ENGINE", "slow", 1);
+    prompt.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    ASSERT_TRUE(session.OnCompute(Task::self_consistency));
+    pump_until([&] { return lines.size() > 8; });
+    const qint64 pid = session.run().process_id();
+    session.AbortEngine();
+    ASSERT_TRUE(session.run().wait_idle(10000));
+    pump_for(100);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_EQ(prompt.texts().size(), 2u);
+    EXPECT_EQ(read_all(tmp() / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.abr"));
+    EXPECT_TRUE(fs::is_empty(tmp() / "w1"));
+}
+
+TEST_F(SessionTest, AFailedRunNeverOffersAStaleDensity) {
+    ::setenv("FAKE_ENGINE", "fail", 1);
+    write(tmp() / "Bands01.scf", "stale density of an earlier run");
+    write(tmp() / "Bands01.hbr", "stale");
+    prompt.push_answer(PromptAnswer::ok);
+    ASSERT_TRUE(run_to_end(Task::self_consistency));
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Zivazo stopped with exit status 1. No result of this run is taken."});
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.scf"));
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.scs"));
+}
+
+TEST_F(SessionTest, AFailedCopyKeepsTheOldDensityAndIsReported) {
+    ::setenv("FAKE_ENGINE", "scf", 1);
+    fs::create_directories(tmp() / "Bands01.scs");  // cannot be replaced by a file
+    session.method = Method::tight_binding;          // no density question before the run
+    prompt.push_answer(PromptAnswer::yes);
+    ASSERT_TRUE(run_to_end(Task::self_consistency));
+    // With "Tight Binding" the density is not copied; with a method that
+    // copies, the failure is reported and the new density stays as "scf".
+    session.method = Method::lmto_asa;
+    write(tmp() / "Bands01.scf", "new");
+    write(tmp() / "Bands01.hbr", "hub");
+    prompt.push_answer(PromptAnswer::yes);
+    prompt.push_answer(PromptAnswer::ok);
+    session.OnThreadEnd(35232);
+    EXPECT_EQ(prompt.texts().back(), "Error during copying the file.");
+    EXPECT_EQ(read_all(tmp() / "Bands01.scf"), "new");
+    EXPECT_TRUE(fs::is_directory(tmp() / "Bands01.scs"));
+}
+
+TEST_F(SessionTest, TheRealEngineRunsOnCopperAndItsFailureIsTold) {
+    TBandsSession real(dirs(SORVANE_STAGE_DIR "/bin/zivazo"), "Bands 01", setup);
+    std::vector<std::string> got;
+    QObject::connect(&real, &TBandsSession::lineArrived, [&](const QString& l) { got.push_back(l.toStdString()); });
+    write(tmp() / "Bands01.scs", "last good density");
+    real.method = Method::tight_binding;
+    prompt.push_answer(PromptAnswer::ok);
+    ASSERT_TRUE(real.OnCompute(Task::self_consistency));
+    ASSERT_TRUE(real.run().wait_idle(20000));
+    pump_for(50);
+    bool not_available = false;
+    for (const auto& l : got) not_available |= l.find("is not available in this build.") != std::string::npos;
+    EXPECT_TRUE(not_available);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Zivazo stopped with exit status 1. No result of this run is taken."});
+    EXPECT_EQ(read_all(tmp() / "Bands01.scs"), "last good density");
+    // The engine cleans its scratch folder when it stops.
+    EXPECT_TRUE(fs::is_empty(tmp() / "w1"));
+}
+
+TEST_F(SessionTest, JobStartAnswersAndPrerequisites) {
+    std::vector<std::string> shown;
+    JobAnswer answer = JobAnswer::cancel;
+    session.job_start = [&](const std::string& c, const std::string& inpinfo, const std::string& runmode) {
+        shown = {c, inpinfo, runmode};
+        return answer;
+    };
+    // Cancel Job writes nothing.
+    EXPECT_FALSE(session.OnCompute(Task::dos));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Bands01", "INI+SCS+STR+HOP+HUB", "DOS"}));
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.ini"));
+
+    // Without a stored density the DOS is refused, unless the method is
+    // tight binding.
+    answer = JobAnswer::prepare_only;
+    prompt.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(session.OnCompute(Task::dos));
+    EXPECT_EQ(prompt.texts().back(),
+              "Charge density was not calculated self-consistenlty.\nIn order to calculate the DOS you must first "
+              "perform\nself-consistent calculation of the charge density.");
+
+    // Prepare Input Only writes the task, input and control files, removes
+    // the old log and abort files and starts nothing.
+    session.method = Method::tight_binding;
+    write(tmp() / "Bands01.log", "old log");
+    write(tmp() / "Bands01.abr", "Abort Zivazo");
+    EXPECT_FALSE(session.OnCompute(Task::dos));
+    EXPECT_FALSE(session.run().busy());
+    EXPECT_EQ(read_all(tmp() / "Bands01.ctr"), "Bands01\nini+str+scs+hop+hub\ndos\n");
+    EXPECT_EQ(read_all(tmp() / "Bands01.dos").substr(0, 39), "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n");
+    EXPECT_TRUE(fs::exists(tmp() / "Bands01.str"));
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.log"));
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.abr"));
+
+    // An existing result is kept when the user does not want to recompute.
+    prompt.push_answer(PromptAnswer::no);
+    write(tmp() / "Bands01.dos", "old result");
+    EXPECT_FALSE(session.OnCompute(Task::dos));
+    EXPECT_EQ(read_all(tmp() / "Bands01.dos"), "old result");
+}
+
+TEST_F(SessionTest, ABadTitleOrAnOverlongScratchFolderStartsNothing) {
+    prompt.push_answer(PromptAnswer::ok);
+    session.set_title("../Cu");
+    EXPECT_FALSE(session.OnCompute(Task::atoms));
+    EXPECT_TRUE(fs::is_empty(tmp()));
+    TBandsSession deep({tmp(), tmp() / std::string(120, 'w'), SORVANE_ATOMIC_DIR, FAKE_ENGINE_PATH}, "Cu", setup);
+    prompt.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(deep.OnCompute(Task::atoms));
+    EXPECT_NE(prompt.texts().back().find("longer than 100 characters"), std::string::npos);
+    EXPECT_FALSE(fs::exists(tmp() / "Cu.ctr"));
+}
+
+TEST_F(SessionTest, StoredSetUpsLoadBackWithIdenticalFiles) {
+    write(tmp() / "Bands01.scs", "density");
+    write(tmp() / "Bands01.dos", "dos result");
+    write(tmp() / "Bands01.opt", "optics not listed");
+    session.AddProperty("Density of States", tmp() / "Bands01.dos");
+    const fs::path item = dir.path() / "db" / "Metals" / "Cu fcc";
+    fs::create_directories(item.parent_path());
+    ASSERT_TRUE(session.StoreSetup(item, "Cu fcc"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(item)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Cu fcc.dos", "Cu fcc.ini", "Cu fcc.scs", "Cu fcc.str"}));
+    write(item / "Cu fcc.inf", "comment");
+
+    // Loading into another window: the files come back under its case name.
+    TextSetupFiles other_setup;
+    TBandsSession other(dirs(FAKE_ENGINE_PATH), "Copper 2", other_setup);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(item)) files.push_back(e.path());
+    ASSERT_TRUE(other.LoadSetup(files));
+    EXPECT_EQ(other_setup.text("ini"), setup.text("ini"));
+    EXPECT_EQ(other_setup.text("str"), setup.text("str"));
+    EXPECT_EQ(read_all(tmp() / "Copper2.scs"), "density");
+    EXPECT_EQ(read_all(tmp() / "Copper2.dos"), "dos result");
+    EXPECT_TRUE(other.HasProperty("Charge Density"));
+    EXPECT_TRUE(other.HasProperty("Density of States"));
+
+    // A store that fails (no structure to write) leaves the old item whole
+    // and says so.
+    setup.set_text("str", "");
+    TextSetupFiles empty;
+    empty.set_text("ini", "x");
+    TBandsSession broken(dirs(FAKE_ENGINE_PATH), "Bands 01", empty);
+    prompt.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(broken.StoreSetup(item, "Cu fcc"));
+    EXPECT_EQ(read_all(item / "Cu fcc.scs"), "density");
+    EXPECT_EQ(read_all(item / "Cu fcc.inf"), "comment");
+    EXPECT_FALSE(fs::exists(item.parent_path() / ".Cu fcc.new"));
+}
+
+TEST_F(SessionTest, ALoadWithoutItsSettingsOrStructureChangesNothing) {
+    write(tmp() / "Bands01.scs", "density");
+    write(dir.path() / "Fe.INI", "upper case is not the settings file");
+    write(dir.path() / "Fe.str", "structure");
+    write(dir.path() / "Fe.ini", "settings");
+    struct Case {
+        std::vector<std::string> files;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"Fe.INI", "Fe.str"}, "IniFile not found!"},
+        {{"Fe.ini"}, "StrFile not found!"},
+        {{"Fe.ini", "missing.str"}, "Error while loading StrFile."},
+    };
+    for (const Case& c : cases) {
+        std::vector<fs::path> files;
+        for (const auto& f : c.files) files.push_back(dir.path() / f);
+        prompt.push_answer(PromptAnswer::ok);
+        EXPECT_FALSE(session.LoadSetup(files));
+        EXPECT_EQ(prompt.texts().back(), c.message);
+        EXPECT_EQ(read_all(tmp() / "Bands01.scs"), "density");
+        EXPECT_EQ(setup.text("ini"), read_all(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.ini"));
+    }
+    // The structure first and the settings second: the settings are read first.
+    ASSERT_TRUE(session.LoadSetup({dir.path() / "Fe.str", dir.path() / "Fe.ini"}));
+    EXPECT_EQ(setup.text("ini"), "settings");
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.scs"));
+}
+
+}  // namespace
+}  // namespace nalbora

@@ -1,0 +1,248 @@
+// The band workbench in the frame: a user's path from a new set-up through
+// engine runs to the set-up database and back.
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "band_window.h"
+#include "database_dlg.h"
+#include "frame/main_frame.h"
+#include "frame/plugin_abi.h"
+#include "frame/sorvane_app.h"
+#include "glemmar/containers.h"
+#include "glemmar/explorer_tree.h"
+#include "nalbora_frame.h"
+#include "platform/prompt.h"
+#include "platform/ui/profile_settings.h"
+#include "properties_bar.h"
+#include "run_fixture.h"
+#include "script_wnd.h"
+
+extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
+extern "C" int RemoveSorvaneWnd();
+
+namespace nalbora {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PromptAnswer;
+using testing::pump_for;
+using testing::pump_until;
+
+std::string read_all(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string example(const char* name) { return read_all(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / name); }
+
+// A started frame application with a fresh working folder, a project of no
+// plug-ins and scripted answers.
+class WorkbenchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = fs::temp_directory_path() / ("nlbgui" + std::to_string(::getpid()));
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        fs::current_path(work_);
+        {
+            platform::ui::ProfileSettings settings;
+            settings.WriteProfileString("Settings", "szTmpDir", work_.string() + "/");
+            settings.WriteProfileString("Default Configuration", "szConfiguration", "Empty");
+            settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 0);
+        }
+        // The default configuration names the scene workbench, which is not
+        // built: the frame says so once at start.
+        prompt_.push_answer(PromptAnswer::ok);
+        app_ = std::make_unique<CSorvaneApp>();
+        app_->SetPauseScale(0);
+        app_->InitInstance({});
+    }
+
+    void TearDown() override {
+        RemoveSorvaneWnd();
+        if (app_->MainFrame() != nullptr) {
+            app_->MainFrame()->SetProjectModified(false);
+            app_->MainFrame()->RemoveSorvaneProject();
+        }
+        app_.reset();
+        ::unsetenv("FAKE_ENGINE");
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(work_, ec);
+    }
+
+    CNalboraFrame* Mount() {
+        std::string names[SORVANE_WND_NAME_COUNT];
+        QWidget* window = nullptr;
+        // What the frame puts into the record before it mounts a plug-in.
+        glemmar::CContainer& host = app_->MainFrame()->GetHostInformation();
+        host.install_dir = app_->InstallDir;
+        host.tmp_dir = app_->TmpDir;
+        EXPECT_EQ(InitializeSorvaneWnd(&host, names, &window), 1);
+        EXPECT_EQ(names[SORVANE_ENTRY_TREE], "ProcessTreeMessages");
+        return GetNalboraFrame();
+    }
+
+    // Runs the properties bar's "&Compute..." and waits for the run's end.
+    void Compute(CTBandsFrm* window) {
+        window->properties_bar()->compute_button()->click();
+        ASSERT_TRUE(window->session().run().wait_idle(20000));
+        pump_for(50);
+    }
+
+    fs::path work_;
+    std::unique_ptr<CSorvaneApp> app_;
+    platform::ScriptedPrompt prompt_;
+    platform::ScopedPrompt scoped_{prompt_};
+};
+
+TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabase) {
+    CNalboraFrame* frame = Mount();
+    ASSERT_NE(frame, nullptr);
+    frame->OnCmdMsg(ID_NEW_BANDS_WINDOW, nullptr);
+    ASSERT_EQ(frame->GetBandsCount(), 1);
+    CTBandsFrm* window = frame->GetBandsWindow(1);
+    EXPECT_EQ(window->GetTitle(), "Bands 01");
+    EXPECT_EQ(frame->GetExplorerTree()->GetItemText(frame->GetBandsItem(1)), "Bands 01");
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+
+    // Editing the set-up: fcc copper.
+    window->setup_editor("ini")->setPlainText(QString::fromStdString(example("cu.ini")));
+    window->setup_editor("str")->setPlainText(QString::fromStdString(example("cu.str")));
+    CPropertiesBar* bar = window->properties_bar();
+    ASSERT_TRUE(bar->make_scf()->isChecked());
+    EXPECT_EQ(bar->method_list()->currentText(), "LMTO ASA");
+
+    // The real engine: its lines reach the log; it cannot converge a density
+    // in this build, which the window says.
+    prompt_.push_answer(PromptAnswer::ok);
+    Compute(window);
+    const QString log = window->script()->toPlainText();
+    EXPECT_TRUE(log.contains("Z I V A Z O")) << log.toStdString();
+    EXPECT_TRUE(log.contains("not available in this build.")) << log.toStdString();
+    EXPECT_EQ(read_all(work_ / "Bands01.ini"), example("cu.ini"));
+    EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
+    EXPECT_TRUE(bar->compute_button()->isEnabled());
+
+    // A run that finishes: the new density is registered.
+    window->session().set_program(FAKE_ENGINE_PATH);
+    ::setenv("FAKE_ENGINE", "scf", 1);
+    prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
+    Compute(window);
+    EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
+    ASSERT_EQ(bar->visualize_list()->count(), 1);
+    EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
+
+    // A second run, aborted with "&Terminate" while its lines arrive.
+    ::setenv("FAKE_ENGINE", "slow", 1);
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    bar->compute_button()->click();
+    pump_until([&] { return window->script()->toPlainText().contains(" line 5"); });
+    EXPECT_FALSE(bar->compute_button()->isEnabled());
+    EXPECT_TRUE(bar->terminate_button()->isEnabled());
+    const qint64 pid = window->session().run().process_id();
+    bar->terminate_button()->click();
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_for(50);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_TRUE(bar->compute_button()->isEnabled());
+    EXPECT_FALSE(bar->terminate_button()->isEnabled());
+    EXPECT_TRUE(window->script()->toPlainText().endsWith(" Aborted."));
+    EXPECT_FALSE(fs::exists(work_ / "Bands01.abr"));
+    EXPECT_TRUE(fs::is_empty(window->session().dirs().scratch_dir));
+    EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
+
+    // Stored in the database ...
+    ASSERT_TRUE(frame->Database().create_catalogue("Metals"));
+    CDatabaseNlbDlg::ask_item = [](QWidget*, const QString&, QString& title, QString& comment) {
+        title = "Cu fcc";
+        comment = "fcc copper";
+        return true;
+    };
+    {
+        CDatabaseNlbDlg dialog(*window, frame->Database());
+        ASSERT_EQ(dialog.catalogue_list()->count(), 1);
+        dialog.OnAddToCatalogue();
+        ASSERT_EQ(dialog.item_list()->count(), 1);
+        EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
+    }
+    const fs::path item = fs::path(frame->GetDataBaseDir()) / "Metals" / "Cu fcc";
+    EXPECT_EQ(read_all(item / "Cu fcc.ini"), example("cu.ini"));
+
+    // ... and loaded back into a new window with identical files.
+    CTBandsFrm* copy = frame->NewBandsWindow("Copper");
+    ASSERT_NE(copy, nullptr);
+    prompt_.push_answer(PromptAnswer::yes);  // Retrieve Data for ...?
+    {
+        CDatabaseNlbDlg dialog(*copy, frame->Database());
+        EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
+        dialog.OnLoadData();
+    }
+    EXPECT_EQ(copy->setup_editor("ini")->toPlainText().toStdString(), example("cu.ini"));
+    EXPECT_EQ(copy->setup_editor("str")->toPlainText().toStdString(), example("cu.str"));
+    EXPECT_EQ(read_all(work_ / "Copper.scs"), read_all(work_ / "Bands01.scs"));
+    EXPECT_EQ(copy->properties_bar()->visualize_list()->count(), 1);
+}
+
+TEST_F(WorkbenchTest, TitlesThatCouldNameOtherFilesAreRefused) {
+    CNalboraFrame* frame = Mount();
+    ASSERT_NE(frame->NewBandsWindow(""), nullptr);           // Bands 01
+    std::ofstream(work_ / "Fe.1.ini") << "other";
+    std::ofstream(work_ / "Fe.ini") << "old case file";
+    ASSERT_NE(frame->NewBandsWindow("Fe"), nullptr);
+    // Opening "Fe" deleted its own old files only.
+    EXPECT_FALSE(fs::exists(work_ / "Fe.ini"));
+    EXPECT_TRUE(fs::exists(work_ / "Fe.1.ini"));
+    for (const char* bad : {"F e", "Bands01", "..", "a/b", "x*"}) {
+        prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_EQ(frame->NewBandsWindow(bad), nullptr) << bad;
+    }
+    EXPECT_EQ(frame->GetBandsCount(), 2);
+    // Renaming a window's item to another window's case name is refused.
+    QTreeWidgetItem* fe_item = glemmar::ToItem(frame->GetBandsItem(2));
+    fe_item->setText(0, "Bands 01");
+    prompt_.push_answer(PromptAnswer::ok);
+    frame->ProcessTreeMessages(glemmar::EXPLORER_LABELEDIT, frame->GetBandsItem(2), nullptr);
+    EXPECT_EQ(frame->GetBandsWindow(2)->GetTitle(), "Fe");
+    EXPECT_EQ(fe_item->text(0), "Fe");
+    fe_item->setText(0, "Fe O");
+    frame->ProcessTreeMessages(glemmar::EXPLORER_LABELEDIT, frame->GetBandsItem(2), nullptr);
+    EXPECT_EQ(frame->GetBandsWindow(2)->session().case_name(), "FeO");
+    // Each window has its own scratch folder.
+    EXPECT_NE(frame->GetBandsWindow(1)->session().dirs().scratch_dir, frame->GetBandsWindow(2)->session().dirs().scratch_dir);
+}
+
+TEST_F(WorkbenchTest, DefaultTitlesAreNotReusedAndClosingAsksFirst) {
+    CNalboraFrame* frame = Mount();
+    for (int k = 0; k < 3; ++k) frame->NewBandsWindow("");
+    prompt_.push_answer(PromptAnswer::no);
+    frame->GetBandsWindow(2)->close();
+    EXPECT_EQ(frame->GetBandsCount(), 3);
+    prompt_.push_answer(PromptAnswer::yes);
+    QWidget* holder = frame->GetBandsWindow(2)->parentWidget();
+    ASSERT_NE(holder, nullptr);
+    holder->close();
+    pump_for(20);
+    ASSERT_EQ(frame->GetBandsCount(), 2);
+    frame->NewBandsWindow("");
+    std::vector<std::string> titles;
+    for (int i = 1; i <= frame->GetBandsCount(); ++i) titles.push_back(frame->GetBandsWindow(i)->GetTitle());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Bands 01", "Bands 03", "Bands 04"}));
+}
+
+}  // namespace
+}  // namespace nalbora
