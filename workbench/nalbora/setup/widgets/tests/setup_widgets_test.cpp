@@ -1,0 +1,166 @@
+// The set-up edited through its widgets: atoms and sorts in the atoms grid
+// and the atom sheet, correlated states in the correlations bar's grid,
+// band directions in the point table; then the files written from it.
+
+#include "setup/widgets/atom_sheet.h"
+#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/setup_bars.h"
+
+#include "setup/engine_files.h"
+#include "setup_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace nalbora::setup::test {
+namespace {
+
+void type_cell(QTableWidget* view, int row, int column, const QString& text) {
+    if (!view->item(row, column)) view->setItem(row, column, new QTableWidgetItem);
+    view->item(row, column)->setText(text);
+}
+
+void retype(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+SetupModel lattice() {
+    SetupModel s;
+    s.name = "feco";
+    s.atoms_bar.lattice_a = "5.42";
+    s.structure.translations = {Text3{"1", "0", "0"}, Text3{"0", "1", "0"}, Text3{"0", "0", "1"}};
+    return s;
+}
+
+TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
+    SetupModel s = lattice();
+    QTreeWidget tree;
+    auto* root = new QTreeWidgetItem(&tree, QStringList{"Atoms"});
+    std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
+    view->attachTree(root);
+    const QStringList rows[] = {{"Fe", "26", "0,0,0", "1", "2.4", ""},
+                                {"Co", "27", "1/2,1/2,1/2", "2", "", ""},
+                                {"Ni", "28", "1/2,0,0", "3", "", ""}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 6; ++c) type_cell(view.get(), r, c, rows[r][c]);
+    ASSERT_EQ(s.atoms.count(), 3);
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(1)->text(0), "Co");
+    EXPECT_EQ(root->child(1)->child(1)->text(0), "1/2,1/2,1/2");
+
+    // Deleting the middle atom keeps Ni, which moves up and becomes sort 2.
+    view->setCurrentCell(1, 0);
+    ASSERT_TRUE(view->deleteCurrentItem());
+    EXPECT_EQ(view->item(1, 0)->text(), "Ni");
+    EXPECT_EQ(root->childCount(), 2);
+    type_cell(view.get(), 1, 3, "2");
+
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
+    const std::string ini = read_text(dir / "a.ini");
+    EXPECT_NE(ini.find(" nAtom = 2\n nSort = 2\n iS(:) = 1 2\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" Name = Ni\n Znuc = 28\n"), std::string::npos);
+    EXPECT_NE(ini.find(" Smts = 2.4\n"), std::string::npos);
+    EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0,0,0\n1/2,0,0\n"), std::string::npos);
+}
+
+TEST(SetupWidgets, AtomSheetWritesOnlyWhatTheUserChanged) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}});
+    s.atoms.editor(0).fields[atom_field::scalar_rel] = "lsco";  // not a scalar-terms word
+    std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
+
+    auto sheet = MakeAtomPropertySheet(s.atoms, 0);
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    ASSERT_TRUE(sheet->Apply());  // visited, unchanged: nothing written
+    EXPECT_EQ(s.atoms.editor(0).fields[atom_field::scalar_rel], "lsco");
+    EXPECT_EQ(s.atoms.editor(0).fields[atom_field::mag_default], "");
+
+    auto* general = static_cast<AtomGeneralPage*>(sheet->GetPage(0));
+    retype(general->title, "Fe1");
+    retype(general->position, "1/4,1/4,1/4");
+    auto* magnetic = static_cast<AtomMagneticPage*>(sheet->GetPage(1));
+    magnetic->internal_default->click();
+    EXPECT_TRUE(magnetic->splitting->isEnabled());
+    retype(magnetic->splitting, "-0.3");
+    magnetic->how_to_switch->setCurrentIndex(2);
+    emit magnetic->how_to_switch->activated(2);
+    ASSERT_TRUE(sheet->Apply());
+
+    const ItemEditor& e = s.atoms.editor(0);
+    EXPECT_EQ(e.label, "Fe1");
+    EXPECT_EQ(e.fields[atom_field::scalar_rel], "auto");  // the page showed "Automatic"
+    EXPECT_EQ(view->item(0, 0)->text(), "Fe1");
+    EXPECT_EQ(view->item(0, 2)->text(), "1/4,1/4,1/4");
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    const std::string ini = read_text(dir / "a.ini");
+    EXPECT_NE(ini.find(" Name = Fe1\n"), std::string::npos);
+    EXPECT_NE(ini.find(" Split = -0.3\n Ispl = kickup\n"), std::string::npos) << ini;
+}
+
+TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}});
+    CHubbardsBar bar(s);
+    bar.scheme->setCurrentIndex(2);
+    emit bar.scheme->activated(2);
+    s.correlations.states.add_item();
+    type_cell(bar.states, 0, 0, "Fe@1::3d");
+    type_cell(bar.states, 0, 4, "global");
+    type_cell(bar.states, 0, 5, "4.0,0.9,0.6");
+    BZoneTableView points(s.band_points);
+    const QStringList k[] = {{"G", "0,0,0"}, {"X", "0,1,0"}, {"M", "1/2,1/2,0"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) type_cell(&points, r, c, k[r][c]);
+
+    TempDir dir;
+    ASSERT_TRUE(WriteHubFile(s, dir / "a.hub").ok);
+    const std::string hub = read_text(dir / "a.hub");
+    EXPECT_NE(hub.find(" Scheme = LDA+U\n"), std::string::npos);
+    EXPECT_NE(hub.find("<SECTION=CORR>\n cState = Fe@1::3d\n InpSys = local\n InpAxis = 0,0,1\n InpAngle = 0*pi\n"
+                       " InpInv = n\n OutSys = global\n F0 = 4.0\n F2 = 0.9\n F4 = 0.6\n"),
+              std::string::npos)
+        << hub;
+    ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
+    EXPECT_NE(read_text(dir / "a.str").find("<SECTION=DIRS>\n 2\n G-X\n 0,0,0  ,  0,1,0\n X-M\n 0,1,0  ,  1/2,1/2,0\n"),
+              std::string::npos);
+
+    // Read back, the bar shows the file's scheme and states.
+    SetupModel back = lattice();
+    CHubbardsBar shown(back);
+    ASSERT_TRUE(ReadHubFile(back, dir / "a.hub").ok);
+    shown.refresh();
+    EXPECT_EQ(shown.scheme->currentIndex(), 2);
+    EXPECT_EQ(shown.states->item(0, 0)->text(), "Fe@1::3d");
+}
+
+TEST(SetupWidgets, AtomsBarKeepsSpinAndTemperatureInStep) {
+    SetupModel s = lattice();
+    CAtomsBar bar(s);
+    bar.ls_coupled->click();
+    EXPECT_TRUE(bar.spin_unrestricted->isChecked());
+    EXPECT_TRUE(s.atoms_bar.spin_unrestricted && s.atoms_bar.ls_coupled);
+    bar.ls_coupled->click();
+    EXPECT_TRUE(s.atoms_bar.spin_unrestricted);
+    EXPECT_FALSE(s.atoms_bar.ls_coupled);
+    retype(bar.temperature, "0.002");
+    EXPECT_EQ(s.atoms_bar.temperature, "0.002");
+    EXPECT_EQ(s.correlations.dmft.temp, "0.002");
+    bar.basis_of_translations->setChecked(true);
+    EXPECT_FALSE(s.atoms_bar.cartesian);
+    retype(bar.translations[1][2], "1/2");
+    EXPECT_EQ(s.structure.translations[1][2], "1/2");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
