@@ -2,6 +2,7 @@
 // never drops the items below it.
 
 #include "setup/item_table.h"
+#include "setup/table_window.h"
 #include "setup/scf_check.h"
 #include "setup/engine_files.h"
 
@@ -105,6 +106,44 @@ TEST(ScfCheck, ComparesAtomsSortsPointersAndCharges) {
     platform::ScriptedPrompt yes({platform::PromptAnswer::yes});
     EXPECT_EQ(CheckScfConsistency(s, dir / "missing.scs", stored(good), yes), 1);
     EXPECT_EQ(yes.texts()[0], "ScsFile not found!\nWould you still like to continue?");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(TableWindow, EntriesEndAtTheFirstBlankRowAndRowsAreNeverRemoved) {
+    TableWindow t = TableWindow::semi_core();
+    EXPECT_EQ(t.row_count(), 11);
+    EXPECT_EQ(t.count(), 0);
+    t.set_cell(0, 1, "0");
+    t.set_cell(1, 1, " 1 ");
+    t.set_cell(3, 1, "2");  // below a blank row: not an entry
+    EXPECT_EQ(t.count(), 2);
+    CCharArr out(1, 2, 0, 1);
+    t.get(out);
+    EXPECT_EQ(out.GetVal(1, 1), " 1 ");
+
+    CCharArr in(1, 2, 0, 14);
+    for (int i = 0; i < 15; ++i) in.SetVal(1, i, std::to_string(i));
+    t.set(&in, 15);
+    EXPECT_EQ(t.row_count(), 15);
+    t.set(&in, 3);
+    EXPECT_EQ(t.row_count(), 15);
+    EXPECT_EQ(t.count(), 3);
+    EXPECT_EQ(t.cell(3, 1), "");
+
+    const TableWindow d = TableWindow::local_levels(2);
+    EXPECT_EQ(d.column_count(), 10);
+    EXPECT_EQ(d.row_count(), 1);
+    EXPECT_EQ(TableWindow::states_pointers(0).column_count(), 2);
+    EXPECT_EQ(TableWindow::states_pointers(0).row_count(), 2);
+    TableWindow k = TableWindow::states_pointers(1);
+    k.set_column_title(6, "z-dn");
+    EXPECT_EQ(k.title(6), "z-dn");
+    EXPECT_THROW(k.set_column_title(7, "x"), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "setup/widgets/atom_sheet.h"
 
 #include "setup/engine_files.h"
+#include "setup/widgets/atom_state_pages.h"
 
 #include "platform/ui/context_help.h"
 
@@ -195,16 +196,21 @@ bool AtomMagneticPage::OnApply() {
     return PropertyPage::OnApply();
 }
 
-std::unique_ptr<glemmar::CPropertyHelpSheet> MakeAtomPropertySheet(ItemTable& atoms, int index, QWidget* parent) {
+std::unique_ptr<glemmar::CPropertyHelpSheet> MakeAtomPropertySheet(ItemTable& atoms, int index,
+                                                                   const std::filesystem::path& atomic_dir,
+                                                                   QWidget* parent) {
     auto sheet = std::make_unique<glemmar::CPropertyHelpSheet>("Atom Properties", parent, 0);
     sheet->AddPage(new AtomGeneralPage(atoms, index));
     sheet->AddPage(new AtomMagneticPage(atoms, index));
+    sheet->AddPage(new AtomValencePage(atoms, index, atomic_dir));
+    sheet->AddPage(new AtomCorePage(false, atoms, index, atomic_dir));
+    sheet->AddPage(new AtomCorePage(true, atoms, index, atomic_dir));
     return sheet;
 }
 
-int EditAtomProperties(ItemTable& atoms, int index, QWidget* parent) {
+int EditAtomProperties(ItemTable& atoms, int index, const std::filesystem::path& atomic_dir, QWidget* parent) {
     if (index < 0 || index >= atoms.count()) return 0;
-    auto sheet = MakeAtomPropertySheet(atoms, index, parent);
+    auto sheet = MakeAtomPropertySheet(atoms, index, atomic_dir, parent);
     return sheet->DoModal() == platform::ui::PropertySheet::IDOK ? 1 : 0;
 }
 

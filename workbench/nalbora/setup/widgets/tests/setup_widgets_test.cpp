@@ -3,11 +3,15 @@
 // band directions in the point table; then the files written from it.
 
 #include "setup/widgets/atom_sheet.h"
+#include "setup/widgets/atom_state_pages.h"
+#include "setup/widgets/table_window_view.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
 
 #include "setup/engine_files.h"
 #include "setup_fixture.h"
+
+#include "platform/prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +82,7 @@ TEST(SetupWidgets, AtomSheetWritesOnlyWhatTheUserChanged) {
     s.atoms.editor(0).fields[atom_field::scalar_rel] = "lsco";  // not a scalar-terms word
     std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
 
-    auto sheet = MakeAtomPropertySheet(s.atoms, 0);
+    auto sheet = MakeAtomPropertySheet(s.atoms, 0, kAtomicDir);
     ASSERT_TRUE(sheet->SetActivePage(1));
     ASSERT_TRUE(sheet->SetActivePage(0));
     ASSERT_TRUE(sheet->Apply());  // visited, unchanged: nothing written
@@ -160,6 +164,81 @@ TEST(SetupWidgets, AtomsBarKeepsSpinAndTemperatureInStep) {
     EXPECT_FALSE(s.atoms_bar.cartesian);
     retype(bar.translations[1][2], "1/2");
     EXPECT_EQ(s.structure.translations[1][2], "1/2");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
+
+namespace nalbora::setup::test {
+namespace {
+
+const char* const kIronDefaults =
+    "! test defaults\n<section=sort>\nname = Fe\nzval = 8\nzsem = 0\nlmaxb = 2\n"
+    "<subsection=semi>\nnsem = 1\nlsem = 1 ; esem = -4.0\n"
+    "<subsection=lmto>\nmqn(:) = 4 4 3 4 5\nbas(:) = 1 1 1 0 0\nmnu(:) = 1 1 0 1 1\n"
+    "enu(:) = -0.5 -0.3 0.2 0.5 1\ndnu(:) = -1 -2 -3 -4 -5\n"
+    "<subsection=conf>\n1s 1 0 1 2.0 -500.0\n2s 2 0 1 2.0 -60.0\n";
+
+TEST(AtomStatePages, DefaultsAreShownAndStoredOnlyWhenTheUserChangesThem) {
+    TempDir atomic;
+    write_text(atomic / "lmt.fe", kIronDefaults);
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "25.6", "0,0,0", "1", "", ""}});
+    s.atoms.editor(0).fields[atom_field::semi_list] = "2 0 -3.5 1 -2.0";
+    auto sheet = MakeAtomPropertySheet(s.atoms, 0, atomic.path());
+    for (int page = 2; page <= 4; ++page) ASSERT_TRUE(sheet->SetActivePage(page));
+    auto* valence = static_cast<AtomValencePage*>(sheet->GetPage(2));
+    auto* semi = static_cast<AtomCorePage*>(sheet->GetPage(3));
+    auto* deep = static_cast<AtomCorePage*>(sheet->GetPage(4));
+    EXPECT_EQ(valence->electrons->text(), "8.0");
+    EXPECT_EQ(valence->energy[2]->text(), "0.2");
+    EXPECT_EQ(valence->where[2]->currentIndex(), 0);
+    EXPECT_FALSE(valence->energy[0]->isEnabled());  // defaults in use
+    EXPECT_EQ(valence->location->text(), QString::fromStdString(".../" + atomic.path().filename().string() + "/lmt.fe"));
+    EXPECT_EQ(semi->states.count(), 2);  // the stored states, not the file's one
+    EXPECT_EQ(semi->states.cell(1, 2), "-2.0");
+    EXPECT_EQ(deep->states.count(), 2);
+    EXPECT_EQ(deep->states.cell(1, 6), "-60.0");
+    ASSERT_TRUE(sheet->Apply());
+    EXPECT_EQ(s.atoms.editor(0).fields[atom_field::val_default], "");  // nothing changed, nothing stored
+
+    valence->use_defaults->click();
+    EXPECT_TRUE(valence->energy[0]->isEnabled());
+    retype(valence->energy[0], "-0.45");
+    semi->use_defaults->click();
+    semi->view->item(2, 0)->setText("2");
+    semi->view->item(2, 1)->setText("-1.0");
+    ASSERT_TRUE(sheet->Apply());
+    const ItemEditor& e = s.atoms.editor(0);
+    EXPECT_EQ(e.fields[atom_field::val_default], "0");
+    EXPECT_EQ(e.fields[atom_field::mqn], "4 4 3 4");
+    EXPECT_EQ(e.fields[atom_field::mnu], "1 1 0 1");
+    EXPECT_EQ(e.fields[atom_field::enu], "-0.45,-0.3,0.2,0.5");
+    EXPECT_EQ(e.fields[atom_field::sem_default], "0");
+    EXPECT_EQ(e.fields[atom_field::semi_list], "3 0 -3.5 1 -2.0 2 -1.0");
+    EXPECT_EQ(e.fields[atom_field::core_default], "");  // the deep-core page was not changed
+
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    const std::string ini = read_text(dir / "a.ini");
+    EXPECT_NE(ini.find(" ZVal = 8.0\n LmaxB = 2\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" Enu(:)= -0.45,-0.3,0.2,0.5\n"), std::string::npos);
+    EXPECT_NE(ini.find(" nSem = 3\n lSem = 0; eSem = -3.5\n lSem = 1; eSem = -2.0\n lSem = 2; eSem = -1.0\n"),
+              std::string::npos);
+}
+
+TEST(AtomStatePages, MissingDefaultsAreReported) {
+    TempDir atomic;
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "x", "0,0,0", "1", "", ""}, {"Fe", "26", "0,0,0", "1", "", ""}});
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok, platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    auto bad_charge = MakeAtomPropertySheet(s.atoms, 0, atomic.path());
+    ASSERT_TRUE(bad_charge->SetActivePage(2));
+    auto no_file = MakeAtomPropertySheet(s.atoms, 1, atomic.path());
+    ASSERT_TRUE(no_file->SetActivePage(3));
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Nuclear charge not recognized.",
+                                                         "File " + (atomic / "lmt.fe").string() + " not found!"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// "Atom Properties": the property sheet of one atom of the atoms table, with
-// the pages General and Magnetic.  Pages read the atom editor's label and
+// "Atom Properties": the property sheet of one atom of the atoms table; this
+// file holds its pages General and Magnetic.  Pages read the atom editor's label and
 // fields when first shown and write them back on OK or Apply, when the user
 // changed something; the atom's row follows.
 
@@ -8,6 +8,7 @@
 
 #include "glemmar/property_help_sheet.h"
 
+#include <filesystem>
 #include <memory>
 
 class QCheckBox;
@@ -49,10 +50,13 @@ private:
     int index_;
 };
 
-// The sheet with its pages, not yet shown.
+// The sheet with its five pages (General, Magnetic, Valence, Semi Core,
+// Deep Core), not yet shown; atomic_dir holds the elements' defaults.
 std::unique_ptr<glemmar::CPropertyHelpSheet> MakeAtomPropertySheet(ItemTable& atoms, int index,
+                                                                   const std::filesystem::path& atomic_dir,
                                                                    QWidget* parent = nullptr);
 // Runs the sheet modally; 1 when it ended with OK.
-int EditAtomProperties(ItemTable& atoms, int index, QWidget* parent = nullptr);
+int EditAtomProperties(ItemTable& atoms, int index, const std::filesystem::path& atomic_dir,
+                       QWidget* parent = nullptr);
 
 }  // namespace nalbora::setup
