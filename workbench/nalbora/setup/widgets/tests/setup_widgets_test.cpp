@@ -7,6 +7,11 @@
 #include "setup/widgets/table_window_view.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
+#include "setup/widgets/state_sheets.h"
+
+#include "setup/hub_words.h"
+
+#include "glemmar/atom_state_list.h"
 
 #include "setup/engine_files.h"
 #include "setup_fixture.h"
@@ -239,6 +244,101 @@ TEST(AtomStatePages, MissingDefaultsAreReported) {
     ASSERT_TRUE(no_file->SetActivePage(3));
     EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Nuclear charge not recognized.",
                                                          "File " + (atomic / "lmt.fe").string() + " not found!"}));
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
+
+namespace nalbora::setup::test {
+namespace {
+
+SetupModel two_atoms_with_states() {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}, {"O", "8", "1/2,1/2,1/2", "2", "", ""}});
+    s.correlations.states.add_item();
+    s.correlations.states.set_cell(0, 1, "Fe@1::3d");
+    s.correlations.states.set_cell(0, 5, "global");
+    s.correlations.states.set_cell(0, 6, "5.0,1.0,0.7");
+    s.correlations.states.add_item();  // a new state: El@0::0s
+    s.hoppings.states.add_item();
+    s.hoppings.states.set_cell(0, 1, "Fe@1::3d");
+    s.hoppings.states.set_cell(0, 5, "global");
+    return s;
+}
+
+TEST(StateSheets, PagesFollowTheSchemeAndTheCorrelationsPageItsChoices) {
+    SetupModel s = two_atoms_with_states();
+    for (const auto& [scheme, pages] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 3}, std::pair{4, 4}}) {
+        s.correlations.scheme = scheme;
+        EXPECT_EQ(MakeCStatePropertySheet(s, 0)->GetPageCount(), pages) << scheme;
+    }
+    s.correlations.scheme = 2;
+    auto sheet = MakeCStatePropertySheet(s, 0);
+    ASSERT_TRUE(sheet->SetActivePage(2));
+    auto* corr = static_cast<CStateCorrelationsPage*>(sheet->GetPage(2));
+    EXPECT_EQ(corr->solver->count(), 2);
+    EXPECT_FALSE(corr->freeze->isEnabled());
+    corr->solver->setCurrentIndex(1);
+    emit corr->solver->activated(1);
+    corr->dcount->setCurrentIndex(2);
+    emit corr->dcount->activated(2);
+    ASSERT_TRUE(sheet->Apply());
+    const auto& f = s.correlations.states.editor(0).fields;
+    EXPECT_EQ(f[cstate_field::solver], "Hartree Fock");
+    EXPECT_EQ(f[cstate_field::dcount], "U*(Na-1/2)");
+    EXPECT_EQ(f[cstate_field::occupation], "");  // no density-matrix choice without DMFT
+    EXPECT_EQ(f[5], "global");                   // the Rotate page was not changed
+
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    corr->onSettings();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There is no additional options."});
+}
+
+TEST(StateSheets, AFailedCheckKeepsTheSheetOpenAndStoresNothing) {
+    SetupModel s = two_atoms_with_states();
+    auto sheet = MakeCStatePropertySheet(s, 1);
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    auto* general = static_cast<StateGeneralPage*>(sheet->GetPage(0));
+    EXPECT_EQ(general->title->currentIndex(), -1);  // atom number 0 selects no atom
+    general->global->click();
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    EXPECT_FALSE(sheet->Apply());
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Valid atom title should be selected"});
+    EXPECT_EQ(s.correlations.states.editor(1).label, "El@0::0s");
+    EXPECT_EQ(s.correlations.states.editor(1).fields[2], "0,0,1");
+}
+
+TEST(StateSheets, HoppingStateRenamedAndRotatedThroughItsSheet) {
+    SetupModel s = two_atoms_with_states();
+    std::unique_ptr<ItemTableView> view(MakeHStatesTableView(s.hoppings.states));
+    auto sheet = MakeHStatePropertySheet(s, 0);
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    auto* general = static_cast<StateGeneralPage*>(sheet->GetPage(0));
+    auto* rotate = static_cast<StateRotatePage*>(sheet->GetPage(1));
+    EXPECT_TRUE(rotate->rotate->isChecked());
+    EXPECT_TRUE(rotate->global->isChecked());
+    EXPECT_EQ(rotate->inversion->currentIndex(), -1);
+    EXPECT_TRUE(general->local->isChecked());  // the default axis, angle and inversion
+    ASSERT_TRUE(general->state->SetSelectedState(4, 0));
+    emit general->state->activated(general->state->currentIndex());
+    rotate->local->click();
+    retype(rotate->axis, "0,0,1");
+    retype(rotate->angle, "pi/2");
+    ASSERT_TRUE(sheet->Apply());
+    const ItemEditor& e = s.hoppings.states.editor(0);
+    EXPECT_EQ(e.label, "Fe@1::4s");
+    EXPECT_EQ(e.fields[5], "0,0,1,pi/2,no");
+    EXPECT_EQ(view->item(0, 0)->text(), "Fe@1::4s");
+    TempDir dir;
+    ASSERT_TRUE(WriteHopFile(s, dir / "a.hop").ok);
+    EXPECT_NE(read_text(dir / "a.hop").find(" hState = Fe@1::4s\n InpSys = local\n InpAxis = 0,0,1\n InpAngle = 0*pi\n"
+                                            " InpInv = no\n OutSys = local\n OutAxis = 0,0,1\n OutAngle = pi/2\n"
+                                            " OutInv = no\n"),
+              std::string::npos)
+        << read_text(dir / "a.hop");
 }
 
 }  // namespace
