@@ -296,3 +296,34 @@ TEST(PntFile, PointsAndNamesReadBack) {
 
 }  // namespace
 }  // namespace nalbora::setup::test
+
+#include "setup/correlations_script.h"
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(CorrelationsScript, ShowsOneSectionWithinTheLineLimit) {
+    std::vector<std::string> stored = {"<FILE=HUBFILE>", "<SECTION=DHUB>"};
+    for (int i = 1; i <= 249; ++i) stored.push_back(" " + std::to_string(i));
+    stored.push_back("<SECTION=OCCS>");
+    stored.push_back(" 0.5");
+    ScriptText window;
+    ShowSection(stored, "dhub", window);
+    ASSERT_EQ(window.shown.size(), 200u);
+    EXPECT_EQ(window.shown.front(), " 1");  // the header went to make room
+    EXPECT_EQ(window.shown[198], " 199");
+    EXPECT_EQ(window.shown.back(), "truncated...");
+    ShowSection(stored, "occs", window);
+    EXPECT_EQ(window.shown, (std::vector<std::string>{"<SECTION=OCCS>", " 0.5"}));
+    ShowSection(stored, "bmas", window);
+    EXPECT_EQ(window.shown, std::vector<std::string>{"Data not found!"});
+
+    ClearScript(stored, window);
+    EXPECT_EQ(stored, std::vector<std::string>{""});
+    EXPECT_TRUE(window.shown.empty());
+    ShowSection(stored, "dhub", window);
+    EXPECT_EQ(window.shown, std::vector<std::string>{"Data not found!"});
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test

@@ -1,0 +1,276 @@
+// INIFILE and STRFILE beyond the bundled examples: the checks of the
+// writers, the number forms, and what the readers refuse.
+
+#include "setup_fixture.h"
+
+#include "setup/text_tools.h"
+
+#include <gtest/gtest.h>
+
+namespace nalbora::setup::test {
+namespace {
+
+namespace af = atom_field;
+
+SetupModel iron(std::vector<std::array<std::string, 6>> atoms = {{"Fe", "26", "0,0,0", "1", "2.6", ""}}) {
+    SetupModel s;
+    s.name = "fe";
+    s.atoms_bar.lattice_a = "5.42";
+    s.structure.translations = {Text3{"-0.5", "0.5", "0.5"}, Text3{"0.5", "-0.5", "0.5"}, Text3{"0.5", "0.5", "-0.5"}};
+    fill_atoms(s, atoms);
+    return s;
+}
+
+std::string written_ini(const SetupModel& s, FileResult* result = nullptr) {
+    TempDir dir;
+    const FileResult r = WriteIniFile(s, dir / "a.ini");
+    if (result) *result = r;
+    return r.ok ? read_text(dir / "a.ini") : std::string{};
+}
+
+TEST(IniWriter, SortNumbersMustBeIntegersCoveringOneToS) {
+    struct Case {
+        std::vector<const char*> sorts;
+        const char* expect;  // the iS(:) line, or the message
+    };
+    const Case cases[] = {
+        {{"1", "2", "2"}, " iS(:) = 1 2 2\n"},
+        {{"1", "3", "3"}, "Error! Sorts not set."},  // sort 2 has no atom
+        {{"1", "3"}, "Error! Sorts not set."},       // S above the atom count
+        {{"x7"}, "Error! Sorts not set."},
+        {{"2.5", "1", "1"}, "Error! Sorts not set."},
+        {{"1e-6"}, "Error! Sorts not set."},
+        {{"0"}, "Error! Sorts not set."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<std::string, 6>> atoms;
+        for (const char* sort : c.sorts) atoms.push_back({"Fe", "26", "0,0,0", sort, "", ""});
+        FileResult r;
+        const std::string text = written_ini(iron(atoms), &r);
+        if (r.ok)
+            EXPECT_NE(text.find(c.expect), std::string::npos) << text;
+        else
+            EXPECT_EQ(r.messages.front(), c.expect) << c.sorts.front();
+    }
+}
+
+TEST(IniWriter, FailuresLeaveTheStoredFileAsItWas) {
+    const std::pair<std::function<void(SetupModel&)>, const char*> cases[] = {
+        {[](SetupModel& s) { s.atoms.clear(); }, "Error! Atoms not Set!"},
+        {[](SetupModel& s) { s.atoms_bar.lattice_a = "a"; }, "Error! Lattice Parameter not set."},
+        {[](SetupModel& s) { s.atoms.set_cell(0, 2, ""); }, "Error! Charge not set."},
+        {[](SetupModel& s) { s.atoms_bar.temperature = "300K"; }, "Error! Error in temperature."},
+        {[](SetupModel& s) {
+             s.methods.default_kappas = false;
+             s.methods.nkap = "2";
+             s.methods.ekap = {"(-0.1,0.0)", "", ""};
+         },
+         "Error! Kappas not set."},
+        {[](SetupModel& s) {
+             s.methods.method = 0;
+             s.methods.screened = true;
+         },
+         "Error! Localization Sphere for TB calculations not set."},
+    };
+    for (const auto& [change, message] : cases) {
+        SetupModel s = iron();
+        change(s);
+        TempDir dir;
+        write_text(dir / "a.ini", "stored");
+        const FileResult r = WriteIniFile(s, dir / "a.ini");
+        EXPECT_FALSE(r.ok) << message;
+        ASSERT_FALSE(r.messages.empty());
+        EXPECT_EQ(r.messages.front(), message);
+        EXPECT_EQ(read_text(dir / "a.ini"), "stored");
+    }
+}
+
+TEST(IniWriter, ExactTextsOfMixingKappasAndSubsections) {
+    SetupModel s = iron();
+    s.general_title = "bcc  iron";
+    s.methods.linear_mixing = true;
+    s.methods.lbroy = "3";
+    s.methods.default_kappas = false;
+    s.methods.nkap = "2";
+    s.methods.ekap = {"(-0.1, 0.0)", "(-1.0,0.0)", "(-2.0,0.0)"};
+    s.methods.epstot = "1e-6";
+    s.methods.niter1 = "x7";
+    s.atoms_bar.temperature = "0.0005";
+    ItemEditor& a = s.atoms.editor(0);
+    a.fields[af::val_default] = "0";
+    a.fields[af::mqn] = "4 4 3 4";
+    a.fields[af::enu] = "-0.5, -0.3,0.2,0.5";
+    a.fields[af::sem_default] = "0";
+    a.fields[af::semi_list] = "2 0 -3.5 1 -2.0";
+    a.fields[af::core_default] = "0";
+    a.fields[af::core_list] = "0";
+    const std::string text = written_ini(s);
+    for (const char* expected : {" Title = bcciron\n", "\nLBroy = -1\n", " Ek(:) = (-0.1,0.0),(-1.0,0.0)\n",
+                                 " EpsTot = 1e-6\n", " Temp = 0.0005\n", "<SubSection=LMTO>\n!!!!!!  s p d f\n",
+                                 " Mqn(:)= 4 4 3 4\n", " Enu(:)= -0.5,-0.3,0.2,0.5\n",
+                                 "<SubSection=SEMI>\n nSem = 2\n lSem = 0; eSem = -3.5\n lSem = 1; eSem = -2.0\n"
+                                 "<SubSection=CONF>\n<SECTION=FFTS>\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("Niter1"), std::string::npos);
+}
+
+TEST(IniReader, TemperatureAndNumbersComeBackAsThemselves) {
+    const std::pair<const char*, const char*> temperatures[] = {
+        {"0.05", "0.05"}, {"0.0005", "0.0005"}, {"0.15", "0.15"}, {"1.92", "2.0"}, {"2", "2.0"}};
+    for (const auto& [typed, shown] : temperatures) {
+        SetupModel s = iron();
+        s.atoms_bar.temperature = typed;
+        TempDir dir;
+        ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+        SetupModel back;
+        ASSERT_TRUE(ReadIniFile(back, dir / "a.ini", kAtomicDir).ok);
+        EXPECT_EQ(back.atoms_bar.temperature, shown) << typed;
+    }
+    // The Broyden number and the mixing choice survive.
+    SetupModel s = iron();
+    s.methods.lbroy = "4";
+    s.methods.nbroy = "12";
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    SetupModel back;
+    ASSERT_TRUE(ReadIniFile(back, dir / "a.ini", kAtomicDir).ok);
+    EXPECT_EQ(back.methods.lbroy, "4");
+    EXPECT_EQ(back.methods.nbroy, "12");
+    EXPECT_TRUE(back.methods.broyden_mixing);
+    EXPECT_EQ(back.atoms.editor(0).label, "Fe");
+    EXPECT_EQ(back.atoms.row(0)[4], "1");
+    EXPECT_EQ(back.atoms.editor(0).fields[af::sphere], "2.6");
+}
+
+TEST(IniReader, RefusesCountsAndPointersThatDoNotFit) {
+    const std::string head = "<FILE=INIFILE>\n<section=main>\n";
+    const std::string sort = "<section=sort>\nznuc = 26\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"natom = x7\nnsort = 1\nis(:) = 1\npar0 = 5\n" + sort, "nAtom not read. (nAtom = x7)"},
+        {"natom = 2\nnsort = 1\nis(:) = 1\npar0 = 5\n" + sort,
+         "Sort pointer not read. (iS(:) = 1, nAtom = 2, nSort = 1)"},
+        {"natom = 3\nnsort = 3\nis(:) = 1 1 3\npar0 = 5\n" + sort + sort + sort,
+         "Sort pointer not read. (iS(:) = 1 1 3, nAtom = 3, nSort = 3)"},
+        {"natom = 2\nnsort = 2\nis(:) = 1 2\npar0 = 5\n" + sort, "Nuclear charge not read. (SORT section 2 of 2 missing)"},
+        {"natom = 1\nnsort = 1\nis(:) = 1\npar0 = 5\nnkap = 3\nek(:) = (-0.1,0.0),(-1.0,0.0)\n" + sort,
+         "Kappas not read. They should be set as complex numbers, e.g, (-0.1,0.0),(-1.0,0.0)"},
+        {"natom = 1\nnsort = 1\nis(:) = 1\npar0 = 5\nvv0 = big\n" + sort, "VV0 not read. (vv0 = big)"},
+        {"natom = 1\nnsort = 1\nis(:) = 1\n" + sort, "Lattice Parameter not read."},
+    };
+    for (const auto& [body, message] : cases) {
+        TempDir dir;
+        write_text(dir / "a.ini", head + body);
+        SetupModel s;
+        const FileResult r = ReadIniFile(s, dir / "a.ini", kAtomicDir);
+        EXPECT_FALSE(r.ok) << body;
+        ASSERT_FALSE(r.messages.empty());
+        EXPECT_EQ(r.messages.front(), message);
+    }
+    SetupModel s;
+    TempDir dir;
+    write_text(dir / "a.ini", "<FILE=STRFILE>\n");
+    EXPECT_EQ(ReadIniFile(s, dir / "a.ini", kAtomicDir).messages,
+              (std::vector<std::string>{"IniFile is not recognized by the framework.", "Error in input data detected!"}));
+}
+
+TEST(IniReader, SortSectionsFillEveryAtomOfTheirSort) {
+    TempDir dir;
+    write_text(dir / "a.ini",
+               "<FILE=INIFILE>\n<section=main>\nnatom = 3\nnsort = 2\nis(:) = 2 1 2\npar0 = 5\n"
+               "<section=sort>\nName = Fe\nZNUC = 26; smts = 2.5\nIspl = kickup\n"
+               "<section=sort>\nname = Co\nznuc = 27\nlmaxb = 2\n<subsection=lmto>\nmqn(:) = 5 5 4\n"
+               "<subsection=semi>\nnsem = 1\nlsem = 1; esem = -3.0\n<subsection=conf>\n1s 1 0 -1 2.0 -500.0\n");
+    SetupModel s;
+    const FileResult r = ReadIniFile(s, dir / "a.ini", kAtomicDir);
+    ASSERT_TRUE(r.ok) << r.messages.front();
+    ASSERT_EQ(s.atoms.count(), 3);
+    EXPECT_EQ(s.atoms.editor(1).label, "Fe");
+    EXPECT_EQ(s.atoms.editor(1).fields[af::sphere], "2.5");
+    EXPECT_EQ(s.atoms.editor(1).fields[af::ispl], "kickup");
+    EXPECT_EQ(s.atoms.editor(1).fields[af::mag_default], "0");
+    for (int a : {0, 2}) {
+        const ItemEditor& e = s.atoms.editor(a);
+        EXPECT_EQ(e.label, "Co");
+        EXPECT_EQ(e.fields[af::sort], "2");
+        EXPECT_EQ(e.fields[af::charge], "27.0");
+        EXPECT_EQ(e.fields[af::mqn].substr(0, 5), "5 5 4");
+        EXPECT_EQ(e.fields[af::val_default], "0");
+        EXPECT_EQ(e.fields[af::semi_list], "1 1 -3.0 ");
+        EXPECT_EQ(e.fields[af::core_list], "1 1s 1 0 -1 2.0 -500.0 ");
+        EXPECT_EQ(e.fields[af::mag_default], "1");
+    }
+}
+
+TEST(StrFile, StrainDirectionsAndCoordinatesSurviveAStoreAndLoad) {
+    SetupModel s = iron({{"Fe", "26", "0,0,0", "1", "", ""}, {"Fe", "26", "1/2, 1/2, 1/2", "1", "", ""}});
+    s.atoms_bar.cartesian = false;
+    s.structure.title = "b c c";
+    s.tasks.default_strain = false;
+    s.tasks.strain = {Text3{"1.01", "0", "0"}, Text3{"0", "1.0", "0"}, Text3{"0", "0", "0.99"}};
+    s.band_points.set_points({{"G", "0,0,0"}, {"H1", "0, 0, 1"}, {"N", "1/2,1/2,0"}});
+    TempDir dir;
+    ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
+    const std::string text = read_text(dir / "a.str");
+    EXPECT_NE(text.find(" Slabl = bcc\n"), std::string::npos);
+    EXPECT_NE(text.find(" iCrd = 2\n"), std::string::npos);
+    EXPECT_NE(text.find("<SECTION=DIRS>\n 2\n G-H1\n 0,0,0  ,  0, 0, 1\n H1-N\n"), std::string::npos);
+    SetupModel back = iron({{"Fe", "26", "", "1", "", ""}, {"Fe", "26", "", "1", "", ""}});
+    ASSERT_TRUE(ReadStrFile(back, dir / "a.str").ok);
+    EXPECT_FALSE(back.atoms_bar.cartesian);
+    EXPECT_FALSE(back.tasks.default_strain);
+    EXPECT_EQ(back.tasks.strain[0][0], "1.01");
+    EXPECT_EQ(back.atoms.editor(1).fields[af::position], "1/2, 1/2, 1/2");
+    EXPECT_EQ(back.atoms.row(1)[3], "1/2, 1/2, 1/2");
+    const auto points = back.band_points.points();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[1].title, "H1");
+    EXPECT_EQ(points[1].coords, "0,0,1");
+}
+
+TEST(StrFile, RefusedValuesAndFiles) {
+    struct Case {
+        std::function<void(SetupModel&)> change;
+        const char* message;
+    };
+    const Case writes[] = {
+        {[](SetupModel& s) { s.structure.btoa = ""; }, "Error! b/a not set"},
+        {[](SetupModel& s) {
+             s.tasks.default_strain = false;
+             s.tasks.strain[1][2] = "0.1x";
+         },
+         "Error! Strain Matrix not properly set."},
+        {[](SetupModel& s) { s.band_points.set_points({{"G", "0,0,0"}, {"X", "0,1"}}); }, "Error! K-point coordinates not set."},
+        {[](SetupModel& s) { s.atoms.clear(); }, "Error in input data "},
+    };
+    for (const Case& c : writes) {
+        SetupModel s = iron();
+        c.change(s);
+        TempDir dir;
+        write_text(dir / "a.str", "stored");
+        const FileResult r = WriteStrFile(s, dir / "a.str");
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_EQ(r.messages.front(), c.message);
+        EXPECT_EQ(read_text(dir / "a.str"), "stored");
+    }
+    const std::string head = "<FILE=STRFILE>\n<section=ctrs>\n";
+    const std::string tran = "<section=tran>\n1 0 0\n0 1 0\n0 0 1\n<section=bass>\n0 0 0\n";
+    const std::pair<std::string, std::string> reads[] = {
+        {"natom = 2\n" + tran, "Error! # of atoms not set. (nAtom = 2, atoms in the set-up: 1)"},
+        {"natom = 1.5\n" + tran, "Error! # of atoms not set. (nAtom = 1.5)"},
+        {"natom = 1\n<section=tran>\n1 0\n0 1 0\n0 0 1\n", "Error! Translations not set."},
+        {"natom = 1\n" + tran + "<section=strn>\n1 0 0\n0 1\n0 0 1\n", "Error! Strain Matrix not properly set."},
+        {"natom = 1\n" + tran + "<section=dirs>\n2\nG-X\n0 0 0 1 0 0\n", "Error! Cannot set high symmetry points. (2 directions)"},
+        {"natom = 1\n" + tran + "<section=dirs>\n1\nG X\n0 0 0 1 0 0\n", "Error! Cannot set high symmetry points. (direction 1)"},
+    };
+    for (const auto& [body, message] : reads) {
+        TempDir dir;
+        write_text(dir / "a.str", head + body);
+        SetupModel s = iron();
+        const FileResult r = ReadStrFile(s, dir / "a.str");
+        EXPECT_FALSE(r.ok) << body;
+        EXPECT_EQ(r.messages.front(), message);
+    }
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test

@@ -1,0 +1,93 @@
+#pragma once
+// The set-up bars (atoms, hoppings, correlations), the Brillouin-zone point
+// table and the hoppings grid.  Every control writes its value into the
+// set-up model as the user edits it; refresh() shows the model again after
+// a file was read into it.
+
+#include "setup/setup_model.h"
+
+#include <QTableWidget>
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace nalbora::setup {
+
+class ItemTableView;
+
+// A table of named points ("Title", "kx, ky, kz").
+class BZoneTableView : public QTableWidget {
+public:
+    BZoneTableView(BZoneTable& points, QWidget* parent = nullptr);
+    void refresh();
+
+private:
+    BZoneTable& points_;
+    bool updating_ = false;
+};
+
+// The hoppings grid: "From Orbital", "To Orbital", "Via Connection",
+// "Energy", "Overlap"; row buttons from 0.
+class HoppingsTableView : public QTableWidget {
+public:
+    HoppingsTableView(HoppingsBar& bar, QWidget* parent = nullptr);
+    void refresh();
+    // Removes the current row; the hoppings below move up.
+    bool deleteCurrentRow();
+
+private:
+    HoppingsBar& bar_;
+    bool updating_ = false;
+};
+
+class CAtomsBar : public QWidget {
+public:
+    CAtomsBar(SetupModel& setup, QWidget* parent = nullptr);
+    void refresh();
+
+    QLineEdit *lattice_a, *btoa, *ctoa, *temperature;
+    std::array<std::array<QLineEdit*, 3>, 3> translations{};
+    QCheckBox *spin_unrestricted, *ls_coupled;
+    QRadioButton *cartesian, *basis_of_translations;
+
+private:
+    void onFieldChanged();
+    SetupModel& s_;
+    bool updating_ = false;
+};
+
+class CHoppingsBar : public QWidget {
+public:
+    CHoppingsBar(SetupModel& setup, QWidget* parent = nullptr);
+    void refresh();
+
+    QLineEdit *cluster, *filling;
+    QPushButton* harmonics;
+    ItemTableView* states;
+
+private:
+    SetupModel& s_;
+};
+
+class CHubbardsBar : public QWidget {
+public:
+    CHubbardsBar(SetupModel& setup, QWidget* parent = nullptr);
+    void refresh();
+    // "&Settings...": the message for schemes without further options.
+    void onSettings();
+
+    QComboBox* scheme;
+    QPushButton *settings, *harmonics;
+    ItemTableView* states;
+
+private:
+    SetupModel& s_;
+};
+
+}  // namespace nalbora::setup

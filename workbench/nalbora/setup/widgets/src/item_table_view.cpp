@@ -1,0 +1,78 @@
+#include "setup/widgets/item_table_view.h"
+
+#include <QHeaderView>
+#include <QTreeWidgetItem>
+
+namespace nalbora::setup {
+
+ItemTableView::ItemTableView(ItemTable& table, const QStringList& titles, int row_offset, QWidget* parent)
+    : QTableWidget(parent), table_(table), row_offset_(row_offset) {
+    setColumnCount(kTableColumns);
+    setHorizontalHeaderLabels(titles);
+    connect(this, &QTableWidget::cellChanged, this, &ItemTableView::onCellChanged);
+    table_.set_listener([this] { refresh(); });
+    refresh();
+}
+
+ItemTableView::~ItemTableView() { table_.set_listener({}); }
+
+void ItemTableView::refresh() {
+    if (updating_) return;
+    updating_ = true;
+    setRowCount(table_.row_count());
+    QStringList numbers;
+    for (int r = 0; r < table_.row_count(); ++r) {
+        numbers << QString::number(r + row_offset_);
+        for (int c = 1; c <= kTableColumns; ++c) {
+            const QString text = QString::fromStdString(table_.row(r)[static_cast<std::size_t>(c)]);
+            QTableWidgetItem* cell = item(r, c - 1);
+            if (!cell)
+                setItem(r, c - 1, new QTableWidgetItem(text));
+            else if (cell->text() != text)
+                cell->setText(text);
+        }
+    }
+    setVerticalHeaderLabels(numbers);
+    if (root_) FillTreeItems(root_, table_);
+    updating_ = false;
+}
+
+void ItemTableView::onCellChanged(int row, int column) {
+    if (updating_) return;
+    const QTableWidgetItem* cell = item(row, column);
+    table_.set_cell(row, column + 1, cell ? cell->text().toStdString() : std::string{});
+}
+
+bool ItemTableView::deleteCurrentItem() { return table_.delete_item(currentRow()); }
+
+void ItemTableView::attachTree(QTreeWidgetItem* root) {
+    root_ = root;
+    if (root_) FillTreeItems(root_, table_);
+}
+
+void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table) {
+    while (root->childCount() > table.count()) delete root->takeChild(root->childCount() - 1);
+    for (int i = 0; i < table.count(); ++i) {
+        QTreeWidgetItem* item = i < root->childCount() ? root->child(i) : new QTreeWidgetItem(root);
+        item->setText(0, QString::fromStdString(table.editor(i).label));
+        for (int k = 2; k <= kTableColumns; ++k) {
+            QTreeWidgetItem* field = k - 2 < item->childCount() ? item->child(k - 2) : new QTreeWidgetItem(item);
+            field->setText(0, QString::fromStdString(table.editor(i).fields[static_cast<std::size_t>(k)]));
+        }
+    }
+}
+
+ItemTableView* MakeAtomsTableView(ItemTable& atoms, QWidget* parent) {
+    return new ItemTableView(atoms, {"Element", "Charge", "Position", "Sort #", "MT Sphere", "Options"}, 1, parent);
+}
+
+ItemTableView* MakeCStatesTableView(ItemTable& states, QWidget* parent) {
+    return new ItemTableView(states, {"Orbital", "Axis", "Angle", "Inversion", "Rotate", "Slater Integrals"}, 1,
+                             parent);
+}
+
+ItemTableView* MakeHStatesTableView(ItemTable& states, QWidget* parent) {
+    return new ItemTableView(states, {"Orbital", "Axis", "Angle", "Inversion", "Rotate", "Options"}, 1, parent);
+}
+
+}  // namespace nalbora::setup

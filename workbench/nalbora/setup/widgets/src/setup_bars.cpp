@@ -1,0 +1,234 @@
+#include "setup/widgets/setup_bars.h"
+
+#include "setup/widgets/item_table_view.h"
+
+#include "platform/prompt.h"
+#include "platform/ui/context_help.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace nalbora::setup {
+namespace {
+
+template <class W>
+W* control(W* w, int id) {
+    platform::ui::SetControlId(w, id);
+    w->setObjectName(QString("c%1").arg(id));
+    return w;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+void set_text(QLineEdit* e, const std::string& s) {
+    if (e->text() != q(s)) e->setText(q(s));
+}
+
+}  // namespace
+
+BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent) : QTableWidget(parent), points_(points) {
+    setColumnCount(2);
+    setHorizontalHeaderLabels({"Title", "kx, ky, kz"});
+    connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (updating_) return;
+        if (row >= static_cast<int>(points_.rows.size())) points_.rows.resize(static_cast<std::size_t>(row) + 1);
+        const QTableWidgetItem* cell = item(row, column);
+        const std::string text = cell ? cell->text().toStdString() : std::string{};
+        auto& p = points_.rows[static_cast<std::size_t>(row)];
+        (column == 0 ? p.title : p.coords) = text;
+    });
+    refresh();
+}
+
+void BZoneTableView::refresh() {
+    updating_ = true;
+    setRowCount(static_cast<int>(points_.rows.size()));
+    for (int r = 0; r < rowCount(); ++r) {
+        const auto& p = points_.rows[static_cast<std::size_t>(r)];
+        setItem(r, 0, new QTableWidgetItem(q(p.title)));
+        setItem(r, 1, new QTableWidgetItem(q(p.coords)));
+    }
+    updating_ = false;
+}
+
+HoppingsTableView::HoppingsTableView(HoppingsBar& bar, QWidget* parent) : QTableWidget(parent), bar_(bar) {
+    setColumnCount(5);
+    setHorizontalHeaderLabels({"From Orbital", "To Orbital", "Via Connection", "Energy", "Overlap"});
+    connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (updating_) return;
+        if (row >= static_cast<int>(bar_.hoppings.size())) bar_.hoppings.resize(static_cast<std::size_t>(row) + 1);
+        const QTableWidgetItem* cell = item(row, column);
+        bar_.hoppings[static_cast<std::size_t>(row)][static_cast<std::size_t>(column + 1)] =
+            cell ? cell->text().toStdString() : std::string{};
+    });
+    refresh();
+}
+
+void HoppingsTableView::refresh() {
+    updating_ = true;
+    setRowCount(static_cast<int>(bar_.hoppings.size()));
+    QStringList numbers;
+    for (int r = 0; r < rowCount(); ++r) {
+        numbers << QString::number(r);
+        for (int c = 1; c <= 5; ++c)
+            setItem(r, c - 1, new QTableWidgetItem(q(bar_.hoppings[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
+    }
+    setVerticalHeaderLabels(numbers);
+    updating_ = false;
+}
+
+bool HoppingsTableView::deleteCurrentRow() {
+    const int row = currentRow();
+    if (row < 0 || row >= static_cast<int>(bar_.hoppings.size())) return false;
+    bar_.hoppings.erase(bar_.hoppings.begin() + row);
+    bar_.hoppings.emplace_back();
+    refresh();
+    return true;
+}
+
+CAtomsBar::CAtomsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(setup) {
+    auto* grid = new QGridLayout(this);
+    lattice_a = control(new QLineEdit, 5240);
+    btoa = control(new QLineEdit, 5269);
+    ctoa = control(new QLineEdit, 5270);
+    grid->addWidget(lattice_a, 0, 0);
+    grid->addWidget(new QLabel("a (a.u.)"), 0, 1);
+    grid->addWidget(btoa, 1, 0);
+    grid->addWidget(new QLabel("b/a"), 1, 1);
+    grid->addWidget(ctoa, 2, 0);
+    grid->addWidget(new QLabel("c/a"), 2, 1);
+    const int ids[3][3] = {{5245, 5249, 5252}, {5254, 5257, 5258}, {5264, 5266, 5268}};
+    grid->addWidget(new QLabel("&Primitive Translations:"), 0, 2, 1, 3);
+    for (int v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c) {
+            translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] = control(new QLineEdit, ids[v][c]);
+            grid->addWidget(translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)], v + 1, 2 + c);
+        }
+    spin_unrestricted = control(new QCheckBox("Spin Unrestricted;"), 5279);
+    ls_coupled = control(new QCheckBox("LS Coupled"), 5238);
+    temperature = control(new QLineEdit, 5438);
+    // The engine reads the temperature in Rydberg.
+    temperature->setToolTip("Temperature (Ry)");
+    cartesian = control(new QRadioButton("Use Cartesian System"), 5749);
+    basis_of_translations = control(new QRadioButton("Basis of Translations"), 5750);
+    grid->addWidget(spin_unrestricted, 0, 5);
+    grid->addWidget(ls_coupled, 0, 6);
+    grid->addWidget(new QLabel("Set Temperature (Ry)"), 1, 5);
+    grid->addWidget(temperature, 1, 6);
+    grid->addWidget(new QLabel("Select coordinate system for setting atomic positions:"), 4, 0, 1, 4);
+    grid->addWidget(cartesian, 4, 5);
+    grid->addWidget(basis_of_translations, 4, 6);
+
+    for (QLineEdit* e : {lattice_a, btoa, ctoa, temperature})
+        connect(e, &QLineEdit::textEdited, this, [this] { onFieldChanged(); });
+    for (auto& row : translations)
+        for (QLineEdit* e : row) connect(e, &QLineEdit::textEdited, this, [this] { onFieldChanged(); });
+    connect(spin_unrestricted, &QCheckBox::clicked, this, [this] { onFieldChanged(); });
+    connect(ls_coupled, &QCheckBox::clicked, this, [this] { onFieldChanged(); });
+    connect(cartesian, &QRadioButton::toggled, this, [this](bool on) {
+        if (!updating_) s_.atoms_bar.cartesian = on;
+    });
+    refresh();
+}
+
+void CAtomsBar::onFieldChanged() {
+    if (updating_) return;
+    // LS coupling needs both spins.
+    if (ls_coupled->isChecked()) spin_unrestricted->setChecked(true);
+    setup::AtomsBar& b = s_.atoms_bar;
+    b.spin_unrestricted = spin_unrestricted->isChecked();
+    b.ls_coupled = ls_coupled->isChecked();
+    b.lattice_a = lattice_a->text().toStdString();
+    b.temperature = temperature->text().toStdString();
+    s_.correlations.dmft.temp = b.temperature;
+    s_.structure.btoa = btoa->text().toStdString();
+    s_.structure.ctoa = ctoa->text().toStdString();
+    for (int v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c)
+            s_.structure.translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] =
+                translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)]->text().toStdString();
+}
+
+void CAtomsBar::refresh() {
+    updating_ = true;
+    set_text(lattice_a, s_.atoms_bar.lattice_a);
+    set_text(btoa, s_.structure.btoa);
+    set_text(ctoa, s_.structure.ctoa);
+    set_text(temperature, s_.atoms_bar.temperature);
+    for (int v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c)
+            set_text(translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)],
+                     s_.structure.translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)]);
+    spin_unrestricted->setChecked(s_.atoms_bar.spin_unrestricted);
+    ls_coupled->setChecked(s_.atoms_bar.ls_coupled);
+    cartesian->setChecked(s_.atoms_bar.cartesian);
+    basis_of_translations->setChecked(!s_.atoms_bar.cartesian);
+    updating_ = false;
+}
+
+CHoppingsBar::CHoppingsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(setup) {
+    auto* grid = new QGridLayout(this);
+    cluster = control(new QLineEdit, 5405);
+    filling = control(new QLineEdit, 5408);
+    harmonics = control(new QPushButton, 5552);
+    states = MakeHStatesTableView(setup.hoppings.states);
+    grid->addWidget(new QLabel("Cluster:"), 0, 0);
+    grid->addWidget(cluster, 0, 1);
+    grid->addWidget(new QLabel("Filling:"), 0, 2);
+    grid->addWidget(filling, 0, 3);
+    grid->addWidget(harmonics, 0, 4);
+    grid->addWidget(new QLabel("Set tight-binding basis below:"), 1, 0, 1, 5);
+    grid->addWidget(states, 2, 0, 1, 5);
+    connect(cluster, &QLineEdit::textEdited, this, [this](const QString& t) { s_.methods.rcls = t.toStdString(); });
+    connect(filling, &QLineEdit::textEdited, this, [this](const QString& t) { s_.hoppings.filling = t.toStdString(); });
+    refresh();
+}
+
+void CHoppingsBar::refresh() {
+    set_text(cluster, s_.methods.rcls);
+    set_text(filling, s_.hoppings.filling);
+    harmonics->setText(q(s_.hoppings.harmonics));
+    states->refresh();
+}
+
+CHubbardsBar::CHubbardsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(setup) {
+    auto* grid = new QGridLayout(this);
+    scheme = control(new QComboBox, 5432);
+    for (const auto& text : kSchemeChoices) scheme->addItem(q(text));
+    settings = control(new QPushButton("&Settings..."), 5554);
+    harmonics = control(new QPushButton, 5406);
+    states = MakeCStatesTableView(setup.correlations.states);
+    grid->addWidget(new QLabel("Hubbards Parameters:     Scheme:"), 0, 0);
+    grid->addWidget(scheme, 0, 1);
+    grid->addWidget(settings, 0, 2);
+    grid->addWidget(harmonics, 0, 3);
+    grid->addWidget(new QLabel("Set correlatred orbitals below:"), 1, 0, 1, 4);
+    grid->addWidget(states, 2, 0, 1, 4);
+    connect(scheme, &QComboBox::activated, this, [this](int i) { s_.correlations.scheme = i; });
+    connect(settings, &QPushButton::clicked, this, [this] { onSettings(); });
+    refresh();
+}
+
+void CHubbardsBar::refresh() {
+    const int i = s_.correlations.scheme;
+    // A scheme the list does not offer shows no selection but stays in the set-up.
+    scheme->setCurrentIndex(i >= 0 && i < scheme->count() ? i : -1);
+    harmonics->setText(q(s_.correlations.harmonics));
+    states->refresh();
+}
+
+void CHubbardsBar::onSettings() {
+    auto& prompt = platform::CurrentPrompt();
+    const int i = scheme->currentIndex();
+    if (i < 0)
+        prompt.Ask("Select scheme first.", platform::PromptKind::ok, platform::PromptSeverity::warning);
+    else if (i <= 2)
+        prompt.Ask("There is no additional options.", platform::PromptKind::ok, platform::PromptSeverity::information);
+}
+
+}  // namespace nalbora::setup

@@ -1,0 +1,345 @@
+// The set-up edited through its widgets: atoms and sorts in the atoms grid
+// and the atom sheet, correlated states in the correlations bar's grid,
+// band directions in the point table; then the files written from it.
+
+#include "setup/widgets/atom_sheet.h"
+#include "setup/widgets/atom_state_pages.h"
+#include "setup/widgets/table_window_view.h"
+#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/setup_bars.h"
+#include "setup/widgets/state_sheets.h"
+
+#include "setup/hub_words.h"
+
+#include "glemmar/atom_state_list.h"
+
+#include "setup/engine_files.h"
+#include "setup_fixture.h"
+
+#include "platform/prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace nalbora::setup::test {
+namespace {
+
+void type_cell(QTableWidget* view, int row, int column, const QString& text) {
+    if (!view->item(row, column)) view->setItem(row, column, new QTableWidgetItem);
+    view->item(row, column)->setText(text);
+}
+
+void retype(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+SetupModel lattice() {
+    SetupModel s;
+    s.name = "feco";
+    s.atoms_bar.lattice_a = "5.42";
+    s.structure.translations = {Text3{"1", "0", "0"}, Text3{"0", "1", "0"}, Text3{"0", "0", "1"}};
+    return s;
+}
+
+TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
+    SetupModel s = lattice();
+    QTreeWidget tree;
+    auto* root = new QTreeWidgetItem(&tree, QStringList{"Atoms"});
+    std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
+    view->attachTree(root);
+    const QStringList rows[] = {{"Fe", "26", "0,0,0", "1", "2.4", ""},
+                                {"Co", "27", "1/2,1/2,1/2", "2", "", ""},
+                                {"Ni", "28", "1/2,0,0", "3", "", ""}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 6; ++c) type_cell(view.get(), r, c, rows[r][c]);
+    ASSERT_EQ(s.atoms.count(), 3);
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(1)->text(0), "Co");
+    EXPECT_EQ(root->child(1)->child(1)->text(0), "1/2,1/2,1/2");
+
+    // Deleting the middle atom keeps Ni, which moves up and becomes sort 2.
+    view->setCurrentCell(1, 0);
+    ASSERT_TRUE(view->deleteCurrentItem());
+    EXPECT_EQ(view->item(1, 0)->text(), "Ni");
+    EXPECT_EQ(root->childCount(), 2);
+    type_cell(view.get(), 1, 3, "2");
+
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
+    const std::string ini = read_text(dir / "a.ini");
+    EXPECT_NE(ini.find(" nAtom = 2\n nSort = 2\n iS(:) = 1 2\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" Name = Ni\n Znuc = 28\n"), std::string::npos);
+    EXPECT_NE(ini.find(" Smts = 2.4\n"), std::string::npos);
+    EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0,0,0\n1/2,0,0\n"), std::string::npos);
+}
+
+TEST(SetupWidgets, AtomSheetWritesOnlyWhatTheUserChanged) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}});
+    s.atoms.editor(0).fields[atom_field::scalar_rel] = "lsco";  // not a scalar-terms word
+    std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
+
+    auto sheet = MakeAtomPropertySheet(s.atoms, 0, kAtomicDir);
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    ASSERT_TRUE(sheet->Apply());  // visited, unchanged: nothing written
+    EXPECT_EQ(s.atoms.editor(0).fields[atom_field::scalar_rel], "lsco");
+    EXPECT_EQ(s.atoms.editor(0).fields[atom_field::mag_default], "");
+
+    auto* general = static_cast<AtomGeneralPage*>(sheet->GetPage(0));
+    retype(general->title, "Fe1");
+    retype(general->position, "1/4,1/4,1/4");
+    auto* magnetic = static_cast<AtomMagneticPage*>(sheet->GetPage(1));
+    magnetic->internal_default->click();
+    EXPECT_TRUE(magnetic->splitting->isEnabled());
+    retype(magnetic->splitting, "-0.3");
+    magnetic->how_to_switch->setCurrentIndex(2);
+    emit magnetic->how_to_switch->activated(2);
+    ASSERT_TRUE(sheet->Apply());
+
+    const ItemEditor& e = s.atoms.editor(0);
+    EXPECT_EQ(e.label, "Fe1");
+    EXPECT_EQ(e.fields[atom_field::scalar_rel], "auto");  // the page showed "Automatic"
+    EXPECT_EQ(view->item(0, 0)->text(), "Fe1");
+    EXPECT_EQ(view->item(0, 2)->text(), "1/4,1/4,1/4");
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    const std::string ini = read_text(dir / "a.ini");
+    EXPECT_NE(ini.find(" Name = Fe1\n"), std::string::npos);
+    EXPECT_NE(ini.find(" Split = -0.3\n Ispl = kickup\n"), std::string::npos) << ini;
+}
+
+TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}});
+    CHubbardsBar bar(s);
+    bar.scheme->setCurrentIndex(2);
+    emit bar.scheme->activated(2);
+    s.correlations.states.add_item();
+    type_cell(bar.states, 0, 0, "Fe@1::3d");
+    type_cell(bar.states, 0, 4, "global");
+    type_cell(bar.states, 0, 5, "4.0,0.9,0.6");
+    BZoneTableView points(s.band_points);
+    const QStringList k[] = {{"G", "0,0,0"}, {"X", "0,1,0"}, {"M", "1/2,1/2,0"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) type_cell(&points, r, c, k[r][c]);
+
+    TempDir dir;
+    ASSERT_TRUE(WriteHubFile(s, dir / "a.hub").ok);
+    const std::string hub = read_text(dir / "a.hub");
+    EXPECT_NE(hub.find(" Scheme = LDA+U\n"), std::string::npos);
+    EXPECT_NE(hub.find("<SECTION=CORR>\n cState = Fe@1::3d\n InpSys = local\n InpAxis = 0,0,1\n InpAngle = 0*pi\n"
+                       " InpInv = n\n OutSys = global\n F0 = 4.0\n F2 = 0.9\n F4 = 0.6\n"),
+              std::string::npos)
+        << hub;
+    ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
+    EXPECT_NE(read_text(dir / "a.str").find("<SECTION=DIRS>\n 2\n G-X\n 0,0,0  ,  0,1,0\n X-M\n 0,1,0  ,  1/2,1/2,0\n"),
+              std::string::npos);
+
+    // Read back, the bar shows the file's scheme and states.
+    SetupModel back = lattice();
+    CHubbardsBar shown(back);
+    ASSERT_TRUE(ReadHubFile(back, dir / "a.hub").ok);
+    shown.refresh();
+    EXPECT_EQ(shown.scheme->currentIndex(), 2);
+    EXPECT_EQ(shown.states->item(0, 0)->text(), "Fe@1::3d");
+}
+
+TEST(SetupWidgets, AtomsBarKeepsSpinAndTemperatureInStep) {
+    SetupModel s = lattice();
+    CAtomsBar bar(s);
+    bar.ls_coupled->click();
+    EXPECT_TRUE(bar.spin_unrestricted->isChecked());
+    EXPECT_TRUE(s.atoms_bar.spin_unrestricted && s.atoms_bar.ls_coupled);
+    bar.ls_coupled->click();
+    EXPECT_TRUE(s.atoms_bar.spin_unrestricted);
+    EXPECT_FALSE(s.atoms_bar.ls_coupled);
+    retype(bar.temperature, "0.002");
+    EXPECT_EQ(s.atoms_bar.temperature, "0.002");
+    EXPECT_EQ(s.correlations.dmft.temp, "0.002");
+    bar.basis_of_translations->setChecked(true);
+    EXPECT_FALSE(s.atoms_bar.cartesian);
+    retype(bar.translations[1][2], "1/2");
+    EXPECT_EQ(s.structure.translations[1][2], "1/2");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
+
+namespace nalbora::setup::test {
+namespace {
+
+const char* const kIronDefaults =
+    "! test defaults\n<section=sort>\nname = Fe\nzval = 8\nzsem = 0\nlmaxb = 2\n"
+    "<subsection=semi>\nnsem = 1\nlsem = 1 ; esem = -4.0\n"
+    "<subsection=lmto>\nmqn(:) = 4 4 3 4 5\nbas(:) = 1 1 1 0 0\nmnu(:) = 1 1 0 1 1\n"
+    "enu(:) = -0.5 -0.3 0.2 0.5 1\ndnu(:) = -1 -2 -3 -4 -5\n"
+    "<subsection=conf>\n1s 1 0 1 2.0 -500.0\n2s 2 0 1 2.0 -60.0\n";
+
+TEST(AtomStatePages, DefaultsAreShownAndStoredOnlyWhenTheUserChangesThem) {
+    TempDir atomic;
+    write_text(atomic / "lmt.fe", kIronDefaults);
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "25.6", "0,0,0", "1", "", ""}});
+    s.atoms.editor(0).fields[atom_field::semi_list] = "2 0 -3.5 1 -2.0";
+    auto sheet = MakeAtomPropertySheet(s.atoms, 0, atomic.path());
+    for (int page = 2; page <= 4; ++page) ASSERT_TRUE(sheet->SetActivePage(page));
+    auto* valence = static_cast<AtomValencePage*>(sheet->GetPage(2));
+    auto* semi = static_cast<AtomCorePage*>(sheet->GetPage(3));
+    auto* deep = static_cast<AtomCorePage*>(sheet->GetPage(4));
+    EXPECT_EQ(valence->electrons->text(), "8.0");
+    EXPECT_EQ(valence->energy[2]->text(), "0.2");
+    EXPECT_EQ(valence->where[2]->currentIndex(), 0);
+    EXPECT_FALSE(valence->energy[0]->isEnabled());  // defaults in use
+    EXPECT_EQ(valence->location->text(), QString::fromStdString(".../" + atomic.path().filename().string() + "/lmt.fe"));
+    EXPECT_EQ(semi->states.count(), 2);  // the stored states, not the file's one
+    EXPECT_EQ(semi->states.cell(1, 2), "-2.0");
+    EXPECT_EQ(deep->states.count(), 2);
+    EXPECT_EQ(deep->states.cell(1, 6), "-60.0");
+    ASSERT_TRUE(sheet->Apply());
+    EXPECT_EQ(s.atoms.editor(0).fields[atom_field::val_default], "");  // nothing changed, nothing stored
+
+    valence->use_defaults->click();
+    EXPECT_TRUE(valence->energy[0]->isEnabled());
+    retype(valence->energy[0], "-0.45");
+    semi->use_defaults->click();
+    semi->view->item(2, 0)->setText("2");
+    semi->view->item(2, 1)->setText("-1.0");
+    ASSERT_TRUE(sheet->Apply());
+    const ItemEditor& e = s.atoms.editor(0);
+    EXPECT_EQ(e.fields[atom_field::val_default], "0");
+    EXPECT_EQ(e.fields[atom_field::mqn], "4 4 3 4");
+    EXPECT_EQ(e.fields[atom_field::mnu], "1 1 0 1");
+    EXPECT_EQ(e.fields[atom_field::enu], "-0.45,-0.3,0.2,0.5");
+    EXPECT_EQ(e.fields[atom_field::sem_default], "0");
+    EXPECT_EQ(e.fields[atom_field::semi_list], "3 0 -3.5 1 -2.0 2 -1.0");
+    EXPECT_EQ(e.fields[atom_field::core_default], "");  // the deep-core page was not changed
+
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    const std::string ini = read_text(dir / "a.ini");
+    EXPECT_NE(ini.find(" ZVal = 8.0\n LmaxB = 2\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" Enu(:)= -0.45,-0.3,0.2,0.5\n"), std::string::npos);
+    EXPECT_NE(ini.find(" nSem = 3\n lSem = 0; eSem = -3.5\n lSem = 1; eSem = -2.0\n lSem = 2; eSem = -1.0\n"),
+              std::string::npos);
+}
+
+TEST(AtomStatePages, MissingDefaultsAreReported) {
+    TempDir atomic;
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "x", "0,0,0", "1", "", ""}, {"Fe", "26", "0,0,0", "1", "", ""}});
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok, platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    auto bad_charge = MakeAtomPropertySheet(s.atoms, 0, atomic.path());
+    ASSERT_TRUE(bad_charge->SetActivePage(2));
+    auto no_file = MakeAtomPropertySheet(s.atoms, 1, atomic.path());
+    ASSERT_TRUE(no_file->SetActivePage(3));
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Nuclear charge not recognized.",
+                                                         "File " + (atomic / "lmt.fe").string() + " not found!"}));
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
+
+namespace nalbora::setup::test {
+namespace {
+
+SetupModel two_atoms_with_states() {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}, {"O", "8", "1/2,1/2,1/2", "2", "", ""}});
+    s.correlations.states.add_item();
+    s.correlations.states.set_cell(0, 1, "Fe@1::3d");
+    s.correlations.states.set_cell(0, 5, "global");
+    s.correlations.states.set_cell(0, 6, "5.0,1.0,0.7");
+    s.correlations.states.add_item();  // a new state: El@0::0s
+    s.hoppings.states.add_item();
+    s.hoppings.states.set_cell(0, 1, "Fe@1::3d");
+    s.hoppings.states.set_cell(0, 5, "global");
+    return s;
+}
+
+TEST(StateSheets, PagesFollowTheSchemeAndTheCorrelationsPageItsChoices) {
+    SetupModel s = two_atoms_with_states();
+    for (const auto& [scheme, pages] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 3}, std::pair{4, 4}}) {
+        s.correlations.scheme = scheme;
+        EXPECT_EQ(MakeCStatePropertySheet(s, 0)->GetPageCount(), pages) << scheme;
+    }
+    s.correlations.scheme = 2;
+    auto sheet = MakeCStatePropertySheet(s, 0);
+    ASSERT_TRUE(sheet->SetActivePage(2));
+    auto* corr = static_cast<CStateCorrelationsPage*>(sheet->GetPage(2));
+    EXPECT_EQ(corr->solver->count(), 2);
+    EXPECT_FALSE(corr->freeze->isEnabled());
+    corr->solver->setCurrentIndex(1);
+    emit corr->solver->activated(1);
+    corr->dcount->setCurrentIndex(2);
+    emit corr->dcount->activated(2);
+    ASSERT_TRUE(sheet->Apply());
+    const auto& f = s.correlations.states.editor(0).fields;
+    EXPECT_EQ(f[cstate_field::solver], "Hartree Fock");
+    EXPECT_EQ(f[cstate_field::dcount], "U*(Na-1/2)");
+    EXPECT_EQ(f[cstate_field::occupation], "");  // no density-matrix choice without DMFT
+    EXPECT_EQ(f[5], "global");                   // the Rotate page was not changed
+
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    corr->onSettings();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There is no additional options."});
+}
+
+TEST(StateSheets, AFailedCheckKeepsTheSheetOpenAndStoresNothing) {
+    SetupModel s = two_atoms_with_states();
+    auto sheet = MakeCStatePropertySheet(s, 1);
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    auto* general = static_cast<StateGeneralPage*>(sheet->GetPage(0));
+    EXPECT_EQ(general->title->currentIndex(), -1);  // atom number 0 selects no atom
+    general->global->click();
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    EXPECT_FALSE(sheet->Apply());
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Valid atom title should be selected"});
+    EXPECT_EQ(s.correlations.states.editor(1).label, "El@0::0s");
+    EXPECT_EQ(s.correlations.states.editor(1).fields[2], "0,0,1");
+}
+
+TEST(StateSheets, HoppingStateRenamedAndRotatedThroughItsSheet) {
+    SetupModel s = two_atoms_with_states();
+    std::unique_ptr<ItemTableView> view(MakeHStatesTableView(s.hoppings.states));
+    auto sheet = MakeHStatePropertySheet(s, 0);
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    ASSERT_TRUE(sheet->SetActivePage(0));
+    auto* general = static_cast<StateGeneralPage*>(sheet->GetPage(0));
+    auto* rotate = static_cast<StateRotatePage*>(sheet->GetPage(1));
+    EXPECT_TRUE(rotate->rotate->isChecked());
+    EXPECT_TRUE(rotate->global->isChecked());
+    EXPECT_EQ(rotate->inversion->currentIndex(), -1);
+    EXPECT_TRUE(general->local->isChecked());  // the default axis, angle and inversion
+    ASSERT_TRUE(general->state->SetSelectedState(4, 0));
+    emit general->state->activated(general->state->currentIndex());
+    rotate->local->click();
+    retype(rotate->axis, "0,0,1");
+    retype(rotate->angle, "pi/2");
+    ASSERT_TRUE(sheet->Apply());
+    const ItemEditor& e = s.hoppings.states.editor(0);
+    EXPECT_EQ(e.label, "Fe@1::4s");
+    EXPECT_EQ(e.fields[5], "0,0,1,pi/2,no");
+    EXPECT_EQ(view->item(0, 0)->text(), "Fe@1::4s");
+    TempDir dir;
+    ASSERT_TRUE(WriteHopFile(s, dir / "a.hop").ok);
+    EXPECT_NE(read_text(dir / "a.hop").find(" hState = Fe@1::4s\n InpSys = local\n InpAxis = 0,0,1\n InpAngle = 0*pi\n"
+                                            " InpInv = no\n OutSys = local\n OutAxis = 0,0,1\n OutAngle = pi/2\n"
+                                            " OutInv = no\n"),
+              std::string::npos)
+        << read_text(dir / "a.hop");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
