@@ -140,6 +140,25 @@ TEST(BandPass, DegenerateBandsShareWeightsOnlyUnderSttr) {
     }
 }
 
+TEST(BandPass, SpinOrbitGroupsSpanBothSpinChannels) {
+    // Spin 2 lies 5e-6 above spin 1: one group across the channels with
+    // spin-orbit coupling, two groups without.
+    auto split = [](const std::array<double, 3>& k, int, int spin) { return testing::sc_s_band(k) + 5e-6 * (spin - 1); };
+    for (int norbs : {1, 2}) {
+        BandPassCase c(2, 4, 1, 2, split);
+        c.settings.bzint = 0;
+        c.settings.norbs = norbs;
+        const auto r = c.at(-0.2);
+        EXPECT_FALSE(r.tos_mismatch || r.dos_mismatch);
+        double largest = 0;
+        for (int j = 1; j <= 8; ++j) largest = std::max(largest, std::fabs(c.weights.tos(1, j) - c.weights.tos(2, j)));
+        if (norbs == 2)
+            EXPECT_EQ(largest, 0.0);
+        else
+            EXPECT_GT(largest, 1e-9);
+    }
+}
+
 TEST(BandPass, FiniteTemperatureKeepsTheSymmetryAndApproachesTheStep) {
     BandPassCase c(2, 4, 1, 1, sc_band);
     c.settings.temp = 0.05;
