@@ -59,17 +59,21 @@ int main(int argc, char** argv) {
     auto work = [&] {
         for (std::size_t k; (k = next++) < elements.size();) {
             const int z = elements[k];
+            // The search warnings of the iterations towards self-consistency
+            // are expected; they are shown only when the atom fails.
+            std::ostringstream warnings;
+            engine::set_output(&warnings);
             try {
                 atomdata::FreeAtomSettings settings;
                 atoms[k] = atomdata::solve_free_atom(z, atomdata::atom_levels(z, settings.mode), settings);
                 std::lock_guard lock(print);
-                std::cout << atomdata::log_text(atoms[k]).substr(0, atomdata::log_text(atoms[k]).find('\n'))
-                          << std::endl;
+                std::cout << atomdata::log_text(atoms[k]) << std::flush;
             } catch (const engine::RunStop& stop) {
-                errors[k] = "Z = " + std::to_string(z) + ": " + stop.message();
+                errors[k] = warnings.str() + "Z = " + std::to_string(z) + ": " + stop.message();
             } catch (const std::exception& e) {
-                errors[k] = e.what();
+                errors[k] = warnings.str() + e.what();
             }
+            engine::set_output(nullptr);
         }
     };
     const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
