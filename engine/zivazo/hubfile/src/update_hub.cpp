@@ -58,10 +58,10 @@ Section section_at(std::vector<Record>& records, const Span& span) {
 }
 
 // Values stand one blank after the "=", as the readers' own rewrites leave them.
-void update_text(Section& s, std::string_view key, std::string value, int length, std::string_view label) {
+ItemFlags update_text(Section& s, std::string_view key, std::string value, int length, std::string_view label) {
     if (value.empty() || value[0] != ' ') value.insert(0, " ");
     value.resize(static_cast<std::size_t>(length), ' ');
-    READ_CHAR(s, key, value, length, label40(label), ItemMode::write);
+    return READ_CHAR(s, key, value, length, label40(label), ItemMode::write);
 }
 
 // The shell a corr section names, or nothing.
@@ -113,7 +113,8 @@ bool has_imaginary_parts(const std::string& text) {
 }
 
 void write_data_sections(std::ostream& out, const HubRunInputs& in, HubState& st, int format, std::set<std::string>& written,
-                         const std::vector<Record>& records, const std::vector<Span>& spans, std::vector<std::string>* copied) {
+                         const std::vector<Record>& records, const std::vector<Span>& spans, std::vector<std::string>* copied,
+                         bool with_csys = true) {
     auto mark = [&](std::ostringstream& text, const char* name) {
         if (!text.str().empty()) written.insert(name);
         out << text.str();
@@ -124,7 +125,7 @@ void write_data_sections(std::ostream& out, const HubRunInputs& in, HubState& st
         HUB_WRIREP(t, kind, in, st, nullptr, format);
         mark(t, local_names[kind - 1]);
     }
-    {
+    if (with_csys) {
         std::ostringstream t;
         HUB_WRICSYS(t, in, st, format);
         mark(t, "csys");
@@ -202,7 +203,10 @@ void HUB_UPDATEHUB(int target, const HubRunInputs& in, HubState& st) {
     if (format == 1) {
         std::ostringstream probe;
         std::set<std::string> ignored;
-        write_data_sections(probe, in, st, 2, ignored, records, spans, nullptr);
+        // Only custom shells take their transformation back from the file.
+        bool custom = false;
+        for (const auto& sh : correlated_shells(in, st.corr)) custom = custom || st.corr.crdsys(sh.l, sh.atom) == 6;
+        write_data_sections(probe, in, st, 2, ignored, records, spans, nullptr, custom);
         if (has_imaginary_parts(probe.str())) format = 2;
     }
 
@@ -251,13 +255,26 @@ void HUB_UPDATEHUB(int target, const HubRunInputs& in, HubState& st) {
         auto text_or = [](const std::string& text, const char* otherwise) {
             return trimmed(text).empty() ? std::string(otherwise) : text;
         };
-        update_text(s, "inpsys", text_or(c.outsys_text(l, a), "global"), 10, "! global/local coordinate system");
-        if (!trimmed(c.outaxis_text(l, a)).empty()) update_text(s, "inpaxis", c.outaxis_text(l, a), 80, "! rotational axis");
+        // An input item the section lacks is added when the output frame
+        // needs it: without it the next run would take the matrices as global.
+        std::vector<std::string> added;
+        auto put = [&](std::string_view key, const std::string& value, int length, std::string_view label, bool needed) {
+            const ItemFlags f = update_text(s, key, value, length, label);
+            if (f.absent && needed) {
+                std::string text = trimmed(value);
+                added.push_back(" " + std::string(key) + " = " + text + " " + label40(label));
+            }
+        };
+        const bool out_sys = !trimmed(c.outsys_text(l, a)).empty();
+        const bool out_spn = !trimmed(c.outspn_text(l, a)).empty();
+        put("inpsys", text_or(c.outsys_text(l, a), "global"), 10, "! global/local coordinate system", out_sys);
+        if (!trimmed(c.outaxis_text(l, a)).empty())
+            put("inpaxis", c.outaxis_text(l, a), 80, "! rotational axis", out_sys || out_spn);
         if (!trimmed(c.outangle_text(l, a)).empty())
-            update_text(s, "inpangle", c.outangle_text(l, a), 80, "! rotational angle");
+            put("inpangle", c.outangle_text(l, a), 80, "! rotational angle", out_sys || out_spn);
         if (!trimmed(c.outinv_text(l, a)).empty())
-            update_text(s, "inpinv", c.outinv_text(l, a), 10, "! apply inversion after rotation");
-        update_text(s, "inpspn", text_or(c.outspn_text(l, a), "global"), 10, "! spinor rotations to local system");
+            put("inpinv", c.outinv_text(l, a), 10, "! apply inversion after rotation", out_sys || out_spn);
+        put("inpspn", text_or(c.outspn_text(l, a), "global"), 10, "! spinor rotations to local system", out_spn);
         // The written spin axis is the current one.
         update_text(s, "axold", trimmed(c.axmag_text(l, a)).empty() ? " " + axis_text(c.axmag(l, a)) : c.axmag_text(l, a),
                     80, "! old magnetization axis");
@@ -268,7 +285,9 @@ void HUB_UPDATEHUB(int target, const HubRunInputs& in, HubState& st) {
         Section info = open_subsection(whole, "info");
         const std::size_t info_first = info.present() ? static_cast<std::size_t>(info.istart - 1) : sp.count;
         const std::size_t info_count = info.present() ? static_cast<std::size_t>(info.nsec) : 0;
-        copy_records(out, records, sp.first, info_first);
+        copy_records(out, records, sp.first, 1);
+        out.insert(out.end(), added.begin(), added.end());
+        copy_records(out, records, sp.first + 1, info_first - 1);
         copy_records(out, records, sp.first + info_first + info_count, sp.count - info_first - info_count);
         if (c.ninfo(l, a) >= 1) {
             out.push_back(" <Subsection=INFO>" + std::string(14, ' ') + "! Additional INFO:");
