@@ -1,6 +1,7 @@
 #include "hub_fixture.h"
 
 #include <fstream>
+#include <sstream>
 #include <random>
 
 namespace zivazo::hub::test {
@@ -66,6 +67,13 @@ std::vector<std::string> corr_section(const std::string& cstate, const std::vect
     std::vector<std::string> lines{"<SECTION=CORR>", " cstate = " + cstate};
     for (const auto& item : items) lines.push_back(" " + item);
     return lines;
+}
+
+std::string exact_text(double v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << v;
+    return s.str();
 }
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& more) {

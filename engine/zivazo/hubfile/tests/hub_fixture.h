@@ -43,6 +43,9 @@ std::vector<std::string> hub_header(const std::vector<std::string>& ctrl_items);
 // A corr section for a state label with extra item lines.
 std::vector<std::string> corr_section(const std::string& cstate, const std::vector<std::string>& items = {});
 
+// A number as text that reads back as the same double.
+std::string exact_text(double v);
+
 // A matrix block of moment l: for each sub-block a title and 2l+1 rows of
 // the value f(sub-block, row, column).
 template <class F>
@@ -52,7 +55,7 @@ std::vector<std::string> matrix_block(int l, int subblocks, F f) {
         lines.push_back("! title of sub-block " + std::to_string(b + 1));
         for (int i = 0; i < 2 * l + 1; ++i) {
             std::string row;
-            for (int j = 0; j < 2 * l + 1; ++j) row += " " + std::to_string(f(b, i, j));
+            for (int j = 0; j < 2 * l + 1; ++j) row += " " + exact_text(f(b, i, j));
             lines.push_back(row);
         }
     }
