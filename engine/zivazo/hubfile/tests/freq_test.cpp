@@ -224,5 +224,57 @@ TEST_F(Freq, StaleScratchFileIsReplacedAndRecordsNumberedByFrequencyAndAtom) {
     EXPECT_TRUE(r.stopped);
 }
 
+TEST_F(Freq, RandomPotentialsPerSubstitute) {
+    in.temp = 0.01;
+    auto file = one_state("ima-dmft", {"ncpa = 2"}, {"nmsb = 2 ; dist = linear"});
+    append(file, {"<section=vcpa>", " iCPA = 1"});
+    append(file, diagonal_block(1.25));
+    file.push_back(" icpa = 2 ! second substitute");
+    append(file, diagonal_block(-0.5));
+    write_hub(file);
+    read();
+    ASSERT_EQ(st.mats.vcpa.size(), 2u);
+    EXPECT_EQ(st.mats.vcpa[0](diag(2, 1), 1, 1, 1), cplx(1.25));
+    EXPECT_EQ(st.mats.vcpa[1](diag(2, 1), 1, 1, 1), cplx(-0.5));
+    // Written back with their substitute numbers, they read back the same.
+    st = HubState{};
+    read();
+    ASSERT_EQ(st.mats.vcpa.size(), 2u);
+    EXPECT_EQ(st.mats.vcpa[1](diag(2, -2), 1, 1, 1), cplx(-0.5));
+
+    file = one_state("ima-dmft", {"ncpa = 2"}, {"nmsb = 2 ; dist = linear"});
+    append(file, {"<section=vcpa>", " icpa = 2"});
+    append(file, diagonal_block(1.25));
+    write_hub(file);
+    st = HubState{};
+    EXPECT_EQ(read_stops(), "<READHUB_VCPA>:: Error Reading Random Potentials");
+}
+
+TEST_F(Freq, PlotTablesAreAppendedForRealAxisRuns) {
+    auto file = one_state("rea-dmft", {}, {"nomg = 2 ; dist = linear ; wmin = -1 ; wmax = 1"});
+    file.insert(file.begin() + 2, " sigmaf = plot ; deltaf = none");
+    for (auto& line : file)
+        if (line == " format = real") line = " format = complex";
+    write_hub(file);
+    read();
+    const auto lines = hub_lines();
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].find("<SECTION=SIGF>") == std::string::npos) ++at;
+    ASSERT_LE(at + 8, lines.size());
+    EXPECT_EQ(lines[at], " <SECTION=SIGF>              ! SELF-ENERGY IN PLOT FORM:");
+    EXPECT_EQ(lines[at + 1], " 3 11");
+    EXPECT_EQ(lines[at + 2].size(), 11u * 17u);
+    EXPECT_EQ(lines[at + 3].substr(0, 34), "Frequency        Fe@1::3d{1}Re    ");
+    EXPECT_EQ(lines[at + 3].substr(6 * 17, 17), "Fe@1::3d{1}Im    ");
+    EXPECT_EQ(lines[at + 4].substr(0, 34), "    1            " "    2            ");
+    EXPECT_EQ(lines[at + 5].substr(0, 17), "-1.0000000       ");
+    EXPECT_EQ(lines.size(), at + 8);
+    for (const auto& line : lines) EXPECT_EQ(line.find("DELF"), std::string::npos);
+    // A second rewrite makes the table anew instead of carrying the old one.
+    st = HubState{};
+    read();
+    EXPECT_EQ(hub_lines(), lines);
+}
+
 }  // namespace
 }  // namespace zivazo::hub::test
