@@ -73,6 +73,11 @@ OneLine::OneLine(const Record& line) : records{line} {
     section.nsec1 = 1;
 }
 
+void book_memory(const HubRunInputs& in, HubState& st, double mb, std::string_view routine) {
+    st.memory_mb += mb;
+    if (in.memory) in.memory->add(mb, routine);
+}
+
 int HubRunInputs::lmax() const {
     int l = 0;
     for (int v : lmaxb) l = std::max(l, v);

@@ -60,4 +60,6 @@ namespace zivazo::hub {
 // SIGMA_0 of one shell from SIGMA_W: its Hermitian part, the spin-flip block
 // paired with the opposite spin.
 void set_static_self_energy(HubState& st, const HubRunInputs& in, int atom, int l);
+// Adds the megabytes of arrays a reader allocated to the run's book.
+void book_memory(const HubRunInputs& in, HubState& st, double mb, std::string_view routine);
 }  // namespace zivazo::hub

@@ -67,6 +67,11 @@ void HUB_READHUB_CTRL(std::vector<Record>& records, const HubRunInputs& in, HubS
     c.rspin = code_of(word_of(w), kOneBoth, 0);
     if (c.rspin == 0) engine::TERMINATE("Wrong <<Rspin>> keyword in HUBFILE");
 
+    // A spin-flip block pairs two different spins.
+    if (c.rorbs == 2 && c.rspin == 1)
+        bad_value("CTRL", "rorbs", "Both", "Spin-flip blocks (rorbs = Both) need both spins (rspin = Both).",
+                  "Wrong <<Rorbs>> keyword in HUBFILE");
+
     read_word(s, "format", w, "Complex", "! Real/Complex input/output");
     c.format = code_of(word_of(w), {{"real", 1}, {"complex", 2}}, -1);
     if (c.format < 0) engine::TERMINATE("Wrong <<format>> keyword in HUBFILE");

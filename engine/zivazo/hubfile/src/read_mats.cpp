@@ -74,7 +74,7 @@ void HUB_READHUB_MATS(std::vector<Record>& records, const HubRunInputs& in, HubS
     set_diagonal(m.local[OINV], in, 1.0);
     set_diagonal(m.local[BMAS], in, 1.0);
     set_diagonal(m.local[EIMP], in, st.mesh.chem);
-    st.memory_mb += engine::MemoryBook::megabytes(15.0 * 16.0 * nlm * in.natom * in.nspin * in.norbs);
+    book_memory(in, st, engine::MemoryBook::megabytes(15.0 * 16.0 * nlm * in.natom * in.nspin * in.norbs), "HUB_READHUB");
 
     for (int q = 0; q < LOCAL_KINDS; ++q) {
         Section s = open_section(records, kLocalSections[q].name);
@@ -89,7 +89,7 @@ void HUB_READHUB_CSYS(std::vector<Record>& records, const HubRunInputs& in, HubS
     const int nlm = module_nlm(in);
     auto& m = st.mats;
     m.csys = m.csysinv = LocalSet(nlm, in.natom, in.nspin, in.norbs);
-    st.memory_mb += engine::MemoryBook::megabytes(2.0 * 16.0 * nlm * in.natom * in.nspin * in.norbs);
+    book_memory(in, st, engine::MemoryBook::megabytes(2.0 * 16.0 * nlm * in.natom * in.nspin * in.norbs), "HUB_READHUB");
     std::vector<kernels::Complex> table(196);
     kernels::LIB_SPH2CUB(table);
     // S(k, m, l) with k = 1..7 fastest, m = -3..3, l = 0..3.
@@ -154,7 +154,7 @@ void READHUB_VCPA(std::vector<Record>& records, const HubRunInputs& in, HubState
     if (!dmft_scheme(st.ctrl.scheme) || c.ncpamax == 0) return;
     const int nlm = module_nlm(in);
     st.mats.vcpa.assign(static_cast<std::size_t>(c.ncpamax), LocalSet(nlm, in.natom, in.nspin, in.norbs));
-    st.memory_mb += engine::MemoryBook::megabytes(16.0 * nlm * in.natom * in.nspin * in.norbs * c.ncpamax);
+    book_memory(in, st, engine::MemoryBook::megabytes(16.0 * nlm * in.natom * in.nspin * in.norbs * c.ncpamax), "HUB_READHUB");
     Section s = open_section(records, "vcpa");
     if (s.nsec <= 1) return;
     put_header_label(s, "! RANDOM POTENTIALS FOR CORRELATED SITES");

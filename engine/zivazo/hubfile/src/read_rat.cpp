@@ -160,7 +160,7 @@ void HUB_READHUB_RAT(std::vector<Record>& records, const HubRunInputs& in, HubSt
         st.mats.srat[k].assign(static_cast<std::size_t>(c.npolmax), LocalSet(nlm, in.natom, in.nspin, in.norbs));
         st.mats.drat[k].assign(static_cast<std::size_t>(c.npldmax), LocalSet(nlm, in.natom, in.nspin, in.norbs));
     }
-    st.memory_mb += engine::MemoryBook::megabytes(64.0 * nlm * in.natom * in.nspin * in.norbs * (c.npolmax + c.npldmax));
+    book_memory(in, st, engine::MemoryBook::megabytes(64.0 * nlm * in.natom * in.nspin * in.norbs * (c.npolmax + c.npldmax)), "HUB_READHUB");
     read_pass(records, in, st, 1);
     read_pass(records, in, st, 2);
 

@@ -5,6 +5,7 @@
 #include "matrix_blocks.h"
 
 #include "harmonics/lblock.h"
+#include "harmonics/transform.h"
 #include "kernels/fortran_format.h"
 #include "numtext/numtext.h"
 
@@ -100,10 +101,24 @@ void HUB_WRIPLOT(std::ostream& out, int kind, const HubRunInputs& in, HubState& 
                 const auto rot = frame_rotation(st.corr.out(sh.l, sh.atom), sh.l, nlm);
                 const LocalSet& set = kind == 1 ? st.mats.sigma_w : st.mats.delta_w;
                 const auto x = block_for_output(set, sh.atom, sh.l, rot, in, false);
-                // Only the spin-diagonal blocks carry a diagonal.
+                // The diagonal of the spin-diagonal blocks in the output harmonics.
+                const int d = 2 * sh.l + 1, n = 2 * d;
+                std::vector<cplx> spinor(static_cast<std::size_t>(n * n));
+                for (int r = 1; r <= 2; ++r)
+                    for (int q = 1; q <= 2; ++q) {
+                        if (r != q && in.norbs != 2) continue;
+                        const int spin = r == q ? (in.nspin == 1 ? 1 : r) : r;
+                        const int comp = r == q ? 1 : 2;
+                        for (int m1 = -sh.l; m1 <= sh.l; ++m1)
+                            for (int m2 = -sh.l; m2 <= sh.l; ++m2)
+                                spinor[static_cast<std::size_t>((r - 1) * d + m1 + sh.l + n * ((q - 1) * d + m2 + sh.l))] =
+                                    x[harmonics::spin_set_index(nlm, static_cast<int>(lblock_element(sh.l, m1, m2)), spin, comp)];
+                    }
+                if (st.ctrl.yharm != harmonics::REP_SPHERICAL)
+                    harmonics::LIB_TRANSCUB(n, st.ctrl.yharm, n, st.ctrl.yharm, spinor);
                 for (int s = 1; s <= in.nspin; ++s)
-                    for (int m = -sh.l; m <= sh.l; ++m)
-                        values.push_back(x[harmonics::spin_set_index(nlm, static_cast<int>(lblock_element(sh.l, m, m)), s, 1)]);
+                    for (int i = 0; i < d; ++i)
+                        values.push_back(spinor[static_cast<std::size_t>((s - 1) * d + i + n * ((s - 1) * d + i))]);
             }
         }
         std::string row = number_cell(static_cast<std::size_t>(k) < mesh.size() ? mesh[static_cast<std::size_t>(k)] : 0.0);

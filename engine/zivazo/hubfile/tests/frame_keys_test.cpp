@@ -142,6 +142,7 @@ TEST_F(Ctrl, UnknownWordsStopWithTheirTexts) {
         {"sigmaf = draw", "Wrong <<sigmaf>> keyword in HUBFILE"},
         {"scheme = sphericals", "Wrong <<scheme>> keyword in HUBFILE"},  // ten characters, no word
         {"ncrl = -1", "Wrong <<ncrl>> keyword in HUBFILE"},
+        {"rorbs = both ; rspin = one", "Wrong <<Rorbs>> keyword in HUBFILE"},
     };
     for (const auto& c : cases) {
         write_hub(hub_header({c.item}));

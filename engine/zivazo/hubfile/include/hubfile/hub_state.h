@@ -6,6 +6,7 @@
 // frequency meshes.  One object per run, filled once by HUB_READHUB.
 
 #include "dmftmesh/frequency_mesh.h"
+#include "engine/memory_book.h"
 #include "engine/scratch_names.h"
 
 #include <array>
@@ -50,6 +51,7 @@ struct HubRunInputs {
     std::string hbrfile = "hbr";
     std::string scratch_file = "hub.scr54"; // the frequency scratch file
     engine::ScratchNames* scratch_names = nullptr;  // where the run registers it for deletion
+    engine::MemoryBook* memory = nullptr;           // the run's book of large arrays
 
     int lmax() const;                       // largest LMAXB, 0 without sorts
     int lmaxb_of_atom(int atom) const;
@@ -211,7 +213,7 @@ private:
 
 struct HubState {
     CtrlSettings ctrl;
-    MeshSection mesh;
+    MeshSection mesh;       // chem and kfrm hold the run's Fermi settings from here on
     dmftmesh::FrequencyMeshes meshes;
     IterSettings iter;
     GlocSettings gloc;
