@@ -55,6 +55,7 @@ void HUB_READHUB_CTRL(std::vector<Record>& records, const HubRunInputs& in, HubS
     c.iharm = code_of(word_of(w), kHarmonics, 0);
     if (c.iharm == 0) engine::TERMINATE("Wrong <<Iharm>> keyword in HUBFILE");
 
+    c.ncrl = 0;
     READ_CHAR(s, "ncrl", c.ncrl, label40("! # of correlated states"), REWRITE);
     if (c.ncrl < 0) bad_value("CTRL", "ncrl", std::to_string(c.ncrl), "The count of correlated states is negative.",
                               "Wrong <<ncrl>> keyword in HUBFILE");
