@@ -81,7 +81,11 @@ bool corr_shell(const std::vector<Record>& records, const Span& span, const HubR
     if (lab.empty()) return false;
     lab.resize(20, ' ');
     int spin = 0, n = 0, m = 0;
-    GET_STATE(lab, 20, atom, spin, n, l, m, yharm, names);
+    try {
+        GET_STATE(lab, 20, atom, spin, n, l, m, yharm, names);
+    } catch (const engine::RunStop&) {
+        return false;  // a section beyond the states, with a label no state has: carried over as it stands
+    }
     return atom >= 1 && atom <= in.natom;
 }
 

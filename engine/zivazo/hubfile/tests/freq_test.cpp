@@ -177,6 +177,14 @@ TEST_F(Freq, RealAxisTablesOfTwoAndThreePointsFollowTheirPolynomial) {
             st.scratch.read(k, 1, st.mats);
             EXPECT_NEAR(st.mats.sigma_w(diag(2, 2), 1, 1, 1).real(), c.f(at), 1e-12) << k << " " << c.x.size();
         }
+        // Rewritten on the current mesh, the table reads back unchanged.
+        st.scratch.close_and_delete();
+        st = HubState{};
+        read();
+        for (int k = 0; k <= 8; ++k) {
+            st.scratch.read(k, 1, st.mats);
+            EXPECT_NEAR(st.mats.sigma_w(diag(2, 2), 1, 1, 1).real(), c.f(std::clamp(-2.0 + 0.5 * k, -1.0, 1.0)), 1e-7);
+        }
     }
 }
 
@@ -222,6 +230,35 @@ TEST_F(Freq, StaleScratchFileIsReplacedAndRecordsNumberedByFrequencyAndAtom) {
     EXPECT_EQ(st.mats.sigma_w(diag(1, 0), 2, 1, 1), cplx(7.0, -1.0));
     engine::testing::Stopped r = engine::testing::run_until_stop([&] { st.scratch.read(4, 1, st.mats); });
     EXPECT_TRUE(r.stopped);
+}
+
+TEST_F(Freq, KDependentSelfEnergySettings) {
+    struct Case {
+        const char* items;
+        const char* stop;  // nullptr: the reader returns after sigmak
+    } cases[] = {
+        {" sigmak = none ; k-grid = cube", nullptr},
+        {" sigmak = Auto", nullptr},
+        {" sigmak = read ; k-grid = cube", "KGRID=CUBE/DIRS is not available"},
+        {" sigmak = read ; k-grid = grid", "Keyword KGRID is not recognized in <HUBFILE>"},
+        {" sigmak = READ ; k-grid = GBASIS ; ndivsig(:) = 0 0 0", "NDIVSIG must be specified in <HUBFILE>"},
+        {" sigmak = yes ; k-grid = klst", "NPNTSIG must be specified in <HUBFILE>"},
+        {" sigmak = read ; k-grid = klst ; npntsig = 10",
+         "The k-dependent self-energy (sigmak=read) is not available in this build."},
+    };
+    for (const auto& c : cases) {
+        write_hub({"<FILE=HUBFILE,INPUT=MODERN>", "<section=sigk>", c.items});
+        st = HubState{};
+        if (c.stop) {
+            EXPECT_EQ(read_stops(), c.stop) << c.items;
+        } else {
+            read();
+            EXPECT_EQ(st.sigmak, 0);
+        }
+    }
+    in.run_mode = 8;  // the flex mode writes these files: the section is not read
+    write_hub({"<FILE=HUBFILE,INPUT=MODERN>", "<section=sigk>", " sigmak = read ; k-grid = cube"});
+    read();
 }
 
 TEST_F(Freq, RandomPotentialsPerSubstitute) {

@@ -125,6 +125,8 @@ TEST_F(Update, StatesAreMatchedByTheirLabelsAndOtherSectionsAreKept) {
     append(file, corr_section("O@2::2p", {"impinf = none", "<subsection=info>", " dropped line"}));
     append(file, corr_section("Fe@1::3d", {"<subsection=info>", " solver data of the d shell"}));
     append(file, {"<section=xyz1>", " kept = 1"});
+    append(file, {"<section=corr>", " cstate = not a state"});  // beyond ncrl: never read
+    append(file, {"<section=srat>", " not read under lda+u"});
     append(file, {"<section=sigw>", " nmsi = 0"});  // not used under lda+u
     append(file, {"<section=sigf>", " old plot table"});
     write_hub(file);
@@ -135,6 +137,8 @@ TEST_F(Update, StatesAreMatchedByTheirLabelsAndOtherSectionsAreKept) {
     EXPECT_TRUE(contains(lines, "c a remark of the user"));
     EXPECT_TRUE(contains(lines, "<section=xyz1>"));
     EXPECT_TRUE(contains(lines, "<section=sigw>"));
+    EXPECT_TRUE(contains(lines, " cstate = not a state"));
+    EXPECT_TRUE(contains(lines, " not read under lda+u"));
     EXPECT_FALSE(contains(lines, "old plot table"));
     EXPECT_FALSE(contains(lines, "dropped line"));
     // The d state (atom 1) comes first and keeps its information.
