@@ -54,6 +54,27 @@ double calc_one(const std::string& folded) {
     return v;
 }
 
+// The band workbench writes a Slater key with an empty value when the list
+// is short: such an item is taken out of the work copy and keeps its default.
+bool take_empty_item(Section& s, std::string_view key) {
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(s.nsec, 0)), s.work.size());
+    for (std::size_t r = 0; r < n; ++r) {
+        std::string low = s.work[r];
+        CUT_COMMENT(low, RECORD_WIDTH);
+        for (auto& ch : low) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const auto at = low.find(key);
+        if (at == std::string::npos) continue;
+        const auto eq = low.find('=', at + key.size());
+        if (eq == std::string::npos) return false;
+        const auto end = std::min(low.find(';', eq + 1), low.size());
+        if (!trimmed(std::string_view(low).substr(eq + 1, end - eq - 1)).empty()) return false;
+        const auto stop = end < low.size() ? end + 1 : end;  // the ";" goes with the item
+        std::fill(s.work[r].begin() + static_cast<long>(at), s.work[r].begin() + static_cast<long>(stop), ' ');
+        return true;
+    }
+    return false;
+}
+
 bool along_001(const Axis& v) { return v[0] == 0.0 && v[1] == 0.0 && std::abs(v[2]) == 1.0; }
 
 // Steps 5 and 7 of the coordinate items: texts used only for a local system.
@@ -124,6 +145,8 @@ void read_state_choices(Section& s, const HubRunInputs& in, int scheme, CorrTabl
                                {{"none", 0}, {"harfock", 11}, {"matfock", 11}, {"sunhub1", 21}, {"crfhub1", 22},
                                 {"sunirat", 31}, {"crfirat", 32}, {"readsig", 41}, {"sunsbmf", 61},
                                 {"crfsbmf", 62}, {"ratfile", 71}, {"qmcfile", 81}, {"matflex", 91},
+                                // the band workbench's word for a self-energy read from file
+                                {"fixsig", 41},
                                 {"guz2009", 101}, {"guz_crf", 101}, {"guz_sun", 102}, {"mat_cpa", 111}});
     const int solver = c.solver(l, a);
     if (solver < 0) engine::TERMINATE("Impurity solver not recognized");
@@ -388,8 +411,11 @@ void HUB_READHUB_CORR(std::vector<Record>& records, const HubRunInputs& in, HubS
 
         auto& fk = c.slater(l, a);
         fk.assign(static_cast<std::size_t>(l + 1), 0.0);
-        for (int k = 0; k <= l; ++k)
-            READ_CHAR(s, "f" + std::to_string(2 * k), fk[static_cast<std::size_t>(k)], label40("! Slater integrals"), REWRITE);
+        for (int k = 0; k <= l; ++k) {
+            const std::string key = "f" + std::to_string(2 * k);
+            if (!take_empty_item(s, key))
+                READ_CHAR(s, key, fk[static_cast<std::size_t>(k)], label40("! Slater integrals"), REWRITE);
+        }
 
         read_state_choices(s, in, scheme, c, l, a);
         read_state_runs(s, in, scheme, c, l, a, trimmed(cstate));

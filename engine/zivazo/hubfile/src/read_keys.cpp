@@ -226,7 +226,9 @@ void HUB_READHUB_ITER(std::vector<Record>& records, const HubRunInputs& in, HubS
     it.admix1 = 1.0;
     READ_CHAR(s, "admix1", it.admix1, label40("! Mixing parameter to start"), REWRITE);
     it.epsdmf = 0.00001;
-    READ_CHAR(s, "epsdmf", it.epsdmf, label40("! Accuracy"), REWRITE);
+    // The band workbench and the echo call the accuracy EpsVur.
+    if (READ_CHAR(s, "epsdmf", it.epsdmf, label40("! Accuracy"), REWRITE).absent)
+        READ_CHAR(s, "epsvur", it.epsdmf, label40("! Accuracy"), REWRITE);
     READ_ERRR(s, "ITER");
 }
 

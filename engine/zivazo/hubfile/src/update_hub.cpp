@@ -193,7 +193,7 @@ void HUB_UPDATEHUB(int target, const HubRunInputs& in, HubState& st) {
     const std::size_t head_end = spans.empty() ? records.size() : spans.front().first;
     for (std::size_t r = 1; r < head_end; ++r) {
         const std::string t = trimmed(records[r]);
-        if (t != std::string(52, '*') && !t.empty()) copy_records(out, records, r, 1);
+        if (!t.empty() && t.find_first_not_of('*') != std::string::npos) copy_records(out, records, r, 1);
     }
     auto copy_section = [&](int i) {
         if (i < 0) return;
