@@ -327,3 +327,24 @@ TEST(CorrelationsScript, ShowsOneSectionWithinTheLineLimit) {
 
 }  // namespace
 }  // namespace nalbora::setup::test
+
+#include "setup/impurity_titles.h"
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(ImpurityTitles, OneTitlePerSpinOrbitalInTheChosenBasis) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ImpurityColumnTitles(2, 0), (V{"yz-up", "zx-up", "xy-up", "x2-y2-up", "3z2-1-up", "yz-dn", "zx-dn",
+                                             "xy-dn", "x2-y2-dn", "3z2-1-dn"}));
+    EXPECT_EQ(ImpurityColumnTitles(1, 1), (V{"-1-up", "+0-up", "+1-up", "-1-dn", "+0-dn", "+1-dn"}));
+    EXPECT_EQ(ImpurityColumnTitles(2, 2),
+              (V{"-3/2", "-1/2", "+1/2", "+3/2", "-5/2", "-3/2", "-1/2", "+1/2", "+3/2", "+5/2"}));
+    EXPECT_EQ(ImpurityColumnTitles(0, 2), (V{"-1/2", "+1/2"}));
+    EXPECT_EQ(ImpurityColumnTitles(1, 3), (V{"G6-1", "G6+1", "G8-3", "G8-1", "G8+1", "G8+3"}));
+    EXPECT_EQ(ImpurityColumnTitles(0, -1), (V{"01", "02"}));
+    EXPECT_TRUE(ImpurityColumnTitles(-1, 0).empty());
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test

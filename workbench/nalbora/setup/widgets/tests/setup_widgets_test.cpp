@@ -268,7 +268,7 @@ SetupModel two_atoms_with_states() {
 
 TEST(StateSheets, PagesFollowTheSchemeAndTheCorrelationsPageItsChoices) {
     SetupModel s = two_atoms_with_states();
-    for (const auto& [scheme, pages] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 3}, std::pair{4, 4}}) {
+    for (const auto& [scheme, pages] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 4}, std::pair{4, 5}}) {
         s.correlations.scheme = scheme;
         EXPECT_EQ(MakeCStatePropertySheet(s, 0)->GetPageCount(), pages) << scheme;
     }
@@ -339,6 +339,55 @@ TEST(StateSheets, HoppingStateRenamedAndRotatedThroughItsSheet) {
                                             " OutInv = no\n"),
               std::string::npos)
         << read_text(dir / "a.hop");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
+
+#include "setup/widgets/impurity_page.h"
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
+    SetupModel s = two_atoms_with_states();
+    s.correlations.scheme = 3;
+    auto& f = s.correlations.states.editor(0).fields;
+    f[cstate_field::crdsys] = "Diagonal";
+    f[cstate_field::levels] = "1,2,3,4,5,6,7,8,9,10,";
+    s.correlations.states.update_row(0);
+    auto sheet = MakeCStatePropertySheet(s, 0);
+    ASSERT_TRUE(sheet->SetActivePage(3));
+    auto* page = static_cast<CStateImpurityPage*>(sheet->GetPage(3));
+    EXPECT_EQ(page->slater[2]->text(), "0.7");
+    EXPECT_FALSE(page->slater[3]->isEnabled());
+    EXPECT_EQ(page->basis->currentIndex(), -1);  // "Diagonal" is not in the list
+    EXPECT_EQ(page->kstates.title(10), "10");
+    EXPECT_EQ(page->levels.cell(0, 10), "10");
+    ASSERT_TRUE(sheet->Apply());
+    EXPECT_EQ(f[cstate_field::crdsys], "Diagonal");  // unchanged page, nothing stored
+
+    page->slater[2]->clear();
+    QTest::keyClicks(page->slater[0], "1");  // F0 becomes 5.01
+    page->basis->setCurrentIndex(3);
+    emit page->basis->activated(3);
+    EXPECT_EQ(page->kstates.title(1), "G8-3");
+    for (int c = 0; c < 10; ++c) page->kstates_view->item(0, c)->setText(QString::number(c + 1));
+    ASSERT_TRUE(sheet->Apply());
+    EXPECT_EQ(f[cstate_field::slater], "5.01,1.0,0.0");
+    EXPECT_EQ(f[cstate_field::crdsys], "RelCub");
+    EXPECT_EQ(f[cstate_field::imprun], "1");
+    EXPECT_EQ(f[cstate_field::kstates], "1,2,3,4,5,6,7,8,9,10");
+    EXPECT_EQ(f[cstate_field::levels], "1,2,3,4,5,6,7,8,9,10,");
+    EXPECT_EQ(s.correlations.states.row(0)[6], "5.01,1.0,0.0");
+
+    s.correlations.states.delete_item(1);  // the new state without a valid label
+    TempDir dir;
+    const FileResult w = WriteHubFile(s, dir / "a.hub");
+    ASSERT_TRUE(w.ok) << w.messages.front();
+    EXPECT_NE(read_text(dir / "a.hub").find(" F0 = 5.01\n F2 = 1.0\n F4 = 0.0\n"), std::string::npos);
+    EXPECT_NE(read_text(dir / "a.hub").find(" CrdSys = RelCub\n ImpRun = 1\n kStates(:) = 1 2 3 4 5 6 7 8 9 10\n"),
+              std::string::npos);
 }
 
 }  // namespace
