@@ -9,7 +9,10 @@
 // therefore not special cases but the limits the general formula tends to,
 // evaluated exactly.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <complex>
 #include <cstddef>
 
 namespace tetrahedra::detail {
@@ -31,6 +34,67 @@ T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor) {
         for (std::size_t k = 0; k + level < N; ++k)
             t[k] = nodes[k] == nodes[k + level] ? coef[k][level] : (t[k + 1] - t[k]) / (nodes[k + level] - nodes[k]);
     return t[0];
+}
+
+inline double magnitude_of(double x) { return std::fabs(x); }
+inline double magnitude_of(const std::complex<double>& x) { return std::abs(x); }
+
+// The same divided difference for a function whose singularity is at 0 and
+// whose Taylor coefficients f^(j)(c)/j! of every order are known (coef).
+// Differences of nodes that crowd together lose digits like eps / width^k;
+// a group of nodes whose spread is small against their distance from 0 is
+// therefore taken from the Taylor series about its centre,
+//   f[z0..zn] = sum_m coef(c, n + m) h_m(z0 - c, .., zn - c),
+// with h_m the complete homogeneous symmetric polynomials.  Nodes must be
+// sorted so that nearby values are adjacent (equal values are then adjacent
+// too).
+template <class T, class Taylor, class Coef, std::size_t N>
+T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const Coef& coef) {
+    constexpr int kTerms = 50;
+    auto series = [&](std::size_t first, std::size_t level) {
+        T c{};
+        for (std::size_t i = first; i <= first + level; ++i) c += nodes[i];
+        c /= static_cast<double>(level + 1);
+        std::array<T, kTerms + 1> h{};
+        h[0] = T(1.0);
+        for (std::size_t i = first; i <= first + level; ++i) {
+            const T z = nodes[i] - c;
+            for (int j = 1; j <= kTerms; ++j) h[j] += z * h[j - 1];
+        }
+        T sum{};
+        for (int m = kTerms; m >= 0; --m) sum += coef(c, static_cast<int>(level) + m) * h[m];
+        return sum;
+    };
+    std::array<std::array<T, 5>, N> exact{};
+    for (std::size_t k = 0; k < N; ++k) exact[k] = (k > 0 && nodes[k] == nodes[k - 1]) ? exact[k - 1] : taylor(nodes[k]);
+    std::array<T, N> t{};
+    for (std::size_t k = 0; k < N; ++k) t[k] = exact[k][0];
+    for (std::size_t level = 1; level < N; ++level)
+        for (std::size_t k = 0; k + level < N; ++k) {
+            double spread = 0.0, nearest = magnitude_of(nodes[k]);
+            for (std::size_t i = k + 1; i <= k + level; ++i) {
+                spread = std::max(spread, magnitude_of(nodes[i] - nodes[k]));
+                nearest = std::min(nearest, magnitude_of(nodes[i]));
+            }
+            if (spread == 0.0)
+                t[k] = exact[k][level];
+            else if (spread <= 0.2 * nearest)
+                t[k] = series(k, level);
+            else
+                t[k] = (t[k + 1] - t[k]) / (nodes[k + level] - nodes[k]);
+        }
+    return t[0];
+}
+
+// Real nodes in ascending order; complex ones by real, then imaginary part.
+inline bool node_less(double a, double b) { return a < b; }
+inline bool node_less(const std::complex<double>& a, const std::complex<double>& b) {
+    return a.real() < b.real() || (a.real() == b.real() && a.imag() < b.imag());
+}
+template <class T, std::size_t N>
+std::array<T, N> sorted(std::array<T, N> x) {
+    std::sort(x.begin(), x.end(), [](const T& a, const T& b) { return node_less(a, b); });
+    return x;
 }
 
 // The nodes in an order that keeps equal values adjacent (first

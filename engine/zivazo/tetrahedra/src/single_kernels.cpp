@@ -38,6 +38,21 @@ std::array<double, 5> y_log_y(int k, double y) {
     }
 }
 
+// f^(j)(y)/j! of y^k ln|y| (or y^k log(y/r)) for j > k:
+// k! (-1)^(j-k-1) (j-k-1)! / (j! y^(j-k)); lower orders from the closed forms.
+template <class T>
+T y_log_y_coefficient(int k, const T& y, int j, const std::array<T, 5>& low) {
+    if (j <= 4) return low[j];  // k <= 3
+    double c = 1.0;  // k! (j-k-1)! / j!
+    for (int i = 2; i <= k; ++i) c *= i;
+    for (int i = 2; i <= j - k - 1; ++i) c *= i;
+    for (int i = 2; i <= j; ++i) c /= i;
+    if ((j - k - 1) % 2) c = -c;
+    T p = y;
+    for (int i = 1; i < j - k; ++i) p *= y;
+    return c / p;
+}
+
 // Block of the integrand whose third antiderivative (times 1/scale1) and
 // fourth antiderivative (times 1/scale_c) have the given Taylor data.
 template <class T, class F1, class Fc>
@@ -48,8 +63,31 @@ std::array<T, 4> block_of(const std::array<T, 4>& x, double v, double scale1, co
     return out;
 }
 
+// The block (scale1 times the third antiderivative's divided difference for
+// element 1, the fourth's for the corners) of y^k1 ln|y| and y^kc ln|y|
+// types, with series for crowded corner values.
+template <class T, class Low>
+std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double scale1, int k1, int kc, double scalec,
+                                  const Low& low) {
+    std::array<T, 4> out{};
+    auto f1 = [&](const T& y) { return low(k1, y); };
+    auto c1 = [&](const T& y, int j) { return y_log_y_coefficient(k1, y, j, low(k1, y)); };
+    auto fc = [&](const T& y) {
+        auto t = low(kc, y);
+        for (auto& e : t) e *= scalec;
+        return t;
+    };
+    auto cc = [&](const T& y, int j) { return scalec * y_log_y_coefficient(kc, y, j, low(kc, y)); };
+    out[0] = v * scale1 * divided_difference(detail::sorted(x), f1, c1);
+    for (int c = 1; c < 4; ++c) {
+        const std::array<T, 5> nodes{x[0], x[1], x[2], x[3], x[c]};
+        out[c] = v * divided_difference(detail::sorted(nodes), fc, cc);
+    }
+    return out;
+}
+
 Block log_block(const X4& x, double v) {
-    return block_of(x, v, 3.0, [](double y) { return y_log_y(2, y); }, [](double y) { return y_log_y(3, y); });
+    return log_family_block(x, v, 3.0, 2, 3, 1.0, [](int k, double y) { return y_log_y(k, y); });
 }
 
 int equal_pairs(const X4& x) {
@@ -127,12 +165,7 @@ void TTR_RESWGT(const X4& in, double v, Block& a, Block& b) {
         return;
     }
     a = log_block(x, v);
-    b = block_of(x, v, 6.0, [](double y) { return y_log_y(1, y); },
-                 [](double y) {
-                     auto t = y_log_y(2, y);
-                     for (double& c : t) c *= 3.0;
-                     return t;
-                 });
+    b = log_family_block(x, v, 6.0, 1, 2, 3.0, [](int k, double y) { return y_log_y(k, y); });
     if (count == 3) {
         // The threefold value W is the one shared by at least two corners.
         const double w = std::fabs(x[0] - x[1]) <= 1e-5 || std::fabs(x[0] - x[2]) <= 1e-5 ? x[0] : x[1];
@@ -218,15 +251,12 @@ BlockC TTR_CINVWGT(const BlockC& in, double v) {
     // quadratic and cubic terms the reference adds drop out of the divided
     // differences.
     const C r = d[0];
-    auto f = [r](C y) {
+    auto low = [r](int k, const C& y) {
         const C l = std::log(y / r);
-        return std::array<C, 5>{y * y * l, 2.0 * y * l + y, l + 1.5, 1.0 / (3.0 * y), -1.0 / (12.0 * y * y)};
-    };
-    auto g = [r](C y) {
-        const C l = std::log(y / r);
+        if (k == 2) return std::array<C, 5>{y * y * l, 2.0 * y * l + y, l + 1.5, 1.0 / (3.0 * y), -1.0 / (12.0 * y * y)};
         return std::array<C, 5>{y * y * y * l, 3.0 * y * y * l + y * y, 3.0 * y * l + 2.5 * y, l + 11.0 / 6.0, 0.25 / y};
     };
-    return block_of(d, v, 3.0, f, g);
+    return log_family_block(d, v, 3.0, 2, 3, 1.0, low);
 }
 
 }  // namespace tetrahedra
