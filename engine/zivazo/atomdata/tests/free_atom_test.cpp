@@ -45,7 +45,7 @@ TEST(FreeAtom, VirialTheoremOfTheNonRelativisticAtom) {
 }
 
 TEST(FreeAtom, TotalEnergyConvergesWithTheMesh) {
-    for (int mode : {0, 2}) {
+    for (int mode : {0, 1, 2}) {
         FreeAtomSettings coarse;
         coarse.mode = mode;
         coarse.nrad = 700;
