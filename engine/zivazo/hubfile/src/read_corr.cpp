@@ -8,6 +8,7 @@
 #include "calc/engine_calc.h"
 #include "engine/run_stop.h"
 #include "orbitlabels/orbit_labels.h"
+#include "settings/ini_settings.h"
 
 #include <cmath>
 
@@ -252,6 +253,28 @@ void read_state_runs(Section& s, const HubRunInputs& in, int scheme, CorrTables&
 }
 
 // The counts and index tables of the correlated subset.
+// Each spin block of the band problem numbers its N basis orbitals from 1
+// and keeps the P places after them for the auxiliary pole states, so the
+// second spin block starts at N + P + 1.  Channels outside the basis keep
+// whatever the table held.
+void number_band_orbitals(const HubRunInputs& in, int pole_states) {
+    if (!in.band_orbitals) return;
+    PanelOrbitals& o = *in.band_orbitals;
+    constexpr int in_basis = -1;  // the settings' mark of a basis channel
+    const int n = o.nbdim.empty() ? 0 : o.nbdim[0];
+    const int nkap = std::min(in.nkap, o.basatm.extent(2));
+    for (int s = 1; s <= in.nspin; ++s) {
+        int count = 0;
+        for (int k = 0; k < nkap; ++k)
+            for (int a = 1; a <= in.natom; ++a)
+                for (int l = 0; l <= in.lmaxb_of_atom(a); ++l) {
+                    if (o.basatm(l, a - 1, k, 0) != in_basis) continue;
+                    for (int m = 1; m <= 2 * l + 1; ++m)
+                        o.basidx(l * l + m - 1, a - 1, k, s - 1, 0) = (s - 1) * (n + pole_states) + ++count;
+                }
+    }
+}
+
 void derive(const HubRunInputs& in, int scheme, CorrTables& c) {
     const auto shells = correlated_shells(in, c);
     c.ncoratom = static_cast<int>(correlated_atoms(in, c).size());
@@ -279,6 +302,7 @@ void derive(const HubRunInputs& in, int scheme, CorrTables& c) {
     for (const auto& sh : shells)
         for (int m = 1; m <= 2 * sh.l + 1; ++m)
             c.coridx[static_cast<std::size_t>(sh.l * sh.l + m - 1 + nlm * (sh.atom - 1))] = ++count;
+    number_band_orbitals(in, c.pole_states);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "hub_fixture.h"
 
+#include "settings/ini_settings.h"
+
 #include <cmath>
 
 namespace zivazo::hub::test {
@@ -259,6 +261,46 @@ TEST_F(Corr, SolverRunsAndPoleCounts) {
     write_hub(two_states("rat-dmft", {"npol = 2"}, {"npol = 3"}));
     read();
     EXPECT_EQ(st.corr.pole_states, 5 * 2 + 3 * 3);
+}
+
+// The band problem's orbital index table: every spin block numbers its basis
+// orbitals from 1 and leaves the pole states' places behind them.
+TEST_F(Corr, BandOrbitalsLeaveRoomForThePoleStates) {
+    in.nspin = 2;
+    in.nkap = 2;
+    PanelOrbitals band;
+    band.basatm.resize({4, 2, 2, 1});
+    band.basidx.resize({9, 2, 2, 2, 1}, -7);
+    // Kappa 1: Fe s, p, d and O s, p (13 orbitals); kappa 2: Fe d only.
+    for (int a = 0; a < 2; ++a)
+        for (int l = 0; l <= in.lmaxb[static_cast<std::size_t>(a)]; ++l) band.basatm(l, a, 0, 0) = -1;
+    band.basatm(2, 0, 1, 0) = -1;
+    band.nbdim = {18};
+    in.band_orbitals = &band;
+
+    struct Case {
+        const char* scheme;
+        int poles;
+    } cases[] = {{"rat-dmft", 5 * 2 + 3 * 3}, {"ima-dmft", 0}, {"lda+u", 0}};
+    for (const auto& c : cases) {
+        write_hub(two_states(c.scheme, {"npol = 2"}, {"npol = 3"}));
+        read();
+        SCOPED_TRACE(c.scheme);
+        EXPECT_EQ(st.corr.pole_states, c.poles);
+        const int block = 18 + c.poles;
+        // Fe s is the first orbital of each spin block, Fe d m = 1 the fifth;
+        // O p m = 3 ends kappa 1 at 13; kappa 2's Fe d follows at 14..18.
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(band.basidx(0, 0, 0, s, 0), s * block + 1);
+            EXPECT_EQ(band.basidx(4, 0, 0, s, 0), s * block + 5);
+            EXPECT_EQ(band.basidx(3, 1, 0, s, 0), s * block + 13);
+            EXPECT_EQ(band.basidx(4, 0, 1, s, 0), s * block + 14);
+            EXPECT_EQ(band.basidx(8, 0, 1, s, 0), s * block + 18);
+            // Channels outside the basis keep what they held.
+            EXPECT_EQ(band.basidx(0, 0, 1, s, 0), -7);
+            EXPECT_EQ(band.basidx(1, 1, 1, s, 0), -7);
+        }
+    }
 }
 
 TEST_F(Corr, ImpurityInformationIsKeptUnparsed) {

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace zivazo {
+struct PanelOrbitals;
+}
+
 namespace zivazo::hub {
 
 using cplx = std::complex<double>;
@@ -52,6 +56,11 @@ struct HubRunInputs {
     std::string scratch_file = "hub.scr54"; // the frequency scratch file
     engine::ScratchNames* scratch_names = nullptr;  // where the run registers it for deletion
     engine::MemoryBook* memory = nullptr;           // the run's book of large arrays
+    // The band problem's orbital tables (valence panel): which (l, atom,
+    // kappa) channels are basis orbitals, and the orbital index table the
+    // corr reader renumbers to leave room for the pole states.
+    PanelOrbitals* band_orbitals = nullptr;
+    int nkap = 1;                           // envelope energies of the valence panel
 
     int lmax() const;                       // largest LMAXB, 0 without sorts
     int lmaxb_of_atom(int atom) const;
