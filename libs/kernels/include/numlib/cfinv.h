@@ -22,7 +22,8 @@ void LIB_CFINV(int n, std::span<cplx> a, int lda, std::span<int> ipiv, int& info
 // Crout factorisation P A = L U (L with general diagonal, U unit upper) kept
 // in A with 1/L(j,j) on the diagonal; det = det A, with iexp = +1 / -1 when
 // the running product over- / underflowed (det is then 0).  info -1: singular.
-// An order out of range stops the run with "ERROR IN SUBROUTINE LIB_CFACT".
+// An order out of range stops the run with "ERROR IN SUBROUTINE LIB_CFACT"
+// (a kernels::KernelStop, which the engine ends through its orderly stop).
 void LIB_CFACT(int n, std::span<cplx> a, int lda, std::span<int> ipiv, int& info, cplx& det,
                int& iexp);
 

@@ -1,7 +1,6 @@
 #include "numlib/cfinv.h"
 
-#include "engine/run_stop.h"
-#include "eispack_index.h"
+#include "kernels/charconv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,18 @@ namespace {
 
 constexpr int kRecordBase = 4096;
 
-using ColumnMajor = detail::ColumnMajor1<cplx>;
+// A(i, j) counted from 1, column by column with leading dimension lda.
+class ColumnMajor {
+public:
+    ColumnMajor(std::span<cplx> a, int lda) : a_(a), lda_(static_cast<std::size_t>(lda)) {}
+    cplx& operator()(int i, int j) const {
+        return a_[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * lda_];
+    }
+
+private:
+    std::span<cplx> a_;
+    std::size_t lda_;
+};
 
 double pivot_measure(cplx z) { return std::max(std::abs(z.real()), std::abs(z.imag())); }
 
@@ -214,7 +224,7 @@ void LIB_CFINV(int n, std::span<cplx> a_store, int lda, std::span<int> ipiv, int
 void LIB_CFACT(int n, std::span<cplx> a_store, int lda, std::span<int> ipiv, int& info, cplx& det,
                int& iexp) {
     if (!fits(n, a_store, lda) || ipiv.size() < static_cast<std::size_t>(n))
-        engine::TERMINATE("ERROR IN SUBROUTINE LIB_CFACT");
+        throw kernels::KernelStop("ERROR IN SUBROUTINE LIB_CFACT");
     const ColumnMajor a(a_store, lda);
     DeterminantTrace trace;
     if (!crout_factorise(n, a, ipiv, &trace)) {
@@ -235,7 +245,7 @@ void LIB_CFACT(int n, std::span<cplx> a_store, int lda, std::span<int> ipiv, int
 
 void LIB_CFACTINV(int n, std::span<cplx> a_store, int lda, std::span<const int> ipiv) {
     if (!fits(n, a_store, lda) || ipiv.size() < static_cast<std::size_t>(n))
-        engine::TERMINATE("ERROR IN SUBROUTINE LIB_CFINV");
+        throw kernels::KernelStop("ERROR IN SUBROUTINE LIB_CFINV");
     if (n == 1) return;
     invert_factors(n, ColumnMajor(a_store, lda), ipiv);
 }

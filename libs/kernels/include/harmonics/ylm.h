@@ -8,11 +8,12 @@
 // basis of every local matrix.  The zero vector gives Y(0,0) and zeros, the
 // limit of r^l Y(l,m).
 
-#include "harmonics/lblock.h"
-
+#include <complex>
 #include <span>
 
 namespace harmonics {
+
+using cplx = std::complex<double>;
 
 constexpr int ylm_index(int l, int m) { return l * l + l + m; }
 
