@@ -392,3 +392,35 @@ TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
 
 }  // namespace
 }  // namespace nalbora::setup::test
+
+#include "setup/widgets/tbands_ctrl.h"
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
+    CTBandsCtrl window(kAtomicDir);
+    window.setup().name = "co";
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    TempDir dir;
+    EXPECT_EQ(window.WriteIniFile(dir / "a.ini"), 0);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Error! Atoms not Set!"});
+
+    ASSERT_EQ(window.ReadIniFile(kExamplesDir / "co" / "co.ini"), 1);
+    ASSERT_EQ(window.ReadStrFile(kExamplesDir / "co" / "co.str"), 1);
+    EXPECT_EQ(window.atoms_view->item(1, 0)->text(), "Co");
+    EXPECT_EQ(window.atoms_view->item(1, 2)->text(), "1/3, 2/3, 1/2");
+    EXPECT_EQ(window.atoms_bar->lattice_a->text(), "4.738");
+    EXPECT_TRUE(window.atoms_bar->spin_unrestricted->isChecked());
+    EXPECT_TRUE(window.atoms_bar->basis_of_translations->isChecked());
+    EXPECT_EQ(window.atoms_bar->ctoa->text(), "1.623");
+
+    // Edited in the window, written by it.
+    window.atoms_view->item(1, 2)->setText("1/3, 2/3, 0.49");
+    ASSERT_EQ(window.WriteStrFile(dir / "a.str"), 1);
+    EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0, 0, 0\n1/3, 2/3, 0.49\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
