@@ -123,6 +123,23 @@ TEST_P(Examples, EngineReadsWrittenFilesWithTheSameSettings) {
     expect_same_structure(engine_read_str(original.path(), a.natom, a.par),
                           engine_read_str(written.path(), b.natom, b.par));
 
+    // The engine rewrote the file in its own layout; the workbench reads that
+    // too, and what it writes from it still reads to the same settings.
+    {
+        SetupModel rewritten;
+        rewritten.name = name;
+        const FileResult r = ReadIniFile(rewritten, written / "case.ini", kAtomicDir);
+        ASSERT_TRUE(r.ok) << r.messages.front() << "\n" << read_text(written / "case.ini");
+        ASSERT_TRUE(ReadStrFile(rewritten, written / "case.str").ok) << read_text(written / "case.str");
+        TempDir third;
+        ASSERT_TRUE(WriteIniFile(rewritten, third / "case.ini").ok);
+        ASSERT_TRUE(WriteStrFile(rewritten, third / "case.str").ok);
+        const zivazo::IniSettings c = engine_read_ini(third.path());
+        expect_same_settings(b, c);
+        expect_same_structure(engine_read_str(written.path(), b.natom, b.par),
+                              engine_read_str(third.path(), c.natom, c.par));
+    }
+
     // Back through the workbench's readers and out again: the same files.
     SetupModel back;
     back.name = name;
