@@ -18,6 +18,7 @@
 
 #include "platform/prompt.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -66,10 +67,19 @@ TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
 
     // Deleting the middle atom keeps Ni, which moves up and becomes sort 2.
     view->setCurrentCell(1, 0);
-    ASSERT_TRUE(view->deleteCurrentItem());
+    view->delete_action->trigger();
     EXPECT_EQ(view->item(1, 0)->text(), "Ni");
     EXPECT_EQ(root->childCount(), 2);
     type_cell(view.get(), 1, 3, "2");
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    view->count_action->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"2 atoms(s) defined."});
+    int opened = -1;
+    view->setPropertiesHandler([&](int item) { opened = item; });
+    view->setCurrentCell(1, 2);
+    view->properties_action->trigger();
+    EXPECT_EQ(opened, 1);
 
     TempDir dir;
     ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
@@ -123,7 +133,8 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     CHubbardsBar bar(s);
     bar.scheme->setCurrentIndex(2);
     emit bar.scheme->activated(2);
-    s.correlations.states.add_item();
+    bar.states->add_action->trigger();
+    EXPECT_EQ(bar.states->item(0, 0)->text(), "El@0::0s");
     type_cell(bar.states, 0, 0, "Fe@1::3d");
     type_cell(bar.states, 0, 4, "global");
     type_cell(bar.states, 0, 5, "4.0,0.9,0.6");
