@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 namespace nalbora::setup {
@@ -67,7 +68,24 @@ bool ItemTableView::deleteCurrentItem() { return table_.delete_item(currentRow()
 
 void ItemTableView::attachTree(QTreeWidgetItem* root) {
     root_ = root;
-    if (root_) FillTreeItems(root_, table_);
+    if (!root_) return;
+    updating_ = true;
+    FillTreeItems(root_, table_);
+    updating_ = false;
+    // A label edited in the tree goes into the item's cell: the item's own
+    // tree item is column 1, its field items columns 2 to 6.
+    if (QTreeWidget* tree = root_->treeWidget())
+        connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+            if (updating_ || !root_) return;
+            const int own = root_->indexOfChild(item);
+            if (own >= 0) {
+                table_.set_cell(own, 1, item->text(0).toStdString());
+                return;
+            }
+            QTreeWidgetItem* parent = item->parent();
+            const int owner = parent ? root_->indexOfChild(parent) : -1;
+            if (owner >= 0) table_.set_cell(owner, parent->indexOfChild(item) + 2, item->text(0).toStdString());
+        });
 }
 
 void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table) {

@@ -64,6 +64,9 @@ TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
     ASSERT_EQ(root->childCount(), 3);
     EXPECT_EQ(root->child(1)->text(0), "Co");
     EXPECT_EQ(root->child(1)->child(1)->text(0), "1/2,1/2,1/2");
+    root->child(1)->child(1)->setText(0, "1/2, 1/2, 0");  // renamed in the explorer
+    EXPECT_EQ(view->item(1, 2)->text(), "1/2, 1/2, 0");
+    EXPECT_EQ(s.atoms.editor(1).fields[atom_field::position], "1/2, 1/2, 0");
 
     // Deleting the middle atom keeps Ni, which moves up and becomes sort 2.
     view->setCurrentCell(1, 0);
