@@ -24,6 +24,10 @@ ItemTable& ItemTable::operator=(const ItemTable& other) {
     return *this;
 }
 
+std::string ItemTable::root_message() const {
+    return std::to_string(count()) + (label_in_field1_ ? " atoms(s) defined." : " Orbitals defined.");
+}
+
 bool ItemTable::blank(const std::string& cell) { return blank_free(cell).empty(); }
 
 void ItemTable::set_cell(int row, int column, const std::string& text) {

@@ -5,7 +5,10 @@
 #include "setup/key_lines.h"
 #include "setup/text_tools.h"
 
+#include "lorvex/expression.h"
 #include "platform/file_error.h"
+
+#include <array>
 #include "platform/text_lines.h"
 
 namespace nalbora::setup {
@@ -56,10 +59,15 @@ FileResult ReadPntFile(SetupModel& setup, const path& file) {
     for (int i = 0; i < *n; ++i) {
         const auto entry = k.take_list(q, "qpnt(:)", 3);
         const auto words = entry ? split_words(*entry) : std::vector<std::string>{};
+        // Entries are calculator expressions ("1/2, 1/2, 0") or plain numbers.
         std::vector<std::string> coords;
-        for (const auto& w : words)
-            if (const auto d = parse_real(w)) coords.push_back(real_text(*d));
-        if (coords.size() != 3 || words.size() != 3)
+        std::array<double, 3> values{};
+        int error = 0;
+        std::string message;
+        if (words.size() == 3) lorvex::UseCalc(join(words, ","), values, {}, {}, error, message);
+        if (words.size() == 3 && error == 0)
+            for (double v : values) coords.push_back(real_text(v));
+        if (coords.size() != 3)
             return FileResult::failure({"Error! Q-points not set. (nQpnt = " + int_text(*n) + ", point " +
                                         int_text(i + 1) + (entry ? ": " + trim(*entry) : ": missing") + ")"});
         const std::string name = i < static_cast<int>(names.size()) && !names[static_cast<std::size_t>(i)].empty()

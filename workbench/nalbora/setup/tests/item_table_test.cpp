@@ -148,3 +148,24 @@ TEST(TableWindow, EntriesEndAtTheFirstBlankRowAndRowsAreNeverRemoved) {
 
 }  // namespace
 }  // namespace nalbora::setup::test
+
+#include "setup/text_tools.h"
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(TextTools, NumbersAreReadWholeOrNotAtAll) {
+    const std::pair<const char*, std::optional<double>> reals[] = {
+        {"1.5", 1.5}, {" -2 ", -2.0}, {"1e-6", 1e-6}, {"1.5d0", 1.5}, {"+3", 3.0},
+        {"1/2", std::nullopt}, {"2.5x", std::nullopt}, {"", std::nullopt}, {"1 2", std::nullopt}, {"nan", std::nullopt}};
+    for (const auto& [text, value] : reals) EXPECT_EQ(parse_real(text), value) << text;
+    const std::pair<const char*, std::optional<int>> ints[] = {
+        {"7", 7}, {"-5", -5}, {" 12 ", 12}, {"x7", std::nullopt}, {"1e-6", std::nullopt},
+        {"2.5", std::nullopt}, {"", std::nullopt}, {"99999999999", std::nullopt}};
+    for (const auto& [text, value] : ints) EXPECT_EQ(parse_int(text), value) << text;
+    EXPECT_EQ(real_text(0.00100), "0.001");
+    EXPECT_EQ(real_text(2.0), "2.0");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test

@@ -73,6 +73,10 @@ public:
     // Called after any change of items or cells.
     void set_listener(std::function<void()> changed) { changed_ = std::move(changed); }
 
+    // The root's "Properties" message: the count and " atoms(s) defined."
+    // or " Orbitals defined.".
+    std::string root_message() const;
+
     static bool blank(const std::string& cell);
 
 private:

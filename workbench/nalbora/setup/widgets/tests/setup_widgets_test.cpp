@@ -18,6 +18,7 @@
 
 #include "platform/prompt.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -63,13 +64,25 @@ TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
     ASSERT_EQ(root->childCount(), 3);
     EXPECT_EQ(root->child(1)->text(0), "Co");
     EXPECT_EQ(root->child(1)->child(1)->text(0), "1/2,1/2,1/2");
+    root->child(1)->child(1)->setText(0, "1/2, 1/2, 0");  // renamed in the explorer
+    EXPECT_EQ(view->item(1, 2)->text(), "1/2, 1/2, 0");
+    EXPECT_EQ(s.atoms.editor(1).fields[atom_field::position], "1/2, 1/2, 0");
 
     // Deleting the middle atom keeps Ni, which moves up and becomes sort 2.
     view->setCurrentCell(1, 0);
-    ASSERT_TRUE(view->deleteCurrentItem());
+    view->delete_action->trigger();
     EXPECT_EQ(view->item(1, 0)->text(), "Ni");
     EXPECT_EQ(root->childCount(), 2);
     type_cell(view.get(), 1, 3, "2");
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    view->count_action->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"2 atoms(s) defined."});
+    int opened = -1;
+    view->setPropertiesHandler([&](int item) { opened = item; });
+    view->setCurrentCell(1, 2);
+    view->properties_action->trigger();
+    EXPECT_EQ(opened, 1);
 
     TempDir dir;
     ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
@@ -123,7 +136,8 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     CHubbardsBar bar(s);
     bar.scheme->setCurrentIndex(2);
     emit bar.scheme->activated(2);
-    s.correlations.states.add_item();
+    bar.states->add_action->trigger();
+    EXPECT_EQ(bar.states->item(0, 0)->text(), "El@0::0s");
     type_cell(bar.states, 0, 0, "Fe@1::3d");
     type_cell(bar.states, 0, 4, "global");
     type_cell(bar.states, 0, 5, "4.0,0.9,0.6");
@@ -388,6 +402,38 @@ TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
     EXPECT_NE(read_text(dir / "a.hub").find(" F0 = 5.01\n F2 = 1.0\n F4 = 0.0\n"), std::string::npos);
     EXPECT_NE(read_text(dir / "a.hub").find(" CrdSys = RelCub\n ImpRun = 1\n kStates(:) = 1 2 3 4 5 6 7 8 9 10\n"),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
+
+#include "setup/widgets/tbands_ctrl.h"
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
+    CTBandsCtrl window(kAtomicDir);
+    window.setup().name = "co";
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    TempDir dir;
+    EXPECT_EQ(window.WriteIniFile(dir / "a.ini"), 0);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Error! Atoms not Set!"});
+
+    ASSERT_EQ(window.ReadIniFile(kExamplesDir / "co" / "co.ini"), 1);
+    ASSERT_EQ(window.ReadStrFile(kExamplesDir / "co" / "co.str"), 1);
+    EXPECT_EQ(window.atoms_view->item(1, 0)->text(), "Co");
+    EXPECT_EQ(window.atoms_view->item(1, 2)->text(), "1/3, 2/3, 1/2");
+    EXPECT_EQ(window.atoms_bar->lattice_a->text(), "4.738");
+    EXPECT_TRUE(window.atoms_bar->spin_unrestricted->isChecked());
+    EXPECT_TRUE(window.atoms_bar->basis_of_translations->isChecked());
+    EXPECT_EQ(window.atoms_bar->ctoa->text(), "1.623");
+
+    // Edited in the window, written by it.
+    window.atoms_view->item(1, 2)->setText("1/3, 2/3, 0.49");
+    ASSERT_EQ(window.WriteStrFile(dir / "a.str"), 1);
+    EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0, 0, 0\n1/3, 2/3, 0.49\n"), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace glemmar {
+class CBarButton;
+}
+
 namespace nalbora::setup {
 
 class ItemTableView;
@@ -55,6 +59,8 @@ public:
     std::array<std::array<QLineEdit*, 3>, 3> translations{};
     QCheckBox *spin_unrestricted, *ls_coupled;
     QRadioButton *cartesian, *basis_of_translations;
+    // The set-up window connects these to its tasks.
+    glemmar::CBarButton *access_all_options, *find_group, *find_spheres;
 
 private:
     void onFieldChanged();
@@ -68,7 +74,7 @@ public:
     void refresh();
 
     QLineEdit *cluster, *filling;
-    QPushButton* harmonics;
+    glemmar::CBarButton *compute_irreducible, *rotate, *harmonics;
     ItemTableView* states;
 
 private:
@@ -81,9 +87,11 @@ public:
     void refresh();
     // "&Settings...": the message for schemes without further options.
     void onSettings();
+    // "&Clear All": after the confirmation, the stored HUBFILE lines go.
+    void onClearAll();
 
     QComboBox* scheme;
-    QPushButton *settings, *harmonics;
+    glemmar::CBarButton *settings, *rotate, *harmonics, *clear_all;
     ItemTableView* states;
 
 private:
