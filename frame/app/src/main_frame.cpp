@@ -37,6 +37,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
+#include "platform/ui/window_placement.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     SetLockedTitle(locked_title_);
 
     // The window is placed at the last main-window rectangle.
-    const platform::CRect& r = app_.LastWindowRect;
-    if (r.Width() > 0 && r.Height() > 0) setGeometry(r.left, r.top, r.Width(), r.Height());
+    // The settings file may be damaged as much as a project: the rectangle
+    // is kept within the desktop.
+    if (const std::optional<QRect> r = platform::ui::SaneNormalRect(app_.LastWindowRect)) setGeometry(*r);
 
     mdi_area_ = new QMdiArea(this);
     mdi_area_->setObjectName(QStringLiteral("MdiArea"));
