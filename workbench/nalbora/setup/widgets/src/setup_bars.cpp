@@ -2,6 +2,7 @@
 
 #include "setup/widgets/item_table_view.h"
 
+#include "setup/bar_state.h"
 #include "setup/correlations_script.h"
 
 #include "glemmar/bar_button.h"
@@ -225,6 +226,9 @@ CHubbardsBar::CHubbardsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     rotate = control(new glemmar::CBarButton("&Rotate"), 5407);
     harmonics = control(new glemmar::CBarButton, 5406);
     clear_all = control(new glemmar::CBarButton("&Clear All"), 5379);
+    results = control(new QComboBox, 5439);
+    for (const auto& [entry, key] : kResultTables) results->addItem(q(entry));
+    results->setCurrentIndex(-1);
     states = MakeCStatesTableView(setup.correlations.states);
     grid->addWidget(new QLabel("Hubbards Parameters:     Scheme:"), 0, 0);
     grid->addWidget(scheme, 0, 1);
@@ -233,10 +237,16 @@ CHubbardsBar::CHubbardsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     grid->addWidget(harmonics, 0, 4);
     grid->addWidget(new QLabel("Set correlatred orbitals below:"), 1, 0, 1, 5);
     grid->addWidget(states, 2, 0, 1, 5);
+    grid->addWidget(new QLabel("View density matrix and self-energy tables below:"), 3, 0, 1, 2);
+    grid->addWidget(results, 3, 2, 1, 2);
     grid->addWidget(clear_all, 3, 4);
     connect(scheme, &QComboBox::activated, this, [this](int i) { s_.correlations.scheme = i; });
     connect(settings, &QPushButton::clicked, this, [this] { onSettings(); });
     connect(clear_all, &QPushButton::clicked, this, [this] { onClearAll(); });
+    connect(results, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0 && i < static_cast<int>(kResultTables.size()) && on_show_section)
+            on_show_section(kResultTables[static_cast<std::size_t>(i)].second);
+    });
     refresh();
 }
 

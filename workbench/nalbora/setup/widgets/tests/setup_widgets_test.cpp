@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -429,6 +430,16 @@ TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
     EXPECT_TRUE(window.atoms_bar->spin_unrestricted->isChecked());
     EXPECT_TRUE(window.atoms_bar->basis_of_translations->isChecked());
     EXPECT_EQ(window.atoms_bar->ctoa->text(), "1.623");
+
+    // A result table of the stored correlations text in the script pane.
+    TempDir hub;
+    write_text(hub / "a.hub", "<FILE=HUBFILE>\n<SECTION=CTRL>\n rSpin = One\n rOrbs = One\n nCrl = 1\n"
+                              "<SECTION=CORR>\n cState = Co@1::3d\n F0 = 4\n F2 = 1\n F4 = 0.5\n"
+                              "<SECTION=DHUB>\n 0.8 0.0\n 0.0 0.7\n");
+    ASSERT_EQ(window.ReadHubFile(hub / "a.hub"), 1);
+    window.hubbards_bar->results->setCurrentIndex(0);
+    emit window.hubbards_bar->results->activated(0);
+    EXPECT_EQ(window.script_view->toPlainText(), "<SECTION=DHUB>\n 0.8 0.0\n 0.0 0.7");
 
     // Edited in the window, written by it.
     window.atoms_view->item(1, 2)->setText("1/3, 2/3, 0.49");

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -91,7 +93,10 @@ public:
     void onClearAll();
 
     QComboBox* scheme;
+    QComboBox* results;  // 5439: the result table shown in the correlations window
     glemmar::CBarButton *settings, *rotate, *harmonics, *clear_all;
+    // Called with the section key of the result table chosen.
+    std::function<void(const std::string&)> on_show_section;
     ItemTableView* states;
 
 private:
