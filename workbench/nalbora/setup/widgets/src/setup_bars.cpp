@@ -10,6 +10,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -39,6 +40,10 @@ void set_text(QLineEdit* e, const std::string& s) {
 BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent) : QTableWidget(parent), points_(points) {
     setColumnCount(2);
     setHorizontalHeaderLabels({"Title", "kx, ky, kz"});
+    auto* remove = new QAction("&Delete", this);
+    addAction(remove);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, [this] { deleteCurrentRow(); });
     connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (updating_) return;
         if (row >= static_cast<int>(points_.rows.size())) points_.rows.resize(static_cast<std::size_t>(row) + 1);
@@ -48,6 +53,15 @@ BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent) : QTableWidg
         (column == 0 ? p.title : p.coords) = text;
     });
     refresh();
+}
+
+bool BZoneTableView::deleteCurrentRow() {
+    const int row = currentRow();
+    if (row < 0 || row >= static_cast<int>(points_.rows.size())) return false;
+    points_.rows.erase(points_.rows.begin() + row);
+    points_.rows.emplace_back();
+    refresh();
+    return true;
 }
 
 void BZoneTableView::refresh() {
@@ -64,6 +78,10 @@ void BZoneTableView::refresh() {
 HoppingsTableView::HoppingsTableView(HoppingsBar& bar, QWidget* parent) : QTableWidget(parent), bar_(bar) {
     setColumnCount(5);
     setHorizontalHeaderLabels({"From Orbital", "To Orbital", "Via Connection", "Energy", "Overlap"});
+    auto* remove = new QAction("&Delete", this);
+    addAction(remove);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, [this] { deleteCurrentRow(); });
     connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (updating_) return;
         if (row >= static_cast<int>(bar_.hoppings.size())) bar_.hoppings.resize(static_cast<std::size_t>(row) + 1);

@@ -158,6 +158,11 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
     EXPECT_NE(read_text(dir / "a.str").find("<SECTION=DIRS>\n 2\n G-X\n 0,0,0  ,  0,1,0\n X-M\n 0,1,0  ,  1/2,1/2,0\n"),
               std::string::npos);
+    // Deleting the middle point keeps M: one direction G-M.
+    points.setCurrentCell(1, 0);
+    ASSERT_TRUE(points.deleteCurrentRow());
+    ASSERT_TRUE(WriteStrFile(s, dir / "b.str").ok);
+    EXPECT_NE(read_text(dir / "b.str").find("<SECTION=DIRS>\n 1\n G-M\n 0,0,0  ,  1/2,1/2,0\n"), std::string::npos);
 
     // Read back, the bar shows the file's scheme and states.
     SetupModel back = lattice();

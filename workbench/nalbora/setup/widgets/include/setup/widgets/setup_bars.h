@@ -32,6 +32,8 @@ class BZoneTableView : public QTableWidget {
 public:
     BZoneTableView(BZoneTable& points, QWidget* parent = nullptr);
     void refresh();
+    // Removes the current row; the points below move up.
+    bool deleteCurrentRow();
 
 private:
     BZoneTable& points_;
