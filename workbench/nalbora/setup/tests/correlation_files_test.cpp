@@ -348,3 +348,26 @@ TEST(ImpurityTitles, OneTitlePerSpinOrbitalInTheChosenBasis) {
 
 }  // namespace
 }  // namespace nalbora::setup::test
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(HopFile, AFileWithoutStatesKeepsTheTables) {
+    TempDir dir;
+    write_text(dir / "a.hop", "<FILE=HOPFILE>\n<SECTION=CTRL>\n YHarm = Dirac\n Fill = 7.50\n nTBS = 0\n");
+    SetupModel s;
+    s.hoppings.states.add_item();
+    ASSERT_TRUE(ReadHopFile(s, dir / "a.hop").ok);
+    EXPECT_EQ(s.hoppings.harmonics, "???");
+    EXPECT_EQ(s.hoppings.filling, "7.5");
+    EXPECT_EQ(s.hoppings.states.count(), 1);
+
+    SetupModel empty;
+    ASSERT_TRUE(WriteHopFile(empty, dir / "b.hop").ok);
+    EXPECT_EQ(read_text(dir / "b.hop"), "<FILE=HOPFILE,INPUT=MODERN>\n" + std::string(59, '*') +
+                                            "\n<SECTION=CTRL>\n Scheme = Electrons\n IHarm = Cubic\n YHarm = Cubic\n"
+                                            " Format = Complex\n nTBS = 0\n");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
