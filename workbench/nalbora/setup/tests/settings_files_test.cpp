@@ -272,12 +272,6 @@ TEST(StrFile, RefusedValuesAndFiles) {
     }
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
-
 TEST(IniReader, MissingKeysGiveTheDefaultsOfTheControls) {
     TempDir dir;
     write_text(dir / "a.ini", "<FILE=INIFILE>\n<section=head>\ntitle = My Cu\n<section=main>\nnatom = 1\nnsort = 1\n"

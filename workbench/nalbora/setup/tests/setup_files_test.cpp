@@ -3,6 +3,7 @@
 
 #include "setup_fixture.h"
 
+#include "setup/bar_state.h"
 #include "setup/hub_words.h"
 #include "setup/setup_files.h"
 
@@ -72,14 +73,6 @@ TEST(SetupFiles, AFailedLoadLeavesTheSetupAsItWas) {
     EXPECT_EQ(current.atoms_bar.lattice_a, "9.9");
     EXPECT_EQ(current.correlations.states.count(), 1);
 }
-
-}  // namespace
-}  // namespace nalbora::setup::test
-
-#include "setup/bar_state.h"
-
-namespace nalbora::setup::test {
-namespace {
 
 TEST(BarState, AtomsBarRecordRoundTripsAndClearingResetsTheBars) {
     SetupModel s = example_setup("co");

@@ -1,21 +1,22 @@
 // The set-up edited through its widgets: atoms and sorts in the atoms grid
 // and the atom sheet, correlated states in the correlations bar's grid,
-// band directions in the point table; then the files written from it.
+// band directions in the point table, the property sheets of atoms and
+// states; then the files written from it.
 
+#include "setup_fixture.h"
+
+#include "setup/engine_files.h"
+#include "setup/hub_words.h"
 #include "setup/widgets/atom_sheet.h"
 #include "setup/widgets/atom_state_pages.h"
-#include "setup/widgets/table_window_view.h"
+#include "setup/widgets/impurity_page.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/state_sheets.h"
-
-#include "setup/hub_words.h"
+#include "setup/widgets/table_window_view.h"
+#include "setup/widgets/tbands_ctrl.h"
 
 #include "glemmar/atom_state_list.h"
-
-#include "setup/engine_files.h"
-#include "setup_fixture.h"
-
 #include "platform/prompt.h"
 
 #include <QAction>
@@ -191,12 +192,6 @@ TEST(SetupWidgets, AtomsBarKeepsSpinAndTemperatureInStep) {
     EXPECT_EQ(s.structure.translations[1][2], "1/2");
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
-
 const char* const kIronDefaults =
     "! test defaults\n<section=sort>\nname = Fe\nzval = 8\nzsem = 0\nlmaxb = 2\n"
     "<subsection=semi>\nnsem = 1\nlsem = 1 ; esem = -4.0\n"
@@ -265,12 +260,6 @@ TEST(AtomStatePages, MissingDefaultsAreReported) {
     EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Nuclear charge not recognized.",
                                                          "File " + (atomic / "lmt.fe").string() + " not found!"}));
 }
-
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
 
 SetupModel two_atoms_with_states() {
     SetupModel s = lattice();
@@ -361,14 +350,6 @@ TEST(StateSheets, HoppingStateRenamedAndRotatedThroughItsSheet) {
         << read_text(dir / "a.hop");
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-#include "setup/widgets/impurity_page.h"
-
-namespace nalbora::setup::test {
-namespace {
-
 TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
     SetupModel s = two_atoms_with_states();
     s.correlations.scheme = 3;
@@ -409,14 +390,6 @@ TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
     EXPECT_NE(read_text(dir / "a.hub").find(" CrdSys = RelCub\n ImpRun = 1\n kStates(:) = 1 2 3 4 5 6 7 8 9 10\n"),
               std::string::npos);
 }
-
-}  // namespace
-}  // namespace nalbora::setup::test
-
-#include "setup/widgets/tbands_ctrl.h"
-
-namespace nalbora::setup::test {
-namespace {
 
 TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
     CTBandsCtrl window(kAtomicDir);
