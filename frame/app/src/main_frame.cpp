@@ -140,6 +140,8 @@ void CMainFrame::CreateMenus() {
     // the project commands.  Save, Save As and Close are the application's
     // commands of the same ids that the workbench menus carry; here they
     // are reachable also while no workbench is mounted.
+    // They work in the variables and functions windows too (not while a
+    // modal dialog is open); Close stays with the main window.
     auto standard = [](QAction* action, QKeySequence::StandardKey key) {
         // The desktop's own keys; where its theme defines none (a bare X
         // server), the keys the common desktops use.
@@ -157,7 +159,7 @@ void CMainFrame::CreateMenus() {
             }
         }
         action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutContext(key == QKeySequence::Close ? Qt::WindowShortcut : Qt::ApplicationShortcut);
         return action;
     };
     file->addAction(standard(router_.CreateAction(QStringLiteral("&New Project"), ID_FILE_NEW_PROJECT, file,
