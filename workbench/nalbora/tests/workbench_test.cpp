@@ -1,6 +1,7 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <iterator>
 
 #include "band_window.h"
+#include "compute_energy_dlg.h"
 #include "database_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
@@ -242,6 +244,42 @@ TEST_F(WorkbenchTest, DefaultTitlesAreNotReusedAndClosingAsksFirst) {
     std::vector<std::string> titles;
     for (int i = 1; i <= frame->GetBandsCount(); ++i) titles.push_back(frame->GetBandsWindow(i)->GetTitle());
     EXPECT_EQ(titles, (std::vector<std::string>{"Bands 01", "Bands 03", "Bands 04"}));
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, TheDosOptionsDialogFeedsTheTaskFile) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    ASSERT_NE(window, nullptr);
+    window->setup_editor("ini")->setPlainText("settings");
+    window->setup_editor("str")->setPlainText("structure");
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    CPropertiesBar* bar = window->properties_bar();
+    bar->method_list()->setCurrentIndex(0);  // tight binding: no stored density needed
+    bar->find_property()->click();
+    bar->find_list()->setCurrentRow(4);  // "Density of States"
+    bar->prepare_button()->click();
+    CComputeEnergyDlg* dialog = bar->ComputeDialog(4);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->ev_button()->click();
+    dialog->lower_field()->setText("-10");
+    dialog->upper_field()->setText("5");
+    dialog->points_field()->setText("200");
+    dialog->divisions_field()->setText("12,12,12");
+    bar->compute_button()->click();
+    EXPECT_EQ(read_all(work_ / "Fe.dos"), "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
+                                             "\n<SECTION=CTRL>\n nEnrDos = 200\nEminDos = -0.734981\nEmaxDOS = "
+                                             "0.36749\n nDiv(:) = 12,12,12\n");
+    EXPECT_EQ(read_all(work_ / "Fe.ctr"), "Fe\nini+str+scs+hop+hub\ndos\n");
+    EXPECT_FALSE(window->session().run().busy());
 }
 
 }  // namespace
