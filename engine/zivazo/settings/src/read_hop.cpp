@@ -304,6 +304,13 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
             } else if (kernels::read_values(rest, std::span<cplx>(val)) != kernels::ListStatus::ok) {
                 engine::TERMINATE("<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE " + std::to_string(k));
             }
+            // Both orbitals must be single components of basis shells before
+            // anything is stored: a label without a component (or of a shell
+            // outside the arrays) would address the hopping arrays out of range.
+            const int lmx = ini.sizes.lmaxb_max;
+            if (l1 < 0 || l2 < 0 || l1 > lmx || l2 > lmx || !m.inbasis(l1, a1) || !m.inbasis(l2, a2))
+                engine::TERMINATE("<HOP_READHOP> :: HSTATE NOT IN THE BASIS!");
+            if (m1 < -l1 || m1 > l1 || m2 < -l2 || m2 > l2) engine::TERMINATE("<READHOP>: WRONG Syntax");
             const int lm1 = l1 * (l1 + 1) + m1 + 1, lm2 = l2 * (l2 + 1) + m2 + 1;
             auto put = [&](int lma, int lmb, int e, int sp, int blk, cplx en, cplx ov) {
                 h.hoppings[h.at(lma, lmb, a1, e, sp, blk)] = en;
@@ -330,7 +337,6 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
                 engine::TERMINATE("<READHOP>: WRONG Syntax");
             }
             h.hopkey.push_back({a1, n1, l1, m1, a2, n2, l2, m2, ienv, iconj, spin, block, flag});
-            if (!m.inbasis(l1, a1) || !m.inbasis(l2, a2)) engine::TERMINATE("<HOP_READHOP> :: HSTATE NOT IN THE BASIS!");
         }
         for (const auto& key : h.hopkey) {
             const hopping::BlockKey b{key[2], key[6], key[0], key[8]};
