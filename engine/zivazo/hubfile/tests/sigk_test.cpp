@@ -12,7 +12,9 @@
 #include "numkernels/space_group.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace zivazo::hub::test {
 namespace {
@@ -218,6 +220,97 @@ TEST_F(Sigk, MeshInterpolatesOverTetrahedra) {
     ks.bzvec = {Axis{2, 0, 0}, Axis{0, 1, 0}, Axis{0, 0, 1}};
     st = HubState{};
     EXPECT_EQ(read_stops(), "HUB_READHUB_SIGK WORKS FOR BZ=RECIPROCAL LATTICE");
+}
+
+
+// A p-shell self-energy with the crystal's symmetry, T_ij(k) = cos(2 pi k_i)
+// on the diagonal and sin(2 pi k_i) sin(2 pi k_j) off it, transforms as
+// T(Rk) = R T(k) R^T.  Given at the irreducible points only, it must come
+// back at every point of the mesh: the operations carry each irreducible
+// point's matrix to the star members the right way round.
+TEST_F(Sigk, StarMembersTakeTheRotatedSelfEnergy) {
+    harmonics::RotationData rot;
+    rot.lrotg = 2;
+    harmonics::WIGMAT(rot, 2, 'C');
+    numkernels::SpaceGroup group;
+    std::vector<double> tau{0.0, 0.0, 0.0, 0.5, 0.5, 0.5};
+    const std::array<double, 9> a{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    numkernels::GROUPS(rot, group, a, tau, std::vector<int>{1, 2}, 2, 2, 1, std::vector<double>(6, 0.0),
+                       std::vector<double>(6, 0.0), 1e-5);
+    ks.rotation = &rot;
+    ks.group = &group;
+    const kmesh::Divisions n{4, 4, 4};
+    const kmesh::Mat3 steps = kmesh::mesh_steps(ks.bzvec, n);
+    const auto reduction = kmesh::MAKETTR_REDUCE(n, ks.b, steps, kmesh::mesh_dual(steps), kmesh::group_ops(rot, group));
+    const int npts = reduction.count();
+    const double pi2 = 2.0 * std::acos(-1.0);
+    auto t = [&](const Axis& k, int i, int j) {
+        return i == j ? std::cos(pi2 * k[static_cast<std::size_t>(i)])
+                      : std::sin(pi2 * k[static_cast<std::size_t>(i)]) * std::sin(pi2 * k[static_cast<std::size_t>(j)]);
+    };
+    // The files, written here in cubic harmonics (x, y, z for p), real parts,
+    // the Fe d shell a constant.
+    auto number = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, " %10.7f  ", std::abs(v) < 1e-9 ? 0.0 : v);
+        return std::string(b);
+    };
+    for (int p = 1; p <= npts; ++p) {
+        const Axis k = reduction.XKRED[static_cast<std::size_t>(p - 1)];
+        std::vector<std::string> text{" <FILE=SIGFILE,INPUT=MODERN>", " <SECTION=SIGR>", " nMsi = 0",
+                                      " " + std::to_string(k[0]) + " " + std::to_string(k[1]) + " " + std::to_string(k[2])};
+        const std::pair<const char*, int> shells[] = {{"Fe@1::3d", 2}, {"O@2::2p", 1}};
+        for (const auto& [lab1, l1] : shells)
+            for (const auto& [lab2, l2] : shells) {
+                text.push_back(std::string(" cState1=") + lab1 + " ; cState=" + lab2 + " ; iOmg = 0 ; wOmg = 0.0");
+                text.push_back(" ");
+                for (int r = 0; r < 2 * l1 + 1; ++r) {
+                    std::string row;
+                    for (int c = 0; c < 2 * l2 + 1; ++c) {
+                        double v = 0.0;
+                        if (l1 == 2 && l2 == 2 && r == c) v = 0.5;
+                        if (l1 == 1 && l2 == 1) v = t(k, r, c);
+                        row += number(v);
+                    }
+                    text.push_back(row);
+                }
+            }
+        std::ofstream out(sigfile(p, npts));
+        for (const auto& line : text) out << line << '\n';
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int l = 0; l < 4; ++l) ks.kpoints.push_back({0.25 * i - 0.5, 0.25 * j, 0.25 * l});
+    auto file = hubfile({"sigmak = read ; k-grid = gbas ; ndivsig(:) = 4 4 4", sigfile_key()},
+                        {"iharm = cubic", "yharm = cubic", "format = real"});
+    for (auto& line : file)
+        if (line.find("nomg = 2") != std::string::npos) line = " nomg = 0 ; wmin = 0 ; wmax = 0 ; dist = linear";
+    write_hub(file);
+    read();
+    ASSERT_EQ(st.sigk.npntsig, npts);
+
+    // Each band k-point's matrix, written back in cubic harmonics.
+    dmftmesh::SigmaFiles out = st.sigk.files;
+    out.names.clear();
+    for (std::size_t q = 1; q <= ks.kpoints.size(); ++q) out.names.push_back((dir / ("out" + std::to_string(q))).string());
+    for (int q = 1; q <= static_cast<int>(ks.kpoints.size()); ++q) {
+        dmftmesh::HUB_WRITESIG(out, q);
+        const auto lines = read_file(out.names[static_cast<std::size_t>(q - 1)]);
+        std::size_t at = 0;
+        while (at < lines.size() && (lines[at].find("cState1=O@2::2p") == std::string::npos ||
+                                     lines[at].find("cState=O@2::2p") == std::string::npos))
+            ++at;
+        ASSERT_LT(at + 4, lines.size());
+        const Axis& k = ks.kpoints[static_cast<std::size_t>(q - 1)];
+        for (int r = 0; r < 3; ++r) {
+            std::istringstream row(lines[at + 2 + static_cast<std::size_t>(r)]);
+            for (int c = 0; c < 3; ++c) {
+                double v = 0.0;
+                row >> v;
+                EXPECT_NEAR(v, t(k, r, c), 2e-7) << "k = " << k[0] << " " << k[1] << " " << k[2] << " element " << r << c;
+            }
+        }
+    }
 }
 
 }  // namespace
