@@ -71,6 +71,17 @@ struct Stage {
                 for (int k = 0; k < setup.nkapmax; ++k)
                     for (int s = 0; s < setup.nsort(); ++s)
                         for (int l = 0; l <= setup.lmaxtmax; ++l) arrays.ENU(l, s, k, p, spin) = -0.2 + 0.15 * k + 0.1 * l;
+        // The principal number of each orbital: the node count of the partial
+        // wave at the start energy, so phase searches stay on that branch.
+        for (int p = 0; p < setup.npan; ++p)
+            for (int k = 0; k < setup.nkapmax; ++k)
+                for (int s = 0; s < setup.nsort(); ++s)
+                    for (int l = 0; l <= setup.lmaxtmax; ++l) {
+                        const SortSphere& sp = potential.sorts[static_cast<std::size_t>(s)];
+                        const radial::Phase ph = radial::RAD_PHASE(arrays.ENU(l, s, k, p, 0), l, sp.rv[0], sp.view(),
+                                                                   setup.sorts[static_cast<std::size_t>(s)].lrtv);
+                        setup.mqn(l, s, k, p) = static_cast<int>(std::floor(ph.phase));
+                    }
     }
 
     StageContext context() { return {setup, potential, arrays, report, {}, nullptr}; }
