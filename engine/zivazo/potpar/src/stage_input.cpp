@@ -24,6 +24,7 @@ void OrbitalSetup::allocate_tables() {
     sbasis.resize(orb);
     sortpan.resize({ns, npan});
     alpha.resize({lmaxtmax + 2, ns, nkapmax, npan});
+    alphadot.resize({lmaxtmax + 2, ns, nkapmax, npan});
     if (ek.empty()) ek.resize({nkapmax, npan});
     if (nkap.empty()) nkap.assign(static_cast<std::size_t>(npan), 0);
 }
@@ -31,6 +32,9 @@ void OrbitalSetup::allocate_tables() {
 OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw) {
     OrbitalSetup s;
     s.nspin = ini.nspin;
+    s.norbs = ini.norbs;
+    s.locpro = ini.locpro;
+    s.ovrmat = ini.ovrmat;
     s.npan = ini.npanel;
     s.nkapmax = ini.nkap.empty() ? 0 : ini.nkap[0];
     s.alat = ini.par;

@@ -31,7 +31,20 @@ struct ParameterArrays {
     // One-centre overlaps and spherical-Hamiltonian matrices.
     Grid<cplx, 5> OHH, OHJ, OJH, OJJ, HHH, HHJ, HJH, HJJ;
 
+    // Total overlap parameters of the current panel (one-centre plus
+    // envelope integrals), per spin.
+    Grid<cplx, 5> OVHH, OVJH, OVHJ, OVJJ;
+    // Sphere integrals of products of augmented functions and the overlaps
+    // of the local projection: (k1, k2, l, sort, panel, bra spin, block).
+    Grid<cplx, 7> SPHH, SPJH, SPHJ, SPJJ, PRHH, PRJH, PRHJ, PRJJ;
+    // One-centre integrals of envelope products, (k1, k2, l 0..lmaxtmax+1, sort).
+    Grid<cplx, 4> ENHH, ENJH, ENHJ, ENJJ;
+    // Radial spin-orbit integrals, (k1, k2, l, sort, bra spin, ket spin, panel).
+    Grid<cplx, 7> LSHH, LSJH, LSHJ, LSJJ;
+
     bool potpar_allocated = false;
+    bool ovrpar_allocated = false;
+    bool orbpar_allocated = false;
 };
 
 // Everything a stage routine works with.  The abort poll and the memory

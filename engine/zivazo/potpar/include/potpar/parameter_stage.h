@@ -18,5 +18,8 @@ void BND_POTPAR(const StageContext& ctx, int ipan);
 void KKRPAR(const StageContext& ctx, int ipan);
 // One-centre overlap and Hamiltonian matrices of the augmented functions.
 void BND_PARALLOC(const StageContext& ctx, int ipan);
+// Sphere integrals, projection overlaps, envelope integrals and the total
+// overlap parameters.
+void BND_OVRPAR(const StageContext& ctx, int ipan);
 
 }  // namespace potpar

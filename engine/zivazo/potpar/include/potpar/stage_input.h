@@ -53,6 +53,9 @@ enum EnuChoice : int { kFixedEnergy = 0, kFixedLogDerivative = 1, kBoundEnergy =
 
 struct OrbitalSetup {
     int nspin = 1;
+    int norbs = 1;     // 2: spin-orbit coupling (only with nspin = 2)
+    int locpro = 0;    // local projection: 0 full sphere overlaps, 1 products of the φ coefficients
+    int ovrmat = 0;    // 1: envelope integrals left out of the overlap
     int npan = 1;
     int nkapmax = 1;
     int lmaxtmax = 0;  // largest of all lmaxt and lmaxv
@@ -66,6 +69,7 @@ struct OrbitalSetup {
     Grid<int, 4> mnu, mqn, orbclass, sbasis;
     Grid<int, 2> sortpan;   // (sort, panel): non-zero when the sort has basis orbitals there
     Grid<cplx, 4> alpha;    // (l 0..lmaxtmax+1, sort, k, panel) screening constants
+    Grid<cplx, 4> alphadot; // their energy derivatives, same shape
 
     int nsort() const { return static_cast<int>(sorts.size()); }
     bool is_basis(int l, int sort, int k, int pan) const {
