@@ -16,7 +16,10 @@
 #include "orbitlabels/orbit_labels.h"
 #include "hopping/findirr.h"
 #include "kernels/list_directed.h"
+#include "harmonics/local_rotation.h"
+#include "harmonics/transform.h"
 #include "settings/hop_model.h"
+#include "settings/hop_output.h"
 
 namespace zivazo {
 
@@ -234,6 +237,8 @@ hopping::FindIrrModel findirr_model(const HopModel& m, const IniSettings& ini, c
     return f;
 }
 
+void block_passes(HopModel& m, const HopContext& ctx);
+
 void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, const HopContext& ctx) {
     const lattice::ClusterTables& env = *ctx.clusters;
     hopping::HoppingArrays& h = m.hop;
@@ -347,6 +352,89 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
         const hopping::FindIrrModel f = findirr_model(m, ini, ctx, true);
         hopping::FindIRR(m.iharm, f, h, true, h.hopsource == 1 ? 1 : 2);
     }
+    if (h.hopsource == 1 || h.hopsource == 2) block_passes(m, ctx);
+}
+
+// The block passes: every listed block to the reference harmonics and the
+// global frame, then rotated by every operation into its symmetry-equivalent
+// places (back in the input harmonics and frames), with the reverse hopping.
+void block_passes(HopModel& m, const HopContext& ctx) {
+    hopping::HoppingArrays& h = m.hop;
+    const lattice::ClusterTables& env = *ctx.clusters;
+    auto envatom = [&](int e, int a) { return env.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(e)]; };
+    auto put_back = [&](const SpinBlock& b, std::vector<cplx>& arr, int l1, int l2, int atom, int ienv) {
+        for (int blk = 1; blk <= h.norbs; ++blk)
+            for (int s = 1; s <= h.nspin; ++s) {
+                const int s2 = blk == 1 ? s : h.nspin - s + 1;
+                for (int m1 = -l1; m1 <= l1; ++m1)
+                    for (int m2 = -l2; m2 <= l2; ++m2)
+                        arr[h.at(l1 * (l1 + 1) + m1 + 1, l2 * (l2 + 1) + m2 + 1, atom, ienv, s, blk)] = const_cast<SpinBlock&>(b)(s, m1, s2, m2);
+            }
+    };
+    // Passes 1 and 2: reference harmonics, global frame.
+    for (const hopping::BlockKey& key : h.blockkey) {
+        const int l1 = key[0], l2 = key[1], a1 = key[2], ienv = key[3], a2 = envatom(ienv, a1);
+        if (!m.inbasis(l1, a1) || !m.inbasis(l2, a2)) continue;
+        std::vector<cplx> r1, r2;
+        std::array<cplx, 4> u1{}, u2{};
+        shell_frames(m, l1, a1, false, r1, u1);
+        shell_frames(m, l2, a2, false, r2, u2);
+        for (auto* arr : {&h.hoppings, &h.overlaps}) {
+            SpinBlock b = gather_block(h, *arr, l1, l2, a1, ienv, false);
+            harmonics::LIB_TRANSCUB(2 * (2 * l1 + 1), -m.iharm, 2 * (2 * l2 + 1), -m.iharm, b.v);
+            std::vector<cplx> g(b.v.size());
+            harmonics::LIB_LLBLKROT2(g, b.v, l1, l2, r1, r2, u1, u2, h.nspin, h.norbs);
+            b.v = g;
+            put_back(b, *arr, l1, l2, a1, ienv);
+        }
+    }
+    // Pass 3: symmetry images and reverse hoppings.
+    const auto& rot = *ctx.rotations;
+    for (const hopping::BlockKey& key : h.blockkey) {
+        const int l1 = key[0], l2 = key[1], a1 = key[2], ienv = key[3];
+        const SpinBlock e0 = gather_block(h, h.hoppings, l1, l2, a1, ienv, false), o0 = gather_block(h, h.overlaps, l1, l2, a1, ienv, false);
+        for (std::size_t g = 0; g < ctx.rotation.size(); ++g) {
+            const int ap = ctx.igatom[g][static_cast<std::size_t>(a1 - 1)];
+            const int ep = env.IGENV[g][static_cast<std::size_t>(a1 - 1)][static_cast<std::size_t>(ienv)];
+            const int bp = envatom(ep, ap);
+            const lattice::Vec3& v = env.RENV[static_cast<std::size_t>(ap - 1)][static_cast<std::size_t>(ep)];
+            int iconj = -1;
+            for (int e = 0; e <= env.NENV[static_cast<std::size_t>(bp - 1)] && iconj < 0; ++e) {
+                const lattice::Vec3& q = env.RENV[static_cast<std::size_t>(bp - 1)][static_cast<std::size_t>(e)];
+                if (std::pow(q[0] + v[0], 2) + std::pow(q[1] + v[1], 2) + std::pow(q[2] + v[2], 2) <= 1e-5) iconj = e;
+            }
+            if (iconj < 0) engine::TERMINATE("<READHOP> WRONG CONJUGATION");
+            const int hrot = ctx.rotation[g];
+            const auto d = rot.u(hrot);
+            // Without spin-orbit coupling spin and orbital rotate apart and the
+            // spin blocks keep their places: a spin rotation entering a
+            // spin-diagonal block would only scale it by |U(1,1)|^2.
+            static const std::array<cplx, 4> unit{cplx(1.0), cplx(0.0), cplx(0.0), cplx(1.0)};
+            const std::span<const cplx, 4> us = h.norbs == 1 ? std::span<const cplx, 4>(unit) : rot.uspin(hrot);
+            std::vector<cplx> r1, r2;
+            std::array<cplx, 4> u1{}, u2{};
+            shell_frames(m, l1, ap, false, r1, u1);
+            shell_frames(m, l2, bp, false, r2, u2);
+            for (int which = 0; which < 2; ++which) {
+                SpinBlock b = which == 0 ? e0 : o0;
+                std::vector<cplx> t(b.v.size()), t2(b.v.size());
+                harmonics::LIB_LLBLKROT1(t, b.v, l1, l2, d, d, us, us, h.nspin, h.norbs);
+                harmonics::LIB_LLBLKROT1(t2, t, l1, l2, r1, r2, u1, u2, h.nspin, h.norbs);
+                b.v = t2;
+                harmonics::LIB_TRANSCUB(2 * (2 * l1 + 1), m.iharm, 2 * (2 * l2 + 1), m.iharm, b.v);
+                std::vector<cplx>& arr = which == 0 ? h.hoppings : h.overlaps;
+                put_back(b, arr, l1, l2, ap, ep);
+                for (int blk = 1; blk <= h.norbs; ++blk)
+                    for (int s = 1; s <= h.nspin; ++s) {
+                        const int s2 = blk == 1 ? s : h.nspin - s + 1;
+                        const int srev = blk == 1 ? s : h.nspin + 1 - s;
+                        for (int m1 = -l1; m1 <= l1; ++m1)
+                            for (int m2 = -l2; m2 <= l2; ++m2)
+                                arr[h.at(l2 * (l2 + 1) + m2 + 1, l1 * (l1 + 1) + m1 + 1, bp, iconj, srev, blk)] = std::conj(b(s, m1, s2, m2));
+                    }
+            }
+        }
+    }
 }
 
 void list_basis(const HopModel& m, const IniSettings& ini) {
@@ -415,6 +503,11 @@ void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     }
     m.read = true;
     model = std::move(m);
+    if (overwrite && ctx.clusters) {
+        WriorbContext wc{ini.natom, ini.is, {}, ctx.clusters, ctx.btoa, ctx.ctoa};
+        for (const auto& so : ini.sorts) wc.sort_names.push_back(so.name);
+        HOP_WRITEHOP(model, ini, wc, ctx.path, ctx.path);
+    }
 }
 
 }  // namespace zivazo

@@ -213,8 +213,34 @@ TEST_F(HopFile, HoppingLinesAreStoredAndCompleted) {
     EXPECT_EQ(clusters.RENV[0][static_cast<std::size_t>(ienv)], (lattice::Vec3{0.5, 0.5, 0.5}));
     EXPECT_EQ(clusters.RENV[1][static_cast<std::size_t>(k[9])], (lattice::Vec3{-0.5, -0.5, -0.5}));
     // The given element keeps its value; the block is completed by symmetry.
-    EXPECT_EQ(h.hoppings[h.at(7, 3, 1, ienv, 1, 1)], std::complex<double>(-0.25, 0.0));
-    EXPECT_EQ(h.overlaps[h.at(7, 3, 1, ienv, 1, 1)], std::complex<double>(0.01, 0.0));
+    EXPECT_NEAR(std::abs(h.hoppings[h.at(7, 3, 1, ienv, 1, 1)] - std::complex<double>(-0.25, 0.0)), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(h.overlaps[h.at(7, 3, 1, ienv, 1, 1)] - std::complex<double>(0.01, 0.0)), 0.0, 1e-14);
+    // Every image of the block under the group is filled, with the same norm,
+    // and the reverse hopping is the conjugate transpose.
+    auto block_norm = [&](int atom, int e, int la, int lb) {
+        double n = 0.0;
+        for (int a = la * la + 1; a <= (la + 1) * (la + 1); ++a)
+            for (int b = lb * lb + 1; b <= (lb + 1) * (lb + 1); ++b) n += std::norm(h.hoppings[h.at(a, b, atom, e, 1, 1)]);
+        return n;
+    };
+    const double n0 = block_norm(1, ienv, 2, 1);
+    ASSERT_GT(n0, 0.0);
+    for (int e = 1; e <= 8; ++e) EXPECT_NEAR(block_norm(1, e, 2, 1), n0, 1e-12) << e;
+    for (int e = 1; e <= 8; ++e) EXPECT_NEAR(block_norm(2, e, 1, 2), n0, 1e-12) << e;
+    for (int a = 5; a <= 9; ++a)
+        for (int b = 2; b <= 4; ++b)
+            EXPECT_NEAR(std::abs(h.hoppings[h.at(b, a, 2, k[9], 1, 1)] - std::conj(h.hoppings[h.at(a, b, 1, ienv, 1, 1)])), 0.0, 1e-12);
+
+    // The rewritten HOPFILE reads back to the same model.
+    const std::vector<std::complex<double>> before = h.hoppings;
+    const std::string text = read();
+    EXPECT_NE(text.find(" <FILE=HOPFILE,INPUT=MODERN>"), std::string::npos);
+    EXPECT_NE(text.find("nHop ="), std::string::npos);
+    HopModel again;
+    const auto r2 = run_until_stop([&] { HOP_READHOP(again, ini, ctx); });
+    ASSERT_FALSE(r2.stopped) << r2.printed << r2.message << text;
+    ASSERT_EQ(again.hop.hoppings.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(std::abs(again.hop.hoppings[i] - before[i]), 0.0, 2e-5) << i;
     EXPECT_EQ(h.overlaps[h.at(5, 5, 1, 0, 1, 1)], std::complex<double>(1.0, 0.0));
     EXPECT_EQ(h.blockkey.size(), 1u);
     EXPECT_NE(r.printed.find(" Analyzing hoppings:Fe@   1 O@   2 via (     0.50000 ,     0.50000,     0.50000)"), std::string::npos);
