@@ -437,6 +437,128 @@ void block_passes(HopModel& m, const HopContext& ctx) {
     }
 }
 
+void read_funk(std::vector<Record>& image, HopModel& m, const IniSettings& ini) {
+    if (m.hopmod != 5) return;
+    const int lmx = ini.sizes.lmaxb_max;
+    m.funk_nlm = (lmx + 1) * (lmx + 1);
+    m.funk_natom = ini.natom;
+    m.funk_nspin = ini.nspin;
+    m.funk_norbs = ini.norbs;
+    const std::size_t n = static_cast<std::size_t>(m.funk_nlm) * static_cast<std::size_t>(m.funk_nlm) * static_cast<std::size_t>(ini.natom) *
+                          static_cast<std::size_t>(ini.natom) * static_cast<std::size_t>(ini.nspin) * static_cast<std::size_t>(ini.norbs) * 2;
+    m.funkenergy.assign(n, std::string(50, ' '));
+    m.funkoverlap = m.funkenergy;
+    Section s = open_section(image, "funk");
+    put_header_label(s, "! FUNCTIONS OF WAVE VECTOR K");
+    int nfun = 0;
+    READ_CHAR(s, "nfun", nfun, label40("! # of matrix elements"), ItemMode::update);
+    const ComponentNames names = make_component_names();
+    const std::size_t t = static_cast<std::size_t>(s.istart);
+    for (int k = 1; k <= nfun; ++k) {
+        const std::size_t rec = t + 2 + static_cast<std::size_t>(k);
+        if (!s.present() || rec > image.size()) engine::TERMINATE("<<READHOP>:: CANNOT READ FUNCTIONS OF K");
+        std::string line = lower_without_blanks(image[rec - 1]);
+        std::size_t pos = 0;
+        auto label = [&](int& atom, int& spin, int& nn, int& l, int& mm) {
+            const std::size_t bar = line.find('|', pos);
+            if (bar == std::string::npos || bar - pos > 30) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+            std::string lab = line.substr(pos, bar - pos);
+            lab.resize(30, ' ');
+            pos = bar + 1;
+            GET_STATE(lab, 30, atom, spin, nn, l, mm, m.iharm, names);
+        };
+        int a1 = 0, s1 = 0, n1 = 0, l1 = 0, m1 = 0, a2 = 0, s2 = 0, n2 = 0, l2 = 0, m2 = 0;
+        label(a1, s1, n1, l1, m1);
+        label(a2, s2, n2, l2, m2);
+        const std::size_t bar = line.find('|', pos);
+        if (bar == std::string::npos) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+        const std::string energy = line.substr(pos, bar - pos), overlap = line.substr(bar + 1);
+        if (energy.size() > 50) engine::TERMINATE("<HOP_READHOP> :: Too long string!");
+        if (overlap.size() > 50) engine::TERMINATE("<<HOP_READHOP> :: Too long string!");
+        if (energy.empty() || overlap.empty()) engine::TERMINATE("<HOP_READHOP> :: Too short string!");
+        auto split = [&](const std::string& text) -> std::array<std::string, 2> {
+            if (m.format != 2) return {text, "0.0"};
+            const auto open = text.find('(');
+            const auto comma = open == std::string::npos ? open : text.find(',', open);
+            const auto close = comma == std::string::npos ? comma : text.find(')', comma);
+            if (close == std::string::npos) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+            return {text.substr(open + 1, comma - open - 1), text.substr(comma + 1, close - comma - 1)};
+        };
+        const auto e = split(energy), o = split(overlap);
+        if (a1 < 1 || a1 > ini.natom || a2 < 1 || a2 > ini.natom || l1 < 0 || l2 < 0 || l1 > lmx || l2 > lmx || !m.inbasis(l1, a1) ||
+            !m.inbasis(l2, a2))
+            engine::TERMINATE("<HOP_READHOP> :: HSTATE NOT IN THE BASIS!");
+        if (m1 < -l1 || m1 > l1 || m2 < -l2 || m2 > l2) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+        const int lm1 = l1 * (l1 + 1) + m1 + 1, lm2 = l2 * (l2 + 1) + m2 + 1;
+        auto store = [&](int spin, int block) {
+            for (int part = 1; part <= 2; ++part) {
+                std::string et = e[static_cast<std::size_t>(part - 1)], ot = o[static_cast<std::size_t>(part - 1)];
+                et.resize(50, ' ');
+                ot.resize(50, ' ');
+                m.funkenergy[m.funk_index(lm1, a1, lm2, a2, spin, block, part)] = et;
+                m.funkoverlap[m.funk_index(lm1, a1, lm2, a2, spin, block, part)] = ot;
+            }
+        };
+        if (s1 == 0 && s2 == 0) {
+            store(1, 1);
+            store(ini.nspin, 1);
+        } else if (s1 == s2) {
+            store(std::min(s1, ini.nspin), 1);
+        } else if (s1 < s2) {
+            store(1, ini.norbs);
+        } else if (s2 > 0) {
+            store(ini.nspin, ini.norbs);
+        } else {
+            engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+        }
+    }
+    Section cons = open_subsection(s, "cons");
+    int ncon = 0;
+    READ_CHAR(cons, "ncon", ncon, label40("! # of constants"), ItemMode::update);
+    m.nfunvar = std::max(ncon, 0) + 5;
+    m.funknames.assign(static_cast<std::size_t>(m.nfunvar), std::string(10, ' '));
+    m.funklengths.assign(static_cast<std::size_t>(m.nfunvar), 0);
+    m.funkvalues.assign(static_cast<std::size_t>(m.nfunvar), 0.0);
+    std::string context(60, ' ');
+    READ_CHAR(cons, "context(:)", context, 60, label40("! Constants notations"), ItemMode::update);
+    context = lower_without_blanks(context);
+    if (ncon >= 1) {
+        const auto commas = static_cast<int>(std::count(context.begin(), context.end(), ','));
+        if (commas != ncon - 1) engine::TERMINATE("<HOP_READHOP>:: # of \",\" mismatch in ConText!");
+        std::size_t start = 0;
+        for (int i = 0; i < ncon; ++i) {
+            const std::size_t end = i + 1 < ncon ? context.find(',', start) : context.size();
+            const std::string name = context.substr(start, end - start);
+            if (name.size() > 10) engine::TERMINATE("<HOP_READHOP>:: ConText is too long!");
+            if (name.empty()) engine::TERMINATE("<HOP_READHOP>:: Wrong syntax in ConText!");
+            m.funknames[static_cast<std::size_t>(i)] = name + std::string(10 - name.size(), ' ');
+            m.funklengths[static_cast<std::size_t>(i)] = static_cast<int>(name.size());
+            start = end + 1;
+        }
+        READ_CHAR(cons, "convals(:)", std::span<double>(m.funkvalues).first(static_cast<std::size_t>(ncon)), label40("! Constants values"),
+                  ItemMode::update);
+    }
+    const char* builtin[] = {"kx", "ky", "kz", "ak", "pi"};
+    for (int i = 0; i < 5; ++i) {
+        const auto k = static_cast<std::size_t>(std::max(ncon, 0) + i);
+        m.funknames[k] = std::string(builtin[i]) + std::string(8, ' ');
+        m.funklengths[k] = 2;
+        m.funkvalues[k] = i == 4 ? 3.141592653589793 : 0.0;
+    }
+    std::string units = "auto";
+    units.resize(10, ' ');
+    READ_CHAR(s, "units", units, 10, label40("! Units for k-vectors: unit/real(2pi/a)"), ItemMode::update);
+    units = lower_without_blanks(units).substr(0, 4);
+    if (units == "auto" || units == "unit")
+        m.kunits = 1;
+    else if (units == "real")
+        m.kunits = 2;
+    else {
+        m.kunits = -1;
+        engine::TERMINATE("<HOP_READHOP> :: Wrong input for Units");
+    }
+}
+
 void list_basis(const HopModel& m, const IniSettings& ini) {
     std::size_t width = ini.nsort == 0 ? 1 : 4;
     for (const auto& so : ini.sorts) {
@@ -494,6 +616,7 @@ void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     read_ctrl(image, m, ini);
     read_tbas(image, m, ini);
     if (ctx.clusters) read_hopp(image, m, ini, ctx);
+    read_funk(image, m, ini);
     if (overwrite) ALIGN_COMMENTS(ctx.path, image);
     list_basis(m, ini);
     m.representation_changes = !same_representation(m, ini);

@@ -281,4 +281,35 @@ TEST_F(HopFile, NoHoppingLinesListTheIrreducibleOnes) {
     for (const auto& k : model.hop.hopkey) EXPECT_EQ(k[12], 1);
 }
 
+TEST_F(HopFile, FunctionsOfK) {
+    write(with_states(" ntbs = 2 ; hopmod = funk ; format = complex", kTwoStates) +
+          "<section=funk>\n nfun = 1\n\n Fe@1::0d{0} | O@2::0p{-1} | (t*cos(kx), 0) | (0,0)\n units = Real\n"
+          "<subsection=cons>\n ncon = 2 ; context(:) = t, u2 ; convals(:) = -0.3, 1.5\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.kunits, 2);
+    EXPECT_EQ(model.nfunvar, 7);
+    EXPECT_EQ(model.funknames[1], "u2        ");
+    EXPECT_EQ(model.funkvalues[1], 1.5);
+    EXPECT_EQ(model.funknames[6], "pi        ");
+    const std::size_t i = model.funk_index(7, 1, 2, 2, 1, 1, 1);
+    EXPECT_EQ(model.funkenergy[i].substr(0, 9), "t*cos(kx)");
+    EXPECT_EQ(model.funkenergy[model.funk_index(7, 1, 2, 2, 2, 1, 2)].substr(0, 2), "0 ");
+    struct Case {
+        std::string body, message;
+    };
+    const Case bad[] = {
+        {" nfun = 1\n\n Fe@1::0d{0} | O@2::0p{-1} | t*cos(kx) | (0,0)\n", "<HOP_READHOP> :: WRONG Syntax"},
+        {" nfun = 1\n\n Fe@1::0d{0} | O@2::0p{-1} | (1,0) | (0,0)\n units = cm\n", "<HOP_READHOP> :: Wrong input for Units"},
+        {" nfun = 0\n<subsection=cons>\n ncon = 2 ; context(:) = a,b,c\n", "<HOP_READHOP>:: # of \",\" mismatch in ConText!"},
+        {" nfun = 2\n\n Fe@1::0d{0} | O@2::0p{-1} | (1,0) | (0,0)\n", "<<READHOP>:: CANNOT READ FUNCTIONS OF K"},
+    };
+    for (const auto& c : bad) {
+        write(with_states(" ntbs = 2 ; hopmod = funk ; format = complex", kTwoStates) + "<section=funk>\n" + c.body);
+        const auto b = run();
+        ASSERT_TRUE(b.stopped) << c.body;
+        EXPECT_EQ(b.message, c.message);
+    }
+}
+
 }  // namespace
