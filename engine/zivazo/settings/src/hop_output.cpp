@@ -155,7 +155,67 @@ std::vector<std::string> HOP_TRANSHOP(const HopModel& m, const WriorbContext& c)
     return out;
 }
 
-void HOP_WRITEHOP(const HopModel& m, const IniSettings& ini, const WriorbContext& c, const std::string& source, const std::string& target) {
+std::vector<std::string> HOP_DUMPHOP(const HopModel& m, const IniSettings& ini, const WriorbContext& c) {
+    const hopping::HoppingArrays& h = m.hop;
+    const lattice::ClusterTables& env = *c.clusters;
+    const int flag = h.nhop <= 0 || h.hopkey.empty() ? 1 : h.hopkey[0][12];
+    auto lmaxb = [&](int a) { return ini.sorts[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(a - 1)] - 1)].lmaxb; };
+    auto principal = [&](int l, int a) {
+        if (m.scheme == 2 || m.scheme == 3) return 0;
+        const auto& q = ini.valence.mqn;
+        const int s = ini.is[static_cast<std::size_t>(a - 1)] - 1;
+        if (l >= q.extent(0) || s >= q.extent(1) || q.extent(2) < 1 || q.extent(3) < 1) return 0;
+        return q(l, s, 0, 0) + l + 1;
+    };
+    long count = 0;
+    for (int a = 1; a <= ini.natom; ++a)
+        for (int j = 0; j <= env.NENV[static_cast<std::size_t>(a - 1)]; ++j) {
+            const int b = env.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)];
+            for (int l1 = 0; l1 <= lmaxb(a); ++l1)
+                for (int l2 = 0; l2 <= lmaxb(b); ++l2)
+                    if (m.inbasis(l1, a) && m.inbasis(l2, b)) count += (2 * l1 + 1) * (2 * l2 + 1);
+        }
+    if (flag == 1) count *= h.nspin * h.norbs;
+    std::vector<std::string> out;
+    out.push_back(" <SECTION=HOPP>" + std::string(14, ' ') + "! TIGHT-BINDING PARAMETERS:");
+    out.push_back(" nHop = " + kernels::format_I(count, 5) + std::string(16, ' ') + "! # of parameters");
+    out.push_back("!    <From>" + std::string(7, ' ') + "<To> the orbital via connection:" + std::string(14, ' ') + "<Energy>" + std::string(3, ' ') + "<Overlap>");
+    for (int a = 1; a <= ini.natom; ++a)
+        for (int j = 0; j <= env.NENV[static_cast<std::size_t>(a - 1)]; ++j) {
+            const int b = env.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)];
+            for (int l1 = 0; l1 <= lmaxb(a); ++l1)
+                for (int l2 = 0; l2 <= lmaxb(b); ++l2) {
+                    if (!m.inbasis(l1, a) || !m.inbasis(l2, b)) continue;
+                    SpinBlock e = gather_block(h, h.hoppings, l1, l2, a, j, true), o = gather_block(h, h.overlaps, l1, l2, a, j, false);
+                    std::vector<cplx> r1, r2;
+                    std::array<cplx, 4> u1{}, u2{};
+                    shell_frames(m, l1, a, true, r1, u1);
+                    shell_frames(m, l2, b, true, r2, u2);
+                    for (SpinBlock* blk : {&e, &o}) {
+                        std::vector<cplx> rotated(blk->v.size());
+                        harmonics::LIB_LLBLKROT1(rotated, blk->v, l1, l2, r1, r2, u1, u2, h.nspin, h.norbs);
+                        blk->v = rotated;
+                        harmonics::LIB_TRANSCUB(2 * (2 * l1 + 1), m.yharm, 2 * (2 * l2 + 1), m.yharm, blk->v);
+                    }
+                    for (int bb = 1; bb <= h.norbs; ++bb)
+                        for (int s = 1; s <= h.nspin; ++s) {
+                            const int s1 = s, s2 = bb == 1 ? s : h.nspin - s + 1;
+                            if (flag == 0 && !(s1 == 1 && s2 == 1)) continue;
+                            const bool spinless = h.nspin == 1 || (h.nspin == 2 && flag == 0);
+                            for (int m1 = -l1; m1 <= l1; ++m1)
+                                for (int m2 = -l2; m2 <= l2; ++m2) {
+                                    const cplx vals[2] = {e(s1, m1, s2, m2), o(s1, m1, s2, m2)};
+                                    out.push_back(" " + WRIORB(c, m.yharm, m.format, vals, m.hopmod, a, spinless ? 0 : s1, principal(l1, a), l1, m1, b,
+                                                               spinless ? 0 : s2, principal(l2, b), l2, m2, j));
+                                }
+                        }
+                }
+        }
+    return out;
+}
+
+void HOP_WRITEHOP(const HopModel& m, const IniSettings& ini, const WriorbContext& c, const std::string& source, const std::string& target,
+                  bool dump) {
     std::vector<Record> image = read_records(source);
     std::vector<Record> out;
     out.push_back(make_record(" <FILE=HOPFILE,INPUT=MODERN>"));
@@ -208,6 +268,8 @@ void HOP_WRITEHOP(const HopModel& m, const IniSettings& ini, const WriorbContext
     if (m.hopmod == 5) {
         Section s = open_section(image, "hopp");
         copy(s);
+    } else if (dump) {
+        for (const std::string& line : HOP_DUMPHOP(m, ini, c)) out.push_back(make_record(line));
     } else {
         for (const std::string& line : HOP_TRANSHOP(m, c)) out.push_back(make_record(line));
     }

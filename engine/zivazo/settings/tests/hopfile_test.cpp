@@ -9,6 +9,7 @@
 #include "harmonics/rotation_data.h"
 #include "numkernels/space_group.h"
 #include "settings/hop_model.h"
+#include "settings/hop_output.h"
 
 namespace {
 
@@ -279,6 +280,38 @@ TEST_F(HopFile, NoHoppingLinesListTheIrreducibleOnes) {
     EXPECT_EQ(model.hop.hopsource, 2);
     EXPECT_GT(model.hop.nhop, 0);
     for (const auto& k : model.hop.hopkey) EXPECT_EQ(k[12], 1);
+}
+
+TEST_F(HopFile, DumpAndOrbitalRecords) {
+    with_crystal();
+    ini.nspin = 1;
+    ini.norbs = 1;
+    write("input=modern overwrite=false\n<section=ctrl>\n ntbs = 2 ; format = real\n" + kStates +
+          "<section=hopp>\n nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5, 0.5, 0.5 | -0.25 | 0.01\n");
+    ASSERT_FALSE(run().stopped);
+    WriorbContext wc{2, ini.is, {"Fe        ", "O         "}, &clusters, 1.0, 1.0};
+    // The record layout: the first "|" 18 columns after the "::" of orbital 1.
+    const std::complex<double> vals[2] = {{0.5, 0.0}, {1.0, 0.0}};
+    const std::string rec = WRIORB(wc, 2, 1, vals, 0, 1, 1, 3, 2, 2, 2, 0, 0, 1, 0, 1);
+    EXPECT_EQ(rec.substr(0, 15), "Fe@1-up::3d{+2}");
+    EXPECT_EQ(rec[25], '|');
+    EXPECT_EQ(rec.substr(rec.size() - 8), " 1.00000");
+    // Without a spin the "::" of orbital 1 is column 5 and that of orbital 2
+    // column 29; the sign-only first value starts in column 29 + 50.
+    EXPECT_EQ(WRIORB(wc, 2, 1, vals, 1, 1, 0, 3, 2, 2, 2, 0, 0, 1, 0, 1).find("+0.00000"), 78u);
+    // The dump: Fe d to its 8 O neighbours (8 x 5 x 4) and O s, p to its 8 Fe
+    // neighbours (8 x 4 x 5), plus the on-site blocks (25 + 16).
+    const std::string hpp = (dir / "case.hpp").string();
+    HOP_WRITEHOP(model, ini, wc, ctx.path, hpp, true);
+    std::ifstream in(hpp);
+    std::string line;
+    int count = -1, lines = 0;
+    while (std::getline(in, line)) {
+        if (line.find("nHop =") != std::string::npos) count = std::stoi(line.substr(line.find('=') + 1, 6));
+        if (line.rfind(" Fe@", 0) == 0 || line.rfind(" O@", 0) == 0) ++lines;
+    }
+    EXPECT_EQ(count, 160 + 160 + 25 + 16);
+    EXPECT_EQ(lines, count);
 }
 
 TEST_F(HopFile, FunctionsOfK) {

@@ -46,8 +46,14 @@ void shell_frames(const HopModel& m, int l, int atom, bool output, std::vector<c
 // HOP_TRANSHOP: the hopp section lines of the listed hoppings (none when nhop is 0).
 std::vector<std::string> HOP_TRANSHOP(const HopModel& m, const WriorbContext& c);
 
+// HOP_DUMPHOP: every matrix element between the basis orbitals of every atom
+// and of its cluster, with the count in front.
+std::vector<std::string> HOP_DUMPHOP(const HopModel& m, const IniSettings& ini, const WriorbContext& c);
+
 // HOP_WRITEHOP: rewrites `target` (atomically) from the HOPFILE `source` on
-// disk in the output representation.
-void HOP_WRITEHOP(const HopModel& m, const IniSettings& ini, const WriorbContext& c, const std::string& source, const std::string& target);
+// disk in the output representation: HOPFILE itself, or the hpp file (with
+// `dump`, every element through HOP_DUMPHOP).
+void HOP_WRITEHOP(const HopModel& m, const IniSettings& ini, const WriorbContext& c, const std::string& source, const std::string& target,
+                  bool dump = false);
 
 }  // namespace zivazo
