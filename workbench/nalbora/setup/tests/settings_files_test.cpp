@@ -315,3 +315,20 @@ TEST(StrFile, EmptyTitleAndMissingSections) {
 
 }  // namespace
 }  // namespace nalbora::setup::test
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(IniReader, FurtherSortItemsComeBackAsTheSortsOptions) {
+    SetupModel s = iron({{"Fe", "26", "0,0,0", "1", "", "sasa = 2.662; srou=0"}});
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    EXPECT_NE(read_text(dir / "a.ini").find(" Znuc = 26\nsasa=2.662;srou=0\n"), std::string::npos);
+    SetupModel back;
+    ASSERT_TRUE(ReadIniFile(back, dir / "a.ini", kAtomicDir).ok);
+    EXPECT_EQ(back.atoms.editor(0).fields[af::options], "sasa=2.662;srou=0");
+    EXPECT_EQ(back.atoms.row(0)[6], "sasa=2.662;srou=0");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
