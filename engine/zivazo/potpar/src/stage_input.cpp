@@ -35,6 +35,8 @@ OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw) {
     s.norbs = ini.norbs;
     s.locpro = ini.locpro;
     s.ovrmat = ini.ovrmat;
+    s.lmto = ini.lmto;
+    for (int a = 0; a < ini.natom; ++a) s.atom_sort.push_back(ini.sort_of(a));
     s.npan = ini.npanel;
     s.nkapmax = ini.nkap.empty() ? 0 : ini.nkap[0];
     s.alat = ini.par;

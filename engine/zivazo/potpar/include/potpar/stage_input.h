@@ -56,6 +56,7 @@ struct OrbitalSetup {
     int norbs = 1;     // 2: spin-orbit coupling (only with nspin = 2)
     int locpro = 0;    // local projection: 0 full sphere overlaps, 1 products of the φ coefficients
     int ovrmat = 0;    // 1: envelope integrals left out of the overlap
+    int lmto = 1;      // structure constants: 1 bare, 2 screened at each k-point, 3 real-space screened
     int npan = 1;
     int nkapmax = 1;
     int lmaxtmax = 0;  // largest of all lmaxt and lmaxv
@@ -63,6 +64,7 @@ struct OrbitalSetup {
     double alat = 0;   // lattice parameter in use
     double avw = 0;    // average Wigner-Seitz radius
     std::vector<SortOrbitals> sorts;
+    std::vector<int> atom_sort;  // sort of each atom
     std::vector<int> nkap;  // per panel
     Grid<cplx, 2> ek;       // (k, panel): κ² in Ry
     // (l 0..lmaxtmax, sort, k, panel)
@@ -72,6 +74,10 @@ struct OrbitalSetup {
     Grid<cplx, 4> alphadot; // their energy derivatives, same shape
 
     int nsort() const { return static_cast<int>(sorts.size()); }
+    int natom() const { return static_cast<int>(atom_sort.size()); }
+    const SortOrbitals& sort_of_atom(int atom) const {
+        return sorts.at(static_cast<std::size_t>(atom_sort.at(static_cast<std::size_t>(atom))));
+    }
     bool is_basis(int l, int sort, int k, int pan) const {
         return l <= sorts[static_cast<std::size_t>(sort)].lmaxb && sbasis(l, sort, k, pan) != 0;
     }
