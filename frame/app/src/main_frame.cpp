@@ -37,6 +37,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
+#include "platform/ui/window_placement.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     SetLockedTitle(locked_title_);
 
     // The window is placed at the last main-window rectangle.
-    const platform::CRect& r = app_.LastWindowRect;
-    if (r.Width() > 0 && r.Height() > 0) setGeometry(r.left, r.top, r.Width(), r.Height());
+    // The settings file may be damaged as much as a project: the rectangle
+    // is kept within the desktop.
+    if (const std::optional<QRect> r = platform::ui::SaneNormalRect(app_.LastWindowRect)) setGeometry(*r);
 
     mdi_area_ = new QMdiArea(this);
     mdi_area_->setObjectName(QStringLiteral("MdiArea"));
@@ -137,7 +139,10 @@ void CMainFrame::CreateMenus() {
     // Every entry has a mnemonic and the desktop's standard shortcuts reach
     // the project commands.  Save, Save As and Close are the application's
     // commands of the same ids that the workbench menus carry; here they
-    // are reachable also while no workbench is mounted.
+    // are reachable also while no workbench is mounted.  The project
+    // shortcuts work in the variables and functions windows too (not while
+    // a modal dialog is open); Close and F1 stay with the main window, as
+    // those windows have their own Escape and context help.
     auto standard = [](QAction* action, QKeySequence::StandardKey key) {
         // The desktop's own keys; where its theme defines none (a bare X
         // server), the keys the common desktops use.
@@ -155,7 +160,8 @@ void CMainFrame::CreateMenus() {
             }
         }
         action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
+        const bool main_window_only = key == QKeySequence::Close || key == QKeySequence::HelpContents;
+        action->setShortcutContext(main_window_only ? Qt::WindowShortcut : Qt::ApplicationShortcut);
         return action;
     };
     file->addAction(standard(router_.CreateAction(QStringLiteral("&New Project"), ID_FILE_NEW_PROJECT, file,
@@ -251,7 +257,7 @@ void CMainFrame::CreateMenus() {
     help->addAction(router_.CreateAction(QStringLiteral("&About Sorvane..."), ID_APP_ABOUT, help));
     router_.BindMenu(help);
 
-    // What's This mode, as the tool bar's help button.
+    // Shift+F1 asks for help as the tool bar's help button does.
     QAction* context_help = router_.CreateAction(QString(), ID_CONTEXT_HELP, this);
     context_help->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     addAction(context_help);

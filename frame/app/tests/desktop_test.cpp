@@ -23,6 +23,8 @@
 #include <sstream>
 
 #include "frame/command_ids.h"
+#include "frame/project_tables.h"
+#include "frame/variables_window.h"
 #include "frame_fixture.h"
 #include "platform/ui/command_router.h"
 
@@ -127,6 +129,31 @@ TEST_F(DesktopTest, StandardShortcutsReachTheProjectCommands) {
     Press(frame, ID_FILE_CLOSE_PROJECT);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Save changes for the current project?"});
     EXPECT_EQ(frame.GetPluginCount(), 1);
+}
+
+// Ctrl+S works in the variables window too, with the focus still in a
+// cell's editor: the saved file holds what was typed.
+TEST_F(DesktopTest, SavingFromTheVariablesWindowKeepsTheCellBeingTyped) {
+    CMainFrame& frame = StartShown();
+    app_->SetFileDialogHook([&](const FileDialogRequest&) -> std::optional<std::string> { return Path("typed.qvt"); });
+    frame.OnProjectVariables();
+    auto* window = qobject_cast<CVariablesDlg*>(frame.GetProjectTables()->VariablesWindow());
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    CVariablesWnd* table = window->Table();
+    const platform::CRect cell = table->GetCellRect(5, 0);
+    QTest::mouseClick(window->View()->Grid(), Qt::LeftButton, {}, QPoint(cell.left + 3, cell.top + 3));
+    ASSERT_NE(window->View()->Grid()->Editor(), nullptr);
+    QTest::keyClicks(window->View()->Grid()->Editor(), " typed before saving");
+    const QKeyCombination save = ActionOf(frame, ID_FILE_SAVE_PROJECT)->shortcut()[0];
+    QTest::keyClick(window->windowHandle(), save.key(), save.keyboardModifiers());
+    QApplication::processEvents();
+
+    std::ifstream in(Path("typed.qvt"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_NE(bytes.str().find("typed before saving"), std::string::npos);
+    EXPECT_FALSE(frame.IsProjectModified());
 }
 
 TEST_F(DesktopTest, F1OpensTheInstalledGuideOrSaysWhereItIs) {

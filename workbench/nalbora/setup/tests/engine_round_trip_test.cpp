@@ -59,6 +59,9 @@ void expect_same_settings(const zivazo::IniSettings& a, const zivazo::IniSetting
         EXPECT_EQ(x.axmag, y.axmag);
         EXPECT_EQ(x.lmaxv, y.lmaxv);
         EXPECT_EQ(x.lmaxb, y.lmaxb);
+        EXPECT_EQ(x.lmaxt, y.lmaxt);
+        EXPECT_DOUBLE_EQ(x.sasa, y.sasa);  // kept among the sort's further options
+        EXPECT_DOUBLE_EQ(x.srou, y.srou);
         EXPECT_EQ(x.semicore.size(), y.semicore.size());
         EXPECT_EQ(x.conf.size(), y.conf.size());
     }

@@ -1,12 +1,14 @@
-// The item tables: rows and editors stay in step, and deleting an item
-// never drops the items below it.
-
-#include "setup/item_table.h"
-#include "setup/table_window.h"
-#include "setup/scf_check.h"
-#include "setup/engine_files.h"
+// The item tables (rows and editors stay in step, deleting an item never
+// drops the items below it), the embedded table windows, the check of a
+// stored density against the set-up, and how texts are read as numbers.
 
 #include "setup_fixture.h"
+
+#include "setup/engine_files.h"
+#include "setup/item_table.h"
+#include "setup/scf_check.h"
+#include "setup/table_window.h"
+#include "setup/text_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +110,6 @@ TEST(ScfCheck, ComparesAtomsSortsPointersAndCharges) {
     EXPECT_EQ(yes.texts()[0], "ScsFile not found!\nWould you still like to continue?");
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
-
 TEST(TableWindow, EntriesEndAtTheFirstBlankRowAndRowsAreNeverRemoved) {
     TableWindow t = TableWindow::semi_core();
     EXPECT_EQ(t.row_count(), 11);
@@ -145,14 +141,6 @@ TEST(TableWindow, EntriesEndAtTheFirstBlankRowAndRowsAreNeverRemoved) {
     EXPECT_EQ(k.title(6), "z-dn");
     EXPECT_THROW(k.set_column_title(7, "x"), std::invalid_argument);
 }
-
-}  // namespace
-}  // namespace nalbora::setup::test
-
-#include "setup/text_tools.h"
-
-namespace nalbora::setup::test {
-namespace {
 
 TEST(TextTools, NumbersAreReadWholeOrNotAtAll) {
     const std::pair<const char*, std::optional<double>> reals[] = {

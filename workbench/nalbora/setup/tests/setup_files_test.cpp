@@ -3,6 +3,7 @@
 
 #include "setup_fixture.h"
 
+#include "setup/bar_state.h"
 #include "setup/hub_words.h"
 #include "setup/setup_files.h"
 
@@ -71,6 +72,37 @@ TEST(SetupFiles, AFailedLoadLeavesTheSetupAsItWas) {
                                                          "Error while loading StrFile."}));
     EXPECT_EQ(current.atoms_bar.lattice_a, "9.9");
     EXPECT_EQ(current.correlations.states.count(), 1);
+}
+
+TEST(BarState, AtomsBarRecordRoundTripsAndClearingResetsTheBars) {
+    SetupModel s = example_setup("co");
+    s.atoms_bar.temperature = "0.01";
+    auto out = platform::Archive::storing();
+    StoreAtomsBar(out, s);
+    SetupModel back;
+    auto in = platform::Archive::loading(out.bytes());
+    LoadAtomsBar(in, back);
+    EXPECT_TRUE(in.at_end());
+    EXPECT_EQ(back.atoms_bar.lattice_a, "4.738");
+    EXPECT_EQ(back.structure.ctoa, "1.623");
+    EXPECT_EQ(back.structure.translations[1][1], "sqrt(3)/2");
+    EXPECT_EQ(back.atoms_bar.temperature, "0.01");
+    EXPECT_TRUE(back.atoms_bar.spin_unrestricted);
+    EXPECT_FALSE(back.atoms_bar.cartesian);
+
+    // A short record changes nothing.
+    auto bytes = out.bytes();
+    bytes.resize(bytes.size() - 3);
+    auto short_in = platform::Archive::loading(bytes);
+    SetupModel untouched;
+    EXPECT_THROW(LoadAtomsBar(short_in, untouched), platform::ArchiveError);
+    EXPECT_EQ(untouched.atoms_bar.lattice_a, "");
+
+    ClearSetup(back);
+    ResetChoices(s);
+    EXPECT_EQ(back.structure.btoa, "");
+    EXPECT_TRUE(back.atoms_bar.cartesian);
+    EXPECT_EQ(s.correlations.scheme, 0);
 }
 
 }  // namespace

@@ -76,16 +76,20 @@ void ItemTableView::attachTree(QTreeWidgetItem* root) {
     // tree item is column 1, its field items columns 2 to 6.
     if (QTreeWidget* tree = root_->treeWidget())
         connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-            if (updating_ || !root_) return;
-            const int own = root_->indexOfChild(item);
-            if (own >= 0) {
-                table_.set_cell(own, 1, item->text(0).toStdString());
-                return;
-            }
-            QTreeWidgetItem* parent = item->parent();
-            const int owner = parent ? root_->indexOfChild(parent) : -1;
-            if (owner >= 0) table_.set_cell(owner, parent->indexOfChild(item) + 2, item->text(0).toStdString());
+            if (!updating_) RenameTreeItem(item);
         });
+}
+
+void ItemTableView::RenameTreeItem(QTreeWidgetItem* item) {
+    if (!root_ || !item) return;
+    const int own = root_->indexOfChild(item);
+    if (own >= 0) {
+        table_.set_cell(own, 1, item->text(0).toStdString());
+        return;
+    }
+    QTreeWidgetItem* parent = item->parent();
+    const int owner = parent ? root_->indexOfChild(parent) : -1;
+    if (owner >= 0) table_.set_cell(owner, parent->indexOfChild(item) + 2, item->text(0).toStdString());
 }
 
 void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table) {

@@ -2,6 +2,7 @@
 
 #include "setup/widgets/item_table_view.h"
 
+#include "setup/bar_state.h"
 #include "setup/correlations_script.h"
 
 #include "glemmar/bar_button.h"
@@ -9,6 +10,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -38,6 +40,10 @@ void set_text(QLineEdit* e, const std::string& s) {
 BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent) : QTableWidget(parent), points_(points) {
     setColumnCount(2);
     setHorizontalHeaderLabels({"Title", "kx, ky, kz"});
+    auto* remove = new QAction("&Delete", this);
+    addAction(remove);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, [this] { deleteCurrentRow(); });
     connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (updating_) return;
         if (row >= static_cast<int>(points_.rows.size())) points_.rows.resize(static_cast<std::size_t>(row) + 1);
@@ -47,6 +53,15 @@ BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent) : QTableWidg
         (column == 0 ? p.title : p.coords) = text;
     });
     refresh();
+}
+
+bool BZoneTableView::deleteCurrentRow() {
+    const int row = currentRow();
+    if (row < 0 || row >= static_cast<int>(points_.rows.size())) return false;
+    points_.rows.erase(points_.rows.begin() + row);
+    points_.rows.emplace_back();
+    refresh();
+    return true;
 }
 
 void BZoneTableView::refresh() {
@@ -63,6 +78,10 @@ void BZoneTableView::refresh() {
 HoppingsTableView::HoppingsTableView(HoppingsBar& bar, QWidget* parent) : QTableWidget(parent), bar_(bar) {
     setColumnCount(5);
     setHorizontalHeaderLabels({"From Orbital", "To Orbital", "Via Connection", "Energy", "Overlap"});
+    auto* remove = new QAction("&Delete", this);
+    addAction(remove);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, [this] { deleteCurrentRow(); });
     connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (updating_) return;
         if (row >= static_cast<int>(bar_.hoppings.size())) bar_.hoppings.resize(static_cast<std::size_t>(row) + 1);
@@ -225,6 +244,9 @@ CHubbardsBar::CHubbardsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     rotate = control(new glemmar::CBarButton("&Rotate"), 5407);
     harmonics = control(new glemmar::CBarButton, 5406);
     clear_all = control(new glemmar::CBarButton("&Clear All"), 5379);
+    results = control(new QComboBox, 5439);
+    for (const auto& [entry, key] : kResultTables) results->addItem(q(entry));
+    results->setCurrentIndex(-1);
     states = MakeCStatesTableView(setup.correlations.states);
     grid->addWidget(new QLabel("Hubbards Parameters:     Scheme:"), 0, 0);
     grid->addWidget(scheme, 0, 1);
@@ -233,10 +255,16 @@ CHubbardsBar::CHubbardsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     grid->addWidget(harmonics, 0, 4);
     grid->addWidget(new QLabel("Set correlatred orbitals below:"), 1, 0, 1, 5);
     grid->addWidget(states, 2, 0, 1, 5);
+    grid->addWidget(new QLabel("View density matrix and self-energy tables below:"), 3, 0, 1, 2);
+    grid->addWidget(results, 3, 2, 1, 2);
     grid->addWidget(clear_all, 3, 4);
     connect(scheme, &QComboBox::activated, this, [this](int i) { s_.correlations.scheme = i; });
     connect(settings, &QPushButton::clicked, this, [this] { onSettings(); });
     connect(clear_all, &QPushButton::clicked, this, [this] { onClearAll(); });
+    connect(results, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0 && i < static_cast<int>(kResultTables.size()) && on_show_section)
+            on_show_section(kResultTables[static_cast<std::size_t>(i)].second);
+    });
     refresh();
 }
 

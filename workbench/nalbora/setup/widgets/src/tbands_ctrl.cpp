@@ -30,6 +30,12 @@ CTBandsCtrl::CTBandsCtrl(std::filesystem::path atomic_dir, QWidget* parent)
     auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(tables);
     split->addWidget(script_view);
+    hubbards_bar->on_show_section = [this](const std::string& key) {
+        ShowSection(setup_.correlations.window_lines, key, script_);
+        QStringList lines;
+        for (const auto& line : script_.shown) lines << QString::fromStdString(line);
+        script_view->setPlainText(lines.join('\n'));
+    };
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar_tabs);
     layout->addWidget(split, 1);

@@ -1,27 +1,29 @@
 // The set-up edited through its widgets: atoms and sorts in the atoms grid
 // and the atom sheet, correlated states in the correlations bar's grid,
-// band directions in the point table; then the files written from it.
+// band directions in the point table, the property sheets of atoms and
+// states; then the files written from it.
 
+#include "setup_fixture.h"
+
+#include "setup/engine_files.h"
+#include "setup/hub_words.h"
 #include "setup/widgets/atom_sheet.h"
 #include "setup/widgets/atom_state_pages.h"
-#include "setup/widgets/table_window_view.h"
+#include "setup/widgets/impurity_page.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/state_sheets.h"
-
-#include "setup/hub_words.h"
+#include "setup/widgets/table_window_view.h"
+#include "setup/widgets/tbands_ctrl.h"
 
 #include "glemmar/atom_state_list.h"
-
-#include "setup/engine_files.h"
-#include "setup_fixture.h"
-
 #include "platform/prompt.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -157,6 +159,11 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
     EXPECT_NE(read_text(dir / "a.str").find("<SECTION=DIRS>\n 2\n G-X\n 0,0,0  ,  0,1,0\n X-M\n 0,1,0  ,  1/2,1/2,0\n"),
               std::string::npos);
+    // Deleting the middle point keeps M: one direction G-M.
+    points.setCurrentCell(1, 0);
+    ASSERT_TRUE(points.deleteCurrentRow());
+    ASSERT_TRUE(WriteStrFile(s, dir / "b.str").ok);
+    EXPECT_NE(read_text(dir / "b.str").find("<SECTION=DIRS>\n 1\n G-M\n 0,0,0  ,  1/2,1/2,0\n"), std::string::npos);
 
     // Read back, the bar shows the file's scheme and states.
     SetupModel back = lattice();
@@ -184,12 +191,6 @@ TEST(SetupWidgets, AtomsBarKeepsSpinAndTemperatureInStep) {
     retype(bar.translations[1][2], "1/2");
     EXPECT_EQ(s.structure.translations[1][2], "1/2");
 }
-
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
 
 const char* const kIronDefaults =
     "! test defaults\n<section=sort>\nname = Fe\nzval = 8\nzsem = 0\nlmaxb = 2\n"
@@ -259,12 +260,6 @@ TEST(AtomStatePages, MissingDefaultsAreReported) {
     EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"Nuclear charge not recognized.",
                                                          "File " + (atomic / "lmt.fe").string() + " not found!"}));
 }
-
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
 
 SetupModel two_atoms_with_states() {
     SetupModel s = lattice();
@@ -355,14 +350,6 @@ TEST(StateSheets, HoppingStateRenamedAndRotatedThroughItsSheet) {
         << read_text(dir / "a.hop");
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-#include "setup/widgets/impurity_page.h"
-
-namespace nalbora::setup::test {
-namespace {
-
 TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
     SetupModel s = two_atoms_with_states();
     s.correlations.scheme = 3;
@@ -404,14 +391,6 @@ TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
               std::string::npos);
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-#include "setup/widgets/tbands_ctrl.h"
-
-namespace nalbora::setup::test {
-namespace {
-
 TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
     CTBandsCtrl window(kAtomicDir);
     window.setup().name = "co";
@@ -429,6 +408,16 @@ TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
     EXPECT_TRUE(window.atoms_bar->spin_unrestricted->isChecked());
     EXPECT_TRUE(window.atoms_bar->basis_of_translations->isChecked());
     EXPECT_EQ(window.atoms_bar->ctoa->text(), "1.623");
+
+    // A result table of the stored correlations text in the script pane.
+    TempDir hub;
+    write_text(hub / "a.hub", "<FILE=HUBFILE>\n<SECTION=CTRL>\n rSpin = One\n rOrbs = One\n nCrl = 1\n"
+                              "<SECTION=CORR>\n cState = Co@1::3d\n F0 = 4\n F2 = 1\n F4 = 0.5\n"
+                              "<SECTION=DHUB>\n 0.8 0.0\n 0.0 0.7\n");
+    ASSERT_EQ(window.ReadHubFile(hub / "a.hub"), 1);
+    window.hubbards_bar->results->setCurrentIndex(0);
+    emit window.hubbards_bar->results->activated(0);
+    EXPECT_EQ(window.script_view->toPlainText(), "<SECTION=DHUB>\n 0.8 0.0\n 0.0 0.7");
 
     // Edited in the window, written by it.
     window.atoms_view->item(1, 2)->setText("1/3, 2/3, 0.49");

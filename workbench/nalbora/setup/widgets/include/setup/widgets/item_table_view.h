@@ -32,6 +32,9 @@ public:
     // The tree root whose children mirror the items (label and five field
     // items each); null for none.
     void attachTree(QTreeWidgetItem* root);
+    // After a label edit in the explorer: the text of the item's own tree
+    // item goes into column 1, that of a field item into its column.
+    void RenameTreeItem(QTreeWidgetItem* item);
     // "P&roperties..." of the grid's menu opens the current item's sheet.
     void setPropertiesHandler(std::function<void(int item)> handler) { properties_ = std::move(handler); }
 

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +32,8 @@ class BZoneTableView : public QTableWidget {
 public:
     BZoneTableView(BZoneTable& points, QWidget* parent = nullptr);
     void refresh();
+    // Removes the current row; the points below move up.
+    bool deleteCurrentRow();
 
 private:
     BZoneTable& points_;
@@ -91,7 +95,10 @@ public:
     void onClearAll();
 
     QComboBox* scheme;
+    QComboBox* results;  // 5439: the result table shown in the correlations window
     glemmar::CBarButton *settings, *rotate, *harmonics, *clear_all;
+    // Called with the section key of the result table chosen.
+    std::function<void(const std::string&)> on_show_section;
     ItemTableView* states;
 
 private:

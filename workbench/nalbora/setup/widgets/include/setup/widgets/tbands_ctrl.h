@@ -5,6 +5,7 @@
 // their messages through the current prompt and refresh the window after a
 // read.  The band workbench's set-up window builds on it.
 
+#include "setup/correlations_script.h"
 #include "setup/engine_files.h"
 #include "setup/scf_check.h"
 #include "setup/setup_model.h"
@@ -58,6 +59,7 @@ private:
     int shown(const FileResult& result, bool refresh_after);
     SetupModel setup_;
     std::filesystem::path atomic_dir_;
+    ScriptText script_;
 };
 
 }  // namespace nalbora::setup

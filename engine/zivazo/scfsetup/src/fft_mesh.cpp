@@ -1,0 +1,129 @@
+#include "scfsetup/fft_mesh.h"
+
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "lattice/sites.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace scfsetup {
+
+// The vector operators live beside lattice::Vec3, a std::array, where
+// argument lookup cannot find them.
+using lattice::operator+;
+using lattice::operator-;
+using lattice::operator*;
+namespace {
+
+constexpr double FOUR_PI_3 = 4.1887902047863905;
+
+std::string divisions_text(const std::array<int, 3>& n) {
+    std::string s;
+    for (int v : n) s += " " + kernels::format_I(v, 4);
+    return s;
+}
+
+}  // namespace
+
+lattice::Vec3 LIB_VECPROD(const lattice::Vec3& u, const lattice::Vec3& v) { return lattice::cross(u, v); }
+
+std::array<int, 3> optimal_fft_divisions(const FftMeshInput& in) {
+    double vspheres = 0.0;
+    for (double s : in.smt_of_atom) vspheres += FOUR_PI_3 * s * s * s;
+    const double f = in.igga <= 0 ? 3000.0 : 6000.0;
+    const double target = static_cast<double>(in.tau.size()) * f * in.vcell / vspheres;
+    std::array<double, 3> len{};
+    for (int d = 0; d < 3; ++d) len[static_cast<std::size_t>(d)] = lattice::norm(in.tran[static_cast<std::size_t>(d)]);
+    const double c = std::cbrt(target / (len[0] * len[1] * len[2]));
+    std::array<int, 3> m{};
+    for (std::size_t d = 0; d < 3; ++d) {
+        int v = static_cast<int>(std::round(len[d] * c));
+        if (v % 2 != 0) ++v;
+        if (v == 0) v = 1;
+        // The plane-wave set needs an inner box around G = 0: at least four
+        // divisions, kept even.
+        m[d] = std::max(v, 4);
+    }
+    return m;
+}
+
+FftMesh MAKEFFT(const FftMeshInput& in) {
+    FftMesh mesh;
+    engine::write_line(" Start building fast Fourier transform grid:   ");
+    engine::write_line("");
+    if (in.tau.empty() || in.smt_of_atom.size() != in.tau.size())
+        engine::stop_in("MAKEFFT", {"The cell has no atoms or their muffin-tin radii are missing."});
+    for (std::size_t a = 0; a < in.smt_of_atom.size(); ++a)
+        if (!(in.smt_of_atom[a] > 0.0))
+            engine::stop_in("MAKEFFT", {"Muffin-tin radius of atom " + std::to_string(a + 1) + " is not positive."});
+    const auto m = optimal_fft_divisions(in);
+    engine::write_line(std::string(in.igga == 0 ? " Optimal FFT divsions nfftg(:) for LDA ="
+                                                : " Optimal FFT divsions nfftg(:) for GGA =") +
+                       divisions_text(m));
+    const auto& given = in.nfft_setting;
+    if (given[0] + given[1] + given[2] != 0) {
+        engine::write_line(" FFT divisions read from the INIFILE   =" + divisions_text(given));
+        for (int d = 0; d < 3; ++d)
+            if (given[static_cast<std::size_t>(d)] < 4 || given[static_cast<std::size_t>(d)] % 2 != 0)
+                engine::stop_in("MAKEFFT", {"INIFILE key nfft(:) holds " + divisions_text(given),
+                                            "every division must be even and at least 4."});
+        mesh.NFFTG = given;
+    } else {
+        mesh.NFFTG = m;
+    }
+    if (in.method != METHOD_PLW) {
+        mesh.NFFTBOX = -1;
+        return mesh;
+    }
+    const auto& n = mesh.NFFTG;
+    for (std::size_t d = 0; d < 3; ++d) mesh.FFTSTEP[d] = (1.0 / n[d]) * in.tran[d];
+    mesh.NFFTBOX = (n[0] + 1) * (n[1] + 1) * (n[2] + 1);
+    mesh.FFTATOM.assign(static_cast<std::size_t>(mesh.NFFTBOX), 0);
+
+    double rsph = 0.0;
+    for (double s : in.smt_of_atom) rsph = std::max(rsph, s / in.par);
+    double lmax = 0.0;
+    for (int c1 = -1; c1 <= 1; ++c1)
+        for (int c2 = -1; c2 <= 1; ++c2)
+            for (int c3 = -1; c3 <= 1; ++c3)
+                lmax = std::max(lmax, lattice::norm(static_cast<double>(c1) * in.tran[0] +
+                                                    static_cast<double>(c2) * in.tran[1] +
+                                                    static_cast<double>(c3) * in.tran[2]));
+    const auto cluster = lattice::SITEGEN(0.1 + 2.0 * rsph + lmax, in.tran, in.tau);
+
+    int nmt = 0, nint = 0;
+    for (int j3 = 0; j3 < n[2]; ++j3)
+        for (int j2 = 0; j2 < n[1]; ++j2)
+            for (int j1 = 0; j1 < n[0]; ++j1) {
+                const lattice::Vec3 p = static_cast<double>(j1) * mesh.FFTSTEP[0] +
+                                        static_cast<double>(j2) * mesh.FFTSTEP[1] +
+                                        static_cast<double>(j3) * mesh.FFTSTEP[2];
+                int owner = 0;
+                for (std::size_t k = 0; k < cluster.sites.size(); ++k) {
+                    const int atom = cluster.isite[k];
+                    if (lattice::norm(cluster.sites[k] - p) <= in.smt_of_atom[static_cast<std::size_t>(atom - 1)] / in.par) {
+                        owner = atom;
+                        break;
+                    }
+                }
+                mesh.FFTATOM[static_cast<std::size_t>(mesh.point(j1, j2, j3))] = owner;
+                (owner != 0 ? nmt : nint) += 1;
+            }
+    mesh.points_in_spheres = nmt;
+    mesh.points_in_interstitial = nint;
+    const int total = n[0] * n[1] * n[2];
+    engine::write_line(" # of points of the FFT grid within MTS=" + kernels::format_I(nmt, 7));
+    engine::write_line(" # of points of the FFT grid in the INT=" + kernels::format_I(nint, 7));
+    engine::write_line(" Total # of FFT points generated       =" + kernels::format_I(total, 7));
+    engine::write_line("                          Sum (MTS+INT)=" + kernels::format_I(nmt + nint, 7));
+    engine::write_line("");
+    if (nmt + nint != total)
+        for (const char* line : {" Message from <MAKEFFT>:", " Sorting of points to those belonging to ",
+                                 " MT spheres and interstitials mismatch.", " Probably MT spheres overlap."})
+            engine::write_line(line);
+    return mesh;
+}
+
+}  // namespace scfsetup

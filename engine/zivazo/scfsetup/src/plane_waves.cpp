@@ -1,0 +1,145 @@
+#include "scfsetup/plane_waves.h"
+
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace scfsetup {
+
+// The vector operators live beside lattice::Vec3, a std::array, where
+// argument lookup cannot find them.
+using lattice::operator+;
+using lattice::operator-;
+using lattice::operator*;
+namespace {
+
+constexpr double TWO_PI = 6.283185307179586;
+
+lattice::Vec3 combine(const lattice::Mat3& b, int g1, int g2, int g3) {
+    return static_cast<double>(g1) * b[0] + static_cast<double>(g2) * b[1] + static_cast<double>(g3) * b[2];
+}
+
+std::string three_ints(const std::array<int, 3>& v) {
+    std::string s;
+    for (int x : v) s += kernels::format_I(x, 3) + " ";
+    return s;
+}
+
+}  // namespace
+
+PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
+    PlaneWaves pw;
+    if (in.method != 2) return pw;
+    engine::write_line(" Start building plane waves:");
+    engine::write_line("");
+    for (int d = 0; d < 3; ++d) {
+        const int n = in.nfftg[static_cast<std::size_t>(d)];
+        if (n < 4)
+            engine::stop_in("MAKEPLW", {"FFT division " + std::to_string(d + 1) + " is " + std::to_string(n) +
+                                        "; the plane-wave set needs at least 4."});
+        pw.h[static_cast<std::size_t>(d)] = n / 2;
+    }
+    // The set is chosen in the strained lattice: b'_d(i) = sum_j STRAIN(j, i) b_d(j).
+    lattice::Mat3 bsel = in.gbas;
+    if (in.istrn == 1)
+        for (std::size_t d = 0; d < 3; ++d)
+            for (std::size_t i = 0; i < 3; ++i) {
+                double s = 0.0;
+                for (std::size_t j = 0; j < 3; ++j) s += in.strain[j][i] * in.gbas[d][j];
+                bsel[d][i] = s;
+            }
+
+    const auto& h = pw.h;
+    double gmin_len = std::numeric_limits<double>::max();
+    for (int g3 = -(h[2] - 1); g3 <= h[2] - 1; ++g3)
+        for (int g2 = -(h[1] - 1); g2 <= h[1] - 1; ++g2)
+            for (int g1 = -(h[0] - 1); g1 <= h[0] - 1; ++g1)
+                if (std::abs(g1) == h[0] - 1 || std::abs(g2) == h[1] - 1 || std::abs(g3) == h[2] - 1)
+                    gmin_len = std::min(gmin_len, lattice::norm(combine(bsel, g1, g2, g3)));
+    const double gcut = gmin_len + 1e-10;
+
+    pw.gmin = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
+    pw.gmax = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    for (int g3 = -h[2]; g3 <= h[2]; ++g3)
+        for (int g2 = -h[1]; g2 <= h[1]; ++g2)
+            for (int g1 = -h[0]; g1 <= h[0]; ++g1) {
+                const auto v = combine(bsel, g1, g2, g3);
+                if (lattice::norm(v) > gcut) continue;
+                pw.GPLW.push_back(v);
+                pw.KVEC.push_back({g1, g2, g3});
+                const std::array<int, 3> g{g1, g2, g3};
+                for (std::size_t d = 0; d < 3; ++d) {
+                    pw.gmin[d] = std::min(pw.gmin[d], g[d]);
+                    pw.gmax[d] = std::max(pw.gmax[d], g[d]);
+                }
+            }
+    pw.NPLW = static_cast<int>(pw.GPLW.size()) - 1;
+    const int nbox = (2 * h[0] + 1) * (2 * h[1] + 1) * (2 * h[2] + 1);
+    if (book)
+        book->add(engine::MemoryBook::megabytes(8.0 * (3 * pw.NPLW + 3) + 4.0 * (3 * pw.NPLW + 3) + 4.0 * nbox),
+                  "MAKEPLW");
+    pw.INDG.assign(static_cast<std::size_t>(nbox), -1);
+
+    // The exchange sort fixes the order among equally long vectors, which
+    // stored densities rely on: keep it, do not replace it by a stable sort.
+    const auto np = static_cast<std::size_t>(pw.NPLW + 1);
+    std::vector<double> len(np);
+    for (std::size_t i = 0; i < np; ++i) len[i] = lattice::norm(pw.GPLW[i]);
+    for (std::size_t i = 0; i < np; ++i)
+        for (std::size_t j = i + 1; j < np; ++j)
+            if (len[j] < len[i]) {
+                std::swap(pw.GPLW[i], pw.GPLW[j]);
+                std::swap(pw.KVEC[i], pw.KVEC[j]);
+                std::swap(len[i], len[j]);
+            }
+    for (std::size_t i = 0; i < np; ++i) pw.INDG[pw.box_index(pw.KVEC[i])] = static_cast<int>(i);
+
+    const double glast = len[np - 1];
+    pw.ECUTPLW = glast * glast * (TWO_PI / in.par) * (TWO_PI / in.par);
+    std::array<int, 3> advice{};
+    for (std::size_t d = 0; d < 3; ++d) {
+        const int span = pw.gmax[d] - pw.gmin[d];
+        advice[d] = in.nfftg[d] - span - 4 >= 2 ? span + 4 : in.nfftg[d];
+    }
+    engine::write_line(" Number of plane waves to be used " + kernels::format_I(pw.NPLW, 7));
+    engine::write_line(" Plane-wave energy cutoff will be " + kernels::format_G(pw.ECUTPLW, 14, 7) + " Ry");
+    engine::write_line(" Reciprocal lattice sphere radius " + kernels::format_G(glast, 14, 7) + " 2pi/a");
+    engine::write_line(" Fast fourier transform divisions " + three_ints(in.nfftg));
+    engine::write_line(" Orthorombicity optimizator gives " + three_ints(advice));
+    engine::write_line("");
+
+    // The vectors are stored in the unstrained lattice.
+    if (in.istrn == 1)
+        for (auto& g : pw.GPLW) {
+            lattice::Vec3 out{};
+            for (std::size_t i = 0; i < 3; ++i)
+                for (std::size_t j = 0; j < 3; ++j) out[i] += in.strain_inv[j][i] * g[j];
+            g = out;
+        }
+    return pw;
+}
+
+void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
+    if (pw.NPLW == -1) return;
+    const auto& h = pw.h;
+    const auto n2 = static_cast<std::size_t>((4 * h[0] + 1) * (4 * h[1] + 1) * (4 * h[2] + 1));
+    pw.INDG2.assign(n2, -1);
+    pw.G2PLW.clear();
+    for (int ig = 0; ig <= pw.NPLW; ++ig)
+        for (int jg = 0; jg <= pw.NPLW; ++jg) {
+            const auto& a = pw.KVEC[static_cast<std::size_t>(jg)];
+            const auto& b = pw.KVEC[static_cast<std::size_t>(ig)];
+            const std::size_t k = pw.diff_index({a[0] - b[0], a[1] - b[1], a[2] - b[2]});
+            if (pw.INDG2[k] != -1) continue;
+            pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());
+            pw.G2PLW.push_back(pw.GPLW[static_cast<std::size_t>(jg)] - pw.GPLW[static_cast<std::size_t>(ig)]);
+        }
+    pw.NG2PLW = static_cast<int>(pw.G2PLW.size()) - 1;
+    if (book) book->add(engine::MemoryBook::megabytes(8.0 * (3 * pw.NG2PLW + 3) + 4.0 * static_cast<double>(n2)), "PLW2MSH");
+}
+
+}  // namespace scfsetup

@@ -1,0 +1,141 @@
+// The Broyden mixing kernel: its first steps, its coefficients, its failure
+// returns and its convergence against linear mixing.
+
+#include "scfsetup/broyden.h"
+
+#include "engine/testing/run_until_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace scfsetup {
+namespace {
+
+class BroydenTest : public ::testing::Test {
+protected:
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "scfsetup_broyden_test.bro";
+    void TearDown() override { std::filesystem::remove(file); }
+};
+
+// A linear fixed-point problem x = G(x) with G(x) = A x + b, A with
+// eigenvalues up to 0.95: linear mixing is slow, Broyden finds the fixed
+// point of a linear map within a few steps.
+struct LinearMap {
+    static constexpr int N = 6;
+    std::vector<cplx> operator()(const std::vector<cplx>& x) const {
+        std::vector<cplx> y(N);
+        for (int i = 0; i < N; ++i) {
+            cplx s{0.1 * (i + 1), -0.05 * i};
+            for (int j = 0; j < N; ++j) {
+                const double a = (i == j ? 0.95 - 0.3 * i : 0.0) + 0.02 / (1 + std::abs(i - j));
+                s += a * x[static_cast<std::size_t>(j)];
+            }
+            y[static_cast<std::size_t>(i)] = s;
+        }
+        return y;
+    }
+    double residual(const std::vector<cplx>& x) const {
+        const auto y = (*this)(x);
+        double r = 0.0;
+        for (int i = 0; i < N; ++i) r += std::norm(y[static_cast<std::size_t>(i)] - x[static_cast<std::size_t>(i)]);
+        return std::sqrt(r);
+    }
+};
+
+TEST_F(BroydenTest, StepZeroTakesTheVectorAndStepOneIsTheLinearMix) {
+    BroydenHistory hist(file, 8);
+    const std::vector<double> c(3, 1.0);
+    std::vector<cplx> x0{{1, 0}, {2, 1}, {0, -1}}, x(3, cplx(9, 9));
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        ASSERT_EQ(MIX_BROYKERN(x0, x, c, 0, 0.3, hist), BroydenStatus::ok);
+        EXPECT_EQ(x, x0);
+    }
+    std::vector<cplx> y{{2, 0}, {2, 3}, {1, -1}};
+    std::fill(x.begin(), x.end(), cplx(-7, 7));  // not used from step 1 on
+    ASSERT_EQ(MIX_BROYKERN(y, x, c, 1, 0.3, hist), BroydenStatus::ok);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(std::abs(x[i] - (x0[i] + 0.3 * (y[i] - x0[i]))), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(hist.cout(1, 1) - 0.3), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(hist.cini(1) - 0.7), 0.0, 1e-15);
+    EXPECT_DOUBLE_EQ(hist.w[1], 1.0);
+}
+
+TEST_F(BroydenTest, UnchangedFirstOutputGivesTheLargestWeightAndFailsAtStepTwo) {
+    BroydenHistory hist(file, 8);
+    const std::vector<double> c(2, 1.0);
+    std::vector<cplx> x0{{1, 0}, {2, 0}}, x(2);
+    MIX_BROYKERN(x0, x, c, 0, 0.4, hist);
+    ASSERT_EQ(MIX_BROYKERN(x0, x, c, 1, 0.4, hist), BroydenStatus::ok);
+    EXPECT_NEAR(hist.w[0], 1e7, 1e-3);
+    EXPECT_EQ(x, x0);
+    EXPECT_NEAR(std::abs(hist.cout(1, 1) - 0.4), 0.0, 1e-15);
+    // The same output again: zero residual.
+    EXPECT_EQ(MIX_BROYKERN(x0, x, c, 2, 0.4, hist), BroydenStatus::vanishing_residual);
+    EXPECT_EQ(x, x0);
+}
+
+TEST_F(BroydenTest, CoefficientsReproduceTheMixedVector) {
+    const LinearMap g;
+    const int nb = 10;
+    BroydenHistory hist(file, nb);
+    const std::vector<double> c(LinearMap::N, 1.0);
+    std::vector<cplx> x(LinearMap::N, cplx(0.2, 0.1)), mixed(LinearMap::N);
+    const auto x1 = x;
+    MIX_BROYKERN(x, mixed, c, 0, 0.3, hist);
+    std::vector<std::vector<cplx>> outputs;
+    for (int m = 1; m <= 6; ++m) {
+        outputs.push_back(g(mixed));
+        ASSERT_EQ(MIX_BROYKERN(outputs.back(), mixed, c, m, 0.3, hist), BroydenStatus::ok);
+        for (int i = 0; i < LinearMap::N; ++i) {
+            cplx v = hist.cini(m) * x1[static_cast<std::size_t>(i)];
+            for (int k = 1; k <= m; ++k) v += hist.cout(m, k) * outputs[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i)];
+            ASSERT_NEAR(std::abs(v - mixed[static_cast<std::size_t>(i)]), 0.0, 1e-11) << "step " << m;
+        }
+    }
+}
+
+TEST_F(BroydenTest, ConvergesFasterThanLinearMixing) {
+    const LinearMap g;
+    const double alpha = 0.3, tol = 1e-8;
+    const std::vector<double> c(LinearMap::N, 1.0);
+    auto steps_linear = [&] {
+        std::vector<cplx> x(LinearMap::N);
+        for (int it = 1; it < 2000; ++it) {
+            if (g.residual(x) < tol) return it;
+            const auto y = g(x);
+            for (std::size_t i = 0; i < x.size(); ++i) x[i] += alpha * (y[i] - x[i]);
+        }
+        return 2000;
+    };
+    auto steps_broyden = [&] {
+        BroydenHistory hist(file, 30);
+        std::vector<cplx> x(LinearMap::N), mixed(LinearMap::N);
+        MIX_BROYKERN(x, mixed, c, 0, alpha, hist);
+        for (int m = 1; m < 30; ++m) {
+            if (g.residual(mixed) < tol) return m;
+            const auto y = g(mixed);
+            if (MIX_BROYKERN(y, mixed, c, m, alpha, hist) != BroydenStatus::ok) return 1000 + m;
+        }
+        return 2000;
+    };
+    const int lin = steps_linear(), bro = steps_broyden();
+    EXPECT_LT(bro, 20);
+    EXPECT_LT(bro, lin);
+}
+
+TEST_F(BroydenTest, LaterStepWithoutHistoryStopsNamingTheFile) {
+    BroydenHistory hist(file, 4);
+    std::filesystem::remove(file);
+    const std::vector<double> c(2, 1.0);
+    std::vector<cplx> y(2), x(2);
+    const auto r = engine::testing::run_until_stop([&] { MIX_BROYKERN(y, x, c, 1, 0.3, hist); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find(file.string()), std::string::npos);
+    // A step beyond the depth is refused as well.
+    MIX_BROYKERN(y, x, c, 0, 0.3, hist);
+    EXPECT_TRUE(engine::testing::run_until_stop([&] { MIX_BROYKERN(y, x, c, 4, 0.3, hist); }).stopped);
+}
+
+}  // namespace
+}  // namespace scfsetup

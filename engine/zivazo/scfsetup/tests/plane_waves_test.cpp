@@ -1,0 +1,153 @@
+// Plane-wave sets, the difference set and the Fourier components of the
+// muffin-tin step function.
+
+#include "scfsetup/plane_waves.h"
+#include "scfsetup/step_function.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace scfsetup {
+namespace {
+
+using engine::testing::CapturedOutput;
+constexpr double PI = std::numbers::pi;
+constexpr lattice::Mat3 UNIT{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+PlaneWaveInput simple_cubic(std::array<int, 3> n) {
+    PlaneWaveInput in;
+    in.nfftg = n;
+    in.gbas = UNIT;
+    in.par = 5.0;
+    in.strain = UNIT;
+    in.strain_inv = UNIT;
+    return in;
+}
+
+TEST(PlaneWavesTest, SimpleCubicSetOrderAndCutoff) {
+    CapturedOutput out;
+    const auto pw = MAKEPLW(simple_cubic({8, 8, 8}));
+    ASSERT_EQ(pw.NPLW, 122);
+    EXPECT_NEAR(pw.ECUTPLW, 9.0 * std::pow(2.0 * PI / 5.0, 2), 1e-12);
+    const std::array<int, 3> first[] = {{0, 0, 0},  {0, -1, 0}, {-1, 0, 0}, {0, 0, -1},
+                                        {1, 0, 0},  {0, 1, 0},  {0, 0, 1},  {1, -1, 0}};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(pw.KVEC[static_cast<std::size_t>(i)], first[i]) << i;
+    EXPECT_EQ(pw.KVEC[122], (std::array<int, 3>{0, 0, 3}));
+    for (int i = 0; i <= pw.NPLW; ++i) EXPECT_EQ(pw.indg(pw.KVEC[static_cast<std::size_t>(i)]), i);
+    EXPECT_EQ(pw.indg({4, 0, 0}), -1);
+    EXPECT_EQ(pw.indg({2, 2, 2}), -1);  // length sqrt(12) > 3
+    EXPECT_EQ(out.lines_containing(" Number of plane waves to be used     122"), 1);
+    EXPECT_EQ(out.lines_containing(" Fast fourier transform divisions   8   8   8 "), 1);
+}
+
+TEST(PlaneWavesTest, DifferenceSetHoldsEveryDistinctDifferenceOnce) {
+    CapturedOutput out;
+    auto pw = MAKEPLW(simple_cubic({8, 8, 8}));
+    PLW2MSH(pw);
+    std::set<std::array<int, 3>> distinct;
+    for (const auto& a : pw.KVEC)
+        for (const auto& b : pw.KVEC) distinct.insert({a[0] - b[0], a[1] - b[1], a[2] - b[2]});
+    EXPECT_EQ(pw.NG2PLW + 1, static_cast<int>(distinct.size()));
+    EXPECT_EQ(pw.G2PLW[0], (lattice::Vec3{0, 0, 0}));
+    for (const auto& d : distinct) {
+        ASSERT_LE(std::abs(d[0]), 6);
+        const int k = pw.INDG2[pw.diff_index(d)];
+        ASSERT_GE(k, 0);
+        EXPECT_EQ(pw.G2PLW[static_cast<std::size_t>(k)], (lattice::Vec3{double(d[0]), double(d[1]), double(d[2])}));
+    }
+}
+
+TEST(PlaneWavesTest, StrainChoosesTheSetAndVectorsAreStoredUnstrained) {
+    auto in = simple_cubic({8, 8, 8});
+    // Stretching reciprocal direction 3 shortens the allowed g3 range.
+    in.strain = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.5}}};
+    in.strain_inv = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.0 / 1.5}}};
+    CapturedOutput out;
+    const auto pw = MAKEPLW(in);
+    for (std::size_t i = 0; i < pw.GPLW.size(); ++i) {
+        const auto& k = pw.KVEC[i];
+        ASSERT_LE(std::hypot(k[0], k[1], 1.5 * k[2]), 3.0 + 1e-9);
+        EXPECT_NEAR(pw.GPLW[i][2], k[2], 1e-12);
+    }
+    in.istrn = 0;
+    EXPECT_EQ(MAKEPLW(in).NPLW, 122);
+}
+
+TEST(PlaneWavesTest, NoSetWithoutPlaneWaveMethodAndNoneBelowFourDivisions) {
+    auto in = simple_cubic({8, 8, 8});
+    in.method = 1;
+    auto pw = MAKEPLW(in);
+    EXPECT_EQ(pw.NPLW, -1);
+    PLW2MSH(pw);
+    EXPECT_EQ(pw.NG2PLW, -1);
+    in.method = 2;
+    in.nfftg = {8, 2, 8};
+    const auto r = engine::testing::run_until_stop([&] { MAKEPLW(in); });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find("at least 4"), std::string::npos);
+}
+
+SphereSet two_spheres() {
+    SphereSet s;
+    s.par = 6.0;
+    s.vcell = 216.0;
+    s.tau = {{0, 0, 0}, {0.5, 0.5, 0.5}};
+    s.smt = {1.5, 1.2};
+    return s;
+}
+
+TEST(StepFunctionTest, ZeroVectorGivesVolumes) {
+    const auto s = two_spheres();
+    const double v1 = 4.0 * PI / 3.0 * std::pow(1.5, 3), v2 = 4.0 * PI / 3.0 * std::pow(1.2, 3);
+    EXPECT_NEAR(MTSTEP_FT(s, {0, 0, 0}, 0).real(), v1, 1e-12);
+    EXPECT_EQ(MTSTEP_FT(s, {0, 0, 0}, 0).imag(), 0.0);
+    EXPECT_NEAR(LIB_PHASES(s, {0, 0, 0}).real(), 216.0 - v1 - v2, 1e-12);
+    const std::vector<lattice::Vec3> g2 = {{0, 0, 0}, {1, 0, 0}};
+    EXPECT_NEAR(MAKEPLW_WINT(s, g2)[0].real(), 216.0 - v1 - v2, 1e-12);
+}
+
+TEST(StepFunctionTest, SphereTermEqualsRadialQuadratureOfThePlaneWave) {
+    // Integral over a sphere at t of exp(i k.r) = exp(i k.t) 4 pi int r^2 j0(kr) dr.
+    const auto s = two_spheres();
+    const lattice::Vec3 q{1.0, 2.0, -1.0};
+    const double k = 2.0 * PI * std::sqrt(6.0) / s.par;
+    const double r = s.smt[1];
+    const int n = 2000;
+    double sum = 0.0;
+    for (int i = 0; i <= n; ++i) {
+        const double x = r * i / n;
+        const double f = x == 0.0 ? 0.0 : x * x * std::sin(k * x) / (k * x);
+        sum += f * (i == 0 || i == n ? 1.0 : (i % 2 ? 4.0 : 2.0));
+    }
+    const double radial = 4.0 * PI * sum * (r / n) / 3.0;
+    const auto phase = std::exp(std::complex<double>(0.0, 2.0 * PI * (0.5 + 1.0 - 0.5)));
+    const auto v = MTSTEP_FT(s, q, 1);
+    EXPECT_NEAR(v.real(), (radial * phase).real(), 1e-9);
+    EXPECT_NEAR(v.imag(), (radial * phase).imag(), 1e-9);
+    // The first root of tan(x) = x makes the term vanish.
+    const double root = 4.493409457909064;
+    const lattice::Vec3 qr{root * s.par / (2.0 * PI * s.smt[0]), 0, 0};
+    EXPECT_NEAR(std::abs(MTSTEP_FT(s, qr, 0)), 0.0, 1e-12);
+}
+
+TEST(StepFunctionTest, GradientFormVanishesAtZeroDifferenceAndMatchesComponents) {
+    const auto s = two_spheres();
+    const std::vector<lattice::Vec3> g2 = {{0, 0, 0}, {1, 1, 0}};
+    const lattice::Vec3 q{1, 1, 0};
+    for (int m : {-1, 0, 1}) EXPECT_EQ(std::abs(MTSTEP_FTGRAD(s, g2, q, m, 0)[1]), 0.0);
+    // d = -q = (-1, -1, 0): s_-1 = (-1 + i)/sqrt 2, s_0 = 0.
+    const auto gm = MTSTEP_FTGRAD(s, g2, q, -1, 0)[0];
+    const auto expected = std::complex<double>(0.0, 2.0 * PI / s.par) * std::complex<double>(-1.0, 1.0) / std::sqrt(2.0) *
+                          MTSTEP_FT(s, {-1, -1, 0}, 0);
+    EXPECT_NEAR(std::abs(gm - expected), 0.0, 1e-12);
+    EXPECT_EQ(std::abs(MTSTEP_FTGRAD(s, g2, q, 0, 0)[0]), 0.0);
+}
+
+}  // namespace
+}  // namespace scfsetup
