@@ -42,6 +42,7 @@ OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw) {
     s.locpro = ini.locpro;
     s.ovrmat = ini.ovrmat;
     s.lmto = ini.lmto;
+    s.method = ini.method;
     for (int a = 0; a < ini.natom; ++a) s.atom_sort.push_back(ini.sort_of(a));
     s.npan = ini.npanel;
     s.nkapmax = ini.nkap.empty() ? 0 : ini.nkap[0];
@@ -52,7 +53,7 @@ OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw) {
     s.lmaxtmax = 0;
     s.lmaxbmax = 0;
     for (const auto& so : ini.sorts) {
-        s.sorts.push_back({so.lmaxb, so.lmaxt, so.lrtv, so.sasa, so.atoms, so.znuc, so.lsco});
+        s.sorts.push_back({so.lmaxb, so.lmaxt, so.lrtv, so.sasa, so.atoms, so.znuc, so.lsco, so.lmaxv});
         s.lmaxtmax = std::max({s.lmaxtmax, so.lmaxt, so.lmaxv});
         s.lmaxbmax = std::max(s.lmaxbmax, so.lmaxb);
     }

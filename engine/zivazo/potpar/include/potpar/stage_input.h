@@ -72,6 +72,7 @@ struct SortOrbitals {
     int natoms = 0;   // atoms of the sort
     double znuc = 0;  // nuclear charge
     double lsco = 0;  // scale of the spin-orbit coupling
+    int lmaxv = -1;   // l cut-off of the potential
 };
 
 // How an orbital's linearisation energy is chosen.
@@ -82,6 +83,7 @@ struct OrbitalSetup {
     int norbs = 1;     // 2: spin-orbit coupling (only with nspin = 2)
     int locpro = 0;    // local projection: 0 full sphere overlaps, 1 products of the φ coefficients
     int ovrmat = 0;    // 1: envelope integrals left out of the overlap
+    int method = 2;    // 1 atomic spheres (adds the shell term), 2 plane waves
     int lmto = 1;      // structure constants: 1 bare, 2 screened at each k-point, 3 real-space screened
     int npan = 1;
     int nkapmax = 1;
