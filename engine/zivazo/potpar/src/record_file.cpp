@@ -22,7 +22,7 @@ RecordFile::RecordFile(std::string path, std::int64_t record_bytes, std::int64_t
     constexpr std::int64_t max_units = std::numeric_limits<std::int32_t>::max();
     if (record_bytes_ <= 0 || record_bytes_ % 4 != 0 || record_bytes_ / 4 > max_units)
         refuse(path_, "record length of " + std::to_string(record_bytes_) + " bytes cannot be addressed.");
-    if (records_ < 0 || (records_ > 0 && record_bytes_ > std::numeric_limits<std::int64_t>::max() / records_))
+    if (records_ > 0 && record_bytes_ > std::numeric_limits<std::int64_t>::max() / records_)
         refuse(path_, std::to_string(records_) + " records of " + std::to_string(record_bytes_) +
                           " bytes exceed what the file can address.");
     std::error_code ec;
@@ -36,9 +36,12 @@ RecordFile::~RecordFile() {
 }
 
 std::int64_t RecordFile::offset(std::int64_t record, std::int64_t bytes, const char* what) const {
-    if (record < 1 || record > records_)
-        refuse(path_, std::string(what) + " of record " + std::to_string(record) + " outside 1.." +
-                          std::to_string(records_) + ".");
+    const bool unbounded = records_ < 0;
+    if (record < 1 || (!unbounded && record > records_) ||
+        (unbounded && record - 1 > std::numeric_limits<std::int64_t>::max() / record_bytes_ - 1))
+        refuse(path_, std::string(what) + " of record " + std::to_string(record) + " outside the file (" +
+                          (unbounded ? std::string("beyond what it can address") : "1.." + std::to_string(records_)) +
+                          ").");
     if (bytes > record_bytes_)
         refuse(path_, std::string(what) + " of " + std::to_string(bytes) + " bytes into record " +
                           std::to_string(record) + " of " + std::to_string(record_bytes_) + " bytes.");

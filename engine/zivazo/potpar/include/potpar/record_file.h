@@ -18,7 +18,8 @@ using cplx = std::complex<double>;
 
 class RecordFile {
 public:
-    // record_bytes: length of one record; records: how many the layout needs.
+    // record_bytes: length of one record; records: how many the layout needs,
+    // or −1 when the writer decides (every offset is still checked).
     RecordFile(std::string path, std::int64_t record_bytes, std::int64_t records);
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
