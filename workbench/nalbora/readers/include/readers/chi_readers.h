@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "readers/pdos_readers.h"
 #include "readers/result_file.h"
 
 namespace nalbora::readers {
@@ -38,5 +39,24 @@ void VIZ_CHIINFO(int& natom, int& nsort, int& nspin, int& nspc, int& nq, int& nf
 void VIZ_CHIDATA(std::span<int> included, std::span<int> kinds, int lmax, int& natom, int& nq,
                  std::span<double> qvectors, std::span<char> labels, int& error, const std::string& path,
                  std::string* why = nullptr);
+
+}  // namespace nalbora::readers
+
+namespace nalbora::readers {
+
+// VIZ_CHIQW: for q-point iq (1-based) and the spin-component codes a and b,
+// at every frequency: the total (real part of c1 for part 1, of c2 for
+// part 2) and the real parts of the chosen diagonal elements of the
+// susceptibility matrix turned into each atom's local frame and, for
+// harmonics 1, into cubic harmonics (ncol elements per frequency, in the
+// extraction order atom, l1, l2, m1, m2).  npair is returned.
+struct ChiSelection {
+    int iq = 1, code_a = 2, code_b = 2, part = 1, harmonics = 2;
+    int ncol = 0;
+    std::span<const int> chosen;  // one per pair index
+};
+void VIZ_CHIQW(const AtomFrames& frames, const ChiSelection& select, std::span<double> totals,
+               std::span<double> elements, int& npair, int& nq, int& nfreq, int& natom, int& error,
+               const std::string& path, std::string* why = nullptr);
 
 }  // namespace nalbora::readers
