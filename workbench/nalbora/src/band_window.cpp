@@ -1,6 +1,7 @@
 #include "band_window.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -30,6 +31,9 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     properties_ = new CPropertiesBar(*session_, frame.window(), bar);
     auto* database = new QPushButton(tr("&Database..."), properties_);
     static_cast<QVBoxLayout*>(properties_->layout())->insertWidget(0, database);
+    auto* native = new QPushButton(tr("&Go Native..."), properties_);
+    static_cast<QVBoxLayout*>(properties_->layout())->insertWidget(1, native);
+    connect(native, &QPushButton::clicked, this, [this] { OnCmdMsg(ID_BANDS_GO_NATIVE, nullptr); });
     bar->addTab(properties_, tr("Properties"));
     layout->addWidget(bar, 0);
 
@@ -76,6 +80,10 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         return static_cast<JobAnswer>(dialog.exec());
     };
     OnCommand(ID_BANDS_DATABASE, [this] { OnDatabase(); });
+    OnCommand(ID_BANDS_GO_NATIVE, [this] {
+        const QString chosen = QFileDialog::getOpenFileName(window(), tr("Open"));
+        if (!chosen.isEmpty()) session_->LoadSetup(TBandsSession::native_files(chosen.toStdString()));
+    });
     OnCommand(ID_BANDS_CUSTOMIZE, [this] { frame_.GetCustom().Customize(this); });
 }
 

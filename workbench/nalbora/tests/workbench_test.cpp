@@ -1,6 +1,8 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,6 +20,7 @@
 
 #include "band_window.h"
 #include "compute_energy_dlg.h"
+#include "compute_path_dlg.h"
 #include "glemmar/color_list.h"
 #include "nalbora_custom.h"
 #include "database_dlg.h"
@@ -316,6 +319,37 @@ TEST_F(WorkbenchTest, CustomisationKeepsItsProfileAndOpensAFirstWindow) {
     // The profile outlives this test within the process: leave it as found.
     frame->GetCustom().start_flag = 0;
     defaults.start_flag = 0;
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    window->setup_editor("ini")->setPlainText("settings");
+    window->setup_editor("str")->setPlainText("structure");
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    CPropertiesBar* bar = window->properties_bar();
+    bar->method_list()->setCurrentIndex(0);
+    bar->find_property()->click();
+    bar->find_list()->setCurrentRow(3);  // "Fat Bands"
+    bar->prepare_button()->click();
+    CComputeFatDlg* dialog = bar->FatDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->divisions()->setValue(25);
+    dialog->points()->setItem(0, 0, new QTableWidgetItem("G"));
+    dialog->points()->setItem(0, 1, new QTableWidgetItem("0,0,0"));
+    dialog->points()->setItem(1, 0, new QTableWidgetItem("X"));
+    dialog->points()->setItem(1, 1, new QTableWidgetItem("0,1,0"));
+    bar->compute_button()->click();
+    EXPECT_EQ(read_all(work_ / "Cu.fat"), "<FILE=FATFILE,INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
+                                             "\n<SECTION=CTRL>\n nDivDir = 25\n<SECTION=DIRS>\n1\n G-X\n0,0,0  ,  0,1,0\n");
 }
 
 }  // namespace
