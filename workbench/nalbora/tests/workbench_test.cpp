@@ -22,6 +22,7 @@
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
 #include "glemmar/color_list.h"
+#include "views/result_dialogs.h"
 #include "nalbora_custom.h"
 #include "database_dlg.h"
 #include "frame/main_frame.h"
@@ -153,6 +154,15 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
     ASSERT_EQ(bar->visualize_list()->count(), 1);
     EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
+    // The density has its item under the window's "Properties" item;
+    // selecting it shows its result view.
+    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
+    const fenwic::HTREEITEM density = tree->GetChildItem(window->GetPropertiesItem());
+    ASSERT_NE(density, nullptr);
+    EXPECT_EQ(tree->GetItemText(density), "Charge Density");
+    frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, density, nullptr);
+    EXPECT_TRUE(bar->ResultDialog("Charge Density")->isVisible());
+    EXPECT_TRUE(bar->ResultDialog("Charge Density")->file().endsWith("Bands01.scs"));
 
     // A second run, aborted with "&Terminate" while its lines arrive.
     ::setenv("FAKE_ENGINE", "slow", 1);
