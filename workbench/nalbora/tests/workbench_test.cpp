@@ -35,6 +35,7 @@
 #include "platform/ui/profile_settings.h"
 #include "properties_bar.h"
 #include "run_fixture.h"
+#include "platform/archive.h"
 #include "script_wnd.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -360,6 +361,29 @@ TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     bar->compute_button()->click();
     EXPECT_EQ(read_all(work_ / "Cu.fat"), "<FILE=FATFILE,INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
                                              "\n<SECTION=CTRL>\n nDivDir = 25\n<SECTION=DIRS>\n1\n G-X\n0,0,0  ,  0,1,0\n");
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST(ScriptWindow, KeepsItsLastLinesAndRoundTripsThroughAnArchive) {
+    CScriptWnd log;
+    for (int k = 1; k <= 250; ++k) log.AddLine(QString("line %1").arg(k));
+    EXPECT_EQ(log.blockCount(), CScriptWnd::LINE_LIMIT);
+    EXPECT_EQ(log.GetLineCount(), CScriptWnd::LINE_LIMIT);
+    EXPECT_TRUE(log.toPlainText().startsWith("line 51\n"));
+    EXPECT_TRUE(log.isReadOnly());
+    platform::Archive out = platform::Archive::storing();
+    log.Store(out);
+    EXPECT_THROW(log.Load(out), platform::ArchiveError);
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    CScriptWnd copy;
+    copy.Load(in);
+    EXPECT_EQ(copy.toPlainText(), log.toPlainText());
+    EXPECT_EQ(copy.GetLineCount(), CScriptWnd::LINE_LIMIT);
 }
 
 }  // namespace
