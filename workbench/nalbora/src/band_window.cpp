@@ -186,8 +186,12 @@ void CTBandsFrm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The engine of a window that closes goes with it.
-    session_->AbortEngine();
+    // The engine of a window that closes is stopped first, through the abort
+    // protocol; a window that goes away kills what is still left.
+    if (session_->run().busy()) {
+        session_->AbortEngine();
+        session_->run().wait_idle(30000);
+    }
     event->accept();
     frame_.RemoveBandsWindow(this);
 }

@@ -388,3 +388,32 @@ TEST(ScriptWindow, KeepsItsLastLinesAndRoundTripsThroughAnArchive) {
 
 }  // namespace
 }  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    window->setup_editor("ini")->setPlainText("settings");
+    window->setup_editor("str")->setPlainText("structure");
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+    window->session().set_program(FAKE_ENGINE_PATH);
+    ::setenv("FAKE_ENGINE", "slow", 1);
+    window->properties_bar()->method_list()->setCurrentIndex(0);
+    window->properties_bar()->compute_button()->click();
+    pump_until([&] { return window->script()->toPlainText().contains(" line 3"); });
+    const qint64 pid = window->session().run().process_id();
+    ASSERT_GT(pid, 0);
+    prompt_.push_answer(PromptAnswer::yes);  // Closing this window will also remove all its content. Continue?
+    window->parentWidget()->close();
+    pump_for(50);
+    EXPECT_EQ(frame->GetBandsCount(), 0);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_FALSE(fs::exists(work_ / "Fe.abr"));
+}
+
+}  // namespace
+}  // namespace nalbora
