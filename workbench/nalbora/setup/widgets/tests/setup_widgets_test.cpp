@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -245,6 +246,22 @@ TEST(AtomStatePages, DefaultsAreShownAndStoredOnlyWhenTheUserChangesThem) {
     EXPECT_NE(ini.find(" Enu(:)= -0.45,-0.3,0.2,0.5\n"), std::string::npos);
     EXPECT_NE(ini.find(" nSem = 3\n lSem = 0; eSem = -3.5\n lSem = 1; eSem = -2.0\n lSem = 2; eSem = -1.0\n"),
               std::string::npos);
+}
+
+TEST(AtomStatePages, DeepCoreShowsTheLevelsOfTheGeneratedDefaults) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Gd", "64", "0,0,0", "1", "", ""}});
+    auto sheet = MakeAtomPropertySheet(s.atoms, 0, kAtomicDir);
+    ASSERT_TRUE(sheet->SetActivePage(4));
+    auto* deep = static_cast<AtomCorePage*>(sheet->GetPage(4));
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_EQ(deep->states.count(), 22);  // one row per j level, the title line left out
+        EXPECT_EQ(deep->states.cell(0, 1), "1s1/2");
+        EXPECT_EQ(deep->states.cell(3, 4), "3/2");  // 2p3/2
+        EXPECT_EQ(deep->states.cell(21, 5), "0.60000");
+        for (int r = 0; r < 22; ++r) EXPECT_NE(deep->states.cell(r, 1), "read error") << r;
+        deep->load_defaults->click();
+    }
 }
 
 TEST(AtomStatePages, MissingDefaultsAreReported) {
