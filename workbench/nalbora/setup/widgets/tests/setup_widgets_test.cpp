@@ -17,12 +17,17 @@
 #include "setup/widgets/tbands_ctrl.h"
 
 #include "glemmar/atom_state_list.h"
+#include "glemmar/bar_button.h"
 #include "platform/prompt.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -199,6 +204,47 @@ const char* const kIronDefaults =
     "<subsection=lmto>\nmqn(:) = 4 4 3 4 5\nbas(:) = 1 1 1 0 0\nmnu(:) = 1 1 0 1 1\n"
     "enu(:) = -0.5 -0.3 0.2 0.5 1\ndnu(:) = -1 -2 -3 -4 -5\n"
     "<subsection=conf>\n1s 1 0 1 2.0 -500.0\n2s 2 0 1 2.0 -60.0\n";
+
+TEST(SetupWidgets, BarControlsShowTheirLongTextInTheStatusBar) {
+    SetupModel s = lattice();
+    QMainWindow window;
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    auto* atoms = new CAtomsBar(s);
+    auto* hoppings = new CHoppingsBar(s);
+    auto* hubbards = new CHubbardsBar(s);
+    for (QWidget* bar : {static_cast<QWidget*>(atoms), static_cast<QWidget*>(hoppings), static_cast<QWidget*>(hubbards)})
+        layout->addWidget(bar);
+    window.setCentralWidget(host);
+    QStatusBar* status = window.statusBar();
+    struct Case {
+        QWidget* control;
+        const char* tooltip;
+        const char* status;
+    };
+    const Case cases[] = {
+        {atoms->find_group, "Find Group", "Press to find crystal group"},
+        {atoms->ls_coupled, "Check for LS coupling", "Check for including spin-orbit coupling in the calcuation"},
+        {atoms->temperature, "Temperature (Ry)", "Set temperature in Rydberg"},
+        {hoppings->compute_irreducible, "Find Irreducible Hoppings", "Find irreducible hoppings from symmetry group."},
+        {hubbards->settings, "Scheme Settings", "Select options for given scheme"},
+        {hubbards->clear_all, "Clear all tables", "Clear content of all tables"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tooltip);
+        EXPECT_EQ(c.control->toolTip(), c.tooltip);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(c.control, &enter);
+        EXPECT_EQ(status->currentMessage(), c.status);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(c.control, &leave);
+        EXPECT_EQ(status->currentMessage(), "");
+    }
+    // Controls without a long text leave the status bar alone.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(atoms->ctoa, &enter);
+    EXPECT_EQ(status->currentMessage(), "");
+}
 
 TEST(AtomStatePages, DefaultsAreShownAndStoredOnlyWhenTheUserChangesThem) {
     TempDir atomic;
