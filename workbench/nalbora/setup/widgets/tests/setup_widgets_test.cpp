@@ -18,6 +18,8 @@
 
 #include "glemmar/atom_state_list.h"
 #include "glemmar/bar_button.h"
+#include "glemmar/explorer_frame.h"
+#include "glemmar/explorer_tree.h"
 #include "platform/prompt.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QPlainTextEdit>
@@ -100,6 +103,86 @@ TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
     EXPECT_NE(ini.find(" Name = Ni\n Znuc = 28\n"), std::string::npos);
     EXPECT_NE(ini.find(" Smts = 2.4\n"), std::string::npos);
     EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0,0,0\n1/2,0,0\n"), std::string::npos);
+}
+
+// The explorer menu's action of that text.
+QAction* menu_action(QMenu& menu, const QString& text) {
+    for (QAction* a : menu.actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+TEST(SetupWidgets, ExplorerMenusAndImagesOfTheItems) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}, {"Co", "27", "1/2,1/2,1/2", "2", "", ""},
+                   {"Ni", "28", "1/2,0,0", "3", "", ""}});
+    QTreeWidget tree;
+    auto* root = new QTreeWidgetItem(&tree, QStringList{"Atoms"});
+    std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
+    view->attachTree(root);
+    EXPECT_FALSE(root->child(0)->icon(0).isNull());
+    EXPECT_FALSE(root->child(0)->child(4)->icon(0).isNull());
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok, platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+
+    auto menu = view->treeMenu(root);
+    ASSERT_TRUE(menu);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text() + (a->isEnabled() ? "" : " (off)");
+    EXPECT_EQ(texts, (QStringList{"&Add Atom", "&Select (off)", "&Rename (off)", "&Delete (off)", "&Properties..."}));
+    menu_action(*menu, "&Properties...")->trigger();
+
+    // A field item: its caption, and Delete empties the cell.
+    menu = view->treeMenu(root->child(1)->child(1));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu_action(*menu, "&Select")->isEnabled());
+    menu_action(*menu, "&Properties...")->trigger();
+    menu_action(*menu, "&Delete")->trigger();
+    EXPECT_EQ(s.atoms.editor(1).fields[atom_field::position], "");
+    EXPECT_EQ(view->item(1, 2)->text(), "");
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"3 atoms(s) defined.", "Basis position"}));
+
+    // An item: Properties opens its sheet; Delete moves the ones below up.
+    int opened = -1;
+    view->setPropertiesHandler([&](int item) { opened = item; });
+    menu = view->treeMenu(root->child(1));
+    menu_action(*menu, "&Properties...")->trigger();
+    EXPECT_EQ(opened, 1);
+    menu_action(*menu, "&Delete")->trigger();
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(1)->text(0), "Ni");
+    EXPECT_EQ(root->child(1)->child(1)->text(0), "1/2,0,0");
+
+    QTreeWidget other;
+    EXPECT_FALSE(view->treeMenu(new QTreeWidgetItem(&other)));
+}
+
+TEST(SetupWidgets, ExplorerImagesAreRegisteredByName) {
+    SetupModel s = lattice();
+    s.correlations.states.add_item();
+    glemmar::CExplorerFrame frame;
+    glemmar::CExplorerTree explorer(&frame);
+    const glemmar::HTREEITEM node = explorer.InsertItem("Correlations", -1, -1);
+    std::unique_ptr<ItemTableView> view(MakeCStatesTableView(s.correlations.states));
+    view->attachTree(glemmar::ToItem(node), &explorer);
+    const int item_image = explorer.GetBitmap("NLB_ICON_TBAS_TORB");
+    ASSERT_GE(item_image, 0);
+    for (const char* name : {"NLB_ICON_TBAS_AXIS", "NLB_ICON_TBAS_ANGL", "NLB_ICON_TBAS_INVS",
+                             "NLB_ICON_TBAS_TURN", "NLB_ICON_TBAS_OPTS"})
+        EXPECT_GE(explorer.GetBitmap(name), 0) << name;
+    EXPECT_FALSE(glemmar::ToItem(node)->child(0)->icon(0).isNull());
+    // A second item reuses the images.
+    const int images = explorer.GetImageCount();
+    s.correlations.states.add_item();
+    EXPECT_EQ(glemmar::ToItem(node)->childCount(), 2);
+    EXPECT_EQ(explorer.GetImageCount(), images);
+    auto menu = view->treeMenu(glemmar::ToItem(node)->child(0)->child(3));
+    ASSERT_TRUE(menu);
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    menu_action(*menu, "&Properties...")->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Rotate to new coordinates"});
 }
 
 TEST(SetupWidgets, AtomSheetWritesOnlyWhatTheUserChanged) {
