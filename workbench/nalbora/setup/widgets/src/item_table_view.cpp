@@ -1,5 +1,7 @@
 #include "setup/widgets/item_table_view.h"
 
+#include "setup/table_archive.h"
+
 #include "glemmar/explorer_tree.h"
 #include "platform/prompt.h"
 
@@ -198,6 +200,12 @@ void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table, const TreeLook
 
 namespace {
 
+QStringList titles(const ColumnTitles& t) {
+    QStringList list;
+    for (const std::string& title : t) list << QString::fromStdString(title);
+    return list;
+}
+
 const TreeLook kStatesLook = {
     "NLB_ICON_TBAS_TORB",
     {"NLB_ICON_TBAS_AXIS", "NLB_ICON_TBAS_ANGL", "NLB_ICON_TBAS_INVS", "NLB_ICON_TBAS_TURN", "NLB_ICON_TBAS_OPTS"},
@@ -206,8 +214,7 @@ const TreeLook kStatesLook = {
 }  // namespace
 
 ItemTableView* MakeAtomsTableView(ItemTable& atoms, QWidget* parent) {
-    auto* view = new ItemTableView(atoms, {"Element", "Charge", "Position", "Sort #", "MT Sphere", "Options"}, 1,
-                                   "&Add Atom", parent);
+    auto* view = new ItemTableView(atoms, titles(kAtomsColumns), 1, "&Add Atom", parent);
     view->setTreeLook({"NLB_ICON_ATOM",
                        {"NLB_ICON_ATOM_ZNUC", "NLB_ICON_ATOM_RTAU", "NLB_ICON_ATOM_SORT", "NLB_ICON_ATOM_SMTS",
                         "NLB_ICON_ATOM_OPTS"},
@@ -216,15 +223,13 @@ ItemTableView* MakeAtomsTableView(ItemTable& atoms, QWidget* parent) {
 }
 
 ItemTableView* MakeCStatesTableView(ItemTable& states, QWidget* parent) {
-    auto* view = new ItemTableView(states, {"Orbital", "Axis", "Angle", "Inversion", "Rotate", "Slater Integrals"}, 1,
-                                   "&Add Orbital", parent);
+    auto* view = new ItemTableView(states, titles(kCStatesColumns), 1, "&Add Orbital", parent);
     view->setTreeLook(kStatesLook);
     return view;
 }
 
 ItemTableView* MakeHStatesTableView(ItemTable& states, QWidget* parent) {
-    auto* view = new ItemTableView(states, {"Orbital", "Axis", "Angle", "Inversion", "Rotate", "Options"}, 1,
-                                   "&Add Orbital", parent);
+    auto* view = new ItemTableView(states, titles(kHStatesColumns), 1, "&Add Orbital", parent);
     view->setTreeLook(kStatesLook);
     return view;
 }

@@ -7,6 +7,7 @@
 
 #include "setup/engine_files.h"
 #include "setup/hub_words.h"
+#include "setup/table_archive.h"
 #include "setup/widgets/atom_sheet.h"
 #include "setup/widgets/atom_state_pages.h"
 #include "setup/widgets/impurity_page.h"
@@ -16,6 +17,7 @@
 #include "setup/widgets/table_window_view.h"
 #include "setup/widgets/tbands_ctrl.h"
 
+#include "frame/table_ctrl.h"
 #include "glemmar/atom_state_list.h"
 #include "glemmar/bar_button.h"
 #include "glemmar/explorer_frame.h"
@@ -183,6 +185,31 @@ TEST(SetupWidgets, ExplorerImagesAreRegisteredByName) {
     platform::ScopedPrompt scope(prompt);
     menu_action(*menu, "&Properties...")->trigger();
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Rotate to new coordinates"});
+}
+
+TEST(SetupWidgets, ItemTableBlocksAreThoseOfTheSuitesGrid) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "2.4", ""}, {"Co", "27", "1/2,1/2,1/2", "2", "", ""}});
+    platform::Archive out = platform::Archive::storing();
+    StoreItemTable(out, s.atoms, kAtomsColumns);
+    CTableBuffer shared;
+    CTableCtrl grid(nullptr, nullptr, &shared);
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    grid.Load(in);
+    ASSERT_EQ(grid.columnCount(), 6);
+    EXPECT_EQ(grid.lastRow(), s.atoms.row_count() - 1);
+    EXPECT_EQ(grid.GetCellText(3, 1), "1/2,1/2,1/2");
+    EXPECT_EQ(grid.GetCellText(5, 0), "2.4");
+
+    // And back: a grid's block loads into the set-up's table.
+    grid.SetCellText(1, 2, "Ni");
+    platform::Archive again = platform::Archive::storing();
+    grid.Store(again);
+    platform::Archive from_grid = platform::Archive::loading(again.bytes());
+    LoadItemTable(from_grid, s.atoms);
+    ASSERT_EQ(s.atoms.count(), 3);
+    EXPECT_EQ(s.atoms.editor(2).label, "Ni");
+    EXPECT_EQ(s.atoms.editor(0).fields[atom_field::sphere], "2.4");
 }
 
 TEST(SetupWidgets, AtomSheetWritesOnlyWhatTheUserChanged) {
