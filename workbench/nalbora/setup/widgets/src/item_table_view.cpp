@@ -165,6 +165,24 @@ std::unique_ptr<QMenu> ItemTableView::treeMenu(QTreeWidgetItem* item) {
     return menu;
 }
 
+void ItemTableView::SelectTreeItem(QTreeWidgetItem* item) {
+    if (!root_ || !item) return;
+    const auto inform = [](const std::string& text) {
+        platform::CurrentPrompt().Ask(text, platform::PromptKind::ok, platform::PromptSeverity::information);
+    };
+    if (item == root_) {
+        inform(table_.root_message());
+        return;
+    }
+    if (const int own = root_->indexOfChild(item); own >= 0) {
+        if (properties_) properties_(own);
+        return;
+    }
+    QTreeWidgetItem* parent = item->parent();
+    if (parent && root_->indexOfChild(parent) >= 0)
+        inform(look_.field_captions.at(static_cast<std::size_t>(parent->indexOfChild(item))));
+}
+
 void ItemTableView::TrackItemMenu(QTreeWidgetItem* item, const QPoint& global_position) {
     if (auto menu = treeMenu(item)) menu->exec(global_position);
 }

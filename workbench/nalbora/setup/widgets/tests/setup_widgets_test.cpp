@@ -158,6 +158,16 @@ TEST(SetupWidgets, ExplorerMenusAndImagesOfTheItems) {
 
     QTreeWidget other;
     EXPECT_FALSE(view->treeMenu(new QTreeWidgetItem(&other)));
+
+    // Selecting in the explorer: the count, an item's sheet, a field's caption.
+    platform::ScriptedPrompt selected({platform::PromptAnswer::ok, platform::PromptAnswer::ok});
+    platform::ScopedPrompt selected_scope(selected);
+    view->SelectTreeItem(root);
+    view->SelectTreeItem(root->child(1));
+    EXPECT_EQ(opened, 1);
+    view->SelectTreeItem(root->child(0)->child(2));
+    view->SelectTreeItem(new QTreeWidgetItem(&other));
+    EXPECT_EQ(selected.texts(), (std::vector<std::string>{"2 atoms(s) defined.", "Sort Pointer"}));
 }
 
 TEST(SetupWidgets, ExplorerImagesAreRegisteredByName) {

@@ -59,6 +59,10 @@ public:
     // trees.  "&Select" and the root's "&Rename" and "&Delete" are shown
     // disabled.
     std::unique_ptr<QMenu> treeMenu(QTreeWidgetItem* item);
+    // The explorer's selection of a tree item: the root shows the count of
+    // items, an item opens its property sheet, a field item shows its
+    // caption.  Items of other trees are ignored.
+    void SelectTreeItem(QTreeWidgetItem* item);
     // Shows that menu at a screen position.
     void TrackItemMenu(QTreeWidgetItem* item, const QPoint& global_position);
     // After a label edit in the explorer: the text of the item's own tree
