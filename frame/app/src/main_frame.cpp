@@ -139,9 +139,10 @@ void CMainFrame::CreateMenus() {
     // Every entry has a mnemonic and the desktop's standard shortcuts reach
     // the project commands.  Save, Save As and Close are the application's
     // commands of the same ids that the workbench menus carry; here they
-    // are reachable also while no workbench is mounted.
-    // They work in the variables and functions windows too (not while a
-    // modal dialog is open); Close stays with the main window.
+    // are reachable also while no workbench is mounted.  The project
+    // shortcuts work in the variables and functions windows too (not while
+    // a modal dialog is open); Close and F1 stay with the main window, as
+    // those windows have their own Escape and context help.
     auto standard = [](QAction* action, QKeySequence::StandardKey key) {
         // The desktop's own keys; where its theme defines none (a bare X
         // server), the keys the common desktops use.
@@ -159,7 +160,8 @@ void CMainFrame::CreateMenus() {
             }
         }
         action->setShortcuts(keys);
-        action->setShortcutContext(key == QKeySequence::Close ? Qt::WindowShortcut : Qt::ApplicationShortcut);
+        const bool main_window_only = key == QKeySequence::Close || key == QKeySequence::HelpContents;
+        action->setShortcutContext(main_window_only ? Qt::WindowShortcut : Qt::ApplicationShortcut);
         return action;
     };
     file->addAction(standard(router_.CreateAction(QStringLiteral("&New Project"), ID_FILE_NEW_PROJECT, file,
@@ -255,7 +257,7 @@ void CMainFrame::CreateMenus() {
     help->addAction(router_.CreateAction(QStringLiteral("&About Sorvane..."), ID_APP_ABOUT, help));
     router_.BindMenu(help);
 
-    // What's This mode, as the tool bar's help button.
+    // Shift+F1 asks for help as the tool bar's help button does.
     QAction* context_help = router_.CreateAction(QString(), ID_CONTEXT_HELP, this);
     context_help->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     addAction(context_help);

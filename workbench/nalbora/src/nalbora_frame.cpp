@@ -79,12 +79,15 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
         connect(open, &QAction::triggered, this, [this] { NewBandsWindow(""); });
         toolbar_->show();
     }
+    custom_ = std::make_unique<CNalboraCustom>();
     OnCommand(ID_NEW_BANDS_WINDOW, [this] { NewBandsWindow(""); });
     OnCommand(ID_NALBORA_BAR, [this] { OnNalboraBar(); });
     OnUpdateCommand(ID_NALBORA_BAR, [this](platform::ui::CommandUI& ui) {
         ui.SetCheck(toolbar_ != nullptr && toolbar_->isVisible() ? 1 : 0);
     });
     OnCommand(ID_NALBORA_SETTINGS, [this] { OnSettings(); });
+    // "Create Nalbora window at the beginning".
+    if (custom_->start_flag != 0) NewBandsWindow("");
 }
 
 CNalboraFrame::~CNalboraFrame() {

@@ -15,6 +15,7 @@
 #include "glemmar/tool_bar_wnd.h"
 #include "fenwic/handles.h"
 #include "nalbora/setup_database.h"
+#include "nalbora_custom.h"
 #include "platform/ui/command_router.h"
 
 class QAction;
@@ -49,6 +50,7 @@ public:
     glemmar::CExplorerTree* GetExplorerTree() const { return explorer_; }
     glemmar::CToolBarWnd* GetToolBar() const { return toolbar_; }
     void ResetTmpDir(const std::string& directory) { tmp_dir_ = directory; }
+    CNalboraCustom& GetCustom() { return *custom_; }
 
     // Opens a band window; an empty title gives "Bands NN".  A title that
     // cannot name a case, or whose case name another window has, is refused
@@ -83,6 +85,7 @@ private:
     fenwic::HTREEITEM plugin_node_;
     fenwic::HTREEITEM root_item_ = nullptr;
     QPointer<glemmar::CToolBarWnd> toolbar_;
+    std::unique_ptr<CNalboraCustom> custom_;
     int name_counter_ = 0;
     int modified_ = 0;
     // 1-based parallel lists (element 0 a placeholder).

@@ -18,6 +18,8 @@
 
 #include "band_window.h"
 #include "compute_energy_dlg.h"
+#include "glemmar/color_list.h"
+#include "nalbora_custom.h"
 #include "database_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
@@ -280,6 +282,40 @@ TEST_F(WorkbenchTest, TheDosOptionsDialogFeedsTheTaskFile) {
                                              "0.36749\n nDiv(:) = 12,12,12\n");
     EXPECT_EQ(read_all(work_ / "Fe.ctr"), "Fe\nini+str+scs+hop+hub\ndos\n");
     EXPECT_FALSE(window->session().run().busy());
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, CustomisationKeepsItsProfileAndOpensAFirstWindow) {
+    double r = 0, g = 0, b = 0;
+    CNalboraCustom::ColorToComponents(glemmar::RGB(255, 254, 0), r, g, b);
+    EXPECT_EQ(r, 1.0);
+    EXPECT_EQ(g, 0.9921875);
+    EXPECT_EQ(b, 0.0);
+    {
+        platform::ui::ProfileSettings settings;
+        settings.WriteProfileInt("CustomizeNalbora", "CreateNalbora", 2);
+        settings.WriteProfileInt("CustomizeNalbora", "clrBkgrR3D", 7);
+    }
+    CNalboraCustom defaults;
+    glemmar::COLORREF wine = 0;
+    glemmar::CColorList::ColorReferencer("Wine", &wine);
+    EXPECT_EQ(defaults.start_flag, 0);
+    EXPECT_EQ(defaults.colors[CNalboraCustom::BACKGROUND_3D].color, (wine & 0xFFFF00u) | 7u);
+    EXPECT_EQ(CNalboraCustom::ColorKey(CNalboraCustom::SUPPLEMENTARY_1 + 9, 'B'), "clrSupplB10");
+
+    defaults.start_flag = 1;
+    defaults.SaveIntoRegistry();
+    CNalboraFrame* frame = Mount();
+    EXPECT_EQ(frame->GetBandsCount(), 1);
+    EXPECT_EQ(frame->GetBandsWindow(1)->GetTitle(), "Bands 01");
+    // The profile outlives this test within the process: leave it as found.
+    frame->GetCustom().start_flag = 0;
+    defaults.start_flag = 0;
 }
 
 }  // namespace

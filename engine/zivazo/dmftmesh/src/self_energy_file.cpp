@@ -223,6 +223,9 @@ void HUB_READSIG(const SigmaFiles& f, int q, std::span<const int> point, std::sp
     if (q < 1 || q > static_cast<int>(f.kpoints.size()))
         engine::stop_in("HUB_READSIG", {"Band k-point " + std::to_string(q) + " does not exist."},
                         "<HUB_READSIG>:: WRONG K-POINT NUMBER");
+    if (op.size() < point.size() || weight.size() < point.size())
+        engine::stop_in("HUB_READSIG", {"Every self-energy point needs its operation and weight."},
+                        "<HUB_READSIG>:: WRONG CORNER LISTS");
     const Vec3 kpoint = f.kpoints[static_cast<std::size_t>(q - 1)];
     const std::size_t size = rec.matrix_size();
     std::vector<cplx> sigk(size), slice1(size), slice2(size);

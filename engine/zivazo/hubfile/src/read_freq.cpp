@@ -6,9 +6,9 @@
 #include "hubfile/read_hub.h"
 #include "matrix_blocks.h"
 
+#include "dmftmesh/self_energy_file.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
-#include "harmonics/spline_mesh.h"
 #include "orbitlabels/orbit_labels.h"
 
 #include <cmath>
@@ -61,44 +61,18 @@ void zero_frequency_sets(HubMatrices& m) {
     m.third_w.zero();
 }
 
-// The samples y at the table frequencies x carried onto the mesh w.  Tables
-// of fewer than four points are taken by the polynomial through them.
+// The samples y at the table frequencies x carried onto the mesh w; mesh
+// points outside the table's range take the value at the nearest point
+// inside (its real part on the real axis; a hybridisation beyond the last
+// Matsubara frequency vanishes).
 std::vector<cplx> regrid(const std::vector<double>& x, const std::vector<cplx>& y, const std::vector<double>& w,
                          const Axis2& axis, bool delta) {
-    const int nmsi = static_cast<int>(x.size()) - 1;
     const int n = static_cast<int>(w.size()) - 1;
-    std::vector<cplx> z(w.size());
-    if (n < 0) return z;
-    if (nmsi == 0) {
-        std::fill(z.begin(), z.end(), y[0]);
-        return z;
-    }
-    int lo = n, hi = 0;
-    for (int i = n; i >= 0; --i)
-        if (w[static_cast<std::size_t>(i)] >= x[0]) lo = i;
-    for (int i = 0; i <= n; ++i)
-        if (w[static_cast<std::size_t>(i)] <= x.back()) hi = i;
-    if (n >= 1 && (lo == n || hi == 0)) engine::TERMINATE(axis.wrong_grid);
-    if (lo > hi) engine::TERMINATE(axis.wrong_grid);
-    auto at = [&](int i) { return w[static_cast<std::size_t>(i)]; };
-    if (nmsi >= 3) {
-        std::vector<double> part(w.begin() + lo, w.begin() + hi + 1);
-        std::vector<cplx> out(part.size());
-        harmonics::LIB_SPLMESH(x, y, part, out);
-        for (int i = lo; i <= hi; ++i) z[static_cast<std::size_t>(i)] = out[static_cast<std::size_t>(i - lo)];
-    } else if (nmsi == 1) {
-        if (std::abs(x[1] - x[0]) <= 1e-10) engine::TERMINATE(axis.wrong_grid);
-        for (int i = lo; i <= hi; ++i)
-            z[static_cast<std::size_t>(i)] = (y[0] * (x[1] - at(i)) + y[1] * (at(i) - x[0])) / (x[1] - x[0]);
-    } else {
-        if (std::abs(x[2] - x[1]) <= 1e-10 || std::abs(x[1] - x[0]) <= 1e-10) engine::TERMINATE(axis.wrong_grid);
-        for (int i = lo; i <= hi; ++i) {
-            const double v = at(i);
-            z[static_cast<std::size_t>(i)] = y[0] * (v - x[1]) * (v - x[2]) / ((x[0] - x[1]) * (x[0] - x[2])) +
-                                             y[1] * (v - x[0]) * (v - x[2]) / ((x[1] - x[0]) * (x[1] - x[2])) +
-                                             y[2] * (v - x[0]) * (v - x[1]) / ((x[2] - x[0]) * (x[2] - x[1]));
-        }
-    }
+    if (n < 0) return {};
+    dmftmesh::RegridResult r = dmftmesh::regrid_series(x, y, w, axis.wrong_grid, axis.wrong_grid);
+    if (x.size() == 1) return r.y;
+    std::vector<cplx>& z = r.y;
+    const int lo = r.i1, hi = r.i2;
     const cplx first = z[static_cast<std::size_t>(lo)], last = z[static_cast<std::size_t>(hi)];
     for (int i = 0; i < lo; ++i) z[static_cast<std::size_t>(i)] = axis.matsubara ? first : cplx(first.real(), 0.0);
     for (int i = hi + 1; i <= n; ++i)

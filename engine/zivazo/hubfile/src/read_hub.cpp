@@ -38,6 +38,7 @@ void HUB_READHUB(const HubRunInputs& in, HubState& st) {
     if (format == Format::classic) engine::TERMINATE("Classic input not supported in HUBFILE");
     if (format == Format::unknown) engine::TERMINATE("<HUBFILE> format not recognized!");
     const bool overwrite = records.empty() || !header_flag(records.front(), "overwrite=false");
+    st.rewrites_hubfile = overwrite;
 
     HUB_READHUB_CTRL(records, in, st);
     HUB_READHUB_MESH(records, in, st);

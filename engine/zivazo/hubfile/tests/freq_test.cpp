@@ -243,8 +243,6 @@ TEST_F(Freq, KDependentSelfEnergySettings) {
         {" sigmak = read ; k-grid = grid", "Keyword KGRID is not recognized in <HUBFILE>"},
         {" sigmak = READ ; k-grid = GBASIS ; ndivsig(:) = 0 0 0", "NDIVSIG must be specified in <HUBFILE>"},
         {" sigmak = yes ; k-grid = klst", "NPNTSIG must be specified in <HUBFILE>"},
-        {" sigmak = read ; k-grid = klst ; npntsig = 10",
-         "The k-dependent self-energy (sigmak=read) is not available in this build."},
     };
     for (const auto& c : cases) {
         write_hub({"<FILE=HUBFILE,INPUT=MODERN>", "<section=sigk>", c.items});

@@ -114,7 +114,12 @@ TEST(Scrcon, FtrfileIsReusedAndRebuiltWhenStale) {
     EXPECT_EQ(again.mode, kFtrRead);
     for (std::size_t j = 0; j < 13; ++j) EXPECT_EQ(again.records[0][0][j].S, made.records[0][0][j].S);
 
-    // A changed tail energy, and a truncated file, make it stale.
+    // A changed lattice constant, tail energy or a truncated file makes it stale.
+    c.s.PAR = 6.9;
+    c.set_energy(-0.2);
+    EXPECT_EQ(c.run(&printed).mode, kFtrCreate);
+    EXPECT_NE(printed.find("Warning from <SCRCON>:"), std::string::npos);
+    c.s.mode = kFtrRead;
     c.set_energy(-0.25);
     ScreenedConstants changed = c.run(&printed);
     EXPECT_EQ(changed.mode, kFtrCreate);

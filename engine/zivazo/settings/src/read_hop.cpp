@@ -1,6 +1,7 @@
 // HOPFILE reader: frame, ctrl section, tbas sections and their coordinate
 // systems, basis numbering and listing.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "keyinput/records.h"
 #include "keyinput/section.h"
 #include "orbitlabels/orbit_labels.h"
+#include "hopping/findirr.h"
+#include "kernels/list_directed.h"
 #include "settings/hop_model.h"
 
 namespace zivazo {
@@ -201,6 +204,151 @@ void read_tbas(std::vector<Record>& image, HopModel& m, const IniSettings& ini) 
     }
 }
 
+
+int sort_lmaxb(const IniSettings& ini, int atom) {
+    return ini.sorts[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(atom - 1)] - 1)].lmaxb;
+}
+
+hopping::FindIrrModel findirr_model(const HopModel& m, const IniSettings& ini, const HopContext& ctx, bool input_frames) {
+    hopping::FindIrrModel f;
+    f.natom = ini.natom;
+    f.sort_of_atom = ini.is;
+    for (const auto& so : ini.sorts) {
+        f.lmax_of_sort.push_back(so.lmaxb);
+        f.sort_names.push_back(so.name);
+    }
+    f.inbasis = [&m](int l, int atom) { return m.inbasis(l, atom) != 0; };
+    f.frame = [&m, input_frames](int l, int atom) {
+        hopping::LocalFrame fr;
+        fr.axis = input_frames ? m.inpaxisv(l, atom) : m.outaxisv(l, atom);
+        fr.angle = input_frames ? m.inpanglev(l, atom) : m.outanglev(l, atom);
+        fr.inversion = input_frames ? m.inpinvv(l, atom) : m.outinvv(l, atom);
+        fr.kind = input_frames ? m.inpsysv(l, atom) : m.outsysv(l, atom);
+        return fr;
+    };
+    f.scheme = m.scheme;
+    f.clusters = ctx.clusters;
+    f.igatom = ctx.igatom;
+    f.rotation = ctx.rotation;
+    f.rotations = ctx.rotations;
+    return f;
+}
+
+void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, const HopContext& ctx) {
+    const lattice::ClusterTables& env = *ctx.clusters;
+    hopping::HoppingArrays& h = m.hop;
+    h.allocate(ini.sizes.lmaxb_max, ini.natom, env.NENVMAX, ini.nspin, ini.norbs);
+    for (int a = 1; a <= ini.natom; ++a)
+        for (int l = 0; l <= sort_lmaxb(ini, a); ++l)
+            for (int k = l * l + 1; k <= (l + 1) * (l + 1); ++k) h.overlaps[h.at(k, k, a, 0, 1, 1)] = 1.0;
+
+    Section s = open_section(image, "hopp");
+    put_header_label(s, "! TIGHT-BINDING PARAMETERS:");
+    h.nhop = 0;
+    READ_CHAR(s, "nhop", h.nhop, label40("! # of parameters"), ItemMode::update);
+    h.hopsource = h.nhop >= 1 ? 1 : (h.nhop == 0 ? 2 : 0);
+    h.hopkey.clear();
+    h.blockkey.clear();
+    const ComponentNames names = make_component_names();
+    if (h.hopsource == 1) {
+        const std::size_t t = static_cast<std::size_t>(s.istart);  // 1-based header record
+        for (int k = 1; k <= h.nhop; ++k) {
+            const std::size_t rec = t + 2 + static_cast<std::size_t>(k);  // 1-based
+            if (!s.present() || rec > image.size()) engine::TERMINATE("<<READHOP>:: CANNOT READ TB-PARAMETERS");
+            std::string line = lower_without_blanks(image[rec - 1]);
+            line.resize(RECORD_WIDTH, ' ');
+            std::size_t pos = 0;
+            auto label = [&](int& atom, int& spin, int& n, int& l, int& mm) {
+                const std::size_t bar = line.find('|', pos);
+                if (bar == std::string::npos || bar - pos > 30) engine::TERMINATE("<READHOP>: WRONG Syntax");
+                std::string lab = line.substr(pos, bar - pos);
+                lab.resize(30, ' ');
+                pos = bar + 1;
+                GET_STATE(lab, 30, atom, spin, n, l, mm, m.iharm, names);
+            };
+            int a1 = 0, s1 = 0, n1 = 0, l1 = 0, m1 = 0, a2 = 0, s2 = 0, n2 = 0, l2 = 0, m2 = 0;
+            label(a1, s1, n1, l1, m1);
+            label(a2, s2, n2, l2, m2);
+            std::size_t bar = line.find('|', pos);
+            if (bar == std::string::npos) bar = line.size();
+            std::string vtext = line.substr(pos, bar - pos);
+            vtext.resize(80, ' ');
+            std::array<double, 3> v{};
+            CALC(vtext, std::span<double>(v));
+            v[1] *= ctx.btoa;
+            v[2] *= ctx.ctoa;
+            if (a1 < 1 || a1 > ini.natom) engine::TERMINATE("<READHOP>:WRONG POINTER TO HSTATE:IHATOM");
+            const double rloc = env.RLOC[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(a1 - 1)] - 1)];
+            if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) > rloc) engine::TERMINATE("<REDORB> RLOC IS TOO SMALL");
+            auto dist2 = [](const std::array<double, 3>& p, const std::array<double, 3>& q, double sign) {
+                return std::pow(p[0] + sign * q[0], 2) + std::pow(p[1] + sign * q[1], 2) + std::pow(p[2] + sign * q[2], 2);
+            };
+            int ienv = -1;
+            for (int e = 0; e <= env.NENV[static_cast<std::size_t>(a1 - 1)] && ienv < 0; ++e)
+                if (dist2(v, env.RENV[static_cast<std::size_t>(a1 - 1)][static_cast<std::size_t>(e)], -1.0) <= 1e-4) ienv = e;
+            if (ienv < 0) engine::TERMINATE("<REDORB>: CANNOT FIND <TO IENV>");
+            a2 = env.IATENV[static_cast<std::size_t>(a1 - 1)][static_cast<std::size_t>(ienv)];
+            int iconj = -1;
+            for (int e = 0; e <= env.NENV[static_cast<std::size_t>(a2 - 1)] && iconj < 0; ++e)
+                if (dist2(env.RENV[static_cast<std::size_t>(a2 - 1)][static_cast<std::size_t>(e)], v, 1.0) <= 1e-5) iconj = e;
+            if (iconj < 0) engine::TERMINATE("<REDORB> WRONG CONJUGATION");
+            std::string rest = bar < line.size() ? line.substr(bar + 1) : std::string();
+            for (char& c : rest)
+                if (c == '|') c = ' ';
+            std::array<cplx, 2> val{};
+            if (m.format == 1) {
+                std::array<double, 2> r{};
+                if (kernels::read_values(rest, std::span<double>(r)) != kernels::ListStatus::ok)
+                    engine::TERMINATE("<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE " + std::to_string(k));
+                val = {cplx(r[0]), cplx(r[1])};
+            } else if (kernels::read_values(rest, std::span<cplx>(val)) != kernels::ListStatus::ok) {
+                engine::TERMINATE("<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE " + std::to_string(k));
+            }
+            // Both orbitals must be single components of basis shells before
+            // anything is stored: a label without a component (or of a shell
+            // outside the arrays) would address the hopping arrays out of range.
+            const int lmx = ini.sizes.lmaxb_max;
+            if (l1 < 0 || l2 < 0 || l1 > lmx || l2 > lmx || !m.inbasis(l1, a1) || !m.inbasis(l2, a2))
+                engine::TERMINATE("<HOP_READHOP> :: HSTATE NOT IN THE BASIS!");
+            if (m1 < -l1 || m1 > l1 || m2 < -l2 || m2 > l2) engine::TERMINATE("<READHOP>: WRONG Syntax");
+            const int lm1 = l1 * (l1 + 1) + m1 + 1, lm2 = l2 * (l2 + 1) + m2 + 1;
+            auto put = [&](int lma, int lmb, int e, int sp, int blk, cplx en, cplx ov) {
+                h.hoppings[h.at(lma, lmb, a1, e, sp, blk)] = en;
+                h.overlaps[h.at(lma, lmb, a1, e, sp, blk)] = ov;
+            };
+            int spin = 0, block = 0, flag = 0;
+            if (s1 == 0 && s2 == 0) {
+                put(lm1, lm2, ienv, 1, 1, val[0], val[1]);
+                put(lm1, lm2, ienv, ini.nspin, 1, val[0], val[1]);
+                spin = ini.nspin, block = 1, flag = 0;
+            } else if (s1 == s2) {
+                spin = std::min(s1, ini.nspin), block = 1, flag = 1;
+                put(lm1, lm2, ienv, spin, 1, val[0], val[1]);
+            } else if (s1 < s2) {
+                spin = 1, block = ini.norbs, flag = 1;
+                put(lm1, lm2, ienv, 1, ini.norbs, val[0], val[1]);
+                if (ienv == 0) put(lm2, lm1, 0, ini.nspin, ini.norbs, std::conj(val[0]), std::conj(val[1]));
+            } else if (s2 > 0) {
+                spin = ini.nspin, block = ini.norbs, flag = 1;
+                put(lm1, lm2, ienv, ini.nspin, ini.norbs, val[0], val[1]);
+                if (ienv == 0) put(lm2, lm1, 0, 1, ini.norbs, std::conj(val[0]), std::conj(val[1]));
+            } else {
+                // A spin-resolved from-state with a spin-free to-state has no place.
+                engine::TERMINATE("<READHOP>: WRONG Syntax");
+            }
+            h.hopkey.push_back({a1, n1, l1, m1, a2, n2, l2, m2, ienv, iconj, spin, block, flag});
+        }
+        for (const auto& key : h.hopkey) {
+            const hopping::BlockKey b{key[2], key[6], key[0], key[8]};
+            if (std::find(h.blockkey.begin(), h.blockkey.end(), b) == h.blockkey.end()) h.blockkey.push_back(b);
+        }
+    }
+    if (h.hopsource == 1 || h.hopsource == 2) {
+        const hopping::FindIrrModel f = findirr_model(m, ini, ctx, true);
+        hopping::FindIRR(m.iharm, f, h, true, h.hopsource == 1 ? 1 : 2);
+    }
+}
+
 void list_basis(const HopModel& m, const IniSettings& ini) {
     std::size_t width = ini.nsort == 0 ? 1 : 4;
     for (const auto& so : ini.sorts) {
@@ -257,9 +405,14 @@ void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     HopModel m;
     read_ctrl(image, m, ini);
     read_tbas(image, m, ini);
+    if (ctx.clusters) read_hopp(image, m, ini, ctx);
     if (overwrite) ALIGN_COMMENTS(ctx.path, image);
     list_basis(m, ini);
     m.representation_changes = !same_representation(m, ini);
+    if (m.representation_changes && ctx.clusters) {
+        const hopping::FindIrrModel f = findirr_model(m, ini, ctx, false);
+        hopping::FindIRR(m.yharm, f, m.hop, true, 2);
+    }
     m.read = true;
     model = std::move(m);
 }

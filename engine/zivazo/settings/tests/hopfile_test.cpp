@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/rotation_data.h"
+#include "numkernels/space_group.h"
 #include "settings/hop_model.h"
 
 namespace {
@@ -36,6 +38,36 @@ protected:
         ctx.path = (dir / "case.hop").string();
         ctx.nenvmax = 12;
     }
+    // CsCl-like crystal in a cubic cell of edge 1 with its space group and
+    // the clusters of the 8 nearest neighbours; the hopp section is read.
+    void with_crystal() {
+        rot.lrotg = 2;
+        harmonics::WIGMAT(rot, 2, 'C');
+        numkernels::SpaceGroup g;
+        std::vector<double> tau = {0, 0, 0, 0.5, 0.5, 0.5};
+        numkernels::GROUPS(rot, g, std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}, tau, std::vector<int>{1, 2}, 2, 2, 1,
+                           std::vector<double>(6, 0.0), std::vector<double>(6, 0.0), 1e-5);
+        lattice::ClusterInput ci;
+        ci.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        ci.TAU = {{0, 0, 0}, {0.5, 0.5, 0.5}};
+        ci.IS = {1, 2};
+        ci.labels = {"for Fe    ", "for O     "};
+        ci.RLOC = {0.9, 0.9};
+        for (int e = 1; e <= g.NGRP; ++e) {
+            std::array<std::complex<double>, 9> b{};
+            for (int i = 0; i < 9; ++i) b[static_cast<std::size_t>(i)] = rot.u(g.irgrp(e))[static_cast<std::size_t>(1 + i)];
+            ci.rotl1.push_back(b);
+            ci.IGATOM.push_back({g.ipatom(1, e), g.ipatom(2, e)});
+            ctx.igatom.push_back({g.ipatom(1, e), g.ipatom(2, e)});
+            ctx.rotation.push_back(g.irgrp(e));
+        }
+        run_until_stop([&] { clusters = lattice::MAKEENV(ci); });
+        ctx.clusters = &clusters;
+        ctx.rotations = &rot;
+        ctx.nenvmax = clusters.NENVMAX;
+        ini.sorts[0].name = "Fe        ";
+        ini.sorts[1].name = "O         ";
+    }
     void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& text) { std::ofstream(ctx.path) << text; }
     std::string read() {
@@ -54,6 +86,8 @@ protected:
     IniSettings ini;
     HopContext ctx;
     HopModel model;
+    harmonics::RotationData rot;
+    lattice::ClusterTables clusters;
 };
 
 const std::string kTwoStates =
@@ -158,6 +192,67 @@ TEST_F(HopFile, BadStates) {
     // Phonons need p shells without spin.
     write(with_states(" ntbs = 1 ; scheme = Phonons", "<section=tbas>\n hstate = O@2:\n"));
     EXPECT_EQ(run().message, "<READHOP>:WRONG POINTER TO HSTATE:IHORB.NE.1");
+}
+
+const std::string kStates = "<section=tbas>\n hstate = Fe@1::0d\n<section=tbas>\n hstate = O@2:\n";
+
+TEST_F(HopFile, HoppingLinesAreStoredAndCompleted) {
+    with_crystal();
+    ini.nspin = 1;
+    ini.norbs = 1;
+    write(with_states(" ntbs = 2 ; format = real", kStates) +
+          "<section=hopp>\n nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5, 0.5, 0.5 | -0.25 | 0.01\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const hopping::HoppingArrays& h = model.hop;
+    ASSERT_EQ(h.hopkey.size(), 1u);
+    const hopping::HopKey& k = h.hopkey[0];
+    EXPECT_EQ(k[0], 1);
+    EXPECT_EQ(k[4], 2);
+    const int ienv = k[8];
+    EXPECT_EQ(clusters.RENV[0][static_cast<std::size_t>(ienv)], (lattice::Vec3{0.5, 0.5, 0.5}));
+    EXPECT_EQ(clusters.RENV[1][static_cast<std::size_t>(k[9])], (lattice::Vec3{-0.5, -0.5, -0.5}));
+    // The given element keeps its value; the block is completed by symmetry.
+    EXPECT_EQ(h.hoppings[h.at(7, 3, 1, ienv, 1, 1)], std::complex<double>(-0.25, 0.0));
+    EXPECT_EQ(h.overlaps[h.at(7, 3, 1, ienv, 1, 1)], std::complex<double>(0.01, 0.0));
+    EXPECT_EQ(h.overlaps[h.at(5, 5, 1, 0, 1, 1)], std::complex<double>(1.0, 0.0));
+    EXPECT_EQ(h.blockkey.size(), 1u);
+    EXPECT_NE(r.printed.find(" Analyzing hoppings:Fe@   1 O@   2 via (     0.50000 ,     0.50000,     0.50000)"), std::string::npos);
+}
+
+TEST_F(HopFile, BadHoppingLines) {
+    with_crystal();
+    ini.nspin = 1;
+    ini.norbs = 1;
+    struct Case {
+        std::string lines, message;
+    };
+    const Case bad[] = {
+        {" nhop = 2\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.5 | -0.25 | 0\n", "<<READHOP>:: CANNOT READ TB-PARAMETERS"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.4 | -0.25 | 0\n", "<REDORB>: CANNOT FIND <TO IENV>"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 1.5,0.5,0.5 | -0.25 | 0\n", "<REDORB> RLOC IS TOO SMALL"},
+        {" nhop = 1\n\n Fe@1::0d{0} | Fe@1::0s{0} | 0,0,0 | -0.25 | 0\n", "<HOP_READHOP> :: HSTATE NOT IN THE BASIS!"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p | 0.5,0.5,0.5 | -0.25 | 0\n", "<READHOP>: WRONG Syntax"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.5 | -0.25\n", "<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE 1"},
+    };
+    for (const auto& c : bad) {
+        write(with_states(" ntbs = 2 ; format = real", kStates) + "<section=hopp>\n" + c.lines);
+        const auto r = run();
+        ASSERT_TRUE(r.stopped) << c.lines;
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+TEST_F(HopFile, NoHoppingLinesListTheIrreducibleOnes) {
+    with_crystal();
+    ini.nspin = 1;
+    ini.norbs = 1;
+    write(with_states(" ntbs = 2", kStates));
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.hop.hopsource, 2);
+    EXPECT_GT(model.hop.nhop, 0);
+    for (const auto& k : model.hop.hopkey) EXPECT_EQ(k[12], 1);
 }
 
 }  // namespace

@@ -283,6 +283,10 @@ bool TBandsSession::OnCompute(Task task, int mode) {
             try {
                 if (const EnergyWindowTask* options = energy_task(task))
                     options->WriteTaskFile(result);
+                else if (task == Task::bands)
+                    fat_task.WriteTaskFile(result);
+                else if (task == Task::fermi_surface)
+                    frs_task.WriteTaskFile(result);
                 else
                     platform::replace_file_atomically(result, std::string("<FILE=") + r.task_file +
                                                                   ",INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
@@ -552,6 +556,8 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
             // The options of the task come back from the copy's control part.
             for (auto& [task, options] : energy_tasks_)
                 if (ok && ext == rules(task).extension) ok = options.ReadTaskFile(case_path(ext)) == 1;
+            if (ok && ext == "fat") ok = fat_task.ReadTaskFile(case_path(ext)) == 1;
+            if (ok && ext == "frs") ok = frs_task.ReadTaskFile(case_path(ext)) == 1;
             if (ok) AddProperty(entry, case_path(ext));
         } else {
             continue;

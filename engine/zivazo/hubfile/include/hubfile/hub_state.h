@@ -6,6 +6,7 @@
 // frequency meshes.  One object per run, filled once by HUB_READHUB.
 
 #include "dmftmesh/frequency_mesh.h"
+#include "dmftmesh/self_energy_file.h"
 #include "engine/memory_book.h"
 #include "engine/scratch_names.h"
 
@@ -19,6 +20,12 @@
 namespace zivazo {
 struct PanelOrbitals;
 }
+namespace harmonics {
+struct RotationData;
+}
+namespace numkernels {
+struct SpaceGroup;
+}
 
 namespace zivazo::hub {
 
@@ -30,6 +37,19 @@ inline constexpr int SCHEME_LDA = 0, SCHEME_LDAC = 1, SCHEME_LDAU = 2, SCHEME_IM
                      SCHEME_REA = 5, SCHEME_GUZ = 6;
 
 inline bool dmft_scheme(int scheme) { return scheme >= SCHEME_IMA && scheme <= SCHEME_REA; }
+
+// What the k-dependent self-energy needs of the run's k-space: the band
+// k-mesh's points, the lattice, and the space group that carries a
+// self-energy from one k-point of a star to another.
+struct KSpaceInputs {
+    std::vector<Axis> kpoints;               // band k-points, Cartesian (2 pi / PAR)
+    std::array<Axis, 3> b{};                 // reciprocal lattice vectors
+    std::array<Axis, 3> bzvec{};             // vectors spanning the zone of the band k-mesh
+    const harmonics::RotationData* rotation = nullptr;  // Wigner blocks of the rotations
+    const numkernels::SpaceGroup* group = nullptr;      // atom images, shifts, translations, spin rotations
+    std::string scratch_dir;                 // prefix of the self-energy scratch files
+    std::string project;                     // the project string
+};
 
 // What the run gives the reader: INIFILE counts and sort data, the Fermi
 // settings, the run mode and the file names.  Atoms are numbered from 1 as in
@@ -61,6 +81,7 @@ struct HubRunInputs {
     // corr reader renumbers to leave room for the pole states.
     PanelOrbitals* band_orbitals = nullptr;
     int nkap = 1;                           // envelope energies of the valence panel
+    const KSpaceInputs* kspace = nullptr;   // needed only for sigmak = read
 
     int lmax() const;                       // largest LMAXB, 0 without sorts
     int lmaxb_of_atom(int atom) const;
@@ -220,6 +241,19 @@ private:
     int records_ = 0;
 };
 
+// The sigk section and what it builds: the SIGFILE names, the names of the
+// per-k-point scratch files and, in `files`, everything the self-energy
+// exchange needs (shells, frames, mesh, the band k-points' scratch records).
+struct SigkSettings {
+    int kgrid = 0;                          // 0 gbas, 3 klst
+    std::array<int, 3> ndivsig{0, 0, 0};
+    int npntsig = 0;
+    std::string sigfile = "sig";
+    std::vector<std::string> scpfile;       // (c 1..99, k 1..NPNT) at (c - 1) + 99 (k - 1)
+    std::vector<cplx> sigkmat;              // work matrices of the exchange, allocated here
+    dmftmesh::SigmaFiles files;
+};
+
 struct HubState {
     CtrlSettings ctrl;
     MeshSection mesh;       // chem and kfrm hold the run's Fermi settings from here on
@@ -230,6 +264,10 @@ struct HubState {
     HubMatrices mats;
     FrequencyScratch scratch;
     int sigmak = 0;     // sigk: 0 none, 1 read, -1 another word
+    SigkSettings sigk;
+    // False while HUBFILE is only read ("overwrite=false"): nothing written
+    // in the output representation may then replace an input file.
+    bool rewrites_hubfile = true;
     double memory_mb = 0.0;  // large arrays allocated by the readers
 };
 

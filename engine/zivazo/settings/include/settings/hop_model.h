@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "harmonics/rotation_data.h"
+#include "hopping/hopping_arrays.h"
+#include "lattice/clusters.h"
 #include "settings/ini_settings.h"
 
 namespace zivazo {
@@ -45,6 +48,9 @@ struct HopModel {
     ShellArray<std::array<double, 3>> inpaxisv, outaxisv;
     ShellArray<double> inpanglev, outanglev, inpinvv, outinvv, inpsysv, outsysv, inpspnv, outspnv;
 
+    // The hopp section: hopping lines, blocks and the hopping arrays.
+    hopping::HoppingArrays hop;
+
     // Set when the output representation differs from the input one: the
     // hopping blocks must be analysed again in the output frames.
     bool representation_changes = false;
@@ -54,6 +60,12 @@ struct HopContext {
     bool in_use = false;          // "hop" among the INPINFO files
     std::string path;             // HOPFILE
     int nenvmax = -1;             // largest cluster index of MakeENV
+    // The environment of MakeENV and the space group, for the hopp section.
+    const lattice::ClusterTables* clusters = nullptr;
+    std::vector<std::vector<int>> igatom;          // [g][atom - 1]
+    std::vector<int> rotation;                     // [g]: element of `rotations`
+    const harmonics::RotationData* rotations = nullptr;
+    double btoa = 1.0, ctoa = 1.0;
 };
 
 // HOP_READHOP: the frame, the ctrl and tbas sections, the write-back with

@@ -14,6 +14,7 @@
 
 #include "nalbora/energy_window_task.h"
 #include "nalbora/engine_run.h"
+#include "nalbora/path_tasks.h"
 #include "nalbora/run_tasks.h"
 #include "nalbora/setup_files.h"
 
@@ -66,6 +67,9 @@ public:
     // The options of the energy-window tasks (dos, green_function,
     // hybridization, optics, susceptibility); nullptr for other tasks.
     EnergyWindowTask* energy_task(Task task);
+    // The options of the fat-band and Fermi-surface tasks.
+    FatTask fat_task;
+    FrsTask frs_task;
 
     // Deletes the case's files in the temporary directory (a new window).
     void InitializeSetup();

@@ -1,4 +1,4 @@
-#include "side_matrices.h"
+#include "harmonics/side_matrices.h"
 
 #include "harmonics/relharm.h"
 #include "kernels/specfun.h"

@@ -1,0 +1,66 @@
+#pragma once
+// The density file as it is stored between runs (SCFFILE and the run's
+// density file share the layout): a header, the control section with the
+// four mapping keys, and the data section of list-directed statements:
+// counts and sort pointers, the structure, the sphere block, the
+// interstitial block, the linearisation block and the last record.
+//
+// This is the in-memory form of one file and its writer; the reader that
+// maps a stored density onto the current structure lives with the set-up.
+
+#include <array>
+#include <complex>
+#include <string>
+#include <vector>
+
+namespace density {
+
+using cplx = std::complex<double>;
+
+struct DensityFileContent {
+    int natom = 0, nsort = 0, nspin = 1, norbs = 1;
+    std::vector<int> is;  // sort of each atom, from 1
+
+    // Structure block: matrices column by column.
+    std::array<double, 9> a{}, b{};
+    double par0 = 0.0, btoa = 1.0, ctoa = 1.0;
+    std::array<double, 9> strain{}, strain_inv{};
+    std::vector<double> tau0, tau;           // 3 per atom
+    std::vector<double> znuc, smt, axmag;    // per sort (axmag 3 per sort)
+
+    // Sphere block.
+    std::vector<int> nrad, nlmat, lmaxv;     // per sort, per atom, per sort
+    std::vector<std::vector<double>> r;      // per sort: 0..nrad
+    std::vector<std::vector<int>> harmonics; // per atom: the kept harmonic indices L, in order
+    // Per atom j, orbital block o, spin k (k fastest, then o, then j) and
+    // harmonic h: the radial function 0..nrad of the atom's sort.
+    std::vector<std::vector<cplx>> rho_mt;
+    std::vector<std::vector<double>> core, vsph;  // per sort s and spin k at s * nspin + k
+
+    // Interstitial block.
+    int nplw = -1;
+    std::array<int, 3> nfft{0, 0, 0};
+    std::vector<double> gplw;                // 3 per plane wave
+    std::vector<std::vector<cplx>> c1, c2;   // per (o, k) at o * nspin + k
+
+    // Linearisation block.
+    int nkap = 1;
+    std::vector<int> lmaxt, lmaxb;           // per sort
+    std::vector<double> enu, dnu;            // spin outer, k, sort, l inner
+    std::vector<int> mnu, mqn;               // k outer, sort, l inner
+
+    double chem = 0.0;
+    bool rho_is_scf = false;
+
+    // Position of the record of (atom j, block o, spin k, harmonic h), all from 0.
+    std::size_t mt_record(int j, int o, int k, int h) const;
+};
+
+// The whole file text.
+std::string density_file_text(const DensityFileContent& c);
+
+// Writes the file through a temporary file and a rename, so that a stored
+// density is never lost or left half-written.
+void write_density_file(const std::string& path, const DensityFileContent& c);
+
+}  // namespace density

@@ -1,0 +1,153 @@
+#include "density/density_file.h"
+
+#include "kernels/list_directed.h"
+#include "platform/atomic_file.h"
+
+#include <sstream>
+
+namespace density {
+namespace {
+
+// One list-directed statement: values separated by blanks, a few per line.
+class Statement {
+public:
+    explicit Statement(std::ostringstream& out, int per_line = 4) : out_(out), per_line_(per_line) {}
+    ~Statement() { out_ << "\n"; }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void item(const std::string& text) {
+        if (count_ > 0 && count_ % per_line_ == 0) out_ << "\n";
+        out_ << " " << text;
+        ++count_;
+    }
+    void real(double v) { item(kernels::list_directed_real(v)); }
+    void integer(long long v) { item(kernels::list_directed_int(v)); }
+    void complex(cplx v) { item(kernels::list_directed_complex(v)); }
+    template <class C>
+    void reals(const C& v) {
+        for (double x : v) real(x);
+    }
+    template <class C>
+    void integers(const C& v) {
+        for (int x : v) integer(x);
+    }
+
+private:
+    std::ostringstream& out_;
+    int per_line_;
+    int count_ = 0;
+};
+
+std::string label_item(const char* key, const char* label) {
+    return std::string(" ") + key + "= auto" + std::string(16, ' ') + label;
+}
+
+}  // namespace
+
+std::size_t DensityFileContent::mt_record(int j, int o, int k, int h) const {
+    std::size_t before = 0;
+    for (int a = 0; a < j; ++a) before += static_cast<std::size_t>(nlmat[static_cast<std::size_t>(a)]);
+    const auto per = static_cast<std::size_t>(nlmat[static_cast<std::size_t>(j)]);
+    return static_cast<std::size_t>(norbs * nspin) * before +
+           per * static_cast<std::size_t>(o * nspin + k) + static_cast<std::size_t>(h);
+}
+
+std::string density_file_text(const DensityFileContent& c) {
+    std::ostringstream out;
+    out << " <FILE=SCFFILE,INPUT=MODERN,VERSION=2>\n" << std::string(52, '*') << "\n";
+    out << " <SECTION=CTRL>" << std::string(17, ' ') << "! CONTROL PARAMETERS:\n";
+    out << label_item("SchemeMTS", "! Supercell Mapping Scheme for MTS      ") << "\n";
+    out << label_item("SchemeINT", "! Supercell Mapping Scheme for INT      ") << "\n";
+    out << label_item("SchemeMAG", "! Mapping for Magnetization/B-Fields    ") << "\n";
+    out << label_item("SchemeROT", "! Mapping to Rotate Magnetic Moments    ") << "\n";
+    out << " <SECTION=DATA>\n";
+    { Statement s(out); s.integers(std::array<int, 4>{c.natom, c.nsort, c.nspin, c.norbs}); }
+    { Statement s(out, 10); s.integers(c.is); }
+    {
+        Statement s(out);
+        s.reals(c.a);
+        s.reals(c.b);
+        s.real(c.par0);
+        s.real(c.btoa);
+        s.real(c.ctoa);
+        s.reals(c.strain);
+        s.reals(c.strain_inv);
+        s.reals(c.tau0);
+        s.reals(c.tau);
+        s.reals(c.znuc);
+        s.reals(c.smt);
+        s.reals(c.axmag);
+    }
+    {
+        Statement s(out, 10);
+        s.integers(c.nrad);
+        s.integers(c.nlmat);
+        s.integers(c.lmaxv);
+    }
+    { Statement s(out); for (const auto& r : c.r) s.reals(r); }
+    for (int j = 0; j < c.natom; ++j)
+        for (int o = 0; o < c.norbs; ++o)
+            for (int k = 0; k < c.nspin; ++k)
+                for (int h = 0; h < c.nlmat[static_cast<std::size_t>(j)]; ++h) {
+                    { Statement s(out); s.integer(c.harmonics[static_cast<std::size_t>(j)][static_cast<std::size_t>(h)]); }
+                    Statement s(out, 2);
+                    for (const cplx v : c.rho_mt[c.mt_record(j, o, k, h)]) s.complex(v);
+                }
+    for (int sort = 0; sort < c.nsort; ++sort)
+        for (int k = 0; k < c.nspin; ++k) {
+            const auto idx = static_cast<std::size_t>(sort * c.nspin + k);
+            { Statement s(out); s.reals(c.core[idx]); }
+            { Statement s(out); s.reals(c.vsph[idx]); }
+        }
+    // The interstitial block repeats the lattice, in its own order.
+    {
+        Statement s(out);
+        s.reals(c.a);
+        s.reals(c.b);
+        s.real(c.btoa);
+        s.real(c.ctoa);
+        s.real(c.par0);
+        s.reals(c.strain);
+        s.reals(c.strain_inv);
+        s.integer(c.nplw);
+        s.integers(c.nfft);
+        s.reals(c.tau0);
+        s.reals(c.tau);
+    }
+    if (c.nplw < 0) {
+        out << "\n";
+        for (int i = 0; i < c.norbs * c.nspin; ++i) out << "\n\n";
+    } else {
+        { Statement s(out); s.reals(c.gplw); }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(c.norbs * c.nspin); ++i) {
+            { Statement s(out, 2); for (const cplx v : c.c1[i]) s.complex(v); }
+            { Statement s(out, 2); for (const cplx v : c.c2[i]) s.complex(v); }
+        }
+    }
+    {
+        Statement s(out, 10);
+        s.integer(c.nkap);
+        s.integers(c.lmaxt);
+        s.integers(c.lmaxb);
+    }
+    {
+        Statement s(out);
+        s.reals(c.enu);
+        s.reals(c.dnu);
+        s.integers(c.mnu);
+        s.integers(c.mqn);
+    }
+    {
+        Statement s(out);
+        s.real(c.chem);
+        s.item(c.rho_is_scf ? "T" : "F");
+    }
+    return out.str();
+}
+
+void write_density_file(const std::string& path, const DensityFileContent& c) {
+    platform::replace_file_atomically(path, density_file_text(c));
+}
+
+}  // namespace density

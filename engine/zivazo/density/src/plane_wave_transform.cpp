@@ -1,0 +1,62 @@
+#include "density/plane_wave_transform.h"
+
+#include "engine/run_stop.h"
+#include "kernels/list_directed.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace density {
+
+using lattice::operator*;
+using lattice::operator+;
+
+namespace {
+
+constexpr double TWO_PI = 6.283185307179586;
+
+struct PlanDeleter {
+    void operator()(fftw_plan_s* p) const { fftw_destroy_plan(p); }
+};
+
+}  // namespace
+
+void REDFCEL_PT(std::span<cplx> out, std::span<cplx> g, std::span<cplx> s, const std::array<int, 3>& n,
+                const lattice::Mat3& steps, const lattice::Mat3& a, std::span<const lattice::Vec3> gplw,
+                const lattice::Vec3& t) {
+    const int total = n[0] * n[1] * n[2];
+    for (int i3 = 0; i3 < n[2]; ++i3)
+        for (int i2 = 0; i2 < n[1]; ++i2)
+            for (int i1 = 0; i1 < n[0]; ++i1) {
+                const lattice::Vec3 r = static_cast<double>(i1) * steps[0] + static_cast<double>(i2) * steps[1] +
+                                        static_cast<double>(i3) * steps[2];
+                g[static_cast<std::size_t>(i1 + n[0] * (i2 + n[1] * i3))] *= std::exp(cplx(0.0, -TWO_PI * lattice::dot(t, r)));
+            }
+    // The mesh index i1 runs fastest, so FFTW's row-major dimensions are
+    // (N3, N2, N1); its forward sign is the -2 pi i of the sum above.
+    std::memcpy(s.data(), g.data(), sizeof(cplx) * static_cast<std::size_t>(total));
+    auto* data = reinterpret_cast<fftw_complex*>(s.data());
+    std::unique_ptr<fftw_plan_s, PlanDeleter> plan(
+        fftw_plan_dft_3d(n[2], n[1], n[0], data, data, FFTW_FORWARD, FFTW_ESTIMATE));
+    fftw_execute(plan.get());
+    const double norm = 1.0 / total;
+    for (std::size_t p = 0; p < gplw.size(); ++p) {
+        std::array<int, 3> m{};
+        for (std::size_t d = 0; d < 3; ++d) {
+            const double x = lattice::dot(gplw[p], a[d]);
+            m[d] = static_cast<int>(std::lround(x));
+            if (std::abs(x - m[d]) > 1e-5) {
+                engine::write_line(" <REDFCEL>:: WRONG POINT !" + kernels::list_directed_real(gplw[p][0]) +
+                                   kernels::list_directed_real(gplw[p][1]) + kernels::list_directed_real(gplw[p][2]));
+                engine::TERMINATE(" ");
+            }
+            m[d] = ((m[d] % n[d]) + n[d]) % n[d];
+        }
+        out[p] += s[static_cast<std::size_t>(m[0] + n[0] * (m[1] + n[1] * m[2]))] * norm;
+    }
+}
+
+}  // namespace density

@@ -1,0 +1,172 @@
+// The band-loop density mixer: its phases, restarts, packing and report.
+
+#include "scfsetup/density_mixer.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace scfsetup {
+namespace {
+
+using engine::testing::CapturedOutput;
+
+// One atom of a sort with lmaxv 2, every component allowed, two spins,
+// three plane waves; LBROY 1 leaves the l = 2 components to the linear mixer.
+class DensityMixerTest : public ::testing::Test {
+protected:
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "scfsetup_mixrob_test.bro";
+    RadialMeshes mesh;
+    AllowedComponents comp;
+    std::vector<cplx> mt, pw;
+    DensityView rho;
+
+    void SetUp() override {
+        zivazo::IniSettings ini;
+        ini.nsort = 1;
+        ini.nspin = 2;
+        ini.par = ini.par0 = 5.0;
+        ini.sorts.resize(1);
+        ini.sorts[0].znuc = 1.0;
+        ini.sorts[0].lmaxv = 2;
+        const double smt[] = {0.5}, sasa[] = {0.5};
+        CapturedOutput quiet;
+        mesh = RADMESH(ini, smt, sasa);
+        comp.nlmtv = 9;
+        comp.LMSYM.assign(9, 1);
+        comp.LMIND = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        comp.NLMC_AT = {9};
+        comp.NLMC = 9;
+        rho.nradmax = mesh.NRADMAX;
+        rho.nlmc = 9;
+        rho.natom = 1;
+        rho.nspin = 2;
+        rho.norbs = 1;
+        rho.nplw = 2;
+        mt.assign(static_cast<std::size_t>((mesh.NRADMAX + 1) * 9 * 2), cplx{});
+        pw.assign(3 * 2, cplx{});
+        rho.rho_mt = mt;
+        rho.rho_pw = pw;
+    }
+    void TearDown() override { std::filesystem::remove(file); }
+
+    DensityMixer mixer(int ibroy, int nbroy) {
+        MixerGeometry geo{{1}, {2}, {1.0}, {"H         "}, &mesh, &comp};
+        return DensityMixer(MixerSettings{ibroy, nbroy, 0.3, file.string()}, geo);
+    }
+    // A density: spherical part c * exp(-2r) per spin (real), other parts c * (l + 1i).
+    void fill(double up, double dn) {
+        for (int s = 1; s <= 2; ++s) {
+            const double c = s == 1 ? up : dn;
+            for (int k = 1; k <= 9; ++k)
+                for (int i = 0; i <= mesh.NRAD[0]; ++i)
+                    rho.mt(i, k, 1, s, 1) = k == 1 ? cplx(c * std::exp(-2.0 * mesh.r(i, 0)), 0.0) : c * cplx(k, 1.0);
+            for (int g = 0; g <= 2; ++g) rho.pw(g, s, 1) = c * cplx(g + 1.0, -0.5 * g);
+        }
+    }
+    std::vector<cplx> snapshot() const {
+        std::vector<cplx> v(mt);
+        v.insert(v.end(), pw.begin(), pw.end());
+        return v;
+    }
+};
+
+TEST_F(DensityMixerTest, OffUntilIbroyThenStartAndLinearFirstStep) {
+    auto m = mixer(2, 15);
+    int lbroy = 1;
+    CapturedOutput out;
+    fill(1.0, 0.5);
+    const auto start = snapshot();
+    for (int it = 1; it <= 2; ++it)
+        for (int mode : {1, 2}) {
+            m.MIXROB(it, mode, lbroy, rho);
+            EXPECT_EQ(lbroy, -1);
+            EXPECT_EQ(snapshot(), start);
+        }
+    m.MIXROB(3, 1, lbroy, rho);  // stores the start
+    EXPECT_EQ(lbroy, 1);
+    EXPECT_EQ(m.MTER, 0);
+    EXPECT_EQ(snapshot(), start);
+    fill(2.0, 0.25);  // the output density
+    const auto output = snapshot();
+    m.MIXROB(3, 2, lbroy, rho);
+    EXPECT_EQ(m.MTER, 1);
+    const auto mixed = snapshot();
+    for (std::size_t p = 0; p < mixed.size(); ++p) {
+        // l = 2 components (k >= 5) are left to the linear mixer of the loop.
+        const auto k = (p < mt.size()) ? 1 + static_cast<int>((p / static_cast<std::size_t>(mesh.NRADMAX + 1)) % 9) : 0;
+        if (p < mt.size() && (p % static_cast<std::size_t>(mesh.NRADMAX + 1)) > static_cast<std::size_t>(mesh.NRAD[0])) continue;
+        const cplx expected = k >= 5 ? output[p] : start[p] + 0.3 * (output[p] - start[p]);
+        ASSERT_NEAR(std::abs(mixed[p] - expected), 0.0, 1e-13) << p;
+    }
+    EXPECT_NEAR(std::abs(m.MIXCF_OUT(1, 1) - 0.3), 0.0, 1e-15);
+    EXPECT_EQ(out.lines_containing(" Broyden Mixing for Rho(r), Iter-Weight="), 1);
+    EXPECT_EQ(out.lines_containing("    Charge:        Magnetization:"), 1);
+    EXPECT_EQ(out.lines_containing(" Interst. Charge after Broyden  ="), 1);
+    EXPECT_EQ(out.lines_containing(" Magnetization over MT-spheres  ="), 1);
+}
+
+TEST_F(DensityMixerTest, HistoryRestartsWhenFullAndLaterModeOneCallsWait) {
+    auto m = mixer(0, 3);
+    int lbroy = 1;
+    CapturedOutput out;
+    fill(1.0, 1.0);
+    m.MIXROB(1, 1, lbroy, rho);
+    fill(1.5, 0.8);
+    m.MIXROB(1, 2, lbroy, rho);
+    EXPECT_EQ(m.MTER, 1);
+    const auto before = snapshot();
+    m.MIXROB(2, 1, lbroy, rho);  // nothing to do
+    EXPECT_EQ(snapshot(), before);
+    fill(1.2, 0.9);
+    m.MIXROB(2, 2, lbroy, rho);
+    EXPECT_EQ(m.MTER, 2);
+    m.MIXROB(3, 1, lbroy, rho);
+    EXPECT_EQ(m.MTER, 0);
+    EXPECT_EQ(out.lines_containing(" <MIXROB>:: MTER>NBROY, BROYDEN RESTARTED"), 1);
+}
+
+TEST_F(DensityMixerTest, FailedStepMixesLinearlyAndRestarts) {
+    // One spin: packing and unpacking are exact, so a density handed back
+    // unchanged gives an exactly vanishing residual.
+    rho.nspin = 1;
+    auto m = mixer(0, 10);
+    int lbroy = 1;
+    CapturedOutput out;
+    fill(1.0, 1.0);
+    m.MIXROB(1, 1, lbroy, rho);
+    fill(1.5, 0.8);
+    m.MIXROB(1, 2, lbroy, rho);
+    // The mixed density handed back unchanged: the residual of step 2 vanishes.
+    const auto x2 = snapshot();
+    m.MIXROB(2, 1, lbroy, rho);
+    m.MIXROB(2, 2, lbroy, rho);
+    EXPECT_EQ(out.lines_containing("BROYDEN STEP FAILED, LINEAR MIXING, BROYDEN RESTARTED"), 1);
+    const auto after = snapshot();
+    for (std::size_t p = 0; p < after.size(); ++p) ASSERT_NEAR(std::abs(after[p] - x2[p]), 0.0, 1e-13);
+    // The coefficients describe the linear step: x3 = (1 - a) x2 + a y2.
+    EXPECT_NEAR(std::abs(m.MIXCF_OUT(2, 2) - 0.3), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(m.MIXCF_OUT(2, 1) - 0.7 * 0.3), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(m.MIXCF_INI(2) - 0.7 * 0.7), 0.0, 1e-15);
+    m.MIXROB(3, 1, lbroy, rho);
+    EXPECT_EQ(m.MTER, 0);
+}
+
+TEST_F(DensityMixerTest, ShortHistoryIsRefusedAndNegativeBroydenNeverMixes) {
+    EXPECT_TRUE(engine::testing::run_until_stop([&] { mixer(0, 1); }).stopped);
+    auto m = mixer(0, 15);
+    int lbroy = -1;
+    fill(1.0, 1.0);
+    const auto start = snapshot();
+    for (int it = 1; it <= 3; ++it)
+        for (int mode : {1, 2}) m.MIXROB(it, mode, lbroy, rho);
+    EXPECT_EQ(snapshot(), start);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace scfsetup

@@ -1,0 +1,121 @@
+// Muffin-tin and atomic-sphere radii from superposed free-atom potentials.
+
+#include "scfsetup/atomic_data.h"
+#include "scfsetup/sphere_radii.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+namespace scfsetup {
+namespace {
+
+using engine::testing::CapturedOutput;
+using engine::testing::run_until_stop;
+constexpr double PI = std::numbers::pi;
+
+class SphereRadiiTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "scfsetup_radii_test";
+    void SetUp() override {
+        std::filesystem::create_directories(dir);
+        // A neutral exponential atom of charge 29 (den.cu).
+        const auto mesh = MAKESMT_ATMESH();
+        std::ofstream f(dir / "den.cu");
+        f << " model copper\n 0 0 421\n";
+        for (int i = 1; i <= NRADAT; ++i)
+            f << " " << 29.0 * 8.0 / (8.0 * PI) * std::exp(-2.0 * mesh.RATOM[static_cast<std::size_t>(i)]) << "\n";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    RadiiInput monatomic(const lattice::Mat3& a, double par) {
+        RadiiInput in;
+        in.nsort = 1;
+        in.is = {1};
+        in.znuc = {29.0};
+        in.name = {"Cu        "};
+        in.smts = {0.0};
+        in.par = par;
+        in.tran = a;
+        in.tau = {{0, 0, 0}};
+        in.vcell = std::abs(lattice::dot(a[0], lattice::cross(a[1], a[2]))) * par * par * par;
+        in.den_prefix = (dir / "den.").string();
+        return in;
+    }
+};
+
+const lattice::Mat3 FCC{{{0, .5, .5}, {.5, 0, .5}, {.5, .5, 0}}};
+const lattice::Mat3 BCC{{{-.5, .5, .5}, {.5, -.5, .5}, {.5, .5, -.5}}};
+
+TEST_F(SphereRadiiTest, MonatomicSpheresTouchAndAtomicSpheresFillTheCell) {
+    struct Case {
+        const char* name;
+        lattice::Mat3 a;
+        double par, nearest;
+    } cases[] = {{"fcc", FCC, 6.8, 6.8 / std::sqrt(2.0)}, {"bcc", BCC, 5.4, 5.4 * std::sqrt(3.0) / 2.0}};
+    for (const auto& c : cases) {
+        CapturedOutput out;
+        const auto in = monatomic(c.a, c.par);
+        const auto r = MAKESMT(in);
+        EXPECT_NEAR(r.RH[0], c.nearest / 2.0, 1e-12) << c.name;
+        EXPECT_NEAR(r.RB[0], c.nearest / 2.0, 1e-9) << c.name;
+        EXPECT_DOUBLE_EQ(r.SMT[0], cut_to_printed_precision(c.nearest / 2.0)) << c.name;
+        EXPECT_TRUE(r.SMT_AUTO);
+        const double ws = std::cbrt(3.0 * in.vcell / (4.0 * PI));
+        EXPECT_NEAR(r.SASA[0], ws, 1e-11) << c.name;
+        EXPECT_NEAR(r.RWS, ws, 1e-11) << c.name;
+        EXPECT_EQ(out.lines_containing(" MT-sphere from INIFILE is not known! See below:"), 1);
+    }
+}
+
+TEST_F(SphereRadiiTest, GivenRadiusIsKeptAndAsaOverlapIsBounded) {
+    auto in = monatomic(FCC, 6.8);
+    in.smts = {2.2};
+    {
+        CapturedOutput out;
+        const auto r = MAKESMT(in);
+        EXPECT_EQ(r.SMT[0], 2.2);
+        EXPECT_FALSE(r.SMT_AUTO);
+        EXPECT_EQ(out.lines_containing(" MT-sphere read from input  INIFILE =   2.200000    "), 1);
+    }
+    in.method = 1;
+    in.ovrl = 1.05;  // less than the overlap that fills the cell
+    CapturedOutput out;
+    const auto r = MAKESMT(in);
+    EXPECT_NEAR(r.SMT[0], 1.05 * 2.2, 1e-12);
+    EXPECT_GT(r.SASA[0], r.SMT[0]);
+    EXPECT_EQ(out.lines_containing(" All MT-spheres are reset to overlapped spheres!"), 1);
+}
+
+TEST_F(SphereRadiiTest, ImpurityMethodUsesWignerSeitzSpheresAndEmptySortsAreRefused) {
+    auto in = monatomic(BCC, 5.4);
+    in.method = 3;
+    {
+        CapturedOutput out;
+        const auto r = MAKESMT(in);
+        EXPECT_EQ(r.SMT[0], r.RWS);
+        EXPECT_EQ(r.SASA[0], r.RWS);
+        EXPECT_EQ(r.SMTS[0], r.RWS);
+    }
+    in.nsort = 2;
+    in.znuc.push_back(8.0);
+    in.name.push_back("O         ");
+    in.smts.push_back(0.0);
+    const auto stop = run_until_stop([&] { MAKESMT(in); });
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_NE(stop.printed.find("Sort 2 (O         ) has no atoms."), std::string::npos);
+}
+
+TEST(CutToPrintedPrecisionTest, KeepsWhatTheTenCharacterFormShowsInSixColumns) {
+    EXPECT_DOUBLE_EQ(cut_to_printed_precision(2.3456789), 2.345);
+    EXPECT_DOUBLE_EQ(cut_to_printed_precision(12.345678), 12.34);
+}
+
+}  // namespace
+}  // namespace scfsetup
