@@ -231,6 +231,39 @@ TEST_F(StoredDensityTest, DamagedOrForeignFilesStopWithoutTouchingTheRun) {
     }
 }
 
+TEST_F(StoredDensityTest, GridFoldingsReproduceThePlaneWaveCoefficients) {
+    // Without aliasing on the 8-point mesh, sampling the stored series and
+    // transforming back must return the stored coefficients; "cust" copies
+    // the mesh in two intervals along a1.
+    store();
+    std::vector<std::string> good;
+    {
+        std::ifstream f(stored_path());
+        for (std::string l; std::getline(f, l);) good.push_back(l);
+    }
+    const auto data = static_cast<std::size_t>(std::find(good.begin(), good.end(), " <SECTION=DATA>") - good.begin());
+    struct Case {
+        const char* word;
+        std::vector<std::string> subsection;
+    } cases[] = {{"cell", {}}, {"slab", {}}, {"cust", {" <subsection=cint>", " 2 1", " 0 3 0 3 0 0", " 4 7 4 7 0 0"}}};
+    for (const auto& c : cases) {
+        auto lines = good;
+        lines.at(data - 3) = std::string(" SchemeINT= ") + c.word;
+        lines.insert(lines.begin() + static_cast<long>(data), c.subsection.begin(), c.subsection.end());
+        {
+            std::ofstream f(stored_path());
+            for (const auto& l : lines) f << l << "\n";
+        }
+        auto set = settings();
+        CapturedOutput out;
+        const auto back = READSCF(set, cur, grids, lin);
+        EXPECT_EQ(out.lines_containing("; Interstititial Density Rebuilt"), 1) << c.word;
+        double worst = 0.0;
+        for (std::size_t i = 0; i < rho.RHOPLW.size(); ++i) worst = std::max(worst, std::abs(back.RHOPLW[i] - rho.RHOPLW[i]));
+        EXPECT_LT(worst, 1e-12) << c.word;
+    }
+}
+
 // Matching on stored files built in memory.
 StoredScf stored_cell(std::array<double, 9> a, std::vector<double> tau0, std::vector<int> is, std::vector<double> znuc,
                       int nspin = 2, std::vector<double> axmag = {}) {
