@@ -5,7 +5,10 @@
 namespace engine {
 
 namespace {
-std::ostream* g_output = nullptr;  // the run's OUTPUT_UNIT; standard output by default
+// The run's OUTPUT_UNIT; standard output by default.  Per thread: the engine
+// runs on one thread, and a tool that solves independent problems on several
+// threads (the atomic-data generator) gives each its own log.
+thread_local std::ostream* g_output = nullptr;
 
 // The engine's three heads: "Terminated in <X>:", "Warning from <X>:" and
 // "Message from <X>::".

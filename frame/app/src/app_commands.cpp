@@ -9,7 +9,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QStyle>
 
 #include <filesystem>
 
@@ -283,16 +285,32 @@ void CSorvaneApp::OnFilePrintSetup() {
 
 void CSorvaneApp::OnAppAbout() {
     platform::ui::PropertySheet sheet(QStringLiteral("About Sorvane"), main_frame_);
+    sheet.setObjectName(QStringLiteral("AboutSheet"));
     auto* page = new platform::ui::PropertyPage(QStringLiteral("   "));
-    auto* layout = new QVBoxLayout(page);
-    auto* line = new QLabel(QStringLiteral("Sorvane, version %1").arg(QCoreApplication::applicationVersion().isEmpty()
-                                                                          ? QStringLiteral("0.1")
-                                                                          : QCoreApplication::applicationVersion()),
-                            page);
-    layout->addWidget(line);
+    auto* layout = new QHBoxLayout(page);
+    auto* icon = new QLabel(page);
+    const QIcon application_icon = main_frame_ != nullptr && !main_frame_->windowIcon().isNull()
+                                       ? main_frame_->windowIcon()
+                                       : sheet.style()->standardIcon(QStyle::SP_ComputerIcon);
+    icon->setPixmap(application_icon.pixmap(48, 48));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    const QString version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("0.1")
+                                                                             : QCoreApplication::applicationVersion();
+    auto* line = new QLabel(QStringLiteral("Sorvane, version %1").arg(version), page);
+    line->setObjectName(QStringLiteral("AboutText"));
+    // The one line is the whole content: at a size that reads easily, and
+    // never cut by a page that is too small for it.
+    QFont font = line->font();
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.4 : 14.0);
+    line->setFont(font);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(line, 1, Qt::AlignVCenter);
+    page->setMinimumSize(page->sizeHint());
     sheet.AddPage(page);
+    // A box that only informs has one button.
     sheet.HelpButton()->hide();
     sheet.ApplyButton()->hide();
+    sheet.CancelButton()->hide();
     sheet.DoModal();
 }
 

@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <filesystem>
+
 #include "frame/command_ids.h"
 #include "frame/configuration_dlg.h"
 #include "frame/project_tables.h"
@@ -35,6 +37,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
+#include "platform/ui/window_placement.h"
 
 namespace {
 
@@ -65,8 +68,9 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     SetLockedTitle(locked_title_);
 
     // The window is placed at the last main-window rectangle.
-    const platform::CRect& r = app_.LastWindowRect;
-    if (r.Width() > 0 && r.Height() > 0) setGeometry(r.left, r.top, r.Width(), r.Height());
+    // The settings file may be damaged as much as a project: the rectangle
+    // is kept within the desktop.
+    if (const std::optional<QRect> r = platform::ui::SaneNormalRect(app_.LastWindowRect)) setGeometry(*r);
 
     mdi_area_ = new QMdiArea(this);
     mdi_area_->setObjectName(QStringLiteral("MdiArea"));
@@ -132,20 +136,58 @@ void CMainFrame::CreateMenus() {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
-    file->addAction(router_.CreateAction(QStringLiteral("New Project"), ID_FILE_NEW_PROJECT, file,
-                                         QStringLiteral("Create a new Project\nNew")));
-    file->addAction(router_.CreateAction(QStringLiteral("&Open..."), ID_FILE_OPEN_PROJECT, file,
-                                         QStringLiteral("Open an existing project\nOpen")));
-    file->addAction(router_.CreateAction(QStringLiteral("Tutorials..."), ID_FILE_TUTORIALS, file,
+    // Every entry has a mnemonic and the desktop's standard shortcuts reach
+    // the project commands.  Save, Save As and Close are the application's
+    // commands of the same ids that the workbench menus carry; here they
+    // are reachable also while no workbench is mounted.  The project
+    // shortcuts work in the variables and functions windows too (not while
+    // a modal dialog is open); Close and F1 stay with the main window, as
+    // those windows have their own Escape and context help.
+    auto standard = [](QAction* action, QKeySequence::StandardKey key) {
+        // The desktop's own keys; where its theme defines none (a bare X
+        // server), the keys the common desktops use.
+        QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+        if (keys.isEmpty()) {
+            switch (key) {
+            case QKeySequence::New: keys << QKeySequence(Qt::CTRL | Qt::Key_N); break;
+            case QKeySequence::Open: keys << QKeySequence(Qt::CTRL | Qt::Key_O); break;
+            case QKeySequence::Save: keys << QKeySequence(Qt::CTRL | Qt::Key_S); break;
+            case QKeySequence::SaveAs: keys << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S); break;
+            case QKeySequence::Close: keys << QKeySequence(Qt::CTRL | Qt::Key_W); break;
+            case QKeySequence::Quit: keys << QKeySequence(Qt::CTRL | Qt::Key_Q); break;
+            case QKeySequence::HelpContents: keys << QKeySequence(Qt::Key_F1); break;
+            default: break;
+            }
+        }
+        action->setShortcuts(keys);
+        const bool main_window_only = key == QKeySequence::Close || key == QKeySequence::HelpContents;
+        action->setShortcutContext(main_window_only ? Qt::WindowShortcut : Qt::ApplicationShortcut);
+        return action;
+    };
+    file->addAction(standard(router_.CreateAction(QStringLiteral("&New Project"), ID_FILE_NEW_PROJECT, file,
+                                                  QStringLiteral("Create a new Project\nNew")),
+                             QKeySequence::New));
+    file->addAction(standard(router_.CreateAction(QStringLiteral("&Open..."), ID_FILE_OPEN_PROJECT, file,
+                                                  QStringLiteral("Open an existing project\nOpen")),
+                             QKeySequence::Open));
+    file->addAction(standard(router_.CreateAction(QStringLiteral("&Save"), ID_FILE_SAVE_PROJECT, file,
+                                                  QStringLiteral("Save the active project\nSave")),
+                             QKeySequence::Save));
+    file->addAction(standard(router_.CreateAction(QStringLiteral("Save &As..."), ID_FILE_SAVE_PROJECT_AS, file),
+                             QKeySequence::SaveAs));
+    file->addAction(standard(router_.CreateAction(QStringLiteral("&Close"), ID_FILE_CLOSE_PROJECT, file),
+                             QKeySequence::Close));
+    file->addSeparator();
+    file->addAction(router_.CreateAction(QStringLiteral("&Tutorials..."), ID_FILE_TUTORIALS, file,
                                          QStringLiteral("Load tutorial projects\nTutorials")));
     file->addSeparator();
     file->addAction(router_.CreateAction(QStringLiteral("P&rint Setup..."), ID_FILE_PRINT_SETUP, file));
     file->addSeparator();
-    QAction* recent = router_.CreateAction(QStringLiteral("Recent File"), ID_FILE_MRU_FIRST, file);
+    QAction* recent = router_.CreateAction(QStringLiteral("Recent &File"), ID_FILE_MRU_FIRST, file);
     recent->setObjectName(QStringLiteral("RecentFilePlaceholder"));
     file->addAction(recent);
     file->addSeparator();
-    file->addAction(router_.CreateAction(QStringLiteral("E&xit"), ID_FILE_EXIT, file));
+    file->addAction(standard(router_.CreateAction(QStringLiteral("E&xit"), ID_FILE_EXIT, file), QKeySequence::Quit));
     // The recent entries replace the placeholder each time the menu opens
     // (before the router updates the menu's actions).
     connect(file, &QMenu::aboutToShow, this, [this, file] {
@@ -173,7 +215,7 @@ void CMainFrame::CreateMenus() {
         }
         CRecentFileList* list = app_.RecentFileList.get();
         if (list == nullptr || list->GetCount() == 0) {
-            QAction* placeholder = router_.CreateAction(QStringLiteral("Recent File"), ID_FILE_MRU_FIRST, file);
+            QAction* placeholder = router_.CreateAction(QStringLiteral("Recent &File"), ID_FILE_MRU_FIRST, file);
             placeholder->setEnabled(false);
             file->insertAction(after, placeholder);
             return;
@@ -203,25 +245,22 @@ void CMainFrame::CreateMenus() {
     router_.BindMenu(project);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    help->addAction(router_.CreateAction(QStringLiteral("&Help Topics..."), ID_HELP_FINDER, help));
+    help->addAction(standard(router_.CreateAction(QStringLiteral("&Help Topics..."), ID_HELP_FINDER, help),
+                             QKeySequence::HelpContents));
     help->addAction(router_.CreateAction(QStringLiteral("&Index..."), ID_HELP_INDEX, help));
-    help->addAction(router_.CreateAction(QStringLiteral("How to Use..."), ID_HELP_USING, help));
+    help->addAction(router_.CreateAction(QStringLiteral("How to &Use..."), ID_HELP_USING, help));
     help->addSeparator();
-    help->addAction(router_.CreateAction(QStringLiteral("Tutorials..."), ID_FILE_TUTORIALS, help,
+    help->addAction(router_.CreateAction(QStringLiteral("&Tutorials..."), ID_FILE_TUTORIALS, help,
                                          QStringLiteral("Load tutorial projects\nTutorials")));
-    help->addAction(router_.CreateAction(QStringLiteral("Sorvane on the WEB..."), ID_HELP_SORVANE_WWW, help,
+    help->addAction(router_.CreateAction(QStringLiteral("Sorvane on the &WEB..."), ID_HELP_SORVANE_WWW, help,
                                          QStringLiteral("Connect to the World Wide Web\nWWW")));
     help->addAction(router_.CreateAction(QStringLiteral("&About Sorvane..."), ID_APP_ABOUT, help));
     router_.BindMenu(help);
 
-    // Accelerators: Ctrl+N and Ctrl+O send the framework's New and Open,
-    // which do nothing; Shift+F1 and F1 ask for help.
-    QAction* ctrl_n = router_.CreateAction(QString(), ID_FILE_NEW, this);
-    ctrl_n->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    addAction(ctrl_n);
-    QAction* ctrl_o = router_.CreateAction(QString(), ID_FILE_OPEN, this);
-    ctrl_o->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addAction(ctrl_o);
+    // Shift+F1 asks for help as the tool bar's help button does.
+    QAction* context_help = router_.CreateAction(QString(), ID_CONTEXT_HELP, this);
+    context_help->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    addAction(context_help);
 }
 
 void CMainFrame::CreateToolBar() {
@@ -476,13 +515,24 @@ void CMainFrame::OnProjectZorbels() {
 }
 
 void CMainFrame::OnHelpSorvaneWWW() {
+    // The user guide installed with the suite, unless the settings name
+    // another page.
     std::string page = app_.Settings().GetProfileString("Settings", "szHelpPage");
-    if (page.empty()) {
-        page = "file://" + (platform::installation_root() / "share" / "sorvane" / "help" / "index.html").string();
+    const std::filesystem::path guide = platform::installation_root() / "share" / "sorvane" / "help" / "index.html";
+    const QUrl url = page.empty() ? QUrl::fromLocalFile(QString::fromStdString(guide.string())) : QUrl(Q(page));
+    if (url.isLocalFile()) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(url.toLocalFile().toStdString(), error)) {
+            platform::ask("The help page " + url.toLocalFile().toStdString() + " is missing from the installation.",
+                          platform::PromptKind::ok, platform::PromptSeverity::warning);
+            return;
+        }
     }
-    if (!QDesktopServices::openUrl(QUrl(Q(page))))
-        platform::ask("Failed to start the web browser for " + page, platform::PromptKind::ok,
-                      platform::PromptSeverity::warning);
+    if (!QDesktopServices::openUrl(url)) {
+        const std::string where = url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString();
+        platform::ask("No web browser could be started to show the help.\nOpen " + where + " in a browser to read it.",
+                      platform::PromptKind::ok, platform::PromptSeverity::warning);
+    }
 }
 
 QMenu* CMainFrame::FindMenu(const QString& title) const {

@@ -9,6 +9,7 @@
 #include "frame/main_frame.h"
 #include "frame/variables_properties.h"
 #include "frame/variables_window.h"
+#include "frame/functions_table.h"
 #include "glemmar/explorer_tree.h"
 
 struct ProjectTables::Impl {
@@ -95,14 +96,28 @@ glemmar::CFunContainer* ProjectTables::FunContainer() const {
 QWidget* ProjectTables::VariablesWindow() const { return impl_->variables; }
 QWidget* ProjectTables::FunctionsWindow() const { return impl_->functions; }
 
+namespace {
+
+// A cell being edited while the project is saved (by a shortcut, which
+// leaves the focus in the editor) is written first, so that the saved file
+// holds what the window shows.
+template <class Table>
+void EndEdit(Table* table) {
+    if (table != nullptr && table->EditorOpen()) table->EndCellEdit();
+}
+
+}  // namespace
+
 void ProjectTables::StoreVariables(platform::Archive& archive) {
-    if (impl_->variables != nullptr && impl_->variables->View() != nullptr)
-        impl_->variables->View()->StoreTable(archive);
+    if (impl_->variables == nullptr || impl_->variables->View() == nullptr) return;
+    EndEdit(impl_->variables->Table());
+    impl_->variables->View()->StoreTable(archive);
 }
 
 void ProjectTables::StoreFunctions(platform::Archive& archive) {
-    if (impl_->functions != nullptr && impl_->functions->View() != nullptr)
-        impl_->functions->View()->StoreTable(archive);
+    if (impl_->functions == nullptr || impl_->functions->View() == nullptr) return;
+    EndEdit(impl_->functions->Table());
+    impl_->functions->View()->StoreTable(archive);
 }
 
 void ProjectTables::LoadVariables(platform::Archive& archive) {

@@ -2,6 +2,8 @@
 // at exit, the default configuration of a new project, the recent list and
 // the end-of-run message.
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <thread>
@@ -82,6 +84,22 @@ TEST_F(AppTest, SettingsAreWrittenBackAtExit) {
     CSorvaneApp app;
     EXPECT_GT(app.DefaultWindowRect.left, 0);
     EXPECT_NEAR(app.DefaultWindowRect.Width(), 0.7 / 0.15 * app.DefaultWindowRect.left, 1.0);
+}
+
+// A damaged settings file cannot make the main window larger than the
+// desktop (its backing store would take gigabytes).
+TEST_F(AppTest, AnAbsurdStoredWindowRectangleIsKeptOnTheDesktop) {
+    {
+        CSorvaneApp app;
+        app.LastWindowStatus = 1;
+        app.LastWindowRect = platform::CRect{10, 20, 2'000'000'000, 2'100'000'000};
+        app.ExitInstance();
+    }
+    Install("Mine", {"TestWorkbench.dll"});
+    CMainFrame& frame = Start();
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_LE(frame.width(), desktop.width());
+    EXPECT_LE(frame.height(), desktop.height());
 }
 
 TEST_F(AppTest, NewProjectTakesTheDefaultConfigurationOrTheBuiltInOne) {

@@ -425,6 +425,9 @@ TEST_F(ProjectTest, CommandLineOpensAFileOrReportsItMissing) {
     CMainFrame& second = Start({QString::fromStdString(Path("missing.qvt"))});
     EXPECT_EQ(Texts(), std::vector<std::string>{"File not found."});
     EXPECT_EQ(second.GetPluginCount(), 0);
+    // Building the tables at start-up is no edit: nothing to save.
+    EXPECT_FALSE(second.IsProjectModified());
+    EXPECT_FALSE(second.windowTitle().endsWith('*'));
 }
 
 }  // namespace

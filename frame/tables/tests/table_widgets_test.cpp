@@ -225,3 +225,22 @@ TEST(TableBufferText, BlocksAndTextConvertBothWays) {
         EXPECT_EQ(again.texts, buffer.texts) << c.text;
     }
 }
+
+// The desktop's undo key brings back what the Delete key removed.
+TEST(TableWidgets, UndoKeyRestoresDeletedCells) {
+    Shown s;
+    s.table.SetCellText(2, 3, "x");
+    s.table.SetCellText(2, 4, "y");
+    const QPoint from = s.cell_point(2, 3);
+    const QPoint to = s.cell_point(2, 4);
+    s.table.OnLButtonDown(from.x(), from.y());
+    s.table.OnDragMouse(to.x(), to.y());
+    s.table.OnLButtonUp();
+    ASSERT_EQ(s.table.SelectionMode(), TABLE_SELECT_CELLS);
+    QTest::keyClick(s.view.Grid(), Qt::Key_Delete);
+    EXPECT_EQ(s.table.GetCellText(2, 3), "");
+    const QKeyCombination undo = QKeySequence(QKeySequence::Undo)[0];
+    QTest::keyClick(s.view.Grid(), undo.key(), undo.keyboardModifiers());
+    EXPECT_EQ(s.table.GetCellText(2, 3), "x");
+    EXPECT_EQ(s.table.GetCellText(2, 4), "y");
+}

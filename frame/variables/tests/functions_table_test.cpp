@@ -11,6 +11,8 @@
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,4 +337,22 @@ TEST(VariablesWindow, NewWindowHoldsPi) {
     EXPECT_EQ(dialog.View()->RowButtons()[0]->text(), "1");
     dialog.Table()->OnCommand(ID_VARIABLES_ACTIVATE);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The table fills its window: a larger window shows more of the table.
+TEST(VariablesWindow, TheTableGrowsWithTheWindow) {
+    ExplorerFixture explorer;
+    CVariablesDlg dialog(nullptr, &explorer.tree);
+    fenwic::CCharArr texts(1, 5, 0, 0);
+    texts.SetVal(1, 0, "Pi");
+    dialog.CreateTableWindow(explorer.variables, texts, 1);
+    dialog.show();
+    QApplication::processEvents();
+    const QSize window = dialog.size();
+    const QSize small = dialog.View()->size();
+    dialog.resize(window + QSize(300, 200));
+    QApplication::processEvents();
+    const QSize large = dialog.View()->size();
+    EXPECT_EQ(large - small, dialog.size() - window);
+    EXPECT_EQ(dialog.size() - window, QSize(300, 200));
 }

@@ -76,6 +76,7 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         return static_cast<JobAnswer>(dialog.exec());
     };
     OnCommand(ID_BANDS_DATABASE, [this] { OnDatabase(); });
+    OnCommand(ID_BANDS_CUSTOMIZE, [this] { frame_.GetCustom().Customize(this); });
 }
 
 CTBandsFrm::~CTBandsFrm() = default;

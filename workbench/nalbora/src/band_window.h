@@ -25,6 +25,7 @@ class CScriptWnd;
 // Command ids of the band window.
 inline constexpr int ID_BANDS_DATABASE = 35225;
 inline constexpr int ID_BANDS_GO_NATIVE = 35293;
+inline constexpr int ID_BANDS_CUSTOMIZE = 35292;
 
 class CTBandsFrm : public QWidget, public platform::ui::CommandTarget {
     Q_OBJECT

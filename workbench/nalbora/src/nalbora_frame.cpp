@@ -65,7 +65,7 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
     setObjectName(QStringLiteral("NalboraFrame"));
     setWindowTitle(QStringLiteral("NalboraFrame"));
     setGeometry(0, 0, 0, 0);
-    if (main_window_ != nullptr) mdi_area_ = main_window_->findChild<QMdiArea*>();
+    if (main_window_) mdi_area_ = main_window_->findChild<QMdiArea*>();
     if (explorer_ != nullptr) {
         const int image = named_bitmap(explorer_, "NLB_ICON_TBANDSROOT", QColor(0, 96, 160));
         root_item_ = explorer_->InsertItem(tr("Bands Windows"), image, image, plugin_node_, glemmar::TVI_FIRST);
@@ -79,12 +79,15 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
         connect(open, &QAction::triggered, this, [this] { NewBandsWindow(""); });
         toolbar_->show();
     }
+    custom_ = std::make_unique<CNalboraCustom>();
     OnCommand(ID_NEW_BANDS_WINDOW, [this] { NewBandsWindow(""); });
     OnCommand(ID_NALBORA_BAR, [this] { OnNalboraBar(); });
     OnUpdateCommand(ID_NALBORA_BAR, [this](platform::ui::CommandUI& ui) {
         ui.SetCheck(toolbar_ != nullptr && toolbar_->isVisible() ? 1 : 0);
     });
     OnCommand(ID_NALBORA_SETTINGS, [this] { OnSettings(); });
+    // "Create Nalbora window at the beginning".
+    if (custom_->start_flag != 0) NewBandsWindow("");
 }
 
 CNalboraFrame::~CNalboraFrame() {
@@ -96,7 +99,7 @@ std::string CNalboraFrame::TitleProblem(const std::string& title, const CTBandsF
     if (std::string problem = case_title_problem(title); !problem.empty()) return problem;
     const std::string name = case_name_of(title);
     for (std::size_t i = 1; i < windows_.size(); ++i)
-        if (windows_[i] != self && case_name_of(windows_[i]->GetTitle()) == name)
+        if (windows_[i] != nullptr && windows_[i] != self && case_name_of(windows_[i]->GetTitle()) == name)
             return "The window " + windows_[i]->GetTitle() + " already uses the case name " + name + ".";
     return {};
 }
@@ -152,7 +155,8 @@ CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
 void CNalboraFrame::RemoveBandsWindow(CTBandsFrm* window) {
     for (std::size_t i = 1; i < windows_.size(); ++i) {
         if (windows_[i] != window) continue;
-        if (explorer_ != nullptr && items_[i] != nullptr) explorer_->DeleteItem(items_[i]);
+        if (explorer_ != nullptr && items_[i] != nullptr)
+            explorer_->DeleteItem(items_[i]);
         std::error_code ec;
         fs::remove_all(fs::path(tmp_dir_) / scratch_[i], ec);
         windows_.erase(windows_.begin() + static_cast<long>(i));
@@ -165,6 +169,10 @@ void CNalboraFrame::RemoveBandsWindow(CTBandsFrm* window) {
 void CNalboraFrame::RemoveAll() {
     for (int i = GetBandsCount(); i >= 1; --i) {
         CTBandsFrm* window = windows_[static_cast<std::size_t>(i)];
+        if (window == nullptr) {
+            RemoveBandsWindow(nullptr);
+            continue;
+        }
         QWidget* holder = window->parentWidget() != nullptr && window->parentWidget()->inherits("QMdiSubWindow")
                               ? window->parentWidget()
                               : nullptr;
@@ -176,8 +184,7 @@ void CNalboraFrame::RemoveAll() {
         delete (holder != nullptr ? holder : static_cast<QWidget*>(window));
     }
     name_counter_ = 0;
-    delete toolbar_;
-    toolbar_ = nullptr;
+    delete toolbar_.data();
     if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);
     root_item_ = nullptr;
 }

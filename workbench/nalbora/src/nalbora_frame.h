@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "band_window.h"
+#include "glemmar/explorer_tree.h"
+#include "glemmar/tool_bar_wnd.h"
 #include "fenwic/handles.h"
 #include "nalbora/setup_database.h"
+#include "nalbora_custom.h"
 #include "platform/ui/command_router.h"
 
 class QAction;
@@ -46,6 +50,7 @@ public:
     glemmar::CExplorerTree* GetExplorerTree() const { return explorer_; }
     glemmar::CToolBarWnd* GetToolBar() const { return toolbar_; }
     void ResetTmpDir(const std::string& directory) { tmp_dir_ = directory; }
+    CNalboraCustom& GetCustom() { return *custom_; }
 
     // Opens a band window; an empty title gives "Bands NN".  A title that
     // cannot name a case, or whose case name another window has, is refused
@@ -72,16 +77,21 @@ private:
     std::string app_dir_, tmp_dir_;
     std::filesystem::path engine_;
     SetupDatabase database_;
-    QWidget* main_window_;
-    QMdiArea* mdi_area_ = nullptr;
-    glemmar::CExplorerTree* explorer_;
+    // The main window's parts may go before this frame when the main window
+    // is destroyed without dismounting the workbench.
+    QPointer<QWidget> main_window_;
+    QPointer<QMdiArea> mdi_area_;
+    QPointer<glemmar::CExplorerTree> explorer_;
     fenwic::HTREEITEM plugin_node_;
     fenwic::HTREEITEM root_item_ = nullptr;
-    glemmar::CToolBarWnd* toolbar_ = nullptr;
+    QPointer<glemmar::CToolBarWnd> toolbar_;
+    std::unique_ptr<CNalboraCustom> custom_;
     int name_counter_ = 0;
     int modified_ = 0;
     // 1-based parallel lists (element 0 a placeholder).
-    std::vector<CTBandsFrm*> windows_{nullptr};
+    // Guarded: the main window may destroy the band windows (its MDI
+    // children) before this frame.
+    std::vector<QPointer<CTBandsFrm>> windows_{nullptr};
     std::vector<fenwic::HTREEITEM> items_{nullptr};
     std::vector<std::string> scratch_{""};
 };

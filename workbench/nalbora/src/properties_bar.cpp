@@ -14,6 +14,7 @@
 
 #include <array>
 
+#include "compute_energy_dlg.h"
 #include "nalbora/band_session.h"
 #include "platform/prompt.h"
 #include "views/result_dialogs.h"
@@ -110,6 +111,9 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     for (const PropertyRow& row : kFind)
         results_[row.name] = std::make_unique<CVisualizeResultDlg>(row.name, row.kind, dialog_parent);
     results_["Susceptibility"] = std::make_unique<CVisualizeResultDlg>("Susceptibility", 5, dialog_parent);
+    for (std::size_t row = 0; row < kFind.size(); ++row)
+        if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
+            options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
 
     connect(method_, &QComboBox::currentIndexChanged, this, &CPropertiesBar::OnSelChangeMethod);
     connect(choice, &QButtonGroup::buttonClicked, this, &CPropertiesBar::OnChoice);
@@ -119,10 +123,7 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
     connect(suspend_, &QPushButton::clicked, this, [this] { session_.run().suspend(); });
     connect(resume_, &QPushButton::clicked, this, [this] { session_.run().resume(); });
-    connect(prepare_, &QPushButton::clicked, this, [] {
-        platform::ask("The options of this calculation are not available in this build.", platform::PromptKind::ok,
-                      platform::PromptSeverity::information);
-    });
+    connect(prepare_, &QPushButton::clicked, this, &CPropertiesBar::OnPrepare);
     connect(show_, &QPushButton::clicked, this, &CPropertiesBar::OnVisualize);
     connect(remove_, &QPushButton::clicked, this, &CPropertiesBar::OnRemove);
     connect(&session_, &TBandsSession::propertiesChanged, this, &CPropertiesBar::RefreshProperties);
@@ -192,6 +193,23 @@ void CPropertiesBar::OnCompute() {
     } else {
         OnVisualize();
     }
+}
+
+CComputeEnergyDlg* CPropertiesBar::ComputeDialog(int find_row) const {
+    const auto it = options_.find(find_row);
+    return it == options_.end() ? nullptr : it->second.get();
+}
+
+void CPropertiesBar::OnPrepare() {
+    CComputeEnergyDlg* dialog = find_property_->isChecked() ? ComputeDialog(find_->currentRow()) : nullptr;
+    if (dialog == nullptr) {
+        platform::ask("There is no additional options.", platform::PromptKind::ok,
+                      platform::PromptSeverity::information);
+        return;
+    }
+    dialog->Refresh();
+    dialog->show();
+    dialog->raise();
 }
 
 CVisualizeResultDlg* CPropertiesBar::ResultDialog(const QString& property) const {

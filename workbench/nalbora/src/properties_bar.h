@@ -18,6 +18,7 @@ class QTextEdit;
 
 namespace nalbora {
 
+class CComputeEnergyDlg;
 class CVisualizeResultDlg;
 class TBandsSession;
 
@@ -53,6 +54,9 @@ public:
     QLineEdit* output_file() const { return file_; }
 
     void OnCompute();
+    // Shows the options of the chosen calculation.
+    void OnPrepare();
+    CComputeEnergyDlg* ComputeDialog(int find_row) const;
     void OnVisualize();
     void OnRemove();
 
@@ -79,6 +83,7 @@ private:
     QCheckBox* log_;
     QLineEdit* file_;
     std::map<QString, std::unique_ptr<CVisualizeResultDlg>> results_;
+    std::map<int, std::unique_ptr<CComputeEnergyDlg>> options_;
 };
 
 }  // namespace nalbora

@@ -191,7 +191,8 @@ TEST_F(SessionTest, ABadTitleOrAnOverlongScratchFolderStartsNothing) {
 
 TEST_F(SessionTest, StoredSetUpsLoadBackWithIdenticalFiles) {
     write(tmp() / "Bands01.scs", "density");
-    write(tmp() / "Bands01.dos", "dos result");
+    const std::string dos = "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n<SECTION=CTRL>\n nEnrDos = 77\n";
+    write(tmp() / "Bands01.dos", dos);
     write(tmp() / "Bands01.opt", "optics not listed");
     session.AddProperty("Density of States", tmp() / "Bands01.dos");
     const fs::path item = dir.path() / "db" / "Metals" / "Cu fcc";
@@ -212,7 +213,9 @@ TEST_F(SessionTest, StoredSetUpsLoadBackWithIdenticalFiles) {
     EXPECT_EQ(other_setup.text("ini"), setup.text("ini"));
     EXPECT_EQ(other_setup.text("str"), setup.text("str"));
     EXPECT_EQ(read_all(tmp() / "Copper2.scs"), "density");
-    EXPECT_EQ(read_all(tmp() / "Copper2.dos"), "dos result");
+    EXPECT_EQ(read_all(tmp() / "Copper2.dos"), dos);
+    // The task's options come back from the stored file's control part.
+    EXPECT_EQ(other.energy_task(Task::dos)->points, "77");
     EXPECT_TRUE(other.HasProperty("Charge Density"));
     EXPECT_TRUE(other.HasProperty("Density of States"));
 

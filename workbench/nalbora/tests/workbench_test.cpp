@@ -1,6 +1,7 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,6 +17,9 @@
 #include <iterator>
 
 #include "band_window.h"
+#include "compute_energy_dlg.h"
+#include "glemmar/color_list.h"
+#include "nalbora_custom.h"
 #include "database_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
@@ -242,6 +246,76 @@ TEST_F(WorkbenchTest, DefaultTitlesAreNotReusedAndClosingAsksFirst) {
     std::vector<std::string> titles;
     for (int i = 1; i <= frame->GetBandsCount(); ++i) titles.push_back(frame->GetBandsWindow(i)->GetTitle());
     EXPECT_EQ(titles, (std::vector<std::string>{"Bands 01", "Bands 03", "Bands 04"}));
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, TheDosOptionsDialogFeedsTheTaskFile) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    ASSERT_NE(window, nullptr);
+    window->setup_editor("ini")->setPlainText("settings");
+    window->setup_editor("str")->setPlainText("structure");
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    CPropertiesBar* bar = window->properties_bar();
+    bar->method_list()->setCurrentIndex(0);  // tight binding: no stored density needed
+    bar->find_property()->click();
+    bar->find_list()->setCurrentRow(4);  // "Density of States"
+    bar->prepare_button()->click();
+    CComputeEnergyDlg* dialog = bar->ComputeDialog(4);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->ev_button()->click();
+    dialog->lower_field()->setText("-10");
+    dialog->upper_field()->setText("5");
+    dialog->points_field()->setText("200");
+    dialog->divisions_field()->setText("12,12,12");
+    bar->compute_button()->click();
+    EXPECT_EQ(read_all(work_ / "Fe.dos"), "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
+                                             "\n<SECTION=CTRL>\n nEnrDos = 200\nEminDos = -0.734981\nEmaxDOS = "
+                                             "0.36749\n nDiv(:) = 12,12,12\n");
+    EXPECT_EQ(read_all(work_ / "Fe.ctr"), "Fe\nini+str+scs+hop+hub\ndos\n");
+    EXPECT_FALSE(window->session().run().busy());
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, CustomisationKeepsItsProfileAndOpensAFirstWindow) {
+    double r = 0, g = 0, b = 0;
+    CNalboraCustom::ColorToComponents(glemmar::RGB(255, 254, 0), r, g, b);
+    EXPECT_EQ(r, 1.0);
+    EXPECT_EQ(g, 0.9921875);
+    EXPECT_EQ(b, 0.0);
+    {
+        platform::ui::ProfileSettings settings;
+        settings.WriteProfileInt("CustomizeNalbora", "CreateNalbora", 2);
+        settings.WriteProfileInt("CustomizeNalbora", "clrBkgrR3D", 7);
+    }
+    CNalboraCustom defaults;
+    glemmar::COLORREF wine = 0;
+    glemmar::CColorList::ColorReferencer("Wine", &wine);
+    EXPECT_EQ(defaults.start_flag, 0);
+    EXPECT_EQ(defaults.colors[CNalboraCustom::BACKGROUND_3D].color, (wine & 0xFFFF00u) | 7u);
+    EXPECT_EQ(CNalboraCustom::ColorKey(CNalboraCustom::SUPPLEMENTARY_1 + 9, 'B'), "clrSupplB10");
+
+    defaults.start_flag = 1;
+    defaults.SaveIntoRegistry();
+    CNalboraFrame* frame = Mount();
+    EXPECT_EQ(frame->GetBandsCount(), 1);
+    EXPECT_EQ(frame->GetBandsWindow(1)->GetTitle(), "Bands 01");
+    // The profile outlives this test within the process: leave it as found.
+    frame->GetCustom().start_flag = 0;
+    defaults.start_flag = 0;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ private:
 // OUTPUT_UNIT: standard output unless a run redirects it.  Every line is
 // flushed, because the workbench shows the log live through a pipe.
 std::ostream& output();
-void set_output(std::ostream* stream);  // nullptr restores standard output
+void set_output(std::ostream* stream);  // nullptr restores standard output; per thread
 void write_line(std::string_view line);
 
 // TERMINATE: never returns; the stop is performed where RunStop is caught.

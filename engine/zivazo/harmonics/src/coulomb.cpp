@@ -1,7 +1,7 @@
 #include "harmonics/coulomb.h"
 
 #include "harmonics/relharm.h"
-#include "side_matrices.h"
+#include "harmonics/side_matrices.h"
 
 #include "engine/run_stop.h"
 

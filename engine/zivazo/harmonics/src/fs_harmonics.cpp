@@ -2,7 +2,7 @@
 
 #include "harmonics/basis_matrices.h"
 #include "harmonics/ylm.h"
-#include "side_matrices.h"
+#include "harmonics/side_matrices.h"
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"

@@ -2,7 +2,7 @@
 
 #include "harmonics/relharm.h"
 #include "harmonics/transform.h"
-#include "side_matrices.h"
+#include "harmonics/side_matrices.h"
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"

@@ -1,6 +1,6 @@
 #include "harmonics/transform.h"
 
-#include "side_matrices.h"
+#include "harmonics/side_matrices.h"
 
 #include "engine/run_stop.h"
 

@@ -4,7 +4,7 @@
 
 #include "numlib/cfinv.h"
 
-#include "engine/run_stop.h"
+#include "kernels/charconv.h"
 #include "matrix_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -220,13 +220,13 @@ TEST(LibCfact, OrdersOutOfRangeStopTheRun) {
     try {
         LIB_CFACT(3, a, 2, ipiv, info, det, iexp);
         FAIL();
-    } catch (const engine::RunStop& stop) {
+    } catch (const kernels::KernelStop& stop) {
         EXPECT_EQ(stop.message(), "ERROR IN SUBROUTINE LIB_CFACT");
     }
     try {
         LIB_CFACTINV(0, a, 3, ipiv);
         FAIL();
-    } catch (const engine::RunStop& stop) {
+    } catch (const kernels::KernelStop& stop) {
         EXPECT_EQ(stop.message(), "ERROR IN SUBROUTINE LIB_CFINV");
     }
 }

@@ -122,10 +122,13 @@ struct Search {
     bool converged = false;
     int kept = 0;  // end of the bracket kept by the last regula-falsi step
 
+    double ceiling = CEILING;
+    double margin = 0.0;  // distance kept below the ceiling
+
     double cap(double x, double& y, int& counter) {
-        if (x + y >= CEILING) {
+        if (x + y >= ceiling) {
             ++counter;
-            y = CEILING - x;
+            y = ceiling - margin - x;
         }
         return x + y;
     }
@@ -263,6 +266,48 @@ struct Search {
 };
 
 }  // namespace
+
+struct CoreSearchStepper::State {
+    Search search{0};
+};
+
+CoreSearchStepper::CoreSearchStepper() : state_(new State) {}
+CoreSearchStepper::~CoreSearchStepper() { delete state_; }
+
+void CoreSearchStepper::CORSCH_STEP(double& e, int& n, double& f, int iter, double emax, int nnode, int& stop,
+                                    int& kcap) {
+    Search& s = state_->search;
+    if (iter == 1) {
+        s = Search{nnode};
+        s.d = e <= 0 ? -0.1 * e : 0.1 * e;
+        if (std::fabs(s.d) < 0.5) s.d = 0.5;
+        kcap = 0;
+        stop = 0;
+        return;
+    }
+    s.n0 = nnode;
+    s.ceiling = emax;
+    s.margin = 1e-10;
+    s.kcap = kcap;
+    if (iter > 100) {
+        e = s.limit(e);
+        stop = -1;
+        kcap = s.kcap;
+        return;
+    }
+    const int before = s.state;
+    s.stop = false;
+    e = s.step(e, n, f);
+    kcap = s.kcap;
+    if (s.state == 5) {
+        stop = s.stop ? -1 : 0;
+        if (before != 5) {
+            // The bracket was found on this step: report its end.
+            n = s.n0;
+            f = s.f2;
+        }
+    }
+}
 
 CoreResult CORSCH(double e_start, int nnode, int l, int j2, std::span<const double> rv, std::span<double> phi,
                   std::span<double> dphi, const MeshView& mesh, int mode) {

@@ -92,7 +92,7 @@ Splin3::Status Splin3::operator()(std::span<const double> x, std::span<const dou
             continue;
         }
         while (k < nk - 1 && t - X(k + 1) > 1e-10) ++k;
-        while (k > 1 && t < X(k) - 1e-10) --k;
+        while (k > 1 && X(k) > t - 1e-10) --k;
         const double u = t - X(k), hk = X(k + 1) - X(k);
         const double dk = (M(k + 1) - M(k)) / hk;
         yi[j] = Y(k) + u * (S1(k) + u * (M(k) / 2.0 + u * dk / 6.0));

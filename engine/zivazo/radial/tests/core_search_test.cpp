@@ -101,3 +101,35 @@ TEST(CoreSearch, AStateThatIsNotBoundReportsIt) {
 
 }  // namespace
 }  // namespace radial
+
+namespace radial {
+namespace {
+
+TEST(CoreSearch, StepperDrivesAnOutsideEvaluationToTheLevel) {
+    // The caller evaluates the matching itself; the stepper only proposes energies.
+    const Atom a = point_nucleus(3.0, 60.0);
+    std::vector<double> p(a.rv.size()), q(a.rv.size());
+    CoreSearchStepper stepper;
+    double e = -3.0, f = 0.0;
+    int n = 0, stop = 0, kcap = 0;
+    stepper.CORSCH_STEP(e, n, f, 1, 0.0, 0, stop, kcap);
+    EXPECT_EQ(e, -3.0);
+    int itp = 0;
+    for (int i = 1; i <= a.mesh.nrad; ++i)
+        if (-9.0 * 0.6 >= -a.rv[i] / a.mesh.r[i]) itp = i;
+    int iter = 1;
+    for (; iter <= 101 && stop == 0; ++iter) {
+        if (iter > 1) stepper.CORSCH_STEP(e, n, f, iter, 0.0, 0, stop, kcap);
+        const double rout = a.mesh.r[a.mesh.nrad];
+        const double x = rout * std::sqrt(std::max(-e, 1e-12));
+        const MatchResult m = CORSCH_RAD(e, a.rv, 0, 0, -1.0 - x, itp, p, q, a.mesh.nrad, a.view(), 0);
+        n = m.nodes;
+        f = m.jump;
+    }
+    EXPECT_EQ(stop, -1);
+    EXPECT_NEAR(e, -9.0, 1e-7);
+    EXPECT_LT(e, 0.0);  // never at or above the ceiling
+}
+
+}  // namespace
+}  // namespace radial

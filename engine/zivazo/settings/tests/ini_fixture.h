@@ -17,7 +17,7 @@
 
 namespace zivazo::test {
 
-// The staged data files made by data/atomic/make_lmt.py.
+// The staged data files made by the atomic-data generator.
 inline const std::string STAGED_ATOMIC_DIR = SORVANE_ATOMIC_DIR;
 
 class IniRun {

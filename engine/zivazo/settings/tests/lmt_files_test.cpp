@@ -1,4 +1,4 @@
-// The generated default LMTO data files (data/atomic/make_lmt.py): every
+// The generated default LMTO data files (the atomic-data generator): every
 // element's file must serve a one-atom INIFILE without a stop or a warning,
 // with the electrons of its configuration split exactly into valence,
 // semicore and deep core.
@@ -50,9 +50,10 @@ TEST(LmtFiles, KnownConfigurations) {
         r.write_ini("<FILE=INIFILE, INPUT=MODERN>\n<section=main>\nnatom = 1\npar0 = 8.0\nis(:) = 1\n"
                     "<section=sort>\nznuc = " + std::to_string(c.z) + "\n");
         r.read_ok();
-        double occupation = -1.0;
+        // One row per j level: the shell is the sum of its rows.
+        double occupation = 0.0;
         for (const auto& level : r.ini.sorts[0].conf)
-            if (level.n == c.n && level.l == c.l) occupation = level.occupation;
+            if (level.n == c.n && level.l == c.l) occupation += level.occupation;
         EXPECT_DOUBLE_EQ(occupation, c.occupation) << "Z = " << c.z;
     }
 }

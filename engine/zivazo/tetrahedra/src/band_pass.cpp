@@ -45,6 +45,93 @@ void check_grid(const TetraGrid& g, const char* name) {
                                                " outside 0.." + std::to_string(g.points) + "."});
 }
 
+// Dual vectors of a coarse tetrahedron with corners k: lambda_n =
+// a_n . (q - k1) are the interpolation coordinates of q for corners 2, 3, 4.
+std::array<Vec3, 3> dual_vectors(const std::array<Vec3, 4>& k) {
+    Vec3 e1{}, e2{}, e3{};
+    for (int x = 0; x < 3; ++x) {
+        e1[x] = k[1][x] - k[0][x];
+        e2[x] = k[2][x] - k[0][x];
+        e3[x] = k[3][x] - k[0][x];
+    }
+    std::array<Vec3, 3> a{cross(e2, e3), cross(e3, e1), cross(e1, e2)};
+    const double det = dot(e1, a[0]);
+    if (std::fabs(det) <= 1e-10) engine::TERMINATE("<TTRINT>:: INTERNAL ERROR: W=0");
+    for (auto& an : a)
+        for (double& x : an) x /= det;
+    return a;
+}
+
+// The fine tetrahedron `ftet` of the fine cell at grid origin f: its point
+// numbers p and the coordinates lam of its corners in the coarse
+// tetrahedron; false (at the first corner outside) when it does not lie in
+// the coarse tetrahedron.
+bool inside_coarse(const TetraGrid& fg, double scale, const std::array<int, 3>& f,
+                   const std::array<std::array<int, 3>, 4>& ftet, const Vec3& k1, const std::array<Vec3, 3>& a,
+                   std::array<int, 4>& p, std::array<Vec3, 4>& lam) {
+    for (int m = 0; m < 4; ++m) {
+        const auto& o = ftet[m];
+        Vec3 kf = position(fg, scale, f[0] + o[0], f[1] + o[1], f[2] + o[2]);
+        for (int x = 0; x < 3; ++x) kf[x] -= k1[x];
+        double sum = 0.0;
+        for (int n = 0; n < 3; ++n) {
+            lam[m][n] = dot(a[n], kf);
+            sum += lam[m][n];
+            if (lam[m][n] < -1e-10 || lam[m][n] > 1.0 + 1e-10) return false;
+        }
+        if (sum > 1.0 + 1e-10) return false;
+        p[m] = fg.at(f[0] + o[0], f[1] + o[1], f[2] + o[2]);
+    }
+    for (int m = 0; m < 4; ++m)
+        if (p[m] < 1) engine::stop_in("BND_TTRINT", {"Weights-mesh corner without a point number."});
+    return true;
+}
+
+// Degenerate states share their weights.  A group is, in every spin channel
+// that takes part (both with spin-orbit coupling, else the walking one), the
+// run of consecutive bands from b whose energy lies within 1e-5 of that of
+// band b in the walking channel; only the members found are averaged, and
+// the walk goes on after the walking channel's run.
+void average_degenerate_states(const BandPassSettings& settings, const BandPassBands& bands, BandWeights& weights) {
+    const int nspin = settings.nspin;
+    const auto& ev = bands.on_tetrahedron_mesh;
+    std::vector<int> members;
+    for (int j = 1; j <= weights.points; ++j)
+        for (int s = 1; s <= nspin; ++s) {
+            int b = 1;
+            while (b <= bands.nband) {
+                const double eb = ev(s + nspin * (b - 1), j);
+                members.clear();
+                int own_run = 1;
+                for (int s2 = 1; s2 <= nspin; ++s2) {
+                    if (settings.norbs == 1 && s2 != s) continue;
+                    int run = 0;
+                    for (int b2 = b; b2 <= bands.nband; ++b2) {
+                        const int st = s2 + nspin * (b2 - 1);
+                        if (std::fabs(ev(st, j) - eb) > 1e-5) break;
+                        members.push_back(st);
+                        ++run;
+                    }
+                    if (s2 == s) own_run = std::max(run, 1);
+                }
+                if (members.size() > 1) {
+                    double mt = 0.0, md = 0.0;
+                    for (int st : members) {
+                        mt += weights.tos(st, j);
+                        md += weights.dos(st, j);
+                    }
+                    mt /= static_cast<double>(members.size());
+                    md /= static_cast<double>(members.size());
+                    for (int st : members) {
+                        weights.tos(st, j) = mt;
+                        weights.dos(st, j) = md;
+                    }
+                }
+                b += own_run;
+            }
+        }
+}
+
 }  // namespace
 
 void BandWeights::resize(int ld_, int points_) {
@@ -119,6 +206,40 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
     std::array<int, 3> ratio{};
     for (int d = 0; d < 3; ++d) ratio[d] = fg.div[d] / cg.div[d];
 
+    // Occupation and DOS weights of one state on one fine tetrahedron.
+    auto fine_weights = [&](int st, const std::array<int, 4>& p) {
+        const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
+                         bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
+        if (!tetra) return TTR_GAUSWGT(en, ef, settings.gausbr, v);
+        CornerWeights cw = TTR_INTSEL(en, ef, v, 'B', 'W');
+        if (smeared) {
+            const CornerMoments mom{moments(st, p[0]), moments(st, p[1]), moments(st, p[2]), moments(st, p[3])};
+            const CornerWeights t = TTR_CORNWGT(en, ef, settings.temp, mom, v);
+            for (int m = 0; m < 4; ++m) {
+                cw.w[m] += t.w[m];
+                cw.dw[m] += t.dw[m];
+            }
+            cw.n += t.n;
+            cw.dos += t.dos;
+        }
+        return cw;
+    };
+    // A fine tetrahedron's corner weights go to the coarse corners by linear
+    // interpolation; a coarse corner without a point number receives nothing.
+    auto hand_over = [&](int st, const std::array<int, 4>& c, const std::array<Vec3, 4>& lam, const CornerWeights& cw) {
+        for (int n = 0; n < 4; ++n) {
+            if (c[n] == 0) continue;
+            double wt = 0.0, wd = 0.0;
+            for (int m = 0; m < 4; ++m) {
+                const double l = n == 0 ? 1.0 - lam[m][0] - lam[m][1] - lam[m][2] : lam[m][n - 1];
+                wt += l * cw.w[m];
+                wd += l * cw.dw[m];
+            }
+            weights.tos(st, c[n]) += wt;
+            weights.dos(st, c[n]) += wd;
+        }
+    };
+
     for (int i3 = 0; i3 < cg.div[2]; ++i3)
         for (int i2 = 0; i2 < cg.div[1]; ++i2)
             for (int i1 = 0; i1 < cg.div[0]; ++i1)
@@ -131,126 +252,27 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
                         k[m] = position(cg, scale, i1 + o[0], i2 + o[1], i3 + o[2]);
                     }
                     if (c[0] + c[1] + c[2] + c[3] == 0) continue;
-                    Vec3 e1{}, e2{}, e3{};
-                    for (int x = 0; x < 3; ++x) {
-                        e1[x] = k[1][x] - k[0][x];
-                        e2[x] = k[2][x] - k[0][x];
-                        e3[x] = k[3][x] - k[0][x];
-                    }
-                    std::array<Vec3, 3> a{cross(e2, e3), cross(e3, e1), cross(e1, e2)};
-                    const double det = dot(e1, a[0]);
-                    if (std::fabs(det) <= 1e-10) engine::TERMINATE("<TTRINT>:: INTERNAL ERROR: W=0");
-                    for (auto& an : a)
-                        for (double& x : an) x /= det;
-
+                    const auto a = dual_vectors(k);
+                    const std::array<int, 3> origin{(i1 * fg.div[0]) / cg.div[0], (i2 * fg.div[1]) / cg.div[1],
+                                                    (i3 * fg.div[2]) / cg.div[2]};
                     for (int j3 = 0; j3 < ratio[2]; ++j3)
                         for (int j2 = 0; j2 < ratio[1]; ++j2)
-                            for (int j1 = 0; j1 < ratio[0]; ++j1) {
-                                const int f1 = (i1 * fg.div[0]) / cg.div[0] + j1;
-                                const int f2 = (i2 * fg.div[1]) / cg.div[1] + j2;
-                                const int f3 = (i3 * fg.div[2]) / cg.div[2] + j3;
+                            for (int j1 = 0; j1 < ratio[0]; ++j1)
                                 for (const auto& ftet : meshes.corners) {
+                                    const std::array<int, 3> f{origin[0] + j1, origin[1] + j2, origin[2] + j3};
                                     std::array<int, 4> p{};
-                                    std::array<std::array<double, 3>, 4> lam{};
-                                    bool inside = true;
-                                    for (int m = 0; m < 4 && inside; ++m) {
-                                        const auto& o = ftet[m];
-                                        p[m] = fg.at(f1 + o[0], f2 + o[1], f3 + o[2]);
-                                        Vec3 kf = position(fg, scale, f1 + o[0], f2 + o[1], f3 + o[2]);
-                                        for (int x = 0; x < 3; ++x) kf[x] -= k[0][x];
-                                        double sum = 0.0;
-                                        for (int n = 0; n < 3; ++n) {
-                                            lam[m][n] = dot(a[n], kf);
-                                            sum += lam[m][n];
-                                            if (lam[m][n] < -1e-10 || lam[m][n] > 1.0 + 1e-10) inside = false;
-                                        }
-                                        if (sum > 1.0 + 1e-10) inside = false;
-                                    }
-                                    if (!inside) continue;
-                                    for (int m = 0; m < 4; ++m)
-                                        if (p[m] < 1)
-                                            engine::stop_in("BND_TTRINT",
-                                                            {"Weights-mesh corner without a point number."});
+                                    std::array<Vec3, 4> lam{};
+                                    if (!inside_coarse(fg, scale, f, ftet, k[0], a, p, lam)) continue;
                                     for (int st = 1; st <= nstate; ++st) {
-                                        const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
-                                                         bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
-                                        CornerWeights cw;
-                                        if (tetra) {
-                                            cw = TTR_INTSEL(en, ef, v, 'B', 'W');
-                                            if (smeared) {
-                                                const CornerMoments mom{moments(st, p[0]), moments(st, p[1]),
-                                                                        moments(st, p[2]), moments(st, p[3])};
-                                                const CornerWeights t = TTR_CORNWGT(en, ef, settings.temp, mom, v);
-                                                for (int m = 0; m < 4; ++m) {
-                                                    cw.w[m] += t.w[m];
-                                                    cw.dw[m] += t.dw[m];
-                                                }
-                                                cw.n += t.n;
-                                                cw.dos += t.dos;
-                                            }
-                                        } else {
-                                            cw = TTR_GAUSWGT(en, ef, settings.gausbr, v);
-                                        }
+                                        const CornerWeights cw = fine_weights(st, p);
                                         tos += cw.n;
                                         dos += cw.dos;
-                                        for (int n = 0; n < 4; ++n) {
-                                            if (c[n] == 0) continue;
-                                            double wt = 0.0, wd = 0.0;
-                                            for (int m = 0; m < 4; ++m) {
-                                                const double l = n == 0 ? 1.0 - lam[m][0] - lam[m][1] - lam[m][2]
-                                                                        : lam[m][n - 1];
-                                                wt += l * cw.w[m];
-                                                wd += l * cw.dw[m];
-                                            }
-                                            weights.tos(st, c[n]) += wt;
-                                            weights.dos(st, c[n]) += wd;
-                                        }
+                                        hand_over(st, c, lam, cw);
                                     }
                                 }
-                            }
                 }
 
-    if (settings.bzint == 0) {
-        // Degenerate states share their weights.  A group is, in every spin
-        // channel that takes part, the run of consecutive bands from b whose
-        // energy lies within 1e-5 of that of band b in the walking channel;
-        // only the members found are averaged.
-        const auto& ev = bands.on_tetrahedron_mesh;
-        for (int j = 1; j <= nkv; ++j)
-            for (int s = 1; s <= nspin; ++s) {
-                int b = 1;
-                while (b <= bands.nband) {
-                    const double eb = ev(s + nspin * (b - 1), j);
-                    std::vector<int> members;
-                    int own_run = 1;
-                    for (int s2 = 1; s2 <= nspin; ++s2) {
-                        if (settings.norbs == 1 && s2 != s) continue;
-                        int run = 0;
-                        for (int b2 = b; b2 <= bands.nband; ++b2) {
-                            const int st = s2 + nspin * (b2 - 1);
-                            if (std::fabs(ev(st, j) - eb) > 1e-5) break;
-                            members.push_back(st);
-                            ++run;
-                        }
-                        if (s2 == s) own_run = std::max(run, 1);
-                    }
-                    if (members.size() > 1) {
-                        double mt = 0.0, md = 0.0;
-                        for (int st : members) {
-                            mt += weights.tos(st, j);
-                            md += weights.dos(st, j);
-                        }
-                        mt /= static_cast<double>(members.size());
-                        md /= static_cast<double>(members.size());
-                        for (int st : members) {
-                            weights.tos(st, j) = mt;
-                            weights.dos(st, j) = md;
-                        }
-                    }
-                    b += own_run;
-                }
-            }
-    }
+    if (settings.bzint == 0) average_degenerate_states(settings, bands, weights);
 
     const double spin_factor = 2.0 / nspin;
     tos *= spin_factor;

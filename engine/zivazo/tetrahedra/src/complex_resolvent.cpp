@@ -56,6 +56,8 @@ S a_of(const S& x, const S& log_one_plus_x) {
     return S(1.0 / 3.0) - S(1.0) / (2.0 * x) + S(1.0) / (x * x) - log_one_plus_x / (x * x * x);
 }
 
+// Every denominator z - e_k is kept at least 1e-8 from zero (as the real
+// value 1e-8), so an energy on a corner value gives finite weights.
 template <class S>
 S floored(const S& d) {
     return magnitude(d) <= 1e-8 ? S(1e-8) : d;
@@ -66,7 +68,7 @@ S floored(const S& d) {
 template <class S>
 S cres3(const S& z, const std::array<S, 4>& ep, int i, int j, int k) {
     const S a = ep[k], ei = ep[i], ej = ep[j];
-    const S za = z - a, zi = z - ei, zj = z - ej;
+    const S za = floored(z - a), zi = floored(z - ei), zj = floored(z - ej);
     const S x1 = (ei - a) / za, x2 = (ei - ej) / zj;
     const S h = (ei - a) / ((ej - a) * za);
     S t1, t2;
@@ -164,7 +166,7 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
             for (int j = 0; j < 4; ++j) {
                 if (j == i) continue;
                 const S ei = S(es[i]), ej = S(es[j]);
-                const S dj = z - ej, di = z - ei;
+                const S dj = floored(z - ej), di = floored(z - ei);
                 const S x = (ei - ej) / dj;
                 S p(1.0);
                 for (int k = 0; k < 4; ++k)
@@ -184,8 +186,9 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
             if (c != pa && c != pb) others[n++] = c;
         const std::array<S, 4> ep{S(es[pa]), S(es[pa]), S(es[others[0]]), S(es[others[1]])};
         const S a = ep[0], b = ep[2], c = ep[3];
-        const S xb = (b - a) / (z - b), xc = (c - a) / (z - c);
-        const S wa = (a_of(xb, log((z - a) / (z - b))) - a_of(xc, log((z - a) / (z - c)))) / (b - c);
+        const S za = floored(z - a), zb = floored(z - b), zc = floored(z - c);
+        const S xb = (b - a) / zb, xc = (c - a) / zc;
+        const S wa = (a_of(xb, log(za / zb)) - a_of(xc, log(za / zc))) / (b - c);
         w[pa] = wa;
         w[pb] = wa;
         w[others[0]] = cres3(z, ep, 2, 3, 0);
@@ -220,7 +223,7 @@ std::array<S, 4> weights(const CornerBlockC& es, cplx zc) {
         cresd3(z, ep, r);
         for (int c = 0; c < 4; ++c) w[c] = c == odd ? r[3] : r[0];
     } else {
-        const S d = z - S(es[0]);
+        const S d = floored(z - S(es[0]));
         for (auto& v : w) v = S(1.0) / (4.0 * d);
     }
     return w;

@@ -9,52 +9,74 @@
 // therefore not special cases but the limits the general formula tends to,
 // evaluated exactly.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <complex>
 #include <cstddef>
 
 namespace tetrahedra::detail {
 
-// taylor(y) returns f(y), f'(y), f''(y)/2, f'''(y)/6, f''''(y)/24.  Nodes
-// with equal values must be adjacent; exact equality marks them.
-template <class T, class Taylor, std::size_t N>
-T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor) {
-    std::array<std::array<T, 5>, N> coef{};
-    for (std::size_t k = 0; k < N; ++k) {
-        if (k > 0 && nodes[k] == nodes[k - 1])
-            coef[k] = coef[k - 1];
-        else
-            coef[k] = taylor(nodes[k]);
-    }
+inline double magnitude_of(double x) { return std::fabs(x); }
+inline double magnitude_of(const std::complex<double>& x) { return std::abs(x); }
+
+// The divided difference of f over the nodes.  coef(c, j) gives the Taylor
+// coefficient f^(j)(c)/j! of any order, taylor(y) the orders 0..4 (used
+// where nodes coincide exactly), distance(y) how far y lies from the
+// singularities of f.  Differences of nodes that crowd together lose digits
+// like eps / width^k, so a group of nodes whose spread is small against its
+// distance from the singularities is taken from the Taylor series about its
+// centre c,
+//   f[z0..zn] = sum_m coef(c, n + m) h_m(z0 - c, .., zn - c),
+// h_m the complete homogeneous symmetric polynomials.  Nodes must be sorted
+// so that nearby values are adjacent (equal values are then adjacent too).
+template <class T, class Taylor, class Coef, class Distance, std::size_t N>
+T divided_difference(const std::array<T, N>& nodes, const Taylor& taylor, const Coef& coef, const Distance& distance) {
+    constexpr int kTerms = 50;
+    auto series = [&](std::size_t first, std::size_t level) {
+        T c{};
+        for (std::size_t i = first; i <= first + level; ++i) c += nodes[i];
+        c /= static_cast<double>(level + 1);
+        std::array<T, kTerms + 1> h{};
+        h[0] = T(1.0);
+        for (std::size_t i = first; i <= first + level; ++i) {
+            const T z = nodes[i] - c;
+            for (int j = 1; j <= kTerms; ++j) h[j] += z * h[j - 1];
+        }
+        T sum{};
+        for (int m = kTerms; m >= 0; --m) sum += coef(c, static_cast<int>(level) + m) * h[m];
+        return sum;
+    };
+    std::array<std::array<T, 5>, N> exact{};
+    for (std::size_t k = 0; k < N; ++k) exact[k] = (k > 0 && nodes[k] == nodes[k - 1]) ? exact[k - 1] : taylor(nodes[k]);
     std::array<T, N> t{};
-    for (std::size_t k = 0; k < N; ++k) t[k] = coef[k][0];
+    for (std::size_t k = 0; k < N; ++k) t[k] = exact[k][0];
     for (std::size_t level = 1; level < N; ++level)
-        for (std::size_t k = 0; k + level < N; ++k)
-            t[k] = nodes[k] == nodes[k + level] ? coef[k][level] : (t[k + 1] - t[k]) / (nodes[k + level] - nodes[k]);
+        for (std::size_t k = 0; k + level < N; ++k) {
+            double spread = 0.0, nearest = distance(nodes[k]);
+            for (std::size_t i = k + 1; i <= k + level; ++i) {
+                spread = std::max(spread, magnitude_of(nodes[i] - nodes[k]));
+                nearest = std::min(nearest, distance(nodes[i]));
+            }
+            if (spread == 0.0)
+                t[k] = exact[k][level];
+            else if (spread <= 0.2 * nearest)
+                t[k] = series(k, level);
+            else
+                t[k] = (t[k + 1] - t[k]) / (nodes[k + level] - nodes[k]);
+        }
     return t[0];
 }
 
-// The nodes in an order that keeps equal values adjacent (first
-// appearance decides the group's place).
-template <class T, std::size_t N>
-std::array<T, N> grouped(const std::array<T, N>& in) {
-    std::array<T, N> out{};
-    std::array<bool, N> used{};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (used[i]) continue;
-        for (std::size_t j = i; j < N; ++j)
-            if (!used[j] && in[j] == in[i]) {
-                out[n++] = in[j];
-                used[j] = true;
-            }
-    }
-    return out;
+// Real nodes in ascending order; complex ones by real, then imaginary part.
+inline bool node_less(double a, double b) { return a < b; }
+inline bool node_less(const std::complex<double>& a, const std::complex<double>& b) {
+    return a.real() < b.real() || (a.real() == b.real() && a.imag() < b.imag());
 }
-
-// The corner values with corner c repeated, grouped.
-template <class T>
-std::array<T, 5> with_repeated(const std::array<T, 4>& x, int c) {
-    return grouped(std::array<T, 5>{x[0], x[1], x[2], x[3], x[c]});
+template <class T, std::size_t N>
+std::array<T, N> sorted(std::array<T, N> x) {
+    std::sort(x.begin(), x.end(), [](const T& a, const T& b) { return node_less(a, b); });
+    return x;
 }
 
 }  // namespace tetrahedra::detail

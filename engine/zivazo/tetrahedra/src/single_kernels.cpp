@@ -12,8 +12,6 @@ namespace tetrahedra {
 namespace {
 
 using detail::divided_difference;
-using detail::grouped;
-using detail::with_repeated;
 using X4 = std::array<double, 4>;
 
 constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
@@ -38,18 +36,47 @@ std::array<double, 5> y_log_y(int k, double y) {
     }
 }
 
-// Block of the integrand whose third antiderivative (times 1/scale1) and
-// fourth antiderivative (times 1/scale_c) have the given Taylor data.
-template <class T, class F1, class Fc>
-std::array<T, 4> block_of(const std::array<T, 4>& x, double v, double scale1, const F1& f1, const Fc& fc) {
+// f^(j)(y)/j! of y^k ln|y| (or y^k log(y/r)) for j > k:
+// k! (-1)^(j-k-1) (j-k-1)! / (j! y^(j-k)); lower orders from the closed forms.
+template <class T>
+T y_log_y_coefficient(int k, const T& y, int j, const std::array<T, 5>& low) {
+    if (j <= 4) return low[j];  // k <= 3
+    double c = 1.0;  // k! (j-k-1)! / j!
+    for (int i = 2; i <= k; ++i) c *= i;
+    for (int i = 2; i <= j - k - 1; ++i) c *= i;
+    for (int i = 2; i <= j; ++i) c /= i;
+    if ((j - k - 1) % 2) c = -c;
+    T p = y;
+    for (int i = 1; i < j - k; ++i) p *= y;
+    return c / p;
+}
+
+// The block (scale1 times the third antiderivative's divided difference for
+// element 1, the fourth's for the corners) of y^k1 ln|y| and y^kc ln|y|
+// types, with series for crowded corner values.
+template <class T, class Low>
+std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double scale1, int k1, int kc, double scalec,
+                                  const Low& low) {
     std::array<T, 4> out{};
-    out[0] = v * scale1 * divided_difference(grouped(x), f1);
-    for (int c = 1; c < 4; ++c) out[c] = v * divided_difference(with_repeated(x, c), fc);
+    auto f1 = [&](const T& y) { return low(k1, y); };
+    auto c1 = [&](const T& y, int j) { return y_log_y_coefficient(k1, y, j, low(k1, y)); };
+    auto fc = [&](const T& y) {
+        auto t = low(kc, y);
+        for (auto& e : t) e *= scalec;
+        return t;
+    };
+    auto cc = [&](const T& y, int j) { return scalec * y_log_y_coefficient(kc, y, j, low(kc, y)); };
+    auto distance = [](const T& y) { return detail::magnitude_of(y); };  // the logarithm's branch point
+    out[0] = v * scale1 * divided_difference(detail::sorted(x), f1, c1, distance);
+    for (int c = 1; c < 4; ++c) {
+        const std::array<T, 5> nodes{x[0], x[1], x[2], x[3], x[c]};
+        out[c] = v * divided_difference(detail::sorted(nodes), fc, cc, distance);
+    }
     return out;
 }
 
 Block log_block(const X4& x, double v) {
-    return block_of(x, v, 3.0, [](double y) { return y_log_y(2, y); }, [](double y) { return y_log_y(3, y); });
+    return log_family_block(x, v, 3.0, 2, 3, 1.0, [](int k, double y) { return y_log_y(k, y); });
 }
 
 int equal_pairs(const X4& x) {
@@ -127,12 +154,7 @@ void TTR_RESWGT(const X4& in, double v, Block& a, Block& b) {
         return;
     }
     a = log_block(x, v);
-    b = block_of(x, v, 6.0, [](double y) { return y_log_y(1, y); },
-                 [](double y) {
-                     auto t = y_log_y(2, y);
-                     for (double& c : t) c *= 3.0;
-                     return t;
-                 });
+    b = log_family_block(x, v, 6.0, 1, 2, 3.0, [](int k, double y) { return y_log_y(k, y); });
     if (count == 3) {
         // The threefold value W is the one shared by at least two corners.
         const double w = std::fabs(x[0] - x[1]) <= 1e-5 || std::fabs(x[0] - x[2]) <= 1e-5 ? x[0] : x[1];
@@ -194,7 +216,46 @@ std::vector<Block> TTR_BINMOM(const X4& in, double v, double z1, double z2, int 
             return std::array<double, 5>{s.j[3], 3 * s.j[2] + s.p[2], (6 * s.j[1] + 5 * s.p[1]) / 2,
                                          (6 * s.j[0] + 11 * s.p[0]) / 6, 6 * s.r / 24};
         };
-        out.push_back(block_of(x, v, 3.0, f, g));
+        // Orders beyond the closed forms: F^(3+p) = 2 R^(p), G^(4+p) = 6 R^(p),
+        // R^(p)(y) = (-1)^p p! Q_(p+1)(y) with Q_n(y) the bin integral of
+        // t^m (t+y)^(-n), expanded in powers of u = t + y.
+        auto q = [&](double y, int n) {
+            double sum = 0.0;
+            const double u1 = z1 + y, u2 = z2 + y;
+            for (int i = 0; i <= m; ++i) {
+                double c = ipow(-y, m - i);
+                for (int k = 1; k <= i; ++k) c = c * (m - k + 1) / k;
+                const int e = i - n + 1;
+                sum += e == 0 ? c * 0.5 * (std::log(u2 * u2 + 1e-8) - std::log(u1 * u1 + 1e-8))
+                              : c * (std::pow(u2, e) - std::pow(u1, e)) / e;
+            }
+            return sum;
+        };
+        auto derivative_coef = [&](double y, int j, int base, double factor, const std::array<double, 5>& low) {
+            if (j < base || j <= 4) return low[std::min(j, 4)];
+            const int p = j - base;
+            double c = factor;
+            for (int i = 2; i <= p; ++i) c *= i;
+            for (int i = 2; i <= j; ++i) c /= i;
+            if (p % 2) c = -c;
+            return c * q(y, p + 1);
+        };
+        auto fc = [&](double y, int j) {
+            if (j == 4) return 2.0 * (-1.0) * q(y, 2) / 24.0;
+            return derivative_coef(y, j, 3, 2.0, f(y));
+        };
+        auto gc = [&](double y, int j) { return derivative_coef(y, j, 4, 6.0, g(y)); };
+        // The integrands are singular where t + y = 0 inside the bin.
+        auto distance = [&](double y) {
+            const double lo = -z2, hi = -z1;
+            return y < std::min(lo, hi) ? std::min(lo, hi) - y : (y > std::max(lo, hi) ? y - std::max(lo, hi) : 0.0);
+        };
+        Block b{};
+        b[0] = v * 3.0 * divided_difference(detail::sorted(x), f, fc, distance);
+        for (int c = 1; c < 4; ++c)
+            b[c] = v * divided_difference(detail::sorted(std::array<double, 5>{x[0], x[1], x[2], x[3], x[c]}), g, gc,
+                                          distance);
+        out.push_back(b);
     }
     return out;
 }
@@ -218,15 +279,12 @@ BlockC TTR_CINVWGT(const BlockC& in, double v) {
     // quadratic and cubic terms the reference adds drop out of the divided
     // differences.
     const C r = d[0];
-    auto f = [r](C y) {
+    auto low = [r](int k, const C& y) {
         const C l = std::log(y / r);
-        return std::array<C, 5>{y * y * l, 2.0 * y * l + y, l + 1.5, 1.0 / (3.0 * y), -1.0 / (12.0 * y * y)};
-    };
-    auto g = [r](C y) {
-        const C l = std::log(y / r);
+        if (k == 2) return std::array<C, 5>{y * y * l, 2.0 * y * l + y, l + 1.5, 1.0 / (3.0 * y), -1.0 / (12.0 * y * y)};
         return std::array<C, 5>{y * y * y * l, 3.0 * y * y * l + y * y, 3.0 * y * l + 2.5 * y, l + 11.0 / 6.0, 0.25 / y};
     };
-    return block_of(d, v, 3.0, f, g);
+    return log_family_block(d, v, 3.0, 2, 3, 1.0, low);
 }
 
 }  // namespace tetrahedra

@@ -116,6 +116,25 @@ TEST(BandPass, FreeElectronCountGrowsLikeEToTheThreeHalves) {
     EXPECT_LT(last_error, 2e-2);
 }
 
+TEST(BandPass, GaussianSchemeSamplesEveryPointOnce) {
+    // Every grid point is a corner of 24 tetrahedra of share 1/(6 N) each
+    // carrying a quarter: the plain sampling sum with weight 1/N per point.
+    BandPassCase c(2, 4, 2, 1, sc_band);
+    c.settings.bzint = 2;
+    c.settings.gausbr = 0.2;
+    const double ef = -0.3;
+    const auto r = c.at(ef);
+    double tos = 0, dos = 0;
+    for (double e : c.ew) {
+        const double x = (e - ef) / 0.2;
+        tos += 2.0 / 64 * 0.5 * (1 - std::erf(x));
+        dos += 2.0 / 64 * std::exp(-x * x) / (std::sqrt(std::numbers::pi) * 0.2);
+    }
+    EXPECT_NEAR(r.tos, tos, 1e-13);
+    EXPECT_NEAR(r.dos, dos, 1e-12);
+    EXPECT_FALSE(r.tos_mismatch || r.dos_mismatch);
+}
+
 TEST(BandPass, SpinChannelsShareTheSpinFactor) {
     BandPassCase one(2, 4, 1, 1, sc_band), two(2, 4, 1, 2, sc_band);
     const auto a = one.at(-0.4), b = two.at(-0.4);
@@ -134,6 +153,25 @@ TEST(BandPass, DegenerateBandsShareWeightsOnlyUnderSttr) {
         double largest = 0;
         for (int j = 1; j <= 8; ++j) largest = std::max(largest, std::fabs(c.weights.tos(1, j) - c.weights.tos(2, j)));
         if (bzint == 0)
+            EXPECT_EQ(largest, 0.0);
+        else
+            EXPECT_GT(largest, 1e-9);
+    }
+}
+
+TEST(BandPass, SpinOrbitGroupsSpanBothSpinChannels) {
+    // Spin 2 lies 5e-6 above spin 1: one group across the channels with
+    // spin-orbit coupling, two groups without.
+    auto split = [](const std::array<double, 3>& k, int, int spin) { return testing::sc_s_band(k) + 5e-6 * (spin - 1); };
+    for (int norbs : {1, 2}) {
+        BandPassCase c(2, 4, 1, 2, split);
+        c.settings.bzint = 0;
+        c.settings.norbs = norbs;
+        const auto r = c.at(-0.2);
+        EXPECT_FALSE(r.tos_mismatch || r.dos_mismatch);
+        double largest = 0;
+        for (int j = 1; j <= 8; ++j) largest = std::max(largest, std::fabs(c.weights.tos(1, j) - c.weights.tos(2, j)));
+        if (norbs == 2)
             EXPECT_EQ(largest, 0.0);
         else
             EXPECT_GT(largest, 1e-9);

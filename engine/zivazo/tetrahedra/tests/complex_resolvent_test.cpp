@@ -105,9 +105,11 @@ TEST(ComplexResolvent, SeriesAndClosedFormMeetAtTheSwitch) {
     }
 }
 
-TEST(ComplexResolvent, RepeatedValueAtTheEnergyStaysFinite) {
+TEST(ComplexResolvent, EnergyOnACornerValueStaysFinite) {
     CornerBlockC out, out2;
-    for (const CornerBlockC& e : {CornerBlockC{0.2, 0.2, 0.7, 0.7}, CornerBlockC{0.2, 0.2, 0.2, 0.7}}) {
+    for (const CornerBlockC& e : {CornerBlockC{0.2, 0.2, 0.7, 0.7}, CornerBlockC{0.2, 0.2, 0.2, 0.7},
+                                  CornerBlockC{0.2, 0.5, 0.7, -0.1}, CornerBlockC{0.2, 0.2, 0.7, -0.1},
+                                  CornerBlockC{0.2, 0.2, 0.2, 0.2}}) {
         TTR_CRESWGT(e, 1.0, 0.2, out, out2, 1);
         for (int i = 0; i < 4; ++i) {
             EXPECT_TRUE(std::isfinite(out[i].real()) && std::isfinite(out[i].imag()));

@@ -28,7 +28,8 @@ TEST(FlexBins, RegionsAddUpToTheWholeTetrahedron) {
         for (int m = 0; m <= 2; ++m) {
             const X4 ref = corners_of(whole[m]);
             for (int j = 0; j < 4; ++j)
-                EXPECT_NEAR(out.at(j, 0, m, i) + out.at(j, 1, m, i), ref[j], 1e-9 * (1 + std::fabs(ref[j])))
+                // Equal up to the regularisation of the logarithm (1e-8 under the root).
+                EXPECT_NEAR(out.at(j, 0, m, i) + out.at(j, 1, m, i), ref[j], 1e-7 * (1 + std::fabs(ref[j])))
                     << "bin " << i << " power " << m << " corner " << j;
         }
     }

@@ -192,6 +192,19 @@ TEST(SmearedWeights, VanishFarFromTheLevelAndAsTheTemperatureFalls) {
     }
 }
 
+TEST(SmearedWeights, CoincidingCornersAreTheLimitOfDistinctOnes) {
+    // A pair of equal corners and one 2e-5 apart give nearly the same
+    // weights: the narrow segment's contribution is of its width.
+    const double ef = 0.3, t = 0.02;
+    const Corner4 pair{0.25, 0.32, 0.25, 0.4}, split{0.25, 0.32, 0.25 + 2e-5, 0.4};
+    const auto a = TTR_CORNWGT(pair, ef, t, moments_of(pair, ef, t), 1.0);
+    const auto b = TTR_CORNWGT(split, ef, t, moments_of(split, ef, t), 1.0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(a.w[i], b.w[i], 1e-5) << i;
+        EXPECT_NEAR(a.dw[i], b.dw[i], 1e-3) << i;
+    }
+}
+
 TEST(SmearedWeights, OneEnergyInEffectSmearsASingleStep) {
     const double ef = 0.3, t = 0.02;
     const Corner4 e{0.31, 0.31 + 4e-6, 0.31 - 3e-6, 0.31 + 8e-6};

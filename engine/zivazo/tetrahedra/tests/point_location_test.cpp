@@ -111,6 +111,15 @@ TEST(PointLocation, Stops) {
     EXPECT_EQ(s.lines()[0], "Wrong reduction to first BZ:");
     EXPECT_EQ(s.lines()[1].substr(0, 15), "Original point:");
     EXPECT_EQ(s.lines()[2].substr(0, 16), "Reduced  point: ");
+    // A corner table that does not fill the cell leaves points outside
+    // every tetrahedron; a flat tetrahedron has no coordinates.
+    Fixture h;
+    for (auto& tet : h.grid.corners) tet = h.grid.corners[0];
+    s = engine::testing::run_until_stop([&] { TTR_INTPNT(h.at(0.02, 0.2, 0.4), h.grid); });
+    EXPECT_EQ(s.message, "<TTR_INTPNT>:: ERROR IN FINDING TETRAHEDRON");
+    s = engine::testing::run_until_stop(
+        [] { TTR_INTPNT_QTTR({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}}, {0.2, 0.2, 0.0}); });
+    EXPECT_EQ(s.message, "<TTR_INTPNT_QTTR>:: SIMQ FAILS");
 }
 
 TEST(PointLocation, MembershipNamesTheSmallestCornerSet) {

@@ -17,9 +17,9 @@ namespace {
 
 using X4 = std::array<double, 4>;
 
-void expect_block(const Block& got, const double* want, double rel, const std::string& what) {
+void expect_block(const Block& got, const double* want, double rel, double abs, const std::string& what) {
     for (int c = 0; c < 4; ++c)
-        EXPECT_LE(std::fabs(got[c] - want[c]), rel * std::fabs(want[c]) + 1e-14) << what << " element " << c + 1;
+        EXPECT_LE(std::fabs(got[c] - want[c]), rel * std::fabs(want[c]) + abs) << what << " element " << c + 1;
 }
 
 TEST(LogKernels, InverseAndInverseSquareMatchQuadrature) {
@@ -79,7 +79,7 @@ TEST(LogKernels, BinMomentsMatchQuadrature) {
         const auto m = TTR_BINMOM({c.x[0], c.x[1], c.x[2], c.x[3]}, 1.0, c.z1, c.z2, 2);
         ASSERT_EQ(m.size(), 3u);
         // The regularised logarithm moves the values by about 1e-8 / (t + x)^2.
-        for (int k = 0; k < 3; ++k) expect_block(m[k], c.m[k], 1e-6, "bin moment " + std::to_string(k));
+        for (int k = 0; k < 3; ++k) expect_block(m[k], c.m[k], 1e-6, 1e-7, "bin moment " + std::to_string(k));
     }
     EXPECT_TRUE(TTR_BINMOM({1, 2, 3, 4}, 1.0, 0.5, 1.7, -1).empty());
     EXPECT_EQ(TTR_BINMOM({1, 2, 3, 4}, 1.0, 0.5, 1.7, 0).size(), 1u);

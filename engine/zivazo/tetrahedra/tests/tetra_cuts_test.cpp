@@ -6,6 +6,8 @@
 #include "tetrahedra/single_kernels.h"
 #include "tetrahedra/tetra_cuts.h"
 
+#include "reference/lindhard_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -210,6 +212,26 @@ TEST(DoubleDelta, CutDerivativesMatchFiniteDifferences) {
         EXPECT_NEAR(c.dvol_lp[q], mixed, 1e-4 * (1 + std::fabs(mixed)));
     }
     EXPECT_GT(TTR_CHICUT2(e, {0.1, 0.4, -0.3, 0.2}, 0.12).cut.npieces, 0);
+}
+
+}  // namespace
+}  // namespace tetrahedra
+
+namespace tetrahedra {
+namespace {
+
+TEST(Lindhard, RegionsMatchPolytopeQuadrature) {
+    for (const auto& c : kLindhardReference) {
+        const X4 e1{c.e1[0], c.e1[1], c.e1[2], c.e1[3]}, e2{c.e2[0], c.e2[1], c.e2[2], c.e2[3]};
+        const auto one = TTR_LIND1(e1, e2, c.mu, c.w1, 0.5), two = TTR_LIND1(e1, e2, c.mu, c.w2, 0.5);
+        const auto opt = TTR_LINDOPT(e1, e2, c.mu, c.wopt, 0.5);
+        for (int n = 0; n < 4; ++n) {
+            EXPECT_NEAR(one[0][n], 0.5 * c.region[0][n], 1e-9) << "region 1 corner " << n;
+            EXPECT_NEAR(two[1][n], 0.5 * c.region[1][n], 1e-9) << "region 2 corner " << n;
+            EXPECT_NEAR(one[2][n], 0.5 * c.region[2][n], 1e-12) << "region 3 corner " << n;
+            EXPECT_NEAR(opt[1][n], 0.5 * c.occupied[n], 1e-9) << "optics occupation corner " << n;
+        }
+    }
 }
 
 }  // namespace

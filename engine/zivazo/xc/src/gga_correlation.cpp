@@ -18,6 +18,8 @@ struct CorrelationInput {
     bool zero = true;
     double rs, zeta, g, t, uu, vv, ww;
     double ec, ecrs, eczet;  // Hartree
+    double n, abs_g, gks2;
+    Gradient gn;
 };
 
 CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
@@ -45,6 +47,10 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
     c.vv = lap / (n * gks2 * gks2);
     const double gn_gzeta = (detail::dot(detail::sub(p.grad_up, p.grad_dn), gn) - c.zeta * gn2) / n;
     c.ww = gn_gzeta / (n * gks2 * gks2);
+    c.n = n;
+    c.abs_g = abs_g;
+    c.gks2 = gks2;
+    c.gn = gn;
     c.ec = local.ec / 2.0;
     const double vup = local.vcup / 2.0, vdn = local.vcdn / 2.0;
     c.eczet = (vup - vdn) / 2.0;
@@ -101,7 +107,10 @@ GradientCorrelation assemble(const CorrelationInput& c, const HTerms& h) {
     const double pref = h.hz - gz * t2 * h.ht / c.g;
     const double fact5 = gz * (2.0 * h.ht + t * h.htt) / c.g;
     comm = comm - pref * c.zeta - c.uu * h.htt - c.vv * h.ht - c.ww * (h.hzt - fact5);
-    return {2.0 * h.h, 2.0 * (comm + pref), 2.0 * (comm - pref)};
+    // ht = (1/t) ∂H/∂t and htt = d(ht)/dt; f = n·2H with t = |∇n|/(2 g ks n).
+    const double f1 = 2.0 * t * h.ht / c.gks2;
+    const double f2 = 2.0 * (h.ht + t * h.htt) / (c.gks2 * c.gks2 * c.n);
+    return {2.0 * h.h, 2.0 * (comm + pref), 2.0 * (comm - pref), detail::second_order(c.gn, c.abs_g, f1, f2)};
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 struct Reduced {
     bool zero = true;
     double s = 0.0, u = 0.0, v = 0.0;
+    double abs_g = 0.0, two_kf = 0.0;
 };
 
 Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap) {
@@ -23,7 +24,7 @@ Reduced reduce(double n, const Gradient& g, const Hessian& h, double lap) {
     const double kf = std::cbrt(3.0 * detail::PI * detail::PI * n);
     const double two_kf = 2.0 * kf;
     return {false, abs_g / (two_kf * n), detail::grad_dot_grad_abs(g, h, abs_g) / (n * n * two_kf * two_kf * two_kf),
-            lap / (n * two_kf * two_kf)};
+            lap / (n * two_kf * two_kf), abs_g, two_kf};
 }
 
 }  // namespace
@@ -49,7 +50,10 @@ GradientExchange XC_GGAX91(double n, const Gradient& g, const Hessian& h, double
     const double fs = dF / s;
     const double fss = (s * d2F - dF) / s2;
     const double third4 = 1.33333333333333;
-    return {2.0 * fac * (F - 1.0), 2.0 * fac * (third4 * F - (r.u - third4 * s2 * s) * fss - r.v * fs - third4)};
+    // f = n·2·fac·(F − 1) with s = |g|/(2 kF n).
+    const double f1 = 2.0 * fac * dF / r.two_kf, f2 = 2.0 * fac * d2F / (r.two_kf * r.two_kf * n);
+    return {2.0 * fac * (F - 1.0), 2.0 * fac * (third4 * F - (r.u - third4 * s2 * s) * fss - r.v * fs - third4),
+            detail::second_order(g, r.abs_g, f1, f2)};
 }
 
 GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double lap, double ex_local,
@@ -62,7 +66,9 @@ GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double
     const double fx = 1.0 + KAPPA - KAPPA / p;
     const double fs = 2.0 * MU / (p * p);
     const double fss = -8.0 * MU * MU * s / (KAPPA * p * p * p);
-    return {ex_local * (fx - 1.0), ex_local * (4.0 / 3.0 * (fx - 1.0) - (r.u - 4.0 / 3.0 * s2 * s) * fss - r.v * fs)};
+    const double f1 = ex_local * s * fs / r.two_kf, f2 = ex_local * (fs + s * fss) / (r.two_kf * r.two_kf * n);
+    return {ex_local * (fx - 1.0), ex_local * (4.0 / 3.0 * (fx - 1.0) - (r.u - 4.0 / 3.0 * s2 * s) * fss - r.v * fs),
+            detail::second_order(g, r.abs_g, f1, f2)};
 }
 
 }  // namespace xc

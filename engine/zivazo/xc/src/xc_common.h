@@ -35,6 +35,16 @@ inline double grad_dot_grad_abs(const Gradient& g, const Hessian& h, double abs_
 inline Gradient add(const Gradient& a, const Gradient& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 inline Gradient sub(const Gradient& a, const Gradient& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
+// The coefficients from ∂f/∂|g| and ∂²f/∂|g|².
+inline SecondOrder second_order(const Gradient& g, double abs_g, double f1, double f2) {
+    SecondOrder so;
+    so.k0 = -f1 / abs_g;
+    const double c = -(f2 - f1 / abs_g) / (abs_g * abs_g);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) so.kappa[i + 3 * j] = c * std::conj(g[i]) * std::conj(g[j]);
+    return so;
+}
+
 // Spin potentials from εc(rs, ζ) and its two partial derivatives.
 inline LocalCorrelation spin_potentials(double ec, double rs_third_decrs, double deczeta, double zeta) {
     const double common = ec - rs_third_decrs;

@@ -93,3 +93,33 @@ TEST(XcKernel, ExchangeKernelIsTheDerivativeOfTheExchangePotential) {
 
 }  // namespace
 }  // namespace xc::test
+
+namespace xc::test {
+namespace {
+
+TEST(XcKernel, GradientDerivativesAndSecondOrderCoefficients) {
+    // The energy of the point changes with the gradient as its first
+    // derivative says; G2VXC collects the exchange of one spin and the
+    // correlation of both.
+    SpinDensities p{0.2, 0.1};
+    p.grad_up = {0.2, -0.1, 0.05};
+    p.grad_dn = {0.05, 0.02, -0.01};
+    const XcGradientDerivatives d = EXCVXC_GRD(p, LDA_PERDEW, GGA_PBE, 1, 2);
+    SpinDensities q = p;
+    q.grad_up[1] += 1e-6;
+    const double de = (EXCVXC(q, LDA_PERDEW, GGA_PBE).exc_up - EXCVXC(p, LDA_PERDEW, GGA_PBE).exc_up) / 1e-6;
+    EXPECT_NEAR(d.exc_up[1].real(), de, 1e-4 * std::fabs(de));
+
+    const XcSecondOrder none = G2VXC(p, LDA_PERDEW, GGA_NONE, 1, 1);
+    EXPECT_EQ(none.k0up, 0.0);
+    const XcSecondOrder so = G2VXC(p, LDA_GASPAR, GGA_PBE, 2, 3);
+    EXPECT_EQ(so.k0up, 0.0);  // exchange of the down spin only
+    EXPECT_NE(so.k0dn, 0.0);
+    const XcSecondOrder both = G2VXC(p, LDA_PERDEW, GGA_PBE, 1, 1);
+    EXPECT_NE(both.k0dn, 0.0);  // the correlation part reaches both spins
+    engine::testing::CapturedOutput out;
+    EXPECT_THROW(G2VXC(p, 9, 1, 1, 1), engine::RunStop);
+}
+
+}  // namespace
+}  // namespace xc::test

@@ -179,3 +179,53 @@ TEST(GradientCorrections, PotentialsAreFunctionalDerivativesOfTheEnergy) {
 
 }  // namespace
 }  // namespace xc::test
+
+namespace xc::test {
+namespace {
+
+// ∂²f/∂g_i∂g_j = −(K0 δij + KAPPA(i, j)) for real gradients, by differences
+// of the energy density f = n·Δε.
+void expect_second_order(const std::function<double(const Gradient&)>& f, const Gradient& g,
+                         const SecondOrder& so, const char* what) {
+    const double h = 1e-4;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            auto at = [&](double di, double dj) {
+                Gradient q = g;
+                q[i] += di;
+                q[j] += dj;
+                return f(q);
+            };
+            const double fd = (at(h, h) - at(h, -h) - at(-h, h) + at(-h, -h)) / (4 * h * h);
+            const double want = -(so.k0 * (i == j) + so.kappa[i + 3 * j].real());
+            EXPECT_NEAR(fd, want, 2e-5 * (std::fabs(want) + std::fabs(so.k0))) << what << " " << i << j;
+        }
+}
+
+TEST(GradientCorrections, SecondOrderCoefficientsAreSecondDerivativesOfTheEnergy) {
+    const double n = 0.3;
+    const Gradient g{0.2, -0.15, 0.1};
+    const Hessian h{};
+    const LocalExchange x = XC_LDAX(n);
+    expect_second_order([&](const Gradient& q) { return n * XC_GGAX91(n, q, h, 0.0).dex; }, g,
+                        XC_GGAX91(n, g, h, 0.0).second, "PW91 exchange");
+    expect_second_order([&](const Gradient& q) { return n * XC_GGAX96(n, q, h, 0.0, x.ex, x.vx).dex; }, g,
+                        XC_GGAX96(n, g, h, 0.0, x.ex, x.vx).second, "PBE exchange");
+    SpinDensities p{0.2, 0.1};
+    p.grad_up = g;
+    p.grad_dn = {0.05, 0.02, -0.01};
+    const LocalCorrelation c = XC_LDAC5(p.rho_up, p.rho_dn);
+    // Moving ∇ρ↑ moves ∇n by the same amount.
+    auto with_up = [&](const Gradient& q) {
+        SpinDensities s = p;
+        s.grad_up = q;
+        return s;
+    };
+    expect_second_order([&](const Gradient& q) { return 0.3 * XC_GGAC91(with_up(q), c).dec; }, g,
+                        XC_GGAC91(p, c).second, "PW91 correlation");
+    expect_second_order([&](const Gradient& q) { return 0.3 * XC_GGAC96(with_up(q), c).dec; }, g,
+                        XC_GGAC96(p, c).second, "PBE correlation");
+}
+
+}  // namespace
+}  // namespace xc::test

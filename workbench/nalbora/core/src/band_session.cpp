@@ -167,6 +167,17 @@ TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup
     connect(&run_, &EngineRun::lineArrived, this, &TBandsSession::lineArrived);
     connect(&run_, &EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
     connect(&run_, &EngineRun::runEnded, this, &TBandsSession::on_run_ended);
+    energy_tasks_ = {{Task::dos, EnergyWindowTask(EnergyFamily::dos)},
+                     {Task::green_function, EnergyWindowTask(EnergyFamily::green_function)},
+                     {Task::hybridization, EnergyWindowTask(EnergyFamily::hybridization)},
+                     {Task::optics, EnergyWindowTask(EnergyFamily::optics)},
+                     {Task::susceptibility, EnergyWindowTask(EnergyFamily::susceptibility)}};
+}
+
+EnergyWindowTask* TBandsSession::energy_task(Task task) {
+    for (auto& [t, options] : energy_tasks_)
+        if (t == task) return &options;
+    return nullptr;
 }
 
 std::string TBandsSession::case_name() const { return case_name_of(title_); }
@@ -270,9 +281,16 @@ bool TBandsSession::OnCompute(Task task, int mode) {
     if (r.task_file != nullptr) {
         const bool written = write_task_file ? write_task_file(task, result) : [&] {
             try {
-                platform::replace_file_atomically(result, std::string("<FILE=") + r.task_file +
-                                                              ",INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
-                                                              "\n<SECTION=CTRL>\n");
+                if (const EnergyWindowTask* options = energy_task(task))
+                    options->WriteTaskFile(result);
+                else if (task == Task::bands)
+                    fat_task.WriteTaskFile(result);
+                else if (task == Task::fermi_surface)
+                    frs_task.WriteTaskFile(result);
+                else
+                    platform::replace_file_atomically(result, std::string("<FILE=") + r.task_file +
+                                                                  ",INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
+                                                                  "\n<SECTION=CTRL>\n");
             } catch (const std::exception& error) {
                 warn(error.what());
                 return false;
@@ -535,6 +553,11 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
         } else if (const std::string entry = property_title(ext); !entry.empty()) {
             kind = std::string(1, static_cast<char>(ext[0] - 'a' + 'A')) + ext.substr(1) + "File";
             ok = copy_file_atomically(file, case_path(ext));
+            // The options of the task come back from the copy's control part.
+            for (auto& [task, options] : energy_tasks_)
+                if (ok && ext == rules(task).extension) ok = options.ReadTaskFile(case_path(ext)) == 1;
+            if (ok && ext == "fat") ok = fat_task.ReadTaskFile(case_path(ext)) == 1;
+            if (ok && ext == "frs") ok = frs_task.ReadTaskFile(case_path(ext)) == 1;
             if (ok) AddProperty(entry, case_path(ext));
         } else {
             continue;

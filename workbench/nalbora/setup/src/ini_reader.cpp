@@ -356,6 +356,17 @@ bool read_sort(Reader& r, int k, const Section& sort, const std::vector<int>& at
     }
     grouped(af::core_list, af::core_default, core_list);
 
+    // Items of the section that no key above took are the sort's further
+    // options, which the writer puts back as a line of their own.
+    std::vector<std::string> options;
+    for (int i = sort.header + 1; i < sort.end; ++i) {
+        const std::string& line = r.keys.lines()[static_cast<std::size_t>(i)];
+        if (lower(line).find("<subsection=") != std::string::npos) break;
+        for (const std::string& item : split_at(line, ';'))
+            if (!blank_free(item).empty()) options.push_back(blank_free(item));
+    }
+    set_all(af::options, join(options, ";"));
+
     for (int a : atoms) r.s.atoms.update_row(a);
     return true;
 }

@@ -8,6 +8,26 @@ ItemTable::ItemTable(int field_count, GridRow defaults, bool label_in_field1)
     : field_count_(field_count), defaults_(std::move(defaults)), label_in_field1_(label_in_field1),
       rows_(kInitialRows) {}
 
+ItemTable::ItemTable(const ItemTable& other)
+    : field_count_(other.field_count_), defaults_(other.defaults_), label_in_field1_(other.label_in_field1_),
+      rows_(other.rows_), editors_(other.editors_) {}
+
+ItemTable& ItemTable::operator=(const ItemTable& other) {
+    if (this != &other) {
+        field_count_ = other.field_count_;
+        defaults_ = other.defaults_;
+        label_in_field1_ = other.label_in_field1_;
+        rows_ = other.rows_;
+        editors_ = other.editors_;
+        notify();
+    }
+    return *this;
+}
+
+std::string ItemTable::root_message() const {
+    return std::to_string(count()) + (label_in_field1_ ? " atoms(s) defined." : " Orbitals defined.");
+}
+
 bool ItemTable::blank(const std::string& cell) { return blank_free(cell).empty(); }
 
 void ItemTable::set_cell(int row, int column, const std::string& text) {

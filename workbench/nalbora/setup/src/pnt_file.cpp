@@ -1,14 +1,45 @@
 // PNTFILE: the q-points of the susceptibility runs.  Each point's name goes
 // after its entry as a comment, which the engine skips, so names survive a
-// store and load.
+// store and load.  The engine reads the entries as plain numbers, so a point
+// typed as an expression ("1/2, 1/2, 0", "pi/8, 0, 0") is written as the
+// values it evaluates to: left as typed, "1/2" would end the engine's value
+// list after the 1.
 #include "setup/engine_files.h"
 #include "setup/key_lines.h"
 #include "setup/text_tools.h"
 
+#include "lorvex/expression.h"
 #include "platform/file_error.h"
+
 #include "platform/text_lines.h"
 
+#include <array>
+#include <cstdio>
+
 namespace nalbora::setup {
+namespace {
+
+// The entry as the engine can read it: the typed text when it is three plain
+// numbers, otherwise the three values the calculator gives, exactly.
+std::string entry_text(const std::string& coords) {
+    const auto words = split_words(coords);
+    bool plain = words.size() == 3;
+    for (const std::string& w : words) plain = plain && is_real(w);
+    if (plain) return coords;
+    std::array<double, 3> v{};
+    int error = 0;
+    std::string message;
+    lorvex::UseCalc(coords, v, {}, {}, error, message);
+    std::vector<std::string> parts;
+    for (double x : v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.17g", x);
+        parts.push_back(buffer);
+    }
+    return join(parts, ", ");
+}
+
+}  // namespace
 
 FileResult WritePntFile(const SetupModel& setup, const path& file) {
     const auto points = setup.q_points.points();
@@ -22,7 +53,7 @@ FileResult WritePntFile(const SetupModel& setup, const path& file) {
         std::string msg;
         if (!evaluates(p.coords, 3, &msg)) return FileResult::failure({writer_error(msg)});
         const std::string name = blank_free(p.title);
-        out.line("Qpnt(:) = " + p.coords + (name.empty() ? "" : "   ! " + name));
+        out.line("Qpnt(:) = " + entry_text(p.coords) + (name.empty() ? "" : "   ! " + name));
     }
     return out.commit(file);
 }
@@ -56,10 +87,15 @@ FileResult ReadPntFile(SetupModel& setup, const path& file) {
     for (int i = 0; i < *n; ++i) {
         const auto entry = k.take_list(q, "qpnt(:)", 3);
         const auto words = entry ? split_words(*entry) : std::vector<std::string>{};
+        // Entries are calculator expressions ("1/2, 1/2, 0") or plain numbers.
         std::vector<std::string> coords;
-        for (const auto& w : words)
-            if (const auto d = parse_real(w)) coords.push_back(real_text(*d));
-        if (coords.size() != 3 || words.size() != 3)
+        std::array<double, 3> values{};
+        int error = 0;
+        std::string message;
+        if (words.size() == 3) lorvex::UseCalc(join(words, ","), values, {}, {}, error, message);
+        if (words.size() == 3 && error == 0)
+            for (double v : values) coords.push_back(real_text(v));
+        if (coords.size() != 3)
             return FileResult::failure({"Error! Q-points not set. (nQpnt = " + int_text(*n) + ", point " +
                                         int_text(i + 1) + (entry ? ": " + trim(*entry) : ": missing") + ")"});
         const std::string name = i < static_cast<int>(names.size()) && !names[static_cast<std::size_t>(i)].empty()

@@ -4,6 +4,8 @@
 #include "lorvex/expression.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cctype>
 
 namespace nalbora::setup {
@@ -30,13 +32,15 @@ std::string trim(std::string_view text) {
 }
 
 std::optional<double> parse_real(const std::string& text) {
-    const std::string t = trim(text);
+    std::string t = trim(text);
+    // The whole text must be the number: "1/2" is not 1, "2.5x" is not 2.5.
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    for (char& c : t)
+        if (c == 'd' || c == 'D') c = 'e';  // exponents written the Fortran way
     if (t.empty()) return std::nullopt;
     double v = 0.0;
-    if (lorvex::CString_to_DblVal(t, v) != 1) return std::nullopt;
-    // The list-directed reader stops at a blank or comma; a second word means
-    // the text is not one number.
-    if (split_words(t).size() != 1) return std::nullopt;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (error != std::errc{} || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

@@ -1,9 +1,12 @@
 // HUBFILE, HOPFILE and PNTFILE: what the writers write, the readers read
 // back into the same controls, and a second write gives the same file.
+// Also the correlations window's sections and the impurity column titles.
 
 #include "setup_fixture.h"
 
+#include "setup/correlations_script.h"
 #include "setup/hub_words.h"
+#include "setup/impurity_titles.h"
 
 #include <gtest/gtest.h>
 
@@ -294,14 +297,6 @@ TEST(PntFile, PointsAndNamesReadBack) {
     EXPECT_EQ(read_text(dir / "a.pnt"), "old");
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-#include "setup/correlations_script.h"
-
-namespace nalbora::setup::test {
-namespace {
-
 TEST(CorrelationsScript, ShowsOneSectionWithinTheLineLimit) {
     std::vector<std::string> stored = {"<FILE=HUBFILE>", "<SECTION=DHUB>"};
     for (int i = 1; i <= 249; ++i) stored.push_back(" " + std::to_string(i));
@@ -323,6 +318,36 @@ TEST(CorrelationsScript, ShowsOneSectionWithinTheLineLimit) {
     EXPECT_TRUE(window.shown.empty());
     ShowSection(stored, "dhub", window);
     EXPECT_EQ(window.shown, std::vector<std::string>{"Data not found!"});
+}
+
+TEST(ImpurityTitles, OneTitlePerSpinOrbitalInTheChosenBasis) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ImpurityColumnTitles(2, 0), (V{"yz-up", "zx-up", "xy-up", "x2-y2-up", "3z2-1-up", "yz-dn", "zx-dn",
+                                             "xy-dn", "x2-y2-dn", "3z2-1-dn"}));
+    EXPECT_EQ(ImpurityColumnTitles(1, 1), (V{"-1-up", "+0-up", "+1-up", "-1-dn", "+0-dn", "+1-dn"}));
+    EXPECT_EQ(ImpurityColumnTitles(2, 2),
+              (V{"-3/2", "-1/2", "+1/2", "+3/2", "-5/2", "-3/2", "-1/2", "+1/2", "+3/2", "+5/2"}));
+    EXPECT_EQ(ImpurityColumnTitles(0, 2), (V{"-1/2", "+1/2"}));
+    EXPECT_EQ(ImpurityColumnTitles(1, 3), (V{"G6-1", "G6+1", "G8-3", "G8-1", "G8+1", "G8+3"}));
+    EXPECT_EQ(ImpurityColumnTitles(0, -1), (V{"01", "02"}));
+    EXPECT_TRUE(ImpurityColumnTitles(-1, 0).empty());
+}
+
+TEST(HopFile, AFileWithoutStatesKeepsTheTables) {
+    TempDir dir;
+    write_text(dir / "a.hop", "<FILE=HOPFILE>\n<SECTION=CTRL>\n YHarm = Dirac\n Fill = 7.50\n nTBS = 0\n");
+    SetupModel s;
+    s.hoppings.states.add_item();
+    ASSERT_TRUE(ReadHopFile(s, dir / "a.hop").ok);
+    EXPECT_EQ(s.hoppings.harmonics, "???");
+    EXPECT_EQ(s.hoppings.filling, "7.5");
+    EXPECT_EQ(s.hoppings.states.count(), 1);
+
+    SetupModel empty;
+    ASSERT_TRUE(WriteHopFile(empty, dir / "b.hop").ok);
+    EXPECT_EQ(read_text(dir / "b.hop"), "<FILE=HOPFILE,INPUT=MODERN>\n" + std::string(59, '*') +
+                                            "\n<SECTION=CTRL>\n Scheme = Electrons\n IHarm = Cubic\n YHarm = Cubic\n"
+                                            " Format = Complex\n nTBS = 0\n");
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include "setup_fixture.h"
 
+#include "setup/setup_files.h"
 #include "setup/text_tools.h"
+
+#include "lorvex/expression.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,9 @@ void expect_same_settings(const zivazo::IniSettings& a, const zivazo::IniSetting
         EXPECT_EQ(x.axmag, y.axmag);
         EXPECT_EQ(x.lmaxv, y.lmaxv);
         EXPECT_EQ(x.lmaxb, y.lmaxb);
+        EXPECT_EQ(x.lmaxt, y.lmaxt);
+        EXPECT_DOUBLE_EQ(x.sasa, y.sasa);  // kept among the sort's further options
+        EXPECT_DOUBLE_EQ(x.srou, y.srou);
         EXPECT_EQ(x.semicore.size(), y.semicore.size());
         EXPECT_EQ(x.conf.size(), y.conf.size());
     }
@@ -102,6 +108,15 @@ void expect_same_structure(const zivazo::StructureRecord& a, const zivazo::Struc
 
 class Examples : public ::testing::TestWithParam<const char*> {};
 
+std::array<double, 3> evaluated(const std::string& coords) {
+    std::array<double, 3> v{};
+    int error = 0;
+    std::string message;
+    lorvex::UseCalc(coords, v, {}, {}, error, message);
+    EXPECT_EQ(error, 0) << coords;
+    return v;
+}
+
 TEST_P(Examples, EngineReadsWrittenFilesWithTheSameSettings) {
     const std::string name = GetParam();
     const SetupModel setup = example_setup(name);
@@ -123,6 +138,23 @@ TEST_P(Examples, EngineReadsWrittenFilesWithTheSameSettings) {
     expect_same_structure(engine_read_str(original.path(), a.natom, a.par),
                           engine_read_str(written.path(), b.natom, b.par));
 
+    // The engine rewrote the file in its own layout; the workbench reads that
+    // too, and what it writes from it still reads to the same settings.
+    {
+        SetupModel rewritten;
+        rewritten.name = name;
+        const FileResult r = ReadIniFile(rewritten, written / "case.ini", kAtomicDir);
+        ASSERT_TRUE(r.ok) << r.messages.front() << "\n" << read_text(written / "case.ini");
+        ASSERT_TRUE(ReadStrFile(rewritten, written / "case.str").ok) << read_text(written / "case.str");
+        TempDir third;
+        ASSERT_TRUE(WriteIniFile(rewritten, third / "case.ini").ok);
+        ASSERT_TRUE(WriteStrFile(rewritten, third / "case.str").ok);
+        const zivazo::IniSettings c = engine_read_ini(third.path());
+        expect_same_settings(b, c);
+        expect_same_structure(engine_read_str(written.path(), b.natom, b.par),
+                              engine_read_str(third.path(), c.natom, c.par));
+    }
+
     // Back through the workbench's readers and out again: the same files.
     SetupModel back;
     back.name = name;
@@ -135,6 +167,44 @@ TEST_P(Examples, EngineReadsWrittenFilesWithTheSameSettings) {
     ASSERT_TRUE(WriteStrFile(back, again / "out.str").ok);
     EXPECT_EQ(read_text(again / "out.ini"), ini_text);
     EXPECT_EQ(read_text(again / "out.str"), str_text);
+}
+
+TEST_P(Examples, AllFiveFilesStoreAndLoadToTheSameFiles) {
+    const std::string name = GetParam();
+    SetupModel setup = example_setup(name);
+    // Give every file something to carry: a correlated and a hybridised
+    // state on the first atom, and the band points as q-points.
+    const std::string label = setup.atoms.editor(0).label + "@1::3d";
+    setup.correlations.scheme = 3;
+    setup.correlations.dmft.epsdmf = "0.0001";
+    setup.correlations.states.add_item();
+    setup.correlations.states.set_cell(0, 1, label);
+    setup.correlations.states.set_cell(0, 6, "4.0,0.8,0.5");
+    setup.hoppings.states.add_item();
+    setup.hoppings.states.set_cell(0, 1, label);
+    setup.hoppings.hoppings[0] = {"", label, label, "0,0,0", "(-0.2,0.0)", "(1.0,0.0)"};
+    std::vector<BZonePoint> q;
+    for (const BZonePoint& p : setup.band_points.points()) q.push_back({p.title, p.coords});
+    if (q.empty()) q.push_back({"G", "0.0,0.0,0.0"});
+    setup.q_points.set_points(q);
+
+    TempDir first, second;
+    platform::ScriptedPrompt prompt;
+    ASSERT_TRUE(StoreSetupFiles(setup, first.path(), prompt));
+    SetupModel back;
+    back.name = name;
+    ASSERT_TRUE(LoadSetupFiles(back, first.path(), kAtomicDir, prompt));
+    ASSERT_TRUE(StoreSetupFiles(back, second.path(), prompt));
+    for (const char* ext : {"ini", "str", "hop", "hub"})
+        EXPECT_EQ(read_text(SetupFile(second.path(), name, ext)), read_text(SetupFile(first.path(), name, ext))) << ext;
+    // The q-points come back as numbers: names kept, values those the
+    // typed expressions evaluate to.
+    const auto points = back.q_points.points();
+    ASSERT_EQ(points.size(), q.size());
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        EXPECT_EQ(points[i].title, q[i].title);
+        EXPECT_EQ(evaluated(points[i].coords), evaluated(q[i].coords)) << q[i].coords;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, Examples, ::testing::Values("cu", "fe", "si", "co"));

@@ -1,12 +1,14 @@
-// The item tables: rows and editors stay in step, and deleting an item
-// never drops the items below it.
-
-#include "setup/item_table.h"
-#include "setup/table_window.h"
-#include "setup/scf_check.h"
-#include "setup/engine_files.h"
+// The item tables (rows and editors stay in step, deleting an item never
+// drops the items below it), the embedded table windows, the check of a
+// stored density against the set-up, and how texts are read as numbers.
 
 #include "setup_fixture.h"
+
+#include "setup/engine_files.h"
+#include "setup/item_table.h"
+#include "setup/scf_check.h"
+#include "setup/table_window.h"
+#include "setup/text_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +110,6 @@ TEST(ScfCheck, ComparesAtomsSortsPointersAndCharges) {
     EXPECT_EQ(yes.texts()[0], "ScsFile not found!\nWould you still like to continue?");
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
-
 TEST(TableWindow, EntriesEndAtTheFirstBlankRowAndRowsAreNeverRemoved) {
     TableWindow t = TableWindow::semi_core();
     EXPECT_EQ(t.row_count(), 11);
@@ -144,6 +140,19 @@ TEST(TableWindow, EntriesEndAtTheFirstBlankRowAndRowsAreNeverRemoved) {
     k.set_column_title(6, "z-dn");
     EXPECT_EQ(k.title(6), "z-dn");
     EXPECT_THROW(k.set_column_title(7, "x"), std::invalid_argument);
+}
+
+TEST(TextTools, NumbersAreReadWholeOrNotAtAll) {
+    const std::pair<const char*, std::optional<double>> reals[] = {
+        {"1.5", 1.5}, {" -2 ", -2.0}, {"1e-6", 1e-6}, {"1.5d0", 1.5}, {"+3", 3.0},
+        {"1/2", std::nullopt}, {"2.5x", std::nullopt}, {"", std::nullopt}, {"1 2", std::nullopt}, {"nan", std::nullopt}};
+    for (const auto& [text, value] : reals) EXPECT_EQ(parse_real(text), value) << text;
+    const std::pair<const char*, std::optional<int>> ints[] = {
+        {"7", 7}, {"-5", -5}, {" 12 ", 12}, {"x7", std::nullopt}, {"1e-6", std::nullopt},
+        {"2.5", std::nullopt}, {"", std::nullopt}, {"99999999999", std::nullopt}};
+    for (const auto& [text, value] : ints) EXPECT_EQ(parse_int(text), value) << text;
+    EXPECT_EQ(real_text(0.00100), "0.001");
+    EXPECT_EQ(real_text(2.0), "2.0");
 }
 
 }  // namespace

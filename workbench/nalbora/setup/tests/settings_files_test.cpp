@@ -272,5 +272,63 @@ TEST(StrFile, RefusedValuesAndFiles) {
     }
 }
 
+TEST(IniReader, MissingKeysGiveTheDefaultsOfTheControls) {
+    TempDir dir;
+    write_text(dir / "a.ini", "<FILE=INIFILE>\n<section=head>\ntitle = My Cu\n<section=main>\nnatom = 1\nnsort = 1\n"
+                              "is(:) = 1\npar0 = 6.8\n<section=sort>\nznuc = 29\n<section=ffts>\nkeyt = off\n");
+    SetupModel s;
+    s.methods.method = 2;
+    s.methods.lda = 0;
+    s.methods.gga = 2;
+    s.methods.screened = true;
+    s.atoms_bar.temperature = "0.1";
+    ASSERT_TRUE(ReadIniFile(s, dir / "a.ini", kAtomicDir).ok);
+    EXPECT_EQ(s.general_title, "MyCu");
+    EXPECT_EQ(s.methods.method, 1);  // ASA
+    EXPECT_EQ(s.methods.lda, 3);     // "Moruzzi et.al"
+    EXPECT_EQ(s.methods.gga, 0);
+    EXPECT_FALSE(s.methods.screened);
+    EXPECT_TRUE(s.methods.auto_ndiv);
+    EXPECT_FALSE(s.methods.accelerate_fft);
+    EXPECT_EQ(s.atoms_bar.temperature, "");
+    EXPECT_EQ(s.atoms.editor(0).label, "Cu");  // a sort without a name takes its element's symbol
+    EXPECT_EQ(s.atoms.editor(0).fields[af::scalar_rel], "auto");
+}
+
+TEST(StrFile, EmptyTitleAndMissingSections) {
+    SetupModel s = iron();
+    TempDir dir;
+    ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
+    const std::string text = read_text(dir / "a.str");
+    EXPECT_EQ(text.find("HEDS"), std::string::npos);
+    EXPECT_EQ(text.find("DIRS"), std::string::npos);
+    EXPECT_EQ(text.find("iCrd"), std::string::npos);
+    SetupModel back = iron();
+    back.structure.title = "old";
+    back.band_points.set_points({{"G", "0,0,0"}});
+    ASSERT_TRUE(ReadStrFile(back, dir / "a.str").ok);
+    EXPECT_EQ(back.structure.title, "");
+    EXPECT_EQ(back.band_points.count_points(), 1);  // no DIRS: the table keeps its rows
+    EXPECT_TRUE(back.atoms_bar.cartesian);
+    EXPECT_EQ(back.structure.btoa, "1.0");
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test
+
+namespace nalbora::setup::test {
+namespace {
+
+TEST(IniReader, FurtherSortItemsComeBackAsTheSortsOptions) {
+    SetupModel s = iron({{"Fe", "26", "0,0,0", "1", "", "sasa = 2.662; srou=0"}});
+    TempDir dir;
+    ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+    EXPECT_NE(read_text(dir / "a.ini").find(" Znuc = 26\nsasa=2.662;srou=0\n"), std::string::npos);
+    SetupModel back;
+    ASSERT_TRUE(ReadIniFile(back, dir / "a.ini", kAtomicDir).ok);
+    EXPECT_EQ(back.atoms.editor(0).fields[af::options], "sasa=2.662;srou=0");
+    EXPECT_EQ(back.atoms.row(0)[6], "sasa=2.662;srou=0");
+}
+
 }  // namespace
 }  // namespace nalbora::setup::test

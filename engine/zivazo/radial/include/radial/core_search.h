@@ -42,4 +42,27 @@ struct MatchResult {
 MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, double dny, int itp, std::span<double> p,
                        std::span<double> q, int nout, const MeshView& mesh, int mode);
 
+// One step of the energy search for a caller that runs its own
+// evaluations.  The object holds the search state between the steps of one
+// search.  Its ceiling is emax: a proposed energy at or above it becomes
+// emax − 1e-10.
+class CoreSearchStepper {
+public:
+    CoreSearchStepper();
+    ~CoreSearchStepper();
+    CoreSearchStepper(const CoreSearchStepper&) = delete;
+    CoreSearchStepper& operator=(const CoreSearchStepper&) = delete;
+
+    // iter 1 starts a search (e unchanged, stop and kcap 0); 2..100 take one
+    // step on the evaluation (e, n, f) and return the next energy in e (n
+    // and f become those of the bracket end when a bracket is found);
+    // above 100 the best point is returned with stop −1.  stop is −1 when
+    // regula falsi has converged.
+    void CORSCH_STEP(double& e, int& n, double& f, int iter, double emax, int nnode, int& stop, int& kcap);
+
+private:
+    struct State;
+    State* state_;
+};
+
 }  // namespace radial

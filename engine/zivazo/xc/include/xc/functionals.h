@@ -69,8 +69,19 @@ LocalCorrelation XC_LDAC4(double rho_up, double rho_dn);
 // Perdew-Wang 1992.
 LocalCorrelation XC_LDAC5(double rho_up, double rho_dn);
 
+// Second-order gradient coefficients of a correction whose energy density
+// f = n·Δε depends on the gradient g only through |g|:
+//   K0 = −(∂f/∂|g|)/|g|,
+//   KAPPA(i, j) = −[∂²f/∂|g|² − (∂f/∂|g|)/|g|] conj(g_i) conj(g_j)/|g|²,
+// so that ∂²f/∂g_i∂g_j = −(K0 δij + KAPPA(i, j)) (Ry; first index fastest).
+struct SecondOrder {
+    Hessian kappa{};
+    double k0 = 0.0;
+};
+
 struct GradientExchange {
     double dex = 0.0, dvx = 0.0;
+    SecondOrder second;  // of f = n·dex with respect to the gradient of n
 };
 // Corrections to the local exchange of an unpolarised density n (the
 // doubled spin density of the caller).  ex_local, vx_local: XC_LDAX(n).
@@ -80,6 +91,7 @@ GradientExchange XC_GGAX96(double n, const Gradient& g, const Hessian& h, double
 
 struct GradientCorrelation {
     double dec = 0.0, dvcup = 0.0, dvcdn = 0.0;
+    SecondOrder second;  // of f = n·dec with respect to the total gradient (both spins alike)
 };
 // Corrections to the local correlation `local` of the chosen ILDA.
 GradientCorrelation XC_GGAC91(const SpinDensities& point, const LocalCorrelation& local);

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "nalbora/energy_window_task.h"
 #include "nalbora/engine_run.h"
+#include "nalbora/path_tasks.h"
 #include "nalbora/run_tasks.h"
 #include "nalbora/setup_files.h"
 
@@ -59,8 +61,15 @@ public:
     // The job-start dialog; by default every job runs at once.
     std::function<JobAnswer(const std::string& case_name, const std::string& inpinfo, const std::string& runmode)>
         job_start;
-    // A compute dialog's task file; by default the control part's head.
+    // A compute dialog's task file; by default the energy-window tasks write
+    // their options and the others the control part's head.
     std::function<bool(Task task, const std::filesystem::path& file)> write_task_file;
+    // The options of the energy-window tasks (dos, green_function,
+    // hybridization, optics, susceptibility); nullptr for other tasks.
+    EnergyWindowTask* energy_task(Task task);
+    // The options of the fat-band and Fermi-surface tasks.
+    FatTask fat_task;
+    FrsTask frs_task;
 
     // Deletes the case's files in the temporary directory (a new window).
     void InitializeSetup();
@@ -109,6 +118,7 @@ private:
     EngineRun run_;
     std::uint64_t token_ = 0;
     std::vector<PropertyEntry> properties_;
+    std::vector<std::pair<Task, EnergyWindowTask>> energy_tasks_;
 };
 
 // The property entry of a result file extension ("dos" -> "Density of

@@ -35,6 +35,10 @@ public:
     // field_count: 33 atoms, 29 correlated states, 7 hybridised states.
     // label_in_field1: the atom editor also keeps its label in field 1.
     ItemTable(int field_count, GridRow defaults, bool label_in_field1);
+    // Copies carry rows and editors, not the listener: a copy is a detached
+    // model, and assigning to a table keeps its own views and tells them.
+    ItemTable(const ItemTable& other);
+    ItemTable& operator=(const ItemTable& other);
 
     int field_count() const { return field_count_; }
     int row_count() const { return static_cast<int>(rows_.size()); }
@@ -68,6 +72,10 @@ public:
 
     // Called after any change of items or cells.
     void set_listener(std::function<void()> changed) { changed_ = std::move(changed); }
+
+    // The root's "Properties" message: the count and " atoms(s) defined."
+    // or " Orbitals defined.".
+    std::string root_message() const;
 
     static bool blank(const std::string& cell);
 

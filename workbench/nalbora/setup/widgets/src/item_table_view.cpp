@@ -1,14 +1,35 @@
 #include "setup/widgets/item_table_view.h"
 
+#include "platform/prompt.h"
+
+#include <QAction>
 #include <QHeaderView>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 namespace nalbora::setup {
 
-ItemTableView::ItemTableView(ItemTable& table, const QStringList& titles, int row_offset, QWidget* parent)
+ItemTableView::ItemTableView(ItemTable& table, const QStringList& titles, int row_offset, const QString& add_text,
+                             QWidget* parent)
     : QTableWidget(parent), table_(table), row_offset_(row_offset) {
     setColumnCount(kTableColumns);
     setHorizontalHeaderLabels(titles);
+    add_action = new QAction(add_text, this);
+    delete_action = new QAction("&Delete", this);
+    properties_action = new QAction("P&roperties...", this);
+    count_action = new QAction("Count...", this);
+    addActions({add_action, delete_action, properties_action, count_action});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(add_action, &QAction::triggered, this, [this] { table_.add_item(); });
+    connect(delete_action, &QAction::triggered, this, [this] { deleteCurrentItem(); });
+    connect(properties_action, &QAction::triggered, this, [this] {
+        const int row = currentRow();
+        if (properties_ && row >= 0 && row < table_.count()) properties_(row);
+    });
+    connect(count_action, &QAction::triggered, this, [this] {
+        platform::CurrentPrompt().Ask(table_.root_message(), platform::PromptKind::ok,
+                                      platform::PromptSeverity::information);
+    });
     connect(this, &QTableWidget::cellChanged, this, &ItemTableView::onCellChanged);
     table_.set_listener([this] { refresh(); });
     refresh();
@@ -47,7 +68,28 @@ bool ItemTableView::deleteCurrentItem() { return table_.delete_item(currentRow()
 
 void ItemTableView::attachTree(QTreeWidgetItem* root) {
     root_ = root;
-    if (root_) FillTreeItems(root_, table_);
+    if (!root_) return;
+    updating_ = true;
+    FillTreeItems(root_, table_);
+    updating_ = false;
+    // A label edited in the tree goes into the item's cell: the item's own
+    // tree item is column 1, its field items columns 2 to 6.
+    if (QTreeWidget* tree = root_->treeWidget())
+        connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+            if (!updating_) RenameTreeItem(item);
+        });
+}
+
+void ItemTableView::RenameTreeItem(QTreeWidgetItem* item) {
+    if (!root_ || !item) return;
+    const int own = root_->indexOfChild(item);
+    if (own >= 0) {
+        table_.set_cell(own, 1, item->text(0).toStdString());
+        return;
+    }
+    QTreeWidgetItem* parent = item->parent();
+    const int owner = parent ? root_->indexOfChild(parent) : -1;
+    if (owner >= 0) table_.set_cell(owner, parent->indexOfChild(item) + 2, item->text(0).toStdString());
 }
 
 void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table) {
@@ -63,16 +105,18 @@ void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table) {
 }
 
 ItemTableView* MakeAtomsTableView(ItemTable& atoms, QWidget* parent) {
-    return new ItemTableView(atoms, {"Element", "Charge", "Position", "Sort #", "MT Sphere", "Options"}, 1, parent);
+    return new ItemTableView(atoms, {"Element", "Charge", "Position", "Sort #", "MT Sphere", "Options"}, 1,
+                             "&Add Atom", parent);
 }
 
 ItemTableView* MakeCStatesTableView(ItemTable& states, QWidget* parent) {
     return new ItemTableView(states, {"Orbital", "Axis", "Angle", "Inversion", "Rotate", "Slater Integrals"}, 1,
-                             parent);
+                             "&Add Orbital", parent);
 }
 
 ItemTableView* MakeHStatesTableView(ItemTable& states, QWidget* parent) {
-    return new ItemTableView(states, {"Orbital", "Axis", "Angle", "Inversion", "Rotate", "Options"}, 1, parent);
+    return new ItemTableView(states, {"Orbital", "Axis", "Angle", "Inversion", "Rotate", "Options"}, 1,
+                             "&Add Orbital", parent);
 }
 
 }  // namespace nalbora::setup

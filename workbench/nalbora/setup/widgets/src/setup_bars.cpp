@@ -2,9 +2,15 @@
 
 #include "setup/widgets/item_table_view.h"
 
+#include "setup/bar_state.h"
+#include "setup/correlations_script.h"
+
+#include "glemmar/bar_button.h"
+
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -34,6 +40,10 @@ void set_text(QLineEdit* e, const std::string& s) {
 BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent) : QTableWidget(parent), points_(points) {
     setColumnCount(2);
     setHorizontalHeaderLabels({"Title", "kx, ky, kz"});
+    auto* remove = new QAction("&Delete", this);
+    addAction(remove);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, [this] { deleteCurrentRow(); });
     connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (updating_) return;
         if (row >= static_cast<int>(points_.rows.size())) points_.rows.resize(static_cast<std::size_t>(row) + 1);
@@ -43,6 +53,15 @@ BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent) : QTableWidg
         (column == 0 ? p.title : p.coords) = text;
     });
     refresh();
+}
+
+bool BZoneTableView::deleteCurrentRow() {
+    const int row = currentRow();
+    if (row < 0 || row >= static_cast<int>(points_.rows.size())) return false;
+    points_.rows.erase(points_.rows.begin() + row);
+    points_.rows.emplace_back();
+    refresh();
+    return true;
 }
 
 void BZoneTableView::refresh() {
@@ -59,6 +78,10 @@ void BZoneTableView::refresh() {
 HoppingsTableView::HoppingsTableView(HoppingsBar& bar, QWidget* parent) : QTableWidget(parent), bar_(bar) {
     setColumnCount(5);
     setHorizontalHeaderLabels({"From Orbital", "To Orbital", "Via Connection", "Energy", "Overlap"});
+    auto* remove = new QAction("&Delete", this);
+    addAction(remove);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(remove, &QAction::triggered, this, [this] { deleteCurrentRow(); });
     connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (updating_) return;
         if (row >= static_cast<int>(bar_.hoppings.size())) bar_.hoppings.resize(static_cast<std::size_t>(row) + 1);
@@ -123,6 +146,18 @@ CAtomsBar::CAtomsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(s
     grid->addWidget(new QLabel("Select coordinate system for setting atomic positions:"), 4, 0, 1, 4);
     grid->addWidget(cartesian, 4, 5);
     grid->addWidget(basis_of_translations, 4, 6);
+    access_all_options = control(new glemmar::CBarButton("Access All Options..."), 5277);
+    find_group = control(new glemmar::CBarButton("Find &Group"), 5273);
+    find_spheres = control(new glemmar::CBarButton("Find &Spheres"), 5275);
+    grid->addWidget(access_all_options, 2, 5, 1, 2);
+    grid->addWidget(find_group, 3, 5);
+    grid->addWidget(find_spheres, 3, 6);
+    ls_coupled->setToolTip("Check for LS coupling");
+    spin_unrestricted->setToolTip("Check for both spins");
+    lattice_a->setToolTip("Lattice Parameter in atomic units");
+    btoa->setToolTip("b/a ratio");
+    cartesian->setToolTip("Cartesian System");
+    basis_of_translations->setToolTip("Basis of Translations");
 
     for (QLineEdit* e : {lattice_a, btoa, ctoa, temperature})
         connect(e, &QLineEdit::textEdited, this, [this] { onFieldChanged(); });
@@ -175,15 +210,20 @@ CHoppingsBar::CHoppingsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
     cluster = control(new QLineEdit, 5405);
     filling = control(new QLineEdit, 5408);
-    harmonics = control(new QPushButton, 5552);
+    compute_irreducible = control(new glemmar::CBarButton("Compute &Irreducible"), 5403);
+    rotate = control(new glemmar::CBarButton("&Rotate"), 5551);
+    harmonics = control(new glemmar::CBarButton, 5552);
+    harmonics->setToolTip("View in Cubic/Spherical Harmonics");
     states = MakeHStatesTableView(setup.hoppings.states);
     grid->addWidget(new QLabel("Cluster:"), 0, 0);
     grid->addWidget(cluster, 0, 1);
     grid->addWidget(new QLabel("Filling:"), 0, 2);
     grid->addWidget(filling, 0, 3);
-    grid->addWidget(harmonics, 0, 4);
-    grid->addWidget(new QLabel("Set tight-binding basis below:"), 1, 0, 1, 5);
-    grid->addWidget(states, 2, 0, 1, 5);
+    grid->addWidget(compute_irreducible, 0, 4);
+    grid->addWidget(rotate, 0, 5);
+    grid->addWidget(harmonics, 0, 6);
+    grid->addWidget(new QLabel("Set tight-binding basis below:"), 1, 0, 1, 7);
+    grid->addWidget(states, 2, 0, 1, 7);
     connect(cluster, &QLineEdit::textEdited, this, [this](const QString& t) { s_.methods.rcls = t.toStdString(); });
     connect(filling, &QLineEdit::textEdited, this, [this](const QString& t) { s_.hoppings.filling = t.toStdString(); });
     refresh();
@@ -200,17 +240,31 @@ CHubbardsBar::CHubbardsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
     scheme = control(new QComboBox, 5432);
     for (const auto& text : kSchemeChoices) scheme->addItem(q(text));
-    settings = control(new QPushButton("&Settings..."), 5554);
-    harmonics = control(new QPushButton, 5406);
+    settings = control(new glemmar::CBarButton("&Settings..."), 5554);
+    rotate = control(new glemmar::CBarButton("&Rotate"), 5407);
+    harmonics = control(new glemmar::CBarButton, 5406);
+    clear_all = control(new glemmar::CBarButton("&Clear All"), 5379);
+    results = control(new QComboBox, 5439);
+    for (const auto& [entry, key] : kResultTables) results->addItem(q(entry));
+    results->setCurrentIndex(-1);
     states = MakeCStatesTableView(setup.correlations.states);
     grid->addWidget(new QLabel("Hubbards Parameters:     Scheme:"), 0, 0);
     grid->addWidget(scheme, 0, 1);
     grid->addWidget(settings, 0, 2);
-    grid->addWidget(harmonics, 0, 3);
-    grid->addWidget(new QLabel("Set correlatred orbitals below:"), 1, 0, 1, 4);
-    grid->addWidget(states, 2, 0, 1, 4);
+    grid->addWidget(rotate, 0, 3);
+    grid->addWidget(harmonics, 0, 4);
+    grid->addWidget(new QLabel("Set correlatred orbitals below:"), 1, 0, 1, 5);
+    grid->addWidget(states, 2, 0, 1, 5);
+    grid->addWidget(new QLabel("View density matrix and self-energy tables below:"), 3, 0, 1, 2);
+    grid->addWidget(results, 3, 2, 1, 2);
+    grid->addWidget(clear_all, 3, 4);
     connect(scheme, &QComboBox::activated, this, [this](int i) { s_.correlations.scheme = i; });
     connect(settings, &QPushButton::clicked, this, [this] { onSettings(); });
+    connect(clear_all, &QPushButton::clicked, this, [this] { onClearAll(); });
+    connect(results, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0 && i < static_cast<int>(kResultTables.size()) && on_show_section)
+            on_show_section(kResultTables[static_cast<std::size_t>(i)].second);
+    });
     refresh();
 }
 
@@ -220,6 +274,15 @@ void CHubbardsBar::refresh() {
     scheme->setCurrentIndex(i >= 0 && i < scheme->count() ? i : -1);
     harmonics->setText(q(s_.correlations.harmonics));
     states->refresh();
+}
+
+void CHubbardsBar::onClearAll() {
+    const auto answer = platform::CurrentPrompt().Ask("Are you sure to clear the content of Hubbard data?",
+                                                      platform::PromptKind::ok_cancel,
+                                                      platform::PromptSeverity::question);
+    if (answer == platform::PromptAnswer::cancel) return;
+    ScriptText shown;
+    ClearScript(s_.correlations.window_lines, shown);
 }
 
 void CHubbardsBar::onSettings() {

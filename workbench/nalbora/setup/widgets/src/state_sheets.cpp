@@ -1,5 +1,7 @@
 #include "setup/widgets/state_sheets.h"
 
+#include "setup/widgets/impurity_page.h"
+
 #include "setup/hub_words.h"
 #include "setup/orbital_label.h"
 #include "setup/text_tools.h"
@@ -383,7 +385,10 @@ std::unique_ptr<glemmar::CPropertyHelpSheet> MakeCStatePropertySheet(SetupModel&
     sheet->AddPage(new StateGeneralPage(states, index, setup.atoms,
                                         {6098, 6099, 5973, 5974, 5975, 5970, 5976, 5977}, false));
     sheet->AddPage(new StateRotatePage(states, index, {6100, 6101, 6102, 6103, 6104, 6105}, true));
-    if (scheme >= 2) sheet->AddPage(new CStateCorrelationsPage(states, index, scheme >= 3));
+    if (scheme >= 2) {
+        sheet->AddPage(new CStateCorrelationsPage(states, index, scheme >= 3));
+        sheet->AddPage(new CStateImpurityPage(states, index, scheme >= 3));
+    }
     if (scheme >= 3) sheet->AddPage(new CStateInterpolationPage(states, index));
     return sheet;
 }

@@ -1,26 +1,29 @@
 // The set-up edited through its widgets: atoms and sorts in the atoms grid
 // and the atom sheet, correlated states in the correlations bar's grid,
-// band directions in the point table; then the files written from it.
+// band directions in the point table, the property sheets of atoms and
+// states; then the files written from it.
 
+#include "setup_fixture.h"
+
+#include "setup/engine_files.h"
+#include "setup/hub_words.h"
 #include "setup/widgets/atom_sheet.h"
 #include "setup/widgets/atom_state_pages.h"
-#include "setup/widgets/table_window_view.h"
+#include "setup/widgets/impurity_page.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/state_sheets.h"
-
-#include "setup/hub_words.h"
+#include "setup/widgets/table_window_view.h"
+#include "setup/widgets/tbands_ctrl.h"
 
 #include "glemmar/atom_state_list.h"
-
-#include "setup/engine_files.h"
-#include "setup_fixture.h"
-
 #include "platform/prompt.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -63,13 +66,25 @@ TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
     ASSERT_EQ(root->childCount(), 3);
     EXPECT_EQ(root->child(1)->text(0), "Co");
     EXPECT_EQ(root->child(1)->child(1)->text(0), "1/2,1/2,1/2");
+    root->child(1)->child(1)->setText(0, "1/2, 1/2, 0");  // renamed in the explorer
+    EXPECT_EQ(view->item(1, 2)->text(), "1/2, 1/2, 0");
+    EXPECT_EQ(s.atoms.editor(1).fields[atom_field::position], "1/2, 1/2, 0");
 
     // Deleting the middle atom keeps Ni, which moves up and becomes sort 2.
     view->setCurrentCell(1, 0);
-    ASSERT_TRUE(view->deleteCurrentItem());
+    view->delete_action->trigger();
     EXPECT_EQ(view->item(1, 0)->text(), "Ni");
     EXPECT_EQ(root->childCount(), 2);
     type_cell(view.get(), 1, 3, "2");
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    view->count_action->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"2 atoms(s) defined."});
+    int opened = -1;
+    view->setPropertiesHandler([&](int item) { opened = item; });
+    view->setCurrentCell(1, 2);
+    view->properties_action->trigger();
+    EXPECT_EQ(opened, 1);
 
     TempDir dir;
     ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
@@ -123,7 +138,8 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     CHubbardsBar bar(s);
     bar.scheme->setCurrentIndex(2);
     emit bar.scheme->activated(2);
-    s.correlations.states.add_item();
+    bar.states->add_action->trigger();
+    EXPECT_EQ(bar.states->item(0, 0)->text(), "El@0::0s");
     type_cell(bar.states, 0, 0, "Fe@1::3d");
     type_cell(bar.states, 0, 4, "global");
     type_cell(bar.states, 0, 5, "4.0,0.9,0.6");
@@ -143,6 +159,11 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
     EXPECT_NE(read_text(dir / "a.str").find("<SECTION=DIRS>\n 2\n G-X\n 0,0,0  ,  0,1,0\n X-M\n 0,1,0  ,  1/2,1/2,0\n"),
               std::string::npos);
+    // Deleting the middle point keeps M: one direction G-M.
+    points.setCurrentCell(1, 0);
+    ASSERT_TRUE(points.deleteCurrentRow());
+    ASSERT_TRUE(WriteStrFile(s, dir / "b.str").ok);
+    EXPECT_NE(read_text(dir / "b.str").find("<SECTION=DIRS>\n 1\n G-M\n 0,0,0  ,  1/2,1/2,0\n"), std::string::npos);
 
     // Read back, the bar shows the file's scheme and states.
     SetupModel back = lattice();
@@ -170,12 +191,6 @@ TEST(SetupWidgets, AtomsBarKeepsSpinAndTemperatureInStep) {
     retype(bar.translations[1][2], "1/2");
     EXPECT_EQ(s.structure.translations[1][2], "1/2");
 }
-
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
 
 const char* const kIronDefaults =
     "! test defaults\n<section=sort>\nname = Fe\nzval = 8\nzsem = 0\nlmaxb = 2\n"
@@ -246,12 +261,6 @@ TEST(AtomStatePages, MissingDefaultsAreReported) {
                                                          "File " + (atomic / "lmt.fe").string() + " not found!"}));
 }
 
-}  // namespace
-}  // namespace nalbora::setup::test
-
-namespace nalbora::setup::test {
-namespace {
-
 SetupModel two_atoms_with_states() {
     SetupModel s = lattice();
     fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}, {"O", "8", "1/2,1/2,1/2", "2", "", ""}});
@@ -268,7 +277,7 @@ SetupModel two_atoms_with_states() {
 
 TEST(StateSheets, PagesFollowTheSchemeAndTheCorrelationsPageItsChoices) {
     SetupModel s = two_atoms_with_states();
-    for (const auto& [scheme, pages] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 3}, std::pair{4, 4}}) {
+    for (const auto& [scheme, pages] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 4}, std::pair{4, 5}}) {
         s.correlations.scheme = scheme;
         EXPECT_EQ(MakeCStatePropertySheet(s, 0)->GetPageCount(), pages) << scheme;
     }
@@ -339,6 +348,81 @@ TEST(StateSheets, HoppingStateRenamedAndRotatedThroughItsSheet) {
                                             " OutInv = no\n"),
               std::string::npos)
         << read_text(dir / "a.hop");
+}
+
+TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
+    SetupModel s = two_atoms_with_states();
+    s.correlations.scheme = 3;
+    auto& f = s.correlations.states.editor(0).fields;
+    f[cstate_field::crdsys] = "Diagonal";
+    f[cstate_field::levels] = "1,2,3,4,5,6,7,8,9,10,";
+    s.correlations.states.update_row(0);
+    auto sheet = MakeCStatePropertySheet(s, 0);
+    ASSERT_TRUE(sheet->SetActivePage(3));
+    auto* page = static_cast<CStateImpurityPage*>(sheet->GetPage(3));
+    EXPECT_EQ(page->slater[2]->text(), "0.7");
+    EXPECT_FALSE(page->slater[3]->isEnabled());
+    EXPECT_EQ(page->basis->currentIndex(), -1);  // "Diagonal" is not in the list
+    EXPECT_EQ(page->kstates.title(10), "10");
+    EXPECT_EQ(page->levels.cell(0, 10), "10");
+    ASSERT_TRUE(sheet->Apply());
+    EXPECT_EQ(f[cstate_field::crdsys], "Diagonal");  // unchanged page, nothing stored
+
+    page->slater[2]->clear();
+    QTest::keyClicks(page->slater[0], "1");  // F0 becomes 5.01
+    page->basis->setCurrentIndex(3);
+    emit page->basis->activated(3);
+    EXPECT_EQ(page->kstates.title(1), "G8-3");
+    for (int c = 0; c < 10; ++c) page->kstates_view->item(0, c)->setText(QString::number(c + 1));
+    ASSERT_TRUE(sheet->Apply());
+    EXPECT_EQ(f[cstate_field::slater], "5.01,1.0,0.0");
+    EXPECT_EQ(f[cstate_field::crdsys], "RelCub");
+    EXPECT_EQ(f[cstate_field::imprun], "1");
+    EXPECT_EQ(f[cstate_field::kstates], "1,2,3,4,5,6,7,8,9,10");
+    EXPECT_EQ(f[cstate_field::levels], "1,2,3,4,5,6,7,8,9,10,");
+    EXPECT_EQ(s.correlations.states.row(0)[6], "5.01,1.0,0.0");
+
+    s.correlations.states.delete_item(1);  // the new state without a valid label
+    TempDir dir;
+    const FileResult w = WriteHubFile(s, dir / "a.hub");
+    ASSERT_TRUE(w.ok) << w.messages.front();
+    EXPECT_NE(read_text(dir / "a.hub").find(" F0 = 5.01\n F2 = 1.0\n F4 = 0.0\n"), std::string::npos);
+    EXPECT_NE(read_text(dir / "a.hub").find(" CrdSys = RelCub\n ImpRun = 1\n kStates(:) = 1 2 3 4 5 6 7 8 9 10\n"),
+              std::string::npos);
+}
+
+TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
+    CTBandsCtrl window(kAtomicDir);
+    window.setup().name = "co";
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    TempDir dir;
+    EXPECT_EQ(window.WriteIniFile(dir / "a.ini"), 0);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Error! Atoms not Set!"});
+
+    ASSERT_EQ(window.ReadIniFile(kExamplesDir / "co" / "co.ini"), 1);
+    ASSERT_EQ(window.ReadStrFile(kExamplesDir / "co" / "co.str"), 1);
+    EXPECT_EQ(window.atoms_view->item(1, 0)->text(), "Co");
+    EXPECT_EQ(window.atoms_view->item(1, 2)->text(), "1/3, 2/3, 1/2");
+    EXPECT_EQ(window.atoms_bar->lattice_a->text(), "4.738");
+    EXPECT_TRUE(window.atoms_bar->spin_unrestricted->isChecked());
+    EXPECT_TRUE(window.atoms_bar->basis_of_translations->isChecked());
+    EXPECT_EQ(window.atoms_bar->ctoa->text(), "1.623");
+
+    // A result table of the stored correlations text in the script pane.
+    TempDir hub;
+    write_text(hub / "a.hub", "<FILE=HUBFILE>\n<SECTION=CTRL>\n rSpin = One\n rOrbs = One\n nCrl = 1\n"
+                              "<SECTION=CORR>\n cState = Co@1::3d\n F0 = 4\n F2 = 1\n F4 = 0.5\n"
+                              "<SECTION=DHUB>\n 0.8 0.0\n 0.0 0.7\n");
+    ASSERT_EQ(window.ReadHubFile(hub / "a.hub"), 1);
+    window.hubbards_bar->results->setCurrentIndex(0);
+    emit window.hubbards_bar->results->activated(0);
+    EXPECT_EQ(window.script_view->toPlainText(), "<SECTION=DHUB>\n 0.8 0.0\n 0.0 0.7");
+
+    // Edited in the window, written by it.
+    window.atoms_view->item(1, 2)->setText("1/3, 2/3, 0.49");
+    ASSERT_EQ(window.WriteStrFile(dir / "a.str"), 1);
+    EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0, 0, 0\n1/3, 2/3, 0.49\n"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <functional>
+
+class QAction;
 class QTreeWidgetItem;
 
 namespace nalbora::setup {
@@ -17,7 +20,8 @@ class ItemTableView : public QTableWidget {
 public:
     // row_offset: the number shown on the button of row 0 (1 for the item
     // tables).
-    ItemTableView(ItemTable& table, const QStringList& titles, int row_offset, QWidget* parent = nullptr);
+    ItemTableView(ItemTable& table, const QStringList& titles, int row_offset, const QString& add_text,
+                  QWidget* parent = nullptr);
     ~ItemTableView() override;
 
     ItemTable& table() { return table_; }
@@ -28,11 +32,21 @@ public:
     // The tree root whose children mirror the items (label and five field
     // items each); null for none.
     void attachTree(QTreeWidgetItem* root);
+    // After a label edit in the explorer: the text of the item's own tree
+    // item goes into column 1, that of a field item into its column.
+    void RenameTreeItem(QTreeWidgetItem* item);
+    // "P&roperties..." of the grid's menu opens the current item's sheet.
+    void setPropertiesHandler(std::function<void(int item)> handler) { properties_ = std::move(handler); }
+
+    // The grid's menu: add an item, delete the current one, its properties,
+    // and the count of items.
+    QAction *add_action, *delete_action, *properties_action, *count_action;
 
 private:
     void onCellChanged(int row, int column);
 
     ItemTable& table_;
+    std::function<void(int)> properties_;
     int row_offset_;
     QTreeWidgetItem* root_ = nullptr;
     bool updating_ = false;

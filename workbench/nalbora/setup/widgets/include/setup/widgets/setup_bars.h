@@ -10,12 +10,18 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace glemmar {
+class CBarButton;
+}
 
 namespace nalbora::setup {
 
@@ -26,6 +32,8 @@ class BZoneTableView : public QTableWidget {
 public:
     BZoneTableView(BZoneTable& points, QWidget* parent = nullptr);
     void refresh();
+    // Removes the current row; the points below move up.
+    bool deleteCurrentRow();
 
 private:
     BZoneTable& points_;
@@ -55,6 +63,8 @@ public:
     std::array<std::array<QLineEdit*, 3>, 3> translations{};
     QCheckBox *spin_unrestricted, *ls_coupled;
     QRadioButton *cartesian, *basis_of_translations;
+    // The set-up window connects these to its tasks.
+    glemmar::CBarButton *access_all_options, *find_group, *find_spheres;
 
 private:
     void onFieldChanged();
@@ -68,7 +78,7 @@ public:
     void refresh();
 
     QLineEdit *cluster, *filling;
-    QPushButton* harmonics;
+    glemmar::CBarButton *compute_irreducible, *rotate, *harmonics;
     ItemTableView* states;
 
 private:
@@ -81,9 +91,14 @@ public:
     void refresh();
     // "&Settings...": the message for schemes without further options.
     void onSettings();
+    // "&Clear All": after the confirmation, the stored HUBFILE lines go.
+    void onClearAll();
 
     QComboBox* scheme;
-    QPushButton *settings, *harmonics;
+    QComboBox* results;  // 5439: the result table shown in the correlations window
+    glemmar::CBarButton *settings, *rotate, *harmonics, *clear_all;
+    // Called with the section key of the result table chosen.
+    std::function<void(const std::string&)> on_show_section;
     ItemTableView* states;
 
 private:

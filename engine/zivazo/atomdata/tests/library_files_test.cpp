@@ -1,0 +1,82 @@
+// The files of the library, read back the way the engine reads them.
+
+#include "atomdata/free_atom.h"
+#include "atomdata/library_files.h"
+
+#include "radial/quadrature.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace atomdata {
+namespace {
+
+// The charge check of the density reader: Simpson in ln r over the points
+// 0..420 of the library mesh, the first point repeated at r = 0.
+double charge_of_density_file(const std::string& text, int& points) {
+    std::istringstream in(text);
+    std::string title;
+    std::getline(in, title);
+    int a = 0, b = 0;
+    in >> a >> b >> points;
+    std::vector<double> rho(points + 1);
+    for (int j = 1; j <= points; ++j) in >> rho[j];
+    rho[0] = rho[1];
+    std::vector<double> f(points), q(points);
+    for (int i = 0; i < points; ++i) {
+        const double r = i == 0 ? 0.0 : library_radius(i);
+        f[i] = 12.566370614359172 * r * r * rho[i] * r;
+    }
+    radial::LIB_SIMPSON(1.0 / 32.0, f, q);
+    return q.back();
+}
+
+TEST(LibraryFiles, DensityFilesHoldTheNuclearCharge) {
+    // A light, a 3d and a 4f element.
+    for (int z : {3, 26, 64}) {
+        const FreeAtom a = solve_free_atom(z, atom_levels(z, 2), FreeAtomSettings{});
+        int points = 0;
+        EXPECT_NEAR(charge_of_density_file(density_file_text(a), points), z, 2e-5 * z) << z;
+        EXPECT_EQ(points, 421);
+    }
+    const FreeAtom empty = solve_free_atom(0, {}, FreeAtomSettings{});
+    int points = 0;
+    EXPECT_EQ(charge_of_density_file(density_file_text(empty), points), 0.0);
+}
+
+TEST(LibraryFiles, ConfigurationRowsCarryTwiceJAndTheEigenvalues) {
+    const FreeAtom a = solve_free_atom(26, atom_levels(26, 2), FreeAtomSettings{});
+    const std::string text = lmt_file_text(a);
+    std::istringstream in(text.substr(text.find("<subsection=conf")));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);  // column heads
+    int rows = 0;
+    double electrons = 0.0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line.substr(9));
+        int n, l, j2, unused;
+        double occupation, energy;
+        ASSERT_TRUE(fields >> n >> l >> j2 >> unused >> occupation >> energy) << line;
+        EXPECT_TRUE(j2 == 2 * l + 1 || (l > 0 && j2 == 2 * l - 1)) << line;
+        EXPECT_LE(occupation, j2 + 1.0 + 1e-9);
+        bool found = false;
+        for (const AtomLevel& lv : a.levels)
+            if (lv.n == n && lv.l == l && lv.j2 == j2) {
+                EXPECT_NEAR(energy, lv.energy, 1e-5);
+                found = true;
+            }
+        EXPECT_TRUE(found) << line;
+        electrons += occupation;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 10);  // 1s, 2s, 2p × 2, 3s, 3p × 2, 3d × 2, 4s
+    EXPECT_NEAR(electrons, 26.0, 1e-4);
+}
+
+}  // namespace
+}  // namespace atomdata

@@ -1,0 +1,157 @@
+#include "density/multipoles.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/ylm.h"
+#include "lattice/envelopes.h"
+#include "radial/quadrature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace density {
+
+void Moments::allocate(int nlmc_, int natom_, int nspin_, int norbs_) {
+    nlmc = nlmc_;
+    natom = natom_;
+    nspin = nspin_;
+    norbs = norbs_;
+    const std::size_t n = static_cast<std::size_t>(nlmc * natom * nspin);
+    QMOM_MT.assign(n * static_cast<std::size_t>(norbs), cplx{});
+    QMOM_PW.assign(n * static_cast<std::size_t>(norbs), cplx{});
+    CAUX.assign(n, cplx{});
+    QLM.assign(2 * n, cplx{});
+}
+
+namespace {
+
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double FOUR_PI = 12.566370614359172;
+constexpr double FOUR_PI_3 = 4.1887902047863905;
+
+}  // namespace
+
+void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
+    const Layout& lay = *in.layout;
+    const SiteComponents& comps = *in.comps;
+    const scfsetup::RadialMeshes& mesh = *in.meshes;
+    if (!m.allocated()) m.allocate(comps.NLMC, lay.NATOM, lay.NSPIN, lay.NORBS);
+    if (m.nlmc != comps.NLMC || m.natom != lay.NATOM || m.nspin != lay.NSPIN || m.norbs != lay.NORBS)
+        engine::stop_in("RHO_BESEXP", {"The moment arrays were made for other counts."});
+
+    std::vector<cplx> f(static_cast<std::size_t>(lay.NRADMAX + 1)), fi(f.size());
+    // Sphere moments.
+    for (int b = 0; b < lay.NORBS; ++b)
+        for (int s = 0; s < lay.NSPIN; ++s)
+            for (int a = 0; a < lay.NATOM; ++a) {
+                const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
+                const int n = lay.NRAD[static_cast<std::size_t>(t)];
+                const double S = in.SMT[static_cast<std::size_t>(t)];
+                for (int l = 0; l <= L; ++l) {
+                    const double sl = std::pow(S, l);
+                    for (int mm = -l; mm <= l; ++mm) {
+                        const int c = comps.component(l * (l + 1) + mm + 1, a);
+                        if (c < 0) continue;
+                        for (int i = 0; i <= n; ++i)
+                            f[static_cast<std::size_t>(i)] = d.RHO_MT(i, c, a, s, b) * mesh.rpow(i, l, t) / sl *
+                                                             mesh.wrad(i, t) / SQRT4PI;
+                        radial::LIB_CSIMPSON(mesh.HRAD[static_cast<std::size_t>(t)],
+                                             std::span<const cplx>(f.data(), static_cast<std::size_t>(n + 1)),
+                                             std::span<cplx>(fi.data(), static_cast<std::size_t>(n + 1)));
+                        m.qmom_mt(c, a, s, b) = fi[static_cast<std::size_t>(n)];
+                    }
+                }
+            }
+    for (int s = 0; s < lay.NSPIN; ++s)
+        for (int a = 0; a < lay.NATOM; ++a) {
+            if (lay.lmaxv_of_atom(a) < 0) continue;
+            m.qmom_mt(0, a, s, 0) -= in.ZNUC[static_cast<std::size_t>(lay.sort_of(a))] / lay.NSPIN;
+        }
+
+    int lmxa = 0;
+    for (int s = 0; s < lay.NSPIN; ++s)
+        for (int a = 0; a < lay.NATOM; ++a) {
+            const int L = lay.lmaxv_of_atom(a);
+            lmxa = std::max(lmxa, L);
+            for (int l = 0; l <= L; ++l)
+                for (int mm = -l; mm <= l; ++mm) {
+                    const int c = comps.component(l * (l + 1) + mm + 1, a);
+                    if (c < 0) continue;
+                    m.qmom_pw(c, a, s, 0) = 0.0;
+                    m.qmom_pw(c, a, s, lay.NORBS - 1) = 0.0;
+                    m.caux(c, a, s) = 0.0;
+                }
+        }
+    if (!lay.has_plane_waves()) return;
+    if (static_cast<int>(in.GPLW.size()) < lay.NPLW + 1 || static_cast<int>(in.TAU.size()) < lay.NATOM)
+        engine::stop_in("RHO_BESEXP", {"The plane-wave set or the positions do not fit the density."});
+
+    // Plane-wave density continued into the spheres (Rayleigh expansion; no
+    // i^l here, the harmonics enter conjugated).
+    std::vector<cplx> y(static_cast<std::size_t>((lmxa + 1) * (lmxa + 1)));
+    std::vector<double> jl(static_cast<std::size_t>(lmxa + 2)), dj(jl.size());
+    for (int g = 0; g <= lay.NPLW; ++g) {
+        const lattice::Vec3& gv = in.GPLW[static_cast<std::size_t>(g)];
+        const double gx = TWO_PI * gv[0] / in.PAR, gy = TWO_PI * gv[1] / in.PAR, gz = TWO_PI * gv[2] / in.PAR;
+        const double gl = std::sqrt(gx * gx + gy * gy + gz * gz);
+        if (gl < 1e-10) {
+            std::fill(y.begin(), y.end(), cplx{});
+            y[0] = Y00;
+        } else {
+            harmonics::LIB_YLM(gx / gl, gy / gl, gz / gl, lmxa, y);
+        }
+        for (int a = 0; a < lay.NATOM; ++a) {
+            const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
+            if (L < 0) continue;
+            const double S = in.SMT[static_cast<std::size_t>(t)];
+            lattice::LIB_BESSR(S * gl, jl, dj, L + 1);
+            const lattice::Vec3& tau = in.TAU[static_cast<std::size_t>(a)];
+            const cplx phase = std::polar(1.0, TWO_PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
+            for (int b = 0; b < lay.NORBS; ++b)
+                for (int s = 0; s < lay.NSPIN; ++s) {
+                    const cplx rp = d.RHO_PW(g, s, b) * phase;
+                    for (int l = 0; l <= L; ++l)
+                        for (int mm = -l; mm <= l; ++mm) {
+                            const int lm = l * (l + 1) + mm + 1;
+                            const int c = comps.component(lm, a);
+                            if (c < 0) continue;
+                            const cplx yc = std::conj(y[static_cast<std::size_t>(lm - 1)]);
+                            if (gl > 1e-10)
+                                m.qmom_pw(c, a, s, b) +=
+                                    SQRT4PI * FOUR_PI * S * S * jl[static_cast<std::size_t>(l + 1)] / gl * yc * rp;
+                            else
+                                m.qmom_pw(c, a, s, b) += FOUR_PI_3 * S * S * S * yc * SQRT4PI * rp;
+                        }
+                }
+        }
+    }
+
+    // Auxiliary-charge coefficients from the missing moments.
+    std::vector<double> p(static_cast<std::size_t>(lmxa + 2));
+    std::vector<cplx> h(p.size());
+    for (int s = 0; s < lay.NSPIN; ++s)
+        for (int a = 0; a < lay.NATOM; ++a) {
+            const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
+            if (L < 0) continue;
+            if (in.lmax_rsmh < L)
+                engine::stop_in("RHO_BESEXP", {"The envelope smoothing radii do not reach l = " + std::to_string(L) +
+                                               " of sort " + std::to_string(t + 1) + "."});
+            const double S = in.SMT[static_cast<std::size_t>(t)];
+            p[0] = in.rsmh(0, t);
+            for (int k = 1; k <= L + 1; ++k) p[static_cast<std::size_t>(k)] = in.rsmh(k - 1, t);
+            lattice::LIB_REGHAN(S, cplx{}, S, p, h, L + 1);
+            for (int l = 0; l <= L; ++l) {
+                const double div = S * SQRT4PI * (2 * l + 1) * h[static_cast<std::size_t>(l + 1)].real();
+                for (int mm = -l; mm <= l; ++mm) {
+                    const int c = comps.component(l * (l + 1) + mm + 1, a);
+                    if (c < 0) continue;
+                    if (div == 0.0)
+                        engine::stop_in("RHO_BESEXP", {"The smoothed envelope vanishes at the sphere of atom " +
+                                                       std::to_string(a + 1) + ", l = " + std::to_string(l) + "."});
+                    m.caux(c, a, s) = (m.qmom_mt(c, a, s, 0) - m.qmom_pw(c, a, s, 0)) / div;
+                }
+            }
+        }
+}
+
+}  // namespace density

@@ -1,0 +1,97 @@
+// Multipole moments: the sphere moments of known densities, the nuclear
+// charge, and the plane-wave moments against the same plane wave expanded
+// in the spheres (i^l Y_lm, Rayleigh).
+
+#include "density/multipoles.h"
+
+#include "harmonics/ylm.h"
+#include "lattice/envelopes.h"
+#include "sphere_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace density {
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+MomentInputs inputs_of(const testing::Cell& c, double znuc) {
+    MomentInputs in;
+    in.layout = &c.layout;
+    in.comps = &c.comps;
+    in.meshes = &c.meshes;
+    in.ZNUC.assign(c.smt.size(), znuc);
+    in.SMT = c.smt;
+    in.TAU.assign(static_cast<std::size_t>(c.layout.NATOM), {0, 0, 0});
+    in.lmax_rsmh = 4;
+    in.RSMH.assign(static_cast<std::size_t>(5 * c.layout.NSORT), 1.0);
+    return in;
+}
+
+TEST(Multipoles, NeutralSphereAndADipoleShell) {
+    testing::Cell c = testing::make_cell({3.0}, 2, 2, 1, 1200, 0.01);
+    // 1s-like charge of 1 electron per spin inside the sphere; a dipole shell r e^−r.
+    const double norm = 1.0 / (1 - std::exp(-6.0) * (1 + 6 + 18));  // ∫_0^3 4 r² e^−2r = 1 − e^−6(1 + 6 + 18)
+    const int c10 = c.comps.component(3, 0);
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i <= 1200; ++i) {
+            const double r = c.meshes.r(i, 0);
+            c.rho.RHO_MT(i, 0, 0, s, 0) = std::sqrt(4 * PI) * norm * std::exp(-2 * r) / PI;
+            c.rho.RHO_MT(i, c10, 0, s, 0) = {r * std::exp(-r), -r * std::exp(-r)};
+        }
+    Moments m;
+    RHO_BESEXP(inputs_of(c, 2.0), c.rho, m);
+    const double dip = std::sqrt(4 * PI) / 3.0 * 24 * (1 - std::exp(-3.0) * (1 + 3 + 4.5 + 4.5 + 3.375));
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_NEAR(std::abs(m.qmom_mt(0, 0, s, 0)), 0.0, 1e-9);  // Simpson, fourth order in h
+        EXPECT_NEAR(std::abs(m.qmom_mt(c10, 0, s, 0) - cplx(dip, -dip)), 0.0, 5e-8);
+        for (int comp = 0; comp < c.comps.NLMC; ++comp) {
+            EXPECT_EQ(m.qmom_pw(comp, 0, s, 0), cplx(0.0));  // no plane waves
+            EXPECT_EQ(m.caux(comp, 0, s), cplx(0.0));
+        }
+    }
+}
+
+// A plane wave e^(iG·(r+τ)) seen from the sphere has the i^l Y_lm components
+// 4π j_l(Gr) conj(Y_lm(Ĝ)) e^(iG·τ): its sphere moments must equal the
+// plane-wave moments, and the auxiliary charge must vanish.
+TEST(Multipoles, PlaneWaveMomentsEqualTheMomentsOfItsRayleighExpansion) {
+    const int L = 3;
+    testing::Cell c = testing::make_cell({2.0}, L, 1, 1, 600, 0.02, 1, 1);
+    MomentInputs in = inputs_of(c, 0.0);
+    in.PAR = 5.0;
+    in.GPLW = {{0, 0, 0}, {1.0, -0.5, 0.7}};
+    in.TAU = {{0.1, 0.2, -0.3}};
+    c.rho.RHO_PW(1, 0, 0) = {0.3, 0.1};
+    c.rho.RHO_PW(0, 0, 0) = {0.05, 0.0};
+    const lattice::Vec3 gv = in.GPLW[1];
+    const double gx = 2 * PI * gv[0] / in.PAR, gy = 2 * PI * gv[1] / in.PAR, gz = 2 * PI * gv[2] / in.PAR;
+    const double g = std::sqrt(gx * gx + gy * gy + gz * gz);
+    std::vector<cplx> y(16);
+    harmonics::LIB_YLM(gx / g, gy / g, gz / g, L, y);
+    const cplx phase = std::polar(1.0, 2 * PI * (gv[0] * 0.1 + gv[1] * 0.2 - gv[2] * 0.3));
+    std::vector<double> j(static_cast<std::size_t>(L + 1)), dj(j.size());
+    for (int i = 0; i <= 600; ++i) {
+        lattice::LIB_BESSR(g * c.meshes.r(i, 0), j, dj, L);
+        for (int l = 0; l <= L; ++l)
+            for (int mm = -l; mm <= l; ++mm) {
+                const int lm = l * l + l + mm;
+                c.rho.RHO_MT(i, c.comps.component(lm + 1, 0), 0, 0, 0) =
+                    4 * PI * j[static_cast<std::size_t>(l)] * std::conj(y[static_cast<std::size_t>(lm)]) * phase *
+                    c.rho.RHO_PW(1, 0, 0);
+            }
+        c.rho.RHO_MT(i, 0, 0, 0, 0) += std::sqrt(4 * PI) * c.rho.RHO_PW(0, 0, 0);
+    }
+    Moments m;
+    RHO_BESEXP(in, c.rho, m);
+    for (int comp = 0; comp < c.comps.NLMC; ++comp) {
+        EXPECT_NEAR(std::abs(m.qmom_mt(comp, 0, 0, 0) - m.qmom_pw(comp, 0, 0, 0)), 0.0, 3e-6) << comp;
+        EXPECT_NEAR(std::abs(m.caux(comp, 0, 0)), 0.0, 3e-7) << comp;
+    }
+    EXPECT_GT(std::abs(m.qmom_pw(c.comps.component(7, 0), 0, 0, 0)), 1e-3);  // l = 2 is really probed
+}
+
+}  // namespace
+}  // namespace density

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "hopping/findirr.h"
+#include "kernels/specfun.h"
+
+namespace {
+
+using namespace hopping;
+using engine::testing::CapturedOutput;
+using engine::testing::run_until_stop;
+
+// One-atom fcc crystal with a p basis and its 12 nearest neighbours, the
+// full cubic group.
+struct Fcc {
+    harmonics::RotationData rot;
+    lattice::ClusterTables clusters;
+    FindIrrModel m;
+    HoppingArrays h;
+    Fcc() {
+        rot.lrotg = 2;
+        harmonics::WIGMAT(rot, 2, 'C');
+        lattice::ClusterInput ci;
+        ci.A = {lattice::Vec3{0, 0.5, 0.5}, lattice::Vec3{0.5, 0, 0.5}, lattice::Vec3{0.5, 0.5, 0}};
+        ci.TAU = {{0, 0, 0}};
+        ci.IS = {1};
+        ci.labels = {"for Cu    "};
+        ci.RLOC = {0.75};
+        for (int g = 1; g <= rot.NROT; ++g) {
+            std::array<cplx, 9> b{};
+            for (int i = 0; i < 9; ++i) b[static_cast<std::size_t>(i)] = rot.u(g)[static_cast<std::size_t>(1 + i)];
+            ci.rotl1.push_back(b);
+            ci.IGATOM.push_back({1});
+            m.igatom.push_back({1});
+            m.rotation.push_back(g);
+        }
+        {
+            CapturedOutput quiet;
+            clusters = lattice::MAKEENV(ci);
+        }
+        m.natom = 1;
+        m.sort_of_atom = {1};
+        m.lmax_of_sort = {1};
+        m.sort_names = {"Cu        "};
+        m.inbasis = [](int l, int) { return l == 1; };
+        m.frame = [](int, int) { return LocalFrame{}; };
+        m.clusters = &clusters;
+        m.rotations = &rot;
+        h.allocate(1, 1, clusters.NENVMAX, 1, 1);
+    }
+};
+
+TEST(FindIrr, ModeTwoListsInequivalentBlocksAndTemplates) {
+    Fcc f;
+    const auto r = run_until_stop([&] { FindIRR(2, f.m, f.h, true, 2); });
+    ASSERT_FALSE(r.stopped) << r.printed;
+    // The on-site p-p block (one parameter under Oh) and one nearest-neighbour
+    // block along [110] (three under its little group C2v).
+    ASSERT_EQ(f.h.blockkey.size(), 2u);
+    EXPECT_EQ(f.h.blockkey[0], (BlockKey{1, 1, 1, 0}));
+    EXPECT_EQ(f.h.nhop, 4);
+    const auto lines = r.lines();
+    EXPECT_EQ(lines[0], " Analyzing hoppings:Cu@   1 Cu@   1 via (     0.00000 ,     0.00000,     0.00000)");
+    EXPECT_EQ(lines[1], " Processing subblock l1=1 ,l=1");
+    EXPECT_EQ(lines[2], " Total ->  9, Actual ->  3,Conditions ->  2,Irreducible ->  1");
+    int irreducible_line = 0;
+    for (const auto& l : lines) irreducible_line += l.find("Irreducible ->  3") != std::string::npos;
+    EXPECT_EQ(irreducible_line, 1);
+    for (const HopKey& k : f.h.hopkey) EXPECT_EQ(k[12], 1);
+}
+
+TEST(FindIrr, ModeOneCompletesAGivenBlock) {
+    Fcc f;
+    // Give (m1, m) = (0, 0) of the on-site block and a forbidden (1, 0).
+    f.h.nhop = 2;
+    f.h.hopkey = {HopKey{1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 1, 0}, HopKey{1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 1, 1, 0}};
+    f.h.hoppings[f.h.at(3, 3, 1, 0, 1, 1)] = 0.3;
+    f.h.hoppings[f.h.at(4, 3, 1, 0, 1, 1)] = 0.1;
+    const auto r = run_until_stop([&] { FindIRR(2, f.m, f.h, false, 1); });
+    ASSERT_FALSE(r.stopped) << r.printed;
+    ASSERT_EQ(f.h.blockkey.size(), 1u);
+    // Cubic on-site p block: 0.3 on the whole diagonal, nothing off it.
+    for (int a = 2; a <= 4; ++a)
+        for (int b = 2; b <= 4; ++b)
+            EXPECT_NEAR(std::abs(f.h.hoppings[f.h.at(a, b, 1, 0, 1, 1)] - cplx(a == b ? 0.3 : 0.0)), 0.0, 1e-12) << a << b;
+    EXPECT_NE(r.printed.find("Input hopping will be set to zero due to symmetry"), std::string::npos);
+}
+
+TEST(FindIrr, OtherHarmonicsAreLeftAlone) {
+    Fcc f;
+    f.h.blockkey = {BlockKey{1, 1, 1, 0}};
+    const auto r = run_until_stop([&] { FindIRR(3, f.m, f.h, true, 2); });
+    EXPECT_TRUE(r.printed.empty());
+    EXPECT_EQ(f.h.blockkey.size(), 1u);
+}
+
+}  // namespace

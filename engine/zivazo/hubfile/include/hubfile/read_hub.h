@@ -1,0 +1,31 @@
+#pragma once
+// HUBFILE, the correlated-electron input file: the reader frame and its
+// section readers, in the order the frame calls them.  Every reader works on
+// the file's records (rewritten items land there) and stops the run through
+// TERMINATE on a fatal input error.
+
+#include "hubfile/hub_state.h"
+#include "keyinput/records.h"
+
+#include <vector>
+
+namespace zivazo::hub {
+
+// The whole read: format line, every section, and (unless record 1 holds
+// "overwrite=false") the rewrite of HUBFILE with every setting explicit.
+void HUB_READHUB(const HubRunInputs& in, HubState& st);
+
+void HUB_READHUB_CTRL(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_MESH(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_ITER(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_GLOC(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_CORR(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_MATS(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_CSYS(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_SIGK(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_RAT(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void READHUB_VCPA(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_SIGW(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+void HUB_READHUB_SIGR(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
+
+}  // namespace zivazo::hub

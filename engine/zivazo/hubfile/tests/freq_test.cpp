@@ -1,0 +1,315 @@
+// The frequency scratch file, the rational poles, the tabulated self-energy
+// sections and their regrid, and the frequency writers.
+
+#include "hub_fixture.h"
+
+#include "harmonics/lblock.h"
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace zivazo::hub::test {
+namespace {
+
+using Freq = HubFixture;
+
+int diag(int l, int m) { return harmonics::lblock_offset(l) + (m + l) * (2 * l + 2); }
+
+
+// One d state on atom 1, real numbers, one spin.
+std::vector<std::string> one_state(const std::string& scheme, const std::vector<std::string>& corr_items,
+                                   const std::vector<std::string>& mesh) {
+    auto file = hub_header({"scheme = " + scheme, "ncrl = 1", "format = real"});
+    append(file, corr_section("Fe@1::3d", corr_items));
+    file.push_back("<section=mesh>");
+    for (const auto& item : mesh) file.push_back(" " + item);
+    return file;
+}
+
+// A d-shell block whose diagonal is v and off-diagonal zero.
+std::vector<std::string> diagonal_block(double v) {
+    return matrix_block(2, 1, [&](int, int i, int j) { return i == j ? v : 0.0; });
+}
+
+TEST(FrequencyText, FourteenColumnForm) {
+    EXPECT_EQ(frequency_text(0.5), " 0.5000000    ");
+    EXPECT_EQ(frequency_text(0.05), " 0.5000000E-01");
+    EXPECT_EQ(frequency_text(1234.5), "  1234.500    ");
+    EXPECT_EQ(frequency_text(0.0), "  0.000000    ");
+    EXPECT_EQ(frequency_text(-0.25), "-0.2500000    ");
+}
+
+TEST_F(Freq, RationalPolesAreEvaluatedOnTheCurrentGrid) {
+    in.temp = 0.01;
+    auto file = one_state("ima-dmft", {"npol = 1 ; npld = 1"}, {"nmsb = 6 ; dist = linear"});
+    // Sigma(z) = 0.3 + 0.4 * 0.4 / (z - 0.2) on the diagonal; Delta has no poles given.
+    append(file, {"<section=srat>", " cState=Fe@1::3d ; nPoles = 1", "!!! Sigma(infinity)", " cState=Fe@1::3d"});
+    append(file, diagonal_block(0.3));
+    const double pole[4] = {0.4, 0.4, 0.2, 1.0};
+    for (double v : pole) {
+        append(file, {"!!! pole matrix", " cState=Fe@1::3d ; iPol =   1"});
+        append(file, diagonal_block(v));
+    }
+    write_hub(file);
+    const auto printed = read();
+    // The hybridisation pole is zero: every point reports it and it adds nothing.
+    EXPECT_NE(printed.find(" <HUB_READHUB>:: Error in inversion program"), std::string::npos);
+    ASSERT_TRUE(st.scratch.exists());
+    for (int k = 0; k <= 6; ++k) {
+        st.scratch.read(k, 1, st.mats);
+        const cplx z(0.0, (2 * k + 1) * std::numbers::pi * 0.01);
+        const cplx expected = 0.3 + 0.16 / (z - 0.2);
+        for (int m = -2; m <= 2; ++m) EXPECT_NEAR(std::abs(st.mats.sigma_w(diag(2, m), 1, 1, 1) - expected), 0.0, 1e-12) << k;
+        EXPECT_EQ(st.mats.delta_w(diag(2, 0), 1, 1, 1), cplx{});
+    }
+    // SIGMA_0: the Hermitian part at the point nearest zero (k = 0); SIGMA_INF: at the last point.
+    const cplx z0(0.0, std::numbers::pi * 0.01);
+    EXPECT_NEAR(st.mats.sigma_0(diag(2, 1), 1, 1, 1).real(), (0.3 + 0.16 / (z0 - 0.2)).real(), 1e-12);
+    EXPECT_NEAR(st.mats.sigma_0(diag(2, 1), 1, 1, 1).imag(), 0.0, 1e-15);
+
+    // The pole table goes back into the file and reads back the same.
+    HubMatrices first = st.mats;
+    st = HubState{};
+    read();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(std::abs(st.mats.srat[k][0](diag(2, 0), 1, 1, 1) - first.srat[k][0](diag(2, 0), 1, 1, 1)), 0.0, 1e-7);
+    const auto lines = hub_lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find(" cState=Fe@1::3d        ; nPoles =   1") == 0; }),
+              lines.end());
+}
+
+TEST_F(Freq, ShortPoleSectionIsRefused) {
+    in.temp = 0.01;
+    auto file = one_state("ima-dmft", {"npol = 1"}, {"nmsb = 4 ; dist = linear"});
+    append(file, {"<section=srat>", " cState=Fe@1::3d ; nPoles = 1", "!!!", " cState"});
+    append(file, diagonal_block(0.3));
+    write_hub(file);
+    EXPECT_EQ(read_stops(), "Section SRAT of HUBFILE is too short");
+    file = one_state("ima-dmft", {"npol = 1"}, {"nmsb = 4 ; dist = linear"});
+    append(file, {"<section=srat>", "cState=Fe@1::3d ; nPoles = 1"});
+    write_hub(file);
+    read_stops();  // "c" in column 1: READ_CHAR finds no npoles and the block is refused
+}
+
+// The self-energy table of a sigw section at the given frequencies.
+std::vector<std::string> sigw_section(const std::vector<double>& x, double (*f)(double)) {
+    std::vector<std::string> lines{"<section=sigw>", " nmsi = " + std::to_string(x.size() - 1)};
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        lines.push_back(" cState=Fe@1::3d ; iMsb = " + std::to_string(k) + " ; wMsb = " + exact_text(x[k]));
+        append(lines, diagonal_block(f(x[k])));
+    }
+    return lines;
+}
+
+TEST_F(Freq, MatsubaraTablesAreRegriddedExactlyForQuadraticData) {
+    in.temp = 0.01;
+    const double t = 0.01;
+    // Mesh points (2k+1) pi T, k = 0..10; the table covers points 1 to 8 only.
+    std::vector<double> x;
+    for (double w = 3 * std::numbers::pi * t; w <= 17.2 * std::numbers::pi * t; w += 2.3 * std::numbers::pi * t) x.push_back(w);
+    auto quadratic = [](double w) { return 1.0 + 2.0 * w - 3.0 * w * w; };
+    auto file = one_state("ima-dmft", {}, {"nmsb = 10 ; dist = linear"});
+    append(file, sigw_section(x, +quadratic));
+    write_hub(file);
+    read();
+    const auto& mesh = st.meshes.wmsb;
+    int lo = -1, hi = -1;
+    for (int k = 0; k <= 10; ++k) {
+        if (mesh[static_cast<std::size_t>(k)] >= x.front() && lo < 0) lo = k;
+        if (mesh[static_cast<std::size_t>(k)] <= x.back()) hi = k;
+    }
+    ASSERT_EQ(lo, 1);
+    for (int k = 0; k <= 10; ++k) {
+        st.scratch.read(k, 1, st.mats);
+        const int at = std::clamp(k, lo, hi);
+        const double expected = quadratic(mesh[static_cast<std::size_t>(at)]);
+        EXPECT_NEAR(st.mats.sigma_w(diag(2, 0), 1, 1, 1).real(), expected, 1e-12) << k;
+    }
+
+    // The table is written back on the current mesh and reads back unchanged.
+    std::vector<cplx> before;
+    for (int k = 0; k <= 10; ++k) {
+        st.scratch.read(k, 1, st.mats);
+        before.push_back(st.mats.sigma_w(diag(2, -1), 1, 1, 1));
+    }
+    st.scratch.close_and_delete();
+    st = HubState{};
+    read();
+    for (int k = 0; k <= 10; ++k) {
+        st.scratch.read(k, 1, st.mats);
+        EXPECT_NEAR(std::abs(st.mats.sigma_w(diag(2, -1), 1, 1, 1) - before[static_cast<std::size_t>(k)]), 0.0, 2e-7);
+    }
+}
+
+TEST_F(Freq, RealAxisTablesOfTwoAndThreePointsFollowTheirPolynomial) {
+    auto linear = [](double w) { return 0.5 - w; };
+    auto quadratic = [](double w) { return 0.5 - w + 2.0 * w * w; };
+    struct Case {
+        std::vector<double> x;
+        double (*f)(double);
+        const char* stop;
+    } cases[] = {
+        {{-1.0, 1.0}, +linear, nullptr},
+        {{-1.0, 0.2, 1.0}, +quadratic, nullptr},
+        {{-1.0, -1.0 + 1e-11}, +linear, "<HUB_READHUB_SIGR> : Wrong grid"},
+        {{3.0, 4.0}, +linear, "<HUB_READHUB_SIGR> : Wrong grid"},
+    };
+    for (const auto& c : cases) {
+        auto file = one_state("rea-dmft", {}, {"nomg = 8 ; dist = linear ; wmin = -2 ; wmax = 2"});
+        std::vector<std::string> section{"<section=sigr>", " nmsi = " + std::to_string(c.x.size() - 1)};
+        for (std::size_t k = 0; k < c.x.size(); ++k) {
+            section.push_back(" cState=Fe@1::3d ; iOmg = " + std::to_string(k) + " ; wOmg = " + exact_text(c.x[k]));
+            append(section, diagonal_block(c.f(c.x[k])));
+        }
+        append(file, section);
+        write_hub(file);
+        st = HubState{};
+        if (c.stop) {
+            EXPECT_EQ(read_stops(), c.stop);
+            continue;
+        }
+        read();
+        for (int k = 0; k <= 8; ++k) {
+            const double w = -2.0 + 0.5 * k;
+            const double at = std::clamp(w, -1.0, 1.0);
+            st.scratch.read(k, 1, st.mats);
+            EXPECT_NEAR(st.mats.sigma_w(diag(2, 2), 1, 1, 1).real(), c.f(at), 1e-12) << k << " " << c.x.size();
+        }
+        // Rewritten on the current mesh, the table reads back unchanged.
+        st.scratch.close_and_delete();
+        st = HubState{};
+        read();
+        for (int k = 0; k <= 8; ++k) {
+            st.scratch.read(k, 1, st.mats);
+            EXPECT_NEAR(st.mats.sigma_w(diag(2, 2), 1, 1, 1).real(), c.f(std::clamp(-2.0 + 0.5 * k, -1.0, 1.0)), 1e-7);
+        }
+    }
+}
+
+TEST_F(Freq, FrequencyBlocksNamingOtherShellsOrIndicesAreRefused) {
+    in.temp = 0.01;
+    struct Case {
+        std::string block_line;
+        const char* stop;
+    } cases[] = {
+        {" cState=O@2::2p ; iMsb = 0 ; wMsb = 0.1", "Wrong <<cstate>> keyword in HUBFILE"},
+        {" cState=Fe@1::3d ; iMsb = 7 ; wMsb = 0.1", "Wrong frequency index in HUBFILE"},
+        {" cState=Fe@1::3d ; wMsb = 0.1", "<READHUB>:: ERROR READING IMSB"},
+    };
+    for (const auto& c : cases) {
+        auto file = one_state("ima-dmft", {}, {"nmsb = 4 ; dist = linear"});
+        append(file, {"<section=sigw>", " nmsi = 0", c.block_line});
+        append(file, diagonal_block(1.0));
+        write_hub(file);
+        st = HubState{};
+        EXPECT_EQ(read_stops(), c.stop) << c.block_line;
+    }
+}
+
+TEST_F(Freq, StaleScratchFileIsReplacedAndRecordsNumberedByFrequencyAndAtom) {
+    {
+        std::ofstream stale(in.scratch_file);
+        stale << "left by an aborted run";
+    }
+    auto file = hub_header({"scheme = ima-dmft", "ncrl = 2", "format = real"});
+    append(file, corr_section("Fe@1::3d"));
+    append(file, corr_section("O@2::2p"));
+    append(file, {"<section=mesh>", " nmsb = 3 ; dist = linear"});
+    in.temp = 0.01;
+    write_hub(file);
+    read();
+    EXPECT_EQ(st.scratch.atoms(), 2);
+    EXPECT_EQ(st.scratch.records(), 4 * 2);
+    // Frequency 3 of atom 2 is record 8: writing it and reading it back.
+    st.mats.sigma_w(diag(1, 0), 2, 1, 1) = cplx(7.0, -1.0);
+    st.scratch.write(3, 2, st.mats);
+    st.mats.sigma_w.zero();
+    st.scratch.read(3, 2, st.mats);
+    EXPECT_EQ(st.mats.sigma_w(diag(1, 0), 2, 1, 1), cplx(7.0, -1.0));
+    engine::testing::Stopped r = engine::testing::run_until_stop([&] { st.scratch.read(4, 1, st.mats); });
+    EXPECT_TRUE(r.stopped);
+}
+
+TEST_F(Freq, KDependentSelfEnergySettings) {
+    struct Case {
+        const char* items;
+        const char* stop;  // nullptr: the reader returns after sigmak
+    } cases[] = {
+        {" sigmak = none ; k-grid = cube", nullptr},
+        {" sigmak = Auto", nullptr},
+        {" sigmak = read ; k-grid = cube", "KGRID=CUBE/DIRS is not available"},
+        {" sigmak = read ; k-grid = grid", "Keyword KGRID is not recognized in <HUBFILE>"},
+        {" sigmak = READ ; k-grid = GBASIS ; ndivsig(:) = 0 0 0", "NDIVSIG must be specified in <HUBFILE>"},
+        {" sigmak = yes ; k-grid = klst", "NPNTSIG must be specified in <HUBFILE>"},
+    };
+    for (const auto& c : cases) {
+        write_hub({"<FILE=HUBFILE,INPUT=MODERN>", "<section=sigk>", c.items});
+        st = HubState{};
+        if (c.stop) {
+            EXPECT_EQ(read_stops(), c.stop) << c.items;
+        } else {
+            read();
+            EXPECT_EQ(st.sigmak, 0);
+        }
+    }
+    in.run_mode = 8;  // the flex mode writes these files: the section is not read
+    write_hub({"<FILE=HUBFILE,INPUT=MODERN>", "<section=sigk>", " sigmak = read ; k-grid = cube"});
+    read();
+}
+
+TEST_F(Freq, RandomPotentialsPerSubstitute) {
+    in.temp = 0.01;
+    auto file = one_state("ima-dmft", {"ncpa = 2"}, {"nmsb = 2 ; dist = linear"});
+    append(file, {"<section=vcpa>", " iCPA = 1"});
+    append(file, diagonal_block(1.25));
+    file.push_back(" icpa = 2 ! second substitute");
+    append(file, diagonal_block(-0.5));
+    write_hub(file);
+    read();
+    ASSERT_EQ(st.mats.vcpa.size(), 2u);
+    EXPECT_EQ(st.mats.vcpa[0](diag(2, 1), 1, 1, 1), cplx(1.25));
+    EXPECT_EQ(st.mats.vcpa[1](diag(2, 1), 1, 1, 1), cplx(-0.5));
+    // Written back with their substitute numbers, they read back the same.
+    st = HubState{};
+    read();
+    ASSERT_EQ(st.mats.vcpa.size(), 2u);
+    EXPECT_EQ(st.mats.vcpa[1](diag(2, -2), 1, 1, 1), cplx(-0.5));
+
+    file = one_state("ima-dmft", {"ncpa = 2"}, {"nmsb = 2 ; dist = linear"});
+    append(file, {"<section=vcpa>", " icpa = 2"});
+    append(file, diagonal_block(1.25));
+    write_hub(file);
+    st = HubState{};
+    EXPECT_EQ(read_stops(), "<READHUB_VCPA>:: Error Reading Random Potentials");
+}
+
+TEST_F(Freq, PlotTablesAreAppendedForRealAxisRuns) {
+    auto file = one_state("rea-dmft", {}, {"nomg = 2 ; dist = linear ; wmin = -1 ; wmax = 1"});
+    file.insert(file.begin() + 2, " sigmaf = plot ; deltaf = none");
+    for (auto& line : file)
+        if (line == " format = real") line = " format = complex";
+    write_hub(file);
+    read();
+    const auto lines = hub_lines();
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].find("<SECTION=SIGF>") == std::string::npos) ++at;
+    ASSERT_LE(at + 8, lines.size());
+    EXPECT_EQ(lines[at], " <SECTION=SIGF>              ! SELF-ENERGY IN PLOT FORM:");
+    EXPECT_EQ(lines[at + 1], " 3 11");
+    EXPECT_EQ(lines[at + 2].size(), 11u * 17u);
+    EXPECT_EQ(lines[at + 3].substr(0, 34), "Frequency        Fe@1::3d{1}Re    ");
+    EXPECT_EQ(lines[at + 3].substr(6 * 17, 17), "Fe@1::3d{1}Im    ");
+    EXPECT_EQ(lines[at + 4].substr(0, 34), "    1            " "    2            ");
+    EXPECT_EQ(lines[at + 5].substr(0, 17), "-1.0000000       ");
+    EXPECT_EQ(lines.size(), at + 8);
+    for (const auto& line : lines) EXPECT_EQ(line.find("DELF"), std::string::npos);
+    // A second rewrite makes the table anew instead of carrying the old one.
+    st = HubState{};
+    read();
+    EXPECT_EQ(hub_lines(), lines);
+}
+
+}  // namespace
+}  // namespace zivazo::hub::test

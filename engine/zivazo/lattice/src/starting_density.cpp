@@ -1,0 +1,318 @@
+#include "lattice/starting_density.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/run_stop.h"
+#include "harmonics/spline_mesh.h"
+#include "harmonics/ylm.h"
+#include "kernels/fortran_format.h"
+#include "kernels/list_directed.h"
+#include "lattice/sites.h"
+
+namespace lattice {
+
+namespace {
+
+constexpr double kH = 1.0 / 32.0;
+
+const char* const kSymbols[] = {
+    "e",  "h",  "he", "li", "be", "b",  "c",  "n",  "o",  "f",  "ne", "na", "mg", "al", "si", "p",  "s",  "cl",
+    "ar", "k",  "ca", "sc", "ti", "v",  "cr", "mn", "fe", "co", "ni", "cu", "zn", "ga", "ge", "as", "se", "br",
+    "kr", "rb", "sr", "y",  "zr", "nb", "mo", "tc", "ru", "rh", "pd", "ag", "cd", "in", "sn", "sb", "te", "i",
+    "xe", "cs", "ba", "la", "ce", "pr", "nd", "pm", "sm", "eu", "gd", "tb", "dy", "ho", "er", "tm", "yb", "lu",
+    "hf", "ta", "w",  "re", "os", "ir", "pt", "au", "hg", "tl", "pb", "bi", "po", "at", "rn", "fr", "ra", "ac",
+    "th", "pa", "u",  "np", "pu", "am", "cm", "bk", "cf", "es", "fm", "md", "no", "lw"};
+
+[[noreturn]] void stop_scf(std::initializer_list<std::string> lines) {
+    engine::write_line("Terminated in <MAKESCF>:");
+    for (const auto& l : lines) engine::write_line(l);
+    engine::TERMINATE(" ");
+}
+
+// Spline of (x, y) evaluated at xo.
+std::vector<double> spline_at(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& xo) {
+    std::vector<double> d1(x.size()), d2(x.size()), yo(xo.size()), o1(xo.size()), o2(xo.size());
+    harmonics::SPLIN3(x, y, d1, d2, xo, yo, o1, o2);
+    return yo;
+}
+
+struct Shell {
+    double dist = 0.0;
+    int atom = 0;
+    std::vector<cplx> ysum;  // per allowed harmonic position
+};
+
+}  // namespace
+
+double rlib(int j) { return j == 0 ? 0.0 : 60.0 * std::exp((j - 421) / 32.0); }
+
+std::string element_symbol(double znuc) {
+    const long z = std::lround(znuc);
+    if (z < 0 || z > 103)
+        stop_scf({"Nuclear charge " + kernels::list_directed_real(znuc), "has no element in the table of atomic density files."});
+    return kSymbols[z];
+}
+
+std::vector<double> read_atomic_density(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in)
+        stop_scf({"Atomic density file " + file.string(), "cannot be found. Check path to the atomic data",
+                  "library specified in <SETUP> subroutine."});
+    std::string line;
+    std::getline(in, line);
+    long ignored1 = 0, ignored2 = 0, n = 0;
+    if (!(in >> ignored1 >> ignored2 >> n))
+        stop_scf({"Atomic density file " + file.string(), "does not hold the three integers of its second record."});
+    if (n != NRLIB)
+        stop_scf({"# of radial points in atomic density file " + file.string(), "does not coincide with array declaration.",
+                  "Declared # =" + kernels::list_directed_int(NRLIB) + "; # read =" + kernels::list_directed_int(n)});
+    std::vector<double> rho(static_cast<std::size_t>(NRLIB) + 1);
+    for (int j = 1; j <= NRLIB; ++j) {
+        std::string word;
+        if (!(in >> word))
+            stop_scf({"Atomic density file " + file.string(), "ends after " + std::to_string(j - 1) + " of its " + std::to_string(NRLIB) + " values."});
+        for (char& c : word)
+            if (c == 'd' || c == 'D') c = 'e';
+        std::istringstream num(word);
+        num.imbue(std::locale::classic());
+        double v = 0.0;
+        if (!(num >> v) || !num.eof()) stop_scf({"Atomic density file " + file.string(), "holds \"" + word + "\" where value " + std::to_string(j) + " should be."});
+        rho[static_cast<std::size_t>(j)] = v;
+    }
+    rho[0] = rho[1];
+    return rho;
+}
+
+double simpson_last(double h, std::span<const double> f) {
+    const std::size_t n = f.size();
+    if (n < 2) return 0.0;
+    if (n == 2) return h * (f[0] + f[1]) / 2.0;
+    const std::size_t odd_end = (n % 2 == 1) ? n : n - 1;  // points 0..odd_end-1, an odd count
+    double s = f[0] + f[odd_end - 1];
+    for (std::size_t k = 1; k + 1 < odd_end; ++k) s += (k % 2 == 1 ? 4.0 : 2.0) * f[k];
+    s *= h / 3.0;
+    if (odd_end != n) s += h * (f[n - 2] + f[n - 1]) / 2.0;
+    return s;
+}
+
+SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
+    const int natom = static_cast<int>(in.TAU.size());
+    const double sqrt4pi = std::sqrt(4.0 * M_PI);
+    std::vector<double> rl(static_cast<std::size_t>(NRLIB) + 1);
+    for (int j = 0; j <= NRLIB; ++j) rl[static_cast<std::size_t>(j)] = rlib(j);
+
+    // Cluster of every atom, grown until each atom has a neighbour.
+    double rmax = 10.0 / in.PAR + 0.00001;
+    std::vector<SiteList> clusters;
+    for (;;) {
+        clusters.clear();
+        bool lonely = false;
+        for (int a = 0; a < natom; ++a) {
+            std::vector<Vec3> w;
+            for (const Vec3& t : in.TAU) w.push_back(t - in.TAU[static_cast<std::size_t>(a)]);
+            clusters.push_back(SITEGEN(rmax, in.A, w));
+            lonely = lonely || clusters.back().last() <= 0;
+        }
+        if (!lonely) break;
+        engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...", "New Rmax =" + kernels::list_directed_real(1.3 * rmax)});
+        rmax *= 1.3;
+        if (rmax > 30.0 / in.PAR) engine::TERMINATE("Cannot find nearest neighbor.");
+    }
+
+    SphereDensity out;
+    out.RHOMT.resize(static_cast<std::size_t>(natom));
+    std::vector<std::vector<std::vector<cplx>>> rholib(static_cast<std::size_t>(natom));
+    for (int a = 0; a < natom; ++a) {
+        const auto ai = static_cast<std::size_t>(a);
+        const int s = in.IS[ai] - 1;
+        const DensitySort& so = in.sorts[static_cast<std::size_t>(s)];
+        const auto& lmindex = in.LMINDEX[ai];
+        int nlm = 0;
+        for (int k : lmindex) nlm = std::max(nlm, k);
+        const int nl = (so.LMAXV + 1) * (so.LMAXV + 1);
+
+        // Shells of equal distance and atom, with the sums of conj(Y_L).
+        std::vector<Shell> shells;
+        std::vector<cplx> ylm(static_cast<std::size_t>(nl));
+        const SiteList& c = clusters[ai];
+        for (std::size_t k = 0; k < c.sites.size(); ++k) {
+            const Vec3& v = c.sites[k];
+            const double len = norm(v);
+            if (len <= 1e-10) continue;
+            harmonics::LIB_YLM(v[0] / len, v[1] / len, v[2] / len, so.LMAXV, ylm);
+            const double d = len * in.PAR;
+            Shell* sh = nullptr;
+            for (Shell& e : shells)
+                if (e.dist == d && e.atom == c.isite[k]) sh = &e;
+            if (!sh) {
+                shells.push_back({d, c.isite[k], std::vector<cplx>(static_cast<std::size_t>(nlm), 0.0)});
+                sh = &shells.back();
+            }
+            for (int L = 0; L < nl && L < static_cast<int>(lmindex.size()); ++L)
+                if (lmindex[static_cast<std::size_t>(L)] > 0) sh->ysum[static_cast<std::size_t>(lmindex[static_cast<std::size_t>(L)] - 1)] += std::conj(ylm[static_cast<std::size_t>(L)]);
+        }
+
+        auto& lib = rholib[ai];
+        lib.assign(static_cast<std::size_t>(nlm), std::vector<cplx>(static_cast<std::size_t>(NRLIB) + 1, 0.0));
+        for (int j = 0; j <= NRLIB; ++j)
+            lib[0][static_cast<std::size_t>(j)] = sqrt4pi * in.RHOAT[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)];
+        int j1 = 0, j2 = 0;
+        for (int j = 0; j <= NRLIB; ++j)
+            if (rl[static_cast<std::size_t>(j)] < so.SMT / 2.0) j1 = j;
+        for (int j = NRLIB; j >= 0; --j)
+            if (rl[static_cast<std::size_t>(j)] > so.SMT) j2 = j;
+
+        // Neighbour shells, through one-dimensional integrals over the
+        // distance t from the neighbour.
+        const double r0 = std::exp(std::log(60.0) - NRLIB * kH);
+        for (const Shell& sh : shells) {
+            const int sj = in.IS[static_cast<std::size_t>(sh.atom - 1)] - 1;
+            if (std::abs(in.sorts[static_cast<std::size_t>(sj)].ZNUC) <= 0.00001 || sh.dist == 0.0 || j2 == 0) continue;
+            const double R = sh.dist;
+            for (int i = 1; i <= j2; ++i) {
+                const double r = rl[static_cast<std::size_t>(i)];
+                const double rp = R + r;
+                const double rm = std::max(std::abs(R - r), 1e-12);
+                const long span = std::lround(std::log(rp / r0) / kH) - static_cast<long>(std::trunc(std::log(rm / r0) / kH));
+                const long nn = span % 2 == 0 ? span : span + 1;
+                const long kk = nn + 10;
+                const double delta = std::log(rp / rm) / static_cast<double>(kk);
+                std::vector<double> t(static_cast<std::size_t>(kk) + 1), u(t.size());
+                for (long k = 0; k <= kk; ++k) {
+                    t[static_cast<std::size_t>(k)] = rm * std::exp(static_cast<double>(k) * delta);
+                    u[static_cast<std::size_t>(k)] = (r * r + R * R - t[static_cast<std::size_t>(k)] * t[static_cast<std::size_t>(k)]) / (2.0 * r * R);
+                }
+                const std::vector<double> rho = spline_at(rl, in.RHOAT[static_cast<std::size_t>(sj)], t);
+                const int lmax = i < j1 ? 0 : so.LMAXV;
+                // Legendre polynomials P_0..P_lmax of u at every t.
+                std::vector<std::vector<double>> pl(static_cast<std::size_t>(lmax + 1), std::vector<double>(t.size(), 1.0));
+                if (lmax >= 1) pl[1] = u;
+                for (int l = 1; l < lmax; ++l)
+                    for (std::size_t k = 0; k < t.size(); ++k)
+                        pl[static_cast<std::size_t>(l + 1)][k] =
+                            ((2.0 * l + 1.0) * u[k] * pl[static_cast<std::size_t>(l)][k] - l * pl[static_cast<std::size_t>(l - 1)][k]) / (l + 1.0);
+                std::vector<double> f(t.size());
+                for (int l = 0; l <= lmax; ++l) {
+                    bool allowed = false;
+                    for (int m = -l; m <= l; ++m) allowed = allowed || lmindex[static_cast<std::size_t>(l * l + l + m)] > 0;
+                    if (!allowed) continue;
+                    for (std::size_t k = 0; k < t.size(); ++k) f[k] = t[k] * t[k] * pl[static_cast<std::size_t>(l)][k] * rho[k];
+                    const double il = simpson_last(delta, f);
+                    cplx imi(1.0);
+                    for (int p = 0; p < l; ++p) imi *= cplx(0.0, -1.0);
+                    for (int m = -l; m <= l; ++m) {
+                        const int k = lmindex[static_cast<std::size_t>(l * l + l + m)];
+                        if (k > 0)
+                            lib[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i)] +=
+                                (2.0 * M_PI / (r * R)) * il * imi * sh.ysum[static_cast<std::size_t>(k - 1)];
+                    }
+                }
+            }
+        }
+
+        lib[0][0] = lib[0][1] - rl[1] * (lib[0][2] - lib[0][1]) / (rl[2] - rl[1]);
+
+        // Below half the sphere radius the non-spherical components follow a
+        // power law matched in value and slope.
+        if (so.LMAXV > 0 && j1 >= 1)
+            for (int l = 1; l <= so.LMAXV; ++l)
+                for (int m = -l; m <= l; ++m) {
+                    const int k = lmindex[static_cast<std::size_t>(l * l + l + m)];
+                    if (k <= 0) continue;
+                    auto& v = lib[static_cast<std::size_t>(k - 1)];
+                    const double r1 = rl[static_cast<std::size_t>(j1)], r2 = rl[static_cast<std::size_t>(j1 + 1)];
+                    const cplx v1 = v[static_cast<std::size_t>(j1)], v2 = v[static_cast<std::size_t>(j1 + 1)];
+                    const cplx slope = (v2 - v1) / (r2 - r1);
+                    const double q = std::sqrt(1.0 - 5.3251352e-5 * so.ZNUC + l * (l + 1.0));
+                    const cplx c1 = (slope - ((q - 1.0) / r1) * v1) / std::pow(r1, q - 1.0);
+                    const cplx c2 = -(slope - (q / r1) * v1) / std::pow(r1, q - 2.0);
+                    for (int j = 0; j <= j1; ++j) {
+                        const double rj = rl[static_cast<std::size_t>(j)];
+                        v[static_cast<std::size_t>(j)] = c1 * std::pow(rj, q) + c2 * std::pow(rj, q - 1.0);
+                    }
+                }
+
+        // Onto the muffin-tin mesh.
+        const std::vector<double> x(rl.begin(), rl.begin() + j2 + 1);
+        auto& mt = out.RHOMT[ai];
+        mt.resize(static_cast<std::size_t>(nlm));
+        for (int k = 0; k < nlm; ++k) {
+            std::vector<double> re(x.size()), im(x.size());
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                re[j] = lib[static_cast<std::size_t>(k)][j].real();
+                im[j] = lib[static_cast<std::size_t>(k)][j].imag();
+            }
+            const std::vector<double> a_re = spline_at(x, re, so.R), a_im = spline_at(x, im, so.R);
+            mt[static_cast<std::size_t>(k)].resize(so.R.size());
+            for (std::size_t j = 0; j < so.R.size(); ++j) mt[static_cast<std::size_t>(k)][j] = cplx(a_re[j], a_im[j]) / static_cast<double>(in.NSPIN);
+        }
+    }
+    return out;
+}
+
+MakeScfResult MAKESCF(MakeScfInput in) {
+    MakeScfResult res;
+    res.LRWF = in.LRWF;
+    if (in.METHOD == 3 || in.METHOD == 4) return res;
+    if (in.inpinfo.find(in.scs_identifier) == std::string::npos)
+        stop_scf({"SCSFILE identificator << " + in.scs_identifier + " >>", "is not found in INPINFO string."});
+    res.SCFFILE_PATH = in.project + "." + in.scs_identifier;
+    if (std::filesystem::exists(res.SCFFILE_PATH)) return res;
+    res.DENSITY_MADE = true;
+    engine::write_line(" Start building initial charge density:");
+    engine::write_line("");
+
+    StartingDensityInput& d = in.density;
+    d.RHOAT.clear();
+    for (const DensitySort& so : d.sorts) {
+        const std::filesystem::path file = in.atomic_prefix.string() + element_symbol(so.ZNUC);
+        std::vector<double> rho = read_atomic_density(file);
+        std::vector<double> f(static_cast<std::size_t>(NRLIB));
+        for (int j = 0; j < NRLIB; ++j) f[static_cast<std::size_t>(j)] = 4.0 * M_PI * std::pow(rlib(j), 3) * rho[static_cast<std::size_t>(j)];
+        const double q = simpson_last(1.0 / 32.0, f);
+        std::string label = so.label;
+        label.resize(10, ' ');
+        engine::write_line(" Charge checking: " + kernels::format_F(so.ZNUC, 12, 5) + " " + kernels::format_F(q, 12, 5) + " " + label + ";" +
+                           file.string());
+        d.RHOAT.push_back(std::move(rho));
+    }
+    SphereDensity sphere = MAKESCF_MTS(d);
+    double qint = 0.0;
+    if (in.METHOD == 2 && in.interstitial) qint = in.interstitial(d.RHOAT);
+
+    double zcell = 0.0, qsph = 0.0;
+    for (std::size_t a = 0; a < d.TAU.size(); ++a) {
+        const DensitySort& so = d.sorts[static_cast<std::size_t>(d.IS[a] - 1)];
+        zcell += so.ZNUC;
+        std::vector<double> g(so.R.size());
+        for (std::size_t j = 0; j < so.R.size(); ++j)
+            g[j] = sphere.RHOMT[a][0][j].real() / std::sqrt(4.0 * M_PI) * 4.0 * M_PI * std::pow(so.R[j], 3);
+        qsph += d.NSPIN * simpson_last(so.RSTEP, g);
+        if (in.METHOD == 1)
+            qint += d.NSPIN * (4.0 * M_PI / 3.0) * (std::pow(so.SASA, 3) - std::pow(so.SMT, 3)) * sphere.RHOMT[a][0].back().real() /
+                    std::sqrt(4.0 * M_PI);
+    }
+    if (qsph + qint == 0.0) stop_scf({"The starting density holds no charge: nothing to renormalise."});
+    const double t = zcell / (qsph + qint);
+    res.renormalisation = t;
+    engine::write_line(" Charge in elementary cell must be " + kernels::format_F(zcell, 14, 7));
+    engine::write_line(" Charge  found in elementary  cell " + kernels::format_F(qsph + qint, 14, 7));
+    engine::write_line(" Renormalization of the density is " + kernels::format_F(t, 14, 7));
+    engine::write_line(" Charge in the interstitial region " + kernels::format_F(qint, 14, 7));
+    engine::write_line("");
+    for (auto& atom : sphere.RHOMT)
+        for (cplx& v : atom[0]) v *= t;
+    if (in.METHOD == 2 && in.scale_interstitial) in.scale_interstitial(t);
+    if (in.write) in.write(res.SCFFILE_PATH, sphere);
+    if (res.LRWF == 0) {
+        engine::warning_from("MAKESCF", {"Since initial density is just made, no frozing", "potential key LRWF=0 avaiable. LRWF is set to 2,",
+                                         "i.e. to fully adjusted potential."});
+        res.LRWF = 2;
+    }
+    return res;
+}
+
+}  // namespace lattice

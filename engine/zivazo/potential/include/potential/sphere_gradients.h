@@ -1,0 +1,54 @@
+#pragma once
+// Derivatives of the sphere density for gradient-corrected functionals: the
+// (l, m) expansions of the spherical components (μ = −1, 0, +1) of the
+// gradient and of the second derivatives of every spin and block of one
+// atom, their values at a point, and their reduction to the local majority
+// and minority densities.
+
+#include "density/representation.h"
+#include "harmonics/gaunt.h"
+#include "scfsetup/radial_meshes.h"
+#include "xc/functionals.h"
+
+#include <array>
+#include <vector>
+
+namespace potential {
+
+using density::cplx;
+
+// D1(i, lm, s, b, a) and D2(i, lm, s, b, a, j), a, j = μ + 1; lm 0-based up to (L+1)².
+struct DensityDerivatives {
+    int rows = 0, nlm = 0, nspin = 0, norbs = 0;
+    std::vector<cplx> d1, d2;
+
+    std::size_t i1(int i, int lm, int s, int b, int a) const {
+        return static_cast<std::size_t>(i + rows * (lm + nlm * (s + nspin * (b + norbs * a))));
+    }
+    std::size_t i2(int i, int lm, int s, int b, int a, int j) const {
+        return static_cast<std::size_t>(i + rows * (lm + nlm * (s + nspin * (b + norbs * (a + 3 * j)))));
+    }
+    double megabytes() const { return 16.0 * static_cast<double>(d1.size() + d2.size()) / 1048576.0; }
+};
+
+// Expansions of atom `atom` up to its LMAXV, on the mesh of its sort.
+DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
+                                              const scfsetup::RadialMeshes& meshes, double smt,
+                                              const density::SphereField& rho, int atom,
+                                              const harmonics::GauntTable& gaunt);
+
+// Values at mesh point i in the direction whose harmonics are yl (i^l Y_lm,
+// 0-based lm up to the expansions' nlm): G(a, s, b) and H(a, j, s, b).
+struct PointDerivatives {
+    std::array<std::array<std::array<cplx, 3>, 2>, 2> g{};                 // [b][s][a]
+    std::array<std::array<std::array<cplx, 9>, 2>, 2> h{};                 // [b][s][a + 3 j]
+};
+PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const cplx> yl);
+
+// The gradients, second derivatives and Laplacians of the two local spin
+// densities from the spin-matrix values p[b][s] and their derivatives.
+// lsd 0: both channels get half of the total.
+void reduce_to_local_spins(const std::array<std::array<cplx, 2>, 2>& p, const PointDerivatives& pd, int nspin,
+                           int norbs, int lsd, xc::SpinDensities& out);
+
+}  // namespace potential

@@ -1,0 +1,123 @@
+#include "potential/sphere_gradients.h"
+
+#include "radial/quadrature.h"
+
+#include <cmath>
+
+namespace potential {
+
+DensityDerivatives sphere_density_derivatives(const density::Layout& lay, const density::SiteComponents& comps,
+                                              const scfsetup::RadialMeshes& meshes, double smt,
+                                              const density::SphereField& rho, int atom,
+                                              const harmonics::GauntTable& gaunt) {
+    const int t = lay.sort_of(atom), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
+    DensityDerivatives d;
+    d.rows = lay.NRADMAX + 1;
+    d.nlm = (L + 1) * (L + 1);
+    d.nspin = lay.NSPIN;
+    d.norbs = lay.NORBS;
+    const std::size_t col = static_cast<std::size_t>(d.rows) * static_cast<std::size_t>(d.nlm);
+    d.d1.assign(col * static_cast<std::size_t>(d.nspin * d.norbs * 3), cplx{});
+    d.d2.assign(d.d1.size() * 3, cplx{});
+    if (L < 0 || n < 0) return d;
+    const std::span<const double> r(meshes.R.data() + meshes.at(0, t), static_cast<std::size_t>(n + 1));
+    const double h = meshes.HRAD[static_cast<std::size_t>(t)];
+    std::vector<cplx> den(col, cplx{});
+    for (int b = 0; b < d.norbs; ++b)
+        for (int s = 0; s < d.nspin; ++s) {
+            for (int lm = 1; lm <= d.nlm; ++lm) {
+                const int c = comps.component(lm, atom);
+                for (int i = 0; i <= n; ++i)
+                    den[static_cast<std::size_t>(i + d.rows * (lm - 1))] = c >= 0 ? rho(i, c, atom, s, b) : cplx{};
+            }
+            for (int a = 0; a < 3; ++a) {
+                std::span<cplx> g1(d.d1.data() + d.i1(0, 0, s, b, a), col);
+                radial::LIB_CDERIV2(den, g1, a - 1, L, lay.NRADMAX, n, h, r, smt, gaunt);
+                for (int j = 0; j < 3; ++j) {
+                    std::span<cplx> g2(d.d2.data() + d.i2(0, 0, s, b, a, j), col);
+                    radial::LIB_CDERIV2(g1, g2, j - 1, L, lay.NRADMAX, n, h, r, smt, gaunt);
+                }
+            }
+        }
+    return d;
+}
+
+PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const cplx> yl) {
+    PointDerivatives p;
+    for (int b = 0; b < d.norbs; ++b)
+        for (int s = 0; s < d.nspin; ++s)
+            for (int a = 0; a < 3; ++a) {
+                cplx g{};
+                for (int lm = 0; lm < d.nlm; ++lm) g += d.d1[d.i1(i, lm, s, b, a)] * yl[static_cast<std::size_t>(lm)];
+                p.g[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)][static_cast<std::size_t>(a)] = g;
+                for (int j = 0; j < 3; ++j) {
+                    cplx hv{};
+                    for (int lm = 0; lm < d.nlm; ++lm)
+                        hv += d.d2[d.i2(i, lm, s, b, a, j)] * yl[static_cast<std::size_t>(lm)];
+                    p.h[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)][static_cast<std::size_t>(a + 3 * j)] = hv;
+                }
+            }
+    return p;
+}
+
+void reduce_to_local_spins(const std::array<std::array<cplx, 2>, 2>& p, const PointDerivatives& pd, int nspin,
+                           int norbs, int lsd, xc::SpinDensities& out) {
+    const std::size_t N = static_cast<std::size_t>(nspin - 1);
+    const double half_n = nspin / 2.0;
+    std::array<cplx, 3> gn{};
+    std::array<cplx, 9> hn{};
+    for (std::size_t a = 0; a < 3; ++a) gn[a] = (pd.g[0][0][a] + pd.g[0][N][a]) * half_n;
+    for (std::size_t k = 0; k < 9; ++k) hn[k] = (pd.h[0][0][k] + pd.h[0][N][k]) * half_n;
+
+    // Magnetisation components and their derivatives.
+    const int nk = norbs == 2 ? 3 : 1;
+    std::array<cplx, 3> mk{};
+    std::array<std::array<cplx, 3>, 3> dm{};
+    std::array<std::array<cplx, 9>, 3> hm_k{};
+    mk[0] = p[0][0] - p[0][N];
+    for (std::size_t a = 0; a < 3; ++a) dm[0][a] = pd.g[0][0][a] - pd.g[0][N][a];
+    for (std::size_t k = 0; k < 9; ++k) hm_k[0][k] = pd.h[0][0][k] - pd.h[0][N][k];
+    if (norbs == 2)
+        for (std::size_t s = 0; s < 2; ++s) {
+            mk[1 + s] = p[1][s];
+            dm[1 + s] = pd.g[1][s];
+            hm_k[1 + s] = pd.h[1][s];
+        }
+    double mag2 = 0.0;
+    for (int k = 0; k < nk; ++k) mag2 += std::norm(mk[static_cast<std::size_t>(k)]);
+    const double mag = norbs == 2 ? std::sqrt(mag2) : std::fabs(mk[0].real());
+    const double t = mag > 1e-14 ? 1.0 / mag : 0.0;
+
+    std::array<double, 3> gm{};
+    for (std::size_t a = 0; a < 3; ++a) {
+        cplx sum{};
+        for (std::size_t k = 0; k < static_cast<std::size_t>(nk); ++k)
+            sum += std::conj(mk[k]) * dm[k][a] + mk[k] * std::conj(dm[k][a]);
+        gm[a] = t * 0.5 * sum.real();
+    }
+    std::array<double, 9> hmag{};
+    for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t j = 0; j < 3; ++j) {
+            cplx sum{};
+            for (std::size_t k = 0; k < static_cast<std::size_t>(nk); ++k)
+                sum += std::conj(dm[k][a]) * dm[k][j] + dm[k][a] * std::conj(dm[k][j]) +
+                       std::conj(mk[k]) * hm_k[k][a + 3 * j] + mk[k] * std::conj(hm_k[k][a + 3 * j]);
+            hmag[a + 3 * j] = t * 0.5 * sum.real() - t * gm[a] * gm[j];
+        }
+
+    for (std::size_t a = 0; a < 3; ++a) {
+        const double g = lsd == 1 ? gm[a] : 0.0;
+        out.grad_up[a] = (gn[a] + g) / 2.0;
+        out.grad_dn[a] = (gn[a] - g) / 2.0;
+    }
+    for (std::size_t k = 0; k < 9; ++k) {
+        const double h = lsd == 1 ? hmag[k] : 0.0;
+        out.hess_up[k] = (hn[k] + h) / 2.0;
+        out.hess_dn[k] = (hn[k] - h) / 2.0;
+    }
+    // d0 d0 − d+1 d−1 − d−1 d+1, element (a, j) at a + 3 j.
+    out.lap_up = out.hess_up[4].real() - out.hess_up[6].real() - out.hess_up[2].real();
+    out.lap_dn = out.hess_dn[4].real() - out.hess_dn[6].real() - out.hess_dn[2].real();
+}
+
+}  // namespace potential

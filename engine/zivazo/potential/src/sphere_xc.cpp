@@ -1,0 +1,144 @@
+#include "potential/sphere_xc.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/ylm.h"
+#include "potential/sphere_gradients.h"
+#include "radial/quadrature.h"
+#include "xc/functionals.h"
+
+#include <array>
+#include <cmath>
+
+namespace potential {
+
+using density::cplx;
+
+AngularMesh angular_mesh(int n) {
+    std::vector<double> x(static_cast<std::size_t>(n)), w(x.size());
+    radial::Genleg(n, x, w, 0);
+    AngularMesh m;
+    const double dphi = 2.0 * 3.141592653589793 / n;
+    for (int k = 0; k < n; ++k) {
+        const double ct = x[static_cast<std::size_t>(k)], st = std::sqrt(1.0 - ct * ct);
+        for (int j = 0; j < n; ++j) {
+            const double phi = j * dphi;
+            m.dir.push_back({st * std::cos(phi), st * std::sin(phi), ct});
+            m.weight.push_back(w[static_cast<std::size_t>(k)] * dphi);
+        }
+    }
+    return m;
+}
+
+namespace {
+
+// i^l Y_lm of every direction of a mesh, (lm, point).
+std::vector<cplx> harmonics_on(const AngularMesh& m, int lmax) {
+    const std::size_t nlm = static_cast<std::size_t>((lmax + 1) * (lmax + 1));
+    std::vector<cplx> yl(nlm * m.dir.size());
+    for (std::size_t p = 0; p < m.dir.size(); ++p) {
+        std::span<cplx> y(yl.data() + nlm * p, nlm);
+        harmonics::LIB_YLM(m.dir[p][0], m.dir[p][1], m.dir[p][2], lmax, y);
+        for (int l = 0; l <= lmax; ++l)
+            for (int mm = -l; mm <= l; ++mm) y[static_cast<std::size_t>(l * l + l + mm)] *= density::i_power(l);
+    }
+    return yl;
+}
+
+}  // namespace
+
+void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode) {
+    const density::Layout& lay = *in.layout;
+    const density::SiteComponents& comps = *in.comps;
+    const int f = in.IGGA != 0 ? 2 : 1;
+    const int ns = lay.NSPIN - 1;
+
+    for (int a = 0; a < lay.NATOM; ++a) {
+        const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
+        if (L < 0 || n < 0) continue;
+        const std::size_t nlm = static_cast<std::size_t>((L + 1) * (L + 1));
+        const double smt = in.SMT[static_cast<std::size_t>(t)], z = in.ZNUC[static_cast<std::size_t>(t)];
+
+        DensityDerivatives der;
+        if (in.IGGA != 0) {
+            if (!in.gaunt || in.gaunt->lg < L)
+                engine::stop_in("VEXCH", {"The Gaunt table does not reach l = " + std::to_string(L) + "."});
+            der = sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, a, *in.gaunt);
+        }
+        engine::MemoryCharge charge(in.book, der.megabytes(), "VEXCH");
+
+        const double rcut = std::fabs(z) >= 1e-5 ? 0.03 * std::cbrt(z) : 0.0;
+        if (rcut > smt) engine::TERMINATE("<VEXCH>:RCUT>SMT NOT ASSUMED");
+        const double r2 = std::fabs(z) >= 1e-5 ? 0.3 * std::cbrt(z) : 0.0;
+
+        // Near the nucleus the density is nearly spherical: the smaller mesh.
+        const int n1 = 2 * L + 3;
+        const AngularMesh set1 = angular_mesh(n1), set2 = f == 1 ? set1 : angular_mesh(n1 * f);
+        const std::vector<cplx> y1 = harmonics_on(set1, L), y2 = f == 1 ? y1 : harmonics_on(set2, L);
+
+        for (int i = 0; i <= n; ++i) {
+            const bool inner = in.meshes->r(i, t) <= r2;
+            const AngularMesh& mesh = inner ? set1 : set2;
+            const std::vector<cplx>& ytab = inner ? y1 : y2;
+            for (std::size_t pt = 0; pt < mesh.dir.size(); ++pt) {
+                const std::span<const cplx> yl(ytab.data() + nlm * pt, nlm);
+                std::array<std::array<cplx, 2>, 2> pv{};  // [b][s]
+                for (int b = 0; b < lay.NORBS; ++b)
+                    for (int s = 0; s < lay.NSPIN; ++s) {
+                        cplx v{};
+                        for (std::size_t lm = 0; lm < nlm; ++lm) {
+                            const int c = comps.component(static_cast<int>(lm) + 1, a);
+                            if (c >= 0) v += d.RHO_MT(i, c, a, s, b) * yl[lm];
+                        }
+                        pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
+                    }
+                xc::SpinDensities point;
+                if (in.IGGA != 0)
+                    reduce_to_local_spins(pv, synthesize(der, i, yl), lay.NSPIN, lay.NORBS, in.LSD, point);
+
+                const std::size_t N = static_cast<std::size_t>(ns);
+                const double nd = (pv[0][0].real() + pv[0][N].real()) * lay.NSPIN / 2.0;
+                const cplx delta = pv[0][0] - pv[0][N];
+                const double mag = lay.NORBS == 2
+                                       ? std::sqrt(std::norm(delta) + std::norm(pv[1][0]) + std::norm(pv[1][1]))
+                                       : std::fabs(delta.real());
+                const bool magnetic = mag > 1e-14;
+                const double e1 = magnetic ? delta.real() / mag : 0.0;
+                std::array<cplx, 2> e2{};
+                if (lay.NORBS == 2 && magnetic) e2 = {pv[1][0] / mag, pv[1][1] / mag};
+                if (in.LSD == 1) {
+                    point.rho_up = (nd + mag) / 2.0;
+                    point.rho_dn = (nd - mag) / 2.0;
+                } else {
+                    point.rho_up = point.rho_dn = nd / 2.0;
+                }
+                // A synthesised density can dip below zero between mesh
+                // points or in the tail; the functional sees no density there.
+                if (point.rho_up < 0.0) point.rho_up = 0.0;
+                if (point.rho_dn < 0.0) point.rho_dn = 0.0;
+
+                const xc::XcValues v = xc::EXCVXC(point, in.ILDA, in.IGGA);
+                double u1 = mode == 1 ? v.vxc_up : v.exc_up;
+                double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+                if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
+                const double un = lay.NSPIN == 2 ? u2 : u1;
+
+                const double w = mesh.weight[pt];
+                for (int s = 0; s < lay.NSPIN; ++s) {
+                    const double g = s == 0 ? 1.0 : -1.0;
+                    std::array<cplx, 2> vs{};
+                    vs[0] = (u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0);
+                    if (lay.NORBS == 2) vs[1] = magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
+                    for (int b = 0; b < lay.NORBS; ++b) {
+                        const cplx wv = w * vs[static_cast<std::size_t>(b)];
+                        for (std::size_t lm = 0; lm < nlm; ++lm) {
+                            const int c = comps.component(static_cast<int>(lm) + 1, a);
+                            if (c >= 0) p.V_MT(i, c, a, s, b) += wv * std::conj(yl[lm]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace potential

@@ -1,0 +1,214 @@
+// The sphere exchange-correlation step: its angular quadrature, the spin
+// reduction of the local density matrix, the gradient expansions in the
+// i^l Y_lm convention, and robustness against negative densities.
+
+#include "potential/sphere_gradients.h"
+#include "potential/sphere_xc.h"
+
+#include "../../density/tests/sphere_fixture.h"
+#include "harmonics/ylm.h"
+#include "engine/testing/run_until_stop.h"
+#include "xc/functionals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace potential {
+namespace {
+
+using density::cplx;
+using density::testing::Cell;
+using density::testing::make_cell;
+constexpr double PI = 3.141592653589793;
+const double S4PI = std::sqrt(4 * PI);
+
+SphereXcInputs inputs_of(const Cell& c, int ilda = 4, int igga = 0, int lsd = 1) {
+    SphereXcInputs in;
+    in.layout = &c.layout;
+    in.comps = &c.comps;
+    in.meshes = &c.meshes;
+    in.ZNUC.assign(c.smt.size(), 8.0);
+    in.SMT = c.smt;
+    in.ILDA = ilda;
+    in.IGGA = igga;
+    in.LSD = lsd;
+    return in;
+}
+
+TEST(SphereXc, AngularMeshWeightsSumToFourPiAndProjectHarmonicsExactly) {
+    const int L = 4;
+    const AngularMesh m = angular_mesh(2 * L + 3);
+    double sum = 0;
+    for (double w : m.weight) sum += w;
+    EXPECT_NEAR(sum, 4 * PI, 1e-13);
+    // Products of two harmonics up to L are integrated exactly.
+    const int nlm = (L + 1) * (L + 1);
+    std::vector<cplx> y(static_cast<std::size_t>(nlm));
+    std::vector<cplx> overlap(static_cast<std::size_t>(nlm * nlm));
+    for (std::size_t p = 0; p < m.dir.size(); ++p) {
+        harmonics::LIB_YLM(m.dir[p][0], m.dir[p][1], m.dir[p][2], L, y);
+        for (int a = 0; a < nlm; ++a)
+            for (int b = 0; b < nlm; ++b)
+                overlap[static_cast<std::size_t>(a + nlm * b)] +=
+                    m.weight[p] * y[static_cast<std::size_t>(a)] * std::conj(y[static_cast<std::size_t>(b)]);
+    }
+    for (int a = 0; a < nlm; ++a)
+        for (int b = 0; b < nlm; ++b)
+            EXPECT_NEAR(std::abs(overlap[static_cast<std::size_t>(a + nlm * b)] - (a == b ? 1.0 : 0.0)), 0.0, 1e-12);
+}
+
+TEST(SphereXc, ConstantDensityGivesRootFourPiTimesThePointPotential) {
+    for (int mode : {1, 2}) {
+        Cell c = make_cell({2.0}, 3, 1, 1, 100, 0.05);
+        const double rho0 = 0.02;
+        for (int i = 0; i <= 100; ++i) c.rho.RHO_MT(i, 0, 0, 0, 0) = S4PI * rho0;
+        VEXCH(inputs_of(c), c.rho, c.pot, mode);
+        xc::SpinDensities pt;
+        pt.rho_up = pt.rho_dn = rho0 / 2;
+        const xc::XcValues v = xc::EXCVXC(pt, 4, 0);
+        const double expected = mode == 1 ? v.vxc_up : v.exc_up;
+        for (int i : {0, 50, 100}) {
+            EXPECT_NEAR(c.pot.V_MT(i, 0, 0, 0, 0).real(), S4PI * expected, 1e-12);
+            for (int comp = 1; comp < c.comps.NLMC; ++comp) EXPECT_NEAR(std::abs(c.pot.V_MT(i, comp, 0, 0, 0)), 0.0, 1e-12);
+        }
+    }
+}
+
+// Spin-polarised points: which channel gets which potential.
+TEST(SphereXc, SpinReductionFollowsTheLocalMajority) {
+    struct Case {
+        int norbs, lsd;
+        double up, dn;      // block 0 spin densities
+        cplx t1, t2;        // block 1 entries
+    };
+    for (const Case& k : {Case{1, 1, 0.01, 0.03, 0, 0}, Case{1, 1, 0.03, 0.01, 0, 0}, Case{1, 0, 0.03, 0.01, 0, 0},
+                          Case{2, 1, 0.02, 0.02, {0.006, 0.0}, {-0.006, 0.0}}}) {
+        Cell c = make_cell({2.0}, 0, 2, k.norbs, 60, 0.05);
+        for (int i = 0; i <= 60; ++i) {
+            c.rho.RHO_MT(i, 0, 0, 0, 0) = S4PI * k.up;
+            c.rho.RHO_MT(i, 0, 0, 1, 0) = S4PI * k.dn;
+            if (k.norbs == 2) {
+                c.rho.RHO_MT(i, 0, 0, 0, 1) = S4PI * k.t1;
+                c.rho.RHO_MT(i, 0, 0, 1, 1) = S4PI * k.t2;
+            }
+        }
+        VEXCH(inputs_of(c, 4, 0, k.lsd), c.rho, c.pot, 1);
+        const double nd = k.up + k.dn;
+        const double mag = std::sqrt((k.up - k.dn) * (k.up - k.dn) + std::norm(k.t1) + std::norm(k.t2));
+        xc::SpinDensities pt;
+        pt.rho_up = k.lsd ? (nd + mag) / 2 : nd / 2;
+        pt.rho_dn = k.lsd ? (nd - mag) / 2 : nd / 2;
+        const xc::XcValues v = xc::EXCVXC(pt, 4, 0);
+        double u1 = v.vxc_up, u2 = v.vxc_dn;
+        if (!k.lsd) u1 = u2 = (u1 + u2) / 2;
+        const double e1 = mag > 0 ? (k.up - k.dn) / mag : 0;
+        const double v0 = c.pot.V_MT(30, 0, 0, 0, 0).real() / S4PI, v1 = c.pot.V_MT(30, 0, 0, 1, 0).real() / S4PI;
+        EXPECT_NEAR(v0, (u1 + u2) / 2 + e1 * (u1 - u2) / 2, 1e-12);
+        EXPECT_NEAR(v1, (u1 + u2) / 2 - e1 * (u1 - u2) / 2, 1e-12);
+        if (k.norbs == 2) {
+            EXPECT_NEAR(std::abs(c.pot.V_MT(30, 0, 0, 0, 1) / S4PI - k.t1 / mag * (u1 - u2) / 2.0), 0.0, 1e-12);
+            EXPECT_NEAR(std::abs(c.pot.V_MT(30, 0, 0, 1, 1) / S4PI - k.t2 / mag * (u1 - u2) / 2.0), 0.0, 1e-12);
+        }
+    }
+}
+
+// f = e^(−r²/2) (2 + z): the l = 1 coefficient carries 1/i.  The expansion
+// of the gradient, evaluated with i^l Y_lm, must give e_μ·∇f and the
+// Laplacian; the same table without the factor i^l must not.
+TEST(SphereGradients, GradientOfAKnownFunctionNeedsTheFactorIPowerL) {
+    const int L = 3;
+    for (bool with_il : {true, false}) {
+        Cell c = make_cell({4.0}, L, 1, 1, 800, 0.015);
+        const int c10 = c.comps.component(3, 0);
+        for (int i = 0; i <= 800; ++i) {
+            const double r = c.meshes.r(i, 0), g = std::exp(-r * r / 2);
+            c.rho.RHO_MT(i, 0, 0, 0, 0) = S4PI * 2 * g;
+            const cplx coeff = std::sqrt(4 * PI / 3) * r * g;  // z = √(4π/3) r Y10
+            c.rho.RHO_MT(i, c10, 0, 0, 0) = with_il ? coeff / cplx(0, 1) : coeff;
+        }
+        const harmonics::GauntTable gnt = harmonics::make_gaunt_table(L + 1);
+        const DensityDerivatives der = sphere_density_derivatives(c.layout, c.comps, c.meshes, 4.0, c.rho.RHO_MT, 0, gnt);
+        double worst = 0;
+        for (int i : {300, 500, 650}) {
+            const double r = c.meshes.r(i, 0);
+            for (const std::array<double, 3>& u : {std::array<double, 3>{0.6, 0.0, 0.8}, {0.0, -0.6, 0.8}, {0.48, 0.6, -0.64}}) {
+                std::vector<cplx> yl(16);
+                harmonics::LIB_YLM(u[0], u[1], u[2], L, yl);
+                for (int l = 0; l <= L; ++l)
+                    for (int m = -l; m <= l; ++m) yl[static_cast<std::size_t>(l * l + l + m)] *= density::i_power(l);
+                const PointDerivatives pd = synthesize(der, i, yl);
+                const double x = r * u[0], y = r * u[1], z = r * u[2], g = std::exp(-r * r / 2);
+                const double fx = -x * (2 + z) * g, fy = -y * (2 + z) * g, fz = (1 - z * (2 + z)) * g;
+                const std::array<cplx, 3> exact{cplx(fx, -fy) / std::sqrt(2.0), cplx(fz, 0), -cplx(fx, fy) / std::sqrt(2.0)};
+                for (std::size_t a = 0; a < 3; ++a) worst = std::max(worst, std::abs(pd.g[0][0][a] - exact[a]));
+                xc::SpinDensities out;
+                std::array<std::array<cplx, 2>, 2> pv{};
+                pv[0][0] = (2 + z) * g;
+                reduce_to_local_spins(pv, pd, 1, 1, 1, out);
+                const double lap = g * (2 * (r * r - 3) + z * (r * r - 5));
+                worst = std::max(worst, std::fabs(out.lap_up + out.lap_dn - lap));
+            }
+        }
+        if (with_il)
+            EXPECT_LT(worst, 1e-5);  // second derivatives by mesh differences
+        else
+            EXPECT_GT(worst, 0.1);
+    }
+}
+
+TEST(SphereGradients, MagneticPointFeedsTheMajorityGradientToTheUpChannel) {
+    PointDerivatives pd;
+    pd.g[0][0] = {cplx(0.1), cplx(0.2), cplx(0.3)};
+    pd.g[0][1] = {cplx(-0.4), cplx(0.5), cplx(0.6)};
+    for (double sign : {1.0, -1.0}) {
+        std::array<std::array<cplx, 2>, 2> pv{};
+        pv[0][0] = 0.5 + 0.2 * sign;
+        pv[0][1] = 0.5 - 0.2 * sign;
+        xc::SpinDensities out;
+        reduce_to_local_spins(pv, pd, 2, 1, 1, out);
+        const std::size_t major = sign > 0 ? 0 : 1, minor = 1 - major;
+        for (std::size_t a = 0; a < 3; ++a) {
+            EXPECT_NEAR(out.grad_up[a].real(), pd.g[0][major][a].real(), 1e-15);
+            EXPECT_NEAR(out.grad_dn[a].real(), pd.g[0][minor][a].real(), 1e-15);
+        }
+        // Without spin density the two channels share the total.
+        reduce_to_local_spins(pv, pd, 2, 1, 0, out);
+        for (std::size_t a = 0; a < 3; ++a)
+            EXPECT_NEAR(std::abs(out.grad_up[a] - (pd.g[0][0][a] + pd.g[0][1][a]) / 2.0), 0.0, 1e-15);
+    }
+}
+
+// A density that is negative in part of the sphere (a strong l = 1 term)
+// must not reach the gradient-corrected functional as a negative density.
+TEST(SphereXc, NegativeDensityRegionsGiveFinitePotentials) {
+    Cell c = make_cell({2.5}, 2, 2, 1, 300, 0.03);
+    const int c10 = c.comps.component(3, 0);
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i <= 300; ++i) {
+            const double r = c.meshes.r(i, 0), g = std::exp(-r);
+            c.rho.RHO_MT(i, 0, 0, s, 0) = S4PI * (s == 0 ? 0.6 : 0.4) * g;
+            c.rho.RHO_MT(i, c10, 0, s, 0) = cplx(0, -3.0) * g;
+        }
+    SphereXcInputs in = inputs_of(c, 5, 2);
+    const harmonics::GauntTable gnt = harmonics::make_gaunt_table(3);
+    in.gaunt = &gnt;
+    engine::MemoryBook book;
+    in.book = &book;
+    VEXCH(in, c.rho, c.pot, 1);
+    for (const cplx& v : c.pot.V_MT.data()) ASSERT_TRUE(std::isfinite(v.real()) && std::isfinite(v.imag()));
+    EXPECT_EQ(book.peak_routine(), "<VEXCH> Subroutine");
+    EXPECT_NEAR(book.current(), 0.0, 1e-12);
+}
+
+TEST(SphereXc, CoreRadiusBeyondTheSphereStops) {
+    Cell c = make_cell({0.05}, 0, 1, 1, 60, 0.05);
+    SphereXcInputs in = inputs_of(c);
+    in.ZNUC = {90.0};  // 0.03 ∛90 = 0.134 > 0.05
+    const engine::testing::Stopped st = engine::testing::run_until_stop([&] { VEXCH(in, c.rho, c.pot, 1); });
+    EXPECT_TRUE(st.stopped);
+    EXPECT_EQ(st.message, "<VEXCH>:RCUT>SMT NOT ASSUMED");
+}
+
+}  // namespace
+}  // namespace potential

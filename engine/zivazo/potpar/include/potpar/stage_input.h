@@ -1,0 +1,86 @@
+#pragma once
+// What the parameter stage of one band pass reads: the spherical potential
+// and radial mesh of every sort, and the orbital set with its tail energies
+// and screening constants.  Indices are 0-based (sort, tail energy, panel,
+// spin; panel 0 the valence panel); orbital moments l keep their values.
+
+#include "radial/mesh.h"
+#include "radial/radial_solutions.h"
+#include "settings/grid.h"
+
+#include <complex>
+#include <span>
+#include <vector>
+
+namespace zivazo {
+struct IniSettings;
+}
+
+namespace potpar {
+
+using cplx = std::complex<double>;
+using zivazo::Grid;
+
+// The sphere of one sort: its logarithmic mesh (r_nrad = SMT) and, per spin,
+// the spherical potential as −r·V(r) in Ry·bohr on points 0..nrad, 2Z at
+// r = 0.  The band-mode driver fills it from the SCF set-up's meshes and the
+// potential files; spherical_rv() turns the first harmonic component of a
+// full potential into this form.
+struct SortSphere {
+    radial::RadialMesh mesh;
+    std::vector<std::vector<double>> rv;  // [spin][i]
+    radial::MeshView view() const { return {mesh.nrad, mesh.h, mesh.r, mesh.dr}; }
+    double smt() const { return mesh.radius(); }
+};
+
+struct SphericalPotentialInput {
+    std::vector<SortSphere> sorts;
+};
+
+// −r·V from the component that stores √(4π)·(−r·V) of the spherical harmonic.
+std::vector<double> spherical_rv(std::span<const cplx> component1);
+
+struct SortOrbitals {
+    int lmaxb = -1;   // basis l cut-off
+    int lmaxt = -1;   // l cut-off of the one-centre expansions
+    int lrtv = 1;     // radial mode: 0 non-relativistic, 1 scalar-relativistic
+    double sasa = 0;  // atomic-sphere radius
+    int natoms = 0;   // atoms of the sort
+};
+
+// How an orbital's linearisation energy is chosen.
+enum EnuChoice : int { kFixedEnergy = 0, kFixedLogDerivative = 1, kBoundEnergy = 2, kBandCentre = 3 };
+
+struct OrbitalSetup {
+    int nspin = 1;
+    int norbs = 1;     // 2: spin-orbit coupling (only with nspin = 2)
+    int locpro = 0;    // local projection: 0 full sphere overlaps, 1 products of the φ coefficients
+    int ovrmat = 0;    // 1: envelope integrals left out of the overlap
+    int npan = 1;
+    int nkapmax = 1;
+    int lmaxtmax = 0;  // largest of all lmaxt and lmaxv
+    int lmaxbmax = 0;
+    double alat = 0;   // lattice parameter in use
+    double avw = 0;    // average Wigner-Seitz radius
+    std::vector<SortOrbitals> sorts;
+    std::vector<int> nkap;  // per panel
+    Grid<cplx, 2> ek;       // (k, panel): κ² in Ry
+    // (l 0..lmaxtmax, sort, k, panel)
+    Grid<int, 4> mnu, mqn, orbclass, sbasis;
+    Grid<int, 2> sortpan;   // (sort, panel): non-zero when the sort has basis orbitals there
+    Grid<cplx, 4> alpha;    // (l 0..lmaxtmax+1, sort, k, panel) screening constants
+    Grid<cplx, 4> alphadot; // their energy derivatives, same shape
+
+    int nsort() const { return static_cast<int>(sorts.size()); }
+    bool is_basis(int l, int sort, int k, int pan) const {
+        return l <= sorts[static_cast<std::size_t>(sort)].lmaxb && sbasis(l, sort, k, pan) != 0;
+    }
+    // Sizes every table with zeros for the given counts.
+    void allocate_tables();
+};
+
+// The orbital set of a run as READINI left it; the screening constants stay
+// zero (the bare representation) until set from the screening step.
+OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw);
+
+}  // namespace potpar

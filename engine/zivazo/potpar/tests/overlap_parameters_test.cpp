@@ -1,0 +1,111 @@
+// Overlap parameters: the direct sphere integrals agree with the one-centre
+// overlaps built from the radial-overlap table, the projection and "sasa"
+// variants, the spin-flip block and the envelope blocks' Hermitian pairing.
+
+#include "stage_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace potpar {
+namespace {
+
+using testing::ModelSort;
+using testing::Stage;
+
+struct OverlapStage : Stage {
+    OverlapStage(int norbs, int locpro, int ovrmat)
+        : Stage({ModelSort{}, ModelSort{8.0, 1.6, 1, 2, 2}}, {{cplx(-0.1, 0.0), cplx(-1.0, 0.0)}}, 2) {
+        setup.norbs = norbs;
+        setup.locpro = locpro;
+        setup.ovrmat = ovrmat;
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < 2; ++k)
+                for (int l = 0; l <= 4; ++l) {
+                    setup.alpha(l, t, k, 0) = cplx(0.1 * (l + 1) / (k + 1), 0.0);
+                    setup.alphadot(l, t, k, 0) = cplx(0.01 * (l + 1), 0.0);
+                }
+        setup.sbasis(1, 0, 1, 0) = 0;  // no p head at tail energy 2 for sort 1
+        // A spin-dependent energy so the spin-flip integrals differ from the diagonal.
+        arrays.ENU(2, 0, 0, 0, 1) += 0.05;
+        auto ctx = context();
+        BND_POTPAR(ctx, 0);
+        BND_PARALLOC(ctx, 0);
+        BND_OVRPAR(ctx, 0);
+    }
+};
+
+double rel(cplx a, cplx b) { return std::abs(a - b) / std::max(1e-300, std::abs(a) + std::abs(b)); }
+
+TEST(OverlapParameters, SphereIntegralsAgreeWithOneCentreOverlaps) {
+    OverlapStage st(1, 0, 0);
+    const auto& a = st.arrays;
+    for (int spin = 0; spin < 2; ++spin)
+        for (int t = 0; t < 2; ++t)
+            for (int l = 0; l <= st.setup.sorts[static_cast<std::size_t>(t)].lmaxt; ++l)
+                for (int k1 = 0; k1 < 2; ++k1)
+                    for (int k2 = 0; k2 < 2; ++k2) {
+                        SCOPED_TRACE(::testing::Message() << spin << t << l << k1 << k2);
+                        EXPECT_LT(rel(a.SPJJ(k1, k2, l, t, 0, spin, 0), a.OJJ(k1, k2, l, t, spin)), 1e-6);
+                        EXPECT_EQ(a.PRJJ(k1, k2, l, t, 0, spin, 0), a.SPJJ(k1, k2, l, t, 0, spin, 0));
+                        if (l > st.setup.sorts[static_cast<std::size_t>(t)].lmaxb) continue;
+                        EXPECT_LT(rel(a.SPHH(k1, k2, l, t, 0, spin, 0), a.OHH(k1, k2, l, t, spin)), 1e-6);
+                        EXPECT_LT(rel(a.SPHJ(k1, k2, l, t, 0, spin, 0), a.OHJ(k1, k2, l, t, spin)), 1e-6);
+                        EXPECT_LT(rel(a.SPJH(k1, k2, l, t, 0, spin, 0), a.OJH(k1, k2, l, t, spin)), 1e-6);
+                        const bool h1 = st.setup.is_basis(l, t, k1, 0), h2 = st.setup.is_basis(l, t, k2, 0);
+                        if (!(h1 && h2)) {
+                            EXPECT_EQ(a.SPHH(k1, k2, l, t, 0, spin, 0), cplx{});
+                        }
+                        if (!h1) {
+                            EXPECT_EQ(a.SPHJ(k1, k2, l, t, 0, spin, 0), cplx{});
+                        }
+                        if (!h2) {
+                            EXPECT_EQ(a.SPJH(k1, k2, l, t, 0, spin, 0), cplx{});
+                        }
+                        // Total overlaps: envelope blocks added with one factor QALP per tail.
+                        const double q = a.QALP(l, t);
+                        if (h2) {
+                            EXPECT_LT(rel(a.OVJH(k1, k2, l, t, spin), a.OJH(k1, k2, l, t, spin) + q * a.ENJH(k1, k2, l, t)),
+                                      1e-14);
+                        }
+                    }
+    // The envelope blocks pair as a Hermitian whole: ⟨J k1|H k2⟩ = conj⟨H k2|J k1⟩.
+    for (int t = 0; t < 2; ++t)
+        for (int l = 0; l <= st.setup.sorts[static_cast<std::size_t>(t)].lmaxt + 1; ++l)
+            for (int k1 = 0; k1 < 2; ++k1)
+                for (int k2 = 0; k2 < 2; ++k2) {
+                    EXPECT_LT(rel(a.ENJH(k1, k2, l, t), std::conj(a.ENHJ(k2, k1, l, t))), 1e-12);
+                    EXPECT_LT(rel(a.ENJJ(k1, k2, l, t), std::conj(a.ENJJ(k2, k1, l, t))), 1e-12);
+                }
+}
+
+TEST(OverlapParameters, ProjectionOnPhiAndSasaOverlaps) {
+    OverlapStage st(1, 1, 1);
+    const auto& a = st.arrays;
+    for (int spin = 0; spin < 2; ++spin)
+        for (int l = 0; l <= 2; ++l)
+            for (int k1 = 0; k1 < 2; ++k1)
+                for (int k2 = 0; k2 < 2; ++k2) {
+                    const double q = a.QALP(l, 0);
+                    EXPECT_EQ(a.PRJJ(k1, k2, l, 0, 0, spin, 0),
+                              q * q * std::conj(a.AJK(l, 0, k1, 0, spin)) * a.AJK(l, 0, k2, 0, spin));
+                    EXPECT_EQ(a.OVJJ(k1, k2, l, 0, spin), a.OJJ(k1, k2, l, 0, spin));
+                    EXPECT_EQ(a.OVHH(k1, k2, l, 0, spin), a.OHH(k1, k2, l, 0, spin));
+                    EXPECT_EQ(a.OVHJ(k1, k2, l, 0, spin), a.OHJ(k1, k2, l, 0, spin));
+                }
+}
+
+TEST(OverlapParameters, SpinFlipBlockPairsOppositeSpins) {
+    OverlapStage st(2, 0, 0);
+    const auto& a = st.arrays;
+    for (int k1 = 0; k1 < 2; ++k1)
+        for (int k2 = 0; k2 < 2; ++k2) {
+            // ⟨J k1 ↑|J k2 ↓⟩ = conj⟨J k2 ↓|J k1 ↑⟩.
+            EXPECT_LT(rel(a.SPJJ(k1, k2, 2, 0, 0, 0, 1), std::conj(a.SPJJ(k2, k1, 2, 0, 0, 1, 1))), 1e-12);
+        }
+    // The d waves of the two spins sit at different energies: the flip block
+    // differs from the diagonal one.
+    EXPECT_GT(rel(a.SPJJ(0, 0, 2, 0, 0, 0, 1), a.SPJJ(0, 0, 2, 0, 0, 0, 0)), 1e-6);
+}
+
+}  // namespace
+}  // namespace potpar

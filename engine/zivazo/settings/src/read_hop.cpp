@@ -1,0 +1,420 @@
+// HOPFILE reader: frame, ctrl section, tbas sections and their coordinate
+// systems, basis numbering and listing.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "calc/engine_calc.h"
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "keyinput/read_char.h"
+#include "keyinput/records.h"
+#include "keyinput/section.h"
+#include "orbitlabels/orbit_labels.h"
+#include "hopping/findirr.h"
+#include "kernels/list_directed.h"
+#include "settings/hop_model.h"
+
+namespace zivazo {
+
+namespace {
+
+// A text value as the HOPFILE readers compare it: 10 characters, lower
+// case, blanks removed, then the word up to the first blank (empty when the
+// ten characters hold none).
+std::string hop_word(Section& s, std::string_view key, std::string_view preset, std::string_view label) {
+    std::string buffer(preset);
+    buffer.resize(10, ' ');
+    READ_CHAR(s, key, buffer, 10, label40(label), ItemMode::update);
+    std::string w = lower_without_blanks(buffer);
+    w.resize(10, ' ');
+    const auto blank = w.find(' ');
+    return blank == std::string::npos ? std::string() : w.substr(0, blank);
+}
+
+int code_of(const std::string& word, std::initializer_list<std::pair<const char*, int>> table, const char* error) {
+    for (const auto& [w, c] : table)
+        if (word == w) return c;
+    engine::TERMINATE(error);
+}
+
+const std::initializer_list<std::pair<const char*, int>> kHarmonics = {{"cubic", 1}, {"spherical", 2}, {"spinor", 3}, {"relcub", 4}};
+
+void read_ctrl(std::vector<Record>& image, HopModel& m, IniSettings& ini) {
+    Section s = open_section(image, "ctrl");
+    put_header_label(s, "! CONTROL PARAMETERS:");
+    m.scheme = code_of(hop_word(s, "scheme", "Electrons", "! Electrons/Phonons/Magnons"),
+                       {{"electrons", 1}, {"phonons", 2}, {"magnons", 3}}, "<HOP_READHOP> :: Syntax error in Scheme");
+    m.hopmod = code_of(hop_word(s, "hopmod", "hopp", "! Hoppings Hopp/Sign/Mult/Kint/Funk"),
+                       {{"hopp", 0}, {"sign", 1}, {"mult", 2}, {"kint", 3}, {"dump", 4}, {"funk", 5}},
+                       "Syntax error: SET HOPMOD in HOPFILE");
+    m.hopsym = hop_word(s, "hopsym", "check", "! Symmetry checking: check/none");
+    if (m.hopsym != "none" && m.hopsym != "check") engine::TERMINATE("Syntax error: SET HOPSYM in HOPFILE");
+    READ_CHAR(s, "hscale", m.hscale, label40("! Hoppings Scale for Multipole Model"), ItemMode::update);
+    const std::string y = hop_word(s, "yharm", "Spherical", "! Cubic/Spherical/Spinor/RelCub (output)");
+    m.yharm = code_of(y, kHarmonics, "Syntax error: SET CUBIC OR SPHERICAL in HOPFILE");
+    m.iharm = code_of(hop_word(s, "iharm", y, "! Cubic/Spherical/Spinor/RelCub (input) "), kHarmonics,
+                      "Syntax error: SET CUBIC OR SPHERICAL in HOPFILE");
+    m.format = code_of(hop_word(s, "format", "Complex", "! Real/Complex input/output"), {{"real", 1}, {"complex", 2}},
+                       "Syntax error: SET REAL OR COMPLEX in HOPFILE");
+    READ_CHAR(s, "fill", ini.fill, label40("! filling"), ItemMode::update);
+    READ_CHAR(s, "ntbs", m.ntbs, label40("! # of states to read"), ItemMode::update);
+    READ_ERRR(s, "CTRL");
+}
+
+std::array<double, 3> three_expressions(const std::string& text) {
+    std::string buffer = lower_without_blanks(text);
+    buffer.resize(80, ' ');
+    std::array<double, 3> v{};
+    CALC(buffer, std::span<double>(v));
+    return v;
+}
+
+double one_expression(const std::string& text) {
+    std::string buffer = lower_without_blanks(text);
+    buffer.resize(80, ' ');
+    double v = 0.0;
+    CALC(buffer, std::span<double>(&v, 1));
+    return v;
+}
+
+void read_frames(Section& s, HopModel& m, const IniSettings& ini, int orb, int atom) {
+    const int lmaxb = ini.sorts[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(atom - 1)] - 1)].lmaxb;
+    const int l0 = std::max(orb, 0);
+    for (const bool input : {true, false}) {
+        const char* p = input ? "inp" : "out";
+        auto text = [&](const char* key, int length, const char* label) {
+            std::string t(static_cast<std::size_t>(length), ' ');
+            READ_CHAR(s, std::string(p) + key, t, length, label40(label), ItemMode::update);
+            return lower_without_blanks(t);
+        };
+        m.systext(l0, atom) = text("sys", 10, "! global/local coordinate system");
+        m.axistext(l0, atom) = text("axis", 80, "! rotational axe");
+        m.angletext(l0, atom) = text("angle", 80, "! rotational angle");
+        m.invtext(l0, atom) = text("inv", 10, "! apply inversion after rotation");
+        m.spntext(l0, atom) = text("spn", 10, input ? "! spinor rotations to local axis" : "! spinor rotations to local system");
+        const std::string& sys = m.systext(l0, atom);
+        const std::string& spn = m.spntext(l0, atom);
+        if (ini.nspin == 1 && spn.substr(0, 5) == "local")
+            engine::TERMINATE(input ? "<READHOP> :: Set InpSpn to global for NSPIN=1" : "<READHOP> :: Set OutSpn to global for NSPIN=1");
+        if (sys.substr(0, 5) != "local" && spn.substr(0, 5) != "local") continue;
+        const auto axis = three_expressions(m.axistext(l0, atom));
+        const double angle = one_expression(m.angletext(l0, atom));
+        auto flag = [](const std::string& t, char zero, char one, double& v) {
+            if (!t.empty() && t[0] == zero) v = 0.0;
+            if (!t.empty() && t[0] == one) v = 1.0;
+        };
+        for (int l = 0; l <= lmaxb; ++l) {
+            (input ? m.inpaxisv : m.outaxisv)(l, atom) = axis;
+            (input ? m.inpanglev : m.outanglev)(l, atom) = angle;
+            flag(m.invtext(l0, atom), 'n', 'y', (input ? m.inpinvv : m.outinvv)(l, atom));
+            flag(sys, 'g', 'l', (input ? m.inpsysv : m.outsysv)(l, atom));
+            flag(spn, 'g', 'l', (input ? m.inpspnv : m.outspnv)(l, atom));
+        }
+    }
+}
+
+void read_tbas(std::vector<Record>& image, HopModel& m, const IniSettings& ini) {
+    const int lmx = ini.sizes.lmaxb_max;
+    const int natom = ini.natom;
+    m.inbasis.reset(lmx, natom, 0);
+    m.sortbasis.assign(static_cast<std::size_t>(ini.nsort), std::vector<bool>(static_cast<std::size_t>(lmx + 1), false));
+    m.mq.reset(lmx, natom, 0);
+    for (auto* a : {&m.alsc, &m.bmag, &m.borb, &m.prls, &m.inpanglev, &m.outanglev, &m.inpinvv, &m.outinvv, &m.inpsysv, &m.outsysv,
+                    &m.inpspnv, &m.outspnv})
+        a->reset(lmx, natom, 0.0);
+    m.axext.reset(lmx, natom, {0.0, 0.0, 0.0});
+    m.inpaxisv.reset(lmx, natom, {0.0, 0.0, 1.0});
+    m.outaxisv.reset(lmx, natom, {0.0, 0.0, 1.0});
+    for (auto* t : {&m.systext, &m.invtext, &m.spntext, &m.axistext, &m.angletext}) t->reset(lmx, natom, std::string());
+    m.aspin.assign(static_cast<std::size_t>(std::max(natom, 0)), {0.0, 0.0, 0.0});
+    const ComponentNames names = make_component_names();
+
+    std::size_t from = 0;
+    for (int k = 1; k <= m.ntbs; ++k) {
+        std::span<Record> rest = from < image.size() ? std::span<Record>(image).subspan(from) : std::span<Record>();
+        Section s = open_section(rest, "<section=tbas", "<section=", "ok");
+        if (s.present()) from += static_cast<std::size_t>(s.istart);
+        put_header_label(s, "! TIGHT-BINDING BASIS:");
+        std::string label(20, ' ');
+        READ_CHAR(s, "hstate", label, 20, label40("! tb-state"), ItemMode::update);
+        std::string lab = lower_without_blanks(label);
+        lab.resize(20, ' ');
+        int atom = 0, spin = 0, n = -1, l = -1, mm = -100;
+        GET_STATE(lab, 20, atom, spin, n, l, mm, m.iharm, names);
+        if (atom < 1) engine::TERMINATE("<READHOP>:WRONG POINTER TO HSTATE:IHATOM");
+        if (atom > natom) engine::TERMINATE("<READHOP>:WRONG POINTER TO HSTATE:IHATOM.GT.NATOM");
+        if (l > lmx) engine::TERMINATE("<READHOP>:WRONG POINTER TO HSTATE:IHORB.GT.LMAXB");
+        const int sort = ini.is[static_cast<std::size_t>(atom - 1)];
+        const int lmaxb = ini.sorts[static_cast<std::size_t>(sort - 1)].lmaxb;
+        // A whole-atom state keeps its per-shell values on the s shell.
+        const int l0 = std::max(l, 0);
+        READ_CHAR(s, "alsc", m.alsc(l0, atom) = 0.0, label40("! On-site spin-orbit coupling"), ItemMode::update);
+        READ_CHAR(s, "bmag", m.bmag(l0, atom) = 0.0, label40("! External magnetic field"), ItemMode::update);
+        READ_CHAR(s, "borb", m.borb(l0, atom) = 0.0, label40("! External orbital  field"), ItemMode::update);
+        READ_CHAR(s, "prls", m.prls(l0, atom) = 0.0, label40("! External field via Peierls substitute"), ItemMode::update);
+        auto vector_key = [&](const char* key, const char* lab40) {
+            std::string t(40, ' ');
+            const ItemFlags f = READ_CHAR(s, key, t, 40, label40(lab40), ItemMode::update);
+            return f.set && !f.hash && !f.ask ? std::optional<std::array<double, 3>>(three_expressions(t)) : std::nullopt;
+        };
+        m.axext(l0, atom) = {0.0, 0.0, 1.0};
+        if (auto v = vector_key("axext", "! external magnetic field direction")) {
+            const double len = std::sqrt((*v)[0] * (*v)[0] + (*v)[1] * (*v)[1] + (*v)[2] * (*v)[2]);
+            if (len > 1e-10)
+                for (double& x : *v) x /= len;
+            m.axext(l0, atom) = *v;
+        }
+        if (ini.norbs == 1) m.axext(l0, atom) = {0.0, 0.0, 1.0};
+        m.aspin[static_cast<std::size_t>(atom - 1)] = {0.0, 0.0, 1.0};
+        if (auto v = vector_key("aspin", "! Spins for computing magnons")) m.aspin[static_cast<std::size_t>(atom - 1)] = *v;
+        const auto& sp = m.aspin[static_cast<std::size_t>(atom - 1)];
+        if (std::sqrt(sp[0] * sp[0] + sp[1] * sp[1] + sp[2] * sp[2]) <= 1e-10 && m.scheme == 3)
+            engine::TERMINATE("<READHOP>: SPINS NOT SET IN HOPFILE");
+        if (m.scheme == 2 || m.scheme == 3) {
+            if (l != 1) engine::TERMINATE("<READHOP>:WRONG POINTER TO HSTATE:IHORB.NE.1");
+            if (n != 0) engine::TERMINATE("<READHOP>:WRONG POINTER TO HSTATE:MQ.NE.0");
+            if (ini.nspin >= 2) engine::TERMINATE("<READHOP>:NSPIN SHOULD BE SET TO 1 IN INIFILE");
+            if (ini.norbs >= 2) engine::TERMINATE("<READHOP>:NORBS SHOULD BE SET TO 1 IN INIFILE");
+        }
+        if (l < 0) {
+            for (int ll = 0; ll <= lmaxb; ++ll) {
+                m.inbasis(ll, atom) = -1;
+                m.sortbasis[static_cast<std::size_t>(sort - 1)][static_cast<std::size_t>(ll)] = true;
+            }
+        } else {
+            m.inbasis(l, atom) = -1;
+            m.sortbasis[static_cast<std::size_t>(sort - 1)][static_cast<std::size_t>(l)] = true;
+            m.mq(l, atom) = n;
+        }
+        read_frames(s, m, ini, l, atom);
+        READ_ERRR(s, "TBAS");
+    }
+
+    m.ntb = 0;
+    m.tbindex.assign(static_cast<std::size_t>(std::max(natom, 0)), std::vector<int>(static_cast<std::size_t>((lmx + 1) * (lmx + 1)), 0));
+    for (int a = 1; a <= natom; ++a) {
+        const int lmaxb = ini.sorts[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(a - 1)] - 1)].lmaxb;
+        for (int l = 0; l <= lmaxb; ++l)
+            for (int k = 1; k <= 2 * l + 1; ++k)
+                m.tbindex[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(l * l + k - 1)] = m.inbasis(l, a) ? ++m.ntb : 0;
+    }
+}
+
+
+int sort_lmaxb(const IniSettings& ini, int atom) {
+    return ini.sorts[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(atom - 1)] - 1)].lmaxb;
+}
+
+hopping::FindIrrModel findirr_model(const HopModel& m, const IniSettings& ini, const HopContext& ctx, bool input_frames) {
+    hopping::FindIrrModel f;
+    f.natom = ini.natom;
+    f.sort_of_atom = ini.is;
+    for (const auto& so : ini.sorts) {
+        f.lmax_of_sort.push_back(so.lmaxb);
+        f.sort_names.push_back(so.name);
+    }
+    f.inbasis = [&m](int l, int atom) { return m.inbasis(l, atom) != 0; };
+    f.frame = [&m, input_frames](int l, int atom) {
+        hopping::LocalFrame fr;
+        fr.axis = input_frames ? m.inpaxisv(l, atom) : m.outaxisv(l, atom);
+        fr.angle = input_frames ? m.inpanglev(l, atom) : m.outanglev(l, atom);
+        fr.inversion = input_frames ? m.inpinvv(l, atom) : m.outinvv(l, atom);
+        fr.kind = input_frames ? m.inpsysv(l, atom) : m.outsysv(l, atom);
+        return fr;
+    };
+    f.scheme = m.scheme;
+    f.clusters = ctx.clusters;
+    f.igatom = ctx.igatom;
+    f.rotation = ctx.rotation;
+    f.rotations = ctx.rotations;
+    return f;
+}
+
+void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, const HopContext& ctx) {
+    const lattice::ClusterTables& env = *ctx.clusters;
+    hopping::HoppingArrays& h = m.hop;
+    h.allocate(ini.sizes.lmaxb_max, ini.natom, env.NENVMAX, ini.nspin, ini.norbs);
+    for (int a = 1; a <= ini.natom; ++a)
+        for (int l = 0; l <= sort_lmaxb(ini, a); ++l)
+            for (int k = l * l + 1; k <= (l + 1) * (l + 1); ++k) h.overlaps[h.at(k, k, a, 0, 1, 1)] = 1.0;
+
+    Section s = open_section(image, "hopp");
+    put_header_label(s, "! TIGHT-BINDING PARAMETERS:");
+    h.nhop = 0;
+    READ_CHAR(s, "nhop", h.nhop, label40("! # of parameters"), ItemMode::update);
+    h.hopsource = h.nhop >= 1 ? 1 : (h.nhop == 0 ? 2 : 0);
+    h.hopkey.clear();
+    h.blockkey.clear();
+    const ComponentNames names = make_component_names();
+    if (h.hopsource == 1) {
+        const std::size_t t = static_cast<std::size_t>(s.istart);  // 1-based header record
+        for (int k = 1; k <= h.nhop; ++k) {
+            const std::size_t rec = t + 2 + static_cast<std::size_t>(k);  // 1-based
+            if (!s.present() || rec > image.size()) engine::TERMINATE("<<READHOP>:: CANNOT READ TB-PARAMETERS");
+            std::string line = lower_without_blanks(image[rec - 1]);
+            line.resize(RECORD_WIDTH, ' ');
+            std::size_t pos = 0;
+            auto label = [&](int& atom, int& spin, int& n, int& l, int& mm) {
+                const std::size_t bar = line.find('|', pos);
+                if (bar == std::string::npos || bar - pos > 30) engine::TERMINATE("<READHOP>: WRONG Syntax");
+                std::string lab = line.substr(pos, bar - pos);
+                lab.resize(30, ' ');
+                pos = bar + 1;
+                GET_STATE(lab, 30, atom, spin, n, l, mm, m.iharm, names);
+            };
+            int a1 = 0, s1 = 0, n1 = 0, l1 = 0, m1 = 0, a2 = 0, s2 = 0, n2 = 0, l2 = 0, m2 = 0;
+            label(a1, s1, n1, l1, m1);
+            label(a2, s2, n2, l2, m2);
+            std::size_t bar = line.find('|', pos);
+            if (bar == std::string::npos) bar = line.size();
+            std::string vtext = line.substr(pos, bar - pos);
+            vtext.resize(80, ' ');
+            std::array<double, 3> v{};
+            CALC(vtext, std::span<double>(v));
+            v[1] *= ctx.btoa;
+            v[2] *= ctx.ctoa;
+            if (a1 < 1 || a1 > ini.natom) engine::TERMINATE("<READHOP>:WRONG POINTER TO HSTATE:IHATOM");
+            const double rloc = env.RLOC[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(a1 - 1)] - 1)];
+            if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) > rloc) engine::TERMINATE("<REDORB> RLOC IS TOO SMALL");
+            auto dist2 = [](const std::array<double, 3>& p, const std::array<double, 3>& q, double sign) {
+                return std::pow(p[0] + sign * q[0], 2) + std::pow(p[1] + sign * q[1], 2) + std::pow(p[2] + sign * q[2], 2);
+            };
+            int ienv = -1;
+            for (int e = 0; e <= env.NENV[static_cast<std::size_t>(a1 - 1)] && ienv < 0; ++e)
+                if (dist2(v, env.RENV[static_cast<std::size_t>(a1 - 1)][static_cast<std::size_t>(e)], -1.0) <= 1e-4) ienv = e;
+            if (ienv < 0) engine::TERMINATE("<REDORB>: CANNOT FIND <TO IENV>");
+            a2 = env.IATENV[static_cast<std::size_t>(a1 - 1)][static_cast<std::size_t>(ienv)];
+            int iconj = -1;
+            for (int e = 0; e <= env.NENV[static_cast<std::size_t>(a2 - 1)] && iconj < 0; ++e)
+                if (dist2(env.RENV[static_cast<std::size_t>(a2 - 1)][static_cast<std::size_t>(e)], v, 1.0) <= 1e-5) iconj = e;
+            if (iconj < 0) engine::TERMINATE("<REDORB> WRONG CONJUGATION");
+            std::string rest = bar < line.size() ? line.substr(bar + 1) : std::string();
+            for (char& c : rest)
+                if (c == '|') c = ' ';
+            std::array<cplx, 2> val{};
+            if (m.format == 1) {
+                std::array<double, 2> r{};
+                if (kernels::read_values(rest, std::span<double>(r)) != kernels::ListStatus::ok)
+                    engine::TERMINATE("<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE " + std::to_string(k));
+                val = {cplx(r[0]), cplx(r[1])};
+            } else if (kernels::read_values(rest, std::span<cplx>(val)) != kernels::ListStatus::ok) {
+                engine::TERMINATE("<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE " + std::to_string(k));
+            }
+            // Both orbitals must be single components of basis shells before
+            // anything is stored: a label without a component (or of a shell
+            // outside the arrays) would address the hopping arrays out of range.
+            const int lmx = ini.sizes.lmaxb_max;
+            if (l1 < 0 || l2 < 0 || l1 > lmx || l2 > lmx || !m.inbasis(l1, a1) || !m.inbasis(l2, a2))
+                engine::TERMINATE("<HOP_READHOP> :: HSTATE NOT IN THE BASIS!");
+            if (m1 < -l1 || m1 > l1 || m2 < -l2 || m2 > l2) engine::TERMINATE("<READHOP>: WRONG Syntax");
+            const int lm1 = l1 * (l1 + 1) + m1 + 1, lm2 = l2 * (l2 + 1) + m2 + 1;
+            auto put = [&](int lma, int lmb, int e, int sp, int blk, cplx en, cplx ov) {
+                h.hoppings[h.at(lma, lmb, a1, e, sp, blk)] = en;
+                h.overlaps[h.at(lma, lmb, a1, e, sp, blk)] = ov;
+            };
+            int spin = 0, block = 0, flag = 0;
+            if (s1 == 0 && s2 == 0) {
+                put(lm1, lm2, ienv, 1, 1, val[0], val[1]);
+                put(lm1, lm2, ienv, ini.nspin, 1, val[0], val[1]);
+                spin = ini.nspin, block = 1, flag = 0;
+            } else if (s1 == s2) {
+                spin = std::min(s1, ini.nspin), block = 1, flag = 1;
+                put(lm1, lm2, ienv, spin, 1, val[0], val[1]);
+            } else if (s1 < s2) {
+                spin = 1, block = ini.norbs, flag = 1;
+                put(lm1, lm2, ienv, 1, ini.norbs, val[0], val[1]);
+                if (ienv == 0) put(lm2, lm1, 0, ini.nspin, ini.norbs, std::conj(val[0]), std::conj(val[1]));
+            } else if (s2 > 0) {
+                spin = ini.nspin, block = ini.norbs, flag = 1;
+                put(lm1, lm2, ienv, ini.nspin, ini.norbs, val[0], val[1]);
+                if (ienv == 0) put(lm2, lm1, 0, 1, ini.norbs, std::conj(val[0]), std::conj(val[1]));
+            } else {
+                // A spin-resolved from-state with a spin-free to-state has no place.
+                engine::TERMINATE("<READHOP>: WRONG Syntax");
+            }
+            h.hopkey.push_back({a1, n1, l1, m1, a2, n2, l2, m2, ienv, iconj, spin, block, flag});
+        }
+        for (const auto& key : h.hopkey) {
+            const hopping::BlockKey b{key[2], key[6], key[0], key[8]};
+            if (std::find(h.blockkey.begin(), h.blockkey.end(), b) == h.blockkey.end()) h.blockkey.push_back(b);
+        }
+    }
+    if (h.hopsource == 1 || h.hopsource == 2) {
+        const hopping::FindIrrModel f = findirr_model(m, ini, ctx, true);
+        hopping::FindIRR(m.iharm, f, h, true, h.hopsource == 1 ? 1 : 2);
+    }
+}
+
+void list_basis(const HopModel& m, const IniSettings& ini) {
+    std::size_t width = ini.nsort == 0 ? 1 : 4;
+    for (const auto& so : ini.sorts) {
+        const auto end = so.tag.find_last_not_of(' ');
+        width = std::max(width, end == std::string::npos ? std::size_t(0) : end + 1);
+    }
+    engine::write_line(" Tight-binding basis set::   ,total # =" + kernels::format_I(m.ntb, 6));
+    const std::string letters = "spdf";
+    for (int a = 1; a <= ini.natom; ++a) {
+        const SortSettings& so = ini.sorts[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(a - 1)] - 1)];
+        std::string tag = so.tag;
+        tag.resize(width, ' ');
+        for (int l = 0; l <= so.lmaxb; ++l)
+            if (m.inbasis(l, a))
+                engine::write_line(" " + std::string(1, l < 4 ? letters[static_cast<std::size_t>(l)] : '?') + "-electrons " + tag + "#" +
+                                   kernels::format_I(a, 4));
+    }
+}
+
+bool same_representation(const HopModel& m, const IniSettings& ini) {
+    if (m.iharm != m.yharm) return false;
+    auto differs = [](double x, double y) { return std::abs(x - y) > 1e-10; };
+    for (int a = 1; a <= ini.natom; ++a) {
+        const int lmaxb = ini.sorts[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(a - 1)] - 1)].lmaxb;
+        for (int l = 0; l <= lmaxb; ++l) {
+            if (!m.inbasis(l, a)) continue;
+            for (int k = 0; k < 3; ++k)
+                if (differs(m.inpaxisv(l, a)[static_cast<std::size_t>(k)], m.outaxisv(l, a)[static_cast<std::size_t>(k)])) return false;
+            if (differs(m.inpanglev(l, a), m.outanglev(l, a)) || differs(m.inpinvv(l, a), m.outinvv(l, a)) ||
+                differs(m.inpspnv(l, a), m.outspnv(l, a)))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
+    if (!ctx.in_use) return;
+    if (!std::filesystem::exists(ctx.path)) engine::TERMINATE("<HOP_READHOP> :: HOPFILE MUST EXIST!");
+    if (ctx.nenvmax == -1) engine::TERMINATE("<HOP_READHOP> :: CLUSTER SIZE CANNOT BE ZERO!");
+    std::vector<Record> image = read_records(ctx.path);
+    std::string first = image.empty() ? std::string() : image[0];
+    for (char& c : first) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int kind = 0;
+    for (std::size_t i = 0; i < 80 && i < first.size() && kind == 0; ++i) {
+        if (first.compare(i, 13, "input=classic") == 0) kind = 2;
+        else if (first.compare(i, 12, "input=modern") == 0) kind = 1;
+    }
+    if (kind == 2) engine::TERMINATE("<READHOP>: CLASSIC INPUT NOT SUPPORTED");
+    if (kind == 0) engine::TERMINATE("<HOPFILE> format not recognized!");
+    const bool overwrite = !header_flag(image[0], "overwrite=false");
+    HopModel m;
+    read_ctrl(image, m, ini);
+    read_tbas(image, m, ini);
+    if (ctx.clusters) read_hopp(image, m, ini, ctx);
+    if (overwrite) ALIGN_COMMENTS(ctx.path, image);
+    list_basis(m, ini);
+    m.representation_changes = !same_representation(m, ini);
+    if (m.representation_changes && ctx.clusters) {
+        const hopping::FindIrrModel f = findirr_model(m, ini, ctx, false);
+        hopping::FindIRR(m.yharm, f, m.hop, true, 2);
+    }
+    m.read = true;
+    model = std::move(m);
+}
+
+}  // namespace zivazo

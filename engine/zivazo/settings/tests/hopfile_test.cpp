@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/rotation_data.h"
+#include "numkernels/space_group.h"
+#include "settings/hop_model.h"
+
+namespace {
+
+using namespace zivazo;
+using engine::testing::run_until_stop;
+namespace fs = std::filesystem;
+
+class HopFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("hopfile_test_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        ini.natom = 2;
+        ini.nsort = 2;
+        ini.is = {1, 2};
+        ini.sorts.resize(2);
+        ini.sorts[0].lmaxb = 2;
+        ini.sorts[0].tag = "for Fe    ";
+        ini.sorts[1].lmaxb = 1;
+        ini.sorts[1].tag = "for O     ";
+        ini.sizes.lmaxb_max = 2;
+        ini.nspin = 2;
+        ini.norbs = 2;
+        ini.fill = 7.0;
+        ctx.in_use = true;
+        ctx.path = (dir / "case.hop").string();
+        ctx.nenvmax = 12;
+    }
+    // CsCl-like crystal in a cubic cell of edge 1 with its space group and
+    // the clusters of the 8 nearest neighbours; the hopp section is read.
+    void with_crystal() {
+        rot.lrotg = 2;
+        harmonics::WIGMAT(rot, 2, 'C');
+        numkernels::SpaceGroup g;
+        std::vector<double> tau = {0, 0, 0, 0.5, 0.5, 0.5};
+        numkernels::GROUPS(rot, g, std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}, tau, std::vector<int>{1, 2}, 2, 2, 1,
+                           std::vector<double>(6, 0.0), std::vector<double>(6, 0.0), 1e-5);
+        lattice::ClusterInput ci;
+        ci.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        ci.TAU = {{0, 0, 0}, {0.5, 0.5, 0.5}};
+        ci.IS = {1, 2};
+        ci.labels = {"for Fe    ", "for O     "};
+        ci.RLOC = {0.9, 0.9};
+        for (int e = 1; e <= g.NGRP; ++e) {
+            std::array<std::complex<double>, 9> b{};
+            for (int i = 0; i < 9; ++i) b[static_cast<std::size_t>(i)] = rot.u(g.irgrp(e))[static_cast<std::size_t>(1 + i)];
+            ci.rotl1.push_back(b);
+            ci.IGATOM.push_back({g.ipatom(1, e), g.ipatom(2, e)});
+            ctx.igatom.push_back({g.ipatom(1, e), g.ipatom(2, e)});
+            ctx.rotation.push_back(g.irgrp(e));
+        }
+        run_until_stop([&] { clusters = lattice::MAKEENV(ci); });
+        ctx.clusters = &clusters;
+        ctx.rotations = &rot;
+        ctx.nenvmax = clusters.NENVMAX;
+        ini.sorts[0].name = "Fe        ";
+        ini.sorts[1].name = "O         ";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& text) { std::ofstream(ctx.path) << text; }
+    std::string read() {
+        std::ifstream in(ctx.path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    engine::testing::Stopped run() {
+        return run_until_stop([&] { HOP_READHOP(model, ini, ctx); });
+    }
+    static std::string with_states(const std::string& ctrl, const std::string& states) {
+        return "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n" + ctrl + "\n" + states;
+    }
+    fs::path dir;
+    IniSettings ini;
+    HopContext ctx;
+    HopModel model;
+    harmonics::RotationData rot;
+    lattice::ClusterTables clusters;
+};
+
+const std::string kTwoStates =
+    "<section=tbas>\n hstate = Fe@1::0d\n"
+    "<section=tbas>\n hstate = O@2:\n axext = 1,1,0\n";
+
+TEST_F(HopFile, BasisNumberingAndListing) {
+    write(with_states(" ntbs = 2 ; fill = 9.5", kTwoStates));
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.ntb, 9);
+    EXPECT_EQ(model.tbindex[0][4], 1);   // first d orbital of atom 1
+    EXPECT_EQ(model.tbindex[0][8], 5);
+    EXPECT_EQ(model.tbindex[0][0], 0);   // the s shell of atom 1 is not in the basis
+    EXPECT_EQ(model.tbindex[1][0], 6);
+    EXPECT_EQ(model.tbindex[1][3], 9);
+    EXPECT_EQ(ini.fill, 9.5);
+    EXPECT_EQ(r.lines(), (std::vector<std::string>{" Tight-binding basis set::   ,total # =     9", " d-electrons for Fe#   1",
+                                                   " s-electrons for O #   2", " p-electrons for O #   2"}));
+    // The whole-atom state keeps its field direction, normalised (two spinor components).
+    EXPECT_NEAR(model.axext(0, 2)[0], std::sqrt(0.5), 1e-14);
+    EXPECT_FALSE(model.representation_changes);
+    // Written back with labels.
+    EXPECT_NE(read().find("! CONTROL PARAMETERS:"), std::string::npos);
+}
+
+TEST_F(HopFile, ControlWords) {
+    write(with_states(" ntbs = 0 ; yharm = Cubic", ""));
+    ASSERT_FALSE(run().stopped);
+    EXPECT_EQ(model.yharm, 1);
+    EXPECT_EQ(model.iharm, 1);
+    struct Case {
+        std::string ctrl, message;
+    };
+    const Case bad[] = {
+        {" hopmod = hopping", "Syntax error: SET HOPMOD in HOPFILE"},
+        {" format = complexabc", "Syntax error: SET REAL OR COMPLEX in HOPFILE"},
+        {" scheme = solids", "<HOP_READHOP> :: Syntax error in Scheme"},
+        {" hopsym = always", "Syntax error: SET HOPSYM in HOPFILE"},
+        {" yharm = polar", "Syntax error: SET CUBIC OR SPHERICAL in HOPFILE"},
+    };
+    for (const auto& c : bad) {
+        write(with_states(c.ctrl, ""));
+        const auto r = run();
+        ASSERT_TRUE(r.stopped) << c.ctrl;
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+TEST_F(HopFile, FrameMarkersAndOverwrite) {
+    struct Case {
+        std::string first, message;
+    };
+    const Case bad[] = {{"input = modern", "<HOPFILE> format not recognized!"},
+                        {"input=classic", "<READHOP>: CLASSIC INPUT NOT SUPPORTED"},
+                        {std::string(81, ' ') + "input=modern", "<HOPFILE> format not recognized!"}};
+    for (const auto& c : bad) {
+        write(c.first + "\n");
+        EXPECT_EQ(run().message, c.message);
+    }
+    const std::string text = "input=modern overwrite = false\n<section=ctrl>\n ntbs=0\n";
+    write(text);
+    ASSERT_FALSE(run().stopped);
+    EXPECT_EQ(read(), text);
+    ctx.nenvmax = -1;
+    EXPECT_EQ(run().message, "<HOP_READHOP> :: CLUSTER SIZE CANNOT BE ZERO!");
+    fs::remove(ctx.path);
+    EXPECT_EQ(run().message, "<HOP_READHOP> :: HOPFILE MUST EXIST!");
+    ctx.in_use = false;
+    EXPECT_FALSE(run().stopped);
+}
+
+TEST_F(HopFile, CoordinateSystems) {
+    // A local output system with an inversion changes the representation; the
+    // identity local system does not.
+    write(with_states(" ntbs = 1", "<section=tbas>\n hstate = Fe@1::0d\n outsys = Local ; outaxis = 0,0,1 ; outangle = 0 ; outinv = n\n"));
+    ASSERT_FALSE(run().stopped);
+    EXPECT_FALSE(model.representation_changes);
+    EXPECT_EQ(model.outsysv(0, 1), 1.0);  // every shell of the atom
+    write(with_states(" ntbs = 1", "<section=tbas>\n hstate = Fe@1::0d\n outsys = local ; outaxis = 1,0,0 ; outangle = 0.5 ; outinv = y\n"));
+    ASSERT_FALSE(run().stopped);
+    EXPECT_TRUE(model.representation_changes);
+    EXPECT_EQ(model.outinvv(1, 1), 1.0);
+    EXPECT_EQ(model.outaxisv(2, 1)[0], 1.0);
+    ini.nspin = 1;
+    write(with_states(" ntbs = 1", "<section=tbas>\n hstate = Fe@1::0d\n inpspn = local\n"));
+    EXPECT_EQ(run().message, "<READHOP> :: Set InpSpn to global for NSPIN=1");
+}
+
+TEST_F(HopFile, BadStates) {
+    struct Case {
+        std::string state, message;
+    };
+    const Case bad[] = {{" hstate = Fe@3::0d", "<READHOP>:WRONG POINTER TO HSTATE:IHATOM.GT.NATOM"},
+                        {" hstate = Fe@0::0d", "<READHOP>:WRONG POINTER TO HSTATE:IHATOM"}};
+    for (const auto& c : bad) {
+        write(with_states(" ntbs = 1", "<section=tbas>\n" + c.state + "\n"));
+        const auto r = run();
+        ASSERT_TRUE(r.stopped) << c.state;
+        EXPECT_EQ(r.message, c.message);
+    }
+    // Phonons need p shells without spin.
+    write(with_states(" ntbs = 1 ; scheme = Phonons", "<section=tbas>\n hstate = O@2:\n"));
+    EXPECT_EQ(run().message, "<READHOP>:WRONG POINTER TO HSTATE:IHORB.NE.1");
+}
+
+const std::string kStates = "<section=tbas>\n hstate = Fe@1::0d\n<section=tbas>\n hstate = O@2:\n";
+
+TEST_F(HopFile, HoppingLinesAreStoredAndCompleted) {
+    with_crystal();
+    ini.nspin = 1;
+    ini.norbs = 1;
+    write(with_states(" ntbs = 2 ; format = real", kStates) +
+          "<section=hopp>\n nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5, 0.5, 0.5 | -0.25 | 0.01\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    const hopping::HoppingArrays& h = model.hop;
+    ASSERT_EQ(h.hopkey.size(), 1u);
+    const hopping::HopKey& k = h.hopkey[0];
+    EXPECT_EQ(k[0], 1);
+    EXPECT_EQ(k[4], 2);
+    const int ienv = k[8];
+    EXPECT_EQ(clusters.RENV[0][static_cast<std::size_t>(ienv)], (lattice::Vec3{0.5, 0.5, 0.5}));
+    EXPECT_EQ(clusters.RENV[1][static_cast<std::size_t>(k[9])], (lattice::Vec3{-0.5, -0.5, -0.5}));
+    // The given element keeps its value; the block is completed by symmetry.
+    EXPECT_EQ(h.hoppings[h.at(7, 3, 1, ienv, 1, 1)], std::complex<double>(-0.25, 0.0));
+    EXPECT_EQ(h.overlaps[h.at(7, 3, 1, ienv, 1, 1)], std::complex<double>(0.01, 0.0));
+    EXPECT_EQ(h.overlaps[h.at(5, 5, 1, 0, 1, 1)], std::complex<double>(1.0, 0.0));
+    EXPECT_EQ(h.blockkey.size(), 1u);
+    EXPECT_NE(r.printed.find(" Analyzing hoppings:Fe@   1 O@   2 via (     0.50000 ,     0.50000,     0.50000)"), std::string::npos);
+}
+
+TEST_F(HopFile, BadHoppingLines) {
+    with_crystal();
+    ini.nspin = 1;
+    ini.norbs = 1;
+    struct Case {
+        std::string lines, message;
+    };
+    const Case bad[] = {
+        {" nhop = 2\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.5 | -0.25 | 0\n", "<<READHOP>:: CANNOT READ TB-PARAMETERS"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.4 | -0.25 | 0\n", "<REDORB>: CANNOT FIND <TO IENV>"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 1.5,0.5,0.5 | -0.25 | 0\n", "<REDORB> RLOC IS TOO SMALL"},
+        {" nhop = 1\n\n Fe@1::0d{0} | Fe@1::0s{0} | 0,0,0 | -0.25 | 0\n", "<HOP_READHOP> :: HSTATE NOT IN THE BASIS!"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p | 0.5,0.5,0.5 | -0.25 | 0\n", "<READHOP>: WRONG Syntax"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.5 | -0.25\n", "<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE 1"},
+    };
+    for (const auto& c : bad) {
+        write(with_states(" ntbs = 2 ; format = real", kStates) + "<section=hopp>\n" + c.lines);
+        const auto r = run();
+        ASSERT_TRUE(r.stopped) << c.lines;
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+TEST_F(HopFile, NoHoppingLinesListTheIrreducibleOnes) {
+    with_crystal();
+    ini.nspin = 1;
+    ini.norbs = 1;
+    write(with_states(" ntbs = 2", kStates));
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.hop.hopsource, 2);
+    EXPECT_GT(model.hop.nhop, 0);
+    for (const auto& k : model.hop.hopkey) EXPECT_EQ(k[12], 1);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include "numlib/cfinv.h"
+
+#include "kernels/charconv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace numlib {
+
+namespace {
+
+constexpr int kRecordBase = 4096;
+
+// A(i, j) counted from 1, column by column with leading dimension lda.
+class ColumnMajor {
+public:
+    ColumnMajor(std::span<cplx> a, int lda) : a_(a), lda_(static_cast<std::size_t>(lda)) {}
+    cplx& operator()(int i, int j) const {
+        return a_[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * lda_];
+    }
+
+private:
+    std::span<cplx> a_;
+    std::size_t lda_;
+};
+
+double pivot_measure(cplx z) { return std::max(std::abs(z.real()), std::abs(z.imag())); }
+
+bool fits(int n, std::span<const cplx> a, int lda) {
+    return n >= 1 && n <= lda && n <= kCfinvMaxOrder &&
+           a.size() >= static_cast<std::size_t>(lda) * static_cast<std::size_t>(n - 1) +
+                            static_cast<std::size_t>(n);
+}
+
+void swap_rows(const ColumnMajor& a, int n, int r1, int r2) {
+    for (int k = 1; k <= n; ++k) std::swap(a(r1, k), a(r2, k));
+}
+
+void swap_columns(const ColumnMajor& a, int n, int c1, int c2) {
+    for (int i = 1; i <= n; ++i) std::swap(a(i, c1), a(i, c2));
+}
+
+// The running determinant product of LIB_CFACT with its range flag.
+struct DeterminantTrace {
+    cplx product{1.0, 0.0};
+    int flag = 0;
+    void multiply(cplx pivot) {
+        product *= pivot;
+        const double m = pivot_measure(product);
+        if (m < 1e-19) {
+            product = 0.0;
+            if (flag == 0) flag = -1;
+        } else if (m > 1e19) {
+            product = 1.0;
+            if (flag == 0) flag = +1;
+        }
+    }
+};
+
+// Crout factorisation with row interchanges; false when a pivot column is
+// exactly zero.  The interchange count goes to ipiv[n-1] on success only.
+bool crout_factorise(int n, const ColumnMajor& a, std::span<int> ipiv, DeterminantTrace* det) {
+    int count = 0;
+    for (int j = 1; j <= n; ++j) {
+        int p = j;
+        double best = pivot_measure(a(j, j));
+        for (int i = j + 1; i <= n; ++i) {
+            const double m = pivot_measure(a(i, j));
+            if (m > best) {
+                best = m;
+                p = i;
+            }
+        }
+        if (!(best > 0.0)) return false;
+        if (p != j) {
+            swap_rows(a, n, j, p);
+            ipiv[static_cast<std::size_t>(count)] = j * kRecordBase + p;
+            ++count;
+        }
+        if (det) det->multiply(a(j, j));
+        a(j, j) = 1.0 / a(j, j);
+        for (int i = j + 1; i <= n; ++i) {
+            cplx u = a(j, i);
+            for (int k = 1; k < j; ++k) u -= a(j, k) * a(k, i);
+            a(j, i) = u * a(j, j);
+            cplx l = a(i, j + 1);
+            for (int k = 1; k <= j; ++k) l -= a(i, k) * a(k, j + 1);
+            a(i, j + 1) = l;
+        }
+    }
+    ipiv[static_cast<std::size_t>(n - 1)] = count;
+    return true;
+}
+
+// Inverse from the factorised form: L^-1 and U^-1 in place, their product
+// U^-1 L^-1 row by row, then the interchanges undone on the columns.
+void invert_factors(int n, const ColumnMajor& a, std::span<const int> ipiv) {
+    for (int i = 2; i <= n; ++i) {
+        for (int k = 1; k < i; ++k) {
+            cplx s{0.0, 0.0};
+            for (int m = k; m < i; ++m) s += a(i, m) * a(m, k);
+            a(i, k) = -a(i, i) * s;
+        }
+    }
+    for (int i = 2; i <= n; ++i) {
+        for (int k = 1; k < i; ++k) {
+            cplx s = a(k, i);
+            for (int m = k + 1; m < i; ++m) s += a(k, m) * a(m, i);
+            a(k, i) = -s;
+        }
+    }
+    for (int i = 1; i < n; ++i) {
+        for (int k = 1; k <= n; ++k) {
+            cplx x{0.0, 0.0};
+            if (k <= i) {
+                x = a(i, k);
+                for (int m = i + 1; m <= n; ++m) x += a(i, m) * a(m, k);
+            } else {
+                x = a(i, k) * a(k, k);
+                for (int m = k + 1; m <= n; ++m) x += a(i, m) * a(m, k);
+            }
+            a(i, k) = x;
+        }
+    }
+    const int count = ipiv[static_cast<std::size_t>(n - 1)];
+    for (int s = count; s >= 1; --s) {
+        const int record = ipiv[static_cast<std::size_t>(s - 1)];
+        swap_columns(a, n, record / kRecordBase, record % kRecordBase);
+    }
+}
+
+void invert_order_3(const ColumnMajor& a, int& info) {
+    cplx k[4][4];
+    auto minor = [&](int r1, int r2, int c1, int c2) {
+        return a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+    };
+    k[1][1] = minor(2, 3, 2, 3);
+    k[1][2] = -minor(2, 3, 1, 3);
+    k[1][3] = minor(2, 3, 1, 2);
+    k[2][1] = -minor(1, 3, 2, 3);
+    k[2][2] = minor(1, 3, 1, 3);
+    k[2][3] = -minor(1, 3, 1, 2);
+    k[3][1] = minor(1, 2, 2, 3);
+    k[3][2] = -minor(1, 2, 1, 3);
+    k[3][3] = minor(1, 2, 1, 2);
+
+    auto weight = [&](int r) { return std::abs(a(r, 1).real()) + std::abs(a(r, 1).imag()); };
+    int r = 2;
+    if (weight(3) >= weight(1) && weight(3) >= weight(2)) {
+        r = 3;
+    } else if (weight(1) >= weight(2)) {
+        r = 1;
+    }
+    // D_r = A(r,1) det A from cofactors alone: a 2x2 minor of the cofactor
+    // matrix is det A times the opposite element of A.
+    cplx d;
+    if (r == 1) {
+        d = k[2][2] * k[3][3] - k[2][3] * k[3][2];
+    } else if (r == 2) {
+        d = k[3][2] * k[1][3] - k[3][3] * k[1][2];
+    } else {
+        d = k[2][3] * k[1][2] - k[2][2] * k[1][3];
+    }
+    if (d == cplx{0.0, 0.0}) {
+        info = -1;
+        return;
+    }
+    const cplx f = a(r, 1) / d;
+    for (int i = 1; i <= 3; ++i)
+        for (int c = 1; c <= 3; ++c) a(i, c) = k[c][i] * f;
+    info = 0;
+}
+
+}  // namespace
+
+void LIB_CFINV(int n, std::span<cplx> a_store, int lda, std::span<int> ipiv, int& info) {
+    if (!fits(n, a_store, lda) || ipiv.size() < static_cast<std::size_t>(n)) {
+        info = 1;
+        return;
+    }
+    const ColumnMajor a(a_store, lda);
+    if (n == 1) {
+        const cplx z = a(1, 1);
+        if (z == cplx{0.0, 0.0}) {
+            info = -1;
+            return;
+        }
+        const long double re = z.real();
+        const long double im = z.imag();
+        const long double norm = re * re + im * im;
+        a(1, 1) = cplx(static_cast<double>(re / norm), static_cast<double>(-im / norm));
+        info = 0;
+        return;
+    }
+    if (n == 2) {
+        const cplx a11 = a(1, 1), a12 = a(1, 2), a21 = a(2, 1), a22 = a(2, 2);
+        const cplx det = a11 * a22 - a12 * a21;
+        if (det == cplx{0.0, 0.0}) {
+            info = -1;
+            return;
+        }
+        const cplx f = 1.0 / det;
+        a(1, 1) = a22 * f;
+        a(1, 2) = -a12 * f;
+        a(2, 1) = -a21 * f;
+        a(2, 2) = a11 * f;
+        info = 0;
+        return;
+    }
+    if (n == 3) {
+        invert_order_3(a, info);
+        return;
+    }
+    if (!crout_factorise(n, a, ipiv, nullptr)) {
+        info = -1;
+        return;
+    }
+    invert_factors(n, a, ipiv);
+    info = 0;
+}
+
+void LIB_CFACT(int n, std::span<cplx> a_store, int lda, std::span<int> ipiv, int& info, cplx& det,
+               int& iexp) {
+    if (!fits(n, a_store, lda) || ipiv.size() < static_cast<std::size_t>(n))
+        throw kernels::KernelStop("ERROR IN SUBROUTINE LIB_CFACT");
+    const ColumnMajor a(a_store, lda);
+    DeterminantTrace trace;
+    if (!crout_factorise(n, a, ipiv, &trace)) {
+        det = 0.0;
+        info = -1;
+        iexp = 0;
+        return;
+    }
+    info = 0;
+    iexp = trace.flag;
+    const int count = ipiv[static_cast<std::size_t>(n - 1)];
+    if (trace.flag != 0) {
+        det = 0.0;
+    } else {
+        det = (count % 2 == 1) ? -trace.product : trace.product;
+    }
+}
+
+void LIB_CFACTINV(int n, std::span<cplx> a_store, int lda, std::span<const int> ipiv) {
+    if (!fits(n, a_store, lda) || ipiv.size() < static_cast<std::size_t>(n))
+        throw kernels::KernelStop("ERROR IN SUBROUTINE LIB_CFINV");
+    if (n == 1) return;
+    invert_factors(n, ColumnMajor(a_store, lda), ipiv);
+}
+
+}  // namespace numlib

@@ -1,0 +1,52 @@
+// The options and task files of the fat-band task (the path of
+// high-symmetry points and the divisions of its segments) and of the
+// Fermi-surface task (the cube in the Brillouin zone and its divisions).
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace nalbora {
+
+// Reads the first 102 lines of a task file without comments and empty
+// lines; 0 after the messages of a missing or foreign file.
+int read_task_lines(const std::filesystem::path& file, const char* identifier, const char* warning,
+                    std::vector<std::string>& lines);
+// The lines of a section ("<section=ctrl") after its head; empty when absent.
+std::vector<std::string> task_section(const std::vector<std::string>& lines, const std::string& head);
+
+struct PathPoint {
+    std::string label;
+    std::string coordinates;  // as typed: three numbers or expressions
+};
+
+class FatTask {
+public:
+    FatTask() { SetDefaults(); }
+    std::string divisions;
+    std::vector<PathPoint> points;
+
+    void SetDefaults() { divisions = "10"; }
+    // Writes the control part and the path; a point whose coordinates do
+    // not evaluate ends the file after its segment's label line ("K-point
+    // coordinates not set.").  Throws platform::FileError on a write failure.
+    void WriteTaskFile(const std::filesystem::path& file) const;
+    // 1 on success; 0 after "Cannot set high symmetry points." or the
+    // common messages.  Labels come back whole.
+    int ReadTaskFile(const std::filesystem::path& file);
+};
+
+class FrsTask {
+public:
+    std::string divisions;
+    // Rows A, B, C and the origin O, three fields each.
+    std::array<std::array<std::string, 3>, 4> rows;
+
+    void SetDefaults();
+    void WriteTaskFile(const std::filesystem::path& file) const;
+    int ReadTaskFile(const std::filesystem::path& file);
+};
+
+}  // namespace nalbora

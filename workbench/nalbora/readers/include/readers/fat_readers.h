@@ -1,0 +1,42 @@
+// Readers of the head of the fat-band file and of its energy range.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "readers/result_file.h"
+
+namespace nalbora::readers {
+
+// What the k-point records carry after the energies: 0 nothing, 1 orbital
+// blocks, 2 one weight per atom (the control key "fatdata=").
+int fat_mode(ResultFile& file);
+
+struct FatHead {
+    int natom = 0, nsort = 0, nspin = 0, nspc = 0;
+    std::vector<int> sort_of_atom, lmax_of_sort;
+    int nbnd = 0, nkp = 0, ndir = 0, ndiv = 0;
+    double efermi = 0;
+    std::vector<std::string> sort_labels;
+    std::vector<char> corner_letters;  // ndir + 1
+    std::vector<std::vector<int>> flags, indices;
+};
+
+// Statements 1 to 7 of the data section (the file is placed at its data).
+FatHead read_fat_head(ResultFile& file);
+
+// VIZ_FATINFO: counts, corners of the path (ndir + 1), the lowest and
+// highest band energy over all k-points (1e15 and -1e15 without k-points)
+// and the Fermi energy, in Rydberg.  error = 1 on a bad file, the outputs
+// then as the caller set them.
+void VIZ_FATINFO(int& natom, int& nsort, int& nspin, int& nspc, int& nkp, int& npts, double& emin, double& emax,
+                 double& efermi, int& error, const std::string& path, std::string* why = nullptr);
+
+// VIZ_FATDATA: orbital flags and indices for moments 0 to lmax of every
+// atom, atom labels (10 characters each) and the corner letters of the path.
+void VIZ_FATDATA(std::span<int> flags, std::span<int> indices, int lmax, int& natom, int& npts,
+                 std::span<char> labels, std::span<char> letters, int& error, const std::string& path,
+                 std::string* why = nullptr);
+
+}  // namespace nalbora::readers

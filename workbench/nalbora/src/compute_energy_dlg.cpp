@@ -1,0 +1,102 @@
+#include "compute_energy_dlg.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "nalbora/energy_window_task.h"
+
+namespace nalbora {
+
+namespace {
+
+struct DialogTexts {
+    const char* caption;
+    const char* lower;
+    const char* upper;
+    const char* mesh;
+};
+
+DialogTexts texts(EnergyFamily family) {
+    switch (family) {
+        case EnergyFamily::dos:
+            return {"DOS Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute DOS"};
+        case EnergyFamily::green_function:
+            return {"Greens Function Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute Im[G(w)]"};
+        case EnergyFamily::hybridization:
+            return {"Hybridization Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute Im[G(w)]"};
+        case EnergyFamily::optics:
+            return {"Optics Calculation Options", "OmgMin:", "OmgMax:", "Divisions for k-mesh to compute optical properties"};
+        default:
+            return {"Susceptibility Options", "OmgMin:", "OmgMax:", "BZ divisions for k-mesh to compute susceptibility"};
+    }
+}
+
+}  // namespace
+
+CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : QDialog(parent), task_(task) {
+    const DialogTexts t = texts(task.family());
+    setWindowTitle(tr(t.caption));
+    setObjectName(QStringLiteral("CComputeEnergyDlg"));
+    auto* layout = new QVBoxLayout(this);
+    auto* limits = new QGroupBox(tr("Limits"), this);
+    auto* form = new QFormLayout(limits);
+    lower_ = new QLineEdit(limits);
+    upper_ = new QLineEdit(limits);
+    points_ = new QLineEdit(limits);
+    form->addRow(tr(t.lower), lower_);
+    form->addRow(tr(t.upper), upper_);
+    form->addRow(tr("# of &Points:"), points_);
+    layout->addWidget(limits);
+    auto* units = new QGroupBox(tr("Units"), this);
+    auto* unit_row = new QHBoxLayout(units);
+    ry_ = new QRadioButton(tr("Ry"), units);
+    ev_ = new QRadioButton(tr("eV"), units);
+    unit_row->addWidget(ry_);
+    unit_row->addWidget(ev_);
+    layout->addWidget(units);
+    auto* mesh = new QGroupBox(tr(t.mesh), this);
+    auto* mesh_form = new QFormLayout(mesh);
+    divisions_ = new QLineEdit(mesh);
+    mesh_form->addRow(tr("m1,m2,m3"), divisions_);
+    layout->addWidget(mesh);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    layout->addWidget(close);
+
+    const auto bind = [this](QLineEdit* field, std::string EnergyWindowTask::*member) {
+        connect(field, &QLineEdit::textChanged, this, [this, member](const QString& text) {
+            if (!refreshing_) task_.*member = text.toStdString();
+        });
+    };
+    bind(lower_, &EnergyWindowTask::lower);
+    bind(upper_, &EnergyWindowTask::upper);
+    bind(points_, &EnergyWindowTask::points);
+    bind(divisions_, &EnergyWindowTask::divisions);
+    connect(ry_, &QRadioButton::clicked, this, [this] {
+        task_.OnUnitRy();
+        Refresh();
+    });
+    connect(ev_, &QRadioButton::clicked, this, [this] {
+        task_.OnUnitEv();
+        Refresh();
+    });
+    Refresh();
+}
+
+void CComputeEnergyDlg::Refresh() {
+    refreshing_ = true;
+    lower_->setText(QString::fromStdString(task_.lower));
+    upper_->setText(QString::fromStdString(task_.upper));
+    points_->setText(QString::fromStdString(task_.points));
+    divisions_->setText(QString::fromStdString(task_.divisions));
+    ry_->setChecked(task_.unit == 0);
+    ev_->setChecked(task_.unit == 1);
+    refreshing_ = false;
+}
+
+}  // namespace nalbora

@@ -1,0 +1,115 @@
+// The staged suite with the band workbench mounted from lib/sorvane/
+// Nalbora.so: it opens "Bands 01", gives it the fcc copper set-up, runs the
+// engine through "&Compute..." and "Run Now", waits for the end of the run
+// and saves a picture of the main window with the run's log.  Run under a
+// virtual display by the screenshot test; prints what it saw.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "frame/main_frame.h"
+#include "frame/sorvane_app.h"
+#include "platform/dynamic_library.h"
+#include "platform/prompt.h"
+#include "platform/ui/command_router.h"
+#include "platform/ui/profile_settings.h"
+
+namespace {
+
+QString read_text(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+template <typename T>
+T* find_named(QWidget* root, const QString& name) {
+    return root->findChild<T*>(name);
+}
+
+QPushButton* find_button(QWidget* root, const QString& text) {
+    for (QPushButton* button : root->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sorvane"));
+    QApplication::setOrganizationName(QStringLiteral("Brask"));
+    if (argc != 3) return 2;
+    // The program sits in the build tree's tests/; the suite it shows is the
+    // staged one.
+    platform::set_installation_root(SORVANE_STAGE_DIR);
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString examples = QString::fromLocal8Bit(argv[2]);
+    const std::filesystem::path work = std::filesystem::current_path();
+    {
+        platform::ui::ProfileSettings settings;
+        settings.WriteProfileString("Settings", "szTmpDir", work.string() + "/");
+        settings.WriteProfileString("Default Configuration", "szConfiguration", "Bands");
+        settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 1);
+        settings.WriteProfileString("Default Configuration", "szSorvaneDll1", "Nalbora.dll");
+    }
+    platform::StderrPrompt prompt;
+    platform::ScopedPrompt scoped(prompt);
+    CSorvaneApp app;
+    if (!app.InitInstance({})) return 3;
+    CMainFrame* frame = app.MainFrame();
+    frame->resize(1200, 850);
+    if (frame->GetPluginCount() != 1 || frame->GetPlugin(1).window == nullptr) {
+        std::puts("the band workbench was not mounted");
+        return 4;
+    }
+    std::printf("mounted: %s\n", frame->GetPlugin(1).library_file.c_str());
+    std::fflush(stdout);
+    auto* target = dynamic_cast<platform::ui::CommandTarget*>(frame->GetPlugin(1).window.data());
+    if (target == nullptr || !target->OnCmdMsg(35201, nullptr)) return 5;
+    QWidget* window = find_named<QWidget>(frame, QStringLiteral("CTBandsFrm"));
+    if (window == nullptr) return 6;
+    std::printf("window: %s\n", window->windowTitle().toUtf8().constData());
+    find_named<QPlainTextEdit>(window, QStringLiteral("IniEditor"))->setPlainText(read_text(examples + "/cu/cu.ini"));
+    find_named<QPlainTextEdit>(window, QStringLiteral("StrEditor"))->setPlainText(read_text(examples + "/cu/cu.str"));
+
+    // The job-start dialog is modal: answer it "Run Now" once it is up.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (auto* run = dialog->findChild<QAbstractButton*>(QStringLiteral("RunNow"))) run->click();
+        }
+    });
+    answer.start(50);
+    QPushButton* compute = find_button(window, QStringLiteral("&Compute..."));
+    if (compute == nullptr) return 7;
+    QTimer::singleShot(0, compute, &QPushButton::click);
+
+    auto* log = find_named<QPlainTextEdit>(window, QStringLiteral("CScriptWnd"));
+    QTimer watch;
+    int waited = 0;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        waited += 100;
+        const bool ended = log->toPlainText().contains(QStringLiteral("ZIVAZO stopped.")) && compute->isEnabled();
+        if (!ended && waited < 60000) return;
+        watch.stop();
+        const bool saved = frame->grab().save(output, "PNG");
+        std::printf("log lines: %d\n", log->blockCount());
+        std::printf("log ends: %s\n", log->toPlainText().section('\n', -1).toUtf8().constData());
+        std::printf("saved: %s\n", saved ? "yes" : "no");
+        std::fflush(stdout);
+        QApplication::exit(ended && saved ? 0 : 8);
+    });
+    watch.start(100);
+    const int code = QApplication::exec();
+    frame->SetProjectModified(false);
+    app.ExitInstance(code);
+    return code;
+}
