@@ -2,6 +2,8 @@
 
 #include "scfsetup/atmfile.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,7 +56,7 @@ TEST(AtmFileTest, GroupsLabelsAndOrbitalFlags) {
 }
 
 TEST(AtmFileTest, WrittenOnlyWhenTheRunAsksForIt) {
-    const auto path = (std::filesystem::temp_directory_path() / "scfsetup_test.atm").string();
+    const auto path = scfsetup::testing::unique_temp_path("scfsetup.atm").string();
     std::filesystem::remove(path);
     MAKEATM(0, path, seven_sorts());
     EXPECT_FALSE(std::filesystem::exists(path));

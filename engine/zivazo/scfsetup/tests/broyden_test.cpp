@@ -5,6 +5,8 @@
 
 #include "engine/testing/run_until_stop.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,7 @@ namespace {
 
 class BroydenTest : public ::testing::Test {
 protected:
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "scfsetup_broyden_test.bro";
+    std::filesystem::path file = scfsetup::testing::unique_temp_path("scfsetup_broyden.bro");
     void TearDown() override { std::filesystem::remove(file); }
 };
 

@@ -5,6 +5,8 @@
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +21,7 @@ using engine::testing::CapturedOutput;
 // three plane waves; LBROY 1 leaves the l = 2 components to the linear mixer.
 class DensityMixerTest : public ::testing::Test {
 protected:
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "scfsetup_mixrob_test.bro";
+    std::filesystem::path file = scfsetup::testing::unique_temp_path("scfsetup_mixrob.bro");
     RadialMeshes mesh;
     AllowedComponents comp;
     std::vector<cplx> mt, pw;

@@ -9,6 +9,8 @@
 #include "engine/testing/run_until_stop.h"
 #include "radial/quadrature.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,7 +116,7 @@ TEST(AtomicMeshTest, FileNamesRoundTheChargeToTheElement) {
 
 class DensityFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "scfsetup_den_test";
+    std::filesystem::path dir = scfsetup::testing::unique_temp_path("scfsetup_den");
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -10,6 +10,8 @@
 #include "engine/testing/run_until_stop.h"
 #include "kernels/specfun.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,7 +196,7 @@ TEST(AllowedComponentsTest, IdentityAloneAllowsEverything) {
 
 class GrpFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "scfsetup_test.grp";
+    std::filesystem::path path = scfsetup::testing::unique_temp_path("scfsetup.grp");
     void TearDown() override { std::filesystem::remove(path); }
 
     static std::vector<std::string> lines_of(const std::filesystem::path& p) {

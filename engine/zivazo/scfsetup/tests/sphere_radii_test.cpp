@@ -6,6 +6,8 @@
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +24,7 @@ constexpr double PI = std::numbers::pi;
 
 class SphereRadiiTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "scfsetup_radii_test";
+    std::filesystem::path dir = scfsetup::testing::unique_temp_path("scfsetup_radii");
     void SetUp() override {
         std::filesystem::create_directories(dir);
         // A neutral exponential atom of charge 29 (den.cu).

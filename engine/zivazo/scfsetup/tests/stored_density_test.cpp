@@ -8,6 +8,8 @@
 #include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,7 +29,7 @@ constexpr std::array<double, 9> UNIT9{1, 0, 0, 0, 1, 0, 0, 0, 1};
 // an 8 x 8 x 8 mesh; some harmonics forbidden so that slots and indices differ.
 class StoredDensityTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "scfsetup_scf_test";
+    std::filesystem::path dir = scfsetup::testing::unique_temp_path("scfsetup_scf");
     RadialMeshes mesh;
     AllowedComponents comp;
     PlaneWaves pw;
