@@ -304,6 +304,13 @@ StoredScf read_scffile(const std::string& path, const CurrentCounts& cur) {
                                             std::to_string(nmax) + " fit the FFT mesh."},
                             "<READSCF> :: MISSING SUBSECTION IN SCFFILE");
         m.int_direction = head[1];
+        // Intervals along no mesh direction would rebuild nothing while the
+        // run reported the interstitial density rebuilt.
+        if (head[0] > 0 && (head[1] < 1 || head[1] > 3))
+            engine::stop_in("READSCF", {"Stored density file SCFFILE " + path,
+                                        "subsection cint runs its intervals along direction " + std::to_string(head[1]) +
+                                            "; only 1, 2 or 3 exist."},
+                            "<READSCF> :: MISSING SUBSECTION IN SCFFILE");
         for (int i = 0; i < head[0]; ++i) {
             std::array<int, 6> r{};
             read_row(buffered, line, std::span<int>(r), "cint", path);

@@ -191,6 +191,12 @@ TEST_F(StoredDensityTest, DamagedOrForeignFilesStopWithoutTouchingTheRun) {
             if (good[i].find(what) != std::string::npos) return i;
         return good.size();
     };
+    auto with_cint = [&](std::vector<std::string> rows) {
+        auto v = good;
+        v.at(data - 3) = " SchemeINT= cust";
+        v.insert(v.begin() + static_cast<long>(data), rows.begin(), rows.end());
+        return v;
+    };
     auto truncated = good;
     truncated.resize(good.size() / 2);
     auto no_data = good;
@@ -211,6 +217,9 @@ TEST_F(StoredDensityTest, DamagedOrForeignFilesStopWithoutTouchingTheRun) {
         {"control word", replaced(data - 3, " SchemeINT= wrong"), "Wrong <<SchemeINT>> keyword in SCFFILE"},
         {"custom map missing", replaced(data - 4, " SchemeMTS= CUST"), "no subsection <subsection=cmts>"},
         {"not a number", replaced(data + 5, " x y z"), "cannot read the stored structure"},
+        {"cint direction", with_cint({" <subsection=cint>", " 1 4", " 0 7 0 7 0 0"}), "along direction 4"},
+        {"cint interval", with_cint({" <subsection=cint>", " 1 1", " 0 9 0 9 0 0"}), "outside the FFT meshes"},
+        {"cint lengths", with_cint({" <subsection=cint>", " 1 1", " 0 7 0 6 0 0"}), "FFT INTERVALS DO NOT MATCH"},
     };
     for (const auto& c : cases) {
         {
@@ -222,7 +231,8 @@ TEST_F(StoredDensityTest, DamagedOrForeignFilesStopWithoutTouchingTheRun) {
         const auto r = run_until_stop([&] { READSCF(set, cur, grids, lin_copy); });
         ASSERT_TRUE(r.stopped) << c.what;
         EXPECT_NE((r.printed + r.message).find(c.expected), std::string::npos) << c.what << "\n" << r.printed.substr(0, 600) << r.message;
-        if (std::string(c.what) != "control word" && std::string(c.what) != "no data section") {
+        const std::string what = c.what;
+        if (what != "control word" && what != "no data section" && what != "cint lengths") {
             EXPECT_NE(r.printed.find(stored_path()), std::string::npos) << c.what;
         }
         EXPECT_EQ(set.chem, 0.1) << c.what;
