@@ -2,7 +2,7 @@
 
 #include "scfsetup/atmfile.h"
 
-#include "temp_path.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(AtmFileTest, GroupsLabelsAndOrbitalFlags) {
 }
 
 TEST(AtmFileTest, WrittenOnlyWhenTheRunAsksForIt) {
-    const auto path = scfsetup::testing::unique_temp_path("scfsetup.atm").string();
+    const auto path = engine::testing::unique_temp_path("scfsetup.atm").string();
     std::filesystem::remove(path);
     MAKEATM(0, path, seven_sorts());
     EXPECT_FALSE(std::filesystem::exists(path));

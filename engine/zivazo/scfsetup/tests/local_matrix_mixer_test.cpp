@@ -5,7 +5,7 @@
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 
-#include "temp_path.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using zivazo::hub::LocalSet;
 // spherical density of one radial point set, so that the density mixer runs.
 class LocalMatrixMixerTest : public ::testing::Test {
 protected:
-    std::filesystem::path file = scfsetup::testing::unique_temp_path("scfsetup_mixhub.bro");
+    std::filesystem::path file = engine::testing::unique_temp_path("scfsetup_mixhub.bro");
     RadialMeshes mesh;
     AllowedComponents comp;
     std::vector<cplx> mt, pw;

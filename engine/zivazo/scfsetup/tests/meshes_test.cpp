@@ -1,6 +1,7 @@
 // Radial and atomic-data meshes, the free-atom density reader and potential,
 // and the FFT mesh.
 
+#include "engine/testing/unique_temp_path.h"
 #include "scfsetup/atomic_data.h"
 #include "scfsetup/fft_mesh.h"
 #include "scfsetup/radial_meshes.h"
@@ -8,8 +9,6 @@
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "radial/quadrature.h"
-
-#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +115,7 @@ TEST(AtomicMeshTest, FileNamesRoundTheChargeToTheElement) {
 
 class DensityFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = scfsetup::testing::unique_temp_path("scfsetup_den");
+    std::filesystem::path dir = engine::testing::unique_temp_path("scfsetup_den_test");
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

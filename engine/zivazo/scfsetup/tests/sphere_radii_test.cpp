@@ -1,12 +1,11 @@
 // Muffin-tin and atomic-sphere radii from superposed free-atom potentials.
 
+#include "engine/testing/unique_temp_path.h"
 #include "scfsetup/atomic_data.h"
 #include "scfsetup/sphere_radii.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
-
-#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +23,7 @@ constexpr double PI = std::numbers::pi;
 
 class SphereRadiiTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = scfsetup::testing::unique_temp_path("scfsetup_radii");
+    std::filesystem::path dir = engine::testing::unique_temp_path("scfsetup_radii_test");
     void SetUp() override {
         std::filesystem::create_directories(dir);
         // A neutral exponential atom of charge 29 (den.cu).

@@ -8,7 +8,7 @@
 #include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
 
-#include "temp_path.h"
+#include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ constexpr std::array<double, 9> UNIT9{1, 0, 0, 0, 1, 0, 0, 0, 1};
 // an 8 x 8 x 8 mesh; some harmonics forbidden so that slots and indices differ.
 class StoredDensityTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = scfsetup::testing::unique_temp_path("scfsetup_scf");
+    std::filesystem::path dir = engine::testing::unique_temp_path("scfsetup_scf");
     RadialMeshes mesh;
     AllowedComponents comp;
     PlaneWaves pw;
@@ -180,7 +180,7 @@ TEST_F(StoredDensityTest, DamagedOrForeignFilesStopWithoutTouchingTheRun) {
         std::ifstream f(stored_path());
         for (std::string l; std::getline(f, l);) good.push_back(l);
     }
-    const auto data = static_cast<std::size_t>(std::find(good.begin(), good.end(), " <SECTION=DATA>") - good.begin());
+    const auto data = static_cast<std::size_t>(std::find_if(good.begin(), good.end(), [](const std::string& l) { return l.rfind(" <SECTION=DATA>", 0) == 0; }) - good.begin());
     auto replaced = [&](std::size_t line, const std::string& text) {
         auto v = good;
         v.at(line) = text;
@@ -253,7 +253,7 @@ TEST_F(StoredDensityTest, GridFoldingsReproduceThePlaneWaveCoefficients) {
         std::ifstream f(stored_path());
         for (std::string l; std::getline(f, l);) good.push_back(l);
     }
-    const auto data = static_cast<std::size_t>(std::find(good.begin(), good.end(), " <SECTION=DATA>") - good.begin());
+    const auto data = static_cast<std::size_t>(std::find_if(good.begin(), good.end(), [](const std::string& l) { return l.rfind(" <SECTION=DATA>", 0) == 0; }) - good.begin());
     struct Case {
         const char* word;
         std::vector<std::string> subsection;
