@@ -1,0 +1,41 @@
+#pragma once
+// FATFILE: the fat-band task file rewritten with its control echo and the
+// band energies (and orbital characters) inside the window around E_F.
+
+#include "bands/task_output.h"
+
+namespace bands {
+
+struct FatFileInputs {
+    std::filesystem::path file;
+    const bandmode::BandTaskSettings* task = nullptr;
+    const WriterStructure* structure = nullptr;
+    const WriterKPoints* kpoints = nullptr;
+    BandTable ebnd;                        // valence panel
+    double efermi = 0.0;
+    const FatRecords* fat = nullptr;       // needed when FATDATA is 1 or 2
+};
+
+// BND_WRIFAT.  Nothing happens when the FAT task switch is below 1.  The
+// file is replaced in one step, so a stop on the way leaves the task file
+// as it was.
+void BND_WRIFAT(const FatFileInputs& in);
+
+// The fat data of one k-point (shared with the DOS writer's reader): the
+// orbital blocks of (atom, l, spin pair, band, spin) from a record, zero
+// for l above kFatLmax.
+class FatBlocks {
+public:
+    FatBlocks(const WriterStructure& s, int nband);
+    void load(const FatRecords& fat, int ik);
+    // Element e (0-based within the (2l+1)^2 block) of the block.
+    cplx value(int atom, int l, int e, int pair, int band, int spin) const;
+
+private:
+    const WriterStructure& s_;
+    int nband_;
+    int nfat_;
+    std::vector<cplx> record_;
+};
+
+}  // namespace bands
