@@ -40,7 +40,8 @@ LatticeInput supercell(int n) {
 }  // namespace
 
 int main() {
-    std::printf("%6s %6s %8s %8s %12s %12s\n", "atoms", "NDVEC", "NRVEC", "NGVEC", "first [s]", "per k [s]");
+    std::printf("%6s %6s %8s %8s %12s %12s %12s %12s\n", "atoms", "NDVEC", "NRVEC", "NGVEC", "first [s]", "per k [s]", "recip/k [s]",
+                "real/k [s]");
     for (int n : {1, 2, 3, 4}) {
         const LatticeInput in = supercell(n);
         std::ostringstream sink;
@@ -66,11 +67,15 @@ int main() {
         sums.DSTR({Vec3{0.1, 0.2, 0.3}, lmx1, lmx2, e, true, false, ld1, ld2, 2, s, sd});
         const double first = seconds_since(t0);
         const auto t1 = std::chrono::steady_clock::now();
-        for (int k = 1; k <= nk; ++k)
+        double recip = 0.0, real = 0.0;
+        for (int k = 1; k <= nk; ++k) {
             sums.DSTR({Vec3{0.05 * k, 0.1, -0.02 * k}, lmx1, lmx2, e, false, k == nk, ld1, ld2, 2, s, sd});
+            recip += sums.last_timing().reciprocal;
+            real += sums.last_timing().real_space;
+        }
         const double per_k = seconds_since(t1) / nk;
-        std::printf("%6d %6d %8zu %8zu %12.4f %12.4f\n", in.natom(), lists.NDVEC, lists.RVEC.size(), lists.GVEC.size(), first,
-                    per_k);
+        std::printf("%6d %6d %8zu %8zu %12.4f %12.4f %12.4f %12.4f\n", in.natom(), lists.NDVEC, lists.RVEC.size(), lists.GVEC.size(),
+                    first, per_k, recip / nk, real / nk);
     }
     return 0;
 }

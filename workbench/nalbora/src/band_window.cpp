@@ -1,6 +1,8 @@
 #include "band_window.h"
 
 #include <QCloseEvent>
+#include <QPixmap>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -30,6 +32,9 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     properties_ = new CPropertiesBar(*session_, frame.window(), bar);
     auto* database = new QPushButton(tr("&Database..."), properties_);
     static_cast<QVBoxLayout*>(properties_->layout())->insertWidget(0, database);
+    auto* native = new QPushButton(tr("&Go Native..."), properties_);
+    static_cast<QVBoxLayout*>(properties_->layout())->insertWidget(1, native);
+    connect(native, &QPushButton::clicked, this, [this] { OnCmdMsg(ID_BANDS_GO_NATIVE, nullptr); });
     bar->addTab(properties_, tr("Properties"));
     layout->addWidget(bar, 0);
 
@@ -76,10 +81,67 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         return static_cast<JobAnswer>(dialog.exec());
     };
     OnCommand(ID_BANDS_DATABASE, [this] { OnDatabase(); });
+    OnCommand(ID_BANDS_GO_NATIVE, [this] {
+        const QString chosen = QFileDialog::getOpenFileName(window(), tr("Open"));
+        if (!chosen.isEmpty()) session_->LoadSetup(TBandsSession::native_files(chosen.toStdString()));
+    });
     OnCommand(ID_BANDS_CUSTOMIZE, [this] { frame_.GetCustom().Customize(this); });
 }
 
 CTBandsFrm::~CTBandsFrm() = default;
+
+namespace {
+
+int named_image(glemmar::CExplorerTree* explorer, const char* name, const QColor& color) {
+    int image = explorer->GetBitmap(name);
+    if (image < 0) {
+        QPixmap pixmap(17, 17);
+        pixmap.fill(color);
+        image = explorer->AddBitmap(name, pixmap);
+    }
+    return image;
+}
+
+}  // namespace
+
+void CTBandsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item) {
+    explorer_ = explorer;
+    if (explorer == nullptr || window_item == nullptr) return;
+    struct Item {
+        const char* text;
+        const char* bitmap;
+        QColor color;
+    };
+    const Item items[] = {{"Performs Electronic Structure Calculations.", "NLB_ICON_INFO", QColor(200, 200, 0)},
+                          {"Atoms", "NLB_ICON_ATOMS", QColor(200, 0, 0)},
+                          {"Hoppings", "NLB_ICON_HOPPINGS", QColor(0, 160, 0)},
+                          {"Correlations", "NLB_ICON_HUBBARDS", QColor(160, 0, 160)},
+                          {"Properties", "NLB_ICON_PROPERTIES", QColor(0, 0, 200)}};
+    fenwic::HTREEITEM after = glemmar::TVI_FIRST;
+    for (const Item& item : items) {
+        const int image = named_image(explorer, item.bitmap, item.color);
+        after = explorer->InsertItem(tr(item.text), image, image, window_item, after);
+    }
+    properties_item_ = after;
+    connect(session_.get(), &TBandsSession::propertiesChanged, this, &CTBandsFrm::refresh_property_items);
+}
+
+void CTBandsFrm::refresh_property_items() {
+    if (!explorer_ || properties_item_ == nullptr) return;
+    for (const auto& [item, title] : property_items_) explorer_->DeleteItem(item);
+    property_items_.clear();
+    const int image = named_image(explorer_, "NLB_ICON_PROPERTIES", QColor(0, 0, 200));
+    for (const PropertyEntry& entry : session_->properties()) {
+        // The fat bands are listed as "Energy Bands" in the tree.
+        const QString label = entry.title == "Fat Bands" ? tr("Energy Bands") : QString::fromStdString(entry.title);
+        property_items_.emplace_back(explorer_->InsertItem(label, image, image, properties_item_), entry.title);
+    }
+}
+
+void CTBandsFrm::OnTreeSelect(fenwic::HTREEITEM item) {
+    for (const auto& [property_item, title] : property_items_)
+        if (property_item == item) properties_->ShowResultDialog(QString::fromStdString(title));
+}
 
 QPlainTextEdit* CTBandsFrm::setup_editor(const std::string& kind) const {
     return kind == "ini" ? ini_editor_ : kind == "str" ? str_editor_ : nullptr;
@@ -124,8 +186,12 @@ void CTBandsFrm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The engine of a window that closes goes with it.
-    session_->AbortEngine();
+    // The engine of a window that closes is stopped first, through the abort
+    // protocol; a window that goes away kills what is still left.
+    if (session_->run().busy()) {
+        session_->AbortEngine();
+        session_->run().wait_idle(30000);
+    }
     event->accept();
     frame_.RemoveBandsWindow(this);
 }

@@ -3,11 +3,17 @@
 // TBandsSession.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 #include <memory>
 #include <string>
 
+#include "fenwic/handles.h"
+#include "glemmar/explorer_tree.h"
 #include "nalbora/band_session.h"
 #include "nalbora/setup_files.h"
 #include "platform/ui/command_router.h"
@@ -47,6 +53,14 @@ public:
     void OnDatabase();
     // Closes without the question (the workbench is being removed).
     void CloseQuietly();
+    // The window's explorer subtree under its own item: the information
+    // item, "Atoms", "Hoppings", "Correlations" and "Properties" (one child
+    // per computed property).
+    void BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item);
+    fenwic::HTREEITEM GetPropertiesItem() const { return properties_item_; }
+    // Explorer selection of an item of this window: a property's item shows
+    // its result.
+    void OnTreeSelect(fenwic::HTREEITEM item);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +77,10 @@ private:
     QPlainTextEdit* str_editor_;
     CPropertiesBar* properties_;
     CScriptWnd* script_;
+    void refresh_property_items();
+    QPointer<glemmar::CExplorerTree> explorer_;
+    fenwic::HTREEITEM properties_item_ = nullptr;
+    std::vector<std::pair<fenwic::HTREEITEM, std::string>> property_items_;
     bool quiet_close_ = false;
     bool refreshing_ = false;
 };

@@ -148,6 +148,7 @@ CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
     windows_.push_back(window);
     items_.push_back(item);
     scratch_.push_back(scratch);
+    window->BuildTree(explorer_, item);
     window->InitializeSetup();
     return window;
 }
@@ -206,8 +207,12 @@ int CNalboraFrame::FindBandsWindow(HTREEITEM item) const {
 int CNalboraFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
     switch (code) {
         case 1: return 1;
-        case 2:
-        case 3: return 1;
+        case 2: return 1;
+        case 3: {
+            const int i = FindBandsWindow(item);
+            if (i > 0) windows_[static_cast<std::size_t>(i)]->OnTreeSelect(item);
+            return 1;
+        }
         case 4: {
             const int i = FindBandsWindow(item);
             if (i > 0 && items_[static_cast<std::size_t>(i)] == item) {

@@ -15,6 +15,7 @@
 #include <array>
 
 #include "compute_energy_dlg.h"
+#include "compute_path_dlg.h"
 #include "nalbora/band_session.h"
 #include "platform/prompt.h"
 #include "views/result_dialogs.h"
@@ -114,6 +115,8 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     for (std::size_t row = 0; row < kFind.size(); ++row)
         if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
+    fat_options_ = std::make_unique<CComputeFatDlg>(session_.fat_task, dialog_parent);
+    frs_options_ = std::make_unique<CComputeFrsDlg>(session_.frs_task, dialog_parent);
 
     connect(method_, &QComboBox::currentIndexChanged, this, &CPropertiesBar::OnSelChangeMethod);
     connect(choice, &QButtonGroup::buttonClicked, this, &CPropertiesBar::OnChoice);
@@ -201,7 +204,16 @@ CComputeEnergyDlg* CPropertiesBar::ComputeDialog(int find_row) const {
 }
 
 void CPropertiesBar::OnPrepare() {
-    CComputeEnergyDlg* dialog = find_property_->isChecked() ? ComputeDialog(find_->currentRow()) : nullptr;
+    const int row = find_property_->isChecked() ? find_->currentRow() : -1;
+    if (row == 3 || row == 8) {
+        QDialog* path = row == 3 ? static_cast<QDialog*>(fat_options_.get()) : frs_options_.get();
+        if (row == 3) fat_options_->Refresh();
+        else frs_options_->Refresh();
+        path->show();
+        path->raise();
+        return;
+    }
+    CComputeEnergyDlg* dialog = row >= 0 ? ComputeDialog(row) : nullptr;
     if (dialog == nullptr) {
         platform::ask("There is no additional options.", platform::PromptKind::ok,
                       platform::PromptSeverity::information);

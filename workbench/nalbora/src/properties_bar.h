@@ -19,6 +19,8 @@ class QTextEdit;
 namespace nalbora {
 
 class CComputeEnergyDlg;
+class CComputeFatDlg;
+class CComputeFrsDlg;
 class CVisualizeResultDlg;
 class TBandsSession;
 
@@ -57,6 +59,8 @@ public:
     // Shows the options of the chosen calculation.
     void OnPrepare();
     CComputeEnergyDlg* ComputeDialog(int find_row) const;
+    CComputeFatDlg* FatDialog() const { return fat_options_.get(); }
+    CComputeFrsDlg* FrsDialog() const { return frs_options_.get(); }
     void OnVisualize();
     void OnRemove();
 
@@ -84,6 +88,8 @@ private:
     QLineEdit* file_;
     std::map<QString, std::unique_ptr<CVisualizeResultDlg>> results_;
     std::map<int, std::unique_ptr<CComputeEnergyDlg>> options_;
+    std::unique_ptr<CComputeFatDlg> fat_options_;
+    std::unique_ptr<CComputeFrsDlg> frs_options_;
 };
 
 }  // namespace nalbora

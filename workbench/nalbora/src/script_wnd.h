@@ -3,6 +3,10 @@
 
 #include <QPlainTextEdit>
 
+namespace platform {
+class Archive;
+}
+
 namespace nalbora {
 
 class CScriptWnd : public QPlainTextEdit {
@@ -11,7 +15,15 @@ public:
     static constexpr int LINE_LIMIT = 200;
     explicit CScriptWnd(QWidget* parent = nullptr);
     void AddLine(const QString& line);
-    int GetLineCount() const { return blockCount() == 1 && document()->isEmpty() ? 0 : blockCount(); }
+    int GetLineCount() const { return line_count_; }
+    // The text and the line count as a string and a 32-bit integer.  A
+    // storing archive given to Load (or a loading one to Store) throws
+    // platform::ArchiveError before anything is read or written.
+    void Load(platform::Archive& archive);
+    void Store(platform::Archive& archive) const;
+
+private:
+    int line_count_ = 0;
 };
 
 }  // namespace nalbora

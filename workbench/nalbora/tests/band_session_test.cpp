@@ -255,6 +255,13 @@ TEST_F(SessionTest, ALoadWithoutItsSettingsOrStructureChangesNothing) {
         EXPECT_EQ(read_all(tmp() / "Bands01.scs"), "density");
         EXPECT_EQ(setup.text("ini"), read_all(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.ini"));
     }
+    // "Go Native" on Fe.ini takes fe.str too, not Fe2.str.
+    write(dir.path() / "fe.str", "structure");
+    write(dir.path() / "Fe2.str", "other");
+    std::vector<std::string> native;
+    for (const auto& f : TBandsSession::native_files(dir.path() / "Fe.ini")) native.push_back(f.filename().string());
+    std::sort(native.begin(), native.end());
+    EXPECT_EQ(native, (std::vector<std::string>{"Fe.INI", "Fe.ini", "Fe.str", "fe.str"}));
     // The structure first and the settings second: the settings are read first.
     ASSERT_TRUE(session.LoadSetup({dir.path() / "Fe.str", dir.path() / "Fe.ini"}));
     EXPECT_EQ(setup.text("ini"), "settings");

@@ -1,6 +1,8 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,7 +20,9 @@
 
 #include "band_window.h"
 #include "compute_energy_dlg.h"
+#include "compute_path_dlg.h"
 #include "glemmar/color_list.h"
+#include "views/result_dialogs.h"
 #include "nalbora_custom.h"
 #include "database_dlg.h"
 #include "frame/main_frame.h"
@@ -31,6 +35,7 @@
 #include "platform/ui/profile_settings.h"
 #include "properties_bar.h"
 #include "run_fixture.h"
+#include "platform/archive.h"
 #include "script_wnd.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -150,6 +155,15 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
     ASSERT_EQ(bar->visualize_list()->count(), 1);
     EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
+    // The density has its item under the window's "Properties" item;
+    // selecting it shows its result view.
+    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
+    const fenwic::HTREEITEM density = tree->GetChildItem(window->GetPropertiesItem());
+    ASSERT_NE(density, nullptr);
+    EXPECT_EQ(tree->GetItemText(density), "Charge Density");
+    frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, density, nullptr);
+    EXPECT_TRUE(bar->ResultDialog("Charge Density")->isVisible());
+    EXPECT_TRUE(bar->ResultDialog("Charge Density")->file().endsWith("Bands01.scs"));
 
     // A second run, aborted with "&Terminate" while its lines arrive.
     ::setenv("FAKE_ENGINE", "slow", 1);
@@ -316,6 +330,89 @@ TEST_F(WorkbenchTest, CustomisationKeepsItsProfileAndOpensAFirstWindow) {
     // The profile outlives this test within the process: leave it as found.
     frame->GetCustom().start_flag = 0;
     defaults.start_flag = 0;
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    window->setup_editor("ini")->setPlainText("settings");
+    window->setup_editor("str")->setPlainText("structure");
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    CPropertiesBar* bar = window->properties_bar();
+    bar->method_list()->setCurrentIndex(0);
+    bar->find_property()->click();
+    bar->find_list()->setCurrentRow(3);  // "Fat Bands"
+    bar->prepare_button()->click();
+    CComputeFatDlg* dialog = bar->FatDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->divisions()->setValue(25);
+    dialog->points()->setItem(0, 0, new QTableWidgetItem("G"));
+    dialog->points()->setItem(0, 1, new QTableWidgetItem("0,0,0"));
+    dialog->points()->setItem(1, 0, new QTableWidgetItem("X"));
+    dialog->points()->setItem(1, 1, new QTableWidgetItem("0,1,0"));
+    bar->compute_button()->click();
+    EXPECT_EQ(read_all(work_ / "Cu.fat"), "<FILE=FATFILE,INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
+                                             "\n<SECTION=CTRL>\n nDivDir = 25\n<SECTION=DIRS>\n1\n G-X\n0,0,0  ,  0,1,0\n");
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST(ScriptWindow, KeepsItsLastLinesAndRoundTripsThroughAnArchive) {
+    CScriptWnd log;
+    for (int k = 1; k <= 250; ++k) log.AddLine(QString("line %1").arg(k));
+    EXPECT_EQ(log.blockCount(), CScriptWnd::LINE_LIMIT);
+    EXPECT_EQ(log.GetLineCount(), CScriptWnd::LINE_LIMIT);
+    EXPECT_TRUE(log.toPlainText().startsWith("line 51\n"));
+    EXPECT_TRUE(log.isReadOnly());
+    platform::Archive out = platform::Archive::storing();
+    log.Store(out);
+    EXPECT_THROW(log.Load(out), platform::ArchiveError);
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    CScriptWnd copy;
+    copy.Load(in);
+    EXPECT_EQ(copy.toPlainText(), log.toPlainText());
+    EXPECT_EQ(copy.GetLineCount(), CScriptWnd::LINE_LIMIT);
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    window->setup_editor("ini")->setPlainText("settings");
+    window->setup_editor("str")->setPlainText("structure");
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+    window->session().set_program(FAKE_ENGINE_PATH);
+    ::setenv("FAKE_ENGINE", "slow", 1);
+    window->properties_bar()->method_list()->setCurrentIndex(0);
+    window->properties_bar()->compute_button()->click();
+    pump_until([&] { return window->script()->toPlainText().contains(" line 3"); });
+    const qint64 pid = window->session().run().process_id();
+    ASSERT_GT(pid, 0);
+    prompt_.push_answer(PromptAnswer::yes);  // Closing this window will also remove all its content. Continue?
+    window->parentWidget()->close();
+    pump_for(50);
+    EXPECT_EQ(frame->GetBandsCount(), 0);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_FALSE(fs::exists(work_ / "Fe.abr"));
 }
 
 }  // namespace

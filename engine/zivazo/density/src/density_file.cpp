@@ -53,15 +53,22 @@ std::size_t DensityFileContent::mt_record(int j, int o, int k, int h) const {
            per * static_cast<std::size_t>(o * nspin + k) + static_cast<std::size_t>(h);
 }
 
-std::string density_file_text(const DensityFileContent& c) {
+std::string density_file_text(const DensityFileContent& c) { return data_file_text(c, DataFileKind::density); }
+
+std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
+    const bool pot = kind == DataFileKind::potential;
     std::ostringstream out;
-    out << " <FILE=SCFFILE,INPUT=MODERN,VERSION=2>\n" << std::string(52, '*') << "\n";
-    out << " <SECTION=CTRL>" << std::string(17, ' ') << "! CONTROL PARAMETERS:\n";
-    out << label_item("SchemeMTS", "! Supercell Mapping Scheme for MTS      ") << "\n";
-    out << label_item("SchemeINT", "! Supercell Mapping Scheme for INT      ") << "\n";
-    out << label_item("SchemeMAG", "! Mapping for Magnetization/B-Fields    ") << "\n";
-    out << label_item("SchemeROT", "! Mapping to Rotate Magnetic Moments    ") << "\n";
-    out << " <SECTION=DATA>\n";
+    if (pot) {
+        out << " <FILE=POTFILE,INPUT=MODERN>\n";
+    } else {
+        out << " <FILE=SCFFILE,INPUT=MODERN,VERSION=2>\n" << std::string(52, '*') << "\n";
+        out << " <SECTION=CTRL>" << std::string(17, ' ') << "! CONTROL PARAMETERS:\n";
+        out << label_item("SchemeMTS", "! Supercell Mapping Scheme for MTS      ") << "\n";
+        out << label_item("SchemeINT", "! Supercell Mapping Scheme for INT      ") << "\n";
+        out << label_item("SchemeMAG", "! Mapping for Magnetization/B-Fields    ") << "\n";
+        out << label_item("SchemeROT", "! Mapping to Rotate Magnetic Moments    ") << "\n";
+        out << " <SECTION=DATA>" << std::string(15, ' ') << "! DENSITY DATA:\n";
+    }
     { Statement s(out); s.integers(std::array<int, 4>{c.natom, c.nsort, c.nspin, c.norbs}); }
     { Statement s(out, 10); s.integers(c.is); }
     {
@@ -98,7 +105,9 @@ std::string density_file_text(const DensityFileContent& c) {
         for (int k = 0; k < c.nspin; ++k) {
             const auto idx = static_cast<std::size_t>(sort * c.nspin + k);
             { Statement s(out); s.reals(c.core[idx]); }
-            { Statement s(out); s.reals(c.vsph[idx]); }
+            // The potential file keeps the place of the second spherical array empty.
+            if (pot) out << "\n";
+            else { Statement s(out); s.reals(c.vsph[idx]); }
         }
     // The interstitial block repeats the lattice, in its own order.
     {

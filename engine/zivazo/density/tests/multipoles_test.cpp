@@ -6,6 +6,7 @@
 
 #include "harmonics/ylm.h"
 #include "lattice/envelopes.h"
+#include "engine/testing/run_until_stop.h"
 #include "sphere_fixture.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,48 @@ TEST(Multipoles, PlaneWaveMomentsEqualTheMomentsOfItsRayleighExpansion) {
         EXPECT_NEAR(std::abs(m.caux(comp, 0, 0)), 0.0, 3e-7) << comp;
     }
     EXPECT_GT(std::abs(m.qmom_pw(c.comps.component(7, 0), 0, 0, 0)), 1e-3);  // l = 2 is really probed
+}
+
+}  // namespace
+}  // namespace density
+
+namespace density {
+namespace {
+
+// A charged sphere and a plane-wave density whose G = 0 part is off by 0.3
+// electrons: the auxiliary charge takes up exactly the surplus.
+TEST(AuxiliaryCharge, NeutralisesTheCellAndStopsWhenItCannot) {
+    testing::Cell c = testing::make_cell({2.0}, 1, 2, 1, 400, 0.025, 1, 1);
+    MomentInputs in = inputs_of(c, 3.0);
+    in.PAR = 5.0;
+    in.VCELL = 125.0;
+    in.FILL = in.ZVTOT = 8.0;
+    in.GPLW = {{0, 0, 0}, {1, 0, 0}};
+    for (int s = 0; s < 2; ++s) {
+        c.rho.RHO_PW(0, s, 0) = 0.15 / 125.0;
+        c.rho.RHO_PW(1, s, 0) = {0.001, 0.002};
+        for (int i = 0; i <= 400; ++i) c.rho.RHO_MT(i, 0, 0, s, 0) = std::exp(-c.meshes.r(i, 0));
+    }
+    Moments m;
+    RHO_BESEXP(in, c.rho, m);
+    MULTFTR(in, c.rho, m);
+    EXPECT_NEAR(125.0 * (c.rho.RHO_PW(0, 0, 0) + c.rho.AUX_PW(0, 0, 0) + c.rho.RHO_PW(0, 1, 0) + c.rho.AUX_PW(0, 1, 0)).real(),
+                0.0, 1e-12);
+    EXPECT_NE(m.qlm(0, 0, 0, 0), cplx(0.0));
+
+    // Without plane waves nothing is touched.
+    testing::Cell asa = testing::make_cell({2.0}, 1, 1, 1, 100, 0.05);
+    Moments ma;
+    RHO_BESEXP(inputs_of(asa, 3.0), asa.rho, ma);
+    ma.qlm(0, 1, 0, 0) = 7.0;
+    MULTFTR(inputs_of(asa, 3.0), asa.rho, ma);
+    EXPECT_EQ(ma.qlm(0, 1, 0, 0), cplx(7.0));
+
+    // No auxiliary charge to carry a surplus: the run stops.
+    for (cplx& v : m.CAUX) v = 0.0;
+    const engine::testing::Stopped st = engine::testing::run_until_stop([&] { MULTFTR(in, c.rho, m); });
+    EXPECT_TRUE(st.stopped);
+    EXPECT_NE(st.printed.find("auxiliary charge is zero"), std::string::npos) << st.printed;
 }
 
 }  // namespace

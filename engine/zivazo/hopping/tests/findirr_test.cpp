@@ -90,6 +90,24 @@ TEST(FindIrr, ModeOneCompletesAGivenBlock) {
     EXPECT_NE(r.printed.find("Input hopping will be set to zero due to symmetry"), std::string::npos);
 }
 
+TEST(FindIrr, CubicHarmonicsDiagonaliseTheOnSiteBlock) {
+    // On-site d-d under Oh: in cubic harmonics only the five diagonal
+    // elements survive (t2g and eg: two parameters); in spherical harmonics
+    // the m = +-2 pair couples as well.
+    for (const auto& [code, actual] : {std::pair{1, 5}, std::pair{2, 7}}) {
+        Fcc f;
+        f.m.lmax_of_sort = {2};
+        f.m.inbasis = [](int l, int) { return l == 2; };
+        f.h.allocate(2, 1, f.clusters.NENVMAX, 1, 1);
+        const auto r = run_until_stop([&] { FindIRR(code, f.m, f.h, true, 2); });
+        ASSERT_FALSE(r.stopped) << r.printed;
+        EXPECT_EQ(r.lines()[2], " Total -> 25, Actual -> " + std::string(actual < 10 ? " " : "") + std::to_string(actual) +
+                                    ",Conditions -> " + std::string(actual - 2 < 10 ? " " : "") + std::to_string(actual - 2) +
+                                    ",Irreducible ->  2")
+            << code;
+    }
+}
+
 TEST(FindIrr, OtherHarmonicsAreLeftAlone) {
     Fcc f;
     f.h.blockkey = {BlockKey{1, 1, 1, 0}};

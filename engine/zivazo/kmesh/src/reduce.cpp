@@ -41,40 +41,6 @@ double edge_measure(const Vec3& d) {
     return (1.00001 * d[0] - 4e-6) * d[0] + (1.00002 * d[1] - 3e-6) * d[1] + (1.00003 * d[2] - 2e-6) * d[2];
 }
 
-TetraTable mirrored(bool mx, bool my) {
-    TetraTable t = ITETBASE();
-    for (auto& tet : t)
-        for (auto& c : tet) {
-            if (mx) c[0] = 1 - c[0];
-            if (my) c[1] = 1 - c[1];
-        }
-    return t;
-}
-
-// Of the four decompositions along the four main diagonals, the one whose
-// longest edge is shortest (the first of equals).
-TetraTable choose_tetrahedra(const Mat3& dk) {
-    double best = 1e20;
-    TetraTable chosen = ITETBASE();
-    const bool flags[4][2] = {{false, false}, {false, true}, {true, false}, {true, true}};
-    for (const auto& f : flags) {
-        const TetraTable cand = mirrored(f[0], f[1]);
-        double score = -1e300;
-        for (const auto& tet : cand)
-            for (int a = 0; a < 4; ++a)
-                for (int b = a + 1; b < 4; ++b) {
-                    const Vec3 pa = combine(dk, tet[a][0], tet[a][1], tet[a][2]);
-                    const Vec3 pb = combine(dk, tet[b][0], tet[b][1], tet[b][2]);
-                    score = std::max(score, edge_measure(pa - pb));
-                }
-        if (score < best) {
-            best = score;
-            chosen = cand;
-        }
-    }
-    return chosen;
-}
-
 }  // namespace
 
 double reduction_radius(const Divisions& n, const Mat3& dk) {
@@ -135,7 +101,7 @@ MeshReduction MAKETTR_REDUCE(const Divisions& n, const Mat3& b, const Mat3& dk, 
     if (total != static_cast<long>(out.IRED.v.size()))
         engine::stop_in("MAKETTR", {"Internal error: Sum rule for the geometrical", "weights is violated."});
 
-    out.ITETRED = choose_tetrahedra(dk);
+    out.ITETRED = MAKETTR_TETSEL(dk);
     const double share = 1.0 / (24.0 * n[0] * n[1] * n[2]);
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
@@ -191,6 +157,48 @@ MeshReduction MAKETTR_REDUCE_SHIFT(const Divisions& n, const Mat3& b, const Mat3
                 out.WKRED.push_back(0.0);
             }
     return out;
+}
+
+TetraTable MAKETTR_MIRROR(const TetraTable& t, const std::array<int, 3>& flags) {
+    TetraTable out = t;
+    for (auto& tet : out)
+        for (auto& c : tet)
+            for (int a = 0; a < 3; ++a)
+                if (flags[static_cast<std::size_t>(a)] == 1) c[static_cast<std::size_t>(a)] = 1 - c[static_cast<std::size_t>(a)];
+    return out;
+}
+
+Vec3 MAKETTR_CORNER(const std::array<int, 3>& corner, const Mat3& dk, const Vec3& origin) {
+    return combine(dk, corner[0], corner[1], corner[2]) + origin;
+}
+
+void MAKETTR_TETCOPY(const Mat3& dk, Mat3& copy, std::array<std::array<int, 3>, 3>& unit) {
+    copy = dk;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) unit[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = i == j ? 1 : 0;
+}
+
+// Of the four decompositions along the four main diagonals (x and y
+// mirrored or not, x outer), the one whose longest edge is shortest; the
+// first of equals wins.
+TetraTable MAKETTR_TETSEL(const Mat3& dk) {
+    double best = 1e20;
+    TetraTable chosen = ITETBASE();
+    const std::array<int, 3> flags[4] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    for (const auto& f : flags) {
+        const TetraTable cand = MAKETTR_MIRROR(ITETBASE(), f);
+        double score = -1e300;
+        for (const auto& tet : cand)
+            for (int a = 0; a < 4; ++a)
+                for (int b = a + 1; b < 4; ++b)
+                    score = std::max(score, edge_measure(MAKETTR_CORNER(tet[static_cast<std::size_t>(a)], dk, {0, 0, 0}) -
+                                                         MAKETTR_CORNER(tet[static_cast<std::size_t>(b)], dk, {0, 0, 0})));
+        if (score < best) {
+            best = score;
+            chosen = cand;
+        }
+    }
+    return chosen;
 }
 
 const TetraTable& ITETBASE() {

@@ -1,6 +1,7 @@
 #include "lattice/ewald.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -146,6 +147,7 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
     std::vector<cplx> ylm(static_cast<std::size_t>((t.lm + 1) * (t.lm + 1)));
     std::vector<cplx> phase(static_cast<std::size_t>(ndvec));
 
+    const auto t_start = std::chrono::steady_clock::now();
     // Reciprocal part: the lattice Fourier transform of the smoothed envelopes.
     for (const Vec3& g : lists_.GVEC) {
         const Vec3 q = (2.0 * M_PI) * (kf + g);
@@ -179,6 +181,7 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
         }
     }
 
+    const auto t_mid = std::chrono::steady_clock::now();
     // Real-space part: the remainder of each envelope outside the smoothing.
     const std::size_t nr = lists_.RVEC.size();
     std::vector<cplx> jl(static_cast<std::size_t>(t.lm + 2));
@@ -221,6 +224,9 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
         }
     }
 
+    const auto t_end = std::chrono::steady_clock::now();
+    timing_.reciprocal = std::chrono::duration<double>(t_mid - t_start).count();
+    timing_.real_space = std::chrono::duration<double>(t_end - t_mid).count();
     // On-site part and the k = 0, G = 0 term.
     const bool gamma = std::abs(kf[0]) <= 1e-10 && std::abs(kf[1]) <= 1e-10 && std::abs(kf[2]) <= 1e-10;
     for (int ie = 0; ie < ne; ++ie)

@@ -184,6 +184,7 @@ ClusterInverse screened_clusters(const ScrconSetup& s, int ikap) {
 }
 
 ScreenedConstants SCRCON(const ScrconSetup& s) {
+    if (s.check_abort) s.check_abort();
     ScreenedConstants out;
     out.mode = s.mode;
     if (s.lmto == kBare || s.mode == kFtrNone) return out;

@@ -19,7 +19,8 @@ constexpr double kD1[4][4] = {{0.1, 0, 0, 0}, {0.1, 0.1, 0, 0}, {0.1, 0.1, 0.1, 
 }  // namespace
 
 ScreeningConstants ALPCON(const std::vector<ScreeningSort>& sorts, const std::vector<std::vector<cplx>>& ek, double par,
-                          int lmto) {
+                          int lmto, const std::function<void()>& check_abort) {
+    if (check_abort) check_abort();
     ScreeningConstants c;
     c.nsort = static_cast<int>(sorts.size());
     c.npan = static_cast<int>(ek.size());

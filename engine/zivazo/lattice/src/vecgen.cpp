@@ -74,6 +74,7 @@ std::string e14(double v) { return kernels::format_E(v, 14, 7); }
 }  // namespace
 
 LatticeLists VECGEN(const LatticeInput& in) {
+    if (in.check_abort) in.check_abort();
     LatticeLists out;
     out.natom = in.natom();
     connecting_vectors(in, out);

@@ -5,6 +5,8 @@
 #include "potential/hartree.h"
 
 #include "../../density/tests/sphere_fixture.h"
+#include "harmonics/ylm.h"
+#include "lattice/envelopes.h"
 #include "radial/quadrature.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,59 @@ TEST(Hartree, PlaneWavesGetEightPiOverGSquaredAndZeroAtGZero) {
         const density::cplx rho = {0.2 * (g + 1) + 0.01, 0.05};
         for (int s = 0; s < 2; ++s) EXPECT_NEAR(std::abs(c.pot.V_PW(g, s, 0) - 8 * PI * rho / g2), 0.0, 1e-14);
     }
+}
+
+}  // namespace
+}  // namespace potential
+
+namespace potential {
+namespace {
+
+// One plane wave of density, its Rayleigh expansion inside the sphere: with
+// the boundary sums of MULTFTR the sphere Hartree potential must be the
+// expansion of 8π ρ(G)/G² e^(iG·r), component by component.
+TEST(Hartree, SpherePotentialOfAPlaneWaveMatchesItsInterstitialPotential) {
+    const int L = 3;
+    Cell c = make_cell({2.0}, L, 1, 1, 800, 0.015, 1, 1);
+    density::MomentInputs min;
+    min.layout = &c.layout;
+    min.comps = &c.comps;
+    min.meshes = &c.meshes;
+    min.ZNUC = {0.0};
+    min.SMT = c.smt;
+    min.PAR = 6.0;
+    min.VCELL = 216.0;
+    min.TAU = {{0.1, -0.2, 0.15}};
+    min.GPLW = {{0, 0, 0}, {1.0, 1.0, -1.0}};
+    min.lmax_rsmh = L;
+    min.RSMH.assign(static_cast<std::size_t>(L + 1), 1.0);
+    const density::cplx rho_g(0.02, -0.01);
+    c.rho.RHO_PW(1, 0, 0) = rho_g;
+    const lattice::Vec3 gv = min.GPLW[1];
+    const double k = 2 * PI / min.PAR, gx = k * gv[0], gy = k * gv[1], gz = k * gv[2];
+    const double g = std::sqrt(gx * gx + gy * gy + gz * gz);
+    std::vector<density::cplx> y(16);
+    harmonics::LIB_YLM(gx / g, gy / g, gz / g, L, y);
+    const density::cplx phase = std::polar(1.0, 2 * PI * (gv[0] * 0.1 - gv[1] * 0.2 + gv[2] * 0.15));
+    std::vector<double> j(static_cast<std::size_t>(L + 1)), dj(j.size());
+    auto expansion = [&](int i, int lm, double amplitude) {
+        lattice::LIB_BESSR(g * c.meshes.r(i, 0), j, dj, L);
+        const int l = static_cast<int>(std::sqrt(static_cast<double>(lm)));
+        return amplitude * 4 * PI * j[static_cast<std::size_t>(l)] * std::conj(y[static_cast<std::size_t>(lm)]) * phase * rho_g;
+    };
+    for (int i = 0; i <= 800; ++i)
+        for (int lm = 0; lm < 16; ++lm) c.rho.RHO_MT(i, c.comps.component(lm + 1, 0), 0, 0, 0) = expansion(i, lm, 1.0);
+    density::Moments m;
+    density::RHO_BESEXP(min, c.rho, m);
+    density::MULTFTR(min, c.rho, m);
+    for (const density::cplx& a : c.rho.AUX_PW.data()) EXPECT_NEAR(std::abs(a), 0.0, 1e-12);
+    POT_HARTREEMT(inputs_of(c), c.rho, m, c.pot);
+    for (int i : {300, 600, 800})
+        for (int lm = 0; lm < 16; ++lm) {
+            const density::cplx exact = expansion(i, lm, 8 * PI / (g * g));
+            EXPECT_NEAR(std::abs(c.pot.V_MT(i, c.comps.component(lm + 1, 0), 0, 0, 0) - exact), 0.0, 1e-7 * 32 * PI * PI / (g * g) * std::abs(rho_g))  // quadrature, relative to the potential scale
+                << i << " " << lm;
+        }
 }
 
 }  // namespace

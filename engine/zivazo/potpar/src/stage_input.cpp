@@ -15,6 +15,12 @@ std::vector<double> spherical_rv(std::span<const cplx> component1) {
     return rv;
 }
 
+void AtomPotential::allocate(int nrad_, int nharm_, int nspin_, int nblock_, int lmaxv) {
+    nrad = nrad_, nharm = nharm_, nspin = nspin_, nblock = nblock_;
+    harmonic_of.assign(static_cast<std::size_t>((lmaxv + 1) * (lmaxv + 1)), -1);
+    v.assign(static_cast<std::size_t>((nrad + 1) * nharm * nspin * nblock), cplx{});
+}
+
 void OrbitalSetup::allocate_tables() {
     const int ns = nsort();
     const std::array<int, 4> orb{lmaxtmax + 1, ns, nkapmax, npan};
@@ -35,6 +41,9 @@ OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw) {
     s.norbs = ini.norbs;
     s.locpro = ini.locpro;
     s.ovrmat = ini.ovrmat;
+    s.lmto = ini.lmto;
+    s.method = ini.method;
+    for (int a = 0; a < ini.natom; ++a) s.atom_sort.push_back(ini.sort_of(a));
     s.npan = ini.npanel;
     s.nkapmax = ini.nkap.empty() ? 0 : ini.nkap[0];
     s.alat = ini.par;
@@ -44,7 +53,7 @@ OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw) {
     s.lmaxtmax = 0;
     s.lmaxbmax = 0;
     for (const auto& so : ini.sorts) {
-        s.sorts.push_back({so.lmaxb, so.lmaxt, so.lrtv, so.sasa, so.atoms});
+        s.sorts.push_back({so.lmaxb, so.lmaxt, so.lrtv, so.sasa, so.atoms, so.znuc, so.lsco, so.lmaxv});
         s.lmaxtmax = std::max({s.lmaxtmax, so.lmaxt, so.lmaxv});
         s.lmaxbmax = std::max(s.lmaxbmax, so.lmaxb);
     }
@@ -60,8 +69,16 @@ OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw) {
                     s.sbasis(l, sort, k, pan) = ini.orbitals.bassrt.empty() ? 0 : ini.orbitals.bassrt(l, sort, k, pan) != 0;
                     s.orbclass(l, sort, k, pan) = ini.orbitals.linclass.empty() ? 0 : ini.orbitals.linclass(l, sort, k, pan);
                 }
-                if (k == 0) s.sortpan(sort, pan) = ini.orbitals.srtpan.empty() ? 0 : ini.orbitals.srtpan(sort, pan);
+                if (k == 0 && !ini.orbitals.srtpan.empty()) s.sortpan(sort, pan) = ini.orbitals.srtpan(sort, pan);
             }
+    if (!ini.orbitals.basatm.empty()) {
+        s.atom_basis.resize({s.lmaxtmax + 1, s.natom(), s.nkapmax, s.npan});
+        const int lb = std::min(s.lmaxtmax + 1, ini.orbitals.basatm.extent(0));
+        for (int pan = 0; pan < s.npan; ++pan)
+            for (int k = 0; k < s.nkapmax; ++k)
+                for (int a = 0; a < s.natom(); ++a)
+                    for (int l = 0; l < lb; ++l) s.atom_basis(l, a, k, pan) = ini.orbitals.basatm(l, a, k, pan) != 0;
+    }
     return s;
 }
 

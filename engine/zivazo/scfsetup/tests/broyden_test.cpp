@@ -1,6 +1,7 @@
 // The Broyden mixing kernel: its first steps, its coefficients, its failure
 // returns and its convergence against linear mixing.
 
+#include "engine/testing/unique_temp_path.h"
 #include "scfsetup/broyden.h"
 
 #include "engine/testing/run_until_stop.h"
@@ -15,7 +16,7 @@ namespace {
 
 class BroydenTest : public ::testing::Test {
 protected:
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "scfsetup_broyden_test.bro";
+    std::filesystem::path file = engine::testing::unique_temp_path("scfsetup_broyden_test.bro");
     void TearDown() override { std::filesystem::remove(file); }
 };
 

@@ -1,5 +1,6 @@
 // The band-loop density mixer: its phases, restarts, packing and report.
 
+#include "engine/testing/unique_temp_path.h"
 #include "scfsetup/density_mixer.h"
 
 #include "engine/testing/captured_output.h"
@@ -19,7 +20,7 @@ using engine::testing::CapturedOutput;
 // three plane waves; LBROY 1 leaves the l = 2 components to the linear mixer.
 class DensityMixerTest : public ::testing::Test {
 protected:
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "scfsetup_mixrob_test.bro";
+    std::filesystem::path file = engine::testing::unique_temp_path("scfsetup_mixrob_test.bro");
     RadialMeshes mesh;
     AllowedComponents comp;
     std::vector<cplx> mt, pw;

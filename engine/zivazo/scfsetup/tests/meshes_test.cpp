@@ -1,6 +1,7 @@
 // Radial and atomic-data meshes, the free-atom density reader and potential,
 // and the FFT mesh.
 
+#include "engine/testing/unique_temp_path.h"
 #include "scfsetup/atomic_data.h"
 #include "scfsetup/fft_mesh.h"
 #include "scfsetup/radial_meshes.h"
@@ -114,7 +115,7 @@ TEST(AtomicMeshTest, FileNamesRoundTheChargeToTheElement) {
 
 class DensityFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "scfsetup_den_test";
+    std::filesystem::path dir = engine::testing::unique_temp_path("scfsetup_den_test");
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -1,6 +1,7 @@
 // The space group of the set-up, the symmetry-allowed density components
 // and GRPFILE.
 
+#include "engine/testing/unique_temp_path.h"
 #include "scfsetup/allowed_components.h"
 #include "scfsetup/grpfile.h"
 #include "scfsetup/space_group_setup.h"
@@ -194,7 +195,7 @@ TEST(AllowedComponentsTest, IdentityAloneAllowsEverything) {
 
 class GrpFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "scfsetup_test.grp";
+    std::filesystem::path path = engine::testing::unique_temp_path("scfsetup_test.grp");
     void TearDown() override { std::filesystem::remove(path); }
 
     static std::vector<std::string> lines_of(const std::filesystem::path& p) {

@@ -1,5 +1,6 @@
 // Muffin-tin and atomic-sphere radii from superposed free-atom potentials.
 
+#include "engine/testing/unique_temp_path.h"
 #include "scfsetup/atomic_data.h"
 #include "scfsetup/sphere_radii.h"
 
@@ -22,7 +23,7 @@ constexpr double PI = std::numbers::pi;
 
 class SphereRadiiTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "scfsetup_radii_test";
+    std::filesystem::path dir = engine::testing::unique_temp_path("scfsetup_radii_test");
     void SetUp() override {
         std::filesystem::create_directories(dir);
         // A neutral exponential atom of charge 29 (den.cu).

@@ -16,7 +16,10 @@
 #include "orbitlabels/orbit_labels.h"
 #include "hopping/findirr.h"
 #include "kernels/list_directed.h"
+#include "harmonics/local_rotation.h"
+#include "harmonics/transform.h"
 #include "settings/hop_model.h"
+#include "settings/hop_output.h"
 
 namespace zivazo {
 
@@ -234,6 +237,8 @@ hopping::FindIrrModel findirr_model(const HopModel& m, const IniSettings& ini, c
     return f;
 }
 
+void block_passes(HopModel& m, const HopContext& ctx);
+
 void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, const HopContext& ctx) {
     const lattice::ClusterTables& env = *ctx.clusters;
     hopping::HoppingArrays& h = m.hop;
@@ -347,6 +352,211 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
         const hopping::FindIrrModel f = findirr_model(m, ini, ctx, true);
         hopping::FindIRR(m.iharm, f, h, true, h.hopsource == 1 ? 1 : 2);
     }
+    if (h.hopsource == 1 || h.hopsource == 2) block_passes(m, ctx);
+}
+
+// The block passes: every listed block to the reference harmonics and the
+// global frame, then rotated by every operation into its symmetry-equivalent
+// places (back in the input harmonics and frames), with the reverse hopping.
+void block_passes(HopModel& m, const HopContext& ctx) {
+    hopping::HoppingArrays& h = m.hop;
+    const lattice::ClusterTables& env = *ctx.clusters;
+    auto envatom = [&](int e, int a) { return env.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(e)]; };
+    auto put_back = [&](const SpinBlock& b, std::vector<cplx>& arr, int l1, int l2, int atom, int ienv) {
+        for (int blk = 1; blk <= h.norbs; ++blk)
+            for (int s = 1; s <= h.nspin; ++s) {
+                const int s2 = blk == 1 ? s : h.nspin - s + 1;
+                for (int m1 = -l1; m1 <= l1; ++m1)
+                    for (int m2 = -l2; m2 <= l2; ++m2)
+                        arr[h.at(l1 * (l1 + 1) + m1 + 1, l2 * (l2 + 1) + m2 + 1, atom, ienv, s, blk)] = const_cast<SpinBlock&>(b)(s, m1, s2, m2);
+            }
+    };
+    // Passes 1 and 2: reference harmonics, global frame.
+    for (const hopping::BlockKey& key : h.blockkey) {
+        const int l1 = key[0], l2 = key[1], a1 = key[2], ienv = key[3], a2 = envatom(ienv, a1);
+        if (!m.inbasis(l1, a1) || !m.inbasis(l2, a2)) continue;
+        std::vector<cplx> r1, r2;
+        std::array<cplx, 4> u1{}, u2{};
+        shell_frames(m, l1, a1, false, r1, u1);
+        shell_frames(m, l2, a2, false, r2, u2);
+        for (auto* arr : {&h.hoppings, &h.overlaps}) {
+            SpinBlock b = gather_block(h, *arr, l1, l2, a1, ienv, false);
+            harmonics::LIB_TRANSCUB(2 * (2 * l1 + 1), -m.iharm, 2 * (2 * l2 + 1), -m.iharm, b.v);
+            std::vector<cplx> g(b.v.size());
+            harmonics::LIB_LLBLKROT2(g, b.v, l1, l2, r1, r2, u1, u2, h.nspin, h.norbs);
+            b.v = g;
+            put_back(b, *arr, l1, l2, a1, ienv);
+        }
+    }
+    // Pass 3: symmetry images and reverse hoppings.
+    const auto& rot = *ctx.rotations;
+    for (const hopping::BlockKey& key : h.blockkey) {
+        const int l1 = key[0], l2 = key[1], a1 = key[2], ienv = key[3];
+        const SpinBlock e0 = gather_block(h, h.hoppings, l1, l2, a1, ienv, false), o0 = gather_block(h, h.overlaps, l1, l2, a1, ienv, false);
+        for (std::size_t g = 0; g < ctx.rotation.size(); ++g) {
+            const int ap = ctx.igatom[g][static_cast<std::size_t>(a1 - 1)];
+            const int ep = env.IGENV[g][static_cast<std::size_t>(a1 - 1)][static_cast<std::size_t>(ienv)];
+            const int bp = envatom(ep, ap);
+            const lattice::Vec3& v = env.RENV[static_cast<std::size_t>(ap - 1)][static_cast<std::size_t>(ep)];
+            int iconj = -1;
+            for (int e = 0; e <= env.NENV[static_cast<std::size_t>(bp - 1)] && iconj < 0; ++e) {
+                const lattice::Vec3& q = env.RENV[static_cast<std::size_t>(bp - 1)][static_cast<std::size_t>(e)];
+                if (std::pow(q[0] + v[0], 2) + std::pow(q[1] + v[1], 2) + std::pow(q[2] + v[2], 2) <= 1e-5) iconj = e;
+            }
+            if (iconj < 0) engine::TERMINATE("<READHOP> WRONG CONJUGATION");
+            const int hrot = ctx.rotation[g];
+            const auto d = rot.u(hrot);
+            // Without spin-orbit coupling spin and orbital rotate apart and the
+            // spin blocks keep their places: a spin rotation entering a
+            // spin-diagonal block would only scale it by |U(1,1)|^2.
+            static const std::array<cplx, 4> unit{cplx(1.0), cplx(0.0), cplx(0.0), cplx(1.0)};
+            const std::span<const cplx, 4> us = h.norbs == 1 ? std::span<const cplx, 4>(unit) : rot.uspin(hrot);
+            std::vector<cplx> r1, r2;
+            std::array<cplx, 4> u1{}, u2{};
+            shell_frames(m, l1, ap, false, r1, u1);
+            shell_frames(m, l2, bp, false, r2, u2);
+            for (int which = 0; which < 2; ++which) {
+                SpinBlock b = which == 0 ? e0 : o0;
+                std::vector<cplx> t(b.v.size()), t2(b.v.size());
+                harmonics::LIB_LLBLKROT1(t, b.v, l1, l2, d, d, us, us, h.nspin, h.norbs);
+                harmonics::LIB_LLBLKROT1(t2, t, l1, l2, r1, r2, u1, u2, h.nspin, h.norbs);
+                b.v = t2;
+                harmonics::LIB_TRANSCUB(2 * (2 * l1 + 1), m.iharm, 2 * (2 * l2 + 1), m.iharm, b.v);
+                std::vector<cplx>& arr = which == 0 ? h.hoppings : h.overlaps;
+                put_back(b, arr, l1, l2, ap, ep);
+                for (int blk = 1; blk <= h.norbs; ++blk)
+                    for (int s = 1; s <= h.nspin; ++s) {
+                        const int s2 = blk == 1 ? s : h.nspin - s + 1;
+                        const int srev = blk == 1 ? s : h.nspin + 1 - s;
+                        for (int m1 = -l1; m1 <= l1; ++m1)
+                            for (int m2 = -l2; m2 <= l2; ++m2)
+                                arr[h.at(l2 * (l2 + 1) + m2 + 1, l1 * (l1 + 1) + m1 + 1, bp, iconj, srev, blk)] = std::conj(b(s, m1, s2, m2));
+                    }
+            }
+        }
+    }
+}
+
+void read_funk(std::vector<Record>& image, HopModel& m, const IniSettings& ini) {
+    if (m.hopmod != 5) return;
+    const int lmx = ini.sizes.lmaxb_max;
+    m.funk_nlm = (lmx + 1) * (lmx + 1);
+    m.funk_natom = ini.natom;
+    m.funk_nspin = ini.nspin;
+    m.funk_norbs = ini.norbs;
+    const std::size_t n = static_cast<std::size_t>(m.funk_nlm) * static_cast<std::size_t>(m.funk_nlm) * static_cast<std::size_t>(ini.natom) *
+                          static_cast<std::size_t>(ini.natom) * static_cast<std::size_t>(ini.nspin) * static_cast<std::size_t>(ini.norbs) * 2;
+    m.funkenergy.assign(n, std::string(50, ' '));
+    m.funkoverlap = m.funkenergy;
+    Section s = open_section(image, "funk");
+    put_header_label(s, "! FUNCTIONS OF WAVE VECTOR K");
+    int nfun = 0;
+    READ_CHAR(s, "nfun", nfun, label40("! # of matrix elements"), ItemMode::update);
+    const ComponentNames names = make_component_names();
+    const std::size_t t = static_cast<std::size_t>(s.istart);
+    for (int k = 1; k <= nfun; ++k) {
+        const std::size_t rec = t + 2 + static_cast<std::size_t>(k);
+        if (!s.present() || rec > image.size()) engine::TERMINATE("<<READHOP>:: CANNOT READ FUNCTIONS OF K");
+        std::string line = lower_without_blanks(image[rec - 1]);
+        std::size_t pos = 0;
+        auto label = [&](int& atom, int& spin, int& nn, int& l, int& mm) {
+            const std::size_t bar = line.find('|', pos);
+            if (bar == std::string::npos || bar - pos > 30) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+            std::string lab = line.substr(pos, bar - pos);
+            lab.resize(30, ' ');
+            pos = bar + 1;
+            GET_STATE(lab, 30, atom, spin, nn, l, mm, m.iharm, names);
+        };
+        int a1 = 0, s1 = 0, n1 = 0, l1 = 0, m1 = 0, a2 = 0, s2 = 0, n2 = 0, l2 = 0, m2 = 0;
+        label(a1, s1, n1, l1, m1);
+        label(a2, s2, n2, l2, m2);
+        const std::size_t bar = line.find('|', pos);
+        if (bar == std::string::npos) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+        const std::string energy = line.substr(pos, bar - pos), overlap = line.substr(bar + 1);
+        if (energy.size() > 50) engine::TERMINATE("<HOP_READHOP> :: Too long string!");
+        if (overlap.size() > 50) engine::TERMINATE("<<HOP_READHOP> :: Too long string!");
+        if (energy.empty() || overlap.empty()) engine::TERMINATE("<HOP_READHOP> :: Too short string!");
+        auto split = [&](const std::string& text) -> std::array<std::string, 2> {
+            if (m.format != 2) return {text, "0.0"};
+            const auto open = text.find('(');
+            const auto comma = open == std::string::npos ? open : text.find(',', open);
+            const auto close = comma == std::string::npos ? comma : text.find(')', comma);
+            if (close == std::string::npos) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+            return {text.substr(open + 1, comma - open - 1), text.substr(comma + 1, close - comma - 1)};
+        };
+        const auto e = split(energy), o = split(overlap);
+        if (a1 < 1 || a1 > ini.natom || a2 < 1 || a2 > ini.natom || l1 < 0 || l2 < 0 || l1 > lmx || l2 > lmx || !m.inbasis(l1, a1) ||
+            !m.inbasis(l2, a2))
+            engine::TERMINATE("<HOP_READHOP> :: HSTATE NOT IN THE BASIS!");
+        if (m1 < -l1 || m1 > l1 || m2 < -l2 || m2 > l2) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+        const int lm1 = l1 * (l1 + 1) + m1 + 1, lm2 = l2 * (l2 + 1) + m2 + 1;
+        auto store = [&](int spin, int block) {
+            for (int part = 1; part <= 2; ++part) {
+                std::string et = e[static_cast<std::size_t>(part - 1)], ot = o[static_cast<std::size_t>(part - 1)];
+                et.resize(50, ' ');
+                ot.resize(50, ' ');
+                m.funkenergy[m.funk_index(lm1, a1, lm2, a2, spin, block, part)] = et;
+                m.funkoverlap[m.funk_index(lm1, a1, lm2, a2, spin, block, part)] = ot;
+            }
+        };
+        if (s1 == 0 && s2 == 0) {
+            store(1, 1);
+            store(ini.nspin, 1);
+        } else if (s1 == s2) {
+            store(std::min(s1, ini.nspin), 1);
+        } else if (s1 < s2) {
+            store(1, ini.norbs);
+        } else if (s2 > 0) {
+            store(ini.nspin, ini.norbs);
+        } else {
+            engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
+        }
+    }
+    Section cons = open_subsection(s, "cons");
+    int ncon = 0;
+    READ_CHAR(cons, "ncon", ncon, label40("! # of constants"), ItemMode::update);
+    m.nfunvar = std::max(ncon, 0) + 5;
+    m.funknames.assign(static_cast<std::size_t>(m.nfunvar), std::string(10, ' '));
+    m.funklengths.assign(static_cast<std::size_t>(m.nfunvar), 0);
+    m.funkvalues.assign(static_cast<std::size_t>(m.nfunvar), 0.0);
+    std::string context(60, ' ');
+    READ_CHAR(cons, "context(:)", context, 60, label40("! Constants notations"), ItemMode::update);
+    context = lower_without_blanks(context);
+    if (ncon >= 1) {
+        const auto commas = static_cast<int>(std::count(context.begin(), context.end(), ','));
+        if (commas != ncon - 1) engine::TERMINATE("<HOP_READHOP>:: # of \",\" mismatch in ConText!");
+        std::size_t start = 0;
+        for (int i = 0; i < ncon; ++i) {
+            const std::size_t end = i + 1 < ncon ? context.find(',', start) : context.size();
+            const std::string name = context.substr(start, end - start);
+            if (name.size() > 10) engine::TERMINATE("<HOP_READHOP>:: ConText is too long!");
+            if (name.empty()) engine::TERMINATE("<HOP_READHOP>:: Wrong syntax in ConText!");
+            m.funknames[static_cast<std::size_t>(i)] = name + std::string(10 - name.size(), ' ');
+            m.funklengths[static_cast<std::size_t>(i)] = static_cast<int>(name.size());
+            start = end + 1;
+        }
+        READ_CHAR(cons, "convals(:)", std::span<double>(m.funkvalues).first(static_cast<std::size_t>(ncon)), label40("! Constants values"),
+                  ItemMode::update);
+    }
+    const char* builtin[] = {"kx", "ky", "kz", "ak", "pi"};
+    for (int i = 0; i < 5; ++i) {
+        const auto k = static_cast<std::size_t>(std::max(ncon, 0) + i);
+        m.funknames[k] = std::string(builtin[i]) + std::string(8, ' ');
+        m.funklengths[k] = 2;
+        m.funkvalues[k] = i == 4 ? 3.141592653589793 : 0.0;
+    }
+    std::string units = "auto";
+    units.resize(10, ' ');
+    READ_CHAR(s, "units", units, 10, label40("! Units for k-vectors: unit/real(2pi/a)"), ItemMode::update);
+    units = lower_without_blanks(units).substr(0, 4);
+    if (units == "auto" || units == "unit")
+        m.kunits = 1;
+    else if (units == "real")
+        m.kunits = 2;
+    else {
+        m.kunits = -1;
+        engine::TERMINATE("<HOP_READHOP> :: Wrong input for Units");
+    }
 }
 
 void list_basis(const HopModel& m, const IniSettings& ini) {
@@ -406,6 +616,7 @@ void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     read_ctrl(image, m, ini);
     read_tbas(image, m, ini);
     if (ctx.clusters) read_hopp(image, m, ini, ctx);
+    read_funk(image, m, ini);
     if (overwrite) ALIGN_COMMENTS(ctx.path, image);
     list_basis(m, ini);
     m.representation_changes = !same_representation(m, ini);
@@ -415,6 +626,11 @@ void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     }
     m.read = true;
     model = std::move(m);
+    if (overwrite && ctx.clusters) {
+        WriorbContext wc{ini.natom, ini.is, {}, ctx.clusters, ctx.btoa, ctx.ctoa};
+        for (const auto& so : ini.sorts) wc.sort_names.push_back(so.name);
+        HOP_WRITEHOP(model, ini, wc, ctx.path, ctx.path);
+    }
 }
 
 }  // namespace zivazo

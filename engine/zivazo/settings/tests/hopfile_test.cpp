@@ -9,6 +9,7 @@
 #include "harmonics/rotation_data.h"
 #include "numkernels/space_group.h"
 #include "settings/hop_model.h"
+#include "settings/hop_output.h"
 
 namespace {
 
@@ -213,8 +214,34 @@ TEST_F(HopFile, HoppingLinesAreStoredAndCompleted) {
     EXPECT_EQ(clusters.RENV[0][static_cast<std::size_t>(ienv)], (lattice::Vec3{0.5, 0.5, 0.5}));
     EXPECT_EQ(clusters.RENV[1][static_cast<std::size_t>(k[9])], (lattice::Vec3{-0.5, -0.5, -0.5}));
     // The given element keeps its value; the block is completed by symmetry.
-    EXPECT_EQ(h.hoppings[h.at(7, 3, 1, ienv, 1, 1)], std::complex<double>(-0.25, 0.0));
-    EXPECT_EQ(h.overlaps[h.at(7, 3, 1, ienv, 1, 1)], std::complex<double>(0.01, 0.0));
+    EXPECT_NEAR(std::abs(h.hoppings[h.at(7, 3, 1, ienv, 1, 1)] - std::complex<double>(-0.25, 0.0)), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(h.overlaps[h.at(7, 3, 1, ienv, 1, 1)] - std::complex<double>(0.01, 0.0)), 0.0, 1e-14);
+    // Every image of the block under the group is filled, with the same norm,
+    // and the reverse hopping is the conjugate transpose.
+    auto block_norm = [&](int atom, int e, int la, int lb) {
+        double n = 0.0;
+        for (int a = la * la + 1; a <= (la + 1) * (la + 1); ++a)
+            for (int b = lb * lb + 1; b <= (lb + 1) * (lb + 1); ++b) n += std::norm(h.hoppings[h.at(a, b, atom, e, 1, 1)]);
+        return n;
+    };
+    const double n0 = block_norm(1, ienv, 2, 1);
+    ASSERT_GT(n0, 0.0);
+    for (int e = 1; e <= 8; ++e) EXPECT_NEAR(block_norm(1, e, 2, 1), n0, 1e-12) << e;
+    for (int e = 1; e <= 8; ++e) EXPECT_NEAR(block_norm(2, e, 1, 2), n0, 1e-12) << e;
+    for (int a = 5; a <= 9; ++a)
+        for (int b = 2; b <= 4; ++b)
+            EXPECT_NEAR(std::abs(h.hoppings[h.at(b, a, 2, k[9], 1, 1)] - std::conj(h.hoppings[h.at(a, b, 1, ienv, 1, 1)])), 0.0, 1e-12);
+
+    // The rewritten HOPFILE reads back to the same model.
+    const std::vector<std::complex<double>> before = h.hoppings;
+    const std::string text = read();
+    EXPECT_NE(text.find(" <FILE=HOPFILE,INPUT=MODERN>"), std::string::npos);
+    EXPECT_NE(text.find("nHop ="), std::string::npos);
+    HopModel again;
+    const auto r2 = run_until_stop([&] { HOP_READHOP(again, ini, ctx); });
+    ASSERT_FALSE(r2.stopped) << r2.printed << r2.message << text;
+    ASSERT_EQ(again.hop.hoppings.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(std::abs(again.hop.hoppings[i] - before[i]), 0.0, 2e-5) << i;
     EXPECT_EQ(h.overlaps[h.at(5, 5, 1, 0, 1, 1)], std::complex<double>(1.0, 0.0));
     EXPECT_EQ(h.blockkey.size(), 1u);
     EXPECT_NE(r.printed.find(" Analyzing hoppings:Fe@   1 O@   2 via (     0.50000 ,     0.50000,     0.50000)"), std::string::npos);
@@ -253,6 +280,69 @@ TEST_F(HopFile, NoHoppingLinesListTheIrreducibleOnes) {
     EXPECT_EQ(model.hop.hopsource, 2);
     EXPECT_GT(model.hop.nhop, 0);
     for (const auto& k : model.hop.hopkey) EXPECT_EQ(k[12], 1);
+}
+
+TEST_F(HopFile, DumpAndOrbitalRecords) {
+    with_crystal();
+    ini.nspin = 1;
+    ini.norbs = 1;
+    write("input=modern overwrite=false\n<section=ctrl>\n ntbs = 2 ; format = real\n" + kStates +
+          "<section=hopp>\n nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5, 0.5, 0.5 | -0.25 | 0.01\n");
+    ASSERT_FALSE(run().stopped);
+    WriorbContext wc{2, ini.is, {"Fe        ", "O         "}, &clusters, 1.0, 1.0};
+    // The record layout: the first "|" 18 columns after the "::" of orbital 1.
+    const std::complex<double> vals[2] = {{0.5, 0.0}, {1.0, 0.0}};
+    const std::string rec = WRIORB(wc, 2, 1, vals, 0, 1, 1, 3, 2, 2, 2, 0, 0, 1, 0, 1);
+    EXPECT_EQ(rec.substr(0, 15), "Fe@1-up::3d{+2}");
+    EXPECT_EQ(rec[25], '|');
+    EXPECT_EQ(rec.substr(rec.size() - 8), " 1.00000");
+    // Without a spin the "::" of orbital 1 is column 5 and that of orbital 2
+    // column 29; the sign-only first value starts in column 29 + 50.
+    EXPECT_EQ(WRIORB(wc, 2, 1, vals, 1, 1, 0, 3, 2, 2, 2, 0, 0, 1, 0, 1).find("+0.00000"), 78u);
+    // The dump: Fe d to its 8 O neighbours (8 x 5 x 4) and O s, p to its 8 Fe
+    // neighbours (8 x 4 x 5), plus the on-site blocks (25 + 16).
+    const std::string hpp = (dir / "case.hpp").string();
+    HOP_WRITEHOP(model, ini, wc, ctx.path, hpp, true);
+    std::ifstream in(hpp);
+    std::string line;
+    int count = -1, lines = 0;
+    while (std::getline(in, line)) {
+        if (line.find("nHop =") != std::string::npos) count = std::stoi(line.substr(line.find('=') + 1, 6));
+        if (line.rfind(" Fe@", 0) == 0 || line.rfind(" O@", 0) == 0) ++lines;
+    }
+    EXPECT_EQ(count, 160 + 160 + 25 + 16);
+    EXPECT_EQ(lines, count);
+}
+
+TEST_F(HopFile, FunctionsOfK) {
+    write(with_states(" ntbs = 2 ; hopmod = funk ; format = complex", kTwoStates) +
+          "<section=funk>\n nfun = 1\n\n Fe@1::0d{0} | O@2::0p{-1} | (t*cos(kx), 0) | (0,0)\n units = Real\n"
+          "<subsection=cons>\n ncon = 2 ; context(:) = t, u2 ; convals(:) = -0.3, 1.5\n");
+    const auto r = run();
+    ASSERT_FALSE(r.stopped) << r.printed << r.message;
+    EXPECT_EQ(model.kunits, 2);
+    EXPECT_EQ(model.nfunvar, 7);
+    EXPECT_EQ(model.funknames[1], "u2        ");
+    EXPECT_EQ(model.funkvalues[1], 1.5);
+    EXPECT_EQ(model.funknames[6], "pi        ");
+    const std::size_t i = model.funk_index(7, 1, 2, 2, 1, 1, 1);
+    EXPECT_EQ(model.funkenergy[i].substr(0, 9), "t*cos(kx)");
+    EXPECT_EQ(model.funkenergy[model.funk_index(7, 1, 2, 2, 2, 1, 2)].substr(0, 2), "0 ");
+    struct Case {
+        std::string body, message;
+    };
+    const Case bad[] = {
+        {" nfun = 1\n\n Fe@1::0d{0} | O@2::0p{-1} | t*cos(kx) | (0,0)\n", "<HOP_READHOP> :: WRONG Syntax"},
+        {" nfun = 1\n\n Fe@1::0d{0} | O@2::0p{-1} | (1,0) | (0,0)\n units = cm\n", "<HOP_READHOP> :: Wrong input for Units"},
+        {" nfun = 0\n<subsection=cons>\n ncon = 2 ; context(:) = a,b,c\n", "<HOP_READHOP>:: # of \",\" mismatch in ConText!"},
+        {" nfun = 2\n\n Fe@1::0d{0} | O@2::0p{-1} | (1,0) | (0,0)\n", "<<READHOP>:: CANNOT READ FUNCTIONS OF K"},
+    };
+    for (const auto& c : bad) {
+        write(with_states(" ntbs = 2 ; hopmod = funk ; format = complex", kTwoStates) + "<section=funk>\n" + c.body);
+        const auto b = run();
+        ASSERT_TRUE(b.stopped) << c.body;
+        EXPECT_EQ(b.message, c.message);
+    }
 }
 
 }  // namespace

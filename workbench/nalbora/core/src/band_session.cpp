@@ -6,6 +6,7 @@
 #include <array>
 #include <fstream>
 
+#include "lorvex/conversions.h"
 #include "lorvex/paths.h"
 #include "nalbora/case_files.h"
 #include "platform/atomic_file.h"
@@ -496,6 +497,21 @@ bool TBandsSession::StoreSetup(const fs::path& item_folder, const std::string& i
     }
     fs::remove_all(old, ec);
     return true;
+}
+
+std::vector<fs::path> TBandsSession::native_files(const fs::path& chosen) {
+    const auto key = [](const fs::path& file) {
+        std::string title, extension;
+        lorvex::GetTitleAndExtension(file.filename().string(), title, extension);
+        title = case_name_of(title);
+        lorvex::ConvertToLowCase(title);
+        return title;
+    };
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(chosen.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && key(it->path()) == key(chosen)) files.push_back(it->path());
+    return files;
 }
 
 bool TBandsSession::LoadSetup(std::vector<fs::path> files) {

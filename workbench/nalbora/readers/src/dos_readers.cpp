@@ -41,8 +41,6 @@ DosHead read_dos_head(ResultFile& file) {
     return h;
 }
 
-namespace {
-
 void read_orbital_tables(ResultFile& file, DosHead& h) {
     h.sort_labels = read_fixed_fields(file, static_cast<std::size_t>(h.nsort), 10, 5, "the sort labels");
     for (auto* table : {&h.flags, &h.numbers}) {
@@ -54,8 +52,6 @@ void read_orbital_tables(ResultFile& file, DosHead& h) {
         }
     }
 }
-
-}  // namespace
 
 void VIZ_DOSINFO(int& natom, int& nsort, int& nspin, int& nspc, int& nenrdos, double& emin, double& emax,
                  double& efermi, int& error, const std::string& path, std::string* why) {

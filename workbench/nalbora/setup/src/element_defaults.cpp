@@ -26,6 +26,32 @@ std::optional<std::array<T, 4>> four(KeyLines& k, const Section& s, const char* 
     return out;
 }
 
+// One level of the atomic configuration as the deep-core table shows it:
+// state, n, l, j, number of electrons, energy.  Two layouts occur: the six
+// words of the table itself, and the seven of the atom program, one row per
+// j level, whose third number is 2j and whose fourth is an index the table
+// does not keep ("3d5/2  3 2 5 0  6.0 -85.6").
+std::optional<std::array<std::string, 6>> level_row(const std::string& line) {
+    std::vector<std::string> w;
+    for (const auto& x : split_at(trim(line), ' '))
+        if (!x.empty()) w.push_back(blank_free(x));
+    std::array<std::string, 6> row;
+    if (w.size() == 6) {
+        std::copy(w.begin(), w.end(), row.begin());
+        return row;
+    }
+    if (w.size() == 7) {
+        for (std::size_t j = 1; j <= 4; ++j)
+            if (!is_integer(w[j])) return std::nullopt;
+        if (!is_real(w[5]) || !is_real(w[6])) return std::nullopt;
+        const int two_j = *parse_int(w[3]);
+        const std::string j = two_j % 2 == 0 ? int_text(two_j / 2) : int_text(two_j) + "/2";
+        row = {w[0], w[1], w[2], j, w[5], w[6]};
+        return row;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ElementDefaults LoadElementDefaults(const std::string& charge, const std::filesystem::path& atomic_dir) {
@@ -88,17 +114,16 @@ ElementDefaults LoadElementDefaults(const std::string& charge, const std::filesy
     if (conf.found()) {
         std::vector<std::array<std::string, 6>> rows;
         for (int i = conf.header + 1; i < conf.end; ++i) {
-            const auto words = split_at(trim(k.lines()[static_cast<std::size_t>(i)]), ' ');
-            std::vector<std::string> w;
-            for (const auto& x : words)
-                if (!x.empty()) w.push_back(x);
-            std::array<std::string, 6> row;
-            if (w.size() == 6) {
-                for (std::size_t j = 0; j < 6; ++j) row[j] = w[j];
+            const auto row = level_row(k.lines()[static_cast<std::size_t>(i)]);
+            // The line after the header holds the column titles in the files
+            // the atom program writes; the engine skips it, and so do we.
+            if (!row && i == conf.header + 1) continue;
+            if (row) {
+                rows.push_back(*row);
             } else {
-                row.fill("read error");
+                rows.emplace_back();
+                rows.back().fill("read error");
             }
-            rows.push_back(row);
         }
         d.conf = rows;
     }

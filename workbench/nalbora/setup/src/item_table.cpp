@@ -89,6 +89,12 @@ void ItemTable::set_table(const CCharArr* table, int n) {
     notify();
 }
 
+void ItemTable::set_rows(std::vector<GridRow> rows) {
+    rows_ = std::move(rows);
+    sync_from_rows();
+    notify();
+}
+
 void ItemTable::update_row(int index) {
     if (index < 0 || index >= count()) return;
     ItemEditor& e = editors_[static_cast<std::size_t>(index)];

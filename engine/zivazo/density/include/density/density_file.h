@@ -59,6 +59,13 @@ struct DensityFileContent {
 // The whole file text.
 std::string density_file_text(const DensityFileContent& c);
 
+// The potential file shares the data groups: a one-line header, the
+// potential arrays in place of the density arrays (core: the spherical
+// potential, c1 and c2: the plane-wave potential and its product with the
+// step function) and an empty line in place of the second spherical array.
+enum class DataFileKind { density, potential };
+std::string data_file_text(const DensityFileContent& c, DataFileKind kind);
+
 // Writes the file through a temporary file and a rename, so that a stored
 // density is never lost or left half-written.
 void write_density_file(const std::string& path, const DensityFileContent& c);

@@ -43,6 +43,7 @@ struct MomentInputs {
     const scfsetup::RadialMeshes* meshes = nullptr;
     std::vector<double> ZNUC, SMT;              // per sort
     double PAR = 1.0;
+    double VCELL = 1.0, FILL = 0.0, ZVTOT = 0.0;  // cell volume; electrons of the run and of the neutral cell
     std::vector<lattice::Vec3> TAU;             // per atom, units of PAR
     std::vector<lattice::Vec3> GPLW;            // 0..NPLW, units of 2π/PAR
     // Smoothing radii of the envelopes, (l, sort) with l = 0..lmax_rsmh:
@@ -54,5 +55,13 @@ struct MomentInputs {
 
 // RHO_BESEXP.  The first call allocates the arrays of `m`.
 void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m);
+
+// MULTFTR: the auxiliary charge AUX_PW (block 0) of Gaussian-smoothed
+// envelopes with the coefficients CAUX, scaled so that the cell is neutral,
+// and the boundary sums QLM of the plane-wave density (k = 0) and of the
+// auxiliary charge (k = 1).  Nothing without plane waves.  A cell whose
+// auxiliary charge cannot be made neutral stops the run: its Hartree
+// potential would carry a spurious G = 0 term.
+void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m);
 
 }  // namespace density

@@ -54,6 +54,16 @@ MeshReduction MAKETTR_REDUCE(const Divisions& n, const Mat3& b, const Mat3& dk, 
 MeshReduction MAKETTR_REDUCE_SHIFT(const Divisions& n, const Mat3& b, const Mat3& dk, const Mat3& dkinv,
                                    const Vec3& shift, const GroupOps& ops);
 
+// The pieces of the tetrahedron choice: the decomposition along the main
+// diagonal whose longest edge is shortest (MAKETTR_TETSEL); the corner offsets
+// mirrored (x -> 1 - x) on the axes whose flag is set (MAKETTR_MIRROR); the
+// Cartesian position of a corner (MAKETTR_CORNER); a copy of the steps with a
+// unit integer matrix (MAKETTR_TETCOPY).
+TetraTable MAKETTR_TETSEL(const Mat3& dk);
+TetraTable MAKETTR_MIRROR(const TetraTable& t, const std::array<int, 3>& flags);
+Vec3 MAKETTR_CORNER(const std::array<int, 3>& corner, const Mat3& dk, const Vec3& origin);
+void MAKETTR_TETCOPY(const Mat3& dk, Mat3& copy, std::array<std::array<int, 3>, 3>& unit);
+
 // ITETBASE, the decomposition of the unit cube along (0,0,0)-(1,1,1).
 const TetraTable& ITETBASE();
 // The prism tetrahedra of the unit cube: 216 tetrahedra of 4 corners of 3

@@ -45,6 +45,12 @@ public:
 
     double w() const { return w_; }
 
+    // Seconds spent in the parts of the last DSTR call (for the benchmark).
+    struct Timing {
+        double reciprocal = 0.0, real_space = 0.0;
+    };
+    const Timing& last_timing() const { return timing_; }
+
 private:
     struct EnergyTable {
         bool ready = false;
@@ -62,6 +68,7 @@ private:
     double volume_;
     double w_;
     EnergyTable ewald_, direct_;
+    Timing timing_;
 };
 
 // Root y >= 1 of y^3 - y = x (x <= 0 gives 1).

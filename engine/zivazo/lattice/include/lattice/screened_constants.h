@@ -7,6 +7,7 @@
 // (fingerprinted, written atomically, rebuilt when stale).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct ScrconSetup {
     int mode = kFtrNone;
     std::filesystem::path ftrfile;
     const harmonics::GauntTable* gaunt = nullptr;
+    std::function<void()> check_abort;     // polls the run's abort file (may be empty)
 };
 
 // One record: the S block (NT rows, NB columns) and the S-dot block (NB x NB).

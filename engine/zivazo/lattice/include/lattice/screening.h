@@ -5,6 +5,7 @@
 // logarithmic derivative D_l it is matched to at the atomic sphere.
 
 #include <complex>
+#include <functional>
 #include <vector>
 
 namespace lattice {
@@ -37,6 +38,6 @@ struct ScreeningConstants {
 // ek: tail energies per panel in Rydberg; par: lattice parameter (a.u.).
 // A screened sort with LMAXB above 3 stops the run.
 ScreeningConstants ALPCON(const std::vector<ScreeningSort>& sorts, const std::vector<std::vector<cplx>>& ek, double par,
-                          int lmto);
+                          int lmto, const std::function<void()>& check_abort = {});
 
 }  // namespace lattice

@@ -5,6 +5,7 @@
 // Ewald method is used.
 
 #include <complex>
+#include <functional>
 #include <vector>
 
 #include "lattice/vec3.h"
@@ -24,6 +25,7 @@ struct LatticeInput {
     double EVALD = 1.0;          // STRFILE "evald"
     std::vector<int> NKAP;       // tail energies per panel
     std::vector<std::vector<Vec3>> XKP;  // k-points per panel
+    std::function<void()> check_abort;   // polls the run's abort file (may be empty)
 
     int natom() const { return static_cast<int>(TAU.size()); }
 };

@@ -51,6 +51,26 @@ struct HopModel {
     // The hopp section: hopping lines, blocks and the hopping arrays.
     hopping::HoppingArrays hop;
 
+    // The funk section (hopmod "funk"): Bloch matrix elements as texts in k.
+    // funkenergy / funkoverlap at funk_index(...), 50 characters, blank when
+    // not given.
+    std::vector<std::string> funkenergy, funkoverlap;
+    int funk_nlm = 0, funk_natom = 0, funk_nspin = 1, funk_norbs = 1;
+    std::size_t funk_index(int lm1, int atom1, int lm2, int atom2, int spin, int block, int part) const {
+        std::size_t i = static_cast<std::size_t>(part - 1);
+        i = i * static_cast<std::size_t>(funk_norbs) + static_cast<std::size_t>(block - 1);
+        i = i * static_cast<std::size_t>(funk_nspin) + static_cast<std::size_t>(spin - 1);
+        i = i * static_cast<std::size_t>(funk_natom) + static_cast<std::size_t>(atom2 - 1);
+        i = i * static_cast<std::size_t>(funk_nlm) + static_cast<std::size_t>(lm2 - 1);
+        i = i * static_cast<std::size_t>(funk_natom) + static_cast<std::size_t>(atom1 - 1);
+        return i * static_cast<std::size_t>(funk_nlm) + static_cast<std::size_t>(lm1 - 1);
+    }
+    int nfunvar = 0;
+    std::vector<std::string> funknames;  // 10 characters
+    std::vector<int> funklengths;
+    std::vector<double> funkvalues;
+    int kunits = 1;                      // 1 auto/unit, 2 real
+
     // Set when the output representation differs from the input one: the
     // hopping blocks must be analysed again in the output frames.
     bool representation_changes = false;

@@ -95,6 +95,9 @@ public:
     // Reads a set-up from a list of files (any order; the INIFILE and the
     // STRFILE are read first and must both be there and readable).
     bool LoadSetup(std::vector<std::filesystem::path> files);
+    // "Go Native": the files of `chosen`'s folder whose title, blanks removed
+    // and in lower case, is that of the chosen file.
+    static std::vector<std::filesystem::path> native_files(const std::filesystem::path& chosen);
 
 signals:
     void lineArrived(const QString& line);

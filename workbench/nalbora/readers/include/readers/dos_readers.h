@@ -25,6 +25,8 @@ struct DosHead {
 // Opens `path`, passes its control block (only to find where it ends) and
 // reads the head of the data section.  Throws ReadFault.
 DosHead read_dos_head(ResultFile& file);
+// Statements 4 to 6: the sort labels and the orbital tables.
+void read_orbital_tables(ResultFile& file, DosHead& h);
 
 // VIZ_DOSINFO: counts, energy range (Rydberg) and Fermi energy.  The outputs
 // are left as the caller set them when the file cannot be read; error = 1

@@ -67,6 +67,9 @@ public:
     // Replaces the items by n rows read from (1..6, 0..n-1) of `table` (null
     // with n <= 0 clears); a row whose column 1 is blank ends the list.
     void set_table(const CCharArr* table, int n);
+    // Replaces the grid's rows (an archive load); items follow the rows and
+    // keep their editors' other fields where they stay.
+    void set_rows(std::vector<GridRow> rows);
     // Writes the editor's label and fields 2..6 into item i's row.
     void update_row(int index);
 

@@ -31,6 +31,42 @@ W* control(W* w, int id) {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// The bars' tooltips and the longer texts the main window's status bar shows
+// while the pointer rests on the control (Qt sends the status tip to the
+// window's status bar and clears it when the pointer leaves).
+struct Tip {
+    int id;
+    const char* tooltip;
+    const char* status;
+};
+const Tip kTips[] = {
+    {5238, "Check for LS coupling", "Check for including spin-orbit coupling in the calcuation"},
+    {5240, "Lattice Parameter in atomic units", "Set lattice parameter in atomic units"},
+    {5269, "b/a ratio", "Set b over a ratio"},
+    {5273, "Find Group", "Press to find crystal group"},
+    {5275, "Find MT Spheres", "Press to find MT Spheres"},
+    {5279, "Check for both spins", "Check for resolving spin up and down states in the calcuation"},
+    {5749, "Cartesian System", "Check if atoms positions are given with respect to Cartesian system"},
+    {5750, "Basis of Translations", "Check if atoms positions are given with respect to primitive translations"},
+    // The engine reads the temperature in Rydberg.
+    {5438, "Temperature (Ry)", "Set temperature in Rydberg"},
+    {5403, "Find Irreducible Hoppings", "Find irreducible hoppings from symmetry group."},
+    {5551, "Rotate Hoppings Integrals", "Rotate hoppings to new coordinates."},
+    {5552, "View in Cubic/Spherical Harmonics", "Toggle hoppings integrals between cubic and spherical harmonics."},
+    {5379, "Clear all tables", "Clear content of all tables"},
+    {5406, "View in Cubic/Spherical Harmonics", "Toggle hoppings integrals between cubic and spherical harmonics."},
+    {5407, "Rotate Hoppings Integrals", "Rotate hoppings to new coordinates."},
+    {5554, "Scheme Settings", "Select options for given scheme"},
+};
+
+void add_tips(QWidget* bar) {
+    for (const Tip& t : kTips)
+        if (auto* w = bar->findChild<QWidget*>(QString("c%1").arg(t.id))) {
+            w->setToolTip(t.tooltip);
+            w->setStatusTip(t.status);
+        }
+}
+
 void set_text(QLineEdit* e, const std::string& s) {
     if (e->text() != q(s)) e->setText(q(s));
 }
@@ -135,8 +171,6 @@ CAtomsBar::CAtomsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(s
     spin_unrestricted = control(new QCheckBox("Spin Unrestricted;"), 5279);
     ls_coupled = control(new QCheckBox("LS Coupled"), 5238);
     temperature = control(new QLineEdit, 5438);
-    // The engine reads the temperature in Rydberg.
-    temperature->setToolTip("Temperature (Ry)");
     cartesian = control(new QRadioButton("Use Cartesian System"), 5749);
     basis_of_translations = control(new QRadioButton("Basis of Translations"), 5750);
     grid->addWidget(spin_unrestricted, 0, 5);
@@ -152,12 +186,7 @@ CAtomsBar::CAtomsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(s
     grid->addWidget(access_all_options, 2, 5, 1, 2);
     grid->addWidget(find_group, 3, 5);
     grid->addWidget(find_spheres, 3, 6);
-    ls_coupled->setToolTip("Check for LS coupling");
-    spin_unrestricted->setToolTip("Check for both spins");
-    lattice_a->setToolTip("Lattice Parameter in atomic units");
-    btoa->setToolTip("b/a ratio");
-    cartesian->setToolTip("Cartesian System");
-    basis_of_translations->setToolTip("Basis of Translations");
+    add_tips(this);
 
     for (QLineEdit* e : {lattice_a, btoa, ctoa, temperature})
         connect(e, &QLineEdit::textEdited, this, [this] { onFieldChanged(); });
@@ -213,7 +242,6 @@ CHoppingsBar::CHoppingsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     compute_irreducible = control(new glemmar::CBarButton("Compute &Irreducible"), 5403);
     rotate = control(new glemmar::CBarButton("&Rotate"), 5551);
     harmonics = control(new glemmar::CBarButton, 5552);
-    harmonics->setToolTip("View in Cubic/Spherical Harmonics");
     states = MakeHStatesTableView(setup.hoppings.states);
     grid->addWidget(new QLabel("Cluster:"), 0, 0);
     grid->addWidget(cluster, 0, 1);
@@ -224,6 +252,7 @@ CHoppingsBar::CHoppingsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     grid->addWidget(harmonics, 0, 6);
     grid->addWidget(new QLabel("Set tight-binding basis below:"), 1, 0, 1, 7);
     grid->addWidget(states, 2, 0, 1, 7);
+    add_tips(this);
     connect(cluster, &QLineEdit::textEdited, this, [this](const QString& t) { s_.methods.rcls = t.toStdString(); });
     connect(filling, &QLineEdit::textEdited, this, [this](const QString& t) { s_.hoppings.filling = t.toStdString(); });
     refresh();
@@ -258,6 +287,7 @@ CHubbardsBar::CHubbardsBar(SetupModel& setup, QWidget* parent) : QWidget(parent)
     grid->addWidget(new QLabel("View density matrix and self-energy tables below:"), 3, 0, 1, 2);
     grid->addWidget(results, 3, 2, 1, 2);
     grid->addWidget(clear_all, 3, 4);
+    add_tips(this);
     connect(scheme, &QComboBox::activated, this, [this](int i) { s_.correlations.scheme = i; });
     connect(settings, &QPushButton::clicked, this, [this] { onSettings(); });
     connect(clear_all, &QPushButton::clicked, this, [this] { onClearAll(); });

@@ -7,6 +7,7 @@
 
 #include "setup/engine_files.h"
 #include "setup/hub_words.h"
+#include "setup/table_archive.h"
 #include "setup/widgets/atom_sheet.h"
 #include "setup/widgets/atom_state_pages.h"
 #include "setup/widgets/impurity_page.h"
@@ -16,14 +17,24 @@
 #include "setup/widgets/table_window_view.h"
 #include "setup/widgets/tbands_ctrl.h"
 
+#include "frame/table_ctrl.h"
 #include "glemmar/atom_state_list.h"
+#include "glemmar/bar_button.h"
+#include "glemmar/explorer_frame.h"
+#include "glemmar/explorer_tree.h"
 #include "platform/prompt.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QVBoxLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -94,6 +105,121 @@ TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
     EXPECT_NE(ini.find(" Name = Ni\n Znuc = 28\n"), std::string::npos);
     EXPECT_NE(ini.find(" Smts = 2.4\n"), std::string::npos);
     EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0,0,0\n1/2,0,0\n"), std::string::npos);
+}
+
+// The explorer menu's action of that text.
+QAction* menu_action(QMenu& menu, const QString& text) {
+    for (QAction* a : menu.actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+TEST(SetupWidgets, ExplorerMenusAndImagesOfTheItems) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "", ""}, {"Co", "27", "1/2,1/2,1/2", "2", "", ""},
+                   {"Ni", "28", "1/2,0,0", "3", "", ""}});
+    QTreeWidget tree;
+    auto* root = new QTreeWidgetItem(&tree, QStringList{"Atoms"});
+    std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
+    view->attachTree(root);
+    EXPECT_FALSE(root->child(0)->icon(0).isNull());
+    EXPECT_FALSE(root->child(0)->child(4)->icon(0).isNull());
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok, platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+
+    auto menu = view->treeMenu(root);
+    ASSERT_TRUE(menu);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text() + (a->isEnabled() ? "" : " (off)");
+    EXPECT_EQ(texts, (QStringList{"&Add Atom", "&Select (off)", "&Rename (off)", "&Delete (off)", "&Properties..."}));
+    menu_action(*menu, "&Properties...")->trigger();
+
+    // A field item: its caption, and Delete empties the cell.
+    menu = view->treeMenu(root->child(1)->child(1));
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu_action(*menu, "&Select")->isEnabled());
+    menu_action(*menu, "&Properties...")->trigger();
+    menu_action(*menu, "&Delete")->trigger();
+    EXPECT_EQ(s.atoms.editor(1).fields[atom_field::position], "");
+    EXPECT_EQ(view->item(1, 2)->text(), "");
+    EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"3 atoms(s) defined.", "Basis position"}));
+
+    // An item: Properties opens its sheet; Delete moves the ones below up.
+    int opened = -1;
+    view->setPropertiesHandler([&](int item) { opened = item; });
+    menu = view->treeMenu(root->child(1));
+    menu_action(*menu, "&Properties...")->trigger();
+    EXPECT_EQ(opened, 1);
+    menu_action(*menu, "&Delete")->trigger();
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(1)->text(0), "Ni");
+    EXPECT_EQ(root->child(1)->child(1)->text(0), "1/2,0,0");
+
+    QTreeWidget other;
+    EXPECT_FALSE(view->treeMenu(new QTreeWidgetItem(&other)));
+
+    // Selecting in the explorer: the count, an item's sheet, a field's caption.
+    platform::ScriptedPrompt selected({platform::PromptAnswer::ok, platform::PromptAnswer::ok});
+    platform::ScopedPrompt selected_scope(selected);
+    view->SelectTreeItem(root);
+    view->SelectTreeItem(root->child(1));
+    EXPECT_EQ(opened, 1);
+    view->SelectTreeItem(root->child(0)->child(2));
+    view->SelectTreeItem(new QTreeWidgetItem(&other));
+    EXPECT_EQ(selected.texts(), (std::vector<std::string>{"2 atoms(s) defined.", "Sort Pointer"}));
+}
+
+TEST(SetupWidgets, ExplorerImagesAreRegisteredByName) {
+    SetupModel s = lattice();
+    s.correlations.states.add_item();
+    glemmar::CExplorerFrame frame;
+    glemmar::CExplorerTree explorer(&frame);
+    const glemmar::HTREEITEM node = explorer.InsertItem("Correlations", -1, -1);
+    std::unique_ptr<ItemTableView> view(MakeCStatesTableView(s.correlations.states));
+    view->attachTree(glemmar::ToItem(node), &explorer);
+    const int item_image = explorer.GetBitmap("NLB_ICON_TBAS_TORB");
+    ASSERT_GE(item_image, 0);
+    for (const char* name : {"NLB_ICON_TBAS_AXIS", "NLB_ICON_TBAS_ANGL", "NLB_ICON_TBAS_INVS",
+                             "NLB_ICON_TBAS_TURN", "NLB_ICON_TBAS_OPTS"})
+        EXPECT_GE(explorer.GetBitmap(name), 0) << name;
+    EXPECT_FALSE(glemmar::ToItem(node)->child(0)->icon(0).isNull());
+    // A second item reuses the images.
+    const int images = explorer.GetImageCount();
+    s.correlations.states.add_item();
+    EXPECT_EQ(glemmar::ToItem(node)->childCount(), 2);
+    EXPECT_EQ(explorer.GetImageCount(), images);
+    auto menu = view->treeMenu(glemmar::ToItem(node)->child(0)->child(3));
+    ASSERT_TRUE(menu);
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scope(prompt);
+    menu_action(*menu, "&Properties...")->trigger();
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Rotate to new coordinates"});
+}
+
+TEST(SetupWidgets, ItemTableBlocksAreThoseOfTheSuitesGrid) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Fe", "26", "0,0,0", "1", "2.4", ""}, {"Co", "27", "1/2,1/2,1/2", "2", "", ""}});
+    platform::Archive out = platform::Archive::storing();
+    StoreItemTable(out, s.atoms, kAtomsColumns);
+    CTableBuffer shared;
+    CTableCtrl grid(nullptr, nullptr, &shared);
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    grid.Load(in);
+    ASSERT_EQ(grid.columnCount(), 6);
+    EXPECT_EQ(grid.lastRow(), s.atoms.row_count() - 1);
+    EXPECT_EQ(grid.GetCellText(3, 1), "1/2,1/2,1/2");
+    EXPECT_EQ(grid.GetCellText(5, 0), "2.4");
+
+    // And back: a grid's block loads into the set-up's table.
+    grid.SetCellText(1, 2, "Ni");
+    platform::Archive again = platform::Archive::storing();
+    grid.Store(again);
+    platform::Archive from_grid = platform::Archive::loading(again.bytes());
+    LoadItemTable(from_grid, s.atoms);
+    ASSERT_EQ(s.atoms.count(), 3);
+    EXPECT_EQ(s.atoms.editor(2).label, "Ni");
+    EXPECT_EQ(s.atoms.editor(0).fields[atom_field::sphere], "2.4");
 }
 
 TEST(SetupWidgets, AtomSheetWritesOnlyWhatTheUserChanged) {
@@ -199,6 +325,47 @@ const char* const kIronDefaults =
     "enu(:) = -0.5 -0.3 0.2 0.5 1\ndnu(:) = -1 -2 -3 -4 -5\n"
     "<subsection=conf>\n1s 1 0 1 2.0 -500.0\n2s 2 0 1 2.0 -60.0\n";
 
+TEST(SetupWidgets, BarControlsShowTheirLongTextInTheStatusBar) {
+    SetupModel s = lattice();
+    QMainWindow window;
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    auto* atoms = new CAtomsBar(s);
+    auto* hoppings = new CHoppingsBar(s);
+    auto* hubbards = new CHubbardsBar(s);
+    for (QWidget* bar : {static_cast<QWidget*>(atoms), static_cast<QWidget*>(hoppings), static_cast<QWidget*>(hubbards)})
+        layout->addWidget(bar);
+    window.setCentralWidget(host);
+    QStatusBar* status = window.statusBar();
+    struct Case {
+        QWidget* control;
+        const char* tooltip;
+        const char* status;
+    };
+    const Case cases[] = {
+        {atoms->find_group, "Find Group", "Press to find crystal group"},
+        {atoms->ls_coupled, "Check for LS coupling", "Check for including spin-orbit coupling in the calcuation"},
+        {atoms->temperature, "Temperature (Ry)", "Set temperature in Rydberg"},
+        {hoppings->compute_irreducible, "Find Irreducible Hoppings", "Find irreducible hoppings from symmetry group."},
+        {hubbards->settings, "Scheme Settings", "Select options for given scheme"},
+        {hubbards->clear_all, "Clear all tables", "Clear content of all tables"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tooltip);
+        EXPECT_EQ(c.control->toolTip(), c.tooltip);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(c.control, &enter);
+        EXPECT_EQ(status->currentMessage(), c.status);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(c.control, &leave);
+        EXPECT_EQ(status->currentMessage(), "");
+    }
+    // Controls without a long text leave the status bar alone.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(atoms->ctoa, &enter);
+    EXPECT_EQ(status->currentMessage(), "");
+}
+
 TEST(AtomStatePages, DefaultsAreShownAndStoredOnlyWhenTheUserChangesThem) {
     TempDir atomic;
     write_text(atomic / "lmt.fe", kIronDefaults);
@@ -245,6 +412,22 @@ TEST(AtomStatePages, DefaultsAreShownAndStoredOnlyWhenTheUserChangesThem) {
     EXPECT_NE(ini.find(" Enu(:)= -0.45,-0.3,0.2,0.5\n"), std::string::npos);
     EXPECT_NE(ini.find(" nSem = 3\n lSem = 0; eSem = -3.5\n lSem = 1; eSem = -2.0\n lSem = 2; eSem = -1.0\n"),
               std::string::npos);
+}
+
+TEST(AtomStatePages, DeepCoreShowsTheLevelsOfTheGeneratedDefaults) {
+    SetupModel s = lattice();
+    fill_atoms(s, {{"Gd", "64", "0,0,0", "1", "", ""}});
+    auto sheet = MakeAtomPropertySheet(s.atoms, 0, kAtomicDir);
+    ASSERT_TRUE(sheet->SetActivePage(4));
+    auto* deep = static_cast<AtomCorePage*>(sheet->GetPage(4));
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_EQ(deep->states.count(), 22);  // one row per j level, the title line left out
+        EXPECT_EQ(deep->states.cell(0, 1), "1s1/2");
+        EXPECT_EQ(deep->states.cell(3, 4), "3/2");  // 2p3/2
+        EXPECT_EQ(deep->states.cell(21, 5), "0.60000");
+        for (int r = 0; r < 22; ++r) EXPECT_NE(deep->states.cell(r, 1), "read error") << r;
+        deep->load_defaults->click();
+    }
 }
 
 TEST(AtomStatePages, MissingDefaultsAreReported) {

@@ -9,12 +9,29 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <string>
 
 class QAction;
+class QMenu;
 class QTreeWidgetItem;
 
+namespace glemmar {
+class CExplorerTree;
+}
+
 namespace nalbora::setup {
+
+// How the explorer shows a table's items: the image names of an item and of
+// its five field items (registered in the explorer on first use), and the
+// captions the field items' "&Properties..." shows.
+struct TreeLook {
+    std::string item_image;
+    std::array<std::string, 5> field_images;
+    std::array<std::string, 5> field_captions;
+};
 
 class ItemTableView : public QTableWidget {
 public:
@@ -29,9 +46,25 @@ public:
     void refresh();
     // Removes the item of the current row; the items below move up.
     bool deleteCurrentItem();
+    void setTreeLook(TreeLook look) { look_ = std::move(look); }
+    const TreeLook& treeLook() const { return look_; }
     // The tree root whose children mirror the items (label and five field
-    // items each); null for none.
-    void attachTree(QTreeWidgetItem* root);
+    // items each); null for none.  With the explorer, the images are its
+    // named images and the explorer's frame asks for the menus
+    // (TrackItemMenu); without it, the tree's own context menu shows them.
+    void attachTree(QTreeWidgetItem* root, glemmar::CExplorerTree* explorer = nullptr);
+    // The explorer menu of a tree item: for the root "&Add ...", and
+    // "&Properties..." with the count; for an item and a field item
+    // "&Rename", "&Delete" and "&Properties...".  Null for items of other
+    // trees.  "&Select" and the root's "&Rename" and "&Delete" are shown
+    // disabled.
+    std::unique_ptr<QMenu> treeMenu(QTreeWidgetItem* item);
+    // The explorer's selection of a tree item: the root shows the count of
+    // items, an item opens its property sheet, a field item shows its
+    // caption.  Items of other trees are ignored.
+    void SelectTreeItem(QTreeWidgetItem* item);
+    // Shows that menu at a screen position.
+    void TrackItemMenu(QTreeWidgetItem* item, const QPoint& global_position);
     // After a label edit in the explorer: the text of the item's own tree
     // item goes into column 1, that of a field item into its column.
     void RenameTreeItem(QTreeWidgetItem* item);
@@ -48,13 +81,20 @@ private:
     ItemTable& table_;
     std::function<void(int)> properties_;
     int row_offset_;
+    void editLabel(QTreeWidgetItem* item);
+    void fillTree();
+
     QTreeWidgetItem* root_ = nullptr;
+    glemmar::CExplorerTree* explorer_ = nullptr;
+    TreeLook look_;
     bool updating_ = false;
 };
 
 // Rebuilds the root's children: item i is child i with the label as text
-// and five children showing fields 2..6.
-void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table);
+// and five children showing fields 2..6, with the look's images (the
+// explorer's named images when it is given).
+void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table, const TreeLook& look = {},
+                   glemmar::CExplorerTree* explorer = nullptr);
 
 ItemTableView* MakeAtomsTableView(ItemTable& atoms, QWidget* parent = nullptr);
 ItemTableView* MakeCStatesTableView(ItemTable& states, QWidget* parent = nullptr);

@@ -1,0 +1,54 @@
+#pragma once
+// The last steps of the potential of an iteration: the Coulomb potential of
+// the nuclei and the Zeeman terms, the zero of the potential (the average
+// spherical potential on the sphere boundaries becomes 0), the spherical
+// potentials −r V(r) for the radial equations, and the interstitial
+// potential multiplied by the step function.
+
+#include "density/representation.h"
+#include "lattice/vec3.h"
+#include "scfsetup/plane_waves.h"
+#include "scfsetup/radial_meshes.h"
+#include "scfsetup/step_function.h"
+
+#include <array>
+#include <vector>
+
+namespace potential {
+
+using density::cplx;
+using Axis = std::array<double, 3>;
+
+// Per-sort magnetic settings.
+struct SortFields {
+    std::vector<Axis> axmag, axext;
+    std::vector<double> split;   // SORT_SPLIT, Ry; cleared after use unless ispl is 1 (always)
+    std::vector<int> ispl;       // 0 none, 1 always, 2 kickup
+    std::vector<double> bext;    // Ry
+};
+
+struct CompletionInputs {
+    const density::Layout* layout = nullptr;
+    scfsetup::RadialMeshes* meshes = nullptr;   // VSPH is rebuilt here
+    std::vector<double> ZNUC, SMT;              // per sort
+    double VCELL = 1.0;
+    int LRWF = 1;                               // 0 frozen, 1 spin-averaged, 2 per spin
+    SortFields* fields = nullptr;
+    const scfsetup::PlaneWaves* plane_waves = nullptr;  // with plane waves
+    const scfsetup::SphereSet* spheres = nullptr;       // for the interstitial integrals
+};
+
+struct PotentialZero {
+    double VAVSPH = 0.0;  // average spherical potential on the sphere boundaries, before the shift
+    double VAVINT = 0.0;  // average interstitial potential, before the shift
+};
+
+// FULLPOT_AUX3.
+PotentialZero FULLPOT_AUX3(const CompletionInputs& in, density::PotentialArrays& p, density::DensityArrays& d);
+
+// FULLPOT_AUX2: VTH_PW(G) = Σ_H Θ(H − G) V_PW(H), the integral over the
+// interstitial of V e^(−iG·r).  Θ is taken at every difference vector of the
+// plane-wave set, in an array of that length.
+void FULLPOT_AUX2(const CompletionInputs& in, density::PotentialArrays& p);
+
+}  // namespace potential

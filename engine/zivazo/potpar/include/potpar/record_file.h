@@ -1,0 +1,49 @@
+#pragma once
+// A direct-access scratch file of fixed-length records, the engine's own
+// binary layout.  Lengths and offsets are 64-bit and checked: a layout whose
+// record length does not fit the 4-byte-unit count of a direct-access file,
+// or whose last record lies beyond what the file can address, stops the run
+// with a message naming the file.  Creating a file removes any file of that
+// path first, so a stale file of an earlier run is never reused.
+
+#include <complex>
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <string>
+
+namespace potpar {
+
+using cplx = std::complex<double>;
+
+class RecordFile {
+public:
+    // record_bytes: length of one record; records: how many the layout needs,
+    // or −1 when the writer decides (every offset is still checked).
+    RecordFile(std::string path, std::int64_t record_bytes, std::int64_t records);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Record numbers from 1.  A write longer than a record, a record number
+    // outside the layout, or a read of a record never written stops the run.
+    void write(std::int64_t record, std::span<const cplx> values);
+    void read(std::int64_t record, std::span<cplx> values);
+
+    std::int64_t record_bytes() const { return record_bytes_; }
+    std::int64_t record_units() const { return record_bytes_ / 4; }  // 4-byte units
+    const std::string& path() const { return path_; }
+    // Closes and deletes the file (the band pass does this at the end of a panel).
+    void remove();
+
+private:
+    std::int64_t offset(std::int64_t record, std::int64_t bytes, const char* what) const;
+
+    std::string path_;
+    std::int64_t record_bytes_;
+    std::int64_t records_;
+    std::int64_t written_bytes_ = 0;
+    std::fstream file_;
+};
+
+}  // namespace potpar

@@ -1,0 +1,183 @@
+#include "potpar/non_muffin_tin.h"
+
+#include "augmented_waves.h"
+
+#include "engine/run_stop.h"
+#include "radial/quadrature.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace potpar {
+
+OneCentreLayout one_centre_layout(const OrbitalSetup& s, int ipan) {
+    OneCentreLayout out;
+    out.norbs = s.norbs;
+    out.nspin = s.nspin;
+    out.nkap = s.nkap.at(static_cast<std::size_t>(ipan));
+    for (int a = 0; a < s.natom(); ++a) {
+        const SortOrbitals& so = s.sort_of_atom(a);
+        out.nb.push_back((so.lmaxb + 1) * (so.lmaxb + 1));
+        out.nt.push_back((so.lmaxt + 1) * (so.lmaxt + 1));
+    }
+    return out;
+}
+
+namespace {
+
+constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kSqrt4Pi = 3.5449077018110318;
+
+cplx i_power(int n) {
+    static const cplx p[4] = {1.0, cplx(0.0, 1.0), -1.0, cplx(0.0, -1.0)};
+    return p[((n % 4) + 4) % 4];
+}
+
+}  // namespace
+
+void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentreRecords& records, int ipan) {
+    ctx.poll_abort();
+    const OrbitalSetup& s = ctx.setup;
+    const ParameterArrays& A = ctx.arrays;
+    const int K = s.nkap.at(static_cast<std::size_t>(ipan));
+    if (gnt.lg < s.lmaxtmax)
+        engine::stop_in("NMTPAR", {"The Gaunt table covers l up to " + std::to_string(gnt.lg) + ", the records need " +
+                                   std::to_string(s.lmaxtmax) + "."});
+    OneCentreBlocks blk;
+    for (int a = 0; a < s.natom(); ++a) {
+        const int t = s.atom_sort.at(static_cast<std::size_t>(a));
+        const SortOrbitals& so = ctx.sort(t);
+        const SortSphere& sp = ctx.sphere(t);
+        const AtomPotential& v = ctx.potential.atoms.at(static_cast<std::size_t>(a));
+        const int n = sp.mesh.nrad;
+        if (v.nrad < n)
+            engine::stop_in("NMTPAR", {"Full potential of atom " + std::to_string(a + 1) + " has " +
+                                       std::to_string(v.nrad) + " mesh intervals, the sphere " + std::to_string(n) +
+                                       "."});
+        const auto np = static_cast<std::size_t>(n + 1);
+        const int lmax = so.lmaxt, lmaxv = std::min(so.lmaxv, gnt.lg);
+        const detail::AugmentedWaves w = detail::augmented_waves(ctx, t, ipan);
+        std::vector<cplx> f(np), fi(np);
+        auto simpson = [&]() {
+            f[0] = 0.0;  // r_0 = 0
+            radial::LIB_CSIMPSON(sp.mesh.h, f, fi);
+            return fi.back();
+        };
+        const int nharm = std::max(v.nharm, 1);
+        // anmt(c, l, l', e)
+        std::vector<cplx> anmt(static_cast<std::size_t>(4 * (lmax + 1) * (lmax + 1) * nharm));
+        auto AN = [&](int c, int l, int lp, int e) -> cplx& {
+            return anmt[static_cast<std::size_t>(c + 4 * (l + (lmax + 1) * (lp + (lmax + 1) * e)))];
+        };
+        std::vector<cplx> bsph(static_cast<std::size_t>(4 * (lmax + 1)));
+        std::vector<double> gsph(np, 0.0);
+        for (int b = 0; b < s.norbs; ++b)
+            for (int s1 = 0; s1 < s.nspin; ++s1) {
+                const int s2 = b == 0 ? s1 : s.nspin - 1 - s1;
+                // The spin-off-diagonal potential enters the bra-up/ket-down
+                // pair with −√2 and the bra-down/ket-up pair with +√2.
+                const double g = b == 0 ? 1.0 : (s1 == 0 ? -kSqrt2 : kSqrt2);
+                for (int i = 0; i <= n; ++i) {
+                    const auto iu = static_cast<std::size_t>(i);
+                    gsph[iu] = (i == 0 || s2 != s1) ? 0.0
+                                                    : sp.mesh.r[iu] * v.at(i, 0, s1, 0).real() / kSqrt4Pi +
+                                                          sp.rv.at(static_cast<std::size_t>(s1))[iu];
+                }
+                for (int k1 = 0; k1 < K; ++k1)
+                    for (int k2 = 0; k2 < K; ++k2) {
+                        // The four combinations: bra (head/tail), ket (head/tail), factor.
+                        auto bra = [&](int c, int l) { return c == 0 || c == 2 ? &w.head[w.at(0, l, k1, s1)] : &w.tail[w.at(0, l, k1, s1)]; };
+                        auto ket = [&](int c, int lp) { return c == 0 || c == 1 ? &w.head[w.at(0, lp, k2, s2)] : &w.tail[w.at(0, lp, k2, s2)]; };
+                        auto factor = [&](int c, int l, int lp) {
+                            const double ql = A.QALP(l, t), qlp = A.QALP(lp, t);
+                            return c == 0 ? 1.0 : c == 1 ? ql : c == 2 ? qlp : ql * qlp;
+                        };
+                        auto allowed = [&](int c, bool hb, bool hk) {
+                            return c == 0 ? hb && hk : c == 1 ? hk : c == 2 ? hb : true;
+                        };
+                        // Radial integrals with every present harmonic.
+                        std::fill(anmt.begin(), anmt.end(), cplx{});
+                        for (int l = 0; l <= lmax; ++l)
+                            for (int lp = 0; lp <= lmax; ++lp) {
+                                const bool hb = s.is_atom_basis(l, a, k1, ipan), hk = s.is_atom_basis(lp, a, k2, ipan);
+                                for (int l2 = std::abs(l - lp); l2 <= std::min(l + lp, lmaxv); l2 += 2)
+                                    for (int m2 = -l2; m2 <= l2; ++m2) {
+                                        const int e = v.harmonic(l2 * (l2 + 1) + m2);
+                                        if (e < 0) continue;
+                                        for (int c = 0; c < 4; ++c) {
+                                            if (!allowed(c, hb, hk)) continue;
+                                            const cplx* x = bra(c, l);
+                                            const cplx* y = ket(c, lp);
+                                            for (std::size_t i = 1; i < np; ++i)
+                                                f[i] = std::conj(x[i]) * v.at(static_cast<int>(i), e, s2, b) * y[i] *
+                                                       sp.mesh.r[i] * sp.mesh.r[i] * sp.mesh.dr[i];
+                                            cplx val = g * factor(c, l, lp) * simpson();
+                                            // The spherical harmonic of the spin-diagonal potential is
+                                            // already in the muffin-tin parameters.
+                                            if (s2 == s1 && e == 0) val = 0.0;
+                                            if (s.method == 1) {
+                                                const double sa = so.sasa, sm = sp.smt();
+                                                val += g * (sa * sa * sa - sm * sm * sm) / 3.0 * v.at(n, e, s2, b) *
+                                                       std::conj(x[static_cast<std::size_t>(n)]) * y[static_cast<std::size_t>(n)];
+                                            }
+                                            AN(c, l, lp, e) = val;
+                                        }
+                                    }
+                            }
+                        // Spherical correction.
+                        std::fill(bsph.begin(), bsph.end(), cplx{});
+                        if (s2 == s1)
+                            for (int l = 0; l <= lmax; ++l) {
+                                const bool hb = s.is_atom_basis(l, a, k1, ipan), hk = s.is_atom_basis(l, a, k2, ipan);
+                                for (int c = 0; c < 4; ++c) {
+                                    if (!allowed(c, hb, hk)) continue;
+                                    const cplx* x = bra(c, l);
+                                    const cplx* y = ket(c, l);
+                                    for (std::size_t i = 1; i < np; ++i)
+                                        f[i] = std::conj(x[i]) * gsph[i] * y[i] * sp.mesh.r[i] * sp.mesh.dr[i];
+                                    bsph[static_cast<std::size_t>(c + 4 * l)] = g * factor(c, l, l) * simpson();
+                                }
+                            }
+                        // Assembly.
+                        blk.resize(records.layout().nb[static_cast<std::size_t>(a)],
+                                   records.layout().nt[static_cast<std::size_t>(a)]);
+                        const cplx E = s.ek(k2, ipan);
+                        for (int l = 0; l <= lmax; ++l)
+                            for (int lp = 0; lp <= lmax; ++lp) {
+                                const bool hb = s.is_atom_basis(l, a, k1, ipan), hk = s.is_atom_basis(lp, a, k2, ipan);
+                                const bool rb = l <= so.lmaxb, cb = lp <= so.lmaxb;
+                                for (int m = -l; m <= l; ++m)
+                                    for (int mp = -lp; mp <= lp; ++mp) {
+                                        const int L = l * (l + 1) + m, Lp = lp * (lp + 1) + mp;
+                                        if (L == Lp && s2 == s1) {
+                                            const double q = A.QALP(l, t);
+                                            auto B = [&](int c) { return bsph[static_cast<std::size_t>(c + 4 * l)]; };
+                                            if (hb && hk)
+                                                blk.HH(L, L) += A.HHH(k1, k2, l, t, s1) + B(0) + E * A.ENHH(k1, k2, l, t);
+                                            if (hk) blk.JH(L, L) += A.HJH(k1, k2, l, t, s1) + B(1) + q * E * A.ENJH(k1, k2, l, t);
+                                            if (hb) blk.HJ(L, L) += A.HHJ(k1, k2, l, t, s1) + B(2) + q * E * A.ENHJ(k1, k2, l, t);
+                                            blk.JJ(L, L) += A.HJJ(k1, k2, l, t, s1) + B(3) + q * q * E * A.ENJJ(k1, k2, l, t);
+                                        }
+                                        const int m2 = m - mp;
+                                        for (int l2 = std::abs(l - lp); l2 <= std::min(l + lp, lmaxv); l2 += 2) {
+                                            if (std::abs(m2) > l2) continue;
+                                            const int e = v.harmonic(l2 * (l2 + 1) + m2);
+                                            if (e < 0) continue;
+                                            const cplx wgt = gnt(l2 / 2, L + 1, Lp + 1) * i_power(l2 - l + lp);
+                                            if (hb && hk && rb && cb) blk.HH(L, Lp) += wgt * AN(0, l, lp, e);
+                                            if (hk && cb) blk.JH(L, Lp) += wgt * AN(1, l, lp, e);
+                                            if (hb && rb) blk.HJ(L, Lp) += wgt * AN(2, l, lp, e);
+                                            blk.JJ(L, Lp) += wgt * AN(3, l, lp, e);
+                                        }
+                                    }
+                            }
+                        records.put(b, s1, a, k1, k2, blk);
+                    }
+            }
+    }
+    records.spin_orbit_added = false;
+    records.hubbard_added = false;
+}
+
+}  // namespace potpar

@@ -1,0 +1,58 @@
+#include "potpar/one_centre_records.h"
+
+#include <algorithm>
+
+namespace potpar {
+
+void OneCentreBlocks::resize(int nb_, int nt_) {
+    nb = nb_, nt = nt_;
+    const auto b = static_cast<std::size_t>(nb), t = static_cast<std::size_t>(nt);
+    hh.assign(b * b, cplx{});
+    jh.assign(t * b, cplx{});
+    hj.assign(b * t, cplx{});
+    jj.assign(t * t, cplx{});
+}
+
+void OneCentreBlocks::clear() {
+    for (auto* v : {&hh, &jh, &hj, &jj}) std::fill(v->begin(), v->end(), cplx{});
+}
+
+std::int64_t OneCentreLayout::record_bytes() const {
+    std::int64_t most = 1;
+    for (std::size_t a = 0; a < nb.size(); ++a) {
+        const std::int64_t n = static_cast<std::int64_t>(nb[a]) + nt[a];
+        most = std::max(most, n * n);
+    }
+    return 16 * most;
+}
+
+std::int64_t OneCentreLayout::records() const {
+    return static_cast<std::int64_t>(norbs) * nspin * natom() * nkap * nkap;
+}
+
+std::int64_t OneCentreLayout::record(int b, int s, int a, int k1, int k2) const {
+    const std::int64_t k = nkap;
+    return (((static_cast<std::int64_t>(b) * nspin + s) * natom() + a) * k + k2) * k + k1 + 1;
+}
+
+OneCentreRecords::OneCentreRecords(std::string path, OneCentreLayout layout)
+    : layout_(std::move(layout)), file_(std::move(path), layout_.record_bytes(), layout_.records()) {}
+
+void OneCentreRecords::get(int b, int s, int a, int k1, int k2, OneCentreBlocks& blocks) {
+    blocks.resize(layout_.nb[static_cast<std::size_t>(a)], layout_.nt[static_cast<std::size_t>(a)]);
+    buffer_.assign(blocks.size(), cplx{});
+    file_.read(layout_.record(b, s, a, k1, k2), buffer_);
+    auto from = buffer_.begin();
+    for (auto* v : {&blocks.hh, &blocks.jh, &blocks.hj, &blocks.jj}) {
+        std::copy(from, from + static_cast<std::ptrdiff_t>(v->size()), v->begin());
+        from += static_cast<std::ptrdiff_t>(v->size());
+    }
+}
+
+void OneCentreRecords::put(int b, int s, int a, int k1, int k2, const OneCentreBlocks& blocks) {
+    buffer_.clear();
+    for (const auto* v : {&blocks.hh, &blocks.jh, &blocks.hj, &blocks.jj}) buffer_.insert(buffer_.end(), v->begin(), v->end());
+    file_.write(layout_.record(b, s, a, k1, k2), buffer_);
+}
+
+}  // namespace potpar

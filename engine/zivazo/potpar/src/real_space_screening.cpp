@@ -1,0 +1,90 @@
+#include "potpar/real_space_screening.h"
+
+#include "engine/run_stop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace potpar {
+
+namespace {
+
+[[noreturn]] void mismatch(int ie, int atom, int member, const std::string& what) {
+    engine::stop_in("SCRSTR", {"Screened constants of tail energy " + std::to_string(ie + 1) + ", atom " +
+                                   std::to_string(atom + 1) + ", cluster member " + std::to_string(member) + ":",
+                               what});
+}
+
+}  // namespace
+
+void SCRSTR(const StageContext& ctx, const RealSpaceScreening& rs, const lattice::Vec3& k, StructureConstants& s,
+            int ipan) {
+    using lattice::operator+;
+    using lattice::operator-;
+    using lattice::operator*;
+    ctx.poll_abort();
+    const OrbitalSetup& set = ctx.setup;
+    if (set.lmto != 3) return;
+    const lattice::ClusterTables& cl = *rs.clusters;
+    const int nk = set.nkap.at(static_cast<std::size_t>(ipan));
+    const double twopi = 2.0 * std::acos(-1.0);
+    std::vector<cplx> c1, c2;
+    for (int ie = 0; ie < nk; ++ie)
+        for (int i = 0; i < s.natom; ++i) {
+            const SortOrbitals& si = set.sort_of_atom(i);
+            const int ncl = cl.NENV.at(static_cast<std::size_t>(i));
+            if (ncl < 0 || si.lmaxb < 0) continue;
+            const int nbi = (si.lmaxb + 1) * (si.lmaxb + 1);
+            for (int n = 0; n < s.natom; ++n) {
+                const SortOrbitals& sn = set.sort_of_atom(n);
+                for (int Lp = 0; Lp < nbi; ++Lp) {
+                    for (int L = 0; L < (sn.lmaxt + 1) * (sn.lmaxt + 1); ++L) s.sk(L, n, Lp, i, ie) = 0.0;
+                    for (int L = 0; L < (sn.lmaxb + 1) * (sn.lmaxb + 1); ++L) s.skdot(L, n, Lp, i, ie) = 0.0;
+                }
+            }
+            for (int c = 0; c <= ncl; ++c) {
+                const int n = cl.IATENV.at(static_cast<std::size_t>(i)).at(static_cast<std::size_t>(c)) - 1;
+                const lattice::Vec3& clv = cl.RENV[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)];
+                const SortOrbitals& sn = set.sort_of_atom(n);
+                const int ntn = (sn.lmaxt + 1) * (sn.lmaxt + 1), nbn = (sn.lmaxb + 1) * (sn.lmaxb + 1);
+                // Blocks: S (tail rows of the member, basis columns of i), D (basis rows).
+                const cplx *S = nullptr, *D = nullptr;
+                int lds = ntn, ldd = nbi;
+                // The stored derivative block is square over the basis of atom i;
+                // member rows beyond it get nothing rather than another block's values.
+                int drows = std::min(nbn, nbi);
+                if (ipan == 0) {
+                    const auto& recs = rs.valence->records.at(static_cast<std::size_t>(ie)).at(static_cast<std::size_t>(i));
+                    const lattice::ScreenedRecord& r = recs.at(static_cast<std::size_t>(c));
+                    if (r.NT != ntn || r.NB != nbi)
+                        mismatch(ie, i, c, "block of " + std::to_string(r.NT) + " x " + std::to_string(r.NB) +
+                                               " where the orbitals need " + std::to_string(ntn) + " x " +
+                                               std::to_string(nbi) + ".");
+                    S = r.S.data(), D = r.SD.data();
+                } else {
+                    lattice::BareConstantsSetup bs = rs.pair_setup;
+                    const auto nlmt = static_cast<std::size_t>((set.lmaxtmax + 1) * (set.lmaxtmax + 1));
+                    const auto nlmb = static_cast<std::size_t>((set.lmaxbmax + 1) * (set.lmaxbmax + 1));
+                    bs.nlmt = static_cast<int>(nlmt), bs.nlmb = static_cast<int>(nlmb);
+                    c1.assign(nlmt * nlmb, cplx{});
+                    c2.assign(nlmb * nlmb, cplx{});
+                    const cplx ekap = set.ek(ie, ipan) * bs.PAR * bs.PAR;
+                    lattice::SCRCON_HANK(bs, ekap, {sn.lmaxb, sn.lmaxt, ctx.sphere(set.atom_sort[static_cast<std::size_t>(n)]).smt()},
+                                         {si.lmaxb, si.lmaxt, ctx.sphere(set.atom_sort[static_cast<std::size_t>(i)]).smt()},
+                                         -1.0 * clv, c1, c2);
+                    S = c1.data(), D = c2.data(), lds = bs.nlmt, ldd = bs.nlmb, drows = nbn;
+                }
+                const lattice::Vec3 d = rs.positions[static_cast<std::size_t>(i)] - rs.positions[static_cast<std::size_t>(n)] + clv;
+                const cplx phase = std::exp(cplx(0.0, -twopi * lattice::dot(k, d)));
+                for (int Lp = 0; Lp < nbi; ++Lp) {
+                    for (int L = 0; L < ntn; ++L)
+                        s.sk(L, n, Lp, i, ie) += phase * S[static_cast<std::size_t>(L + lds * Lp)];
+                    for (int L = 0; L < drows; ++L)
+                        s.skdot(L, n, Lp, i, ie) += phase * D[static_cast<std::size_t>(L + ldd * Lp)];
+                }
+            }
+        }
+}
+
+}  // namespace potpar

@@ -1,0 +1,20 @@
+#pragma once
+// Basis-sized complex matrix products through BLAS (column-major).
+
+#include <cblas.h>
+
+#include <complex>
+
+namespace potpar::detail {
+
+using cplx = std::complex<double>;
+
+// C := alpha·op(A)·op(B) + beta·C, op = N (as is) or C (conjugate transpose).
+inline void zgemm(bool conj_a, bool conj_b, int m, int n, int k, cplx alpha, const cplx* a, int lda, const cplx* b,
+                  int ldb, cplx beta, cplx* c, int ldc) {
+    if (m <= 0 || n <= 0) return;
+    cblas_zgemm(CblasColMajor, conj_a ? CblasConjTrans : CblasNoTrans, conj_b ? CblasConjTrans : CblasNoTrans, m, n,
+                k, &alpha, a, lda, b, ldb, &beta, c, ldc);
+}
+
+}  // namespace potpar::detail

@@ -1,0 +1,116 @@
+#include "compute_path_dlg.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "lorvex/conversions.h"
+#include "nalbora/path_tasks.h"
+
+namespace nalbora {
+
+CComputeFatDlg::CComputeFatDlg(FatTask& task, QWidget* parent) : QDialog(parent), task_(task) {
+    setWindowTitle(tr("Bands Calculation Options"));
+    setObjectName(QStringLiteral("CComputeFatDlg"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Divide every high-symmetry direction by "), this));
+    divisions_ = new QSpinBox(this);
+    divisions_->setRange(0, 1000);
+    row->addWidget(divisions_);
+    layout->addLayout(row);
+    layout->addWidget(new QLabel(tr("List high-symmetry points in the Table below:"), this));
+    points_ = new QTableWidget(ROWS, 2, this);
+    points_->setHorizontalHeaderLabels({tr("Point"), tr("Coordinates")});
+    points_->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(points_);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    layout->addWidget(close);
+    connect(divisions_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!refreshing_) task_.divisions = std::to_string(value);
+    });
+    connect(points_, &QTableWidget::cellChanged, this, [this] {
+        if (!refreshing_) take_points();
+    });
+    Refresh();
+}
+
+void CComputeFatDlg::take_points() {
+    // The path is the leading rows with a label.
+    task_.points.clear();
+    for (int r = 0; r < ROWS; ++r) {
+        const QTableWidgetItem* label = points_->item(r, 0);
+        if (label == nullptr || label->text().trimmed().isEmpty()) break;
+        const QTableWidgetItem* coordinates = points_->item(r, 1);
+        task_.points.push_back({label->text().toStdString(), coordinates ? coordinates->text().toStdString() : ""});
+    }
+}
+
+void CComputeFatDlg::Refresh() {
+    refreshing_ = true;
+    int value = 0;
+    if (lorvex::CString_to_IntVal(task_.divisions, value) == 1) divisions_->setValue(value);
+    points_->clearContents();
+    for (std::size_t r = 0; r < task_.points.size() && r < static_cast<std::size_t>(ROWS); ++r) {
+        points_->setItem(static_cast<int>(r), 0, new QTableWidgetItem(QString::fromStdString(task_.points[r].label)));
+        points_->setItem(static_cast<int>(r), 1, new QTableWidgetItem(QString::fromStdString(task_.points[r].coordinates)));
+    }
+    refreshing_ = false;
+}
+
+CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : QDialog(parent), task_(task) {
+    setWindowTitle(tr("Fermi Surface Calculation Options"));
+    setObjectName(QStringLiteral("CComputeFrsDlg"));
+    auto* layout = new QVBoxLayout(this);
+    auto* cube = new QGroupBox(tr("Set Cube in the Brillouin Zone"), this);
+    auto* grid = new QGridLayout(cube);
+    auto* origin = new QGroupBox(tr("Set Cube Origin"), this);
+    auto* origin_grid = new QGridLayout(origin);
+    const char* const names[4] = {"A", "B", "C", "O"};
+    const char* const axes[3] = {"x", "y", "z"};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+            QGridLayout* target = r < 3 ? grid : origin_grid;
+            QWidget* box = r < 3 ? static_cast<QWidget*>(cube) : origin;
+            auto* edit = new QLineEdit(box);
+            target->addWidget(new QLabel(QString(names[r]) + axes[c], box), r < 3 ? r : 0, 2 * c);
+            target->addWidget(edit, r < 3 ? r : 0, 2 * c + 1);
+            fields_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = edit;
+            connect(edit, &QLineEdit::textChanged, this, [this, r, c](const QString& text) {
+                if (!refreshing_) task_.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = text.toStdString();
+            });
+        }
+    layout->addWidget(cube);
+    layout->addWidget(origin);
+    auto* divisions_box = new QGroupBox(tr("Cube divisions to compute Fermi Surface"), this);
+    auto* div_row = new QHBoxLayout(divisions_box);
+    div_row->addWidget(new QLabel(tr("m1,m2,m3"), divisions_box));
+    divisions_ = new QLineEdit(divisions_box);
+    div_row->addWidget(divisions_);
+    layout->addWidget(divisions_box);
+    connect(divisions_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!refreshing_) task_.divisions = text.toStdString();
+    });
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    layout->addWidget(close);
+    Refresh();
+}
+
+void CComputeFrsDlg::Refresh() {
+    refreshing_ = true;
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 3; ++c) fields_[r][c]->setText(QString::fromStdString(task_.rows[r][c]));
+    divisions_->setText(QString::fromStdString(task_.divisions));
+    refreshing_ = false;
+}
+
+}  // namespace nalbora
