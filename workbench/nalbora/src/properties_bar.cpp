@@ -16,6 +16,7 @@
 
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
+#include "compute_scf_dlg.h"
 #include "nalbora/band_session.h"
 #include "platform/prompt.h"
 #include "views/result_dialogs.h"
@@ -116,6 +117,7 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
         if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
     fat_options_ = std::make_unique<CComputeFatDlg>(session_.fat_task, dialog_parent);
+    scf_options_ = std::make_unique<CComputeScfDlg>(session_.method_settings, dialog_parent);
     frs_options_ = std::make_unique<CComputeFrsDlg>(session_.frs_task, dialog_parent);
 
     connect(method_, &QComboBox::currentIndexChanged, this, &CPropertiesBar::OnSelChangeMethod);
@@ -158,6 +160,7 @@ void CPropertiesBar::Initialise() {
 
 void CPropertiesBar::OnSelChangeMethod() {
     const int m = method_->currentIndex();
+    session_.method_settings.method = m;
     if (m >= 0 && m <= 2) {
         session_.method = static_cast<Method>(m);
         explanation_->setPlainText(tr(kExplanation[m]));
@@ -204,6 +207,12 @@ CComputeEnergyDlg* CPropertiesBar::ComputeDialog(int find_row) const {
 }
 
 void CPropertiesBar::OnPrepare() {
+    if (make_scf_->isChecked()) {
+        scf_options_->Refresh();
+        scf_options_->show();
+        scf_options_->raise();
+        return;
+    }
     const int row = find_property_->isChecked() ? find_->currentRow() : -1;
     if (row == 3 || row == 8) {
         QDialog* path = row == 3 ? static_cast<QDialog*>(fat_options_.get()) : frs_options_.get();

@@ -20,6 +20,7 @@ namespace nalbora {
 
 class CComputeEnergyDlg;
 class CComputeFatDlg;
+class CComputeScfDlg;
 class CComputeFrsDlg;
 class CVisualizeResultDlg;
 class TBandsSession;
@@ -61,6 +62,7 @@ public:
     CComputeEnergyDlg* ComputeDialog(int find_row) const;
     CComputeFatDlg* FatDialog() const { return fat_options_.get(); }
     CComputeFrsDlg* FrsDialog() const { return frs_options_.get(); }
+    CComputeScfDlg* ScfDialog() const { return scf_options_.get(); }
     void OnVisualize();
     void OnRemove();
 
@@ -90,6 +92,7 @@ private:
     std::map<int, std::unique_ptr<CComputeEnergyDlg>> options_;
     std::unique_ptr<CComputeFatDlg> fat_options_;
     std::unique_ptr<CComputeFrsDlg> frs_options_;
+    std::unique_ptr<CComputeScfDlg> scf_options_;
 };
 
 }  // namespace nalbora

@@ -21,6 +21,7 @@
 #include "band_window.h"
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
+#include "compute_scf_dlg.h"
 #include "glemmar/color_list.h"
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
@@ -413,6 +414,32 @@ TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     EXPECT_EQ(frame->GetBandsCount(), 0);
     EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
     EXPECT_FALSE(fs::exists(work_ / "Fe.abr"));
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, TheSelfConsistencyOptionsEditTheMethodSettings) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    CPropertiesBar* bar = window->properties_bar();
+    bar->prepare_button()->click();  // "Make Self-Consistency" is chosen
+    CComputeScfDlg* dialog = bar->ScfDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->iterations()->value(), 10);
+    EXPECT_TRUE(dialog->broyden()->isChecked());
+    EXPECT_EQ(dialog->broyden_mixing()->text(), "0.35");
+    EXPECT_EQ(dialog->linear_mixing()->text(), "0.10");
+    dialog->iterations()->setValue(25);
+    dialog->linear()->click();
+    const MethodSettings& settings = window->session().method_settings;
+    EXPECT_EQ(settings.iterations, "25");
+    EXPECT_TRUE(settings.Linear());
+    EXPECT_FALSE(dialog->broyden()->isChecked());
+    EXPECT_EQ(settings.method, 1);  // "LMTO ASA" of the method list
 }
 
 }  // namespace
