@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
 #include "compute_scf_dlg.h"
+#include "method_pages.h"
 #include "nalbora/band_session.h"
 #include "platform/prompt.h"
 #include "views/result_dialogs.h"
@@ -61,6 +63,12 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     layout->addWidget(new QLabel(tr("Choose method for calculation:"), this));
     method_ = new QComboBox(this);
     layout->addWidget(method_);
+    auto* method_buttons = new QHBoxLayout;
+    settings_ = new QPushButton(tr("Settings..."), this);
+    all_options_ = new QPushButton(tr("All Options..."), this);
+    method_buttons->addWidget(settings_);
+    method_buttons->addWidget(all_options_);
+    layout->addLayout(method_buttons);
     explanation_ = new QTextEdit(this);
     explanation_->setReadOnly(true);
     explanation_->setMaximumHeight(60);
@@ -118,6 +126,17 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
     fat_options_ = std::make_unique<CComputeFatDlg>(session_.fat_task, dialog_parent);
     scf_options_ = std::make_unique<CComputeScfDlg>(session_.method_settings, dialog_parent);
+    method_windows_ = std::make_unique<CMethodWindows>(session_.method_settings, dialog_parent);
+    connect(settings_, &QPushButton::clicked, this, [this] {
+        method_windows_->RefreshAll();
+        method_windows_->Dialog()->show();
+        method_windows_->Dialog()->raise();
+    });
+    connect(all_options_, &QPushButton::clicked, this, [this] {
+        method_windows_->RefreshAll();
+        method_windows_->Sheet()->show();
+        method_windows_->Sheet()->raise();
+    });
     frs_options_ = std::make_unique<CComputeFrsDlg>(session_.frs_task, dialog_parent);
 
     connect(method_, &QComboBox::currentIndexChanged, this, &CPropertiesBar::OnSelChangeMethod);
@@ -161,6 +180,7 @@ void CPropertiesBar::Initialise() {
 void CPropertiesBar::OnSelChangeMethod() {
     const int m = method_->currentIndex();
     session_.method_settings.method = m;
+    if (method_windows_) method_windows_->EnableForMethod(m);
     if (m >= 0 && m <= 2) {
         session_.method = static_cast<Method>(m);
         explanation_->setPlainText(tr(kExplanation[m]));

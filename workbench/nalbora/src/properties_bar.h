@@ -21,6 +21,7 @@ namespace nalbora {
 class CComputeEnergyDlg;
 class CComputeFatDlg;
 class CComputeScfDlg;
+class CMethodWindows;
 class CComputeFrsDlg;
 class CVisualizeResultDlg;
 class TBandsSession;
@@ -63,6 +64,9 @@ public:
     CComputeFatDlg* FatDialog() const { return fat_options_.get(); }
     CComputeFrsDlg* FrsDialog() const { return frs_options_.get(); }
     CComputeScfDlg* ScfDialog() const { return scf_options_.get(); }
+    CMethodWindows* MethodWindows() const { return method_windows_.get(); }
+    QPushButton* settings_button() const { return settings_; }
+    QPushButton* all_options_button() const { return all_options_; }
     void OnVisualize();
     void OnRemove();
 
@@ -93,6 +97,9 @@ private:
     std::unique_ptr<CComputeFatDlg> fat_options_;
     std::unique_ptr<CComputeFrsDlg> frs_options_;
     std::unique_ptr<CComputeScfDlg> scf_options_;
+    std::unique_ptr<CMethodWindows> method_windows_;
+    QPushButton* settings_;
+    QPushButton* all_options_;
 };
 
 }  // namespace nalbora

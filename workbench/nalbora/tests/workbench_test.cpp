@@ -1,5 +1,6 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -22,6 +23,8 @@
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
 #include "compute_scf_dlg.h"
+#include "method_pages.h"
+#include "nalbora/method_settings.h"
 #include "glemmar/color_list.h"
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
@@ -440,6 +443,48 @@ TEST_F(WorkbenchTest, TheSelfConsistencyOptionsEditTheMethodSettings) {
     EXPECT_TRUE(settings.Linear());
     EXPECT_FALSE(dialog->broyden()->isChecked());
     EXPECT_EQ(settings.method, 1);  // "LMTO ASA" of the method list
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, MethodPagesFollowTheMethodAndShareTheirValues) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    CPropertiesBar* bar = window->properties_bar();
+    CMethodWindows* methods = bar->MethodWindows();
+    MethodSettings& settings = window->session().method_settings;
+    // Tight binding: the exchange-correlation and FFT pages are off, the
+    // cluster size stays on.
+    bar->method_list()->setCurrentIndex(0);
+    const auto enabled_edits = [](CMethodPage* page) {
+        int n = 0;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w)) && w->isEnabled()) ++n;
+        return n;
+    };
+    EXPECT_EQ(enabled_edits(methods->Page(1)), 0);
+    EXPECT_EQ(enabled_edits(methods->Page(5)), 0);
+    EXPECT_EQ(enabled_edits(methods->Page(4)), 1);
+    bar->method_list()->setCurrentIndex(2);
+    EXPECT_GT(enabled_edits(methods->Page(5)), 0);
+    // nKap typed on the LMTOs page is kept between 1 and 3; the value shows
+    // in the dialog too.
+    QLineEdit* nkap = methods->Page(4)->findChildren<QLineEdit*>().at(1);
+    nkap->setText("7");
+    emit nkap->editingFinished();
+    EXPECT_EQ(settings.kappa_count, "3");
+    EXPECT_EQ(methods->DialogPage()->findChildren<QLineEdit*>().at(1)->text(), "3");
+    // The iterations typed in the self-consistency options show on the
+    // Convergency page.
+    bar->make_scf()->click();
+    bar->prepare_button()->click();
+    bar->ScfDialog()->iterations()->setValue(33);
+    methods->RefreshAll();
+    EXPECT_EQ(methods->Page(2)->findChildren<QLineEdit*>().at(0)->text(), "33");
 }
 
 }  // namespace
