@@ -2,6 +2,7 @@
 // engine runs to the set-up database and back.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -23,7 +24,9 @@
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
 #include "compute_scf_dlg.h"
+#include "dmft_sheet.h"
 #include "method_pages.h"
+#include "nalbora/dmft_settings.h"
 #include "nalbora/method_settings.h"
 #include "glemmar/color_list.h"
 #include "views/result_dialogs.h"
@@ -485,6 +488,43 @@ TEST_F(WorkbenchTest, MethodPagesFollowTheMethodAndShareTheirValues) {
     bar->ScfDialog()->iterations()->setValue(33);
     methods->RefreshAll();
     EXPECT_EQ(methods->Page(2)->findChildren<QLineEdit*>().at(0)->text(), "33");
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST(DmftSheet, SchemesEnableTheAxesAndTheCutoffFollowsTheFields) {
+    DmftSettings settings;
+    CDMFTSettingsSheet sheet(settings);
+    CDMFTPage* general = sheet.Page(0);
+    const QList<QLineEdit*> edits = general->findChildren<QLineEdit*>();
+    edits.at(0)->setText("0.01");  // temperature
+    emit edits.at(0)->editingFinished();
+    edits.at(3)->setText("100");  // linear grid
+    emit edits.at(3)->editingFinished();
+    EXPECT_EQ(edits.at(4)->text(), "6.314601");
+    sheet.OnSelChangeScheme(3);
+    EXPECT_FALSE(edits.at(5)->isEnabled());   // real-axis count
+    EXPECT_FALSE(edits.at(9)->isEnabled());  // filling
+    const QList<QRadioButton*> radios = general->findChildren<QRadioButton*>();
+    EXPECT_TRUE(radios.at(0)->isChecked());
+    sheet.OnSelChangeScheme(4);
+    EXPECT_TRUE(edits.at(5)->isEnabled());
+    EXPECT_TRUE(radios.at(0)->isChecked());
+    radios.at(1)->click();
+    radios.at(1)->click();
+    EXPECT_TRUE(radios.at(1)->isChecked());
+    EXPECT_FALSE(radios.at(0)->isChecked());
+    EXPECT_EQ(settings.Keys("dmft").back(), " Grid = Real");
+
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scoped(prompt);
+    EXPECT_EQ(make_solver_sheet(1, nullptr), nullptr);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There is no additional options."});
+    EXPECT_NE(make_solver_sheet(3, nullptr), nullptr);
 }
 
 }  // namespace
