@@ -119,6 +119,7 @@ void check_record(const BandRecord& r, int lb, int lt, long long number) {
 }  // namespace
 
 void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
+    if (in.check_abort) in.check_abort();
     const Layout& lay = *in.layout;
     const int npan = static_cast<int>(in.NKAP.size());
     for (int p = 0; p < npan; ++p)

@@ -9,6 +9,7 @@
 namespace density {
 
 double RENROV(const RenormInputs& in, DensityArrays& d) {
+    if (in.check_abort) in.check_abort();
     const Layout& lay = *in.layout;
     const scfsetup::RadialMeshes& mesh = *in.meshes;
     std::vector<double> f(static_cast<std::size_t>(lay.NRADMAX + 1)), fi(f.size());

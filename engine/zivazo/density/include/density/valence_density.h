@@ -47,6 +47,7 @@ struct ValenceInputs {
     // The record of a 1-based record number (see band_record_number).
     std::function<BandRecord(long long record)> records;
     engine::MemoryBook* book = nullptr;
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
 // The 1-based number of the record of panel p, block ib, spin s, atom a and

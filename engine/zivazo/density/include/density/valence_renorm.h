@@ -8,6 +8,7 @@
 #include "scfsetup/radial_meshes.h"
 #include "scfsetup/step_function.h"
 
+#include <functional>
 #include <vector>
 
 namespace density {
@@ -21,6 +22,7 @@ struct RenormInputs {
     int METHOD = 2;                             // 1 atomic spheres, 2 plane waves
     const scfsetup::SphereSet* spheres = nullptr;      // plane-wave method
     std::vector<lattice::Vec3> GPLW;                   // 0..NPLW
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
 // RENROV: returns the factor applied (RENFAC_VAL).  A valence charge of
