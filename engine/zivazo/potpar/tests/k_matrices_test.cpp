@@ -6,6 +6,7 @@
 #include "potpar/bloch_sums.h"
 #include "potpar/k_matrices.h"
 #include "potpar/non_muffin_tin.h"
+#include "potpar/panel_stage.h"
 #include "potpar/screening_transformation.h"
 #include "stage_fixture.h"
 
@@ -65,13 +66,12 @@ struct Cell : testing::Stage {
             potential.atoms.push_back(v);
         }
         auto ctx = context();
-        BND_POTPAR(ctx, 0);
-        BND_PARALLOC(ctx, 0);
-        BND_OVRPAR(ctx, 0);
         const auto dir = std::filesystem::temp_directory_path();
         const std::string id = std::to_string(::getpid()) + tag;
-        records = std::make_unique<OneCentreRecords>((dir / ("potpar_k_nmt" + id)).string(), one_centre_layout(setup, 0));
-        NMTPAR(ctx, gnt, *records, 0);
+        PanelStageInput stage;
+        stage.gaunt = &gnt;
+        stage.one_centre_path = (dir / ("potpar_k_nmt" + id)).string();
+        records = std::move(run_panel_stage(ctx, stage, 0).one_centre);
         bloch = create_bloch_sum_records((dir / ("potpar_k_con" + id)).string(), lists, 1);
     }
     ~Cell() {
