@@ -1,0 +1,60 @@
+#pragma once
+// Tetrahedron integration of the valence bands at one energy: numbers and
+// densities of states, Fermi-surface velocity sums (and the bare plasma
+// frequencies), Fermi-surface harmonic norms, and the occupation and
+// density-of-states weights of every state at every band-pass k-point.
+
+#include "supercond/harmonic_settings.h"
+#include "tetrahedra/band_pass.h"
+
+#include <array>
+#include <span>
+
+namespace harmonics {
+struct RotationData;
+}
+
+namespace bands {
+
+using Mat3 = std::array<std::array<double, 3>, 3>;
+
+struct TtrvelInputs {
+    const tetrahedra::BandPassMeshes* meshes = nullptr;      // NDIV/IKMAP/QSTEP, NDIW/IKMAPW/QSTEPW
+    const tetrahedra::BandPassSettings* settings = nullptr;  // BZINT, TEMP, GAUSBR, NSPIN, NORBS, KGRID
+    tetrahedra::BandPassBands bands;                         // EBNDW (fine), EBND (band-pass mesh)
+    double volume = 1.0;                                     // cell volume, Bohr^3
+    const supercond::HarmonicSettings* harmonics = nullptr;  // no norms when absent or inactive
+    // The crystal's point group: rotation-table entries of its operations
+    // (empty: the identity alone) and the table's rotation matrices.
+    const harmonics::RotationData* rotations = nullptr;
+    std::span<const int> irgrp;
+};
+
+struct TtrvelResult {
+    double tost = 0.0;
+    double dost = 0.0;
+    std::array<double, 3> v2t{};
+    std::array<double, 2> toss{};
+    std::array<double, 2> doss{};
+    std::array<std::array<double, 3>, 2> v2s{};
+    Mat3 vvt{};
+    std::array<Mat3, 2> vvs{};
+    std::array<double, 21> etat{};
+    std::array<std::array<double, 21>, 2> etas{};
+    double swave = 0.0;          // shift of the extended-s harmonic
+    int singular_tetrahedra = 0;  // velocity solves without a solution
+    bool weights_mismatch = false;
+};
+
+// Plane c (0..12) of WBNDM in the weights: component 0 the DOS weight,
+// 1..3 times v, 4 + 3(i-1) + (j-1) times v_i v_j.
+inline double& dos_plane(tetrahedra::BandWeights& w, int state, int point, int c) {
+    return w.wdos[w.index(state, point) + static_cast<std::size_t>(c) * static_cast<std::size_t>(w.ld) *
+                                              static_cast<std::size_t>(w.points)];
+}
+
+// BND_TTRVEL: weights (WBND, WBNDM and their joined-set copies) are rebuilt
+// for `ef`; iquiet 0 prints the results.
+TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedra::BandWeights& weights);
+
+}  // namespace bands

@@ -1,0 +1,485 @@
+#include "bands/dos_velocities.h"
+
+#include "bands/tetra_velocity.h"
+#include "engine/run_stop.h"
+#include "harmonics/fs_harmonics.h"
+#include "harmonics/rotation_data.h"
+#include "kernels/charconv.h"
+#include "kernels/fortran_format.h"
+#include "kernels/list_directed.h"
+#include "kernels/specfun.h"
+#include "tetrahedra/fermi_moments.h"
+#include "tetrahedra/mesh_geometry.h"
+#include "tetrahedra/occupation_weights.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace bands {
+namespace {
+
+using kernels::format_F;
+using tetrahedra::Vec3;
+
+// Gradient of the linear interpolant on one small tetrahedron: the edge
+// system is solved once, then applied to every band.
+class TetraGradient {
+public:
+    explicit TetraGradient(const std::array<Vec3, 4>& q) {
+        Vec3 a[3];
+        for (int i = 0; i < 3; ++i)
+            for (int x = 0; x < 3; ++x) a[i][x] = q[i][x] - q[3][x];
+        const Vec3 c0 = cross(a[1], a[2]), c1 = cross(a[2], a[0]), c2 = cross(a[0], a[1]);
+        const double det = a[0][0] * c0[0] + a[0][1] * c0[1] + a[0][2] * c0[2];
+        singular_ = det == 0.0;
+        if (singular_) return;
+        for (int x = 0; x < 3; ++x) {
+            inv_[x][0] = c0[x] / det;
+            inv_[x][1] = c1[x] / det;
+            inv_[x][2] = c2[x] / det;
+        }
+    }
+    // v with (q_i - q_4) . v = e_i - e_4; zero (and counted) when the
+    // tetrahedron is flat.
+    Vec3 operator()(const std::array<double, 4>& e, int& failures) const {
+        if (singular_) {
+            engine::write_line(" <GETVEL>: SIMQ FAILS");
+            ++failures;
+            return {0.0, 0.0, 0.0};
+        }
+        const double b[3] = {e[0] - e[3], e[1] - e[3], e[2] - e[3]};
+        Vec3 v{};
+        for (int x = 0; x < 3; ++x) v[x] = inv_[x][0] * b[0] + inv_[x][1] * b[1] + inv_[x][2] * b[2];
+        return v;
+    }
+
+private:
+    static Vec3 cross(const Vec3& a, const Vec3& b) {
+        return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    }
+    bool singular_ = false;
+    double inv_[3][3]{};
+};
+
+constexpr int kPlanes = tetrahedra::BandWeights::kDosComponents;
+
+// The Fermi-surface overlap of the harmonics per spin channel.
+struct HarmonicOverlap {
+    int lwav = 0;
+    int nh = 1;
+    std::vector<double> hm;  // (0:nh, 0:nh, spin)
+    double& at(int a, int b, int s) {
+        return hm[static_cast<std::size_t>(a + (nh + 1) * (b + (nh + 1) * (s - 1)))];
+    }
+};
+
+// Bands of equal energy at a band-pass point share their weights (scheme
+// "sttr" only): runs of exactly equal energies, within one spin channel
+// without spin-orbit coupling, across the channels with it.
+void average_degenerate(const TtrvelInputs& in, tetrahedra::BandWeights& w) {
+    const int nspin = in.settings->nspin;
+    const int nband = in.bands.nband;
+    const auto& ev = in.bands.on_tetrahedron_mesh;
+    std::vector<int> members;
+    for (int k = 1; k <= w.points; ++k)
+        for (int s = 1; s <= nspin; ++s) {
+            int b = 1;
+            while (b <= nband) {
+                const double eb = ev(s + nspin * (b - 1), k);
+                members.clear();
+                int own = 1;
+                for (int s2 = 1; s2 <= nspin; ++s2) {
+                    if (in.settings->norbs == 1 && s2 != s) continue;
+                    int run = 0;
+                    for (int b2 = b; b2 <= nband && ev(s2 + nspin * (b2 - 1), k) == eb; ++b2, ++run)
+                        members.push_back(s2 + nspin * (b2 - 1));
+                    if (s2 == s) own = std::max(run, 1);
+                }
+                if (members.size() > 1) {
+                    const double g = static_cast<double>(members.size());
+                    double t = 0.0;
+                    for (int st : members) t += w.tos(st, k);
+                    for (int st : members) w.tos(st, k) = t / g;
+                    for (int c = 0; c < kPlanes; ++c) {
+                        double d = 0.0;
+                        for (int st : members) d += dos_plane(w, st, k, c);
+                        for (int st : members) dos_plane(w, st, k, c) = d / g;
+                    }
+                }
+                b += own;
+            }
+        }
+}
+
+// Cartesian form of the l = 1 rotation of a table entry.
+Mat3 cartesian_rotation(const harmonics::RotationData& rot, int entry) {
+    const auto u = rot.u(entry);
+    const std::span<const kernels::Complex> d1(u.data() + harmonics::lblock_offset(1), 9);
+    Mat3 r{};
+    for (int j = 0; j < 3; ++j) {
+        double x = 0, y = 0, z = 0;
+        kernels::LIB_ROTVEC(j == 0, j == 1, j == 2, x, y, z, d1, 1);
+        r[0][j] = x;
+        r[1][j] = y;
+        r[2][j] = z;
+    }
+    return r;
+}
+
+void symmetrise_velocities(const TtrvelInputs& in, Mat3& vv) {
+    if (in.rotations == nullptr || in.irgrp.empty()) return;
+    Mat3 sum{};
+    for (int entry : in.irgrp) {
+        const Mat3 r = cartesian_rotation(*in.rotations, entry);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) sum[i][j] += r[i][a] * vv[a][b] * r[j][b];
+    }
+    for (auto& row : sum)
+        for (double& x : row) x /= static_cast<double>(in.irgrp.size());
+    vv = sum;
+}
+
+void finish_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, TtrvelResult& r) {
+    const int nspin = in.settings->nspin;
+    const double d = h.at(1, 1, 1) + h.at(1, 1, nspin);
+    if (std::abs(d) > 1e-10) {
+        const double n = h.at(0, 1, 1) + h.at(1, 0, 1) + h.at(0, 1, nspin) + h.at(1, 0, nspin);
+        r.swave = -(n * 0.5 / d);
+    }
+    for (int s = 1; s <= nspin; ++s) {
+        h.at(0, 0, s) += r.swave * (h.at(0, 1, s) + h.at(1, 0, s)) + r.swave * r.swave * h.at(1, 1, s);
+        h.at(0, 1, s) = 0.0;
+        h.at(1, 0, s) = 0.0;
+    }
+    if (h.lwav >= 1 && in.rotations != nullptr && !in.irgrp.empty()) {
+        const int nlb = harmonics::lblock_length(h.lwav);
+        std::vector<harmonics::cplx> ulm(static_cast<std::size_t>(nlb + 1) * 48);
+        harmonics::LIB_TBTRANSCUB(ulm, h.lwav, in.harmonics->kharm, *in.rotations, in.irgrp);
+        for (int s = 1; s <= nspin; ++s)
+            for (int l = 1; l <= h.lwav; ++l) {
+                const int n = 2 * l + 1;
+                const int base = 1 + l * l;  // row of (l, m = -l)
+                std::vector<harmonics::cplx> sum(static_cast<std::size_t>(n * n));
+                for (int entry : in.irgrp) {
+                    const harmonics::cplx* dl =
+                        ulm.data() + static_cast<std::size_t>(nlb + 1) * static_cast<std::size_t>(entry - 1) + 1 +
+                        harmonics::lblock_offset(l);
+                    auto D = [&](int m, int mp) { return dl[m + n * mp]; };
+                    for (int a = 0; a < n; ++a)
+                        for (int b = 0; b < n; ++b) {
+                            harmonics::cplx t = 0.0;
+                            for (int p = 0; p < n; ++p)
+                                for (int q = 0; q < n; ++q) t += D(a, p) * h.at(base + p, base + q, s) * std::conj(D(b, q));
+                            sum[static_cast<std::size_t>(a + n * b)] += t;
+                        }
+                }
+                for (int a = 0; a < n; ++a)
+                    for (int b = 0; b < n; ++b)
+                        h.at(base + a, base + b, s) =
+                            sum[static_cast<std::size_t>(a + n * b)].real() / static_cast<double>(in.irgrp.size());
+            }
+    }
+    for (int s = 1; s <= nspin; ++s)
+        for (int a = 0; a <= h.nh; ++a) r.etas[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(a)] = h.at(a, a, s);
+    for (int a = 0; a <= h.nh; ++a)
+        r.etat[static_cast<std::size_t>(a)] = (r.etas[0][static_cast<std::size_t>(a)] +
+                                               r.etas[static_cast<std::size_t>(nspin - 1)][static_cast<std::size_t>(a)]) *
+                                              nspin / 2.0;
+}
+
+void print_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, const TtrvelResult& r) {
+    std::vector<std::string> names(kernels::cubnames_count);
+    kernels::LIB_CUBNAMES(names);
+    std::vector<std::string> lab(static_cast<std::size_t>(h.nh + 1));
+    lab[0] = "     s(e) ";
+    for (int l = 0; l <= h.lwav; ++l)
+        for (int m = -l; m <= l; ++m)
+            lab[static_cast<std::size_t>(1 + l * (l + 1) + m)] =
+                kernels::format_A(names[static_cast<std::size_t>(kernels::cubnames_index(m, l, 1))], 10);
+    auto a10 = [](const std::string& s) { return s.substr(0, 10) + std::string(10 - std::min<std::size_t>(10, s.size()), ' '); };
+    engine::write_line(" Ext.s-wave=" + format_F(r.swave, 14, 7) + "; Symmetry=" + a10(lab[0]));
+    engine::write_line(" Calculated pairing symmetry polynomial norms:");
+    for (int a = 0; a <= h.nh; ++a)
+        engine::write_line(" <Eta_av^2>=" + format_F(r.etat[static_cast<std::size_t>(a)], 14, 7) + "; Symmetry=" +
+                           a10(lab[static_cast<std::size_t>(a)]));
+    if (in.harmonics->kharm == 4 && std::abs(r.etat[1]) >= 1e-5) {
+        engine::write_line(" Normalization constants for FS Harmonics (=1)");
+        engine::write_line(" <Ylm(v)^2>=" + format_F(r.etat[1] / r.etat[1], 14, 7) + "; Symmetry=" + a10(lab[1]));
+        for (int a = 2; a <= h.nh; ++a)
+            engine::write_line(" <Ylm(v)^2>=" +
+                               format_F(4.0 * std::numbers::pi * r.etat[static_cast<std::size_t>(a)] / r.etat[1], 14, 7) +
+                               "; Symmetry=" + a10(lab[static_cast<std::size_t>(a)]));
+    }
+    std::string header = " " + std::string(10, ' ');
+    for (int a = 1; a <= h.nh; ++a) header += a10(lab[static_cast<std::size_t>(a)]) + " ";
+    engine::write_line(header);
+    const int nspin = in.settings->nspin;
+    for (int a = 1; a <= h.nh; ++a) {
+        std::string row = " " + a10(lab[static_cast<std::size_t>(a)]);
+        for (int b = 1; b <= h.nh; ++b)
+            row += kernels::RELL_TO_CHAR((h.at(a, b, 1) + h.at(a, b, nspin)) / nspin, 1e-7) + " ";
+        engine::write_line(row);
+    }
+}
+
+std::string three(const char* a, const char* b, const char* c, const std::array<double, 3>& v) {
+    return std::string(" ") + a + format_F(v[0], 14, 7) + b + format_F(v[1], 14, 7) + c + format_F(v[2], 14, 7);
+}
+
+}  // namespace
+
+TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedra::BandWeights& weights) {
+    const auto& meshes = *in.meshes;
+    const auto& set = *in.settings;
+    tetrahedra::check_band_pass_meshes(meshes);
+    if (set.bzint < 0 || set.bzint > 2)
+        engine::stop_in("BND_TTRVEL", {" Unknown integration scheme BZINT = " + std::to_string(set.bzint) + "."},
+                        "<BND_TTRVEL>: BZINT NOT RECOGNIZED");
+    const int nspin = set.nspin;
+    const int nband = in.bands.nband;
+    const int nstate = nband * nspin;
+    const int nkv = meshes.coarse.points;
+    const int nkw = meshes.fine.points;
+    if (weights.ld < nstate || weights.points != nkv) weights.resize(std::max(weights.ld, nstate), nkv);
+    std::fill(weights.wtos.begin(), weights.wtos.end(), 0.0);
+    std::fill(weights.wdos.begin(), weights.wdos.end(), 0.0);
+
+    const bool harmonics_on = in.harmonics != nullptr && in.harmonics->active;
+    HarmonicOverlap h;
+    if (harmonics_on) {
+        h.lwav = in.harmonics->lwav;
+        h.nh = in.harmonics->nh();
+    }
+    h.hm.assign(static_cast<std::size_t>((h.nh + 1) * (h.nh + 1) * nspin), 0.0);
+    std::vector<std::array<double, 21>> yh(4);
+
+    const bool tetra = set.bzint == 0 || set.bzint == 1;
+    const bool smeared = tetra && set.temp != 0.0;
+    std::vector<std::array<double, 5>> fmom(smeared ? static_cast<std::size_t>(nstate) * static_cast<std::size_t>(nkw) : 0);
+    auto moments = [&](int st, int p) -> std::array<double, 5>& {
+        return fmom[static_cast<std::size_t>((st - 1) + nstate * (p - 1))];
+    };
+    if (smeared)
+        for (int p = 1; p <= nkw; ++p)
+            for (int st = 1; st <= nstate; ++st)
+                moments(st, p) = tetrahedra::fermi_moments((in.bands.on_weights_mesh(st, p) - ef) / set.temp, 40, 0.0);
+
+    TtrvelResult r;
+    const double vol = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
+    const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
+    const auto& cg = meshes.coarse;
+    const auto& fg = meshes.fine;
+    std::array<int, 3> ratio{};
+    for (int d = 0; d < 3; ++d) ratio[d] = fg.div[d] / cg.div[d];
+
+    for (int i3 = 0; i3 < cg.div[2]; ++i3)
+        for (int i2 = 0; i2 < cg.div[1]; ++i2)
+            for (int i1 = 0; i1 < cg.div[0]; ++i1)
+                for (const auto& tet : meshes.corners) {
+                    std::array<int, 4> kb{};
+                    std::array<Vec3, 4> pc{};
+                    for (int c = 0; c < 4; ++c) {
+                        kb[c] = cg.at(i1 + tet[c][0], i2 + tet[c][1], i3 + tet[c][2]);
+                        pc[c] = tetrahedra::position(cg, scale, i1 + tet[c][0], i2 + tet[c][1], i3 + tet[c][2]);
+                    }
+                    if (kb[0] + kb[1] + kb[2] + kb[3] == 0) continue;
+                    const auto dual = tetrahedra::dual_vectors(pc, "<TTRINT1>:: INTERNAL ERROR: W=0");
+                    const std::array<int, 3> origin{i1 * ratio[0], i2 * ratio[1], i3 * ratio[2]};
+                    for (int j3 = 0; j3 < ratio[2]; ++j3)
+                        for (int j2 = 0; j2 < ratio[1]; ++j2)
+                            for (int j1 = 0; j1 < ratio[0]; ++j1)
+                                for (const auto& ftet : meshes.corners) {
+                                    const std::array<int, 3> f{origin[0] + j1, origin[1] + j2, origin[2] + j3};
+                                    std::array<int, 4> kw{};
+                                    std::array<Vec3, 4> lam{};
+                                    if (!tetrahedra::inside_coarse(fg, scale, f, ftet, pc[0], dual, kw, lam, "BND_TTRVEL"))
+                                        continue;
+                                    std::array<Vec3, 4> q{};
+                                    for (int c = 0; c < 4; ++c)
+                                        q[c] = tetrahedra::position(fg, scale, f[0] + ftet[c][0], f[1] + ftet[c][1],
+                                                                    f[2] + ftet[c][2]);
+                                    const TetraGradient gradient(q);
+                                    if (harmonics_on && in.harmonics->kharm != 4)
+                                        for (int c = 0; c < 4; ++c) {
+                                            const double a = meshes.lattice_constant;
+                                            harmonics::LIB_TBHARM(q[c][0] * a, q[c][1] * a, q[c][2] * a,
+                                                                  std::span<double>(yh[c].data(), h.nh + 1), r.swave,
+                                                                  h.lwav, in.harmonics->kharm);
+                                        }
+                                    // Interpolation weight of small corner c at large corner n.
+                                    auto lambda = [&](int n, int c) {
+                                        return n == 0 ? 1.0 - lam[c][0] - lam[c][1] - lam[c][2] : lam[c][n - 1];
+                                    };
+                                    for (int s = 1; s <= nspin; ++s)
+                                        for (int b = 1; b <= nband; ++b) {
+                                            const int st = (b - 1) * nspin + s;
+                                            const std::array<double, 4> e{
+                                                in.bands.on_weights_mesh(st, kw[0]), in.bands.on_weights_mesh(st, kw[1]),
+                                                in.bands.on_weights_mesh(st, kw[2]), in.bands.on_weights_mesh(st, kw[3])};
+                                            const Vec3 v = gradient(e, r.singular_tetrahedra);
+                                            if (harmonics_on && in.harmonics->kharm == 4) {
+                                                harmonics::LIB_TBHARM(v[0], v[1], v[2],
+                                                                      std::span<double>(yh[0].data(), h.nh + 1), r.swave,
+                                                                      h.lwav, 4);
+                                                yh[1] = yh[2] = yh[3] = yh[0];
+                                            }
+                                            tetrahedra::CornerWeights cw;
+                                            if (tetra) {
+                                                cw = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
+                                                if (smeared) {
+                                                    const tetrahedra::CornerMoments mom{
+                                                        moments(st, kw[0]), moments(st, kw[1]), moments(st, kw[2]),
+                                                        moments(st, kw[3])};
+                                                    const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
+                                                    for (int c = 0; c < 4; ++c) {
+                                                        cw.w[c] += t.w[c];
+                                                        cw.dw[c] += t.dw[c];
+                                                    }
+                                                    cw.n += t.n;
+                                                    cw.dos += t.dos;
+                                                }
+                                            } else {
+                                                cw = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
+                                            }
+                                            r.toss[s - 1] += cw.n;
+                                            r.doss[s - 1] += cw.dos;
+                                            for (int i = 0; i < 3; ++i)
+                                                for (int j = 0; j < 3; ++j) r.vvs[s - 1][i][j] += cw.dos * v[i] * v[j];
+                                            if (harmonics_on)
+                                                for (int c = 0; c < 4; ++c) {
+                                                    const auto& y = yh[c];
+                                                    for (int a = 0; a <= 1; ++a)
+                                                        for (int bb = 0; bb <= 1; ++bb) h.at(a, bb, s) += cw.dw[c] * y[a] * y[bb];
+                                                    for (int l = 1; l <= h.lwav; ++l)
+                                                        for (int m = -l; m <= l; ++m)
+                                                            for (int mp = -l; mp <= l; ++mp) {
+                                                                const int pp = 1 + l * (l + 1) + m, qq = 1 + l * (l + 1) + mp;
+                                                                h.at(pp, qq, s) += cw.dw[c] * y[pp] * y[qq];
+                                                            }
+                                                }
+                                            for (int n = 0; n < 4; ++n) {
+                                                if (kb[n] == 0) continue;
+                                                double wt = 0.0, wd = 0.0;
+                                                for (int c = 0; c < 4; ++c) {
+                                                    wt += cw.w[c] * lambda(n, c);
+                                                    wd += cw.dw[c] * lambda(n, c);
+                                                }
+                                                weights.tos(st, kb[n]) += wt;
+                                                dos_plane(weights, st, kb[n], 0) += wd;
+                                                for (int i = 0; i < 3; ++i) {
+                                                    dos_plane(weights, st, kb[n], 1 + i) += wd * v[i];
+                                                    for (int j = 0; j < 3; ++j)
+                                                        dos_plane(weights, st, kb[n], 4 + 3 * i + j) += wd * v[i] * v[j];
+                                                }
+                                            }
+                                        }
+                                }
+                }
+
+    if (set.bzint == 0) average_degenerate(in, weights);
+
+    // Spin normalisation and the sums of the per-k weights.
+    const double spin_factor = 2.0 / nspin;
+    for (double& x : h.hm) x *= spin_factor;
+    std::array<double, 2> stos{}, sdos{};
+    std::array<Mat3, 2> svv{};
+    for (int s = 1; s <= nspin; ++s) {
+        r.toss[s - 1] *= spin_factor;
+        r.doss[s - 1] *= spin_factor;
+        for (auto& row : r.vvs[s - 1])
+            for (double& x : row) x *= spin_factor;
+    }
+    for (double& x : weights.wtos) x *= spin_factor;
+    for (double& x : weights.wdos) x *= spin_factor;
+    for (int k = 1; k <= nkv; ++k)
+        for (int b = 1; b <= nband; ++b)
+            for (int s = 1; s <= nspin; ++s) {
+                const int st = (b - 1) * nspin + s;
+                stos[s - 1] += weights.tos(st, k);
+                sdos[s - 1] += dos_plane(weights, st, k, 0);
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) svv[s - 1][i][j] += dos_plane(weights, st, k, 4 + 3 * i + j);
+            }
+    weights.wtos2 = weights.wtos;
+    weights.wdos2 = weights.wdos;
+
+    // The direct integrals against the sums of the weights.
+    const bool on_lines = set.zone_mode > 1;
+    auto record = [](const char* label, double a, double b) {
+        engine::write_line(std::string(" ") + label + " " + kernels::list_directed_real(a) + " " +
+                           kernels::list_directed_real(b));
+    };
+    for (int s = 1; s <= nspin; ++s) {
+        const std::size_t i = static_cast<std::size_t>(s - 1);
+        if (on_lines) {
+            r.toss[i] = stos[i];
+            r.doss[i] = sdos[i];
+            r.vvs[i] = svv[i];
+        }
+        if (std::abs(r.toss[i] - stos[i]) > 1e-5) {
+            record("<BND_TTRVEL>:: TOS mismatch", r.toss[i], stos[i]);
+            r.weights_mismatch = true;
+        }
+        if (std::abs(r.doss[i] - sdos[i]) > 1e-5) {
+            record("<BND_TTRVEL>:: DOS mismatch", r.doss[i], sdos[i]);
+            r.weights_mismatch = true;
+        }
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                if (std::abs(r.vvs[i][a][b] - svv[i][a][b]) > 1e-5) {
+                    record("<BND_TTRVEL>:: Velocities mismatch", r.vvs[i][a][b], svv[i][a][b]);
+                    r.weights_mismatch = true;
+                }
+    }
+
+    if (harmonics_on) finish_harmonics(in, h, r);
+
+    for (int s = 1; s <= nspin; ++s) {
+        symmetrise_velocities(in, r.vvs[s - 1]);
+        for (int i = 0; i < 3; ++i) r.v2s[s - 1][i] = r.vvs[s - 1][i][i];
+    }
+    const double half = nspin / 2.0;
+    r.tost = (r.toss[0] + r.toss[nspin - 1]) * half;
+    r.dost = (r.doss[0] + r.doss[nspin - 1]) * half;
+    for (int i = 0; i < 3; ++i) {
+        r.v2t[i] = (r.v2s[0][i] + r.v2s[nspin - 1][i]) * half;
+        for (int j = 0; j < 3; ++j) r.vvt[i][j] = (r.vvs[0][i][j] + r.vvs[nspin - 1][i][j]) * half;
+    }
+
+    if (iquiet == 0) {
+        engine::write_line(" EF,TOS,DOS== " + format_F(ef, 14, 7) + " " + format_F(r.tost, 14, 7) + " " +
+                           format_F(r.dost, 14, 7));
+        const bool collinear = nspin == 2 && set.norbs == 1;
+        if (collinear) {
+            const std::string gap(15, ' ');
+            engine::write_line("    TUP,DUP==" + gap + " " + format_F(r.toss[0], 14, 7) + " " + format_F(r.doss[0], 14, 7));
+            engine::write_line("    TDN,DDN==" + gap + " " + format_F(r.toss[1], 14, 7) + " " + format_F(r.doss[1], 14, 7));
+            engine::write_line(" MM=TUP-TDN==" + gap + " " + format_F(r.toss[0] - r.toss[1], 14, 7));
+        }
+        engine::write_line(" Calculated average square of electron velocities:");
+        engine::write_line(three("<Vx^2>=", " ; <Vy^2>=", " ; <Vz^2>=", r.v2t));
+        if (collinear) {
+            engine::write_line(three("<Ux^2>=", " ; <Uy^2>=", " ; <Uz^2>=", r.v2s[0]));
+            engine::write_line(three("<Dx^2>=", " ; <Dy^2>=", " ; <Dz^2>=", r.v2s[1]));
+        }
+        engine::write_line(" Calculated bare plasma frequencies (in eV):");
+        auto plasma = [&](const std::array<double, 3>& v2) {
+            std::array<double, 3> om{};
+            for (int i = 0; i < 3; ++i) om[i] = std::sqrt(v2[i] * 8.0 * std::numbers::pi / in.volume) * 13.6058;
+            return om;
+        };
+        engine::write_line(three("om_p^x=", " ; om_p^y=", " ; om_p^z=", plasma(r.v2t)));
+        if (collinear) {
+            engine::write_line(three("om_u^x=", " ; om_u^y=", " ; om_u^z=", plasma(r.v2s[0])));
+            engine::write_line(three("om_d^x=", " ; om_d^y=", " ; om_d^z=", plasma(r.v2s[1])));
+        }
+        if (harmonics_on) print_harmonics(in, h, r);
+    }
+    return r;
+}
+
+}  // namespace bands

@@ -1,0 +1,134 @@
+// Tetrahedron integration at one energy: the sum rules of the counts and
+// weights, the free-electron number and density of states and velocity sums,
+// the printed lines, and the harmonic norms of the constant harmonic.
+#include "bands/dos_velocities.h"
+
+#include "cubic_mesh.h"
+
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/fs_harmonics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace bands {
+namespace {
+
+using tetrahedra::testing::BandPassCase;
+
+// Free electrons in a simple-cubic cell of side 2 pi: the zone is the unit
+// cube, E(k) = |k|^2 folded into it, and nothing else.
+double free_electron(const std::array<double, 3>& f, int band, int) {
+    double e = 0.0;
+    for (double x : f) {
+        const double r = x > 0.5 ? x - 1.0 : x;
+        e += r * r;
+    }
+    return e + 10.0 * (band - 1);
+}
+
+struct Ttrvel {
+    BandPassCase c;
+    TtrvelInputs in;
+    supercond::HarmonicSettings harm;
+    Ttrvel(int ndiv, int ndiw, int nband, int nspin, const tetrahedra::testing::Band& band)
+        : c(ndiv, ndiw, nband, nspin, band) {
+        c.meshes.lattice_constant = 2.0 * std::numbers::pi;
+        in.meshes = &c.meshes;
+        in.settings = &c.settings;
+        in.bands = c.bands;
+        in.volume = std::pow(2.0 * std::numbers::pi, 3);
+        in.harmonics = &harm;
+    }
+    TtrvelResult at(double ef) { return BND_TTRVEL(ef, 1, in, c.weights); }
+};
+
+TEST(DosVelocities, CountsAndWeightsObeyTheSumRules) {
+    for (int bzint : {0, 1, 2})
+        for (int nspin : {1, 2}) {
+            Ttrvel t(4, 8, 2, nspin, free_electron);
+            t.c.settings.bzint = bzint;
+            TtrvelResult r;
+            auto out = engine::testing::run_until_stop([&] { r = t.at(100.0); });
+            EXPECT_TRUE(out.printed.empty()) << out.printed;
+            EXPECT_NEAR(r.tost, 4.0, 1e-10) << bzint << " " << nspin;  // 2 NBAND
+            EXPECT_NEAR(r.dost, 0.0, 1e-10);
+            for (int st = 1; st <= 2 * nspin; ++st) EXPECT_NEAR(t.c.state_sum(st), 2.0 / nspin, 1e-10);
+            EXPECT_EQ(t.c.weights.wtos2, t.c.weights.wtos);
+            r = t.at(-1.0);
+            EXPECT_NEAR(r.tost, 0.0, 1e-12);
+            for (double w : t.c.weights.wtos) EXPECT_NEAR(w, 0.0, 1e-12);
+        }
+}
+
+TEST(DosVelocities, FreeElectronCountDensityAndVelocities) {
+    // Omega = (2 pi)^3: N(E) = Omega E^(3/2) / (3 pi^2) = 8 pi / 3 E^(3/2),
+    // N'(E) = 4 pi sqrt(E), and with |v| = 2 sqrt(E) the Fermi-surface sum of
+    // v_x^2 is N'(E) |v|^2 / 3.
+    Ttrvel t(8, 24, 1, 1, free_electron);
+    const double e = 0.16;
+    const TtrvelResult r = t.at(e);
+    const double n = 8.0 * std::numbers::pi / 3.0 * std::pow(e, 1.5);
+    const double d = 4.0 * std::numbers::pi * std::sqrt(e);
+    EXPECT_NEAR(r.tost, n, 0.015 * n);
+    // The linear interpolation's error falls with the square of the step.
+    Ttrvel finer(8, 48, 1, 1, free_electron);
+    EXPECT_LT(std::abs(finer.at(e).tost - n), std::abs(r.tost - n) / 3.0);
+    EXPECT_NEAR(r.dost, d, 0.02 * d);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.v2t[i], d * 4.0 * e / 3.0, 0.03 * d * 4.0 * e / 3.0);
+    EXPECT_NEAR(r.vvt[0][1], 0.0, 1e-6);
+    EXPECT_EQ(r.singular_tetrahedra, 0);
+    EXPECT_FALSE(r.weights_mismatch);
+    // Per k-point planes: the DOS weights sum to the DOS, the velocity
+    // planes of a symmetric surface cancel.
+    double sd = 0.0, sv = 0.0;
+    for (int k = 1; k <= t.c.weights.points; ++k) {
+        sd += dos_plane(t.c.weights, 1, k, 0);
+        sv += dos_plane(t.c.weights, 1, k, 1);
+    }
+    EXPECT_NEAR(sd, r.dost, 1e-9);
+    EXPECT_NEAR(sv, 0.0, 1e-9);
+}
+
+TEST(DosVelocities, PrintedResultsOfTwoSpinChannels) {
+    Ttrvel t(4, 4, 1, 2, free_electron);
+    auto out = engine::testing::run_until_stop([&] { BND_TTRVEL(0.1, 0, t.in, t.c.weights); });
+    const auto l = out.lines();
+    ASSERT_EQ(l.size(), 12u) << out.printed;
+    EXPECT_EQ(l[0].substr(0, 29), " EF,TOS,DOS==      0.1000000 ");
+    EXPECT_EQ(l[1].substr(0, 29), "    TUP,DUP==                ");
+    EXPECT_EQ(l[3].substr(0, 14), " MM=TUP-TDN== ");
+    EXPECT_EQ(l[3].substr(28), "      0.0000000");
+    EXPECT_EQ(l[4], " Calculated average square of electron velocities:");
+    EXPECT_EQ(l[5].substr(0, 8), " <Vx^2>=");
+    EXPECT_EQ(l[7].substr(0, 8), " <Dx^2>=");
+    EXPECT_EQ(l[8], " Calculated bare plasma frequencies (in eV):");
+    EXPECT_EQ(l[9].substr(0, 8), " om_p^x=");
+    EXPECT_EQ(l[11].substr(0, 8), " om_d^x=");
+}
+
+TEST(DosVelocities, NormOfTheConstantHarmonicIsTheDensityOfStates) {
+    Ttrvel t(4, 8, 1, 1, free_electron);
+    t.harm = {true, 0, 3};
+    TtrvelResult r;
+    auto out = engine::testing::run_until_stop([&] { r = BND_TTRVEL(0.1, 0, t.in, t.c.weights); });
+    double y[2] = {};
+    harmonics::LIB_TBHARM(0.3, 0.1, 0.2, y, 0.0, 0, 3);
+    EXPECT_NEAR(r.etat[1], r.dost * y[1] * y[1], 1e-10);
+    EXPECT_NEAR(r.etas[0][1], r.etat[1], 1e-14);
+    const auto l = out.lines();
+    ASSERT_GE(l.size(), 5u);
+    EXPECT_EQ(l[l.size() - 6].substr(0, 12), " Ext.s-wave=");
+    EXPECT_EQ(l[l.size() - 5], " Calculated pairing symmetry polynomial norms:");
+    EXPECT_EQ(l[l.size() - 4].substr(0, 12), " <Eta_av^2>=");
+    EXPECT_EQ(l[l.size() - 3].substr(0, 12), " <Eta_av^2>=");
+    // Above the band nothing crosses: all norms vanish and no shift is made.
+    r = t.at(50.0);
+    EXPECT_EQ(r.swave, 0.0);
+    for (double e : r.etat) EXPECT_EQ(e, 0.0);
+}
+
+}  // namespace
+}  // namespace bands
