@@ -158,6 +158,36 @@ TEST(Interstitial, SpinFlipBlockCarriesSqrt2) {
         }
 }
 
+TEST(Interstitial, ScreenedEnvelopesTransformTheMatrix) {
+    PlaneWaveCell cell(1, 1);
+    StructureConstants s;
+    s.allocate(2, 1, 2, 1);
+    for (std::size_t n = 0; n < s.SK.size(); ++n) s.SK[n] = cplx(0.01 * static_cast<double>(n % 17), -0.003 * static_cast<double>(n % 5));
+    INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+    KMatrices bare, zero_alpha, screened;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0.1, 0.0, 0.2}, bare, 0);
+    cell.setup.lmto = 2;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0.1, 0.0, 0.2}, zero_alpha, 0);
+    for (std::size_t n = 0; n < bare.HAMK.size(); ++n) EXPECT_EQ(zero_alpha.HAMK[n], bare.HAMK[n]);
+    // With screening constants the matrix becomes T† H T, T = 1 + α S within a tail energy.
+    for (int t = 0; t < 2; ++t)
+        for (int l = 0; l <= 1; ++l) cell.setup.alpha(l, t, 0, 0) = 0.3 - 0.2 * l;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0.1, 0.0, 0.2}, screened, 0);
+    auto T = [&](int r, int c) {  // basis positions: atom-major, then L
+        const int ar = r / 4, Lr = r % 4, ac = c / 4, Lc = c % 4;
+        const int lr = Lr == 0 ? 0 : 1;
+        return (r == c ? cplx(1.0) : cplx{}) + cell.setup.alpha(lr, ar, 0, 0) * s.sk(Lr, ar, Lc, ac, 0);
+    };
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            cplx want{};
+            for (int a = 0; a < 8; ++a)
+                for (int b = 0; b < 8; ++b) want += std::conj(T(a, r)) * bare.h(a, b) * T(b, c);
+            EXPECT_LT(std::abs(screened.h(r, c) - want), 1e-12 * (1.0 + std::abs(want)));
+            EXPECT_EQ(screened.o(r, c), cplx{});
+        }
+}
+
 TEST(Interstitial, NoPlaneWavesNoMatrix) {
     PlaneWaveCell cell(1, 1);
     cell.in.plane_waves = false;
