@@ -144,13 +144,16 @@ TEST(BlochSums, CachedMeshGivesTheSameConstants) {
     std::filesystem::remove(ss.madelung);
 }
 
-TEST(BlochSums, MissingComponentsStopInsteadOfReadingZeros) {
-    // Rows up to lmaxt + 1 of sort 1 against the basis of sort 2 need l'' = 4;
-    // the sums of that pair hold less.
+TEST(BlochSums, MixedCutOffsExpandWithTheExtraRow) {
+    // Rows up to lmaxt + 1 of sort 1 (l = 3) against the basis of sort 2 need
+    // l'' = 4 of that pair's sums; the classes hold them for both orientations.
     BlochStage st(cplx(-0.7, 0.0));
-    engine::testing::CapturedOutput out;
-    EXPECT_THROW(st.at_k({0.1, 0.1, 0.1}, 0), engine::RunStop);
-    EXPECT_EQ(out.lines_containing("Terminated in <STRSUM_K>:"), 1);
+    const StructureConstants s0 = st.at_k({0.1, 0.1, 0.1}, 0), s2 = st.at_k({0.1, 0.1, 0.1}, 2);
+    for (int Lp = 0; Lp < 4; ++Lp)
+        for (int L = 0; L < 9; ++L) EXPECT_EQ(s0.sk(L, 0, Lp, 1, 0), s2.sk(L, 0, Lp, 1, 0));
+    double extra = 0.0;
+    for (int L = 9; L < 16; ++L) extra = std::max(extra, std::abs(s0.sk(L, 0, 0, 1, 0)));
+    EXPECT_GT(extra, 1e-8);  // the l = 3 row is formed
 }
 
 }  // namespace
