@@ -204,3 +204,21 @@ TEST_F(DensityMixerTest, ShortHistoryIsRefusedAndNegativeBroydenNeverMixes) {
 
 }  // namespace
 }  // namespace scfsetup
+
+namespace scfsetup {
+namespace {
+
+TEST(DensityViewTest, AddressesTheRunArraysElementForElement) {
+    density::DensityArrays d;
+    d.RHO_MT.allocate(4, 3, 2, 2, 2);
+    d.RHO_PW.allocate(5, 2, 2);
+    const auto v = density_view(d);
+    v.mt(3, 2, 2, 1, 2) = cplx(7.0, 1.0);
+    v.pw(4, 2, 1) = cplx(-2.0, 0.5);
+    EXPECT_EQ(d.RHO_MT(3, 1, 1, 0, 1), cplx(7.0, 1.0));
+    EXPECT_EQ(d.RHO_PW(4, 1, 0), cplx(-2.0, 0.5));
+    EXPECT_EQ(v.nplw, 5);
+}
+
+}  // namespace
+}  // namespace scfsetup
