@@ -13,6 +13,8 @@ namespace {
 // (an empty table of that many rows would exhaust memory before any cell is
 // read).
 constexpr std::int32_t max_table_rows = 1'000'000;
+// The last row of a new table.
+constexpr std::int32_t empty_table_last_row = 10;
 
 struct StoredColumn {
     std::string title;
@@ -48,6 +50,10 @@ void CTableCtrl::Load(platform::Archive& ar) {
         bad_block(ar, "column count " + std::to_string(count) + " is outside 0.." + std::to_string(TABLE_MAX_COLUMNS));
     if (lastRow < -1 || lastRow >= max_table_rows)
         bad_block(ar, "last row " + std::to_string(lastRow) + " is outside -1.." + std::to_string(max_table_rows - 1));
+    // Rows without columns hold nothing, and cost nothing in the file: a few
+    // bytes could ask for a million of them, each with its row button.
+    // Such a block keeps the rows a new table has.
+    const std::int32_t rows_kept = count == 0 ? std::min<std::int32_t>(lastRow, empty_table_last_row) : lastRow;
     std::vector<int> order;
     for (std::int32_t position = 0; position <= count; ++position) order.push_back(ar.read_int32());
     std::vector<int> expected(order.size());
@@ -75,7 +81,7 @@ void CTableCtrl::Load(platform::Archive& ar) {
     ClearSelection();
     for (int column = ColumnCount; column >= 1; --column) DeleteColumn(column);
     DeleteRows(0, LastRow + 1);
-    InsertRows(0, lastRow + 1);
+    InsertRows(0, rows_kept + 1);
     for (std::int32_t column = 1; column <= count; ++column) {
         const StoredColumn& stored = columns[column - 1];
         InsertColumn(column, stored.id, stored.width, stored.title);

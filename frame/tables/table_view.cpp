@@ -69,17 +69,21 @@ CTableGrid* CTableView::CreateTableWindow(CTableCtrl* table) {
     grid_ = new CTableGrid(this, table, canvas_);
     corner_ = new CButtonWnd(this, table, CButtonWnd::corner, canvas_);
     corner_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    rowStrip_ = new QWidget(canvas_);
     table->AttachWindow(grid_);
     grid_->show();
     corner_->show();
+    rowStrip_->show();
     UpdateTableLayout();
     return grid_;
 }
 
 void CTableView::DestroyTableWindow() {
     if (grid_ && grid_->Table()) grid_->Table()->AttachWindow(nullptr);
-    for (CButtonWnd* button : rowButtons_) delete button;
     rowButtons_.clear();
+    spareButtons_.clear();
+    delete rowStrip_;  // with every row button in it
+    rowStrip_ = nullptr;
     delete corner_;
     corner_ = nullptr;
     delete grid_;
@@ -93,19 +97,25 @@ void CTableView::UpdateTableLayout() {
     const int header = table->HeaderHeight();
     const int rowHeight = table->RowHeight();
     while (static_cast<int>(rowButtons_.size()) > rows) {
-        // A button may be inside its own event handler; let Qt delete it later.
+        // A button may be inside its own event handler: it is only hidden.
         rowButtons_.back()->hide();
-        rowButtons_.back()->deleteLater();
+        spareButtons_.push_back(rowButtons_.back());
         rowButtons_.pop_back();
     }
     while (static_cast<int>(rowButtons_.size()) < rows) {
-        auto* button = new CButtonWnd(this, table, CButtonWnd::row, canvas_);
-        rowButtons_.push_back(button);
+        if (!spareButtons_.empty()) {
+            rowButtons_.push_back(spareButtons_.back());
+            spareButtons_.pop_back();
+        } else {
+            rowButtons_.push_back(new CButtonWnd(this, table, CButtonWnd::row, rowStrip_));
+        }
     }
     const bool visible = table->Visible();
+    rowStrip_->setGeometry(0, header, rowHeaderWidth_, rows * rowHeight);
+    rowStrip_->setVisible(visible);
     for (int r = 0; r < rows; ++r) {
         CButtonWnd* button = rowButtons_[r];
-        button->setGeometry(0, header + r * rowHeight, rowHeaderWidth_, rowHeight);
+        button->setGeometry(0, r * rowHeight, rowHeaderWidth_, rowHeight);
         button->setText(QString::number(table->firstRowNumber() + r));
         button->SetRow(r);
         button->setVisible(visible);

@@ -55,7 +55,13 @@ private:
     QWidget* canvas_ = nullptr;
     CTableGrid* grid_ = nullptr;
     CButtonWnd* corner_ = nullptr;
+    // The row buttons live in a strip of their own below the corner: a
+    // table of many rows is taken down in one step (a widget removes its
+    // children at once, while deleting them one by one costs the square of
+    // their number).  Buttons of rows that went are kept hidden for reuse.
+    QWidget* rowStrip_ = nullptr;
     std::vector<CButtonWnd*> rowButtons_;
+    std::vector<CButtonWnd*> spareButtons_;
 };
 
 class CEditWnd : public QLineEdit {

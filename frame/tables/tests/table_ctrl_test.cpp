@@ -236,3 +236,22 @@ TEST(TableCtrl, StoredWidthsAreKeptWithinLimits) {
     table.OnHeaderResize(1, 1'000'000, true);
     EXPECT_EQ(table.ColumnWidth(1), TABLE_MAX_COLUMN_WIDTH);
 }
+
+// A block without columns holds nothing in its rows, however many it
+// names: twelve bytes cannot make a table of a million empty rows.
+TEST(TableCtrl, ABlockWithoutColumnsKeepsTheRowsOfANewTable) {
+    struct Case {
+        std::int32_t lastRow;
+        int kept;
+    };
+    for (const Case c : {Case{999'999, 10}, Case{11, 10}, Case{4, 4}, Case{-1, -1}}) {
+        platform::Archive block = platform::Archive::storing();
+        block << std::int32_t{0} << c.lastRow << std::int32_t{0};
+        CTableBuffer shared;
+        CTableCtrl table(nullptr, nullptr, &shared);
+        platform::Archive in = platform::Archive::loading(block.bytes());
+        table.Load(in);
+        EXPECT_TRUE(in.at_end());
+        EXPECT_EQ(table.lastRow(), c.kept) << c.lastRow;
+    }
+}

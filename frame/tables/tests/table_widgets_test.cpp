@@ -244,3 +244,22 @@ TEST(TableWidgets, UndoKeyRestoresDeletedCells) {
     EXPECT_EQ(s.table.GetCellText(2, 3), "x");
     EXPECT_EQ(s.table.GetCellText(2, 4), "y");
 }
+
+// Rows that go keep their buttons for the rows that come; the view of a
+// long table is taken down with all of them.
+TEST(TableWidgets, RowButtonsFollowTheRowsAndGoWithTheView) {
+    Shown s;
+    s.table.InsertRows(11, 20'000);
+    ASSERT_EQ(s.view.RowButtons().size(), 20'011u);
+    EXPECT_EQ(s.view.RowButtons().back()->text(), "20011");
+    s.table.DeleteRows(5, 20'000);
+    ASSERT_EQ(s.view.RowButtons().size(), 11u);
+    EXPECT_TRUE(s.view.RowButtons()[10]->isVisible());
+    s.table.InsertRows(0, 3);
+    ASSERT_EQ(s.view.RowButtons().size(), 14u);
+    EXPECT_EQ(s.view.RowButtons()[13]->text(), "14");
+    EXPECT_TRUE(s.view.RowButtons()[13]->isVisible());
+    s.table.InsertRows(0, 20'000);
+    s.view.DestroyTableWindow();
+    EXPECT_TRUE(s.view.RowButtons().empty());
+}

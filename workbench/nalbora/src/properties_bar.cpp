@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,8 @@
 
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
+#include "compute_scf_dlg.h"
+#include "method_pages.h"
 #include "nalbora/band_session.h"
 #include "platform/prompt.h"
 #include "views/result_dialogs.h"
@@ -60,6 +63,12 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     layout->addWidget(new QLabel(tr("Choose method for calculation:"), this));
     method_ = new QComboBox(this);
     layout->addWidget(method_);
+    auto* method_buttons = new QHBoxLayout;
+    settings_ = new QPushButton(tr("Settings..."), this);
+    all_options_ = new QPushButton(tr("All Options..."), this);
+    method_buttons->addWidget(settings_);
+    method_buttons->addWidget(all_options_);
+    layout->addLayout(method_buttons);
     explanation_ = new QTextEdit(this);
     explanation_->setReadOnly(true);
     explanation_->setMaximumHeight(60);
@@ -116,6 +125,18 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
         if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
     fat_options_ = std::make_unique<CComputeFatDlg>(session_.fat_task, dialog_parent);
+    scf_options_ = std::make_unique<CComputeScfDlg>(session_.method_settings, dialog_parent);
+    method_windows_ = std::make_unique<CMethodWindows>(session_.method_settings, dialog_parent);
+    connect(settings_, &QPushButton::clicked, this, [this] {
+        method_windows_->RefreshAll();
+        method_windows_->Dialog()->show();
+        method_windows_->Dialog()->raise();
+    });
+    connect(all_options_, &QPushButton::clicked, this, [this] {
+        method_windows_->RefreshAll();
+        method_windows_->Sheet()->show();
+        method_windows_->Sheet()->raise();
+    });
     frs_options_ = std::make_unique<CComputeFrsDlg>(session_.frs_task, dialog_parent);
 
     connect(method_, &QComboBox::currentIndexChanged, this, &CPropertiesBar::OnSelChangeMethod);
@@ -158,6 +179,8 @@ void CPropertiesBar::Initialise() {
 
 void CPropertiesBar::OnSelChangeMethod() {
     const int m = method_->currentIndex();
+    session_.method_settings.method = m;
+    if (method_windows_) method_windows_->EnableForMethod(m);
     if (m >= 0 && m <= 2) {
         session_.method = static_cast<Method>(m);
         explanation_->setPlainText(tr(kExplanation[m]));
@@ -204,6 +227,12 @@ CComputeEnergyDlg* CPropertiesBar::ComputeDialog(int find_row) const {
 }
 
 void CPropertiesBar::OnPrepare() {
+    if (make_scf_->isChecked()) {
+        scf_options_->Refresh();
+        scf_options_->show();
+        scf_options_->raise();
+        return;
+    }
     const int row = find_property_->isChecked() ? find_->currentRow() : -1;
     if (row == 3 || row == 8) {
         QDialog* path = row == 3 ? static_cast<QDialog*>(fat_options_.get()) : frs_options_.get();

@@ -20,6 +20,8 @@ namespace nalbora {
 
 class CComputeEnergyDlg;
 class CComputeFatDlg;
+class CComputeScfDlg;
+class CMethodWindows;
 class CComputeFrsDlg;
 class CVisualizeResultDlg;
 class TBandsSession;
@@ -61,6 +63,10 @@ public:
     CComputeEnergyDlg* ComputeDialog(int find_row) const;
     CComputeFatDlg* FatDialog() const { return fat_options_.get(); }
     CComputeFrsDlg* FrsDialog() const { return frs_options_.get(); }
+    CComputeScfDlg* ScfDialog() const { return scf_options_.get(); }
+    CMethodWindows* MethodWindows() const { return method_windows_.get(); }
+    QPushButton* settings_button() const { return settings_; }
+    QPushButton* all_options_button() const { return all_options_; }
     void OnVisualize();
     void OnRemove();
 
@@ -90,6 +96,10 @@ private:
     std::map<int, std::unique_ptr<CComputeEnergyDlg>> options_;
     std::unique_ptr<CComputeFatDlg> fat_options_;
     std::unique_ptr<CComputeFrsDlg> frs_options_;
+    std::unique_ptr<CComputeScfDlg> scf_options_;
+    std::unique_ptr<CMethodWindows> method_windows_;
+    QPushButton* settings_;
+    QPushButton* all_options_;
 };
 
 }  // namespace nalbora

@@ -1,6 +1,8 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QLineEdit>
@@ -21,6 +23,11 @@
 #include "band_window.h"
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
+#include "compute_scf_dlg.h"
+#include "dmft_sheet.h"
+#include "method_pages.h"
+#include "nalbora/dmft_settings.h"
+#include "nalbora/method_settings.h"
 #include "glemmar/color_list.h"
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
@@ -413,6 +420,111 @@ TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     EXPECT_EQ(frame->GetBandsCount(), 0);
     EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
     EXPECT_FALSE(fs::exists(work_ / "Fe.abr"));
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, TheSelfConsistencyOptionsEditTheMethodSettings) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    CPropertiesBar* bar = window->properties_bar();
+    bar->prepare_button()->click();  // "Make Self-Consistency" is chosen
+    CComputeScfDlg* dialog = bar->ScfDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->iterations()->value(), 10);
+    EXPECT_TRUE(dialog->broyden()->isChecked());
+    EXPECT_EQ(dialog->broyden_mixing()->text(), "0.35");
+    EXPECT_EQ(dialog->linear_mixing()->text(), "0.10");
+    dialog->iterations()->setValue(25);
+    dialog->linear()->click();
+    const MethodSettings& settings = window->session().method_settings;
+    EXPECT_EQ(settings.iterations, "25");
+    EXPECT_TRUE(settings.Linear());
+    EXPECT_FALSE(dialog->broyden()->isChecked());
+    EXPECT_EQ(settings.method, 1);  // "LMTO ASA" of the method list
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, MethodPagesFollowTheMethodAndShareTheirValues) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    CPropertiesBar* bar = window->properties_bar();
+    CMethodWindows* methods = bar->MethodWindows();
+    MethodSettings& settings = window->session().method_settings;
+    // Tight binding: the exchange-correlation and FFT pages are off, the
+    // cluster size stays on.
+    bar->method_list()->setCurrentIndex(0);
+    const auto enabled_edits = [](CMethodPage* page) {
+        int n = 0;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w)) && w->isEnabled()) ++n;
+        return n;
+    };
+    EXPECT_EQ(enabled_edits(methods->Page(1)), 0);
+    EXPECT_EQ(enabled_edits(methods->Page(5)), 0);
+    EXPECT_EQ(enabled_edits(methods->Page(4)), 1);
+    bar->method_list()->setCurrentIndex(2);
+    EXPECT_GT(enabled_edits(methods->Page(5)), 0);
+    // nKap typed on the LMTOs page is kept between 1 and 3; the value shows
+    // in the dialog too.
+    QLineEdit* nkap = methods->Page(4)->findChildren<QLineEdit*>().at(1);
+    nkap->setText("7");
+    emit nkap->editingFinished();
+    EXPECT_EQ(settings.kappa_count, "3");
+    EXPECT_EQ(methods->DialogPage()->findChildren<QLineEdit*>().at(1)->text(), "3");
+    // The iterations typed in the self-consistency options show on the
+    // Convergency page.
+    bar->make_scf()->click();
+    bar->prepare_button()->click();
+    bar->ScfDialog()->iterations()->setValue(33);
+    methods->RefreshAll();
+    EXPECT_EQ(methods->Page(2)->findChildren<QLineEdit*>().at(0)->text(), "33");
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+TEST(DmftSheet, SchemesEnableTheAxesAndTheCutoffFollowsTheFields) {
+    DmftSettings settings;
+    CDMFTSettingsSheet sheet(settings);
+    CDMFTPage* general = sheet.Page(0);
+    const QList<QLineEdit*> edits = general->findChildren<QLineEdit*>();
+    edits.at(0)->setText("0.01");  // temperature
+    emit edits.at(0)->editingFinished();
+    edits.at(3)->setText("100");  // linear grid
+    emit edits.at(3)->editingFinished();
+    EXPECT_EQ(edits.at(4)->text(), "6.314601");
+    sheet.OnSelChangeScheme(3);
+    EXPECT_FALSE(edits.at(5)->isEnabled());   // real-axis count
+    EXPECT_FALSE(edits.at(9)->isEnabled());  // filling
+    const QList<QRadioButton*> radios = general->findChildren<QRadioButton*>();
+    EXPECT_TRUE(radios.at(0)->isChecked());
+    sheet.OnSelChangeScheme(4);
+    EXPECT_TRUE(edits.at(5)->isEnabled());
+    EXPECT_TRUE(radios.at(0)->isChecked());
+    radios.at(1)->click();
+    radios.at(1)->click();
+    EXPECT_TRUE(radios.at(1)->isChecked());
+    EXPECT_FALSE(radios.at(0)->isChecked());
+    EXPECT_EQ(settings.Keys("dmft").back(), " Grid = Real");
+
+    platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
+    platform::ScopedPrompt scoped(prompt);
+    EXPECT_EQ(make_solver_sheet(1, nullptr), nullptr);
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There is no additional options."});
+    EXPECT_NE(make_solver_sheet(3, nullptr), nullptr);
 }
 
 }  // namespace

@@ -59,4 +59,52 @@ void REDFCEL_PT(std::span<cplx> out, std::span<cplx> g, std::span<cplx> s, const
     }
 }
 
+void REDFCEL(const MeshGeometry& mesh, const scfsetup::PlaneWaves& pw, std::span<const cplx> pwin,
+             std::span<cplx> meshout, int ia, int ib, const lattice::Vec3& q) {
+    const std::array<int, 3>& n = mesh.n;
+    const int total = mesh.points();
+    if (static_cast<int>(meshout.size()) < total || static_cast<int>(pwin.size()) < pw.NPLW + 1)
+        engine::stop_in("REDFCEL", {"The mesh or plane-wave array is shorter than the mesh and the set."});
+    const double k = TWO_PI / mesh.par;
+    for (int g3 = -pw.h[2]; g3 <= pw.h[2]; ++g3)
+        for (int g2 = -pw.h[1]; g2 <= pw.h[1]; ++g2)
+            for (int g1 = -pw.h[0]; g1 <= pw.h[0]; ++g1) {
+                const lattice::Vec3 G = static_cast<double>(g1) * mesh.b[0] + static_cast<double>(g2) * mesh.b[1] +
+                                        static_cast<double>(g3) * mesh.b[2];
+                std::array<int, 3> m{};
+                for (std::size_t d = 0; d < 3; ++d) {
+                    const double u = lattice::dot(mesh.a[d], G);
+                    const double c = u >= 0 ? std::trunc(u + 0.5) : std::trunc(u - 0.5);
+                    if (std::fabs(c - u) >= 1e-5) {
+                        engine::write_line(" <REDFCEL>:: WRONG POINT !");
+                        engine::TERMINATE(" ");
+                    }
+                    m[d] = ((static_cast<int>(c) % n[d]) + n[d]) % n[d];
+                }
+                const int ig = pw.indg({g1, g2, g3});
+                cplx v{};
+                if (ig >= 0) {
+                    const lattice::Vec3& gv = pw.GPLW[static_cast<std::size_t>(ig)];
+                    v = pwin[static_cast<std::size_t>(ig)];
+                    auto comp = [&](int c) { return q[static_cast<std::size_t>(c - 1)] + gv[static_cast<std::size_t>(c - 1)]; };
+                    if (ia != 0 && ib != 0) v *= -k * k * comp(ia) * comp(ib);
+                    else if (ia != 0 || ib != 0) v *= cplx(0.0, k * comp(ia != 0 ? ia : ib));
+                }
+                meshout[static_cast<std::size_t>(m[0] + n[0] * (m[1] + n[1] * m[2]))] = v;
+            }
+    // FFTW's backward sign is the +2 pi i of the synthesis; dimensions (N3, N2, N1).
+    auto* data = reinterpret_cast<fftw_complex*>(meshout.data());
+    std::unique_ptr<fftw_plan_s, PlanDeleter> plan(
+        fftw_plan_dft_3d(n[2], n[1], n[0], data, data, FFTW_BACKWARD, FFTW_ESTIMATE));
+    fftw_execute(plan.get());
+    if (q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0) return;
+    for (int i3 = 0; i3 < n[2]; ++i3)
+        for (int i2 = 0; i2 < n[1]; ++i2)
+            for (int i1 = 0; i1 < n[0]; ++i1) {
+                const lattice::Vec3 r = static_cast<double>(i1) * mesh.steps[0] + static_cast<double>(i2) * mesh.steps[1] +
+                                        static_cast<double>(i3) * mesh.steps[2];
+                meshout[static_cast<std::size_t>(i1 + n[0] * (i2 + n[1] * i3))] *= std::exp(cplx(0.0, TWO_PI * lattice::dot(q, r)));
+            }
+}
+
 }  // namespace density

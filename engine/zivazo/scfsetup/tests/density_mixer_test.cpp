@@ -111,6 +111,39 @@ TEST_F(DensityMixerTest, OffUntilIbroyThenStartAndLinearFirstStep) {
     EXPECT_EQ(out.lines_containing(" Magnetization over MT-spheres  ="), 1);
 }
 
+TEST_F(DensityMixerTest, SpinOrbitBlocksMixLikeTheRest) {
+    // Two spins with the transverse blocks: the first step is old + a (out - old) everywhere it packs.
+    rho.norbs = 2;
+    mt.assign(static_cast<std::size_t>((mesh.NRADMAX + 1) * 9 * 2 * 2), cplx{});
+    pw.assign(3 * 2 * 2, cplx{});
+    rho.rho_mt = mt;
+    rho.rho_pw = pw;
+    auto fill2 = [&](double c) {
+        fill(c, 0.5 * c);
+        for (int s = 1; s <= 2; ++s) {
+            for (int k = 1; k <= 9; ++k)
+                for (int i = 0; i <= mesh.NRAD[0]; ++i) rho.mt(i, k, 1, s, 2) = c * cplx(0.1 * s, 0.2 * k);
+            for (int g = 0; g <= 2; ++g) rho.pw(g, s, 2) = c * cplx(-0.3 * g, 0.1 * s);
+        }
+    };
+    auto m = mixer(0, 15);
+    int lbroy = 2;
+    CapturedOutput out;
+    fill2(1.0);
+    const auto start = snapshot();
+    m.MIXROB(1, 1, lbroy, rho);
+    fill2(3.0);
+    const auto output = snapshot();
+    m.MIXROB(1, 2, lbroy, rho);
+    const auto mixed = snapshot();
+    const auto rows = static_cast<std::size_t>(mesh.NRADMAX + 1);
+    for (std::size_t p = 0; p < mixed.size(); ++p) {
+        if (p < mt.size() && p % rows > static_cast<std::size_t>(mesh.NRAD[0])) continue;
+        ASSERT_NEAR(std::abs(mixed[p] - (start[p] + 0.3 * (output[p] - start[p]))), 0.0, 1e-13) << p;
+    }
+    EXPECT_EQ(out.lines_containing("          Mx             My             Mz:"), 1);
+}
+
 TEST_F(DensityMixerTest, HistoryRestartsWhenFullAndLaterModeOneCallsWait) {
     auto m = mixer(0, 3);
     int lbroy = 1;
@@ -167,6 +200,24 @@ TEST_F(DensityMixerTest, ShortHistoryIsRefusedAndNegativeBroydenNeverMixes) {
         for (int mode : {1, 2}) m.MIXROB(it, mode, lbroy, rho);
     EXPECT_EQ(snapshot(), start);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace scfsetup
+
+namespace scfsetup {
+namespace {
+
+TEST(DensityViewTest, AddressesTheRunArraysElementForElement) {
+    density::DensityArrays d;
+    d.RHO_MT.allocate(4, 3, 2, 2, 2);
+    d.RHO_PW.allocate(5, 2, 2);
+    const auto v = density_view(d);
+    v.mt(3, 2, 2, 1, 2) = cplx(7.0, 1.0);
+    v.pw(4, 2, 1) = cplx(-2.0, 0.5);
+    EXPECT_EQ(d.RHO_MT(3, 1, 1, 0, 1), cplx(7.0, 1.0));
+    EXPECT_EQ(d.RHO_PW(4, 1, 0), cplx(-2.0, 0.5));
+    EXPECT_EQ(v.nplw, 5);
 }
 
 }  // namespace

@@ -46,6 +46,19 @@ struct BandTaskSettings {
     std::array<Vec3, 4> cubevec{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{0.5, 0.5, 0.5}};
     std::vector<SymmetryLine> dirs;
     std::vector<Vec3> klst;
+    // Tetrahedron meshes of the task: the k-mesh, the weights mesh (equal to
+    // it) and the semicore mesh (1, 1, 1).
+    std::array<int, 3> ndiv{};
+    std::array<int, 3> ndiw{};
+    std::array<int, 3> ndic{1, 1, 1};
+    // The region the tetrahedron k-mesh covers when the task asks for the
+    // cube; unset otherwise (the structure's cell stands).
+    bool mesh_box_set = false;
+    std::array<Vec3, 4> mesh_box{};
+    // Weights sources: 0 none, 2 the named file.
+    int enrswitch = 0;
+    int qupswitch = 0;
+    int polswitch = 0;
     int frsvec = 0;  // 0 none, 1 evel, 2 spin
     // Density-of-states mesh: edos(0..nenrdos).
     int nenrdos = 100;

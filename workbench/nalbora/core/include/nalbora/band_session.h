@@ -14,6 +14,7 @@
 
 #include "nalbora/energy_window_task.h"
 #include "nalbora/engine_run.h"
+#include "nalbora/method_settings.h"
 #include "nalbora/path_tasks.h"
 #include "nalbora/run_tasks.h"
 #include "nalbora/setup_files.h"
@@ -70,6 +71,8 @@ public:
     // The options of the fat-band and Fermi-surface tasks.
     FatTask fat_task;
     FrsTask frs_task;
+    // The method settings (the method pages and the self-consistency options).
+    MethodSettings method_settings;
 
     // Deletes the case's files in the temporary directory (a new window).
     void InitializeSetup();

@@ -1,0 +1,83 @@
+// The atomic-sphere boundary sums on small synthetic Madelung records: the
+// monopole term in closed form, the shell moments, the dipole background,
+// and a record too short for the pair.
+
+#include "density/asa_madelung.h"
+
+#include "engine/testing/run_until_stop.h"
+#include "scfsetup/gaunt_tables.h"
+#include "sphere_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace density {
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+struct AsaCase {
+    testing::Cell cell;
+    scfsetup::GauntTables tables;
+    AsaInputs in;
+    Moments m;
+};
+
+AsaCase make_case(int lmax, double smt, double sasa, std::vector<cplx> record) {
+    AsaCase c{testing::make_cell({smt}, lmax, 1, 1, 100, 0.04), scfsetup::MAKEGNT(2 * lmax + 2), {}, {}};
+    c.in.layout = &c.cell.layout;
+    c.in.comps = &c.cell.comps;
+    c.in.SMT = {smt};
+    c.in.SASA = {sasa};
+    c.in.RWS = 2.7;
+    c.in.gaunt = &c.tables.GAUNT;
+    const scfsetup::GauntTables* t = &c.tables;
+    c.in.dfcoef = [t](int k, int a, int b) { return t->dfcoef(k, a, b); };
+    c.in.pair_record = [record](int, int) { return record; };
+    c.m.allocate(c.cell.comps.NLMC, 1, 1, 1);
+    return c;
+}
+
+TEST(AsaMadelung, MonopoleSumInClosedForm) {
+    std::vector<cplx> record(9, 0.0);
+    record[0] = {0.37, 0.0};
+    AsaCase c = make_case(0, 2.2, 2.2, record);
+    c.m.qmom_mt(0, 0, 0, 0) = -0.8;
+    POT_ASAMADEL(c.in, c.cell.rho, c.m);
+    // −G(0;00,00) DF(0,0,0) D0 F w Q with G = Y00, DF = −4√π, F = (S/2)(S/RWS), w = √(4π)/S².
+    EXPECT_NEAR(std::abs(c.m.qlm(0, 0, 0, 0) - 0.37 * std::sqrt(4 * PI) * -0.8 / 2.7), 0.0, 1e-14);
+    EXPECT_EQ(c.m.qlm(1, 0, 0, 0), cplx(0.0));  // SASA = SMT: no shell
+}
+
+TEST(AsaMadelung, ShellMomentsUseTheBoundaryDensity) {
+    std::vector<cplx> record(9, 0.0);
+    record[0] = 1.0;
+    AsaCase c = make_case(0, 2.0, 2.5, record);
+    for (int i = 0; i <= 100; ++i) c.cell.rho.RHO_MT(i, 0, 0, 0, 0) = 0.1 * i;  // boundary value 10
+    POT_ASAMADEL(c.in, c.cell.rho, c.m);
+    const double shell = std::sqrt(4 * PI) * 10.0 * (std::pow(2.5, 3) - 8.0) / 3.0;
+    EXPECT_NEAR(std::abs(c.m.qlm(1, 0, 0, 0) - std::sqrt(4 * PI) * shell / 2.7), 0.0, 1e-12);
+}
+
+TEST(AsaMadelung, DipoleBackgroundIsOnTheDiagonalOnly) {
+    AsaCase c = make_case(1, 2.0, 2.0, std::vector<cplx>(25, 0.0));
+    const int c1 = c.cell.comps.component(2, 0), c2 = c.cell.comps.component(4, 0);
+    c.m.qmom_mt(c1, 0, 0, 0) = 0.5;  // (1, −1) only
+    POT_ASAMADEL(c.in, c.cell.rho, c.m);
+    const double S = 2.0, rws = 2.7;
+    const double F = S / 2 * std::pow(S / rws, 3), w = 1 / S / 3 * std::sqrt(4 * PI) / S / 3;
+    EXPECT_NEAR(std::abs(c.m.qlm(0, c1, 0, 0) + 3 * S * S * S * S / (rws * rws * rws) * w * 0.5), 0.0, 1e-14);
+    EXPECT_EQ(c.m.qlm(0, c2, 0, 0), cplx(0.0));
+    (void)F;
+}
+
+TEST(AsaMadelung, ShortRecordStops) {
+    AsaCase c = make_case(1, 2.0, 2.0, std::vector<cplx>(9, 0.0));  // orders up to 2, 4 are needed
+    const engine::testing::Stopped st = engine::testing::run_until_stop([&] { POT_ASAMADEL(c.in, c.cell.rho, c.m); });
+    EXPECT_TRUE(st.stopped);
+    EXPECT_NE(st.printed.find("holds 9 values, 25 are needed"), std::string::npos) << st.printed;
+}
+
+}  // namespace
+}  // namespace density

@@ -1,0 +1,108 @@
+// The plane-wave-to-mesh transform: values and derivatives of single plane
+// waves in closed form, the round trip through the mesh, and the shared
+// half-mesh planes.
+
+#include "density/plane_wave_transform.h"
+
+#include "engine/testing/captured_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace density {
+namespace {
+
+using lattice::operator*;
+using lattice::operator+;
+constexpr double PI = 3.141592653589793;
+
+struct TransformCase {
+    MeshGeometry mesh;
+    scfsetup::PlaneWaves pw;
+};
+
+// A sheared cell; a_i·b_j = δ_ij.
+TransformCase make_setup() {
+    TransformCase s;
+    s.mesh.n = {6, 6, 8};
+    s.mesh.par = 4.5;
+    s.mesh.a = {{{1.0, 0.0, 0.0}, {0.25, 1.1, 0.0}, {0.1, -0.2, 1.3}}};
+    const double vol = lattice::dot(s.mesh.a[0], lattice::cross(s.mesh.a[1], s.mesh.a[2]));
+    for (std::size_t i = 0; i < 3; ++i)
+        s.mesh.b[i] = (1.0 / vol) * lattice::cross(s.mesh.a[(i + 1) % 3], s.mesh.a[(i + 2) % 3]);
+    for (std::size_t d = 0; d < 3; ++d) s.mesh.steps[d] = (1.0 / s.mesh.n[d]) * s.mesh.a[d];
+    scfsetup::PlaneWaveInput in;
+    in.nfftg = s.mesh.n;
+    // Rows of gbas are the reciprocal vectors.
+    in.gbas = s.mesh.b;
+    in.par = s.mesh.par;
+    in.strain = in.strain_inv = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    engine::testing::CapturedOutput quiet;
+    s.pw = scfsetup::MAKEPLW(in);
+    return s;
+}
+
+lattice::Vec3 point(const MeshGeometry& m, int j1, int j2, int j3) {
+    return static_cast<double>(j1) * m.steps[0] + static_cast<double>(j2) * m.steps[1] + static_cast<double>(j3) * m.steps[2];
+}
+
+TEST(Redfcel, SinglePlaneWaveValuesAndDerivatives) {
+    TransformCase s = make_setup();
+    ASSERT_GT(s.pw.NPLW, 5);
+    const int ig = 5;
+    const lattice::Vec3 G = s.pw.GPLW[ig];
+    const lattice::Vec3 q{0.1, -0.05, 0.2};
+    const cplx c(0.3, -0.7);
+    std::vector<cplx> pwin(static_cast<std::size_t>(s.pw.NPLW + 1)), out(static_cast<std::size_t>(s.mesh.points()));
+    pwin[ig] = c;
+    const double k = 2 * PI / s.mesh.par;
+    struct Case {
+        int ia, ib;
+    };
+    for (const Case& d : {Case{0, 0}, Case{2, 0}, Case{0, 3}, Case{1, 3}, Case{2, 2}}) {
+        REDFCEL(s.mesh, s.pw, pwin, out, d.ia, d.ib, q);
+        cplx factor = 1.0;
+        auto comp = [&](int i) { return q[static_cast<std::size_t>(i - 1)] + G[static_cast<std::size_t>(i - 1)]; };
+        if (d.ia && d.ib) factor = -k * k * comp(d.ia) * comp(d.ib);
+        else if (d.ia || d.ib) factor = cplx(0, k * comp(d.ia ? d.ia : d.ib));
+        for (auto [j1, j2, j3] : {std::array<int, 3>{0, 0, 0}, {1, 4, 7}, {5, 2, 3}}) {
+            const lattice::Vec3 r = point(s.mesh, j1, j2, j3);
+            const cplx exact = factor * c * std::exp(cplx(0, 2 * PI * lattice::dot(q + G, r)));
+            EXPECT_NEAR(std::abs(out[static_cast<std::size_t>(j1 + 6 * (j2 + 6 * j3))] - exact), 0.0, 1e-12) << d.ia << d.ib;
+        }
+    }
+}
+
+TEST(Redfcel, RoundTripRestoresEveryPlaneWaveOffTheHalfMeshPlanes) {
+    TransformCase s = make_setup();
+    std::vector<cplx> pwin(static_cast<std::size_t>(s.pw.NPLW + 1)), mesh(static_cast<std::size_t>(s.mesh.points())),
+        work(mesh.size()), back(pwin.size());
+    for (std::size_t g = 0; g < pwin.size(); ++g) pwin[g] = cplx(std::sin(1.0 + g), std::cos(2.0 * g));
+    const lattice::Vec3 q{0.0, 0.1, 0.0};
+    REDFCEL(s.mesh, s.pw, pwin, mesh, 0, 0, q);
+    REDFCEL_PT(back, mesh, work, s.mesh.n, s.mesh.steps, s.mesh.a, s.pw.GPLW, q);
+    int checked = 0;
+    for (int g = 0; g <= s.pw.NPLW; ++g) {
+        const std::array<int, 3>& kv = s.pw.KVEC[static_cast<std::size_t>(g)];
+        bool half = false;
+        for (std::size_t d = 0; d < 3; ++d) half = half || std::abs(kv[d]) == s.mesh.n[d] / 2;
+        if (half) {
+            // The shared plane carries the positive partner's coefficient.
+            std::array<int, 3> pos = kv;
+            for (std::size_t d = 0; d < 3; ++d)
+                if (pos[d] == -s.mesh.n[d] / 2) pos[d] = s.mesh.n[d] / 2;
+            const int gp = s.pw.indg(pos);
+            if (gp >= 0) {
+                EXPECT_NEAR(std::abs(back[static_cast<std::size_t>(g)] - pwin[static_cast<std::size_t>(gp)]), 0.0, 1e-12);
+            }
+            continue;
+        }
+        EXPECT_NEAR(std::abs(back[static_cast<std::size_t>(g)] - pwin[static_cast<std::size_t>(g)]), 0.0, 1e-12) << g;
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+}  // namespace
+}  // namespace density

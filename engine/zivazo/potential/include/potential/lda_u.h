@@ -1,0 +1,28 @@
+#pragma once
+// The Hubbard and double-counting potentials of the correlated shells and
+// the Hubbard terms of the total energy, for the lda+u and lda+c schemes
+// (other schemes leave everything untouched).  The local matrices are those
+// the correlated-electron input file left in the run's state: l-blocked
+// elements e = (m1, m2), atoms from 1, spin s, block 1 spin-diagonal and
+// block 2 spin-flip.
+
+#include "engine/memory_book.h"
+#include "harmonics/gaunt.h"
+#include "hubfile/hub_state.h"
+
+namespace potential {
+
+// HUB_HUBPOT.  A matrix of a correlated shell that is not Hermitian beyond
+// 1e-5 is reported and stops the run: a potential built from it would make
+// the band problem non-Hermitian.  The Gaunt table must cover LMAXB.
+void HUB_HUBPOT(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& run, const harmonics::GauntTable& gaunt,
+                engine::MemoryBook* book = nullptr);
+
+// FRC_HUBRENER: the energy the correlated shells add to the total energy.
+// A shell whose double counting has no energy form (codes of 20 and more)
+// is left out of the interaction energy with a message; the other shells
+// keep theirs.
+double FRC_HUBRENER(const zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& run,
+                    const harmonics::GauntTable& gaunt, engine::MemoryBook* book = nullptr);
+
+}  // namespace potential

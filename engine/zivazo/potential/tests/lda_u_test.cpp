@@ -1,0 +1,151 @@
+// LDA+U: the Hubbard and double-counting potentials of a uniformly occupied
+// d shell against the averaged U and J of its Slater integrals, the
+// splitting and fixed shells, the Hermiticity stop, and the energy terms.
+
+#include "potential/lda_u.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace potential {
+namespace {
+
+using zivazo::hub::cplx;
+using zivazo::hub::HubRunInputs;
+using zivazo::hub::HubState;
+using zivazo::hub::LocalSet;
+using zivazo::hub::ShellTable;
+
+struct HubCase {
+    HubRunInputs run;
+    HubState hub;
+    harmonics::GauntTable gaunt = harmonics::make_gaunt_table(2);
+    LocalSet& mat(int k) { return hub.mats.local[static_cast<std::size_t>(k)]; }
+};
+
+// One atom with s, p and d shells; the d shell is correlated.
+HubCase make_case(int nspin, int norbs, int sigmai, int dcount, double n_up, double n_dn) {
+    HubCase c;
+    c.run.natom = 1;
+    c.run.nspin = nspin;
+    c.run.norbs = norbs;
+    c.run.sort_of_atom = {0};
+    c.run.lmaxb = {2};
+    c.hub.ctrl.scheme = zivazo::hub::SCHEME_LDAU;
+    auto& corr = c.hub.corr;
+    corr.catom = {1};
+    corr.cshell = ShellTable<int>(2, 1, 0);
+    corr.cshell(2, 1) = 1;
+    corr.sigmai = ShellTable<int>(2, 1, 0);
+    corr.dcount = ShellTable<int>(2, 1, 0);
+    corr.sigmai(2, 1) = sigmai;
+    corr.dcount(2, 1) = dcount;
+    corr.fixsig = ShellTable<int>(2, 1, 0);
+    corr.ispl = ShellTable<int>(2, 1, 0);
+    corr.aconst = ShellTable<double>(2, 1, 0.5);
+    corr.split = ShellTable<double>(2, 1, 0.0);
+    corr.axmag = ShellTable<zivazo::hub::Axis>(2, 1, {0, 0, 1});
+    corr.slater = ShellTable<std::vector<double>>(2, 1, {});
+    corr.slater(2, 1) = {0.5, 0.6, 0.38};  // F0, F2, F4 (Ry)
+    const int nlb = harmonics::lblock_length(2);
+    for (int k = 0; k < zivazo::hub::LOCAL_KINDS; ++k) c.mat(k) = LocalSet(nlb, 1, nspin, norbs);
+    for (int m = -2; m <= 2; ++m) {
+        c.mat(zivazo::hub::DHUB)(harmonics::lblock_index(2, m, m), 1, 1, 1) = n_up;
+        c.mat(zivazo::hub::DHUB)(harmonics::lblock_index(2, m, m), 1, nspin, 1) = n_dn;
+    }
+    return c;
+}
+
+constexpr double U = 0.5, J = (0.6 + 0.38) / 14.0;  // d shell: U = F0, J = (F2 + F4)/14
+
+TEST(LdaU, UniformDShellPotentialAndFullyLocalisedDoubleCounting) {
+    HubCase c = make_case(2, 1, 11, 11, 0.8, 0.3);
+    HUB_HUBPOT(c.hub, c.run, c.gaunt);
+    const double n[2] = {0.8, 0.3};
+    for (int s = 1; s <= 2; ++s) {
+        const double ns = n[s - 1], no = n[2 - s];
+        for (int m1 = -2; m1 <= 2; ++m1)
+            for (int m2 = -2; m2 <= 2; ++m2) {
+                const int e = harmonics::lblock_index(2, m1, m2);
+                const double v = m1 == m2 ? no * 5 * U + ns * 4 * (U - J) : 0.0;
+                EXPECT_NEAR(std::abs(c.mat(zivazo::hub::VHUB)(e, 1, s, 1) - v), 0.0, 1e-12) << s << m1 << m2;
+                const double dc = m1 == m2 ? U * (5 * 1.1 - 0.5) - J * (5 * ns - 0.5) : 0.0;
+                EXPECT_NEAR(std::abs(c.mat(zivazo::hub::VDBC)(e, 1, s, 1) - dc), 0.0, 1e-12) << s << m1 << m2;
+            }
+    }
+    // Around mean field, code 21: U N_s' + (U − J) N_s 2l/(2l+1).
+    HubCase amf = make_case(2, 1, 0, 21, 0.8, 0.3);
+    HUB_HUBPOT(amf.hub, amf.run, amf.gaunt);
+    EXPECT_NEAR(amf.mat(zivazo::hub::VDBC)(harmonics::lblock_index(2, 1, 1), 1, 1, 1).real(), U * 1.5 + (U - J) * 4.0 * 4 / 5,
+                1e-12);
+    EXPECT_EQ(amf.mat(zivazo::hub::VHUB)(harmonics::lblock_index(2, 1, 1), 1, 1, 1), cplx(0.0));
+}
+
+TEST(LdaU, OtherSchemesTouchNothing) {
+    HubCase c = make_case(2, 1, 11, 11, 0.8, 0.3);
+    c.hub.ctrl.scheme = zivazo::hub::SCHEME_IMA;
+    c.mat(zivazo::hub::VHUB)(0, 1, 1, 1) = 9.0;
+    HUB_HUBPOT(c.hub, c.run, c.gaunt);
+    EXPECT_EQ(c.mat(zivazo::hub::VHUB)(0, 1, 1, 1), cplx(9.0));
+    EXPECT_EQ(FRC_HUBRENER(c.hub, c.run, c.gaunt), 0.0);
+}
+
+TEST(LdaU, SplittingActsOnceUnlessAlwaysAndFixedShellsFreeze) {
+    for (int ispl : {0, 1}) {
+        HubCase c = make_case(2, 2, 0, 0, 0.5, 0.5);
+        c.hub.corr.split(2, 1) = 0.02;
+        c.hub.corr.ispl(2, 1) = ispl;
+        c.hub.corr.axmag(2, 1) = {0.6, 0.0, 0.8};
+        c.hub.corr.fixsig(2, 1) = 1;
+        HUB_HUBPOT(c.hub, c.run, c.gaunt);
+        const int e = harmonics::lblock_index(2, 0, 0);
+        EXPECT_NEAR(c.mat(zivazo::hub::VHUB)(e, 1, 1, 1).real(), 0.016, 1e-15);
+        EXPECT_NEAR(c.mat(zivazo::hub::VHUB)(e, 1, 2, 1).real(), -0.016, 1e-15);
+        EXPECT_NEAR(std::abs(c.mat(zivazo::hub::VHUB)(e, 1, 1, 2) - cplx(0.012, 0.0)), 0.0, 1e-15);
+        EXPECT_EQ(c.hub.corr.split(2, 1), ispl == 1 ? 0.02 : 0.0);
+        EXPECT_EQ(c.hub.corr.sigmai(2, 1), 41);
+        EXPECT_EQ(c.hub.corr.dcount(2, 1), 30);
+    }
+}
+
+TEST(LdaU, NonHermitianOccupationStopsAfterTheReport) {
+    HubCase c = make_case(2, 1, 11, 11, 0.8, 0.3);
+    c.mat(zivazo::hub::DHUB)(harmonics::lblock_index(2, -1, 1), 1, 1, 1) = {0.1, 0.0};
+    const engine::testing::Stopped st = engine::testing::run_until_stop([&] { HUB_HUBPOT(c.hub, c.run, c.gaunt); });
+    EXPECT_TRUE(st.stopped);
+    EXPECT_NE(st.printed.find(" Dhub is not hermitian! == "), std::string::npos) << st.printed;
+}
+
+// E = EINT − EBND with the energy forms written out for a uniform shell.
+TEST(LdaU, HubbardEnergyOfAUniformShellAndASkippedShell) {
+    HubCase c = make_case(2, 1, 11, 11, 0.8, 0.3);
+    HUB_HUBPOT(c.hub, c.run, c.gaunt);
+    const double n1 = 0.8, n2 = 0.3, t1 = 5 * n1, t2 = 5 * n2;
+    const double inter = 25 * U * n1 * n2 + 0.5 * 20 * (U - J) * (n1 * n1 + n2 * n2);
+    const double dc = U * t1 * t2 + 0.5 * (U - J) * (t1 * t1 + t2 * t2) - 0.5 * (U - J) * (t1 + t2);
+    double ebnd = 0;
+    for (int s = 1; s <= 2; ++s)
+        for (int e = 0; e < harmonics::lblock_length(2); ++e)
+            ebnd += ((c.mat(zivazo::hub::VHUB)(e, 1, s, 1) - c.mat(zivazo::hub::VDBC)(e, 1, s, 1)) *
+                     c.mat(zivazo::hub::DHUB)(e, 1, s, 1)).real();
+    engine::testing::CapturedOutput out;
+    EXPECT_NEAR(FRC_HUBRENER(c.hub, c.run, c.gaunt), inter - dc - ebnd, 1e-12);
+    EXPECT_EQ(out.str().substr(0, 28), " E{hub} : Et,bnd-parts are  ");
+
+    // A p shell with the around-mean-field form in front of it: only that
+    // shell is left out.
+    HubCase two = make_case(2, 1, 11, 11, 0.8, 0.3);
+    two.hub.corr.dcount(1, 1) = 21;
+    HUB_HUBPOT(two.hub, two.run, two.gaunt);
+    out.clear();
+    EXPECT_NEAR(FRC_HUBRENER(two.hub, two.run, two.gaunt) + ebnd, inter - dc, 1e-12) << out.str();
+    EXPECT_NE(out.str().find("leaves out shell l = 1 of atom 1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace potential

@@ -1,0 +1,49 @@
+#pragma once
+// Structure constants of a k-point from the Bloch sums of the envelope
+// functions: the sums of every connecting vector and tail energy are kept
+// as records (or read from the cache of the whole k-mesh), and expanded with
+// Gaunt coefficients and powers of κw into SK and SKDOT for all atom pairs.
+
+#include "potpar/parameter_arrays.h"
+#include "potpar/record_file.h"
+#include "potpar/structure_constants.h"
+
+#include "harmonics/gaunt.h"
+#include "lattice/ewald.h"
+#include "lattice/vecgen.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace potpar {
+
+struct BlochSumSetup {
+    const lattice::LatticeLists* lists = nullptr;  // connecting vectors and their l ranges
+    lattice::EwaldSums* sums = nullptr;            // the Ewald and direct lattice sums
+    const harmonics::GauntTable* gnt = nullptr;    // covers l up to lmaxt + lmaxb + 2
+    double avw = 0.0;                              // average Wigner-Seitz radius, bohr
+};
+
+// Record (ie, p) of one k-point: counts, then the sums and their derivatives.
+std::unique_ptr<RecordFile> create_bloch_sum_records(const std::string& path, const lattice::LatticeLists& lists,
+                                                     int nkapmax);
+
+// The Bloch sums of the k-point k (lattice units, shift included) for the
+// tail energies of panel ipan, written as records.  first/last bracket the
+// k-points of a panel (the sums keep their energy tables in between).
+void STRSUM(const StageContext& ctx, const BlochSumSetup& bs, RecordFile& records, const lattice::Vec3& k, int ipan,
+            bool first, bool last);
+
+// Where STRSUM_K reads the sums of tail energy ie and vector p: values into
+// sigma (count_s) and sigmd (count_d).
+using BlochSumSource = std::function<void(int ie, int p, std::span<cplx> sigma, std::span<cplx> sigmd)>;
+BlochSumSource records_source(RecordFile& records, const lattice::LatticeLists& lists);
+
+// ider 0: rows l <= lmaxt+1 of the row atom, SKDOT rows l <= lmaxb+1;
+// ider 1 (optics): columns l' <= lmaxb+1; other values: the plain ranges.
+void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,
+              StructureConstants& s);
+
+}  // namespace potpar

@@ -1,0 +1,154 @@
+#include "potpar/bloch_sums.h"
+
+#include "engine/run_stop.h"
+#include "lattice/bare_constants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace potpar {
+
+namespace {
+
+int max_count(const lattice::LatticeLists& l) {
+    int most = 0;
+    for (int p = 0; p < l.NDVEC; ++p)
+        most = std::max(most, l.NLMS[static_cast<std::size_t>(p)] + l.NLMD[static_cast<std::size_t>(p)]);
+    return most;
+}
+
+}  // namespace
+
+std::unique_ptr<RecordFile> create_bloch_sum_records(const std::string& path, const lattice::LatticeLists& lists,
+                                                     int nkapmax) {
+    const std::int64_t bytes = 16 * (1 + static_cast<std::int64_t>(max_count(lists)));
+    return std::make_unique<RecordFile>(path, bytes, static_cast<std::int64_t>(nkapmax) * lists.NDVEC);
+}
+
+void STRSUM(const StageContext& ctx, const BlochSumSetup& bs, RecordFile& records, const lattice::Vec3& k, int ipan,
+            bool first, bool last) {
+    ctx.poll_abort();
+    const OrbitalSetup& s = ctx.setup;
+    const lattice::LatticeLists& l = *bs.lists;
+    const int ne = s.nkap.at(static_cast<std::size_t>(ipan));
+    int ns = 1, nd = 1;
+    for (int p = 0; p < l.NDVEC; ++p) {
+        ns = std::max(ns, l.NLMS[static_cast<std::size_t>(p)]);
+        nd = std::max(nd, l.NLMD[static_cast<std::size_t>(p)]);
+    }
+    std::vector<cplx> ekl(static_cast<std::size_t>(std::max(ne, 1)));
+    for (int i = 0; i < ne; ++i) ekl[static_cast<std::size_t>(i)] = s.ek(i, ipan) * s.alat * s.alat;
+    std::vector<cplx> sigma(static_cast<std::size_t>(ns) * l.NDVEC * std::max(ne, 1));
+    std::vector<cplx> sigmd(static_cast<std::size_t>(nd) * l.NDVEC * std::max(ne, 1));
+    const lattice::StructureConstantRequest rq{k, l.LMXS, l.LMXD, ekl, first, last, ns, nd, std::max(ne, 1), sigma, sigmd};
+    // The valence panel always takes the Ewald sums; a deep semicore panel
+    // sums the decaying envelopes directly.
+    if (ipan == 0 || ne < 1 || s.ek(0, ipan).real() >= l.EMIN)
+        bs.sums->DSTR(rq);
+    else
+        bs.sums->HSTR(rq);
+    std::vector<cplx> rec;
+    for (int ie = 0; ie < ne; ++ie)
+        for (int p = 0; p < l.NDVEC; ++p) {
+            const int nls = l.NLMS[static_cast<std::size_t>(p)], nld = l.NLMD[static_cast<std::size_t>(p)];
+            rec.assign(1, cplx(nls, nld));
+            for (int L = 0; L < nls; ++L) rec.push_back(sigma[static_cast<std::size_t>(L + ns * (p + l.NDVEC * ie))]);
+            for (int L = 0; L < nld; ++L) rec.push_back(sigmd[static_cast<std::size_t>(L + nd * (p + l.NDVEC * ie))]);
+            records.write(static_cast<std::int64_t>(ie) * l.NDVEC + p + 1, rec);
+        }
+}
+
+BlochSumSource records_source(RecordFile& records, const lattice::LatticeLists& lists) {
+    return [&records, &lists](int ie, int p, std::span<cplx> sigma, std::span<cplx> sigmd) {
+        const int nls = lists.NLMS[static_cast<std::size_t>(p)], nld = lists.NLMD[static_cast<std::size_t>(p)];
+        std::vector<cplx> rec(static_cast<std::size_t>(1 + nls + nld));
+        const std::int64_t n = static_cast<std::int64_t>(ie) * lists.NDVEC + p + 1;
+        records.read(n, rec);
+        if (rec[0] != cplx(nls, nld) || static_cast<int>(sigma.size()) < nls || static_cast<int>(sigmd.size()) < nld)
+            engine::stop_in("STRSUM_K", {"Bloch-sum record " + std::to_string(n) + " of " + records.path() +
+                                         " does not hold the sums of vector " + std::to_string(p + 1) + "."});
+        std::copy(rec.begin() + 1, rec.begin() + 1 + nls, sigma.begin());
+        std::copy(rec.begin() + 1 + nls, rec.end(), sigmd.begin());
+    };
+}
+
+void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,
+              StructureConstants& s) {
+    ctx.poll_abort();
+    const OrbitalSetup& set = ctx.setup;
+    const lattice::LatticeLists& l = *bs.lists;
+    const harmonics::GauntTable& gnt = *bs.gnt;
+    const int A = ider == 1 ? 1 : 0, Bx = ider == 0 ? 1 : 0;
+    int ns = 1, nd = 1;
+    for (int p = 0; p < l.NDVEC; ++p) {
+        ns = std::max(ns, l.NLMS[static_cast<std::size_t>(p)]);
+        nd = std::max(nd, l.NLMD[static_cast<std::size_t>(p)]);
+    }
+    std::vector<cplx> sigma(static_cast<std::size_t>(ns)), sigmd(static_cast<std::size_t>(nd));
+    const double avw = bs.avw, alat = set.alat;
+    const int ne = set.nkap.at(static_cast<std::size_t>(ipan));
+    for (int ie = 0; ie < ne; ++ie) {
+        const cplx ekl = set.ek(ie, ipan) * alat * alat;
+        const cplx z = std::sqrt(ekl) * avw / alat;
+        for (int i = 0; i < s.natom; ++i) {
+            const SortOrbitals& si = set.sort_of_atom(i);
+            const double smti = ctx.sphere(set.atom_sort[static_cast<std::size_t>(i)]).smt();
+            for (int j = 0; j < s.natom; ++j) {
+                const SortOrbitals& sj = set.sort_of_atom(j);
+                const double smtj = ctx.sphere(set.atom_sort[static_cast<std::size_t>(j)]).smt();
+                // Pair class of the ordered pair (row j, column i).
+                const int p = l.idvec(j, i);
+                const int nls = l.NLMS[static_cast<std::size_t>(p)], nld = l.NLMD[static_cast<std::size_t>(p)];
+                std::fill(sigma.begin(), sigma.end(), cplx{});
+                std::fill(sigmd.begin(), sigmd.end(), cplx{});
+                source(ie, p, sigma, sigmd);
+                if (si.lmaxb + A < 0) continue;
+                for (int lp = 0; lp <= si.lmaxb + A; ++lp) {
+                    if (sj.lmaxt + Bx < 0) continue;
+                    for (int lr = 0; lr <= sj.lmaxt + Bx; ++lr) {
+                        const double c = std::pow(smtj / avw, lr + 0.5) * std::pow(smti / avw, lp + 0.5) *
+                                         std::sqrt(smtj / (2.0 * alat)) * std::sqrt(smti / (2.0 * alat));
+                        const double cd = c * avw * avw / (alat * alat);
+                        const bool deriv = lr <= sj.lmaxb + Bx;
+                        for (int mp = -lp; mp <= lp; ++mp)
+                            for (int m = -lr; m <= lr; ++m) {
+                                const int L = lr * (lr + 1) + m, Lp = lp * (lp + 1) + mp;
+                                cplx sk{}, skd{};
+                                for (int l2 = std::abs(lr - lp); l2 <= lr + lp; l2 += 2) {
+                                    if (l2 < std::abs(m - mp)) continue;
+                                    const double g = gnt(l2 / 2, L + 1, Lp + 1) * lattice::gaunt_factor(l2, lr, lp);
+                                    const int n = lr + lp - l2;
+                                    const int L2 = l2 * (l2 + 1) + (m - mp);
+                                    cplx zn = 1.0, en = 0.0;
+                                    if (n != 0) {
+                                        zn = std::pow(z, n);
+                                        if (std::abs(ekl) != 0.0)
+                                            en = (n / 2.0) * std::pow(z, n - 2);
+                                        else
+                                            en = n == 2 ? 1.0 : 0.0;
+                                    }
+                                    if (L2 >= nls || (deriv && L2 >= nld))
+                                        engine::stop_in("STRSUM_K", {"The Bloch sums of atoms " + std::to_string(j + 1) +
+                                                                         " and " + std::to_string(i + 1) + " hold " +
+                                                                         std::to_string(nls) + " and " + std::to_string(nld) +
+                                                                         " components; l'' = " + std::to_string(l2) +
+                                                                         " is needed."});
+                                    sk += c * g * zn * sigma[static_cast<std::size_t>(L2)];
+                                    if (deriv)
+                                        skd += cd * g * (zn * sigmd[static_cast<std::size_t>(L2)] +
+                                                         en * sigma[static_cast<std::size_t>(L2)]);
+                                }
+                                s.sk(L, j, Lp, i, ie) = sk;
+                                if (deriv) s.skdot(L, j, Lp, i, ie) = skd;
+                            }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace potpar

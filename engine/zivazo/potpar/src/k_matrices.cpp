@@ -1,0 +1,148 @@
+#include "potpar/k_matrices.h"
+
+#include "zgemm.h"
+
+#include <cmath>
+#include <vector>
+
+namespace potpar {
+
+BasisPositions basis_positions(const OrbitalSetup& s, int ipan) {
+    BasisPositions b;
+    b.natom = s.natom();
+    b.nkap = s.nkap.at(static_cast<std::size_t>(ipan));
+    b.nlm = (s.lmaxbmax + 1) * (s.lmaxbmax + 1);
+    b.pos.assign(static_cast<std::size_t>(b.nlm * b.natom * std::max(b.nkap, 1) * s.nspin), -1);
+    int next = 0;
+    for (int spin = 0; spin < s.nspin; ++spin)
+        for (int k = 0; k < b.nkap; ++k)
+            for (int a = 0; a < b.natom; ++a)
+                for (int l = 0; l <= s.sort_of_atom(a).lmaxb; ++l) {
+                    if (!s.is_atom_basis(l, a, k, ipan)) continue;
+                    for (int m = -l; m <= l; ++m)
+                        b.pos[static_cast<std::size_t>(l * (l + 1) + m + b.nlm * (a + b.natom * (k + b.nkap * spin)))] =
+                            next++;
+                }
+    b.nlmto = s.nspin > 0 ? next / s.nspin : 0;
+    return b;
+}
+
+namespace {
+
+struct Orb {
+    int atom, L, l, pos;
+};
+
+}  // namespace
+
+void BND_KMATS(const StageContext& ctx, OneCentreRecords& records, const StructureConstants& s,
+               const BasisPositions& basis, KMatrices& m, int ipan) {
+    ctx.poll_abort();
+    const OrbitalSetup& set = ctx.setup;
+    const ParameterArrays& A = ctx.arrays;
+    const int K = set.nkap.at(static_cast<std::size_t>(ipan));
+    const int natom = set.natom();
+    const double W = set.alat * set.alat * set.alat;
+    // Tail rows (u, N) of all atoms.
+    std::vector<int> toff(static_cast<std::size_t>(natom + 1), 0);
+    for (int a = 0; a < natom; ++a) {
+        const int lt = set.sort_of_atom(a).lmaxt;
+        toff[static_cast<std::size_t>(a + 1)] = toff[static_cast<std::size_t>(a)] + (lt + 1) * (lt + 1);
+    }
+    const int T = toff.back();
+    std::vector<OneCentreBlocks> blk(static_cast<std::size_t>(natom));
+    for (int b = 0; b < set.norbs; ++b)
+        for (int s1 = 0; s1 < set.nspin; ++s1) {
+            const int s2 = b == 0 ? s1 : set.nspin - 1 - s1;
+            for (int k1 = 0; k1 < K; ++k1)
+                for (int k2 = 0; k2 < K; ++k2) {
+                    for (int a = 0; a < natom; ++a) records.get(b, s1, a, k1, k2, blk[static_cast<std::size_t>(a)]);
+                    auto orbitals = [&](int k, int spin) {
+                        std::vector<Orb> out;
+                        for (int a = 0; a < natom; ++a)
+                            for (int l = 0; l <= set.sort_of_atom(a).lmaxb; ++l) {
+                                if (!set.is_atom_basis(l, a, k, ipan)) continue;
+                                for (int mm = -l; mm <= l; ++mm) {
+                                    const int L = l * (l + 1) + mm;
+                                    out.push_back({a, L, l, basis(L, a, k, spin)});
+                                }
+                            }
+                        return out;
+                    };
+                    const std::vector<Orb> bra = orbitals(k1, s1), ket = orbitals(k2, s2);
+                    const int n1 = static_cast<int>(bra.size()), n2 = static_cast<int>(ket.size());
+                    if (n1 == 0 || n2 == 0) continue;
+                    const auto N1 = static_cast<std::size_t>(n1), N2 = static_cast<std::size_t>(n2), TT = static_cast<std::size_t>(T);
+                    // Structure constants of the bra and ket orbitals over all tail rows.
+                    std::vector<cplx> S1(TT * N1), S2(TT * N2);
+                    for (int a = 0; a < natom; ++a)
+                        for (int u = 0; u < toff[static_cast<std::size_t>(a + 1)] - toff[static_cast<std::size_t>(a)]; ++u) {
+                            const auto row = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)] + u);
+                            for (std::size_t p = 0; p < N1; ++p) S1[row + TT * p] = s.sk(u, a, bra[p].L, bra[p].atom, k1);
+                            for (std::size_t q = 0; q < N2; ++q) S2[row + TT * q] = s.sk(u, a, ket[q].L, ket[q].atom, k2);
+                        }
+                    // Hamiltonian: H = HH − S1† JH − HJ S2 + S1† JJ S2 with the
+                    // one-centre blocks; overlap likewise with the parameters.
+                    std::vector<cplx> JJ(TT * TT), JH(TT * N2), HJ(N1 * TT), oJJ(TT * TT), oJH(TT * N2), oHJ(N1 * TT);
+                    for (int a = 0; a < natom; ++a) {
+                        const int t = set.atom_sort[static_cast<std::size_t>(a)];
+                        const int off = toff[static_cast<std::size_t>(a)], nt = toff[static_cast<std::size_t>(a + 1)] - off;
+                        OneCentreBlocks& r = blk[static_cast<std::size_t>(a)];
+                        for (int v = 0; v < nt; ++v) {
+                            const int lv = static_cast<int>(std::sqrt(v + 0.5));
+                            oJJ[static_cast<std::size_t>(off + v) * (TT + 1)] = A.OVJJ(k1, k2, lv, t, s2);
+                            for (int u = 0; u < nt; ++u)
+                                JJ[static_cast<std::size_t>(off + u) + TT * static_cast<std::size_t>(off + v)] = r.JJ(u, v);
+                        }
+                        for (std::size_t q = 0; q < N2; ++q) {
+                            if (ket[q].atom != a) continue;
+                            for (int u = 0; u < nt; ++u) JH[static_cast<std::size_t>(off + u) + TT * q] = r.JH(u, ket[q].L);
+                            oJH[static_cast<std::size_t>(off + ket[q].L) + TT * q] = A.OVJH(k1, k2, ket[q].l, t, s2);
+                        }
+                        for (std::size_t p = 0; p < N1; ++p) {
+                            if (bra[p].atom != a) continue;
+                            for (int u = 0; u < nt; ++u) HJ[p + N1 * static_cast<std::size_t>(off + u)] = r.HJ(bra[p].L, u);
+                            oHJ[p + N1 * static_cast<std::size_t>(off + bra[p].L)] = A.OVHJ(k1, k2, bra[p].l, t, s2);
+                        }
+                    }
+                    std::vector<cplx> h(N1 * N2), o(N1 * N2), work(N1 * TT);
+                    for (std::size_t q = 0; q < N2; ++q)
+                        for (std::size_t p = 0; p < N1; ++p)
+                            if (bra[p].atom == ket[q].atom) {
+                                h[p + N1 * q] = blk[static_cast<std::size_t>(bra[p].atom)].HH(bra[p].L, ket[q].L);
+                                if (bra[p].L == ket[q].L)
+                                    o[p + N1 * q] = A.OVHH(k1, k2, bra[p].l, set.atom_sort[static_cast<std::size_t>(bra[p].atom)], s2);
+                            }
+                    using detail::zgemm;
+                    zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, JH.data(), T, 1.0, h.data(), n1);
+                    zgemm(false, false, n1, n2, T, -1.0, HJ.data(), n1, S2.data(), T, 1.0, h.data(), n1);
+                    zgemm(true, false, n1, T, T, 1.0, S1.data(), T, JJ.data(), T, 0.0, work.data(), n1);
+                    zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, h.data(), n1);
+                    zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, oJH.data(), T, 1.0, o.data(), n1);
+                    zgemm(false, false, n1, n2, T, -1.0, oHJ.data(), n1, S2.data(), T, 1.0, o.data(), n1);
+                    zgemm(true, false, n1, T, T, 1.0, S1.data(), T, oJJ.data(), T, 0.0, work.data(), n1);
+                    zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, o.data(), n1);
+                    // The interstitial envelope term of equal (or conjugate) tail energies.
+                    const bool equal = std::abs(set.ek(k2, 0) - std::conj(set.ek(k1, 0))) <= 1e-10 && s2 == s1;
+                    for (std::size_t q = 0; q < N2; ++q)
+                        for (std::size_t p = 0; p < N1; ++p) {
+                            const int P = bra[p].pos, Q = ket[q].pos;
+                            if (Q > P) continue;
+                            cplx hv = h[p + N1 * q], ov = o[p + N1 * q];
+                            if (equal) {
+                                const cplx sd = s.skdot(ket[q].L, ket[q].atom, bra[p].L, bra[p].atom, k2);
+                                hv -= W * set.ek(k2, ipan) * std::conj(sd);
+                                if (set.ovrmat == 0) ov -= W * std::conj(sd);
+                            }
+                            if (s2 != s1) ov = 0.0;
+                            if (P == Q) hv = hv.real(), ov = ov.real();
+                            m.h(P, Q) += hv;
+                            m.o(P, Q) += ov;
+                            m.h(Q, P) = std::conj(m.h(P, Q));
+                            m.o(Q, P) = std::conj(m.o(P, Q));
+                        }
+                }
+        }
+}
+
+}  // namespace potpar

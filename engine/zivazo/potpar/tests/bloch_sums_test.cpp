@@ -1,0 +1,129 @@
+// Structure constants from the Ewald-summed Bloch sums against an
+// independent route: the lattice sum of the real-space constants of each
+// atom pair (decaying envelopes, so the direct sum converges), and the
+// energy derivative against finite differences.
+
+#include "potpar/bloch_sums.h"
+#include "stage_fixture.h"
+
+#include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+#include "lattice/bare_constants.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace potpar {
+namespace {
+
+using testing::ModelSort;
+
+constexpr double kPar = 5.0;
+
+struct BlochStage : testing::Stage {
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    std::unique_ptr<lattice::EwaldSums> sums;
+    harmonics::GauntTable gnt = harmonics::make_gaunt_table(6);
+    BlochSumSetup bs;
+    std::unique_ptr<RecordFile> records;
+
+    explicit BlochStage(cplx e)
+        : Stage({ModelSort{29.0, 2.2, 1, 2, 1}, ModelSort{8.0, 1.9, 1, 1, 1}}, {{e}}) {
+        setup.alat = kPar;
+        setup.atom_sort = {0, 1};
+        geometry.PAR = kPar;
+        geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        geometry.B = geometry.A;
+        geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}};
+        geometry.IS = {1, 2};
+        geometry.LMAXB = {1, 1};
+        geometry.LMAXT = {2, 1};
+        geometry.LMAXV = {2, 2};
+        geometry.NKAP = {1};
+        geometry.XKP = {{lattice::Vec3{0, 0, 0}}};
+        engine::testing::CapturedOutput quiet;
+        lists = lattice::VECGEN(geometry);
+        sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, 2);
+        setup.avw = sums->w() * kPar;
+        bs = {&lists, sums.get(), &gnt, setup.avw};
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("potpar_bloch_" + std::to_string(::getpid()) + ".scr")).string();
+        records = create_bloch_sum_records(path, lists, 1);
+    }
+    ~BlochStage() { records->remove(); }
+
+    StructureConstants at_k(const lattice::Vec3& k, int ider) {
+        StructureConstants s;
+        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 2, 1);
+        STRSUM(context(), bs, *records, k, 0, true, true);
+        STRSUM_K(context(), bs, records_source(*records, lists), 0, ider, s);
+        return s;
+    }
+};
+
+TEST(BlochSums, AgreeWithTheLatticeSumOfRealSpaceConstants) {
+    const cplx e(-1.2, 0.0);
+    BlochStage st(e);
+    const lattice::Vec3 k{0.1, 0.2, 0.3};
+    const StructureConstants s = st.at_k(k, 2);
+    lattice::BareConstantsSetup rs{kPar, st.setup.avw, 9, 4, &st.gnt};
+    const double tp = 2.0 * std::acos(-1.0);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const SortOrbitals &si = st.setup.sort_of_atom(i), &sj = st.setup.sort_of_atom(j);
+            const lattice::PairSort a{si.lmaxb, si.lmaxt, st.potential.sorts[static_cast<std::size_t>(i)].smt()};
+            const lattice::PairSort b{sj.lmaxb, sj.lmaxt, st.potential.sorts[static_cast<std::size_t>(j)].smt()};
+            std::vector<cplx> sum(9 * 4), S(9 * 4), D(4 * 4);
+            const int R = 6;
+            for (int t1 = -R; t1 <= R; ++t1)
+                for (int t2 = -R; t2 <= R; ++t2)
+                    for (int t3 = -R; t3 <= R; ++t3) {
+                        const lattice::Vec3 T{1.0 * t1, 1.0 * t2, 1.0 * t3};
+                        lattice::Vec3 x;
+                        for (int c = 0; c < 3; ++c) x[static_cast<std::size_t>(c)] = st.geometry.TAU[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] + T[static_cast<std::size_t>(c)] - st.geometry.TAU[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)];
+                        if (lattice::norm(x) < 1e-12) continue;  // the on-site term has no structure constant
+                        std::fill(S.begin(), S.end(), cplx{});
+                        lattice::SCRCON_HANK(rs, e * kPar * kPar, b, a, x, S, D);
+                        const cplx ph = std::exp(cplx(0.0, tp * lattice::dot(k, T)));
+                        for (std::size_t n = 0; n < S.size(); ++n) sum[n] += ph * S[n];
+                    }
+            for (int Lp = 0; Lp < (si.lmaxb + 1) * (si.lmaxb + 1); ++Lp)
+                for (int L = 0; L < (sj.lmaxt + 1) * (sj.lmaxt + 1); ++L) {
+                    const cplx want = sum[static_cast<std::size_t>(L + 9 * Lp)];
+                    EXPECT_LT(std::abs(s.sk(L, j, Lp, i, 0) - want), 1e-7 * (1.0 + std::abs(want)))
+                        << "i " << i << " j " << j << " L " << L << " L' " << Lp << " got " << s.sk(L, j, Lp, i, 0)
+                        << " want " << want;
+                }
+        }
+}
+
+TEST(BlochSums, EnergyDerivativeMatchesFiniteDifferences) {
+    const double e0 = -0.7, h = 1e-5;
+    const lattice::Vec3 k{0.15, 0.05, 0.25};
+    BlochStage c(e0), p(e0 + h), m(e0 - h);
+    const StructureConstants sc = c.at_k(k, 2), sp = p.at_k(k, 2), sm = m.at_k(k, 2);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int Lp = 0; Lp < 4; ++Lp)
+                for (int L = 0; L < 4; ++L) {  // basis rows: l <= lmaxb = 1
+                    const cplx fd = (sp.sk(L, j, Lp, i, 0) - sm.sk(L, j, Lp, i, 0)) / (2 * h);
+                    // SKDOT is the derivative with respect to κ² in lattice units.
+                    const cplx d = sc.skdot(L, j, Lp, i, 0) * kPar * kPar;
+                    EXPECT_LT(std::abs(d - fd), 1e-5 * (1.0 + std::abs(fd))) << i << j << L << Lp << " " << d << " " << fd;
+                }
+}
+
+TEST(BlochSums, MissingComponentsStopInsteadOfReadingZeros) {
+    // Rows up to lmaxt + 1 of sort 1 against the basis of sort 2 need l'' = 4;
+    // the sums of that pair hold less.
+    BlochStage st(cplx(-0.7, 0.0));
+    engine::testing::CapturedOutput out;
+    EXPECT_THROW(st.at_k({0.1, 0.1, 0.1}, 0), engine::RunStop);
+    EXPECT_EQ(out.lines_containing("Terminated in <STRSUM_K>:"), 1);
+}
+
+}  // namespace
+}  // namespace potpar

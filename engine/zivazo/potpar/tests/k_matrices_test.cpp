@@ -1,0 +1,147 @@
+// The k-point matrices of a two-atom cell assembled from the whole stage:
+// the overlap is positive definite, both matrices are Hermitian, and the
+// bare and the screened representations (the same function space) give the
+// same eigenvalues.
+
+#include "potpar/bloch_sums.h"
+#include "potpar/k_matrices.h"
+#include "potpar/non_muffin_tin.h"
+#include "potpar/screening_transformation.h"
+#include "stage_fixture.h"
+
+#include "engine/testing/captured_output.h"
+#include "numlib/eigen_herm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+namespace potpar {
+namespace {
+
+using testing::ModelSort;
+
+constexpr double kPar = 5.4;
+
+struct Cell : testing::Stage {
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    std::unique_ptr<lattice::EwaldSums> sums;
+    harmonics::GauntTable gnt = harmonics::make_gaunt_table(6);
+    std::unique_ptr<OneCentreRecords> records;
+    std::unique_ptr<RecordFile> bloch;
+    std::string tag;
+
+    Cell(int lmto, double alpha_scale, const std::string& name)
+        : Stage({ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}}, {{cplx(-0.3, 0.0)}}), tag(name) {
+        setup.alat = kPar;
+        setup.lmto = lmto;
+        setup.atom_sort = {0, 1};
+        for (int t = 0; t < 2; ++t)
+            for (int l = 0; l <= 3; ++l) setup.alpha(l, t, 0, 0) = alpha_scale * (l == 0 ? 0.35 : l == 1 ? 0.06 : 0.0);
+        geometry.PAR = kPar;
+        geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        geometry.B = geometry.A;
+        geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}};
+        geometry.IS = {1, 2};
+        geometry.LMAXB = {1, 1};
+        geometry.LMAXT = {2, 2};
+        geometry.LMAXV = {2, 2};
+        geometry.NKAP = {1};
+        geometry.XKP = {{lattice::Vec3{0, 0, 0}}};
+        engine::testing::CapturedOutput quiet;
+        lists = lattice::VECGEN(geometry);
+        sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, 2);
+        setup.avw = sums->w() * kPar;
+        for (int t = 0; t < 2; ++t) {
+            const SortSphere& sp = potential.sorts[static_cast<std::size_t>(t)];
+            AtomPotential v;
+            v.allocate(sp.mesh.nrad, 1, 1, 1, 0);
+            v.harmonic_of[0] = 0;
+            for (int i = 1; i <= sp.mesh.nrad; ++i)
+                v.at(i, 0, 0, 0) = -3.5449077018110318 * sp.rv[0][static_cast<std::size_t>(i)] / sp.mesh.r[static_cast<std::size_t>(i)];
+            potential.atoms.push_back(v);
+        }
+        auto ctx = context();
+        BND_POTPAR(ctx, 0);
+        BND_PARALLOC(ctx, 0);
+        BND_OVRPAR(ctx, 0);
+        const auto dir = std::filesystem::temp_directory_path();
+        const std::string id = std::to_string(::getpid()) + tag;
+        records = std::make_unique<OneCentreRecords>((dir / ("potpar_k_nmt" + id)).string(), one_centre_layout(setup, 0));
+        NMTPAR(ctx, gnt, *records, 0);
+        bloch = create_bloch_sum_records((dir / ("potpar_k_con" + id)).string(), lists, 1);
+    }
+    ~Cell() {
+        records->remove();
+        bloch->remove();
+    }
+
+    KMatrices at(const lattice::Vec3& k) {
+        auto ctx = context();
+        const BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
+        StructureConstants s;
+        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 2, 1);
+        STRSUM(ctx, bs, *bloch, k, 0, true, true);
+        STRSUM_K(ctx, bs, records_source(*bloch, lists), 0, 0, s);
+        STRALP(ctx, s, 0);
+        const BasisPositions basis = basis_positions(setup, 0);
+        KMatrices m;
+        m.clear(setup.nspin * basis.nlmto);
+        BND_KMATS(ctx, *records, s, basis, m, 0);
+        return m;
+    }
+};
+
+std::vector<double> eigenvalues(KMatrices m) {
+    std::vector<double> e(static_cast<std::size_t>(m.n));
+    int fallbk = 0;
+    EXPECT_EQ(numlib::LIB_EIGEN1C(m.n, m.HAMK, m.OVLK, e, 1, 1, 0, fallbk, 0, 1e-7), 0);
+    return e;
+}
+
+// The smallest eigenvalue of the overlap by a Cholesky attempt with shifts.
+bool positive_definite(const KMatrices& m) {
+    const int n = m.n;
+    std::vector<cplx> a = m.OVLK;
+    for (int j = 0; j < n; ++j) {
+        double d = a[static_cast<std::size_t>(j + n * j)].real();
+        for (int k = 0; k < j; ++k) d -= std::norm(a[static_cast<std::size_t>(j + n * k)]);
+        if (d <= 0.0) return false;
+        d = std::sqrt(d);
+        a[static_cast<std::size_t>(j + n * j)] = d;
+        for (int i = j + 1; i < n; ++i) {
+            cplx v = a[static_cast<std::size_t>(i + n * j)];
+            for (int k = 0; k < j; ++k) v -= a[static_cast<std::size_t>(i + n * k)] * std::conj(a[static_cast<std::size_t>(j + n * k)]);
+            a[static_cast<std::size_t>(i + n * j)] = v / d;
+        }
+    }
+    return true;
+}
+
+TEST(KMatrices, HermitianAndPositiveOverlapAtEveryK) {
+    Cell cell(1, 0.0, "b");
+    for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0, 0}, lattice::Vec3{0.13, 0.27, 0.41}}) {
+        KMatrices m = cell.at(k);
+        ASSERT_EQ(m.n, 8);  // s and p on two atoms
+        for (int r = 0; r < m.n; ++r)
+            for (int c = 0; c < m.n; ++c) {
+                EXPECT_EQ(m.h(r, c), std::conj(m.h(c, r)));
+                EXPECT_EQ(m.o(r, c), std::conj(m.o(c, r)));
+            }
+        EXPECT_TRUE(positive_definite(m));
+    }
+}
+
+TEST(KMatrices, BareAndScreenedGiveTheSameBands) {
+    Cell bare(1, 0.0, "b"), screened(2, 1.0, "s");
+    for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.25, 0.1, 0.0}}) {
+        const std::vector<double> eb = eigenvalues(bare.at(k)), es = eigenvalues(screened.at(k));
+        for (std::size_t i = 0; i < eb.size(); ++i) EXPECT_NEAR(eb[i], es[i], 1e-6) << i;
+    }
+}
+
+}  // namespace
+}  // namespace potpar

@@ -1,0 +1,143 @@
+#include "scfsetup/interstitial_start.h"
+
+#include "density/plane_wave_transform.h"
+#include "engine/run_stop.h"
+#include "kernels/list_directed.h"
+#include "lattice/sites.h"
+#include "numkernels/cubic_spline.h"
+
+#include <cmath>
+
+namespace scfsetup {
+
+using lattice::operator*;
+using lattice::operator+;
+using lattice::operator-;
+
+namespace {
+
+struct AtomSpline {
+    std::vector<double> b, c, d;
+    double gauss_exp = 0.0, gauss_amp = 0.0;
+};
+
+}  // namespace
+
+std::array<int, 3> INI_MAKESCF_MESG01(const lattice::Vec3& x, const lattice::Mat3& ad, const lattice::Mat3& m,
+                                      const std::array<int, 3>& n) {
+    std::array<int, 3> k{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double t = lattice::dot(m[c], x);
+        k[c] = static_cast<int>(std::lround(t));
+        if (std::abs(k[c] - t) >= 0.00001) {
+            std::string basis;
+            for (const auto& col : ad)
+                for (double v : col) basis += kernels::list_directed_real(v);
+            engine::stop_in("INI_MAKESCF_MESG01",
+                            {"Internal error detected. The point", "cannot be reduced to the first cell.",
+                             "Point X (:)=" + kernels::list_directed_real(x[0]) + kernels::list_directed_real(x[1]) +
+                                 kernels::list_directed_real(x[2]),
+                             "Basis AD(:)=" + basis});
+        }
+        k[c] = ((k[c] % n[c]) + n[c]) % n[c];
+    }
+    return k;
+}
+
+std::vector<double> LIB_LEGENDRE(double x, int l) {
+    std::vector<double> p(static_cast<std::size_t>(std::max(l, 0) + 1), 0.0);
+    p[0] = 1.0;
+    if (l >= 1) p[1] = x;
+    for (int k = 1; k <= l - 1; ++k)
+        p[static_cast<std::size_t>(k + 1)] =
+            ((2.0 * k + 1.0) / (k + 1.0)) * x * p[static_cast<std::size_t>(k)] - (k / (k + 1.0)) * p[static_cast<std::size_t>(k - 1)];
+    return p;
+}
+
+std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft) {
+    const auto ns = in.rhoat.size();
+    std::vector<AtomSpline> sp(ns);
+    const int np = NRADAT + 1;
+    for (std::size_t s = 0; s < ns; ++s) {
+        auto& a = sp[s];
+        a.b.assign(static_cast<std::size_t>(np), 0.0);
+        a.c = a.b;
+        a.d = a.b;
+        numkernels::LIB_SPLINE(np, mesh.RATOM, in.rhoat[s], a.b, a.c, a.d);
+        const double r = in.smt[s], h = r / 100.0;
+        double f[5];
+        for (int k = -2; k <= 2; ++k)
+            f[k + 2] = numkernels::LIB_SPLVAL(np, r + k * h, mesh.RATOM, in.rhoat[s], a.b, a.c, a.d);
+        if (std::abs(f[2]) > 1e-7) {
+            const double slope = (f[0] - f[4] + 8.0 * (f[3] - f[1])) / (12.0 * h);
+            a.gauss_exp = -0.5 * slope / (f[2] * r);
+        }
+        a.gauss_amp = f[2] * std::exp(a.gauss_exp * r * r);
+    }
+    auto density = [&](std::size_t s, double d) {
+        return numkernels::LIB_SPLVAL(np, d, mesh.RATOM, in.rhoat[s], sp[s].b, sp[s].c, sp[s].d);
+    };
+
+    const auto& n = fft.NFFTG;
+    std::vector<double> samples(static_cast<std::size_t>(n[0] * n[1] * n[2]), 0.0);
+    bool overlap = false;
+    for (int i3 = 0; i3 < n[2]; ++i3)
+        for (int i2 = 0; i2 < n[1]; ++i2)
+            for (int i1 = 0; i1 < n[0]; ++i1) {
+                const int p = fft.point(i1, i2, i3);
+                const lattice::Vec3 x = double(i1) * fft.FFTSTEP[0] + double(i2) * fft.FFTSTEP[1] + double(i3) * fft.FFTSTEP[2];
+                const int owner = fft.FFTATOM[static_cast<std::size_t>(p)];
+                const int o = owner == 0 ? 0 : in.is[static_cast<std::size_t>(owner - 1)];
+                std::vector<lattice::Vec3> rel;
+                for (const auto& t : in.tau) rel.push_back(t - x);
+                double rmax = 10.0 / in.par + 0.00001;
+                auto sites = lattice::SITEGEN(rmax, in.a, rel);
+                while (sites.last() == 0) {
+                    engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...",
+                                                     "New Rmax =" + kernels::list_directed_real(1.3 * rmax)});
+                    rmax *= 1.3;
+                    if (rmax > 30.0 / in.par) engine::TERMINATE("Cannot find nearest neighbor.");
+                    sites = lattice::SITEGEN(rmax, in.a, rel);
+                }
+                double v = 0.0;
+                for (std::size_t k = 0; k < sites.sites.size(); ++k) {
+                    const auto s = static_cast<std::size_t>(in.is[static_cast<std::size_t>(sites.isite[k] - 1)] - 1);
+                    const double d = in.par * lattice::norm(sites.sites[k]);
+                    if (d <= in.smt[s]) {
+                        if (o != static_cast<int>(s) + 1) overlap = true;
+                        // A point inside a sphere that the mesh marks as
+                        // interstitial has no owner's Gaussian: the free atom stands.
+                        v += o == 0 ? density(s, d)
+                                    : sp[static_cast<std::size_t>(o - 1)].gauss_amp *
+                                          std::exp(-sp[static_cast<std::size_t>(o - 1)].gauss_exp * d * d);
+                    } else {
+                        v += density(s, d);
+                    }
+                }
+                samples[static_cast<std::size_t>(p)] = v;
+            }
+    if (overlap)
+        engine::warning_from("MAKESCF", {"Error during building interstitial density", "was detected. Probably MT spheres OVERLAP!",
+                                         "If this is intended, ignore this message."});
+    return samples;
+}
+
+void MAKESCF_INT(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft, const PlaneWaves& pw,
+                 density::DensityArrays& rho) {
+    if (pw.NPLW < 0) return;
+    const auto samples = sample_pseudo_density(in, mesh, fft);
+    std::vector<lattice::Vec3> g;
+    for (const auto& k : pw.KVEC) {
+        const lattice::Vec3 v = double(k[0]) * in.b[0] + double(k[1]) * in.b[1] + double(k[2]) * in.b[2];
+        INI_MAKESCF_MESG01(v, in.b, in.a, fft.NFFTG);
+        g.push_back(v);
+    }
+    std::vector<density::cplx> w(samples.begin(), samples.end()), work(samples.size()), t(g.size());
+    density::REDFCEL_PT(t, w, work, fft.NFFTG, fft.FFTSTEP, in.a, g, {0, 0, 0});
+    for (std::size_t ig = 0; ig < g.size(); ++ig) {
+        rho.RHO_PW(static_cast<int>(ig), 0, 0) = t[ig] / static_cast<double>(in.nspin);
+        rho.RHO_PW(static_cast<int>(ig), in.nspin - 1, 0) = t[ig] / static_cast<double>(in.nspin);
+    }
+}
+
+}  // namespace scfsetup

@@ -1,0 +1,106 @@
+// The interstitial starting density from free atoms.
+
+#include "scfsetup/interstitial_start.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace scfsetup {
+namespace {
+
+using engine::testing::CapturedOutput;
+constexpr double PI = std::numbers::pi;
+
+struct OneAtomCell {
+    AtomicMesh mesh = MAKESMT_ATMESH();
+    InterstitialStartInput in;
+    FftMesh fft;
+    PlaneWaves pw;
+    density::DensityArrays rho;
+
+    OneAtomCell() {
+        CapturedOutput quiet;
+        const lattice::Mat3 unit{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        in.nspin = 2;
+        in.is = {1};
+        in.tau = {{0, 0, 0}};
+        in.a = in.b = unit;
+        in.par = 5.0;
+        in.smt = {2.0};
+        std::vector<double> rho_h(NRADAT + 1);
+        for (int i = 0; i <= NRADAT; ++i) rho_h[static_cast<std::size_t>(i)] = std::exp(-2.0 * mesh.RATOM[static_cast<std::size_t>(i)]) / PI;
+        in.rhoat = {rho_h};
+        FftMeshInput f;
+        f.par = 5.0;
+        f.tran = unit;
+        f.tau = in.tau;
+        f.smt_of_atom = {2.0};
+        f.vcell = 125.0;
+        f.nfft_setting = {8, 8, 8};
+        fft = MAKEFFT(f);
+        PlaneWaveInput p;
+        p.nfftg = {8, 8, 8};
+        p.gbas = unit;
+        p.par = 5.0;
+        p.strain = p.strain_inv = unit;
+        pw = MAKEPLW(p);
+        rho.RHO_PW.allocate(pw.NPLW, 2, 1);
+    }
+};
+
+TEST(InterstitialStartTest, SuperpositionOutsideAndAverageAtZero) {
+    OneAtomCell c;
+    CapturedOutput out;
+    const auto samples = sample_pseudo_density(c.in, c.mesh, c.fft);
+    // The cube centre lies outside every sphere: the plain superposition of
+    // the hydrogen densities of all sites within 10 a.u.
+    double expected = 0.0;
+    for (int n1 = -3; n1 <= 3; ++n1)
+        for (int n2 = -3; n2 <= 3; ++n2)
+            for (int n3 = -3; n3 <= 3; ++n3) {
+                const double d = 5.0 * std::sqrt(std::pow(0.5 - n1, 2) + std::pow(0.5 - n2, 2) + std::pow(0.5 - n3, 2));
+                if (d <= 10.0) expected += std::exp(-2.0 * d) / PI;
+            }
+    // The spline on the atomic mesh (steps of r/32 near 4 a.u.) is good to about 1e-5.
+    EXPECT_NEAR(samples[static_cast<std::size_t>(c.fft.point(4, 4, 4))] / expected, 1.0, 2e-5);
+    // At the nucleus the Gaussian takes the value and slope of the density at the radius: it is finite and larger.
+    const double centre = samples[0];
+    EXPECT_GT(centre, std::exp(-4.0) / PI);
+    EXPECT_LT(centre, 1.0 / PI);
+    MAKESCF_INT(c.in, c.mesh, c.fft, c.pw, c.rho);
+    double mean = 0.0;
+    for (double v : samples) mean += v;
+    mean /= static_cast<double>(samples.size());
+    EXPECT_NEAR(c.rho.RHO_PW(0, 0, 0).real(), mean / 2.0, 1e-14);
+    EXPECT_EQ(c.rho.RHO_PW(0, 0, 0), c.rho.RHO_PW(0, 1, 0));
+    EXPECT_NEAR(c.rho.RHO_PW(5, 0, 0).imag(), 0.0, 1e-14);  // a centred atom gives real coefficients
+    EXPECT_EQ(out.lines_containing("OVERLAP"), 0);
+}
+
+TEST(InterstitialStartTest, NothingWithoutPlaneWaves) {
+    OneAtomCell c;
+    c.pw.NPLW = -1;
+    CapturedOutput out;
+    MAKESCF_INT(c.in, c.mesh, c.fft, c.pw, c.rho);
+    for (const auto& v : c.rho.RHO_PW.data()) EXPECT_EQ(v, cplx(0.0, 0.0));
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST(InterstitialStartTest, MeshIndexOfLatticeVectorsAndLegendre) {
+    const lattice::Mat3 unit{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    EXPECT_EQ(INI_MAKESCF_MESG01({-1, 0, 0}, unit, unit, {16, 16, 16}), (std::array<int, 3>{15, 0, 0}));
+    const auto r = engine::testing::run_until_stop([&] { INI_MAKESCF_MESG01({0.5, 0, 0}, unit, unit, {16, 16, 16}); });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find("cannot be reduced to the first cell."), std::string::npos);
+    const auto p = LIB_LEGENDRE(0.5, 3);
+    EXPECT_DOUBLE_EQ(p[2], -0.125);
+    EXPECT_DOUBLE_EQ(p[3], 0.5 * (5 * 0.125 - 1.5));
+}
+
+}  // namespace
+}  // namespace scfsetup

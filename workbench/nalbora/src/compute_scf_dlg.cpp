@@ -1,0 +1,78 @@
+#include "compute_scf_dlg.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "lorvex/conversions.h"
+#include "nalbora/method_settings.h"
+
+namespace nalbora {
+
+CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+    setWindowTitle(tr("Self-Consistency (Density Calculation ) Options"));
+    setObjectName(QStringLiteral("CComputeScfDlg"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Limit self-consistent loop by "), this));
+    iterations_ = new QSpinBox(this);
+    iterations_->setRange(1, 1000);
+    row->addWidget(iterations_);
+    row->addWidget(new QLabel(tr("iterations"), this));
+    layout->addLayout(row);
+    // The two schemes stand in separate group boxes; the handlers keep
+    // exactly one of them chosen.
+    const auto scheme = [this, layout](const QString& title, QRadioButton*& button, QLineEdit*& field) {
+        auto* box = new QGroupBox(this);
+        auto* form = new QFormLayout(box);
+        button = new QRadioButton(title, box);
+        button->setAutoExclusive(false);
+        field = new QLineEdit(box);
+        form->addRow(button);
+        form->addRow(tr("Mixing:"), field);
+        layout->addWidget(box);
+    };
+    scheme(tr("Broyden mixing"), broyden_, broyden_mixing_);
+    scheme(tr("Linear mixing"), linear_, linear_mixing_);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    layout->addWidget(close);
+
+    connect(iterations_, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!refreshing_) settings_.iterations = std::to_string(value);
+    });
+    connect(broyden_mixing_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!refreshing_) settings_.mixing_low_l = text.toStdString();
+    });
+    connect(linear_mixing_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!refreshing_) settings_.linear_mixing = text.toStdString();
+    });
+    connect(broyden_, &QRadioButton::clicked, this, [this](bool checked) {
+        settings_.ChooseBroyden(checked);
+        Refresh();
+    });
+    connect(linear_, &QRadioButton::clicked, this, [this](bool checked) {
+        settings_.ChooseBroyden(!checked);
+        Refresh();
+    });
+    Refresh();
+}
+
+void CComputeScfDlg::Refresh() {
+    refreshing_ = true;
+    int value = 0;
+    if (lorvex::CString_to_IntVal(settings_.iterations, value) == 1) iterations_->setValue(value);
+    broyden_->setChecked(settings_.broyden);
+    linear_->setChecked(!settings_.broyden);
+    broyden_mixing_->setText(QString::fromStdString(settings_.mixing_low_l));
+    linear_mixing_->setText(QString::fromStdString(settings_.linear_mixing));
+    refreshing_ = false;
+}
+
+}  // namespace nalbora

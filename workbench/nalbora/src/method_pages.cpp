@@ -1,0 +1,204 @@
+#include "method_pages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "nalbora/method_settings.h"
+
+namespace nalbora {
+
+namespace {
+
+using Rule = CMethodPage::Rule;
+
+Rule always() { return [](int m, const MethodSettings&) { return m >= 0 && m <= 2; }; }
+Rule lmto() { return [](int m, const MethodSettings&) { return m == 1 || m == 2; }; }
+Rule plw() { return [](int m, const MethodSettings&) { return m == 2; }; }
+
+const QStringList kLda = {"not included", "Barth-Hedin", "Gunnarsson-Lundqv.", "Moruzzi et.al", "Vosko et.al",
+                          "Perdew-Wang", "Gaspar-Kohn-Sham"};
+const QStringList kGga = {"not included", "Perdew et.al,1991", "Perdew et.al,1996"};
+
+}  // namespace
+
+CMethodPage::CMethodPage(const QString& title, MethodSettings& settings, QWidget* parent)
+    : PropertyPage(title, 0, parent), settings_(settings), form_(new QFormLayout(this)) {}
+
+void CMethodPage::edited() {
+    if (changed) changed();
+    EnableForMethod(settings_.method);
+}
+
+QComboBox* CMethodPage::Combo(const QString& label, const QStringList& items, int MethodSettings::*field, Rule enabled) {
+    auto* combo = new QComboBox(this);
+    combo->addItems(items);
+    form_->addRow(label, combo);
+    bindings_.push_back({combo, [this, combo, field] { combo->setCurrentIndex(settings_.*field); }, std::move(enabled)});
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, field](int index) {
+        if (refreshing_) return;
+        settings_.*field = index;
+        edited();
+    });
+    return combo;
+}
+
+QLineEdit* CMethodPage::Edit(const QString& label, std::string MethodSettings::*field, Rule enabled) {
+    return Edit(label, [field](MethodSettings& s) -> std::string& { return s.*field; }, std::move(enabled));
+}
+
+QLineEdit* CMethodPage::Edit(const QString& label, std::function<std::string&(MethodSettings&)> field, Rule enabled) {
+    auto* edit = new QLineEdit(this);
+    form_->addRow(label, edit);
+    bindings_.push_back(
+        {edit, [this, edit, field] { edit->setText(QString::fromStdString(field(settings_))); }, std::move(enabled)});
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
+        if (refreshing_) return;
+        field(settings_) = edit->text().toStdString();
+        edited();
+    });
+    return edit;
+}
+
+QCheckBox* CMethodPage::Check(const QString& label, bool MethodSettings::*field, Rule enabled, bool inverted) {
+    auto* box = new QCheckBox(label, this);
+    form_->addRow(box);
+    bindings_.push_back({box, [this, box, field, inverted] { box->setChecked((settings_.*field) != inverted); },
+                         std::move(enabled)});
+    connect(box, &QCheckBox::clicked, this, [this, field, inverted](bool checked) {
+        settings_.*field = checked != inverted;
+        edited();
+    });
+    return box;
+}
+
+void CMethodPage::Refresh() {
+    refreshing_ = true;
+    for (const Binding& b : bindings_) b.show();
+    refreshing_ = false;
+    EnableForMethod(settings_.method);
+}
+
+void CMethodPage::EnableForMethod(int method) {
+    for (const Binding& b : bindings_) b.widget->setEnabled(b.enabled(method, settings_));
+}
+
+CMethodWindows::CMethodWindows(MethodSettings& s, QWidget* parent) : settings_(s) {
+    sheet_ = std::make_unique<platform::ui::PropertySheet>(QObject::tr("All Options"), parent);
+    const auto page = [&](const QString& title) {
+        auto* p = new CMethodPage(title, s);
+        pages_.push_back(p);
+        sheet_->AddPage(p);
+        return p;
+    };
+    CMethodPage* ctrl = page(QObject::tr("Control"));
+    ctrl->Combo(QObject::tr("Method for calculation chosen"), {"Tight Binding", "LMTO ASA", "LMTO PLW"},
+                &MethodSettings::method, [](int, const MethodSettings&) { return false; });
+    ctrl->Combo(QObject::tr("Basis functions Generator"),
+                {"Automatic", "Adjust to spin-dependent potential", "Adjust to spin-average potential",
+                 "Froze after input potential"},
+                &MethodSettings::basis_generator, lmto());
+    ctrl->Combo(QObject::tr("Crystal Group Generator"),
+                {"Automatic", "Generate point group after input", "Suppress point group generation"},
+                &MethodSettings::group_generator, always());
+    CMethodPage* exch = page(QObject::tr("Exchange-Correlation"));
+    exch->Combo(QObject::tr("Use Local Density Approxmation Functional after "), kLda, &MethodSettings::lda, lmto());
+    exch->Combo(QObject::tr("Add Generalized Gradient Corrections after"), kGga, &MethodSettings::gga, lmto());
+    CMethodPage* conv = page(QObject::tr("Convergency"));
+    conv->Edit(QObject::tr("Limit self-consistent loop by (iterations)"), &MethodSettings::iterations, always());
+    conv->Edit(QObject::tr("Total energy convergency is better than (Ry)"), &MethodSettings::eps_total, always());
+    conv->Edit(QObject::tr("Charge density convergency is better than (1/a.u.^3)"), &MethodSettings::eps_density, always());
+    conv->Edit(QObject::tr("Magnetization convergency is better than (1/a.u.^3)"), &MethodSettings::eps_magnetisation,
+               always());
+    CMethodPage* mixs = page(QObject::tr("Mixings"));
+    mixs->Check(QObject::tr("Broyden mixing for l components <=  than"), &MethodSettings::broyden, always());
+    mixs->Edit(QString(), &MethodSettings::broyden_l, always());
+    mixs->Edit(QObject::tr("Mixing for low l components:"), &MethodSettings::mixing_low_l, always());
+    mixs->Edit(QObject::tr("high l"), &MethodSettings::mixing_high_l, always());
+    mixs->Edit(QObject::tr("Start Broyden after skipping first N iterations:"), &MethodSettings::broyden_start, always());
+    mixs->Edit(QObject::tr("Update Broyden mixing each N iterations:"), &MethodSettings::broyden_update, always());
+    mixs->Check(QObject::tr("Use linear mixing scheme after Pratt"), &MethodSettings::broyden, always(), true);
+    mixs->Edit(QObject::tr("Density Mixing"), &MethodSettings::linear_mixing, always());
+    mixs->Edit(QObject::tr("Magnetization Mixing"), &MethodSettings::spin_mixing, always());
+    CMethodPage* lmtos = page(QObject::tr("LMTOs"));
+    lmtos->Check(QObject::tr("Use Tight-Binding LMTO representation"), &MethodSettings::tight_binding_lmto, lmto());
+    lmtos->Edit(QObject::tr("Cluster size for calculating hopping integrals:"), &MethodSettings::cluster_size, always());
+    QLineEdit* nkap = lmtos->Edit(QObject::tr("Use mutiple kappa LMTO basis with nKap = "), &MethodSettings::kappa_count, lmto());
+    lmtos->Check(QObject::tr("Use default kappa values"), &MethodSettings::default_kappas, lmto());
+    for (int k = 0; k < 3; ++k)
+        lmtos->Edit(
+            QString("Ekap%1").arg(k + 1),
+            [k](MethodSettings& m) -> std::string& { return m.kappas[static_cast<std::size_t>(k)]; },
+            [k](int, const MethodSettings& m) { return k < m.EditableKappas(); });
+    // nKap is corrected as soon as it is typed: 1 to 3, or empty with the
+    // default kappas.
+    QObject::connect(nkap, &QLineEdit::editingFinished, lmtos, [this, &s] {
+        s.NormaliseKappaCount();
+        RefreshAll();
+    });
+    CMethodPage* ffts = page(QObject::tr("FFTs"));
+    ffts->Check(QObject::tr("FFT grid will be calculated automatically"), &MethodSettings::automatic_fft, plw());
+    ffts->Edit(QObject::tr("Set FFT grid (m1, m2, m3) manually"), &MethodSettings::fft_grid,
+               [](int m, const MethodSettings& x) { return m == 2 && !x.automatic_fft; });
+    ffts->Check(QObject::tr("Accelerate FFT"), &MethodSettings::accelerate_fft, plw());
+    ffts->Edit(QObject::tr("Use BZ factor:"), &MethodSettings::bz_factor,
+               [](int m, const MethodSettings& x) { return m == 2 && x.accelerate_fft; });
+    ffts->Edit(QObject::tr("Direct space"), &MethodSettings::eps_direct, plw());
+    ffts->Edit(QObject::tr("Reciprocal space"), &MethodSettings::eps_reciprocal, plw());
+    CMethodPage* kint = page(QObject::tr("k-Integration"));
+    kint->Check(QObject::tr("find automatically (valence k-mesh)"), &MethodSettings::automatic_valence_mesh, always());
+    kint->Edit(QObject::tr("nv1, nv2, nv3"), &MethodSettings::valence_mesh,
+               [](int m, const MethodSettings& x) { return m >= 0 && m <= 2 && !x.automatic_valence_mesh; });
+    kint->Check(QObject::tr("find automatically (semicore k-mesh)"), &MethodSettings::automatic_semicore_mesh, always());
+    kint->Edit(QObject::tr("nc1, nc2, nc3"), &MethodSettings::semicore_mesh,
+               [](int m, const MethodSettings& x) { return m >= 0 && m <= 2 && !x.automatic_semicore_mesh; });
+    kint->Check(QObject::tr("Use Tetrahedron Method"), &MethodSettings::tetrahedron, always());
+    kint->Check(QObject::tr("Use Gaussian Broadening Method "), &MethodSettings::tetrahedron, always(), true);
+    kint->Edit(QObject::tr("Broadening parameter"), &MethodSettings::broadening,
+               [](int m, const MethodSettings& x) { return m >= 0 && m <= 2 && !x.tetrahedron; });
+
+    dialog_ = std::make_unique<QDialog>(parent);
+    dialog_->setWindowTitle(QObject::tr("Method Settings"));
+    auto* layout = new QVBoxLayout(dialog_.get());
+    dialog_page_ = new CMethodPage(QString(), s, dialog_.get());
+    dialog_page_->Combo(QObject::tr("Use LDA "), kLda, &MethodSettings::lda, lmto());
+    dialog_page_->Combo(QObject::tr("Use GGA"), kGga, &MethodSettings::gga, lmto());
+    dialog_page_->Check(QObject::tr("Use Tight-Binding LMTO representation;"), &MethodSettings::tight_binding_lmto, lmto());
+    dialog_page_->Edit(QObject::tr("Cluster size:"), &MethodSettings::cluster_size, always());
+    dialog_page_->Edit(QObject::tr("Use mutiple kappa basis for LMTO calculations with nKap = "),
+                       &MethodSettings::kappa_count, lmto());
+    dialog_page_->Check(QObject::tr("find automatically;  (BZ Divisions for k-mesh)"),
+                        &MethodSettings::automatic_valence_mesh, always());
+    dialog_page_->Edit(QObject::tr("Use: n1, n2, n3"), &MethodSettings::valence_mesh,
+                       [](int m, const MethodSettings& x) { return m >= 0 && m <= 2 && !x.automatic_valence_mesh; });
+    dialog_page_->Check(QObject::tr("find automatically; (FFT Divisions)"), &MethodSettings::automatic_fft, plw());
+    dialog_page_->Edit(QObject::tr("Use: m1, m2, m3"), &MethodSettings::fft_grid,
+                       [](int m, const MethodSettings& x) { return m == 2 && !x.automatic_fft; });
+    dialog_page_->Check(QObject::tr("Accelerate Fourier's; "), &MethodSettings::accelerate_fft, plw());
+    dialog_page_->Edit(QObject::tr("Use BZ factor:"), &MethodSettings::bz_factor,
+                       [](int m, const MethodSettings& x) { return m == 2 && x.accelerate_fft; });
+    layout->addWidget(dialog_page_);
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, dialog_.get());
+    QObject::connect(close, &QDialogButtonBox::rejected, dialog_.get(), &QDialog::hide);
+    layout->addWidget(close);
+    for (CMethodPage* p : pages_) p->changed = [this] { RefreshAll(); };
+    dialog_page_->changed = [this] { RefreshAll(); };
+    RefreshAll();
+}
+
+CMethodWindows::~CMethodWindows() = default;
+
+void CMethodWindows::EnableForMethod(int method) {
+    settings_.method = method;
+    RefreshAll();
+}
+
+void CMethodWindows::RefreshAll() {
+    for (CMethodPage* p : pages_) p->Refresh();
+    dialog_page_->Refresh();
+}
+
+}  // namespace nalbora

@@ -1,0 +1,80 @@
+// The method pages of the "All Options" sheet and the compact "Method
+// Settings" dialog.  Every control edits the band window's method settings
+// at once, so the pages, the dialog and the self-consistency options always
+// show the same values; each control is enabled for the methods that use it.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/property_sheet.h"
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLineEdit;
+class QRadioButton;
+
+namespace nalbora {
+
+struct MethodSettings;
+
+// A page of controls bound to fields of the method settings.
+class CMethodPage : public platform::ui::PropertyPage {
+    Q_OBJECT
+public:
+    using Rule = std::function<bool(int method, const MethodSettings& s)>;
+
+    CMethodPage(const QString& title, MethodSettings& settings, QWidget* parent = nullptr);
+
+    QComboBox* Combo(const QString& label, const QStringList& items, int MethodSettings::*field, Rule enabled);
+    QLineEdit* Edit(const QString& label, std::string MethodSettings::*field, Rule enabled);
+    QLineEdit* Edit(const QString& label, std::function<std::string&(MethodSettings&)> field, Rule enabled);
+    QCheckBox* Check(const QString& label, bool MethodSettings::*field, Rule enabled, bool inverted = false);
+
+    // Shows the settings' values and enables the controls for the method.
+    void Refresh();
+    void EnableForMethod(int method);
+    void OnSetActive() override { Refresh(); }
+    // Runs after every edit made on this page (the other windows refresh).
+    std::function<void()> changed;
+
+private:
+    struct Binding {
+        QWidget* widget;
+        std::function<void()> show;
+        Rule enabled;
+    };
+    void edited();
+    MethodSettings& settings_;
+    QFormLayout* form_;
+    std::vector<Binding> bindings_;
+    bool refreshing_ = false;
+};
+
+// The seven method pages in one sheet ("All Options") and the compact
+// method settings dialog.
+class CMethodWindows {
+public:
+    CMethodWindows(MethodSettings& settings, QWidget* parent);
+    ~CMethodWindows();
+    platform::ui::PropertySheet* Sheet() const { return sheet_.get(); }
+    QDialog* Dialog() const { return dialog_.get(); }
+    CMethodPage* Page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+    CMethodPage* DialogPage() const { return dialog_page_; }
+    void EnableForMethod(int method);
+    void RefreshAll();
+
+private:
+    MethodSettings& settings_;
+    std::unique_ptr<platform::ui::PropertySheet> sheet_;
+    std::unique_ptr<QDialog> dialog_;
+    std::vector<CMethodPage*> pages_;
+    CMethodPage* dialog_page_ = nullptr;
+};
+
+}  // namespace nalbora
