@@ -128,6 +128,8 @@ int SetupGrid::DeleteColumn(int index) {
 void SetupGrid::InsertRows(int first, int count) {
     if (showing_ || count <= 0) return CTableCtrl::InsertRows(first, count);
     Begin();
+    // An open edit ends first: its cell moves with the rows.
+    EndCellEdit();
     const int at = std::clamp(first, 0, LastRow + 1);
     change_.origin.insert(change_.origin.begin() + std::min<std::ptrdiff_t>(at, std::ssize(change_.origin)),
                           static_cast<std::size_t>(count), -1);
@@ -138,6 +140,7 @@ void SetupGrid::InsertRows(int first, int count) {
 void SetupGrid::DeleteRows(int first, int count) {
     if (showing_ || count <= 0) return CTableCtrl::DeleteRows(first, count);
     Begin();
+    EndCellEdit();
     std::vector<int> removed;
     for (int row = first + count - 1; row >= first; --row) {
         if (row < 0 || row > LastRow || row >= std::ssize(change_.origin)) continue;

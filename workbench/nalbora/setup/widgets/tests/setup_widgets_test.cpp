@@ -3,6 +3,7 @@
 // band directions in the point table, the property sheets of atoms and
 // states; then the files written from it.
 
+#include "grid_helpers.h"
 #include "setup_fixture.h"
 
 #include "setup/engine_files.h"
@@ -44,37 +45,6 @@
 
 namespace nalbora::setup::test {
 namespace {
-
-// The grid's point inside a cell (column from 0, as shown).
-QPoint cell_point(SetupGridView* view, int row, int column) {
-    const platform::CRect r = view->grid().GetCellRect(column + 1, row);
-    return {r.left + 3, r.top + 3};
-}
-
-// Types a text into a cell the way a user does: a click opens the cell's
-// editor, the typed text replaces the editor's, Return ends the edit (and
-// opens the editor of the cell below).
-void type_cell(SetupGridView* view, int row, int column, const QString& text) {
-    QTest::mouseClick(view->Grid(), Qt::LeftButton, {}, cell_point(view, row, column));
-    CEditWnd* editor = view->Grid()->Editor();
-    ASSERT_NE(editor, nullptr) << row << "," << column;
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-}
-
-// The text a grid shows in a cell (column from 0).
-QString cell(SetupGridView* view, int row, int column) {
-    return QString::fromStdString(view->grid().GetCellText(column + 1, row));
-}
-
-// A press in the middle of a row's button selects the whole row.
-void select_row(SetupGridView* view, int row) {
-    CButtonWnd* button = view->RowButtons().at(static_cast<std::size_t>(row));
-    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
-    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
-}
 
 // The explorer menu's action of that text.
 QAction* menu_action(QMenu& menu, const QString& text) {
