@@ -215,6 +215,11 @@ void SetupGrid::ShowSelectionInfo() {
     if (SelectionMode() == TABLE_SELECT_ROWS && SelectedCount() > 0) rowProperties_(SelectedCell(1).y);
 }
 
+void SetupGrid::SelectRow(int row) {
+    if (rowSelected_) rowSelected_(row);
+    CTableCtrl::SelectRow(row);
+}
+
 SetupGridView::SetupGridView(const std::vector<std::string>& titles, int column_width, int first_row_number,
                              QWidget* parent)
     : CTableView(parent), grid_(this, &buffer_) {

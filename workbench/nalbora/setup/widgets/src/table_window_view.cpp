@@ -23,6 +23,11 @@ TableWindowView::TableWindowView(TableWindow& table, QWidget* parent, int column
     refresh();
 }
 
+void TableWindowView::set_on_row_selected(std::function<void(int)> f) {
+    if (!f) return grid_.SetRowSelectedHandler({});
+    grid_.SetRowSelectedHandler([f = std::move(f)](int row) { f(row + 1); });
+}
+
 void TableWindowView::refresh() {
     grid_.RetitleColumns(titles_of(table_));
     int rows = table_.row_count();

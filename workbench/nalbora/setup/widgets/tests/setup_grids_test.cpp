@@ -223,6 +223,18 @@ TEST(SetupGrids, ImpurityTablesShowTheirRenamedColumnsAndKeepTheirCells) {
     EXPECT_EQ(view.grid().lastRow(), 1);
 }
 
+TEST(SetupGrids, ARowButtonOfTheGroupTableNamesItsElementAndSelectsTheRow) {
+    TableWindow group = TableWindow::group();
+    TableWindowView view(group);
+    ASSERT_EQ(view.grid().columnCount(), 6);
+    int shown = 0;
+    view.set_on_row_selected([&](int element) { shown = element; });
+    select_row(&view, 2);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(view.grid().SelectionMode(), TABLE_SELECT_ROWS);
+    EXPECT_EQ(view.grid().SelectedCell(1), (platform::CPoint{1, 2}));
+}
+
 TEST(SetupGrids, PointAndHoppingRowsFollowTheGrid) {
     SetupModel s;
     BZoneTableView points(s.band_points);

@@ -49,6 +49,8 @@ public:
     // With a handler, the cell menu's "P&roperties..." on whole selected
     // rows opens the first row's properties instead of the count of cells.
     void SetRowPropertiesHandler(std::function<void(int row)> handler) { rowProperties_ = std::move(handler); }
+    // Called with the row before a row button selects it.
+    void SetRowSelectedHandler(std::function<void(int row)> handler) { rowSelected_ = std::move(handler); }
 
     // CTableCtrl
     void Load(platform::Archive& ar) override;
@@ -63,6 +65,7 @@ public:
     void UndoCells() override;
     void ShowContextMenu() override;
     void ShowSelectionInfo() override;
+    void SelectRow(int row) override;
 
 private:
     // A user change runs between Begin and End; operations nest (a paste
@@ -72,6 +75,7 @@ private:
 
     std::function<void(const GridChange&)> changed_;
     std::function<void(int)> rowProperties_;
+    std::function<void(int)> rowSelected_;
     bool columnsReady_ = false;
     bool showing_ = false;
     bool recordUndoable_ = false;

@@ -21,6 +21,9 @@ public:
     void refresh();
     // Called after the user changed a cell's text.
     void set_on_edit(std::function<void()> f) { on_edit_ = std::move(f); }
+    // Called with the number shown on a row's button (row + 1) when the
+    // button selects the row: the group dialog shows that element.
+    void set_on_row_selected(std::function<void(int number)> f);
     TableWindow& table() { return table_; }
 
 private:
