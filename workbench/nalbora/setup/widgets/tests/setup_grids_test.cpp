@@ -5,6 +5,7 @@
 #include "grid_helpers.h"
 #include "setup_fixture.h"
 
+#include "setup/table_archive.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/table_window_view.h"
@@ -148,6 +149,28 @@ TEST(SetupGrids, TheColumnsAreFixed) {
     grid.OnCommand(ID_EDIT_PASTE);
     EXPECT_EQ(grid.columnCount(), 6);
     EXPECT_EQ(s.atoms.editor(1).fields[atom_field::sort], "2");
+}
+
+TEST(SetupGrids, AGridBlockLoadsIntoTheItemsAndTheColumnsStayFixed) {
+    SetupModel stored = three_atoms();
+    platform::Archive out = platform::Archive::storing();
+    StoreItemTable(out, stored.atoms, kAtomsColumns);
+    SetupModel s;
+    std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    view->grid().Load(in);
+    ASSERT_EQ(s.atoms.count(), 3);
+    EXPECT_EQ(s.atoms.editor(2).fields[atom_field::position], "1/2,0,0");
+    EXPECT_EQ(view->grid().ColumnTitle(4), "Sort #");
+    view->grid().OnHeaderDividerDoubleClick(2);
+    EXPECT_EQ(view->grid().columnCount(), 6);
+
+    // A damaged block changes nothing.
+    platform::Archive damaged = platform::Archive::loading({0x7f, 0x7f, 0x7f, 0x7f});
+    EXPECT_THROW(view->grid().Load(damaged), platform::ArchiveError);
+    EXPECT_EQ(s.atoms.count(), 3);
+    view->grid().OnHeaderDividerDoubleClick(2);
+    EXPECT_EQ(view->grid().columnCount(), 6);
 }
 
 TEST(SetupGrids, AnEditWhoseCellTheModelChangedIsDropped) {
