@@ -10,7 +10,6 @@
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
