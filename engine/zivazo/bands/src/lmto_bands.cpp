@@ -43,6 +43,54 @@ long double asymmetry(cplx lower, cplx upper) {
 
 }  // namespace
 
+namespace {
+
+// Walks the coefficient record layout, handing each element's place to f.
+template <class F>
+void walk_coefficients(const PanelBasis& basis, int nspin, int norbs, int b1, int b2, F f) {
+    for (int block = 0; block < 3; ++block)
+        for (int ib = b1; ib <= b2; ++ib)
+            for (int is = 1; is <= nspin; ++is)
+                for (int jo = 1; jo <= norbs; ++jo)
+                    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+                        for (int at = 1; at <= basis.natom; ++at) {
+                            const int lmax = block == 2 ? basis.lmaxt_of(at) + 1 : basis.lmaxb_of(at);
+                            const int c = norbs == 1 ? is : jo;
+                            for (int lm = 1; lm <= (lmax + 1) * (lmax + 1); ++lm)
+                                f(block, lm, at, ikap, c, nspin * (ib - 1) + is);
+                        }
+}
+
+}  // namespace
+
+void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
+                       std::vector<cplx>& record) {
+    record.clear();
+    const BandArray<cplx>* x[3] = {&a.CLMB, &a.CLMBD, &a.CLMV};
+    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int lm, int at, int ikap, int c, int j) {
+        record.push_back((*x[block])(lm, at, ikap, c, j));
+    });
+}
+
+void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
+                         std::span<const cplx> record) {
+    BandArray<cplx>* x[3] = {&a.CLMB, &a.CLMBD, &a.CLMV};
+    std::size_t i = 0;
+    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int lm, int at, int ikap, int c, int j) {
+        (*x[block])(lm, at, ikap, c, j) = record[i++];
+    });
+}
+
+std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands) {
+    std::size_t n = 0;
+    for (int at = 1; at <= basis.natom; ++at) {
+        const int b = (basis.lmaxb_of(at) + 1) * (basis.lmaxb_of(at) + 1);
+        const int t = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
+        n += static_cast<std::size_t>(2 * b + t);
+    }
+    return n * static_cast<std::size_t>(basis.nkapp * basis.nspin * norbs * std::max(nbands, 0));
+}
+
 void PanelBasis::resize(int natom_, int nkapp_, int nspin_, int lmax_) {
     natom = natom_;
     nkapp = nkapp_;
@@ -282,28 +330,14 @@ void LmtBandSolver::projections(BandPassArrays& a, const PanelBasis& basis) {
 void LmtBandSolver::write_records(int ik, int ipan, BandPassArrays& a, const PanelBasis& basis, const LmtbndRecords& r) {
     const int nspin = a.counts().nspin;
     const std::size_t p = static_cast<std::size_t>(ipan - 1);
-    auto coefficient_record = [&](int b1, int b2) {
-        record_.clear();
-        for (const auto* x : {&a.CLMB, &a.CLMBD, &a.CLMV})
-            for (int ib = b1; ib <= b2; ++ib)
-                for (int is = 1; is <= nspin; ++is)
-                    for (int jo = 1; jo <= s_.norbs; ++jo)
-                        for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
-                            for (int at = 1; at <= basis.natom; ++at) {
-                                const int lmax = x == &a.CLMV ? basis.lmaxt_of(at) + 1 : basis.lmaxb_of(at);
-                                const int c = s_.norbs == 1 ? is : jo;
-                                for (int lm = 1; lm <= (lmax + 1) * (lmax + 1); ++lm)
-                                    record_.push_back((*x)(lm, at, ikap, c, nspin * (ib - 1) + is));
-                            }
-    };
     if (s_.psiflag > 0 && ipan == 1 && r.window) {
-        coefficient_record(s_.ibot[0], s_.itop[0]);
+        pack_coefficients(a, basis, s_.norbs, s_.ibot[0], s_.itop[0], record_);
         r.window->write(ik, record_);
     }
     if (s_.pskflag > 0 && r.all_bands) {
         long long rec = ik;
         for (std::size_t q = 0; q < p; ++q) rec += s_.nk[q];
-        coefficient_record(1, a.counts().nband[p]);
+        pack_coefficients(a, basis, s_.norbs, 1, a.counts().nband[p], record_);
         r.all_bands->write(rec, record_);
     }
     if (s_.hub_scheme > 2 && ipan == 1 && r.projections && s_.correlated) {
