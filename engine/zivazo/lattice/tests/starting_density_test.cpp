@@ -133,29 +133,23 @@ TEST_F(StartingDensity, CubicSiteHasOnlyCubicHarmonics) {
     for (int L = 1; L < 16; ++L) EXPECT_LE(std::abs(d.RHOMT[0][static_cast<std::size_t>(L)][static_cast<std::size_t>(j)]), 1e-9 * std::abs(want)) << L;
 }
 
-TEST_F(StartingDensity, AtomicDensityFiles) {
-    EXPECT_EQ(element_symbol(26.0), "fe");
-    EXPECT_EQ(element_symbol(26.4), "fe");
-    EXPECT_EQ(element_symbol(8.0), "o");
-    EXPECT_EQ(element_symbol(0.0), "e");
-    EXPECT_EQ(element_symbol(103.0), "lw");
-    write_density("cu", 29.0);
-    const std::vector<double> rho = read_atomic_density(dir / "den.cu");
-    EXPECT_EQ(rho.size(), 422u);
-    EXPECT_EQ(rho[0], rho[1]);
-    struct Case {
-        int count, values;
-        std::string line;
-    };
-    const Case bad[] = {{420, 420, "Declared # =         421; # read =         420"}, {421, 300, "ends after 300 of its 421 values."}};
-    for (const auto& c : bad) {
-        write_density("fe", 26.0, c.count, c.values);
-        const auto r = run_until_stop([&] { read_atomic_density(dir / "den.fe"); });
-        ASSERT_TRUE(r.stopped);
-        EXPECT_EQ(r.lines().back(), c.line);
-    }
-    const auto missing = run_until_stop([&] { read_atomic_density(dir / "den.zz"); });
-    EXPECT_EQ(missing.lines()[2], "cannot be found. Check path to the atomic data");
+TEST_F(StartingDensity, AtomicDensityFileFaultsStopTheDriver) {
+    // The shared reader stops under this step's name.
+    MakeScfInput in;
+    in.inpinfo = "ini str scs";
+    in.project = (dir / "case").string();
+    in.atomic_prefix = dir / "den.";
+    in.density = fcc_input(0);
+    auto r = run_until_stop([&] { MAKESCF(in); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines().at(2), "Terminated in <MAKESCF>:");
+    EXPECT_EQ(r.lines().at(3), "Atomic density file " + (dir / "den.cu").string());
+    EXPECT_EQ(r.lines().at(4), "cannot be found. Check path to the atomic data");
+    write_density("cu", 29.0, 420, 420);
+    r = run_until_stop([&] { MAKESCF(in); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines().back(), "Declared # =         421; # read =         420");
+    EXPECT_FALSE(fs::exists(dir / "case.scs"));
 }
 
 TEST_F(StartingDensity, DriverRenormalisesAndReportsCharges) {
