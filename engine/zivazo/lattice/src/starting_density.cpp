@@ -10,6 +10,7 @@
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 #include "lattice/sites.h"
+#include "radial/quadrature.h"
 
 namespace lattice {
 
@@ -24,6 +25,13 @@ std::vector<double> spline_at(const std::vector<double>& x, const std::vector<do
     return yo;
 }
 
+// The integral over all samples: the last value of the running integral.
+double simpson_total(double h, std::span<const double> f) {
+    std::vector<double> running(f.size());
+    radial::LIB_SIMPSON(h, f, running);
+    return running.empty() ? 0.0 : running.back();
+}
+
 struct Shell {
     double dist = 0.0;
     int atom = 0;
@@ -33,18 +41,6 @@ struct Shell {
 }  // namespace
 
 double rlib(int j) { return j == 0 ? 0.0 : 60.0 * std::exp((j - 421) / 32.0); }
-
-double simpson_last(double h, std::span<const double> f) {
-    const std::size_t n = f.size();
-    if (n < 2) return 0.0;
-    if (n == 2) return h * (f[0] + f[1]) / 2.0;
-    const std::size_t odd_end = (n % 2 == 1) ? n : n - 1;  // points 0..odd_end-1, an odd count
-    double s = f[0] + f[odd_end - 1];
-    for (std::size_t k = 1; k + 1 < odd_end; ++k) s += (k % 2 == 1 ? 4.0 : 2.0) * f[k];
-    s *= h / 3.0;
-    if (odd_end != n) s += h * (f[n - 2] + f[n - 1]) / 2.0;
-    return s;
-}
 
 SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
     const int natom = static_cast<int>(in.TAU.size());
@@ -148,7 +144,7 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
                     for (int m = -l; m <= l; ++m) allowed = allowed || lmindex[static_cast<std::size_t>(l * l + l + m)] > 0;
                     if (!allowed) continue;
                     for (std::size_t k = 0; k < t.size(); ++k) f[k] = t[k] * t[k] * pl[static_cast<std::size_t>(l)][k] * rho[k];
-                    const double il = simpson_last(delta, f);
+                    const double il = simpson_total(delta, f);
                     cplx imi(1.0);
                     for (int p = 0; p < l; ++p) imi *= cplx(0.0, -1.0);
                     for (int m = -l; m <= l; ++m) {
@@ -220,7 +216,7 @@ MakeScfResult MAKESCF(MakeScfInput in) {
         std::vector<double> rho = atomdata::read_atomic_density(file, "MAKESCF");
         std::vector<double> f(static_cast<std::size_t>(NRLIB));
         for (int j = 0; j < NRLIB; ++j) f[static_cast<std::size_t>(j)] = 4.0 * M_PI * std::pow(rlib(j), 3) * rho[static_cast<std::size_t>(j)];
-        const double q = simpson_last(1.0 / 32.0, f);
+        const double q = simpson_total(1.0 / 32.0, f);
         std::string label = so.label;
         label.resize(10, ' ');
         engine::write_line(" Charge checking: " + kernels::format_F(so.ZNUC, 12, 5) + " " + kernels::format_F(q, 12, 5) + " " + label + ";" + file);
@@ -237,7 +233,7 @@ MakeScfResult MAKESCF(MakeScfInput in) {
         std::vector<double> g(so.R.size());
         for (std::size_t j = 0; j < so.R.size(); ++j)
             g[j] = sphere.RHOMT[a][0][j].real() / std::sqrt(4.0 * M_PI) * 4.0 * M_PI * std::pow(so.R[j], 3);
-        qsph += d.NSPIN * simpson_last(so.RSTEP, g);
+        qsph += d.NSPIN * simpson_total(so.RSTEP, g);
         if (in.METHOD == 1)
             qint += d.NSPIN * (4.0 * M_PI / 3.0) * (std::pow(so.SASA, 3) - std::pow(so.SMT, 3)) * sphere.RHOMT[a][0].back().real() /
                     std::sqrt(4.0 * M_PI);

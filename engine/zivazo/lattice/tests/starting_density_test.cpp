@@ -11,6 +11,7 @@
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/ylm.h"
 #include "lattice/starting_density.h"
+#include "radial/quadrature.h"
 #include "lattice_fixture.h"
 
 namespace {
@@ -184,7 +185,9 @@ TEST_F(StartingDensity, DriverRenormalisesAndReportsCharges) {
     std::vector<double> g(s.R.size());
     for (std::size_t j = 0; j < s.R.size(); ++j) g[j] = written.RHOMT[0][0][j].real() / std::sqrt(4 * M_PI) * 4 * M_PI * std::pow(s.R[j], 3);
     const double shell = (4 * M_PI / 3) * (std::pow(s.SASA, 3) - std::pow(s.SMT, 3)) * written.RHOMT[0][0].back().real() / std::sqrt(4 * M_PI);
-    EXPECT_NEAR(simpson_last(s.RSTEP, g) + shell, 29.0, 1e-9);
+    std::vector<double> q(g.size());
+    radial::LIB_SIMPSON(s.RSTEP, g, q);
+    EXPECT_NEAR(q.back() + shell, 29.0, 1e-9);
 
     // With SCFFILE present nothing happens; without the identifier the run stops.
     std::ofstream(dir / "case.scs") << "x";
@@ -194,17 +197,6 @@ TEST_F(StartingDensity, DriverRenormalisesAndReportsCharges) {
     in.inpinfo = "ini str";
     r = run_until_stop([&] { MAKESCF(in); });
     EXPECT_EQ(r.lines()[1], "SCSFILE identificator << scs >>");
-}
-
-TEST(Simpson, ClosedForms) {
-    // Exact for cubics with an odd point count; the even count adds a
-    // trapezoid on the last interval.
-    std::vector<double> f;
-    for (int k = 0; k <= 10; ++k) f.push_back(std::pow(0.1 * k, 3));
-    EXPECT_NEAR(simpson_last(0.1, f), 0.25, 1e-14);
-    f.push_back(std::pow(1.1, 3));
-    EXPECT_NEAR(simpson_last(0.1, f), 0.25 + 0.05 * (1.0 + std::pow(1.1, 3)), 1e-14);
-    EXPECT_NEAR(simpson_last(0.5, std::vector<double>{1.0, 3.0}), 1.0, 1e-15);
 }
 
 }  // namespace

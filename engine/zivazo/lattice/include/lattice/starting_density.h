@@ -54,9 +54,6 @@ struct SphereDensity {
 
 SphereDensity MAKESCF_MTS(const StartingDensityInput& in);
 
-// The running Simpson integral of samples at step h; returns its last value.
-double simpson_last(double h, std::span<const double> f);
-
 struct MakeScfInput {
     int METHOD = 1;                          // asa 1, plw 2, imp 3, ftb 4
     std::string inpinfo, project, scs_identifier = "scs";
