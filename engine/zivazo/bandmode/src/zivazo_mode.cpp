@@ -5,6 +5,7 @@
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
 #include "runcontrol/step_gate.h"
+#include "scfsetup/atmfile.h"
 #include "settings/readini.h"
 #include "structure/echo_str.h"
 #include "structure/read_str.h"
@@ -77,6 +78,51 @@ void fill_heading(zivazo::RunState& run, const BandModeRun& d) {
     h.spin_code = d.ini.nspin;
 }
 
+// ATMFILE, written only when RUNMODE asks for it.
+void make_atm(zivazo::RunState&, BandModeRun& d) {
+    const auto& ini = d.ini;
+    const auto& str = d.str;
+    scfsetup::AtmFileInput in;
+    in.natom = ini.natom;
+    in.nsort = ini.nsort;
+    in.nspin = ini.nspin;
+    in.norbs = ini.norbs;
+    in.is = ini.is;
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) {
+            const auto at = static_cast<std::size_t>(k + 3 * c);  // column by column
+            in.tran[at] = str.rbas[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+            in.gbas[at] = str.rlat[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+            in.strain[at] = str.strn[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+            in.strain_inv[at] = str.strninv[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+        }
+    in.par = ini.par;
+    in.btoa = str.btoa;
+    in.ctoa = str.ctoa;
+    for (const auto& v : str.basis) in.tau0.insert(in.tau0.end(), v.begin(), v.end());
+    for (const auto& v : str.atpos) in.tau.insert(in.tau.end(), v.begin(), v.end());
+    for (const auto& sort : ini.sorts) {
+        in.znuc.push_back(sort.znuc);
+        in.smts.push_back(sort.smts);
+        in.axmag.insert(in.axmag.end(), sort.axmag.begin(), sort.axmag.end());
+        in.namein.push_back(sort.name);
+        in.lmaxb.push_back(sort.lmaxb);
+    }
+    in.nkap = ini.nkap.empty() ? 1 : ini.nkap[0];
+    in.basat = [&ini](int l, int atom, int k) { return ini.orbitals.basatm(l, atom - 1, k - 1, 0) != 0; };
+    in.mqn = [&ini](int l, int sort, int k) { return ini.valence.mqn(l, sort - 1, k - 1, 0); };
+    scfsetup::MAKEATM(d.files.status("atm"), d.files.path("atm"), in);
+}
+
+// A step whose routines have work only for some runs: nothing to do when
+// `idle` holds, otherwise not available in this build.
+std::function<void(zivazo::RunState&, BandModeRun&)> only_when_idle(std::string_view name,
+                                                                    std::function<bool(const BandModeRun&)> idle) {
+    return [name, idle](zivazo::RunState& run, BandModeRun& d) {
+        if (!idle(d)) missing_step(name)(run, d);
+    };
+}
+
 }  // namespace
 
 SetupSteps band_setup_steps() {
@@ -84,6 +130,14 @@ SetupSteps band_setup_steps() {
                       {"MakePLW", {}}, {"MakeSCF", {}}, {"MakeHAN", {}}, {"MakeTEI", {}}, {"MakeENV", {}},
                       {"MakeTTR", {}}, {"ReadHUB", {}}, {"ReadHOP", {}}, {"ReadPNT", {}}, {"MakeUPG", {}}}};
     for (auto& s : steps) s.work = missing_step(s.name);
+    steps[0].work = make_atm;
+    // The plane-wave steps work only for the plane-wave method.
+    for (std::size_t i : {5u, 7u, 8u})
+        steps[i].work = only_when_idle(steps[i].name, [](const BandModeRun& d) { return d.ini.method != 2; });
+    steps[11].work = only_when_idle("ReadHUB", [](const BandModeRun& d) { return d.files.status("hub") == 0; });
+    steps[12].work = only_when_idle("ReadHOP", [](const BandModeRun& d) { return d.files.status("hop") == 0; });
+    steps[13].work = only_when_idle("ReadPNT", [](const BandModeRun& d) { return d.files.status("pnt") == 0; });
+    steps[14].work = [](zivazo::RunState&, BandModeRun& d) { zivazo::UPDATEINI(d.ini); };
     return steps;
 }
 
