@@ -6,10 +6,12 @@
 #include "keyinput/records.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/atmfile.h"
+#include "scfsetup/grpfile.h"
 #include "settings/readini.h"
 #include "structure/echo_str.h"
 #include "structure/read_str.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,62 @@ void make_atm(zivazo::RunState&, BandModeRun& d) {
     scfsetup::MAKEATM(d.files.status("atm"), d.files.path("atm"), in);
 }
 
+// The l cut-off of the angular tables: one above every expansion of the run.
+int angular_cutoff(const zivazo::IniSettings& ini) {
+    int l = 0;
+    for (const auto& s : ini.sorts) l = std::max({l, s.lmaxb, s.lmaxt, s.lmaxv});
+    return l + 1;
+}
+
+std::vector<lattice::Vec3> positions(const zivazo::StructureRecord& str) {
+    std::vector<lattice::Vec3> tau;
+    for (const auto& p : str.atpos) tau.push_back({p[0], p[1], p[2]});
+    return tau;
+}
+
+// The crystal group (or the one GRPFILE gives) and the Gaunt tables.
+void make_grp(zivazo::RunState& run, BandModeRun& d) {
+    const auto& ini = d.ini;
+    scfsetup::GroupInput in;
+    in.nsort = ini.nsort;
+    in.nspin = ini.nspin;
+    in.norbs = ini.norbs;
+    in.is = ini.is;
+    for (const auto& s : ini.sorts) {
+        in.znuc.push_back(s.znuc);
+        in.namein.push_back(s.name);
+        in.axmag.insert(in.axmag.end(), s.axmag.begin(), s.axmag.end());
+        in.axext.insert(in.axext.end(), s.axext.begin(), s.axext.end());
+    }
+    in.tau = positions(d.str);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            in.tran[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
+                d.str.rbas[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    in.lgroup = ini.lgroup;
+    in.rsys = d.str.isys;
+    in.kovfile = d.str.kovfile;
+    in.lgnt = angular_cutoff(ini);
+    d.group = scfsetup::MAKEGRP(in);
+    scfsetup::grpfile_step(d.files.status("grp"), d.files.path("grp"), d.group, in.is, in.tau);
+    d.gaunt = scfsetup::MAKEGNT(in.lgnt, &run.files.memory);
+}
+
+// The harmonics each atom's expansions keep.
+void make_sym(zivazo::RunState&, BandModeRun& d) {
+    scfsetup::ComponentInput in;
+    in.nspin = d.ini.nspin;
+    in.norbs = d.ini.norbs;
+    in.is = d.ini.is;
+    for (const auto& s : d.ini.sorts) {
+        in.lmaxv.push_back(s.lmaxv);
+        in.lmaxt.push_back(s.lmaxt);
+        in.name.push_back(s.name);
+    }
+    in.tau = positions(d.str);
+    d.components = scfsetup::MAKESYM(in, d.group);
+}
+
 // A step whose routines have work only for some runs: nothing to do when
 // `idle` holds, otherwise not available in this build.
 std::function<void(zivazo::RunState&, BandModeRun&)> only_when_idle(std::string_view name,
@@ -131,6 +189,8 @@ SetupSteps band_setup_steps() {
                       {"MakeTTR", {}}, {"ReadHUB", {}}, {"ReadHOP", {}}, {"ReadPNT", {}}, {"MakeUPG", {}}}};
     for (auto& s : steps) s.work = missing_step(s.name);
     steps[0].work = make_atm;
+    steps[1].work = make_grp;
+    steps[2].work = make_sym;
     // The plane-wave steps work only for the plane-wave method.
     for (std::size_t i : {5u, 7u, 8u})
         steps[i].work = only_when_idle(steps[i].name, [](const BandModeRun& d) { return d.ini.method != 2; });

@@ -6,6 +6,9 @@
 #include "bandmode/lmto_loop.h"
 #include "bandmode/task_settings.h"
 #include "runcontrol/run_state.h"
+#include "scfsetup/allowed_components.h"
+#include "scfsetup/gaunt_tables.h"
+#include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "structure/structure_record.h"
 
@@ -22,6 +25,10 @@ struct BandModeRun {
     BandRunFiles files;
     BandTaskSettings task;
     FermiWindow window;
+    // What the set-up steps leave for the loop.
+    scfsetup::GroupSetup group;
+    scfsetup::GauntTables gaunt;
+    scfsetup::AllowedComponents components;
 };
 
 // One named step of the set-up: its 8-character name and its routines.
