@@ -172,6 +172,72 @@ void make_sym(zivazo::RunState&, BandModeRun& d) {
     d.components = scfsetup::MAKESYM(in, d.group);
 }
 
+// Sphere radii and the radial meshes on them.
+void make_smt(zivazo::RunState& run, BandModeRun& d) {
+    auto& ini = d.ini;
+    scfsetup::RadiiInput in;
+    in.method = ini.method;
+    in.nsort = ini.nsort;
+    in.is = ini.is;
+    for (const auto& s : ini.sorts) {
+        in.znuc.push_back(s.znuc);
+        in.name.push_back(s.name);
+        in.smts.push_back(s.smts);
+    }
+    in.ovrl = ini.ovrl;
+    in.par = ini.par;
+    in.vcell = d.str.volume;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            in.tran[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
+                d.str.rbas[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    in.tau = positions(d.str);
+    in.den_prefix = run.files.DEN_PREFIX;
+    d.radii = scfsetup::MAKESMT(in);
+    // The radii found are the run's from now on (and go back into INIFILE
+    // where it asks for them).
+    for (std::size_t s = 0; s < ini.sorts.size(); ++s) {
+        ini.sorts[s].smts = d.radii.SMT[s];
+        ini.sorts[s].sasa = d.radii.SASA[s];
+    }
+    d.meshes = scfsetup::RADMESH(ini, d.radii.SMT, d.radii.SASA);
+}
+
+lattice::Mat3 mat3(const std::array<std::array<double, 3>, 3>& m) {
+    lattice::Mat3 out{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) out[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = m[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    return out;
+}
+
+// The real-space mesh of the cell and which sphere each point lies in.
+void make_fft(zivazo::RunState&, BandModeRun& d) {
+    scfsetup::FftMeshInput in;
+    in.method = d.ini.method;
+    in.igga = d.ini.gga;
+    in.par = d.ini.par;
+    in.vcell = d.str.volume;
+    in.tran = mat3(d.str.rbas);
+    in.tau = positions(d.str);
+    for (int a = 0; a < d.ini.natom; ++a) in.smt_of_atom.push_back(d.radii.SMT[static_cast<std::size_t>(d.ini.sort_of(a))]);
+    in.nfft_setting = d.ini.nfft;
+    d.fft = scfsetup::MAKEFFT(in);
+}
+
+// The plane waves of the interstitial (none unless the method is PLW).
+void make_plw(zivazo::RunState& run, BandModeRun& d) {
+    scfsetup::PlaneWaveInput in;
+    in.method = d.ini.method;
+    in.nfftg = d.fft.NFFTG;
+    in.gbas = mat3(d.str.rlat);
+    in.par = d.ini.par;
+    in.istrn = d.str.istrn;
+    in.strain = mat3(d.str.strn);
+    in.strain_inv = mat3(d.str.strninv);
+    d.plw = scfsetup::MAKEPLW(in, &run.files.memory);
+    scfsetup::PLW2MSH(d.plw, &run.files.memory);
+}
+
 // A step whose routines have work only for some runs: nothing to do when
 // `idle` holds, otherwise not available in this build.
 std::function<void(zivazo::RunState&, BandModeRun&)> only_when_idle(std::string_view name,
@@ -191,8 +257,11 @@ SetupSteps band_setup_steps() {
     steps[0].work = make_atm;
     steps[1].work = make_grp;
     steps[2].work = make_sym;
+    steps[3].work = make_smt;
+    steps[4].work = make_fft;
+    steps[5].work = make_plw;
     // The plane-wave steps work only for the plane-wave method.
-    for (std::size_t i : {5u, 7u, 8u})
+    for (std::size_t i : {7u, 8u})
         steps[i].work = only_when_idle(steps[i].name, [](const BandModeRun& d) { return d.ini.method != 2; });
     steps[11].work = only_when_idle("ReadHUB", [](const BandModeRun& d) { return d.files.status("hub") == 0; });
     steps[12].work = only_when_idle("ReadHOP", [](const BandModeRun& d) { return d.files.status("hop") == 0; });

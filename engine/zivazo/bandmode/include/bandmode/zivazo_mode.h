@@ -7,7 +7,11 @@
 #include "bandmode/task_settings.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/allowed_components.h"
+#include "scfsetup/fft_mesh.h"
 #include "scfsetup/gaunt_tables.h"
+#include "scfsetup/plane_waves.h"
+#include "scfsetup/radial_meshes.h"
+#include "scfsetup/sphere_radii.h"
 #include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "structure/structure_record.h"
@@ -29,6 +33,10 @@ struct BandModeRun {
     scfsetup::GroupSetup group;
     scfsetup::GauntTables gaunt;
     scfsetup::AllowedComponents components;
+    scfsetup::SphereRadii radii;
+    scfsetup::RadialMeshes meshes;
+    scfsetup::FftMesh fft;
+    scfsetup::PlaneWaves plw;
 };
 
 // One named step of the set-up: its 8-character name and its routines.
