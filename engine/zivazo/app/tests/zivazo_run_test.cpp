@@ -306,13 +306,15 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     EXPECT_NE(out.find(" Cell Volume ="), std::string::npos) << out;
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3].substr(0, 24), "***** MakeSMT  started ;");
-    EXPECT_EQ(lines[lines.size() - 2], " The set-up step MakeSMT is not available in this build.");
+    EXPECT_EQ(lines[lines.size() - 3].substr(0, 24), "***** MakeSCF  started ;");
+    EXPECT_EQ(lines[lines.size() - 2], " The set-up step MakeSCF is not available in this build.");
     EXPECT_NE(out.find("***** MakeATM  finished;"), std::string::npos);
     // The fcc crystal has the full cubic group; its density keeps the
     // cubic harmonics of l = 0, 4 and 6.
     EXPECT_NE(out.find(" Group elements discovered for lattice :  48"), std::string::npos) << out;
     EXPECT_NE(out.find(" l= 4 ; m=   -4   0   4\n l= 6 ; m=   -4   0   4\n"), std::string::npos) << out;
+    // Touching spheres at half the nearest-neighbour distance a / sqrt 2.
+    EXPECT_NE(out.find(" MT-sphere blowed   until  touching =   2.411941"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(run.path("cu.atm")));  // not asked for
     EXPECT_TRUE(std::regex_match(lines.back(), kStopLine));
     EXPECT_EQ(read_file(run.path("cu.scf")), "last good density\n");
