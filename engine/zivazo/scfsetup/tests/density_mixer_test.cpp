@@ -2,6 +2,7 @@
 
 #include "engine/testing/unique_temp_path.h"
 #include "scfsetup/density_mixer.h"
+#include "scfsetup/density_view.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
