@@ -1,13 +1,17 @@
 // The files of the library, read back the way the engine reads them.
 
+#include "atomdata/density_file_reader.h"
 #include "atomdata/free_atom.h"
 #include "atomdata/library_files.h"
 
+#include "engine/testing/unique_temp_path.h"
 #include "radial/quadrature.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,17 +19,15 @@
 namespace atomdata {
 namespace {
 
-// The charge check of the density reader: Simpson in ln r over the points
-// 0..420 of the library mesh, the first point repeated at r = 0.
+// The charge check of the set-up: the file read by the engine's reader, then
+// Simpson in ln r over the points 0..420 of the library mesh, the first point
+// repeated at r = 0.
 double charge_of_density_file(const std::string& text, int& points) {
-    std::istringstream in(text);
-    std::string title;
-    std::getline(in, title);
-    int a = 0, b = 0;
-    in >> a >> b >> points;
-    std::vector<double> rho(points + 1);
-    for (int j = 1; j <= points; ++j) in >> rho[j];
-    rho[0] = rho[1];
+    const std::filesystem::path path = engine::testing::unique_temp_path("atomdata_den_roundtrip");
+    std::ofstream(path) << text;
+    const std::vector<double> rho = read_atomic_density(path.string(), "MAKESMT");
+    std::filesystem::remove(path);
+    points = static_cast<int>(rho.size()) - 1;
     std::vector<double> f(points), q(points);
     for (int i = 0; i < points; ++i) {
         const double r = i == 0 ? 0.0 : library_radius(i);
