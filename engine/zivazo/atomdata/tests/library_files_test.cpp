@@ -1,6 +1,7 @@
 // The files of the library, read back the way the engine reads them.
 
 #include "atomdata/density_file_reader.h"
+#include "atomdata/elements.h"
 #include "atomdata/free_atom.h"
 #include "atomdata/library_files.h"
 
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,12 @@ double charge_of_density_file(const std::string& text, int& points) {
     }
     radial::LIB_SIMPSON(1.0 / 32.0, f, q);
     return q.back();
+}
+
+TEST(LibraryFiles, ElementSymbolsAreTheEngineTableWithoutPadding) {
+    const std::pair<int, const char*> cases[] = {{0, "e"}, {1, "h"}, {8, "o"}, {26, "fe"}, {102, "no"}, {103, "lw"}};
+    for (const auto& [z, symbol] : cases) EXPECT_EQ(element_symbol(z), symbol) << z;
+    EXPECT_THROW(element_symbol(104), std::out_of_range);
 }
 
 TEST(LibraryFiles, DensityFilesHoldTheNuclearCharge) {
