@@ -75,7 +75,9 @@ TEST(PlaneWaveXc, ConstantDensitiesGiveThePointValues) {
         // The minority sits in spin 1 here: it gets the smaller channel's value.
         const double spin1 = k.nspin == 2 && k.s1 < k.s2 ? f2 : f1;
         EXPECT_NEAR(c.cell.pot.V_PW(0, 0, 0).real(), 1.0 + spin1, 1e-13);
-        if (k.nspin == 2) EXPECT_NEAR(c.cell.pot.V_PW(0, 1, 0).real(), f1, 1e-13);
+        if (k.nspin == 2) {
+            EXPECT_NEAR(c.cell.pot.V_PW(0, 1, 0).real(), f1, 1e-13);
+        }
         for (int g = 1; g <= c.pw.NPLW; ++g) EXPECT_NEAR(std::abs(c.cell.pot.V_PW(g, 0, 0)), 0.0, 1e-13);
     }
 }

@@ -6,6 +6,7 @@
 #include "potpar/bloch_sums.h"
 #include "potpar/k_matrices.h"
 #include "potpar/non_muffin_tin.h"
+#include "potpar/panel_stage.h"
 #include "potpar/screening_transformation.h"
 #include "stage_fixture.h"
 
@@ -34,8 +35,11 @@ struct Cell : testing::Stage {
     std::unique_ptr<RecordFile> bloch;
     std::string tag;
 
-    Cell(int lmto, double alpha_scale, const std::string& name)
-        : Stage({ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}}, {{cplx(-0.3, 0.0)}}), tag(name) {
+    Cell(int lmto, double alpha_scale, const std::string& name, int norbs = 1)
+        : Stage({ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}}, {{cplx(-0.3, 0.0)}}, norbs),
+          tag(name) {
+        setup.norbs = norbs;
+        for (int t = 0; t < 2; ++t) setup.sorts[static_cast<std::size_t>(t)].znuc = 29.0 - 9.0 * t, setup.sorts[static_cast<std::size_t>(t)].lsco = 1.0;
         setup.alat = kPar;
         setup.lmto = lmto;
         setup.atom_sort = {0, 1};
@@ -58,20 +62,21 @@ struct Cell : testing::Stage {
         for (int t = 0; t < 2; ++t) {
             const SortSphere& sp = potential.sorts[static_cast<std::size_t>(t)];
             AtomPotential v;
-            v.allocate(sp.mesh.nrad, 1, 1, 1, 0);
+            v.allocate(sp.mesh.nrad, 1, setup.nspin, norbs, 0);
             v.harmonic_of[0] = 0;
-            for (int i = 1; i <= sp.mesh.nrad; ++i)
-                v.at(i, 0, 0, 0) = -3.5449077018110318 * sp.rv[0][static_cast<std::size_t>(i)] / sp.mesh.r[static_cast<std::size_t>(i)];
+            for (int spin = 0; spin < setup.nspin; ++spin)
+                for (int i = 1; i <= sp.mesh.nrad; ++i)
+                    v.at(i, 0, spin, 0) = -3.5449077018110318 * sp.rv[static_cast<std::size_t>(spin)][static_cast<std::size_t>(i)] /
+                                          sp.mesh.r[static_cast<std::size_t>(i)];
             potential.atoms.push_back(v);
         }
         auto ctx = context();
-        BND_POTPAR(ctx, 0);
-        BND_PARALLOC(ctx, 0);
-        BND_OVRPAR(ctx, 0);
         const auto dir = std::filesystem::temp_directory_path();
         const std::string id = std::to_string(::getpid()) + tag;
-        records = std::make_unique<OneCentreRecords>((dir / ("potpar_k_nmt" + id)).string(), one_centre_layout(setup, 0));
-        NMTPAR(ctx, gnt, *records, 0);
+        PanelStageInput stage;
+        stage.gaunt = &gnt;
+        stage.one_centre_path = (dir / ("potpar_k_nmt" + id)).string();
+        records = std::move(run_panel_stage(ctx, stage, 0).one_centre);
         bloch = create_bloch_sum_records((dir / ("potpar_k_con" + id)).string(), lists, 1);
     }
     ~Cell() {
@@ -133,6 +138,24 @@ TEST(KMatrices, HermitianAndPositiveOverlapAtEveryK) {
             }
         EXPECT_TRUE(positive_definite(m));
     }
+}
+
+TEST(KMatrices, SpinOrbitCouplesTheSpinsInTheHamiltonianOnly) {
+    Cell cell(1, 0.0, "so", 2);
+    KMatrices m = cell.at({0.13, 0.27, 0.41});
+    ASSERT_EQ(m.n, 16);
+    double flip = 0.0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_EQ(m.o(8 + r, c), cplx{});  // no overlap between the spins
+            flip = std::max(flip, std::abs(m.h(8 + r, c)));
+        }
+    EXPECT_GT(flip, 1e-6);  // p orbitals of opposite spin couple through l·s
+    for (int r = 0; r < 16; ++r) {
+        EXPECT_EQ(m.h(r, r).imag(), 0.0);
+        for (int c = 0; c < 16; ++c) EXPECT_EQ(m.h(r, c), std::conj(m.h(c, r)));
+    }
+    EXPECT_TRUE(positive_definite(m));
 }
 
 TEST(KMatrices, BareAndScreenedGiveTheSameBands) {

@@ -5,8 +5,9 @@
 // counts and sort pointers, the structure, the sphere block, the
 // interstitial block, the linearisation block and the last record.
 //
-// This is the in-memory form of one file and its writer; the reader that
-// maps a stored density onto the current structure lives with the set-up.
+// This is the in-memory form of one file and its writer; parse_data_file
+// (data_files.h) reads it back, and the run's density and potential files
+// go through RHOFILES and POTFILES there.
 
 #include <array>
 #include <complex>
