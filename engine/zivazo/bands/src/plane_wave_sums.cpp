@@ -1,0 +1,240 @@
+#include "bands/plane_wave_sums.h"
+
+#include "engine/run_stop.h"
+#include "lattice/sites.h"
+#include "numkernels/plane_wave_convolution.h"
+#include "numkernels/plane_wave_envelopes.h"
+#include "potpar/record_file.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace bands {
+namespace {
+
+constexpr double kPhi = -2.0 * std::numbers::pi;
+
+// The envelope factors YLM * RAD of every plane wave at one Bloch vector.
+struct EnvelopeTable {
+    const numkernels::EnvelopeSetup& s;
+    int ngmax;
+    int ldyl;
+    std::vector<cplx> yl, hk;
+    EnvelopeTable(const numkernels::EnvelopeSetup& setup, int ng, int lmax)
+        : s(setup), ngmax(ng), ldyl((lmax + 1) * (lmax + 1)),
+          yl(static_cast<std::size_t>(ldyl) * static_cast<std::size_t>(ng + 1)),
+          hk(numkernels::hk_index(setup, 0, 0, 0, ng + 1)) {}
+    void fill(const std::array<double, 3>& q, int mode, int ipan) {
+        std::array<double, 3> qc{};
+        numkernels::LIB_YLMPHSUM(s, std::span<const double, 3>(q), mode, ipan - 1, qc, yl, ldyl, hk, {});
+    }
+    cplx factor(int l, int m, int sort, int ikap, int g) const {
+        return yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)] * hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)];
+    }
+    int cut(int l, int sort, int ikap, int ipan) const { return s.channel(l, sort - 1, ikap - 1, ipan - 1).count; }
+    std::array<double, 3> g(int i) const {
+        return {s.gplw[static_cast<std::size_t>(3 * i)], s.gplw[static_cast<std::size_t>(3 * i + 1)],
+                s.gplw[static_cast<std::size_t>(3 * i + 2)]};
+    }
+};
+
+int lmax_of(const PanelBasis& b) {
+    int l = 0;
+    for (int v : b.lmaxb) l = std::max(l, v);
+    return l;
+}
+
+std::span<cplx> rho_plane(BandPassArrays& a, int nplw, int s1, int p) {
+    const std::size_t n = static_cast<std::size_t>(nplw + 1);
+    return std::span<cplx>(a.RHOPLW.data).subspan(n * static_cast<std::size_t>((s1 - 1) + a.counts().nspin * (p - 1)), n);
+}
+
+void read_transfer(potpar::RecordFile& f, long long r, BandPassArrays& a, int n, int ngexp, std::vector<cplx>& buf) {
+    buf.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + ngexp + 1));
+    f.read(r, buf);
+    std::size_t i = 0;
+    for (int c = 1; c <= n; ++c)
+        for (int rr = 1; rr <= n; ++rr) a.AINT(rr, c) = buf[i++];
+    for (int g = 0; g <= ngexp; ++g)
+        for (int rr = 1; rr <= n; ++rr) a.CPLW(rr, g) = buf[i++];
+}
+
+void write_transfer(potpar::RecordFile& f, long long r, const BandPassArrays& a, int n, int ngexp, std::vector<cplx>& buf) {
+    buf.clear();
+    for (int c = 1; c <= n; ++c)
+        for (int rr = 1; rr <= n; ++rr) buf.push_back(a.AINT(rr, c));
+    for (int g = 0; g <= ngexp; ++g)
+        for (int rr = 1; rr <= n; ++rr) buf.push_back(a.CPLW(rr, g));
+    f.write(r, buf);
+}
+
+struct Orbital {
+    int lm, l, m, atom, ikap, row;
+};
+
+std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
+    std::vector<Orbital> o;
+    for (int at = 1; at <= b.natom; ++at)
+        for (int k = 1; k <= b.nkapp; ++k)
+            for (int l = 0; l <= b.lmaxb_of(at); ++l)
+                if (b.in_basis(l, at, k))
+                    for (int m = -l; m <= l; ++m) {
+                        const int lm = l * l + l + m + 1;
+                        o.push_back({lm, l, m, at, k, b.row(lm, at, k, 1)});
+                    }
+    return o;
+}
+
+}  // namespace
+
+void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
+    if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
+    if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const int ngexp = in.ngexp();
+    const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
+
+    // The shortest k + G.
+    const auto& kp = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
+    lattice::Vec3 k{kp[0] + in.kshift[p0][0], kp[1] + in.kshift[p0][1], kp[2] + in.kshift[p0][2]};
+    EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
+    std::vector<lattice::Vec3> gs;
+    for (int i = 1; i <= in.nghan; ++i) gs.push_back(env.g(i));
+    lattice::Vec3 shift{};
+    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    env.fill(k, 0, ipan);
+
+    if (mode != 0) {
+        potpar::RecordFile* f = mode == 1 ? in.window_records : in.all_records;
+        const int b1 = mode == 1 ? in.ibot[0] : 1;
+        const int b2 = mode == 1 ? in.itop[0] : nband;
+        std::vector<cplx> rec(coefficient_record_length(basis, in.norbs, b2 - b1 + 1));
+        f->read(ik, rec);
+        unpack_coefficients(a, basis, in.norbs, b1, b2, rec);
+    }
+
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size()), v(psi1.size()), ph(psi1.size());
+    std::vector<cplx> pa(static_cast<std::size_t>(basis.natom));
+    for (int at = 1; at <= basis.natom; ++at) {
+        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+        pa[static_cast<std::size_t>(at - 1)] = std::polar(1.0, kPhi * (k[0] * r[0] + k[1] * r[1] + k[2] * r[2]));
+    }
+    std::vector<cplx> buf;
+    for (int p = 1; p <= in.norbs; ++p)
+        for (int s1 = 1; s1 <= nspin; ++s1) {
+            const int s1p = p == 1 ? s1 : nspin + 1 - s1;
+            const double f = p == 1 ? 1.0 : (s1 == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
+            const long long rec = nspin * (p - 1) + s1;
+            if (in.keyt > 0) read_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
+            for (int s2 = 1; s2 <= nspin; ++s2) {
+                if (in.norbs == 1 && s2 != s1) continue;
+                for (int b = 1; b <= in.itop[p0]; ++b) {
+                    const int j = (b - 1) * nspin + s2;
+                    double w = 0.0;
+                    if (mode == 0) {
+                        if (b >= in.ibot[p0]) continue;
+                        w = f * in.wkpt[p0][static_cast<std::size_t>(ik - 1)] / nspin;
+                    } else {
+                        if (b < in.ibot[p0]) continue;
+                        w = f * (mode == 1 ? a.WBND(j, ik) : a.WBNDM(j, ik, 0));
+                    }
+                    if (std::abs(w) <= 1e-14) continue;
+                    std::fill(psi1.begin(), psi1.end(), cplx{});
+                    std::fill(psi2.begin(), psi2.end(), cplx{});
+                    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+                        for (int at = 1; at <= basis.natom; ++at) {
+                            const int t = basis.sort(at);
+                            const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+                            for (int g = 0; g <= ngexp; ++g) {
+                                const auto gv = env.g(g);
+                                ph[static_cast<std::size_t>(g)] = std::polar(
+                                    1.0, kPhi * ((gv[0] + k[0]) * r[0] + (gv[1] + k[1]) * r[1] + (gv[2] + k[2]) * r[2]));
+                            }
+                            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                                if (!basis.in_basis(l, at, ikap)) continue;
+                                const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
+                                for (int m = -l; m <= l; ++m) {
+                                    const int lm = l * l + l + m + 1;
+                                    const cplx c1 = a.CLMBD(lm, at, ikap, s1, j), c2 = a.CLMBD(lm, at, ikap, s1p, j);
+                                    for (int g = 0; g <= ng; ++g) {
+                                        const cplx x = env.factor(l, m, t, ikap, g) * ph[static_cast<std::size_t>(g)];
+                                        psi1[static_cast<std::size_t>(g)] += x * c1;
+                                        if (s1p != s1) psi2[static_cast<std::size_t>(g)] += x * c2;
+                                    }
+                                }
+                            }
+                        }
+                    const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
+                    for (int g = 0; g <= ngexp; ++g) v[static_cast<std::size_t>(g)] = w * std::conj(psi1[static_cast<std::size_t>(g)]);
+                    numkernels::FFT_PLWMAPP(*in.box, rho_plane(a, in.nplw, s1, p), v, partner, "P", 0, ngexp, 0, ngexp);
+                    if (in.keyt <= 0) continue;
+                    for (const Orbital& o : orbitals) {
+                        const cplx q = w * std::conj(a.CLMBD(o.lm, o.atom, o.ikap, s1, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
+                        for (const Orbital& o2 : orbitals)
+                            if (o2.row <= o.row)
+                                a.AINT(o.row, o2.row) += q * a.CLMBD(o2.lm, o2.atom, o2.ikap, s1p, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
+                        for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * partner[static_cast<std::size_t>(g)];
+                    }
+                }
+                if (in.keyt > 0) write_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
+            }
+        }
+}
+
+void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
+    if (in.run_level <= 2 || in.keyt == 0 || in.nplw == -1 || (in.hub_scheme > 2 && ipan == 1 && mode == 0)) return;
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const int ngexp = in.ngexp();
+    const int nghan = in.nghan;
+    EnvelopeTable env(*in.envelopes, std::max(nghan, ngexp), lmax_of(basis));
+    env.fill({0.0, 0.0, 0.0}, 1, ipan);
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    // High parts chi_i(G), NGTEI < G <= n_i, of every orbital.
+    const std::size_t ng = static_cast<std::size_t>(nghan + 1);
+    std::vector<cplx> chi(orbitals.size() * ng, cplx{});
+    std::vector<int> cut(orbitals.size());
+    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+        const Orbital& x = orbitals[o];
+        const int t = basis.sort(x.atom);
+        cut[o] = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
+        const auto& r = in.ratom[static_cast<std::size_t>(x.atom - 1)];
+        for (int g = in.ngtei + 1; g <= cut[o]; ++g) {
+            const auto gv = env.g(g);
+            chi[o * ng + static_cast<std::size_t>(g)] =
+                env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
+        }
+    }
+    std::vector<cplx> buf, uhi(ng), v(ng), w(ng), row(static_cast<std::size_t>(ngexp + 1));
+    for (int p = 1; p <= in.norbs; ++p)
+        for (int s1 = 1; s1 <= nspin; ++s1) {
+            read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
+            const auto rho = rho_plane(a, in.nplw, s1, p);
+            for (std::size_t o = 0; o < orbitals.size(); ++o) {
+                const int i = orbitals[o].row;
+                std::fill(uhi.begin(), uhi.end(), cplx{});
+                for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                    const int i2 = orbitals[o2].row;
+                    if (i2 > i) a.AINT(i, i2) = std::conj(a.AINT(i2, i));
+                    for (int g = in.ngtei + 1; g <= cut[o2]; ++g)
+                        uhi[static_cast<std::size_t>(g)] += a.AINT(i, i2) * chi[o2 * ng + static_cast<std::size_t>(g)];
+                }
+                if (cut[o] <= in.ngtei) continue;
+                const std::span<const cplx> chi_i(chi.data() + o * ng, ng);
+                for (int g = 0; g <= ngexp; ++g) {
+                    row[static_cast<std::size_t>(g)] = std::conj(a.CPLW(i, g));
+                    w[static_cast<std::size_t>(g)] = a.CPLW(i, g);
+                }
+                for (std::size_t g = 0; g < ng; ++g) v[g] = std::conj(chi_i[g]);
+                numkernels::FFT_PLWMAPP(*in.box, rho, row, chi_i, "P", 0, ngexp, in.ngtei + 1, cut[o]);
+                numkernels::FFT_PLWMAPP(*in.box, rho, v, w, "P", in.ngtei + 1, cut[o], 0, ngexp);
+                numkernels::FFT_PLWMAPP(*in.box, rho, v, uhi, "P", in.ngtei + 1, cut[o], in.ngtei + 1, nghan);
+            }
+        }
+}
+
+}  // namespace bands
