@@ -101,7 +101,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     lattice::Vec3 k{kp[0] + in.kshift[p0][0], kp[1] + in.kshift[p0][1], kp[2] + in.kshift[p0][2]};
     EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
     std::vector<lattice::Vec3> gs;
-    for (int i = 1; i <= in.nghan; ++i) gs.push_back(env.g(i));
+    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
     lattice::Vec3 shift{};
     k = lattice::LIB_SHORTVEC(k, gs, shift);
     env.fill(k, 0, ipan);
@@ -235,6 +235,116 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                 numkernels::FFT_PLWMAPP(*in.box, rho, v, uhi, "P", in.ngtei + 1, cut[o], in.ngtei + 1, nghan);
             }
         }
+}
+
+void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay) {
+    if (in.run_level < 3 || in.nplw == -1 || pulay.dynmat == 0) return;
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int natom = basis.natom;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
+    const int ibot = in.ibot[p0], itop = in.itop[p0];
+    auto weight = [&](int b, int j, double& w) {
+        if (mode == 0) {
+            if (b >= ibot) return false;
+            w = in.wkpt[p0][static_cast<std::size_t>(ik - 1)] / nspin;
+            return true;
+        }
+        if (b < ibot) return false;
+        w = a.WBND(j, ik);
+        return true;
+    };
+
+    // Part A: the band force terms.
+    std::vector<cplx> rec(static_cast<std::size_t>(6 * natom));
+    const int nw = in.itop[0] - in.ibot[0] + 1;
+    for (int c = 1; c <= in.norbs; ++c)
+        for (int s = 1; s <= nspin; ++s) {
+            const int v = in.norbs == 1 ? s : c;
+            for (int b = 1; b <= itop; ++b) {
+                const int j = (b - 1) * nspin + s;
+                double w = 0.0;
+                if (!weight(b, j, w)) continue;
+                if (mode == 1) {
+                    const long long r = (((ik - 1LL) * in.norbs + (c - 1)) * nspin + (s - 1)) * nw + (b - in.ibot[0]) + 1;
+                    pulay.band_forces->read(r, rec);
+                    std::size_t i = 0;
+                    for (int k = 1; k <= 2; ++k)
+                        for (int at = 1; at <= natom; ++at)
+                            for (int mu = -1; mu <= 1; ++mu) a.FRCPULK(mu, at, c, j, k) = rec[i++];
+                }
+                for (int k = 1; k <= 2; ++k)
+                    for (int at = 1; at <= natom; ++at)
+                        for (int mu = -1; mu <= 1; ++mu) a.FRCPUL(mu, at, ipan, v, k) += w * a.FRCPULK(mu, at, c, j, k);
+            }
+        }
+    if (in.keyt < 1) return;
+
+    // Part B: the k-weighted plane-wave integrals.
+    const int ngexp = in.ngexp();
+    const auto& kp0 = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
+    lattice::Vec3 k{kp0[0] + in.kshift[p0][0], kp0[1] + in.kshift[p0][1], kp0[2] + in.kshift[p0][2]};
+    EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
+    std::vector<lattice::Vec3> gs;
+    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
+    lattice::Vec3 shift{};
+    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    if (mode == 1) {
+        if (ipan > 1) engine::stop_in("FRC_PULINT", {}, "<FRC_PULINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+        std::vector<cplx> coeff(coefficient_record_length(basis, in.norbs, itop - ibot + 1));
+        in.window_records->read(ik, coeff);
+        unpack_coefficients(a, basis, in.norbs, ibot, itop, coeff);
+    }
+    env.fill(k, 0, ipan);
+    const double scale = 2.0 * std::numbers::pi / pulay.alat;
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    std::vector<cplx> psi(static_cast<std::size_t>(std::max(in.nghan, ngexp) + 1)), ph(psi.size()), buf;
+    std::vector<cplx> pa(static_cast<std::size_t>(natom));
+    for (int at = 1; at <= natom; ++at) {
+        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+        pa[static_cast<std::size_t>(at - 1)] = std::polar(1.0, kPhi * (k[0] * r[0] + k[1] * r[1] + k[2] * r[2]));
+    }
+    for (int ix = 1; ix <= 3; ++ix)
+        for (int c = 1; c <= in.norbs; ++c)
+            for (int s = 1; s <= nspin; ++s) {
+                const int v = in.norbs == 1 ? s : c;
+                const long long r = nspin * (ix - 1) + v;
+                read_transfer(*in.scratch->force_file(), r, a, nband, ngexp, buf);
+                for (int b = 1; b <= itop; ++b) {
+                    const int j = (b - 1) * nspin + s;
+                    double w = 0.0;
+                    if (!weight(b, j, w)) continue;
+                    std::fill(psi.begin(), psi.end(), cplx{});
+                    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+                        for (int at = 1; at <= natom; ++at) {
+                            const int t = basis.sort(at);
+                            const auto& ra = in.ratom[static_cast<std::size_t>(at - 1)];
+                            for (int g = 0; g <= ngexp; ++g) {
+                                const auto gv = env.g(g);
+                                ph[static_cast<std::size_t>(g)] = std::polar(
+                                    1.0, kPhi * ((gv[0] + k[0]) * ra[0] + (gv[1] + k[1]) * ra[1] + (gv[2] + k[2]) * ra[2]));
+                            }
+                            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                                if (!basis.in_basis(l, at, ikap)) continue;
+                                const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
+                                for (int m = -l; m <= l; ++m)
+                                    for (int g = 0; g <= ng; ++g)
+                                        psi[static_cast<std::size_t>(g)] += env.factor(l, m, t, ikap, g) * ph[static_cast<std::size_t>(g)] *
+                                                                            a.CLMB(l * l + l + m + 1, at, ikap, v, j);
+                            }
+                        }
+                    for (const Orbital& o : orbitals) {
+                        const cplx q = w * scale * k[static_cast<std::size_t>(ix - 1)] *
+                                       std::conj(a.CLMB(o.lm, o.atom, o.ikap, v, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
+                        for (const Orbital& o2 : orbitals)
+                            if (o2.row <= o.row)
+                                a.AINT(o.row, o2.row) += q * a.CLMB(o2.lm, o2.atom, o2.ikap, v, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
+                        for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * psi[static_cast<std::size_t>(g)];
+                    }
+                }
+                write_transfer(*in.scratch->force_file(), r, a, nband, ngexp, buf);
+            }
 }
 
 }  // namespace bands

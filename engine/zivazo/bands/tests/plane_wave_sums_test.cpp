@@ -5,6 +5,7 @@
 #include "bands/plane_wave_sums.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "potpar/record_file.h"
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
 
@@ -99,9 +100,11 @@ struct Case {
         layout.lmaxt = {1};
         layout.nplw = 124;
         layout.ngexp = ngtei;
+        layout.dynmat = 1;
         scratch = std::make_unique<BandScratchFiles>(layout, dir / "u21", dir / "u19", dir / "u20");
         scratch->BND_NULFILES(1, 0, *a);
         scratch->BND_WRIREC1(1, *a);
+        scratch->BND_WRIREC2(1, *a);
         in.nplw = 124;
         in.nghan = 18;
         in.ngtei = ngtei;
@@ -163,6 +166,62 @@ TEST_F(PlaneWaves, GatesLeaveTheDensityAlone) {
     for (const cplx& v : c.a->RHOPLW.data) EXPECT_EQ(v, cplx(0, 0));
     auto r = engine::testing::run_until_stop([&] { BND_TOSINT(1, 2, 1, *c.a, c.in); });
     EXPECT_EQ(r.message, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+}
+
+TEST_F(PlaneWaves, PulayIntegralsAreTheBandSumsWeightedWithK) {
+    // With the envelope coefficients equal to the head coefficients, the
+    // unit-20 record of direction x is k_x (2 pi / alat) times the unit-19
+    // record of the density sums.
+    Case c(6, dir / "a");
+    c.in.kpt = {{{0.25, -0.125, 0.0625}}};
+    for (int j = 1; j <= 4; ++j)
+        for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
+    const PulayInputs pulay{1, 2.0 * std::numbers::pi, nullptr};
+    BND_TOSINT(1, 1, 0, *c.a, c.in);
+    FRC_PULINT(1, 1, 0, *c.a, c.in, pulay);
+    const std::size_t n = 4 * (4 + 6 + 1);
+    std::vector<cplx> density(n), force(n);
+    c.scratch->plane_wave_file()->read(1, density);
+    for (int ix = 1; ix <= 3; ++ix) {
+        c.scratch->force_file()->read(ix, force);
+        const double kx = c.in.kpt[0][0][static_cast<std::size_t>(ix - 1)];
+        double big = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(std::abs(force[i] - kx * density[i]), 0.0, 1e-13) << ix << " " << i;
+            big = std::max(big, std::abs(density[i]));
+        }
+        EXPECT_GT(big, 1e-3);
+    }
+}
+
+TEST_F(PlaneWaves, PulayForceSumsUseOccupationsInBothPasses) {
+    Case c(6, dir / "a");
+    c.in.keyt = 0;
+    for (int j = 1; j <= 4; ++j)
+        for (int at = 1; at <= 1; ++at)
+            for (int mu = -1; mu <= 1; ++mu)
+                for (int k = 1; k <= 2; ++k) c.a->FRCPULK(mu, at, 1, j, k) = cplx(j, mu + 3 * k);
+    // First pass: bands 1 and 2 below the window, k-point weight 2.
+    const PulayInputs first{1, 1.0, nullptr};
+    FRC_PULINT(1, 1, 0, *c.a, c.in, first);
+    EXPECT_EQ(c.a->FRCPUL(0, 1, 1, 1, 2), 2.0 * (cplx(1, 6) + cplx(2, 6)));
+    // Second pass: the window bands' terms come back from their records and
+    // count with their occupation, not with the density of states at E_F.
+    potpar::RecordFile unit16((dir / "u16").string(), 96, 4);
+    for (int b = 3; b <= 4; ++b) {
+        std::vector<cplx> rec;
+        for (int k = 1; k <= 2; ++k)
+            for (int mu = -1; mu <= 1; ++mu) rec.push_back(cplx(10.0 * b, mu + 3 * k));
+        unit16.write(b - 2, rec);
+    }
+    c.a->WBND(3, 1) = 0.5;
+    c.a->WBND(4, 1) = 0.25;
+    c.a->WBNDM(3, 1, 0) = 7.0;
+    c.a->WBNDM(4, 1, 0) = 9.0;
+    std::fill(c.a->FRCPUL.data.begin(), c.a->FRCPUL.data.end(), cplx{});
+    const PulayInputs second{1, 1.0, &unit16};
+    FRC_PULINT(1, 1, 1, *c.a, c.in, second);
+    EXPECT_EQ(c.a->FRCPUL(1, 1, 1, 1, 1), 0.5 * cplx(30, 4) + 0.25 * cplx(40, 4));
 }
 
 }  // namespace

@@ -46,4 +46,16 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
 // BND_TOSEND(IPAN, MODE).
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
 
+struct PulayInputs {
+    int dynmat = 0;
+    double alat = 1.0;
+    potpar::RecordFile* band_forces = nullptr;  // unit 16: the window bands' force terms
+};
+
+// FRC_PULINT(IK, IPAN, MODE): the force terms of the occupied bands into
+// FRCPUL, and the k-weighted plane-wave integrals into the unit-20 records.
+// Both parts weigh a window band with its occupation (WBND): the force is
+// the derivative of the band energy sum, whose weights are the occupations.
+void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay);
+
 }  // namespace bands
