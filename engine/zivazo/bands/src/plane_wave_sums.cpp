@@ -347,4 +347,116 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
             }
 }
 
+void PULEND(int ipan, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay) {
+    if (in.nplw == -1 || in.keyt == 0 || pulay.dynmat == 0) return;
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int natom = basis.natom;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const int ngexp = in.ngexp(), nghan = in.nghan, ngtei = in.ngtei;
+    EnvelopeTable env(*in.envelopes, std::max(nghan, ngexp), lmax_of(basis));
+    env.fill({0.0, 0.0, 0.0}, 1, ipan);
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    const std::size_t ng = static_cast<std::size_t>(std::max(nghan, ngexp) + 1);
+    // High parts h_q at k = 0.
+    std::vector<cplx> high(orbitals.size() * ng, cplx{});
+    std::vector<int> cut(orbitals.size());
+    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+        const Orbital& x = orbitals[o];
+        const int t = basis.sort(x.atom);
+        cut[o] = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
+        const auto& r = in.ratom[static_cast<std::size_t>(x.atom - 1)];
+        for (int g = ngtei + 1; g <= cut[o]; ++g) {
+            const auto gv = env.g(g);
+            high[o * ng + static_cast<std::size_t>(g)] =
+                env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
+        }
+    }
+    const std::size_t nplw1 = static_cast<std::size_t>(in.nplw + 1);
+    const cplx two_pi_i(0.0, 2.0 * std::numbers::pi / pulay.alat);
+    std::vector<cplx> tl(ng), pwq(ng), y1(ng), y2(ng), buf;
+    std::vector<std::array<cplx, 3>> zv(ng);
+    std::vector<std::array<cplx, 3>> fa(static_cast<std::size_t>(natom));
+    auto add_forces = [&](int s) {
+        const double r2 = std::numbers::sqrt2 / 2.0;
+        for (int at = 1; at <= natom; ++at) {
+            const auto& f = fa[static_cast<std::size_t>(at - 1)];
+            const double fx = 2.0 * f[0].real(), fy = 2.0 * f[1].real(), fz = 2.0 * f[2].real();
+            a.FRCPUL(-1, at, ipan, s, 2) += r2 * cplx(fx, -fy);
+            a.FRCPUL(0, at, ipan, s, 2) += fz;
+            a.FRCPUL(1, at, ipan, s, 2) += -r2 * cplx(fx, fy);
+        }
+    };
+    auto complete = [&](std::size_t o, std::size_t o2) {
+        const int i = orbitals[o].row, i2 = orbitals[o2].row;
+        if (i2 > i) a.AINT(i, i2) = std::conj(a.AINT(i2, i));
+        return a.AINT(i, i2);
+    };
+    for (int s = 1; s <= nspin; ++s) {
+        const std::span<const cplx> v = pulay.vplw.subspan(nplw1 * static_cast<std::size_t>(s - 1), nplw1);
+        // First phase: the integrals without k.
+        read_transfer(*in.scratch->plane_wave_file(), s, a, nband, ngexp, buf);
+        for (auto& f : fa) f = {};
+        for (std::size_t o = 0; o < orbitals.size(); ++o) {
+            const int i = orbitals[o].row;
+            const int at = orbitals[o].atom;
+            std::fill(tl.begin(), tl.end(), cplx{});
+            for (int g = ngtei + 1; g <= cut[o]; ++g) tl[static_cast<std::size_t>(g)] = std::conj(high[o * ng + static_cast<std::size_t>(g)]);
+            for (int g = 0; g <= ngexp; ++g) pwq[static_cast<std::size_t>(g)] = a.CPLW(i, g);
+            numkernels::FFT_PLWMAP(*in.box, v, tl, y1, "L", 0, nghan, ngtei + 1, cut[o]);
+            numkernels::FFT_PLWMAP(*in.box, v, pwq, y2, "R", ngtei + 1, nghan, 0, ngexp);
+            if (cut[o] > ngtei)
+                for (int ix = 0; ix < 3; ++ix)
+                    for (int g = ngtei + 1; g <= cut[o]; ++g)
+                        fa[static_cast<std::size_t>(at - 1)][static_cast<std::size_t>(ix)] +=
+                            y2[static_cast<std::size_t>(g)] * tl[static_cast<std::size_t>(g)] * two_pi_i * env.g(g)[static_cast<std::size_t>(ix)];
+            for (int a2 = 1; a2 <= natom; ++a2) {
+                for (auto& z : zv) z = {};
+                for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                    if (orbitals[o2].atom != a2) continue;
+                    const cplx aint = complete(o, o2);
+                    for (int g = ngtei + 1; g <= cut[o2]; ++g)
+                        for (int b = 0; b < 3; ++b)
+                            zv[static_cast<std::size_t>(g)][static_cast<std::size_t>(b)] +=
+                                high[o2 * ng + static_cast<std::size_t>(g)] * two_pi_i * env.g(g)[static_cast<std::size_t>(b)] * aint;
+                }
+                if (ngtei < nghan)
+                    for (int b = 0; b < 3; ++b)
+                        for (int g = ngtei + 1; g <= nghan; ++g)
+                            fa[static_cast<std::size_t>(a2 - 1)][static_cast<std::size_t>(b)] -=
+                                zv[static_cast<std::size_t>(g)][static_cast<std::size_t>(b)] * y1[static_cast<std::size_t>(g)];
+            }
+        }
+        add_forces(s);
+        // Second phase: the k-weighted integrals.
+        for (auto& f : fa) f = {};
+        for (int ix = 1; ix <= 3; ++ix) {
+            read_transfer(*in.scratch->force_file(), nspin * (ix - 1) + s, a, nband, ngexp, buf);
+            for (std::size_t o = 0; o < orbitals.size(); ++o) {
+                const int i = orbitals[o].row;
+                const int at = orbitals[o].atom;
+                std::fill(tl.begin(), tl.end(), cplx{});
+                for (int g = ngtei + 1; g <= cut[o]; ++g) tl[static_cast<std::size_t>(g)] = std::conj(high[o * ng + static_cast<std::size_t>(g)]);
+                numkernels::FFT_PLWMAP(*in.box, v, tl, y1, "L", 0, nghan, ngtei + 1, cut[o]);
+                cplx& f = fa[static_cast<std::size_t>(at - 1)][static_cast<std::size_t>(ix - 1)];
+                for (int g = 0; g <= ngexp; ++g) f += a.CPLW(i, g) * cplx(0, 1) * y1[static_cast<std::size_t>(g)];
+                for (int a2 = 1; a2 <= natom; ++a2) {
+                    std::fill(pwq.begin(), pwq.end(), cplx{});  // ZW
+                    for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                        if (orbitals[o2].atom != a2) continue;
+                        const cplx aint = complete(o, o2);
+                        for (int g = ngtei + 1; g <= cut[o2]; ++g)
+                            pwq[static_cast<std::size_t>(g)] += high[o2 * ng + static_cast<std::size_t>(g)] * cplx(0, 1) * aint;
+                    }
+                    if (ngtei < nghan)
+                        for (int g = ngtei + 1; g <= nghan; ++g)
+                            fa[static_cast<std::size_t>(a2 - 1)][static_cast<std::size_t>(ix - 1)] -=
+                                pwq[static_cast<std::size_t>(g)] * y1[static_cast<std::size_t>(g)];
+                }
+            }
+        }
+        add_forces(s);
+    }
+}
+
 }  // namespace bands

@@ -176,7 +176,7 @@ TEST_F(PlaneWaves, PulayIntegralsAreTheBandSumsWeightedWithK) {
     c.in.kpt = {{{0.25, -0.125, 0.0625}}};
     for (int j = 1; j <= 4; ++j)
         for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
-    const PulayInputs pulay{1, 2.0 * std::numbers::pi, nullptr};
+    const PulayInputs pulay{1, 2.0 * std::numbers::pi, nullptr, {}};
     BND_TOSINT(1, 1, 0, *c.a, c.in);
     FRC_PULINT(1, 1, 0, *c.a, c.in, pulay);
     const std::size_t n = 4 * (4 + 6 + 1);
@@ -202,7 +202,7 @@ TEST_F(PlaneWaves, PulayForceSumsUseOccupationsInBothPasses) {
             for (int mu = -1; mu <= 1; ++mu)
                 for (int k = 1; k <= 2; ++k) c.a->FRCPULK(mu, at, 1, j, k) = cplx(j, mu + 3 * k);
     // First pass: bands 1 and 2 below the window, k-point weight 2.
-    const PulayInputs first{1, 1.0, nullptr};
+    const PulayInputs first{1, 1.0, nullptr, {}};
     FRC_PULINT(1, 1, 0, *c.a, c.in, first);
     EXPECT_EQ(c.a->FRCPUL(0, 1, 1, 1, 2), 2.0 * (cplx(1, 6) + cplx(2, 6)));
     // Second pass: the window bands' terms come back from their records and
@@ -219,9 +219,41 @@ TEST_F(PlaneWaves, PulayForceSumsUseOccupationsInBothPasses) {
     c.a->WBNDM(3, 1, 0) = 7.0;
     c.a->WBNDM(4, 1, 0) = 9.0;
     std::fill(c.a->FRCPUL.data.begin(), c.a->FRCPUL.data.end(), cplx{});
-    const PulayInputs second{1, 1.0, &unit16};
+    const PulayInputs second{1, 1.0, &unit16, {}};
     FRC_PULINT(1, 1, 1, *c.a, c.in, second);
     EXPECT_EQ(c.a->FRCPUL(1, 1, 1, 1, 1), 0.5 * cplx(30, 4) + 0.25 * cplx(40, 4));
+}
+
+TEST_F(PlaneWaves, HighPlaneWaveForcesVanishWithoutHighPartsOrPotential) {
+    std::vector<cplx> vplw(125, cplx(0.3, 0));
+    vplw[1] = vplw[2] = cplx(0.1, 0.05);
+    for (int ngtei : {18, 6}) {
+        Case c(ngtei, dir / (ngtei == 18 ? "a" : "b"));
+        c.in.kpt = {{{0.25, 0.0, 0.125}}};
+        for (int j = 1; j <= 4; ++j)
+            for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
+        PulayInputs pulay{1, 2.0 * std::numbers::pi, nullptr, vplw};
+        // Records still zero: no force.
+        PULEND(1, *c.a, c.in, pulay);
+        for (const cplx& f : c.a->FRCPUL.data) EXPECT_EQ(f, cplx(0, 0));
+        BND_TOSINT(1, 1, 0, *c.a, c.in);
+        FRC_PULINT(1, 1, 0, *c.a, c.in, pulay);
+        PULEND(1, *c.a, c.in, pulay);
+        double size = 0.0;
+        for (const cplx& f : c.a->FRCPUL.data) size = std::max(size, std::abs(f));
+        if (ngtei == 18) {
+            EXPECT_EQ(size, 0.0);  // every plane wave explicit: no high parts
+        } else {
+            EXPECT_GT(size, 0.0);
+            EXPECT_TRUE(std::isfinite(size));
+            // Without a potential the high parts exert no force.
+            std::fill(c.a->FRCPUL.data.begin(), c.a->FRCPUL.data.end(), cplx{});
+            std::vector<cplx> none(125);
+            pulay.vplw = none;
+            PULEND(1, *c.a, c.in, pulay);
+            for (const cplx& f : c.a->FRCPUL.data) EXPECT_EQ(f, cplx(0, 0));
+        }
+    }
 }
 
 }  // namespace

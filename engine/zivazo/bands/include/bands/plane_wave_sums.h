@@ -50,6 +50,7 @@ struct PulayInputs {
     int dynmat = 0;
     double alat = 1.0;
     potpar::RecordFile* band_forces = nullptr;  // unit 16: the window bands' force terms
+    std::span<const cplx> vplw;                 // VPLW(0:NPLW, spin, 1) of the interstitial potential
 };
 
 // FRC_PULINT(IK, IPAN, MODE): the force terms of the occupied bands into
@@ -57,5 +58,10 @@ struct PulayInputs {
 // Both parts weigh a window band with its occupation (WBND): the force is
 // the derivative of the band energy sum, whose weights are the occupations.
 void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay);
+
+// PULEND(IPAN): the force of the higher plane waves of each envelope, from
+// the k-summed records of the panel and the interstitial potential, added to
+// kind 2 of FRCPUL.
+void PULEND(int ipan, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay);
 
 }  // namespace bands
