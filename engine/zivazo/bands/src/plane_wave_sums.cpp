@@ -459,4 +459,97 @@ void PULEND(int ipan, BandPassArrays& a, const PlaneWaveSumInputs& in, const Pul
     }
 }
 
+void INTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay,
+            potpar::RecordFile* intpar) {
+    if (pulay.dynmat == 0 || mode == 1 || in.nplw == -1) return;
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int natom = basis.natom;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
+    const int n_last = in.ngexp();
+    const auto& kp0 = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
+    lattice::Vec3 k{kp0[0] + in.kshift[p0][0], kp0[1] + in.kshift[p0][1], kp0[2] + in.kshift[p0][2]};
+    EnvelopeTable env(*in.envelopes, std::max(in.nghan, n_last), lmax_of(basis));
+    std::vector<lattice::Vec3> gs;
+    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
+    lattice::Vec3 shift{};
+    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    env.fill(k, 0, ipan);
+    const std::size_t ng = static_cast<std::size_t>(std::max(in.nghan, n_last) + 1);
+    // Phases of every atom.
+    std::vector<cplx> ph(static_cast<std::size_t>(natom) * ng);
+    for (int at = 1; at <= natom; ++at) {
+        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+        for (std::size_t g = 0; g < ng; ++g) {
+            const auto gv = env.g(static_cast<int>(g));
+            ph[static_cast<std::size_t>(at - 1) * ng + g] =
+                std::polar(1.0, kPhi * ((k[0] + gv[0]) * r[0] + (k[1] + gv[1]) * r[1] + (k[2] + gv[2]) * r[2]));
+        }
+    }
+    const std::size_t nplw1 = static_cast<std::size_t>(in.nplw + 1);
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    std::vector<cplx> psi(ng), wk(ng), wpot(ng), dpsi(ng), buf, rec(static_cast<std::size_t>(6 * natom));
+    const double r2 = std::numbers::sqrt2 / 2.0;
+    const int nw = in.itop[0] - in.ibot[0] + 1;
+    for (int j = 1; j <= in.norbs; ++j)
+        for (int isp = 1; isp <= nspin; ++isp) {
+            const int d = in.norbs == 1 ? isp : j;
+            const std::span<const cplx> v = pulay.vplw.subspan(nplw1 * static_cast<std::size_t>(d - 1), nplw1);
+            if (in.keyt >= 1) read_transfer(*intpar, d, a, nband, n_last, buf);
+            for (int n = 1; n <= in.itop[p0]; ++n) {
+                const int np = (n - 1) * nspin + isp;
+                std::fill(psi.begin(), psi.end(), cplx{});
+                std::fill(wk.begin(), wk.end(), cplx{});
+                for (const Orbital& o : orbitals) {
+                    const cplx c = a.CLMB(o.lm, o.atom, o.ikap, d, np);
+                    const int t = basis.sort(o.atom);
+                    const int top = std::min({env.cut(o.l, t, o.ikap, ipan), in.ngtei, static_cast<int>(ng) - 1});
+                    const cplx* pa = ph.data() + static_cast<std::size_t>(o.atom - 1) * ng;
+                    for (int r = 0; r <= top; ++r) psi[static_cast<std::size_t>(r)] += c * env.factor(o.l, o.m, t, o.ikap, r) * pa[r];
+                    if (in.keyt >= 1 && n_last >= 0)
+                        for (int r = 0; r <= n_last; ++r) wk[static_cast<std::size_t>(r)] += std::conj(pa[0] * c) * a.CPLW(o.row, r);
+                }
+                for (int r = 0; r <= n_last; ++r) {
+                    cplx sum = wk[static_cast<std::size_t>(r)];
+                    for (int rp = 0; rp <= n_last; ++rp) {
+                        const int idx = in.box->difference(rp, r);
+                        if (idx >= 0 && static_cast<std::size_t>(idx) < nplw1) sum += std::conj(psi[static_cast<std::size_t>(rp)]) * v[static_cast<std::size_t>(idx)];
+                    }
+                    wpot[static_cast<std::size_t>(r)] = sum;
+                }
+                for (int b = 1; b <= natom; ++b) {
+                    double fint[3] = {0, 0, 0};
+                    for (int x = 0; x < 3; ++x) {
+                        std::fill(dpsi.begin(), dpsi.end(), cplx{});
+                        for (const Orbital& o : orbitals) {
+                            if (o.atom != b) continue;
+                            const cplx c = a.CLMB(o.lm, o.atom, o.ikap, d, np);
+                            const int t = basis.sort(b);
+                            const int top = std::min({env.cut(o.l, t, o.ikap, ipan), in.ngtei, static_cast<int>(ng) - 1});
+                            const cplx* pa = ph.data() + static_cast<std::size_t>(b - 1) * ng;
+                            for (int r = 0; r <= top; ++r)
+                                dpsi[static_cast<std::size_t>(r)] += (k[static_cast<std::size_t>(x)] + env.g(r)[static_cast<std::size_t>(x)]) *
+                                                                     cplx(0.0, -2.0 * std::numbers::pi) * c * env.factor(o.l, o.m, t, o.ikap, r) *
+                                                                     pa[r] / pulay.alat;
+                        }
+                        cplx sum = 0.0;
+                        for (int r = 0; r <= n_last; ++r) sum += wpot[static_cast<std::size_t>(r)] * dpsi[static_cast<std::size_t>(r)];
+                        fint[x] = 2.0 * sum.real();
+                    }
+                    a.FRCPULK(-1, b, j, np, 2) = r2 * cplx(fint[0], -fint[1]);
+                    a.FRCPULK(0, b, j, np, 2) = fint[2];
+                    a.FRCPULK(1, b, j, np, 2) = -r2 * cplx(fint[0], fint[1]);
+                }
+                if (n < in.ibot[p0]) continue;
+                if (ipan >= 2) engine::stop_in("INTVAR", {}, "<INTVAR> ERROR IN WRITE STATEMENT");
+                std::size_t i = 0;
+                for (int kind = 1; kind <= 2; ++kind)
+                    for (int at = 1; at <= natom; ++at)
+                        for (int mu = -1; mu <= 1; ++mu) rec[i++] = a.FRCPULK(mu, at, j, np, kind);
+                pulay.band_forces->write((((ik - 1LL) * in.norbs + j - 1) * nspin + isp - 1) * nw + n - in.ibot[0] + 1, rec);
+            }
+        }
+}
+
 }  // namespace bands

@@ -256,5 +256,34 @@ TEST_F(PlaneWaves, HighPlaneWaveForcesVanishWithoutHighPartsOrPotential) {
     }
 }
 
+TEST_F(PlaneWaves, InterstitialForceOfAConstantPotentialVanishes) {
+    Case c(18, dir / "a");
+    c.in.keyt = 0;
+    c.in.kpt = {{{0.25, 0.0, 0.125}}};
+    for (int j = 1; j <= 4; ++j)
+        for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
+    potpar::RecordFile unit16((dir / "u16").string(), 96, 2);
+    std::vector<cplx> vplw(125);
+    vplw[0] = 0.7;  // V(G) = 0.7 delta(G): no force on anything
+    PulayInputs pulay{1, 2.0 * std::numbers::pi, &unit16, vplw};
+    for (int j = 1; j <= 4; ++j) c.a->FRCPULK(0, 1, 1, j, 1) = cplx(j, 0);  // the sphere terms
+    INTVAR(1, 1, 0, *c.a, c.in, pulay, nullptr);
+    for (int j = 1; j <= 4; ++j)
+        for (int mu = -1; mu <= 1; ++mu) EXPECT_NEAR(std::abs(c.a->FRCPULK(mu, 1, 1, j, 2)), 0.0, 1e-12) << j;
+    // A potential with a Fourier component does push; the window bands
+    // (3 and 4) keep both kinds in their records.
+    vplw[1] = cplx(0.2, 0.1);
+    vplw[2] = std::conj(vplw[1]);
+    pulay.vplw = vplw;
+    INTVAR(1, 1, 0, *c.a, c.in, pulay, nullptr);
+    double size = 0.0;
+    for (int mu = -1; mu <= 1; ++mu) size = std::max(size, std::abs(c.a->FRCPULK(mu, 1, 1, 3, 2)));
+    EXPECT_GT(size, 1e-6);
+    std::vector<cplx> rec(6);
+    unit16.read(1, rec);
+    EXPECT_EQ(rec[1], cplx(3, 0));
+    EXPECT_EQ(rec[3], c.a->FRCPULK(-1, 1, 1, 3, 2));
+}
+
 }  // namespace
 }  // namespace bands

@@ -59,6 +59,12 @@ struct PulayInputs {
 // the derivative of the band energy sum, whose weights are the occupations.
 void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay);
 
+// INTVAR(IK, IPAN, MODE): the interstitial force term of every band up to
+// ITOP into kind 2 of FRCPULK; the window bands' terms (both kinds) go to
+// the unit-16 records.  `intpar` is unit 18.
+void INTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay,
+            potpar::RecordFile* intpar);
+
 // PULEND(IPAN): the force of the higher plane waves of each envelope, from
 // the k-summed records of the panel and the interstitial potential, added to
 // kind 2 of FRCPUL.
