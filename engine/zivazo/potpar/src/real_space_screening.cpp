@@ -1,4 +1,5 @@
 #include "potpar/real_space_screening.h"
+#include "potpar/work_memory.h"
 
 #include "engine/run_stop.h"
 
@@ -27,6 +28,9 @@ void SCRSTR(const StageContext& ctx, RealSpaceScreening& rs, const lattice::Vec3
     const OrbitalSetup& set = ctx.setup;
     if (set.lmto != 3) return;
     const lattice::ClusterTables& cl = *rs.clusters;
+    // The blocks of one atom's cluster, (NLMT + NLMB)·(NCLMAX + 1)·NLMB twice over.
+    const double nlmt = (set.lmaxtmax + 1) * (set.lmaxtmax + 1), nlmb = (set.lmaxbmax + 1) * (set.lmaxbmax + 1);
+    const engine::MemoryCharge work(ctx.memory, complex_megabytes(2.0 * (nlmt + nlmb) * (cl.NENVMAX + 1) * nlmb), "SCRSTR");
     const int nk = set.nkap.at(static_cast<std::size_t>(ipan));
     const double twopi = 2.0 * std::acos(-1.0);
     const std::vector<std::vector<std::vector<lattice::ScreenedRecord>>>* blocks = &rs.valence->records;

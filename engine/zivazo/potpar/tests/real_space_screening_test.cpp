@@ -2,6 +2,7 @@
 
 #include "potpar/real_space_screening.h"
 
+#include "engine/memory_book.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,6 +86,20 @@ TEST(RealSpaceScreening, OtherRepresentationsAreLeftAlone) {
         SCRSTR(m.context(), m.rs, {0.1, 0.2, 0.3}, m.sc, 0);
         for (cplx x : m.sc.SK) EXPECT_EQ(x, cplx(99.0));
     }
+}
+
+TEST(RealSpaceScreening, ClusterBlocksAreChargedForTheCallOnly) {
+    Model m;
+    m.clusters.NENVMAX = 2;
+    engine::MemoryBook book;
+    book.add(1.0, "BAND_PASS");
+    StageContext ctx = m.context();
+    ctx.memory = &book;
+    SCRSTR(ctx, m.rs, {0.1, 0.2, 0.3}, m.sc, 0);
+    // B1, C1 (NLMT = 9 rows) and B2, C2 (NLMB = 4 rows) over 3 members and 4 columns.
+    EXPECT_EQ(book.peak_routine(), "<SCRSTR> Subroutine");
+    EXPECT_NEAR(book.peak() - 1.0, 16.0 * 2 * (9 + 4) * 3 * 4 / 1048576.0, 1e-12);
+    EXPECT_DOUBLE_EQ(book.current(), 1.0);
 }
 
 }  // namespace
