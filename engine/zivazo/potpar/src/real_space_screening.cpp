@@ -69,15 +69,14 @@ void SCRSTR(const StageContext& ctx, RealSpaceScreening& rs, const lattice::Vec3
                 // Blocks: S (tail rows of the member, basis columns of i), D (basis rows).
                 const lattice::ScreenedRecord& r =
                     blocks->at(static_cast<std::size_t>(ie)).at(static_cast<std::size_t>(i)).at(static_cast<std::size_t>(c));
-                if (r.NT != ntn || r.NB != nbi)
+                if (r.NT != ntn || r.NB != nbi || r.S.size() != static_cast<std::size_t>(ntn * nbi) ||
+                    r.SD.size() != static_cast<std::size_t>(nbn * nbi))
                     mismatch(ie, i, c, "block of " + std::to_string(r.NT) + " x " + std::to_string(r.NB) +
                                            " where the orbitals need " + std::to_string(ntn) + " x " +
                                            std::to_string(nbi) + ".");
-                // The derivative block is square over the basis of atom i;
-                // member rows beyond it get nothing rather than another block's values.
-                const int drows = std::min(nbn, nbi);
+                // S: the member's rows to its tail cut-off; D: its basis rows.
                 const cplx *S = r.S.data(), *D = r.SD.data();
-                const int lds = ntn, ldd = nbi;
+                const int lds = ntn, ldd = nbn, drows = nbn;
                 const lattice::Vec3 d = rs.positions[static_cast<std::size_t>(i)] - rs.positions[static_cast<std::size_t>(n)] + clv;
                 const cplx phase = std::exp(cplx(0.0, -twopi * lattice::dot(k, d)));
                 for (int Lp = 0; Lp < nbi; ++Lp) {
