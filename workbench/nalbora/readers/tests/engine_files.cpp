@@ -146,7 +146,7 @@ scfsetup::AtmFileInput cu3au_atoms() {
     in.znuc = {79, 29};
     in.smts = {2.6, 2.4};
     in.axmag = {0, 0, 1, 0, 0, 1};
-    in.namein = {"Au", "Cu"};
+    in.namein = {"Au        ", "Cu        "};  // the writer takes 10-character labels
     in.lmaxb = {3, 2};
     in.nkap = 2;
     in.basat = [is = in.is, lmaxb = in.lmaxb](int l, int atom, int k) {
@@ -175,10 +175,15 @@ bands::WriterStructure cu3au_writer_structure() {
     s.nkapp1 = 2;
     s.sortname = {"Au", "Cu"};
     std::vector<bands::BasisChannel> channels;
+    // The same basis as the atomic data: the second tail energy, listed
+    // after the first, carries s, p and d with one node more.
     for (int atom = 1; atom <= s.natom; ++atom) {
         const int sort = s.is[static_cast<std::size_t>(atom - 1)];
-        for (int l = 0; l <= s.lmaxb[static_cast<std::size_t>(sort - 1)]; ++l)
-            channels.push_back({l, atom, 1, kFirstTail[static_cast<std::size_t>(sort - 1)][static_cast<std::size_t>(l)]});
+        for (int l = 0; l <= s.lmaxb[static_cast<std::size_t>(sort - 1)]; ++l) {
+            const int nodes = kFirstTail[static_cast<std::size_t>(sort - 1)][static_cast<std::size_t>(l)];
+            channels.push_back({l, atom, 1, nodes});
+            if (l <= 2) channels.push_back({l, atom, 2, nodes + 1});
+        }
     }
     bands::basis_l_lists(s, channels);
     return s;
