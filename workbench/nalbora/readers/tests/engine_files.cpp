@@ -312,11 +312,14 @@ double cu3au_frs_band(int b, int s, const std::array<int, 3>& point) {
     static constexpr double base[] = {-0.5, -0.02, 0.3, 0.7};
     const double scale = 2.0 * std::numbers::pi / kCu3AuAlat * kFrsStep;
     const auto v = cu3au_velocity(b, s);
-    return base[b - 1] + scale * (v[0] * point[0] + v[1] * point[1] + v[2] * point[2]);
+    return base[b - 1] + 0.005 * (s - 1) + scale * (v[0] * point[0] + v[1] * point[1] + v[2] * point[2]);
 }
 
-void write_cu3au_frs(const std::string& path, int frsvec) {
-    const bands::WriterStructure s = cu3au_writer_structure();
+std::array<double, 3> cu3au_spin(int b, int s, int p) { return {0.1 * b, -0.05 * s, 0.3 + 0.01 * p}; }
+
+void write_cu3au_frs(const std::string& path, int frsvec, int norbs) {
+    bands::WriterStructure s = cu3au_writer_structure();
+    s.norbs = norbs;
     bands::WriterKPoints k;
     k.mesh.div = {2, 2, 2};
     k.mesh.points = 27;
@@ -324,22 +327,32 @@ void write_cu3au_frs(const std::string& path, int frsvec) {
     k.ndiw = {2, 2, 2};
     k.alat = kCu3AuAlat;
     std::vector<double> energies;
+    // SPNFLD(m, j, ik), m = -1..2: the spherical components of the spin
+    // vector, Sx = (s(-1) - s(1)) / sqrt 2, Sy = -i (s(-1) + s(1)) / sqrt 2,
+    // Sz = s(0).
+    std::vector<cplx> spins;
     for (int i3 = 0; i3 <= 2; ++i3)
         for (int i2 = 0; i2 <= 2; ++i2)
             for (int i1 = 0; i1 <= 2; ++i1) {
-                k.mesh.map.push_back(static_cast<int>(k.kpt.size()) + 1);
+                const int p = static_cast<int>(k.kpt.size());
+                k.mesh.map.push_back(p + 1);
                 k.kpt.push_back({kFrsStep * i1, kFrsStep * i2, kFrsStep * i3});
                 for (int b = 1; b <= 4; ++b)
-                    for (int sp = 1; sp <= 2; ++sp) energies.push_back(cu3au_frs_band(b, sp, {i1, i2, i3}));
+                    for (int sp = 1; sp <= 2; ++sp) {
+                        energies.push_back(cu3au_frs_band(b, sp, {i1, i2, i3}));
+                        const auto v = cu3au_spin(b, sp, p);
+                        const double r = std::numbers::sqrt2 / 2;
+                        spins.insert(spins.end(), {r * cplx(v[0], v[1]), cplx(v[2], 0), r * cplx(-v[0], v[1]), 0.0});
+                    }
             }
-    const bands::BandTable table{energies, 8, 4, 2, 1, 27};
+    const bands::BandTable table{energies, 8, 4, 2, norbs, 27};
     bandmode::BandTaskSettings t;
     t.tasks.frs = 1;
     t.kgrid = bandmode::KGRID_CUBE;
     t.frsvec = frsvec;
     t.winbot = 0.3;
     t.wintop = 0.3;
-    run_writer("BND_WRIFRS", [&] { bands::BND_WRIFRS({path, &t, &s, &k, table, kFrsFermi, {}}); });
+    run_writer("BND_WRIFRS", [&] { bands::BND_WRIFRS({path, &t, &s, &k, table, kFrsFermi, {spins, 8}}); });
 }
 
 std::string read_text(const std::string& path) {

@@ -102,7 +102,12 @@ inline constexpr double kFrsFermi = 0.3;
 inline constexpr double kFrsStep = 0.25;  // mesh step, units of 2 pi / a
 double cu3au_frs_band(int b, int s, const std::array<int, 3>& point);
 std::array<double, 3> cu3au_velocity(int b, int s);
-void write_cu3au_frs(const std::string& path, int frsvec);
+// The spin vector of band b and spin block s at mesh point p (0..26) of the
+// spin-orbit file.
+std::array<double, 3> cu3au_spin(int b, int s, int p);
+// With norbs 2 the file is that of a spin-orbit run with spin fields
+// (frsvec 2): its head announces one channel of twice the window bands.
+void write_cu3au_frs(const std::string& path, int frsvec, int norbs = 1);
 
 std::string read_text(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);

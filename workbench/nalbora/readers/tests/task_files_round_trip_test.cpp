@@ -276,5 +276,46 @@ TEST_P(FrsFile, BandWindowAtALevel) {
 
 INSTANTIATE_TEST_SUITE_P(VectorFields, FrsFile, ::testing::Values(0, 1));
 
+// A spin-orbit run announces one channel of twice the window bands while it
+// writes each spin block's group on its own lines: the reads run on across
+// the groups, and each spin vector stays with its energy when a point's
+// energies are put in order.
+TEST(FrsFileSpinOrbit, OneChannelOfSpinFields) {
+    testing::TempDir dir;
+    const std::string path = dir.file("cu3au.frs");
+    testing::write_cu3au_frs(path, 2, 2);
+    double efermi = 0;
+    int ndiv1 = 0, ndiv2 = 0, ndiv3 = 0, nbnd = 0, nspin = 0, error = -1;
+    std::string why;
+    VIZ_FRSINFO(efermi, ndiv1, ndiv2, ndiv3, nbnd, nspin, error, path, &why);
+    ASSERT_EQ(error, 0) << why;
+    EXPECT_EQ(nbnd, 4);
+    EXPECT_EQ(nspin, 1);
+
+    constexpr std::size_t points = 27, entries = 4;
+    std::vector<double> axis1(3), axis2(3), axis3(3), energies(points * entries), vx(energies.size()),
+        vy(energies.size()), vz(energies.size());
+    VIZ_FRSDATA(1, 4, 1, ndiv1, ndiv2, ndiv3, axis1, axis2, axis3, energies, vx, vy, vz, error, path, &why);
+    ASSERT_EQ(error, 0) << why;
+    for (std::size_t p = 0; p < points; ++p) {
+        SCOPED_TRACE("point " + std::to_string(p));
+        const std::array<int, 3> point = {static_cast<int>(p % 3), static_cast<int>(p / 3 % 3), static_cast<int>(p / 9)};
+        std::vector<std::array<double, 4>> expected;  // energy, spin vector
+        for (int spin = 1; spin <= 2; ++spin)
+            for (int band = 2; band <= 3; ++band) {
+                const auto v = testing::cu3au_spin(band, spin, static_cast<int>(p));
+                expected.push_back({testing::cu3au_frs_band(band, spin, point), v[0], v[1], v[2]});
+            }
+        std::sort(expected.begin(), expected.end());
+        for (std::size_t k = 0; k < entries; ++k) {
+            const std::size_t at = p + points * k;
+            EXPECT_NEAR(energies[at], expected[k][0], 1e-7);
+            EXPECT_NEAR(vx[at], expected[k][1], 1e-7);
+            EXPECT_NEAR(vy[at], expected[k][2], 1e-7);
+            EXPECT_NEAR(vz[at], expected[k][3], 1e-7);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nalbora::readers
