@@ -211,7 +211,7 @@ struct PathBands {
     bands::WriterKPoints k;
     std::vector<double> energies;
     bands::BandTable table;
-    PathBands() {
+    explicit PathBands(int norbs = 1) {
         for (int ik = 1; ik <= kCu3AuPathPoints; ++ik) k.kpt.push_back(cu3au_path_point(ik));
         k.mesh.div = {4, 4, 4};
         k.ndiw = {8, 8, 8};
@@ -219,7 +219,7 @@ struct PathBands {
         for (int ik = 1; ik <= kCu3AuPathPoints; ++ik)
             for (int b = 1; b <= kCu3AuBands; ++b)
                 for (int sp = 1; sp <= 2; ++sp) energies.push_back(cu3au_band(b, sp, ik));
-        table = bands::BandTable{energies, 2 * kCu3AuBands, kCu3AuBands, 2, 1, kCu3AuPathPoints};
+        table = bands::BandTable{energies, 2 * kCu3AuBands, kCu3AuBands, 2, norbs, kCu3AuPathPoints};
     }
 };
 
@@ -247,15 +247,18 @@ void Cu3AuFat::read_atom(int ik, std::span<double> record) const {
     for (std::size_t i = 0; i < record.size(); ++i) record[i] = atom_weight(i, ik);
 }
 
-cplx cu3au_orbital(const bands::WriterStructure& s, int atom, int l, int e, int band, int spin, int ik) {
+cplx cu3au_orbital(const bands::WriterStructure& s, int atom, int l, int e, int band, int spin, int ik, int pair) {
     const int nfat = bands::fat_block_count(s);
-    const int at = bands::fat_block_offset(s, atom, l) + e + nfat * (0 + (band - 1) + kCu3AuBands * (spin - 1));
+    const int npair = s.norbs * s.norbs;
+    const int at = bands::fat_block_offset(s, atom, l) + e +
+                   nfat * ((pair - 1) + npair * ((band - 1) + kCu3AuBands * (spin - 1)));
     return Cu3AuFat::orbital(static_cast<std::size_t>(at), ik);
 }
 
-void write_cu3au_fat(const std::string& path, int fatdata) {
-    const bands::WriterStructure s = cu3au_writer_structure();
-    const PathBands p;
+void write_cu3au_fat(const std::string& path, int fatdata, int norbs) {
+    bands::WriterStructure s = cu3au_writer_structure();
+    s.norbs = norbs;
+    const PathBands p(norbs);
     bandmode::BandTaskSettings t = window_task();
     t.tasks.fat = 1;
     t.kgrid = bandmode::KGRID_DIRS;
@@ -279,9 +282,10 @@ double cu3au_dos_weight(int band, int spin, int ik, double e) {
     return std::abs(x) > 0.2 ? 0.0 : 0.05 * (1.0 - 5.0 * std::abs(x)) / kCu3AuPathPoints;
 }
 
-void write_cu3au_dos(const std::string& path, int fatdata) {
-    const bands::WriterStructure s = cu3au_writer_structure();
-    const PathBands p;
+void write_cu3au_dos(const std::string& path, int fatdata, int norbs) {
+    bands::WriterStructure s = cu3au_writer_structure();
+    s.norbs = norbs;
+    const PathBands p(norbs);
     bandmode::BandTaskSettings t = window_task();
     t.tasks.dos = 1;
     t.kgrid = bandmode::KGRID_GBAS;

@@ -76,12 +76,13 @@ public:
     void read_orbital(int ik, std::span<cplx> record) const override;
     void read_atom(int ik, std::span<double> record) const override;
 };
-// The value of (atom, l, element e of the (2l+1)^2 block, band, spin), all
-// from 1 except e, in the scratch record of the first spin pair.
-cplx cu3au_orbital(const bands::WriterStructure& s, int atom, int l, int e, int band, int spin, int ik);
+// The value of (atom, l, element e of the (2l+1)^2 block, band, spin) in
+// the scratch record of spin pair `pair` (all from 1 except e).
+cplx cu3au_orbital(const bands::WriterStructure& s, int atom, int l, int e, int band, int spin, int ik, int pair = 1);
 
-// FATFILE of Cu3Au along the path, written by BND_WRIFAT.
-void write_cu3au_fat(const std::string& path, int fatdata);
+// FATFILE of Cu3Au along the path, written by BND_WRIFAT; norbs 2 gives the
+// four spin pairs of a spin-orbit run.
+void write_cu3au_fat(const std::string& path, int fatdata, int norbs = 1);
 
 // DOSFILE of Cu3Au on a mesh of kDosIntervals intervals from -0.8 to 1.2 Ry,
 // written by BND_WRIDOS with orbital blocks (fatdata 1) or without (0).
@@ -92,7 +93,7 @@ double cu3au_mesh_energy(int i);
 double cu3au_tos(int s, double e);
 double cu3au_dos(int s, double e);
 double cu3au_dos_weight(int band, int spin, int ik, double e);
-void write_cu3au_dos(const std::string& path, int fatdata);
+void write_cu3au_dos(const std::string& path, int fatdata, int norbs = 1);
 
 // FRSFILE of Cu3Au on the cube mesh 2 x 2 x 2 (27 points, each its own
 // k-point), four bands per spin whose energies are linear in k with the

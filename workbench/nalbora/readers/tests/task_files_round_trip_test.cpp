@@ -151,20 +151,59 @@ TEST(FatFileOrbitals, WeightsOfChosenOrbitals) {
     }
 }
 
+// A spin-orbit file carries four spin pairs per block; the weight of an
+// orbital of spin channel r is the modulus of its diagonal in the pair
+// (r, r), for the band of either spin.
+TEST(FatFileOrbitals, SpinOrbitWeightsOfChosenOrbitals) {
+    testing::TempDir dir;
+    const std::string path = dir.file("cu3au.fat");
+    testing::write_cu3au_fat(path, 1, 2);
+    int natom = 0, nsort = 0, nspin = 0, nspc = 0, nkp = 0, npts = 0, error = -1;
+    double emin = 0, emax = 0, efermi = 0;
+    std::string why;
+    VIZ_FATINFO(natom, nsort, nspin, nspc, nkp, npts, emin, emax, efermi, error, path, &why);
+    ASSERT_EQ(error, 0) << why;
+    EXPECT_EQ(nspc, 2);
+    bands::WriterStructure s = testing::cu3au_writer_structure();
+    s.norbs = 2;
+    const IdentityFrames frames;
+    const std::size_t nb = testing::kWindowBands, nk = testing::kCu3AuPathPoints;
+    std::vector<double> energies(2 * nb * nk), weights(2 * nb * nk * kChosen.size(), -1), kpoints(3 * nk);
+    VIZ_BANDS(frames.frames(), natom, energies, weights, kpoints, 1, testing::kWindowBands, selection_of(kChosen),
+              kLmaxShown, 2, error, path, &why);
+    ASSERT_EQ(error, 0) << why;
+    for (std::size_t entry = 0; entry < kChosen.size(); ++entry) {
+        const Orbital& o = kChosen[entry];
+        for (std::size_t k = 0; k < nk; ++k)
+            for (std::size_t b = 0; b < nb; ++b)
+                for (std::size_t sigma = 0; sigma < 2; ++sigma) {
+                    const cplx z = testing::cu3au_orbital(s, o.atom, o.l, diagonal_element(o.l, o.m),
+                                                          testing::kFirstWindowBand + static_cast<int>(b),
+                                                          static_cast<int>(sigma) + 1, static_cast<int>(k) + 1, o.spin);
+                    EXPECT_NEAR(weights[sigma + 2 * (b + nb * k) + 2 * nb * nk * entry], std::abs(z), 1e-12)
+                        << "entry " << entry << " k " << k << " band " << b << " spin " << sigma;
+                }
+    }
+}
+
 // ---------------------------------------------------------------- DOSFILE
 
 TEST(DosFileRoundTrip, HeadTablesAndEnergyRecords) {
     testing::TempDir dir;
-    for (const int fatdata : {0, 1}) {
-        SCOPED_TRACE(fatdata);
-        const std::string path = dir.file("cu3au" + std::to_string(fatdata) + ".dos");
-        testing::write_cu3au_dos(path, fatdata);
+    struct Kind {
+        int fatdata, norbs;
+    };
+    for (const Kind kind : {Kind{0, 1}, Kind{1, 1}, Kind{1, 2}}) {
+        const int fatdata = kind.fatdata, norbs = kind.norbs;
+        SCOPED_TRACE("fatdata " + std::to_string(fatdata) + " norbs " + std::to_string(norbs));
+        const std::string path = dir.file("cu3au" + std::to_string(fatdata) + std::to_string(norbs) + ".dos");
+        testing::write_cu3au_dos(path, fatdata, norbs);
         int natom = 0, nsort = 0, nspin = 0, nspc = 0, nenrdos = 0, error = -1;
         double emin = 0, emax = 0, efermi = 0;
         std::string why;
         VIZ_DOSINFO(natom, nsort, nspin, nspc, nenrdos, emin, emax, efermi, error, path, &why);
         ASSERT_EQ(error, 0) << why;
-        EXPECT_EQ((std::array{natom, nsort, nspin, nspc, nenrdos}), (std::array{4, 2, 2, 1, testing::kDosIntervals}));
+        EXPECT_EQ((std::array{natom, nsort, nspin, nspc, nenrdos}), (std::array{4, 2, 2, norbs, testing::kDosIntervals}));
         EXPECT_DOUBLE_EQ(emin, -0.8);
         EXPECT_DOUBLE_EQ(emax, 1.2);
         EXPECT_DOUBLE_EQ(efermi, testing::kCu3AuFermi);
@@ -198,18 +237,25 @@ TEST(DosFileRoundTrip, HeadTablesAndEnergyRecords) {
         if (fatdata == 0) continue;
         // The engine writes -i pi times the weighted sum of the orbital
         // blocks; the reader's -Im / pi of its diagonal gives the sum back.
-        const bands::WriterStructure s = testing::cu3au_writer_structure();
+        // With spin-orbit coupling the diagonal of channel r gathers the
+        // pair (r, r) of the bands of both spins.
+        bands::WriterStructure s = testing::cu3au_writer_structure();
+        s.norbs = norbs;
         for (std::size_t entry = 0; entry < kChosen.size(); ++entry) {
             const Orbital& o = kChosen[entry];
             for (std::size_t i = 0; i < n; ++i) {
                 const double e = testing::cu3au_mesh_energy(static_cast<int>(i));
                 double sum = 0;
                 for (int ik = 1; ik <= testing::kCu3AuPathPoints; ++ik)
-                    for (int b = 1; b <= testing::kCu3AuBands; ++b) {
-                        const double w = testing::cu3au_dos_weight(b, o.spin, ik, e);
-                        if (std::abs(w) <= 1e-12) continue;
-                        sum += w * testing::cu3au_orbital(s, o.atom, o.l, diagonal_element(o.l, o.m), b, o.spin, ik).real();
-                    }
+                    for (int b = 1; b <= testing::kCu3AuBands; ++b)
+                        for (int sp = 1; sp <= 2; ++sp) {
+                            if (norbs == 1 && sp != o.spin) continue;
+                            const double w = testing::cu3au_dos_weight(b, sp, ik, e);
+                            if (std::abs(w) <= 1e-12) continue;
+                            const int pair = norbs == 1 ? 1 : o.spin;
+                            sum += w * testing::cu3au_orbital(s, o.atom, o.l, diagonal_element(o.l, o.m), b, sp, ik, pair)
+                                           .real();
+                        }
                 EXPECT_NEAR(pdos[entry * n + i], sum, 1e-12) << "entry " << entry << " point " << i;
             }
         }
