@@ -144,13 +144,15 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_EQ(bar->method_list()->currentText(), "LMTO ASA");
 
     // The real engine: its lines reach the log; it cannot converge a density
-    // in this build, which the window says.
+    // from this set-up, which the window says.
     prompt_.push_answer(PromptAnswer::ok);
     Compute(window);
     const QString log = window->script()->toPlainText();
     EXPECT_TRUE(log.contains("Z I V A Z O")) << log.toStdString();
-    EXPECT_TRUE(log.contains("not available in this build.")) << log.toStdString();
-    EXPECT_EQ(read_all(work_ / "Bands01.ini"), example("cu.ini"));
+    EXPECT_TRUE(log.contains("ZIVAZO stopped.")) << log.toStdString();
+    // The engine may annotate its INIFILE when it reads it; the set-up's
+    // values stay.
+    EXPECT_NE(read_all(work_ / "Bands01.ini").find("par0 = 6.82200"), std::string::npos);
     EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
     EXPECT_TRUE(bar->compute_button()->isEnabled());
 
