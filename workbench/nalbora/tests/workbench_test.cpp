@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,9 @@
 #include "run_fixture.h"
 #include "platform/archive.h"
 #include "script_wnd.h"
+#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/setup_bars.h"
+#include "setup/widgets/tbands_ctrl.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
@@ -61,7 +65,43 @@ std::string read_all(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string example(const char* name) { return read_all(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / name); }
+const fs::path kCopperDir = fs::path(SORVANE_EXAMPLES_DIR) / "cu";
+
+void retype(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+void type_cell(QTableWidget* view, int row, int column, const QString& text) {
+    if (view->item(row, column) == nullptr) view->setItem(row, column, new QTableWidgetItem);
+    view->item(row, column)->setText(text);
+}
+
+// fcc copper typed into the atoms bar and the atoms table, as a user
+// enters it.
+void EnterFccCopper(CTBandsFrm* window) {
+    setup::CAtomsBar* bar = window->setup_ctrl().atoms_bar;
+    retype(bar->lattice_a, "6.822");
+    const char* translations[3][3] = {{"0.0", "1/2", "1/2"}, {"1/2", "0.0", "1/2"}, {"1/2", "1/2", "0.0"}};
+    for (std::size_t v = 0; v < 3; ++v)
+        for (std::size_t c = 0; c < 3; ++c) retype(bar->translations[v][c], translations[v][c]);
+    const QString atom[] = {"Cu", "29", "0, 0, 0", "1"};
+    for (int c = 0; c < 4; ++c) type_cell(window->setup_ctrl().atoms_view, 0, c, atom[c]);
+}
+
+// The bundled copper example read into the editors (runs of the stand-in
+// engine need a set-up that writes, nothing more).
+bool LoadCopper(CTBandsFrm* window) { return window->setup_files().LoadFiles(kCopperDir, "cu"); }
+
+// The five files of a window's set-up written under one title.
+std::vector<std::string> StoredFiles(CTBandsFrm* window, const fs::path& folder) {
+    fs::create_directories(folder);
+    EXPECT_TRUE(window->setup_files().StoreFiles(folder, "set"));
+    std::vector<std::string> texts;
+    for (const char* extension : {"ini", "str", "hop", "hub", "pnt"})
+        texts.push_back(read_all(folder / (std::string("set.") + extension)));
+    return texts;
+}
 
 // A started frame application with a fresh working folder, a project of no
 // plug-ins and scripted answers.
@@ -136,35 +176,35 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         return JobAnswer::run_now;
     };
 
-    // Editing the set-up: fcc copper.
-    window->setup_editor("ini")->setPlainText(QString::fromStdString(example("cu.ini")));
-    window->setup_editor("str")->setPlainText(QString::fromStdString(example("cu.str")));
+    // fcc copper through the editors: the atom appears under the window's
+    // "Atoms" item, and the engine files carry it.
+    EnterFccCopper(window);
+    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
+    const fenwic::HTREEITEM atoms_item = tree->GetNextSiblingItem(tree->GetChildItem(frame->GetBandsItem(1)));
+    ASSERT_EQ(tree->GetItemText(atoms_item), "Atoms");
+    ASSERT_NE(tree->GetChildItem(atoms_item), nullptr);
+    EXPECT_EQ(tree->GetItemText(tree->GetChildItem(atoms_item)), "Cu");
     CPropertiesBar* bar = window->properties_bar();
     ASSERT_TRUE(bar->make_scf()->isChecked());
     EXPECT_EQ(bar->method_list()->currentText(), "LMTO ASA");
 
-    // The real engine: its lines reach the log; it cannot converge a density
-    // in this build, which the window says.
-    prompt_.push_answer(PromptAnswer::ok);
-    Compute(window);
-    const QString log = window->script()->toPlainText();
-    EXPECT_TRUE(log.contains("Z I V A Z O")) << log.toStdString();
-    EXPECT_TRUE(log.contains("not available in this build.")) << log.toStdString();
-    EXPECT_EQ(read_all(work_ / "Bands01.ini"), example("cu.ini"));
-    EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
-    EXPECT_TRUE(bar->compute_button()->isEnabled());
-
     // A run that finishes: the new density is registered.
+    const fs::path engine = window->session().dirs().program;
     window->session().set_program(FAKE_ENGINE_PATH);
     ::setenv("FAKE_ENGINE", "scf", 1);
     prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
     Compute(window);
+    const std::string ini = read_all(work_ / "Bands01.ini");
+    EXPECT_NE(ini.find(" Title = Bands01\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" Par0 = 6.822\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" Name = Cu\n Znuc = 29\n"), std::string::npos) << ini;
+    EXPECT_NE(read_all(work_ / "Bands01.str").find("<SECTION=TRAN>\n 0.0, 1/2, 1/2\n 1/2, 0.0, 1/2\n 1/2, 1/2, 0.0\n"),
+              std::string::npos);
     EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
     ASSERT_EQ(bar->visualize_list()->count(), 1);
     EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
     // The density has its item under the window's "Properties" item;
     // selecting it shows its result view.
-    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
     const fenwic::HTREEITEM density = tree->GetChildItem(window->GetPropertiesItem());
     ASSERT_NE(density, nullptr);
     EXPECT_EQ(tree->GetItemText(density), "Charge Density");
@@ -172,9 +212,32 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->isVisible());
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->file().endsWith("Bands01.scs"));
 
-    // A second run, aborted with "&Terminate" while its lines arrive.
+    // The real engine on the edited set-up: its lines reach the log; it
+    // cannot converge a density in this build, which the window says, and
+    // the previous density stays the window's result.
+    window->session().set_program(engine);
+    ASSERT_EQ(engine.filename(), "zivazo");
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    prompt_.push_answer(PromptAnswer::yes);  // ... not recognized ... Would you still like to continue?
+    prompt_.push_answer(PromptAnswer::ok);   // Zivazo stopped with exit status 1.
+    Compute(window);
+    const QString log = window->script()->toPlainText();
+    EXPECT_TRUE(log.contains("Z I V A Z O")) << log.toStdString();
+    EXPECT_TRUE(log.contains("not available in this build.")) << log.toStdString();
+    EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
+    EXPECT_EQ(read_all(work_ / "Bands01.ini"), ini);
+    EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
+    ASSERT_EQ(bar->visualize_list()->count(), 1);
+    EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
+    EXPECT_TRUE(bar->compute_button()->isEnabled());
+    EXPECT_FALSE(bar->terminate_button()->isEnabled());
+
+    // A run of the stand-in engine, aborted with "&Terminate" while its
+    // lines arrive.
+    window->session().set_program(FAKE_ENGINE_PATH);
     ::setenv("FAKE_ENGINE", "slow", 1);
     prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    prompt_.push_answer(PromptAnswer::yes);  // ... not recognized ... Would you still like to continue?
     bar->compute_button()->click();
     pump_until([&] { return window->script()->toPlainText().contains(" line 5"); });
     EXPECT_FALSE(bar->compute_button()->isEnabled());
@@ -206,9 +269,12 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
     }
     const fs::path item = fs::path(frame->GetDataBaseDir()) / "Metals" / "Cu fcc";
-    EXPECT_EQ(read_all(item / "Cu fcc.ini"), example("cu.ini"));
+    EXPECT_EQ(read_all(item / "Cu fcc.ini"), ini);
+    for (const char* extension : {"str", "hop", "hub", "pnt"})
+        EXPECT_TRUE(fs::exists(item / (std::string("Cu fcc.") + extension))) << extension;
 
-    // ... and loaded back into a new window with identical files.
+    // ... and loaded back into a new window: its editors show copper and
+    // write the same five files.
     CTBandsFrm* copy = frame->NewBandsWindow("Copper");
     ASSERT_NE(copy, nullptr);
     prompt_.push_answer(PromptAnswer::yes);  // Retrieve Data for ...?
@@ -217,8 +283,15 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
         dialog.OnLoadData();
     }
-    EXPECT_EQ(copy->setup_editor("ini")->toPlainText().toStdString(), example("cu.ini"));
-    EXPECT_EQ(copy->setup_editor("str")->toPlainText().toStdString(), example("cu.str"));
+    EXPECT_EQ(copy->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
+    EXPECT_EQ(copy->setup_ctrl().atoms_view->item(0, 0)->text(), "Cu");
+    std::vector<std::string> original = StoredFiles(window, work_ / "original");
+    // The INIFILE reader takes the nuclear charge as a real number: the
+    // typed "29" comes back as "29.0", the only text that changes.
+    const std::string typed = " Znuc = 29\n";
+    ASSERT_NE(original[0].find(typed), std::string::npos);
+    original[0].replace(original[0].find(typed), typed.size(), " Znuc = 29.0\n");
+    EXPECT_EQ(StoredFiles(copy, work_ / "copy"), original);
     EXPECT_EQ(read_all(work_ / "Copper.scs"), read_all(work_ / "Bands01.scs"));
     EXPECT_EQ(copy->properties_bar()->visualize_list()->count(), 1);
 }
@@ -279,8 +352,7 @@ TEST_F(WorkbenchTest, TheDosOptionsDialogFeedsTheTaskFile) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Fe");
     ASSERT_NE(window, nullptr);
-    window->setup_editor("ini")->setPlainText("settings");
-    window->setup_editor("str")->setPlainText("structure");
+    ASSERT_TRUE(LoadCopper(window));
     window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
         return JobAnswer::prepare_only;
     };
@@ -348,8 +420,7 @@ namespace {
 TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    window->setup_editor("ini")->setPlainText("settings");
-    window->setup_editor("str")->setPlainText("structure");
+    ASSERT_TRUE(LoadCopper(window));
     window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
         return JobAnswer::prepare_only;
     };
@@ -402,8 +473,7 @@ namespace {
 TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Fe");
-    window->setup_editor("ini")->setPlainText("settings");
-    window->setup_editor("str")->setPlainText("structure");
+    ASSERT_TRUE(LoadCopper(window));
     window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
         return JobAnswer::run_now;
     };

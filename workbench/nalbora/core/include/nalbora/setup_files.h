@@ -1,7 +1,7 @@
 // What the band window needs of the set-up editors: writing the engine's
 // input files from the set-up and reading them back into it.  The set-up
-// editors implement it; until they are mounted, TextSetupFiles keeps each
-// input file as the text it was loaded from.
+// editors implement it (ModelSetupFiles); TextSetupFiles keeps each input
+// file as the text it was loaded from, for tests of the run control alone.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +25,14 @@ public:
     virtual bool ReadHopFile(const std::filesystem::path& file) = 0;
     virtual bool ReadHubFile(const std::filesystem::path& file) = 0;
     virtual bool ReadPntFile(const std::filesystem::path& file) = 0;
+    // The five files of a set-up as folder/name.ini, .str, .hop, .hub and
+    // .pnt.  StoreFiles replaces none of them unless all were written;
+    // LoadFiles needs the INIFILE and the STRFILE, reads the others where
+    // present, and tells a failure as "Error while loading IniFile." (and
+    // the like).  These write and read one file after the other; the set-up
+    // editors store and load the set-up as a whole.
+    virtual bool StoreFiles(const std::filesystem::path& folder, const std::string& name);
+    virtual bool LoadFiles(const std::filesystem::path& folder, const std::string& name);
     // Empties the set-up (bars and tables).
     virtual void ClearSetup() = 0;
     // True when a stored density fits the set-up.
