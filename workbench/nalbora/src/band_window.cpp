@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "all_options_sheet.h"
 #include "compute_dlg.h"
 #include "database_dlg.h"
 #include "dmft_sheet.h"
@@ -86,6 +87,7 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     ctrl_->atoms_view->setPropertiesHandler([this](int item) {
         setup::EditAtomProperties(ctrl_->setup().atoms, item, session_->dirs().nuvrel_dir, this);
     });
+    connect(ctrl_->atoms_bar->access_all_options, &QPushButton::clicked, this, &CTBandsFrm::on_all_options);
     connect(ctrl_->hubbards_bar->settings, &QPushButton::clicked, this, &CTBandsFrm::on_correlation_settings);
     connect(ctrl_->hubbards_bar->scheme, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int scheme) {
         if (dmft_sheet_) dmft_sheet_->OnSelChangeScheme(scheme);
@@ -130,6 +132,7 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
 
 CTBandsFrm::~CTBandsFrm() {
     // The bars and tables refer to the model the editors' window owns.
+    all_options_.reset();
     dmft_sheet_.reset();
     delete setup_bar_;
     delete panes_;
@@ -159,6 +162,22 @@ void CTBandsFrm::on_correlation_settings() {
     }
     dmft_sheet_->Sheet()->show();
     dmft_sheet_->Sheet()->raise();
+}
+
+void CTBandsFrm::on_all_options() {
+    if (!all_options_)
+        all_options_ = std::make_unique<CAllOptionsSheet>(ctrl_->setup(), [this] { on_options_copied(); }, this);
+    all_options_->Show();
+}
+
+void CTBandsFrm::on_options_copied() {
+    ctrl_->atoms_bar->refresh();
+    // The temperature is the DMFT sheet's too, with the cutoff it sets.
+    if (dmft_sheet_) {
+        dmft_settings_.temperature = ctrl_->setup().correlations.dmft.temp;
+        dmft_settings_.UpdateCutoff();
+        dmft_sheet_->Refresh();
+    }
 }
 
 std::vector<setup::ItemTableView*> CTBandsFrm::tree_views() const {
@@ -258,7 +277,14 @@ void CTBandsFrm::InitializeSetup() {
 
 void CTBandsFrm::EnableRunControls(bool enable) { properties_->EnableRunControls(enable); }
 
-void CTBandsFrm::refresh_editors() { ctrl_->refresh(); }
+void CTBandsFrm::refresh_editors() {
+    ctrl_->refresh();
+    if (all_options_ && all_options_->Sheet()->isVisible()) {
+        all_options_->General()->Refresh();
+        all_options_->Structure()->Refresh();
+        all_options_->Tasks()->Refresh();
+    }
+}
 
 void CTBandsFrm::OnDatabase() {
     CDatabaseNlbDlg dialog(*this, frame_.Database());

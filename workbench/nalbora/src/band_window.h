@@ -35,6 +35,7 @@ class CNalboraFrame;
 class CPropertiesBar;
 class CScriptWnd;
 class CDMFTSettingsSheet;
+class CAllOptionsSheet;
 
 // Command ids of the band window.
 inline constexpr int ID_BANDS_DATABASE = 35225;
@@ -62,6 +63,8 @@ public:
     // The correlations bar's "&Settings..." of an LDA+DMFT scheme: null
     // until it was first asked for.
     CDMFTSettingsSheet* dmft_sheet() const { return dmft_sheet_.get(); }
+    // The atoms bar's "Access All Options...": null until first asked for.
+    CAllOptionsSheet* all_options() const { return all_options_.get(); }
 
     const std::string& GetTitle() const { return session_->title(); }
     void SetTitle(const std::string& title);
@@ -106,6 +109,9 @@ private:
     QStackedWidget* panes_;
     DmftSettings dmft_settings_;
     std::unique_ptr<CDMFTSettingsSheet> dmft_sheet_;
+    std::unique_ptr<CAllOptionsSheet> all_options_;
+    void on_all_options();
+    void on_options_copied();
     CPropertiesBar* properties_;
     CScriptWnd* script_;
     void refresh_property_items();

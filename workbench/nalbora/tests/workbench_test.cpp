@@ -10,7 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAction>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,7 @@
 #include "method_pages.h"
 #include "nalbora/dmft_settings.h"
 #include "nalbora/method_settings.h"
+#include "glemmar/bar_button.h"
 #include "glemmar/color_list.h"
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
@@ -595,6 +599,171 @@ TEST(DmftSheet, SchemesEnableTheAxesAndTheCutoffFollowsTheFields) {
     EXPECT_EQ(make_solver_sheet(1, nullptr), nullptr);
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There is no additional options."});
     EXPECT_NE(make_solver_sheet(3, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace nalbora
+
+#include "all_options_sheet.h"
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, AllOptionsEditTheSetUpAndTheAtomsBarFollows) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    setup::CAtomsBar* atoms_bar = window->setup_ctrl().atoms_bar;
+    setup::SetupModel& model = window->setup_model();
+    atoms_bar->access_all_options->click();
+    CAllOptionsSheet* sheet = window->all_options();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->Sheet()->isVisible());
+    EXPECT_EQ(sheet->Sheet()->windowTitle(), "All Options");
+
+    // General: non-collinear magnetism needs both spins; the temperature
+    // reaches the atoms bar and the DMFT settings.
+    CAllOptionsGeneralPage* general = sheet->General();
+    general->ls_coupling->click();
+    EXPECT_TRUE(general->spin->isChecked());
+    EXPECT_TRUE(atoms_bar->spin_unrestricted->isChecked());
+    EXPECT_TRUE(atoms_bar->ls_coupled->isChecked());
+    retype(general->temperature, "0.005");
+    emit general->temperature->editingFinished();
+    EXPECT_EQ(atoms_bar->temperature->text(), "0.005");
+    EXPECT_EQ(model.correlations.dmft.temp, "0.005");
+
+    // Structure: a preset answered OK fills the translations and the atoms
+    // bar shows them; "Use" answered Cancel changes nothing.
+    CAllOptionsStructurePage* structure = sheet->Structure();
+    prompt_.push_answer(PromptAnswer::ok);
+    structure->data->setCurrentIndex(2);
+    emit structure->data->activated(2);
+    EXPECT_EQ(prompt_.texts().back(), "Set primitive translations to HCP?");
+    const char* hcp[3][3] = {{"1.0", "0.0", "0.0"}, {"1/2", "sqrt(3)/2", "0.0"}, {"0.0", "0.0", "1.0"}};
+    for (std::size_t v = 0; v < 3; ++v)
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(structure->translations[v][c]->text(), hcp[v][c]) << v << c;
+            EXPECT_EQ(atoms_bar->translations[v][c]->text(), hcp[v][c]) << v << c;
+        }
+    prompt_.push_answer(PromptAnswer::cancel);
+    structure->use_angles->click();
+    EXPECT_FALSE(structure->use_angles->isChecked());
+    EXPECT_EQ(atoms_bar->translations[1][1]->text(), "sqrt(3)/2");
+    prompt_.push_answer(PromptAnswer::ok);
+    structure->use_angles->click();
+    EXPECT_TRUE(structure->use_angles->isChecked());
+    EXPECT_EQ(atoms_bar->translations[1][0]->text(), "0.0");
+    EXPECT_EQ(atoms_bar->translations[1][1]->text(), "1.0");
+    EXPECT_TRUE(structure->translations[1][1]->isEnabled());
+    EXPECT_FALSE(structure->translations[1][0]->isEnabled());
+    EXPECT_TRUE(structure->angles[0]->isEnabled());
+    EXPECT_FALSE(structure->data->isEnabled());
+
+    // Common Tasks: compression factors and strain samples.
+    CAllOptionsTasksPage* tasks = sheet->Tasks();
+    EXPECT_FALSE(tasks->vv0->isEnabled());
+    tasks->default_compression->click();
+    EXPECT_TRUE(tasks->vv0->isEnabled());
+    tasks->compression->setCurrentIndex(3);
+    emit tasks->compression->activated(3);
+    EXPECT_EQ(tasks->vv0->text(), "0.94");
+    EXPECT_EQ(model.tasks.vv0, "0.94");
+    tasks->default_strain->click();
+    EXPECT_TRUE(tasks->samples->isEnabled());
+    tasks->samples->setCurrentIndex(1);
+    emit tasks->samples->activated(1);
+    EXPECT_EQ(tasks->value->text(), "1.02");
+    EXPECT_EQ(model.tasks.strain[0][0], "1.02**(2.0/3.0)");
+    EXPECT_EQ(model.tasks.strain[1][1], "1.0/1.02**(1.0/3.0)");
+    EXPECT_EQ(model.tasks.strain[2][2], "1.0/1.02**(1.0/3.0)");
+    // Typed over the selected value: every change sets the matrix again.
+    tasks->value->selectAll();
+    QTest::keyClicks(tasks->value, "1.1");
+    EXPECT_EQ(model.tasks.strain[0][0], "1.1**(2.0/3.0)");
+    tasks->samples->setCurrentIndex(5);
+    emit tasks->samples->activated(5);
+    retype(tasks->strain[0][1], "0.1");
+    tasks->value->selectAll();
+    QTest::keyClicks(tasks->value, "1.05");
+    EXPECT_EQ(model.tasks.strain[0][1], "0.0");
+    EXPECT_EQ(model.tasks.strain[0][0], "1.0");
+
+    // Closing hides the sheet; it comes back with the same values.
+    sheet->Sheet()->close();
+    EXPECT_FALSE(sheet->Sheet()->isVisible());
+    atoms_bar->access_all_options->click();
+    EXPECT_EQ(window->all_options(), sheet);
+    EXPECT_TRUE(sheet->Sheet()->isVisible());
+    EXPECT_EQ(tasks->vv0->text(), "0.94");
+    EXPECT_TRUE(general->ls_coupling->isChecked());
+
+    // What the pages hold reaches the engine files.
+    ASSERT_TRUE(LoadCopper(window));
+    model.tasks = {};
+    model.tasks.default_compression = false;
+    model.tasks.vv0 = "0.94";
+    model.tasks.forces = 2;
+    ASSERT_TRUE(window->setup_files().WriteIniFile(work_ / "t.ini", 0, 0));
+    const std::string ini = read_all(work_ / "t.ini");
+    EXPECT_NE(ini.find(" VV0 = 0.94\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" FrcPul = Fast\n"), std::string::npos) << ini;
+}
+
+TEST_F(WorkbenchTest, ExplorerEventsReachTheSetUpTablesAndTheDmftSheetTheCorrelations) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
+    const fenwic::HTREEITEM window_item = frame->GetBandsItem(1);
+    const fenwic::HTREEITEM atoms_item = tree->GetNextSiblingItem(tree->GetChildItem(window_item));
+    const fenwic::HTREEITEM copper = tree->GetChildItem(atoms_item);
+    ASSERT_NE(copper, nullptr);
+    EXPECT_EQ(tree->GetItemText(copper), "Cu");
+
+    // Selecting "Atoms" tells the count; a field item its caption.
+    prompt_.push_answer(PromptAnswer::ok);
+    frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, atoms_item, nullptr);
+    EXPECT_EQ(prompt_.texts().back(), "1 atoms(s) defined.");
+    // A label edited in the explorer renames the atom.
+    tree->SetItemText(copper, "Cu1");
+    frame->ProcessTreeMessages(glemmar::EXPLORER_LABELEDIT, copper, nullptr);
+    EXPECT_EQ(window->setup_ctrl().atoms_view->item(0, 0)->text(), "Cu1");
+    EXPECT_EQ(window->setup_model().atoms.editor(0).label, "Cu1");
+    // The context menu of an atom is the table's.
+    QStringList shown;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            for (QAction* action : popup->actions()) shown << action->text();
+            popup->close();
+        }
+    });
+    frame->ProcessTreeMessages(glemmar::EXPLORER_CONTEXTMENU, copper, nullptr);
+    EXPECT_TRUE(shown.contains("&Rename")) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains("&Delete")) << shown.join('|').toStdString();
+
+    // The correlations bar's settings of an LDA+DMFT scheme open the DMFT
+    // sheet on the set-up's values; OK hands them back with what the scheme
+    // asks (imaginary axis), which the HUBFILE then carries.
+    setup::CHubbardsBar* correlations = window->setup_ctrl().hubbards_bar;
+    window->setup_model().correlations.dmft.temp = "0.01";
+    window->setup_model().correlations.dmft.nmsl = "10";
+    correlations->scheme->setCurrentIndex(3);
+    emit correlations->scheme->activated(3);
+    EXPECT_EQ(correlations->scheme->currentText(), "LDA+DMFT(ImW)");
+    correlations->settings->click();
+    ASSERT_NE(window->dmft_sheet(), nullptr);
+    EXPECT_TRUE(window->dmft_sheet()->Sheet()->isVisible());
+    QStringList texts;
+    for (QLineEdit* edit : window->dmft_sheet()->Page(0)->findChildren<QLineEdit*>()) texts << edit->text();
+    EXPECT_TRUE(texts.contains("0.01")) << texts.join('|').toStdString();
+    window->dmft_sheet()->Sheet()->OkButton()->click();
+    EXPECT_TRUE(window->setup_model().correlations.dmft.grid_imag);
+    EXPECT_FALSE(window->setup_model().correlations.dmft.grid_real);
+    ASSERT_TRUE(window->setup_files().WriteHubFile(work_ / "t.hub", 5));
+    const std::string hub = read_all(work_ / "t.hub");
+    EXPECT_NE(hub.find("<SECTION=DMFT>"), std::string::npos) << hub;
+    EXPECT_NE(hub.find(" Temp = 0.01"), std::string::npos) << hub;
+    EXPECT_NE(hub.find(" Grid = Imag"), std::string::npos) << hub;
 }
 
 }  // namespace
