@@ -128,6 +128,13 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         if (!chosen.isEmpty()) session_->LoadSetup(TBandsSession::native_files(chosen.toStdString()));
     });
     OnCommand(ID_BANDS_CUSTOMIZE, [this] { frame_.GetCustom().Customize(this); });
+    const int tab_commands[] = {ID_BANDS_ATOMS, ID_BANDS_HOPPINGS, ID_BANDS_CORRELATIONS, ID_BANDS_PROPERTIES};
+    const char* tab_tips[] = {"Set Atomic Data", "Set Hopping Integrals", "Set Hubbard Parameters",
+                              "Compute Physical Properties"};
+    for (int tab = 0; tab < 4; ++tab) {
+        setup_bar_->setTabToolTip(tab, tr(tab_tips[tab]));
+        OnCommand(tab_commands[tab], [this, tab] { setup_bar_->setCurrentIndex(tab); });
+    }
 }
 
 CTBandsFrm::~CTBandsFrm() {

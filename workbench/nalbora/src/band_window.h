@@ -41,6 +41,11 @@ class CAllOptionsSheet;
 inline constexpr int ID_BANDS_DATABASE = 35225;
 inline constexpr int ID_BANDS_GO_NATIVE = 35293;
 inline constexpr int ID_BANDS_CUSTOMIZE = 35292;
+// The set-up bar's tabs: "Atoms", "Hoppings", "Correlations", "Properties".
+inline constexpr int ID_BANDS_ATOMS = 35222;
+inline constexpr int ID_BANDS_HOPPINGS = 35223;
+inline constexpr int ID_BANDS_CORRELATIONS = 35226;
+inline constexpr int ID_BANDS_PROPERTIES = 35265;
 
 class CTBandsFrm : public QWidget, public platform::ui::CommandTarget {
     Q_OBJECT

@@ -720,7 +720,16 @@ TEST_F(WorkbenchTest, ExplorerEventsReachTheSetUpTablesAndTheDmftSheetTheCorrela
     ASSERT_NE(copper, nullptr);
     EXPECT_EQ(tree->GetItemText(copper), "Cu");
 
-    // Selecting "Atoms" tells the count; a field item its caption.
+    // The tab commands show a bar and its table pane.
+    window->OnCmdMsg(ID_BANDS_HOPPINGS, nullptr);
+    EXPECT_EQ(window->setup_bar()->currentWidget(), window->setup_ctrl().hoppings_bar);
+    EXPECT_EQ(window->current_pane(), window->setup_ctrl().hoppings_view);
+    window->OnCmdMsg(ID_BANDS_CORRELATIONS, nullptr);
+    EXPECT_EQ(window->current_pane(), window->setup_ctrl().script_view);
+    window->OnCmdMsg(ID_BANDS_ATOMS, nullptr);
+    EXPECT_EQ(window->current_pane(), window->setup_ctrl().atoms_view);
+
+    // Selecting "Atoms" tells the count.
     prompt_.push_answer(PromptAnswer::ok);
     frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, atoms_item, nullptr);
     EXPECT_EQ(prompt_.texts().back(), "1 atoms(s) defined.");

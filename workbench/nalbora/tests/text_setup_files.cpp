@@ -1,4 +1,4 @@
-#include "nalbora/setup_files.h"
+#include "text_setup_files.h"
 
 #include <fstream>
 #include <sstream>
@@ -20,25 +20,25 @@ std::filesystem::path file_of(const std::filesystem::path& folder, const std::st
 
 }  // namespace
 
-bool SetupFiles::StoreFiles(const std::filesystem::path& folder, const std::string& name) {
+bool TextSetupFiles::StoreFiles(const std::filesystem::path& folder, const std::string& name) {
     const auto file = [&](const char* extension) { return file_of(folder, name, extension); };
     return WriteIniFile(file("ini"), 0, 0) && WriteStrFile(file("str")) && WriteHopFile(file("hop"), 6) &&
            WriteHubFile(file("hub"), 5) && WritePntFile(file("pnt"));
 }
 
-bool SetupFiles::LoadFiles(const std::filesystem::path& folder, const std::string& name) {
+bool TextSetupFiles::LoadFiles(const std::filesystem::path& folder, const std::string& name) {
     ClearSetup();
     struct Step {
         const char* extension;
         const char* kind;
         bool required;
-        bool (SetupFiles::*read)(const std::filesystem::path&);
+        bool (TextSetupFiles::*read)(const std::filesystem::path&);
     };
-    const Step steps[] = {{"ini", "IniFile", true, &SetupFiles::ReadIniFile},
-                          {"str", "StrFile", true, &SetupFiles::ReadStrFile},
-                          {"hop", "HopFile", false, &SetupFiles::ReadHopFile},
-                          {"pnt", "PntFile", false, &SetupFiles::ReadPntFile},
-                          {"hub", "HubFile", false, &SetupFiles::ReadHubFile}};
+    const Step steps[] = {{"ini", "IniFile", true, &TextSetupFiles::ReadIniFile},
+                          {"str", "StrFile", true, &TextSetupFiles::ReadStrFile},
+                          {"hop", "HopFile", false, &TextSetupFiles::ReadHopFile},
+                          {"pnt", "PntFile", false, &TextSetupFiles::ReadPntFile},
+                          {"hub", "HubFile", false, &TextSetupFiles::ReadHubFile}};
     for (const Step& step : steps) {
         const std::filesystem::path file = file_of(folder, name, step.extension);
         std::error_code ec;
