@@ -88,6 +88,17 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         setup::EditAtomProperties(ctrl_->setup().atoms, item, session_->dirs().nuvrel_dir, this);
     });
     connect(ctrl_->atoms_bar->access_all_options, &QPushButton::clicked, this, &CTBandsFrm::on_all_options);
+    // The set-up bars' buttons that start the engine.
+    const auto start = [this](QPushButton* button, Task task, int mode) {
+        connect(button, &QPushButton::clicked, this, [this, task, mode] { session_->OnCompute(task, mode); });
+    };
+    start(ctrl_->atoms_bar->find_group, Task::group, 0);
+    start(ctrl_->atoms_bar->find_spheres, Task::initial, 0);
+    start(ctrl_->hoppings_bar->compute_irreducible, Task::hoppings, 1);
+    start(ctrl_->hoppings_bar->rotate, Task::hoppings, 2);
+    start(ctrl_->hoppings_bar->harmonics, Task::hoppings, 3);
+    start(ctrl_->hubbards_bar->rotate, Task::hubbards, 1);
+    start(ctrl_->hubbards_bar->harmonics, Task::hubbards, 2);
     connect(ctrl_->hubbards_bar->settings, &QPushButton::clicked, this, &CTBandsFrm::on_correlation_settings);
     connect(ctrl_->hubbards_bar->scheme, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int scheme) {
         if (dmft_sheet_) dmft_sheet_->OnSelChangeScheme(scheme);
@@ -282,7 +293,16 @@ void CTBandsFrm::InitializeSetup() {
     properties_->Initialise();
 }
 
-void CTBandsFrm::EnableRunControls(bool enable) { properties_->EnableRunControls(enable); }
+void CTBandsFrm::EnableRunControls(bool enable) {
+    // While a run goes on, nothing else starts one.
+    for (QPushButton* button :
+         std::initializer_list<QPushButton*>{ctrl_->atoms_bar->find_group, ctrl_->atoms_bar->find_spheres,
+                                             ctrl_->hoppings_bar->compute_irreducible, ctrl_->hoppings_bar->rotate,
+                                             ctrl_->hoppings_bar->harmonics, ctrl_->hubbards_bar->rotate,
+                                             ctrl_->hubbards_bar->harmonics})
+        button->setEnabled(enable);
+    properties_->EnableRunControls(enable);
+}
 
 void CTBandsFrm::refresh_editors() {
     ctrl_->refresh();

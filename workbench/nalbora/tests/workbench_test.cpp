@@ -709,7 +709,7 @@ TEST_F(WorkbenchTest, AllOptionsEditTheSetUpAndTheAtomsBarFollows) {
     EXPECT_NE(ini.find(" FrcPul = Fast\n"), std::string::npos) << ini;
 }
 
-TEST_F(WorkbenchTest, ExplorerEventsReachTheSetUpTablesAndTheDmftSheetTheCorrelations) {
+TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Cu");
     ASSERT_TRUE(LoadCopper(window));
@@ -719,6 +719,20 @@ TEST_F(WorkbenchTest, ExplorerEventsReachTheSetUpTablesAndTheDmftSheetTheCorrela
     const fenwic::HTREEITEM copper = tree->GetChildItem(atoms_item);
     ASSERT_NE(copper, nullptr);
     EXPECT_EQ(tree->GetItemText(copper), "Cu");
+
+    // "Find &Spheres" asks the engine for the sphere radii; the buttons that
+    // start runs are disabled while one goes on.
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    window->setup_ctrl().atoms_bar->find_spheres->click();
+    EXPECT_NE(read_all(work_ / "Cu.ini").find(" Smts = ?\n"), std::string::npos) << read_all(work_ / "Cu.ini");
+    EXPECT_EQ(read_all(work_ / "Cu.ctr").find("Cu\n"), 0u) << read_all(work_ / "Cu.ctr");
+    window->EnableRunControls(false);
+    EXPECT_FALSE(window->setup_ctrl().atoms_bar->find_group->isEnabled());
+    EXPECT_FALSE(window->setup_ctrl().hubbards_bar->rotate->isEnabled());
+    window->EnableRunControls(true);
+    EXPECT_TRUE(window->setup_ctrl().hoppings_bar->compute_irreducible->isEnabled());
 
     // The tab commands show a bar and its table pane.
     window->OnCmdMsg(ID_BANDS_HOPPINGS, nullptr);
