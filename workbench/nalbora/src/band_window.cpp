@@ -20,10 +20,12 @@
 #include "database_dlg.h"
 #include "dmft_sheet.h"
 #include "glemmar/bar_button.h"
+#include "glemmar/property_help_sheet.h"
 #include "glemmar/tree_handles.h"
 #include "setup/widgets/atom_sheet.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
+#include "setup/widgets/state_sheets.h"
 #include "setup/widgets/tbands_ctrl.h"
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
@@ -87,6 +89,17 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     ctrl_->atoms_view->setPropertiesHandler([this](int item) {
         setup::EditAtomProperties(ctrl_->setup().atoms, item, session_->dirs().nuvrel_dir, this);
     });
+    // The correlated and hybridised states open their own sheets, modally.
+    const auto state_sheet = [this](auto make, setup::ItemTable& states) {
+        return [this, make, &states](int item) {
+            if (item < 0 || item >= states.count()) return;
+            make(ctrl_->setup(), item, this)->DoModal();
+        };
+    };
+    ctrl_->hubbards_bar->states->setPropertiesHandler(
+        state_sheet(&setup::MakeCStatePropertySheet, ctrl_->setup().correlations.states));
+    ctrl_->hoppings_bar->states->setPropertiesHandler(
+        state_sheet(&setup::MakeHStatePropertySheet, ctrl_->setup().hoppings.states));
     connect(ctrl_->atoms_bar->access_all_options, &QPushButton::clicked, this, &CTBandsFrm::on_all_options);
     // The set-up bars' buttons that start the engine.
     const auto start = [this](QPushButton* button, Task task, int mode) {

@@ -764,6 +764,26 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     EXPECT_TRUE(shown.contains("&Rename")) << shown.join('|').toStdString();
     EXPECT_TRUE(shown.contains("&Delete")) << shown.join('|').toStdString();
 
+    // A correlated state selected in the explorer opens its sheet.
+    setup::ItemTableView* states = window->setup_ctrl().hubbards_bar->states;
+    type_cell(states, 0, 0, "Cu@1::3d");
+    const fenwic::HTREEITEM correlations_item =
+        tree->GetNextSiblingItem(tree->GetNextSiblingItem(atoms_item));
+    ASSERT_EQ(tree->GetItemText(correlations_item), "Correlations");
+    const fenwic::HTREEITEM state = tree->GetChildItem(correlations_item);
+    ASSERT_NE(state, nullptr);
+    QString opened;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->windowTitle();
+            modal->close();
+        }
+    });
+    frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, state, nullptr);
+    EXPECT_FALSE(opened.isEmpty());
+    states->setCurrentCell(0, 0);
+    ASSERT_TRUE(states->deleteCurrentItem());  // it has no Slater integrals to write
+
     // The correlations bar's settings of an LDA+DMFT scheme open the DMFT
     // sheet on the set-up's values; OK hands them back with what the scheme
     // asks (imaginary axis), which the HUBFILE then carries.
