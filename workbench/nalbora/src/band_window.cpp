@@ -43,7 +43,13 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     setObjectName(QStringLiteral("CTBandsFrm"));
     setWindowTitle(QString::fromStdString(title));
     ctrl_->setup().name = session_->case_name();
-    setup_files_.changed = [this] { refresh_editors(); };
+    // The method pages keep their values in the session's record; the
+    // INIFILE writer and reader use the set-up's.
+    setup_files_.before_write = [this] { store_method_settings(session_->method_settings, ctrl_->setup().methods); };
+    setup_files_.changed = [this] {
+        session_->method_settings = method_settings_of(ctrl_->setup().methods);
+        refresh_editors();
+    };
     auto* layout = new QVBoxLayout(this);
 
     // The set-up bar: one tab per set-up bar; the first three also choose
@@ -319,6 +325,9 @@ void CTBandsFrm::EnableRunControls(bool enable) {
 
 void CTBandsFrm::refresh_editors() {
     ctrl_->refresh();
+    // The method read from the INIFILE is the properties bar's choice.
+    const int method = session_->method_settings.method;
+    if (method >= 0 && method <= 2) properties_->method_list()->setCurrentIndex(method);
     if (all_options_ && all_options_->Sheet()->isVisible()) {
         all_options_->General()->Refresh();
         all_options_->Structure()->Refresh();

@@ -10,6 +10,7 @@
 #include "../readers/tests/result_writer.h"
 #include "nalbora/band_session.h"
 #include "nalbora/dmft_settings.h"
+#include "nalbora/method_settings.h"
 #include "nalbora/model_setup_files.h"
 #include "platform/prompt.h"
 #include "run_fixture.h"
@@ -152,6 +153,42 @@ TEST(DmftPages, TheSheetsRecordAndTheSetUpsHoldTheSameValues) {
                a.hybridization == b.hybridization && a.self_energy == b.self_energy;
     };
     EXPECT_TRUE(same(back, pages));
+}
+
+TEST(MethodPages, TheMethodRecordAndTheSetUpHoldTheSameValues) {
+    setup::MethodPages pages;
+    pages.method = 0;
+    pages.radpot = 2;
+    pages.lda = 5;
+    pages.niter1 = "25";
+    pages.linear_mixing = true;
+    pages.broyden_mixing = false;
+    pages.admix1 = "0.2";
+    pages.screened = true;
+    pages.rcls = "2.5";
+    pages.nkap = "2";
+    pages.default_kappas = false;
+    pages.ekap = {"-0.1", "-1.0", ""};
+    pages.tetrahedra = false;
+    pages.gaussian = true;
+    pages.gausbr = "0.01";
+    const MethodSettings settings = method_settings_of(pages);
+    const auto keys = settings.IniKeys();
+    for (const char* key : {" Method = FTB", " RadPot = RelaxP", " LDA = Perdew", " Niter1 = 25", "LBroy = -1",
+                            " Admix1 = 0.2", " LMTO = Screened", " Rcls = 2.5", " Ek(:) = -0.1,-1.0",
+                            " BZint = gaus", " GausBr = 0.01"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+
+    setup::MethodPages back;
+    store_method_settings(settings, back);
+    EXPECT_EQ(back.method, 0);
+    EXPECT_EQ(back.radpot, 2);
+    EXPECT_TRUE(back.linear_mixing);
+    EXPECT_FALSE(back.broyden_mixing);
+    EXPECT_TRUE(back.gaussian);
+    EXPECT_FALSE(back.tetrahedra);
+    EXPECT_EQ(back.ekap, pages.ekap);
+    EXPECT_EQ(back.rcls, "2.5");
 }
 
 }  // namespace

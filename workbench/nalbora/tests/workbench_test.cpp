@@ -290,11 +290,14 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_EQ(copy->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
     EXPECT_EQ(copy->setup_ctrl().atoms_view->item(0, 0)->text(), "Cu");
     std::vector<std::string> original = StoredFiles(window, work_ / "original");
-    // The INIFILE reader takes the nuclear charge as a real number: the
-    // typed "29" comes back as "29.0", the only text that changes.
-    const std::string typed = " Znuc = 29\n";
-    ASSERT_NE(original[0].find(typed), std::string::npos);
-    original[0].replace(original[0].find(typed), typed.size(), " Znuc = 29.0\n");
+    // The INIFILE reader keeps real numbers as numbers, not as typed: the
+    // typed charge and the default linear mixing come back spelled so.
+    const std::pair<std::string, std::string> respelled[] = {{" Znuc = 29\n", " Znuc = 29.0\n"},
+                                                             {" Admix1 = 0.10\n", " Admix1 = 0.1\n"}};
+    for (const auto& [typed, read] : respelled) {
+        ASSERT_NE(original[0].find(typed), std::string::npos) << typed;
+        original[0].replace(original[0].find(typed), typed.size(), read);
+    }
     EXPECT_EQ(StoredFiles(copy, work_ / "copy"), original);
     EXPECT_EQ(read_all(work_ / "Copper.scs"), read_all(work_ / "Bands01.scs"));
     EXPECT_EQ(copy->properties_bar()->visualize_list()->count(), 1);
@@ -719,6 +722,18 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     const fenwic::HTREEITEM copper = tree->GetChildItem(atoms_item);
     ASSERT_NE(copper, nullptr);
     EXPECT_EQ(tree->GetItemText(copper), "Cu");
+
+    // The method read from the INIFILE is the properties bar's, and what the
+    // method pages change is written.
+    EXPECT_EQ(window->properties_bar()->method_list()->currentText(), "LMTO PLW");
+    EXPECT_EQ(window->session().method_settings.iterations, "30");
+    window->session().method_settings.iterations = "25";
+    window->session().method_settings.lda = 5;
+    ASSERT_TRUE(window->setup_files().WriteIniFile(work_ / "m.ini", 0, 0));
+    const std::string methods = read_all(work_ / "m.ini");
+    EXPECT_NE(methods.find(" Method = PLW\n"), std::string::npos) << methods;
+    EXPECT_NE(methods.find(" Niter1 = 25\n"), std::string::npos) << methods;
+    EXPECT_NE(methods.find(" LDA = Perdew\n"), std::string::npos) << methods;
 
     // "Find &Spheres" asks the engine for the sphere radii; the buttons that
     // start runs are disabled while one goes on.

@@ -28,6 +28,7 @@ bool ModelSetupFiles::after_read(bool ok) {
 }
 
 bool ModelSetupFiles::WriteIniFile(const std::filesystem::path& file, int trace, int sphere_request) {
+    if (before_write) before_write();
     return shown(setup::WriteIniFile(model_, file, trace != 0, sphere_request != 0));
 }
 bool ModelSetupFiles::WriteStrFile(const std::filesystem::path& file) { return shown(setup::WriteStrFile(model_, file)); }
@@ -56,6 +57,7 @@ bool ModelSetupFiles::ReadPntFile(const std::filesystem::path& file) {
 }
 
 bool ModelSetupFiles::StoreFiles(const std::filesystem::path& folder, const std::string& name) {
+    if (before_write) before_write();
     // The files carry the item's title, which need not be the window's ...
     setup::SetupModel named = model_;
     named.name = name;

@@ -21,7 +21,10 @@ public:
     ModelSetupFiles(setup::SetupModel& model, std::filesystem::path atomic_dir);
 
     setup::SetupModel& model() { return model_; }
+    // After a read changed the model; before the model is written (values
+    // other windows keep are handed to it then).
     std::function<void()> changed;
+    std::function<void()> before_write;
 
     bool WriteIniFile(const std::filesystem::path& file, int trace, int sphere_request) override;
     bool WriteStrFile(const std::filesystem::path& file) override;
