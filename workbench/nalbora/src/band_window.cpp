@@ -45,9 +45,23 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     ctrl_->setup().name = session_->case_name();
     // The method pages keep their values in the session's record; the
     // INIFILE writer and reader use the set-up's.
-    setup_files_.before_write = [this] { store_method_settings(session_->method_settings, ctrl_->setup().methods); };
+    setup_files_.before_write = [this] {
+        setup::SetupModel& model = ctrl_->setup();
+        store_method_settings(session_->method_settings, model.methods);
+        // Once shown, the DMFT sheet holds its values; the temperature is the
+        // atoms bar's.
+        if (dmft_sheet_) {
+            dmft_settings_.temperature = model.correlations.dmft.temp;
+            store_dmft_settings(dmft_settings_, model.correlations.dmft);
+        }
+    };
     setup_files_.changed = [this] {
         session_->method_settings = method_settings_of(ctrl_->setup().methods);
+        if (dmft_sheet_) {
+            dmft_settings_ = dmft_settings_of(ctrl_->setup().correlations.dmft);
+            dmft_settings_.OnScheme(ctrl_->setup().correlations.scheme);
+            dmft_sheet_->Refresh();
+        }
         refresh_editors();
     };
     auto* layout = new QVBoxLayout(this);
@@ -120,8 +134,13 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     start(ctrl_->hubbards_bar->harmonics, Task::hubbards, 2);
     connect(ctrl_->hubbards_bar->settings, &QPushButton::clicked, this, &CTBandsFrm::on_correlation_settings);
     connect(ctrl_->hubbards_bar->scheme, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int scheme) {
-        if (dmft_sheet_) dmft_sheet_->OnSelChangeScheme(scheme);
+        if (!dmft_sheet_) return;
+        dmft_sheet_->OnSelChangeScheme(scheme);
+        // The schemes without DMFT have no use for the sheet.
+        if (scheme <= 2) dmft_sheet_->Sheet()->hide();
     });
+    // The temperature typed in the atoms bar is the DMFT sheet's too.
+    connect(ctrl_->atoms_bar->temperature, &QLineEdit::editingFinished, this, &CTBandsFrm::on_options_copied);
     // Names for scripts that drive the window from outside (the picture of
     // the workbench is taken that way).
     ctrl_->atoms_bar->lattice_a->setObjectName(QStringLiteral("LatticeParameter"));
@@ -191,6 +210,20 @@ void CTBandsFrm::on_correlation_settings() {
         dmft_sheet_ = std::make_unique<CDMFTSettingsSheet>(dmft_settings_, this);
         connect(dmft_sheet_->Sheet(), &QDialog::accepted, this,
                 [this] { store_dmft_settings(dmft_settings_, ctrl_->setup().correlations.dmft); });
+        // A temperature that reads as a number goes to the atoms bar and All
+        // Options as typed.
+        CDMFTPage* general = dmft_sheet_->Page(0);
+        general->focus_left = [this, own = general->focus_left](QLineEdit* edit) {
+            if (own) own(edit);
+            setup::SetupModel& model = ctrl_->setup();
+            bool number = false;
+            QString::fromStdString(dmft_settings_.temperature).trimmed().toDouble(&number);
+            if (!number || dmft_settings_.temperature == model.atoms_bar.temperature) return;
+            model.atoms_bar.temperature = dmft_settings_.temperature;
+            model.correlations.dmft.temp = dmft_settings_.temperature;
+            ctrl_->atoms_bar->refresh();
+            if (all_options_) all_options_->General()->Refresh();
+        };
     }
     if (!dmft_sheet_->Sheet()->isVisible()) {
         dmft_settings_ = dmft_settings_of(ctrl_->setup().correlations.dmft);

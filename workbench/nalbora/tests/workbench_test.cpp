@@ -822,6 +822,23 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     EXPECT_NE(hub.find("<SECTION=DMFT>"), std::string::npos) << hub;
     EXPECT_NE(hub.find(" Temp = 0.01"), std::string::npos) << hub;
     EXPECT_NE(hub.find(" Grid = Imag"), std::string::npos) << hub;
+
+    // The temperature is one value in the DMFT sheet and the atoms bar, and
+    // what the open sheet holds is written without its OK.
+    correlations->settings->click();
+    QLineEdit* dmft_temperature = window->dmft_sheet()->Page(0)->findChildren<QLineEdit*>().first();
+    ASSERT_EQ(dmft_temperature->text(), "0.01");
+    retype(dmft_temperature, "0.02");
+    emit dmft_temperature->editingFinished();
+    EXPECT_EQ(window->setup_ctrl().atoms_bar->temperature->text(), "0.02");
+    retype(window->setup_ctrl().atoms_bar->temperature, "0.03");
+    emit window->setup_ctrl().atoms_bar->temperature->editingFinished();
+    EXPECT_EQ(dmft_temperature->text(), "0.03");
+    ASSERT_TRUE(window->setup_files().WriteHubFile(work_ / "t.hub", 5));
+    EXPECT_NE(read_all(work_ / "t.hub").find(" Temp = 0.03"), std::string::npos) << read_all(work_ / "t.hub");
+    // A scheme without DMFT hides the sheet.
+    correlations->scheme->setCurrentIndex(2);
+    EXPECT_FALSE(window->dmft_sheet()->Sheet()->isVisible());
 }
 
 }  // namespace
