@@ -82,6 +82,8 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     auto* database = new QPushButton(tr("&Database..."), buttons);
     native->setToolTip(tr("Browse folders"));
     database->setToolTip(tr("Show database"));
+    native->setStatusTip(tr("Browse folders"));
+    database->setStatusTip(tr("Activate database dialog box"));
     buttons_layout->addWidget(native);
     buttons_layout->addWidget(database);
     setup_bar_->setCornerWidget(buttons, Qt::TopRightCorner);
