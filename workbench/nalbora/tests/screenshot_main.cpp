@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -19,6 +19,8 @@
 
 #include "frame/main_frame.h"
 #include "frame/sorvane_app.h"
+#include "frame/table_ctrl.h"
+#include "frame/table_view.h"
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
 #include "platform/ui/command_router.h"
@@ -87,10 +89,21 @@ int main(int argc, char* argv[]) {
     for (int v = 0; v < 3; ++v)
         for (int c = 0; c < 3; ++c)
             typed = typed && type(QStringLiteral("Translation%1%2").arg(v + 1).arg(c + 1), translations[v][c]);
-    auto* atoms = find_named<QTableWidget>(window, QStringLiteral("AtomsTable"));
-    if (!typed || atoms == nullptr) return 9;
+    // The atom as a user enters it: a click opens a cell's editor, Return
+    // ends the edit.
+    auto* atoms = find_named<CTableView>(window, QStringLiteral("AtomsTable"));
+    if (!typed || atoms == nullptr || atoms->Grid() == nullptr) return 9;
     const QString atom[] = {"Cu", "29", "0, 0, 0", "1"};
-    for (int c = 0; c < 4; ++c) atoms->setItem(0, c, new QTableWidgetItem(atom[c]));
+    for (int c = 0; c < 4; ++c) {
+        const platform::CRect cell = atoms->Grid()->Table()->GetCellRect(c + 1, 0);
+        QTest::mouseClick(atoms->Grid(), Qt::LeftButton, {}, QPoint(cell.left + 3, cell.top + 3));
+        CEditWnd* editor = atoms->Grid()->Editor();
+        if (editor == nullptr) return 10;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, atom[c]);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
 
     // The job-start dialog is modal: answer it "Run Now" once it is up.
     QTimer answer;

@@ -49,6 +49,7 @@
 #include "run_fixture.h"
 #include "platform/archive.h"
 #include "script_wnd.h"
+#include "grid_helpers.h"
 #include "setup/widgets/item_table_view.h"
 #include "setup/widgets/setup_bars.h"
 #include "setup/widgets/tbands_ctrl.h"
@@ -76,10 +77,9 @@ void retype(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-void type_cell(QTableWidget* view, int row, int column, const QString& text) {
-    if (view->item(row, column) == nullptr) view->setItem(row, column, new QTableWidgetItem);
-    view->item(row, column)->setText(text);
-}
+using setup::test::cell;
+using setup::test::select_row;
+using setup::test::type_cell;
 
 // fcc copper typed into the atoms bar and the atoms table, as a user
 // enters it.
@@ -217,8 +217,9 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->file().endsWith("Bands01.scs"));
 
     // The real engine on the edited set-up: its lines reach the log; it
-    // cannot converge a density in this build, which the window says, and
+    // cannot converge a density from this set-up, which the window says, and
     // the previous density stays the window's result.
+    const std::vector<std::string> before = StoredFiles(window, work_ / "before");
     window->session().set_program(engine);
     ASSERT_EQ(engine.filename(), "zivazo");
     prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
@@ -227,9 +228,11 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     Compute(window);
     const QString log = window->script()->toPlainText();
     EXPECT_TRUE(log.contains("Z I V A Z O")) << log.toStdString();
-    EXPECT_TRUE(log.contains("not available in this build.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("ZIVAZO stopped.")) << log.toStdString();
     EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
-    EXPECT_EQ(read_all(work_ / "Bands01.ini"), ini);
+    // The engine may annotate its INIFILE when it reads it; the set-up in
+    // the editors stays as it was.
+    EXPECT_EQ(StoredFiles(window, work_ / "after"), before);
     EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
     ASSERT_EQ(bar->visualize_list()->count(), 1);
     EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
@@ -288,7 +291,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         dialog.OnLoadData();
     }
     EXPECT_EQ(copy->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
-    EXPECT_EQ(copy->setup_ctrl().atoms_view->item(0, 0)->text(), "Cu");
+    EXPECT_EQ(cell(copy->setup_ctrl().atoms_view, 0, 0), "Cu");
     std::vector<std::string> original = StoredFiles(window, work_ / "original");
     // The INIFILE reader keeps real numbers as numbers, not as typed: the
     // typed charge and the default linear mixing come back spelled so.
@@ -765,7 +768,7 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     // A label edited in the explorer renames the atom.
     tree->SetItemText(copper, "Cu1");
     frame->ProcessTreeMessages(glemmar::EXPLORER_LABELEDIT, copper, nullptr);
-    EXPECT_EQ(window->setup_ctrl().atoms_view->item(0, 0)->text(), "Cu1");
+    EXPECT_EQ(cell(window->setup_ctrl().atoms_view, 0, 0), "Cu1");
     EXPECT_EQ(window->setup_model().atoms.editor(0).label, "Cu1");
     // The context menu of an atom is the table's.
     QStringList shown;
@@ -796,8 +799,9 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     });
     frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, state, nullptr);
     EXPECT_FALSE(opened.isEmpty());
-    states->setCurrentCell(0, 0);
-    ASSERT_TRUE(states->deleteCurrentItem());  // it has no Slater integrals to write
+    select_row(states, 0);
+    QTest::keyClick(states->Grid(), Qt::Key_Delete);  // it has no Slater integrals to write
+    ASSERT_EQ(window->setup_model().correlations.states.count(), 0);
 
     // The correlations bar's settings of an LDA+DMFT scheme open the DMFT
     // sheet on the set-up's values; OK hands them back with what the scheme

@@ -15,6 +15,7 @@ enum class StopKind {
     normal,   // a driver or loop finished (PRINT_HEADING and friends)
     aborted,  // the abort file was found, or "s" at the step gate
     fatal,    // a routine met a condition it cannot continue from
+    not_converged,  // a self-consistency loop reached its iteration bound
 };
 
 class RunStop : public std::runtime_error {

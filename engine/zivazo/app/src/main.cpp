@@ -2,6 +2,7 @@
 // (several process arguments are joined with one blank first); the run's log
 // is standard output, flushed line by line.
 
+#include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "platform/prompt.h"
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
     kernels::set_kernel_output(engine::output());
 
     try {
-        zivazo::ZIVAZO_MAIN(run, zivazo::available_mode_drivers());
+        auto drivers = zivazo::available_mode_drivers();
+        drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
+        zivazo::ZIVAZO_MAIN(run, drivers);
         return 0;  // a driver that found nothing to do: no stop line
     } catch (const engine::RunStop& stop) {
         return zivazo::perform_orderly_stop(run, stop);

@@ -152,10 +152,9 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
         std::string inpinfo, runmode, mode;
     };
     const Case cases[] = {
-        {"ini+str+scs+hop+hub", "scf+hbr", "zivazo (code 2)"},
         {"ini+str", "Phonons: scf", "phonons (code 4)"},
         {"ini", "phonons:+magnons:", "magnons (code 5)"},
-        {"mdl+ini", "", "zivazo (code 2)"},
+        {"qmc+ini", "", "qmc (code 7)"},
         {"ihi+flo", "scf", "floquet (code 9)"},
         {"mdl", "imw", "models (code 1)"},
     };
@@ -178,12 +177,12 @@ TEST(ZivazoProgram, SeveralArgumentsMakeOneCommandLine) {
     Folder run("args");
     fs::create_directories(run.dir / "my dir");
     const std::string work = (run.dir / "my dir").string();
-    std::ofstream(run.dir / "my dir" / "case.ctr") << "case\nini\nscf\n";
+    std::ofstream(run.dir / "my dir" / "case.ctr") << "case\nqmc\nscf\n";
     // "<folder>/my" and "dir|...": the blank between them comes back.
     const std::string first = run.dir.string() + "/my";
     Child child({first, "dir|" + work + "|/d|case.ctr|case.log|case.abr"}, run.dir);
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_NE(child.out().find(" Run mode zivazo (code 2) is not available"), std::string::npos) << child.out();
+    EXPECT_NE(child.out().find(" Run mode qmc (code 7) is not available"), std::string::npos) << child.out();
 }
 
 TEST(ZivazoProgram, FatalInputFaultsEndWithTheStopLine) {
@@ -276,6 +275,58 @@ TEST(ZivazoProgram, AbortNameOfARunFileIsRefusedAndTheFileKept) {
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_TRUE(fs::exists(run.path("case.ctr"))) << c.abort;
         EXPECT_TRUE(fs::exists(run.path("case.ini"))) << c.abort;
+    }
+}
+
+// ---- the zivazo mode ------------------------------------------------------
+
+std::string band_command_line(const Folder& run, const std::string& control) {
+    return run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|" +
+           control + "|cu.log|cu.abr";
+}
+
+Folder copper_folder(const std::string& inpinfo, const std::string& runmode) {
+    Folder run("band");
+    for (const char* name : {"cu.ini", "cu.str"})
+        fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / name, run.dir / name);
+    run.write("cu.ctr", "cu\n" + inpinfo + "\n" + runmode + "\n");
+    return run;
+}
+
+// The copper example runs through the whole input phase (control strings,
+// INIFILE, STRFILE, storage check, echoes) and stops at the first set-up
+// step this build lacks, naming it; the last run's density stays.
+TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
+    Folder run = copper_folder("ini+str+scs", "con+scf");
+    run.write("cu.scf", "last good density\n");
+    Child child({band_command_line(run, "cu.ctr")}, run.dir);
+    EXPECT_EQ(child.wait(), 1);
+    const std::string out = child.out();
+    EXPECT_NE(out.find("Message from <STORAGE>::\nStructure constants CONFILE cu.con"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Cell Volume ="), std::string::npos) << out;
+    const auto lines = lines_of(out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3].substr(0, 24), "***** MakeATM  started ;");
+    EXPECT_EQ(lines[lines.size() - 2], " The set-up step MakeATM is not available in this build.");
+    EXPECT_TRUE(std::regex_match(lines.back(), kStopLine));
+    EXPECT_EQ(read_file(run.path("cu.scf")), "last good density\n");
+}
+
+TEST(ZivazoBandMode, RefusedControlStrings) {
+    struct Case {
+        std::string inpinfo, runmode, says;
+    };
+    const Case cases[] = {
+        {"ini+str", "fat+dos", "\nNote only that KEYWORD2=fat cannot be combined"},
+        {"ini+str+lrt", "scf", " The linear-response input (LRTFILE) is not available in this build."},
+        {"ini+str", "scf+opt", " The optics task (OPTFILE) is not available in this build."},
+    };
+    for (const auto& c : cases) {
+        Folder run = copper_folder(c.inpinfo, c.runmode);
+        if (c.inpinfo.find("lrt") != std::string::npos) run.write("cu.lrt", "x\n");
+        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << c.runmode;
+        EXPECT_NE(child.out().find(c.says), std::string::npos) << child.out();
     }
 }
 

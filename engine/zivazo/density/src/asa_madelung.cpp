@@ -23,6 +23,7 @@ std::function<std::vector<cplx>(int, int)> madelung_pair_records(lattice::Madelu
 }
 
 void POT_ASAMADEL(const AsaInputs& in, const DensityArrays& d, Moments& m) {
+    if (in.check_abort) in.check_abort();
     const Layout& lay = *in.layout;
     const SiteComponents& comps = *in.comps;
     auto sort_value = [&](const std::vector<double>& v, int a) { return v[static_cast<std::size_t>(lay.sort_of(a))]; };

@@ -24,6 +24,7 @@ double odd_double_factorial(int k) {  // k!! for odd k >= −1
 }  // namespace
 
 void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
+    if (in.check_abort) in.check_abort();
     const Layout& lay = *in.layout;
     const SiteComponents& comps = *in.comps;
     if (!lay.has_plane_waves()) return;

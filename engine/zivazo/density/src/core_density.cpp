@@ -22,6 +22,7 @@ std::string sort_label(const zivazo::SortSettings& s, int t) {
 }  // namespace
 
 void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
+    if (in.check_abort) in.check_abort();
     const Layout& lay = *in.layout;
     const scfsetup::RadialMeshes& mesh = *in.meshes;
     std::vector<zivazo::SortSettings>& sorts = *in.sorts;

@@ -29,9 +29,18 @@ constexpr double TWO_PI = 6.283185307179586;
 constexpr double FOUR_PI = 12.566370614359172;
 constexpr double FOUR_PI_3 = 4.1887902047863905;
 
+// A density that is not a number must not reach the potential.
+void check_finite(const Moments& m) {
+    for (const std::vector<cplx>* v : {&m.QMOM_MT, &m.QMOM_PW, &m.CAUX})
+        for (const cplx& x : *v)
+            if (!std::isfinite(x.real()) || !std::isfinite(x.imag()))
+                engine::stop_in("RHO_BESEXP", {"A multipole moment of the density is not a number."});
+}
+
 }  // namespace
 
 void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
+    if (in.check_abort) in.check_abort();
     const Layout& lay = *in.layout;
     const SiteComponents& comps = *in.comps;
     const scfsetup::RadialMeshes& mesh = *in.meshes;
@@ -82,7 +91,10 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
                     m.caux(c, a, s) = 0.0;
                 }
         }
-    if (!lay.has_plane_waves()) return;
+    if (!lay.has_plane_waves()) {
+        check_finite(m);
+        return;
+    }
     if (static_cast<int>(in.GPLW.size()) < lay.NPLW + 1 || static_cast<int>(in.TAU.size()) < lay.NATOM)
         engine::stop_in("RHO_BESEXP", {"The plane-wave set or the positions do not fit the density."});
 
@@ -152,6 +164,7 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
                 }
             }
         }
+    check_finite(m);
 }
 
 }  // namespace density

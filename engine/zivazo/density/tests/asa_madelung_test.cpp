@@ -4,6 +4,8 @@
 
 #include "density/asa_madelung.h"
 
+#include "../../lattice/tests/lattice_fixture.h"
+#include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "scfsetup/gaunt_tables.h"
 #include "sphere_fixture.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 
 namespace density {
 namespace {
@@ -77,6 +81,49 @@ TEST(AsaMadelung, ShortRecordStops) {
     const engine::testing::Stopped st = engine::testing::run_until_stop([&] { POT_ASAMADEL(c.in, c.cell.rho, c.m); });
     EXPECT_TRUE(st.stopped);
     EXPECT_NE(st.printed.find("holds 9 values, 25 are needed"), std::string::npos) << st.printed;
+}
+
+}  // namespace
+}  // namespace density
+
+namespace density {
+namespace {
+
+// The lattice's own Madelung file of an fcc cell read through the adapter:
+// the monopole sum of one charged sphere against its closed form with the
+// fcc Madelung sum of the file.
+TEST(AsaMadelung, RecordsOfTheLatticeMadelungFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("asa_madelung_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    lattice::LatticeInput g = lattice::fixture::cell(lattice::fixture::fcc(), {{0, 0, 0}}, 1, 1, 0);
+    g.PAR = 2.0;
+    lattice::LatticeLists lists;
+    lattice::StrmshSetup s;
+    {
+        engine::testing::CapturedOutput quiet;
+        lists = lattice::VECGEN(g);
+        s.geometry = &g;
+        s.lists = &lists;
+        s.NDIV = s.NDIC = {2, 2, 2};
+        s.EK = {{{-0.3, 0.0}}};
+        s.XKP = {{{0, 0, 0}}};
+        s.madelung = dir / "case.mad";
+        lattice::STRMSH(s);
+    }
+    lattice::MadelungReader reader(s.madelung, g, lists);
+    AsaCase c = make_case(0, 1.3, 1.3, {});
+    c.in.pair_record = madelung_pair_records(reader, lists, s.madelung.string());
+    c.m.qmom_mt(0, 0, 0, 0) = 0.6;
+    POT_ASAMADEL(c.in, c.cell.rho, c.m);
+    const double d0 = reader.read(0)[0].real();
+    EXPECT_NEAR(std::abs(c.m.qlm(0, 0, 0, 0) - d0 * std::sqrt(4 * PI) * 0.6 / 2.7), 0.0, 1e-12);
+
+    // A pair outside the file stops the run naming the file.
+    const engine::testing::Stopped st = engine::testing::run_until_stop([&] { c.in.pair_record(1, 0); });
+    fs::remove_all(dir);
+    EXPECT_TRUE(st.stopped);
+    EXPECT_NE(st.printed.find("Madelung file " + s.madelung.string()), std::string::npos) << st.printed;
 }
 
 }  // namespace

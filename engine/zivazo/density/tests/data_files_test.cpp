@@ -206,8 +206,11 @@ TEST_F(DataFiles, HeaderRules) {
         DensityArrays back;
         const engine::testing::Stopped st = engine::testing::run_until_stop([&] { RHOFILES(f.run, 'R', 'A', back); });
         EXPECT_EQ(st.stopped, !k.reads) << k.what << "\n" << st.printed;
-        if (k.reads) EXPECT_EQ(back.RHO_MT.data(), d.RHO_MT.data()) << k.what;
-        else EXPECT_EQ(st.message, k.message) << k.what;
+        if (k.reads) {
+            EXPECT_EQ(back.RHO_MT.data(), d.RHO_MT.data()) << k.what;
+        } else {
+            EXPECT_EQ(st.message, k.message) << k.what;
+        }
     }
     fs::remove(f.run.path);
     const engine::testing::Stopped missing = engine::testing::run_until_stop([&] { RHOFILES(f.run, 'R', 'A', d); });

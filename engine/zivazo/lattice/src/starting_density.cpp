@@ -1,16 +1,16 @@
 #include "lattice/starting_density.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "atomdata/density_file_reader.h"
 #include "engine/run_stop.h"
 #include "harmonics/spline_mesh.h"
 #include "harmonics/ylm.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 #include "lattice/sites.h"
+#include "radial/quadrature.h"
 
 namespace lattice {
 
@@ -18,25 +18,18 @@ namespace {
 
 constexpr double kH = 1.0 / 32.0;
 
-const char* const kSymbols[] = {
-    "e",  "h",  "he", "li", "be", "b",  "c",  "n",  "o",  "f",  "ne", "na", "mg", "al", "si", "p",  "s",  "cl",
-    "ar", "k",  "ca", "sc", "ti", "v",  "cr", "mn", "fe", "co", "ni", "cu", "zn", "ga", "ge", "as", "se", "br",
-    "kr", "rb", "sr", "y",  "zr", "nb", "mo", "tc", "ru", "rh", "pd", "ag", "cd", "in", "sn", "sb", "te", "i",
-    "xe", "cs", "ba", "la", "ce", "pr", "nd", "pm", "sm", "eu", "gd", "tb", "dy", "ho", "er", "tm", "yb", "lu",
-    "hf", "ta", "w",  "re", "os", "ir", "pt", "au", "hg", "tl", "pb", "bi", "po", "at", "rn", "fr", "ra", "ac",
-    "th", "pa", "u",  "np", "pu", "am", "cm", "bk", "cf", "es", "fm", "md", "no", "lw"};
-
-[[noreturn]] void stop_scf(std::initializer_list<std::string> lines) {
-    engine::write_line("Terminated in <MAKESCF>:");
-    for (const auto& l : lines) engine::write_line(l);
-    engine::TERMINATE(" ");
-}
-
 // Spline of (x, y) evaluated at xo.
 std::vector<double> spline_at(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& xo) {
     std::vector<double> d1(x.size()), d2(x.size()), yo(xo.size()), o1(xo.size()), o2(xo.size());
     harmonics::SPLIN3(x, y, d1, d2, xo, yo, o1, o2);
     return yo;
+}
+
+// The integral over all samples: the last value of the running integral.
+double simpson_total(double h, std::span<const double> f) {
+    std::vector<double> running(f.size());
+    radial::LIB_SIMPSON(h, f, running);
+    return running.empty() ? 0.0 : running.back();
 }
 
 struct Shell {
@@ -47,56 +40,7 @@ struct Shell {
 
 }  // namespace
 
-double rlib(int j) { return j == 0 ? 0.0 : 60.0 * std::exp((j - 421) / 32.0); }
-
-std::string element_symbol(double znuc) {
-    const long z = std::lround(znuc);
-    if (z < 0 || z > 103)
-        stop_scf({"Nuclear charge " + kernels::list_directed_real(znuc), "has no element in the table of atomic density files."});
-    return kSymbols[z];
-}
-
-std::vector<double> read_atomic_density(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in)
-        stop_scf({"Atomic density file " + file.string(), "cannot be found. Check path to the atomic data",
-                  "library specified in <SETUP> subroutine."});
-    std::string line;
-    std::getline(in, line);
-    long ignored1 = 0, ignored2 = 0, n = 0;
-    if (!(in >> ignored1 >> ignored2 >> n))
-        stop_scf({"Atomic density file " + file.string(), "does not hold the three integers of its second record."});
-    if (n != NRLIB)
-        stop_scf({"# of radial points in atomic density file " + file.string(), "does not coincide with array declaration.",
-                  "Declared # =" + kernels::list_directed_int(NRLIB) + "; # read =" + kernels::list_directed_int(n)});
-    std::vector<double> rho(static_cast<std::size_t>(NRLIB) + 1);
-    for (int j = 1; j <= NRLIB; ++j) {
-        std::string word;
-        if (!(in >> word))
-            stop_scf({"Atomic density file " + file.string(), "ends after " + std::to_string(j - 1) + " of its " + std::to_string(NRLIB) + " values."});
-        for (char& c : word)
-            if (c == 'd' || c == 'D') c = 'e';
-        std::istringstream num(word);
-        num.imbue(std::locale::classic());
-        double v = 0.0;
-        if (!(num >> v) || !num.eof()) stop_scf({"Atomic density file " + file.string(), "holds \"" + word + "\" where value " + std::to_string(j) + " should be."});
-        rho[static_cast<std::size_t>(j)] = v;
-    }
-    rho[0] = rho[1];
-    return rho;
-}
-
-double simpson_last(double h, std::span<const double> f) {
-    const std::size_t n = f.size();
-    if (n < 2) return 0.0;
-    if (n == 2) return h * (f[0] + f[1]) / 2.0;
-    const std::size_t odd_end = (n % 2 == 1) ? n : n - 1;  // points 0..odd_end-1, an odd count
-    double s = f[0] + f[odd_end - 1];
-    for (std::size_t k = 1; k + 1 < odd_end; ++k) s += (k % 2 == 1 ? 4.0 : 2.0) * f[k];
-    s *= h / 3.0;
-    if (odd_end != n) s += h * (f[n - 2] + f[n - 1]) / 2.0;
-    return s;
-}
+double rlib(int j) { return j == 0 ? 0.0 : atomdata::library_radius(j); }
 
 SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
     const int natom = static_cast<int>(in.TAU.size());
@@ -200,7 +144,7 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
                     for (int m = -l; m <= l; ++m) allowed = allowed || lmindex[static_cast<std::size_t>(l * l + l + m)] > 0;
                     if (!allowed) continue;
                     for (std::size_t k = 0; k < t.size(); ++k) f[k] = t[k] * t[k] * pl[static_cast<std::size_t>(l)][k] * rho[k];
-                    const double il = simpson_last(delta, f);
+                    const double il = simpson_total(delta, f);
                     cplx imi(1.0);
                     for (int p = 0; p < l; ++p) imi *= cplx(0.0, -1.0);
                     for (int m = -l; m <= l; ++m) {
@@ -258,7 +202,7 @@ MakeScfResult MAKESCF(MakeScfInput in) {
     res.LRWF = in.LRWF;
     if (in.METHOD == 3 || in.METHOD == 4) return res;
     if (in.inpinfo.find(in.scs_identifier) == std::string::npos)
-        stop_scf({"SCSFILE identificator << " + in.scs_identifier + " >>", "is not found in INPINFO string."});
+        engine::stop_in("MAKESCF", {"SCSFILE identificator << " + in.scs_identifier + " >>", "is not found in INPINFO string."});
     res.SCFFILE_PATH = in.project + "." + in.scs_identifier;
     if (std::filesystem::exists(res.SCFFILE_PATH)) return res;
     res.DENSITY_MADE = true;
@@ -268,15 +212,14 @@ MakeScfResult MAKESCF(MakeScfInput in) {
     StartingDensityInput& d = in.density;
     d.RHOAT.clear();
     for (const DensitySort& so : d.sorts) {
-        const std::filesystem::path file = in.atomic_prefix.string() + element_symbol(so.ZNUC);
-        std::vector<double> rho = read_atomic_density(file);
+        const std::string file = atomdata::atomic_density_file(in.atomic_prefix.string(), so.ZNUC, "MAKESCF");
+        std::vector<double> rho = atomdata::read_atomic_density(file, "MAKESCF");
         std::vector<double> f(static_cast<std::size_t>(NRLIB));
         for (int j = 0; j < NRLIB; ++j) f[static_cast<std::size_t>(j)] = 4.0 * M_PI * std::pow(rlib(j), 3) * rho[static_cast<std::size_t>(j)];
-        const double q = simpson_last(1.0 / 32.0, f);
+        const double q = simpson_total(1.0 / 32.0, f);
         std::string label = so.label;
         label.resize(10, ' ');
-        engine::write_line(" Charge checking: " + kernels::format_F(so.ZNUC, 12, 5) + " " + kernels::format_F(q, 12, 5) + " " + label + ";" +
-                           file.string());
+        engine::write_line(" Charge checking: " + kernels::format_F(so.ZNUC, 12, 5) + " " + kernels::format_F(q, 12, 5) + " " + label + ";" + file);
         d.RHOAT.push_back(std::move(rho));
     }
     SphereDensity sphere = MAKESCF_MTS(d);
@@ -290,12 +233,12 @@ MakeScfResult MAKESCF(MakeScfInput in) {
         std::vector<double> g(so.R.size());
         for (std::size_t j = 0; j < so.R.size(); ++j)
             g[j] = sphere.RHOMT[a][0][j].real() / std::sqrt(4.0 * M_PI) * 4.0 * M_PI * std::pow(so.R[j], 3);
-        qsph += d.NSPIN * simpson_last(so.RSTEP, g);
+        qsph += d.NSPIN * simpson_total(so.RSTEP, g);
         if (in.METHOD == 1)
             qint += d.NSPIN * (4.0 * M_PI / 3.0) * (std::pow(so.SASA, 3) - std::pow(so.SMT, 3)) * sphere.RHOMT[a][0].back().real() /
                     std::sqrt(4.0 * M_PI);
     }
-    if (qsph + qint == 0.0) stop_scf({"The starting density holds no charge: nothing to renormalise."});
+    if (qsph + qint == 0.0) engine::stop_in("MAKESCF", {"The starting density holds no charge: nothing to renormalise."});
     const double t = zcell / (qsph + qint);
     res.renormalisation = t;
     engine::write_line(" Charge in elementary cell must be " + kernels::format_F(zcell, 14, 7));

@@ -45,7 +45,10 @@ void connecting_vectors(const LatticeInput& in, LatticeLists& out) {
             const auto si = static_cast<std::size_t>(in.IS[static_cast<std::size_t>(i)] - 1);
             const auto sj = static_cast<std::size_t>(in.IS[static_cast<std::size_t>(j)] - 1);
             const auto f = static_cast<std::size_t>(found);
-            out.LMXS[f] = std::max(out.LMXS[f], in.LMAXB[si] + 1 + in.LMAXT[sj]);
+            // The class is read for both orientations of the pair (the k-point
+            // expansion takes tail rows of one atom against basis columns of
+            // the other), so it holds the components either needs.
+            out.LMXS[f] = std::max({out.LMXS[f], in.LMAXB[si] + 1 + in.LMAXT[sj], in.LMAXT[si] + 1 + in.LMAXB[sj]});
             out.LMXD[f] = std::max(out.LMXD[f], in.LMAXB[si] + 1 + in.LMAXB[sj]);
             out.LMXV[f] = std::max(out.LMXV[f], in.LMAXV[si] + in.LMAXV[sj] + 2);
         }

@@ -11,6 +11,7 @@
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/ylm.h"
 #include "lattice/starting_density.h"
+#include "radial/quadrature.h"
 #include "lattice_fixture.h"
 
 namespace {
@@ -133,29 +134,23 @@ TEST_F(StartingDensity, CubicSiteHasOnlyCubicHarmonics) {
     for (int L = 1; L < 16; ++L) EXPECT_LE(std::abs(d.RHOMT[0][static_cast<std::size_t>(L)][static_cast<std::size_t>(j)]), 1e-9 * std::abs(want)) << L;
 }
 
-TEST_F(StartingDensity, AtomicDensityFiles) {
-    EXPECT_EQ(element_symbol(26.0), "fe");
-    EXPECT_EQ(element_symbol(26.4), "fe");
-    EXPECT_EQ(element_symbol(8.0), "o");
-    EXPECT_EQ(element_symbol(0.0), "e");
-    EXPECT_EQ(element_symbol(103.0), "lw");
-    write_density("cu", 29.0);
-    const std::vector<double> rho = read_atomic_density(dir / "den.cu");
-    EXPECT_EQ(rho.size(), 422u);
-    EXPECT_EQ(rho[0], rho[1]);
-    struct Case {
-        int count, values;
-        std::string line;
-    };
-    const Case bad[] = {{420, 420, "Declared # =         421; # read =         420"}, {421, 300, "ends after 300 of its 421 values."}};
-    for (const auto& c : bad) {
-        write_density("fe", 26.0, c.count, c.values);
-        const auto r = run_until_stop([&] { read_atomic_density(dir / "den.fe"); });
-        ASSERT_TRUE(r.stopped);
-        EXPECT_EQ(r.lines().back(), c.line);
-    }
-    const auto missing = run_until_stop([&] { read_atomic_density(dir / "den.zz"); });
-    EXPECT_EQ(missing.lines()[2], "cannot be found. Check path to the atomic data");
+TEST_F(StartingDensity, AtomicDensityFileFaultsStopTheDriver) {
+    // The shared reader stops under this step's name.
+    MakeScfInput in;
+    in.inpinfo = "ini str scs";
+    in.project = (dir / "case").string();
+    in.atomic_prefix = dir / "den.";
+    in.density = fcc_input(0);
+    auto r = run_until_stop([&] { MAKESCF(in); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines().at(2), "Terminated in <MAKESCF>:");
+    EXPECT_EQ(r.lines().at(3), "Atomic density file " + (dir / "den.cu").string());
+    EXPECT_EQ(r.lines().at(4), "cannot be found. Check path to the atomic data");
+    write_density("cu", 29.0, 420, 420);
+    r = run_until_stop([&] { MAKESCF(in); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.lines().back(), "Declared # =         421; # read =         420");
+    EXPECT_FALSE(fs::exists(dir / "case.scs"));
 }
 
 TEST_F(StartingDensity, DriverRenormalisesAndReportsCharges) {
@@ -190,7 +185,9 @@ TEST_F(StartingDensity, DriverRenormalisesAndReportsCharges) {
     std::vector<double> g(s.R.size());
     for (std::size_t j = 0; j < s.R.size(); ++j) g[j] = written.RHOMT[0][0][j].real() / std::sqrt(4 * M_PI) * 4 * M_PI * std::pow(s.R[j], 3);
     const double shell = (4 * M_PI / 3) * (std::pow(s.SASA, 3) - std::pow(s.SMT, 3)) * written.RHOMT[0][0].back().real() / std::sqrt(4 * M_PI);
-    EXPECT_NEAR(simpson_last(s.RSTEP, g) + shell, 29.0, 1e-9);
+    std::vector<double> q(g.size());
+    radial::LIB_SIMPSON(s.RSTEP, g, q);
+    EXPECT_NEAR(q.back() + shell, 29.0, 1e-9);
 
     // With SCFFILE present nothing happens; without the identifier the run stops.
     std::ofstream(dir / "case.scs") << "x";
@@ -200,17 +197,6 @@ TEST_F(StartingDensity, DriverRenormalisesAndReportsCharges) {
     in.inpinfo = "ini str";
     r = run_until_stop([&] { MAKESCF(in); });
     EXPECT_EQ(r.lines()[1], "SCSFILE identificator << scs >>");
-}
-
-TEST(Simpson, ClosedForms) {
-    // Exact for cubics with an odd point count; the even count adds a
-    // trapezoid on the last interval.
-    std::vector<double> f;
-    for (int k = 0; k <= 10; ++k) f.push_back(std::pow(0.1 * k, 3));
-    EXPECT_NEAR(simpson_last(0.1, f), 0.25, 1e-14);
-    f.push_back(std::pow(1.1, 3));
-    EXPECT_NEAR(simpson_last(0.1, f), 0.25 + 0.05 * (1.0 + std::pow(1.1, 3)), 1e-14);
-    EXPECT_NEAR(simpson_last(0.5, std::vector<double>{1.0, 3.0}), 1.0, 1e-15);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ bool same_axes(const std::vector<Axis>& axes) {
 }  // namespace
 
 PotentialZero FULLPOT_AUX3(const CompletionInputs& in, density::PotentialArrays& p, density::DensityArrays& d) {
+    if (in.check_abort) in.check_abort();
     const density::Layout& lay = *in.layout;
     scfsetup::RadialMeshes& mesh = *in.meshes;
     SortFields& fields = *in.fields;

@@ -10,6 +10,7 @@ using density::spin_sum;
 
 void POT_HARTREEMT(const HartreeInputs& in, const density::DensityArrays& d, const density::Moments& m,
                    density::PotentialArrays& p) {
+    if (in.check_abort) in.check_abort();
     const density::Layout& lay = *in.layout;
     const scfsetup::RadialMeshes& mesh = *in.meshes;
     const int ns = lay.NSPIN - 1;
@@ -80,6 +81,7 @@ void POT_HARTREEMT(const HartreeInputs& in, const density::DensityArrays& d, con
 }
 
 void POT_HARTREEG(const HartreeInputs& in, const density::DensityArrays& d, density::PotentialArrays& p) {
+    if (in.check_abort) in.check_abort();
     const density::Layout& lay = *in.layout;
     if (!lay.has_plane_waves() || lay.NSPIN <= 0) return;
     const int ns = lay.NSPIN - 1;

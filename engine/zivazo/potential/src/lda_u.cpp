@@ -66,7 +66,9 @@ double work_megabytes(const HubRunInputs& run) {
 
 }  // namespace
 
-void HUB_HUBPOT(HubState& hub, const HubRunInputs& run, const harmonics::GauntTable& gaunt, engine::MemoryBook* book) {
+void HUB_HUBPOT(HubState& hub, const HubRunInputs& run, const harmonics::GauntTable& gaunt, engine::MemoryBook* book,
+                const std::function<void()>& check_abort) {
+    if (check_abort) check_abort();
     if (!acts_on(hub.ctrl.scheme)) return;
     engine::MemoryCharge charge(book, work_megabytes(run), "HUB_HUBPOT");
     LocalSet& D = hub.mats.local[zivazo::hub::DHUB];
@@ -232,6 +234,8 @@ double FRC_HUBRENER(const HubState& hub, const HubRunInputs& run, const harmonic
                     ecns += (Vc(e, atom, s, b) * D(e, atom, s, b)).real();
                 }
     }
+    if (!std::isfinite(eint) || !std::isfinite(ebnd) || !std::isfinite(ecns))
+        engine::stop_in("FRC_HUBRENER", {"The Hubbard energy is not a number."});
     if (hub.ctrl.scheme == zivazo::hub::SCHEME_LDAC) {
         engine::write_line(" E{ext} : due to constrain " + kernels::format_G(ecns, 14, 7));
         return -ecns;

@@ -12,6 +12,7 @@ namespace potential {
 using density::cplx;
 
 void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode) {
+    if (in.check_abort) in.check_abort();
     const density::Layout& lay = *in.layout;
     if (!lay.has_plane_waves()) return;
     const density::MeshGeometry& mesh = *in.mesh;

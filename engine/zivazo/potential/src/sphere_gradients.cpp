@@ -88,30 +88,36 @@ void reduce_to_local_spins(const std::array<std::array<cplx, 2>, 2>& p, const Po
     const double mag = norbs == 2 ? std::sqrt(mag2) : std::fabs(mk[0].real());
     const double t = mag > 1e-14 ? 1.0 / mag : 0.0;
 
-    std::array<double, 3> gm{};
+    // Spherical components: the gradient of conj(y) has the components
+    // (−1)^μ conj(∂_−μ y), so the derivatives of |m| are complex components
+    // of a real vector, not the real parts of the components of y.
+    auto partner = [](std::size_t a) { return 2 - a; };
+    auto sign = [](std::size_t a) { return a == 1 ? 1.0 : -1.0; };
+    std::array<cplx, 3> gm{};
     for (std::size_t a = 0; a < 3; ++a) {
         cplx sum{};
         for (std::size_t k = 0; k < static_cast<std::size_t>(nk); ++k)
-            sum += std::conj(mk[k]) * dm[k][a] + mk[k] * std::conj(dm[k][a]);
-        gm[a] = t * 0.5 * sum.real();
+            sum += std::conj(mk[k]) * dm[k][a] + mk[k] * sign(a) * std::conj(dm[k][partner(a)]);
+        gm[a] = t * 0.5 * sum;
     }
-    std::array<double, 9> hmag{};
+    std::array<cplx, 9> hmag{};
     for (std::size_t a = 0; a < 3; ++a)
         for (std::size_t j = 0; j < 3; ++j) {
             cplx sum{};
             for (std::size_t k = 0; k < static_cast<std::size_t>(nk); ++k)
-                sum += std::conj(dm[k][a]) * dm[k][j] + dm[k][a] * std::conj(dm[k][j]) +
-                       std::conj(mk[k]) * hm_k[k][a + 3 * j] + mk[k] * std::conj(hm_k[k][a + 3 * j]);
-            hmag[a + 3 * j] = t * 0.5 * sum.real() - t * gm[a] * gm[j];
+                sum += sign(j) * std::conj(dm[k][partner(j)]) * dm[k][a] + dm[k][j] * sign(a) * std::conj(dm[k][partner(a)]) +
+                       std::conj(mk[k]) * hm_k[k][a + 3 * j] +
+                       mk[k] * sign(a) * sign(j) * std::conj(hm_k[k][partner(a) + 3 * partner(j)]);
+            hmag[a + 3 * j] = t * 0.5 * sum - t * gm[a] * gm[j];
         }
 
     for (std::size_t a = 0; a < 3; ++a) {
-        const double g = lsd == 1 ? gm[a] : 0.0;
+        const cplx g = lsd == 1 ? gm[a] : cplx{};
         out.grad_up[a] = (gn[a] + g) / 2.0;
         out.grad_dn[a] = (gn[a] - g) / 2.0;
     }
     for (std::size_t k = 0; k < 9; ++k) {
-        const double h = lsd == 1 ? hmag[k] : 0.0;
+        const cplx h = lsd == 1 ? hmag[k] : cplx{};
         out.hess_up[k] = (hn[k] + h) / 2.0;
         out.hess_dn[k] = (hn[k] - h) / 2.0;
     }

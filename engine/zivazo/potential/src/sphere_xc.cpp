@@ -47,6 +47,7 @@ std::vector<cplx> harmonics_on(const AngularMesh& m, int lmax) {
 }  // namespace
 
 void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode) {
+    if (in.check_abort) in.check_abort();
     const density::Layout& lay = *in.layout;
     const density::SiteComponents& comps = *in.comps;
     const int f = in.IGGA != 0 ? 2 : 1;

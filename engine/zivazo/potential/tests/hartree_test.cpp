@@ -5,6 +5,7 @@
 #include "potential/hartree.h"
 
 #include "../../density/tests/sphere_fixture.h"
+#include "engine/run_stop.h"
 #include "harmonics/ylm.h"
 #include "lattice/envelopes.h"
 #include "radial/quadrature.h"
@@ -200,6 +201,27 @@ TEST(Hartree, SpherePotentialOfAPlaneWaveMatchesItsInterstitialPotential) {
             EXPECT_NEAR(std::abs(c.pot.V_MT(i, c.comps.component(lm + 1, 0), 0, 0, 0) - exact), 0.0, 1e-7 * 32 * PI * PI / (g * g) * std::abs(rho_g))  // quadrature, relative to the potential scale
                 << i << " " << lm;
         }
+}
+
+}  // namespace
+}  // namespace potential
+
+namespace potential {
+namespace {
+
+// The long steps poll the run's abort file once, on entry.
+TEST(Hartree, AbortPollRunsOnceOnEntry) {
+    Cell c = make_cell({2.0}, 0, 1, 1, 60, 0.05);
+    HartreeInputs in = inputs_of(c);
+    int polls = 0;
+    in.check_abort = [&] { ++polls; };
+    POT_HARTREEMT(in, c.rho, zero_moments(c), c.pot);
+    POT_HARTREEG(in, c.rho, c.pot);
+    EXPECT_EQ(polls, 2);
+    in.check_abort = [] { throw engine::RunStop("Aborted.", engine::StopKind::aborted); };
+    c.pot.V_MT(0, 0, 0, 0, 0) = 5.0;
+    EXPECT_THROW(POT_HARTREEMT(in, c.rho, zero_moments(c), c.pot), engine::RunStop);
+    EXPECT_EQ(c.pot.V_MT(0, 0, 0, 0, 0), density::cplx(5.0));  // nothing added before the poll
 }
 
 }  // namespace

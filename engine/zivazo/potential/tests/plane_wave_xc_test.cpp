@@ -75,7 +75,9 @@ TEST(PlaneWaveXc, ConstantDensitiesGiveThePointValues) {
         // The minority sits in spin 1 here: it gets the smaller channel's value.
         const double spin1 = k.nspin == 2 && k.s1 < k.s2 ? f2 : f1;
         EXPECT_NEAR(c.cell.pot.V_PW(0, 0, 0).real(), 1.0 + spin1, 1e-13);
-        if (k.nspin == 2) EXPECT_NEAR(c.cell.pot.V_PW(0, 1, 0).real(), f1, 1e-13);
+        if (k.nspin == 2) {
+            EXPECT_NEAR(c.cell.pot.V_PW(0, 1, 0).real(), f1, 1e-13);
+        }
         for (int g = 1; g <= c.pw.NPLW; ++g) EXPECT_NEAR(std::abs(c.cell.pot.V_PW(g, 0, 0)), 0.0, 1e-13);
     }
 }
@@ -97,6 +99,33 @@ TEST(PlaneWaveXc, NothingWithoutPlaneWaves) {
     in.layout = &c.layout;
     MULTFTR_POT(in, c.rho, c.pot, 1);  // no mesh needed, nothing touched
     EXPECT_FALSE(c.pot.V_PW.allocated());
+}
+
+}  // namespace
+}  // namespace potential
+
+namespace potential {
+namespace {
+
+// A uniform transverse magnetisation: the diagonal channels get the average,
+// the off-diagonal ones Fd times the direction.
+TEST(PlaneWaveXc, TransverseMagnetisationGoesToTheSecondBlock) {
+    PwCase c = make_case(2, 1);
+    c.cell = density::testing::make_cell({1.5}, 0, 2, 2, 40, 0.1, 1, c.pw.NPLW);
+    c.in.layout = &c.cell.layout;
+    const double n = 0.03;
+    const cplx x12(0.004, 0.003), x21(-0.004, 0.003);  // (m_x + i m_y)/√2 and −(m_x − i m_y)/√2
+    c.cell.rho.RHO_PW(0, 0, 0) = c.cell.rho.RHO_PW(0, 1, 0) = n / 2;
+    c.cell.rho.RHO_PW(0, 0, 1) = x12;
+    c.cell.rho.RHO_PW(0, 1, 1) = x21;
+    MULTFTR_POT(c.in, c.cell.rho, c.cell.pot, 1);
+    const double M = std::sqrt(std::norm(x12) + std::norm(x21));
+    const xc::XcValues v = point((n + M) / 2, (n - M) / 2);
+    const double fa = (v.vxc_up + v.vxc_dn) / 2, fd = (v.vxc_up - v.vxc_dn) / 2;
+    EXPECT_NEAR(c.cell.pot.V_PW(0, 0, 0).real(), fa, 1e-13);
+    EXPECT_NEAR(c.cell.pot.V_PW(0, 1, 0).real(), fa, 1e-13);
+    EXPECT_NEAR(std::abs(c.cell.pot.V_PW(0, 0, 1) - fd * x12 / M), 0.0, 1e-13);
+    EXPECT_NEAR(std::abs(c.cell.pot.V_PW(0, 1, 1) - fd * x21 / M), 0.0, 1e-13);
 }
 
 }  // namespace

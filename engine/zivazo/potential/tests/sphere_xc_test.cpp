@@ -159,8 +159,9 @@ TEST(SphereGradients, GradientOfAKnownFunctionNeedsTheFactorIPowerL) {
 
 TEST(SphereGradients, MagneticPointFeedsTheMajorityGradientToTheUpChannel) {
     PointDerivatives pd;
-    pd.g[0][0] = {cplx(0.1), cplx(0.2), cplx(0.3)};
-    pd.g[0][1] = {cplx(-0.4), cplx(0.5), cplx(0.6)};
+    // Spherical components of real gradients: g_−1 = −conj(g_+1).
+    pd.g[0][0] = {cplx(0.1, 0.3), cplx(0.2), cplx(-0.1, 0.3)};
+    pd.g[0][1] = {cplx(-0.4, 0.2), cplx(0.5), cplx(0.4, 0.2)};
     for (double sign : {1.0, -1.0}) {
         std::array<std::array<cplx, 2>, 2> pv{};
         pv[0][0] = 0.5 + 0.2 * sign;
@@ -169,8 +170,8 @@ TEST(SphereGradients, MagneticPointFeedsTheMajorityGradientToTheUpChannel) {
         reduce_to_local_spins(pv, pd, 2, 1, 1, out);
         const std::size_t major = sign > 0 ? 0 : 1, minor = 1 - major;
         for (std::size_t a = 0; a < 3; ++a) {
-            EXPECT_NEAR(out.grad_up[a].real(), pd.g[0][major][a].real(), 1e-15);
-            EXPECT_NEAR(out.grad_dn[a].real(), pd.g[0][minor][a].real(), 1e-15);
+            EXPECT_NEAR(std::abs(out.grad_up[a] - pd.g[0][major][a]), 0.0, 1e-15);
+            EXPECT_NEAR(std::abs(out.grad_dn[a] - pd.g[0][minor][a]), 0.0, 1e-15);
         }
         // Without spin density the two channels share the total.
         reduce_to_local_spins(pv, pd, 2, 1, 0, out);
@@ -208,6 +209,44 @@ TEST(SphereXc, CoreRadiusBeyondTheSphereStops) {
     const engine::testing::Stopped st = engine::testing::run_until_stop([&] { VEXCH(in, c.rho, c.pot, 1); });
     EXPECT_TRUE(st.stopped);
     EXPECT_EQ(st.message, "<VEXCH>:RCUT>SMT NOT ASSUMED");
+}
+
+}  // namespace
+}  // namespace potential
+
+namespace potential {
+namespace {
+
+// A spherical density with gradient corrections: the full angular pipeline
+// (derivative expansions, synthesis, spin reduction, projection) must give
+// the functional of the radial density and its radial derivatives.
+TEST(SphereXc, GradientCorrectedSphericalDensityMatchesTheRadialForm) {
+    for (int nspin : {1, 2}) {
+        Cell c = make_cell({3.0}, 2, nspin, 1, 900, 0.012);
+        const double split = nspin == 2 ? 0.3 : 0.0;
+        for (int s = 0; s < nspin; ++s)
+            for (int i = 0; i <= 900; ++i) {
+                const double r = c.meshes.r(i, 0);
+                const double w = nspin == 1 ? 1.0 : (s == 0 ? 0.5 + split / 2 : 0.5 - split / 2);
+                c.rho.RHO_MT(i, 0, 0, s, 0) = S4PI * w * 2.0 * std::exp(-2.0 * r);
+            }
+        SphereXcInputs in = inputs_of(c, 5, 2);
+        in.ZNUC = {1.0};
+        const harmonics::GauntTable gnt = harmonics::make_gaunt_table(3);
+        in.gaunt = &gnt;
+        VEXCH(in, c.rho, c.pot, 1);
+        for (int i : {500, 650, 800}) {
+            const double r = c.meshes.r(i, 0), rho = 2.0 * std::exp(-2.0 * r);
+            const double up = nspin == 1 ? 0.5 : 0.5 + split / 2, dn = 1.0 - up;
+            const xc::SpinDensities pt =
+                xc::spherical_point(up * rho, dn * rho, -2 * up * rho, -2 * dn * rho, 4 * up * rho, 4 * dn * rho, r);
+            const xc::XcValues v = xc::EXCVXC(pt, 5, 2);
+            EXPECT_NEAR(c.pot.V_MT(i, 0, 0, 0, 0).real() / S4PI, v.vxc_up, 1e-5 * std::fabs(v.vxc_up)) << nspin << " " << r;
+            if (nspin == 2) {
+                EXPECT_NEAR(c.pot.V_MT(i, 0, 0, 1, 0).real() / S4PI, v.vxc_dn, 1e-5 * std::fabs(v.vxc_dn)) << r;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ BlochSumSource records_source(RecordFile& records, const lattice::LatticeLists& 
     };
 }
 
+BlochSumSource confile_source(lattice::ConfileReader& reader, int ipan, int kpoint) {
+    return [&reader, ipan, kpoint](int ie, int p, std::span<cplx> sigma, std::span<cplx> sigmd) {
+        reader.read(ipan, kpoint, ie, p, sigma, sigmd);
+    };
+}
+
 void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,
               StructureConstants& s) {
     ctx.poll_abort();

@@ -116,13 +116,44 @@ TEST(BlochSums, EnergyDerivativeMatchesFiniteDifferences) {
                 }
 }
 
-TEST(BlochSums, MissingComponentsStopInsteadOfReadingZeros) {
-    // Rows up to lmaxt + 1 of sort 1 against the basis of sort 2 need l'' = 4;
-    // the sums of that pair hold less.
+TEST(BlochSums, CachedMeshGivesTheSameConstants) {
     BlochStage st(cplx(-0.7, 0.0));
-    engine::testing::CapturedOutput out;
-    EXPECT_THROW(st.at_k({0.1, 0.1, 0.1}, 0), engine::RunStop);
-    EXPECT_EQ(out.lines_containing("Terminated in <STRSUM_K>:"), 1);
+    const std::vector<lattice::Vec3> mesh{{0, 0, 0}, {0.25, 0.1, 0.05}};
+    st.geometry.XKP = {mesh};
+    const auto dir = std::filesystem::temp_directory_path();
+    lattice::StrmshSetup ss;
+    ss.geometry = &st.geometry;
+    ss.lists = &st.lists;
+    ss.NDIV = {2, 2, 2};
+    ss.NDIC = {2, 2, 2};
+    ss.EK = {{cplx(-0.7, 0.0)}};
+    ss.XKP = {mesh};
+    ss.confile_mode = lattice::kConfileCreate;
+    ss.confile = dir / ("potpar_confile_" + std::to_string(::getpid()));
+    ss.madelung = dir / ("potpar_madelung_" + std::to_string(::getpid()));
+    {
+        engine::testing::CapturedOutput quiet;
+        lattice::STRMSH(ss);
+    }
+    lattice::ConfileReader reader(ss.confile, ss);
+    StructureConstants direct = st.at_k(mesh[1], 2), cached;
+    cached.allocate(st.setup.lmaxtmax, st.setup.lmaxbmax, 2, 1);
+    STRSUM_K(st.context(), st.bs, confile_source(reader, 0, 1), 0, 2, cached);
+    for (std::size_t n = 0; n < direct.SK.size(); ++n) EXPECT_LT(std::abs(direct.SK[n] - cached.SK[n]), 1e-12);
+    std::filesystem::remove(ss.confile);
+    std::filesystem::remove(ss.madelung);
+}
+
+TEST(BlochSums, MixedCutOffsExpandWithTheExtraRow) {
+    // Rows up to lmaxt + 1 of sort 1 (l = 3) against the basis of sort 2 need
+    // l'' = 4 of that pair's sums; the classes hold them for both orientations.
+    BlochStage st(cplx(-0.7, 0.0));
+    const StructureConstants s0 = st.at_k({0.1, 0.1, 0.1}, 0), s2 = st.at_k({0.1, 0.1, 0.1}, 2);
+    for (int Lp = 0; Lp < 4; ++Lp)
+        for (int L = 0; L < 9; ++L) EXPECT_EQ(s0.sk(L, 0, Lp, 1, 0), s2.sk(L, 0, Lp, 1, 0));
+    double extra = 0.0;
+    for (int L = 9; L < 16; ++L) extra = std::max(extra, std::abs(s0.sk(L, 0, 0, 1, 0)));
+    EXPECT_GT(extra, 1e-8);  // the l = 3 row is formed
 }
 
 }  // namespace

@@ -6,16 +6,19 @@
 #include "potpar/bloch_sums.h"
 #include "potpar/k_matrices.h"
 #include "potpar/non_muffin_tin.h"
+#include "potpar/panel_stage.h"
 #include "potpar/screening_transformation.h"
 #include "stage_fixture.h"
 
 #include "engine/testing/captured_output.h"
+#include "lattice/screening.h"
 #include "numlib/eigen_herm.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace potpar {
@@ -34,21 +37,31 @@ struct Cell : testing::Stage {
     std::unique_ptr<RecordFile> bloch;
     std::string tag;
 
-    Cell(int lmto, double alpha_scale, const std::string& name)
-        : Stage({ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}}, {{cplx(-0.3, 0.0)}}), tag(name) {
+    // screen: sets the screening constants; without it s and p get hand-made ones.
+    Cell(int lmto, double alpha_scale, const std::string& name, int norbs = 1,
+         const std::vector<ModelSort>& sorts = {ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}},
+         const std::function<void(OrbitalSetup&)>& screen = {})
+        : Stage(sorts, {{cplx(-0.3, 0.0)}}, norbs), tag(name) {
+        setup.norbs = norbs;
+        for (int t = 0; t < 2; ++t) setup.sorts[static_cast<std::size_t>(t)].znuc = 29.0 - 9.0 * t, setup.sorts[static_cast<std::size_t>(t)].lsco = 1.0;
         setup.alat = kPar;
         setup.lmto = lmto;
         setup.atom_sort = {0, 1};
-        for (int t = 0; t < 2; ++t)
-            for (int l = 0; l <= 3; ++l) setup.alpha(l, t, 0, 0) = alpha_scale * (l == 0 ? 0.35 : l == 1 ? 0.06 : 0.0);
+        if (screen)
+            screen(setup);
+        else
+            for (int t = 0; t < 2; ++t)
+                for (int l = 0; l <= 3; ++l) setup.alpha(l, t, 0, 0) = alpha_scale * (l == 0 ? 0.35 : l == 1 ? 0.06 : 0.0);
         geometry.PAR = kPar;
         geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
         geometry.B = geometry.A;
         geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}};
         geometry.IS = {1, 2};
-        geometry.LMAXB = {1, 1};
-        geometry.LMAXT = {2, 2};
-        geometry.LMAXV = {2, 2};
+        for (const ModelSort& m : sorts) {
+            geometry.LMAXB.push_back(m.lmaxb);
+            geometry.LMAXT.push_back(m.lmaxt);
+            geometry.LMAXV.push_back(m.lmaxt);
+        }
         geometry.NKAP = {1};
         geometry.XKP = {{lattice::Vec3{0, 0, 0}}};
         engine::testing::CapturedOutput quiet;
@@ -58,20 +71,21 @@ struct Cell : testing::Stage {
         for (int t = 0; t < 2; ++t) {
             const SortSphere& sp = potential.sorts[static_cast<std::size_t>(t)];
             AtomPotential v;
-            v.allocate(sp.mesh.nrad, 1, 1, 1, 0);
+            v.allocate(sp.mesh.nrad, 1, setup.nspin, norbs, 0);
             v.harmonic_of[0] = 0;
-            for (int i = 1; i <= sp.mesh.nrad; ++i)
-                v.at(i, 0, 0, 0) = -3.5449077018110318 * sp.rv[0][static_cast<std::size_t>(i)] / sp.mesh.r[static_cast<std::size_t>(i)];
+            for (int spin = 0; spin < setup.nspin; ++spin)
+                for (int i = 1; i <= sp.mesh.nrad; ++i)
+                    v.at(i, 0, spin, 0) = -3.5449077018110318 * sp.rv[static_cast<std::size_t>(spin)][static_cast<std::size_t>(i)] /
+                                          sp.mesh.r[static_cast<std::size_t>(i)];
             potential.atoms.push_back(v);
         }
         auto ctx = context();
-        BND_POTPAR(ctx, 0);
-        BND_PARALLOC(ctx, 0);
-        BND_OVRPAR(ctx, 0);
         const auto dir = std::filesystem::temp_directory_path();
         const std::string id = std::to_string(::getpid()) + tag;
-        records = std::make_unique<OneCentreRecords>((dir / ("potpar_k_nmt" + id)).string(), one_centre_layout(setup, 0));
-        NMTPAR(ctx, gnt, *records, 0);
+        PanelStageInput stage;
+        stage.gaunt = &gnt;
+        stage.one_centre_path = (dir / ("potpar_k_nmt" + id)).string();
+        records = std::move(run_panel_stage(ctx, stage, 0).one_centre);
         bloch = create_bloch_sum_records((dir / ("potpar_k_con" + id)).string(), lists, 1);
     }
     ~Cell() {
@@ -135,11 +149,69 @@ TEST(KMatrices, HermitianAndPositiveOverlapAtEveryK) {
     }
 }
 
+TEST(KMatrices, SpinOrbitCouplesTheSpinsInTheHamiltonianOnly) {
+    Cell cell(1, 0.0, "so", 2);
+    KMatrices m = cell.at({0.13, 0.27, 0.41});
+    ASSERT_EQ(m.n, 16);
+    double flip = 0.0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_EQ(m.o(8 + r, c), cplx{});  // no overlap between the spins
+            flip = std::max(flip, std::abs(m.h(8 + r, c)));
+        }
+    EXPECT_GT(flip, 1e-6);  // p orbitals of opposite spin couple through l·s
+    for (int r = 0; r < 16; ++r) {
+        EXPECT_EQ(m.h(r, r).imag(), 0.0);
+        for (int c = 0; c < 16; ++c) EXPECT_EQ(m.h(r, c), std::conj(m.h(c, r)));
+    }
+    EXPECT_TRUE(positive_definite(m));
+}
+
 TEST(KMatrices, BareAndScreenedGiveTheSameBands) {
     Cell bare(1, 0.0, "b"), screened(2, 1.0, "s");
     for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.25, 0.1, 0.0}}) {
         const std::vector<double> eb = eigenvalues(bare.at(k)), es = eigenvalues(screened.at(k));
         for (std::size_t i = 0; i < eb.size(); ++i) EXPECT_NEAR(eb[i], es[i], 1e-6) << i;
+    }
+}
+
+}  // namespace
+}  // namespace potpar
+
+namespace potpar {
+namespace {
+
+// Sorts with different cut-offs (s, p, d basis with f tails beside s, p basis
+// with d tails) screened with the constants of the screening step, energy
+// derivatives included.  The step leaves every l above a sort's basis
+// unscreened; that is what keeps the screened basis the same function space
+// as the bare one.  A constant on the d tail of the s, p sort mixes tail
+// functions into the basis and moves the bands.
+TEST(KMatrices, MixedCutOffsScreenedWithTheStepsConstantsGiveTheBareBands) {
+    const std::vector<ModelSort> sorts{ModelSort{29.0, 2.3, 2, 3, 1}, ModelSort{20.0, 2.2, 1, 2, 1}};
+    const auto step = [&](OrbitalSetup& s) {
+        std::vector<lattice::ScreeningSort> ss;
+        for (const SortOrbitals& so : s.sorts) ss.push_back({so.sasa, so.sasa / 1.05, so.lmaxb, so.lmaxt, so.lmaxt});
+        const lattice::ScreeningConstants c = lattice::ALPCON(ss, {{cplx(-0.3, 0.0)}}, kPar, lattice::kScreened);
+        set_screening_constants(s, c);
+        ASSERT_NE(s.alpha(2, 0, 0, 0), cplx{});   // d is basis of the first sort
+        ASSERT_EQ(s.alpha(2, 1, 0, 0), cplx{});   // and tail of the second
+        ASSERT_NE(s.alphadot(1, 1, 0, 0), cplx{});
+    };
+    const auto tail_screened = [&](OrbitalSetup& s) {
+        step(s);
+        s.alpha(2, 1, 0, 0) = 0.02;
+    };
+    Cell bare(1, 0.0, "mb", 1, sorts), screened(2, 0.0, "ms", 1, sorts, step), wrong(2, 0.0, "mw", 1, sorts, tail_screened);
+    for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.25, 0.1, 0.0}, lattice::Vec3{0.5, 0.5, 0.13}}) {
+        const std::vector<double> eb = eigenvalues(bare.at(k)), es = eigenvalues(screened.at(k)), ew = eigenvalues(wrong.at(k));
+        ASSERT_EQ(eb.size(), 13u);  // s, p, d on the first atom; s, p on the second
+        double moved = 0.0;
+        for (std::size_t i = 0; i < eb.size(); ++i) {
+            EXPECT_NEAR(eb[i], es[i], 1e-6) << i;
+            moved = std::max(moved, std::abs(eb[i] - ew[i]));
+        }
+        EXPECT_GT(moved, 1e-4);
     }
 }
 

@@ -40,6 +40,23 @@ TEST(Simpson, ExactForCubicsAtOddPointsAndConstantsEverywhere) {
     for (int k = 0; k < n; ++k) EXPECT_NEAR(gi[k], std::exp(k * h) - 1.0, k == 1 ? 1e-5 : 2e-6) << k;
 }
 
+TEST(Simpson, WholeIntegralOfOddAndEvenPointCounts) {
+    // Exact for cubics with an odd point count; the even count adds a
+    // trapezoid on the last interval.
+    std::vector<double> f;
+    for (int k = 0; k <= 10; ++k) f.push_back(std::pow(0.1 * k, 3));
+    std::vector<double> fi(f.size());
+    LIB_SIMPSON(0.1, f, fi);
+    EXPECT_NEAR(fi.back(), 0.25, 1e-14);
+    f.push_back(std::pow(1.1, 3));
+    fi.resize(f.size());
+    LIB_SIMPSON(0.1, f, fi);
+    EXPECT_NEAR(fi.back(), 0.25 + 0.05 * (1.0 + std::pow(1.1, 3)), 1e-14);
+    std::vector<double> two = {1.0, 3.0}, two_i(2);
+    LIB_SIMPSON(0.5, two, two_i);
+    EXPECT_NEAR(two_i.back(), 1.0, 1e-15);
+}
+
 TEST(Simpson, CancellingHalfPanelEstimatesKeepTheUnscaledValue) {
     // The panel ending at point 5 (1-based) has r_5 = 12(f3 + f5) + 26 f4 − f2 − f6 = 0:
     // its half panel keeps the four-point estimate (h/24)(13(f3 + f4) − f2 − f5).

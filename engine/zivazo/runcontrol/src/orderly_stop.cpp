@@ -7,7 +7,13 @@
 
 namespace zivazo {
 
-int exit_status(engine::StopKind kind) { return kind == engine::StopKind::fatal ? 1 : 0; }
+int exit_status(engine::StopKind kind) {
+    if (kind == engine::StopKind::fatal) return 1;
+    // Scripts and the suite tell a run that ran out of iterations from one
+    // that converged.
+    if (kind == engine::StopKind::not_converged) return 3;
+    return 0;
+}
 
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop) {
     return perform_orderly_stop(run, stop, local_now());

@@ -19,9 +19,13 @@ std::string xc_name(int code) {
 }
 
 void PRINT_HEADING(RunState& run, std::string_view message) {
+    PRINT_HEADING(run, message, engine::StopKind::normal);
+}
+
+void PRINT_HEADING(RunState& run, std::string_view message, engine::StopKind kind) {
     print_line(run, " " + std::string(64, '='));
     print_line(run, " " + std::string(message));
-    if (run.lift == 1) engine::TERMINATE(" ", engine::StopKind::normal);
+    if (run.lift == 1) engine::TERMINATE(" ", kind);
 
     const HeadingData& h = run.heading;
     using kernels::format_F;
@@ -44,7 +48,7 @@ void PRINT_HEADING(RunState& run, std::string_view message) {
     if (h.relativity_code == 2) print_line(run, " with spin-orbit coupling");
     if (h.spin_code == 1) print_line(run, " Non-Spin-Polarized Version");
     if (h.spin_code == 2) print_line(run, " Spin-Polarized Version");
-    engine::TERMINATE(" ", engine::StopKind::normal);
+    engine::TERMINATE(" ", kind);
 }
 
 }  // namespace zivazo

@@ -57,6 +57,7 @@ TEST(OrderlyStop, ExitStatusByKindAndAnOutputFileThatWasAskedForStays) {
     EXPECT_EQ(zivazo::exit_status(engine::StopKind::normal), 0);
     EXPECT_EQ(zivazo::exit_status(engine::StopKind::aborted), 0);
     EXPECT_NE(zivazo::exit_status(engine::StopKind::fatal), 0);
+    EXPECT_EQ(zivazo::exit_status(engine::StopKind::not_converged), 3);
 
     RunFixture f("keep");
     f.run.outfile_path = f.path("case.out");

@@ -123,7 +123,7 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
 }
 
 void MAKESCF_INT(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft, const PlaneWaves& pw,
-                 DensityArrays& rho) {
+                 density::DensityArrays& rho) {
     if (pw.NPLW < 0) return;
     const auto samples = sample_pseudo_density(in, mesh, fft);
     std::vector<lattice::Vec3> g;
@@ -135,8 +135,8 @@ void MAKESCF_INT(const InterstitialStartInput& in, const AtomicMesh& mesh, const
     std::vector<density::cplx> w(samples.begin(), samples.end()), work(samples.size()), t(g.size());
     density::REDFCEL_PT(t, w, work, fft.NFFTG, fft.FFTSTEP, in.a, g, {0, 0, 0});
     for (std::size_t ig = 0; ig < g.size(); ++ig) {
-        rho.plw(static_cast<int>(ig), 1, 1) = t[ig] / static_cast<double>(in.nspin);
-        rho.plw(static_cast<int>(ig), in.nspin, 1) = t[ig] / static_cast<double>(in.nspin);
+        rho.RHO_PW(static_cast<int>(ig), 0, 0) = t[ig] / static_cast<double>(in.nspin);
+        rho.RHO_PW(static_cast<int>(ig), in.nspin - 1, 0) = t[ig] / static_cast<double>(in.nspin);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "scfsetup/atomic_data.h"
 
+#include "atomdata/density_file_reader.h"
+
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
@@ -75,8 +77,8 @@ SphereRadii MAKESMT(const RadiiInput& in) {
     const auto mesh = MAKESMT_ATMESH();
     std::vector<FreeAtom> atoms;
     for (std::size_t s = 0; s < ns; ++s) {
-        const auto path = atomic_density_file(in.den_prefix, in.znuc[s]);
-        atoms.push_back(build_free_atom(mesh, read_atomic_density(path), in.znuc[s], in.name[s], path));
+        const auto path = atomdata::atomic_density_file(in.den_prefix, in.znuc[s], "MAKESMT");
+        atoms.push_back(build_free_atom(mesh, atomdata::read_atomic_density(path, "MAKESMT"), in.znuc[s], in.name[s], path));
     }
     auto sort_of = [&](int atom) { return static_cast<std::size_t>(in.is[static_cast<std::size_t>(atom - 1)] - 1); };
 

@@ -56,26 +56,21 @@ std::string I7(int v) { return kernels::format_I(v, 7); }
 
 }  // namespace
 
-void DensityArrays::allocate(int nradmax_, int nlmc_, int natom_, int nsort_, int nspin_, int norbs_, int nplw_) {
-    nradmax = nradmax_;
-    nlmc = nlmc_;
-    natom = natom_;
-    nsort = nsort_;
-    nspin = nspin_;
-    norbs = norbs_;
-    nplw = nplw_;
-    const auto rows = static_cast<std::size_t>(nradmax + 1);
-    RHOMT.assign(rows * static_cast<std::size_t>(nlmc * natom * nspin * norbs), cplx{});
-    RHOCOR.assign(rows * static_cast<std::size_t>(nsort * nspin), 0.0);
-    VSPH.assign(RHOCOR.size(), 0.0);
-    RHOCOR0.assign(RHOCOR.size(), 0.0);
-    const auto npw = nplw < 0 ? 0 : static_cast<std::size_t>(nplw + 1);
-    RHOPLW.assign(npw * static_cast<std::size_t>(nspin * norbs), cplx{});
-    RHOPLW2.assign(RHOPLW.size(), cplx{});
+void allocate_starting_density(StartingDensity& d, int nradmax, int nlmc, int natom, int nsort, int nspin, int norbs,
+                               int nplw) {
+    d.rho.RHO_MT.allocate(nradmax, nlmc, natom, nspin, norbs);
+    if (nplw >= 0) {
+        d.rho.RHO_PW.allocate(nplw, nspin, norbs);
+        d.rho.AUX_PW.allocate(nplw, nspin, norbs);
+    }
+    d.rho.RHO_COR.allocate(nradmax, nsort, nspin);
+    d.rho.VSPH_FRZ.allocate(nradmax, nsort, nspin);
+    d.RHO_CORFRZ.allocate(nradmax, nsort, nspin);
 }
 
 void INI_READSCF_MTS(const StoredScf& file, const MappingTables& maps, const CurrentStructure& cur,
-                     const CurrentGrids& grids, DensityArrays& rho) {
+                     const CurrentGrids& grids, StartingDensity& out) {
+    auto& rho = out.rho;
     const auto& old = file.stored;
     const auto& mesh = *grids.meshes;
     const auto& comp = *grids.components;
@@ -106,9 +101,9 @@ void INI_READSCF_MTS(const StoredScf& file, const MappingTables& maps, const Cur
                                 const auto fr = transfer(re), fi = transfer(im);
                                 const int nrad = mesh.NRAD[static_cast<std::size_t>(s - 1)];
                                 for (std::size_t i = 0; i < transfer.inside(); ++i)
-                                    rho.mt(static_cast<int>(i), slot, a, k + 1, o + 1) += w * u * cplx(fr[i], fi[i]);
-                                const cplx last = rho.mt(static_cast<int>(transfer.inside()) - 1, slot, a, k + 1, o + 1);
-                                for (int i = static_cast<int>(transfer.inside()); i <= nrad; ++i) rho.mt(i, slot, a, k + 1, o + 1) = last;
+                                    rho.RHO_MT(static_cast<int>(i), slot - 1, a - 1, k, o) += w * u * cplx(fr[i], fi[i]);
+                                const cplx last = rho.RHO_MT(static_cast<int>(transfer.inside()) - 1, slot - 1, a - 1, k, o);
+                                for (int i = static_cast<int>(transfer.inside()); i <= nrad; ++i) rho.RHO_MT(i, slot - 1, a - 1, k, o) = last;
                             }
                     }
                 }
@@ -124,23 +119,24 @@ void INI_READSCF_MTS(const StoredScf& file, const MappingTables& maps, const Cur
                     const auto c = transfer(old.core[idx]), v = transfer(old.vsph[idx]);
                     const double fm = maps.spin_map_fld(k, kk);
                     for (std::size_t i = 0; i < transfer.inside(); ++i) {
-                        rho.cor(static_cast<int>(i), s, k + 1) += rm * sm * c[i];
-                        rho.vsph(static_cast<int>(i), s, k + 1) += fm * sm * v[i];
+                        rho.RHO_COR(static_cast<int>(i), s - 1, k) += rm * sm * c[i];
+                        rho.VSPH_FRZ(static_cast<int>(i), s - 1, k) += fm * sm * v[i];
                     }
                     const int last = static_cast<int>(transfer.inside()) - 1;
                     for (int i = last + 1; i <= mesh.NRAD[static_cast<std::size_t>(s - 1)]; ++i) {
-                        rho.cor(i, s, k + 1) = rho.cor(last, s, k + 1);
-                        rho.vsph(i, s, k + 1) = rho.vsph(last, s, k + 1);
+                        rho.RHO_COR(i, s - 1, k) = rho.RHO_COR(last, s - 1, k);
+                        rho.VSPH_FRZ(i, s - 1, k) = rho.VSPH_FRZ(last, s - 1, k);
                     }
                 }
         }
-    rho.RHOCOR0 = rho.RHOCOR;
+    out.RHO_CORFRZ.data() = rho.RHO_COR.data();
 }
 
 int INI_READSCF(const StoredScf& file, const MappingTables& maps, const CurrentStructure& cur, const CurrentGrids& grids,
-                int scheme, DensityArrays& rho) {
+                int scheme, StartingDensity& out) {
     const auto& old = file.stored;
-    if (old.nplw < 0 || rho.nplw < 0) return scheme;
+    auto& rho = out.rho;
+    if (old.nplw < 0 || !rho.RHO_PW.allocated()) return scheme;
     // Commensurability of the unstrained cells.
     auto integral = [](const double q[3][3]) {
         for (int i = 0; i < 3; ++i)
@@ -159,7 +155,7 @@ int INI_READSCF(const StoredScf& file, const MappingTables& maps, const CurrentS
         }
     const int proposed = (integral(q1) || integral(q2)) ? SCHEME_PLWS : SCHEME_CELL;
 
-    const auto npw = static_cast<std::size_t>(rho.nplw + 1), npw_old = static_cast<std::size_t>(old.nplw + 1);
+    const auto npw = static_cast<std::size_t>(rho.RHO_PW.nplw() + 1), npw_old = static_cast<std::size_t>(old.nplw + 1);
     auto gold = [&](std::size_t m) { return V3{old.gplw[3 * m], old.gplw[3 * m + 1], old.gplw[3 * m + 2]}; };
     const int total = grids.nfft[0] * grids.nfft[1] * grids.nfft[2];
     lattice::Mat3 a{}, steps{};
@@ -197,7 +193,7 @@ int INI_READSCF(const StoredScf& file, const MappingTables& maps, const CurrentS
                             for (std::size_t mm = 0; mm < npw_old && hit == npw_old; ++mm)
                                 if (mm != n && try_match(mm)) hit = mm;
                             if (hit == npw_old) continue;
-                            rho.plw(static_cast<int>(n), k + 1, o + 1) += u * c1[hit];
+                            rho.RHO_PW(static_cast<int>(n), k, o) += u * c1[hit];
                             ++matched;
                         }
                         continue;
@@ -259,13 +255,13 @@ int INI_READSCF(const StoredScf& file, const MappingTables& maps, const CurrentS
                                 }
                     }
                     density::REDFCEL_PT(t, w1, w2, grids.nfft, steps, a, grids.gplw, V3{0, 0, 0});
-                    for (std::size_t n = 0; n < npw; ++n) rho.plw(static_cast<int>(n), k + 1, o + 1) += u * t[n];
+                    for (std::size_t n = 0; n < npw; ++n) rho.RHO_PW(static_cast<int>(n), k, o) += u * t[n];
                 }
         }
     if (scheme == SCHEME_PLWS)
-        engine::write_line(" Plane waves: old=" + I7(old.nplw) + "; new=" + I7(rho.nplw) + "; coinciding " + I7(matched));
+        engine::write_line(" Plane waves: old=" + I7(old.nplw) + "; new=" + I7(rho.RHO_PW.nplw()) + "; coinciding " + I7(matched));
     else if (scheme != SCHEME_AUTO)
-        engine::write_line(" Plane waves: old=" + I7(old.nplw) + "; new=" + I7(rho.nplw) + "; Interstititial Density Rebuilt");
+        engine::write_line(" Plane waves: old=" + I7(old.nplw) + "; new=" + I7(rho.RHO_PW.nplw()) + "; Interstititial Density Rebuilt");
     return scheme;
 }
 
@@ -314,7 +310,8 @@ void INI_READSCF_ENU(const StoredScf& file, const MappingTables& maps, Linearisa
 }
 
 density::DensityFileContent density_content(const CurrentStructure& cur, const CurrentGrids& grids,
-                                            const LinearisationTable& lin, DensityArrays& rho) {
+                                            const LinearisationTable& lin, const StartingDensity& start) {
+    const auto& rho = start.rho;
     density::DensityFileContent c;
     c.natom = cur.natom;
     c.nsort = cur.nsort;
@@ -354,7 +351,7 @@ density::DensityFileContent density_content(const CurrentStructure& cur, const C
             for (int k = 1; k <= cur.nspin; ++k)
                 for (int L : c.harmonics[static_cast<std::size_t>(a - 1)]) {
                     std::vector<cplx> f;
-                    for (int i = 0; i <= nrad; ++i) f.push_back(rho.mt(i, comp.lmind(L, a - 1), a, k, o));
+                    for (int i = 0; i <= nrad; ++i) f.push_back(rho.RHO_MT(i, comp.lmind(L, a - 1) - 1, a - 1, k - 1, o - 1));
                     c.rho_mt.push_back(std::move(f));
                 }
     }
@@ -362,22 +359,22 @@ density::DensityFileContent density_content(const CurrentStructure& cur, const C
         for (int k = 1; k <= cur.nspin; ++k) {
             std::vector<double> core, v;
             for (int i = 0; i <= mesh.NRAD[static_cast<std::size_t>(s - 1)]; ++i) {
-                core.push_back(rho.cor(i, s, k));
-                v.push_back(rho.vsph(i, s, k));
+                core.push_back(rho.RHO_COR(i, s - 1, k - 1));
+                v.push_back(rho.VSPH_FRZ(i, s - 1, k - 1));
             }
             c.core.push_back(std::move(core));
             c.vsph.push_back(std::move(v));
         }
-    c.nplw = rho.nplw;
+    c.nplw = rho.RHO_PW.allocated() ? rho.RHO_PW.nplw() : -1;
     c.nfft = grids.nfft;
     for (const auto& g : grids.gplw) c.gplw.insert(c.gplw.end(), g.begin(), g.end());
-    if (rho.nplw >= 0)
-        for (int o = 1; o <= cur.norbs; ++o)
-            for (int k = 1; k <= cur.nspin; ++k) {
+    if (c.nplw >= 0)
+        for (int o = 0; o < cur.norbs; ++o)
+            for (int k = 0; k < cur.nspin; ++k) {
                 std::vector<cplx> v1, v2;
-                for (int g = 0; g <= rho.nplw; ++g) {
-                    v1.push_back(rho.plw(g, k, o));
-                    v2.push_back(rho.plw2(g, k, o));
+                for (int g = 0; g <= c.nplw; ++g) {
+                    v1.push_back(rho.RHO_PW(g, k, o));
+                    v2.push_back(rho.AUX_PW.allocated() ? rho.AUX_PW(g, k, o) : cplx{});
                 }
                 c.c1.push_back(std::move(v1));
                 c.c2.push_back(std::move(v2));
@@ -398,14 +395,14 @@ density::DensityFileContent density_content(const CurrentStructure& cur, const C
                 c.mnu.push_back(lin.mnu[lin.at(l, s, k)]);
                 c.mqn.push_back(lin.mqn[lin.at(l, s, k)]);
             }
-    c.chem = rho.chem;
-    c.rho_is_scf = rho.rho_is_scf;
+    c.chem = start.chem;
+    c.rho_is_scf = rho.RHO_SCFDONE;
     return c;
 }
 
-DensityArrays READSCF(ReadScfSettings& settings, const CurrentStructure& cur, const CurrentGrids& grids,
-                      LinearisationTable& lin) {
-    DensityArrays rho;
+StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, const CurrentGrids& grids,
+                        LinearisationTable& lin) {
+    StartingDensity rho;
     if (settings.method == 3 || settings.method == 4) return rho;
     if (!std::filesystem::exists(settings.scffile))
         engine::stop_in("READSCF", {"Input data file SCFFILE " + settings.scffile, "cannot be found. Check for its existence",
@@ -414,8 +411,8 @@ DensityArrays READSCF(ReadScfSettings& settings, const CurrentStructure& cur, co
     engine::write_line("");
     const auto file = read_scffile(settings.scffile, CurrentCounts{cur.natom, cur.nsort, cur.nspin, cur.norbs, grids.nfft});
     const auto maps = READSCF_MATCH(file, cur);
-    rho.allocate(grids.meshes->NRADMAX, std::max(grids.components->NLMC, 1), cur.natom, cur.nsort, cur.nspin, cur.norbs,
-                 static_cast<int>(grids.gplw.size()) - 1);
+    allocate_starting_density(rho, grids.meshes->NRADMAX, std::max(grids.components->NLMC, 1), cur.natom, cur.nsort,
+                              cur.nspin, cur.norbs, static_cast<int>(grids.gplw.size()) - 1);
     INI_READSCF_MTS(file, maps, cur, grids, rho);
     INI_READSCF(file, maps, cur, grids, file.scheme[1], rho);
     auto mapped_lin = lin;
@@ -423,13 +420,13 @@ DensityArrays READSCF(ReadScfSettings& settings, const CurrentStructure& cur, co
 
     // Only now, with the whole file read and mapped, does the run change.
     lin = std::move(mapped_lin);
-    rho.rho_is_scf = file.stored.rho_is_scf;
+    rho.rho.RHO_SCFDONE = file.stored.rho_is_scf;
     if (settings.kfrm != 2) settings.chem = file.stored.chem;
     rho.chem = settings.chem;
-    if (rho.rho_is_scf && file.stored.nspin == cur.nspin)
+    if (rho.rho.RHO_SCFDONE && file.stored.nspin == cur.nspin)
         for (std::size_t s = 0; s < settings.split.size(); ++s)
             if (settings.ispl[s] == 0) settings.split[s] = 0.0;
-    if (!rho.rho_is_scf && settings.lrwf == 0) {
+    if (!rho.rho.RHO_SCFDONE && settings.lrwf == 0) {
         engine::warning_from("READSCF", {"Since density read from SCFFILE is NOT", "self-consistent, no frozing",
                                          "potential key LRWF=0 avaiable. LRWF is set to 2,", "i.e. to fully adjusted potential."});
         settings.lrwf = 2;

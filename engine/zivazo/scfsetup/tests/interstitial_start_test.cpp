@@ -21,7 +21,7 @@ struct OneAtomCell {
     InterstitialStartInput in;
     FftMesh fft;
     PlaneWaves pw;
-    DensityArrays rho;
+    density::DensityArrays rho;
 
     OneAtomCell() {
         CapturedOutput quiet;
@@ -49,7 +49,7 @@ struct OneAtomCell {
         p.par = 5.0;
         p.strain = p.strain_inv = unit;
         pw = MAKEPLW(p);
-        rho.allocate(10, 1, 1, 1, 2, 1, pw.NPLW);
+        rho.RHO_PW.allocate(pw.NPLW, 2, 1);
     }
 };
 
@@ -76,9 +76,9 @@ TEST(InterstitialStartTest, SuperpositionOutsideAndAverageAtZero) {
     double mean = 0.0;
     for (double v : samples) mean += v;
     mean /= static_cast<double>(samples.size());
-    EXPECT_NEAR(c.rho.plw(0, 1, 1).real(), mean / 2.0, 1e-14);
-    EXPECT_EQ(c.rho.plw(0, 1, 1), c.rho.plw(0, 2, 1));
-    EXPECT_NEAR(c.rho.plw(5, 1, 1).imag(), 0.0, 1e-14);  // a centred atom gives real coefficients
+    EXPECT_NEAR(c.rho.RHO_PW(0, 0, 0).real(), mean / 2.0, 1e-14);
+    EXPECT_EQ(c.rho.RHO_PW(0, 0, 0), c.rho.RHO_PW(0, 1, 0));
+    EXPECT_NEAR(c.rho.RHO_PW(5, 0, 0).imag(), 0.0, 1e-14);  // a centred atom gives real coefficients
     EXPECT_EQ(out.lines_containing("OVERLAP"), 0);
 }
 
@@ -87,7 +87,7 @@ TEST(InterstitialStartTest, NothingWithoutPlaneWaves) {
     c.pw.NPLW = -1;
     CapturedOutput out;
     MAKESCF_INT(c.in, c.mesh, c.fft, c.pw, c.rho);
-    for (const auto& v : c.rho.RHOPLW) EXPECT_EQ(v, cplx(0.0, 0.0));
+    for (const auto& v : c.rho.RHO_PW.data()) EXPECT_EQ(v, cplx(0.0, 0.0));
     EXPECT_TRUE(out.str().empty());
 }
 

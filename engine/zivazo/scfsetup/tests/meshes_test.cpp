@@ -1,8 +1,9 @@
-// Radial and atomic-data meshes, the free-atom density reader and potential,
+// Radial and atomic-data meshes, the free-atom potential,
 // and the FFT mesh.
 
 #include "engine/testing/unique_temp_path.h"
 #include "scfsetup/atomic_data.h"
+#include "atomdata/density_file_reader.h"
 #include "scfsetup/fft_mesh.h"
 #include "scfsetup/radial_meshes.h"
 
@@ -106,13 +107,6 @@ TEST(AtomicMeshTest, RunsFromTheFirstPointToSixtyBohrInStepsOfOneThirtySecond) {
     EXPECT_EQ(m.DRATOM[200], m.RATOM[200]);
 }
 
-TEST(AtomicMeshTest, FileNamesRoundTheChargeToTheElement) {
-    EXPECT_EQ(atomic_density_file("/data/den.", 25.5), "/data/den.fe");
-    EXPECT_EQ(atomic_density_file("/data/den.", -0.4), "/data/den.e");
-    EXPECT_EQ(atomic_density_file("/data/den.  ", 1.0), "/data/den.h");
-    EXPECT_TRUE(run_until_stop([] { atomic_density_file("d/den.", 140.0); }).stopped);
-}
-
 class DensityFileTest : public ::testing::Test {
 protected:
     std::filesystem::path dir = engine::testing::unique_temp_path("scfsetup_den_test");
@@ -138,7 +132,7 @@ TEST_F(DensityFileTest, HydrogenChargeAndPotentialMatchTheClosedForm) {
     const auto path = write_hydrogen(NRADAT, NRADAT);
     const auto mesh = MAKESMT_ATMESH();
     CapturedOutput out;
-    auto rho = read_atomic_density(path);
+    auto rho = atomdata::read_atomic_density(path, "MAKESMT");
     EXPECT_EQ(rho[0], rho[1]);
     const auto atom = build_free_atom(mesh, rho, 1.0, "H         ", path);
     EXPECT_NEAR(atom.charge, 1.0, 1e-6);
@@ -148,25 +142,6 @@ TEST_F(DensityFileTest, HydrogenChargeAndPotentialMatchTheClosedForm) {
     for (double r : {0.3, 1.0, 2.5, 6.0}) EXPECT_NEAR(atom.potential(mesh, r), -2.0 * (1.0 + 1.0 / r) * std::exp(-2.0 * r), 1e-5) << r;
     EXPECT_EQ(atom.VAT[0], atom.VAT[1]);
     EXPECT_TRUE(std::isfinite(atom.VAT[0]));
-}
-
-TEST_F(DensityFileTest, BadFilesStopNamingTheFile) {
-    struct Case {
-        int count, values;
-        const char* expected;
-    } cases[] = {
-        {420, NRADAT, "Declared # =         421; # read =         420"},
-        {NRADAT, 300, "fewer than 421"},
-    };
-    for (const auto& c : cases) {
-        const auto path = write_hydrogen(c.count, c.values);
-        const auto r = run_until_stop([&] { read_atomic_density(path); });
-        ASSERT_TRUE(r.stopped);
-        EXPECT_NE(r.printed.find(c.expected), std::string::npos) << r.printed;
-        EXPECT_NE(r.printed.find(path), std::string::npos);
-    }
-    const auto r = run_until_stop([&] { read_atomic_density((dir / "den.xx").string()); });
-    EXPECT_NE(r.printed.find("cannot be found. Check path to the atomic data"), std::string::npos);
 }
 
 FftMeshInput cubic_one_atom(double smt, int igga) {

@@ -36,7 +36,7 @@ protected:
     CurrentStructure cur;
     CurrentGrids grids;
     LinearisationTable lin;
-    DensityArrays rho;
+    StartingDensity rho;
 
     void SetUp() override {
         std::filesystem::create_directories(dir);
@@ -99,24 +99,24 @@ protected:
             lin.dnu[i] = -1.1 + std::sqrt(static_cast<double>(i));
         }
 
-        rho.allocate(mesh.NRADMAX, 9, 2, 2, 2, 1, pw.NPLW);
+        allocate_starting_density(rho, mesh.NRADMAX, 9, 2, 2, 2, 1, pw.NPLW);
         double x = 0.1234567891234;
         auto next = [&] { return x = std::fmod(x * 7.3 + 0.61803398875, 1.0) - 0.25; };
         for (int a = 1; a <= 2; ++a)
             for (int s = 1; s <= 2; ++s)
                 for (int k = 1; k <= comp.NLMC_AT[static_cast<std::size_t>(a - 1)]; ++k)
                     for (int i = 0; i <= mesh.NRAD[static_cast<std::size_t>(a - 1)]; ++i)
-                        rho.mt(i, k, a, s, 1) = k == 1 ? cplx(next(), 0.0) : cplx(next(), next());
+                        rho.rho.RHO_MT(i, k - 1, a - 1, s - 1, 0) = k == 1 ? cplx(next(), 0.0) : cplx(next(), next());
         for (int sort = 1; sort <= 2; ++sort)
             for (int s = 1; s <= 2; ++s)
                 for (int i = 0; i <= mesh.NRAD[static_cast<std::size_t>(sort - 1)]; ++i) {
-                    rho.cor(i, sort, s) = next();
-                    rho.vsph(i, sort, s) = next() * 100.0;
+                    rho.rho.RHO_COR(i, sort - 1, s - 1) = next();
+                    rho.rho.VSPH_FRZ(i, sort - 1, s - 1) = next() * 100.0;
                 }
         for (int s = 1; s <= 2; ++s)
-            for (int g = 0; g <= pw.NPLW; ++g) rho.plw(g, s, 1) = cplx(next(), next());
+            for (int g = 0; g <= pw.NPLW; ++g) rho.rho.RHO_PW(g, s - 1, 0) = cplx(next(), next());
         rho.chem = 0.4321;
-        rho.rho_is_scf = true;
+        rho.rho.RHO_SCFDONE = true;
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -140,11 +140,11 @@ TEST_F(StoredDensityTest, StoredDensityReadIntoTheSameStructureIsUnchanged) {
     auto lin_read = lin;
     CapturedOutput out;
     auto back = READSCF(set, cur, grids, lin_read);
-    EXPECT_EQ(back.RHOMT, rho.RHOMT);
-    EXPECT_EQ(back.RHOCOR, rho.RHOCOR);
-    EXPECT_EQ(back.VSPH, rho.VSPH);
-    EXPECT_EQ(back.RHOPLW, rho.RHOPLW);
-    EXPECT_EQ(back.RHOCOR0, rho.RHOCOR);
+    EXPECT_EQ(back.rho.RHO_MT.data(), rho.rho.RHO_MT.data());
+    EXPECT_EQ(back.rho.RHO_COR.data(), rho.rho.RHO_COR.data());
+    EXPECT_EQ(back.rho.VSPH_FRZ.data(), rho.rho.VSPH_FRZ.data());
+    EXPECT_EQ(back.rho.RHO_PW.data(), rho.rho.RHO_PW.data());
+    EXPECT_EQ(back.RHO_CORFRZ.data(), rho.rho.RHO_COR.data());
     EXPECT_EQ(lin_read.enu, lin.enu);
     EXPECT_EQ(lin_read.dnu, lin.dnu);
     // The run's density file is the stored one, byte for byte.
@@ -161,7 +161,7 @@ TEST_F(StoredDensityTest, StoredDensityReadIntoTheSameStructureIsUnchanged) {
 }
 
 TEST_F(StoredDensityTest, AtomicStartSetsRelaxationAndKeepFermiEnergy) {
-    rho.rho_is_scf = false;
+    rho.rho.RHO_SCFDONE = false;
     store();
     auto set = settings();
     set.kfrm = 2;
@@ -271,7 +271,8 @@ TEST_F(StoredDensityTest, GridFoldingsReproduceThePlaneWaveCoefficients) {
         const auto back = READSCF(set, cur, grids, lin);
         EXPECT_EQ(out.lines_containing("; Interstititial Density Rebuilt"), 1) << c.word;
         double worst = 0.0;
-        for (std::size_t i = 0; i < rho.RHOPLW.size(); ++i) worst = std::max(worst, std::abs(back.RHOPLW[i] - rho.RHOPLW[i]));
+        for (std::size_t i = 0; i < rho.rho.RHO_PW.size(); ++i)
+            worst = std::max(worst, std::abs(back.rho.RHO_PW.data()[i] - rho.rho.RHO_PW.data()[i]));
         EXPECT_LT(worst, 1e-12) << c.word;
     }
 }

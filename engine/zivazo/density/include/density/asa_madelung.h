@@ -23,6 +23,7 @@ struct AsaInputs {
     // The Madelung record of the pair (i, j): the sums of the connecting
     // vector TAU(i) − TAU(j), indexed by L = l(l+1) + m + 1 − 1.
     std::function<std::vector<cplx>(int i, int j)> pair_record;
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
 // The records of the lattice's Madelung file, pair (i, j) at the connecting

@@ -9,6 +9,7 @@
 #include "scfsetup/radial_meshes.h"
 #include "settings/ini_settings.h"
 
+#include <functional>
 #include <vector>
 
 namespace density {
@@ -21,6 +22,7 @@ struct CoreInputs {
     // replaced by the levels found.
     std::vector<zivazo::SortSettings>* sorts = nullptr;
     const SphericalField* RHO_CORFRZ = nullptr;  // needed when a sort has a frozen core
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
 // RENCOR.  A deep-core state that cannot be found, or a sort with core

@@ -5,8 +5,10 @@
 // counts and sort pointers, the structure, the sphere block, the
 // interstitial block, the linearisation block and the last record.
 //
-// This is the in-memory form of one file and its writer; the reader that
-// maps a stored density onto the current structure lives with the set-up.
+// This is the in-memory form of one file and its writer; the data groups are
+// read back by DataGroupParser (data_groups.h), which the run's density and
+// potential files (RHOFILES and POTFILES, data_files.h) and the stored-density
+// reader share.
 
 #include <array>
 #include <complex>

@@ -9,6 +9,7 @@
 #include "lattice/vec3.h"
 #include "scfsetup/radial_meshes.h"
 
+#include <functional>
 #include <vector>
 
 namespace density {
@@ -50,6 +51,7 @@ struct MomentInputs {
     // the first tail-energy and panel slice.
     std::vector<double> RSMH;
     int lmax_rsmh = -1;
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
     double rsmh(int l, int t) const { return RSMH[static_cast<std::size_t>(l + (lmax_rsmh + 1) * t)]; }
 };
 

@@ -12,25 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "atomdata/library_mesh.h"
 #include "lattice/vec3.h"
 
 namespace lattice {
 
 using cplx = std::complex<double>;
 
-inline constexpr int NRLIB = 421;
+inline constexpr int NRLIB = atomdata::LIBRARY_POINTS;
 
 // The atomic-library mesh: RLIB(0) = 0, RLIB(j) = 60 exp((j - 421)/32).
 double rlib(int j);
-
-// Lower-case element symbol of a nuclear charge (0 "e", 1 "h", ... 103 "lw");
-// charges outside 0..103 stop the run.
-std::string element_symbol(double znuc);
-
-// Reads an atomic density file: one free-text record, three integers (the
-// third the point count, which must be NRLIB), then NRLIB reals.  Missing
-// file, wrong count, missing or malformed numbers stop the run naming the file.
-std::vector<double> read_atomic_density(const std::filesystem::path& file);
 
 struct DensitySort {
     double ZNUC = 0.0;
@@ -62,9 +54,6 @@ struct SphereDensity {
 };
 
 SphereDensity MAKESCF_MTS(const StartingDensityInput& in);
-
-// The running Simpson integral of samples at step h; returns its last value.
-double simpson_last(double h, std::span<const double> f);
 
 struct MakeScfInput {
     int METHOD = 1;                          // asa 1, plw 2, imp 3, ftb 4

@@ -12,6 +12,7 @@
 #include "scfsetup/step_function.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace potential {
@@ -36,6 +37,7 @@ struct CompletionInputs {
     SortFields* fields = nullptr;
     const scfsetup::PlaneWaves* plane_waves = nullptr;  // with plane waves
     const scfsetup::SphereSet* spheres = nullptr;       // for the interstitial integrals
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
 struct PotentialZero {

@@ -9,6 +9,7 @@
 #include "lattice/vec3.h"
 #include "scfsetup/radial_meshes.h"
 
+#include <functional>
 #include <vector>
 
 namespace potential {
@@ -23,6 +24,7 @@ struct HartreeInputs {
     double FILL = 0.0, ZVTOT = 0.0, VCELL = 1.0;
     double PAR = 1.0;
     std::vector<lattice::Vec3> GPLW;  // 0..NPLW, units of 2π/PAR
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
 // POT_HARTREEMT: adds to block 0 of V_MT.

@@ -10,15 +10,18 @@
 #include "harmonics/gaunt.h"
 #include "hubfile/hub_state.h"
 
+#include <functional>
+
 namespace potential {
 
 // HUB_HUBPOT.  A matrix of a correlated shell that is not Hermitian beyond
 // 1e-5 is reported and stops the run: a potential built from it would make
 // the band problem non-Hermitian.  The Gaunt table must cover LMAXB.
 void HUB_HUBPOT(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& run, const harmonics::GauntTable& gaunt,
-                engine::MemoryBook* book = nullptr);
+                engine::MemoryBook* book = nullptr, const std::function<void()>& check_abort = {});
 
 // FRC_HUBRENER: the energy the correlated shells add to the total energy.
+// An energy that is not a number stops the run.
 // A shell whose double counting has no energy form (codes of 20 and more)
 // is left out of the interaction energy with a message; the other shells
 // keep theirs.

@@ -10,6 +10,8 @@
 #include "engine/memory_book.h"
 #include "scfsetup/plane_waves.h"
 
+#include <functional>
+
 namespace potential {
 
 struct PlaneWaveXcInputs {
@@ -18,6 +20,7 @@ struct PlaneWaveXcInputs {
     const scfsetup::PlaneWaves* plane_waves = nullptr;
     int ILDA = 4, IGGA = 0, LSD = 1;
     engine::MemoryBook* book = nullptr;
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
 // MULTFTR_POT.  Nothing without plane waves.

@@ -47,7 +47,9 @@ PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const 
 
 // The gradients, second derivatives and Laplacians of the two local spin
 // densities from the spin-matrix values p[b][s] and their derivatives.
-// lsd 0: both channels get half of the total.
+// lsd 0: both channels get half of the total.  The derivatives of the
+// magnetisation length are taken with the conjugation rule of spherical
+// components, (∇ conj y)_μ = (−1)^μ conj((∇y)_−μ).
 void reduce_to_local_spins(const std::array<std::array<cplx, 2>, 2>& p, const PointDerivatives& pd, int nspin,
                            int norbs, int lsd, xc::SpinDensities& out);
 

@@ -11,6 +11,7 @@
 #include "harmonics/gaunt.h"
 #include "scfsetup/radial_meshes.h"
 
+#include <functional>
 #include <vector>
 
 namespace potential {
@@ -23,6 +24,7 @@ struct SphereXcInputs {
     std::vector<double> ZNUC, SMT;                 // per sort
     int ILDA = 4, IGGA = 0, LSD = 1;
     engine::MemoryBook* book = nullptr;
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
 // The angular product mesh of n cos θ nodes and n φ values: unit vectors and

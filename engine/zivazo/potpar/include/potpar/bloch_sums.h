@@ -10,6 +10,7 @@
 
 #include "harmonics/gaunt.h"
 #include "lattice/ewald.h"
+#include "lattice/strmsh.h"
 #include "lattice/vecgen.h"
 
 #include <functional>
@@ -40,6 +41,9 @@ void STRSUM(const StageContext& ctx, const BlochSumSetup& bs, RecordFile& record
 // sigma (count_s) and sigmd (count_d).
 using BlochSumSource = std::function<void(int ie, int p, std::span<cplx> sigma, std::span<cplx> sigmd)>;
 BlochSumSource records_source(RecordFile& records, const lattice::LatticeLists& lists);
+// The sums of band-mesh k-point kpoint of panel ipan from the cache of the
+// whole k-mesh; with the cache in use STRSUM is not called for the band mesh.
+BlochSumSource confile_source(lattice::ConfileReader& reader, int ipan, int kpoint);
 
 // ider 0: rows l <= lmaxt+1 of the row atom, SKDOT rows l <= lmaxb+1;
 // ider 1 (optics): columns l' <= lmaxb+1; other values: the plain ranges.

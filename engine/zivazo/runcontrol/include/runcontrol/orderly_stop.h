@@ -10,7 +10,7 @@
 namespace zivazo {
 
 // Exit status of the process for a stop: 0 for a normal end or an abort,
-// 1 for a fatal stop.
+// 1 for a fatal stop, 3 for a loop that reached its iteration bound.
 int exit_status(engine::StopKind kind);
 
 // TERMINATE's orderly part.  Returns the exit status.

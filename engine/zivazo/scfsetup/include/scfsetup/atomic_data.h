@@ -1,7 +1,7 @@
 #pragma once
-// The fixed logarithmic mesh of the atomic-data library, the reader of its
-// free-atom density files ("den." + element symbol) and the spherical
-// potential of a free atom with its spline table.
+// The fixed logarithmic mesh of the atomic-data library and the spherical
+// potential of a free atom with its spline table (the density files are
+// read by atomdata/density_file_reader.h).
 
 #include <string>
 #include <vector>
@@ -20,16 +20,6 @@ struct AtomicMesh {
 
 // MAKESMT_ATMESH.
 AtomicMesh MAKESMT_ATMESH();
-
-// The file name of an element: prefix + symbol without trailing blanks, the
-// element from nint(znuc) (halves away from zero).  A charge whose element
-// is outside 0..104 stops the run: no file could belong to it.
-std::string atomic_density_file(const std::string& den_prefix, double znuc);
-
-// The NRADAT densities of a file, at RATOM(1..NRADAT), with RHOAT(0) =
-// RHOAT(1) in front.  A missing file, a point count other than NRADAT and
-// a file that ends early or holds no number stop the run naming the file.
-std::vector<double> read_atomic_density(const std::string& path);
 
 struct FreeAtom {
     double charge = 0.0;                 // Qtot of the charge check

@@ -7,7 +7,7 @@
 // shells can follow the same combination.
 //
 // The density arrays are owned by the density subsystem; the mixer works on
-// a view of them.
+// a view of them (density_view.h makes it from the run's arrays).
 
 #include "scfsetup/allowed_components.h"
 #include "scfsetup/broyden.h"

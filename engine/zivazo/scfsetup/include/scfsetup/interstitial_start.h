@@ -36,9 +36,9 @@ std::vector<double> LIB_LEGENDRE(double x, int l);
 // The pseudo-density on the mesh, point i1 + N1 (i2 + N2 i3).
 std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft);
 
-// MAKESCF_INT: fills rho.plw(ig, 1, 1) and rho.plw(ig, NSPIN, 1); nothing
+// MAKESCF_INT: fills RHO_PW(ig, spin 1 and NSPIN, block 1); nothing
 // without plane waves.
 void MAKESCF_INT(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft, const PlaneWaves& pw,
-                 DensityArrays& rho);
+                 density::DensityArrays& rho);
 
 }  // namespace scfsetup

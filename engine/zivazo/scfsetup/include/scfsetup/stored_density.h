@@ -6,6 +6,7 @@
 // over; then the settings that depend on the stored density, and the files.
 
 #include "density/density_file.h"
+#include "density/representation.h"
 #include "scfsetup/allowed_components.h"
 #include "scfsetup/radial_meshes.h"
 #include "scfsetup/structure_match.h"
@@ -18,31 +19,18 @@ namespace scfsetup {
 
 using cplx = std::complex<double>;
 
-// The density arrays of the current run.  RHOCOR0 is the frozen-core copy
-// (the one array also known as RHO_CORFRZ); RHOPLW2 is the auxiliary
-// interstitial array, written to files and never taken from them.
-struct DensityArrays {
-    int nradmax = 0, nlmc = 0, natom = 0, nsort = 0, nspin = 1, norbs = 1, nplw = -1;
-    std::vector<cplx> RHOMT, RHOPLW, RHOPLW2;
-    std::vector<double> RHOCOR, VSPH, RHOCOR0;
+// The starting density READSCF leaves: the run's density arrays (VSPH_FRZ
+// holds the stored spherical potential, AUX_PW is never taken from a file)
+// and the frozen-core copy of the mapped core density.
+struct StartingDensity {
+    density::DensityArrays rho;
+    density::SphericalField RHO_CORFRZ;
     double chem = 0.0;
-    bool rho_is_scf = false;
-
-    void allocate(int nradmax_, int nlmc_, int natom_, int nsort_, int nspin_, int norbs_, int nplw_);
-    // Indices: point i from 0, slot k, atom, sort, spin s and block b from 1.
-    cplx& mt(int i, int k, int atom, int s, int b) {
-        return RHOMT[static_cast<std::size_t>(i + (nradmax + 1) * ((k - 1) + nlmc * ((atom - 1) + natom * ((s - 1) + nspin * (b - 1)))))];
-    }
-    double& cor(int i, int sort, int s) { return RHOCOR[radial(i, sort, s)]; }
-    double& vsph(int i, int sort, int s) { return VSPH[radial(i, sort, s)]; }
-    cplx& plw(int g, int s, int b) { return RHOPLW[static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + nspin * (b - 1)))]; }
-    cplx& plw2(int g, int s, int b) { return RHOPLW2[static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + nspin * (b - 1)))]; }
-
-private:
-    std::size_t radial(int i, int sort, int s) const {
-        return static_cast<std::size_t>(i + (nradmax + 1) * ((sort - 1) + nsort * (s - 1)));
-    }
 };
+
+// Allocates the arrays of the current structure, all zero.
+void allocate_starting_density(StartingDensity& d, int nradmax, int nlmc, int natom, int nsort, int nspin, int norbs,
+                               int nplw);
 
 // Linearisation parameters of panel 1: (l, sort, k, spin), l = 0..lmax.
 struct LinearisationTable {
@@ -70,10 +58,10 @@ struct CurrentGrids {
 
 // INI_READSCF_MTS, INI_READSCF and INI_READSCF_ENU on a parsed file.
 void INI_READSCF_MTS(const StoredScf& file, const MappingTables& maps, const CurrentStructure& cur,
-                     const CurrentGrids& grids, DensityArrays& rho);
+                     const CurrentGrids& grids, StartingDensity& rho);
 // Returns the scheme used (the caller's "auto" becomes the scheme chosen).
 int INI_READSCF(const StoredScf& file, const MappingTables& maps, const CurrentStructure& cur, const CurrentGrids& grids,
-                int scheme, DensityArrays& rho);
+                int scheme, StartingDensity& rho);
 void INI_READSCF_ENU(const StoredScf& file, const MappingTables& maps, LinearisationTable& lin, int lrwf);
 
 // The run settings READSCF may change, and the files it writes.
@@ -91,11 +79,11 @@ struct ReadScfSettings {
 
 // The density file of the current arrays.
 density::DensityFileContent density_content(const CurrentStructure& cur, const CurrentGrids& grids,
-                                            const LinearisationTable& lin, DensityArrays& rho);
+                                            const LinearisationTable& lin, const StartingDensity& rho);
 
 // READSCF: read, check, map, then adjust the settings and write the files.
 // Nothing of the run changes before the whole file has been read and checked.
-DensityArrays READSCF(ReadScfSettings& settings, const CurrentStructure& cur, const CurrentGrids& grids,
+StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, const CurrentGrids& grids,
                       LinearisationTable& lin);
 
 }  // namespace scfsetup

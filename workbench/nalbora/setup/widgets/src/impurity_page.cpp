@@ -59,8 +59,10 @@ CStateImpurityPage::CStateImpurityPage(ItemTable& states, int index, bool dmft)
         connect(slater[k], &QLineEdit::textEdited, this, [this] { SetModified(true); });
     }
     basis = control(new QComboBox, 6137);
-    kstates_view = control(new TableWindowView(kstates), 6146);
-    levels_view = control(new TableWindowView(levels), 6147);
+    // One narrow column per spin-orbital for s and p states, wider ones for d and f.
+    const int width = moment() <= 1 ? 30 : 50;
+    kstates_view = control(new TableWindowView(kstates, nullptr, width), 6146);
+    levels_view = control(new TableWindowView(levels, nullptr, width), 6147);
     auto* g2 = new QGroupBox("Symmetry");
     auto* f2 = new QFormLayout(g2);
     f2->addRow("Coordinate System", basis);

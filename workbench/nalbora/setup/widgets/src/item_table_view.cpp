@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QMenu>
 #include <QStyle>
 #include <QTreeWidget>
@@ -34,28 +33,26 @@ void set_image(QTreeWidgetItem* tree_item, const std::string& name, bool item, g
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> to_titles(const QStringList& titles) {
+    std::vector<std::string> list;
+    for (const QString& title : titles) list.push_back(title.toStdString());
+    return list;
+}
+
+}  // namespace
+
 ItemTableView::ItemTableView(ItemTable& table, const QStringList& titles, int row_offset, const QString& add_text,
                              QWidget* parent)
-    : QTableWidget(parent), table_(table), row_offset_(row_offset) {
-    setColumnCount(kTableColumns);
-    setHorizontalHeaderLabels(titles);
+    : SetupGridView(to_titles(titles), 50, row_offset, parent), table_(table) {
     add_action = new QAction(add_text, this);
-    delete_action = new QAction("&Delete", this);
-    properties_action = new QAction("P&roperties...", this);
-    count_action = new QAction("Count...", this);
-    addActions({add_action, delete_action, properties_action, count_action});
-    setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(add_action, &QAction::triggered, this, [this] { table_.add_item(); });
-    connect(delete_action, &QAction::triggered, this, [this] { deleteCurrentItem(); });
-    connect(properties_action, &QAction::triggered, this, [this] {
-        const int row = currentRow();
+    grid_.SetChangedHandler([this](const GridChange& change) { onGridChanged(change); });
+    // "P&roperties..." of the cell menu on a selected row: that item's sheet.
+    grid_.SetRowPropertiesHandler([this](int row) {
         if (properties_ && row >= 0 && row < table_.count()) properties_(row);
     });
-    connect(count_action, &QAction::triggered, this, [this] {
-        platform::CurrentPrompt().Ask(table_.root_message(), platform::PromptKind::ok,
-                                      platform::PromptSeverity::information);
-    });
-    connect(this, &QTableWidget::cellChanged, this, &ItemTableView::onCellChanged);
     table_.set_listener([this] { refresh(); });
     refresh();
 }
@@ -65,31 +62,51 @@ ItemTableView::~ItemTableView() { table_.set_listener({}); }
 void ItemTableView::refresh() {
     if (updating_) return;
     updating_ = true;
-    setRowCount(table_.row_count());
-    QStringList numbers;
-    for (int r = 0; r < table_.row_count(); ++r) {
-        numbers << QString::number(r + row_offset_);
-        for (int c = 1; c <= kTableColumns; ++c) {
-            const QString text = QString::fromStdString(table_.row(r)[static_cast<std::size_t>(c)]);
-            QTableWidgetItem* cell = item(r, c - 1);
-            if (!cell)
-                setItem(r, c - 1, new QTableWidgetItem(text));
-            else if (cell->text() != text)
-                cell->setText(text);
-        }
-    }
-    setVerticalHeaderLabels(numbers);
+    std::vector<std::vector<std::string>> rows;
+    for (const GridRow& row : table_.rows()) rows.emplace_back(row.begin() + 1, row.end());
+    grid_.ShowRows(rows);
     if (root_) FillTreeItems(root_, table_, look_, explorer_);
     updating_ = false;
 }
 
-void ItemTableView::onCellChanged(int row, int column) {
-    if (updating_) return;
-    const QTableWidgetItem* cell = item(row, column);
-    table_.set_cell(row, column + 1, cell ? cell->text().toStdString() : std::string{});
+void ItemTableView::onGridChanged(const GridChange& change) {
+    const std::vector<ItemEditor> before = [this] {
+        std::vector<ItemEditor> editors;
+        for (int i = 0; i < table_.count(); ++i) editors.push_back(table_.editor(i));
+        return editors;
+    }();
+    const auto editor_of = [&before](int row) -> std::optional<ItemEditor> {
+        if (row >= 0 && row < static_cast<int>(before.size())) return before[static_cast<std::size_t>(row)];
+        return std::nullopt;
+    };
+    if (!change.undoable.empty()) {
+        removed_editors_.clear();
+        for (const int row : change.undoable) removed_editors_.push_back(editor_of(row));
+    }
+    std::vector<GridRow> rows;
+    for (const auto& cells : grid_.Rows()) {
+        GridRow row;
+        for (std::size_t c = 0; c < cells.size() && c + 1 < row.size(); ++c) row[c + 1] = cells[c];
+        rows.push_back(row);
+    }
+    table_.set_rows(std::move(rows));
+    // The model keeps editors by position; the settings that only the
+    // property pages hold (every field but 1 to 6) follow their row.
+    for (int j = 0; j < table_.count() && j < static_cast<int>(change.origin.size()); ++j) {
+        const int origin = change.origin[static_cast<std::size_t>(j)];
+        std::optional<ItemEditor> source;
+        if (origin >= 0) {
+            source = editor_of(origin);
+        } else if (const int k = -2 - origin; k >= 0 && k < static_cast<int>(removed_editors_.size())) {
+            source = removed_editors_[static_cast<std::size_t>(k)];
+        }
+        ItemEditor& editor = table_.editor(j);
+        for (std::size_t f = 0; f < editor.fields.size(); ++f) {
+            if (f >= 1 && f <= static_cast<std::size_t>(kTableColumns)) continue;
+            editor.fields[f] = source && f < source->fields.size() ? source->fields[f] : std::string{};
+        }
+    }
 }
-
-bool ItemTableView::deleteCurrentItem() { return table_.delete_item(currentRow()); }
 
 void ItemTableView::attachTree(QTreeWidgetItem* root, glemmar::CExplorerTree* explorer) {
     root_ = root;

@@ -10,7 +10,6 @@
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -73,81 +72,41 @@ void set_text(QLineEdit* e, const std::string& s) {
 
 }  // namespace
 
-BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent) : QTableWidget(parent), points_(points) {
-    setColumnCount(2);
-    setHorizontalHeaderLabels({"Title", "kx, ky, kz"});
-    auto* remove = new QAction("&Delete", this);
-    addAction(remove);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(remove, &QAction::triggered, this, [this] { deleteCurrentRow(); });
-    connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
-        if (updating_) return;
-        if (row >= static_cast<int>(points_.rows.size())) points_.rows.resize(static_cast<std::size_t>(row) + 1);
-        const QTableWidgetItem* cell = item(row, column);
-        const std::string text = cell ? cell->text().toStdString() : std::string{};
-        auto& p = points_.rows[static_cast<std::size_t>(row)];
-        (column == 0 ? p.title : p.coords) = text;
+BZoneTableView::BZoneTableView(BZoneTable& points, QWidget* parent)
+    : SetupGridView({"Title", "kx, ky, kz"}, 50, 1, parent), points_(points) {
+    grid_.SetChangedHandler([this](const GridChange&) {
+        const auto rows = grid_.Rows();
+        points_.rows.resize(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            points_.rows[r].title = rows[r].at(0);
+            points_.rows[r].coords = rows[r].at(1);
+        }
     });
     refresh();
 }
 
-bool BZoneTableView::deleteCurrentRow() {
-    const int row = currentRow();
-    if (row < 0 || row >= static_cast<int>(points_.rows.size())) return false;
-    points_.rows.erase(points_.rows.begin() + row);
-    points_.rows.emplace_back();
-    refresh();
-    return true;
-}
-
 void BZoneTableView::refresh() {
-    updating_ = true;
-    setRowCount(static_cast<int>(points_.rows.size()));
-    for (int r = 0; r < rowCount(); ++r) {
-        const auto& p = points_.rows[static_cast<std::size_t>(r)];
-        setItem(r, 0, new QTableWidgetItem(q(p.title)));
-        setItem(r, 1, new QTableWidgetItem(q(p.coords)));
-    }
-    updating_ = false;
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& p : points_.rows) rows.push_back({p.title, p.coords});
+    grid_.ShowRows(rows);
 }
 
-HoppingsTableView::HoppingsTableView(HoppingsBar& bar, QWidget* parent) : QTableWidget(parent), bar_(bar) {
-    setColumnCount(5);
-    setHorizontalHeaderLabels({"From Orbital", "To Orbital", "Via Connection", "Energy", "Overlap"});
-    auto* remove = new QAction("&Delete", this);
-    addAction(remove);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(remove, &QAction::triggered, this, [this] { deleteCurrentRow(); });
-    connect(this, &QTableWidget::cellChanged, this, [this](int row, int column) {
-        if (updating_) return;
-        if (row >= static_cast<int>(bar_.hoppings.size())) bar_.hoppings.resize(static_cast<std::size_t>(row) + 1);
-        const QTableWidgetItem* cell = item(row, column);
-        bar_.hoppings[static_cast<std::size_t>(row)][static_cast<std::size_t>(column + 1)] =
-            cell ? cell->text().toStdString() : std::string{};
+HoppingsTableView::HoppingsTableView(HoppingsBar& bar, QWidget* parent)
+    : SetupGridView({"From Orbital", "To Orbital", "Via Connection", "Energy", "Overlap"}, 50, 0, parent), bar_(bar) {
+    grid_.SetChangedHandler([this](const GridChange&) {
+        const auto rows = grid_.Rows();
+        bar_.hoppings.resize(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < rows[r].size() && c + 1 < bar_.hoppings[r].size(); ++c)
+                bar_.hoppings[r][c + 1] = rows[r][c];
     });
     refresh();
 }
 
 void HoppingsTableView::refresh() {
-    updating_ = true;
-    setRowCount(static_cast<int>(bar_.hoppings.size()));
-    QStringList numbers;
-    for (int r = 0; r < rowCount(); ++r) {
-        numbers << QString::number(r);
-        for (int c = 1; c <= 5; ++c)
-            setItem(r, c - 1, new QTableWidgetItem(q(bar_.hoppings[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
-    }
-    setVerticalHeaderLabels(numbers);
-    updating_ = false;
-}
-
-bool HoppingsTableView::deleteCurrentRow() {
-    const int row = currentRow();
-    if (row < 0 || row >= static_cast<int>(bar_.hoppings.size())) return false;
-    bar_.hoppings.erase(bar_.hoppings.begin() + row);
-    bar_.hoppings.emplace_back();
-    refresh();
-    return true;
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& h : bar_.hoppings) rows.emplace_back(h.begin() + 1, h.end());
+    grid_.ShowRows(rows);
 }
 
 CAtomsBar::CAtomsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(setup) {

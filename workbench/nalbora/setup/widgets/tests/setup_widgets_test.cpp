@@ -3,6 +3,7 @@
 // band directions in the point table, the property sheets of atoms and
 // states; then the files written from it.
 
+#include "grid_helpers.h"
 #include "setup_fixture.h"
 
 #include "setup/engine_files.h"
@@ -18,6 +19,7 @@
 #include "setup/widgets/tbands_ctrl.h"
 
 #include "frame/table_ctrl.h"
+#include "frame/table_view.h"
 #include "glemmar/atom_state_list.h"
 #include "glemmar/bar_button.h"
 #include "glemmar/explorer_frame.h"
@@ -44,9 +46,11 @@
 namespace nalbora::setup::test {
 namespace {
 
-void type_cell(QTableWidget* view, int row, int column, const QString& text) {
-    if (!view->item(row, column)) view->setItem(row, column, new QTableWidgetItem);
-    view->item(row, column)->setText(text);
+// The explorer menu's action of that text.
+QAction* menu_action(QMenu& menu, const QString& text) {
+    for (QAction* a : menu.actions())
+        if (a->text() == text) return a;
+    return nullptr;
 }
 
 void retype(QLineEdit* edit, const QString& text) {
@@ -78,23 +82,25 @@ TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
     EXPECT_EQ(root->child(1)->text(0), "Co");
     EXPECT_EQ(root->child(1)->child(1)->text(0), "1/2,1/2,1/2");
     root->child(1)->child(1)->setText(0, "1/2, 1/2, 0");  // renamed in the explorer
-    EXPECT_EQ(view->item(1, 2)->text(), "1/2, 1/2, 0");
+    EXPECT_EQ(cell(view.get(), 1, 2), "1/2, 1/2, 0");
     EXPECT_EQ(s.atoms.editor(1).fields[atom_field::position], "1/2, 1/2, 0");
 
-    // Deleting the middle atom keeps Ni, which moves up and becomes sort 2.
-    view->setCurrentCell(1, 0);
-    view->delete_action->trigger();
-    EXPECT_EQ(view->item(1, 0)->text(), "Ni");
+    // Deleting the middle atom's row keeps Ni, which moves up and becomes sort 2.
+    select_row(view.get(), 1);
+    QTest::keyClick(view->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(cell(view.get(), 1, 0), "Ni");
     EXPECT_EQ(root->childCount(), 2);
     type_cell(view.get(), 1, 3, "2");
     platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
     platform::ScopedPrompt scope(prompt);
-    view->count_action->trigger();
+    menu_action(*view->treeMenu(root), "&Properties...")->trigger();
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"2 atoms(s) defined."});
+    // The cell menu's "P&roperties..." on a selected row opens that atom's sheet.
     int opened = -1;
     view->setPropertiesHandler([&](int item) { opened = item; });
-    view->setCurrentCell(1, 2);
-    view->properties_action->trigger();
+    select_row(view.get(), 1);
+    EXPECT_TRUE(view->grid().IsCellMenuEntryEnabled(ID_TABLE_PROPERTIES));
+    view->grid().OnCommand(ID_TABLE_PROPERTIES);
     EXPECT_EQ(opened, 1);
 
     TempDir dir;
@@ -105,13 +111,6 @@ TEST(SetupWidgets, AtomsAndSortsEditedInTheGridReachTheFiles) {
     EXPECT_NE(ini.find(" Name = Ni\n Znuc = 28\n"), std::string::npos);
     EXPECT_NE(ini.find(" Smts = 2.4\n"), std::string::npos);
     EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0,0,0\n1/2,0,0\n"), std::string::npos);
-}
-
-// The explorer menu's action of that text.
-QAction* menu_action(QMenu& menu, const QString& text) {
-    for (QAction* a : menu.actions())
-        if (a->text() == text) return a;
-    return nullptr;
 }
 
 TEST(SetupWidgets, ExplorerMenusAndImagesOfTheItems) {
@@ -142,7 +141,7 @@ TEST(SetupWidgets, ExplorerMenusAndImagesOfTheItems) {
     menu_action(*menu, "&Properties...")->trigger();
     menu_action(*menu, "&Delete")->trigger();
     EXPECT_EQ(s.atoms.editor(1).fields[atom_field::position], "");
-    EXPECT_EQ(view->item(1, 2)->text(), "");
+    EXPECT_EQ(cell(view.get(), 1, 2), "");
     EXPECT_EQ(prompt.texts(), (std::vector<std::string>{"3 atoms(s) defined.", "Basis position"}));
 
     // An item: Properties opens its sheet; Delete moves the ones below up.
@@ -249,8 +248,8 @@ TEST(SetupWidgets, AtomSheetWritesOnlyWhatTheUserChanged) {
     const ItemEditor& e = s.atoms.editor(0);
     EXPECT_EQ(e.label, "Fe1");
     EXPECT_EQ(e.fields[atom_field::scalar_rel], "auto");  // the page showed "Automatic"
-    EXPECT_EQ(view->item(0, 0)->text(), "Fe1");
-    EXPECT_EQ(view->item(0, 2)->text(), "1/4,1/4,1/4");
+    EXPECT_EQ(cell(view.get(), 0, 0), "Fe1");
+    EXPECT_EQ(cell(view.get(), 0, 2), "1/4,1/4,1/4");
     TempDir dir;
     ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
     const std::string ini = read_text(dir / "a.ini");
@@ -265,7 +264,7 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     bar.scheme->setCurrentIndex(2);
     emit bar.scheme->activated(2);
     bar.states->add_action->trigger();
-    EXPECT_EQ(bar.states->item(0, 0)->text(), "El@0::0s");
+    EXPECT_EQ(cell(bar.states, 0, 0), "El@0::0s");
     type_cell(bar.states, 0, 0, "Fe@1::3d");
     type_cell(bar.states, 0, 4, "global");
     type_cell(bar.states, 0, 5, "4.0,0.9,0.6");
@@ -285,9 +284,10 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     ASSERT_TRUE(WriteStrFile(s, dir / "a.str").ok);
     EXPECT_NE(read_text(dir / "a.str").find("<SECTION=DIRS>\n 2\n G-X\n 0,0,0  ,  0,1,0\n X-M\n 0,1,0  ,  1/2,1/2,0\n"),
               std::string::npos);
-    // Deleting the middle point keeps M: one direction G-M.
-    points.setCurrentCell(1, 0);
-    ASSERT_TRUE(points.deleteCurrentRow());
+    // Deleting the middle point's row keeps M: one direction G-M.
+    select_row(&points, 1);
+    QTest::keyClick(points.Grid(), Qt::Key_Delete);
+    EXPECT_EQ(cell(&points, 1, 0), "M");
     ASSERT_TRUE(WriteStrFile(s, dir / "b.str").ok);
     EXPECT_NE(read_text(dir / "b.str").find("<SECTION=DIRS>\n 1\n G-M\n 0,0,0  ,  1/2,1/2,0\n"), std::string::npos);
 
@@ -297,7 +297,7 @@ TEST(SetupWidgets, CorrelatedStatesAndDirectionsEditedInTheirTables) {
     ASSERT_TRUE(ReadHubFile(back, dir / "a.hub").ok);
     shown.refresh();
     EXPECT_EQ(shown.scheme->currentIndex(), 2);
-    EXPECT_EQ(shown.states->item(0, 0)->text(), "Fe@1::3d");
+    EXPECT_EQ(cell(shown.states, 0, 0), "Fe@1::3d");
 }
 
 TEST(SetupWidgets, AtomsBarKeepsSpinAndTemperatureInStep) {
@@ -393,8 +393,8 @@ TEST(AtomStatePages, DefaultsAreShownAndStoredOnlyWhenTheUserChangesThem) {
     EXPECT_TRUE(valence->energy[0]->isEnabled());
     retype(valence->energy[0], "-0.45");
     semi->use_defaults->click();
-    semi->view->item(2, 0)->setText("2");
-    semi->view->item(2, 1)->setText("-1.0");
+    type_cell(semi->view, 2, 0, "2");
+    type_cell(semi->view, 2, 1, "-1.0");
     ASSERT_TRUE(sheet->Apply());
     const ItemEditor& e = s.atoms.editor(0);
     EXPECT_EQ(e.fields[atom_field::val_default], "0");
@@ -523,7 +523,7 @@ TEST(StateSheets, HoppingStateRenamedAndRotatedThroughItsSheet) {
     const ItemEditor& e = s.hoppings.states.editor(0);
     EXPECT_EQ(e.label, "Fe@1::4s");
     EXPECT_EQ(e.fields[5], "0,0,1,pi/2,no");
-    EXPECT_EQ(view->item(0, 0)->text(), "Fe@1::4s");
+    EXPECT_EQ(cell(view.get(), 0, 0), "Fe@1::4s");
     TempDir dir;
     ASSERT_TRUE(WriteHopFile(s, dir / "a.hop").ok);
     EXPECT_NE(read_text(dir / "a.hop").find(" hState = Fe@1::4s\n InpSys = local\n InpAxis = 0,0,1\n InpAngle = 0*pi\n"
@@ -556,7 +556,7 @@ TEST(ImpurityPage, SlaterBasisAndTablesReachTheHubFile) {
     page->basis->setCurrentIndex(3);
     emit page->basis->activated(3);
     EXPECT_EQ(page->kstates.title(1), "G8-3");
-    for (int c = 0; c < 10; ++c) page->kstates_view->item(0, c)->setText(QString::number(c + 1));
+    for (int c = 0; c < 10; ++c) type_cell(page->kstates_view, 0, c, QString::number(c + 1));
     ASSERT_TRUE(sheet->Apply());
     EXPECT_EQ(f[cstate_field::slater], "5.01,1.0,0.0");
     EXPECT_EQ(f[cstate_field::crdsys], "RelCub");
@@ -585,8 +585,8 @@ TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
 
     ASSERT_EQ(window.ReadIniFile(kExamplesDir / "co" / "co.ini"), 1);
     ASSERT_EQ(window.ReadStrFile(kExamplesDir / "co" / "co.str"), 1);
-    EXPECT_EQ(window.atoms_view->item(1, 0)->text(), "Co");
-    EXPECT_EQ(window.atoms_view->item(1, 2)->text(), "1/3, 2/3, 1/2");
+    EXPECT_EQ(cell(window.atoms_view, 1, 0), "Co");
+    EXPECT_EQ(cell(window.atoms_view, 1, 2), "1/3, 2/3, 1/2");
     EXPECT_EQ(window.atoms_bar->lattice_a->text(), "4.738");
     EXPECT_TRUE(window.atoms_bar->spin_unrestricted->isChecked());
     EXPECT_TRUE(window.atoms_bar->basis_of_translations->isChecked());
@@ -603,7 +603,7 @@ TEST(TBandsCtrl, FilesReadIntoTheWindowShowInItsControls) {
     EXPECT_EQ(window.script_view->toPlainText(), "<SECTION=DHUB>\n 0.8 0.0\n 0.0 0.7");
 
     // Edited in the window, written by it.
-    window.atoms_view->item(1, 2)->setText("1/3, 2/3, 0.49");
+    type_cell(window.atoms_view, 1, 2, "1/3, 2/3, 0.49");
     ASSERT_EQ(window.WriteStrFile(dir / "a.str"), 1);
     EXPECT_NE(read_text(dir / "a.str").find("<SECTION=BASS>\n0, 0, 0\n1/3, 2/3, 0.49\n"), std::string::npos);
 }

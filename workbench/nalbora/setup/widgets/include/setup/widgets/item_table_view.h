@@ -1,18 +1,22 @@
 #pragma once
 // The grid of an item table (atoms, correlated states, hybridised states)
-// and the explorer-tree items of its items.  The grid shows the model's rows
-// and hands every cell edit to the model; the model's change notification
-// refreshes the grid and the tree.
+// and the explorer-tree items of its items.  The grid (the suite's table
+// control) shows the model's rows and hands every finished change to the
+// model; the model's change notification refreshes the grid and the tree.
+// An item's editor stays with its row when rows above it are deleted or
+// inserted, and comes back with the row when the delete is undone.
 
 #include "setup/item_table.h"
+#include "setup/widgets/setup_grid.h"
 
 #include <QStringList>
-#include <QTableWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -33,7 +37,7 @@ struct TreeLook {
     std::array<std::string, 5> field_captions;
 };
 
-class ItemTableView : public QTableWidget {
+class ItemTableView : public SetupGridView {
 public:
     // row_offset: the number shown on the button of row 0 (1 for the item
     // tables).
@@ -44,8 +48,6 @@ public:
     ItemTable& table() { return table_; }
     // Shows the model's rows again (after a file was read into it).
     void refresh();
-    // Removes the item of the current row; the items below move up.
-    bool deleteCurrentItem();
     void setTreeLook(TreeLook look) { look_ = std::move(look); }
     const TreeLook& treeLook() const { return look_; }
     // The tree root whose children mirror the items (label and five field
@@ -68,19 +70,20 @@ public:
     // After a label edit in the explorer: the text of the item's own tree
     // item goes into column 1, that of a field item into its column.
     void RenameTreeItem(QTreeWidgetItem* item);
-    // "P&roperties..." of the grid's menu opens the current item's sheet.
+    // Opens an item's property sheet: the explorer's item "&Properties..."
+    // and the grid's cell-menu "P&roperties..." on a selected row.
     void setPropertiesHandler(std::function<void(int item)> handler) { properties_ = std::move(handler); }
 
-    // The grid's menu: add an item, delete the current one, its properties,
-    // and the count of items.
-    QAction *add_action, *delete_action, *properties_action, *count_action;
+    // Adds an item (the explorer's root menu shows its text).
+    QAction* add_action;
 
 private:
-    void onCellChanged(int row, int column);
+    void onGridChanged(const GridChange& change);
 
     ItemTable& table_;
     std::function<void(int)> properties_;
-    int row_offset_;
+    // The editors of the rows the last undoable row delete removed.
+    std::vector<std::optional<ItemEditor>> removed_editors_;
     void editLabel(QTreeWidgetItem* item);
     void fillTree();
 

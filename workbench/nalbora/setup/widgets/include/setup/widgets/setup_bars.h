@@ -5,8 +5,8 @@
 // a file was read into it.
 
 #include "setup/setup_model.h"
+#include "setup/widgets/setup_grid.h"
 
-#include <QTableWidget>
 #include <QWidget>
 
 #include <array>
@@ -27,31 +27,27 @@ namespace nalbora::setup {
 
 class ItemTableView;
 
-// A table of named points ("Title", "kx, ky, kz").
-class BZoneTableView : public QTableWidget {
+// A table of named points ("Title", "kx, ky, kz"), row buttons from 1.
+// The model has the grid's rows: a deleted row takes its point away and
+// the points below move up.
+class BZoneTableView : public SetupGridView {
 public:
     BZoneTableView(BZoneTable& points, QWidget* parent = nullptr);
     void refresh();
-    // Removes the current row; the points below move up.
-    bool deleteCurrentRow();
 
 private:
     BZoneTable& points_;
-    bool updating_ = false;
 };
 
 // The hoppings grid: "From Orbital", "To Orbital", "Via Connection",
-// "Energy", "Overlap"; row buttons from 0.
-class HoppingsTableView : public QTableWidget {
+// "Energy", "Overlap"; row buttons from 0.  The model has the grid's rows.
+class HoppingsTableView : public SetupGridView {
 public:
     HoppingsTableView(HoppingsBar& bar, QWidget* parent = nullptr);
     void refresh();
-    // Removes the current row; the hoppings below move up.
-    bool deleteCurrentRow();
 
 private:
     HoppingsBar& bar_;
-    bool updating_ = false;
 };
 
 class CAtomsBar : public QWidget {

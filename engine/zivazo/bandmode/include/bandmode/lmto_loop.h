@@ -1,0 +1,41 @@
+#pragma once
+// BND_LMTSCF: the self-consistency loop of the band mode for the LMTO
+// methods.  The loop does no numerical work of its own: it settles the order
+// of the steps, where the run level and the convergence flags are tested,
+// and how the run ends.  The work of each step is handed in.
+
+#include "runcontrol/run_state.h"
+
+#include <functional>
+
+namespace bandmode {
+
+// The work of the loop's steps and of the calls between them.  An empty
+// entry does nothing (its step lines are still printed).
+struct LmtLoopSteps {
+    std::function<void()> strmsh;                    // step "Strmsh": structure constants
+    std::function<void()> scrcon;                    // step "Scrcon": screened constants
+    std::function<void()> ldiagavg_setup;            // local-matrix averages before the loop
+    std::function<void(int it)> read_density;        // density read back, moments, first mixing phase
+    std::function<void()> full_pot;                  // step "FullPOT"
+    std::function<void()> release_density;           // density arrays freed; potential file when asked
+    std::function<void()> bands;                     // step "Bands": the band pass
+    std::function<void()> lmt_opt, dmft, lmt_hiq, lmt_top;
+    std::function<void()> full_rho;                  // step "FullRHO"
+    std::function<void()> ren_cor;                   // step "RenCOR"
+    std::function<void(int it)> response;            // step "Response"
+    std::function<void()> write_potential;           // potential written and freed
+    std::function<bool()> energy;                    // step "Energy": the total-energy flag
+    std::function<void()> energy_history;            // after the Energy step
+    std::function<bool(int it, bool flag)> mix;      // mixers and density read-back: the density flag
+    std::function<void()> write_density;             // mixed density written, HUBFILE rewritten
+};
+
+// Runs the loop for `niter` iterations at the run level run.lift; never
+// returns.  Ends with "No band structure calculation" (level 1), "No SCF
+// loop" (level 2), "Total energy convergence reached", "Charge density
+// convergence reached", or "Number of iterations exceeded in the SCF1 loop"
+// (exit status 3).
+[[noreturn]] void BND_LMTSCF(zivazo::RunState& run, int niter, const LmtLoopSteps& steps);
+
+}  // namespace bandmode

@@ -1,0 +1,49 @@
+#pragma once
+// The zivazo mode (the engine's own LMTO band mode): its set-up sequence and
+// its driver, which picks the loop by the INIFILE method.
+
+#include "bandmode/band_storage.h"
+#include "bandmode/lmto_loop.h"
+#include "bandmode/task_settings.h"
+#include "runcontrol/run_state.h"
+#include "settings/ini_settings.h"
+#include "structure/structure_record.h"
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+namespace bandmode {
+
+// What the set-up of a band-mode run leaves for its loop.
+struct BandModeRun {
+    zivazo::IniSettings ini;
+    zivazo::StructureRecord str;
+    BandRunFiles files;
+    BandTaskSettings task;
+    FermiWindow window;
+};
+
+// One named step of the set-up: its 8-character name and its routines.
+struct SetupStep {
+    std::string_view name;
+    std::function<void(zivazo::RunState&, BandModeRun&)> work;
+};
+using SetupSteps = std::array<SetupStep, 15>;
+
+// The fifteen set-up steps of this build, in their fixed order.  A step
+// whose routines this build lacks ends the run saying so.
+SetupSteps band_setup_steps();
+
+// SCF_SETUP: the input phase (control strings, INIFILE, STRFILE, LRTFILE,
+// storage check, cross-checks, echoes), then the steps, each through the
+// step gate with its two step lines.
+void SCF_SETUP(zivazo::RunState& run, BandModeRun& data, const SetupSteps& steps);
+
+// The loop steps of this build for the LMTO methods.
+LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data);
+
+// The driver of the zivazo mode (MODE_CODE 2).
+void ZIVAZO_DRIVER(zivazo::RunState& run);
+
+}  // namespace bandmode

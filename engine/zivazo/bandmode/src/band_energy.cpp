@@ -1,0 +1,158 @@
+#include "bandmode/band_energy.h"
+
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <stdexcept>
+
+namespace bandmode {
+
+Table::Table(std::vector<int> extents) : extents_(std::move(extents)) {
+    std::size_t n = 1;
+    for (int e : extents_) n *= static_cast<std::size_t>(std::max(e, 0));
+    values_.assign(n, cplx{});
+}
+
+std::size_t Table::offset(std::initializer_list<int> index) const {
+    if (index.size() != extents_.size()) throw std::out_of_range("Table: wrong number of indices");
+    std::size_t off = 0, stride = 1, d = 0;
+    for (int i : index) {
+        if (i < 0 || i >= extents_[d]) throw std::out_of_range("Table: index outside its extent");
+        off += static_cast<std::size_t>(i) * stride;
+        stride *= static_cast<std::size_t>(extents_[d]);
+        ++d;
+    }
+    return off;
+}
+
+cplx& Table::at(std::initializer_list<int> index) { return values_[offset(index)]; }
+cplx Table::at(std::initializer_list<int> index) const { return values_[offset(index)]; }
+
+namespace {
+
+using kernels::format_G;
+
+std::string label_of_spin(int spin) { return spin == 0 ? "up" : "dn"; }
+
+std::string state_label(double principal, int l) {
+    static const std::string digits = "123456789", letters = "spdf";
+    const int n = static_cast<int>(principal + l + 1);
+    std::string out;
+    out += n >= 1 && n <= 9 ? digits[static_cast<std::size_t>(n - 1)] : '?';
+    out += l <= 3 ? letters[static_cast<std::size_t>(l)] : '?';
+    return out;
+}
+
+std::string enu_choice_label(int code) {
+    static const std::string labels = "fix.E fix.D bind.Ecenter";
+    return code >= 0 && code <= 3 ? labels.substr(static_cast<std::size_t>(6 * code), 6) : "      ";
+}
+
+}  // namespace
+
+double BANDENER(const BandSums& sums, const BasisDescription& b, OrbitalClasses& c, std::ostream& log) {
+    const int L = b.lmax + 1;
+    const int nfun_max = b.nslot;  // a channel never has more functions than slots
+    if (c.occ.extents().empty()) {
+        const std::vector<int> shape{L, b.nsort, nfun_max, b.npanel, b.nspin, 3};
+        c.occ = c.mom1 = c.dos = Table(shape);
+    }
+
+    for (int P = 0; P < b.npanel; ++P)
+        for (int s = 0; s < b.nsort; ++s)
+            for (int l = 0; l <= b.lmaxt[static_cast<std::size_t>(s)]; ++l)
+                for (int sp = 0; sp < b.nspin; ++sp) {
+                    const auto& fun = b.fun[static_cast<std::size_t>(P)][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)];
+                    const int nf = b.nfun[static_cast<std::size_t>(P)][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)];
+                    for (int n = 1; n <= nf; ++n) {
+                        for (int cls = 0; cls < 3; ++cls)
+                            c.occ.at({l, s, n - 1, P, sp, cls}) = c.mom1.at({l, s, n - 1, P, sp, cls}) =
+                                c.dos.at({l, s, n - 1, P, sp, cls}) = cplx{};
+                        const int t = b.slots[static_cast<std::size_t>(P)];
+                        for (int J = 0; J < t; ++J)
+                            for (int M = 0; M < t; ++M) {
+                                const bool j_in = fun[static_cast<std::size_t>(J)] == n;
+                                const bool m_in = fun[static_cast<std::size_t>(M)] == n;
+                                const cplx occ = sums.pairmom.at({l, s, J, M, P, sp, 0});
+                                const cplx mom = sums.pairmom.at({l, s, J, M, P, sp, 1});
+                                const cplx dos = sums.pairdos.at({l, s, J, M, P, sp});
+                                auto add = [&](int cls) {
+                                    c.occ.at({l, s, n - 1, P, sp, cls}) += occ;
+                                    c.mom1.at({l, s, n - 1, P, sp, cls}) += mom;
+                                    c.dos.at({l, s, n - 1, P, sp, cls}) += dos;
+                                };
+                                add(0);
+                                if (j_in && m_in) add(1);
+                                else if (j_in != m_in) add(2);
+                            }
+                    }
+                }
+
+    const double f = b.nspin / 2.0;
+    const int last = b.nspin - 1;
+    double eband = 0.0;
+    for (int P = 0; P < b.npanel; ++P) {
+        const double n1 = sums.panelsum.at({P, 0, 0}).real(), nn = sums.panelsum.at({P, 0, last}).real();
+        const double b1 = sums.panelsum.at({P, 1, 0}).real(), bn = sums.panelsum.at({P, 1, last}).real();
+        const double epanel = f * (b1 + bn);
+        eband += epanel;
+        const double mean = (n1 + nn) == 0.0 ? 0.0 : (b1 + bn) / (n1 + nn);
+        log << " Occupation numbers for the " << kernels::format_I(P + 1, 2) << "th panel; <E>="
+            << format_G(mean, 14, 7) << "; Ebnd=" << format_G(epanel, 14, 7) << "---->\n";
+        for (int s = 0; s < b.nsort; ++s) {
+            log << " Summed over tail energies partial states " << kernels::format_A(b.sort_names[static_cast<std::size_t>(s)], 10) << "\n";
+            const int lm = std::min(b.lmaxt[static_cast<std::size_t>(s)], 3);
+            auto line = [&](const std::string& text, auto value) {
+                std::string out = " " + text;
+                for (int l = 0; l <= lm; ++l) out += " " + format_G(value(l), 11, 4);
+                log << out << "\n";
+            };
+            auto occ = [&](int l, int sp) { return c.occ.at({l, s, 0, P, sp, 0}).real(); };
+            line("spdf... TOS =", [&](int l) { return f * (occ(l, 0) + occ(l, last)); });
+            if (b.nspin == 2) line("spdf... MAG =", [&](int l) { return occ(l, 0) - occ(l, 1); });
+            else if (P == 0) line("spdf... DOS =", [&](int l) { return c.dos.at({l, s, 0, 0, 0, 0}).real(); });
+            if (P == 0 && b.nspin == 2) {
+                for (int sp = 0; sp < 2; ++sp) line("spdf " + label_of_spin(sp) + "-TOS =", [&](int l) { return occ(l, sp); });
+                for (int sp = 0; sp < 2; ++sp)
+                    line("spdf " + label_of_spin(sp) + "-DOS =", [&](int l) { return c.dos.at({l, s, 0, 0, sp, 0}).real(); });
+            }
+        }
+    }
+
+    log << " Different contributions for the orbitals with many kappas --->\n";
+    for (int s = 0; s < b.nsort; ++s)
+        for (int sp = 0; sp < b.nspin; ++sp) {
+            const std::string name = kernels::format_A(b.sort_names[static_cast<std::size_t>(s)], 10);
+            if (b.nspin == 1) log << " Diagonal/cross partial occupations " << name << "\n";
+            else log << " Diagonal/cross spin-" << label_of_spin(sp) << " occupations " << name << "\n";
+            log << " State  Eny" << std::string(8, ' ') << "Value(Ry)" << std::string(7, ' ') << "DTOS"
+                << std::string(13, ' ') << "CTOS :\n";
+            for (int l = 0; l <= b.lmaxb[static_cast<std::size_t>(s)]; ++l) {
+                const auto& fun = b.fun[0][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)];
+                for (int n = 1; n <= b.nfun[0][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)]; ++n) {
+                    int slot = -1;
+                    for (int J = 0; J < b.slots[0]; ++J)
+                        if (fun[static_cast<std::size_t>(J)] == n) slot = J;  // the last one counts
+                    if (slot < 0) {
+                        // No slot of the first panel describes the function:
+                        // its energy and label are unknown, so only the error is shown.
+                        engine::write_line(" <BANDENER>:: ERROR IN BASIS DEFINITION");
+                        continue;
+                    }
+                    const auto J = static_cast<std::size_t>(slot);
+                    log << "  " << state_label(b.principal[static_cast<std::size_t>(s)][static_cast<std::size_t>(l)][J], l)
+                        << "   " << enu_choice_label(b.enu_code[static_cast<std::size_t>(s)][static_cast<std::size_t>(l)][J])
+                        << "   " << format_G(b.enu[static_cast<std::size_t>(s)][static_cast<std::size_t>(l)][J][static_cast<std::size_t>(sp)], 12, 5)
+                        << "   " << format_G(c.occ.at({l, s, n - 1, 0, sp, 1}).real(), 14, 7) << " "
+                        << format_G(c.occ.at({l, s, n - 1, 0, sp, 2}).real(), 14, 7) << "\n";
+                }
+            }
+        }
+    log.flush();
+    return eband;
+}
+
+}  // namespace bandmode

@@ -1,0 +1,256 @@
+#include "bandmode/band_storage.h"
+
+#include "engine/run_stop.h"
+#include "kernels/charconv.h"
+#include "keyinput/records.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+namespace bandmode {
+
+namespace {
+
+constexpr int SCRATCH_COUNT = 99;
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+void delete_file(const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::remove(name, ec) || ec)
+        engine::stop_in("STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
+    engine::write_line(name + " DELETED !");
+}
+
+[[noreturn]] void fatal(std::string_view text, const std::string& path, std::string_view last) {
+    engine::write_line("Terminated in <STORAGE>::");
+    engine::write_line(std::string(text) + path);
+    engine::write_line(last);
+    engine::TERMINATE(" ");
+}
+
+// The two searches of a code, on copies of INPINFO and RUNMODE: each code
+// found is blanked, so a later search for it finds nothing.
+struct Searches {
+    std::string inpinfo, runmode;
+    static bool cut(std::string& text, std::string_view code) {
+        int found = 0;
+        kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
+        return found != 0;
+    }
+    bool in_inpinfo(std::string_view code) { return cut(inpinfo, code); }
+    bool in_runmode(std::string_view code) { return cut(runmode, code); }
+};
+
+// Task files whose readers and steps belong to subsystems this build lacks.
+struct MissingTask {
+    std::string_view code;
+    std::string_view what;
+};
+constexpr std::array<MissingTask, 7> MISSING_TASKS{{{"grf", "Green-function task (GRFFILE)"},
+                                                    {"hyb", "hybridisation task (HYBFILE)"},
+                                                    {"img", "spectral-image task (IMGFILE)"},
+                                                    {"opt", "optics task (OPTFILE)"},
+                                                    {"hiq", "susceptibility task (HIQFILE)"},
+                                                    {"top", "topology task (TOPFILE)"},
+                                                    {"tra", "transport task (TRAFILE)"}}};
+
+}  // namespace
+
+int BandRunFiles::status(std::string_view code) const {
+    auto it = kinds.find(code);
+    return it == kinds.end() ? 0 : it->second.status;
+}
+
+const std::string& BandRunFiles::path(std::string_view code) const {
+    static const std::string none;
+    auto it = kinds.find(code);
+    return it == kinds.end() ? none : it->second.path;
+}
+
+void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow& window, BandTaskSettings& task,
+                 int& lift, BandRunFiles& files) {
+    files = BandRunFiles{};
+    Searches search{run.INPINFO, run.RUNMODE};
+    // The project string was refused at start when it could not be used
+    // whole; the paths are built from it as it stands, never squeezed or cut.
+    const std::string project = zivazo::trimmed(run.project);
+    auto kind = [&](std::string_view code) -> BandFile& {
+        BandFile& f = files.kinds[std::string(code)];
+        f.path = project + "." + std::string(code);
+        return f;
+    };
+    int& level = files.output_level;
+
+    // Inputs named in INPINFO.
+    for (auto [code, text] : {std::pair{"ini", "INIFILE "}, std::pair{"str", "STRFILE "}}) {
+        BandFile& f = kind(code);
+        f.status = search.in_inpinfo(code) ? 2 : 0;
+        if (search.in_runmode(code)) level = 0;
+        if (f.status == 2 && !exists(f.path)) fatal(text, f.path, "should exist for this mode.");
+    }
+    // Files that RUNMODE asks for (1) or INPINFO gives (2).
+    auto either = [&](std::string_view code) -> BandFile& {
+        BandFile& f = kind(code);
+        const bool in_run = search.in_runmode(code);
+        const bool in_input = search.in_inpinfo(code);
+        if (in_run) level = 0;
+        f.status = in_run ? 1 : in_input ? 2 : 0;
+        return f;
+    };
+    if (BandFile& f = either("scs"); f.status == 1 && !exists(f.path))
+        fatal("SCSFILE ", f.path, "should exist for this mode.");
+    int hub_scheme = 0;
+    if (BandFile& f = either("hub"); f.status != 0) {
+        if (!exists(f.path)) fatal("Hubbard corrections HUBFILE ", f.path, "should exist for this mode.");
+        if (in.hub_scheme) hub_scheme = in.hub_scheme();
+    }
+    if (BandFile& f = either("hop"); f.status != 0 && !exists(f.path))
+        fatal("Hoppings integrals HOPFILE ", f.path, "should exist for this mode.");
+    if (BandFile& f = either("pnt"); f.status == 1 && exists(f.path))
+        fatal("Q-points PNTFILE ", f.path, "should not exist for this mode.");
+
+    // Structure constants: read when present (2), created when missing (1).
+    {
+        BandFile& f = kind("con");
+        f.status = search.in_runmode("con") ? 2 : 0;
+        if (f.status == 2) level = 0;
+        if (f.status == 2 && !exists(f.path)) {
+            engine::message_from("STORAGE", {"Structure constants CONFILE " + f.path,
+                                             "cannot be found. It will be created."});
+            f.status = 1;
+        }
+    }
+    {
+        BandFile& f = kind("ftr");
+        const bool requested = search.in_runmode("ftr") && in.lmto == LMTO_RSPACE;
+        f.status = requested ? 2 : 0;
+        if (requested) level = 0;
+        if (f.status == 2 && !exists(f.path)) {
+            engine::write_line("Warning from <STORAGE>::");
+            engine::write_line("Screened  constants FTRFILE " + f.path);
+            engine::write_line("cannot be found. It will be created.");
+            f.status = 1;
+        }
+    }
+
+    // Results.  An old copy stays until its writer renames the new one
+    // over it.
+    auto result = [&](std::string_view code, int result_level) -> BandFile& {
+        BandFile& f = kind(code);
+        f.status = search.in_runmode(code) ? 2 : 0;
+        if (f.status == 2) level = result_level;
+        return f;
+    };
+    result("atm", 0);
+    {
+        BandFile& f = kind("grp");
+        const bool in_run = search.in_runmode("grp");
+        f.status = in_run ? 1 : search.in_inpinfo("grp") ? 2 : 0;
+        if (in_run) level = 0;
+    }
+    result("scf", 1);
+    result("hbr", 1);
+    result("hpp", 4);
+    if (BandFile& f = result("psi", 4); f.status == 0 && hub_scheme <= 2 && level == 1) f.status = 1;
+    if (BandFile& f = result("psk", 4); f.status == 0 && in.lrt_scheme == LRT_SCHEME_LRTSCF) f.status = 1;
+    result("bnd", 4);
+
+    // Tasks.
+    auto widen = [&window] {
+        window.nbfirst = 1;
+        window.nblast = window.nband;
+        window.nbcross = window.nband;
+    };
+    auto task_kind = [&](std::string_view code, bool only_over_structure) -> BandFile& {
+        BandFile& f = kind(code);
+        f.status = search.in_runmode(code) ? 1 : 0;
+        if (f.status != 0 && (!only_over_structure || level <= 0)) level = 4;
+        return f;
+    };
+    if (task_kind("frs", false).status != 0) {
+        task.tasks.frs = 1;
+        GET_FRSFILE(files.path("frs"), in.task_context, task);
+    }
+    if (BandFile& f = task_kind("pot", false); f.status == 1 && exists(f.path))
+        fatal("Full potential POTFILE ", f.path, "should not exist if input parameter ICPOT=1");
+    if (task_kind("dos", false).status != 0) {
+        widen();
+        task.tasks.dos = 1;
+        GET_GETDOS(files.path("dos"), in.task_context, task);
+    }
+    for (const auto& missing : MISSING_TASKS) {
+        if (task_kind(missing.code, missing.code == "img").status != 0)
+            engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
+    }
+    if (task_kind("fat", true).status != 0) {
+        widen();
+        task.tasks.fat = 1;
+        GET_GETFAT(files.path("fat"), in.task_context, task);
+    }
+
+    // Weights sources named by the task files.
+    const bool task_read = task.tasks.frs || task.tasks.dos || task.tasks.fat;
+    const int ndiv1 = task_read ? task.ndiv[0] : in.ndiv1;
+    const int ndiw1 = task_read ? task.ndiw[0] : in.ndiw1;
+    const std::array<std::tuple<std::string_view, int, const std::string*>, 3> sources{
+        {{"ENRFILE", task.enrswitch, &task.enrname},
+         {"QUPFILE", task.qupswitch, &task.qupname},
+         {"POLFILE", task.polswitch, &task.polname}}};
+    for (const auto& [id, mode, name] : sources) {
+        if (mode == 0 && ndiv1 != ndiw1) engine::write_line("<STORAGE>:: " + std::string(id) + " DOES NOT EXIST, SLOW MODE!!!");
+        if (mode == 2 && name->rfind("auto", 0) == 0) {
+            std::string code(id.substr(0, 3));
+            for (auto& c : code) c = static_cast<char>(c - 'A' + 'a');
+            if (!exists(project + "." + code)) engine::TERMINATE("<STORAGE>:: " + std::string(id) + " SHOULD EXIST");
+        }
+    }
+
+    // The listing file.
+    {
+        BandFile& f = kind("out");
+        f.status = search.in_runmode("out") ? 2 : 0;
+        if (f.status == 2) {
+            if (exists(f.path)) delete_file(f.path);
+            if (run.outfile.is_open()) run.outfile.close();
+            run.outfile.open(f.path, std::ios::out | std::ios::trunc);
+            if (!run.outfile) engine::stop_in("STORAGE", {"The output file OUTFILE " + f.path, "cannot be created."});
+            run.outfile_path = f.path;
+            run.keep_outfile = true;
+            run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
+        } else {
+            run.files.PRINT_UNIT = run.files.OUTPUT_UNIT;
+        }
+    }
+
+    // Scratch files left by an earlier run of the same project.
+    const std::string base = zivazo::trimmed(run.files.SCRATCH_DIR) + project + ".scr";
+    for (int n = 1; n <= SCRATCH_COUNT; ++n) {
+        const std::string name = base + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
+        files.scratch.push_back(name);
+        run.scratch.add(1, name);
+        if (exists(name)) delete_file(name);
+    }
+
+    if (in.lmto == LMTO_RSPACE && files.status("ftr") == 0)
+        engine::stop_in("STORAGE", {"For real-space calculations of the hamiltonian,",
+                                    "the screened structure constants in the real",
+                                    "space are required. Set input key IFTR=C and",
+                                    "specify the name of FTRFILE in the INIFILE."});
+    if (level == -1)
+        engine::stop_in("STORAGE", {"RunMode is not recoginzed. If this is a ",
+                                    "custom mode, output files must be specified."});
+    if ((task.kgrid == KGRID_DIRS && task.dirs.empty()) || (task.kgrid == KGRID_KLST && task.klst.empty()))
+        engine::stop_in("STORAGE", {"High Symmetry Directions Settings not found!",
+                                    "while RUNMODE requires generation of k-points", "along symmetry lines."});
+    if (level == 4) lift = 2;
+    if (level == 0) lift = 1;
+}
+
+}  // namespace bandmode

@@ -1,0 +1,72 @@
+#pragma once
+// The scratch records in which the band pass sums over the k-points of a
+// panel: the one-centre density matrices of every atom (kept for the whole
+// band pass), and the interstitial orbital and force matrices of the plane
+// waves (one panel each).  Every record starts as zeros, so a k-point can
+// always read, add and write back.
+
+#include "bands/band_arrays.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace potpar {
+class RecordFile;
+}
+
+namespace bands {
+
+struct ScratchLayout {
+    int natom = 0;
+    int nspin = 1;
+    int norbs = 1;
+    int npan = 1;
+    std::vector<int> nband;  // per panel
+    std::vector<int> is;     // sort of each atom, from 1
+    std::vector<int> lmaxb, lmaxt;  // per sort
+    int nkap = 1;
+    int nplw = -1;
+    int keyt = 1;
+    int dynmat = 0;
+    int ngexp = -1;  // min(NGHAN, NGTEI)
+
+    int nkapp(int ipan) const { return ipan == 1 ? nkap : 1; }
+    int head_count(int atom) const;  // (LMAXB + 1)^2 of the atom's sort
+    int tail_count(int atom) const;  // (LMAXT + 1)^2
+};
+
+class BandScratchFiles {
+public:
+    // Files of units 21, 19 and 20.
+    BandScratchFiles(const ScratchLayout& layout, std::filesystem::path density, std::filesystem::path plane_waves,
+                     std::filesystem::path forces);
+    ~BandScratchFiles();
+
+    // BND_NULFILES: recreates the density-matrix file on panel 1 (not in mode
+    // 2), zeroes the panel's records and, unless mode is 2, its band sums.
+    void BND_NULFILES(int ipan, int mode, BandPassArrays& a);
+    // BND_WRIREC1 / BND_WRIREC2: the plane-wave and force files of a panel.
+    void BND_WRIREC1(int ipan, BandPassArrays& a);
+    void BND_WRIREC2(int ipan, BandPassArrays& a);
+    // Deletes the files of units 19 and 20 at the end of a panel.
+    void close_panel_files();
+
+    // DENREC (a, i, atom, nu2, nu1) of panel ipan: record number, and the
+    // transfer between the record and the atom's blocks of DENBB .. DENVV.
+    long long denrec(int a, int i, int atom, int nu2, int nu1, int ipan, int mode) const;
+    void read_density(long long record, int atom, BandPassArrays& arrays);
+    void write_density(long long record, int atom, const BandPassArrays& arrays);
+
+    potpar::RecordFile* plane_wave_file() { return unit19_.get(); }
+    potpar::RecordFile* force_file() { return unit20_.get(); }
+
+private:
+    long long offset(int ipan, int mode) const;
+
+    ScratchLayout l_;
+    std::filesystem::path density_path_, plane_wave_path_, force_path_;
+    std::unique_ptr<potpar::RecordFile> unit21_, unit19_, unit20_;
+    std::vector<cplx> record_;
+};
+
+}  // namespace bands

@@ -1,0 +1,128 @@
+#pragma once
+// The band problem of one k-point of one energy panel: the Hamiltonian and
+// overlap of the LMTO basis are checked, cleaned and symmetrised, the
+// generalised eigenproblem is solved spin block by spin block, and the
+// eigenvectors become the coefficient sets of the basis heads, their
+// screened form and the one-centre expansion of the tails.
+
+#include "bands/band_arrays.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace engine {
+class MemoryBook;
+}
+namespace potpar {
+class RecordFile;
+}
+
+namespace bands {
+
+// The basis of one panel: which orbitals belong to it and where they sit
+// in the Hamiltonian.
+struct PanelBasis {
+    int natom = 0;
+    int nkapp = 1;
+    int nspin = 1;
+    std::vector<int> is;     // sort of each atom, from 1
+    std::vector<int> lmaxb;  // per sort
+    std::vector<int> lmaxt;  // per sort
+    int nlmb = 1;            // lm extent of `iorb`
+    int lmax = 0;            // l extent - 1 of `lbasis`
+    // IORB(lm, atom, ikap, spin): the row from 1 (0: not in the basis).
+    std::vector<int> iorb;
+    // LBASIS(l, atom, ikap).
+    std::vector<std::uint8_t> lbasis;
+
+    void resize(int natom_, int nkapp_, int nspin_, int lmax_);
+    int& row(int lm, int atom, int ikap, int spin) {
+        return iorb[static_cast<std::size_t>((lm - 1) + nlmb * ((atom - 1) + natom * ((ikap - 1) + nkapp * (spin - 1))))];
+    }
+    int row(int lm, int atom, int ikap, int spin) const {
+        return iorb[static_cast<std::size_t>((lm - 1) + nlmb * ((atom - 1) + natom * ((ikap - 1) + nkapp * (spin - 1))))];
+    }
+    bool in_basis(int l, int atom, int ikap) const {
+        return l <= lmax && lbasis[static_cast<std::size_t>(l + (lmax + 1) * ((atom - 1) + natom * (ikap - 1)))] != 0;
+    }
+    void set_basis(int l, int atom, int ikap, bool on) {
+        lbasis[static_cast<std::size_t>(l + (lmax + 1) * ((atom - 1) + natom * (ikap - 1)))] = on ? 1 : 0;
+    }
+    int sort(int atom) const { return is[static_cast<std::size_t>(atom - 1)]; }
+    int lmaxb_of(int atom) const { return lmaxb[static_cast<std::size_t>(sort(atom) - 1)]; }
+    int lmaxt_of(int atom) const { return lmaxt[static_cast<std::size_t>(sort(atom) - 1)]; }
+};
+
+// Orbitals of the correlated shells and the potential parameters that
+// project the bands on them (used by the DMFT schemes only).
+struct CorrelatedProjection {
+    std::vector<int> corrat;              // per atom: non-zero when correlated
+    std::vector<std::vector<int>> corrl;  // per atom and l
+    int ncorb = 0;
+    // POTPA, POTPB (l, sort, ikap, spin) and POTPR (l, sort).
+    std::function<cplx(int l, int sort, int ikap, int spin)> potpa, potpb;
+    std::function<double(int l, int sort)> potpr;
+};
+
+struct LmtbndSettings {
+    int norbs = 1;
+    int lmtorep = 1;     // 1 bare, 2 screened, 3 rspace
+    int hub_scheme = 0;  // above 2: a DMFT scheme
+    int psiflag = 0;
+    int pskflag = 0;
+    double epsmach = 1e-15;
+    std::vector<int> nk, nkw, ibot, itop;  // per panel
+    const std::function<cplx(int l, int sort, int ikap, int ipan)>* alpha = nullptr;  // screening constants
+    const CorrelatedProjection* correlated = nullptr;
+};
+
+// The record files the band problem writes (units 57, 14, 15 and 11); each
+// may be absent when the run does not need it.
+struct LmtbndRecords {
+    potpar::RecordFile* eigenvectors = nullptr;  // 57
+    potpar::RecordFile* projections = nullptr;   // 14
+    potpar::RecordFile* window = nullptr;        // 15 (psi)
+    potpar::RecordFile* all_bands = nullptr;     // 11 (psk)
+};
+
+// The coefficient record of bands b1..b2 (units 15 and 11): CLMB, CLMBD and
+// CLMV in turn, each looping band, spin, [orbital spin], tail energy, atom,
+// orbital.  `unpack` is the reverse, used by the passes that re-read it.
+void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
+                       std::vector<cplx>& record);
+void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
+                         std::span<const cplx> record);
+std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands);
+
+class LmtBandSolver {
+public:
+    LmtBandSolver(const LmtbndSettings& settings, engine::MemoryBook* memory = nullptr)
+        : s_(settings), memory_(memory) {}
+
+    // BND_LMTBND(IK, IPAN, MODE) on the panel arrays of `a` (HMAT, OMAT and
+    // SKV of the k-point filled).  A k-point whose eigenproblem cannot be
+    // solved stops the run naming it.
+    void BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const PanelBasis& basis,
+                    const LmtbndRecords& records = {});
+
+    int cholesky_failures() const { return ncholerr_; }
+
+private:
+    void check_and_clean(int n, BandPassArrays& a);
+    void solve(int ik, int ipan, int n, int nspin, BandPassArrays& a);
+    void coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis);
+    void projections(BandPassArrays& a, const PanelBasis& basis);
+    void write_records(int ik, int ipan, BandPassArrays& a, const PanelBasis& basis, const LmtbndRecords& r);
+
+    const LmtbndSettings& s_;
+    engine::MemoryBook* memory_;
+    int ncholerr_ = 0;
+    // Work storage kept between k-points: the basis size changes only with
+    // the panel.
+    std::vector<cplx> h_, o_, hb_, ob_, zk_, sv_, out_, proj_, record_;
+    std::vector<double> e_, eb_;
+    std::vector<int> list_lm_, list_atom_, list_row_;
+};
+
+}  // namespace bands

@@ -1,0 +1,36 @@
+#pragma once
+// The contribution of the eigenstates of one k-point to the one-centre
+// density matrices of every atom, the l-resolved band sums of every sort
+// and the panel totals.
+
+#include "bands/band_scratch.h"
+#include "bands/lmto_bands.h"
+
+#include <functional>
+
+namespace bands {
+
+// LIB_BANDLSUM: LW(l, sort, k1, k2) of eigenstate j, orbital spin sigma.
+using BandLSum = std::function<void(BandArray<cplx>& lw, int state, int sigma, int ik, int ipan)>;
+
+struct OneCentreSettings {
+    int run_level = 3;
+    int hub_scheme = 0;
+    int norbs = 1;
+    std::vector<int> ibot, itop;           // per panel
+    std::vector<std::vector<double>> wkpt;  // per panel, per k-point
+};
+
+struct OneCentreInputs {
+    const OneCentreSettings* settings = nullptr;
+    const PanelBasis* basis = nullptr;
+    BandScratchFiles* scratch = nullptr;
+    potpar::RecordFile* window_records = nullptr;  // unit 15, mode 1
+    potpar::RecordFile* all_records = nullptr;     // unit 11, mode 2
+    BandLSum lsum;
+};
+
+// LMTBND(IK, IPAN, MODE).
+void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in);
+
+}  // namespace bands

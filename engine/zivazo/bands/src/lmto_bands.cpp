@@ -1,0 +1,357 @@
+#include "bands/lmto_bands.h"
+
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
+#include "kernels/list_directed.h"
+#include "numlib/eigen_herm.h"
+#include "potpar/record_file.h"
+
+#include <cblas.h>
+
+#include <cmath>
+#include <string>
+
+namespace bands {
+namespace {
+
+constexpr const char* kRoutine = "BND_LMTBND";
+
+void zgemm_nn(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ldb, cplx* c, int ldc) {
+    if (m <= 0 || n <= 0) return;
+    const cplx one = 1.0, zero = 0.0;
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, k, &one, a, lda, b, ldb, &zero, c, ldc);
+}
+
+// The lower-triangle element with its rounding noise removed.
+cplx cleaned(cplx h, bool diagonal, double eps) {
+    double re = h.real(), im = h.imag();
+    if (std::abs(re) <= eps) re = 0.0;
+    if (std::abs(im) <= eps || diagonal) im = 0.0;
+    return {re, im};
+}
+
+void report_pair(const char* label, int c, int r, long double d) {
+    engine::write_line(std::string(" ") + label + kernels::list_directed_int(c) + kernels::list_directed_int(r) +
+                       kernels::list_directed_real(static_cast<double>(d)));
+}
+
+long double asymmetry(cplx lower, cplx upper) {
+    const long double re = static_cast<long double>(lower.real()) - static_cast<long double>(upper.real());
+    const long double im = static_cast<long double>(lower.imag()) + static_cast<long double>(upper.imag());
+    return std::sqrt(re * re + im * im);
+}
+
+}  // namespace
+
+namespace {
+
+// Walks the coefficient record layout, handing each element's place to f.
+template <class F>
+void walk_coefficients(const PanelBasis& basis, int nspin, int norbs, int b1, int b2, F f) {
+    for (int block = 0; block < 3; ++block)
+        for (int ib = b1; ib <= b2; ++ib)
+            for (int is = 1; is <= nspin; ++is)
+                for (int jo = 1; jo <= norbs; ++jo)
+                    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+                        for (int at = 1; at <= basis.natom; ++at) {
+                            const int lmax = block == 2 ? basis.lmaxt_of(at) + 1 : basis.lmaxb_of(at);
+                            const int c = norbs == 1 ? is : jo;
+                            for (int lm = 1; lm <= (lmax + 1) * (lmax + 1); ++lm)
+                                f(block, lm, at, ikap, c, nspin * (ib - 1) + is);
+                        }
+}
+
+}  // namespace
+
+void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
+                       std::vector<cplx>& record) {
+    record.clear();
+    const BandArray<cplx>* x[3] = {&a.CLMB, &a.CLMBD, &a.CLMV};
+    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int lm, int at, int ikap, int c, int j) {
+        record.push_back((*x[block])(lm, at, ikap, c, j));
+    });
+}
+
+void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
+                         std::span<const cplx> record) {
+    BandArray<cplx>* x[3] = {&a.CLMB, &a.CLMBD, &a.CLMV};
+    std::size_t i = 0;
+    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int lm, int at, int ikap, int c, int j) {
+        (*x[block])(lm, at, ikap, c, j) = record[i++];
+    });
+}
+
+std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands) {
+    std::size_t n = 0;
+    for (int at = 1; at <= basis.natom; ++at) {
+        const int b = (basis.lmaxb_of(at) + 1) * (basis.lmaxb_of(at) + 1);
+        const int t = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
+        n += static_cast<std::size_t>(2 * b + t);
+    }
+    return n * static_cast<std::size_t>(basis.nkapp * basis.nspin * norbs * std::max(nbands, 0));
+}
+
+void PanelBasis::resize(int natom_, int nkapp_, int nspin_, int lmax_) {
+    natom = natom_;
+    nkapp = nkapp_;
+    nspin = nspin_;
+    lmax = lmax_;
+    nlmb = (lmax + 1) * (lmax + 1);
+    iorb.assign(static_cast<std::size_t>(nlmb * natom * nkapp * nspin), 0);
+    lbasis.assign(static_cast<std::size_t>((lmax + 1) * natom * nkapp), 0);
+}
+
+void LmtBandSolver::check_and_clean(int n, BandPassArrays& a) {
+    const std::size_t nn = static_cast<std::size_t>(n);
+    h_.assign(a.HMAT.data.begin(), a.HMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    o_.assign(a.OMAT.data.begin(), a.OMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    for (int c = 1; c <= n; ++c)
+        for (int r = 1; r <= c; ++r) {
+            const std::size_t lo = static_cast<std::size_t>(c - 1) + nn * static_cast<std::size_t>(r - 1);
+            const std::size_t up = static_cast<std::size_t>(r - 1) + nn * static_cast<std::size_t>(c - 1);
+            for (auto [m, label] : {std::pair{&h_, "Hmat-->"}, std::pair{&o_, "Omat-->"}}) {
+                const long double d = asymmetry((*m)[lo], (*m)[up]);
+                if (d >= 1e-5L) report_pair(label, c, r, d);
+            }
+            const cplx h = cleaned(h_[lo], r == c, s_.epsmach);
+            h_[lo] = h;
+            h_[up] = std::conj(h);
+            const cplx o = cleaned(o_[lo], r == c, s_.epsmach);
+            o_[lo] = o;
+            o_[up] = std::conj(o);
+        }
+}
+
+void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a) {
+    // One solve per spin block, so that each block's status is seen; the
+    // bands of the blocks interleave in ZMAT's columns and in E.
+    const int nblocks = nspin - s_.norbs + 1;
+    const int m = n / nblocks;
+    const std::size_t nn = static_cast<std::size_t>(n), mm = static_cast<std::size_t>(m);
+    e_.assign(nn, 0.0);
+    std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
+    hb_.resize(mm * mm);
+    ob_.resize(mm * mm);
+    eb_.resize(mm);
+    bool fallback = false;
+    for (int b = 0; b < nblocks; ++b) {
+        const std::size_t off = static_cast<std::size_t>(b) * mm;
+        for (std::size_t c = 0; c < mm; ++c)
+            for (std::size_t r = 0; r < mm; ++r) {
+                hb_[r + mm * c] = h_[(off + r) + nn * (off + c)];
+                ob_[r + mm * c] = o_[(off + r) + nn * (off + c)];
+            }
+        int fallbk = 0;
+        const int status = numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_);
+        if (status != numlib::kEigOk)
+            engine::stop_in(kRoutine,
+                            {" The eigenproblem of k-point " + std::to_string(ik) + " of panel " + std::to_string(ipan) +
+                             " (spin block " + std::to_string(b + 1) + ") has no solution."},
+                            "<BND_LMTBND>: EIGENSOLVER FAILED AT K-POINT " + std::to_string(ik));
+        fallback = fallback || fallbk != 0;
+        for (std::size_t k = 0; k < mm; ++k) {
+            const std::size_t col = static_cast<std::size_t>(nblocks) * k + static_cast<std::size_t>(b);
+            e_[col] = eb_[k];
+            for (std::size_t r = 0; r < mm; ++r) a.ZMAT.data[(off + r) + nn * col] = ob_[r + mm * k];
+        }
+    }
+    if (ik == 1) ncholerr_ = 0;
+    if (fallback) ++ncholerr_;
+    const std::size_t p = static_cast<std::size_t>(ipan - 1);
+    if ((ik == s_.nk[p] || ik == s_.nkw[p]) && ncholerr_ != 0) {
+        engine::write_line("Warning from <LMTBND>:");
+        engine::write_line(" There were " + kernels::list_directed_int(ncholerr_) + " errors in Cholesky decomposition");
+    }
+}
+
+void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const PanelBasis& basis,
+                               const LmtbndRecords& records) {
+    const int nspin = a.counts().nspin;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const int n = nspin * nband;
+    const double mb = engine::MemoryBook::megabytes(8.0 * n + 16.0 * 2.0 * n * n +
+                                                    16.0 * (s_.correlated ? s_.correlated->ncorb : 0) * nspin * n);
+    const engine::MemoryCharge charge(memory_, mb, kRoutine);
+    check_and_clean(n, a);
+    solve(ik, ipan, n, nspin, a);
+
+    const std::size_t p = static_cast<std::size_t>(ipan - 1);
+    const bool same_mesh = s_.nk[p] == s_.nkw[p];
+    for (int i = 1; i <= n; ++i) {
+        const double e = e_[static_cast<std::size_t>(i - 1)];
+        if (mode == 0) {
+            a.EBND(i, ik, ipan) = a.EBNDJ(i, ik, ipan) = e;
+            if (same_mesh) a.EBNDW(i, ik, ipan) = a.EBNDJW(i, ik, ipan) = e;
+        } else if (same_mesh) {
+            a.EBNDW(i, ik, ipan) = a.EBND(i, ik, ipan);
+            a.EBNDJW(i, ik, ipan) = a.EBNDJ(i, ik, ipan);
+        } else if (mode == 1) {
+            a.EBNDW(i, ik, ipan) = a.EBNDJW(i, ik, ipan) = e;
+        }
+    }
+    const bool correlated = s_.hub_scheme > 2 && ipan == 1;
+    if (correlated && records.eigenvectors)
+        records.eigenvectors->write(ik, std::span<const cplx>(a.ZMAT.data.data(), static_cast<std::size_t>(n) * n));
+    if (mode == 1) return;
+    coefficients(ipan, a, basis);
+    if (correlated) projections(a, basis);
+    write_records(ik, ipan, a, basis, records);
+}
+
+void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis) {
+    const int nspin = a.counts().nspin;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const bool screened = s_.lmtorep != 1;
+    for (int jo = 1; jo <= s_.norbs; ++jo)
+        for (int is = 1; is <= nspin; ++is) {
+            const int js = s_.norbs == 1 ? is : jo;
+            for (int ikap = 1; ikap <= basis.nkapp; ++ikap) {
+                // The basis orbitals of this tail energy and spin.
+                list_lm_.clear();
+                list_atom_.clear();
+                list_row_.clear();
+                for (int at = 1; at <= basis.natom; ++at)
+                    for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                        if (!basis.in_basis(l, at, ikap)) continue;
+                        for (int m = -l; m <= l; ++m) {
+                            const int lm = l * (l + 1) + m + 1;
+                            list_lm_.push_back(lm);
+                            list_atom_.push_back(at);
+                            list_row_.push_back(basis.row(lm, at, ikap, js));
+                        }
+                    }
+                const int nbo = static_cast<int>(list_row_.size());
+                const std::size_t nb = static_cast<std::size_t>(nband);
+                // Z restricted to those rows, band columns of spin `is`.
+                zk_.resize(static_cast<std::size_t>(nbo) * nb);
+                for (std::size_t b = 0; b < nb; ++b)
+                    for (int o = 0; o < nbo; ++o)
+                        zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b] =
+                            a.ZMAT(list_row_[static_cast<std::size_t>(o)], static_cast<int>(nspin * b) + is);
+                // Heads.
+                for (std::size_t b = 0; b < nb; ++b) {
+                    const int j = static_cast<int>(nspin * b) + is;
+                    for (int at = 1; at <= basis.natom; ++at)
+                        for (int lm = 1; lm <= (basis.lmaxb_of(at) + 1) * (basis.lmaxb_of(at) + 1); ++lm)
+                            a.CLMB(lm, at, ikap, js, j) = a.CLMBD(lm, at, ikap, js, j) = cplx{};
+                    for (int o = 0; o < nbo; ++o)
+                        a.CLMB(list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap, js,
+                               j) = zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
+                }
+                // Tails expanded at every site: SKV times the heads.
+                int nv = 0;
+                for (int at = 1; at <= basis.natom; ++at) nv += (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
+                sv_.assign(static_cast<std::size_t>(nv) * static_cast<std::size_t>(nbo), cplx{});
+                int v = 0;
+                for (int at = 1; at <= basis.natom; ++at)
+                    for (int lmv = 1; lmv <= (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2); ++lmv, ++v)
+                        for (int o = 0; o < nbo; ++o)
+                            sv_[static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * static_cast<std::size_t>(o)] =
+                                a.SKV(lmv, at, list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap);
+                out_.resize(static_cast<std::size_t>(std::max(nv, nbo)) * nb);
+                zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
+                for (std::size_t b = 0; b < nb; ++b) {
+                    const int j = static_cast<int>(nspin * b) + is;
+                    v = 0;
+                    for (int at = 1; at <= basis.natom; ++at)
+                        for (int lmv = 1; lmv <= (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2); ++lmv, ++v)
+                            a.CLMV(lmv, at, ikap, js, j) = nbo > 0 ? out_[static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b] : cplx{};
+                }
+                // Screened heads: (1 + alpha S) times the heads.
+                if (!screened) {
+                    for (std::size_t b = 0; b < nb; ++b)
+                        for (int o = 0; o < nbo; ++o) {
+                            const int j = static_cast<int>(nspin * b) + is;
+                            const int lm = list_lm_[static_cast<std::size_t>(o)], at = list_atom_[static_cast<std::size_t>(o)];
+                            a.CLMBD(lm, at, ikap, js, j) = a.CLMB(lm, at, ikap, js, j);
+                        }
+                    continue;
+                }
+                sv_.resize(static_cast<std::size_t>(nbo) * static_cast<std::size_t>(nbo));
+                for (int o2 = 0; o2 < nbo; ++o2)
+                    for (int o = 0; o < nbo; ++o)
+                        sv_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * static_cast<std::size_t>(o2)] =
+                            a.SKV(list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)],
+                                  list_lm_[static_cast<std::size_t>(o2)], list_atom_[static_cast<std::size_t>(o2)], ikap);
+                zgemm_nn(nbo, nband, nbo, sv_.data(), std::max(nbo, 1), zk_.data(), std::max(nbo, 1), out_.data(),
+                         std::max(nbo, 1));
+                for (int o = 0; o < nbo; ++o) {
+                    const int lm = list_lm_[static_cast<std::size_t>(o)], at = list_atom_[static_cast<std::size_t>(o)];
+                    const int l = static_cast<int>(std::sqrt(static_cast<double>(lm - 1)));
+                    const cplx alpha = s_.alpha ? (*s_.alpha)(l, basis.sort(at), ikap, ipan) : cplx{};
+                    for (std::size_t b = 0; b < nb; ++b) {
+                        const int j = static_cast<int>(nspin * b) + is;
+                        a.CLMBD(lm, at, ikap, js, j) =
+                            zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b] +
+                            alpha * out_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
+                    }
+                }
+            }
+        }
+}
+
+void LmtBandSolver::projections(BandPassArrays& a, const PanelBasis& basis) {
+    const CorrelatedProjection& c = *s_.correlated;
+    const int nspin = a.counts().nspin;
+    const int n = nspin * a.counts().nband[0];
+    proj_.assign(static_cast<std::size_t>(c.ncorb) * nspin * n, cplx{});
+    auto P = [&](int ic, int sp, int j) -> cplx& {
+        return proj_[static_cast<std::size_t>((ic - 1) + c.ncorb * ((sp - 1) + nspin * (j - 1)))];
+    };
+    for (int jo = 1; jo <= s_.norbs; ++jo)
+        for (int is = 1; is <= nspin; ++is) {
+            const int js = s_.norbs == 1 ? is : jo;
+            for (int ib = 1; ib <= a.counts().nband[0]; ++ib) {
+                const int j = nspin * (ib - 1) + is;
+                int ic = 0;
+                for (int at = 1; at <= basis.natom; ++at) {
+                    if (c.corrat[static_cast<std::size_t>(at - 1)] == 0) continue;
+                    for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                        if (c.corrl[static_cast<std::size_t>(at - 1)][static_cast<std::size_t>(l)] == 0) continue;
+                        for (int m = -l; m <= l; ++m) {
+                            const int lm = l * (l + 1) + m + 1;
+                            if (++ic > c.ncorb)
+                                engine::stop_in(kRoutine, {" More correlated orbitals than NCORB = " + std::to_string(c.ncorb) + "."},
+                                                "<BND_LMTBND>: NCORB MISMATCH");
+                            cplx sum = 0.0;
+                            const int sort = basis.sort(at);
+                            for (int ikap = 1; ikap <= basis.nkapp; ++ikap) {
+                                if (basis.in_basis(l, at, ikap)) sum += c.potpb(l, sort, ikap, js) * a.CLMB(lm, at, ikap, js, j);
+                                sum -= c.potpr(l, sort) * c.potpa(l, sort, ikap, js) * a.CLMV(lm, at, ikap, js, j);
+                            }
+                            P(ic, js, j) = sum;
+                        }
+                    }
+                }
+            }
+        }
+}
+
+void LmtBandSolver::write_records(int ik, int ipan, BandPassArrays& a, const PanelBasis& basis, const LmtbndRecords& r) {
+    const int nspin = a.counts().nspin;
+    const std::size_t p = static_cast<std::size_t>(ipan - 1);
+    if (s_.psiflag > 0 && ipan == 1 && r.window) {
+        pack_coefficients(a, basis, s_.norbs, s_.ibot[0], s_.itop[0], record_);
+        r.window->write(ik, record_);
+    }
+    if (s_.pskflag > 0 && r.all_bands) {
+        long long rec = ik;
+        for (std::size_t q = 0; q < p; ++q) rec += s_.nk[q];
+        pack_coefficients(a, basis, s_.norbs, 1, a.counts().nband[p], record_);
+        r.all_bands->write(rec, record_);
+    }
+    if (s_.hub_scheme > 2 && ipan == 1 && r.projections && s_.correlated) {
+        const int nc = s_.correlated->ncorb;
+        record_.clear();
+        for (int ib = 1; ib <= a.counts().nband[0]; ++ib)
+            for (int is = 1; is <= nspin; ++is)
+                for (int jo = 1; jo <= s_.norbs; ++jo)
+                    for (int ic = 1; ic <= nc; ++ic) {
+                        const int c = s_.norbs == 1 ? is : jo;
+                        record_.push_back(proj_[static_cast<std::size_t>((ic - 1) + nc * ((c - 1) + nspin * (nspin * (ib - 1) + is - 1)))]);
+                    }
+        r.projections->write(ik, record_);
+    }
+}
+
+}  // namespace bands

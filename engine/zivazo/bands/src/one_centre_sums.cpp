@@ -1,0 +1,126 @@
+#include "bands/one_centre_sums.h"
+
+#include "engine/run_stop.h"
+#include "potpar/record_file.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace bands {
+namespace {
+
+// Weight of state (band j, spin s) in a mode; false when the mode skips it.
+bool state_weight(int mode, int j, int bprime, int ik, int ipan, const OneCentreSettings& s, const BandPassArrays& a,
+                  double& w) {
+    const int ibot = s.ibot[static_cast<std::size_t>(ipan - 1)];
+    if (mode == 0) {
+        if (j >= ibot) return false;
+        w = s.wkpt[static_cast<std::size_t>(ipan - 1)][static_cast<std::size_t>(ik - 1)] / a.counts().nspin;
+        return true;
+    }
+    if (j < ibot) return false;
+    w = mode == 1 ? a.WBND(bprime, ik) : a.WBNDM(bprime, ik, 0);
+    return true;
+}
+
+}  // namespace
+
+void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in) {
+    const OneCentreSettings& s = *in.settings;
+    const PanelBasis& basis = *in.basis;
+    if (s.run_level <= 2) return;
+    if (s.hub_scheme > 2 && ipan == 1) return;
+    const int nspin = a.counts().nspin;
+    const int nkp = basis.nkapp;
+    const int itop = s.itop[static_cast<std::size_t>(ipan - 1)];
+    if (mode == 1 || mode == 2) {
+        if (ipan > 1) engine::stop_in("LMTBND", {}, "<LMTBND>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+        potpar::RecordFile* f = mode == 1 ? in.window_records : in.all_records;
+        const int b1 = mode == 1 ? s.ibot[0] : 1;
+        const int b2 = mode == 1 ? itop : a.counts().nband[0];
+        std::vector<cplx> rec(coefficient_record_length(basis, s.norbs, b2 - b1 + 1));
+        f->read(ik, rec);
+        unpack_coefficients(a, basis, s.norbs, b1, b2, rec);
+    }
+
+    // One-centre density matrices.
+    for (int kind = 1; kind <= s.norbs; ++kind)
+        for (int i = 1; i <= nspin; ++i)
+            for (int nu1 = 1; nu1 <= nkp; ++nu1)
+                for (int nu2 = 1; nu2 <= nkp; ++nu2) {
+                    const int sigma2 = kind == 1 ? i : nspin - i + 1;
+                    const double d = kind == 1 ? 1.0 : (i == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
+                    for (int at = 1; at <= basis.natom; ++at)
+                        in.scratch->read_density(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at, a);
+                    for (int sp = 1; sp <= nspin; ++sp) {
+                        if (s.norbs == 1 && sp != i) continue;
+                        for (int j = 1; j <= itop; ++j) {
+                            const int bp = (j - 1) * nspin + sp;
+                            double w = 0.0;
+                            if (!state_weight(mode, j, bp, ik, ipan, s, a, w)) continue;
+                            const double e = d * w;
+                            if (std::abs(e) <= 1e-14) continue;
+                            for (int at = 1; at <= basis.natom; ++at) {
+                                const int lt = basis.lmaxt_of(at);
+                                for (int l1 = 0; l1 <= lt; ++l1) {
+                                    const bool h1 = basis.in_basis(l1, at, nu1);
+                                    for (int L1 = l1 * l1 + 1; L1 <= (l1 + 1) * (l1 + 1); ++L1) {
+                                        const cplx b1 = h1 ? e * std::conj(a.CLMB(L1, at, nu1, i, bp)) : cplx{};
+                                        const cplx v1 = e * std::conj(a.CLMV(L1, at, nu1, i, bp));
+                                        for (int l2 = 0; l2 <= lt; ++l2) {
+                                            const bool h2 = basis.in_basis(l2, at, nu2);
+                                            for (int L2 = l2 * l2 + 1; L2 <= (l2 + 1) * (l2 + 1); ++L2) {
+                                                const cplx b2 = h2 ? a.CLMB(L2, at, nu2, sigma2, bp) : cplx{};
+                                                const cplx v2 = a.CLMV(L2, at, nu2, sigma2, bp);
+                                                if (h1 && h2) a.DENBB(L1, L2, at) += b1 * b2;
+                                                if (h1) a.DENBV(L1, L2, at) += b1 * v2;
+                                                if (h2) a.DENVB(L1, L2, at) += v1 * b2;
+                                                a.DENVV(L1, L2, at) += v1 * v2;
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    for (int at = 1; at <= basis.natom; ++at)
+                        in.scratch->write_density(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at, a);
+                }
+    if (mode == 2) return;
+
+    // l-resolved band sums and panel totals.
+    BandArray<cplx> lw;
+    lw.create({a.counts().lmxv() + 1, a.counts().nsort, a.counts().nkap, a.counts().nkap}, {0, 1, 1, 1});
+    for (int kind = 1; kind <= s.norbs; ++kind)
+        for (int i = 1; i <= nspin; ++i)
+            for (int j = 1; j <= itop; ++j) {
+                const int bp = (j - 1) * nspin + i;
+                const int sigma = s.norbs == 1 ? i : kind;
+                double w = 0.0;
+                if (!state_weight(mode, j, bp, ik, ipan, s, a, w)) continue;
+                const double wf = mode == 1 ? a.WBNDM(bp, ik, 0) : 0.0;
+                if (in.lsum) in.lsum(lw, bp, sigma, ik, ipan);
+                const double eps = a.EBND(bp, ik, ipan);
+                for (int sort = 1; sort <= a.counts().nsort; ++sort) {
+                    const int lt = a.counts().lmaxt[static_cast<std::size_t>(sort - 1)];
+                    for (int l = 0; l <= lt; ++l)
+                        for (int k1 = 1; k1 <= nkp; ++k1)
+                            for (int k2 = 1; k2 <= nkp; ++k2) {
+                                const cplx v = lw(l, sort, k1, k2);
+                                a.TOSMAT(l, sort, k1, k2, ipan, sigma) += wf * v;
+                                double en = 1.0;
+                                for (int n = 0; n <= 5; ++n, en *= eps) a.TOSMOM(l, sort, k1, k2, ipan, sigma, n) += w * en * v;
+                            }
+                }
+            }
+    for (int i = 1; i <= nspin; ++i)
+        for (int j = 1; j <= itop; ++j) {
+            const int bp = (j - 1) * nspin + i;
+            double w = 0.0;
+            if (!state_weight(mode, j, bp, ik, ipan, s, a, w)) continue;
+            a.TOSPAN(ipan, 0, i) += w;
+            a.TOSPAN(ipan, 1, i) += w * a.EBND(bp, ik, ipan);
+        }
+}
+
+}  // namespace bands

@@ -1,0 +1,92 @@
+// Band-pass arrays: run-wide shapes on the first call, per-panel shapes from
+// "A" to "D", the memory tally and its peak holder, and the misuse stops.
+#include "bands/band_arrays.h"
+
+#include "engine/memory_book.h"
+#include "engine/testing/run_until_stop.h"
+
+#include <gtest/gtest.h>
+
+namespace bands {
+namespace {
+
+BandArrayCounts two_panels() {
+    BandArrayCounts c;
+    c.npan = 2;
+    c.npanmx = 2;
+    c.natom = 2;
+    c.nsort = 1;
+    c.nspin = 2;
+    c.lmaxb = {2};
+    c.lmaxt = {3};
+    c.lmaxv = {4};
+    c.nkap = 2;
+    c.nband = {9, 4};
+    c.nboff = {0, 0};
+    c.nkpt = 5;
+    c.nkptw = 7;
+    c.nplw = 10;
+    c.nkg = 3;
+    return c;
+}
+
+TEST(BandArrays, ShapesFollowTheCountsOfRunAndPanel) {
+    engine::MemoryBook book;
+    BandPassArrays a(two_panels(), &book);
+    a.BND_ALLOCATE('A', 1);
+    EXPECT_EQ(a.nbmx(), 9);
+    EXPECT_EQ(a.EBND.extent, (std::vector<long long>{18, 5, 2}));
+    EXPECT_EQ(a.EBNDW.extent, (std::vector<long long>{18, 7, 2}));
+    EXPECT_EQ(a.EBNDJ.extent, a.EBND.extent);  // no extra bands
+    EXPECT_EQ(a.WBNDM.extent, (std::vector<long long>{18, 5, 13}));
+    EXPECT_EQ(a.TOSMOM.extent, (std::vector<long long>{5, 1, 2, 2, 2, 2, 6}));  // l 0..LMXV = 4
+    EXPECT_EQ(a.DENVB.extent, (std::vector<long long>{25, 9, 2}));
+    EXPECT_EQ(a.RHOPLW.extent, (std::vector<long long>{11, 2, 1}));
+    EXPECT_FALSE(a.SPNFLD.exists());
+    EXPECT_EQ(a.HMAT.extent, (std::vector<long long>{18, 18}));
+    EXPECT_EQ(a.CLMV.extent, (std::vector<long long>{36, 2, 2, 2, 18}));
+    EXPECT_EQ(a.CPLW.extent, (std::vector<long long>{9, 4}));
+    // Lower bounds: WBNDM plane 0 and FRCPUL component -1 are the first elements.
+    a.WBNDM(1, 1, 0) = 3.0;
+    EXPECT_EQ(a.WBNDM.data[0], 3.0);
+    a.FRCPULK(-1, 1, 1, 1, 1) = 2.0;
+    EXPECT_EQ(a.FRCPULK.data[0], cplx(2.0));
+    EXPECT_EQ(book.peak_routine(), "<BND_ALLOCATE> Subroutine");
+    const double with_panel = book.current();
+    a.BND_ALLOCATE('D', 1);
+    a.BND_ALLOCATE('A', 2);  // the next panel's basis
+    EXPECT_EQ(a.HMAT.extent, (std::vector<long long>{8, 8}));
+    EXPECT_LT(book.current(), with_panel);
+    a.BND_ALLOCATE('D', 2);
+    EXPECT_FALSE(a.HMAT.exists());
+}
+
+TEST(BandArrays, EmptyCountsAndOptionalArrays) {
+    BandArrayCounts c = two_panels();
+    c.npan = 0;
+    c.nplw = -1;
+    c.frsvec = 2;
+    c.topmode = 3;
+    c.nband = {-3, 4};
+    BandPassArrays a(c);
+    a.BND_ALLOCATE('X', 1);  // the first call creates the run-wide arrays only
+    EXPECT_EQ(a.nbmx(), 0);
+    EXPECT_EQ(a.EBND.size(), 0u);
+    EXPECT_FALSE(a.RHOPLW.exists());
+    EXPECT_EQ(a.SPNFLD.extent, (std::vector<long long>{4, 0, 5}));  // sized by panel 1
+    EXPECT_TRUE(a.TOPFLD.exists());
+    a.BND_ALLOCATE('A', 1);
+    EXPECT_EQ(a.HMAT.size(), 0u);
+}
+
+TEST(BandArrays, MisuseStops) {
+    BandPassArrays a(two_panels());
+    auto r = engine::testing::run_until_stop([&] { a.BND_ALLOCATE('D', 1); });
+    EXPECT_EQ(r.message, "<BND_ALLOCATE>: NO ARRAY TO RELEASE");
+    a.BND_ALLOCATE('A', 1);
+    r = engine::testing::run_until_stop([&] { a.BND_ALLOCATE('A', 1); });
+    EXPECT_EQ(r.message, "<BND_ALLOCATE>: ARRAY EXISTS");
+}
+
+}  // namespace
+}  // namespace bands

@@ -1,0 +1,231 @@
+// The band problem of one k-point: Hermiticity reports and cleaning, the
+// generalised eigenproblem per spin block with interleaved bands, the
+// energies each mode stores, the Cholesky count over every block, a failed
+// solve, and the coefficient sets of heads, screened heads and tails.
+#include "bands/lmto_bands.h"
+
+#include "engine/testing/run_until_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace bands {
+namespace {
+
+// One sort with s and p orbitals on two atoms (8 basis functions per spin,
+// one tail energy): row of (lm, atom, spin) = lm + 4 (atom - 1) + 8 (spin - 1).
+struct Problem {
+    BandArrayCounts counts;
+    std::unique_ptr<BandPassArrays> arrays;
+    PanelBasis basis;
+    LmtbndSettings settings;
+
+    explicit Problem(int nspin, int norbs = 1, int nk = 4, int nkw = 4) {
+        counts.npan = counts.npanmx = 1;
+        counts.natom = 2;
+        counts.nsort = 1;
+        counts.nspin = nspin;
+        counts.norbs = norbs;
+        counts.lmaxb = {1};
+        counts.lmaxt = {1};
+        counts.lmaxv = {1};
+        counts.nband = {8};
+        counts.nboff = {0};
+        counts.nkpt = nk;
+        counts.nkptw = nkw;
+        arrays = std::make_unique<BandPassArrays>(counts);
+        arrays->BND_ALLOCATE('A', 1);
+        basis.resize(2, 1, nspin, 1);
+        basis.is = {1, 1};
+        basis.lmaxb = {1};
+        basis.lmaxt = {1};
+        for (int a = 1; a <= 2; ++a) {
+            for (int l = 0; l <= 1; ++l) basis.set_basis(l, a, 1, true);
+            for (int s = 1; s <= nspin; ++s)
+                for (int lm = 1; lm <= 4; ++lm) basis.row(lm, a, 1, s) = lm + 4 * (a - 1) + 8 * (s - 1);
+        }
+        settings.norbs = norbs;
+        settings.nk = {nk};
+        settings.nkw = {nkw};
+        settings.ibot = {1};
+        settings.itop = {8};
+    }
+    int n() const { return 8 * counts.nspin; }
+    cplx& H(int r, int c) { return arrays->HMAT(r, c); }
+    cplx& O(int r, int c) { return arrays->OMAT(r, c); }
+    // Hermitian H and positive O within each spin block, nothing between.
+    void random_blocks(unsigned seed) {
+        std::mt19937 g(seed);
+        std::uniform_real_distribution<double> u(-1, 1);
+        const int nb = counts.norbs == 2 ? 1 : counts.nspin;
+        const int m = n() / nb;
+        for (int b = 0; b < nb; ++b)
+            for (int c = 1; c <= m; ++c)
+                for (int r = 1; r <= c; ++r) {
+                    const cplx h = r == c ? cplx(u(g) * 3, 0) : cplx(u(g), u(g));
+                    const cplx o = r == c ? cplx(2.0 + u(g) * 0.2, 0) : 0.1 * cplx(u(g), u(g));
+                    H(b * m + r, b * m + c) = h;
+                    H(b * m + c, b * m + r) = std::conj(h);
+                    O(b * m + r, b * m + c) = o;
+                    O(b * m + c, b * m + r) = std::conj(o);
+                }
+    }
+};
+
+TEST(LmtoBands, HermiticityIsReportedAndTheLowerTriangleWins) {
+    Problem p(1);
+    for (int i = 1; i <= 8; ++i) {
+        p.H(i, i) = 0.5 * i;
+        p.O(i, i) = 1.0;
+    }
+    p.H(2, 1) = {1, 1};
+    p.H(1, 2) = {1, 1};       // not the conjugate: difference 2i
+    p.H(3, 3) = {1.5, 1e-5};  // reported (2e-5) and made real
+    p.H(4, 4) = {2.0, 4e-6};  // made real silently
+    p.O(5, 6) = {1e-16, 0};   // rounding noise on both sides
+    p.O(6, 5) = {1e-16, 0};
+    LmtBandSolver solver(p.settings);
+    auto r = engine::testing::run_until_stop([&] { solver.BND_LMTBND(1, 1, 0, *p.arrays, p.basis); });
+    ASSERT_FALSE(r.stopped) << r.printed;
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 2u) << r.printed;
+    EXPECT_EQ(lines[0].substr(0, 32), " Hmat-->           2           1");
+    EXPECT_NEAR(std::stod(lines[0].substr(32)), 2.0, 1e-15);
+    EXPECT_EQ(lines[1].substr(0, 32), " Hmat-->           3           3");
+    EXPECT_NEAR(std::stod(lines[1].substr(32)), 2e-5, 1e-15);
+    // The 2x2 block [[0.5, 1-i], [1+i, 1]]: the eigenvector of the upper
+    // eigenvalue has z1 / z2 = (1 - i) / (e - 0.5).
+    const double e = 0.75 + std::sqrt(0.0625 + 2.0);
+    int col = 0;
+    for (int j = 1; j <= 8; ++j)
+        if (std::abs(p.arrays->EBND(j, 1, 1) - e) < 1e-12) col = j;
+    ASSERT_NE(col, 0);
+    const cplx ratio = p.arrays->ZMAT(1, col) / p.arrays->ZMAT(2, col);
+    EXPECT_NEAR(std::abs(ratio - cplx(1, -1) / (e - 0.5)), 0.0, 1e-12);
+}
+
+TEST(LmtoBands, SpinBlocksInterleaveAndSolveTheGeneralisedProblem) {
+    for (int norbs : {1, 2}) {
+        Problem p(2, norbs);
+        p.random_blocks(7);
+        LmtBandSolver solver(p.settings);
+        ASSERT_FALSE(engine::testing::run_until_stop([&] { solver.BND_LMTBND(2, 1, 0, *p.arrays, p.basis); }).stopped);
+        const int n = p.n();
+        for (int j = 1; j <= n; ++j) {
+            const double e = p.arrays->EBND(j, 2, 1);
+            EXPECT_EQ(p.arrays->EBNDW(j, 2, 1), e);  // the two meshes coincide
+            double res = 0.0, norm = 0.0;
+            for (int r = 1; r <= n; ++r) {
+                cplx hz = 0.0, oz = 0.0;
+                for (int c = 1; c <= n; ++c) {
+                    hz += p.H(r, c) * p.arrays->ZMAT(c, j);
+                    oz += p.O(r, c) * p.arrays->ZMAT(c, j);
+                }
+                res += std::norm(hz - e * oz);
+                norm += std::norm(std::conj(p.arrays->ZMAT(r, j)) * oz);
+            }
+            EXPECT_LT(std::sqrt(res), 1e-10) << norbs << " " << j;
+            if (norbs == 1) {
+                // Column j = 2 (b - 1) + s holds spin s: zero on the other block's rows.
+                const int s = (j - 1) % 2 + 1;
+                for (int r = 1; r <= 8; ++r) EXPECT_EQ(p.arrays->ZMAT(r + 8 * (2 - s), j), cplx(0, 0));
+                if (j > 2) {
+                    EXPECT_GE(e, p.arrays->EBND(j - 2, 2, 1));
+                }
+            } else if (j > 1) {
+                EXPECT_GE(e, p.arrays->EBND(j - 1, 2, 1));
+            }
+        }
+    }
+}
+
+TEST(LmtoBands, EnergiesStoredByMode) {
+    Problem p(1, 1, 2, 4);  // a finer mesh for weights
+    p.random_blocks(3);
+    LmtBandSolver solver(p.settings);
+    engine::testing::run_until_stop([&] { solver.BND_LMTBND(2, 1, 1, *p.arrays, p.basis); });
+    const double e1 = p.arrays->EBNDW(1, 2, 1);
+    EXPECT_EQ(p.arrays->EBND(1, 2, 1), 0.0);  // mode 1: the mesh for weights only
+    EXPECT_EQ(p.arrays->EBNDJW(1, 2, 1), e1);
+    Problem q(1);
+    q.random_blocks(3);
+    q.arrays->EBND(1, 2, 1) = 42.0;
+    LmtBandSolver s2(q.settings);
+    engine::testing::run_until_stop([&] { s2.BND_LMTBND(2, 1, 1, *q.arrays, q.basis); });
+    EXPECT_EQ(q.arrays->EBNDW(1, 2, 1), 42.0);  // equal meshes: copied from the main mesh
+}
+
+TEST(LmtoBands, CholeskyFailuresOfAnySpinBlockAreCounted) {
+    Problem p(2, 1, 4, 4);
+    LmtBandSolver solver(p.settings);
+    std::string printed;
+    for (int ik = 1; ik <= 4; ++ik) {
+        for (int i = 1; i <= 16; ++i) {
+            p.H(i, i) = i;
+            p.O(i, i) = 1.0;
+        }
+        if (ik == 3) p.O(12, 12) = -1.0;  // only the spin-2 block needs the fallback
+        auto r = engine::testing::run_until_stop([&] { solver.BND_LMTBND(ik, 1, 0, *p.arrays, p.basis); });
+        EXPECT_FALSE(r.stopped);
+        printed += r.printed;
+    }
+    EXPECT_EQ(solver.cholesky_failures(), 1);
+    EXPECT_EQ(printed, "Warning from <LMTBND>:\n There were            1 errors in Cholesky decomposition\n");
+    // A new loop starts the count again.
+    engine::testing::run_until_stop([&] { solver.BND_LMTBND(1, 1, 0, *p.arrays, p.basis); });
+    EXPECT_EQ(solver.cholesky_failures(), 0);
+}
+
+TEST(LmtoBands, AnUnsolvableKPointStopsTheRunNamingIt) {
+    Problem p(1);
+    p.random_blocks(5);
+    p.H(3, 3) = std::numeric_limits<double>::quiet_NaN();
+    LmtBandSolver solver(p.settings);
+    auto r = engine::testing::run_until_stop([&] { solver.BND_LMTBND(3, 1, 0, *p.arrays, p.basis); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.message, "<BND_LMTBND>: EIGENSOLVER FAILED AT K-POINT 3");
+}
+
+TEST(LmtoBands, CoefficientsOfHeadsScreenedHeadsAndTails) {
+    for (int rep : {1, 2}) {
+        Problem p(1);
+        p.random_blocks(11);
+        // Structure constants: SKV(L', a', L, a) = 0.1 (L' + 2 a') - 0.05i L a.
+        for (int a2 = 1; a2 <= 2; ++a2)
+            for (int l2 = 1; l2 <= 9; ++l2)
+                for (int a = 1; a <= 2; ++a)
+                    for (int l = 1; l <= 4; ++l) p.arrays->SKV(l2, a2, l, a, 1) = cplx(0.1 * (l2 + 2 * a2), -0.05 * l * a);
+        const std::function<cplx(int, int, int, int)> alpha = [](int l, int, int, int) { return cplx(0.3 + l, 0); };
+        p.settings.lmtorep = rep;
+        p.settings.alpha = &alpha;
+        LmtBandSolver solver(p.settings);
+        ASSERT_FALSE(engine::testing::run_until_stop([&] { solver.BND_LMTBND(1, 1, 0, *p.arrays, p.basis); }).stopped);
+        auto& A = *p.arrays;
+        for (int j = 1; j <= 8; ++j)
+            for (int a = 1; a <= 2; ++a)
+                for (int lm = 1; lm <= 4; ++lm) {
+                    EXPECT_EQ(A.CLMB(lm, a, 1, 1, j), A.ZMAT(lm + 4 * (a - 1), j));
+                    cplx screened = A.CLMB(lm, a, 1, 1, j);
+                    if (rep != 1) {
+                        const double al = 0.3 + (lm == 1 ? 0 : 1);
+                        for (int a2 = 1; a2 <= 2; ++a2)
+                            for (int l2 = 1; l2 <= 4; ++l2) screened += al * A.SKV(lm, a, l2, a2, 1) * A.CLMB(l2, a2, 1, 1, j);
+                    }
+                    EXPECT_NEAR(std::abs(A.CLMBD(lm, a, 1, 1, j) - screened), 0.0, 1e-13) << rep;
+                }
+        for (int j = 1; j <= 8; ++j)
+            for (int a2 = 1; a2 <= 2; ++a2)
+                for (int l2 = 1; l2 <= 9; ++l2) {
+                    cplx tail = 0.0;
+                    for (int a = 1; a <= 2; ++a)
+                        for (int l = 1; l <= 4; ++l) tail += A.SKV(l2, a2, l, a, 1) * A.ZMAT(l + 4 * (a - 1), j);
+                    EXPECT_NEAR(std::abs(A.CLMV(l2, a2, 1, 1, j) - tail), 0.0, 1e-13);
+                }
+    }
+}
+
+}  // namespace
+}  // namespace bands

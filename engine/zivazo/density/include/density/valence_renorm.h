@@ -1,0 +1,32 @@
+#pragma once
+// Renormalisation of the new valence density to the valence charge of the
+// cell: the charge in the spheres and in the interstitial is integrated,
+// every stored component is scaled by target / found, and the three numbers
+// are reported.
+
+#include "density/representation.h"
+#include "scfsetup/radial_meshes.h"
+#include "scfsetup/step_function.h"
+
+#include <functional>
+#include <vector>
+
+namespace density {
+
+struct RenormInputs {
+    const Layout* layout = nullptr;
+    const SiteComponents* comps = nullptr;
+    const scfsetup::RadialMeshes* meshes = nullptr;
+    std::vector<double> ZNUC, ZCOR, SMT, SASA;  // per sort
+    double FILL = 0.0, ZVTOT = 0.0, ZSEMPAN = 0.0;
+    int METHOD = 2;                             // 1 atomic spheres, 2 plane waves
+    const scfsetup::SphereSet* spheres = nullptr;      // plane-wave method
+    std::vector<lattice::Vec3> GPLW;                   // 0..NPLW
+    std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
+};
+
+// RENROV: returns the factor applied (RENFAC_VAL).  A valence charge of
+// magnitude 1e-10 or less, or one that is not a number, stops the run.
+double RENROV(const RenormInputs& in, DensityArrays& d);
+
+}  // namespace density

@@ -1,0 +1,67 @@
+#include "density/valence_renorm.h"
+
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "radial/quadrature.h"
+
+#include <cmath>
+
+namespace density {
+
+double RENROV(const RenormInputs& in, DensityArrays& d) {
+    if (in.check_abort) in.check_abort();
+    const Layout& lay = *in.layout;
+    const scfsetup::RadialMeshes& mesh = *in.meshes;
+    std::vector<double> f(static_cast<std::size_t>(lay.NRADMAX + 1)), fi(f.size());
+    double qsph = 0.0, zneutral = 0.0;
+    for (int s = 0; s < lay.NSPIN; ++s)
+        for (int a = 0; a < lay.NATOM; ++a) {
+            const int t = lay.sort_of(a), n = lay.NRAD[static_cast<std::size_t>(t)];
+            for (int i = 0; i <= n; ++i)
+                f[static_cast<std::size_t>(i)] = mesh.wrad(i, t) * d.RHO_MT(i, 0, a, s, 0).real() / SQRT4PI;
+            radial::LIB_SIMPSON(mesh.HRAD[static_cast<std::size_t>(t)], std::span<const double>(f.data(), static_cast<std::size_t>(n + 1)),
+                                std::span<double>(fi.data(), static_cast<std::size_t>(n + 1)));
+            qsph += fi[static_cast<std::size_t>(n)];
+            zneutral += (in.ZNUC[static_cast<std::size_t>(t)] - in.ZCOR[static_cast<std::size_t>(t)]) / lay.NSPIN;
+        }
+    const double zt = std::fabs(in.FILL - in.ZVTOT) <= 1e-5 ? zneutral : in.FILL + in.ZSEMPAN;
+
+    double qint = 0.0;
+    if (in.METHOD == 2 && lay.has_plane_waves()) {
+        for (int g = 0; g <= lay.NPLW; ++g) {
+            const cplx theta = scfsetup::LIB_PHASES(*in.spheres, in.GPLW[static_cast<std::size_t>(g)]);
+            for (int s = 0; s < lay.NSPIN; ++s) qint += (theta * d.RHO_PW(g, s, 0)).real();
+        }
+    } else if (in.METHOD == 1) {
+        for (int s = 0; s < lay.NSPIN; ++s)
+            for (int a = 0; a < lay.NATOM; ++a) {
+                const int t = lay.sort_of(a), n = lay.NRAD[static_cast<std::size_t>(t)];
+                const double R = in.SASA[static_cast<std::size_t>(t)], S = in.SMT[static_cast<std::size_t>(t)];
+                qint += (R * R * R - S * S * S) * (4.0 * PI / 3.0) * d.RHO_MT(n, 0, a, s, 0).real() / SQRT4PI;
+            }
+    }
+    const double q = qsph + qint;
+    if (!(std::fabs(q) > 1e-10) || !std::isfinite(q)) engine::TERMINATE("<RENROV>: INTERNAL ERROR, VALENCE CHARGE IS ZERO");
+    const double factor = zt / q;
+
+    for (int b = 0; b < lay.NORBS; ++b)
+        for (int s = 0; s < lay.NSPIN; ++s) {
+            if (lay.has_plane_waves())
+                for (int g = 0; g <= lay.NPLW; ++g) d.RHO_PW(g, s, b) *= factor;
+            for (int a = 0; a < lay.NATOM; ++a) {
+                const int L = lay.lmaxv_of_atom(a), n = lay.nrad_of_atom(a);
+                for (int lm = 1; lm <= (L + 1) * (L + 1); ++lm) {
+                    const int c = in.comps->component(lm, a);
+                    if (c < 0) continue;
+                    for (int i = 0; i <= n; ++i) d.RHO_MT(i, c, a, s, b) *= factor;
+                }
+            }
+        }
+    auto G = [](double x) { return kernels::format_G(x, 14, 7); };
+    engine::write_line(" Valence charge in whole  elementary cell  must be " + G(zt));
+    engine::write_line(" Valence charge  found  via fourier  transform  is " + G(q));
+    engine::write_line(" Renormalization coefficient of the val.density is " + G(factor));
+    return factor;
+}
+
+}  // namespace density

@@ -1,0 +1,30 @@
+#pragma once
+// The diagnostic block of the potential step: per atom the potential and
+// density on the sphere boundary and at the centre, from the sphere side and
+// from the plane-wave side, with their magnetic parts and the moments; then
+// the cell-wide charge, renormalisation and magnetisation checks.
+
+#include "density/multipoles.h"
+#include "density/representation.h"
+#include "potential/completion.h"
+
+#include <string>
+#include <vector>
+
+namespace potential {
+
+struct FullpotReportInputs {
+    const density::Layout* layout = nullptr;
+    std::vector<std::string> NAME;    // per sort
+    std::vector<double> SMT, SASA;    // per sort
+    double PAR = 1.0, VCELL = 1.0, FILL = 0.0, ZVTOT = 0.0;
+    std::vector<lattice::Vec3> TAU;   // per atom
+    std::vector<lattice::Vec3> GPLW;  // 0..NPLW
+};
+
+// FULLPOT_AUX1.  Prints only; the renormalisation line is left out when
+// the cell has no auxiliary charge to renormalise.
+void FULLPOT_AUX1(const FullpotReportInputs& in, const density::DensityArrays& d, const density::PotentialArrays& p,
+                  const density::Moments& m, const PotentialZero& zero);
+
+}  // namespace potential

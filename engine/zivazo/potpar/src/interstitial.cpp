@@ -1,0 +1,238 @@
+#include "potpar/interstitial.h"
+
+#include "zgemm.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace potpar {
+
+namespace {
+
+constexpr double kSqrt2 = 1.4142135623730951;
+
+struct PwOrbital {
+    int atom, sort, k, l, L, pos;  // pos: position among the spin-1 orbitals
+};
+
+std::vector<PwOrbital> orbitals(const OrbitalSetup& s, const BasisPositions& basis, int ipan) {
+    std::vector<PwOrbital> out;
+    const int nk = s.nkap.at(static_cast<std::size_t>(ipan));
+    for (int a = 0; a < s.natom(); ++a)
+        for (int k = 0; k < nk; ++k)
+            for (int l = 0; l <= s.sort_of_atom(a).lmaxb; ++l) {
+                if (!s.is_atom_basis(l, a, k, ipan)) continue;
+                for (int m = -l; m <= l; ++m) {
+                    const int L = l * (l + 1) + m;
+                    out.push_back({a, s.atom_sort[static_cast<std::size_t>(a)], k, l, L, basis(L, a, k, 0)});
+                }
+            }
+    return out;
+}
+
+// Plane-wave tables of the envelopes at q: solid harmonics and radial factors.
+struct Tables {
+    int ldyl = 0;
+    std::vector<cplx> yl, hk;
+};
+
+Tables tables(const StageContext& ctx, const InterstitialInput& in, const lattice::Vec3& q, int mode, int ipan) {
+    const numkernels::EnvelopeSetup& e = *in.envelopes;
+    Tables t;
+    t.ldyl = (e.lmax_bound + 1) * (e.lmax_bound + 1);
+    const auto ng = static_cast<std::size_t>(in.nghan() + 1);
+    t.yl.assign(static_cast<std::size_t>(t.ldyl) * ng, cplx{});
+    t.hk.assign(static_cast<std::size_t>((e.lmax_bound + 1) * e.nsort_bound * e.nkappa_bound) * ng, cplx{});
+    std::array<double, 3> qc{};
+    const std::array<double, 3> qq{q[0], q[1], q[2]};
+    numkernels::LIB_YLMPHSUM(e, qq, mode, ipan, qc, t.yl, t.ldyl, t.hk, ctx.check_abort);
+    return t;
+}
+
+// exp(−2πi (q + G_n)·τ) for n = 0..last.
+std::vector<cplx> phases(const InterstitialInput& in, const lattice::Vec3& q, const lattice::Vec3& tau, int last) {
+    std::vector<cplx> p(static_cast<std::size_t>(std::max(last, -1) + 1));
+    const auto& g = in.envelopes->gplw;
+    for (int n = 0; n <= last; ++n) {
+        double x = 0.0;
+        for (int c = 0; c < 3; ++c)
+            x += (q[static_cast<std::size_t>(c)] + g[static_cast<std::size_t>(3 * n + c)]) * tau[static_cast<std::size_t>(c)];
+        p[static_cast<std::size_t>(n)] = std::exp(cplx(0.0, -2.0 * std::numbers::pi * x));
+    }
+    return p;
+}
+
+int cutoff(const InterstitialInput& in, const PwOrbital& o, int ipan) {
+    const numkernels::HankelChannel& ch = in.envelopes->channel(o.l, o.sort, o.k, ipan);
+    return ch.plane_waves ? ch.count : -1;
+}
+
+// c_o(n) = p_a(n)·Y_L(n)·F_l(n) for n = 0..last.
+std::vector<cplx> coefficients(const InterstitialInput& in, const Tables& t, const std::vector<cplx>& p,
+                               const PwOrbital& o, int last) {
+    std::vector<cplx> c(static_cast<std::size_t>(std::max(last, -1) + 1));
+    for (int n = 0; n <= last; ++n)
+        c[static_cast<std::size_t>(n)] = p[static_cast<std::size_t>(n)] *
+                                         t.yl[static_cast<std::size_t>(o.L + t.ldyl * n)] *
+                                         t.hk[numkernels::hk_index(*in.envelopes, o.l, o.sort, o.k, n)];
+    return c;
+}
+
+struct Block {
+    int s1, s2;
+    double g;
+};
+
+std::vector<Block> spin_blocks(const OrbitalSetup& s) {
+    std::vector<Block> out;
+    for (int b = 0; b < s.norbs; ++b)
+        for (int s1 = 0; s1 < s.nspin; ++s1) {
+            const int s2 = b == 0 ? s1 : s.nspin - 1 - s1;
+            out.push_back({s1, s2, b == 0 ? 1.0 : (s1 == 0 ? -kSqrt2 : kSqrt2)});
+        }
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<RecordFile> create_interstitial_records(const std::string& path, const OrbitalSetup& setup,
+                                                        const InterstitialInput& in, int nlmto) {
+    const std::int64_t n = nlmto, m = in.envelopes ? in.low() : 0;
+    return std::make_unique<RecordFile>(path, std::max<std::int64_t>(16 * n * (n + m + 1), 16),
+                                        static_cast<std::int64_t>(setup.norbs) * setup.nspin);
+}
+
+void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile& records,
+            int ipan) {
+    ctx.poll_abort();
+    if (in.keyt == 0 || !in.plane_waves) return;
+    const OrbitalSetup& s = ctx.setup;
+    const int nghan = in.nghan(), ngtei = in.ngtei(), low = in.low();
+    const int nlmto = basis.nlmto;
+    const auto N = static_cast<std::size_t>(nlmto);
+    const Tables t = tables(ctx, in, {0, 0, 0}, 1, ipan);
+    const std::vector<PwOrbital> orb = orbitals(s, basis, ipan);
+    std::vector<std::vector<cplx>> coef;  // full coefficients of every orbital at k = 0
+    for (const PwOrbital& o : orb)
+        coef.push_back(coefficients(in, t, phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(o.atom)], nghan), o,
+                                    cutoff(in, o, ipan)));
+    int record = 0;
+    for (const Block& blk : spin_blocks(s)) {
+        ++record;
+        const int b = blk.s1 == blk.s2 ? 0 : 1;
+        const std::span<const cplx> v = in.potential(blk.s2, b, s.nspin);
+        std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
+        std::vector<cplx> x(static_cast<std::size_t>(nghan + 1)), y(x.size());
+        for (std::size_t o = 0; o < orb.size(); ++o) {
+            const int c = cutoff(in, orb[o], ipan);
+            const auto i = static_cast<std::size_t>(orb[o].pos);
+            std::fill(x.begin(), x.end(), cplx{});
+            for (int n = 0; n <= c; ++n) x[static_cast<std::size_t>(n)] = std::conj(coef[o][static_cast<std::size_t>(n)]);
+            numkernels::FFT_PLWMAP(in.box, v, x, y, "L", 0, nghan, ngtei + 1, c);
+            for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * y[static_cast<std::size_t>(n)];
+            for (std::size_t o2 = 0; o2 < orb.size(); ++o2) {
+                const auto i2 = static_cast<std::size_t>(orb[o2].pos);
+                if (i2 > i) continue;
+                const int c2 = cutoff(in, orb[o2], ipan);
+                cplx k{};
+                for (int n = ngtei + 1; n <= c2; ++n) k += coef[o2][static_cast<std::size_t>(n)] * y[static_cast<std::size_t>(n)];
+                k *= blk.g;
+                if (i2 == i) k = k.real();
+                vintm[i + N * i2] = k;
+                vintm[i2 + N * i] = std::conj(k);
+            }
+        }
+        vintm.insert(vintm.end(), vintpw.begin(), vintpw.end());
+        records.write(record, vintm);
+    }
+}
+
+void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,
+            const StructureConstants& s, const lattice::Vec3& k, KMatrices& m, int ipan) {
+    ctx.poll_abort();
+    const OrbitalSetup& set = ctx.setup;
+    m.clear(set.nspin * basis.nlmto);
+    if (!in.plane_waves) return;
+    const int nghan = in.nghan(), ngtei = in.ngtei(), low = in.low();
+    const int nlmto = basis.nlmto;
+    const auto N = static_cast<std::size_t>(nlmto);
+    // The shortest image of k over the plane waves 0..NGHAN.
+    lattice::Vec3 kr = k;
+    {
+        double best = 1e300;
+        const auto& g = in.envelopes->gplw;
+        for (int n = 0; n <= nghan; ++n) {
+            const lattice::Vec3 c{k[0] + g[static_cast<std::size_t>(3 * n)], k[1] + g[static_cast<std::size_t>(3 * n + 1)],
+                                  k[2] + g[static_cast<std::size_t>(3 * n + 2)]};
+            const double d = lattice::dot(c, c);
+            if (d < best - 1e-12) best = d, kr = c;
+        }
+    }
+    const Tables t = tables(ctx, in, kr, 0, ipan);
+    const std::vector<PwOrbital> orb = orbitals(set, basis, ipan);
+    std::vector<std::vector<cplx>> coef;
+    std::vector<cplx> p0;  // P_a(0) per atom
+    for (int a = 0; a < set.natom(); ++a) p0.push_back(phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
+    for (const PwOrbital& o : orb)
+        coef.push_back(coefficients(in, t, phases(in, kr, in.positions[static_cast<std::size_t>(o.atom)], low), o,
+                                    std::min(cutoff(in, o, ipan), ngtei)));
+    int record = 0;
+    std::vector<cplx> rec;
+    for (const Block& blk : spin_blocks(set)) {
+        ++record;
+        const int b = blk.s1 == blk.s2 ? 0 : 1;
+        const std::span<const cplx> v = in.potential(blk.s2, b, set.nspin);
+        const bool high = in.keyt > 0 && records != nullptr;
+        if (high) {
+            rec.assign(N * N + N * static_cast<std::size_t>(low + 1), cplx{});
+            records->read(record, rec);
+        }
+        auto vintm = [&](std::size_t r, std::size_t c) { return rec[r + N * c]; };
+        auto vintpw = [&](std::size_t r, int n) { return rec[N * N + r + N * static_cast<std::size_t>(n)]; };
+        std::vector<cplx> w(static_cast<std::size_t>(nghan + 1)), u(w.size());
+        for (std::size_t j = 0; j < orb.size(); ++j) {
+            const int gj = static_cast<int>(coef[j].size()) - 1;
+            const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
+            std::fill(w.begin(), w.end(), cplx{});
+            for (int n = 0; n <= gj; ++n) w[static_cast<std::size_t>(n)] = std::conj(coef[j][static_cast<std::size_t>(n)]);
+            numkernels::FFT_PLWMAP(in.box, v, w, u, "L", 0, low, 0, gj);
+            for (std::size_t i = 0; i < orb.size(); ++i) {
+                const std::size_t I = static_cast<std::size_t>(orb[i].pos), X = I + N * static_cast<std::size_t>(blk.s2);
+                if (X > J1) continue;
+                const int gi = static_cast<int>(coef[i].size()) - 1;
+                cplx val{};
+                for (int n = 0; n <= gi; ++n) val += coef[i][static_cast<std::size_t>(n)] * u[static_cast<std::size_t>(n)];
+                val *= blk.g;
+                if (high) {
+                    const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]), pb = p0[static_cast<std::size_t>(orb[i].atom)];
+                    for (int n = 0; n <= gj; ++n) val += w[static_cast<std::size_t>(n)] * pb * std::conj(vintpw(I, n));
+                    for (int n = 0; n <= gi; ++n) val += coef[i][static_cast<std::size_t>(n)] * vintpw(J, n) * pa;
+                    val += vintm(J, I) * pa * pb;
+                }
+                if (X == J1) val = val.real();
+                m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
+                m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);
+            }
+        }
+    }
+    if (set.lmto == 1) return;
+    // Screened envelopes: H := T† H T with T = 1 + α S over the orbitals of one
+    // tail energy (block-diagonal in tail energy and spin).
+    const int n = m.n;
+    std::vector<cplx> T(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    for (int spin = 0; spin < set.nspin; ++spin)
+        for (const PwOrbital& d : orb)
+            for (const PwOrbital& c : orb) {
+                if (d.k != c.k) continue;
+                const std::size_t r = static_cast<std::size_t>(d.pos) + N * static_cast<std::size_t>(spin);
+                const std::size_t col = static_cast<std::size_t>(c.pos) + N * static_cast<std::size_t>(spin);
+                cplx v = set.alpha(d.l, d.sort, d.k, ipan) * s.sk(d.L, d.atom, c.L, c.atom, d.k);
+                if (r == col) v += 1.0;
+                T[r + static_cast<std::size_t>(n) * col] = v;
+            }
+    std::vector<cplx> ht(T.size());
+    detail::zgemm(false, false, n, n, n, 1.0, m.HAMK.data(), n, T.data(), n, 0.0, ht.data(), n);
+    detail::zgemm(true, false, n, n, n, 1.0, T.data(), n, ht.data(), n, 0.0, m.HAMK.data(), n);
+}
+
+}  // namespace potpar

@@ -1,0 +1,26 @@
+#include "potpar/panel_stage.h"
+
+namespace potpar {
+
+PanelFiles run_panel_stage(const StageContext& ctx, const PanelStageInput& in, int ipan) {
+    SETENY(ctx, ipan);
+    BND_ENYAUX(ctx, ipan);
+    BND_POTPAR(ctx, ipan);
+    KKRPAR(ctx, ipan);
+    if (in.band_files && in.window && in.band_scratch) BND_BNDPAR(ctx, *in.band_files, *in.window, *in.band_scratch, ipan);
+    BND_PARALLOC(ctx, ipan);
+    BND_OVRPAR(ctx, ipan);
+    PanelFiles f;
+    f.basis = basis_positions(ctx.setup, ipan);
+    f.one_centre = std::make_unique<OneCentreRecords>(in.one_centre_path, one_centre_layout(ctx.setup, ipan));
+    NMTPAR(ctx, *in.gaunt, *f.one_centre, ipan);
+    if (in.interstitial) {
+        f.interstitial = create_interstitial_records(in.interstitial_path, ctx.setup, *in.interstitial, f.basis.nlmto);
+        INTPAR(ctx, *in.interstitial, f.basis, *f.interstitial, ipan);
+    }
+    if (in.hubbard) BND_PARIO(ctx, *in.hubbard, *f.one_centre, ipan);
+    BND_ORBPAR(ctx, *f.one_centre, ipan);
+    return f;
+}
+
+}  // namespace potpar

@@ -1,0 +1,205 @@
+// The interstitial potential matrix: at k = 0 the low components of the
+// k-point and the high components of the panel records add up to the full
+// plane-wave double sum; the spin-flip block carries √2; without plane
+// waves the matrices are zero.
+
+#include "potpar/interstitial.h"
+#include "stage_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+#include <unistd.h>
+
+namespace potpar {
+namespace {
+
+using testing::ModelSort;
+
+struct PlaneWaveCell : testing::Stage {
+    std::vector<int> kvec, indg;
+    std::vector<double> gplw;
+    numkernels::EnvelopeSetup env;
+    std::vector<cplx> vpwi;
+    InterstitialInput in;
+    BasisPositions basis;
+    std::unique_ptr<RecordFile> records;
+
+    PlaneWaveCell(int nspin, int norbs)
+        : Stage({ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{8.0, 2.0, 1, 2, 1}}, {{cplx(-0.3, 0.0)}}, nspin) {
+        setup.norbs = norbs;
+        setup.alat = 5.4;
+        setup.atom_sort = {0, 1};
+        // Plane waves of a simple cubic cell, by length.
+        std::vector<std::array<int, 3>> g;
+        for (int x = -2; x <= 2; ++x)
+            for (int y = -2; y <= 2; ++y)
+                for (int z = -2; z <= 2; ++z)
+                    if (x * x + y * y + z * z <= 5) g.push_back({x, y, z});
+        std::stable_sort(g.begin(), g.end(), [](auto& a, auto& b) {
+            return a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+        });
+        int last_low = 0;
+        for (std::size_t n = 0; n < g.size(); ++n) {
+            for (int c = 0; c < 3; ++c) {
+                kvec.push_back(g[n][static_cast<std::size_t>(c)]);
+                gplw.push_back(g[n][static_cast<std::size_t>(c)]);
+            }
+            if (g[n][0] * g[n][0] + g[n][1] * g[n][1] + g[n][2] * g[n][2] <= 2) last_low = static_cast<int>(n);
+        }
+        const int npw = static_cast<int>(g.size());
+        indg.assign(9 * 9 * 9, -1);
+        for (int n = 0; n < npw; ++n)
+            indg[static_cast<std::size_t>((g[static_cast<std::size_t>(n)][0] + 4) + 9 * (g[static_cast<std::size_t>(n)][1] + 4) +
+                                          81 * (g[static_cast<std::size_t>(n)][2] + 4))] = n;
+        env.alat = setup.alat;
+        env.volume = std::pow(setup.alat, 3);
+        env.gplw = gplw;
+        env.count_hankel = npw - 1;
+        env.count_interstitial = last_low;
+        env.lmax_bound = 1, env.nsort_bound = 2, env.nkappa_bound = 1;
+        env.sort_lmax = {1, 1};
+        env.sort_radius = {2.3, 2.0};
+        env.panel_nkappa = {1};
+        env.energy = {cplx(-0.3, 0.0)};
+        for (int t = 0; t < 2; ++t)  // (l, sort) with l fastest
+            for (int l = 0; l <= 1; ++l)
+                env.channels.push_back({true, 1.2, l == 0 ? npw - 1 : npw - 7});
+        vpwi.resize(static_cast<std::size_t>(npw * nspin * 2));
+        for (int b = 0; b < 2; ++b)
+            for (int s = 0; s < nspin; ++s)
+                for (int n = 0; n < npw; ++n) {
+                    const auto& v = g[static_cast<std::size_t>(n)];
+                    const double r2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+                    // Hermitian: V(−G) = conj V(G).
+                    vpwi[static_cast<std::size_t>(n + npw * (s + nspin * b))] =
+                        cplx((0.2 + 0.05 * s + 0.1 * b) * std::exp(-r2 / 3.0), 0.03 * v[0] - 0.01 * v[2]);
+                }
+        in.plane_waves = true;
+        in.envelopes = &env;
+        in.box = {kvec, {-4, -4, -4}, {4, 4, 4}, indg};
+        in.vpwi = &vpwi;
+        in.npw = npw;
+        in.positions = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}};
+        basis = basis_positions(setup, 0);
+        records = create_interstitial_records(
+            (std::filesystem::temp_directory_path() / ("potpar_int_" + std::to_string(::getpid()))).string(), setup, in,
+            basis.nlmto);
+    }
+    ~PlaneWaveCell() { records->remove(); }
+
+    // Σ over G', G of conj(c_j(G')) V(G' − G) c_i(G) with every component.
+    cplx brute(int j, int i, int s2, int b, const numkernels::EnvelopeSetup& e) {
+        std::vector<cplx> yl(4 * gplw.size() / 3), hk(4 * gplw.size() / 3);
+        std::array<double, 3> qc{};
+        const std::array<double, 3> q{0, 0, 0};
+        numkernels::LIB_YLMPHSUM(e, q, 1, 0, qc, yl, 4, hk, {});
+        auto coef = [&](int o, int n) {
+            const int a = o / 4, L = o % 4, l = L == 0 ? 0 : 1;
+            const auto& ch = e.channel(l, a, 0, 0);
+            if (n > ch.count) return cplx{};
+            double x = 0;
+            for (int c = 0; c < 3; ++c) x += gplw[static_cast<std::size_t>(3 * n + c)] * in.positions[static_cast<std::size_t>(a)][static_cast<std::size_t>(c)];
+            return std::exp(cplx(0.0, -2.0 * std::acos(-1.0) * x)) * yl[static_cast<std::size_t>(L + 4 * n)] *
+                   hk[numkernels::hk_index(e, l, a, 0, n)];
+        };
+        const int npw = static_cast<int>(gplw.size() / 3);
+        const auto v = in.potential(s2, b, setup.nspin);
+        cplx sum{};
+        for (int gp = 0; gp < npw; ++gp)
+            for (int gg = 0; gg < npw; ++gg) {
+                const int d = in.box.difference(gp, gg);
+                if (d < 0) continue;
+                sum += std::conj(coef(j, gp)) * v[static_cast<std::size_t>(d)] * coef(i, gg);
+            }
+        return sum;
+    }
+};
+
+TEST(Interstitial, LowAndHighPartsAddUpToTheFullSumAtGamma) {
+    PlaneWaveCell cell(1, 1);
+    ASSERT_EQ(cell.basis.nlmto, 8);
+    StructureConstants s;
+    s.allocate(2, 1, 2, 1);
+    INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+    KMatrices m;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0, 0, 0}, m, 0);
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const cplx want = cell.brute(j, i, 0, 0, cell.env);
+            EXPECT_LT(std::abs(m.h(j, i) - want), 1e-10 * (1.0 + std::abs(want))) << j << " " << i;
+            EXPECT_EQ(m.o(j, i), cplx{});
+        }
+    // Without the high components only the low double sum enters: smaller.
+    cell.in.keyt = 0;
+    KMatrices low;
+    INTMAT(cell.context(), cell.in, cell.basis, nullptr, s, {0, 0, 0}, low, 0);
+    EXPECT_GT(std::abs(low.h(0, 0) - m.h(0, 0)), 1e-8);
+    EXPECT_EQ(low.h(3, 3).imag(), 0.0);
+}
+
+TEST(Interstitial, SpinFlipBlockCarriesSqrt2) {
+    PlaneWaveCell cell(2, 2);
+    StructureConstants s;
+    s.allocate(2, 1, 2, 1);
+    INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+    KMatrices m;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0, 0, 0}, m, 0);
+    ASSERT_EQ(m.n, 16);
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            // Bra spin 2, ket spin 1: +√2 times the spin-off-diagonal potential
+            // of bra spin 2 (its ket spin 1).
+            const cplx want = std::sqrt(2.0) * cell.brute(j, i, 0, 1, cell.env);
+            EXPECT_LT(std::abs(m.h(8 + j, i) - want), 1e-10 * (1.0 + std::abs(want))) << j << " " << i;
+            EXPECT_EQ(m.h(i, 8 + j), std::conj(m.h(8 + j, i)));
+        }
+}
+
+TEST(Interstitial, ScreenedEnvelopesTransformTheMatrix) {
+    PlaneWaveCell cell(1, 1);
+    StructureConstants s;
+    s.allocate(2, 1, 2, 1);
+    for (std::size_t n = 0; n < s.SK.size(); ++n) s.SK[n] = cplx(0.01 * static_cast<double>(n % 17), -0.003 * static_cast<double>(n % 5));
+    INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+    KMatrices bare, zero_alpha, screened;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0.1, 0.0, 0.2}, bare, 0);
+    cell.setup.lmto = 2;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0.1, 0.0, 0.2}, zero_alpha, 0);
+    for (std::size_t n = 0; n < bare.HAMK.size(); ++n) EXPECT_EQ(zero_alpha.HAMK[n], bare.HAMK[n]);
+    // With screening constants the matrix becomes T† H T, T = 1 + α S within a tail energy.
+    for (int t = 0; t < 2; ++t)
+        for (int l = 0; l <= 1; ++l) cell.setup.alpha(l, t, 0, 0) = 0.3 - 0.2 * l;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0.1, 0.0, 0.2}, screened, 0);
+    auto T = [&](int r, int c) {  // basis positions: atom-major, then L
+        const int ar = r / 4, Lr = r % 4, ac = c / 4, Lc = c % 4;
+        const int lr = Lr == 0 ? 0 : 1;
+        return (r == c ? cplx(1.0) : cplx{}) + cell.setup.alpha(lr, ar, 0, 0) * s.sk(Lr, ar, Lc, ac, 0);
+    };
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            cplx want{};
+            for (int a = 0; a < 8; ++a)
+                for (int b = 0; b < 8; ++b) want += std::conj(T(a, r)) * bare.h(a, b) * T(b, c);
+            EXPECT_LT(std::abs(screened.h(r, c) - want), 1e-12 * (1.0 + std::abs(want)));
+            EXPECT_EQ(screened.o(r, c), cplx{});
+        }
+}
+
+TEST(Interstitial, NoPlaneWavesNoMatrix) {
+    PlaneWaveCell cell(1, 1);
+    cell.in.plane_waves = false;
+    StructureConstants s;
+    s.allocate(2, 1, 2, 1);
+    INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+    KMatrices m;
+    m.clear(8);
+    m.h(1, 1) = 5.0;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, {0.1, 0, 0}, m, 0);
+    for (cplx x : m.HAMK) EXPECT_EQ(x, cplx{});
+}
+
+}  // namespace
+}  // namespace potpar

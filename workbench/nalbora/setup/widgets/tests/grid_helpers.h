@@ -1,0 +1,55 @@
+#pragma once
+// Driving a set-up grid in widget tests as a user does: clicks on cells and
+// row buttons, keys typed into the cell editor.
+
+#include "setup/widgets/setup_grid.h"
+
+#include "frame/table_view.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace nalbora::setup::test {
+
+// The grid's point inside a cell (column from 0, as shown).
+inline QPoint cell_point(SetupGridView* view, int row, int column) {
+    const platform::CRect r = view->grid().GetCellRect(column + 1, row);
+    return {r.left + 3, r.top + 3};
+}
+
+// Types a text into a cell the way a user does: a click opens the cell's
+// editor, the typed text replaces the editor's, Return ends the edit (and
+// opens the editor of the cell below).
+inline void type_cell(SetupGridView* view, int row, int column, const QString& text) {
+    QTest::mouseClick(view->Grid(), Qt::LeftButton, {}, cell_point(view, row, column));
+    CEditWnd* editor = view->Grid()->Editor();
+    ASSERT_NE(editor, nullptr) << row << "," << column;
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// The text a grid shows in a cell (column from 0).
+inline QString cell(SetupGridView* view, int row, int column) {
+    return QString::fromStdString(view->grid().GetCellText(column + 1, row));
+}
+
+// A drag from one cell to another selects the block of cells between.
+inline void select_cells(SetupGridView* view, int row1, int column1, int row2, int column2) {
+    const QPoint from = cell_point(view, row1, column1);
+    const QPoint to = cell_point(view, row2, column2);
+    view->grid().OnLButtonDown(from.x(), from.y());
+    view->grid().OnDragMouse(to.x(), to.y());
+    view->grid().OnLButtonUp();
+}
+
+// A press in the middle of a row's button selects the whole row.
+inline void select_row(SetupGridView* view, int row) {
+    CButtonWnd* button = view->RowButtons().at(static_cast<std::size_t>(row));
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
+}
+
+}  // namespace nalbora::setup::test
