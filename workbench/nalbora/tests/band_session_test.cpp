@@ -9,6 +9,7 @@
 #include "nalbora/case_files.h"
 #include "platform/prompt.h"
 #include "run_fixture.h"
+#include "text_setup_files.h"
 
 namespace nalbora {
 namespace {
