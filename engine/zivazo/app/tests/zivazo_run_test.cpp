@@ -306,10 +306,28 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     EXPECT_NE(out.find(" Cell Volume ="), std::string::npos) << out;
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3].substr(0, 24), "***** MakeATM  started ;");
-    EXPECT_EQ(lines[lines.size() - 2], " The set-up step MakeATM is not available in this build.");
+    EXPECT_EQ(lines[lines.size() - 3].substr(0, 24), "***** MakeSCF  started ;");
+    EXPECT_EQ(lines[lines.size() - 2], " The set-up step MakeSCF is not available in this build.");
+    EXPECT_NE(out.find("***** MakeATM  finished;"), std::string::npos);
+    // The fcc crystal has the full cubic group; its density keeps the
+    // cubic harmonics of l = 0, 4 and 6.
+    EXPECT_NE(out.find(" Group elements discovered for lattice :  48"), std::string::npos) << out;
+    EXPECT_NE(out.find(" l= 4 ; m=   -4   0   4\n l= 6 ; m=   -4   0   4\n"), std::string::npos) << out;
+    // Touching spheres at half the nearest-neighbour distance a / sqrt 2.
+    EXPECT_NE(out.find(" MT-sphere blowed   until  touching =   2.411941"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(run.path("cu.atm")));  // not asked for
     EXPECT_TRUE(std::regex_match(lines.back(), kStopLine));
     EXPECT_EQ(read_file(run.path("cu.scf")), "last good density\n");
+}
+
+TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
+    Folder run = copper_folder("ini+str+scs", "con+scf+atm");
+    Child child({band_command_line(run, "cu.ctr")}, run.dir);
+    EXPECT_EQ(child.wait(), 1);
+    const auto atm = lines_of(read_file(run.path("cu.atm")));
+    ASSERT_GE(atm.size(), 2u);
+    EXPECT_EQ(atm[0], "<FILE=ATMFILE,INPUT=MODERN>");
+    EXPECT_NE(read_file(run.path("cu.atm")).find("Cu        \n"), std::string::npos);
 }
 
 TEST(ZivazoBandMode, RefusedControlStrings) {

@@ -5,10 +5,13 @@
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
 #include "runcontrol/step_gate.h"
+#include "scfsetup/atmfile.h"
+#include "scfsetup/grpfile.h"
 #include "settings/readini.h"
 #include "structure/echo_str.h"
 #include "structure/read_str.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,173 @@ void fill_heading(zivazo::RunState& run, const BandModeRun& d) {
     h.spin_code = d.ini.nspin;
 }
 
+// ATMFILE, written only when RUNMODE asks for it.
+void make_atm(zivazo::RunState&, BandModeRun& d) {
+    const auto& ini = d.ini;
+    const auto& str = d.str;
+    scfsetup::AtmFileInput in;
+    in.natom = ini.natom;
+    in.nsort = ini.nsort;
+    in.nspin = ini.nspin;
+    in.norbs = ini.norbs;
+    in.is = ini.is;
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) {
+            const auto at = static_cast<std::size_t>(k + 3 * c);  // column by column
+            in.tran[at] = str.rbas[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+            in.gbas[at] = str.rlat[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)];
+            in.strain[at] = str.strn[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+            in.strain_inv[at] = str.strninv[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+        }
+    in.par = ini.par;
+    in.btoa = str.btoa;
+    in.ctoa = str.ctoa;
+    for (const auto& v : str.basis) in.tau0.insert(in.tau0.end(), v.begin(), v.end());
+    for (const auto& v : str.atpos) in.tau.insert(in.tau.end(), v.begin(), v.end());
+    for (const auto& sort : ini.sorts) {
+        in.znuc.push_back(sort.znuc);
+        in.smts.push_back(sort.smts);
+        in.axmag.insert(in.axmag.end(), sort.axmag.begin(), sort.axmag.end());
+        in.namein.push_back(sort.name);
+        in.lmaxb.push_back(sort.lmaxb);
+    }
+    in.nkap = ini.nkap.empty() ? 1 : ini.nkap[0];
+    in.basat = [&ini](int l, int atom, int k) { return ini.orbitals.basatm(l, atom - 1, k - 1, 0) != 0; };
+    in.mqn = [&ini](int l, int sort, int k) { return ini.valence.mqn(l, sort - 1, k - 1, 0); };
+    scfsetup::MAKEATM(d.files.status("atm"), d.files.path("atm"), in);
+}
+
+// The l cut-off of the angular tables: one above every expansion of the run.
+int angular_cutoff(const zivazo::IniSettings& ini) {
+    int l = 0;
+    for (const auto& s : ini.sorts) l = std::max({l, s.lmaxb, s.lmaxt, s.lmaxv});
+    return l + 1;
+}
+
+std::vector<lattice::Vec3> positions(const zivazo::StructureRecord& str) {
+    std::vector<lattice::Vec3> tau;
+    for (const auto& p : str.atpos) tau.push_back({p[0], p[1], p[2]});
+    return tau;
+}
+
+// The crystal group (or the one GRPFILE gives) and the Gaunt tables.
+void make_grp(zivazo::RunState& run, BandModeRun& d) {
+    const auto& ini = d.ini;
+    scfsetup::GroupInput in;
+    in.nsort = ini.nsort;
+    in.nspin = ini.nspin;
+    in.norbs = ini.norbs;
+    in.is = ini.is;
+    for (const auto& s : ini.sorts) {
+        in.znuc.push_back(s.znuc);
+        in.namein.push_back(s.name);
+        in.axmag.insert(in.axmag.end(), s.axmag.begin(), s.axmag.end());
+        in.axext.insert(in.axext.end(), s.axext.begin(), s.axext.end());
+    }
+    in.tau = positions(d.str);
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            in.tran[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
+                d.str.rbas[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    in.lgroup = ini.lgroup;
+    in.rsys = d.str.isys;
+    in.kovfile = d.str.kovfile;
+    in.lgnt = angular_cutoff(ini);
+    d.group = scfsetup::MAKEGRP(in);
+    scfsetup::grpfile_step(d.files.status("grp"), d.files.path("grp"), d.group, in.is, in.tau);
+    d.gaunt = scfsetup::MAKEGNT(in.lgnt, &run.files.memory);
+}
+
+// The harmonics each atom's expansions keep.
+void make_sym(zivazo::RunState&, BandModeRun& d) {
+    scfsetup::ComponentInput in;
+    in.nspin = d.ini.nspin;
+    in.norbs = d.ini.norbs;
+    in.is = d.ini.is;
+    for (const auto& s : d.ini.sorts) {
+        in.lmaxv.push_back(s.lmaxv);
+        in.lmaxt.push_back(s.lmaxt);
+        in.name.push_back(s.name);
+    }
+    in.tau = positions(d.str);
+    d.components = scfsetup::MAKESYM(in, d.group);
+}
+
+// Sphere radii and the radial meshes on them.
+void make_smt(zivazo::RunState& run, BandModeRun& d) {
+    auto& ini = d.ini;
+    scfsetup::RadiiInput in;
+    in.method = ini.method;
+    in.nsort = ini.nsort;
+    in.is = ini.is;
+    for (const auto& s : ini.sorts) {
+        in.znuc.push_back(s.znuc);
+        in.name.push_back(s.name);
+        in.smts.push_back(s.smts);
+    }
+    in.ovrl = ini.ovrl;
+    in.par = ini.par;
+    in.vcell = d.str.volume;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            in.tran[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
+                d.str.rbas[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    in.tau = positions(d.str);
+    in.den_prefix = run.files.DEN_PREFIX;
+    d.radii = scfsetup::MAKESMT(in);
+    // The radii found are the run's from now on (and go back into INIFILE
+    // where it asks for them).
+    for (std::size_t s = 0; s < ini.sorts.size(); ++s) {
+        ini.sorts[s].smts = d.radii.SMT[s];
+        ini.sorts[s].sasa = d.radii.SASA[s];
+    }
+    d.meshes = scfsetup::RADMESH(ini, d.radii.SMT, d.radii.SASA);
+}
+
+lattice::Mat3 mat3(const std::array<std::array<double, 3>, 3>& m) {
+    lattice::Mat3 out{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) out[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = m[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+    return out;
+}
+
+// The real-space mesh of the cell and which sphere each point lies in.
+void make_fft(zivazo::RunState&, BandModeRun& d) {
+    scfsetup::FftMeshInput in;
+    in.method = d.ini.method;
+    in.igga = d.ini.gga;
+    in.par = d.ini.par;
+    in.vcell = d.str.volume;
+    in.tran = mat3(d.str.rbas);
+    in.tau = positions(d.str);
+    for (int a = 0; a < d.ini.natom; ++a) in.smt_of_atom.push_back(d.radii.SMT[static_cast<std::size_t>(d.ini.sort_of(a))]);
+    in.nfft_setting = d.ini.nfft;
+    d.fft = scfsetup::MAKEFFT(in);
+}
+
+// The plane waves of the interstitial (none unless the method is PLW).
+void make_plw(zivazo::RunState& run, BandModeRun& d) {
+    scfsetup::PlaneWaveInput in;
+    in.method = d.ini.method;
+    in.nfftg = d.fft.NFFTG;
+    in.gbas = mat3(d.str.rlat);
+    in.par = d.ini.par;
+    in.istrn = d.str.istrn;
+    in.strain = mat3(d.str.strn);
+    in.strain_inv = mat3(d.str.strninv);
+    d.plw = scfsetup::MAKEPLW(in, &run.files.memory);
+    scfsetup::PLW2MSH(d.plw, &run.files.memory);
+}
+
+// A step whose routines have work only for some runs: nothing to do when
+// `idle` holds, otherwise not available in this build.
+std::function<void(zivazo::RunState&, BandModeRun&)> only_when_idle(std::string_view name,
+                                                                    std::function<bool(const BandModeRun&)> idle) {
+    return [name, idle](zivazo::RunState& run, BandModeRun& d) {
+        if (!idle(d)) missing_step(name)(run, d);
+    };
+}
+
 }  // namespace
 
 SetupSteps band_setup_steps() {
@@ -84,6 +254,19 @@ SetupSteps band_setup_steps() {
                       {"MakePLW", {}}, {"MakeSCF", {}}, {"MakeHAN", {}}, {"MakeTEI", {}}, {"MakeENV", {}},
                       {"MakeTTR", {}}, {"ReadHUB", {}}, {"ReadHOP", {}}, {"ReadPNT", {}}, {"MakeUPG", {}}}};
     for (auto& s : steps) s.work = missing_step(s.name);
+    steps[0].work = make_atm;
+    steps[1].work = make_grp;
+    steps[2].work = make_sym;
+    steps[3].work = make_smt;
+    steps[4].work = make_fft;
+    steps[5].work = make_plw;
+    // The plane-wave steps work only for the plane-wave method.
+    for (std::size_t i : {7u, 8u})
+        steps[i].work = only_when_idle(steps[i].name, [](const BandModeRun& d) { return d.ini.method != 2; });
+    steps[11].work = only_when_idle("ReadHUB", [](const BandModeRun& d) { return d.files.status("hub") == 0; });
+    steps[12].work = only_when_idle("ReadHOP", [](const BandModeRun& d) { return d.files.status("hop") == 0; });
+    steps[13].work = only_when_idle("ReadPNT", [](const BandModeRun& d) { return d.files.status("pnt") == 0; });
+    steps[14].work = [](zivazo::RunState&, BandModeRun& d) { zivazo::UPDATEINI(d.ini); };
     return steps;
 }
 

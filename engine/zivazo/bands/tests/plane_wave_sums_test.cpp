@@ -285,5 +285,50 @@ TEST_F(PlaneWaves, InterstitialForceOfAConstantPotentialVanishes) {
     EXPECT_EQ(rec[3], c.a->FRCPULK(-1, 1, 1, 3, 2));
 }
 
+TEST_F(PlaneWaves, InterstitialForceIsTheDerivativeOfTheInterstitialEnergy) {
+    // For one band, E(R) = sum_G rho(G) V(-G) with rho from the density sums;
+    // the interstitial force term of that band is dE/dR of the atom (Bohr).
+    std::vector<cplx> vplw(125);
+    const Waves w;
+    std::mt19937 g(3);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    for (int i = 0; i < 125; ++i) {
+        const auto& gv = w.g[static_cast<std::size_t>(i)];
+        const int minus = w.index(-gv[0], -gv[1], -gv[2]);
+        if (minus < i) continue;
+        vplw[static_cast<std::size_t>(i)] = minus == i ? cplx(u(g), 0) : cplx(u(g), u(g));
+        vplw[static_cast<std::size_t>(minus)] = std::conj(vplw[static_cast<std::size_t>(i)]);
+    }
+    const double alat = 2.0 * std::numbers::pi;
+    auto energy = [&](double shift_x) {
+        Case c(18, dir / "a");
+        c.in.kpt = {{{0.25, -0.125, 0.0625}}};
+        c.in.ibot = {2};  // band 1 alone, weight 2
+        c.in.ratom[0][0] += shift_x;
+        BND_TOSINT(1, 1, 0, *c.a, c.in);
+        cplx e = 0.0;
+        for (int i = 0; i < 125; ++i) {
+            const auto& gv = w.g[static_cast<std::size_t>(i)];
+            e += c.a->RHOPLW(i, 1, 1) * vplw[static_cast<std::size_t>(w.index(-gv[0], -gv[1], -gv[2]))];
+        }
+        return e.real() / 2.0;
+    };
+    Case c(18, dir / "b");
+    c.in.kpt = {{{0.25, -0.125, 0.0625}}};
+    c.in.keyt = 0;
+    c.in.ibot = {2};
+    for (int j = 1; j <= 4; ++j)
+        for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
+    potpar::RecordFile unit16((dir / "u16").string(), 96, 4);
+    const PulayInputs pulay{1, alat, &unit16, vplw};
+    INTVAR(1, 1, 0, *c.a, c.in, pulay, nullptr);
+    const cplx fm = c.a->FRCPULK(-1, 1, 1, 1, 2), fp = c.a->FRCPULK(1, 1, 1, 1, 2);
+    const double fx = std::sqrt(0.5) * (fm - fp).real();  // back to Cartesian x
+    const double h = 1e-5;
+    const double numeric = (energy(h) - energy(-h)) / (2.0 * h * alat);
+    EXPECT_GT(std::abs(numeric), 1e-4);
+    EXPECT_NEAR(fx, numeric, 1e-6 * std::max(1.0, std::abs(numeric)));
+}
+
 }  // namespace
 }  // namespace bands

@@ -23,9 +23,8 @@ constexpr int MAX_TAIL_ENERGIES = 64;
 
 std::size_t count_of(int n) { return static_cast<std::size_t>(n); }
 
-template <class V>
-V slice(const std::vector<double>& v, std::size_t& p, std::size_t n) {
-    V out(v.begin() + static_cast<long>(p), v.begin() + static_cast<long>(p + n));
+std::vector<double> slice(const std::vector<double>& v, std::size_t& p, std::size_t n) {
+    std::vector<double> out(v.begin() + static_cast<long>(p), v.begin() + static_cast<long>(p + n));
     p += n;
     return out;
 }
@@ -186,11 +185,11 @@ void DataGroupParser::read_structure(DensityFileContent& c) {
     c.ctoa = v[p++];
     take9(v, p, c.strain);
     take9(v, p, c.strain_inv);
-    c.tau0 = slice<std::vector<double>>(v, p, 3 * na);
-    c.tau = slice<std::vector<double>>(v, p, 3 * na);
-    c.znuc = slice<std::vector<double>>(v, p, ns);
-    c.smt = slice<std::vector<double>>(v, p, ns);
-    c.axmag = slice<std::vector<double>>(v, p, 3 * ns);
+    c.tau0 = slice(v, p, 3 * na);
+    c.tau = slice(v, p, 3 * na);
+    c.znuc = slice(v, p, ns);
+    c.smt = slice(v, p, ns);
+    c.axmag = slice(v, p, 3 * ns);
     if (!(c.par0 > 0.0)) fail(next_, stored("lattice parameter") + " is not positive");
 }
 
@@ -219,7 +218,7 @@ void DataGroupParser::read_sphere(DensityFileContent& c) {
         std::size_t p = 0;
         c.r.clear();
         for (std::size_t t = 0; t < ns; ++t) {
-            c.r.push_back(slice<std::vector<double>>(v, p, count_of(c.nrad[t] + 1)));
+            c.r.push_back(slice(v, p, count_of(c.nrad[t] + 1)));
             const auto& r = c.r.back();
             for (std::size_t i = 1; i < r.size(); ++i)
                 if (!(r[i] > r[i - 1]))

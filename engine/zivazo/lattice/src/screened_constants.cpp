@@ -18,7 +18,8 @@ namespace {
 using kernels::format_F;
 using kernels::format_I;
 
-constexpr char kFtrMagic[8] = {'S', 'V', 'F', 'T', 'R', 'F', '0', '1'};
+// 02: the derivative block has the basis rows of the member, not of the centre.
+constexpr char kFtrMagic[8] = {'S', 'V', 'F', 'T', 'R', 'F', '0', '2'};
 constexpr char kFtrEnd[8] = {'S', 'V', 'F', 'T', 'R', 'E', 'N', 'D'};
 
 int nb_of(const ScrconSetup& s, int atom) {
@@ -208,20 +209,20 @@ std::vector<std::vector<ScreenedRecord>> screened_records(const ScrconSetup& s, 
             r.NT = nt_of(s, at[static_cast<std::size_t>(j)]);
             r.NB = nba;
             r.S.assign(static_cast<std::size_t>(r.NT * r.NB), 0.0);
-            r.SD.assign(static_cast<std::size_t>(r.NB * r.NB), 0.0);
             const int b = at[static_cast<std::size_t>(j)];
             const int jp = c.icenv(0, j, a);
             const int nsb = c.NENV[static_cast<std::size_t>(b - 1)] + 1;
             const int nbj = nb_of(s, b);
-            for (int L2 = 0; L2 < std::min(nbj, r.NT); ++L2)
+            r.SD.assign(static_cast<std::size_t>(nbj * r.NB), 0.0);
+            for (int L2 = 0; L2 < nbj; ++L2)
                 for (int L = 0; L < nba; ++L) {
                     cplx vs = work(inv.works, a, ns, L2, j, L), vd = work(inv.workd, a, ns, L2, j, L);
                     if (jp >= 0) {
                         vs = 0.5 * (vs + std::conj(work(inv.works, b, nsb, L, jp, L2)));
                         vd = 0.5 * (vd + std::conj(work(inv.workd, b, nsb, L, jp, L2)));
                     }
-                    r.S[static_cast<std::size_t>(L2 + r.NT * L)] = vs;
-                    if (L2 < nba) r.SD[static_cast<std::size_t>(L2 + r.NB * L)] = vd;
+                    if (L2 < r.NT) r.S[static_cast<std::size_t>(L2 + r.NT * L)] = vs;
+                    r.SD[static_cast<std::size_t>(L2 + nbj * L)] = vd;
                 }
         }
         // Tails: l'' above the basis of site i from the bare constants.
@@ -267,8 +268,9 @@ ScreenedConstants SCRCON(const ScrconSetup& s) {
     int recl = 4 + natom + 4 * nkap;
     for (int a = 1; a <= natom; ++a)
         for (int j = 0; j <= c.NENV[static_cast<std::size_t>(a - 1)]; ++j) {
-            const int nt = nt_of(s, c.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)]), nb = nb_of(s, a);
-            recl = std::max(recl, 4 * (nt + nb) * nb + 8);
+            const int member = c.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)];
+            const int nt = nt_of(s, member), nb = nb_of(s, a);
+            recl = std::max(recl, 4 * (nt + nb_of(s, member)) * nb + 8);
         }
     const auto rec_bytes = static_cast<std::size_t>(record_bytes(recl));
 
@@ -293,7 +295,7 @@ ScreenedConstants SCRCON(const ScrconSetup& s) {
                         if (r.NT != nt_of(s, c.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)]) || r.NB != nb_of(s, a))
                             throw CacheFileError("holds a record of another size");
                         r.S.resize(static_cast<std::size_t>(r.NT * r.NB));
-                        r.SD.resize(static_cast<std::size_t>(r.NB * r.NB));
+                        r.SD.resize(static_cast<std::size_t>(nb_of(s, c.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)]) * r.NB));
                         for (cplx& v : r.S) v = in.c16();
                         for (cplx& v : r.SD) v = in.c16();
                         out.records[static_cast<std::size_t>(k)][static_cast<std::size_t>(a - 1)].push_back(std::move(r));

@@ -1,4 +1,5 @@
 #include "potpar/real_space_screening.h"
+#include "potpar/work_memory.h"
 
 #include "engine/run_stop.h"
 
@@ -27,6 +28,9 @@ void SCRSTR(const StageContext& ctx, RealSpaceScreening& rs, const lattice::Vec3
     const OrbitalSetup& set = ctx.setup;
     if (set.lmto != 3) return;
     const lattice::ClusterTables& cl = *rs.clusters;
+    // The blocks of one atom's cluster, (NLMT + NLMB)·(NCLMAX + 1)·NLMB twice over.
+    const double nlmt = (set.lmaxtmax + 1) * (set.lmaxtmax + 1), nlmb = (set.lmaxbmax + 1) * (set.lmaxbmax + 1);
+    const engine::MemoryCharge work(ctx.memory, complex_megabytes(2.0 * (nlmt + nlmb) * (cl.NENVMAX + 1) * nlmb), "SCRSTR");
     const int nk = set.nkap.at(static_cast<std::size_t>(ipan));
     const double twopi = 2.0 * std::acos(-1.0);
     const std::vector<std::vector<std::vector<lattice::ScreenedRecord>>>* blocks = &rs.valence->records;
@@ -65,15 +69,14 @@ void SCRSTR(const StageContext& ctx, RealSpaceScreening& rs, const lattice::Vec3
                 // Blocks: S (tail rows of the member, basis columns of i), D (basis rows).
                 const lattice::ScreenedRecord& r =
                     blocks->at(static_cast<std::size_t>(ie)).at(static_cast<std::size_t>(i)).at(static_cast<std::size_t>(c));
-                if (r.NT != ntn || r.NB != nbi)
+                if (r.NT != ntn || r.NB != nbi || r.S.size() != static_cast<std::size_t>(ntn * nbi) ||
+                    r.SD.size() != static_cast<std::size_t>(nbn * nbi))
                     mismatch(ie, i, c, "block of " + std::to_string(r.NT) + " x " + std::to_string(r.NB) +
                                            " where the orbitals need " + std::to_string(ntn) + " x " +
                                            std::to_string(nbi) + ".");
-                // The derivative block is square over the basis of atom i;
-                // member rows beyond it get nothing rather than another block's values.
-                const int drows = std::min(nbn, nbi);
+                // S: the member's rows to its tail cut-off; D: its basis rows.
                 const cplx *S = r.S.data(), *D = r.SD.data();
-                const int lds = ntn, ldd = nbi;
+                const int lds = ntn, ldd = nbn, drows = nbn;
                 const lattice::Vec3 d = rs.positions[static_cast<std::size_t>(i)] - rs.positions[static_cast<std::size_t>(n)] + clv;
                 const cplx phase = std::exp(cplx(0.0, -twopi * lattice::dot(k, d)));
                 for (int Lp = 0; Lp < nbi; ++Lp) {

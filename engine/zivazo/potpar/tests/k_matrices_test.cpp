@@ -10,6 +10,8 @@
 #include "potpar/screening_transformation.h"
 #include "stage_fixture.h"
 
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 #include "lattice/screening.h"
 #include "numlib/eigen_herm.h"
@@ -212,6 +214,46 @@ TEST(KMatrices, MixedCutOffsScreenedWithTheStepsConstantsGiveTheBareBands) {
             moved = std::max(moved, std::abs(eb[i] - ew[i]));
         }
         EXPECT_GT(moved, 1e-4);
+    }
+}
+
+}  // namespace
+}  // namespace potpar
+
+namespace potpar {
+namespace {
+
+// A later panel stage with the run's arrays in place: every work array it
+// charged is off the book when it ends, also when a stop passes through;
+// the largest, the non-muffin-tin routine's, is the recorded peak.
+TEST(KMatrices, StageWorkArraysLeaveTheMemoryBookWhenTheStageEnds) {
+    Cell cell(1, 0.0, "mem", 2);  // with spin-orbit: its work arrays too
+    for (bool stop : {false, true}) {
+        engine::MemoryBook book;
+        StageContext ctx = cell.context();
+        ctx.memory = &book;
+        PanelStageInput stage;
+        stage.gaunt = &cell.gnt;
+        stage.one_centre_path = (std::filesystem::temp_directory_path() / ("potpar_k_mem" + std::to_string(::getpid()))).string();
+        AtomPotential& v = cell.potential.atoms[1];
+        const int nrad = v.nrad;
+        if (stop) v.nrad = nrad - 10;  // a full potential on too short a mesh stops the non-muffin-tin step
+        engine::testing::CapturedOutput quiet;
+        try {
+            PanelFiles files = run_panel_stage(ctx, stage, 0);
+            files.remove();
+            EXPECT_FALSE(stop);
+        } catch (const engine::RunStop&) {
+            EXPECT_TRUE(stop);
+            std::filesystem::remove(stage.one_centre_path);
+        }
+        v.nrad = nrad;
+        EXPECT_EQ(book.peak_routine(), "<NMTPAR> Subroutine");
+        // ANMT 64·(LMAXTMAX+1)²·NVHARM, PHIH and PHIJ 32·(NRADMAX+1)(LMAXTMAX+1)·NKAPMAX·NSPIN,
+        // the radial arrays 32·(NRADMAX+1)(LMAXTMAX+1) bytes.
+        const double lt = 3.0, nr = 1001.0;
+        EXPECT_NEAR(book.peak(), (64.0 * lt * lt + 32.0 * nr * lt * 2 + 32.0 * nr * lt) / 1048576.0, 1e-12);
+        EXPECT_EQ(book.current(), 0.0);
     }
 }
 

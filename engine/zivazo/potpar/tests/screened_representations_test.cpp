@@ -177,3 +177,133 @@ TEST(ScreenedRepresentations, LowerPanelIsScreenedAtItsOwnEnergy) {
 
 }  // namespace
 }  // namespace potpar
+
+namespace potpar {
+namespace {
+
+// Two sorts with different cut-offs on a cubic cell (s, p, d basis with f
+// tails at the corner; s, p basis with d tails at the centre).  The cluster
+// route must give what the Dyson screening gives for every block, the energy
+// derivatives of the d rows of the corner atom in the columns of the centre
+// atom included.
+struct Cubic : testing::Stage {
+    harmonics::GauntTable gaunt = harmonics::make_gaunt_table(8);
+    lattice::ClusterTables clusters;
+    lattice::ScreeningConstants screening;
+    lattice::ScreenedConstants blocks;
+    lattice::ScrconSetup step;
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    std::unique_ptr<lattice::EwaldSums> sums;
+    std::unique_ptr<RecordFile> bloch;
+    fs::path dir;
+
+    Cubic() : Stage({ModelSort{29.0, 2.4, 2, 3, 1}, ModelSort{20.0, 2.2, 1, 2, 1}}, {{cplx(-0.2, 0.0)}}) {
+        dir = fs::temp_directory_path() / ("potpar_cubic_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const lattice::Mat3 sc{lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
+        const double par = 5.6;
+        engine::testing::CapturedOutput quiet;
+        lattice::ClusterInput ci;
+        ci.A = sc;
+        ci.TAU = {{0, 0, 0}, {0.5, 0.5, 0.5}};
+        ci.IS = {1, 2};
+        ci.labels = {"for A     ", "for B     "};
+        ci.RLOC = {1.8, 1.8};
+        harmonics::RotationData rot;
+        rot.lrotg = 1;
+        harmonics::WIGMAT(rot, 1, 'C');
+        for (int h = 1; h <= rot.NROT; ++h) {
+            std::array<cplx, 9> m{};
+            for (int i = 0; i < 9; ++i) m[static_cast<std::size_t>(i)] = rot.u(h)[static_cast<std::size_t>(1 + i)];
+            ci.rotl1.push_back(m);
+            ci.IGATOM.push_back({1, 2});
+        }
+        clusters = lattice::MAKEENV(ci);
+        const double wsr = std::cbrt(3.0 * par * par * par / 2.0 / (4.0 * M_PI));
+        screening = lattice::ALPCON({{2.5, 2.4, 2, 3, 3}, {2.3, 2.2, 1, 2, 2}}, {{cplx(-0.2, 0.0)}}, par, lattice::kScreened);
+        step.PAR = par;
+        step.WSR = wsr;
+        step.TAU = ci.TAU;
+        step.IS = ci.IS;
+        step.sorts = {{2, 3, 2.4, clusters.RLOC[0], "for A     "}, {1, 2, 2.2, clusters.RLOC[1], "for B     "}};
+        step.clusters = &clusters;
+        step.screening = &screening;
+        step.EK = {cplx(-0.2, 0.0)};
+        step.lmto = lattice::kRspace;
+        step.mode = lattice::kFtrCreate;
+        step.ftrfile = dir / "case.ftr";
+        step.gaunt = &gaunt;
+        blocks = lattice::SCRCON(step);
+        setup.alat = par;
+        setup.avw = wsr;
+        setup.atom_sort = {0, 1};
+        set_screening_constants(setup, screening);
+        geometry.PAR = par;
+        geometry.A = sc;
+        geometry.B = sc;
+        geometry.TAU = ci.TAU;
+        geometry.IS = ci.IS;
+        geometry.LMAXB = {2, 1};
+        geometry.LMAXT = {3, 2};
+        geometry.LMAXV = {3, 2};
+        geometry.NKAP = {1};
+        geometry.XKP = {{lattice::Vec3{0, 0, 0}}};
+        lists = lattice::VECGEN(geometry);
+        sums = std::make_unique<lattice::EwaldSums>(lists, sc, 2);
+        bloch = create_bloch_sum_records((dir / "con").string(), lists, 1);
+    }
+    ~Cubic() { fs::remove_all(dir); }
+
+    StructureConstants dyson(const lattice::Vec3& k) {
+        setup.lmto = 2;
+        const BlochSumSetup bs{&lists, sums.get(), &gaunt, setup.avw};
+        StructureConstants sc;
+        sc.allocate(3, 2, 2, 1);
+        STRSUM(context(), bs, *bloch, k, 0, true, true);
+        STRSUM_K(context(), bs, records_source(*bloch, lists), 0, 0, sc);
+        STRALP(context(), sc, 0);
+        return sc;
+    }
+    StructureConstants cluster(const lattice::Vec3& k) {
+        setup.lmto = 3;
+        RealSpaceScreening rs;
+        rs.valence = &blocks;
+        rs.clusters = &clusters;
+        rs.positions = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}};
+        rs.step = &step;
+        StructureConstants sc;
+        sc.allocate(3, 2, 2, 1);
+        SCRSTR(context(), rs, k, sc, 0);
+        return sc;
+    }
+};
+
+// The cluster truncation leaves about 1e-3; a block left out is off by its
+// whole size.
+TEST(ScreenedRepresentations, MixedCutOffsAgreeBlockByBlock) {
+    Cubic cell;
+    const int nb[2] = {9, 4}, nt[2] = {16, 9};
+    for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.25, 0.1, 0.0}}) {
+        const StructureConstants a = cell.dyson(k), b = cell.cluster(k);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                double ds = 0.0, dd = 0.0, ss = 0.0, sd = 0.0;
+                for (int Lp = 0; Lp < nb[i]; ++Lp) {
+                    for (int L = 0; L < nt[j]; ++L) {
+                        ds = std::max(ds, std::abs(a.sk(L, j, Lp, i, 0) - b.sk(L, j, Lp, i, 0)));
+                        ss = std::max(ss, std::abs(a.sk(L, j, Lp, i, 0)));
+                    }
+                    for (int L = 0; L < nb[j]; ++L) {
+                        dd = std::max(dd, std::abs(a.skdot(L, j, Lp, i, 0) - b.skdot(L, j, Lp, i, 0)));
+                        sd = std::max(sd, std::abs(a.skdot(L, j, Lp, i, 0)));
+                    }
+                }
+                EXPECT_LT(ds / ss, 3e-3) << "SK rows of atom " << j + 1 << ", columns of atom " << i + 1;
+                EXPECT_LT(dd / sd, 3e-3) << "SKDOT rows of atom " << j + 1 << ", columns of atom " << i + 1;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace potpar

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 namespace scfsetup {
 namespace {
@@ -171,7 +172,6 @@ void check_cint_fits(const StoredScf& out, const CurrentCounts& cur) {
                                             std::to_string(row[3]) + "."},
                             "<READSCF> :: MISSING SUBSECTION IN SCFFILE");
     }
-
 }
 
 }  // namespace
@@ -183,11 +183,7 @@ StoredScf read_scffile(const std::string& path, const CurrentCounts& cur) {
     if (!in)
         engine::stop_in("READSCF", {"Input data file SCFFILE " + path, "cannot be found. Check for its existence",
                                     "and/or correct path."});
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(std::move(l));
-    }
+    const std::vector<std::string> lines = density::data_file_lines(std::string(std::istreambuf_iterator<char>(in), {}));
 
     std::size_t start = 0;
     if (!lines.empty()) {

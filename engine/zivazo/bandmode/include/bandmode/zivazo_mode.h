@@ -6,6 +6,13 @@
 #include "bandmode/lmto_loop.h"
 #include "bandmode/task_settings.h"
 #include "runcontrol/run_state.h"
+#include "scfsetup/allowed_components.h"
+#include "scfsetup/fft_mesh.h"
+#include "scfsetup/gaunt_tables.h"
+#include "scfsetup/plane_waves.h"
+#include "scfsetup/radial_meshes.h"
+#include "scfsetup/sphere_radii.h"
+#include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "structure/structure_record.h"
 
@@ -22,6 +29,14 @@ struct BandModeRun {
     BandRunFiles files;
     BandTaskSettings task;
     FermiWindow window;
+    // What the set-up steps leave for the loop.
+    scfsetup::GroupSetup group;
+    scfsetup::GauntTables gaunt;
+    scfsetup::AllowedComponents components;
+    scfsetup::SphereRadii radii;
+    scfsetup::RadialMeshes meshes;
+    scfsetup::FftMesh fft;
+    scfsetup::PlaneWaves plw;
 };
 
 // One named step of the set-up: its 8-character name and its routines.

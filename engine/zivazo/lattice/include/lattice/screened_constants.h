@@ -43,7 +43,9 @@ struct ScrconSetup {
     std::function<void()> check_abort;     // polls the run's abort file (may be empty)
 };
 
-// One record: the S block (NT rows, NB columns) and the S-dot block (NB x NB).
+// One record: the S block (NT rows: the member's orbitals up to its tail
+// cut-off; NB columns: the centre's basis) and the S-dot block (the member's
+// basis rows, NB columns), first index fastest.
 struct ScreenedRecord {
     int NT = 0, NB = 0;
     std::vector<cplx> S, SD;  // first index fastest
