@@ -23,7 +23,7 @@
 namespace nalbora::readers {
 namespace {
 
-enum class Kind { scf, atm, fat, dos, frs };
+enum class Kind { scf, atm, fat, dos, frs, frs_list };
 
 std::string pristine(Kind kind, const testing::TempDir& dir) {
     const std::string path = dir.file("pristine");
@@ -33,6 +33,7 @@ std::string pristine(Kind kind, const testing::TempDir& dir) {
         case Kind::fat: testing::write_cu3au_fat(path, 1); break;
         case Kind::dos: testing::write_cu3au_dos(path, 1); break;
         case Kind::frs: testing::write_cu3au_frs(path, 1); break;
+        case Kind::frs_list: testing::write_cu3au_frs(path, 0, 1, bandmode::KGRID_KLST); break;
     }
     return testing::read_text(path);
 }
@@ -275,6 +276,10 @@ const std::vector<Case>& cases() {
          "The spin count 3 is outside 1 to 2"},
         {"Fermi surface with more divisions than written", Kind::frs, replace_items({{1, "3"}}), frs_data,
          "the data end before the k-point"},
+        // The readers take the cube layout only; the engine's band list
+        // under the same marker is refused, not misread as a cube.
+        {"band list read as a Fermi-surface cube", Kind::frs_list, unchanged, frs_data,
+         "The band count 0 is outside 1 to", true},
         {"fat-band file read as a Fermi surface", Kind::fat, unchanged, frs_data,
          "a number was expected for the band energies", true},
     };

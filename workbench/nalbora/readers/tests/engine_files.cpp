@@ -321,7 +321,7 @@ double cu3au_frs_band(int b, int s, const std::array<int, 3>& point) {
 
 std::array<double, 3> cu3au_spin(int b, int s, int p) { return {0.1 * b, -0.05 * s, 0.3 + 0.01 * p}; }
 
-void write_cu3au_frs(const std::string& path, int frsvec, int norbs) {
+void write_cu3au_frs(const std::string& path, int frsvec, int norbs, int kgrid) {
     bands::WriterStructure s = cu3au_writer_structure();
     s.norbs = norbs;
     bands::WriterKPoints k;
@@ -352,7 +352,7 @@ void write_cu3au_frs(const std::string& path, int frsvec, int norbs) {
     const bands::BandTable table{energies, 8, 4, 2, norbs, 27};
     bandmode::BandTaskSettings t;
     t.tasks.frs = 1;
-    t.kgrid = bandmode::KGRID_CUBE;
+    t.kgrid = kgrid;
     t.frsvec = frsvec;
     t.winbot = 0.3;
     t.wintop = 0.3;

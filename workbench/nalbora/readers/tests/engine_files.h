@@ -108,7 +108,9 @@ std::array<double, 3> cu3au_velocity(int b, int s);
 std::array<double, 3> cu3au_spin(int b, int s, int p);
 // With norbs 2 the file is that of a spin-orbit run with spin fields
 // (frsvec 2): its head announces one channel of twice the window bands.
-void write_cu3au_frs(const std::string& path, int frsvec, int norbs = 1);
+// A k-grid other than the cube (Dirs, Klst) gives the band-list layout over
+// the same 27 points.
+void write_cu3au_frs(const std::string& path, int frsvec, int norbs = 1, int kgrid = bandmode::KGRID_CUBE);
 
 std::string read_text(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);

@@ -192,5 +192,22 @@ TEST(ScfFileRoundTrip, ValueOnTheNucleus) {
     EXPECT_NEAR(map_at(files.pot, 0, {0, 0, 0}), f0 / norm, 1e-12);
 }
 
+// A density without plane waves (the atomic-sphere method) is zero between
+// the spheres and unchanged inside them.
+TEST(ScfFileRoundTrip, DensityWithoutPlaneWaves) {
+    density::DensityFileContent c = testing::copper_density(1);
+    c.nplw = -1;
+    c.gplw.clear();
+    for (auto* coefficients : {&c.c1, &c.c2})
+        for (auto& list : *coefficients) list.clear();
+    testing::TempDir dir;
+    const std::string path = dir.file("cu.scf");
+    density::write_density_file(path, c);
+    EXPECT_EQ(map_at(path, 0, {0.5, 0, 0}), 0.0);
+    const Vec3 d{1.0 / 3, 2.0 / 3, 2.0 / 3};
+    const double r = testing::copper_radius(60) / testing::kCopperAlat;
+    EXPECT_NEAR(map_at(path, 1, {r * d[0], r * d[1], r * d[2]}), sphere_value(1, false, 1, 60, d), 1e-9);
+}
+
 }  // namespace
 }  // namespace nalbora::readers

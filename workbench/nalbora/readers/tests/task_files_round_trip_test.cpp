@@ -193,7 +193,9 @@ TEST(DosFileRoundTrip, HeadTablesAndEnergyRecords) {
     struct Kind {
         int fatdata, norbs;
     };
-    for (const Kind kind : {Kind{0, 1}, Kind{1, 1}, Kind{1, 2}}) {
+    // Atom weights (fatdata 2) give no orbital blocks to the densities of
+    // states: the engine writes their records as zeros.
+    for (const Kind kind : {Kind{0, 1}, Kind{1, 1}, Kind{1, 2}, Kind{2, 1}}) {
         const int fatdata = kind.fatdata, norbs = kind.norbs;
         SCOPED_TRACE("fatdata " + std::to_string(fatdata) + " norbs " + std::to_string(norbs));
         const std::string path = dir.file("cu3au" + std::to_string(fatdata) + std::to_string(norbs) + ".dos");
@@ -249,7 +251,7 @@ TEST(DosFileRoundTrip, HeadTablesAndEnergyRecords) {
                 for (int ik = 1; ik <= testing::kCu3AuPathPoints; ++ik)
                     for (int b = 1; b <= testing::kCu3AuBands; ++b)
                         for (int sp = 1; sp <= 2; ++sp) {
-                            if (norbs == 1 && sp != o.spin) continue;
+                            if ((norbs == 1 && sp != o.spin) || fatdata == 2) continue;
                             const double w = testing::cu3au_dos_weight(b, sp, ik, e);
                             if (std::abs(w) <= 1e-12) continue;
                             const int pair = norbs == 1 ? 1 : o.spin;
