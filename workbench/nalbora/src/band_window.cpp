@@ -4,15 +4,29 @@
 #include <QPixmap>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QComboBox>
+#include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "all_options_sheet.h"
 #include "compute_dlg.h"
 #include "database_dlg.h"
+#include "dmft_sheet.h"
+#include "glemmar/bar_button.h"
+#include "glemmar/property_help_sheet.h"
+#include "glemmar/tree_handles.h"
+#include "setup/widgets/atom_sheet.h"
+#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/setup_bars.h"
+#include "setup/widgets/state_sheets.h"
+#include "setup/widgets/tbands_ctrl.h"
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
 #include "properties_bar.h"
@@ -21,48 +35,127 @@
 namespace nalbora {
 
 CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const BandDirs& dirs, QWidget* parent)
-    : QWidget(parent), frame_(frame), session_(std::make_unique<TBandsSession>(dirs, title, setup_)) {
+    : QWidget(parent),
+      frame_(frame),
+      ctrl_(new setup::CTBandsCtrl(dirs.nuvrel_dir)),
+      setup_files_(ctrl_->setup(), dirs.nuvrel_dir),
+      session_(std::make_unique<TBandsSession>(dirs, title, setup_files_)) {
     setObjectName(QStringLiteral("CTBandsFrm"));
     setWindowTitle(QString::fromStdString(title));
-    auto* layout = new QHBoxLayout(this);
+    ctrl_->setup().name = session_->case_name();
+    // The method pages keep their values in the session's record; the
+    // INIFILE writer and reader use the set-up's.
+    setup_files_.before_write = [this] {
+        setup::SetupModel& model = ctrl_->setup();
+        store_method_settings(session_->method_settings, model.methods);
+        // Once shown, the DMFT sheet holds its values; the temperature is the
+        // atoms bar's.
+        if (dmft_sheet_) {
+            dmft_settings_.temperature = model.correlations.dmft.temp;
+            store_dmft_settings(dmft_settings_, model.correlations.dmft);
+        }
+    };
+    setup_files_.changed = [this] {
+        session_->method_settings = method_settings_of(ctrl_->setup().methods);
+        if (dmft_sheet_) {
+            dmft_settings_ = dmft_settings_of(ctrl_->setup().correlations.dmft);
+            dmft_settings_.OnScheme(ctrl_->setup().correlations.scheme);
+            dmft_sheet_->Refresh();
+        }
+        refresh_editors();
+    };
+    auto* layout = new QVBoxLayout(this);
 
-    // The set-up bar: its tabs hold the set-up's editors and the properties.
-    auto* bar = new QTabWidget(this);
-    bar->setObjectName(QStringLiteral("CTBandsBar"));
-    properties_ = new CPropertiesBar(*session_, frame.window(), bar);
-    auto* database = new QPushButton(tr("&Database..."), properties_);
-    static_cast<QVBoxLayout*>(properties_->layout())->insertWidget(0, database);
-    auto* native = new QPushButton(tr("&Go Native..."), properties_);
-    static_cast<QVBoxLayout*>(properties_->layout())->insertWidget(1, native);
+    // The set-up bar: one tab per set-up bar; the first three also choose
+    // the table pane below.
+    setup_bar_ = new QTabWidget(this);
+    setup_bar_->setObjectName(QStringLiteral("CTBandsBar"));
+    properties_ = new CPropertiesBar(*session_, frame.window(), setup_bar_);
+    setup_bar_->addTab(ctrl_->atoms_bar, tr("Atoms"));
+    setup_bar_->addTab(ctrl_->hoppings_bar, tr("Hoppings"));
+    setup_bar_->addTab(ctrl_->hubbards_bar, tr("Correlations"));
+    setup_bar_->addTab(properties_, tr("Properties"));
+    auto* buttons = new QWidget(setup_bar_);
+    auto* buttons_layout = new QHBoxLayout(buttons);
+    buttons_layout->setContentsMargins(0, 0, 0, 0);
+    auto* native = new QPushButton(tr("&Go Native..."), buttons);
+    auto* database = new QPushButton(tr("&Database..."), buttons);
+    native->setToolTip(tr("Browse folders"));
+    database->setToolTip(tr("Show database"));
+    native->setStatusTip(tr("Browse folders"));
+    database->setStatusTip(tr("Activate database dialog box"));
+    buttons_layout->addWidget(native);
+    buttons_layout->addWidget(database);
+    setup_bar_->setCornerWidget(buttons, Qt::TopRightCorner);
     connect(native, &QPushButton::clicked, this, [this] { OnCmdMsg(ID_BANDS_GO_NATIVE, nullptr); });
-    bar->addTab(properties_, tr("Properties"));
-    layout->addWidget(bar, 0);
+    setup_bar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addWidget(setup_bar_, 0);
 
-    auto* panes = new QSplitter(Qt::Vertical, this);
-    auto* top = new QWidget(panes);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    auto* top = new QWidget(split);
     auto* top_layout = new QVBoxLayout(top);
     title_ = new QLabel(QString::fromStdString(title), top);
     top_layout->addWidget(title_);
-    // The set-up's input files as text, until the set-up editors take over.
-    setup_tabs_ = new QTabWidget(top);
-    ini_editor_ = new QPlainTextEdit(setup_tabs_);
-    str_editor_ = new QPlainTextEdit(setup_tabs_);
-    ini_editor_->setObjectName(QStringLiteral("IniEditor"));
-    str_editor_->setObjectName(QStringLiteral("StrEditor"));
-    setup_tabs_->addTab(ini_editor_, tr("Settings (INIFILE)"));
-    setup_tabs_->addTab(str_editor_, tr("Structure (STRFILE)"));
-    top_layout->addWidget(setup_tabs_);
-    script_ = new CScriptWnd(panes);
-    panes->addWidget(top);
-    panes->addWidget(script_);
-    layout->addWidget(panes, 1);
+    // The table view's panes: atoms table, hoppings table, correlations text.
+    panes_ = new QStackedWidget(top);
+    panes_->addWidget(ctrl_->atoms_view);
+    panes_->addWidget(ctrl_->hoppings_view);
+    panes_->addWidget(ctrl_->script_view);
+    top_layout->addWidget(panes_);
+    script_ = new CScriptWnd(split);
+    split->addWidget(top);
+    split->addWidget(script_);
+    layout->addWidget(split, 1);
+    connect(setup_bar_, &QTabWidget::currentChanged, this, &CTBandsFrm::show_tab);
 
-    connect(ini_editor_, &QPlainTextEdit::textChanged, this, [this] {
-        if (!refreshing_) setup_.set_text("ini", ini_editor_->toPlainText().toStdString());
+    ctrl_->atoms_view->setPropertiesHandler([this](int item) {
+        setup::EditAtomProperties(ctrl_->setup().atoms, item, session_->dirs().nuvrel_dir, this);
     });
-    connect(str_editor_, &QPlainTextEdit::textChanged, this, [this] {
-        if (!refreshing_) setup_.set_text("str", str_editor_->toPlainText().toStdString());
+    // The correlated and hybridised states open their own sheets, modally.
+    const auto state_sheet = [this](auto make, setup::ItemTable& states) {
+        return [this, make, &states](int item) {
+            if (item < 0 || item >= states.count()) return;
+            make(ctrl_->setup(), item, this)->DoModal();
+        };
+    };
+    ctrl_->hubbards_bar->states->setPropertiesHandler(
+        state_sheet(&setup::MakeCStatePropertySheet, ctrl_->setup().correlations.states));
+    ctrl_->hoppings_bar->states->setPropertiesHandler(
+        state_sheet(&setup::MakeHStatePropertySheet, ctrl_->setup().hoppings.states));
+    connect(ctrl_->atoms_bar->access_all_options, &QPushButton::clicked, this, &CTBandsFrm::on_all_options);
+    // The set-up bars' buttons that start the engine.
+    const auto start = [this](QPushButton* button, Task task, int mode) {
+        connect(button, &QPushButton::clicked, this, [this, task, mode] { session_->OnCompute(task, mode); });
+    };
+    start(ctrl_->atoms_bar->find_group, Task::group, 0);
+    start(ctrl_->atoms_bar->find_spheres, Task::initial, 0);
+    start(ctrl_->hoppings_bar->compute_irreducible, Task::hoppings, 1);
+    start(ctrl_->hoppings_bar->rotate, Task::hoppings, 2);
+    start(ctrl_->hoppings_bar->harmonics, Task::hoppings, 3);
+    start(ctrl_->hubbards_bar->rotate, Task::hubbards, 1);
+    start(ctrl_->hubbards_bar->harmonics, Task::hubbards, 2);
+    connect(ctrl_->hubbards_bar->settings, &QPushButton::clicked, this, &CTBandsFrm::on_correlation_settings);
+    connect(ctrl_->hubbards_bar->scheme, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int scheme) {
+        if (!dmft_sheet_) return;
+        dmft_sheet_->OnSelChangeScheme(scheme);
+        // The schemes without DMFT have no use for the sheet.
+        if (scheme <= 2) dmft_sheet_->Sheet()->hide();
     });
+    // The temperature typed in the atoms bar is the DMFT sheet's too.
+    connect(ctrl_->atoms_bar->temperature, &QLineEdit::editingFinished, this, &CTBandsFrm::on_options_copied);
+    // Names for scripts that drive the window from outside (the picture of
+    // the workbench is taken that way).
+    ctrl_->atoms_bar->lattice_a->setObjectName(QStringLiteral("LatticeParameter"));
+    for (int v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c)
+            ctrl_->atoms_bar->translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)]->setObjectName(
+                QStringLiteral("Translation%1%2").arg(v + 1).arg(c + 1));
+    ctrl_->atoms_view->setObjectName(QStringLiteral("AtomsTable"));
+    // The editors' window holds the model and is shown through the panes
+    // and bars taken from it.
+    ctrl_->setParent(this);
+    ctrl_->hide();
+
     connect(database, &QPushButton::clicked, this, &CTBandsFrm::OnDatabase);
     connect(session_.get(), &TBandsSession::lineArrived, script_, &CScriptWnd::AddLine);
     connect(session_.get(), &TBandsSession::runControlsEnabled, this, &CTBandsFrm::EnableRunControls);
@@ -86,9 +179,82 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         if (!chosen.isEmpty()) session_->LoadSetup(TBandsSession::native_files(chosen.toStdString()));
     });
     OnCommand(ID_BANDS_CUSTOMIZE, [this] { frame_.GetCustom().Customize(this); });
+    const int tab_commands[] = {ID_BANDS_ATOMS, ID_BANDS_HOPPINGS, ID_BANDS_CORRELATIONS, ID_BANDS_PROPERTIES};
+    const char* tab_tips[] = {"Set Atomic Data", "Set Hopping Integrals", "Set Hubbard Parameters",
+                              "Compute Physical Properties"};
+    for (int tab = 0; tab < 4; ++tab) {
+        setup_bar_->setTabToolTip(tab, tr(tab_tips[tab]));
+        OnCommand(tab_commands[tab], [this, tab] { setup_bar_->setCurrentIndex(tab); });
+    }
 }
 
-CTBandsFrm::~CTBandsFrm() = default;
+CTBandsFrm::~CTBandsFrm() {
+    // The bars and tables refer to the model the editors' window owns.
+    all_options_.reset();
+    dmft_sheet_.reset();
+    delete setup_bar_;
+    delete panes_;
+}
+
+setup::SetupModel& CTBandsFrm::setup_model() { return ctrl_->setup(); }
+
+QWidget* CTBandsFrm::current_pane() const { return panes_->currentWidget(); }
+
+void CTBandsFrm::show_tab(int index) {
+    if (index >= 0 && index < panes_->count()) panes_->setCurrentIndex(index);
+}
+
+void CTBandsFrm::on_correlation_settings() {
+    // The schemes without further options are answered by the bar itself.
+    const int scheme = ctrl_->hubbards_bar->scheme->currentIndex();
+    if (scheme <= 2) return;
+    if (!dmft_sheet_) {
+        dmft_sheet_ = std::make_unique<CDMFTSettingsSheet>(dmft_settings_, this);
+        connect(dmft_sheet_->Sheet(), &QDialog::accepted, this,
+                [this] { store_dmft_settings(dmft_settings_, ctrl_->setup().correlations.dmft); });
+        // A temperature that reads as a number goes to the atoms bar and All
+        // Options as typed.
+        CDMFTPage* general = dmft_sheet_->Page(0);
+        general->focus_left = [this, own = general->focus_left](QLineEdit* edit) {
+            if (own) own(edit);
+            setup::SetupModel& model = ctrl_->setup();
+            bool number = false;
+            QString::fromStdString(dmft_settings_.temperature).trimmed().toDouble(&number);
+            if (!number || dmft_settings_.temperature == model.atoms_bar.temperature) return;
+            model.atoms_bar.temperature = dmft_settings_.temperature;
+            model.correlations.dmft.temp = dmft_settings_.temperature;
+            ctrl_->atoms_bar->refresh();
+            if (all_options_) all_options_->General()->Refresh();
+        };
+    }
+    if (!dmft_sheet_->Sheet()->isVisible()) {
+        dmft_settings_ = dmft_settings_of(ctrl_->setup().correlations.dmft);
+        dmft_sheet_->OnSelChangeScheme(scheme);
+        dmft_sheet_->Refresh();
+    }
+    dmft_sheet_->Sheet()->show();
+    dmft_sheet_->Sheet()->raise();
+}
+
+void CTBandsFrm::on_all_options() {
+    if (!all_options_)
+        all_options_ = std::make_unique<CAllOptionsSheet>(ctrl_->setup(), [this] { on_options_copied(); }, this);
+    all_options_->Show();
+}
+
+void CTBandsFrm::on_options_copied() {
+    ctrl_->atoms_bar->refresh();
+    // The temperature is the DMFT sheet's too, with the cutoff it sets.
+    if (dmft_sheet_) {
+        dmft_settings_.temperature = ctrl_->setup().correlations.dmft.temp;
+        dmft_settings_.UpdateCutoff();
+        dmft_sheet_->Refresh();
+    }
+}
+
+std::vector<setup::ItemTableView*> CTBandsFrm::tree_views() const {
+    return {ctrl_->atoms_view, ctrl_->hoppings_bar->states, ctrl_->hubbards_bar->states};
+}
 
 namespace {
 
@@ -118,12 +284,26 @@ void CTBandsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM w
                           {"Correlations", "NLB_ICON_HUBBARDS", QColor(160, 0, 160)},
                           {"Properties", "NLB_ICON_PROPERTIES", QColor(0, 0, 200)}};
     fenwic::HTREEITEM after = glemmar::TVI_FIRST;
+    std::vector<fenwic::HTREEITEM> inserted;
     for (const Item& item : items) {
         const int image = named_image(explorer, item.bitmap, item.color);
         after = explorer->InsertItem(tr(item.text), image, image, window_item, after);
+        inserted.push_back(after);
     }
     properties_item_ = after;
+    // The set-up editors hang their items under "Atoms", "Hoppings" and
+    // "Correlations".
+    ctrl_->atoms_view->attachTree(glemmar::ToItem(inserted[1]), explorer);
+    ctrl_->hoppings_bar->states->attachTree(glemmar::ToItem(inserted[2]), explorer);
+    ctrl_->hubbards_bar->states->attachTree(glemmar::ToItem(inserted[3]), explorer);
     connect(session_.get(), &TBandsSession::propertiesChanged, this, &CTBandsFrm::refresh_property_items);
+}
+
+void CTBandsFrm::ForgetTree() {
+    for (setup::ItemTableView* view : tree_views()) view->attachTree(nullptr);
+    property_items_.clear();
+    properties_item_ = nullptr;
+    explorer_ = nullptr;
 }
 
 void CTBandsFrm::refresh_property_items() {
@@ -141,14 +321,21 @@ void CTBandsFrm::refresh_property_items() {
 void CTBandsFrm::OnTreeSelect(fenwic::HTREEITEM item) {
     for (const auto& [property_item, title] : property_items_)
         if (property_item == item) properties_->ShowResultDialog(QString::fromStdString(title));
+    // Each table ignores the items of the others.
+    for (setup::ItemTableView* view : tree_views()) view->SelectTreeItem(glemmar::ToItem(item));
 }
 
-QPlainTextEdit* CTBandsFrm::setup_editor(const std::string& kind) const {
-    return kind == "ini" ? ini_editor_ : kind == "str" ? str_editor_ : nullptr;
+void CTBandsFrm::OnTreeMenu(fenwic::HTREEITEM item) {
+    for (setup::ItemTableView* view : tree_views()) view->TrackItemMenu(glemmar::ToItem(item), QCursor::pos());
+}
+
+void CTBandsFrm::OnTreeRename(fenwic::HTREEITEM item) {
+    for (setup::ItemTableView* view : tree_views()) view->RenameTreeItem(glemmar::ToItem(item));
 }
 
 void CTBandsFrm::SetTitle(const std::string& title) {
     session_->set_title(title);
+    ctrl_->setup().name = session_->case_name();
     title_->setText(QString::fromStdString(title));
     setWindowTitle(QString::fromStdString(title));
     if (parentWidget() != nullptr && parentWidget()->inherits("QMdiSubWindow"))
@@ -160,13 +347,27 @@ void CTBandsFrm::InitializeSetup() {
     properties_->Initialise();
 }
 
-void CTBandsFrm::EnableRunControls(bool enable) { properties_->EnableRunControls(enable); }
+void CTBandsFrm::EnableRunControls(bool enable) {
+    // While a run goes on, nothing else starts one.
+    for (QPushButton* button :
+         std::initializer_list<QPushButton*>{ctrl_->atoms_bar->find_group, ctrl_->atoms_bar->find_spheres,
+                                             ctrl_->hoppings_bar->compute_irreducible, ctrl_->hoppings_bar->rotate,
+                                             ctrl_->hoppings_bar->harmonics, ctrl_->hubbards_bar->rotate,
+                                             ctrl_->hubbards_bar->harmonics})
+        button->setEnabled(enable);
+    properties_->EnableRunControls(enable);
+}
 
 void CTBandsFrm::refresh_editors() {
-    refreshing_ = true;
-    ini_editor_->setPlainText(QString::fromStdString(setup_.text("ini")));
-    str_editor_->setPlainText(QString::fromStdString(setup_.text("str")));
-    refreshing_ = false;
+    ctrl_->refresh();
+    // The method read from the INIFILE is the properties bar's choice.
+    const int method = session_->method_settings.method;
+    if (method >= 0 && method <= 2) properties_->method_list()->setCurrentIndex(method);
+    if (all_options_ && all_options_->Sheet()->isVisible()) {
+        all_options_->General()->Refresh();
+        all_options_->Structure()->Refresh();
+        all_options_->Tasks()->Refresh();
+    }
 }
 
 void CTBandsFrm::OnDatabase() {

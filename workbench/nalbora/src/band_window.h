@@ -15,23 +15,37 @@
 #include "fenwic/handles.h"
 #include "glemmar/explorer_tree.h"
 #include "nalbora/band_session.h"
-#include "nalbora/setup_files.h"
+#include "nalbora/dmft_settings.h"
+#include "nalbora/model_setup_files.h"
 #include "platform/ui/command_router.h"
 
 class QLabel;
-class QPlainTextEdit;
+class QStackedWidget;
 class QTabWidget;
+class QTreeWidgetItem;
+
+namespace nalbora::setup {
+class CTBandsCtrl;
+class ItemTableView;
+}  // namespace nalbora::setup
 
 namespace nalbora {
 
 class CNalboraFrame;
 class CPropertiesBar;
 class CScriptWnd;
+class CDMFTSettingsSheet;
+class CAllOptionsSheet;
 
 // Command ids of the band window.
 inline constexpr int ID_BANDS_DATABASE = 35225;
 inline constexpr int ID_BANDS_GO_NATIVE = 35293;
 inline constexpr int ID_BANDS_CUSTOMIZE = 35292;
+// The set-up bar's tabs: "Atoms", "Hoppings", "Correlations", "Properties".
+inline constexpr int ID_BANDS_ATOMS = 35222;
+inline constexpr int ID_BANDS_HOPPINGS = 35223;
+inline constexpr int ID_BANDS_CORRELATIONS = 35226;
+inline constexpr int ID_BANDS_PROPERTIES = 35265;
 
 class CTBandsFrm : public QWidget, public platform::ui::CommandTarget {
     Q_OBJECT
@@ -40,10 +54,22 @@ public:
     ~CTBandsFrm() override;
 
     TBandsSession& session() { return *session_; }
-    TextSetupFiles& setup() { return setup_; }
+    // The set-up editors: their model, bars, tables and file readers and
+    // writers.
+    setup::CTBandsCtrl& setup_ctrl() const { return *ctrl_; }
+    setup::SetupModel& setup_model();
+    ModelSetupFiles& setup_files() { return setup_files_; }
     CPropertiesBar* properties_bar() const { return properties_; }
     CScriptWnd* script() const { return script_; }
-    QPlainTextEdit* setup_editor(const std::string& kind) const;
+    // The set-up bar: tabs "Atoms", "Hoppings", "Correlations", "Properties";
+    // each shows its bar and, for the first three, its table pane.
+    QTabWidget* setup_bar() const { return setup_bar_; }
+    QWidget* current_pane() const;
+    // The correlations bar's "&Settings..." of an LDA+DMFT scheme: null
+    // until it was first asked for.
+    CDMFTSettingsSheet* dmft_sheet() const { return dmft_sheet_.get(); }
+    // The atoms bar's "Access All Options...": null until first asked for.
+    CAllOptionsSheet* all_options() const { return all_options_.get(); }
 
     const std::string& GetTitle() const { return session_->title(); }
     void SetTitle(const std::string& title);
@@ -57,24 +83,40 @@ public:
     // item, "Atoms", "Hoppings", "Correlations" and "Properties" (one child
     // per computed property).
     void BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item);
+    // Before the window's subtree is deleted: nothing refers to it after.
+    void ForgetTree();
     fenwic::HTREEITEM GetPropertiesItem() const { return properties_item_; }
     // Explorer selection of an item of this window: a property's item shows
     // its result.
+    // The set-up tables' items are those of the editors, which handle their
+    // menus, selection and renaming.
     void OnTreeSelect(fenwic::HTREEITEM item);
+    void OnTreeMenu(fenwic::HTREEITEM item);
+    void OnTreeRename(fenwic::HTREEITEM item);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void refresh_editors();
+    void show_tab(int index);
+    void on_correlation_settings();
+    std::vector<setup::ItemTableView*> tree_views() const;
 
     CNalboraFrame& frame_;
-    TextSetupFiles setup_;
+    // Created without a parent so that it joins this window's children
+    // last: the bars and tables it built are deleted before their model.
+    setup::CTBandsCtrl* ctrl_;
+    ModelSetupFiles setup_files_;
     std::unique_ptr<TBandsSession> session_;
     QLabel* title_;
-    QTabWidget* setup_tabs_;
-    QPlainTextEdit* ini_editor_;
-    QPlainTextEdit* str_editor_;
+    QTabWidget* setup_bar_;
+    QStackedWidget* panes_;
+    DmftSettings dmft_settings_;
+    std::unique_ptr<CDMFTSettingsSheet> dmft_sheet_;
+    std::unique_ptr<CAllOptionsSheet> all_options_;
+    void on_all_options();
+    void on_options_copied();
     CPropertiesBar* properties_;
     CScriptWnd* script_;
     void refresh_property_items();
@@ -82,7 +124,6 @@ private:
     fenwic::HTREEITEM properties_item_ = nullptr;
     std::vector<std::pair<fenwic::HTREEITEM, std::string>> property_items_;
     bool quiet_close_ = false;
-    bool refreshing_ = false;
 };
 
 }  // namespace nalbora

@@ -156,6 +156,7 @@ CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
 void CNalboraFrame::RemoveBandsWindow(CTBandsFrm* window) {
     for (std::size_t i = 1; i < windows_.size(); ++i) {
         if (windows_[i] != window) continue;
+        if (window != nullptr) window->ForgetTree();
         if (explorer_ != nullptr && items_[i] != nullptr)
             explorer_->DeleteItem(items_[i]);
         std::error_code ec;
@@ -207,7 +208,11 @@ int CNalboraFrame::FindBandsWindow(HTREEITEM item) const {
 int CNalboraFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
     switch (code) {
         case 1: return 1;
-        case 2: return 1;
+        case 2: {
+            const int i = FindBandsWindow(item);
+            if (i > 0) windows_[static_cast<std::size_t>(i)]->OnTreeMenu(item);
+            return 1;
+        }
         case 3: {
             const int i = FindBandsWindow(item);
             if (i > 0) windows_[static_cast<std::size_t>(i)]->OnTreeSelect(item);
@@ -226,6 +231,8 @@ int CNalboraFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
                 } else {
                     window->SetTitle(title);
                 }
+            } else if (i > 0) {
+                windows_[static_cast<std::size_t>(i)]->OnTreeRename(item);
             }
             return 1;
         }

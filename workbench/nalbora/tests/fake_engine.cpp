@@ -74,7 +74,13 @@ int main(int argc, char** argv) {
             pause_ms(20);
         }
         std::ofstream(f[0] + case_name + ".scf") << "<FILE=SCFFILE,INPUT=MODERN>\n new density\n";
-        std::ofstream(f[0] + case_name + ".hbr") << "new hubbard\n";
+        // The correlated-electron file comes back as it went in (a set-up
+        // without one gets a marker text).
+        const std::string hub = f[0] + case_name + ".hub";
+        if (std::filesystem::exists(hub))
+            std::filesystem::copy_file(hub, f[0] + case_name + ".hbr", std::filesystem::copy_options::overwrite_existing);
+        else
+            std::ofstream(f[0] + case_name + ".hbr") << "new hubbard\n";
         say(" converged\n");
         return 0;
     }

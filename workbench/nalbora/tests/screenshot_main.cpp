@@ -1,5 +1,5 @@
 // The staged suite with the band workbench mounted from lib/sorvane/
-// Nalbora.so: it opens "Bands 01", gives it the fcc copper set-up, runs the
+// Nalbora.so: it opens "Bands 01", types the fcc copper set-up into it, runs the
 // engine through "&Compute..." and "Run Now", waits for the end of the run
 // and saves a picture of the main window with the run's log.  Run under a
 // virtual display by the screenshot test; prints what it saw.
@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -17,17 +19,14 @@
 
 #include "frame/main_frame.h"
 #include "frame/sorvane_app.h"
+#include "frame/table_ctrl.h"
+#include "frame/table_view.h"
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
 #include "platform/ui/command_router.h"
 #include "platform/ui/profile_settings.h"
 
 namespace {
-
-QString read_text(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 template <typename T>
 T* find_named(QWidget* root, const QString& name) {
@@ -51,7 +50,7 @@ int main(int argc, char* argv[]) {
     // staged one.
     platform::set_installation_root(SORVANE_STAGE_DIR);
     const QString output = QString::fromLocal8Bit(argv[1]);
-    const QString examples = QString::fromLocal8Bit(argv[2]);
+    // argv[2], the examples folder, is not needed: the set-up is typed.
     const std::filesystem::path work = std::filesystem::current_path();
     {
         platform::ui::ProfileSettings settings;
@@ -77,8 +76,34 @@ int main(int argc, char* argv[]) {
     QWidget* window = find_named<QWidget>(frame, QStringLiteral("CTBandsFrm"));
     if (window == nullptr) return 6;
     std::printf("window: %s\n", window->windowTitle().toUtf8().constData());
-    find_named<QPlainTextEdit>(window, QStringLiteral("IniEditor"))->setPlainText(read_text(examples + "/cu/cu.ini"));
-    find_named<QPlainTextEdit>(window, QStringLiteral("StrEditor"))->setPlainText(read_text(examples + "/cu/cu.str"));
+    // fcc copper typed into the atoms bar and the atoms table.
+    const auto type = [&](const QString& name, const QString& text) {
+        auto* edit = find_named<QLineEdit>(window, name);
+        if (edit == nullptr) return false;
+        edit->setText(text);
+        emit edit->textEdited(text);
+        return true;
+    };
+    const char* translations[3][3] = {{"0.0", "1/2", "1/2"}, {"1/2", "0.0", "1/2"}, {"1/2", "1/2", "0.0"}};
+    bool typed = type(QStringLiteral("LatticeParameter"), QStringLiteral("6.822"));
+    for (int v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c)
+            typed = typed && type(QStringLiteral("Translation%1%2").arg(v + 1).arg(c + 1), translations[v][c]);
+    // The atom as a user enters it: a click opens a cell's editor, Return
+    // ends the edit.
+    auto* atoms = find_named<CTableView>(window, QStringLiteral("AtomsTable"));
+    if (!typed || atoms == nullptr || atoms->Grid() == nullptr) return 9;
+    const QString atom[] = {"Cu", "29", "0, 0, 0", "1"};
+    for (int c = 0; c < 4; ++c) {
+        const platform::CRect cell = atoms->Grid()->Table()->GetCellRect(c + 1, 0);
+        QTest::mouseClick(atoms->Grid(), Qt::LeftButton, {}, QPoint(cell.left + 3, cell.top + 3));
+        CEditWnd* editor = atoms->Grid()->Editor();
+        if (editor == nullptr) return 10;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, atom[c]);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
 
     // The job-start dialog is modal: answer it "Run Now" once it is up.
     QTimer answer;

@@ -10,6 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -28,6 +32,7 @@
 #include "method_pages.h"
 #include "nalbora/dmft_settings.h"
 #include "nalbora/method_settings.h"
+#include "glemmar/bar_button.h"
 #include "glemmar/color_list.h"
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
@@ -44,6 +49,10 @@
 #include "run_fixture.h"
 #include "platform/archive.h"
 #include "script_wnd.h"
+#include "grid_helpers.h"
+#include "setup/widgets/item_table_view.h"
+#include "setup/widgets/setup_bars.h"
+#include "setup/widgets/tbands_ctrl.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
@@ -61,7 +70,42 @@ std::string read_all(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string example(const char* name) { return read_all(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / name); }
+const fs::path kCopperDir = fs::path(SORVANE_EXAMPLES_DIR) / "cu";
+
+void retype(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+using setup::test::cell;
+using setup::test::select_row;
+using setup::test::type_cell;
+
+// fcc copper typed into the atoms bar and the atoms table, as a user
+// enters it.
+void EnterFccCopper(CTBandsFrm* window) {
+    setup::CAtomsBar* bar = window->setup_ctrl().atoms_bar;
+    retype(bar->lattice_a, "6.822");
+    const char* translations[3][3] = {{"0.0", "1/2", "1/2"}, {"1/2", "0.0", "1/2"}, {"1/2", "1/2", "0.0"}};
+    for (std::size_t v = 0; v < 3; ++v)
+        for (std::size_t c = 0; c < 3; ++c) retype(bar->translations[v][c], translations[v][c]);
+    const QString atom[] = {"Cu", "29", "0, 0, 0", "1"};
+    for (int c = 0; c < 4; ++c) type_cell(window->setup_ctrl().atoms_view, 0, c, atom[c]);
+}
+
+// The bundled copper example read into the editors (runs of the stand-in
+// engine need a set-up that writes, nothing more).
+bool LoadCopper(CTBandsFrm* window) { return window->setup_files().LoadFiles(kCopperDir, "cu"); }
+
+// The five files of a window's set-up written under one title.
+std::vector<std::string> StoredFiles(CTBandsFrm* window, const fs::path& folder) {
+    fs::create_directories(folder);
+    EXPECT_TRUE(window->setup_files().StoreFiles(folder, "set"));
+    std::vector<std::string> texts;
+    for (const char* extension : {"ini", "str", "hop", "hub", "pnt"})
+        texts.push_back(read_all(folder / (std::string("set.") + extension)));
+    return texts;
+}
 
 // A started frame application with a fresh working folder, a project of no
 // plug-ins and scripted answers.
@@ -136,35 +180,35 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         return JobAnswer::run_now;
     };
 
-    // Editing the set-up: fcc copper.
-    window->setup_editor("ini")->setPlainText(QString::fromStdString(example("cu.ini")));
-    window->setup_editor("str")->setPlainText(QString::fromStdString(example("cu.str")));
+    // fcc copper through the editors: the atom appears under the window's
+    // "Atoms" item, and the engine files carry it.
+    EnterFccCopper(window);
+    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
+    const fenwic::HTREEITEM atoms_item = tree->GetNextSiblingItem(tree->GetChildItem(frame->GetBandsItem(1)));
+    ASSERT_EQ(tree->GetItemText(atoms_item), "Atoms");
+    ASSERT_NE(tree->GetChildItem(atoms_item), nullptr);
+    EXPECT_EQ(tree->GetItemText(tree->GetChildItem(atoms_item)), "Cu");
     CPropertiesBar* bar = window->properties_bar();
     ASSERT_TRUE(bar->make_scf()->isChecked());
     EXPECT_EQ(bar->method_list()->currentText(), "LMTO ASA");
 
-    // The real engine: its lines reach the log; it cannot converge a density
-    // in this build, which the window says.
-    prompt_.push_answer(PromptAnswer::ok);
-    Compute(window);
-    const QString log = window->script()->toPlainText();
-    EXPECT_TRUE(log.contains("Z I V A Z O")) << log.toStdString();
-    EXPECT_TRUE(log.contains("not available in this build.")) << log.toStdString();
-    EXPECT_EQ(read_all(work_ / "Bands01.ini"), example("cu.ini"));
-    EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
-    EXPECT_TRUE(bar->compute_button()->isEnabled());
-
     // A run that finishes: the new density is registered.
+    const fs::path engine = window->session().dirs().program;
     window->session().set_program(FAKE_ENGINE_PATH);
     ::setenv("FAKE_ENGINE", "scf", 1);
     prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
     Compute(window);
+    const std::string ini = read_all(work_ / "Bands01.ini");
+    EXPECT_NE(ini.find(" Title = Bands01\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" Par0 = 6.822\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" Name = Cu\n Znuc = 29\n"), std::string::npos) << ini;
+    EXPECT_NE(read_all(work_ / "Bands01.str").find("<SECTION=TRAN>\n 0.0, 1/2, 1/2\n 1/2, 0.0, 1/2\n 1/2, 1/2, 0.0\n"),
+              std::string::npos);
     EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
     ASSERT_EQ(bar->visualize_list()->count(), 1);
     EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
     // The density has its item under the window's "Properties" item;
     // selecting it shows its result view.
-    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
     const fenwic::HTREEITEM density = tree->GetChildItem(window->GetPropertiesItem());
     ASSERT_NE(density, nullptr);
     EXPECT_EQ(tree->GetItemText(density), "Charge Density");
@@ -172,9 +216,35 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->isVisible());
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->file().endsWith("Bands01.scs"));
 
-    // A second run, aborted with "&Terminate" while its lines arrive.
+    // The real engine on the edited set-up: its lines reach the log; it
+    // cannot converge a density from this set-up, which the window says, and
+    // the previous density stays the window's result.
+    const std::vector<std::string> before = StoredFiles(window, work_ / "before");
+    window->session().set_program(engine);
+    ASSERT_EQ(engine.filename(), "zivazo");
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    prompt_.push_answer(PromptAnswer::yes);  // ... not recognized ... Would you still like to continue?
+    prompt_.push_answer(PromptAnswer::ok);   // Zivazo stopped with exit status 1.
+    Compute(window);
+    const QString log = window->script()->toPlainText();
+    EXPECT_TRUE(log.contains("Z I V A Z O")) << log.toStdString();
+    EXPECT_TRUE(log.contains("ZIVAZO stopped.")) << log.toStdString();
+    EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
+    // The engine may annotate its INIFILE when it reads it; the set-up in
+    // the editors stays as it was.
+    EXPECT_EQ(StoredFiles(window, work_ / "after"), before);
+    EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
+    ASSERT_EQ(bar->visualize_list()->count(), 1);
+    EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
+    EXPECT_TRUE(bar->compute_button()->isEnabled());
+    EXPECT_FALSE(bar->terminate_button()->isEnabled());
+
+    // A run of the stand-in engine, aborted with "&Terminate" while its
+    // lines arrive.
+    window->session().set_program(FAKE_ENGINE_PATH);
     ::setenv("FAKE_ENGINE", "slow", 1);
     prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    prompt_.push_answer(PromptAnswer::yes);  // ... not recognized ... Would you still like to continue?
     bar->compute_button()->click();
     pump_until([&] { return window->script()->toPlainText().contains(" line 5"); });
     EXPECT_FALSE(bar->compute_button()->isEnabled());
@@ -206,9 +276,12 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
     }
     const fs::path item = fs::path(frame->GetDataBaseDir()) / "Metals" / "Cu fcc";
-    EXPECT_EQ(read_all(item / "Cu fcc.ini"), example("cu.ini"));
+    EXPECT_EQ(read_all(item / "Cu fcc.ini"), ini);
+    for (const char* extension : {"str", "hop", "hub", "pnt"})
+        EXPECT_TRUE(fs::exists(item / (std::string("Cu fcc.") + extension))) << extension;
 
-    // ... and loaded back into a new window with identical files.
+    // ... and loaded back into a new window: its editors show copper and
+    // write the same five files.
     CTBandsFrm* copy = frame->NewBandsWindow("Copper");
     ASSERT_NE(copy, nullptr);
     prompt_.push_answer(PromptAnswer::yes);  // Retrieve Data for ...?
@@ -217,8 +290,18 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
         dialog.OnLoadData();
     }
-    EXPECT_EQ(copy->setup_editor("ini")->toPlainText().toStdString(), example("cu.ini"));
-    EXPECT_EQ(copy->setup_editor("str")->toPlainText().toStdString(), example("cu.str"));
+    EXPECT_EQ(copy->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
+    EXPECT_EQ(cell(copy->setup_ctrl().atoms_view, 0, 0), "Cu");
+    std::vector<std::string> original = StoredFiles(window, work_ / "original");
+    // The INIFILE reader keeps real numbers as numbers, not as typed: the
+    // typed charge and the default linear mixing come back spelled so.
+    const std::pair<std::string, std::string> respelled[] = {{" Znuc = 29\n", " Znuc = 29.0\n"},
+                                                             {" Admix1 = 0.10\n", " Admix1 = 0.1\n"}};
+    for (const auto& [typed, read] : respelled) {
+        ASSERT_NE(original[0].find(typed), std::string::npos) << typed;
+        original[0].replace(original[0].find(typed), typed.size(), read);
+    }
+    EXPECT_EQ(StoredFiles(copy, work_ / "copy"), original);
     EXPECT_EQ(read_all(work_ / "Copper.scs"), read_all(work_ / "Bands01.scs"));
     EXPECT_EQ(copy->properties_bar()->visualize_list()->count(), 1);
 }
@@ -279,8 +362,7 @@ TEST_F(WorkbenchTest, TheDosOptionsDialogFeedsTheTaskFile) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Fe");
     ASSERT_NE(window, nullptr);
-    window->setup_editor("ini")->setPlainText("settings");
-    window->setup_editor("str")->setPlainText("structure");
+    ASSERT_TRUE(LoadCopper(window));
     window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
         return JobAnswer::prepare_only;
     };
@@ -348,8 +430,7 @@ namespace {
 TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    window->setup_editor("ini")->setPlainText("settings");
-    window->setup_editor("str")->setPlainText("structure");
+    ASSERT_TRUE(LoadCopper(window));
     window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
         return JobAnswer::prepare_only;
     };
@@ -402,8 +483,7 @@ namespace {
 TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Fe");
-    window->setup_editor("ini")->setPlainText("settings");
-    window->setup_editor("str")->setPlainText("structure");
+    ASSERT_TRUE(LoadCopper(window));
     window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
         return JobAnswer::run_now;
     };
@@ -525,6 +605,244 @@ TEST(DmftSheet, SchemesEnableTheAxesAndTheCutoffFollowsTheFields) {
     EXPECT_EQ(make_solver_sheet(1, nullptr), nullptr);
     EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There is no additional options."});
     EXPECT_NE(make_solver_sheet(3, nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace nalbora
+
+#include "all_options_sheet.h"
+
+namespace nalbora {
+namespace {
+
+TEST_F(WorkbenchTest, AllOptionsEditTheSetUpAndTheAtomsBarFollows) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    setup::CAtomsBar* atoms_bar = window->setup_ctrl().atoms_bar;
+    setup::SetupModel& model = window->setup_model();
+    atoms_bar->access_all_options->click();
+    CAllOptionsSheet* sheet = window->all_options();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->Sheet()->isVisible());
+    EXPECT_EQ(sheet->Sheet()->windowTitle(), "All Options");
+
+    // General: non-collinear magnetism needs both spins; the temperature
+    // reaches the atoms bar and the DMFT settings.
+    CAllOptionsGeneralPage* general = sheet->General();
+    general->ls_coupling->click();
+    EXPECT_TRUE(general->spin->isChecked());
+    EXPECT_TRUE(atoms_bar->spin_unrestricted->isChecked());
+    EXPECT_TRUE(atoms_bar->ls_coupled->isChecked());
+    retype(general->temperature, "0.005");
+    emit general->temperature->editingFinished();
+    EXPECT_EQ(atoms_bar->temperature->text(), "0.005");
+    EXPECT_EQ(model.correlations.dmft.temp, "0.005");
+
+    // Structure: a preset answered OK fills the translations and the atoms
+    // bar shows them; "Use" answered Cancel changes nothing.
+    CAllOptionsStructurePage* structure = sheet->Structure();
+    prompt_.push_answer(PromptAnswer::ok);
+    structure->data->setCurrentIndex(2);
+    emit structure->data->activated(2);
+    EXPECT_EQ(prompt_.texts().back(), "Set primitive translations to HCP?");
+    const char* hcp[3][3] = {{"1.0", "0.0", "0.0"}, {"1/2", "sqrt(3)/2", "0.0"}, {"0.0", "0.0", "1.0"}};
+    for (std::size_t v = 0; v < 3; ++v)
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(structure->translations[v][c]->text(), hcp[v][c]) << v << c;
+            EXPECT_EQ(atoms_bar->translations[v][c]->text(), hcp[v][c]) << v << c;
+        }
+    prompt_.push_answer(PromptAnswer::cancel);
+    structure->use_angles->click();
+    EXPECT_FALSE(structure->use_angles->isChecked());
+    EXPECT_EQ(atoms_bar->translations[1][1]->text(), "sqrt(3)/2");
+    prompt_.push_answer(PromptAnswer::ok);
+    structure->use_angles->click();
+    EXPECT_TRUE(structure->use_angles->isChecked());
+    EXPECT_EQ(atoms_bar->translations[1][0]->text(), "0.0");
+    EXPECT_EQ(atoms_bar->translations[1][1]->text(), "1.0");
+    EXPECT_TRUE(structure->translations[1][1]->isEnabled());
+    EXPECT_FALSE(structure->translations[1][0]->isEnabled());
+    EXPECT_TRUE(structure->angles[0]->isEnabled());
+    EXPECT_FALSE(structure->data->isEnabled());
+
+    // Common Tasks: compression factors and strain samples.
+    CAllOptionsTasksPage* tasks = sheet->Tasks();
+    EXPECT_FALSE(tasks->vv0->isEnabled());
+    tasks->default_compression->click();
+    EXPECT_TRUE(tasks->vv0->isEnabled());
+    tasks->compression->setCurrentIndex(3);
+    emit tasks->compression->activated(3);
+    EXPECT_EQ(tasks->vv0->text(), "0.94");
+    EXPECT_EQ(model.tasks.vv0, "0.94");
+    tasks->default_strain->click();
+    EXPECT_TRUE(tasks->samples->isEnabled());
+    tasks->samples->setCurrentIndex(1);
+    emit tasks->samples->activated(1);
+    EXPECT_EQ(tasks->value->text(), "1.02");
+    EXPECT_EQ(model.tasks.strain[0][0], "1.02**(2.0/3.0)");
+    EXPECT_EQ(model.tasks.strain[1][1], "1.0/1.02**(1.0/3.0)");
+    EXPECT_EQ(model.tasks.strain[2][2], "1.0/1.02**(1.0/3.0)");
+    // Typed over the selected value: every change sets the matrix again.
+    tasks->value->selectAll();
+    QTest::keyClicks(tasks->value, "1.1");
+    EXPECT_EQ(model.tasks.strain[0][0], "1.1**(2.0/3.0)");
+    tasks->samples->setCurrentIndex(5);
+    emit tasks->samples->activated(5);
+    retype(tasks->strain[0][1], "0.1");
+    tasks->value->selectAll();
+    QTest::keyClicks(tasks->value, "1.05");
+    EXPECT_EQ(model.tasks.strain[0][1], "0.0");
+    EXPECT_EQ(model.tasks.strain[0][0], "1.0");
+
+    // Closing hides the sheet; it comes back with the same values.
+    sheet->Sheet()->close();
+    EXPECT_FALSE(sheet->Sheet()->isVisible());
+    atoms_bar->access_all_options->click();
+    EXPECT_EQ(window->all_options(), sheet);
+    EXPECT_TRUE(sheet->Sheet()->isVisible());
+    EXPECT_EQ(tasks->vv0->text(), "0.94");
+    EXPECT_TRUE(general->ls_coupling->isChecked());
+
+    // What the pages hold reaches the engine files.
+    ASSERT_TRUE(LoadCopper(window));
+    model.tasks = {};
+    model.tasks.default_compression = false;
+    model.tasks.vv0 = "0.94";
+    model.tasks.forces = 2;
+    ASSERT_TRUE(window->setup_files().WriteIniFile(work_ / "t.ini", 0, 0));
+    const std::string ini = read_all(work_ / "t.ini");
+    EXPECT_NE(ini.find(" VV0 = 0.94\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find(" FrcPul = Fast\n"), std::string::npos) << ini;
+}
+
+TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
+    const fenwic::HTREEITEM window_item = frame->GetBandsItem(1);
+    const fenwic::HTREEITEM atoms_item = tree->GetNextSiblingItem(tree->GetChildItem(window_item));
+    const fenwic::HTREEITEM copper = tree->GetChildItem(atoms_item);
+    ASSERT_NE(copper, nullptr);
+    EXPECT_EQ(tree->GetItemText(copper), "Cu");
+
+    // The method read from the INIFILE is the properties bar's, and what the
+    // method pages change is written.
+    EXPECT_EQ(window->properties_bar()->method_list()->currentText(), "LMTO PLW");
+    EXPECT_EQ(window->session().method_settings.iterations, "30");
+    window->session().method_settings.iterations = "25";
+    window->session().method_settings.lda = 5;
+    ASSERT_TRUE(window->setup_files().WriteIniFile(work_ / "m.ini", 0, 0));
+    const std::string methods = read_all(work_ / "m.ini");
+    EXPECT_NE(methods.find(" Method = PLW\n"), std::string::npos) << methods;
+    EXPECT_NE(methods.find(" Niter1 = 25\n"), std::string::npos) << methods;
+    EXPECT_NE(methods.find(" LDA = Perdew\n"), std::string::npos) << methods;
+
+    // "Find &Spheres" asks the engine for the sphere radii; the buttons that
+    // start runs are disabled while one goes on.
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    window->setup_ctrl().atoms_bar->find_spheres->click();
+    EXPECT_NE(read_all(work_ / "Cu.ini").find(" Smts = ?\n"), std::string::npos) << read_all(work_ / "Cu.ini");
+    EXPECT_EQ(read_all(work_ / "Cu.ctr").find("Cu\n"), 0u) << read_all(work_ / "Cu.ctr");
+    window->EnableRunControls(false);
+    EXPECT_FALSE(window->setup_ctrl().atoms_bar->find_group->isEnabled());
+    EXPECT_FALSE(window->setup_ctrl().hubbards_bar->rotate->isEnabled());
+    window->EnableRunControls(true);
+    EXPECT_TRUE(window->setup_ctrl().hoppings_bar->compute_irreducible->isEnabled());
+
+    // The tab commands show a bar and its table pane.
+    window->OnCmdMsg(ID_BANDS_HOPPINGS, nullptr);
+    EXPECT_EQ(window->setup_bar()->currentWidget(), window->setup_ctrl().hoppings_bar);
+    EXPECT_EQ(window->current_pane(), window->setup_ctrl().hoppings_view);
+    window->OnCmdMsg(ID_BANDS_CORRELATIONS, nullptr);
+    EXPECT_EQ(window->current_pane(), window->setup_ctrl().script_view);
+    window->OnCmdMsg(ID_BANDS_ATOMS, nullptr);
+    EXPECT_EQ(window->current_pane(), window->setup_ctrl().atoms_view);
+
+    // Selecting "Atoms" tells the count.
+    prompt_.push_answer(PromptAnswer::ok);
+    frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, atoms_item, nullptr);
+    EXPECT_EQ(prompt_.texts().back(), "1 atoms(s) defined.");
+    // A label edited in the explorer renames the atom.
+    tree->SetItemText(copper, "Cu1");
+    frame->ProcessTreeMessages(glemmar::EXPLORER_LABELEDIT, copper, nullptr);
+    EXPECT_EQ(cell(window->setup_ctrl().atoms_view, 0, 0), "Cu1");
+    EXPECT_EQ(window->setup_model().atoms.editor(0).label, "Cu1");
+    // The context menu of an atom is the table's.
+    QStringList shown;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            for (QAction* action : popup->actions()) shown << action->text();
+            popup->close();
+        }
+    });
+    frame->ProcessTreeMessages(glemmar::EXPLORER_CONTEXTMENU, copper, nullptr);
+    EXPECT_TRUE(shown.contains("&Rename")) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains("&Delete")) << shown.join('|').toStdString();
+
+    // A correlated state selected in the explorer opens its sheet.
+    setup::ItemTableView* states = window->setup_ctrl().hubbards_bar->states;
+    type_cell(states, 0, 0, "Cu@1::3d");
+    const fenwic::HTREEITEM correlations_item =
+        tree->GetNextSiblingItem(tree->GetNextSiblingItem(atoms_item));
+    ASSERT_EQ(tree->GetItemText(correlations_item), "Correlations");
+    const fenwic::HTREEITEM state = tree->GetChildItem(correlations_item);
+    ASSERT_NE(state, nullptr);
+    QString opened;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->windowTitle();
+            modal->close();
+        }
+    });
+    frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, state, nullptr);
+    EXPECT_FALSE(opened.isEmpty());
+    select_row(states, 0);
+    QTest::keyClick(states->Grid(), Qt::Key_Delete);  // it has no Slater integrals to write
+    ASSERT_EQ(window->setup_model().correlations.states.count(), 0);
+
+    // The correlations bar's settings of an LDA+DMFT scheme open the DMFT
+    // sheet on the set-up's values; OK hands them back with what the scheme
+    // asks (imaginary axis), which the HUBFILE then carries.
+    setup::CHubbardsBar* correlations = window->setup_ctrl().hubbards_bar;
+    window->setup_model().correlations.dmft.temp = "0.01";
+    window->setup_model().correlations.dmft.nmsl = "10";
+    correlations->scheme->setCurrentIndex(3);
+    emit correlations->scheme->activated(3);
+    EXPECT_EQ(correlations->scheme->currentText(), "LDA+DMFT(ImW)");
+    correlations->settings->click();
+    ASSERT_NE(window->dmft_sheet(), nullptr);
+    EXPECT_TRUE(window->dmft_sheet()->Sheet()->isVisible());
+    QStringList texts;
+    for (QLineEdit* edit : window->dmft_sheet()->Page(0)->findChildren<QLineEdit*>()) texts << edit->text();
+    EXPECT_TRUE(texts.contains("0.01")) << texts.join('|').toStdString();
+    window->dmft_sheet()->Sheet()->OkButton()->click();
+    EXPECT_TRUE(window->setup_model().correlations.dmft.grid_imag);
+    EXPECT_FALSE(window->setup_model().correlations.dmft.grid_real);
+    ASSERT_TRUE(window->setup_files().WriteHubFile(work_ / "t.hub", 5));
+    const std::string hub = read_all(work_ / "t.hub");
+    EXPECT_NE(hub.find("<SECTION=DMFT>"), std::string::npos) << hub;
+    EXPECT_NE(hub.find(" Temp = 0.01"), std::string::npos) << hub;
+    EXPECT_NE(hub.find(" Grid = Imag"), std::string::npos) << hub;
+
+    // The temperature is one value in the DMFT sheet and the atoms bar, and
+    // what the open sheet holds is written without its OK.
+    correlations->settings->click();
+    QLineEdit* dmft_temperature = window->dmft_sheet()->Page(0)->findChildren<QLineEdit*>().first();
+    ASSERT_EQ(dmft_temperature->text(), "0.01");
+    retype(dmft_temperature, "0.02");
+    emit dmft_temperature->editingFinished();
+    EXPECT_EQ(window->setup_ctrl().atoms_bar->temperature->text(), "0.02");
+    retype(window->setup_ctrl().atoms_bar->temperature, "0.03");
+    emit window->setup_ctrl().atoms_bar->temperature->editingFinished();
+    EXPECT_EQ(dmft_temperature->text(), "0.03");
+    ASSERT_TRUE(window->setup_files().WriteHubFile(work_ / "t.hub", 5));
+    EXPECT_NE(read_all(work_ / "t.hub").find(" Temp = 0.03"), std::string::npos) << read_all(work_ / "t.hub");
+    // A scheme without DMFT hides the sheet.
+    correlations->scheme->setCurrentIndex(2);
+    EXPECT_FALSE(window->dmft_sheet()->Sheet()->isVisible());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "atomdata/density_file_reader.h"
 
-#include "atomdata/library_files.h"
+#include "atomdata/library_mesh.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 #include "runcontrol/file_table.h"

@@ -1,5 +1,7 @@
 #include "atomdata/elements.h"
 
+#include "runcontrol/file_table.h"
+
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -8,13 +10,19 @@
 namespace atomdata {
 namespace {
 
-const std::vector<std::string> SYMBOLS = {
-    "e",  "h",  "he", "li", "be", "b",  "c",  "n",  "o",  "f",  "ne", "na", "mg", "al", "si", "p",  "s",  "cl",
-    "ar", "k",  "ca", "sc", "ti", "v",  "cr", "mn", "fe", "co", "ni", "cu", "zn", "ga", "ge", "as", "se", "br",
-    "kr", "rb", "sr", "y",  "zr", "nb", "mo", "tc", "ru", "rh", "pd", "ag", "cd", "in", "sn", "sb", "te", "i",
-    "xe", "cs", "ba", "la", "ce", "pr", "nd", "pm", "sm", "eu", "gd", "tb", "dy", "ho", "er", "tm", "yb", "lu",
-    "hf", "ta", "w",  "re", "os", "ir", "pt", "au", "hg", "tl", "pb", "bi", "po", "at", "rn", "fr", "ra", "ac",
-    "th", "pa", "u",  "np", "pu", "am", "cm", "bk", "cf", "es", "fm", "md", "no", "lw"};
+// The engine's element table without the blank that pads one-letter symbols.
+const std::vector<std::string>& symbols() {
+    static const std::vector<std::string> table = [] {
+        std::vector<std::string> t;
+        for (int z = 0; z <= MAX_Z; ++z) {
+            std::string s(zivazo::element_symbol(z));
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            t.push_back(std::move(s));
+        }
+        return t;
+    }();
+    return table;
+}
 
 const double MASSES[] = {
     0.0,    1.008,  4.0026, 6.94,   9.0122, 10.81,  12.011, 14.007, 15.999, 18.998, 20.180, 22.990, 24.305,
@@ -47,7 +55,7 @@ void check_z(int z) {
 
 const std::string& element_symbol(int z) {
     check_z(z);
-    return SYMBOLS[static_cast<std::size_t>(z)];
+    return symbols()[static_cast<std::size_t>(z)];
 }
 
 double atomic_mass(int z) {

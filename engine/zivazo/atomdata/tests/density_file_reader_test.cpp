@@ -1,7 +1,7 @@
 // The reader of the library's density files, as the set-up steps call it.
 
 #include "atomdata/density_file_reader.h"
-#include "atomdata/library_files.h"
+#include "atomdata/library_mesh.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"

@@ -1,31 +1,36 @@
 // The files of the library, read back the way the engine reads them.
 
+#include "atomdata/density_file_reader.h"
+#include "atomdata/elements.h"
 #include "atomdata/free_atom.h"
 #include "atomdata/library_files.h"
 
+#include "engine/testing/unique_temp_path.h"
 #include "radial/quadrature.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace atomdata {
 namespace {
 
-// The charge check of the density reader: Simpson in ln r over the points
-// 0..420 of the library mesh, the first point repeated at r = 0.
+// The charge check of the set-up: the file read by the engine's reader, then
+// Simpson in ln r over the points 0..420 of the library mesh, the first point
+// repeated at r = 0.
 double charge_of_density_file(const std::string& text, int& points) {
-    std::istringstream in(text);
-    std::string title;
-    std::getline(in, title);
-    int a = 0, b = 0;
-    in >> a >> b >> points;
-    std::vector<double> rho(points + 1);
-    for (int j = 1; j <= points; ++j) in >> rho[j];
-    rho[0] = rho[1];
+    const std::filesystem::path path = engine::testing::unique_temp_path("atomdata_den_roundtrip");
+    std::ofstream(path) << text;
+    const std::vector<double> rho = read_atomic_density(path.string(), "MAKESMT");
+    std::filesystem::remove(path);
+    points = static_cast<int>(rho.size()) - 1;
     std::vector<double> f(points), q(points);
     for (int i = 0; i < points; ++i) {
         const double r = i == 0 ? 0.0 : library_radius(i);
@@ -33,6 +38,12 @@ double charge_of_density_file(const std::string& text, int& points) {
     }
     radial::LIB_SIMPSON(1.0 / 32.0, f, q);
     return q.back();
+}
+
+TEST(LibraryFiles, ElementSymbolsAreTheEngineTableWithoutPadding) {
+    const std::pair<int, const char*> cases[] = {{0, "e"}, {1, "h"}, {8, "o"}, {26, "fe"}, {102, "no"}, {103, "lw"}};
+    for (const auto& [z, symbol] : cases) EXPECT_EQ(element_symbol(z), symbol) << z;
+    EXPECT_THROW(element_symbol(104), std::out_of_range);
 }
 
 TEST(LibraryFiles, DensityFilesHoldTheNuclearCharge) {

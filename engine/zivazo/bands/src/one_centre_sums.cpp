@@ -3,6 +3,8 @@
 #include "engine/run_stop.h"
 #include "potpar/record_file.h"
 
+#include <cblas.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -44,6 +46,9 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
     }
 
     // One-centre density matrices.
+    std::vector<int> states;
+    std::vector<double> weights;
+    std::vector<cplx> v1, b1, v2, b2, prod;
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i)
             for (int nu1 = 1; nu1 <= nkp; ++nu1)
@@ -52,6 +57,11 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                     const double d = kind == 1 ? 1.0 : (i == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
                     for (int at = 1; at <= basis.natom; ++at)
                         in.scratch->read_density(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at, a);
+                    // The weighted states of this block, then per atom the four
+                    // products as matrix products over the states:
+                    // DEN(L1, L2) += sum_b e_b conj(X1(L1, b)) X2(L2, b).
+                    states.clear();
+                    weights.clear();
                     for (int sp = 1; sp <= nspin; ++sp) {
                         if (s.norbs == 1 && sp != i) continue;
                         for (int j = 1; j <= itop; ++j) {
@@ -60,29 +70,56 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                             if (!state_weight(mode, j, bp, ik, ipan, s, a, w)) continue;
                             const double e = d * w;
                             if (std::abs(e) <= 1e-14) continue;
-                            for (int at = 1; at <= basis.natom; ++at) {
-                                const int lt = basis.lmaxt_of(at);
-                                for (int l1 = 0; l1 <= lt; ++l1) {
-                                    const bool h1 = basis.in_basis(l1, at, nu1);
-                                    for (int L1 = l1 * l1 + 1; L1 <= (l1 + 1) * (l1 + 1); ++L1) {
-                                        const cplx b1 = h1 ? e * std::conj(a.CLMB(L1, at, nu1, i, bp)) : cplx{};
-                                        const cplx v1 = e * std::conj(a.CLMV(L1, at, nu1, i, bp));
-                                        for (int l2 = 0; l2 <= lt; ++l2) {
-                                            const bool h2 = basis.in_basis(l2, at, nu2);
-                                            for (int L2 = l2 * l2 + 1; L2 <= (l2 + 1) * (l2 + 1); ++L2) {
-                                                const cplx b2 = h2 ? a.CLMB(L2, at, nu2, sigma2, bp) : cplx{};
-                                                const cplx v2 = a.CLMV(L2, at, nu2, sigma2, bp);
-                                                if (h1 && h2) a.DENBB(L1, L2, at) += b1 * b2;
-                                                if (h1) a.DENBV(L1, L2, at) += b1 * v2;
-                                                if (h2) a.DENVB(L1, L2, at) += v1 * b2;
-                                                a.DENVV(L1, L2, at) += v1 * v2;
-                                            }
-                                        }
-                                    }
-                                }
-                            }
+                            states.push_back(bp);
+                            weights.push_back(e);
                         }
                     }
+                    const int ns = static_cast<int>(states.size());
+                    if (ns > 0)
+                        for (int at = 1; at <= basis.natom; ++at) {
+                            const int nt = (basis.lmaxt_of(at) + 1) * (basis.lmaxt_of(at) + 1);
+                            if (nt <= 0) continue;
+                            // Columns per state: the tail coefficients and the head ones
+                            // (zero where the orbital is no head of that tail energy).
+                            auto gather = [&](std::vector<cplx>& m, bool heads, int nu, int spin, bool weighted) {
+                                m.assign(static_cast<std::size_t>(nt) * static_cast<std::size_t>(ns), cplx{});
+                                for (int q = 0; q < ns; ++q)
+                                    for (int l = 0; l <= basis.lmaxt_of(at); ++l) {
+                                        if (heads && !basis.in_basis(l, at, nu)) continue;
+                                        for (int L = l * l + 1; L <= (l + 1) * (l + 1); ++L) {
+                                            const cplx v = heads ? a.CLMB(L, at, nu, spin, states[static_cast<std::size_t>(q)])
+                                                                 : a.CLMV(L, at, nu, spin, states[static_cast<std::size_t>(q)]);
+                                            m[static_cast<std::size_t>((L - 1) + nt * q)] =
+                                                weighted ? v * weights[static_cast<std::size_t>(q)] : v;
+                                        }
+                                    }
+                            };
+                            gather(v1, false, nu1, i, false);
+                            gather(b1, true, nu1, i, false);
+                            gather(v2, false, nu2, sigma2, true);
+                            gather(b2, true, nu2, sigma2, true);
+                            // T(L2, L1) = X2e(L2, .) X1(L1, .)^H, added transposed.
+                            auto add = [&](BandArray<cplx>& den, const std::vector<cplx>& x1, const std::vector<cplx>& x2,
+                                           bool row_heads, bool col_heads) {
+                                prod.resize(static_cast<std::size_t>(nt) * static_cast<std::size_t>(nt));
+                                const cplx one = 1.0, zero = 0.0;
+                                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nt, nt, ns, &one, x2.data(), nt,
+                                            x1.data(), nt, &zero, prod.data(), nt);
+                                for (int l1 = 0; l1 <= basis.lmaxt_of(at); ++l1) {
+                                    if (row_heads && !basis.in_basis(l1, at, nu1)) continue;
+                                    for (int l2 = 0; l2 <= basis.lmaxt_of(at); ++l2) {
+                                        if (col_heads && !basis.in_basis(l2, at, nu2)) continue;
+                                        for (int L1 = l1 * l1 + 1; L1 <= (l1 + 1) * (l1 + 1); ++L1)
+                                            for (int L2 = l2 * l2 + 1; L2 <= (l2 + 1) * (l2 + 1); ++L2)
+                                                den(L1, L2, at) += prod[static_cast<std::size_t>((L2 - 1) + nt * (L1 - 1))];
+                                    }
+                                }
+                            };
+                            add(a.DENBB, b1, b2, true, true);
+                            add(a.DENBV, b1, v2, true, false);
+                            add(a.DENVB, v1, b2, false, true);
+                            add(a.DENVV, v1, v2, false, false);
+                        }
                     for (int at = 1; at <= basis.natom; ++at)
                         in.scratch->write_density(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at, a);
                 }

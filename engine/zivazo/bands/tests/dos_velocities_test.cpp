@@ -7,9 +7,11 @@
 
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/fs_harmonics.h"
+#include "harmonics/rotation_data.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -128,6 +130,59 @@ TEST(DosVelocities, NormOfTheConstantHarmonicIsTheDensityOfStates) {
     r = t.at(50.0);
     EXPECT_EQ(r.swave, 0.0);
     for (double e : r.etat) EXPECT_EQ(e, 0.0);
+}
+
+TEST(DosVelocities, VelocitySumsAreAveragedOverThePointGroup) {
+    // A band stiffer along y than along x; the four rotations about z make
+    // <vx^2> and <vy^2> equal to their mean and leave <vz^2> alone.
+    auto band = [](const std::array<double, 3>& f, int, int) {
+        double e = 0.0;
+        const double stiff[3] = {1.0, 2.0, 1.5};
+        for (int i = 0; i < 3; ++i) {
+            const double r = f[static_cast<std::size_t>(i)] > 0.5 ? f[static_cast<std::size_t>(i)] - 1.0 : f[static_cast<std::size_t>(i)];
+            e += stiff[i] * r * r;
+        }
+        return e;
+    };
+    Ttrvel plain(4, 8, 1, 1, band);
+    const TtrvelResult r0 = plain.at(0.1);
+    ASSERT_GT(std::abs(r0.v2t[0] - r0.v2t[1]), 1e-3);
+    harmonics::RotationData rot;
+    rot.U.assign(static_cast<std::size_t>(rot.nlmbg()) * 48, 0.0);
+    for (int g = 1; g <= 4; ++g)
+        for (int l = 0; l <= 3; ++l)
+            for (int m = -l; m <= l; ++m)
+                rot.u(g)[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = std::polar(1.0, -m * (g - 1) * std::numbers::pi / 2);
+    const std::vector<int> group{1, 2, 3, 4};
+    Ttrvel sym(4, 8, 1, 1, band);
+    sym.in.rotations = &rot;
+    sym.in.irgrp = group;
+    const TtrvelResult r = sym.at(0.1);
+    EXPECT_NEAR(r.v2t[0], 0.5 * (r0.v2t[0] + r0.v2t[1]), 1e-12);
+    EXPECT_NEAR(r.v2t[1], r.v2t[0], 1e-12);
+    EXPECT_NEAR(r.v2t[2], r0.v2t[2], 1e-12);
+    EXPECT_NEAR(r.vvt[0][1], 0.0, 1e-12);
+    EXPECT_NEAR(r.tost, r0.tost, 1e-14);
+    // The p-wave norms of the Fermi surface: the x- and y-like harmonics
+    // differ on the anisotropic surface and agree once averaged.
+    plain.harm = {true, 1, 3};
+    sym.harm = {true, 1, 3};
+    TtrvelResult h0, h;
+    auto out = engine::testing::run_until_stop([&] {
+        h0 = plain.at(0.1);
+        h = sym.at(0.1);
+    });
+    EXPECT_EQ(out.printed.find("Error"), std::string::npos) << out.printed;
+    const std::array<double, 3> p0{h0.etat[2], h0.etat[3], h0.etat[4]}, p1{h.etat[2], h.etat[3], h.etat[4]};
+    std::array<double, 3> sorted0 = p0;
+    std::sort(sorted0.begin(), sorted0.end());
+    EXPECT_GT(sorted0[2] - sorted0[0], 1e-4);
+    EXPECT_NEAR(p1[0] + p1[1] + p1[2], p0[0] + p0[1] + p0[2], 1e-10);  // the trace survives
+    EXPECT_NEAR(h.etat[1], h0.etat[1], 1e-12);                          // the s block is not touched
+    // In-plane harmonics (entries 2, 3) take their mean, the z-like one (4) stays.
+    EXPECT_NEAR(p1[0], 0.5 * (p0[0] + p0[1]), 1e-10);
+    EXPECT_NEAR(p1[1], p1[0], 1e-10);
+    EXPECT_NEAR(p1[2], p0[2], 1e-10);
 }
 
 }  // namespace

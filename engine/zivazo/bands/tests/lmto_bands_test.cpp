@@ -5,6 +5,9 @@
 #include "bands/lmto_bands.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "potpar/record_file.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +228,44 @@ TEST(LmtoBands, CoefficientsOfHeadsScreenedHeadsAndTails) {
                     EXPECT_NEAR(std::abs(A.CLMV(l2, a2, 1, 1, j) - tail), 0.0, 1e-13);
                 }
     }
+}
+
+TEST(LmtoBands, CoefficientRecordsOfEveryPanelFollowOneAnother) {
+    // Two panels of 8 and 6 k-points: panel 2, k-point 3 is record 11 of the
+    // all-band file; the window file takes panel 1 only.
+    Problem p(1, 1, 8, 8);
+    p.settings.nk = {8, 6};
+    p.settings.nkw = {8, 6};
+    p.settings.ibot = {2, 1};
+    p.settings.itop = {3, 8};
+    p.settings.psiflag = 1;
+    p.settings.pskflag = 1;
+    p.counts.npan = p.counts.npanmx = 2;
+    p.counts.nband = {8, 8};
+    p.counts.nboff = {0, 0};
+    p.arrays = std::make_unique<BandPassArrays>(p.counts);
+    p.arrays->BND_ALLOCATE('A', 2);
+    p.random_blocks(2);
+    const auto dir = std::filesystem::temp_directory_path() / ("lmtrec_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        const std::size_t all = coefficient_record_length(p.basis, 1, 8), window = coefficient_record_length(p.basis, 1, 2);
+        potpar::RecordFile unit11((dir / "psk").string(), 16 * static_cast<long long>(all), 14);
+        potpar::RecordFile unit15((dir / "psi").string(), 16 * static_cast<long long>(window), 8);
+        LmtBandSolver solver(p.settings);
+        const LmtbndRecords rec{nullptr, nullptr, &unit15, &unit11};
+        ASSERT_FALSE(engine::testing::run_until_stop([&] { solver.BND_LMTBND(3, 2, 0, *p.arrays, p.basis, rec); }).stopped);
+        std::vector<cplx> back(all);
+        unit11.read(11, back);
+        std::vector<cplx> expected;
+        pack_coefficients(*p.arrays, p.basis, 1, 1, 8, expected);
+        EXPECT_EQ(back, expected);
+        // Heads of band 1 lead the record, in orbital order.
+        EXPECT_EQ(back[0], p.arrays->ZMAT(1, 1));
+        auto r = engine::testing::run_until_stop([&] { unit15.read(3, back); });
+        EXPECT_TRUE(r.stopped);  // nothing written for panel 2
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "density/data_files.h"
 
+#include "density/data_groups.h"
 #include "engine/run_stop.h"
-#include "kernels/list_directed.h"
 #include "platform/atomic_file.h"
 
 #include <algorithm>
@@ -17,274 +17,55 @@ namespace {
 std::string routine_of(DataFileKind kind) { return kind == DataFileKind::density ? "RHOFILES" : "POTFILES"; }
 std::string file_word(DataFileKind kind) { return kind == DataFileKind::density ? "Density file " : "Potential file "; }
 
-// Free-format groups: each starts on a new line and takes as many lines as
-// its values need; the rest of its last line is passed over.
-class GroupReader {
-public:
-    GroupReader(const std::string& text, std::string path, DataFileKind kind) : path_(std::move(path)), kind_(kind) {
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines_.push_back(line);
-        }
-    }
-    const std::string& line_text(std::size_t i) const { return lines_[i]; }
-    std::size_t size() const { return lines_.size(); }
-    void seek(std::size_t line) { next_ = line; }
-    void skip_lines(int n, const std::string& what) {
-        for (int k = 0; k < n; ++k) {
-            if (next_ >= lines_.size()) fail(what, "the file ends");
-            ++next_;
-        }
-    }
-
-    // Starts a group; an empty group is one line.
-    void begin(const std::string& what) {
-        what_ = what;
-        count_ = 0;
-        if (next_ >= lines_.size()) fail(what, "the file ends");
-        reader_ = kernels::ListDirectedReader(lines_[next_++]);
-    }
-    template <class T>
-    T next() {
-        T v{};
-        for (;;) {
-            const kernels::ListStatus st = take(reader_, v);
-            if (st == kernels::ListStatus::ok) break;
-            if (st != kernels::ListStatus::end)
-                fail(what_, "value " + std::to_string(count_ + 1) + " on line " + std::to_string(next_) + " does not read");
-            if (next_ >= lines_.size()) fail(what_, "the file ends after " + std::to_string(count_) + " values");
-            reader_ = kernels::ListDirectedReader(lines_[next_++]);
-        }
-        ++count_;
-        return v;
-    }
-    template <class T>
-    std::vector<T> values(std::size_t n, const std::string& what) {
-        begin(what);
-        std::vector<T> out(n);
-        for (T& v : out) v = next<T>();
-        return out;
-    }
-    bool logical() {
-        // After the Fermi energy on the same line or the next ones.
-        for (;;) {
-            std::string item;
-            const std::string& text = lines_[next_ - 1];
-            while (scan_ < text.size()) {
-                const char ch = text[scan_];
-                if (ch == ' ' || ch == ',' || ch == '\t') {
-                    if (!item.empty()) break;
-                } else {
-                    item += ch;
-                }
-                ++scan_;
-            }
-            if (!item.empty()) {
-                const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0] == '.' && item.size() > 1 ? item[1] : item[0])));
-                if (c != 'T' && c != 'F') fail(what_, "no logical value on line " + std::to_string(next_));
-                return c == 'T';
-            }
-            if (next_ >= lines_.size()) fail(what_, "the file ends before the logical value");
-            ++next_;
-            scan_ = 0;
-        }
-    }
-    // Characters of the current line already read (for the logical item).
-    void mark_scan() { scan_ = reader_.position(); }
-
-    [[noreturn]] void fail(const std::string& what, const std::string& why) const {
-        engine::stop_in(routine_of(kind_), {file_word(kind_) + path_, "is damaged: " + what + ": " + why + "."});
-    }
-
-private:
-    static kernels::ListStatus take(kernels::ListDirectedReader& r, int& v) { return r.next_int(v); }
-    static kernels::ListStatus take(kernels::ListDirectedReader& r, double& v) { return r.next_double(v); }
-    static kernels::ListStatus take(kernels::ListDirectedReader& r, cplx& v) { return r.next_complex(v); }
-
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-    std::string path_;
-    DataFileKind kind_;
-    std::string what_;
-    std::size_t count_ = 0, scan_ = 0;
-    kernels::ListDirectedReader reader_{""};
-};
-
-std::size_t checked_count(long long n, long long limit, const GroupReader& g, const std::string& what) {
-    if (n < 0 || n > limit) g.fail(what, "the count " + std::to_string(n) + " is out of range");
-    return static_cast<std::size_t>(n);
+[[noreturn]] void damaged(const std::string& path, DataFileKind kind, const std::string& why) {
+    engine::stop_in(routine_of(kind), {file_word(kind) + path, "is damaged: " + why + "."});
 }
 
-// Header and position of the first data line.
-void skip_header(GroupReader& g, DataFileKind kind, const std::string& path) {
-    if (g.size() == 0) g.fail("the header", "the file is empty");
-    if (kind == DataFileKind::potential) {
-        g.seek(1);
-        return;
-    }
-    auto squeeze = [](std::string s) {
+// The first data line.  Of a density file only line 1 counts: with
+// "version=2" on it the data follow the "<section=data" line, which must come
+// within the next 100 lines, else they start on line 2; everything between
+// is the business of the stored-density reader.  A potential file has one
+// header line, never examined.
+std::size_t first_data_line(const std::vector<std::string>& lines, DataFileKind kind, const std::string& path) {
+    if (lines.empty()) damaged(path, kind, "the header: the file is empty");
+    if (kind == DataFileKind::potential) return 1;
+    auto squeeze = [](const std::string& s) {
         std::string out;
         for (char c : s)
             if (c != ' ' && c != '\t') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return out;
     };
-    const std::string first = squeeze(g.line_text(0).substr(0, 64));
-    const std::size_t at = first.find("version=2");
-    if (at == std::string::npos || at > 54) {
-        g.seek(1);
-        return;
-    }
-    for (std::size_t i = 1; i <= 100 && i < g.size(); ++i)
-        if (squeeze(g.line_text(i)).rfind("<section=data", 0) == 0) {
-            g.seek(i + 1);
-            return;
-        }
-    (void)path;
+    const std::size_t at = squeeze(lines[0].substr(0, 64)).find("version=2");
+    if (at == std::string::npos || at > 54) return 1;
+    for (std::size_t i = 1; i <= 100 && i < lines.size(); ++i)
+        if (squeeze(lines[i]).rfind("<section=data", 0) == 0) return i + 1;
     engine::TERMINATE("<RHO_RHOFILES> :: NO DATA SECTION");
+}
+
+// Runs `read` over the data groups of a file, stopping the run in the
+// caller's name when the file is damaged.
+template <class Read>
+void read_groups(const std::vector<std::string>& lines, const std::string& path, DataFileKind kind, Read read) {
+    DataGroupParser g(lines, first_data_line(lines, kind, path), kind, DataFileNaming::run_file);
+    try {
+        read(g);
+    } catch (const DataFileFault& f) {
+        damaged(path, kind, "line " + std::to_string(f.line) + ": " + f.detail);
+    }
 }
 
 }  // namespace
 
 DensityFileContent parse_data_file(const std::string& text, const std::string& path, DataFileKind kind,
                                    bool counts_only) {
-    GroupReader g(text, path, kind);
-    skip_header(g, kind, path);
+    const std::vector<std::string> lines = data_file_lines(text);
     DensityFileContent c;
-    const auto counts = g.values<int>(4, "the counts");
-    c.natom = static_cast<int>(checked_count(counts[0], 100000, g, "the atom count"));
-    c.nsort = static_cast<int>(checked_count(counts[1], c.natom, g, "the sort count"));
-    c.nspin = counts[2];
-    c.norbs = counts[3];
-    if (c.nspin < 1 || c.nspin > 2 || c.norbs < 1 || c.norbs > 2) g.fail("the counts", "spins or blocks out of range");
-    if (counts_only) return c;
-    const auto na = static_cast<std::size_t>(c.natom), nsrt = static_cast<std::size_t>(c.nsort);
-    c.is = g.values<int>(na, "the sorts of the atoms");
-    for (int t : c.is)
-        if (t < 1 || t > c.nsort) g.fail("the sorts of the atoms", "sort " + std::to_string(t) + " does not exist");
-    {
-        const auto v = g.values<double>(18 + 3 + 18 + 6 * na + 5 * nsrt, "the structure");
-        std::size_t k = 0;
-        auto take = [&](auto& arr) { for (auto& x : arr) x = v[k++]; };
-        take(c.a);
-        take(c.b);
-        c.par0 = v[k++];
-        c.btoa = v[k++];
-        c.ctoa = v[k++];
-        take(c.strain);
-        take(c.strain_inv);
-        c.tau0.assign(v.begin() + static_cast<long>(k), v.begin() + static_cast<long>(k + 3 * na));
-        k += 3 * na;
-        c.tau.assign(v.begin() + static_cast<long>(k), v.begin() + static_cast<long>(k + 3 * na));
-        k += 3 * na;
-        c.znuc.assign(v.begin() + static_cast<long>(k), v.begin() + static_cast<long>(k + nsrt));
-        k += nsrt;
-        c.smt.assign(v.begin() + static_cast<long>(k), v.begin() + static_cast<long>(k + nsrt));
-        k += nsrt;
-        c.axmag.assign(v.begin() + static_cast<long>(k), v.begin() + static_cast<long>(k + 3 * nsrt));
-    }
-    {
-        const auto v = g.values<int>(2 * nsrt + na, "the mesh and harmonic counts");
-        c.nrad.assign(v.begin(), v.begin() + static_cast<long>(nsrt));
-        c.nlmat.assign(v.begin() + static_cast<long>(nsrt), v.begin() + static_cast<long>(nsrt + na));
-        c.lmaxv.assign(v.begin() + static_cast<long>(nsrt + na), v.end());
-        for (int n : c.nrad) checked_count(n, 100000, g, "a radial point count");
-        for (std::size_t a = 0; a < na; ++a) {
-            const int l = c.lmaxv[static_cast<std::size_t>(c.is[a] - 1)];
-            checked_count(l, 40, g, "an expansion order");
-            checked_count(c.nlmat[a], (l + 1) * (l + 1), g, "a harmonic count");
-        }
-    }
-    std::size_t npts = 0;
-    for (int n : c.nrad) npts += static_cast<std::size_t>(n + 1);
-    {
-        const auto v = g.values<double>(npts, "the radial meshes");
-        std::size_t k = 0;
-        for (int n : c.nrad) {
-            c.r.emplace_back(v.begin() + static_cast<long>(k), v.begin() + static_cast<long>(k + static_cast<std::size_t>(n) + 1));
-            k += static_cast<std::size_t>(n) + 1;
-        }
-    }
-    c.harmonics.resize(na);
-    for (std::size_t a = 0; a < na; ++a) {
-        const int t = c.is[a] - 1;
-        const std::size_t n = static_cast<std::size_t>(c.nrad[static_cast<std::size_t>(t)] + 1);
-        for (int o = 0; o < c.norbs; ++o)
-            for (int k = 0; k < c.nspin; ++k)
-                for (int h = 0; h < c.nlmat[a]; ++h) {
-                    const int lm = g.values<int>(1, "a harmonic index")[0];
-                    if (o == 0 && k == 0) c.harmonics[a].push_back(lm);
-                    else if (c.harmonics[a][static_cast<std::size_t>(h)] != lm)
-                        g.fail("the harmonics of atom " + std::to_string(a + 1), "they differ between spins or blocks");
-                    c.rho_mt.push_back(g.values<cplx>(n, "the sphere data of atom " + std::to_string(a + 1)));
-                }
-    }
-    for (int t = 0; t < c.nsort; ++t)
-        for (int k = 0; k < c.nspin; ++k) {
-            const std::size_t n = static_cast<std::size_t>(c.nrad[static_cast<std::size_t>(t)] + 1);
-            c.core.push_back(g.values<double>(n, "the spherical data of sort " + std::to_string(t + 1)));
-            if (kind == DataFileKind::potential) {
-                g.skip_lines(1, "the empty line after the spherical potential");
-                c.vsph.emplace_back();
-            } else {
-                c.vsph.push_back(g.values<double>(n, "the spherical potential of sort " + std::to_string(t + 1)));
-            }
-        }
-    {
-        g.begin("the interstitial lattice");
-        for (double& x : c.a) x = g.next<double>();
-        for (double& x : c.b) x = g.next<double>();
-        c.btoa = g.next<double>();
-        c.ctoa = g.next<double>();
-        c.par0 = g.next<double>();
-        for (double& x : c.strain) x = g.next<double>();
-        for (double& x : c.strain_inv) x = g.next<double>();
-        c.nplw = g.next<int>();
-        if (c.nplw < -1 || c.nplw > 10000000) g.fail("the interstitial lattice", "NPLW " + std::to_string(c.nplw) + " is out of range");
-        for (int& n : c.nfft) n = g.next<int>();
-        std::vector<double> tau0(3 * na), tau(3 * na);
-        for (double& x : tau0) x = g.next<double>();
-        for (double& x : tau) x = g.next<double>();
-        if (tau0 != c.tau0 || tau != c.tau) g.fail("the interstitial lattice", "the positions differ from the first copy");
-    }
-    const std::size_t blocks = static_cast<std::size_t>(c.norbs * c.nspin);
-    if (c.nplw < 0) {
-        g.skip_lines(1 + 2 * static_cast<int>(blocks), "the empty plane-wave groups");
-    } else {
-        const std::size_t np = static_cast<std::size_t>(c.nplw + 1);
-        c.gplw = g.values<double>(3 * np, "the plane waves");
-        for (std::size_t i = 0; i < blocks; ++i) {
-            c.c1.push_back(g.values<cplx>(np, "the interstitial data"));
-            c.c2.push_back(g.values<cplx>(np, "the interstitial data"));
-        }
-    }
-    {
-        g.begin("the linearisation counts");
-        c.nkap = g.next<int>();
-        checked_count(c.nkap, 10, g, "the tail-energy count");
-        c.lmaxt.resize(nsrt);
-        c.lmaxb.resize(nsrt);
-        for (int& l : c.lmaxt) checked_count(l = g.next<int>(), 40, g, "an orbital cut-off");
-        for (int& l : c.lmaxb) checked_count(l = g.next<int>(), 40, g, "an orbital cut-off");
-    }
-    {
-        std::size_t per = 0;
-        for (int l : c.lmaxt) per += static_cast<std::size_t>(l + 1);
-        per *= static_cast<std::size_t>(c.nkap);
-        g.begin("the linearisation data");
-        c.enu.resize(per * static_cast<std::size_t>(c.nspin));
-        c.dnu.resize(c.enu.size());
-        c.mnu.resize(per);
-        c.mqn.resize(per);
-        for (double& x : c.enu) x = g.next<double>();
-        for (double& x : c.dnu) x = g.next<double>();
-        for (int& x : c.mnu) x = g.next<int>();
-        for (int& x : c.mqn) x = g.next<int>();
-    }
-    g.begin("the last record");
-    c.chem = g.next<double>();
-    g.mark_scan();
-    c.rho_is_scf = g.logical();
+    read_groups(lines, path, kind, [&](DataGroupParser& g) {
+        g.read_counts(c);
+        if (counts_only) return;
+        g.read_sorts(c);
+        g.read_rest(c);
+    });
     return c;
 }
 
@@ -440,6 +221,21 @@ std::string read_whole(const DataFileRun& run, DataFileKind kind) {
     return s.str();
 }
 
+// The file read and checked against the run: the counts before anything is
+// sized by them, the rest once it is read.
+DensityFileContent read_checked(const DataFileRun& run, DataFileKind kind) {
+    const std::vector<std::string> lines = data_file_lines(read_whole(run, kind));
+    DensityFileContent f;
+    read_groups(lines, run.path.string(), kind, [&](DataGroupParser& g) {
+        g.read_counts(f);
+        check_counts(f, run, kind);
+        g.read_sorts(f);
+        g.read_rest(f);
+    });
+    check_against_run(f, run, kind);
+    return f;
+}
+
 void remove_file(const DataFileRun& run) {
     std::error_code ec;
     std::filesystem::remove(run.path, ec);
@@ -453,10 +249,7 @@ FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& 
     if (what == 'D') remove_file(run);
     if (mem == 'A') allocate_density(d, lay, *run.comps, run.meshes->VSPH, run.book);
     if (what == 'R') {
-        const std::string text = read_whole(run, DataFileKind::density);
-        check_counts(parse_data_file(text, run.path.string(), DataFileKind::density, true), run, DataFileKind::density);
-        const DensityFileContent f = parse_data_file(text, run.path.string(), DataFileKind::density);
-        check_against_run(f, run, DataFileKind::density);
+        const DensityFileContent f = read_checked(run, DataFileKind::density);
         if (!d.RHO_MT.allocated()) allocate_density(d, lay, *run.comps, run.meshes->VSPH, run.book);
         take_sphere(f, lay, *run.comps, d.RHO_MT);
         for (int t = 0; t < lay.NSORT; ++t)
@@ -509,10 +302,7 @@ FileExtras POTFILES(const DataFileRun& run, char what, char mem, PotentialArrays
     if (what == 'D') remove_file(run);
     if (mem == 'A') allocate_potential(p, lay, *run.comps, run.book);
     if (what == 'R') {
-        const std::string text = read_whole(run, DataFileKind::potential);
-        check_counts(parse_data_file(text, run.path.string(), DataFileKind::potential, true), run, DataFileKind::potential);
-        const DensityFileContent f = parse_data_file(text, run.path.string(), DataFileKind::potential);
-        check_against_run(f, run, DataFileKind::potential);
+        const DensityFileContent f = read_checked(run, DataFileKind::potential);
         if (!p.V_MT.allocated()) allocate_potential(p, lay, *run.comps, run.book);
         take_sphere(f, lay, *run.comps, p.V_MT);
         for (int t = 0; t < lay.NSORT; ++t)

@@ -101,4 +101,40 @@ void print_block(const std::vector<cplx>& w, int l, const HubRunInputs& in, int 
     harmonics::HUB_WRITEREP(w, nlm, in.nspin, in.norbs, in.nspin, in.norbs, l, yharm, format, out);
 }
 
+namespace {
+
+// Pairs every element of a shell's spinor matrix (its index) with the
+// l-block element of a module array that it stands for (element, spin and
+// spin-orbit component).  Without spin-orbit coupling only the
+// spin-diagonal blocks take part.
+template <class F>
+void for_each_spinor_element(int l, const HubRunInputs& in, F&& f) {
+    const int d = 2 * l + 1, n = 2 * d;
+    for (int r = 1; r <= 2; ++r)
+        for (int q = 1; q <= 2; ++q) {
+            if (r != q && in.norbs != 2) continue;
+            const int spin = r == q ? (in.nspin == 1 ? 1 : r) : r;
+            const int comp = r == q ? 1 : 2;
+            for (int m1 = -l; m1 <= l; ++m1)
+                for (int m2 = -l; m2 <= l; ++m2)
+                    f(static_cast<std::size_t>((r - 1) * d + m1 + l + n * ((q - 1) * d + m2 + l)),
+                      static_cast<int>(lblock_element(l, m1, m2)), spin, comp);
+        }
+}
+
+}  // namespace
+
+std::vector<cplx> spinor_matrix(const LocalSet& set, int atom, int l, const HubRunInputs& in) {
+    const int n = 2 * (2 * l + 1);
+    std::vector<cplx> mat(static_cast<std::size_t>(n * n));
+    for_each_spinor_element(l, in, [&](std::size_t i, int e, int spin, int comp) { mat[i] = set(e, atom, spin, comp); });
+    return mat;
+}
+
+void add_spinor(LocalSet& set, int atom, int l, const std::vector<cplx>& mat, const HubRunInputs& in) {
+    const double factor = in.nspin / 2.0;
+    for_each_spinor_element(l, in,
+                            [&](std::size_t i, int e, int spin, int comp) { set(e, atom, spin, comp) += factor * mat[i]; });
+}
+
 }  // namespace zivazo::hub

@@ -56,6 +56,15 @@ std::vector<cplx> block_for_output(const LocalSet& source, int atom, int l, cons
 // Prints a work set as HUB_WRITEREP does for the shell.
 void print_block(const std::vector<cplx>& w, int l, const HubRunInputs& in, int yharm, int format, std::ostream& out);
 
+// The spinor matrix of order 2(2l+1), spin-major and by columns, of one
+// shell's l-block of a module array; without spin-orbit coupling only the
+// spin-diagonal blocks are filled.
+std::vector<cplx> spinor_matrix(const LocalSet& set, int atom, int l, const HubRunInputs& in);
+
+// Adds a spinor matrix of that form into the shell's l-block, each spinor
+// block times NSPIN/2.
+void add_spinor(LocalSet& set, int atom, int l, const std::vector<cplx>& mat, const HubRunInputs& in);
+
 // The element (m1, m2), m = -l..l, of the l-block in an l-blocked set.
 inline std::size_t lblock_element(int l, int m1, int m2) {
     return static_cast<std::size_t>(l * (2 * l - 1) * (2 * l + 1) / 3 + (m1 + l) + (m2 + l) * (2 * l + 1));

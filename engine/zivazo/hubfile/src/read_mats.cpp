@@ -117,35 +117,12 @@ void HUB_READHUB_CSYS(std::vector<Record>& records, const HubRunInputs& in, HubS
     // The inverse over spin and orbital indices together.
     for (const auto& sh : shells) {
         const int d = 2 * sh.l + 1, n = 2 * d;
-        std::vector<numlib::cplx> mat(static_cast<std::size_t>(n * n));
-        auto at = [&](int row, int col) -> numlib::cplx& { return mat[static_cast<std::size_t>(row + n * col)]; };
-        for (int r = 1; r <= 2; ++r)
-            for (int q = 1; q <= 2; ++q) {
-                if (r != q && in.norbs != 2) continue;
-                const int t = in.nspin == 1 ? 1 : r;
-                const int comp = r == q ? 1 : 2;
-                const int spin = r == q ? t : r;
-                for (int m1 = -sh.l; m1 <= sh.l; ++m1)
-                    for (int m2 = -sh.l; m2 <= sh.l; ++m2)
-                        at((r - 1) * d + m1 + sh.l, (q - 1) * d + m2 + sh.l) =
-                            m.csys(static_cast<int>(lblock_element(sh.l, m1, m2)), sh.atom, spin, comp);
-            }
+        std::vector<numlib::cplx> mat = spinor_matrix(m.csys, sh.atom, sh.l, in);
         std::vector<int> pivots(static_cast<std::size_t>(n));
         int info = 0;
         numlib::LIB_CFINV(n, mat, n, pivots, info);
         if (info != 0) engine::TERMINATE("<HUB_READHUB_CSYS>:: Error in inversion program");
-        const double factor = in.nspin / 2.0;
-        for (int r = 1; r <= 2; ++r)
-            for (int q = 1; q <= 2; ++q) {
-                if (r != q && in.norbs != 2) continue;
-                const int t = in.nspin == 1 ? 1 : r;
-                const int comp = r == q ? 1 : 2;
-                const int spin = r == q ? t : r;
-                for (int m1 = -sh.l; m1 <= sh.l; ++m1)
-                    for (int m2 = -sh.l; m2 <= sh.l; ++m2)
-                        m.csysinv(static_cast<int>(lblock_element(sh.l, m1, m2)), sh.atom, spin, comp) +=
-                            factor * at((r - 1) * d + m1 + sh.l, (q - 1) * d + m2 + sh.l);
-            }
+        add_spinor(m.csysinv, sh.atom, sh.l, mat, in);
     }
 }
 

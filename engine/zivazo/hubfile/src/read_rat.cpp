@@ -16,23 +16,6 @@ namespace {
 
 using Matrix = std::vector<cplx>;  // n x n by columns
 
-// The spinor matrix of order 2(2l+1), spin-major, of one shell's l-block.
-Matrix spinor_matrix(const LocalSet& set, int atom, int l, const HubRunInputs& in) {
-    const int d = 2 * l + 1, n = 2 * d;
-    Matrix mat(static_cast<std::size_t>(n * n));
-    for (int r = 1; r <= 2; ++r)
-        for (int q = 1; q <= 2; ++q) {
-            if (r != q && in.norbs != 2) continue;
-            const int spin = r == q ? (in.nspin == 1 ? 1 : r) : r;
-            const int comp = r == q ? 1 : 2;
-            for (int m1 = -l; m1 <= l; ++m1)
-                for (int m2 = -l; m2 <= l; ++m2)
-                    mat[static_cast<std::size_t>((r - 1) * d + m1 + l + n * ((q - 1) * d + m2 + l))] =
-                        set(static_cast<int>(lblock_element(l, m1, m2)), atom, spin, comp);
-        }
-    return mat;
-}
-
 Matrix multiply(const Matrix& a, const Matrix& b, int n) {
     Matrix c(static_cast<std::size_t>(n * n));
     for (int j = 0; j < n; ++j)
@@ -65,22 +48,6 @@ Matrix pole_sum(const std::vector<LocalSet>* poles, int count, int atom, int l, 
         for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += term[i];
     }
     return sum;
-}
-
-// Adds the spinor matrix into the shell's l-block, each spinor block times NSPIN/2.
-void add_spinor(LocalSet& set, int atom, int l, const Matrix& mat, const HubRunInputs& in) {
-    const int d = 2 * l + 1, n = 2 * d;
-    const double factor = in.nspin / 2.0;
-    for (int r = 1; r <= 2; ++r)
-        for (int q = 1; q <= 2; ++q) {
-            if (r != q && in.norbs != 2) continue;
-            const int spin = r == q ? (in.nspin == 1 ? 1 : r) : r;
-            const int comp = r == q ? 1 : 2;
-            for (int m1 = -l; m1 <= l; ++m1)
-                for (int m2 = -l; m2 <= l; ++m2)
-                    set(static_cast<int>(lblock_element(l, m1, m2)), atom, spin, comp) +=
-                        factor * mat[static_cast<std::size_t>((r - 1) * d + m1 + l + n * ((q - 1) * d + m2 + l))];
-        }
 }
 
 void copy_block(const LocalSet& from, LocalSet& to, int atom, int l, const HubRunInputs& in) {

@@ -18,7 +18,8 @@ namespace {
 using kernels::format_F;
 using kernels::format_I;
 
-constexpr char kFtrMagic[8] = {'S', 'V', 'F', 'T', 'R', 'F', '0', '1'};
+// 02: the derivative block has the basis rows of the member, not of the centre.
+constexpr char kFtrMagic[8] = {'S', 'V', 'F', 'T', 'R', 'F', '0', '2'};
 constexpr char kFtrEnd[8] = {'S', 'V', 'F', 'T', 'R', 'E', 'N', 'D'};
 
 int nb_of(const ScrconSetup& s, int atom) {
@@ -48,9 +49,11 @@ Dims dims(const ScrconSetup& s) {
 
 cplx ekap_of(const ScrconSetup& s, int ikap) { return s.EK[static_cast<std::size_t>(ikap)] * s.PAR * s.PAR; }
 
-cplx alpha(const ScrconSetup& s, int l, int atom, int ikap) { return s.screening->alpha(l, s.IS[static_cast<std::size_t>(atom - 1)], ikap + 1, 1); }
+cplx alpha(const ScrconSetup& s, int l, int atom, int ikap) {
+    return s.screening->alpha(l, s.IS[static_cast<std::size_t>(atom - 1)], ikap + 1, s.panel);
+}
 cplx alphadot(const ScrconSetup& s, int l, int atom, int ikap) {
-    return s.screening->alphadot(l, s.IS[static_cast<std::size_t>(atom - 1)], ikap + 1, 1);
+    return s.screening->alphadot(l, s.IS[static_cast<std::size_t>(atom - 1)], ikap + 1, s.panel);
 }
 
 int l_of(int L) { return static_cast<int>(std::floor(std::sqrt(static_cast<double>(L)) + 1e-9)); }
@@ -183,13 +186,81 @@ ClusterInverse screened_clusters(const ScrconSetup& s, int ikap) {
     return out;
 }
 
+std::vector<std::vector<ScreenedRecord>> screened_records(const ScrconSetup& s, int k) {
+    const ClusterTables& c = *s.clusters;
+    const Dims dm = dims(s);
+    const int natom = static_cast<int>(s.TAU.size());
+    BareConstantsSetup bs{s.PAR, s.WSR, dm.nlmt, dm.nlmb, s.gaunt};
+    const auto nlmb = static_cast<std::size_t>(dm.nlmb);
+    const ClusterInverse inv = screened_clusters(s, k);
+    std::vector<std::vector<ScreenedRecord>> recs(static_cast<std::size_t>(natom));
+    for (int a = 1; a <= natom; ++a) {
+        const int nenv = c.NENV[static_cast<std::size_t>(a - 1)];
+        if (nenv < 0) continue;
+        const int ns = nenv + 1;
+        const auto& at = c.IATENV[static_cast<std::size_t>(a - 1)];
+        const int nba = nb_of(s, a);
+        auto work = [&](const std::vector<std::vector<cplx>>& w, int atom, int nsites, int L2, int j, int L) {
+            return w[static_cast<std::size_t>(atom - 1)][static_cast<std::size_t>(L2) + nlmb * (static_cast<std::size_t>(j) + static_cast<std::size_t>(nsites) * static_cast<std::size_t>(L))];
+        };
+        std::vector<ScreenedRecord> blocks(static_cast<std::size_t>(ns));
+        for (int j = 0; j < ns; ++j) {
+            ScreenedRecord& r = blocks[static_cast<std::size_t>(j)];
+            r.NT = nt_of(s, at[static_cast<std::size_t>(j)]);
+            r.NB = nba;
+            r.S.assign(static_cast<std::size_t>(r.NT * r.NB), 0.0);
+            const int b = at[static_cast<std::size_t>(j)];
+            const int jp = c.icenv(0, j, a);
+            const int nsb = c.NENV[static_cast<std::size_t>(b - 1)] + 1;
+            const int nbj = nb_of(s, b);
+            r.SD.assign(static_cast<std::size_t>(nbj * r.NB), 0.0);
+            for (int L2 = 0; L2 < nbj; ++L2)
+                for (int L = 0; L < nba; ++L) {
+                    cplx vs = work(inv.works, a, ns, L2, j, L), vd = work(inv.workd, a, ns, L2, j, L);
+                    if (jp >= 0) {
+                        vs = 0.5 * (vs + std::conj(work(inv.works, b, nsb, L, jp, L2)));
+                        vd = 0.5 * (vd + std::conj(work(inv.workd, b, nsb, L, jp, L2)));
+                    }
+                    if (L2 < r.NT) r.S[static_cast<std::size_t>(L2 + r.NT * L)] = vs;
+                    r.SD[static_cast<std::size_t>(L2 + nbj * L)] = vd;
+                }
+        }
+        // Tails: l'' above the basis of site i from the bare constants.
+        const cplx e = ekap_of(s, k);
+        for (int i = 0; i < ns; ++i) {
+            const int nbi = nb_of(s, at[static_cast<std::size_t>(i)]), nti = nt_of(s, at[static_cast<std::size_t>(i)]);
+            if (nti <= nbi) continue;
+            std::vector<std::vector<cplx>> s0(static_cast<std::size_t>(ns));
+            for (int kk = 0; kk < ns; ++kk) {
+                std::vector<cplx> S(static_cast<std::size_t>(dm.nlmt * dm.nlmb), 0.0), D(static_cast<std::size_t>(dm.nlmb * dm.nlmb), 0.0);
+                SCRCON_HANK(bs, e, pair_sort(s, at[static_cast<std::size_t>(i)]), pair_sort(s, at[static_cast<std::size_t>(kk)]),
+                            c.RENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(kk)] - c.RENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(i)], S, D);
+                s0[static_cast<std::size_t>(kk)] = std::move(S);
+            }
+            ScreenedRecord& ri = blocks[static_cast<std::size_t>(i)];
+            for (int L2 = nbi; L2 < nti; ++L2)
+                for (int L = 0; L < nba; ++L) {
+                    cplx v = s0[0][static_cast<std::size_t>(L2 + dm.nlmt * L)];
+                    for (int kk = 0; kk < ns; ++kk) {
+                        const ScreenedRecord& rk = blocks[static_cast<std::size_t>(kk)];
+                        for (int Lk = 0; Lk < nb_of(s, at[static_cast<std::size_t>(kk)]); ++Lk)
+                            v += s0[static_cast<std::size_t>(kk)][static_cast<std::size_t>(L2 + dm.nlmt * Lk)] *
+                                 alpha(s, l_of(Lk), at[static_cast<std::size_t>(kk)], k) * rk.S[static_cast<std::size_t>(Lk + rk.NT * L)];
+                    }
+                    ri.S[static_cast<std::size_t>(L2 + ri.NT * L)] = v;
+                }
+        }
+        recs[static_cast<std::size_t>(a - 1)] = std::move(blocks);
+    }
+    return recs;
+}
+
 ScreenedConstants SCRCON(const ScrconSetup& s) {
     if (s.check_abort) s.check_abort();
     ScreenedConstants out;
     out.mode = s.mode;
     if (s.lmto == kBare || s.mode == kFtrNone) return out;
     const ClusterTables& c = *s.clusters;
-    const Dims dm = dims(s);
     const int natom = static_cast<int>(s.TAU.size());
     const int nkap = static_cast<int>(s.EK.size());
     const Fingerprint fp = ftr_fingerprint(s);
@@ -197,8 +268,9 @@ ScreenedConstants SCRCON(const ScrconSetup& s) {
     int recl = 4 + natom + 4 * nkap;
     for (int a = 1; a <= natom; ++a)
         for (int j = 0; j <= c.NENV[static_cast<std::size_t>(a - 1)]; ++j) {
-            const int nt = nt_of(s, c.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)]), nb = nb_of(s, a);
-            recl = std::max(recl, 4 * (nt + nb) * nb + 8);
+            const int member = c.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)];
+            const int nt = nt_of(s, member), nb = nb_of(s, a);
+            recl = std::max(recl, 4 * (nt + nb_of(s, member)) * nb + 8);
         }
     const auto rec_bytes = static_cast<std::size_t>(record_bytes(recl));
 
@@ -223,7 +295,7 @@ ScreenedConstants SCRCON(const ScrconSetup& s) {
                         if (r.NT != nt_of(s, c.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)]) || r.NB != nb_of(s, a))
                             throw CacheFileError("holds a record of another size");
                         r.S.resize(static_cast<std::size_t>(r.NT * r.NB));
-                        r.SD.resize(static_cast<std::size_t>(r.NB * r.NB));
+                        r.SD.resize(static_cast<std::size_t>(nb_of(s, c.IATENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(j)]) * r.NB));
                         for (cplx& v : r.S) v = in.c16();
                         for (cplx& v : r.SD) v = in.c16();
                         out.records[static_cast<std::size_t>(k)][static_cast<std::size_t>(a - 1)].push_back(std::move(r));
@@ -241,71 +313,7 @@ ScreenedConstants SCRCON(const ScrconSetup& s) {
     }
 
     if (!read) {
-        BareConstantsSetup bs{s.PAR, s.WSR, dm.nlmt, dm.nlmb, s.gaunt};
-        const auto nlmb = static_cast<std::size_t>(dm.nlmb);
-        for (int k = 0; k < nkap; ++k) {
-            const ClusterInverse inv = screened_clusters(s, k);
-            auto& recs = out.records[static_cast<std::size_t>(k)];
-            recs.resize(static_cast<std::size_t>(natom));
-            for (int a = 1; a <= natom; ++a) {
-                const int nenv = c.NENV[static_cast<std::size_t>(a - 1)];
-                if (nenv < 0) continue;
-                const int ns = nenv + 1;
-                const auto& at = c.IATENV[static_cast<std::size_t>(a - 1)];
-                const int nba = nb_of(s, a);
-                auto work = [&](const std::vector<std::vector<cplx>>& w, int atom, int nsites, int L2, int j, int L) {
-                    return w[static_cast<std::size_t>(atom - 1)][static_cast<std::size_t>(L2) + nlmb * (static_cast<std::size_t>(j) + static_cast<std::size_t>(nsites) * static_cast<std::size_t>(L))];
-                };
-                std::vector<ScreenedRecord> blocks(static_cast<std::size_t>(ns));
-                for (int j = 0; j < ns; ++j) {
-                    ScreenedRecord& r = blocks[static_cast<std::size_t>(j)];
-                    r.NT = nt_of(s, at[static_cast<std::size_t>(j)]);
-                    r.NB = nba;
-                    r.S.assign(static_cast<std::size_t>(r.NT * r.NB), 0.0);
-                    r.SD.assign(static_cast<std::size_t>(r.NB * r.NB), 0.0);
-                    const int b = at[static_cast<std::size_t>(j)];
-                    const int jp = c.icenv(0, j, a);
-                    const int nsb = c.NENV[static_cast<std::size_t>(b - 1)] + 1;
-                    const int nbj = nb_of(s, b);
-                    for (int L2 = 0; L2 < std::min(nbj, r.NT); ++L2)
-                        for (int L = 0; L < nba; ++L) {
-                            cplx vs = work(inv.works, a, ns, L2, j, L), vd = work(inv.workd, a, ns, L2, j, L);
-                            if (jp >= 0) {
-                                vs = 0.5 * (vs + std::conj(work(inv.works, b, nsb, L, jp, L2)));
-                                vd = 0.5 * (vd + std::conj(work(inv.workd, b, nsb, L, jp, L2)));
-                            }
-                            r.S[static_cast<std::size_t>(L2 + r.NT * L)] = vs;
-                            if (L2 < nba) r.SD[static_cast<std::size_t>(L2 + r.NB * L)] = vd;
-                        }
-                }
-                // Tails: l'' above the basis of site i from the bare constants.
-                const cplx e = ekap_of(s, k);
-                for (int i = 0; i < ns; ++i) {
-                    const int nbi = nb_of(s, at[static_cast<std::size_t>(i)]), nti = nt_of(s, at[static_cast<std::size_t>(i)]);
-                    if (nti <= nbi) continue;
-                    std::vector<std::vector<cplx>> s0(static_cast<std::size_t>(ns));
-                    for (int kk = 0; kk < ns; ++kk) {
-                        std::vector<cplx> S(static_cast<std::size_t>(dm.nlmt * dm.nlmb), 0.0), D(static_cast<std::size_t>(dm.nlmb * dm.nlmb), 0.0);
-                        SCRCON_HANK(bs, e, pair_sort(s, at[static_cast<std::size_t>(i)]), pair_sort(s, at[static_cast<std::size_t>(kk)]),
-                                    c.RENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(kk)] - c.RENV[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(i)], S, D);
-                        s0[static_cast<std::size_t>(kk)] = std::move(S);
-                    }
-                    ScreenedRecord& ri = blocks[static_cast<std::size_t>(i)];
-                    for (int L2 = nbi; L2 < nti; ++L2)
-                        for (int L = 0; L < nba; ++L) {
-                            cplx v = s0[0][static_cast<std::size_t>(L2 + dm.nlmt * L)];
-                            for (int kk = 0; kk < ns; ++kk) {
-                                const ScreenedRecord& rk = blocks[static_cast<std::size_t>(kk)];
-                                for (int Lk = 0; Lk < nb_of(s, at[static_cast<std::size_t>(kk)]); ++Lk)
-                                    v += s0[static_cast<std::size_t>(kk)][static_cast<std::size_t>(L2 + dm.nlmt * Lk)] *
-                                         alpha(s, l_of(Lk), at[static_cast<std::size_t>(kk)], k) * rk.S[static_cast<std::size_t>(Lk + rk.NT * L)];
-                            }
-                            ri.S[static_cast<std::size_t>(L2 + ri.NT * L)] = v;
-                        }
-                }
-                recs[static_cast<std::size_t>(a - 1)] = std::move(blocks);
-            }
-        }
+        for (int k = 0; k < nkap; ++k) out.records[static_cast<std::size_t>(k)] = screened_records(s, k);
         platform::replace_file_atomically(s.ftrfile, [&](std::ostream& o) {
             o << cache_head(kFtrMagic, fp);
             RecordWriter h;

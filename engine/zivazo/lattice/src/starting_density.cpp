@@ -40,7 +40,7 @@ struct Shell {
 
 }  // namespace
 
-double rlib(int j) { return j == 0 ? 0.0 : 60.0 * std::exp((j - 421) / 32.0); }
+double rlib(int j) { return j == 0 ? 0.0 : atomdata::library_radius(j); }
 
 SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
     const int natom = static_cast<int>(in.TAU.size());

@@ -1,4 +1,5 @@
 #include "potpar/bloch_sums.h"
+#include "potpar/work_memory.h"
 
 #include "engine/run_stop.h"
 #include "lattice/bare_constants.h"
@@ -41,8 +42,11 @@ void STRSUM(const StageContext& ctx, const BlochSumSetup& bs, RecordFile& record
     }
     std::vector<cplx> ekl(static_cast<std::size_t>(std::max(ne, 1)));
     for (int i = 0; i < ne; ++i) ekl[static_cast<std::size_t>(i)] = s.ek(i, ipan) * s.alat * s.alat;
-    std::vector<cplx> sigma(static_cast<std::size_t>(ns) * l.NDVEC * std::max(ne, 1));
-    std::vector<cplx> sigmd(static_cast<std::size_t>(nd) * l.NDVEC * std::max(ne, 1));
+    const std::size_t nsigma = static_cast<std::size_t>(ns) * static_cast<std::size_t>(l.NDVEC) * static_cast<std::size_t>(std::max(ne, 1));
+    const std::size_t nsigmd = static_cast<std::size_t>(nd) * static_cast<std::size_t>(l.NDVEC) * static_cast<std::size_t>(std::max(ne, 1));
+    std::vector<cplx> sigma = allocate_or_stop<cplx>(nsigma, "STRSUM", "SIGMA");
+    std::vector<cplx> sigmd = allocate_or_stop<cplx>(nsigmd, "STRSUM", "SIGMD");
+    const engine::MemoryCharge charge(ctx.memory, complex_megabytes(static_cast<double>(nsigma + nsigmd)), "STRSUM");
     const lattice::StructureConstantRequest rq{k, l.LMXS, l.LMXD, ekl, first, last, ns, nd, std::max(ne, 1), sigma, sigmd};
     // The valence panel always takes the Ewald sums; a deep semicore panel
     // sums the decaying envelopes directly.

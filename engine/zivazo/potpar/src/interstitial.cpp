@@ -1,4 +1,5 @@
 #include "potpar/interstitial.h"
+#include "potpar/work_memory.h"
 
 #include "zgemm.h"
 
@@ -111,6 +112,7 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const int nlmto = basis.nlmto;
     const auto N = static_cast<std::size_t>(nlmto);
     const Tables t = tables(ctx, in, {0, 0, 0}, 1, ipan);
+    const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "INTPAR");
     const std::vector<PwOrbital> orb = orbitals(s, basis, ipan);
     std::vector<std::vector<cplx>> coef;  // full coefficients of every orbital at k = 0
     for (const PwOrbital& o : orb)
@@ -169,6 +171,8 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         }
     }
     const Tables t = tables(ctx, in, kr, 0, ipan);
+    // The two tables stay off the peak record at every k-point.
+    const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "");
     const std::vector<PwOrbital> orb = orbitals(set, basis, ipan);
     std::vector<std::vector<cplx>> coef;
     std::vector<cplx> p0;  // P_a(0) per atom

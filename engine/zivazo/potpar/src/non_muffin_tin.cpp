@@ -1,4 +1,5 @@
 #include "potpar/non_muffin_tin.h"
+#include "potpar/work_memory.h"
 
 #include "augmented_waves.h"
 
@@ -44,6 +45,12 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
     if (gnt.lg < s.lmaxtmax)
         engine::stop_in("NMTPAR", {"The Gaunt table covers l up to " + std::to_string(gnt.lg) + ", the records need " +
                                    std::to_string(s.lmaxtmax) + "."});
+    // ANMT (four blocks of (LMAXTMAX+1)² per harmonic), the augmented and the partial waves.
+    const engine::MemoryCharge work(
+        ctx.memory,
+        complex_megabytes(4.0 * (s.lmaxtmax + 1) * (s.lmaxtmax + 1) * nvharm(ctx)) + augmented_waves_megabytes(ctx) +
+            partial_waves_megabytes(ctx),
+        "NMTPAR");
     OneCentreBlocks blk;
     for (int a = 0; a < s.natom(); ++a) {
         const int t = s.atom_sort.at(static_cast<std::size_t>(a));

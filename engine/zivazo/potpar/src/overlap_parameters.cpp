@@ -4,6 +4,7 @@
 
 #include "augmented_waves.h"
 #include "potpar/parameter_stage.h"
+#include "potpar/work_memory.h"
 
 #include "lattice/envelopes.h"
 #include "radial/quadrature.h"
@@ -56,6 +57,7 @@ private:
 void BND_OVRPAR(const StageContext& ctx, int ipan) {
     ctx.poll_abort();
     allocate(ctx);
+    const engine::MemoryCharge work(ctx.memory, augmented_waves_megabytes(ctx) + partial_waves_megabytes(ctx), "OVRPAR");
     ParameterArrays& a = ctx.arrays;
     const OrbitalSetup& s = ctx.setup;
     const int nk = s.nkap.at(static_cast<std::size_t>(ipan));

@@ -1,4 +1,5 @@
 #include "potpar/real_space_screening.h"
+#include "potpar/work_memory.h"
 
 #include "engine/run_stop.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 }  // namespace
 
-void SCRSTR(const StageContext& ctx, const RealSpaceScreening& rs, const lattice::Vec3& k, StructureConstants& s,
+void SCRSTR(const StageContext& ctx, RealSpaceScreening& rs, const lattice::Vec3& k, StructureConstants& s,
             int ipan) {
     using lattice::operator+;
     using lattice::operator-;
@@ -27,9 +28,26 @@ void SCRSTR(const StageContext& ctx, const RealSpaceScreening& rs, const lattice
     const OrbitalSetup& set = ctx.setup;
     if (set.lmto != 3) return;
     const lattice::ClusterTables& cl = *rs.clusters;
+    // The blocks of one atom's cluster, (NLMT + NLMB)·(NCLMAX + 1)·NLMB twice over.
+    const double nlmt = (set.lmaxtmax + 1) * (set.lmaxtmax + 1), nlmb = (set.lmaxbmax + 1) * (set.lmaxbmax + 1);
+    const engine::MemoryCharge work(ctx.memory, complex_megabytes(2.0 * (nlmt + nlmb) * (cl.NENVMAX + 1) * nlmb), "SCRSTR");
     const int nk = set.nkap.at(static_cast<std::size_t>(ipan));
     const double twopi = 2.0 * std::acos(-1.0);
-    std::vector<cplx> c1, c2;
+    const std::vector<std::vector<std::vector<lattice::ScreenedRecord>>>* blocks = &rs.valence->records;
+    if (ipan != 0 && nk > 0) {
+        if (rs.formed_panel != ipan) {
+            if (!rs.step) engine::stop_in("SCRSTR", {"No screening set-up for the tail energies of panel " + std::to_string(ipan + 1) + "."});
+            lattice::ScrconSetup panel = *rs.step;
+            panel.panel = ipan + 1;
+            panel.EK.clear();
+            for (int ie = 0; ie < nk; ++ie) panel.EK.push_back(set.ek(ie, ipan));
+            rs.formed.clear();
+            rs.formed_panel = -1;
+            for (int ie = 0; ie < nk; ++ie) rs.formed.push_back(lattice::screened_records(panel, ie));
+            rs.formed_panel = ipan;
+        }
+        blocks = &rs.formed;
+    }
     for (int ie = 0; ie < nk; ++ie)
         for (int i = 0; i < s.natom; ++i) {
             const SortOrbitals& si = set.sort_of_atom(i);
@@ -49,32 +67,16 @@ void SCRSTR(const StageContext& ctx, const RealSpaceScreening& rs, const lattice
                 const SortOrbitals& sn = set.sort_of_atom(n);
                 const int ntn = (sn.lmaxt + 1) * (sn.lmaxt + 1), nbn = (sn.lmaxb + 1) * (sn.lmaxb + 1);
                 // Blocks: S (tail rows of the member, basis columns of i), D (basis rows).
-                const cplx *S = nullptr, *D = nullptr;
-                int lds = ntn, ldd = nbi;
-                // The stored derivative block is square over the basis of atom i;
-                // member rows beyond it get nothing rather than another block's values.
-                int drows = std::min(nbn, nbi);
-                if (ipan == 0) {
-                    const auto& recs = rs.valence->records.at(static_cast<std::size_t>(ie)).at(static_cast<std::size_t>(i));
-                    const lattice::ScreenedRecord& r = recs.at(static_cast<std::size_t>(c));
-                    if (r.NT != ntn || r.NB != nbi)
-                        mismatch(ie, i, c, "block of " + std::to_string(r.NT) + " x " + std::to_string(r.NB) +
-                                               " where the orbitals need " + std::to_string(ntn) + " x " +
-                                               std::to_string(nbi) + ".");
-                    S = r.S.data(), D = r.SD.data();
-                } else {
-                    lattice::BareConstantsSetup bs = rs.pair_setup;
-                    const auto nlmt = static_cast<std::size_t>((set.lmaxtmax + 1) * (set.lmaxtmax + 1));
-                    const auto nlmb = static_cast<std::size_t>((set.lmaxbmax + 1) * (set.lmaxbmax + 1));
-                    bs.nlmt = static_cast<int>(nlmt), bs.nlmb = static_cast<int>(nlmb);
-                    c1.assign(nlmt * nlmb, cplx{});
-                    c2.assign(nlmb * nlmb, cplx{});
-                    const cplx ekap = set.ek(ie, ipan) * bs.PAR * bs.PAR;
-                    lattice::SCRCON_HANK(bs, ekap, {sn.lmaxb, sn.lmaxt, ctx.sphere(set.atom_sort[static_cast<std::size_t>(n)]).smt()},
-                                         {si.lmaxb, si.lmaxt, ctx.sphere(set.atom_sort[static_cast<std::size_t>(i)]).smt()},
-                                         -1.0 * clv, c1, c2);
-                    S = c1.data(), D = c2.data(), lds = bs.nlmt, ldd = bs.nlmb, drows = nbn;
-                }
+                const lattice::ScreenedRecord& r =
+                    blocks->at(static_cast<std::size_t>(ie)).at(static_cast<std::size_t>(i)).at(static_cast<std::size_t>(c));
+                if (r.NT != ntn || r.NB != nbi || r.S.size() != static_cast<std::size_t>(ntn * nbi) ||
+                    r.SD.size() != static_cast<std::size_t>(nbn * nbi))
+                    mismatch(ie, i, c, "block of " + std::to_string(r.NT) + " x " + std::to_string(r.NB) +
+                                           " where the orbitals need " + std::to_string(ntn) + " x " +
+                                           std::to_string(nbi) + ".");
+                // S: the member's rows to its tail cut-off; D: its basis rows.
+                const cplx *S = r.S.data(), *D = r.SD.data();
+                const int lds = ntn, ldd = nbn, drows = nbn;
                 const lattice::Vec3 d = rs.positions[static_cast<std::size_t>(i)] - rs.positions[static_cast<std::size_t>(n)] + clv;
                 const cplx phase = std::exp(cplx(0.0, -twopi * lattice::dot(k, d)));
                 for (int Lp = 0; Lp < nbi; ++Lp) {

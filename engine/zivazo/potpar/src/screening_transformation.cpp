@@ -1,6 +1,7 @@
 // Screened structure constants by the Dyson equation S^α = S + S α S^α.
 
 #include "potpar/screening_transformation.h"
+#include "potpar/work_memory.h"
 
 #include "engine/run_stop.h"
 #include "numlib/cfinv.h"
@@ -25,6 +26,9 @@ void STRALP(const StageContext& ctx, StructureConstants& s, int ipan) {
     ctx.poll_abort();
     const OrbitalSetup& set = ctx.setup;
     if (set.lmto != 2) return;
+    // The screening matrix and the derivative product, (NLMB·NATOM)² each.
+    const double nb = static_cast<double>((set.lmaxbmax + 1) * (set.lmaxbmax + 1)) * s.natom;
+    const engine::MemoryCharge work(ctx.memory, complex_megabytes(2.0 * nb * nb), "STRALP");
     const int nk = set.nkap.at(static_cast<std::size_t>(ipan));
     for (int ie = 0; ie < nk; ++ie) {
         double sum = 0.0;

@@ -1,4 +1,5 @@
 #include "potpar/spin_orbit.h"
+#include "potpar/work_memory.h"
 
 #include "augmented_waves.h"
 
@@ -49,6 +50,7 @@ void BND_ORBPAR(const StageContext& ctx, OneCentreRecords& records, int ipan) {
     const OrbitalSetup& s = ctx.setup;
     if (s.norbs != 2 || records.spin_orbit_added) return;
     allocate(ctx);
+    const engine::MemoryCharge work(ctx.memory, augmented_waves_megabytes(ctx), "BND_ORBPAR");
     ParameterArrays& A = ctx.arrays;
     const LsTable ls = make_ls_table(s.lmaxtmax);
     const int nk = s.nkap.at(static_cast<std::size_t>(ipan));

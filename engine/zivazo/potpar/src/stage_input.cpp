@@ -35,6 +35,20 @@ void OrbitalSetup::allocate_tables() {
     if (nkap.empty()) nkap.assign(static_cast<std::size_t>(npan), 0);
 }
 
+void set_screening_constants(OrbitalSetup& s, const lattice::ScreeningConstants& c) {
+    s.alpha.fill(cplx{});
+    s.alphadot.fill(cplx{});
+    const int lx = std::min(s.lmaxtmax + 1, c.lmx + 1);
+    const int ns = std::min(s.nsort(), c.nsort);
+    for (int p = 0; p < std::min(s.npan, c.npan); ++p)
+        for (int k = 0; k < std::min({s.nkapmax, c.nkap, s.nkap.at(static_cast<std::size_t>(p))}); ++k)
+            for (int t = 0; t < ns; ++t)
+                for (int l = 0; l <= lx; ++l) {
+                    s.alpha(l, t, k, p) = c.alpha(l, t + 1, k + 1, p + 1);
+                    s.alphadot(l, t, k, p) = c.alphadot(l, t + 1, k + 1, p + 1);
+                }
+}
+
 OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw) {
     OrbitalSetup s;
     s.nspin = ini.nspin;

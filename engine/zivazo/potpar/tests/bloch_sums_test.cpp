@@ -10,6 +10,7 @@
 #include "engine/testing/captured_output.h"
 #include "lattice/bare_constants.h"
 
+#include "engine/memory_book.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -154,6 +155,23 @@ TEST(BlochSums, MixedCutOffsExpandWithTheExtraRow) {
     double extra = 0.0;
     for (int L = 9; L < 16; ++L) extra = std::max(extra, std::abs(s0.sk(L, 0, 0, 1, 0)));
     EXPECT_GT(extra, 1e-8);  // the l = 3 row is formed
+}
+
+TEST(BlochSums, SumsAreChargedForTheCallOnly) {
+    BlochStage st(cplx(-0.4, 0.0));
+    engine::MemoryBook book;
+    book.add(1.0, "BAND_PASS");
+    StageContext ctx = st.context();
+    ctx.memory = &book;
+    STRSUM(ctx, st.bs, *st.records, {0.1, 0.2, 0.3}, 0, true, true);
+    int ns = 0, nd = 0;
+    for (int p = 0; p < st.lists.NDVEC; ++p) {
+        ns = std::max(ns, st.lists.NLMS[static_cast<std::size_t>(p)]);
+        nd = std::max(nd, st.lists.NLMD[static_cast<std::size_t>(p)]);
+    }
+    EXPECT_EQ(book.peak_routine(), "<STRSUM> Subroutine");
+    EXPECT_NEAR(book.peak() - 1.0, 16.0 * (ns + nd) * st.lists.NDVEC / 1048576.0, 1e-12);
+    EXPECT_DOUBLE_EQ(book.current(), 1.0);
 }
 
 }  // namespace

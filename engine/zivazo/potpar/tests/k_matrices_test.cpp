@@ -10,13 +10,17 @@
 #include "potpar/screening_transformation.h"
 #include "stage_fixture.h"
 
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "lattice/screening.h"
 #include "numlib/eigen_herm.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace potpar {
@@ -35,24 +39,31 @@ struct Cell : testing::Stage {
     std::unique_ptr<RecordFile> bloch;
     std::string tag;
 
-    Cell(int lmto, double alpha_scale, const std::string& name, int norbs = 1)
-        : Stage({ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}}, {{cplx(-0.3, 0.0)}}, norbs),
-          tag(name) {
+    // screen: sets the screening constants; without it s and p get hand-made ones.
+    Cell(int lmto, double alpha_scale, const std::string& name, int norbs = 1,
+         const std::vector<ModelSort>& sorts = {ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}},
+         const std::function<void(OrbitalSetup&)>& screen = {})
+        : Stage(sorts, {{cplx(-0.3, 0.0)}}, norbs), tag(name) {
         setup.norbs = norbs;
         for (int t = 0; t < 2; ++t) setup.sorts[static_cast<std::size_t>(t)].znuc = 29.0 - 9.0 * t, setup.sorts[static_cast<std::size_t>(t)].lsco = 1.0;
         setup.alat = kPar;
         setup.lmto = lmto;
         setup.atom_sort = {0, 1};
-        for (int t = 0; t < 2; ++t)
-            for (int l = 0; l <= 3; ++l) setup.alpha(l, t, 0, 0) = alpha_scale * (l == 0 ? 0.35 : l == 1 ? 0.06 : 0.0);
+        if (screen)
+            screen(setup);
+        else
+            for (int t = 0; t < 2; ++t)
+                for (int l = 0; l <= 3; ++l) setup.alpha(l, t, 0, 0) = alpha_scale * (l == 0 ? 0.35 : l == 1 ? 0.06 : 0.0);
         geometry.PAR = kPar;
         geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
         geometry.B = geometry.A;
         geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}};
         geometry.IS = {1, 2};
-        geometry.LMAXB = {1, 1};
-        geometry.LMAXT = {2, 2};
-        geometry.LMAXV = {2, 2};
+        for (const ModelSort& m : sorts) {
+            geometry.LMAXB.push_back(m.lmaxb);
+            geometry.LMAXT.push_back(m.lmaxt);
+            geometry.LMAXV.push_back(m.lmaxt);
+        }
         geometry.NKAP = {1};
         geometry.XKP = {{lattice::Vec3{0, 0, 0}}};
         engine::testing::CapturedOutput quiet;
@@ -163,6 +174,86 @@ TEST(KMatrices, BareAndScreenedGiveTheSameBands) {
     for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.25, 0.1, 0.0}}) {
         const std::vector<double> eb = eigenvalues(bare.at(k)), es = eigenvalues(screened.at(k));
         for (std::size_t i = 0; i < eb.size(); ++i) EXPECT_NEAR(eb[i], es[i], 1e-6) << i;
+    }
+}
+
+}  // namespace
+}  // namespace potpar
+
+namespace potpar {
+namespace {
+
+// Sorts with different cut-offs (s, p, d basis with f tails beside s, p basis
+// with d tails) screened with the constants of the screening step, energy
+// derivatives included.  The step leaves every l above a sort's basis
+// unscreened; that is what keeps the screened basis the same function space
+// as the bare one.  A constant on the d tail of the s, p sort mixes tail
+// functions into the basis and moves the bands.
+TEST(KMatrices, MixedCutOffsScreenedWithTheStepsConstantsGiveTheBareBands) {
+    const std::vector<ModelSort> sorts{ModelSort{29.0, 2.3, 2, 3, 1}, ModelSort{20.0, 2.2, 1, 2, 1}};
+    const auto step = [&](OrbitalSetup& s) {
+        std::vector<lattice::ScreeningSort> ss;
+        for (const SortOrbitals& so : s.sorts) ss.push_back({so.sasa, so.sasa / 1.05, so.lmaxb, so.lmaxt, so.lmaxt});
+        const lattice::ScreeningConstants c = lattice::ALPCON(ss, {{cplx(-0.3, 0.0)}}, kPar, lattice::kScreened);
+        set_screening_constants(s, c);
+        ASSERT_NE(s.alpha(2, 0, 0, 0), cplx{});   // d is basis of the first sort
+        ASSERT_EQ(s.alpha(2, 1, 0, 0), cplx{});   // and tail of the second
+        ASSERT_NE(s.alphadot(1, 1, 0, 0), cplx{});
+    };
+    const auto tail_screened = [&](OrbitalSetup& s) {
+        step(s);
+        s.alpha(2, 1, 0, 0) = 0.02;
+    };
+    Cell bare(1, 0.0, "mb", 1, sorts), screened(2, 0.0, "ms", 1, sorts, step), wrong(2, 0.0, "mw", 1, sorts, tail_screened);
+    for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.25, 0.1, 0.0}, lattice::Vec3{0.5, 0.5, 0.13}}) {
+        const std::vector<double> eb = eigenvalues(bare.at(k)), es = eigenvalues(screened.at(k)), ew = eigenvalues(wrong.at(k));
+        ASSERT_EQ(eb.size(), 13u);  // s, p, d on the first atom; s, p on the second
+        double moved = 0.0;
+        for (std::size_t i = 0; i < eb.size(); ++i) {
+            EXPECT_NEAR(eb[i], es[i], 1e-6) << i;
+            moved = std::max(moved, std::abs(eb[i] - ew[i]));
+        }
+        EXPECT_GT(moved, 1e-4);
+    }
+}
+
+}  // namespace
+}  // namespace potpar
+
+namespace potpar {
+namespace {
+
+// A later panel stage with the run's arrays in place: every work array it
+// charged is off the book when it ends, also when a stop passes through;
+// the largest, the non-muffin-tin routine's, is the recorded peak.
+TEST(KMatrices, StageWorkArraysLeaveTheMemoryBookWhenTheStageEnds) {
+    Cell cell(1, 0.0, "mem", 2);  // with spin-orbit: its work arrays too
+    for (bool stop : {false, true}) {
+        engine::MemoryBook book;
+        StageContext ctx = cell.context();
+        ctx.memory = &book;
+        PanelStageInput stage;
+        stage.gaunt = &cell.gnt;
+        stage.one_centre_path = (std::filesystem::temp_directory_path() / ("potpar_k_mem" + std::to_string(::getpid()))).string();
+        AtomPotential& v = cell.potential.atoms[1];
+        const int nrad = v.nrad;
+        if (stop) v.nrad = nrad - 10;  // a full potential on too short a mesh stops the non-muffin-tin step
+        engine::testing::CapturedOutput quiet;
+        try {
+            PanelFiles files = run_panel_stage(ctx, stage, 0);
+            files.remove();
+            EXPECT_FALSE(stop);
+        } catch (const engine::RunStop&) {
+            EXPECT_TRUE(stop);
+            std::filesystem::remove(stage.one_centre_path);
+        }
+        v.nrad = nrad;
+        EXPECT_EQ(book.peak_routine(), "<NMTPAR> Subroutine");
+        // ANMT 64·(LMAXTMAX+1)²·NVHARM, PHIH and PHIJ 32·(NRADMAX+1)(LMAXTMAX+1)·NKAPMAX·NSPIN,
+        // the radial arrays 32·(NRADMAX+1)(LMAXTMAX+1) bytes.
+        const double lt = 3.0, nr = 1001.0;
+        EXPECT_NEAR(book.peak(), (64.0 * lt * lt + 32.0 * nr * lt * 2 + 32.0 * nr * lt) / 1048576.0, 1e-12);
+        EXPECT_EQ(book.current(), 0.0);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "stage_fixture.h"
 
+#include "engine/memory_book.h"
 #include <gtest/gtest.h>
 
 namespace potpar {
@@ -105,6 +106,26 @@ TEST(OverlapParameters, SpinFlipBlockPairsOppositeSpins) {
     // The d waves of the two spins sit at different energies: the flip block
     // differs from the diagonal one.
     EXPECT_GT(rel(a.SPJJ(0, 0, 2, 0, 0, 0, 1), a.SPJJ(0, 0, 2, 0, 0, 0, 0)), 1e-6);
+}
+
+// The stage's arrays stay on the memory book for the run; the work arrays
+// only for the call, on top of them, with the call recorded at its peak.
+TEST(OverlapParameters, WorkArraysAreChargedForTheCallOnly) {
+    OverlapStage st(1, 0, 0);
+    engine::MemoryBook book;
+    StageContext ctx = st.context();
+    ctx.memory = &book;
+    st.arrays.ovrpar_allocated = false;  // a run's first call
+    BND_OVRPAR(ctx, 0);
+    const double kept = book.current();
+    EXPECT_GT(kept, 0.0);
+    EXPECT_EQ(book.peak_routine(), "<OVRPAR> Subroutine");
+    // PHIH and PHIJ (0:NRADMAX, 0:LMAXTMAX, NKAPMAX, NSPIN), four real radial arrays.
+    ASSERT_EQ(st.setup.lmaxtmax, 3);
+    const double nrad = 1001.0, lt = 4.0;  // the fixture's meshes of 1000 intervals, l up to 3
+    EXPECT_NEAR(book.peak() - kept, (32.0 * nrad * lt * 2 * 2 + 32.0 * nrad * lt) / 1048576.0, 1e-12);
+    BND_OVRPAR(ctx, 0);  // later calls add nothing that stays
+    EXPECT_DOUBLE_EQ(book.current(), kept);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "potpar/real_space_screening.h"
 
+#include "engine/memory_book.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,12 +36,12 @@ struct Model {
         clusters.RENV = {{lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}, lattice::Vec3{1, 0, 0}}, {}};
         blocks.records.resize(1);
         blocks.records[0].resize(2);
-        const int nt[3] = {9, 4, 9};
+        const int nt[3] = {9, 4, 9}, nb[3] = {4, 1, 4};
         for (int c = 0; c < 3; ++c) {
             lattice::ScreenedRecord r;
             r.NT = nt[c], r.NB = 4;
             for (int j = 0; j < r.NT * 4; ++j) r.S.push_back(cplx(c + 1, 0.01 * j));
-            for (int j = 0; j < 16; ++j) r.SD.push_back(cplx(-(c + 1), 0.001 * j));
+            for (int j = 0; j < nb[c] * 4; ++j) r.SD.push_back(cplx(-(c + 1), 0.001 * j));
             blocks.records[0][0].push_back(r);
         }
         rs.valence = &blocks;
@@ -70,7 +71,7 @@ TEST(RealSpaceScreening, BlochSumOverTheCluster) {
         for (int L = 0; L < 4; ++L)
             EXPECT_EQ(m.sc.sk(L, 1, Lp, 0, 0), m.blocks.records[0][0][1].S[static_cast<std::size_t>(L + 4 * Lp)]);
         // Derivatives only for basis rows: atom 2 has one (s).
-        EXPECT_EQ(m.sc.skdot(0, 1, Lp, 0, 0), m.blocks.records[0][0][1].SD[static_cast<std::size_t>(4 * Lp)]);
+        EXPECT_EQ(m.sc.skdot(0, 1, Lp, 0, 0), m.blocks.records[0][0][1].SD[static_cast<std::size_t>(Lp)]);
         EXPECT_EQ(m.sc.skdot(1, 1, Lp, 0, 0), cplx(99.0));  // a tail row: untouched
         // Rows above lmaxt and the columns of atom 2 (no cluster) stay as they were.
         EXPECT_EQ(m.sc.sk(9, 0, Lp, 0, 0), cplx(99.0));
@@ -85,6 +86,20 @@ TEST(RealSpaceScreening, OtherRepresentationsAreLeftAlone) {
         SCRSTR(m.context(), m.rs, {0.1, 0.2, 0.3}, m.sc, 0);
         for (cplx x : m.sc.SK) EXPECT_EQ(x, cplx(99.0));
     }
+}
+
+TEST(RealSpaceScreening, ClusterBlocksAreChargedForTheCallOnly) {
+    Model m;
+    m.clusters.NENVMAX = 2;
+    engine::MemoryBook book;
+    book.add(1.0, "BAND_PASS");
+    StageContext ctx = m.context();
+    ctx.memory = &book;
+    SCRSTR(ctx, m.rs, {0.1, 0.2, 0.3}, m.sc, 0);
+    // B1, C1 (NLMT = 9 rows) and B2, C2 (NLMB = 4 rows) over 3 members and 4 columns.
+    EXPECT_EQ(book.peak_routine(), "<SCRSTR> Subroutine");
+    EXPECT_NEAR(book.peak() - 1.0, 16.0 * 2 * (9 + 4) * 3 * 4 / 1048576.0, 1e-12);
+    EXPECT_DOUBLE_EQ(book.current(), 1.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 
+#include "engine/memory_book.h"
 #include <gtest/gtest.h>
 
 #include <random>
@@ -177,6 +178,29 @@ TEST(ScreeningTransformation, RefusesZeroConstantsAndSingularMatrices) {
         engine::testing::CapturedOutput out;
         EXPECT_THROW(STRALP(m.context(), sc, 0), engine::RunStop);
         EXPECT_EQ(out.lines_containing("<STRALP>:: ERROR IN INVERSION PROGRAM"), 1);
+    }
+}
+
+// The screening matrix and the derivative product, (NLMB·NATOM)² each, are
+// on the book for the call, also when the call stops.
+TEST(ScreeningTransformation, WorkArraysAreChargedForTheCallAlsoWhenItStops) {
+    const double expected = 2.0 * 16.0 * (4.0 * 3) * (4.0 * 3) / 1048576.0;
+    for (bool stop : {false, true}) {
+        Model m;
+        if (stop) m.setup.alpha(0, 1, 0, 0) = 0.0;
+        engine::MemoryBook book;
+        book.add(1.0, "BAND_PASS");
+        StageContext ctx = m.context();
+        ctx.memory = &book;
+        StructureConstants sc = m.bare(0.0);
+        engine::testing::CapturedOutput out;
+        if (stop)
+            EXPECT_THROW(STRALP(ctx, sc, 0), engine::RunStop);
+        else
+            STRALP(ctx, sc, 0);
+        EXPECT_EQ(book.peak_routine(), "<STRALP> Subroutine");
+        EXPECT_NEAR(book.peak() - 1.0, expected, 1e-12);
+        EXPECT_DOUBLE_EQ(book.current(), 1.0);
     }
 }
 

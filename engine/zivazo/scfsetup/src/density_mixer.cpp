@@ -12,6 +12,25 @@ namespace {
 
 constexpr double PI = 3.141592653589793;
 
+// The sphere components that take part in the Broyden step, in the order of
+// the mixing vector: atoms, then l <= min(lmaxv, lbroy) and m, the allowed
+// ones only.  f(atom from 1, compact index k, last radial point).  Packing
+// and unpacking both walk this order, so it is written once.
+template <class F>
+void for_each_mixed_component(const MixerGeometry& geo, int natom, int lbroy, F&& f) {
+    const auto& comp = *geo.components;
+    for (int a = 1; a <= natom; ++a) {
+        const int s = geo.is[static_cast<std::size_t>(a - 1)] - 1;
+        const int lmax = geo.lmaxv[static_cast<std::size_t>(s)];
+        const int nrad = geo.meshes->NRAD[static_cast<std::size_t>(s)];
+        for (int l = 0; l <= std::min(lmax, lbroy); ++l)
+            for (int m = -l; m <= l; ++m) {
+                const int lm = l * l + l + m + 1;
+                if (comp.lmsym(lm, a - 1)) f(a, comp.lmind(lm, a - 1), nrad);
+            }
+    }
+}
+
 }  // namespace
 
 DensityMixer::DensityMixer(MixerSettings settings, MixerGeometry geometry)
@@ -25,32 +44,22 @@ std::vector<cplx> DensityMixer::pack(const DensityView& rho, int lbroy) const {
     const int ns = rho.nspin, nb = rho.norbs;
     const double half = ns / 2.0;
     std::vector<cplx> v;
-    const auto& comp = *geo_.components;
-    for (int a = 1; a <= rho.natom; ++a) {
-        const int s = geo_.is[static_cast<std::size_t>(a - 1)] - 1;
-        const int lmax = geo_.lmaxv[static_cast<std::size_t>(s)];
-        const int nrad = geo_.meshes->NRAD[static_cast<std::size_t>(s)];
-        for (int l = 0; l <= std::min(lmax, lbroy); ++l)
-            for (int m = -l; m <= l; ++m) {
-                const int lm = l * l + l + m + 1;
-                if (!comp.lmsym(lm, a - 1)) continue;
-                const int k = comp.lmind(lm, a - 1);
-                for (int i = 0; i <= nrad; ++i) {
-                    cplx sum = (rho.mt(i, k, a, 1, 1) + rho.mt(i, k, a, ns, 1)) * half;
-                    cplx diff = rho.mt(i, k, a, 1, 1) - rho.mt(i, k, a, ns, 1);
-                    if (k == 1) {
-                        sum = sum.real();
-                        diff = diff.real();
-                    }
-                    v.push_back(sum);
-                    if (ns == 2) v.push_back(diff);
-                    if (nb == 2) {
-                        v.push_back(rho.mt(i, k, a, 1, 2));
-                        v.push_back(rho.mt(i, k, a, ns, 2));
-                    }
-                }
+    for_each_mixed_component(geo_, rho.natom, lbroy, [&](int a, int k, int nrad) {
+        for (int i = 0; i <= nrad; ++i) {
+            cplx sum = (rho.mt(i, k, a, 1, 1) + rho.mt(i, k, a, ns, 1)) * half;
+            cplx diff = rho.mt(i, k, a, 1, 1) - rho.mt(i, k, a, ns, 1);
+            if (k == 1) {
+                sum = sum.real();
+                diff = diff.real();
             }
-    }
+            v.push_back(sum);
+            if (ns == 2) v.push_back(diff);
+            if (nb == 2) {
+                v.push_back(rho.mt(i, k, a, 1, 2));
+                v.push_back(rho.mt(i, k, a, ns, 2));
+            }
+        }
+    });
     for (int g = 0; g <= rho.nplw; ++g) v.push_back((rho.pw(g, 1, 1) + rho.pw(g, ns, 1)) * half);
     if (ns == 2)
         for (int g = 0; g <= rho.nplw; ++g) v.push_back(rho.pw(g, 1, 1) - rho.pw(g, 2, 1));
@@ -64,39 +73,29 @@ std::vector<cplx> DensityMixer::pack(const DensityView& rho, int lbroy) const {
 void DensityMixer::unpack(const std::vector<cplx>& v, const DensityView& rho, int lbroy) const {
     const int ns = rho.nspin, nb = rho.norbs;
     std::size_t p = 0;
-    const auto& comp = *geo_.components;
     bool negative_reported = false;
-    for (int a = 1; a <= rho.natom; ++a) {
-        const int s = geo_.is[static_cast<std::size_t>(a - 1)] - 1;
-        const int lmax = geo_.lmaxv[static_cast<std::size_t>(s)];
-        const int nrad = geo_.meshes->NRAD[static_cast<std::size_t>(s)];
-        for (int l = 0; l <= std::min(lmax, lbroy); ++l)
-            for (int m = -l; m <= l; ++m) {
-                const int lm = l * l + l + m + 1;
-                if (!comp.lmsym(lm, a - 1)) continue;
-                const int k = comp.lmind(lm, a - 1);
-                for (int i = 0; i <= nrad; ++i) {
-                    cplx sum = v[p++];
-                    if (k == 1 && sum.real() < 0.0 && !negative_reported) {
-                        engine::write_line(" <MIXROB>::CHARGE DENSITY IS NOT POSITIVE");
-                        negative_reported = true;
-                    }
-                    if (k == 1) sum = sum.real();
-                    rho.mt(i, k, a, 1, 1) = sum / static_cast<double>(ns);
-                    rho.mt(i, k, a, ns, 1) = sum / static_cast<double>(ns);
-                    if (ns == 2) {
-                        cplx diff = v[p++];
-                        if (k == 1) diff = diff.real();
-                        rho.mt(i, k, a, 1, 1) += diff / 2.0;
-                        rho.mt(i, k, a, 2, 1) -= diff / 2.0;
-                    }
-                    if (nb == 2) {
-                        rho.mt(i, k, a, 1, 2) = v[p++];
-                        rho.mt(i, k, a, ns, 2) = v[p++];
-                    }
-                }
+    for_each_mixed_component(geo_, rho.natom, lbroy, [&](int a, int k, int nrad) {
+        for (int i = 0; i <= nrad; ++i) {
+            cplx sum = v[p++];
+            if (k == 1 && sum.real() < 0.0 && !negative_reported) {
+                engine::write_line(" <MIXROB>::CHARGE DENSITY IS NOT POSITIVE");
+                negative_reported = true;
             }
-    }
+            if (k == 1) sum = sum.real();
+            rho.mt(i, k, a, 1, 1) = sum / static_cast<double>(ns);
+            rho.mt(i, k, a, ns, 1) = sum / static_cast<double>(ns);
+            if (ns == 2) {
+                cplx diff = v[p++];
+                if (k == 1) diff = diff.real();
+                rho.mt(i, k, a, 1, 1) += diff / 2.0;
+                rho.mt(i, k, a, 2, 1) -= diff / 2.0;
+            }
+            if (nb == 2) {
+                rho.mt(i, k, a, 1, 2) = v[p++];
+                rho.mt(i, k, a, ns, 2) = v[p++];
+            }
+        }
+    });
     for (int g = 0; g <= rho.nplw; ++g) {
         rho.pw(g, 1, 1) = v[p + static_cast<std::size_t>(g)] / static_cast<double>(ns);
         rho.pw(g, ns, 1) = rho.pw(g, 1, 1);

@@ -2,6 +2,8 @@
 
 #include "engine/testing/unique_temp_path.h"
 #include "scfsetup/density_mixer.h"
+#include "scfsetup/density_view.h"
+#include "one_atom_density.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -18,41 +20,11 @@ using engine::testing::CapturedOutput;
 
 // One atom of a sort with lmaxv 2, every component allowed, two spins,
 // three plane waves; LBROY 1 leaves the l = 2 components to the linear mixer.
-class DensityMixerTest : public ::testing::Test {
+class DensityMixerTest : public ::testing::Test, protected fixture::OneAtomDensity {
 protected:
     std::filesystem::path file = engine::testing::unique_temp_path("scfsetup_mixrob_test.bro");
-    RadialMeshes mesh;
-    AllowedComponents comp;
-    std::vector<cplx> mt, pw;
-    DensityView rho;
 
-    void SetUp() override {
-        zivazo::IniSettings ini;
-        ini.nsort = 1;
-        ini.nspin = 2;
-        ini.par = ini.par0 = 5.0;
-        ini.sorts.resize(1);
-        ini.sorts[0].znuc = 1.0;
-        ini.sorts[0].lmaxv = 2;
-        const double smt[] = {0.5}, sasa[] = {0.5};
-        CapturedOutput quiet;
-        mesh = RADMESH(ini, smt, sasa);
-        comp.nlmtv = 9;
-        comp.LMSYM.assign(9, 1);
-        comp.LMIND = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-        comp.NLMC_AT = {9};
-        comp.NLMC = 9;
-        rho.nradmax = mesh.NRADMAX;
-        rho.nlmc = 9;
-        rho.natom = 1;
-        rho.nspin = 2;
-        rho.norbs = 1;
-        rho.nplw = 2;
-        mt.assign(static_cast<std::size_t>((mesh.NRADMAX + 1) * 9 * 2), cplx{});
-        pw.assign(3 * 2, cplx{});
-        rho.rho_mt = mt;
-        rho.rho_pw = pw;
-    }
+    DensityMixerTest() : OneAtomDensity(2, 2, 2, cplx{}) {}
     void TearDown() override { std::filesystem::remove(file); }
 
     DensityMixer mixer(int ibroy, int nbroy) {

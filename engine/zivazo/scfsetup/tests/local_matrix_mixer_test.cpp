@@ -1,6 +1,7 @@
 // Mixing of the local matrices of correlated shells with the density.
 
 #include "scfsetup/local_matrix_mixer.h"
+#include "one_atom_density.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -19,36 +20,11 @@ using zivazo::hub::LocalSet;
 
 // One atom with an s and a p shell (LMAXB 1: 10 l-blocked elements) and a
 // spherical density of one radial point set, so that the density mixer runs.
-class LocalMatrixMixerTest : public ::testing::Test {
+class LocalMatrixMixerTest : public ::testing::Test, protected fixture::OneAtomDensity {
 protected:
     std::filesystem::path file = engine::testing::unique_temp_path("scfsetup_mixhub.bro");
-    RadialMeshes mesh;
-    AllowedComponents comp;
-    std::vector<cplx> mt, pw;
-    DensityView rho;
 
-    void SetUp() override {
-        zivazo::IniSettings ini;
-        ini.nsort = 1;
-        ini.nspin = 1;
-        ini.par = ini.par0 = 5.0;
-        ini.sorts.resize(1);
-        ini.sorts[0].znuc = 1.0;
-        ini.sorts[0].lmaxv = 0;
-        const double smt[] = {0.5}, sasa[] = {0.5};
-        CapturedOutput quiet;
-        mesh = RADMESH(ini, smt, sasa);
-        comp.nlmtv = 1;
-        comp.LMSYM = {1};
-        comp.LMIND = {1};
-        comp.NLMC_AT = {1};
-        comp.NLMC = 1;
-        rho.nradmax = mesh.NRADMAX;
-        rho.nlmc = 1;
-        rho.natom = 1;
-        mt.assign(static_cast<std::size_t>(mesh.NRADMAX + 1), cplx(1.0, 0.0));
-        rho.rho_mt = mt;
-    }
+    LocalMatrixMixerTest() : OneAtomDensity(1, 0, -1, cplx(1.0, 0.0)) {}
     void TearDown() override { std::filesystem::remove(file); }
 };
 

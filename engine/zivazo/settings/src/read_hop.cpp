@@ -25,6 +25,25 @@ namespace zivazo {
 
 namespace {
 
+struct StateLabel {
+    int atom = 0, spin = 0, n = 0, l = 0, m = 0;
+};
+
+// The next state label of a pair line, the text from pos up to its "|" (at
+// most 30 characters); pos moves past the bar.  A missing bar or a longer
+// label ends the run with the reader's syntax message.
+StateLabel next_state_label(const std::string& line, std::size_t& pos, int iharm, const ComponentNames& names,
+                            std::string_view syntax_error) {
+    const std::size_t bar = line.find('|', pos);
+    if (bar == std::string::npos || bar - pos > 30) engine::TERMINATE(syntax_error);
+    std::string lab = line.substr(pos, bar - pos);
+    lab.resize(30, ' ');
+    pos = bar + 1;
+    StateLabel s;
+    GET_STATE(lab, 30, s.atom, s.spin, s.n, s.l, s.m, iharm, names);
+    return s;
+}
+
 // A text value as the HOPFILE readers compare it: 10 characters, lower
 // case, blanks removed, then the word up to the first blank (empty when the
 // ten characters hold none).
@@ -263,17 +282,8 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
             std::string line = lower_without_blanks(image[rec - 1]);
             line.resize(RECORD_WIDTH, ' ');
             std::size_t pos = 0;
-            auto label = [&](int& atom, int& spin, int& n, int& l, int& mm) {
-                const std::size_t bar = line.find('|', pos);
-                if (bar == std::string::npos || bar - pos > 30) engine::TERMINATE("<READHOP>: WRONG Syntax");
-                std::string lab = line.substr(pos, bar - pos);
-                lab.resize(30, ' ');
-                pos = bar + 1;
-                GET_STATE(lab, 30, atom, spin, n, l, mm, m.iharm, names);
-            };
-            int a1 = 0, s1 = 0, n1 = 0, l1 = 0, m1 = 0, a2 = 0, s2 = 0, n2 = 0, l2 = 0, m2 = 0;
-            label(a1, s1, n1, l1, m1);
-            label(a2, s2, n2, l2, m2);
+            auto [a1, s1, n1, l1, m1] = next_state_label(line, pos, m.iharm, names, "<READHOP>: WRONG Syntax");
+            auto [a2, s2, n2, l2, m2] = next_state_label(line, pos, m.iharm, names, "<READHOP>: WRONG Syntax");
             std::size_t bar = line.find('|', pos);
             if (bar == std::string::npos) bar = line.size();
             std::string vtext = line.substr(pos, bar - pos);
@@ -459,17 +469,8 @@ void read_funk(std::vector<Record>& image, HopModel& m, const IniSettings& ini) 
         if (!s.present() || rec > image.size()) engine::TERMINATE("<<READHOP>:: CANNOT READ FUNCTIONS OF K");
         std::string line = lower_without_blanks(image[rec - 1]);
         std::size_t pos = 0;
-        auto label = [&](int& atom, int& spin, int& nn, int& l, int& mm) {
-            const std::size_t bar = line.find('|', pos);
-            if (bar == std::string::npos || bar - pos > 30) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
-            std::string lab = line.substr(pos, bar - pos);
-            lab.resize(30, ' ');
-            pos = bar + 1;
-            GET_STATE(lab, 30, atom, spin, nn, l, mm, m.iharm, names);
-        };
-        int a1 = 0, s1 = 0, n1 = 0, l1 = 0, m1 = 0, a2 = 0, s2 = 0, n2 = 0, l2 = 0, m2 = 0;
-        label(a1, s1, n1, l1, m1);
-        label(a2, s2, n2, l2, m2);
+        auto [a1, s1, n1, l1, m1] = next_state_label(line, pos, m.iharm, names, "<HOP_READHOP> :: WRONG Syntax");
+        auto [a2, s2, n2, l2, m2] = next_state_label(line, pos, m.iharm, names, "<HOP_READHOP> :: WRONG Syntax");
         const std::size_t bar = line.find('|', pos);
         if (bar == std::string::npos) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
         const std::string energy = line.substr(pos, bar - pos), overlap = line.substr(bar + 1);

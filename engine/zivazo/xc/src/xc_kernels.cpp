@@ -7,14 +7,24 @@
 #include <algorithm>
 
 namespace xc {
+namespace {
 
-XcValues EXCVXC_SPH(const SpinDensities& point, int ilda, int igga, int ivar, int mode) {
+// The point a kernel derivative starts from: the mode and variable checked
+// (1 or 2 each) and the densities raised as the functional raises them.
+SpinDensities derivative_point(const SpinDensities& point, int ivar, int mode, std::string_view routine) {
     if (mode < 1 || mode > 2 || ivar < 1 || ivar > 2)
-        engine::stop_in("EXCVXC_SPH", {"Derivative mode " + std::to_string(mode) + " / variable " +
-                                       std::to_string(ivar) + " is not one of 1 or 2."});
+        engine::stop_in(routine, {"Derivative mode " + std::to_string(mode) + " / variable " + std::to_string(ivar) +
+                                  " is not one of 1 or 2."});
     SpinDensities p = point;
     p.rho_up = detail::raise_negative(p.rho_up);
     p.rho_dn = detail::raise_negative(p.rho_dn);
+    return p;
+}
+
+}  // namespace
+
+XcValues EXCVXC_SPH(const SpinDensities& point, int ilda, int igga, int ivar, int mode) {
+    const SpinDensities p = derivative_point(point, ivar, mode, "EXCVXC_SPH");
     double delta = 0.0, du = 0.0, dd = 0.0;
     if (mode == 2) {
         delta = std::max(1e-7, 0.001 * (ivar == 1 ? p.rho_up : p.rho_dn));
@@ -38,12 +48,7 @@ XcValues EXCVXC_SPH(const SpinDensities& point, int ilda, int igga, int ivar, in
 }
 
 XcGradientDerivatives EXCVXC_GRD(const SpinDensities& point, int ilda, int igga, int ivar, int mode) {
-    if (mode < 1 || mode > 2 || ivar < 1 || ivar > 2)
-        engine::stop_in("EXCVXC_GRD", {"Derivative mode " + std::to_string(mode) + " / variable " +
-                                       std::to_string(ivar) + " is not one of 1 or 2."});
-    SpinDensities p = point;
-    p.rho_up = detail::raise_negative(p.rho_up);
-    p.rho_dn = detail::raise_negative(p.rho_dn);
+    const SpinDensities p = derivative_point(point, ivar, mode, "EXCVXC_GRD");
     const bool up = mode == 1 || ivar == 1, dn = mode == 1 || ivar == 2;
     XcGradientDerivatives out;
     for (int mu = 0; mu < 3; ++mu) {

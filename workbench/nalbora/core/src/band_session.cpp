@@ -149,6 +149,10 @@ std::string lower_extension(const fs::path& file) {
     return extension;
 }
 
+bool is_setup_extension(const std::string& ext) {
+    return ext == "ini" || ext == "str" || ext == "hop" || ext == "hub" || ext == "pnt";
+}
+
 bool readable(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return in.good() && fs::is_regular_file(file);
@@ -471,10 +475,7 @@ bool TBandsSession::StoreSetup(const fs::path& item_folder, const std::string& i
     fs::remove_all(build, ec);
     if (!fs::create_directory(build, ec)) return fail(ec.message());
     const auto item = [&](const char* ext) { return build / (item_title + "." + ext); };
-    if (!setup_.WriteIniFile(item("ini"), 0, 0) || !setup_.WriteStrFile(item("str")) ||
-        !setup_.WriteHopFile(item("hop"), 6) || !setup_.WriteHubFile(item("hub"), 5) ||
-        !setup_.WritePntFile(item("pnt")))
-        return fail("");
+    if (!setup_.StoreFiles(build, item_title)) return fail("");
     if (file_exists(case_path("scs"))) copy_file_atomically(case_path("scs"), item("scs"));
     for (const auto& [ext, entry] : kStoredResults)
         if (file_exists(case_path(ext)) && HasProperty(entry)) copy_file_atomically(case_path(ext), item(ext));
@@ -547,8 +548,20 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
     if (str == 0) str = ini;
     std::swap(files[1 % files.size()], files[static_cast<std::size_t>(str)]);
 
+    // A set-up whose engine files share one folder and title is read as a
+    // whole, before anything of the window is cleared: a file that does not
+    // read leaves the window's set-up as it was.
+    const fs::path folder = files[0].parent_path();
+    const std::string stem = files[0].stem().string();
+    const bool together = std::all_of(files.begin(), files.end(), [&](const fs::path& file) {
+        const std::string ext = lower_extension(file);
+        return !is_setup_extension(ext) || (file.parent_path() == folder && file.stem().string() == stem &&
+                                            file.extension().string() == "." + ext);
+    });
+    if (together && !setup_.LoadFiles(folder, stem)) return false;
+
     delete_case_files(dirs_.tmp_dir, case_name());
-    setup_.ClearSetup();
+    if (!together) setup_.ClearSetup();
     RemoveAllProperties();
     emit propertiesChanged();
     std::string error;
@@ -556,7 +569,9 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
         const std::string ext = lower_extension(file);
         bool ok = true;
         std::string kind;
-        if (ext == "ini") {
+        if (together && is_setup_extension(ext)) {
+            continue;
+        } else if (ext == "ini") {
             ok = setup_.ReadIniFile(file), kind = "IniFile";
         } else if (ext == "str") {
             ok = setup_.ReadStrFile(file), kind = "StrFile";

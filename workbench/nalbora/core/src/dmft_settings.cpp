@@ -77,4 +77,65 @@ std::vector<std::string> DmftSettings::Keys(const std::string& section) const {
     return keys;
 }
 
+namespace {
+
+// The string fields of both records, pair by pair.
+template <typename Visit>
+void text_pairs(Visit visit) {
+    using P = setup::DmftPages;
+    using S = DmftSettings;
+    visit(&P::temp, &S::temperature);
+    visit(&P::obnd, &S::bandwidth);
+    visit(&P::nmsb, &S::log_frequencies);
+    visit(&P::nmsl, &S::linear_frequencies);
+    visit(&P::nomg, &S::real_frequencies);
+    visit(&P::wmin, &S::real_min);
+    visit(&P::wmax, &S::real_max);
+    visit(&P::chem, &S::fermi_energy);
+    visit(&P::fill, &S::filling);
+    visit(&P::ndit, &S::iterations);
+    visit(&P::epsdmf, &S::accuracy);
+    visit(&P::mixing, &S::mixing);
+    visit(&P::damsig, &S::self_energy_smearing);
+    visit(&P::damgrf, &S::green_smearing);
+    visit(&P::bndlow, &S::lowest_energy);
+    visit(&P::bndtop, &S::highest_energy);
+    visit(&P::norder, &S::nearest_states);
+    visit(&P::ordsig, &S::imaginary_threshold);
+    visit(&P::ordeps, &S::sorting_accuracy);
+}
+
+// A pair of radio buttons as a choice: 0 the first, 1 the second, -1 none.
+int choice_of(bool first, bool second) { return first ? 0 : second ? 1 : -1; }
+
+}  // namespace
+
+DmftSettings dmft_settings_of(const setup::DmftPages& pages) {
+    DmftSettings s;
+    text_pairs([&](auto page_field, auto settings_field) { s.*settings_field = pages.*page_field; });
+    s.grid = choice_of(pages.grid_imag, pages.grid_real);
+    s.fermi_search = pages.kfrm;
+    s.hermitian = pages.hermit;
+    s.k_sums = pages.keysum;
+    s.sorting = pages.korder;
+    s.broyden = choice_of(pages.broyden, pages.linear);
+    s.mix_function = choice_of(pages.self_energy, pages.hybridization);
+    s.UpdateCutoff();
+    return s;
+}
+
+void store_dmft_settings(const DmftSettings& s, setup::DmftPages& pages) {
+    text_pairs([&](auto page_field, auto settings_field) { pages.*page_field = s.*settings_field; });
+    pages.grid_imag = s.grid == 0;
+    pages.grid_real = s.grid == 1;
+    pages.kfrm = s.fermi_search;
+    pages.hermit = s.hermitian;
+    pages.keysum = s.k_sums;
+    pages.korder = s.sorting;
+    pages.broyden = s.broyden == 0;
+    pages.linear = s.broyden == 1;
+    pages.self_energy = s.mix_function == 0;
+    pages.hybridization = s.mix_function == 1;
+}
+
 }  // namespace nalbora

@@ -85,4 +85,64 @@ std::vector<std::string> MethodSettings::IniKeys() const {
     return keys;
 }
 
+namespace {
+
+// The fields both records keep as they are, pair by pair.
+template <typename Visit>
+void same_fields(Visit visit) {
+    using P = setup::MethodPages;
+    using S = MethodSettings;
+    visit(&P::method, &S::method);
+    visit(&P::radpot, &S::basis_generator);
+    visit(&P::lgroup, &S::group_generator);
+    visit(&P::lda, &S::lda);
+    visit(&P::gga, &S::gga);
+    visit(&P::niter1, &S::iterations);
+    visit(&P::epstot, &S::eps_total);
+    visit(&P::epsrho, &S::eps_density);
+    visit(&P::epsmag, &S::eps_magnetisation);
+    visit(&P::broyden_mixing, &S::broyden);
+    visit(&P::lbroy, &S::broyden_l);
+    visit(&P::ibroy, &S::broyden_start);
+    visit(&P::nbroy, &S::broyden_update);
+    visit(&P::admixb, &S::mixing_low_l);
+    visit(&P::admixh, &S::mixing_high_l);
+    visit(&P::admix1, &S::linear_mixing);
+    visit(&P::adspin, &S::spin_mixing);
+    visit(&P::screened, &S::tight_binding_lmto);
+    visit(&P::rcls, &S::cluster_size);
+    visit(&P::nkap, &S::kappa_count);
+    visit(&P::default_kappas, &S::default_kappas);
+    visit(&P::ekap, &S::kappas);
+    visit(&P::auto_fft, &S::automatic_fft);
+    visit(&P::nfft, &S::fft_grid);
+    visit(&P::accelerate_fft, &S::accelerate_fft);
+    visit(&P::bzm, &S::bz_factor);
+    visit(&P::epsr, &S::eps_direct);
+    visit(&P::epsg, &S::eps_reciprocal);
+    visit(&P::auto_ndiv, &S::automatic_valence_mesh);
+    visit(&P::ndiv, &S::valence_mesh);
+    visit(&P::auto_ndic, &S::automatic_semicore_mesh);
+    visit(&P::ndic, &S::semicore_mesh);
+    visit(&P::tetrahedra, &S::tetrahedron);
+    visit(&P::gausbr, &S::broadening);
+}
+
+}  // namespace
+
+void store_method_settings(const MethodSettings& settings, setup::MethodPages& pages) {
+    same_fields([&](auto page_field, auto settings_field) { pages.*page_field = settings.*settings_field; });
+    // Exactly one mixing scheme and one integration are chosen.
+    pages.linear_mixing = !settings.broyden;
+    pages.gaussian = !settings.tetrahedron;
+}
+
+MethodSettings method_settings_of(const setup::MethodPages& pages) {
+    MethodSettings settings;
+    same_fields([&](auto page_field, auto settings_field) { settings.*settings_field = pages.*page_field; });
+    settings.broyden = !pages.linear_mixing;
+    settings.tetrahedron = !pages.gaussian;
+    return settings;
+}
+
 }  // namespace nalbora

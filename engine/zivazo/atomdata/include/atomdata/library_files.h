@@ -3,14 +3,11 @@
 // the density file "den.<el>" and the default LMTO data file "lmt.<el>".
 
 #include "atomdata/free_atom.h"
+#include "atomdata/library_mesh.h"
 
 #include <string>
 
 namespace atomdata {
-
-// The library mesh of the density files: 421 points, r_j = 60 exp((j − 421)/32).
-constexpr int LIBRARY_POINTS = 421;
-double library_radius(int j);  // j = 1..421
 
 // "den.<el>": a title, then Z, the relativistic mode and 421, then the
 // density (electrons per bohr³) at the library radii.

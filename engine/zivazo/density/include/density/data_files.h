@@ -45,9 +45,10 @@ struct FileExtras {
 FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& d);
 FileExtras POTFILES(const DataFileRun& run, char what, char mem, PotentialArrays& p);
 
-// The parser of both files: every group read, nothing checked yet.  A file
-// that ends early or holds an unreadable value stops the run naming the
-// file, the line and the group.
+// Both files read through the shared data-group parser, not yet checked
+// against a run.  A damaged file (one that ends early, holds an unreadable
+// or non-finite value, or a count out of range) stops the run in the name of
+// RHOFILES or POTFILES, naming the file, the line and the group.
 // counts_only: the first group alone.
 DensityFileContent parse_data_file(const std::string& text, const std::string& path, DataFileKind kind,
                                    bool counts_only = false);

@@ -5,9 +5,10 @@
 // counts and sort pointers, the structure, the sphere block, the
 // interstitial block, the linearisation block and the last record.
 //
-// This is the in-memory form of one file and its writer; parse_data_file
-// (data_files.h) reads it back, and the run's density and potential files
-// go through RHOFILES and POTFILES there.
+// This is the in-memory form of one file and its writer; the data groups are
+// read back by DataGroupParser (data_groups.h), which the run's density and
+// potential files (RHOFILES and POTFILES, data_files.h) and the stored-density
+// reader share.
 
 #include <array>
 #include <complex>

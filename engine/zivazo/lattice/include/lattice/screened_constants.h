@@ -35,6 +35,7 @@ struct ScrconSetup {
     const ClusterTables* clusters = nullptr;
     const ScreeningConstants* screening = nullptr;
     std::vector<cplx> EK;                   // tail energies of the valence panel, Rydberg
+    int panel = 1;                          // panel of the screening constants used with EK
     int lmto = kRspace;
     int mode = kFtrNone;
     std::filesystem::path ftrfile;
@@ -42,7 +43,9 @@ struct ScrconSetup {
     std::function<void()> check_abort;     // polls the run's abort file (may be empty)
 };
 
-// One record: the S block (NT rows, NB columns) and the S-dot block (NB x NB).
+// One record: the S block (NT rows: the member's orbitals up to its tail
+// cut-off; NB columns: the centre's basis) and the S-dot block (the member's
+// basis rows, NB columns), first index fastest.
 struct ScreenedRecord {
     int NT = 0, NB = 0;
     std::vector<cplx> S, SD;  // first index fastest
@@ -64,5 +67,12 @@ struct ClusterInverse {
     int nlmb = 0;
 };
 ClusterInverse screened_clusters(const ScrconSetup& s, int ikap);
+
+// The records of tail energy ikap (EK[ikap], screening constants of
+// s.panel) for every atom, [atom][site]: the cluster inverses symmetrised
+// between overlapping clusters and extended to the tail orbitals.  The step
+// writes these for the valence panel; the k-point sums of other panels
+// form them on the spot.
+std::vector<std::vector<ScreenedRecord>> screened_records(const ScrconSetup& s, int ikap);
 
 }  // namespace lattice

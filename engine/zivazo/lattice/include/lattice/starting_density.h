@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "atomdata/library_mesh.h"
 #include "lattice/vec3.h"
 
 namespace lattice {
 
 using cplx = std::complex<double>;
 
-inline constexpr int NRLIB = 421;
+inline constexpr int NRLIB = atomdata::LIBRARY_POINTS;
 
 // The atomic-library mesh: RLIB(0) = 0, RLIB(j) = 60 exp((j - 421)/32).
 double rlib(int j);

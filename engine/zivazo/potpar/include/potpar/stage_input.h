@@ -8,6 +8,8 @@
 #include "radial/radial_solutions.h"
 #include "settings/grid.h"
 
+#include "lattice/screening.h"
+
 #include <complex>
 #include <span>
 #include <vector>
@@ -121,5 +123,10 @@ struct OrbitalSetup {
 // The orbital set of a run as READINI left it; the screening constants stay
 // zero (the bare representation) until set from the screening step.
 OrbitalSetup orbital_setup_from(const zivazo::IniSettings& ini, double avw);
+
+// Takes the screening constants of the screening step (sorts and panels
+// counted from 1 there) into the setup's tables; l above the step's range
+// stays zero, as the step leaves every l above a sort's basis.
+void set_screening_constants(OrbitalSetup& s, const lattice::ScreeningConstants& c);
 
 }  // namespace potpar

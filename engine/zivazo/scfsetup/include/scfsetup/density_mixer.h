@@ -7,9 +7,8 @@
 // shells can follow the same combination.
 //
 // The density arrays are owned by the density subsystem; the mixer works on
-// a view of them.
+// a view of them (density_view.h makes it from the run's arrays).
 
-#include "density/representation.h"
 #include "scfsetup/allowed_components.h"
 #include "scfsetup/broyden.h"
 #include "scfsetup/radial_meshes.h"
@@ -35,20 +34,6 @@ struct DensityView {
         return rho_pw[static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + nspin * (b - 1)))];
     }
 };
-
-// The view of the run's density arrays (the same layout).
-inline DensityView density_view(density::DensityArrays& d) {
-    DensityView v;
-    v.nradmax = d.RHO_MT.nradmax();
-    v.nlmc = d.RHO_MT.nlmc();
-    v.natom = d.RHO_MT.natom();
-    v.nspin = d.RHO_MT.nspin();
-    v.norbs = d.RHO_MT.norbs();
-    v.nplw = d.RHO_PW.allocated() ? d.RHO_PW.nplw() : -1;
-    v.rho_mt = d.RHO_MT.data();
-    v.rho_pw = d.RHO_PW.data();
-    return v;
-}
 
 struct MixerSettings {
     int ibroy = 0, nbroy = 15;

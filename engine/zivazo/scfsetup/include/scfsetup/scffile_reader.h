@@ -1,6 +1,7 @@
 #pragma once
 // Reading SCFFILE, the stored density a run starts from: header, control
-// section and mapping subsections, and the data section.  Everything read
+// section and mapping subsections here, and the data section through the
+// data-group parser the run's density file shares.  Everything read
 // goes into local values that are checked against what they index before
 // any of it is used; a file that does not fit stops the run naming the file,
 // the line and the value.  Nothing here touches the run's settings.

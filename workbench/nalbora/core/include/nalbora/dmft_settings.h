@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/setup_model.h"
+
 namespace nalbora {
 
 struct DmftSettings {
@@ -39,5 +41,11 @@ struct DmftSettings {
     // unmade choices give no line.
     std::vector<std::string> Keys(const std::string& section) const;
 };
+
+// The correlations bar keeps the same values in its set-up (the HUBFILE
+// writer and reader use those): the sheet edits a copy taken with
+// dmft_settings_of and handed back with store_dmft_settings.
+DmftSettings dmft_settings_of(const setup::DmftPages& pages);
+void store_dmft_settings(const DmftSettings& settings, setup::DmftPages& pages);
 
 }  // namespace nalbora

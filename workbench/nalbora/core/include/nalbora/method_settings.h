@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/setup_model.h"
+
 namespace nalbora {
 
 struct MethodSettings {
@@ -58,5 +60,11 @@ struct MethodSettings {
     // ...), as the pages define them; a field left empty gives no line.
     std::vector<std::string> IniKeys() const;
 };
+
+// The set-up keeps the same values for its INIFILE writer and reader: the
+// window hands them over before a file is written and takes them back after
+// one was read.
+void store_method_settings(const MethodSettings& settings, setup::MethodPages& pages);
+MethodSettings method_settings_of(const setup::MethodPages& pages);
 
 }  // namespace nalbora

@@ -1,4 +1,4 @@
-#include "nalbora/setup_files.h"
+#include "text_setup_files.h"
 
 #include <fstream>
 #include <sstream>
@@ -14,7 +14,42 @@ void warn(const std::string& text) {
     platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::warning);
 }
 
+std::filesystem::path file_of(const std::filesystem::path& folder, const std::string& name, const char* extension) {
+    return folder / (name + "." + extension);
+}
+
 }  // namespace
+
+bool TextSetupFiles::StoreFiles(const std::filesystem::path& folder, const std::string& name) {
+    const auto file = [&](const char* extension) { return file_of(folder, name, extension); };
+    return WriteIniFile(file("ini"), 0, 0) && WriteStrFile(file("str")) && WriteHopFile(file("hop"), 6) &&
+           WriteHubFile(file("hub"), 5) && WritePntFile(file("pnt"));
+}
+
+bool TextSetupFiles::LoadFiles(const std::filesystem::path& folder, const std::string& name) {
+    ClearSetup();
+    struct Step {
+        const char* extension;
+        const char* kind;
+        bool required;
+        bool (TextSetupFiles::*read)(const std::filesystem::path&);
+    };
+    const Step steps[] = {{"ini", "IniFile", true, &TextSetupFiles::ReadIniFile},
+                          {"str", "StrFile", true, &TextSetupFiles::ReadStrFile},
+                          {"hop", "HopFile", false, &TextSetupFiles::ReadHopFile},
+                          {"pnt", "PntFile", false, &TextSetupFiles::ReadPntFile},
+                          {"hub", "HubFile", false, &TextSetupFiles::ReadHubFile}};
+    for (const Step& step : steps) {
+        const std::filesystem::path file = file_of(folder, name, step.extension);
+        std::error_code ec;
+        if (!step.required && !std::filesystem::exists(file, ec)) continue;
+        if (!(this->*step.read)(file)) {
+            warn(std::string("Error while loading ") + step.kind + ".");
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string TextSetupFiles::text(const std::string& kind) const {
     const auto it = texts_.find(kind);

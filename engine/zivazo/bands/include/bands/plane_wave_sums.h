@@ -1,0 +1,73 @@
+#pragma once
+// The interstitial (plane-wave) part of the valence band sums: per k-point
+// the smooth density of the occupied bands from their plane-wave expansion
+// up to the explicit plane waves, and the k-summed orbital matrices that
+// carry the higher plane waves of each envelope; per panel the closing of
+// the density with those higher plane waves.
+
+#include "bands/band_scratch.h"
+#include "bands/lmto_bands.h"
+
+#include <array>
+#include <functional>
+
+namespace numkernels {
+struct EnvelopeSetup;
+struct PlaneWaveBox;
+}
+
+namespace bands {
+
+struct PlaneWaveSumInputs {
+    int run_level = 3;
+    int hub_scheme = 0;
+    int keyt = 1;
+    int norbs = 1;
+    int nplw = -1;
+    int nghan = 0;  // highest plane wave of the envelope expansions
+    int ngtei = 0;  // highest plane wave treated per k-point
+    const numkernels::EnvelopeSetup* envelopes = nullptr;  // GPLW, NGCUT (channel counts)
+    const numkernels::PlaneWaveBox* box = nullptr;         // differences of plane waves
+    std::vector<std::array<double, 3>> ratom;              // units of ALAT
+    std::vector<std::vector<std::array<double, 3>>> kpt;   // per panel, units of 2 pi / ALAT
+    std::vector<std::array<double, 3>> kshift;             // per panel
+    std::vector<std::vector<double>> wkpt;                 // per panel
+    std::vector<int> ibot, itop;                           // per panel
+    std::vector<const PanelBasis*> panels;                 // IORB, LBASIS per panel
+    BandScratchFiles* scratch = nullptr;                   // unit 19
+    potpar::RecordFile* window_records = nullptr;          // unit 15 (mode 1)
+    potpar::RecordFile* all_records = nullptr;             // unit 11 (mode 2)
+
+    int ngexp() const { return std::min(nghan, ngtei); }
+};
+
+// BND_TOSINT(IK, IPAN, MODE).
+void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
+// BND_TOSEND(IPAN, MODE).
+void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
+
+struct PulayInputs {
+    int dynmat = 0;
+    double alat = 1.0;
+    potpar::RecordFile* band_forces = nullptr;  // unit 16: the window bands' force terms
+    std::span<const cplx> vplw;                 // VPLW(0:NPLW, spin, 1) of the interstitial potential
+};
+
+// FRC_PULINT(IK, IPAN, MODE): the force terms of the occupied bands into
+// FRCPUL, and the k-weighted plane-wave integrals into the unit-20 records.
+// Both parts weigh a window band with its occupation (WBND): the force is
+// the derivative of the band energy sum, whose weights are the occupations.
+void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay);
+
+// INTVAR(IK, IPAN, MODE): the interstitial force term of every band up to
+// ITOP into kind 2 of FRCPULK; the window bands' terms (both kinds) go to
+// the unit-16 records.  `intpar` is unit 18.
+void INTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay,
+            potpar::RecordFile* intpar);
+
+// PULEND(IPAN): the force of the higher plane waves of each envelope, from
+// the k-summed records of the panel and the interstitial potential, added to
+// kind 2 of FRCPUL.
+void PULEND(int ipan, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay);
+
+}  // namespace bands

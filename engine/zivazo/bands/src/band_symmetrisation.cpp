@@ -1,0 +1,231 @@
+#include "bands/band_symmetrisation.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "harmonics/rotation_data.h"
+#include "kernels/specfun.h"
+#include "numkernels/space_group.h"
+#include "scfsetup/plane_waves.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace bands {
+namespace {
+
+constexpr const char* kRoutine = "BND_SYMTOS";
+
+struct SpinPair {
+    int s1, s2;
+    double f;
+};
+
+SpinPair spin_pair(int kind, int i, int nspin) {
+    if (kind == 1) return {i, i, 1.0};
+    const int s2 = nspin + 1 - i;
+    return {i, s2, i == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2};
+}
+
+class Rotations {
+public:
+    Rotations(const SymmetrisationInputs& in, int nspin) : in_(in), nspin_(nspin) {}
+    int ngroup() const { return in_.group->NGRP; }
+    cplx d(int op, int l, int m, int mp) const {
+        return in_.rotations->u(in_.group->irgrp(op))[static_cast<std::size_t>(harmonics::lblock_index(l, m, mp))];
+    }
+    int source_atom(int atom, int op) const { return in_.group->ipatom(atom, op); }
+    cplx uspin(int s, int sp, int op) const {
+        if (nspin_ == 1) return s == sp ? 1.0 : 0.0;
+        return in_.group->uspingrp(s, sp, op);
+    }
+    std::span<const cplx> d1(int op) const {
+        return in_.rotations->u(in_.group->irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+    }
+
+private:
+    const SymmetrisationInputs& in_;
+    int nspin_;
+};
+
+// The four blocks of one atom's density record as (row, column) accessors.
+struct Blocks {
+    BandPassArrays& a;
+    cplx& at(int block, int r, int c, int atom) {
+        switch (block) {
+        case 0: return a.DENBB(r, c, atom);
+        case 1: return a.DENBV(r, c, atom);
+        case 2: return a.DENVB(r, c, atom);
+        default: return a.DENVV(r, c, atom);
+        }
+    }
+};
+
+// Does block (0 BB, 1 BV, 2 VB, 3 VV) have sub-block (l1, l2) for this atom?
+bool exists(int block, int l1, int l2, int atom, int nu1, int nu2, const PanelBasis& basis) {
+    const bool h1 = l1 <= basis.lmaxb_of(atom) && basis.in_basis(l1, atom, nu1);
+    const bool h2 = l2 <= basis.lmaxb_of(atom) && basis.in_basis(l2, atom, nu2);
+    switch (block) {
+    case 0: return h1 && h2;
+    case 1: return h1;
+    case 2: return h2;
+    default: return true;
+    }
+}
+
+void symmetrise_densities(int mode, BandPassArrays& a, const SymmetrisationInputs& in, const Rotations& rot) {
+    const ScratchLayout& L = *in.layout;
+    const int nspin = L.nspin;
+    const int npan = mode == 2 ? 1 : L.npan;
+    int lx = 0;
+    for (int l : L.lmaxt) lx = std::max(lx, l);
+    if (lx > in.rotations->lrotg)
+        engine::stop_in(kRoutine, {" The rotation matrices reach l = " + std::to_string(in.rotations->lrotg) +
+                                   ", the one-centre densities l = " + std::to_string(lx) + "."},
+                        "<BND_SYMTOS>: ROTATIONS TOO SHORT");
+    Blocks den{a};
+    std::vector<cplx> result;  // rotated blocks of one (target pair, nu pair): [atom][block] dense (NLMV x NLMV)
+    const int nlmv = (lx + 1) * (lx + 1);
+    for (int ipan = 1; ipan <= npan; ++ipan) {
+        const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+        const int nk = L.nkapp(ipan);
+        // The work records of the panel, held in memory: [a][i][nu2][nu1][atom] blocks.
+        const std::size_t per = static_cast<std::size_t>(4 * nlmv * nlmv);
+        std::vector<cplx> work(static_cast<std::size_t>(L.norbs * nspin * nk * nk * L.natom) * per, cplx{});
+        auto slot = [&](int kind, int i, int nu2, int nu1, int atom, int block, int r, int c) -> cplx& {
+            const std::size_t rec = static_cast<std::size_t>(
+                (atom - 1) + L.natom * ((nu1 - 1) + nk * ((nu2 - 1) + nk * ((i - 1) + nspin * (kind - 1)))));
+            return work[rec * per + static_cast<std::size_t>(block * nlmv * nlmv + (r - 1) + nlmv * (c - 1))];
+        };
+        for (int ka = 1; ka <= L.norbs; ++ka)
+            for (int i = 1; i <= nspin; ++i) {
+                const SpinPair t = spin_pair(ka, i, nspin);
+                for (int kb = 1; kb <= L.norbs; ++kb)
+                    for (int j = 1; j <= nspin; ++j) {
+                        if (L.norbs == 1 && j != i) continue;
+                        const SpinPair s = spin_pair(kb, j, nspin);
+                        for (int nu2 = 1; nu2 <= nk; ++nu2)
+                            for (int nu1 = 1; nu1 <= nk; ++nu1) {
+                                for (int at = 1; at <= L.natom; ++at)
+                                    in.scratch->read_density(in.scratch->denrec(kb, j, at, nu2, nu1, ipan, mode), at, a);
+                                for (int at = 1; at <= L.natom; ++at) {
+                                    const int lt = basis.lmaxt_of(at);
+                                    for (int l1 = 0; l1 <= lt; ++l1)
+                                        for (int l2 = 0; l2 <= lt; ++l2)
+                                            for (int block = 0; block < 4; ++block) {
+                                                if (!exists(block, l1, l2, at, nu1, nu2, basis)) continue;
+                                                for (int op = 1; op <= rot.ngroup(); ++op) {
+                                                    const cplx c = std::conj(rot.uspin(t.s1, s.s1, op)) * rot.uspin(t.s2, s.s2, op) * (t.f / s.f);
+                                                    if (c == cplx{}) continue;
+                                                    const int src = rot.source_atom(at, op);
+                                                    for (int m1 = -l1; m1 <= l1; ++m1)
+                                                        for (int m2 = -l2; m2 <= l2; ++m2) {
+                                                            cplx sum = 0.0;
+                                                            for (int p1 = -l1; p1 <= l1; ++p1)
+                                                                for (int p2 = -l2; p2 <= l2; ++p2)
+                                                                    sum += std::conj(rot.d(op, l1, m1, p1)) *
+                                                                           den.at(block, l1 * l1 + l1 + p1 + 1, l2 * l2 + l2 + p2 + 1, src) *
+                                                                           rot.d(op, l2, m2, p2);
+                                                            slot(ka, i, nu2, nu1, at, block, l1 * l1 + l1 + m1 + 1, l2 * l2 + l2 + m2 + 1) +=
+                                                                c * sum / static_cast<double>(rot.ngroup());
+                                                        }
+                                                }
+                                            }
+                                }
+                            }
+                    }
+            }
+        // Copy the work records into the density-matrix records.
+        for (int ka = 1; ka <= L.norbs; ++ka)
+            for (int i = 1; i <= nspin; ++i)
+                for (int nu2 = 1; nu2 <= nk; ++nu2)
+                    for (int nu1 = 1; nu1 <= nk; ++nu1)
+                        for (int at = 1; at <= L.natom; ++at) {
+                            const int nb = L.head_count(at), nt = L.tail_count(at);
+                            const int rows[4] = {nb, nb, nt, nt}, cols[4] = {nb, nt, nb, nt};
+                            for (int block = 0; block < 4; ++block)
+                                for (int c = 1; c <= cols[block]; ++c)
+                                    for (int r = 1; r <= rows[block]; ++r)
+                                        den.at(block, r, c, at) = slot(ka, i, nu2, nu1, at, block, r, c);
+                            in.scratch->write_density(in.scratch->denrec(ka, i, at, nu2, nu1, ipan, mode), at, a);
+                        }
+    }
+}
+
+void symmetrise_forces(BandPassArrays& a, const SymmetrisationInputs& in, const Rotations& rot) {
+    const ScratchLayout& L = *in.layout;
+    std::vector<cplx> acc(static_cast<std::size_t>(3 * L.natom * 2));
+    for (int ipan = 1; ipan <= L.npan; ++ipan)
+        for (int sp = 1; sp <= L.nspin; ++sp) {
+            std::fill(acc.begin(), acc.end(), cplx{});
+            for (int at = 1; at <= L.natom; ++at)
+                for (int k = 1; k <= 2; ++k)
+                    for (int op = 1; op <= rot.ngroup(); ++op)
+                        for (int m = -1; m <= 1; ++m)
+                            for (int mp = -1; mp <= 1; ++mp)
+                                acc[static_cast<std::size_t>((m + 1) + 3 * ((at - 1) + L.natom * (k - 1)))] +=
+                                    std::conj(rot.d(op, 1, m, mp)) * a.FRCPUL(mp, rot.source_atom(at, op), ipan, sp, k);
+            for (int at = 1; at <= L.natom; ++at)
+                for (int k = 1; k <= 2; ++k)
+                    for (int m = -1; m <= 1; ++m)
+                        a.FRCPUL(m, at, ipan, sp, k) =
+                            acc[static_cast<std::size_t>((m + 1) + 3 * ((at - 1) + L.natom * (k - 1)))] / static_cast<double>(rot.ngroup());
+        }
+}
+
+void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in, const Rotations& rot,
+                               BandArray<cplx>& rhopws) {
+    const ScratchLayout& L = *in.layout;
+    const scfsetup::PlaneWaves& pw = *in.plane_waves;
+    const int nplw = L.nplw;
+    if (!rhopws.exists()) rhopws.create({nplw + 1, L.nspin, L.norbs}, {0, 1, 1});
+    std::fill(rhopws.data.begin(), rhopws.data.end(), cplx{});
+    for (int ig = 0; ig <= nplw; ++ig)
+        for (int op = 1; op <= rot.ngroup(); ++op) {
+            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+            double gx = 0, gy = 0, gz = 0;
+            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
+            const double gr[3] = {gx, gy, gz};
+            std::array<int, 3> n{};
+            for (int k = 0; k < 3; ++k) {
+                const auto& r = in.rbas[static_cast<std::size_t>(k)];
+                const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
+                n[static_cast<std::size_t>(k)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
+                if (std::abs(n[static_cast<std::size_t>(k)] - x) >= 1e-4)
+                    engine::stop_in(kRoutine,
+                                    {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
+                                         " off the reciprocal lattice (coordinate " + std::to_string(k + 1) + " = " +
+                                         std::to_string(x) + ").",
+                                     " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
+                                    "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+            }
+            const int idx = pw.indg(n);
+            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+            const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+            const cplx phase(std::cos(arg), std::sin(arg));
+            for (int ka = 1; ka <= L.norbs; ++ka)
+                for (int i = 1; i <= L.nspin; ++i) {
+                    const SpinPair tp = spin_pair(ka, i, L.nspin);
+                    for (int kb = 1; kb <= L.norbs; ++kb)
+                        for (int j = 1; j <= L.nspin; ++j) {
+                            if (L.norbs == 1 && j != i) continue;
+                            const SpinPair sp = spin_pair(kb, j, L.nspin);
+                            const cplx c = std::conj(rot.uspin(tp.s1, sp.s1, op)) * rot.uspin(tp.s2, sp.s2, op);
+                            rhopws(ig, i, ka) += c * (tp.f / sp.f) * phase * a.RHOPLW(idx, j, kb);
+                        }
+                }
+        }
+    for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
+}
+
+}  // namespace
+
+void BND_SYMTOS(int mode, BandPassArrays& a, const SymmetrisationInputs& in, BandArray<cplx>& rhopws) {
+    const Rotations rot(in, in.layout->nspin);
+    symmetrise_densities(mode, a, in, rot);
+    if (mode != 2) symmetrise_forces(a, in, rot);
+    if (in.layout->nplw >= 0) symmetrise_pseudo_density(a, in, rot, rhopws);
+}
+
+}  // namespace bands

@@ -1,0 +1,555 @@
+#include "bands/plane_wave_sums.h"
+
+#include "engine/run_stop.h"
+#include "lattice/sites.h"
+#include "numkernels/plane_wave_convolution.h"
+#include "numkernels/plane_wave_envelopes.h"
+#include "potpar/record_file.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace bands {
+namespace {
+
+constexpr double kPhi = -2.0 * std::numbers::pi;
+
+// The envelope factors YLM * RAD of every plane wave at one Bloch vector.
+struct EnvelopeTable {
+    const numkernels::EnvelopeSetup& s;
+    int ngmax;
+    int ldyl;
+    std::vector<cplx> yl, hk;
+    EnvelopeTable(const numkernels::EnvelopeSetup& setup, int ng, int lmax)
+        : s(setup), ngmax(ng), ldyl((lmax + 1) * (lmax + 1)),
+          yl(static_cast<std::size_t>(ldyl) * static_cast<std::size_t>(ng + 1)),
+          hk(numkernels::hk_index(setup, 0, 0, 0, ng + 1)) {}
+    void fill(const std::array<double, 3>& q, int mode, int ipan) {
+        std::array<double, 3> qc{};
+        numkernels::LIB_YLMPHSUM(s, std::span<const double, 3>(q), mode, ipan - 1, qc, yl, ldyl, hk, {});
+    }
+    cplx factor(int l, int m, int sort, int ikap, int g) const {
+        return yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)] * hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)];
+    }
+    int cut(int l, int sort, int ikap, int ipan) const { return s.channel(l, sort - 1, ikap - 1, ipan - 1).count; }
+    std::array<double, 3> g(int i) const {
+        return {s.gplw[static_cast<std::size_t>(3 * i)], s.gplw[static_cast<std::size_t>(3 * i + 1)],
+                s.gplw[static_cast<std::size_t>(3 * i + 2)]};
+    }
+};
+
+int lmax_of(const PanelBasis& b) {
+    int l = 0;
+    for (int v : b.lmaxb) l = std::max(l, v);
+    return l;
+}
+
+std::span<cplx> rho_plane(BandPassArrays& a, int nplw, int s1, int p) {
+    const std::size_t n = static_cast<std::size_t>(nplw + 1);
+    return std::span<cplx>(a.RHOPLW.data).subspan(n * static_cast<std::size_t>((s1 - 1) + a.counts().nspin * (p - 1)), n);
+}
+
+void read_transfer(potpar::RecordFile& f, long long r, BandPassArrays& a, int n, int ngexp, std::vector<cplx>& buf) {
+    buf.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + ngexp + 1));
+    f.read(r, buf);
+    std::size_t i = 0;
+    for (int c = 1; c <= n; ++c)
+        for (int rr = 1; rr <= n; ++rr) a.AINT(rr, c) = buf[i++];
+    for (int g = 0; g <= ngexp; ++g)
+        for (int rr = 1; rr <= n; ++rr) a.CPLW(rr, g) = buf[i++];
+}
+
+void write_transfer(potpar::RecordFile& f, long long r, const BandPassArrays& a, int n, int ngexp, std::vector<cplx>& buf) {
+    buf.clear();
+    for (int c = 1; c <= n; ++c)
+        for (int rr = 1; rr <= n; ++rr) buf.push_back(a.AINT(rr, c));
+    for (int g = 0; g <= ngexp; ++g)
+        for (int rr = 1; rr <= n; ++rr) buf.push_back(a.CPLW(rr, g));
+    f.write(r, buf);
+}
+
+struct Orbital {
+    int lm, l, m, atom, ikap, row;
+};
+
+std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
+    std::vector<Orbital> o;
+    for (int at = 1; at <= b.natom; ++at)
+        for (int k = 1; k <= b.nkapp; ++k)
+            for (int l = 0; l <= b.lmaxb_of(at); ++l)
+                if (b.in_basis(l, at, k))
+                    for (int m = -l; m <= l; ++m) {
+                        const int lm = l * l + l + m + 1;
+                        o.push_back({lm, l, m, at, k, b.row(lm, at, k, 1)});
+                    }
+    return o;
+}
+
+}  // namespace
+
+void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
+    if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
+    if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const int ngexp = in.ngexp();
+    const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
+
+    // The shortest k + G.
+    const auto& kp = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
+    lattice::Vec3 k{kp[0] + in.kshift[p0][0], kp[1] + in.kshift[p0][1], kp[2] + in.kshift[p0][2]};
+    EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
+    std::vector<lattice::Vec3> gs;
+    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
+    lattice::Vec3 shift{};
+    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    env.fill(k, 0, ipan);
+
+    if (mode != 0) {
+        potpar::RecordFile* f = mode == 1 ? in.window_records : in.all_records;
+        const int b1 = mode == 1 ? in.ibot[0] : 1;
+        const int b2 = mode == 1 ? in.itop[0] : nband;
+        std::vector<cplx> rec(coefficient_record_length(basis, in.norbs, b2 - b1 + 1));
+        f->read(ik, rec);
+        unpack_coefficients(a, basis, in.norbs, b1, b2, rec);
+    }
+
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size()), v(psi1.size()), ph(psi1.size());
+    std::vector<cplx> pa(static_cast<std::size_t>(basis.natom));
+    for (int at = 1; at <= basis.natom; ++at) {
+        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+        pa[static_cast<std::size_t>(at - 1)] = std::polar(1.0, kPhi * (k[0] * r[0] + k[1] * r[1] + k[2] * r[2]));
+    }
+    std::vector<cplx> buf;
+    for (int p = 1; p <= in.norbs; ++p)
+        for (int s1 = 1; s1 <= nspin; ++s1) {
+            const int s1p = p == 1 ? s1 : nspin + 1 - s1;
+            const double f = p == 1 ? 1.0 : (s1 == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
+            const long long rec = nspin * (p - 1) + s1;
+            if (in.keyt > 0) read_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
+            for (int s2 = 1; s2 <= nspin; ++s2) {
+                if (in.norbs == 1 && s2 != s1) continue;
+                for (int b = 1; b <= in.itop[p0]; ++b) {
+                    const int j = (b - 1) * nspin + s2;
+                    double w = 0.0;
+                    if (mode == 0) {
+                        if (b >= in.ibot[p0]) continue;
+                        w = f * in.wkpt[p0][static_cast<std::size_t>(ik - 1)] / nspin;
+                    } else {
+                        if (b < in.ibot[p0]) continue;
+                        w = f * (mode == 1 ? a.WBND(j, ik) : a.WBNDM(j, ik, 0));
+                    }
+                    if (std::abs(w) <= 1e-14) continue;
+                    std::fill(psi1.begin(), psi1.end(), cplx{});
+                    std::fill(psi2.begin(), psi2.end(), cplx{});
+                    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+                        for (int at = 1; at <= basis.natom; ++at) {
+                            const int t = basis.sort(at);
+                            const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+                            for (int g = 0; g <= ngexp; ++g) {
+                                const auto gv = env.g(g);
+                                ph[static_cast<std::size_t>(g)] = std::polar(
+                                    1.0, kPhi * ((gv[0] + k[0]) * r[0] + (gv[1] + k[1]) * r[1] + (gv[2] + k[2]) * r[2]));
+                            }
+                            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                                if (!basis.in_basis(l, at, ikap)) continue;
+                                const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
+                                for (int m = -l; m <= l; ++m) {
+                                    const int lm = l * l + l + m + 1;
+                                    const cplx c1 = a.CLMBD(lm, at, ikap, s1, j), c2 = a.CLMBD(lm, at, ikap, s1p, j);
+                                    for (int g = 0; g <= ng; ++g) {
+                                        const cplx x = env.factor(l, m, t, ikap, g) * ph[static_cast<std::size_t>(g)];
+                                        psi1[static_cast<std::size_t>(g)] += x * c1;
+                                        if (s1p != s1) psi2[static_cast<std::size_t>(g)] += x * c2;
+                                    }
+                                }
+                            }
+                        }
+                    const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
+                    for (int g = 0; g <= ngexp; ++g) v[static_cast<std::size_t>(g)] = w * std::conj(psi1[static_cast<std::size_t>(g)]);
+                    numkernels::FFT_PLWMAPP(*in.box, rho_plane(a, in.nplw, s1, p), v, partner, "P", 0, ngexp, 0, ngexp);
+                    if (in.keyt <= 0) continue;
+                    for (const Orbital& o : orbitals) {
+                        const cplx q = w * std::conj(a.CLMBD(o.lm, o.atom, o.ikap, s1, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
+                        for (const Orbital& o2 : orbitals)
+                            if (o2.row <= o.row)
+                                a.AINT(o.row, o2.row) += q * a.CLMBD(o2.lm, o2.atom, o2.ikap, s1p, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
+                        for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * partner[static_cast<std::size_t>(g)];
+                    }
+                }
+                if (in.keyt > 0) write_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
+            }
+        }
+}
+
+void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
+    if (in.run_level <= 2 || in.keyt == 0 || in.nplw == -1 || (in.hub_scheme > 2 && ipan == 1 && mode == 0)) return;
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const int ngexp = in.ngexp();
+    const int nghan = in.nghan;
+    EnvelopeTable env(*in.envelopes, std::max(nghan, ngexp), lmax_of(basis));
+    env.fill({0.0, 0.0, 0.0}, 1, ipan);
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    // High parts chi_i(G), NGTEI < G <= n_i, of every orbital.
+    const std::size_t ng = static_cast<std::size_t>(nghan + 1);
+    std::vector<cplx> chi(orbitals.size() * ng, cplx{});
+    std::vector<int> cut(orbitals.size());
+    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+        const Orbital& x = orbitals[o];
+        const int t = basis.sort(x.atom);
+        cut[o] = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
+        const auto& r = in.ratom[static_cast<std::size_t>(x.atom - 1)];
+        for (int g = in.ngtei + 1; g <= cut[o]; ++g) {
+            const auto gv = env.g(g);
+            chi[o * ng + static_cast<std::size_t>(g)] =
+                env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
+        }
+    }
+    std::vector<cplx> buf, uhi(ng), v(ng), w(ng), row(static_cast<std::size_t>(ngexp + 1));
+    for (int p = 1; p <= in.norbs; ++p)
+        for (int s1 = 1; s1 <= nspin; ++s1) {
+            read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
+            const auto rho = rho_plane(a, in.nplw, s1, p);
+            for (std::size_t o = 0; o < orbitals.size(); ++o) {
+                const int i = orbitals[o].row;
+                std::fill(uhi.begin(), uhi.end(), cplx{});
+                for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                    const int i2 = orbitals[o2].row;
+                    if (i2 > i) a.AINT(i, i2) = std::conj(a.AINT(i2, i));
+                    for (int g = in.ngtei + 1; g <= cut[o2]; ++g)
+                        uhi[static_cast<std::size_t>(g)] += a.AINT(i, i2) * chi[o2 * ng + static_cast<std::size_t>(g)];
+                }
+                if (cut[o] <= in.ngtei) continue;
+                const std::span<const cplx> chi_i(chi.data() + o * ng, ng);
+                for (int g = 0; g <= ngexp; ++g) {
+                    row[static_cast<std::size_t>(g)] = std::conj(a.CPLW(i, g));
+                    w[static_cast<std::size_t>(g)] = a.CPLW(i, g);
+                }
+                for (std::size_t g = 0; g < ng; ++g) v[g] = std::conj(chi_i[g]);
+                numkernels::FFT_PLWMAPP(*in.box, rho, row, chi_i, "P", 0, ngexp, in.ngtei + 1, cut[o]);
+                numkernels::FFT_PLWMAPP(*in.box, rho, v, w, "P", in.ngtei + 1, cut[o], 0, ngexp);
+                numkernels::FFT_PLWMAPP(*in.box, rho, v, uhi, "P", in.ngtei + 1, cut[o], in.ngtei + 1, nghan);
+            }
+        }
+}
+
+void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay) {
+    if (in.run_level < 3 || in.nplw == -1 || pulay.dynmat == 0) return;
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int natom = basis.natom;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
+    const int ibot = in.ibot[p0], itop = in.itop[p0];
+    auto weight = [&](int b, int j, double& w) {
+        if (mode == 0) {
+            if (b >= ibot) return false;
+            w = in.wkpt[p0][static_cast<std::size_t>(ik - 1)] / nspin;
+            return true;
+        }
+        if (b < ibot) return false;
+        w = a.WBND(j, ik);
+        return true;
+    };
+
+    // Part A: the band force terms.
+    std::vector<cplx> rec(static_cast<std::size_t>(6 * natom));
+    const int nw = in.itop[0] - in.ibot[0] + 1;
+    for (int c = 1; c <= in.norbs; ++c)
+        for (int s = 1; s <= nspin; ++s) {
+            const int v = in.norbs == 1 ? s : c;
+            for (int b = 1; b <= itop; ++b) {
+                const int j = (b - 1) * nspin + s;
+                double w = 0.0;
+                if (!weight(b, j, w)) continue;
+                if (mode == 1) {
+                    const long long r = (((ik - 1LL) * in.norbs + (c - 1)) * nspin + (s - 1)) * nw + (b - in.ibot[0]) + 1;
+                    pulay.band_forces->read(r, rec);
+                    std::size_t i = 0;
+                    for (int k = 1; k <= 2; ++k)
+                        for (int at = 1; at <= natom; ++at)
+                            for (int mu = -1; mu <= 1; ++mu) a.FRCPULK(mu, at, c, j, k) = rec[i++];
+                }
+                for (int k = 1; k <= 2; ++k)
+                    for (int at = 1; at <= natom; ++at)
+                        for (int mu = -1; mu <= 1; ++mu) a.FRCPUL(mu, at, ipan, v, k) += w * a.FRCPULK(mu, at, c, j, k);
+            }
+        }
+    if (in.keyt < 1) return;
+
+    // Part B: the k-weighted plane-wave integrals.
+    const int ngexp = in.ngexp();
+    const auto& kp0 = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
+    lattice::Vec3 k{kp0[0] + in.kshift[p0][0], kp0[1] + in.kshift[p0][1], kp0[2] + in.kshift[p0][2]};
+    EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
+    std::vector<lattice::Vec3> gs;
+    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
+    lattice::Vec3 shift{};
+    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    if (mode == 1) {
+        if (ipan > 1) engine::stop_in("FRC_PULINT", {}, "<FRC_PULINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+        std::vector<cplx> coeff(coefficient_record_length(basis, in.norbs, itop - ibot + 1));
+        in.window_records->read(ik, coeff);
+        unpack_coefficients(a, basis, in.norbs, ibot, itop, coeff);
+    }
+    env.fill(k, 0, ipan);
+    const double scale = 2.0 * std::numbers::pi / pulay.alat;
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    std::vector<cplx> psi(static_cast<std::size_t>(std::max(in.nghan, ngexp) + 1)), ph(psi.size()), buf;
+    std::vector<cplx> pa(static_cast<std::size_t>(natom));
+    for (int at = 1; at <= natom; ++at) {
+        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+        pa[static_cast<std::size_t>(at - 1)] = std::polar(1.0, kPhi * (k[0] * r[0] + k[1] * r[1] + k[2] * r[2]));
+    }
+    for (int ix = 1; ix <= 3; ++ix)
+        for (int c = 1; c <= in.norbs; ++c)
+            for (int s = 1; s <= nspin; ++s) {
+                const int v = in.norbs == 1 ? s : c;
+                const long long r = nspin * (ix - 1) + v;
+                read_transfer(*in.scratch->force_file(), r, a, nband, ngexp, buf);
+                for (int b = 1; b <= itop; ++b) {
+                    const int j = (b - 1) * nspin + s;
+                    double w = 0.0;
+                    if (!weight(b, j, w)) continue;
+                    std::fill(psi.begin(), psi.end(), cplx{});
+                    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+                        for (int at = 1; at <= natom; ++at) {
+                            const int t = basis.sort(at);
+                            const auto& ra = in.ratom[static_cast<std::size_t>(at - 1)];
+                            for (int g = 0; g <= ngexp; ++g) {
+                                const auto gv = env.g(g);
+                                ph[static_cast<std::size_t>(g)] = std::polar(
+                                    1.0, kPhi * ((gv[0] + k[0]) * ra[0] + (gv[1] + k[1]) * ra[1] + (gv[2] + k[2]) * ra[2]));
+                            }
+                            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                                if (!basis.in_basis(l, at, ikap)) continue;
+                                const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
+                                for (int m = -l; m <= l; ++m)
+                                    for (int g = 0; g <= ng; ++g)
+                                        psi[static_cast<std::size_t>(g)] += env.factor(l, m, t, ikap, g) * ph[static_cast<std::size_t>(g)] *
+                                                                            a.CLMB(l * l + l + m + 1, at, ikap, v, j);
+                            }
+                        }
+                    for (const Orbital& o : orbitals) {
+                        const cplx q = w * scale * k[static_cast<std::size_t>(ix - 1)] *
+                                       std::conj(a.CLMB(o.lm, o.atom, o.ikap, v, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
+                        for (const Orbital& o2 : orbitals)
+                            if (o2.row <= o.row)
+                                a.AINT(o.row, o2.row) += q * a.CLMB(o2.lm, o2.atom, o2.ikap, v, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
+                        for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * psi[static_cast<std::size_t>(g)];
+                    }
+                }
+                write_transfer(*in.scratch->force_file(), r, a, nband, ngexp, buf);
+            }
+}
+
+void PULEND(int ipan, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay) {
+    if (in.nplw == -1 || in.keyt == 0 || pulay.dynmat == 0) return;
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int natom = basis.natom;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const int ngexp = in.ngexp(), nghan = in.nghan, ngtei = in.ngtei;
+    EnvelopeTable env(*in.envelopes, std::max(nghan, ngexp), lmax_of(basis));
+    env.fill({0.0, 0.0, 0.0}, 1, ipan);
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    const std::size_t ng = static_cast<std::size_t>(std::max(nghan, ngexp) + 1);
+    // High parts h_q at k = 0.
+    std::vector<cplx> high(orbitals.size() * ng, cplx{});
+    std::vector<int> cut(orbitals.size());
+    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+        const Orbital& x = orbitals[o];
+        const int t = basis.sort(x.atom);
+        cut[o] = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
+        const auto& r = in.ratom[static_cast<std::size_t>(x.atom - 1)];
+        for (int g = ngtei + 1; g <= cut[o]; ++g) {
+            const auto gv = env.g(g);
+            high[o * ng + static_cast<std::size_t>(g)] =
+                env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
+        }
+    }
+    const std::size_t nplw1 = static_cast<std::size_t>(in.nplw + 1);
+    const cplx two_pi_i(0.0, 2.0 * std::numbers::pi / pulay.alat);
+    std::vector<cplx> tl(ng), pwq(ng), y1(ng), y2(ng), buf;
+    std::vector<std::array<cplx, 3>> zv(ng);
+    std::vector<std::array<cplx, 3>> fa(static_cast<std::size_t>(natom));
+    auto add_forces = [&](int s) {
+        const double r2 = std::numbers::sqrt2 / 2.0;
+        for (int at = 1; at <= natom; ++at) {
+            const auto& f = fa[static_cast<std::size_t>(at - 1)];
+            const double fx = 2.0 * f[0].real(), fy = 2.0 * f[1].real(), fz = 2.0 * f[2].real();
+            a.FRCPUL(-1, at, ipan, s, 2) += r2 * cplx(fx, -fy);
+            a.FRCPUL(0, at, ipan, s, 2) += fz;
+            a.FRCPUL(1, at, ipan, s, 2) += -r2 * cplx(fx, fy);
+        }
+    };
+    auto complete = [&](std::size_t o, std::size_t o2) {
+        const int i = orbitals[o].row, i2 = orbitals[o2].row;
+        if (i2 > i) a.AINT(i, i2) = std::conj(a.AINT(i2, i));
+        return a.AINT(i, i2);
+    };
+    for (int s = 1; s <= nspin; ++s) {
+        const std::span<const cplx> v = pulay.vplw.subspan(nplw1 * static_cast<std::size_t>(s - 1), nplw1);
+        // First phase: the integrals without k.
+        read_transfer(*in.scratch->plane_wave_file(), s, a, nband, ngexp, buf);
+        for (auto& f : fa) f = {};
+        for (std::size_t o = 0; o < orbitals.size(); ++o) {
+            const int i = orbitals[o].row;
+            const int at = orbitals[o].atom;
+            std::fill(tl.begin(), tl.end(), cplx{});
+            for (int g = ngtei + 1; g <= cut[o]; ++g) tl[static_cast<std::size_t>(g)] = std::conj(high[o * ng + static_cast<std::size_t>(g)]);
+            for (int g = 0; g <= ngexp; ++g) pwq[static_cast<std::size_t>(g)] = a.CPLW(i, g);
+            numkernels::FFT_PLWMAP(*in.box, v, tl, y1, "L", 0, nghan, ngtei + 1, cut[o]);
+            numkernels::FFT_PLWMAP(*in.box, v, pwq, y2, "R", ngtei + 1, nghan, 0, ngexp);
+            if (cut[o] > ngtei)
+                for (int ix = 0; ix < 3; ++ix)
+                    for (int g = ngtei + 1; g <= cut[o]; ++g)
+                        fa[static_cast<std::size_t>(at - 1)][static_cast<std::size_t>(ix)] +=
+                            y2[static_cast<std::size_t>(g)] * tl[static_cast<std::size_t>(g)] * two_pi_i * env.g(g)[static_cast<std::size_t>(ix)];
+            for (int a2 = 1; a2 <= natom; ++a2) {
+                for (auto& z : zv) z = {};
+                for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                    if (orbitals[o2].atom != a2) continue;
+                    const cplx aint = complete(o, o2);
+                    for (int g = ngtei + 1; g <= cut[o2]; ++g)
+                        for (int b = 0; b < 3; ++b)
+                            zv[static_cast<std::size_t>(g)][static_cast<std::size_t>(b)] +=
+                                high[o2 * ng + static_cast<std::size_t>(g)] * two_pi_i * env.g(g)[static_cast<std::size_t>(b)] * aint;
+                }
+                if (ngtei < nghan)
+                    for (int b = 0; b < 3; ++b)
+                        for (int g = ngtei + 1; g <= nghan; ++g)
+                            fa[static_cast<std::size_t>(a2 - 1)][static_cast<std::size_t>(b)] -=
+                                zv[static_cast<std::size_t>(g)][static_cast<std::size_t>(b)] * y1[static_cast<std::size_t>(g)];
+            }
+        }
+        add_forces(s);
+        // Second phase: the k-weighted integrals.
+        for (auto& f : fa) f = {};
+        for (int ix = 1; ix <= 3; ++ix) {
+            read_transfer(*in.scratch->force_file(), nspin * (ix - 1) + s, a, nband, ngexp, buf);
+            for (std::size_t o = 0; o < orbitals.size(); ++o) {
+                const int i = orbitals[o].row;
+                const int at = orbitals[o].atom;
+                std::fill(tl.begin(), tl.end(), cplx{});
+                for (int g = ngtei + 1; g <= cut[o]; ++g) tl[static_cast<std::size_t>(g)] = std::conj(high[o * ng + static_cast<std::size_t>(g)]);
+                numkernels::FFT_PLWMAP(*in.box, v, tl, y1, "L", 0, nghan, ngtei + 1, cut[o]);
+                cplx& f = fa[static_cast<std::size_t>(at - 1)][static_cast<std::size_t>(ix - 1)];
+                for (int g = 0; g <= ngexp; ++g) f += a.CPLW(i, g) * cplx(0, 1) * y1[static_cast<std::size_t>(g)];
+                for (int a2 = 1; a2 <= natom; ++a2) {
+                    std::fill(pwq.begin(), pwq.end(), cplx{});  // ZW
+                    for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                        if (orbitals[o2].atom != a2) continue;
+                        const cplx aint = complete(o, o2);
+                        for (int g = ngtei + 1; g <= cut[o2]; ++g)
+                            pwq[static_cast<std::size_t>(g)] += high[o2 * ng + static_cast<std::size_t>(g)] * cplx(0, 1) * aint;
+                    }
+                    if (ngtei < nghan)
+                        for (int g = ngtei + 1; g <= nghan; ++g)
+                            fa[static_cast<std::size_t>(a2 - 1)][static_cast<std::size_t>(ix - 1)] -=
+                                pwq[static_cast<std::size_t>(g)] * y1[static_cast<std::size_t>(g)];
+                }
+            }
+        }
+        add_forces(s);
+    }
+}
+
+void INTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, const PulayInputs& pulay,
+            potpar::RecordFile* intpar) {
+    if (pulay.dynmat == 0 || mode == 1 || in.nplw == -1) return;
+    const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
+    const int nspin = a.counts().nspin;
+    const int natom = basis.natom;
+    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
+    const int n_last = in.ngexp();
+    const auto& kp0 = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
+    lattice::Vec3 k{kp0[0] + in.kshift[p0][0], kp0[1] + in.kshift[p0][1], kp0[2] + in.kshift[p0][2]};
+    EnvelopeTable env(*in.envelopes, std::max(in.nghan, n_last), lmax_of(basis));
+    std::vector<lattice::Vec3> gs;
+    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
+    lattice::Vec3 shift{};
+    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    env.fill(k, 0, ipan);
+    const std::size_t ng = static_cast<std::size_t>(std::max(in.nghan, n_last) + 1);
+    // Phases of every atom.
+    std::vector<cplx> ph(static_cast<std::size_t>(natom) * ng);
+    for (int at = 1; at <= natom; ++at) {
+        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+        for (std::size_t g = 0; g < ng; ++g) {
+            const auto gv = env.g(static_cast<int>(g));
+            ph[static_cast<std::size_t>(at - 1) * ng + g] =
+                std::polar(1.0, kPhi * ((k[0] + gv[0]) * r[0] + (k[1] + gv[1]) * r[1] + (k[2] + gv[2]) * r[2]));
+        }
+    }
+    const std::size_t nplw1 = static_cast<std::size_t>(in.nplw + 1);
+    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    std::vector<cplx> psi(ng), wk(ng), wpot(ng), dpsi(ng), buf, rec(static_cast<std::size_t>(6 * natom));
+    const double r2 = std::numbers::sqrt2 / 2.0;
+    const int nw = in.itop[0] - in.ibot[0] + 1;
+    for (int j = 1; j <= in.norbs; ++j)
+        for (int isp = 1; isp <= nspin; ++isp) {
+            const int d = in.norbs == 1 ? isp : j;
+            const std::span<const cplx> v = pulay.vplw.subspan(nplw1 * static_cast<std::size_t>(d - 1), nplw1);
+            if (in.keyt >= 1) read_transfer(*intpar, d, a, nband, n_last, buf);
+            for (int n = 1; n <= in.itop[p0]; ++n) {
+                const int np = (n - 1) * nspin + isp;
+                std::fill(psi.begin(), psi.end(), cplx{});
+                std::fill(wk.begin(), wk.end(), cplx{});
+                for (const Orbital& o : orbitals) {
+                    const cplx c = a.CLMB(o.lm, o.atom, o.ikap, d, np);
+                    const int t = basis.sort(o.atom);
+                    const int top = std::min({env.cut(o.l, t, o.ikap, ipan), in.ngtei, static_cast<int>(ng) - 1});
+                    const cplx* pa = ph.data() + static_cast<std::size_t>(o.atom - 1) * ng;
+                    for (int r = 0; r <= top; ++r) psi[static_cast<std::size_t>(r)] += c * env.factor(o.l, o.m, t, o.ikap, r) * pa[r];
+                    if (in.keyt >= 1 && n_last >= 0)
+                        for (int r = 0; r <= n_last; ++r) wk[static_cast<std::size_t>(r)] += std::conj(pa[0] * c) * a.CPLW(o.row, r);
+                }
+                for (int r = 0; r <= n_last; ++r) {
+                    cplx sum = wk[static_cast<std::size_t>(r)];
+                    for (int rp = 0; rp <= n_last; ++rp) {
+                        const int idx = in.box->difference(rp, r);
+                        if (idx >= 0 && static_cast<std::size_t>(idx) < nplw1) sum += std::conj(psi[static_cast<std::size_t>(rp)]) * v[static_cast<std::size_t>(idx)];
+                    }
+                    wpot[static_cast<std::size_t>(r)] = sum;
+                }
+                for (int b = 1; b <= natom; ++b) {
+                    double fint[3] = {0, 0, 0};
+                    for (int x = 0; x < 3; ++x) {
+                        std::fill(dpsi.begin(), dpsi.end(), cplx{});
+                        for (const Orbital& o : orbitals) {
+                            if (o.atom != b) continue;
+                            const cplx c = a.CLMB(o.lm, o.atom, o.ikap, d, np);
+                            const int t = basis.sort(b);
+                            const int top = std::min({env.cut(o.l, t, o.ikap, ipan), in.ngtei, static_cast<int>(ng) - 1});
+                            const cplx* pa = ph.data() + static_cast<std::size_t>(b - 1) * ng;
+                            for (int r = 0; r <= top; ++r)
+                                dpsi[static_cast<std::size_t>(r)] += (k[static_cast<std::size_t>(x)] + env.g(r)[static_cast<std::size_t>(x)]) *
+                                                                     cplx(0.0, -2.0 * std::numbers::pi) * c * env.factor(o.l, o.m, t, o.ikap, r) *
+                                                                     pa[r] / pulay.alat;
+                        }
+                        cplx sum = 0.0;
+                        for (int r = 0; r <= n_last; ++r) sum += wpot[static_cast<std::size_t>(r)] * dpsi[static_cast<std::size_t>(r)];
+                        fint[x] = 2.0 * sum.real();
+                    }
+                    a.FRCPULK(-1, b, j, np, 2) = r2 * cplx(fint[0], -fint[1]);
+                    a.FRCPULK(0, b, j, np, 2) = fint[2];
+                    a.FRCPULK(1, b, j, np, 2) = -r2 * cplx(fint[0], fint[1]);
+                }
+                if (n < in.ibot[p0]) continue;
+                if (ipan >= 2) engine::stop_in("INTVAR", {}, "<INTVAR> ERROR IN WRITE STATEMENT");
+                std::size_t i = 0;
+                for (int kind = 1; kind <= 2; ++kind)
+                    for (int at = 1; at <= natom; ++at)
+                        for (int mu = -1; mu <= 1; ++mu) rec[i++] = a.FRCPULK(mu, at, j, np, kind);
+                pulay.band_forces->write((((ik - 1LL) * in.norbs + j - 1) * nspin + isp - 1) * nw + n - in.ibot[0] + 1, rec);
+            }
+        }
+}
+
+}  // namespace bands

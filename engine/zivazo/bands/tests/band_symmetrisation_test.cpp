@@ -1,0 +1,168 @@
+// Symmetrisation of the band sums: the identity leaves everything as it is,
+// a second application changes nothing, inversion pairs +G and -G and the
+// two atoms it exchanges, and a rotation that takes a plane wave off the
+// lattice stops the run.
+#include "bands/band_symmetrisation.h"
+
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/rotation_data.h"
+#include "numkernels/space_group.h"
+#include "scfsetup/plane_waves.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <random>
+
+namespace bands {
+namespace {
+
+// Table entries: 1 identity, 2 inversion, 3 a rotation by 45 degrees about z.
+harmonics::RotationData rotation_table() {
+    harmonics::RotationData r;
+    r.U.assign(static_cast<std::size_t>(r.nlmbg()) * 48, 0.0);
+    for (int l = 0; l <= 3; ++l)
+        for (int m = -l; m <= l; ++m) {
+            const auto i = static_cast<std::size_t>(harmonics::lblock_index(l, m, m));
+            r.u(1)[i] = 1.0;
+            r.u(2)[i] = l % 2 == 0 ? 1.0 : -1.0;
+            r.u(3)[i] = std::polar(1.0, -m * std::numbers::pi / 4);
+        }
+    return r;
+}
+
+// The seven plane waves 0, +-x, +-y, +-z of a simple-cubic box.
+scfsetup::PlaneWaves seven_waves() {
+    scfsetup::PlaneWaves pw;
+    pw.NPLW = 6;
+    pw.h = {1, 1, 1};
+    pw.INDG.assign(27, -1);
+    const std::array<std::array<int, 3>, 7> g{{{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+    for (int i = 0; i < 7; ++i) {
+        pw.GPLW.push_back({double(g[i][0]), double(g[i][1]), double(g[i][2])});
+        pw.INDG[pw.box_index(g[i])] = i;
+    }
+    return pw;
+}
+
+struct Sym : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sym_" + std::to_string(::getpid()));
+    BandArrayCounts counts;
+    std::unique_ptr<BandPassArrays> a;
+    PanelBasis basis;
+    ScratchLayout layout;
+    std::unique_ptr<BandScratchFiles> scratch;
+    harmonics::RotationData rot = rotation_table();
+    numkernels::SpaceGroup group;
+    scfsetup::PlaneWaves pw = seven_waves();
+    SymmetrisationInputs in;
+    BandArray<cplx> rhopws;
+
+    void SetUp() override {
+        std::filesystem::create_directories(dir);
+        counts.natom = 2;
+        counts.nsort = 1;
+        counts.lmaxb = {1};
+        counts.lmaxt = {1};
+        counts.lmaxv = {1};
+        counts.nband = {2};
+        counts.nboff = {0};
+        counts.nplw = 6;
+        a = std::make_unique<BandPassArrays>(counts);
+        a->BND_ALLOCATE('A', 1);
+        basis.resize(2, 1, 1, 1);
+        basis.is = {1, 1};
+        basis.lmaxb = {1};
+        basis.lmaxt = {1};
+        for (int at = 1; at <= 2; ++at)
+            for (int l = 0; l <= 1; ++l) basis.set_basis(l, at, 1, true);
+        layout.natom = 2;
+        layout.nband = {2};
+        layout.is = {1, 1};
+        layout.lmaxb = {1};
+        layout.lmaxt = {1};
+        layout.nplw = 6;
+        scratch = std::make_unique<BandScratchFiles>(layout, dir / "u21", dir / "u19", dir / "u20");
+        scratch->BND_NULFILES(1, 0, *a);
+        // Random density records, forces and pseudo-density.
+        std::mt19937 g(5);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int at = 1; at <= 2; ++at) {
+            for (auto* d : {&a->DENBB, &a->DENBV, &a->DENVB, &a->DENVV})
+                for (int r = 1; r <= 4; ++r)
+                    for (int c = 1; c <= 4; ++c) (*d)(r, c, at) = cplx(u(g), u(g));
+            scratch->write_density(scratch->denrec(1, 1, at, 1, 1, 1, 0), at, *a);
+            for (int m = -1; m <= 1; ++m) a->FRCPUL(m, at, 1, 1, 1) = cplx(u(g), u(g));
+        }
+        for (int ig = 0; ig <= 6; ++ig) a->RHOPLW(ig, 1, 1) = cplx(u(g), u(g));
+        group.natom = 2;
+        in = {&layout, scratch.get(), {&basis}, &group, &rot, {}, &pw, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void use_group(std::vector<int> entries, std::vector<int> images) {
+        group.NGRP = static_cast<int>(entries.size());
+        group.IRGRP = entries;
+        group.IPATOM = images;
+        group.USPINGRP.clear();
+        for (std::size_t i = 0; i < entries.size(); ++i) group.USPINGRP.insert(group.USPINGRP.end(), {1, 0, 0, 1});
+        in.trans.assign(entries.size(), {0, 0, 0});
+    }
+    std::vector<cplx> records() {
+        std::vector<cplx> all;
+        for (int at = 1; at <= 2; ++at) {
+            scratch->read_density(scratch->denrec(1, 1, at, 1, 1, 1, 0), at, *a);
+            for (auto* d : {&a->DENBB, &a->DENBV, &a->DENVB, &a->DENVV})
+                for (int r = 1; r <= 4; ++r)
+                    for (int c = 1; c <= 4; ++c) all.push_back((*d)(r, c, at));
+        }
+        return all;
+    }
+    static double distance(const std::vector<cplx>& x, const std::vector<cplx>& y) {
+        double d = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) d = std::max(d, std::abs(x[i] - y[i]));
+        return d;
+    }
+};
+
+TEST_F(Sym, TheIdentityChangesNothing) {
+    use_group({1}, {1, 2});
+    const auto before = records();
+    const auto forces = a->FRCPUL.data;
+    BND_SYMTOS(0, *a, in, rhopws);
+    EXPECT_LT(distance(records(), before), 1e-15);
+    EXPECT_LT(distance(a->FRCPUL.data, forces), 1e-15);
+    EXPECT_LT(distance(rhopws.data, a->RHOPLW.data), 1e-15);
+}
+
+TEST_F(Sym, InversionAveragesPartnersAndIsIdempotent) {
+    use_group({1, 2}, {1, 2, 2, 1});  // inversion exchanges the two atoms
+    BND_SYMTOS(0, *a, in, rhopws);
+    const auto once = records();
+    // The density of +x and -x are averaged: rho(+x) = rho(-x).
+    EXPECT_NEAR(std::abs(rhopws(1, 1, 1) - rhopws(2, 1, 1)), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(rhopws(1, 1, 1) - (a->RHOPLW(1, 1, 1) + a->RHOPLW(2, 1, 1)) / 2.0), 0.0, 1e-15);
+    // The s-s elements of the two atoms are equal; an s-p element changes
+    // sign between them.
+    scratch->read_density(scratch->denrec(1, 1, 1, 1, 1, 1, 0), 1, *a);
+    const cplx ss1 = a->DENVV(1, 1, 1), sp1 = a->DENVV(1, 2, 1);
+    scratch->read_density(scratch->denrec(1, 1, 2, 1, 1, 1, 0), 2, *a);
+    EXPECT_NEAR(std::abs(a->DENVV(1, 1, 2) - ss1), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(a->DENVV(1, 2, 2) + sp1), 0.0, 1e-15);
+    const auto forces = a->FRCPUL.data;
+    a->RHOPLW.data = rhopws.data;
+    BND_SYMTOS(0, *a, in, rhopws);
+    EXPECT_LT(distance(records(), once), 1e-14);
+    EXPECT_LT(distance(a->FRCPUL.data, forces), 1e-14);
+    EXPECT_LT(distance(rhopws.data, a->RHOPLW.data), 1e-14);
+}
+
+TEST_F(Sym, APlaneWaveOffTheLatticeStopsTheRun) {
+    use_group({1, 3}, {1, 2, 1, 2});  // 45 degrees about z: (1, 0, 0) has no image
+    auto r = engine::testing::run_until_stop([&] { BND_SYMTOS(0, *a, in, rhopws); });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.message, "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+    EXPECT_NE(r.printed.find("plane wave 1"), std::string::npos) << r.printed;
+}
+
+}  // namespace
+}  // namespace bands

@@ -1,0 +1,334 @@
+// Plane-wave band sums: at the zone centre the density with every plane wave
+// explicit equals the density whose higher plane waves come from the
+// k-summed matrices at the panel's end; the density is Hermitian in G; the
+// gates leave it alone.
+#include "bands/plane_wave_sums.h"
+
+#include "engine/testing/run_until_stop.h"
+#include "potpar/record_file.h"
+#include "numkernels/plane_wave_convolution.h"
+#include "numkernels/plane_wave_envelopes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numbers>
+#include <random>
+
+namespace bands {
+namespace {
+
+// Every integer vector of the box -2..2 as a plane wave, sorted by length;
+// the envelopes use the first 19 (lengths 0, 1 and sqrt 2).
+struct Waves {
+    std::vector<std::array<int, 3>> g;
+    std::vector<int> kvec, indg;
+    std::vector<double> gplw;
+    numkernels::PlaneWaveBox box;
+    Waves() {
+        for (int z = -2; z <= 2; ++z)
+            for (int y = -2; y <= 2; ++y)
+                for (int x = -2; x <= 2; ++x) g.push_back({x, y, z});
+        std::stable_sort(g.begin(), g.end(), [](const auto& a, const auto& b) {
+            return a[0] * a[0] + a[1] * a[1] + a[2] * a[2] < b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+        });
+        indg.assign(125, -1);
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            for (int c : g[i]) {
+                kvec.push_back(c);
+                gplw.push_back(c);
+            }
+            indg[static_cast<std::size_t>((g[i][0] + 2) + 5 * ((g[i][1] + 2) + 5 * (g[i][2] + 2)))] = static_cast<int>(i);
+        }
+        box = {kvec, {-2, -2, -2}, {2, 2, 2}, indg};
+    }
+    int index(int x, int y, int z) const { return indg[static_cast<std::size_t>((x + 2) + 5 * ((y + 2) + 5 * (z + 2)))]; }
+};
+
+struct Case {
+    Waves w;
+    numkernels::EnvelopeSetup env;
+    BandArrayCounts counts;
+    std::unique_ptr<BandPassArrays> a;
+    PanelBasis basis;
+    ScratchLayout layout;
+    std::unique_ptr<BandScratchFiles> scratch;
+    PlaneWaveSumInputs in;
+    std::filesystem::path dir;
+
+    Case(int ngtei, const std::filesystem::path& d) : dir(d) {
+        env.alat = 2.0 * std::numbers::pi;
+        env.volume = 7.5;
+        env.gplw = w.gplw;
+        env.count_hankel = 18;
+        env.count_interstitial = ngtei;
+        env.lmax_bound = 1;
+        env.nsort_bound = 1;
+        env.nkappa_bound = 1;
+        env.sort_lmax = {1};
+        env.sort_radius = {1.1};
+        env.panel_nkappa = {1};
+        env.energy = {cplx(-0.5, 0)};
+        env.channels.assign(2, {true, 0.9, 18});
+        counts.natom = 1;
+        counts.nsort = 1;
+        counts.lmaxb = {1};
+        counts.lmaxt = {1};
+        counts.lmaxv = {1};
+        counts.nband = {4};
+        counts.nboff = {0};
+        counts.nkpt = 1;
+        counts.nplw = 124;
+        counts.nkg = ngtei;
+        a = std::make_unique<BandPassArrays>(counts);
+        a->BND_ALLOCATE('X', 1);
+        a->BND_ALLOCATE('A', 1);
+        basis.resize(1, 1, 1, 1);
+        basis.is = {1};
+        basis.lmaxb = {1};
+        basis.lmaxt = {1};
+        for (int l = 0; l <= 1; ++l) basis.set_basis(l, 1, 1, true);
+        for (int lm = 1; lm <= 4; ++lm) basis.row(lm, 1, 1, 1) = lm;
+        std::mt19937 g(9);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (int j = 1; j <= 4; ++j)
+            for (int lm = 1; lm <= 4; ++lm) a->CLMBD(lm, 1, 1, 1, j) = cplx(u(g), u(g));
+        layout.natom = 1;
+        layout.nband = {4};
+        layout.is = {1};
+        layout.lmaxb = {1};
+        layout.lmaxt = {1};
+        layout.nplw = 124;
+        layout.ngexp = ngtei;
+        layout.dynmat = 1;
+        scratch = std::make_unique<BandScratchFiles>(layout, dir / "u21", dir / "u19", dir / "u20");
+        scratch->BND_NULFILES(1, 0, *a);
+        scratch->BND_WRIREC1(1, *a);
+        scratch->BND_WRIREC2(1, *a);
+        in.nplw = 124;
+        in.nghan = 18;
+        in.ngtei = ngtei;
+        in.envelopes = &env;
+        in.box = &w.box;
+        in.ratom = {{0.1, 0.2, 0.3}};
+        in.kpt = {{{0, 0, 0}}};
+        in.kshift = {{0, 0, 0}};
+        in.wkpt = {{2.0}};
+        in.ibot = {3};
+        in.itop = {4};
+        in.panels = {&basis};
+        in.scratch = scratch.get();
+    }
+    void run() {
+        BND_TOSINT(1, 1, 0, *a, in);
+        BND_TOSEND(1, 0, *a, in);
+    }
+};
+
+struct PlaneWaves : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pws_" + std::to_string(::getpid()));
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(PlaneWaves, HigherPlaneWavesFromTheKSummedMatricesAtTheZoneCentre) {
+    Case all(18, dir / "a"), split(6, dir / "b");
+    all.run();
+    split.run();
+    double biggest = 0.0, diff = 0.0;
+    for (int ig = 0; ig <= 124; ++ig) {
+        biggest = std::max(biggest, std::abs(all.a->RHOPLW(ig, 1, 1)));
+        diff = std::max(diff, std::abs(all.a->RHOPLW(ig, 1, 1) - split.a->RHOPLW(ig, 1, 1)));
+    }
+    EXPECT_GT(biggest, 1e-3);
+    EXPECT_LT(diff, 1e-13 * std::max(1.0, biggest));
+    // A real density: rho(-G) = conj rho(G); rho(0) is the sum of the weighted norms.
+    const Waves& w = all.w;
+    for (int ig = 0; ig <= 124; ++ig) {
+        const auto& g = w.g[static_cast<std::size_t>(ig)];
+        const int minus = w.index(-g[0], -g[1], -g[2]);
+        EXPECT_NEAR(std::abs(all.a->RHOPLW(ig, 1, 1) - std::conj(all.a->RHOPLW(minus, 1, 1))), 0.0, 1e-13);
+    }
+    EXPECT_GT(all.a->RHOPLW(0, 1, 1).real(), 0.0);
+}
+
+TEST_F(PlaneWaves, GatesLeaveTheDensityAlone) {
+    Case c(18, dir / "a");
+    c.in.run_level = 2;
+    c.run();
+    for (const cplx& v : c.a->RHOPLW.data) EXPECT_EQ(v, cplx(0, 0));
+    c.in.run_level = 3;
+    c.in.hub_scheme = 4;
+    c.run();
+    for (const cplx& v : c.a->RHOPLW.data) EXPECT_EQ(v, cplx(0, 0));
+    auto r = engine::testing::run_until_stop([&] { BND_TOSINT(1, 2, 1, *c.a, c.in); });
+    EXPECT_EQ(r.message, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
+}
+
+TEST_F(PlaneWaves, PulayIntegralsAreTheBandSumsWeightedWithK) {
+    // With the envelope coefficients equal to the head coefficients, the
+    // unit-20 record of direction x is k_x (2 pi / alat) times the unit-19
+    // record of the density sums.
+    Case c(6, dir / "a");
+    c.in.kpt = {{{0.25, -0.125, 0.0625}}};
+    for (int j = 1; j <= 4; ++j)
+        for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
+    const PulayInputs pulay{1, 2.0 * std::numbers::pi, nullptr, {}};
+    BND_TOSINT(1, 1, 0, *c.a, c.in);
+    FRC_PULINT(1, 1, 0, *c.a, c.in, pulay);
+    const std::size_t n = 4 * (4 + 6 + 1);
+    std::vector<cplx> density(n), force(n);
+    c.scratch->plane_wave_file()->read(1, density);
+    for (int ix = 1; ix <= 3; ++ix) {
+        c.scratch->force_file()->read(ix, force);
+        const double kx = c.in.kpt[0][0][static_cast<std::size_t>(ix - 1)];
+        double big = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(std::abs(force[i] - kx * density[i]), 0.0, 1e-13) << ix << " " << i;
+            big = std::max(big, std::abs(density[i]));
+        }
+        EXPECT_GT(big, 1e-3);
+    }
+}
+
+TEST_F(PlaneWaves, PulayForceSumsUseOccupationsInBothPasses) {
+    Case c(6, dir / "a");
+    c.in.keyt = 0;
+    for (int j = 1; j <= 4; ++j)
+        for (int at = 1; at <= 1; ++at)
+            for (int mu = -1; mu <= 1; ++mu)
+                for (int k = 1; k <= 2; ++k) c.a->FRCPULK(mu, at, 1, j, k) = cplx(j, mu + 3 * k);
+    // First pass: bands 1 and 2 below the window, k-point weight 2.
+    const PulayInputs first{1, 1.0, nullptr, {}};
+    FRC_PULINT(1, 1, 0, *c.a, c.in, first);
+    EXPECT_EQ(c.a->FRCPUL(0, 1, 1, 1, 2), 2.0 * (cplx(1, 6) + cplx(2, 6)));
+    // Second pass: the window bands' terms come back from their records and
+    // count with their occupation, not with the density of states at E_F.
+    potpar::RecordFile unit16((dir / "u16").string(), 96, 4);
+    for (int b = 3; b <= 4; ++b) {
+        std::vector<cplx> rec;
+        for (int k = 1; k <= 2; ++k)
+            for (int mu = -1; mu <= 1; ++mu) rec.push_back(cplx(10.0 * b, mu + 3 * k));
+        unit16.write(b - 2, rec);
+    }
+    c.a->WBND(3, 1) = 0.5;
+    c.a->WBND(4, 1) = 0.25;
+    c.a->WBNDM(3, 1, 0) = 7.0;
+    c.a->WBNDM(4, 1, 0) = 9.0;
+    std::fill(c.a->FRCPUL.data.begin(), c.a->FRCPUL.data.end(), cplx{});
+    const PulayInputs second{1, 1.0, &unit16, {}};
+    FRC_PULINT(1, 1, 1, *c.a, c.in, second);
+    EXPECT_EQ(c.a->FRCPUL(1, 1, 1, 1, 1), 0.5 * cplx(30, 4) + 0.25 * cplx(40, 4));
+}
+
+TEST_F(PlaneWaves, HighPlaneWaveForcesVanishWithoutHighPartsOrPotential) {
+    std::vector<cplx> vplw(125, cplx(0.3, 0));
+    vplw[1] = vplw[2] = cplx(0.1, 0.05);
+    for (int ngtei : {18, 6}) {
+        Case c(ngtei, dir / (ngtei == 18 ? "a" : "b"));
+        c.in.kpt = {{{0.25, 0.0, 0.125}}};
+        for (int j = 1; j <= 4; ++j)
+            for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
+        PulayInputs pulay{1, 2.0 * std::numbers::pi, nullptr, vplw};
+        // Records still zero: no force.
+        PULEND(1, *c.a, c.in, pulay);
+        for (const cplx& f : c.a->FRCPUL.data) EXPECT_EQ(f, cplx(0, 0));
+        BND_TOSINT(1, 1, 0, *c.a, c.in);
+        FRC_PULINT(1, 1, 0, *c.a, c.in, pulay);
+        PULEND(1, *c.a, c.in, pulay);
+        double size = 0.0;
+        for (const cplx& f : c.a->FRCPUL.data) size = std::max(size, std::abs(f));
+        if (ngtei == 18) {
+            EXPECT_EQ(size, 0.0);  // every plane wave explicit: no high parts
+        } else {
+            EXPECT_GT(size, 0.0);
+            EXPECT_TRUE(std::isfinite(size));
+            // Without a potential the high parts exert no force.
+            std::fill(c.a->FRCPUL.data.begin(), c.a->FRCPUL.data.end(), cplx{});
+            std::vector<cplx> none(125);
+            pulay.vplw = none;
+            PULEND(1, *c.a, c.in, pulay);
+            for (const cplx& f : c.a->FRCPUL.data) EXPECT_EQ(f, cplx(0, 0));
+        }
+    }
+}
+
+TEST_F(PlaneWaves, InterstitialForceOfAConstantPotentialVanishes) {
+    Case c(18, dir / "a");
+    c.in.keyt = 0;
+    c.in.kpt = {{{0.25, 0.0, 0.125}}};
+    for (int j = 1; j <= 4; ++j)
+        for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
+    potpar::RecordFile unit16((dir / "u16").string(), 96, 2);
+    std::vector<cplx> vplw(125);
+    vplw[0] = 0.7;  // V(G) = 0.7 delta(G): no force on anything
+    PulayInputs pulay{1, 2.0 * std::numbers::pi, &unit16, vplw};
+    for (int j = 1; j <= 4; ++j) c.a->FRCPULK(0, 1, 1, j, 1) = cplx(j, 0);  // the sphere terms
+    INTVAR(1, 1, 0, *c.a, c.in, pulay, nullptr);
+    for (int j = 1; j <= 4; ++j)
+        for (int mu = -1; mu <= 1; ++mu) EXPECT_NEAR(std::abs(c.a->FRCPULK(mu, 1, 1, j, 2)), 0.0, 1e-12) << j;
+    // A potential with a Fourier component does push; the window bands
+    // (3 and 4) keep both kinds in their records.
+    vplw[1] = cplx(0.2, 0.1);
+    vplw[2] = std::conj(vplw[1]);
+    pulay.vplw = vplw;
+    INTVAR(1, 1, 0, *c.a, c.in, pulay, nullptr);
+    double size = 0.0;
+    for (int mu = -1; mu <= 1; ++mu) size = std::max(size, std::abs(c.a->FRCPULK(mu, 1, 1, 3, 2)));
+    EXPECT_GT(size, 1e-6);
+    std::vector<cplx> rec(6);
+    unit16.read(1, rec);
+    EXPECT_EQ(rec[1], cplx(3, 0));
+    EXPECT_EQ(rec[3], c.a->FRCPULK(-1, 1, 1, 3, 2));
+}
+
+TEST_F(PlaneWaves, InterstitialForceIsTheDerivativeOfTheInterstitialEnergy) {
+    // For one band, E(R) = sum_G rho(G) V(-G) with rho from the density sums;
+    // the interstitial force term of that band is dE/dR of the atom (Bohr).
+    std::vector<cplx> vplw(125);
+    const Waves w;
+    std::mt19937 g(3);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    for (int i = 0; i < 125; ++i) {
+        const auto& gv = w.g[static_cast<std::size_t>(i)];
+        const int minus = w.index(-gv[0], -gv[1], -gv[2]);
+        if (minus < i) continue;
+        vplw[static_cast<std::size_t>(i)] = minus == i ? cplx(u(g), 0) : cplx(u(g), u(g));
+        vplw[static_cast<std::size_t>(minus)] = std::conj(vplw[static_cast<std::size_t>(i)]);
+    }
+    const double alat = 2.0 * std::numbers::pi;
+    auto energy = [&](double shift_x) {
+        Case c(18, dir / "a");
+        c.in.kpt = {{{0.25, -0.125, 0.0625}}};
+        c.in.ibot = {2};  // band 1 alone, weight 2
+        c.in.ratom[0][0] += shift_x;
+        BND_TOSINT(1, 1, 0, *c.a, c.in);
+        cplx e = 0.0;
+        for (int i = 0; i < 125; ++i) {
+            const auto& gv = w.g[static_cast<std::size_t>(i)];
+            e += c.a->RHOPLW(i, 1, 1) * vplw[static_cast<std::size_t>(w.index(-gv[0], -gv[1], -gv[2]))];
+        }
+        return e.real() / 2.0;
+    };
+    Case c(18, dir / "b");
+    c.in.kpt = {{{0.25, -0.125, 0.0625}}};
+    c.in.keyt = 0;
+    c.in.ibot = {2};
+    for (int j = 1; j <= 4; ++j)
+        for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, 1, 1, 1, j) = c.a->CLMBD(lm, 1, 1, 1, j);
+    potpar::RecordFile unit16((dir / "u16").string(), 96, 4);
+    const PulayInputs pulay{1, alat, &unit16, vplw};
+    INTVAR(1, 1, 0, *c.a, c.in, pulay, nullptr);
+    const cplx fm = c.a->FRCPULK(-1, 1, 1, 1, 2), fp = c.a->FRCPULK(1, 1, 1, 1, 2);
+    const double fx = std::sqrt(0.5) * (fm - fp).real();  // back to Cartesian x
+    const double h = 1e-5;
+    const double numeric = (energy(h) - energy(-h)) / (2.0 * h * alat);
+    EXPECT_GT(std::abs(numeric), 1e-4);
+    EXPECT_NEAR(fx, numeric, 1e-6 * std::max(1.0, std::abs(numeric)));
+}
+
+}  // namespace
+}  // namespace bands
