@@ -147,7 +147,7 @@ scfsetup::AtmFileInput cu3au_atoms() {
     in.znuc = {79, 29};
     in.smts = {2.6, 2.4};
     in.axmag = {0, 0, 1, 0, 0, 1};
-    in.namein = {"Au        ", "Cu        "};  // the writer takes 10-character labels
+    in.namein = {"Au", "Cu"};  // short labels, as the set-up gives them
     in.lmaxb = {3, 2};
     in.nkap = 2;
     in.basat = [is = in.is, lmaxb = in.lmaxb](int l, int atom, int k) {
