@@ -1,6 +1,6 @@
 #include "scfsetup/atmfile.h"
 
-#include "kernels/fortran_format.h"
+#include "keyinput/records.h"
 #include "kernels/list_directed.h"
 #include "platform/atomic_file.h"
 
@@ -55,7 +55,9 @@ std::string atmfile_text(const AtmFileInput& in) {
             for (double x : *v) g.real(x);
     }
     for (std::size_t s = 0; s < in.namein.size(); ++s) {
-        out << kernels::format_A(in.namein[s], 10);
+        // The labels are 10-character fields, left-aligned and blank-padded:
+        // an A10 output of a shorter text would right-align it.
+        out << zivazo::padded(in.namein[s], 10);
         if (s % 5 == 4 || s + 1 == in.namein.size()) out << "\n";
     }
     {

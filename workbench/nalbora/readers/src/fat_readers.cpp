@@ -1,6 +1,8 @@
 #include "readers/fat_readers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <sstream>
 
 #include "readers/scf_structure.h"
 
@@ -27,7 +29,34 @@ int fat_mode(ResultFile& file) {
     return mode;
 }
 
-FatHead read_fat_head(ResultFile& file) {
+int fat_cube_blocks(ResultFile& file) {
+    std::string value;
+    if (!find_control_key(file, "k-grid=", value) || !value.starts_with("cube")) return -1;
+    ControlLine where;
+    if (!find_control_key(file, "ndiv(:)=", value, &where))
+        file.fail(0, "the cube k-grid has no \"nDiv(:)=\" line in the control section.");
+    const std::string& text = where.text;
+    const std::size_t from = text.find('=') + 1;
+    std::istringstream numbers(text.substr(from, text.find('!', from) - from));
+    long long blocks = 1;
+    for (int axis = 1; axis <= 3; ++axis) {
+        std::string word;
+        int div = 0;
+        numbers >> word;
+        const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), div);
+        if (word.empty() || ec != std::errc() || end != word.data() + word.size())
+            file.fail(where.number, "the cube mesh division " + std::to_string(axis) + " \"" + word +
+                                        "\" is not an integer.");
+        blocks *= checked_count(file, where.number, div, 1, MAX_KPOINTS,
+                                "The cube mesh division " + std::to_string(axis)) +
+                  1;
+        if (blocks > MAX_KPOINTS)
+            file.fail(where.number, "the cube mesh has more than " + std::to_string(MAX_KPOINTS) + " points.");
+    }
+    return static_cast<int>(blocks);
+}
+
+FatHead read_fat_head(ResultFile& file, int cube_blocks) {
     FatHead h;
     {
         Statement st(file);
@@ -55,6 +84,7 @@ FatHead read_fat_head(ResultFile& file) {
             file.fail(st.line(), "the two band counts " + std::to_string(h.nbnd) + " and " + std::to_string(nbnd2) +
                                      " differ.");
         h.nkp = checked_count(file, st.line(), st.integer("the k-point count"), 0, MAX_KPOINTS, "The k-point count");
+        if (cube_blocks >= 0) h.nkp = cube_blocks;
         h.ndir = checked_count(file, st.line(), st.integer("the path line count"), 0, MAX_KPOINTS, "The path line count");
         h.ndiv = st.integer("the divisions");
         h.efermi = st.real("the Fermi energy");
@@ -80,8 +110,9 @@ void VIZ_FATINFO(int& natom, int& nsort, int& nspin, int& nspc, int& nkp, int& n
     guarded_read(error, why, [&] {
         ResultFile file(path);
         const int mode = fat_mode(file);
+        const int cube_blocks = fat_cube_blocks(file);
         seek_section(file, "<section=data");
-        const FatHead h = read_fat_head(file);
+        const FatHead h = read_fat_head(file, cube_blocks);
         double low = 1e15, high = -1e15;
         const auto nbnd = static_cast<std::size_t>(h.nbnd);
         for (int k = 0; k < h.nkp; ++k) {
@@ -133,8 +164,9 @@ void VIZ_FATDATA(std::span<int> flags, std::span<int> indices, int lmax, int& na
         ResultFile file(path);
         if (lmax < 0) file.fail(0, "the moment limit " + std::to_string(lmax) + " is negative.");
         fat_mode(file);
+        const int cube_blocks = fat_cube_blocks(file);
         seek_section(file, "<section=data");
-        const FatHead h = read_fat_head(file);
+        const FatHead h = read_fat_head(file, cube_blocks);
         const auto na = static_cast<std::size_t>(h.natom);
         const auto width = static_cast<std::size_t>(lmax) + 1;
         check_capacity(file, flags.size(), width * na, "orbital flags");

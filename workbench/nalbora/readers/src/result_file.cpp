@@ -96,7 +96,7 @@ void seek_section(ResultFile& file, std::string_view marker) {
     file.fail(0, "no \"" + std::string(marker) + "\" line among the first 100 lines.");
 }
 
-bool find_control_key(ResultFile& file, std::string_view key, std::string& value) {
+bool find_control_key(ResultFile& file, std::string_view key, std::string& value, ControlLine* where) {
     file.rewind();
     std::string line;
     bool block = false;
@@ -113,6 +113,7 @@ bool find_control_key(ResultFile& file, std::string_view key, std::string& value
             if (at != std::string::npos && at < 50) {
                 const std::size_t end = buffer.find(' ', at);
                 value = buffer.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+                if (where != nullptr) *where = {line, file.next_line_number() - 1};
                 found = true;
                 break;
             }

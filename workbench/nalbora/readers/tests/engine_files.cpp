@@ -1,5 +1,6 @@
 #include "engine_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -146,7 +147,7 @@ scfsetup::AtmFileInput cu3au_atoms() {
     in.znuc = {79, 29};
     in.smts = {2.6, 2.4};
     in.axmag = {0, 0, 1, 0, 0, 1};
-    in.namein = {"Au        ", "Cu        "};  // the writer takes 10-character labels
+    in.namein = {"Au", "Cu"};  // short labels, as the set-up gives them
     in.lmaxb = {3, 2};
     in.nkap = 2;
     in.basat = [is = in.is, lmaxb = in.lmaxb](int l, int atom, int k) {
@@ -267,6 +268,64 @@ void write_cu3au_fat(const std::string& path, int fatdata, int norbs) {
     t.dirs = {{{0, 0, 0}, {0, 0.5, 0}, 'G', 'X'}, {{0, 0.5, 0}, {0.5, 0.5, 0}, 'X', 'M'}};
     const Cu3AuFat fat;
     run_writer("BND_WRIFAT", [&] { bands::BND_WRIFAT({path, &t, &s, &p.k, p.table, kCu3AuFermi, &fat}); });
+}
+
+namespace {
+
+// The sorted index triples in the order the mesh first meets them.
+const std::vector<std::array<int, 3>>& cube_triples() {
+    static const std::vector<std::array<int, 3>> triples = [] {
+        std::vector<std::array<int, 3>> t;
+        for (int i3 = 0; i3 <= 2; ++i3)
+            for (int i2 = 0; i2 <= 2; ++i2)
+                for (int i1 = 0; i1 <= 2; ++i1) {
+                    std::array<int, 3> key{i1, i2, i3};
+                    std::sort(key.begin(), key.end());
+                    if (std::find(t.begin(), t.end(), key) == t.end()) t.push_back(key);
+                }
+        return t;
+    }();
+    return triples;
+}
+
+}  // namespace
+
+int cu3au_cube_point(int i1, int i2, int i3) {
+    std::array<int, 3> key{i1, i2, i3};
+    std::sort(key.begin(), key.end());
+    const auto& t = cube_triples();
+    return static_cast<int>(std::find(t.begin(), t.end(), key) - t.begin()) + 1;
+}
+
+std::array<double, 3> cu3au_cube_kpoint(int ik) {
+    const auto& key = cube_triples().at(static_cast<std::size_t>(ik - 1));
+    return {kFrsStep * key[0], kFrsStep * key[1], kFrsStep * key[2]};
+}
+
+void write_cu3au_fat_cube(const std::string& path, int fatdata) {
+    const bands::WriterStructure s = cu3au_writer_structure();
+    bands::WriterKPoints k;
+    k.mesh.div = {2, 2, 2};
+    k.mesh.points = kCubeIrreducible;
+    k.mesh.step = {{{kFrsStep, 0, 0}, {0, kFrsStep, 0}, {0, 0, kFrsStep}}};
+    for (int i3 = 0; i3 <= 2; ++i3)
+        for (int i2 = 0; i2 <= 2; ++i2)
+            for (int i1 = 0; i1 <= 2; ++i1) k.mesh.map.push_back(cu3au_cube_point(i1, i2, i3));
+    k.ndiw = {2, 2, 2};
+    k.alat = kCu3AuAlat;
+    std::vector<double> energies;
+    for (int ik = 1; ik <= kCubeIrreducible; ++ik) {
+        k.kpt.push_back(cu3au_cube_kpoint(ik));
+        for (int b = 1; b <= kCu3AuBands; ++b)
+            for (int sp = 1; sp <= 2; ++sp) energies.push_back(cu3au_band(b, sp, ik));
+    }
+    const bands::BandTable table{energies, 2 * kCu3AuBands, kCu3AuBands, 2, 1, kCubeIrreducible};
+    bandmode::BandTaskSettings t = window_task();
+    t.tasks.fat = 1;
+    t.kgrid = bandmode::KGRID_CUBE;
+    t.fatdata = fatdata;
+    const Cu3AuFat fat;
+    run_writer("BND_WRIFAT", [&] { bands::BND_WRIFAT({path, &t, &s, &k, table, kCu3AuFermi, &fat}); });
 }
 
 double cu3au_mesh_energy(int i) { return -0.8 + 2.0 * i / kDosIntervals; }

@@ -84,6 +84,17 @@ cplx cu3au_orbital(const bands::WriterStructure& s, int atom, int l, int e, int 
 // four spin pairs of a spin-orbit run.
 void write_cu3au_fat(const std::string& path, int fatdata, int norbs = 1);
 
+// FATFILE of Cu3Au on the symmetry-reduced cube mesh 2 x 2 x 2: the 27 mesh
+// points fold onto the kCubeIrreducible points of the sorted index triples
+// (the permutations of the axes), so the head counts fewer k-points than
+// the file carries blocks.  Energies and scratch records are those of the
+// path file at the irreducible point's number.
+inline constexpr int kCubeIrreducible = 10;
+// The irreducible point (1..kCubeIrreducible) of mesh point (i1, i2, i3).
+int cu3au_cube_point(int i1, int i2, int i3);
+std::array<double, 3> cu3au_cube_kpoint(int ik);
+void write_cu3au_fat_cube(const std::string& path, int fatdata);
+
 // DOSFILE of Cu3Au on a mesh of kDosIntervals intervals from -0.8 to 1.2 Ry,
 // written by BND_WRIDOS with orbital blocks (fatdata 1) or without (0).
 // The tetrahedron integration is stood in for by cu3au_tos/cu3au_dos and

@@ -186,6 +186,85 @@ TEST(FatFileOrbitals, SpinOrbitWeightsOfChosenOrbitals) {
     }
 }
 
+// On a cube k-grid the engine writes one block per point of the full mesh,
+// ends included, while the head counts the irreducible k-points: every mesh
+// point must come back, each with the energies and orbital blocks of the
+// irreducible point that stands for it.
+TEST(FatFileCube, EveryPointOfASymmetryReducedMesh) {
+    testing::TempDir dir;
+    const std::string path = dir.file("cu3au.fat");
+    testing::write_cu3au_fat_cube(path, 1);
+    constexpr std::size_t nk = 27, nb = testing::kWindowBands;
+    int natom = 0, nsort = 0, nspin = 0, nspc = 0, nkp = 0, npts = 0, error = -1;
+    double emin = 0, emax = 0, efermi = 0;
+    std::string why;
+    VIZ_FATINFO(natom, nsort, nspin, nspc, nkp, npts, emin, emax, efermi, error, path, &why);
+    ASSERT_EQ(error, 0) << why;
+    EXPECT_EQ(nkp, static_cast<int>(nk));
+
+    const bands::WriterStructure s = testing::cu3au_writer_structure();
+    const IdentityFrames frames;
+    std::vector<double> energies(2 * nb * nk), weights(nb * nk * kChosen.size(), -1), kpoints(3 * nk);
+    VIZ_BANDS(frames.frames(), natom, energies, weights, kpoints, 1, testing::kWindowBands, selection_of(kChosen),
+              kLmaxShown, 2, error, path, &why);
+    ASSERT_EQ(error, 0) << why;
+    for (int i3 = 0; i3 <= 2; ++i3)
+        for (int i2 = 0; i2 <= 2; ++i2)
+            for (int i1 = 0; i1 <= 2; ++i1) {
+                const auto k = static_cast<std::size_t>(i1 + 3 * (i2 + 3 * i3));
+                const int ik = testing::cu3au_cube_point(i1, i2, i3);
+                SCOPED_TRACE("mesh point " + std::to_string(k) + ", k-point " + std::to_string(ik));
+                const auto point = testing::cu3au_cube_kpoint(ik);
+                for (std::size_t c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(kpoints[3 * k + c], point[c]);
+                for (std::size_t b = 0; b < nb; ++b) {
+                    const int band = testing::kFirstWindowBand + static_cast<int>(b);
+                    for (std::size_t sp = 0; sp < 2; ++sp)
+                        EXPECT_DOUBLE_EQ(energies[sp + 2 * (b + nb * k)],
+                                         testing::cu3au_band(band, static_cast<int>(sp) + 1, ik));
+                    for (std::size_t entry = 0; entry < kChosen.size(); ++entry) {
+                        const Orbital& o = kChosen[entry];
+                        const cplx z = testing::cu3au_orbital(s, o.atom, o.l, diagonal_element(o.l, o.m), band, o.spin, ik);
+                        EXPECT_NEAR(weights[b + nb * k + nb * nk * entry], std::abs(z), 1e-12) << "entry " << entry;
+                    }
+                }
+            }
+}
+
+// A cube file whose mesh divisions cannot be read, or whose blocks stop
+// before the end of the mesh, is refused rather than read in part.
+TEST(FatFileCube, DamagedMeshIsRefused) {
+    testing::TempDir dir;
+    const std::string good = dir.file("cu3au.fat");
+    testing::write_cu3au_fat_cube(good, 0);
+    const std::string text = testing::read_text(good);
+    const std::size_t ndiv = text.find(" nDiv(:)=");
+    ASSERT_NE(ndiv, std::string::npos);
+    const std::size_t ndiv_end = text.find('\n', ndiv);
+    // Without orbital blocks the last lines hold the last mesh points only.
+    std::size_t cut = text.size() - 1;
+    for (int n = 0; n < 3; ++n) cut = text.rfind('\n', cut - 1);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"no divisions", text.substr(0, ndiv) + text.substr(ndiv_end + 1)},
+        {"divisions not numbers", text.substr(0, ndiv) + " nDiv(:)=   2    x    2" + text.substr(ndiv_end)},
+        {"the last mesh points missing", text.substr(0, cut + 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("damaged.fat");
+        testing::write_text_file(path, c.text);
+        int natom = 0, nsort = 0, nspin = 0, nspc = 0, nkp = -1, npts = 0, error = -1;
+        double emin = 0, emax = 0, efermi = 0;
+        std::string why;
+        VIZ_FATINFO(natom, nsort, nspin, nspc, nkp, npts, emin, emax, efermi, error, path, &why);
+        EXPECT_EQ(error, 1);
+        EXPECT_EQ(nkp, -1);
+        EXPECT_NE(why.find(path), std::string::npos) << why;
+    }
+}
+
 // ---------------------------------------------------------------- DOSFILE
 
 TEST(DosFileRoundTrip, HeadTablesAndEnergyRecords) {

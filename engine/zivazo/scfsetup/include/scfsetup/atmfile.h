@@ -19,7 +19,7 @@ struct AtmFileInput {
     std::array<double, 9> strain{}, strain_inv{};
     std::vector<double> tau0, tau;                       // 3 per atom
     std::vector<double> znuc, smts, axmag;               // per sort (axmag 3 per sort)
-    std::vector<std::string> namein;                     // per sort, 10 characters
+    std::vector<std::string> namein;                     // per sort, up to 10 characters
     std::vector<int> lmaxb;                              // per sort
     int nkap = 1;                                        // tail energies of panel 1
     std::function<bool(int l, int atom, int k)> basat;   // panel 1

@@ -13,10 +13,18 @@ namespace nalbora::readers {
 // blocks, 2 one weight per atom (the control key "fatdata=").
 int fat_mode(ResultFile& file);
 
+// On a cube k-grid ("k-grid=cube" in the control block) the engine writes a
+// block for every point of the full mesh, ends included: the product of
+// nDiv(i) + 1 over the axes, while the head counts only the irreducible
+// k-points.  Returns that product, or -1 for any other k-grid.  Leaves the
+// file rewound; a cube without readable divisions is refused.
+int fat_cube_blocks(ResultFile& file);
+
 struct FatHead {
     int natom = 0, nsort = 0, nspin = 0, nspc = 0;
     std::vector<int> sort_of_atom, lmax_of_sort;
-    int nbnd = 0, nkp = 0, ndir = 0, ndiv = 0;
+    int nbnd = 0, ndir = 0, ndiv = 0;
+    int nkp = 0;  // k-point blocks of the data part (the mesh points of a cube)
     double efermi = 0;
     std::vector<std::string> sort_labels;
     std::vector<char> corner_letters;  // ndir + 1
@@ -24,7 +32,9 @@ struct FatHead {
 };
 
 // Statements 1 to 7 of the data section (the file is placed at its data).
-FatHead read_fat_head(ResultFile& file);
+// `cube_blocks` from fat_cube_blocks replaces the head's k-point count when
+// it is not negative.
+FatHead read_fat_head(ResultFile& file, int cube_blocks);
 
 // VIZ_FATINFO: counts, corners of the path (ndir + 1), the lowest and
 // highest band energy over all k-points (1e15 and -1e15 without k-points)

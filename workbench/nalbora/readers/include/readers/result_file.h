@@ -82,7 +82,13 @@ void seek_section(ResultFile& file, std::string_view marker);
 // normalised characters after the key) when found at one of columns 1 to 50
 // of one of the block's first 100 lines before the next "<section=" line.
 // Leaves the file rewound.  A file without a control block gives false.
-bool find_control_key(ResultFile& file, std::string_view key, std::string& value);
+// `where`, when given, receives the key's line as written and its number, for
+// values whose blanks matter (several numbers after one key).
+struct ControlLine {
+    std::string text;
+    std::size_t number = 0;
+};
+bool find_control_key(ResultFile& file, std::string_view key, std::string& value, ControlLine* where = nullptr);
 
 // One read statement: free-format items from the current line on, taking
 // further lines as the items need; when it ends, the file goes on at the
