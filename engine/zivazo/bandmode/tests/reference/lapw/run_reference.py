@@ -90,12 +90,23 @@ def parse_time_report(path):
     return wall, rss_kb / 1024.0
 
 
-def run_case(case, workdir, threads):
-    """Run one case in `workdir`; return wall time (s) and peak RSS (MB)."""
+def run_case(case, workdir, threads, ground_state_only=False):
+    """Run one case in `workdir`; return wall time (s) and peak RSS (MB).
+
+    `ground_state_only` drops the band-structure pass, for timing the
+    self-consistent loop alone."""
     if shutil.which(PROGRAM) is None:
         raise RunError(f"{PROGRAM} is not installed")
     os.makedirs(workdir, exist_ok=True)
-    shutil.copy(os.path.join(HERE, case, "elk.in"), workdir)
+    with open(os.path.join(HERE, case, "elk.in")) as handle:
+        text = handle.read()
+    if ground_state_only:
+        tasks = "tasks\n  0\n  20\n"
+        if tasks not in text:
+            raise RunError(f"{case}/elk.in: no '{tasks.strip()}' block to shorten")
+        text = text.replace(tasks, "tasks\n  0\n")
+    with open(os.path.join(workdir, "elk.in"), "w") as handle:
+        handle.write(text)
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
     with open(os.path.join(workdir, "program.log"), "w") as log:
         proc = subprocess.run(
