@@ -244,6 +244,8 @@ def format_rows(rows):
     out = []
     for name, value, unit, tol_fp, tol_asa in rows:
         shown = f"{value:d}" if isinstance(value, int) else f"{value:.6f}"
+        if shown == "-0.000000":  # the valence-band maximum itself
+            shown = "0.000000"
         out.append(f"{name:<28} {shown:>16}  {unit:<4} {format_tol(tol_fp):>8}"
                    f" {format_tol(tol_asa):>8}")
     return out
