@@ -1,0 +1,341 @@
+// The whole chain of one band pass on a one-atom fcc cell: lattice lists and
+// Ewald sums, the parameter stage of a spherical potential, Bloch sums and
+// k-point matrices, then the band problem as the band pass solves it.  The
+// empty lattice (Z = 0, V = 0) has plane waves as its exact solutions, which
+// checks the chain against free-electron energies and state counts.
+
+#include "bands/k_point_input.h"
+#include "bands/lmto_bands.h"
+
+#include "engine/testing/captured_output.h"
+#include "potpar/bloch_sums.h"
+#include "potpar/k_matrices.h"
+#include "potpar/panel_stage.h"
+#include "potpar/screening_transformation.h"
+#include "tetrahedra/band_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <unistd.h>
+
+namespace bands {
+namespace {
+
+using lattice::Mat3;
+using lattice::Vec3;
+
+constexpr double kPar = 6.8;  // bohr
+const double kUnit = std::pow(2.0 * std::numbers::pi / kPar, 2);  // (2π/a)² in Ry
+
+struct ChainOptions {
+    double z = 0.0;
+    std::function<double(double r)> rv;  // −r·V(r); empty: zero potential
+    std::vector<double> enu{0.3, 0.6, 0.8};  // per l of the basis
+    cplx kappa2{-0.1, 0.0};
+};
+
+// One atom at the origin of an fcc lattice with an s, p, d basis, muffin-tin
+// spheres just short of touching, f tails.
+struct FccChain {
+    potpar::OrbitalSetup setup;
+    potpar::SphericalPotentialInput potential;
+    potpar::ParameterArrays arrays;
+    potpar::SearchReport report;
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    std::unique_ptr<lattice::EwaldSums> sums;
+    harmonics::GauntTable gnt = harmonics::make_gaunt_table(8);
+    potpar::PanelFiles files;
+    std::unique_ptr<potpar::RecordFile> bloch;
+    potpar::BasisPositions positions;
+
+    BandArrayCounts counts;
+    std::unique_ptr<BandPassArrays> bands;
+    PanelBasis basis;
+    LmtbndSettings settings;
+    std::unique_ptr<LmtBandSolver> solver;
+    potpar::KMatrices last;  // matrices of the last k-point, as the stage left them
+
+    explicit FccChain(const ChainOptions& opt = {}, int nk = 1) {
+        const int lmaxb = 2, lmaxt = 3;
+        const double smt = 0.35 * kPar;
+        setup.nspin = 1;
+        setup.npan = 1;
+        setup.nkapmax = 1;
+        setup.alat = kPar;
+        setup.lmto = 1;
+        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, 1, opt.z, 0.0, lmaxt});
+        setup.lmaxtmax = lmaxt;
+        setup.lmaxbmax = lmaxb;
+        setup.atom_sort = {0};
+        setup.nkap = {1};
+        setup.ek.resize({1, 1});
+        setup.ek(0, 0) = opt.kappa2;
+        setup.allocate_tables();
+        setup.sortpan(0, 0) = 1;
+        for (int l = 0; l <= lmaxt; ++l) {
+            setup.sbasis(l, 0, 0, 0) = l <= lmaxb;
+            setup.orbclass(l, 0, 0, 0) = 1;
+        }
+
+        potpar::SortSphere sphere{radial::make_radial_mesh(smt, 800, 12.0 / 800), {}};
+        std::vector<double> rv;
+        for (double r : sphere.mesh.r) rv.push_back(opt.rv ? opt.rv(r) : 0.0);
+        sphere.rv.push_back(rv);
+        potential.sorts.push_back(sphere);
+        potpar::AtomPotential v;
+        v.allocate(sphere.mesh.nrad, 1, 1, 1, 0);
+        v.harmonic_of[0] = 0;
+        for (int i = 1; i <= sphere.mesh.nrad; ++i)
+            v.at(i, 0, 0, 0) = -std::sqrt(4.0 * std::numbers::pi) * rv[static_cast<std::size_t>(i)] /
+                               sphere.mesh.r[static_cast<std::size_t>(i)];
+        potential.atoms.push_back(v);
+
+        potpar::ensure_orbital_tables(arrays, setup);
+        for (int l = 0; l <= lmaxt; ++l) {
+            arrays.ENU(l, 0, 0, 0, 0) = opt.enu[static_cast<std::size_t>(std::min(l, lmaxb))];
+            const radial::Phase ph = radial::RAD_PHASE(arrays.ENU(l, 0, 0, 0, 0), l, rv, sphere.view(), 0);
+            setup.mqn(l, 0, 0, 0) = static_cast<int>(std::floor(ph.phase));
+        }
+
+        geometry.PAR = kPar;
+        geometry.A = {Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
+        geometry.B = lattice::reciprocal(geometry.A);
+        geometry.TAU = {Vec3{0, 0, 0}};
+        geometry.IS = {1};
+        geometry.LMAXB = {lmaxb};
+        geometry.LMAXT = {lmaxt};
+        geometry.LMAXV = {lmaxt};
+        geometry.NKAP = {1};
+        geometry.XKP = {{Vec3{0, 0, 0}}};
+        engine::testing::CapturedOutput quiet;
+        lists = lattice::VECGEN(geometry);
+        sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, 1);
+        setup.avw = sums->w() * kPar;
+
+        const auto dir = std::filesystem::temp_directory_path();
+        const std::string id = std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+        potpar::PanelStageInput stage;
+        stage.gaunt = &gnt;
+        stage.one_centre_path = (dir / ("bands_chain_nmt" + id)).string();
+        auto ctx = context();
+        files = potpar::run_panel_stage(ctx, stage, 0);
+        bloch = potpar::create_bloch_sum_records((dir / ("bands_chain_con" + id)).string(), lists, 1);
+        positions = potpar::basis_positions(setup, 0);
+
+        counts.natom = 1;
+        counts.nsort = 1;
+        counts.lmaxb = {lmaxb};
+        counts.lmaxt = {lmaxt};
+        counts.lmaxv = {lmaxt};
+        counts.nband = {positions.nlmto};
+        counts.nboff = {0};
+        counts.nkpt = counts.nkptw = nk;
+        bands = std::make_unique<BandPassArrays>(counts);
+        bands->BND_ALLOCATE('A', 1);
+        basis = panel_basis(setup, positions, 1);
+        settings.nk = {nk};
+        settings.nkw = {nk};
+        settings.ibot = {1};
+        settings.itop = {positions.nlmto};
+        solver = std::make_unique<LmtBandSolver>(settings);
+    }
+    ~FccChain() {
+        files.remove();
+        bloch->remove();
+    }
+
+    potpar::StageContext context() { return {setup, potential, arrays, report, {}, nullptr}; }
+    int nband() const { return positions.nlmto; }
+
+    // The k-point sequence of the band pass for point ik of the panel; k in
+    // units of 2π/a.  Returns the band energies in ascending order.
+    std::vector<double> solve(const Vec3& k, int ik = 1) {
+        auto ctx = context();
+        const potpar::BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
+        potpar::StructureConstants s;
+        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 1, 1);
+        potpar::STRSUM(ctx, bs, *bloch, k, 0, true, true);
+        potpar::STRSUM_K(ctx, bs, potpar::records_source(*bloch, lists), 0, 0, s);
+        potpar::STRALP(ctx, s, 0);
+        last.clear(setup.nspin * positions.nlmto);
+        potpar::BND_KMATS(ctx, *files.one_centre, s, positions, last, 0);
+        load_k_matrices(last, 1, *bands);
+        load_structure_constants(s, *bands);
+        solver->BND_LMTBND(ik, 1, 0, *bands, basis);
+        std::vector<double> e;
+        for (int i = 1; i <= nband(); ++i) e.push_back(bands->EBND(i, ik, 1));
+        return e;
+    }
+};
+
+// Free-electron energies |k + G|² (2π/a)² of the lowest n states at k.
+std::vector<double> free_electron(const Vec3& k, const Mat3& b, int n) {
+    std::vector<double> e;
+    for (int i = -4; i <= 4; ++i)
+        for (int j = -4; j <= 4; ++j)
+            for (int l = -4; l <= 4; ++l) {
+                const Vec3 q = lattice::operator+(k, lattice::combine(b, i, j, l));
+                e.push_back(lattice::dot(q, q) * kUnit);
+            }
+    std::sort(e.begin(), e.end());
+    e.resize(static_cast<std::size_t>(n));
+    return e;
+}
+
+// With tail energy κ² and linearisation energies at the energy E of a
+// plane-wave state, the envelopes solve the free Schrödinger equation in
+// the interstitial and the augmentation is exact at E: the basis then holds
+// the state itself, and the band problem must return E to the accuracy of
+// the sums.  κ² sits 1 mRy off E because the Bloch sums have their pole at
+// |k + G|² = κ².  The degenerate pairs at X and L must stay degenerate.
+TEST(BandChain, EmptyLatticeIsExactWhereTheBasisHoldsThePlaneWaves) {
+    struct Point {
+        const char* name;
+        Vec3 k;
+        int states;  // free-electron states of the lowest shell
+    };
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    for (const Point& p : {Point{"Gamma", {0, 0, 0}, 1}, Point{"X", {1, 0, 0}, 2}, Point{"L", {0.5, 0.5, 0.5}, 2}}) {
+        const std::vector<double> fe = free_electron(p.k, b, p.states);
+        ChainOptions o;
+        o.enu = {fe[0], fe[0], fe[0]};
+        o.kappa2 = fe[0] + 1e-3;
+        FccChain chain(o);
+        ASSERT_EQ(chain.nband(), 9);
+        const std::vector<double> e = chain.solve(p.k);
+        for (int i = 0; i < p.states; ++i) EXPECT_NEAR(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)], 1e-5) << p.name << " " << i;
+        // The next state lies well above: no spurious band has come down.
+        EXPECT_GT(e[static_cast<std::size_t>(p.states)], fe[0] + 0.5) << p.name;
+    }
+}
+
+// One fixed basis for all three points (κ² = −0.1 Ry, linearisation
+// energies at the band centres): the free-electron energies come out to the
+// accuracy of a single-κ s, p, d basis, which is a few tens of mRy at the
+// zone boundary and nearly exact at the bottom of the band.
+TEST(BandChain, EmptyLatticeWithOneBasisFollowsTheFreeElectronBands) {
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    FccChain chain;
+    struct Point {
+        Vec3 k;
+        int states;
+        double tolerance;  // Ry
+    };
+    for (const Point& p : {Point{{0, 0, 0}, 1, 1e-3}, Point{{1, 0, 0}, 2, 0.05}, Point{{0.5, 0.5, 0.5}, 2, 0.05},
+                           Point{{0.25, 0, 0}, 1, 5e-3}}) {
+        const std::vector<double> fe = free_electron(p.k, b, p.states);
+        const std::vector<double> e = chain.solve(p.k);
+        for (int i = 0; i < p.states; ++i) {
+            // The variational basis can only lie above the exact energy.
+            EXPECT_GE(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)] - 1e-6);
+            EXPECT_NEAR(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)], p.tolerance) << p.k[0] << " " << i;
+        }
+    }
+}
+
+// A sphere of a transition metal: −rV = 2Z exp(−r/1.5) + 2 with Z = 29.
+ChainOptions metal() {
+    ChainOptions o;
+    o.z = 29.0;
+    o.rv = [](double r) { return 58.0 * std::exp(-r / 1.5) + 2.0; };
+    o.enu = {-0.2, -0.1, 0.0};
+    o.kappa2 = -0.3;
+    return o;
+}
+
+// Time reversal, the cubic point group of the one-atom fcc crystal and the
+// periodicity of the zone: every image of a general k-point has the same
+// bands, on the empty lattice and in a metal sphere.
+TEST(BandChain, BandsAreEqualAtTimeReversedSymmetryEquivalentAndTranslatedPoints) {
+    const Vec3 k{0.13, 0.27, 0.41};
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    const std::vector<Vec3> images{
+        {-k[0], -k[1], -k[2]},                        // time reversal
+        {k[1], k[0], k[2]},    {k[2], k[0], k[1]},    // mirror and threefold axis
+        {-k[0], k[1], k[2]},   {k[0], -k[1], -k[2]},  // mirror and twofold axis
+        {-k[2], k[1], -k[0]},                         // twofold axis along (1,0,-1)
+        lattice::operator+(k, b[0]), lattice::operator-(k, lattice::operator+(b[1], b[2])),  // reciprocal translations
+    };
+    for (const ChainOptions& o : {ChainOptions{}, metal()}) {
+        FccChain chain(o);
+        const std::vector<double> e0 = chain.solve(k);
+        for (std::size_t i = 1; i < e0.size(); ++i) ASSERT_GT(e0[i] - e0[0], -1e-12);
+        for (const Vec3& q : images) {
+            const std::vector<double> e = chain.solve(q);
+            for (std::size_t i = 0; i < e.size(); ++i)
+                EXPECT_NEAR(e[i], e0[i], 1e-8) << "z " << o.z << " k " << q[0] << " " << q[1] << " " << q[2] << " band " << i;
+        }
+    }
+}
+
+// The smallest eigenvalue of a Hermitian matrix relative to its largest
+// diagonal element decides positive definiteness; a Cholesky attempt is
+// the check.
+bool positive_definite(std::vector<cplx> a, int n) {
+    for (int j = 0; j < n; ++j) {
+        double d = a[static_cast<std::size_t>(j + n * j)].real();
+        for (int k = 0; k < j; ++k) d -= std::norm(a[static_cast<std::size_t>(j + n * k)]);
+        if (d <= 0.0) return false;
+        d = std::sqrt(d);
+        a[static_cast<std::size_t>(j + n * j)] = d;
+        for (int i = j + 1; i < n; ++i) {
+            cplx v = a[static_cast<std::size_t>(i + n * j)];
+            for (int k = 0; k < j; ++k) v -= a[static_cast<std::size_t>(i + n * k)] * std::conj(a[static_cast<std::size_t>(j + n * k)]);
+            a[static_cast<std::size_t>(i + n * j)] = v / d;
+        }
+    }
+    return true;
+}
+
+// The matrices the stage hands over are Hermitian and the overlap positive
+// definite at every k-point of a mesh, so the band problem reports no
+// asymmetry and no failed Cholesky step; the eigenvectors it keeps are
+// orthonormal in the overlap.
+TEST(BandChain, HamiltonianIsHermitianAndOverlapPositiveAtEveryK) {
+    for (const ChainOptions& o : {ChainOptions{}, metal()}) {
+        const int n = 4;
+        FccChain chain(o, n * n * n);
+        engine::testing::CapturedOutput out;
+        int ik = 0;
+        for (int i3 = 0; i3 < n; ++i3)
+            for (int i2 = 0; i2 < n; ++i2)
+                for (int i1 = 0; i1 < n; ++i1) {
+                    const Vec3 k = lattice::combine(chain.geometry.B, double(i1) / n, double(i2) / n, double(i3) / n);
+                    chain.solve(k, ++ik);
+                    const potpar::KMatrices& m = chain.last;
+                    double asym = 0.0;
+                    for (int r = 0; r < m.n; ++r)
+                        for (int c = 0; c < m.n; ++c) {
+                            const std::size_t rc = static_cast<std::size_t>(r + m.n * c), cr = static_cast<std::size_t>(c + m.n * r);
+                            asym = std::max({asym, std::abs(m.HAMK[rc] - std::conj(m.HAMK[cr])), std::abs(m.OVLK[rc] - std::conj(m.OVLK[cr]))});
+                        }
+                    EXPECT_EQ(asym, 0.0) << ik;
+                    EXPECT_TRUE(positive_definite(m.OVLK, m.n)) << ik;
+                    // Z† O Z = 1 with the overlap as handed over.
+                    double worst = 0.0;
+                    for (int a = 1; a <= m.n; ++a)
+                        for (int bb = 1; bb <= m.n; ++bb) {
+                            cplx s = 0.0;
+                            for (int r = 1; r <= m.n; ++r)
+                                for (int c = 1; c <= m.n; ++c)
+                                    s += std::conj(chain.bands->ZMAT(r, a)) * m.OVLK[static_cast<std::size_t>((r - 1) + m.n * (c - 1))] *
+                                         chain.bands->ZMAT(c, bb);
+                            worst = std::max(worst, std::abs(s - (a == bb ? 1.0 : 0.0)));
+                        }
+                    EXPECT_LT(worst, 1e-9) << ik;
+                }
+        EXPECT_EQ(out.lines_containing("Hmat-->"), 0);
+        EXPECT_EQ(out.lines_containing("Omat-->"), 0);
+        EXPECT_EQ(out.lines_containing("Cholesky"), 0);
+    }
+}
+
+}  // namespace
+}  // namespace bands
