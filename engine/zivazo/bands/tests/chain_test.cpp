@@ -13,6 +13,7 @@
 #include "potpar/panel_stage.h"
 #include "potpar/screening_transformation.h"
 #include "tetrahedra/band_pass.h"
+#include "cubic_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ namespace {
 
 using lattice::Mat3;
 using lattice::Vec3;
+using lattice::operator*;
 
 constexpr double kPar = 6.8;  // bohr
 const double kUnit = std::pow(2.0 * std::numbers::pi / kPar, 2);  // (2π/a)² in Ry
@@ -334,6 +336,112 @@ TEST(BandChain, HamiltonianIsHermitianAndOverlapPositiveAtEveryK) {
         EXPECT_EQ(out.lines_containing("Hmat-->"), 0);
         EXPECT_EQ(out.lines_containing("Omat-->"), 0);
         EXPECT_EQ(out.lines_containing("Cholesky"), 0);
+    }
+}
+
+
+// The fcc zone cut along its reciprocal translations into n³ cells of six
+// tetrahedra, every grid point its own k-point (no symmetry reduction).
+struct ZoneMesh {
+    tetrahedra::BandPassMeshes meshes;
+    std::vector<Vec3> k;  // point p at k[p - 1], units of 2π/a
+};
+
+ZoneMesh zone_mesh(const Mat3& b, int n) {
+    ZoneMesh z;
+    z.meshes.coarse = tetrahedra::testing::cubic_grid(n);
+    for (int i = 0; i < 3; ++i) z.meshes.coarse.step[static_cast<std::size_t>(i)] = (1.0 / n) * b[static_cast<std::size_t>(i)];
+    z.meshes.fine = z.meshes.coarse;
+    z.meshes.corners = tetrahedra::testing::diagonal_corners();
+    z.meshes.lattice_constant = kPar;
+    for (int p = 1; p <= z.meshes.coarse.points; ++p) {
+        const std::array<double, 3> f = tetrahedra::testing::fractional(p, n);
+        z.k.push_back(lattice::combine(b, f[0], f[1], f[2]));
+    }
+    return z;
+}
+
+// Band energies of the chain on every point of a zone mesh, state fastest.
+struct ZoneBands {
+    ZoneMesh zone;
+    int nband = 0;
+    std::vector<double> e;
+    tetrahedra::BandPassSettings settings;
+    tetrahedra::BandWeights weights;
+
+    ZoneBands(FccChain& chain, ZoneMesh z) : zone(std::move(z)), nband(chain.nband()) {
+        int ik = 0;
+        for (const Vec3& k : zone.k) {
+            const std::vector<double> b = chain.solve(k, ++ik);
+            e.insert(e.end(), b.begin(), b.end());
+        }
+        weights.resize(nband, zone.meshes.coarse.points);
+    }
+    // The free-electron bands |k + G|² on the same mesh, for comparison.
+    ZoneBands(ZoneMesh z, const Mat3& b, int nb) : zone(std::move(z)), nband(nb) {
+        for (const Vec3& k : zone.k) {
+            const std::vector<double> fe = free_electron(k, b, nb);
+            e.insert(e.end(), fe.begin(), fe.end());
+        }
+        weights.resize(nband, zone.meshes.coarse.points);
+    }
+    tetrahedra::LevelCount at(double ef) {
+        tetrahedra::BandPassBands bands;
+        bands.nband = nband;
+        bands.on_weights_mesh = {e, nband};
+        bands.on_tetrahedron_mesh = {e, nband};
+        return tetrahedra::BND_TTRINT(ef, 1, zone.meshes, settings, bands, weights);
+    }
+};
+
+// With the Fermi level above every band all states are occupied: the count
+// is 2·NBAND (spin degeneracy folded in), each state's weights sum to 2 and
+// all weights together to the count.
+TEST(BandChain, LevelAboveAllBandsCountsEveryState) {
+    FccChain chain(ChainOptions{}, 64);
+    ZoneBands z(chain, zone_mesh(chain.geometry.B, 4));
+    const double top = *std::max_element(z.e.begin(), z.e.end());
+    const tetrahedra::LevelCount c = z.at(top + 1.0);
+    EXPECT_NEAR(c.tos, 2.0 * chain.nband(), 1e-10);
+    EXPECT_NEAR(c.dos, 0.0, 1e-12);
+    EXPECT_FALSE(c.tos_mismatch);
+    double all = 0.0;
+    for (int st = 1; st <= chain.nband(); ++st) {
+        double sum = 0.0;
+        for (int p = 1; p <= z.weights.points; ++p) sum += z.weights.tos(st, p);
+        EXPECT_NEAR(sum, 2.0, 1e-12) << st;
+        all += sum;
+    }
+    EXPECT_NEAR(all, c.tos, 1e-10);
+}
+
+// The number of states below E of the empty lattice is the free-electron
+// sphere's, N(E) = Ω E^{3/2} / (3π²) (both spins), while the sphere stays
+// inside the zone (E below the L energy 0.64 Ry).  The chain's bands are
+// integrated on the same mesh as the exact ones, so the mesh error is
+// common and the difference measures the bands alone.
+TEST(BandChain, EmptyLatticeNumberOfStatesIsTheFreeElectronOne) {
+    ChainOptions o;
+    o.enu = {0.35, 0.35, 0.35};
+    o.kappa2 = 0.35;
+    const int n = 10;
+    FccChain chain(o, n * n * n);
+    ZoneBands lmto(chain, zone_mesh(chain.geometry.B, n));
+    ZoneBands exact(zone_mesh(chain.geometry.B, n), chain.geometry.B, chain.nband());
+    ZoneBands fine(zone_mesh(chain.geometry.B, 2 * n), chain.geometry.B, 2);
+    const double omega = kPar * kPar * kPar / 4.0;
+    for (double e : {0.2, 0.3, 0.4, 0.5}) {
+        const double n_fe = omega * std::pow(e, 1.5) / (3.0 * std::numbers::pi * std::numbers::pi);
+        const double dos_fe = omega * std::sqrt(e) / (2.0 * std::numbers::pi * std::numbers::pi);
+        // The integration converges to the sphere's count (second order in
+        // the mesh step: 5 % at this mesh, 1.3 % at the finer one).
+        const tetrahedra::LevelCount f = fine.at(e);
+        EXPECT_NEAR(f.tos / n_fe, 1.0, 0.02) << e;
+        EXPECT_NEAR(f.dos / dos_fe, 1.0, 0.015) << e;
+        // The chain's bands on the common mesh.
+        const tetrahedra::LevelCount a = lmto.at(e), x = exact.at(e);
+        EXPECT_NEAR(a.tos / x.tos, 1.0, 0.025) << e;
+        EXPECT_NEAR(a.dos / x.dos, 1.0, 0.03) << e;
     }
 }
 
