@@ -38,8 +38,11 @@ const double kUnit = std::pow(2.0 * std::numbers::pi / kPar, 2);  // (2π/a)² i
 struct ChainOptions {
     double z = 0.0;
     std::function<double(double r)> rv;  // −r·V(r); empty: zero potential
+    std::function<double(double r)> rv2;  // of spin 2; empty: as spin 1
     std::vector<double> enu{0.3, 0.6, 0.8};  // per l of the basis
     cplx kappa2{-0.1, 0.0};
+    int nspin = 1;
+    int lmto = 1;  // 2: screened with the constants of the screening step
 };
 
 // One atom at the origin of an fcc lattice with an s, p, d basis, muffin-tin
@@ -67,11 +70,11 @@ struct FccChain {
     explicit FccChain(const ChainOptions& opt = {}, int nk = 1) {
         const int lmaxb = 2, lmaxt = 3;
         const double smt = 0.35 * kPar;
-        setup.nspin = 1;
+        setup.nspin = opt.nspin;
         setup.npan = 1;
         setup.nkapmax = 1;
         setup.alat = kPar;
-        setup.lmto = 1;
+        setup.lmto = opt.lmto;
         setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, 1, opt.z, 0.0, lmaxt});
         setup.lmaxtmax = lmaxt;
         setup.lmaxbmax = lmaxb;
@@ -87,21 +90,27 @@ struct FccChain {
         }
 
         potpar::SortSphere sphere{radial::make_radial_mesh(smt, 800, 12.0 / 800), {}};
-        std::vector<double> rv;
-        for (double r : sphere.mesh.r) rv.push_back(opt.rv ? opt.rv(r) : 0.0);
+        std::vector<double> rv, rv2;
+        for (double r : sphere.mesh.r) {
+            rv.push_back(opt.rv ? opt.rv(r) : 0.0);
+            rv2.push_back(opt.rv2 ? opt.rv2(r) : rv.back());
+        }
         sphere.rv.push_back(rv);
+        if (opt.nspin == 2) sphere.rv.push_back(rv2);
         potential.sorts.push_back(sphere);
         potpar::AtomPotential v;
-        v.allocate(sphere.mesh.nrad, 1, 1, 1, 0);
+        v.allocate(sphere.mesh.nrad, 1, opt.nspin, 1, 0);
         v.harmonic_of[0] = 0;
-        for (int i = 1; i <= sphere.mesh.nrad; ++i)
-            v.at(i, 0, 0, 0) = -std::sqrt(4.0 * std::numbers::pi) * rv[static_cast<std::size_t>(i)] /
-                               sphere.mesh.r[static_cast<std::size_t>(i)];
+        for (int spin = 0; spin < opt.nspin; ++spin)
+            for (int i = 1; i <= sphere.mesh.nrad; ++i)
+                v.at(i, 0, spin, 0) = -std::sqrt(4.0 * std::numbers::pi) * sphere.rv[static_cast<std::size_t>(spin)][static_cast<std::size_t>(i)] /
+                                      sphere.mesh.r[static_cast<std::size_t>(i)];
         potential.atoms.push_back(v);
 
         potpar::ensure_orbital_tables(arrays, setup);
         for (int l = 0; l <= lmaxt; ++l) {
-            arrays.ENU(l, 0, 0, 0, 0) = opt.enu[static_cast<std::size_t>(std::min(l, lmaxb))];
+            for (int spin = 0; spin < opt.nspin; ++spin)
+                arrays.ENU(l, 0, 0, 0, spin) = opt.enu[static_cast<std::size_t>(std::min(l, lmaxb))];
             const radial::Phase ph = radial::RAD_PHASE(arrays.ENU(l, 0, 0, 0, 0), l, rv, sphere.view(), 0);
             setup.mqn(l, 0, 0, 0) = static_cast<int>(std::floor(ph.phase));
         }
@@ -120,6 +129,11 @@ struct FccChain {
         lists = lattice::VECGEN(geometry);
         sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, 1);
         setup.avw = sums->w() * kPar;
+        if (opt.lmto == 2) {
+            const potpar::SortOrbitals& so = setup.sorts[0];
+            potpar::set_screening_constants(
+                setup, lattice::ALPCON({{so.sasa, smt, so.lmaxb, so.lmaxt, so.lmaxt}}, {{opt.kappa2}}, kPar, lattice::kScreened));
+        }
 
         const auto dir = std::filesystem::temp_directory_path();
         const std::string id = std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
@@ -131,6 +145,7 @@ struct FccChain {
         bloch = potpar::create_bloch_sum_records((dir / ("bands_chain_con" + id)).string(), lists, 1);
         positions = potpar::basis_positions(setup, 0);
 
+        counts.nspin = opt.nspin;
         counts.natom = 1;
         counts.nsort = 1;
         counts.lmaxb = {lmaxb};
@@ -142,6 +157,7 @@ struct FccChain {
         bands = std::make_unique<BandPassArrays>(counts);
         bands->BND_ALLOCATE('A', 1);
         basis = panel_basis(setup, positions, 1);
+        settings.lmtorep = opt.lmto;
         settings.nk = {nk};
         settings.nkw = {nk};
         settings.ibot = {1};
@@ -163,6 +179,11 @@ struct FccChain {
         const potpar::BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
         potpar::StructureConstants s;
         s.allocate(setup.lmaxtmax, setup.lmaxbmax, 1, 1);
+        // ALPHA(l, sort, ikap, ipan) of the screened coefficients.
+        const std::function<cplx(int, int, int, int)> alpha = [this](int l, int sort, int ikap, int ipan) {
+            return setup.alpha(l, sort - 1, ikap - 1, ipan - 1);
+        };
+        settings.alpha = &alpha;
         potpar::STRSUM(ctx, bs, *bloch, k, 0, true, true);
         potpar::STRSUM_K(ctx, bs, potpar::records_source(*bloch, lists), 0, 0, s);
         potpar::STRALP(ctx, s, 0);
@@ -172,7 +193,8 @@ struct FccChain {
         load_structure_constants(s, *bands);
         solver->BND_LMTBND(ik, 1, 0, *bands, basis);
         std::vector<double> e;
-        for (int i = 1; i <= nband(); ++i) e.push_back(bands->EBND(i, ik, 1));
+        for (int i = 1; i <= setup.nspin * nband(); ++i) e.push_back(bands->EBND(i, ik, 1));
+        settings.alpha = nullptr;
         return e;
     }
 };
@@ -442,6 +464,70 @@ TEST(BandChain, EmptyLatticeNumberOfStatesIsTheFreeElectronOne) {
         const tetrahedra::LevelCount a = lmto.at(e), x = exact.at(e);
         EXPECT_NEAR(a.tos / x.tos, 1.0, 0.025) << e;
         EXPECT_NEAR(a.dos / x.dos, 1.0, 0.03) << e;
+    }
+}
+
+// Two spins: the spin-2 rows of the stage follow all spin-1 rows, the band
+// problem solves each spin block on its own and interleaves the bands, so
+// on the empty lattice state 2b − 1 and 2b are band b of either spin, both
+// at the free-electron energy.  The screened representation spans the same
+// functions as the bare one and gives the same bands.
+TEST(BandChain, SpinBlocksAndScreenedRepresentationKeepTheBands) {
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    const Vec3 x{1, 0, 0}, general{0.13, 0.27, 0.41};
+    const std::vector<double> fe = free_electron(x, b, 2);
+    ChainOptions o;
+    o.enu = {fe[0], fe[0], fe[0]};
+    o.kappa2 = fe[0] + 1e-3;
+    FccChain one(o);
+    const std::vector<double> e1 = one.solve(x), g1 = one.solve(general);
+    for (int lmto : {1, 2}) {
+        ChainOptions t = o;
+        t.nspin = 2;
+        t.lmto = lmto;
+        FccChain two(t);
+        ASSERT_EQ(two.bands->HMAT.extent[0], 18);
+        const std::vector<double> e2 = two.solve(x), g2 = two.solve(general);
+        for (std::size_t i = 0; i < e1.size(); ++i) {
+            EXPECT_NEAR(e2[2 * i], e1[i], 1e-8) << "lmto " << lmto << " band " << i;
+            EXPECT_NEAR(e2[2 * i + 1], e1[i], 1e-8) << "lmto " << lmto << " band " << i;
+            EXPECT_NEAR(g2[2 * i], g1[i], 1e-8) << "lmto " << lmto << " band " << i;
+            EXPECT_NEAR(g2[2 * i + 1], g1[i], 1e-8) << "lmto " << lmto << " band " << i;
+        }
+        EXPECT_NEAR(e2[0], fe[0], 1e-5);
+        EXPECT_NEAR(e2[3], fe[1], 1e-5);
+        // Each spin's eigenvectors live in their own block of rows.
+        for (int j = 1; j <= 18; ++j)
+            for (int r = 1; r <= 18; ++r)
+                if ((r <= 9) != (j % 2 == 1)) {
+                    EXPECT_EQ(two.bands->ZMAT(r, j), cplx{}) << r << " " << j;
+                }
+        if (lmto == 2) {
+            EXPECT_GT(std::abs(two.setup.alpha(0, 0, 0, 0)), 0.1);
+        }
+    }
+}
+
+// A metal sphere whose spin-2 potential is deeper by an exchange-like
+// term: the spin-1 bands of the two-spin problem are the bands of a
+// one-spin run in the spin-1 potential, the spin-2 bands those of a run in
+// the spin-2 potential, in the interleaved order.
+TEST(BandChain, SplitSpinsInterleaveTheBandsOfEachSpin) {
+    const auto deeper = [](double r) { return 58.0 * std::exp(-r / 1.5) + 2.0 + 0.3 * r * std::exp(-r); };
+    ChainOptions up = metal(), down = metal(), both = metal();
+    down.rv = deeper;
+    both.rv2 = deeper;
+    both.nspin = 2;
+    FccChain a(up), b(down), ab(both);
+    for (const Vec3& k : {Vec3{0, 0, 0}, Vec3{0.13, 0.27, 0.41}}) {
+        const std::vector<double> e1 = a.solve(k), e2 = b.solve(k), e = ab.solve(k);
+        double split = 0.0;
+        for (std::size_t i = 0; i < e1.size(); ++i) {
+            EXPECT_NEAR(e[2 * i], e1[i], 1e-9) << i;
+            EXPECT_NEAR(e[2 * i + 1], e2[i], 1e-9) << i;
+            split = std::max(split, std::abs(e1[i] - e2[i]));
+        }
+        EXPECT_GT(split, 1e-3);
     }
 }
 
