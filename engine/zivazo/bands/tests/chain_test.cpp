@@ -41,6 +41,7 @@ struct ChainOptions {
     std::function<double(double r)> rv2;  // of spin 2; empty: as spin 1
     std::vector<double> enu{0.3, 0.6, 0.8};  // per l of the basis
     cplx kappa2{-0.1, 0.0};
+    std::vector<cplx> more_kappa2;  // further tail energies of the basis
     int nspin = 1;
     int lmto = 1;  // 2: screened with the constants of the screening step
 };
@@ -72,22 +73,26 @@ struct FccChain {
         const double smt = 0.35 * kPar;
         setup.nspin = opt.nspin;
         setup.npan = 1;
-        setup.nkapmax = 1;
+        std::vector<cplx> kap{opt.kappa2};
+        kap.insert(kap.end(), opt.more_kappa2.begin(), opt.more_kappa2.end());
+        const int nkap = static_cast<int>(kap.size());
+        setup.nkapmax = nkap;
         setup.alat = kPar;
         setup.lmto = opt.lmto;
         setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, 1, opt.z, 0.0, lmaxt});
         setup.lmaxtmax = lmaxt;
         setup.lmaxbmax = lmaxb;
         setup.atom_sort = {0};
-        setup.nkap = {1};
-        setup.ek.resize({1, 1});
-        setup.ek(0, 0) = opt.kappa2;
+        setup.nkap = {nkap};
+        setup.ek.resize({nkap, 1});
+        for (int k = 0; k < nkap; ++k) setup.ek(k, 0) = kap[static_cast<std::size_t>(k)];
         setup.allocate_tables();
         setup.sortpan(0, 0) = 1;
-        for (int l = 0; l <= lmaxt; ++l) {
-            setup.sbasis(l, 0, 0, 0) = l <= lmaxb;
-            setup.orbclass(l, 0, 0, 0) = 1;
-        }
+        for (int k = 0; k < nkap; ++k)
+            for (int l = 0; l <= lmaxt; ++l) {
+                setup.sbasis(l, 0, k, 0) = l <= lmaxb;
+                setup.orbclass(l, 0, k, 0) = 1;  // one linearisation energy for all tail energies
+            }
 
         potpar::SortSphere sphere{radial::make_radial_mesh(smt, 800, 12.0 / 800), {}};
         std::vector<double> rv, rv2;
@@ -108,12 +113,13 @@ struct FccChain {
         potential.atoms.push_back(v);
 
         potpar::ensure_orbital_tables(arrays, setup);
-        for (int l = 0; l <= lmaxt; ++l) {
-            for (int spin = 0; spin < opt.nspin; ++spin)
-                arrays.ENU(l, 0, 0, 0, spin) = opt.enu[static_cast<std::size_t>(std::min(l, lmaxb))];
-            const radial::Phase ph = radial::RAD_PHASE(arrays.ENU(l, 0, 0, 0, 0), l, rv, sphere.view(), 0);
-            setup.mqn(l, 0, 0, 0) = static_cast<int>(std::floor(ph.phase));
-        }
+        for (int k = 0; k < nkap; ++k)
+            for (int l = 0; l <= lmaxt; ++l) {
+                for (int spin = 0; spin < opt.nspin; ++spin)
+                    arrays.ENU(l, 0, k, 0, spin) = opt.enu[static_cast<std::size_t>(std::min(l, lmaxb))];
+                const radial::Phase ph = radial::RAD_PHASE(arrays.ENU(l, 0, k, 0, 0), l, rv, sphere.view(), 0);
+                setup.mqn(l, 0, k, 0) = static_cast<int>(std::floor(ph.phase));
+            }
 
         geometry.PAR = kPar;
         geometry.A = {Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
@@ -123,7 +129,7 @@ struct FccChain {
         geometry.LMAXB = {lmaxb};
         geometry.LMAXT = {lmaxt};
         geometry.LMAXV = {lmaxt};
-        geometry.NKAP = {1};
+        geometry.NKAP = {nkap};
         geometry.XKP = {{Vec3{0, 0, 0}}};
         engine::testing::CapturedOutput quiet;
         lists = lattice::VECGEN(geometry);
@@ -132,7 +138,7 @@ struct FccChain {
         if (opt.lmto == 2) {
             const potpar::SortOrbitals& so = setup.sorts[0];
             potpar::set_screening_constants(
-                setup, lattice::ALPCON({{so.sasa, smt, so.lmaxb, so.lmaxt, so.lmaxt}}, {{opt.kappa2}}, kPar, lattice::kScreened));
+                setup, lattice::ALPCON({{so.sasa, smt, so.lmaxb, so.lmaxt, so.lmaxt}}, {kap}, kPar, lattice::kScreened));
         }
 
         const auto dir = std::filesystem::temp_directory_path();
@@ -142,10 +148,11 @@ struct FccChain {
         stage.one_centre_path = (dir / ("bands_chain_nmt" + id)).string();
         auto ctx = context();
         files = potpar::run_panel_stage(ctx, stage, 0);
-        bloch = potpar::create_bloch_sum_records((dir / ("bands_chain_con" + id)).string(), lists, 1);
+        bloch = potpar::create_bloch_sum_records((dir / ("bands_chain_con" + id)).string(), lists, nkap);
         positions = potpar::basis_positions(setup, 0);
 
         counts.nspin = opt.nspin;
+        counts.nkap = nkap;
         counts.natom = 1;
         counts.nsort = 1;
         counts.lmaxb = {lmaxb};
@@ -178,7 +185,7 @@ struct FccChain {
         auto ctx = context();
         const potpar::BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
         potpar::StructureConstants s;
-        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 1, 1);
+        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 1, setup.nkapmax);
         // ALPHA(l, sort, ikap, ipan) of the screened coefficients.
         const std::function<cplx(int, int, int, int)> alpha = [this](int l, int sort, int ikap, int ipan) {
             return setup.alpha(l, sort - 1, ikap - 1, ipan - 1);
@@ -528,6 +535,36 @@ TEST(BandChain, SplitSpinsInterleaveTheBandsOfEachSpin) {
             split = std::max(split, std::abs(e1[i] - e2[i]));
         }
         EXPECT_GT(split, 1e-3);
+    }
+}
+
+// A second tail energy enlarges the basis (the orbitals of the first one
+// are unchanged: one linearisation energy serves both), so by the min-max
+// principle no band may rise, and none may fall below the exact energy; on
+// the empty lattice the larger basis comes closer to the plane waves.  The
+// screened form of the larger basis spans the same functions.
+TEST(BandChain, SecondTailEnergyLowersEveryBandTowardsTheExactOne) {
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    ChainOptions single;
+    ChainOptions pair = single;
+    pair.more_kappa2 = {cplx(-1.0, 0.0)};
+    ChainOptions screened = pair;
+    screened.lmto = 2;
+    FccChain one(single), two(pair), two_screened(screened);
+    ASSERT_EQ(two.nband(), 18);
+    struct Point {
+        Vec3 k;
+        std::size_t states;  // free-electron states the s, p, d basis resolves
+    };
+    // Γ, X, L and a general point: the pair of tail energies of the copper
+    // example brings the zone-boundary states from 40 mRy to within 2 mRy.
+    for (const Point& p : {Point{{0, 0, 0}, 1}, Point{{1, 0, 0}, 2}, Point{{0.5, 0.5, 0.5}, 2}, Point{{0.13, 0.27, 0.41}, 1}}) {
+        const std::vector<double> e1 = one.solve(p.k), e2 = two.solve(p.k), e2s = two_screened.solve(p.k);
+        const std::vector<double> fe = free_electron(p.k, b, 2);
+        for (std::size_t i = 0; i < e1.size(); ++i) EXPECT_LE(e2[i], e1[i] + 1e-9) << p.k[0] << " " << i;
+        for (std::size_t i = 0; i < e2.size(); ++i) EXPECT_NEAR(e2s[i], e2[i], 1e-7) << p.k[0] << " " << i;
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_GE(e2[i], fe[i] - 1e-6) << p.k[0] << " " << i;
+        for (std::size_t i = 0; i < p.states; ++i) EXPECT_NEAR(e2[i], fe[i], 2e-3) << p.k[0] << " " << i;
     }
 }
 
