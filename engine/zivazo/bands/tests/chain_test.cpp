@@ -568,5 +568,22 @@ TEST(BandChain, SecondTailEnergyLowersEveryBandTowardsTheExactOne) {
     }
 }
 
+// At Γ the cubic group splits the nine s, p, d states of the metal sphere
+// into its irreducible representations: one s state, the three p states,
+// and the d states as a triplet and a doublet.
+TEST(BandChain, StatesAtGammaFallIntoTheCubicMultiplets) {
+    FccChain chain(metal());
+    const std::vector<double> e = chain.solve({0, 0, 0});
+    std::vector<int> sizes;
+    for (std::size_t i = 0; i < e.size();) {
+        std::size_t j = i + 1;
+        while (j < e.size() && e[j] - e[i] < 1e-8) ++j;
+        sizes.push_back(static_cast<int>(j - i));
+        i = j;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{1, 2, 3, 3}));
+}
+
 }  // namespace
 }  // namespace bands
