@@ -12,6 +12,7 @@
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/radial_meshes.h"
 #include "scfsetup/sphere_radii.h"
+#include "scfsetup/stored_density.h"
 #include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "structure/structure_record.h"
@@ -37,6 +38,9 @@ struct BandModeRun {
     scfsetup::RadialMeshes meshes;
     scfsetup::FftMesh fft;
     scfsetup::PlaneWaves plw;
+    // The starting density and the linearisation table of panel 1 it carries.
+    scfsetup::StartingDensity start;
+    scfsetup::LinearisationTable lin;
 };
 
 // One named step of the set-up: its 8-character name and its routines.
