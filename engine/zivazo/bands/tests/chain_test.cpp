@@ -585,5 +585,31 @@ TEST(BandChain, StatesAtGammaFallIntoTheCubicMultiplets) {
     EXPECT_EQ(sizes, (std::vector<int>{1, 2, 3, 3}));
 }
 
+// The screened basis spans the functions of the bare one, with
+// χ^α = χ^0 (1 + α S^α): the screened coefficients (1 + α S^α) Z^α of a
+// band are the bare representation's coefficients of the same state, up
+// to the phase of the eigenvector.
+TEST(BandChain, ScreenedCoefficientsAreTheBareOnes) {
+    ChainOptions bare = metal(), screened = metal();
+    screened.lmto = 2;
+    FccChain b(bare), s(screened);
+    const Vec3 k{0.13, 0.27, 0.41};
+    const std::vector<double> eb = b.solve(k), es = s.solve(k);
+    for (int j = 1; j <= 9; ++j) {
+        ASSERT_NEAR(es[static_cast<std::size_t>(j - 1)], eb[static_cast<std::size_t>(j - 1)], 1e-7);
+        cplx ref = 0.0, phase = 1.0;
+        for (int lm = 1; lm <= 9; ++lm)
+            if (std::abs(b.bands->CLMB(lm, 1, 1, 1, j)) > std::abs(ref)) {
+                ref = b.bands->CLMB(lm, 1, 1, 1, j);
+                phase = s.bands->CLMBD(lm, 1, 1, 1, j) / ref;
+            }
+        EXPECT_NEAR(std::abs(phase), 1.0, 1e-6) << j;
+        for (int lm = 1; lm <= 9; ++lm) {
+            EXPECT_EQ(b.bands->CLMBD(lm, 1, 1, 1, j), b.bands->CLMB(lm, 1, 1, 1, j));
+            EXPECT_LT(std::abs(s.bands->CLMBD(lm, 1, 1, 1, j) - phase * b.bands->CLMB(lm, 1, 1, 1, j)), 1e-6) << j << " " << lm;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bands
