@@ -44,6 +44,7 @@ struct ChainOptions {
     std::vector<cplx> more_kappa2;  // further tail energies of the basis
     int nspin = 1;
     int lmto = 1;  // 2: screened with the constants of the screening step
+    bool cubic_cell = false;  // the same crystal in its simple-cubic cell of four atoms
 };
 
 // One atom at the origin of an fcc lattice with an s, p, d basis, muffin-tin
@@ -70,6 +71,7 @@ struct FccChain {
 
     explicit FccChain(const ChainOptions& opt = {}, int nk = 1) {
         const int lmaxb = 2, lmaxt = 3;
+        const int natom = opt.cubic_cell ? 4 : 1;
         const double smt = 0.35 * kPar;
         setup.nspin = opt.nspin;
         setup.npan = 1;
@@ -79,10 +81,10 @@ struct FccChain {
         setup.nkapmax = nkap;
         setup.alat = kPar;
         setup.lmto = opt.lmto;
-        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, 1, opt.z, 0.0, lmaxt});
+        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, natom, opt.z, 0.0, lmaxt});
         setup.lmaxtmax = lmaxt;
         setup.lmaxbmax = lmaxb;
-        setup.atom_sort = {0};
+        setup.atom_sort.assign(static_cast<std::size_t>(natom), 0);
         setup.nkap = {nkap};
         setup.ek.resize({nkap, 1});
         for (int k = 0; k < nkap; ++k) setup.ek(k, 0) = kap[static_cast<std::size_t>(k)];
@@ -110,7 +112,7 @@ struct FccChain {
             for (int i = 1; i <= sphere.mesh.nrad; ++i)
                 v.at(i, 0, spin, 0) = -std::sqrt(4.0 * std::numbers::pi) * sphere.rv[static_cast<std::size_t>(spin)][static_cast<std::size_t>(i)] /
                                       sphere.mesh.r[static_cast<std::size_t>(i)];
-        potential.atoms.push_back(v);
+        potential.atoms.assign(static_cast<std::size_t>(natom), v);
 
         potpar::ensure_orbital_tables(arrays, setup);
         for (int k = 0; k < nkap; ++k)
@@ -123,9 +125,13 @@ struct FccChain {
 
         geometry.PAR = kPar;
         geometry.A = {Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
-        geometry.B = lattice::reciprocal(geometry.A);
         geometry.TAU = {Vec3{0, 0, 0}};
-        geometry.IS = {1};
+        if (opt.cubic_cell) {
+            geometry.A = {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+            geometry.TAU = {Vec3{0, 0, 0}, Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
+        }
+        geometry.B = lattice::reciprocal(geometry.A);
+        geometry.IS.assign(static_cast<std::size_t>(natom), 1);
         geometry.LMAXB = {lmaxb};
         geometry.LMAXT = {lmaxt};
         geometry.LMAXV = {lmaxt};
@@ -133,7 +139,7 @@ struct FccChain {
         geometry.XKP = {{Vec3{0, 0, 0}}};
         engine::testing::CapturedOutput quiet;
         lists = lattice::VECGEN(geometry);
-        sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, 1);
+        sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, natom);
         setup.avw = sums->w() * kPar;
         if (opt.lmto == 2) {
             const potpar::SortOrbitals& so = setup.sorts[0];
@@ -153,7 +159,7 @@ struct FccChain {
 
         counts.nspin = opt.nspin;
         counts.nkap = nkap;
-        counts.natom = 1;
+        counts.natom = natom;
         counts.nsort = 1;
         counts.lmaxb = {lmaxb};
         counts.lmaxt = {lmaxt};
@@ -185,7 +191,7 @@ struct FccChain {
         auto ctx = context();
         const potpar::BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
         potpar::StructureConstants s;
-        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 1, setup.nkapmax);
+        s.allocate(setup.lmaxtmax, setup.lmaxbmax, setup.natom(), setup.nkapmax);
         // ALPHA(l, sort, ikap, ipan) of the screened coefficients.
         const std::function<cplx(int, int, int, int)> alpha = [this](int l, int sort, int ikap, int ipan) {
             return setup.alpha(l, sort - 1, ikap - 1, ipan - 1);
@@ -583,6 +589,54 @@ TEST(BandChain, StatesAtGammaFallIntoTheCubicMultiplets) {
     }
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<int>{1, 2, 3, 3}));
+}
+
+// The screened basis spans the functions of the bare one, with
+// χ^α = χ^0 (1 + α S^α): the screened coefficients (1 + α S^α) Z^α of a
+// band are the bare representation's coefficients of the same state, up
+// to the phase of the eigenvector.
+TEST(BandChain, ScreenedCoefficientsAreTheBareOnes) {
+    ChainOptions bare = metal(), screened = metal();
+    screened.lmto = 2;
+    FccChain b(bare), s(screened);
+    const Vec3 k{0.13, 0.27, 0.41};
+    const std::vector<double> eb = b.solve(k), es = s.solve(k);
+    for (int j = 1; j <= 9; ++j) {
+        ASSERT_NEAR(es[static_cast<std::size_t>(j - 1)], eb[static_cast<std::size_t>(j - 1)], 1e-7);
+        cplx ref = 0.0, phase = 1.0;
+        for (int lm = 1; lm <= 9; ++lm)
+            if (std::abs(b.bands->CLMB(lm, 1, 1, 1, j)) > std::abs(ref)) {
+                ref = b.bands->CLMB(lm, 1, 1, 1, j);
+                phase = s.bands->CLMBD(lm, 1, 1, 1, j) / ref;
+            }
+        EXPECT_NEAR(std::abs(phase), 1.0, 1e-6) << j;
+        for (int lm = 1; lm <= 9; ++lm) {
+            EXPECT_EQ(b.bands->CLMBD(lm, 1, 1, 1, j), b.bands->CLMB(lm, 1, 1, 1, j));
+            EXPECT_LT(std::abs(s.bands->CLMBD(lm, 1, 1, 1, j) - phase * b.bands->CLMB(lm, 1, 1, 1, j)), 1e-6) << j << " " << lm;
+        }
+    }
+}
+
+// The crystal described by its simple-cubic cell of four atoms: the cubic
+// zone folds the fcc one four times, so the 36 bands at k are the nine fcc
+// bands at k, k + x, k + y and k + z (the cubic reciprocal translations
+// that are not fcc ones).  Every atom pair of the cell, its structure
+// constants and the order of its rows take part.
+TEST(BandChain, FourAtomCubicCellGivesTheFoldedBands) {
+    ChainOptions cubic = metal();
+    cubic.cubic_cell = true;
+    FccChain one(metal()), four(cubic);
+    ASSERT_EQ(four.nband(), 36);
+    for (const Vec3& k : {Vec3{0.13, 0.27, 0.41}, Vec3{0.5, 0, 0}}) {
+        std::vector<double> folded;
+        for (const Vec3& g : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
+            const std::vector<double> e = one.solve(lattice::operator+(k, g));
+            folded.insert(folded.end(), e.begin(), e.end());
+        }
+        std::sort(folded.begin(), folded.end());
+        const std::vector<double> e = four.solve(k);
+        for (std::size_t i = 0; i < e.size(); ++i) EXPECT_NEAR(e[i], folded[i], 1e-7) << k[0] << " " << i;
+    }
 }
 
 }  // namespace
