@@ -2,6 +2,7 @@
 
 #include "bandmode/control_strings.h"
 #include "bandmode/setup_density.h"
+#include "bandmode/setup_lattice.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
@@ -262,9 +263,10 @@ SetupSteps band_setup_steps() {
     steps[4].work = make_fft;
     steps[5].work = make_plw;
     steps[6].work = make_starting_density;
-    // The plane-wave steps work only for the plane-wave method.
-    for (std::size_t i : {7u, 8u})
-        steps[i].work = only_when_idle(steps[i].name, [](const BandModeRun& d) { return d.ini.method != 2; });
+    steps[7].work = make_hankel_cutoffs;
+    steps[8].work = make_teilor_sphere;
+    steps[9].work = make_clusters;
+    steps[10].work = make_kmesh;
     steps[11].work = only_when_idle("ReadHUB", [](const BandModeRun& d) { return d.files.status("hub") == 0; });
     steps[12].work = only_when_idle("ReadHOP", [](const BandModeRun& d) { return d.files.status("hop") == 0; });
     steps[13].work = only_when_idle("ReadPNT", [](const BandModeRun& d) { return d.files.status("pnt") == 0; });

@@ -5,6 +5,9 @@
 #include "bandmode/band_storage.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/task_settings.h"
+#include "kmesh/makettr.h"
+#include "lattice/clusters.h"
+#include "lattice/pseudo_hankel.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/allowed_components.h"
 #include "scfsetup/fft_mesh.h"
@@ -41,6 +44,10 @@ struct BandModeRun {
     // The starting density and the linearisation table of panel 1 it carries.
     scfsetup::StartingDensity start;
     scfsetup::LinearisationTable lin;
+    lattice::PseudoHankel han;
+    lattice::TeilorSphere tei;
+    lattice::ClusterTables env;
+    kmesh::KMesh kmesh;
 };
 
 // One named step of the set-up: its 8-character name and its routines.
