@@ -418,6 +418,41 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
     }
 }
 
+// The band workbench names HUBFILE and HOPFILE even for a plain run: a
+// plain-scheme HUBFILE and an empty tight-binding basis pass through their
+// steps; a correlated scheme this build has no loop steps for is refused at
+// the storage check, naming it, with HUBFILE untouched.
+TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
+    struct Case {
+        std::string scheme;
+        bool passes;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"LDA", true, " <<<--- HUBFILE READ --->>>"},
+        {"LDA+U", false, " The correlated-electron scheme lda+u of HUBFILE in the band mode is not available in this build."},
+        {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE in the band mode is not available in this build."},
+        {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},
+    };
+    for (const auto& c : cases) {
+        Folder run = copper_folder("ini+str+scs+hop+hub", "con+scf");
+        const std::string hub = "<FILE=HUBFILE, INPUT=MODERN>\n<section=ctrl>\nscheme = " + c.scheme + "\n";
+        run.write("cu.hub", hub);
+        run.write("cu.hop", "<FILE=HOPFILE, INPUT=MODERN>\n<section=ctrl>\n");
+        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1);
+        const std::string out = child.out();
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.scheme << out;
+        EXPECT_EQ(out.find("***** ReadHOP  finished;") != std::string::npos, c.passes) << c.scheme << out;
+        if (c.passes) {
+            EXPECT_NE(out.find(" Tight-binding basis set::   ,total # =     0"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("***** MakeATM  started ;"), std::string::npos) << out;
+            EXPECT_EQ(read_file(run.path("cu.hub")), hub);
+        }
+    }
+}
+
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
     Folder run = copper_folder("ini+str+scs", "con+scf+atm");
     Child child({band_command_line(run, "cu.ctr")}, run.dir);

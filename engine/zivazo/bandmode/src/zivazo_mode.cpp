@@ -3,6 +3,7 @@
 #include "bandmode/control_strings.h"
 #include "bandmode/setup_density.h"
 #include "bandmode/setup_lattice.h"
+#include "bandmode/setup_model_input.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
@@ -59,7 +60,8 @@ BandStorageInputs storage_inputs(const BandModeRun& d) {
     c.btoa = d.str.btoa;
     c.ctoa = d.str.ctoa;
     c.strninv = d.str.strninv;
-    in.hub_scheme = [] () -> int { not_available("Correlated-electron input (HUBFILE) in the band mode"); };
+    // The storage check fills the file table before it asks for the scheme.
+    in.hub_scheme = [&d] { return band_hub_scheme(d.files.path("hub")); };
     return in;
 }
 
@@ -267,8 +269,8 @@ SetupSteps band_setup_steps() {
     steps[8].work = make_teilor_sphere;
     steps[9].work = make_clusters;
     steps[10].work = make_kmesh;
-    steps[11].work = only_when_idle("ReadHUB", [](const BandModeRun& d) { return d.files.status("hub") == 0; });
-    steps[12].work = only_when_idle("ReadHOP", [](const BandModeRun& d) { return d.files.status("hop") == 0; });
+    steps[11].work = read_hub;
+    steps[12].work = read_hop;
     steps[13].work = only_when_idle("ReadPNT", [](const BandModeRun& d) { return d.files.status("pnt") == 0; });
     steps[14].work = [](zivazo::RunState&, BandModeRun& d) { zivazo::UPDATEINI(d.ini); };
     return steps;

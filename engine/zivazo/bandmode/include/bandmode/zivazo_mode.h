@@ -5,6 +5,7 @@
 #include "bandmode/band_storage.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/task_settings.h"
+#include "hubfile/hub_state.h"
 #include "kmesh/makettr.h"
 #include "lattice/clusters.h"
 #include "lattice/pseudo_hankel.h"
@@ -17,6 +18,7 @@
 #include "scfsetup/sphere_radii.h"
 #include "scfsetup/stored_density.h"
 #include "scfsetup/space_group_setup.h"
+#include "settings/hop_model.h"
 #include "settings/ini_settings.h"
 #include "structure/structure_record.h"
 
@@ -48,6 +50,11 @@ struct BandModeRun {
     lattice::TeilorSphere tei;
     lattice::ClusterTables env;
     kmesh::KMesh kmesh;
+    // The correlated-electron and hopping input, when the run uses them.
+    zivazo::hub::HubRunInputs hub_in;
+    zivazo::hub::KSpaceInputs hub_kspace;
+    zivazo::hub::HubState hub;
+    zivazo::HopModel hop;
 };
 
 // One named step of the set-up: its 8-character name and its routines.
