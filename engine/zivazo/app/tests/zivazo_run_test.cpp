@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -451,6 +452,34 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
             EXPECT_EQ(read_file(run.path("cu.hub")), hub);
         }
     }
+}
+
+// Run level struc: the set-up, then the structure constants, and a normal
+// end.  The tail-energy check meets its closest |k+G|^2 at k = G = 0, where
+// the distance to kappa^2 is -E (a / 2 pi)^2 for each tail energy E; a
+// second run reuses the stored CONFILE.
+TEST(ZivazoBandMode, StructureLevelEndsAfterTheStructureConstants) {
+    Folder run = example_folder("cu", {{"lift = SCF", "lift = Struc"}});
+    const auto run_once = [&] {
+        Child child({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR +
+                     "/share/sorvane/Nuvrel/|cu.ctr|cu.log|cu.abr"},
+                    run.dir);
+        EXPECT_EQ(child.wait(), 0) << child.out();
+        return child.out();
+    };
+    const std::string out = run_once();
+    EXPECT_NE(out.find("***** Strmsh   finished;"), std::string::npos) << out;
+    EXPECT_NE(out.find("***** Scrcon   finished;"), std::string::npos) << out;
+    EXPECT_NE(out.find("No band structure calculation"), std::string::npos) << out;
+    const double scale = std::pow(6.822 / (2.0 * M_PI), 2);
+    EXPECT_NEAR(number_after(out, " Minimum difference between |k+G|^2 and kappa1^2 is"), 0.1 * scale, 1e-6);
+    EXPECT_NEAR(number_after(out, " Minimum difference between |k+G|^2 and kappa2^2 is"), 1.0 * scale, 1e-6);
+    ASSERT_TRUE(fs::exists(run.path("cu.con")));
+    const std::string confile = read_file(run.path("cu.con"));
+
+    const std::string again = run_once();
+    EXPECT_EQ(again.find("cannot be found. It will be created."), std::string::npos) << again;
+    EXPECT_EQ(read_file(run.path("cu.con")), confile);
 }
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {

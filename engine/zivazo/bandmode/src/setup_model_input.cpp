@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "hubfile/read_hub.h"
 #include "hubfile/write_hub.h"
+#include "keyinput/records.h"
 
 #include <array>
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "bandmode/setup_density.h"
 #include "bandmode/setup_lattice.h"
 #include "bandmode/setup_model_input.h"
+#include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
@@ -315,10 +316,10 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps) {
     }
 }
 
-LmtLoopSteps band_loop_steps(zivazo::RunState&, BandModeRun&) {
+LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     LmtLoopSteps s;
-    s.strmsh = missing("The structure-constant step Strmsh");
-    s.scrcon = missing("The screened-constant step Scrcon");
+    s.strmsh = [&run, &data] { make_structure_constants(run, data); };
+    s.scrcon = [&run, &data] { make_screened_constants(run, data); };
     s.ldiagavg_setup = missing("The local-matrix averaging SCF_LDIAGAVG");
     s.read_density = [](int) { not_available("The density read-back RHOFILES of the loop"); };
     s.full_pot = missing("The potential step FullPOT");

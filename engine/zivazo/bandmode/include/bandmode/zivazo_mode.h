@@ -9,6 +9,8 @@
 #include "kmesh/makettr.h"
 #include "lattice/clusters.h"
 #include "lattice/pseudo_hankel.h"
+#include "lattice/screened_constants.h"
+#include "lattice/strmsh.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/allowed_components.h"
 #include "scfsetup/fft_mesh.h"
@@ -55,6 +57,12 @@ struct BandModeRun {
     zivazo::hub::KSpaceInputs hub_kspace;
     zivazo::hub::HubState hub;
     zivazo::HopModel hop;
+    // The structure constants of the loop's first steps.
+    lattice::LatticeInput lattice_geometry;
+    lattice::LatticeLists lattice_lists;
+    int confile_mode = 0;
+    lattice::ScreeningConstants screening;
+    lattice::ScreenedConstants screened;
 };
 
 // One named step of the set-up: its 8-character name and its routines.
