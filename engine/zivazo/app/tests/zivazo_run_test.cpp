@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -295,7 +296,7 @@ Folder copper_folder(const std::string& inpinfo, const std::string& runmode) {
 
 // The copper example runs through the whole input phase (control strings,
 // INIFILE, STRFILE, storage check, echoes) and the set-up steps this build
-// has, and stops at the first one it lacks, naming it.
+// has, and stops at the first step it lacks, naming it.
 TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     Folder run = copper_folder("ini+str+scs", "con+scf");
     Child child({band_command_line(run, "cu.ctr")}, run.dir);
@@ -305,9 +306,18 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     EXPECT_NE(out.find(" Cell Volume ="), std::string::npos) << out;
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3].substr(0, 24), "***** MakeHAN  started ;");
-    EXPECT_EQ(lines[lines.size() - 2], " The set-up step MakeHAN is not available in this build.");
-    EXPECT_NE(out.find("***** MakeATM  finished;"), std::string::npos);
+    EXPECT_TRUE(lines[lines.size() - 2].ends_with(" is not available in this build.")) << out;
+    // Every set-up step ran, in its order, each closed before the next.
+    std::size_t from = 0;
+    for (const char* step : {"MakeATM ", "MakeGRP ", "MakeSYM ", "MakeSMT ", "MakeFFT ", "MakePLW ", "MakeSCF ", "MakeHAN ",
+                             "MakeTEI ", "MakeENV ", "MakeTTR ", "ReadHUB ", "ReadHOP ", "ReadPNT ", "MakeUPG "}) {
+        const auto started = out.find("***** " + std::string(step) + " started ;", from);
+        const auto finished = out.find("***** " + std::string(step) + " finished;", from);
+        ASSERT_NE(started, std::string::npos) << step;
+        ASSERT_NE(finished, std::string::npos) << step;
+        EXPECT_LT(started, finished) << step;
+        from = finished;
+    }
     // The fcc crystal has the full cubic group; its density keeps the
     // cubic harmonics of l = 0, 4 and 6.
     EXPECT_NE(out.find(" Group elements discovered for lattice :  48"), std::string::npos) << out;
@@ -355,6 +365,121 @@ TEST(ZivazoBandMode, StartingDensityFromFreeAtomsHoldsTheCellCharge) {
     EXPECT_NE(again.out().find(" Start reading SCFFILE:"), std::string::npos);
     EXPECT_NE(again.out().find("***** MakeSCF  finished;"), std::string::npos);
     EXPECT_EQ(read_file(run.path("cu.scs")), stored);
+}
+
+// A copy of an example with some INIFILE lines replaced, run without the
+// terminal questions.
+Folder example_folder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits) {
+    Folder run("band");
+    std::string ini = read_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".ini"));
+    for (const auto& [from, to] : edits) {
+        const auto p = ini.find(from);
+        EXPECT_NE(p, std::string::npos) << from;
+        if (p != std::string::npos) ini.replace(p, from.size(), to);
+    }
+    run.write(name + ".ini", ini);
+    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".str"), run.dir / (name + ".str"));
+    run.write(name + ".ctr", name + "\nini+str+scs\ncon+scf\n");
+    return run;
+}
+
+std::vector<int> shell_sizes(const std::string& out) {
+    std::vector<int> sizes;
+    const std::regex shell(R"( # of atoms in shell +\d+ is +(\d+)\. Neighbors::)");
+    for (std::sregex_iterator it(out.begin(), out.end(), shell), end; it != end; ++it) sizes.push_back(std::stoi((*it)[1]));
+    return sizes;
+}
+
+// The k-mesh and the clusters of fcc Cu and bcc Fe (spin-polarised):
+// irreducible points of the Gamma-centred meshes as spglib reduces them
+// (tests/reference/irreducible_kpoints.py), and the neighbour shells within
+// 1.45 a, 12 + 6 + 24 + 12 = 54 sites in fcc and 8 + 6 + 12 = 26 in bcc.
+TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
+    struct Case {
+        std::string example;
+        std::vector<std::pair<std::string, std::string>> edits;
+        int kpoints;
+        std::vector<int> shells;
+    };
+    const Case cases[] = {
+        {"cu", {{"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}}, 8, {12, 6, 24, 12}},
+        {"cu", {{"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}}, 145, {12, 6, 24, 12}},
+        {"fe", {{"TRACE=TRUE", "TRACE=FALSE"}, {"par0 = 5.42", "par0 = 5.42\nrcls = 1.45"}}, 256, {8, 6, 12}},
+    };
+    for (const auto& c : cases) {
+        Folder run = example_folder(c.example, c.edits);
+        Child child({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|" +
+                     c.example + ".ctr|" + c.example + ".log|" + c.example + ".abr"},
+                    run.dir);
+        child.wait();
+        const std::string out = child.out();
+        ASSERT_NE(out.find("***** MakeTTR  finished;"), std::string::npos) << out;
+        EXPECT_NEAR(number_after(out, " K-points generated  for main valence panel:"), c.kpoints, 0.0) << c.example;
+        EXPECT_EQ(shell_sizes(out), c.shells) << c.example;
+    }
+}
+
+// The band workbench names HUBFILE and HOPFILE even for a plain run: a
+// plain-scheme HUBFILE and an empty tight-binding basis pass through their
+// steps; a correlated scheme this build has no loop steps for is refused at
+// the storage check, naming it, with HUBFILE untouched.
+TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
+    struct Case {
+        std::string scheme;
+        bool passes;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"LDA", true, " <<<--- HUBFILE READ --->>>"},
+        {"LDA+U", false, " The correlated-electron scheme lda+u of HUBFILE in the band mode is not available in this build."},
+        {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE in the band mode is not available in this build."},
+        {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},
+    };
+    for (const auto& c : cases) {
+        Folder run = copper_folder("ini+str+scs+hop+hub", "con+scf");
+        const std::string hub = "<FILE=HUBFILE, INPUT=MODERN>\n<section=ctrl>\nscheme = " + c.scheme + "\n";
+        run.write("cu.hub", hub);
+        run.write("cu.hop", "<FILE=HOPFILE, INPUT=MODERN>\n<section=ctrl>\n");
+        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1);
+        const std::string out = child.out();
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.scheme << out;
+        EXPECT_EQ(out.find("***** ReadHOP  finished;") != std::string::npos, c.passes) << c.scheme << out;
+        if (c.passes) {
+            EXPECT_NE(out.find(" Tight-binding basis set::   ,total # =     0"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("***** MakeATM  started ;"), std::string::npos) << out;
+            EXPECT_EQ(read_file(run.path("cu.hub")), hub);
+        }
+    }
+}
+
+// Run level struc: the set-up, then the structure constants, and a normal
+// end.  The tail-energy check meets its closest |k+G|^2 at k = G = 0, where
+// the distance to kappa^2 is -E (a / 2 pi)^2 for each tail energy E; a
+// second run reuses the stored CONFILE.
+TEST(ZivazoBandMode, StructureLevelEndsAfterTheStructureConstants) {
+    Folder run = example_folder("cu", {{"lift = SCF", "lift = Struc"}});
+    const auto run_once = [&] {
+        Child child({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR +
+                     "/share/sorvane/Nuvrel/|cu.ctr|cu.log|cu.abr"},
+                    run.dir);
+        EXPECT_EQ(child.wait(), 0) << child.out();
+        return child.out();
+    };
+    const std::string out = run_once();
+    EXPECT_NE(out.find("***** Strmsh   finished;"), std::string::npos) << out;
+    EXPECT_NE(out.find("***** Scrcon   finished;"), std::string::npos) << out;
+    EXPECT_NE(out.find("No band structure calculation"), std::string::npos) << out;
+    const double scale = std::pow(6.822 / (2.0 * M_PI), 2);
+    EXPECT_NEAR(number_after(out, " Minimum difference between |k+G|^2 and kappa1^2 is"), 0.1 * scale, 1e-6);
+    EXPECT_NEAR(number_after(out, " Minimum difference between |k+G|^2 and kappa2^2 is"), 1.0 * scale, 1e-6);
+    ASSERT_TRUE(fs::exists(run.path("cu.con")));
+    const std::string confile = read_file(run.path("cu.con"));
+
+    const std::string again = run_once();
+    EXPECT_EQ(again.find("cannot be found. It will be created."), std::string::npos) << again;
+    EXPECT_EQ(read_file(run.path("cu.con")), confile);
 }
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {

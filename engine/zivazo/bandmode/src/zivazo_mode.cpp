@@ -2,6 +2,9 @@
 
 #include "bandmode/control_strings.h"
 #include "bandmode/setup_density.h"
+#include "bandmode/setup_lattice.h"
+#include "bandmode/setup_model_input.h"
+#include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
@@ -58,7 +61,8 @@ BandStorageInputs storage_inputs(const BandModeRun& d) {
     c.btoa = d.str.btoa;
     c.ctoa = d.str.ctoa;
     c.strninv = d.str.strninv;
-    in.hub_scheme = [] () -> int { not_available("Correlated-electron input (HUBFILE) in the band mode"); };
+    // The storage check fills the file table before it asks for the scheme.
+    in.hub_scheme = [&d] { return band_hub_scheme(d.files.path("hub")); };
     return in;
 }
 
@@ -262,11 +266,12 @@ SetupSteps band_setup_steps() {
     steps[4].work = make_fft;
     steps[5].work = make_plw;
     steps[6].work = make_starting_density;
-    // The plane-wave steps work only for the plane-wave method.
-    for (std::size_t i : {7u, 8u})
-        steps[i].work = only_when_idle(steps[i].name, [](const BandModeRun& d) { return d.ini.method != 2; });
-    steps[11].work = only_when_idle("ReadHUB", [](const BandModeRun& d) { return d.files.status("hub") == 0; });
-    steps[12].work = only_when_idle("ReadHOP", [](const BandModeRun& d) { return d.files.status("hop") == 0; });
+    steps[7].work = make_hankel_cutoffs;
+    steps[8].work = make_teilor_sphere;
+    steps[9].work = make_clusters;
+    steps[10].work = make_kmesh;
+    steps[11].work = read_hub;
+    steps[12].work = read_hop;
     steps[13].work = only_when_idle("ReadPNT", [](const BandModeRun& d) { return d.files.status("pnt") == 0; });
     steps[14].work = [](zivazo::RunState&, BandModeRun& d) { zivazo::UPDATEINI(d.ini); };
     return steps;
@@ -311,10 +316,10 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps) {
     }
 }
 
-LmtLoopSteps band_loop_steps(zivazo::RunState&, BandModeRun&) {
+LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     LmtLoopSteps s;
-    s.strmsh = missing("The structure-constant step Strmsh");
-    s.scrcon = missing("The screened-constant step Scrcon");
+    s.strmsh = [&run, &data] { make_structure_constants(run, data); };
+    s.scrcon = [&run, &data] { make_screened_constants(run, data); };
     s.ldiagavg_setup = missing("The local-matrix averaging SCF_LDIAGAVG");
     s.read_density = [](int) { not_available("The density read-back RHOFILES of the loop"); };
     s.full_pot = missing("The potential step FullPOT");

@@ -6,6 +6,8 @@
 #include "engine/run_stop.h"
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace zivazo::hub {
@@ -29,21 +31,37 @@ const std::vector<WordCode> kHarmonics = {{"cubic", 1}, {"spherical", 2}, {"spin
 const std::vector<WordCode> kOneBoth = {{"one", 1}, {"both", 2}};
 const std::vector<WordCode> kPlot = {{"auto", 0}, {"none", 0}, {"plot", 1}, {"save", 1}};
 
+// The ctrl key "scheme" as its code; a word of no scheme stops the run.
+int read_scheme(Section& s, std::string& w) {
+    read_word(s, "scheme", w, "LDA", "! LDA+U/LDA+C/IMA-DMFT/RAT-DMFT/REA-DMFT");
+    const int scheme = code_of(word_of(w),
+                               {{"lda", 0}, {"lda+c", 1}, {"lda+u", 2}, {"lda+ima", 3}, {"lda+rat", 4}, {"lda+rea", 5},
+                                {"lda+guz", 6}, {"ima-dmft", 3}, {"rat-dmft", 4}, {"rea-dmft", 5}, {"guz-dmft", 6}},
+                               -1);
+    if (scheme < 0) engine::TERMINATE("Wrong <<scheme>> keyword in HUBFILE");
+    return scheme;
+}
+
 std::string_view one_both(int count) { return count == 1 ? "One" : count == 2 ? "Both" : ""; }
 
 }  // namespace
+
+int GET_HUBSCHEME(const std::string& hubfile) {
+    if (!std::filesystem::exists(hubfile)) engine::TERMINATE("Hubfile not found!");
+    // A copy of the records: the storage check only looks, HUB_READHUB
+    // reads the file for the run later.
+    std::vector<Record> records = read_records(hubfile);
+    Section s = open_hub_section(records, "ctrl", "! CONTROL PARAMETERS:");
+    std::string w;
+    return read_scheme(s, w);
+}
 
 void HUB_READHUB_CTRL(std::vector<Record>& records, const HubRunInputs& in, HubState& st) {
     auto& c = st.ctrl;
     Section s = open_hub_section(records, "ctrl", "! CONTROL PARAMETERS:");
     std::string w;
 
-    read_word(s, "scheme", w, "LDA", "! LDA+U/LDA+C/IMA-DMFT/RAT-DMFT/REA-DMFT");
-    c.scheme = code_of(word_of(w),
-                       {{"lda", 0}, {"lda+c", 1}, {"lda+u", 2}, {"lda+ima", 3}, {"lda+rat", 4}, {"lda+rea", 5},
-                        {"lda+guz", 6}, {"ima-dmft", 3}, {"rat-dmft", 4}, {"rea-dmft", 5}, {"guz-dmft", 6}},
-                       -1);
-    if (c.scheme < 0) engine::TERMINATE("Wrong <<scheme>> keyword in HUBFILE");
+    c.scheme = read_scheme(s, w);
 
     read_word(s, "yharm", w, "Spherical", "! Cubic/Spherical harmonics (output)");
     const std::string yharm_word = word_of(w);

@@ -5,6 +5,12 @@
 #include "bandmode/band_storage.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/task_settings.h"
+#include "hubfile/hub_state.h"
+#include "kmesh/makettr.h"
+#include "lattice/clusters.h"
+#include "lattice/pseudo_hankel.h"
+#include "lattice/screened_constants.h"
+#include "lattice/strmsh.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/allowed_components.h"
 #include "scfsetup/fft_mesh.h"
@@ -14,6 +20,7 @@
 #include "scfsetup/sphere_radii.h"
 #include "scfsetup/stored_density.h"
 #include "scfsetup/space_group_setup.h"
+#include "settings/hop_model.h"
 #include "settings/ini_settings.h"
 #include "structure/structure_record.h"
 
@@ -41,6 +48,21 @@ struct BandModeRun {
     // The starting density and the linearisation table of panel 1 it carries.
     scfsetup::StartingDensity start;
     scfsetup::LinearisationTable lin;
+    lattice::PseudoHankel han;
+    lattice::TeilorSphere tei;
+    lattice::ClusterTables env;
+    kmesh::KMesh kmesh;
+    // The correlated-electron and hopping input, when the run uses them.
+    zivazo::hub::HubRunInputs hub_in;
+    zivazo::hub::KSpaceInputs hub_kspace;
+    zivazo::hub::HubState hub;
+    zivazo::HopModel hop;
+    // The structure constants of the loop's first steps.
+    lattice::LatticeInput lattice_geometry;
+    lattice::LatticeLists lattice_lists;
+    int confile_mode = 0;
+    lattice::ScreeningConstants screening;
+    lattice::ScreenedConstants screened;
 };
 
 // One named step of the set-up: its 8-character name and its routines.

@@ -7,6 +7,7 @@
 #include "hubfile/hub_state.h"
 #include "keyinput/records.h"
 
+#include <string>
 #include <vector>
 
 namespace zivazo::hub {
@@ -14,6 +15,11 @@ namespace zivazo::hub {
 // The whole read: format line, every section, and (unless record 1 holds
 // "overwrite=false") the rewrite of HUBFILE with every setting explicit.
 void HUB_READHUB(const HubRunInputs& in, HubState& st);
+
+// GET_HUBSCHEME: the scheme code of HUBFILE's ctrl key "scheme" (0 lda,
+// 1 lda+c, 2 lda+u, 3 ima, 4 rat, 5 rea, 6 guz), read without changing the
+// file; a missing file or a word of no scheme stops the run.
+int GET_HUBSCHEME(const std::string& hubfile);
 
 void HUB_READHUB_CTRL(std::vector<Record>& records, const HubRunInputs& in, HubState& st);
 void HUB_READHUB_MESH(std::vector<Record>& records, const HubRunInputs& in, HubState& st);

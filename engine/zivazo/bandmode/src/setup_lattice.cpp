@@ -1,0 +1,119 @@
+#include "bandmode/setup_lattice.h"
+
+#include "kmesh/group_ops.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+lattice::Mat3 vectors(const zivazo::Mat3& m) {
+    lattice::Mat3 out{};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) out[at(i)][at(k)] = m[at(i)][at(k)];
+    return out;
+}
+
+std::vector<lattice::Vec3> positions(const std::vector<zivazo::Vec3>& v) {
+    std::vector<lattice::Vec3> out;
+    for (const auto& p : v) out.push_back({p[0], p[1], p[2]});
+    return out;
+}
+
+bool plane_wave_method(const BandModeRun& d) { return d.ini.method == 2; }
+
+}  // namespace
+
+void make_hankel_cutoffs(zivazo::RunState&, BandModeRun& d) {
+    if (!plane_wave_method(d)) return;
+    const auto& ini = d.ini;
+    lattice::MakeHanInput in;
+    in.EPSR = ini.epsr;
+    in.EPSG = ini.epsg;
+    for (int p = 0; p < ini.npanel; ++p) {
+        const int nkap = at(p) < ini.nkap.size() ? ini.nkap[at(p)] : 1;
+        std::vector<lattice::cplx> ek;
+        for (int k = 0; k < nkap; ++k) ek.push_back(ini.ek(k, p));
+        in.EK.push_back(std::move(ek));
+        std::vector<std::vector<std::vector<bool>>> by_kap;
+        for (int k = 0; k < nkap; ++k) {
+            std::vector<std::vector<bool>> by_sort;
+            for (int s = 0; s < ini.nsort; ++s) {
+                std::vector<bool> by_l;
+                for (int l = 0; l <= ini.valence.lmax_l; ++l) by_l.push_back(ini.valence.bas(l, s, k, p) != 0);
+                by_sort.push_back(std::move(by_l));
+            }
+            by_kap.push_back(std::move(by_sort));
+        }
+        in.LBASIS.push_back(std::move(by_kap));
+    }
+    for (int s = 0; s < ini.nsort; ++s) {
+        const auto& sort = ini.sorts[at(s)];
+        std::string label = sort.name;
+        label.resize(10, ' ');
+        in.sorts.push_back({sort.lmaxb, sort.lmaxv, d.radii.SMT[at(s)], label});
+    }
+    in.PAR = ini.par;
+    in.strained = d.str.istrn == 1;
+    in.STRAIN = vectors(d.str.strn);
+    in.GPLW = d.plw.GPLW;
+    in.EPLW = d.plw.ECUTPLW;
+    in.TAU = positions(d.str.atpos);
+    in.IS = ini.is;
+    d.han = lattice::MAKEHAN(in);
+}
+
+void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
+    if (!plane_wave_method(d)) return;
+    d.tei = lattice::MAKETEI(vectors(d.str.rlat), d.str.istrn == 1, vectors(d.str.strn), d.plw.GPLW, d.ini.bzm, d.ini.keyt,
+                             d.ini.par);
+    d.ini.bzm = d.tei.BZM;
+}
+
+void make_clusters(zivazo::RunState&, BandModeRun& d) {
+    auto& ini = d.ini;
+    lattice::ClusterInput in;
+    in.A = vectors(d.str.rbas);
+    in.TAU = positions(d.str.atpos);
+    in.IS = ini.is;
+    for (const auto& s : ini.sorts) {
+        in.labels.push_back(s.tag);
+        in.RLOC.push_back(s.rloc);
+    }
+    in.btoa = d.str.btoa;
+    in.ctoa = d.str.ctoa;
+    in.RCLS = ini.rcls;
+    const auto& group = d.group.group;
+    in.rotl1 = kmesh::group_ops(d.group.rot, group).rotl1;
+    for (int g = 1; g <= group.NGRP; ++g) {
+        std::vector<int> images;
+        for (int a = 1; a <= ini.natom; ++a) images.push_back(group.ipatom(a, g));
+        in.IGATOM.push_back(std::move(images));
+    }
+    d.env = lattice::MAKEENV(in);
+    // The radii the clusters were built with are the run's from now on.
+    ini.rcls = d.env.RCLS;
+    for (std::size_t s = 0; s < ini.sorts.size() && s < d.env.RLOC.size(); ++s) ini.sorts[s].rloc = d.env.RLOC[s];
+}
+
+void make_kmesh(zivazo::RunState&, BandModeRun& d) {
+    const auto& ini = d.ini;
+    kmesh::KMeshInput in;
+    in.NDIV = ini.ndiv;
+    in.NDIW = ini.weight_mesh;
+    in.NDIC = ini.semicore_mesh;
+    in.KGRID = kmesh::kGbas;
+    in.BZVEC = vectors(d.str.kbas);
+    in.B = vectors(d.str.rlat);
+    in.NPAN = ini.npanel;
+    for (int p = 0; p < ini.npanel; ++p)
+        in.NBNDWIN.push_back(at(p) < ini.orbitals.nbwin.size() ? ini.orbitals.nbwin[at(p)] : 0);
+    in.ops = kmesh::group_ops(d.group.rot, d.group.group);
+    d.kmesh = kmesh::MAKETTR(in);
+}
+
+}  // namespace bandmode

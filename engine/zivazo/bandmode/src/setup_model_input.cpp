@@ -1,0 +1,95 @@
+#include "bandmode/setup_model_input.h"
+
+#include "engine/run_stop.h"
+#include "hubfile/read_hub.h"
+#include "hubfile/write_hub.h"
+#include "keyinput/records.h"
+
+#include <array>
+#include <cstddef>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+zivazo::hub::Axis axis(const zivazo::Vec3& v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+int band_hub_scheme(const std::string& hubfile) {
+    const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
+    static constexpr std::array<const char*, 7> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+rea", "lda+guz"};
+    if (scheme != zivazo::hub::SCHEME_LDA)
+        engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
+                          " of HUBFILE in the band mode is not available in this build.");
+    return scheme;
+}
+
+void read_hub(zivazo::RunState& run, BandModeRun& d) {
+    const auto& ini = d.ini;
+    auto& in = d.hub_in;
+    in.natom = ini.natom;
+    in.nspin = ini.nspin;
+    in.norbs = ini.norbs;
+    in.lsd = ini.lsd;
+    for (int a = 0; a < ini.natom; ++a) in.sort_of_atom.push_back(ini.sort_of(a));
+    for (const auto& s : ini.sorts) {
+        in.lmaxb.push_back(s.lmaxb);
+        in.axmag.push_back(s.axmag);
+        in.sort_name.push_back(s.name);
+    }
+    in.temp = ini.temp;
+    in.chem = ini.chem;
+    in.kfrm = ini.kfrm;
+    in.fill = ini.fill;
+    in.method = ini.method;
+    in.run_mode = run.MODE_CODE;
+    in.hubfile_status = d.files.status("hub");
+    in.hbrfile_status = d.files.status("hbr") == 2 ? 2 : 0;
+    in.hubfile = d.files.path("hub");
+    in.hbrfile = d.files.path("hbr");
+    in.scratch_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".scr54";
+    in.scratch_names = &run.scratch;
+    in.memory = &run.files.memory;
+    in.band_orbitals = &d.ini.orbitals;
+    in.nkap = ini.nkap.empty() ? 1 : ini.nkap[0];
+
+    auto& k = d.hub_kspace;
+    if (!d.kmesh.XKP.empty())
+        for (const auto& p : d.kmesh.XKP[0]) k.kpoints.push_back(axis(p));
+    for (int i = 0; i < 3; ++i) {
+        k.b[at(i)] = axis(d.str.rlat[at(i)]);
+        k.bzvec[at(i)] = axis(d.str.kbas[at(i)]);
+    }
+    k.rotation = &d.group.rot;
+    k.group = &d.group.group;
+    k.scratch_dir = run.files.SCRATCH_DIR;
+    k.project = zivazo::trimmed(run.project);
+    in.kspace = &k;
+
+    zivazo::hub::HUB_READHUB(in, d.hub);
+    if (in.hubfile_status > 0) zivazo::hub::HUB_ECHOHUB(in, d.hub);
+}
+
+void read_hop(zivazo::RunState&, BandModeRun& d) {
+    zivazo::HopContext ctx;
+    ctx.in_use = d.files.status("hop") != 0;
+    ctx.path = d.files.path("hop");
+    ctx.nenvmax = d.env.NENVMAX;
+    ctx.clusters = &d.env;
+    const auto& group = d.group.group;
+    for (int g = 1; g <= group.NGRP; ++g) {
+        std::vector<int> images;
+        for (int a = 1; a <= d.ini.natom; ++a) images.push_back(group.ipatom(a, g));
+        ctx.igatom.push_back(std::move(images));
+        ctx.rotation.push_back(group.irgrp(g));
+    }
+    ctx.rotations = &d.group.rot;
+    ctx.btoa = d.str.btoa;
+    ctx.ctoa = d.str.ctoa;
+    zivazo::HOP_READHOP(d.hop, d.ini, ctx);
+}
+
+}  // namespace bandmode
