@@ -1,6 +1,7 @@
 #include "bandmode/zivazo_mode.h"
 
 #include "bandmode/control_strings.h"
+#include "bandmode/structure_constant_steps.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
@@ -12,6 +13,7 @@
 #include "structure/read_str.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -309,10 +311,24 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps) {
     }
 }
 
-LmtLoopSteps band_loop_steps(zivazo::RunState&, BandModeRun&) {
+LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& d) {
     LmtLoopSteps s;
-    s.strmsh = missing("The structure-constant step Strmsh");
-    s.scrcon = missing("The screened-constant step Scrcon");
+    // The structure constants live as long as the loop's steps.
+    auto constants = std::make_shared<StructureConstants>();
+    auto sc_files = [&d] {
+        StructureConstantFiles f;
+        f.confile_mode = d.files.status("con");
+        f.confile = d.files.path("con");
+        // The Madelung constants are needed only during the run.
+        f.madelung = d.files.scratch.size() > 7 ? d.files.scratch[7] : d.files.path("con") + ".mad";
+        f.ftr_mode = d.files.status("ftr");
+        return f;
+    };
+    s.strmsh = [&run, &d, constants, sc_files] {
+        if (d.kmesh.XKP.empty()) not_available("The k-point meshes of the structure-constant step Strmsh");
+        strmsh_step(run, d.ini, d.str, d.kmesh.XKP, sc_files(), *constants);
+    };
+    s.scrcon = [&run, &d, constants, sc_files] { scrcon_step(run, d.ini, sc_files(), *constants); };
     s.ldiagavg_setup = missing("The local-matrix averaging SCF_LDIAGAVG");
     s.read_density = [](int) { not_available("The density read-back RHOFILES of the loop"); };
     s.full_pot = missing("The potential step FullPOT");

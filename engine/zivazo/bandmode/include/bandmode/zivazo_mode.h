@@ -5,6 +5,7 @@
 #include "bandmode/band_storage.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/task_settings.h"
+#include "kmesh/makettr.h"
 #include "runcontrol/run_state.h"
 #include "scfsetup/allowed_components.h"
 #include "scfsetup/fft_mesh.h"
@@ -37,6 +38,7 @@ struct BandModeRun {
     scfsetup::RadialMeshes meshes;
     scfsetup::FftMesh fft;
     scfsetup::PlaneWaves plw;
+    kmesh::KMesh kmesh;  // the k-point meshes of MakeTTR
 };
 
 // One named step of the set-up: its 8-character name and its routines.
