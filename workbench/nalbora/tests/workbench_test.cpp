@@ -292,15 +292,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     }
     EXPECT_EQ(copy->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
     EXPECT_EQ(cell(copy->setup_ctrl().atoms_view, 0, 0), "Cu");
-    std::vector<std::string> original = StoredFiles(window, work_ / "original");
-    // The INIFILE reader keeps real numbers as numbers, not as typed: the
-    // typed charge and the default linear mixing come back spelled so.
-    const std::pair<std::string, std::string> respelled[] = {{" Znuc = 29\n", " Znuc = 29.0\n"},
-                                                             {" Admix1 = 0.10\n", " Admix1 = 0.1\n"}};
-    for (const auto& [typed, read] : respelled) {
-        ASSERT_NE(original[0].find(typed), std::string::npos) << typed;
-        original[0].replace(original[0].find(typed), typed.size(), read);
-    }
+    const std::vector<std::string> original = StoredFiles(window, work_ / "original");
     EXPECT_EQ(StoredFiles(copy, work_ / "copy"), original);
     EXPECT_EQ(read_all(work_ / "Copper.scs"), read_all(work_ / "Bands01.scs"));
     EXPECT_EQ(copy->properties_bar()->visualize_list()->count(), 1);

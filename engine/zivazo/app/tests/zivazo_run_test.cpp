@@ -294,11 +294,10 @@ Folder copper_folder(const std::string& inpinfo, const std::string& runmode) {
 }
 
 // The copper example runs through the whole input phase (control strings,
-// INIFILE, STRFILE, storage check, echoes) and stops at the first set-up
-// step this build lacks, naming it; the last run's density stays.
+// INIFILE, STRFILE, storage check, echoes) and the set-up steps this build
+// has, and stops at the first one it lacks, naming it.
 TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     Folder run = copper_folder("ini+str+scs", "con+scf");
-    run.write("cu.scf", "last good density\n");
     Child child({band_command_line(run, "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
@@ -306,8 +305,8 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     EXPECT_NE(out.find(" Cell Volume ="), std::string::npos) << out;
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3].substr(0, 24), "***** MakeSCF  started ;");
-    EXPECT_EQ(lines[lines.size() - 2], " The set-up step MakeSCF is not available in this build.");
+    EXPECT_EQ(lines[lines.size() - 3].substr(0, 24), "***** MakeHAN  started ;");
+    EXPECT_EQ(lines[lines.size() - 2], " The set-up step MakeHAN is not available in this build.");
     EXPECT_NE(out.find("***** MakeATM  finished;"), std::string::npos);
     // The fcc crystal has the full cubic group; its density keeps the
     // cubic harmonics of l = 0, 4 and 6.
@@ -317,7 +316,45 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     EXPECT_NE(out.find(" MT-sphere blowed   until  touching =   2.411941"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(run.path("cu.atm")));  // not asked for
     EXPECT_TRUE(std::regex_match(lines.back(), kStopLine));
-    EXPECT_EQ(read_file(run.path("cu.scf")), "last good density\n");
+}
+
+double number_after(const std::string& out, const std::string& label) {
+    const auto p = out.find(label);
+    if (p == std::string::npos) return -1.0;
+    return std::stod(out.substr(p + label.size(), 20));
+}
+
+// Without a stored density the run builds one from free copper atoms: the
+// overlapping atoms hold the 29 electrons of the cell to within the
+// spill-over of their tails (the renormalisation stays within 1e-4 of 1),
+// and a fair part of them lies between the spheres.  A second run finds
+// that stored density and reads it instead of building another.
+TEST(ZivazoBandMode, StartingDensityFromFreeAtomsHoldsTheCellCharge) {
+    Folder run = copper_folder("ini+str+scs", "con+scf");
+    {
+        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1);
+        const std::string out = child.out();
+        ASSERT_NE(out.find(" Start building initial charge density:"), std::string::npos) << out;
+        EXPECT_NE(out.find(" Charge checking:     29.00000     29.00000 Cu        ;"), std::string::npos) << out;
+        EXPECT_NEAR(number_after(out, " Charge  found in elementary  cell"), 29.0, 3e-3);
+        EXPECT_NEAR(number_after(out, " Renormalization of the density is"), 1.0, 1e-4);
+        const double qint = number_after(out, " Charge in the interstitial region");
+        EXPECT_GT(qint, 0.1);
+        EXPECT_LT(qint, 2.0);
+        EXPECT_NE(out.find("***** MakeSCF  finished;"), std::string::npos) << out;
+    }
+    const std::string stored = read_file(run.path("cu.scs"));
+    EXPECT_FALSE(stored.empty());
+    // The run's density file starts as the stored one.
+    EXPECT_EQ(read_file(run.path("cu.scf")), stored);
+
+    Child again({band_command_line(run, "cu.ctr")}, run.dir);
+    EXPECT_EQ(again.wait(), 1);
+    EXPECT_EQ(again.out().find(" Start building initial charge density:"), std::string::npos) << again.out();
+    EXPECT_NE(again.out().find(" Start reading SCFFILE:"), std::string::npos);
+    EXPECT_NE(again.out().find("***** MakeSCF  finished;"), std::string::npos);
+    EXPECT_EQ(read_file(run.path("cu.scs")), stored);
 }
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {

@@ -1,6 +1,7 @@
 #include "bandmode/zivazo_mode.h"
 
 #include "bandmode/control_strings.h"
+#include "bandmode/setup_density.h"
 #include "bandmode/structure_constant_steps.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
@@ -262,6 +263,7 @@ SetupSteps band_setup_steps() {
     steps[3].work = make_smt;
     steps[4].work = make_fft;
     steps[5].work = make_plw;
+    steps[6].work = make_starting_density;
     // The plane-wave steps work only for the plane-wave method.
     for (std::size_t i : {7u, 8u})
         steps[i].work = only_when_idle(steps[i].name, [](const BandModeRun& d) { return d.ini.method != 2; });

@@ -232,7 +232,8 @@ MakeScfResult MAKESCF(MakeScfInput in) {
         zcell += so.ZNUC;
         std::vector<double> g(so.R.size());
         for (std::size_t j = 0; j < so.R.size(); ++j)
-            g[j] = sphere.RHOMT[a][0][j].real() / std::sqrt(4.0 * M_PI) * 4.0 * M_PI * std::pow(so.R[j], 3);
+            g[j] = sphere.RHOMT[a][0][j].real() / std::sqrt(4.0 * M_PI) * 4.0 * M_PI * so.R[j] * so.R[j] *
+                   (so.DRDX.empty() ? so.R[j] : so.DRDX[j]);
         qsph += d.NSPIN * simpson_total(so.RSTEP, g);
         if (in.METHOD == 1)
             qint += d.NSPIN * (4.0 * M_PI / 3.0) * (std::pow(so.SASA, 3) - std::pow(so.SMT, 3)) * sphere.RHOMT[a][0].back().real() /

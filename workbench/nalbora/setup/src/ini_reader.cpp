@@ -17,6 +17,17 @@ namespace {
 
 namespace af = atom_field;
 
+// A number keeps the text it has in the file, so that a set-up stored again
+// writes it unchanged; a text that does not read as the number gives empty.
+std::string real_as_read(const std::string& value) {
+    std::string t = trim(value);
+    return parse_real(t) ? t : std::string{};
+}
+std::string integer_as_read(const std::string& value) {
+    std::string t = trim(value);
+    return parse_int(t) ? t : std::string{};
+}
+
 struct Reader {
     SetupModel& s;
     KeyLines keys;
@@ -37,19 +48,15 @@ struct Reader {
         if (v) *v = lower(*v);
         return v;
     }
-    // Integer keys print as integers, reals with six decimals trimmed; a
-    // value that does not read counts as absent.
+    // Numbers as written in the file; a value that does not read counts as
+    // absent.
     std::string integer(const Section& sec, const char* key) {
         const auto v = keys.take(sec, key);
-        if (!v) return {};
-        const auto i = parse_int(*v);
-        return i ? int_text(*i) : std::string{};
+        return v ? integer_as_read(*v) : std::string{};
     }
     std::string real(const Section& sec, const char* key) {
         const auto v = keys.take(sec, key);
-        if (!v) return {};
-        const auto d = parse_real(*v);
-        return d ? real_text(*d) : std::string{};
+        return v ? real_as_read(*v) : std::string{};
     }
     // Three integers joined by ",", or empty when the value is not three integers.
     std::string three_ints(const Section& sec, const char* key) {
@@ -59,9 +66,8 @@ struct Reader {
         if (words.size() != 3) return {};
         std::vector<std::string> out;
         for (const auto& w : words) {
-            const auto i = parse_int(w);
-            if (!i) return {};
-            out.push_back(int_text(*i));
+            if (!parse_int(w)) return {};
+            out.push_back(w);
         }
         return join(out, ",");
     }
@@ -167,27 +173,23 @@ bool read_main(Reader& r, MainKeys& mk, const Section& main) {
         r.s.atoms_bar.lattice_a.clear();
         r.fail("Lattice Parameter not read.");
     } else {
-        r.s.atoms_bar.lattice_a = real_text(*p);
+        r.s.atoms_bar.lattice_a = trim(*par0);
     }
     return r.ok;
 }
 
 bool read_main_options(Reader& r, const Section& main) {
     MethodPages& m = r.s.methods;
-    const std::string nspin = r.integer(main, "nspin");
-    r.s.atoms_bar.spin_unrestricted = nspin == "2" ? true : nspin == "1" || nspin.empty() ? false : r.s.atoms_bar.spin_unrestricted;
-    const std::string norbs = r.integer(main, "norbs");
-    r.s.atoms_bar.ls_coupled = norbs == "2" ? true : norbs == "1" || norbs.empty() ? false : r.s.atoms_bar.ls_coupled;
+    const int nspin = parse_int(r.integer(main, "nspin")).value_or(1);
+    r.s.atoms_bar.spin_unrestricted = nspin == 2 ? true : nspin == 1 ? false : r.s.atoms_bar.spin_unrestricted;
+    const int norbs = parse_int(r.integer(main, "norbs")).value_or(1);
+    r.s.atoms_bar.ls_coupled = norbs == 2 ? true : norbs == 1 ? false : r.s.atoms_bar.ls_coupled;
 
     const auto numeric = [&](const char* key, const char* msg, bool integer_value, std::string& dest) {
         const auto v = r.keys.take(main, key);
         dest.clear();
         if (!v) return;
-        if (integer_value) {
-            if (const auto i = parse_int(*v)) dest = int_text(*i);
-        } else if (const auto d = parse_real(*v)) {
-            dest = real_text(*d);
-        }
+        dest = integer_value ? integer_as_read(*v) : real_as_read(*v);
         if (dest.empty()) r.fail(std::string(msg) + " (" + key + " = " + trim(*v) + ")");
     };
     numeric("rcls", "Rcls not read.", false, m.rcls);
@@ -244,11 +246,10 @@ void read_lmto_lists(Reader& r, const Section& lmto, const std::vector<int>& ato
                     if (!from_file && !i)
                         if (const auto d = parse_real(w)) i = static_cast<int>(std::lround(*d));
                     if (!i) return r.fail(std::string("Error in input data detected! (") + k.key + " = " + trim(*value) + ")");
-                    out.push_back(int_text(*i));
+                    out.push_back(parse_int(w) ? w : int_text(*i));
                 } else {
-                    const auto d = parse_real(w);
-                    if (!d) return r.fail(std::string("Error in input data detected! (") + k.key + " = " + trim(*value) + ")");
-                    out.push_back(real_text(*d));
+                    if (!parse_real(w)) return r.fail(std::string("Error in input data detected! (") + k.key + " = " + trim(*value) + ")");
+                    out.push_back(w);
                 }
             }
             joined = join(out, k.integers ? " " : ",");
@@ -272,7 +273,7 @@ bool read_sort(Reader& r, int k, const Section& sort, const std::vector<int>& at
         r.fail(znuc ? "Nuclear charge not read. (Znuc = " + *znuc + ")" : "Nuclear charge not read.");
         return false;
     }
-    set_all(af::charge, real_text(*z));
+    set_all(af::charge, trim(*znuc));
     int lmaxb_default = 3;
     for (int a : atoms) {
         const FileResult d = ReadSortDataFile(static_cast<int>(std::lround(*z)), r.s.atoms.editor(a), atomic_dir);

@@ -207,6 +207,40 @@ TEST_P(Examples, AllFiveFilesStoreAndLoadToTheSameFiles) {
     }
 }
 
+// Numbers keep the spelling they were typed or read in: the example's own
+// "znuc = 29" and "epstot = 1.0e-6", and typed texts that are not in the
+// shortest form, come back unchanged, so a store, a load and a second store
+// give the same bytes.
+TEST_P(Examples, NumbersKeepTheirSpellingThroughStoreLoadStore) {
+    const std::string name = GetParam();
+    const std::string example = read_text(kExamplesDir / name / (name + ".ini"));
+    SetupModel setup = example_setup(name);
+    const std::string charge = trim(setup.atoms.editor(0).fields[atom_field::charge]);
+    const std::string lattice = trim(setup.atoms_bar.lattice_a);
+    EXPECT_NE(example.find("znuc = " + charge + "\n"), std::string::npos) << charge;
+    EXPECT_NE(example.find("par0 = " + lattice + "\n"), std::string::npos) << lattice;
+
+    // Typed so: a charge with decimals, mixing and lattice with trailing zeros.
+    for (int a = 0; a < setup.atoms.count(); ++a)
+        if (setup.atoms.editor(a).fields[atom_field::sort] == "1") setup.atoms.editor(a).fields[atom_field::charge] = charge + ".00";
+    setup.methods.admix1 = "0.10";
+    setup.atoms_bar.lattice_a = lattice + "0";
+    setup.methods.epstot = "1.0e-6";
+
+    TempDir first, second;
+    platform::ScriptedPrompt prompt;
+    ASSERT_TRUE(StoreSetupFiles(setup, first.path(), prompt));
+    const std::string stored = read_text(SetupFile(first.path(), name, "ini"));
+    for (const std::string& line : {" Znuc = " + charge + ".00\n", std::string(" Admix1 = 0.10\n"),
+                                   " Par0 = " + lattice + "0\n", std::string(" EpsTot = 1.0e-6\n")})
+        EXPECT_NE(stored.find(line), std::string::npos) << line << stored;
+    SetupModel back;
+    back.name = name;
+    ASSERT_TRUE(LoadSetupFiles(back, first.path(), kAtomicDir, prompt));
+    ASSERT_TRUE(StoreSetupFiles(back, second.path(), prompt));
+    EXPECT_EQ(read_text(SetupFile(second.path(), name, "ini")), stored);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bundled, Examples, ::testing::Values("cu", "fe", "si", "co"));
 
 }  // namespace

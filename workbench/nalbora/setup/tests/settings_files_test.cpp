@@ -192,7 +192,7 @@ TEST(IniReader, SortSectionsFillEveryAtomOfTheirSort) {
         const ItemEditor& e = s.atoms.editor(a);
         EXPECT_EQ(e.label, "Co");
         EXPECT_EQ(e.fields[af::sort], "2");
-        EXPECT_EQ(e.fields[af::charge], "27.0");
+        EXPECT_EQ(e.fields[af::charge], "27");  // as written
         EXPECT_EQ(e.fields[af::mqn].substr(0, 5), "5 5 4");
         EXPECT_EQ(e.fields[af::val_default], "0");
         EXPECT_EQ(e.fields[af::semi_list], "1 1 -3.0 ");

@@ -13,6 +13,7 @@
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/radial_meshes.h"
 #include "scfsetup/sphere_radii.h"
+#include "scfsetup/stored_density.h"
 #include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
 #include "structure/structure_record.h"
@@ -38,6 +39,9 @@ struct BandModeRun {
     scfsetup::RadialMeshes meshes;
     scfsetup::FftMesh fft;
     scfsetup::PlaneWaves plw;
+    // The starting density and the linearisation table of panel 1 it carries.
+    scfsetup::StartingDensity start;
+    scfsetup::LinearisationTable lin;
     kmesh::KMesh kmesh;  // the k-point meshes of MakeTTR
 };
 

@@ -30,7 +30,10 @@ struct DensitySort {
     int LMAXV = 0;
     std::string label;             // 10 characters
     std::vector<double> R;         // muffin-tin mesh, points 0..NRAD
-    double RSTEP = 0.0;            // step of that mesh in ln r
+    double RSTEP = 0.0;            // step of that mesh in its variable x
+    // dr/dx at each point; empty for the plain logarithmic mesh x = ln r,
+    // where dr/dx = r.
+    std::vector<double> DRDX;
 };
 
 struct StartingDensityInput {

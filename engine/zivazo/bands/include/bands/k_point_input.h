@@ -1,0 +1,34 @@
+#pragma once
+// What the band problem of a k-point takes over from the parameter stage:
+// the basis tables IORB and LBASIS of a panel, the Hamiltonian and overlap
+// of the k-point (HMAT, OMAT from the stage's HAMK, OVLK) and the structure
+// constants that expand the tails at every site (SKV, SKB from SK, SKDOT's
+// companion SK rows).
+
+#include "bands/band_arrays.h"
+#include "bands/lmto_bands.h"
+
+namespace potpar {
+struct OrbitalSetup;
+struct BasisPositions;
+struct KMatrices;
+struct StructureConstants;
+}  // namespace potpar
+
+namespace bands {
+
+// IORB and LBASIS of panel ipan (from 1): the rows the stage gave each basis
+// orbital, counted from 1, and the basis flags of every atom.
+PanelBasis panel_basis(const potpar::OrbitalSetup& setup, const potpar::BasisPositions& positions, int ipan);
+
+// HMAT and OMAT of the panel from the stage's matrices.  Matrices of another
+// order than NSPIN·NBAND(ipan) stop the run: the solver would read a
+// different basis than the one the coefficients are unpacked with.
+void load_k_matrices(const potpar::KMatrices& m, int ipan, BandPassArrays& a);
+
+// SKV(l'm', atom', lm, atom, ikap) and SKB (the same rows up to the basis
+// l + 1) of the k-point from the stage's structure constants, which hold
+// the same expansion with indices from 0.
+void load_structure_constants(const potpar::StructureConstants& s, BandPassArrays& a);
+
+}  // namespace bands

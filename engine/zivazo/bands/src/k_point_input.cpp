@@ -1,0 +1,67 @@
+#include "bands/k_point_input.h"
+
+#include "engine/run_stop.h"
+#include "potpar/basis_positions.h"
+#include "potpar/k_matrices.h"
+#include "potpar/stage_input.h"
+#include "potpar/structure_constants.h"
+
+#include <algorithm>
+#include <string>
+
+namespace bands {
+
+PanelBasis panel_basis(const potpar::OrbitalSetup& setup, const potpar::BasisPositions& positions, int ipan) {
+    const int natom = setup.natom();
+    const int nkapp = setup.nkap.at(static_cast<std::size_t>(ipan - 1));
+    PanelBasis b;
+    b.resize(natom, nkapp, setup.nspin, setup.lmaxbmax);
+    for (const potpar::SortOrbitals& so : setup.sorts) {
+        b.lmaxb.push_back(so.lmaxb);
+        b.lmaxt.push_back(so.lmaxt);
+    }
+    for (int at = 0; at < natom; ++at) b.is.push_back(setup.atom_sort[static_cast<std::size_t>(at)] + 1);
+    for (int k = 0; k < nkapp; ++k)
+        for (int at = 0; at < natom; ++at)
+            for (int l = 0; l <= setup.sort_of_atom(at).lmaxb; ++l) {
+                const bool on = setup.is_atom_basis(l, at, k, ipan - 1);
+                b.set_basis(l, at + 1, k + 1, on);
+                if (!on) continue;
+                for (int spin = 0; spin < setup.nspin; ++spin)
+                    for (int m = -l; m <= l; ++m) {
+                        const int L = l * (l + 1) + m;
+                        b.row(L + 1, at + 1, k + 1, spin + 1) = positions(L, at, k, spin) + 1;
+                    }
+            }
+    return b;
+}
+
+void load_k_matrices(const potpar::KMatrices& m, int ipan, BandPassArrays& a) {
+    const int n = a.counts().nspin * a.counts().nband.at(static_cast<std::size_t>(ipan - 1));
+    if (m.n != n || !a.HMAT.exists() || a.HMAT.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
+        engine::stop_in("BND_LMTBND",
+                        {" The k-point matrices have order " + std::to_string(m.n) + ", the basis of panel " +
+                         std::to_string(ipan) + " needs " + std::to_string(n) + "."},
+                        "<BND_LMTBND>: MATRIX ORDER MISMATCH");
+    std::copy(m.HAMK.begin(), m.HAMK.end(), a.HMAT.data.begin());
+    std::copy(m.OVLK.begin(), m.OVLK.end(), a.OMAT.data.begin());
+}
+
+void load_structure_constants(const potpar::StructureConstants& s, BandPassArrays& a) {
+    const int nkap = static_cast<int>(a.SKV.extent.at(4));
+    const int natom = std::min(s.natom, static_cast<int>(a.SKV.extent.at(1)));
+    const int ncol = std::min(s.ncol, static_cast<int>(a.SKV.extent.at(2)));
+    const int rows_v = std::min(s.nrow_sk, static_cast<int>(a.SKV.extent.at(0)));
+    const int rows_b = std::min(s.nrow_sk, static_cast<int>(a.SKB.extent.at(0)));
+    std::fill(a.SKV.data.begin(), a.SKV.data.end(), cplx{});
+    std::fill(a.SKB.data.begin(), a.SKB.data.end(), cplx{});
+    for (int k = 0; k < std::min(nkap, s.nkap); ++k)
+        for (int i = 0; i < natom; ++i)
+            for (int Lp = 0; Lp < ncol; ++Lp)
+                for (int j = 0; j < natom; ++j) {
+                    for (int L = 0; L < rows_v; ++L) a.SKV(L + 1, j + 1, Lp + 1, i + 1, k + 1) = s.sk(L, j, Lp, i, k);
+                    for (int L = 0; L < rows_b; ++L) a.SKB(L + 1, j + 1, Lp + 1, i + 1, k + 1) = s.sk(L, j, Lp, i, k);
+                }
+}
+
+}  // namespace bands

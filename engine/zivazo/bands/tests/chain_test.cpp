@@ -1,0 +1,589 @@
+// The whole chain of one band pass on a one-atom fcc cell: lattice lists and
+// Ewald sums, the parameter stage of a spherical potential, Bloch sums and
+// k-point matrices, then the band problem as the band pass solves it.  The
+// empty lattice (Z = 0, V = 0) has plane waves as its exact solutions, which
+// checks the chain against free-electron energies and state counts.
+
+#include "bands/k_point_input.h"
+#include "bands/lmto_bands.h"
+
+#include "engine/testing/captured_output.h"
+#include "potpar/bloch_sums.h"
+#include "potpar/k_matrices.h"
+#include "potpar/panel_stage.h"
+#include "potpar/screening_transformation.h"
+#include "tetrahedra/band_pass.h"
+#include "cubic_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <unistd.h>
+
+namespace bands {
+namespace {
+
+using lattice::Mat3;
+using lattice::Vec3;
+using lattice::operator*;
+
+constexpr double kPar = 6.8;  // bohr
+const double kUnit = std::pow(2.0 * std::numbers::pi / kPar, 2);  // (2π/a)² in Ry
+
+struct ChainOptions {
+    double z = 0.0;
+    std::function<double(double r)> rv;  // −r·V(r); empty: zero potential
+    std::function<double(double r)> rv2;  // of spin 2; empty: as spin 1
+    std::vector<double> enu{0.3, 0.6, 0.8};  // per l of the basis
+    cplx kappa2{-0.1, 0.0};
+    std::vector<cplx> more_kappa2;  // further tail energies of the basis
+    int nspin = 1;
+    int lmto = 1;  // 2: screened with the constants of the screening step
+};
+
+// One atom at the origin of an fcc lattice with an s, p, d basis, muffin-tin
+// spheres just short of touching, f tails.
+struct FccChain {
+    potpar::OrbitalSetup setup;
+    potpar::SphericalPotentialInput potential;
+    potpar::ParameterArrays arrays;
+    potpar::SearchReport report;
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    std::unique_ptr<lattice::EwaldSums> sums;
+    harmonics::GauntTable gnt = harmonics::make_gaunt_table(8);
+    potpar::PanelFiles files;
+    std::unique_ptr<potpar::RecordFile> bloch;
+    potpar::BasisPositions positions;
+
+    BandArrayCounts counts;
+    std::unique_ptr<BandPassArrays> bands;
+    PanelBasis basis;
+    LmtbndSettings settings;
+    std::unique_ptr<LmtBandSolver> solver;
+    potpar::KMatrices last;  // matrices of the last k-point, as the stage left them
+
+    explicit FccChain(const ChainOptions& opt = {}, int nk = 1) {
+        const int lmaxb = 2, lmaxt = 3;
+        const double smt = 0.35 * kPar;
+        setup.nspin = opt.nspin;
+        setup.npan = 1;
+        std::vector<cplx> kap{opt.kappa2};
+        kap.insert(kap.end(), opt.more_kappa2.begin(), opt.more_kappa2.end());
+        const int nkap = static_cast<int>(kap.size());
+        setup.nkapmax = nkap;
+        setup.alat = kPar;
+        setup.lmto = opt.lmto;
+        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, 1, opt.z, 0.0, lmaxt});
+        setup.lmaxtmax = lmaxt;
+        setup.lmaxbmax = lmaxb;
+        setup.atom_sort = {0};
+        setup.nkap = {nkap};
+        setup.ek.resize({nkap, 1});
+        for (int k = 0; k < nkap; ++k) setup.ek(k, 0) = kap[static_cast<std::size_t>(k)];
+        setup.allocate_tables();
+        setup.sortpan(0, 0) = 1;
+        for (int k = 0; k < nkap; ++k)
+            for (int l = 0; l <= lmaxt; ++l) {
+                setup.sbasis(l, 0, k, 0) = l <= lmaxb;
+                setup.orbclass(l, 0, k, 0) = 1;  // one linearisation energy for all tail energies
+            }
+
+        potpar::SortSphere sphere{radial::make_radial_mesh(smt, 800, 12.0 / 800), {}};
+        std::vector<double> rv, rv2;
+        for (double r : sphere.mesh.r) {
+            rv.push_back(opt.rv ? opt.rv(r) : 0.0);
+            rv2.push_back(opt.rv2 ? opt.rv2(r) : rv.back());
+        }
+        sphere.rv.push_back(rv);
+        if (opt.nspin == 2) sphere.rv.push_back(rv2);
+        potential.sorts.push_back(sphere);
+        potpar::AtomPotential v;
+        v.allocate(sphere.mesh.nrad, 1, opt.nspin, 1, 0);
+        v.harmonic_of[0] = 0;
+        for (int spin = 0; spin < opt.nspin; ++spin)
+            for (int i = 1; i <= sphere.mesh.nrad; ++i)
+                v.at(i, 0, spin, 0) = -std::sqrt(4.0 * std::numbers::pi) * sphere.rv[static_cast<std::size_t>(spin)][static_cast<std::size_t>(i)] /
+                                      sphere.mesh.r[static_cast<std::size_t>(i)];
+        potential.atoms.push_back(v);
+
+        potpar::ensure_orbital_tables(arrays, setup);
+        for (int k = 0; k < nkap; ++k)
+            for (int l = 0; l <= lmaxt; ++l) {
+                for (int spin = 0; spin < opt.nspin; ++spin)
+                    arrays.ENU(l, 0, k, 0, spin) = opt.enu[static_cast<std::size_t>(std::min(l, lmaxb))];
+                const radial::Phase ph = radial::RAD_PHASE(arrays.ENU(l, 0, k, 0, 0), l, rv, sphere.view(), 0);
+                setup.mqn(l, 0, k, 0) = static_cast<int>(std::floor(ph.phase));
+            }
+
+        geometry.PAR = kPar;
+        geometry.A = {Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
+        geometry.B = lattice::reciprocal(geometry.A);
+        geometry.TAU = {Vec3{0, 0, 0}};
+        geometry.IS = {1};
+        geometry.LMAXB = {lmaxb};
+        geometry.LMAXT = {lmaxt};
+        geometry.LMAXV = {lmaxt};
+        geometry.NKAP = {nkap};
+        geometry.XKP = {{Vec3{0, 0, 0}}};
+        engine::testing::CapturedOutput quiet;
+        lists = lattice::VECGEN(geometry);
+        sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, 1);
+        setup.avw = sums->w() * kPar;
+        if (opt.lmto == 2) {
+            const potpar::SortOrbitals& so = setup.sorts[0];
+            potpar::set_screening_constants(
+                setup, lattice::ALPCON({{so.sasa, smt, so.lmaxb, so.lmaxt, so.lmaxt}}, {kap}, kPar, lattice::kScreened));
+        }
+
+        const auto dir = std::filesystem::temp_directory_path();
+        const std::string id = std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+        potpar::PanelStageInput stage;
+        stage.gaunt = &gnt;
+        stage.one_centre_path = (dir / ("bands_chain_nmt" + id)).string();
+        auto ctx = context();
+        files = potpar::run_panel_stage(ctx, stage, 0);
+        bloch = potpar::create_bloch_sum_records((dir / ("bands_chain_con" + id)).string(), lists, nkap);
+        positions = potpar::basis_positions(setup, 0);
+
+        counts.nspin = opt.nspin;
+        counts.nkap = nkap;
+        counts.natom = 1;
+        counts.nsort = 1;
+        counts.lmaxb = {lmaxb};
+        counts.lmaxt = {lmaxt};
+        counts.lmaxv = {lmaxt};
+        counts.nband = {positions.nlmto};
+        counts.nboff = {0};
+        counts.nkpt = counts.nkptw = nk;
+        bands = std::make_unique<BandPassArrays>(counts);
+        bands->BND_ALLOCATE('A', 1);
+        basis = panel_basis(setup, positions, 1);
+        settings.lmtorep = opt.lmto;
+        settings.nk = {nk};
+        settings.nkw = {nk};
+        settings.ibot = {1};
+        settings.itop = {positions.nlmto};
+        solver = std::make_unique<LmtBandSolver>(settings);
+    }
+    ~FccChain() {
+        files.remove();
+        bloch->remove();
+    }
+
+    potpar::StageContext context() { return {setup, potential, arrays, report, {}, nullptr}; }
+    int nband() const { return positions.nlmto; }
+
+    // The k-point sequence of the band pass for point ik of the panel; k in
+    // units of 2π/a.  Returns the band energies in ascending order.
+    std::vector<double> solve(const Vec3& k, int ik = 1) {
+        auto ctx = context();
+        const potpar::BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
+        potpar::StructureConstants s;
+        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 1, setup.nkapmax);
+        // ALPHA(l, sort, ikap, ipan) of the screened coefficients.
+        const std::function<cplx(int, int, int, int)> alpha = [this](int l, int sort, int ikap, int ipan) {
+            return setup.alpha(l, sort - 1, ikap - 1, ipan - 1);
+        };
+        settings.alpha = &alpha;
+        potpar::STRSUM(ctx, bs, *bloch, k, 0, true, true);
+        potpar::STRSUM_K(ctx, bs, potpar::records_source(*bloch, lists), 0, 0, s);
+        potpar::STRALP(ctx, s, 0);
+        last.clear(setup.nspin * positions.nlmto);
+        potpar::BND_KMATS(ctx, *files.one_centre, s, positions, last, 0);
+        load_k_matrices(last, 1, *bands);
+        load_structure_constants(s, *bands);
+        solver->BND_LMTBND(ik, 1, 0, *bands, basis);
+        std::vector<double> e;
+        for (int i = 1; i <= setup.nspin * nband(); ++i) e.push_back(bands->EBND(i, ik, 1));
+        settings.alpha = nullptr;
+        return e;
+    }
+};
+
+// Free-electron energies |k + G|² (2π/a)² of the lowest n states at k.
+std::vector<double> free_electron(const Vec3& k, const Mat3& b, int n) {
+    std::vector<double> e;
+    for (int i = -4; i <= 4; ++i)
+        for (int j = -4; j <= 4; ++j)
+            for (int l = -4; l <= 4; ++l) {
+                const Vec3 q = lattice::operator+(k, lattice::combine(b, i, j, l));
+                e.push_back(lattice::dot(q, q) * kUnit);
+            }
+    std::sort(e.begin(), e.end());
+    e.resize(static_cast<std::size_t>(n));
+    return e;
+}
+
+// With tail energy κ² and linearisation energies at the energy E of a
+// plane-wave state, the envelopes solve the free Schrödinger equation in
+// the interstitial and the augmentation is exact at E: the basis then holds
+// the state itself, and the band problem must return E to the accuracy of
+// the sums.  κ² sits 1 mRy off E because the Bloch sums have their pole at
+// |k + G|² = κ².  The degenerate pairs at X and L must stay degenerate.
+TEST(BandChain, EmptyLatticeIsExactWhereTheBasisHoldsThePlaneWaves) {
+    struct Point {
+        const char* name;
+        Vec3 k;
+        int states;  // free-electron states of the lowest shell
+    };
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    for (const Point& p : {Point{"Gamma", {0, 0, 0}, 1}, Point{"X", {1, 0, 0}, 2}, Point{"L", {0.5, 0.5, 0.5}, 2}}) {
+        const std::vector<double> fe = free_electron(p.k, b, p.states);
+        ChainOptions o;
+        o.enu = {fe[0], fe[0], fe[0]};
+        o.kappa2 = fe[0] + 1e-3;
+        FccChain chain(o);
+        ASSERT_EQ(chain.nband(), 9);
+        const std::vector<double> e = chain.solve(p.k);
+        for (int i = 0; i < p.states; ++i) EXPECT_NEAR(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)], 1e-5) << p.name << " " << i;
+        // The next state lies well above: no spurious band has come down.
+        EXPECT_GT(e[static_cast<std::size_t>(p.states)], fe[0] + 0.5) << p.name;
+    }
+}
+
+// One fixed basis for all three points (κ² = −0.1 Ry, linearisation
+// energies at the band centres): the free-electron energies come out to the
+// accuracy of a single-κ s, p, d basis, which is a few tens of mRy at the
+// zone boundary and nearly exact at the bottom of the band.
+TEST(BandChain, EmptyLatticeWithOneBasisFollowsTheFreeElectronBands) {
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    FccChain chain;
+    struct Point {
+        Vec3 k;
+        int states;
+        double tolerance;  // Ry
+    };
+    for (const Point& p : {Point{{0, 0, 0}, 1, 1e-3}, Point{{1, 0, 0}, 2, 0.05}, Point{{0.5, 0.5, 0.5}, 2, 0.05},
+                           Point{{0.25, 0, 0}, 1, 5e-3}}) {
+        const std::vector<double> fe = free_electron(p.k, b, p.states);
+        const std::vector<double> e = chain.solve(p.k);
+        for (int i = 0; i < p.states; ++i) {
+            // The variational basis can only lie above the exact energy.
+            EXPECT_GE(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)] - 1e-6);
+            EXPECT_NEAR(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)], p.tolerance) << p.k[0] << " " << i;
+        }
+    }
+}
+
+// A sphere of a transition metal: −rV = 2Z exp(−r/1.5) + 2 with Z = 29.
+ChainOptions metal() {
+    ChainOptions o;
+    o.z = 29.0;
+    o.rv = [](double r) { return 58.0 * std::exp(-r / 1.5) + 2.0; };
+    o.enu = {-0.2, -0.1, 0.0};
+    o.kappa2 = -0.3;
+    return o;
+}
+
+// Time reversal, the cubic point group of the one-atom fcc crystal and the
+// periodicity of the zone: every image of a general k-point has the same
+// bands, on the empty lattice and in a metal sphere.
+TEST(BandChain, BandsAreEqualAtTimeReversedSymmetryEquivalentAndTranslatedPoints) {
+    const Vec3 k{0.13, 0.27, 0.41};
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    const std::vector<Vec3> images{
+        {-k[0], -k[1], -k[2]},                        // time reversal
+        {k[1], k[0], k[2]},    {k[2], k[0], k[1]},    // mirror and threefold axis
+        {-k[0], k[1], k[2]},   {k[0], -k[1], -k[2]},  // mirror and twofold axis
+        {-k[2], k[1], -k[0]},                         // twofold axis along (1,0,-1)
+        lattice::operator+(k, b[0]), lattice::operator-(k, lattice::operator+(b[1], b[2])),  // reciprocal translations
+    };
+    for (const ChainOptions& o : {ChainOptions{}, metal()}) {
+        FccChain chain(o);
+        const std::vector<double> e0 = chain.solve(k);
+        for (std::size_t i = 1; i < e0.size(); ++i) ASSERT_GT(e0[i] - e0[0], -1e-12);
+        for (const Vec3& q : images) {
+            const std::vector<double> e = chain.solve(q);
+            for (std::size_t i = 0; i < e.size(); ++i)
+                EXPECT_NEAR(e[i], e0[i], 1e-8) << "z " << o.z << " k " << q[0] << " " << q[1] << " " << q[2] << " band " << i;
+        }
+    }
+}
+
+// The smallest eigenvalue of a Hermitian matrix relative to its largest
+// diagonal element decides positive definiteness; a Cholesky attempt is
+// the check.
+bool positive_definite(std::vector<cplx> a, int n) {
+    for (int j = 0; j < n; ++j) {
+        double d = a[static_cast<std::size_t>(j + n * j)].real();
+        for (int k = 0; k < j; ++k) d -= std::norm(a[static_cast<std::size_t>(j + n * k)]);
+        if (d <= 0.0) return false;
+        d = std::sqrt(d);
+        a[static_cast<std::size_t>(j + n * j)] = d;
+        for (int i = j + 1; i < n; ++i) {
+            cplx v = a[static_cast<std::size_t>(i + n * j)];
+            for (int k = 0; k < j; ++k) v -= a[static_cast<std::size_t>(i + n * k)] * std::conj(a[static_cast<std::size_t>(j + n * k)]);
+            a[static_cast<std::size_t>(i + n * j)] = v / d;
+        }
+    }
+    return true;
+}
+
+// The matrices the stage hands over are Hermitian and the overlap positive
+// definite at every k-point of a mesh, so the band problem reports no
+// asymmetry and no failed Cholesky step; the eigenvectors it keeps are
+// orthonormal in the overlap.
+TEST(BandChain, HamiltonianIsHermitianAndOverlapPositiveAtEveryK) {
+    for (const ChainOptions& o : {ChainOptions{}, metal()}) {
+        const int n = 4;
+        FccChain chain(o, n * n * n);
+        engine::testing::CapturedOutput out;
+        int ik = 0;
+        for (int i3 = 0; i3 < n; ++i3)
+            for (int i2 = 0; i2 < n; ++i2)
+                for (int i1 = 0; i1 < n; ++i1) {
+                    const Vec3 k = lattice::combine(chain.geometry.B, double(i1) / n, double(i2) / n, double(i3) / n);
+                    chain.solve(k, ++ik);
+                    const potpar::KMatrices& m = chain.last;
+                    double asym = 0.0;
+                    for (int r = 0; r < m.n; ++r)
+                        for (int c = 0; c < m.n; ++c) {
+                            const std::size_t rc = static_cast<std::size_t>(r + m.n * c), cr = static_cast<std::size_t>(c + m.n * r);
+                            asym = std::max({asym, std::abs(m.HAMK[rc] - std::conj(m.HAMK[cr])), std::abs(m.OVLK[rc] - std::conj(m.OVLK[cr]))});
+                        }
+                    EXPECT_EQ(asym, 0.0) << ik;
+                    EXPECT_TRUE(positive_definite(m.OVLK, m.n)) << ik;
+                    // Z† O Z = 1 with the overlap as handed over.
+                    double worst = 0.0;
+                    for (int a = 1; a <= m.n; ++a)
+                        for (int bb = 1; bb <= m.n; ++bb) {
+                            cplx s = 0.0;
+                            for (int r = 1; r <= m.n; ++r)
+                                for (int c = 1; c <= m.n; ++c)
+                                    s += std::conj(chain.bands->ZMAT(r, a)) * m.OVLK[static_cast<std::size_t>((r - 1) + m.n * (c - 1))] *
+                                         chain.bands->ZMAT(c, bb);
+                            worst = std::max(worst, std::abs(s - (a == bb ? 1.0 : 0.0)));
+                        }
+                    EXPECT_LT(worst, 1e-9) << ik;
+                }
+        EXPECT_EQ(out.lines_containing("Hmat-->"), 0);
+        EXPECT_EQ(out.lines_containing("Omat-->"), 0);
+        EXPECT_EQ(out.lines_containing("Cholesky"), 0);
+    }
+}
+
+
+// The fcc zone cut along its reciprocal translations into n³ cells of six
+// tetrahedra, every grid point its own k-point (no symmetry reduction).
+struct ZoneMesh {
+    tetrahedra::BandPassMeshes meshes;
+    std::vector<Vec3> k;  // point p at k[p - 1], units of 2π/a
+};
+
+ZoneMesh zone_mesh(const Mat3& b, int n) {
+    ZoneMesh z;
+    z.meshes.coarse = tetrahedra::testing::cubic_grid(n);
+    for (int i = 0; i < 3; ++i) z.meshes.coarse.step[static_cast<std::size_t>(i)] = (1.0 / n) * b[static_cast<std::size_t>(i)];
+    z.meshes.fine = z.meshes.coarse;
+    z.meshes.corners = tetrahedra::testing::diagonal_corners();
+    z.meshes.lattice_constant = kPar;
+    for (int p = 1; p <= z.meshes.coarse.points; ++p) {
+        const std::array<double, 3> f = tetrahedra::testing::fractional(p, n);
+        z.k.push_back(lattice::combine(b, f[0], f[1], f[2]));
+    }
+    return z;
+}
+
+// Band energies of the chain on every point of a zone mesh, state fastest.
+struct ZoneBands {
+    ZoneMesh zone;
+    int nband = 0;
+    std::vector<double> e;
+    tetrahedra::BandPassSettings settings;
+    tetrahedra::BandWeights weights;
+
+    ZoneBands(FccChain& chain, ZoneMesh z) : zone(std::move(z)), nband(chain.nband()) {
+        int ik = 0;
+        for (const Vec3& k : zone.k) {
+            const std::vector<double> b = chain.solve(k, ++ik);
+            e.insert(e.end(), b.begin(), b.end());
+        }
+        weights.resize(nband, zone.meshes.coarse.points);
+    }
+    // The free-electron bands |k + G|² on the same mesh, for comparison.
+    ZoneBands(ZoneMesh z, const Mat3& b, int nb) : zone(std::move(z)), nband(nb) {
+        for (const Vec3& k : zone.k) {
+            const std::vector<double> fe = free_electron(k, b, nb);
+            e.insert(e.end(), fe.begin(), fe.end());
+        }
+        weights.resize(nband, zone.meshes.coarse.points);
+    }
+    tetrahedra::LevelCount at(double ef) {
+        tetrahedra::BandPassBands bands;
+        bands.nband = nband;
+        bands.on_weights_mesh = {e, nband};
+        bands.on_tetrahedron_mesh = {e, nband};
+        return tetrahedra::BND_TTRINT(ef, 1, zone.meshes, settings, bands, weights);
+    }
+};
+
+// With the Fermi level above every band all states are occupied: the count
+// is 2·NBAND (spin degeneracy folded in), each state's weights sum to 2 and
+// all weights together to the count.
+TEST(BandChain, LevelAboveAllBandsCountsEveryState) {
+    FccChain chain(ChainOptions{}, 64);
+    ZoneBands z(chain, zone_mesh(chain.geometry.B, 4));
+    const double top = *std::max_element(z.e.begin(), z.e.end());
+    const tetrahedra::LevelCount c = z.at(top + 1.0);
+    EXPECT_NEAR(c.tos, 2.0 * chain.nband(), 1e-10);
+    EXPECT_NEAR(c.dos, 0.0, 1e-12);
+    EXPECT_FALSE(c.tos_mismatch);
+    double all = 0.0;
+    for (int st = 1; st <= chain.nband(); ++st) {
+        double sum = 0.0;
+        for (int p = 1; p <= z.weights.points; ++p) sum += z.weights.tos(st, p);
+        EXPECT_NEAR(sum, 2.0, 1e-12) << st;
+        all += sum;
+    }
+    EXPECT_NEAR(all, c.tos, 1e-10);
+}
+
+// The number of states below E of the empty lattice is the free-electron
+// sphere's, N(E) = Ω E^{3/2} / (3π²) (both spins), while the sphere stays
+// inside the zone (E below the L energy 0.64 Ry).  The chain's bands are
+// integrated on the same mesh as the exact ones, so the mesh error is
+// common and the difference measures the bands alone.
+TEST(BandChain, EmptyLatticeNumberOfStatesIsTheFreeElectronOne) {
+    ChainOptions o;
+    o.enu = {0.35, 0.35, 0.35};
+    o.kappa2 = 0.35;
+    const int n = 10;
+    FccChain chain(o, n * n * n);
+    ZoneBands lmto(chain, zone_mesh(chain.geometry.B, n));
+    ZoneBands exact(zone_mesh(chain.geometry.B, n), chain.geometry.B, chain.nband());
+    ZoneBands fine(zone_mesh(chain.geometry.B, 2 * n), chain.geometry.B, 2);
+    const double omega = kPar * kPar * kPar / 4.0;
+    for (double e : {0.2, 0.3, 0.4, 0.5}) {
+        const double n_fe = omega * std::pow(e, 1.5) / (3.0 * std::numbers::pi * std::numbers::pi);
+        const double dos_fe = omega * std::sqrt(e) / (2.0 * std::numbers::pi * std::numbers::pi);
+        // The integration converges to the sphere's count (second order in
+        // the mesh step: 5 % at this mesh, 1.3 % at the finer one).
+        const tetrahedra::LevelCount f = fine.at(e);
+        EXPECT_NEAR(f.tos / n_fe, 1.0, 0.02) << e;
+        EXPECT_NEAR(f.dos / dos_fe, 1.0, 0.015) << e;
+        // The chain's bands on the common mesh.
+        const tetrahedra::LevelCount a = lmto.at(e), x = exact.at(e);
+        EXPECT_NEAR(a.tos / x.tos, 1.0, 0.025) << e;
+        EXPECT_NEAR(a.dos / x.dos, 1.0, 0.03) << e;
+    }
+}
+
+// Two spins: the spin-2 rows of the stage follow all spin-1 rows, the band
+// problem solves each spin block on its own and interleaves the bands, so
+// on the empty lattice state 2b − 1 and 2b are band b of either spin, both
+// at the free-electron energy.  The screened representation spans the same
+// functions as the bare one and gives the same bands.
+TEST(BandChain, SpinBlocksAndScreenedRepresentationKeepTheBands) {
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    const Vec3 x{1, 0, 0}, general{0.13, 0.27, 0.41};
+    const std::vector<double> fe = free_electron(x, b, 2);
+    ChainOptions o;
+    o.enu = {fe[0], fe[0], fe[0]};
+    o.kappa2 = fe[0] + 1e-3;
+    FccChain one(o);
+    const std::vector<double> e1 = one.solve(x), g1 = one.solve(general);
+    for (int lmto : {1, 2}) {
+        ChainOptions t = o;
+        t.nspin = 2;
+        t.lmto = lmto;
+        FccChain two(t);
+        ASSERT_EQ(two.bands->HMAT.extent[0], 18);
+        const std::vector<double> e2 = two.solve(x), g2 = two.solve(general);
+        for (std::size_t i = 0; i < e1.size(); ++i) {
+            EXPECT_NEAR(e2[2 * i], e1[i], 1e-8) << "lmto " << lmto << " band " << i;
+            EXPECT_NEAR(e2[2 * i + 1], e1[i], 1e-8) << "lmto " << lmto << " band " << i;
+            EXPECT_NEAR(g2[2 * i], g1[i], 1e-8) << "lmto " << lmto << " band " << i;
+            EXPECT_NEAR(g2[2 * i + 1], g1[i], 1e-8) << "lmto " << lmto << " band " << i;
+        }
+        EXPECT_NEAR(e2[0], fe[0], 1e-5);
+        EXPECT_NEAR(e2[3], fe[1], 1e-5);
+        // Each spin's eigenvectors live in their own block of rows.
+        for (int j = 1; j <= 18; ++j)
+            for (int r = 1; r <= 18; ++r)
+                if ((r <= 9) != (j % 2 == 1)) {
+                    EXPECT_EQ(two.bands->ZMAT(r, j), cplx{}) << r << " " << j;
+                }
+        if (lmto == 2) {
+            EXPECT_GT(std::abs(two.setup.alpha(0, 0, 0, 0)), 0.1);
+        }
+    }
+}
+
+// A metal sphere whose spin-2 potential is deeper by an exchange-like
+// term: the spin-1 bands of the two-spin problem are the bands of a
+// one-spin run in the spin-1 potential, the spin-2 bands those of a run in
+// the spin-2 potential, in the interleaved order.
+TEST(BandChain, SplitSpinsInterleaveTheBandsOfEachSpin) {
+    const auto deeper = [](double r) { return 58.0 * std::exp(-r / 1.5) + 2.0 + 0.3 * r * std::exp(-r); };
+    ChainOptions up = metal(), down = metal(), both = metal();
+    down.rv = deeper;
+    both.rv2 = deeper;
+    both.nspin = 2;
+    FccChain a(up), b(down), ab(both);
+    for (const Vec3& k : {Vec3{0, 0, 0}, Vec3{0.13, 0.27, 0.41}}) {
+        const std::vector<double> e1 = a.solve(k), e2 = b.solve(k), e = ab.solve(k);
+        double split = 0.0;
+        for (std::size_t i = 0; i < e1.size(); ++i) {
+            EXPECT_NEAR(e[2 * i], e1[i], 1e-9) << i;
+            EXPECT_NEAR(e[2 * i + 1], e2[i], 1e-9) << i;
+            split = std::max(split, std::abs(e1[i] - e2[i]));
+        }
+        EXPECT_GT(split, 1e-3);
+    }
+}
+
+// A second tail energy enlarges the basis (the orbitals of the first one
+// are unchanged: one linearisation energy serves both), so by the min-max
+// principle no band may rise, and none may fall below the exact energy; on
+// the empty lattice the larger basis comes closer to the plane waves.  The
+// screened form of the larger basis spans the same functions.
+TEST(BandChain, SecondTailEnergyLowersEveryBandTowardsTheExactOne) {
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    ChainOptions single;
+    ChainOptions pair = single;
+    pair.more_kappa2 = {cplx(-1.0, 0.0)};
+    ChainOptions screened = pair;
+    screened.lmto = 2;
+    FccChain one(single), two(pair), two_screened(screened);
+    ASSERT_EQ(two.nband(), 18);
+    struct Point {
+        Vec3 k;
+        std::size_t states;  // free-electron states the s, p, d basis resolves
+    };
+    // Γ, X, L and a general point: the pair of tail energies of the copper
+    // example brings the zone-boundary states from 40 mRy to within 2 mRy.
+    for (const Point& p : {Point{{0, 0, 0}, 1}, Point{{1, 0, 0}, 2}, Point{{0.5, 0.5, 0.5}, 2}, Point{{0.13, 0.27, 0.41}, 1}}) {
+        const std::vector<double> e1 = one.solve(p.k), e2 = two.solve(p.k), e2s = two_screened.solve(p.k);
+        const std::vector<double> fe = free_electron(p.k, b, 2);
+        for (std::size_t i = 0; i < e1.size(); ++i) EXPECT_LE(e2[i], e1[i] + 1e-9) << p.k[0] << " " << i;
+        for (std::size_t i = 0; i < e2.size(); ++i) EXPECT_NEAR(e2s[i], e2[i], 1e-7) << p.k[0] << " " << i;
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_GE(e2[i], fe[i] - 1e-6) << p.k[0] << " " << i;
+        for (std::size_t i = 0; i < p.states; ++i) EXPECT_NEAR(e2[i], fe[i], 2e-3) << p.k[0] << " " << i;
+    }
+}
+
+// At Γ the cubic group splits the nine s, p, d states of the metal sphere
+// into its irreducible representations: one s state, the three p states,
+// and the d states as a triplet and a doublet.
+TEST(BandChain, StatesAtGammaFallIntoTheCubicMultiplets) {
+    FccChain chain(metal());
+    const std::vector<double> e = chain.solve({0, 0, 0});
+    std::vector<int> sizes;
+    for (std::size_t i = 0; i < e.size();) {
+        std::size_t j = i + 1;
+        while (j < e.size() && e[j] - e[i] < 1e-8) ++j;
+        sizes.push_back(static_cast<int>(j - i));
+        i = j;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{1, 2, 3, 3}));
+}
+
+}  // namespace
+}  // namespace bands
