@@ -126,6 +126,18 @@ void chemical_potential(zivazo::RunState& run, const BandPassInput& in, const Ba
 
 }  // namespace
 
+std::function<tetrahedra::TrialCount(double ef)> tetrahedron_count(const tetrahedra::BandPassMeshes& meshes,
+                                                                   const tetrahedra::BandPassSettings& settings,
+                                                                   const tetrahedra::BandPassBands& bands,
+                                                                   tetrahedra::BandWeights& weights,
+                                                                   tetrahedra::WeightCheckTally& tally) {
+    return [&meshes, &settings, &bands, &weights, &tally](double ef) {
+        const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 1, meshes, settings, bands, weights);
+        tally.record(c);
+        return tetrahedra::TrialCount{c.tos, c.dos};
+    };
+}
+
 CrossingBands crossing_bands(const bands::BandTable& t, double ef) {
     CrossingBands c;
     if (t.norbs == 1) {

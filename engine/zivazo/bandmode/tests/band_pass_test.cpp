@@ -192,10 +192,11 @@ protected:
             return bands::BandTable{bands_.ev, 2, 2, 1, 1, bands_.meshes.coarse.points};
         };
         BandPassSteps steps;
-        steps.count = [this](double e) {
-            const auto c = bands_.at(e);
+        const auto count = tetrahedron_count(bands_.meshes, bands_.settings, bands_.bands, bands_.weights, tally);
+        steps.count = [&](double e) {
+            const auto c = count(e);
             last_count = c.tos;
-            return tetrahedra::TrialCount{c.tos, c.dos};
+            return c;
         };
         FermiWindow w;
         return run_until_stop([&] { BND_BANDS(run, in, steps, ef, w); });
@@ -204,6 +205,7 @@ protected:
     zivazo::RunState run;
     tetrahedra::testing::BandPassCase bands_;
     double last_count = -1.0;
+    tetrahedra::WeightCheckTally tally;
 };
 
 TEST_F(ChemicalPotential, HalfFilledSymmetricBandHasItsLevelAtZero) {
@@ -234,6 +236,10 @@ TEST_F(ChemicalPotential, KeepCountsOnceAtTheGivenLevel) {
     ASSERT_FALSE(o.stopped) << o.message;
     EXPECT_EQ(ef, 20.0);
     EXPECT_NEAR(last_count, 2.0 * 2, 1e-10);
+    // The weights left behind fill both bands: two states each.
+    EXPECT_NEAR(bands_.state_sum(1) + bands_.state_sum(2), 2.0 * 2, 1e-10);
+    EXPECT_EQ(tally.integrations, 1);
+    EXPECT_TRUE(tally.clean());
 }
 
 TEST(BandPassStops, NonFiniteValuesStopTheRunNamingTheStep) {

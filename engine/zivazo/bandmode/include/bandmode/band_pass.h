@@ -11,6 +11,7 @@
 #include "bandmode/band_storage.h"
 #include "bands/band_table.h"
 #include "runcontrol/run_state.h"
+#include "tetrahedra/band_pass.h"
 #include "tetrahedra/fermi_search.h"
 
 #include <array>
@@ -68,6 +69,15 @@ struct BandPassInput {
     std::function<bands::BandTable()> panel1_bands;
     std::vector<std::array<double, 3>> panel1_kpoints;
 };
+
+// The count of the Fermi search: the tetrahedron integration at a trial
+// level, which leaves that level's weights in `weights` and keeps the run's
+// tally of weight checks.  The referenced objects must outlive the function.
+std::function<tetrahedra::TrialCount(double ef)> tetrahedron_count(const tetrahedra::BandPassMeshes& meshes,
+                                                                   const tetrahedra::BandPassSettings& settings,
+                                                                   const tetrahedra::BandPassBands& bands,
+                                                                   tetrahedra::BandWeights& weights,
+                                                                   tetrahedra::WeightCheckTally& tally);
 
 // The computed crossing bands of panel 1 at `ef`.
 struct CrossingBands {
