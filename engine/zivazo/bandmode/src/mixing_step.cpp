@@ -1,0 +1,33 @@
+#include "bandmode/mixing_step.h"
+
+#include "engine/run_stop.h"
+#include "scfsetup/density_view.h"
+
+#include <cmath>
+
+namespace bandmode {
+
+namespace {
+
+template <class Values>
+bool all_finite(const Values& v) {
+    for (const auto& x : v)
+        if (!std::isfinite(x.real()) || !std::isfinite(x.imag())) return false;
+    return true;
+}
+
+}  // namespace
+
+void mix_start(int it, MixingStep& m, density::DensityArrays& d) {
+    m.mixer->MIXROB(it, 1, m.lbroy, scfsetup::density_view(d), m.poll);
+}
+
+bool mix_density(int it, MixingStep& m, density::DensityArrays& d) {
+    if (!all_finite(d.RHO_MT.data()) || !all_finite(d.RHO_PW.data()))
+        engine::TERMINATE("The new density of the mixing step is not finite.");
+    m.mixer->MIXROB(it, 2, m.lbroy, scfsetup::density_view(d), m.poll);
+    m.readback.lbroy = m.lbroy;
+    return RHO_READMIX(it, d, m.readback, *m.state, *m.log, m.log_is_standard_output);
+}
+
+}  // namespace bandmode

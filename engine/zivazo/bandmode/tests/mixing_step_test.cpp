@@ -1,0 +1,129 @@
+// The mixing step on one atom whose start density is in the density file:
+// the first Broyden step is the linear mix with the Broyden factor, the
+// density test follows the move, and a non-finite density stops the run
+// before the mixer or the density file take it in.
+
+#include "bandmode/mixing_step.h"
+
+#include "../../density/tests/sphere_fixture.h"
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace bandmode {
+namespace {
+
+using cplx = std::complex<double>;
+namespace fs = std::filesystem;
+
+struct MixFixture {
+    fs::path scf = engine::testing::unique_temp_path("mixstep.scf");
+    fs::path bro = engine::testing::unique_temp_path("mixstep.bro");
+    density::testing::Cell cell = density::testing::make_cell({2.0}, 2, 2, 1, 200, 0.03);
+    scfsetup::AllowedComponents allowed;
+    density::DataFileRun file;
+    ReadMixState state;
+    std::ostringstream log;
+    std::unique_ptr<scfsetup::DensityMixer> mixer;
+    MixingStep step;
+    density::DensityArrays d;
+
+    explicit MixFixture(int ibroy = 0) {
+        allowed.nlmtv = 9;
+        allowed.LMSYM.assign(9, 1);
+        for (int k = 1; k <= 9; ++k) allowed.LMIND.push_back(k);
+        allowed.NLMC_AT = {9};
+        allowed.NLMC = 9;
+        file.path = scf;
+        file.layout = &cell.layout;
+        file.comps = &cell.comps;
+        file.meshes = &cell.meshes;
+        auto& c = file.frame;
+        c.a = {0, 0.5, 0.5, 0.5, 0, 0.5, 0.5, 0.5, 0};
+        c.b = {-1, 1, 1, 1, -1, 1, 1, 1, -1};
+        c.par0 = 6.8;
+        c.strain = c.strain_inv = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        c.tau0 = c.tau = {0, 0, 0};
+        c.znuc = {29};
+        c.smt = {2.0};
+        c.axmag = {0, 0, 1};
+        c.nkap = 1;
+        c.lmaxt = c.lmaxb = {2};
+        c.enu.assign(6, -0.1);
+        c.dnu.assign(6, -1.0);
+        c.mnu.assign(3, 4);
+        c.mqn.assign(3, 3);
+        density::RHOFILES(file, '!', 'A', d);
+        for (auto& v : d.RHO_MT.data()) v = 1.0;
+        density::RHOFILES(file, 'W', '!', d);
+
+        scfsetup::MixerGeometry geo{{1}, {2}, {29.0}, {"Cu        "}, &cell.meshes, &allowed};
+        mixer = std::make_unique<scfsetup::DensityMixer>(scfsetup::MixerSettings{ibroy, 15, 0.3, bro.string()}, geo);
+        state.charge = {0.05, 0.2};
+        state.magnetisation = {0.3, 0.3};
+        step.mixer = mixer.get();
+        step.lbroy = 2;  // every component to the Broyden mixer
+        step.readback.file = &file;
+        step.readback.meshes = &cell.meshes;
+        step.readback.monopole = [](int, int, int) { return cplx(5.0); };
+        step.state = &state;
+        step.log = &log;
+        step.log_is_standard_output = false;
+    }
+    ~MixFixture() {
+        fs::remove(scf);
+        fs::remove(bro);
+    }
+    static std::string bytes(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST(MixingStep, BroydenOrLinearMixAndTheTestSeesTheMove) {
+    // With Broyden mixing on from the start its first step is the linear mix
+    // with its own factor (0.3); before it starts, the read-back mixes every
+    // component with admix1 (0.1).
+    struct Case {
+        int ibroy;
+        double move, factor;
+        bool converged;
+    };
+    for (const Case c : {Case{0, 0.5, 0.3, false}, Case{1, 0.5, 0.1, false}, Case{0, 0.0, 0.3, true}}) {
+        MixFixture f(c.ibroy);
+        engine::testing::CapturedOutput quiet;
+        mix_start(1, f.step, f.d);
+        for (auto& v : f.d.RHO_MT.data()) v += c.move;  // the output density
+        bool flag = !c.converged;
+        const auto o = engine::testing::run_until_stop([&] { flag = mix_density(1, f.step, f.d); });
+        ASSERT_FALSE(o.stopped) << o.message;
+        EXPECT_EQ(flag, c.converged) << c.ibroy << " " << c.move;
+        EXPECT_NEAR(f.d.RHO_MT(100, 0, 0, 0, 0).real(), 1.0 + c.factor * c.move, 1e-12) << c.ibroy;
+        EXPECT_NEAR(f.d.RHO_MT(100, 8, 0, 1, 0).real(), 1.0 + c.factor * c.move, 1e-12) << c.ibroy;
+    }
+}
+
+TEST(MixingStep, NonFiniteDensityNeverReachesTheMixer) {
+    MixFixture f;
+    engine::testing::CapturedOutput quiet;
+    mix_start(1, f.step, f.d);
+    const std::string stored = MixFixture::bytes(f.scf);
+    f.d.RHO_MT(50, 0, 0, 1, 0) = std::numeric_limits<double>::quiet_NaN();
+    const auto o = engine::testing::run_until_stop([&] { mix_density(1, f.step, f.d); });
+    ASSERT_TRUE(o.stopped);
+    EXPECT_EQ(o.kind, engine::StopKind::fatal);
+    EXPECT_NE(o.message.find("mixing"), std::string::npos) << o.message;
+    EXPECT_EQ(f.mixer->MTER, 0);
+    EXPECT_EQ(MixFixture::bytes(f.scf), stored);
+}
+
+}  // namespace
+}  // namespace bandmode
