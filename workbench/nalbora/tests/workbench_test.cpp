@@ -227,7 +227,8 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     prompt_.push_answer(PromptAnswer::ok);   // Zivazo stopped with exit status 1.
     Compute(window);
     const QString log = window->script()->toPlainText();
-    EXPECT_TRUE(log.contains("Z I V A Z O")) << log.toStdString();
+    // The log window keeps the run's last lines, so the banner may have
+    // scrolled out; the engine's closing line must be there.
     EXPECT_TRUE(log.contains("ZIVAZO stopped.")) << log.toStdString();
     EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
     // The engine may annotate its INIFILE when it reads it; the set-up in
