@@ -14,6 +14,8 @@
 #include "potpar/screening_transformation.h"
 #include "tetrahedra/band_pass.h"
 #include "cubic_mesh.h"
+#include "harmonics/rotation_data.h"
+#include "kmesh/makettr.h"
 
 #include <gtest/gtest.h>
 
@@ -691,6 +693,59 @@ TEST(BandChain, SpinOrbitProblemKeepsTheKramersPairs) {
     EXPECT_GT(gs[6] - gs[2], 0.005);  // d triplet: the doublet on top
     EXPECT_NEAR((4.0 * gs[2] + 2.0 * gs[6]) / 6.0, g1[1], 1e-3);
     EXPECT_NEAR(gs[8], g1[4], 1e-3);
+}
+
+// The band pass integrates over the irreducible points of the mesh only.
+// Reduced with the 48 operations of the cubic group, the chain's bands at
+// those points must give the electron count, the density of states and
+// the per-state weights of the whole mesh (same tetrahedra), and the
+// irreducible weights must sum to 2.
+TEST(BandChain, IrreducibleMeshIntegratesLikeTheWholeZone) {
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps oh = kmesh::group_ops(rot);
+    ASSERT_EQ(oh.count(), 48);
+    const int n = 8;
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    const kmesh::Divisions d{n, n, n};
+    const Mat3 dk = kmesh::mesh_steps(b, d);
+    const kmesh::MeshReduction red = kmesh::MAKETTR_REDUCE(d, b, dk, kmesh::mesh_dual(dk), oh);
+    ASSERT_EQ(red.count(), 29);
+    double wsum = 0.0;
+    for (double w : red.WKRED) wsum += w;
+    EXPECT_NEAR(wsum, 2.0, 1e-12);
+
+    ZoneMesh irreducible;
+    irreducible.meshes.coarse.div = d;
+    irreducible.meshes.coarse.map = red.IRED.v;
+    irreducible.meshes.coarse.points = red.count();
+    irreducible.meshes.coarse.step = {dk[0], dk[1], dk[2]};
+    irreducible.meshes.fine = irreducible.meshes.coarse;
+    irreducible.meshes.corners = red.ITETRED;
+    irreducible.meshes.lattice_constant = kPar;
+    irreducible.k = red.XKRED;
+    ZoneMesh whole = zone_mesh(b, n);
+    whole.meshes.corners = red.ITETRED;
+
+    FccChain chain(metal(), n * n * n);
+    ZoneBands part(chain, irreducible), all(chain, whole);
+    const double bottom = *std::min_element(all.e.begin(), all.e.end());
+    const double top = *std::max_element(all.e.begin(), all.e.end());
+    for (double f : {0.2, 0.5, 0.8}) {
+        const double ef = bottom + f * (top - bottom);
+        const tetrahedra::LevelCount p = part.at(ef), a = all.at(ef);
+        EXPECT_NEAR(p.tos, a.tos, 1e-7) << f;
+        EXPECT_NEAR(p.dos, a.dos, 1e-6) << f;
+        EXPECT_GT(a.tos, 0.5);
+        // The weight of an irreducible point is the sum over its star.
+        for (int st = 1; st <= chain.nband(); ++st) {
+            double ps = 0.0, as = 0.0;
+            for (int q = 1; q <= part.weights.points; ++q) ps += part.weights.tos(st, q);
+            for (int q = 1; q <= all.weights.points; ++q) as += all.weights.tos(st, q);
+            EXPECT_NEAR(ps, as, 1e-8) << f << " " << st;
+        }
+    }
 }
 
 }  // namespace
