@@ -14,6 +14,8 @@
 #include "potpar/screening_transformation.h"
 #include "tetrahedra/band_pass.h"
 #include "cubic_mesh.h"
+#include "harmonics/rotation_data.h"
+#include "kmesh/makettr.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,9 @@ struct ChainOptions {
     std::vector<cplx> more_kappa2;  // further tail energies of the basis
     int nspin = 1;
     int lmto = 1;  // 2: screened with the constants of the screening step
-    bool cubic_cell = false;  // the same crystal in its simple-cubic cell of four atoms
+    bool cubic_cell = false;
+    int norbs = 1;      // 2: spin-orbit coupling (with two spins)
+    double lsco = 1.0;  // its scale  // the same crystal in its simple-cubic cell of four atoms
 };
 
 // One atom at the origin of an fcc lattice with an s, p, d basis, muffin-tin
@@ -74,6 +78,7 @@ struct FccChain {
         const int natom = opt.cubic_cell ? 4 : 1;
         const double smt = 0.35 * kPar;
         setup.nspin = opt.nspin;
+        setup.norbs = opt.norbs;
         setup.npan = 1;
         std::vector<cplx> kap{opt.kappa2};
         kap.insert(kap.end(), opt.more_kappa2.begin(), opt.more_kappa2.end());
@@ -81,7 +86,7 @@ struct FccChain {
         setup.nkapmax = nkap;
         setup.alat = kPar;
         setup.lmto = opt.lmto;
-        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, natom, opt.z, 0.0, lmaxt});
+        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, natom, opt.z, opt.lsco, lmaxt});
         setup.lmaxtmax = lmaxt;
         setup.lmaxbmax = lmaxb;
         setup.atom_sort.assign(static_cast<std::size_t>(natom), 0);
@@ -106,7 +111,7 @@ struct FccChain {
         if (opt.nspin == 2) sphere.rv.push_back(rv2);
         potential.sorts.push_back(sphere);
         potpar::AtomPotential v;
-        v.allocate(sphere.mesh.nrad, 1, opt.nspin, 1, 0);
+        v.allocate(sphere.mesh.nrad, 1, opt.nspin, opt.norbs, 0);
         v.harmonic_of[0] = 0;
         for (int spin = 0; spin < opt.nspin; ++spin)
             for (int i = 1; i <= sphere.mesh.nrad; ++i)
@@ -158,6 +163,7 @@ struct FccChain {
         positions = potpar::basis_positions(setup, 0);
 
         counts.nspin = opt.nspin;
+        counts.norbs = opt.norbs;
         counts.nkap = nkap;
         counts.natom = natom;
         counts.nsort = 1;
@@ -171,6 +177,7 @@ struct FccChain {
         bands->BND_ALLOCATE('A', 1);
         basis = panel_basis(setup, positions, 1);
         settings.lmtorep = opt.lmto;
+        settings.norbs = opt.norbs;
         settings.nk = {nk};
         settings.nkw = {nk};
         settings.ibot = {1};
@@ -636,6 +643,108 @@ TEST(BandChain, FourAtomCubicCellGivesTheFoldedBands) {
         std::sort(folded.begin(), folded.end());
         const std::vector<double> e = four.solve(k);
         for (std::size_t i = 0; i < e.size(); ++i) EXPECT_NEAR(e[i], folded[i], 1e-7) << k[0] << " " << i;
+    }
+}
+
+// Spin-orbit coupling makes one spinor problem of both spins.  Scaled to
+// zero it must leave the bands of one spin, each twice; switched on in the
+// metal sphere it splits the bands but keeps the Kramers pairs of the
+// inversion-symmetric crystal, and at Γ its sign and size show in the
+// order and the mean of the multiplets.
+TEST(BandChain, SpinOrbitProblemKeepsTheKramersPairs) {
+    const Vec3 k{0.13, 0.27, 0.41};
+    FccChain plain(metal());
+    const std::vector<double> e1 = plain.solve(k), g1 = plain.solve({0, 0, 0});
+    ChainOptions off = metal(), on = metal();
+    off.nspin = on.nspin = 2;
+    off.norbs = on.norbs = 2;
+    off.lsco = 0.0;
+    FccChain without(off), with(on);
+    const std::vector<double> e0 = without.solve(k), es = with.solve(k), gs = with.solve({0, 0, 0});
+    ASSERT_EQ(es.size(), 18u);
+    double split = 0.0;
+    for (std::size_t i = 0; i < e1.size(); ++i) {
+        EXPECT_NEAR(e0[2 * i], e1[i], 1e-8) << i;
+        EXPECT_NEAR(e0[2 * i + 1], e1[i], 1e-8) << i;
+        EXPECT_NEAR(es[2 * i], es[2 * i + 1], 1e-8) << i;  // Kramers: inversion and time reversal
+        split = std::max(split, std::abs(es[2 * i] - e1[i]));
+    }
+    EXPECT_GT(split, 1e-4);
+    // At Γ (scalar levels: s, the d triplet, the d doublet, the p triplet
+    // of this deep sphere) the spinor levels come in the cubic double-group
+    // multiplets.  Spin-orbit coupling of an attractive potential puts the
+    // p level j = 3/2 (four) above j = 1/2 (two), and the d triplet's
+    // two-fold level above its four-fold one (its orbital moment is
+    // reversed); to first order each multiplet keeps its weighted mean.
+    ASSERT_EQ(g1.size(), 9u);
+    ASSERT_NEAR(g1[1], g1[3], 1e-8);  // d triplet
+    ASSERT_NEAR(g1[4], g1[5], 1e-8);  // d doublet
+    ASSERT_NEAR(g1[6], g1[8], 1e-8);  // p triplet
+    std::vector<int> sizes;
+    for (std::size_t i = 0; i < gs.size();) {
+        std::size_t j = i + 1;
+        while (j < gs.size() && gs[j] - gs[i] < 1e-8) ++j;
+        sizes.push_back(static_cast<int>(j - i));
+        i = j;
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{2, 4, 2, 4, 2, 4}));
+    EXPECT_GT(gs[14] - gs[12], 0.01);  // p: j = 1/2 below j = 3/2
+    EXPECT_NEAR((2.0 * gs[12] + 4.0 * gs[14]) / 6.0, g1[6], 1e-4);
+    EXPECT_GT(gs[6] - gs[2], 0.005);  // d triplet: the doublet on top
+    EXPECT_NEAR((4.0 * gs[2] + 2.0 * gs[6]) / 6.0, g1[1], 1e-3);
+    EXPECT_NEAR(gs[8], g1[4], 1e-3);
+}
+
+// The band pass integrates over the irreducible points of the mesh only.
+// Reduced with the 48 operations of the cubic group, the chain's bands at
+// those points must give the electron count, the density of states and
+// the per-state weights of the whole mesh (same tetrahedra), and the
+// irreducible weights must sum to 2.
+TEST(BandChain, IrreducibleMeshIntegratesLikeTheWholeZone) {
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps oh = kmesh::group_ops(rot);
+    ASSERT_EQ(oh.count(), 48);
+    const int n = 8;
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    const kmesh::Divisions d{n, n, n};
+    const Mat3 dk = kmesh::mesh_steps(b, d);
+    const kmesh::MeshReduction red = kmesh::MAKETTR_REDUCE(d, b, dk, kmesh::mesh_dual(dk), oh);
+    ASSERT_EQ(red.count(), 29);
+    double wsum = 0.0;
+    for (double w : red.WKRED) wsum += w;
+    EXPECT_NEAR(wsum, 2.0, 1e-12);
+
+    ZoneMesh irreducible;
+    irreducible.meshes.coarse.div = d;
+    irreducible.meshes.coarse.map = red.IRED.v;
+    irreducible.meshes.coarse.points = red.count();
+    irreducible.meshes.coarse.step = {dk[0], dk[1], dk[2]};
+    irreducible.meshes.fine = irreducible.meshes.coarse;
+    irreducible.meshes.corners = red.ITETRED;
+    irreducible.meshes.lattice_constant = kPar;
+    irreducible.k = red.XKRED;
+    ZoneMesh whole = zone_mesh(b, n);
+    whole.meshes.corners = red.ITETRED;
+
+    FccChain chain(metal(), n * n * n);
+    ZoneBands part(chain, irreducible), all(chain, whole);
+    const double bottom = *std::min_element(all.e.begin(), all.e.end());
+    const double top = *std::max_element(all.e.begin(), all.e.end());
+    for (double f : {0.2, 0.5, 0.8}) {
+        const double ef = bottom + f * (top - bottom);
+        const tetrahedra::LevelCount p = part.at(ef), a = all.at(ef);
+        EXPECT_NEAR(p.tos, a.tos, 1e-7) << f;
+        EXPECT_NEAR(p.dos, a.dos, 1e-6) << f;
+        EXPECT_GT(a.tos, 0.5);
+        // The weight of an irreducible point is the sum over its star.
+        for (int st = 1; st <= chain.nband(); ++st) {
+            double ps = 0.0, as = 0.0;
+            for (int q = 1; q <= part.weights.points; ++q) ps += part.weights.tos(st, q);
+            for (int q = 1; q <= all.weights.points; ++q) as += all.weights.tos(st, q);
+            EXPECT_NEAR(ps, as, 1e-8) << f << " " << st;
+        }
     }
 }
 
