@@ -3,6 +3,8 @@
 #include "kmesh/group_ops.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace bandmode {
@@ -113,7 +115,22 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
     for (int p = 0; p < ini.npanel; ++p)
         in.NBNDWIN.push_back(at(p) < ini.orbitals.nbwin.size() ? ini.orbitals.nbwin[at(p)] : 0);
     in.ops = kmesh::group_ops(d.group.rot, d.group.group);
+    d.kmesh_ops = in.ops;
     d.kmesh = kmesh::MAKETTR(in);
+}
+
+void read_qpoints(zivazo::RunState& run, BandModeRun& d) {
+    zivazo::PntContext ctx;
+    ctx.inpinfo = run.INPINFO;
+    ctx.runmode = run.RUNMODE;
+    const std::string& path = d.files.path("pnt");
+    ctx.project = path.substr(0, path.size() - std::string_view(".pnt").size());
+    ctx.str = &d.str;
+    ctx.ndiv = d.kmesh.NDIV;
+    ctx.ksteps = d.kmesh.DKV;
+    ctx.kdual = d.kmesh.DKVINV;
+    ctx.ops = &d.kmesh_ops;
+    zivazo::READPNT(d.qpoints, ctx);
 }
 
 }  // namespace bandmode
