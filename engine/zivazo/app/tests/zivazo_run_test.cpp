@@ -515,6 +515,24 @@ TEST(ZivazoBandMode, QPointFileFromTheKMesh) {
     EXPECT_NE(again.out().find("***** ReadPNT  finished;"), std::string::npos) << again.out();
 }
 
+// Spin-polarised bcc Fe with atomic spheres: the free-atom start fills the
+// sphere that has the cell's volume, so nothing is left between spheres,
+// and the overlap of the neighbours' tails adds only a fraction of a
+// percent to the 26 electrons before renormalisation.
+TEST(ZivazoBandMode, AtomicSphereStartOfSpinPolarisedIron) {
+    Folder run = example_folder("fe", {{"TRACE=TRUE", "TRACE=FALSE"}});
+    Child child({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR +
+                 "/share/sorvane/Nuvrel/|fe.ctr|fe.log|fe.abr"},
+                run.dir);
+    child.wait();
+    const std::string out = child.out();
+    ASSERT_NE(out.find("***** MakeSCF  finished;"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Charge in elementary cell must be     26.0000000"), std::string::npos) << out;
+    EXPECT_EQ(number_after(out, " Charge in the interstitial region"), 0.0);
+    EXPECT_NEAR(number_after(out, " Renormalization of the density is"), 1.0, 1e-2);
+    EXPECT_TRUE(fs::exists(run.path("fe.scs")));
+}
+
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
     Folder run = copper_folder("ini+str+scs", "con+scf+atm");
     Child child({band_command_line(run, "cu.ctr")}, run.dir);
