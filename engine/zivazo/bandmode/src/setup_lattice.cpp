@@ -77,7 +77,7 @@ void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
 }
 
 void make_clusters(zivazo::RunState&, BandModeRun& d) {
-    auto& ini = d.ini;
+    const auto& ini = d.ini;
     lattice::ClusterInput in;
     in.A = vectors(d.str.rbas);
     in.TAU = positions(d.str.atpos);
@@ -96,10 +96,10 @@ void make_clusters(zivazo::RunState&, BandModeRun& d) {
         for (int a = 1; a <= ini.natom; ++a) images.push_back(group.ipatom(a, g));
         in.IGATOM.push_back(std::move(images));
     }
+    // The radii the clusters were built with (defaults filled in, a hair
+    // above the shell they close) stay with the tables: written back into
+    // the settings they would grow with every run that saves INIFILE.
     d.env = lattice::MAKEENV(in);
-    // The radii the clusters were built with are the run's from now on.
-    ini.rcls = d.env.RCLS;
-    for (std::size_t s = 0; s < ini.sorts.size() && s < d.env.RLOC.size(); ++s) ini.sorts[s].rloc = d.env.RLOC[s];
 }
 
 void make_kmesh(zivazo::RunState&, BandModeRun& d) {
