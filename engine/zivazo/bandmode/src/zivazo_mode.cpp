@@ -1,6 +1,7 @@
 #include "bandmode/zivazo_mode.h"
 
 #include "bandmode/control_strings.h"
+#include "bandmode/loop_steps.h"
 #include "bandmode/setup_density.h"
 #include "bandmode/setup_lattice.h"
 #include "bandmode/setup_model_input.h"
@@ -29,10 +30,6 @@ namespace {
 
 std::function<void(zivazo::RunState&, BandModeRun&)> missing_step(std::string_view name) {
     return [name](zivazo::RunState&, BandModeRun&) { not_available("The set-up step " + zivazo::trimmed(name)); };
-}
-
-std::function<void()> missing(std::string_view what) {
-    return [what] { not_available(what); };
 }
 
 bool in_inpinfo(const zivazo::RunState& run, std::string_view code) {
@@ -305,26 +302,6 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps) {
             if (step.work) step.work(run, d);
         });
     }
-}
-
-LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
-    LmtLoopSteps s;
-    s.strmsh = [&run, &data] { make_structure_constants(run, data); };
-    s.scrcon = [&run, &data] { make_screened_constants(run, data); };
-    s.ldiagavg_setup = missing("The local-matrix averaging SCF_LDIAGAVG");
-    s.read_density = [](int) { not_available("The density read-back RHOFILES of the loop"); };
-    s.full_pot = missing("The potential step FullPOT");
-    s.bands = missing("The band pass BND_BANDS");
-    // The task and correlated steps have nothing to do here: their task
-    // files and HUBFILE are refused at set-up in this build.
-    s.full_rho = missing("The density step FullRHO");
-    s.ren_cor = missing("The core renormalisation RenCOR");
-    s.response = [](int) { not_available("The response step BND_RESPONSE"); };
-    s.write_potential = missing("The potential write-back POTFILES");
-    s.energy = [] () -> bool { not_available("The Energy step BND_ENERGY"); };
-    s.mix = [](int, bool) -> bool { not_available("The density mixing MIXROB"); };
-    s.write_density = missing("The density write-back RHOFILES");
-    return s;
 }
 
 void ZIVAZO_DRIVER(zivazo::RunState& run) {

@@ -84,9 +84,6 @@ SetupSteps band_setup_steps();
 // step gate with its two step lines.
 void SCF_SETUP(zivazo::RunState& run, BandModeRun& data, const SetupSteps& steps);
 
-// The loop steps of this build for the LMTO methods.
-LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data);
-
 // The driver of the zivazo mode (MODE_CODE 2).
 void ZIVAZO_DRIVER(zivazo::RunState& run);
 
