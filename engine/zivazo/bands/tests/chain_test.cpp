@@ -6,6 +6,7 @@
 
 #include "bands/k_point_input.h"
 #include "bands/lmto_bands.h"
+#include "bands/one_centre_sums.h"
 
 #include "engine/testing/captured_output.h"
 #include "potpar/bloch_sums.h"
@@ -49,6 +50,7 @@ struct ChainOptions {
     bool cubic_cell = false;
     int norbs = 1;      // 2: spin-orbit coupling (with two spins)
     double lsco = 1.0;  // its scale  // the same crystal in its simple-cubic cell of four atoms
+    Vec3 shift{0, 0, 0};  // displacement of the cubic cell's first atom, units of a
 };
 
 // One atom at the origin of an fcc lattice with an s, p, d basis, muffin-tin
@@ -133,7 +135,7 @@ struct FccChain {
         geometry.TAU = {Vec3{0, 0, 0}};
         if (opt.cubic_cell) {
             geometry.A = {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
-            geometry.TAU = {Vec3{0, 0, 0}, Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
+            geometry.TAU = {opt.shift, Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
         }
         geometry.B = lattice::reciprocal(geometry.A);
         geometry.IS.assign(static_cast<std::size_t>(natom), 1);
@@ -280,6 +282,56 @@ TEST(BandChain, EmptyLatticeWithOneBasisFollowsTheFreeElectronBands) {
             // The variational basis can only lie above the exact energy.
             EXPECT_GE(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)] - 1e-6);
             EXPECT_NEAR(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)], p.tolerance) << p.k[0] << " " << i;
+        }
+    }
+}
+
+// Sphere shares of single plane waves: inside a sphere of radius S a plane
+// wave of the cell Ω has the l-share (4π/Ω)(2l+1) ∫₀^S j_l(qr)² r² dr, and
+// the shares of a degenerate set add up whatever combination the solver
+// returns.  Where the basis holds the plane waves exactly, the l-sums of
+// the band problem's coefficients and the sphere overlaps must give these
+// shares; q = 0 gives the volume fraction of the sphere in the l = 0 term.
+TEST(BandChain, LSumsGiveThePlaneWaveShareInsideTheSphere) {
+    struct Point {
+        const char* name;
+        Vec3 k;
+        int states;
+    };
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    const double smt = 0.35 * kPar, omega = kPar * kPar * kPar / 4.0;
+    for (const Point& p : {Point{"Gamma", {0, 0, 0}, 1}, Point{"X", {1, 0, 0}, 2}}) {
+        const std::vector<double> fe = free_electron(p.k, b, p.states);
+        ChainOptions o;
+        o.enu = {fe[0], fe[0], fe[0]};
+        o.kappa2 = fe[0] + 1e-3;
+        FccChain chain(o);
+        chain.solve(p.k);
+        const BandLSum lsum = band_lsum(chain.setup, chain.arrays, *chain.bands);
+        BandArray<cplx> lw;
+        lw.create({4, 1, 1, 1}, {0, 1, 1, 1});
+        std::vector<cplx> got(4, cplx{});
+        for (int st = 1; st <= p.states; ++st) {
+            lsum(lw, st, 1, 1, 1);
+            for (int l = 0; l <= 3; ++l) got[static_cast<std::size_t>(l)] += lw(l, 1, 1, 1);
+        }
+        const double q = std::sqrt(fe[0] / kUnit) * 2.0 * std::numbers::pi / kPar;
+        for (int l = 0; l <= 3; ++l) {
+            // Simpson's rule on 2000 intervals: far below the tolerance.
+            const int n = 2000;
+            double integral = 0.0;
+            for (int i = 0; i <= n; ++i) {
+                const double r = smt * i / n;
+                const double j = q * r < 1e-12 ? (l == 0 ? 1.0 : 0.0) : std::sph_bessel(static_cast<unsigned>(l), q * r);
+                integral += (i == 0 || i == n ? 1.0 : (i % 2 ? 4.0 : 2.0)) * j * j * r * r;
+            }
+            integral *= smt / n / 3.0;
+            const double share = p.states * 4.0 * std::numbers::pi / omega * (2 * l + 1) * integral;
+            EXPECT_NEAR(got[static_cast<std::size_t>(l)].real(), share, 1e-4) << p.name << " l " << l;
+            EXPECT_NEAR(got[static_cast<std::size_t>(l)].imag(), 0.0, 1e-10) << p.name << " l " << l;
+        }
+        if (p.states == 1) {
+            EXPECT_NEAR(got[0].real(), 4.0 * std::numbers::pi * smt * smt * smt / (3.0 * omega), 1e-4);
         }
     }
 }
@@ -748,5 +800,67 @@ TEST(BandChain, IrreducibleMeshIntegratesLikeTheWholeZone) {
     }
 }
 
+// The force on an atom is the derivative of the energy at a fixed number of
+// electrons.  With Gaussian occupations f((ε − E_F)/σ) the energy whose
+// derivative the bands give is the free energy F = Ω + E_F N, with the
+// grand potential Ω = −Σ W ∫_ε^∞ f: at fixed N the Fermi level moves with
+// the atom, yet its shift drops out, and dF/dR = Σ f dε/dR with the
+// occupation weights of the crystal as it stands.  Weighing dε/dR with the
+// density-of-states weights at the Fermi level gives the change of the
+// electron count at a fixed level instead.  Checked by finite differences
+// on the four-atom cell with one atom moved along x, the potential
+// parameters fixed.
+TEST(BandChain, BandEnergyDerivativeOfAMovedAtomWeighsTheBandsWithTheirOccupations) {
+    const int n = 4, points = n * n * n;
+    const double electrons = 4 * 11.0, h = 1e-3;
+    struct Geometry {
+        std::vector<double> e;
+        tetrahedra::BandWeights w;
+        double ef = 0.0, free_energy = 0.0;
+    };
+    auto at = [&](double x) {
+        ChainOptions o = metal();
+        o.cubic_cell = true;
+        o.shift = Vec3{x, 0, 0};
+        FccChain chain(o, points);
+        ZoneBands z(chain, zone_mesh(chain.geometry.B, n));
+        z.settings.bzint = 2;
+        const double sigma = z.settings.gausbr;
+        double lo = *std::min_element(z.e.begin(), z.e.end()), hi = *std::max_element(z.e.begin(), z.e.end());
+        z.at(hi + 100.0 * sigma);
+        const std::vector<double> full = z.weights.wtos;  // W of every state
+        for (int it = 0; it < 200 && hi - lo > 1e-15; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            (z.at(mid).tos < electrons ? lo : hi) = mid;
+        }
+        Geometry g;
+        g.ef = 0.5 * (lo + hi);
+        EXPECT_NEAR(z.at(g.ef).tos, electrons, 1e-9);
+        g.e = z.e;
+        g.w = z.weights;
+        double omega = 0.0;
+        for (std::size_t i = 0; i < g.e.size(); ++i) {
+            const double u = (g.e[i] - g.ef) / sigma;
+            omega -= full[i] * sigma * 0.5 * (std::exp(-u * u) / std::sqrt(std::numbers::pi) - u * std::erfc(u));
+        }
+        g.free_energy = omega + g.ef * electrons;
+        return g;
+    };
+    // Every atom of the perfect crystal sits at a centre of inversion, where
+    // the force vanishes: start from an atom already moved.
+    const double x0 = 0.02;
+    const Geometry minus = at(x0 - h), here = at(x0), plus = at(x0 + h);
+    const double fd = (plus.free_energy - minus.free_energy) / (2.0 * h);
+    double occupied = 0.0, dos = 0.0;
+    for (std::size_t i = 0; i < here.e.size(); ++i) {
+        const double de = (plus.e[i] - minus.e[i]) / (2.0 * h);
+        occupied += here.w.wtos[i] * de;
+        dos += here.w.wdos[i] * de;
+    }
+    EXPECT_NE(plus.ef, minus.ef);         // the Fermi level does move
+    EXPECT_GT(std::abs(fd), 1.0);         // and the displaced atom feels a force
+    EXPECT_NEAR(occupied, fd, 2e-4 * std::abs(fd));  // the finite difference is good to 5e-5
+    EXPECT_GT(std::abs(dos - fd), 0.1 * std::abs(fd));
+}
 }  // namespace
 }  // namespace bands
