@@ -7,6 +7,7 @@
 #include "bands/k_point_input.h"
 #include "bands/lmto_bands.h"
 #include "bands/one_centre_sums.h"
+#include "bands/sphere_forces.h"
 
 #include "engine/testing/captured_output.h"
 #include "potpar/bloch_sums.h"
@@ -862,5 +863,64 @@ TEST(BandChain, BandEnergyDerivativeOfAMovedAtomWeighsTheBandsWithTheirOccupatio
     EXPECT_NEAR(occupied, fd, 2e-4 * std::abs(fd));  // the finite difference is good to 5e-5
     EXPECT_GT(std::abs(dos - fd), 0.1 * std::abs(fd));
 }
+// The sphere terms of a band's force, against the finite-difference
+// derivative of its energy with respect to an atom's position at fixed
+// potential parameters.  The envelope part of the overlap and Hamiltonian
+// enters as (κ² − ε) times the energy derivative of the structure
+// constants, so with the tail energy set equal to the band energy (the
+// fixed point κ² = ε(κ²), found by iteration) the sphere terms are the
+// whole derivative.  Spherical components: F₀ = ∂ε/∂z, F∓₁ = (∓∂ε/∂x −
+// i ∂ε/∂y)/√2 per bohr.  Moving every atom together moves nothing, so the
+// terms of the four atoms add up to zero.  The cell is the four-atom cubic
+// one with its first atom off its centre of inversion, at a general k.
+TEST(BandChain, SphereForceTermsAreTheDerivativeOfTheBandEnergyWhereTheTailEnergyIsTheBandEnergy) {
+    const Vec3 k{0.13, 0.27, 0.41};
+    const int band = 1;
+    ChainOptions o = metal();
+    o.cubic_cell = true;
+    o.shift = Vec3{0.003, 0.001, 0};
+    for (int it = 0; it < 40; ++it) {
+        FccChain chain(o);
+        const double e = chain.solve(k)[band - 1];
+        if (std::abs(e - o.kappa2.real()) < 1e-13) break;
+        o.kappa2 = e;
+    }
+    FccChain chain(o);
+    ASSERT_NEAR(chain.solve(k)[band - 1], o.kappa2.real(), 1e-12);
+    SphereForceInputs in;
+    in.dynmat = 1;
+    in.alat = kPar;
+    in.itop = {chain.nband()};
+    in.smt = {0.35 * kPar};
+    in.ekap = [&](int kk, int ipan) { return chain.setup.ek(kk - 1, ipan - 1); };
+    in.gnt = [&](int kk, int l1, int l2) { return chain.gnt(kk, l1, l2); };
+    in.ovrtt = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.ovrth = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.ovrht = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.one_centre = chain.files.one_centre.get();
+    LMTVAR(1, 1, 0, *chain.bands, chain.basis, in);
+
+    Vec3 grad{};  // ∂ε/∂R of the first atom, Ry/bohr
+    const double h = 1e-4;
+    for (std::size_t d = 0; d < 3; ++d) {
+        ChainOptions p = o, m = o;
+        p.shift[d] += h;
+        m.shift[d] -= h;
+        FccChain cp(p), cm(m);
+        grad[d] = (cp.solve(k)[band - 1] - cm.solve(k)[band - 1]) / (2.0 * h * kPar);
+    }
+    ASSERT_GT(std::abs(grad[0]), 1e-2);  // a force the terms must reproduce
+    const double r2 = std::numbers::sqrt2, tol = 1e-4 * std::sqrt(lattice::dot(grad, grad));
+    const cplx expect[3] = {cplx(grad[0], -grad[1]) / r2, cplx(grad[2], 0.0), cplx(-grad[0], -grad[1]) / r2};
+    for (int c = -1; c <= 1; ++c) {
+        const cplx f = chain.bands->FRCPULK(c, 1, 1, band, 1);
+        EXPECT_NEAR(f.real(), expect[c + 1].real(), tol) << "component " << c;
+        EXPECT_NEAR(f.imag(), expect[c + 1].imag(), tol) << "component " << c;
+        cplx total{};
+        for (int b = 1; b <= 4; ++b) total += chain.bands->FRCPULK(c, b, 1, band, 1);
+        EXPECT_LT(std::abs(total), tol) << "component " << c;
+    }
+}
+
 }  // namespace
 }  // namespace bands
