@@ -100,12 +100,14 @@ struct EnrCase : ::testing::Test {
 
 TEST_F(EnrCase, EnergiesOfEveryFatKindLandInBothTables) {
     struct Case {
-        const char* ctrl;
+        std::string ctrl;
         int fat_kind;
     };
+    // A key that starts past column 60 of the 64-character record.
+    const std::string far_key = std::string(60, ' ') + "FatData= atom";
     for (const Case& c : {Case{" FatData= true", 1}, Case{" FatData= Atom", 2}, Case{" FatData= none ! c", 0},
                           Case{" c FatData= atom", 2}, Case{" Nfat= 1", 1}, Case{" FatData= falsehood", 0},
-                          Case{std::string(60, ' ').append("FatData= atom").c_str(), 1}}) {
+                          Case{far_key, 1}}) {
         EnrWriter wr;
         wr.ctrl = c.ctrl;
         wr.fat_kind = c.fat_kind;
