@@ -2,7 +2,12 @@
 
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
+#include "lattice/ewald.h"
+#include "potpar/parameter_arrays.h"
+#include "scfsetup/band_centre.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace bandmode {
@@ -17,13 +22,69 @@ std::function<void()> missing(std::string_view what) {
     return [what] { not_available(what); };
 }
 
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// What the loop keeps from one step and one iteration to the next: the
+// orbitals of the band pass with their linearisation energies, and the
+// band-centre state of the logarithmic derivatives.
+struct LoopState {
+    potpar::OrbitalSetup orbitals;
+    potpar::ParameterArrays parameters;
+    scfsetup::BandCentreDerivatives band_centres;
+};
+
+// The run's orbitals as the parameter stage reads them: INIFILE's orbital
+// set with the average Wigner-Seitz radius of the lattice, the screening
+// constants of the Scrcon step and the linearisation energies to start from.
+void start_orbitals(const BandModeRun& d, LoopState& st) {
+    const lattice::EwaldSums sums(d.lattice_lists, d.lattice_geometry.A, d.ini.natom);
+    st.orbitals = potpar::orbital_setup_from(d.ini, sums.w() * d.ini.par);
+    potpar::set_screening_constants(st.orbitals, d.screening);
+    potpar::set_start_energies(st.parameters, st.orbitals, d.ini.valence.enu, d.ini.valence.dnu);
+}
+
+// SCF_LDIAGAVG's view of the run: the logarithmic derivatives it follows
+// live in the parameter arrays of the band pass.
+scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& st) {
+    const auto& ini = d.ini;
+    scfsetup::BandCentreInputs in;
+    in.nsort = ini.nsort;
+    in.nspin = ini.nspin;
+    in.npan = ini.npanel;
+    in.natom = ini.natom;
+    for (int p = 0; p < ini.npanel; ++p) in.nkap.push_back(at(p) < ini.nkap.size() ? ini.nkap[at(p)] : 1);
+    in.kmax = in.nkap.empty() ? 1 : *std::max_element(in.nkap.begin(), in.nkap.end());
+    in.neqat.assign(at(ini.nsort), 0);
+    for (int a = 0; a < ini.natom; ++a) ++in.neqat[at(ini.sort_of(a))];
+    for (int a = 0; a < ini.natom; ++a) in.is.push_back(ini.sort_of(a) + 1);
+    for (const auto& s : ini.sorts) {
+        in.lmaxb.push_back(s.lmaxb);
+        in.lmaxbmx = std::max(in.lmaxbmx, s.lmaxb);
+    }
+    in.chem = ini.chem;
+    in.amixrho = ini.admix1;
+    in.amixmag = ini.adspin;
+    in.hub_scheme = ini.later.hub_scheme;
+    in.mnu = [&ini](int l, int t, int k, int p) { return ini.valence.mnu(l, t - 1, k - 1, p - 1); };
+    in.mqn = [&ini](int l, int t, int k, int p) { return ini.valence.mqn(l, t - 1, k - 1, p - 1); };
+    in.dnu = [&st](int l, int t, int k, int p, int s) -> double& { return st.parameters.DNU(l, t - 1, k - 1, p - 1, s - 1); };
+    return in;
+}
+
 }  // namespace
 
 LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     LmtLoopSteps s;
+    auto state = std::make_shared<LoopState>();
     s.strmsh = [&run, &data] { make_structure_constants(run, data); };
     s.scrcon = [&run, &data] { make_screened_constants(run, data); };
-    s.ldiagavg_setup = missing("The local-matrix averaging SCF_LDIAGAVG");
+    s.ldiagavg_setup = [&data, state] {
+        // The correlated shells' potential enters the band centres; their
+        // schemes are refused at set-up in this build.
+        if (data.ini.later.hub_scheme != 0) not_available("The band-centre averaging SCF_LDIAGAVG of correlated shells");
+        start_orbitals(data, *state);
+        state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));
+    };
     s.read_density = [](int) { not_available("The density read-back RHOFILES of the loop"); };
     s.full_pot = missing("The potential step FullPOT");
     s.bands = missing("The band pass BND_BANDS");
