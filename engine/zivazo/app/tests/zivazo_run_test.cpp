@@ -367,6 +367,19 @@ TEST(ZivazoBandMode, StartingDensityFromFreeAtomsHoldsTheCellCharge) {
     EXPECT_EQ(read_file(run.path("cu.scs")), stored);
 }
 
+// A stored density that cannot be read stops the set-up naming the file and
+// its line, and the file stays as it was.
+TEST(ZivazoBandMode, DamagedStoredDensityStopsTheRun) {
+    Folder run = copper_folder("ini+str+scs", "con+scf");
+    run.write("cu.scs", "last good density\n");
+    Child child({band_command_line(run, "cu.ctr")}, run.dir);
+    EXPECT_EQ(child.wait(), 1);
+    const std::string out = child.out();
+    EXPECT_NE(out.find("Terminated in <READSCF>:\nStored density file SCFFILE cu.scs\nline 1:"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" Start building initial charge density:"), std::string::npos);
+    EXPECT_EQ(read_file(run.path("cu.scs")), "last good density\n");
+}
+
 // A copy of an example with some INIFILE lines replaced, run without the
 // terminal questions.
 Folder example_folder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits) {
@@ -480,6 +493,44 @@ TEST(ZivazoBandMode, StructureLevelEndsAfterTheStructureConstants) {
     const std::string again = run_once();
     EXPECT_EQ(again.find("cannot be found. It will be created."), std::string::npos) << again;
     EXPECT_EQ(read_file(run.path("cu.con")), confile);
+}
+
+// PNTFILE asked for in RUNMODE is generated from the k-mesh: the 145
+// irreducible points of the fcc 16-mesh, Gamma with its 48 operations and
+// the weight of one point in 16^3; a later run that names it in INPINFO
+// reads it back.
+TEST(ZivazoBandMode, QPointFileFromTheKMesh) {
+    Folder run = copper_folder("ini+str+scs", "con+scf+pnt");
+    {
+        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        child.wait();
+        EXPECT_NE(child.out().find("***** ReadPNT  finished;"), std::string::npos) << child.out();
+    }
+    const std::string pnt = read_file(run.path("cu.pnt"));
+    EXPECT_NE(pnt.find(" Nqpnt   = 145 "), std::string::npos) << pnt;
+    EXPECT_NE(pnt.find(" Qwgt    =      0.0002441 ; nGeq = 48 ; nSgq =  1\n"), std::string::npos) << pnt;
+    run.write("cu.ctr", "cu\nini+str+scs+pnt\ncon+scf\n");
+    Child again({band_command_line(run, "cu.ctr")}, run.dir);
+    again.wait();
+    EXPECT_NE(again.out().find("***** ReadPNT  finished;"), std::string::npos) << again.out();
+}
+
+// Spin-polarised bcc Fe with atomic spheres: the free-atom start fills the
+// sphere that has the cell's volume, so nothing is left between spheres,
+// and the overlap of the neighbours' tails adds only a fraction of a
+// percent to the 26 electrons before renormalisation.
+TEST(ZivazoBandMode, AtomicSphereStartOfSpinPolarisedIron) {
+    Folder run = example_folder("fe", {{"TRACE=TRUE", "TRACE=FALSE"}});
+    Child child({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR +
+                 "/share/sorvane/Nuvrel/|fe.ctr|fe.log|fe.abr"},
+                run.dir);
+    child.wait();
+    const std::string out = child.out();
+    ASSERT_NE(out.find("***** MakeSCF  finished;"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Charge in elementary cell must be     26.0000000"), std::string::npos) << out;
+    EXPECT_EQ(number_after(out, " Charge in the interstitial region"), 0.0);
+    EXPECT_NEAR(number_after(out, " Renormalization of the density is"), 1.0, 1e-2);
+    EXPECT_TRUE(fs::exists(run.path("fe.scs")));
 }
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {

@@ -3,6 +3,8 @@
 #include "kmesh/group_ops.h"
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace bandmode {
@@ -75,7 +77,7 @@ void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
 }
 
 void make_clusters(zivazo::RunState&, BandModeRun& d) {
-    auto& ini = d.ini;
+    const auto& ini = d.ini;
     lattice::ClusterInput in;
     in.A = vectors(d.str.rbas);
     in.TAU = positions(d.str.atpos);
@@ -94,10 +96,10 @@ void make_clusters(zivazo::RunState&, BandModeRun& d) {
         for (int a = 1; a <= ini.natom; ++a) images.push_back(group.ipatom(a, g));
         in.IGATOM.push_back(std::move(images));
     }
+    // The radii the clusters were built with (defaults filled in, a hair
+    // above the shell they close) stay with the tables: written back into
+    // the settings they would grow with every run that saves INIFILE.
     d.env = lattice::MAKEENV(in);
-    // The radii the clusters were built with are the run's from now on.
-    ini.rcls = d.env.RCLS;
-    for (std::size_t s = 0; s < ini.sorts.size() && s < d.env.RLOC.size(); ++s) ini.sorts[s].rloc = d.env.RLOC[s];
 }
 
 void make_kmesh(zivazo::RunState&, BandModeRun& d) {
@@ -113,7 +115,22 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
     for (int p = 0; p < ini.npanel; ++p)
         in.NBNDWIN.push_back(at(p) < ini.orbitals.nbwin.size() ? ini.orbitals.nbwin[at(p)] : 0);
     in.ops = kmesh::group_ops(d.group.rot, d.group.group);
+    d.kmesh_ops = in.ops;
     d.kmesh = kmesh::MAKETTR(in);
+}
+
+void read_qpoints(zivazo::RunState& run, BandModeRun& d) {
+    zivazo::PntContext ctx;
+    ctx.inpinfo = run.INPINFO;
+    ctx.runmode = run.RUNMODE;
+    const std::string& path = d.files.path("pnt");
+    ctx.project = path.substr(0, path.size() - std::string_view(".pnt").size());
+    ctx.str = &d.str;
+    ctx.ndiv = d.kmesh.NDIV;
+    ctx.ksteps = d.kmesh.DKV;
+    ctx.kdual = d.kmesh.DKVINV;
+    ctx.ops = &d.kmesh_ops;
+    zivazo::READPNT(d.qpoints, ctx);
 }
 
 }  // namespace bandmode

@@ -96,7 +96,8 @@ void make_screened_constants(zivazo::RunState& run, BandModeRun& d) {
         const auto& so = ini.sorts[at(i)];
         std::string label = so.name;
         label.resize(10, ' ');
-        s.sorts.push_back({so.lmaxb, so.lmaxt, d.radii.SMT[at(i)], so.rloc, label});
+        const double rloc = at(i) < d.env.RLOC.size() ? d.env.RLOC[at(i)] : so.rloc;
+        s.sorts.push_back({so.lmaxb, so.lmaxt, d.radii.SMT[at(i)], rloc, label});
     }
     s.clusters = &d.env;
     s.screening = &d.screening;

@@ -240,15 +240,6 @@ void make_plw(zivazo::RunState& run, BandModeRun& d) {
     scfsetup::PLW2MSH(d.plw, &run.files.memory);
 }
 
-// A step whose routines have work only for some runs: nothing to do when
-// `idle` holds, otherwise not available in this build.
-std::function<void(zivazo::RunState&, BandModeRun&)> only_when_idle(std::string_view name,
-                                                                    std::function<bool(const BandModeRun&)> idle) {
-    return [name, idle](zivazo::RunState& run, BandModeRun& d) {
-        if (!idle(d)) missing_step(name)(run, d);
-    };
-}
-
 }  // namespace
 
 SetupSteps band_setup_steps() {
@@ -269,7 +260,7 @@ SetupSteps band_setup_steps() {
     steps[10].work = make_kmesh;
     steps[11].work = read_hub;
     steps[12].work = read_hop;
-    steps[13].work = only_when_idle("ReadPNT", [](const BandModeRun& d) { return d.files.status("pnt") == 0; });
+    steps[13].work = read_qpoints;
     steps[14].work = [](zivazo::RunState&, BandModeRun& d) { zivazo::UPDATEINI(d.ini); };
     return steps;
 }

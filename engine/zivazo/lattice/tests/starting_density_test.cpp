@@ -199,4 +199,41 @@ TEST_F(StartingDensity, DriverRenormalisesAndReportsCharges) {
     EXPECT_EQ(r.lines()[1], "SCSFILE identificator << scs >>");
 }
 
+// The run's radial meshes are not plain logarithmic: r = A (exp x - 1).
+// The sphere charge must then be summed with that mesh's dr/dx, or the
+// renormalisation would be off by the density times A.
+TEST_F(StartingDensity, ChargeOnAShiftedLogarithmicMesh) {
+    write_density("cu", 29.0);
+    MakeScfInput in;
+    in.METHOD = 1;
+    in.inpinfo = "ini str scs";
+    in.project = (dir / "case").string();
+    in.atomic_prefix = dir / "den.";
+    in.density = fcc_input(0);
+    DensitySort& s = in.density.sorts[0];
+    const double a = 0.02, h = 0.025;
+    const int n = 400;
+    const double x0 = std::log(s.SMT / a + 1.0) - n * h;
+    s.RSTEP = h;
+    s.R.assign(n + 1, 0.0);
+    s.DRDX.assign(n + 1, 0.0);
+    for (int j = 0; j <= n; ++j) {
+        const double e = a * std::exp(x0 + j * h);
+        s.R[static_cast<std::size_t>(j)] = e - a;
+        s.DRDX[static_cast<std::size_t>(j)] = e;
+    }
+    SphereDensity written;
+    in.write = [&](const fs::path&, const SphereDensity& d) { written = d; };
+    auto r = run_until_stop([&] { MAKESCF(in); });
+    ASSERT_FALSE(r.stopped) << r.printed;
+    // Sum on the mesh with its own dr/dx: sphere plus ASA shell hold Z.
+    std::vector<double> g(s.R.size()), q(s.R.size());
+    for (std::size_t j = 0; j < s.R.size(); ++j)
+        g[j] = written.RHOMT[0][0][j].real() / std::sqrt(4 * M_PI) * 4 * M_PI * s.R[j] * s.R[j] * s.DRDX[j];
+    radial::LIB_SIMPSON(h, g, q);
+    const double shell =
+        (4 * M_PI / 3) * (std::pow(s.SASA, 3) - std::pow(s.SMT, 3)) * written.RHOMT[0][0].back().real() / std::sqrt(4 * M_PI);
+    EXPECT_NEAR(q.back() + shell, 29.0, 1e-6);
+}
+
 }  // namespace

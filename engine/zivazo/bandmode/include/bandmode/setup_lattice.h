@@ -11,5 +11,6 @@ void make_hankel_cutoffs(zivazo::RunState& run, BandModeRun& d);  // MAKEHAN
 void make_teilor_sphere(zivazo::RunState& run, BandModeRun& d);   // MAKETEI
 void make_clusters(zivazo::RunState& run, BandModeRun& d);        // MAKEENV
 void make_kmesh(zivazo::RunState& run, BandModeRun& d);           // MAKETTR
+void read_qpoints(zivazo::RunState& run, BandModeRun& d);         // READPNT
 
 }  // namespace bandmode

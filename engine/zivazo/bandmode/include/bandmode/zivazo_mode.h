@@ -22,6 +22,7 @@
 #include "scfsetup/space_group_setup.h"
 #include "settings/hop_model.h"
 #include "settings/ini_settings.h"
+#include "settings/pntfile.h"
 #include "structure/structure_record.h"
 
 #include <array>
@@ -52,6 +53,8 @@ struct BandModeRun {
     lattice::TeilorSphere tei;
     lattice::ClusterTables env;
     kmesh::KMesh kmesh;
+    kmesh::GroupOps kmesh_ops;
+    zivazo::QPointRecord qpoints;
     // The correlated-electron and hopping input, when the run uses them.
     zivazo::hub::HubRunInputs hub_in;
     zivazo::hub::KSpaceInputs hub_kspace;
