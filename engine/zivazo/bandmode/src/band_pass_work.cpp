@@ -27,6 +27,45 @@ int kpoints(const std::vector<std::vector<lattice::Vec3>>& lists, int p) {
 
 }  // namespace
 
+potpar::SphericalPotentialInput iteration_potential(const scfsetup::RadialMeshes& meshes, const density::Layout& layout,
+                                                    const density::SiteComponents& comps,
+                                                    const density::PotentialArrays& p) {
+    potpar::SphericalPotentialInput out;
+    for (int t = 0; t < layout.NSORT; ++t) {
+        potpar::SortSphere sphere;
+        radial::RadialMesh& m = sphere.mesh;
+        m.nrad = meshes.NRAD.at(at(t));
+        m.h = meshes.HRAD.at(at(t));
+        m.b = meshes.drdx(0, t);  // r = b (exp(x) - 1), so dr/dx = r + b
+        for (int i = 0; i <= m.nrad; ++i) {
+            m.r.push_back(meshes.r(i, t));
+            m.dr.push_back(meshes.drdx(i, t));
+        }
+        for (int s = 0; s < layout.NSPIN; ++s) {
+            std::vector<double> rv;
+            for (int i = 0; i <= m.nrad; ++i) rv.push_back(p.VSPH_POT(i, t, s));
+            sphere.rv.push_back(std::move(rv));
+        }
+        out.sorts.push_back(std::move(sphere));
+    }
+    for (int a = 0; a < layout.NATOM; ++a) {
+        const int nrad = layout.nrad_of_atom(a);
+        potpar::AtomPotential v;
+        v.allocate(nrad, comps.NLMC_AT.at(at(a)), layout.NSPIN, layout.NORBS, comps.lmax);
+        v.harmonic_of.assign(at(comps.nlm()), -1);
+        for (int lm = 1; lm <= comps.nlm(); ++lm) {
+            const int c = comps.component(lm, a);
+            if (c < 0) continue;
+            v.harmonic_of[at(lm - 1)] = c;
+            for (int s = 0; s < layout.NSPIN; ++s)
+                for (int b = 0; b < layout.NORBS; ++b)
+                    for (int i = 0; i <= nrad; ++i) v.at(i, c, s, b) = p.V_MT(i, c, a, s, b);
+        }
+        out.atoms.push_back(std::move(v));
+    }
+    return out;
+}
+
 BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     if (!in.setup || !in.potential || !in.parameters || !in.geometry || !in.lists || !in.gaunt || !in.kmesh)
         engine::TERMINATE("The band pass was started without its orbitals, potential, lattice or k-mesh.");

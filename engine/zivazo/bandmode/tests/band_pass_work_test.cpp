@@ -175,6 +175,69 @@ TEST(BandPassWork, ChemicalPotentialWeightsCountTheValenceElectrons) {
     }
 }
 
+// The potential step's arrays taken over for the stage: the run's radial
+// mesh (r = b (exp(x) - 1), kept as r and dr/dx) and -rV of VSPH_POT with
+// the harmonic components of V_MT give the stage the same sphere, so the
+// pass lands on the same chemical potential as with the sphere made
+// directly.
+TEST(BandPassWork, IterationPotentialIsTheSphereOfThePotentialStep) {
+    FccCell direct(4), taken(4);
+    const potpar::SortSphere& sphere = direct.potential.sorts[0];
+    const int nrad = sphere.mesh.nrad;
+    scfsetup::RadialMeshes meshes;
+    meshes.nsort = 1;
+    meshes.NRADMAX = nrad + 2;  // rows beyond the sort's points stay unused
+    meshes.NRAD = {nrad};
+    meshes.HRAD = {sphere.mesh.h};
+    meshes.R.assign(static_cast<std::size_t>(meshes.NRADMAX + 1), 0.0);
+    meshes.DRDX = meshes.R;
+    for (int i = 0; i <= nrad; ++i) {
+        meshes.R[static_cast<std::size_t>(i)] = sphere.mesh.r[static_cast<std::size_t>(i)];
+        meshes.DRDX[static_cast<std::size_t>(i)] = sphere.mesh.dr[static_cast<std::size_t>(i)];
+    }
+    density::Layout layout;
+    layout.NATOM = layout.NSORT = 1;
+    layout.IS = {0};
+    layout.LMAXV = {2};
+    layout.NRAD = {nrad};
+    layout.NRADMAX = meshes.NRADMAX;
+    const std::vector<int> lmaxv{2};
+    const density::SiteComponents comps = density::all_components(lmaxv);
+    density::PotentialArrays p;
+    density::allocate_potential(p, layout, comps, nullptr);
+    for (int i = 0; i <= nrad; ++i) {
+        p.VSPH_POT(i, 0, 0) = sphere.rv[0][static_cast<std::size_t>(i)];
+        p.V_MT(i, 0, 0, 0, 0) = direct.potential.atoms[0].at(i, 0, 0, 0);
+    }
+    p.V_MT(nrad / 2, 4, 0, 0, 0) = {0.01, -0.02};  // a d component, carried along
+
+    taken.potential = iteration_potential(meshes, layout, comps, p);
+    const potpar::SortSphere& got = taken.potential.sorts[0];
+    EXPECT_NEAR(got.mesh.b, sphere.mesh.b, 1e-13 * sphere.mesh.b);
+    EXPECT_EQ(got.smt(), sphere.smt());
+    ASSERT_EQ(taken.potential.atoms.size(), 1u);
+    const potpar::AtomPotential& v = taken.potential.atoms[0];
+    EXPECT_EQ(v.harmonic(0), 0);
+    EXPECT_EQ(v.harmonic(4), 4);
+    EXPECT_EQ(v.harmonic(9), -1);  // above the potential's l cut-off
+    EXPECT_EQ(v.at(nrad / 2, 4, 0, 0), (density::cplx{0.01, -0.02}));
+    p.V_MT(nrad / 2, 4, 0, 0, 0) = 0.0;
+    taken.potential = iteration_potential(meshes, layout, comps, p);
+
+    std::vector<double> ef;
+    for (FccCell* cell : {&direct, &taken}) {
+        BandPassWork work(cell->input());
+        zivazo::RunState run;
+        double e = 0.0;
+        FermiWindow window;
+        engine::testing::CapturedOutput out;
+        const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), e, window); });
+        ASSERT_FALSE(o.stopped) << o.message;
+        ef.push_back(e);
+    }
+    EXPECT_NEAR(ef[1], ef[0], 1e-12);
+}
+
 // A potential that is not finite stops the pass naming the step before the
 // parameter stage sees it.
 TEST(BandPassWork, NonFinitePotentialStopsNamingTheStep) {

@@ -9,12 +9,14 @@
 #include "bandmode/band_pass.h"
 #include "bands/band_arrays.h"
 #include "bands/lmto_bands.h"
+#include "density/representation.h"
 #include "kmesh/makettr.h"
 #include "lattice/ewald.h"
 #include "lattice/vecgen.h"
 #include "potpar/panel_stage.h"
 #include "potpar/search_report.h"
 #include "potpar/stage_input.h"
+#include "scfsetup/radial_meshes.h"
 #include "tetrahedra/band_pass.h"
 
 #include <functional>
@@ -23,6 +25,13 @@
 #include <vector>
 
 namespace bandmode {
+
+// The iteration's potential as the parameter stage reads it: per sort the
+// run's radial mesh and the spherical -rV that the potential step leaves in
+// VSPH_POT, per atom the harmonic components of V_MT.
+potpar::SphericalPotentialInput iteration_potential(const scfsetup::RadialMeshes& meshes, const density::Layout& layout,
+                                                    const density::SiteComponents& comps,
+                                                    const density::PotentialArrays& p);
 
 struct BandPassWorkInput {
     const potpar::OrbitalSetup* setup = nullptr;             // the run's orbitals, screening constants set
