@@ -1,7 +1,10 @@
 #include "bandmode/loop_steps.h"
 
+#include "bandmode/band_pass_work.h"
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
+#include "keyinput/records.h"
+#include "runcontrol/step_gate.h"
 #include "lattice/ewald.h"
 #include "potpar/parameter_arrays.h"
 #include "scfsetup/band_centre.h"
@@ -31,7 +34,88 @@ struct LoopState {
     potpar::OrbitalSetup orbitals;
     potpar::ParameterArrays parameters;
     scfsetup::BandCentreDerivatives band_centres;
+    // The counts of the density and potential arrays, and the potential the
+    // FullPOT step leaves for the band pass.
+    density::Layout layout;
+    density::SiteComponents comps;
+    density::PotentialArrays potential;
+    double ef = 0.0;  // the chemical potential, the start of each search
 };
+
+density::Layout array_layout(const BandModeRun& d) {
+    density::Layout lay;
+    lay.NATOM = d.ini.natom;
+    lay.NSORT = d.ini.nsort;
+    lay.NSPIN = d.ini.nspin;
+    lay.NORBS = d.ini.norbs;
+    for (int a = 0; a < d.ini.natom; ++a) lay.IS.push_back(d.ini.sort_of(a));
+    for (const auto& s : d.ini.sorts) lay.LMAXV.push_back(s.lmaxv);
+    lay.NRAD = d.meshes.NRAD;
+    lay.NRADMAX = d.meshes.NRADMAX;
+    lay.NPLW = d.plw.NPLW;
+    return lay;
+}
+
+density::SiteComponents site_components(const BandModeRun& d) {
+    int lmax = 0;
+    for (const auto& s : d.ini.sorts) lmax = std::max(lmax, s.lmaxv);
+    const int rows = (lmax + 1) * (lmax + 1);
+    const auto& c = d.components;
+    std::vector<bool> lmsym(at(rows * d.ini.natom), false);
+    for (int a = 0; a < d.ini.natom; ++a)
+        for (int lm = 1; lm <= std::min(rows, c.nlmtv); ++lm) lmsym[at(lm - 1 + rows * a)] = c.lmsym(lm, a);
+    return density::components_from_lmsym(lmax, d.ini.natom, lmsym);
+}
+
+// What BND_BANDS reads of the settings: the electron count of the search,
+// the Fermi options, the input crossing bands nfull + 1 .. nfull + natef,
+// the stored-band source of the task files, the CONFILE flag.
+BandPassInput band_pass_settings(const zivazo::RunState& run, const BandModeRun& d) {
+    BandPassInput in;
+    in.npan = d.ini.npanel;
+    in.nelec = d.ini.fill;
+    in.kfrm = d.ini.kfrm;
+    in.window = d.ini.window;
+    in.input_first = d.ini.nfull + 1;
+    in.input_last = d.ini.nfull + d.ini.natef;
+    in.stored_band_source = enr_mode(d.task.enrname);
+    in.confile_flag = d.files.status("con");
+    in.hub_scheme = d.ini.later.hub_scheme;
+    in.lift = run.lift;
+    return in;
+}
+
+void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
+    if (!st.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
+    // The plane-wave method adds the interstitial potential to every
+    // k-point's Hamiltonian; its envelope expansions are not wired yet.
+    if (d.plw.NPLW >= 0) not_available("The interstitial matrices INTMAT of the band pass");
+    const potpar::SphericalPotentialInput spheres = iteration_potential(d.meshes, st.layout, st.comps, st.potential);
+    BandPassWorkInput w;
+    w.setup = &st.orbitals;
+    w.potential = &spheres;
+    w.parameters = &st.parameters;
+    w.geometry = &d.lattice_geometry;
+    w.lists = &d.lattice_lists;
+    w.gaunt = &d.gaunt.GAUNT;
+    w.kmesh = &d.kmesh;
+    w.integration.bzint = d.ini.bzint;
+    w.integration.temp = d.ini.temp;
+    w.integration.gausbr = d.ini.gausbr;
+    w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";
+    w.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    w.memory = &run.files.memory;
+    BandPassWork work(w);
+    BandPassInput in = band_pass_settings(run, d);
+    in.nk = work.points_per_panel();
+    in.nk_tetra = d.kmesh.NKW(1);
+    in.panel1_bands = [&work] { return work.panel1_bands(); };
+    in.panel1_kpoints = work.panel1_kpoints();
+    BandPassSteps steps = work.steps();
+    // Without the band sums the pass would hand FullRHO an empty density.
+    steps.k_sums = [](int, int) { not_available("The band sums LMTBND and BND_TOSINT of the band pass"); };
+    BND_BANDS(run, in, steps, st.ef, d.window);
+}
 
 // The run's orbitals as the parameter stage reads them: INIFILE's orbital
 // set with the average Wigner-Seitz radius of the lattice, the screening
@@ -83,11 +167,14 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         // schemes are refused at set-up in this build.
         if (data.ini.later.hub_scheme != 0) not_available("The band-centre averaging SCF_LDIAGAVG of correlated shells");
         start_orbitals(data, *state);
+        state->layout = array_layout(data);
+        state->comps = site_components(data);
+        state->ef = data.ini.chem;
         state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));
     };
     s.read_density = [](int) { not_available("The density read-back RHOFILES of the loop"); };
     s.full_pot = missing("The potential step FullPOT");
-    s.bands = missing("The band pass BND_BANDS");
+    s.bands = [&run, &data, state] { band_pass(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = missing("The density step FullRHO");
