@@ -4,9 +4,9 @@
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
-#include "runcontrol/step_gate.h"
 #include "lattice/ewald.h"
 #include "potpar/parameter_arrays.h"
+#include "runcontrol/step_gate.h"
 #include "scfsetup/band_centre.h"
 
 #include <algorithm>
@@ -112,8 +112,10 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();
-    // Without the band sums the pass would hand FullRHO an empty density.
-    steps.k_sums = [](int, int) { not_available("The band sums LMTBND and BND_TOSINT of the band pass"); };
+    // Without the band sums the pass would hand FullRHO an empty density; a
+    // bands-only run takes none.
+    if (run.lift > 2)
+        steps.k_sums = [](int, int) { not_available("The band sums LMTBND and BND_TOSINT of the band pass"); };
     BND_BANDS(run, in, steps, st.ef, d.window);
 }
 
