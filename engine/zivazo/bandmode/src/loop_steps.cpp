@@ -1,8 +1,16 @@
 #include "bandmode/loop_steps.h"
 
+#include "bandmode/band_pass_work.h"
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
+#include "keyinput/records.h"
+#include "lattice/ewald.h"
+#include "potpar/parameter_arrays.h"
+#include "runcontrol/step_gate.h"
+#include "scfsetup/band_centre.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace bandmode {
@@ -17,16 +25,158 @@ std::function<void()> missing(std::string_view what) {
     return [what] { not_available(what); };
 }
 
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// What the loop keeps from one step and one iteration to the next: the
+// orbitals of the band pass with their linearisation energies, and the
+// band-centre state of the logarithmic derivatives.
+struct LoopState {
+    potpar::OrbitalSetup orbitals;
+    potpar::ParameterArrays parameters;
+    scfsetup::BandCentreDerivatives band_centres;
+    // The counts of the density and potential arrays, and the potential the
+    // FullPOT step leaves for the band pass.
+    density::Layout layout;
+    density::SiteComponents comps;
+    density::PotentialArrays potential;
+    double ef = 0.0;  // the chemical potential, the start of each search
+};
+
+density::Layout array_layout(const BandModeRun& d) {
+    density::Layout lay;
+    lay.NATOM = d.ini.natom;
+    lay.NSORT = d.ini.nsort;
+    lay.NSPIN = d.ini.nspin;
+    lay.NORBS = d.ini.norbs;
+    for (int a = 0; a < d.ini.natom; ++a) lay.IS.push_back(d.ini.sort_of(a));
+    for (const auto& s : d.ini.sorts) lay.LMAXV.push_back(s.lmaxv);
+    lay.NRAD = d.meshes.NRAD;
+    lay.NRADMAX = d.meshes.NRADMAX;
+    lay.NPLW = d.plw.NPLW;
+    return lay;
+}
+
+density::SiteComponents site_components(const BandModeRun& d) {
+    int lmax = 0;
+    for (const auto& s : d.ini.sorts) lmax = std::max(lmax, s.lmaxv);
+    const int rows = (lmax + 1) * (lmax + 1);
+    const auto& c = d.components;
+    std::vector<bool> lmsym(at(rows * d.ini.natom), false);
+    for (int a = 0; a < d.ini.natom; ++a)
+        for (int lm = 1; lm <= std::min(rows, c.nlmtv); ++lm) lmsym[at(lm - 1 + rows * a)] = c.lmsym(lm, a);
+    return density::components_from_lmsym(lmax, d.ini.natom, lmsym);
+}
+
+// What BND_BANDS reads of the settings: the electron count of the search,
+// the Fermi options, the input crossing bands nfull + 1 .. nfull + natef,
+// the stored-band source of the task files, the CONFILE flag.
+BandPassInput band_pass_settings(const zivazo::RunState& run, const BandModeRun& d) {
+    BandPassInput in;
+    in.npan = d.ini.npanel;
+    in.nelec = d.ini.fill;
+    in.kfrm = d.ini.kfrm;
+    in.window = d.ini.window;
+    in.input_first = d.ini.nfull + 1;
+    in.input_last = d.ini.nfull + d.ini.natef;
+    in.stored_band_source = enr_mode(d.task.enrname);
+    in.confile_flag = d.files.status("con");
+    in.hub_scheme = d.ini.later.hub_scheme;
+    in.lift = run.lift;
+    return in;
+}
+
+void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
+    if (!st.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
+    // The plane-wave method adds the interstitial potential to every
+    // k-point's Hamiltonian; its envelope expansions are not wired yet.
+    if (d.plw.NPLW >= 0) not_available("The interstitial matrices INTMAT of the band pass");
+    const potpar::SphericalPotentialInput spheres = iteration_potential(d.meshes, st.layout, st.comps, st.potential);
+    BandPassWorkInput w;
+    w.setup = &st.orbitals;
+    w.potential = &spheres;
+    w.parameters = &st.parameters;
+    w.geometry = &d.lattice_geometry;
+    w.lists = &d.lattice_lists;
+    w.gaunt = &d.gaunt.GAUNT;
+    w.kmesh = &d.kmesh;
+    w.integration.bzint = d.ini.bzint;
+    w.integration.temp = d.ini.temp;
+    w.integration.gausbr = d.ini.gausbr;
+    w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";
+    w.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    w.memory = &run.files.memory;
+    BandPassWork work(w);
+    BandPassInput in = band_pass_settings(run, d);
+    in.nk = work.points_per_panel();
+    in.nk_tetra = d.kmesh.NKW(1);
+    in.panel1_bands = [&work] { return work.panel1_bands(); };
+    in.panel1_kpoints = work.panel1_kpoints();
+    BandPassSteps steps = work.steps();
+    // Without the band sums the pass would hand FullRHO an empty density; a
+    // bands-only run takes none.
+    if (run.lift > 2)
+        steps.k_sums = [](int, int) { not_available("The band sums LMTBND and BND_TOSINT of the band pass"); };
+    BND_BANDS(run, in, steps, st.ef, d.window);
+}
+
+// The run's orbitals as the parameter stage reads them: INIFILE's orbital
+// set with the average Wigner-Seitz radius of the lattice, the screening
+// constants of the Scrcon step and the linearisation energies to start from.
+void start_orbitals(const BandModeRun& d, LoopState& st) {
+    const lattice::EwaldSums sums(d.lattice_lists, d.lattice_geometry.A, d.ini.natom);
+    st.orbitals = potpar::orbital_setup_from(d.ini, sums.w() * d.ini.par);
+    potpar::set_screening_constants(st.orbitals, d.screening);
+    potpar::set_start_energies(st.parameters, st.orbitals, d.ini.valence.enu, d.ini.valence.dnu);
+}
+
+// SCF_LDIAGAVG's view of the run: the logarithmic derivatives it follows
+// live in the parameter arrays of the band pass.
+scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& st) {
+    const auto& ini = d.ini;
+    scfsetup::BandCentreInputs in;
+    in.nsort = ini.nsort;
+    in.nspin = ini.nspin;
+    in.npan = ini.npanel;
+    in.natom = ini.natom;
+    for (int p = 0; p < ini.npanel; ++p) in.nkap.push_back(at(p) < ini.nkap.size() ? ini.nkap[at(p)] : 1);
+    in.kmax = in.nkap.empty() ? 1 : *std::max_element(in.nkap.begin(), in.nkap.end());
+    in.neqat.assign(at(ini.nsort), 0);
+    for (int a = 0; a < ini.natom; ++a) ++in.neqat[at(ini.sort_of(a))];
+    for (int a = 0; a < ini.natom; ++a) in.is.push_back(ini.sort_of(a) + 1);
+    for (const auto& s : ini.sorts) {
+        in.lmaxb.push_back(s.lmaxb);
+        in.lmaxbmx = std::max(in.lmaxbmx, s.lmaxb);
+    }
+    in.chem = ini.chem;
+    in.amixrho = ini.admix1;
+    in.amixmag = ini.adspin;
+    in.hub_scheme = ini.later.hub_scheme;
+    in.mnu = [&ini](int l, int t, int k, int p) { return ini.valence.mnu(l, t - 1, k - 1, p - 1); };
+    in.mqn = [&ini](int l, int t, int k, int p) { return ini.valence.mqn(l, t - 1, k - 1, p - 1); };
+    in.dnu = [&st](int l, int t, int k, int p, int s) -> double& { return st.parameters.DNU(l, t - 1, k - 1, p - 1, s - 1); };
+    return in;
+}
+
 }  // namespace
 
 LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     LmtLoopSteps s;
+    auto state = std::make_shared<LoopState>();
     s.strmsh = [&run, &data] { make_structure_constants(run, data); };
     s.scrcon = [&run, &data] { make_screened_constants(run, data); };
-    s.ldiagavg_setup = missing("The local-matrix averaging SCF_LDIAGAVG");
+    s.ldiagavg_setup = [&data, state] {
+        // The correlated shells' potential enters the band centres; their
+        // schemes are refused at set-up in this build.
+        if (data.ini.later.hub_scheme != 0) not_available("The band-centre averaging SCF_LDIAGAVG of correlated shells");
+        start_orbitals(data, *state);
+        state->layout = array_layout(data);
+        state->comps = site_components(data);
+        state->ef = data.ini.chem;
+        state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));
+    };
     s.read_density = [](int) { not_available("The density read-back RHOFILES of the loop"); };
     s.full_pot = missing("The potential step FullPOT");
-    s.bands = missing("The band pass BND_BANDS");
+    s.bands = [&run, &data, state] { band_pass(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = missing("The density step FullRHO");

@@ -1,10 +1,13 @@
 #include "bandmode/setup_structure_constants.h"
 
+#include "engine/run_stop.h"
 #include "keyinput/records.h"
+#include "runcontrol/step_gate.h"
 
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <string>
 
 namespace bandmode {
 
@@ -35,6 +38,10 @@ std::vector<std::vector<lattice::cplx>> tail_energies(const zivazo::IniSettings&
 
 void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
     const auto& ini = d.ini;
+    if (static_cast<int>(d.kmesh.XKP.size()) < ini.npanel)
+        engine::TERMINATE("The step Strmsh needs the k-points of every panel: " + std::to_string(d.kmesh.XKP.size()) +
+                          " lists for " + std::to_string(ini.npanel) + " panels.");
+    auto abort_poll = [&run] { zivazo::CHECK_ABORT(run); };
     auto& g = d.lattice_geometry;
     g = lattice::LatticeInput{};
     g.PAR = ini.par;
@@ -51,7 +58,8 @@ void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
     g.EVALD = d.str.evald;
     for (int p = 0; p < ini.npanel; ++p) g.NKAP.push_back(at(p) < ini.nkap.size() ? ini.nkap[at(p)] : 1);
     g.XKP = d.kmesh.XKP;
-    d.lattice_lists = lattice::VECGEN(g);
+    g.check_abort = abort_poll;
+    d.lattice_lists = lattice::VECGEN_ACCURATE(g);
 
     lattice::StrmshSetup s;
     s.geometry = &d.lattice_geometry;
@@ -64,11 +72,12 @@ void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
     s.confile_mode = d.files.status("con");
     s.confile = d.files.path("con");
     s.madelung = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".mad";
+    s.check_abort = abort_poll;
     lattice::STRMSH_TAILCHK(s);
     d.confile_mode = lattice::STRMSH(s);
 }
 
-void make_screened_constants(zivazo::RunState&, BandModeRun& d) {
+void make_screened_constants(zivazo::RunState& run, BandModeRun& d) {
     const auto& ini = d.ini;
     std::vector<lattice::ScreeningSort> sorts;
     for (int s = 0; s < ini.nsort; ++s) {
@@ -76,7 +85,7 @@ void make_screened_constants(zivazo::RunState&, BandModeRun& d) {
         sorts.push_back({d.radii.SASA[at(s)], d.radii.SMT[at(s)], so.lmaxb, so.lmaxt, so.lmaxv});
     }
     const auto ek = tail_energies(ini);
-    d.screening = lattice::ALPCON(sorts, ek, ini.par, ini.lmto);
+    d.screening = lattice::ALPCON(sorts, ek, ini.par, ini.lmto, [&run] { zivazo::CHECK_ABORT(run); });
 
     lattice::ScrconSetup s;
     s.PAR = ini.par;
@@ -97,6 +106,7 @@ void make_screened_constants(zivazo::RunState&, BandModeRun& d) {
     s.mode = d.files.status("ftr");
     s.ftrfile = d.files.path("ftr");
     s.gaunt = &d.gaunt.GAUNT;
+    s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     d.screened = lattice::SCRCON(s);
 }
 

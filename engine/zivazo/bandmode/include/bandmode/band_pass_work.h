@@ -1,0 +1,106 @@
+#pragma once
+// The numerical work of the band pass for the LMTO methods: per panel the
+// potential-parameter stage on the iteration's spherical potentials, per
+// k-point the Bloch sums, the structure constants and the k-point matrices,
+// then the band problem; after the panels the tetrahedron count at a trial
+// level on the run's k-mesh.  BND_BANDS settles the order; this object
+// holds what lives across the calls (the panel's arrays and records).
+
+#include "bandmode/band_pass.h"
+#include "bands/band_arrays.h"
+#include "bands/lmto_bands.h"
+#include "density/representation.h"
+#include "kmesh/makettr.h"
+#include "lattice/ewald.h"
+#include "lattice/vecgen.h"
+#include "potpar/panel_stage.h"
+#include "potpar/search_report.h"
+#include "potpar/stage_input.h"
+#include "scfsetup/radial_meshes.h"
+#include "tetrahedra/band_pass.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bandmode {
+
+// The iteration's potential as the parameter stage reads it: per sort the
+// run's radial mesh and the spherical -rV that the potential step leaves in
+// VSPH_POT, per atom the harmonic components of V_MT.
+potpar::SphericalPotentialInput iteration_potential(const scfsetup::RadialMeshes& meshes, const density::Layout& layout,
+                                                    const density::SiteComponents& comps,
+                                                    const density::PotentialArrays& p);
+
+struct BandPassWorkInput {
+    const potpar::OrbitalSetup* setup = nullptr;             // the run's orbitals, screening constants set
+    const potpar::SphericalPotentialInput* potential = nullptr;  // the iteration's potential
+    potpar::ParameterArrays* parameters = nullptr;           // linearisation energies kept between passes
+    const potpar::InterstitialInput* interstitial = nullptr; // null: no plane waves
+    const lattice::LatticeInput* geometry = nullptr;
+    const lattice::LatticeLists* lists = nullptr;
+    const harmonics::GauntTable* gaunt = nullptr;            // l up to lmaxt + lmaxb + 2
+    const kmesh::KMesh* kmesh = nullptr;                     // the band lists and the tetrahedron mesh
+    tetrahedra::BandPassSettings integration;                // bzint, temperature, spins
+    std::string scratch;                                     // prefix of the panel's record files
+    std::function<void()> check_abort;
+    engine::MemoryBook* memory = nullptr;
+};
+
+class BandPassWork {
+public:
+    explicit BandPassWork(const BandPassWorkInput& in);
+    ~BandPassWork();
+    BandPassWork(const BandPassWork&) = delete;
+    BandPassWork& operator=(const BandPassWork&) = delete;
+
+    // The entries of BND_BANDS this object does; the references stay valid
+    // while the object lives.
+    BandPassSteps steps();
+    // The counts of BND_BANDS's input from the k-mesh (nk per panel).
+    std::vector<int> points_per_panel() const;
+    // Band energies of panel 1 after the pass, and their k-points.
+    bands::BandTable panel1_bands() const;
+    std::vector<std::array<double, 3>> panel1_kpoints() const;
+
+    // The weights the last tetrahedron count left, (state, point) with
+    // state = spin + nspin (band - 1).
+    const tetrahedra::BandWeights& weights() const { return weights_; }
+    const tetrahedra::WeightCheckTally& tally() const { return tally_; }
+    int nband(int panel) const { return counts_.nband[static_cast<std::size_t>(panel - 1)]; }
+
+private:
+    potpar::StageContext context();
+    void open_panel(int p);
+    void panel_parameters(int p);
+    void k_matrices(int k, int p, int mode);
+    void k_bands(int k, int p, int mode);
+    void close_panel(int p);
+    tetrahedra::TrialCount count(double ef);
+    const lattice::Vec3& kpoint(int k, int p, int mode) const;
+
+    BandPassWorkInput in_;
+    potpar::SearchReport report_;
+    std::unique_ptr<lattice::EwaldSums> sums_;
+    double avw_ = 0.0;
+    std::vector<potpar::BasisPositions> positions_;  // per panel
+    bands::BandArrayCounts counts_;
+    std::unique_ptr<bands::BandPassArrays> arrays_;
+    bands::LmtbndSettings solver_settings_;
+    std::function<bands::cplx(int, int, int, int)> alpha_;
+    std::unique_ptr<bands::LmtBandSolver> solver_;
+    // Panel state.
+    potpar::PanelFiles files_;
+    std::unique_ptr<potpar::RecordFile> bloch_;
+    bands::PanelBasis basis_;
+    potpar::StructureConstants sk_;
+    potpar::KMatrices km_;
+    // The tetrahedron count.
+    tetrahedra::BandPassMeshes meshes_;
+    std::vector<double> tetra_bands_;  // (state, point) of the tetrahedron mesh
+    tetrahedra::BandWeights weights_;
+    tetrahedra::WeightCheckTally tally_;
+};
+
+}  // namespace bandmode

@@ -1,0 +1,244 @@
+#include "bandmode/band_pass_work.h"
+
+#include "bands/k_point_input.h"
+#include "engine/run_stop.h"
+#include "kmesh/tetra_grid.h"
+#include "potpar/basis_positions.h"
+#include "potpar/bloch_sums.h"
+#include "potpar/k_matrices.h"
+#include "potpar/screening_transformation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+[[noreturn]] void not_available(const std::string& what) {
+    engine::TERMINATE(what + " is not available in this build.");
+}
+
+int kpoints(const std::vector<std::vector<lattice::Vec3>>& lists, int p) {
+    return at(p - 1) < lists.size() ? static_cast<int>(lists[at(p - 1)].size()) : 0;
+}
+
+}  // namespace
+
+potpar::SphericalPotentialInput iteration_potential(const scfsetup::RadialMeshes& meshes, const density::Layout& layout,
+                                                    const density::SiteComponents& comps,
+                                                    const density::PotentialArrays& p) {
+    potpar::SphericalPotentialInput out;
+    for (int t = 0; t < layout.NSORT; ++t) {
+        potpar::SortSphere sphere;
+        radial::RadialMesh& m = sphere.mesh;
+        m.nrad = meshes.NRAD.at(at(t));
+        m.h = meshes.HRAD.at(at(t));
+        m.b = meshes.drdx(0, t);  // r = b (exp(x) - 1), so dr/dx = r + b
+        for (int i = 0; i <= m.nrad; ++i) {
+            m.r.push_back(meshes.r(i, t));
+            m.dr.push_back(meshes.drdx(i, t));
+        }
+        for (int s = 0; s < layout.NSPIN; ++s) {
+            std::vector<double> rv;
+            for (int i = 0; i <= m.nrad; ++i) rv.push_back(p.VSPH_POT(i, t, s));
+            sphere.rv.push_back(std::move(rv));
+        }
+        out.sorts.push_back(std::move(sphere));
+    }
+    for (int a = 0; a < layout.NATOM; ++a) {
+        const int nrad = layout.nrad_of_atom(a);
+        potpar::AtomPotential v;
+        v.allocate(nrad, comps.NLMC_AT.at(at(a)), layout.NSPIN, layout.NORBS, comps.lmax);
+        v.harmonic_of.assign(at(comps.nlm()), -1);
+        for (int lm = 1; lm <= comps.nlm(); ++lm) {
+            const int c = comps.component(lm, a);
+            if (c < 0) continue;
+            v.harmonic_of[at(lm - 1)] = c;
+            for (int s = 0; s < layout.NSPIN; ++s)
+                for (int b = 0; b < layout.NORBS; ++b)
+                    for (int i = 0; i <= nrad; ++i) v.at(i, c, s, b) = p.V_MT(i, c, a, s, b);
+        }
+        out.atoms.push_back(std::move(v));
+    }
+    return out;
+}
+
+BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
+    if (!in.setup || !in.potential || !in.parameters || !in.geometry || !in.lists || !in.gaunt || !in.kmesh)
+        engine::TERMINATE("The band pass was started without its orbitals, potential, lattice or k-mesh.");
+    const potpar::OrbitalSetup& s = *in.setup;
+    // The real-space screened representation transforms every k-point's
+    // constants with the cluster inverses (SCRSTR).
+    if (s.lmto == 3) not_available("The real-space screened structure constants SCRSTR of the band pass");
+    if (static_cast<int>(in.kmesh->XKP.size()) < s.npan)
+        engine::TERMINATE("The band pass needs the k-points of every panel: " + std::to_string(in.kmesh->XKP.size()) +
+                          " lists for " + std::to_string(s.npan) + " panels.");
+    sums_ = std::make_unique<lattice::EwaldSums>(*in.lists, in.geometry->A, s.natom());
+    potpar::ensure_orbital_tables(*in.parameters, s);
+
+    counts_.npan = counts_.npanmx = s.npan;
+    counts_.natom = s.natom();
+    counts_.nsort = s.nsort();
+    counts_.nspin = s.nspin;
+    counts_.norbs = s.norbs;
+    for (const auto& sort : s.sorts) {
+        counts_.lmaxb.push_back(sort.lmaxb);
+        counts_.lmaxt.push_back(sort.lmaxt);
+        counts_.lmaxv.push_back(std::max(sort.lmaxv, 0));
+    }
+    counts_.nkap = s.nkap.empty() ? 1 : s.nkap[0];
+    for (int p = 1; p <= s.npan; ++p) {
+        positions_.push_back(potpar::basis_positions(s, p - 1));
+        counts_.nband.push_back(positions_.back().nlmto);
+        counts_.nboff.push_back(0);
+        counts_.nkpt = std::max(counts_.nkpt, kpoints(in.kmesh->XKP, p));
+    }
+    counts_.nkptw = std::max(kpoints(in.kmesh->XKW, 1), kpoints(in.kmesh->XKP, 1));
+    arrays_ = std::make_unique<bands::BandPassArrays>(counts_, in.memory);
+
+    solver_settings_.lmtorep = s.lmto;
+    solver_settings_.norbs = s.norbs;
+    for (int p = 1; p <= s.npan; ++p) {
+        const int nk = kpoints(in.kmesh->XKP, p);
+        solver_settings_.nk.push_back(nk);
+        solver_settings_.nkw.push_back(p == 1 ? std::max(kpoints(in.kmesh->XKW, 1), nk) : nk);
+        solver_settings_.ibot.push_back(1);
+        solver_settings_.itop.push_back(counts_.nband[at(p - 1)]);
+    }
+    alpha_ = [this](int l, int sort, int ikap, int ipan) { return in_.setup->alpha(l, sort - 1, ikap - 1, ipan - 1); };
+    solver_settings_.alpha = &alpha_;
+    solver_ = std::make_unique<bands::LmtBandSolver>(solver_settings_, in.memory);
+    meshes_ = kmesh::band_pass_meshes(*in.kmesh, in.geometry->PAR, "BND_BANDS");
+    in_.integration.nspin = s.nspin;
+    in_.integration.norbs = s.norbs;
+}
+
+BandPassWork::~BandPassWork() {
+    files_.remove();
+    if (bloch_) bloch_->remove();
+}
+
+potpar::StageContext BandPassWork::context() {
+    return {*in_.setup, *in_.potential, *in_.parameters, report_, in_.check_abort, in_.memory};
+}
+
+const lattice::Vec3& BandPassWork::kpoint(int k, int p, int mode) const {
+    const auto& lists = mode == 1 ? in_.kmesh->XKW : in_.kmesh->XKP;
+    const auto& list = lists.at(at(p - 1));
+    if (k < 1 || k > static_cast<int>(list.size()))
+        engine::TERMINATE("The band pass asked for k-point " + std::to_string(k) + " of panel " + std::to_string(p) +
+                          ", which has " + std::to_string(list.size()) + ".");
+    return list[at(k - 1)];
+}
+
+void BandPassWork::open_panel(int p) {
+    arrays_->BND_ALLOCATE('A', p);
+    const potpar::OrbitalSetup& s = *in_.setup;
+    basis_ = bands::panel_basis(s, positions_[at(p - 1)], p);
+    bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, s.nkapmax);
+    sk_.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax);
+}
+
+void BandPassWork::panel_parameters(int p) {
+    // A non-finite potential would come out of the radial solutions as
+    // parameters that no later check can trace back; stop here instead.
+    const auto& sorts = in_.potential->sorts;
+    for (std::size_t t = 0; t < sorts.size(); ++t)
+        for (const auto& rv : sorts[t].rv)
+            if (!std::all_of(rv.begin(), rv.end(), [](double v) { return std::isfinite(v); }))
+                engine::TERMINATE("The step Bands received a non-finite potential for sort " + std::to_string(t + 1) + ".");
+    potpar::PanelStageInput stage;
+    stage.gaunt = in_.gaunt;
+    stage.interstitial = in_.interstitial;
+    stage.one_centre_path = in_.scratch + ".nmt";
+    stage.interstitial_path = in_.scratch + ".itr";
+    files_ = potpar::run_panel_stage(context(), stage, p - 1);
+}
+
+void BandPassWork::k_matrices(int k, int p, int mode) {
+    const auto ctx = context();
+    const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
+    const lattice::Vec3& kp = kpoint(k, p, mode);
+    const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
+    potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, k == 1, k == last);
+    potpar::STRSUM_K(ctx, bs, potpar::records_source(*bloch_, *in_.lists), p - 1, 0, sk_);
+    potpar::STRALP(ctx, sk_, p - 1);
+    const potpar::BasisPositions& pos = positions_[at(p - 1)];
+    if (in_.interstitial && in_.interstitial->plane_waves)
+        potpar::INTMAT(ctx, *in_.interstitial, pos, files_.interstitial.get(), sk_, kp, km_, p - 1);
+    else
+        km_.clear(in_.setup->nspin * pos.nlmto);
+    potpar::BND_KMATS(ctx, *files_.one_centre, sk_, pos, km_, p - 1);
+    bands::load_k_matrices(km_, p, *arrays_);
+    bands::load_structure_constants(sk_, *arrays_);
+}
+
+void BandPassWork::k_bands(int k, int p, int mode) {
+    solver_->BND_LMTBND(k, p, mode, *arrays_, basis_);
+    const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
+    for (int i = 1; i <= n; ++i) {
+        const double e = mode == 1 ? arrays_->EBNDW(i, k, p) : arrays_->EBND(i, k, p);
+        if (!std::isfinite(e))
+            engine::TERMINATE("The step Bands produced a non-finite band energy at k-point " + std::to_string(k) +
+                              " of panel " + std::to_string(p) + ".");
+    }
+}
+
+void BandPassWork::close_panel(int p) {
+    files_.remove();
+    files_ = {};
+    if (bloch_) bloch_->remove();
+    bloch_.reset();
+    arrays_->BND_ALLOCATE('D', p);
+}
+
+std::vector<int> BandPassWork::points_per_panel() const {
+    std::vector<int> nk;
+    for (int p = 1; p <= in_.setup->npan; ++p) nk.push_back(kpoints(in_.kmesh->XKP, p));
+    return nk;
+}
+
+bands::BandTable BandPassWork::panel1_bands() const {
+    bands::BandTable t;
+    t.ld = static_cast<int>(arrays_->EBND.extent.at(0));
+    t.nband = counts_.nband.at(0);
+    t.nspin = counts_.nspin;
+    t.norbs = counts_.norbs;
+    t.nk = kpoints(in_.kmesh->XKP, 1);
+    t.values = std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(t.ld) * static_cast<std::size_t>(t.nk));
+    return t;
+}
+
+std::vector<std::array<double, 3>> BandPassWork::panel1_kpoints() const {
+    std::vector<std::array<double, 3>> k;
+    for (const auto& v : in_.kmesh->XKP.at(0)) k.push_back({v[0], v[1], v[2]});
+    return k;
+}
+
+tetrahedra::TrialCount BandPassWork::count(double ef) {
+    const int ld = static_cast<int>(arrays_->EBND.extent.at(0));
+    tetrahedra::BandPassBands b;
+    b.nband = counts_.nband.at(0);
+    b.on_tetrahedron_mesh = {std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.coarse.points)), ld};
+    b.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
+    const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 1, meshes_, in_.integration, b, weights_, in_.memory);
+    tally_.record(c);
+    return {c.tos, c.dos};
+}
+
+BandPassSteps BandPassWork::steps() {
+    BandPassSteps s;
+    s.open_panel = [this](int p) { open_panel(p); };
+    s.panel_parameters = [this](int p) { panel_parameters(p); };
+    s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
+    s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
+    s.check_abort = in_.check_abort;
+    s.close_panel = [this](int p) { close_panel(p); };
+    s.count = [this](double ef) { return count(ef); };
+    return s;
+}
+
+}  // namespace bandmode

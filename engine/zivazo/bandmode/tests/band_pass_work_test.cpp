@@ -1,0 +1,257 @@
+// The band pass with its real per-k-point work on a one-atom fcc cell: the
+// parameter stage of a copper-like sphere, Bloch sums, k-point matrices and
+// the band problem at the irreducible points of a cubic mesh, then the
+// chemical potential from the tetrahedron count.
+
+#include "bandmode/band_pass_work.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/gaunt.h"
+#include "harmonics/rotation_data.h"
+#include "radial/radial_solutions.h"
+#include "runcontrol/run_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <numbers>
+#include <unistd.h>
+
+namespace bandmode {
+namespace {
+
+using lattice::Vec3;
+using engine::testing::run_until_stop;
+
+constexpr double kPar = 6.8;
+
+// One atom with an s, p, d basis and f tails in a sphere of a transition
+// metal, -rV = 2Z exp(-r/1.5) + 2 with Z = 29, on an n x n x n mesh reduced
+// by the cubic group.
+struct FccCell {
+    potpar::OrbitalSetup setup;
+    potpar::SphericalPotentialInput potential;
+    potpar::ParameterArrays parameters;
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    harmonics::GauntTable gnt = harmonics::make_gaunt_table(8);
+    kmesh::KMesh mesh;
+    std::string scratch;
+
+    explicit FccCell(int n, int nspin = 1) {
+        const int lmaxb = 2, lmaxt = 3;
+        const double smt = 0.35 * kPar;
+        setup.nspin = nspin;
+        setup.npan = 1;
+        setup.nkapmax = 1;
+        setup.alat = kPar;
+        setup.sorts.push_back({lmaxb, lmaxt, 0, std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar, 1, 29.0, 1.0, lmaxt});
+        setup.lmaxtmax = lmaxt;
+        setup.lmaxbmax = lmaxb;
+        setup.atom_sort = {0};
+        setup.nkap = {1};
+        setup.ek.resize({1, 1});
+        setup.ek(0, 0) = -0.3;
+        setup.allocate_tables();
+        setup.sortpan(0, 0) = 1;
+        for (int l = 0; l <= lmaxt; ++l) {
+            setup.sbasis(l, 0, 0, 0) = l <= lmaxb;
+            setup.orbclass(l, 0, 0, 0) = 1;
+        }
+        potpar::SortSphere sphere{radial::make_radial_mesh(smt, 800, 12.0 / 800), {}};
+        std::vector<double> rv;
+        for (double r : sphere.mesh.r) rv.push_back(58.0 * std::exp(-r / 1.5) + 2.0);
+        for (int s = 0; s < nspin; ++s) sphere.rv.push_back(rv);
+        potential.sorts.push_back(sphere);
+        potpar::AtomPotential v;
+        v.allocate(sphere.mesh.nrad, 1, nspin, 1, 0);
+        v.harmonic_of[0] = 0;
+        for (int s = 0; s < nspin; ++s)
+            for (int i = 1; i <= sphere.mesh.nrad; ++i)
+                v.at(i, 0, s, 0) = -std::sqrt(4.0 * std::numbers::pi) * rv[static_cast<std::size_t>(i)] /
+                                   sphere.mesh.r[static_cast<std::size_t>(i)];
+        potential.atoms = {v};
+        potpar::ensure_orbital_tables(parameters, setup);
+        const double enu[] = {-0.2, -0.1, 0.0};
+        for (int l = 0; l <= lmaxt; ++l) {
+            for (int s = 0; s < nspin; ++s) parameters.ENU(l, 0, 0, 0, s) = enu[std::min(l, lmaxb)];
+            const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, 0, 0, 0, 0), l, rv, sphere.view(), 0);
+            setup.mqn(l, 0, 0, 0) = static_cast<int>(std::floor(ph.phase));
+        }
+
+        geometry.PAR = kPar;
+        geometry.A = {Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
+        geometry.B = lattice::reciprocal(geometry.A);
+        geometry.TAU = {Vec3{0, 0, 0}};
+        geometry.IS = {1};
+        geometry.LMAXB = {lmaxb};
+        geometry.LMAXT = {lmaxt};
+        geometry.LMAXV = {lmaxt};
+        geometry.NKAP = {1};
+
+        harmonics::RotationData rot;
+        rot.lrotg = 1;
+        harmonics::WIGMAT(rot, 1, 'C');
+        kmesh::KMeshInput k;
+        k.NDIV = k.NDIW = k.NDIC = {n, n, n};
+        k.BZVEC = k.B = geometry.B;
+        k.ops = kmesh::group_ops(rot);
+        engine::testing::CapturedOutput quiet;
+        mesh = kmesh::MAKETTR(k);
+        geometry.XKP = mesh.XKP;
+        lists = lattice::VECGEN(geometry);
+        setup.avw = lattice::EwaldSums(lists, geometry.A, 1).w() * kPar;
+        scratch = (std::filesystem::temp_directory_path() / ("bpwork_" + std::to_string(::getpid()))).string();
+    }
+
+    BandPassWorkInput input() {
+        BandPassWorkInput in;
+        in.setup = &setup;
+        in.potential = &potential;
+        in.parameters = &parameters;
+        in.geometry = &geometry;
+        in.lists = &lists;
+        in.gaunt = &gnt;
+        in.kmesh = &mesh;
+        in.scratch = scratch;
+        return in;
+    }
+};
+
+BandPassInput pass_input(BandPassWork& work, double nelec) {
+    BandPassInput in;
+    in.nk = work.points_per_panel();
+    in.nk_tetra = in.nk[0];
+    in.nelec = nelec;
+    in.input_first = 6;
+    in.input_last = 6;
+    in.panel1_bands = [&work] { return work.panel1_bands(); };
+    in.panel1_kpoints = work.panel1_kpoints();
+    return in;
+}
+
+double weight_sum(const BandPassWork& work, int states) {
+    double sum = 0.0;
+    const auto& w = work.weights();
+    for (int p = 1; p <= w.points; ++p)
+        for (int st = 1; st <= states; ++st) sum += w.tos(st, p);
+    return sum;
+}
+
+// The weights the pass leaves count the valence electrons of copper (11)
+// whatever the spin set-up; the Fermi level lies inside the bands, and with
+// two equal spins it is the one-spin level.
+TEST(BandPassWork, ChemicalPotentialWeightsCountTheValenceElectrons) {
+    double ef_one = 0.0;
+    for (int nspin : {1, 2}) {
+        FccCell cell(6, nspin);
+        BandPassWork work(cell.input());
+        const BandPassInput in = pass_input(work, 11.0);
+        zivazo::RunState run;
+        double ef = 0.0;
+        FermiWindow window;
+        engine::testing::CapturedOutput out;
+        const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
+        ASSERT_FALSE(o.stopped) << o.message;
+        EXPECT_TRUE(work.tally().clean());
+        EXPECT_NEAR(weight_sum(work, nspin * work.nband(1)), 11.0, 1e-6) << nspin;
+        const bands::BandTable t = work.panel1_bands();
+        double bottom = t(1, 1), top = t(1, 1);
+        for (int ik = 1; ik <= t.nk; ++ik)
+            for (int j = 1; j <= nspin * t.nband; ++j) {
+                bottom = std::min(bottom, t(j, ik));
+                top = std::max(top, t(j, ik));
+            }
+        EXPECT_GT(ef, bottom);
+        EXPECT_LT(ef, top);
+        if (nspin == 1) ef_one = ef;
+        else EXPECT_NEAR(ef, ef_one, 1e-8);
+        // Five and a half bands filled: the window holds band 6.
+        EXPECT_LE(window.nbfirst, 6);
+        EXPECT_GE(window.nblast, 6);
+    }
+}
+
+// The potential step's arrays taken over for the stage: the run's radial
+// mesh (r = b (exp(x) - 1), kept as r and dr/dx) and -rV of VSPH_POT with
+// the harmonic components of V_MT give the stage the same sphere, so the
+// pass lands on the same chemical potential as with the sphere made
+// directly.
+TEST(BandPassWork, IterationPotentialIsTheSphereOfThePotentialStep) {
+    FccCell direct(4), taken(4);
+    const potpar::SortSphere& sphere = direct.potential.sorts[0];
+    const int nrad = sphere.mesh.nrad;
+    scfsetup::RadialMeshes meshes;
+    meshes.nsort = 1;
+    meshes.NRADMAX = nrad + 2;  // rows beyond the sort's points stay unused
+    meshes.NRAD = {nrad};
+    meshes.HRAD = {sphere.mesh.h};
+    meshes.R.assign(static_cast<std::size_t>(meshes.NRADMAX + 1), 0.0);
+    meshes.DRDX = meshes.R;
+    for (int i = 0; i <= nrad; ++i) {
+        meshes.R[static_cast<std::size_t>(i)] = sphere.mesh.r[static_cast<std::size_t>(i)];
+        meshes.DRDX[static_cast<std::size_t>(i)] = sphere.mesh.dr[static_cast<std::size_t>(i)];
+    }
+    density::Layout layout;
+    layout.NATOM = layout.NSORT = 1;
+    layout.IS = {0};
+    layout.LMAXV = {2};
+    layout.NRAD = {nrad};
+    layout.NRADMAX = meshes.NRADMAX;
+    const std::vector<int> lmaxv{2};
+    const density::SiteComponents comps = density::all_components(lmaxv);
+    density::PotentialArrays p;
+    density::allocate_potential(p, layout, comps, nullptr);
+    for (int i = 0; i <= nrad; ++i) {
+        p.VSPH_POT(i, 0, 0) = sphere.rv[0][static_cast<std::size_t>(i)];
+        p.V_MT(i, 0, 0, 0, 0) = direct.potential.atoms[0].at(i, 0, 0, 0);
+    }
+    p.V_MT(nrad / 2, 4, 0, 0, 0) = {0.01, -0.02};  // a d component, carried along
+
+    taken.potential = iteration_potential(meshes, layout, comps, p);
+    const potpar::SortSphere& got = taken.potential.sorts[0];
+    EXPECT_NEAR(got.mesh.b, sphere.mesh.b, 1e-13 * sphere.mesh.b);
+    EXPECT_EQ(got.smt(), sphere.smt());
+    ASSERT_EQ(taken.potential.atoms.size(), 1u);
+    const potpar::AtomPotential& v = taken.potential.atoms[0];
+    EXPECT_EQ(v.harmonic(0), 0);
+    EXPECT_EQ(v.harmonic(4), 4);
+    EXPECT_EQ(v.harmonic(9), -1);  // above the potential's l cut-off
+    EXPECT_EQ(v.at(nrad / 2, 4, 0, 0), (density::cplx{0.01, -0.02}));
+    p.V_MT(nrad / 2, 4, 0, 0, 0) = 0.0;
+    taken.potential = iteration_potential(meshes, layout, comps, p);
+
+    std::vector<double> ef;
+    for (FccCell* cell : {&direct, &taken}) {
+        BandPassWork work(cell->input());
+        zivazo::RunState run;
+        double e = 0.0;
+        FermiWindow window;
+        engine::testing::CapturedOutput out;
+        const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), e, window); });
+        ASSERT_FALSE(o.stopped) << o.message;
+        ef.push_back(e);
+    }
+    EXPECT_NEAR(ef[1], ef[0], 1e-12);
+}
+
+// A potential that is not finite stops the pass naming the step before the
+// parameter stage sees it.
+TEST(BandPassWork, NonFinitePotentialStopsNamingTheStep) {
+    FccCell cell(2);
+    cell.potential.sorts[0].rv[0][100] = std::numeric_limits<double>::quiet_NaN();
+    BandPassWork work(cell.input());
+    zivazo::RunState run;
+    double ef = 0.0;
+    FermiWindow window;
+    const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), ef, window); });
+    ASSERT_TRUE(o.stopped);
+    EXPECT_NE(o.message.find("Bands"), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("non-finite"), std::string::npos) << o.message;
+}
+
+}  // namespace
+}  // namespace bandmode
