@@ -1,7 +1,8 @@
 #pragma once
-// A two-atom simple cubic cell for the tests that need real Bloch sums: atom
-// 1 (sort 1) at the corner, atom 2 (sort 2) at the body centre, one tail
-// energy, the Γ point as the only k-point.
+// For the tests that need real Bloch sums: a two-atom simple cubic cell
+// (atom 1, sort 1, at the corner; atom 2, sort 2, at the body centre; one
+// tail energy; the Γ point as the only k-point), and the structure constants
+// at a k-point of any such stage.
 
 #include "potpar/bloch_sums.h"
 
@@ -42,7 +43,7 @@ struct CubicPair {
 inline StructureConstants bloch_constants(const StageContext& ctx, const BlochSumSetup& bs, RecordFile& records,
                                           const lattice::LatticeLists& lists, const lattice::Vec3& k, int ider) {
     StructureConstants s;
-    s.allocate(ctx.setup.lmaxtmax, ctx.setup.lmaxbmax, 2, 1);
+    s.allocate(ctx.setup.lmaxtmax, ctx.setup.lmaxbmax, ctx.setup.natom(), 1);
     STRSUM(ctx, bs, records, k, 0, true, true);
     STRSUM_K(ctx, bs, records_source(records, lists), 0, ider, s);
     return s;
