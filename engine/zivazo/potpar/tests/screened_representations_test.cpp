@@ -11,6 +11,7 @@
 
 #include "engine/testing/captured_output.h"
 #include "harmonics/rotation_data.h"
+#include "kmesh/group_ops.h"
 #include "lattice/screened_constants.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +57,8 @@ struct Fcc : testing::Stage {
         harmonics::RotationData rot;
         rot.lrotg = 1;
         harmonics::WIGMAT(rot, 1, 'C');
-        for (int h = 1; h <= rot.NROT; ++h) {
-            std::array<cplx, 9> m{};
-            for (int i = 0; i < 9; ++i) m[static_cast<std::size_t>(i)] = rot.u(h)[static_cast<std::size_t>(1 + i)];
-            ci.rotl1.push_back(m);
-            ci.IGATOM.push_back({1});
-        }
+        ci.rotl1 = kmesh::group_ops(rot).rotl1;
+        ci.IGATOM.assign(ci.rotl1.size(), {1});
         clusters = lattice::MAKEENV(ci);
         const double wsr = std::cbrt(3.0 * kPar * kPar * kPar / 4.0 / (4.0 * M_PI));
         screening = lattice::ALPCON({{2.6, 2.4, 1, 2, 2}}, ek, kPar, lattice::kScreened);
@@ -211,12 +208,8 @@ struct Cubic : testing::Stage {
         harmonics::RotationData rot;
         rot.lrotg = 1;
         harmonics::WIGMAT(rot, 1, 'C');
-        for (int h = 1; h <= rot.NROT; ++h) {
-            std::array<cplx, 9> m{};
-            for (int i = 0; i < 9; ++i) m[static_cast<std::size_t>(i)] = rot.u(h)[static_cast<std::size_t>(1 + i)];
-            ci.rotl1.push_back(m);
-            ci.IGATOM.push_back({1, 2});
-        }
+        ci.rotl1 = kmesh::group_ops(rot).rotl1;
+        ci.IGATOM.assign(ci.rotl1.size(), {1, 2});
         clusters = lattice::MAKEENV(ci);
         const double wsr = std::cbrt(3.0 * par * par * par / 2.0 / (4.0 * M_PI));
         screening = lattice::ALPCON({{2.5, 2.4, 2, 3, 3}, {2.3, 2.2, 1, 2, 2}}, {{cplx(-0.2, 0.0)}}, par, lattice::kScreened);

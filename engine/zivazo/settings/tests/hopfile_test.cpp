@@ -7,6 +7,7 @@
 
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/rotation_data.h"
+#include "kmesh/group_ops.h"
 #include "numkernels/space_group.h"
 #include "settings/hop_model.h"
 #include "settings/hop_output.h"
@@ -54,10 +55,8 @@ protected:
         ci.IS = {1, 2};
         ci.labels = {"for Fe    ", "for O     "};
         ci.RLOC = {0.9, 0.9};
+        ci.rotl1 = kmesh::group_ops(rot, g).rotl1;
         for (int e = 1; e <= g.NGRP; ++e) {
-            std::array<std::complex<double>, 9> b{};
-            for (int i = 0; i < 9; ++i) b[static_cast<std::size_t>(i)] = rot.u(g.irgrp(e))[static_cast<std::size_t>(1 + i)];
-            ci.rotl1.push_back(b);
             ci.IGATOM.push_back({g.ipatom(1, e), g.ipatom(2, e)});
             ctx.igatom.push_back({g.ipatom(1, e), g.ipatom(2, e)});
             ctx.rotation.push_back(g.irgrp(e));

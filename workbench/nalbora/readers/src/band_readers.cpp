@@ -73,9 +73,7 @@ void VIZ_BNDINFO(double emin, double emax, int& ib1, int& ib2, int& error, const
     guarded_read(error, why, [&] {
         ResultFile file(path);
         const int mode = fat_mode(file);
-        const int cube_blocks = fat_cube_blocks(file);
-        seek_section(file, "<section=data");
-        const FatHead h = read_fat_head(file, cube_blocks);
+        const FatHead h = open_fat_head(file);
         std::vector<KRecord> records;
         for (int k = 0; k < h.nkp; ++k) {
             records.push_back(read_energies(file, h));
@@ -115,9 +113,7 @@ void VIZ_BANDS(const AtomFrames& frames, int& natom, std::span<double> energies,
         ResultFile file(path);
         if (lmax < 0) file.fail(0, "the moment limit " + std::to_string(lmax) + " is negative.");
         const int mode = fat_mode(file);
-        const int cube_blocks = fat_cube_blocks(file);
-        seek_section(file, "<section=data");
-        const FatHead h = read_fat_head(file, cube_blocks);
+        const FatHead h = open_fat_head(file);
         natom = h.natom;
         if (h.nspin == 1 && h.nspc == 2) file.fail(0, "one spin channel cannot carry spin-matrix order 2.");
         if (ib1 < 1 || ib2 > h.nbnd || ib1 > ib2)

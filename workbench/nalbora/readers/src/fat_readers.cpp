@@ -89,14 +89,18 @@ FatHead read_fat_head(ResultFile& file, int cube_blocks) {
     return h;
 }
 
+FatHead open_fat_head(ResultFile& file) {
+    const int cube_blocks = fat_cube_blocks(file);
+    seek_section(file, "<section=data");
+    return read_fat_head(file, cube_blocks);
+}
+
 void VIZ_FATINFO(int& natom, int& nsort, int& nspin, int& nspc, int& nkp, int& npts, double& emin, double& emax,
                  double& efermi, int& error, const std::string& path, std::string* why) {
     guarded_read(error, why, [&] {
         ResultFile file(path);
         const int mode = fat_mode(file);
-        const int cube_blocks = fat_cube_blocks(file);
-        seek_section(file, "<section=data");
-        const FatHead h = read_fat_head(file, cube_blocks);
+        const FatHead h = open_fat_head(file);
         double low = 1e15, high = -1e15;
         const auto nbnd = static_cast<std::size_t>(h.nbnd);
         for (int k = 0; k < h.nkp; ++k) {
@@ -148,9 +152,7 @@ void VIZ_FATDATA(std::span<int> flags, std::span<int> indices, int lmax, int& na
         ResultFile file(path);
         if (lmax < 0) file.fail(0, "the moment limit " + std::to_string(lmax) + " is negative.");
         fat_mode(file);
-        const int cube_blocks = fat_cube_blocks(file);
-        seek_section(file, "<section=data");
-        const FatHead h = read_fat_head(file, cube_blocks);
+        const FatHead h = open_fat_head(file);
         const auto na = static_cast<std::size_t>(h.natom);
         const auto width = static_cast<std::size_t>(lmax) + 1;
         check_capacity(file, flags.size(), width * na, "orbital flags");

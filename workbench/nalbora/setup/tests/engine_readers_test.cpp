@@ -12,7 +12,6 @@
 #include "hubfile/read_hub.h"
 #include "kmesh/group_ops.h"
 #include "kmesh/makettr.h"
-#include "lorvex/expression.h"
 #include "settings/hop_model.h"
 #include "settings/pntfile.h"
 
@@ -25,15 +24,6 @@ namespace nalbora::setup::test {
 namespace {
 
 namespace cf = cstate_field;
-
-std::array<double, 3> evaluated(const std::string& coords) {
-    std::array<double, 3> v{};
-    int error = 0;
-    std::string message;
-    lorvex::UseCalc(coords, v, {}, {}, error, message);
-    EXPECT_EQ(error, 0) << coords;
-    return v;
-}
 
 // The example with one correlated d state and one hybridised d state on its
 // first atom, DMFT settings on all three pages, and q-points.

@@ -9,7 +9,6 @@
 #include "setup/setup_files.h"
 #include "setup/text_tools.h"
 
-#include "lorvex/expression.h"
 
 #include <gtest/gtest.h>
 
@@ -107,15 +106,6 @@ void expect_same_structure(const zivazo::StructureRecord& a, const zivazo::Struc
 }
 
 class Examples : public ::testing::TestWithParam<const char*> {};
-
-std::array<double, 3> evaluated(const std::string& coords) {
-    std::array<double, 3> v{};
-    int error = 0;
-    std::string message;
-    lorvex::UseCalc(coords, v, {}, {}, error, message);
-    EXPECT_EQ(error, 0) << coords;
-    return v;
-}
 
 TEST_P(Examples, EngineReadsWrittenFilesWithTheSameSettings) {
     const std::string name = GetParam();

@@ -3,9 +3,12 @@
 #include "engine/run_stop.h"
 #include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
+#include "lorvex/expression.h"
 #include "runcontrol/run_state.h"
 #include "settings/readini.h"
 #include "structure/read_str.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
@@ -21,6 +24,15 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(dir_, ec);
+}
+
+std::array<double, 3> evaluated(const std::string& coords) {
+    std::array<double, 3> v{};
+    int error = 0;
+    std::string message;
+    lorvex::UseCalc(coords, v, {}, {}, error, message);
+    EXPECT_EQ(error, 0) << coords;
+    return v;
 }
 
 std::string read_text(const fs::path& file) { return engine::testing::read_file(file.string()); }

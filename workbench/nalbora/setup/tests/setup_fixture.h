@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -37,6 +38,10 @@ void write_text(const fs::path& file, const std::string& text);
 
 // The example set-up read by the workbench's own readers.
 SetupModel example_setup(const std::string& name);
+
+// Three coordinates written as expressions (as the set-up stores them),
+// evaluated; a failed evaluation fails the test.
+std::array<double, 3> evaluated(const std::string& coords);
 
 // The engine's readers on "<dir>/case.ini" and "<dir>/case.str"; a stop
 // fails the test with the engine's output.

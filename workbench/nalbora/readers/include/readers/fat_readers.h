@@ -35,6 +35,9 @@ struct FatHead {
 // `cube_blocks` from fat_cube_blocks replaces the head's k-point count when
 // it is not negative.
 FatHead read_fat_head(ResultFile& file, int cube_blocks);
+// The head of a fat-band file read from its start: the cube's block count
+// looked up, the file placed at its data and the head read.
+FatHead open_fat_head(ResultFile& file);
 
 // VIZ_FATINFO: counts, corners of the path (ndir + 1), the lowest and
 // highest band energy over all k-points (1e15 and -1e15 without k-points)
