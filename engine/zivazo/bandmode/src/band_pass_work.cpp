@@ -201,6 +201,8 @@ std::vector<int> BandPassWork::points_per_panel() const {
     return nk;
 }
 
+int BandPassWork::weights_mesh_points() const { return kpoints(in_.kmesh->XKW, 1); }
+
 bands::BandTable BandPassWork::panel1_bands() const {
     bands::BandTable t;
     t.ld = static_cast<int>(arrays_->EBND.extent.at(0));

@@ -108,7 +108,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
-    in.nk_tetra = d.kmesh.NKW(1);
+    in.nk_tetra = work.weights_mesh_points();
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();

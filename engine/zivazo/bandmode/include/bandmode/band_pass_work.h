@@ -60,6 +60,9 @@ public:
     BandPassSteps steps();
     // The counts of BND_BANDS's input from the k-mesh (nk per panel).
     std::vector<int> points_per_panel() const;
+    // The points of the weights mesh, which BND_BANDS solves in mode 1 when
+    // there are more of them than panel 1's own.
+    int weights_mesh_points() const;
     // Band energies of panel 1 after the pass, and their k-points.
     bands::BandTable panel1_bands() const;
     std::vector<std::array<double, 3>> panel1_kpoints() const;
