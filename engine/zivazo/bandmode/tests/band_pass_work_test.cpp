@@ -259,6 +259,31 @@ TEST(BandPassWork, FinerWeightsMeshIsSolvedBeforeThePanel) {
     EXPECT_NEAR(ef[0], ef[1], 1e-9);
 }
 
+// The band sums close on the valence charge: bands below the window count
+// as filled with the k-point weights of the panel pass, the window bands
+// with their occupations at the new chemical potential in the
+// re-accumulation, and together they hold the 11 electrons whatever the
+// window, as long as the bands below it are filled at every k-point.
+TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
+    for (int nspin : {1, 2})
+        for (int first : {1, 2}) {
+            FccCell cell(6, nspin);
+            BandPassWorkInput w = cell.input();
+            w.window = {first, 9, 10 - first, 9};
+            BandPassWork work(w);
+            BandPassInput in = pass_input(work, 11.0);
+            in.input_first = first;
+            in.input_last = 9;
+            zivazo::RunState run;
+            double ef = 0.0;
+            FermiWindow window;
+            engine::testing::CapturedOutput out;
+            const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
+            ASSERT_FALSE(o.stopped) << o.message;
+            EXPECT_NEAR(work.summed_charge(1), 11.0, 1e-6) << nspin << " " << first;
+        }
+}
+
 // A potential that is not finite stops the pass naming the step before the
 // parameter stage sees it.
 TEST(BandPassWork, NonFinitePotentialStopsNamingTheStep) {
