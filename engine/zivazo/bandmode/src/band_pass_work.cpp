@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace bandmode {
 
@@ -149,6 +151,10 @@ BandPassWork::~BandPassWork() {
     if (bloch_) bloch_->remove();
     if (window_coefficients_) window_coefficients_->remove();
     if (scratch_) scratch_->close_panel_files();
+    // The density-matrix records live as long as the pass that sums them.
+    scratch_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(in_.scratch + ".d21", ignored);
 }
 
 potpar::StageContext BandPassWork::context() {
