@@ -1,6 +1,7 @@
 #include "bands/one_centre_sums.h"
 
 #include "engine/run_stop.h"
+#include "potpar/band_lsum.h"
 #include "potpar/record_file.h"
 
 #include <cblas.h>
@@ -26,6 +27,16 @@ bool state_weight(int mode, int j, int bprime, int ik, int ipan, const OneCentre
 }
 
 }  // namespace
+
+BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandPassArrays& a) {
+    return [&setup, &arrays, &a](BandArray<cplx>& lw, int state, int sigma, int, int ipan) {
+        const potpar::StateCoefficients c{
+            [&](int lm, int atom, int kappa) { return a.CLMB(lm, atom, kappa, sigma, state); },
+            [&](int lm, int atom, int kappa) { return a.CLMV(lm, atom, kappa, sigma, state); }};
+        potpar::LIB_BANDLSUM(setup, arrays, ipan, sigma, c,
+                             [&lw](int l, int sort, int k1, int k2, cplx w) { lw(l, sort, k1, k2) = w; });
+    };
+}
 
 void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in) {
     const OneCentreSettings& s = *in.settings;

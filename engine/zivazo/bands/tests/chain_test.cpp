@@ -6,6 +6,8 @@
 
 #include "bands/k_point_input.h"
 #include "bands/lmto_bands.h"
+#include "bands/one_centre_sums.h"
+#include "bands/sphere_forces.h"
 
 #include "engine/testing/captured_output.h"
 #include "potpar/bloch_sums.h"
@@ -49,6 +51,7 @@ struct ChainOptions {
     bool cubic_cell = false;
     int norbs = 1;      // 2: spin-orbit coupling (with two spins)
     double lsco = 1.0;  // its scale  // the same crystal in its simple-cubic cell of four atoms
+    Vec3 shift{0, 0, 0};  // displacement of the cubic cell's first atom, units of a
 };
 
 // One atom at the origin of an fcc lattice with an s, p, d basis, muffin-tin
@@ -133,7 +136,7 @@ struct FccChain {
         geometry.TAU = {Vec3{0, 0, 0}};
         if (opt.cubic_cell) {
             geometry.A = {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
-            geometry.TAU = {Vec3{0, 0, 0}, Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
+            geometry.TAU = {opt.shift, Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
         }
         geometry.B = lattice::reciprocal(geometry.A);
         geometry.IS.assign(static_cast<std::size_t>(natom), 1);
@@ -280,6 +283,56 @@ TEST(BandChain, EmptyLatticeWithOneBasisFollowsTheFreeElectronBands) {
             // The variational basis can only lie above the exact energy.
             EXPECT_GE(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)] - 1e-6);
             EXPECT_NEAR(e[static_cast<std::size_t>(i)], fe[static_cast<std::size_t>(i)], p.tolerance) << p.k[0] << " " << i;
+        }
+    }
+}
+
+// Sphere shares of single plane waves: inside a sphere of radius S a plane
+// wave of the cell Ω has the l-share (4π/Ω)(2l+1) ∫₀^S j_l(qr)² r² dr, and
+// the shares of a degenerate set add up whatever combination the solver
+// returns.  Where the basis holds the plane waves exactly, the l-sums of
+// the band problem's coefficients and the sphere overlaps must give these
+// shares; q = 0 gives the volume fraction of the sphere in the l = 0 term.
+TEST(BandChain, LSumsGiveThePlaneWaveShareInsideTheSphere) {
+    struct Point {
+        const char* name;
+        Vec3 k;
+        int states;
+    };
+    const Mat3 b = lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}});
+    const double smt = 0.35 * kPar, omega = kPar * kPar * kPar / 4.0;
+    for (const Point& p : {Point{"Gamma", {0, 0, 0}, 1}, Point{"X", {1, 0, 0}, 2}}) {
+        const std::vector<double> fe = free_electron(p.k, b, p.states);
+        ChainOptions o;
+        o.enu = {fe[0], fe[0], fe[0]};
+        o.kappa2 = fe[0] + 1e-3;
+        FccChain chain(o);
+        chain.solve(p.k);
+        const BandLSum lsum = band_lsum(chain.setup, chain.arrays, *chain.bands);
+        BandArray<cplx> lw;
+        lw.create({4, 1, 1, 1}, {0, 1, 1, 1});
+        std::vector<cplx> got(4, cplx{});
+        for (int st = 1; st <= p.states; ++st) {
+            lsum(lw, st, 1, 1, 1);
+            for (int l = 0; l <= 3; ++l) got[static_cast<std::size_t>(l)] += lw(l, 1, 1, 1);
+        }
+        const double q = std::sqrt(fe[0] / kUnit) * 2.0 * std::numbers::pi / kPar;
+        for (int l = 0; l <= 3; ++l) {
+            // Simpson's rule on 2000 intervals: far below the tolerance.
+            const int n = 2000;
+            double integral = 0.0;
+            for (int i = 0; i <= n; ++i) {
+                const double r = smt * i / n;
+                const double j = q * r < 1e-12 ? (l == 0 ? 1.0 : 0.0) : std::sph_bessel(static_cast<unsigned>(l), q * r);
+                integral += (i == 0 || i == n ? 1.0 : (i % 2 ? 4.0 : 2.0)) * j * j * r * r;
+            }
+            integral *= smt / n / 3.0;
+            const double share = p.states * 4.0 * std::numbers::pi / omega * (2 * l + 1) * integral;
+            EXPECT_NEAR(got[static_cast<std::size_t>(l)].real(), share, 1e-4) << p.name << " l " << l;
+            EXPECT_NEAR(got[static_cast<std::size_t>(l)].imag(), 0.0, 1e-10) << p.name << " l " << l;
+        }
+        if (p.states == 1) {
+            EXPECT_NEAR(got[0].real(), 4.0 * std::numbers::pi * smt * smt * smt / (3.0 * omega), 1e-4);
         }
     }
 }
@@ -745,6 +798,127 @@ TEST(BandChain, IrreducibleMeshIntegratesLikeTheWholeZone) {
             for (int q = 1; q <= all.weights.points; ++q) as += all.weights.tos(st, q);
             EXPECT_NEAR(ps, as, 1e-8) << f << " " << st;
         }
+    }
+}
+
+// The force on an atom is the derivative of the energy at a fixed number of
+// electrons.  With Gaussian occupations f((ε − E_F)/σ) the energy whose
+// derivative the bands give is the free energy F = Ω + E_F N, with the
+// grand potential Ω = −Σ W ∫_ε^∞ f: at fixed N the Fermi level moves with
+// the atom, yet its shift drops out, and dF/dR = Σ f dε/dR with the
+// occupation weights of the crystal as it stands.  Weighing dε/dR with the
+// density-of-states weights at the Fermi level gives the change of the
+// electron count at a fixed level instead.  Checked by finite differences
+// on the four-atom cell with one atom moved along x, the potential
+// parameters fixed.
+TEST(BandChain, BandEnergyDerivativeOfAMovedAtomWeighsTheBandsWithTheirOccupations) {
+    const int n = 4, points = n * n * n;
+    const double electrons = 4 * 11.0, h = 1e-3;
+    struct Geometry {
+        std::vector<double> e;
+        tetrahedra::BandWeights w;
+        double ef = 0.0, free_energy = 0.0;
+    };
+    auto at = [&](double x) {
+        ChainOptions o = metal();
+        o.cubic_cell = true;
+        o.shift = Vec3{x, 0, 0};
+        FccChain chain(o, points);
+        ZoneBands z(chain, zone_mesh(chain.geometry.B, n));
+        z.settings.bzint = 2;
+        const double sigma = z.settings.gausbr;
+        double lo = *std::min_element(z.e.begin(), z.e.end()), hi = *std::max_element(z.e.begin(), z.e.end());
+        z.at(hi + 100.0 * sigma);
+        const std::vector<double> full = z.weights.wtos;  // W of every state
+        for (int it = 0; it < 200 && hi - lo > 1e-15; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            (z.at(mid).tos < electrons ? lo : hi) = mid;
+        }
+        Geometry g;
+        g.ef = 0.5 * (lo + hi);
+        EXPECT_NEAR(z.at(g.ef).tos, electrons, 1e-9);
+        g.e = z.e;
+        g.w = z.weights;
+        double omega = 0.0;
+        for (std::size_t i = 0; i < g.e.size(); ++i) {
+            const double u = (g.e[i] - g.ef) / sigma;
+            omega -= full[i] * sigma * 0.5 * (std::exp(-u * u) / std::sqrt(std::numbers::pi) - u * std::erfc(u));
+        }
+        g.free_energy = omega + g.ef * electrons;
+        return g;
+    };
+    // Every atom of the perfect crystal sits at a centre of inversion, where
+    // the force vanishes: start from an atom already moved.
+    const double x0 = 0.02;
+    const Geometry minus = at(x0 - h), here = at(x0), plus = at(x0 + h);
+    const double fd = (plus.free_energy - minus.free_energy) / (2.0 * h);
+    double occupied = 0.0, dos = 0.0;
+    for (std::size_t i = 0; i < here.e.size(); ++i) {
+        const double de = (plus.e[i] - minus.e[i]) / (2.0 * h);
+        occupied += here.w.wtos[i] * de;
+        dos += here.w.wdos[i] * de;
+    }
+    EXPECT_NE(plus.ef, minus.ef);         // the Fermi level does move
+    EXPECT_GT(std::abs(fd), 1.0);         // and the displaced atom feels a force
+    EXPECT_NEAR(occupied, fd, 2e-4 * std::abs(fd));  // the finite difference is good to 5e-5
+    EXPECT_GT(std::abs(dos - fd), 0.1 * std::abs(fd));
+}
+// The sphere terms of a band's force, against the finite-difference
+// derivative of its energy with respect to an atom's position at fixed
+// potential parameters.  The envelope part of the overlap and Hamiltonian
+// enters as (κ² − ε) times the energy derivative of the structure
+// constants, so with the tail energy set equal to the band energy (the
+// fixed point κ² = ε(κ²), found by iteration) the sphere terms are the
+// whole derivative.  Spherical components: F₀ = ∂ε/∂z, F∓₁ = (∓∂ε/∂x −
+// i ∂ε/∂y)/√2 per bohr.  Moving every atom together moves nothing, so the
+// terms of the four atoms add up to zero.  The cell is the four-atom cubic
+// one with its first atom off its centre of inversion, at a general k.
+TEST(BandChain, SphereForceTermsAreTheDerivativeOfTheBandEnergyWhereTheTailEnergyIsTheBandEnergy) {
+    const Vec3 k{0.13, 0.27, 0.41};
+    const int band = 1;
+    ChainOptions o = metal();
+    o.cubic_cell = true;
+    o.shift = Vec3{0.003, 0.001, 0};
+    for (int it = 0; it < 40; ++it) {
+        FccChain chain(o);
+        const double e = chain.solve(k)[band - 1];
+        if (std::abs(e - o.kappa2.real()) < 1e-13) break;
+        o.kappa2 = e;
+    }
+    FccChain chain(o);
+    ASSERT_NEAR(chain.solve(k)[band - 1], o.kappa2.real(), 1e-12);
+    SphereForceInputs in;
+    in.dynmat = 1;
+    in.alat = kPar;
+    in.itop = {chain.nband()};
+    in.smt = {0.35 * kPar};
+    in.ekap = [&](int kk, int ipan) { return chain.setup.ek(kk - 1, ipan - 1); };
+    in.gnt = [&](int kk, int l1, int l2) { return chain.gnt(kk, l1, l2); };
+    in.ovrtt = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.ovrth = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.ovrht = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.one_centre = chain.files.one_centre.get();
+    LMTVAR(1, 1, 0, *chain.bands, chain.basis, in);
+
+    Vec3 grad{};  // ∂ε/∂R of the first atom, Ry/bohr
+    const double h = 1e-4;
+    for (std::size_t d = 0; d < 3; ++d) {
+        ChainOptions p = o, m = o;
+        p.shift[d] += h;
+        m.shift[d] -= h;
+        FccChain cp(p), cm(m);
+        grad[d] = (cp.solve(k)[band - 1] - cm.solve(k)[band - 1]) / (2.0 * h * kPar);
+    }
+    ASSERT_GT(std::abs(grad[0]), 1e-2);  // a force the terms must reproduce
+    const double r2 = std::numbers::sqrt2, tol = 1e-4 * std::sqrt(lattice::dot(grad, grad));
+    const cplx expect[3] = {cplx(grad[0], -grad[1]) / r2, cplx(grad[2], 0.0), cplx(-grad[0], -grad[1]) / r2};
+    for (int c = -1; c <= 1; ++c) {
+        const cplx f = chain.bands->FRCPULK(c, 1, 1, band, 1);
+        EXPECT_NEAR(f.real(), expect[c + 1].real(), tol) << "component " << c;
+        EXPECT_NEAR(f.imag(), expect[c + 1].imag(), tol) << "component " << c;
+        cplx total{};
+        for (int b = 1; b <= 4; ++b) total += chain.bands->FRCPULK(c, b, 1, band, 1);
+        EXPECT_LT(std::abs(total), tol) << "component " << c;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "density/multipoles.h"
+#include "plane_wave_harmonics.h"
 
 #include "engine/run_stop.h"
-#include "harmonics/ylm.h"
 #include "kernels/list_directed.h"
 #include "lattice/envelopes.h"
 
@@ -59,14 +59,7 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
     std::vector<double> jj(static_cast<std::size_t>(lmxa + 1)), dj(jj.size());
     for (int g = 0; g <= lay.NPLW; ++g) {
         const lattice::Vec3& gv = in.GPLW[static_cast<std::size_t>(g)];
-        const double gx = TWO_PI * gv[0] / in.PAR, gy = TWO_PI * gv[1] / in.PAR, gz = TWO_PI * gv[2] / in.PAR;
-        const double gl = std::sqrt(gx * gx + gy * gy + gz * gz);
-        if (gl < 1e-10) {
-            std::fill(y.begin(), y.end(), cplx{});
-            y[0] = Y00;
-        } else {
-            harmonics::LIB_YLM(gx / gl, gy / gl, gz / gl, lmxa, y);
-        }
+        const double gl = plane_wave_harmonics(gv, in.PAR, lmxa, y);
         for (int s = 0; s < lay.NSPIN; ++s) {
             d.AUX_PW(g, s, 0) = 0.0;
             for (int a = 0; a < lay.NATOM; ++a) {

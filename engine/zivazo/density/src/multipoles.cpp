@@ -1,7 +1,7 @@
 #include "density/multipoles.h"
+#include "plane_wave_harmonics.h"
 
 #include "engine/run_stop.h"
-#include "harmonics/ylm.h"
 #include "lattice/envelopes.h"
 #include "radial/quadrature.h"
 
@@ -104,14 +104,7 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
     std::vector<double> jl(static_cast<std::size_t>(lmxa + 2)), dj(jl.size());
     for (int g = 0; g <= lay.NPLW; ++g) {
         const lattice::Vec3& gv = in.GPLW[static_cast<std::size_t>(g)];
-        const double gx = TWO_PI * gv[0] / in.PAR, gy = TWO_PI * gv[1] / in.PAR, gz = TWO_PI * gv[2] / in.PAR;
-        const double gl = std::sqrt(gx * gx + gy * gy + gz * gz);
-        if (gl < 1e-10) {
-            std::fill(y.begin(), y.end(), cplx{});
-            y[0] = Y00;
-        } else {
-            harmonics::LIB_YLM(gx / gl, gy / gl, gz / gl, lmxa, y);
-        }
+        const double gl = plane_wave_harmonics(gv, in.PAR, lmxa, y);
         for (int a = 0; a < lay.NATOM; ++a) {
             const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
             if (L < 0) continue;

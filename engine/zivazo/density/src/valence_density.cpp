@@ -116,6 +116,27 @@ void check_record(const BandRecord& r, int lb, int lt, long long number) {
         engine::stop_in("RHOFULL", {"Band record " + std::to_string(number) + " does not hold the orbitals of its atom."});
 }
 
+// What one angular term takes from a band record: the head-head, head-tail,
+// tail-head and tail-tail elements (a head counts only where its l is in the
+// atom's basis) and the factors that scale the two tails.
+struct TermBlock {
+    cplx hh, ht, th, tt;
+    double tail1, tail2;
+};
+
+TermBlock term_block(const ValenceInputs& in, const BandRecord& rec, const AngularTerm& term, int lmaxb, int a, int t,
+                     int k1, int k2, int p) {
+    const bool head1 = term.l1 <= lmaxb && in.orbitals.basat(term.l1, a, k1, p);
+    const bool head2 = term.l2 <= lmaxb && in.orbitals.basat(term.l2, a, k2, p);
+    const int r1 = term.L1 - 1, r2 = term.L2 - 1;
+    return {head1 && head2 ? rec.HH(r1, r2) : cplx{},
+            head1 ? rec.HT(r1, r2) : cplx{},
+            head2 ? rec.TH(r1, r2) : cplx{},
+            rec.TT(r1, r2),
+            -in.orbitals.tfac(term.l1, t),
+            -in.orbitals.tfac(term.l2, t)};
+}
+
 }  // namespace
 
 void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
@@ -148,14 +169,7 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
                             const SideFunctions& f1 = side[static_cast<std::size_t>(s1)];
                             const SideFunctions& f2 = side[static_cast<std::size_t>(s2)];
                             for (const AngularTerm& term : terms) {
-                                const bool head1 = term.l1 <= lmaxb && in.orbitals.basat(term.l1, a, k1, p);
-                                const bool head2 = term.l2 <= lmaxb && in.orbitals.basat(term.l2, a, k2, p);
-                                const double tf1 = -in.orbitals.tfac(term.l1, t), tf2 = -in.orbitals.tfac(term.l2, t);
-                                const int r1 = term.L1 - 1, r2 = term.L2 - 1;
-                                const cplx nhh = head1 && head2 ? rec.HH(r1, r2) : cplx{};
-                                const cplx nht = head1 ? rec.HT(r1, r2) : cplx{};
-                                const cplx nth = head2 ? rec.TH(r1, r2) : cplx{};
-                                const cplx ntt = rec.TT(r1, r2);
+                                const auto [nhh, nht, nth, ntt, tf1, tf2] = term_block(in, rec, term, lmaxb, a, t, k1, k2, p);
                                 for (int i = 0; i <= n; ++i) {
                                     const cplx h1 = std::conj(f1.h[f1.at(i, term.l1, k1)]), h2 = f2.h[f2.at(i, term.l2, k2)];
                                     const cplx t1 = std::conj(tf1 * f1.t[f1.at(i, term.l1, k1)]), t2 = tf2 * f2.t[f2.at(i, term.l2, k2)];
@@ -197,14 +211,7 @@ PulayTable RHODOT(const ValenceInputs& in, const PotentialArrays& pot, int frcpu
                         const BandRecord rec = in.records(number);
                         check_record(rec, (lmaxb + 1) * (lmaxb + 1), (lmaxt + 1) * (lmaxt + 1), number);
                         for (const AngularTerm& term : terms) {
-                            const bool head1 = term.l1 <= lmaxb && in.orbitals.basat(term.l1, a, k1, p);
-                            const bool head2 = term.l2 <= lmaxb && in.orbitals.basat(term.l2, a, k2, p);
-                            const double w1 = -in.orbitals.tfac(term.l1, t), w2 = -in.orbitals.tfac(term.l2, t);
-                            const int r1 = term.L1 - 1, r2 = term.L2 - 1;
-                            const cplx nhh = head1 && head2 ? rec.HH(r1, r2) : cplx{};
-                            const cplx nht = head1 ? rec.HT(r1, r2) : cplx{};
-                            const cplx nth = head2 ? rec.TH(r1, r2) : cplx{};
-                            const cplx ntt = rec.TT(r1, r2);
+                            const auto [nhh, nht, nth, ntt, w1, w2] = term_block(in, rec, term, lmaxb, a, t, k1, k2, p);
                             for (int i = 0; i <= n; ++i) {
                                 const std::size_t i1 = f.at(i, term.l1, k1), i2 = f.at(i, term.l2, k2);
                                 // conj(a1) b2 → conj(ȧ1) b2 + conj(a1) ḃ2.

@@ -4,6 +4,7 @@
 // energy derivative against finite differences.
 
 #include "potpar/bloch_sums.h"
+#include "cubic_pair.h"
 #include "stage_fixture.h"
 
 #include "engine/run_stop.h"
@@ -23,31 +24,17 @@ using testing::ModelSort;
 
 constexpr double kPar = 5.0;
 
-struct BlochStage : testing::Stage {
-    lattice::LatticeInput geometry;
-    lattice::LatticeLists lists;
-    std::unique_ptr<lattice::EwaldSums> sums;
+struct BlochStage : testing::Stage, testing::CubicPair {
     harmonics::GauntTable gnt = harmonics::make_gaunt_table(6);
     BlochSumSetup bs;
     std::unique_ptr<RecordFile> records;
 
     explicit BlochStage(cplx e)
-        : Stage({ModelSort{29.0, 2.2, 1, 2, 1}, ModelSort{8.0, 1.9, 1, 1, 1}}, {{e}}) {
+        : Stage({ModelSort{29.0, 2.2, 1, 2, 1}, ModelSort{8.0, 1.9, 1, 1, 1}}, {{e}}),
+          CubicPair(kPar, {1, 1}, {2, 1}, {2, 2}) {
         setup.alat = kPar;
         setup.atom_sort = {0, 1};
-        geometry.PAR = kPar;
-        geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
-        geometry.B = geometry.A;
-        geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}};
-        geometry.IS = {1, 2};
-        geometry.LMAXB = {1, 1};
-        geometry.LMAXT = {2, 1};
-        geometry.LMAXV = {2, 2};
-        geometry.NKAP = {1};
-        geometry.XKP = {{lattice::Vec3{0, 0, 0}}};
         engine::testing::CapturedOutput quiet;
-        lists = lattice::VECGEN(geometry);
-        sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, 2);
         setup.avw = sums->w() * kPar;
         bs = {&lists, sums.get(), &gnt, setup.avw};
         const std::string path = (std::filesystem::temp_directory_path() /
@@ -57,11 +44,7 @@ struct BlochStage : testing::Stage {
     ~BlochStage() { records->remove(); }
 
     StructureConstants at_k(const lattice::Vec3& k, int ider) {
-        StructureConstants s;
-        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 2, 1);
-        STRSUM(context(), bs, *records, k, 0, true, true);
-        STRSUM_K(context(), bs, records_source(*records, lists), 0, ider, s);
-        return s;
+        return testing::bloch_constants(context(), bs, *records, lists, k, ider);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "potpar/non_muffin_tin.h"
 #include "potpar/panel_stage.h"
 #include "potpar/screening_transformation.h"
+#include "cubic_pair.h"
 #include "stage_fixture.h"
 
 #include "engine/memory_book.h"
@@ -30,10 +31,14 @@ using testing::ModelSort;
 
 constexpr double kPar = 5.4;
 
-struct Cell : testing::Stage {
-    lattice::LatticeInput geometry;
-    lattice::LatticeLists lists;
-    std::unique_ptr<lattice::EwaldSums> sums;
+// Per sort, one limit from each model sort.
+std::vector<int> sort_limits(const std::vector<ModelSort>& sorts, int ModelSort::*limit) {
+    std::vector<int> out;
+    for (const ModelSort& m : sorts) out.push_back(m.*limit);
+    return out;
+}
+
+struct Cell : testing::Stage, testing::CubicPair {
     harmonics::GauntTable gnt = harmonics::make_gaunt_table(6);
     std::unique_ptr<OneCentreRecords> records;
     std::unique_ptr<RecordFile> bloch;
@@ -43,7 +48,10 @@ struct Cell : testing::Stage {
     Cell(int lmto, double alpha_scale, const std::string& name, int norbs = 1,
          const std::vector<ModelSort>& sorts = {ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}},
          const std::function<void(OrbitalSetup&)>& screen = {})
-        : Stage(sorts, {{cplx(-0.3, 0.0)}}, norbs), tag(name) {
+        : Stage(sorts, {{cplx(-0.3, 0.0)}}, norbs),
+          CubicPair(kPar, sort_limits(sorts, &ModelSort::lmaxb), sort_limits(sorts, &ModelSort::lmaxt),
+                    sort_limits(sorts, &ModelSort::lmaxt)),
+          tag(name) {
         setup.norbs = norbs;
         for (int t = 0; t < 2; ++t) setup.sorts[static_cast<std::size_t>(t)].znuc = 29.0 - 9.0 * t, setup.sorts[static_cast<std::size_t>(t)].lsco = 1.0;
         setup.alat = kPar;
@@ -54,21 +62,7 @@ struct Cell : testing::Stage {
         else
             for (int t = 0; t < 2; ++t)
                 for (int l = 0; l <= 3; ++l) setup.alpha(l, t, 0, 0) = alpha_scale * (l == 0 ? 0.35 : l == 1 ? 0.06 : 0.0);
-        geometry.PAR = kPar;
-        geometry.A = {lattice::Vec3{1, 0, 0}, lattice::Vec3{0, 1, 0}, lattice::Vec3{0, 0, 1}};
-        geometry.B = geometry.A;
-        geometry.TAU = {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.5, 0.5, 0.5}};
-        geometry.IS = {1, 2};
-        for (const ModelSort& m : sorts) {
-            geometry.LMAXB.push_back(m.lmaxb);
-            geometry.LMAXT.push_back(m.lmaxt);
-            geometry.LMAXV.push_back(m.lmaxt);
-        }
-        geometry.NKAP = {1};
-        geometry.XKP = {{lattice::Vec3{0, 0, 0}}};
         engine::testing::CapturedOutput quiet;
-        lists = lattice::VECGEN(geometry);
-        sums = std::make_unique<lattice::EwaldSums>(lists, geometry.A, 2);
         setup.avw = sums->w() * kPar;
         for (int t = 0; t < 2; ++t) {
             const SortSphere& sp = potential.sorts[static_cast<std::size_t>(t)];
@@ -98,10 +92,7 @@ struct Cell : testing::Stage {
     KMatrices at(const lattice::Vec3& k) {
         auto ctx = context();
         const BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
-        StructureConstants s;
-        s.allocate(setup.lmaxtmax, setup.lmaxbmax, 2, 1);
-        STRSUM(ctx, bs, *bloch, k, 0, true, true);
-        STRSUM_K(ctx, bs, records_source(*bloch, lists), 0, 0, s);
+        StructureConstants s = testing::bloch_constants(ctx, bs, *bloch, lists, k, 0);
         STRALP(ctx, s, 0);
         const BasisPositions basis = basis_positions(setup, 0);
         KMatrices m;

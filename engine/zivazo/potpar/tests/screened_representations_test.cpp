@@ -6,6 +6,7 @@
 #include "potpar/bloch_sums.h"
 #include "potpar/real_space_screening.h"
 #include "potpar/screening_transformation.h"
+#include "cubic_pair.h"
 #include "stage_fixture.h"
 
 #include "engine/testing/captured_output.h"
@@ -102,10 +103,7 @@ struct Fcc : testing::Stage {
     StructureConstants dyson(const lattice::Vec3& k) {
         setup.lmto = 2;
         const BlochSumSetup bs{&lists, sums.get(), &gaunt, setup.avw};
-        StructureConstants sc;
-        sc.allocate(2, 1, 1, 1);
-        STRSUM(context(), bs, *bloch, k, 0, true, true);
-        STRSUM_K(context(), bs, records_source(*bloch, lists), 0, 0, sc);
+        StructureConstants sc = testing::bloch_constants(context(), bs, *bloch, lists, k, 0);
         STRALP(context(), sc, 0);
         return sc;
     }
@@ -258,10 +256,7 @@ struct Cubic : testing::Stage {
     StructureConstants dyson(const lattice::Vec3& k) {
         setup.lmto = 2;
         const BlochSumSetup bs{&lists, sums.get(), &gaunt, setup.avw};
-        StructureConstants sc;
-        sc.allocate(3, 2, 2, 1);
-        STRSUM(context(), bs, *bloch, k, 0, true, true);
-        STRSUM_K(context(), bs, records_source(*bloch, lists), 0, 0, sc);
+        StructureConstants sc = testing::bloch_constants(context(), bs, *bloch, lists, k, 0);
         STRALP(context(), sc, 0);
         return sc;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "readers/scf_structure.h"
+#include "sort_tables.h"
 
 namespace nalbora::readers {
 
@@ -15,24 +16,13 @@ constexpr int MAX_FREQUENCIES = 10000000;
 ChiHead read_chi_head(ResultFile& file) {
     seek_section(file, "<section=data");
     ChiHead h;
+    peek_atom_count(file);
     {
         Statement st(file);
-        st.integer("the atom count");
-    }
-    file.step_back();
-    {
-        Statement st(file);
-        h.natom = checked_count(file, st.line(), st.integer("the atom count"), 1, MAX_ATOMS, "The atom count");
-        h.nsort = checked_count(file, st.line(), st.integer("the sort count"), 1, MAX_ATOMS, "The sort count");
+        read_atom_and_sort_counts(file, st, h.natom, h.nsort);
         h.nspin = checked_count(file, st.line(), st.integer("the spin switch"), 1, 2, "The spin switch");
         h.nspc = checked_count(file, st.line(), st.integer("the spinor switch"), 1, 2, "The spinor switch");
-        for (int a = 0; a < h.natom; ++a)
-            h.sort_of_atom.push_back(checked_count(file, st.line(), st.integer("the sort pointers"), 1, h.nsort,
-                                                   "The sort of atom " + std::to_string(a + 1)));
-        for (int s = 0; s < h.nsort; ++s)
-            h.lmax_of_sort.push_back(checked_count(file, st.line(), st.integer("the orbital limits"), 0, MAX_LMAX,
-                                                   "The highest orbital moment of sort " + std::to_string(s + 1)));
-        for (int s = 0; s < h.nsort; ++s) st.integer("the sort numbers");
+        read_sort_tables(file, st, h.natom, h.nsort, h.sort_of_atom, h.lmax_of_sort);
         h.wmin = st.real("the lowest frequency");
         h.wmax = st.real("the highest frequency");
         h.nfreq = checked_count(file, st.line(), st.integer("the frequency count"), 0, MAX_FREQUENCIES,
@@ -40,14 +30,8 @@ ChiHead read_chi_head(ResultFile& file) {
         h.nq = checked_count(file, st.line(), st.integer("the q-point count"), 0, MAX_FREQUENCIES, "The q-point count");
     }
     h.sort_labels = read_fixed_fields(file, static_cast<std::size_t>(h.nsort), 10, 5, "the sort labels");
-    for (auto* table : {&h.flags, &h.kinds}) {
-        Statement st(file);
-        for (int a = 0; a < h.natom; ++a) {
-            table->emplace_back();
-            st.integers(static_cast<std::size_t>(h.lmax_of_sort[static_cast<std::size_t>(h.sort_of_atom[a] - 1)]) + 1,
-                        table->back(), table == &h.flags ? "the orbital flags" : "the orbital kinds");
-        }
-    }
+    h.flags = read_orbital_rows(file, h.sort_of_atom, h.lmax_of_sort, "the orbital flags");
+    h.kinds = read_orbital_rows(file, h.sort_of_atom, h.lmax_of_sort, "the orbital kinds");
     return h;
 }
 

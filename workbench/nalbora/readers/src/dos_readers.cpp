@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "readers/scf_structure.h"
+#include "sort_tables.h"
 
 namespace nalbora::readers {
 
@@ -13,27 +14,16 @@ DosHead read_dos_head(ResultFile& file) {
     find_control_key(file, "fatdata=", ignored);
     seek_section(file, "<section=data");
     DosHead h;
-    {
-        // The four counts stand together on the first data line; they are
-        // read once to size the rest and read again by the next statement.
-        Statement st(file);
-        st.integer("the atom count");
-    }
-    file.step_back();
+    // The four counts stand together on the first data line; they are read
+    // once to size the rest and read again by the next statement.
+    peek_atom_count(file);
     Statement st(file);
-    h.natom = checked_count(file, st.line(), st.integer("the atom count"), 1, MAX_ATOMS, "The atom count");
-    h.nsort = checked_count(file, st.line(), st.integer("the sort count"), 1, MAX_ATOMS, "The sort count");
+    read_atom_and_sort_counts(file, st, h.natom, h.nsort);
     h.nspin = checked_count(file, st.line(), st.integer("the spin count"), 1, 2, "The spin count");
     h.nspc = checked_count(file, st.line(), st.integer("the spin-matrix order"), 1, 2, "The spin-matrix order");
     // Off-diagonal spin blocks need both spin channels.
     if (h.nspin == 1 && h.nspc == 2) file.fail(st.line(), "one spin channel cannot carry spin-matrix order 2.");
-    for (int a = 0; a < h.natom; ++a)
-        h.sort_of_atom.push_back(checked_count(file, st.line(), st.integer("the sort pointers"), 1, h.nsort,
-                                               "The sort of atom " + std::to_string(a + 1)));
-    for (int s = 0; s < h.nsort; ++s)
-        h.lmax_of_sort.push_back(checked_count(file, st.line(), st.integer("the orbital limits"), 0, MAX_LMAX,
-                                               "The highest orbital moment of sort " + std::to_string(s + 1)));
-    for (int s = 0; s < h.nsort; ++s) st.integer("the sort numbers");
+    read_sort_tables(file, st, h.natom, h.nsort, h.sort_of_atom, h.lmax_of_sort);
     h.efermi = st.real("the Fermi energy");
     h.emin = st.real("the first mesh energy");
     h.emax = st.real("the last mesh energy");
@@ -43,14 +33,8 @@ DosHead read_dos_head(ResultFile& file) {
 
 void read_orbital_tables(ResultFile& file, DosHead& h) {
     h.sort_labels = read_fixed_fields(file, static_cast<std::size_t>(h.nsort), 10, 5, "the sort labels");
-    for (auto* table : {&h.flags, &h.numbers}) {
-        Statement st(file);
-        for (int a = 0; a < h.natom; ++a) {
-            table->emplace_back();
-            st.integers(static_cast<std::size_t>(h.lmax_of_sort[h.sort_of_atom[a] - 1]) + 1, table->back(),
-                        table == &h.flags ? "the orbital flags" : "the principal numbers");
-        }
-    }
+    h.flags = read_orbital_rows(file, h.sort_of_atom, h.lmax_of_sort, "the orbital flags");
+    h.numbers = read_orbital_rows(file, h.sort_of_atom, h.lmax_of_sort, "the principal numbers");
 }
 
 void VIZ_DOSINFO(int& natom, int& nsort, int& nspin, int& nspc, int& nenrdos, double& emin, double& emax,

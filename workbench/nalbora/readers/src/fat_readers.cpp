@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "readers/scf_structure.h"
+#include "sort_tables.h"
 
 namespace nalbora::readers {
 
@@ -58,24 +59,13 @@ int fat_cube_blocks(ResultFile& file) {
 
 FatHead read_fat_head(ResultFile& file, int cube_blocks) {
     FatHead h;
+    peek_atom_count(file);
     {
         Statement st(file);
-        st.integer("the atom count");
-    }
-    file.step_back();
-    {
-        Statement st(file);
-        h.natom = checked_count(file, st.line(), st.integer("the atom count"), 1, MAX_ATOMS, "The atom count");
-        h.nsort = checked_count(file, st.line(), st.integer("the sort count"), 1, MAX_ATOMS, "The sort count");
+        read_atom_and_sort_counts(file, st, h.natom, h.nsort);
         h.nspin = checked_count(file, st.line(), st.integer("the spin count"), 1, 2, "The spin count");
         h.nspc = checked_count(file, st.line(), st.integer("the spin-matrix order"), 1, 2, "The spin-matrix order");
-        for (int a = 0; a < h.natom; ++a)
-            h.sort_of_atom.push_back(checked_count(file, st.line(), st.integer("the sort pointers"), 1, h.nsort,
-                                                   "The sort of atom " + std::to_string(a + 1)));
-        for (int s = 0; s < h.nsort; ++s)
-            h.lmax_of_sort.push_back(checked_count(file, st.line(), st.integer("the orbital limits"), 0, MAX_LMAX,
-                                                   "The highest orbital moment of sort " + std::to_string(s + 1)));
-        for (int s = 0; s < h.nsort; ++s) st.integer("the sort numbers");
+        read_sort_tables(file, st, h.natom, h.nsort, h.sort_of_atom, h.lmax_of_sort);
         st.integer("the band header");
         h.nbnd = checked_count(file, st.line(), st.integer("the band count"), 0, MAX_BANDS, "The band count");
         st.integer("the band header");
@@ -94,14 +84,8 @@ FatHead read_fat_head(ResultFile& file, int cube_blocks) {
         read_fixed_fields(file, 2 * static_cast<std::size_t>(h.ndir), 2, 20, "the corner letters");
     for (int i = 0; i < h.ndir; ++i) h.corner_letters.push_back(letters[2 * static_cast<std::size_t>(i)][1]);
     if (h.ndir > 0) h.corner_letters.push_back(letters.back()[1]);
-    for (auto* table : {&h.flags, &h.indices}) {
-        Statement st(file);
-        for (int a = 0; a < h.natom; ++a) {
-            table->emplace_back();
-            st.integers(static_cast<std::size_t>(h.lmax_of_sort[h.sort_of_atom[a] - 1]) + 1, table->back(),
-                        table == &h.flags ? "the orbital flags" : "the orbital indices");
-        }
-    }
+    h.flags = read_orbital_rows(file, h.sort_of_atom, h.lmax_of_sort, "the orbital flags");
+    h.indices = read_orbital_rows(file, h.sort_of_atom, h.lmax_of_sort, "the orbital indices");
     return h;
 }
 

@@ -11,6 +11,7 @@
 #include "readers/harmonics_change.h"
 #include "readers/rotations.h"
 #include "readers/scf_structure.h"
+#include "local_frames.h"
 
 namespace nalbora::readers {
 
@@ -105,31 +106,15 @@ void VIZ_PDOS(const AtomFrames& frames, int& natom, std::span<double> energies, 
         check_capacity(file, energies.size(), nwin, "energies");
         check_capacity(file, tos.size(), ns * nwin, "numbers of states");
         check_capacity(file, dos.size(), ns * nwin, "densities of states");
-        const auto selected = [&](std::size_t s, std::size_t a, int l, int m) {
-            return selection[static_cast<std::size_t>(l * (l + 1) + m) + width * (a + na * s)] == 1;
-        };
-        std::size_t count = 0;
-        for (std::size_t s = 0; s < ns; ++s)
-            for (std::size_t a = 0; a < na; ++a)
-                for (int l = 0; l <= lmax; ++l)
-                    for (int m = -l; m <= l; ++m) count += selected(s, a, l, m) ? 1 : 0;
-        check_capacity(file, pdos.size(), count * nwin, "projected densities");
+        const OrbitalSelection selected{selection, lmax, na};
+        check_capacity(file, pdos.size(), selected.count(ns) * nwin, "projected densities");
 
         const int lall = *std::max_element(h.lmax_of_sort.begin(), h.lmax_of_sort.end());
         const int ld = harmonics::lblock_length(lall);
         const auto nspc = static_cast<std::size_t>(h.nspc);
         Blocks blocks(na, std::vector<std::vector<std::vector<cplx>>>(ns, std::vector<std::vector<cplx>>(nspc, std::vector<cplx>(static_cast<std::size_t>(ld)))));
         // The local frames, built once.
-        std::vector<std::vector<cplx>> rotation(na, std::vector<cplx>(static_cast<std::size_t>(ld)));
-        std::vector<std::array<cplx, 4>> spin(na);
-        for (std::size_t a = 0; a < na; ++a) {
-            const std::array<double, 3> axis = {frames.directions[3 * a], frames.directions[3 * a + 1],
-                                                frames.directions[3 * a + 2]};
-            const double inversion = frames.inversions[a] != 0 ? 1.0 : 0.0;
-            for (int l = 0; l <= lmax_of(h, static_cast<int>(a)); ++l)
-                WIGROT(l, axis, frames.angles[a], inversion, rotation[a]);
-            SPINROT(axis, frames.angles[a], inversion, spin[a]);
-        }
+        const LocalFrames local = build_local_frames(frames, h.sort_of_atom, h.lmax_of_sort, ld);
         std::vector<cplx> unrotated(static_cast<std::size_t>(ld) * 2 * nspc), rotated(unrotated.size());
         // Projected diagonals per atom: (lmax+1)^2 x nspin.
         std::vector<std::vector<cplx>> diagonal(na, std::vector<cplx>(width * ns));
@@ -154,10 +139,7 @@ void VIZ_PDOS(const AtomFrames& frames, int& natom, std::span<double> energies, 
             if (!inside) continue;
             for (std::size_t a = 0; a < na; ++a)
                 for (int l = 0; l <= std::min(lmax, lmax_of(h, static_cast<int>(a))); ++l) {
-                    bool wanted = false;
-                    for (std::size_t s = 0; s < ns; ++s)
-                        for (int m = -l; m <= l; ++m) wanted = wanted || selected(s, a, l, m);
-                    if (!wanted) continue;
+                    if (!selected.any(ns, a, l)) continue;
                     const int n = 2 * l + 1;
                     const std::size_t from = static_cast<std::size_t>(harmonics::lblock_offset(l));
                     for (std::size_t s = 0; s < ns; ++s)
@@ -165,26 +147,8 @@ void VIZ_PDOS(const AtomFrames& frames, int& natom, std::span<double> energies, 
                             for (int k = 0; k < n * n; ++k)
                                 unrotated[harmonics::spin_set_index(ld, static_cast<int>(from) + k, static_cast<int>(s + 1), static_cast<int>(c + 1))] =
                                     blocks[a][s][c][from + static_cast<std::size_t>(k)];
-                    VIZ_ROTLBLK(rotated, unrotated, l, rotation[a], spin[a], ld, h.nspin, h.nspc);
-                    const std::size_t order = 2 * static_cast<std::size_t>(n);
-                    std::vector<cplx> M(order * order);
-                    for (int pass = 1; pass <= h.nspc; ++pass)
-                        for (int r = 1; r <= 2; ++r) {
-                            const int source = h.nspin == 1 ? 1 : r;
-                            const int block_column = pass == 1 ? r : h.nspin + 1 - r;
-                            for (int q = 0; q < n; ++q)
-                                for (int p = 0; p < n; ++p)
-                                    M[static_cast<std::size_t>((r - 1) * n + p) + order * static_cast<std::size_t>((block_column - 1) * n + q)] =
-                                        rotated[harmonics::spin_set_index(ld, static_cast<int>(from) + p + q * n, source, pass)];
-                        }
-                    VIZ_TRANSCUB(static_cast<int>(order), kind, static_cast<int>(order), kind, M);
-                    for (int r = 1; r <= 2; ++r) {
-                        const std::size_t channel = h.nspin == 2 ? static_cast<std::size_t>(r - 1) : 0;
-                        for (int m = -l; m <= l; ++m) {
-                            const std::size_t at = static_cast<std::size_t>((r - 1) * n + l + m);
-                            diagonal[a][static_cast<std::size_t>(l * (l + 1) + m) + width * channel] = M[at + order * at];
-                        }
-                    }
+                    local_diagonal(unrotated, rotated, l, local.rotation[a], local.spin[a], ld, h.nspin, h.nspc,
+                                   kind, width, diagonal[a]);
                 }
             std::size_t c = 0;
             for (std::size_t s = 0; s < ns; ++s)

@@ -14,12 +14,49 @@ void put_label(std::span<char> labels, std::size_t atom, std::string_view text) 
     for (std::size_t k = 0; k < 10; ++k) labels[atom * 10 + k] = k < text.size() ? text[k] : ' ';
 }
 
+// The crystal that the density-file and atomic-data readers both hand back:
+// blanked before the file is read, checked against the counts, filled once
+// the file has been read whole.
+struct CrystalOut {
+    int &natom, &nsort, &nspin, &nblock;
+    std::span<int> sort_of_atom;
+    std::span<double> charges, ratios, radii;
+    std::span<char> labels;
+
+    void clear() const {
+        std::fill(sort_of_atom.begin(), sort_of_atom.end(), 0);
+        std::fill(charges.begin(), charges.end(), 0.0);
+        std::fill(ratios.begin(), ratios.end(), 0.0);
+        std::fill(radii.begin(), radii.end(), 0.0);
+        fill_blank(labels);
+    }
+    void check(const ResultFile& file, const ScfCounts& c) const;
+    void fill(const ScfCounts& c, const std::vector<int>& sorts, const StructureBlock& s) const {
+        std::copy(sorts.begin(), sorts.end(), sort_of_atom.begin());
+        std::copy(s.charges.begin(), s.charges.end(), charges.begin());
+        std::copy(s.radii.begin(), s.radii.end(), radii.begin());
+        std::copy(s.ratios.begin(), s.ratios.end(), ratios.begin());
+        natom = c.natom;
+        nsort = c.nsort;
+        nspin = c.nspin;
+        nblock = c.nblock;
+    }
+};
+
 }  // namespace
 
 void check_capacity(const ResultFile& file, std::size_t have, std::size_t need, std::string_view what) {
     if (have < need)
         file.fail(0, "the file holds " + std::to_string(need) + " " + std::string(what) + ", more than the " +
                          std::to_string(have) + " the caller allocated.");
+}
+
+void CrystalOut::check(const ResultFile& file, const ScfCounts& c) const {
+    check_capacity(file, sort_of_atom.size(), static_cast<std::size_t>(c.natom), "atoms");
+    check_capacity(file, labels.size() / 10, static_cast<std::size_t>(c.natom), "atom labels");
+    check_capacity(file, charges.size(), static_cast<std::size_t>(c.nsort), "nuclear charges");
+    check_capacity(file, radii.size(), static_cast<std::size_t>(c.nsort), "sphere radii");
+    check_capacity(file, ratios.size(), 2, "lattice ratios");
 }
 
 ScfCounts read_counts(ResultFile& file) {
@@ -75,30 +112,16 @@ void VIZ_SCFDIMS(int& natom, int& nsort, int& nspin, int& nblock, int& error, co
 void VIZ_SCFSTRU(int& natom, int& nsort, int& nspin, int& nblock, std::span<int> sort_of_atom,
                  std::span<double> charges, std::span<double> ratios, std::span<double> radii, std::span<char> labels,
                  int& error, const std::string& path, std::string* why) {
-    std::fill(sort_of_atom.begin(), sort_of_atom.end(), 0);
-    std::fill(charges.begin(), charges.end(), 0.0);
-    std::fill(ratios.begin(), ratios.end(), 0.0);
-    std::fill(radii.begin(), radii.end(), 0.0);
-    fill_blank(labels);
+    const CrystalOut out{natom, nsort, nspin, nblock, sort_of_atom, charges, ratios, radii, labels};
+    out.clear();
     guarded_read(error, why, [&] {
         ResultFile file(path);
         open_versioned(file, kAnyKind);
         const ScfCounts c = read_counts(file);
-        check_capacity(file, sort_of_atom.size(), static_cast<std::size_t>(c.natom), "atoms");
-        check_capacity(file, labels.size() / 10, static_cast<std::size_t>(c.natom), "atom labels");
-        check_capacity(file, charges.size(), static_cast<std::size_t>(c.nsort), "nuclear charges");
-        check_capacity(file, radii.size(), static_cast<std::size_t>(c.nsort), "sphere radii");
-        check_capacity(file, ratios.size(), 2, "lattice ratios");
+        out.check(file, c);
         const std::vector<int> sorts = read_sort_pointers(file, c);
         const StructureBlock s = read_structure(file, c);
-        std::copy(sorts.begin(), sorts.end(), sort_of_atom.begin());
-        std::copy(s.charges.begin(), s.charges.end(), charges.begin());
-        std::copy(s.radii.begin(), s.radii.end(), radii.begin());
-        std::copy(s.ratios.begin(), s.ratios.end(), ratios.begin());
-        natom = c.natom;
-        nsort = c.nsort;
-        nspin = c.nspin;
-        nblock = c.nblock;
+        out.fill(c, sorts, s);
     });
 }
 
@@ -106,13 +129,10 @@ void VIZ_ATMDATA(int& natom, int& nsort, int& nspin, int& nblock, int lmax_shown
                  std::span<double> charges, std::span<double> ratios, std::span<double> radii,
                  std::span<char> labels, std::span<int> shell_flags, std::span<int> shell_numbers, int& error,
                  const std::string& path, std::string* why) {
-    std::fill(sort_of_atom.begin(), sort_of_atom.end(), 0);
-    std::fill(charges.begin(), charges.end(), 0.0);
-    std::fill(ratios.begin(), ratios.end(), 0.0);
-    std::fill(radii.begin(), radii.end(), 0.0);
+    const CrystalOut out{natom, nsort, nspin, nblock, sort_of_atom, charges, ratios, radii, labels};
+    out.clear();
     std::fill(shell_flags.begin(), shell_flags.end(), 0);
     std::fill(shell_numbers.begin(), shell_numbers.end(), 0);
-    fill_blank(labels);
     guarded_read(error, why, [&] {
         ResultFile file(path);
         if (lmax_shown < 0) file.fail(0, "the moment limit " + std::to_string(lmax_shown) + " is negative.");
@@ -120,11 +140,7 @@ void VIZ_ATMDATA(int& natom, int& nsort, int& nspin, int& nblock, int lmax_shown
         const ScfCounts c = read_counts(file);
         const auto na = static_cast<std::size_t>(c.natom);
         const auto width = static_cast<std::size_t>(lmax_shown) + 1;
-        check_capacity(file, sort_of_atom.size(), na, "atoms");
-        check_capacity(file, labels.size() / 10, na, "atom labels");
-        check_capacity(file, charges.size(), static_cast<std::size_t>(c.nsort), "nuclear charges");
-        check_capacity(file, radii.size(), static_cast<std::size_t>(c.nsort), "sphere radii");
-        check_capacity(file, ratios.size(), 2, "lattice ratios");
+        out.check(file, c);
         check_capacity(file, shell_flags.size(), width * na, "shell flags");
         check_capacity(file, shell_numbers.size(), width * na, "shell numbers");
         const std::vector<int> sorts = read_sort_pointers(file, c);
@@ -156,14 +172,7 @@ void VIZ_ATMDATA(int& natom, int& nsort, int& nspin, int& nblock, int lmax_shown
                 }
             put_label(labels, a, names[sorts[a] - 1]);
         }
-        std::copy(sorts.begin(), sorts.end(), sort_of_atom.begin());
-        std::copy(s.charges.begin(), s.charges.end(), charges.begin());
-        std::copy(s.radii.begin(), s.radii.end(), radii.begin());
-        std::copy(s.ratios.begin(), s.ratios.end(), ratios.begin());
-        natom = c.natom;
-        nsort = c.nsort;
-        nspin = c.nspin;
-        nblock = c.nblock;
+        out.fill(c, sorts, s);
     });
 }
 

@@ -7,7 +7,6 @@
 #include "setup/text_tools.h"
 
 #include "lorvex/conversions.h"
-#include "platform/file_error.h"
 
 namespace nalbora::setup {
 namespace {
@@ -109,15 +108,8 @@ FileResult WriteHopFile(const SetupModel& setup, const path& file, int task) {
 }
 
 FileResult ReadHopFile(SetupModel& setup, const path& file) {
-    if (!file_exists(file)) return FileResult::failure({not_found_message(file)});
     KeyLines k;
-    try {
-        k = KeyLines::read(file);
-    } catch (const platform::FileError& e) {
-        return FileResult::failure({e.what()});
-    }
-    if (!k.has_kind("hopfile"))
-        return FileResult::failure({"HopFile is not recognized by the framework.", "Error in input data "});
+    if (auto failed = read_kind_file(file, "hopfile", {"HopFile is not recognized by the framework.", "Error in input data "}, k)) return *failed;
     HoppingsBar& h = setup.hoppings;
     const Section ctrl = k.section("<section=ctrl");
     const std::string yharm = lower(blank_free(k.take(ctrl, "yharm").value_or("cubic")));

@@ -6,8 +6,6 @@
 #include "setup/orbital_label.h"
 #include "setup/text_tools.h"
 
-#include "platform/file_error.h"
-
 namespace nalbora::setup {
 namespace {
 
@@ -220,15 +218,8 @@ FileResult read_state(KeyLines& k, const Section& sec, ItemEditor& e, int harmon
 }  // namespace
 
 FileResult ReadHubFile(SetupModel& setup, const path& file) {
-    if (!file_exists(file)) return FileResult::failure({not_found_message(file)});
     KeyLines k;
-    try {
-        k = KeyLines::read(file);
-    } catch (const platform::FileError& e) {
-        return FileResult::failure({e.what()});
-    }
-    if (!k.has_kind("hubfile"))
-        return FileResult::failure({"HubFile is not recognized by the framework.", "Error in input data "});
+    if (auto failed = read_kind_file(file, "hubfile", {"HubFile is not recognized by the framework.", "Error in input data "}, k)) return *failed;
     CorrelationsBar& c = setup.correlations;
 
     Values ctrl{k, k.section("<section=ctrl")};

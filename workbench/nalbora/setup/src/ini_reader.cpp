@@ -7,7 +7,6 @@
 
 #include "lorvex/notations.h"
 #include "lorvex/text_split.h"
-#include "platform/file_error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -404,15 +403,11 @@ void read_ffts(Reader& r) {
 }  // namespace
 
 FileResult ReadIniFile(SetupModel& setup, const path& file, const path& atomic_dir) {
-    if (!file_exists(file)) return FileResult::failure({not_found_message(file)});
     Reader r{setup, {}, {}, true};
-    try {
-        r.keys = KeyLines::read(file);
-    } catch (const platform::FileError& e) {
-        return FileResult::failure({e.what()});
-    }
-    if (!r.keys.has_kind("inifile"))
-        return FileResult::failure({"IniFile is not recognized by the framework.", "Error in input data detected!"});
+    if (auto failed = read_kind_file(file, "inifile",
+                                     {"IniFile is not recognized by the framework.", "Error in input data detected!"},
+                                     r.keys))
+        return *failed;
 
     read_globals(r);
     const Section main = r.keys.section("<section=main");

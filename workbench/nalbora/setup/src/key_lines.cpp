@@ -3,6 +3,7 @@
 #include "setup/text_tools.h"
 
 #include "lorvex/text_split.h"
+#include "platform/file_error.h"
 #include "platform/text_lines.h"
 
 #include <cctype>
@@ -124,6 +125,18 @@ std::optional<std::string> KeyLines::take_list(const Section& s, std::string_vie
         }
         return value;
     }
+    return std::nullopt;
+}
+
+std::optional<FileResult> read_kind_file(const std::filesystem::path& file, std::string_view kind,
+                                         std::vector<std::string> not_recognised, KeyLines& keys) {
+    if (!file_exists(file)) return FileResult::failure({not_found_message(file)});
+    try {
+        keys = KeyLines::read(file);
+    } catch (const platform::FileError& e) {
+        return FileResult::failure({e.what()});
+    }
+    if (!keys.has_kind(kind)) return FileResult::failure(std::move(not_recognised));
     return std::nullopt;
 }
 

@@ -4,8 +4,6 @@
 #include "setup/key_lines.h"
 #include "setup/text_tools.h"
 
-#include "platform/file_error.h"
-
 namespace nalbora::setup {
 namespace {
 
@@ -109,14 +107,8 @@ FileResult error(const std::string& text) { return FileResult::failure({"Error! 
 }  // namespace
 
 FileResult ReadStrFile(SetupModel& setup, const path& file) {
-    if (!file_exists(file)) return FileResult::failure({not_found_message(file)});
     KeyLines k;
-    try {
-        k = KeyLines::read(file);
-    } catch (const platform::FileError& e) {
-        return FileResult::failure({e.what()});
-    }
-    if (!k.has_kind("strfile")) return FileResult::failure({"StrFile is not recognized by the framework."});
+    if (auto failed = read_kind_file(file, "strfile", {"StrFile is not recognized by the framework."}, k)) return *failed;
     StructurePage& p = setup.structure;
 
     const Section heds = k.section("<section=heds");

@@ -8,10 +8,20 @@
 
 #include <functional>
 
+namespace potpar {
+struct OrbitalSetup;
+struct ParameterArrays;
+}  // namespace potpar
+
 namespace bands {
 
 // LIB_BANDLSUM: LW(l, sort, k1, k2) of eigenstate j, orbital spin sigma.
 using BandLSum = std::function<void(BandArray<cplx>& lw, int state, int sigma, int ik, int ipan)>;
+
+// LIB_BANDLSUM over the coefficients CLMB, CLMV of the current k-point in
+// `a` and the sphere overlaps of the parameter stage.  The three objects
+// must outlive the returned function.
+BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandPassArrays& a);
 
 struct OneCentreSettings {
     int run_level = 3;

@@ -8,6 +8,8 @@
 // does not matter, and a taken key is blanked up to the ";" that ends its
 // value, so reading the same key again gives its next occurrence.
 
+#include "setup/file_result.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -54,5 +56,12 @@ public:
 private:
     std::vector<std::string> lines_;
 };
+
+// Reads the keyword file `file` whose first line names `kind` (lower case,
+// e.g. "hopfile") into `keys`.  Returns the failure the window shows when the
+// file is missing or cannot be read, or `not_recognised` when its first line
+// names another kind; nullopt when `keys` holds the file.
+std::optional<FileResult> read_kind_file(const std::filesystem::path& file, std::string_view kind,
+                                         std::vector<std::string> not_recognised, KeyLines& keys);
 
 }  // namespace nalbora::setup

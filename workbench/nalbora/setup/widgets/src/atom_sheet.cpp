@@ -1,5 +1,7 @@
 #include "setup/widgets/atom_sheet.h"
 
+#include "control_ids.h"
+
 #include "setup/engine_files.h"
 #include "setup/widgets/atom_state_pages.h"
 
@@ -29,13 +31,6 @@ const Choices kScalar = {{{"Automatic", "auto"}, {"Non-relativistic", "none"}, {
 const Choices kDirac = {{{"Automatic", "auto"}, {"Do not recalculate", "froz"}, {"Solve full Dirac eq.", "soft"}}};
 const Choices kLs = {{{"Automatic", "auto"}, {"Switch off", "none"}, {"Add LS coupling", "lsco"}}};
 const Choices kSwitch = {{{"Automatic", "auto"}, {"Permanently", "always"}, {"At the beginning", "kickup"}}};
-
-template <class W>
-W* control(W* w, int id) {
-    platform::ui::SetControlId(w, id);
-    w->setObjectName(QString("c%1").arg(id));
-    return w;
-}
 
 QComboBox* choice_box(int id, const Choices& c) {
     auto* box = control(new QComboBox, id);

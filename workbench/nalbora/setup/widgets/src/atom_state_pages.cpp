@@ -1,5 +1,7 @@
 #include "setup/widgets/atom_state_pages.h"
 
+#include "control_ids.h"
+
 #include "setup/element_defaults.h"
 #include "setup/engine_files.h"
 #include "setup/text_tools.h"
@@ -24,15 +26,6 @@ namespace nalbora::setup {
 namespace {
 
 namespace af = atom_field;
-
-template <class W>
-W* control(W* w, int id) {
-    platform::ui::SetControlId(w, id);
-    w->setObjectName(QString("c%1").arg(id));
-    return w;
-}
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 struct PageIds {
     int box, location, count, load;

@@ -1,5 +1,7 @@
 #include "setup/widgets/impurity_page.h"
 
+#include "control_ids.h"
+
 #include "setup/hub_words.h"
 #include "setup/impurity_titles.h"
 #include "setup/orbital_label.h"
@@ -19,13 +21,6 @@ namespace nalbora::setup {
 namespace {
 
 namespace cf = cstate_field;
-
-template <class W>
-W* control(W* w, int id) {
-    platform::ui::SetControlId(w, id);
-    w->setObjectName(QString("c%1").arg(id));
-    return w;
-}
 
 int label_moment(const ItemEditor& e) {
     const auto label = parse_orbital_label(blank_free(e.label), 0);

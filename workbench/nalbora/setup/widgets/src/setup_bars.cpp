@@ -1,5 +1,7 @@
 #include "setup/widgets/setup_bars.h"
 
+#include "control_ids.h"
+
 #include "setup/widgets/item_table_view.h"
 
 #include "setup/bar_state.h"
@@ -20,15 +22,6 @@
 
 namespace nalbora::setup {
 namespace {
-
-template <class W>
-W* control(W* w, int id) {
-    platform::ui::SetControlId(w, id);
-    w->setObjectName(QString("c%1").arg(id));
-    return w;
-}
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The bars' tooltips and the longer texts the main window's status bar shows
 // while the pointer rests on the control (Qt sends the status tip to the

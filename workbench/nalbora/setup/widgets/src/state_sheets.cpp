@@ -1,5 +1,7 @@
 #include "setup/widgets/state_sheets.h"
 
+#include "control_ids.h"
+
 #include "setup/widgets/impurity_page.h"
 
 #include "setup/hub_words.h"
@@ -24,15 +26,6 @@ namespace nalbora::setup {
 namespace {
 
 namespace cf = cstate_field;
-
-template <class W>
-W* control(W* w, int id) {
-    platform::ui::SetControlId(w, id);
-    w->setObjectName(QString("c%1").arg(id));
-    return w;
-}
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QComboBox* list(int id, const QStringList& entries) {
     auto* box = control(new QComboBox, id);
