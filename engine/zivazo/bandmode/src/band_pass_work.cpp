@@ -1,15 +1,19 @@
 #include "bandmode/band_pass_work.h"
 
+#include "bands/dos_velocities.h"
 #include "bands/k_point_input.h"
 #include "engine/run_stop.h"
 #include "kmesh/tetra_grid.h"
 #include "potpar/basis_positions.h"
 #include "potpar/bloch_sums.h"
 #include "potpar/k_matrices.h"
+#include "potpar/record_file.h"
 #include "potpar/screening_transformation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace bandmode {
 
@@ -105,13 +109,39 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         const int nk = kpoints(in.kmesh->XKP, p);
         solver_settings_.nk.push_back(nk);
         solver_settings_.nkw.push_back(p == 1 ? std::max(kpoints(in.kmesh->XKW, 1), nk) : nk);
-        solver_settings_.ibot.push_back(1);
-        solver_settings_.itop.push_back(counts_.nband[at(p - 1)]);
+        const bool valence = p == 1 && in.window.nblast >= in.window.nbfirst && in.window.nbfirst >= 1;
+        solver_settings_.ibot.push_back(valence ? in.window.nbfirst : 1);
+        solver_settings_.itop.push_back(valence ? std::min(in.window.nblast, counts_.nband[at(p - 1)]) : counts_.nband[at(p - 1)]);
     }
+    // The window bands' coefficients of panel 1 are kept per k-point for the
+    // re-accumulation at the new chemical potential.
+    solver_settings_.psiflag = 1;
     alpha_ = [this](int l, int sort, int ikap, int ipan) { return in_.setup->alpha(l, sort - 1, ikap - 1, ipan - 1); };
     solver_settings_.alpha = &alpha_;
     solver_ = std::make_unique<bands::LmtBandSolver>(solver_settings_, in.memory);
     meshes_ = kmesh::band_pass_meshes(*in.kmesh, in.geometry->PAR, "BND_BANDS");
+
+    bands::ScratchLayout lay;
+    lay.natom = s.natom();
+    lay.nspin = s.nspin;
+    lay.norbs = s.norbs;
+    lay.npan = s.npan;
+    lay.nband = counts_.nband;
+    for (int a = 0; a < s.natom(); ++a) lay.is.push_back(s.atom_sort[at(a)] + 1);
+    lay.lmaxb = counts_.lmaxb;
+    lay.lmaxt = counts_.lmaxt;
+    lay.nkap = counts_.nkap;
+    scratch_ = std::make_unique<bands::BandScratchFiles>(lay, in.scratch + ".d21", in.scratch + ".p19", in.scratch + ".f20");
+    const bands::PanelBasis basis1 = bands::panel_basis(s, positions_[0], 1);
+    const int nwin = solver_settings_.itop[0] - solver_settings_.ibot[0] + 1;
+    window_coefficients_ = std::make_unique<potpar::RecordFile>(
+        in.scratch + ".psi", static_cast<std::int64_t>(sizeof(bands::cplx) * bands::coefficient_record_length(basis1, s.norbs, nwin)),
+        kpoints(in.kmesh->XKP, 1));
+    sum_settings_.run_level = in.run_level;
+    sum_settings_.norbs = s.norbs;
+    sum_settings_.ibot = solver_settings_.ibot;
+    sum_settings_.itop = solver_settings_.itop;
+    for (int p = 1; p <= s.npan; ++p) sum_settings_.wkpt.push_back(in.kmesh->WKP.at(at(p - 1)));
     in_.integration.nspin = s.nspin;
     in_.integration.norbs = s.norbs;
 }
@@ -119,6 +149,12 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
 BandPassWork::~BandPassWork() {
     files_.remove();
     if (bloch_) bloch_->remove();
+    if (window_coefficients_) window_coefficients_->remove();
+    if (scratch_) scratch_->close_panel_files();
+    // The density-matrix records live as long as the pass that sums them.
+    scratch_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(in_.scratch + ".d21", ignored);
 }
 
 potpar::StageContext BandPassWork::context() {
@@ -136,6 +172,7 @@ const lattice::Vec3& BandPassWork::kpoint(int k, int p, int mode) const {
 
 void BandPassWork::open_panel(int p) {
     arrays_->BND_ALLOCATE('A', p);
+    scratch_->BND_NULFILES(p, 0, *arrays_);
     const potpar::OrbitalSetup& s = *in_.setup;
     basis_ = bands::panel_basis(s, positions_[at(p - 1)], p);
     bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, s.nkapmax);
@@ -177,7 +214,9 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
 }
 
 void BandPassWork::k_bands(int k, int p, int mode) {
-    solver_->BND_LMTBND(k, p, mode, *arrays_, basis_);
+    bands::LmtbndRecords records;
+    if (p == 1) records.window = window_coefficients_.get();
+    solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records);
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
         const double e = mode == 1 ? arrays_->EBNDW(i, k, p) : arrays_->EBND(i, k, p);
@@ -195,11 +234,59 @@ void BandPassWork::close_panel(int p) {
     arrays_->BND_ALLOCATE('D', p);
 }
 
+bands::OneCentreInputs BandPassWork::sum_inputs() {
+    bands::OneCentreInputs in;
+    in.settings = &sum_settings_;
+    in.basis = &basis_;
+    in.scratch = scratch_.get();
+    in.window_records = window_coefficients_.get();
+    return in;
+}
+
+void BandPassWork::k_sums(int k, int p, int mode) { bands::LMTBND(k, p, mode, *arrays_, sum_inputs()); }
+
+// The occupations of the window bands at the chemical potential: the
+// tetrahedron weights of every state and k-point, and their density-of-states
+// planes, as the band sums read them.
+void BandPassWork::occupations(double ef) {
+    const int ld = static_cast<int>(arrays_->EBND.extent.at(0));
+    bands::TtrvelInputs t;
+    t.meshes = &meshes_;
+    t.settings = &in_.integration;
+    t.bands.nband = counts_.nband.at(0);
+    t.bands.on_tetrahedron_mesh = {std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.coarse.points)), ld};
+    t.bands.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
+    t.volume = in_.volume;
+    bands::BND_TTRVEL(ef, 1, t, weights_);
+    const int nstate = in_.setup->nspin * counts_.nband.at(0);
+    for (int k = 1; k <= meshes_.coarse.points; ++k)
+        for (int st = 1; st <= nstate; ++st) {
+            arrays_->WBND(st, k) = weights_.tos(st, k);
+            for (int c = 0; c < tetrahedra::BandWeights::kDosComponents; ++c)
+                arrays_->WBNDM(st, k, c) = bands::dos_plane(weights_, st, k, c);
+        }
+}
+
+void BandPassWork::open_reaccumulation() {
+    arrays_->BND_ALLOCATE('A', 1);
+    basis_ = bands::panel_basis(*in_.setup, positions_[0], 1);
+}
+
+void BandPassWork::close_reaccumulation() { arrays_->BND_ALLOCATE('D', 1); }
+
+double BandPassWork::summed_charge(int panel) const {
+    double q = 0.0;
+    for (int s = 1; s <= counts_.nspin; ++s) q += arrays_->TOSPAN(panel, 0, s).real();
+    return q;
+}
+
 std::vector<int> BandPassWork::points_per_panel() const {
     std::vector<int> nk;
     for (int p = 1; p <= in_.setup->npan; ++p) nk.push_back(kpoints(in_.kmesh->XKP, p));
     return nk;
 }
+
+int BandPassWork::weights_mesh_points() const { return kpoints(in_.kmesh->XKW, 1); }
 
 bands::BandTable BandPassWork::panel1_bands() const {
     bands::BandTable t;
@@ -236,7 +323,12 @@ BandPassSteps BandPassWork::steps() {
     s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
     s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
     s.check_abort = in_.check_abort;
+    s.k_sums = [this](int k, int p) { k_sums(k, p, 0); };
     s.close_panel = [this](int p) { close_panel(p); };
+    s.velocities = [this](double ef) { occupations(ef); };
+    s.open_reaccumulation = [this] { open_reaccumulation(); };
+    s.reaccumulate_point = [this](int k) { k_sums(k, 1, 1); };
+    s.close_reaccumulation = [this] { close_reaccumulation(); };
     s.count = [this](double ef) { return count(ef); };
     return s;
 }

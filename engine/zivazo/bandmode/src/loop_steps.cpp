@@ -102,20 +102,26 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.integration.bzint = d.ini.bzint;
     w.integration.temp = d.ini.temp;
     w.integration.gausbr = d.ini.gausbr;
+    w.run_level = run.lift;
+    w.window = d.window;
+    w.volume = d.str.volume;
     w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";
     w.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     w.memory = &run.files.memory;
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
-    in.nk_tetra = d.kmesh.NKW(1);
+    in.nk_tetra = work.weights_mesh_points();
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();
-    // Without the band sums the pass would hand FullRHO an empty density; a
-    // bands-only run takes none.
+    // Without the l-resolved and plane-wave band sums the pass would hand
+    // FullRHO and the band centres an incomplete density; a bands-only run
+    // takes none.
     if (run.lift > 2)
-        steps.k_sums = [](int, int) { not_available("The band sums LMTBND and BND_TOSINT of the band pass"); };
+        steps.k_sums = [](int, int) {
+            not_available("The l-resolved band sums LIB_BANDLSUM and the plane-wave band sums BND_TOSINT of the band pass");
+        };
     BND_BANDS(run, in, steps, st.ef, d.window);
 }
 

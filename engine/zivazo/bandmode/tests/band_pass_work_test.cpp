@@ -41,7 +41,7 @@ struct FccCell {
     kmesh::KMesh mesh;
     std::string scratch;
 
-    explicit FccCell(int n, int nspin = 1) {
+    explicit FccCell(int n, int nspin = 1, int nw = 0) {
         const int lmaxb = 2, lmaxt = 3;
         const double smt = 0.35 * kPar;
         setup.nspin = nspin;
@@ -96,7 +96,8 @@ struct FccCell {
         rot.lrotg = 1;
         harmonics::WIGMAT(rot, 1, 'C');
         kmesh::KMeshInput k;
-        k.NDIV = k.NDIW = k.NDIC = {n, n, n};
+        k.NDIV = k.NDIC = {n, n, n};
+        k.NDIW = nw > 0 ? kmesh::Divisions{nw, nw, nw} : k.NDIV;
         k.BZVEC = k.B = geometry.B;
         k.ops = kmesh::group_ops(rot);
         engine::testing::CapturedOutput quiet;
@@ -124,7 +125,7 @@ struct FccCell {
 BandPassInput pass_input(BandPassWork& work, double nelec) {
     BandPassInput in;
     in.nk = work.points_per_panel();
-    in.nk_tetra = in.nk[0];
+    in.nk_tetra = work.weights_mesh_points();
     in.nelec = nelec;
     in.input_first = 6;
     in.input_last = 6;
@@ -236,6 +237,51 @@ TEST(BandPassWork, IterationPotentialIsTheSphereOfThePotentialStep) {
         ef.push_back(e);
     }
     EXPECT_NEAR(ef[1], ef[0], 1e-12);
+}
+
+// A weights mesh finer than the valence mesh: the pass solves its points in
+// mode 1 before panel 1's own, and the chemical potential comes from the
+// fine bands, as on a valence mesh of the same divisions.
+TEST(BandPassWork, FinerWeightsMeshIsSolvedBeforeThePanel) {
+    std::vector<double> ef;
+    for (auto [n, nw] : {std::pair{4, 8}, std::pair{8, 8}}) {
+        FccCell cell(n, 1, nw);
+        BandPassWork work(cell.input());
+        zivazo::RunState run;
+        double e = 0.0;
+        FermiWindow window;
+        engine::testing::CapturedOutput out;
+        const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), e, window); });
+        ASSERT_FALSE(o.stopped) << o.message;
+        EXPECT_NEAR(weight_sum(work, work.nband(1)), 11.0, 1e-6) << n;
+        ef.push_back(e);
+    }
+    EXPECT_NEAR(ef[0], ef[1], 1e-9);
+}
+
+// The band sums close on the valence charge: bands below the window count
+// as filled with the k-point weights of the panel pass, the window bands
+// with their occupations at the new chemical potential in the
+// re-accumulation, and together they hold the 11 electrons whatever the
+// window, as long as the bands below it are filled at every k-point.
+TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
+    for (int nspin : {1, 2})
+        for (int first : {1, 2}) {
+            FccCell cell(6, nspin);
+            BandPassWorkInput w = cell.input();
+            w.window = {first, 9, 10 - first, 9};
+            BandPassWork work(w);
+            BandPassInput in = pass_input(work, 11.0);
+            in.input_first = first;
+            in.input_last = 9;
+            zivazo::RunState run;
+            double ef = 0.0;
+            FermiWindow window;
+            engine::testing::CapturedOutput out;
+            const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
+            ASSERT_FALSE(o.stopped) << o.message;
+            EXPECT_NEAR(work.summed_charge(1), 11.0, 1e-6) << nspin << " " << first;
+        }
 }
 
 // A potential that is not finite stops the pass naming the step before the

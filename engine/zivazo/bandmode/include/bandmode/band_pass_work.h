@@ -8,6 +8,8 @@
 
 #include "bandmode/band_pass.h"
 #include "bands/band_arrays.h"
+#include "bands/band_scratch.h"
+#include "bands/one_centre_sums.h"
 #include "bands/lmto_bands.h"
 #include "density/representation.h"
 #include "kmesh/makettr.h"
@@ -43,6 +45,12 @@ struct BandPassWorkInput {
     const harmonics::GauntTable* gaunt = nullptr;            // l up to lmaxt + lmaxb + 2
     const kmesh::KMesh* kmesh = nullptr;                     // the band lists and the tetrahedron mesh
     tetrahedra::BandPassSettings integration;                // bzint, temperature, spins
+    int run_level = 3;                                       // band sums only above 2
+    // The band window of the pass, which the previous pass's band check
+    // left: bands below `nbfirst` are summed as filled with the k-point
+    // weights, bands nbfirst..nblast with their tetrahedron occupations.
+    FermiWindow window;
+    double volume = 1.0;                                     // cell volume, bohr^3
     std::string scratch;                                     // prefix of the panel's record files
     std::function<void()> check_abort;
     engine::MemoryBook* memory = nullptr;
@@ -60,6 +68,9 @@ public:
     BandPassSteps steps();
     // The counts of BND_BANDS's input from the k-mesh (nk per panel).
     std::vector<int> points_per_panel() const;
+    // The points of the weights mesh, which BND_BANDS solves in mode 1 when
+    // there are more of them than panel 1's own.
+    int weights_mesh_points() const;
     // Band energies of panel 1 after the pass, and their k-points.
     bands::BandTable panel1_bands() const;
     std::vector<std::array<double, 3>> panel1_kpoints() const;
@@ -69,6 +80,8 @@ public:
     const tetrahedra::BandWeights& weights() const { return weights_; }
     const tetrahedra::WeightCheckTally& tally() const { return tally_; }
     int nband(int panel) const { return counts_.nband[static_cast<std::size_t>(panel - 1)]; }
+    // The electrons the band sums of panel p hold, over both spins.
+    double summed_charge(int panel) const;
 
 private:
     potpar::StageContext context();
@@ -77,6 +90,11 @@ private:
     void k_matrices(int k, int p, int mode);
     void k_bands(int k, int p, int mode);
     void close_panel(int p);
+    void k_sums(int k, int p, int mode);
+    void occupations(double ef);
+    void open_reaccumulation();
+    void close_reaccumulation();
+    bands::OneCentreInputs sum_inputs();
     tetrahedra::TrialCount count(double ef);
     const lattice::Vec3& kpoint(int k, int p, int mode) const;
 
@@ -96,6 +114,11 @@ private:
     bands::PanelBasis basis_;
     potpar::StructureConstants sk_;
     potpar::KMatrices km_;
+    // The band sums: the density-matrix records and the window bands'
+    // coefficients that the re-accumulation reads back.
+    std::unique_ptr<bands::BandScratchFiles> scratch_;
+    std::unique_ptr<potpar::RecordFile> window_coefficients_;
+    bands::OneCentreSettings sum_settings_;
     // The tetrahedron count.
     tetrahedra::BandPassMeshes meshes_;
     std::vector<double> tetra_bands_;  // (state, point) of the tetrahedron mesh
