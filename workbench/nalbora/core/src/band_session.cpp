@@ -209,6 +209,17 @@ void TBandsSession::AddProperty(const std::string& title, const fs::path& file) 
     emit propertiesChanged();
 }
 
+bool TBandsSession::RemoveProperty(const std::string& title) {
+    const auto it = std::find_if(properties_.begin(), properties_.end(),
+                                 [&](const PropertyEntry& e) { return e.title == title; });
+    if (it == properties_.end()) return false;
+    const fs::path file = it->file;
+    properties_.erase(it);
+    if (!file.empty()) remove_quietly(file);
+    emit propertiesChanged();
+    return true;
+}
+
 bool TBandsSession::HasProperty(const std::string& title) const {
     return std::any_of(properties_.begin(), properties_.end(), [&](const PropertyEntry& e) { return e.title == title; });
 }
