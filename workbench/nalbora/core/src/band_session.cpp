@@ -249,7 +249,15 @@ bool TBandsSession::density_prerequisite(Task task) {
         warn(std::string(kDensityMissing) + r.prerequisite + (r.prerequisite_end ? r.prerequisite_end : kDensityLast));
         return false;
     }
-    return setup_.CheckScfConsistency(case_path("scs"));
+    if (!setup_.CheckScfConsistency(case_path("scs"))) return false;
+    // Hopping integrals come out of the screened (tight-binding) LMTOs only.
+    if (task == Task::hoppings_property && !method_settings.tight_binding_lmto) {
+        if (!ask_yes("Tight-Binding LMTO representation must be selected\n"
+                     "in order to compute this property. Select it now?"))
+            return false;
+        method_settings.tight_binding_lmto = true;
+    }
+    return true;
 }
 
 bool TBandsSession::OnCompute(Task task, int mode) {
