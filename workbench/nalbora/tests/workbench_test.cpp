@@ -13,6 +13,9 @@
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -824,6 +827,29 @@ TEST_F(WorkbenchTest, VisualizeModeShowsAndRemovesPropertiesWithTheirFiles) {
     const fenwic::HTREEITEM only = tree->GetChildItem(window->GetPropertiesItem());
     ASSERT_NE(only, nullptr);
     EXPECT_EQ(tree->GetNextSiblingItem(only), nullptr);
+}
+
+// The main window has a "&Bands" menu while a band window is active; its
+// entries reach the active window.
+TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    QMdiArea* area = app_->MainFrame()->GetMdiArea();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    QMenu* menu = frame->GetBandsMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) entries << action->text();
+    EXPECT_EQ(entries, QStringList({"&Atoms", "&Hoppings", "&Correlations", "&Properties", "&Database...",
+                                    "Customize...", "Settings..."}));
+    EXPECT_EQ(menu->actions().at(0)->statusTip(), "Show Atoms and Structure Properties");
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(window->current_pane(), window->compute_pane());
+    area->setActiveSubWindow(nullptr);
+    EXPECT_FALSE(menu->menuAction()->isVisible());
 }
 
 // The window's own explorer item: selecting it tells what the window does;
