@@ -36,6 +36,7 @@
 #include "glemmar/tool_bar_wnd.h"
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "platform/ui/profile_settings.h"
 #include "platform/ui/window_placement.h"
 
@@ -106,6 +107,8 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     OnCommand(ID_PROJECT_VARIABLES, [this] { OnProjectVariables(); });
     OnCommand(ID_PROJECT_ZORBELS, [this] { OnProjectZorbels(); });
     OnCommand(ID_HELP_SORVANE_WWW, [this] { OnHelpSorvaneWWW(); });
+    // F1 and What's This in the suite's dialogs and property sheets.
+    platform::ui::SetHelpHandler([this](std::uint32_t context, int) { OnContextHelp(context); });
     for (int id : {ID_HELP_FINDER, ID_DEFAULT_HELP, ID_HELP, ID_CONTEXT_HELP, ID_HELP_INDEX, ID_HELP_USING})
         OnCommand(id, [this] { OnHelpSorvaneWWW(); });
 
@@ -121,6 +124,7 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
 }
 
 CMainFrame::~CMainFrame() {
+    platform::ui::SetHelpHandler({});
     router_.SetIdleUpdateInterval(0);
     if (!closed_) RecordPlacement();
     // Plug-ins were dismounted when the project was closed; whatever is
@@ -514,12 +518,12 @@ void CMainFrame::OnProjectZorbels() {
     if (tables_) tables_->ShowFunctions();
 }
 
-void CMainFrame::OnHelpSorvaneWWW() {
-    // The user guide installed with the suite, unless the settings name
-    // another page.
-    std::string page = app_.Settings().GetProfileString("Settings", "szHelpPage");
-    const std::filesystem::path guide = platform::installation_root() / "share" / "sorvane" / "help" / "index.html";
-    const QUrl url = page.empty() ? QUrl::fromLocalFile(QString::fromStdString(guide.string())) : QUrl(Q(page));
+namespace {
+std::filesystem::path HelpFolder() { return platform::installation_root() / "share" / "sorvane" / "help"; }
+
+// Opens a help page in the desktop's browser; a local page that is not
+// installed, or no browser, is said in a message that names the page.
+void OpenHelpUrl(const QUrl& url) {
     if (url.isLocalFile()) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(url.toLocalFile().toStdString(), error)) {
@@ -533,6 +537,24 @@ void CMainFrame::OnHelpSorvaneWWW() {
         platform::ask("No web browser could be started to show the help.\nOpen " + where + " in a browser to read it.",
                       platform::PromptKind::ok, platform::PromptSeverity::warning);
     }
+}
+}  // namespace
+
+void CMainFrame::OnHelpSorvaneWWW() {
+    // The user guide installed with the suite, unless the settings name
+    // another page.
+    std::string page = app_.Settings().GetProfileString("Settings", "szHelpPage");
+    const std::filesystem::path guide = HelpFolder() / "index.html";
+    OpenHelpUrl(page.empty() ? QUrl::fromLocalFile(QString::fromStdString(guide.string())) : QUrl(Q(page)));
+}
+
+void CMainFrame::OnContextHelp(std::uint32_t context) {
+    // The topics of dialog controls and pages share one page; each has an
+    // anchor named after its id, the context less the context base.
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString((HelpFolder() / "controls.html").string()));
+    if (context >= platform::ui::HELP_CONTEXT_BASE)
+        url.setFragment(QStringLiteral("c%1").arg(context - platform::ui::HELP_CONTEXT_BASE));
+    OpenHelpUrl(url);
 }
 
 QMenu* CMainFrame::FindMenu(const QString& title) const {

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "frame/variables_window.h"
 #include "frame_fixture.h"
 #include "platform/ui/command_router.h"
+#include "platform/ui/context_help.h"
 
 namespace {
 
@@ -165,9 +167,17 @@ TEST_F(DesktopTest, F1OpensTheInstalledGuideOrSaysWhereItIs) {
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     Press(frame, ID_HELP_FINDER);
     EXPECT_TRUE(frame.Router().Execute(ID_HELP_USING));
+    // F1 on a dialog's control: the page of control topics at its anchor.
+    platform::ui::RequestHelp(platform::ui::HELP_CONTEXT_BASE + 6010, platform::ui::HELP_CONTEXTPOPUP);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(catcher.opened.size(), 2u);
+    ASSERT_EQ(catcher.opened.size(), 3u);
     EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(QString::fromStdString(guide.string())));
+    const fs::path controls = guide.parent_path() / "controls.html";
+    EXPECT_EQ(catcher.opened[2].toLocalFile().toStdString(), controls.string());
+    EXPECT_EQ(catcher.opened[2].fragment(), "c6010");
+    std::ifstream page(controls);
+    const std::string topics(std::istreambuf_iterator<char>(page), {});
+    EXPECT_NE(topics.find("id=\"c6010\""), std::string::npos);
     EXPECT_TRUE(Texts().empty());
 
     // Without a browser (the offscreen desktop has none) the message says

@@ -10,6 +10,7 @@
 // Plug-ins are kept in parallel tables indexed 1..N (element 0 is an unused
 // placeholder); a plug-in's index is its position in mounting order.
 
+#include <cstdint>
 #include <QPointer>
 #include <QString>
 
@@ -182,6 +183,9 @@ public:
     void OnProjectVariables();
     void OnProjectZorbels();
     void OnHelpSorvaneWWW();
+    // A help request of a dialog control or page (F1, What's This): the
+    // installed page of control topics at the context's anchor.
+    void OnContextHelp(std::uint32_t context);
 
     // Offers a command to the explorer bar and the plug-in windows first,
     // then to the frame's own handlers.

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -188,9 +189,18 @@ TEST(CPropertyHelpSheet, F1AsksForTheFocusedControlsPopUpTopic) {
     };
     press_f1_on(edit);
     press_f1_on(plain);  // no control id: the page's topic
+    // What's This: a click on a control rises to the sheet, which asks for
+    // the control's topic; a control without an id is left to Qt.
+    auto whats_this_on = [&](QWidget* widget) {
+        QHelpEvent event(QEvent::WhatsThis, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(widget, &event);
+    };
+    whats_this_on(edit);
+    whats_this_on(plain);
     platform::ui::SetHelpHandler({});
     EXPECT_EQ(requests, (std::vector<std::pair<std::uint32_t, int>>{{0x20000 + 5720, platform::ui::HELP_CONTEXTPOPUP},
-                                                                     {0x20000 + 5719, platform::ui::HELP_CONTEXT}}));
+                                                                     {0x20000 + 5719, platform::ui::HELP_CONTEXT},
+                                                                     {0x20000 + 5720, platform::ui::HELP_CONTEXTPOPUP}}));
 }
 
 }  // namespace

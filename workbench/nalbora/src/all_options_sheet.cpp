@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "glemmar/property_help_sheet.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 
 namespace nalbora {
 
@@ -342,15 +344,51 @@ void CAllOptionsTasksPage::applySample() {
 // ------------------------------------------------------------------ Sheet
 
 CAllOptionsSheet::CAllOptionsSheet(setup::SetupModel& setup, std::function<void()> copied, QWidget* parent)
-    : sheet_(std::make_unique<platform::ui::PropertySheet>(QObject::tr("All Options"), parent)),
+    : sheet_(std::make_unique<glemmar::CPropertyHelpSheet>(QObject::tr("All Options"), parent)),
       general_(new CAllOptionsGeneralPage(setup, copied)),
       structure_(new CAllOptionsStructurePage(setup, copied)),
       tasks_(new CAllOptionsTasksPage(setup)) {
     sheet_->setWindowFlag(Qt::Window);
+    // The caption's "?" button: a control clicked in What's This mode, like
+    // F1 on the control that has the focus, asks for the control's topic.
+    sheet_->setWindowFlag(Qt::WindowContextHelpButtonHint);
     sheet_->setModal(false);
     sheet_->AddPage(general_);
     sheet_->AddPage(structure_);
     sheet_->AddPage(tasks_);
+    SetControlIds();
+}
+
+void CAllOptionsSheet::SetControlIds() {
+    using platform::ui::SetControlId;
+    SetControlId(general_->title, 6010);
+    SetControlId(general_->spin, 6011);
+    SetControlId(general_->ls_coupling, 6012);
+    SetControlId(general_->temperature, 5250);
+
+    SetControlId(structure_->title, 5244);
+    SetControlId(structure_->a, 6013);
+    SetControlId(structure_->btoa, 6014);
+    SetControlId(structure_->ctoa, 6015);
+    SetControlId(structure_->data, 6111);
+    SetControlId(structure_->use_angles, 6112);
+    const int angle_ids[3] = {5242, 5272, 5274};
+    for (std::size_t k = 0; k < 3; ++k) SetControlId(structure_->angles[k], angle_ids[k]);
+    // Ax 6016, Bx 6017, Cx 6018, Ay 6019, ... Cz 6024.
+    for (std::size_t v = 0; v < 3; ++v)
+        for (std::size_t c = 0; c < 3; ++c)
+            SetControlId(structure_->translations[v][c], 6016 + static_cast<int>(v + 3 * c));
+
+    SetControlId(tasks_->forces, 6109);
+    SetControlId(tasks_->default_compression, 6026);
+    SetControlId(tasks_->vv0, 6025);
+    SetControlId(tasks_->compression, 6029);
+    SetControlId(tasks_->default_strain, 6027);
+    SetControlId(tasks_->samples, 6030);
+    SetControlId(tasks_->value, 6028);
+    // Sxx 6031, Syx 6032, Szx 6033, Sxy 6034, ... Szz 6039.
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c) SetControlId(tasks_->strain[r][c], 6031 + static_cast<int>(r + 3 * c));
 }
 
 CAllOptionsSheet::~CAllOptionsSheet() = default;

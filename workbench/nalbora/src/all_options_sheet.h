@@ -89,7 +89,8 @@ private:
 };
 
 // The sheet "All Options" with its three pages; modeless, hidden when
-// closed and shown again with the same values.
+// closed and shown again with the same values.  F1 and the caption's "?"
+// ask for the help topic of a control.
 class CAllOptionsSheet {
 public:
     CAllOptionsSheet(setup::SetupModel& setup, std::function<void()> copied, QWidget* parent = nullptr);
@@ -103,6 +104,8 @@ public:
     void Show();
 
 private:
+    // The ids that F1 and What's This add to the help context base.
+    void SetControlIds();
     std::unique_ptr<platform::ui::PropertySheet> sheet_;
     CAllOptionsGeneralPage* general_;
     CAllOptionsStructurePage* structure_;

@@ -1,6 +1,7 @@
 #include "band_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPixmap>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -8,10 +9,14 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -96,11 +101,14 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     auto* top_layout = new QVBoxLayout(top);
     title_ = new QLabel(QString::fromStdString(title), top);
     top_layout->addWidget(title_);
-    // The table view's panes: atoms table, hoppings table, correlations text.
+    // The table view's panes, in the order of the tabs: atoms table,
+    // hoppings table, correlations text, properties pane.
     panes_ = new QStackedWidget(top);
     panes_->addWidget(ctrl_->atoms_view);
     panes_->addWidget(ctrl_->hoppings_view);
     panes_->addWidget(ctrl_->script_view);
+    compute_ = new CComputeWnd(panes_);
+    panes_->addWidget(compute_);
     top_layout->addWidget(panes_);
     script_ = new CScriptWnd(split);
     split->addWidget(top);
@@ -160,6 +168,7 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     connect(session_.get(), &TBandsSession::lineArrived, script_, &CScriptWnd::AddLine);
     connect(session_.get(), &TBandsSession::runControlsEnabled, this, &CTBandsFrm::EnableRunControls);
     connect(session_.get(), &TBandsSession::setupReloaded, this, &CTBandsFrm::refresh_editors);
+    connect(session_.get(), &TBandsSession::setupReloaded, compute_, &CComputeWnd::Clear);
     session_->job_start = [this](const std::string& case_name, const std::string& inpinfo, const std::string& runmode) {
         JobDescription job;
         job.case_name = QString::fromStdString(case_name);
@@ -186,6 +195,29 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         setup_bar_->setTabToolTip(tab, tr(tab_tips[tab]));
         OnCommand(tab_commands[tab], [this, tab] { setup_bar_->setCurrentIndex(tab); });
     }
+    setup_bar_->tabBar()->setMouseTracking(true);
+    setup_bar_->tabBar()->installEventFilter(this);
+}
+
+bool CTBandsFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != setup_bar_->tabBar()) return QWidget::eventFilter(watched, event);
+    int tab = status_tab_;
+    if (event->type() == QEvent::MouseMove)
+        tab = setup_bar_->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    else if (event->type() == QEvent::Leave)
+        tab = -1;
+    if (tab != status_tab_) {
+        static const char* const status_texts[] = {
+            "Describe atoms, their positions and orbitals",
+            "Describe hoppings and overlap integrals between atomic orbitals",
+            "Describe hubbard parameters for correlated orbitals",
+            "Calculate energy bands with given settings"};
+        status_tab_ = tab;
+        // An empty tip gives the status bar back its idle text.
+        QStatusTipEvent tip(tab >= 0 && tab < 4 ? tr(status_texts[tab]) : QString());
+        QCoreApplication::sendEvent(setup_bar_->tabBar(), &tip);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 CTBandsFrm::~CTBandsFrm() {
@@ -272,6 +304,7 @@ int named_image(glemmar::CExplorerTree* explorer, const char* name, const QColor
 
 void CTBandsFrm::BuildTree(glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item) {
     explorer_ = explorer;
+    window_item_ = window_item;
     if (explorer == nullptr || window_item == nullptr) return;
     struct Item {
         const char* text;
@@ -303,6 +336,7 @@ void CTBandsFrm::ForgetTree() {
     for (setup::ItemTableView* view : tree_views()) view->attachTree(nullptr);
     property_items_.clear();
     properties_item_ = nullptr;
+    window_item_ = nullptr;
     explorer_ = nullptr;
 }
 
@@ -319,6 +353,10 @@ void CTBandsFrm::refresh_property_items() {
 }
 
 void CTBandsFrm::OnTreeSelect(fenwic::HTREEITEM item) {
+    if (item != nullptr && item == window_item_) {
+        show_information();
+        return;
+    }
     for (const auto& [property_item, title] : property_items_)
         if (property_item == item) properties_->ShowResultDialog(QString::fromStdString(title));
     // Each table ignores the items of the others.
@@ -326,11 +364,45 @@ void CTBandsFrm::OnTreeSelect(fenwic::HTREEITEM item) {
 }
 
 void CTBandsFrm::OnTreeMenu(fenwic::HTREEITEM item) {
+    if (item != nullptr && item == window_item_) {
+        track_window_menu();
+        return;
+    }
     for (setup::ItemTableView* view : tree_views()) view->TrackItemMenu(glemmar::ToItem(item), QCursor::pos());
 }
 
 void CTBandsFrm::OnTreeRename(fenwic::HTREEITEM item) {
     for (setup::ItemTableView* view : tree_views()) view->RenameTreeItem(glemmar::ToItem(item));
+}
+
+void CTBandsFrm::show_information() {
+    platform::ask("Bands window performs electronic structure calculations.", platform::PromptKind::ok,
+                  platform::PromptSeverity::information);
+}
+
+void CTBandsFrm::track_window_menu() {
+    QMenu menu(this);
+    QWidget* frame = parentWidget() != nullptr && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
+    connect(menu.addAction(tr("A&ctivate")), &QAction::triggered, this, [frame] {
+        frame->showNormal();
+        frame->raise();
+        frame->setFocus();
+    });
+    connect(menu.addAction(tr("&Minimize")), &QAction::triggered, this, [frame] { frame->showMinimized(); });
+    menu.addSeparator();
+    menu.addAction(tr("&Select"))->setEnabled(false);
+    connect(menu.addAction(tr("&Rename")), &QAction::triggered, this, [this] {
+        // Only the selected item's label can be edited; the new label comes
+        // back through the frame as a label edit.
+        if (explorer_ && explorer_->GetSelectedItem() == window_item_) explorer_->EditLabel(window_item_);
+    });
+    // Closed once the menu is gone: the close asks first and may delete
+    // this window.
+    connect(menu.addAction(tr("&Delete")), &QAction::triggered, this,
+            [frame] { QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection); });
+    menu.addSeparator();
+    connect(menu.addAction(tr("P&roperties...")), &QAction::triggered, this, &CTBandsFrm::show_information);
+    menu.exec(QCursor::pos());
 }
 
 void CTBandsFrm::SetTitle(const std::string& title) {

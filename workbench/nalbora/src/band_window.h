@@ -34,6 +34,7 @@ namespace nalbora {
 class CNalboraFrame;
 class CPropertiesBar;
 class CScriptWnd;
+class CComputeWnd;
 class CDMFTSettingsSheet;
 class CAllOptionsSheet;
 
@@ -61,8 +62,10 @@ public:
     ModelSetupFiles& setup_files() { return setup_files_; }
     CPropertiesBar* properties_bar() const { return properties_; }
     CScriptWnd* script() const { return script_; }
+    // The pane the "Properties" tab shows; nothing writes into it.
+    CComputeWnd* compute_pane() const { return compute_; }
     // The set-up bar: tabs "Atoms", "Hoppings", "Correlations", "Properties";
-    // each shows its bar and, for the first three, its table pane.
+    // each shows its bar and its pane of the table view.
     QTabWidget* setup_bar() const { return setup_bar_; }
     QWidget* current_pane() const;
     // The correlations bar's "&Settings..." of an LDA+DMFT scheme: null
@@ -86,8 +89,8 @@ public:
     // Before the window's subtree is deleted: nothing refers to it after.
     void ForgetTree();
     fenwic::HTREEITEM GetPropertiesItem() const { return properties_item_; }
-    // Explorer selection of an item of this window: a property's item shows
-    // its result.
+    // Explorer selection of an item of this window: the window's own item
+    // says what the window does, a property's item shows its result.
     // The set-up tables' items are those of the editors, which handle their
     // menus, selection and renaming.
     void OnTreeSelect(fenwic::HTREEITEM item);
@@ -96,6 +99,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The set-up bar's tabs tell what they do in the status bar while the
+    // mouse is over them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh_editors();
@@ -119,9 +125,17 @@ private:
     void on_options_copied();
     CPropertiesBar* properties_;
     CScriptWnd* script_;
+    CComputeWnd* compute_;
+    int status_tab_ = -1;
     void refresh_property_items();
     QPointer<glemmar::CExplorerTree> explorer_;
     fenwic::HTREEITEM properties_item_ = nullptr;
+    fenwic::HTREEITEM window_item_ = nullptr;
+    // The window's own item: selecting it and its "P&roperties..." say
+    // what the window is for; its context menu activates, minimises,
+    // renames or closes the window.
+    void show_information();
+    void track_window_menu();
     std::vector<std::pair<fenwic::HTREEITEM, std::string>> property_items_;
     bool quiet_close_ = false;
 };

@@ -8,11 +8,14 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
 #include "band_window.h"
+#include "frame/main_frame.h"
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
 #include "glemmar/tool_bar_wnd.h"
@@ -66,6 +69,8 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
     setWindowTitle(QStringLiteral("NalboraFrame"));
     setGeometry(0, 0, 0, 0);
     if (main_window_) mdi_area_ = main_window_->findChild<QMdiArea*>();
+    if (mdi_area_ != nullptr)
+        connect(mdi_area_, &QMdiArea::subWindowActivated, this, &CNalboraFrame::update_bands_menu);
     if (explorer_ != nullptr) {
         const int image = named_bitmap(explorer_, "NLB_ICON_TBANDSROOT", QColor(0, 96, 160));
         root_item_ = explorer_->InsertItem(tr("Bands Windows"), image, image, plugin_node_, glemmar::TVI_FIRST);
@@ -91,6 +96,7 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
 }
 
 CNalboraFrame::~CNalboraFrame() {
+    delete bands_menu_.data();
     RemoveAll();
     if (g_frame == this) g_frame = nullptr;
 }
@@ -238,6 +244,37 @@ int CNalboraFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
         }
         default: return 0;
     }
+}
+
+void CNalboraFrame::update_bands_menu() {
+    auto* main = qobject_cast<CMainFrame*>(main_window_);
+    if (main == nullptr) return;
+    const QMdiSubWindow* active = mdi_area_ != nullptr ? mdi_area_->activeSubWindow() : nullptr;
+    const bool bands = active != nullptr && qobject_cast<CTBandsFrm*>(active->widget()) != nullptr;
+    if (bands && !bands_menu_) {
+        // Its commands go the frame's way: the tabs, the database and the
+        // customisation to the active band window, the settings to this frame.
+        platform::ui::CommandRouter& router = main->Router();
+        bands_menu_ = new QMenu(tr("&Bands"), main);
+        const auto add = [&](const char* text, int id, const char* prompt) {
+            bands_menu_->addAction(router.CreateAction(tr(text), id, bands_menu_, tr(prompt)));
+        };
+        add("&Atoms", ID_BANDS_ATOMS, "Show Atoms and Structure Properties\nAtoms");
+        add("&Hoppings", ID_BANDS_HOPPINGS, "Show Hoppings Properties\nHoppings");
+        add("&Correlations", ID_BANDS_CORRELATIONS, "Show Hubbard Parameters\nHubbards");
+        add("&Properties", ID_BANDS_PROPERTIES, "Show Properties to compute/visualize");
+        bands_menu_->addSeparator();
+        add("&Database...", ID_BANDS_DATABASE, "Activate Database dialog box\nDatabase");
+        bands_menu_->addSeparator();
+        add("Customize...", ID_BANDS_CUSTOMIZE, "Customize Nalbora behavior\nCustomize Nalbora");
+        add("Settings...", ID_NALBORA_SETTINGS, "Change current settings\nSettings");
+        router.BindMenu(bands_menu_);
+        QAction* help = nullptr;
+        for (QAction* action : main->menuBar()->actions())
+            if (action->text() == QStringLiteral("&Help")) help = action;
+        main->menuBar()->insertMenu(help, bands_menu_);
+    }
+    if (bands_menu_) bands_menu_->menuAction()->setVisible(bands);
 }
 
 void CNalboraFrame::OnNalboraBar() {

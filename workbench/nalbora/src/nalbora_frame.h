@@ -2,6 +2,7 @@
 // band windows with their explorer items, its tool bar and its database.
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +28,7 @@ class CExplorerTree;
 class CToolBarWnd;
 }  // namespace glemmar
 
+
 namespace nalbora {
 
 class CTBandsFrm;
@@ -49,6 +51,9 @@ public:
     const SetupDatabase& Database() const { return database_; }
     glemmar::CExplorerTree* GetExplorerTree() const { return explorer_; }
     glemmar::CToolBarWnd* GetToolBar() const { return toolbar_; }
+    // The main window's "&Bands" menu: shown while a band window is the
+    // active child, null until one first was.
+    QMenu* GetBandsMenu() const { return bands_menu_; }
     void ResetTmpDir(const std::string& directory) { tmp_dir_ = directory; }
     CNalboraCustom& GetCustom() { return *custom_; }
 
@@ -85,6 +90,8 @@ private:
     fenwic::HTREEITEM plugin_node_;
     fenwic::HTREEITEM root_item_ = nullptr;
     QPointer<glemmar::CToolBarWnd> toolbar_;
+    QPointer<QMenu> bands_menu_;
+    void update_bands_menu();
     std::unique_ptr<CNalboraCustom> custom_;
     int name_counter_ = 0;
     int modified_ = 0;

@@ -49,9 +49,9 @@ constexpr std::array<PropertyRow, 11> kFind = {{
 }};
 
 const char* const kExplanation[] = {
-    "Tight-binding bands from the hopping integrals of the set-up.",
-    "Linear muffin-tin orbitals in the atomic-sphere approximation.",
-    "Full-potential linear muffin-tin orbitals with plane-wave interstitial.",
+    "Tight-binding method\nrequiring set-up of\nhopping integrals\nis used.",
+    "LMTO method working with\natomic sphere approximation\nis used.",
+    "Full Potential LMTO method\nworking with plane wave\nrepresentation is used.",
 };
 
 }  // namespace
@@ -101,6 +101,13 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     prepare_->setToolTip(tr("Set Computing Options"));
     show_->setToolTip(tr("Visualize Property"));
     remove_->setToolTip(tr("Remove Property"));
+    compute_->setStatusTip(tr("Start Computation with the selected options"));
+    terminate_->setStatusTip(tr("Terminate Computation. Calculated data will be lost"));
+    suspend_->setStatusTip(tr("Suspend current calculation"));
+    resume_->setStatusTip(tr("Resume calculation which has been suspended."));
+    prepare_->setStatusTip(tr("Set options for computation"));
+    show_->setStatusTip(tr("Visualize property which has been calculated."));
+    remove_->setStatusTip(tr("Remove property which has been calculated from the list."));
     grid->addWidget(prepare_, 0, 0);
     grid->addWidget(compute_, 0, 1);
     grid->addWidget(suspend_, 1, 0);
@@ -216,9 +223,9 @@ void CPropertiesBar::OnCompute() {
     } else if (find_property_->isChecked()) {
         const int row = find_->currentRow();
         if (row >= 0 && row < static_cast<int>(kFind.size())) session_.OnCompute(kFind[static_cast<std::size_t>(row)].task);
-    } else {
-        OnVisualize();
     }
+    // "Visualize Property" computes nothing, even when a run's end has
+    // enabled the button.
 }
 
 CComputeEnergyDlg* CPropertiesBar::ComputeDialog(int find_row) const {
@@ -234,6 +241,7 @@ void CPropertiesBar::OnPrepare() {
         return;
     }
     const int row = find_property_->isChecked() ? find_->currentRow() : -1;
+    if (row < 0) return;
     if (row == 3 || row == 8) {
         QDialog* path = row == 3 ? static_cast<QDialog*>(fat_options_.get()) : frs_options_.get();
         if (row == 3) fat_options_->Refresh();
@@ -265,19 +273,36 @@ void CPropertiesBar::ShowResultDialog(const QString& property) {
     }
 }
 
+namespace {
+const QListWidgetItem* selected_entry(const QListWidget* list) {
+    const QListWidgetItem* item = list->currentItem();
+    return item != nullptr && item->isSelected() ? item : nullptr;
+}
+}  // namespace
+
 void CPropertiesBar::OnVisualize() {
-    if (const QListWidgetItem* item = visualize_->currentItem()) ShowResultDialog(item->text());
+    if (!visualize_property_->isChecked()) return;
+    const QListWidgetItem* item = selected_entry(visualize_);
+    if (item == nullptr) {
+        platform::ask("Select property to visualize.", platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
+    ShowResultDialog(item->text());
 }
 
 void CPropertiesBar::OnRemove() {
-    const QListWidgetItem* item = visualize_->currentItem();
-    if (item == nullptr) return;
-    std::vector<PropertyEntry> kept;
-    for (const PropertyEntry& e : session_.properties())
-        if (QString::fromStdString(e.title) != item->text()) kept.push_back(e);
-    session_.RemoveAllProperties();
-    for (const PropertyEntry& e : kept) session_.AddProperty(e.title, e.file);
-    RefreshProperties();
+    if (!visualize_property_->isChecked()) return;
+    const QListWidgetItem* item = selected_entry(visualize_);
+    if (item == nullptr) {
+        platform::ask("Select property to remove.", platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
+    const std::string name = item->text().toStdString();
+    if (platform::ask("Are you sure to remove property <" + name + "> from the list?", platform::PromptKind::yes_no,
+                      platform::PromptSeverity::question) == platform::PromptAnswer::no)
+        return;
+    // The list follows the session's propertiesChanged.
+    session_.RemoveProperty(name);
 }
 
 void CPropertiesBar::RefreshProperties() {

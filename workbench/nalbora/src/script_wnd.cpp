@@ -18,6 +18,8 @@ CScriptWnd::CScriptWnd(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
+CComputeWnd::CComputeWnd(QWidget* parent) : CScriptWnd(parent) { setObjectName(QStringLiteral("CComputeWnd")); }
+
 void CScriptWnd::AddLine(const QString& line) {
     appendPlainText(line);
     line_count_ = std::min(line_count_ + 1, LINE_LIMIT);

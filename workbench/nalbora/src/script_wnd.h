@@ -26,4 +26,15 @@ private:
     int line_count_ = 0;
 };
 
+// The properties pane of a band window's table view, shown under the
+// "Properties" tab.  The engine's output goes to the script window below,
+// so this pane stays empty; a set-up load leaves its text as it is.
+class CComputeWnd : public CScriptWnd {
+    Q_OBJECT
+public:
+    explicit CComputeWnd(QWidget* parent = nullptr);
+    void Show(int flag) { setVisible(flag != 0); }
+    void Clear() {}
+};
+
 }  // namespace nalbora

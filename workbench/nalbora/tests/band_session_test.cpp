@@ -180,6 +180,31 @@ TEST_F(SessionTest, JobStartAnswersAndPrerequisites) {
     EXPECT_EQ(read_all(tmp() / "Bands01.dos"), "old result");
 }
 
+TEST_F(SessionTest, HoppingsAskForTheTightBindingRepresentation) {
+    session.job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    write(tmp() / "Bands01.scs", "density");
+    ASSERT_FALSE(session.method_settings.tight_binding_lmto);
+    // "No" starts nothing and changes no setting; "Yes" selects the
+    // representation and goes on.
+    prompt.push_answer(PromptAnswer::no);
+    EXPECT_FALSE(session.OnCompute(Task::hoppings_property));
+    EXPECT_EQ(prompt.texts().back(),
+              "Tight-Binding LMTO representation must be selected\nin order to compute this property. Select it now?");
+    EXPECT_FALSE(session.method_settings.tight_binding_lmto);
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.ctr"));
+    prompt.push_answer(PromptAnswer::yes);
+    session.OnCompute(Task::hoppings_property);
+    EXPECT_TRUE(session.method_settings.tight_binding_lmto);
+    const std::string control = read_all(tmp() / "Bands01.ctr");
+    EXPECT_TRUE(control.ends_with("hpp\n")) << control;
+    // Selected once, it is not asked for again.
+    const std::size_t asked = prompt.texts().size();
+    session.OnCompute(Task::hoppings_property);
+    EXPECT_EQ(prompt.texts().size(), asked);
+}
+
 TEST_F(SessionTest, ABadTitleOrAnOverlongScratchFolderStartsNothing) {
     prompt.push_answer(PromptAnswer::ok);
     session.set_title("../Cu");

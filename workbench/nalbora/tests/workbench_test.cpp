@@ -1,12 +1,21 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,7 +53,9 @@
 #include "glemmar/explorer_tree.h"
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "platform/ui/profile_settings.h"
+#include "all_options_sheet.h"
 #include "properties_bar.h"
 #include "run_fixture.h"
 #include "platform/archive.h"
@@ -230,6 +241,8 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     // The log window keeps the run's last lines, so the banner may have
     // scrolled out; the engine's closing line must be there.
     EXPECT_TRUE(log.contains("ZIVAZO stopped.")) << log.toStdString();
+    // The engine's lines go to the log below, never to the properties pane.
+    EXPECT_TRUE(window->compute_pane()->toPlainText().isEmpty());
     EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
     // The engine may annotate its INIFILE when it reads it; the set-up in
     // the editors stays as it was.
@@ -708,6 +721,176 @@ TEST_F(WorkbenchTest, AllOptionsEditTheSetUpAndTheAtomsBarFollows) {
     EXPECT_NE(ini.find(" FrcPul = Fast\n"), std::string::npos) << ini;
 }
 
+// The set-up bar's tabs say in the status bar what they do; All Options
+// asks for the topic of a control on F1 and in What's This mode.
+TEST_F(WorkbenchTest, SetUpBarTabsTellTheStatusBarAndAllOptionsAsksForHelp) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    QStatusBar* status = app_->MainFrame()->GetStatusBar();
+    QTabBar* tabs = window->setup_bar()->tabBar();
+    const auto hover = [&](int tab) {
+        const QPoint at = tab >= 0 ? tabs->tabRect(tab).center() : QPoint(-5, -5);
+        QMouseEvent move(QEvent::MouseMove, at, tabs->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tabs, &move);
+        return status->currentMessage().toStdString();
+    };
+    EXPECT_EQ(hover(0), "Describe atoms, their positions and orbitals");
+    EXPECT_EQ(hover(1), "Describe hoppings and overlap integrals between atomic orbitals");
+    EXPECT_EQ(hover(2), "Describe hubbard parameters for correlated orbitals");
+    EXPECT_EQ(hover(3), "Calculate energy bands with given settings");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tabs, &leave);
+    EXPECT_EQ(status->currentMessage(), "");
+    EXPECT_EQ(app_->MainFrame()->GetStatusText(), "For Help, press F1");
+
+    std::vector<std::pair<std::uint32_t, int>> requests;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) { requests.emplace_back(context, command); });
+    window->setup_ctrl().atoms_bar->access_all_options->click();
+    platform::ui::PropertySheet* sheet = window->all_options()->Sheet();
+    EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    QApplication::setActiveWindow(sheet);
+    QCheckBox* spin = window->all_options()->General()->spin;
+    spin->setFocus();
+    QApplication::processEvents();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(spin, &f1);
+    // What's This on "By" of the Structure page and on "Szy" of Common Tasks.
+    const auto whats_this = [](QWidget* control) {
+        QHelpEvent event(QEvent::WhatsThis, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(control, &event);
+    };
+    sheet->SetActivePage(1);
+    QApplication::processEvents();
+    whats_this(window->all_options()->Structure()->translations[1][1]);
+    sheet->SetActivePage(2);
+    QApplication::processEvents();
+    whats_this(window->all_options()->Tasks()->strain[2][1]);
+    EXPECT_EQ(requests, (std::vector<std::pair<std::uint32_t, int>>{{0x20000 + 6011, platform::ui::HELP_CONTEXTPOPUP},
+                                                                     {0x20000 + 6020, platform::ui::HELP_CONTEXTPOPUP},
+                                                                     {0x20000 + 6036, platform::ui::HELP_CONTEXTPOPUP}}));
+}
+
+// Computed properties are looked at and discarded in "Visualize Property"
+// mode only; discarding one deletes its result file and nothing else.
+TEST_F(WorkbenchTest, VisualizeModeShowsAndRemovesPropertiesWithTheirFiles) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    CPropertiesBar* bar = window->properties_bar();
+    const fs::path scs = work_ / "Cu.scs", dos = work_ / "Cu.dos";
+    std::ofstream(scs) << "density\n";
+    std::ofstream(dos) << "dos\n";
+    window->session().AddProperty("Density of States", dos);
+    window->session().AddProperty("Charge Density", scs);
+    ASSERT_EQ(bar->visualize_list()->count(), 2);
+    const std::size_t asked = prompt_.texts().size();
+
+    // Outside Visualize mode neither button acts, and in Visualize mode
+    // "&Compute..." starts nothing.
+    bar->visualize_list()->setCurrentRow(0);
+    bar->OnVisualize();
+    bar->OnRemove();
+    bar->visualize_property()->click();
+    bar->compute_button()->click();
+    EXPECT_FALSE(window->session().run().busy());
+    EXPECT_EQ(prompt_.texts().size(), asked);
+    EXPECT_TRUE(fs::exists(scs));
+
+    // Nothing selected: each button says what is missing.
+    bar->visualize_list()->setCurrentItem(nullptr);
+    prompt_.push_answer(PromptAnswer::ok);
+    prompt_.push_answer(PromptAnswer::ok);
+    bar->OnVisualize();
+    bar->OnRemove();
+    ASSERT_EQ(prompt_.texts().size(), asked + 2);
+    EXPECT_EQ(prompt_.texts()[asked], "Select property to visualize.");
+    EXPECT_EQ(prompt_.texts()[asked + 1], "Select property to remove.");
+
+    // "No" keeps the property; "Yes" removes it, its file and its item.
+    const auto select = [&](const QString& name) {
+        bar->visualize_list()->setCurrentItem(bar->visualize_list()->findItems(name, Qt::MatchExactly).value(0));
+    };
+    select("Charge Density");
+    prompt_.push_answer(PromptAnswer::no);
+    bar->OnRemove();
+    EXPECT_EQ(prompt_.texts().back(), "Are you sure to remove property <Charge Density> from the list?");
+    EXPECT_EQ(bar->visualize_list()->count(), 2);
+    EXPECT_TRUE(fs::exists(scs));
+    select("Charge Density");
+    prompt_.push_answer(PromptAnswer::yes);
+    bar->OnRemove();
+    ASSERT_EQ(bar->visualize_list()->count(), 1);
+    EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Density of States");
+    EXPECT_FALSE(fs::exists(scs));
+    EXPECT_TRUE(fs::exists(dos));
+    EXPECT_FALSE(window->session().HasProperty("Charge Density"));
+    glemmar::CExplorerTree* tree = frame->GetExplorerTree();
+    const fenwic::HTREEITEM only = tree->GetChildItem(window->GetPropertiesItem());
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(tree->GetNextSiblingItem(only), nullptr);
+}
+
+// The main window has a "&Bands" menu while a band window is active; its
+// entries reach the active window.
+TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    QMdiArea* area = app_->MainFrame()->GetMdiArea();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    QMenu* menu = frame->GetBandsMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) entries << action->text();
+    EXPECT_EQ(entries, QStringList({"&Atoms", "&Hoppings", "&Correlations", "&Properties", "&Database...",
+                                    "Customize...", "Settings..."}));
+    EXPECT_EQ(menu->actions().at(0)->statusTip(), "Show Atoms and Structure Properties");
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(window->current_pane(), window->compute_pane());
+    area->setActiveSubWindow(nullptr);
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+}
+
+// The window's own explorer item: selecting it tells what the window does;
+// its context menu is the window's.
+TEST_F(WorkbenchTest, TheWindowItemInformsAndOffersTheWindowMenu) {
+    CNalboraFrame* frame = Mount();
+    frame->NewBandsWindow("Cu");
+    const fenwic::HTREEITEM window_item = frame->GetBandsItem(1);
+    prompt_.push_answer(PromptAnswer::ok);
+    frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, window_item, nullptr);
+    EXPECT_EQ(prompt_.texts().back(), "Bands window performs electronic structure calculations.");
+
+    QStringList shown, enabled;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            for (QAction* action : popup->actions()) {
+                if (action->isSeparator()) continue;
+                shown << action->text();
+                if (action->isEnabled()) enabled << action->text();
+            }
+            popup->close();
+        }
+    });
+    frame->ProcessTreeMessages(glemmar::EXPLORER_CONTEXTMENU, window_item, nullptr);
+    EXPECT_EQ(shown, QStringList({"A&ctivate", "&Minimize", "&Select", "&Rename", "&Delete", "P&roperties..."}));
+    EXPECT_FALSE(enabled.contains("&Select"));
+    // The information item has no menu.
+    shown.clear();
+    bool popped = false;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popped = true;
+            popup->close();
+        }
+    });
+    frame->ProcessTreeMessages(glemmar::EXPLORER_CONTEXTMENU, frame->GetExplorerTree()->GetChildItem(window_item),
+                               nullptr);
+    pump_for(100);
+    EXPECT_FALSE(popped);
+}
+
 TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Cu");
@@ -751,6 +934,9 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().hoppings_view);
     window->OnCmdMsg(ID_BANDS_CORRELATIONS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().script_view);
+    window->OnCmdMsg(ID_BANDS_PROPERTIES, nullptr);
+    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(window->current_pane(), window->compute_pane());
     window->OnCmdMsg(ID_BANDS_ATOMS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().atoms_view);
 

@@ -1,7 +1,8 @@
 #pragma once
 // A property sheet with context help: the Help button asks for the current
 // page's topic, F1 asks for the pop-up topic of the control that has the
-// focus (HELP_CONTEXT_BASE plus its control id, see platform::ui::SetControlId).
+// focus (HELP_CONTEXT_BASE plus its control id, see platform::ui::SetControlId);
+// a control clicked in What's This mode asks for its pop-up topic the same way.
 
 #include "platform/ui/property_sheet.h"
 
@@ -15,6 +16,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // The control id of the widget or of its nearest ancestor inside the
+    // sheet that has one; 0 when none has.
+    int ControlIdAt(QWidget* widget) const;
 };
 
 }  // namespace glemmar

@@ -209,6 +209,17 @@ void TBandsSession::AddProperty(const std::string& title, const fs::path& file) 
     emit propertiesChanged();
 }
 
+bool TBandsSession::RemoveProperty(const std::string& title) {
+    const auto it = std::find_if(properties_.begin(), properties_.end(),
+                                 [&](const PropertyEntry& e) { return e.title == title; });
+    if (it == properties_.end()) return false;
+    const fs::path file = it->file;
+    properties_.erase(it);
+    if (!file.empty()) remove_quietly(file);
+    emit propertiesChanged();
+    return true;
+}
+
 bool TBandsSession::HasProperty(const std::string& title) const {
     return std::any_of(properties_.begin(), properties_.end(), [&](const PropertyEntry& e) { return e.title == title; });
 }
@@ -238,7 +249,15 @@ bool TBandsSession::density_prerequisite(Task task) {
         warn(std::string(kDensityMissing) + r.prerequisite + (r.prerequisite_end ? r.prerequisite_end : kDensityLast));
         return false;
     }
-    return setup_.CheckScfConsistency(case_path("scs"));
+    if (!setup_.CheckScfConsistency(case_path("scs"))) return false;
+    // Hopping integrals come out of the screened (tight-binding) LMTOs only.
+    if (task == Task::hoppings_property && !method_settings.tight_binding_lmto) {
+        if (!ask_yes("Tight-Binding LMTO representation must be selected\n"
+                     "in order to compute this property. Select it now?"))
+            return false;
+        method_settings.tight_binding_lmto = true;
+    }
+    return true;
 }
 
 bool TBandsSession::OnCompute(Task task, int mode) {

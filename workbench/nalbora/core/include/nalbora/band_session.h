@@ -90,6 +90,9 @@ public:
     void AddProperty(const std::string& title, const std::filesystem::path& file);
     bool HasProperty(const std::string& title) const;
     void RemoveAllProperties() { properties_.clear(); }
+    // Takes a property off the list and deletes its result file silently;
+    // false when it was not listed.
+    bool RemoveProperty(const std::string& title);
 
     // Writes the set-up and its results into `item_folder` as
     // item_title + "." + extension.  The item is built in a sibling folder
