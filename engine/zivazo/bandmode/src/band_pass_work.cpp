@@ -240,6 +240,7 @@ bands::OneCentreInputs BandPassWork::sum_inputs() {
     in.basis = &basis_;
     in.scratch = scratch_.get();
     in.window_records = window_coefficients_.get();
+    in.lsum = bands::band_lsum(*in_.setup, *in_.parameters, *arrays_);
     return in;
 }
 
@@ -273,6 +274,17 @@ void BandPassWork::open_reaccumulation() {
 }
 
 void BandPassWork::close_reaccumulation() { arrays_->BND_ALLOCATE('D', 1); }
+
+double BandPassWork::sphere_charge(int l, int panel) const {
+    double q = 0.0;
+    const int nk = counts_.nkapp(panel);
+    for (int s = 1; s <= counts_.nspin; ++s)
+        for (int sort = 1; sort <= counts_.nsort; ++sort)
+            if (l <= counts_.lmaxt[at(sort - 1)])
+                for (int k1 = 1; k1 <= nk; ++k1)
+                    for (int k2 = 1; k2 <= nk; ++k2) q += arrays_->TOSMOM(l, sort, k1, k2, panel, s, 0).real();
+    return q;
+}
 
 double BandPassWork::summed_charge(int panel) const {
     double q = 0.0;

@@ -115,13 +115,10 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();
-    // Without the l-resolved and plane-wave band sums the pass would hand
-    // FullRHO and the band centres an incomplete density; a bands-only run
-    // takes none.
-    if (run.lift > 2)
-        steps.k_sums = [](int, int) {
-            not_available("The l-resolved band sums LIB_BANDLSUM and the plane-wave band sums BND_TOSINT of the band pass");
-        };
+    // The Pulay forces take their own k-point sums (LMTVAR, FRC_PULINT).
+    if (d.ini.frcpul != 0) not_available("The force sums LMTVAR and FRC_PULINT of the band pass");
+    // The band sums reach FullRHO symmetrised; a bands-only run takes none.
+    if (run.lift > 2) steps.close_pass = [] { not_available("The symmetrisation of the band sums BND_SYMTOS"); };
     BND_BANDS(run, in, steps, st.ef, d.window);
 }
 

@@ -263,8 +263,11 @@ TEST(BandPassWork, FinerWeightsMeshIsSolvedBeforeThePanel) {
 // as filled with the k-point weights of the panel pass, the window bands
 // with their occupations at the new chemical potential in the
 // re-accumulation, and together they hold the 11 electrons whatever the
-// window, as long as the bands below it are filled at every k-point.
+// window, as long as the bands below it are filled at every k-point.  The
+// l-resolved sums of the spheres take the same two paths: they, too, must
+// not depend on the window, nor on whether two equal spins are summed.
 TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
+    std::vector<double> first_case;
     for (int nspin : {1, 2})
         for (int first : {1, 2}) {
             FccCell cell(6, nspin);
@@ -281,6 +284,16 @@ TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
             const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
             ASSERT_FALSE(o.stopped) << o.message;
             EXPECT_NEAR(work.summed_charge(1), 11.0, 1e-6) << nspin << " " << first;
+            std::vector<double> q;
+            double spheres = 0.0;
+            for (int l = 0; l <= 3; ++l) {
+                q.push_back(work.sphere_charge(l, 1));
+                spheres += q.back();
+                EXPECT_GT(q.back(), 0.0) << l;
+            }
+            EXPECT_LT(spheres, 11.0);  // the rest lies between the spheres
+            if (first_case.empty()) first_case = q;
+            for (std::size_t l = 0; l < q.size(); ++l) EXPECT_NEAR(q[l], first_case[l], 1e-6) << nspin << " " << first << " l " << l;
         }
 }
 

@@ -82,6 +82,9 @@ public:
     int nband(int panel) const { return counts_.nband[static_cast<std::size_t>(panel - 1)]; }
     // The electrons the band sums of panel p hold, over both spins.
     double summed_charge(int panel) const;
+    // The part of it on the orbitals of moment l inside the spheres (the
+    // one-centre norm of the states, all sorts and tail energies).
+    double sphere_charge(int l, int panel) const;
 
 private:
     potpar::StageContext context();
