@@ -1,5 +1,7 @@
 #include "properties_bar.h"
 
+#include "compute_plain_dlg.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
+#include "compute_plain_dlg.h"
 #include "compute_scf_dlg.h"
 #include "method_pages.h"
 #include "nalbora/band_session.h"
@@ -132,6 +135,16 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
         if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
     fat_options_ = std::make_unique<CComputeFatDlg>(session_.fat_task, dialog_parent);
+    const struct {
+        int row;
+        const char* caption;
+        const char* text;
+    } plain[] = {{0, "Atoms & Structure Calculation Options", "There is no additional options."},
+                 {1, "Group Calculation Options", "There is no additional options."},
+                 {5, "Hoppings Calculation Options", "There is no additional options"},
+                 {7, "Full Potential Calculation Options", "There is no additional options."}};
+    for (const auto& dialog : plain)
+        plain_options_[dialog.row] = std::make_unique<CComputePlainDlg>(tr(dialog.caption), tr(dialog.text), dialog_parent);
     scf_options_ = std::make_unique<CComputeScfDlg>(session_.method_settings, dialog_parent);
     method_windows_ = std::make_unique<CMethodWindows>(session_.method_settings, dialog_parent);
     connect(settings_, &QPushButton::clicked, this, [this] {
@@ -250,15 +263,21 @@ void CPropertiesBar::OnPrepare() {
         path->raise();
         return;
     }
-    CComputeEnergyDlg* dialog = row >= 0 ? ComputeDialog(row) : nullptr;
-    if (dialog == nullptr) {
-        platform::ask("There is no additional options.", platform::PromptKind::ok,
-                      platform::PromptSeverity::information);
+    if (CComputePlainDlg* plain = PlainDialog(row)) {
+        plain->show();
+        plain->raise();
         return;
     }
+    CComputeEnergyDlg* dialog = ComputeDialog(row);
+    if (dialog == nullptr) return;
     dialog->Refresh();
     dialog->show();
     dialog->raise();
+}
+
+CComputePlainDlg* CPropertiesBar::PlainDialog(int find_row) const {
+    const auto it = plain_options_.find(find_row);
+    return it == plain_options_.end() ? nullptr : it->second.get();
 }
 
 CVisualizeResultDlg* CPropertiesBar::ResultDialog(const QString& property) const {

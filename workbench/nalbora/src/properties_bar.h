@@ -24,6 +24,7 @@ class CComputeScfDlg;
 class CMethodWindows;
 class CComputeFrsDlg;
 class CVisualizeResultDlg;
+class CComputePlainDlg;
 class TBandsSession;
 
 class CPropertiesBar : public QWidget {
@@ -64,6 +65,8 @@ public:
     CComputeFatDlg* FatDialog() const { return fat_options_.get(); }
     CComputeFrsDlg* FrsDialog() const { return frs_options_.get(); }
     CComputeScfDlg* ScfDialog() const { return scf_options_.get(); }
+    // The dialog of a Find position whose task takes no options, else null.
+    CComputePlainDlg* PlainDialog(int find_row) const;
     CMethodWindows* MethodWindows() const { return method_windows_.get(); }
     QPushButton* settings_button() const { return settings_; }
     QPushButton* all_options_button() const { return all_options_; }
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<CComputeFatDlg> fat_options_;
     std::unique_ptr<CComputeFrsDlg> frs_options_;
     std::unique_ptr<CComputeScfDlg> scf_options_;
+    std::map<int, std::unique_ptr<CComputePlainDlg>> plain_options_;
     std::unique_ptr<CMethodWindows> method_windows_;
     QPushButton* settings_;
     QPushButton* all_options_;

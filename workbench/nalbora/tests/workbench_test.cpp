@@ -36,6 +36,7 @@
 #include "band_window.h"
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
+#include "compute_plain_dlg.h"
 #include "compute_scf_dlg.h"
 #include "dmft_sheet.h"
 #include "method_pages.h"
@@ -850,6 +851,37 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
     EXPECT_EQ(window->current_pane(), window->compute_pane());
     area->setActiveSubWindow(nullptr);
     EXPECT_FALSE(menu->menuAction()->isVisible());
+}
+
+// "&Prepare..." of a task without options shows its dialog, which says so;
+// in Visualize mode it shows nothing.
+TEST_F(WorkbenchTest, PrepareShowsTheDialogsOfTasksWithoutOptions) {
+    CNalboraFrame* frame = Mount();
+    CPropertiesBar* bar = frame->NewBandsWindow("Cu")->properties_bar();
+    const std::size_t asked = prompt_.texts().size();
+    bar->find_property()->click();
+    const struct {
+        int row;
+        const char* caption;
+        const char* text;
+    } plain[] = {{0, "Atoms & Structure Calculation Options", "There is no additional options."},
+                 {1, "Group Calculation Options", "There is no additional options."},
+                 {5, "Hoppings Calculation Options", "There is no additional options"},
+                 {7, "Full Potential Calculation Options", "There is no additional options."}};
+    for (const auto& expected : plain) {
+        bar->find_list()->setCurrentRow(expected.row);
+        bar->prepare_button()->click();
+        CComputePlainDlg* dialog = bar->PlainDialog(expected.row);
+        ASSERT_NE(dialog, nullptr) << expected.row;
+        EXPECT_TRUE(dialog->isVisible()) << expected.row;
+        EXPECT_EQ(dialog->windowTitle(), expected.caption);
+        EXPECT_EQ(dialog->Text(), expected.text);
+        dialog->close();
+    }
+    bar->visualize_property()->click();
+    bar->prepare_button()->click();
+    EXPECT_FALSE(bar->PlainDialog(7)->isVisible());
+    EXPECT_EQ(prompt_.texts().size(), asked);
 }
 
 // The window's own explorer item: selecting it tells what the window does;

@@ -1,0 +1,19 @@
+// The compute dialogs of the tasks that take no options (atoms and
+// structure, group, hoppings, full potential): modeless, they only say so.
+#pragma once
+
+#include <QDialog>
+
+namespace nalbora {
+
+class CComputePlainDlg : public QDialog {
+    Q_OBJECT
+public:
+    CComputePlainDlg(const QString& caption, const QString& text, QWidget* parent = nullptr);
+    QString Text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+}  // namespace nalbora
