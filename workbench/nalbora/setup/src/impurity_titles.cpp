@@ -2,7 +2,7 @@
 
 #include "lorvex/notations.h"
 
-#include <cstdio>
+#include <string>
 
 namespace nalbora::setup {
 
@@ -28,9 +28,7 @@ std::vector<std::string> ImpurityColumnTitles(int l, int basis) {
         }
     } else {
         for (int k = 1; k <= columns; ++k) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%02d", k);
-            titles.push_back(buf);
+            titles.push_back((k < 10 ? "0" : "") + std::to_string(k));
         }
     }
     return titles;
