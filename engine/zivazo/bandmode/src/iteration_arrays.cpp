@@ -177,8 +177,9 @@ void bind_iteration_arrays(zivazo::RunState& run, BandModeRun& d, IterationArray
 
 void read_iteration_density(IterationArrays& a) {
     // The auxiliary charge of the plane-wave method is built from the
-    // envelopes' smoothing radii, which no set-up step of this build keeps.
-    if (a.layout.NPLW >= 0) engine::TERMINATE("The envelope smoothing radii of MULTFTR is not available in this build.");
+    // envelopes' smoothing radii up to LMAXV of each sort; the MakeHAN step
+    // of this build keeps them only up to the basis l.
+    if (a.layout.NPLW >= 0) engine::TERMINATE("The smoothing-radius table RSMH of MULTFTR is not available in this build.");
     density::RHOFILES(a.density_file, 'R', 'A', a.rho);
     density::RHO_BESEXP(a.moment_inputs, a.rho, a.moments);
     density::MULTFTR(a.moment_inputs, a.rho, a.moments);
