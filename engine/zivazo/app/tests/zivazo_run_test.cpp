@@ -1,6 +1,7 @@
 // Runs the staged zivazo as a child process, as the band workbench does:
 // no shell, the command line as arguments, standard output read back.
 
+#include "density/data_files.h"
 #include "engine/testing/read_file.h"
 
 #include <gtest/gtest.h>
@@ -531,6 +532,55 @@ TEST(ZivazoBandMode, AtomicSphereStartOfSpinPolarisedIron) {
     EXPECT_EQ(number_after(out, " Charge in the interstitial region"), 0.0);
     EXPECT_NEAR(number_after(out, " Renormalization of the density is"), 1.0, 1e-2);
     EXPECT_TRUE(fs::exists(run.path("fe.scs")));
+}
+
+// Copper with atomic spheres.  At run level bands (RUNMODE pot lowers it)
+// the first iteration reads the stored density back, FullPOT makes its
+// potential, the potential file gets it and the band pass runs on it; the
+// potential zero puts the boundary potential of the one sphere at 0.  At
+// run level scf the band pass goes on to the Fermi search and the run stops
+// at the first step this build lacks, naming it.
+TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
+    Folder run = example_folder("cu", {{"fulpot = PLW", "fulpot = ASA"}});
+    run.write("cu.ctr", "cu\nini+str+scs\ncon+scf+pot\n");
+    {
+        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 0) << child.out();
+        const std::string out = child.out();
+        std::size_t from = out.find("ITERATION   1");
+        ASSERT_NE(from, std::string::npos) << out;
+        for (const char* step : {"FullPOT ", "Bands   "}) {
+            from = out.find("***** " + std::string(step) + " finished;", from);
+            ASSERT_NE(from, std::string::npos) << step << out;
+        }
+        EXPECT_NE(out.find("No SCF loop", from), std::string::npos) << out;
+    }
+    const std::string path = run.path("cu.pot");
+    const auto pot = density::parse_data_file(read_file(path), path, density::DataFileKind::potential);
+    ASSERT_EQ(pot.natom, 1);
+    ASSERT_FALSE(pot.rho_mt.empty());
+    ASSERT_EQ(pot.harmonics[0].front(), 1);  // the spherical part first
+    const auto& v = pot.rho_mt[0];
+    EXPECT_NEAR(v.back().real() / std::sqrt(4 * M_PI), 0.0, 1e-10);
+    EXPECT_LT(v[v.size() / 2].real(), 0.0);  // attractive inside the sphere
+
+    run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
+    Child scf({band_command_line(run, "cu.ctr")}, run.dir);
+    EXPECT_EQ(scf.wait(), 1);
+    const std::string out = scf.out();
+    const std::size_t gamma = out.find(" Energy bands at the Gamma-point are\n");
+    ASSERT_NE(gamma, std::string::npos) << out;
+    // Eleven valence electrons: the lowest band at Gamma is the s band, below
+    // the threefold d level.
+    std::istringstream bands(out.substr(gamma + 38, 80));
+    double e1 = 0, e2 = 0, e3 = 0, e4 = 0;
+    bands >> e1 >> e2 >> e3 >> e4;
+    EXPECT_LT(e1, e2);
+    EXPECT_DOUBLE_EQ(e2, e3);
+    EXPECT_DOUBLE_EQ(e3, e4);
+    const auto lines = lines_of(out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], " The symmetrisation of the band sums BND_SYMTOS is not available in this build.");
 }
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {

@@ -1,6 +1,7 @@
 #include "bandmode/loop_steps.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/iteration_arrays.h"
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
@@ -34,38 +35,11 @@ struct LoopState {
     potpar::OrbitalSetup orbitals;
     potpar::ParameterArrays parameters;
     scfsetup::BandCentreDerivatives band_centres;
-    // The counts of the density and potential arrays, and the potential the
+    // The density read at the start of each iteration and the potential the
     // FullPOT step leaves for the band pass.
-    density::Layout layout;
-    density::SiteComponents comps;
-    density::PotentialArrays potential;
+    IterationArrays arrays;
     double ef = 0.0;  // the chemical potential, the start of each search
 };
-
-density::Layout array_layout(const BandModeRun& d) {
-    density::Layout lay;
-    lay.NATOM = d.ini.natom;
-    lay.NSORT = d.ini.nsort;
-    lay.NSPIN = d.ini.nspin;
-    lay.NORBS = d.ini.norbs;
-    for (int a = 0; a < d.ini.natom; ++a) lay.IS.push_back(d.ini.sort_of(a));
-    for (const auto& s : d.ini.sorts) lay.LMAXV.push_back(s.lmaxv);
-    lay.NRAD = d.meshes.NRAD;
-    lay.NRADMAX = d.meshes.NRADMAX;
-    lay.NPLW = d.plw.NPLW;
-    return lay;
-}
-
-density::SiteComponents site_components(const BandModeRun& d) {
-    int lmax = 0;
-    for (const auto& s : d.ini.sorts) lmax = std::max(lmax, s.lmaxv);
-    const int rows = (lmax + 1) * (lmax + 1);
-    const auto& c = d.components;
-    std::vector<bool> lmsym(at(rows * d.ini.natom), false);
-    for (int a = 0; a < d.ini.natom; ++a)
-        for (int lm = 1; lm <= std::min(rows, c.nlmtv); ++lm) lmsym[at(lm - 1 + rows * a)] = c.lmsym(lm, a);
-    return density::components_from_lmsym(lmax, d.ini.natom, lmsym);
-}
 
 // What BND_BANDS reads of the settings: the electron count of the search,
 // the Fermi options, the input crossing bands nfull + 1 .. nfull + natef,
@@ -86,11 +60,11 @@ BandPassInput band_pass_settings(const zivazo::RunState& run, const BandModeRun&
 }
 
 void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
-    if (!st.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
+    if (!st.arrays.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
     // The plane-wave method adds the interstitial potential to every
     // k-point's Hamiltonian; its envelope expansions are not wired yet.
     if (d.plw.NPLW >= 0) not_available("The interstitial matrices INTMAT of the band pass");
-    const potpar::SphericalPotentialInput spheres = iteration_potential(d.meshes, st.layout, st.comps, st.potential);
+    const potpar::SphericalPotentialInput spheres = iteration_potential(d.meshes, st.arrays.layout, st.arrays.comps, st.arrays.potential);
     BandPassWorkInput w;
     w.setup = &st.orbitals;
     w.potential = &spheres;
@@ -167,18 +141,18 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     auto state = std::make_shared<LoopState>();
     s.strmsh = [&run, &data] { make_structure_constants(run, data); };
     s.scrcon = [&run, &data] { make_screened_constants(run, data); };
-    s.ldiagavg_setup = [&data, state] {
+    s.ldiagavg_setup = [&run, &data, state] {
         // The correlated shells' potential enters the band centres; their
         // schemes are refused at set-up in this build.
         if (data.ini.later.hub_scheme != 0) not_available("The band-centre averaging SCF_LDIAGAVG of correlated shells");
         start_orbitals(data, *state);
-        state->layout = array_layout(data);
-        state->comps = site_components(data);
+        bind_iteration_arrays(run, data, state->arrays);
         state->ef = data.ini.chem;
         state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));
     };
-    s.read_density = [](int) { not_available("The density read-back RHOFILES of the loop"); };
-    s.full_pot = missing("The potential step FullPOT");
+    s.read_density = [state](int) { read_iteration_density(state->arrays); };
+    s.full_pot = [state] { make_iteration_potential(state->arrays); };
+    s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
     s.bands = [&run, &data, state] { band_pass(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.

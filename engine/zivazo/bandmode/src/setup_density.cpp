@@ -230,4 +230,8 @@ void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
     for (std::size_t s = 0; s < ini.sorts.size(); ++s) ini.sorts[s].split = set.split[s];
 }
 
+density::DensityFileContent run_density_frame(const BandModeRun& d) {
+    return scfsetup::density_content(current_structure(d), current_grids(d), d.lin, d.start);
+}
+
 }  // namespace bandmode

@@ -1,0 +1,52 @@
+#pragma once
+// The density and potential arrays of one iteration of the LMTO loop, bound
+// to one run: the density read back from the run's density file with its
+// moments, the potential the FullPOT step makes of it, and the bookkeeping
+// that follows the densities from one iteration to the next.
+
+#include "bandmode/potential_step.h"
+#include "bandmode/zivazo_mode.h"
+#include "density/charge_report.h"
+#include "density/data_files.h"
+#include "density/density_history.h"
+#include "density/plane_wave_transform.h"
+
+namespace bandmode {
+
+// The members point into each other: the arrays live where they are bound.
+struct IterationArrays {
+    density::Layout layout;
+    density::SiteComponents comps;
+    density::DataFileRun density_file, potential_file;
+    density::DensityArrays rho;
+    density::Moments moments;
+    density::PotentialArrays potential;
+    density::ChargeReport charges;
+    density::DensityHistory history;
+    density::MomentInputs moment_inputs;
+    density::ChargeReportInputs charge_inputs;
+    potential::SortFields fields;
+    scfsetup::SphereSet spheres;
+    density::MeshGeometry mesh;
+    FullPotInputs full_pot;
+
+    IterationArrays() = default;
+    IterationArrays(const IterationArrays&) = delete;
+    IterationArrays& operator=(const IterationArrays&) = delete;
+};
+
+// Fills the counts, the file frames and the inputs of the services from the
+// run, once the set-up is complete.
+void bind_iteration_arrays(zivazo::RunState& run, BandModeRun& d, IterationArrays& a);
+
+// RHOFILES ('R', 'A'), RHO_BESEXP, MULTFTR, RHO_HISTORY, SCF_ETOTCONV (1).
+void read_iteration_density(IterationArrays& a);
+
+// POTFILES ('!', 'A'), then the FullPOT step on the density read.
+potential::PotentialZero make_iteration_potential(IterationArrays& a);
+
+// RHOFILES ('!', 'D'); the potential is written to the run's potential file
+// when the run names one (ICPOT).
+void release_iteration_density(const BandModeRun& d, IterationArrays& a);
+
+}  // namespace bandmode
