@@ -7,6 +7,7 @@
 #include "bands/k_point_input.h"
 #include "bands/lmto_bands.h"
 #include "bands/one_centre_sums.h"
+#include "bands/plane_wave_sums.h"
 #include "bands/sphere_forces.h"
 
 #include "engine/testing/captured_output.h"
@@ -18,6 +19,10 @@
 #include "cubic_mesh.h"
 #include "harmonics/rotation_data.h"
 #include "kmesh/makettr.h"
+#include "numkernels/plane_wave_convolution.h"
+#include "numkernels/plane_wave_envelopes.h"
+#include "scfsetup/step_function.h"
+#include "tetrahedra/fermi_search.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +57,9 @@ struct ChainOptions {
     int norbs = 1;      // 2: spin-orbit coupling (with two spins)
     double lsco = 1.0;  // its scale  // the same crystal in its simple-cubic cell of four atoms
     Vec3 shift{0, 0, 0};  // displacement of the cubic cell's first atom, units of a
+    int nplw = -1;        // highest plane wave of the smooth density; -1: none
+    int lmaxt = 3;        // of the one-centre expansion of the tails
+    double smt = 0.35 * kPar;  // muffin-tin radius
 };
 
 // One atom at the origin of an fcc lattice with an s, p, d basis, muffin-tin
@@ -64,10 +72,11 @@ struct FccChain {
     lattice::LatticeInput geometry;
     lattice::LatticeLists lists;
     std::unique_ptr<lattice::EwaldSums> sums;
-    harmonics::GauntTable gnt = harmonics::make_gaunt_table(8);
+    harmonics::GauntTable gnt;
     potpar::PanelFiles files;
     std::unique_ptr<potpar::RecordFile> bloch;
     potpar::BasisPositions positions;
+    double smt = 0.0;
 
     BandArrayCounts counts;
     std::unique_ptr<BandPassArrays> bands;
@@ -77,9 +86,10 @@ struct FccChain {
     potpar::KMatrices last;  // matrices of the last k-point, as the stage left them
 
     explicit FccChain(const ChainOptions& opt = {}, int nk = 1) {
-        const int lmaxb = 2, lmaxt = 3;
+        const int lmaxb = 2, lmaxt = opt.lmaxt;
         const int natom = opt.cubic_cell ? 4 : 1;
-        const double smt = 0.35 * kPar;
+        smt = opt.smt;
+        gnt = harmonics::make_gaunt_table(std::max(8, lmaxt + 5));
         setup.nspin = opt.nspin;
         setup.norbs = opt.norbs;
         setup.npan = 1;
@@ -176,6 +186,7 @@ struct FccChain {
         counts.nband = {positions.nlmto};
         counts.nboff = {0};
         counts.nkpt = counts.nkptw = nk;
+        counts.nplw = opt.nplw;
         bands = std::make_unique<BandPassArrays>(counts);
         bands->BND_ALLOCATE('A', 1);
         basis = panel_basis(setup, positions, 1);
@@ -470,6 +481,10 @@ struct ZoneBands {
             const std::vector<double> b = chain.solve(k, ++ik);
             e.insert(e.end(), b.begin(), b.end());
         }
+        weights.resize(nband, zone.meshes.coarse.points);
+    }
+    // Energies already at hand, state fastest.
+    ZoneBands(ZoneMesh z, std::vector<double> energies, int nb) : zone(std::move(z)), nband(nb), e(std::move(energies)) {
         weights.resize(nband, zone.meshes.coarse.points);
     }
     // The free-electron bands |k + G|² on the same mesh, for comparison.
@@ -799,6 +814,175 @@ TEST(BandChain, IrreducibleMeshIntegratesLikeTheWholeZone) {
             EXPECT_NEAR(ps, as, 1e-8) << f << " " << st;
         }
     }
+}
+
+// The plane waves of the fcc reciprocal lattice up to twice gmax (units of
+// 2π/a), sorted by length.  The envelopes are expanded in those up to gmax,
+// so every difference of two of them is again in the list and the density
+// of the band sums loses nothing.
+struct FccPlaneWaves {
+    std::vector<Vec3> g;
+    std::vector<int> kvec, indg;
+    std::vector<double> gplw;
+    int nghan = 0;  // the last plane wave with |G| ≤ gmax
+    numkernels::PlaneWaveBox box;
+
+    FccPlaneWaves(const Mat3& b, double gmax) {
+        // Miller indices n_i = G·a_i, and |a_i| = a/√2.
+        const int m = static_cast<int>(std::ceil(2.0 * gmax * std::numbers::sqrt2 / 2.0)) + 1, side = 2 * m + 1;
+        std::vector<std::pair<double, std::array<int, 3>>> waves;
+        for (int n3 = -m; n3 <= m; ++n3)
+            for (int n2 = -m; n2 <= m; ++n2)
+                for (int n1 = -m; n1 <= m; ++n1) {
+                    const Vec3 v = lattice::combine(b, n1, n2, n3);
+                    const double len = std::sqrt(lattice::dot(v, v));
+                    if (len <= 2.0 * gmax + 1e-9) waves.push_back({len, {n1, n2, n3}});
+                }
+        std::stable_sort(waves.begin(), waves.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        indg.assign(static_cast<std::size_t>(side * side * side), -1);
+        for (std::size_t i = 0; i < waves.size(); ++i) {
+            const auto& n = waves[i].second;
+            const Vec3 v = lattice::combine(b, n[0], n[1], n[2]);
+            g.push_back(v);
+            for (int c = 0; c < 3; ++c) {
+                kvec.push_back(n[static_cast<std::size_t>(c)]);
+                gplw.push_back(v[static_cast<std::size_t>(c)]);
+            }
+            indg[static_cast<std::size_t>((n[0] + m) + side * ((n[1] + m) + side * (n[2] + m)))] = static_cast<int>(i);
+            if (waves[i].first <= gmax + 1e-9) nghan = static_cast<int>(i);
+        }
+        box = {kvec, {-m, -m, -m}, {m, m, m}, indg};
+    }
+    int nplw() const { return static_cast<int>(g.size()) - 1; }
+};
+
+// The charge of every state of the chain's last k-point, as the band sums
+// form it: the one-centre share inside the sphere, and the smooth density of
+// the plane-wave method (pseudo-Hankel envelopes, every plane wave of the
+// envelopes taken per k-point) integrated with the interstitial step
+// function.  The smoothing radius 1/η is a small fraction of the sphere
+// radius, so the pseudo envelopes are the true ones in the interstitial.
+struct StateCharges {
+    FccChain& chain;
+    const FccPlaneWaves& pw;
+    numkernels::EnvelopeSetup env;
+    PlaneWaveSumInputs in;
+    std::vector<cplx> theta;  // ∫ θ(r) e^{iG·r} over the cell, per plane wave
+
+    StateCharges(FccChain& c, const FccPlaneWaves& p, double eta) : chain(c), pw(p) {
+        const double smt = chain.smt, omega = kPar * kPar * kPar / 4.0;
+        env.alat = kPar;
+        env.volume = omega;
+        env.gplw = pw.gplw;
+        env.count_hankel = pw.nghan;
+        env.count_interstitial = pw.nghan;
+        env.lmax_bound = 2;
+        env.nsort_bound = 1;
+        env.nkappa_bound = 1;
+        env.sort_lmax = {2};
+        env.sort_radius = {smt};
+        env.panel_nkappa = {1};
+        env.energy = {chain.setup.ek(0, 0)};
+        env.channels.assign(3, {true, eta, pw.nghan});
+        in.keyt = 0;  // every plane wave of the envelopes per k-point
+        in.nplw = pw.nplw();
+        in.nghan = pw.nghan;
+        in.ngtei = pw.nplw() + 1;
+        in.envelopes = &env;
+        in.box = &pw.box;
+        in.ratom = {{0, 0, 0}};
+        in.kshift = {{0, 0, 0}};
+        in.wkpt = {{1.0}};
+        in.ibot = {2};  // band 1 alone, fully occupied with weight 1
+        in.itop = {1};
+        in.panels = {&chain.basis};
+        const scfsetup::SphereSet spheres{kPar, omega, {Vec3{0, 0, 0}}, {smt}};
+        for (const Vec3& g : pw.g) theta.push_back(scfsetup::LIB_PHASES(spheres, g));
+    }
+
+    // After chain.solve(k).
+    std::vector<double> operator()(const Vec3& k) {
+        BandPassArrays& a = *chain.bands;
+        const BandLSum lsum = band_lsum(chain.setup, chain.arrays, a);
+        BandArray<cplx> lw;
+        const int lmaxt = chain.setup.lmaxtmax;
+        lw.create({lmaxt + 1, 1, 1, 1}, {0, 1, 1, 1});
+        in.kpt = {{{k[0], k[1], k[2]}}};
+        std::vector<double> q;
+        for (int st = 1; st <= chain.nband(); ++st) {
+            lsum(lw, st, 1, 1, 1);
+            double sphere = 0.0;
+            for (int l = 0; l <= lmaxt; ++l) sphere += lw(l, 1, 1, 1).real();
+            // The state as band 1 of the plane-wave sums.
+            auto swap_into_first = [&] {
+                for (int lm = 1; lm <= 9; ++lm) std::swap(a.CLMBD(lm, 1, 1, 1, 1), a.CLMBD(lm, 1, 1, 1, st));
+            };
+            swap_into_first();
+            std::fill(a.RHOPLW.data.begin(), a.RHOPLW.data.end(), cplx{});
+            BND_TOSINT(1, 1, 0, a, in);
+            swap_into_first();
+            cplx interstitial{};
+            for (int g = 0; g <= pw.nplw(); ++g) interstitial += a.RHOPLW(g, 1, 1) * theta[static_cast<std::size_t>(g)];
+            EXPECT_NEAR(interstitial.imag(), 0.0, 1e-10) << st;
+            q.push_back(sphere + interstitial.real());
+        }
+        return q;
+    }
+};
+
+// Every state is normalised in the overlap of the band problem, so the band
+// sums (sphere shares plus the interstitial integral of the smooth density)
+// give one electron per state: with the tetrahedron weights at the Fermi
+// level of the metal's eleven electrons the valence charge is eleven, and
+// with the level above all bands it is 2·NBAND.
+TEST(BandChain, ValenceChargeOfTheBandSumsIsTheElectronCount) {
+    const int n = 2, points = n * n * n;
+    // The overlap counts the tails of the neighbours inside a sphere as
+    // interstitial beyond their one-centre expansion, so the sum rule holds
+    // as that expansion converges: spheres of 0.33a (the tails' expansion
+    // converges like (S/(d − S))^l, slowly for touching spheres) and l up to
+    // 14 bring every state to 1e-8.  The smoothing radius 1/η = S/4.7 and the
+    // cut-off 19 (2π/a), where the envelopes have fallen by e^{-K²/4η²} ≈
+    // 3e-8, do the same for the interstitial.  With l up to 3 the states miss
+    // 2 % of their charge.
+    ChainOptions o = metal();
+    o.smt = 0.33 * kPar;
+    o.lmaxt = 14;
+    const double eta = 2.1, gmax = 19.0;
+    const FccPlaneWaves pw(lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}}), gmax);
+    o.nplw = pw.nplw();
+    FccChain chain(o, points);
+    StateCharges charges(chain, pw, eta);
+    ZoneMesh zone = zone_mesh(chain.geometry.B, n);
+    std::vector<double> q;  // state fastest, as the weights
+    std::vector<double> e;
+    int ik = 0;
+    for (const Vec3& k : zone.k) {
+        const std::vector<double> b = chain.solve(k, ++ik);
+        e.insert(e.end(), b.begin(), b.end());
+        const std::vector<double> c = charges(k);
+        q.insert(q.end(), c.begin(), c.end());
+    }
+    for (std::size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(q[i], 1.0, 1e-7) << "state " << i % 9 + 1 << " k " << i / 9 + 1;
+
+    ZoneBands z(std::move(zone), e, chain.nband());
+    auto valence = [&] {
+        double sum = 0.0;
+        for (int p = 1; p <= z.weights.points; ++p)
+            for (int st = 1; st <= z.nband; ++st)
+                sum += z.weights.tos(st, p) * q[static_cast<std::size_t>((p - 1) * z.nband + st - 1)];
+        return sum;
+    };
+    const double electrons = 11.0;
+    const tetrahedra::FermiSearchResult ef = tetrahedra::TTR_EFERMI(0.0, electrons, 100, 1e-10, 0.2, [&](double level) {
+        const tetrahedra::LevelCount c = z.at(level);
+        return tetrahedra::TrialCount{c.tos, c.dos};
+    });
+    ASSERT_EQ(ef.status, tetrahedra::FermiSearchStatus::converged);
+    EXPECT_NEAR(valence(), electrons, 1e-6);
+
+    z.at(*std::max_element(e.begin(), e.end()) + 1.0);
+    EXPECT_NEAR(valence(), 2.0 * chain.nband(), 1e-6);
 }
 
 // The force on an atom is the derivative of the energy at a fixed number of
