@@ -580,7 +580,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     EXPECT_DOUBLE_EQ(e3, e4);
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], " The symmetrisation of the band sums BND_SYMTOS is not available in this build.");
+    EXPECT_EQ(lines[lines.size() - 2], " The density step FullRHO is not available in this build.");
 }
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {

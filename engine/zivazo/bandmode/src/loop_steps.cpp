@@ -38,6 +38,9 @@ struct LoopState {
     // The density read at the start of each iteration and the potential the
     // FullPOT step leaves for the band pass.
     IterationArrays arrays;
+    // The band sums of the last band pass, which FullRHO turns into the new
+    // valence density after the pass has returned.
+    BandSums sums;
     double ef = 0.0;  // the chemical potential, the start of each search
 };
 
@@ -82,6 +85,8 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";
     w.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     w.memory = &run.files.memory;
+    w.sums = &st.sums;
+    w.group = &d.group;
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
@@ -91,8 +96,6 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     BandPassSteps steps = work.steps();
     // The Pulay forces take their own k-point sums (LMTVAR, FRC_PULINT).
     if (d.ini.frcpul != 0) not_available("The force sums LMTVAR and FRC_PULINT of the band pass");
-    // The band sums reach FullRHO symmetrised; a bands-only run takes none.
-    if (run.lift > 2) steps.close_pass = [] { not_available("The symmetrisation of the band sums BND_SYMTOS"); };
     BND_BANDS(run, in, steps, st.ef, d.window);
 }
 

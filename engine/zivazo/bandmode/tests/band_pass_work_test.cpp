@@ -11,6 +11,7 @@
 #include "harmonics/rotation_data.h"
 #include "radial/radial_solutions.h"
 #include "runcontrol/run_state.h"
+#include "scfsetup/space_group_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,10 @@ struct FccCell {
     harmonics::GauntTable gnt = harmonics::make_gaunt_table(8);
     kmesh::KMesh mesh;
     std::string scratch;
+    // The full cubic point group about the one atom: the symmetrisation of
+    // the band sums works with every operation.
+    scfsetup::GroupSetup group;
+    BandSums sums;
 
     explicit FccCell(int n, int nspin = 1, int nw = 0) {
         const int lmaxb = 2, lmaxt = 3;
@@ -100,6 +105,16 @@ struct FccCell {
         k.NDIW = nw > 0 ? kmesh::Divisions{nw, nw, nw} : k.NDIV;
         k.BZVEC = k.B = geometry.B;
         k.ops = kmesh::group_ops(rot);
+        group.rot.lrotg = lmaxt;
+        harmonics::WIGMAT(group.rot, lmaxt, 'C');
+        group.group.natom = 1;
+        for (int g = 1; g <= 48; ++g) {
+            group.group.IRGRP.push_back(g);
+            group.group.IPATOM.push_back(1);
+            group.group.TAUGRP.insert(group.group.TAUGRP.end(), {0.0, 0.0, 0.0});
+            group.group.USPINGRP.insert(group.group.USPINGRP.end(), {1.0, 0.0, 0.0, 1.0});
+        }
+        group.group.NGRP = 48;
         engine::testing::CapturedOutput quiet;
         mesh = kmesh::MAKETTR(k);
         geometry.XKP = mesh.XKP;
@@ -118,6 +133,8 @@ struct FccCell {
         in.gaunt = &gnt;
         in.kmesh = &mesh;
         in.scratch = scratch;
+        in.sums = &sums;
+        in.group = &group;
         return in;
     }
 };
