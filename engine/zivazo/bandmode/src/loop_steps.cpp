@@ -1,6 +1,7 @@
 #include "bandmode/loop_steps.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
@@ -41,6 +42,9 @@ struct LoopState {
     // The band sums of the last band pass, which FullRHO turns into the new
     // valence density after the pass has returned.
     BandSums sums;
+    // The core density read with the iteration's density: frozen-core sorts
+    // take it back in RenCOR, after the density arrays were made anew.
+    density::SphericalField frozen_core;
     double ef = 0.0;  // the chemical potential, the start of each search
 };
 
@@ -153,14 +157,19 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         state->ef = data.ini.chem;
         state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));
     };
-    s.read_density = [state](int) { read_iteration_density(state->arrays); };
+    s.read_density = [state](int) {
+        read_iteration_density(state->arrays);
+        state->frozen_core = state->arrays.rho.RHO_COR;
+    };
     s.full_pot = [state] { make_iteration_potential(state->arrays); };
     s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
     s.bands = [&run, &data, state] { band_pass(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
-    s.full_rho = missing("The density step FullRHO");
-    s.ren_cor = missing("The core renormalisation RenCOR");
+    s.full_rho = [&run, &data, state] {
+        full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays);
+    };
+    s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     s.response = [](int) { not_available("The response step BND_RESPONSE"); };
     s.write_potential = missing("The potential write-back POTFILES");
     s.energy = [] () -> bool { not_available("The Energy step BND_ENERGY"); };

@@ -4,6 +4,7 @@
 // chemical potential from the tetrahedron count.
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/band_sum_density.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -312,6 +313,40 @@ TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
             if (first_case.empty()) first_case = q;
             for (std::size_t l = 0; l < q.size(); ++l) EXPECT_NEAR(q[l], first_case[l], 1e-6) << nspin << " " << first << " l " << l;
         }
+}
+
+// The band sums outlive the pass that made them, symmetrised: the k-points
+// cover the irreducible wedge only, so before the average over the cubic
+// group the one-centre density matrix of the atom has no cubic symmetry;
+// after it the p block is a multiple of the unit matrix and the s-p block
+// vanishes.  Clearing the sums deletes their records.
+TEST(BandPassWork, BandSumsOutliveThePassSymmetrised) {
+    FccCell cell(6);
+    {
+        BandPassWork work(cell.input());
+        zivazo::RunState run;
+        double ef = 0.0;
+        FermiWindow window;
+        engine::testing::CapturedOutput out;
+        const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), ef, window); });
+        ASSERT_FALSE(o.stopped) << o.message;
+    }
+    ASSERT_TRUE(cell.sums.complete);
+    ASSERT_TRUE(std::filesystem::exists(cell.sums.density_path));
+    const density::BandRecord r = band_sum_records(cell.sums)(1);
+    ASSERT_EQ(r.lb, 9);
+    ASSERT_EQ(r.lt, 16);
+    const double pp = r.HH(1, 1).real();
+    EXPECT_GT(pp, 0.0);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(std::abs(r.HH(0, i)), 0.0, 1e-10 * pp) << i;
+        for (int j = 1; j <= 3; ++j)
+            EXPECT_NEAR(std::abs(r.HH(i, j) - (i == j ? pp : 0.0)), 0.0, 1e-10 * pp) << i << " " << j;
+    }
+    const auto no_record = run_until_stop([&] { band_sum_records(cell.sums)(2); });
+    EXPECT_TRUE(no_record.stopped);
+    cell.sums.clear();
+    EXPECT_FALSE(std::filesystem::exists(cell.sums.density_path));
 }
 
 // A potential that is not finite stops the pass naming the step before the
