@@ -1,6 +1,5 @@
 #include "bandmode/band_sum_density.h"
 
-#include "density/data_files.h"
 #include "engine/run_stop.h"
 #include "runcontrol/step_gate.h"
 
@@ -61,7 +60,8 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
         engine::TERMINATE("The density step FullRHO found no band sums of a completed band pass.");
     const potpar::OrbitalSetup& o = *in.orbitals;
     const potpar::ParameterArrays& p = *in.parameters;
-    density::RHOFILES(a.density_file, '!', 'A', a.rho);
+    if (!a.rho.RHO_MT.allocated())
+        engine::TERMINATE("The density step FullRHO found no density arrays; the band pass makes them.");
 
     // The radial solutions of the new density are those of the iteration's
     // potential, the one the band pass ran on.

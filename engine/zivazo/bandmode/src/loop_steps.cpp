@@ -4,6 +4,7 @@
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/setup_structure_constants.h"
+#include "density/data_files.h"
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
@@ -98,6 +99,12 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();
+    // A self-consistent pass ends with the density arrays made empty for
+    // FullRHO, then the band sums symmetrised.
+    steps.close_pass = [&st, symmetrise = steps.close_pass] {
+        density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho);
+        symmetrise();
+    };
     // The Pulay forces take their own k-point sums (LMTVAR, FRC_PULINT).
     if (d.ini.frcpul != 0) not_available("The force sums LMTVAR and FRC_PULINT of the band pass");
     BND_BANDS(run, in, steps, st.ef, d.window);

@@ -22,8 +22,8 @@ struct BandSumDensity {
     BandSums* sums = nullptr;
 };
 
-// Step "FullRHO": RHOFILES ('!', 'A') makes the density arrays empty, then
-// RHOFULL, RHODOT and RENROV on the band sums.  Returns what the step found.
+// Step "FullRHO": RHOFULL, RHODOT and RENROV on the band sums, into the
+// empty density arrays the band pass made.  Returns what the step found.
 FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
                                       IterationArrays& a);
 
