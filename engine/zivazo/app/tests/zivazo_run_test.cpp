@@ -580,7 +580,28 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     EXPECT_DOUBLE_EQ(e3, e4);
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], " The symmetrisation of the band sums BND_SYMTOS is not available in this build.");
+    EXPECT_EQ(lines[lines.size() - 2], " The response step BND_RESPONSE is not available in this build.") << out;
+    // FullRHO builds the new valence density from the symmetrised band sums.
+    // The band sums hold the eleven electrons exactly (the eigenvectors are
+    // normalised with the full overlap); the sphere density lacks the
+    // envelope part of that overlap and the tails beyond the one-centre
+    // expansion, which in the atomic-sphere approximation is a few tenths of
+    // a percent: the charge found before the renormalisation must be 11
+    // within 1 %, and the renormalisation must bring it back to 11.
+    auto number_after = [&out](const std::string& label) {
+        const std::size_t at = out.find(label);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << out;
+        return at == std::string::npos ? std::nan("") : std::stod(out.substr(at + label.size(), 20));
+    };
+    const double must = number_after(" Valence charge in whole  elementary cell  must be");
+    const double found = number_after(" Valence charge  found  via fourier  transform  is");
+    const double factor = number_after(" Renormalization coefficient of the val.density is");
+    EXPECT_DOUBLE_EQ(must, 11.0);
+    EXPECT_NEAR(found, 11.0, 0.11);
+    EXPECT_NEAR(found * factor, 11.0, 1e-5);
+    // Nothing the new density or its core gave is not finite.
+    EXPECT_FALSE(std::regex_search(out.substr(out.find("FullRHO  started")), std::regex(R"(\b(nan|NaN|inf|Inf)\b)")))
+        << out;
 }
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {

@@ -1,5 +1,6 @@
 #include "bandmode/band_pass_work.h"
 
+#include "bands/band_symmetrisation.h"
 #include "bands/dos_velocities.h"
 #include "bands/k_point_input.h"
 #include "engine/run_stop.h"
@@ -9,6 +10,7 @@
 #include "potpar/k_matrices.h"
 #include "potpar/record_file.h"
 #include "potpar/screening_transformation.h"
+#include "scfsetup/space_group_setup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +103,10 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         counts_.nkpt = std::max(counts_.nkpt, kpoints(in.kmesh->XKP, p));
     }
     counts_.nkptw = std::max(kpoints(in.kmesh->XKW, 1), kpoints(in.kmesh->XKP, 1));
-    arrays_ = std::make_unique<bands::BandPassArrays>(counts_, in.memory);
+    if (!in.sums) engine::TERMINATE("The band pass was started without a place for its band sums.");
+    in.sums->clear();
+    in.sums->arrays = std::make_unique<bands::BandPassArrays>(counts_, in.memory);
+    arrays_ = in.sums->arrays.get();
 
     solver_settings_.lmtorep = s.lmto;
     solver_settings_.norbs = s.norbs;
@@ -131,7 +136,10 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     lay.lmaxb = counts_.lmaxb;
     lay.lmaxt = counts_.lmaxt;
     lay.nkap = counts_.nkap;
-    scratch_ = std::make_unique<bands::BandScratchFiles>(lay, in.scratch + ".d21", in.scratch + ".p19", in.scratch + ".f20");
+    in.sums->layout = lay;
+    in.sums->density_path = in.scratch + ".d21";
+    in.sums->files = std::make_unique<bands::BandScratchFiles>(lay, in.sums->density_path, in.scratch + ".p19", in.scratch + ".f20");
+    scratch_ = in.sums->files.get();
     const bands::PanelBasis basis1 = bands::panel_basis(s, positions_[0], 1);
     const int nwin = solver_settings_.itop[0] - solver_settings_.ibot[0] + 1;
     window_coefficients_ = std::make_unique<potpar::RecordFile>(
@@ -150,11 +158,20 @@ BandPassWork::~BandPassWork() {
     files_.remove();
     if (bloch_) bloch_->remove();
     if (window_coefficients_) window_coefficients_->remove();
+    // The density-matrix records outlive the pass (BandSums); the panel's
+    // plane-wave and force records do not.
     if (scratch_) scratch_->close_panel_files();
-    // The density-matrix records live as long as the pass that sums them.
-    scratch_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(in_.scratch + ".d21", ignored);
+}
+
+void BandSums::clear() {
+    complete = false;
+    files.reset();
+    arrays.reset();
+    panels.clear();
+    if (!density_path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(density_path, ignored);
+    }
 }
 
 potpar::StageContext BandPassWork::context() {
@@ -238,7 +255,7 @@ bands::OneCentreInputs BandPassWork::sum_inputs() {
     bands::OneCentreInputs in;
     in.settings = &sum_settings_;
     in.basis = &basis_;
-    in.scratch = scratch_.get();
+    in.scratch = scratch_;
     in.window_records = window_coefficients_.get();
     in.lsum = bands::band_lsum(*in_.setup, *in_.parameters, *arrays_);
     return in;
@@ -274,6 +291,28 @@ void BandPassWork::open_reaccumulation() {
 }
 
 void BandPassWork::close_reaccumulation() { arrays_->BND_ALLOCATE('D', 1); }
+
+// The k-points of the pass cover the irreducible wedge only; averaging the
+// one-centre density matrices and the Pulay sums over the space group gives
+// them the full crystal symmetry the new density must have.
+void BandPassWork::symmetrise() {
+    if (!in_.group) engine::TERMINATE("The band pass was started without the space group of the run.");
+    BandSums& sums = *in_.sums;
+    sums.panels.clear();
+    for (int p = 1; p <= in_.setup->npan; ++p)
+        sums.panels.push_back(bands::panel_basis(*in_.setup, positions_[at(p - 1)], p));
+    bands::SymmetrisationInputs s;
+    s.layout = &sums.layout;
+    s.scratch = scratch_;
+    for (const auto& b : sums.panels) s.panels.push_back(&b);
+    s.group = &in_.group->group;
+    s.rotations = &in_.group->rot;
+    // The pseudo-density of the plane waves is not summed here (layout nplw
+    // is -1), so neither its translations nor its plane-wave table are read.
+    bands::BandArray<bands::cplx> rhopws;
+    bands::BND_SYMTOS(0, *arrays_, s, rhopws);
+    sums.complete = true;
+}
 
 double BandPassWork::sphere_charge(int l, int panel) const {
     double q = 0.0;
@@ -342,6 +381,7 @@ BandPassSteps BandPassWork::steps() {
     s.reaccumulate_point = [this](int k) { k_sums(k, 1, 1); };
     s.close_reaccumulation = [this] { close_reaccumulation(); };
     s.count = [this](double ef) { return count(ef); };
+    s.close_pass = [this] { symmetrise(); };
     return s;
 }
 

@@ -1,8 +1,10 @@
 #include "bandmode/loop_steps.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/setup_structure_constants.h"
+#include "density/data_files.h"
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
@@ -38,6 +40,12 @@ struct LoopState {
     // The density read at the start of each iteration and the potential the
     // FullPOT step leaves for the band pass.
     IterationArrays arrays;
+    // The band sums of the last band pass, which FullRHO turns into the new
+    // valence density after the pass has returned.
+    BandSums sums;
+    // The core density read with the iteration's density: frozen-core sorts
+    // take it back in RenCOR, after the density arrays were made anew.
+    density::SphericalField frozen_core;
     double ef = 0.0;  // the chemical potential, the start of each search
 };
 
@@ -82,6 +90,8 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";
     w.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     w.memory = &run.files.memory;
+    w.sums = &st.sums;
+    w.group = &d.group;
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
@@ -89,10 +99,14 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();
+    // A self-consistent pass ends with the density arrays made empty for
+    // FullRHO, then the band sums symmetrised.
+    steps.close_pass = [&st, symmetrise = steps.close_pass] {
+        density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho);
+        symmetrise();
+    };
     // The Pulay forces take their own k-point sums (LMTVAR, FRC_PULINT).
     if (d.ini.frcpul != 0) not_available("The force sums LMTVAR and FRC_PULINT of the band pass");
-    // The band sums reach FullRHO symmetrised; a bands-only run takes none.
-    if (run.lift > 2) steps.close_pass = [] { not_available("The symmetrisation of the band sums BND_SYMTOS"); };
     BND_BANDS(run, in, steps, st.ef, d.window);
 }
 
@@ -150,14 +164,19 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         state->ef = data.ini.chem;
         state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));
     };
-    s.read_density = [state](int) { read_iteration_density(state->arrays); };
+    s.read_density = [state](int) {
+        read_iteration_density(state->arrays);
+        state->frozen_core = state->arrays.rho.RHO_COR;
+    };
     s.full_pot = [state] { make_iteration_potential(state->arrays); };
     s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
     s.bands = [&run, &data, state] { band_pass(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
-    s.full_rho = missing("The density step FullRHO");
-    s.ren_cor = missing("The core renormalisation RenCOR");
+    s.full_rho = [&run, &data, state] {
+        full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays);
+    };
+    s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     s.response = [](int) { not_available("The response step BND_RESPONSE"); };
     s.write_potential = missing("The potential write-back POTFILES");
     s.energy = [] () -> bool { not_available("The Energy step BND_ENERGY"); };

@@ -4,6 +4,7 @@
 // chemical potential from the tetrahedron count.
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/band_sum_density.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -11,6 +12,7 @@
 #include "harmonics/rotation_data.h"
 #include "radial/radial_solutions.h"
 #include "runcontrol/run_state.h"
+#include "scfsetup/space_group_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,10 @@ struct FccCell {
     harmonics::GauntTable gnt = harmonics::make_gaunt_table(8);
     kmesh::KMesh mesh;
     std::string scratch;
+    // The full cubic point group about the one atom: the symmetrisation of
+    // the band sums works with every operation.
+    scfsetup::GroupSetup group;
+    BandSums sums;
 
     explicit FccCell(int n, int nspin = 1, int nw = 0) {
         const int lmaxb = 2, lmaxt = 3;
@@ -100,6 +106,16 @@ struct FccCell {
         k.NDIW = nw > 0 ? kmesh::Divisions{nw, nw, nw} : k.NDIV;
         k.BZVEC = k.B = geometry.B;
         k.ops = kmesh::group_ops(rot);
+        group.rot.lrotg = lmaxt;
+        harmonics::WIGMAT(group.rot, lmaxt, 'C');
+        group.group.natom = 1;
+        for (int g = 1; g <= 48; ++g) {
+            group.group.IRGRP.push_back(g);
+            group.group.IPATOM.push_back(1);
+            group.group.TAUGRP.insert(group.group.TAUGRP.end(), {0.0, 0.0, 0.0});
+            group.group.USPINGRP.insert(group.group.USPINGRP.end(), {1.0, 0.0, 0.0, 1.0});
+        }
+        group.group.NGRP = 48;
         engine::testing::CapturedOutput quiet;
         mesh = kmesh::MAKETTR(k);
         geometry.XKP = mesh.XKP;
@@ -118,6 +134,8 @@ struct FccCell {
         in.gaunt = &gnt;
         in.kmesh = &mesh;
         in.scratch = scratch;
+        in.sums = &sums;
+        in.group = &group;
         return in;
     }
 };
@@ -295,6 +313,40 @@ TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
             if (first_case.empty()) first_case = q;
             for (std::size_t l = 0; l < q.size(); ++l) EXPECT_NEAR(q[l], first_case[l], 1e-6) << nspin << " " << first << " l " << l;
         }
+}
+
+// The band sums outlive the pass that made them, symmetrised: the k-points
+// cover the irreducible wedge only, so before the average over the cubic
+// group the one-centre density matrix of the atom has no cubic symmetry;
+// after it the p block is a multiple of the unit matrix and the s-p block
+// vanishes.  Clearing the sums deletes their records.
+TEST(BandPassWork, BandSumsOutliveThePassSymmetrised) {
+    FccCell cell(6);
+    {
+        BandPassWork work(cell.input());
+        zivazo::RunState run;
+        double ef = 0.0;
+        FermiWindow window;
+        engine::testing::CapturedOutput out;
+        const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), ef, window); });
+        ASSERT_FALSE(o.stopped) << o.message;
+    }
+    ASSERT_TRUE(cell.sums.complete);
+    ASSERT_TRUE(std::filesystem::exists(cell.sums.density_path));
+    const density::BandRecord r = band_sum_records(cell.sums)(1);
+    ASSERT_EQ(r.lb, 9);
+    ASSERT_EQ(r.lt, 16);
+    const double pp = r.HH(1, 1).real();
+    EXPECT_GT(pp, 0.0);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(std::abs(r.HH(0, i)), 0.0, 1e-10 * pp) << i;
+        for (int j = 1; j <= 3; ++j)
+            EXPECT_NEAR(std::abs(r.HH(i, j) - (i == j ? pp : 0.0)), 0.0, 1e-10 * pp) << i << " " << j;
+    }
+    const auto no_record = run_until_stop([&] { band_sum_records(cell.sums)(2); });
+    EXPECT_TRUE(no_record.stopped);
+    cell.sums.clear();
+    EXPECT_FALSE(std::filesystem::exists(cell.sums.density_path));
 }
 
 // A potential that is not finite stops the pass naming the step before the

@@ -26,7 +26,33 @@
 #include <string>
 #include <vector>
 
+namespace scfsetup {
+struct GroupSetup;
+}
+
 namespace bandmode {
+
+// The band sums of the last pass: the density-matrix records (and the run-wide
+// arrays they are read into) with the basis of every panel.  The loop keeps
+// them from one band pass to the density step after it, which builds the new
+// sphere density from them; the pass that sums them only borrows them.
+struct BandSums {
+    bands::ScratchLayout layout;
+    std::unique_ptr<bands::BandPassArrays> arrays;
+    std::unique_ptr<bands::BandScratchFiles> files;
+    std::vector<bands::PanelBasis> panels;
+    std::string density_path;  // the file of the density-matrix records
+
+    BandSums() = default;
+    BandSums(const BandSums&) = delete;
+    BandSums& operator=(const BandSums&) = delete;
+    ~BandSums() { clear(); }
+    // True once a pass has closed its sums (symmetrised them); a pass that
+    // stopped half-way leaves it false.
+    bool complete = false;
+    // Frees the arrays and deletes the records.
+    void clear();
+};
 
 // The iteration's potential as the parameter stage reads it: per sort the
 // run's radial mesh and the spherical -rV that the potential step leaves in
@@ -54,6 +80,8 @@ struct BandPassWorkInput {
     std::string scratch;                                     // prefix of the panel's record files
     std::function<void()> check_abort;
     engine::MemoryBook* memory = nullptr;
+    BandSums* sums = nullptr;                                // filled by the pass, kept by the caller
+    const scfsetup::GroupSetup* group = nullptr;             // the run's space group, for the symmetrisation
 };
 
 class BandPassWork {
@@ -97,6 +125,7 @@ private:
     void occupations(double ef);
     void open_reaccumulation();
     void close_reaccumulation();
+    void symmetrise();
     bands::OneCentreInputs sum_inputs();
     tetrahedra::TrialCount count(double ef);
     const lattice::Vec3& kpoint(int k, int p, int mode) const;
@@ -107,7 +136,7 @@ private:
     double avw_ = 0.0;
     std::vector<potpar::BasisPositions> positions_;  // per panel
     bands::BandArrayCounts counts_;
-    std::unique_ptr<bands::BandPassArrays> arrays_;
+    bands::BandPassArrays* arrays_ = nullptr;  // in_.sums
     bands::LmtbndSettings solver_settings_;
     std::function<bands::cplx(int, int, int, int)> alpha_;
     std::unique_ptr<bands::LmtBandSolver> solver_;
@@ -119,7 +148,7 @@ private:
     potpar::KMatrices km_;
     // The band sums: the density-matrix records and the window bands'
     // coefficients that the re-accumulation reads back.
-    std::unique_ptr<bands::BandScratchFiles> scratch_;
+    bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
     std::unique_ptr<potpar::RecordFile> window_coefficients_;
     bands::OneCentreSettings sum_settings_;
     // The tetrahedron count.

@@ -1,0 +1,35 @@
+#pragma once
+// The density steps of the loop on the band sums a pass left: the new
+// valence density of the spheres from the symmetrised density-matrix
+// records (FullRHO), then the core density of the iteration's potential
+// (RenCOR).
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/density_steps.h"
+#include "bandmode/iteration_arrays.h"
+#include "potpar/parameter_arrays.h"
+
+namespace bandmode {
+
+// The record reader of the valence density over the records of `sums`: each
+// record is read into the run-wide blocks and handed on as the four
+// matrices.  A record number outside the records stops the run.
+std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums);
+
+struct BandSumDensity {
+    const potpar::OrbitalSetup* orbitals = nullptr;
+    const potpar::ParameterArrays* parameters = nullptr;  // of the last pass
+    BandSums* sums = nullptr;
+};
+
+// Step "FullRHO": RHOFULL, RHODOT and RENROV on the band sums, into the
+// empty density arrays the band pass made.  Returns what the step found.
+FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
+                                      IterationArrays& a);
+
+// Step "RenCOR" on the iteration's potential; `frozen_core` is the core
+// density read with this iteration's density, which frozen-core sorts keep.
+void core_density(zivazo::RunState& run, BandModeRun& d, const density::SphericalField& frozen_core,
+                  IterationArrays& a);
+
+}  // namespace bandmode

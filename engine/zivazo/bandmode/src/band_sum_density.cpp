@@ -1,0 +1,133 @@
+#include "bandmode/band_sum_density.h"
+
+#include "engine/run_stop.h"
+#include "runcontrol/step_gate.h"
+
+#include <string>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The atom a record belongs to: records run over panels, then (block, spin,
+// atom, k2, k1) with k1 fastest.
+int atom_of_record(const bands::ScratchLayout& l, long long record) {
+    long long r = record - 1;
+    for (int p = 1; p <= l.npan; ++p) {
+        const long long nk = l.nkapp(p);
+        const long long in_panel = static_cast<long long>(l.natom) * l.norbs * l.nspin * nk * nk;
+        if (r < in_panel) return static_cast<int>((r / (nk * nk)) % l.natom) + 1;
+        r -= in_panel;
+    }
+    return 0;
+}
+
+template <class Array>
+std::vector<bands::cplx> block(const Array& a, int rows, int cols, int atom) {
+    std::vector<bands::cplx> out;
+    out.reserve(static_cast<std::size_t>(rows * cols));
+    for (int c = 1; c <= cols; ++c)
+        for (int r = 1; r <= rows; ++r) out.push_back(a(r, c, atom));
+    return out;
+}
+
+}  // namespace
+
+std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums) {
+    return [&sums](long long record) {
+        const int atom = record >= 1 ? atom_of_record(sums.layout, record) : 0;
+        if (atom == 0)
+            engine::TERMINATE("The density step asked for band-sum record " + std::to_string(record) +
+                              ", which the band pass did not write.");
+        bands::BandPassArrays& a = *sums.arrays;
+        sums.files->read_density(record, atom, a);
+        density::BandRecord rec;
+        rec.lb = sums.layout.head_count(atom);
+        rec.lt = sums.layout.tail_count(atom);
+        rec.hh = block(a.DENBB, rec.lb, rec.lb, atom);
+        rec.th = block(a.DENVB, rec.lt, rec.lb, atom);
+        rec.ht = block(a.DENBV, rec.lb, rec.lt, atom);
+        rec.tt = block(a.DENVV, rec.lt, rec.lt, atom);
+        return rec;
+    };
+}
+
+FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
+                                      IterationArrays& a) {
+    if (!in.sums || !in.sums->complete)
+        engine::TERMINATE("The density step FullRHO found no band sums of a completed band pass.");
+    const potpar::OrbitalSetup& o = *in.orbitals;
+    const potpar::ParameterArrays& p = *in.parameters;
+    if (!a.rho.RHO_MT.allocated())
+        engine::TERMINATE("The density step FullRHO found no density arrays; the band pass makes them.");
+
+    // The radial solutions of the new density are those of the iteration's
+    // potential, the one the band pass ran on.
+    scfsetup::RadialMeshes meshes = d.meshes;
+    for (int s = 0; s < a.layout.NSPIN; ++s)
+        for (int t = 0; t < a.layout.NSORT; ++t)
+            for (int i = 0; i <= a.layout.NRAD[at(t)]; ++i) meshes.vsph(i, t, s) = a.potential.VSPH_POT(i, t, s);
+
+    FullRhoInputs f;
+    density::ValenceInputs& v = f.valence;
+    v.layout = &a.layout;
+    v.comps = &a.comps;
+    v.meshes = &meshes;
+    v.SMT = d.radii.SMT;
+    for (const auto& s : d.ini.sorts) v.LRTV.push_back(s.lrtv);
+    for (const auto& s : o.sorts) {
+        v.LMAXT.push_back(s.lmaxt);
+        v.LMAXB.push_back(s.lmaxb);
+    }
+    for (int q = 1; q <= o.npan; ++q) v.NKAP.push_back(in.sums->layout.nkapp(q));
+    v.gaunt = &d.gaunt.GAUNT;
+    density::OrbitalData& od = v.orbitals;
+    od.enu = [&p](int l, int t, int k, int q, int s) { return p.ENU(l, t, k, q, s); };
+    od.dnu = [&p](int l, int t, int k, int q, int s) { return p.DNU(l, t, k, q, s); };
+    od.hc_phi = [&p](int l, int t, int k, int q, int s) { return p.AHK(l, t, k, q, s); };
+    od.hc_dot = [&p](int l, int t, int k, int q, int s) { return p.BHK(l, t, k, q, s); };
+    od.tc_phi = [&p](int l, int t, int k, int q, int s) { return p.AJK(l, t, k, q, s); };
+    od.tc_dot = [&p](int l, int t, int k, int q, int s) { return p.BJK(l, t, k, q, s); };
+    od.tfac = [&p](int l, int t) { return p.QALP(l, t); };
+    od.basat = [&o](int l, int atom, int k, int q) { return o.is_atom_basis(l, atom, k, q); };
+    v.records = band_sum_records(*in.sums);
+    v.book = &run.files.memory;
+    v.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    // The energy-derivative density of the Pulay forces is not summed: the
+    // pass refuses runs that ask for them, so RHODOT returns empty.
+    f.frcpul = 0;
+
+    density::RenormInputs& r = f.renorm;
+    r.layout = &a.layout;
+    r.comps = &a.comps;
+    r.meshes = &meshes;
+    for (const auto& s : d.ini.sorts) {
+        r.ZNUC.push_back(s.znuc);
+        r.ZCOR.push_back(s.zcor);
+    }
+    r.SMT = d.radii.SMT;
+    r.SASA = d.radii.SASA;
+    r.FILL = d.ini.fill;
+    r.ZVTOT = d.ini.zval_cell;
+    r.ZSEMPAN = d.ini.npanel > 1 ? d.ini.zsem_cell : 0.0;
+    r.METHOD = a.layout.has_plane_waves() ? 2 : 1;
+    r.spheres = &a.spheres;
+    r.GPLW = d.plw.GPLW;
+    r.check_abort = v.check_abort;
+    return full_rho_step(f, a.potential, a.rho);
+}
+
+void core_density(zivazo::RunState& run, BandModeRun& d, const density::SphericalField& frozen_core,
+                  IterationArrays& a) {
+    density::CoreInputs c;
+    c.layout = &a.layout;
+    c.meshes = &d.meshes;
+    c.sorts = &d.ini.sorts;
+    c.RHO_CORFRZ = &frozen_core;
+    c.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    ren_cor_step(c, a.potential, a.rho);
+}
+
+}  // namespace bandmode
