@@ -556,18 +556,30 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
         EXPECT_NE(out.find("No SCF loop", from), std::string::npos) << out;
     }
     const std::string path = run.path("cu.pot");
-    const auto pot = density::parse_data_file(read_file(path), path, density::DataFileKind::potential);
-    ASSERT_EQ(pot.natom, 1);
-    ASSERT_FALSE(pot.rho_mt.empty());
-    ASSERT_EQ(pot.harmonics[0].front(), 1);  // the spherical part first
-    const auto& v = pot.rho_mt[0];
-    EXPECT_NEAR(v.back().real() / std::sqrt(4 * M_PI), 0.0, 1e-10);
-    EXPECT_LT(v[v.size() / 2].real(), 0.0);  // attractive inside the sphere
+    // The potential must be attractive inside the sphere and its spherical
+    // part vanish at the sphere boundary.
+    auto check_potential = [&path] {
+        const auto pot = density::parse_data_file(read_file(path), path, density::DataFileKind::potential);
+        ASSERT_EQ(pot.natom, 1);
+        ASSERT_FALSE(pot.rho_mt.empty());
+        ASSERT_EQ(pot.harmonics[0].front(), 1);  // the spherical part first
+        const auto& v = pot.rho_mt[0];
+        EXPECT_NEAR(v.back().real() / std::sqrt(4 * M_PI), 0.0, 1e-10);
+        EXPECT_LT(v[v.size() / 2].real(), 0.0);
+    };
+    check_potential();
 
+    // A full iteration writes the potential back after the Response step,
+    // whether or not the run names a potential file.
+    std::filesystem::remove(path);
     run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
     Child scf({band_command_line(run, "cu.ctr")}, run.dir);
     EXPECT_EQ(scf.wait(), 1);
     const std::string out = scf.out();
+    ASSERT_TRUE(std::filesystem::exists(path)) << out;
+    check_potential();
+    // Without a response task the Response step passes through.
+    EXPECT_NE(out.find("***** Response finished;"), std::string::npos) << out;
     const std::size_t gamma = out.find(" Energy bands at the Gamma-point are\n");
     ASSERT_NE(gamma, std::string::npos) << out;
     // Eleven valence electrons: the lowest band at Gamma is the s band, below
@@ -580,7 +592,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     EXPECT_DOUBLE_EQ(e3, e4);
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], " The response step BND_RESPONSE is not available in this build.") << out;
+    EXPECT_EQ(lines[lines.size() - 2], " The Energy step BND_ENERGY is not available in this build.") << out;
     // FullRHO builds the new valence density from the symmetrised band sums.
     // The band sums hold the eleven electrons exactly (the eigenvectors are
     // normalised with the full overlap); the sphere density lacks the

@@ -1,6 +1,7 @@
 #include "bandmode/loop_steps.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/band_storage.h"
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/setup_structure_constants.h"
@@ -177,8 +178,12 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays);
     };
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
-    s.response = [](int) { not_available("The response step BND_RESPONSE"); };
-    s.write_potential = missing("The potential write-back POTFILES");
+    // The response step works only for the self-consistent response scheme;
+    // any other run (no LRTFILE) passes through it untouched.
+    s.response = [&data](int) {
+        if (data.ini.later.lrt_scheme == LRT_SCHEME_LRTSCF) not_available("The response step BND_RESPONSE");
+    };
+    s.write_potential = [state] { density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential); };
     s.energy = [] () -> bool { not_available("The Energy step BND_ENERGY"); };
     s.mix = [](int, bool) -> bool { not_available("The density mixing MIXROB"); };
     s.write_density = missing("The density write-back RHOFILES");
