@@ -592,7 +592,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     EXPECT_DOUBLE_EQ(e3, e4);
     const auto lines = lines_of(out);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], " The Energy step BND_ENERGY is not available in this build.") << out;
+    EXPECT_EQ(lines[lines.size() - 2], " The density mixing MIXROB is not available in this build.") << out;
     // FullRHO builds the new valence density from the symmetrised band sums.
     // The band sums hold the eleven electrons exactly (the eigenvectors are
     // normalised with the full overlap); the sphere density lacks the
@@ -614,6 +614,50 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     // Nothing the new density or its core gave is not finite.
     EXPECT_FALSE(std::regex_search(out.substr(out.find("FullRHO  started")), std::regex(R"(\b(nan|NaN|inf|Inf)\b)")))
         << out;
+
+    // The Energy step on the new density.  The kinetic energy is the
+    // eigenvalue sums less the potential energy of the input potential, to
+    // the rounding of the printed digits.
+    const double band = number_after(" *       BAND ENERGY     =");
+    const double core = number_after(" *       CORE ENERGY     =");
+    const double potential = number_after(" *       POTENTIAL ENERGY=");
+    const double kinetic = number_after(" *       KINETIC ENERGY  =");
+    const double total = number_after(" *       TOTAL ENERGY    =");
+    EXPECT_NEAR(kinetic, band + core - potential, 1e-9);
+    // The core energy is the sum of the deep-core levels the core step of
+    // this iteration found, times their occupations.
+    double level_sum = 0.0;
+    const std::regex level(R"(\n  \S+\s+\d+\s+\d+\s+\d+/2\s+(\d+)\s+(\S+)\s+; deepcore)");
+    const std::string cores = out.substr(out.find("***** RenCOR   started"));
+    for (std::sregex_iterator m(cores.begin(), cores.end(), level), end; m != end; ++m)
+        level_sum += std::stod((*m)[1]) * std::stod((*m)[2]);
+    EXPECT_NEAR(core, level_sum, 1e-3);
+    EXPECT_LT(level_sum, -1000.0);
+    // Total energies of different methods differ, but not by more than
+    // about one Rydberg for copper at the same functional; the first
+    // iteration from the atomic start is within that of the converged
+    // all-electron reference.
+    std::ifstream reference(SORVANE_LAPW_REFERENCE);
+    std::string name;
+    double reference_total = std::nan("");
+    for (std::string line; std::getline(reference, line);) {
+        std::istringstream fields(line);
+        if (fields >> name && name == "cu.total_energy") fields >> reference_total;
+    }
+    ASSERT_TRUE(std::isfinite(reference_total));
+    EXPECT_NEAR(total, reference_total, 1.0);
+    // The density file is not rewritten before the mixing: a second run
+    // starts from the same density and must give the same energy, digit
+    // for digit.
+    Child again({band_command_line(run, "cu.ctr")}, run.dir);
+    EXPECT_EQ(again.wait(), 1);
+    const std::string repeated = again.out();
+    auto total_line = [](const std::string& listing) {
+        const std::size_t at = listing.find(" *       TOTAL ENERGY    =");
+        return at == std::string::npos ? std::string() : listing.substr(at, listing.find('\n', at) - at);
+    };
+    EXPECT_FALSE(total_line(out).empty());
+    EXPECT_EQ(total_line(repeated), total_line(out)) << repeated;
 }
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {

@@ -53,7 +53,7 @@ std::string enu_choice_label(int code) {
 
 }  // namespace
 
-double BANDENER(const BandSums& sums, const BasisDescription& b, OrbitalClasses& c, std::ostream& log) {
+double BANDENER(const PairSums& sums, const BasisDescription& b, OrbitalClasses& c, std::ostream& log) {
     const int L = b.lmax + 1;
     const int nfun_max = b.nslot;  // a channel never has more functions than slots
     if (c.occ.extents().empty()) {

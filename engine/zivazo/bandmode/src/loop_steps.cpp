@@ -4,6 +4,7 @@
 #include "bandmode/band_storage.h"
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
+#include "bandmode/iteration_energy.h"
 #include "bandmode/setup_structure_constants.h"
 #include "density/data_files.h"
 #include "engine/run_stop.h"
@@ -48,6 +49,9 @@ struct LoopState {
     // take it back in RenCOR, after the density arrays were made anew.
     density::SphericalField frozen_core;
     double ef = 0.0;  // the chemical potential, the start of each search
+    // The previous total energy and the orbital classes of the band energy,
+    // kept for the whole run.
+    std::unique_ptr<IterationEnergyState> energy;
 };
 
 // What BND_BANDS reads of the settings: the electron count of the search,
@@ -163,6 +167,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         start_orbitals(data, *state);
         bind_iteration_arrays(run, data, state->arrays);
         state->ef = data.ini.chem;
+        state->energy = std::make_unique<IterationEnergyState>(data.ini.epstot);
         state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));
     };
     s.read_density = [state](int) {
@@ -184,7 +189,9 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         if (data.ini.later.lrt_scheme == LRT_SCHEME_LRTSCF) not_available("The response step BND_RESPONSE");
     };
     s.write_potential = [state] { density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential); };
-    s.energy = [] () -> bool { not_available("The Energy step BND_ENERGY"); };
+    s.energy = [&run, &data, state]() -> bool {
+        return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy);
+    };
     s.mix = [](int, bool) -> bool { not_available("The density mixing MIXROB"); };
     s.write_density = missing("The density write-back RHOFILES");
     return s;

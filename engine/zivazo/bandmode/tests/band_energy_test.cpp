@@ -32,8 +32,8 @@ BasisDescription small_basis(int nspin) {
 }
 
 // Pair sums whose value encodes the pair, so that every fold is checkable.
-BandSums small_sums(int nspin) {
-    BandSums s;
+PairSums small_sums(int nspin) {
+    PairSums s;
     s.panelsum = Table({2, 2, nspin});
     s.pairmom = Table({2, 1, 2, 2, 2, nspin, 6});
     s.pairdos = Table({2, 1, 2, 2, 2, nspin});

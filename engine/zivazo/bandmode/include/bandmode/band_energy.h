@@ -47,7 +47,7 @@ struct BasisDescription {
 
 // What the band pass accumulated: PANELSUM (P, q, spin), PAIRMOM (l, s, J,
 // M, P, spin, k) and PAIRDOS (l, s, J, M, P, spin).
-struct BandSums {
+struct PairSums {
     Table panelsum, pairmom, pairdos;
 };
 
@@ -60,6 +60,6 @@ struct OrbitalClasses {
 // Folds the sums into `classes` (sized on first use), prints the occupation
 // tables on `log` (and a basis error on standard output), and returns the
 // band energy: the spin-weighted sum of the panels' band-energy sums.
-double BANDENER(const BandSums& sums, const BasisDescription& basis, OrbitalClasses& classes, std::ostream& log);
+double BANDENER(const PairSums& sums, const BasisDescription& basis, OrbitalClasses& classes, std::ostream& log);
 
 }  // namespace bandmode
