@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -541,7 +542,7 @@ TEST(ZivazoBandMode, AtomicSphereStartOfSpinPolarisedIron) {
 // run level scf the band pass goes on to the Fermi search and the run stops
 // at the first step this build lacks, naming it.
 TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
-    Folder run = example_folder("cu", {{"fulpot = PLW", "fulpot = ASA"}});
+    Folder run = example_folder("cu", {{"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 5"}});
     run.write("cu.ctr", "cu\nini+str+scs\ncon+scf+pot\n");
     {
         Child child({band_command_line(run, "cu.ctr")}, run.dir);
@@ -573,8 +574,11 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     // whether or not the run names a potential file.
     std::filesystem::remove(path);
     run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
+    const std::string start_density = read_file(run.path("cu.scf"));
     Child scf({band_command_line(run, "cu.ctr")}, run.dir);
-    EXPECT_EQ(scf.wait(), 1);
+    // Five iterations do not converge copper from the atomic start: the run
+    // ends at its bound with the status that says so.
+    EXPECT_EQ(scf.wait(), 3);
     const std::string out = scf.out();
     ASSERT_TRUE(std::filesystem::exists(path)) << out;
     check_potential();
@@ -590,9 +594,8 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     EXPECT_LT(e1, e2);
     EXPECT_DOUBLE_EQ(e2, e3);
     EXPECT_DOUBLE_EQ(e3, e4);
-    const auto lines = lines_of(out);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], " The density mixing MIXROB is not available in this build.") << out;
+    EXPECT_NE(out.find(" Number of iterations exceeded in the SCF1 loop"), std::string::npos) << out;
+    EXPECT_EQ(out.find("is not available in this build."), std::string::npos) << out;
     // FullRHO builds the new valence density from the symmetrised band sums.
     // The band sums hold the eleven electrons exactly (the eigenvectors are
     // normalised with the full overlap); the sphere density lacks the
@@ -628,7 +631,8 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     // this iteration found, times their occupations.
     double level_sum = 0.0;
     const std::regex level(R"(\n  \S+\s+\d+\s+\d+\s+\d+/2\s+(\d+)\s+(\S+)\s+; deepcore)");
-    const std::string cores = out.substr(out.find("***** RenCOR   started"));
+    const std::size_t first_core = out.find("***** RenCOR   started");
+    const std::string cores = out.substr(first_core, out.find("***** RenCOR   finished", first_core) - first_core);
     for (std::sregex_iterator m(cores.begin(), cores.end(), level), end; m != end; ++m)
         level_sum += std::stod((*m)[1]) * std::stod((*m)[2]);
     EXPECT_NEAR(core, level_sum, 1e-3);
@@ -646,11 +650,64 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     }
     ASSERT_TRUE(std::isfinite(reference_total));
     EXPECT_NEAR(total, reference_total, 1.0);
-    // The density file is not rewritten before the mixing: a second run
-    // starts from the same density and must give the same energy, digit
-    // for digit.
+
+    // The mixed density the last iteration wrote back: in the one atomic
+    // sphere it holds the nuclear charge, so its valence part (less the
+    // core charge the core step reports) is the electron count.  The radial
+    // mesh is r_i = b (exp(a i) - 1); Simpson's rule in i integrates it to
+    // far below the tolerance.
+    {
+        const std::string scf_path = run.path("cu.scf");
+        const auto rho = density::parse_data_file(read_file(scf_path), scf_path, density::DataFileKind::density);
+        ASSERT_EQ(rho.natom, 1);
+        ASSERT_EQ(rho.harmonics[0].front(), 1);
+        const auto& r = rho.r[0];
+        const auto& f = rho.rho_mt[0];
+        ASSERT_EQ(f.size(), r.size());
+        ASSERT_EQ(r.size() % 2, 1u);
+        const double ea = r[2] / r[1] - 1.0, a = std::log(ea), b = r[1] / (ea - 1.0);
+        double simpson = 0.0;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const double weight = (i == 0 || i + 1 == r.size()) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+            simpson += weight * f[i].real() * r[i] * r[i] * a * (r[i] + b);
+        }
+        const double sphere_charge = std::sqrt(4 * M_PI) * simpson / 3.0;
+        const double zcor = number_after("; Zcor=");
+        EXPECT_NEAR(sphere_charge - zcor, must, 1e-6);
+    }
+
+    // The iterations after the first run on mixed densities.  Each total
+    // energy is finite; the second is within a few hundredths of a Rydberg
+    // of the all-electron value (0.01 Ry in this build), where a density
+    // spoilt by the mixing or the write-back would be off by Rydbergs.  The
+    // Broyden steps are not monotone in the energy (changes of 0.09, 0.38,
+    // 0.27 and 0.07 Ry in this build), but the last change is the smallest,
+    // and the density measure falls below that of the first iteration.
+    std::vector<double> totals, measures;
+    for (std::size_t at = out.find(" *       TOTAL ENERGY    ="); at != std::string::npos;
+         at = out.find(" *       TOTAL ENERGY    =", at + 1))
+        totals.push_back(std::stod(out.substr(at + 26, 24)));
+    const std::string measure_label = " Charge Density Self-Consistency=";
+    for (std::size_t at = out.find(measure_label); at != std::string::npos; at = out.find(measure_label, at + 1))
+        measures.push_back(std::stod(out.substr(at + measure_label.size(), 16)));
+    ASSERT_EQ(totals.size(), 5u) << out;
+    ASSERT_EQ(measures.size(), 5u) << out;
+    for (const double e : totals) EXPECT_TRUE(std::isfinite(e));
+    EXPECT_NEAR(totals[1], reference_total, 0.05);
+    std::vector<double> changes;
+    for (std::size_t i = 1; i < totals.size(); ++i) changes.push_back(std::abs(totals[i] - totals[i - 1]));
+    EXPECT_EQ(std::min_element(changes.begin(), changes.end()), changes.end() - 1);
+    EXPECT_LT(measures.back(), measures.front());
+
+    // A total energy is a function of the density it starts from: a second
+    // run from the same stored density gives the same energy, digit for
+    // digit.
+    {
+        std::ofstream restore(run.path("cu.scf"), std::ios::binary | std::ios::trunc);
+        restore << start_density;
+    }
     Child again({band_command_line(run, "cu.ctr")}, run.dir);
-    EXPECT_EQ(again.wait(), 1);
+    EXPECT_EQ(again.wait(), 3);
     const std::string repeated = again.out();
     auto total_line = [](const std::string& listing) {
         const std::size_t at = listing.find(" *       TOTAL ENERGY    =");

@@ -5,8 +5,10 @@
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/iteration_energy.h"
+#include "bandmode/mixing_step.h"
 #include "bandmode/setup_structure_constants.h"
 #include "density/data_files.h"
+#include "density/multipoles.h"
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
@@ -15,6 +17,7 @@
 #include "scfsetup/band_centre.h"
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -24,10 +27,6 @@ namespace {
 
 [[noreturn]] void not_available(std::string_view what) {
     engine::TERMINATE(std::string(what) + " is not available in this build.");
-}
-
-std::function<void()> missing(std::string_view what) {
-    return [what] { not_available(what); };
 }
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
@@ -52,6 +51,11 @@ struct LoopState {
     // The previous total energy and the orbital classes of the band energy,
     // kept for the whole run.
     std::unique_ptr<IterationEnergyState> energy;
+    // The Broyden mixer with its history and the admixing state of the
+    // density read-back, both kept for the whole run.
+    std::unique_ptr<scfsetup::DensityMixer> mixer;
+    ReadMixState readmix;
+    MixingStep mixing;
 };
 
 // What BND_BANDS reads of the settings: the electron count of the search,
@@ -153,6 +157,41 @@ scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& s
     return in;
 }
 
+// The mixer and the read-back bound to the run: the sphere components up to
+// LBROY go to the Broyden mixer, the rest is admixed linearly with the
+// bounds the settings reader derives from admix1 and adspin.
+void start_mixing(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
+    const auto& ini = d.ini;
+    scfsetup::MixerGeometry geo;
+    for (int a = 0; a < ini.natom; ++a) geo.is.push_back(ini.sort_of(a) + 1);
+    for (const auto& s : ini.sorts) {
+        geo.lmaxv.push_back(s.lmaxv);
+        geo.znuc.push_back(s.znuc);
+        geo.name.push_back(s.name);
+    }
+    geo.meshes = &d.meshes;
+    geo.components = &d.components;
+    const std::string history = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bro";
+    st.mixer = std::make_unique<scfsetup::DensityMixer>(scfsetup::MixerSettings{ini.ibroy, ini.nbroy, ini.admixb, history}, geo);
+
+    st.readmix.charge = {std::max(0.0, 0.5 * ini.admix1), std::min(1.0, 2.0 * ini.admix1)};
+    st.readmix.magnetisation = {ini.adspin, ini.adspin};
+    MixingStep& m = st.mixing;
+    m.mixer = st.mixer.get();
+    m.lbroy = ini.lbroy;
+    m.state = &st.readmix;
+    m.log = &engine::output();
+    m.log_is_standard_output = m.log == &std::cout;
+    m.poll = [&run] { zivazo::CHECK_ABORT(run); };
+    ReadMixInputs& r = m.readback;
+    r.file = &st.arrays.density_file;
+    r.meshes = &d.meshes;
+    // The sphere charges of the new density, which the Energy step has
+    // just expanded into moments.
+    r.monopole = [&st](int atom, int spin, int block) { return st.arrays.moments.qmom_mt(0, atom, spin - 1, block - 1); };
+    r.settings = {ini.admix1, ini.adspin, ini.admixh, ini.adrest, ini.asrest, ini.epsrho, ini.epsmag};
+}
+
 }  // namespace
 
 LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
@@ -169,10 +208,12 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         state->ef = data.ini.chem;
         state->energy = std::make_unique<IterationEnergyState>(data.ini.epstot);
         state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));
+        start_mixing(run, data, *state);
     };
-    s.read_density = [state](int) {
+    s.read_density = [state](int it) {
         read_iteration_density(state->arrays);
         state->frozen_core = state->arrays.rho.RHO_COR;
+        mix_start(it, state->mixing, state->arrays.rho);
     };
     s.full_pot = [state] { make_iteration_potential(state->arrays); };
     s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
@@ -192,8 +233,12 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.energy = [&run, &data, state]() -> bool {
         return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy);
     };
-    s.mix = [](int, bool) -> bool { not_available("The density mixing MIXROB"); };
-    s.write_density = missing("The density write-back RHOFILES");
+    s.mix = [&data, state](int it, bool) -> bool {
+        const bool converged = mix_density(it, state->mixing, state->arrays.rho);
+        state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
+        return converged;
+    };
+    s.write_density = [state] { density::RHOFILES(state->arrays.density_file, 'W', 'D', state->arrays.rho); };
     return s;
 }
 
