@@ -85,6 +85,44 @@ std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
     return o;
 }
 
+// k + G shifted to the shortest vector of its star, as every plane-wave sum
+// of one k-point uses it.
+lattice::Vec3 shortest_k(const PlaneWaveSumInputs& in, std::size_t p0, int ik, const EnvelopeTable& env) {
+    const auto& kp = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
+    const lattice::Vec3 k{kp[0] + in.kshift[p0][0], kp[1] + in.kshift[p0][1], kp[2] + in.kshift[p0][2]};
+    std::vector<lattice::Vec3> gs;
+    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
+    lattice::Vec3 shift{};
+    return lattice::LIB_SHORTVEC(k, gs, shift);
+}
+
+// exp(−2πi k·R) of every atom.
+std::vector<cplx> atom_phases(const PlaneWaveSumInputs& in, int natom, const lattice::Vec3& k) {
+    std::vector<cplx> pa(static_cast<std::size_t>(natom));
+    for (int at = 1; at <= natom; ++at) {
+        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+        pa[static_cast<std::size_t>(at - 1)] = std::polar(1.0, kPhi * (k[0] * r[0] + k[1] * r[1] + k[2] * r[2]));
+    }
+    return pa;
+}
+
+// exp(−2πi (k+G)·R) of every atom and the first ng plane waves, atom after
+// atom: they depend on neither band nor tail energy, so one table serves the
+// whole k-point.
+std::vector<cplx> plane_wave_phases(const PlaneWaveSumInputs& in, int natom, const lattice::Vec3& k,
+                                    const EnvelopeTable& env, std::size_t ng) {
+    std::vector<cplx> ph(static_cast<std::size_t>(natom) * ng);
+    for (int at = 1; at <= natom; ++at) {
+        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
+        for (std::size_t g = 0; g < ng; ++g) {
+            const auto gv = env.g(static_cast<int>(g));
+            ph[static_cast<std::size_t>(at - 1) * ng + g] =
+                std::polar(1.0, kPhi * ((k[0] + gv[0]) * r[0] + (k[1] + gv[1]) * r[1] + (k[2] + gv[2]) * r[2]));
+        }
+    }
+    return ph;
+}
+
 }  // namespace
 
 void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
@@ -96,14 +134,8 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     const int ngexp = in.ngexp();
     const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
 
-    // The shortest k + G.
-    const auto& kp = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
-    lattice::Vec3 k{kp[0] + in.kshift[p0][0], kp[1] + in.kshift[p0][1], kp[2] + in.kshift[p0][2]};
     EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
-    std::vector<lattice::Vec3> gs;
-    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
-    lattice::Vec3 shift{};
-    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    const lattice::Vec3 k = shortest_k(in, p0, ik, env);
     env.fill(k, 0, ipan);
 
     if (mode != 0) {
@@ -116,12 +148,10 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     }
 
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
-    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size()), v(psi1.size()), ph(psi1.size());
-    std::vector<cplx> pa(static_cast<std::size_t>(basis.natom));
-    for (int at = 1; at <= basis.natom; ++at) {
-        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
-        pa[static_cast<std::size_t>(at - 1)] = std::polar(1.0, kPhi * (k[0] * r[0] + k[1] * r[1] + k[2] * r[2]));
-    }
+    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size()), v(psi1.size());
+    const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
+    const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
+    const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
     std::vector<cplx> buf;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
@@ -147,12 +177,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
                         for (int at = 1; at <= basis.natom; ++at) {
                             const int t = basis.sort(at);
-                            const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
-                            for (int g = 0; g <= ngexp; ++g) {
-                                const auto gv = env.g(g);
-                                ph[static_cast<std::size_t>(g)] = std::polar(
-                                    1.0, kPhi * ((gv[0] + k[0]) * r[0] + (gv[1] + k[1]) * r[1] + (gv[2] + k[2]) * r[2]));
-                            }
+                            const cplx* pha = ph.data() + static_cast<std::size_t>(at - 1) * nph;
                             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                                 if (!basis.in_basis(l, at, ikap)) continue;
                                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
@@ -160,7 +185,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                                     const int lm = l * l + l + m + 1;
                                     const cplx c1 = a.CLMBD(lm, at, ikap, s1, j), c2 = a.CLMBD(lm, at, ikap, s1p, j);
                                     for (int g = 0; g <= ng; ++g) {
-                                        const cplx x = env.factor(l, m, t, ikap, g) * ph[static_cast<std::size_t>(g)];
+                                        const cplx x = env.factor(l, m, t, ikap, g) * pha[g];
                                         psi1[static_cast<std::size_t>(g)] += x * c1;
                                         if (s1p != s1) psi2[static_cast<std::size_t>(g)] += x * c2;
                                     }
@@ -283,13 +308,8 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
 
     // Part B: the k-weighted plane-wave integrals.
     const int ngexp = in.ngexp();
-    const auto& kp0 = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
-    lattice::Vec3 k{kp0[0] + in.kshift[p0][0], kp0[1] + in.kshift[p0][1], kp0[2] + in.kshift[p0][2]};
     EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
-    std::vector<lattice::Vec3> gs;
-    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
-    lattice::Vec3 shift{};
-    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    const lattice::Vec3 k = shortest_k(in, p0, ik, env);
     if (mode == 1) {
         if (ipan > 1) engine::stop_in("FRC_PULINT", {}, "<FRC_PULINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
         std::vector<cplx> coeff(coefficient_record_length(basis, in.norbs, itop - ibot + 1));
@@ -299,12 +319,10 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     env.fill(k, 0, ipan);
     const double scale = 2.0 * std::numbers::pi / pulay.alat;
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
-    std::vector<cplx> psi(static_cast<std::size_t>(std::max(in.nghan, ngexp) + 1)), ph(psi.size()), buf;
-    std::vector<cplx> pa(static_cast<std::size_t>(natom));
-    for (int at = 1; at <= natom; ++at) {
-        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
-        pa[static_cast<std::size_t>(at - 1)] = std::polar(1.0, kPhi * (k[0] * r[0] + k[1] * r[1] + k[2] * r[2]));
-    }
+    std::vector<cplx> psi(static_cast<std::size_t>(std::max(in.nghan, ngexp) + 1)), buf;
+    const std::vector<cplx> pa = atom_phases(in, natom, k);
+    const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
+    const std::vector<cplx> ph = plane_wave_phases(in, natom, k, env, nph);
     for (int ix = 1; ix <= 3; ++ix)
         for (int c = 1; c <= in.norbs; ++c)
             for (int s = 1; s <= nspin; ++s) {
@@ -319,18 +337,13 @@ void FRC_PULINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
                         for (int at = 1; at <= natom; ++at) {
                             const int t = basis.sort(at);
-                            const auto& ra = in.ratom[static_cast<std::size_t>(at - 1)];
-                            for (int g = 0; g <= ngexp; ++g) {
-                                const auto gv = env.g(g);
-                                ph[static_cast<std::size_t>(g)] = std::polar(
-                                    1.0, kPhi * ((gv[0] + k[0]) * ra[0] + (gv[1] + k[1]) * ra[1] + (gv[2] + k[2]) * ra[2]));
-                            }
+                            const cplx* pha = ph.data() + static_cast<std::size_t>(at - 1) * nph;
                             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                                 if (!basis.in_basis(l, at, ikap)) continue;
                                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
                                 for (int m = -l; m <= l; ++m)
                                     for (int g = 0; g <= ng; ++g)
-                                        psi[static_cast<std::size_t>(g)] += env.factor(l, m, t, ikap, g) * ph[static_cast<std::size_t>(g)] *
+                                        psi[static_cast<std::size_t>(g)] += env.factor(l, m, t, ikap, g) * pha[g] *
                                                                             a.CLMB(l * l + l + m + 1, at, ikap, v, j);
                             }
                         }
@@ -468,25 +481,11 @@ void INTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInp
     const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
     const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
     const int n_last = in.ngexp();
-    const auto& kp0 = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
-    lattice::Vec3 k{kp0[0] + in.kshift[p0][0], kp0[1] + in.kshift[p0][1], kp0[2] + in.kshift[p0][2]};
     EnvelopeTable env(*in.envelopes, std::max(in.nghan, n_last), lmax_of(basis));
-    std::vector<lattice::Vec3> gs;
-    for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
-    lattice::Vec3 shift{};
-    k = lattice::LIB_SHORTVEC(k, gs, shift);
+    const lattice::Vec3 k = shortest_k(in, p0, ik, env);
     env.fill(k, 0, ipan);
     const std::size_t ng = static_cast<std::size_t>(std::max(in.nghan, n_last) + 1);
-    // Phases of every atom.
-    std::vector<cplx> ph(static_cast<std::size_t>(natom) * ng);
-    for (int at = 1; at <= natom; ++at) {
-        const auto& r = in.ratom[static_cast<std::size_t>(at - 1)];
-        for (std::size_t g = 0; g < ng; ++g) {
-            const auto gv = env.g(static_cast<int>(g));
-            ph[static_cast<std::size_t>(at - 1) * ng + g] =
-                std::polar(1.0, kPhi * ((k[0] + gv[0]) * r[0] + (k[1] + gv[1]) * r[1] + (k[2] + gv[2]) * r[2]));
-        }
-    }
+    const std::vector<cplx> ph = plane_wave_phases(in, natom, k, env, ng);
     const std::size_t nplw1 = static_cast<std::size_t>(in.nplw + 1);
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     std::vector<cplx> psi(ng), wk(ng), wpot(ng), dpsi(ng), buf, rec(static_cast<std::size_t>(6 * natom));
