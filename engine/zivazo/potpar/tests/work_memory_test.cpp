@@ -9,6 +9,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <string_view>
 
 namespace potpar {
 namespace {
@@ -22,6 +23,12 @@ TEST(WorkMemory, RefusedAllocationStopsWithTheReport) {
     // a length it accepts but no system can back.
     const Case cases[] = {{SIZE_MAX / 8, "length"}, {std::size_t{1} << 55, "memory"}};
     for (const Case& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer ends the process on a request no system can back
+        // instead of letting operator new throw, so only the refused length
+        // can be exercised in a sanitized build.
+        if (std::string_view(c.why) == "memory") continue;
+#endif
         const engine::testing::Stopped st =
             engine::testing::run_until_stop([&] { allocate_or_stop<std::complex<double>>(c.count, "STRSUM", "SIGMA"); });
         ASSERT_TRUE(st.stopped) << c.why;
