@@ -1,124 +1,227 @@
-// Time per k-point of the band-pass steps of one panel, for the basis of the
-// fcc Cu example (one atom, s, p and d heads with two tail energies, tails to
-// l = 4) and of an 8-atom fcc supercell of it, with the shares of set-up,
-// eigen-solve (with the band coefficients) and band sums.
-//
-// The Hamiltonian, overlap and structure constants are random stand-ins of
-// the right shape and conditioning: the k-point steps that build them belong
-// to the potential-parameter stage.  The timings therefore cover this
-// subsystem's own work per k-point.
-#include "bands/band_scratch.h"
-#include "bands/lmto_bands.h"
-#include "bands/one_centre_sums.h"
+// Time per k-point of one band pass of the engine, for the basis of the fcc
+// Cu example (one atom; s, p, d heads with the two tail energies −0.1 and
+// −1.0 Ry; one-centre expansions to l = 6; atomic spheres) and for an 8-atom
+// supercell of it (the fcc lattice of twice the lattice constant, eight
+// atoms per cell), with the shares of the pass's steps:
+//   set-up       the potential-parameter stage of the panel, the Bloch sums,
+//                structure constants and k-point matrices of every k-point;
+//   eigen-solve  the band problem with the band coefficients;
+//   band sums    the one-centre sums of both passes and their closing
+//                (symmetrisation over the space group);
+//   other        the rest of the pass: the tetrahedron counts of the Fermi
+//                search, the weights and the band-count check.
+// The pass is the engine's own (BND_BANDS with the steps of BandPassWork,
+// run level scf), on a copper-like spherical potential; the space group and
+// the irreducible k-mesh come from the engine's set-up routines.  Each step
+// of the pass is timed where BND_BANDS calls it.  The copper cell runs on
+// the example's 16 x 16 x 16 mesh; the supercell on 4 x 4 x 4 of its own
+// (8 x 8 x 8 of the small cell), which keeps the bench to seconds.
+#include "bandmode/band_pass.h"
+#include "bandmode/band_pass_work.h"
 
 #include "engine/run_stop.h"
+#include "harmonics/gaunt.h"
+#include "kmesh/group_ops.h"
+#include "kmesh/makettr.h"
+#include "lattice/ewald.h"
+#include "lattice/vecgen.h"
+#include "radial/mesh.h"
+#include "radial/radial_solutions.h"
+#include "runcontrol/run_state.h"
+#include "scfsetup/space_group_setup.h"
 
 #include <cblas.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <random>
+#include <numbers>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
-using bands::cplx;
 using Clock = std::chrono::steady_clock;
+using lattice::Vec3;
 
-struct Timing {
+constexpr double kPar = 6.822;  // bohr, the example's par0
+constexpr double kZ = 29.0;
+
+struct Shares {
     double setup = 0, solve = 0, sums = 0;
 };
 
-Timing run(int natom, int nk) {
-    const int lmaxb = 2, lmaxt = 4, nkap = 2, nspin = 1;
-    const int per_atom = nkap * (lmaxb + 1) * (lmaxb + 1);
-    const int nband = natom * per_atom;
-    bands::BandArrayCounts c;
-    c.natom = natom;
-    c.nsort = 1;
-    c.nspin = nspin;
-    c.lmaxb = {lmaxb};
-    c.lmaxt = {lmaxt};
-    c.lmaxv = {lmaxt};
-    c.nkap = nkap;
-    c.nband = {nband};
-    c.nboff = {0};
-    c.nkpt = c.nkptw = nk;
-    bands::BandPassArrays a(c);
-    a.BND_ALLOCATE('A', 1);
-    bands::PanelBasis basis;
-    basis.resize(natom, nkap, nspin, lmaxb);
-    basis.is.assign(static_cast<std::size_t>(natom), 1);
-    basis.lmaxb = {lmaxb};
-    basis.lmaxt = {lmaxt};
-    int row = 0;
-    for (int at = 1; at <= natom; ++at)
-        for (int k = 1; k <= nkap; ++k)
-            for (int l = 0; l <= lmaxb; ++l) {
-                basis.set_basis(l, at, k, true);
-                for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) basis.row(lm, at, k, 1) = ++row;
-            }
-    bands::LmtbndSettings ls;
-    ls.nk = {nk};
-    ls.nkw = {nk};
-    ls.ibot = {nband / 2};
-    ls.itop = {nband};
-    bands::LmtBandSolver solver(ls);
+// The crystal: `cells` = 1 is the one-atom fcc cell, 2 the fcc cell of twice
+// the lattice constant with the eight atoms of the small lattice inside it.
+struct Case {
+    potpar::OrbitalSetup setup;
+    potpar::SphericalPotentialInput potential;
+    potpar::ParameterArrays parameters;
+    lattice::LatticeInput geometry;
+    lattice::LatticeLists lists;
+    harmonics::GauntTable gnt;
+    kmesh::KMesh mesh;
+    scfsetup::GroupSetup group;
+    bandmode::BandSums sums;
+    std::string scratch;
+    double volume = 0.0;
 
-    const auto dir = std::filesystem::temp_directory_path() / ("band_pass_bench_" + std::to_string(natom));
-    std::filesystem::create_directories(dir);
-    bands::ScratchLayout layout;
-    layout.natom = natom;
-    layout.nband = {nband};
-    layout.is = basis.is;
-    layout.lmaxb = {lmaxb};
-    layout.lmaxt = {lmaxt};
-    layout.nkap = nkap;
-    bands::BandScratchFiles scratch(layout, dir / "den", dir / "pw", dir / "frc");
-    scratch.BND_NULFILES(1, 0, a);
-    bands::OneCentreSettings os;
-    os.ibot = ls.ibot;
-    os.itop = ls.itop;
-    os.wkpt = {std::vector<double>(static_cast<std::size_t>(nk), 2.0 / nk)};
-    const bands::OneCentreInputs oin{&os, &basis, &scratch, nullptr, nullptr, {}};
+    Case(int cells, int ndiv) {
+        const int lmaxb = 2, lmaxt = 6, nkap = 2;
+        const std::vector<Vec3> fcc{Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}};
+        std::vector<Vec3> tau;
+        for (int i = 0; i < cells; ++i)
+            for (int j = 0; j < cells; ++j)
+                for (int k = 0; k < cells; ++k)
+                    tau.push_back(Vec3{(j + k) * 0.5, (i + k) * 0.5, (i + j) * 0.5});
+        const int natom = static_cast<int>(tau.size());
+        volume = kPar * kPar * kPar / 4.0 * natom;
+        // Atomic spheres: the Wigner–Seitz radius of one atom.
+        const double sws = std::cbrt(3.0 / (16.0 * std::numbers::pi)) * kPar;
+        gnt = harmonics::make_gaunt_table(lmaxt + lmaxb + 3);
 
-    std::mt19937 g(1);
-    std::uniform_real_distribution<double> u(-1, 1);
-    Timing t;
-    for (int ik = 1; ik <= nk; ++ik) {
-        auto t0 = Clock::now();
-        for (int col = 1; col <= nband; ++col)
-            for (int r = 1; r <= col; ++r) {
-                const cplx h = r == col ? cplx(u(g) * 3, 0) : cplx(u(g), u(g)) * 0.3;
-                const cplx o = r == col ? cplx(2.0, 0) : cplx(u(g), u(g)) * (0.5 / nband);
-                a.HMAT(r, col) = h;
-                a.HMAT(col, r) = std::conj(h);
-                a.OMAT(r, col) = o;
-                a.OMAT(col, r) = std::conj(o);
+        setup.nspin = 1;
+        setup.npan = 1;
+        setup.method = 1;
+        setup.nkapmax = nkap;
+        setup.alat = kPar;
+        setup.sorts.push_back({lmaxb, lmaxt, 1, sws, natom, kZ, 1.0, lmaxt});
+        setup.lmaxtmax = lmaxt;
+        setup.lmaxbmax = lmaxb;
+        setup.atom_sort.assign(static_cast<std::size_t>(natom), 0);
+        setup.nkap = {nkap};
+        setup.ek.resize({nkap, 1});
+        setup.ek(0, 0) = -0.1;
+        setup.ek(1, 0) = -1.0;
+        setup.allocate_tables();
+        setup.sortpan(0, 0) = 1;
+        for (int k = 0; k < nkap; ++k)
+            for (int l = 0; l <= lmaxt; ++l) {
+                setup.sbasis(l, 0, k, 0) = l <= lmaxb;
+                setup.orbclass(l, 0, k, 0) = 1;
             }
-        for (cplx& s : a.SKV.data) s = cplx(u(g), u(g)) * 0.1;
-        auto t1 = Clock::now();
-        solver.BND_LMTBND(ik, 1, 0, a, basis);
-        auto t2 = Clock::now();
-        bands::LMTBND(ik, 1, 0, a, oin);
-        auto t3 = Clock::now();
-        t.setup += std::chrono::duration<double>(t1 - t0).count();
-        t.solve += std::chrono::duration<double>(t2 - t1).count();
-        t.sums += std::chrono::duration<double>(t3 - t2).count();
+
+        // A copper-like sphere: −rV = 2Z e^{−r/1.5} + 2.
+        potpar::SortSphere sphere{radial::make_radial_mesh(sws, 800, 12.0 / 800), {}};
+        std::vector<double> rv;
+        for (double r : sphere.mesh.r) rv.push_back(2.0 * kZ * std::exp(-r / 1.5) + 2.0);
+        sphere.rv.push_back(rv);
+        potential.sorts.push_back(sphere);
+        potpar::AtomPotential v;
+        v.allocate(sphere.mesh.nrad, 1, 1, 1, 0);
+        v.harmonic_of[0] = 0;
+        for (int i = 1; i <= sphere.mesh.nrad; ++i)
+            v.at(i, 0, 0, 0) = -std::sqrt(4.0 * std::numbers::pi) * rv[static_cast<std::size_t>(i)] /
+                               sphere.mesh.r[static_cast<std::size_t>(i)];
+        potential.atoms.assign(static_cast<std::size_t>(natom), v);
+        potpar::ensure_orbital_tables(parameters, setup);
+        const double enu[] = {-0.2, -0.1, 0.0};
+        for (int k = 0; k < nkap; ++k)
+            for (int l = 0; l <= lmaxt; ++l) {
+                parameters.ENU(l, 0, k, 0, 0) = enu[std::min(l, lmaxb)];
+                const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, 0, k, 0, 0), l, rv, sphere.view(), 0);
+                setup.mqn(l, 0, k, 0) = static_cast<int>(std::floor(ph.phase));
+            }
+
+        geometry.PAR = kPar;
+        for (int i = 0; i < 3; ++i) geometry.A[static_cast<std::size_t>(i)] = lattice::operator*(double(cells), fcc[static_cast<std::size_t>(i)]);
+        geometry.B = lattice::reciprocal(geometry.A);
+        geometry.TAU = tau;
+        geometry.IS.assign(static_cast<std::size_t>(natom), 1);
+        geometry.LMAXB = {lmaxb};
+        geometry.LMAXT = {lmaxt};
+        geometry.LMAXV = {lmaxt};
+        geometry.NKAP = {nkap};
+
+        scfsetup::GroupInput g;
+        g.nsort = 1;
+        g.is.assign(static_cast<std::size_t>(natom), 1);
+        g.znuc = {kZ};
+        g.namein = {"Cu        "};
+        g.tau = tau;
+        g.tran = geometry.A;
+        g.rsys = 1;
+        g.lgnt = lmaxt + 1;
+        group = scfsetup::MAKEGRP(g);
+
+        kmesh::KMeshInput k;
+        k.NDIV = k.NDIW = k.NDIC = {ndiv, ndiv, ndiv};
+        k.BZVEC = k.B = geometry.B;
+        k.ops = kmesh::group_ops(group.rot, group.group);
+        mesh = kmesh::MAKETTR(k);
+        geometry.XKP = mesh.XKP;
+        lists = lattice::VECGEN(geometry);
+        setup.avw = lattice::EwaldSums(lists, geometry.A, natom).w() * kPar;
+        scratch = (std::filesystem::temp_directory_path() / ("band_pass_bench_" + std::to_string(::getpid()))).string();
     }
-    std::filesystem::remove_all(dir);
-    t.setup /= nk;
-    t.solve /= nk;
-    t.sums /= nk;
-    return t;
+
+    bandmode::BandPassWorkInput input() {
+        bandmode::BandPassWorkInput in;
+        in.setup = &setup;
+        in.potential = &potential;
+        in.parameters = &parameters;
+        in.geometry = &geometry;
+        in.lists = &lists;
+        in.gaunt = &gnt;
+        in.kmesh = &mesh;
+        in.volume = volume;
+        in.scratch = scratch;
+        in.sums = &sums;
+        in.group = &group;
+        return in;
+    }
+};
+
+// Adds the time of every call of `f` to `into`.
+template <class... A>
+std::function<void(A...)> timed(std::function<void(A...)> f, double& into) {
+    if (!f) return f;
+    return [f = std::move(f), &into](A... a) {
+        const auto t0 = Clock::now();
+        f(a...);
+        into += std::chrono::duration<double>(Clock::now() - t0).count();
+    };
 }
 
-void report(const char* name, int natom, int nk) {
-    const Timing t = run(natom, nk);
-    const double total = t.setup + t.solve + t.sums;
-    std::printf("%-28s basis %4d  %9.3f ms/k  set-up %5.1f%%  eigen-solve %5.1f%%  band sums %5.1f%%\n", name,
-                natom * 18, 1e3 * total, 100 * t.setup / total, 100 * t.solve / total, 100 * t.sums / total);
+void report(const char* name, int cells, int ndiv) {
+    Case c(cells, ndiv);
+    const int natom = cells * cells * cells;
+    bandmode::BandPassWork work(c.input());
+    bandmode::BandPassInput in;
+    in.nk = work.points_per_panel();
+    in.nk_tetra = work.weights_mesh_points();
+    in.nelec = 11.0 * natom;
+    in.input_first = 5 * natom + 1;
+    in.input_last = 6 * natom;
+    in.panel1_bands = [&work] { return work.panel1_bands(); };
+    in.panel1_kpoints = work.panel1_kpoints();
+
+    Shares t;
+    bandmode::BandPassSteps s = work.steps();
+    s.open_panel = timed(s.open_panel, t.setup);
+    s.panel_parameters = timed(s.panel_parameters, t.setup);
+    s.k_matrices = timed(s.k_matrices, t.setup);
+    s.close_panel = timed(s.close_panel, t.setup);
+    s.k_bands = timed(s.k_bands, t.solve);
+    s.k_sums = timed(s.k_sums, t.sums);
+    s.open_reaccumulation = timed(s.open_reaccumulation, t.sums);
+    s.reaccumulate_point = timed(s.reaccumulate_point, t.sums);
+    s.close_reaccumulation = timed(s.close_reaccumulation, t.sums);
+    s.close_pass = timed(s.close_pass, t.sums);
+
+    zivazo::RunState run;
+    double ef = 0.0;
+    bandmode::FermiWindow window;
+    const auto t0 = Clock::now();
+    bandmode::BND_BANDS(run, in, s, ef, window);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const int nk = in.nk.at(0);
+    std::printf("%-28s basis %4d  %4d k  %9.3f ms/k  set-up %5.1f%%  eigen-solve %5.1f%%  band sums %5.1f%%  other %5.1f%%"
+                "  (E_F %.4f Ry, pass %.2f s)\n",
+                name, work.nband(1), nk, 1e3 * wall / nk, 100 * t.setup / wall, 100 * t.solve / wall,
+                100 * t.sums / wall, 100 * (wall - t.setup - t.solve - t.sums) / wall, ef, wall);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -127,14 +230,15 @@ int main() {
     // The engine runs on one thread; a threaded BLAS would only add its
     // start-up cost to the small products of one k-point.
     openblas_set_num_threads(1);
-    std::ostringstream log;  // the warnings of the stand-in matrices are not timed output
+    std::ostringstream log;  // the pass's own lines are not the bench's output
     engine::set_output(&log);
     try {
-        report("fcc Cu (1 atom)", 1, 200);
-        report("fcc Cu supercell (8 atoms)", 8, 40);
+        report("fcc Cu (1 atom)", 1, 16);
+        report("fcc Cu supercell (8 atoms)", 2, 4);
     } catch (const engine::RunStop& stop) {
         engine::set_output(nullptr);
         std::printf("stopped: %s\n", stop.message().c_str());
+        std::fputs(log.str().c_str(), stdout);
         return 1;
     }
     engine::set_output(nullptr);

@@ -7,6 +7,7 @@
 #include "numkernels/space_group.h"
 #include "scfsetup/plane_waves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -61,6 +62,33 @@ struct Blocks {
     }
 };
 
+// The operations of the group that act alike on a density block: the same
+// rotation and the same spin factor.  They differ only in the atom they take
+// the block from (a supercell's group repeats every rotation with each of
+// its translations), so the blocks of a class are summed first and rotated
+// once.
+struct OperationClass {
+    cplx c;                // spin factor of the target pair from the source pair
+    std::vector<int> ops;  // from 1; the first one stands for the rotation
+};
+
+std::vector<OperationClass> operation_classes(const Rotations& rot, const SpinPair& t, const SpinPair& s,
+                                              const numkernels::SpaceGroup& group) {
+    std::vector<OperationClass> classes;
+    for (int op = 1; op <= rot.ngroup(); ++op) {
+        const cplx c = std::conj(rot.uspin(t.s1, s.s1, op)) * rot.uspin(t.s2, s.s2, op) * (t.f / s.f);
+        if (c == cplx{}) continue;
+        auto same = std::find_if(classes.begin(), classes.end(), [&](const OperationClass& k) {
+            return k.c == c && group.irgrp(k.ops.front()) == group.irgrp(op);
+        });
+        if (same == classes.end())
+            classes.push_back({c, {op}});
+        else
+            same->ops.push_back(op);
+    }
+    return classes;
+}
+
 // Does block (0 BB, 1 BV, 2 VB, 3 VV) have sub-block (l1, l2) for this atom?
 bool exists(int block, int l1, int l2, int atom, int nu1, int nu2, const PanelBasis& basis) {
     const bool h1 = l1 <= basis.lmaxb_of(atom) && basis.in_basis(l1, atom, nu1);
@@ -84,8 +112,9 @@ void symmetrise_densities(int mode, BandPassArrays& a, const SymmetrisationInput
                                    ", the one-centre densities l = " + std::to_string(lx) + "."},
                         "<BND_SYMTOS>: ROTATIONS TOO SHORT");
     Blocks den{a};
-    std::vector<cplx> result;  // rotated blocks of one (target pair, nu pair): [atom][block] dense (NLMV x NLMV)
     const int nlmv = (lx + 1) * (lx + 1);
+    const int mw = 2 * lx + 1;
+    std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv)), half(static_cast<std::size_t>(mw * mw));
     for (int ipan = 1; ipan <= npan; ++ipan) {
         const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
         const int nk = L.nkapp(ipan);
@@ -104,33 +133,50 @@ void symmetrise_densities(int mode, BandPassArrays& a, const SymmetrisationInput
                     for (int j = 1; j <= nspin; ++j) {
                         if (L.norbs == 1 && j != i) continue;
                         const SpinPair s = spin_pair(kb, j, nspin);
+                        const std::vector<OperationClass> classes = operation_classes(rot, t, s, *in.group);
                         for (int nu2 = 1; nu2 <= nk; ++nu2)
                             for (int nu1 = 1; nu1 <= nk; ++nu1) {
                                 for (int at = 1; at <= L.natom; ++at)
                                     in.scratch->read_density(in.scratch->denrec(kb, j, at, nu2, nu1, ipan, mode), at, a);
                                 for (int at = 1; at <= L.natom; ++at) {
                                     const int lt = basis.lmaxt_of(at);
-                                    for (int l1 = 0; l1 <= lt; ++l1)
-                                        for (int l2 = 0; l2 <= lt; ++l2)
-                                            for (int block = 0; block < 4; ++block) {
-                                                if (!exists(block, l1, l2, at, nu1, nu2, basis)) continue;
-                                                for (int op = 1; op <= rot.ngroup(); ++op) {
-                                                    const cplx c = std::conj(rot.uspin(t.s1, s.s1, op)) * rot.uspin(t.s2, s.s2, op) * (t.f / s.f);
-                                                    if (c == cplx{}) continue;
-                                                    const int src = rot.source_atom(at, op);
+                                    const int nb = L.head_count(at), nt = L.tail_count(at);
+                                    const int rows[4] = {nb, nb, nt, nt}, cols[4] = {nb, nt, nb, nt};
+                                    for (const OperationClass& cl : classes)
+                                        for (int block = 0; block < 4; ++block) {
+                                            // The blocks of the source atoms of the class, summed
+                                            // before the one rotation they share.
+                                            std::fill(sum.begin(), sum.end(), cplx{});
+                                            for (int op : cl.ops) {
+                                                const int src = rot.source_atom(at, op);
+                                                for (int c = 1; c <= cols[block]; ++c)
+                                                    for (int r = 1; r <= rows[block]; ++r)
+                                                        sum[static_cast<std::size_t>((r - 1) + nlmv * (c - 1))] += den.at(block, r, c, src);
+                                            }
+                                            const cplx w = cl.c / static_cast<double>(rot.ngroup());
+                                            for (int l1 = 0; l1 <= lt; ++l1)
+                                                for (int l2 = 0; l2 <= lt; ++l2) {
+                                                    if (!exists(block, l1, l2, at, nu1, nu2, basis)) continue;
+                                                    const int o1 = l1 * l1 + l1 + 1, o2 = l2 * l2 + l2 + 1;
+                                                    // D^(l1)† S D^(l2), the right factor first.
+                                                    for (int p1 = -l1; p1 <= l1; ++p1)
+                                                        for (int m2 = -l2; m2 <= l2; ++m2) {
+                                                            cplx x = 0.0;
+                                                            for (int p2 = -l2; p2 <= l2; ++p2)
+                                                                x += sum[static_cast<std::size_t>((o1 + p1 - 1) + nlmv * (o2 + p2 - 1))] *
+                                                                     rot.d(cl.ops.front(), l2, m2, p2);
+                                                            half[static_cast<std::size_t>((p1 + l1) + mw * (m2 + l2))] = x;
+                                                        }
                                                     for (int m1 = -l1; m1 <= l1; ++m1)
                                                         for (int m2 = -l2; m2 <= l2; ++m2) {
-                                                            cplx sum = 0.0;
+                                                            cplx x = 0.0;
                                                             for (int p1 = -l1; p1 <= l1; ++p1)
-                                                                for (int p2 = -l2; p2 <= l2; ++p2)
-                                                                    sum += std::conj(rot.d(op, l1, m1, p1)) *
-                                                                           den.at(block, l1 * l1 + l1 + p1 + 1, l2 * l2 + l2 + p2 + 1, src) *
-                                                                           rot.d(op, l2, m2, p2);
-                                                            slot(ka, i, nu2, nu1, at, block, l1 * l1 + l1 + m1 + 1, l2 * l2 + l2 + m2 + 1) +=
-                                                                c * sum / static_cast<double>(rot.ngroup());
+                                                                x += std::conj(rot.d(cl.ops.front(), l1, m1, p1)) *
+                                                                     half[static_cast<std::size_t>((p1 + l1) + mw * (m2 + l2))];
+                                                            slot(ka, i, nu2, nu1, at, block, o1 + m1, o2 + m2) += w * x;
                                                         }
                                                 }
-                                            }
+                                        }
                                 }
                             }
                     }

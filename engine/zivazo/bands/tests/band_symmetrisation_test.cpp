@@ -1,6 +1,7 @@
 // Symmetrisation of the band sums: the identity leaves everything as it is,
 // a second application changes nothing, inversion pairs +G and -G and the
-// two atoms it exchanges, and a rotation that takes a plane wave off the
+// two atoms it exchanges, a rotation repeated with a translation averages
+// the atoms the translation exchanges, and a rotation that takes a plane wave off the
 // lattice stops the run.
 #include "bands/band_symmetrisation.h"
 
@@ -154,6 +155,26 @@ TEST_F(Sym, InversionAveragesPartnersAndIsIdempotent) {
     EXPECT_LT(distance(records(), once), 1e-14);
     EXPECT_LT(distance(a->FRCPUL.data, forces), 1e-14);
     EXPECT_LT(distance(rhopws.data, a->RHOPLW.data), 1e-14);
+}
+
+// A supercell's group repeats each rotation with every translation that
+// exchanges its atoms: identity and inversion, each once on its own and
+// once with the translation that swaps the two atoms.  Every atom then
+// holds the mean of both atoms' blocks, kept for even l1 + l2 and cancelled
+// by the inversion for odd l1 + l2.
+TEST_F(Sym, RotationsRepeatedWithTranslationsAverageTheAtomsTheyExchange) {
+    const auto before = records();
+    use_group({1, 1, 2, 2}, {1, 2, 2, 1, 1, 2, 2, 1});
+    BND_SYMTOS(0, *a, in, rhopws);
+    const auto after = records();
+    const std::size_t per_atom = before.size() / 2;
+    for (std::size_t i = 0; i < per_atom; ++i) {
+        const int r = static_cast<int>(i % 16 % 4), c = static_cast<int>(i % 16 / 4);  // compound L - 1
+        const int parity = (r >= 1) + (c >= 1);  // l of L = 1 is 0, of L = 2..4 is 1
+        const cplx mean = parity % 2 == 0 ? (before[i] + before[i + per_atom]) / 2.0 : cplx{};
+        EXPECT_NEAR(std::abs(after[i] - mean), 0.0, 1e-15) << i;
+        EXPECT_NEAR(std::abs(after[i + per_atom] - mean), 0.0, 1e-15) << i;
+    }
 }
 
 TEST_F(Sym, APlaneWaveOffTheLatticeStopsTheRun) {
