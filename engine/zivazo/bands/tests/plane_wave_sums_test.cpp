@@ -1,7 +1,9 @@
 // Plane-wave band sums: at the zone centre the density with every plane wave
 // explicit equals the density whose higher plane waves come from the
 // k-summed matrices at the panel's end; the density is Hermitian in G; the
-// gates leave it alone.
+// gates leave it alone; the interstitial force terms, per band and from the
+// higher plane waves at the panel's end, are derivatives of the potential
+// energy of the bands.
 #include "bands/plane_wave_sums.h"
 
 #include "engine/testing/run_until_stop.h"
@@ -56,7 +58,10 @@ struct Case {
     PlaneWaveSumInputs in;
     std::filesystem::path dir;
 
-    Case(int ngtei, const std::filesystem::path& d) : dir(d) {
+    // natom atoms of one sort, each with an s and a p envelope: bands and
+    // basis functions 4 natom.
+    Case(int ngtei, const std::filesystem::path& d, int natom = 1) : dir(d) {
+        const int nb = 4 * natom;
         env.alat = 2.0 * std::numbers::pi;
         env.volume = 7.5;
         env.gplw = w.gplw;
@@ -70,32 +75,35 @@ struct Case {
         env.panel_nkappa = {1};
         env.energy = {cplx(-0.5, 0)};
         env.channels.assign(2, {true, 0.9, 18});
-        counts.natom = 1;
+        counts.natom = natom;
         counts.nsort = 1;
         counts.lmaxb = {1};
         counts.lmaxt = {1};
         counts.lmaxv = {1};
-        counts.nband = {4};
+        counts.nband = {nb};
         counts.nboff = {0};
-        counts.nkpt = 1;
+        counts.nkpt = natom == 1 ? 1 : 2;
         counts.nplw = 124;
         counts.nkg = ngtei;
         a = std::make_unique<BandPassArrays>(counts);
         a->BND_ALLOCATE('X', 1);
         a->BND_ALLOCATE('A', 1);
-        basis.resize(1, 1, 1, 1);
-        basis.is = {1};
+        basis.resize(natom, 1, 1, 1);
+        basis.is.assign(static_cast<std::size_t>(natom), 1);
         basis.lmaxb = {1};
         basis.lmaxt = {1};
-        for (int l = 0; l <= 1; ++l) basis.set_basis(l, 1, 1, true);
-        for (int lm = 1; lm <= 4; ++lm) basis.row(lm, 1, 1, 1) = lm;
+        for (int at = 1; at <= natom; ++at) {
+            for (int l = 0; l <= 1; ++l) basis.set_basis(l, at, 1, true);
+            for (int lm = 1; lm <= 4; ++lm) basis.row(lm, at, 1, 1) = 4 * (at - 1) + lm;
+        }
         std::mt19937 g(9);
         std::uniform_real_distribution<double> u(-1, 1);
-        for (int j = 1; j <= 4; ++j)
-            for (int lm = 1; lm <= 4; ++lm) a->CLMBD(lm, 1, 1, 1, j) = cplx(u(g), u(g));
-        layout.natom = 1;
-        layout.nband = {4};
-        layout.is = {1};
+        for (int j = 1; j <= nb; ++j)
+            for (int at = 1; at <= natom; ++at)
+                for (int lm = 1; lm <= 4; ++lm) a->CLMBD(lm, at, 1, 1, j) = cplx(u(g), u(g));
+        layout.natom = natom;
+        layout.nband = {nb};
+        layout.is.assign(static_cast<std::size_t>(natom), 1);
         layout.lmaxb = {1};
         layout.lmaxt = {1};
         layout.nplw = 124;
@@ -111,6 +119,7 @@ struct Case {
         in.envelopes = &env;
         in.box = &w.box;
         in.ratom = {{0.1, 0.2, 0.3}};
+        if (natom > 1) in.ratom.push_back({0.55, 0.45, -0.2});
         in.kpt = {{{0, 0, 0}}};
         in.kshift = {{0, 0, 0}};
         in.wkpt = {{2.0}};
@@ -328,6 +337,161 @@ TEST_F(PlaneWaves, InterstitialForceIsTheDerivativeOfTheInterstitialEnergy) {
     const double numeric = (energy(h) - energy(-h)) / (2.0 * h * alat);
     EXPECT_GT(std::abs(numeric), 1e-4);
     EXPECT_NEAR(fx, numeric, 1e-6 * std::max(1.0, std::abs(numeric)));
+}
+
+// A real potential on the 125 plane waves: V(-G) = conj V(G).
+std::vector<cplx> real_potential(const Waves& w, unsigned seed) {
+    std::vector<cplx> v(125);
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    for (int i = 0; i < 125; ++i) {
+        const auto& gv = w.g[static_cast<std::size_t>(i)];
+        const int minus = w.index(-gv[0], -gv[1], -gv[2]);
+        if (minus < i) continue;
+        v[static_cast<std::size_t>(i)] = minus == i ? cplx(u(g), 0) : cplx(u(g), u(g));
+        v[static_cast<std::size_t>(minus)] = std::conj(v[static_cast<std::size_t>(i)]);
+    }
+    return v;
+}
+
+// The higher plane waves of each envelope (beyond NGTEI) are taken at k = 0
+// and carry the atom's phase at k, so a band's expansion is
+//   psi(G) = sum_i c_i chi_i(k + G)                        G up to NGTEI,
+//   psi(G) = sum_i c_i exp(-2 pi i k.R_i) chi_i(G)|_{k=0}   beyond,
+// and its potential energy E = sum_{G,G'} conj psi(G') V(G' - G) psi(G),
+// summed over the bands and k-points with their weights.  The high-wave
+// force sums (unit 19 from the band sums, unit 20 from the force integrals,
+// closed per panel) are dE/dR of each atom when only the high parts move
+// with it: the terms where the gradient acts on the phases
+// exp(-2 pi i (k + G).R) of the high parts, both the G part and the k part.
+// Checked by finite differences with two atoms (the cross terms between
+// them) at two general k-points, an s envelope cut off below the p one, in
+// the first pass (every band filled, k-point weights) and in the second (the
+// window bands with their occupations, coefficients read back from their
+// records): the unit-20 integrals must carry the same weights as the band
+// sums of unit 19, or the k part of the force belongs to another energy.
+TEST_F(PlaneWaves, HighPlaneWaveForcesAreTheDerivativeOfTheEnergyOfTheHighParts) {
+    for (int pass = 0; pass <= 1; ++pass) {
+        const double alat = 2.0 * std::numbers::pi;
+        const int ngtei = 6, natom = 2, nb = 8, ibot = pass == 0 ? nb + 1 : 3;
+        Case c(ngtei, dir / (pass == 0 ? "a" : "b"), natom);
+        c.env.channels[0].count = 12;  // s: 7 .. 12 beyond NGTEI; p: 7 .. 18
+        c.in.kpt = {{{0.25, -0.125, 0.0625}, {-0.1875, 0.3125, 0.125}}};
+        c.in.wkpt = {{0.7, 1.3}};
+        c.in.ibot = {ibot};
+        c.in.itop = {nb};
+        const std::vector<cplx> vplw = real_potential(c.w, 17);
+        // Coefficients (lm, atom, band) of each k-point; occupations of the
+        // window bands.
+        std::vector<std::vector<cplx>> coef(2);
+        std::mt19937 g(23);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (auto& k : coef)
+            for (int i = 0; i < 4 * natom * nb; ++i) k.push_back(cplx(u(g), u(g)));
+        auto z = [&](int ik, int lm, int at, int j) {
+            return coef[static_cast<std::size_t>(ik - 1)][static_cast<std::size_t>((lm - 1) + 4 * ((at - 1) + natom * (j - 1)))];
+        };
+        auto weight = [&](int ik, int j) {
+            if (j < ibot) return pass == 0 ? c.in.wkpt[0][static_cast<std::size_t>(ik - 1)] : 0.0;
+            return c.a->WBND(j, ik);
+        };
+        for (int ik = 1; ik <= 2; ++ik)
+            for (int j = ibot; j <= nb; ++j) {
+                c.a->WBND(j, ik) = 0.5 + 0.4 * u(g);
+                c.a->WBNDM(j, ik, 0) = 3.0 + u(g);  // density-of-states weights: not the energy's
+            }
+        auto load = [&](int ik) {
+            for (int j = 1; j <= nb; ++j)
+                for (int at = 1; at <= natom; ++at)
+                    for (int lm = 1; lm <= 4; ++lm) c.a->CLMB(lm, at, 1, 1, j) = c.a->CLMBD(lm, at, 1, 1, j) = z(ik, lm, at, j);
+        };
+        // The second pass reads the window bands' coefficients and sphere terms
+        // back from the records of the first.
+        const int nw = std::max(nb - ibot + 1, 1);
+        const std::size_t len = coefficient_record_length(c.basis, 1, nw);
+        potpar::RecordFile unit15((dir / "u15").string(), static_cast<std::int64_t>(sizeof(cplx) * len), 2);
+        potpar::RecordFile unit16((dir / "u16").string(), 96 * natom, 2 * nw);
+        c.in.window_records = &unit15;
+        if (pass == 1)
+            for (int ik = 1; ik <= 2; ++ik) {
+                load(ik);
+                std::vector<cplx> rec;
+                pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
+                unit15.write(ik, rec);
+                for (int b = 1; b <= nw; ++b) unit16.write((ik - 1) * nw + b, std::vector<cplx>(6 * natom));
+            }
+
+        const PulayInputs pulay{1, alat, &unit16, vplw};
+        for (int ik = 1; ik <= 2; ++ik) {
+            if (pass == 0) load(ik);
+            else std::fill(c.a->CLMB.data.begin(), c.a->CLMB.data.end(), cplx(9.0, 9.0));
+            BND_TOSINT(ik, 1, pass, *c.a, c.in);
+            FRC_PULINT(ik, 1, pass, *c.a, c.in, pulay);  // the band terms are zero: only the integrals
+        }
+        PULEND(1, *c.a, c.in, pulay);
+
+        // The envelope factors at k (explicit waves) and at k = 0 (all waves).
+        const int ld = 4;
+        auto tables = [&](const std::array<double, 3>& q, int mode) {
+            std::vector<cplx> yl(static_cast<std::size_t>(ld * 19)), hk(numkernels::hk_index(c.env, 0, 0, 0, 19));
+            std::array<double, 3> qc{};
+            numkernels::LIB_YLMPHSUM(c.env, std::span<const double, 3>(q), mode, 0, qc, yl, ld, hk, {});
+            return std::pair{yl, hk};
+        };
+        const auto zero = tables({0, 0, 0}, 1);
+        auto energy = [&](int moved, int dir_x, double h) {
+            double e = 0.0;
+            for (int ik = 1; ik <= 2; ++ik) {
+                const auto& k = c.in.kpt[0][static_cast<std::size_t>(ik - 1)];
+                const auto at_k = tables(k, 0);
+                for (int j = 1; j <= nb; ++j) {
+                    std::vector<cplx> psi(19);
+                    for (int at = 1; at <= natom; ++at) {
+                        const auto r0 = c.in.ratom[static_cast<std::size_t>(at - 1)];
+                        auto r = r0;
+                        if (at == moved) r[static_cast<std::size_t>(dir_x)] += h;
+                        for (int lm = 1; lm <= 4; ++lm) {
+                            const int l = lm == 1 ? 0 : 1;
+                            const int cut = c.env.channels[static_cast<std::size_t>(l)].count;
+                            for (int ig = 0; ig <= cut; ++ig) {
+                                const auto& gv = c.w.g[static_cast<std::size_t>(ig)];
+                                const bool low = ig <= ngtei;
+                                const auto& t = low ? at_k : zero;
+                                const auto& pos = low ? r0 : r;
+                                double arg = 0.0;
+                                for (std::size_t x = 0; x < 3; ++x) arg += (k[x] + gv[x]) * pos[x];
+                                psi[static_cast<std::size_t>(ig)] += z(ik, lm, at, j) *
+                                                                      t.first[static_cast<std::size_t>(lm - 1 + ld * ig)] *
+                                                                      t.second[numkernels::hk_index(c.env, l, 0, 0, ig)] *
+                                                                      std::polar(1.0, -2.0 * std::numbers::pi * arg);
+                            }
+                        }
+                    }
+                    cplx sum = 0.0;
+                    for (int g1 = 0; g1 <= 18; ++g1)
+                        for (int g2 = 0; g2 <= 18; ++g2)
+                            sum += std::conj(psi[static_cast<std::size_t>(g2)]) *
+                                   vplw[static_cast<std::size_t>(c.w.box.difference(g2, g1))] * psi[static_cast<std::size_t>(g1)];
+                    e += weight(ik, j) * sum.real();
+                }
+            }
+            return e;
+        };
+        const double h = 1e-5;
+        double biggest = 0.0;
+        for (int at = 1; at <= natom; ++at) {
+            const cplx fm = c.a->FRCPUL(-1, at, 1, 1, 2), f0 = c.a->FRCPUL(0, at, 1, 1, 2), fp = c.a->FRCPUL(1, at, 1, 1, 2);
+            const cplx cart[3] = {(fm - fp) / std::numbers::sqrt2, cplx(0, 1) * (fm + fp) / std::numbers::sqrt2, f0};
+            for (int x = 0; x < 3; ++x) {
+                const double numeric = (energy(at, x, h) - energy(at, x, -h)) / (2.0 * h * alat);
+                biggest = std::max(biggest, std::abs(numeric));
+                EXPECT_NEAR(cart[x].real(), numeric, 1e-6 * std::max(1.0, std::abs(numeric)))
+                    << "pass " << pass << " atom " << at << " direction " << x;
+                EXPECT_NEAR(cart[x].imag(), 0.0, 1e-12) << "pass " << pass << " atom " << at << " direction " << x;
+            }
+        }
+        EXPECT_GT(biggest, 1e-2);
+    }
 }
 
 }  // namespace
