@@ -52,7 +52,7 @@ void load_structure_constants(const potpar::StructureConstants& s, BandPassArray
     const int natom = std::min(s.natom, static_cast<int>(a.SKV.extent.at(1)));
     const int ncol = std::min(s.ncol, static_cast<int>(a.SKV.extent.at(2)));
     const int rows_v = std::min(s.nrow_sk, static_cast<int>(a.SKV.extent.at(0)));
-    const int rows_b = std::min(s.nrow_sk, static_cast<int>(a.SKB.extent.at(0)));
+    const int rows_b = std::min(s.nrow_skdot, static_cast<int>(a.SKB.extent.at(0)));
     std::fill(a.SKV.data.begin(), a.SKV.data.end(), cplx{});
     std::fill(a.SKB.data.begin(), a.SKB.data.end(), cplx{});
     for (int k = 0; k < std::min(nkap, s.nkap); ++k)
@@ -60,7 +60,7 @@ void load_structure_constants(const potpar::StructureConstants& s, BandPassArray
             for (int Lp = 0; Lp < ncol; ++Lp)
                 for (int j = 0; j < natom; ++j) {
                     for (int L = 0; L < rows_v; ++L) a.SKV(L + 1, j + 1, Lp + 1, i + 1, k + 1) = s.sk(L, j, Lp, i, k);
-                    for (int L = 0; L < rows_b; ++L) a.SKB(L + 1, j + 1, Lp + 1, i + 1, k + 1) = s.sk(L, j, Lp, i, k);
+                    for (int L = 0; L < rows_b; ++L) a.SKB(L + 1, j + 1, Lp + 1, i + 1, k + 1) = s.skdot(L, j, Lp, i, k);
                 }
 }
 

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -1047,16 +1048,49 @@ TEST(BandChain, BandEnergyDerivativeOfAMovedAtomWeighsTheBandsWithTheirOccupatio
     EXPECT_NEAR(occupied, fd, 2e-4 * std::abs(fd));  // the finite difference is good to 5e-5
     EXPECT_GT(std::abs(dos - fd), 0.1 * std::abs(fd));
 }
+// The sphere force terms of every band of the chain's last k-point.
+void sphere_terms(FccChain& chain) {
+    SphereForceInputs in;
+    in.dynmat = 1;
+    in.alat = kPar;
+    in.itop = {chain.nband()};
+    in.smt = {chain.smt};
+    in.ekap = [&](int kk, int ipan) { return chain.setup.ek(kk - 1, ipan - 1); };
+    in.gnt = [&](int kk, int l1, int l2) { return chain.gnt(kk, l1, l2); };
+    in.ovrtt = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.ovrth = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.ovrht = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
+    in.one_centre = chain.files.one_centre.get();
+    LMTVAR(1, 1, 0, *chain.bands, chain.basis, in);
+}
+
+// ∂ε/∂R of the first atom of the cubic cell (Ry/bohr) by central
+// differences at fixed potential parameters, in spherical components
+// F₀ = ∂ε/∂z, F∓₁ = (∓∂ε/∂x − i ∂ε/∂y)/√2.
+std::array<cplx, 3> band_energy_gradient(const ChainOptions& o, const Vec3& k, int band, double& size) {
+    Vec3 grad{};
+    const double h = 1e-4;
+    for (std::size_t d = 0; d < 3; ++d) {
+        ChainOptions p = o, m = o;
+        p.shift[d] += h;
+        m.shift[d] -= h;
+        FccChain cp(p), cm(m);
+        grad[d] = (cp.solve(k)[static_cast<std::size_t>(band - 1)] - cm.solve(k)[static_cast<std::size_t>(band - 1)]) / (2.0 * h * kPar);
+    }
+    size = std::sqrt(lattice::dot(grad, grad));
+    const double r2 = std::numbers::sqrt2;
+    return {cplx(grad[0], -grad[1]) / r2, cplx(grad[2], 0.0), cplx(-grad[0], -grad[1]) / r2};
+}
+
 // The sphere terms of a band's force, against the finite-difference
 // derivative of its energy with respect to an atom's position at fixed
 // potential parameters.  The envelope part of the overlap and Hamiltonian
 // enters as (κ² − ε) times the energy derivative of the structure
-// constants, so with the tail energy set equal to the band energy (the
-// fixed point κ² = ε(κ²), found by iteration) the sphere terms are the
-// whole derivative.  Spherical components: F₀ = ∂ε/∂z, F∓₁ = (∓∂ε/∂x −
-// i ∂ε/∂y)/√2 per bohr.  Moving every atom together moves nothing, so the
-// terms of the four atoms add up to zero.  The cell is the four-atom cubic
-// one with its first atom off its centre of inversion, at a general k.
+// constants; with the tail energy set equal to the band energy (the fixed
+// point κ² = ε(κ²), found by iteration) that part vanishes and the tails
+// alone make the derivative.  Moving every atom together moves nothing, so
+// the terms of the four atoms add up to zero.  The cell is the four-atom
+// cubic one with its first atom off its centre of inversion, at a general k.
 TEST(BandChain, SphereForceTermsAreTheDerivativeOfTheBandEnergyWhereTheTailEnergyIsTheBandEnergy) {
     const Vec3 k{0.13, 0.27, 0.41};
     const int band = 1;
@@ -1071,38 +1105,62 @@ TEST(BandChain, SphereForceTermsAreTheDerivativeOfTheBandEnergyWhereTheTailEnerg
     }
     FccChain chain(o);
     ASSERT_NEAR(chain.solve(k)[band - 1], o.kappa2.real(), 1e-12);
-    SphereForceInputs in;
-    in.dynmat = 1;
-    in.alat = kPar;
-    in.itop = {chain.nband()};
-    in.smt = {0.35 * kPar};
-    in.ekap = [&](int kk, int ipan) { return chain.setup.ek(kk - 1, ipan - 1); };
-    in.gnt = [&](int kk, int l1, int l2) { return chain.gnt(kk, l1, l2); };
-    in.ovrtt = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVJJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
-    in.ovrth = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVJH(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
-    in.ovrht = [&](int k1, int k2, int l, int sort, int spin) { return chain.arrays.OVHJ(k1 - 1, k2 - 1, l, sort - 1, spin - 1); };
-    in.one_centre = chain.files.one_centre.get();
-    LMTVAR(1, 1, 0, *chain.bands, chain.basis, in);
-
-    Vec3 grad{};  // ∂ε/∂R of the first atom, Ry/bohr
-    const double h = 1e-4;
-    for (std::size_t d = 0; d < 3; ++d) {
-        ChainOptions p = o, m = o;
-        p.shift[d] += h;
-        m.shift[d] -= h;
-        FccChain cp(p), cm(m);
-        grad[d] = (cp.solve(k)[band - 1] - cm.solve(k)[band - 1]) / (2.0 * h * kPar);
-    }
-    ASSERT_GT(std::abs(grad[0]), 1e-2);  // a force the terms must reproduce
-    const double r2 = std::numbers::sqrt2, tol = 1e-4 * std::sqrt(lattice::dot(grad, grad));
-    const cplx expect[3] = {cplx(grad[0], -grad[1]) / r2, cplx(grad[2], 0.0), cplx(-grad[0], -grad[1]) / r2};
+    sphere_terms(chain);
+    double size = 0.0;
+    const std::array<cplx, 3> expect = band_energy_gradient(o, k, band, size);
+    ASSERT_GT(size, 1e-2);  // a force the terms must reproduce
+    const double tol = 1e-4 * size;
     for (int c = -1; c <= 1; ++c) {
         const cplx f = chain.bands->FRCPULK(c, 1, 1, band, 1);
-        EXPECT_NEAR(f.real(), expect[c + 1].real(), tol) << "component " << c;
-        EXPECT_NEAR(f.imag(), expect[c + 1].imag(), tol) << "component " << c;
+        EXPECT_NEAR(f.real(), expect[static_cast<std::size_t>(c + 1)].real(), tol) << "component " << c;
+        EXPECT_NEAR(f.imag(), expect[static_cast<std::size_t>(c + 1)].imag(), tol) << "component " << c;
         cplx total{};
         for (int b = 1; b <= 4; ++b) total += chain.bands->FRCPULK(c, b, 1, band, 1);
         EXPECT_LT(std::abs(total), tol) << "component " << c;
+    }
+}
+
+// Away from that fixed point the envelopes' part is the gradient of the
+// energy-derivative tails at each head, weighed with (κ² − ε): the sphere
+// terms must still be the whole derivative of every band, for tail energies
+// 2 Ry and more from the band energies.  Without the energy derivatives of
+// the structure constants (SKB set to zero, or to the constants themselves)
+// the same terms miss it by far, so the check sees that part.
+TEST(BandChain, SphereForceTermsAreTheDerivativeOfTheBandEnergyAtAnyTailEnergy) {
+    const Vec3 k{0.13, 0.27, 0.41};
+    struct Case {
+        double kappa2;
+        int band;
+    };
+    for (const Case& t : {Case{-0.1, 1}, Case{-0.1, 5}, Case{-0.5, 1}, Case{-0.5, 7}}) {
+        ChainOptions o = metal();
+        o.cubic_cell = true;
+        o.shift = Vec3{0.003, 0.001, 0};
+        o.kappa2 = t.kappa2;
+        FccChain chain(o);
+        const double e = chain.solve(k)[static_cast<std::size_t>(t.band - 1)];
+        ASSERT_GT(std::abs(e - t.kappa2), 1.5) << t.kappa2;
+        double size = 0.0;
+        const std::array<cplx, 3> expect = band_energy_gradient(o, k, t.band, size);
+        ASSERT_GT(size, 1e-2) << t.kappa2 << " band " << t.band;
+        sphere_terms(chain);
+        const double tol = 1e-4 * size;
+        for (int c = -1; c <= 1; ++c) {
+            const cplx f = chain.bands->FRCPULK(c, 1, 1, t.band, 1);
+            EXPECT_NEAR(f.real(), expect[static_cast<std::size_t>(c + 1)].real(), tol) << t.kappa2 << " band " << t.band << " component " << c;
+            EXPECT_NEAR(f.imag(), expect[static_cast<std::size_t>(c + 1)].imag(), tol) << t.kappa2 << " band " << t.band << " component " << c;
+        }
+        for (bool zero : {true, false}) {
+            BandArray<cplx>& skb = chain.bands->SKB;
+            for (int L = 1; L <= static_cast<int>(skb.extent.at(0)); ++L)
+                for (int a1 = 1; a1 <= 4; ++a1)
+                    for (int Lp = 1; Lp <= static_cast<int>(skb.extent.at(2)); ++Lp)
+                        for (int a2 = 1; a2 <= 4; ++a2) skb(L, a1, Lp, a2, 1) = zero ? cplx{} : chain.bands->SKV(L, a1, Lp, a2, 1);
+            sphere_terms(chain);
+            double miss = 0.0;
+            for (int c = -1; c <= 1; ++c) miss = std::max(miss, std::abs(chain.bands->FRCPULK(c, 1, 1, t.band, 1) - expect[static_cast<std::size_t>(c + 1)]));
+            EXPECT_GT(miss, 0.1 * size) << t.kappa2 << " band " << t.band << (zero ? " without SKB" : " with SKB = SKV");
+        }
     }
 }
 

@@ -2,8 +2,8 @@
 // What the band problem of a k-point takes over from the parameter stage:
 // the basis tables IORB and LBASIS of a panel, the Hamiltonian and overlap
 // of the k-point (HMAT, OMAT from the stage's HAMK, OVLK) and the structure
-// constants that expand the tails at every site (SKV, SKB from SK, SKDOT's
-// companion SK rows).
+// constants that expand the tails at every site (SKV from SK, SKB from
+// SKDOT).
 
 #include "bands/band_arrays.h"
 #include "bands/lmto_bands.h"
@@ -26,9 +26,11 @@ PanelBasis panel_basis(const potpar::OrbitalSetup& setup, const potpar::BasisPos
 // different basis than the one the coefficients are unpacked with.
 void load_k_matrices(const potpar::KMatrices& m, int ipan, BandPassArrays& a);
 
-// SKV(l'm', atom', lm, atom, ikap) and SKB (the same rows up to the basis
-// l + 1) of the k-point from the stage's structure constants, which hold
-// the same expansion with indices from 0.
+// SKV(l'm', atom', lm, atom, ikap) of the k-point from the stage's structure
+// constants SK, and SKB, their energy derivatives (rows up to the basis
+// l + 1), from SKDOT: the sphere force terms take the gradient of the
+// energy-derivative tails where the envelopes' overlap enters.  The stage
+// holds both with indices from 0.
 void load_structure_constants(const potpar::StructureConstants& s, BandPassArrays& a);
 
 }  // namespace bands
