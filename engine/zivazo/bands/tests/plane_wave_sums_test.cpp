@@ -7,13 +7,17 @@
 #include "bands/plane_wave_sums.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "potpar/basis_positions.h"
+#include "potpar/interstitial.h"
 #include "potpar/record_file.h"
+#include "potpar/search_report.h"
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -354,6 +358,72 @@ std::vector<cplx> real_potential(const Waves& w, unsigned seed) {
     return v;
 }
 
+// Coefficient (lm, atom, band j) of k-point ik in the tables of the tests below.
+cplx coefficient(const std::vector<std::vector<cplx>>& coef, int natom, int ik, int lm, int at, int j) {
+    return coef[static_cast<std::size_t>(ik - 1)][static_cast<std::size_t>((lm - 1) + 4 * ((at - 1) + natom * (j - 1)))];
+}
+
+// The potential energy of the bands of a Case's k-points with fixed
+// coefficients, sum_k sum_j w(k, j) sum_{G,G'} conj psi(G') V(G' - G) psi(G),
+// with the plane waves beyond NGTEI taken at k = 0 times the atom's phase
+// at k, and atom `moved` shifted by h along `x` (units of ALAT): its higher
+// plane waves move with it, and its explicit ones too when `low_moves`.
+struct PotentialEnergy {
+    Case& c;
+    const std::vector<cplx>& vplw;
+    const std::vector<std::vector<cplx>>& coef;
+    std::function<double(int ik, int j)> weight;
+    bool low_moves;
+
+    static constexpr int ld = 4;
+    using Tables = std::pair<std::vector<cplx>, std::vector<cplx>>;
+    Tables tables(const std::array<double, 3>& q, int mode) const {
+        std::vector<cplx> yl(static_cast<std::size_t>(ld * 19)), hk(numkernels::hk_index(c.env, 0, 0, 0, 19));
+        std::array<double, 3> qc{};
+        numkernels::LIB_YLMPHSUM(c.env, std::span<const double, 3>(q), mode, 0, qc, yl, ld, hk, {});
+        return {yl, hk};
+    }
+    double operator()(int moved, int x_moved, double h) const {
+        const int natom = c.basis.natom, nb = 4 * natom, ngtei = c.in.ngtei;
+        const Tables zero = tables({0, 0, 0}, 1);
+        double e = 0.0;
+        for (int ik = 1; ik <= static_cast<int>(coef.size()); ++ik) {
+            const auto& k = c.in.kpt[0][static_cast<std::size_t>(ik - 1)];
+            const Tables at_k = tables(k, 0);
+            for (int j = 1; j <= nb; ++j) {
+                std::vector<cplx> psi(19);
+                for (int at = 1; at <= natom; ++at) {
+                    const auto r0 = c.in.ratom[static_cast<std::size_t>(at - 1)];
+                    auto r = r0;
+                    if (at == moved) r[static_cast<std::size_t>(x_moved)] += h;
+                    for (int lm = 1; lm <= 4; ++lm) {
+                        const int l = lm == 1 ? 0 : 1;
+                        for (int ig = 0; ig <= c.env.channels[static_cast<std::size_t>(l)].count; ++ig) {
+                            const auto& gv = c.w.g[static_cast<std::size_t>(ig)];
+                            const bool low = ig <= ngtei;
+                            const Tables& t = low ? at_k : zero;
+                            const auto& pos = low && !low_moves ? r0 : r;
+                            double arg = 0.0;
+                            for (std::size_t x = 0; x < 3; ++x) arg += (k[x] + gv[x]) * pos[x];
+                            psi[static_cast<std::size_t>(ig)] += coefficient(coef, natom, ik, lm, at, j) *
+                                                                  t.first[static_cast<std::size_t>(lm - 1 + ld * ig)] *
+                                                                  t.second[numkernels::hk_index(c.env, l, 0, 0, ig)] *
+                                                                  std::polar(1.0, -2.0 * std::numbers::pi * arg);
+                        }
+                    }
+                }
+                cplx sum = 0.0;
+                for (int g1 = 0; g1 <= 18; ++g1)
+                    for (int g2 = 0; g2 <= 18; ++g2)
+                        sum += std::conj(psi[static_cast<std::size_t>(g2)]) *
+                               vplw[static_cast<std::size_t>(c.w.box.difference(g2, g1))] * psi[static_cast<std::size_t>(g1)];
+                e += weight(ik, j) * sum.real();
+            }
+        }
+        return e;
+    }
+};
+
 // The higher plane waves of each envelope (beyond NGTEI) are taken at k = 0
 // and carry the atom's phase at k, so a band's expansion is
 //   psi(G) = sum_i c_i chi_i(k + G)                        G up to NGTEI,
@@ -388,10 +458,8 @@ TEST_F(PlaneWaves, HighPlaneWaveForcesAreTheDerivativeOfTheEnergyOfTheHighParts)
         std::uniform_real_distribution<double> u(-1, 1);
         for (auto& k : coef)
             for (int i = 0; i < 4 * natom * nb; ++i) k.push_back(cplx(u(g), u(g)));
-        auto z = [&](int ik, int lm, int at, int j) {
-            return coef[static_cast<std::size_t>(ik - 1)][static_cast<std::size_t>((lm - 1) + 4 * ((at - 1) + natom * (j - 1)))];
-        };
-        auto weight = [&](int ik, int j) {
+        auto z = [&](int ik, int lm, int at, int j) { return coefficient(coef, natom, ik, lm, at, j); };
+        const std::function<double(int, int)> weight = [&](int ik, int j) {
             if (j < ibot) return pass == 0 ? c.in.wkpt[0][static_cast<std::size_t>(ik - 1)] : 0.0;
             return c.a->WBND(j, ik);
         };
@@ -430,53 +498,7 @@ TEST_F(PlaneWaves, HighPlaneWaveForcesAreTheDerivativeOfTheEnergyOfTheHighParts)
         }
         PULEND(1, *c.a, c.in, pulay);
 
-        // The envelope factors at k (explicit waves) and at k = 0 (all waves).
-        const int ld = 4;
-        auto tables = [&](const std::array<double, 3>& q, int mode) {
-            std::vector<cplx> yl(static_cast<std::size_t>(ld * 19)), hk(numkernels::hk_index(c.env, 0, 0, 0, 19));
-            std::array<double, 3> qc{};
-            numkernels::LIB_YLMPHSUM(c.env, std::span<const double, 3>(q), mode, 0, qc, yl, ld, hk, {});
-            return std::pair{yl, hk};
-        };
-        const auto zero = tables({0, 0, 0}, 1);
-        auto energy = [&](int moved, int dir_x, double h) {
-            double e = 0.0;
-            for (int ik = 1; ik <= 2; ++ik) {
-                const auto& k = c.in.kpt[0][static_cast<std::size_t>(ik - 1)];
-                const auto at_k = tables(k, 0);
-                for (int j = 1; j <= nb; ++j) {
-                    std::vector<cplx> psi(19);
-                    for (int at = 1; at <= natom; ++at) {
-                        const auto r0 = c.in.ratom[static_cast<std::size_t>(at - 1)];
-                        auto r = r0;
-                        if (at == moved) r[static_cast<std::size_t>(dir_x)] += h;
-                        for (int lm = 1; lm <= 4; ++lm) {
-                            const int l = lm == 1 ? 0 : 1;
-                            const int cut = c.env.channels[static_cast<std::size_t>(l)].count;
-                            for (int ig = 0; ig <= cut; ++ig) {
-                                const auto& gv = c.w.g[static_cast<std::size_t>(ig)];
-                                const bool low = ig <= ngtei;
-                                const auto& t = low ? at_k : zero;
-                                const auto& pos = low ? r0 : r;
-                                double arg = 0.0;
-                                for (std::size_t x = 0; x < 3; ++x) arg += (k[x] + gv[x]) * pos[x];
-                                psi[static_cast<std::size_t>(ig)] += z(ik, lm, at, j) *
-                                                                      t.first[static_cast<std::size_t>(lm - 1 + ld * ig)] *
-                                                                      t.second[numkernels::hk_index(c.env, l, 0, 0, ig)] *
-                                                                      std::polar(1.0, -2.0 * std::numbers::pi * arg);
-                            }
-                        }
-                    }
-                    cplx sum = 0.0;
-                    for (int g1 = 0; g1 <= 18; ++g1)
-                        for (int g2 = 0; g2 <= 18; ++g2)
-                            sum += std::conj(psi[static_cast<std::size_t>(g2)]) *
-                                   vplw[static_cast<std::size_t>(c.w.box.difference(g2, g1))] * psi[static_cast<std::size_t>(g1)];
-                    e += weight(ik, j) * sum.real();
-                }
-            }
-            return e;
-        };
+        const PotentialEnergy energy{c, vplw, coef, weight, false};
         const double h = 1e-5;
         double biggest = 0.0;
         for (int at = 1; at <= natom; ++at) {
@@ -492,6 +514,85 @@ TEST_F(PlaneWaves, HighPlaneWaveForcesAreTheDerivativeOfTheEnergyOfTheHighParts)
         }
         EXPECT_GT(biggest, 1e-2);
     }
+}
+
+// The whole interstitial force of the bands: the per-band terms (the
+// gradient on the explicit plane waves, with the potential between them and
+// the higher waves from the parameter stage's records) summed with the
+// occupations, plus the higher waves' terms at the panel's end, is dE/dR of
+// the bands' potential energy when everything moves with the atom.  The
+// stage's records are made by its own routine from the same potential, so
+// the check also holds the three pieces to one convention.
+TEST_F(PlaneWaves, InterstitialForceOfExplicitAndHigherPlaneWavesIsTheDerivativeOfThePotentialEnergy) {
+    const double alat = 2.0 * std::numbers::pi;
+    const int ngtei = 6, natom = 2, nb = 8;
+    Case c(ngtei, dir / "a", natom);
+    c.env.channels[0].count = 12;
+    c.in.kpt = {{{0.25, -0.125, 0.0625}, {-0.1875, 0.3125, 0.125}}};
+    c.in.wkpt = {{0.7, 1.3}};
+    c.in.ibot = {nb + 1};
+    c.in.itop = {nb};
+    std::vector<cplx> vplw = real_potential(c.w, 29);
+    std::vector<std::vector<cplx>> coef(2);
+    std::mt19937 g(31);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (auto& k : coef)
+        for (int i = 0; i < 4 * natom * nb; ++i) k.push_back(cplx(u(g), u(g)));
+
+    // The parameter stage's interstitial records (unit 18) of this basis.
+    potpar::OrbitalSetup setup;
+    setup.lmaxtmax = setup.lmaxbmax = 1;
+    setup.sorts = {{1, 1, 0, 1.0, natom, 0.0, 0.0, 1}};
+    setup.atom_sort.assign(static_cast<std::size_t>(natom), 0);
+    setup.nkap = {1};
+    setup.ek.resize({1, 1});
+    setup.ek(0, 0) = c.env.energy[0];
+    setup.allocate_tables();
+    setup.sortpan(0, 0) = 1;
+    for (int l = 0; l <= 1; ++l) setup.sbasis(l, 0, 0, 0) = 1;
+    const potpar::BasisPositions positions = potpar::basis_positions(setup, 0);
+    for (int at = 1; at <= natom; ++at)
+        for (int lm = 1; lm <= 4; ++lm) ASSERT_EQ(positions(lm - 1, at - 1, 0, 0) + 1, c.basis.row(lm, at, 1, 1));
+    potpar::InterstitialInput stage;
+    stage.plane_waves = true;
+    stage.envelopes = &c.env;
+    stage.box = c.w.box;
+    stage.vpwi = &vplw;
+    stage.npw = 125;
+    for (const auto& r : c.in.ratom) stage.positions.push_back({r[0], r[1], r[2]});
+    const potpar::SphericalPotentialInput spheres;
+    potpar::ParameterArrays parameters;
+    potpar::SearchReport report;
+    const potpar::StageContext ctx{setup, spheres, parameters, report, {}, nullptr};
+    auto unit18 = potpar::create_interstitial_records((dir / "u18").string(), setup, stage, positions.nlmto);
+    potpar::INTPAR(ctx, stage, positions, *unit18, 0);
+
+    const PulayInputs pulay{1, alat, nullptr, vplw};
+    for (int ik = 1; ik <= 2; ++ik) {
+        for (int j = 1; j <= nb; ++j)
+            for (int at = 1; at <= natom; ++at)
+                for (int lm = 1; lm <= 4; ++lm)
+                    c.a->CLMB(lm, at, 1, 1, j) = c.a->CLMBD(lm, at, 1, 1, j) = coefficient(coef, natom, ik, lm, at, j);
+        INTVAR(ik, 1, 0, *c.a, c.in, pulay, unit18.get());
+        BND_TOSINT(ik, 1, 0, *c.a, c.in);
+        FRC_PULINT(ik, 1, 0, *c.a, c.in, pulay);
+    }
+    PULEND(1, *c.a, c.in, pulay);
+
+    const PotentialEnergy energy{c, vplw, coef, [&](int ik, int) { return c.in.wkpt[0][static_cast<std::size_t>(ik - 1)]; }, true};
+    const double h = 1e-5;
+    double biggest = 0.0;
+    for (int at = 1; at <= natom; ++at) {
+        const cplx fm = c.a->FRCPUL(-1, at, 1, 1, 2), f0 = c.a->FRCPUL(0, at, 1, 1, 2), fp = c.a->FRCPUL(1, at, 1, 1, 2);
+        const cplx cart[3] = {(fm - fp) / std::numbers::sqrt2, cplx(0, 1) * (fm + fp) / std::numbers::sqrt2, f0};
+        for (int x = 0; x < 3; ++x) {
+            const double numeric = (energy(at, x, h) - energy(at, x, -h)) / (2.0 * h * alat);
+            biggest = std::max(biggest, std::abs(numeric));
+            EXPECT_NEAR(cart[x].real(), numeric, 1e-6 * std::max(1.0, std::abs(numeric))) << "atom " << at << " direction " << x;
+            EXPECT_NEAR(cart[x].imag(), 0.0, 1e-12) << "atom " << at << " direction " << x;
+        }
+    }
+    EXPECT_GT(biggest, 1e-2);
 }
 
 }  // namespace
