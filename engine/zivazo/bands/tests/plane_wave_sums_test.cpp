@@ -519,80 +519,117 @@ TEST_F(PlaneWaves, HighPlaneWaveForcesAreTheDerivativeOfTheEnergyOfTheHighParts)
 // The whole interstitial force of the bands: the per-band terms (the
 // gradient on the explicit plane waves, with the potential between them and
 // the higher waves from the parameter stage's records) summed with the
-// occupations, plus the higher waves' terms at the panel's end, is dE/dR of
+// weights, plus the higher waves' terms at the end of each pass, is dE/dR of
 // the bands' potential energy when everything moves with the atom.  The
 // stage's records are made by its own routine from the same potential, so
-// the check also holds the three pieces to one convention.
+// the check also holds the three pieces to one convention.  Without a
+// window every band is filled in the first pass; with bands 3 .. 8 in the
+// window they come back in the second pass with their occupations, their
+// terms and coefficients read from the records of the first.
 TEST_F(PlaneWaves, InterstitialForceOfExplicitAndHigherPlaneWavesIsTheDerivativeOfThePotentialEnergy) {
     const double alat = 2.0 * std::numbers::pi;
     const int ngtei = 6, natom = 2, nb = 8;
-    Case c(ngtei, dir / "a", natom);
-    c.env.channels[0].count = 12;
-    c.in.kpt = {{{0.25, -0.125, 0.0625}, {-0.1875, 0.3125, 0.125}}};
-    c.in.wkpt = {{0.7, 1.3}};
-    c.in.ibot = {nb + 1};
-    c.in.itop = {nb};
-    std::vector<cplx> vplw = real_potential(c.w, 29);
-    std::vector<std::vector<cplx>> coef(2);
-    std::mt19937 g(31);
-    std::uniform_real_distribution<double> u(-1, 1);
-    for (auto& k : coef)
-        for (int i = 0; i < 4 * natom * nb; ++i) k.push_back(cplx(u(g), u(g)));
+    for (int ibot : {nb + 1, 3}) {
+        Case c(ngtei, dir / (ibot > nb ? "a" : "b"), natom);
+        c.env.channels[0].count = 12;
+        c.in.kpt = {{{0.25, -0.125, 0.0625}, {-0.1875, 0.3125, 0.125}}};
+        c.in.wkpt = {{0.7, 1.3}};
+        c.in.ibot = {ibot};
+        c.in.itop = {nb};
+        std::vector<cplx> vplw = real_potential(c.w, 29);
+        std::vector<std::vector<cplx>> coef(2);
+        std::mt19937 g(31);
+        std::uniform_real_distribution<double> u(-1, 1);
+        for (auto& k : coef)
+            for (int i = 0; i < 4 * natom * nb; ++i) k.push_back(cplx(u(g), u(g)));
+        for (int ik = 1; ik <= 2; ++ik)
+            for (int j = ibot; j <= nb; ++j) {
+                c.a->WBND(j, ik) = 0.5 + 0.4 * u(g);
+                c.a->WBNDM(j, ik, 0) = 3.0 + u(g);
+            }
 
-    // The parameter stage's interstitial records (unit 18) of this basis.
-    potpar::OrbitalSetup setup;
-    setup.lmaxtmax = setup.lmaxbmax = 1;
-    setup.sorts = {{1, 1, 0, 1.0, natom, 0.0, 0.0, 1}};
-    setup.atom_sort.assign(static_cast<std::size_t>(natom), 0);
-    setup.nkap = {1};
-    setup.ek.resize({1, 1});
-    setup.ek(0, 0) = c.env.energy[0];
-    setup.allocate_tables();
-    setup.sortpan(0, 0) = 1;
-    for (int l = 0; l <= 1; ++l) setup.sbasis(l, 0, 0, 0) = 1;
-    const potpar::BasisPositions positions = potpar::basis_positions(setup, 0);
-    for (int at = 1; at <= natom; ++at)
-        for (int lm = 1; lm <= 4; ++lm) ASSERT_EQ(positions(lm - 1, at - 1, 0, 0) + 1, c.basis.row(lm, at, 1, 1));
-    potpar::InterstitialInput stage;
-    stage.plane_waves = true;
-    stage.envelopes = &c.env;
-    stage.box = c.w.box;
-    stage.vpwi = &vplw;
-    stage.npw = 125;
-    for (const auto& r : c.in.ratom) stage.positions.push_back({r[0], r[1], r[2]});
-    const potpar::SphericalPotentialInput spheres;
-    potpar::ParameterArrays parameters;
-    potpar::SearchReport report;
-    const potpar::StageContext ctx{setup, spheres, parameters, report, {}, nullptr};
-    auto unit18 = potpar::create_interstitial_records((dir / "u18").string(), setup, stage, positions.nlmto);
-    potpar::INTPAR(ctx, stage, positions, *unit18, 0);
+        // The parameter stage's interstitial records (unit 18) of this basis.
+        potpar::OrbitalSetup setup;
+        setup.lmaxtmax = setup.lmaxbmax = 1;
+        setup.sorts = {{1, 1, 0, 1.0, natom, 0.0, 0.0, 1}};
+        setup.atom_sort.assign(static_cast<std::size_t>(natom), 0);
+        setup.nkap = {1};
+        setup.ek.resize({1, 1});
+        setup.ek(0, 0) = c.env.energy[0];
+        setup.allocate_tables();
+        setup.sortpan(0, 0) = 1;
+        for (int l = 0; l <= 1; ++l) setup.sbasis(l, 0, 0, 0) = 1;
+        const potpar::BasisPositions positions = potpar::basis_positions(setup, 0);
+        for (int at = 1; at <= natom; ++at)
+            for (int lm = 1; lm <= 4; ++lm) ASSERT_EQ(positions(lm - 1, at - 1, 0, 0) + 1, c.basis.row(lm, at, 1, 1));
+        potpar::InterstitialInput stage;
+        stage.plane_waves = true;
+        stage.envelopes = &c.env;
+        stage.box = c.w.box;
+        stage.vpwi = &vplw;
+        stage.npw = 125;
+        for (const auto& r : c.in.ratom) stage.positions.push_back({r[0], r[1], r[2]});
+        const potpar::SphericalPotentialInput spheres;
+        potpar::ParameterArrays parameters;
+        potpar::SearchReport report;
+        const potpar::StageContext ctx{setup, spheres, parameters, report, {}, nullptr};
+        auto unit18 = potpar::create_interstitial_records((dir / "u18").string(), setup, stage, positions.nlmto);
+        potpar::INTPAR(ctx, stage, positions, *unit18, 0);
 
-    const PulayInputs pulay{1, alat, nullptr, vplw};
-    for (int ik = 1; ik <= 2; ++ik) {
-        for (int j = 1; j <= nb; ++j)
-            for (int at = 1; at <= natom; ++at)
-                for (int lm = 1; lm <= 4; ++lm)
-                    c.a->CLMB(lm, at, 1, 1, j) = c.a->CLMBD(lm, at, 1, 1, j) = coefficient(coef, natom, ik, lm, at, j);
-        INTVAR(ik, 1, 0, *c.a, c.in, pulay, unit18.get());
-        BND_TOSINT(ik, 1, 0, *c.a, c.in);
-        FRC_PULINT(ik, 1, 0, *c.a, c.in, pulay);
-    }
-    PULEND(1, *c.a, c.in, pulay);
-
-    const PotentialEnergy energy{c, vplw, coef, [&](int ik, int) { return c.in.wkpt[0][static_cast<std::size_t>(ik - 1)]; }, true};
-    const double h = 1e-5;
-    double biggest = 0.0;
-    for (int at = 1; at <= natom; ++at) {
-        const cplx fm = c.a->FRCPUL(-1, at, 1, 1, 2), f0 = c.a->FRCPUL(0, at, 1, 1, 2), fp = c.a->FRCPUL(1, at, 1, 1, 2);
-        const cplx cart[3] = {(fm - fp) / std::numbers::sqrt2, cplx(0, 1) * (fm + fp) / std::numbers::sqrt2, f0};
-        for (int x = 0; x < 3; ++x) {
-            const double numeric = (energy(at, x, h) - energy(at, x, -h)) / (2.0 * h * alat);
-            biggest = std::max(biggest, std::abs(numeric));
-            EXPECT_NEAR(cart[x].real(), numeric, 1e-6 * std::max(1.0, std::abs(numeric))) << "atom " << at << " direction " << x;
-            EXPECT_NEAR(cart[x].imag(), 0.0, 1e-12) << "atom " << at << " direction " << x;
+        // The window bands' coefficients (unit 15) and terms (unit 16).
+        const int nw = std::max(nb - ibot + 1, 1);
+        potpar::RecordFile unit15((dir / "u15").string(),
+                                  static_cast<std::int64_t>(sizeof(cplx) * coefficient_record_length(c.basis, 1, nw)), 2);
+        potpar::RecordFile unit16((dir / "u16").string(), 96 * natom, 2 * nw);
+        c.in.window_records = &unit15;
+        const PulayInputs pulay{1, alat, &unit16, vplw};
+        for (int ik = 1; ik <= 2; ++ik) {
+            for (int j = 1; j <= nb; ++j)
+                for (int at = 1; at <= natom; ++at)
+                    for (int lm = 1; lm <= 4; ++lm)
+                        c.a->CLMB(lm, at, 1, 1, j) = c.a->CLMBD(lm, at, 1, 1, j) = coefficient(coef, natom, ik, lm, at, j);
+            if (ibot <= nb) {
+                std::vector<cplx> rec;
+                pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
+                unit15.write(ik, rec);
+            }
+            INTVAR(ik, 1, 0, *c.a, c.in, pulay, unit18.get());
+            BND_TOSINT(ik, 1, 0, *c.a, c.in);
+            FRC_PULINT(ik, 1, 0, *c.a, c.in, pulay);
         }
+        PULEND(1, *c.a, c.in, pulay);
+        if (ibot <= nb) {
+            c.scratch->BND_WRIREC1(1, *c.a);
+            c.scratch->BND_WRIREC2(1, *c.a);
+            std::fill(c.a->CLMB.data.begin(), c.a->CLMB.data.end(), cplx(9.0, 9.0));
+            std::fill(c.a->FRCPULK.data.begin(), c.a->FRCPULK.data.end(), cplx(9.0, 9.0));
+            for (int ik = 1; ik <= 2; ++ik) {
+                BND_TOSINT(ik, 1, 1, *c.a, c.in);
+                FRC_PULINT(ik, 1, 1, *c.a, c.in, pulay);
+            }
+            PULEND(1, *c.a, c.in, pulay);
+        }
+
+        const PotentialEnergy energy{c, vplw, coef,
+                                     [&](int ik, int j) {
+                                         return j < ibot ? c.in.wkpt[0][static_cast<std::size_t>(ik - 1)] : c.a->WBND(j, ik);
+                                     },
+                                     true};
+        const double h = 1e-5;
+        double biggest = 0.0;
+        for (int at = 1; at <= natom; ++at) {
+            const cplx fm = c.a->FRCPUL(-1, at, 1, 1, 2), f0 = c.a->FRCPUL(0, at, 1, 1, 2), fp = c.a->FRCPUL(1, at, 1, 1, 2);
+            const cplx cart[3] = {(fm - fp) / std::numbers::sqrt2, cplx(0, 1) * (fm + fp) / std::numbers::sqrt2, f0};
+            for (int x = 0; x < 3; ++x) {
+                const double numeric = (energy(at, x, h) - energy(at, x, -h)) / (2.0 * h * alat);
+                biggest = std::max(biggest, std::abs(numeric));
+                EXPECT_NEAR(cart[x].real(), numeric, 1e-6 * std::max(1.0, std::abs(numeric)))
+                    << "window from " << ibot << " atom " << at << " direction " << x;
+                EXPECT_NEAR(cart[x].imag(), 0.0, 1e-12) << "window from " << ibot << " atom " << at << " direction " << x;
+            }
+        }
+        EXPECT_GT(biggest, 1e-2);
     }
-    EXPECT_GT(biggest, 1e-2);
 }
 
 }  // namespace
