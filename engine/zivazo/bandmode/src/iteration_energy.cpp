@@ -188,6 +188,10 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
         return BND_ECOU(e, [&] {
             density::RHO_BESEXP(a.moment_inputs, a.rho, a.moments);
             density::MULTFTR(a.moment_inputs, a.rho, a.moments);
+            // The second record of the iteration: the new density, after the
+            // read-back's record of the input one.  The mixer takes the same
+            // pair (MIXROB 1 at the read-back, 2 on these unchanged arrays
+            // after this step); it keeps its own history and reads none here.
             a.history.RHO_HISTORY(a.rho);
             potential::POT_HARTREEMT(fp.hartree, a.rho, a.moments, a.potential);
             potential::POT_HARTREEG(fp.hartree, a.rho, a.potential);
