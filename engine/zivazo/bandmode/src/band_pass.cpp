@@ -113,9 +113,11 @@ void chemical_potential(zivazo::RunState& run, const BandPassInput& in, const Ba
                         const bands::BandTable& t, double& ef) {
     zivazo::print_line(run, " Start finding chemical potential -->");
     if (!steps.count) engine::TERMINATE("The tetrahedron count of the band pass is not available in this build.");
+    // The band limits and every evaluation of the search (quiet 0: one
+    // " EF,TOS,DOS==" line each) belong to the run output.
+    RunOutputRedirect to_run(run);
     int maxit = 1;
     if (in.kfrm == KFRM_FIND || in.kfrm == KFRM_BAND) {
-        RunOutputRedirect to_run(run);
         bands::GET_BAND_LIMITS(t, ef, in.nelec);
         maxit = 100;
     }
@@ -132,7 +134,7 @@ std::function<tetrahedra::TrialCount(double ef)> tetrahedron_count(const tetrahe
                                                                    tetrahedra::BandWeights& weights,
                                                                    tetrahedra::WeightCheckTally& tally) {
     return [&meshes, &settings, &bands, &weights, &tally](double ef) {
-        const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 1, meshes, settings, bands, weights);
+        const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 0, meshes, settings, bands, weights);
         tally.record(c);
         return tetrahedra::TrialCount{c.tos, c.dos};
     };
@@ -206,7 +208,11 @@ void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSte
     const bands::BandTable t = in.panel1_bands();
     check_finite(t);
     chemical_potential(run, in, steps, t, ef);
-    call(steps.velocities, ef);
+    {
+        // BND_TTRVEL at the Fermi level prints its summary (IQUIET 0).
+        RunOutputRedirect to_run(run);
+        call(steps.velocities, ef);
+    }
     window = BND_BANDCHECK(run, t, ef, in.input_first, in.input_last, in.panel1_kpoints);
     {
         RunOutputRedirect to_run(run);

@@ -275,7 +275,7 @@ void BandPassWork::occupations(double ef) {
     t.bands.on_tetrahedron_mesh = {std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.coarse.points)), ld};
     t.bands.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
     t.volume = in_.volume;
-    bands::BND_TTRVEL(ef, 1, t, weights_);
+    bands::BND_TTRVEL(ef, 0, t, weights_);
     const int nstate = in_.setup->nspin * counts_.nband.at(0);
     for (int k = 1; k <= meshes_.coarse.points; ++k)
         for (int st = 1; st <= nstate; ++st) {
@@ -362,7 +362,7 @@ tetrahedra::TrialCount BandPassWork::count(double ef) {
     b.nband = counts_.nband.at(0);
     b.on_tetrahedron_mesh = {std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.coarse.points)), ld};
     b.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
-    const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 1, meshes_, in_.integration, b, weights_, in_.memory);
+    const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 0, meshes_, in_.integration, b, weights_, in_.memory);
     tally_.record(c);
     return {c.tos, c.dos};
 }

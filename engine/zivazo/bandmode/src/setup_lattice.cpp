@@ -109,6 +109,22 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
     in.NDIW = ini.weight_mesh;
     in.NDIC = ini.semicore_mesh;
     in.KGRID = kmesh::kGbas;
+    // The lines or the list of a task file replace the points of the valence
+    // panel (matched onto the mesh where they lie on it); the other k-grid
+    // kinds keep the structure's mesh.
+    const auto& task = d.task;
+    if (task.tasks.fat != 0 || task.tasks.dos != 0 || task.tasks.frs != 0) {
+        if (task.kgrid == KGRID_DIRS) {
+            in.KGRID = kmesh::kDirs;
+            for (const auto& line : task.dirs)
+                in.task.DIRK.push_back({kmesh::Vec3{line.start[0], line.start[1], line.start[2]},
+                                        kmesh::Vec3{line.end[0], line.end[1], line.end[2]}});
+            in.task.NDIVDIR = task.ndivdir;
+        } else if (task.kgrid == KGRID_KLST) {
+            in.KGRID = kmesh::kKlst;
+            for (const auto& v : task.klst) in.task.KLIST.push_back(kmesh::Vec3{v[0], v[1], v[2]});
+        }
+    }
     in.BZVEC = vectors(d.str.kbas);
     in.B = vectors(d.str.rlat);
     in.NPAN = ini.npanel;

@@ -35,8 +35,9 @@ const Example kExamples[] = {
          EXPECT_EQ(s.method, 1);
          EXPECT_EQ(s.lda, 1);
          EXPECT_EQ(s.nspin, 2);
-         EXPECT_EQ(s.sorts[0].ispl, 1);
-         EXPECT_DOUBLE_EQ(s.sorts[0].split, -0.4);
+         EXPECT_EQ(s.sorts[0].ispl, 0);  // the splitting acts on a start from free atoms only
+         EXPECT_DOUBLE_EQ(s.sorts[0].split, -0.1);
+         EXPECT_EQ(s.ovrmat, 1);
          EXPECT_DOUBLE_EQ(s.sorts[0].sasa, 2.662);
          EXPECT_DOUBLE_EQ(s.zval_cell, 8.0);
          EXPECT_EQ(s.orbitals.basidx(8, 0, 0, 1, 0), 18);  // spin 2 follows spin 1
