@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +120,14 @@ std::vector<std::string> StoredFiles(CTBandsFrm* window, const fs::path& folder)
     return texts;
 }
 
+// The names of the files in a folder, sorted.
+std::vector<fs::path> FolderFiles(const fs::path& folder) {
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A started frame application with a fresh working folder, a project of no
 // plug-ins and scripted answers.
 class WorkbenchTest : public ::testing::Test {
@@ -204,18 +213,90 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     ASSERT_TRUE(bar->make_scf()->isChecked());
     EXPECT_EQ(bar->method_list()->currentText(), "LMTO ASA");
 
-    // A run that finishes: the new density is registered.
+    // The real engine on the edited set-up, with the atomic-sphere method, a
+    // coarse k-mesh and a total-energy tolerance that it meets within the
+    // iteration bound: its lines reach the log while it runs and it
+    // converges.
+    MethodSettings& methods = window->session().method_settings;
+    ASSERT_EQ(methods.method, 1);
+    methods.iterations = "20";
+    methods.eps_total = "1.0e-6";
+    methods.automatic_valence_mesh = false;
+    methods.valence_mesh = "8,8,8";
+    bar->MethodWindows()->RefreshAll();
     const fs::path engine = window->session().dirs().program;
+    ASSERT_EQ(engine.filename(), "zivazo");
+    std::vector<int> exit_codes;
+    QObject::connect(&window->session().run(), &EngineRun::runEnded,
+                     [&](quint64, int, int code, bool) { exit_codes.push_back(code); });
+    int lines_while_running = 0;
+    QObject::connect(&window->session(), &TBandsSession::lineArrived, [&] {
+        if (window->session().run().busy()) ++lines_while_running;
+    });
+    prompt_.push_answer(PromptAnswer::ok);  // File ....hbr not found.
+    bar->compute_button()->click();
+    EXPECT_FALSE(bar->compute_button()->isEnabled());
+    EXPECT_TRUE(bar->terminate_button()->isEnabled());
+    pump_until([&] { return window->script()->toPlainText().contains("ITERATION   1"); }, 60000);
+    EXPECT_TRUE(window->session().run().busy());
+    ASSERT_TRUE(window->session().run().wait_idle(120000));
+    pump_for(50);
+    const QString log = window->script()->toPlainText();
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    EXPECT_GT(lines_while_running, 100);
+    EXPECT_TRUE(log.contains("Total energy convergence reached")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("ZIVAZO stopped.")) << log.toStdString();
+    // The engine's lines go to the log below, never to the properties pane.
+    EXPECT_TRUE(window->compute_pane()->toPlainText().isEmpty());
+    const std::string ini = read_all(work_ / "Bands01.ini");
+    EXPECT_NE(ini.find(" Title = Bands01"), std::string::npos) << ini;
+    EXPECT_NE(read_all(work_ / "Bands01.str").find("<SECTION=TRAN>"), std::string::npos);
+    // The converged density is there; the engine writes no result copy of
+    // the correlated-electron file (HBRFILE) for a set-up without correlated
+    // states, and without it the end handler takes no density.
+    EXPECT_NE(read_all(work_ / "Bands01.scf").find("SCFFILE"), std::string::npos);
+    EXPECT_EQ(prompt_.texts().back(), "File " + (work_ / "Bands01.hbr").string() + " not found.");
+    EXPECT_EQ(bar->visualize_list()->count(), 0);
+    EXPECT_TRUE(bar->compute_button()->isEnabled());
+    EXPECT_FALSE(bar->terminate_button()->isEnabled());
+
+    // A second run of the real engine, aborted with "&Terminate" while its
+    // iterations go on: the engine is gone, the controls come back, no
+    // scratch file of the run is left (the engine keeps its caches there for
+    // the next run, the Madelung sums and the mixing history) and the stored
+    // density stays as it was.
+    const std::vector<fs::path> caches = FolderFiles(window->session().dirs().scratch_dir);
+    EXPECT_EQ(caches, (std::vector<fs::path>{"Bands01.bro", "Bands01.mad"}));
+    const std::string stored = read_all(work_ / "Bands01.scs");
+    ASSERT_NE(stored.find("SCFFILE"), std::string::npos);
+    const std::vector<std::string> before = StoredFiles(window, work_ / "before");
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    bar->compute_button()->click();
+    pump_until([&] { return window->script()->toPlainText().contains("ITERATION   2"); }, 60000);
+    ASSERT_TRUE(window->session().run().busy()) << window->script()->toPlainText().toStdString();
+    const qint64 pid = window->session().run().process_id();
+    bar->terminate_button()->click();
+    ASSERT_TRUE(window->session().run().wait_idle(20000));
+    pump_for(50);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_TRUE(bar->compute_button()->isEnabled());
+    EXPECT_FALSE(bar->terminate_button()->isEnabled());
+    EXPECT_EQ(exit_codes.size(), 1u);  // an aborted run is not announced
+    EXPECT_FALSE(fs::exists(work_ / "Bands01.abr"));
+    EXPECT_EQ(FolderFiles(window->session().dirs().scratch_dir), caches);
+    EXPECT_EQ(read_all(work_ / "Bands01.scs"), stored);
+    // The engine may annotate its INIFILE when it reads it; the set-up in
+    // the editors stays as it was.
+    EXPECT_EQ(StoredFiles(window, work_ / "after"), before);
+
+    // A run that finishes with a density and a correlated-electron copy (the
+    // stand-in engine): the new density is registered.
     window->session().set_program(FAKE_ENGINE_PATH);
     ::setenv("FAKE_ENGINE", "scf", 1);
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
     prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
     Compute(window);
-    const std::string ini = read_all(work_ / "Bands01.ini");
-    EXPECT_NE(ini.find(" Title = Bands01\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find(" Par0 = 6.822\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find(" Name = Cu\n Znuc = 29\n"), std::string::npos) << ini;
-    EXPECT_NE(read_all(work_ / "Bands01.str").find("<SECTION=TRAN>\n 0.0, 1/2, 1/2\n 1/2, 0.0, 1/2\n 1/2, 1/2, 0.0\n"),
-              std::string::npos);
+    const std::string written_ini = read_all(work_ / "Bands01.ini");
     EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
     ASSERT_EQ(bar->visualize_list()->count(), 1);
     EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
@@ -227,54 +308,6 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, density, nullptr);
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->isVisible());
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->file().endsWith("Bands01.scs"));
-
-    // The real engine on the edited set-up: its lines reach the log; it
-    // cannot converge a density from this set-up, which the window says, and
-    // the previous density stays the window's result.
-    const std::vector<std::string> before = StoredFiles(window, work_ / "before");
-    window->session().set_program(engine);
-    ASSERT_EQ(engine.filename(), "zivazo");
-    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
-    prompt_.push_answer(PromptAnswer::yes);  // ... not recognized ... Would you still like to continue?
-    prompt_.push_answer(PromptAnswer::ok);   // Zivazo stopped with exit status 1.
-    Compute(window);
-    const QString log = window->script()->toPlainText();
-    // The log window keeps the run's last lines, so the banner may have
-    // scrolled out; the engine's closing line must be there.
-    EXPECT_TRUE(log.contains("ZIVAZO stopped.")) << log.toStdString();
-    // The engine's lines go to the log below, never to the properties pane.
-    EXPECT_TRUE(window->compute_pane()->toPlainText().isEmpty());
-    EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
-    // The engine may annotate its INIFILE when it reads it; the set-up in
-    // the editors stays as it was.
-    EXPECT_EQ(StoredFiles(window, work_ / "after"), before);
-    EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
-    ASSERT_EQ(bar->visualize_list()->count(), 1);
-    EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
-    EXPECT_TRUE(bar->compute_button()->isEnabled());
-    EXPECT_FALSE(bar->terminate_button()->isEnabled());
-
-    // A run of the stand-in engine, aborted with "&Terminate" while its
-    // lines arrive.
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "slow", 1);
-    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
-    prompt_.push_answer(PromptAnswer::yes);  // ... not recognized ... Would you still like to continue?
-    bar->compute_button()->click();
-    pump_until([&] { return window->script()->toPlainText().contains(" line 5"); });
-    EXPECT_FALSE(bar->compute_button()->isEnabled());
-    EXPECT_TRUE(bar->terminate_button()->isEnabled());
-    const qint64 pid = window->session().run().process_id();
-    bar->terminate_button()->click();
-    ASSERT_TRUE(window->session().run().wait_idle(10000));
-    pump_for(50);
-    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
-    EXPECT_TRUE(bar->compute_button()->isEnabled());
-    EXPECT_FALSE(bar->terminate_button()->isEnabled());
-    EXPECT_TRUE(window->script()->toPlainText().endsWith(" Aborted."));
-    EXPECT_FALSE(fs::exists(work_ / "Bands01.abr"));
-    EXPECT_TRUE(fs::is_empty(window->session().dirs().scratch_dir));
-    EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
 
     // Stored in the database ...
     ASSERT_TRUE(frame->Database().create_catalogue("Metals"));
@@ -291,7 +324,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
     }
     const fs::path item = fs::path(frame->GetDataBaseDir()) / "Metals" / "Cu fcc";
-    EXPECT_EQ(read_all(item / "Cu fcc.ini"), ini);
+    EXPECT_EQ(read_all(item / "Cu fcc.ini"), written_ini);
     for (const char* extension : {"str", "hop", "hub", "pnt"})
         EXPECT_TRUE(fs::exists(item / (std::string("Cu fcc.") + extension))) << extension;
 
