@@ -76,6 +76,7 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     setup_bar_ = new QTabWidget(this);
     setup_bar_->setObjectName(QStringLiteral("CTBandsBar"));
     properties_ = new CPropertiesBar(*session_, frame.window(), setup_bar_);
+    properties_->SetQPointTable(ctrl_->setup().q_points);
     setup_bar_->addTab(ctrl_->atoms_bar, tr("Atoms"));
     setup_bar_->addTab(ctrl_->hoppings_bar, tr("Hoppings"));
     setup_bar_->addTab(ctrl_->hubbards_bar, tr("Correlations"));
@@ -432,6 +433,7 @@ void CTBandsFrm::EnableRunControls(bool enable) {
 
 void CTBandsFrm::refresh_editors() {
     ctrl_->refresh();
+    properties_->RefreshQPoints();
     // The method read from the INIFILE is the properties bar's choice.
     const int method = session_->method_settings.method;
     if (method >= 0 && method <= 2) properties_->method_list()->setCurrentIndex(method);

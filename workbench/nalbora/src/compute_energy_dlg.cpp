@@ -4,11 +4,15 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "nalbora/energy_window_task.h"
+#include "platform/ui/context_help.h"
+#include "setup/widgets/setup_bars.h"
 
 namespace nalbora {
 
@@ -64,6 +68,20 @@ CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : 
     divisions_ = new QLineEdit(mesh);
     mesh_form->addRow(tr("m1,m2,m3"), divisions_);
     layout->addWidget(mesh);
+    if (task.family() == EnergyFamily::susceptibility) {
+        layout->addWidget(new QLabel(tr("List q points for calculating chi(q,w) in the Table:"), this));
+        auto* table_box = new QGroupBox(this);
+        platform::ui::SetControlId(table_box, 5458);
+        q_frame_ = new QVBoxLayout(table_box);
+        layout->addWidget(table_box, 1);
+        layout->addWidget(new QLabel(tr("Note that q-points must commensurate with the k-grid"), this));
+        generate_ = new QPushButton(tr("Generate all allowed q-points"), this);
+        platform::ui::SetControlId(generate_, 5412);
+        layout->addWidget(generate_);
+        connect(generate_, &QPushButton::clicked, this, [this] {
+            if (generate_q_points_) generate_q_points_();
+        });
+    }
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
     layout->addWidget(close);
@@ -88,7 +106,16 @@ CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : 
     Refresh();
 }
 
+void CComputeEnergyDlg::SetQPointTable(setup::BZoneTable& points, std::function<void()> generate) {
+    if (q_frame_ == nullptr) return;
+    delete q_view_;
+    q_view_ = new setup::BZoneTableView(points, q_frame_->parentWidget());
+    q_frame_->addWidget(q_view_);
+    generate_q_points_ = std::move(generate);
+}
+
 void CComputeEnergyDlg::Refresh() {
+    if (q_view_ != nullptr) q_view_->refresh();
     refreshing_ = true;
     lower_->setText(QString::fromStdString(task_.lower));
     upper_->setText(QString::fromStdString(task_.upper));

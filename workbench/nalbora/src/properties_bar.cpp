@@ -51,6 +51,9 @@ constexpr std::array<PropertyRow, 11> kFind = {{
     {"Hybridization Function", Task::hybridization, 11},
 }};
 
+// The susceptibility follows the Find list's positions.
+constexpr int kSusceptibilityRow = 11;
+
 const char* const kExplanation[] = {
     "Tight-binding method\nrequiring set-up of\nhopping integrals\nis used.",
     "LMTO method working with\natomic sphere approximation\nis used.",
@@ -134,6 +137,8 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     for (std::size_t row = 0; row < kFind.size(); ++row)
         if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
+    options_[kSusceptibilityRow] =
+        std::make_unique<CComputeEnergyDlg>(*session_.energy_task(Task::susceptibility), dialog_parent);
     fat_options_ = std::make_unique<CComputeFatDlg>(session_.fat_task, dialog_parent);
     const struct {
         int row;
@@ -240,6 +245,12 @@ void CPropertiesBar::OnCompute() {
     // "Visualize Property" computes nothing, even when a run's end has
     // enabled the button.
 }
+
+void CPropertiesBar::SetQPointTable(setup::BZoneTable& points) {
+    ComputeDialog(kSusceptibilityRow)->SetQPointTable(points, [this] { session_.OnCompute(Task::q_points); });
+}
+
+void CPropertiesBar::RefreshQPoints() { ComputeDialog(kSusceptibilityRow)->Refresh(); }
 
 CComputeEnergyDlg* CPropertiesBar::ComputeDialog(int find_row) const {
     const auto it = options_.find(find_row);

@@ -1091,3 +1091,55 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
 
 }  // namespace
 }  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+// The susceptibility dialog shows the set-up's q-point table; "Generate all
+// allowed q-points" asks the engine for the q-points of the k-mesh and fills
+// the table from the PNTFILE it writes.
+TEST_F(WorkbenchTest, TheSusceptibilityDialogTakesTheQPointsTheEngineGenerates) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    EnterFccCopper(window);
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+    MethodSettings& methods = window->session().method_settings;
+    methods.automatic_valence_mesh = false;
+    methods.valence_mesh = "4,4,4";
+    CPropertiesBar* bar = window->properties_bar();
+    CComputeEnergyDlg* dialog = bar->ComputeDialog(11);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Susceptibility Options");
+    ASSERT_NE(dialog->q_point_table(), nullptr);
+    ASSERT_NE(dialog->generate_button(), nullptr);
+    EXPECT_EQ(dialog->generate_button()->text(), "Generate all allowed q-points");
+    EXPECT_EQ(platform::ui::ControlId(dialog->generate_button()), 5412);
+
+    // A point typed into the table is the set-up's.
+    type_cell(dialog->q_point_table(), 0, 0, "X");
+    type_cell(dialog->q_point_table(), 0, 1, "0, 0, 1");
+    ASSERT_EQ(window->setup_model().q_points.points().size(), 1u);
+    EXPECT_EQ(window->setup_model().q_points.points()[0].coords, "0, 0, 1");
+
+    // An old PNTFILE goes before the run (the engine refuses to overwrite one).
+    std::ofstream(work_ / "Cu.pnt") << "old";
+    prompt_.push_answer(PromptAnswer::yes);  // Update table of q-points now?
+    dialog->generate_button()->click();
+    ASSERT_TRUE(window->session().run().wait_idle(60000));
+    pump_for(50);
+    ASSERT_EQ(prompt_.texts().back(), "The thread calculating q-points is stopped.\nUpdate table of q-points now?")
+        << window->script()->toPlainText().toStdString();
+    const auto points = window->setup_model().q_points.points();
+    ASSERT_EQ(points.size(), 8u);  // the irreducible points of the 4x4x4 mesh of the fcc lattice
+    EXPECT_EQ(cell(dialog->q_point_table(), 0, 1).toStdString(), points[0].coords);
+    EXPECT_EQ(cell(dialog->q_point_table(), 7, 1).toStdString(), points[7].coords);
+    EXPECT_EQ(cell(dialog->q_point_table(), 8, 0), "");
+    // One quarter of the first reciprocal vector, in units of 2pi/a.
+    EXPECT_EQ(points[1].title, "Q-point");
+    EXPECT_EQ(points[1].coords, "-0.25,0.25,0.25");
+}
+
+}  // namespace
+}  // namespace nalbora
