@@ -129,6 +129,9 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     };
     ctrl_->hubbards_bar->states->setPropertiesHandler(
         state_sheet(&setup::MakeCStatePropertySheet, ctrl_->setup().correlations.states));
+    setup::CStateCorrelationsPage::SetSolverSheet([](int solver, QWidget* parent) {
+        if (auto sheet = make_solver_sheet(solver, parent)) sheet->DoModal();
+    });
     ctrl_->hoppings_bar->states->setPropertiesHandler(
         state_sheet(&setup::MakeHStatePropertySheet, ctrl_->setup().hoppings.states));
     connect(ctrl_->atoms_bar->access_all_options, &QPushButton::clicked, this, &CTBandsFrm::on_all_options);

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "nalbora/energy_window_task.h"
 #include "platform/ui/context_help.h"
 #include "setup/widgets/setup_bars.h"
@@ -23,26 +25,34 @@ struct DialogTexts {
     const char* lower;
     const char* upper;
     const char* mesh;
+    // Control ids of the lower and upper limits, the number of points, "Ry",
+    // "eV" and the divisions.
+    std::array<int, 6> ids;
 };
 
 DialogTexts texts(EnergyFamily family) {
     switch (family) {
         case EnergyFamily::dos:
-            return {"DOS Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute DOS"};
+            return {"DOS Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute DOS",
+                    {5459, 5460, 5461, 5462, 5463, 5464}};
         case EnergyFamily::green_function:
-            return {"Greens Function Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute Im[G(w)]"};
+            return {"Greens Function Calculation Options", "Emin:", "Emax:",
+                    "BZ divisions for k-mesh to compute Im[G(w)]", {5466, 5467, 5468, 5469, 5470, 5471}};
         case EnergyFamily::hybridization:
-            return {"Hybridization Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute Im[G(w)]"};
+            return {"Hybridization Calculation Options", "Emin:", "Emax:",
+                    "BZ divisions for k-mesh to compute Im[G(w)]", {6123, 6124, 6125, 6126, 6127, 6128}};
         case EnergyFamily::optics:
-            return {"Optics Calculation Options", "OmgMin:", "OmgMax:", "Divisions for k-mesh to compute optical properties"};
+            return {"Optics Calculation Options", "OmgMin:", "OmgMax:",
+                    "Divisions for k-mesh to compute optical properties", {5472, 5473, 5294, 5474, 5475, 5476}};
         default:
-            return {"Susceptibility Options", "OmgMin:", "OmgMax:", "BZ divisions for k-mesh to compute susceptibility"};
+            return {"Susceptibility Options", "OmgMin:", "OmgMax:", "BZ divisions for k-mesh to compute susceptibility",
+                    {5452, 5453, 5454, 5455, 5456, 5457}};
     }
 }
 
 }  // namespace
 
-CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : QDialog(parent), task_(task) {
+CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : CHelpDialog(parent), task_(task) {
     const DialogTexts t = texts(task.family());
     setWindowTitle(tr(t.caption));
     setObjectName(QStringLiteral("CComputeEnergyDlg"));
@@ -82,6 +92,8 @@ CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : 
             if (generate_q_points_) generate_q_points_();
         });
     }
+    QWidget* const controls[6] = {lower_, upper_, points_, ry_, ev_, divisions_};
+    for (std::size_t k = 0; k < 6; ++k) platform::ui::SetControlId(controls[k], t.ids[k]);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
     layout->addWidget(close);

@@ -4,7 +4,7 @@
 // band window's options, which the task file is written from.
 #pragma once
 
-#include <QDialog>
+#include "help_dialog.h"
 
 #include <functional>
 
@@ -22,7 +22,7 @@ namespace nalbora {
 
 class EnergyWindowTask;
 
-class CComputeEnergyDlg : public QDialog {
+class CComputeEnergyDlg : public CHelpDialog {
     Q_OBJECT
 public:
     CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent);

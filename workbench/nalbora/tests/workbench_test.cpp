@@ -35,6 +35,7 @@
 #include <iterator>
 
 #include "band_window.h"
+#include "compute_dlg.h"
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
 #include "compute_plain_dlg.h"
@@ -1139,6 +1140,150 @@ TEST_F(WorkbenchTest, TheSusceptibilityDialogTakesTheQPointsTheEngineGenerates) 
     // One quarter of the first reciprocal vector, in units of 2pi/a.
     EXPECT_EQ(points[1].title, "Q-point");
     EXPECT_EQ(points[1].coords, "-0.25,0.25,0.25");
+}
+
+}  // namespace
+}  // namespace nalbora
+
+#include <QGroupBox>
+
+#include "setup/widgets/state_sheets.h"
+
+namespace nalbora {
+namespace {
+
+// The control of a control id under a window; null when none has it.
+QWidget* ControlOf(QWidget* root, int id) {
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        if (platform::ui::ControlId(widget) == id) return widget;
+    return nullptr;
+}
+
+QStringList GroupTitles(QWidget* root) {
+    QStringList titles;
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) titles << box->title();
+    return titles;
+}
+
+// The compute dialogs, the job-start dialog, the method pages and dialog,
+// the DMFT sheet and the solvers' sheets ask for the topic of the control
+// under the pointer in What's This mode, and of the control with the focus
+// on F1.
+TEST_F(WorkbenchTest, OptionsDialogsAndPagesAskForTheTopicsOfTheirControls) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    CPropertiesBar* bar = window->properties_bar();
+    std::vector<std::uint32_t> asked;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) {
+        EXPECT_EQ(command, platform::ui::HELP_CONTEXTPOPUP);
+        asked.push_back(context - platform::ui::HELP_CONTEXT_BASE);
+    });
+    const auto whats_this = [](QWidget* root, int id) {
+        QWidget* control = ControlOf(root, id);
+        if (control == nullptr) return false;
+        QHelpEvent event(QEvent::WhatsThis, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(control, &event);
+        return true;
+    };
+    const auto shown = [](QWidget* dialog) {
+        dialog->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint)) << dialog->windowTitle().toStdString();
+        return dialog;
+    };
+
+    DmftSettings dmft;
+    CDMFTSettingsSheet dmft_sheet(dmft);
+    const auto qmc = make_solver_sheet(3, nullptr);
+    const auto cluster = make_solver_sheet(2, nullptr);
+    JobDescription job;
+    CComputeDlg job_start(job, nullptr);
+    const struct {
+        QWidget* window;
+        int page;  // -1: not a sheet
+        int id;
+    } cases[] = {
+        {bar->ComputeDialog(4), -1, 5459},           // DOS "Emin:"
+        {bar->ComputeDialog(6), -1, 5294},           // optics "# of &Points:"
+        {bar->ComputeDialog(10), -1, 6128},          // hybridisation divisions
+        {bar->ComputeDialog(11), -1, 5412},          // "Generate all allowed q-points"
+        {bar->FatDialog(), -1, 5302},                // divisions of the path
+        {bar->FrsDialog(), -1, 5670},                // "Bz"
+        {bar->ScfDialog(), -1, 5327},                // linear mixing
+        {&job_start, -1, 6193},                      // "Prepare Input Only"
+        {bar->MethodWindows()->Dialog(), -1, 5296},  // "Use: n1, n2, n3"
+        {bar->MethodWindows()->Sheet(), 2, 6085},    // total-energy tolerance
+        {bar->MethodWindows()->Sheet(), 6, 6068},    // Gaussian broadening
+        {dmft_sheet.Sheet(), 0, 6157},               // "Max (rightmost) frequency"
+        {dmft_sheet.Sheet(), 2, 6184},               // "Linear Mixing"
+        {qmc.get(), 0, 6205},                        // "Force Tail"
+        {cluster.get(), 0, 6222},                    // "Fluctuations"
+    };
+    std::vector<std::uint32_t> expected;
+    for (const auto& c : cases) {
+        ASSERT_NE(c.window, nullptr) << c.id;
+        if (c.page >= 0) static_cast<platform::ui::PropertySheet*>(c.window)->SetActivePage(c.page);
+        shown(c.window);
+        EXPECT_TRUE(whats_this(c.window, c.id)) << c.id;
+        expected.push_back(static_cast<std::uint32_t>(c.id));
+    }
+    EXPECT_EQ(asked, expected);
+
+    // F1 asks for the topic of the control that has the focus.
+    asked.clear();
+    CComputeEnergyDlg* dos = bar->ComputeDialog(4);
+    QApplication::setActiveWindow(dos);
+    dos->points_field()->setFocus();
+    QApplication::processEvents();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(dos->points_field(), &f1);
+    EXPECT_EQ(asked, std::vector<std::uint32_t>{5461});
+
+    // The pages group their controls under the titles of the design.
+    EXPECT_EQ(GroupTitles(bar->MethodWindows()->Page(6)),
+              QStringList({"BZ divisions for valence k-mesh", "BZ divisions for semicore k-mesh",
+                           "k-Integration Technique"}));
+    EXPECT_EQ(GroupTitles(bar->MethodWindows()->Page(3)),
+              QStringList({"Broyden Mixing", "Linear Mixing", "Density Mixing", "Magnetization Mixing"}));
+    EXPECT_EQ(GroupTitles(dmft_sheet.Page(0)),
+              QStringList({"Imaginary Axis", "Real Axis", "Grid Choice", "Fermi Level Options"}));
+    EXPECT_EQ(GroupTitles(dmft_sheet.Page(1)),
+              QStringList({"Computation", "Projection", "Sorting Complex Eigenvalues"}));
+    EXPECT_EQ(GroupTitles(dmft_sheet.Page(2)), QStringList({"Iterations", "Mixing Scheme", "Mixing Function"}));
+    EXPECT_EQ(GroupTitles(qmc->GetPage(0)), QStringList({"Main Settings", "Analytical Tail for Green Function"}));
+    EXPECT_EQ(GroupTitles(cluster->GetPage(0)), QStringList({"Main Settings", "L-Shell Settings"}));
+    for (QWidget* w : {static_cast<QWidget*>(qmc.get()), static_cast<QWidget*>(cluster.get()),
+                       static_cast<QWidget*>(dmft_sheet.Sheet()), static_cast<QWidget*>(&job_start)})
+        w->hide();
+    platform::ui::SetHelpHandler({});
+}
+
+// "Settings..." of a correlated state's solver opens the solver's sheet
+// modally; closing it marks the page changed.
+TEST_F(WorkbenchTest, TheSolverSettingsOfACorrelatedStateOpenTheSolversSheet) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    setup::CHubbardsBar* correlations = window->setup_ctrl().hubbards_bar;
+    correlations->scheme->setCurrentIndex(3);  // LDA+DMFT(ImW)
+    emit correlations->scheme->activated(3);
+    type_cell(correlations->states, 0, 0, "Cu@1::3d");
+    const auto sheet = setup::MakeCStatePropertySheet(window->setup_model(), 0);
+    ASSERT_TRUE(sheet->SetActivePage(2));
+    auto* page = static_cast<setup::CStateCorrelationsPage*>(sheet->GetPage(2));
+    ASSERT_EQ(page->solver->count(), 5);
+    page->solver->setCurrentIndex(3);
+    page->SetModified(false);
+    QString opened;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->windowTitle();
+            modal->close();
+        }
+    });
+    page->onSettings();
+    EXPECT_EQ(opened, "Quantum Monte Carlo Settings");
+    EXPECT_TRUE(page->IsModified());
 }
 
 }  // namespace
