@@ -186,6 +186,13 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         CComputeDlg dialog(job, this);
         return static_cast<JobAnswer>(dialog.exec());
     };
+    session_->status = [this](StatusStep step, const std::string& text) {
+        switch (step) {
+            case StatusStep::begin: frame_.BeginStatusMessage(text); break;
+            case StatusStep::set: frame_.SetMessageText(text); break;
+            case StatusStep::end: frame_.EndStatusMessage(text); break;
+        }
+    };
     OnCommand(ID_BANDS_DATABASE, [this] { OnDatabase(); });
     OnCommand(ID_BANDS_GO_NATIVE, [this] {
         const QString chosen = QFileDialog::getOpenFileName(window(), tr("Open"));

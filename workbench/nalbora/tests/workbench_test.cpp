@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -334,11 +335,31 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     CTBandsFrm* copy = frame->NewBandsWindow("Copper");
     ASSERT_NE(copy, nullptr);
     prompt_.push_answer(PromptAnswer::yes);  // Retrieve Data for ...?
+    // The status bar says which file loads.
+    std::vector<std::string> statuses;
+    const auto shown = copy->session().status;
+    copy->session().status = [&](StatusStep step, const std::string& text) {
+        shown(step, text);
+        if (step != StatusStep::end) {
+            EXPECT_EQ(app_->MainFrame()->GetStatusText().toStdString(), text);
+        }
+        statuses.push_back(text);
+    };
     {
         CDatabaseNlbDlg dialog(*copy, frame->Database());
         EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
         dialog.OnLoadData();
     }
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), "Loading, please wait... ");
+    const auto told = [&](const fs::path& file) {
+        return std::find(statuses.begin(), statuses.end(), "Loading " + file.string()) != statuses.end();
+    };
+    EXPECT_TRUE(told(item / "Cu fcc.ini"));
+    EXPECT_TRUE(told(item / "Cu fcc.pnt"));
+    EXPECT_TRUE(told(work_ / "Copper.scs"));
+    EXPECT_EQ(statuses.back(), "");
+    EXPECT_EQ(app_->MainFrame()->GetStatusText(), "For Help, press F1");
     EXPECT_EQ(copy->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
     EXPECT_EQ(cell(copy->setup_ctrl().atoms_view, 0, 0), "Cu");
     const std::vector<std::string> original = StoredFiles(window, work_ / "original");
@@ -883,8 +904,61 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
     menu->actions().at(3)->trigger();
     EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
+
+    // "&Window" and the band window's "&File" entries: export and import are
+    // the database, printing is disabled (nothing in a band window prints).
+    const auto menu_of = [&](const QString& title) -> QMenu* {
+        for (QAction* action : app_->MainFrame()->menuBar()->actions())
+            if (action->text() == title && action->isVisible()) return action->menu();
+        return nullptr;
+    };
+    const auto texts = [](QMenu* m) {
+        QStringList shown;
+        for (QAction* action : m->actions())
+            if (!action->isSeparator() && action->isVisible()) shown << action->text();
+        return shown;
+    };
+    QMenu* windows = menu_of("&Window");
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(texts(windows), QStringList({"&Cascade", "&Tile", "&Arrange Icons"}));
+    QMenu* file = menu_of("&File");
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();  // the router updates the entries
+    const QStringList file_entries = texts(file);
+    const auto at = [&](const QString& text) { return file_entries.indexOf(text); };
+    EXPECT_LT(at("&Tutorials..."), at("&Export..."));
+    EXPECT_EQ(at("&Import..."), at("&Export...") + 1);
+    EXPECT_EQ(at("&Print..."), at("&Import...") + 1);
+    EXPECT_EQ(at("Print Pre&view"), at("&Print...") + 1);
+    EXPECT_EQ(at("P&rint Setup..."), at("Print Pre&view") + 1);
+    for (QAction* action : file->actions()) {
+        if (action->text() == "&Export...") {
+            EXPECT_TRUE(action->isEnabled());
+        }
+        if (action->text() == "&Print..." || action->text() == "Print Pre&view") {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+    // Tiling puts two windows side by side; "&Arrange Icons" lines the
+    // minimised ones up along the bottom.
+    CTBandsFrm* second = frame->NewBandsWindow("Fe");
+    auto* first_child = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    auto* second_child = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+    area->resize(800, 600);
+    area->setActiveSubWindow(second_child);
+    windows->actions().at(1)->trigger();
+    EXPECT_FALSE(first_child->geometry().intersects(second_child->geometry()));
+    windows->actions().at(0)->trigger();
+    EXPECT_TRUE(first_child->geometry().intersects(second_child->geometry()));
+    first_child->showMinimized();
+    first_child->move(300, 20);
+    windows->actions().at(2)->trigger();
+    EXPECT_EQ(first_child->pos(), QPoint(0, area->viewport()->height() - first_child->height()));
+
     area->setActiveSubWindow(nullptr);
     EXPECT_FALSE(menu->menuAction()->isVisible());
+    EXPECT_EQ(menu_of("&Window"), nullptr);
+    EXPECT_FALSE(texts(file).contains("&Export..."));
 }
 
 // "&Prepare..." of a task without options shows its dialog, which says so;
