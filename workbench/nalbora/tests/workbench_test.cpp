@@ -1303,6 +1303,16 @@ TEST_F(WorkbenchTest, OptionsDialogsAndPagesAskForTheTopicsOfTheirControls) {
     }
     EXPECT_EQ(asked, expected);
 
+    // Every control of these windows has its topic on the installed page.
+    const std::string topics = read_all(fs::path(SORVANE_STAGE_DIR) / "share/sorvane/help/controls.html");
+    ASSERT_FALSE(topics.empty());
+    for (const auto& c : cases)
+        for (QWidget* widget : c.window->findChildren<QWidget*>())
+            if (const int id = platform::ui::ControlId(widget); id != 0) {
+                EXPECT_NE(topics.find("id=\"c" + std::to_string(id) + "\""), std::string::npos)
+                    << c.window->windowTitle().toStdString() << " " << id;
+            }
+
     // F1 asks for the topic of the control that has the focus.
     asked.clear();
     CComputeEnergyDlg* dos = bar->ComputeDialog(4);
