@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -86,7 +88,7 @@ int main(int argc, char* argv[]) {
     CSorvaneApp app;
     if (!app.InitInstance({})) return 3;
     CMainFrame* frame = app.MainFrame();
-    frame->resize(1200, 850);
+    frame->resize(1240, 1000);
     if (frame->GetPluginCount() != 1 || frame->GetPlugin(1).window == nullptr) {
         std::puts("the band workbench was not mounted");
         return 4;
@@ -157,6 +159,12 @@ int main(int argc, char* argv[]) {
         const bool ended = log->toPlainText().contains(QStringLiteral("ZIVAZO stopped.")) && compute->isEnabled();
         if (!ended && waited < 60000) return;
         watch.stop();
+        // The band window fills the main window with its "Properties" tab
+        // (the run's controls) and most of its height goes to the log.
+        window->parentWidget()->showMaximized();
+        if (auto* tabs = find_named<QTabWidget>(window, QStringLiteral("CTBandsBar"))) tabs->setCurrentIndex(3);
+        if (auto* split = window->findChild<QSplitter*>()) split->setSizes({1, 3 * split->height()});
+        QApplication::processEvents();
         const bool saved = frame->grab().save(output, "PNG");
         std::printf("log lines: %d\n", log->blockCount());
         std::printf("converged: %s\n",
