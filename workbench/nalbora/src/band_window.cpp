@@ -232,6 +232,9 @@ bool CTBandsFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 CTBandsFrm::~CTBandsFrm() {
+    // The tab bar sends events while it is destroyed, when the set-up bar is
+    // no longer a tab widget: the status texts stop first.
+    setup_bar_->tabBar()->removeEventFilter(this);
     // The bars and tables refer to the model the editors' window owns.
     all_options_.reset();
     dmft_sheet_.reset();
