@@ -90,6 +90,12 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     find_ = new QListWidget(this);
     visualize_ = new QListWidget(this);
     visualize_->setSortingEnabled(true);
+    // The lists take a few rows and scroll: the bar stays low, so the log
+    // below keeps the window's height.
+    for (QListWidget* list : {find_, visualize_}) {
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        list->setMinimumHeight(5 * list->fontMetrics().height());
+    }
     layout->addWidget(find_);
     layout->addWidget(visualize_);
     auto* grid = new QGridLayout;
@@ -129,7 +135,6 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     file_ = new QLineEdit(this);
     file_row->addWidget(file_, 0, 1);
     layout->addLayout(file_row);
-    layout->addStretch();
 
     for (const PropertyRow& row : kFind)
         results_[row.name] = std::make_unique<CVisualizeResultDlg>(row.name, row.kind, dialog_parent);
