@@ -107,6 +107,10 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     OnCommand(ID_PROJECT_VARIABLES, [this] { OnProjectVariables(); });
     OnCommand(ID_PROJECT_ZORBELS, [this] { OnProjectZorbels(); });
     OnCommand(ID_HELP_SORVANE_WWW, [this] { OnHelpSorvaneWWW(); });
+    // The window commands of the workbench menus act on the child windows.
+    OnCommand(ID_WINDOW_CASCADE, [this] { mdi_area_->cascadeSubWindows(); });
+    OnCommand(ID_WINDOW_TILE_HORZ, [this] { mdi_area_->tileSubWindows(); });
+    OnCommand(ID_WINDOW_ARRANGE, [this] { OnWindowArrange(); });
     // F1 and What's This in the suite's dialogs and property sheets.
     platform::ui::SetHelpHandler([this](std::uint32_t context, int) { OnContextHelp(context); });
     for (int id : {ID_HELP_FINDER, ID_DEFAULT_HELP, ID_HELP, ID_CONTEXT_HELP, ID_HELP_INDEX, ID_HELP_USING})
@@ -516,6 +520,15 @@ void CMainFrame::OnProjectVariables() {
 
 void CMainFrame::OnProjectZorbels() {
     if (tables_) tables_->ShowFunctions();
+}
+
+void CMainFrame::OnWindowArrange() {
+    int left = 0;
+    for (QMdiSubWindow* child : mdi_area_->subWindowList()) {
+        if (!child->isMinimized()) continue;
+        child->move(left, mdi_area_->viewport()->height() - child->height());
+        left += child->width();
+    }
 }
 
 namespace {

@@ -183,6 +183,8 @@ public:
     void OnProjectVariables();
     void OnProjectZorbels();
     void OnHelpSorvaneWWW();
+    // "&Arrange Icons": the minimised windows in a row along the bottom.
+    void OnWindowArrange();
     // A help request of a dialog control or page (F1, What's This): the
     // installed page of control topics at the context's anchor.
     void OnContextHelp(std::uint32_t context);

@@ -76,6 +76,7 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     setup_bar_ = new QTabWidget(this);
     setup_bar_->setObjectName(QStringLiteral("CTBandsBar"));
     properties_ = new CPropertiesBar(*session_, frame.window(), setup_bar_);
+    properties_->SetQPointTable(ctrl_->setup().q_points);
     setup_bar_->addTab(ctrl_->atoms_bar, tr("Atoms"));
     setup_bar_->addTab(ctrl_->hoppings_bar, tr("Hoppings"));
     setup_bar_->addTab(ctrl_->hubbards_bar, tr("Correlations"));
@@ -128,6 +129,9 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     };
     ctrl_->hubbards_bar->states->setPropertiesHandler(
         state_sheet(&setup::MakeCStatePropertySheet, ctrl_->setup().correlations.states));
+    setup::CStateCorrelationsPage::SetSolverSheet([](int solver, QWidget* parent) {
+        if (auto sheet = make_solver_sheet(solver, parent)) sheet->DoModal();
+    });
     ctrl_->hoppings_bar->states->setPropertiesHandler(
         state_sheet(&setup::MakeHStatePropertySheet, ctrl_->setup().hoppings.states));
     connect(ctrl_->atoms_bar->access_all_options, &QPushButton::clicked, this, &CTBandsFrm::on_all_options);
@@ -182,6 +186,13 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         CComputeDlg dialog(job, this);
         return static_cast<JobAnswer>(dialog.exec());
     };
+    session_->status = [this](StatusStep step, const std::string& text) {
+        switch (step) {
+            case StatusStep::begin: frame_.BeginStatusMessage(text); break;
+            case StatusStep::set: frame_.SetMessageText(text); break;
+            case StatusStep::end: frame_.EndStatusMessage(text); break;
+        }
+    };
     OnCommand(ID_BANDS_DATABASE, [this] { OnDatabase(); });
     OnCommand(ID_BANDS_GO_NATIVE, [this] {
         const QString chosen = QFileDialog::getOpenFileName(window(), tr("Open"));
@@ -221,6 +232,9 @@ bool CTBandsFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 CTBandsFrm::~CTBandsFrm() {
+    // The tab bar sends events while it is destroyed, when the set-up bar is
+    // no longer a tab widget: the status texts stop first.
+    setup_bar_->tabBar()->removeEventFilter(this);
     // The bars and tables refer to the model the editors' window owns.
     all_options_.reset();
     dmft_sheet_.reset();
@@ -432,6 +446,7 @@ void CTBandsFrm::EnableRunControls(bool enable) {
 
 void CTBandsFrm::refresh_editors() {
     ctrl_->refresh();
+    properties_->RefreshQPoints();
     // The method read from the INIFILE is the properties bar's choice.
     const int method = session_->method_settings.method;
     if (method >= 0 && method <= 2) properties_->method_list()->setCurrentIndex(method);

@@ -2,8 +2,9 @@
 // "Run Now", "Prepare Input Only" or "Cancel Job".
 #pragma once
 
-#include <QDialog>
 #include <QString>
+
+#include "help_dialog.h"
 
 namespace nalbora {
 
@@ -13,7 +14,7 @@ struct JobDescription {
     QString work_dir, database_dir, atomic_dir;
 };
 
-class CComputeDlg : public QDialog {
+class CComputeDlg : public CHelpDialog {
     Q_OBJECT
 public:
     // Results of exec(): 1 run now, 2 prepare input only, 3 cancel job (also

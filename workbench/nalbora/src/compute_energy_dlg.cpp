@@ -4,11 +4,17 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "nalbora/energy_window_task.h"
+#include "platform/ui/context_help.h"
+#include "setup/widgets/setup_bars.h"
 
 namespace nalbora {
 
@@ -19,26 +25,34 @@ struct DialogTexts {
     const char* lower;
     const char* upper;
     const char* mesh;
+    // Control ids of the lower and upper limits, the number of points, "Ry",
+    // "eV" and the divisions.
+    std::array<int, 6> ids;
 };
 
 DialogTexts texts(EnergyFamily family) {
     switch (family) {
         case EnergyFamily::dos:
-            return {"DOS Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute DOS"};
+            return {"DOS Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute DOS",
+                    {5459, 5460, 5461, 5462, 5463, 5464}};
         case EnergyFamily::green_function:
-            return {"Greens Function Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute Im[G(w)]"};
+            return {"Greens Function Calculation Options", "Emin:", "Emax:",
+                    "BZ divisions for k-mesh to compute Im[G(w)]", {5466, 5467, 5468, 5469, 5470, 5471}};
         case EnergyFamily::hybridization:
-            return {"Hybridization Calculation Options", "Emin:", "Emax:", "BZ divisions for k-mesh to compute Im[G(w)]"};
+            return {"Hybridization Calculation Options", "Emin:", "Emax:",
+                    "BZ divisions for k-mesh to compute Im[G(w)]", {6123, 6124, 6125, 6126, 6127, 6128}};
         case EnergyFamily::optics:
-            return {"Optics Calculation Options", "OmgMin:", "OmgMax:", "Divisions for k-mesh to compute optical properties"};
+            return {"Optics Calculation Options", "OmgMin:", "OmgMax:",
+                    "Divisions for k-mesh to compute optical properties", {5472, 5473, 5294, 5474, 5475, 5476}};
         default:
-            return {"Susceptibility Options", "OmgMin:", "OmgMax:", "BZ divisions for k-mesh to compute susceptibility"};
+            return {"Susceptibility Options", "OmgMin:", "OmgMax:", "BZ divisions for k-mesh to compute susceptibility",
+                    {5452, 5453, 5454, 5455, 5456, 5457}};
     }
 }
 
 }  // namespace
 
-CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : QDialog(parent), task_(task) {
+CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : CHelpDialog(parent), task_(task) {
     const DialogTexts t = texts(task.family());
     setWindowTitle(tr(t.caption));
     setObjectName(QStringLiteral("CComputeEnergyDlg"));
@@ -64,6 +78,22 @@ CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : 
     divisions_ = new QLineEdit(mesh);
     mesh_form->addRow(tr("m1,m2,m3"), divisions_);
     layout->addWidget(mesh);
+    if (task.family() == EnergyFamily::susceptibility) {
+        layout->addWidget(new QLabel(tr("List q points for calculating chi(q,w) in the Table:"), this));
+        auto* table_box = new QGroupBox(this);
+        platform::ui::SetControlId(table_box, 5458);
+        q_frame_ = new QVBoxLayout(table_box);
+        layout->addWidget(table_box, 1);
+        layout->addWidget(new QLabel(tr("Note that q-points must commensurate with the k-grid"), this));
+        generate_ = new QPushButton(tr("Generate all allowed q-points"), this);
+        platform::ui::SetControlId(generate_, 5412);
+        layout->addWidget(generate_);
+        connect(generate_, &QPushButton::clicked, this, [this] {
+            if (generate_q_points_) generate_q_points_();
+        });
+    }
+    QWidget* const controls[6] = {lower_, upper_, points_, ry_, ev_, divisions_};
+    for (std::size_t k = 0; k < 6; ++k) platform::ui::SetControlId(controls[k], t.ids[k]);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
     layout->addWidget(close);
@@ -88,7 +118,16 @@ CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : 
     Refresh();
 }
 
+void CComputeEnergyDlg::SetQPointTable(setup::BZoneTable& points, std::function<void()> generate) {
+    if (q_frame_ == nullptr) return;
+    delete q_view_;
+    q_view_ = new setup::BZoneTableView(points, q_frame_->parentWidget());
+    q_frame_->addWidget(q_view_);
+    generate_q_points_ = std::move(generate);
+}
+
 void CComputeEnergyDlg::Refresh() {
+    if (q_view_ != nullptr) q_view_->refresh();
     refreshing_ = true;
     lower_->setText(QString::fromStdString(task_.lower));
     upper_->setText(QString::fromStdString(task_.upper));

@@ -4,21 +4,35 @@
 // band window's options, which the task file is written from.
 #pragma once
 
-#include <QDialog>
+#include "help_dialog.h"
+
+#include <functional>
 
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
+
+namespace nalbora::setup {
+struct BZoneTable;
+class BZoneTableView;
+}  // namespace nalbora::setup
 
 namespace nalbora {
 
 class EnergyWindowTask;
 
-class CComputeEnergyDlg : public QDialog {
+class CComputeEnergyDlg : public CHelpDialog {
     Q_OBJECT
 public:
     CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent);
     // Shows the options' current values.
     void Refresh();
+    // The susceptibility's q-points: the set-up's table, shown in the
+    // dialog, and what "Generate all allowed q-points" starts.
+    void SetQPointTable(setup::BZoneTable& points, std::function<void()> generate);
+    setup::BZoneTableView* q_point_table() const { return q_view_; }
+    QPushButton* generate_button() const { return generate_; }
 
     QLineEdit* lower_field() const { return lower_; }
     QLineEdit* upper_field() const { return upper_; }
@@ -34,6 +48,10 @@ private:
     QLineEdit* divisions_;
     QRadioButton* ry_;
     QRadioButton* ev_;
+    QVBoxLayout* q_frame_ = nullptr;
+    setup::BZoneTableView* q_view_ = nullptr;
+    QPushButton* generate_ = nullptr;
+    std::function<void()> generate_q_points_;
     bool refreshing_ = false;
 };
 

@@ -13,10 +13,11 @@
 
 #include "lorvex/conversions.h"
 #include "nalbora/path_tasks.h"
+#include "platform/ui/context_help.h"
 
 namespace nalbora {
 
-CComputeFatDlg::CComputeFatDlg(FatTask& task, QWidget* parent) : QDialog(parent), task_(task) {
+CComputeFatDlg::CComputeFatDlg(FatTask& task, QWidget* parent) : CHelpDialog(parent), task_(task) {
     setWindowTitle(tr("Bands Calculation Options"));
     setObjectName(QStringLiteral("CComputeFatDlg"));
     auto* layout = new QVBoxLayout(this);
@@ -24,13 +25,18 @@ CComputeFatDlg::CComputeFatDlg(FatTask& task, QWidget* parent) : QDialog(parent)
     row->addWidget(new QLabel(tr("Divide every high-symmetry direction by "), this));
     divisions_ = new QSpinBox(this);
     divisions_->setRange(0, 1000);
+    platform::ui::SetControlId(divisions_, 5302);
     row->addWidget(divisions_);
     layout->addLayout(row);
     layout->addWidget(new QLabel(tr("List high-symmetry points in the Table below:"), this));
-    points_ = new QTableWidget(ROWS, 2, this);
+    auto* points_box = new QGroupBox(this);
+    platform::ui::SetControlId(points_box, 5465);
+    auto* points_layout = new QVBoxLayout(points_box);
+    points_ = new QTableWidget(ROWS, 2, points_box);
     points_->setHorizontalHeaderLabels({tr("Point"), tr("Coordinates")});
     points_->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(points_);
+    points_layout->addWidget(points_);
+    layout->addWidget(points_box);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
     layout->addWidget(close);
@@ -66,7 +72,7 @@ void CComputeFatDlg::Refresh() {
     refreshing_ = false;
 }
 
-CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : QDialog(parent), task_(task) {
+CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : CHelpDialog(parent), task_(task) {
     setWindowTitle(tr("Fermi Surface Calculation Options"));
     setObjectName(QStringLiteral("CComputeFrsDlg"));
     auto* layout = new QVBoxLayout(this);
@@ -84,6 +90,8 @@ CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : QDialog(parent)
             target->addWidget(new QLabel(QString(names[r]) + axes[c], box), r < 3 ? r : 0, 2 * c);
             target->addWidget(edit, r < 3 ? r : 0, 2 * c + 1);
             fields_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = edit;
+            // Edge vectors A, B, C: 5663 + row + 3 * axis; origin 5672 + axis.
+            platform::ui::SetControlId(edit, r < 3 ? 5663 + r + 3 * c : 5672 + c);
             connect(edit, &QLineEdit::textChanged, this, [this, r, c](const QString& text) {
                 if (!refreshing_) task_.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = text.toStdString();
             });
@@ -94,6 +102,7 @@ CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : QDialog(parent)
     auto* div_row = new QHBoxLayout(divisions_box);
     div_row->addWidget(new QLabel(tr("m1,m2,m3"), divisions_box));
     divisions_ = new QLineEdit(divisions_box);
+    platform::ui::SetControlId(divisions_, 5662);
     div_row->addWidget(divisions_);
     layout->addWidget(divisions_box);
     connect(divisions_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -6,7 +6,7 @@
 namespace nalbora {
 
 CComputePlainDlg::CComputePlainDlg(const QString& caption, const QString& text, QWidget* parent)
-    : QDialog(parent), text_(text) {
+    : CHelpDialog(parent), text_(text) {
     setWindowTitle(caption);
     setModal(false);
     auto* layout = new QVBoxLayout(this);

@@ -2,11 +2,11 @@
 // structure, group, hoppings, full potential): modeless, they only say so.
 #pragma once
 
-#include <QDialog>
+#include "help_dialog.h"
 
 namespace nalbora {
 
-class CComputePlainDlg : public QDialog {
+class CComputePlainDlg : public CHelpDialog {
     Q_OBJECT
 public:
     CComputePlainDlg(const QString& caption, const QString& text, QWidget* parent = nullptr);

@@ -12,10 +12,11 @@
 
 #include "lorvex/conversions.h"
 #include "nalbora/method_settings.h"
+#include "platform/ui/context_help.h"
 
 namespace nalbora {
 
-CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : CHelpDialog(parent), settings_(settings) {
     setWindowTitle(tr("Self-Consistency (Density Calculation ) Options"));
     setObjectName(QStringLiteral("CComputeScfDlg"));
     auto* layout = new QVBoxLayout(this);
@@ -40,6 +41,12 @@ CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : QDia
     };
     scheme(tr("Broyden mixing"), broyden_, broyden_mixing_);
     scheme(tr("Linear mixing"), linear_, linear_mixing_);
+    using platform::ui::SetControlId;
+    SetControlId(iterations_, 5307);
+    SetControlId(broyden_, 5312);
+    SetControlId(broyden_mixing_, 5324);
+    SetControlId(linear_, 5316);
+    SetControlId(linear_mixing_, 5327);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
     layout->addWidget(close);

@@ -3,7 +3,7 @@
 // the method pages show too, so both always agree.
 #pragma once
 
-#include <QDialog>
+#include "help_dialog.h"
 
 class QLineEdit;
 class QRadioButton;
@@ -13,7 +13,7 @@ namespace nalbora {
 
 struct MethodSettings;
 
-class CComputeScfDlg : public QDialog {
+class CComputeScfDlg : public CHelpDialog {
     Q_OBJECT
 public:
     CComputeScfDlg(MethodSettings& settings, QWidget* parent);

@@ -3,20 +3,46 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
+#include "glemmar/property_help_sheet.h"
 #include "nalbora/dmft_settings.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 
 namespace nalbora {
 
-CDMFTPage::CDMFTPage(const QString& title, DmftSettings& settings)
-    : PropertyPage(title), settings_(settings), form_(new QFormLayout(this)) {}
+namespace {
 
-QLineEdit* CDMFTPage::Edit(const QString& label, std::string DmftSettings::*field,
+using platform::ui::SetControlId;
+
+// A sheet with the caption's "?" button.
+std::unique_ptr<platform::ui::PropertySheet> help_sheet(const QString& caption, QWidget* parent) {
+    auto sheet = std::make_unique<glemmar::CPropertyHelpSheet>(caption, parent);
+    sheet->setWindowFlag(Qt::WindowContextHelpButtonHint);
+    return sheet;
+}
+
+}  // namespace
+
+CDMFTPage::CDMFTPage(const QString& title, DmftSettings& settings)
+    : PropertyPage(title), settings_(settings), column_(new QVBoxLayout(this)), form_(new QFormLayout) {
+    column_->addLayout(form_);
+}
+
+void CDMFTPage::Group(const QString& title) {
+    auto* box = new QGroupBox(title, this);
+    form_ = new QFormLayout(box);
+    column_->addWidget(box);
+}
+
+QLineEdit* CDMFTPage::Edit(int id, const QString& label, std::string DmftSettings::*field,
                            std::function<bool(const DmftSettings&)> enabled) {
     auto* edit = new QLineEdit(this);
+    SetControlId(edit, id);
     form_->addRow(label, edit);
     bindings_.push_back({[this, edit, field, enabled] {
         edit->setText(QString::fromStdString(settings_.*field));
@@ -30,8 +56,9 @@ QLineEdit* CDMFTPage::Edit(const QString& label, std::string DmftSettings::*fiel
     return edit;
 }
 
-QComboBox* CDMFTPage::Combo(const QString& label, const QStringList& items, int DmftSettings::*field) {
+QComboBox* CDMFTPage::Combo(int id, const QString& label, const QStringList& items, int DmftSettings::*field) {
     auto* combo = new QComboBox(this);
+    SetControlId(combo, id);
     combo->addItems(items);
     form_->addRow(label, combo);
     bindings_.push_back({[this, combo, field] { combo->setCurrentIndex(settings_.*field); }});
@@ -41,12 +68,14 @@ QComboBox* CDMFTPage::Combo(const QString& label, const QStringList& items, int 
     return combo;
 }
 
-std::pair<QRadioButton*, QRadioButton*> CDMFTPage::Pair(const QString& first, const QString& second,
-                                                        int DmftSettings::*field,
+std::pair<QRadioButton*, QRadioButton*> CDMFTPage::Pair(std::pair<int, int> ids, const QString& first,
+                                                        const QString& second, int DmftSettings::*field,
                                                         std::function<bool(const DmftSettings&)> first_enabled,
                                                         std::function<bool(const DmftSettings&)> second_enabled) {
     auto* a = new QRadioButton(first, this);
     auto* b = new QRadioButton(second, this);
+    SetControlId(a, ids.first);
+    SetControlId(b, ids.second);
     a->setAutoExclusive(false);
     b->setAutoExclusive(false);
     form_->addRow(a);
@@ -75,24 +104,31 @@ void CDMFTPage::Refresh() {
 }
 
 CDMFTSettingsSheet::CDMFTSettingsSheet(DmftSettings& s, QWidget* parent) : settings_(s) {
-    sheet_ = std::make_unique<platform::ui::PropertySheet>(QObject::tr("DMFT Settings"), parent);
+    sheet_ = help_sheet(QObject::tr("DMFT Settings"), parent);
     auto* general = new CDMFTPage(QObject::tr("General"), s);
-    QLineEdit* temperature = general->Edit(QObject::tr("Temperature (Ry)"), &DmftSettings::temperature);
-    general->Edit(QObject::tr("Effective bandwidth"), &DmftSettings::bandwidth);
+    QLineEdit* temperature = general->Edit(6149, QObject::tr("Temperature (Ry)"), &DmftSettings::temperature);
+    general->Edit(6150, QObject::tr("Effective bandwidth"), &DmftSettings::bandwidth);
     const auto imaginary = [](const DmftSettings& d) { return d.imaginary_axis_enabled; };
     const auto real = [](const DmftSettings& d) { return d.real_axis_enabled; };
-    general->Edit(QObject::tr("# of frequencies (log. grid)"), &DmftSettings::log_frequencies, imaginary);
-    QLineEdit* linear = general->Edit(QObject::tr("# of frequencies (linear grid)"), &DmftSettings::linear_frequencies, imaginary);
-    QLineEdit* cutoff = general->Edit(QObject::tr("Cutoff Frequency pi*T(2N+1)"), &DmftSettings::cutoff);
+    general->Group(QObject::tr("Imaginary Axis"));
+    general->Edit(6151, QObject::tr("# of frequencies (log. grid)"), &DmftSettings::log_frequencies, imaginary);
+    QLineEdit* linear =
+        general->Edit(6148, QObject::tr("# of frequencies (linear grid)"), &DmftSettings::linear_frequencies, imaginary);
+    QLineEdit* cutoff = general->Edit(6153, QObject::tr("Cutoff Frequency pi*T(2N+1)"), &DmftSettings::cutoff);
     cutoff->setReadOnly(true);
-    general->Edit(QObject::tr("# of frequencies (log. grid), real axis"), &DmftSettings::real_frequencies, real);
-    general->Edit(QObject::tr("Min (leftmost) frequency"), &DmftSettings::real_min, real);
-    general->Edit(QObject::tr("Max (rightmost) frequency"), &DmftSettings::real_max, real);
-    general->Pair(QObject::tr("Imaginary Axis"), QObject::tr("Real Axis"), &DmftSettings::grid, imaginary, real);
-    general->Edit(QObject::tr("Fermi Energy"), &DmftSettings::fermi_energy);
-    general->Combo(QObject::tr("Search Options"), {"Keep Constant", "Find after Total Charge", "Find after Band Filling"},
-                   &DmftSettings::fermi_search);
-    general->Edit(QObject::tr("Filling"), &DmftSettings::filling, [](const DmftSettings& d) { return d.filling_enabled; });
+    general->Group(QObject::tr("Real Axis"));
+    general->Edit(6154, QObject::tr("# of frequencies (log. grid)"), &DmftSettings::real_frequencies, real);
+    general->Edit(6156, QObject::tr("Min (leftmost) frequency"), &DmftSettings::real_min, real);
+    general->Edit(6157, QObject::tr("Max (rightmost) frequency"), &DmftSettings::real_max, real);
+    general->Group(QObject::tr("Grid Choice"));
+    general->Pair({6158, 6159}, QObject::tr("Imaginary Axis"), QObject::tr("Real Axis"), &DmftSettings::grid, imaginary,
+                  real);
+    general->Group(QObject::tr("Fermi Level Options"));
+    general->Edit(6160, QObject::tr("Fermi Energy"), &DmftSettings::fermi_energy);
+    general->Combo(6161, QObject::tr("Search Options"),
+                   {"Keep Constant", "Find after Total Charge", "Find after Band Filling"}, &DmftSettings::fermi_search);
+    general->Edit(6163, QObject::tr("Filling"), &DmftSettings::filling,
+                  [](const DmftSettings& d) { return d.filling_enabled; });
     general->focus_left = [general, temperature, linear, &s](QLineEdit* edit) {
         if (edit == temperature || edit == linear) {
             s.UpdateCutoff();
@@ -100,22 +136,30 @@ CDMFTSettingsSheet::CDMFTSettingsSheet(DmftSettings& s, QWidget* parent) : setti
         }
     };
     auto* gloc = new CDMFTPage(QObject::tr("Local Green function"), s);
-    gloc->Combo(QObject::tr("Hamiltonian Diagonalization"), {"Hermitian", "Non-hermitian"}, &DmftSettings::hermitian);
-    gloc->Combo(QObject::tr("K-sums for local Green function"), {"Tetrahedrons", "K-sums"}, &DmftSettings::k_sums);
-    gloc->Edit(QObject::tr("Self-energy poles smearing"), &DmftSettings::self_energy_smearing);
-    gloc->Edit(QObject::tr("Green function poles smearing"), &DmftSettings::green_smearing);
-    gloc->Edit(QObject::tr("Lowest Energy"), &DmftSettings::lowest_energy);
-    gloc->Edit(QObject::tr("Highest Energy"), &DmftSettings::highest_energy);
-    gloc->Combo(QObject::tr("Method"), {"Look up all", "Only if Im.ne.0"}, &DmftSettings::sorting);
-    gloc->Edit(QObject::tr("# of nearest states"), &DmftSettings::nearest_states);
-    gloc->Edit(QObject::tr("Imaginary part threshold"), &DmftSettings::imaginary_threshold);
-    gloc->Edit(QObject::tr("Accuracy"), &DmftSettings::sorting_accuracy);
+    gloc->Group(QObject::tr("Computation"));
+    gloc->Combo(6168, QObject::tr("Hamiltonian Diagonalization"), {"Hermitian", "Non-hermitian"},
+                &DmftSettings::hermitian);
+    gloc->Combo(6169, QObject::tr("K-sums for local Green function"), {"Tetrahedrons", "K-sums"},
+                &DmftSettings::k_sums);
+    gloc->Edit(6170, QObject::tr("Self-energy poles smearing"), &DmftSettings::self_energy_smearing);
+    gloc->Edit(6171, QObject::tr("Green function poles smearing"), &DmftSettings::green_smearing);
+    gloc->Group(QObject::tr("Projection"));
+    gloc->Edit(6172, QObject::tr("Lowest Energy"), &DmftSettings::lowest_energy);
+    gloc->Edit(6173, QObject::tr("Highest Energy"), &DmftSettings::highest_energy);
+    gloc->Group(QObject::tr("Sorting Complex Eigenvalues"));
+    gloc->Combo(6175, QObject::tr("Method"), {"Look up all", "Only if Im.ne.0"}, &DmftSettings::sorting);
+    gloc->Edit(6176, QObject::tr("# of nearest states"), &DmftSettings::nearest_states);
+    gloc->Edit(6177, QObject::tr("Imaginary part threshold"), &DmftSettings::imaginary_threshold);
+    gloc->Edit(6178, QObject::tr("Accuracy"), &DmftSettings::sorting_accuracy);
     auto* iter = new CDMFTPage(QObject::tr("DMFT Iterations"), s);
-    iter->Edit(QObject::tr("# of DMFT iterations"), &DmftSettings::iterations);
-    iter->Edit(QObject::tr("Accuracy"), &DmftSettings::accuracy);
-    iter->Edit(QObject::tr("Mixing parameter"), &DmftSettings::mixing);
-    iter->Pair(QObject::tr("Broyden Mixing"), QObject::tr("Linear Mixing"), &DmftSettings::broyden);
-    iter->Pair(QObject::tr("Self-Energy"), QObject::tr("Hybridization"), &DmftSettings::mix_function);
+    iter->Group(QObject::tr("Iterations"));
+    iter->Edit(6164, QObject::tr("# of DMFT iterations"), &DmftSettings::iterations);
+    iter->Edit(6167, QObject::tr("Accuracy"), &DmftSettings::accuracy);
+    iter->Edit(6168, QObject::tr("Mixing parameter"), &DmftSettings::mixing);
+    iter->Group(QObject::tr("Mixing Scheme"));
+    iter->Pair({6166, 6184}, QObject::tr("Broyden Mixing"), QObject::tr("Linear Mixing"), &DmftSettings::broyden);
+    iter->Group(QObject::tr("Mixing Function"));
+    iter->Pair({6169, 6170}, QObject::tr("Self-Energy"), QObject::tr("Hybridization"), &DmftSettings::mix_function);
     for (CDMFTPage* p : {general, gloc, iter}) {
         pages_.push_back(p);
         sheet_->AddPage(p);
@@ -139,35 +183,62 @@ namespace {
 // A solver page: its fields are a form of their own, empty on every opening.
 class CSolverPage : public platform::ui::PropertyPage {
 public:
-    CSolverPage(bool qmc) : PropertyPage(QObject::tr("General")) {
-        auto* form = new QFormLayout(this);
-        auto* algorithm = new QComboBox(this);
-        form->addRow(QObject::tr("Algorithm"), algorithm);
+    explicit CSolverPage(bool qmc) : PropertyPage(QObject::tr("General")), column_(new QVBoxLayout(this)) {
         if (qmc) {
+            Group(QObject::tr("Main Settings"));
+            auto* algorithm = Add(6196, QObject::tr("Algorithm"), new QComboBox(this));
             // The engine's two Hirsch-Fye codes: "qmcqx1"/"qmcqx2" and "qmcjw1"/"qmcjw2".
             algorithm->addItems({"Hirsch-Fye (qx)", "Hirsch-Fye (jw)"});
             algorithm->setCurrentIndex(-1);
-            for (const char* label : {"Temperature (Ry)", "Inverse Temp", "Max.Frequency", "# of Time Slices",
-                                      "# of Sweeps", "Warmup Sweeps"})
-                form->addRow(QObject::tr(label), new QLineEdit(this));
-            form->addRow(new QCheckBox(QObject::tr("Force Tail"), this));
-            form->addRow(QObject::tr("Use # of Moments"), new QLineEdit(this));
-            form->addRow(QObject::tr("Start Frequency"), new QLineEdit(this));
+            const std::pair<int, const char*> edits[] = {{6197, "Temperature (Ry)"}, {6198, "Inverse Temp"},
+                                                         {6208, "Max.Frequency"},    {6199, "# of Time Slices"},
+                                                         {6200, "# of Sweeps"},      {6201, "Warmup Sweeps"}};
+            for (const auto& [id, label] : edits) Add(id, QObject::tr(label), new QLineEdit(this));
+            Group(QObject::tr("Analytical Tail for Green Function"));
+            Add(6205, QString(), new QCheckBox(QObject::tr("Force Tail"), this));
+            Add(6207, QObject::tr("Use # of Moments"), new QLineEdit(this));
+            Add(6206, QObject::tr("Start Frequency"), new QLineEdit(this));
         } else {
-            for (const char* label : {"Compute Quantum Numbers", "Produce Long Output", "Adjust Shell/Cluster Fermi Level"})
-                form->addRow(new QCheckBox(QObject::tr(label), this));
-            for (const char* label : {"KPM Moments", "Set Filling", "Switch Spin Field", "Switch Orbital Field",
-                                      "Set LS Coupling"})
-                form->addRow(QObject::tr(label), new QLineEdit(this));
+            Group(QObject::tr("Main Settings"));
+            Add(6211, QObject::tr("Algorithm"), new QComboBox(this));
+            const std::pair<int, const char*> checks[] = {{6212, "Compute Quantum Numbers"},
+                                                          {6213, "Produce Long Output"},
+                                                          {6214, "Adjust Shell/Cluster Fermi Level"}};
+            for (const auto& [id, label] : checks) Add(id, QString(), new QCheckBox(QObject::tr(label), this));
+            Add(6224, QObject::tr("KPM Moments"), new QLineEdit(this));
+            Add(6215, QObject::tr("Set Filling"), new QLineEdit(this));
+            Group(QObject::tr("L-Shell Settings"));
+            const std::pair<int, const char*> shell[] = {{6216, "Switch Spin Field"}, {6217, "Switch Orbital Field"},
+                                                         {6219, "Set LS Coupling"},   {6220, "Mean Filling"},
+                                                         {6222, "Fluctuations"}};
+            for (const auto& [id, label] : shell) Add(id, QObject::tr(label), new QLineEdit(this));
         }
     }
+
+private:
+    void Group(const QString& title) {
+        auto* box = new QGroupBox(title, this);
+        form_ = new QFormLayout(box);
+        column_->addWidget(box);
+    }
+    template <typename W>
+    W* Add(int id, const QString& label, W* control) {
+        SetControlId(control, id);
+        if (label.isEmpty())
+            form_->addRow(control);
+        else
+            form_->addRow(label, control);
+        return control;
+    }
+    QVBoxLayout* column_;
+    QFormLayout* form_ = nullptr;
 };
 
 }  // namespace
 
 std::unique_ptr<platform::ui::PropertySheet> make_solver_sheet(int solver, QWidget* parent) {
     if (solver == 2 || solver == 3) {
-        auto sheet = std::make_unique<platform::ui::PropertySheet>(
+        auto sheet = help_sheet(
             solver == 3 ? QObject::tr("Quantum Monte Carlo Settings") : QObject::tr("Exact Diagonalization Settings"),
             parent);
         sheet->AddPage(new CSolverPage(solver == 3));

@@ -1,7 +1,8 @@
 // The "DMFT Settings" sheet of the LDA+DMFT schemes (pages General, Local
 // Green function, DMFT Iterations) and the impurity solvers' settings pages
 // (quantum Monte Carlo and exact diagonalisation).  The DMFT pages edit a
-// DmftSettings record; the solver pages are forms of their own.
+// DmftSettings record; the solver pages are forms of their own.  Both sheets
+// answer F1 and What's This with the topic of the control.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QVBoxLayout;
 class QLineEdit;
 class QRadioButton;
 
@@ -26,10 +28,15 @@ class CDMFTPage : public platform::ui::PropertyPage {
     Q_OBJECT
 public:
     CDMFTPage(const QString& title, DmftSettings& settings);
-    QLineEdit* Edit(const QString& label, std::string DmftSettings::*field, std::function<bool(const DmftSettings&)> enabled = {});
-    QComboBox* Combo(const QString& label, const QStringList& items, int DmftSettings::*field);
+    // The controls that follow go into a group box of this title.
+    void Group(const QString& title);
+    // Each control carries its control id, the topic of F1 and What's This.
+    QLineEdit* Edit(int id, const QString& label, std::string DmftSettings::*field,
+                    std::function<bool(const DmftSettings&)> enabled = {});
+    QComboBox* Combo(int id, const QString& label, const QStringList& items, int DmftSettings::*field);
     // A pair of radio buttons for a choice 0 / 1 (exactly one after a click).
-    std::pair<QRadioButton*, QRadioButton*> Pair(const QString& first, const QString& second, int DmftSettings::*field,
+    std::pair<QRadioButton*, QRadioButton*> Pair(std::pair<int, int> ids, const QString& first, const QString& second,
+                                                 int DmftSettings::*field,
                                                  std::function<bool(const DmftSettings&)> first_enabled = {},
                                                  std::function<bool(const DmftSettings&)> second_enabled = {});
     void Refresh();
@@ -41,6 +48,7 @@ private:
         std::function<void()> show;
     };
     DmftSettings& settings_;
+    QVBoxLayout* column_;
     QFormLayout* form_;
     std::vector<Binding> bindings_;
     bool refreshing_ = false;

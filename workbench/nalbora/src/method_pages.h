@@ -16,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QVBoxLayout;
 class QLineEdit;
 class QRadioButton;
 
@@ -31,10 +32,13 @@ public:
 
     CMethodPage(const QString& title, MethodSettings& settings, QWidget* parent = nullptr);
 
-    QComboBox* Combo(const QString& label, const QStringList& items, int MethodSettings::*field, Rule enabled);
-    QLineEdit* Edit(const QString& label, std::string MethodSettings::*field, Rule enabled);
-    QLineEdit* Edit(const QString& label, std::function<std::string&(MethodSettings&)> field, Rule enabled);
-    QCheckBox* Check(const QString& label, bool MethodSettings::*field, Rule enabled, bool inverted = false);
+    // The controls that follow go into a group box of this title.
+    void Group(const QString& title);
+    // Each control carries its control id, the topic of F1 and What's This.
+    QComboBox* Combo(int id, const QString& label, const QStringList& items, int MethodSettings::*field, Rule enabled);
+    QLineEdit* Edit(int id, const QString& label, std::string MethodSettings::*field, Rule enabled);
+    QLineEdit* Edit(int id, const QString& label, std::function<std::string&(MethodSettings&)> field, Rule enabled);
+    QCheckBox* Check(int id, const QString& label, bool MethodSettings::*field, Rule enabled, bool inverted = false);
 
     // Shows the settings' values and enables the controls for the method.
     void Refresh();
@@ -51,13 +55,15 @@ private:
     };
     void edited();
     MethodSettings& settings_;
+    QVBoxLayout* column_;
     QFormLayout* form_;
     std::vector<Binding> bindings_;
     bool refreshing_ = false;
 };
 
 // The seven method pages in one sheet ("All Options") and the compact
-// method settings dialog.
+// method settings dialog.  F1 on a control, or a click in What's This mode,
+// asks for the control's help topic in both.
 class CMethodWindows {
 public:
     CMethodWindows(MethodSettings& settings, QWidget* parent);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "band_window.h"
+#include "frame/command_ids.h"
 #include "frame/main_frame.h"
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
@@ -97,6 +98,8 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
 
 CNalboraFrame::~CNalboraFrame() {
     delete bands_menu_.data();
+    delete window_menu_.data();
+    for (const QPointer<QAction>& entry : file_entries_) delete entry.data();
     RemoveAll();
     if (g_frame == this) g_frame = nullptr;
 }
@@ -273,8 +276,52 @@ void CNalboraFrame::update_bands_menu() {
         for (QAction* action : main->menuBar()->actions())
             if (action->text() == QStringLiteral("&Help")) help = action;
         main->menuBar()->insertMenu(help, bands_menu_);
+
+        // The window commands are the main window's.
+        window_menu_ = new QMenu(tr("&Window"), main);
+        window_menu_->addAction(router.CreateAction(tr("&Cascade"), ID_WINDOW_CASCADE, window_menu_));
+        window_menu_->addAction(router.CreateAction(tr("&Tile"), ID_WINDOW_TILE_HORZ, window_menu_));
+        window_menu_->addAction(router.CreateAction(tr("&Arrange Icons"), ID_WINDOW_ARRANGE, window_menu_));
+        router.BindMenu(window_menu_);
+        main->menuBar()->insertMenu(help, window_menu_);
+
+        // Export and import are the database of the active band window;
+        // nothing in a band window prints, so printing stays disabled.
+        if (auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))) {
+            QAction* print_setup = nullptr;
+            for (QAction* action : file->actions())
+                if (platform::ui::CommandRouter::CommandId(action) == ID_FILE_PRINT_SETUP) print_setup = action;
+            const auto entry = [&](QAction* action) {
+                file->insertAction(print_setup, action);
+                file_entries_.emplace_back(action);
+            };
+            entry(router.CreateAction(tr("&Export..."), ID_BANDS_DATABASE, file,
+                                      tr("Activate Database dialog box\nDatabase")));
+            entry(router.CreateAction(tr("&Import..."), ID_BANDS_DATABASE, file,
+                                      tr("Activate Database dialog box\nDatabase")));
+            QAction* separator = new QAction(file);
+            separator->setSeparator(true);
+            entry(separator);
+            entry(router.CreateAction(tr("&Print..."), ID_FILE_PRINT, file));
+            entry(router.CreateAction(tr("Print Pre&view"), ID_FILE_PRINT_PREVIEW, file));
+        }
     }
     if (bands_menu_) bands_menu_->menuAction()->setVisible(bands);
+    if (window_menu_) window_menu_->menuAction()->setVisible(bands);
+    for (const QPointer<QAction>& entry : file_entries_)
+        if (entry) entry->setVisible(bands);
+}
+
+void CNalboraFrame::BeginStatusMessage(const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->BeginWaitTimer(QString::fromStdString(text));
+}
+
+void CNalboraFrame::SetMessageText(const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->ContinueWaitTimer(QString::fromStdString(text));
+}
+
+void CNalboraFrame::EndStatusMessage(const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->EndWaitTimer(QString::fromStdString(text));
 }
 
 void CNalboraFrame::OnNalboraBar() {

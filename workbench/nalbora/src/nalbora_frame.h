@@ -55,6 +55,12 @@ public:
     // active child, null until one first was.
     QMenu* GetBandsMenu() const { return bands_menu_; }
     void ResetTmpDir(const std::string& directory) { tmp_dir_ = directory; }
+    // Progress of long operations in the main window's status bar: the wait
+    // cursor and a text, further texts, and the end (a non-empty text stays
+    // for a moment before the idle text returns).
+    void BeginStatusMessage(const std::string& text);
+    void SetMessageText(const std::string& text);
+    void EndStatusMessage(const std::string& text);
     CNalboraCustom& GetCustom() { return *custom_; }
 
     // Opens a band window; an empty title gives "Bands NN".  A title that
@@ -91,6 +97,10 @@ private:
     fenwic::HTREEITEM root_item_ = nullptr;
     QPointer<glemmar::CToolBarWnd> toolbar_;
     QPointer<QMenu> bands_menu_;
+    // The rest of the band window's menu: "&Window" and the "&File" entries
+    // "&Export...", "&Import...", "&Print..." and "Print Pre&view".
+    QPointer<QMenu> window_menu_;
+    std::vector<QPointer<QAction>> file_entries_;
     void update_bands_menu();
     std::unique_ptr<CNalboraCustom> custom_;
     int name_counter_ = 0;

@@ -51,6 +51,9 @@ constexpr std::array<PropertyRow, 11> kFind = {{
     {"Hybridization Function", Task::hybridization, 11},
 }};
 
+// The susceptibility follows the Find list's positions.
+constexpr int kSusceptibilityRow = 11;
+
 const char* const kExplanation[] = {
     "Tight-binding method\nrequiring set-up of\nhopping integrals\nis used.",
     "LMTO method working with\natomic sphere approximation\nis used.",
@@ -87,6 +90,12 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     find_ = new QListWidget(this);
     visualize_ = new QListWidget(this);
     visualize_->setSortingEnabled(true);
+    // The lists take a few rows and scroll: the bar stays low, so the log
+    // below keeps the window's height.
+    for (QListWidget* list : {find_, visualize_}) {
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        list->setMinimumHeight(5 * list->fontMetrics().height());
+    }
     layout->addWidget(find_);
     layout->addWidget(visualize_);
     auto* grid = new QGridLayout;
@@ -126,7 +135,6 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     file_ = new QLineEdit(this);
     file_row->addWidget(file_, 0, 1);
     layout->addLayout(file_row);
-    layout->addStretch();
 
     for (const PropertyRow& row : kFind)
         results_[row.name] = std::make_unique<CVisualizeResultDlg>(row.name, row.kind, dialog_parent);
@@ -134,6 +142,8 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     for (std::size_t row = 0; row < kFind.size(); ++row)
         if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
+    options_[kSusceptibilityRow] =
+        std::make_unique<CComputeEnergyDlg>(*session_.energy_task(Task::susceptibility), dialog_parent);
     fat_options_ = std::make_unique<CComputeFatDlg>(session_.fat_task, dialog_parent);
     const struct {
         int row;
@@ -240,6 +250,12 @@ void CPropertiesBar::OnCompute() {
     // "Visualize Property" computes nothing, even when a run's end has
     // enabled the button.
 }
+
+void CPropertiesBar::SetQPointTable(setup::BZoneTable& points) {
+    ComputeDialog(kSusceptibilityRow)->SetQPointTable(points, [this] { session_.OnCompute(Task::q_points); });
+}
+
+void CPropertiesBar::RefreshQPoints() { ComputeDialog(kSusceptibilityRow)->Refresh(); }
 
 CComputeEnergyDlg* CPropertiesBar::ComputeDialog(int find_row) const {
     const auto it = options_.find(find_row);

@@ -18,6 +18,10 @@ class QTextEdit;
 
 namespace nalbora {
 
+namespace setup {
+struct BZoneTable;
+}
+
 class CComputeEnergyDlg;
 class CComputeFatDlg;
 class CComputeScfDlg;
@@ -61,7 +65,13 @@ public:
     void OnCompute();
     // Shows the options of the chosen calculation.
     void OnPrepare();
+    // The options dialog of a Find position; position 11, which the list
+    // does not reach, is the susceptibility's.
     CComputeEnergyDlg* ComputeDialog(int find_row) const;
+    // The susceptibility dialog shows the set-up's q-points; its "Generate
+    // all allowed q-points" runs the engine's q-point task.
+    void SetQPointTable(setup::BZoneTable& points);
+    void RefreshQPoints();
     CComputeFatDlg* FatDialog() const { return fat_options_.get(); }
     CComputeFrsDlg* FrsDialog() const { return frs_options_.get(); }
     CComputeScfDlg* ScfDialog() const { return scf_options_.get(); }

@@ -1,15 +1,19 @@
 // The staged suite with the band workbench mounted from lib/sorvane/
-// Nalbora.so: it opens "Bands 01", types the fcc copper set-up into it, runs the
-// engine through "&Compute..." and "Run Now", waits for the end of the run
-// and saves a picture of the main window with the run's log.  Run under a
-// virtual display by the screenshot test; prints what it saw.
+// Nalbora.so: it opens "Bands 01", types the fcc copper set-up into it, sets
+// a coarse k-mesh and the convergence limits in the method settings, runs the
+// engine through "&Compute..." and "Run Now", waits for the end of the
+// converged run and saves a picture of the main window with the run's log.
+// Run under a virtual display by the screenshot test; prints what it saw.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +28,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
 #include "platform/ui/command_router.h"
+#include "platform/ui/context_help.h"
 #include "platform/ui/profile_settings.h"
 
 namespace {
@@ -37,6 +42,25 @@ QPushButton* find_button(QWidget* root, const QString& text) {
     for (QPushButton* button : root->findChildren<QPushButton*>())
         if (button->text() == text) return button;
     return nullptr;
+}
+
+// The control of a control id anywhere in the application (the method
+// pages and dialogs are windows of their own).
+template <typename T>
+T* find_control(int id) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (platform::ui::ControlId(widget) == id)
+            if (auto* control = qobject_cast<T*>(widget)) return control;
+    return nullptr;
+}
+
+// Types a value into an edit of the method settings as a user does.
+bool type_setting(int id, const QString& text) {
+    auto* edit = find_control<QLineEdit>(id);
+    if (edit == nullptr || !edit->isEnabled()) return false;
+    edit->setText(text);
+    emit edit->editingFinished();
+    return true;
 }
 
 }  // namespace
@@ -64,7 +88,7 @@ int main(int argc, char* argv[]) {
     CSorvaneApp app;
     if (!app.InitInstance({})) return 3;
     CMainFrame* frame = app.MainFrame();
-    frame->resize(1200, 850);
+    frame->resize(1240, 1000);
     if (frame->GetPluginCount() != 1 || frame->GetPlugin(1).window == nullptr) {
         std::puts("the band workbench was not mounted");
         return 4;
@@ -105,6 +129,16 @@ int main(int argc, char* argv[]) {
         QTest::keyClick(editor, Qt::Key_Return);
     }
 
+    // The atomic-sphere method converges on a coarse 8x8x8 k-mesh within 20
+    // iterations to 1e-6 Ry: "find automatically" off, the mesh typed in
+    // the method settings dialog, the limits on the Convergency page.
+    auto* automatic_mesh = find_control<QCheckBox>(5299);
+    if (automatic_mesh == nullptr) return 11;
+    if (automatic_mesh->isChecked()) automatic_mesh->click();
+    if (!type_setting(5296, QStringLiteral("8,8,8")) || !type_setting(6087, QStringLiteral("20")) ||
+        !type_setting(6085, QStringLiteral("1.0e-6")))
+        return 12;
+
     // The job-start dialog is modal: answer it "Run Now" once it is up.
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -125,8 +159,16 @@ int main(int argc, char* argv[]) {
         const bool ended = log->toPlainText().contains(QStringLiteral("ZIVAZO stopped.")) && compute->isEnabled();
         if (!ended && waited < 60000) return;
         watch.stop();
+        // The band window fills the main window with its "Properties" tab
+        // (the run's controls) and most of its height goes to the log.
+        window->parentWidget()->showMaximized();
+        if (auto* tabs = find_named<QTabWidget>(window, QStringLiteral("CTBandsBar"))) tabs->setCurrentIndex(3);
+        if (auto* split = window->findChild<QSplitter*>()) split->setSizes({1, 3 * split->height()});
+        QApplication::processEvents();
         const bool saved = frame->grab().save(output, "PNG");
         std::printf("log lines: %d\n", log->blockCount());
+        std::printf("converged: %s\n",
+                    log->toPlainText().contains(QStringLiteral("Total energy convergence reached")) ? "yes" : "no");
         std::printf("log ends: %s\n", log->toPlainText().section('\n', -1).toUtf8().constData());
         std::printf("saved: %s\n", saved ? "yes" : "no");
         std::fflush(stdout);

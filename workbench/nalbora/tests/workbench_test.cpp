@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include <iterator>
 
 #include "band_window.h"
+#include "compute_dlg.h"
 #include "compute_energy_dlg.h"
 #include "compute_path_dlg.h"
 #include "compute_plain_dlg.h"
@@ -117,6 +120,14 @@ std::vector<std::string> StoredFiles(CTBandsFrm* window, const fs::path& folder)
     for (const char* extension : {"ini", "str", "hop", "hub", "pnt"})
         texts.push_back(read_all(folder / (std::string("set.") + extension)));
     return texts;
+}
+
+// The names of the files in a folder, sorted.
+std::vector<fs::path> FolderFiles(const fs::path& folder) {
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A started frame application with a fresh working folder, a project of no
@@ -204,18 +215,90 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     ASSERT_TRUE(bar->make_scf()->isChecked());
     EXPECT_EQ(bar->method_list()->currentText(), "LMTO ASA");
 
-    // A run that finishes: the new density is registered.
+    // The real engine on the edited set-up, with the atomic-sphere method, a
+    // coarse k-mesh and a total-energy tolerance that it meets within the
+    // iteration bound: its lines reach the log while it runs and it
+    // converges.
+    MethodSettings& methods = window->session().method_settings;
+    ASSERT_EQ(methods.method, 1);
+    methods.iterations = "20";
+    methods.eps_total = "1.0e-6";
+    methods.automatic_valence_mesh = false;
+    methods.valence_mesh = "8,8,8";
+    bar->MethodWindows()->RefreshAll();
     const fs::path engine = window->session().dirs().program;
+    ASSERT_EQ(engine.filename(), "zivazo");
+    std::vector<int> exit_codes;
+    QObject::connect(&window->session().run(), &EngineRun::runEnded,
+                     [&](quint64, int, int code, bool) { exit_codes.push_back(code); });
+    int lines_while_running = 0;
+    QObject::connect(&window->session(), &TBandsSession::lineArrived, [&] {
+        if (window->session().run().busy()) ++lines_while_running;
+    });
+    prompt_.push_answer(PromptAnswer::ok);  // File ....hbr not found.
+    bar->compute_button()->click();
+    EXPECT_FALSE(bar->compute_button()->isEnabled());
+    EXPECT_TRUE(bar->terminate_button()->isEnabled());
+    pump_until([&] { return window->script()->toPlainText().contains("ITERATION   1"); }, 60000);
+    EXPECT_TRUE(window->session().run().busy());
+    ASSERT_TRUE(window->session().run().wait_idle(120000));
+    pump_for(50);
+    const QString log = window->script()->toPlainText();
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    EXPECT_GT(lines_while_running, 100);
+    EXPECT_TRUE(log.contains("Total energy convergence reached")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("ZIVAZO stopped.")) << log.toStdString();
+    // The engine's lines go to the log below, never to the properties pane.
+    EXPECT_TRUE(window->compute_pane()->toPlainText().isEmpty());
+    const std::string ini = read_all(work_ / "Bands01.ini");
+    EXPECT_NE(ini.find(" Title = Bands01"), std::string::npos) << ini;
+    EXPECT_NE(read_all(work_ / "Bands01.str").find("<SECTION=TRAN>"), std::string::npos);
+    // The converged density is there; the engine writes no result copy of
+    // the correlated-electron file (HBRFILE) for a set-up without correlated
+    // states, and without it the end handler takes no density.
+    EXPECT_NE(read_all(work_ / "Bands01.scf").find("SCFFILE"), std::string::npos);
+    EXPECT_EQ(prompt_.texts().back(), "File " + (work_ / "Bands01.hbr").string() + " not found.");
+    EXPECT_EQ(bar->visualize_list()->count(), 0);
+    EXPECT_TRUE(bar->compute_button()->isEnabled());
+    EXPECT_FALSE(bar->terminate_button()->isEnabled());
+
+    // A second run of the real engine, aborted with "&Terminate" while its
+    // iterations go on: the engine is gone, the controls come back, no
+    // scratch file of the run is left (the engine keeps its caches there for
+    // the next run, the Madelung sums and the mixing history) and the stored
+    // density stays as it was.
+    const std::vector<fs::path> caches = FolderFiles(window->session().dirs().scratch_dir);
+    EXPECT_EQ(caches, (std::vector<fs::path>{"Bands01.bro", "Bands01.mad"}));
+    const std::string stored = read_all(work_ / "Bands01.scs");
+    ASSERT_NE(stored.find("SCFFILE"), std::string::npos);
+    const std::vector<std::string> before = StoredFiles(window, work_ / "before");
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    bar->compute_button()->click();
+    pump_until([&] { return window->script()->toPlainText().contains("ITERATION   2"); }, 60000);
+    ASSERT_TRUE(window->session().run().busy()) << window->script()->toPlainText().toStdString();
+    const qint64 pid = window->session().run().process_id();
+    bar->terminate_button()->click();
+    ASSERT_TRUE(window->session().run().wait_idle(20000));
+    pump_for(50);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_TRUE(bar->compute_button()->isEnabled());
+    EXPECT_FALSE(bar->terminate_button()->isEnabled());
+    EXPECT_EQ(exit_codes.size(), 1u);  // an aborted run is not announced
+    EXPECT_FALSE(fs::exists(work_ / "Bands01.abr"));
+    EXPECT_EQ(FolderFiles(window->session().dirs().scratch_dir), caches);
+    EXPECT_EQ(read_all(work_ / "Bands01.scs"), stored);
+    // The engine may annotate its INIFILE when it reads it; the set-up in
+    // the editors stays as it was.
+    EXPECT_EQ(StoredFiles(window, work_ / "after"), before);
+
+    // A run that finishes with a density and a correlated-electron copy (the
+    // stand-in engine): the new density is registered.
     window->session().set_program(FAKE_ENGINE_PATH);
     ::setenv("FAKE_ENGINE", "scf", 1);
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
     prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
     Compute(window);
-    const std::string ini = read_all(work_ / "Bands01.ini");
-    EXPECT_NE(ini.find(" Title = Bands01\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find(" Par0 = 6.822\n"), std::string::npos) << ini;
-    EXPECT_NE(ini.find(" Name = Cu\n Znuc = 29\n"), std::string::npos) << ini;
-    EXPECT_NE(read_all(work_ / "Bands01.str").find("<SECTION=TRAN>\n 0.0, 1/2, 1/2\n 1/2, 0.0, 1/2\n 1/2, 1/2, 0.0\n"),
-              std::string::npos);
+    const std::string written_ini = read_all(work_ / "Bands01.ini");
     EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
     ASSERT_EQ(bar->visualize_list()->count(), 1);
     EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
@@ -227,54 +310,6 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, density, nullptr);
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->isVisible());
     EXPECT_TRUE(bar->ResultDialog("Charge Density")->file().endsWith("Bands01.scs"));
-
-    // The real engine on the edited set-up: its lines reach the log; it
-    // cannot converge a density from this set-up, which the window says, and
-    // the previous density stays the window's result.
-    const std::vector<std::string> before = StoredFiles(window, work_ / "before");
-    window->session().set_program(engine);
-    ASSERT_EQ(engine.filename(), "zivazo");
-    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
-    prompt_.push_answer(PromptAnswer::yes);  // ... not recognized ... Would you still like to continue?
-    prompt_.push_answer(PromptAnswer::ok);   // Zivazo stopped with exit status 1.
-    Compute(window);
-    const QString log = window->script()->toPlainText();
-    // The log window keeps the run's last lines, so the banner may have
-    // scrolled out; the engine's closing line must be there.
-    EXPECT_TRUE(log.contains("ZIVAZO stopped.")) << log.toStdString();
-    // The engine's lines go to the log below, never to the properties pane.
-    EXPECT_TRUE(window->compute_pane()->toPlainText().isEmpty());
-    EXPECT_EQ(prompt_.texts().back(), "Zivazo stopped with exit status 1. No result of this run is taken.");
-    // The engine may annotate its INIFILE when it reads it; the set-up in
-    // the editors stays as it was.
-    EXPECT_EQ(StoredFiles(window, work_ / "after"), before);
-    EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
-    ASSERT_EQ(bar->visualize_list()->count(), 1);
-    EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
-    EXPECT_TRUE(bar->compute_button()->isEnabled());
-    EXPECT_FALSE(bar->terminate_button()->isEnabled());
-
-    // A run of the stand-in engine, aborted with "&Terminate" while its
-    // lines arrive.
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "slow", 1);
-    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
-    prompt_.push_answer(PromptAnswer::yes);  // ... not recognized ... Would you still like to continue?
-    bar->compute_button()->click();
-    pump_until([&] { return window->script()->toPlainText().contains(" line 5"); });
-    EXPECT_FALSE(bar->compute_button()->isEnabled());
-    EXPECT_TRUE(bar->terminate_button()->isEnabled());
-    const qint64 pid = window->session().run().process_id();
-    bar->terminate_button()->click();
-    ASSERT_TRUE(window->session().run().wait_idle(10000));
-    pump_for(50);
-    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
-    EXPECT_TRUE(bar->compute_button()->isEnabled());
-    EXPECT_FALSE(bar->terminate_button()->isEnabled());
-    EXPECT_TRUE(window->script()->toPlainText().endsWith(" Aborted."));
-    EXPECT_FALSE(fs::exists(work_ / "Bands01.abr"));
-    EXPECT_TRUE(fs::is_empty(window->session().dirs().scratch_dir));
-    EXPECT_EQ(read_all(work_ / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
 
     // Stored in the database ...
     ASSERT_TRUE(frame->Database().create_catalogue("Metals"));
@@ -291,7 +326,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
     }
     const fs::path item = fs::path(frame->GetDataBaseDir()) / "Metals" / "Cu fcc";
-    EXPECT_EQ(read_all(item / "Cu fcc.ini"), ini);
+    EXPECT_EQ(read_all(item / "Cu fcc.ini"), written_ini);
     for (const char* extension : {"str", "hop", "hub", "pnt"})
         EXPECT_TRUE(fs::exists(item / (std::string("Cu fcc.") + extension))) << extension;
 
@@ -300,11 +335,31 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     CTBandsFrm* copy = frame->NewBandsWindow("Copper");
     ASSERT_NE(copy, nullptr);
     prompt_.push_answer(PromptAnswer::yes);  // Retrieve Data for ...?
+    // The status bar says which file loads.
+    std::vector<std::string> statuses;
+    const auto shown = copy->session().status;
+    copy->session().status = [&](StatusStep step, const std::string& text) {
+        shown(step, text);
+        if (step != StatusStep::end) {
+            EXPECT_EQ(app_->MainFrame()->GetStatusText().toStdString(), text);
+        }
+        statuses.push_back(text);
+    };
     {
         CDatabaseNlbDlg dialog(*copy, frame->Database());
         EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
         dialog.OnLoadData();
     }
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), "Loading, please wait... ");
+    const auto told = [&](const fs::path& file) {
+        return std::find(statuses.begin(), statuses.end(), "Loading " + file.string()) != statuses.end();
+    };
+    EXPECT_TRUE(told(item / "Cu fcc.ini"));
+    EXPECT_TRUE(told(item / "Cu fcc.pnt"));
+    EXPECT_TRUE(told(work_ / "Copper.scs"));
+    EXPECT_EQ(statuses.back(), "");
+    EXPECT_EQ(app_->MainFrame()->GetStatusText(), "For Help, press F1");
     EXPECT_EQ(copy->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
     EXPECT_EQ(cell(copy->setup_ctrl().atoms_view, 0, 0), "Cu");
     const std::vector<std::string> original = StoredFiles(window, work_ / "original");
@@ -849,8 +904,61 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
     menu->actions().at(3)->trigger();
     EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
+
+    // "&Window" and the band window's "&File" entries: export and import are
+    // the database, printing is disabled (nothing in a band window prints).
+    const auto menu_of = [&](const QString& title) -> QMenu* {
+        for (QAction* action : app_->MainFrame()->menuBar()->actions())
+            if (action->text() == title && action->isVisible()) return action->menu();
+        return nullptr;
+    };
+    const auto texts = [](QMenu* m) {
+        QStringList shown;
+        for (QAction* action : m->actions())
+            if (!action->isSeparator() && action->isVisible()) shown << action->text();
+        return shown;
+    };
+    QMenu* windows = menu_of("&Window");
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(texts(windows), QStringList({"&Cascade", "&Tile", "&Arrange Icons"}));
+    QMenu* file = menu_of("&File");
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();  // the router updates the entries
+    const QStringList file_entries = texts(file);
+    const auto at = [&](const QString& text) { return file_entries.indexOf(text); };
+    EXPECT_LT(at("&Tutorials..."), at("&Export..."));
+    EXPECT_EQ(at("&Import..."), at("&Export...") + 1);
+    EXPECT_EQ(at("&Print..."), at("&Import...") + 1);
+    EXPECT_EQ(at("Print Pre&view"), at("&Print...") + 1);
+    EXPECT_EQ(at("P&rint Setup..."), at("Print Pre&view") + 1);
+    for (QAction* action : file->actions()) {
+        if (action->text() == "&Export...") {
+            EXPECT_TRUE(action->isEnabled());
+        }
+        if (action->text() == "&Print..." || action->text() == "Print Pre&view") {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+    // Tiling puts two windows side by side; "&Arrange Icons" lines the
+    // minimised ones up along the bottom.
+    CTBandsFrm* second = frame->NewBandsWindow("Fe");
+    auto* first_child = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    auto* second_child = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+    area->resize(800, 600);
+    area->setActiveSubWindow(second_child);
+    windows->actions().at(1)->trigger();
+    EXPECT_FALSE(first_child->geometry().intersects(second_child->geometry()));
+    windows->actions().at(0)->trigger();
+    EXPECT_TRUE(first_child->geometry().intersects(second_child->geometry()));
+    first_child->showMinimized();
+    first_child->move(300, 20);
+    windows->actions().at(2)->trigger();
+    EXPECT_EQ(first_child->pos(), QPoint(0, area->viewport()->height() - first_child->height()));
+
     area->setActiveSubWindow(nullptr);
     EXPECT_FALSE(menu->menuAction()->isVisible());
+    EXPECT_EQ(menu_of("&Window"), nullptr);
+    EXPECT_FALSE(texts(file).contains("&Export..."));
 }
 
 // "&Prepare..." of a task without options shows its dialog, which says so;
@@ -1054,6 +1162,212 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     // A scheme without DMFT hides the sheet.
     correlations->scheme->setCurrentIndex(2);
     EXPECT_FALSE(window->dmft_sheet()->Sheet()->isVisible());
+}
+
+}  // namespace
+}  // namespace nalbora
+
+namespace nalbora {
+namespace {
+
+// The susceptibility dialog shows the set-up's q-point table; "Generate all
+// allowed q-points" asks the engine for the q-points of the k-mesh and fills
+// the table from the PNTFILE it writes.
+TEST_F(WorkbenchTest, TheSusceptibilityDialogTakesTheQPointsTheEngineGenerates) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    EnterFccCopper(window);
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+    MethodSettings& methods = window->session().method_settings;
+    methods.automatic_valence_mesh = false;
+    methods.valence_mesh = "4,4,4";
+    CPropertiesBar* bar = window->properties_bar();
+    CComputeEnergyDlg* dialog = bar->ComputeDialog(11);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Susceptibility Options");
+    ASSERT_NE(dialog->q_point_table(), nullptr);
+    ASSERT_NE(dialog->generate_button(), nullptr);
+    EXPECT_EQ(dialog->generate_button()->text(), "Generate all allowed q-points");
+    EXPECT_EQ(platform::ui::ControlId(dialog->generate_button()), 5412);
+
+    // A point typed into the table is the set-up's.
+    type_cell(dialog->q_point_table(), 0, 0, "X");
+    type_cell(dialog->q_point_table(), 0, 1, "0, 0, 1");
+    ASSERT_EQ(window->setup_model().q_points.points().size(), 1u);
+    EXPECT_EQ(window->setup_model().q_points.points()[0].coords, "0, 0, 1");
+
+    // An old PNTFILE goes before the run (the engine refuses to overwrite one).
+    std::ofstream(work_ / "Cu.pnt") << "old";
+    prompt_.push_answer(PromptAnswer::yes);  // Update table of q-points now?
+    dialog->generate_button()->click();
+    ASSERT_TRUE(window->session().run().wait_idle(60000));
+    pump_for(50);
+    ASSERT_EQ(prompt_.texts().back(), "The thread calculating q-points is stopped.\nUpdate table of q-points now?")
+        << window->script()->toPlainText().toStdString();
+    const auto points = window->setup_model().q_points.points();
+    ASSERT_EQ(points.size(), 8u);  // the irreducible points of the 4x4x4 mesh of the fcc lattice
+    EXPECT_EQ(cell(dialog->q_point_table(), 0, 1).toStdString(), points[0].coords);
+    EXPECT_EQ(cell(dialog->q_point_table(), 7, 1).toStdString(), points[7].coords);
+    EXPECT_EQ(cell(dialog->q_point_table(), 8, 0), "");
+    // One quarter of the first reciprocal vector, in units of 2pi/a.
+    EXPECT_EQ(points[1].title, "Q-point");
+    EXPECT_EQ(points[1].coords, "-0.25,0.25,0.25");
+}
+
+}  // namespace
+}  // namespace nalbora
+
+#include <QGroupBox>
+
+#include "setup/widgets/state_sheets.h"
+
+namespace nalbora {
+namespace {
+
+// The control of a control id under a window; null when none has it.
+QWidget* ControlOf(QWidget* root, int id) {
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        if (platform::ui::ControlId(widget) == id) return widget;
+    return nullptr;
+}
+
+QStringList GroupTitles(QWidget* root) {
+    QStringList titles;
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) titles << box->title();
+    return titles;
+}
+
+// The compute dialogs, the job-start dialog, the method pages and dialog,
+// the DMFT sheet and the solvers' sheets ask for the topic of the control
+// under the pointer in What's This mode, and of the control with the focus
+// on F1.
+TEST_F(WorkbenchTest, OptionsDialogsAndPagesAskForTheTopicsOfTheirControls) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    CPropertiesBar* bar = window->properties_bar();
+    std::vector<std::uint32_t> asked;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) {
+        EXPECT_EQ(command, platform::ui::HELP_CONTEXTPOPUP);
+        asked.push_back(context - platform::ui::HELP_CONTEXT_BASE);
+    });
+    const auto whats_this = [](QWidget* root, int id) {
+        QWidget* control = ControlOf(root, id);
+        if (control == nullptr) return false;
+        QHelpEvent event(QEvent::WhatsThis, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(control, &event);
+        return true;
+    };
+    const auto shown = [](QWidget* dialog) {
+        dialog->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint)) << dialog->windowTitle().toStdString();
+        return dialog;
+    };
+
+    DmftSettings dmft;
+    CDMFTSettingsSheet dmft_sheet(dmft);
+    const auto qmc = make_solver_sheet(3, nullptr);
+    const auto cluster = make_solver_sheet(2, nullptr);
+    JobDescription job;
+    CComputeDlg job_start(job, nullptr);
+    const struct {
+        QWidget* window;
+        int page;  // -1: not a sheet
+        int id;
+    } cases[] = {
+        {bar->ComputeDialog(4), -1, 5459},           // DOS "Emin:"
+        {bar->ComputeDialog(6), -1, 5294},           // optics "# of &Points:"
+        {bar->ComputeDialog(10), -1, 6128},          // hybridisation divisions
+        {bar->ComputeDialog(11), -1, 5412},          // "Generate all allowed q-points"
+        {bar->FatDialog(), -1, 5302},                // divisions of the path
+        {bar->FrsDialog(), -1, 5670},                // "Bz"
+        {bar->ScfDialog(), -1, 5327},                // linear mixing
+        {&job_start, -1, 6193},                      // "Prepare Input Only"
+        {bar->MethodWindows()->Dialog(), -1, 5296},  // "Use: n1, n2, n3"
+        {bar->MethodWindows()->Sheet(), 2, 6085},    // total-energy tolerance
+        {bar->MethodWindows()->Sheet(), 6, 6068},    // Gaussian broadening
+        {dmft_sheet.Sheet(), 0, 6157},               // "Max (rightmost) frequency"
+        {dmft_sheet.Sheet(), 2, 6184},               // "Linear Mixing"
+        {qmc.get(), 0, 6205},                        // "Force Tail"
+        {cluster.get(), 0, 6222},                    // "Fluctuations"
+    };
+    std::vector<std::uint32_t> expected;
+    for (const auto& c : cases) {
+        ASSERT_NE(c.window, nullptr) << c.id;
+        if (c.page >= 0) static_cast<platform::ui::PropertySheet*>(c.window)->SetActivePage(c.page);
+        shown(c.window);
+        EXPECT_TRUE(whats_this(c.window, c.id)) << c.id;
+        expected.push_back(static_cast<std::uint32_t>(c.id));
+    }
+    EXPECT_EQ(asked, expected);
+
+    // Every control of these windows has its topic on the installed page.
+    const std::string topics = read_all(fs::path(SORVANE_STAGE_DIR) / "share/sorvane/help/controls.html");
+    ASSERT_FALSE(topics.empty());
+    for (const auto& c : cases)
+        for (QWidget* widget : c.window->findChildren<QWidget*>())
+            if (const int id = platform::ui::ControlId(widget); id != 0) {
+                EXPECT_NE(topics.find("id=\"c" + std::to_string(id) + "\""), std::string::npos)
+                    << c.window->windowTitle().toStdString() << " " << id;
+            }
+
+    // F1 asks for the topic of the control that has the focus.
+    asked.clear();
+    CComputeEnergyDlg* dos = bar->ComputeDialog(4);
+    QApplication::setActiveWindow(dos);
+    dos->points_field()->setFocus();
+    QApplication::processEvents();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(dos->points_field(), &f1);
+    EXPECT_EQ(asked, std::vector<std::uint32_t>{5461});
+
+    // The pages group their controls under the titles of the design.
+    EXPECT_EQ(GroupTitles(bar->MethodWindows()->Page(6)),
+              QStringList({"BZ divisions for valence k-mesh", "BZ divisions for semicore k-mesh",
+                           "k-Integration Technique"}));
+    EXPECT_EQ(GroupTitles(bar->MethodWindows()->Page(3)),
+              QStringList({"Broyden Mixing", "Linear Mixing", "Density Mixing", "Magnetization Mixing"}));
+    EXPECT_EQ(GroupTitles(dmft_sheet.Page(0)),
+              QStringList({"Imaginary Axis", "Real Axis", "Grid Choice", "Fermi Level Options"}));
+    EXPECT_EQ(GroupTitles(dmft_sheet.Page(1)),
+              QStringList({"Computation", "Projection", "Sorting Complex Eigenvalues"}));
+    EXPECT_EQ(GroupTitles(dmft_sheet.Page(2)), QStringList({"Iterations", "Mixing Scheme", "Mixing Function"}));
+    EXPECT_EQ(GroupTitles(qmc->GetPage(0)), QStringList({"Main Settings", "Analytical Tail for Green Function"}));
+    EXPECT_EQ(GroupTitles(cluster->GetPage(0)), QStringList({"Main Settings", "L-Shell Settings"}));
+    for (QWidget* w : {static_cast<QWidget*>(qmc.get()), static_cast<QWidget*>(cluster.get()),
+                       static_cast<QWidget*>(dmft_sheet.Sheet()), static_cast<QWidget*>(&job_start)})
+        w->hide();
+    platform::ui::SetHelpHandler({});
+}
+
+// "Settings..." of a correlated state's solver opens the solver's sheet
+// modally; closing it marks the page changed.
+TEST_F(WorkbenchTest, TheSolverSettingsOfACorrelatedStateOpenTheSolversSheet) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    setup::CHubbardsBar* correlations = window->setup_ctrl().hubbards_bar;
+    correlations->scheme->setCurrentIndex(3);  // LDA+DMFT(ImW)
+    emit correlations->scheme->activated(3);
+    type_cell(correlations->states, 0, 0, "Cu@1::3d");
+    const auto sheet = setup::MakeCStatePropertySheet(window->setup_model(), 0);
+    ASSERT_TRUE(sheet->SetActivePage(2));
+    auto* page = static_cast<setup::CStateCorrelationsPage*>(sheet->GetPage(2));
+    ASSERT_EQ(page->solver->count(), 5);
+    page->solver->setCurrentIndex(3);
+    page->SetModified(false);
+    QString opened;
+    QTimer::singleShot(50, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->windowTitle();
+            modal->close();
+        }
+    });
+    page->onSettings();
+    EXPECT_EQ(opened, "Quantum Monte Carlo Settings");
+    EXPECT_TRUE(page->IsModified());
 }
 
 }  // namespace

@@ -17,11 +17,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
-
-private:
-    // The control id of the widget or of its nearest ancestor inside the
-    // sheet that has one; 0 when none has.
-    int ControlIdAt(QWidget* widget) const;
 };
 
 }  // namespace glemmar

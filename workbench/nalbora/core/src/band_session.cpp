@@ -535,7 +535,23 @@ std::vector<fs::path> TBandsSession::native_files(const fs::path& chosen) {
 }
 
 bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
+    const auto show = [this](StatusStep step, const std::string& text) {
+        if (status) status(step, text);
+    };
+    // The wait cursor and the status text last as long as the load, however
+    // it ends, and are gone before a failure is told.
+    show(StatusStep::begin, "Loading, please wait... ");
+    bool ended = false;
+    const auto end_status = [&] {
+        if (!ended) show(StatusStep::end, "");
+        ended = true;
+    };
+    struct AtExit {
+        const std::function<void()> run;
+        ~AtExit() { run(); }
+    } at_exit{end_status};
     if (!fs::is_directory(dirs_.tmp_dir) || lorvex::ChangeDir(dirs_.tmp_dir.string()) != 0) {
+        end_status();
         warn("Cannot find temporary directory " + dirs_.tmp_dir.string());
         return false;
     }
@@ -548,18 +564,22 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
     // Everything the load needs is checked before the set-up is cleared, so a
     // list that cannot be loaded leaves the window as it was.
     if (ini < 0) {
+        end_status();
         warn("IniFile not found!");
         return false;
     }
     if (str < 0) {
+        end_status();
         warn("StrFile not found!");
         return false;
     }
     if (!readable(files[static_cast<std::size_t>(ini)])) {
+        end_status();
         warn("Error while loading IniFile.");
         return false;
     }
     if (!readable(files[static_cast<std::size_t>(str)])) {
+        end_status();
         warn("Error while loading StrFile.");
         return false;
     }
@@ -577,6 +597,9 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
         return !is_setup_extension(ext) || (file.parent_path() == folder && file.stem().string() == stem &&
                                             file.extension().string() == "." + ext);
     });
+    if (together)
+        for (const fs::path& file : files)
+            if (is_setup_extension(lower_extension(file))) show(StatusStep::set, "Loading " + file.string());
     if (together && !setup_.LoadFiles(folder, stem)) return false;
 
     delete_case_files(dirs_.tmp_dir, case_name());
@@ -588,9 +611,9 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
         const std::string ext = lower_extension(file);
         bool ok = true;
         std::string kind;
-        if (together && is_setup_extension(ext)) {
-            continue;
-        } else if (ext == "ini") {
+        if (together && is_setup_extension(ext)) continue;
+        if (is_setup_extension(ext)) show(StatusStep::set, "Loading " + file.string());
+        if (ext == "ini") {
             ok = setup_.ReadIniFile(file), kind = "IniFile";
         } else if (ext == "str") {
             ok = setup_.ReadStrFile(file), kind = "StrFile";
@@ -602,6 +625,7 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
             ok = setup_.ReadPntFile(file), kind = "PntFile";
         } else if (const std::string entry = property_title(ext); !entry.empty()) {
             kind = std::string(1, static_cast<char>(ext[0] - 'a' + 'A')) + ext.substr(1) + "File";
+            show(StatusStep::set, "Loading " + case_path(ext).string());
             ok = copy_file_atomically(file, case_path(ext));
             // The options of the task come back from the copy's control part.
             for (auto& [task, options] : energy_tasks_)
@@ -619,6 +643,7 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
     }
     emit setupReloaded();
     if (!error.empty()) {
+        end_status();
         warn(error);
         return false;
     }

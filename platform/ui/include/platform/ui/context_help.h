@@ -23,6 +23,7 @@ void RequestHelp(std::uint32_t context, int command);
 
 }  // namespace platform::ui
 
+class QEvent;
 class QWidget;
 
 namespace platform::ui {
@@ -31,5 +32,14 @@ namespace platform::ui {
 // none was given.
 void SetControlId(QWidget* widget, int id);
 int ControlId(const QWidget* widget);
+// The control id of the widget or of its nearest ancestor below `root` that
+// has one; 0 when none has.
+int ControlIdWithin(const QWidget* widget, const QWidget* root);
+// F1 (a key press, for the control with the focus) or What's This (for the
+// control under the event's position in `root`) inside a dialog or sheet:
+// asks for the control's pop-up topic.  True when the event named a control
+// with an id and its topic was asked for (a query is answered without
+// asking).
+bool RequestControlHelp(QWidget* root, QEvent* event);
 
 }  // namespace platform::ui

@@ -32,6 +32,10 @@ struct BandDirs {
 // Answers of the job-start dialog.
 enum class JobAnswer { run_now = 1, prepare_only = 2, cancel = 3 };
 
+// What a long operation tells the status bar: its start (with the wait
+// cursor), its progress, its end.
+enum class StatusStep { begin, set, end };
+
 // Method choice of the properties bar ("Choose method for calculation:").
 enum class Method { tight_binding = 0, lmto_asa = 1, full_potential = 2 };
 
@@ -68,6 +72,9 @@ public:
     // The options of the energy-window tasks (dos, green_function,
     // hybridization, optics, susceptibility); nullptr for other tasks.
     EnergyWindowTask* energy_task(Task task);
+    // Progress of a set-up load in the status bar ("Loading " + each file);
+    // by default it is not shown.
+    std::function<void(StatusStep step, const std::string& text)> status;
     // The options of the fat-band and Fermi-surface tasks.
     FatTask fat_task;
     FrsTask frs_task;

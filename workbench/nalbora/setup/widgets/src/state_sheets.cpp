@@ -286,11 +286,25 @@ void CStateCorrelationsPage::OnInitDialog() {
     SetModified(false);
 }
 
+namespace {
+CStateCorrelationsPage::SolverSheet& solver_sheet() {
+    static CStateCorrelationsPage::SolverSheet show;
+    return show;
+}
+}  // namespace
+
+void CStateCorrelationsPage::SetSolverSheet(SolverSheet show) { solver_sheet() = std::move(show); }
+
 void CStateCorrelationsPage::onSettings() {
     const int i = solver->currentIndex();
     if (i == 0 || i == 1 || i == 4)
         platform::CurrentPrompt().Ask("There is no additional options.", platform::PromptKind::ok,
                                       platform::PromptSeverity::information);
+    if ((i == 2 || i == 3) && solver_sheet()) {
+        solver_sheet()(i, this);
+        // Whatever button closed the solver's sheet, the page counts as changed.
+        SetModified(true);
+    }
 }
 
 bool CStateCorrelationsPage::OnApply() {

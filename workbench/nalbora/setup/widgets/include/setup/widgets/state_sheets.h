@@ -8,6 +8,7 @@
 
 #include "glemmar/property_help_sheet.h"
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -77,6 +78,11 @@ public:
     void OnInitDialog() override;
     bool OnApply() override;
     void onSettings();
+    // The impurity solvers' own settings (2 exact diagonalisation, 3 quantum
+    // Monte Carlo) are sheets of the workbench shell, which installs the
+    // function that shows one modally.
+    using SolverSheet = std::function<void(int solver, QWidget* parent)>;
+    static void SetSolverSheet(SolverSheet show);
 
     QComboBox *solver, *levels, *sigma, *dcount;
     QPushButton* settings;
