@@ -235,7 +235,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     QObject::connect(&window->session(), &TBandsSession::lineArrived, [&] {
         if (window->session().run().busy()) ++lines_while_running;
     });
-    prompt_.push_answer(PromptAnswer::ok);  // File ....hbr not found.
+    prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
     bar->compute_button()->click();
     EXPECT_FALSE(bar->compute_button()->isEnabled());
     EXPECT_TRUE(bar->terminate_button()->isEnabled());
@@ -253,22 +253,23 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     const std::string ini = read_all(work_ / "Bands01.ini");
     EXPECT_NE(ini.find(" Title = Bands01"), std::string::npos) << ini;
     EXPECT_NE(read_all(work_ / "Bands01.str").find("<SECTION=TRAN>"), std::string::npos);
-    // The converged density is there; the engine writes no result copy of
-    // the correlated-electron file (HBRFILE) for a set-up without correlated
-    // states, and without it the end handler takes no density.
-    EXPECT_NE(read_all(work_ / "Bands01.scf").find("SCFFILE"), std::string::npos);
-    EXPECT_EQ(prompt_.texts().back(), "File " + (work_ / "Bands01.hbr").string() + " not found.");
-    EXPECT_EQ(bar->visualize_list()->count(), 0);
+    // The converged density and the result copy of the correlated-electron
+    // file are there, and the end handler makes the density the default.
+    EXPECT_NE(prompt_.texts().back().find("Make the calculated density the default?"), std::string::npos);
+    EXPECT_NE(read_all(work_ / "Bands01.scs").find("SCFFILE"), std::string::npos);
+    EXPECT_NE(read_all(work_ / "Bands01.hub").find("HUBFILE"), std::string::npos);
+    ASSERT_EQ(bar->visualize_list()->count(), 1);
+    EXPECT_EQ(bar->visualize_list()->item(0)->text(), "Charge Density");
     EXPECT_TRUE(bar->compute_button()->isEnabled());
     EXPECT_FALSE(bar->terminate_button()->isEnabled());
 
     // A second run of the real engine, aborted with "&Terminate" while its
     // iterations go on: the engine is gone, the controls come back, no
-    // scratch file of the run is left (the engine keeps its caches there for
-    // the next run, the Madelung sums and the mixing history) and the stored
+    // scratch file of the run is left (the engine keeps its cache of the
+    // Madelung sums there for the next run) and the stored
     // density stays as it was.
     const std::vector<fs::path> caches = FolderFiles(window->session().dirs().scratch_dir);
-    EXPECT_EQ(caches, (std::vector<fs::path>{"Bands01.bro", "Bands01.mad"}));
+    EXPECT_EQ(caches, std::vector<fs::path>{"Bands01.mad"});
     const std::string stored = read_all(work_ / "Bands01.scs");
     ASSERT_NE(stored.find("SCFFILE"), std::string::npos);
     const std::vector<std::string> before = StoredFiles(window, work_ / "before");

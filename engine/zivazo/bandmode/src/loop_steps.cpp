@@ -11,6 +11,7 @@
 #include "density/data_files.h"
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
+#include "hubfile/write_hub.h"
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
 #include "potpar/parameter_arrays.h"
@@ -305,7 +306,12 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
         return converged;
     };
-    s.write_density = [state] { density::RHOFILES(state->arrays.density_file, 'W', 'D', state->arrays.rho); };
+    s.write_density = [&data, state] {
+        density::RHOFILES(state->arrays.density_file, 'W', 'D', state->arrays.rho);
+        // The result copy of HUBFILE (HBRFILE, when RUNMODE asks for it)
+        // goes with every density written, so that a stop leaves the pair.
+        zivazo::hub::HUB_UPDATEHUB(2, data.hub_in, data.hub);
+    };
     return s;
 }
 
