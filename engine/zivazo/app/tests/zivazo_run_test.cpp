@@ -288,19 +288,36 @@ std::string band_command_line(const Folder& run, const std::string& control) {
            control + "|cu.log|cu.abr";
 }
 
-Folder copper_folder(const std::string& inpinfo, const std::string& runmode) {
+// The copper example, copied as it is, or (`set_up_only`) with run level
+// struc, which ends the run normally after the set-up and the structure
+// constants: the tests of the set-up need not wait for a self-consistent run.
+Folder copper_folder(const std::string& inpinfo, const std::string& runmode, bool set_up_only = true) {
     Folder run("band");
-    for (const char* name : {"cu.ini", "cu.str"})
-        fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / name, run.dir / name);
+    std::string ini = read_file(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.ini");
+    if (set_up_only) {
+        const auto p = ini.find("lift = SCF");
+        EXPECT_NE(p, std::string::npos);
+        if (p != std::string::npos) ini.replace(p, 10, "lift = Struc");
+    }
+    run.write("cu.ini", ini);
+    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.str", run.dir / "cu.str");
     run.write("cu.ctr", "cu\n" + inpinfo + "\n" + runmode + "\n");
     return run;
 }
 
 // The copper example runs through the whole input phase (control strings,
-// INIFILE, STRFILE, storage check, echoes) and the set-up steps this build
-// has, and stops at the first step it lacks, naming it.
+// INIFILE, STRFILE, storage check, echoes) and the set-up steps, and stops
+// at the first step this build lacks, naming it: asked for Pulay forces,
+// the band pass has no force sums of the plane-wave method.
 TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
-    Folder run = copper_folder("ini+str+scs", "con+scf");
+    Folder run = copper_folder("ini+str+scs", "con+scf", false);
+    {
+        std::string ini = read_file(run.path("cu.ini"));
+        const auto p = ini.find("frcpul = none");
+        ASSERT_NE(p, std::string::npos);
+        ini.replace(p, 13, "frcpul = full");
+        run.write("cu.ini", ini);
+    }
     Child child({band_command_line(run, "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
@@ -345,7 +362,7 @@ TEST(ZivazoBandMode, StartingDensityFromFreeAtomsHoldsTheCellCharge) {
     Folder run = copper_folder("ini+str+scs", "con+scf");
     {
         Child child({band_command_line(run, "cu.ctr")}, run.dir);
-        EXPECT_EQ(child.wait(), 1);
+        EXPECT_EQ(child.wait(), 0);
         const std::string out = child.out();
         ASSERT_NE(out.find(" Start building initial charge density:"), std::string::npos) << out;
         EXPECT_NE(out.find(" Charge checking:     29.00000     29.00000 Cu        ;"), std::string::npos) << out;
@@ -362,7 +379,7 @@ TEST(ZivazoBandMode, StartingDensityFromFreeAtomsHoldsTheCellCharge) {
     EXPECT_EQ(read_file(run.path("cu.scf")), stored);
 
     Child again({band_command_line(run, "cu.ctr")}, run.dir);
-    EXPECT_EQ(again.wait(), 1);
+    EXPECT_EQ(again.wait(), 0);
     EXPECT_EQ(again.out().find(" Start building initial charge density:"), std::string::npos) << again.out();
     EXPECT_NE(again.out().find(" Start reading SCFFILE:"), std::string::npos);
     EXPECT_NE(again.out().find("***** MakeSCF  finished;"), std::string::npos);
@@ -417,8 +434,8 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
         std::vector<int> shells;
     };
     const Case cases[] = {
-        {"cu", {{"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}}, 8, {12, 6, 24, 12}},
-        {"cu", {{"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}}, 145, {12, 6, 24, 12}},
+        {"cu", {{"lift = SCF", "lift = Struc"}, {"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}}, 8, {12, 6, 24, 12}},
+        {"cu", {{"lift = SCF", "lift = Struc"}, {"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}}, 145, {12, 6, 24, 12}},
         {"fe", {{"TRACE=TRUE", "TRACE=FALSE"}, {"par0 = 5.42", "par0 = 5.42\nrcls = 1.45"}}, 256, {8, 6, 12}},
     };
     for (const auto& c : cases) {
@@ -456,7 +473,7 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
         run.write("cu.hub", hub);
         run.write("cu.hop", "<FILE=HOPFILE, INPUT=MODERN>\n<section=ctrl>\n");
         Child child({band_command_line(run, "cu.ctr")}, run.dir);
-        EXPECT_EQ(child.wait(), 1);
+        EXPECT_EQ(child.wait(), c.passes ? 0 : 1);
         const std::string out = child.out();
         EXPECT_NE(out.find(c.says), std::string::npos) << c.scheme << out;
         EXPECT_EQ(out.find("***** ReadHOP  finished;") != std::string::npos, c.passes) << c.scheme << out;
@@ -720,7 +737,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
     Folder run = copper_folder("ini+str+scs", "con+scf+atm");
     Child child({band_command_line(run, "cu.ctr")}, run.dir);
-    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.wait(), 0);
     const auto atm = lines_of(read_file(run.path("cu.atm")));
     ASSERT_GE(atm.size(), 2u);
     EXPECT_EQ(atm[0], "<FILE=ATMFILE,INPUT=MODERN>");

@@ -1,5 +1,6 @@
 #include "bandmode/band_pass_work.h"
 
+#include "bandmode/plane_wave_setup.h"
 #include "bands/band_symmetrisation.h"
 #include "bands/dos_velocities.h"
 #include "bands/k_point_input.h"
@@ -103,6 +104,14 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         counts_.nkpt = std::max(counts_.nkpt, kpoints(in.kmesh->XKP, p));
     }
     counts_.nkptw = std::max(kpoints(in.kmesh->XKW, 1), kpoints(in.kmesh->XKP, 1));
+    const bool plane_waves = in.plane_waves && in.plane_waves->active();
+    if (plane_waves) {
+        if (!in.plane_wave_list || !in.pseudo_density)
+            engine::TERMINATE("The band pass of the plane-wave method was started without its plane-wave list.");
+        interstitial_ = &in.plane_waves->interstitial;
+        counts_.nplw = in.plane_waves->nplw;
+        counts_.nkg = std::min(in.plane_waves->nghan(), in.plane_waves->ngtei());
+    }
     if (!in.sums) engine::TERMINATE("The band pass was started without a place for its band sums.");
     in.sums->clear();
     in.sums->arrays = std::make_unique<bands::BandPassArrays>(counts_, in.memory);
@@ -136,6 +145,9 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     lay.lmaxb = counts_.lmaxb;
     lay.lmaxt = counts_.lmaxt;
     lay.nkap = counts_.nkap;
+    lay.nplw = counts_.nplw;
+    lay.keyt = plane_waves ? in.plane_waves->interstitial.keyt : 0;
+    lay.ngexp = plane_waves ? counts_.nkg : -1;
     in.sums->layout = lay;
     in.sums->density_path = in.scratch + ".d21";
     in.sums->files = std::make_unique<bands::BandScratchFiles>(lay, in.sums->density_path, in.scratch + ".p19", in.scratch + ".f20");
@@ -152,6 +164,33 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     for (int p = 1; p <= s.npan; ++p) sum_settings_.wkpt.push_back(in.kmesh->WKP.at(at(p - 1)));
     in_.integration.nspin = s.nspin;
     in_.integration.norbs = s.norbs;
+
+    for (int p = 1; p <= s.npan; ++p) panel_bases_.push_back(bands::panel_basis(s, positions_[at(p - 1)], p));
+    pw_sums_.nplw = counts_.nplw;
+    if (plane_waves) {
+        const PlaneWaveSetup& pw = *in.plane_waves;
+        pw_sums_.run_level = in.run_level;
+        pw_sums_.keyt = pw.interstitial.keyt;
+        pw_sums_.norbs = s.norbs;
+        pw_sums_.nghan = pw.nghan();
+        pw_sums_.ngtei = pw.ngtei();
+        pw_sums_.envelopes = &pw.envelopes;
+        pw_sums_.box = &pw.box;
+        for (const auto& r : pw.interstitial.positions) pw_sums_.ratom.push_back({r[0], r[1], r[2]});
+        for (int p = 1; p <= s.npan; ++p) {
+            std::vector<std::array<double, 3>> list;
+            for (const auto& k : in.kmesh->XKP.at(at(p - 1))) list.push_back({k[0], k[1], k[2]});
+            pw_sums_.kpt.push_back(std::move(list));
+            // The k-points of the band lists carry their panel's shift.
+            pw_sums_.kshift.push_back({0.0, 0.0, 0.0});
+        }
+        pw_sums_.wkpt = sum_settings_.wkpt;
+        pw_sums_.ibot = sum_settings_.ibot;
+        pw_sums_.itop = sum_settings_.itop;
+        for (const auto& b : panel_bases_) pw_sums_.panels.push_back(&b);
+        pw_sums_.scratch = scratch_;
+        pw_sums_.window_records = window_coefficients_.get();
+    }
 }
 
 BandPassWork::~BandPassWork() {
@@ -190,6 +229,7 @@ const lattice::Vec3& BandPassWork::kpoint(int k, int p, int mode) const {
 void BandPassWork::open_panel(int p) {
     arrays_->BND_ALLOCATE('A', p);
     scratch_->BND_NULFILES(p, 0, *arrays_);
+    scratch_->BND_WRIREC1(p, *arrays_);
     const potpar::OrbitalSetup& s = *in_.setup;
     basis_ = bands::panel_basis(s, positions_[at(p - 1)], p);
     bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, s.nkapmax);
@@ -206,7 +246,7 @@ void BandPassWork::panel_parameters(int p) {
                 engine::TERMINATE("The step Bands received a non-finite potential for sort " + std::to_string(t + 1) + ".");
     potpar::PanelStageInput stage;
     stage.gaunt = in_.gaunt;
-    stage.interstitial = in_.interstitial;
+    stage.interstitial = interstitial_;
     stage.one_centre_path = in_.scratch + ".nmt";
     stage.interstitial_path = in_.scratch + ".itr";
     files_ = potpar::run_panel_stage(context(), stage, p - 1);
@@ -221,8 +261,8 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     potpar::STRSUM_K(ctx, bs, potpar::records_source(*bloch_, *in_.lists), p - 1, 0, sk_);
     potpar::STRALP(ctx, sk_, p - 1);
     const potpar::BasisPositions& pos = positions_[at(p - 1)];
-    if (in_.interstitial && in_.interstitial->plane_waves)
-        potpar::INTMAT(ctx, *in_.interstitial, pos, files_.interstitial.get(), sk_, kp, km_, p - 1);
+    if (interstitial_)
+        potpar::INTMAT(ctx, *interstitial_, pos, files_.interstitial.get(), sk_, kp, km_, p - 1);
     else
         km_.clear(in_.setup->nspin * pos.nlmto);
     potpar::BND_KMATS(ctx, *files_.one_centre, sk_, pos, km_, p - 1);
@@ -244,6 +284,8 @@ void BandPassWork::k_bands(int k, int p, int mode) {
 }
 
 void BandPassWork::close_panel(int p) {
+    bands::BND_TOSEND(p, 0, *arrays_, pw_sums_);
+    scratch_->close_panel_files();
     files_.remove();
     files_ = {};
     if (bloch_) bloch_->remove();
@@ -261,7 +303,10 @@ bands::OneCentreInputs BandPassWork::sum_inputs() {
     return in;
 }
 
-void BandPassWork::k_sums(int k, int p, int mode) { bands::LMTBND(k, p, mode, *arrays_, sum_inputs()); }
+void BandPassWork::k_sums(int k, int p, int mode) {
+    bands::LMTBND(k, p, mode, *arrays_, sum_inputs());
+    bands::BND_TOSINT(k, p, mode, *arrays_, pw_sums_);
+}
 
 // The occupations of the window bands at the chemical potential: the
 // tetrahedron weights of every state and k-point, and their density-of-states
@@ -287,10 +332,15 @@ void BandPassWork::occupations(double ef) {
 
 void BandPassWork::open_reaccumulation() {
     arrays_->BND_ALLOCATE('A', 1);
+    scratch_->BND_WRIREC1(1, *arrays_);
     basis_ = bands::panel_basis(*in_.setup, positions_[0], 1);
 }
 
-void BandPassWork::close_reaccumulation() { arrays_->BND_ALLOCATE('D', 1); }
+void BandPassWork::close_reaccumulation() {
+    bands::BND_TOSEND(1, 0, *arrays_, pw_sums_);
+    scratch_->close_panel_files();
+    arrays_->BND_ALLOCATE('D', 1);
+}
 
 // The k-points of the pass cover the irreducible wedge only; averaging the
 // one-centre density matrices and the Pulay sums over the space group gives
@@ -307,10 +357,27 @@ void BandPassWork::symmetrise() {
     for (const auto& b : sums.panels) s.panels.push_back(&b);
     s.group = &in_.group->group;
     s.rotations = &in_.group->rot;
-    // The pseudo-density of the plane waves is not summed here (layout nplw
-    // is -1), so neither its translations nor its plane-wave table are read.
+    // Without plane waves (layout nplw -1) neither the translations nor the
+    // plane-wave table are read.
+    const bool plane_waves = sums.layout.nplw >= 0;
+    if (plane_waves) {
+        for (int g = 1; g <= in_.group->group.NGRP; ++g) s.trans.push_back(in_.group->group.taugrp(g));
+        s.plane_waves = in_.plane_wave_list;
+        for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < 3; ++x) s.rbas[at(c)][at(x)] = in_.geometry->A[at(c)][at(x)];
+    }
     bands::BandArray<bands::cplx> rhopws;
     bands::BND_SYMTOS(0, *arrays_, s, rhopws);
+    if (plane_waves) {
+        // The symmetrised smooth density is the interstitial part of the new
+        // density, which the density step completes inside the spheres.
+        density::PlaneWaveField& rho = *in_.pseudo_density;
+        if (!rho.allocated() || rho.nplw() != sums.layout.nplw)
+            engine::TERMINATE("The band pass found no plane-wave density array for its smooth density.");
+        for (int b = 1; b <= sums.layout.norbs; ++b)
+            for (int sp = 1; sp <= sums.layout.nspin; ++sp)
+                for (int g = 0; g <= sums.layout.nplw; ++g) rho(g, sp - 1, b - 1) = rhopws(g, sp, b);
+    }
     sums.complete = true;
 }
 

@@ -147,6 +147,22 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     m.TAU = tau;
     m.GPLW = d.plw.GPLW;
     m.check_abort = poll;
+    // The auxiliary charge of the plane-wave method is made of smoothed
+    // envelopes of energy zero for l = 0..LMAXV of each sort, the one-centre
+    // expansions of density and potential: their smoothing is the table ETAV
+    // that MakeHAN fits to the plane-wave cut-off of the density, balancing
+    // the charge the smoothing moves out of the sphere against the part the
+    // plane waves cut off.  Without plane waves nothing reads the table.
+    if (d.plw.NPLW >= 0) {
+        int lmax = -1;
+        for (const auto& s : ini.sorts) lmax = std::max(lmax, s.lmaxv);
+        m.lmax_rsmh = lmax;
+        m.RSMH.assign(at((lmax + 1) * ini.nsort), 0.0);
+        for (int t = 0; t < ini.nsort; ++t) {
+            const auto& etav = d.han.ETAV.at(at(t));
+            for (int l = 0; l <= ini.sorts[at(t)].lmaxv; ++l) m.RSMH[at(l + (lmax + 1) * t)] = etav.at(at(l));
+        }
+    }
 
     auto& q = a.charge_inputs;
     q.layout = &a.layout;
@@ -176,10 +192,6 @@ void bind_iteration_arrays(zivazo::RunState& run, BandModeRun& d, IterationArray
 }
 
 void read_iteration_density(IterationArrays& a) {
-    // The auxiliary charge of the plane-wave method is built from the
-    // envelopes' smoothing radii up to LMAXV of each sort; the MakeHAN step
-    // of this build keeps them only up to the basis l.
-    if (a.layout.NPLW >= 0) engine::TERMINATE("The smoothing-radius table RSMH of MULTFTR is not available in this build.");
     density::RHOFILES(a.density_file, 'R', 'A', a.rho);
     density::RHO_BESEXP(a.moment_inputs, a.rho, a.moments);
     density::MULTFTR(a.moment_inputs, a.rho, a.moments);

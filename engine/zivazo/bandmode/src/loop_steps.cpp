@@ -6,6 +6,7 @@
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/iteration_energy.h"
 #include "bandmode/mixing_step.h"
+#include "bandmode/plane_wave_setup.h"
 #include "bandmode/setup_structure_constants.h"
 #include "bands/fatfile_writer.h"
 #include "density/data_files.h"
@@ -43,6 +44,8 @@ struct LoopState {
     // The density read at the start of each iteration and the potential the
     // FullPOT step leaves for the band pass.
     IterationArrays arrays;
+    // The envelope tables of the plane-wave method (inactive otherwise).
+    PlaneWaveSetup plane_waves;
     // The band sums of the last band pass, which FullRHO turns into the new
     // valence density after the pass has returned.
     BandSums sums;
@@ -142,9 +145,9 @@ void task_outputs(const BandModeRun& d, const LoopState& st, const BandPassWork&
 
 void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     if (!st.arrays.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
-    // The plane-wave method adds the interstitial potential to every
-    // k-point's Hamiltonian; its envelope expansions are not wired yet.
-    if (d.plw.NPLW >= 0) not_available("The interstitial matrices INTMAT of the band pass");
+    // The plane-wave method adds the interstitial potential of this
+    // iteration to every k-point's Hamiltonian.
+    set_interstitial_potential(st.plane_waves, st.arrays.potential);
     const potpar::SphericalPotentialInput spheres = iteration_potential(d.meshes, st.arrays.layout, st.arrays.comps, st.arrays.potential);
     BandPassWorkInput w;
     w.setup = &st.orbitals;
@@ -165,6 +168,9 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.memory = &run.files.memory;
     w.sums = &st.sums;
     w.group = &d.group;
+    w.plane_waves = &st.plane_waves;
+    w.plane_wave_list = &d.plw;
+    w.pseudo_density = &st.arrays.rho.RHO_PW;
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
@@ -273,6 +279,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         if (data.ini.later.hub_scheme != 0) not_available("The band-centre averaging SCF_LDIAGAVG of correlated shells");
         start_orbitals(data, *state);
         bind_iteration_arrays(run, data, state->arrays);
+        bind_plane_wave_setup(data, state->plane_waves);
         state->ef = data.ini.chem;
         state->energy = std::make_unique<IterationEnergyState>(data.ini.epstot);
         state->band_centres.SCF_LDIAGAVG(0, band_centre_inputs(data, *state));

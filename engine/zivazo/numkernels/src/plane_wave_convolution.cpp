@@ -11,7 +11,10 @@ int PlaneWaveBox::difference(int i, int j) const {
     const long d1 = kvec[3 * i] - kvec[3 * j];
     const long d2 = kvec[3 * i + 1] - kvec[3 * j + 1];
     const long d3 = kvec[3 * i + 2] - kvec[3 * j + 2];
-    // Only the linear index is tested against the box, as the set-up sizes it.
+    // A difference outside the box is not in the list: tested coordinate by
+    // coordinate, since one that leaves the box along one axis would land
+    // on another point of the box through the linear index alone.
+    if (d1 < lo[0] || d1 > hi[0] || d2 < lo[1] || d2 > hi[1] || d3 < lo[2] || d3 > hi[2]) return -1;
     const long p = (d1 - lo[0]) + (d2 - lo[1]) * n1 + (d3 - lo[2]) * n1 * n2;
     if (p < 0 || p >= n1 * n2 * n3 || p >= static_cast<long>(indg.size())) return -1;
     return indg[static_cast<std::size_t>(p)] >= 0 ? indg[static_cast<std::size_t>(p)] : -1;

@@ -73,6 +73,27 @@ TEST(PlaneWaveConvolution, MatchesADirectSumOverTheList) {
     EXPECT_EQ(list.box.difference(5, 5), 0);  // G_i - G_i is G = 0
 }
 
+// A box narrower than the differences of the list: (1,0,0) - (-1,0,0) =
+// (2,0,0) leaves a box of -1..1 along x.  Through the linear index alone it
+// would land on (-1,1,0) of the row above; it must count as absent.
+TEST(PlaneWaveConvolution, DifferenceOutsideTheBoxIsAbsent) {
+    const List list;
+    std::vector<int> narrow(27, -1);
+    for (int n = 0; n < list.count(); ++n)
+        narrow[static_cast<std::size_t>((list.kvec[3 * n] + 1) + 3 * (list.kvec[3 * n + 1] + 1) +
+                                        9 * (list.kvec[3 * n + 2] + 1))] = n;
+    const PlaneWaveBox box{list.kvec, {-1, -1, -1}, {1, 1, 1}, narrow};
+    const int plus_x = list.find(1, 0, 0), minus_x = list.find(-1, 0, 0);
+    ASSERT_GE(plus_x, 0);
+    ASSERT_GE(minus_x, 0);
+    EXPECT_EQ(box.difference(plus_x, minus_x), -1);
+    EXPECT_EQ(box.difference(minus_x, plus_x), -1);
+    // Differences inside the box are found as before.
+    EXPECT_EQ(box.difference(plus_x, 0), plus_x);
+    EXPECT_EQ(box.difference(0, plus_x), minus_x);
+    EXPECT_EQ(box.difference(list.find(1, 1, 0), list.find(0, 1, 0)), plus_x);
+}
+
 TEST(PlaneWaveConvolution, SymmetricFunctionGivesEqualRightAndLeft) {
     const List list;
     const int n = list.count();

@@ -2,6 +2,8 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace potential {
@@ -152,10 +154,14 @@ void FULLPOT_AUX2(const CompletionInputs& in, density::PotentialArrays& p) {
     if (pw.NPLW != lay.NPLW || pw.NG2PLW < 0)
         engine::stop_in("FULLPOT_AUX2", {"The plane-wave set or its difference set does not fit the potential."});
     const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(*in.spheres, pw.G2PLW);
-    // The table index of every difference K(h) − K(g), checked once.
+    // The table index of every difference K(h) − K(g) is found as the sum
+    // goes: a table of all (NPLW + 1)² of them would outweigh every other
+    // array of the run.  All spins and blocks are summed in one pass.
     const std::size_t np = static_cast<std::size_t>(lay.NPLW + 1);
-    std::vector<std::size_t> index(np * np);
-    for (std::size_t g = 0; g < np; ++g)
+    const int channels = lay.NORBS * lay.NSPIN;
+    std::vector<cplx> sums(static_cast<std::size_t>(channels));
+    for (std::size_t g = 0; g < np; ++g) {
+        std::fill(sums.begin(), sums.end(), cplx{});
         for (std::size_t h = 0; h < np; ++h) {
             std::array<int, 3> dk{};
             for (std::size_t c = 0; c < 3; ++c) dk[c] = pw.KVEC[h][c] - pw.KVEC[g][c];
@@ -163,15 +169,15 @@ void FULLPOT_AUX2(const CompletionInputs& in, density::PotentialArrays& p) {
             const int k = box < pw.INDG2.size() ? pw.INDG2[box] : -1;
             if (k < 0 || static_cast<std::size_t>(k) >= th.size())
                 engine::stop_in("FULLPOT_AUX2", {"A difference of two plane waves is missing from the difference set."});
-            index[h + np * g] = static_cast<std::size_t>(k);
+            const cplx step = th[static_cast<std::size_t>(k)];
+            int ch = 0;
+            for (int b = 0; b < lay.NORBS; ++b)
+                for (int s = 0; s < lay.NSPIN; ++s) sums[static_cast<std::size_t>(ch++)] += step * p.V_PW(static_cast<int>(h), s, b);
         }
-    for (int b = 0; b < lay.NORBS; ++b)
-        for (int s = 0; s < lay.NSPIN; ++s)
-            for (std::size_t g = 0; g < np; ++g) {
-                cplx sum{};
-                for (std::size_t h = 0; h < np; ++h) sum += th[index[h + np * g]] * p.V_PW(static_cast<int>(h), s, b);
-                p.VTH_PW(static_cast<int>(g), s, b) = sum;
-            }
+        int ch = 0;
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s) p.VTH_PW(static_cast<int>(g), s, b) = sums[static_cast<std::size_t>(ch++)];
+    }
 }
 
 }  // namespace potential

@@ -11,6 +11,7 @@
 #include "bands/band_scratch.h"
 #include "bands/one_centre_sums.h"
 #include "bands/lmto_bands.h"
+#include "bands/plane_wave_sums.h"
 #include "density/representation.h"
 #include "kmesh/makettr.h"
 #include "lattice/ewald.h"
@@ -28,9 +29,12 @@
 
 namespace scfsetup {
 struct GroupSetup;
+struct PlaneWaves;
 }
 
 namespace bandmode {
+
+struct PlaneWaveSetup;
 
 // The band sums of the last pass: the density-matrix records (and the run-wide
 // arrays they are read into) with the basis of every panel.  The loop keeps
@@ -65,7 +69,6 @@ struct BandPassWorkInput {
     const potpar::OrbitalSetup* setup = nullptr;             // the run's orbitals, screening constants set
     const potpar::SphericalPotentialInput* potential = nullptr;  // the iteration's potential
     potpar::ParameterArrays* parameters = nullptr;           // linearisation energies kept between passes
-    const potpar::InterstitialInput* interstitial = nullptr; // null: no plane waves
     const lattice::LatticeInput* geometry = nullptr;
     const lattice::LatticeLists* lists = nullptr;
     const harmonics::GauntTable* gaunt = nullptr;            // l up to lmaxt + lmaxb + 2
@@ -82,6 +85,13 @@ struct BandPassWorkInput {
     engine::MemoryBook* memory = nullptr;
     BandSums* sums = nullptr;                                // filled by the pass, kept by the caller
     const scfsetup::GroupSetup* group = nullptr;             // the run's space group, for the symmetrisation
+    // The plane-wave method: the envelope tables with the iteration's
+    // interstitial potential (null or inactive: no plane waves), and the
+    // run's plane-wave list, whose symmetrised smooth density the pass
+    // leaves in `pseudo_density` (the RHO_PW of the empty density arrays).
+    const PlaneWaveSetup* plane_waves = nullptr;
+    const scfsetup::PlaneWaves* plane_wave_list = nullptr;
+    density::PlaneWaveField* pseudo_density = nullptr;
 };
 
 class BandPassWork {
@@ -151,6 +161,11 @@ private:
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
     std::unique_ptr<potpar::RecordFile> window_coefficients_;
     bands::OneCentreSettings sum_settings_;
+    // The plane-wave band sums (BND_TOSINT, BND_TOSEND) over the bases of
+    // every panel; nplw is -1 without plane waves.
+    std::vector<bands::PanelBasis> panel_bases_;
+    bands::PlaneWaveSumInputs pw_sums_;
+    const potpar::InterstitialInput* interstitial_ = nullptr;  // null: no plane waves
     // The tetrahedron count.
     tetrahedra::BandPassMeshes meshes_;
     std::vector<double> tetra_bands_;  // (state, point) of the tetrahedron mesh

@@ -1,0 +1,223 @@
+// Self-consistent runs of the plane-wave full-potential method from the
+// free-atom start: the staged zivazo as a child process on a temporary copy
+// of an example, its listing checked against the all-electron LAPW
+// reference (engine/zivazo/bandmode/tests/reference/lapw/), against
+// identities of the method, and against the engine's own stored result
+// (tests/reference/plane_wave_runs.txt).
+
+#include "engine/testing/read_file.h"
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::read_file;
+
+const fs::path kZivazo = fs::path(SORVANE_STAGE_DIR) / "bin" / "zivazo";
+
+struct Folder {
+    fs::path dir;
+    explicit Folder(const std::string& tag) {
+        dir = fs::temp_directory_path() / ("zivazo_plw_" + tag + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+};
+
+// A copy of an example with INIFILE lines replaced.
+void copy_example(const Folder& run, const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string ini = read_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".ini"));
+    for (const auto& [from, to] : edits) {
+        const auto p = ini.find(from);
+        ASSERT_NE(p, std::string::npos) << from;
+        ini.replace(p, from.size(), to);
+    }
+    run.write(name + ".ini", ini);
+    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".str"), run.dir / (name + ".str"),
+                  fs::copy_options::overwrite_existing);
+    run.write(name + ".ctr", name + "\nini+str+scs\ncon+scf\n");
+}
+
+struct Listing {
+    int status = -1;
+    std::string out;
+};
+
+Listing run_engine(const Folder& run, const std::string& name) {
+    platform::ChildProcess child;
+    const std::string dir = run.dir.string();
+    child.start(kZivazo,
+                {dir + "|" + dir + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|" + name + ".ctr|" + name +
+                 ".log|" + name + ".abr"},
+                run.dir);
+    Listing l;
+    l.out = child.read_all();
+    const platform::ExitStatus s = child.wait();
+    l.status = s.exited ? s.code : 128 + s.signal;
+    return l;
+}
+
+// Named values of a reference table: name, value, then (LAPW table) the
+// unit and the tolerance of the full-potential method.
+struct Reference {
+    double value = std::nan("");
+    double tolerance = std::nan("");
+};
+std::map<std::string, Reference> read_table(const std::string& path) {
+    std::map<std::string, Reference> t;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        std::string name, unit, tol;
+        Reference r;
+        if (!(f >> name >> r.value >> unit >> tol)) continue;
+        if (tol != "-") r.tolerance = std::stod(tol);
+        t[name] = r;
+    }
+    return t;
+}
+
+// Every number printed after `label`, in the order of the listing.
+std::vector<double> all_after(const std::string& out, const std::string& label) {
+    std::vector<double> v;
+    for (std::size_t at = out.find(label); at != std::string::npos; at = out.find(label, at + 1))
+        v.push_back(std::stod(out.substr(at + label.size(), 30)));
+    return v;
+}
+
+// The listing from the heading of the last iteration on.
+std::string last_iteration(const std::string& out) {
+    const std::size_t at = out.rfind("ITERATION");
+    return at == std::string::npos ? std::string() : out.substr(at);
+}
+
+// The band energies of the Gamma-point print (one spin channel).
+std::vector<double> gamma_bands(const std::string& iteration) {
+    std::vector<double> e;
+    const std::string label = " Energy bands at the Gamma-point are\n";
+    const std::size_t at = iteration.find(label);
+    if (at == std::string::npos) return e;
+    std::istringstream in(iteration.substr(at + label.size()));
+    for (std::string line; std::getline(in, line) && line.rfind("     ", 0) == 0;) {
+        std::istringstream numbers(line);
+        for (double x; numbers >> x;) e.push_back(x);
+    }
+    return e;
+}
+
+// The chemical potential the last search of an iteration settled on.
+double fermi_level(const std::string& iteration) {
+    const std::vector<double> trials = all_after(iteration, " EF,TOS,DOS==");
+    return trials.empty() ? std::nan("") : trials.back();
+}
+
+// fcc copper with the plane-wave method, the example as it is.  It converges
+// in its iteration bound; the band energies at Gamma relative to the Fermi
+// level lie within the full-potential tolerance of the all-electron values
+// (the same holds at X and L, which the listing does not print); the band
+// sums hold the valence charge before it is renormalised; the density and
+// the potential of the spheres and of the plane waves meet at the sphere
+// boundary; and a run restarted from the converged density finds the same
+// total energy, twice the same.
+TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
+    Folder run("cu");
+    copy_example(run, "cu", {});
+    const Listing l = run_engine(run, "cu");
+    ASSERT_EQ(l.status, 0) << l.out;
+    const std::string& out = l.out;
+    EXPECT_NE(out.find(" Total energy convergence reached"), std::string::npos) << out;
+    EXPECT_EQ(out.find("is not available in this build."), std::string::npos) << out;
+    EXPECT_FALSE(std::regex_search(out.substr(out.find("ITERATION")), std::regex(R"(\b(nan|NaN|inf|Inf)\b)")));
+
+    const auto lapw = read_table(SORVANE_LAPW_REFERENCE);
+    const auto own = read_table(SORVANE_PLANE_WAVE_REFERENCE);
+    const std::vector<double> totals = all_after(out, " *       TOTAL ENERGY    =");
+    ASSERT_FALSE(totals.empty());
+    const double total = totals.back();
+    EXPECT_NEAR(total, own.at("cu.total_energy").value, own.at("cu.total_energy").tolerance);
+    // Different methods and bases give different absolute energies; for the
+    // same functional they stay within a few hundredths of a Rydberg.
+    EXPECT_NEAR(total, lapw.at("cu.total_energy").value, 0.03);
+
+    // The eigenvectors are normalised in the full overlap, so the band sums
+    // (one-centre parts plus the smooth density integrated over the
+    // interstitial) hold the eleven electrons in every iteration, to the
+    // accuracy of the pseudo-envelopes' plane-wave expansion.
+    const std::vector<double> found = all_after(out, " Valence charge  found  via fourier  transform  is");
+    ASSERT_EQ(found.size(), totals.size());
+    for (double q : found) EXPECT_NEAR(q, 11.0, 1e-3);
+    // Kinetic energy = band + core - potential.
+    const std::vector<double> band = all_after(out, " *       BAND ENERGY     =");
+    const std::vector<double> core = all_after(out, " *       CORE ENERGY     =");
+    const std::vector<double> potential = all_after(out, " *       POTENTIAL ENERGY=");
+    const std::vector<double> kinetic = all_after(out, " *       KINETIC ENERGY  =");
+    ASSERT_EQ(kinetic.size(), totals.size());
+    for (std::size_t i = 0; i < kinetic.size(); ++i) EXPECT_NEAR(kinetic[i], band[i] + core[i] - potential[i], 1e-8);
+
+    // Band energies at Gamma relative to E_F: s level and the threefold and
+    // twofold d levels.
+    const std::string last = last_iteration(out);
+    const double ef = fermi_level(last);
+    ASSERT_TRUE(std::isfinite(ef)) << last;
+    const std::vector<double> gamma = gamma_bands(last);
+    ASSERT_GE(gamma.size(), 6u) << last;
+    for (int i = 1; i <= 6; ++i) {
+        const Reference& r = lapw.at("cu.band.G.0" + std::to_string(i));
+        EXPECT_NEAR(gamma[static_cast<std::size_t>(i - 1)] - ef, r.value, r.tolerance) << "Gamma level " << i;
+    }
+
+    // Continuity at the sphere boundary: the spherical density and potential
+    // of the sphere and those of the plane waves (the smooth density of the
+    // pseudo-envelopes) agree to the accuracy of the envelope smoothing.
+    const double ro = all_after(last, "RO(S)=").back(), pd = all_after(last, "PD(S)=").back();
+    const double vs = all_after(last, "    V(S)=").back(), ps = all_after(last, "    P(S)=").back();
+    EXPECT_NEAR(pd / ro, 1.0, 0.02);
+    EXPECT_NEAR(ps, vs, 0.005);
+
+    // The density file holds the input density of the last iteration (the
+    // energy test ends the run before the mixing).  Stored as the run's
+    // starting density, one iteration from it, run twice, gives that
+    // iteration's total energy, digit for digit the same both times.
+    const std::string converged = read_file(run.path("cu.scf"));
+    std::vector<std::string> restarted;
+    for (int pass = 0; pass < 2; ++pass) {
+        {
+            std::ofstream restore(run.path("cu.scs"), std::ios::binary | std::ios::trunc);
+            restore << converged;
+        }
+        copy_example(run, "cu", {{"niter1 = 30", "niter1 = 1"}});
+        const Listing again = run_engine(run, "cu");
+        // One iteration never passes the energy test (its previous energy is 0).
+        EXPECT_EQ(again.status, 3) << again.out;
+        const std::vector<double> e = all_after(again.out, " *       TOTAL ENERGY    =");
+        ASSERT_EQ(e.size(), 1u) << again.out;
+        EXPECT_NEAR(e[0], total, 1e-5);
+        const std::size_t at = again.out.find(" *       TOTAL ENERGY    =");
+        restarted.push_back(again.out.substr(at, again.out.find('\n', at) - at));
+    }
+    EXPECT_EQ(restarted[0], restarted[1]);
+}
+
+}  // namespace
