@@ -266,7 +266,7 @@ void BandPassWork::k_sums(int k, int p, int mode) { bands::LMTBND(k, p, mode, *a
 // The occupations of the window bands at the chemical potential: the
 // tetrahedron weights of every state and k-point, and their density-of-states
 // planes, as the band sums read them.
-void BandPassWork::occupations(double ef) {
+bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
     const int ld = static_cast<int>(arrays_->EBND.extent.at(0));
     bands::TtrvelInputs t;
     t.meshes = &meshes_;
@@ -275,7 +275,7 @@ void BandPassWork::occupations(double ef) {
     t.bands.on_tetrahedron_mesh = {std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.coarse.points)), ld};
     t.bands.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
     t.volume = in_.volume;
-    bands::BND_TTRVEL(ef, 0, t, weights_);
+    const bands::TtrvelResult r = bands::BND_TTRVEL(ef, iquiet, t, weights_);
     const int nstate = in_.setup->nspin * counts_.nband.at(0);
     for (int k = 1; k <= meshes_.coarse.points; ++k)
         for (int st = 1; st <= nstate; ++st) {
@@ -283,6 +283,7 @@ void BandPassWork::occupations(double ef) {
             for (int c = 0; c < tetrahedra::BandWeights::kDosComponents; ++c)
                 arrays_->WBNDM(st, k, c) = bands::dos_plane(weights_, st, k, c);
         }
+    return r;
 }
 
 void BandPassWork::open_reaccumulation() {

@@ -9,6 +9,7 @@
 #include "bandmode/band_pass.h"
 #include "bands/band_arrays.h"
 #include "bands/band_scratch.h"
+#include "bands/dos_velocities.h"
 #include "bands/one_centre_sums.h"
 #include "bands/lmto_bands.h"
 #include "density/representation.h"
@@ -114,6 +115,15 @@ public:
     // one-centre norm of the states, all sorts and tail energies).
     double sphere_charge(int l, int panel) const;
 
+    // What the task outputs read: the band arrays with the coefficients of
+    // the current k-point, the basis of the current panel, the meshes.
+    const bands::BandPassArrays& arrays() const { return *arrays_; }
+    const bands::PanelBasis& basis() const { return basis_; }
+    const tetrahedra::BandPassMeshes& meshes() const { return meshes_; }
+    // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
+    // integration's results.
+    bands::TtrvelResult occupations(double ef, int iquiet = 0);
+
 private:
     potpar::StageContext context();
     void open_panel(int p);
@@ -122,7 +132,6 @@ private:
     void k_bands(int k, int p, int mode);
     void close_panel(int p);
     void k_sums(int k, int p, int mode);
-    void occupations(double ef);
     void open_reaccumulation();
     void close_reaccumulation();
     void symmetrise();
