@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,12 @@ protected:
         // The density file is that of the iteration before the converged
         // one; its Fermi energy lies within the convergence of the last.
         ef_ = last_number_after(out, " EF,TOS,DOS==");
+        const std::string heading = " Energy bands at the Gamma-point are\n";
+        const auto at = out.rfind(heading);
+        ASSERT_NE(at, std::string::npos);
+        std::istringstream levels(out.substr(at + heading.size(), 400));
+        gamma_.clear();
+        for (double x; levels >> x;) gamma_.push_back(x);
         fs::copy_file(folder_->path("cu.scf"), folder_->path("cu.scs"), fs::copy_options::overwrite_existing);
     }
     static void TearDownTestSuite() { folder_.reset(); }
@@ -54,9 +62,12 @@ protected:
         return run.out();
     }
     static std::string path(const std::string& name) { return folder_->path(name); }
+    static const std::vector<double>& gamma_energies() { return gamma_; }
 
     static inline std::unique_ptr<Folder> folder_;
     static inline double ef_ = 0.0;
+    // The band energies at Gamma of the last band pass of the run.
+    static inline std::vector<double> gamma_;
 };
 
 // One energy of the DOS file: TOS and DOS of the single spin channel and the
@@ -206,51 +217,105 @@ TEST_F(TaskOutputs, FatBandCharactersFollowTheSymmetryOfTheLevels) {
         for (const auto& band : point) EXPECT_NEAR(st.real("weight"), band[1] + band[2] + band[3], 1e-10);
     }
     EXPECT_TRUE(atoms.at_end());
-}
 
-// The Fermi surface on the run's whole mesh with band velocities: every
-// mesh point, its energies and its velocities are read back; the point at
-// Gamma (the mesh starts at minus the cube's fourth vector) holds the band
-// energies of Gamma, and the band velocities vanish there by inversion.
-TEST_F(TaskOutputs, FermiSurfaceFileIsReadBackWhole) {
-    run_task("frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nvecdata = evel\n"
-                    "winbot = 0.05\nwintop = 0.05\n");
-    rd::ResultFile file(path("cu.frs"));
-    const rd::FrsGrid g = rd::read_frs(file, true);
-    EXPECT_NEAR(g.efermi, ef_, 1e-5);
-    ASSERT_EQ(g.ndiv, (std::array<int, 3>{16, 16, 16}));
-    ASSERT_EQ(g.nspin, 1);
-    ASSERT_EQ(g.nvec, 1);
-    ASSERT_EQ(g.points(), 17u * 17u * 17u);
-    ASSERT_GE(g.nbnd, 1);
-    EXPECT_TRUE(file.at_end());
-    // Only the band that crosses E_F comes within 0.05 Ry of it, and every
-    // one of its energies is finite.
-    double lowest = 1e9, highest = -1e9;
-    for (double e : g.energies) {
-        ASSERT_TRUE(std::isfinite(e));
-        lowest = std::min(lowest, e);
-        highest = std::max(highest, e);
+    // On the drawing cube every point of its 3 x 3 x 3 mesh has a block; the
+    // middle one is Gamma, with Gamma's levels and weights.
+    run_task("fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = cube\nndiv(:) = 2 2 2\n"
+                    "fatdata = atom\nwinbot = 3.0\nwintop = 3.0\n");
+    rd::ResultFile cube(path("cu.fat"));
+    const rd::FatHead cube_head = rd::open_fat_head(cube);
+    ASSERT_EQ(cube_head.nkp, 27);
+    // The window starts at the lowest band on every grid; the cube's reaches
+    // other bands than the three points.
+    const int cube_bands = cube_head.nbnd;
+    ASSERT_GE(cube_bands, nbw);
+    for (int point = 0; point < 27; ++point) {
+        std::vector<double> record, weights;
+        {
+            rd::Statement st(cube);
+            st.reals(static_cast<std::size_t>(3 + cube_bands), record, "k-point record");
+        }
+        {
+            rd::Statement st(cube);
+            st.reals(static_cast<std::size_t>(cube_bands), weights, "weights");
+        }
+        if (point != 13) continue;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(record[static_cast<std::size_t>(i)], 0.0, 1e-12);
+        for (std::size_t b = 0; b < static_cast<std::size_t>(nbw); ++b) {
+            const auto& band = c[0][b];
+            EXPECT_NEAR(record[3 + b], band[0], 1e-8);
+            EXPECT_NEAR(weights[b], band[1] + band[2] + band[3], 1e-8);
+        }
     }
-    EXPECT_LT(lowest, ef_);
-    EXPECT_GT(highest, ef_);
-    // The point (8, 8, 8) of the mesh is Gamma.
-    const std::size_t gamma = 8 + 17 * (8 + 17 * 8);
-    for (double x : g.k[gamma]) EXPECT_NEAR(x, 0.0, 1e-12);
-    for (const auto& v : g.vectors)
-        for (std::size_t b = 0; b < static_cast<std::size_t>(g.nbnd); ++b) EXPECT_NEAR(v[gamma * static_cast<std::size_t>(g.nbnd) + b], 0.0, 1e-6);
+    EXPECT_TRUE(cube.at_end());
 }
 
-// What this build does not write stops the run at once with its name.
-TEST_F(TaskOutputs, UnwrittenTaskOutputsAreRefused) {
-    folder_->write("cu.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = cube\nvecdata = none\n");
-    folder_->write("cube.ctr", "cu\nini+str+scs\nfrs\n");
-    EngineRun run(*folder_, "cu", "cube.ctr");
+// The Fermi surface with band velocities, on the run's own mesh (starting
+// at Gamma) and on the task's drawing cube, the default (starting at minus
+// its fourth vector, so that its middle point is Gamma): every mesh point,
+// its energies and its velocities are read back.  The point at Gamma holds
+// the band energies the self-consistent run printed there; inside the cube,
+// where all eight octants average, inversion makes its velocities vanish.
+TEST_F(TaskOutputs, FermiSurfaceFileIsReadBackWhole) {
+    const std::vector<double> gamma = gamma_energies();
+    const std::size_t middle = 8 + 17 * (8 + 17 * 8);
+    const struct {
+        std::string grid;
+        std::size_t gamma_point;
+        bool inner;
+    } cases[] = {{"k-grid = gbas\n", 0, false}, {"", middle, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grid.empty() ? "cube" : "gbas");
+        run_task("frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\n" + c.grid +
+                            "vecdata = evel\nwinbot = 0.05\nwintop = 0.05\n");
+        rd::ResultFile file(path("cu.frs"));
+        const rd::FrsGrid g = rd::read_frs(file, true);
+        EXPECT_NEAR(g.efermi, ef_, 1e-5);
+        ASSERT_EQ(g.ndiv, (std::array<int, 3>{16, 16, 16}));
+        ASSERT_EQ(g.nspin, 1);
+        ASSERT_EQ(g.nvec, 1);
+        ASSERT_EQ(g.points(), 17u * 17u * 17u);
+        ASSERT_GE(g.nbnd, 1);
+        EXPECT_TRUE(file.at_end());
+        // The window's bands come within 0.05 Ry of E_F.
+        double lowest = 1e9, highest = -1e9;
+        for (double e : g.energies) {
+            ASSERT_TRUE(std::isfinite(e));
+            lowest = std::min(lowest, e);
+            highest = std::max(highest, e);
+        }
+        EXPECT_LT(lowest, ef_ + 0.05);
+        EXPECT_GT(highest, ef_ - 0.05);
+        const std::size_t p = c.gamma_point;
+        for (double x : g.k[p]) EXPECT_NEAR(x, 0.0, 1e-12);
+        const auto nb = static_cast<std::size_t>(g.nbnd);
+        // The window's bands at Gamma are consecutive levels of the print.
+        std::size_t first = 0;
+        while (first < gamma.size() && std::abs(gamma[first] - g.energies[p * nb]) > 1e-4) ++first;
+        ASSERT_LE(first + nb, gamma.size()) << g.energies[p * nb];
+        for (std::size_t b = 0; b < nb; ++b) {
+            EXPECT_NEAR(g.energies[p * nb + b], gamma[first + b], 1e-4) << b;
+            if (c.inner) {
+                for (const auto& v : g.vectors) EXPECT_NEAR(v[p * nb + b], 0.0, 1e-6) << b;
+            }
+        }
+    }
+}
+
+// A density of states over a k-point list has no tetrahedra to integrate:
+// the run stops at once naming what it cannot do, and leaves the task file
+// as it was.
+TEST_F(TaskOutputs, DensityOfStatesOnAListIsRefused) {
+    const std::string task = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\n<section=klst>\n1\n0 0 0\n";
+    folder_->write("cu.dos", task);
+    folder_->write("list.ctr", "cu\nini+str+scs\ndos\n");
+    EngineRun run(*folder_, "cu", "list.ctr");
     EXPECT_EQ(run.wait(), 1);
-    EXPECT_NE(run.out().find("The Fermi-surface output BND_WRIFRS on the drawing cube (K-grid = Cube) is not available "
-                             "in this build."),
+    EXPECT_NE(run.out().find("The density-of-states output BND_WRIDOS on k-point lines, lists or the drawing cube is "
+                             "not available in this build."),
               std::string::npos)
         << run.out();
+    EXPECT_EQ(read_file(path("cu.dos")), task);
 }
 
 }  // namespace

@@ -124,7 +124,10 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     alpha_ = [this](int l, int sort, int ikap, int ipan) { return in_.setup->alpha(l, sort - 1, ikap - 1, ipan - 1); };
     solver_settings_.alpha = &alpha_;
     solver_ = std::make_unique<bands::LmtBandSolver>(solver_settings_, in.memory);
-    meshes_ = kmesh::band_pass_meshes(*in.kmesh, in.geometry->PAR, "BND_BANDS");
+    // A bands-only pass over a task's drawing cube integrates nothing.
+    meshes_ = in.kmesh->has_weights || in.run_level > 2
+                  ? kmesh::band_pass_meshes(*in.kmesh, in.geometry->PAR, "BND_BANDS")
+                  : kmesh::point_meshes(*in.kmesh, in.geometry->PAR);
 
     bands::ScratchLayout lay;
     lay.natom = s.natom();

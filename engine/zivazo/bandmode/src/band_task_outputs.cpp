@@ -22,18 +22,10 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // What the writers cannot be given yet, refused before the pass spends its
 // time on the bands.
 void refuse_unwritten(const BandTaskSettings& t) {
-    // Integrating a DOS needs the tetrahedra of the run's own mesh; lines
-    // and lists of k-points have none.
+    // Integrating a DOS needs the tetrahedra of the run's own mesh; lines,
+    // lists of k-points and the drawing cube have none.
     if (t.tasks.dos != 0 && t.kgrid != KGRID_GBAS)
         not_available("The density-of-states output BND_WRIDOS on k-point lines, lists or the drawing cube");
-    // The drawing cube needs a k-mesh of its own over the cube; the run's
-    // mesh covers the reciprocal cell.
-    if (t.tasks.frs != 0 && t.kgrid == KGRID_CUBE)
-        not_available("The Fermi-surface output BND_WRIFRS on the drawing cube (K-grid = Cube)");
-    // The fat-band file of a cube writes every mesh point through the same
-    // map, which a mesh over the cube would have to provide.
-    if (t.tasks.fat != 0 && t.kgrid == KGRID_CUBE)
-        not_available("The fat-band output BND_WRIFAT on the drawing cube (K-grid = Cube)");
     // Spin fields are asked only with spin-orbit coupling, whose band
     // arrays for them the band pass does not allocate.
     if (t.tasks.frs != 0 && t.frsvec == 2)
@@ -86,6 +78,8 @@ BandTaskOutputs::BandTaskOutputs(const BandModeRun& d, BandPassWork& work, const
     kpoints_.mesh = work.meshes().coarse;
     kpoints_.ndiw = d.kmesh.NDIW;
     kpoints_.alat = d.ini.par;
+    if (t.kgrid == KGRID_CUBE && t.mesh_box_set)
+        for (std::size_t c = 0; c < 3; ++c) kpoints_.origin[c] = -t.mesh_box[3][c];
 
     if ((t.tasks.fat >= 1 || t.tasks.dos >= 1) && t.fatdata != 0) {
         // The one-centre radial overlaps of the valence panel: the band's

@@ -126,6 +126,19 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
         }
     }
     in.BZVEC = vectors(d.str.kbas);
+    // The drawing cube of a fat-band or Fermi-surface task is a mesh of its
+    // own: the task's divisions along the cube's three edges, starting at
+    // minus its fourth vector, as the task files write their points.
+    if ((task.tasks.fat != 0 || task.tasks.frs != 0) && task.kgrid == KGRID_CUBE && task.mesh_box_set) {
+        in.KGRID = kmesh::kCube;
+        for (int i = 0; i < 3; ++i) {
+            const auto& e = task.mesh_box[at(i)];
+            in.BZVEC[at(i)] = {e[0], e[1], e[2]};
+        }
+        const auto& o = task.mesh_box[3];
+        in.BZSHIFT = {o[0], o[1], o[2]};
+        in.NDIV = in.NDIW = in.NDIC = task.ndiv;
+    }
     in.B = vectors(d.str.rlat);
     in.NPAN = ini.npanel;
     for (int p = 0; p < ini.npanel; ++p)
