@@ -250,20 +250,20 @@ TEST_F(TaskOutputs, FatBandCharactersFollowTheSymmetryOfTheLevels) {
     EXPECT_TRUE(cube.at_end());
 }
 
-// The Fermi surface with band velocities, on the run's own mesh (starting
-// at Gamma) and on the task's drawing cube, the default (starting at minus
+// The Fermi surface with band velocities, on the reciprocal cell with the
+// task's own divisions (starting at Gamma) and on the task's drawing cube,
+// the default, with the settings' divisions (starting at minus
 // its fourth vector, so that its middle point is Gamma): every mesh point,
 // its energies and its velocities are read back.  The point at Gamma holds
 // the band energies the self-consistent run printed there; inside the cube,
 // where all eight octants average, inversion makes its velocities vanish.
 TEST_F(TaskOutputs, FermiSurfaceFileIsReadBackWhole) {
     const std::vector<double> gamma = gamma_energies();
-    const std::size_t middle = 8 + 17 * (8 + 17 * 8);
     const struct {
         std::string grid;
-        std::size_t gamma_point;
-        bool inner;
-    } cases[] = {{"k-grid = gbas\n", 0, false}, {"", middle, true}};
+        int div;
+        bool inner;  // Gamma in the middle of the mesh
+    } cases[] = {{"k-grid = gbas\nndiv(:) = 8 8 8\n", 8, false}, {"", 16, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grid.empty() ? "cube" : "gbas");
         run_task("frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\n" + c.grid +
@@ -271,10 +271,11 @@ TEST_F(TaskOutputs, FermiSurfaceFileIsReadBackWhole) {
         rd::ResultFile file(path("cu.frs"));
         const rd::FrsGrid g = rd::read_frs(file, true);
         EXPECT_NEAR(g.efermi, ef_, 1e-5);
-        ASSERT_EQ(g.ndiv, (std::array<int, 3>{16, 16, 16}));
+        const int n = c.div;
+        ASSERT_EQ(g.ndiv, (std::array<int, 3>{n, n, n}));
         ASSERT_EQ(g.nspin, 1);
         ASSERT_EQ(g.nvec, 1);
-        ASSERT_EQ(g.points(), 17u * 17u * 17u);
+        ASSERT_EQ(g.points(), static_cast<std::size_t>((n + 1) * (n + 1) * (n + 1)));
         ASSERT_GE(g.nbnd, 1);
         EXPECT_TRUE(file.at_end());
         // The window's bands come within 0.05 Ry of E_F.
@@ -286,7 +287,7 @@ TEST_F(TaskOutputs, FermiSurfaceFileIsReadBackWhole) {
         }
         EXPECT_LT(lowest, ef_ + 0.05);
         EXPECT_GT(highest, ef_ - 0.05);
-        const std::size_t p = c.gamma_point;
+        const std::size_t p = c.inner ? static_cast<std::size_t>(n / 2 * (1 + (n + 1) * (1 + (n + 1)))) : 0;
         for (double x : g.k[p]) EXPECT_NEAR(x, 0.0, 1e-12);
         const auto nb = static_cast<std::size_t>(g.nbnd);
         // The window's bands at Gamma are consecutive levels of the print.

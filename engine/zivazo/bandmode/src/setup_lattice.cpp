@@ -114,6 +114,11 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
     // kinds keep the structure's mesh.
     const auto& task = d.task;
     if (task.tasks.fat != 0 || task.tasks.dos != 0 || task.tasks.frs != 0) {
+        // A task run's meshes are the task file's (the settings' unless it
+        // gives its own divisions).
+        in.NDIV = task.ndiv;
+        in.NDIW = task.ndiw;
+        in.NDIC = task.ndic;
         if (task.kgrid == KGRID_DIRS) {
             in.KGRID = kmesh::kDirs;
             for (const auto& line : task.dirs)
@@ -137,7 +142,6 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
         }
         const auto& o = task.mesh_box[3];
         in.BZSHIFT = {o[0], o[1], o[2]};
-        in.NDIV = in.NDIW = in.NDIC = task.ndiv;
     }
     in.B = vectors(d.str.rlat);
     in.NPAN = ini.npanel;
