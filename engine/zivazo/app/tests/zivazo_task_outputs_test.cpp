@@ -303,6 +303,48 @@ TEST_F(TaskOutputs, FermiSurfaceFileIsReadBackWhole) {
     }
 }
 
+// The spin vector fields of a spin-orbit run (two spin channels, copper
+// started with its default splitting, two iterations): the field of every
+// band at every mesh point is a spin one-half expectation value, |S| <= 1/2,
+// and the lowest level at Gamma, an s state that spin-orbit coupling leaves
+// alone, is fully polarised along the axis.
+TEST(TaskOutputsSpinOrbit, SpinFieldsAreSpinOneHalfExpectationValues) {
+    Folder run("spinorbit");
+    copy_example(run, "cu",
+                 {{"fulpot = PLW", "fulpot = ASA"}, {"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"},
+                  {"niter1 = 30", "niter1 = 2"}});
+    {
+        EngineRun scf(run, "cu", "cu.ctr");
+        EXPECT_EQ(scf.wait(), 3) << scf.out();  // the iteration bound, not converged
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    run.write("cu.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 4 4 4\n"
+                        "vecdata = spin\nwinbot = 0.3\nwintop = 0.3\n");
+    run.write("frs.ctr", "cu\nini+str+scs\nfrs\n");
+    {
+        EngineRun task(run, "cu", "frs.ctr");
+        EXPECT_EQ(task.wait(), 0) << task.out();
+    }
+    rd::ResultFile file(run.path("cu.frs"));
+    const rd::FrsGrid g = rd::read_frs(file, true);
+    EXPECT_TRUE(file.at_end());
+    // Spin-orbit runs announce both spin blocks as one channel.
+    ASSERT_EQ(g.nspin, 1);
+    ASSERT_EQ(g.nvec, 2);
+    ASSERT_EQ(g.points(), 125u);
+    ASSERT_GE(g.nbnd, 2);
+    for (std::size_t i = 0; i < g.energies.size(); ++i) {
+        const double sx = g.vectors[0][i], sy = g.vectors[1][i], sz = g.vectors[2][i];
+        ASSERT_TRUE(std::isfinite(sx) && std::isfinite(sy) && std::isfinite(sz)) << i;
+        EXPECT_LE(sx * sx + sy * sy + sz * sz, 0.25 + 1e-6) << i;
+    }
+    // Point 0 is Gamma; its lowest level (after sorting) is the s state.
+    for (double x : g.k[0]) EXPECT_NEAR(x, 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(g.vectors[2][0]), 0.5, 1e-6);
+    EXPECT_NEAR(g.vectors[0][0], 0.0, 1e-6);
+    EXPECT_NEAR(g.vectors[1][0], 0.0, 1e-6);
+}
+
 // A density of states over a k-point list has no tetrahedra to integrate:
 // the run stops at once naming what it cannot do, and leaves the task file
 // as it was.

@@ -96,6 +96,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         counts_.lmaxv.push_back(std::max(sort.lmaxv, 0));
     }
     counts_.nkap = s.nkap.empty() ? 1 : s.nkap[0];
+    counts_.frsvec = in.frsvec;
     for (int p = 1; p <= s.npan; ++p) {
         positions_.push_back(potpar::basis_positions(s, p - 1));
         counts_.nband.push_back(positions_.back().nlmto);

@@ -26,10 +26,6 @@ void refuse_unwritten(const BandTaskSettings& t) {
     // lists of k-points and the drawing cube have none.
     if (t.tasks.dos != 0 && t.kgrid != KGRID_GBAS)
         not_available("The density-of-states output BND_WRIDOS on k-point lines, lists or the drawing cube");
-    // Spin fields are asked only with spin-orbit coupling, whose band
-    // arrays for them the band pass does not allocate.
-    if (t.tasks.frs != 0 && t.frsvec == 2)
-        not_available("The spin vector fields (VecData = Spin) of the Fermi-surface output");
 }
 
 }  // namespace
@@ -107,12 +103,19 @@ BandTaskOutputs::~BandTaskOutputs() {
 }
 
 void BandTaskOutputs::k_point(int k, int p) {
-    if (!characters_) return;
-    bands::FatSettings s;
-    s.task_on = true;
-    s.fatdata = run_.task.fatdata;
+    const BandTaskSettings& t = run_.task;
+    if (characters_) {
+        bands::FatSettings s;
+        s.task_on = true;
+        s.fatdata = t.fatdata;
+        s.norbs = structure_.norbs;
+        bands::BND_LMTFAT(k, p, 0, s, work_.arrays(), work_.basis(), structure_, overlaps_, *characters_);
+    }
+    bands::SpinFieldSettings s;
+    s.task_on = t.tasks.frs >= 1;
+    s.frsvec = t.frsvec;
     s.norbs = structure_.norbs;
-    bands::BND_LMTFAT(k, p, 0, s, work_.arrays(), work_.basis(), structure_, overlaps_, *characters_);
+    bands::BND_SPINFLD(k, p, 0, s, work_.arrays(), work_.basis());
 }
 
 void BandTaskOutputs::write(double ef) {
@@ -159,6 +162,10 @@ void BandTaskOutputs::write(double ef) {
         f.kpoints = &kpoints_;
         f.ebnd = ebnd;
         f.efermi = ef;
+        if (t.frsvec == 2) {
+            const auto& spin = work_.arrays().SPNFLD.data;
+            f.spin = {std::span<const bands::cplx>(spin.data(), spin.size()), work_.nband(1) * structure_.nspin};
+        }
         // Flat tetrahedra of the velocities report themselves as met.
         bands::BND_WRIFRS(f);
     }

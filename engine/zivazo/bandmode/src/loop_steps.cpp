@@ -95,6 +95,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.integration.temp = d.ini.temp;
     w.integration.gausbr = d.ini.gausbr;
     w.run_level = run.lift;
+    w.frsvec = d.task.tasks.frs != 0 ? d.task.frsvec : 0;
     w.window = d.window;
     w.volume = d.str.volume;
     w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";

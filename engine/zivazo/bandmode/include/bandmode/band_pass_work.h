@@ -73,6 +73,7 @@ struct BandPassWorkInput {
     const kmesh::KMesh* kmesh = nullptr;                     // the band lists and the tetrahedron mesh
     tetrahedra::BandPassSettings integration;                // bzint, temperature, spins
     int run_level = 3;                                       // band sums only above 2
+    int frsvec = 0;                                          // 2: spin fields of panel 1 are kept
     // The band window of the pass, which the previous pass's band check
     // left: bands below `nbfirst` are summed as filled with the k-point
     // weights, bands nbfirst..nblast with their tetrahedron occupations.
@@ -117,7 +118,7 @@ public:
 
     // What the task outputs read: the band arrays with the coefficients of
     // the current k-point, the basis of the current panel, the meshes.
-    const bands::BandPassArrays& arrays() const { return *arrays_; }
+    bands::BandPassArrays& arrays() { return *arrays_; }
     const bands::PanelBasis& basis() const { return basis_; }
     const tetrahedra::BandPassMeshes& meshes() const { return meshes_; }
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
