@@ -74,7 +74,9 @@ BandTaskOutputs::BandTaskOutputs(const BandModeRun& d, BandPassWork& work, const
     kpoints_.mesh = work.meshes().coarse;
     kpoints_.ndiw = d.kmesh.NDIW;
     kpoints_.alat = d.ini.par;
-    if (t.kgrid == KGRID_CUBE && t.mesh_box_set)
+    // A drawing cube that is not the reciprocal cell was reduced as a mesh
+    // shifted by its fourth vector (and carries no weights).
+    if (t.kgrid == KGRID_CUBE && t.mesh_box_set && !d.kmesh.has_weights)
         for (std::size_t c = 0; c < 3; ++c) kpoints_.origin[c] = -t.mesh_box[3][c];
 
     if ((t.tasks.fat >= 1 || t.tasks.dos >= 1) && t.fatdata != 0) {

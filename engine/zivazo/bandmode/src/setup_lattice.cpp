@@ -111,7 +111,7 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
     in.KGRID = kmesh::kGbas;
     // The lines or the list of a task file replace the points of the valence
     // panel (matched onto the mesh where they lie on it); the other k-grid
-    // kinds keep the structure's mesh.
+    // kinds keep the reciprocal cell, all but the drawing cube below.
     const auto& task = d.task;
     if (task.tasks.fat != 0 || task.tasks.dos != 0 || task.tasks.frs != 0) {
         // A task run's meshes are the task file's (the settings' unless it
