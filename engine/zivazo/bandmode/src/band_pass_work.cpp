@@ -97,6 +97,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         counts_.lmaxv.push_back(std::max(sort.lmaxv, 0));
     }
     counts_.nkap = s.nkap.empty() ? 1 : s.nkap[0];
+    counts_.frsvec = in.frsvec;
     for (int p = 1; p <= s.npan; ++p) {
         positions_.push_back(potpar::basis_positions(s, p - 1));
         counts_.nband.push_back(positions_.back().nlmto);
@@ -133,7 +134,10 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     alpha_ = [this](int l, int sort, int ikap, int ipan) { return in_.setup->alpha(l, sort - 1, ikap - 1, ipan - 1); };
     solver_settings_.alpha = &alpha_;
     solver_ = std::make_unique<bands::LmtBandSolver>(solver_settings_, in.memory);
-    meshes_ = kmesh::band_pass_meshes(*in.kmesh, in.geometry->PAR, "BND_BANDS");
+    // A bands-only pass over a task's drawing cube integrates nothing.
+    meshes_ = in.kmesh->has_weights || in.run_level > 2
+                  ? kmesh::band_pass_meshes(*in.kmesh, in.geometry->PAR, "BND_BANDS")
+                  : kmesh::point_meshes(*in.kmesh, in.geometry->PAR);
 
     bands::ScratchLayout lay;
     lay.natom = s.natom();
@@ -311,7 +315,7 @@ void BandPassWork::k_sums(int k, int p, int mode) {
 // The occupations of the window bands at the chemical potential: the
 // tetrahedron weights of every state and k-point, and their density-of-states
 // planes, as the band sums read them.
-void BandPassWork::occupations(double ef) {
+bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
     const int ld = static_cast<int>(arrays_->EBND.extent.at(0));
     bands::TtrvelInputs t;
     t.meshes = &meshes_;
@@ -320,7 +324,7 @@ void BandPassWork::occupations(double ef) {
     t.bands.on_tetrahedron_mesh = {std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.coarse.points)), ld};
     t.bands.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
     t.volume = in_.volume;
-    bands::BND_TTRVEL(ef, 0, t, weights_);
+    const bands::TtrvelResult r = bands::BND_TTRVEL(ef, iquiet, t, weights_);
     const int nstate = in_.setup->nspin * counts_.nband.at(0);
     for (int k = 1; k <= meshes_.coarse.points; ++k)
         for (int st = 1; st <= nstate; ++st) {
@@ -328,6 +332,7 @@ void BandPassWork::occupations(double ef) {
             for (int c = 0; c < tetrahedra::BandWeights::kDosComponents; ++c)
                 arrays_->WBNDM(st, k, c) = bands::dos_plane(weights_, st, k, c);
         }
+    return r;
 }
 
 void BandPassWork::open_reaccumulation() {

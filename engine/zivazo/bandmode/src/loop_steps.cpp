@@ -2,13 +2,13 @@
 
 #include "bandmode/band_pass_work.h"
 #include "bandmode/band_storage.h"
+#include "bandmode/band_task_outputs.h"
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/iteration_energy.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/setup_structure_constants.h"
-#include "bands/fatfile_writer.h"
 #include "density/data_files.h"
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
@@ -81,68 +81,6 @@ BandPassInput band_pass_settings(const zivazo::RunState& run, const BandModeRun&
     return in;
 }
 
-// The structure as the task writers describe it: counts, sorts, the axis
-// ratios and strain of the task-file vectors, and the valence basis.
-bands::WriterStructure writer_structure(const BandModeRun& d) {
-    const auto& ini = d.ini;
-    bands::WriterStructure s;
-    s.natom = ini.natom;
-    s.nsort = ini.nsort;
-    s.nspin = ini.nspin;
-    s.norbs = ini.norbs;
-    for (int a = 0; a < ini.natom; ++a) s.is.push_back(ini.sort_of(a) + 1);
-    s.natsort.assign(at(ini.nsort), 0);
-    for (int a = 0; a < ini.natom; ++a) ++s.natsort[at(ini.sort_of(a))];
-    for (const auto& sort : ini.sorts) {
-        s.lmaxb.push_back(sort.lmaxb);
-        s.sortname.push_back(sort.name);
-    }
-    s.nkapp1 = ini.nkap.empty() ? 1 : ini.nkap[0];
-    s.btoa = d.str.btoa;
-    s.ctoa = d.str.ctoa;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) s.strain[at(r)][at(c)] = d.str.strn[at(r)][at(c)];
-    std::vector<bands::BasisChannel> channels;
-    for (int a = 0; a < ini.natom; ++a) {
-        const int t = ini.sort_of(a);
-        for (int l = 0; l <= ini.sorts[at(t)].lmaxb; ++l)
-            for (int k = 0; k < s.nkapp1; ++k)
-                if (ini.orbitals.basatm(l, a, k, 0) != 0)
-                    channels.push_back({l, a + 1, k + 1, ini.valence.mqn(l, t, k, 0) - l - 1});
-    }
-    bands::basis_l_lists(s, channels);
-    return s;
-}
-
-// BND_WRIFAT, BND_WRIDOS, BND_WRIFRS after the panels.  The fat-band task
-// writes the band energies of its k-points (the lines or the list of the
-// task file, which the k-mesh set-up made the valence panel's points) around
-// the chemical potential; the orbital characters, the DOS and the Fermi
-// surface are not wired into the band pass of this build.
-void task_outputs(const BandModeRun& d, const LoopState& st, const BandPassWork& work) {
-    const BandTaskSettings& t = d.task;
-    if (t.tasks.dos != 0) not_available("The density-of-states output BND_WRIDOS of the band pass");
-    if (t.tasks.frs != 0) not_available("The Fermi-surface output BND_WRIFRS of the band pass");
-    if (t.tasks.fat < 1) return;
-    if (t.fatdata != 0) not_available("The fat-band characters (FatData true or atom) of the band pass");
-    const bands::WriterStructure structure = writer_structure(d);
-    bands::WriterKPoints k;
-    for (const auto& v : d.kmesh.XKP.at(0)) k.kpt.push_back({v[0], v[1], v[2]});
-    for (int i = 0; i < 3; ++i) {
-        k.mesh.div[at(i)] = d.kmesh.NDIV[at(i)];
-        k.ndiw[at(i)] = d.kmesh.NDIW[at(i)];
-    }
-    k.alat = d.ini.par;
-    bands::FatFileInputs f;
-    f.file = d.files.path("fat");
-    f.task = &t;
-    f.structure = &structure;
-    f.kpoints = &k;
-    f.ebnd = work.panel1_bands();
-    f.efermi = st.ef;
-    bands::BND_WRIFAT(f);
-}
-
 void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     if (!st.arrays.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
     // The plane-wave method adds the interstitial potential of this
@@ -161,6 +99,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.integration.temp = d.ini.temp;
     w.integration.gausbr = d.ini.gausbr;
     w.run_level = run.lift;
+    w.frsvec = d.task.tasks.frs != 0 ? d.task.frsvec : 0;
     w.window = d.window;
     w.volume = d.str.volume;
     w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";
@@ -178,7 +117,14 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();
-    steps.task_outputs = [&d, &st, &work] { task_outputs(d, st, work); };
+    // The orbital characters of each k-point follow its band sums; the task
+    // files are written after the panels.
+    BandTaskOutputs tasks(d, work, st.parameters, w.scratch);
+    steps.k_sums = [&tasks, sums = steps.k_sums](int k, int p) {
+        sums(k, p);
+        tasks.k_point(k, p);
+    };
+    steps.task_outputs = [&tasks, &st] { tasks.write(st.ef); };
     // A self-consistent pass ends with the density arrays made empty for
     // FullRHO, then the band sums symmetrised.
     steps.close_pass = [&st, symmetrise = steps.close_pass] {
@@ -313,10 +259,14 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
         return converged;
     };
+    // The density file carries the chemical potential of the pass that made
+    // it: a later run on that density starts its search, and its task files'
+    // windows, from there.  The result copy of HUBFILE (HBRFILE, when RUNMODE
+    // asks for it) goes with every density written, so that a stop leaves
+    // the pair.
     s.write_density = [&data, state] {
+        state->arrays.density_file.frame.chem = state->ef;
         density::RHOFILES(state->arrays.density_file, 'W', 'D', state->arrays.rho);
-        // The result copy of HUBFILE (HBRFILE, when RUNMODE asks for it)
-        // goes with every density written, so that a stop leaves the pair.
         zivazo::hub::HUB_UPDATEHUB(2, data.hub_in, data.hub);
     };
     return s;

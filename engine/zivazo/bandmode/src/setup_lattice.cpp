@@ -111,9 +111,14 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
     in.KGRID = kmesh::kGbas;
     // The lines or the list of a task file replace the points of the valence
     // panel (matched onto the mesh where they lie on it); the other k-grid
-    // kinds keep the structure's mesh.
+    // kinds keep the reciprocal cell, all but the drawing cube below.
     const auto& task = d.task;
     if (task.tasks.fat != 0 || task.tasks.dos != 0 || task.tasks.frs != 0) {
+        // A task run's meshes are the task file's (the settings' unless it
+        // gives its own divisions).
+        in.NDIV = task.ndiv;
+        in.NDIW = task.ndiw;
+        in.NDIC = task.ndic;
         if (task.kgrid == KGRID_DIRS) {
             in.KGRID = kmesh::kDirs;
             for (const auto& line : task.dirs)
@@ -126,6 +131,18 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
         }
     }
     in.BZVEC = vectors(d.str.kbas);
+    // The drawing cube of a fat-band or Fermi-surface task is a mesh of its
+    // own: the task's divisions along the cube's three edges, starting at
+    // minus its fourth vector, as the task files write their points.
+    if ((task.tasks.fat != 0 || task.tasks.frs != 0) && task.kgrid == KGRID_CUBE && task.mesh_box_set) {
+        in.KGRID = kmesh::kCube;
+        for (int i = 0; i < 3; ++i) {
+            const auto& e = task.mesh_box[at(i)];
+            in.BZVEC[at(i)] = {e[0], e[1], e[2]};
+        }
+        const auto& o = task.mesh_box[3];
+        in.BZSHIFT = {o[0], o[1], o[2]};
+    }
     in.B = vectors(d.str.rlat);
     in.NPAN = ini.npanel;
     for (int p = 0; p < ini.npanel; ++p)

@@ -64,7 +64,7 @@ struct Writer {
     Vec3 kvector(int i1, int i2, int i3) const {
         Vec3 v{};
         for (int c = 0; c < 3; ++c)
-            v[c] = i1 * k.mesh.step[0][c] + i2 * k.mesh.step[1][c] + i3 * k.mesh.step[2][c] - in.task->cubevec[3][c];
+            v[c] = k.origin[c] + i1 * k.mesh.step[0][c] + i2 * k.mesh.step[1][c] + i3 * k.mesh.step[2][c];
         return v;
     }
     // Mean velocity over the usable octants of a mesh point.

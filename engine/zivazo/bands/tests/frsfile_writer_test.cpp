@@ -112,6 +112,25 @@ TEST_F(FrsCase, SurfaceMeshWithExactVelocitiesOfALinearBand) {
     EXPECT_EQ(r.pos, l.size());
 }
 
+// The written k-vector of a mesh point is the point whose energies follow
+// it: a mesh that starts away from Gamma (a drawing cube) carries its origin,
+// and the cube's fourth vector in the echo does not move the points of a
+// mesh that starts at Gamma.
+TEST_F(FrsCase, MeshPointsStartAtTheMeshOrigin) {
+    MeshCrystal c({2, 2, 2}, 1, 1);
+    c.task.cubevec[3] = {0.5, 0.5, 0.5};
+    c.k.origin = {0.125, -0.25, 0.375};
+    const auto l = write(c);
+    RecordReader r{l, after(l, " <SECTION=DATA>               ! FERMI SURFACE DATA:") + 1};
+    for (int point = 1; point <= 27; ++point) {
+        const Vec3& q = c.k.kpt[static_cast<std::size_t>(point - 1)];
+        const auto k = r.take<double>(3);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(k[i], q[i] + c.k.origin[i], 1e-7) << point;
+        r.take<double>(1);
+    }
+    EXPECT_EQ(r.pos, l.size());
+}
+
 TEST_F(FrsCase, PlanarMeshListsAndSpinLayouts) {
     {  // A plane of 25 points: in-plane coordinates and one energy group.
         MeshCrystal c({4, 4, 0}, 7, 1);

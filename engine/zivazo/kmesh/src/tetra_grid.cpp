@@ -17,10 +17,15 @@ tetrahedra::TetraGrid grid(const Divisions& n, const GridIndex& index, int point
 
 tetrahedra::BandPassMeshes band_pass_meshes(const KMesh& mesh, double par, const char* routine) {
     require_weights(mesh, routine);
+    tetrahedra::BandPassMeshes m = point_meshes(mesh, par);
+    m.corners = mesh.ITETV;
+    return m;
+}
+
+tetrahedra::BandPassMeshes point_meshes(const KMesh& mesh, double par) {
     tetrahedra::BandPassMeshes m;
     m.coarse = grid(mesh.NDIV, mesh.IKV, mesh.NKP(1), mesh.DKV);
     m.fine = grid(mesh.NDIW, mesh.IKW, mesh.NKW(1), mesh.DKW);
-    m.corners = mesh.ITETV;
     m.lattice_constant = par;
     return m;
 }

@@ -9,6 +9,7 @@
 #include "bandmode/band_pass.h"
 #include "bands/band_arrays.h"
 #include "bands/band_scratch.h"
+#include "bands/dos_velocities.h"
 #include "bands/one_centre_sums.h"
 #include "bands/lmto_bands.h"
 #include "bands/plane_wave_sums.h"
@@ -75,6 +76,7 @@ struct BandPassWorkInput {
     const kmesh::KMesh* kmesh = nullptr;                     // the band lists and the tetrahedron mesh
     tetrahedra::BandPassSettings integration;                // bzint, temperature, spins
     int run_level = 3;                                       // band sums only above 2
+    int frsvec = 0;                                          // 2: spin fields of panel 1 are kept
     // The band window of the pass, which the previous pass's band check
     // left: bands below `nbfirst` are summed as filled with the k-point
     // weights, bands nbfirst..nblast with their tetrahedron occupations.
@@ -124,6 +126,15 @@ public:
     // one-centre norm of the states, all sorts and tail energies).
     double sphere_charge(int l, int panel) const;
 
+    // What the task outputs read: the band arrays with the coefficients of
+    // the current k-point, the basis of the current panel, the meshes.
+    bands::BandPassArrays& arrays() { return *arrays_; }
+    const bands::PanelBasis& basis() const { return basis_; }
+    const tetrahedra::BandPassMeshes& meshes() const { return meshes_; }
+    // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
+    // integration's results.
+    bands::TtrvelResult occupations(double ef, int iquiet = 0);
+
 private:
     potpar::StageContext context();
     void open_panel(int p);
@@ -132,7 +143,6 @@ private:
     void k_bands(int k, int p, int mode);
     void close_panel(int p);
     void k_sums(int k, int p, int mode);
-    void occupations(double ef);
     void open_reaccumulation();
     void close_reaccumulation();
     void symmetrise();

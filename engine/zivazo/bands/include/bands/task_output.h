@@ -60,6 +60,10 @@ struct WriterKPoints {
     tetrahedra::TetraGrid mesh;      // NDIV, IKMAP (0: no point), QSTEP
     std::array<int, 3> ndiw{0, 0, 0};
     double alat = 1.0;
+    // The k-vector of mesh point (0, 0, 0): minus the fourth cube vector on
+    // a task's drawing cube, zero on the run's own mesh, so that a written
+    // k-vector is the point whose energies follow it.
+    Vec3 origin{0.0, 0.0, 0.0};
 
     int nk() const { return static_cast<int>(kpt.size()); }
     // IKMAP(i1, i2, i3), stopping the run (in `routine`) when the point has

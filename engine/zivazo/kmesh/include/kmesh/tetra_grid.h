@@ -13,4 +13,9 @@ namespace kmesh {
 // lattice parameter the steps (2 pi / par) refer to.
 tetrahedra::BandPassMeshes band_pass_meshes(const KMesh& mesh, double par, const char* routine);
 
+// The same grids without the weights check and without tetrahedra: enough
+// to look up the irreducible point of every mesh point (the drawing cube of
+// a task, whose shifted mesh is never integrated).
+tetrahedra::BandPassMeshes point_meshes(const KMesh& mesh, double par);
+
 }  // namespace kmesh
