@@ -6,6 +6,8 @@
 #include "numkernels/plane_wave_envelopes.h"
 #include "potpar/record_file.h"
 
+#include <cblas.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -148,11 +150,20 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     }
 
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
-    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size()), v(psi1.size());
+    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size());
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
     const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
     std::vector<cplx> buf;
+    // The density of the summed bands is D(g1, g2) = sum over bands of
+    // v(g1) partner(g2), one matrix product, added to the plane wave of
+    // G(g2) - G(g1): the differences are looked up once per k-point, not
+    // once per band.
+    std::vector<int> diff(nph * nph);
+    for (std::size_t g2 = 0; g2 < nph; ++g2)
+        for (std::size_t g1 = 0; g1 < nph; ++g1)
+            diff[g1 + nph * g2] = in.box->difference(static_cast<int>(g2), static_cast<int>(g1));
+    std::vector<cplx> vcols, pcols, dmat(nph * nph);
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             const int s1p = p == 1 ? s1 : nspin + 1 - s1;
@@ -161,6 +172,8 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
             if (in.keyt > 0) read_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (in.norbs == 1 && s2 != s1) continue;
+                vcols.clear();
+                pcols.clear();
                 for (int b = 1; b <= in.itop[p0]; ++b) {
                     const int j = (b - 1) * nspin + s2;
                     double w = 0.0;
@@ -193,8 +206,10 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                             }
                         }
                     const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
-                    for (int g = 0; g <= ngexp; ++g) v[static_cast<std::size_t>(g)] = w * std::conj(psi1[static_cast<std::size_t>(g)]);
-                    numkernels::FFT_PLWMAPP(*in.box, rho_plane(a, in.nplw, s1, p), v, partner, "P", 0, ngexp, 0, ngexp);
+                    for (int g = 0; g <= ngexp; ++g) {
+                        vcols.push_back(w * std::conj(psi1[static_cast<std::size_t>(g)]));
+                        pcols.push_back(partner[static_cast<std::size_t>(g)]);
+                    }
                     if (in.keyt <= 0) continue;
                     for (const Orbital& o : orbitals) {
                         const cplx q = w * std::conj(a.CLMBD(o.lm, o.atom, o.ikap, s1, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
@@ -203,6 +218,15 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                                 a.AINT(o.row, o2.row) += q * a.CLMBD(o2.lm, o2.atom, o2.ikap, s1p, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
                         for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * partner[static_cast<std::size_t>(g)];
                     }
+                }
+                const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
+                if (nb > 0) {
+                    const cplx one = 1.0, zero = 0.0;
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, nb, &one, vcols.data(), n, pcols.data(), n,
+                                &zero, dmat.data(), n);
+                    const auto rho = rho_plane(a, in.nplw, s1, p);
+                    for (std::size_t x = 0; x < dmat.size(); ++x)
+                        if (diff[x] >= 0) rho[static_cast<std::size_t>(diff[x])] += dmat[x];
                 }
                 if (in.keyt > 0) write_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
             }
