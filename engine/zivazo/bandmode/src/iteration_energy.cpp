@@ -19,7 +19,8 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-EnergySort energy_sort(const BandModeRun& d, const density::Layout& lay, int t) {
+EnergySort energy_sort(const BandModeRun& d, const IterationArrays& a, int t) {
+    const density::Layout& lay = a.layout;
     const zivazo::SortSettings& s = d.ini.sorts[at(t)];
     EnergySort e;
     e.znuc = s.znuc;
@@ -35,7 +36,14 @@ EnergySort energy_sort(const BandModeRun& d, const density::Layout& lay, int t) 
     e.atoms = s.atoms;
     e.axmag = s.axmag;
     e.axext = s.axext;
-    e.split = s.split;
+    // The splitting field as the potential step left it (SORT_SPLIT): an
+    // initial splitting ("none" or "kickup") acts in the first FullPOT step
+    // only and is cleared there, so the energy of that and every later
+    // iteration carries no field term for it; "always" keeps it.  The
+    // INIFILE value itself is never cleared: an energy read from it would
+    // keep the kick's field energy, Split times the moment, for the whole
+    // run after the field had left the potential.
+    e.split = at(t) < a.fields.split.size() ? a.fields.split[at(t)] : s.split;
     e.bext = s.bext;
     // The core step has replaced the deep-core energies by the levels it
     // found in this iteration's potential.
@@ -79,7 +87,7 @@ EnergyArrays energy_arrays(const BandModeRun& d, IterationArrays& a) {
     e.norbs = lay.NORBS;
     e.nplw = lay.NPLW;
     e.sort_of_atom = lay.IS;
-    for (int t = 0; t < lay.NSORT; ++t) e.sorts.push_back(energy_sort(d, lay, t));
+    for (int t = 0; t < lay.NSORT; ++t) e.sorts.push_back(energy_sort(d, a, t));
     const density::SiteComponents* comps = &a.comps;
     density::DensityArrays* rho = &a.rho;
     density::PotentialArrays* pot = &a.potential;
