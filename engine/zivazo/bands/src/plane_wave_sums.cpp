@@ -258,31 +258,54 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                 env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
     }
-    std::vector<cplx> buf, uhi(ng), v(ng), w(ng), row(static_cast<std::size_t>(ngexp + 1));
+    // With the orbitals as columns: Xh(g, o) the high parts over the plane
+    // waves NGTEI+1..NGHAN, Cl(g, o) = CPLW(o, g) over 0..NGEXP, A(o, o2) =
+    // AINT (Hermitian) and Uh = Xh A^T the AINT-weighted high parts.  The
+    // three cross terms of the density, F(g2, g1) added to the plane wave
+    // G(g2) - G(g1), are the products Xh Cl^H (high, low), Cl Xh^H (low,
+    // high) and Uh Xh^H (high, high).
+    const int hi0 = in.ngtei + 1, nhi = nghan - in.ngtei, nlow = ngexp + 1;
+    if (nhi <= 0) return;
+    const std::size_t no = orbitals.size();
+    const int nor = static_cast<int>(no);
+    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no),
+        am(no * no), uh(xh.size());
+    for (std::size_t o = 0; o < no; ++o)
+        for (int g = hi0; g <= nghan; ++g)
+            xh[static_cast<std::size_t>(g - hi0) + static_cast<std::size_t>(nhi) * o] = chi[o * ng + static_cast<std::size_t>(g)];
+    auto scatter = [&](std::span<cplx> rho, const std::vector<cplx>& f, int rows, int g2_0, int cols, int g1_0) {
+        for (int c = 0; c < cols; ++c)
+            for (int r = 0; r < rows; ++r) {
+                const int n = in.box->difference(g2_0 + r, g1_0 + c);
+                if (n >= 0) rho[static_cast<std::size_t>(n)] += f[static_cast<std::size_t>(r) + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c)];
+            }
+    };
+    const cplx one = 1.0, zero = 0.0;
+    std::vector<cplx> buf, f;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
             const auto rho = rho_plane(a, in.nplw, s1, p);
-            for (std::size_t o = 0; o < orbitals.size(); ++o) {
+            for (std::size_t o = 0; o < no; ++o) {
                 const int i = orbitals[o].row;
-                std::fill(uhi.begin(), uhi.end(), cplx{});
-                for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                for (int g = 0; g < nlow; ++g) cl[static_cast<std::size_t>(g) + static_cast<std::size_t>(nlow) * o] = a.CPLW(i, g);
+                for (std::size_t o2 = 0; o2 < no; ++o2) {
                     const int i2 = orbitals[o2].row;
-                    if (i2 > i) a.AINT(i, i2) = std::conj(a.AINT(i2, i));
-                    for (int g = in.ngtei + 1; g <= cut[o2]; ++g)
-                        uhi[static_cast<std::size_t>(g)] += a.AINT(i, i2) * chi[o2 * ng + static_cast<std::size_t>(g)];
+                    am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
-                if (cut[o] <= in.ngtei) continue;
-                const std::span<const cplx> chi_i(chi.data() + o * ng, ng);
-                for (int g = 0; g <= ngexp; ++g) {
-                    row[static_cast<std::size_t>(g)] = std::conj(a.CPLW(i, g));
-                    w[static_cast<std::size_t>(g)] = a.CPLW(i, g);
-                }
-                for (std::size_t g = 0; g < ng; ++g) v[g] = std::conj(chi_i[g]);
-                numkernels::FFT_PLWMAPP(*in.box, rho, row, chi_i, "P", 0, ngexp, in.ngtei + 1, cut[o]);
-                numkernels::FFT_PLWMAPP(*in.box, rho, v, w, "P", in.ngtei + 1, cut[o], 0, ngexp);
-                numkernels::FFT_PLWMAPP(*in.box, rho, v, uhi, "P", in.ngtei + 1, cut[o], in.ngtei + 1, nghan);
             }
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nhi, nor, nor, &one, xh.data(), nhi, am.data(), nor, &zero,
+                        uh.data(), nhi);
+            f.resize(static_cast<std::size_t>(nhi) * static_cast<std::size_t>(std::max(nhi, nlow)));
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nhi, nlow, nor, &one, xh.data(), nhi, cl.data(), nlow,
+                        &zero, f.data(), nhi);
+            scatter(rho, f, nhi, hi0, nlow, 0);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nlow, nhi, nor, &one, cl.data(), nlow, xh.data(), nhi,
+                        &zero, f.data(), nlow);
+            scatter(rho, f, nlow, 0, nhi, hi0);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nhi, nhi, nor, &one, uh.data(), nhi, xh.data(), nhi,
+                        &zero, f.data(), nhi);
+            scatter(rho, f, nhi, hi0, nhi, hi0);
         }
 }
 
