@@ -16,6 +16,10 @@
 #include <new>
 #include <string_view>
 
+// OpenBLAS, which the engine's libraries link for their basis-sized products
+// (its cblas.h declares this only where it is the system's chosen BLAS).
+extern "C" void openblas_set_num_threads(int num_threads);
+
 namespace {
 
 // Status of a run refused before it started (no file touched, nothing printed
@@ -31,6 +35,10 @@ void show_error_box(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A run is one thread: OpenBLAS's own threads would busy-wait between
+    // the products (for hcp cobalt ten times the CPU time of the band pass,
+    // and a slower run on a loaded machine).
+    openblas_set_num_threads(1);
     const std::string line = zivazo::join_arguments(argc, argv);
     auto fields = zivazo::parse_command_line(line);
     if (!fields) {

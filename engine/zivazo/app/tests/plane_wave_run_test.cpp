@@ -1,5 +1,5 @@
 // Self-consistent runs of the plane-wave full-potential method from the
-// free-atom start: the staged zivazo as a child process on a temporary copy
+// free-atom start (fcc copper, spin-polarised hcp cobalt): the staged zivazo as a child process on a temporary copy
 // of an example, its listing checked against the all-electron LAPW
 // reference (engine/zivazo/bandmode/tests/reference/lapw/), against
 // identities of the method, and against the engine's own stored result
@@ -113,10 +113,11 @@ std::string last_iteration(const std::string& out) {
     return at == std::string::npos ? std::string() : out.substr(at);
 }
 
-// The band energies of the Gamma-point print (one spin channel).
-std::vector<double> gamma_bands(const std::string& iteration) {
+// The band energies of the Gamma-point print: the one channel ("are") or a
+// spin channel ("for spin-up states are", "for spin-dn states are").
+std::vector<double> gamma_bands(const std::string& iteration, const std::string& channel = "are") {
     std::vector<double> e;
-    const std::string label = " Energy bands at the Gamma-point are\n";
+    const std::string label = " Energy bands at the Gamma-point " + channel + "\n";
     const std::size_t at = iteration.find(label);
     if (at == std::string::npos) return e;
     std::istringstream in(iteration.substr(at + label.size()));
@@ -218,6 +219,52 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
         restarted.push_back(again.out.substr(at, again.out.find('\n', at) - at));
     }
     EXPECT_EQ(restarted[0], restarted[1]);
+}
+
+// hcp cobalt, spin-polarised, with the plane-wave method: the example with
+// room for more iterations than its preset bound of 15.  From the free atoms
+// with an initial splitting it converges to the ferromagnetic state: the
+// moment of the cell and the band energies at Gamma of both spin channels
+// relative to the Fermi level agree with the all-electron reference.
+TEST(ZivazoPlaneWave, CobaltConvergesToTheAllElectronMomentAndBands) {
+    Folder run("co");
+    copy_example(run, "co", {{"<section=main>", "<section=iter>\nniter1 = 30\n<section=main>"}});
+    const Listing l = run_engine(run, "co");
+    ASSERT_EQ(l.status, 0) << l.out;
+    const std::string& out = l.out;
+    EXPECT_NE(out.find(" Total energy convergence reached"), std::string::npos) << out;
+    EXPECT_FALSE(std::regex_search(out.substr(out.find("ITERATION")), std::regex(R"(\b(nan|NaN|inf|Inf)\b)")));
+
+    const auto lapw = read_table(SORVANE_LAPW_REFERENCE);
+    const auto own = read_table(SORVANE_PLANE_WAVE_REFERENCE);
+    const std::vector<double> totals = all_after(out, " *       TOTAL ENERGY    =");
+    ASSERT_FALSE(totals.empty());
+    EXPECT_NEAR(totals.back(), own.at("co.total_energy").value, own.at("co.total_energy").tolerance);
+    EXPECT_NEAR(totals.back(), lapw.at("co.total_energy").value, 0.05);
+    // Eighteen valence electrons in the cell: the band sums hold them to the
+    // convergence of the one-centre expansion of the neighbours' tails.  The
+    // first pass sums the bands of the example's preset window (five
+    // crossing bands where nine cross) and misses part of the charge; the
+    // band check widens the window for every later pass.
+    const std::vector<double> found = all_after(out, " Valence charge  found  via fourier  transform  is");
+    ASSERT_GE(found.size(), 2u);
+    for (std::size_t i = 1; i < found.size(); ++i) EXPECT_NEAR(found[i], 18.0, 0.02) << "iteration " << i + 1;
+
+    const std::string last = last_iteration(out);
+    const Reference& moment = lapw.at("co.spin_moment_cell");
+    EXPECT_NEAR(all_after(last, " Total magnetization found in elementary cell is").back(), moment.value, moment.tolerance);
+    const double ef = fermi_level(last);
+    ASSERT_TRUE(std::isfinite(ef)) << last;
+    for (const auto& [channel, spin] : {std::pair<std::string, std::string>{"for spin-up states are", "up"},
+                                        std::pair<std::string, std::string>{"for spin-dn states are", "down"}}) {
+        const std::vector<double> gamma = gamma_bands(last, channel);
+        ASSERT_GE(gamma.size(), 12u) << last;
+        for (int i = 1; i <= 12; ++i) {
+            const std::string name = "co.band." + spin + ".G." + (i < 10 ? "0" : "") + std::to_string(i);
+            const Reference& r = lapw.at(name);
+            EXPECT_NEAR(gamma[static_cast<std::size_t>(i - 1)] - ef, r.value, r.tolerance) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "numkernels/plane_wave_envelopes.h"
 #include "potpar/record_file.h"
 
+#include <cblas.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -148,11 +150,20 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     }
 
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
-    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size()), v(psi1.size());
+    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size());
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
     const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
     std::vector<cplx> buf;
+    // The density of the summed bands is D(g1, g2) = sum over bands of
+    // v(g1) partner(g2), one matrix product, added to the plane wave of
+    // G(g2) - G(g1): the differences are looked up once per k-point, not
+    // once per band.
+    std::vector<int> diff(nph * nph);
+    for (std::size_t g2 = 0; g2 < nph; ++g2)
+        for (std::size_t g1 = 0; g1 < nph; ++g1)
+            diff[g1 + nph * g2] = in.box->difference(static_cast<int>(g2), static_cast<int>(g1));
+    std::vector<cplx> vcols, pcols, dmat(nph * nph);
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             const int s1p = p == 1 ? s1 : nspin + 1 - s1;
@@ -161,6 +172,8 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
             if (in.keyt > 0) read_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (in.norbs == 1 && s2 != s1) continue;
+                vcols.clear();
+                pcols.clear();
                 for (int b = 1; b <= in.itop[p0]; ++b) {
                     const int j = (b - 1) * nspin + s2;
                     double w = 0.0;
@@ -193,8 +206,10 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                             }
                         }
                     const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
-                    for (int g = 0; g <= ngexp; ++g) v[static_cast<std::size_t>(g)] = w * std::conj(psi1[static_cast<std::size_t>(g)]);
-                    numkernels::FFT_PLWMAPP(*in.box, rho_plane(a, in.nplw, s1, p), v, partner, "P", 0, ngexp, 0, ngexp);
+                    for (int g = 0; g <= ngexp; ++g) {
+                        vcols.push_back(w * std::conj(psi1[static_cast<std::size_t>(g)]));
+                        pcols.push_back(partner[static_cast<std::size_t>(g)]);
+                    }
                     if (in.keyt <= 0) continue;
                     for (const Orbital& o : orbitals) {
                         const cplx q = w * std::conj(a.CLMBD(o.lm, o.atom, o.ikap, s1, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
@@ -203,6 +218,15 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                                 a.AINT(o.row, o2.row) += q * a.CLMBD(o2.lm, o2.atom, o2.ikap, s1p, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
                         for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * partner[static_cast<std::size_t>(g)];
                     }
+                }
+                const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
+                if (nb > 0) {
+                    const cplx one = 1.0, zero = 0.0;
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, nb, &one, vcols.data(), n, pcols.data(), n,
+                                &zero, dmat.data(), n);
+                    const auto rho = rho_plane(a, in.nplw, s1, p);
+                    for (std::size_t x = 0; x < dmat.size(); ++x)
+                        if (diff[x] >= 0) rho[static_cast<std::size_t>(diff[x])] += dmat[x];
                 }
                 if (in.keyt > 0) write_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
             }
@@ -234,31 +258,54 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                 env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
     }
-    std::vector<cplx> buf, uhi(ng), v(ng), w(ng), row(static_cast<std::size_t>(ngexp + 1));
+    // With the orbitals as columns: Xh(g, o) the high parts over the plane
+    // waves NGTEI+1..NGHAN, Cl(g, o) = CPLW(o, g) over 0..NGEXP, A(o, o2) =
+    // AINT (Hermitian) and Uh = Xh A^T the AINT-weighted high parts.  The
+    // three cross terms of the density, F(g2, g1) added to the plane wave
+    // G(g2) - G(g1), are the products Xh Cl^H (high, low), Cl Xh^H (low,
+    // high) and Uh Xh^H (high, high).
+    const int hi0 = in.ngtei + 1, nhi = nghan - in.ngtei, nlow = ngexp + 1;
+    if (nhi <= 0) return;
+    const std::size_t no = orbitals.size();
+    const int nor = static_cast<int>(no);
+    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no),
+        am(no * no), uh(xh.size());
+    for (std::size_t o = 0; o < no; ++o)
+        for (int g = hi0; g <= nghan; ++g)
+            xh[static_cast<std::size_t>(g - hi0) + static_cast<std::size_t>(nhi) * o] = chi[o * ng + static_cast<std::size_t>(g)];
+    auto scatter = [&](std::span<cplx> rho, const std::vector<cplx>& f, int rows, int g2_0, int cols, int g1_0) {
+        for (int c = 0; c < cols; ++c)
+            for (int r = 0; r < rows; ++r) {
+                const int n = in.box->difference(g2_0 + r, g1_0 + c);
+                if (n >= 0) rho[static_cast<std::size_t>(n)] += f[static_cast<std::size_t>(r) + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c)];
+            }
+    };
+    const cplx one = 1.0, zero = 0.0;
+    std::vector<cplx> buf, f;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
             const auto rho = rho_plane(a, in.nplw, s1, p);
-            for (std::size_t o = 0; o < orbitals.size(); ++o) {
+            for (std::size_t o = 0; o < no; ++o) {
                 const int i = orbitals[o].row;
-                std::fill(uhi.begin(), uhi.end(), cplx{});
-                for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                for (int g = 0; g < nlow; ++g) cl[static_cast<std::size_t>(g) + static_cast<std::size_t>(nlow) * o] = a.CPLW(i, g);
+                for (std::size_t o2 = 0; o2 < no; ++o2) {
                     const int i2 = orbitals[o2].row;
-                    if (i2 > i) a.AINT(i, i2) = std::conj(a.AINT(i2, i));
-                    for (int g = in.ngtei + 1; g <= cut[o2]; ++g)
-                        uhi[static_cast<std::size_t>(g)] += a.AINT(i, i2) * chi[o2 * ng + static_cast<std::size_t>(g)];
+                    am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
-                if (cut[o] <= in.ngtei) continue;
-                const std::span<const cplx> chi_i(chi.data() + o * ng, ng);
-                for (int g = 0; g <= ngexp; ++g) {
-                    row[static_cast<std::size_t>(g)] = std::conj(a.CPLW(i, g));
-                    w[static_cast<std::size_t>(g)] = a.CPLW(i, g);
-                }
-                for (std::size_t g = 0; g < ng; ++g) v[g] = std::conj(chi_i[g]);
-                numkernels::FFT_PLWMAPP(*in.box, rho, row, chi_i, "P", 0, ngexp, in.ngtei + 1, cut[o]);
-                numkernels::FFT_PLWMAPP(*in.box, rho, v, w, "P", in.ngtei + 1, cut[o], 0, ngexp);
-                numkernels::FFT_PLWMAPP(*in.box, rho, v, uhi, "P", in.ngtei + 1, cut[o], in.ngtei + 1, nghan);
             }
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nhi, nor, nor, &one, xh.data(), nhi, am.data(), nor, &zero,
+                        uh.data(), nhi);
+            f.resize(static_cast<std::size_t>(nhi) * static_cast<std::size_t>(std::max(nhi, nlow)));
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nhi, nlow, nor, &one, xh.data(), nhi, cl.data(), nlow,
+                        &zero, f.data(), nhi);
+            scatter(rho, f, nhi, hi0, nlow, 0);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nlow, nhi, nor, &one, cl.data(), nlow, xh.data(), nhi,
+                        &zero, f.data(), nlow);
+            scatter(rho, f, nlow, 0, nhi, hi0);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nhi, nhi, nor, &one, uh.data(), nhi, xh.data(), nhi,
+                        &zero, f.data(), nhi);
+            scatter(rho, f, nhi, hi0, nhi, hi0);
         }
 }
 

@@ -180,6 +180,21 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     for (const PwOrbital& o : orb)
         coef.push_back(coefficients(in, t, phases(in, kr, in.positions[static_cast<std::size_t>(o.atom)], low), o,
                                     std::min(cutoff(in, o, ipan), ngtei)));
+    // The coefficient columns of every orbital over the plane waves 0..low
+    // (zero beyond its own cut-off).
+    const auto nlow = static_cast<std::size_t>(low + 1), norb = orb.size();
+    std::vector<cplx> cmat(nlow * norb), wmat(nlow * norb), vmat(nlow * nlow), umat(nlow * norb);
+    for (std::size_t j = 0; j < norb; ++j)
+        for (std::size_t n = 0; n < coef[j].size(); ++n) {
+            cmat[n + nlow * j] = coef[j][n];
+            wmat[n + nlow * j] = std::conj(coef[j][n]);
+        }
+    // The potential between two plane waves, V(G_m - G_n) at (n, m): the
+    // same for every orbital, so the convolution of all of them is one
+    // matrix product.  Differences the list does not hold add nothing.
+    std::vector<int> diff(nlow * nlow);
+    for (std::size_t m = 0; m < nlow; ++m)
+        for (std::size_t n = 0; n < nlow; ++n) diff[n + nlow * m] = in.box.difference(static_cast<int>(m), static_cast<int>(n));
     int record = 0;
     std::vector<cplx> rec;
     for (const Block& blk : spin_blocks(set)) {
@@ -193,24 +208,27 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         }
         auto vintm = [&](std::size_t r, std::size_t c) { return rec[r + N * c]; };
         auto vintpw = [&](std::size_t r, int n) { return rec[N * N + r + N * static_cast<std::size_t>(n)]; };
-        std::vector<cplx> w(static_cast<std::size_t>(nghan + 1)), u(w.size());
-        for (std::size_t j = 0; j < orb.size(); ++j) {
+        for (std::size_t x = 0; x < diff.size(); ++x) vmat[x] = diff[x] >= 0 ? v[static_cast<std::size_t>(diff[x])] : cplx{};
+        const int nl = static_cast<int>(nlow), no = static_cast<int>(norb);
+        // U = V W: u_j(n) = sum over m of V(G_m - G_n) conj(c_j(m)).
+        detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, umat.data(), nl);
+        for (std::size_t j = 0; j < norb; ++j) {
             const int gj = static_cast<int>(coef[j].size()) - 1;
             const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
-            std::fill(w.begin(), w.end(), cplx{});
-            for (int n = 0; n <= gj; ++n) w[static_cast<std::size_t>(n)] = std::conj(coef[j][static_cast<std::size_t>(n)]);
-            numkernels::FFT_PLWMAP(in.box, v, w, u, "L", 0, low, 0, gj);
-            for (std::size_t i = 0; i < orb.size(); ++i) {
+            const cplx* u = umat.data() + nlow * j;
+            const cplx* w = wmat.data() + nlow * j;
+            for (std::size_t i = 0; i < norb; ++i) {
                 const std::size_t I = static_cast<std::size_t>(orb[i].pos), X = I + N * static_cast<std::size_t>(blk.s2);
                 if (X > J1) continue;
                 const int gi = static_cast<int>(coef[i].size()) - 1;
+                const cplx* ci = cmat.data() + nlow * i;
                 cplx val{};
-                for (int n = 0; n <= gi; ++n) val += coef[i][static_cast<std::size_t>(n)] * u[static_cast<std::size_t>(n)];
+                for (int n = 0; n <= gi; ++n) val += ci[n] * u[n];
                 val *= blk.g;
                 if (high) {
                     const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]), pb = p0[static_cast<std::size_t>(orb[i].atom)];
-                    for (int n = 0; n <= gj; ++n) val += w[static_cast<std::size_t>(n)] * pb * std::conj(vintpw(I, n));
-                    for (int n = 0; n <= gi; ++n) val += coef[i][static_cast<std::size_t>(n)] * vintpw(J, n) * pa;
+                    for (int n = 0; n <= gj; ++n) val += w[n] * pb * std::conj(vintpw(I, n));
+                    for (int n = 0; n <= gi; ++n) val += ci[n] * vintpw(J, n) * pa;
                     val += vintm(J, I) * pa * pb;
                 }
                 if (X == J1) val = val.real();
