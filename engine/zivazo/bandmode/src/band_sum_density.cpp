@@ -1,5 +1,7 @@
 #include "bandmode/band_sum_density.h"
 
+#include "bandmode/orbital_moment_step.h"
+
 #include "engine/run_stop.h"
 #include "runcontrol/step_gate.h"
 
@@ -98,6 +100,20 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     // The energy-derivative density of the Pulay forces is not summed: the
     // pass refuses runs that ask for them, so RHODOT returns empty.
     f.frcpul = 0;
+    f.orbital_moments = [&run, &d, &f, &a] {
+        OrbitalMomentStep m;
+        m.valence = &f.valence;
+        for (const auto& s : d.ini.sorts) {
+            m.sort_names.push_back(s.name);
+            m.axmag.push_back(s.axmag);
+        }
+        m.rho = &a.rho;
+        m.potential = &a.potential;
+        m.spheres = &a.spheres;
+        m.GPLW = d.plw.GPLW;
+        m.log = &run.print_unit();
+        ORBMAG(m);
+    };
 
     density::RenormInputs& r = f.renorm;
     r.layout = &a.layout;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace density {
 
@@ -247,6 +248,16 @@ PulayTable RHODOT(const ValenceInputs& in, const PotentialArrays& pot, int frcpu
                     }
             }
     return table;
+}
+
+HeadTailFunctions head_tail_functions(const ValenceInputs& in, int t, int p, int s) {
+    SideFunctions f = side_functions(in, t, p, s, false);
+    HeadTailFunctions out;
+    out.rows = f.rows;
+    out.nl = f.nl;
+    out.head = std::move(f.h);
+    out.tail = std::move(f.t);
+    return out;
 }
 
 }  // namespace density

@@ -55,6 +55,19 @@ struct ValenceInputs {
 long long band_record_number(const Layout& lay, const std::vector<int>& nkap, int p, int ib, int s, int atom, int k1,
                              int k2);
 
+// The radial head and tail functions of sort t in panel p and spin s for
+// every tail energy of the panel, from the solutions of the spherical
+// potential at the linearisation energies: head HC_PHI φ + HC_DOT φ̇, tail
+// TC_PHI φ + TC_DOT φ̇ (without the −TFAC it enters the sphere with), at
+// points 0..NRAD of the sort.
+struct HeadTailFunctions {
+    int rows = 0, nl = 0;                // NRADMAX + 1, LMAXT + 1
+    std::vector<cplx> head, tail;        // (i, l, k)
+    cplx H(int i, int l, int k) const { return head[static_cast<std::size_t>(i + rows * (l + nl * k))]; }
+    cplx T(int i, int l, int k) const { return tail[static_cast<std::size_t>(i + rows * (l + nl * k))]; }
+};
+HeadTailFunctions head_tail_functions(const ValenceInputs& in, int t, int p, int s);
+
 // RHOFULL: sets RHO_MT of every allowed component with l <= LMAXV (panel 0
 // zeroes, later panels add).
 void RHOFULL(const ValenceInputs& in, DensityArrays& d);
