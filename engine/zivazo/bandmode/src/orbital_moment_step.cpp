@@ -5,6 +5,7 @@
 #include "bandmode/orbital_moment_density.h"
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -14,8 +15,9 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The largest extents the work arrays are sized for: points, l and the
-// tail energies of the first panel.
+// The head and tail functions are sized, and booked, for the first panel's
+// tail energies (the valence panel, the one with the most); a later panel
+// with more is refused rather than computed past what was booked.
 void refuse_larger_later_panels(const std::vector<int>& nkap) {
     const int first = nkap.empty() ? 0 : nkap.front();
     for (std::size_t p = 1; p < nkap.size(); ++p)
