@@ -1,5 +1,6 @@
 // Self-consistent runs of the plane-wave full-potential method from the
-// free-atom start (fcc copper, spin-polarised hcp cobalt): the staged zivazo as a child process on a temporary copy
+// free-atom start (fcc copper, spin-polarised hcp cobalt, diamond silicon):
+// the staged zivazo as a child process on a temporary copy
 // of an example, its listing checked against the all-electron LAPW
 // reference (engine/zivazo/bandmode/tests/reference/lapw/), against
 // identities of the method, and against the engine's own stored result
@@ -264,6 +265,46 @@ TEST(ZivazoPlaneWave, CobaltConvergesToTheAllElectronMomentAndBands) {
             const Reference& r = lapw.at(name);
             EXPECT_NEAR(gamma[static_cast<std::size_t>(i - 1)] - ef, r.value, r.tolerance) << name;
         }
+    }
+}
+
+// Diamond silicon with the plane-wave method and the PBE functional: an
+// insulator, whose chemical potential the band pass puts in the middle of
+// the gap.  The levels at Gamma relative to the top of the valence band, the
+// gap on the k-mesh and the direct gap at Gamma agree with the all-electron
+// reference.
+TEST(ZivazoPlaneWave, SiliconConvergesToTheAllElectronGap) {
+    Folder run("si");
+    copy_example(run, "si", {});
+    const Listing l = run_engine(run, "si");
+    ASSERT_EQ(l.status, 0) << l.out;
+    const std::string& out = l.out;
+    EXPECT_NE(out.find(" Total energy convergence reached"), std::string::npos) << out;
+    EXPECT_FALSE(std::regex_search(out.substr(out.find("ITERATION")), std::regex(R"(\b(nan|NaN|inf|Inf)\b)")));
+
+    const auto lapw = read_table(SORVANE_LAPW_REFERENCE);
+    const auto own = read_table(SORVANE_PLANE_WAVE_REFERENCE);
+    const std::vector<double> totals = all_after(out, " *       TOTAL ENERGY    =");
+    ASSERT_FALSE(totals.empty());
+    EXPECT_NEAR(totals.back(), own.at("si.total_energy").value, own.at("si.total_energy").tolerance);
+    EXPECT_NEAR(totals.back(), lapw.at("si.total_energy").value, 0.05);
+    for (double q : all_after(out, " Valence charge  found  via fourier  transform  is")) EXPECT_NEAR(q, 8.0, 0.01);
+
+    // Eight electrons fill four bands; the gap the band pass finds is that of
+    // the k-mesh, the reference's estimate on the same 8x8x8 mesh.
+    const std::string last = last_iteration(out);
+    const double gap_ev = all_after(last, " dielectric gap value is").back() * 13.6058;
+    const Reference& mesh_gap = lapw.at("si.gap_kmesh");
+    EXPECT_NEAR(gap_ev, mesh_gap.value, mesh_gap.tolerance);
+    const std::vector<double> gamma = gamma_bands(last);
+    ASSERT_GE(gamma.size(), 8u) << last;
+    const double vbm = gamma[3];
+    const Reference& direct = lapw.at("si.gap_direct_G");
+    EXPECT_NEAR((gamma[4] - vbm) * 13.6058, direct.value, direct.tolerance);
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "si.band_vbm.G.0" + std::to_string(i);
+        const Reference& r = lapw.at(name);
+        EXPECT_NEAR(gamma[static_cast<std::size_t>(i - 1)] - vbm, r.value, r.tolerance) << name;
     }
 }
 

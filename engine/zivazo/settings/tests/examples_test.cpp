@@ -48,7 +48,8 @@ const Example kExamples[] = {
          EXPECT_EQ(s.xclevel, 3);
          EXPECT_DOUBLE_EQ(s.zval_cell, 8.0);
          EXPECT_EQ(s.nkap[0], 2);
-         EXPECT_EQ(s.orbitals.nbdim[0], 36);
+         // Per atom s, p, d, f of the first tail energy and s, p, d of the second.
+         EXPECT_EQ(s.orbitals.nbdim[0], 2 * (16 + 9));
          EXPECT_EQ((std::array{s.orbitals.nbmin[0], s.orbitals.nbmax[0]}), (std::array{3, 6}));
      }},
     {"co",

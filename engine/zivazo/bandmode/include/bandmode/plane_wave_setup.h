@@ -34,10 +34,9 @@ struct PlaneWaveSetup {
 };
 
 // Binds the set-up to the run after MakeHAN and MakeTEI; without plane
-// waves (any method but "plw") it stays inactive.  Channel counts outside
-// the plane-wave list, or an index box that does not hold every difference
-// of two envelope plane waves, stop the run: the convolutions would read
-// plane waves that are not there.
+// waves (any method but "plw") it stays inactive.  Channel counts beyond the
+// plane-wave list stop the run: the envelope tables would read plane waves
+// that are not there.
 void bind_plane_wave_setup(const BandModeRun& d, PlaneWaveSetup& p);
 
 // Points the interstitial matrices at the iteration's VTH_PW, which must
