@@ -156,14 +156,12 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
     std::vector<cplx> buf;
     // The density of the summed bands is D(g1, g2) = sum over bands of
-    // v(g1) partner(g2), one matrix product, added to the plane wave of
+    // v(g1) partner(g2), a matrix product, added to the plane wave of
     // G(g2) - G(g1): the differences are looked up once per k-point, not
-    // once per band.
-    std::vector<int> diff(nph * nph);
-    for (std::size_t g2 = 0; g2 < nph; ++g2)
-        for (std::size_t g1 = 0; g1 < nph; ++g1)
-            diff[g1 + nph * g2] = in.box->difference(static_cast<int>(g2), static_cast<int>(g1));
-    std::vector<cplx> vcols, pcols, dmat(nph * nph);
+    // once per band.  D is formed a block of columns at a time, so that its
+    // size does not grow with the square of the plane-wave count.
+    constexpr std::size_t kColumnBlock = 256;
+    std::vector<cplx> vcols, pcols, dmat(nph * std::min(nph, kColumnBlock));
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             const int s1p = p == 1 ? s1 : nspin + 1 - s1;
@@ -222,11 +220,20 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                 const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
                 if (nb > 0) {
                     const cplx one = 1.0, zero = 0.0;
-                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, nb, &one, vcols.data(), n, pcols.data(), n,
-                                &zero, dmat.data(), n);
                     const auto rho = rho_plane(a, in.nplw, s1, p);
-                    for (std::size_t x = 0; x < dmat.size(); ++x)
-                        if (diff[x] >= 0) rho[static_cast<std::size_t>(diff[x])] += dmat[x];
+                    for (std::size_t c0 = 0; c0 < nph; c0 += kColumnBlock) {
+                        const std::size_t width = std::min(kColumnBlock, nph - c0);
+                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, static_cast<int>(width), nb, &one,
+                                    vcols.data(), n, pcols.data() + c0, n, &zero, dmat.data(), n);
+                        for (std::size_t c = 0; c < width; ++c) {
+                            const int g2 = static_cast<int>(c0 + c);
+                            const cplx* column = dmat.data() + c * nph;
+                            for (std::size_t g1 = 0; g1 < nph; ++g1) {
+                                const int d = in.box->difference(g2, static_cast<int>(g1));
+                                if (d >= 0) rho[static_cast<std::size_t>(d)] += column[g1];
+                            }
+                        }
+                    }
                 }
                 if (in.keyt > 0) write_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
             }
