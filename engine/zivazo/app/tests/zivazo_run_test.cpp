@@ -307,15 +307,15 @@ Folder copper_folder(const std::string& inpinfo, const std::string& runmode, boo
 
 // The copper example runs through the whole input phase (control strings,
 // INIFILE, STRFILE, storage check, echoes) and the set-up steps, and stops
-// at the first step this build lacks, naming it: asked for Pulay forces,
-// the band pass has no force sums of the plane-wave method.
+// at the first step this build lacks, naming it: asked for the impurity
+// method, the run has no exact-diagonalisation step after the set-up.
 TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     Folder run = copper_folder("ini+str+scs", "con+scf", false);
     {
         std::string ini = read_file(run.path("cu.ini"));
-        const auto p = ini.find("frcpul = none");
+        const auto p = ini.find("fulpot = PLW");
         ASSERT_NE(p, std::string::npos);
-        ini.replace(p, 13, "frcpul = full");
+        ini.replace(p, 12, "fulpot = IMP");
         run.write("cu.ini", ini);
     }
     Child child({band_command_line(run, "cu.ctr")}, run.dir);
@@ -341,8 +341,9 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     // cubic harmonics of l = 0, 4 and 6.
     EXPECT_NE(out.find(" Group elements discovered for lattice :  48"), std::string::npos) << out;
     EXPECT_NE(out.find(" l= 4 ; m=   -4   0   4\n l= 6 ; m=   -4   0   4\n"), std::string::npos) << out;
-    // Touching spheres at half the nearest-neighbour distance a / sqrt 2.
-    EXPECT_NE(out.find(" MT-sphere blowed   until  touching =   2.411941"), std::string::npos) << out;
+    // The impurity method works with space-filling spheres: the
+    // Wigner-Seitz radius (3 a^3 / 16 pi)^(1/3) of the fcc cell.
+    EXPECT_NE(out.find(" MT-sphere is now set to the  value =   2.666013"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists(run.path("cu.atm")));  // not asked for
     EXPECT_TRUE(std::regex_match(lines.back(), kStopLine));
 }

@@ -1,5 +1,6 @@
 #include "bandmode/band_pass_work.h"
 
+#include "bandmode/band_pass_forces.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bands/band_symmetrisation.h"
 #include "bands/dos_velocities.h"
@@ -152,6 +153,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     lay.nplw = counts_.nplw;
     lay.keyt = plane_waves ? in.plane_waves->interstitial.keyt : 0;
     lay.ngexp = plane_waves ? counts_.nkg : -1;
+    lay.dynmat = in.frcpul != 0 ? 1 : 0;
     in.sums->layout = lay;
     in.sums->density_path = in.scratch + ".d21";
     in.sums->files = std::make_unique<bands::BandScratchFiles>(lay, in.sums->density_path, in.scratch + ".p19", in.scratch + ".f20");
@@ -195,6 +197,24 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         pw_sums_.scratch = scratch_;
         pw_sums_.window_records = window_coefficients_.get();
     }
+    if (in.frcpul != 0) {
+        // The force sums are those of the plane-wave method: its interstitial
+        // terms need the plane-wave envelopes.
+        if (!plane_waves) not_available("The Pulay force sums without the plane-wave method");
+        PulaySumInput f;
+        f.setup = in.setup;
+        f.potential = in.potential;
+        f.parameters = in.parameters;
+        f.gaunt = in.gaunt;
+        f.alat = in.geometry->PAR;
+        f.ibot = solver_settings_.ibot;
+        f.itop = solver_settings_.itop;
+        f.nk1 = kpoints(in.kmesh->XKP, 1);
+        f.scratch = in.scratch;
+        const auto& v = *in.plane_waves->interstitial.vpwi;
+        f.vplw = std::span<const bands::cplx>(v.data(), static_cast<std::size_t>(s.nspin) * static_cast<std::size_t>(counts_.nplw + 1));
+        pulay_ = std::make_unique<PulaySums>(f);
+    }
 }
 
 BandPassWork::~BandPassWork() {
@@ -234,6 +254,7 @@ void BandPassWork::open_panel(int p) {
     arrays_->BND_ALLOCATE('A', p);
     scratch_->BND_NULFILES(p, 0, *arrays_);
     scratch_->BND_WRIREC1(p, *arrays_);
+    if (pulay_) scratch_->BND_WRIREC2(p, *arrays_);
     const potpar::OrbitalSetup& s = *in_.setup;
     basis_ = bands::panel_basis(s, positions_[at(p - 1)], p);
     bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, s.nkapmax);
@@ -289,6 +310,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
 
 void BandPassWork::close_panel(int p) {
     bands::BND_TOSEND(p, 0, *arrays_, pw_sums_);
+    if (pulay_) pulay_->close_panel(p, *arrays_, pw_sums_);
     scratch_->close_panel_files();
     files_.remove();
     files_ = {};
@@ -308,8 +330,11 @@ bands::OneCentreInputs BandPassWork::sum_inputs() {
 }
 
 void BandPassWork::k_sums(int k, int p, int mode) {
+    if (pulay_) pulay_->sphere_terms(k, p, mode, *arrays_, basis_, files_);
     bands::LMTBND(k, p, mode, *arrays_, sum_inputs());
+    if (pulay_) pulay_->interstitial_terms(k, p, mode, *arrays_, pw_sums_, files_);
     bands::BND_TOSINT(k, p, mode, *arrays_, pw_sums_);
+    if (pulay_) pulay_->accumulate(k, p, mode, *arrays_, pw_sums_);
 }
 
 // The occupations of the window bands at the chemical potential: the
@@ -338,11 +363,13 @@ bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
 void BandPassWork::open_reaccumulation() {
     arrays_->BND_ALLOCATE('A', 1);
     scratch_->BND_WRIREC1(1, *arrays_);
+    if (pulay_) scratch_->BND_WRIREC2(1, *arrays_);
     basis_ = bands::panel_basis(*in_.setup, positions_[0], 1);
 }
 
 void BandPassWork::close_reaccumulation() {
     bands::BND_TOSEND(1, 0, *arrays_, pw_sums_);
+    if (pulay_) pulay_->close_panel(1, *arrays_, pw_sums_);
     scratch_->close_panel_files();
     arrays_->BND_ALLOCATE('D', 1);
 }

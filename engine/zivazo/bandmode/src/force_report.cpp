@@ -164,8 +164,10 @@ void BND_FORCES(ForceInputs& in, std::ostream& log) {
                     << " : MT-part,Int-part, Rho-dot error\n";
                 d("* bnd 1", spherical_to_cartesian(in.pulay[p][static_cast<std::size_t>(a)][0]));
                 d("* bnd 2", spherical_to_cartesian(in.pulay[p][static_cast<std::size_t>(a)][1]));
-                const double rd = p < in.rhodot.size() ? in.rhodot[p][static_cast<std::size_t>(a)] : 0.0;
-                log << " * Int {dRho/dE*Vnmt}dr =" << format_G(rd, 14, 7) << "\n";
+                // Without the energy-derivative density there is no error
+                // estimate to show, rather than a zero that looks like one.
+                if (p < in.rhodot.size())
+                    log << " * Int {dRho/dE*Vnmt}dr =" << format_G(in.rhodot[p][static_cast<std::size_t>(a)], 14, 7) << "\n";
             }
         }
         log << stars << "\n";

@@ -201,7 +201,8 @@ void read_iteration_density(IterationArrays& a) {
 
 potential::PotentialZero make_iteration_potential(IterationArrays& a) {
     density::POTFILES(a.potential_file, '!', 'A', a.potential);
-    return full_pot_step(a.full_pot, a.rho, a.moments, a.potential);
+    a.zero = full_pot_step(a.full_pot, a.rho, a.moments, a.potential);
+    return a.zero;
 }
 
 void release_iteration_density(const BandModeRun& d, IterationArrays& a) {

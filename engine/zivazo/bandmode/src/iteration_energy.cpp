@@ -1,6 +1,7 @@
 #include "bandmode/iteration_energy.h"
 
 #include "bandmode/energy_step.h"
+#include "bandmode/iteration_forces.h"
 #include "bands/band_arrays.h"
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
@@ -207,7 +208,11 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
         }, log);
     };
     w.release_potential = [&a] { density::POTFILES(a.potential_file, '!', 'D', a.potential); };
-    return BND_ENERGY(w, st.test, log, &log == &std::cout, terms);
+    IterationForceTerms forces;
+    bind_force_terms(d, a, w, forces);
+    const bool converged = BND_ENERGY(w, st.test, log, &log == &std::cout, terms);
+    iteration_forces(d, a, sums, forces, log);
+    return converged;
 }
 
 }  // namespace bandmode

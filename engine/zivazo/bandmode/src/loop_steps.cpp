@@ -110,6 +110,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.plane_waves = &st.plane_waves;
     w.plane_wave_list = &d.plw;
     w.pseudo_density = &st.arrays.rho.RHO_PW;
+    w.frcpul = d.ini.frcpul;
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
@@ -131,8 +132,6 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho);
         symmetrise();
     };
-    // The Pulay forces take their own k-point sums (LMTVAR, FRC_PULINT).
-    if (d.ini.frcpul != 0) not_available("The force sums LMTVAR and FRC_PULINT of the band pass");
     BND_BANDS(run, in, steps, st.ef, d.window);
 }
 

@@ -545,6 +545,15 @@ void INTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInp
     std::vector<cplx> psi(ng), wk(ng), wpot(ng), dpsi(ng), buf, rec(static_cast<std::size_t>(6 * natom));
     const double r2 = std::numbers::sqrt2 / 2.0;
     const int nw = in.itop[0] - in.ibot[0] + 1;
+    // The potential's wave between every pair of the explicit plane waves,
+    // the same for every band: looked up once per call.
+    const std::size_t nexp = n_last >= 0 ? static_cast<std::size_t>(n_last + 1) : 0;
+    std::vector<int> between(nexp * nexp, -1);
+    for (std::size_t r = 0; r < nexp; ++r)
+        for (std::size_t rp = 0; rp < nexp; ++rp) {
+            const int idx = in.box->difference(static_cast<int>(rp), static_cast<int>(r));
+            if (idx >= 0 && static_cast<std::size_t>(idx) < nplw1) between[r * nexp + rp] = idx;
+        }
     for (int j = 1; j <= in.norbs; ++j)
         for (int isp = 1; isp <= nspin; ++isp) {
             const int d = in.norbs == 1 ? isp : j;
@@ -563,13 +572,12 @@ void INTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInp
                     if (in.keyt >= 1 && n_last >= 0)
                         for (int r = 0; r <= n_last; ++r) wk[static_cast<std::size_t>(r)] += std::conj(pa[0] * c) * a.CPLW(o.row, r);
                 }
-                for (int r = 0; r <= n_last; ++r) {
-                    cplx sum = wk[static_cast<std::size_t>(r)];
-                    for (int rp = 0; rp <= n_last; ++rp) {
-                        const int idx = in.box->difference(rp, r);
-                        if (idx >= 0 && static_cast<std::size_t>(idx) < nplw1) sum += std::conj(psi[static_cast<std::size_t>(rp)]) * v[static_cast<std::size_t>(idx)];
-                    }
-                    wpot[static_cast<std::size_t>(r)] = sum;
+                for (std::size_t r = 0; r < nexp; ++r) {
+                    cplx sum = wk[r];
+                    const int* row = between.data() + r * nexp;
+                    for (std::size_t rp = 0; rp < nexp; ++rp)
+                        if (row[rp] >= 0) sum += std::conj(psi[rp]) * v[static_cast<std::size_t>(row[rp])];
+                    wpot[r] = sum;
                 }
                 for (int b = 1; b <= natom; ++b) {
                     double fint[3] = {0, 0, 0};

@@ -36,6 +36,7 @@ struct PlaneWaves;
 namespace bandmode {
 
 struct PlaneWaveSetup;
+class PulaySums;
 
 // The band sums of the last pass: the density-matrix records (and the run-wide
 // arrays they are read into) with the basis of every panel.  The loop keeps
@@ -94,6 +95,9 @@ struct BandPassWorkInput {
     const PlaneWaveSetup* plane_waves = nullptr;
     const scfsetup::PlaneWaves* plane_wave_list = nullptr;
     density::PlaneWaveField* pseudo_density = nullptr;
+    // Forces (frcpul not none): the Pulay sums of every band, with the
+    // plane-wave method only.
+    int frcpul = 0;
 };
 
 class BandPassWork {
@@ -170,6 +174,7 @@ private:
     // coefficients that the re-accumulation reads back.
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
     std::unique_ptr<potpar::RecordFile> window_coefficients_;
+    std::unique_ptr<PulaySums> pulay_;  // null without forces
     bands::OneCentreSettings sum_settings_;
     // The plane-wave band sums (BND_TOSINT, BND_TOSEND) over the bases of
     // every panel; nplw is -1 without plane waves.

@@ -29,6 +29,9 @@ struct IterationArrays {
     scfsetup::SphereSet spheres;
     density::MeshGeometry mesh;
     FullPotInputs full_pot;
+    // The boundary and interstitial averages of the last potential step,
+    // before its shift.
+    potential::PotentialZero zero;
 
     IterationArrays() = default;
     IterationArrays(const IterationArrays&) = delete;

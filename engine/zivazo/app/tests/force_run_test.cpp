@@ -1,0 +1,195 @@
+// Force runs of the plane-wave method: the staged zivazo as a child process
+// on a temporary copy of the fcc Cu example and of a two-atom cubic cell of
+// copper (the bcc structure described with two atoms), whose second atom is
+// moved off its centre of inversion.  The forces the listing prints are
+// checked against symmetry, against each other's sum rule and against the
+// finite-difference derivative of the converged total energy of the same
+// engine (tests/reference/displaced_cell_energies.txt, made by
+// tests/reference/displaced_cell_energies.sh).
+
+#include "engine/testing/read_file.h"
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::read_file;
+
+const fs::path kZivazo = fs::path(SORVANE_STAGE_DIR) / "bin" / "zivazo";
+const fs::path kExamples = SORVANE_EXAMPLES_DIR;
+
+struct Folder {
+    fs::path dir;
+    explicit Folder(const std::string& tag) {
+        dir = fs::temp_directory_path() / ("zivazo_frc_" + tag + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+};
+
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+std::string edited(std::string text, const Edits& edits) {
+    for (const auto& [from, to] : edits) {
+        const auto p = text.find(from);
+        EXPECT_NE(p, std::string::npos) << from;
+        if (p != std::string::npos) text.replace(p, from.size(), to);
+    }
+    return text;
+}
+
+// The copper example with the given INIFILE and STRFILE edits; returns the
+// listing and the exit status.
+std::pair<int, std::string> run_copper(const std::string& tag, const Edits& ini, const Edits& str) {
+    Folder run(tag);
+    std::ofstream(run.dir / "cu.ini") << edited(read_file(kExamples / "cu" / "cu.ini"), ini);
+    std::ofstream(run.dir / "cu.str") << edited(read_file(kExamples / "cu" / "cu.str"), str);
+    std::ofstream(run.dir / "cu.ctr") << "cu\nini+str+scs\ncon+scf\n";
+    platform::ChildProcess child;
+    const std::string dir = run.dir.string();
+    child.start(kZivazo, {dir + "|" + dir + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|cu.ctr|cu.log|cu.abr"},
+                run.dir);
+    std::string out = child.read_all();
+    const platform::ExitStatus s = child.wait();
+    return {s.exited ? s.code : 128 + s.signal, out};
+}
+
+// bcc copper as a simple-cubic cell of two atoms, at the volume per atom of
+// the fcc example; `z` is the third coordinate of the second atom.  The
+// sphere radius is fixed below the touching radius of every displacement
+// used: the force is the derivative at fixed spheres, so the energies it is
+// compared with must not carry a change of the radius.
+Edits two_atom_cell(const std::string& z) {
+    return {{"natom=1 ", "natom=2 "},
+            {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0", "  1, 0, 0\n  0, 1, 0\n  0, 0, 1"},
+            {" <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0",
+             " <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0\n  1/2, 1/2, " + z}};
+}
+Edits two_atom_settings(const std::string& niter) {
+    return {{"frcpul = none", "frcpul = full"}, {"natom = 1", "natom = 2"}, {"is(:) = 1", "is(:) = 1 1"},
+            {"par0 = 6.822", "par0 = 5.4147"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"},
+            {"nfft(:) = 24 24 24", "nfft(:) = 20 20 20"}, {"smts = ?", "smts = 2.25"},
+            {"niter1 = 30", "niter1 = " + niter}};
+}
+
+// The z components of every force line with `label` in the last force
+// block, one per atom, and of its sum-rule line.
+struct ForceBlock {
+    std::map<std::string, std::vector<std::array<double, 3>>> forces;
+    std::map<std::string, std::array<double, 3>> sums;
+};
+ForceBlock last_force_block(const std::string& out) {
+    ForceBlock b;
+    const std::size_t at = out.rfind(" * CALCULATED FORCES AT THE CENTERS OF ATOMS");
+    if (at == std::string::npos) return b;
+    std::istringstream in(out.substr(at));
+    auto xyz = [](const std::string& line) {
+        std::array<double, 3> v{};
+        std::size_t p = 0;
+        for (int c = 0; c < 3; ++c) {
+            p = line.find("=", p) + 1;
+            v[static_cast<std::size_t>(c)] = std::stod(line.substr(p, 14));
+        }
+        return v;
+    };
+    for (std::string line; std::getline(in, line) && line.rfind(" ****", 0) != 0;) {
+        if (line.size() > 15 && line.find(" FORCE: Fx=") == 8) b.forces[line.substr(3, 5)].push_back(xyz(line));
+        if (line.size() > 15 && line.find(" SUMRL: Sx=") == 8) b.sums[line.substr(3, 5)] = xyz(line);
+    }
+    return b;
+}
+
+const std::vector<std::string> kFullModeForces = {"QIR 1", "QIR 2", "QIR 3", "HF+PL"};
+
+// Atoms at centres of inversion feel no force: the fcc example (one atom)
+// and the two-atom cubic cell (both atoms), in every formulation of the full
+// mode.  Two iterations suffice: the symmetry holds in every iteration.
+TEST(ZivazoForces, AtomsAtCentresOfInversionFeelNoForce) {
+    struct Case {
+        std::string tag;
+        Edits ini, str;
+        std::size_t atoms;
+    };
+    const std::vector<Case> cases = {
+        {"fcc", {{"frcpul = none", "frcpul = full"}, {"niter1 = 30", "niter1 = 2"}}, {}, 1},
+        {"cubic2", two_atom_settings("2"), two_atom_cell("1/2"), 2},
+    };
+    for (const Case& c : cases) {
+        const auto [status, out] = run_copper(c.tag, c.ini, c.str);
+        ASSERT_TRUE(status == 0 || status == 3) << c.tag << "\n" << out;
+        EXPECT_EQ(out.find("is not available in this build."), std::string::npos) << out;
+        // The core-relaxation variant belongs to the fast and the force-free
+        // modes only.
+        EXPECT_EQ(out.find("HF+CR"), std::string::npos) << c.tag;
+        const ForceBlock b = last_force_block(out);
+        for (const std::string& f : kFullModeForces) {
+            ASSERT_EQ(b.forces.count(f), 1u) << c.tag << " " << f;
+            ASSERT_EQ(b.forces.at(f).size(), c.atoms) << c.tag << " " << f;
+            for (const auto& v : b.forces.at(f))
+                for (double x : v) EXPECT_EQ(x, 0.0) << c.tag << " " << f;
+        }
+    }
+}
+
+// The second atom of the two-atom cell moved by 0.02 a along z.  The total
+// energies of the converged runs with the atom at 0.51 a and 0.53 a (same
+// settings, stored) give the force by central differences, -0.01356 Ry/bohr;
+// every formulation of the full mode has the restoring sign and agrees with
+// it to within 10 % (the run gives 2.5 % to 5 %: the Pulay terms leave out
+// the change of the envelope functions with the band energy, and the
+// difference quotient carries the k-mesh's noise).  The two atoms feel
+// opposite forces.
+TEST(ZivazoForces, DisplacedAtomForceIsMinusTheEnergyDerivative) {
+    std::map<std::string, double> ref;
+    {
+        std::ifstream in(fs::path(SORVANE_FORCE_REFERENCE));
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream f(line);
+            std::string name;
+            double v = 0.0;
+            if (f >> name >> v) ref[name] = v;
+        }
+    }
+    ASSERT_EQ(ref.count("energy.z0.51"), 1u);
+    ASSERT_EQ(ref.count("energy.z0.53"), 1u);
+    const double par = 5.4147;
+    const double fd = -(ref.at("energy.z0.53") - ref.at("energy.z0.51")) / (0.02 * par);
+    ASSERT_LT(fd, -1e-3);  // the displaced atom is pushed back
+
+    const auto [status, out] = run_copper("displaced", two_atom_settings("30"), two_atom_cell("0.52"));
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(" Total energy convergence reached"), std::string::npos);
+    const ForceBlock b = last_force_block(out);
+    for (const std::string& f : kFullModeForces) {
+        ASSERT_EQ(b.forces.count(f), 1u) << f;
+        const auto& v = b.forces.at(f);
+        ASSERT_EQ(v.size(), 2u) << f;
+        EXPECT_NEAR(v[1][2], fd, 0.1 * std::abs(fd)) << f;
+        EXPECT_NEAR(v[0][2], -v[1][2], 1e-3 * std::abs(fd) + 1e-5) << f;
+        for (int atom = 0; atom < 2; ++atom)
+            for (int c = 0; c < 2; ++c) EXPECT_EQ(v[static_cast<std::size_t>(atom)][static_cast<std::size_t>(c)], 0.0) << f;
+        EXPECT_LT(std::abs(b.sums.at(f)[2]), 1e-4) << f;
+    }
+}
+
+}  // namespace

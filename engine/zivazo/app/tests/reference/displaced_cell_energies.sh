@@ -1,0 +1,36 @@
+#!/bin/bash
+# Prints the converged total energies of the two-atom cubic copper cell
+# (bcc copper at the fcc example's volume per atom) with the second atom at
+# (1/2, 1/2, z) for the z of the arguments (default 0.51 0.53), for the
+# finite-difference check of the forces in force_run_test.cpp.
+# Usage: displaced_cell_energies.sh <staged zivazo> [z ...]
+set -euo pipefail
+zivazo=$(realpath "$1"); shift
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../../.." && pwd)"
+atoms="$(dirname "$zivazo")/../share/sorvane/Nuvrel"
+for z in "${@:-0.51 0.53}"; do
+  for zz in $z; do
+    work=$(mktemp -d)
+    sed -e 's/natom = 1/natom = 2/' -e 's/is(:) = 1/is(:) = 1 1/' -e 's/par0 = 6.822/par0 = 5.4147/' \
+        -e 's/ndiv(:) = 16 16 16/ndiv(:) = 8 8 8/' -e 's/nfft(:) = 24 24 24/nfft(:) = 20 20 20/' \
+        -e 's/smts = ?/smts = 2.25/' \
+        "$here/examples/cu/cu.ini" > "$work/cu.ini"
+    /usr/bin/python3 - "$here/examples/cu/cu.str" "$work/cu.str" "$zz" <<'PY'
+import sys
+s = open(sys.argv[1]).read()
+for a, b in [("natom=1 ", "natom=2 "),
+             ("  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0", "  1, 0, 0\n  0, 1, 0\n  0, 0, 1"),
+             (" <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0",
+              " <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0\n  1/2, 1/2, " + sys.argv[3])]:
+    assert a in s
+    s = s.replace(a, b)
+open(sys.argv[2], "w").write(s)
+PY
+    printf 'cu\nini+str+scs\ncon+scf\n' > "$work/cu.ctr"
+    ln -s "$atoms" "$work/atoms"
+    (cd "$work" && "$zivazo" "$work|$work/|$work/atoms/|cu.ctr|cu.log|cu.abr" > "$work/cu.out")
+    energy=$(grep 'TOTAL ENERGY    =' "$work/cu.out" | tail -1 | sed 's/.*= *\([^ ]*\) *\*/\1/')
+    echo "energy.z$zz $energy"
+    rm -rf "$work"
+  done
+done
