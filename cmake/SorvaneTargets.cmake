@@ -28,6 +28,8 @@ function(sorvane_add_test)
     SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}"
+    # ctest runs the tests side by side: OpenBLAS's own threads would only
+    # busy-wait against each other.
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "OPENBLAS_NUM_THREADS=1"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 endfunction()
