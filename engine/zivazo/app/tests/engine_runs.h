@@ -9,8 +9,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,80 +39,144 @@ struct Folder {
     explicit Folder(const std::string& tag) {
         static int counter = 0;  // one per process, shared by every test file
         dir = fs::temp_directory_path() /
-              ("zivazo_scf_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+              ("zivazo_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
         fs::create_directories(dir);
     }
+    // A moved-from folder owns nothing and removes nothing.
+    Folder(Folder&& other) noexcept : dir(std::exchange(other.dir, {})) {}
     ~Folder() {
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        if (!dir.empty()) fs::remove_all(dir, ec);
     }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
+    Folder& operator=(Folder&&) = delete;
     std::string path(const std::string& name) const { return (dir / name).string(); }
     void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        return names;
+    }
 };
 
-// One run of the engine in `run` with the control file `control`; standard
-// output goes to a file beside the run folder's files (named so that no run
-// file kind has it).
+// The command line of a run of `project` in `run` with the control file
+// `control`, the atomic data of the staged program.
+inline std::string command_line(const Folder& run, const std::string& project, const std::string& control) {
+    return run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|" + control +
+           "|" + project + ".log|" + project + ".abr";
+}
+
+// One run of the engine as a child process.
 class EngineRun {
 public:
+    // A run of `project` in `run` with the control file `control`; standard
+    // input is empty, standard output goes to a file beside the run folder's
+    // files (named so that no run file kind has it).
     EngineRun(const Folder& run, const std::string& project, const std::string& control)
-        : out_path_(run.dir / ("listing_of_" + control)) {
-        const std::string line = run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR +
-                                 "/share/sorvane/Nuvrel/|" + control + "|" + project + ".log|" + project + ".abr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (out_path_.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&actions, run.dir.c_str());
-        std::vector<char*> argv{const_cast<char*>(kZivazo.c_str()), const_cast<char*>(line.c_str()), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, kZivazo.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        : out_path_(run.dir / ("listing_of_" + control)), err_path_(out_path_.string() + ".err") {
+        spawn({command_line(run, project, control)}, run.dir, false);
+    }
+    // A run with any arguments in `cwd`, as the band workbench starts it:
+    // standard input is a pipe (see send), output and errors go to files in
+    // a folder of their own, never the run's working folder.
+    EngineRun(const std::vector<std::string>& args, const fs::path& cwd)
+        : io_(std::make_unique<Folder>("io")), out_path_(io_->dir / "out"), err_path_(io_->dir / "err") {
+        spawn(args, cwd, true);
     }
     ~EngineRun() {
-        if (status_ < 0) wait();
+        if (stdin_ >= 0) ::close(stdin_);
+        if (pid_ > 0 && status_ < 0) wait();
+    }
+    EngineRun(const EngineRun&) = delete;
+    EngineRun& operator=(const EngineRun&) = delete;
+
+    void send(const std::string& text) {
+        EXPECT_EQ(::write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void close_input() {
+        if (stdin_ >= 0) ::close(stdin_);
+        stdin_ = -1;
     }
     int wait() {
-        if (status_ >= 0) return status_;
+        close_input();
+        if (status_ >= 0 || pid_ <= 0) return status_;
         int raw = 0;
         ::waitpid(pid_, &raw, 0);
         status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         return status_;
     }
     std::string out() const { return read_file(out_path_); }
-    // Polls the listing until it holds `text` or the child has ended.
-    bool wait_for_output(const std::string& text) {
+    std::string err() const { return read_file(err_path_); }
+    // Polls standard output (flushed line by line) until it holds `text`,
+    // the child has ended or `limit` has passed.
+    bool wait_for_output(const std::string& text,
+                         std::chrono::milliseconds limit = std::chrono::milliseconds::max()) {
+        const auto start = std::chrono::steady_clock::now();
         for (;;) {
             if (out().find(text) != std::string::npos) return true;
             int raw = 0;
-            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+            if (status_ < 0 && ::waitpid(pid_, &raw, WNOHANG) == pid_)
                 status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                return out().find(text) != std::string::npos;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (status_ >= 0) return out().find(text) != std::string::npos;
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (std::chrono::duration_cast<std::chrono::milliseconds>(waited) >= limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
 
 private:
+    void spawn(const std::vector<std::string>& args, const fs::path& cwd, bool input_pipe) {
+        int fds[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (input_pipe) {
+            EXPECT_EQ(::pipe(fds), 0);
+            stdin_ = fds[1];
+            posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+            posix_spawn_file_actions_addclose(&actions, fds[1]);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        std::vector<char*> argv{const_cast<char*>(kZivazo.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, kZivazo.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        if (fds[0] >= 0) ::close(fds[0]);
+    }
+
+    std::unique_ptr<Folder> io_;
     fs::path out_path_;
+    fs::path err_path_;
     pid_t pid_ = -1;
+    int stdin_ = -1;
     int status_ = -1;
 };
 
-// A temporary copy of an example with textual edits of its INIFILE.
-inline void copy_example(const Folder& run, const std::string& name,
-                  const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::string ini = read_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".ini"));
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// `text` with the first occurrence of each `from` replaced by its `to`.
+inline std::string edited(std::string text, const Edits& edits) {
     for (const auto& [from, to] : edits) {
-        const auto p = ini.find(from);
+        const auto p = text.find(from);
         EXPECT_NE(p, std::string::npos) << from;
-        if (p != std::string::npos) ini.replace(p, from.size(), to);
+        if (p != std::string::npos) text.replace(p, from.size(), to);
     }
-    run.write(name + ".ini", ini);
-    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".str"), run.dir / (name + ".str"));
+    return text;
+}
+
+// A temporary copy of an example with textual edits of its INIFILE and
+// STRFILE, and a control file for a self-consistent run.  Files of an
+// earlier copy in the same folder are replaced.
+inline void copy_example(const Folder& run, const std::string& name, const Edits& ini_edits,
+                         const Edits& str_edits = {}) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / name;
+    run.write(name + ".ini", edited(read_file(example / (name + ".ini")), ini_edits));
+    run.write(name + ".str", edited(read_file(example / (name + ".str")), str_edits));
     run.write(name + ".ctr", name + "\nini+str+scs\ncon+scf\n");
 }
 
@@ -131,9 +198,65 @@ inline double last_number_after(const std::string& out, const std::string& label
     return v.empty() ? std::nan("") : v.back();
 }
 
+inline double first_number_after(const std::string& out, const std::string& label, int which = 0) {
+    const auto v = numbers_after(out, label, which);
+    EXPECT_FALSE(v.empty()) << label << "\n" << out;
+    return v.empty() ? std::nan("") : v.front();
+}
+
 inline bool converged(const std::string& out) {
     return out.find("\n Total energy convergence reached\n") != std::string::npos ||
            out.find("\n Charge density convergence reached\n") != std::string::npos;
+}
+
+// A row of a reference table: the value and the words after it (unit,
+// tolerances, "-" where there is none).
+struct NamedRow {
+    double value = std::nan("");
+    std::vector<std::string> fields;
+};
+
+// The "name value ..." rows of a reference table ("#" comments), by name.
+inline std::map<std::string, NamedRow> named_rows(const std::string& path) {
+    std::map<std::string, NamedRow> rows;
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name;
+        NamedRow row;
+        if (!(fields >> name >> row.value)) continue;
+        for (std::string word; fields >> word;) row.fields.push_back(word);
+        rows[name] = row;
+    }
+    return rows;
+}
+
+// The values of a reference table alone.
+inline std::map<std::string, double> named_values(const std::string& path) {
+    std::map<std::string, double> values;
+    for (const auto& [name, row] : named_rows(path)) values[name] = row.value;
+    return values;
+}
+
+// The number in field `i` of a row, NaN where it is missing or "-".
+inline double field_number(const NamedRow& row, std::size_t i) {
+    return i < row.fields.size() && row.fields[i] != "-" ? std::stod(row.fields[i]) : std::nan("");
+}
+
+// The charge of a spherical density f (the l = 0 coefficient, r^2 left
+// out) on the logarithmic mesh r_i = b (exp(a i) - 1) of an odd number of
+// points: Simpson's rule in i, with dr/di = a (r + b).
+template <class Radii, class Values>
+double sphere_charge(const Radii& r, const Values& f) {
+    const double ea = r[2] / r[1] - 1.0, a = std::log(ea), b = r[1] / (ea - 1.0);
+    double simpson = 0.0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        const double weight = (i == 0 || i + 1 == r.size()) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+        simpson += weight * std::real(f[i]) * r[i] * r[i] * a * (r[i] + b);
+    }
+    return std::sqrt(4 * M_PI) * simpson / 3.0;
 }
 
 }  // namespace zivazo_testing

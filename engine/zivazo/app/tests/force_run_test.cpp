@@ -7,70 +7,29 @@
 // engine (tests/reference/displaced_cell_energies.txt, made by
 // tests/reference/displaced_cell_energies.sh).
 
-#include "engine/testing/read_file.h"
-#include "platform/child_process.h"
+#include "engine_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-namespace fs = std::filesystem;
-using engine::testing::read_file;
-
-const fs::path kZivazo = fs::path(SORVANE_STAGE_DIR) / "bin" / "zivazo";
-const fs::path kExamples = SORVANE_EXAMPLES_DIR;
-
-struct Folder {
-    fs::path dir;
-    explicit Folder(const std::string& tag) {
-        dir = fs::temp_directory_path() / ("zivazo_frc_" + tag + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-};
-
-using Edits = std::vector<std::pair<std::string, std::string>>;
-
-std::string edited(std::string text, const Edits& edits) {
-    for (const auto& [from, to] : edits) {
-        const auto p = text.find(from);
-        EXPECT_NE(p, std::string::npos) << from;
-        if (p != std::string::npos) text.replace(p, from.size(), to);
-    }
-    return text;
-}
+using namespace zivazo_testing;
 
 // The copper example with the given INIFILE and STRFILE edits; returns the
 // listing and the exit status.
 std::pair<int, std::string> run_copper(const std::string& tag, const Edits& ini, const Edits& str) {
     Folder run(tag);
-    std::ofstream(run.dir / "cu.ini") << edited(read_file(kExamples / "cu" / "cu.ini"), ini);
-    std::ofstream(run.dir / "cu.str") << edited(read_file(kExamples / "cu" / "cu.str"), str);
-    std::ofstream(run.dir / "cu.ctr") << "cu\nini+str+scs\ncon+scf\n";
-    platform::ChildProcess child;
-    const std::string dir = run.dir.string();
-    child.start(kZivazo, {dir + "|" + dir + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|cu.ctr|cu.log|cu.abr"},
-                run.dir);
-    std::string out = child.read_all();
-    const platform::ExitStatus s = child.wait();
-    return {s.exited ? s.code : 128 + s.signal, out};
+    copy_example(run, "cu", ini, str);
+    EngineRun child(run, "cu", "cu.ctr");
+    const int status = child.wait();
+    return {status, child.out() + child.err()};  // the two streams, as one listing
 }
 
 // bcc copper as a simple-cubic cell of two atoms, at the volume per atom of
@@ -159,17 +118,7 @@ TEST(ZivazoForces, AtomsAtCentresOfInversionFeelNoForce) {
 // difference quotient carries the k-mesh's noise).  The two atoms feel
 // opposite forces.
 TEST(ZivazoForces, DisplacedAtomForceIsMinusTheEnergyDerivative) {
-    std::map<std::string, double> ref;
-    {
-        std::ifstream in(fs::path(SORVANE_FORCE_REFERENCE));
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream f(line);
-            std::string name;
-            double v = 0.0;
-            if (f >> name >> v) ref[name] = v;
-        }
-    }
+    const std::map<std::string, double> ref = named_values(SORVANE_FORCE_REFERENCE);
     ASSERT_EQ(ref.count("energy.z0.51"), 1u);
     ASSERT_EQ(ref.count("energy.z0.53"), 1u);
     const double par = 5.4147;

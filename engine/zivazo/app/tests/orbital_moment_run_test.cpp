@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <complex>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -91,20 +90,6 @@ void expect_inside_density_step(const std::string& out, std::size_t count) {
     }
 }
 
-std::map<std::string, double> reference_values(const std::string& path) {
-    std::map<std::string, double> values;
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string name;
-        double v = 0.0;
-        if (fields >> name >> v) values[name] = v;
-    }
-    return values;
-}
-
 // Copper with two spin channels, spin-orbit coupling and no splitting, two
 // iterations of a coarse atomic-sphere run: a report in each density step,
 // every moment, magnetisation and torque zero.  The same run without
@@ -147,7 +132,7 @@ TEST(OrbitalMomentRuns, NonMagneticCopperHasNoOrbitalMoment) {
 // both.  No transverse magnetisation, no torque on a collinear state, and
 // no interstitial in the atomic-sphere approximation.
 TEST(OrbitalMomentRuns, IronOrbitalMomentAgreesWithTheAllElectronReference) {
-    const auto ref = reference_values(SORVANE_FE_SPIN_ORBIT_REFERENCE);
+    const auto ref = named_values(SORVANE_FE_SPIN_ORBIT_REFERENCE);
     Folder run("orbfe");
     copy_example(run, "fe",
                  {{"TRACE=TRUE", "TRACE=FALSE"}, {"nspin = 2", "nspin = 2\nnorbs = 2"},

@@ -6,13 +6,11 @@
 // identities of the method, and against the engine's own stored result
 // (tests/reference/plane_wave_runs.txt).
 
-#include "engine/testing/read_file.h"
-#include "platform/child_process.h"
+#include "engine_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -20,45 +18,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-namespace fs = std::filesystem;
-using engine::testing::read_file;
-
-const fs::path kZivazo = fs::path(SORVANE_STAGE_DIR) / "bin" / "zivazo";
-
-struct Folder {
-    fs::path dir;
-    explicit Folder(const std::string& tag) {
-        dir = fs::temp_directory_path() / ("zivazo_plw_" + tag + "_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
-};
-
-// A copy of an example with INIFILE lines replaced.
-void copy_example(const Folder& run, const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::string ini = read_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".ini"));
-    for (const auto& [from, to] : edits) {
-        const auto p = ini.find(from);
-        ASSERT_NE(p, std::string::npos) << from;
-        ini.replace(p, from.size(), to);
-    }
-    run.write(name + ".ini", ini);
-    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".str"), run.dir / (name + ".str"),
-                  fs::copy_options::overwrite_existing);
-    run.write(name + ".ctr", name + "\nini+str+scs\ncon+scf\n");
-}
+using namespace zivazo_testing;
 
 struct Listing {
     int status = -1;
@@ -66,16 +28,10 @@ struct Listing {
 };
 
 Listing run_engine(const Folder& run, const std::string& name) {
-    platform::ChildProcess child;
-    const std::string dir = run.dir.string();
-    child.start(kZivazo,
-                {dir + "|" + dir + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|" + name + ".ctr|" + name +
-                 ".log|" + name + ".abr"},
-                run.dir);
+    EngineRun child(run, name, name + ".ctr");
     Listing l;
-    l.out = child.read_all();
-    const platform::ExitStatus s = child.wait();
-    l.status = s.exited ? s.code : 128 + s.signal;
+    l.status = child.wait();
+    l.out = child.out() + child.err();  // the two streams, as one listing
     return l;
 }
 
@@ -87,25 +43,9 @@ struct Reference {
 };
 std::map<std::string, Reference> read_table(const std::string& path) {
     std::map<std::string, Reference> t;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream f(line);
-        std::string name, unit, tol;
-        Reference r;
-        if (!(f >> name >> r.value >> unit >> tol)) continue;
-        if (tol != "-") r.tolerance = std::stod(tol);
-        t[name] = r;
-    }
+    for (const auto& [name, row] : named_rows(path))
+        if (row.fields.size() >= 2) t[name] = {row.value, field_number(row, 1)};
     return t;
-}
-
-// Every number printed after `label`, in the order of the listing.
-std::vector<double> all_after(const std::string& out, const std::string& label) {
-    std::vector<double> v;
-    for (std::size_t at = out.find(label); at != std::string::npos; at = out.find(label, at + 1))
-        v.push_back(std::stod(out.substr(at + label.size(), 30)));
-    return v;
 }
 
 // The listing from the heading of the last iteration on.
@@ -131,7 +71,7 @@ std::vector<double> gamma_bands(const std::string& iteration, const std::string&
 
 // The chemical potential the last search of an iteration settled on.
 double fermi_level(const std::string& iteration) {
-    const std::vector<double> trials = all_after(iteration, " EF,TOS,DOS==");
+    const std::vector<double> trials = numbers_after(iteration, " EF,TOS,DOS==");
     return trials.empty() ? std::nan("") : trials.back();
 }
 
@@ -155,7 +95,7 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
 
     const auto lapw = read_table(SORVANE_LAPW_REFERENCE);
     const auto own = read_table(SORVANE_PLANE_WAVE_REFERENCE);
-    const std::vector<double> totals = all_after(out, " *       TOTAL ENERGY    =");
+    const std::vector<double> totals = numbers_after(out, " *       TOTAL ENERGY    =");
     ASSERT_FALSE(totals.empty());
     const double total = totals.back();
     EXPECT_NEAR(total, own.at("cu.total_energy").value, own.at("cu.total_energy").tolerance);
@@ -167,14 +107,14 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
     // (one-centre parts plus the smooth density integrated over the
     // interstitial) hold the eleven electrons in every iteration, to the
     // accuracy of the pseudo-envelopes' plane-wave expansion.
-    const std::vector<double> found = all_after(out, " Valence charge  found  via fourier  transform  is");
+    const std::vector<double> found = numbers_after(out, " Valence charge  found  via fourier  transform  is");
     ASSERT_EQ(found.size(), totals.size());
     for (double q : found) EXPECT_NEAR(q, 11.0, 1e-3);
     // Kinetic energy = band + core - potential.
-    const std::vector<double> band = all_after(out, " *       BAND ENERGY     =");
-    const std::vector<double> core = all_after(out, " *       CORE ENERGY     =");
-    const std::vector<double> potential = all_after(out, " *       POTENTIAL ENERGY=");
-    const std::vector<double> kinetic = all_after(out, " *       KINETIC ENERGY  =");
+    const std::vector<double> band = numbers_after(out, " *       BAND ENERGY     =");
+    const std::vector<double> core = numbers_after(out, " *       CORE ENERGY     =");
+    const std::vector<double> potential = numbers_after(out, " *       POTENTIAL ENERGY=");
+    const std::vector<double> kinetic = numbers_after(out, " *       KINETIC ENERGY  =");
     ASSERT_EQ(kinetic.size(), totals.size());
     for (std::size_t i = 0; i < kinetic.size(); ++i) EXPECT_NEAR(kinetic[i], band[i] + core[i] - potential[i], 1e-8);
 
@@ -193,8 +133,8 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
     // Continuity at the sphere boundary: the spherical density and potential
     // of the sphere and those of the plane waves (the smooth density of the
     // pseudo-envelopes) agree to the accuracy of the envelope smoothing.
-    const double ro = all_after(last, "RO(S)=").back(), pd = all_after(last, "PD(S)=").back();
-    const double vs = all_after(last, "    V(S)=").back(), ps = all_after(last, "    P(S)=").back();
+    const double ro = numbers_after(last, "RO(S)=").back(), pd = numbers_after(last, "PD(S)=").back();
+    const double vs = numbers_after(last, "    V(S)=").back(), ps = numbers_after(last, "    P(S)=").back();
     EXPECT_NEAR(pd / ro, 1.0, 0.02);
     EXPECT_NEAR(ps, vs, 0.005);
 
@@ -213,7 +153,7 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
         const Listing again = run_engine(run, "cu");
         // One iteration never passes the energy test (its previous energy is 0).
         EXPECT_EQ(again.status, 3) << again.out;
-        const std::vector<double> e = all_after(again.out, " *       TOTAL ENERGY    =");
+        const std::vector<double> e = numbers_after(again.out, " *       TOTAL ENERGY    =");
         ASSERT_EQ(e.size(), 1u) << again.out;
         EXPECT_NEAR(e[0], total, 1e-5);
         const std::size_t at = again.out.find(" *       TOTAL ENERGY    =");
@@ -238,7 +178,7 @@ TEST(ZivazoPlaneWave, CobaltConvergesToTheAllElectronMomentAndBands) {
 
     const auto lapw = read_table(SORVANE_LAPW_REFERENCE);
     const auto own = read_table(SORVANE_PLANE_WAVE_REFERENCE);
-    const std::vector<double> totals = all_after(out, " *       TOTAL ENERGY    =");
+    const std::vector<double> totals = numbers_after(out, " *       TOTAL ENERGY    =");
     ASSERT_FALSE(totals.empty());
     EXPECT_NEAR(totals.back(), own.at("co.total_energy").value, own.at("co.total_energy").tolerance);
     EXPECT_NEAR(totals.back(), lapw.at("co.total_energy").value, 0.05);
@@ -247,13 +187,13 @@ TEST(ZivazoPlaneWave, CobaltConvergesToTheAllElectronMomentAndBands) {
     // first pass sums the bands of the example's preset window (five
     // crossing bands where nine cross) and misses part of the charge; the
     // band check widens the window for every later pass.
-    const std::vector<double> found = all_after(out, " Valence charge  found  via fourier  transform  is");
+    const std::vector<double> found = numbers_after(out, " Valence charge  found  via fourier  transform  is");
     ASSERT_GE(found.size(), 2u);
     for (std::size_t i = 1; i < found.size(); ++i) EXPECT_NEAR(found[i], 18.0, 0.02) << "iteration " << i + 1;
 
     const std::string last = last_iteration(out);
     const Reference& moment = lapw.at("co.spin_moment_cell");
-    EXPECT_NEAR(all_after(last, " Total magnetization found in elementary cell is").back(), moment.value, moment.tolerance);
+    EXPECT_NEAR(numbers_after(last, " Total magnetization found in elementary cell is").back(), moment.value, moment.tolerance);
     const double ef = fermi_level(last);
     ASSERT_TRUE(std::isfinite(ef)) << last;
     for (const auto& [channel, spin] : {std::pair<std::string, std::string>{"for spin-up states are", "up"},
@@ -284,16 +224,16 @@ TEST(ZivazoPlaneWave, SiliconConvergesToTheAllElectronGap) {
 
     const auto lapw = read_table(SORVANE_LAPW_REFERENCE);
     const auto own = read_table(SORVANE_PLANE_WAVE_REFERENCE);
-    const std::vector<double> totals = all_after(out, " *       TOTAL ENERGY    =");
+    const std::vector<double> totals = numbers_after(out, " *       TOTAL ENERGY    =");
     ASSERT_FALSE(totals.empty());
     EXPECT_NEAR(totals.back(), own.at("si.total_energy").value, own.at("si.total_energy").tolerance);
     EXPECT_NEAR(totals.back(), lapw.at("si.total_energy").value, 0.05);
-    for (double q : all_after(out, " Valence charge  found  via fourier  transform  is")) EXPECT_NEAR(q, 8.0, 0.01);
+    for (double q : numbers_after(out, " Valence charge  found  via fourier  transform  is")) EXPECT_NEAR(q, 8.0, 0.01);
 
     // Eight electrons fill four bands; the gap the band pass finds is that of
     // the k-mesh, the reference's estimate on the same 8x8x8 mesh.
     const std::string last = last_iteration(out);
-    const double gap_ev = all_after(last, " dielectric gap value is").back() * 13.6058;
+    const double gap_ev = numbers_after(last, " dielectric gap value is").back() * 13.6058;
     const Reference& mesh_gap = lapw.at("si.gap_kmesh");
     EXPECT_NEAR(gap_ev, mesh_gap.value, mesh_gap.tolerance);
     const std::vector<double> gamma = gamma_bands(last);

@@ -2,7 +2,7 @@
 // no shell, the command line as arguments, standard output read back.
 
 #include "density/data_files.h"
-#include "engine/testing/read_file.h"
+#include "engine_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,103 +14,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace zivazo_testing;
 
-const std::string kZivazo = std::string(SORVANE_STAGE_DIR) + "/bin/zivazo";
-
-struct Folder {
-    fs::path dir;
-    explicit Folder(const std::string& tag) {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("zivazo_run_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-        fs::create_directories(dir);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        return names;
-    }
-};
-
-using engine::testing::read_file;
-
-// A started child: standard input is a pipe, output and errors go to files
-// in a folder of their own (never the run's working folder).
-class Child {
-public:
-    Child(const std::vector<std::string>& args, const fs::path& cwd) : io_("io") {
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        stdin_ = fds[1];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addopen(&actions, 1, io_.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, io_.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        std::vector<char*> argv{const_cast<char*>(kZivazo.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, kZivazo.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[0]);
-    }
-    ~Child() {
-        if (stdin_ >= 0) ::close(stdin_);
-        if (pid_ > 0 && status_ < 0) wait();
-    }
-
-    void send(const std::string& text) {
-        EXPECT_EQ(::write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void close_input() {
-        ::close(stdin_);
-        stdin_ = -1;
-    }
-    // Waits until standard output holds `text` (the log is flushed line by line).
-    bool wait_for_output(const std::string& text) {
-        for (int k = 0; k < 500; ++k) {
-            if (out().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    int wait() {
-        if (stdin_ >= 0) close_input();
-        int raw = 0;
-        ::waitpid(pid_, &raw, 0);
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        return status_;
-    }
-    std::string out() const { return read_file(io_.dir / "out"); }
-    std::string err() const { return read_file(io_.dir / "err"); }
-
-private:
-    Folder io_;
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int status_ = -1;
-};
+// The answer a terminal run's question gets within.
+constexpr std::chrono::seconds kPromptWait{5};
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -122,7 +33,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 const std::regex kStopLine(R"( \d\d [A-Z][a-z]+ \d{4} , time \d\d:\d\d , ZIVAZO stopped\.)");
 const std::regex kStartLine(R"( \d\d [A-Z][a-z]+ \d{4} , time \d\d:\d\d , starting ZIVAZO)");
 
-std::string command_line(const Folder& run, const std::string& control) {
+std::string case_command_line(const Folder& run, const std::string& control) {
     return run.dir.string() + "|" + run.dir.string() + "|/usr/share/sorvane/atoms|" + control +
            "|case.log|case.abr";
 }
@@ -132,7 +43,7 @@ TEST(ZivazoProgram, WrongCommandLineIsRefusedTouchingNothing) {
         {}, {"a|b|c"}, {"a|b|c|d||f"}, {"a|b|c|d|e|f|g"}, {"a", "b", "c", "d", "e", "f"}};
     for (const auto& args : lines) {
         Folder run("wrong");
-        Child child(args, run.dir);
+        EngineRun child(args, run.dir);
         EXPECT_NE(child.wait(), 0);
         EXPECT_EQ(child.err(), "Cannot execute Zivazo, wrong command line passed\n");
         EXPECT_EQ(child.out(), "");
@@ -143,7 +54,7 @@ TEST(ZivazoProgram, WrongCommandLineIsRefusedTouchingNothing) {
 TEST(ZivazoProgram, OverLongScratchPathIsRefused) {
     Folder run("longpath");
     const std::string scratch = "/" + std::string(100, 's');
-    Child child({run.dir.string() + "|" + scratch + "|/d|c.ctr|c.log|c.abr"}, run.dir);
+    EngineRun child({run.dir.string() + "|" + scratch + "|/d|c.ctr|c.log|c.abr"}, run.dir);
     EXPECT_NE(child.wait(), 0);
     EXPECT_EQ(child.err(), "Path to scratch directory " + scratch +
                                "/\nhas too many symbols. Limited to 100 characters.\n");
@@ -164,7 +75,7 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
     for (const auto& c : cases) {
         Folder run("mode");
         run.write("case.ctr", run.path("case") + "\n" + c.inpinfo + "\n" + c.runmode + "\n");
-        Child child({command_line(run, "case.ctr")}, run.dir);
+        EngineRun child({case_command_line(run, "case.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 1) << c.runmode;
         auto lines = lines_of(child.out());
         ASSERT_EQ(lines.size(), 23u) << child.out();
@@ -183,7 +94,7 @@ TEST(ZivazoProgram, SeveralArgumentsMakeOneCommandLine) {
     std::ofstream(run.dir / "my dir" / "case.ctr") << "case\nqmc\nscf\n";
     // "<folder>/my" and "dir|...": the blank between them comes back.
     const std::string first = run.dir.string() + "/my";
-    Child child({first, "dir|" + work + "|/d|case.ctr|case.log|case.abr"}, run.dir);
+    EngineRun child({first, "dir|" + work + "|/d|case.ctr|case.log|case.abr"}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     EXPECT_NE(child.out().find(" Run mode qmc (code 7) is not available"), std::string::npos) << child.out();
 }
@@ -205,7 +116,7 @@ TEST(ZivazoProgram, FatalInputFaultsEndWithTheStopLine) {
     for (const auto& c : cases) {
         Folder run("fatal");
         if (!c.control.empty()) run.write("case.ctr", c.control);
-        Child child({command_line(run, "case.ctr")}, run.dir);
+        EngineRun child({case_command_line(run, "case.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 1) << c.name;
         auto lines = lines_of(child.out());
         ASSERT_GE(lines.size(), c.tail.size() + 1) << c.name;
@@ -217,10 +128,10 @@ TEST(ZivazoProgram, FatalInputFaultsEndWithTheStopLine) {
 
 TEST(ZivazoProgram, TerminalReadsTheThreeLinesFromStandardInput) {
     Folder run("terminal");
-    Child child({command_line(run, "terminal")}, run.dir);
-    ASSERT_TRUE(child.wait_for_output(" PROJECT? "));
+    EngineRun child({case_command_line(run, "terminal")}, run.dir);
+    ASSERT_TRUE(child.wait_for_output(" PROJECT? ", kPromptWait));
     child.send(run.path("case") + "\n");
-    ASSERT_TRUE(child.wait_for_output(" INPINFO? "));
+    ASSERT_TRUE(child.wait_for_output(" INPINFO? ", kPromptWait));
     child.send("qmc\nscf\n");
     EXPECT_EQ(child.wait(), 1);
     EXPECT_NE(child.out().find(" PROJECT?  INPINFO?  RUNMODE?  Run mode qmc (code 7) is not available"),
@@ -232,8 +143,8 @@ TEST(ZivazoProgram, TerminalReadsTheThreeLinesFromStandardInput) {
 // poll deletes it and ends the run as an abort.
 TEST(ZivazoProgram, AbortFileCreatedDuringTheRunStopsIt) {
     Folder run("abort");
-    Child child({command_line(run, "terminal")}, run.dir);
-    ASSERT_TRUE(child.wait_for_output(" PROJECT? "));
+    EngineRun child({case_command_line(run, "terminal")}, run.dir);
+    ASSERT_TRUE(child.wait_for_output(" PROJECT? ", kPromptWait));
     run.write("case.abr", "Abort Zivazo");
     child.send("case\nini\nscf\n");
     EXPECT_EQ(child.wait(), 0);
@@ -250,7 +161,7 @@ TEST(ZivazoProgram, MissingWorkingFolderIsRefused) {
     Folder run("nowork");
     run.write("case.ctr", "case\nini\nscf\n");  // in the caller's folder only
     const std::string missing = run.path("gone");
-    Child child({missing + "|" + run.dir.string() + "|/d|case.ctr|case.log|case.abr"}, run.dir);
+    EngineRun child({missing + "|" + run.dir.string() + "|/d|case.ctr|case.log|case.abr"}, run.dir);
     EXPECT_EQ(child.wait(), 2);
     EXPECT_EQ(child.err().rfind("Cannot change to the working directory " + missing + ":\n", 0), 0u) << child.err();
     EXPECT_EQ(child.out(), "");
@@ -272,7 +183,7 @@ TEST(ZivazoProgram, AbortNameOfARunFileIsRefusedAndTheFileKept) {
         Folder run("abortname");
         run.write("case.ctr", "case\nini\nscf\n");
         run.write("case.ini", "trace=false\n");
-        Child child({run.dir.string() + "|" + run.dir.string() + "|/d|case.ctr|case.log|" + c.abort}, run.dir);
+        EngineRun child({run.dir.string() + "|" + run.dir.string() + "|/d|case.ctr|case.log|" + c.abort}, run.dir);
         EXPECT_EQ(child.wait(), c.status) << c.abort;
         const std::string said = c.status == 2 ? child.err() : child.out();
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
@@ -283,24 +194,12 @@ TEST(ZivazoProgram, AbortNameOfARunFileIsRefusedAndTheFileKept) {
 
 // ---- the zivazo mode ------------------------------------------------------
 
-std::string band_command_line(const Folder& run, const std::string& control) {
-    return run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|" +
-           control + "|cu.log|cu.abr";
-}
-
 // The copper example, copied as it is, or (`set_up_only`) with run level
 // struc, which ends the run normally after the set-up and the structure
 // constants: the tests of the set-up need not wait for a self-consistent run.
 Folder copper_folder(const std::string& inpinfo, const std::string& runmode, bool set_up_only = true) {
     Folder run("band");
-    std::string ini = read_file(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.ini");
-    if (set_up_only) {
-        const auto p = ini.find("lift = SCF");
-        EXPECT_NE(p, std::string::npos);
-        if (p != std::string::npos) ini.replace(p, 10, "lift = Struc");
-    }
-    run.write("cu.ini", ini);
-    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.str", run.dir / "cu.str");
+    copy_example(run, "cu", set_up_only ? Edits{{"lift = SCF", "lift = Struc"}} : Edits{});
     run.write("cu.ctr", "cu\n" + inpinfo + "\n" + runmode + "\n");
     return run;
 }
@@ -318,7 +217,7 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
         ini.replace(p, 12, "fulpot = IMP");
         run.write("cu.ini", ini);
     }
-    Child child({band_command_line(run, "cu.ctr")}, run.dir);
+    EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
     EXPECT_NE(out.find("Message from <STORAGE>::\nStructure constants CONFILE cu.con"), std::string::npos) << out;
@@ -348,12 +247,6 @@ TEST(ZivazoBandMode, InputPhaseRunsAndAMissingStepIsNamed) {
     EXPECT_TRUE(std::regex_match(lines.back(), kStopLine));
 }
 
-double number_after(const std::string& out, const std::string& label) {
-    const auto p = out.find(label);
-    if (p == std::string::npos) return -1.0;
-    return std::stod(out.substr(p + label.size(), 20));
-}
-
 // Without a stored density the run builds one from free copper atoms: the
 // overlapping atoms hold the 29 electrons of the cell to within the
 // spill-over of their tails (the renormalisation stays within 1e-4 of 1),
@@ -362,14 +255,14 @@ double number_after(const std::string& out, const std::string& label) {
 TEST(ZivazoBandMode, StartingDensityFromFreeAtomsHoldsTheCellCharge) {
     Folder run = copper_folder("ini+str+scs", "con+scf");
     {
-        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 0);
         const std::string out = child.out();
         ASSERT_NE(out.find(" Start building initial charge density:"), std::string::npos) << out;
         EXPECT_NE(out.find(" Charge checking:     29.00000     29.00000 Cu        ;"), std::string::npos) << out;
-        EXPECT_NEAR(number_after(out, " Charge  found in elementary  cell"), 29.0, 3e-3);
-        EXPECT_NEAR(number_after(out, " Renormalization of the density is"), 1.0, 1e-4);
-        const double qint = number_after(out, " Charge in the interstitial region");
+        EXPECT_NEAR(first_number_after(out, " Charge  found in elementary  cell"), 29.0, 3e-3);
+        EXPECT_NEAR(first_number_after(out, " Renormalization of the density is"), 1.0, 1e-4);
+        const double qint = first_number_after(out, " Charge in the interstitial region");
         EXPECT_GT(qint, 0.1);
         EXPECT_LT(qint, 2.0);
         EXPECT_NE(out.find("***** MakeSCF  finished;"), std::string::npos) << out;
@@ -379,7 +272,7 @@ TEST(ZivazoBandMode, StartingDensityFromFreeAtomsHoldsTheCellCharge) {
     // The run's density file starts as the stored one.
     EXPECT_EQ(read_file(run.path("cu.scf")), stored);
 
-    Child again({band_command_line(run, "cu.ctr")}, run.dir);
+    EngineRun again({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(again.wait(), 0);
     EXPECT_EQ(again.out().find(" Start building initial charge density:"), std::string::npos) << again.out();
     EXPECT_NE(again.out().find(" Start reading SCFFILE:"), std::string::npos);
@@ -392,7 +285,7 @@ TEST(ZivazoBandMode, StartingDensityFromFreeAtomsHoldsTheCellCharge) {
 TEST(ZivazoBandMode, DamagedStoredDensityStopsTheRun) {
     Folder run = copper_folder("ini+str+scs", "con+scf");
     run.write("cu.scs", "last good density\n");
-    Child child({band_command_line(run, "cu.ctr")}, run.dir);
+    EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
     EXPECT_NE(out.find("Terminated in <READSCF>:\nStored density file SCFFILE cu.scs\nline 1:"), std::string::npos) << out;
@@ -402,17 +295,9 @@ TEST(ZivazoBandMode, DamagedStoredDensityStopsTheRun) {
 
 // A copy of an example with some INIFILE lines replaced, run without the
 // terminal questions.
-Folder example_folder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits) {
+Folder example_folder(const std::string& name, const Edits& edits) {
     Folder run("band");
-    std::string ini = read_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".ini"));
-    for (const auto& [from, to] : edits) {
-        const auto p = ini.find(from);
-        EXPECT_NE(p, std::string::npos) << from;
-        if (p != std::string::npos) ini.replace(p, from.size(), to);
-    }
-    run.write(name + ".ini", ini);
-    fs::copy_file(fs::path(SORVANE_EXAMPLES_DIR) / name / (name + ".str"), run.dir / (name + ".str"));
-    run.write(name + ".ctr", name + "\nini+str+scs\ncon+scf\n");
+    copy_example(run, name, edits);
     return run;
 }
 
@@ -430,7 +315,7 @@ std::vector<int> shell_sizes(const std::string& out) {
 TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
     struct Case {
         std::string example;
-        std::vector<std::pair<std::string, std::string>> edits;
+        Edits edits;
         int kpoints;
         std::vector<int> shells;
     };
@@ -441,13 +326,11 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
     };
     for (const auto& c : cases) {
         Folder run = example_folder(c.example, c.edits);
-        Child child({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|" +
-                     c.example + ".ctr|" + c.example + ".log|" + c.example + ".abr"},
-                    run.dir);
+        EngineRun child({command_line(run, c.example, c.example + ".ctr")}, run.dir);
         child.wait();
         const std::string out = child.out();
         ASSERT_NE(out.find("***** MakeTTR  finished;"), std::string::npos) << out;
-        EXPECT_NEAR(number_after(out, " K-points generated  for main valence panel:"), c.kpoints, 0.0) << c.example;
+        EXPECT_NEAR(first_number_after(out, " K-points generated  for main valence panel:"), c.kpoints, 0.0) << c.example;
         EXPECT_EQ(shell_sizes(out), c.shells) << c.example;
     }
 }
@@ -473,7 +356,7 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
         const std::string hub = "<FILE=HUBFILE, INPUT=MODERN>\n<section=ctrl>\nscheme = " + c.scheme + "\n";
         run.write("cu.hub", hub);
         run.write("cu.hop", "<FILE=HOPFILE, INPUT=MODERN>\n<section=ctrl>\n");
-        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), c.passes ? 0 : 1);
         const std::string out = child.out();
         EXPECT_NE(out.find(c.says), std::string::npos) << c.scheme << out;
@@ -494,9 +377,7 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
 TEST(ZivazoBandMode, StructureLevelEndsAfterTheStructureConstants) {
     Folder run = example_folder("cu", {{"lift = SCF", "lift = Struc"}});
     const auto run_once = [&] {
-        Child child({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR +
-                     "/share/sorvane/Nuvrel/|cu.ctr|cu.log|cu.abr"},
-                    run.dir);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 0) << child.out();
         return child.out();
     };
@@ -505,8 +386,8 @@ TEST(ZivazoBandMode, StructureLevelEndsAfterTheStructureConstants) {
     EXPECT_NE(out.find("***** Scrcon   finished;"), std::string::npos) << out;
     EXPECT_NE(out.find("No band structure calculation"), std::string::npos) << out;
     const double scale = std::pow(6.822 / (2.0 * M_PI), 2);
-    EXPECT_NEAR(number_after(out, " Minimum difference between |k+G|^2 and kappa1^2 is"), 0.1 * scale, 1e-6);
-    EXPECT_NEAR(number_after(out, " Minimum difference between |k+G|^2 and kappa2^2 is"), 1.0 * scale, 1e-6);
+    EXPECT_NEAR(first_number_after(out, " Minimum difference between |k+G|^2 and kappa1^2 is"), 0.1 * scale, 1e-6);
+    EXPECT_NEAR(first_number_after(out, " Minimum difference between |k+G|^2 and kappa2^2 is"), 1.0 * scale, 1e-6);
     ASSERT_TRUE(fs::exists(run.path("cu.con")));
     const std::string confile = read_file(run.path("cu.con"));
 
@@ -522,7 +403,7 @@ TEST(ZivazoBandMode, StructureLevelEndsAfterTheStructureConstants) {
 TEST(ZivazoBandMode, QPointFileFromTheKMesh) {
     Folder run = copper_folder("ini+str+scs", "con+scf+pnt");
     {
-        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         child.wait();
         EXPECT_NE(child.out().find("***** ReadPNT  finished;"), std::string::npos) << child.out();
     }
@@ -530,7 +411,7 @@ TEST(ZivazoBandMode, QPointFileFromTheKMesh) {
     EXPECT_NE(pnt.find(" Nqpnt   = 145 "), std::string::npos) << pnt;
     EXPECT_NE(pnt.find(" Qwgt    =      0.0002441 ; nGeq = 48 ; nSgq =  1\n"), std::string::npos) << pnt;
     run.write("cu.ctr", "cu\nini+str+scs+pnt\ncon+scf\n");
-    Child again({band_command_line(run, "cu.ctr")}, run.dir);
+    EngineRun again({command_line(run, "cu", "cu.ctr")}, run.dir);
     again.wait();
     EXPECT_NE(again.out().find("***** ReadPNT  finished;"), std::string::npos) << again.out();
 }
@@ -541,15 +422,13 @@ TEST(ZivazoBandMode, QPointFileFromTheKMesh) {
 // percent to the 26 electrons before renormalisation.
 TEST(ZivazoBandMode, AtomicSphereStartOfSpinPolarisedIron) {
     Folder run = example_folder("fe", {{"TRACE=TRUE", "TRACE=FALSE"}});
-    Child child({run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR +
-                 "/share/sorvane/Nuvrel/|fe.ctr|fe.log|fe.abr"},
-                run.dir);
+    EngineRun child({command_line(run, "fe", "fe.ctr")}, run.dir);
     child.wait();
     const std::string out = child.out();
     ASSERT_NE(out.find("***** MakeSCF  finished;"), std::string::npos) << out;
     EXPECT_NE(out.find(" Charge in elementary cell must be     26.0000000"), std::string::npos) << out;
-    EXPECT_EQ(number_after(out, " Charge in the interstitial region"), 0.0);
-    EXPECT_NEAR(number_after(out, " Renormalization of the density is"), 1.0, 1e-2);
+    EXPECT_EQ(first_number_after(out, " Charge in the interstitial region"), 0.0);
+    EXPECT_NEAR(first_number_after(out, " Renormalization of the density is"), 1.0, 1e-2);
     EXPECT_TRUE(fs::exists(run.path("fe.scs")));
 }
 
@@ -563,7 +442,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     Folder run = example_folder("cu", {{"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 5"}});
     run.write("cu.ctr", "cu\nini+str+scs\ncon+scf+pot\n");
     {
-        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 0) << child.out();
         const std::string out = child.out();
         std::size_t from = out.find("ITERATION   1");
@@ -593,7 +472,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     std::filesystem::remove(path);
     run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
     const std::string start_density = read_file(run.path("cu.scf"));
-    Child scf({band_command_line(run, "cu.ctr")}, run.dir);
+    EngineRun scf({command_line(run, "cu", "cu.ctr")}, run.dir);
     // Five iterations do not converge copper from the atomic start: the run
     // ends at its bound with the status that says so.
     EXPECT_EQ(scf.wait(), 3);
@@ -621,11 +500,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     // expansion, which in the atomic-sphere approximation is a few tenths of
     // a percent: the charge found before the renormalisation must be 11
     // within 1 %, and the renormalisation must bring it back to 11.
-    auto number_after = [&out](const std::string& label) {
-        const std::size_t at = out.find(label);
-        EXPECT_NE(at, std::string::npos) << label << "\n" << out;
-        return at == std::string::npos ? std::nan("") : std::stod(out.substr(at + label.size(), 20));
-    };
+    auto number_after = [&out](const std::string& label) { return first_number_after(out, label); };
     const double must = number_after(" Valence charge in whole  elementary cell  must be");
     const double found = number_after(" Valence charge  found  via fourier  transform  is");
     const double factor = number_after(" Renormalization coefficient of the val.density is");
@@ -683,15 +558,8 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
         const auto& f = rho.rho_mt[0];
         ASSERT_EQ(f.size(), r.size());
         ASSERT_EQ(r.size() % 2, 1u);
-        const double ea = r[2] / r[1] - 1.0, a = std::log(ea), b = r[1] / (ea - 1.0);
-        double simpson = 0.0;
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            const double weight = (i == 0 || i + 1 == r.size()) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
-            simpson += weight * f[i].real() * r[i] * r[i] * a * (r[i] + b);
-        }
-        const double sphere_charge = std::sqrt(4 * M_PI) * simpson / 3.0;
         const double zcor = number_after("; Zcor=");
-        EXPECT_NEAR(sphere_charge - zcor, must, 1e-6);
+        EXPECT_NEAR(sphere_charge(r, f) - zcor, must, 1e-6);
     }
 
     // The iterations after the first run on mixed densities.  Each total
@@ -724,7 +592,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
         std::ofstream restore(run.path("cu.scf"), std::ios::binary | std::ios::trunc);
         restore << start_density;
     }
-    Child again({band_command_line(run, "cu.ctr")}, run.dir);
+    EngineRun again({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(again.wait(), 3);
     const std::string repeated = again.out();
     auto total_line = [](const std::string& listing) {
@@ -737,7 +605,7 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
 
 TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
     Folder run = copper_folder("ini+str+scs", "con+scf+atm");
-    Child child({band_command_line(run, "cu.ctr")}, run.dir);
+    EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
     EXPECT_EQ(child.wait(), 0);
     const auto atm = lines_of(read_file(run.path("cu.atm")));
     ASSERT_GE(atm.size(), 2u);
@@ -757,7 +625,7 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
     for (const auto& c : cases) {
         Folder run = copper_folder(c.inpinfo, c.runmode);
         if (c.inpinfo.find("lrt") != std::string::npos) run.write("cu.lrt", "x\n");
-        Child child({band_command_line(run, "cu.ctr")}, run.dir);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 1) << c.runmode;
         EXPECT_NE(child.out().find(c.says), std::string::npos) << child.out();
     }

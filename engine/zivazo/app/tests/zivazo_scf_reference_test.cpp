@@ -36,19 +36,8 @@ struct ReferenceValue {
 };
 std::map<std::string, ReferenceValue> reference_values(const std::string& path) {
     std::map<std::string, ReferenceValue> values;
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string name, unit, tol_fp, tol_asa;
-        double v = 0.0;
-        if (!(fields >> name >> v)) continue;
-        ReferenceValue r;
-        r.value = v;
-        if (fields >> unit >> tol_fp >> tol_asa && tol_asa != "-") r.tol_asa = std::stod(tol_asa);
-        values[name] = r;
-    }
+    for (const auto& [name, row] : named_rows(path))
+        values[name] = {row.value, field_number(row, 2)};
     return values;
 }
 
@@ -304,13 +293,7 @@ TEST(ZivazoScfReference, AbortDuringTheLoopLeavesTheLastGoodDensity) {
     const auto& f = rho.rho_mt[0];
     ASSERT_EQ(f.size(), r.size());
     ASSERT_EQ(r.size() % 2, 1u);
-    const double ea = r[2] / r[1] - 1.0, a = std::log(ea), b = r[1] / (ea - 1.0);
-    double simpson = 0.0;
-    for (std::size_t i = 0; i < r.size(); ++i) {
-        const double weight = (i == 0 || i + 1 == r.size()) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
-        simpson += weight * f[i].real() * r[i] * r[i] * a * (r[i] + b);
-    }
-    EXPECT_NEAR(std::sqrt(4 * M_PI) * simpson / 3.0, 29.0, 1e-6);
+    EXPECT_NEAR(sphere_charge(r, f), 29.0, 1e-6);
     // Nothing half-written is left beside it, and the scratch is gone.
     for (const auto& entry : fs::directory_iterator(run.dir)) {
         const std::string name = entry.path().filename().string();
