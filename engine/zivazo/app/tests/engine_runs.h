@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -243,6 +245,54 @@ inline std::map<std::string, double> named_values(const std::string& path) {
 // The number in field `i` of a row, NaN where it is missing or "-".
 inline double field_number(const NamedRow& row, std::size_t i) {
     return i < row.fields.size() && row.fields[i] != "-" ? std::stod(row.fields[i]) : std::nan("");
+}
+
+// The energies of each listed k-point of a written FATFILE with energies
+// only: per point the three coordinates, then the window's bands of spin 1,
+// then those of spin 2.  Returns [point][spin] -> sorted energies.
+inline std::vector<std::vector<std::vector<double>>> fat_band_energies(const std::string& text, int nspin) {
+    const auto data = text.find("<SECTION=DATA>");
+    EXPECT_NE(data, std::string::npos) << text;
+    if (data == std::string::npos) return {};
+    std::istringstream in(text.substr(text.find('\n', data) + 1));
+    std::vector<double> numbers;
+    for (std::string word; in >> word;) {
+        char* end = nullptr;
+        const double x = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') numbers.push_back(x);
+    }
+    // Header record: natom, nsort, nspin, norbs, is(natom), lmaxb(nsort),
+    // natsort(nsort), nkapp1, nwin, 1, nwin, nk, ndir, ndivdir, E_F.
+    const int natom = static_cast<int>(numbers.at(0)), nsort = static_cast<int>(numbers.at(1));
+    const std::size_t head = static_cast<std::size_t>(4 + natom + 2 * nsort);
+    const int nwin = static_cast<int>(numbers.at(head + 1));
+    const int nk = static_cast<int>(numbers.at(head + 4));
+    const std::size_t per_point = static_cast<std::size_t>(3 + nspin * nwin);
+    EXPECT_GE(numbers.size(), per_point * static_cast<std::size_t>(nk));
+    std::vector<std::vector<std::vector<double>>> e(static_cast<std::size_t>(nk));
+    std::size_t at = numbers.size() - per_point * static_cast<std::size_t>(nk);
+    for (int k = 0; k < nk; ++k) {
+        at += 3;
+        for (int s = 0; s < nspin; ++s) {
+            std::vector<double> levels(numbers.begin() + static_cast<std::ptrdiff_t>(at),
+                                       numbers.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(nwin)));
+            std::sort(levels.begin(), levels.end());
+            e[static_cast<std::size_t>(k)].push_back(levels);
+            at += static_cast<std::size_t>(nwin);
+        }
+    }
+    return e;
+}
+
+// A FATFILE that asks for the band energies (no characters) at listed
+// points, given in units of 2 pi / a, over a window wide enough for every
+// valence band.
+inline std::string fat_task(const std::vector<std::string>& points) {
+    std::string t = "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\nwinbot = 3.0\n"
+                    "wintop = 3.0\n<section=klst>\n" +
+                    std::to_string(points.size()) + "\n";
+    for (const auto& p : points) t += p + "\n";
+    return t;
 }
 
 // The charge of a spherical density f (the l = 0 coefficient, r^2 left

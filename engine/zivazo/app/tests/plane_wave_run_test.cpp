@@ -1,5 +1,6 @@
 // Self-consistent runs of the plane-wave full-potential method from the
-// free-atom start (fcc copper, spin-polarised hcp cobalt, diamond silicon):
+// free-atom start (fcc copper, spin-polarised hcp cobalt and bcc iron,
+// diamond silicon):
 // the staged zivazo as a child process on a temporary copy
 // of an example, its listing checked against the all-electron LAPW
 // reference (engine/zivazo/bandmode/tests/reference/lapw/), against
@@ -206,6 +207,100 @@ TEST(ZivazoPlaneWave, CobaltConvergesToTheAllElectronMomentAndBands) {
             EXPECT_NEAR(gamma[static_cast<std::size_t>(i - 1)] - ef, r.value, r.tolerance) << name;
         }
     }
+}
+
+// bcc iron, spin-polarised, with the plane-wave method: the atomic-sphere
+// example switched to the full potential (and the overlap the method
+// chooses).  From the free atoms with the first iteration's splitting it
+// converges to the ferromagnetic state: the moment of the cell and the band
+// energies relative to the Fermi level of both spin channels at Gamma (the
+// loop's print) and at H, N and P (a fat-band task on the converged
+// density) agree with the all-electron reference.
+TEST(ZivazoPlaneWave, IronConvergesToTheAllElectronMomentAndBands) {
+    Folder run("fe");
+    const Edits plane_wave = {
+        {"TRACE=TRUE", "TRACE=FALSE"}, {"fulpot = ASA", "fulpot = PLW"}, {"ovrmat = asas", "ovrmat = auto"}};
+    copy_example(run, "fe", plane_wave);
+    const Listing l = run_engine(run, "fe");
+    ASSERT_EQ(l.status, 0) << l.out;
+    const std::string& out = l.out;
+    EXPECT_NE(out.find(" Total energy convergence reached"), std::string::npos) << out;
+    EXPECT_FALSE(std::regex_search(out.substr(out.find("ITERATION")), std::regex(R"(\b(nan|NaN|inf|Inf)\b)")));
+
+    const auto lapw = read_table(SORVANE_LAPW_REFERENCE);
+    const auto own = read_table(SORVANE_PLANE_WAVE_REFERENCE);
+    const std::vector<double> totals = numbers_after(out, " *       TOTAL ENERGY    =");
+    ASSERT_FALSE(totals.empty());
+    EXPECT_NEAR(totals.back(), own.at("fe.total_energy").value, own.at("fe.total_energy").tolerance);
+    EXPECT_NEAR(totals.back(), lapw.at("fe.total_energy").value, 0.05);
+    // Eight valence electrons: the band sums over the full overlap hold them
+    // in every iteration; kinetic energy = band + core - potential.
+    const std::vector<double> found = numbers_after(out, " Valence charge  found  via fourier  transform  is");
+    ASSERT_EQ(found.size(), totals.size());
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], 8.0, 0.02) << "iteration " << i + 1;
+    const std::vector<double> band = numbers_after(out, " *       BAND ENERGY     =");
+    const std::vector<double> core = numbers_after(out, " *       CORE ENERGY     =");
+    const std::vector<double> potential = numbers_after(out, " *       POTENTIAL ENERGY=");
+    const std::vector<double> kinetic = numbers_after(out, " *       KINETIC ENERGY  =");
+    ASSERT_EQ(kinetic.size(), totals.size());
+    for (std::size_t i = 0; i < kinetic.size(); ++i) EXPECT_NEAR(kinetic[i], band[i] + core[i] - potential[i], 1e-8);
+
+    // The moment of the cell, from the densities and from the band count.
+    const std::string last = last_iteration(out);
+    const Reference& moment = lapw.at("fe.spin_moment_cell");
+    EXPECT_NEAR(numbers_after(last, " Total magnetization found in elementary cell is").back(), moment.value, moment.tolerance);
+    EXPECT_NEAR(numbers_after(last, " MM=TUP-TDN==").back(), moment.value, moment.tolerance);
+    const double ef = fermi_level(last);
+    ASSERT_TRUE(std::isfinite(ef)) << last;
+
+    // The reference levels of one point and spin channel, lowest first.
+    const auto reference_levels = [&](const std::string& prefix) {
+        std::vector<std::pair<std::string, Reference>> levels;
+        for (int i = 1; lapw.count(prefix + (i < 10 ? ".0" : ".") + std::to_string(i)); ++i) {
+            const std::string name = prefix + (i < 10 ? ".0" : ".") + std::to_string(i);
+            levels.emplace_back(name, lapw.at(name));
+        }
+        EXPECT_FALSE(levels.empty()) << prefix;
+        return levels;
+    };
+    const std::pair<std::string, std::string> channels[] = {{"for spin-up states are", "up"},
+                                                            {"for spin-dn states are", "down"}};
+    std::vector<std::vector<double>> gamma;
+    for (const auto& [heading, spin] : channels) {
+        gamma.push_back(gamma_bands(last, heading));
+        const auto reference = reference_levels("fe.band." + spin + ".G");
+        ASSERT_GE(gamma.back().size(), reference.size()) << last;
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            EXPECT_NEAR(gamma.back()[i] - ef, reference[i].second.value, reference[i].second.tolerance)
+                << reference[i].first;
+    }
+
+    // The fat-band task on the converged density (no splitting is added to a
+    // self-consistent start): at Gamma the loop's levels again, and at H, N
+    // and P the reference's.
+    fs::copy_file(run.path("fe.scf"), run.path("fe.scs"), fs::copy_options::overwrite_existing);
+    run.write("fe.fat", fat_task({"0 0 0", "0 0 1", "0.5 0.5 0", "0.5 0.5 0.5"}));
+    run.write("bands.ctr", "fe\nini+str+scs\nfat\n");
+    {
+        EngineRun bands(run, "fe", "bands.ctr");
+        EXPECT_EQ(bands.wait(), 0) << bands.out() << bands.err();
+    }
+    const auto e = fat_band_energies(read_file(run.path("fe.fat")), 2);
+    ASSERT_EQ(e.size(), 4u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        ASSERT_GE(e[0][s].size(), 6u);
+        ASSERT_GE(gamma[s].size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(e[0][s][i], gamma[s][i], 1e-5) << "spin " << s + 1 << " level " << i + 1;
+    }
+    const char* points[] = {"G", "H", "N", "P"};
+    for (std::size_t k = 1; k < 4; ++k)
+        for (std::size_t s = 0; s < 2; ++s) {
+            const auto reference = reference_levels("fe.band." + channels[s].second + "." + points[k]);
+            ASSERT_GE(e[k][s].size(), reference.size()) << points[k];
+            for (std::size_t i = 0; i < reference.size(); ++i)
+                EXPECT_NEAR(e[k][s][i] - ef, reference[i].second.value, reference[i].second.tolerance)
+                    << reference[i].first;
+        }
 }
 
 // Diamond silicon with the plane-wave method and the PBE functional: an
