@@ -234,10 +234,11 @@ TEST(ZivazoPlaneWave, IronConvergesToTheAllElectronMomentAndBands) {
     EXPECT_NEAR(totals.back(), own.at("fe.total_energy").value, own.at("fe.total_energy").tolerance);
     EXPECT_NEAR(totals.back(), lapw.at("fe.total_energy").value, 0.05);
     // Eight valence electrons: the band sums over the full overlap hold them
-    // in every iteration; kinetic energy = band + core - potential.
+    // in every iteration, to the accuracy of the pseudo-envelopes' plane-wave
+    // expansion; kinetic energy = band + core - potential.
     const std::vector<double> found = numbers_after(out, " Valence charge  found  via fourier  transform  is");
     ASSERT_EQ(found.size(), totals.size());
-    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], 8.0, 0.02) << "iteration " << i + 1;
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], 8.0, 2e-3) << "iteration " << i + 1;
     const std::vector<double> band = numbers_after(out, " *       BAND ENERGY     =");
     const std::vector<double> core = numbers_after(out, " *       CORE ENERGY     =");
     const std::vector<double> potential = numbers_after(out, " *       POTENTIAL ENERGY=");
