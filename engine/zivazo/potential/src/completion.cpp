@@ -197,7 +197,7 @@ void FULLPOT_AUX2(const CompletionInputs& in, density::PotentialArrays& p) {
     std::vector<std::size_t> order(np);
     for (std::size_t g = 0; g < np; ++g) order[g] = g;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place[a] < place[b]; });
-    constexpr std::size_t rows = 4;
+    constexpr std::size_t rows = 8;
     std::vector<cplx> sums(rows * channels);
     for (std::size_t g0 = 0; g0 < np; g0 += rows) {
         const std::size_t nrow = std::min(rows, np - g0);
