@@ -1,6 +1,8 @@
 #include "decimal_digits.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace kernels::detail {
@@ -9,11 +11,20 @@ DecimalDigits exact_digits(double magnitude) {
     DecimalDigits result;
     if (!(magnitude > 0.0)) return result;
 
-    // 766 digits after the point in scientific form give every significant
-    // digit of any double exactly; the tail is zeros.
+    // The exact expansion of f * 2**e (53-bit integer f) ends at the 10**min(e, 0)
+    // place, so asking for that many digits after the leading one gives every
+    // significant digit exactly and the tail is zeros.  766 covers any double;
+    // the bound keeps the usual magnitudes from generating hundreds of zeros.
+    int binary_exponent = 0;
+    const bool finite = std::isfinite(magnitude);
+    if (finite) std::frexp(magnitude, &binary_exponent);
+    const int lowest_bit = binary_exponent - 53;
+    const int leading_place = finite ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;  // one spare
+    const int wanted = leading_place - std::min(lowest_bit, 0) + 1;                    // one spare
+    const int precision = finite ? std::clamp(wanted, 17, 766) : 766;
     char buffer[800];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                   std::chars_format::scientific, 766);
+                                   std::chars_format::scientific, precision);
     (void)ec;  // the buffer is large enough for every double
     std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     const auto e_pos = text.find('e');

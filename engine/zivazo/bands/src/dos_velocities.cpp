@@ -328,8 +328,12 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                                                 yh[1] = yh[2] = yh[3] = yh[0];
                                             }
                                             tetrahedra::CornerWeights cw;
+                                            // Corners all at or above the Fermi level give
+                                            // zero weights; the zeros are still summed below.
+                                            const bool empty =
+                                                e[0] >= ef && e[1] >= ef && e[2] >= ef && e[3] >= ef;
                                             if (tetra) {
-                                                cw = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
+                                                if (!empty) cw = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
                                                 if (smeared) {
                                                     const tetrahedra::CornerMoments mom{
                                                         moments(st, kw[0]), moments(st, kw[1]), moments(st, kw[2]),

@@ -170,6 +170,15 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
         }
         return cw;
     };
+    // Without smearing a state whose corners all lie at or above the Fermi
+    // level adds exact zeros everywhere, so it is passed over; most states of
+    // a band pass are such.
+    const bool sharp = tetra && !smeared;
+    auto wholly_empty = [&](int st, const std::array<int, 4>& p) {
+        for (int m = 0; m < 4; ++m)
+            if (!(bands.on_weights_mesh(st, p[m]) >= ef)) return false;
+        return true;
+    };
     // A fine tetrahedron's corner weights go to the coarse corners by linear
     // interpolation; a coarse corner without a point number receives nothing.
     auto hand_over = [&](int st, const std::array<int, 4>& c, const std::array<Vec3, 4>& lam, const CornerWeights& cw) {
@@ -210,6 +219,7 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
                                     std::array<Vec3, 4> lam{};
                                     if (!inside_coarse(fg, scale, f, ftet, k[0], a, p, lam, "BND_TTRINT")) continue;
                                     for (int st = 1; st <= nstate; ++st) {
+                                        if (sharp && wholly_empty(st, p)) continue;
                                         const CornerWeights cw = fine_weights(st, p);
                                         tos += cw.n;
                                         dos += cw.dos;
