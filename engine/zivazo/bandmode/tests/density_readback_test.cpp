@@ -4,7 +4,7 @@
 
 #include "bandmode/density_readback.h"
 
-#include "../../density/tests/sphere_fixture.h"
+#include "copper_density_file.h"
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 
@@ -28,30 +28,10 @@ struct MixRun {
     density::DensityArrays d;
 
     explicit MixRun(const fs::path& path, int nspin = 2) : cell(density::testing::make_cell({2.0}, 2, nspin, 1, 200, 0.03)) {
-        file.path = path;
-        file.layout = &cell.layout;
-        file.comps = &cell.comps;
-        file.meshes = &cell.meshes;
-        auto& c = file.frame;
-        c.a = {0, 0.5, 0.5, 0.5, 0, 0.5, 0.5, 0.5, 0};
-        c.b = {-1, 1, 1, 1, -1, 1, 1, 1, -1};
-        c.par0 = 6.8;
-        c.strain = c.strain_inv = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        c.tau0 = c.tau = {0, 0, 0};
-        c.znuc = {29};
-        c.smt = {2.0};
-        c.axmag = {0, 0, 1};
-        c.nkap = 1;
-        c.lmaxt = c.lmaxb = {2};
-        c.enu.assign(static_cast<std::size_t>(3 * nspin), -0.1);
-        c.dnu.assign(c.enu.size(), -1.0);
-        c.mnu.assign(3, 4);
-        c.mqn.assign(3, 3);
+        bandmode::testing::bind_copper_file(file, cell, path, nspin);
         // The density the iteration started from: 1 in every component.
         density::DensityArrays start;
-        density::RHOFILES(file, '!', 'A', start);
-        for (auto& v : start.RHO_MT.data()) v = 1.0;
-        density::RHOFILES(file, 'W', '!', start);
+        bandmode::testing::write_uniform_density(file, start);
         d = start;
         in.file = &file;
         in.meshes = &cell.meshes;

@@ -5,7 +5,7 @@
 
 #include "bandmode/mixing_step.h"
 
-#include "../../density/tests/sphere_fixture.h"
+#include "copper_density_file.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
@@ -42,28 +42,8 @@ struct MixFixture {
         for (int k = 1; k <= 9; ++k) allowed.LMIND.push_back(k);
         allowed.NLMC_AT = {9};
         allowed.NLMC = 9;
-        file.path = scf;
-        file.layout = &cell.layout;
-        file.comps = &cell.comps;
-        file.meshes = &cell.meshes;
-        auto& c = file.frame;
-        c.a = {0, 0.5, 0.5, 0.5, 0, 0.5, 0.5, 0.5, 0};
-        c.b = {-1, 1, 1, 1, -1, 1, 1, 1, -1};
-        c.par0 = 6.8;
-        c.strain = c.strain_inv = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        c.tau0 = c.tau = {0, 0, 0};
-        c.znuc = {29};
-        c.smt = {2.0};
-        c.axmag = {0, 0, 1};
-        c.nkap = 1;
-        c.lmaxt = c.lmaxb = {2};
-        c.enu.assign(6, -0.1);
-        c.dnu.assign(6, -1.0);
-        c.mnu.assign(3, 4);
-        c.mqn.assign(3, 3);
-        density::RHOFILES(file, '!', 'A', d);
-        for (auto& v : d.RHO_MT.data()) v = 1.0;
-        density::RHOFILES(file, 'W', '!', d);
+        bandmode::testing::bind_copper_file(file, cell, scf, 2);
+        bandmode::testing::write_uniform_density(file, d);
 
         scfsetup::MixerGeometry geo{{1}, {2}, {29.0}, {"Cu        "}, &cell.meshes, &allowed};
         mixer = std::make_unique<scfsetup::DensityMixer>(scfsetup::MixerSettings{ibroy, 15, 0.3, bro.string()}, geo);
