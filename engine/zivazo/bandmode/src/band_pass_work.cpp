@@ -85,6 +85,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         engine::TERMINATE("The band pass needs the k-points of every panel: " + std::to_string(in.kmesh->XKP.size()) +
                           " lists for " + std::to_string(s.npan) + " panels.");
     sums_ = std::make_unique<lattice::EwaldSums>(*in.lists, in.geometry->A, s.natom());
+    if (!in.confile.empty()) open_mesh_sums();
     potpar::ensure_orbital_tables(*in.parameters, s);
 
     counts_.npan = counts_.npanmx = s.npan;
@@ -250,6 +251,38 @@ const lattice::Vec3& BandPassWork::kpoint(int k, int p, int mode) const {
     return list[at(k - 1)];
 }
 
+// The Strmsh step summed the Bloch sums of every band-mesh point once for
+// the run; the pass reads them back instead of summing them at every point
+// of every iteration.  A file made for another lattice, k-point list or set
+// of tail energies (its fingerprint differs) is not used: the pass then sums
+// as if the run kept none.
+void BandPassWork::open_mesh_sums() {
+    const potpar::OrbitalSetup& s = *in_.setup;
+    // CONFILE holds the sums at the energies EK PAR^2; the pass would sum
+    // them at EK ALAT^2.
+    if (s.alat != in_.geometry->PAR) return;
+    lattice::StrmshSetup& m = mesh_sums_setup_;
+    m.geometry = in_.geometry;
+    m.lists = in_.lists;
+    m.lmto = s.lmto;
+    m.NDIV = in_.kmesh->NDIV;
+    m.NDIC = in_.kmesh->NDIC;
+    for (int p = 0; p < s.npan; ++p) {
+        const int nkap = at(p) < s.nkap.size() ? s.nkap[at(p)] : 1;
+        std::vector<lattice::cplx> ek;
+        for (int i = 0; i < nkap; ++i) ek.push_back(s.ek(i, p));
+        m.EK.push_back(std::move(ek));
+    }
+    m.XKP = in_.kmesh->XKP;
+    m.confile_mode = lattice::kConfileCheck;
+    m.confile = in_.confile;
+    try {
+        mesh_sums_ = std::make_unique<lattice::ConfileReader>(m.confile, m);
+    } catch (const lattice::CacheFileError&) {
+        mesh_sums_.reset();
+    }
+}
+
 void BandPassWork::open_panel(int p) {
     arrays_->BND_ALLOCATE('A', p);
     scratch_->BND_NULFILES(p, 0, *arrays_);
@@ -257,7 +290,6 @@ void BandPassWork::open_panel(int p) {
     if (pulay_) scratch_->BND_WRIREC2(p, *arrays_);
     const potpar::OrbitalSetup& s = *in_.setup;
     basis_ = bands::panel_basis(s, positions_[at(p - 1)], p);
-    bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, s.nkapmax);
     sk_.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax);
 }
 
@@ -282,8 +314,18 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
     const lattice::Vec3& kp = kpoint(k, p, mode);
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
-    potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, k == 1, k == last);
-    potpar::STRSUM_K(ctx, bs, potpar::records_source(*bloch_, *in_.lists), p - 1, 0, sk_);
+    if (mode == 0 && mesh_sums_) {
+        try {
+            potpar::STRSUM_K(ctx, bs, potpar::confile_source(*mesh_sums_, p - 1, k - 1), p - 1, 0, sk_);
+        } catch (const lattice::CacheFileError& e) {
+            engine::TERMINATE("The structure constants " + in_.confile + " " + e.what() + " (k-point " + std::to_string(k) +
+                              " of panel " + std::to_string(p) + ").");
+        }
+    } else {
+        if (!bloch_) bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, in_.setup->nkapmax);
+        potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, k == 1, k == last);
+        potpar::STRSUM_K(ctx, bs, potpar::records_source(*bloch_, *in_.lists), p - 1, 0, sk_);
+    }
     potpar::STRALP(ctx, sk_, p - 1);
     const potpar::BasisPositions& pos = positions_[at(p - 1)];
     if (interstitial_)

@@ -103,6 +103,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.window = d.window;
     w.volume = d.str.volume;
     w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";
+    if (d.confile_mode != lattice::kConfileNone) w.confile = d.files.path("con");
     w.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     w.memory = &run.files.memory;
     w.sums = &st.sums;

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numbers>
 #include <unistd.h>
@@ -347,6 +348,82 @@ TEST(BandPassWork, BandSumsOutliveThePassSymmetrised) {
     EXPECT_TRUE(no_record.stopped);
     cell.sums.clear();
     EXPECT_FALSE(std::filesystem::exists(cell.sums.density_path));
+}
+
+// The panel-1 bands of one pass over the cell, reading the Bloch sums of
+// the mesh from `confile` when it fits (empty: the pass sums every point).
+std::vector<double> pass_bands(FccCell& cell, const std::string& confile) {
+    BandPassWorkInput w = cell.input();
+    w.confile = confile;
+    BandPassWork work(w);
+    zivazo::RunState run;
+    double ef = 0.0;
+    FermiWindow window;
+    engine::testing::CapturedOutput out;
+    const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), ef, window); });
+    EXPECT_FALSE(o.stopped) << o.message;
+    const bands::BandTable t = work.panel1_bands();
+    return {t.values.begin(), t.values.end()};
+}
+
+// CONFILE of the cell's lattice as the Strmsh step writes it, for the
+// k-points of `mesh` and the tail energy `ek`.
+void write_confile(const FccCell& cell, const kmesh::KMesh& mesh, lattice::cplx ek, const std::string& path) {
+    lattice::StrmshSetup s;
+    s.geometry = &cell.geometry;
+    s.lists = &cell.lists;
+    s.lmto = cell.setup.lmto;
+    s.NDIV = mesh.NDIV;
+    s.NDIC = mesh.NDIC;
+    s.EK = {{ek}};
+    s.XKP = mesh.XKP;
+    s.confile_mode = lattice::kConfileCreate;
+    s.confile = path;
+    s.madelung = path + ".mad";
+    engine::testing::CapturedOutput quiet;
+    lattice::STRMSH(s);
+    std::filesystem::remove(s.madelung);
+}
+
+// With the run's CONFILE the pass takes the Bloch sums of its points from
+// the file instead of summing them again: the bands are the same to the last
+// bit, and a value changed in the file shows in them.  A file summed for
+// other tail energies or another k-point list is not read: the pass then
+// sums every point itself, as without a file.
+TEST(BandPassWork, BlochSumsOfTheMeshComeFromAFittingConfile) {
+    FccCell cell(4);
+    const std::string con = cell.scratch + ".con";
+    const std::vector<double> summed = pass_bands(cell, "");
+    write_confile(cell, cell.mesh, cell.setup.ek(0, 0), con);
+    EXPECT_EQ(pass_bands(cell, con), summed);
+
+    {
+        // The first Bloch sum of the first record (k-point 1, vector 1).
+        const std::int64_t record = lattice::record_bytes(cell.lists.RECLCON);
+        const std::int64_t records = static_cast<std::int64_t>(cell.mesh.XKP[0].size()) * cell.lists.NDVEC;
+        const std::int64_t first = static_cast<std::int64_t>(std::filesystem::file_size(con)) - 16 - records * record + 8;
+        std::fstream f(con, std::ios::in | std::ios::out | std::ios::binary);
+        double re = 0.0;
+        f.seekg(first);
+        f.read(reinterpret_cast<char*>(&re), sizeof re);
+        re *= 1.25;
+        f.seekp(first);
+        f.write(reinterpret_cast<const char*>(&re), sizeof re);
+    }
+    EXPECT_NE(pass_bands(cell, con), summed);
+
+    const FccCell other_mesh(3);
+    const struct {
+        const char* what;
+        const kmesh::KMesh* mesh;
+        lattice::cplx ek;
+    } stale[] = {{"tail energy", &cell.mesh, -0.35}, {"k-points", &other_mesh.mesh, cell.setup.ek(0, 0)}};
+    for (const auto& c : stale) {
+        write_confile(cell, *c.mesh, c.ek, con);
+        EXPECT_EQ(pass_bands(cell, con), summed) << c.what;
+    }
+    std::filesystem::remove(con);
+    EXPECT_EQ(pass_bands(cell, con), summed) << "no file";
 }
 
 // A potential that is not finite stops the pass naming the step before the

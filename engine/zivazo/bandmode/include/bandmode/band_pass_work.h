@@ -16,6 +16,7 @@
 #include "density/representation.h"
 #include "kmesh/makettr.h"
 #include "lattice/ewald.h"
+#include "lattice/strmsh.h"
 #include "lattice/vecgen.h"
 #include "potpar/panel_stage.h"
 #include "potpar/search_report.h"
@@ -84,6 +85,9 @@ struct BandPassWorkInput {
     FermiWindow window;
     double volume = 1.0;                                     // cell volume, bohr^3
     std::string scratch;                                     // prefix of the panel's record files
+    // CONFILE, the Bloch sums of the band mesh that the Strmsh step keeps
+    // for the run (empty: the run keeps none and the pass sums every point).
+    std::string confile;
     std::function<void()> check_abort;
     engine::MemoryBook* memory = nullptr;
     BandSums* sums = nullptr;                                // filled by the pass, kept by the caller
@@ -153,10 +157,15 @@ private:
     bands::OneCentreInputs sum_inputs();
     tetrahedra::TrialCount count(double ef);
     const lattice::Vec3& kpoint(int k, int p, int mode) const;
+    void open_mesh_sums();
 
     BandPassWorkInput in_;
     potpar::SearchReport report_;
     std::unique_ptr<lattice::EwaldSums> sums_;
+    // The band mesh's Bloch sums read from CONFILE (null: summed per point);
+    // the reader keeps a reference to the set-up it was checked against.
+    lattice::StrmshSetup mesh_sums_setup_;
+    std::unique_ptr<lattice::ConfileReader> mesh_sums_;
     double avw_ = 0.0;
     std::vector<potpar::BasisPositions> positions_;  // per panel
     bands::BandArrayCounts counts_;
