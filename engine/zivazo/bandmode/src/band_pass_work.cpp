@@ -307,6 +307,9 @@ void BandPassWork::panel_parameters(int p) {
     stage.one_centre_path = in_.scratch + ".nmt";
     stage.interstitial_path = in_.scratch + ".itr";
     files_ = potpar::run_panel_stage(context(), stage, p - 1);
+    if (interstitial_)
+        interstitial_tables_ =
+            potpar::interstitial_panel_tables(context(), *interstitial_, positions_[at(p - 1)], files_.interstitial.get());
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
@@ -329,7 +332,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     potpar::STRALP(ctx, sk_, p - 1);
     const potpar::BasisPositions& pos = positions_[at(p - 1)];
     if (interstitial_)
-        potpar::INTMAT(ctx, *interstitial_, pos, files_.interstitial.get(), sk_, kp, km_, p - 1);
+        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, sk_, kp, km_, p - 1);
     else
         km_.clear(in_.setup->nspin * pos.nlmto);
     potpar::BND_KMATS(ctx, *files_.one_centre, sk_, pos, km_, p - 1);
@@ -356,6 +359,7 @@ void BandPassWork::close_panel(int p) {
     scratch_->close_panel_files();
     files_.remove();
     files_ = {};
+    interstitial_tables_ = {};
     if (bloch_) bloch_->remove();
     bloch_.reset();
     arrays_->BND_ALLOCATE('D', p);

@@ -3,6 +3,8 @@
 
 #include "zgemm.h"
 
+#include "engine/run_stop.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -149,8 +151,71 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     }
 }
 
+InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
+                                                  const BasisPositions& basis, RecordFile* records) {
+    InterstitialPanelTables t;
+    if (!in.plane_waves) return t;
+    const OrbitalSetup& set = ctx.setup;
+    const int low = in.low();
+    const auto N = static_cast<std::size_t>(basis.nlmto), nlow = static_cast<std::size_t>(low + 1);
+    t.nlow = static_cast<int>(nlow);
+    t.nlmto = basis.nlmto;
+    // The potential between two plane waves, V(G_m - G_n) at (n, m): the
+    // same for every orbital and k-point.  Differences the list does not
+    // hold add nothing.
+    std::vector<int> diff(nlow * nlow);
+    for (std::size_t m = 0; m < nlow; ++m)
+        for (std::size_t n = 0; n < nlow; ++n) diff[n + nlow * m] = in.box.difference(static_cast<int>(m), static_cast<int>(n));
+    const bool high = in.keyt > 0 && records != nullptr;
+    int record = 0;
+    std::vector<cplx> rec;
+    for (const Block& blk : spin_blocks(set)) {
+        ++record;
+        const int b = blk.s1 == blk.s2 ? 0 : 1;
+        const std::span<const cplx> v = in.potential(blk.s2, b, set.nspin);
+        std::vector<cplx> vmat(nlow * nlow);
+        for (std::size_t x = 0; x < diff.size(); ++x) vmat[x] = diff[x] >= 0 ? v[static_cast<std::size_t>(diff[x])] : cplx{};
+        t.vmat.push_back(std::move(vmat));
+        if (!high) continue;
+        rec.assign(N * N + N * nlow, cplx{});
+        records->read(record, rec);
+        // VINTPW by orbital: row r holds VINTPW(r, n) and its conjugate over n.
+        std::vector<cplx> pw(N * nlow), pwc(N * nlow);
+        for (std::size_t r = 0; r < N; ++r)
+            for (std::size_t n = 0; n < nlow; ++n) {
+                pw[n + nlow * r] = rec[N * N + r + N * n];
+                pwc[n + nlow * r] = std::conj(rec[N * N + r + N * n]);
+            }
+        t.vintm.emplace_back(rec.begin(), rec.begin() + static_cast<std::ptrdiff_t>(N * N));
+        t.vintpw.push_back(std::move(pw));
+        t.vintpw_conj.push_back(std::move(pwc));
+    }
+    return t;
+}
+
+namespace {
+
+// a·b as the compiler's complex product forms it for finite values, without
+// its test for a NaN result, so that the sums below pipeline.
+inline void add_product(double& re, double& im, const cplx& a, const cplx& b) {
+    re += a.real() * b.real() - a.imag() * b.imag();
+    im += a.real() * b.imag() + a.imag() * b.real();
+}
+
+inline cplx product(const cplx& a, const cplx& b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+}  // namespace
+
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,
             const StructureConstants& s, const lattice::Vec3& k, KMatrices& m, int ipan) {
+    INTMAT(ctx, in, basis, interstitial_panel_tables(ctx, in, basis, records), s, k, m, ipan);
+}
+
+void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
+            const InterstitialPanelTables& panel, const StructureConstants& s, const lattice::Vec3& k, KMatrices& m,
+            int ipan) {
     ctx.poll_abort();
     const OrbitalSetup& set = ctx.setup;
     m.clear(set.nspin * basis.nlmto);
@@ -158,6 +223,8 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const int nghan = in.nghan(), ngtei = in.ngtei(), low = in.low();
     const int nlmto = basis.nlmto;
     const auto N = static_cast<std::size_t>(nlmto);
+    if (panel.nlow != low + 1 || panel.nlmto != nlmto || panel.vmat.size() != spin_blocks(set).size())
+        engine::stop_in("INTMAT", {"The interstitial tables of the panel do not fit its plane waves and orbitals."});
     // The shortest image of k over the plane waves 0..NGHAN.
     lattice::Vec3 kr = k;
     {
@@ -183,32 +250,17 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     // The coefficient columns of every orbital over the plane waves 0..low
     // (zero beyond its own cut-off).
     const auto nlow = static_cast<std::size_t>(low + 1), norb = orb.size();
-    std::vector<cplx> cmat(nlow * norb), wmat(nlow * norb), vmat(nlow * nlow), umat(nlow * norb);
+    const auto natom = static_cast<std::size_t>(set.natom());
+    std::vector<cplx> cmat(nlow * norb), wmat(nlow * norb), umat(nlow * norb), wp(nlow * natom);
     for (std::size_t j = 0; j < norb; ++j)
         for (std::size_t n = 0; n < coef[j].size(); ++n) {
             cmat[n + nlow * j] = coef[j][n];
             wmat[n + nlow * j] = std::conj(coef[j][n]);
         }
-    // The potential between two plane waves, V(G_m - G_n) at (n, m): the
-    // same for every orbital, so the convolution of all of them is one
-    // matrix product.  Differences the list does not hold add nothing.
-    std::vector<int> diff(nlow * nlow);
-    for (std::size_t m = 0; m < nlow; ++m)
-        for (std::size_t n = 0; n < nlow; ++n) diff[n + nlow * m] = in.box.difference(static_cast<int>(m), static_cast<int>(n));
-    int record = 0;
-    std::vector<cplx> rec;
+    const bool high = !panel.vintm.empty();
+    std::size_t block = 0;
     for (const Block& blk : spin_blocks(set)) {
-        ++record;
-        const int b = blk.s1 == blk.s2 ? 0 : 1;
-        const std::span<const cplx> v = in.potential(blk.s2, b, set.nspin);
-        const bool high = in.keyt > 0 && records != nullptr;
-        if (high) {
-            rec.assign(N * N + N * static_cast<std::size_t>(low + 1), cplx{});
-            records->read(record, rec);
-        }
-        auto vintm = [&](std::size_t r, std::size_t c) { return rec[r + N * c]; };
-        auto vintpw = [&](std::size_t r, int n) { return rec[N * N + r + N * static_cast<std::size_t>(n)]; };
-        for (std::size_t x = 0; x < diff.size(); ++x) vmat[x] = diff[x] >= 0 ? v[static_cast<std::size_t>(diff[x])] : cplx{};
+        const std::vector<cplx>& vmat = panel.vmat[block];
         const int nl = static_cast<int>(nlow), no = static_cast<int>(norb);
         // U = V W: u_j(n) = sum over m of V(G_m - G_n) conj(c_j(m)).
         detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, umat.data(), nl);
@@ -217,25 +269,37 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
             const cplx* u = umat.data() + nlow * j;
             const cplx* w = wmat.data() + nlow * j;
+            const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+            if (high)
+                // conj(c_j(n)) P_b(0) for every atom b of a ket orbital.
+                for (std::size_t b = 0; b < natom; ++b)
+                    for (int n = 0; n <= gj; ++n) wp[static_cast<std::size_t>(n) + nlow * b] = product(w[n], p0[b]);
             for (std::size_t i = 0; i < norb; ++i) {
                 const std::size_t I = static_cast<std::size_t>(orb[i].pos), X = I + N * static_cast<std::size_t>(blk.s2);
                 if (X > J1) continue;
                 const int gi = static_cast<int>(coef[i].size()) - 1;
                 const cplx* ci = cmat.data() + nlow * i;
-                cplx val{};
-                for (int n = 0; n <= gi; ++n) val += ci[n] * u[n];
-                val *= blk.g;
+                double re = 0.0, im = 0.0;
+                for (int n = 0; n <= gi; ++n) add_product(re, im, ci[n], u[n]);
+                re *= blk.g;
+                im *= blk.g;
                 if (high) {
-                    const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]), pb = p0[static_cast<std::size_t>(orb[i].atom)];
-                    for (int n = 0; n <= gj; ++n) val += w[n] * pb * std::conj(vintpw(I, n));
-                    for (int n = 0; n <= gi; ++n) val += ci[n] * vintpw(J, n) * pa;
-                    val += vintm(J, I) * pa * pb;
+                    const std::size_t atom_i = static_cast<std::size_t>(orb[i].atom);
+                    const cplx pb = p0[atom_i];
+                    const cplx* wpb = wp.data() + nlow * atom_i;
+                    const cplx* vi = panel.vintpw_conj[block].data() + nlow * I;
+                    const cplx* vj = panel.vintpw[block].data() + nlow * J;
+                    for (int n = 0; n <= gj; ++n) add_product(re, im, wpb[n], vi[n]);
+                    for (int n = 0; n <= gi; ++n) add_product(re, im, product(ci[n], vj[n]), pa);
+                    add_product(re, im, product(panel.vintm[block][J + N * I], pa), pb);
                 }
+                cplx val(re, im);
                 if (X == J1) val = val.real();
                 m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
                 m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);
             }
         }
+        ++block;
     }
     if (set.lmto == 1) return;
     // Screened envelopes: H := T† H T with T = 1 + α S over the orbitals of one

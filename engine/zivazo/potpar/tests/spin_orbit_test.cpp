@@ -187,6 +187,13 @@ TEST(OneCentreRecords, LayoutSizesAndChecks) {
     EXPECT_EQ(back.HH(1, 1), cplx(3.0));
     EXPECT_EQ(back.jj.size(), 256u);
     for (cplx x : back.jj) EXPECT_EQ(x, cplx{});
+    // A record put again (the in-place additions) reads back as last put.
+    small.HH(1, 1) = 5.0;
+    rec.put(0, 0, 0, 0, 0, small);
+    rec.get(0, 0, 0, 0, 0, back);
+    EXPECT_EQ(back.HH(1, 1), cplx(5.0));
+    rec.get(0, 0, 1, 0, 0, back);
+    EXPECT_EQ(back.JJ(3, 4), cplx(7.0));
     engine::testing::CapturedOutput out;
     EXPECT_THROW(rec.get(1, 1, 1, 2, 2, back), engine::RunStop);  // never written
     EXPECT_EQ(out.lines_containing("was never written."), 1);

@@ -175,6 +175,7 @@ private:
     std::unique_ptr<bands::LmtBandSolver> solver_;
     // Panel state.
     potpar::PanelFiles files_;
+    potpar::InterstitialPanelTables interstitial_tables_;  // of the panel's potential and records
     std::unique_ptr<potpar::RecordFile> bloch_;
     bands::PanelBasis basis_;
     potpar::StructureConstants sk_;

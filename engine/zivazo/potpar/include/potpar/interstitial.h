@@ -46,8 +46,25 @@ std::unique_ptr<RecordFile> create_interstitial_records(const std::string& path,
 void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile& records,
             int ipan);
 
+// What INTMAT reads at every k-point of a panel that does not depend on the
+// k-point, made once per panel after INTPAR: per spin block the potential
+// between the low plane waves, V(G_m - G_n) at (n, m), and the panel's
+// high-component record (VINTM, and VINTPW by orbital row, also conjugated;
+// all empty when the high components are not used).
+struct InterstitialPanelTables {
+    int nlow = 0, nlmto = 0;
+    std::vector<std::vector<cplx>> vmat;
+    std::vector<std::vector<cplx>> vintm, vintpw, vintpw_conj;
+};
+InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
+                                                  const BasisPositions& basis, RecordFile* records);
+
 // Clears the matrices and fills the Hamiltonian with the interstitial
 // potential of the k-point k (lattice units, shift included).
+void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
+            const InterstitialPanelTables& panel, const StructureConstants& s, const lattice::Vec3& k, KMatrices& m,
+            int ipan);
+// The same with the panel's tables made for this call.
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,
             const StructureConstants& s, const lattice::Vec3& k, KMatrices& m, int ipan);
 
