@@ -291,6 +291,8 @@ void BandPassWork::open_panel(int p) {
     const potpar::OrbitalSetup& s = *in_.setup;
     basis_ = bands::panel_basis(s, positions_[at(p - 1)], p);
     sk_.allocate(s.lmaxtmax, s.lmaxbmax, s.natom(), s.nkapmax);
+    const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, s.avw};
+    expansion_ = std::make_unique<potpar::StructureConstantExpansion>(context(), bs, p - 1, 0);
 }
 
 void BandPassWork::panel_parameters(int p) {
@@ -319,7 +321,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
     if (mode == 0 && mesh_sums_) {
         try {
-            potpar::STRSUM_K(ctx, bs, potpar::confile_source(*mesh_sums_, p - 1, k - 1), p - 1, 0, sk_);
+            expansion_->apply(ctx, potpar::confile_source(*mesh_sums_, p - 1, k - 1), sk_);
         } catch (const lattice::CacheFileError& e) {
             engine::TERMINATE("The structure constants " + in_.confile + " " + e.what() + " (k-point " + std::to_string(k) +
                               " of panel " + std::to_string(p) + ").");
@@ -327,7 +329,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     } else {
         if (!bloch_) bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, in_.setup->nkapmax);
         potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, k == 1, k == last);
-        potpar::STRSUM_K(ctx, bs, potpar::records_source(*bloch_, *in_.lists), p - 1, 0, sk_);
+        expansion_->apply(ctx, potpar::records_source(*bloch_, *in_.lists), sk_);
     }
     potpar::STRALP(ctx, sk_, p - 1);
     const potpar::BasisPositions& pos = positions_[at(p - 1)];
@@ -360,6 +362,7 @@ void BandPassWork::close_panel(int p) {
     files_.remove();
     files_ = {};
     interstitial_tables_ = {};
+    expansion_.reset();
     if (bloch_) bloch_->remove();
     bloch_.reset();
     arrays_->BND_ALLOCATE('D', p);

@@ -85,36 +85,33 @@ BlochSumSource confile_source(lattice::ConfileReader& reader, int ipan, int kpoi
     };
 }
 
-void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,
-              StructureConstants& s) {
-    ctx.poll_abort();
+StructureConstantExpansion::StructureConstantExpansion(const StageContext& ctx, const BlochSumSetup& bs, int ipan,
+                                                       int ider) {
     const OrbitalSetup& set = ctx.setup;
     const lattice::LatticeLists& l = *bs.lists;
     const harmonics::GauntTable& gnt = *bs.gnt;
     const int A = ider == 1 ? 1 : 0, Bx = ider == 0 ? 1 : 0;
-    int ns = 1, nd = 1;
+    ns_ = 1, nd_ = 1;
     for (int p = 0; p < l.NDVEC; ++p) {
-        ns = std::max(ns, l.NLMS[static_cast<std::size_t>(p)]);
-        nd = std::max(nd, l.NLMD[static_cast<std::size_t>(p)]);
+        ns_ = std::max(ns_, l.NLMS[static_cast<std::size_t>(p)]);
+        nd_ = std::max(nd_, l.NLMD[static_cast<std::size_t>(p)]);
     }
-    std::vector<cplx> sigma(static_cast<std::size_t>(ns)), sigmd(static_cast<std::size_t>(nd));
     const double avw = bs.avw, alat = set.alat;
     const int ne = set.nkap.at(static_cast<std::size_t>(ipan));
+    const int natom = set.natom();
     for (int ie = 0; ie < ne; ++ie) {
         const cplx ekl = set.ek(ie, ipan) * alat * alat;
         const cplx z = std::sqrt(ekl) * avw / alat;
-        for (int i = 0; i < s.natom; ++i) {
+        for (int i = 0; i < natom; ++i) {
             const SortOrbitals& si = set.sort_of_atom(i);
             const double smti = ctx.sphere(set.atom_sort[static_cast<std::size_t>(i)]).smt();
-            for (int j = 0; j < s.natom; ++j) {
+            for (int j = 0; j < natom; ++j) {
                 const SortOrbitals& sj = set.sort_of_atom(j);
                 const double smtj = ctx.sphere(set.atom_sort[static_cast<std::size_t>(j)]).smt();
                 // Pair class of the ordered pair (row j, column i).
                 const int p = l.idvec(j, i);
                 const int nls = l.NLMS[static_cast<std::size_t>(p)], nld = l.NLMD[static_cast<std::size_t>(p)];
-                std::fill(sigma.begin(), sigma.end(), cplx{});
-                std::fill(sigmd.begin(), sigmd.end(), cplx{});
-                source(ie, p, sigma, sigmd);
+                groups_.push_back({ie, p, entries_.size(), entries_.size()});
                 if (si.lmaxb + A < 0) continue;
                 for (int lp = 0; lp <= si.lmaxb + A; ++lp) {
                     if (sj.lmaxt + Bx < 0) continue;
@@ -126,7 +123,7 @@ void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSo
                         for (int mp = -lp; mp <= lp; ++mp)
                             for (int m = -lr; m <= lr; ++m) {
                                 const int L = lr * (lr + 1) + m, Lp = lp * (lp + 1) + mp;
-                                cplx sk{}, skd{};
+                                Entry e{L, j, Lp, i, ie, deriv, terms_.size(), terms_.size()};
                                 for (int l2 = std::abs(lr - lp); l2 <= lr + lp; l2 += 2) {
                                     if (l2 < std::abs(m - mp)) continue;
                                     const double g = gnt(l2 / 2, L + 1, Lp + 1) * lattice::gaunt_factor(l2, lr, lp);
@@ -146,19 +143,45 @@ void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSo
                                                                          std::to_string(nls) + " and " + std::to_string(nld) +
                                                                          " components; l'' = " + std::to_string(l2) +
                                                                          " is needed."});
-                                    sk += c * g * zn * sigma[static_cast<std::size_t>(L2)];
-                                    if (deriv)
-                                        skd += cd * g * (zn * sigmd[static_cast<std::size_t>(L2)] +
-                                                         en * sigma[static_cast<std::size_t>(L2)]);
+                                    terms_.push_back({L2, c * g * zn, cd * g, zn, en});
                                 }
-                                s.sk(L, j, Lp, i, ie) = sk;
-                                if (deriv) s.skdot(L, j, Lp, i, ie) = skd;
+                                e.end_term = terms_.size();
+                                entries_.push_back(e);
                             }
                     }
                 }
+                groups_.back().end_entry = entries_.size();
             }
         }
     }
+}
+
+void StructureConstantExpansion::apply(const StageContext& ctx, const BlochSumSource& source, StructureConstants& s) const {
+    ctx.poll_abort();
+    std::vector<cplx> sigma(static_cast<std::size_t>(ns_)), sigmd(static_cast<std::size_t>(nd_));
+    for (const Group& g : groups_) {
+        std::fill(sigma.begin(), sigma.end(), cplx{});
+        std::fill(sigmd.begin(), sigmd.end(), cplx{});
+        source(g.ie, g.p, sigma, sigmd);
+        for (std::size_t x = g.first_entry; x < g.end_entry; ++x) {
+            const Entry& e = entries_[x];
+            cplx sk{}, skd{};
+            for (std::size_t y = e.first_term; y < e.end_term; ++y) {
+                const Term& t = terms_[y];
+                const auto L2 = static_cast<std::size_t>(t.L2);
+                sk += t.czn * sigma[L2];
+                if (e.deriv) skd += t.cdg * (t.zn * sigmd[L2] + t.en * sigma[L2]);
+            }
+            s.sk(e.L, e.j, e.Lp, e.i, e.ie) = sk;
+            if (e.deriv) s.skdot(e.L, e.j, e.Lp, e.i, e.ie) = skd;
+        }
+    }
+}
+
+void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,
+              StructureConstants& s) {
+    ctx.poll_abort();
+    StructureConstantExpansion(ctx, bs, ipan, ider).apply(ctx, source, s);
 }
 
 }  // namespace potpar

@@ -128,6 +128,25 @@ TEST(BlochSums, CachedMeshGivesTheSameConstants) {
     std::filesystem::remove(ss.madelung);
 }
 
+// The weights of the expansion made once for a panel serve every k-point:
+// applied to the sums of one k-point after another (and back), each result
+// is, to the last bit, what STRSUM_K makes afresh for that point.
+TEST(BlochSums, ExpansionMadeOnceServesEveryKPoint) {
+    BlochStage st(cplx(-0.7, 0.0));
+    const std::vector<lattice::Vec3> points{{0.1, 0.2, 0.3}, {0.0, 0.0, 0.0}, {0.1, 0.2, 0.3}};
+    for (int ider : {0, 2}) {
+        const StructureConstantExpansion expansion(st.context(), st.bs, 0, ider);
+        for (const lattice::Vec3& k : points) {
+            const StructureConstants fresh = st.at_k(k, ider);
+            StructureConstants once;
+            once.allocate(st.setup.lmaxtmax, st.setup.lmaxbmax, 2, 1);
+            expansion.apply(st.context(), records_source(*st.records, st.lists), once);
+            EXPECT_EQ(once.SK, fresh.SK) << ider << " " << k[0];
+            EXPECT_EQ(once.SKDOT, fresh.SKDOT) << ider << " " << k[0];
+        }
+    }
+}
+
 TEST(BlochSums, MixedCutOffsExpandWithTheExtraRow) {
     // Rows up to lmaxt + 1 of sort 1 (l = 3) against the basis of sort 2 need
     // l'' = 4 of that pair's sums; the classes hold them for both orientations.

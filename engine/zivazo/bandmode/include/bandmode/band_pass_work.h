@@ -18,6 +18,7 @@
 #include "lattice/ewald.h"
 #include "lattice/strmsh.h"
 #include "lattice/vecgen.h"
+#include "potpar/bloch_sums.h"
 #include "potpar/panel_stage.h"
 #include "potpar/search_report.h"
 #include "potpar/stage_input.h"
@@ -179,6 +180,8 @@ private:
     std::unique_ptr<potpar::RecordFile> bloch_;
     bands::PanelBasis basis_;
     potpar::StructureConstants sk_;
+    // STRSUM_K's weights of the panel (the k-point's sums are expanded with them).
+    std::unique_ptr<potpar::StructureConstantExpansion> expansion_;
     potpar::KMatrices km_;
     // The band sums: the density-matrix records and the window bands'
     // coefficients that the re-accumulation reads back.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace potpar {
 
@@ -49,5 +50,36 @@ BlochSumSource confile_source(lattice::ConfileReader& reader, int ipan, int kpoi
 // ider 1 (optics): columns l' <= lmaxb+1; other values: the plain ranges.
 void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,
               StructureConstants& s);
+
+// STRSUM_K in two halves: the Gaunt coefficients, sphere-radius factors and
+// powers of the scaled wave number of every SK and SKDOT element, which
+// depend on the panel's orbitals and tail energies but not on the k-point,
+// are gathered once; `apply` then expands the sums of each k-point.
+class StructureConstantExpansion {
+public:
+    StructureConstantExpansion(const StageContext& ctx, const BlochSumSetup& bs, int ipan, int ider);
+    void apply(const StageContext& ctx, const BlochSumSource& source, StructureConstants& s) const;
+
+private:
+    struct Term {
+        int L2;
+        cplx czn;    // c g z^n: the weight of SIGMA(L2) in SK
+        double cdg;  // cd g, with z^n and n/2 z^(n-2) the weights in SKDOT
+        cplx zn, en;
+    };
+    struct Entry {
+        int L, j, Lp, i, ie;
+        bool deriv;
+        std::size_t first_term, end_term;
+    };
+    struct Group {  // one record of sums: tail energy ie, pair class p
+        int ie, p;
+        std::size_t first_entry, end_entry;
+    };
+    int ns_ = 1, nd_ = 1;
+    std::vector<Group> groups_;
+    std::vector<Entry> entries_;
+    std::vector<Term> terms_;
+};
 
 }  // namespace potpar
