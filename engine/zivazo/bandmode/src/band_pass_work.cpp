@@ -319,8 +319,9 @@ void BandPassWork::close_panel(int p) {
     arrays_->BND_ALLOCATE('D', p);
 }
 
-bands::OneCentreInputs BandPassWork::sum_inputs() {
-    bands::OneCentreInputs in;
+const bands::OneCentreInputs& BandPassWork::sum_inputs() {
+    if (sum_inputs_) return *sum_inputs_;
+    bands::OneCentreInputs& in = sum_inputs_.emplace();
     in.settings = &sum_settings_;
     in.basis = &basis_;
     in.scratch = scratch_;
