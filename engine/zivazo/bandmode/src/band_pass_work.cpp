@@ -183,6 +183,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         pw_sums_.ngtei = pw.ngtei();
         pw_sums_.envelopes = &pw.envelopes;
         pw_sums_.box = &pw.box;
+        bands::prepare_differences(pw_sums_);
         for (const auto& r : pw.interstitial.positions) pw_sums_.ratom.push_back({r[0], r[1], r[2]});
         for (int p = 1; p <= s.npan; ++p) {
             std::vector<std::array<double, 3>> list;
@@ -368,8 +369,9 @@ void BandPassWork::close_panel(int p) {
     arrays_->BND_ALLOCATE('D', p);
 }
 
-bands::OneCentreInputs BandPassWork::sum_inputs() {
-    bands::OneCentreInputs in;
+const bands::OneCentreInputs& BandPassWork::sum_inputs() {
+    if (sum_inputs_) return *sum_inputs_;
+    bands::OneCentreInputs& in = sum_inputs_.emplace();
     in.settings = &sum_settings_;
     in.basis = &basis_;
     in.scratch = scratch_;

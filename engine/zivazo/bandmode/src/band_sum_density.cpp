@@ -26,15 +26,6 @@ int atom_of_record(const bands::ScratchLayout& l, long long record) {
     return 0;
 }
 
-template <class Array>
-std::vector<bands::cplx> block(const Array& a, int rows, int cols, int atom) {
-    std::vector<bands::cplx> out;
-    out.reserve(static_cast<std::size_t>(rows * cols));
-    for (int c = 1; c <= cols; ++c)
-        for (int r = 1; r <= rows; ++r) out.push_back(a(r, c, atom));
-    return out;
-}
-
 }  // namespace
 
 std::function<density::BandRecord(long long record)> band_sum_records(BandSums& sums) {
@@ -43,15 +34,16 @@ std::function<density::BandRecord(long long record)> band_sum_records(BandSums& 
         if (atom == 0)
             engine::TERMINATE("The density step asked for band-sum record " + std::to_string(record) +
                               ", which the band pass did not write.");
-        bands::BandPassArrays& a = *sums.arrays;
-        sums.files->read_density(record, atom, a);
+        // The record holds the four blocks one after the other, by columns.
+        const std::span<const bands::cplx> v = sums.files->density_record(record, atom);
         density::BandRecord rec;
         rec.lb = sums.layout.head_count(atom);
         rec.lt = sums.layout.tail_count(atom);
-        rec.hh = block(a.DENBB, rec.lb, rec.lb, atom);
-        rec.th = block(a.DENVB, rec.lt, rec.lb, atom);
-        rec.ht = block(a.DENBV, rec.lb, rec.lt, atom);
-        rec.tt = block(a.DENVV, rec.lt, rec.lt, atom);
+        const std::size_t hh = at(rec.lb * rec.lb), th = at(rec.lt * rec.lb), tt = at(rec.lt * rec.lt);
+        rec.hh.assign(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(hh));
+        rec.th.assign(v.begin() + static_cast<std::ptrdiff_t>(hh), v.begin() + static_cast<std::ptrdiff_t>(hh + th));
+        rec.ht.assign(v.begin() + static_cast<std::ptrdiff_t>(hh + th), v.begin() + static_cast<std::ptrdiff_t>(hh + 2 * th));
+        rec.tt.assign(v.begin() + static_cast<std::ptrdiff_t>(hh + 2 * th), v.begin() + static_cast<std::ptrdiff_t>(hh + 2 * th + tt));
         return rec;
     };
 }

@@ -35,18 +35,18 @@ void BandArray<T>::create(std::initializer_list<long long> ext, std::initializer
     lower.assign(extent.size(), 1);
     std::size_t i = 0;
     for (int l : low) lower[i++] = l;
-    data.assign(static_cast<std::size_t>(n), T{});
-}
-
-template <class T>
-std::size_t BandArray<T>::offset(std::initializer_list<long long> idx) const {
-    std::size_t at = 0, stride = 1, d = 0;
-    for (long long i : idx) {
-        at += static_cast<std::size_t>(i - lower[d]) * stride;
-        stride *= static_cast<std::size_t>(extent[d]);
-        ++d;
+    if (extent.size() > kMaxRank)
+        engine::stop_in(kRoutine, {" A band-pass array has more than " + std::to_string(kMaxRank) + " indices."},
+                        "<BND_ALLOCATE>: ARRAY RANK");
+    stride_ = {};
+    origin_ = 0;
+    long long stride = 1;
+    for (std::size_t d = 0; d < extent.size(); ++d) {
+        stride_[d] = stride;
+        origin_ += static_cast<long long>(lower[d]) * stride;
+        stride *= extent[d];
     }
-    return at;
+    data.assign(static_cast<std::size_t>(n), T{});
 }
 
 template struct BandArray<double>;

@@ -36,33 +36,104 @@ long long BandScratchFiles::denrec(int a, int i, int atom, int nu2, int nu1, int
     return offset(ipan, mode) + nu1 + nk * ((nu2 - 1) + nk * ((atom - 1) + l_.natom * ((i - 1) + static_cast<long long>(l_.nspin) * (a - 1))));
 }
 
+std::span<cplx> BandScratchFiles::density_record(long long record, int atom, bool fresh) {
+    if (!unit21_)
+        engine::stop_in("BND_NULFILES", {" The density-matrix records were never created in this band pass."},
+                        "<BND_NULFILES>: NO DENSITY RECORDS");
+    const std::size_t n = static_cast<std::size_t>(l_.head_count(atom) + l_.tail_count(atom));
+    const std::size_t size = n * n;
+    if (resident_on_ && record >= 1 && size <= static_cast<std::size_t>(record_length_)) {
+        const std::size_t at = static_cast<std::size_t>(record - 1);
+        if (at < resident_.size() && !resident_[at].empty()) return std::span<cplx>(resident_[at]).first(size);
+        if (fresh) {
+            const std::size_t bytes = sizeof(cplx) * static_cast<std::size_t>(record_length_);
+            if (resident_bytes_ + bytes <= resident_limit_) {
+                if (at >= resident_.size()) {
+                    resident_.resize(at + 1);
+                    dirty_.resize(at + 1, 0);
+                }
+                resident_[at].assign(static_cast<std::size_t>(record_length_), cplx{});
+                resident_bytes_ += bytes;
+                return std::span<cplx>(resident_[at]).first(size);
+            }
+            spill_resident();
+        }
+        // A record never written is not held in memory either: the file
+        // refuses to read it.
+    }
+    record_.resize(size);
+    if (!fresh) unit21_->read(record, record_);
+    return record_;
+}
+
+void BandScratchFiles::commit_density_record(long long record) {
+    const std::size_t at = static_cast<std::size_t>(record - 1);
+    if (resident_on_ && record >= 1 && at < resident_.size() && !resident_[at].empty()) {
+        dirty_[at] = 1;
+        return;
+    }
+    unit21_->write(record, record_);
+}
+
+void BandScratchFiles::flush_density() {
+    if (!unit21_) return;
+    for (std::size_t at = 0; at < resident_.size(); ++at)
+        if (dirty_[at] != 0) {
+            unit21_->write(static_cast<long long>(at + 1), resident_[at]);
+            dirty_[at] = 0;
+        }
+}
+
+void BandScratchFiles::reset_resident() {
+    resident_.clear();
+    dirty_.clear();
+    resident_bytes_ = 0;
+    resident_on_ = true;
+}
+
+// Past the limit every record lives in the file alone.
+void BandScratchFiles::spill_resident() {
+    flush_density();
+    resident_.clear();
+    resident_.shrink_to_fit();
+    dirty_.clear();
+    resident_bytes_ = 0;
+    resident_on_ = false;
+}
+
 void BandScratchFiles::read_density(long long record, int atom, BandPassArrays& arr) {
     const int nb = l_.head_count(atom), nt = l_.tail_count(atom);
-    record_.resize(static_cast<std::size_t>((nb + nt) * (nb + nt)));
-    unit21_->read(record, record_);
-    std::size_t i = 0;
-    for (int c = 1; c <= nb; ++c)
-        for (int r = 1; r <= nb; ++r) arr.DENBB(r, c, atom) = record_[i++];
-    for (int c = 1; c <= nb; ++c)
-        for (int r = 1; r <= nt; ++r) arr.DENVB(r, c, atom) = record_[i++];
-    for (int c = 1; c <= nt; ++c)
-        for (int r = 1; r <= nb; ++r) arr.DENBV(r, c, atom) = record_[i++];
-    for (int c = 1; c <= nt; ++c)
-        for (int r = 1; r <= nt; ++r) arr.DENVV(r, c, atom) = record_[i++];
+    const std::span<const cplx> rec = density_record(record, atom);
+    auto block = [&](BandArray<cplx>& x, int rows, int cols, std::size_t from) {
+        if (rows <= 0) return from;
+        for (int c = 1; c <= cols; ++c) {
+            cplx* to = &x(1, c, atom);
+            for (int r = 0; r < rows; ++r) to[r] = rec[from++];
+        }
+        return from;
+    };
+    std::size_t i = block(arr.DENBB, nb, nb, 0);
+    i = block(arr.DENVB, nt, nb, i);
+    i = block(arr.DENBV, nb, nt, i);
+    block(arr.DENVV, nt, nt, i);
 }
 
 void BandScratchFiles::write_density(long long record, int atom, const BandPassArrays& arr) {
     const int nb = l_.head_count(atom), nt = l_.tail_count(atom);
-    record_.clear();
-    for (int c = 1; c <= nb; ++c)
-        for (int r = 1; r <= nb; ++r) record_.push_back(arr.DENBB(r, c, atom));
-    for (int c = 1; c <= nb; ++c)
-        for (int r = 1; r <= nt; ++r) record_.push_back(arr.DENVB(r, c, atom));
-    for (int c = 1; c <= nt; ++c)
-        for (int r = 1; r <= nb; ++r) record_.push_back(arr.DENBV(r, c, atom));
-    for (int c = 1; c <= nt; ++c)
-        for (int r = 1; r <= nt; ++r) record_.push_back(arr.DENVV(r, c, atom));
-    unit21_->write(record, record_);
+    const std::span<cplx> rec = density_record(record, atom, true);
+    auto block = [&](const BandArray<cplx>& x, int rows, int cols, std::size_t to) {
+        if (rows <= 0) return to;
+        for (int c = 1; c <= cols; ++c) {
+            const cplx* from = &x(1, c, atom);
+            for (int r = 0; r < rows; ++r) rec[to++] = from[r];
+        }
+        return to;
+    };
+    std::size_t i = block(arr.DENBB, nb, nb, 0);
+    i = block(arr.DENVB, nt, nb, i);
+    i = block(arr.DENBV, nb, nt, i);
+    block(arr.DENVV, nt, nt, i);
+    commit_density_record(record);
 }
 
 void BandScratchFiles::BND_NULFILES(int ipan, int mode, BandPassArrays& a) {
@@ -73,6 +144,8 @@ void BandScratchFiles::BND_NULFILES(int ipan, int mode, BandPassArrays& a) {
             len = std::max(len, n * n);
         }
         unit21_ = std::make_unique<potpar::RecordFile>(density_path_.string(), 16 * len, -1);
+        record_length_ = len;
+        reset_resident();
     }
     if (!unit21_)
         engine::stop_in("BND_NULFILES", {" The density-matrix records were never created in this band pass."},
@@ -129,6 +202,7 @@ void BandScratchFiles::BND_WRIREC2(int ipan, BandPassArrays& a) {
 }
 
 void BandScratchFiles::close_panel_files() {
+    flush_density();
     for (auto* f : {&unit19_, &unit20_})
         if (*f) {
             (*f)->remove();

@@ -6,6 +6,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -29,12 +30,11 @@ bool state_weight(int mode, int j, int bprime, int ik, int ipan, const OneCentre
 }  // namespace
 
 BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandPassArrays& a) {
-    return [&setup, &arrays, &a](BandArray<cplx>& lw, int state, int sigma, int, int ipan) {
-        const potpar::StateCoefficients c{
-            [&](int lm, int atom, int kappa) { return a.CLMB(lm, atom, kappa, sigma, state); },
-            [&](int lm, int atom, int kappa) { return a.CLMV(lm, atom, kappa, sigma, state); }};
-        potpar::LIB_BANDLSUM(setup, arrays, ipan, sigma, c,
-                             [&lw](int l, int sort, int k1, int k2, cplx w) { lw(l, sort, k1, k2) = w; });
+    return [&setup, &arrays, &a, work = potpar::BandLSumWork{}](BandArray<cplx>& lw, int state, int sigma, int, int ipan) mutable {
+        const auto head = [&](int lm, int atom, int kappa) { return a.CLMB(lm, atom, kappa, sigma, state); };
+        const auto tail = [&](int lm, int atom, int kappa) { return a.CLMV(lm, atom, kappa, sigma, state); };
+        const auto put = [&lw](int l, int sort, int k1, int k2, cplx w) { lw(l, sort, k1, k2) = w; };
+        potpar::band_lsum(setup, arrays, ipan, sigma, head, tail, put, work);
     };
 }
 
@@ -66,11 +66,8 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 for (int nu2 = 1; nu2 <= nkp; ++nu2) {
                     const int sigma2 = kind == 1 ? i : nspin - i + 1;
                     const double d = kind == 1 ? 1.0 : (i == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
-                    for (int at = 1; at <= basis.natom; ++at)
-                        in.scratch->read_density(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at, a);
-                    // The weighted states of this block, then per atom the four
-                    // products as matrix products over the states:
-                    // DEN(L1, L2) += sum_b e_b conj(X1(L1, b)) X2(L2, b).
+                    // The weighted states of this block; without any, its
+                    // records stay as they are.
                     states.clear();
                     weights.clear();
                     for (int sp = 1; sp <= nspin; ++sp) {
@@ -86,53 +83,69 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                         }
                     }
                     const int ns = static_cast<int>(states.size());
-                    if (ns > 0)
-                        for (int at = 1; at <= basis.natom; ++at) {
-                            const int nt = (basis.lmaxt_of(at) + 1) * (basis.lmaxt_of(at) + 1);
-                            if (nt <= 0) continue;
-                            // Columns per state: the tail coefficients and the head ones
-                            // (zero where the orbital is no head of that tail energy).
-                            auto gather = [&](std::vector<cplx>& m, bool heads, int nu, int spin, bool weighted) {
-                                m.assign(static_cast<std::size_t>(nt) * static_cast<std::size_t>(ns), cplx{});
-                                for (int q = 0; q < ns; ++q)
-                                    for (int l = 0; l <= basis.lmaxt_of(at); ++l) {
-                                        if (heads && !basis.in_basis(l, at, nu)) continue;
-                                        for (int L = l * l + 1; L <= (l + 1) * (l + 1); ++L) {
-                                            const cplx v = heads ? a.CLMB(L, at, nu, spin, states[static_cast<std::size_t>(q)])
-                                                                 : a.CLMV(L, at, nu, spin, states[static_cast<std::size_t>(q)]);
-                                            m[static_cast<std::size_t>((L - 1) + nt * q)] =
-                                                weighted ? v * weights[static_cast<std::size_t>(q)] : v;
-                                        }
+                    if (ns == 0) continue;
+                    for (int at = 1; at <= basis.natom; ++at) {
+                        const int lt = basis.lmaxt_of(at);
+                        if (lt < 0) continue;
+                        const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
+                        const int lh = std::min(lt, basis.lmaxb_of(at));
+                        // Columns per state, nt rows each: the tail coefficients
+                        // and the head ones (zero where the orbital is no head of
+                        // that tail energy); the second factors carry the weights.
+                        const std::size_t unt = static_cast<std::size_t>(nt);
+                        auto gather = [&](std::vector<cplx>& y, bool heads, int nu, int spin, bool weighted) {
+                            y.assign(unt * static_cast<std::size_t>(ns), cplx{});
+                            for (int q = 0; q < ns; ++q) {
+                                const int st = states[static_cast<std::size_t>(q)];
+                                const double e = weights[static_cast<std::size_t>(q)];
+                                cplx* col = y.data() + unt * static_cast<std::size_t>(q);
+                                if (heads) {
+                                    const cplx* c = &a.CLMB(1, at, nu, spin, st);
+                                    for (int l = 0; l <= lh; ++l) {
+                                        if (!basis.in_basis(l, at, nu)) continue;
+                                        for (int L = l * l; L < (l + 1) * (l + 1); ++L) col[L] = weighted ? c[L] * e : c[L];
                                     }
-                            };
-                            gather(v1, false, nu1, i, false);
-                            gather(b1, true, nu1, i, false);
-                            gather(v2, false, nu2, sigma2, true);
-                            gather(b2, true, nu2, sigma2, true);
-                            // T(L2, L1) = X2e(L2, .) X1(L1, .)^H, added transposed.
-                            auto add = [&](BandArray<cplx>& den, const std::vector<cplx>& x1, const std::vector<cplx>& x2,
-                                           bool row_heads, bool col_heads) {
-                                prod.resize(static_cast<std::size_t>(nt) * static_cast<std::size_t>(nt));
-                                const cplx one = 1.0, zero = 0.0;
-                                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nt, nt, ns, &one, x2.data(), nt,
-                                            x1.data(), nt, &zero, prod.data(), nt);
-                                for (int l1 = 0; l1 <= basis.lmaxt_of(at); ++l1) {
-                                    if (row_heads && !basis.in_basis(l1, at, nu1)) continue;
-                                    for (int l2 = 0; l2 <= basis.lmaxt_of(at); ++l2) {
-                                        if (col_heads && !basis.in_basis(l2, at, nu2)) continue;
-                                        for (int L1 = l1 * l1 + 1; L1 <= (l1 + 1) * (l1 + 1); ++L1)
-                                            for (int L2 = l2 * l2 + 1; L2 <= (l2 + 1) * (l2 + 1); ++L2)
-                                                den(L1, L2, at) += prod[static_cast<std::size_t>((L2 - 1) + nt * (L1 - 1))];
+                                } else {
+                                    const cplx* v = &a.CLMV(1, at, nu, spin, st);
+                                    for (int L = 0; L < nt; ++L) col[L] = weighted ? v[L] * e : v[L];
+                                }
+                            }
+                        };
+                        gather(v1, false, nu1, i, false);
+                        gather(b1, true, nu1, i, false);
+                        gather(v2, false, nu2, sigma2, true);
+                        gather(b2, true, nu2, sigma2, true);
+                        const std::span<cplx> rec = in.scratch->density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at);
+                        // T(L2, L1) = X2e(L2, .) X1(L1, .)^H, added transposed to
+                        // the block at `off` with `rows` rows: DEN(L1, L2) += T(L2, L1).
+                        auto add = [&](std::size_t off, int rows, int cols, const std::vector<cplx>& x1, const std::vector<cplx>& x2,
+                                       bool row_heads, bool col_heads) {
+                            prod.resize(unt * unt);
+                            const cplx one = 1.0, zero = 0.0;
+                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nt, nt, ns, &one, x2.data(), nt, x1.data(), nt,
+                                        &zero, prod.data(), nt);
+                            const int l1max = row_heads ? lh : lt, l2max = col_heads ? lh : lt;
+                            for (int l2 = 0; l2 <= l2max; ++l2) {
+                                if (col_heads && !basis.in_basis(l2, at, nu2)) continue;
+                                for (int L2 = l2 * l2; L2 < (l2 + 1) * (l2 + 1) && L2 < cols; ++L2) {
+                                    cplx* to = rec.data() + off + static_cast<std::size_t>(rows) * static_cast<std::size_t>(L2);
+                                    const cplx* from = prod.data() + static_cast<std::size_t>(L2);
+                                    for (int l1 = 0; l1 <= l1max; ++l1) {
+                                        if (row_heads && !basis.in_basis(l1, at, nu1)) continue;
+                                        for (int L1 = l1 * l1; L1 < (l1 + 1) * (l1 + 1) && L1 < rows; ++L1)
+                                            to[L1] += from[static_cast<std::size_t>(L1) * unt];
                                     }
                                 }
-                            };
-                            add(a.DENBB, b1, b2, true, true);
-                            add(a.DENBV, b1, v2, true, false);
-                            add(a.DENVB, v1, b2, false, true);
-                            add(a.DENVV, v1, v2, false, false);
-                        }
-                    for (int at = 1; at <= basis.natom; ++at)
-                        in.scratch->write_density(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at, a);
+                            }
+                        };
+                        const std::size_t bb = 0, vb = bb + static_cast<std::size_t>(nb * nb),
+                                          bv = vb + static_cast<std::size_t>(nt * nb), vv = bv + static_cast<std::size_t>(nb * nt);
+                        add(bb, nb, nb, b1, b2, true, true);
+                        add(vb, nt, nb, v1, b2, false, true);
+                        add(bv, nb, nt, b1, v2, true, false);
+                        add(vv, nt, nt, v1, v2, false, false);
+                        in.scratch->commit_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode));
+                    }
                 }
     if (mode == 2) return;
 

@@ -127,6 +127,16 @@ std::vector<cplx> plane_wave_phases(const PlaneWaveSumInputs& in, int natom, con
 
 }  // namespace
 
+void prepare_differences(PlaneWaveSumInputs& in) {
+    in.differences.clear();
+    if (!in.box || in.ngexp() < 0) return;
+    const std::size_t n = static_cast<std::size_t>(in.ngexp() + 1);
+    in.differences.resize(n * n);
+    for (std::size_t g2 = 0; g2 < n; ++g2)
+        for (std::size_t g1 = 0; g1 < n; ++g1)
+            in.differences[g1 + n * g2] = in.box->difference(static_cast<int>(g2), static_cast<int>(g1));
+}
+
 void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
     if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
     if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
@@ -135,6 +145,41 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
     const int ngexp = in.ngexp();
     const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
+
+    // The summed states of every (p, s1, s2) with their weights.  A first
+    // pass that sums no band (none below the window) adds nothing, and its
+    // records stay as they are.
+    struct State {
+        int j;
+        double w;
+    };
+    const auto states_of = [&](int p, int s1, int s2) {
+        const double f = p == 1 ? 1.0 : (s1 == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
+        std::vector<State> list;
+        for (int b = 1; b <= in.itop[p0]; ++b) {
+            const int j = (b - 1) * nspin + s2;
+            double w = 0.0;
+            if (mode == 0) {
+                if (b >= in.ibot[p0]) continue;
+                w = f * in.wkpt[p0][static_cast<std::size_t>(ik - 1)] / nspin;
+            } else {
+                if (b < in.ibot[p0]) continue;
+                w = f * (mode == 1 ? a.WBND(j, ik) : a.WBNDM(j, ik, 0));
+            }
+            if (std::abs(w) <= 1e-14) continue;
+            list.push_back({j, w});
+        }
+        return list;
+    };
+    std::vector<std::vector<State>> summed;  // (s2, s1, p), s2 fastest
+    bool any = false;
+    for (int p = 1; p <= in.norbs; ++p)
+        for (int s1 = 1; s1 <= nspin; ++s1)
+            for (int s2 = 1; s2 <= nspin; ++s2) {
+                summed.push_back(in.norbs == 1 && s2 != s1 ? std::vector<State>{} : states_of(p, s1, s2));
+                any = any || !summed.back().empty();
+            }
+    if (!any && mode == 0) return;
 
     EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
     const lattice::Vec3 k = shortest_k(in, p0, ik, env);
@@ -154,67 +199,89 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
     const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
+    // The plane-wave factors of every head orbital at this k, which no band
+    // changes: envelope times phase, orbital after orbital in the order of
+    // the band loop (tail energy, atom, l, m), each up to its own cut.
+    struct Head {
+        int lm, atom, ikap, ng;
+        std::size_t from;
+    };
+    std::vector<Head> heads;
+    std::vector<cplx> factors;
+    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+        for (int at = 1; at <= basis.natom; ++at) {
+            const int t = basis.sort(at);
+            const cplx* pha = ph.data() + static_cast<std::size_t>(at - 1) * nph;
+            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                if (!basis.in_basis(l, at, ikap)) continue;
+                const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
+                for (int m = -l; m <= l; ++m) {
+                    heads.push_back({l * l + l + m + 1, at, ikap, ng, factors.size()});
+                    for (int g = 0; g <= ng; ++g) factors.push_back(env.factor(l, m, t, ikap, g) * pha[g]);
+                }
+            }
+        }
+    const bool tabled = in.differences.size() == nph * nph;
     std::vector<cplx> buf;
+    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
     // The density of the summed bands is D(g1, g2) = sum over bands of
     // v(g1) partner(g2), a matrix product, added to the plane wave of
-    // G(g2) - G(g1): the differences are looked up once per k-point, not
-    // once per band.  D is formed a block of columns at a time, so that its
-    // size does not grow with the square of the plane-wave count.
+    // G(g2) - G(g1): the differences are looked up once per pass (or once
+    // per k-point without the table), not once per band.  D is formed a
+    // block of columns at a time, so that its size does not grow with the
+    // square of the plane-wave count.
     constexpr std::size_t kColumnBlock = 256;
     std::vector<cplx> vcols, pcols, dmat(nph * std::min(nph, kColumnBlock));
+    std::size_t block = 0;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             const int s1p = p == 1 ? s1 : nspin + 1 - s1;
-            const double f = p == 1 ? 1.0 : (s1 == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
             const long long rec = nspin * (p - 1) + s1;
+            const std::size_t first = block;
+            block += static_cast<std::size_t>(nspin);
+            bool none = true;
+            for (std::size_t b = first; b < block; ++b) none = none && summed[b].empty();
+            if (none) continue;
             if (in.keyt > 0) read_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (in.norbs == 1 && s2 != s1) continue;
                 vcols.clear();
                 pcols.clear();
-                for (int b = 1; b <= in.itop[p0]; ++b) {
-                    const int j = (b - 1) * nspin + s2;
-                    double w = 0.0;
-                    if (mode == 0) {
-                        if (b >= in.ibot[p0]) continue;
-                        w = f * in.wkpt[p0][static_cast<std::size_t>(ik - 1)] / nspin;
-                    } else {
-                        if (b < in.ibot[p0]) continue;
-                        w = f * (mode == 1 ? a.WBND(j, ik) : a.WBNDM(j, ik, 0));
-                    }
-                    if (std::abs(w) <= 1e-14) continue;
+                for (const State& state : summed[first + static_cast<std::size_t>(s2 - 1)]) {
+                    const int j = state.j;
+                    const double w = state.w;
                     std::fill(psi1.begin(), psi1.end(), cplx{});
                     std::fill(psi2.begin(), psi2.end(), cplx{});
-                    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
-                        for (int at = 1; at <= basis.natom; ++at) {
-                            const int t = basis.sort(at);
-                            const cplx* pha = ph.data() + static_cast<std::size_t>(at - 1) * nph;
-                            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
-                                if (!basis.in_basis(l, at, ikap)) continue;
-                                const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
-                                for (int m = -l; m <= l; ++m) {
-                                    const int lm = l * l + l + m + 1;
-                                    const cplx c1 = a.CLMBD(lm, at, ikap, s1, j), c2 = a.CLMBD(lm, at, ikap, s1p, j);
-                                    for (int g = 0; g <= ng; ++g) {
-                                        const cplx x = env.factor(l, m, t, ikap, g) * pha[g];
-                                        psi1[static_cast<std::size_t>(g)] += x * c1;
-                                        if (s1p != s1) psi2[static_cast<std::size_t>(g)] += x * c2;
-                                    }
-                                }
-                            }
+                    for (const Head& h : heads) {
+                        const cplx* x = factors.data() + h.from;
+                        const cplx u1 = a.CLMBD(h.lm, h.atom, h.ikap, s1, j);
+                        for (int g = 0; g <= h.ng; ++g) psi1[static_cast<std::size_t>(g)] += x[g] * u1;
+                        if (s1p != s1) {
+                            const cplx u2 = a.CLMBD(h.lm, h.atom, h.ikap, s1p, j);
+                            for (int g = 0; g <= h.ng; ++g) psi2[static_cast<std::size_t>(g)] += x[g] * u2;
                         }
+                    }
                     const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
                     for (int g = 0; g <= ngexp; ++g) {
                         vcols.push_back(w * std::conj(psi1[static_cast<std::size_t>(g)]));
                         pcols.push_back(partner[static_cast<std::size_t>(g)]);
                     }
                     if (in.keyt <= 0) continue;
-                    for (const Orbital& o : orbitals) {
-                        const cplx q = w * std::conj(a.CLMBD(o.lm, o.atom, o.ikap, s1, j) * pa[static_cast<std::size_t>(o.atom - 1)]);
-                        for (const Orbital& o2 : orbitals)
-                            if (o2.row <= o.row)
-                                a.AINT(o.row, o2.row) += q * a.CLMBD(o2.lm, o2.atom, o2.ikap, s1p, j) * pa[static_cast<std::size_t>(o2.atom - 1)];
-                        for (int g = 0; g <= ngexp; ++g) a.CPLW(o.row, g) += q * partner[static_cast<std::size_t>(g)];
+                    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+                        const Orbital& x = orbitals[o];
+                        c1[o] = a.CLMBD(x.lm, x.atom, x.ikap, s1, j);
+                        c2[o] = a.CLMBD(x.lm, x.atom, x.ikap, s1p, j);
+                    }
+                    const std::size_t stride = a.CPLW.stride(1);
+                    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+                        const Orbital& x = orbitals[o];
+                        const cplx q = w * std::conj(c1[o] * pa[static_cast<std::size_t>(x.atom - 1)]);
+                        for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
+                            const Orbital& y = orbitals[o2];
+                            if (y.row <= x.row) a.AINT(x.row, y.row) += q * c2[o2] * pa[static_cast<std::size_t>(y.atom - 1)];
+                        }
+                        cplx* row = &a.CPLW(x.row, 0);
+                        for (int g = 0; g <= ngexp; ++g) row[static_cast<std::size_t>(g) * stride] += q * partner[static_cast<std::size_t>(g)];
                     }
                 }
                 const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
@@ -228,6 +295,12 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                         for (std::size_t c = 0; c < width; ++c) {
                             const int g2 = static_cast<int>(c0 + c);
                             const cplx* column = dmat.data() + c * nph;
+                            if (tabled) {
+                                const int* d = in.differences.data() + (c0 + c) * nph;
+                                for (std::size_t g1 = 0; g1 < nph; ++g1)
+                                    if (d[g1] >= 0) rho[static_cast<std::size_t>(d[g1])] += column[g1];
+                                continue;
+                            }
                             for (std::size_t g1 = 0; g1 < nph; ++g1) {
                                 const int d = in.box->difference(g2, static_cast<int>(g1));
                                 if (d >= 0) rho[static_cast<std::size_t>(d)] += column[g1];

@@ -79,6 +79,26 @@ TEST(BandArrays, EmptyCountsAndOptionalArrays) {
     EXPECT_EQ(a.HMAT.size(), 0u);
 }
 
+// Elements lie in column-major order from the lower bounds, for every rank
+// the band pass uses; an array released and created again with another
+// shape and other bounds addresses its new shape.
+TEST(BandArrays, ElementsLieInColumnMajorOrderFromTheLowerBounds) {
+    BandArray<cplx> x;
+    x.create({3, 4, 2}, {0, -1});
+    for (int k = 1; k <= 2; ++k)
+        for (int j = -1; j <= 2; ++j)
+            for (int i = 0; i <= 2; ++i)
+                EXPECT_EQ(x.offset(i, j, k), static_cast<std::size_t>(i + 3 * (j + 1) + 12 * (k - 1))) << i << j << k;
+    EXPECT_EQ(x.stride(2), 12u);
+    x.release();
+    x.create({2, 1, 3, 1, 2, 2, 6}, {1, 1, 1, 1, 1, 1, 0});
+    EXPECT_EQ(x.offset(1, 1, 1, 1, 1, 1, 0), 0u);
+    EXPECT_EQ(x.offset(2, 1, 3, 1, 2, 2, 5), x.size() - 1);
+    EXPECT_EQ(x.offset(2, 1, 2, 1, 1, 2, 3), static_cast<std::size_t>(1 + 2 * 1 + 6 * 0 + 12 * 1 + 24 * 3));
+    x(2, 1, 2, 1, 1, 2, 3) = 5.0;
+    EXPECT_EQ(x.data[1 + 2 + 12 + 72], cplx(5.0));
+}
+
 TEST(BandArrays, MisuseStops) {
     BandPassArrays a(two_panels());
     auto r = engine::testing::run_until_stop([&] { a.BND_ALLOCATE('D', 1); });

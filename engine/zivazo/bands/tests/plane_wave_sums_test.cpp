@@ -168,6 +168,26 @@ TEST_F(PlaneWaves, HigherPlaneWavesFromTheKSummedMatricesAtTheZoneCentre) {
     EXPECT_GT(all.a->RHOPLW(0, 1, 1).real(), 0.0);
 }
 
+// The differences of the explicit plane waves, tabled once for the pass,
+// give the density the box gives; a table made for another count of
+// explicit plane waves is not used.
+TEST_F(PlaneWaves, TabledDifferencesGiveTheDensityOfTheBox) {
+    std::filesystem::create_directories(dir / "c");
+    Case box(6, dir / "a"), tabled(6, dir / "b"), stale(6, dir / "c");
+    prepare_differences(tabled.in);
+    ASSERT_EQ(tabled.in.differences.size(), 49u);
+    stale.in.ngtei = 4;
+    prepare_differences(stale.in);
+    stale.in.ngtei = 6;
+    for (Case* c : {&box, &tabled, &stale}) {
+        c->in.kpt = {{{0.25, -0.125, 0.0625}}};
+        BND_TOSINT(1, 1, 0, *c->a, c->in);
+    }
+    EXPECT_GT(std::abs(box.a->RHOPLW(0, 1, 1)), 1e-3);
+    EXPECT_EQ(tabled.a->RHOPLW.data, box.a->RHOPLW.data);
+    EXPECT_EQ(stale.a->RHOPLW.data, box.a->RHOPLW.data);
+}
+
 TEST_F(PlaneWaves, GatesLeaveTheDensityAlone) {
     Case c(18, dir / "a");
     c.in.run_level = 2;

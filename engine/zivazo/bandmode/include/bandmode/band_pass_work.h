@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,9 @@ private:
     void open_reaccumulation();
     void close_reaccumulation();
     void symmetrise();
-    bands::OneCentreInputs sum_inputs();
+    // The inputs of the one-centre sums, made once: their l-sum keeps its
+    // work space between the k-points.
+    const bands::OneCentreInputs& sum_inputs();
     tetrahedra::TrialCount count(double ef);
     const lattice::Vec3& kpoint(int k, int p, int mode) const;
     void open_mesh_sums();
@@ -189,6 +192,7 @@ private:
     std::unique_ptr<potpar::RecordFile> window_coefficients_;
     std::unique_ptr<PulaySums> pulay_;  // null without forces
     bands::OneCentreSettings sum_settings_;
+    std::optional<bands::OneCentreInputs> sum_inputs_;
     // The plane-wave band sums (BND_TOSINT, BND_TOSEND) over the bases of
     // every panel; nplw is -1 without plane waves.
     std::vector<bands::PanelBasis> panel_bases_;

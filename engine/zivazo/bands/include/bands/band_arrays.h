@@ -6,6 +6,7 @@
 
 #include "tetrahedra/band_pass.h"
 
+#include <array>
 #include <complex>
 #include <cstddef>
 #include <vector>
@@ -59,19 +60,39 @@ struct BandArray {
         data = {};
         extent.clear();
         lower.clear();
+        stride_ = {};
+        origin_ = 0;
     }
     bool exists() const { return !extent.empty(); }
     std::size_t size() const { return data.size(); }
     double megabytes() const { return static_cast<double>(data.size()) * sizeof(T) / 1048576.0; }
     template <class... I>
     T& operator()(I... idx) {
-        return data[offset({static_cast<long long>(idx)...})];
+        return data[offset(idx...)];
     }
     template <class... I>
     const T& operator()(I... idx) const {
-        return data[offset({static_cast<long long>(idx)...})];
+        return data[offset(idx...)];
     }
-    std::size_t offset(std::initializer_list<long long> idx) const;
+    // Column-major position of an element: the strides and the position of
+    // the lower corner are fixed when the array is created, so an element
+    // costs one multiply-add per index.
+    template <class... I>
+    std::size_t offset(I... idx) const {
+        static_assert(sizeof...(I) <= kMaxRank, "a band-pass array has at most kMaxRank indices");
+        const long long v[] = {static_cast<long long>(idx)...};
+        long long at = -origin_;
+        for (std::size_t d = 0; d < sizeof...(I); ++d) at += v[d] * stride_[d];
+        return static_cast<std::size_t>(at);
+    }
+    // The distance between neighbours along index d (d from 0).
+    std::size_t stride(std::size_t d) const { return static_cast<std::size_t>(stride_[d]); }
+
+    static constexpr std::size_t kMaxRank = 8;
+
+private:
+    std::array<long long, kMaxRank> stride_{};
+    long long origin_ = 0;
 };
 
 class BandPassArrays {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 
 namespace potpar {
 class RecordFile;
@@ -57,6 +58,23 @@ public:
     void read_density(long long record, int atom, BandPassArrays& arrays);
     void write_density(long long record, int atom, const BandPassArrays& arrays);
 
+    // The record of an atom's density matrices in place: the blocks DENBB
+    // (nb x nb), DENVB (nt x nb), DENBV (nb x nt) and DENVV (nt x nt) one
+    // after the other, each by columns (nb, nt: head_count, tail_count).
+    // `fresh` hands out the record for a caller that sets every value, without
+    // reading it.  The span is valid until the next call on these records;
+    // what is changed in it counts once commit_density_record is called.
+    std::span<cplx> density_record(long long record, int atom, bool fresh = false);
+    void commit_density_record(long long record);
+    // The density-matrix records are summed in memory while they take no
+    // more than `bytes` (beyond that every record goes through the file);
+    // the file receives them at the end of each panel.
+    void set_resident_limit(std::size_t bytes) { resident_limit_ = bytes; }
+    static constexpr std::size_t kResidentLimit = 16u << 20;
+    // Writes the records changed in memory to the file.
+    void flush_density();
+    const ScratchLayout& layout() const { return l_; }
+
     potpar::RecordFile* plane_wave_file() { return unit19_.get(); }
     potpar::RecordFile* force_file() { return unit20_.get(); }
 
@@ -67,6 +85,16 @@ private:
     std::filesystem::path density_path_, plane_wave_path_, force_path_;
     std::unique_ptr<potpar::RecordFile> unit21_, unit19_, unit20_;
     std::vector<cplx> record_;
+    // The density-matrix records held in memory (by record number from 1;
+    // empty: never written), which of them the file lacks, and their size.
+    std::vector<std::vector<cplx>> resident_;
+    std::vector<char> dirty_;
+    std::size_t resident_bytes_ = 0;
+    std::size_t resident_limit_ = kResidentLimit;
+    bool resident_on_ = true;
+    long long record_length_ = 0;  // complex values per record
+    void reset_resident();
+    void spill_resident();
 };
 
 }  // namespace bands

@@ -38,8 +38,16 @@ struct PlaneWaveSumInputs {
     potpar::RecordFile* window_records = nullptr;          // unit 15 (mode 1)
     potpar::RecordFile* all_records = nullptr;             // unit 11 (mode 2)
 
+    // box->difference(g2, g1) of the explicit plane waves 0..ngexp at
+    // [g1 + (ngexp + 1) g2], made by prepare_differences; empty (or made for
+    // another count) it is not used.  Make it again when the box changes.
+    std::vector<int> differences;
+
     int ngexp() const { return std::min(nghan, ngtei); }
 };
+
+// Fills `differences` from `box` and the plane-wave counts.
+void prepare_differences(PlaneWaveSumInputs& in);
 
 // BND_TOSINT(IK, IPAN, MODE).
 void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
