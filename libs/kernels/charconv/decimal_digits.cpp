@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace kernels::detail {
 
@@ -38,6 +39,36 @@ DecimalDigits exact_digits(double magnitude) {
         if (c != '.') result.digits.push_back(c);
     while (!result.digits.empty() && result.digits.back() == '0') result.digits.pop_back();
     result.exponent = exp10 + 1;  // d.ddd x 10**e  ==  0.dddd x 10**(e+1)
+    return result;
+}
+
+DecimalDigits leading_digits(double magnitude, int needed) {
+    // A correctly rounded conversion to needed + 3 digits differs from the
+    // exact expansion's first needed + 3 digits by at most one unit in the
+    // last place.  Unless its last three digits are zeros, no carry of that
+    // rounding reached the first `needed` digits or the exponent, and they
+    // are exact.  Otherwise, or when many digits are asked, the full
+    // expansion decides.
+    constexpr int most = 30;
+    if (!(magnitude > 0.0) || !std::isfinite(magnitude) || needed > most) return exact_digits(magnitude);
+    needed = std::max(needed, 1);
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, needed + 2);
+    (void)ec;  // needed + 3 digits and an exponent fit
+    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    const auto e_pos = text.find('e');
+    // d.ddd...: the leading digit, the point, needed + 2 digits.
+    const std::string_view mantissa = text.substr(0, e_pos);
+    if (mantissa.size() != static_cast<std::size_t>(needed) + 4 || mantissa.substr(mantissa.size() - 3) == "000")
+        return exact_digits(magnitude);
+    int exp10 = 0;
+    std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+' ? 1 : 0), text.data() + text.size(), exp10);
+    DecimalDigits result;
+    result.digits.reserve(static_cast<std::size_t>(needed));
+    result.digits.push_back(mantissa[0]);
+    for (std::size_t i = 2; static_cast<int>(result.digits.size()) < needed; ++i) result.digits.push_back(mantissa[i]);
+    while (!result.digits.empty() && result.digits.back() == '0') result.digits.pop_back();
+    result.exponent = exp10 + 1;
     return result;
 }
 

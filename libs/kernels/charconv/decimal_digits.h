@@ -19,6 +19,12 @@ struct DecimalDigits {
 
 DecimalDigits exact_digits(double magnitude);
 
+// The same expansion cut after its first `needed` digits (at least), which
+// are exact: rounding it to fewer than `needed` significant digits gives
+// what rounding the exact expansion gives.  Cheaper than exact_digits when
+// few digits are printed.
+DecimalDigits leading_digits(double magnitude, int needed);
+
 // Keeps `count` significant digits, rounding half away from zero on the exact
 // expansion (the next digit decides: 5 or more rounds up).  count 0 rounds to
 // either zero or one unit of the leading position (0.6 -> 1 x 10**exponent);

@@ -64,15 +64,27 @@ std::string fit_with_sign(std::string body, bool negative, bool optional_zero, i
     return right_justify(body, w);
 }
 
-std::string format_F_abs(double v, int w, int d) {
-    const DecimalDigits rounded = detail::round_decimals(detail::exact_digits(std::fabs(v)), d);
+// |v| with its digits exact down to the (d + 1)-th place after the point.
+DecimalDigits digits_for_decimals(double v, int d) {
+    const double a = std::fabs(v);
+    if (!(a > 0.0)) return {};
+    // One place off either way is covered by the one spare digit.
+    const int leading_place = static_cast<int>(std::floor(std::log10(a))) + 1;
+    return detail::leading_digits(a, leading_place + d + 2);
+}
+
+// v in Fw.d from digits of |v| exact past the (d + 1)-th decimal.
+std::string format_F_digits(const DecimalDigits& digits, bool negative, int w, int d) {
+    const DecimalDigits rounded = detail::round_decimals(digits, d);
     bool zero_int = false;
     std::string body = fixed_body(rounded, d, zero_int);
     // "-0.00": a negative value keeps its sign even when it rounds to zero.
     // The zero before the point may only go when digits follow the point: a
     // field must show at least one digit.
-    return fit_with_sign(std::move(body), v < 0, zero_int && d > 0, w);
+    return fit_with_sign(std::move(body), negative, zero_int && d > 0, w);
 }
+
+std::string format_F_abs(double v, int w, int d) { return format_F_digits(digits_for_decimals(v, d), v < 0, w, d); }
 
 std::string format_E_rounded(const DecimalDigits& rounded, bool negative, int w, int d) {
     std::string body = "0.";
@@ -118,7 +130,7 @@ std::string format_E(double v, int w, int d) {
     if (w <= 0) return {};
     if (d <= 0) return stars(w);
     if (!std::isfinite(v)) return special_value(v, w);
-    const DecimalDigits rounded = detail::round_significant(detail::exact_digits(std::fabs(v)), d);
+    const DecimalDigits rounded = detail::round_significant(detail::leading_digits(std::fabs(v), d + 1), d);
     return format_E_rounded(rounded, v < 0, w, d);
 }
 
@@ -138,11 +150,13 @@ std::string format_G(double v, int w, int d) {
     }
     // Rounded to d significant digits the value is 0.ddd x 10**k; Fortran's
     // range 0.1 <= N < 10**d is exactly 0 <= k <= d after that rounding.
-    const DecimalDigits rounded = detail::round_significant(detail::exact_digits(std::fabs(v)), d);
+    // Both roundings below keep at most d digits: d + 1 exact ones serve.
+    const DecimalDigits digits = detail::leading_digits(std::fabs(v), d + 1);
+    const DecimalDigits rounded = detail::round_significant(digits, d);
     const int k = rounded.exponent;
     if (k >= 0 && k <= d) {
         if (fixed_width <= 0) return stars(w);
-        const std::string fixed = format_F_abs(v, fixed_width, d - k);
+        const std::string fixed = format_F_digits(digits, v < 0, fixed_width, d - k);
         if (fixed.front() == '*') return stars(w);
         return fixed + trailing;
     }

@@ -122,6 +122,9 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     c.plane_waves = &d.plw;
     c.spheres = &a.spheres;
     c.check_abort = poll;
+    // The step function over the difference set is the same for every
+    // potential of the run: the table is built at the first product.
+    c.step_product = std::make_shared<potential::StepProductCache>();
     auto& r = in.report;
     r.layout = &a.layout;
     r.NAME = names;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cmath>
+#include <memory>
 
 namespace potential {
 
@@ -154,87 +155,24 @@ void FULLPOT_AUX2(const CompletionInputs& in, density::PotentialArrays& p) {
     const scfsetup::PlaneWaves& pw = *in.plane_waves;
     if (pw.NPLW != lay.NPLW || pw.NG2PLW < 0)
         engine::stop_in("FULLPOT_AUX2", {"The plane-wave set or its difference set does not fit the potential."});
-    const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(*in.spheres, pw.G2PLW);
-    // The table index of every difference K(h) − K(g) is found as the sum
-    // goes: a table of all (NPLW + 1)² of them would outweigh every other
-    // array of the run.  All spins and blocks are summed in one pass.
+    std::unique_ptr<StepProduct> local;
+    const StepProduct& table = in.step_product ? in.step_product->table_for(pw, *in.spheres)
+                                               : *(local = std::make_unique<StepProduct>(pw, *in.spheres));
+    // The potential by wave with its channels side by side, in the channel
+    // order of the sums.  All spins and blocks are summed in one pass.
     const std::size_t np = static_cast<std::size_t>(lay.NPLW + 1);
     const std::size_t channels = static_cast<std::size_t>(lay.NORBS * lay.NSPIN);
-    // The difference-box position is linear in the triple, so it splits into
-    // a part of K(h) and a part of K(g), each taken once per wave.
-    const std::array<int, 3> span{4 * pw.h[0] + 1, 4 * pw.h[1] + 1, 4 * pw.h[2] + 1};
-    const auto linear = [&](const std::array<int, 3>& t) {
-        return static_cast<std::ptrdiff_t>(t[0]) + span[0] * (static_cast<std::ptrdiff_t>(t[1]) + span[1] * static_cast<std::ptrdiff_t>(t[2]));
-    };
-    const std::ptrdiff_t origin = linear({2 * pw.h[0], 2 * pw.h[1], 2 * pw.h[2]});
-    std::vector<std::ptrdiff_t> place(np);
-    for (std::size_t h = 0; h < np; ++h) place[h] = linear(pw.KVEC[h]);
-    // The potential by wave with its channels side by side, in the channel
-    // order of the sums.
-    std::vector<cplx> v(np * channels);
+    std::vector<cplx> v(np * channels), sums(np * channels);
     for (std::size_t h = 0; h < np; ++h) {
         std::size_t ch = 0;
         for (int b = 0; b < lay.NORBS; ++b)
             for (int s = 0; s < lay.NSPIN; ++s) v[h * channels + ch++] = p.V_PW(static_cast<int>(h), s, b);
     }
-    // The step function over the difference box, so one look-up finds it;
-    // boxes outside the difference set keep zero and are refused below.
-    std::vector<cplx> step_in_box(pw.INDG2.size());
-    for (std::size_t box = 0; box < pw.INDG2.size(); ++box) {
-        const int k = pw.INDG2[box];
-        if (k >= 0 && static_cast<std::size_t>(k) < th.size()) step_in_box[box] = th[static_cast<std::size_t>(k)];
-    }
-    const auto step_at = [&](std::ptrdiff_t base, std::size_t h) {
-        const std::size_t box = static_cast<std::size_t>(base + place[h]);
-        const int k = box < pw.INDG2.size() ? pw.INDG2[box] : -1;
-        if (k < 0 || static_cast<std::size_t>(k) >= th.size())
-            engine::stop_in("FULLPOT_AUX2", {"A difference of two plane waves is missing from the difference set."});
-        return step_in_box[box];
-    };
-    // Rows g are summed a few at a time so their independent sums overlap in
-    // the pipeline; each sum still runs over h in order.  Rows taken together
-    // are neighbours in the box, so their look-ups for one h share cache lines.
-    std::vector<std::size_t> order(np);
-    for (std::size_t g = 0; g < np; ++g) order[g] = g;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place[a] < place[b]; });
-    constexpr std::size_t rows = 8;
-    std::vector<cplx> sums(rows * channels);
-    for (std::size_t g0 = 0; g0 < np; g0 += rows) {
-        const std::size_t nrow = std::min(rows, np - g0);
-        std::array<std::ptrdiff_t, rows> base{};
-        for (std::size_t r = 0; r < nrow; ++r) base[r] = origin - place[order[g0 + r]];
-        std::fill(sums.begin(), sums.end(), cplx{});
-        if (channels == 1 && nrow == rows) {
-            // The products written out in real arithmetic, term for term
-            // as the complex product forms them for finite values: the
-            // compiler's complex temporaries went through the stack.
-            std::array<double, rows> re{}, im{};
-            for (std::size_t h = 0; h < np; ++h) {
-                const double vr = v[h].real(), vi = v[h].imag();
-                for (std::size_t r = 0; r < rows; ++r) {
-                    const cplx step = step_at(base[r], h);
-                    const double sr = step.real(), si = step.imag();
-                    re[r] += sr * vr - si * vi;
-                    im[r] += sr * vi + si * vr;
-                }
-            }
-            for (std::size_t r = 0; r < rows; ++r) sums[r] = cplx(re[r], im[r]);
-        } else {
-            for (std::size_t h = 0; h < np; ++h) {
-                const cplx* vh = v.data() + h * channels;
-                for (std::size_t r = 0; r < nrow; ++r) {
-                    const cplx step = step_at(base[r], h);
-                    cplx* sr = sums.data() + r * channels;
-                    for (std::size_t ch = 0; ch < channels; ++ch) sr[ch] += step * vh[ch];
-                }
-            }
-        }
-        for (std::size_t r = 0; r < nrow; ++r) {
-            const int g = static_cast<int>(order[g0 + r]);
-            std::size_t ch = 0;
-            for (int b = 0; b < lay.NORBS; ++b)
-                for (int s = 0; s < lay.NSPIN; ++s) p.VTH_PW(g, s, b) = sums[r * channels + ch++];
-        }
+    table.apply(v, channels, sums);
+    for (std::size_t g = 0; g < np; ++g) {
+        std::size_t ch = 0;
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s) p.VTH_PW(static_cast<int>(g), s, b) = sums[g * channels + ch++];
     }
 }
 

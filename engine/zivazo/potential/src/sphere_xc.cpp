@@ -76,20 +76,41 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         const AngularMesh set1 = angular_mesh(n1), set2 = f == 1 ? set1 : angular_mesh(n1 * f);
         const std::vector<cplx> y1 = harmonics_on(set1, L), y2 = f == 1 ? y1 : harmonics_on(set2, L);
 
+        // The components the site symmetry allows, in lm order: the sums
+        // below skip the others, which are zero.
+        std::vector<std::size_t> used_lm;
+        std::vector<int> used_c;
+        for (std::size_t lm = 0; lm < nlm; ++lm) {
+            const int c = comps.component(static_cast<int>(lm) + 1, a);
+            if (c < 0) continue;
+            used_lm.push_back(lm);
+            used_c.push_back(c);
+        }
+        const std::size_t nused = used_lm.size();
+        // The density and potential of one radial point by component, block
+        // and spin: read once per point, the potential written back after
+        // every direction has added to it (in the same order as before).
+        const std::size_t slots = nused * 4;
+        std::vector<cplx> rho_i(slots), pot_i(slots);
+        const auto slot = [](std::size_t k, int b, int s) { return 4 * k + static_cast<std::size_t>(2 * b + s); };
+
         for (int i = 0; i <= n; ++i) {
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
+            for (std::size_t k = 0; k < nused; ++k)
+                for (int b = 0; b < lay.NORBS; ++b)
+                    for (int s = 0; s < lay.NSPIN; ++s) {
+                        rho_i[slot(k, b, s)] = d.RHO_MT(i, used_c[k], a, s, b);
+                        pot_i[slot(k, b, s)] = p.V_MT(i, used_c[k], a, s, b);
+                    }
             for (std::size_t pt = 0; pt < mesh.dir.size(); ++pt) {
                 const std::span<const cplx> yl(ytab.data() + nlm * pt, nlm);
                 std::array<std::array<cplx, 2>, 2> pv{};  // [b][s]
                 for (int b = 0; b < lay.NORBS; ++b)
                     for (int s = 0; s < lay.NSPIN; ++s) {
                         cplx v{};
-                        for (std::size_t lm = 0; lm < nlm; ++lm) {
-                            const int c = comps.component(static_cast<int>(lm) + 1, a);
-                            if (c >= 0) v += d.RHO_MT(i, c, a, s, b) * yl[lm];
-                        }
+                        for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
                         pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
                     }
                 xc::SpinDensities point;
@@ -131,13 +152,13 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                     if (lay.NORBS == 2) vs[1] = magnetic ? e2[static_cast<std::size_t>(s)] * (u1 - un) / 2.0 : cplx{};
                     for (int b = 0; b < lay.NORBS; ++b) {
                         const cplx wv = w * vs[static_cast<std::size_t>(b)];
-                        for (std::size_t lm = 0; lm < nlm; ++lm) {
-                            const int c = comps.component(static_cast<int>(lm) + 1, a);
-                            if (c >= 0) p.V_MT(i, c, a, s, b) += wv * std::conj(yl[lm]);
-                        }
+                        for (std::size_t k = 0; k < nused; ++k) pot_i[slot(k, b, s)] += wv * std::conj(yl[used_lm[k]]);
                     }
                 }
             }
+            for (std::size_t k = 0; k < nused; ++k)
+                for (int b = 0; b < lay.NORBS; ++b)
+                    for (int s = 0; s < lay.NSPIN; ++s) p.V_MT(i, used_c[k], a, s, b) = pot_i[slot(k, b, s)];
         }
     }
 }

@@ -13,7 +13,8 @@ XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
     if (ilda == LDA_NONE) return out;
 
     // Exchange by spin scaling: Ex[ρ↑, ρ↓] = (Ex[2ρ↑] + Ex[2ρ↓]) / 2.
-    const LocalExchange xup = XC_LDAX(2.0 * point.rho_up), xdn = XC_LDAX(2.0 * point.rho_dn);
+    const LocalExchange xup = XC_LDAX(2.0 * point.rho_up);
+    const LocalExchange xdn = point.rho_dn == point.rho_up ? xup : XC_LDAX(2.0 * point.rho_dn);
     out = {xup.ex, xdn.ex, xup.vx, xdn.vx};
 
     LocalCorrelation c;

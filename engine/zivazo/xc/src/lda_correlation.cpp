@@ -83,7 +83,15 @@ LocalCorrelation XC_LDAC4(double rho_up, double rho_dn) {
     const double z = p.zeta;
     const double rs = std::pow(4.0 * detail::PI * p.n / 3.0, -0.33333333333333);
     const double x = std::sqrt(rs);
-    const VwnValue P = vwn(VWN_P, x), F = vwn(VWN_F, x);
+    const VwnValue P = vwn(VWN_P, x);
+    if (z == 0.0) {
+        // Unpolarised: f(0) = f'(0) = 0 multiply every term of the
+        // ferromagnetic fit, so these are the general formula's values,
+        // bit for bit, without its fit.
+        const double common = P.e - (P.e - P.v);
+        return {P.e, common, common};
+    }
+    const VwnValue F = vwn(VWN_F, x);
     const double fz = (std::pow(1.0 + z, 1.33333333333333) + std::pow(1.0 - z, 1.33333333333333) - 2.0) / 0.519842;
     const double dfz = 1.33333333333333 * (std::cbrt(1.0 + z) - std::cbrt(1.0 - z)) / 0.519842;
     const double R = 1.0 / (2.74208 + 3.182 * x + 0.09873 * x * x + 0.18268 * x * x * x);

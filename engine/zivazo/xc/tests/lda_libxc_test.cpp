@@ -109,6 +109,22 @@ TEST(LocalFunctionals, VoskoMatchesVwnAtTheEndsOfItsSpinInterpolation) {
     }
 }
 
+TEST(LocalFunctionals, VoskoUnpolarisedPointJoinsItsPolarisedNeighbours) {
+    // The unpolarised point leaves out the ferromagnetic fit; a wrong
+    // shortcut would stand apart from the points next to it.
+    for (const Point& p : grid({0.0})) {
+        const LocalCorrelation at = XC_LDAC4(p.up(), p.dn());
+        for (double z : {1e-7, -1e-7}) {
+            const Point q{p.rs, z};
+            const LocalCorrelation near = XC_LDAC4(q.up(), q.dn());
+            expect_close(at.ec, near.ec, 1e-12, "ec", p);
+            expect_close(at.vcup, near.vcup, 1e-6, "vc up", p);
+            expect_close(at.vcdn, near.vcdn, 1e-6, "vc down", p);
+            expect_close(at.vcup, (near.vcup + near.vcdn) / 2, 1e-12, "mean vc", p);
+        }
+    }
+}
+
 TEST(LocalFunctionals, PerdewWangSubtractsTheSpinStiffness) {
     // rs = 1, ζ = 0.5: −0.054543 Ha per electron (the stiffness added instead
     // of subtracted would give −0.064232).

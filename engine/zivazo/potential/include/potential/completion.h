@@ -10,9 +10,11 @@
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/radial_meshes.h"
 #include "scfsetup/step_function.h"
+#include "potential/step_product.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace potential {
@@ -38,6 +40,9 @@ struct CompletionInputs {
     const scfsetup::PlaneWaves* plane_waves = nullptr;  // with plane waves
     const scfsetup::SphereSet* spheres = nullptr;       // for the interstitial integrals
     std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
+    // Keeps the step-function table of FULLPOT_AUX2 between calls (may be
+    // empty: the table is then built for each call).
+    std::shared_ptr<StepProductCache> step_product;
 };
 
 struct PotentialZero {

@@ -1,0 +1,65 @@
+#pragma once
+// The interstitial potential times the step function, Σ_H Θ(H − G) V(H) for
+// every plane wave G: the table it reads and the pair sum itself.  The table
+// (Θ over the difference box, the box positions of the plane waves, the order
+// the rows are summed in) depends only on the plane-wave set and the spheres,
+// so a run builds it once and keeps it between calls.
+
+#include "density/representation.h"
+#include "scfsetup/plane_waves.h"
+#include "scfsetup/step_function.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace potential {
+
+using density::cplx;
+
+class StepProduct {
+public:
+    // Stops the run (naming FULLPOT_AUX2) when a difference of two plane
+    // waves is missing from the difference set, before anything is summed.
+    StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres);
+
+    // True when `pw` and `spheres` hold exactly the values the table was
+    // built from.
+    bool built_from(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) const;
+
+    std::size_t waves() const { return place_.size(); }
+
+    // out[g·channels + c] = Σ_h Θ(K(h) − K(g)) v[h·channels + c], each sum
+    // taken over h in order from h = 0, so the result does not depend on how
+    // the rows are grouped.  Channels 1, 2 or 4.
+    void apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out) const;
+
+private:
+    // The inputs, kept to tell whether a later call may reuse the table.
+    std::array<int, 3> h_{};
+    std::vector<std::array<int, 3>> kvec_;
+    std::vector<int> indg2_;
+    std::vector<lattice::Vec3> g2plw_;
+    scfsetup::SphereSet spheres_;
+
+    std::vector<cplx> step_in_box_;      // Θ at every difference-box position, 0 off the set
+    std::vector<std::ptrdiff_t> place_;  // box offset of each plane wave
+    std::vector<std::size_t> order_;     // the waves by box offset: rows summed side by side
+    std::ptrdiff_t origin_ = 0;          // box position of the zero difference
+};
+
+// The table of a run, rebuilt whenever the plane waves or spheres it is
+// asked for differ from those it holds.
+class StepProductCache {
+public:
+    const StepProduct& table_for(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres);
+    int builds() const { return builds_; }
+
+private:
+    std::unique_ptr<StepProduct> table_;
+    int builds_ = 0;
+};
+
+}  // namespace potential

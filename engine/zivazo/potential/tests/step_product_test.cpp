@@ -1,0 +1,133 @@
+// The step-function product of the interstitial potential: its pair sum
+// against the plain double loop, the table kept between calls and rebuilt
+// when the plane waves or spheres change, and the refusal of an incomplete
+// difference set.
+
+#include "potential/completion.h"
+#include "potential/step_product.h"
+
+#include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace potential {
+namespace {
+
+// fcc, lattice constant 6.8 bohr, reciprocal vectors in units of 2π/PAR.
+scfsetup::PlaneWaves fcc_waves(int divisions) {
+    scfsetup::PlaneWaveInput pin;
+    pin.nfftg = {divisions, divisions, divisions};
+    pin.gbas = {{{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}}};
+    pin.par = 6.8;
+    pin.strain = pin.strain_inv = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    engine::testing::CapturedOutput quiet;
+    scfsetup::PlaneWaves pw = scfsetup::MAKEPLW(pin);
+    scfsetup::PLW2MSH(pw);
+    return pw;
+}
+
+// Two spheres off the inversion centre, so Θ is complex.
+scfsetup::SphereSet two_spheres(double r1) {
+    return {6.8, 6.8 * 6.8 * 6.8 / 4, {{0, 0, 0}, {0.2, 0.25, 0.3}}, {r1, 1.1}};
+}
+
+std::vector<cplx> random_potential(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<cplx> v(n);
+    for (cplx& x : v) x = cplx(u(gen), u(gen));
+    return v;
+}
+
+// Σ_h Θ(K(h) − K(g)) v(h), h in order, Θ found through the difference
+// box's own index.
+std::vector<cplx> plain_sums(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& s, const std::vector<cplx>& v,
+                             std::size_t channels) {
+    const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(s, pw.G2PLW);
+    const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    std::vector<cplx> out(np * channels);
+    for (std::size_t g = 0; g < np; ++g)
+        for (std::size_t c = 0; c < channels; ++c) {
+            cplx sum{};
+            for (std::size_t h = 0; h < np; ++h) {
+                std::array<int, 3> d{};
+                for (std::size_t k = 0; k < 3; ++k) d[k] = pw.KVEC[h][k] - pw.KVEC[g][k];
+                sum += th[static_cast<std::size_t>(pw.INDG2[pw.diff_index(d)])] * v[h * channels + c];
+            }
+            out[g * channels + c] = sum;
+        }
+    return out;
+}
+
+TEST(StepProduct, EqualsThePlainPairSumToTheLastBitForEveryChannelCount) {
+    const scfsetup::PlaneWaves pw = fcc_waves(8);
+    const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    ASSERT_GT(np, 50u);
+    ASSERT_NE(np % 8, 0u);  // a short last group of rows
+    const scfsetup::SphereSet s = two_spheres(1.3);
+    const StepProduct table(pw, s);
+    for (std::size_t channels : {1u, 2u, 4u}) {
+        const std::vector<cplx> v = random_potential(np * channels, 7 + static_cast<unsigned>(channels));
+        std::vector<cplx> out(np * channels);
+        table.apply(v, channels, out);
+        const std::vector<cplx> ref = plain_sums(pw, s, v, channels);
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            ASSERT_EQ(out[k].real(), ref[k].real()) << channels << " channels, entry " << k;
+            ASSERT_EQ(out[k].imag(), ref[k].imag()) << channels << " channels, entry " << k;
+        }
+    }
+    // The physics: a constant potential v gives v Θ(−G), the interstitial
+    // volume at G = 0.
+    std::vector<cplx> v(np), out(np);
+    v[0] = 0.4;
+    table.apply(v, 1, out);
+    for (std::size_t g : {std::size_t{0}, std::size_t{3}, np - 1}) {
+        lattice::Vec3 minus = pw.GPLW[g];
+        for (double& x : minus) x = -x;
+        EXPECT_NEAR(std::abs(out[g] - 0.4 * scfsetup::LIB_PHASES(s, minus)), 0.0, 1e-12) << g;
+    }
+    EXPECT_NEAR(out[0].real(), 0.4 * (s.vcell - 4 * 3.141592653589793 / 3 * (1.3 * 1.3 * 1.3 + 1.1 * 1.1 * 1.1)), 1e-10);
+}
+
+TEST(StepProduct, CacheIsReusedForTheSameInputsAndRebuiltWhenTheyChange) {
+    const scfsetup::PlaneWaves small = fcc_waves(8), large = fcc_waves(10);
+    scfsetup::SphereSet s = two_spheres(1.3);
+    StepProductCache cache;
+    const auto sums = [&](const scfsetup::PlaneWaves& pw) {
+        const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+        std::vector<cplx> out(np);
+        cache.table_for(pw, s).apply(random_potential(np, 3), 1, out);
+        return out;
+    };
+    const std::vector<cplx> first = sums(small);
+    EXPECT_EQ(sums(small), first);
+    EXPECT_EQ(cache.builds(), 1);
+    // Another radius: a stale table would return the first sums.
+    s.smt[0] = 1.2;
+    const std::vector<cplx> shrunk = sums(small);
+    EXPECT_EQ(cache.builds(), 2);
+    EXPECT_NE(shrunk, first);
+    EXPECT_EQ(shrunk, plain_sums(small, s, random_potential(small.NPLW + 1, 3), 1));
+    // Another atom position, then another plane-wave set.
+    s.tau[1][2] = 0.35;
+    sums(small);
+    EXPECT_EQ(cache.builds(), 3);
+    const std::vector<cplx> wide = sums(large);
+    EXPECT_EQ(cache.builds(), 4);
+    EXPECT_EQ(wide, plain_sums(large, s, random_potential(large.NPLW + 1, 3), 1));
+}
+
+TEST(StepProduct, MissingDifferenceStopsBeforeAnySum) {
+    scfsetup::PlaneWaves pw = fcc_waves(8);
+    // The difference K(last) − K(0) taken out of the set.
+    pw.INDG2[pw.diff_index(pw.KVEC[static_cast<std::size_t>(pw.NPLW)])] = -1;
+    engine::testing::CapturedOutput quiet;
+    EXPECT_THROW(StepProduct(pw, two_spheres(1.3)), engine::RunStop);
+}
+
+}  // namespace
+}  // namespace potential
