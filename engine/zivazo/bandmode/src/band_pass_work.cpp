@@ -400,6 +400,7 @@ bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
     t.bands.on_tetrahedron_mesh = {std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.coarse.points)), ld};
     t.bands.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
     t.volume = in_.volume;
+    t.geometry = &tetra_geometry().for_meshes(meshes_, "<TTRINT1>:: INTERNAL ERROR: W=0", "BND_TTRVEL");
     const bands::TtrvelResult r = bands::BND_TTRVEL(ef, iquiet, t, weights_);
     const int nstate = in_.setup->nspin * counts_.nband.at(0);
     for (int k = 1; k <= meshes_.coarse.points; ++k)
@@ -512,9 +513,16 @@ tetrahedra::TrialCount BandPassWork::count(double ef) {
     b.nband = counts_.nband.at(0);
     b.on_tetrahedron_mesh = {std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.coarse.points)), ld};
     b.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
-    const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 0, meshes_, in_.integration, b, weights_, in_.memory);
+    const tetrahedra::FineInCoarse& geometry =
+        tetra_geometry().for_meshes(meshes_, "<TTRINT>:: INTERNAL ERROR: W=0", "BND_TTRINT");
+    const tetrahedra::LevelCount c =
+        tetrahedra::BND_TTRINT(ef, 0, meshes_, in_.integration, b, weights_, in_.memory, &geometry);
     tally_.record(c);
     return {c.tos, c.dos};
+}
+
+tetrahedra::FineInCoarseCache& BandPassWork::tetra_geometry() {
+    return in_.tetra_geometry ? *in_.tetra_geometry : own_tetra_geometry_;
 }
 
 BandPassSteps BandPassWork::steps() {

@@ -61,6 +61,9 @@ struct LoopState {
     std::unique_ptr<scfsetup::DensityMixer> mixer;
     ReadMixState readmix;
     MixingStep mixing;
+    // The placement of the fine tetrahedra in the coarse ones, which every
+    // pass's Fermi search and occupations integrate over.
+    tetrahedra::FineInCoarseCache tetra_geometry;
 };
 
 // What BND_BANDS reads of the settings: the electron count of the search,
@@ -112,6 +115,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.plane_wave_list = &d.plw;
     w.pseudo_density = &st.arrays.rho.RHO_PW;
     w.frcpul = d.ini.frcpul;
+    w.tetra_geometry = &st.tetra_geometry;
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();

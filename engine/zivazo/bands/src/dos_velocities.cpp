@@ -9,11 +9,13 @@
 #include "kernels/list_directed.h"
 #include "kernels/specfun.h"
 #include "tetrahedra/fermi_moments.h"
-#include "tetrahedra/mesh_geometry.h"
+#include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,16 @@ public:
         Vec3 v{};
         for (int x = 0; x < 3; ++x) v[x] = inv_[x][0] * b[0] + inv_[x][1] * b[1] + inv_[x][2] * b[2];
         return v;
+    }
+    bool singular() const { return singular_; }
+    // The largest magnitude of the inverse's elements (NaN passes through):
+    // no velocity exceeds 3 times it times the largest energy difference.
+    double bound() const {
+        double b = 0.0;
+        for (const auto& row : inv_)
+            for (double x : row)
+                if (!(std::fabs(x) <= b)) b = std::fabs(x);
+        return b;
     }
 
 private:
@@ -271,118 +283,143 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     TtrvelResult r;
     const double vol = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
     const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
-    const auto& cg = meshes.coarse;
     const auto& fg = meshes.fine;
-    std::array<int, 3> ratio{};
-    for (int d = 0; d < 3; ++d) ratio[d] = fg.div[d] / cg.div[d];
 
-    for (int i3 = 0; i3 < cg.div[2]; ++i3)
-        for (int i2 = 0; i2 < cg.div[1]; ++i2)
-            for (int i1 = 0; i1 < cg.div[0]; ++i1)
-                for (const auto& tet : meshes.corners) {
-                    std::array<int, 4> kb{};
-                    std::array<Vec3, 4> pc{};
-                    for (int c = 0; c < 4; ++c) {
-                        kb[c] = cg.at(i1 + tet[c][0], i2 + tet[c][1], i3 + tet[c][2]);
-                        pc[c] = tetrahedra::position(cg, scale, i1 + tet[c][0], i2 + tet[c][1], i3 + tet[c][2]);
-                    }
-                    if (kb[0] + kb[1] + kb[2] + kb[3] == 0) continue;
-                    const auto dual = tetrahedra::dual_vectors(pc, "<TTRINT1>:: INTERNAL ERROR: W=0");
-                    const std::array<int, 3> origin{i1 * ratio[0], i2 * ratio[1], i3 * ratio[2]};
-                    for (int j3 = 0; j3 < ratio[2]; ++j3)
-                        for (int j2 = 0; j2 < ratio[1]; ++j2)
-                            for (int j1 = 0; j1 < ratio[0]; ++j1)
-                                for (const auto& ftet : meshes.corners) {
-                                    const std::array<int, 3> f{origin[0] + j1, origin[1] + j2, origin[2] + j3};
-                                    std::array<int, 4> kw{};
-                                    std::array<Vec3, 4> lam{};
-                                    if (!tetrahedra::inside_coarse(fg, scale, f, ftet, pc[0], dual, kw, lam, "BND_TTRVEL"))
-                                        continue;
-                                    std::array<Vec3, 4> q{};
-                                    for (int c = 0; c < 4; ++c)
-                                        q[c] = tetrahedra::position(fg, scale, f[0] + ftet[c][0], f[1] + ftet[c][1],
-                                                                    f[2] + ftet[c][2]);
-                                    const TetraGradient gradient(q);
-                                    if (harmonics_on && in.harmonics->kharm != 4)
-                                        for (int c = 0; c < 4; ++c) {
-                                            const double a = meshes.lattice_constant;
-                                            harmonics::LIB_TBHARM(q[c][0] * a, q[c][1] * a, q[c][2] * a,
-                                                                  std::span<double>(yh[c].data(), h.nh + 1), r.swave,
-                                                                  h.lwav, in.harmonics->kharm);
-                                        }
-                                    // Interpolation weight of small corner c at large corner n.
-                                    auto lambda = [&](int n, int c) {
-                                        return n == 0 ? 1.0 - lam[c][0] - lam[c][1] - lam[c][2] : lam[c][n - 1];
-                                    };
-                                    for (int s = 1; s <= nspin; ++s)
-                                        for (int b = 1; b <= nband; ++b) {
-                                            const int st = (b - 1) * nspin + s;
-                                            const std::array<double, 4> e{
-                                                in.bands.on_weights_mesh(st, kw[0]), in.bands.on_weights_mesh(st, kw[1]),
-                                                in.bands.on_weights_mesh(st, kw[2]), in.bands.on_weights_mesh(st, kw[3])};
-                                            const Vec3 v = gradient(e, r.singular_tetrahedra);
-                                            if (harmonics_on && in.harmonics->kharm == 4) {
-                                                harmonics::LIB_TBHARM(v[0], v[1], v[2],
-                                                                      std::span<double>(yh[0].data(), h.nh + 1), r.swave,
-                                                                      h.lwav, 4);
-                                                yh[1] = yh[2] = yh[3] = yh[0];
-                                            }
-                                            tetrahedra::CornerWeights cw;
-                                            // Corners all at or above the Fermi level give
-                                            // zero weights; the zeros are still summed below.
-                                            const bool empty =
-                                                e[0] >= ef && e[1] >= ef && e[2] >= ef && e[3] >= ef;
-                                            if (tetra) {
-                                                if (!empty) cw = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
-                                                if (smeared) {
-                                                    const tetrahedra::CornerMoments mom{
-                                                        moments(st, kw[0]), moments(st, kw[1]), moments(st, kw[2]),
-                                                        moments(st, kw[3])};
-                                                    const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
-                                                    for (int c = 0; c < 4; ++c) {
-                                                        cw.w[c] += t.w[c];
-                                                        cw.dw[c] += t.dw[c];
-                                                    }
-                                                    cw.n += t.n;
-                                                    cw.dos += t.dos;
-                                                }
-                                            } else {
-                                                cw = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
-                                            }
-                                            r.toss[s - 1] += cw.n;
-                                            r.doss[s - 1] += cw.dos;
-                                            for (int i = 0; i < 3; ++i)
-                                                for (int j = 0; j < 3; ++j) r.vvs[s - 1][i][j] += cw.dos * v[i] * v[j];
-                                            if (harmonics_on)
-                                                for (int c = 0; c < 4; ++c) {
-                                                    const auto& y = yh[c];
-                                                    for (int a = 0; a <= 1; ++a)
-                                                        for (int bb = 0; bb <= 1; ++bb) h.at(a, bb, s) += cw.dw[c] * y[a] * y[bb];
-                                                    for (int l = 1; l <= h.lwav; ++l)
-                                                        for (int m = -l; m <= l; ++m)
-                                                            for (int mp = -l; mp <= l; ++mp) {
-                                                                const int pp = 1 + l * (l + 1) + m, qq = 1 + l * (l + 1) + mp;
-                                                                h.at(pp, qq, s) += cw.dw[c] * y[pp] * y[qq];
-                                                            }
-                                                }
-                                            for (int n = 0; n < 4; ++n) {
-                                                if (kb[n] == 0) continue;
-                                                double wt = 0.0, wd = 0.0;
-                                                for (int c = 0; c < 4; ++c) {
-                                                    wt += cw.w[c] * lambda(n, c);
-                                                    wd += cw.dw[c] * lambda(n, c);
-                                                }
-                                                weights.tos(st, kb[n]) += wt;
-                                                dos_plane(weights, st, kb[n], 0) += wd;
-                                                for (int i = 0; i < 3; ++i) {
-                                                    dos_plane(weights, st, kb[n], 1 + i) += wd * v[i];
-                                                    for (int j = 0; j < 3; ++j)
-                                                        dos_plane(weights, st, kb[n], 4 + 3 * i + j) += wd * v[i] * v[j];
-                                                }
-                                            }
-                                        }
-                                }
+    const tetrahedra::FineInCoarse* geometry = in.geometry;
+    std::optional<tetrahedra::FineInCoarse> own;
+    if (!geometry || !geometry->built_for(meshes))
+        geometry = &own.emplace(tetrahedra::fine_in_coarse(meshes, "<TTRINT1>:: INTERNAL ERROR: W=0", "BND_TTRVEL"));
+
+    // States that lie on one side of the level at every point (sharp
+    // occupations only).  A pair whose velocities could overflow for some
+    // state treats every state in full; the others take the filled states'
+    // shares from one sum, copied to them at the end.
+    const bool clear_states = tetra && !smeared && !harmonics_on;
+    const std::vector<tetrahedra::LevelSpan> span =
+        clear_states ? tetrahedra::level_spans(in.bands.on_weights_mesh, nstate, nkw, ef)
+                     : std::vector<tetrahedra::LevelSpan>(static_cast<std::size_t>(nstate), tetrahedra::LevelSpan::crossing);
+    auto span_of = [&](int st) { return span[static_cast<std::size_t>(st - 1)]; };
+    const bool any_filled = std::find(span.begin(), span.end(), tetrahedra::LevelSpan::filled) != span.end();
+    double largest_energy = 0.0;
+    for (int p = 1; p <= nkw && clear_states; ++p)
+        for (int st = 1; st <= nstate; ++st)
+            largest_energy = std::max(largest_energy, std::fabs(in.bands.on_weights_mesh(st, p)));
+    std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
+
+    for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
+        const std::array<int, 4>& kb = pair.coarse;
+        const std::array<int, 4>& kw = pair.fine;
+        const std::array<int, 3>& f = pair.cell;
+        const auto& ftet = meshes.corners[static_cast<std::size_t>(pair.shape)];
+        std::array<Vec3, 4> q{};
+        for (int c = 0; c < 4; ++c)
+            q[c] = tetrahedra::position(fg, scale, f[0] + ftet[c][0], f[1] + ftet[c][1], f[2] + ftet[c][2]);
+        const TetraGradient gradient(q);
+        if (harmonics_on && in.harmonics->kharm != 4)
+            for (int c = 0; c < 4; ++c) {
+                const double a = meshes.lattice_constant;
+                harmonics::LIB_TBHARM(q[c][0] * a, q[c][1] * a, q[c][2] * a, std::span<double>(yh[c].data(), h.nh + 1),
+                                      r.swave, h.lwav, in.harmonics->kharm);
+            }
+        // Interpolation weight l[n][c] of small corner c at large corner n.
+        const tetrahedra::CornerInterpolation lambda = tetrahedra::corner_interpolation(pair.lam);
+        // Without smearing or harmonics, a state empty at every corner adds
+        // exact zeros and one filled at every corner only its count and the
+        // same occupation shares as every such state (its DOS weights, and
+        // with them every velocity term, are zeros).  Both are passed over
+        // once their velocity is known to be finite, as a zero times it
+        // then adds nothing; the shares of states filled everywhere are
+        // summed once and copied.
+        const bool skip_clear = clear_states && !gradient.singular();
+        const bool bounded = skip_clear && gradient.bound() * 6.0 * largest_energy < 1e300;
+        const std::array<double, 4> filled = tetrahedra::filled_share(lambda, vol);
+        if (any_filled)
+            for (int n = 0; n < 4; ++n)
+                if (kb[n] != 0) filled_everywhere[static_cast<std::size_t>(kb[n] - 1)] += filled[n];
+        for (int s = 1; s <= nspin; ++s)
+            for (int b = 1; b <= nband; ++b) {
+                const int st = (b - 1) * nspin + s;
+                if (bounded && span_of(st) != tetrahedra::LevelSpan::crossing) {
+                    if (span_of(st) == tetrahedra::LevelSpan::filled) r.toss[s - 1] += vol;  // N of a filled tetrahedron
+                    continue;
                 }
+                const std::array<double, 4> e{in.bands.on_weights_mesh(st, kw[0]), in.bands.on_weights_mesh(st, kw[1]),
+                                              in.bands.on_weights_mesh(st, kw[2]), in.bands.on_weights_mesh(st, kw[3])};
+                // Corners all at or above the Fermi level give zero weights.
+                const bool empty = tetrahedra::wholly_empty_at(e, ef);
+                if (skip_clear && (empty || tetrahedra::wholly_filled_at(e, ef))) {
+                    const Vec3 v = gradient(e, r.singular_tetrahedra);
+                    if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) {
+                        if (!empty) {
+                            r.toss[s - 1] += vol;
+                            for (int n = 0; n < 4; ++n)
+                                if (kb[n] != 0) weights.tos(st, kb[n]) += filled[n];
+                        }
+                        continue;
+                    }
+                }
+                const Vec3 v = gradient(e, r.singular_tetrahedra);
+                if (harmonics_on && in.harmonics->kharm == 4) {
+                    harmonics::LIB_TBHARM(v[0], v[1], v[2], std::span<double>(yh[0].data(), h.nh + 1), r.swave, h.lwav,
+                                          4);
+                    yh[1] = yh[2] = yh[3] = yh[0];
+                }
+                tetrahedra::CornerWeights cw;
+                if (tetra) {
+                    if (!empty) cw = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
+                    if (smeared) {
+                        const tetrahedra::CornerMoments mom{moments(st, kw[0]), moments(st, kw[1]), moments(st, kw[2]),
+                                                            moments(st, kw[3])};
+                        const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
+                        for (int c = 0; c < 4; ++c) {
+                            cw.w[c] += t.w[c];
+                            cw.dw[c] += t.dw[c];
+                        }
+                        cw.n += t.n;
+                        cw.dos += t.dos;
+                    }
+                } else {
+                    cw = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
+                }
+                r.toss[s - 1] += cw.n;
+                r.doss[s - 1] += cw.dos;
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) r.vvs[s - 1][i][j] += cw.dos * v[i] * v[j];
+                if (harmonics_on)
+                    for (int c = 0; c < 4; ++c) {
+                        const auto& y = yh[c];
+                        for (int a = 0; a <= 1; ++a)
+                            for (int bb = 0; bb <= 1; ++bb) h.at(a, bb, s) += cw.dw[c] * y[a] * y[bb];
+                        for (int l = 1; l <= h.lwav; ++l)
+                            for (int m = -l; m <= l; ++m)
+                                for (int mp = -l; mp <= l; ++mp) {
+                                    const int pp = 1 + l * (l + 1) + m, qq = 1 + l * (l + 1) + mp;
+                                    h.at(pp, qq, s) += cw.dw[c] * y[pp] * y[qq];
+                                }
+                    }
+                for (int n = 0; n < 4; ++n) {
+                    if (kb[n] == 0) continue;
+                    double wt = 0.0, wd = 0.0;
+                    for (int c = 0; c < 4; ++c) {
+                        wt += cw.w[c] * lambda[n][c];
+                        wd += cw.dw[c] * lambda[n][c];
+                    }
+                    weights.tos(st, kb[n]) += wt;
+                    dos_plane(weights, st, kb[n], 0) += wd;
+                    for (int i = 0; i < 3; ++i) {
+                        dos_plane(weights, st, kb[n], 1 + i) += wd * v[i];
+                        for (int j = 0; j < 3; ++j) dos_plane(weights, st, kb[n], 4 + 3 * i + j) += wd * v[i] * v[j];
+                    }
+                }
+            }
+    }
+
+    // Every state filled everywhere had the same shares added in the same
+    // order; whatever the full treatment of a pair added to it is replaced
+    // by the same sum.
+    for (int st = 1; st <= nstate; ++st)
+        if (span_of(st) == tetrahedra::LevelSpan::filled)
+            for (int k = 1; k <= nkv; ++k) weights.tos(st, k) = filled_everywhere[static_cast<std::size_t>(k - 1)];
 
     if (set.bzint == 0) average_degenerate(in, weights);
 

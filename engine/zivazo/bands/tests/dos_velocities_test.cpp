@@ -8,6 +8,7 @@
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/fs_harmonics.h"
 #include "harmonics/rotation_data.h"
+#include "tetrahedra/fine_in_coarse.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,36 @@ TEST(DosVelocities, FreeElectronCountDensityAndVelocities) {
     }
     EXPECT_NEAR(sd, r.dost, 1e-9);
     EXPECT_NEAR(sv, 0.0, 1e-9);
+}
+
+TEST(DosVelocities, OccupationsAreThoseOfTheBandPassCount) {
+    // The band-pass count and this integration hand the same corner weights
+    // to the same points: states filled everywhere, crossing the level (on
+    // some tetrahedra wholly below it) and empty everywhere alike, whether
+    // the placement of the fine tetrahedra is passed in, belongs to other
+    // meshes or is worked out by the call.
+    auto band = [](const std::array<double, 3>& f, int b, int s) { return free_electron(f, 1, s) + 0.6 * (b - 2) + 0.05 * s; };
+    const tetrahedra::FineInCoarse other = tetrahedra::fine_in_coarse(tetrahedra::testing::cubic_meshes(2, 2), "", "TEST");
+    for (int nspin : {1, 2})
+        for (double ef : {0.1, 0.45}) {
+            Ttrvel t(2, 6, 3, nspin, band);
+            const tetrahedra::FineInCoarse own = tetrahedra::fine_in_coarse(t.c.meshes, "", "TEST");
+            t.c.at(ef);
+            const tetrahedra::BandWeights count = t.c.weights;
+            TtrvelResult first;
+            for (const tetrahedra::FineInCoarse* g : {static_cast<const tetrahedra::FineInCoarse*>(nullptr), &other, &own}) {
+                t.in.geometry = g;
+                const TtrvelResult r = t.at(ef);
+                EXPECT_EQ(t.c.weights.wtos, count.wtos) << nspin << " " << ef;
+                for (int st = 1; st <= 3 * nspin; ++st)
+                    for (int k = 1; k <= count.points; ++k) EXPECT_EQ(dos_plane(t.c.weights, st, k, 0), count.dos(st, k));
+                if (g == nullptr) first = r;
+                EXPECT_EQ(r.tost, first.tost);
+                EXPECT_EQ(r.dost, first.dost);
+                EXPECT_EQ(r.vvt, first.vvt);
+            }
+            EXPECT_FALSE(first.weights_mismatch);
+        }
 }
 
 TEST(DosVelocities, PrintedResultsOfTwoSpinChannels) {

@@ -1,15 +1,16 @@
 #include "tetrahedra/band_pass.h"
 
 #include "tetrahedra/fermi_moments.h"
-#include "tetrahedra/mesh_geometry.h"
+#include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <optional>
 #include <string>
 
 namespace tetrahedra {
@@ -114,7 +115,8 @@ void check_band_pass_meshes(const BandPassMeshes& m) {
 }
 
 LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const BandPassSettings& settings,
-                      const BandPassBands& bands, BandWeights& weights, engine::MemoryBook* memory) {
+                      const BandPassBands& bands, BandWeights& weights, engine::MemoryBook* memory,
+                      const FineInCoarse* geometry) {
     check_band_pass_meshes(meshes);
     if (settings.bzint < 0 || settings.bzint > 2)
         engine::stop_in("BND_TTRINT", {"Unknown integration scheme BZINT = " + std::to_string(settings.bzint) + "."});
@@ -140,22 +142,18 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
                 moments(st, j) = fermi_moments((bands.on_weights_mesh(st, j) - ef) / settings.temp, 40, 0.0);
 
     const double v = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
-    const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
     for (int st = 1; st <= nstate; ++st)
         for (int j = 1; j <= nkv; ++j) {
             weights.tos(st, j) = 0.0;
             weights.dos(st, j) = 0.0;
         }
     double tos = 0.0, dos = 0.0;
-    const auto& cg = meshes.coarse;
-    const auto& fg = meshes.fine;
-    std::array<int, 3> ratio{};
-    for (int d = 0; d < 3; ++d) ratio[d] = fg.div[d] / cg.div[d];
+    std::optional<FineInCoarse> own;
+    if (!geometry || !geometry->built_for(meshes))
+        geometry = &own.emplace(fine_in_coarse(meshes, "<TTRINT>:: INTERNAL ERROR: W=0", "BND_TTRINT"));
 
     // Occupation and DOS weights of one state on one fine tetrahedron.
-    auto fine_weights = [&](int st, const std::array<int, 4>& p) {
-        const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
-                         bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
+    auto fine_weights = [&](int st, const Corner4& en, const std::array<int, 4>& p) {
         if (!tetra) return TTR_GAUSWGT(en, ef, settings.gausbr, v);
         CornerWeights cw = TTR_INTSEL(en, ef, v, 'B', 'W');
         if (smeared) {
@@ -171,62 +169,68 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
         return cw;
     };
     // Without smearing a state whose corners all lie at or above the Fermi
-    // level adds exact zeros everywhere, so it is passed over; most states of
-    // a band pass are such.
+    // level adds exact zeros everywhere, so it is passed over, and one
+    // filled at every corner adds its volume to the count and the same
+    // shares to the occupations as every such state; most states of a band
+    // pass are one or the other on every tetrahedron.  The occupations of
+    // states filled everywhere are summed once, in the order each of them
+    // would have them added, and copied.
     const bool sharp = tetra && !smeared;
-    auto wholly_empty = [&](int st, const std::array<int, 4>& p) {
-        for (int m = 0; m < 4; ++m)
-            if (!(bands.on_weights_mesh(st, p[m]) >= ef)) return false;
-        return true;
-    };
-    // A fine tetrahedron's corner weights go to the coarse corners by linear
-    // interpolation; a coarse corner without a point number receives nothing.
-    auto hand_over = [&](int st, const std::array<int, 4>& c, const std::array<Vec3, 4>& lam, const CornerWeights& cw) {
-        for (int n = 0; n < 4; ++n) {
-            if (c[n] == 0) continue;
-            double wt = 0.0, wd = 0.0;
-            for (int m = 0; m < 4; ++m) {
-                const double l = n == 0 ? 1.0 - lam[m][0] - lam[m][1] - lam[m][2] : lam[m][n - 1];
-                wt += l * cw.w[m];
-                wd += l * cw.dw[m];
-            }
-            weights.tos(st, c[n]) += wt;
-            weights.dos(st, c[n]) += wd;
-        }
-    };
+    const std::vector<LevelSpan> span =
+        sharp ? level_spans(bands.on_weights_mesh, nstate, nkw, ef)
+              : std::vector<LevelSpan>(static_cast<std::size_t>(nstate), LevelSpan::crossing);
+    auto span_of = [&](int st) { return span[static_cast<std::size_t>(st - 1)]; };
+    std::vector<int> active;
+    for (int st = 1; st <= nstate; ++st)
+        if (span_of(st) != LevelSpan::empty) active.push_back(st);
+    const bool any_filled = std::find(span.begin(), span.end(), LevelSpan::filled) != span.end();
+    std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
 
-    for (int i3 = 0; i3 < cg.div[2]; ++i3)
-        for (int i2 = 0; i2 < cg.div[1]; ++i2)
-            for (int i1 = 0; i1 < cg.div[0]; ++i1)
-                for (const auto& tet : meshes.corners) {
-                    std::array<int, 4> c{};
-                    std::array<Vec3, 4> k{};
-                    for (int m = 0; m < 4; ++m) {
-                        const auto& o = tet[m];
-                        c[m] = cg.at(i1 + o[0], i2 + o[1], i3 + o[2]);
-                        k[m] = position(cg, scale, i1 + o[0], i2 + o[1], i3 + o[2]);
-                    }
-                    if (c[0] + c[1] + c[2] + c[3] == 0) continue;
-                    const auto a = dual_vectors(k, "<TTRINT>:: INTERNAL ERROR: W=0");
-                    const std::array<int, 3> origin{(i1 * fg.div[0]) / cg.div[0], (i2 * fg.div[1]) / cg.div[1],
-                                                    (i3 * fg.div[2]) / cg.div[2]};
-                    for (int j3 = 0; j3 < ratio[2]; ++j3)
-                        for (int j2 = 0; j2 < ratio[1]; ++j2)
-                            for (int j1 = 0; j1 < ratio[0]; ++j1)
-                                for (const auto& ftet : meshes.corners) {
-                                    const std::array<int, 3> f{origin[0] + j1, origin[1] + j2, origin[2] + j3};
-                                    std::array<int, 4> p{};
-                                    std::array<Vec3, 4> lam{};
-                                    if (!inside_coarse(fg, scale, f, ftet, k[0], a, p, lam, "BND_TTRINT")) continue;
-                                    for (int st = 1; st <= nstate; ++st) {
-                                        if (sharp && wholly_empty(st, p)) continue;
-                                        const CornerWeights cw = fine_weights(st, p);
-                                        tos += cw.n;
-                                        dos += cw.dos;
-                                        hand_over(st, c, lam, cw);
-                                    }
-                                }
+    for (const FineInCoarse::Pair& pair : geometry->pairs) {
+        const std::array<int, 4>& c = pair.coarse;
+        const std::array<int, 4>& p = pair.fine;
+        const CornerInterpolation l = corner_interpolation(pair.lam);
+        const std::array<double, 4> filled = filled_share(l, v);
+        if (any_filled)
+            for (int n = 0; n < 4; ++n)
+                if (c[n] != 0) filled_everywhere[static_cast<std::size_t>(c[n] - 1)] += filled[n];
+        for (int st : active) {
+            if (span_of(st) == LevelSpan::filled) {
+                tos += v;
+                continue;
+            }
+            const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
+                             bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
+            if (sharp) {
+                if (wholly_empty_at(en, ef)) continue;
+                if (wholly_filled_at(en, ef)) {
+                    tos += v;
+                    for (int n = 0; n < 4; ++n)
+                        if (c[n] != 0) weights.tos(st, c[n]) += filled[n];
+                    continue;
                 }
+            }
+            const CornerWeights cw = fine_weights(st, en, p);
+            tos += cw.n;
+            dos += cw.dos;
+            // The fine tetrahedron's corner weights go to the coarse corners
+            // by linear interpolation; a coarse corner without a point number
+            // receives nothing.
+            for (int n = 0; n < 4; ++n) {
+                if (c[n] == 0) continue;
+                double wt = 0.0, wd = 0.0;
+                for (int m = 0; m < 4; ++m) {
+                    wt += l[n][m] * cw.w[m];
+                    wd += l[n][m] * cw.dw[m];
+                }
+                weights.tos(st, c[n]) += wt;
+                weights.dos(st, c[n]) += wd;
+            }
+        }
+    }
+    for (int st = 1; st <= nstate; ++st)
+        if (span_of(st) == LevelSpan::filled)
+            for (int j = 1; j <= nkv; ++j) weights.tos(st, j) = filled_everywhere[static_cast<std::size_t>(j - 1)];
 
     if (settings.bzint == 0) average_degenerate_states(settings, bands, weights);
 

@@ -32,7 +32,7 @@ CornerWeights TTR_INTSEL(const Corner4& e, double ef, double vol, char scheme, c
         out.n = vol;
     } else {
         const int segment = x <= up[1] ? 0 : (x <= up[2] ? 1 : 2);
-        const auto poly = detail::occupation_polynomials(up, segment, x, 1.0);
+        const auto poly = detail::occupation_slopes(up, segment, x, 1.0);
         for (int s = 0; s < 4; ++s) {
             const int c = r.corner[3 - s];
             out.w[c] = vol * poly[s][0];

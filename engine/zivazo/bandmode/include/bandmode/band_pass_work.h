@@ -24,6 +24,7 @@
 #include "potpar/stage_input.h"
 #include "scfsetup/radial_meshes.h"
 #include "tetrahedra/band_pass.h"
+#include "tetrahedra/fine_in_coarse.h"
 
 #include <functional>
 #include <memory>
@@ -104,6 +105,9 @@ struct BandPassWorkInput {
     // Forces (frcpul not none): the Pulay sums of every band, with the
     // plane-wave method only.
     int frcpul = 0;
+    // Where the fine tetrahedra of the k-mesh lie in the coarse ones, kept
+    // by the caller from pass to pass (null: the pass keeps its own).
+    tetrahedra::FineInCoarseCache* tetra_geometry = nullptr;
 };
 
 class BandPassWork {
@@ -160,6 +164,7 @@ private:
     // work space between the k-points.
     const bands::OneCentreInputs& sum_inputs();
     tetrahedra::TrialCount count(double ef);
+    tetrahedra::FineInCoarseCache& tetra_geometry();
     const lattice::Vec3& kpoint(int k, int p, int mode) const;
     void open_mesh_sums();
 
@@ -203,6 +208,7 @@ private:
     std::vector<double> tetra_bands_;  // (state, point) of the tetrahedron mesh
     tetrahedra::BandWeights weights_;
     tetrahedra::WeightCheckTally tally_;
+    tetrahedra::FineInCoarseCache own_tetra_geometry_;  // without the caller's
 };
 
 }  // namespace bandmode

@@ -28,6 +28,10 @@ struct TtrvelInputs {
     // (empty: the identity alone) and the table's rotation matrices.
     const harmonics::RotationData* rotations = nullptr;
     std::span<const int> irgrp;
+    // The placement of the fine tetrahedra in the coarse ones, when the
+    // caller keeps it; worked out by the call otherwise (or when it belongs
+    // to other meshes).
+    const tetrahedra::FineInCoarse* geometry = nullptr;
 };
 
 struct TtrvelResult {

@@ -18,6 +18,8 @@ class MemoryBook;
 
 namespace tetrahedra {
 
+struct FineInCoarse;
+
 // Six tetrahedra per grid cell, four corners each, every corner three
 // offsets 0 or 1 along the grid directions.
 using CellCorners = std::array<std::array<std::array<int, 3>, 4>, 6>;
@@ -35,6 +37,7 @@ struct TetraGrid {
     int at(int i1, int i2, int i3) const {
         return map[static_cast<std::size_t>(i1 + (div[0] + 1) * (i2 + (div[1] + 1) * i3))];
     }
+    bool operator==(const TetraGrid&) const = default;
 };
 
 struct BandPassMeshes {
@@ -42,6 +45,7 @@ struct BandPassMeshes {
     TetraGrid fine;    // ndiw, MAPW, NKW
     CellCorners corners{};
     double lattice_constant = 1.0;
+    bool operator==(const BandPassMeshes&) const = default;
 };
 
 // Stops the run when the meshes cannot be integrated: a division below 1, a
@@ -119,8 +123,11 @@ struct WeightCheckTally {
 };
 
 // BND_TTRINT: quiet 0 prints " EF,TOS,DOS==" after any mismatch lines.
-// memory, when given, books the moment table for the call.
+// memory, when given, books the moment table for the call.  geometry, when
+// given and built for these meshes, is the placement of the fine
+// tetrahedra (fine_in_coarse.h) that the call would otherwise work out.
 LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const BandPassSettings& settings,
-                      const BandPassBands& bands, BandWeights& weights, engine::MemoryBook* memory = nullptr);
+                      const BandPassBands& bands, BandWeights& weights, engine::MemoryBook* memory = nullptr,
+                      const FineInCoarse* geometry = nullptr);
 
 }  // namespace tetrahedra

@@ -27,6 +27,18 @@ struct CornerWeights {
 // the run with "INTEGRALS NOT AVAIABLE" after computing, any other returns.
 CornerWeights TTR_INTSEL(const Corner4& e, double ef, double vol, char scheme, char what = 'W');
 
+// Levels at which TTR_INTSEL's weights are known without working them out:
+// at or below every corner nothing is occupied; when every corner lies so
+// far below the level that none of the shifts that part coinciding energies
+// can lift it there, the tetrahedron is filled: each corner carries vol/4,
+// N is vol and no DOS weight remains.
+inline bool wholly_empty_at(const Corner4& e, double ef) {
+    return e[0] >= ef && e[1] >= ef && e[2] >= ef && e[3] >= ef;
+}
+inline bool wholly_filled_at(const Corner4& e, double ef) {
+    return e[0] + 1e-6 < ef && e[1] + 1e-6 < ef && e[2] + 1e-6 < ef && e[3] + 1e-6 < ef;
+}
+
 // TTR_CORNWGT: the change of the linear-tetrahedron weights when the step is
 // replaced by the Fermi function of width t (t != 0).  mom holds the
 // difference-form moments (q = 0) of corner m at (e[m] - ef) / t.

@@ -1,0 +1,88 @@
+#pragma once
+// Where the fine tetrahedra of the weights mesh lie in the coarse
+// tetrahedra of the band-pass mesh: for every fine tetrahedron inside a
+// coarse one, the point numbers of both sets of corners and the
+// interpolation coordinates of the fine corners in the coarse tetrahedron.
+// The meshes stay the same through a run while every trial level of the
+// Fermi search and every pass integrates over them, so the placement is
+// worked out once and kept with the meshes it belongs to.
+
+#include "tetrahedra/band_pass.h"
+#include "tetrahedra/mesh_geometry.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tetrahedra {
+
+struct FineInCoarse {
+    struct Pair {
+        std::array<int, 4> coarse{};  // point numbers of the coarse corners (0: no point)
+        std::array<int, 4> fine{};    // point numbers of the fine corners
+        std::array<int, 3> cell{};    // grid origin of the fine cell
+        int shape = 0;                // the fine tetrahedron's entry in the corner table
+        std::array<Vec3, 4> lam{};    // (lambda2, lambda3, lambda4) of each fine corner
+        bool operator==(const Pair&) const = default;
+    };
+    // The meshes the pairs were found for.
+    BandPassMeshes meshes;
+    // In the order of the coarse cells (first index fastest), their
+    // tetrahedra, the fine cells inside each coarse cell and their
+    // tetrahedra.
+    std::vector<Pair> pairs;
+
+    bool built_for(const BandPassMeshes& m) const { return m == meshes; }
+};
+
+// The placement of the fine tetrahedra of checked meshes
+// (check_band_pass_meshes).  A coarse tetrahedron of zero volume stops the
+// run with `zero_volume_message`, a fine corner without a point number in
+// `routine`.
+FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_volume_message,
+                            std::string_view routine);
+
+// Interpolation weight l[n][m] of fine corner m at coarse corner n.
+using CornerInterpolation = std::array<std::array<double, 4>, 4>;
+inline CornerInterpolation corner_interpolation(const std::array<Vec3, 4>& lam) {
+    CornerInterpolation l{};
+    for (int m = 0; m < 4; ++m) {
+        l[0][m] = 1.0 - lam[m][0] - lam[m][1] - lam[m][2];
+        for (int n = 1; n < 4; ++n) l[n][m] = lam[m][n - 1];
+    }
+    return l;
+}
+
+// What a fine tetrahedron of volume v whose state is filled at every corner
+// (corner weights v/4) hands to each coarse corner.
+inline std::array<double, 4> filled_share(const CornerInterpolation& l, double v) {
+    const double quarter = v / 4.0;
+    std::array<double, 4> out{};
+    for (int n = 0; n < 4; ++n) {
+        double w = 0.0;
+        for (int m = 0; m < 4; ++m) w += l[n][m] * quarter;
+        out[n] = w;
+    }
+    return out;
+}
+
+// How a state lies against a level over every point of a mesh: at or above
+// it at every point, so far below it at every point that each tetrahedron
+// is filled (occupation_weights.h), or neither.
+enum class LevelSpan : unsigned char { empty, filled, crossing };
+
+// The span of states 1..nstate over points 1..npoints of `energies`.
+std::vector<LevelSpan> level_spans(const BandTable& energies, int nstate, int npoints, double ef);
+
+// The placement kept across calls: rebuilt only when the meshes differ from
+// those it was built for.
+class FineInCoarseCache {
+public:
+    const FineInCoarse& for_meshes(const BandPassMeshes& meshes, std::string_view zero_volume_message,
+                                   std::string_view routine);
+
+private:
+    std::optional<FineInCoarse> kept_;
+};
+
+}  // namespace tetrahedra

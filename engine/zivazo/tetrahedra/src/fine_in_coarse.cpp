@@ -1,0 +1,75 @@
+#include "tetrahedra/fine_in_coarse.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace tetrahedra {
+
+FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_volume_message,
+                            std::string_view routine) {
+    FineInCoarse out;
+    out.meshes = meshes;
+    const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
+    const auto& cg = meshes.coarse;
+    const auto& fg = meshes.fine;
+    std::array<int, 3> ratio{};
+    for (int d = 0; d < 3; ++d) ratio[d] = fg.div[d] / cg.div[d];
+    // Every fine tetrahedron lies in one coarse tetrahedron at most.
+    out.pairs.reserve(static_cast<std::size_t>(fg.div[0]) * fg.div[1] * fg.div[2] * meshes.corners.size());
+    for (int i3 = 0; i3 < cg.div[2]; ++i3)
+        for (int i2 = 0; i2 < cg.div[1]; ++i2)
+            for (int i1 = 0; i1 < cg.div[0]; ++i1)
+                for (const auto& tet : meshes.corners) {
+                    std::array<int, 4> c{};
+                    std::array<Vec3, 4> k{};
+                    for (int m = 0; m < 4; ++m) {
+                        const auto& o = tet[m];
+                        c[m] = cg.at(i1 + o[0], i2 + o[1], i3 + o[2]);
+                        k[m] = position(cg, scale, i1 + o[0], i2 + o[1], i3 + o[2]);
+                    }
+                    // A coarse tetrahedron without any point number receives nothing.
+                    if (c[0] + c[1] + c[2] + c[3] == 0) continue;
+                    const auto a = dual_vectors(k, zero_volume_message);
+                    const std::array<int, 3> origin{i1 * ratio[0], i2 * ratio[1], i3 * ratio[2]};
+                    for (int j3 = 0; j3 < ratio[2]; ++j3)
+                        for (int j2 = 0; j2 < ratio[1]; ++j2)
+                            for (int j1 = 0; j1 < ratio[0]; ++j1)
+                                for (int shape = 0; shape < static_cast<int>(meshes.corners.size()); ++shape) {
+                                    FineInCoarse::Pair pair;
+                                    pair.coarse = c;
+                                    pair.cell = {origin[0] + j1, origin[1] + j2, origin[2] + j3};
+                                    pair.shape = shape;
+                                    if (!inside_coarse(fg, scale, pair.cell, meshes.corners[static_cast<std::size_t>(shape)],
+                                                       k[0], a, pair.fine, pair.lam, routine))
+                                        continue;
+                                    out.pairs.push_back(pair);
+                                }
+                }
+    return out;
+}
+
+std::vector<LevelSpan> level_spans(const BandTable& energies, int nstate, int npoints, double ef) {
+    std::vector<LevelSpan> out(static_cast<std::size_t>(std::max(nstate, 0)), LevelSpan::crossing);
+    for (int st = 1; st <= nstate; ++st) {
+        bool empty = true, filled = true;
+        for (int p = 1; p <= npoints; ++p) {
+            const double e = energies(st, p);
+            empty = empty && e >= ef;
+            filled = filled && e + 1e-6 < ef;
+        }
+        if (npoints > 0 && empty) out[static_cast<std::size_t>(st - 1)] = LevelSpan::empty;
+        if (npoints > 0 && filled) out[static_cast<std::size_t>(st - 1)] = LevelSpan::filled;
+    }
+    return out;
+}
+
+const FineInCoarse& FineInCoarseCache::for_meshes(const BandPassMeshes& meshes, std::string_view zero_volume_message,
+                                                  std::string_view routine) {
+    if (!kept_ || !kept_->built_for(meshes)) {
+        kept_.reset();
+        kept_ = fine_in_coarse(meshes, zero_volume_message, routine);
+    }
+    return *kept_;
+}
+
+}  // namespace tetrahedra

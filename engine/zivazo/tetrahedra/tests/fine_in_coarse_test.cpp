@@ -1,0 +1,196 @@
+// The placement of the weights-mesh tetrahedra in the band-pass mesh, the
+// cache that keeps it from pass to pass, and the states a level leaves
+// empty or filled everywhere, which the integrations take without the
+// corner kernels.
+#include "cubic_mesh.h"
+
+#include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/occupation_weights.h"
+
+#include "../src/segment_polynomials.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <tuple>
+
+namespace tetrahedra {
+namespace {
+
+using testing::BandPassCase;
+using testing::cubic_meshes;
+
+// A lattice whose grid steps are not orthogonal, so that the coordinates in
+// the coarse tetrahedra are not plain fractions of the grid.
+BandPassMeshes sheared(int ndiv, int ndiw) {
+    BandPassMeshes m = cubic_meshes(ndiv, ndiw);
+    for (TetraGrid* g : {&m.coarse, &m.fine}) {
+        const double n = g->div[0];
+        g->step = {{{0.9 / n, 0.1 / n, 0.0}, {0.0, 1.0 / n, 0.05 / n}, {0.02 / n, 0.0, 1.1 / n}}};
+    }
+    m.lattice_constant = 6.8;
+    return m;
+}
+
+TEST(FineInCoarse, EveryFineTetrahedronLiesInExactlyOneCoarseTetrahedron) {
+    struct Mesh {
+        int ndiv, ndiw;
+    };
+    for (const Mesh mesh : {Mesh{2, 2}, Mesh{2, 4}, Mesh{3, 6}, Mesh{1, 3}}) {
+        const BandPassMeshes m = sheared(mesh.ndiv, mesh.ndiw);
+        const FineInCoarse g = fine_in_coarse(m, "zero volume", "TEST");
+        const auto& fg = m.fine;
+        ASSERT_EQ(g.pairs.size(), static_cast<std::size_t>(6 * fg.div[0] * fg.div[1] * fg.div[2]))
+            << mesh.ndiv << "/" << mesh.ndiw;
+        std::set<std::tuple<int, int, int, int>> seen;
+        for (const auto& pair : g.pairs) {
+            EXPECT_TRUE(seen.insert({pair.cell[0], pair.cell[1], pair.cell[2], pair.shape}).second);
+            const auto& tet = m.corners[static_cast<std::size_t>(pair.shape)];
+            const CornerInterpolation l = corner_interpolation(pair.lam);
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(pair.fine[c], fg.at(pair.cell[0] + tet[c][0], pair.cell[1] + tet[c][1], pair.cell[2] + tet[c][2]));
+                double sum = 0.0;
+                for (int n = 0; n < 4; ++n) {
+                    EXPECT_GE(l[n][c], -1e-10);
+                    EXPECT_LE(l[n][c], 1.0 + 1e-10);
+                    sum += l[n][c];
+                }
+                EXPECT_NEAR(sum, 1.0, 1e-12);
+            }
+        }
+    }
+}
+
+TEST(FineInCoarse, CacheIsRebuiltWhenAnyPartOfTheMeshesChanges) {
+    const BandPassMeshes base = sheared(2, 4);
+    std::vector<BandPassMeshes> changed(6, base);
+    changed[0] = sheared(2, 2);                 // another weights mesh
+    changed[1].coarse.map[5] = 0;                // a corner without a point
+    changed[2].fine.step[1][2] *= 1.5;           // another lattice
+    changed[3].lattice_constant = 7.0;
+    std::swap(changed[4].corners[0], changed[4].corners[3]);  // another tetrahedron order
+    changed[5] = sheared(4, 4);
+    FineInCoarseCache cache;
+    for (const BandPassMeshes& other : changed) {
+        const FineInCoarse& first = cache.for_meshes(base, "zero volume", "TEST");
+        EXPECT_TRUE(first.built_for(base));
+        const FineInCoarse& next = cache.for_meshes(other, "zero volume", "TEST");
+        ASSERT_TRUE(next.built_for(other));
+        EXPECT_FALSE(next.built_for(base));
+        EXPECT_EQ(next.pairs, fine_in_coarse(other, "zero volume", "TEST").pairs);
+    }
+    // The same meshes again: what was kept is served.
+    const FineInCoarse& kept = cache.for_meshes(base, "zero volume", "TEST");
+    EXPECT_EQ(&cache.for_meshes(BandPassMeshes(base), "zero volume", "TEST"), &kept);
+    EXPECT_EQ(kept.pairs, fine_in_coarse(base, "zero volume", "TEST").pairs);
+}
+
+TEST(FineInCoarse, BandPassIgnoresAPlacementOfOtherMeshes) {
+    auto band = [](const std::array<double, 3>& k, int b, int) { return testing::sc_s_band(k) + 0.7 * (b - 1); };
+    BandPassCase plain(2, 4, 2, 1, band), given(2, 4, 2, 1, band);
+    const FineInCoarse stale = fine_in_coarse(cubic_meshes(2, 2), "zero volume", "TEST");
+    const FineInCoarse own = fine_in_coarse(given.meshes, "zero volume", "TEST");
+    for (const FineInCoarse* g : {&stale, &own}) {
+        const auto a = plain.at(0.1);
+        const auto b = BND_TTRINT(0.1, 1, given.meshes, given.settings, given.bands, given.weights, nullptr, g);
+        EXPECT_EQ(a.tos, b.tos);
+        EXPECT_EQ(a.dos, b.dos);
+        EXPECT_EQ(plain.weights.wtos, given.weights.wtos);
+        EXPECT_EQ(plain.weights.wdos, given.weights.wdos);
+    }
+}
+
+TEST(LevelShortcuts, FilledAndEmptyTetrahedraAreThoseOfTheKernel) {
+    // Near-coinciding corners and corners close under the level: wherever
+    // the shortcut claims a filled or empty tetrahedron, the kernel agrees
+    // exactly, shifts and all.
+    const double ef = 0.4;
+    const std::vector<Corner4> corners = {
+        {0.1, 0.2, 0.3, 0.35},          {0.4 - 1.1e-6, 0.1, 0.4 - 1.1e-6, 0.4 - 1.1e-6},
+        {0.4 - 1e-6, 0.4 - 1e-6, 0.4 - 1e-6, 0.4 - 1e-6}, {0.4, 0.5, 0.6, 0.4},
+        {0.4 + 1e-9, 0.4 + 1e-9, 0.4, 0.4}, {0.4 - 1e-9, 0.5, 0.6, 0.7},
+        {0.4 - 3e-7, 0.4 - 3e-7, 0.4 - 3e-7, 0.2}, {-3.0, -3.0, -3.0, -3.0},
+    };
+    int filled = 0, empty = 0;
+    for (const Corner4& e : corners) {
+        const CornerWeights w = TTR_INTSEL(e, ef, 0.3, 'B');
+        if (wholly_filled_at(e, ef)) {
+            ++filled;
+            for (double x : w.w) EXPECT_EQ(x, 0.3 / 4.0);
+            for (double x : w.dw) EXPECT_EQ(x, 0.0);
+            EXPECT_EQ(w.n, 0.3);
+            EXPECT_EQ(w.dos, 0.0);
+        }
+        if (wholly_empty_at(e, ef)) {
+            ++empty;
+            for (double x : w.w) EXPECT_EQ(x, 0.0);
+            EXPECT_EQ(w.n, 0.0);
+            EXPECT_EQ(w.dos, 0.0);
+        }
+    }
+    EXPECT_EQ(filled, 3);
+    EXPECT_EQ(empty, 2);
+}
+
+TEST(LevelShortcuts, SlopesAreTheLowOrdersOfTheFullPolynomials) {
+    // The kernel reads values and slopes off the cut polynomials; they must
+    // be the full polynomials' own coefficients, bit for bit.
+    const std::vector<std::array<double, 4>> sorted = {
+        {0.0, 1.0, 2.0, 3.0}, {-0.31, -0.3, 0.2, 0.9}, {0.5, 0.5 + 1e-7, 0.7, 0.7 + 5e-8}, {-2.0, 1e-9, 2e-9, 4.0}};
+    for (const auto& e : sorted)
+        for (int segment = 0; segment < 3; ++segment)
+            for (double origin : {e[0], 0.5 * (e[segment] + e[segment + 1]), e[3], 0.123})
+                for (double scale : {1.0, 0.01}) {
+                    const auto full = detail::occupation_polynomials(e, segment, origin, scale);
+                    const auto cut = detail::occupation_slopes(e, segment, origin, scale);
+                    for (int c = 0; c < 4; ++c) {
+                        EXPECT_EQ(cut[c][0], full[c][0]) << segment << " " << origin;
+                        EXPECT_EQ(cut[c][1], full[c][1]) << segment << " " << origin;
+                    }
+                }
+}
+
+TEST(LevelShortcuts, StatesFilledCrossingAndEmptyGetThePlainCornerWeights) {
+    // Three bands on a 2-mesh: one below the level everywhere, one crossing
+    // it (some of its tetrahedra wholly below), one above it.  Every state's
+    // weight at a point is the sum over the tetrahedra touching it of its
+    // own corner weight.
+    auto band = [](const std::array<double, 3>& k, int b, int s) {
+        return testing::sc_s_band(k) + 4.0 * (b - 2) + 0.2 * (s - 1);
+    };
+    for (int nspin : {1, 2})
+        for (double ef : {-0.3, 0.9, -2.95}) {
+            BandPassCase c(2, 2, 3, nspin, band);
+            c.settings.bzint = 1;
+            const auto r = c.at(ef);
+            const int nstate = 3 * nspin;
+            std::vector<double> expected(static_cast<std::size_t>(8 * nstate), 0.0);
+            double tos = 0.0;
+            const auto& g = c.meshes.coarse;
+            for (int i3 = 0; i3 < 2; ++i3)
+                for (int i2 = 0; i2 < 2; ++i2)
+                    for (int i1 = 0; i1 < 2; ++i1)
+                        for (const auto& tet : c.meshes.corners)
+                            for (int st = 1; st <= nstate; ++st) {
+                                Corner4 e{};
+                                std::array<int, 4> p{};
+                                for (int m = 0; m < 4; ++m) {
+                                    p[m] = g.at(i1 + tet[m][0], i2 + tet[m][1], i3 + tet[m][2]);
+                                    e[m] = c.ew[static_cast<std::size_t>((st - 1) + nstate * (p[m] - 1))];
+                                }
+                                const auto w = TTR_INTSEL(e, ef, 1.0 / 48, 'B');
+                                tos += 2.0 / nspin * w.n;
+                                for (int m = 0; m < 4; ++m)
+                                    expected[static_cast<std::size_t>((st - 1) + nstate * (p[m] - 1))] += 2.0 / nspin * w.w[m];
+                            }
+            EXPECT_NEAR(r.tos, tos, 1e-13) << nspin << " " << ef;
+            for (int st = 1; st <= nstate; ++st)
+                for (int j = 1; j <= 8; ++j)
+                    EXPECT_NEAR(c.weights.tos(st, j), expected[static_cast<std::size_t>((st - 1) + nstate * (j - 1))], 1e-14)
+                        << "state " << st << " point " << j << " ef " << ef;
+        }
+}
+
+}  // namespace
+}  // namespace tetrahedra
