@@ -333,10 +333,19 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     }
     potpar::STRALP(ctx, sk_, p - 1);
     const potpar::BasisPositions& pos = positions_[at(p - 1)];
-    if (interstitial_)
-        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, sk_, kp, km_, p - 1);
-    else
+    if (interstitial_) {
+        // The envelopes' plane-wave coefficients of the point do not change
+        // from one pass to the next: the loop keeps them when it can.
+        potpar::EnvelopeCoefficients made;
+        const potpar::EnvelopeCoefficients* coefficients = &made;
+        if (in_.coefficients)
+            coefficients = &in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
+        else
+            made = potpar::envelope_coefficients(ctx, *interstitial_, pos, kp, p - 1);
+        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, *coefficients, sk_, km_, p - 1);
+    } else {
         km_.clear(in_.setup->nspin * pos.nlmto);
+    }
     potpar::BND_KMATS(ctx, *files_.one_centre, sk_, pos, km_, p - 1);
     bands::load_k_matrices(km_, p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);
