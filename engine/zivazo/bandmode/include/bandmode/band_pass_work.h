@@ -180,6 +180,7 @@ private:
     // Panel state.
     potpar::PanelFiles files_;
     potpar::InterstitialPanelTables interstitial_tables_;  // of the panel's potential and records
+    std::unique_ptr<potpar::KMatrixOneCentre> one_centre_;  // of the panel's one-centre records
     std::unique_ptr<potpar::RecordFile> bloch_;
     bands::PanelBasis basis_;
     potpar::StructureConstants sk_;
