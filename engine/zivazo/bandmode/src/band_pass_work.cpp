@@ -310,6 +310,10 @@ void BandPassWork::panel_parameters(int p) {
     stage.one_centre_path = in_.scratch + ".nmt";
     stage.interstitial_path = in_.scratch + ".itr";
     files_ = potpar::run_panel_stage(context(), stage, p - 1);
+    // The one-centre part of the k-point matrices is the same at every point
+    // of the panel (kept whole up to 8 MB).
+    one_centre_ = std::make_unique<potpar::KMatrixOneCentre>(context(), *files_.one_centre, positions_[at(p - 1)], p - 1,
+                                                             std::size_t{8} << 20);
     if (interstitial_)
         interstitial_tables_ =
             potpar::interstitial_panel_tables(context(), *interstitial_, positions_[at(p - 1)], files_.interstitial.get());
@@ -334,11 +338,20 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     }
     potpar::STRALP(ctx, sk_, p - 1);
     const potpar::BasisPositions& pos = positions_[at(p - 1)];
-    if (interstitial_)
-        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, sk_, kp, km_, p - 1);
-    else
+    if (interstitial_) {
+        // The envelopes' plane-wave coefficients of the point do not change
+        // from one pass to the next: the loop keeps them when it can.
+        potpar::EnvelopeCoefficients made;
+        const potpar::EnvelopeCoefficients* coefficients = &made;
+        if (in_.coefficients)
+            coefficients = &in_.coefficients->at(ctx, *interstitial_, pos, kp, p - 1, mode, k);
+        else
+            made = potpar::envelope_coefficients(ctx, *interstitial_, pos, kp, p - 1);
+        potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, *coefficients, sk_, km_, p - 1);
+    } else {
         km_.clear(in_.setup->nspin * pos.nlmto);
-    potpar::BND_KMATS(ctx, *files_.one_centre, sk_, pos, km_, p - 1);
+    }
+    potpar::BND_KMATS(ctx, *one_centre_, sk_, pos, km_, p - 1);
     bands::load_k_matrices(km_, p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);
 }
@@ -364,6 +377,7 @@ void BandPassWork::close_panel(int p) {
     files_ = {};
     interstitial_tables_ = {};
     expansion_.reset();
+    one_centre_.reset();
     if (bloch_) bloch_->remove();
     bloch_.reset();
     arrays_->BND_ALLOCATE('D', p);

@@ -46,6 +46,9 @@ struct LoopState {
     IterationArrays arrays;
     // The envelope tables of the plane-wave method (inactive otherwise).
     PlaneWaveSetup plane_waves;
+    // The envelopes' plane-wave coefficients at the k-points, the same in
+    // every iteration (bounded: a larger mesh makes the rest at every point).
+    potpar::EnvelopeCoefficientCache coefficients{std::size_t{8} << 20};
     // The band sums of the last band pass, which FullRHO turns into the new
     // valence density after the pass has returned.
     BandSums sums;
@@ -112,6 +115,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.sums = &st.sums;
     w.group = &d.group;
     w.plane_waves = &st.plane_waves;
+    w.coefficients = &st.coefficients;
     w.plane_wave_list = &d.plw;
     w.pseudo_density = &st.arrays.rho.RHO_PW;
     w.frcpul = d.ini.frcpul;

@@ -208,55 +208,133 @@ inline cplx product(const cplx& a, const cplx& b) {
 
 }  // namespace
 
-void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,
-            const StructureConstants& s, const lattice::Vec3& k, KMatrices& m, int ipan) {
-    INTMAT(ctx, in, basis, interstitial_panel_tables(ctx, in, basis, records), s, k, m, ipan);
-}
-
-void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
-            const InterstitialPanelTables& panel, const StructureConstants& s, const lattice::Vec3& k, KMatrices& m,
-            int ipan) {
-    ctx.poll_abort();
+EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const InterstitialInput& in,
+                                           const BasisPositions& basis, const lattice::Vec3& k, int ipan) {
     const OrbitalSetup& set = ctx.setup;
-    m.clear(set.nspin * basis.nlmto);
-    if (!in.plane_waves) return;
+    EnvelopeCoefficients c;
+    c.k = k;
+    c.ipan = ipan;
+    c.nlmto = basis.nlmto;
+    if (!in.plane_waves) return c;
     const int nghan = in.nghan(), ngtei = in.ngtei(), low = in.low();
-    const int nlmto = basis.nlmto;
-    const auto N = static_cast<std::size_t>(nlmto);
-    if (panel.nlow != low + 1 || panel.nlmto != nlmto || panel.vmat.size() != spin_blocks(set).size())
-        engine::stop_in("INTMAT", {"The interstitial tables of the panel do not fit its plane waves and orbitals."});
     // The shortest image of k over the plane waves 0..NGHAN.
     lattice::Vec3 kr = k;
     {
         double best = 1e300;
         const auto& g = in.envelopes->gplw;
         for (int n = 0; n <= nghan; ++n) {
-            const lattice::Vec3 c{k[0] + g[static_cast<std::size_t>(3 * n)], k[1] + g[static_cast<std::size_t>(3 * n + 1)],
+            const lattice::Vec3 q{k[0] + g[static_cast<std::size_t>(3 * n)], k[1] + g[static_cast<std::size_t>(3 * n + 1)],
                                   k[2] + g[static_cast<std::size_t>(3 * n + 2)]};
-            const double d = lattice::dot(c, c);
-            if (d < best - 1e-12) best = d, kr = c;
+            const double d = lattice::dot(q, q);
+            if (d < best - 1e-12) best = d, kr = q;
         }
     }
     const Tables t = tables(ctx, in, kr, 0, ipan);
     // The two tables stay off the peak record at every k-point.
     const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "");
     const std::vector<PwOrbital> orb = orbitals(set, basis, ipan);
-    std::vector<std::vector<cplx>> coef;
-    std::vector<cplx> p0;  // P_a(0) per atom
-    for (int a = 0; a < set.natom(); ++a) p0.push_back(phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
-    for (const PwOrbital& o : orb)
-        coef.push_back(coefficients(in, t, phases(in, kr, in.positions[static_cast<std::size_t>(o.atom)], low), o,
-                                    std::min(cutoff(in, o, ipan), ngtei)));
+    for (int a = 0; a < set.natom(); ++a) c.p0.push_back(phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
     // The coefficient columns of every orbital over the plane waves 0..low
     // (zero beyond its own cut-off).
-    const auto nlow = static_cast<std::size_t>(low + 1), norb = orb.size();
-    const auto natom = static_cast<std::size_t>(set.natom());
-    std::vector<cplx> cmat(nlow * norb), wmat(nlow * norb), umat(nlow * norb), wp(nlow * natom);
-    for (std::size_t j = 0; j < norb; ++j)
-        for (std::size_t n = 0; n < coef[j].size(); ++n) {
-            cmat[n + nlow * j] = coef[j][n];
-            wmat[n + nlow * j] = std::conj(coef[j][n]);
+    const auto nlow = static_cast<std::size_t>(low + 1);
+    c.nlow = static_cast<int>(nlow);
+    c.cmat.assign(nlow * orb.size(), cplx{});
+    for (std::size_t j = 0; j < orb.size(); ++j) {
+        const PwOrbital& o = orb[j];
+        const std::vector<cplx> coef = coefficients(in, t, phases(in, kr, in.positions[static_cast<std::size_t>(o.atom)], low), o,
+                                                    std::min(cutoff(in, o, ipan), ngtei));
+        c.count.push_back(static_cast<int>(coef.size()));
+        std::copy(coef.begin(), coef.end(), c.cmat.begin() + static_cast<std::ptrdiff_t>(nlow * j));
+    }
+    return c;
+}
+
+std::size_t EnvelopeCoefficients::bytes() const {
+    return sizeof(cplx) * (cmat.size() + p0.size()) + sizeof(int) * count.size() + sizeof(EnvelopeCoefficients);
+}
+
+EnvelopeCoefficientCache::EnvelopeCoefficientCache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+
+namespace {
+
+// Everything of the envelope tables and atoms the coefficients depend on
+// besides the k-point and the basis.
+std::vector<double> envelope_signature(const InterstitialInput& in) {
+    const numkernels::EnvelopeSetup& e = *in.envelopes;
+    std::vector<double> v{e.alat, e.volume, static_cast<double>(e.gplw.size()), static_cast<double>(e.count_hankel),
+                          static_cast<double>(e.count_interstitial), static_cast<double>(e.lmax_bound),
+                          static_cast<double>(e.nsort_bound), static_cast<double>(e.nkappa_bound)};
+    v.insert(v.end(), e.gplw.begin(), e.gplw.end());
+    for (int l : e.sort_lmax) v.push_back(l);
+    v.insert(v.end(), e.sort_radius.begin(), e.sort_radius.end());
+    for (int n : e.panel_nkappa) v.push_back(n);
+    for (const cplx& x : e.energy) v.insert(v.end(), {x.real(), x.imag()});
+    for (const auto& ch : e.channels) v.insert(v.end(), {ch.plane_waves ? 1.0 : 0.0, ch.eta, static_cast<double>(ch.count)});
+    for (const auto& r : in.positions) v.insert(v.end(), r.begin(), r.end());
+    return v;
+}
+
+}  // namespace
+
+const EnvelopeCoefficients& EnvelopeCoefficientCache::at(const StageContext& ctx, const InterstitialInput& in,
+                                                         const BasisPositions& basis, const lattice::Vec3& k, int ipan,
+                                                         int mode, int point) {
+    if (!in.plane_waves) {
+        scratch_ = envelope_coefficients(ctx, in, basis, k, ipan);
+        return scratch_;
+    }
+    // Once per panel is enough to notice other tables; the comparison is
+    // cheap next to the coefficients of one point.
+    if (in.envelopes != envelopes_ || point == 1) {
+        std::vector<double> sig = envelope_signature(in);
+        if (sig != signature_) {
+            kept_.clear();
+            bytes_ = 0;
+            signature_ = std::move(sig);
         }
+        envelopes_ = in.envelopes;
+    }
+    const Key key{ipan, mode, point};
+    const auto found = kept_.find(key);
+    if (found != kept_.end()) {
+        const EnvelopeCoefficients& c = found->second;
+        if (c.k == k && c.nlmto == basis.nlmto) return c;
+        bytes_ -= c.bytes();
+        kept_.erase(found);
+    }
+    scratch_ = envelope_coefficients(ctx, in, basis, k, ipan);
+    if (bytes_ + scratch_.bytes() > max_bytes_) return scratch_;
+    bytes_ += scratch_.bytes();
+    return kept_.emplace(key, std::move(scratch_)).first->second;
+}
+
+void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,
+            const StructureConstants& s, const lattice::Vec3& k, KMatrices& m, int ipan) {
+    INTMAT(ctx, in, basis, interstitial_panel_tables(ctx, in, basis, records), envelope_coefficients(ctx, in, basis, k, ipan),
+           s, m, ipan);
+}
+
+void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
+            const InterstitialPanelTables& panel, const EnvelopeCoefficients& coef, const StructureConstants& s,
+            KMatrices& m, int ipan) {
+    ctx.poll_abort();
+    const OrbitalSetup& set = ctx.setup;
+    m.clear(set.nspin * basis.nlmto);
+    if (!in.plane_waves) return;
+    const int low = in.low();
+    const int nlmto = basis.nlmto;
+    const auto N = static_cast<std::size_t>(nlmto);
+    const std::vector<PwOrbital> orb = orbitals(set, basis, ipan);
+    const auto nlow = static_cast<std::size_t>(low + 1), norb = orb.size();
+    if (panel.nlow != low + 1 || panel.nlmto != nlmto || panel.vmat.size() != spin_blocks(set).size() ||
+        coef.nlow != low + 1 || coef.ipan != ipan || coef.count.size() != norb || coef.p0.size() != static_cast<std::size_t>(set.natom()))
+        engine::stop_in("INTMAT", {"The interstitial tables of the panel or the k-point do not fit its plane waves and orbitals."});
+    const std::vector<cplx>& p0 = coef.p0;  // P_a(0) per atom
+    const cplx* cmat = coef.cmat.data();
+    const auto natom = static_cast<std::size_t>(set.natom());
+    std::vector<cplx> wmat(nlow * norb), umat(nlow * norb), wp(nlow * natom);
+    for (std::size_t j = 0; j < norb; ++j)
+        for (std::size_t n = 0; n < static_cast<std::size_t>(coef.count[j]); ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
     const bool high = !panel.vintm.empty();
     std::size_t block = 0;
     for (const Block& blk : spin_blocks(set)) {
@@ -265,7 +343,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         // U = V W: u_j(n) = sum over m of V(G_m - G_n) conj(c_j(m)).
         detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, umat.data(), nl);
         for (std::size_t j = 0; j < norb; ++j) {
-            const int gj = static_cast<int>(coef[j].size()) - 1;
+            const int gj = coef.count[j] - 1;
             const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
             const cplx* u = umat.data() + nlow * j;
             const cplx* w = wmat.data() + nlow * j;
@@ -277,8 +355,8 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             for (std::size_t i = 0; i < norb; ++i) {
                 const std::size_t I = static_cast<std::size_t>(orb[i].pos), X = I + N * static_cast<std::size_t>(blk.s2);
                 if (X > J1) continue;
-                const int gi = static_cast<int>(coef[i].size()) - 1;
-                const cplx* ci = cmat.data() + nlow * i;
+                const int gi = coef.count[i] - 1;
+                const cplx* ci = cmat + nlow * i;
                 double re = 0.0, im = 0.0;
                 for (int n = 0; n <= gi; ++n) add_product(re, im, ci[n], u[n]);
                 re *= blk.g;

@@ -35,31 +35,14 @@ std::int64_t OneCentreLayout::record(int b, int s, int a, int k1, int k2) const 
     return (((static_cast<std::int64_t>(b) * nspin + s) * natom() + a) * k + k2) * k + k1 + 1;
 }
 
-namespace {
-
-// The band pass reads every record at every k-point; up to this size the
-// records are also kept in memory.
-constexpr std::int64_t kKeptBytes = std::int64_t{4} << 20;
-
-}  // namespace
-
 OneCentreRecords::OneCentreRecords(std::string path, OneCentreLayout layout)
-    : layout_(std::move(layout)), file_(std::move(path), layout_.record_bytes(), layout_.records()) {
-    if (layout_.records() > 0 && layout_.record_bytes() <= kKeptBytes / layout_.records())
-        kept_.resize(static_cast<std::size_t>(layout_.records()));
-}
+    : layout_(std::move(layout)), file_(std::move(path), layout_.record_bytes(), layout_.records()) {}
 
 void OneCentreRecords::get(int b, int s, int a, int k1, int k2, OneCentreBlocks& blocks) {
     blocks.resize(layout_.nb[static_cast<std::size_t>(a)], layout_.nt[static_cast<std::size_t>(a)]);
-    const std::int64_t n = layout_.record(b, s, a, k1, k2);
-    const std::vector<cplx>* values = &buffer_;
-    if (n >= 1 && n <= static_cast<std::int64_t>(kept_.size()) && kept_[static_cast<std::size_t>(n - 1)].size() == blocks.size()) {
-        values = &kept_[static_cast<std::size_t>(n - 1)];
-    } else {
-        buffer_.assign(blocks.size(), cplx{});
-        file_.read(n, buffer_);
-    }
-    auto from = values->begin();
+    buffer_.assign(blocks.size(), cplx{});
+    file_.read(layout_.record(b, s, a, k1, k2), buffer_);
+    auto from = buffer_.begin();
     for (auto* v : {&blocks.hh, &blocks.jh, &blocks.hj, &blocks.jj}) {
         std::copy(from, from + static_cast<std::ptrdiff_t>(v->size()), v->begin());
         from += static_cast<std::ptrdiff_t>(v->size());
@@ -69,9 +52,7 @@ void OneCentreRecords::get(int b, int s, int a, int k1, int k2, OneCentreBlocks&
 void OneCentreRecords::put(int b, int s, int a, int k1, int k2, const OneCentreBlocks& blocks) {
     buffer_.clear();
     for (const auto* v : {&blocks.hh, &blocks.jh, &blocks.hj, &blocks.jj}) buffer_.insert(buffer_.end(), v->begin(), v->end());
-    const std::int64_t n = layout_.record(b, s, a, k1, k2);
-    file_.write(n, buffer_);
-    if (n >= 1 && n <= static_cast<std::int64_t>(kept_.size())) kept_[static_cast<std::size_t>(n - 1)] = buffer_;
+    file_.write(layout_.record(b, s, a, k1, k2), buffer_);
 }
 
 }  // namespace potpar

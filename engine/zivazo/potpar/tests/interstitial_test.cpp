@@ -188,6 +188,58 @@ TEST(Interstitial, ScreenedEnvelopesTransformTheMatrix) {
         }
 }
 
+// The coefficients kept from pass to pass serve only the point they were
+// made for: the same key with another k-point, or other envelope tables,
+// gives fresh coefficients; beyond the size bound nothing more is kept but
+// every point still gets its own.  The matrix from kept coefficients is the
+// one made from scratch, to the last bit.
+TEST(Interstitial, KeptCoefficientsServeOnlyTheirPoint) {
+    PlaneWaveCell cell(1, 1);
+    INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+    const lattice::Vec3 k1{0.1, 0.0, 0.2}, k2{0.25, 0.1, 0.0};
+    auto fresh = [&](const lattice::Vec3& k) { return envelope_coefficients(cell.context(), cell.in, cell.basis, k, 0).cmat; };
+    EnvelopeCoefficientCache cache(std::size_t{1} << 20);
+    EXPECT_EQ(cache.at(cell.context(), cell.in, cell.basis, k1, 0, 0, 1).cmat, fresh(k1));
+    EXPECT_EQ(cache.at(cell.context(), cell.in, cell.basis, k1, 0, 0, 1).cmat, fresh(k1));
+    EXPECT_EQ(cache.entries(), 1u);
+    EXPECT_NE(fresh(k1), fresh(k2));
+    EXPECT_EQ(cache.at(cell.context(), cell.in, cell.basis, k2, 0, 0, 1).cmat, fresh(k2)) << "same key, other k-point";
+    EXPECT_EQ(cache.at(cell.context(), cell.in, cell.basis, k1, 0, 1, 1).cmat, fresh(k1)) << "weights mesh";
+    EXPECT_EQ(cache.entries(), 2u);
+
+    StructureConstants s;
+    s.allocate(2, 1, 2, 1);
+    KMatrices scratch, kept;
+    INTMAT(cell.context(), cell.in, cell.basis, cell.records.get(), s, k2, scratch, 0);
+    const InterstitialPanelTables panel = interstitial_panel_tables(cell.context(), cell.in, cell.basis, cell.records.get());
+    INTMAT(cell.context(), cell.in, cell.basis, panel, cache.at(cell.context(), cell.in, cell.basis, k2, 0, 0, 1), s, kept, 0);
+    EXPECT_EQ(kept.HAMK, scratch.HAMK);
+
+    // The entry of key (0, 0, 1) holds k2 now; with the tables changed in
+    // place (another tail energy) or an atom moved, it is made anew.
+    const std::vector<cplx> before = fresh(k2);
+    const numkernels::EnvelopeSetup kept_env = cell.env;
+    cell.env.energy = {cplx(-0.4, 0.0)};
+    std::vector<cplx> changed = fresh(k2);
+    EXPECT_NE(changed, before);
+    EXPECT_EQ(cache.at(cell.context(), cell.in, cell.basis, k2, 0, 0, 1).cmat, changed) << "other tail energy";
+    EXPECT_EQ(cache.entries(), 1u);
+    cell.env = kept_env;
+    cell.in.positions[1][0] += 0.01;
+    changed = fresh(k2);
+    EXPECT_NE(changed, before);
+    EXPECT_EQ(cache.at(cell.context(), cell.in, cell.basis, k2, 0, 0, 1).cmat, changed) << "atom moved";
+    cell.in.positions[1][0] -= 0.01;
+
+    const std::size_t one = envelope_coefficients(cell.context(), cell.in, cell.basis, k1, 0).bytes();
+    EnvelopeCoefficientCache small(one);
+    EXPECT_EQ(small.at(cell.context(), cell.in, cell.basis, k1, 0, 0, 1).cmat, fresh(k1));
+    EXPECT_EQ(small.at(cell.context(), cell.in, cell.basis, k2, 0, 0, 2).cmat, fresh(k2));
+    EXPECT_EQ(small.entries(), 1u);
+    EXPECT_LE(small.bytes(), one);
+    EXPECT_EQ(small.at(cell.context(), cell.in, cell.basis, k1, 0, 0, 1).cmat, fresh(k1));
+}
+
 TEST(Interstitial, NoPlaneWavesNoMatrix) {
     PlaneWaveCell cell(1, 1);
     cell.in.plane_waves = false;

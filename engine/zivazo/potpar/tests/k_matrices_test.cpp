@@ -89,7 +89,8 @@ struct Cell : testing::Stage, testing::CubicPair {
         bloch->remove();
     }
 
-    KMatrices at(const lattice::Vec3& k) {
+    // With `kept`, the one-centre part the panel made once.
+    KMatrices at(const lattice::Vec3& k, const KMatrixOneCentre* kept = nullptr) {
         auto ctx = context();
         const BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
         StructureConstants s = testing::bloch_constants(ctx, bs, *bloch, lists, k, 0);
@@ -97,7 +98,10 @@ struct Cell : testing::Stage, testing::CubicPair {
         const BasisPositions basis = basis_positions(setup, 0);
         KMatrices m;
         m.clear(setup.nspin * basis.nlmto);
-        BND_KMATS(ctx, *records, s, basis, m, 0);
+        if (kept)
+            BND_KMATS(ctx, *kept, s, basis, m, 0);
+        else
+            BND_KMATS(ctx, *records, s, basis, m, 0);
         return m;
     }
 };
@@ -139,6 +143,32 @@ TEST(KMatrices, HermitianAndPositiveOverlapAtEveryK) {
                 EXPECT_EQ(m.o(r, c), std::conj(m.o(c, r)));
             }
         EXPECT_TRUE(positive_definite(m));
+    }
+}
+
+// The one-centre part made once for the panel gives every k-point the
+// matrices made from the records at that point, to the last bit, with both
+// spin blocks of the spin-orbit set-up; kept for another panel it is refused.
+TEST(KMatrices, OneCentrePartMadeOncePerPanelServesEveryK) {
+    for (int norbs : {1, 2}) {
+        Cell cell(1, 0.0, "once" + std::to_string(norbs), norbs);
+        const BasisPositions basis = basis_positions(cell.setup, 0);
+        const KMatrixOneCentre kept(cell.context(), *cell.records, basis, 0, std::size_t{64} << 20);
+        ASSERT_NE(kept.kept(0), nullptr);
+        for (const lattice::Vec3& k : {lattice::Vec3{0.13, 0.27, 0.41}, lattice::Vec3{0, 0, 0}}) {
+            const KMatrices fresh = cell.at(k), once = cell.at(k, &kept);
+            EXPECT_EQ(once.HAMK, fresh.HAMK) << norbs;
+            EXPECT_EQ(once.OVLK, fresh.OVLK) << norbs;
+        }
+        const KMatrixOneCentre none(cell.context(), *cell.records, basis, 0, 16);
+        EXPECT_EQ(none.kept(0), nullptr);
+        EXPECT_EQ(cell.at({0.1, 0.2, 0.3}, &none).HAMK, cell.at({0.1, 0.2, 0.3}).HAMK);
+        KMatrices m;
+        m.clear(cell.setup.nspin * basis.nlmto);
+        StructureConstants s;
+        s.allocate(cell.setup.lmaxtmax, cell.setup.lmaxbmax, 2, 1);
+        engine::testing::CapturedOutput out;
+        EXPECT_THROW(BND_KMATS(cell.context(), kept, s, basis, m, 1), engine::RunStop);
     }
 }
 

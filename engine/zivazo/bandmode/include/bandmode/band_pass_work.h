@@ -100,6 +100,9 @@ struct BandPassWorkInput {
     // run's plane-wave list, whose symmetrised smooth density the pass
     // leaves in `pseudo_density` (the RHO_PW of the empty density arrays).
     const PlaneWaveSetup* plane_waves = nullptr;
+    // The envelopes' plane-wave coefficients of every k-point, which the
+    // loop keeps from pass to pass (null: made at every point).
+    potpar::EnvelopeCoefficientCache* coefficients = nullptr;
     const scfsetup::PlaneWaves* plane_wave_list = nullptr;
     density::PlaneWaveField* pseudo_density = nullptr;
     // Forces (frcpul not none): the Pulay sums of every band, with the
@@ -185,6 +188,7 @@ private:
     // Panel state.
     potpar::PanelFiles files_;
     potpar::InterstitialPanelTables interstitial_tables_;  // of the panel's potential and records
+    std::unique_ptr<potpar::KMatrixOneCentre> one_centre_;  // of the panel's one-centre records
     std::unique_ptr<potpar::RecordFile> bloch_;
     bands::PanelBasis basis_;
     potpar::StructureConstants sk_;

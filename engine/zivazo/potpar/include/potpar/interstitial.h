@@ -14,6 +14,8 @@
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
 
+#include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,12 +61,52 @@ struct InterstitialPanelTables {
 InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
                                                   const BasisPositions& basis, RecordFile* records);
 
+// The plane-wave coefficients of every envelope orbital at one k-point,
+// c_o(n) = P_a(n) Y_L(n) F_l(n) over the low plane waves (zero beyond the
+// orbital's cut-off), with the phase P_a(0) of every atom.  They depend on
+// the k-point, the envelope tables and the atoms, not on the iteration.
+struct EnvelopeCoefficients {
+    lattice::Vec3 k{};             // the k-point they were made for
+    int ipan = 0, nlmto = 0, nlow = 0;
+    std::vector<cplx> p0;          // per atom
+    std::vector<int> count;        // per orbital: coefficients 0..count-1
+    std::vector<cplx> cmat;        // (n, orbital) at n + nlow orbital
+    std::size_t bytes() const;
+};
+EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const InterstitialInput& in,
+                                           const BasisPositions& basis, const lattice::Vec3& k, int ipan);
+
+// The coefficients of the k-points of a run, kept from one band pass to the
+// next up to `max_bytes` (beyond, the further points are made at each call).
+// An entry serves only the k-point and basis it was made for; other envelope
+// tables or atom positions (looked at with the first point of every panel
+// and whenever the tables are another object) drop every entry.
+class EnvelopeCoefficientCache {
+public:
+    explicit EnvelopeCoefficientCache(std::size_t max_bytes);
+    // Point `point` of mode `mode` (0 band mesh, 1 weights mesh) of panel ipan.
+    const EnvelopeCoefficients& at(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
+                                   const lattice::Vec3& k, int ipan, int mode, int point);
+    std::size_t bytes() const { return bytes_; }
+    std::size_t entries() const { return kept_.size(); }
+
+private:
+    using Key = std::array<int, 3>;
+    std::size_t max_bytes_;
+    std::size_t bytes_ = 0;
+    const numkernels::EnvelopeSetup* envelopes_ = nullptr;
+    std::vector<double> signature_;  // of the tables and atoms the entries were made with
+    std::map<Key, EnvelopeCoefficients> kept_;
+    EnvelopeCoefficients scratch_;
+};
+
 // Clears the matrices and fills the Hamiltonian with the interstitial
-// potential of the k-point k (lattice units, shift included).
+// potential of the k-point whose envelope coefficients are given.
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
-            const InterstitialPanelTables& panel, const StructureConstants& s, const lattice::Vec3& k, KMatrices& m,
-            int ipan);
-// The same with the panel's tables made for this call.
+            const InterstitialPanelTables& panel, const EnvelopeCoefficients& coef, const StructureConstants& s,
+            KMatrices& m, int ipan);
+// The same for the k-point k (lattice units, shift included), with the
+// panel's tables and the coefficients made for this call.
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,
             const StructureConstants& s, const lattice::Vec3& k, KMatrices& m, int ipan);
 

@@ -25,8 +25,44 @@ struct KMatrices {
     cplx& o(int r, int c) { return OVLK[static_cast<std::size_t>(r) + static_cast<std::size_t>(n) * static_cast<std::size_t>(c)]; }
 };
 
+// What BND_KMATS combines with the structure constants, per spin block,
+// bra spin and pair of tail energies (b, s1, k1, k2): the one-centre blocks
+// laid out over the tail rows of all atoms and the overlap parameters, with
+// the bra and ket orbitals.  None of it depends on the k-point, so a panel
+// makes it once and keeps it when all of it fits in `max_bytes`; otherwise
+// each pair is made from the records when it is needed.
+class KMatrixOneCentre {
+public:
+    struct Orbital {
+        int atom, L, l, pos;
+    };
+    struct Pair {
+        int s1 = 0, s2 = 0, k1 = 0, k2 = 0;
+        bool equal = false;  // equal (or conjugate) tail energies and spins: the SKDOT term enters
+        std::vector<Orbital> bra, ket;
+        std::vector<cplx> JJ, JH, HJ, oJJ, oJH, oHJ, h0, o0;
+        std::size_t bytes() const;
+    };
+    KMatrixOneCentre(const StageContext& ctx, OneCentreRecords& records, const BasisPositions& basis, int ipan,
+                     std::size_t max_bytes);
+    static Pair make_pair(const StageContext& ctx, OneCentreRecords& records, const BasisPositions& basis, int ipan,
+                          int b, int s1, int k1, int k2);
+    // Pair number n in the order b, s1, k1, k2 (k2 fastest); null when not kept.
+    const Pair* kept(std::size_t n) const { return n < kept_.size() ? &kept_[n] : nullptr; }
+    OneCentreRecords& records() const { return *records_; }
+    int panel() const { return ipan_; }
+    int nlmto() const { return nlmto_; }
+
+private:
+    OneCentreRecords* records_;
+    int ipan_, nlmto_;
+    std::vector<Pair> kept_;
+};
+
 // Adds to the matrices (which hold the interstitial part of the k-point).
 void BND_KMATS(const StageContext& ctx, OneCentreRecords& records, const StructureConstants& s,
+               const BasisPositions& basis, KMatrices& m, int ipan);
+void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, const StructureConstants& s,
                const BasisPositions& basis, KMatrices& m, int ipan);
 
 }  // namespace potpar

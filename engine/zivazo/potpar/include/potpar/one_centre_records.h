@@ -57,9 +57,6 @@ private:
     OneCentreLayout layout_;
     RecordFile file_;
     std::vector<cplx> buffer_;
-    // The records as last put, read back from memory at every k-point
-    // while the whole file stays small (empty: read from the file).
-    std::vector<std::vector<cplx>> kept_;
 };
 
 }  // namespace potpar
