@@ -235,36 +235,15 @@ void symmetrise_forces(BandPassArrays& a, const SymmetrisationInputs& in, const 
 }
 
 void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in, const Rotations& rot,
-                               BandArray<cplx>& rhopws) {
+                               const PlaneWaveImages& images, BandArray<cplx>& rhopws) {
     const ScratchLayout& L = *in.layout;
-    const scfsetup::PlaneWaves& pw = *in.plane_waves;
     const int nplw = L.nplw;
     if (!rhopws.exists()) rhopws.create({nplw + 1, L.nspin, L.norbs}, {0, 1, 1});
     std::fill(rhopws.data.begin(), rhopws.data.end(), cplx{});
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= rot.ngroup(); ++op) {
-            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-            double gx = 0, gy = 0, gz = 0;
-            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
-            const double gr[3] = {gx, gy, gz};
-            std::array<int, 3> n{};
-            for (int k = 0; k < 3; ++k) {
-                const auto& r = in.rbas[static_cast<std::size_t>(k)];
-                const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
-                n[static_cast<std::size_t>(k)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
-                if (std::abs(n[static_cast<std::size_t>(k)] - x) >= 1e-4)
-                    engine::stop_in(kRoutine,
-                                    {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
-                                         " off the reciprocal lattice (coordinate " + std::to_string(k + 1) + " = " +
-                                         std::to_string(x) + ").",
-                                     " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
-                                    "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
-            }
-            const int idx = pw.indg(n);
-            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
-            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
-            const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
-            const cplx phase(std::cos(arg), std::sin(arg));
+            const int idx = images.image(ig, op);
+            const cplx phase = images.phase(ig, op);
             for (int ka = 1; ka <= L.norbs; ++ka)
                 for (int i = 1; i <= L.nspin; ++i) {
                     const SpinPair tp = spin_pair(ka, i, L.nspin);
@@ -282,11 +261,81 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
 
 }  // namespace
 
+PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
+    const scfsetup::PlaneWaves& pw = *in.plane_waves;
+    const Rotations rot(in, in.layout->nspin);
+    const int nplw = in.layout->nplw;
+    ngroup_ = rot.ngroup();
+    gplw_.assign(pw.GPLW.begin(), pw.GPLW.begin() + nplw + 1);
+    for (int op = 1; op <= ngroup_; ++op) {
+        const auto d = rot.d1(op);
+        d1_.insert(d1_.end(), d.begin(), d.end());
+    }
+    trans_ = in.trans;
+    rbas_ = in.rbas;
+    const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(ngroup_);
+    image_.resize(n);
+    std::vector<cplx> phase(n);
+    for (int ig = 0; ig <= nplw; ++ig)
+        for (int op = 1; op <= ngroup_; ++op) {
+            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+            double gx = 0, gy = 0, gz = 0;
+            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
+            const double gr[3] = {gx, gy, gz};
+            std::array<int, 3> m{};
+            for (int k = 0; k < 3; ++k) {
+                const auto& r = in.rbas[static_cast<std::size_t>(k)];
+                const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
+                m[static_cast<std::size_t>(k)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
+                if (std::abs(m[static_cast<std::size_t>(k)] - x) >= 1e-4)
+                    engine::stop_in(kRoutine,
+                                    {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
+                                         " off the reciprocal lattice (coordinate " + std::to_string(k + 1) + " = " +
+                                         std::to_string(x) + ").",
+                                     " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
+                                    "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+            }
+            const int idx = pw.indg(m);
+            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+            const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+            image_[at(ig, op)] = idx;
+            phase[at(ig, op)] = cplx(std::cos(arg), std::sin(arg));
+        }
+    // Without translations every phase is 1 and only the sign of its zero
+    // imaginary part needs keeping.
+    const bool unit = std::all_of(phase.begin(), phase.end(), [](cplx p) { return p.real() == 1.0 && p.imag() == 0.0; });
+    if (unit) {
+        negative_zero_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) negative_zero_[i] = std::signbit(phase[i].imag()) ? 1 : 0;
+    } else {
+        phase_ = std::move(phase);
+    }
+}
+
+bool PlaneWaveImages::made_from(const SymmetrisationInputs& in) const {
+    const Rotations rot(in, in.layout->nspin);
+    const int nplw = in.layout->nplw;
+    if (rot.ngroup() != ngroup_ || nplw + 1 != static_cast<int>(gplw_.size()) || in.trans != trans_ || in.rbas != rbas_ ||
+        static_cast<int>(in.plane_waves->GPLW.size()) < nplw + 1)
+        return false;
+    if (!std::equal(gplw_.begin(), gplw_.end(), in.plane_waves->GPLW.begin())) return false;
+    for (int op = 1; op <= ngroup_; ++op) {
+        const auto d = rot.d1(op);
+        if (!std::equal(d.begin(), d.end(), d1_.begin() + 9 * (op - 1))) return false;
+    }
+    return true;
+}
+
 void BND_SYMTOS(int mode, BandPassArrays& a, const SymmetrisationInputs& in, BandArray<cplx>& rhopws) {
     const Rotations rot(in, in.layout->nspin);
     symmetrise_densities(mode, in, rot);
     if (mode != 2) symmetrise_forces(a, in, rot);
-    if (in.layout->nplw >= 0) symmetrise_pseudo_density(a, in, rot, rhopws);
+    if (in.layout->nplw < 0) return;
+    std::unique_ptr<PlaneWaveImages> own;
+    std::unique_ptr<PlaneWaveImages>& images = in.images ? *in.images : own;
+    if (!images || !images->made_from(in)) images = std::make_unique<PlaneWaveImages>(in);
+    symmetrise_pseudo_density(a, in, rot, *images, rhopws);
 }
 
 }  // namespace bands
