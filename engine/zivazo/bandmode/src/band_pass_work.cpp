@@ -455,6 +455,7 @@ void BandPassWork::symmetrise() {
     for (const auto& b : sums.panels) s.panels.push_back(&b);
     s.group = &in_.group->group;
     s.rotations = &in_.group->rot;
+    s.images = &sums.plane_wave_images;
     // Without plane waves (layout nplw -1) neither the translations nor the
     // plane-wave table are read.
     const bool plane_waves = sums.layout.nplw >= 0;

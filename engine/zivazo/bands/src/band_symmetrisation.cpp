@@ -40,6 +40,9 @@ public:
         if (nspin_ == 1) return s == sp ? 1.0 : 0.0;
         return in_.group->uspingrp(s, sp, op);
     }
+    // The l blocks of the rotation of operation op, D(l)(m, p) at
+    // lblock_index(l, m, p).
+    std::span<const cplx> blocks(int op) const { return in_.rotations->u(in_.group->irgrp(op)); }
     std::span<const cplx> d1(int op) const {
         return in_.rotations->u(in_.group->irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
     }
@@ -47,19 +50,6 @@ public:
 private:
     const SymmetrisationInputs& in_;
     int nspin_;
-};
-
-// The four blocks of one atom's density record as (row, column) accessors.
-struct Blocks {
-    BandPassArrays& a;
-    cplx& at(int block, int r, int c, int atom) {
-        switch (block) {
-        case 0: return a.DENBB(r, c, atom);
-        case 1: return a.DENBV(r, c, atom);
-        case 2: return a.DENVB(r, c, atom);
-        default: return a.DENVV(r, c, atom);
-        }
-    }
 };
 
 // The operations of the group that act alike on a density block: the same
@@ -101,7 +91,7 @@ bool exists(int block, int l1, int l2, int atom, int nu1, int nu2, const PanelBa
     }
 }
 
-void symmetrise_densities(int mode, BandPassArrays& a, const SymmetrisationInputs& in, const Rotations& rot) {
+void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
     const ScratchLayout& L = *in.layout;
     const int nspin = L.nspin;
     const int npan = mode == 2 ? 1 : L.npan;
@@ -111,20 +101,23 @@ void symmetrise_densities(int mode, BandPassArrays& a, const SymmetrisationInput
         engine::stop_in(kRoutine, {" The rotation matrices reach l = " + std::to_string(in.rotations->lrotg) +
                                    ", the one-centre densities l = " + std::to_string(lx) + "."},
                         "<BND_SYMTOS>: ROTATIONS TOO SHORT");
-    Blocks den{a};
     const int nlmv = (lx + 1) * (lx + 1);
+    const std::size_t ldv = static_cast<std::size_t>(nlmv);
     const int mw = 2 * lx + 1;
     std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv)), half(static_cast<std::size_t>(mw * mw));
+    // The records of every atom of one block, copied out: the sources of
+    // the atom being averaged.
+    std::vector<std::vector<cplx>> source(static_cast<std::size_t>(L.natom));
     for (int ipan = 1; ipan <= npan; ++ipan) {
         const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
         const int nk = L.nkapp(ipan);
         // The work records of the panel, held in memory: [a][i][nu2][nu1][atom] blocks.
         const std::size_t per = static_cast<std::size_t>(4 * nlmv * nlmv);
         std::vector<cplx> work(static_cast<std::size_t>(L.norbs * nspin * nk * nk * L.natom) * per, cplx{});
-        auto slot = [&](int kind, int i, int nu2, int nu1, int atom, int block, int r, int c) -> cplx& {
+        auto work_block = [&](int kind, int i, int nu2, int nu1, int atom, int block) {
             const std::size_t rec = static_cast<std::size_t>(
                 (atom - 1) + L.natom * ((nu1 - 1) + nk * ((nu2 - 1) + nk * ((i - 1) + nspin * (kind - 1)))));
-            return work[rec * per + static_cast<std::size_t>(block * nlmv * nlmv + (r - 1) + nlmv * (c - 1))];
+            return work.data() + rec * per + static_cast<std::size_t>(block) * ldv * ldv;
         };
         for (int ka = 1; ka <= L.norbs; ++ka)
             for (int i = 1; i <= nspin; ++i) {
@@ -136,47 +129,65 @@ void symmetrise_densities(int mode, BandPassArrays& a, const SymmetrisationInput
                         const std::vector<OperationClass> classes = operation_classes(rot, t, s, *in.group);
                         for (int nu2 = 1; nu2 <= nk; ++nu2)
                             for (int nu1 = 1; nu1 <= nk; ++nu1) {
-                                for (int at = 1; at <= L.natom; ++at)
-                                    in.scratch->read_density(in.scratch->denrec(kb, j, at, nu2, nu1, ipan, mode), at, a);
+                                for (int at = 1; at <= L.natom; ++at) {
+                                    const std::span<const cplx> r =
+                                        in.scratch->density_record(in.scratch->denrec(kb, j, at, nu2, nu1, ipan, mode), at);
+                                    source[static_cast<std::size_t>(at - 1)].assign(r.begin(), r.end());
+                                }
                                 for (int at = 1; at <= L.natom; ++at) {
                                     const int lt = basis.lmaxt_of(at);
                                     const int nb = L.head_count(at), nt = L.tail_count(at);
+                                    // Blocks 0 BB, 1 BV, 2 VB, 3 VV: their rows, columns and
+                                    // places in the record (BB, VB, BV, VV by columns).
                                     const int rows[4] = {nb, nb, nt, nt}, cols[4] = {nb, nt, nb, nt};
-                                    for (const OperationClass& cl : classes)
+                                    const std::size_t place[4] = {0, static_cast<std::size_t>(nb * nb + nt * nb),
+                                                                  static_cast<std::size_t>(nb * nb),
+                                                                  static_cast<std::size_t>(nb * nb + 2 * nt * nb)};
+                                    for (const OperationClass& cl : classes) {
+                                        const std::span<const cplx> u = rot.blocks(cl.ops.front());
+                                        const cplx w = cl.c / static_cast<double>(rot.ngroup());
                                         for (int block = 0; block < 4; ++block) {
                                             // The blocks of the source atoms of the class, summed
                                             // before the one rotation they share.
                                             std::fill(sum.begin(), sum.end(), cplx{});
+                                            const std::size_t ld = static_cast<std::size_t>(rows[block]);
                                             for (int op : cl.ops) {
-                                                const int src = rot.source_atom(at, op);
-                                                for (int c = 1; c <= cols[block]; ++c)
-                                                    for (int r = 1; r <= rows[block]; ++r)
-                                                        sum[static_cast<std::size_t>((r - 1) + nlmv * (c - 1))] += den.at(block, r, c, src);
+                                                const cplx* src = source[static_cast<std::size_t>(rot.source_atom(at, op) - 1)].data() + place[block];
+                                                for (int c = 0; c < cols[block]; ++c)
+                                                    for (int r = 0; r < rows[block]; ++r)
+                                                        sum[static_cast<std::size_t>(r) + ldv * static_cast<std::size_t>(c)] +=
+                                                            src[static_cast<std::size_t>(r) + ld * static_cast<std::size_t>(c)];
                                             }
-                                            const cplx w = cl.c / static_cast<double>(rot.ngroup());
+                                            cplx* target = work_block(ka, i, nu2, nu1, at, block);
                                             for (int l1 = 0; l1 <= lt; ++l1)
                                                 for (int l2 = 0; l2 <= lt; ++l2) {
                                                     if (!exists(block, l1, l2, at, nu1, nu2, basis)) continue;
-                                                    const int o1 = l1 * l1 + l1 + 1, o2 = l2 * l2 + l2 + 1;
+                                                    const int n1 = 2 * l1 + 1, n2 = 2 * l2 + 1;
+                                                    // D(l)(m, p) at [m + n p], m and p from -l.
+                                                    const cplx* d1 = u.data() + harmonics::lblock_offset(l1);
+                                                    const cplx* d2 = u.data() + harmonics::lblock_offset(l2);
+                                                    const cplx* s12 = sum.data() + static_cast<std::size_t>(l1 * l1) +
+                                                                      ldv * static_cast<std::size_t>(l2 * l2);
                                                     // D^(l1)† S D^(l2), the right factor first.
-                                                    for (int p1 = -l1; p1 <= l1; ++p1)
-                                                        for (int m2 = -l2; m2 <= l2; ++m2) {
+                                                    for (int p1 = 0; p1 < n1; ++p1)
+                                                        for (int m2 = 0; m2 < n2; ++m2) {
                                                             cplx x = 0.0;
-                                                            for (int p2 = -l2; p2 <= l2; ++p2)
-                                                                x += sum[static_cast<std::size_t>((o1 + p1 - 1) + nlmv * (o2 + p2 - 1))] *
-                                                                     rot.d(cl.ops.front(), l2, m2, p2);
-                                                            half[static_cast<std::size_t>((p1 + l1) + mw * (m2 + l2))] = x;
+                                                            for (int p2 = 0; p2 < n2; ++p2)
+                                                                x += s12[static_cast<std::size_t>(p1) + ldv * static_cast<std::size_t>(p2)] *
+                                                                     d2[m2 + n2 * p2];
+                                                            half[static_cast<std::size_t>(p1 + mw * m2)] = x;
                                                         }
-                                                    for (int m1 = -l1; m1 <= l1; ++m1)
-                                                        for (int m2 = -l2; m2 <= l2; ++m2) {
+                                                    cplx* t12 = target + static_cast<std::size_t>(l1 * l1) + ldv * static_cast<std::size_t>(l2 * l2);
+                                                    for (int m1 = 0; m1 < n1; ++m1)
+                                                        for (int m2 = 0; m2 < n2; ++m2) {
                                                             cplx x = 0.0;
-                                                            for (int p1 = -l1; p1 <= l1; ++p1)
-                                                                x += std::conj(rot.d(cl.ops.front(), l1, m1, p1)) *
-                                                                     half[static_cast<std::size_t>((p1 + l1) + mw * (m2 + l2))];
-                                                            slot(ka, i, nu2, nu1, at, block, o1 + m1, o2 + m2) += w * x;
+                                                            for (int p1 = 0; p1 < n1; ++p1)
+                                                                x += std::conj(d1[m1 + n1 * p1]) * half[static_cast<std::size_t>(p1 + mw * m2)];
+                                                            t12[static_cast<std::size_t>(m1) + ldv * static_cast<std::size_t>(m2)] += w * x;
                                                         }
                                                 }
                                         }
+                                    }
                                 }
                             }
                     }
@@ -188,12 +199,16 @@ void symmetrise_densities(int mode, BandPassArrays& a, const SymmetrisationInput
                     for (int nu1 = 1; nu1 <= nk; ++nu1)
                         for (int at = 1; at <= L.natom; ++at) {
                             const int nb = L.head_count(at), nt = L.tail_count(at);
-                            const int rows[4] = {nb, nb, nt, nt}, cols[4] = {nb, nt, nb, nt};
-                            for (int block = 0; block < 4; ++block)
-                                for (int c = 1; c <= cols[block]; ++c)
-                                    for (int r = 1; r <= rows[block]; ++r)
-                                        den.at(block, r, c, at) = slot(ka, i, nu2, nu1, at, block, r, c);
-                            in.scratch->write_density(in.scratch->denrec(ka, i, at, nu2, nu1, ipan, mode), at, a);
+                            const long long record = in.scratch->denrec(ka, i, at, nu2, nu1, ipan, mode);
+                            const std::span<cplx> r = in.scratch->density_record(record, at, true);
+                            std::size_t k = 0;
+                            for (int block : {0, 2, 1, 3}) {
+                                const int rows = block < 2 ? nb : nt, cols = block % 2 == 0 ? nb : nt;
+                                const cplx* from = work_block(ka, i, nu2, nu1, at, block);
+                                for (int c = 0; c < cols; ++c)
+                                    for (int rr = 0; rr < rows; ++rr) r[k++] = from[static_cast<std::size_t>(rr) + ldv * static_cast<std::size_t>(c)];
+                            }
+                            in.scratch->commit_density_record(record);
                         }
     }
 }
@@ -220,36 +235,15 @@ void symmetrise_forces(BandPassArrays& a, const SymmetrisationInputs& in, const 
 }
 
 void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in, const Rotations& rot,
-                               BandArray<cplx>& rhopws) {
+                               const PlaneWaveImages& images, BandArray<cplx>& rhopws) {
     const ScratchLayout& L = *in.layout;
-    const scfsetup::PlaneWaves& pw = *in.plane_waves;
     const int nplw = L.nplw;
     if (!rhopws.exists()) rhopws.create({nplw + 1, L.nspin, L.norbs}, {0, 1, 1});
     std::fill(rhopws.data.begin(), rhopws.data.end(), cplx{});
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= rot.ngroup(); ++op) {
-            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-            double gx = 0, gy = 0, gz = 0;
-            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
-            const double gr[3] = {gx, gy, gz};
-            std::array<int, 3> n{};
-            for (int k = 0; k < 3; ++k) {
-                const auto& r = in.rbas[static_cast<std::size_t>(k)];
-                const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
-                n[static_cast<std::size_t>(k)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
-                if (std::abs(n[static_cast<std::size_t>(k)] - x) >= 1e-4)
-                    engine::stop_in(kRoutine,
-                                    {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
-                                         " off the reciprocal lattice (coordinate " + std::to_string(k + 1) + " = " +
-                                         std::to_string(x) + ").",
-                                     " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
-                                    "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
-            }
-            const int idx = pw.indg(n);
-            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
-            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
-            const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
-            const cplx phase(std::cos(arg), std::sin(arg));
+            const int idx = images.image(ig, op);
+            const cplx phase = images.phase(ig, op);
             for (int ka = 1; ka <= L.norbs; ++ka)
                 for (int i = 1; i <= L.nspin; ++i) {
                     const SpinPair tp = spin_pair(ka, i, L.nspin);
@@ -267,11 +261,81 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
 
 }  // namespace
 
+PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
+    const scfsetup::PlaneWaves& pw = *in.plane_waves;
+    const Rotations rot(in, in.layout->nspin);
+    const int nplw = in.layout->nplw;
+    ngroup_ = rot.ngroup();
+    gplw_.assign(pw.GPLW.begin(), pw.GPLW.begin() + nplw + 1);
+    for (int op = 1; op <= ngroup_; ++op) {
+        const auto d = rot.d1(op);
+        d1_.insert(d1_.end(), d.begin(), d.end());
+    }
+    trans_ = in.trans;
+    rbas_ = in.rbas;
+    const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(ngroup_);
+    image_.resize(n);
+    std::vector<cplx> phase(n);
+    for (int ig = 0; ig <= nplw; ++ig)
+        for (int op = 1; op <= ngroup_; ++op) {
+            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+            double gx = 0, gy = 0, gz = 0;
+            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
+            const double gr[3] = {gx, gy, gz};
+            std::array<int, 3> m{};
+            for (int k = 0; k < 3; ++k) {
+                const auto& r = in.rbas[static_cast<std::size_t>(k)];
+                const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
+                m[static_cast<std::size_t>(k)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
+                if (std::abs(m[static_cast<std::size_t>(k)] - x) >= 1e-4)
+                    engine::stop_in(kRoutine,
+                                    {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
+                                         " off the reciprocal lattice (coordinate " + std::to_string(k + 1) + " = " +
+                                         std::to_string(x) + ").",
+                                     " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
+                                    "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+            }
+            const int idx = pw.indg(m);
+            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+            const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+            image_[at(ig, op)] = idx;
+            phase[at(ig, op)] = cplx(std::cos(arg), std::sin(arg));
+        }
+    // Without translations every phase is 1 and only the sign of its zero
+    // imaginary part needs keeping.
+    const bool unit = std::all_of(phase.begin(), phase.end(), [](cplx p) { return p.real() == 1.0 && p.imag() == 0.0; });
+    if (unit) {
+        negative_zero_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) negative_zero_[i] = std::signbit(phase[i].imag()) ? 1 : 0;
+    } else {
+        phase_ = std::move(phase);
+    }
+}
+
+bool PlaneWaveImages::made_from(const SymmetrisationInputs& in) const {
+    const Rotations rot(in, in.layout->nspin);
+    const int nplw = in.layout->nplw;
+    if (rot.ngroup() != ngroup_ || nplw + 1 != static_cast<int>(gplw_.size()) || in.trans != trans_ || in.rbas != rbas_ ||
+        static_cast<int>(in.plane_waves->GPLW.size()) < nplw + 1)
+        return false;
+    if (!std::equal(gplw_.begin(), gplw_.end(), in.plane_waves->GPLW.begin())) return false;
+    for (int op = 1; op <= ngroup_; ++op) {
+        const auto d = rot.d1(op);
+        if (!std::equal(d.begin(), d.end(), d1_.begin() + 9 * (op - 1))) return false;
+    }
+    return true;
+}
+
 void BND_SYMTOS(int mode, BandPassArrays& a, const SymmetrisationInputs& in, BandArray<cplx>& rhopws) {
     const Rotations rot(in, in.layout->nspin);
-    symmetrise_densities(mode, a, in, rot);
+    symmetrise_densities(mode, in, rot);
     if (mode != 2) symmetrise_forces(a, in, rot);
-    if (in.layout->nplw >= 0) symmetrise_pseudo_density(a, in, rot, rhopws);
+    if (in.layout->nplw < 0) return;
+    std::unique_ptr<PlaneWaveImages> own;
+    std::unique_ptr<PlaneWaveImages>& images = in.images ? *in.images : own;
+    if (!images || !images->made_from(in)) images = std::make_unique<PlaneWaveImages>(in);
+    symmetrise_pseudo_density(a, in, rot, *images, rhopws);
 }
 
 }  // namespace bands

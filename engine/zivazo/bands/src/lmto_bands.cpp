@@ -8,6 +8,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -45,7 +46,9 @@ long double asymmetry(cplx lower, cplx upper) {
 
 namespace {
 
-// Walks the coefficient record layout, handing each element's place to f.
+// Walks the coefficient record layout, handing f each run of coefficients
+// that are neighbours in the record and in their array (the lm of one
+// atom, tail energy, spin and band).
 template <class F>
 void walk_coefficients(const PanelBasis& basis, int nspin, int norbs, int b1, int b2, F f) {
     for (int block = 0; block < 3; ++block)
@@ -56,8 +59,7 @@ void walk_coefficients(const PanelBasis& basis, int nspin, int norbs, int b1, in
                         for (int at = 1; at <= basis.natom; ++at) {
                             const int lmax = block == 2 ? basis.lmaxt_of(at) + 1 : basis.lmaxb_of(at);
                             const int c = norbs == 1 ? is : jo;
-                            for (int lm = 1; lm <= (lmax + 1) * (lmax + 1); ++lm)
-                                f(block, lm, at, ikap, c, nspin * (ib - 1) + is);
+                            if (lmax >= 0) f(block, (lmax + 1) * (lmax + 1), at, ikap, c, nspin * (ib - 1) + is);
                         }
 }
 
@@ -67,8 +69,9 @@ void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int nor
                        std::vector<cplx>& record) {
     record.clear();
     const BandArray<cplx>* x[3] = {&a.CLMB, &a.CLMBD, &a.CLMV};
-    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int lm, int at, int ikap, int c, int j) {
-        record.push_back((*x[block])(lm, at, ikap, c, j));
+    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int n, int at, int ikap, int c, int j) {
+        const cplx* from = &(*x[block])(1, at, ikap, c, j);
+        record.insert(record.end(), from, from + n);
     });
 }
 
@@ -76,8 +79,9 @@ void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, 
                          std::span<const cplx> record) {
     BandArray<cplx>* x[3] = {&a.CLMB, &a.CLMBD, &a.CLMV};
     std::size_t i = 0;
-    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int lm, int at, int ikap, int c, int j) {
-        (*x[block])(lm, at, ikap, c, j) = record[i++];
+    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int n, int at, int ikap, int c, int j) {
+        std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(i), n, &(*x[block])(1, at, ikap, c, j));
+        i += static_cast<std::size_t>(n);
     });
 }
 

@@ -177,6 +177,32 @@ TEST_F(Sym, RotationsRepeatedWithTranslationsAverageTheAtomsTheyExchange) {
     }
 }
 
+// Where the group takes each plane wave is kept between passes and made
+// anew once the translations or the group differ.
+TEST_F(Sym, PlaneWaveImagesAreKeptBetweenPassesAndRemadeForOtherOperations) {
+    std::unique_ptr<PlaneWaveImages> images;
+    in.images = &images;
+    use_group({1, 2}, {1, 2, 2, 1});
+    BND_SYMTOS(0, *a, in, rhopws);
+    ASSERT_TRUE(images);
+    EXPECT_EQ(images->image(1, 2), 2);  // the inversion takes +x to -x
+    const PlaneWaveImages* first = images.get();
+    a->RHOPLW(1, 1, 1) = cplx(2.0, 1.0);
+    BND_SYMTOS(0, *a, in, rhopws);
+    EXPECT_EQ(images.get(), first);
+    EXPECT_NEAR(std::abs(rhopws(1, 1, 1) - (a->RHOPLW(1, 1, 1) + a->RHOPLW(2, 1, 1)) / 2.0), 0.0, 1e-15);
+    // The inversion with a quarter translation along x: -x enters with the
+    // phase exp(2 pi i t . (-x)).
+    in.trans[1] = {0.25, 0.0, 0.0};
+    BND_SYMTOS(0, *a, in, rhopws);
+    EXPECT_NE(images.get(), first);
+    const cplx phase = std::polar(1.0, -std::numbers::pi / 2);
+    EXPECT_NEAR(std::abs(rhopws(1, 1, 1) - (a->RHOPLW(1, 1, 1) + phase * a->RHOPLW(2, 1, 1)) / 2.0), 0.0, 1e-15);
+    use_group({1}, {1, 2});
+    BND_SYMTOS(0, *a, in, rhopws);
+    EXPECT_LT(distance(rhopws.data, a->RHOPLW.data), 1e-15);
+}
+
 TEST_F(Sym, APlaneWaveOffTheLatticeStopsTheRun) {
     use_group({1, 3}, {1, 2, 1, 2});  // 45 degrees about z: (1, 0, 0) has no image
     auto r = engine::testing::run_until_stop([&] { BND_SYMTOS(0, *a, in, rhopws); });

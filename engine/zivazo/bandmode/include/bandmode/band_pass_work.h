@@ -9,6 +9,7 @@
 #include "bandmode/band_pass.h"
 #include "bands/band_arrays.h"
 #include "bands/band_scratch.h"
+#include "bands/band_symmetrisation.h"
 #include "bands/dos_velocities.h"
 #include "bands/one_centre_sums.h"
 #include "bands/lmto_bands.h"
@@ -52,6 +53,9 @@ struct BandSums {
     std::unique_ptr<bands::BandScratchFiles> files;
     std::vector<bands::PanelBasis> panels;
     std::string density_path;  // the file of the density-matrix records
+    // Where the group takes each plane wave, for the symmetrisation of every
+    // pass of the run (remade when the plane waves or the group differ).
+    std::unique_ptr<bands::PlaneWaveImages> plane_wave_images;
 
     BandSums() = default;
     BandSums(const BandSums&) = delete;

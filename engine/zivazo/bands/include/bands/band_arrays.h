@@ -67,18 +67,18 @@ struct BandArray {
     std::size_t size() const { return data.size(); }
     double megabytes() const { return static_cast<double>(data.size()) * sizeof(T) / 1048576.0; }
     template <class... I>
-    T& operator()(I... idx) {
+    [[gnu::always_inline]] T& operator()(I... idx) {
         return data[offset(idx...)];
     }
     template <class... I>
-    const T& operator()(I... idx) const {
+    [[gnu::always_inline]] const T& operator()(I... idx) const {
         return data[offset(idx...)];
     }
     // Column-major position of an element: the strides and the position of
     // the lower corner are fixed when the array is created, so an element
     // costs one multiply-add per index.
     template <class... I>
-    std::size_t offset(I... idx) const {
+    [[gnu::always_inline]] std::size_t offset(I... idx) const {
         static_assert(sizeof...(I) <= kMaxRank, "a band-pass array has at most kMaxRank indices");
         const long long v[] = {static_cast<long long>(idx)...};
         long long at = -origin_;

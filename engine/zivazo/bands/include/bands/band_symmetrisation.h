@@ -7,6 +7,8 @@
 #include "bands/lmto_bands.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 
 namespace harmonics {
 struct RotationData;
@@ -19,6 +21,8 @@ struct PlaneWaves;
 }
 
 namespace bands {
+
+class PlaneWaveImages;
 
 struct SymmetrisationInputs {
     const ScratchLayout* layout = nullptr;
@@ -33,6 +37,40 @@ struct SymmetrisationInputs {
     // Vectors whose scalar products with a plane wave give its integer
     // coordinates.
     std::array<std::array<double, 3>, 3> rbas{};
+    // Where the operations take each plane wave, kept between the passes of
+    // a run (null: made for this call alone).
+    std::unique_ptr<PlaneWaveImages>* images = nullptr;
+};
+
+// The plane wave each operation of the group takes every plane wave of the
+// list to, and the phase of its translation: the same for every band pass
+// of a run.  Made from the plane waves, the rotations, the translations and
+// the lattice, and valid while those are the same; a rotated plane wave off
+// the reciprocal lattice stops the run as BND_SYMTOS does.
+class PlaneWaveImages {
+public:
+    explicit PlaneWaveImages(const SymmetrisationInputs& in);
+    bool made_from(const SymmetrisationInputs& in) const;
+    int image(int ig, int op) const { return image_[at(ig, op)]; }
+    cplx phase(int ig, int op) const {
+        // Without translations the phase is exp(i 0), its zero signed.
+        if (phase_.empty()) return {1.0, negative_zero_[at(ig, op)] != 0 ? -0.0 : 0.0};
+        return phase_[at(ig, op)];
+    }
+
+private:
+    std::size_t at(int ig, int op) const {
+        return static_cast<std::size_t>(op - 1) + static_cast<std::size_t>(ngroup_) * static_cast<std::size_t>(ig);
+    }
+    // What they were made from.
+    std::vector<std::array<double, 3>> gplw_;
+    std::vector<cplx> d1_;
+    std::vector<std::array<double, 3>> trans_;
+    std::array<std::array<double, 3>, 3> rbas_{};
+    int ngroup_ = 0;
+    std::vector<int> image_;
+    std::vector<cplx> phase_;
+    std::vector<std::uint8_t> negative_zero_;
 };
 
 // BND_SYMTOS: mode 2 takes the linear-response records of panel 1 and
