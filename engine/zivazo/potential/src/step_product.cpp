@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 namespace potential {
 
@@ -22,90 +25,179 @@ bool same_spheres(const scfsetup::SphereSet& a, const scfsetup::SphereSet& b) {
     return a.par == b.par && a.vcell == b.vcell && a.tau == b.tau && a.smt == b.smt;
 }
 
-// The potential of wave h, channel c, as the two factors the complex product
-// needs: (vr, vr) and (−vi, vi).  With a step value s = (sr, si) and its
-// swap (si, sr), s·(vr, vr) + swap(s)·(−vi, vi) is (sr vr − si vi, si vr +
-// sr vi): every rounding the same as the complex product's written out.
-struct Factors {
-    std::vector<double> real_pair, imag_pair;  // two doubles per (h, c)
+// The potential apart in real and imaginary parts, (h, channel).
+struct SplitPotential {
+    std::vector<double> re, im;
 };
 
-Factors factors_of(std::span<const cplx> v) {
-    Factors f;
-    f.real_pair.resize(2 * v.size());
-    f.imag_pair.resize(2 * v.size());
+SplitPotential split(std::span<const cplx> v) {
+    SplitPotential f;
+    f.re.resize(v.size());
+    f.im.resize(v.size());
     for (std::size_t k = 0; k < v.size(); ++k) {
-        f.real_pair[2 * k] = f.real_pair[2 * k + 1] = v[k].real();
-        f.imag_pair[2 * k] = -v[k].imag();
-        f.imag_pair[2 * k + 1] = v[k].imag();
+        f.re[k] = v[k].real();
+        f.im[k] = v[k].imag();
     }
     return f;
 }
 
-// R rows side by side over every h in order: their sums are independent, so
-// they overlap in the pipeline, and rows neighbouring in the box share the
-// cache lines of their look-ups.  sums[r·C + c] receives row r, channel c.
+// Every term is the complex product written out, (sr vr − si vi) and
+// (sr vi + si vr), added to its row's sum in the order of h.
+
+// Rows two by two, anywhere in the box: base[r] is the box position of row
+// r's zero difference shifted by its own offset.  sums[r·C + c].
 template <std::size_t C, std::size_t R>
-void sum_rows(const cplx* step_in_box, const std::ptrdiff_t* place, std::size_t np, const Factors& f,
-              const std::array<std::ptrdiff_t, R>& base, cplx* sums) {
-    const double* table = reinterpret_cast<const double*>(step_in_box);
-    const double* vr = f.real_pair.data();
-    const double* vi = f.imag_pair.data();
+void sum_row_pairs(const double* re, const double* im, const std::ptrdiff_t* place, std::size_t np,
+                   const SplitPotential& f, const std::array<std::ptrdiff_t, R>& base, cplx* sums) {
+    static_assert(R % 2 == 0);
 #if defined(__SSE2__)
-    __m128d acc[R * C];
-    for (__m128d& a : acc) a = _mm_setzero_pd();
+    __m128d acc_re[R / 2 * C], acc_im[R / 2 * C];
+    for (std::size_t k = 0; k < R / 2 * C; ++k) acc_re[k] = acc_im[k] = _mm_setzero_pd();
     for (std::size_t h = 0; h < np; ++h) {
         const std::ptrdiff_t ph = place[h];
-        __m128d fr[C], fi[C];
+        __m128d vr[C], vi[C];
         for (std::size_t c = 0; c < C; ++c) {
-            fr[c] = _mm_loadu_pd(vr + 2 * (h * C + c));
-            fi[c] = _mm_loadu_pd(vi + 2 * (h * C + c));
+            vr[c] = _mm_set1_pd(f.re[h * C + c]);
+            vi[c] = _mm_set1_pd(f.im[h * C + c]);
         }
-        for (std::size_t r = 0; r < R; ++r) {
-            const __m128d s = _mm_loadu_pd(table + 2 * (base[r] + ph));
-            const __m128d swapped = _mm_shuffle_pd(s, s, 1);
-            for (std::size_t c = 0; c < C; ++c)
-                acc[r * C + c] = _mm_add_pd(acc[r * C + c], _mm_add_pd(_mm_mul_pd(s, fr[c]), _mm_mul_pd(swapped, fi[c])));
-        }
-    }
-    for (std::size_t k = 0; k < R * C; ++k) {
-        alignas(16) double pair[2];
-        _mm_store_pd(pair, acc[k]);
-        sums[k] = cplx(pair[0], pair[1]);
-    }
-#else
-    std::array<double, R * C> re{}, im{};
-    for (std::size_t h = 0; h < np; ++h) {
-        const std::ptrdiff_t ph = place[h];
-        for (std::size_t r = 0; r < R; ++r) {
-            const double sr = table[2 * (base[r] + ph)], si = table[2 * (base[r] + ph) + 1];
+        for (std::size_t q = 0; q < R / 2; ++q) {
+            const std::ptrdiff_t a0 = base[2 * q] + ph, a1 = base[2 * q + 1] + ph;
+            const __m128d sr = _mm_loadh_pd(_mm_load_sd(re + a0), re + a1);
+            const __m128d si = _mm_loadh_pd(_mm_load_sd(im + a0), im + a1);
             for (std::size_t c = 0; c < C; ++c) {
-                const std::size_t k = 2 * (h * C + c);
-                re[r * C + c] += sr * vr[k] + si * vi[k];
-                im[r * C + c] += si * vr[k + 1] + sr * vi[k + 1];
+                const std::size_t k = q * C + c;
+                acc_re[k] = _mm_add_pd(acc_re[k], _mm_sub_pd(_mm_mul_pd(sr, vr[c]), _mm_mul_pd(si, vi[c])));
+                acc_im[k] = _mm_add_pd(acc_im[k], _mm_add_pd(_mm_mul_pd(sr, vi[c]), _mm_mul_pd(si, vr[c])));
             }
         }
     }
-    for (std::size_t k = 0; k < R * C; ++k) sums[k] = cplx(re[k], im[k]);
+    for (std::size_t q = 0; q < R / 2; ++q)
+        for (std::size_t c = 0; c < C; ++c) {
+            alignas(16) double r2[2], i2[2];
+            _mm_store_pd(r2, acc_re[q * C + c]);
+            _mm_store_pd(i2, acc_im[q * C + c]);
+            sums[(2 * q) * C + c] = cplx(r2[0], i2[0]);
+            sums[(2 * q + 1) * C + c] = cplx(r2[1], i2[1]);
+        }
+#else
+    std::array<double, R * C> acc_re{}, acc_im{};
+    for (std::size_t h = 0; h < np; ++h)
+        for (std::size_t r = 0; r < R; ++r) {
+            const std::ptrdiff_t a = base[r] + place[h];
+            const double sr = re[a], si = im[a];
+            for (std::size_t c = 0; c < C; ++c) {
+                const double vr = f.re[h * C + c], vi = f.im[h * C + c];
+                acc_re[r * C + c] += sr * vr - si * vi;
+                acc_im[r * C + c] += sr * vi + si * vr;
+            }
+        }
+    for (std::size_t k = 0; k < R * C; ++k) sums[k] = cplx(acc_re[k], acc_im[k]);
 #endif
 }
 
-template <std::size_t C, std::size_t R>
-void sum_all_rows(const std::vector<cplx>& step_in_box, const std::vector<std::ptrdiff_t>& place,
-                  const std::vector<std::size_t>& order, std::ptrdiff_t origin, std::span<const cplx> v,
-                  std::span<cplx> out) {
-    const std::size_t np = place.size();
-    const Factors f = factors_of(v);
-    std::array<cplx, R * C> sums{};
-    for (std::size_t g0 = 0; g0 < np; g0 += R) {
-        const std::size_t nrow = std::min(R, np - g0);
-        // A short last group repeats its last row; the copies are dropped.
-        std::array<std::ptrdiff_t, R> base{};
-        for (std::size_t r = 0; r < R; ++r) base[r] = origin - place[order[g0 + std::min(r, nrow - 1)]];
-        sum_rows<C, R>(step_in_box.data(), place.data(), np, f, base, sums.data());
-        for (std::size_t r = 0; r < nrow; ++r)
-            for (std::size_t c = 0; c < C; ++c) out[order[g0 + r] * C + c] = sums[r * C + c];
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define SORVANE_STEP_PRODUCT_AVX 1
+bool has_avx() { return __builtin_cpu_supports("avx"); }
+
+// Q runs of four rows with consecutive box offsets p, p+1, p+2, p+3: for
+// one h their look-ups are four neighbouring box positions, read as one
+// vector whose lowest lane is the run's last row.  top[q] is the position of
+// lane 0 shifted by the run's offset.  sums[(4q + j)·C + c], j the row in
+// the run.  No fused multiply-add: the roundings stay the complex product's.
+template <std::size_t C, std::size_t Q>
+__attribute__((target("avx"))) void sum_row_quads(const double* re, const double* im, const std::ptrdiff_t* place,
+                                                  std::size_t np, const SplitPotential& f,
+                                                  const std::array<std::ptrdiff_t, Q>& top, cplx* sums) {
+    __m256d acc_re[Q * C], acc_im[Q * C];
+    for (std::size_t k = 0; k < Q * C; ++k) acc_re[k] = acc_im[k] = _mm256_setzero_pd();
+    for (std::size_t h = 0; h < np; ++h) {
+        const std::ptrdiff_t ph = place[h];
+        __m256d vr[C], vi[C];
+        for (std::size_t c = 0; c < C; ++c) {
+            vr[c] = _mm256_broadcast_sd(&f.re[h * C + c]);
+            vi[c] = _mm256_broadcast_sd(&f.im[h * C + c]);
+        }
+        for (std::size_t q = 0; q < Q; ++q) {
+            const __m256d sr = _mm256_loadu_pd(re + top[q] + ph);
+            const __m256d si = _mm256_loadu_pd(im + top[q] + ph);
+            for (std::size_t c = 0; c < C; ++c) {
+                const std::size_t k = q * C + c;
+                acc_re[k] = _mm256_add_pd(acc_re[k], _mm256_sub_pd(_mm256_mul_pd(sr, vr[c]), _mm256_mul_pd(si, vi[c])));
+                acc_im[k] = _mm256_add_pd(acc_im[k], _mm256_add_pd(_mm256_mul_pd(sr, vi[c]), _mm256_mul_pd(si, vr[c])));
+            }
+        }
     }
+    for (std::size_t q = 0; q < Q; ++q)
+        for (std::size_t c = 0; c < C; ++c) {
+            alignas(32) double r4[4], i4[4];
+            _mm256_store_pd(r4, acc_re[q * C + c]);
+            _mm256_store_pd(i4, acc_im[q * C + c]);
+            for (std::size_t j = 0; j < 4; ++j) sums[(4 * q + j) * C + c] = cplx(r4[3 - j], i4[3 - j]);
+        }
+}
+#endif
+
+struct Rows {
+    const double* re;
+    const double* im;
+    const std::vector<std::ptrdiff_t>& place;
+    std::ptrdiff_t origin;
+};
+
+// The rows listed in `rows`, R at a time; a short last group repeats its
+// last row, and the copies are dropped.
+template <std::size_t C, std::size_t R>
+void sum_rows(const Rows& t, const std::vector<std::size_t>& rows, const SplitPotential& f, std::span<cplx> out) {
+    std::array<cplx, R * C> sums{};
+    for (std::size_t g0 = 0; g0 < rows.size(); g0 += R) {
+        const std::size_t n = std::min(R, rows.size() - g0);
+        std::array<std::ptrdiff_t, R> base{};
+        for (std::size_t r = 0; r < R; ++r) base[r] = t.origin - t.place[rows[g0 + std::min(r, n - 1)]];
+        sum_row_pairs<C, R>(t.re, t.im, t.place.data(), t.place.size(), f, base, sums.data());
+        for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
+    }
+}
+
+#if defined(SORVANE_STEP_PRODUCT_AVX)
+// The runs of four whose first rows are listed in `firsts`, Q at a time.
+template <std::size_t C, std::size_t Q>
+void sum_quads(const Rows& t, const std::vector<std::size_t>& firsts, const std::vector<std::size_t>& order,
+               const SplitPotential& f, std::span<cplx> out) {
+    std::array<cplx, 4 * Q * C> sums{};
+    for (std::size_t g0 = 0; g0 < firsts.size(); g0 += Q) {
+        const std::size_t n = std::min(Q, firsts.size() - g0);
+        std::array<std::ptrdiff_t, Q> top{};
+        for (std::size_t q = 0; q < Q; ++q) top[q] = t.origin - t.place[order[firsts[g0 + std::min(q, n - 1)]]] - 3;
+        sum_row_quads<C, Q>(t.re, t.im, t.place.data(), t.place.size(), f, top, sums.data());
+        for (std::size_t q = 0; q < n; ++q)
+            for (std::size_t j = 0; j < 4; ++j)
+                for (std::size_t c = 0; c < C; ++c) out[order[firsts[g0 + q] + j] * C + c] = sums[(4 * q + j) * C + c];
+    }
+}
+#endif
+
+template <std::size_t C>
+void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::vector<std::size_t>& rest,
+             const std::vector<std::size_t>& order, bool wide, const SplitPotential& f, std::span<cplx> out) {
+    constexpr std::size_t pairs_at_once = 8 / C;   // rows per pass of the two-row sums
+    constexpr std::size_t quads_at_once = C == 1 ? 4 : 1;
+#if defined(SORVANE_STEP_PRODUCT_AVX)
+    if (wide && has_avx()) {
+        sum_quads<C, quads_at_once>(t, quads, order, f, out);
+        sum_rows<C, pairs_at_once>(t, rest, f, out);
+        return;
+    }
+#else
+    (void)wide;
+    (void)quads_at_once;
+#endif
+    std::vector<std::size_t> all;
+    all.reserve(order.size());
+    for (std::size_t first : quads)
+        for (std::size_t j = 0; j < 4; ++j) all.push_back(order[first + j]);
+    all.insert(all.end(), rest.begin(), rest.end());
+    sum_rows<C, pairs_at_once>(t, all, f, out);
 }
 
 }  // namespace
@@ -128,10 +220,14 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     for (std::size_t h = 0; h < np; ++h) place_[h] = linear(kvec_[h]);
     // Θ over the difference box, so one look-up finds it.
     const std::ptrdiff_t boxes = static_cast<std::ptrdiff_t>(indg2_.size());
-    step_in_box_.assign(indg2_.size(), cplx{});
+    step_re_.assign(indg2_.size(), 0.0);
+    step_im_.assign(indg2_.size(), 0.0);
     for (std::size_t box = 0; box < indg2_.size(); ++box) {
         const int k = indg2_[box];
-        if (k >= 0 && static_cast<std::size_t>(k) < th.size()) step_in_box_[box] = th[static_cast<std::size_t>(k)];
+        if (k >= 0 && static_cast<std::size_t>(k) < th.size()) {
+            step_re_[box] = th[static_cast<std::size_t>(k)].real();
+            step_im_[box] = th[static_cast<std::size_t>(k)].imag();
+        }
     }
     // Every pair must find its difference: checked once here, so the sums
     // read the box unchecked.
@@ -144,11 +240,20 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
             if (k < 0 || static_cast<std::size_t>(k) >= th.size()) missing_difference();
         }
     }
-    // Rows taken together are neighbours in the box, so their look-ups for
-    // one h share cache lines.
-    order_.resize(np);
-    for (std::size_t g = 0; g < np; ++g) order_[g] = g;
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return place_[a] < place_[b]; });
+    // The rows by box offset; runs of consecutive offsets (a line of the
+    // set along the first axis) are cut into fours, the rest left over.
+    std::vector<std::size_t> order(np);
+    for (std::size_t g = 0; g < np; ++g) order[g] = g;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place_[a] < place_[b]; });
+    order_ = order;
+    for (std::size_t start = 0; start < np;) {
+        std::size_t end = start + 1;
+        while (end < np && place_[order[end]] == place_[order[end - 1]] + 1) ++end;
+        std::size_t g = start;
+        for (; g + 4 <= end; g += 4) quads_.push_back(g);
+        for (; g < end; ++g) rest_.push_back(order[g]);
+        start = end;
+    }
 }
 
 bool StepProduct::built_from(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) const {
@@ -157,14 +262,17 @@ bool StepProduct::built_from(const scfsetup::PlaneWaves& pw, const scfsetup::Sph
            pw.G2PLW == g2plw_ && same_spheres(spheres, spheres_);
 }
 
-void StepProduct::apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out) const {
+void StepProduct::apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, Width width) const {
     const std::size_t np = waves();
     if (v.size() != np * channels || out.size() != np * channels)
         engine::stop_in("FULLPOT_AUX2", {"The potential does not fit the plane-wave set."});
+    const Rows t{step_re_.data(), step_im_.data(), place_, origin_};
+    const SplitPotential f = split(v);
+    const bool wide = width == Width::widest;
     switch (channels) {
-        case 1: sum_all_rows<1, 8>(step_in_box_, place_, order_, origin_, v, out); break;
-        case 2: sum_all_rows<2, 4>(step_in_box_, place_, order_, origin_, v, out); break;
-        case 4: sum_all_rows<4, 2>(step_in_box_, place_, order_, origin_, v, out); break;
+        case 1: sum_all<1>(t, quads_, rest_, order_, wide, f, out); break;
+        case 2: sum_all<2>(t, quads_, rest_, order_, wide, f, out); break;
+        case 4: sum_all<4>(t, quads_, rest_, order_, wide, f, out); break;
         default: engine::stop_in("FULLPOT_AUX2", {"The potential has " + std::to_string(channels) + " spin channels; 1, 2 or 4 expected."});
     }
 }

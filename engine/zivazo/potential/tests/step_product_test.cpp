@@ -64,20 +64,22 @@ std::vector<cplx> plain_sums(const scfsetup::PlaneWaves& pw, const scfsetup::Sph
 }
 
 TEST(StepProduct, EqualsThePlainPairSumToTheLastBitForEveryChannelCount) {
-    const scfsetup::PlaneWaves pw = fcc_waves(8);
+    const scfsetup::PlaneWaves pw = fcc_waves(12);
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
-    ASSERT_GT(np, 50u);
+    ASSERT_GT(np, 200u);
     ASSERT_NE(np % 8, 0u);  // a short last group of rows
     const scfsetup::SphereSet s = two_spheres(1.3);
     const StepProduct table(pw, s);
     for (std::size_t channels : {1u, 2u, 4u}) {
         const std::vector<cplx> v = random_potential(np * channels, 7 + static_cast<unsigned>(channels));
-        std::vector<cplx> out(np * channels);
-        table.apply(v, channels, out);
         const std::vector<cplx> ref = plain_sums(pw, s, v, channels);
-        for (std::size_t k = 0; k < out.size(); ++k) {
-            ASSERT_EQ(out[k].real(), ref[k].real()) << channels << " channels, entry " << k;
-            ASSERT_EQ(out[k].imag(), ref[k].imag()) << channels << " channels, entry " << k;
+        for (StepProduct::Width width : {StepProduct::Width::widest, StepProduct::Width::two_rows}) {
+            std::vector<cplx> out(np * channels);
+            table.apply(v, channels, out, width);
+            for (std::size_t k = 0; k < out.size(); ++k) {
+                ASSERT_EQ(out[k].real(), ref[k].real()) << channels << " channels, entry " << k;
+                ASSERT_EQ(out[k].imag(), ref[k].imag()) << channels << " channels, entry " << k;
+            }
         }
     }
     // The physics: a constant potential v gives v Θ(−G), the interstitial

@@ -2,12 +2,19 @@
 // engines' logs and free-form records are compared with these texts.
 // Reference strings: tests/reference/list_directed_write.py (an independent
 // model of Fortran's G editing on the exact decimal value of each double).
+#include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <complex>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +38,24 @@ TEST(ListDirectedWrite, RealsTakeTheFixedFormInsideTheRangeAndTheExponentFormOut
         EXPECT_EQ(kernels::list_directed_real(c.value), c.text) << c.value;
         EXPECT_EQ(kernels::list_directed_real(c.value).size(), 25u);
     }
+}
+
+// The form is built straight into its field; the general G editing is the
+// model, on both sides of every boundary of the two forms.
+TEST(ListDirectedWrite, RealsAreTheGeneralG25Point17Editing) {
+    std::vector<double> values = {0.1,  0.09999999999999999, 0.099999999999999999, 1e17, 99999999999999999.0, 1e17 - 8,
+                                  1e16, 9.9999999999999995e16, 0.95,   DBL_MAX, DBL_MIN, 5e-324, 1e-100, 1e100, 1e99,
+                                  9.99999999999999999e-100, 1.0 - 0x1p-53, 2.5, 0.5, 1e22};
+    std::mt19937_64 gen(7);
+    while (values.size() < 40000) {
+        const double x = std::bit_cast<double>(gen());
+        if (std::isfinite(x)) values.push_back(x);
+    }
+    std::uniform_real_distribution<double> u(-3.0, 19.0);
+    for (int i = 0; i < 40000; ++i) values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, u(gen)));
+    for (double x : values)
+        for (double y : {x, std::nextafter(x, 0.0), std::nextafter(x, HUGE_VAL), -x})
+            ASSERT_EQ(kernels::list_directed_real(y), kernels::format_G(y, 25, 17)) << y;
 }
 
 TEST(ListDirectedWrite, ComplexValuesAndIntegers) {

@@ -31,10 +31,16 @@ public:
 
     std::size_t waves() const { return place_.size(); }
 
+    // How the rows are summed: four neighbouring rows per instruction where
+    // the processor has 256-bit vectors, two rows anywhere.  The sums are
+    // the same to the last bit either way.
+    enum class Width { widest, two_rows };
+
     // out[g·channels + c] = Σ_h Θ(K(h) − K(g)) v[h·channels + c], each sum
-    // taken over h in order from h = 0, so the result does not depend on how
-    // the rows are grouped.  Channels 1, 2 or 4.
-    void apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out) const;
+    // taken over h in order from h = 0 and each term rounded as the complex
+    // product rounds it, so the result does not depend on how the rows are
+    // grouped.  Channels 1, 2 or 4.
+    void apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, Width width = Width::widest) const;
 
 private:
     // The inputs, kept to tell whether a later call may reuse the table.
@@ -44,10 +50,14 @@ private:
     std::vector<lattice::Vec3> g2plw_;
     scfsetup::SphereSet spheres_;
 
-    std::vector<cplx> step_in_box_;      // Θ at every difference-box position, 0 off the set
+    // Θ at every difference-box position (0 off the set), real and
+    // imaginary parts apart so that neighbouring rows load together.
+    std::vector<double> step_re_, step_im_;
     std::vector<std::ptrdiff_t> place_;  // box offset of each plane wave
-    std::vector<std::size_t> order_;     // the waves by box offset: rows summed side by side
     std::ptrdiff_t origin_ = 0;          // box position of the zero difference
+    // The rows by box offset, split into runs of four consecutive offsets
+    // (their first row) and the rows left over.
+    std::vector<std::size_t> order_, quads_, rest_;  // quads_: positions in order_
 };
 
 // The table of a run, rebuilt whenever the plane waves or spheres it is
