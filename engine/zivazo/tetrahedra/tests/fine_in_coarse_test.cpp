@@ -47,7 +47,7 @@ TEST(FineInCoarse, EveryFineTetrahedronLiesInExactlyOneCoarseTetrahedron) {
         for (const auto& pair : g.pairs) {
             EXPECT_TRUE(seen.insert({pair.cell[0], pair.cell[1], pair.cell[2], pair.shape}).second);
             const auto& tet = m.corners[static_cast<std::size_t>(pair.shape)];
-            const CornerInterpolation l = corner_interpolation(pair.lam);
+            const CornerInterpolation& l = g.interpolation(pair);
             for (int c = 0; c < 4; ++c) {
                 EXPECT_EQ(pair.fine[c], fg.at(pair.cell[0] + tet[c][0], pair.cell[1] + tet[c][1], pair.cell[2] + tet[c][2]));
                 double sum = 0.0;
@@ -78,12 +78,15 @@ TEST(FineInCoarse, CacheIsRebuiltWhenAnyPartOfTheMeshesChanges) {
         const FineInCoarse& next = cache.for_meshes(other, "zero volume", "TEST");
         ASSERT_TRUE(next.built_for(other));
         EXPECT_FALSE(next.built_for(base));
-        EXPECT_EQ(next.pairs, fine_in_coarse(other, "zero volume", "TEST").pairs);
+        const FineInCoarse fresh = fine_in_coarse(other, "zero volume", "TEST");
+        EXPECT_EQ(next.pairs, fresh.pairs);
+        EXPECT_EQ(next.placements, fresh.placements);
     }
     // The same meshes again: what was kept is served.
     const FineInCoarse& kept = cache.for_meshes(base, "zero volume", "TEST");
     EXPECT_EQ(&cache.for_meshes(BandPassMeshes(base), "zero volume", "TEST"), &kept);
     EXPECT_EQ(kept.pairs, fine_in_coarse(base, "zero volume", "TEST").pairs);
+    EXPECT_EQ(kept.placements, fine_in_coarse(base, "zero volume", "TEST").placements);
 }
 
 TEST(FineInCoarse, BandPassIgnoresAPlacementOfOtherMeshes) {
