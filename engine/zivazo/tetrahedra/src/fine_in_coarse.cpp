@@ -20,6 +20,7 @@ std::array<std::uint64_t, 12> bits_of(const std::array<Vec3, 4>& lam) {
 
 FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_volume_message,
                             std::string_view routine) {
+    check_band_pass_meshes(meshes);
     FineInCoarse out;
     out.meshes = meshes;
     const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;

@@ -9,6 +9,8 @@
 
 #include "../src/segment_polynomials.h"
 
+#include "engine/testing/run_until_stop.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,6 +89,23 @@ TEST(FineInCoarse, CacheIsRebuiltWhenAnyPartOfTheMeshesChanges) {
     EXPECT_EQ(&cache.for_meshes(BandPassMeshes(base), "zero volume", "TEST"), &kept);
     EXPECT_EQ(kept.pairs, fine_in_coarse(base, "zero volume", "TEST").pairs);
     EXPECT_EQ(kept.placements, fine_in_coarse(base, "zero volume", "TEST").placements);
+}
+
+TEST(FineInCoarse, MeshesThatCannotBeIntegratedStopBeforeAnyPlacement) {
+    FineInCoarseCache cache;
+    BandPassMeshes short_map = cubic_meshes(2, 2);
+    short_map.coarse.map.pop_back();
+    const std::vector<std::pair<BandPassMeshes, const char*>> bad = {
+        {cubic_meshes(2, 3), "is not a multiple of"}, {short_map, "holds 26 entries, expected 27"}};
+    for (const auto& [meshes, text] : bad) {
+        const auto s = engine::testing::run_until_stop([&] { cache.for_meshes(meshes, "zero volume", "TEST"); });
+        EXPECT_TRUE(s.stopped);
+        EXPECT_NE(s.printed.find(text), std::string::npos) << s.printed;
+    }
+    BandPassMeshes flat = cubic_meshes(2, 2);
+    flat.coarse.step[2] = flat.coarse.step[0];
+    EXPECT_EQ(engine::testing::run_until_stop([&] { cache.for_meshes(flat, "zero volume", "TEST"); }).message,
+              "zero volume");
 }
 
 TEST(FineInCoarse, BandPassIgnoresAPlacementOfOtherMeshes) {

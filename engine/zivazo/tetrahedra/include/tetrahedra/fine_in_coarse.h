@@ -53,9 +53,9 @@ struct FineInCoarse {
     }
 };
 
-// The placement of the fine tetrahedra of checked meshes
-// (check_band_pass_meshes).  A coarse tetrahedron of zero volume stops the
-// run with `zero_volume_message`, a fine corner without a point number in
+// The placement of the fine tetrahedra.  Meshes that cannot be integrated
+// stop the run as in check_band_pass_meshes, a coarse tetrahedron of zero
+// volume with `zero_volume_message`, a fine corner without a point number in
 // `routine`.
 FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_volume_message,
                             std::string_view routine);
