@@ -306,6 +306,9 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
             largest_energy = std::max(largest_energy, std::fabs(in.bands.on_weights_mesh(st, p)));
     std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
 
+    std::vector<std::array<double, 4>> filled_shares;
+    for (const auto& l : geometry->placements) filled_shares.push_back(tetrahedra::filled_share(l, vol));
+
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
         const std::array<int, 4>& kw = pair.fine;
@@ -322,7 +325,7 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                                       r.swave, h.lwav, in.harmonics->kharm);
             }
         // Interpolation weight l[n][c] of small corner c at large corner n.
-        const tetrahedra::CornerInterpolation lambda = tetrahedra::corner_interpolation(pair.lam);
+        const tetrahedra::CornerInterpolation& lambda = geometry->interpolation(pair);
         // Without smearing or harmonics, a state empty at every corner adds
         // exact zeros and one filled at every corner only its count and the
         // same occupation shares as every such state (its DOS weights, and
@@ -332,7 +335,7 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         // summed once and copied.
         const bool skip_clear = clear_states && !gradient.singular();
         const bool bounded = skip_clear && gradient.bound() * 6.0 * largest_energy < 1e300;
-        const std::array<double, 4> filled = tetrahedra::filled_share(lambda, vol);
+        const std::array<double, 4>& filled = filled_shares[static_cast<std::size_t>(pair.placement)];
         if (any_filled)
             for (int n = 0; n < 4; ++n)
                 if (kb[n] != 0) filled_everywhere[static_cast<std::size_t>(kb[n] - 1)] += filled[n];

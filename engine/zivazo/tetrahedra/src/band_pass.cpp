@@ -186,11 +186,14 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
     const bool any_filled = std::find(span.begin(), span.end(), LevelSpan::filled) != span.end();
     std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
 
+    std::vector<std::array<double, 4>> filled_shares;
+    for (const CornerInterpolation& l : geometry->placements) filled_shares.push_back(filled_share(l, v));
+
     for (const FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& c = pair.coarse;
         const std::array<int, 4>& p = pair.fine;
-        const CornerInterpolation l = corner_interpolation(pair.lam);
-        const std::array<double, 4> filled = filled_share(l, v);
+        const CornerInterpolation& l = geometry->interpolation(pair);
+        const std::array<double, 4>& filled = filled_shares[static_cast<std::size_t>(pair.placement)];
         if (any_filled)
             for (int n = 0; n < 4; ++n)
                 if (c[n] != 0) filled_everywhere[static_cast<std::size_t>(c[n] - 1)] += filled[n];

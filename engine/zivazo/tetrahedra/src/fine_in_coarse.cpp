@@ -1,12 +1,26 @@
 #include "tetrahedra/fine_in_coarse.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <map>
 #include <numbers>
 
 namespace tetrahedra {
+namespace {
+
+std::array<std::uint64_t, 12> bits_of(const std::array<Vec3, 4>& lam) {
+    std::array<std::uint64_t, 12> out{};
+    for (int m = 0; m < 4; ++m)
+        for (int x = 0; x < 3; ++x) out[static_cast<std::size_t>(3 * m + x)] = std::bit_cast<std::uint64_t>(lam[m][x]);
+    return out;
+}
+
+}  // namespace
 
 FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_volume_message,
                             std::string_view routine) {
+    check_band_pass_meshes(meshes);
     FineInCoarse out;
     out.meshes = meshes;
     const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
@@ -14,6 +28,8 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
     const auto& fg = meshes.fine;
     std::array<int, 3> ratio{};
     for (int d = 0; d < 3; ++d) ratio[d] = fg.div[d] / cg.div[d];
+    // Coordinates are told apart by their bits, so that -0 and +0 stay two.
+    std::map<std::array<std::uint64_t, 12>, int> placement_of;
     // Every fine tetrahedron lies in one coarse tetrahedron at most.
     out.pairs.reserve(static_cast<std::size_t>(fg.div[0]) * fg.div[1] * fg.div[2] * meshes.corners.size());
     for (int i3 = 0; i3 < cg.div[2]; ++i3)
@@ -39,9 +55,13 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
                                     pair.coarse = c;
                                     pair.cell = {origin[0] + j1, origin[1] + j2, origin[2] + j3};
                                     pair.shape = shape;
+                                    std::array<Vec3, 4> lam{};
                                     if (!inside_coarse(fg, scale, pair.cell, meshes.corners[static_cast<std::size_t>(shape)],
-                                                       k[0], a, pair.fine, pair.lam, routine))
+                                                       k[0], a, pair.fine, lam, routine))
                                         continue;
+                                    const auto [at, added] = placement_of.try_emplace(bits_of(lam), static_cast<int>(out.placements.size()));
+                                    if (added) out.placements.push_back(corner_interpolation(lam));
+                                    pair.placement = at->second;
                                     out.pairs.push_back(pair);
                                 }
                 }

@@ -9,6 +9,8 @@
 
 #include "../src/segment_polynomials.h"
 
+#include "engine/testing/run_until_stop.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,7 +49,7 @@ TEST(FineInCoarse, EveryFineTetrahedronLiesInExactlyOneCoarseTetrahedron) {
         for (const auto& pair : g.pairs) {
             EXPECT_TRUE(seen.insert({pair.cell[0], pair.cell[1], pair.cell[2], pair.shape}).second);
             const auto& tet = m.corners[static_cast<std::size_t>(pair.shape)];
-            const CornerInterpolation l = corner_interpolation(pair.lam);
+            const CornerInterpolation& l = g.interpolation(pair);
             for (int c = 0; c < 4; ++c) {
                 EXPECT_EQ(pair.fine[c], fg.at(pair.cell[0] + tet[c][0], pair.cell[1] + tet[c][1], pair.cell[2] + tet[c][2]));
                 double sum = 0.0;
@@ -78,12 +80,32 @@ TEST(FineInCoarse, CacheIsRebuiltWhenAnyPartOfTheMeshesChanges) {
         const FineInCoarse& next = cache.for_meshes(other, "zero volume", "TEST");
         ASSERT_TRUE(next.built_for(other));
         EXPECT_FALSE(next.built_for(base));
-        EXPECT_EQ(next.pairs, fine_in_coarse(other, "zero volume", "TEST").pairs);
+        const FineInCoarse fresh = fine_in_coarse(other, "zero volume", "TEST");
+        EXPECT_EQ(next.pairs, fresh.pairs);
+        EXPECT_EQ(next.placements, fresh.placements);
     }
     // The same meshes again: what was kept is served.
     const FineInCoarse& kept = cache.for_meshes(base, "zero volume", "TEST");
     EXPECT_EQ(&cache.for_meshes(BandPassMeshes(base), "zero volume", "TEST"), &kept);
     EXPECT_EQ(kept.pairs, fine_in_coarse(base, "zero volume", "TEST").pairs);
+    EXPECT_EQ(kept.placements, fine_in_coarse(base, "zero volume", "TEST").placements);
+}
+
+TEST(FineInCoarse, MeshesThatCannotBeIntegratedStopBeforeAnyPlacement) {
+    FineInCoarseCache cache;
+    BandPassMeshes short_map = cubic_meshes(2, 2);
+    short_map.coarse.map.pop_back();
+    const std::vector<std::pair<BandPassMeshes, const char*>> bad = {
+        {cubic_meshes(2, 3), "is not a multiple of"}, {short_map, "holds 26 entries, expected 27"}};
+    for (const auto& [meshes, text] : bad) {
+        const auto s = engine::testing::run_until_stop([&] { cache.for_meshes(meshes, "zero volume", "TEST"); });
+        EXPECT_TRUE(s.stopped);
+        EXPECT_NE(s.printed.find(text), std::string::npos) << s.printed;
+    }
+    BandPassMeshes flat = cubic_meshes(2, 2);
+    flat.coarse.step[2] = flat.coarse.step[0];
+    EXPECT_EQ(engine::testing::run_until_stop([&] { cache.for_meshes(flat, "zero volume", "TEST"); }).message,
+              "zero volume");
 }
 
 TEST(FineInCoarse, BandPassIgnoresAPlacementOfOtherMeshes) {

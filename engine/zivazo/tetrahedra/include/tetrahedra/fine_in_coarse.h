@@ -16,32 +16,6 @@
 
 namespace tetrahedra {
 
-struct FineInCoarse {
-    struct Pair {
-        std::array<int, 4> coarse{};  // point numbers of the coarse corners (0: no point)
-        std::array<int, 4> fine{};    // point numbers of the fine corners
-        std::array<int, 3> cell{};    // grid origin of the fine cell
-        int shape = 0;                // the fine tetrahedron's entry in the corner table
-        std::array<Vec3, 4> lam{};    // (lambda2, lambda3, lambda4) of each fine corner
-        bool operator==(const Pair&) const = default;
-    };
-    // The meshes the pairs were found for.
-    BandPassMeshes meshes;
-    // In the order of the coarse cells (first index fastest), their
-    // tetrahedra, the fine cells inside each coarse cell and their
-    // tetrahedra.
-    std::vector<Pair> pairs;
-
-    bool built_for(const BandPassMeshes& m) const { return m == meshes; }
-};
-
-// The placement of the fine tetrahedra of checked meshes
-// (check_band_pass_meshes).  A coarse tetrahedron of zero volume stops the
-// run with `zero_volume_message`, a fine corner without a point number in
-// `routine`.
-FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_volume_message,
-                            std::string_view routine);
-
 // Interpolation weight l[n][m] of fine corner m at coarse corner n.
 using CornerInterpolation = std::array<std::array<double, 4>, 4>;
 inline CornerInterpolation corner_interpolation(const std::array<Vec3, 4>& lam) {
@@ -52,6 +26,39 @@ inline CornerInterpolation corner_interpolation(const std::array<Vec3, 4>& lam) 
     }
     return l;
 }
+
+struct FineInCoarse {
+    struct Pair {
+        std::array<int, 4> coarse{};  // point numbers of the coarse corners (0: no point)
+        std::array<int, 4> fine{};    // point numbers of the fine corners
+        std::array<int, 3> cell{};    // grid origin of the fine cell
+        int shape = 0;                // the fine tetrahedron's entry in the corner table
+        int placement = 0;            // its interpolation weights in `placements`
+        bool operator==(const Pair&) const = default;
+    };
+    // The meshes the pairs were found for.
+    BandPassMeshes meshes;
+    // In the order of the coarse cells (first index fastest), their
+    // tetrahedra, the fine cells inside each coarse cell and their
+    // tetrahedra.
+    std::vector<Pair> pairs;
+    // The interpolation weights of the fine corners, one entry per set of
+    // coordinates that differs in any bit: a few for a whole mesh, as the
+    // fine tetrahedra sit alike in every coarse cell.
+    std::vector<CornerInterpolation> placements;
+
+    bool built_for(const BandPassMeshes& m) const { return m == meshes; }
+    const CornerInterpolation& interpolation(const Pair& p) const {
+        return placements[static_cast<std::size_t>(p.placement)];
+    }
+};
+
+// The placement of the fine tetrahedra.  Meshes that cannot be integrated
+// stop the run as in check_band_pass_meshes, a coarse tetrahedron of zero
+// volume with `zero_volume_message`, a fine corner without a point number in
+// `routine`.
+FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_volume_message,
+                            std::string_view routine);
 
 // What a fine tetrahedron of volume v whose state is filled at every corner
 // (corner weights v/4) hands to each coarse corner.
