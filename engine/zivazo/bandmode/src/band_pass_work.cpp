@@ -332,9 +332,24 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
                               " of panel " + std::to_string(p) + ").");
         }
     } else {
-        if (!bloch_) bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, in_.setup->nkapmax);
-        potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, k == 1, k == last);
-        expansion_->apply(ctx, potpar::records_source(*bloch_, *in_.lists), sk_);
+        // Without CONFILE the sums of an earlier pass are taken when the loop
+        // kept them; otherwise they are summed and kept for the next pass.
+        const std::vector<lattice::cplx> ekl = potpar::BlochSumCache::energies(*in_.setup, p - 1);
+        potpar::BlochSumSource kept;
+        if (in_.bloch_sums) kept = in_.bloch_sums->find(p - 1, mode, k, kp, ekl, *in_.lists);
+        if (kept) {
+            expansion_->apply(ctx, kept, sk_);
+        } else {
+            if (!bloch_) bloch_ = potpar::create_bloch_sum_records(in_.scratch + ".blc", *in_.lists, in_.setup->nkapmax);
+            // The sums keep their energy tables from the first point of a
+            // run of consecutive points; after a kept point they start anew.
+            const std::array<int, 3> point{p, mode, k};
+            const bool first = k == 1 || last_summed_ != std::array<int, 3>{p, mode, k - 1};
+            potpar::STRSUM(ctx, bs, *bloch_, kp, p - 1, first, k == last);
+            last_summed_ = point;
+            if (in_.bloch_sums) in_.bloch_sums->keep(p - 1, mode, k, kp, ekl, *in_.lists, *bloch_);
+            expansion_->apply(ctx, potpar::records_source(*bloch_, *in_.lists), sk_);
+        }
     }
     potpar::STRALP(ctx, sk_, p - 1);
     const potpar::BasisPositions& pos = positions_[at(p - 1)];

@@ -49,6 +49,8 @@ struct LoopState {
     // The envelopes' plane-wave coefficients at the k-points, the same in
     // every iteration (bounded: a larger mesh makes the rest at every point).
     potpar::EnvelopeCoefficientCache coefficients{std::size_t{8} << 20};
+    // The Bloch sums of the k-points when the run keeps no CONFILE.
+    potpar::BlochSumCache bloch_sums{std::size_t{8} << 20};
     // The band sums of the last band pass, which FullRHO turns into the new
     // valence density after the pass has returned.
     BandSums sums;
@@ -116,6 +118,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.group = &d.group;
     w.plane_waves = &st.plane_waves;
     w.coefficients = &st.coefficients;
+    w.bloch_sums = &st.bloch_sums;
     w.plane_wave_list = &d.plw;
     w.pseudo_density = &st.arrays.rho.RHO_PW;
     w.frcpul = d.ini.frcpul;

@@ -351,10 +351,12 @@ TEST(BandPassWork, BandSumsOutliveThePassSymmetrised) {
 }
 
 // The panel-1 bands of one pass over the cell, reading the Bloch sums of
-// the mesh from `confile` when it fits (empty: the pass sums every point).
-std::vector<double> pass_bands(FccCell& cell, const std::string& confile) {
+// the mesh from `confile` when it fits (empty: the pass sums every point),
+// and keeping them in `kept` for the next pass.
+std::vector<double> pass_bands(FccCell& cell, const std::string& confile, potpar::BlochSumCache* kept = nullptr) {
     BandPassWorkInput w = cell.input();
     w.confile = confile;
+    w.bloch_sums = kept;
     BandPassWork work(w);
     zivazo::RunState run;
     double ef = 0.0;
@@ -424,6 +426,31 @@ TEST(BandPassWork, BlochSumsOfTheMeshComeFromAFittingConfile) {
     }
     std::filesystem::remove(con);
     EXPECT_EQ(pass_bands(cell, con), summed) << "no file";
+}
+
+// Without CONFILE the Bloch sums of one pass serve the next through the
+// loop's cache: the bands are the same to the last bit whether every point,
+// only some of them (the cache full) or none were kept.  After other tail
+// energies the kept sums are not used.
+TEST(BandPassWork, BlochSumsKeptFromPassToPassGiveTheSameBands) {
+    FccCell cell(4);
+    const std::vector<double> summed = pass_bands(cell, "");
+    potpar::BlochSumCache all(std::size_t{64} << 20);
+    EXPECT_EQ(pass_bands(cell, "", &all), summed);
+    EXPECT_EQ(all.entries(), cell.mesh.XKP[0].size());
+    EXPECT_EQ(pass_bands(cell, "", &all), summed) << "every point kept";
+
+    potpar::BlochSumCache some(all.bytes() / 3);
+    EXPECT_EQ(pass_bands(cell, "", &some), summed);
+    EXPECT_GT(some.entries(), 0u);
+    EXPECT_LT(some.entries(), all.entries());
+    EXPECT_EQ(pass_bands(cell, "", &some), summed) << "the first points kept, the rest summed";
+
+    cell.setup.ek(0, 0) = -0.35;
+    const std::vector<double> other = pass_bands(cell, "");
+    EXPECT_NE(other, summed);
+    EXPECT_EQ(pass_bands(cell, "", &all), other) << "other tail energy";
+    EXPECT_EQ(pass_bands(cell, "", &all), other);
 }
 
 // A potential that is not finite stops the pass naming the step before the

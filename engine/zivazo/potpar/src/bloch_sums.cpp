@@ -85,6 +85,81 @@ BlochSumSource confile_source(lattice::ConfileReader& reader, int ipan, int kpoi
     };
 }
 
+BlochSumCache::BlochSumCache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+
+std::vector<cplx> BlochSumCache::energies(const OrbitalSetup& s, int ipan) {
+    std::vector<cplx> e;
+    for (int i = 0; i < s.nkap.at(static_cast<std::size_t>(ipan)); ++i) e.push_back(s.ek(i, ipan) * s.alat * s.alat);
+    return e;
+}
+
+std::vector<int> BlochSumCache::lattice_key(const lattice::LatticeLists& l) {
+    std::vector<int> key{l.NDVEC, static_cast<int>(l.RVEC.size()), static_cast<int>(l.GVEC.size()),
+                         static_cast<int>(l.SVEC.size())};
+    key.insert(key.end(), l.NLMS.begin(), l.NLMS.end());
+    key.insert(key.end(), l.NLMD.begin(), l.NLMD.end());
+    return key;
+}
+
+std::size_t BlochSumCache::Entry::bytes() const {
+    return sizeof(cplx) * (sums.size() + ekl.size()) + sizeof(std::size_t) * offset.size() + sizeof(int) * lattice.size() +
+           sizeof(Entry);
+}
+
+BlochSumSource BlochSumCache::find(int ipan, int mode, int point, const lattice::Vec3& k, const std::vector<cplx>& ekl,
+                                   const lattice::LatticeLists& lists) const {
+    const auto found = kept_.find({ipan, mode, point});
+    if (found == kept_.end()) return {};
+    const Entry& e = found->second;
+    if (e.k != k || e.ekl != ekl || e.eta != lists.ETA || e.emin != lists.EMIN || e.lattice != lattice_key(lists)) return {};
+    return [&e, &lists](int ie, int p, std::span<cplx> sigma, std::span<cplx> sigmd) {
+        const auto x = static_cast<std::size_t>(ie) * static_cast<std::size_t>(lists.NDVEC) + static_cast<std::size_t>(p);
+        if (ie < 0 || p < 0 || p >= lists.NDVEC || x >= e.offset.size())
+            engine::stop_in("STRSUM_K", {"The kept Bloch sums hold no record " + std::to_string(x + 1) + "."});
+        const std::size_t at = e.offset[x];
+        const auto nls = static_cast<std::size_t>(lists.NLMS[static_cast<std::size_t>(p)]);
+        const auto nld = static_cast<std::size_t>(lists.NLMD[static_cast<std::size_t>(p)]);
+        if (sigma.size() < nls || sigmd.size() < nld || at + nls + nld > e.sums.size())
+            engine::stop_in("STRSUM_K", {"The kept Bloch sums do not hold those of vector " + std::to_string(p + 1) + "."});
+        std::copy_n(e.sums.begin() + static_cast<std::ptrdiff_t>(at), nls, sigma.begin());
+        std::copy_n(e.sums.begin() + static_cast<std::ptrdiff_t>(at + nls), nld, sigmd.begin());
+    };
+}
+
+void BlochSumCache::keep(int ipan, int mode, int point, const lattice::Vec3& k, const std::vector<cplx>& ekl,
+                         const lattice::LatticeLists& lists, RecordFile& records) {
+    const std::array<int, 3> key{ipan, mode, point};
+    const auto old = kept_.find(key);
+    if (old != kept_.end()) {
+        bytes_ -= old->second.bytes();
+        kept_.erase(old);
+    }
+    Entry e;
+    e.k = k;
+    e.ekl = ekl;
+    e.lattice = lattice_key(lists);
+    e.eta = lists.ETA;
+    e.emin = lists.EMIN;
+    std::size_t n = 0;
+    for (int p = 0; p < lists.NDVEC; ++p)
+        n += static_cast<std::size_t>(lists.NLMS[static_cast<std::size_t>(p)] + lists.NLMD[static_cast<std::size_t>(p)]);
+    const std::size_t nrec = static_cast<std::size_t>(lists.NDVEC) * ekl.size();
+    if (bytes_ + e.bytes() + sizeof(cplx) * n * ekl.size() + sizeof(std::size_t) * nrec > max_bytes_) return;
+    e.sums.reserve(n * ekl.size());
+    const BlochSumSource from = records_source(records, lists);
+    for (int ie = 0; ie < static_cast<int>(ekl.size()); ++ie)
+        for (int p = 0; p < lists.NDVEC; ++p) {
+            std::vector<cplx> sigma(static_cast<std::size_t>(lists.NLMS[static_cast<std::size_t>(p)]));
+            std::vector<cplx> sigmd(static_cast<std::size_t>(lists.NLMD[static_cast<std::size_t>(p)]));
+            from(ie, p, sigma, sigmd);
+            e.offset.push_back(e.sums.size());
+            e.sums.insert(e.sums.end(), sigma.begin(), sigma.end());
+            e.sums.insert(e.sums.end(), sigmd.begin(), sigmd.end());
+        }
+    bytes_ += e.bytes();
+    kept_.emplace(key, std::move(e));
+}
+
 StructureConstantExpansion::StructureConstantExpansion(const StageContext& ctx, const BlochSumSetup& bs, int ipan,
                                                        int ider) {
     const OrbitalSetup& set = ctx.setup;

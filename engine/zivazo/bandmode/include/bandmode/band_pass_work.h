@@ -27,6 +27,7 @@
 #include "tetrahedra/band_pass.h"
 #include "tetrahedra/fine_in_coarse.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +96,9 @@ struct BandPassWorkInput {
     // CONFILE, the Bloch sums of the band mesh that the Strmsh step keeps
     // for the run (empty: the run keeps none and the pass sums every point).
     std::string confile;
+    // The Bloch sums of the points that CONFILE does not hold, which the loop
+    // keeps from pass to pass (null: summed at every point of every pass).
+    potpar::BlochSumCache* bloch_sums = nullptr;
     std::function<void()> check_abort;
     engine::MemoryBook* memory = nullptr;
     BandSums* sums = nullptr;                                // filled by the pass, kept by the caller
@@ -194,6 +198,7 @@ private:
     potpar::InterstitialPanelTables interstitial_tables_;  // of the panel's potential and records
     std::unique_ptr<potpar::KMatrixOneCentre> one_centre_;  // of the panel's one-centre records
     std::unique_ptr<potpar::RecordFile> bloch_;
+    std::array<int, 3> last_summed_{0, 0, 0};  // (panel, mode, point) STRSUM summed last
     bands::PanelBasis basis_;
     potpar::StructureConstants sk_;
     // STRSUM_K's weights of the panel (the k-point's sums are expanded with them).

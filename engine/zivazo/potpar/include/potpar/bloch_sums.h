@@ -13,7 +13,9 @@
 #include "lattice/strmsh.h"
 #include "lattice/vecgen.h"
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,6 +52,45 @@ BlochSumSource confile_source(lattice::ConfileReader& reader, int ipan, int kpoi
 // ider 1 (optics): columns l' <= lmaxb+1; other values: the plain ranges.
 void STRSUM_K(const StageContext& ctx, const BlochSumSetup& bs, const BlochSumSource& source, int ipan, int ider,
               StructureConstants& s);
+
+// The Bloch sums of the k-points of a run kept in memory from one band pass
+// to the next, for the passes that read no CONFILE: the sums depend only on
+// the k-point, the lattice and the tail energies.  An entry serves the
+// panel, mesh and point it was made for only while its k-vector, its tail
+// energies (EK ALAT², the energies STRSUM sums at) and the lattice lists
+// (their sizes and l ranges, Ewald parameter and energy threshold) are
+// those of the call; at most `max_bytes` are kept, further points are summed
+// at every pass.
+class BlochSumCache {
+public:
+    explicit BlochSumCache(std::size_t max_bytes);
+    // The tail energies STRSUM sums panel ipan at.
+    static std::vector<cplx> energies(const OrbitalSetup& s, int ipan);
+    // The kept sums of a point, read as STRSUM_K reads the records; empty
+    // when none fit the call.
+    BlochSumSource find(int ipan, int mode, int point, const lattice::Vec3& k, const std::vector<cplx>& ekl,
+                        const lattice::LatticeLists& lists) const;
+    // Keeps the records STRSUM has just written for the point, if they fit.
+    void keep(int ipan, int mode, int point, const lattice::Vec3& k, const std::vector<cplx>& ekl,
+              const lattice::LatticeLists& lists, RecordFile& records);
+    std::size_t bytes() const { return bytes_; }
+    std::size_t entries() const { return kept_.size(); }
+
+private:
+    struct Entry {
+        lattice::Vec3 k{};
+        std::vector<cplx> ekl;
+        std::vector<int> lattice;     // NLMS, NLMD, and the sizes of the vector lists
+        double eta = 0.0, emin = 0.0;  // Ewald parameter, energy threshold of the Ewald sums
+        std::vector<cplx> sums;       // per (ie, p): NLMS(p) values of SIGMA, NLMD(p) of SIGMD
+        std::vector<std::size_t> offset;  // where record (ie, p) starts, at p + NDVEC ie
+        std::size_t bytes() const;
+    };
+    static std::vector<int> lattice_key(const lattice::LatticeLists& lists);
+    std::size_t max_bytes_;
+    std::size_t bytes_ = 0;
+    std::map<std::array<int, 3>, Entry> kept_;
+};
 
 // STRSUM_K in two halves: the Gaunt coefficients, sphere-radius factors and
 // powers of the scaled wave number of every SK and SKDOT element, which
