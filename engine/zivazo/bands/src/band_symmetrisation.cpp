@@ -91,6 +91,38 @@ bool exists(int block, int l1, int l2, int atom, int nu1, int nu2, const PanelBa
     }
 }
 
+// The non-zero elements of each row of the l blocks of one rotation, in the
+// order of their columns.  A rotation of the cubic groups has many zeros in
+// these blocks; leaving their products out of a sum changes none of its
+// bits (a sum that starts at +0 never holds -0, and adding a signed zero to
+// anything else leaves it as it is).
+struct RotationRows {
+    struct Entry {
+        int p;
+        cplx d;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::size_t> first;  // per (l, m): the row's first entry; one more at the end
+
+    RotationRows(std::span<const cplx> u, int lmax) {
+        for (int l = 0; l <= lmax; ++l) {
+            const int n = 2 * l + 1;
+            const cplx* d = u.data() + harmonics::lblock_offset(l);
+            for (int m = 0; m < n; ++m) {
+                first.push_back(entries.size());
+                for (int p = 0; p < n; ++p)
+                    if (d[m + n * p] != cplx{}) entries.push_back({p, d[m + n * p]});
+            }
+        }
+        first.push_back(entries.size());
+    }
+    // Row m (from 0) of block l.
+    std::span<const Entry> row(int l, int m) const {
+        const std::size_t r = static_cast<std::size_t>(l * l + m);
+        return std::span<const Entry>(entries).subspan(first[r], first[r + 1] - first[r]);
+    }
+};
+
 void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
     const ScratchLayout& L = *in.layout;
     const int nspin = L.nspin;
@@ -105,6 +137,14 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
     const std::size_t ldv = static_cast<std::size_t>(nlmv);
     const int mw = 2 * lx + 1;
     std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv)), half(static_cast<std::size_t>(mw * mw));
+    std::vector<double> re(static_cast<std::size_t>(mw)), im(static_cast<std::size_t>(mw));
+    // The non-zero rotation elements of each operation, made when first used.
+    std::vector<std::unique_ptr<RotationRows>> rows(static_cast<std::size_t>(rot.ngroup()));
+    auto rows_of = [&](int op) -> const RotationRows& {
+        auto& r = rows[static_cast<std::size_t>(op - 1)];
+        if (!r) r = std::make_unique<RotationRows>(rot.blocks(op), lx);
+        return *r;
+    };
     // The records of every atom of one block, copied out: the sources of
     // the atom being averaged.
     std::vector<std::vector<cplx>> source(static_cast<std::size_t>(L.natom));
@@ -144,7 +184,7 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                                                   static_cast<std::size_t>(nb * nb),
                                                                   static_cast<std::size_t>(nb * nb + 2 * nt * nb)};
                                     for (const OperationClass& cl : classes) {
-                                        const std::span<const cplx> u = rot.blocks(cl.ops.front());
+                                        const RotationRows& u = rows_of(cl.ops.front());
                                         const cplx w = cl.c / static_cast<double>(rot.ngroup());
                                         for (int block = 0; block < 4; ++block) {
                                             // The blocks of the source atoms of the class, summed
@@ -163,28 +203,48 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                                 for (int l2 = 0; l2 <= lt; ++l2) {
                                                     if (!exists(block, l1, l2, at, nu1, nu2, basis)) continue;
                                                     const int n1 = 2 * l1 + 1, n2 = 2 * l2 + 1;
-                                                    // D(l)(m, p) at [m + n p], m and p from -l.
-                                                    const cplx* d1 = u.data() + harmonics::lblock_offset(l1);
-                                                    const cplx* d2 = u.data() + harmonics::lblock_offset(l2);
                                                     const cplx* s12 = sum.data() + static_cast<std::size_t>(l1 * l1) +
                                                                       ldv * static_cast<std::size_t>(l2 * l2);
-                                                    // D^(l1)† S D^(l2), the right factor first.
-                                                    for (int p1 = 0; p1 < n1; ++p1)
-                                                        for (int m2 = 0; m2 < n2; ++m2) {
-                                                            cplx x = 0.0;
-                                                            for (int p2 = 0; p2 < n2; ++p2)
-                                                                x += s12[static_cast<std::size_t>(p1) + ldv * static_cast<std::size_t>(p2)] *
-                                                                     d2[m2 + n2 * p2];
-                                                            half[static_cast<std::size_t>(p1 + mw * m2)] = x;
+                                                    // D^(l1)† S D^(l2), the right factor first; m and p
+                                                    // count from -l.  Each element is summed over p in
+                                                    // order, the elements of a row side by side.
+                                                    // The products are written out as the complex product
+                                                    // is, without its check for a NaN result, so that the
+                                                    // elements of a row are summed side by side.
+                                                    for (int m2 = 0; m2 < n2; ++m2) {
+                                                        std::fill_n(re.begin(), n1, 0.0);
+                                                        std::fill_n(im.begin(), n1, 0.0);
+                                                        for (const RotationRows::Entry& e : u.row(l2, m2)) {
+                                                            const cplx* col = s12 + ldv * static_cast<std::size_t>(e.p);
+                                                            const double dr = e.d.real(), di = e.d.imag();
+                                                            for (int p1 = 0; p1 < n1; ++p1) {
+                                                                const double sr = col[p1].real(), si = col[p1].imag();
+                                                                re[static_cast<std::size_t>(p1)] += sr * dr - si * di;
+                                                                im[static_cast<std::size_t>(p1)] += sr * di + si * dr;
+                                                            }
                                                         }
+                                                        for (int p1 = 0; p1 < n1; ++p1)
+                                                            half[static_cast<std::size_t>(m2 + mw * p1)] =
+                                                                cplx(re[static_cast<std::size_t>(p1)], im[static_cast<std::size_t>(p1)]);
+                                                    }
                                                     cplx* t12 = target + static_cast<std::size_t>(l1 * l1) + ldv * static_cast<std::size_t>(l2 * l2);
-                                                    for (int m1 = 0; m1 < n1; ++m1)
-                                                        for (int m2 = 0; m2 < n2; ++m2) {
-                                                            cplx x = 0.0;
-                                                            for (int p1 = 0; p1 < n1; ++p1)
-                                                                x += std::conj(d1[m1 + n1 * p1]) * half[static_cast<std::size_t>(p1 + mw * m2)];
-                                                            t12[static_cast<std::size_t>(m1) + ldv * static_cast<std::size_t>(m2)] += w * x;
+                                                    for (int m1 = 0; m1 < n1; ++m1) {
+                                                        std::fill_n(re.begin(), n2, 0.0);
+                                                        std::fill_n(im.begin(), n2, 0.0);
+                                                        for (const RotationRows::Entry& e : u.row(l1, m1)) {
+                                                            const cplx dc = std::conj(e.d);
+                                                            const double cr = dc.real(), ci = dc.imag();
+                                                            const cplx* h = half.data() + static_cast<std::size_t>(mw * e.p);
+                                                            for (int m2 = 0; m2 < n2; ++m2) {
+                                                                const double hr = h[m2].real(), hi = h[m2].imag();
+                                                                re[static_cast<std::size_t>(m2)] += cr * hr - ci * hi;
+                                                                im[static_cast<std::size_t>(m2)] += cr * hi + ci * hr;
+                                                            }
                                                         }
+                                                        for (int m2 = 0; m2 < n2; ++m2)
+                                                            t12[static_cast<std::size_t>(m1) + ldv * static_cast<std::size_t>(m2)] +=
+                                                                w * cplx(re[static_cast<std::size_t>(m2)], im[static_cast<std::size_t>(m2)]);
+                                                    }
                                                 }
                                         }
                                     }
