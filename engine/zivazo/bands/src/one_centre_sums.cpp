@@ -122,7 +122,8 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                                        bool row_heads, bool col_heads) {
                             prod.resize(unt * unt);
                             const cplx one = 1.0, zero = 0.0;
-                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nt, nt, ns, &one, x2.data(), nt, x1.data(), nt,
+                            // Every row of T, but only the columns the block keeps.
+                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nt, rows, ns, &one, x2.data(), nt, x1.data(), nt,
                                         &zero, prod.data(), nt);
                             const int l1max = row_heads ? lh : lt, l2max = col_heads ? lh : lt;
                             for (int l2 = 0; l2 <= l2max; ++l2) {
