@@ -34,6 +34,12 @@ struct BandLSumWork {
     std::vector<char> basis;
 };
 
+// acc += x y, the product written out as the complex product is (without its
+// check for a NaN result, which keeps the loops of the sums from running freely).
+inline void add_product(cplx& acc, const cplx& x, const cplx& y) {
+    acc = cplx(acc.real() + (x.real() * y.real() - x.imag() * y.imag()), acc.imag() + (x.real() * y.imag() + x.imag() * y.real()));
+}
+
 // LIB_BANDLSUM with the coefficients and the receiver as any callables
 // head(lm, atom, kappa), tail(lm, atom, kappa), put(l, sort, k1, k2, w): the
 // form for the loops over every state of every k-point.
@@ -77,7 +83,8 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
                             const cplx b2 = work.head[u2];
                             const cplx v2 = work.tail[u2];
                             const std::size_t i = at(l, k1, k2);
-                            bb[i] += b1 * b2, bv[i] += b1 * v2, vb[i] += v1 * b2, vv[i] += v1 * v2;
+                            add_product(bb[i], b1, b2), add_product(bv[i], b1, v2);
+                            add_product(vb[i], v1, b2), add_product(vv[i], v1, v2);
                         }
                     }
                 }
