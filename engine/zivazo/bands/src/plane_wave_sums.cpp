@@ -242,6 +242,8 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     // square of the plane-wave count.
     constexpr std::size_t kColumnBlock = 256;
     std::vector<cplx> vcols, pcols;
+    vcols.reserve(nph * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
+    pcols.reserve(vcols.capacity());
     // The product buffer, which the BLAS call overwrites, kept between calls.
     thread_local std::vector<cplx> dmat;
     if (dmat.size() < nph * std::min(nph, kColumnBlock)) dmat.resize(nph * std::min(nph, kColumnBlock));
@@ -290,7 +292,13 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                             if (y.row <= x.row) a.AINT(x.row, y.row) += q * c2[o2] * pa[static_cast<std::size_t>(y.atom - 1)];
                         }
                         cplx* row = &a.CPLW(x.row, 0);
-                        for (int g = 0; g <= ngexp; ++g) row[static_cast<std::size_t>(g) * stride] += q * partner[static_cast<std::size_t>(g)];
+                        const double qr = q.real(), qi = q.imag();
+                        for (int g = 0; g <= ngexp; ++g) {
+                            // row(g) += q partner(g), the product written out.
+                            cplx& y = row[static_cast<std::size_t>(g) * stride];
+                            const double pr = partner[static_cast<std::size_t>(g)].real(), pi = partner[static_cast<std::size_t>(g)].imag();
+                            y = cplx(y.real() + (qr * pr - qi * pi), y.imag() + (qr * pi + qi * pr));
+                        }
                     }
                 }
                 const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
