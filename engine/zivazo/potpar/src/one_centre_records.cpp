@@ -39,7 +39,13 @@ OneCentreRecords::OneCentreRecords(std::string path, OneCentreLayout layout)
     : layout_(std::move(layout)), file_(std::move(path), layout_.record_bytes(), layout_.records()) {}
 
 void OneCentreRecords::get(int b, int s, int a, int k1, int k2, OneCentreBlocks& blocks) {
-    blocks.resize(layout_.nb[static_cast<std::size_t>(a)], layout_.nt[static_cast<std::size_t>(a)]);
+    // Every value is overwritten below; blocks already of the atom's size
+    // need no clearing first.
+    const int nb = layout_.nb[static_cast<std::size_t>(a)], nt = layout_.nt[static_cast<std::size_t>(a)];
+    const auto ub = static_cast<std::size_t>(nb), ut = static_cast<std::size_t>(nt);
+    if (blocks.nb != nb || blocks.nt != nt || blocks.hh.size() != ub * ub || blocks.jh.size() != ut * ub ||
+        blocks.hj.size() != ub * ut || blocks.jj.size() != ut * ut)
+        blocks.resize(nb, nt);
     const std::int64_t record = layout_.record(b, s, a, k1, k2);
     const std::size_t at = static_cast<std::size_t>(record - 1);
     const bool held = record >= 1 && at < held_.size() && held_[at].size() >= blocks.size();

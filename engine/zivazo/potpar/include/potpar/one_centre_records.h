@@ -43,7 +43,7 @@ public:
     OneCentreRecords(std::string path, OneCentreLayout layout);
 
     const OneCentreLayout& layout() const { return layout_; }
-    // The blocks are sized for the atom and cleared before they are read, so
+    // The blocks are sized for the atom and every value of them is read, so
     // nothing of an earlier pair survives.
     void get(int b, int s, int a, int k1, int k2, OneCentreBlocks& blocks);
     void put(int b, int s, int a, int k1, int k2, const OneCentreBlocks& blocks);
