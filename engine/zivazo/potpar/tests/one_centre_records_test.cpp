@@ -48,12 +48,14 @@ TEST(OneCentreRecords, ReadBackFromMemoryOrFileAlike) {
                 for (int k2 = 0; k2 < 2; ++k2) r.put(0, 0, a, k1, k2, blocks_of(l, a, 10.0 * a + 3 * k1 + k2));
         // An in-place addition writes a record again.
         r.put(0, 0, 1, 1, 0, blocks_of(l, 1, -7.0));
+        // One set of blocks for every read: what an earlier record left in it
+        // must not survive.
+        OneCentreBlocks got;
+        got.resize(1, 1);
         for (int a = 0; a < 2; ++a)
             for (int k1 = 0; k1 < 2; ++k1)
                 for (int k2 = 0; k2 < 2; ++k2) {
                     const OneCentreBlocks want = blocks_of(l, a, a == 1 && k1 == 1 && k2 == 0 ? -7.0 : 10.0 * a + 3 * k1 + k2);
-                    OneCentreBlocks got;
-                    got.resize(1, 1);
                     r.get(0, 0, a, k1, k2, got);
                     EXPECT_EQ(got.nb, want.nb);
                     EXPECT_EQ(got.hh, want.hh) << limit << " " << a << k1 << k2;
