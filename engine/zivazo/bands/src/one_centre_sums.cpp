@@ -171,7 +171,9 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                                 const cplx v = lw(l, sort, k1, k2);
                                 a.TOSMAT(l, sort, k1, k2, ipan, sigma) += wf * v;
                                 double en = 1.0;
-                                for (int n = 0; n <= 5; ++n, en *= eps) a.TOSMOM(l, sort, k1, k2, ipan, sigma, n) += w * en * v;
+                                cplx* mom = &a.TOSMOM(l, sort, k1, k2, ipan, sigma, 0);
+                                const std::size_t step = a.TOSMOM.stride(6);
+                                for (int n = 0; n <= 5; ++n, en *= eps) mom[static_cast<std::size_t>(n) * step] += w * en * v;
                             }
                 }
             }
