@@ -122,7 +122,8 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                                        bool row_heads, bool col_heads) {
                             prod.resize(unt * unt);
                             const cplx one = 1.0, zero = 0.0;
-                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nt, nt, ns, &one, x2.data(), nt, x1.data(), nt,
+                            // Every row of T, but only the columns the block keeps.
+                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nt, rows, ns, &one, x2.data(), nt, x1.data(), nt,
                                         &zero, prod.data(), nt);
                             const int l1max = row_heads ? lh : lt, l2max = col_heads ? lh : lt;
                             for (int l2 = 0; l2 <= l2max; ++l2) {
@@ -170,7 +171,9 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                                 const cplx v = lw(l, sort, k1, k2);
                                 a.TOSMAT(l, sort, k1, k2, ipan, sigma) += wf * v;
                                 double en = 1.0;
-                                for (int n = 0; n <= 5; ++n, en *= eps) a.TOSMOM(l, sort, k1, k2, ipan, sigma, n) += w * en * v;
+                                cplx* mom = &a.TOSMOM(l, sort, k1, k2, ipan, sigma, 0);
+                                const std::size_t step = a.TOSMOM.stride(6);
+                                for (int n = 0; n <= 5; ++n, en *= eps) mom[static_cast<std::size_t>(n) * step] += w * en * v;
                             }
                 }
             }

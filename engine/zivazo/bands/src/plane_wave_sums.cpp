@@ -98,6 +98,16 @@ lattice::Vec3 shortest_k(const PlaneWaveSumInputs& in, std::size_t p0, int ik, c
     return lattice::LIB_SHORTVEC(k, gs, shift);
 }
 
+// y(g) += x(g) u for g < n, each product written out as the complex product
+// is (without its check for a NaN result), so that the loop runs freely.
+void multiply_add(cplx* y, const cplx* x, cplx u, int n) {
+    const double ur = u.real(), ui = u.imag();
+    for (int g = 0; g < n; ++g) {
+        const double xr = x[g].real(), xi = x[g].imag();
+        y[g] = cplx(y[g].real() + (xr * ur - xi * ui), y[g].imag() + (xr * ui + xi * ur));
+    }
+}
+
 // exp(−2πi k·R) of every atom.
 std::vector<cplx> atom_phases(const PlaneWaveSumInputs& in, int natom, const lattice::Vec3& k) {
     std::vector<cplx> pa(static_cast<std::size_t>(natom));
@@ -231,7 +241,12 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     // block of columns at a time, so that its size does not grow with the
     // square of the plane-wave count.
     constexpr std::size_t kColumnBlock = 256;
-    std::vector<cplx> vcols, pcols, dmat(nph * std::min(nph, kColumnBlock));
+    std::vector<cplx> vcols, pcols;
+    vcols.reserve(nph * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
+    pcols.reserve(vcols.capacity());
+    // The product buffer, which the BLAS call overwrites, kept between calls.
+    thread_local std::vector<cplx> dmat;
+    if (dmat.size() < nph * std::min(nph, kColumnBlock)) dmat.resize(nph * std::min(nph, kColumnBlock));
     std::size_t block = 0;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
@@ -254,12 +269,8 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                     std::fill(psi2.begin(), psi2.end(), cplx{});
                     for (const Head& h : heads) {
                         const cplx* x = factors.data() + h.from;
-                        const cplx u1 = a.CLMBD(h.lm, h.atom, h.ikap, s1, j);
-                        for (int g = 0; g <= h.ng; ++g) psi1[static_cast<std::size_t>(g)] += x[g] * u1;
-                        if (s1p != s1) {
-                            const cplx u2 = a.CLMBD(h.lm, h.atom, h.ikap, s1p, j);
-                            for (int g = 0; g <= h.ng; ++g) psi2[static_cast<std::size_t>(g)] += x[g] * u2;
-                        }
+                        multiply_add(psi1.data(), x, a.CLMBD(h.lm, h.atom, h.ikap, s1, j), h.ng + 1);
+                        if (s1p != s1) multiply_add(psi2.data(), x, a.CLMBD(h.lm, h.atom, h.ikap, s1p, j), h.ng + 1);
                     }
                     const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
                     for (int g = 0; g <= ngexp; ++g) {
@@ -281,7 +292,13 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                             if (y.row <= x.row) a.AINT(x.row, y.row) += q * c2[o2] * pa[static_cast<std::size_t>(y.atom - 1)];
                         }
                         cplx* row = &a.CPLW(x.row, 0);
-                        for (int g = 0; g <= ngexp; ++g) row[static_cast<std::size_t>(g) * stride] += q * partner[static_cast<std::size_t>(g)];
+                        const double qr = q.real(), qi = q.imag();
+                        for (int g = 0; g <= ngexp; ++g) {
+                            // row(g) += q partner(g), the product written out.
+                            cplx& y = row[static_cast<std::size_t>(g) * stride];
+                            const double pr = partner[static_cast<std::size_t>(g)].real(), pi = partner[static_cast<std::size_t>(g)].imag();
+                            y = cplx(y.real() + (qr * pr - qi * pi), y.imag() + (qr * pi + qi * pr));
+                        }
                     }
                 }
                 const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);

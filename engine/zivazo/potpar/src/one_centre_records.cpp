@@ -39,10 +39,22 @@ OneCentreRecords::OneCentreRecords(std::string path, OneCentreLayout layout)
     : layout_(std::move(layout)), file_(std::move(path), layout_.record_bytes(), layout_.records()) {}
 
 void OneCentreRecords::get(int b, int s, int a, int k1, int k2, OneCentreBlocks& blocks) {
-    blocks.resize(layout_.nb[static_cast<std::size_t>(a)], layout_.nt[static_cast<std::size_t>(a)]);
-    buffer_.assign(blocks.size(), cplx{});
-    file_.read(layout_.record(b, s, a, k1, k2), buffer_);
-    auto from = buffer_.begin();
+    // Every value is overwritten below; blocks already of the atom's size
+    // need no clearing first.
+    const int nb = layout_.nb[static_cast<std::size_t>(a)], nt = layout_.nt[static_cast<std::size_t>(a)];
+    const auto ub = static_cast<std::size_t>(nb), ut = static_cast<std::size_t>(nt);
+    if (blocks.nb != nb || blocks.nt != nt || blocks.hh.size() != ub * ub || blocks.jh.size() != ut * ub ||
+        blocks.hj.size() != ub * ut || blocks.jj.size() != ut * ut)
+        blocks.resize(nb, nt);
+    const std::int64_t record = layout_.record(b, s, a, k1, k2);
+    const std::size_t at = static_cast<std::size_t>(record - 1);
+    const bool held = record >= 1 && at < held_.size() && held_[at].size() >= blocks.size();
+    if (!held) {
+        buffer_.assign(blocks.size(), cplx{});
+        file_.read(record, buffer_);
+    }
+    const std::vector<cplx>& values = held ? held_[at] : buffer_;
+    auto from = values.begin();
     for (auto* v : {&blocks.hh, &blocks.jh, &blocks.hj, &blocks.jj}) {
         std::copy(from, from + static_cast<std::ptrdiff_t>(v->size()), v->begin());
         from += static_cast<std::ptrdiff_t>(v->size());
@@ -52,7 +64,17 @@ void OneCentreRecords::get(int b, int s, int a, int k1, int k2, OneCentreBlocks&
 void OneCentreRecords::put(int b, int s, int a, int k1, int k2, const OneCentreBlocks& blocks) {
     buffer_.clear();
     for (const auto* v : {&blocks.hh, &blocks.jh, &blocks.hj, &blocks.jj}) buffer_.insert(buffer_.end(), v->begin(), v->end());
-    file_.write(layout_.record(b, s, a, k1, k2), buffer_);
+    const std::int64_t record = layout_.record(b, s, a, k1, k2);
+    file_.write(record, buffer_);
+    const std::size_t at = static_cast<std::size_t>(record - 1);
+    if (at >= held_.size()) held_.resize(at + 1);
+    held_bytes_ -= held_[at].size() * sizeof(cplx);
+    if (held_bytes_ + buffer_.size() * sizeof(cplx) <= memory_limit_) {
+        held_[at] = buffer_;
+        held_bytes_ += buffer_.size() * sizeof(cplx);
+    } else {
+        std::vector<cplx>().swap(held_[at]);  // beyond the limit the file alone holds it
+    }
 }
 
 }  // namespace potpar

@@ -30,7 +30,15 @@ void LIB_BANDLSUM(const OrbitalSetup& setup, const ParameterArrays& arrays, int 
 // allocates them once.
 struct BandLSumWork {
     std::vector<cplx> bb, bv, vb, vv;
+    std::vector<cplx> head, tail;  // per tail energy
+    std::vector<char> basis;
 };
+
+// acc += x y, the product written out as the complex product is (without its
+// check for a NaN result, which keeps the loops of the sums from running freely).
+inline void add_product(cplx& acc, const cplx& x, const cplx& y) {
+    acc = cplx(acc.real() + (x.real() * y.real() - x.imag() * y.imag()), acc.imag() + (x.real() * y.imag() + x.imag() * y.real()));
+}
 
 // LIB_BANDLSUM with the coefficients and the receiver as any callables
 // head(lm, atom, kappa), tail(lm, atom, kappa), put(l, sort, k1, k2, w): the
@@ -43,6 +51,9 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
     // Per sort: Σ over its atoms and m of conj(c1)·c2 for the four products
     // head-head, head-tail, tail-head and tail-tail, (l, k1, k2).
     std::vector<cplx>&bb = work.bb, &bv = work.bv, &vb = work.vb, &vv = work.vv;
+    work.head.resize(static_cast<std::size_t>(nk));
+    work.tail.resize(static_cast<std::size_t>(nk));
+    work.basis.resize(static_cast<std::size_t>(nk));
     for (int t = 0; t < setup.nsort(); ++t) {
         const SortOrbitals& so = setup.sorts[static_cast<std::size_t>(t)];
         if (so.lmaxt < 0) continue;
@@ -53,22 +64,31 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
         for (int atom = 0; atom < setup.natom(); ++atom) {
             if (setup.atom_sort[static_cast<std::size_t>(atom)] != t) continue;
             ++atoms;
-            for (int l = 0; l <= so.lmaxt; ++l)
+            for (int l = 0; l <= so.lmaxt; ++l) {
+                for (int k = 0; k < nk; ++k) work.basis[static_cast<std::size_t>(k)] = setup.is_basis(l, t, k, p);
                 for (int m = -l; m <= l; ++m) {
                     const int lm = l * (l + 1) + m + 1;
+                    // The coefficients of every tail energy, fetched once.
+                    for (int k = 0; k < nk; ++k) {
+                        const std::size_t uk = static_cast<std::size_t>(k);
+                        work.head[uk] = work.basis[uk] ? head(lm, atom + 1, k + 1) : cplx{};
+                        work.tail[uk] = tail(lm, atom + 1, k + 1);
+                    }
                     for (int k1 = 0; k1 < nk; ++k1) {
-                        const bool h1 = setup.is_basis(l, t, k1, p);
-                        const cplx b1 = h1 ? std::conj(head(lm, atom + 1, k1 + 1)) : cplx{};
-                        const cplx v1 = std::conj(tail(lm, atom + 1, k1 + 1));
+                        const std::size_t u1 = static_cast<std::size_t>(k1);
+                        const cplx b1 = work.basis[u1] ? std::conj(work.head[u1]) : cplx{};
+                        const cplx v1 = std::conj(work.tail[u1]);
                         for (int k2 = 0; k2 < nk; ++k2) {
-                            const bool h2 = setup.is_basis(l, t, k2, p);
-                            const cplx b2 = h2 ? head(lm, atom + 1, k2 + 1) : cplx{};
-                            const cplx v2 = tail(lm, atom + 1, k2 + 1);
+                            const std::size_t u2 = static_cast<std::size_t>(k2);
+                            const cplx b2 = work.head[u2];
+                            const cplx v2 = work.tail[u2];
                             const std::size_t i = at(l, k1, k2);
-                            bb[i] += b1 * b2, bv[i] += b1 * v2, vb[i] += v1 * b2, vv[i] += v1 * v2;
+                            add_product(bb[i], b1, b2), add_product(bv[i], b1, v2);
+                            add_product(vb[i], v1, b2), add_product(vv[i], v1, v2);
                         }
                     }
                 }
+            }
         }
         if (atoms == 0) continue;
         // Inside the sphere the state is Σ heads − Σ one-centre tails, so the

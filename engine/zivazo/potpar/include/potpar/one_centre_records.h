@@ -43,11 +43,20 @@ public:
     OneCentreRecords(std::string path, OneCentreLayout layout);
 
     const OneCentreLayout& layout() const { return layout_; }
-    // The blocks are sized for the atom and cleared before they are read, so
+    // The blocks are sized for the atom and every value of them is read, so
     // nothing of an earlier pair survives.
     void get(int b, int s, int a, int k1, int k2, OneCentreBlocks& blocks);
     void put(int b, int s, int a, int k1, int k2, const OneCentreBlocks& blocks);
-    void remove() { file_.remove(); }
+    void remove() {
+        file_.remove();
+        held_.clear();
+        held_bytes_ = 0;
+    }
+    // Every k-point of the panel reads the same records: what is written is
+    // also kept in memory while the kept records take no more than `bytes`,
+    // and read from there.
+    void set_memory_limit(std::size_t bytes) { memory_limit_ = bytes; }
+    static constexpr std::size_t kMemoryLimit = 16u << 20;
 
     // In-place additions (LDA+U, spin-orbit) are made once per panel.
     bool spin_orbit_added = false;
@@ -57,6 +66,9 @@ private:
     OneCentreLayout layout_;
     RecordFile file_;
     std::vector<cplx> buffer_;
+    std::vector<std::vector<cplx>> held_;  // by record from 1; empty: read from the file
+    std::size_t held_bytes_ = 0;
+    std::size_t memory_limit_ = kMemoryLimit;
 };
 
 }  // namespace potpar
