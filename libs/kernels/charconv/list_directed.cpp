@@ -51,9 +51,13 @@ bool parse_real(std::string_view item, double& value) {
         text.erase(0, 1);
         i = 0;
     }
-    std::string word = text.substr(i);
-    LOWER_CASE(word, static_cast<int>(word.size()));
-    const bool special = word == "inf" || word == "infinity" || word == "nan";
+    // Only a word starting with i or n can spell inf, infinity or nan.
+    bool special = false;
+    if (i < text.size() && (text[i] == 'i' || text[i] == 'I' || text[i] == 'n' || text[i] == 'N')) {
+        std::string word = text.substr(i);
+        LOWER_CASE(word, static_cast<int>(word.size()));
+        special = word == "inf" || word == "infinity" || word == "nan";
+    }
     if (!special) {
         bool digits = false;
         bool point = false;

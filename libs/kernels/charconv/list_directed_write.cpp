@@ -75,8 +75,10 @@ bool g25_17(double v, std::string& out) {
 std::string list_directed_int(long long value) { return format_I(value, 12); }
 
 std::string list_directed_real(double value) {
+    // Zeros of either sign print as the fixed zero: the files hold many.
+    if (value == 0.0) return "   0.0000000000000000    ";
     std::string out;
-    if (value != 0.0 && std::isfinite(value) && g25_17(value, out)) return out;
+    if (std::isfinite(value) && g25_17(value, out)) return out;
     return format_G(value, 25, 17);
 }
 

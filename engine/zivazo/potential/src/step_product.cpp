@@ -230,14 +230,20 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
         }
     }
     // Every pair must find its difference: checked once here, so the sums
-    // read the box unchecked.
-    for (std::size_t g = 0; g < np; ++g) {
-        const std::ptrdiff_t base = origin_ - place_[g];
-        for (std::size_t h = 0; h < np; ++h) {
-            const std::ptrdiff_t box = base + place_[h];
-            if (box < 0 || box >= boxes) missing_difference();
-            const int k = indg2_[static_cast<std::size_t>(box)];
-            if (k < 0 || static_cast<std::size_t>(k) >= th.size()) missing_difference();
+    // read the box unchecked.  A row's look-ups lie between its offsets of
+    // the lowest and highest wave.
+    if (np > 0) {
+        const auto [lowest, highest] = std::minmax_element(place_.begin(), place_.end());
+        const int entries = static_cast<int>(th.size());
+        for (std::size_t g = 0; g < np; ++g) {
+            const std::ptrdiff_t base = origin_ - place_[g];
+            if (base + *lowest < 0 || base + *highest >= boxes) missing_difference();
+            bool missing = false;
+            for (std::size_t h = 0; h < np; ++h) {
+                const int k = indg2_[static_cast<std::size_t>(base + place_[h])];
+                missing |= k < 0 || k >= entries;
+            }
+            if (missing) missing_difference();
         }
     }
     // The rows by box offset; runs of consecutive offsets (a line of the

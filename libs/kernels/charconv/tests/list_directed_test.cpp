@@ -75,6 +75,11 @@ TEST(ListDirected, RealForms) {
     double value = 0.0;
     EXPECT_TRUE(kernels::read_first_double("-Infinity", value));
     EXPECT_EQ(value, -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(kernels::read_first_double("+INF", value));
+    EXPECT_EQ(value, std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(kernels::read_first_double("NaN", value));
+    EXPECT_TRUE(std::isnan(value));
+    for (const char* word : {"infinite", "nano", "in", "-n"}) EXPECT_FALSE(kernels::read_first_double(word, value)) << word;
 }
 
 TEST(ListDirected, ComplexForms) {
