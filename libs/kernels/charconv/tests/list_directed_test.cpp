@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -80,6 +81,11 @@ TEST(ListDirected, RealForms) {
     EXPECT_TRUE(kernels::read_first_double("NaN", value));
     EXPECT_TRUE(std::isnan(value));
     for (const char* word : {"infinite", "nano", "in", "-n"}) EXPECT_FALSE(kernels::read_first_double(word, value)) << word;
+    // Items longer than the usual field.
+    const std::string long_item = "+0." + std::string(70, '0') + "25D+3";
+    EXPECT_TRUE(kernels::read_first_double(long_item, value));
+    EXPECT_DOUBLE_EQ(value, 2.5e-68);
+    EXPECT_FALSE(kernels::read_first_double(long_item + "x", value));
 }
 
 TEST(ListDirected, ComplexForms) {
