@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace kernels {
@@ -44,16 +45,33 @@ bool parse_integer(std::string_view item, long long& value) {
 // in either case.  std::from_chars alone would also take hexadecimal floats
 // and other spellings, so the shape is checked first.
 bool parse_real(std::string_view item, double& value) {
-    std::string text(item);
+    // A working copy (the exponent letter becomes e), on the stack for the
+    // items a file holds.
+    char small[64];
+    std::string large;
+    char* data = small;
+    if (item.size() <= sizeof small) {
+        std::memcpy(small, item.data(), item.size());
+    } else {
+        large.assign(item);
+        data = large.data();
+    }
+    std::size_t size = item.size();
     std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == 1 && text[0] == '+') {
-        text.erase(0, 1);
+    if (i < size && (data[i] == '+' || data[i] == '-')) ++i;
+    if (i == 1 && data[0] == '+') {
+        ++data;
+        --size;
         i = 0;
     }
-    std::string word = text.substr(i);
-    LOWER_CASE(word, static_cast<int>(word.size()));
-    const bool special = word == "inf" || word == "infinity" || word == "nan";
+    const std::string_view text(data, size);
+    // Only a word starting with i or n can spell inf, infinity or nan.
+    bool special = false;
+    if (i < text.size() && (text[i] == 'i' || text[i] == 'I' || text[i] == 'n' || text[i] == 'N')) {
+        std::string word(text.substr(i));
+        LOWER_CASE(word, static_cast<int>(word.size()));
+        special = word == "inf" || word == "infinity" || word == "nan";
+    }
     if (!special) {
         bool digits = false;
         bool point = false;
@@ -70,7 +88,7 @@ bool parse_real(std::string_view item, double& value) {
         }
         if (!digits) return false;
         if (j < text.size()) {
-            char& letter = text[j];
+            char& letter = data[j];
             if (letter != 'e' && letter != 'E' && letter != 'd' && letter != 'D') return false;
             letter = 'e';
             std::size_t k = j + 1;
@@ -88,7 +106,7 @@ bool parse_real(std::string_view item, double& value) {
         // error.  A negative exponent (or none and a number below 10) means the
         // value was too small.
         const auto e = text.find('e');
-        const bool too_small = e != std::string::npos
+        const bool too_small = e != std::string_view::npos
                                    ? (e + 1 < text.size() && text[e + 1] == '-')
                                    : text.find_first_of("123456789") >= text.find('.');
         if (!too_small) return false;

@@ -21,14 +21,18 @@ namespace {
 //
 // The digits: a correctly rounded conversion to 21 digits has its first 18
 // equal to the exact expansion's unless its last three are zeros (a carry
-// may have come through them); those values take the general editing.  The
+// may have come through them); those values take the general editing,
+// whole numbers excepted.  The
 // 18th digit then rounds half away from zero, as the general editing does
 // on the exact expansion.
 bool g25_17(double v, std::string& out) {
     char text[40];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, 20);
     if (ec != std::errc() || end - text < 26 || text[1] != '.' || text[22] != 'e') return false;
-    if (text[19] == '0' && text[20] == '0' && text[21] == '0') return false;
+    // Whole numbers below 1e16 have at most 16 digits, all exact in the
+    // conversion: their trailing zeros are the expansion's own.
+    const bool whole = std::fabs(v) < 1e16 && v == std::trunc(v);
+    if (text[19] == '0' && text[20] == '0' && text[21] == '0' && !whole) return false;
     char d[18];
     d[0] = text[0];
     std::memcpy(d + 1, text + 2, 17);
@@ -75,8 +79,10 @@ bool g25_17(double v, std::string& out) {
 std::string list_directed_int(long long value) { return format_I(value, 12); }
 
 std::string list_directed_real(double value) {
+    // Zeros of either sign print as the fixed zero: the files hold many.
+    if (value == 0.0) return "   0.0000000000000000    ";
     std::string out;
-    if (value != 0.0 && std::isfinite(value) && g25_17(value, out)) return out;
+    if (std::isfinite(value) && g25_17(value, out)) return out;
     return format_G(value, 25, 17);
 }
 

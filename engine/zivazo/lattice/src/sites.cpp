@@ -1,5 +1,6 @@
 #include "lattice/sites.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -52,74 +53,103 @@ Vec3 shortest_corner_image(const Mat3& t, const Vec3& p) {
                                 "which is less than required. Change in the", "algorithm is needed."});
 }
 
-// All translations within r (inclusive, with the generator's own margins).
-std::vector<Vec3> translations_within(double r, const Mat3& t, long capacity) {
+// All translations within r (inclusive, with the generator's own margins),
+// i1 outer, i3 inner, with their lengths.
+void translations_within(double r, const Mat3& t, std::vector<Vec3>& vec, std::vector<double>& len) {
     const double rr = r + 1e-10;
     const double w = rr / std::abs(triple(t));
     const long k1 = static_cast<long>(std::trunc(1.0 + norm(t[1]) * norm(t[2]) * w));
     const long k2 = static_cast<long>(std::trunc(1.0 + norm(t[2]) * norm(t[0]) * w));
     const long k3 = static_cast<long>(std::trunc(1.0 + norm(t[0]) * norm(t[1]) * w));
-    std::vector<Vec3> vec;
+    vec.clear();
+    len.clear();
     for (long i1 = -k1; i1 <= k1; ++i1)
         for (long i2 = -k2; i2 <= k2; ++i2)
             for (long i3 = -k3; i3 <= k3; ++i3) {
                 const Vec3 v = combine(t, static_cast<double>(i1), static_cast<double>(i2), static_cast<double>(i3));
-                if (norm(v) <= rr + 1e-8) {
-                    if (static_cast<long>(vec.size()) > capacity)
-                        out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", capacity);
+                const double n = norm(v);
+                if (n <= rr + 1e-8) {
                     vec.push_back(v);
+                    len.push_back(n);
                 }
             }
-    return vec;
 }
 
 }  // namespace
 
-SiteList SITEGEN(double r, const Mat3& t, std::span<const Vec3> centres) {
-    const Inverse inv(t);
+SiteGenerator::SiteGenerator(double r, const Mat3& t) : r_(r), t_(t) {}
+
+SiteList SiteGenerator::operator()(std::span<const Vec3> centres) {
+    const Inverse inv(t_);
     std::vector<Vec3> reduced;
     reduced.reserve(centres.size());
     double h = 0.0;
     for (const Vec3& c : centres) {
         Vec3 f = inv.fractional(c);
         for (double& x : f) x = into_unit(x);
-        const Vec3 best = shortest_corner_image(t, combine(t, f[0], f[1], f[2]));
+        const Vec3 best = shortest_corner_image(t_, combine(t_, f[0], f[1], f[2]));
         reduced.push_back(best);
         h = std::max(h, norm(best));
     }
 
-    const double rp = r + h;
-    long nvecmem = static_cast<long>(std::trunc(8.0 * M_PI / 3.0 * rp * rp * rp / std::abs(triple(t))));
+    const double rp = r_ + h;
+    long nvecmem = static_cast<long>(std::trunc(8.0 * M_PI / 3.0 * rp * rp * rp / std::abs(triple(t_))));
     if (nvecmem <= 100) nvecmem = 100;
     const long nsitmem = (static_cast<long>(centres.size()) + 1) * nvecmem;
 
-    const std::vector<Vec3> vec = translations_within(rp, t, nvecmem);
+    // The translations of a larger radius, taken in their order where they
+    // lie within this one, are this radius's own: the box the generator
+    // sweeps always holds its sphere.
+    if (!(rp <= covered_)) {
+        translations_within(rp, t_, translations_, lengths_);
+        covered_ = rp;
+    }
+    const double rr = rp + 1e-10;
+    long kept = 0;
 
     SiteList out;
-    for (const Vec3& e : vec)
+    for (std::size_t i = 0; i < translations_.size(); ++i) {
+        if (!(lengths_[i] <= rr + 1e-8)) continue;
+        if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
+        ++kept;
+        const Vec3& e = translations_[i];
         for (std::size_t n = 0; n < reduced.size(); ++n) {
             const Vec3 s = e + reduced[n];
-            if (norm(s) - r <= 1e-8) {
+            if (norm(s) - r_ <= 1e-8) {
                 if (static_cast<long>(out.sites.size()) > nsitmem)
                     out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
                 out.sites.push_back(s);
                 out.isite.push_back(static_cast<int>(n) + 1);
             }
         }
+    }
 
-    // The exchange sort of the contract (see the header), on cached lengths.
+    // The exchange sort of the contract (see the header), on cached lengths
+    // and positions; the sites follow the positions afterwards.
     const std::size_t n = out.sites.size();
     std::vector<double> len(n);
-    for (std::size_t i = 0; i < n; ++i) len[i] = norm(out.sites[i]);
+    std::vector<std::size_t> at(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        len[i] = norm(out.sites[i]);
+        at[i] = i;
+    }
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             if (len[i] > len[j]) {
                 std::swap(len[i], len[j]);
-                std::swap(out.sites[i], out.sites[j]);
-                std::swap(out.isite[i], out.isite[j]);
+                std::swap(at[i], at[j]);
             }
-    return out;
+    SiteList sorted;
+    sorted.sites.reserve(n);
+    sorted.isite.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        sorted.sites.push_back(out.sites[at[i]]);
+        sorted.isite.push_back(out.isite[at[i]]);
+    }
+    return sorted;
 }
+
+SiteList SITEGEN(double r, const Mat3& t, std::span<const Vec3> centres) { return SiteGenerator(r, t)(centres); }
 
 Vec3 LIB_SHORTVEC(const Vec3& v, std::span<const Vec3> translations, Vec3& shift) {
     Vec3 best = v;

@@ -69,6 +69,25 @@ TEST(Sitegen, CentresAreReducedAndNumbered) {
     EXPECT_EQ(second, 8);  // the eight cube corners around the body centre
 }
 
+TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) {
+    // Points of a mesh in the cell, each with two centres: the radius a set
+    // needs grows and shrinks from point to point, so the kept translations
+    // serve sets both inside the radius they were made for and beyond it.
+    const Mat3 t = fcc();
+    const std::vector<Vec3> tau = {{0, 0, 0}, {0.25, 0.25, 0.25}};
+    SiteGenerator generate(1.4, t);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            for (int k = 0; k < 6; ++k) {
+                const Vec3 x = combine(t, (i + 0.5) / 6.0, j / 6.0, (k + 0.25) / 6.0);
+                std::vector<Vec3> rel;
+                for (const Vec3& p : tau) rel.push_back(p - x);
+                const SiteList want = SITEGEN(1.4, t, rel), got = generate(rel);
+                ASSERT_EQ(got.sites, want.sites) << i << j << k;
+                ASSERT_EQ(got.isite, want.isite) << i << j << k;
+            }
+}
+
 TEST(Sitegen, EmptyResults) {
     struct Case {
         double r;

@@ -60,10 +60,12 @@ void sum_row_pairs(const double* re, const double* im, const std::ptrdiff_t* pla
             vr[c] = _mm_set1_pd(f.re[h * C + c]);
             vi[c] = _mm_set1_pd(f.im[h * C + c]);
         }
+#pragma GCC unroll 8
         for (std::size_t q = 0; q < R / 2; ++q) {
             const std::ptrdiff_t a0 = base[2 * q] + ph, a1 = base[2 * q + 1] + ph;
             const __m128d sr = _mm_loadh_pd(_mm_load_sd(re + a0), re + a1);
             const __m128d si = _mm_loadh_pd(_mm_load_sd(im + a0), im + a1);
+#pragma GCC unroll 4
             for (std::size_t c = 0; c < C; ++c) {
                 const std::size_t k = q * C + c;
                 acc_re[k] = _mm_add_pd(acc_re[k], _mm_sub_pd(_mm_mul_pd(sr, vr[c]), _mm_mul_pd(si, vi[c])));
@@ -117,9 +119,11 @@ __attribute__((target("avx"))) void sum_row_quads(const double* re, const double
             vr[c] = _mm256_broadcast_sd(&f.re[h * C + c]);
             vi[c] = _mm256_broadcast_sd(&f.im[h * C + c]);
         }
+#pragma GCC unroll 8
         for (std::size_t q = 0; q < Q; ++q) {
             const __m256d sr = _mm256_loadu_pd(re + top[q] + ph);
             const __m256d si = _mm256_loadu_pd(im + top[q] + ph);
+#pragma GCC unroll 4
             for (std::size_t c = 0; c < C; ++c) {
                 const std::size_t k = q * C + c;
                 acc_re[k] = _mm256_add_pd(acc_re[k], _mm256_sub_pd(_mm256_mul_pd(sr, vr[c]), _mm256_mul_pd(si, vi[c])));
@@ -191,13 +195,10 @@ void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::ve
 #else
     (void)wide;
     (void)quads_at_once;
+    (void)quads;
+    (void)rest;
 #endif
-    std::vector<std::size_t> all;
-    all.reserve(order.size());
-    for (std::size_t first : quads)
-        for (std::size_t j = 0; j < 4; ++j) all.push_back(order[first + j]);
-    all.insert(all.end(), rest.begin(), rest.end());
-    sum_rows<C, pairs_at_once>(t, all, f, out);
+    sum_rows<C, pairs_at_once>(t, order, f, out);
 }
 
 }  // namespace
@@ -230,18 +231,25 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
         }
     }
     // Every pair must find its difference: checked once here, so the sums
-    // read the box unchecked.
-    for (std::size_t g = 0; g < np; ++g) {
-        const std::ptrdiff_t base = origin_ - place_[g];
-        for (std::size_t h = 0; h < np; ++h) {
-            const std::ptrdiff_t box = base + place_[h];
-            if (box < 0 || box >= boxes) missing_difference();
-            const int k = indg2_[static_cast<std::size_t>(box)];
-            if (k < 0 || static_cast<std::size_t>(k) >= th.size()) missing_difference();
+    // read the box unchecked.  A row's look-ups lie between its offsets of
+    // the lowest and highest wave.
+    if (np > 0) {
+        const auto [lowest, highest] = std::minmax_element(place_.begin(), place_.end());
+        const int entries = static_cast<int>(th.size());
+        for (std::size_t g = 0; g < np; ++g) {
+            const std::ptrdiff_t base = origin_ - place_[g];
+            if (base + *lowest < 0 || base + *highest >= boxes) missing_difference();
+            bool missing = false;
+            for (std::size_t h = 0; h < np; ++h) {
+                const int k = indg2_[static_cast<std::size_t>(base + place_[h])];
+                missing |= k < 0 || k >= entries;
+            }
+            if (missing) missing_difference();
         }
     }
     // The rows by box offset; runs of consecutive offsets (a line of the
-    // set along the first axis) are cut into fours, the rest left over.
+    // set along the first axis) of four or more are cut into fours, shorter
+    // runs left over.
     std::vector<std::size_t> order(np);
     for (std::size_t g = 0; g < np; ++g) order[g] = g;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place_[a] < place_[b]; });
@@ -249,9 +257,14 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     for (std::size_t start = 0; start < np;) {
         std::size_t end = start + 1;
         while (end < np && place_[order[end]] == place_[order[end - 1]] + 1) ++end;
-        std::size_t g = start;
-        for (; g + 4 <= end; g += 4) quads_.push_back(g);
-        for (; g < end; ++g) rest_.push_back(order[g]);
+        if (end - start >= 4) {
+            // A run not a multiple of four ends with a four overlapping the
+            // one before it: those rows are summed twice, to the same bits.
+            for (std::size_t g = start; g + 4 <= end; g += 4) quads_.push_back(g);
+            if ((end - start) % 4 != 0) quads_.push_back(end - 4);
+        } else {
+            for (std::size_t g = start; g < end; ++g) rest_.push_back(order[g]);
+        }
         start = end;
     }
 }

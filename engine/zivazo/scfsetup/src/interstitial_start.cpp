@@ -81,6 +81,9 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     const auto& n = fft.NFFTG;
     std::vector<double> samples(static_cast<std::size_t>(n[0] * n[1] * n[2]), 0.0);
     bool overlap = false;
+    // One radius and lattice for every point: the translations are kept.
+    const double rmax0 = 10.0 / in.par + 0.00001;
+    lattice::SiteGenerator sites_near(rmax0, in.a);
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
             for (int i1 = 0; i1 < n[0]; ++i1) {
@@ -90,8 +93,8 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                 const int o = owner == 0 ? 0 : in.is[static_cast<std::size_t>(owner - 1)];
                 std::vector<lattice::Vec3> rel;
                 for (const auto& t : in.tau) rel.push_back(t - x);
-                double rmax = 10.0 / in.par + 0.00001;
-                auto sites = lattice::SITEGEN(rmax, in.a, rel);
+                double rmax = rmax0;
+                auto sites = sites_near(rel);
                 while (sites.last() == 0) {
                     engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...",
                                                      "New Rmax =" + kernels::list_directed_real(1.3 * rmax)});

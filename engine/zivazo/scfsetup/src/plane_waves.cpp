@@ -129,15 +129,25 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     const auto n2 = static_cast<std::size_t>((4 * h[0] + 1) * (4 * h[1] + 1) * (4 * h[2] + 1));
     pw.INDG2.assign(n2, -1);
     pw.G2PLW.clear();
-    for (int ig = 0; ig <= pw.NPLW; ++ig)
-        for (int jg = 0; jg <= pw.NPLW; ++jg) {
-            const auto& a = pw.KVEC[static_cast<std::size_t>(jg)];
-            const auto& b = pw.KVEC[static_cast<std::size_t>(ig)];
-            const std::size_t k = pw.diff_index({a[0] - b[0], a[1] - b[1], a[2] - b[2]});
+    // diff_index is linear in the triple: the position of K(jg) − K(ig) is
+    // a part of K(jg) minus a part of K(ig) plus that of the zero difference.
+    const std::array<std::ptrdiff_t, 3> span{4 * h[0] + 1, 4 * h[1] + 1, 4 * h[2] + 1};
+    const auto linear = [&span](const std::array<int, 3>& t) {
+        return t[0] + span[0] * (t[1] + span[1] * static_cast<std::ptrdiff_t>(t[2]));
+    };
+    const std::ptrdiff_t origin = linear({2 * h[0], 2 * h[1], 2 * h[2]});
+    const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    std::vector<std::ptrdiff_t> place(np);
+    for (std::size_t g = 0; g < np; ++g) place[g] = linear(pw.KVEC[g]);
+    for (std::size_t ig = 0; ig < np; ++ig) {
+        const std::ptrdiff_t base = origin - place[ig];
+        for (std::size_t jg = 0; jg < np; ++jg) {
+            const std::size_t k = static_cast<std::size_t>(base + place[jg]);
             if (pw.INDG2[k] != -1) continue;
             pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());
-            pw.G2PLW.push_back(pw.GPLW[static_cast<std::size_t>(jg)] - pw.GPLW[static_cast<std::size_t>(ig)]);
+            pw.G2PLW.push_back(pw.GPLW[jg] - pw.GPLW[ig]);
         }
+    }
     pw.NG2PLW = static_cast<int>(pw.G2PLW.size()) - 1;
     if (book) book->add(engine::MemoryBook::megabytes(8.0 * (3 * pw.NG2PLW + 3) + 4.0 * static_cast<double>(n2)), "PLW2MSH");
 }

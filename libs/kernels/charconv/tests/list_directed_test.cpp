@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -75,6 +76,16 @@ TEST(ListDirected, RealForms) {
     double value = 0.0;
     EXPECT_TRUE(kernels::read_first_double("-Infinity", value));
     EXPECT_EQ(value, -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(kernels::read_first_double("+INF", value));
+    EXPECT_EQ(value, std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(kernels::read_first_double("NaN", value));
+    EXPECT_TRUE(std::isnan(value));
+    for (const char* word : {"infinite", "nano", "in", "-n"}) EXPECT_FALSE(kernels::read_first_double(word, value)) << word;
+    // Items longer than the usual field.
+    const std::string long_item = "+0." + std::string(70, '0') + "25D+3";
+    EXPECT_TRUE(kernels::read_first_double(long_item, value));
+    EXPECT_DOUBLE_EQ(value, 2.5e-68);
+    EXPECT_FALSE(kernels::read_first_double(long_item + "x", value));
 }
 
 TEST(ListDirected, ComplexForms) {

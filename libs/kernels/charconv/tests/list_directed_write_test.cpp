@@ -45,7 +45,10 @@ TEST(ListDirectedWrite, RealsTakeTheFixedFormInsideTheRangeAndTheExponentFormOut
 TEST(ListDirectedWrite, RealsAreTheGeneralG25Point17Editing) {
     std::vector<double> values = {0.1,  0.09999999999999999, 0.099999999999999999, 1e17, 99999999999999999.0, 1e17 - 8,
                                   1e16, 9.9999999999999995e16, 0.95,   DBL_MAX, DBL_MIN, 5e-324, 1e-100, 1e100, 1e99,
-                                  9.99999999999999999e-100, 1.0 - 0x1p-53, 2.5, 0.5, 1e22};
+                                  9.99999999999999999e-100, 1.0 - 0x1p-53, 2.5, 0.5, 1e22, 0.0, -0.0};
+    for (int i = -300; i <= 300; ++i) values.push_back(i);
+    for (double w : {1e15, 1e15 + 1, 1e16 - 1, 1e16, 1e16 + 2, 123456789012345.0, 9007199254740993.0, 1e17, 1e18})
+        values.push_back(w);
     std::mt19937_64 gen(7);
     while (values.size() < 40000) {
         const double x = std::bit_cast<double>(gen());

@@ -26,6 +26,22 @@ struct SiteList {
 // "Subscript out of bounds detected." lines.
 SiteList SITEGEN(double r, const Mat3& t, std::span<const Vec3> centres);
 
+// SITEGEN for many sets of centres with one radius and one lattice: the
+// translations are generated once and reused while they cover the radius a
+// set of centres needs.  The lists are SITEGEN's, element for element.
+class SiteGenerator {
+public:
+    SiteGenerator(double r, const Mat3& t);
+    SiteList operator()(std::span<const Vec3> centres);
+
+private:
+    double r_;
+    Mat3 t_;
+    double covered_ = -1.0;  // radius the translations below were generated for
+    std::vector<Vec3> translations_;
+    std::vector<double> lengths_;
+};
+
 // The shortest of v and v + translations[i] (strictly shorter replaces; the
 // first of equally short images wins).  `shift` receives the translation used.
 Vec3 LIB_SHORTVEC(const Vec3& v, std::span<const Vec3> translations, Vec3& shift);

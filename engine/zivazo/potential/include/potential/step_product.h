@@ -55,8 +55,9 @@ private:
     std::vector<double> step_re_, step_im_;
     std::vector<std::ptrdiff_t> place_;  // box offset of each plane wave
     std::ptrdiff_t origin_ = 0;          // box position of the zero difference
-    // The rows by box offset, split into runs of four consecutive offsets
-    // (their first row) and the rows left over.
+    // The rows by box offset, and cut into runs of four consecutive offsets
+    // (their first row's position in order_; runs may overlap) and the rows
+    // of shorter runs.
     std::vector<std::size_t> order_, quads_, rest_;  // quads_: positions in order_
 };
 
