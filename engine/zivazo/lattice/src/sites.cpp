@@ -79,7 +79,7 @@ void translations_within(double r, const Mat3& t, std::vector<Vec3>& vec, std::v
 
 SiteGenerator::SiteGenerator(double r, const Mat3& t) : r_(r), t_(t) {}
 
-SiteList SiteGenerator::operator()(std::span<const Vec3> centres) {
+SiteList SiteGenerator::unsorted(std::span<const Vec3> centres) {
     const Inverse inv(t_);
     std::vector<Vec3> reduced;
     reduced.reserve(centres.size());
@@ -124,27 +124,34 @@ SiteList SiteGenerator::operator()(std::span<const Vec3> centres) {
         }
     }
 
-    // The exchange sort of the contract (see the header), on cached lengths
-    // and positions; the sites follow the positions afterwards.
-    const std::size_t n = out.sites.size();
-    std::vector<double> len(n);
+    return out;
+}
+
+std::vector<std::size_t> exchange_order(std::vector<double> len) {
+    // The exchange sort of the contract (see the header) on the lengths and
+    // the positions they came from.
+    const std::size_t n = len.size();
     std::vector<std::size_t> at(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        len[i] = norm(out.sites[i]);
-        at[i] = i;
-    }
+    for (std::size_t i = 0; i < n; ++i) at[i] = i;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             if (len[i] > len[j]) {
                 std::swap(len[i], len[j]);
                 std::swap(at[i], at[j]);
             }
+    return at;
+}
+
+SiteList SiteGenerator::operator()(std::span<const Vec3> centres) {
+    const SiteList out = unsorted(centres);
+    std::vector<double> len(out.sites.size());
+    for (std::size_t i = 0; i < len.size(); ++i) len[i] = norm(out.sites[i]);
     SiteList sorted;
-    sorted.sites.reserve(n);
-    sorted.isite.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        sorted.sites.push_back(out.sites[at[i]]);
-        sorted.isite.push_back(out.isite[at[i]]);
+    sorted.sites.reserve(len.size());
+    sorted.isite.reserve(len.size());
+    for (std::size_t k : exchange_order(std::move(len))) {
+        sorted.sites.push_back(out.sites[k]);
+        sorted.isite.push_back(out.isite[k]);
     }
     return sorted;
 }

@@ -94,6 +94,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         std::vector<cplx> rho_i(slots), pot_i(slots);
         const auto slot = [](std::size_t k, int b, int s) { return 4 * k + static_cast<std::size_t>(2 * b + s); };
 
+        xc::SpinDensities point;
         for (int i = 0; i <= n; ++i) {
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
@@ -113,9 +114,12 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                         for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
                         pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
                     }
-                xc::SpinDensities point;
-                if (in.IGGA != 0)
+                // Without gradient corrections only the two densities below
+                // change from point to point; the gradients stay zero.
+                if (in.IGGA != 0) {
+                    point = xc::SpinDensities{};
                     reduce_to_local_spins(pv, synthesize(der, i, yl), lay.NSPIN, lay.NORBS, in.LSD, point);
+                }
 
                 const std::size_t N = static_cast<std::size_t>(ns);
                 const double nd = (pv[0][0].real() + pv[0][N].real()) * lay.NSPIN / 2.0;

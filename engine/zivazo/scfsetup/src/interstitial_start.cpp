@@ -6,6 +6,7 @@
 #include "lattice/sites.h"
 #include "numkernels/cubic_spline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace scfsetup {
@@ -54,6 +55,30 @@ std::vector<double> LIB_LEGENDRE(double x, int l) {
     return p;
 }
 
+namespace {
+
+// The sites in SITEGEN's order of length, in which the contributions are
+// added.  Sites of one length and one sort add equal terms, so any order
+// among them gives the same sum to the bit: a stable sort by length serves
+// unless some length is shared by sites of two sorts, where the exchange
+// sort of SITEGEN decides.
+std::vector<std::size_t> summation_order(const lattice::SiteList& sites, bool sorted, const std::vector<int>& sort_of_site) {
+    const std::size_t n = sites.sites.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    if (sorted) return order;
+    std::vector<double> len(n);
+    for (std::size_t k = 0; k < n; ++k) len[k] = lattice::norm(sites.sites[k]);
+    std::stable_sort(order.begin(), order.end(), [&len](std::size_t a, std::size_t b) { return len[a] < len[b]; });
+    const auto sort_of = [&](std::size_t k) { return sort_of_site[static_cast<std::size_t>(sites.isite[k] - 1)]; };
+    for (std::size_t k = 1; k < n; ++k)
+        if (len[order[k]] == len[order[k - 1]] && sort_of(order[k]) != sort_of(order[k - 1]))
+            return lattice::exchange_order(std::move(len));
+    return order;
+}
+
+}  // namespace
+
 std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft) {
     const auto ns = in.rhoat.size();
     std::vector<AtomSpline> sp(ns);
@@ -94,16 +119,18 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                 std::vector<lattice::Vec3> rel;
                 for (const auto& t : in.tau) rel.push_back(t - x);
                 double rmax = rmax0;
-                auto sites = sites_near(rel);
+                auto sites = sites_near.unsorted(rel);
+                bool sorted = false;
                 while (sites.last() == 0) {
                     engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...",
                                                      "New Rmax =" + kernels::list_directed_real(1.3 * rmax)});
                     rmax *= 1.3;
                     if (rmax > 30.0 / in.par) engine::TERMINATE("Cannot find nearest neighbor.");
                     sites = lattice::SITEGEN(rmax, in.a, rel);
+                    sorted = true;
                 }
                 double v = 0.0;
-                for (std::size_t k = 0; k < sites.sites.size(); ++k) {
+                for (std::size_t k : summation_order(sites, sorted, in.is)) {
                     const auto s = static_cast<std::size_t>(in.is[static_cast<std::size_t>(sites.isite[k] - 1)] - 1);
                     const double d = in.par * lattice::norm(sites.sites[k]);
                     if (d <= in.smt[s]) {

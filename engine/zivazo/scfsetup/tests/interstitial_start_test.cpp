@@ -4,6 +4,8 @@
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "lattice/sites.h"
+#include "numkernels/cubic_spline.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,68 @@ TEST(InterstitialStartTest, SuperpositionOutsideAndAverageAtZero) {
     EXPECT_EQ(c.rho.RHO_PW(0, 0, 0), c.rho.RHO_PW(0, 1, 0));
     EXPECT_NEAR(c.rho.RHO_PW(5, 0, 0).imag(), 0.0, 1e-14);  // a centred atom gives real coefficients
     EXPECT_EQ(out.lines_containing("OVERLAP"), 0);
+}
+
+TEST(InterstitialStartTest, SitesAreAddedInTheOrderOfTheSiteList) {
+    // Body-centred cube of two sorts with different free-atom densities.  At
+    // many mesh points outside the spheres, such as (1/4, 1/4, 1/4), sites of
+    // the two sorts lie at equal distances: the sum must take them in
+    // SITEGEN's order, to the bit.
+    const AtomicMesh mesh = MAKESMT_ATMESH();
+    std::vector<double> rho_a(NRADAT + 1), rho_b(NRADAT + 1);
+    for (int i = 0; i <= NRADAT; ++i) {
+        const double r = mesh.RATOM[static_cast<std::size_t>(i)];
+        rho_a[static_cast<std::size_t>(i)] = std::exp(-2.0 * r) / PI;
+        rho_b[static_cast<std::size_t>(i)] = 3.0 * std::exp(-1.3 * r) / PI;
+    }
+    const lattice::Mat3 unit{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    CapturedOutput quiet;
+    InterstitialStartInput in;
+    in.nspin = 1;
+    in.is = {1, 2};
+    in.tau = {{0, 0, 0}, {0.5, 0.5, 0.5}};
+    in.a = in.b = unit;
+    in.par = 5.0;
+    in.smt = {1.5, 1.5};
+    in.rhoat = {rho_a, rho_b};
+    FftMeshInput f;
+    f.par = 5.0;
+    f.tran = unit;
+    f.tau = in.tau;
+    f.smt_of_atom = {1.5, 1.5};
+    f.vcell = 125.0;
+    f.nfft_setting = {8, 8, 8};
+    const FftMesh fft = MAKEFFT(f);
+    const std::vector<double> samples = sample_pseudo_density(in, mesh, fft);
+
+    const int np = NRADAT + 1;
+    std::vector<std::vector<double>> b(2, std::vector<double>(np)), c = b, d = b;
+    for (std::size_t s = 0; s < 2; ++s) numkernels::LIB_SPLINE(np, mesh.RATOM, in.rhoat[s], b[s], c[s], d[s]);
+    int mixed_ties = 0, outside = 0;
+    for (int i1 = 0; i1 < 8; ++i1)
+        for (int i2 = 0; i2 < 8; ++i2)
+            for (int i3 = 0; i3 < 8; ++i3) {
+                const lattice::Vec3 x{i1 / 8.0, i2 / 8.0, i3 / 8.0};
+                std::vector<lattice::Vec3> rel;
+                for (const auto& t : in.tau) rel.push_back({t[0] - x[0], t[1] - x[1], t[2] - x[2]});
+                const lattice::SiteList sites = lattice::SITEGEN(10.0 / in.par + 0.00001, unit, rel);
+                double want = 0.0;
+                bool inside = false;
+                for (std::size_t k = 0; k < sites.sites.size(); ++k) {
+                    const std::size_t s = static_cast<std::size_t>(sites.isite[k] - 1);
+                    const double dist = in.par * lattice::norm(sites.sites[k]);
+                    inside = inside || dist <= 1.5;
+                    want += numkernels::LIB_SPLVAL(np, dist, mesh.RATOM, in.rhoat[s], b[s], c[s], d[s]);
+                    if (k > 0 && lattice::norm(sites.sites[k]) == lattice::norm(sites.sites[k - 1]) &&
+                        sites.isite[k] != sites.isite[k - 1])
+                        ++mixed_ties;
+                }
+                if (inside) continue;  // the Gaussian inside the spheres is another matter
+                ++outside;
+                EXPECT_EQ(samples[static_cast<std::size_t>(fft.point(i1, i2, i3))], want) << i1 << i2 << i3;
+            }
+    EXPECT_GT(outside, 100);
+    EXPECT_GT(mixed_ties, 0);
 }
 
 TEST(InterstitialStartTest, NothingWithoutPlaneWaves) {

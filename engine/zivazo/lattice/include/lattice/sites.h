@@ -26,6 +26,10 @@ struct SiteList {
 // "Subscript out of bounds detected." lines.
 SiteList SITEGEN(double r, const Mat3& t, std::span<const Vec3> centres);
 
+// The order SITEGEN's exchange sort puts these lengths in: entry k of the
+// sorted list is entry order[k] of the input.
+std::vector<std::size_t> exchange_order(std::vector<double> len);
+
 // SITEGEN for many sets of centres with one radius and one lattice: the
 // translations are generated once and reused while they cover the radius a
 // set of centres needs.  The lists are SITEGEN's, element for element.
@@ -33,6 +37,8 @@ class SiteGenerator {
 public:
     SiteGenerator(double r, const Mat3& t);
     SiteList operator()(std::span<const Vec3> centres);
+    // The same sites in the order they were generated, before the sort.
+    SiteList unsorted(std::span<const Vec3> centres);
 
 private:
     double r_;
