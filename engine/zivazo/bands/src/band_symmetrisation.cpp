@@ -5,6 +5,7 @@
 #include "harmonics/rotation_data.h"
 #include "kernels/specfun.h"
 #include "numkernels/space_group.h"
+#include "potpar/complex_product.h"
 #include "scfsetup/plane_waves.h"
 
 #include <algorithm>
@@ -91,21 +92,6 @@ bool exists(int block, int l1, int l2, int atom, int nu1, int nu2, const PanelBa
     }
 }
 
-// A complex number as its two parts side by side, and the complex product
-// x d as the compiler writes it out (x_r d_r - x_i d_i, x_r d_i + x_i d_r),
-// with dr = (d_r, d_r) and di = (-d_i, d_i): the same roundings, both parts
-// at once.
-using Pair = double __attribute__((vector_size(16)));
-using PairIndex = long long __attribute__((vector_size(16)));
-
-inline Pair times(const cplx& x, Pair dr, Pair di) {
-    const Pair v = {x.real(), x.imag()};
-    const Pair swapped = __builtin_shuffle(v, PairIndex{1, 0});
-    return v * dr + swapped * di;
-}
-
-inline cplx as_complex(Pair p) { return {p[0], p[1]}; }
-
 // The non-zero elements of each row of the l blocks of one rotation, in the
 // order of their columns.  A rotation of the cubic groups has many zeros in
 // these blocks; leaving their products out of a sum changes none of its
@@ -152,7 +138,7 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
     const std::size_t ldv = static_cast<std::size_t>(nlmv);
     const int mw = 2 * lx + 1;
     std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv)), half(static_cast<std::size_t>(mw * mw));
-    std::vector<Pair> acc(static_cast<std::size_t>(mw));
+    std::vector<potpar::ComplexPair> acc(static_cast<std::size_t>(mw));
     // The non-zero rotation elements of each operation, made when first used.
     std::vector<std::unique_ptr<RotationRows>> rows(static_cast<std::size_t>(rot.ngroup()));
     auto rows_of = [&](int op) -> const RotationRows& {
@@ -228,27 +214,27 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                                     // at once, so that the elements of a row are summed
                                                     // side by side.
                                                     for (int m2 = 0; m2 < n2; ++m2) {
-                                                        std::fill_n(acc.begin(), n1, Pair{});
+                                                        std::fill_n(acc.begin(), n1, potpar::ComplexPair{});
                                                         for (const RotationRows::Entry& e : u.row(l2, m2)) {
                                                             const cplx* col = s12 + ldv * static_cast<std::size_t>(e.p);
-                                                            const Pair dr = {e.d.real(), e.d.real()}, di = {-e.d.imag(), e.d.imag()};
-                                                            for (int p1 = 0; p1 < n1; ++p1) acc[static_cast<std::size_t>(p1)] += times(col[p1], dr, di);
+                                                            const potpar::ComplexPair dr = potpar::real_part_pair(e.d), di = potpar::imaginary_part_pair(e.d);
+                                                            for (int p1 = 0; p1 < n1; ++p1) acc[static_cast<std::size_t>(p1)] += potpar::times(col[p1], dr, di);
                                                         }
                                                         for (int p1 = 0; p1 < n1; ++p1)
-                                                            half[static_cast<std::size_t>(m2 + mw * p1)] = as_complex(acc[static_cast<std::size_t>(p1)]);
+                                                            half[static_cast<std::size_t>(m2 + mw * p1)] = potpar::as_complex(acc[static_cast<std::size_t>(p1)]);
                                                     }
                                                     cplx* t12 = target + static_cast<std::size_t>(l1 * l1) + ldv * static_cast<std::size_t>(l2 * l2);
                                                     for (int m1 = 0; m1 < n1; ++m1) {
-                                                        std::fill_n(acc.begin(), n2, Pair{});
+                                                        std::fill_n(acc.begin(), n2, potpar::ComplexPair{});
                                                         for (const RotationRows::Entry& e : u.row(l1, m1)) {
                                                             const cplx dc = std::conj(e.d);
-                                                            const Pair cr = {dc.real(), dc.real()}, ci = {-dc.imag(), dc.imag()};
+                                                            const potpar::ComplexPair cr = potpar::real_part_pair(dc), ci = potpar::imaginary_part_pair(dc);
                                                             const cplx* h = half.data() + static_cast<std::size_t>(mw * e.p);
-                                                            for (int m2 = 0; m2 < n2; ++m2) acc[static_cast<std::size_t>(m2)] += times(h[m2], cr, ci);
+                                                            for (int m2 = 0; m2 < n2; ++m2) acc[static_cast<std::size_t>(m2)] += potpar::times(h[m2], cr, ci);
                                                         }
                                                         for (int m2 = 0; m2 < n2; ++m2)
                                                             t12[static_cast<std::size_t>(m1) + ldv * static_cast<std::size_t>(m2)] +=
-                                                                w * as_complex(acc[static_cast<std::size_t>(m2)]);
+                                                                w * potpar::as_complex(acc[static_cast<std::size_t>(m2)]);
                                                     }
                                                 }
                                         }
