@@ -5,6 +5,7 @@
 #include "harmonics/rotation_data.h"
 #include "kernels/specfun.h"
 #include "numkernels/space_group.h"
+#include "potpar/complex_product.h"
 #include "scfsetup/plane_waves.h"
 
 #include <algorithm>
@@ -123,6 +124,45 @@ struct RotationRows {
     }
 };
 
+// The work space of add_rotated for moments up to lmax.
+struct RotationWork {
+    int mw;
+    std::vector<cplx> half;
+    std::vector<potpar::ComplexPair> acc;
+    explicit RotationWork(int lmax)
+        : mw(2 * lmax + 1), half(static_cast<std::size_t>(mw * mw)), acc(static_cast<std::size_t>(mw)) {}
+};
+
+// t += w D^(l1)† s D^(l2) for the (l1, l2) sub-block whose first element s
+// and t point at (columns ld apart): the right factor first, m and p from
+// -l.  Each element is summed over p in order and the elements of a row side
+// by side, each product as the complex product is, both parts at once.
+void add_rotated(const cplx* s, cplx* t, std::size_t ld, int l1, int l2, const RotationRows& u, cplx w, RotationWork& work) {
+    const int n1 = 2 * l1 + 1, n2 = 2 * l2 + 1, mw = work.mw;
+    std::vector<potpar::ComplexPair>& acc = work.acc;
+    std::vector<cplx>& half = work.half;  // half(p1, m2) at [m2 + mw p1]
+    for (int m2 = 0; m2 < n2; ++m2) {
+        std::fill_n(acc.begin(), n1, potpar::ComplexPair{});
+        for (const RotationRows::Entry& e : u.row(l2, m2)) {
+            const cplx* col = s + ld * static_cast<std::size_t>(e.p);
+            const potpar::ComplexPair dr = potpar::real_part_pair(e.d), di = potpar::imaginary_part_pair(e.d);
+            for (int p1 = 0; p1 < n1; ++p1) acc[static_cast<std::size_t>(p1)] += potpar::times(col[p1], dr, di);
+        }
+        for (int p1 = 0; p1 < n1; ++p1) half[static_cast<std::size_t>(m2 + mw * p1)] = potpar::as_complex(acc[static_cast<std::size_t>(p1)]);
+    }
+    for (int m1 = 0; m1 < n1; ++m1) {
+        std::fill_n(acc.begin(), n2, potpar::ComplexPair{});
+        for (const RotationRows::Entry& e : u.row(l1, m1)) {
+            const cplx dc = std::conj(e.d);
+            const potpar::ComplexPair cr = potpar::real_part_pair(dc), ci = potpar::imaginary_part_pair(dc);
+            const cplx* h = half.data() + static_cast<std::size_t>(mw * e.p);
+            for (int m2 = 0; m2 < n2; ++m2) acc[static_cast<std::size_t>(m2)] += potpar::times(h[m2], cr, ci);
+        }
+        for (int m2 = 0; m2 < n2; ++m2)
+            t[static_cast<std::size_t>(m1) + ld * static_cast<std::size_t>(m2)] += w * potpar::as_complex(acc[static_cast<std::size_t>(m2)]);
+    }
+}
+
 void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
     const ScratchLayout& L = *in.layout;
     const int nspin = L.nspin;
@@ -135,13 +175,12 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                         "<BND_SYMTOS>: ROTATIONS TOO SHORT");
     const int nlmv = (lx + 1) * (lx + 1);
     const std::size_t ldv = static_cast<std::size_t>(nlmv);
-    const int mw = 2 * lx + 1;
-    std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv)), half(static_cast<std::size_t>(mw * mw));
-    std::vector<double> re(static_cast<std::size_t>(mw)), im(static_cast<std::size_t>(mw));
+    std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv));
+    RotationWork work_space(lx);
     // The non-zero rotation elements of each operation, made when first used.
-    std::vector<std::unique_ptr<RotationRows>> rows(static_cast<std::size_t>(rot.ngroup()));
+    std::vector<std::unique_ptr<RotationRows>> rotation_rows(static_cast<std::size_t>(rot.ngroup()));
     auto rows_of = [&](int op) -> const RotationRows& {
-        auto& r = rows[static_cast<std::size_t>(op - 1)];
+        auto& r = rotation_rows[static_cast<std::size_t>(op - 1)];
         if (!r) r = std::make_unique<RotationRows>(rot.blocks(op), lx);
         return *r;
     };
@@ -192,7 +231,8 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                             std::fill(sum.begin(), sum.end(), cplx{});
                                             const std::size_t ld = static_cast<std::size_t>(rows[block]);
                                             for (int op : cl.ops) {
-                                                const cplx* src = source[static_cast<std::size_t>(rot.source_atom(at, op) - 1)].data() + place[block];
+                                                const std::size_t from = static_cast<std::size_t>(rot.source_atom(at, op) - 1);
+                                                const cplx* src = source[from].data() + place[block];
                                                 for (int c = 0; c < cols[block]; ++c)
                                                     for (int r = 0; r < rows[block]; ++r)
                                                         sum[static_cast<std::size_t>(r) + ldv * static_cast<std::size_t>(c)] +=
@@ -202,49 +242,9 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                             for (int l1 = 0; l1 <= lt; ++l1)
                                                 for (int l2 = 0; l2 <= lt; ++l2) {
                                                     if (!exists(block, l1, l2, at, nu1, nu2, basis)) continue;
-                                                    const int n1 = 2 * l1 + 1, n2 = 2 * l2 + 1;
-                                                    const cplx* s12 = sum.data() + static_cast<std::size_t>(l1 * l1) +
-                                                                      ldv * static_cast<std::size_t>(l2 * l2);
-                                                    // D^(l1)† S D^(l2), the right factor first; m and p
-                                                    // count from -l.  Each element is summed over p in
-                                                    // order, the elements of a row side by side.
-                                                    // The products are written out as the complex product
-                                                    // is, without its check for a NaN result, so that the
-                                                    // elements of a row are summed side by side.
-                                                    for (int m2 = 0; m2 < n2; ++m2) {
-                                                        std::fill_n(re.begin(), n1, 0.0);
-                                                        std::fill_n(im.begin(), n1, 0.0);
-                                                        for (const RotationRows::Entry& e : u.row(l2, m2)) {
-                                                            const cplx* col = s12 + ldv * static_cast<std::size_t>(e.p);
-                                                            const double dr = e.d.real(), di = e.d.imag();
-                                                            for (int p1 = 0; p1 < n1; ++p1) {
-                                                                const double sr = col[p1].real(), si = col[p1].imag();
-                                                                re[static_cast<std::size_t>(p1)] += sr * dr - si * di;
-                                                                im[static_cast<std::size_t>(p1)] += sr * di + si * dr;
-                                                            }
-                                                        }
-                                                        for (int p1 = 0; p1 < n1; ++p1)
-                                                            half[static_cast<std::size_t>(m2 + mw * p1)] =
-                                                                cplx(re[static_cast<std::size_t>(p1)], im[static_cast<std::size_t>(p1)]);
-                                                    }
-                                                    cplx* t12 = target + static_cast<std::size_t>(l1 * l1) + ldv * static_cast<std::size_t>(l2 * l2);
-                                                    for (int m1 = 0; m1 < n1; ++m1) {
-                                                        std::fill_n(re.begin(), n2, 0.0);
-                                                        std::fill_n(im.begin(), n2, 0.0);
-                                                        for (const RotationRows::Entry& e : u.row(l1, m1)) {
-                                                            const cplx dc = std::conj(e.d);
-                                                            const double cr = dc.real(), ci = dc.imag();
-                                                            const cplx* h = half.data() + static_cast<std::size_t>(mw * e.p);
-                                                            for (int m2 = 0; m2 < n2; ++m2) {
-                                                                const double hr = h[m2].real(), hi = h[m2].imag();
-                                                                re[static_cast<std::size_t>(m2)] += cr * hr - ci * hi;
-                                                                im[static_cast<std::size_t>(m2)] += cr * hi + ci * hr;
-                                                            }
-                                                        }
-                                                        for (int m2 = 0; m2 < n2; ++m2)
-                                                            t12[static_cast<std::size_t>(m1) + ldv * static_cast<std::size_t>(m2)] +=
-                                                                w * cplx(re[static_cast<std::size_t>(m2)], im[static_cast<std::size_t>(m2)]);
-                                                    }
+                                                    const std::size_t corner =
+                                                        static_cast<std::size_t>(l1 * l1) + ldv * static_cast<std::size_t>(l2 * l2);
+                                                    add_rotated(sum.data() + corner, target + corner, ldv, l1, l2, u, w, work_space);
                                                 }
                                         }
                                     }
@@ -266,7 +266,8 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                 const int rows = block < 2 ? nb : nt, cols = block % 2 == 0 ? nb : nt;
                                 const cplx* from = work_block(ka, i, nu2, nu1, at, block);
                                 for (int c = 0; c < cols; ++c)
-                                    for (int rr = 0; rr < rows; ++rr) r[k++] = from[static_cast<std::size_t>(rr) + ldv * static_cast<std::size_t>(c)];
+                                    for (int rr = 0; rr < rows; ++rr)
+                                        r[k++] = from[static_cast<std::size_t>(rr) + ldv * static_cast<std::size_t>(c)];
                             }
                             in.scratch->commit_density_record(record);
                         }

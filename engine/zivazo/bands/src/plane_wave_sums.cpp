@@ -4,6 +4,7 @@
 #include "lattice/sites.h"
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
+#include "potpar/complex_product.h"
 #include "potpar/record_file.h"
 
 #include <cblas.h>
@@ -98,13 +99,12 @@ lattice::Vec3 shortest_k(const PlaneWaveSumInputs& in, std::size_t p0, int ik, c
     return lattice::LIB_SHORTVEC(k, gs, shift);
 }
 
-// y(g) += x(g) u for g < n, each product written out as the complex product
-// is (without its check for a NaN result), so that the loop runs freely.
+// y(g) += x(g) u for g < n.
 void multiply_add(cplx* y, const cplx* x, cplx u, int n) {
-    const double ur = u.real(), ui = u.imag();
+    const potpar::ComplexPair ur = potpar::real_part_pair(u), ui = potpar::imaginary_part_pair(u);
     for (int g = 0; g < n; ++g) {
-        const double xr = x[g].real(), xi = x[g].imag();
-        y[g] = cplx(y[g].real() + (xr * ur - xi * ui), y[g].imag() + (xr * ui + xi * ur));
+        const potpar::ComplexPair p = potpar::ComplexPair{y[g].real(), y[g].imag()} + potpar::times(x[g], ur, ui);
+        y[g] = potpar::as_complex(p);
     }
 }
 
@@ -233,7 +233,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
         }
     const bool tabled = in.differences.size() == nph * nph;
     std::vector<cplx> buf;
-    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
+    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size()), qs(orbitals.size());
     // The density of the summed bands is D(g1, g2) = sum over bands of
     // v(g1) partner(g2), a matrix product, added to the plane wave of
     // G(g2) - G(g1): the differences are looked up once per pass (or once
@@ -283,22 +283,21 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                         c1[o] = a.CLMBD(x.lm, x.atom, x.ikap, s1, j);
                         c2[o] = a.CLMBD(x.lm, x.atom, x.ikap, s1p, j);
                     }
-                    const std::size_t stride = a.CPLW.stride(1);
                     for (std::size_t o = 0; o < orbitals.size(); ++o) {
                         const Orbital& x = orbitals[o];
                         const cplx q = w * std::conj(c1[o] * pa[static_cast<std::size_t>(x.atom - 1)]);
+                        qs[o] = q;
                         for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
                             const Orbital& y = orbitals[o2];
                             if (y.row <= x.row) a.AINT(x.row, y.row) += q * c2[o2] * pa[static_cast<std::size_t>(y.atom - 1)];
                         }
-                        cplx* row = &a.CPLW(x.row, 0);
-                        const double qr = q.real(), qi = q.imag();
-                        for (int g = 0; g <= ngexp; ++g) {
-                            // row(g) += q partner(g), the product written out.
-                            cplx& y = row[static_cast<std::size_t>(g) * stride];
-                            const double pr = partner[static_cast<std::size_t>(g)].real(), pi = partner[static_cast<std::size_t>(g)].imag();
-                            y = cplx(y.real() + (qr * pr - qi * pi), y.imag() + (qr * pi + qi * pr));
-                        }
+                    }
+                    // CPLW(row, g) += q(row) partner(g), a plane wave at a time.
+                    for (int g = 0; g <= ngexp; ++g) {
+                        cplx* column = &a.CPLW(1, g);
+                        const cplx pg = partner[static_cast<std::size_t>(g)];
+                        for (std::size_t o = 0; o < orbitals.size(); ++o)
+                            potpar::add_product(column[orbitals[o].row - 1], qs[o], pg);
                     }
                 }
                 const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);

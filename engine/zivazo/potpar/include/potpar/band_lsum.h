@@ -2,6 +2,7 @@
 // The l-resolved weight of one eigenstate inside the spheres, per pair of
 // tail energies: the one-centre part of its norm, split by sort and l.
 
+#include "potpar/complex_product.h"
 #include "potpar/parameter_arrays.h"
 #include "potpar/stage_input.h"
 
@@ -33,12 +34,6 @@ struct BandLSumWork {
     std::vector<cplx> head, tail;  // per tail energy
     std::vector<char> basis;
 };
-
-// acc += x y, the product written out as the complex product is (without its
-// check for a NaN result, which keeps the loops of the sums from running freely).
-inline void add_product(cplx& acc, const cplx& x, const cplx& y) {
-    acc = cplx(acc.real() + (x.real() * y.real() - x.imag() * y.imag()), acc.imag() + (x.real() * y.imag() + x.imag() * y.real()));
-}
 
 // LIB_BANDLSUM with the coefficients and the receiver as any callables
 // head(lm, atom, kappa), tail(lm, atom, kappa), put(l, sort, k1, k2, w): the

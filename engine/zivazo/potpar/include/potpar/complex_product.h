@@ -1,0 +1,32 @@
+#pragma once
+// The complex product as the compiler writes it out, (x_r y_r - x_i y_i,
+// x_r y_i + x_i y_r), without its check for a NaN result: the same
+// roundings for finite values, in loops that run freely.
+
+#include <complex>
+
+namespace potpar {
+
+// acc += x y.
+inline void add_product(std::complex<double>& acc, const std::complex<double>& x, const std::complex<double>& y) {
+    acc = std::complex<double>(acc.real() + (x.real() * y.real() - x.imag() * y.imag()),
+                               acc.imag() + (x.real() * y.imag() + x.imag() * y.real()));
+}
+
+// Both parts of a complex number side by side; x y for a y known before a
+// loop, given as yr = (y_r, y_r) and yi = (-y_i, y_i).
+using ComplexPair = double __attribute__((vector_size(16)));
+using ComplexPairIndex = long long __attribute__((vector_size(16)));
+
+inline ComplexPair real_part_pair(const std::complex<double>& y) { return ComplexPair{y.real(), y.real()}; }
+inline ComplexPair imaginary_part_pair(const std::complex<double>& y) { return ComplexPair{-y.imag(), y.imag()}; }
+
+inline ComplexPair times(const std::complex<double>& x, ComplexPair yr, ComplexPair yi) {
+    const ComplexPair v = ComplexPair{x.real(), x.imag()};
+    const ComplexPair swapped = __builtin_shuffle(v, ComplexPairIndex{1, 0});
+    return v * yr + swapped * yi;
+}
+
+inline std::complex<double> as_complex(ComplexPair p) { return {p[0], p[1]}; }
+
+}  // namespace potpar
