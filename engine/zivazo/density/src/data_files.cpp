@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace density {
@@ -216,23 +218,72 @@ std::string read_whole(const DataFileRun& run, DataFileKind kind) {
     if (!in)
         engine::stop_in(routine_of(kind), {"Input data file " + run.path.string(), "cannot be found. Check for its existence",
                                            "and/or correct path."});
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
+}
+
+// The last density text that parsed, with what it held.  A loop reads the
+// density file of an iteration twice (the iteration's start and the mixing
+// step's old density): the second read finds the very same bytes and takes
+// their content from here instead of parsing them again.  Only byte-equal
+// text is served, so a file changed in between is parsed anew.  The
+// potential file is rewritten before each of its reads: keeping it would
+// only cost memory.
+class ParsedTexts {
+public:
+    std::shared_ptr<const DensityFileContent> find(DataFileKind kind, const std::string& text) {
+        if (kind != DataFileKind::density) return nullptr;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return content_ && text_ == text ? content_ : nullptr;
+    }
+    void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content) {
+        if (kind != DataFileKind::density) return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        text_ = std::move(text);
+        content_ = std::move(content);
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+    std::shared_ptr<const DensityFileContent> content_;
+};
+
+ParsedTexts& parsed_texts() {
+    static ParsedTexts texts;
+    return texts;
 }
 
 // The file read and checked against the run: the counts before anything is
-// sized by them, the rest once it is read.
-DensityFileContent read_checked(const DataFileRun& run, DataFileKind kind) {
-    const std::vector<std::string> lines = data_file_lines(read_whole(run, kind));
-    DensityFileContent f;
-    read_groups(lines, run.path.string(), kind, [&](DataGroupParser& g) {
-        g.read_counts(f);
-        check_counts(f, run, kind);
-        g.read_sorts(f);
-        g.read_rest(f);
-    });
-    check_against_run(f, run, kind);
+// sized by them, the rest once it is read.  Text already parsed is still
+// checked against this run.
+std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, DataFileKind kind) {
+    std::string text = read_whole(run, kind);
+    std::shared_ptr<const DensityFileContent> known = parsed_texts().find(kind, text);
+    if (known) {
+        check_against_run(*known, run, kind);
+        return known;
+    }
+    auto f = std::make_shared<DensityFileContent>();
+    {
+        const std::vector<std::string> lines = data_file_lines(text);
+        read_groups(lines, run.path.string(), kind, [&](DataGroupParser& g) {
+            g.read_counts(*f);
+            check_counts(*f, run, kind);
+            g.read_sorts(*f);
+            g.read_rest(*f);
+        });
+    }
+    check_against_run(*f, run, kind);
+    parsed_texts().keep(kind, std::move(text), f);
     return f;
 }
 
@@ -249,7 +300,8 @@ FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& 
     if (what == 'D') remove_file(run);
     if (mem == 'A') allocate_density(d, lay, *run.comps, run.meshes->VSPH, run.book);
     if (what == 'R') {
-        const DensityFileContent f = read_checked(run, DataFileKind::density);
+        const std::shared_ptr<const DensityFileContent> file = read_checked(run, DataFileKind::density);
+        const DensityFileContent& f = *file;
         if (!d.RHO_MT.allocated()) allocate_density(d, lay, *run.comps, run.meshes->VSPH, run.book);
         take_sphere(f, lay, *run.comps, d.RHO_MT);
         for (int t = 0; t < lay.NSORT; ++t)
@@ -302,7 +354,8 @@ FileExtras POTFILES(const DataFileRun& run, char what, char mem, PotentialArrays
     if (what == 'D') remove_file(run);
     if (mem == 'A') allocate_potential(p, lay, *run.comps, run.book);
     if (what == 'R') {
-        const DensityFileContent f = read_checked(run, DataFileKind::potential);
+        const std::shared_ptr<const DensityFileContent> file = read_checked(run, DataFileKind::potential);
+        const DensityFileContent& f = *file;
         if (!p.V_MT.allocated()) allocate_potential(p, lay, *run.comps, run.book);
         take_sphere(f, lay, *run.comps, p.V_MT);
         for (int t = 0; t < lay.NSORT; ++t)
