@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -230,31 +231,38 @@ std::string read_whole(const DataFileRun& run, DataFileKind kind) {
     return text;
 }
 
-// The last density text that parsed, with what it held.  A loop reads the
-// density file of an iteration twice (the iteration's start and the mixing
-// step's old density): the second read finds the very same bytes and takes
-// their content from here instead of parsing them again.  Only byte-equal
-// text is served, so a file changed in between is parsed anew.  The
-// potential file is rewritten before each of its reads: keeping it would
-// only cost memory.
+// The last text of each kind written or parsed, with what it reads as.  The
+// loop writes each file and reads it back (the density file twice: at the
+// start of the next iteration and as the mixing step's old density); a read
+// that finds the very same bytes takes their content from here instead of
+// parsing the text.  Only byte-equal text is served, so a file changed in
+// between is parsed anew, and the content is still checked against the run.
+// What a written text reads as comes from read_back_form, without a parse.
 class ParsedTexts {
 public:
     std::shared_ptr<const DensityFileContent> find(DataFileKind kind, const std::string& text) {
-        if (kind != DataFileKind::density) return nullptr;
         const std::lock_guard<std::mutex> lock(mutex_);
-        return content_ && text_ == text ? content_ : nullptr;
+        const Entry& e = entries_[index(kind)];
+        return e.content && e.text == text ? e.content : nullptr;
     }
     void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content) {
-        if (kind != DataFileKind::density) return;
         const std::lock_guard<std::mutex> lock(mutex_);
-        text_ = std::move(text);
-        content_ = std::move(content);
+        Entry& e = entries_[index(kind)];
+        if (content) {
+            e = {std::move(text), std::move(content)};
+        } else {
+            e = {};
+        }
     }
 
 private:
+    struct Entry {
+        std::string text;
+        std::shared_ptr<const DensityFileContent> content;
+    };
+    static std::size_t index(DataFileKind kind) { return kind == DataFileKind::density ? 0 : 1; }
     std::mutex mutex_;
-    std::string text_;
-    std::shared_ptr<const DensityFileContent> content_;
+    std::array<Entry, 2> entries_;
 };
 
 ParsedTexts& parsed_texts() {
@@ -285,6 +293,15 @@ std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, D
     check_against_run(*f, run, kind);
     parsed_texts().keep(kind, std::move(text), f);
     return f;
+}
+
+// Writes the file and keeps its text with what it reads back as.
+void write_file(const DataFileRun& run, const DensityFileContent& c, DataFileKind kind) {
+    std::string text = data_file_text(c, kind);
+    platform::replace_file_atomically(run.path, text);
+    std::optional<DensityFileContent> back = read_back_form(c, kind);
+    parsed_texts().keep(kind, std::move(text),
+                        back ? std::make_shared<const DensityFileContent>(std::move(*back)) : nullptr);
 }
 
 void remove_file(const DataFileRun& run) {
@@ -342,7 +359,7 @@ FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& 
                     c.c2.push_back(plane_of(d.AUX_PW, s, b, lay.NPLW));
                 }
         c.rho_is_scf = d.RHO_SCFDONE;
-        platform::replace_file_atomically(run.path, data_file_text(c, DataFileKind::density));
+        write_file(run, c, DataFileKind::density);
     }
     if (mem == 'D') release_density(d, run.book);
     return extras;
@@ -390,7 +407,7 @@ FileExtras POTFILES(const DataFileRun& run, char what, char mem, PotentialArrays
                     c.c1.push_back(plane_of(p.V_PW, s, b, lay.NPLW));
                     c.c2.push_back(plane_of(p.VTH_PW, s, b, lay.NPLW));
                 }
-        platform::replace_file_atomically(run.path, data_file_text(c, DataFileKind::potential));
+        write_file(run, c, DataFileKind::potential);
     }
     if (mem == 'D') release_potential(p, run.book);
     return extras;
