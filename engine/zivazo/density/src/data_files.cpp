@@ -1,16 +1,15 @@
 #include "density/data_files.h"
 
 #include "density/data_groups.h"
+#include "known_texts.h"
 #include "engine/run_stop.h"
 #include "platform/atomic_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 
 namespace density {
@@ -231,51 +230,12 @@ std::string read_whole(const DataFileRun& run, DataFileKind kind) {
     return text;
 }
 
-// The last text of each kind written or parsed, with what it reads as.  The
-// loop writes each file and reads it back (the density file twice: at the
-// start of the next iteration and as the mixing step's old density); a read
-// that finds the very same bytes takes their content from here instead of
-// parsing the text.  Only byte-equal text is served, so a file changed in
-// between is parsed anew, and the content is still checked against the run.
-// What a written text reads as comes from read_back_form, without a parse.
-class ParsedTexts {
-public:
-    std::shared_ptr<const DensityFileContent> find(DataFileKind kind, const std::string& text) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const Entry& e = entries_[index(kind)];
-        return e.content && e.text == text ? e.content : nullptr;
-    }
-    void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        Entry& e = entries_[index(kind)];
-        if (content) {
-            e = {std::move(text), std::move(content)};
-        } else {
-            e = {};
-        }
-    }
-
-private:
-    struct Entry {
-        std::string text;
-        std::shared_ptr<const DensityFileContent> content;
-    };
-    static std::size_t index(DataFileKind kind) { return kind == DataFileKind::density ? 0 : 1; }
-    std::mutex mutex_;
-    std::array<Entry, 2> entries_;
-};
-
-ParsedTexts& parsed_texts() {
-    static ParsedTexts texts;
-    return texts;
-}
-
 // The file read and checked against the run: the counts before anything is
 // sized by them, the rest once it is read.  Text already parsed is still
 // checked against this run.
 std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, DataFileKind kind) {
     std::string text = read_whole(run, kind);
-    std::shared_ptr<const DensityFileContent> known = parsed_texts().find(kind, text);
+    std::shared_ptr<const DensityFileContent> known = known_content(kind, text);
     if (known) {
         check_against_run(*known, run, kind);
         return known;
@@ -291,7 +251,7 @@ std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, D
         });
     }
     check_against_run(*f, run, kind);
-    parsed_texts().keep(kind, std::move(text), f);
+    keep_parsed(kind, std::move(text), f);
     return f;
 }
 
@@ -299,9 +259,7 @@ std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, D
 void write_file(const DataFileRun& run, const DensityFileContent& c, DataFileKind kind) {
     std::string text = data_file_text(c, kind);
     platform::replace_file_atomically(run.path, text);
-    std::optional<DensityFileContent> back = read_back_form(c, kind);
-    parsed_texts().keep(kind, std::move(text),
-                        back ? std::make_shared<const DensityFileContent>(std::move(*back)) : nullptr);
+    keep_written(kind, std::move(text), c);
 }
 
 void remove_file(const DataFileRun& run) {

@@ -1,6 +1,7 @@
 #include "density/density_file.h"
 
 #include "kernels/list_directed.h"
+#include "known_texts.h"
 #include "platform/atomic_file.h"
 
 
@@ -183,7 +184,10 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
 }
 
 void write_density_file(const std::string& path, const DensityFileContent& c) {
-    platform::replace_file_atomically(path, density_file_text(c));
+    std::string text = density_file_text(c);
+    platform::replace_file_atomically(path, text);
+    // The run's first read of its density file finds this text.
+    keep_written(DataFileKind::density, std::move(text), c);
 }
 
 }  // namespace density
