@@ -183,6 +183,25 @@ TEST(DataGroups, ReadBackFormIsWhatTheParserReads) {
          }},
         {"no plane waves, arrays left over", [](DensityFileContent& c) { c.nplw = -1; }},
         {"more harmonics listed than kept", [](DensityFileContent& c) { c.harmonics[0].push_back(4); }},
+        // Tens of thousands of values of every bit pattern the form admits.
+        {"many plane waves",
+         [](DensityFileContent& c) {
+             std::mt19937_64 bits_gen(11);
+             auto value = [&] {
+                 for (;;) {
+                     const double x = std::bit_cast<double>(bits_gen());
+                     if (std::isfinite(x) && std::fabs(x) > 1e-90 && std::fabs(x) < 1e90) return x;
+                 }
+             };
+             c.nplw = 4999;
+             c.gplw.resize(3 * 5000);
+             for (double& x : c.gplw) x = value();
+             for (auto* block : {&c.c1, &c.c2})
+                 for (auto& v : *block) {
+                     v.resize(5000);
+                     for (auto& x : v) x = cplx(value(), value());
+                 }
+         }},
     };
     for (const Case& k : cases)
         for (DataFileKind kind : {DataFileKind::density, DataFileKind::potential})
