@@ -1,6 +1,7 @@
 #include "density/data_files.h"
 
 #include "density/data_groups.h"
+#include "known_texts.h"
 #include "engine/run_stop.h"
 #include "platform/atomic_file.h"
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace density {
@@ -216,24 +218,48 @@ std::string read_whole(const DataFileRun& run, DataFileKind kind) {
     if (!in)
         engine::stop_in(routine_of(kind), {"Input data file " + run.path.string(), "cannot be found. Check for its existence",
                                            "and/or correct path."});
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
 }
 
 // The file read and checked against the run: the counts before anything is
-// sized by them, the rest once it is read.
-DensityFileContent read_checked(const DataFileRun& run, DataFileKind kind) {
-    const std::vector<std::string> lines = data_file_lines(read_whole(run, kind));
-    DensityFileContent f;
-    read_groups(lines, run.path.string(), kind, [&](DataGroupParser& g) {
-        g.read_counts(f);
-        check_counts(f, run, kind);
-        g.read_sorts(f);
-        g.read_rest(f);
-    });
-    check_against_run(f, run, kind);
+// sized by them, the rest once it is read.  Text already parsed is still
+// checked against this run.
+std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, DataFileKind kind) {
+    std::string text = read_whole(run, kind);
+    std::shared_ptr<const DensityFileContent> known = known_content(kind, text);
+    if (known) {
+        check_against_run(*known, run, kind);
+        return known;
+    }
+    auto f = std::make_shared<DensityFileContent>();
+    {
+        const std::vector<std::string> lines = data_file_lines(text);
+        read_groups(lines, run.path.string(), kind, [&](DataGroupParser& g) {
+            g.read_counts(*f);
+            check_counts(*f, run, kind);
+            g.read_sorts(*f);
+            g.read_rest(*f);
+        });
+    }
+    check_against_run(*f, run, kind);
+    keep_parsed(kind, std::move(text), f);
     return f;
+}
+
+// Writes the file and keeps its text with what it reads back as.
+void write_file(const DataFileRun& run, const DensityFileContent& c, DataFileKind kind) {
+    std::string text = data_file_text(c, kind);
+    platform::replace_file_atomically(run.path, text);
+    keep_written(kind, std::move(text), c);
 }
 
 void remove_file(const DataFileRun& run) {
@@ -249,7 +275,8 @@ FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& 
     if (what == 'D') remove_file(run);
     if (mem == 'A') allocate_density(d, lay, *run.comps, run.meshes->VSPH, run.book);
     if (what == 'R') {
-        const DensityFileContent f = read_checked(run, DataFileKind::density);
+        const std::shared_ptr<const DensityFileContent> file = read_checked(run, DataFileKind::density);
+        const DensityFileContent& f = *file;
         if (!d.RHO_MT.allocated()) allocate_density(d, lay, *run.comps, run.meshes->VSPH, run.book);
         take_sphere(f, lay, *run.comps, d.RHO_MT);
         for (int t = 0; t < lay.NSORT; ++t)
@@ -290,7 +317,7 @@ FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& 
                     c.c2.push_back(plane_of(d.AUX_PW, s, b, lay.NPLW));
                 }
         c.rho_is_scf = d.RHO_SCFDONE;
-        platform::replace_file_atomically(run.path, data_file_text(c, DataFileKind::density));
+        write_file(run, c, DataFileKind::density);
     }
     if (mem == 'D') release_density(d, run.book);
     return extras;
@@ -302,7 +329,8 @@ FileExtras POTFILES(const DataFileRun& run, char what, char mem, PotentialArrays
     if (what == 'D') remove_file(run);
     if (mem == 'A') allocate_potential(p, lay, *run.comps, run.book);
     if (what == 'R') {
-        const DensityFileContent f = read_checked(run, DataFileKind::potential);
+        const std::shared_ptr<const DensityFileContent> file = read_checked(run, DataFileKind::potential);
+        const DensityFileContent& f = *file;
         if (!p.V_MT.allocated()) allocate_potential(p, lay, *run.comps, run.book);
         take_sphere(f, lay, *run.comps, p.V_MT);
         for (int t = 0; t < lay.NSORT; ++t)
@@ -337,7 +365,7 @@ FileExtras POTFILES(const DataFileRun& run, char what, char mem, PotentialArrays
                     c.c1.push_back(plane_of(p.V_PW, s, b, lay.NPLW));
                     c.c2.push_back(plane_of(p.VTH_PW, s, b, lay.NPLW));
                 }
-        platform::replace_file_atomically(run.path, data_file_text(c, DataFileKind::potential));
+        write_file(run, c, DataFileKind::potential);
     }
     if (mem == 'D') release_potential(p, run.book);
     return extras;

@@ -34,7 +34,111 @@ void take9(const std::vector<double>& v, std::size_t& p, std::array<double, 9>& 
     p += 9;
 }
 
+// Reals the written text gives back exactly: finite, and zero or with a
+// decimal exponent of at most two digits.
+bool plain_real(double v) { return v == 0.0 || (std::isfinite(v) && std::fabs(v) > 1e-90 && std::fabs(v) < 1e90); }
+
+template <class C>
+bool plain_reals(C& v) {
+    for (auto& x : v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(x)>, cplx>) {
+            if (!plain_real(x.real()) || !plain_real(x.imag())) return false;
+            x = cplx(x.real() + 0.0, x.imag() + 0.0);  // -0 is written as 0
+        } else {
+            if (!plain_real(x)) return false;
+            x += 0.0;
+        }
+    }
+    return true;
+}
+template <class C>
+bool sized(const C& v, std::size_t n) {
+    return v.size() == n;
+}
+bool in(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
+
 }  // namespace
+
+std::optional<DensityFileContent> read_back_form(const DensityFileContent& c, DataFileKind kind) {
+    DensityFileContent f = c;
+    if (!in(f.natom, 1, MAX_ATOMS) || !in(f.nsort, 1, f.natom) || !in(f.nspin, 1, 2) || !in(f.norbs, 1, 2)) return std::nullopt;
+    const std::size_t na = count_of(f.natom), ns = count_of(f.nsort), nk = count_of(f.nspin);
+    if (!sized(f.is, na) || !std::all_of(f.is.begin(), f.is.end(), [&](int t) { return in(t, 1, f.nsort); })) return std::nullopt;
+    if (!sized(f.tau0, 3 * na) || !sized(f.tau, 3 * na) || !sized(f.znuc, ns) || !sized(f.smt, ns) || !sized(f.axmag, 3 * ns))
+        return std::nullopt;
+    if (!plain_reals(f.a) || !plain_reals(f.b) || !plain_real(f.par0) || !plain_real(f.btoa) || !plain_real(f.ctoa) ||
+        !plain_reals(f.strain) || !plain_reals(f.strain_inv) || !plain_reals(f.tau0) || !plain_reals(f.tau) ||
+        !plain_reals(f.znuc) || !plain_reals(f.smt) || !plain_reals(f.axmag) || !(f.par0 > 0.0))
+        return std::nullopt;
+    f.par0 += 0.0;
+    f.btoa += 0.0;
+    f.ctoa += 0.0;
+    // The sphere block.
+    if (!sized(f.nrad, ns) || !sized(f.nlmat, na) || !sized(f.lmaxv, ns) || !sized(f.r, ns)) return std::nullopt;
+    for (std::size_t t = 0; t < ns; ++t) {
+        if (!in(f.nrad[t], 3, MAX_RADIAL) || !in(f.lmaxv[t], -1, MAX_L) || !sized(f.r[t], count_of(f.nrad[t] + 1)) ||
+            !plain_reals(f.r[t]))
+            return std::nullopt;
+        for (std::size_t i = 1; i < f.r[t].size(); ++i)
+            if (!(f.r[t][i] > f.r[t][i - 1])) return std::nullopt;
+    }
+    if (f.harmonics.size() != na) return std::nullopt;
+    std::size_t records = 0;
+    for (std::size_t j = 0; j < na; ++j) {
+        const std::size_t sort = count_of(f.is[j] - 1);
+        const int lmax = f.lmaxv[sort];
+        if (!in(f.nlmat[j], 0, (lmax + 1) * (lmax + 1)) || f.harmonics[j].size() < count_of(f.nlmat[j])) return std::nullopt;
+        f.harmonics[j].resize(count_of(f.nlmat[j]));
+        for (int lm : f.harmonics[j])
+            if (!in(lm, 1, (lmax + 1) * (lmax + 1))) return std::nullopt;
+        records += count_of(f.nlmat[j]);
+    }
+    if (!sized(f.rho_mt, records * count_of(f.norbs) * nk)) return std::nullopt;
+    {
+        std::size_t k = 0;
+        for (std::size_t j = 0; j < na; ++j)
+            for (std::size_t r = 0; r < count_of(f.nlmat[j]) * count_of(f.norbs) * nk; ++r, ++k)
+                if (!sized(f.rho_mt[k], count_of(f.nrad[count_of(f.is[j] - 1)] + 1)) || !plain_reals(f.rho_mt[k]))
+                    return std::nullopt;
+    }
+    const bool potential = kind == DataFileKind::potential;
+    if (!sized(f.core, ns * nk) || !sized(f.vsph, ns * nk)) return std::nullopt;
+    for (std::size_t i = 0; i < ns * nk; ++i) {
+        const std::size_t n = count_of(f.nrad[i / nk] + 1);
+        if (!sized(f.core[i], n) || !plain_reals(f.core[i])) return std::nullopt;
+        if (potential)
+            f.vsph[i].clear();  // written as an empty line
+        else if (!sized(f.vsph[i], n) || !plain_reals(f.vsph[i]))
+            return std::nullopt;
+    }
+    // The interstitial block.
+    if (!in(f.nplw, -1, MAX_PLANE_WAVES)) return std::nullopt;
+    const std::size_t blocks = count_of(f.norbs) * nk;
+    if (f.nplw < 0) {
+        f.gplw.clear();
+        f.c1.clear();
+        f.c2.clear();
+    } else {
+        const std::size_t npw = count_of(f.nplw + 1);
+        if (!std::all_of(f.nfft.begin(), f.nfft.end(), [](int n) { return in(n, 1, MAX_FFT); }) || !sized(f.gplw, 3 * npw) ||
+            !plain_reals(f.gplw) || !sized(f.c1, blocks) || !sized(f.c2, blocks))
+            return std::nullopt;
+        for (std::size_t i = 0; i < blocks; ++i)
+            if (!sized(f.c1[i], npw) || !sized(f.c2[i], npw) || !plain_reals(f.c1[i]) || !plain_reals(f.c2[i])) return std::nullopt;
+    }
+    // The linearisation block and the last record.
+    if (!in(f.nkap, 1, MAX_TAIL_ENERGIES) || !sized(f.lmaxt, ns) || !sized(f.lmaxb, ns)) return std::nullopt;
+    for (std::size_t t = 0; t < ns; ++t)
+        if (!in(f.lmaxt[t], 0, MAX_L) || !in(f.lmaxb[t], -1, MAX_L)) return std::nullopt;
+    std::size_t per = 0;
+    for (int l : f.lmaxt) per += count_of(l + 1);
+    per *= count_of(f.nkap);
+    if (!sized(f.enu, per * nk) || !sized(f.dnu, per * nk) || !sized(f.mnu, per) || !sized(f.mqn, per) ||
+        !plain_reals(f.enu) || !plain_reals(f.dnu) || !plain_real(f.chem))
+        return std::nullopt;
+    f.chem += 0.0;
+    return f;
+}
 
 std::vector<std::string> data_file_lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,29 +1,44 @@
 #include "density/density_file.h"
 
 #include "kernels/list_directed.h"
+#include "known_texts.h"
 #include "platform/atomic_file.h"
 
-#include <sstream>
 
 namespace density {
 namespace {
 
 // One list-directed statement: values separated by blanks, a few per line.
+// The whole file is built in one string: no stream, no temporary per value
+// beyond the formatter's own.
 class Statement {
 public:
-    explicit Statement(std::ostringstream& out, int per_line = 4) : out_(out), per_line_(per_line) {}
-    ~Statement() { out_ << "\n"; }
+    explicit Statement(std::string& out, int per_line = 4) : out_(out), per_line_(per_line) {}
+    ~Statement() { out_ += '\n'; }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void item(const std::string& text) {
-        if (count_ > 0 && count_ % per_line_ == 0) out_ << "\n";
-        out_ << " " << text;
-        ++count_;
+    void real(double v) {
+        separate();
+        out_ += kernels::list_directed_real(v);
     }
-    void real(double v) { item(kernels::list_directed_real(v)); }
-    void integer(long long v) { item(kernels::list_directed_int(v)); }
-    void complex(cplx v) { item(kernels::list_directed_complex(v)); }
+    void integer(long long v) {
+        separate();
+        out_ += kernels::list_directed_int(v);
+    }
+    // As list_directed_complex writes it, without its joined temporaries.
+    void complex(cplx v) {
+        separate();
+        out_ += '(';
+        out_ += kernels::list_directed_real(v.real());
+        out_ += ',';
+        out_ += kernels::list_directed_real(v.imag());
+        out_ += ')';
+    }
+    void word(const char* text) {
+        separate();
+        out_ += text;
+    }
     template <class C>
     void reals(const C& v) {
         for (double x : v) real(x);
@@ -34,7 +49,13 @@ public:
     }
 
 private:
-    std::ostringstream& out_;
+    void separate() {
+        if (count_ > 0 && count_ % per_line_ == 0) out_ += '\n';
+        out_ += ' ';
+        ++count_;
+    }
+
+    std::string& out_;
     int per_line_;
     int count_ = 0;
 };
@@ -57,17 +78,24 @@ std::string density_file_text(const DensityFileContent& c) { return data_file_te
 
 std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
     const bool pot = kind == DataFileKind::potential;
-    std::ostringstream out;
+    std::string out;
+    // Room for the sphere and interstitial records, about 54 characters a
+    // complex value: one allocation instead of a chain of doublings.
+    std::size_t values = 0;
+    for (const auto& v : c.rho_mt) values += v.size();
+    for (const auto& v : c.c1) values += v.size();
+    for (const auto& v : c.c2) values += v.size();
+    out.reserve(4096 + 56 * values);
     if (pot) {
-        out << " <FILE=POTFILE,INPUT=MODERN>\n";
+        out += " <FILE=POTFILE,INPUT=MODERN>\n";
     } else {
-        out << " <FILE=SCFFILE,INPUT=MODERN,VERSION=2>\n" << std::string(52, '*') << "\n";
-        out << " <SECTION=CTRL>" << std::string(17, ' ') << "! CONTROL PARAMETERS:\n";
-        out << label_item("SchemeMTS", "! Supercell Mapping Scheme for MTS      ") << "\n";
-        out << label_item("SchemeINT", "! Supercell Mapping Scheme for INT      ") << "\n";
-        out << label_item("SchemeMAG", "! Mapping for Magnetization/B-Fields    ") << "\n";
-        out << label_item("SchemeROT", "! Mapping to Rotate Magnetic Moments    ") << "\n";
-        out << " <SECTION=DATA>" << std::string(15, ' ') << "! DENSITY DATA:\n";
+        out += " <FILE=SCFFILE,INPUT=MODERN,VERSION=2>\n" + std::string(52, '*') + "\n";
+        out += " <SECTION=CTRL>" + std::string(17, ' ') + "! CONTROL PARAMETERS:\n";
+        out += label_item("SchemeMTS", "! Supercell Mapping Scheme for MTS      ") + "\n";
+        out += label_item("SchemeINT", "! Supercell Mapping Scheme for INT      ") + "\n";
+        out += label_item("SchemeMAG", "! Mapping for Magnetization/B-Fields    ") + "\n";
+        out += label_item("SchemeROT", "! Mapping to Rotate Magnetic Moments    ") + "\n";
+        out += " <SECTION=DATA>" + std::string(15, ' ') + "! DENSITY DATA:\n";
     }
     { Statement s(out); s.integers(std::array<int, 4>{c.natom, c.nsort, c.nspin, c.norbs}); }
     { Statement s(out, 10); s.integers(c.is); }
@@ -106,7 +134,7 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
             const auto idx = static_cast<std::size_t>(sort * c.nspin + k);
             { Statement s(out); s.reals(c.core[idx]); }
             // The potential file keeps the place of the second spherical array empty.
-            if (pot) out << "\n";
+            if (pot) out += '\n';
             else { Statement s(out); s.reals(c.vsph[idx]); }
         }
     // The interstitial block repeats the lattice, in its own order.
@@ -125,8 +153,8 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
         s.reals(c.tau);
     }
     if (c.nplw < 0) {
-        out << "\n";
-        for (int i = 0; i < c.norbs * c.nspin; ++i) out << "\n\n";
+        out += '\n';
+        for (int i = 0; i < c.norbs * c.nspin; ++i) out += "\n\n";
     } else {
         { Statement s(out); s.reals(c.gplw); }
         for (std::size_t i = 0; i < static_cast<std::size_t>(c.norbs * c.nspin); ++i) {
@@ -150,13 +178,16 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
     {
         Statement s(out);
         s.real(c.chem);
-        s.item(c.rho_is_scf ? "T" : "F");
+        s.word(c.rho_is_scf ? "T" : "F");
     }
-    return out.str();
+    return out;
 }
 
 void write_density_file(const std::string& path, const DensityFileContent& c) {
-    platform::replace_file_atomically(path, density_file_text(c));
+    std::string text = density_file_text(c);
+    platform::replace_file_atomically(path, text);
+    // The run's first read of its density file finds this text.
+    keep_written(DataFileKind::density, std::move(text), c);
 }
 
 }  // namespace density

@@ -143,6 +143,48 @@ TEST_F(DataFiles, DensityRoundTripIsBitExactWithAndWithoutPlaneWaves) {
     }
 }
 
+// A loop reads the same density file twice; the second read may reuse the
+// first one's content, but never once the bytes on disk have changed.
+TEST_F(DataFiles, ReadsAgainGiveTheFileAsItIsNow) {
+    FileCase f = make_case(dir / "again.scf", 3);
+    DensityArrays d;
+    RHOFILES(f.run, '!', 'A', d);
+    auto write = [&](unsigned seed) {
+        fill_random(d.RHO_MT.data(), seed);
+        clear_unused(d.RHO_MT, f.cell.comps);
+        fill_random(d.RHO_PW.data(), seed + 1);
+        RHOFILES(f.run, 'W', '!', d);
+        return d;
+    };
+    const DensityArrays first = write(21);
+    for (int pass = 0; pass < 2; ++pass) {
+        DensityArrays back;
+        RHOFILES(f.run, 'R', 'A', back);
+        EXPECT_EQ(back.RHO_MT.data(), first.RHO_MT.data()) << pass;
+        EXPECT_EQ(back.RHO_PW.data(), first.RHO_PW.data()) << pass;
+    }
+    const DensityArrays second = write(23);
+    ASSERT_NE(second.RHO_MT.data(), first.RHO_MT.data());
+    {
+        DensityArrays back;
+        RHOFILES(f.run, 'R', 'A', back);
+        EXPECT_EQ(back.RHO_MT.data(), second.RHO_MT.data());
+        EXPECT_EQ(back.RHO_PW.data(), second.RHO_PW.data());
+    }
+    // Edited behind the writer's back: the last record's Fermi energy and flag.
+    std::string text = read_text(f.run.path);
+    text.resize(text.rfind('\n', text.size() - 2) + 1);
+    std::ofstream(f.run.path) << text << " 0.75 T\n";
+    DensityArrays back;
+    const FileExtras extra = RHOFILES(f.run, 'R', 'A', back);
+    EXPECT_EQ(extra.chem, 0.75);
+    EXPECT_TRUE(back.RHO_SCFDONE);
+    EXPECT_EQ(back.RHO_MT.data(), second.RHO_MT.data());
+    // Then damaged: refused, although its start is the text read before.
+    std::ofstream(f.run.path) << text.substr(0, text.size() / 2);
+    EXPECT_TRUE(engine::testing::run_until_stop([&] { RHOFILES(f.run, 'R', 'A', back); }).stopped);
+}
+
 TEST_F(DataFiles, PotentialRoundTripAndItsLayout) {
     for (int nplw : {-1, 2}) {
         FileCase f = make_case(dir / "x.pot", nplw, 2, 1);

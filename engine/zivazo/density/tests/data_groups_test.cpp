@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 namespace density {
 namespace {
@@ -98,6 +101,153 @@ TEST(DataGroups, WrittenContentReadsBackWholeForBothKinds) {
         EXPECT_EQ(back.mqn, c.mqn);
         EXPECT_EQ(back.chem, c.chem);
         EXPECT_TRUE(back.rho_is_scf);
+    }
+}
+
+// Every field as bits: a negative zero or a last-bit difference shows.
+std::vector<std::uint64_t> bits(const DensityFileContent& c) {
+    std::vector<std::uint64_t> out;
+    auto real = [&](double v) { out.push_back(std::bit_cast<std::uint64_t>(v)); };
+    auto reals = [&](const auto& v) {
+        out.push_back(v.size());
+        for (auto x : v) {
+            if constexpr (std::is_same_v<decltype(x), cplx>) {
+                real(x.real());
+                real(x.imag());
+            } else {
+                real(x);
+            }
+        }
+    };
+    auto ints = [&](const auto& v) {
+        out.push_back(v.size());
+        for (int x : v) out.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(x)));
+    };
+    auto nested = [&](const auto& vv, auto each) {
+        out.push_back(vv.size());
+        for (const auto& v : vv) each(v);
+    };
+    ints(std::vector<int>{c.natom, c.nsort, c.nspin, c.norbs, c.nplw, c.nkap, c.rho_is_scf ? 1 : 0});
+    ints(c.is);
+    reals(c.a);
+    reals(c.b);
+    reals(std::vector<double>{c.par0, c.btoa, c.ctoa, c.chem});
+    reals(c.strain);
+    reals(c.strain_inv);
+    reals(c.tau0);
+    reals(c.tau);
+    reals(c.znuc);
+    reals(c.smt);
+    reals(c.axmag);
+    ints(c.nrad);
+    ints(c.nlmat);
+    ints(c.lmaxv);
+    nested(c.r, reals);
+    nested(c.harmonics, ints);
+    nested(c.rho_mt, reals);
+    nested(c.core, reals);
+    nested(c.vsph, reals);
+    ints(c.nfft);
+    reals(c.gplw);
+    nested(c.c1, reals);
+    nested(c.c2, reals);
+    ints(c.lmaxt);
+    ints(c.lmaxb);
+    reals(c.enu);
+    reals(c.dnu);
+    ints(c.mnu);
+    ints(c.mqn);
+    return out;
+}
+
+// The read-back form stands in for a parse of the written text: it must be
+// that parse to the bit, over values of every size and the forms the writer
+// edits specially (zeros of both signs, whole numbers, trailing zeros).
+TEST(DataGroups, ReadBackFormIsWhatTheParserReads) {
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0), exponent(-85.0, 85.0);
+    auto any = [&] { return mantissa(gen) * std::pow(10.0, exponent(gen)); };
+    struct Case {
+        const char* what;
+        void (*change)(DensityFileContent&);
+    };
+    const Case cases[] = {
+        {"as it is", [](DensityFileContent&) {}},
+        {"edited values",
+         [](DensityFileContent& c) {
+             c.rho_mt[0] = {{-0.0, 0.0}, {0.5, -0.0}, {1e16, 123456789012345678.0}, {1e-89, -9.999999999999999e88}, {1.0 / 3.0, 2e22}};
+             c.core[1] = {-0.0, 0.1, 0.7, 1e17, 99.99999999999999};
+             c.chem = -0.0;
+             c.par0 = 1e-3;
+             c.tau[5] = -0.0;  // both copies of the positions are written alike
+         }},
+        {"no plane waves, arrays left over", [](DensityFileContent& c) { c.nplw = -1; }},
+        {"more harmonics listed than kept", [](DensityFileContent& c) { c.harmonics[0].push_back(4); }},
+        // Tens of thousands of values of every bit pattern the form admits.
+        {"many plane waves",
+         [](DensityFileContent& c) {
+             std::mt19937_64 bits_gen(11);
+             auto value = [&] {
+                 for (;;) {
+                     const double x = std::bit_cast<double>(bits_gen());
+                     if (std::isfinite(x) && std::fabs(x) > 1e-90 && std::fabs(x) < 1e90) return x;
+                 }
+             };
+             c.nplw = 4999;
+             c.gplw.resize(3 * 5000);
+             for (double& x : c.gplw) x = value();
+             for (auto* block : {&c.c1, &c.c2})
+                 for (auto& v : *block) {
+                     v.resize(5000);
+                     for (auto& x : v) x = cplx(value(), value());
+                 }
+         }},
+    };
+    for (const Case& k : cases)
+        for (DataFileKind kind : {DataFileKind::density, DataFileKind::potential})
+            for (int fill = 0; fill < 2; ++fill) {
+                DensityFileContent c = small_content();
+                if (fill == 1) {
+                    for (auto& v : c.rho_mt)
+                        for (auto& x : v) x = cplx(any(), any());
+                    for (auto& v : c.c1)
+                        for (auto& x : v) x = cplx(any(), any());
+                    for (auto& v : c.vsph)
+                        for (auto& x : v) x = any();
+                    for (double& x : c.enu) x = any();
+                }
+                k.change(c);
+                const std::optional<DensityFileContent> form = read_back_form(c, kind);
+                ASSERT_TRUE(form.has_value()) << k.what;
+                const DensityFileContent back = parse(data_file_lines(data_file_text(c, kind)), kind);
+                EXPECT_EQ(bits(*form), bits(back)) << k.what << " kind " << static_cast<int>(kind) << " fill " << fill;
+            }
+}
+
+// Text the parser would refuse, or values outside what the read-back form
+// vouches for, leave it empty: such a file is parsed.
+TEST(DataGroups, ReadBackFormIsEmptyWhereItCannotStandInForTheParser) {
+    struct Case {
+        const char* what;
+        void (*change)(DensityFileContent&);
+    };
+    const Case cases[] = {
+        {"too few radial points", [](DensityFileContent& c) { c.nrad[1] = 2; c.r[1].resize(3); c.core[2].resize(3); }},
+        {"a mesh that does not increase", [](DensityFileContent& c) { c.r[0][3] = c.r[0][2]; }},
+        {"no FFT divisions with plane waves", [](DensityFileContent& c) { c.nfft[1] = 0; }},
+        {"a sort number beyond the sorts", [](DensityFileContent& c) { c.is[1] = 3; }},
+        {"a harmonic beyond LMAXV", [](DensityFileContent& c) { c.harmonics[1][0] = 2; }},
+        {"a radial function of another length", [](DensityFileContent& c) { c.rho_mt[3].pop_back(); }},
+        {"fewer positions than atoms", [](DensityFileContent& c) { c.tau.pop_back(); }},
+        {"a lattice parameter of zero", [](DensityFileContent& c) { c.par0 = 0.0; }},
+        {"a value that is not finite", [](DensityFileContent& c) { c.c2[1][2] = {std::nan(""), 0.0}; }},
+        {"a three-digit exponent", [](DensityFileContent& c) { c.vsph[0][0] = 1e-300; }},
+        {"too few linearisation energies", [](DensityFileContent& c) { c.enu.pop_back(); }},
+    };
+    for (const Case& k : cases) {
+        DensityFileContent c = small_content();
+        k.change(c);
+        EXPECT_FALSE(read_back_form(c, DataFileKind::density).has_value()) << k.what;
     }
 }
 

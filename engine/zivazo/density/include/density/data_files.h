@@ -11,7 +11,9 @@
 // radii, the kept harmonics, the positions, the plane waves); only when it
 // fits are the density or potential arrays filled.  Nothing read replaces a
 // setting of the run: the linearisation data and the Fermi energy of the
-// file are returned for the callers that map a stored density.
+// file are returned for the callers that map a stored density.  A density
+// text read again byte for byte (the loop reads each iteration's file twice)
+// reuses the content of its first reading, still checked against the run.
 
 #include "density/density_file.h"
 #include "density/representation.h"

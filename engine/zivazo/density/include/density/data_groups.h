@@ -16,6 +16,7 @@
 #include "density/density_file.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ struct DataFileFault {
 // names its counts and blocks as the stored ones ("NATOM_OLD", "the stored
 // structure"), the run's own files plainly.
 enum class DataFileNaming { run_file, stored_copy };
+
+// What the parser reads back from data_file_text(c, kind), without writing
+// and parsing the text: the written values themselves, a negative zero as
+// the zero it is written as, the harmonics cut to their counts, the arrays a
+// file without plane waves leaves out left out.  Every real is written with
+// 17 significant digits, correctly rounded, which the reader turns back into
+// the same double.  Empty (the text must then be parsed) when the parser
+// would refuse the text or when a value is outside what that argument
+// covers: a count or size out of its range, a mesh that does not increase, a
+// value that is not finite or whose decimal exponent has three digits.  (An
+// int always fits its twelve columns.)
+std::optional<DensityFileContent> read_back_form(const DensityFileContent& c, DataFileKind kind);
 
 // The lines of a file's text, a trailing CR dropped from each.
 std::vector<std::string> data_file_lines(const std::string& text);

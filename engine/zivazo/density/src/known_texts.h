@@ -1,0 +1,20 @@
+#pragma once
+// The last text of each data-file kind written or parsed in this process,
+// with what it reads as (internal to the density library).
+
+#include "density/density_file.h"
+
+#include <memory>
+#include <string>
+
+namespace density {
+
+// The content of `text` when it is the text kept for `kind`, else null.
+std::shared_ptr<const DensityFileContent> known_content(DataFileKind kind, const std::string& text);
+// A text that parsed into `content`.
+void keep_parsed(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content);
+// A text written from `c`: kept with read_back_form(c), or forgotten when
+// that form cannot stand in for a parse.
+void keep_written(DataFileKind kind, std::string text, const DensityFileContent& c);
+
+}  // namespace density
