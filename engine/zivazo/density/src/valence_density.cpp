@@ -9,6 +9,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace density {
 
 long long band_record_number(const Layout& lay, const std::vector<int>& nkap, int p, int ib, int s, int atom, int k1,
@@ -170,30 +174,60 @@ SideParts side_parts(const SideFunctions& f, int l, int k, int n, double tail_fa
 // rho(i) += F (h1 hh h2 + h1 ht t2 + t1 th h2 + t1 tt t2) at every point,
 // each complex product written out as std::complex forms it (re = ac − bd,
 // im = ad + bc) and the sums in the same order, so the density is the one
-// of the complex expression to the bit; the written-out form lets the loop
-// run without the complex product's recovery branch for infinities.
+// of the complex expression to the bit; the written-out form runs without
+// the complex product's recovery branch for infinities, two points at a
+// time where the processor has two-wide double vectors (the same operations
+// on each lane).
+template <class D>
+inline void term_at(D h1r, D h1i, D t1r, D t1i, D h2r, D h2i, D t2r, D t2i, cplx F, cplx hh, cplx ht, cplx th,
+                    cplx tt, D& rr, D& ri, D (*splat)(double)) {
+    auto mul = [](D xr, D xi, D yr, D yi, D& zr, D& zi) {
+        zr = xr * yr - xi * yi;
+        zi = xr * yi + xi * yr;
+    };
+    D pr, pi, q1r, q1i, q2r, q2i, q3r, q3i, q4r, q4i;
+    mul(h1r, h1i, splat(hh.real()), splat(hh.imag()), pr, pi);
+    mul(pr, pi, h2r, h2i, q1r, q1i);
+    mul(h1r, h1i, splat(ht.real()), splat(ht.imag()), pr, pi);
+    mul(pr, pi, t2r, t2i, q2r, q2i);
+    mul(t1r, t1i, splat(th.real()), splat(th.imag()), pr, pi);
+    mul(pr, pi, h2r, h2i, q3r, q3i);
+    mul(t1r, t1i, splat(tt.real()), splat(tt.imag()), pr, pi);
+    mul(pr, pi, t2r, t2i, q4r, q4i);
+    const D sr = ((q1r + q2r) + q3r) + q4r, si = ((q1i + q2i) + q3i) + q4i;
+    mul(splat(F.real()), splat(F.imag()), sr, si, rr, ri);
+}
+
+#if defined(__SSE2__)
+struct Lanes {
+    __m128d v;
+    friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_pd(a.v, b.v)}; }
+};
+#endif
+
 void add_term(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht, cplx th, cplx tt, cplx* rho, int n) {
-    const double Fr = F.real(), Fi = F.imag();
-    for (int i = 0; i <= n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    auto splat2 = +[](double x) { return Lanes{_mm_set1_pd(x)}; };
+    double* out = reinterpret_cast<double*>(rho);
+    for (; i + 1 <= n; i += 2) {
+        auto at2 = [i](const std::vector<double>& v) { return Lanes{_mm_loadu_pd(v.data() + i)}; };
+        Lanes rr, ri;
+        term_at<Lanes>(at2(a.hr), at2(a.hi), at2(a.tr), at2(a.ti), at2(b.hr), at2(b.hi), at2(b.tr), at2(b.ti), F, hh, ht,
+                       th, tt, rr, ri, splat2);
+        double* o = out + 2 * i;
+        _mm_storeu_pd(o, _mm_add_pd(_mm_loadu_pd(o), _mm_unpacklo_pd(rr.v, ri.v)));
+        _mm_storeu_pd(o + 2, _mm_add_pd(_mm_loadu_pd(o + 2), _mm_unpackhi_pd(rr.v, ri.v)));
+    }
+#endif
+    auto splat1 = +[](double x) { return x; };
+    for (; i <= n; ++i) {
         const std::size_t u = static_cast<std::size_t>(i);
-        const double h1r = a.hr[u], h1i = a.hi[u], t1r = a.tr[u], t1i = a.ti[u];
-        const double h2r = b.hr[u], h2i = b.hi[u], t2r = b.tr[u], t2i = b.ti[u];
-        auto mul = [](double xr, double xi, double yr, double yi, double& zr, double& zi) {
-            zr = xr * yr - xi * yi;
-            zi = xr * yi + xi * yr;
-        };
-        double pr, pi, q1r, q1i, q2r, q2i, q3r, q3i, q4r, q4i;
-        mul(h1r, h1i, hh.real(), hh.imag(), pr, pi);
-        mul(pr, pi, h2r, h2i, q1r, q1i);
-        mul(h1r, h1i, ht.real(), ht.imag(), pr, pi);
-        mul(pr, pi, t2r, t2i, q2r, q2i);
-        mul(t1r, t1i, th.real(), th.imag(), pr, pi);
-        mul(pr, pi, h2r, h2i, q3r, q3i);
-        mul(t1r, t1i, tt.real(), tt.imag(), pr, pi);
-        mul(pr, pi, t2r, t2i, q4r, q4i);
-        const double sr = ((q1r + q2r) + q3r) + q4r, si = ((q1i + q2i) + q3i) + q4i;
         double rr, ri;
-        mul(Fr, Fi, sr, si, rr, ri);
+        term_at<double>(a.hr[u], a.hi[u], a.tr[u], a.ti[u], b.hr[u], b.hi[u], b.tr[u], b.ti[u], F, hh, ht, th, tt, rr, ri,
+                        splat1);
         rho[i] += cplx(rr, ri);
     }
 }
