@@ -1,5 +1,4 @@
 #include "density/multipoles.h"
-#include "plane_wave_harmonics.h"
 
 #include "engine/run_stop.h"
 #include "lattice/envelopes.h"
@@ -25,7 +24,6 @@ void Moments::allocate(int nlmc_, int natom_, int nspin_, int norbs_) {
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
 constexpr double FOUR_PI = 12.566370614359172;
 constexpr double FOUR_PI_3 = 4.1887902047863905;
 
@@ -100,18 +98,17 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
 
     // Plane-wave density continued into the spheres (Rayleigh expansion; no
     // i^l here, the harmonics enter conjugated).
-    std::vector<cplx> y(static_cast<std::size_t>((lmxa + 1) * (lmxa + 1)));
-    std::vector<double> jl(static_cast<std::size_t>(lmxa + 2)), dj(jl.size());
+    MomentTables& tab = *in.tables;
+    tab.prepare(in);
+    MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
-        const lattice::Vec3& gv = in.GPLW[static_cast<std::size_t>(g)];
-        const double gl = plane_wave_harmonics(gv, in.PAR, lmxa, y);
+        const MomentTables::Wave w = tab.wave(g, scratch);
+        const double gl = w.gl;
         for (int a = 0; a < lay.NATOM; ++a) {
             const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
             if (L < 0) continue;
             const double S = in.SMT[static_cast<std::size_t>(t)];
-            lattice::LIB_BESSR(S * gl, jl, dj, L + 1);
-            const lattice::Vec3& tau = in.TAU[static_cast<std::size_t>(a)];
-            const cplx phase = std::polar(1.0, TWO_PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
+            const cplx phase = w.phase_in[a];
             for (int b = 0; b < lay.NORBS; ++b)
                 for (int s = 0; s < lay.NSPIN; ++s) {
                     const cplx rp = d.RHO_PW(g, s, b) * phase;
@@ -120,10 +117,9 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
                             const int lm = l * (l + 1) + mm + 1;
                             const int c = comps.component(lm, a);
                             if (c < 0) continue;
-                            const cplx yc = std::conj(y[static_cast<std::size_t>(lm - 1)]);
+                            const cplx yc = std::conj(w.y[tab.slot(lm)]);
                             if (gl > 1e-10)
-                                m.qmom_pw(c, a, s, b) +=
-                                    SQRT4PI * FOUR_PI * S * S * jl[static_cast<std::size_t>(l + 1)] / gl * yc * rp;
+                                m.qmom_pw(c, a, s, b) += SQRT4PI * FOUR_PI * S * S * w.jup(l, a) / gl * yc * rp;
                             else
                                 m.qmom_pw(c, a, s, b) += FOUR_PI_3 * S * S * S * yc * SQRT4PI * rp;
                         }

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace density {
 
@@ -21,6 +23,29 @@ constexpr double TWO_PI = 6.283185307179586;
 struct PlanDeleter {
     void operator()(fftw_plan_s* p) const { fftw_destroy_plan(p); }
 };
+
+// The in-place transform of a mesh in one direction.  An estimated plan
+// depends only on the mesh, the direction and the alignment of the array
+// (FFTW picks its vector code by it), so one plan per such kind serves every
+// array of that alignment and gives what a plan made for the array would;
+// making a plan costs more than the transform itself.
+void transform(const std::array<int, 3>& n, int sign, fftw_complex* data) {
+    struct Kind {
+        std::array<int, 3> n;
+        int sign, alignment;
+        auto operator<=>(const Kind&) const = default;
+    };
+    static std::mutex guard;
+    static std::map<Kind, std::unique_ptr<fftw_plan_s, PlanDeleter>> plans;
+    fftw_plan_s* plan = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        auto& kept = plans[Kind{n, sign, fftw_alignment_of(reinterpret_cast<double*>(data))}];
+        if (!kept) kept.reset(fftw_plan_dft_3d(n[2], n[1], n[0], data, data, sign, FFTW_ESTIMATE));
+        plan = kept.get();
+    }
+    fftw_execute_dft(plan, data, data);
+}
 
 }  // namespace
 
@@ -38,10 +63,7 @@ void REDFCEL_PT(std::span<cplx> out, std::span<cplx> g, std::span<cplx> s, const
     // The mesh index i1 runs fastest, so FFTW's row-major dimensions are
     // (N3, N2, N1); its forward sign is the -2 pi i of the sum above.
     std::memcpy(s.data(), g.data(), sizeof(cplx) * static_cast<std::size_t>(total));
-    auto* data = reinterpret_cast<fftw_complex*>(s.data());
-    std::unique_ptr<fftw_plan_s, PlanDeleter> plan(
-        fftw_plan_dft_3d(n[2], n[1], n[0], data, data, FFTW_FORWARD, FFTW_ESTIMATE));
-    fftw_execute(plan.get());
+    transform(n, FFTW_FORWARD, reinterpret_cast<fftw_complex*>(s.data()));
     const double norm = 1.0 / total;
     for (std::size_t p = 0; p < gplw.size(); ++p) {
         std::array<int, 3> m{};
@@ -93,10 +115,7 @@ void REDFCEL(const MeshGeometry& mesh, const scfsetup::PlaneWaves& pw, std::span
                 meshout[static_cast<std::size_t>(m[0] + n[0] * (m[1] + n[1] * m[2]))] = v;
             }
     // FFTW's backward sign is the +2 pi i of the synthesis; dimensions (N3, N2, N1).
-    auto* data = reinterpret_cast<fftw_complex*>(meshout.data());
-    std::unique_ptr<fftw_plan_s, PlanDeleter> plan(
-        fftw_plan_dft_3d(n[2], n[1], n[0], data, data, FFTW_BACKWARD, FFTW_ESTIMATE));
-    fftw_execute(plan.get());
+    transform(n, FFTW_BACKWARD, reinterpret_cast<fftw_complex*>(meshout.data()));
     if (q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0) return;
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)

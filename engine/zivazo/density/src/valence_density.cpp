@@ -9,6 +9,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace density {
 
 long long band_record_number(const Layout& lay, const std::vector<int>& nkap, int p, int ib, int s, int atom, int k1,
@@ -138,6 +142,96 @@ TermBlock term_block(const ValenceInputs& in, const BandRecord& rec, const Angul
             -in.orbitals.tfac(term.l2, t)};
 }
 
+// One side's radial functions of a tail energy and l as the density sums
+// read them, real and imaginary parts apart: the head, the tail times its
+// factor, and their conjugates for the left side.
+struct SideParts {
+    std::vector<double> hr, hi, tr, ti;
+};
+
+SideParts side_parts(const SideFunctions& f, int l, int k, int n, double tail_factor, bool conjugate) {
+    SideParts p;
+    const std::size_t m = static_cast<std::size_t>(n + 1);
+    p.hr.resize(m);
+    p.hi.resize(m);
+    p.tr.resize(m);
+    p.ti.resize(m);
+    for (int i = 0; i <= n; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        cplx h = f.h[f.at(i, l, k)], t = tail_factor * f.t[f.at(i, l, k)];
+        if (conjugate) {
+            h = std::conj(h);
+            t = std::conj(t);
+        }
+        p.hr[u] = h.real();
+        p.hi[u] = h.imag();
+        p.tr[u] = t.real();
+        p.ti[u] = t.imag();
+    }
+    return p;
+}
+
+// rho(i) += F (h1 hh h2 + h1 ht t2 + t1 th h2 + t1 tt t2) at every point,
+// each complex product written out as std::complex forms it (re = ac − bd,
+// im = ad + bc) and the sums in the same order, so the density is the one
+// of the complex expression to the bit; the written-out form runs without
+// the complex product's recovery branch for infinities, two points at a
+// time where the processor has two-wide double vectors (the same operations
+// on each lane).
+template <class D>
+inline void term_at(D h1r, D h1i, D t1r, D t1i, D h2r, D h2i, D t2r, D t2i, cplx F, cplx hh, cplx ht, cplx th,
+                    cplx tt, D& rr, D& ri, D (*splat)(double)) {
+    auto mul = [](D xr, D xi, D yr, D yi, D& zr, D& zi) {
+        zr = xr * yr - xi * yi;
+        zi = xr * yi + xi * yr;
+    };
+    D pr, pi, q1r, q1i, q2r, q2i, q3r, q3i, q4r, q4i;
+    mul(h1r, h1i, splat(hh.real()), splat(hh.imag()), pr, pi);
+    mul(pr, pi, h2r, h2i, q1r, q1i);
+    mul(h1r, h1i, splat(ht.real()), splat(ht.imag()), pr, pi);
+    mul(pr, pi, t2r, t2i, q2r, q2i);
+    mul(t1r, t1i, splat(th.real()), splat(th.imag()), pr, pi);
+    mul(pr, pi, h2r, h2i, q3r, q3i);
+    mul(t1r, t1i, splat(tt.real()), splat(tt.imag()), pr, pi);
+    mul(pr, pi, t2r, t2i, q4r, q4i);
+    const D sr = ((q1r + q2r) + q3r) + q4r, si = ((q1i + q2i) + q3i) + q4i;
+    mul(splat(F.real()), splat(F.imag()), sr, si, rr, ri);
+}
+
+#if defined(__SSE2__)
+struct Lanes {
+    __m128d v;
+    friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_pd(a.v, b.v)}; }
+};
+#endif
+
+void add_term(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht, cplx th, cplx tt, cplx* rho, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    auto splat2 = +[](double x) { return Lanes{_mm_set1_pd(x)}; };
+    double* out = reinterpret_cast<double*>(rho);
+    for (; i + 1 <= n; i += 2) {
+        auto at2 = [i](const std::vector<double>& v) { return Lanes{_mm_loadu_pd(v.data() + i)}; };
+        Lanes rr, ri;
+        term_at<Lanes>(at2(a.hr), at2(a.hi), at2(a.tr), at2(a.ti), at2(b.hr), at2(b.hi), at2(b.tr), at2(b.ti), F, hh, ht,
+                       th, tt, rr, ri, splat2);
+        double* o = out + 2 * i;
+        _mm_storeu_pd(o, _mm_add_pd(_mm_loadu_pd(o), _mm_unpacklo_pd(rr.v, ri.v)));
+        _mm_storeu_pd(o + 2, _mm_add_pd(_mm_loadu_pd(o + 2), _mm_unpackhi_pd(rr.v, ri.v)));
+    }
+#endif
+    auto splat1 = +[](double x) { return x; };
+    for (; i <= n; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        double rr, ri;
+        term_at<double>(a.hr[u], a.hi[u], a.tr[u], a.ti[u], b.hr[u], b.hi[u], b.tr[u], b.ti[u], F, hh, ht, th, tt, rr, ri,
+                        splat1);
+        rho[i] += cplx(rr, ri);
+    }
+}
+
 }  // namespace
 
 void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
@@ -153,6 +247,20 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
             for (int s = 0; s < lay.NSPIN; ++s) side.push_back(side_functions(in, t, p, s, false));
             engine::MemoryCharge charge(in.book, 16.0 * 2 * static_cast<double>(side[0].h.size() * side.size()) / 1048576.0, "RHOFULL");
             const std::vector<AngularTerm> terms = angular_terms(in, a, lmaxt, lmaxv);
+            // Left (conjugated) and right side parts of every spin, l and
+            // tail energy; a tail enters with −TFAC of its l.
+            const int nl = lmaxt + 1;
+            std::vector<SideParts> part_table(static_cast<std::size_t>(2 * lay.NSPIN * nl * nk));
+            auto slot = [&](int side_, int s, int l, int k) {
+                return static_cast<std::size_t>(side_ + 2 * (s + lay.NSPIN * (l + nl * k)));
+            };
+            for (int s = 0; s < lay.NSPIN; ++s)
+                for (int l = 0; l <= lmaxt; ++l)
+                    for (int k = 0; k < nk; ++k)
+                        for (int side_ = 0; side_ < 2; ++side_)
+                            part_table[slot(side_, s, l, k)] =
+                                side_parts(side[static_cast<std::size_t>(s)], l, k, n, -in.orbitals.tfac(l, t), side_ == 0);
+            auto parts = [&](int side_, int s, int l, int k) -> const SideParts& { return part_table[slot(side_, s, l, k)]; };
             for (int ib = 0; ib < lay.NORBS; ++ib)
                 for (int s = 0; s < lay.NSPIN; ++s) {
                     const int s1 = s, s2 = ib == 0 ? s : lay.NSPIN - 1 - s;
@@ -167,16 +275,10 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d) {
                             const long long number = band_record_number(lay, in.NKAP, p, ib, s, a, k1, k2);
                             const BandRecord rec = in.records(number);
                             check_record(rec, (lmaxb + 1) * (lmaxb + 1), (lmaxt + 1) * (lmaxt + 1), number);
-                            const SideFunctions& f1 = side[static_cast<std::size_t>(s1)];
-                            const SideFunctions& f2 = side[static_cast<std::size_t>(s2)];
                             for (const AngularTerm& term : terms) {
-                                const auto [nhh, nht, nth, ntt, tf1, tf2] = term_block(in, rec, term, lmaxb, a, t, k1, k2, p);
-                                for (int i = 0; i <= n; ++i) {
-                                    const cplx h1 = std::conj(f1.h[f1.at(i, term.l1, k1)]), h2 = f2.h[f2.at(i, term.l2, k2)];
-                                    const cplx t1 = std::conj(tf1 * f1.t[f1.at(i, term.l1, k1)]), t2 = tf2 * f2.t[f2.at(i, term.l2, k2)];
-                                    d.RHO_MT(i, term.c, a, s, ib) +=
-                                        term.F * (h1 * nhh * h2 + h1 * nht * t2 + t1 * nth * h2 + t1 * ntt * t2);
-                                }
+                                const TermBlock b = term_block(in, rec, term, lmaxb, a, t, k1, k2, p);
+                                add_term(parts(0, s1, term.l1, k1), parts(1, s2, term.l2, k2), term.F, b.hh, b.ht, b.th, b.tt,
+                                         &d.RHO_MT(0, term.c, a, s, ib), n);
                             }
                         }
                 }

@@ -64,3 +64,41 @@ TEST(PlaneWaveTransformTest, NonIntegerWaveVectorStops) {
 
 }  // namespace
 }  // namespace density
+
+namespace density {
+namespace {
+
+// The transforms keep one plan per mesh, direction and array alignment: a
+// mesh transformed after others, on other arrays, gives its first result to
+// the bit, and a mesh of another shape is never served another's plan.
+TEST(PlaneWaveTransformTest, KeptPlansServeEveryArrayOfTheirKindAlike) {
+    const lattice::Mat3 unit{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    auto transform = [&](const std::array<int, 3>& n, std::size_t offset) {
+        lattice::Mat3 steps{};
+        for (std::size_t d = 0; d < 3; ++d) steps[d] = (1.0 / n[d]) * unit[d];
+        const std::vector<lattice::Vec3> g = {{0, 0, 0}, {1, 0, 0}, {0, -1, 1}, {1, 1, -1}};
+        const std::size_t total = static_cast<std::size_t>(n[0] * n[1] * n[2]);
+        // The arrays start `offset` values into their storage: odd offsets
+        // give another alignment wherever the vector code wants 32 bytes.
+        std::vector<cplx> fs(total + offset), ws(total + offset);
+        std::span<cplx> f(fs.data() + offset, total), w(ws.data() + offset, total);
+        for (std::size_t p = 0; p < total; ++p) f[p] = cplx(std::sin(0.3 * double(p)), 0.2 * double(p % 7));
+        std::vector<cplx> out(g.size());
+        REDFCEL_PT(out, f, w, n, steps, unit, g, {0, 0, 0});
+        return out;
+    };
+    const std::array<int, 3> a{6, 4, 8}, b{8, 4, 6};
+    const std::vector<cplx> first_a = transform(a, 0), first_b = transform(b, 0);
+    EXPECT_NE(first_a, first_b);
+    for (std::size_t offset : {0, 1, 3}) {
+        EXPECT_EQ(transform(a, offset), first_a) << offset;
+        EXPECT_EQ(transform(b, offset), first_b) << offset;
+    }
+    // The constant wave of a real mesh function is its mean.
+    double mean = 0.0;
+    for (int p = 0; p < 192; ++p) mean += std::sin(0.3 * p) / 192.0;
+    EXPECT_NEAR(first_a[0].real(), mean, 1e-14);
+}
+
+}  // namespace
+}  // namespace density

@@ -5,11 +5,13 @@
 // times the usual one, so the l = 0 moment is a charge; the l = 0 moment of
 // block 0 includes −ZNUC/NSPIN.
 
+#include "density/moment_tables.h"
 #include "density/representation.h"
 #include "lattice/vec3.h"
 #include "scfsetup/radial_meshes.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace density {
@@ -52,6 +54,10 @@ struct MomentInputs {
     std::vector<double> RSMH;
     int lmax_rsmh = -1;
     std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
+    // The waves' harmonics, phases and Bessel functions at the spheres, made
+    // at the first plane-wave moment and again only when the inputs above
+    // change; copies of these inputs share it.
+    std::shared_ptr<MomentTables> tables = std::make_shared<MomentTables>();
     double rsmh(int l, int t) const { return RSMH[static_cast<std::size_t>(l + (lmax_rsmh + 1) * t)]; }
 };
 
