@@ -208,14 +208,6 @@ potential::PotentialZero make_iteration_potential(IterationArrays& a) {
     return a.zero;
 }
 
-void write_iteration_potential(IterationArrays& a) {
-    density::write_potential_kept(a.potential_file, a.potential, a.written_potential);
-}
-
-void read_iteration_potential(IterationArrays& a) {
-    density::read_potential_kept(a.potential_file, a.potential, a.written_potential);
-}
-
 void release_iteration_density(const BandModeRun& d, IterationArrays& a) {
     density::RHOFILES(a.density_file, '!', 'D', a.rho);
     if (d.files.status("pot") > 0) density::POTFILES(a.potential_file, 'W', '!', a.potential);

@@ -179,7 +179,7 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
     w.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     w.band = [&] { return BANDENER(pairs, basis, st.classes, log); };
     w.core = [&e] { return BND_ECORSUM(e); };
-    w.read_potential = [&a] { read_iteration_potential(a); };
+    w.read_potential = [&a] { density::POTFILES(a.potential_file, 'R', 'A', a.potential); };
     w.potential = [&] { return BND_EPTN(e, log); };
     w.clear_potential = reallocate;
     // The Hartree potential of the new density: its moments first, then the

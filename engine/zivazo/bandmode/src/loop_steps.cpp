@@ -261,7 +261,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.response = [&data](int) {
         if (data.ini.later.lrt_scheme == LRT_SCHEME_LRTSCF) not_available("The response step BND_RESPONSE");
     };
-    s.write_potential = [state] { write_iteration_potential(state->arrays); };
+    s.write_potential = [state] { density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential); };
     s.energy = [&run, &data, state]() -> bool {
         return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy);
     };

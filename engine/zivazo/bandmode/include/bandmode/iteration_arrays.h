@@ -9,7 +9,6 @@
 #include "density/charge_report.h"
 #include "density/data_files.h"
 #include "density/density_history.h"
-#include "density/written_potential.h"
 #include "density/plane_wave_transform.h"
 
 namespace bandmode {
@@ -33,7 +32,6 @@ struct IterationArrays {
     // The boundary and interstitial averages of the last potential step,
     // before its shift.
     potential::PotentialZero zero;
-    density::WrittenPotential written_potential;
 
     IterationArrays() = default;
     IterationArrays(const IterationArrays&) = delete;
@@ -49,12 +47,6 @@ void read_iteration_density(IterationArrays& a);
 
 // POTFILES ('!', 'A'), then the FullPOT step on the density read.
 potential::PotentialZero make_iteration_potential(IterationArrays& a);
-
-// POTFILES ('W', 'D'), keeping the values written.
-void write_iteration_potential(IterationArrays& a);
-// POTFILES ('R', 'A'): the kept values when the file is the one written
-// last, else the file.
-void read_iteration_potential(IterationArrays& a);
 
 // RHOFILES ('!', 'D'); the potential is written to the run's potential file
 // when the run names one (ICPOT).
