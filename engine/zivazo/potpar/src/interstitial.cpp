@@ -237,6 +237,7 @@ struct PairSums {
         int common = b[0].last;
         for (std::size_t l = 1; l < L; ++l) common = std::min(common, b[l].last);
         for (int n = 0; n <= common; ++n)
+#pragma GCC unroll 8
             for (std::size_t l = 0; l < L; ++l) add_product(re[l], im[l], b[l].c[n], k.u[n]);
         for (std::size_t l = 0; l < L; ++l)
             for (int n = common + 1; n <= b[l].last; ++n) add_product(re[l], im[l], b[l].c[n], k.u[n]);
@@ -248,9 +249,11 @@ struct PairSums {
             std::array<const cplx*, L> vi;
             for (std::size_t l = 0; l < L; ++l) vi[l] = vintpw_conj + nlow * b[l].pos;
             for (int n = 0; n <= k.last; ++n)
+#pragma GCC unroll 8
                 for (std::size_t l = 0; l < L; ++l) add_product(re[l], im[l], b[l].wp[n], vi[l][n]);
             const cplx* vjr = vintpw + nlow * k.pos;
             for (int n = 0; n <= common; ++n)
+#pragma GCC unroll 8
                 for (std::size_t l = 0; l < L; ++l) add_product(re[l], im[l], product(b[l].c[n], vjr[n]), k.p0_conj);
             for (std::size_t l = 0; l < L; ++l)
                 for (int n = common + 1; n <= b[l].last; ++n) add_product(re[l], im[l], product(b[l].c[n], vjr[n]), k.p0_conj);
