@@ -4,6 +4,7 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -114,6 +115,8 @@ KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneC
                 if (bra[p].L == ket[q].L)
                     pr.o0[p + N1 * q] = A.OVHH(k1, k2, bra[p].l, set.atom_sort[static_cast<std::size_t>(bra[p].atom)], s2);
             }
+    auto real = [](const std::vector<cplx>& x) { return std::all_of(x.begin(), x.end(), [](cplx v) { return v.imag() == 0.0; }); };
+    pr.real_overlap = real(pr.oJJ) && real(pr.oJH) && real(pr.oHJ);
     // The interstitial envelope term of equal (or conjugate) tail energies.
     pr.equal = std::abs(set.ek(k2, 0) - std::conj(set.ek(k1, 0))) <= 1e-10 && s2 == s1;
     return pr;
@@ -192,9 +195,36 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     zgemm(false, false, n1, n2, T, -1.0, pr.HJ.data(), n1, S2.data(), T, 1.0, h.data(), n1);
                     zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.JJ.data(), T, 0.0, work.data(), n1);
                     zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, h.data(), n1);
-                    zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.oJH.data(), T, 1.0, o.data(), n1);
-                    zgemm(false, false, n1, n2, T, -1.0, pr.oHJ.data(), n1, S2.data(), T, 1.0, o.data(), n1);
-                    zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.oJJ.data(), T, 0.0, work.data(), n1);
+                    if (pr.real_overlap) {
+                        // One term per element: the products the BLAS sums would form.
+                        for (std::size_t q = 0; q < N2; ++q) {
+                            const auto r = static_cast<std::size_t>(toff[static_cast<std::size_t>(ket[q].atom)] + ket[q].L);
+                            const double d = pr.oJH[r + TT * q].real();
+                            for (std::size_t p = 0; p < N1; ++p) {
+                                const cplx sv = S1[r + TT * p];
+                                o[p + N1 * q] -= cplx(0.0 + sv.real() * d, 0.0 - sv.imag() * d);
+                            }
+                        }
+                        for (std::size_t p = 0; p < N1; ++p) {
+                            const auto r = static_cast<std::size_t>(toff[static_cast<std::size_t>(bra[p].atom)] + bra[p].L);
+                            const double d = pr.oHJ[p + N1 * r].real();
+                            for (std::size_t q = 0; q < N2; ++q) {
+                                const cplx sv = S2[r + TT * q];
+                                o[p + N1 * q] -= cplx(0.0 + d * sv.real(), 0.0 + d * sv.imag());
+                            }
+                        }
+                        for (std::size_t v = 0; v < TT; ++v) {
+                            const double d = pr.oJJ[v * (TT + 1)].real();
+                            for (std::size_t p = 0; p < N1; ++p) {
+                                const cplx sv = S1[v + TT * p];
+                                work[p + N1 * v] = cplx(0.0 + sv.real() * d, 0.0 - sv.imag() * d);
+                            }
+                        }
+                    } else {
+                        zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.oJH.data(), T, 1.0, o.data(), n1);
+                        zgemm(false, false, n1, n2, T, -1.0, pr.oHJ.data(), n1, S2.data(), T, 1.0, o.data(), n1);
+                        zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.oJJ.data(), T, 0.0, work.data(), n1);
+                    }
                     zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, o.data(), n1);
                     for (std::size_t q = 0; q < N2; ++q)
                         for (std::size_t p = 0; p < N1; ++p) {
