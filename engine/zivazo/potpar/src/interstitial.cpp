@@ -206,64 +206,6 @@ inline cplx product(const cplx& a, const cplx& b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-// The interstitial matrix element of one ket orbital with several bra
-// orbitals at once.  Every element is summed exactly as alone, term after
-// term in the same order; only the bras' sums run side by side, so that
-// their additions overlap instead of waiting on each other.
-struct PairSums {
-    static constexpr std::size_t kLanes = 4;
-    struct Bra {
-        const cplx* c;     // c_i(n)
-        std::size_t pos;   // row among the orbitals of one spin
-        int last;          // c_i(n) = 0 beyond
-        cplx p0;           // P_b(0) of its atom
-        const cplx* wp;    // conj(c_j(n)) P_b(0) of the ket
-    };
-    struct Ket {
-        const cplx* u;     // u_j(n)
-        std::size_t pos;
-        int last;
-        cplx p0_conj;      // conj(P_a(0)) of its atom
-    };
-    std::size_t nlow = 0;  // row length of VINTPW by orbital
-    double g = 1.0;        // weight of the spin block
-    // The panel's high-component record (null when not used).
-    const cplx *vintm = nullptr, *vintpw = nullptr, *vintpw_conj = nullptr;
-
-    // The elements (ket, bra l) of L bras; N orbitals of one spin.
-    template <std::size_t L>
-    std::array<cplx, L> add(const std::array<Bra, L>& b, const Ket& k, bool high, std::size_t N) const {
-        std::array<double, L> re{}, im{};
-        int common = b[0].last;
-        for (std::size_t l = 1; l < L; ++l) common = std::min(common, b[l].last);
-        for (int n = 0; n <= common; ++n)
-#pragma GCC unroll 8
-            for (std::size_t l = 0; l < L; ++l) add_product(re[l], im[l], b[l].c[n], k.u[n]);
-        for (std::size_t l = 0; l < L; ++l)
-            for (int n = common + 1; n <= b[l].last; ++n) add_product(re[l], im[l], b[l].c[n], k.u[n]);
-        for (std::size_t l = 0; l < L; ++l) {
-            re[l] *= g;
-            im[l] *= g;
-        }
-        if (high) {
-            std::array<const cplx*, L> vi;
-            for (std::size_t l = 0; l < L; ++l) vi[l] = vintpw_conj + nlow * b[l].pos;
-            for (int n = 0; n <= k.last; ++n)
-#pragma GCC unroll 8
-                for (std::size_t l = 0; l < L; ++l) add_product(re[l], im[l], b[l].wp[n], vi[l][n]);
-            const cplx* vjr = vintpw + nlow * k.pos;
-            for (int n = 0; n <= common; ++n)
-#pragma GCC unroll 8
-                for (std::size_t l = 0; l < L; ++l) add_product(re[l], im[l], product(b[l].c[n], vjr[n]), k.p0_conj);
-            for (std::size_t l = 0; l < L; ++l)
-                for (int n = common + 1; n <= b[l].last; ++n) add_product(re[l], im[l], product(b[l].c[n], vjr[n]), k.p0_conj);
-            for (std::size_t l = 0; l < L; ++l) add_product(re[l], im[l], product(vintm[k.pos + N * b[l].pos], k.p0_conj), b[l].p0);
-        }
-        std::array<cplx, L> out;
-        for (std::size_t l = 0; l < L; ++l) out[l] = {re[l], im[l]};
-        return out;
-    }
-};
 
 }  // namespace
 
@@ -390,58 +332,44 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         engine::stop_in("INTMAT", {"The interstitial tables of the panel or the k-point do not fit its plane waves and orbitals."});
     const std::vector<cplx>& p0 = coef.p0;  // P_a(0) per atom
     const cplx* cmat = coef.cmat.data();
-    const auto natom = static_cast<std::size_t>(set.natom());
-    std::vector<cplx> wmat(nlow * norb), umat(nlow * norb), wp(nlow * natom);
+    std::vector<cplx> wmat(nlow * norb), uy(nlow * 2 * norb), r(norb * 2 * norb);
     for (std::size_t j = 0; j < norb; ++j)
         for (std::size_t n = 0; n < static_cast<std::size_t>(coef.count[j]); ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
     const bool high = !panel.vintm.empty();
-    std::vector<std::size_t> bras;
-    bras.reserve(norb);
     std::size_t block = 0;
     for (const Block& blk : spin_blocks(set)) {
         const std::vector<cplx>& vmat = panel.vmat[block];
         const int nl = static_cast<int>(nlow), no = static_cast<int>(norb);
         // U = V W: u_j(n) = sum over m of V(G_m - G_n) conj(c_j(m)).
-        detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, umat.data(), nl);
-        PairSums sums{};
-        sums.nlow = nlow;
-        sums.g = blk.g;
-        if (high) {
-            sums.vintm = panel.vintm[block].data();
-            sums.vintpw = panel.vintpw[block].data();
-            sums.vintpw_conj = panel.vintpw_conj[block].data();
-        }
+        detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, uy.data(), nl);
+        // Beside U the high components of every ket, y_j(n) = VINTPW(j, n) conj(P_a(0)).
+        if (high)
+            for (std::size_t j = 0; j < norb; ++j) {
+                const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+                const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
+                cplx* y = uy.data() + nlow * (norb + j);
+                for (std::size_t n = 0; n < nlow; ++n) y[n] = v[n] * pa;
+            }
+        // R = C^T [U | Y]: the low double sums A(i, j) = sum over n of c_i(n) u_j(n)
+        // and the mixed sums B(i, j) = sum over n of c_i(n) y_j(n).
+        detail::zgemm(true, false, no, high ? 2 * no : no, nl, 1.0, wmat.data(), nl, uy.data(), nl, 0.0, r.data(), no);
         for (std::size_t j = 0; j < norb; ++j) {
-            const int gj = coef.count[j] - 1;
             const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
-            const cplx* w = wmat.data() + nlow * j;
-            if (high)
-                // conj(c_j(n)) P_b(0) for every atom b of a ket orbital.
-                for (std::size_t b = 0; b < natom; ++b)
-                    for (int n = 0; n <= gj; ++n) wp[static_cast<std::size_t>(n) + nlow * b] = product(w[n], p0[b]);
-            bras.clear();
-            for (std::size_t i = 0; i < norb; ++i)
-                if (static_cast<std::size_t>(orb[i].pos) + N * static_cast<std::size_t>(blk.s2) <= J1) bras.push_back(i);
-            const PairSums::Ket ket{umat.data() + nlow * j, J, gj, std::conj(p0[static_cast<std::size_t>(orb[j].atom)])};
-            auto bra = [&](std::size_t i) {
-                return PairSums::Bra{cmat + nlow * i, static_cast<std::size_t>(orb[i].pos), coef.count[i] - 1,
-                                     p0[static_cast<std::size_t>(orb[i].atom)],
-                                     wp.data() + nlow * static_cast<std::size_t>(orb[i].atom)};
-            };
-            auto store = [&](std::size_t i, cplx val) {
-                const std::size_t X = static_cast<std::size_t>(orb[i].pos) + N * static_cast<std::size_t>(blk.s2);
+            const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+            for (std::size_t i = 0; i < norb; ++i) {
+                const std::size_t I = static_cast<std::size_t>(orb[i].pos), X = I + N * static_cast<std::size_t>(blk.s2);
+                if (X > J1) continue;
+                // The element (ket j, bra i): low part, the high components of
+                // the ket with the bra and of the bra with the ket (B is
+                // Hermitian in that sense), and both high.
+                cplx val = blk.g * r[i + norb * j];
+                if (high)
+                    val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]) +
+                           panel.vintm[block][J + N * I] * pa * p0[static_cast<std::size_t>(orb[i].atom)];
                 if (X == J1) val = val.real();
                 m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
                 m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);
-            };
-            std::size_t x = 0;
-            for (; x + PairSums::kLanes <= bras.size(); x += PairSums::kLanes) {
-                std::array<PairSums::Bra, PairSums::kLanes> b;
-                for (std::size_t l = 0; l < PairSums::kLanes; ++l) b[l] = bra(bras[x + l]);
-                const auto v = sums.add<PairSums::kLanes>(b, ket, high, N);
-                for (std::size_t l = 0; l < PairSums::kLanes; ++l) store(bras[x + l], v[l]);
             }
-            for (; x < bras.size(); ++x) store(bras[x], sums.add<1>({bra(bras[x])}, ket, high, N)[0]);
         }
         ++block;
     }
