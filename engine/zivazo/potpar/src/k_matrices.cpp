@@ -163,6 +163,29 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
     const double W = set.alat * set.alat * set.alat;
     const std::vector<int> toff = tail_offsets(set);
     const int T = toff.back();
+    // The orbitals of one tail energy are the same atoms and L in every pair
+    // (only their spin rows differ), so their structure constants over the
+    // tail rows are gathered once per tail energy.
+    std::vector<std::vector<cplx>> tail_sk(static_cast<std::size_t>(std::max(K, 0)));
+    std::vector<std::vector<KMatrixOneCentre::Orbital>> tail_orbitals(tail_sk.size());
+    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> const std::vector<cplx>& {
+        std::vector<cplx>& S = tail_sk[static_cast<std::size_t>(k)];
+        std::vector<KMatrixOneCentre::Orbital>& made_for = tail_orbitals[static_cast<std::size_t>(k)];
+        const bool same = made_for.size() == orb.size() &&
+                          std::equal(orb.begin(), orb.end(), made_for.begin(), [](const auto& x, const auto& y) {
+                              return x.atom == y.atom && x.L == y.L;
+                          });
+        if (same && !S.empty()) return S;
+        made_for = orb;
+        const auto TT = static_cast<std::size_t>(T), n = orb.size();
+        S.assign(TT * n, cplx{});
+        for (int a = 0; a < natom; ++a)
+            for (int u = 0; u < toff[static_cast<std::size_t>(a + 1)] - toff[static_cast<std::size_t>(a)]; ++u) {
+                const auto row = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)] + u);
+                for (std::size_t p = 0; p < n; ++p) S[row + TT * p] = s.sk(u, a, orb[p].L, orb[p].atom, k);
+            }
+        return S;
+    };
     std::size_t next = 0;
     KMatrixOneCentre::Pair made;
     for (int b = 0; b < set.norbs; ++b)
@@ -182,13 +205,8 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     if (n1 == 0 || n2 == 0) continue;
                     const auto N1 = static_cast<std::size_t>(n1), N2 = static_cast<std::size_t>(n2), TT = static_cast<std::size_t>(T);
                     // Structure constants of the bra and ket orbitals over all tail rows.
-                    std::vector<cplx> S1(TT * N1), S2(TT * N2);
-                    for (int a = 0; a < natom; ++a)
-                        for (int u = 0; u < toff[static_cast<std::size_t>(a + 1)] - toff[static_cast<std::size_t>(a)]; ++u) {
-                            const auto row = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)] + u);
-                            for (std::size_t p = 0; p < N1; ++p) S1[row + TT * p] = s.sk(u, a, bra[p].L, bra[p].atom, k1);
-                            for (std::size_t q = 0; q < N2; ++q) S2[row + TT * q] = s.sk(u, a, ket[q].L, ket[q].atom, k2);
-                        }
+                    const std::vector<cplx>& S1 = tails(k1, bra);
+                    const std::vector<cplx>& S2 = tails(k2, ket);
                     std::vector<cplx> h = pr.h0, o = pr.o0, work(N1 * TT);
                     using detail::zgemm;
                     zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.JH.data(), T, 1.0, h.data(), n1);
