@@ -235,9 +235,12 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                 // Heads.
                 for (std::size_t b = 0; b < nb; ++b) {
                     const int j = static_cast<int>(nspin * b) + is;
-                    for (int at = 1; at <= basis.natom; ++at)
-                        for (int lm = 1; lm <= (basis.lmaxb_of(at) + 1) * (basis.lmaxb_of(at) + 1); ++lm)
-                            a.CLMB(lm, at, ikap, js, j) = a.CLMBD(lm, at, ikap, js, j) = cplx{};
+                    for (int at = 1; at <= basis.natom; ++at) {
+                        const int nlb = (basis.lmaxb_of(at) + 1) * (basis.lmaxb_of(at) + 1);
+                        if (nlb <= 0) continue;
+                        std::fill_n(&a.CLMB(1, at, ikap, js, j), nlb, cplx{});
+                        std::fill_n(&a.CLMBD(1, at, ikap, js, j), nlb, cplx{});
+                    }
                     for (int o = 0; o < nbo; ++o)
                         a.CLMB(list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap, js,
                                j) = zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
@@ -246,20 +249,30 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                 int nv = 0;
                 for (int at = 1; at <= basis.natom; ++at) nv += (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
                 sv_.assign(static_cast<std::size_t>(nv) * static_cast<std::size_t>(nbo), cplx{});
+                // The first index of SKV and CLMV runs along memory.
                 int v = 0;
-                for (int at = 1; at <= basis.natom; ++at)
-                    for (int lmv = 1; lmv <= (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2); ++lmv, ++v)
-                        for (int o = 0; o < nbo; ++o)
-                            sv_[static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * static_cast<std::size_t>(o)] =
-                                a.SKV(lmv, at, list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap);
+                for (int at = 1; at <= basis.natom; ++at) {
+                    const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
+                    for (int o = 0; o < nbo; ++o)
+                        std::copy_n(&a.SKV(1, at, list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap),
+                                    nlv, sv_.begin() + static_cast<std::ptrdiff_t>(v + nv * o));
+                    v += nlv;
+                }
                 out_.resize(static_cast<std::size_t>(std::max(nv, nbo)) * nb);
                 zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
                 for (std::size_t b = 0; b < nb; ++b) {
                     const int j = static_cast<int>(nspin * b) + is;
                     v = 0;
-                    for (int at = 1; at <= basis.natom; ++at)
-                        for (int lmv = 1; lmv <= (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2); ++lmv, ++v)
-                            a.CLMV(lmv, at, ikap, js, j) = nbo > 0 ? out_[static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b] : cplx{};
+                    for (int at = 1; at <= basis.natom; ++at) {
+                        const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
+                        cplx* to = &a.CLMV(1, at, ikap, js, j);
+                        if (nbo > 0)
+                            std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b),
+                                        nlv, to);
+                        else
+                            std::fill_n(to, nlv, cplx{});
+                        v += nlv;
+                    }
                 }
                 // Screened heads: (1 + alpha S) times the heads.
                 if (!screened) {

@@ -5,6 +5,7 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -175,6 +176,18 @@ InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const
         const std::span<const cplx> v = in.potential(blk.s2, b, set.nspin);
         std::vector<cplx> vmat(nlow * nlow);
         for (std::size_t x = 0; x < diff.size(); ++x) vmat[x] = diff[x] >= 0 ? v[static_cast<std::size_t>(diff[x])] : cplx{};
+        // A real potential makes V Hermitian: V = L + L^H with L its lower
+        // triangle and half its diagonal, which is all INTMAT then needs.
+        double vmax = 0.0, skew = 0.0;
+        for (std::size_t m = 0; m < nlow; ++m)
+            for (std::size_t n = 0; n < nlow; ++n) {
+                vmax = std::max(vmax, std::abs(vmat[n + nlow * m]));
+                skew = std::max(skew, std::abs(vmat[n + nlow * m] - std::conj(vmat[m + nlow * n])));
+            }
+        const bool hermitian = skew <= 1e-12 * vmax;
+        if (hermitian)
+            for (std::size_t n = 0; n < nlow; ++n) vmat[n * (nlow + 1)] *= 0.5;
+        t.hermitian.push_back(hermitian);
         t.vmat.push_back(std::move(vmat));
         if (!high) continue;
         rec.assign(N * N + N * nlow, cplx{});
@@ -205,6 +218,7 @@ inline void add_product(double& re, double& im, const cplx& a, const cplx& b) {
 inline cplx product(const cplx& a, const cplx& b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
+
 
 }  // namespace
 
@@ -327,12 +341,12 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const std::vector<PwOrbital> orb = orbitals(set, basis, ipan);
     const auto nlow = static_cast<std::size_t>(low + 1), norb = orb.size();
     if (panel.nlow != low + 1 || panel.nlmto != nlmto || panel.vmat.size() != spin_blocks(set).size() ||
+        panel.hermitian.size() != panel.vmat.size() ||
         coef.nlow != low + 1 || coef.ipan != ipan || coef.count.size() != norb || coef.p0.size() != static_cast<std::size_t>(set.natom()))
         engine::stop_in("INTMAT", {"The interstitial tables of the panel or the k-point do not fit its plane waves and orbitals."});
     const std::vector<cplx>& p0 = coef.p0;  // P_a(0) per atom
     const cplx* cmat = coef.cmat.data();
-    const auto natom = static_cast<std::size_t>(set.natom());
-    std::vector<cplx> wmat(nlow * norb), umat(nlow * norb), wp(nlow * natom);
+    std::vector<cplx> wmat(nlow * norb), uy(nlow * 2 * norb), r(norb * 2 * norb);
     for (std::size_t j = 0; j < norb; ++j)
         for (std::size_t n = 0; n < static_cast<std::size_t>(coef.count[j]); ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
     const bool high = !panel.vintm.empty();
@@ -340,38 +354,41 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     for (const Block& blk : spin_blocks(set)) {
         const std::vector<cplx>& vmat = panel.vmat[block];
         const int nl = static_cast<int>(nlow), no = static_cast<int>(norb);
-        // U = V W: u_j(n) = sum over m of V(G_m - G_n) conj(c_j(m)).
-        detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, umat.data(), nl);
+        // U = V W: u_j(n) = sum over m of V(G_m - G_n) conj(c_j(m)); for a
+        // Hermitian V only U = L W with V = L + L^H, the low double sums
+        // W^H V W then being W^H U + (W^H U)^H.
+        const bool hermitian = panel.hermitian[block];
+        if (hermitian) {
+            std::copy(wmat.begin(), wmat.end(), uy.begin());
+            detail::ztrmm_lower(nl, no, vmat.data(), nl, uy.data(), nl);
+        } else {
+            detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, uy.data(), nl);
+        }
+        // Beside U the high components of every ket, y_j(n) = VINTPW(j, n) conj(P_a(0)).
+        if (high)
+            for (std::size_t j = 0; j < norb; ++j) {
+                const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+                const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
+                cplx* y = uy.data() + nlow * (norb + j);
+                for (std::size_t n = 0; n < nlow; ++n) y[n] = v[n] * pa;
+            }
+        // R = C^T [U | Y]: the halves A(i, j) = sum over n of c_i(n) u_j(n) of
+        // the low double sums, and the mixed sums B(i, j) = sum over n of
+        // c_i(n) y_j(n).
+        detail::zgemm(true, false, no, high ? 2 * no : no, nl, 1.0, wmat.data(), nl, uy.data(), nl, 0.0, r.data(), no);
         for (std::size_t j = 0; j < norb; ++j) {
-            const int gj = coef.count[j] - 1;
             const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
-            const cplx* u = umat.data() + nlow * j;
-            const cplx* w = wmat.data() + nlow * j;
             const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
-            if (high)
-                // conj(c_j(n)) P_b(0) for every atom b of a ket orbital.
-                for (std::size_t b = 0; b < natom; ++b)
-                    for (int n = 0; n <= gj; ++n) wp[static_cast<std::size_t>(n) + nlow * b] = product(w[n], p0[b]);
             for (std::size_t i = 0; i < norb; ++i) {
                 const std::size_t I = static_cast<std::size_t>(orb[i].pos), X = I + N * static_cast<std::size_t>(blk.s2);
                 if (X > J1) continue;
-                const int gi = coef.count[i] - 1;
-                const cplx* ci = cmat + nlow * i;
-                double re = 0.0, im = 0.0;
-                for (int n = 0; n <= gi; ++n) add_product(re, im, ci[n], u[n]);
-                re *= blk.g;
-                im *= blk.g;
-                if (high) {
-                    const std::size_t atom_i = static_cast<std::size_t>(orb[i].atom);
-                    const cplx pb = p0[atom_i];
-                    const cplx* wpb = wp.data() + nlow * atom_i;
-                    const cplx* vi = panel.vintpw_conj[block].data() + nlow * I;
-                    const cplx* vj = panel.vintpw[block].data() + nlow * J;
-                    for (int n = 0; n <= gj; ++n) add_product(re, im, wpb[n], vi[n]);
-                    for (int n = 0; n <= gi; ++n) add_product(re, im, product(ci[n], vj[n]), pa);
-                    add_product(re, im, product(panel.vintm[block][J + N * I], pa), pb);
-                }
-                cplx val(re, im);
+                // The element (ket j, bra i): low part, the high components of
+                // the ket with the bra and of the bra with the ket (B is
+                // Hermitian in that sense), and both high.
+                cplx val = blk.g * (hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : r[i + norb * j]);
+                if (high)
+                    val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]) +
+                           panel.vintm[block][J + N * I] * pa * p0[static_cast<std::size_t>(orb[i].atom)];
                 if (X == J1) val = val.real();
                 m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
                 m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);

@@ -4,6 +4,7 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -114,6 +115,8 @@ KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneC
                 if (bra[p].L == ket[q].L)
                     pr.o0[p + N1 * q] = A.OVHH(k1, k2, bra[p].l, set.atom_sort[static_cast<std::size_t>(bra[p].atom)], s2);
             }
+    auto real = [](const std::vector<cplx>& x) { return std::all_of(x.begin(), x.end(), [](cplx v) { return v.imag() == 0.0; }); };
+    pr.real_overlap = real(pr.oJJ) && real(pr.oJH) && real(pr.oHJ);
     // The interstitial envelope term of equal (or conjugate) tail energies.
     pr.equal = std::abs(set.ek(k2, 0) - std::conj(set.ek(k1, 0))) <= 1e-10 && s2 == s1;
     return pr;
@@ -160,6 +163,29 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
     const double W = set.alat * set.alat * set.alat;
     const std::vector<int> toff = tail_offsets(set);
     const int T = toff.back();
+    // The orbitals of one tail energy are the same atoms and L in every pair
+    // (only their spin rows differ), so their structure constants over the
+    // tail rows are gathered once per tail energy.
+    std::vector<std::vector<cplx>> tail_sk(static_cast<std::size_t>(std::max(K, 0)));
+    std::vector<std::vector<KMatrixOneCentre::Orbital>> tail_orbitals(tail_sk.size());
+    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> const std::vector<cplx>& {
+        std::vector<cplx>& S = tail_sk[static_cast<std::size_t>(k)];
+        std::vector<KMatrixOneCentre::Orbital>& made_for = tail_orbitals[static_cast<std::size_t>(k)];
+        const bool same = made_for.size() == orb.size() &&
+                          std::equal(orb.begin(), orb.end(), made_for.begin(), [](const auto& x, const auto& y) {
+                              return x.atom == y.atom && x.L == y.L;
+                          });
+        if (same && !S.empty()) return S;
+        made_for = orb;
+        const auto TT = static_cast<std::size_t>(T), n = orb.size();
+        S.assign(TT * n, cplx{});
+        for (int a = 0; a < natom; ++a)
+            for (int u = 0; u < toff[static_cast<std::size_t>(a + 1)] - toff[static_cast<std::size_t>(a)]; ++u) {
+                const auto row = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)] + u);
+                for (std::size_t p = 0; p < n; ++p) S[row + TT * p] = s.sk(u, a, orb[p].L, orb[p].atom, k);
+            }
+        return S;
+    };
     std::size_t next = 0;
     KMatrixOneCentre::Pair made;
     for (int b = 0; b < set.norbs; ++b)
@@ -179,22 +205,44 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     if (n1 == 0 || n2 == 0) continue;
                     const auto N1 = static_cast<std::size_t>(n1), N2 = static_cast<std::size_t>(n2), TT = static_cast<std::size_t>(T);
                     // Structure constants of the bra and ket orbitals over all tail rows.
-                    std::vector<cplx> S1(TT * N1), S2(TT * N2);
-                    for (int a = 0; a < natom; ++a)
-                        for (int u = 0; u < toff[static_cast<std::size_t>(a + 1)] - toff[static_cast<std::size_t>(a)]; ++u) {
-                            const auto row = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)] + u);
-                            for (std::size_t p = 0; p < N1; ++p) S1[row + TT * p] = s.sk(u, a, bra[p].L, bra[p].atom, k1);
-                            for (std::size_t q = 0; q < N2; ++q) S2[row + TT * q] = s.sk(u, a, ket[q].L, ket[q].atom, k2);
-                        }
+                    const std::vector<cplx>& S1 = tails(k1, bra);
+                    const std::vector<cplx>& S2 = tails(k2, ket);
                     std::vector<cplx> h = pr.h0, o = pr.o0, work(N1 * TT);
                     using detail::zgemm;
                     zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.JH.data(), T, 1.0, h.data(), n1);
                     zgemm(false, false, n1, n2, T, -1.0, pr.HJ.data(), n1, S2.data(), T, 1.0, h.data(), n1);
                     zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.JJ.data(), T, 0.0, work.data(), n1);
                     zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, h.data(), n1);
-                    zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.oJH.data(), T, 1.0, o.data(), n1);
-                    zgemm(false, false, n1, n2, T, -1.0, pr.oHJ.data(), n1, S2.data(), T, 1.0, o.data(), n1);
-                    zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.oJJ.data(), T, 0.0, work.data(), n1);
+                    if (pr.real_overlap) {
+                        // One term per element: the products the BLAS sums would form.
+                        for (std::size_t q = 0; q < N2; ++q) {
+                            const auto r = static_cast<std::size_t>(toff[static_cast<std::size_t>(ket[q].atom)] + ket[q].L);
+                            const double d = pr.oJH[r + TT * q].real();
+                            for (std::size_t p = 0; p < N1; ++p) {
+                                const cplx sv = S1[r + TT * p];
+                                o[p + N1 * q] -= cplx(0.0 + sv.real() * d, 0.0 - sv.imag() * d);
+                            }
+                        }
+                        for (std::size_t p = 0; p < N1; ++p) {
+                            const auto r = static_cast<std::size_t>(toff[static_cast<std::size_t>(bra[p].atom)] + bra[p].L);
+                            const double d = pr.oHJ[p + N1 * r].real();
+                            for (std::size_t q = 0; q < N2; ++q) {
+                                const cplx sv = S2[r + TT * q];
+                                o[p + N1 * q] -= cplx(0.0 + d * sv.real(), 0.0 + d * sv.imag());
+                            }
+                        }
+                        for (std::size_t v = 0; v < TT; ++v) {
+                            const double d = pr.oJJ[v * (TT + 1)].real();
+                            for (std::size_t p = 0; p < N1; ++p) {
+                                const cplx sv = S1[v + TT * p];
+                                work[p + N1 * v] = cplx(0.0 + sv.real() * d, 0.0 - sv.imag() * d);
+                            }
+                        }
+                    } else {
+                        zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.oJH.data(), T, 1.0, o.data(), n1);
+                        zgemm(false, false, n1, n2, T, -1.0, pr.oHJ.data(), n1, S2.data(), T, 1.0, o.data(), n1);
+                        zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.oJJ.data(), T, 0.0, work.data(), n1);
+                    }
                     zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, o.data(), n1);
                     for (std::size_t q = 0; q < N2; ++q)
                         for (std::size_t p = 0; p < N1; ++p) {

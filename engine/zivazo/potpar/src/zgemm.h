@@ -17,4 +17,11 @@ inline void zgemm(bool conj_a, bool conj_b, int m, int n, int k, cplx alpha, con
                 k, &alpha, a, lda, b, ldb, &beta, c, ldc);
 }
 
+// B := L·B with L the lower triangle of the m×m matrix a (B is m×n).
+inline void ztrmm_lower(int m, int n, const cplx* a, int lda, cplx* b, int ldb) {
+    if (m <= 0 || n <= 0) return;
+    const cplx one = 1.0;
+    cblas_ztrmm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasNonUnit, m, n, &one, a, lda, b, ldb);
+}
+
 }  // namespace potpar::detail

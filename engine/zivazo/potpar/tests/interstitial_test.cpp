@@ -90,8 +90,9 @@ struct PlaneWaveCell : testing::Stage {
     }
     ~PlaneWaveCell() { records->remove(); }
 
-    // Σ over G', G of conj(c_j(G')) V(G' − G) c_i(G) with every component.
-    cplx brute(int j, int i, int s2, int b, const numkernels::EnvelopeSetup& e) {
+    // Σ over G', G of conj(c_j(G')) V(G' − G) c_i(G) with every component
+    // (or those up to `last`).
+    cplx brute(int j, int i, int s2, int b, const numkernels::EnvelopeSetup& e, int last = -1) {
         std::vector<cplx> yl(4 * gplw.size() / 3), hk(4 * gplw.size() / 3);
         std::array<double, 3> qc{};
         const std::array<double, 3> q{0, 0, 0};
@@ -105,7 +106,7 @@ struct PlaneWaveCell : testing::Stage {
             return std::exp(cplx(0.0, -2.0 * std::acos(-1.0) * x)) * yl[static_cast<std::size_t>(L + 4 * n)] *
                    hk[numkernels::hk_index(e, l, a, 0, n)];
         };
-        const int npw = static_cast<int>(gplw.size() / 3);
+        const int npw = last >= 0 ? last + 1 : static_cast<int>(gplw.size() / 3);
         const auto v = in.potential(s2, b, setup.nspin);
         cplx sum{};
         for (int gp = 0; gp < npw; ++gp)
@@ -155,6 +156,31 @@ TEST(Interstitial, SpinFlipBlockCarriesSqrt2) {
             const cplx want = std::sqrt(2.0) * cell.brute(j, i, 0, 1, cell.env);
             EXPECT_LT(std::abs(m.h(8 + j, i) - want), 1e-10 * (1.0 + std::abs(want))) << j << " " << i;
             EXPECT_EQ(m.h(i, 8 + j), std::conj(m.h(8 + j, i)));
+        }
+}
+
+TEST(Interstitial, LowSumsTakeANonHermitianSpinFlipPotentialWhole) {
+    // A complex spin-flip field in real space: V(-G) is not conj V(G), so
+    // the low double sum cannot be folded onto one triangle of V.
+    PlaneWaveCell cell(2, 2);
+    const std::size_t npw = static_cast<std::size_t>(cell.in.npw);
+    for (std::size_t x = 2 * npw; x < 4 * npw; ++x) cell.vpwi[x] *= cplx(1.0, 0.3);
+    cell.in.keyt = 0;
+    StructureConstants s;
+    s.allocate(2, 1, 2, 1);
+    KMatrices m;
+    INTMAT(cell.context(), cell.in, cell.basis, nullptr, s, {0, 0, 0}, m, 0);
+    const int low = cell.in.low();
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const cplx want = std::sqrt(2.0) * cell.brute(j, i, 0, 1, cell.env, low);
+            EXPECT_LT(std::abs(m.h(8 + j, i) - want), 1e-10 * (1.0 + std::abs(want))) << j << " " << i;
+        }
+    // The spin-diagonal blocks keep their Hermitian potential.
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i <= j; ++i) {
+            const cplx want = cell.brute(j, i, 1, 0, cell.env, low);
+            EXPECT_LT(std::abs(m.h(8 + j, 8 + i) - want), 1e-10 * (1.0 + std::abs(want))) << j << " " << i;
         }
 }
 

@@ -50,12 +50,14 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
 
 // What INTMAT reads at every k-point of a panel that does not depend on the
 // k-point, made once per panel after INTPAR: per spin block the potential
-// between the low plane waves, V(G_m - G_n) at (n, m), and the panel's
+// between the low plane waves, V(G_m - G_n) at (n, m) (when V is Hermitian,
+// its diagonal halved and only the lower triangle read), and the panel's
 // high-component record (VINTM, and VINTPW by orbital row, also conjugated;
 // all empty when the high components are not used).
 struct InterstitialPanelTables {
     int nlow = 0, nlmto = 0;
     std::vector<std::vector<cplx>> vmat;
+    std::vector<bool> hermitian;  // per spin block
     std::vector<std::vector<cplx>> vintm, vintpw, vintpw_conj;
 };
 InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,

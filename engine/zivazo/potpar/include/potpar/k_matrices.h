@@ -39,6 +39,9 @@ public:
     struct Pair {
         int s1 = 0, s2 = 0, k1 = 0, k2 = 0;
         bool equal = false;  // equal (or conjugate) tail energies and spins: the SKDOT term enters
+        // The overlap parameters are real: each element of their products with
+        // the structure constants is a single real-times-complex product.
+        bool real_overlap = false;
         std::vector<Orbital> bra, ket;
         std::vector<cplx> JJ, JH, HJ, oJJ, oJH, oHJ, h0, o0;
         std::size_t bytes() const;
