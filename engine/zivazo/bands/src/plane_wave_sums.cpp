@@ -233,7 +233,10 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
         }
     const bool tabled = in.differences.size() == nph * nph;
     std::vector<cplx> buf;
-    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size()), qs(orbitals.size());
+    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
+    // q of every summed state and orbital, as the pairs of its parts that
+    // multiply a plane-wave factor: (q_r, q_r) and (-q_i, q_i).
+    std::vector<potpar::ComplexPair> qr, qi;
     // The density of the summed bands is D(g1, g2) = sum over bands of
     // v(g1) partner(g2), a matrix product, added to the plane wave of
     // G(g2) - G(g1): the differences are looked up once per pass (or once
@@ -262,6 +265,8 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                 if (in.norbs == 1 && s2 != s1) continue;
                 vcols.clear();
                 pcols.clear();
+                qr.clear();
+                qi.clear();
                 for (const State& state : summed[first + static_cast<std::size_t>(s2 - 1)]) {
                     const int j = state.j;
                     const double w = state.w;
@@ -286,21 +291,30 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                     for (std::size_t o = 0; o < orbitals.size(); ++o) {
                         const Orbital& x = orbitals[o];
                         const cplx q = w * std::conj(c1[o] * pa[static_cast<std::size_t>(x.atom - 1)]);
-                        qs[o] = q;
+                        qr.push_back(potpar::real_part_pair(q));
+                        qi.push_back(potpar::imaginary_part_pair(q));
                         for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
                             const Orbital& y = orbitals[o2];
                             if (y.row <= x.row) a.AINT(x.row, y.row) += q * c2[o2] * pa[static_cast<std::size_t>(y.atom - 1)];
                         }
                     }
-                    // CPLW(row, g) += q(row) partner(g), a plane wave at a time.
-                    for (int g = 0; g <= ngexp; ++g) {
-                        cplx* column = &a.CPLW(1, g);
-                        const cplx pg = partner[static_cast<std::size_t>(g)];
-                        for (std::size_t o = 0; o < orbitals.size(); ++o)
-                            potpar::add_product(column[orbitals[o].row - 1], qs[o], pg);
-                    }
                 }
                 const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
+                // CPLW(row, g) += q(row) partner(g) of every summed state in
+                // turn, each element held while the states are added to it.
+                if (in.keyt > 0 && nb > 0) {
+                    const std::size_t no = orbitals.size();
+                    for (std::size_t g = 0; g < nph; ++g) {
+                        cplx* column = &a.CPLW(1, static_cast<int>(g));
+                        for (std::size_t o = 0; o < no; ++o) {
+                            cplx& element = column[orbitals[o].row - 1];
+                            potpar::ComplexPair acc{element.real(), element.imag()};
+                            for (std::size_t b = 0; b < static_cast<std::size_t>(nb); ++b)
+                                acc += potpar::times(pcols[b * nph + g], qr[b * no + o], qi[b * no + o]);
+                            element = potpar::as_complex(acc);
+                        }
+                    }
+                }
                 if (nb > 0) {
                     const cplx one = 1.0, zero = 0.0;
                     const auto rho = rho_plane(a, in.nplw, s1, p);
