@@ -17,6 +17,12 @@ namespace {
 
 constexpr double kPhi = -2.0 * std::numbers::pi;
 
+// x y as the complex product writes it out, without its check for a NaN
+// result: the same roundings for finite values.
+inline cplx product(cplx x, cplx y) {
+    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
+}
+
 // The envelope factors YLM * RAD of every plane wave at one Bloch vector.
 struct EnvelopeTable {
     const numkernels::EnvelopeSetup& s;
@@ -32,7 +38,7 @@ struct EnvelopeTable {
         numkernels::LIB_YLMPHSUM(s, std::span<const double, 3>(q), mode, ipan - 1, qc, yl, ldyl, hk, {});
     }
     cplx factor(int l, int m, int sort, int ikap, int g) const {
-        return yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)] * hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)];
+        return product(yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)], hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)]);
     }
     int cut(int l, int sort, int ikap, int ipan) const { return s.channel(l, sort - 1, ikap - 1, ipan - 1).count; }
     std::array<double, 3> g(int i) const {
@@ -227,7 +233,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
                 for (int m = -l; m <= l; ++m) {
                     heads.push_back({l * l + l + m + 1, at, ikap, ng, factors.size()});
-                    for (int g = 0; g <= ng; ++g) factors.push_back(env.factor(l, m, t, ikap, g) * pha[g]);
+                    for (int g = 0; g <= ng; ++g) factors.push_back(product(env.factor(l, m, t, ikap, g), pha[g]));
                 }
             }
         }
@@ -290,12 +296,16 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                     }
                     for (std::size_t o = 0; o < orbitals.size(); ++o) {
                         const Orbital& x = orbitals[o];
-                        const cplx q = w * std::conj(c1[o] * pa[static_cast<std::size_t>(x.atom - 1)]);
+                        const cplx q = w * std::conj(product(c1[o], pa[static_cast<std::size_t>(x.atom - 1)]));
                         qr.push_back(potpar::real_part_pair(q));
                         qi.push_back(potpar::imaginary_part_pair(q));
                         for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
                             const Orbital& y = orbitals[o2];
-                            if (y.row <= x.row) a.AINT(x.row, y.row) += q * c2[o2] * pa[static_cast<std::size_t>(y.atom - 1)];
+                            if (y.row <= x.row) {
+                                cplx& e = a.AINT(x.row, y.row);
+                                const cplx z = product(product(q, c2[o2]), pa[static_cast<std::size_t>(y.atom - 1)]);
+                                e = {e.real() + z.real(), e.imag() + z.imag()};
+                            }
                         }
                     }
                 }
