@@ -182,6 +182,11 @@ void add_rotated(const cplx* s, cplx* t, std::size_t ld, const SubBlocks& b, con
     const std::size_t lh = work.ld;
     cplx* half = work.half.data();
     const std::size_t rend = b.row_end;
+    const ComplexPair wr = potpar::real_part_pair(w), wi = potpar::imaginary_part_pair(w);
+    // t += w a, w a as the complex product is.
+    const auto add = [&](cplx& target, ComplexPair a) {
+        target = potpar::as_complex(ComplexPair{target.real(), target.imag()} + potpar::times(potpar::as_complex(a), wr, wi));
+    };
     for (int l2 = 0; l2 <= b.lt; ++l2) {
         if (!b.column[static_cast<std::size_t>(l2)]) continue;
         const cplx* block = s + ld * static_cast<std::size_t>(l2 * l2);
@@ -227,15 +232,15 @@ void add_rotated(const cplx* s, cplx* t, std::size_t ld, const SubBlocks& b, con
                         a2 += potpar::times(h[2], e.cr, e.ci);
                         a3 += potpar::times(h[3], e.cr, e.ci);
                     }
-                    t[r + ld * c] += w * potpar::as_complex(a0);
-                    t[r + ld * (c + 1)] += w * potpar::as_complex(a1);
-                    t[r + ld * (c + 2)] += w * potpar::as_complex(a2);
-                    t[r + ld * (c + 3)] += w * potpar::as_complex(a3);
+                    add(t[r + ld * c], a0);
+                    add(t[r + ld * (c + 1)], a1);
+                    add(t[r + ld * (c + 2)], a2);
+                    add(t[r + ld * (c + 3)], a3);
                 }
                 for (; c < c1; ++c) {
                     ComplexPair a{};
                     for (const RotationRows::Entry& e : row) a += potpar::times(rows[lh * static_cast<std::size_t>(e.p) + c], e.cr, e.ci);
-                    t[r + ld * c] += w * potpar::as_complex(a);
+                    add(t[r + ld * c], a);
                 }
             }
         }

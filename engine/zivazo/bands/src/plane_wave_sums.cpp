@@ -224,6 +224,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     };
     std::vector<Head> heads;
     std::vector<cplx> factors;
+    factors.reserve(orbitals.size() * nph);
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             const int t = basis.sort(at);
@@ -243,6 +244,8 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     // q of every summed state and orbital, as the pairs of its parts that
     // multiply a plane-wave factor: (q_r, q_r) and (-q_i, q_i).
     std::vector<potpar::ComplexPair> qr, qi;
+    qr.reserve(orbitals.size() * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
+    qi.reserve(qr.capacity());
     // The density of the summed bands is D(g1, g2) = sum over bands of
     // v(g1) partner(g2), a matrix product, added to the plane wave of
     // G(g2) - G(g1): the differences are looked up once per pass (or once
