@@ -105,15 +105,6 @@ lattice::Vec3 shortest_k(const PlaneWaveSumInputs& in, std::size_t p0, int ik, c
     return lattice::LIB_SHORTVEC(k, gs, shift);
 }
 
-// y(g) += x(g) u for g < n.
-void multiply_add(cplx* y, const cplx* x, cplx u, int n) {
-    const potpar::ComplexPair ur = potpar::real_part_pair(u), ui = potpar::imaginary_part_pair(u);
-    for (int g = 0; g < n; ++g) {
-        const potpar::ComplexPair p = potpar::ComplexPair{y[g].real(), y[g].imag()} + potpar::times(x[g], ur, ui);
-        y[g] = potpar::as_complex(p);
-    }
-}
-
 // exp(−2πi k·R) of every atom.
 std::vector<cplx> atom_phases(const PlaneWaveSumInputs& in, int natom, const lattice::Vec3& k) {
     std::vector<cplx> pa(static_cast<std::size_t>(natom));
@@ -238,6 +229,39 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                 }
             }
         }
+    // psi(g) = sum of factor(g) c over the heads, the heads added in turn to
+    // each element from zero, each up to its own cut; four elements side by
+    // side where every head reaches them.
+    std::size_t head_min = heads.empty() ? 0 : nph, head_max = 0;
+    for (const Head& h : heads) {
+        const std::size_t end = static_cast<std::size_t>(std::max(h.ng + 1, 0));
+        head_min = std::min(head_min, end);
+        head_max = std::max(head_max, end);
+    }
+    std::vector<potpar::ComplexPair> hr1(heads.size()), hi1(heads.size()), hr2(heads.size()), hi2(heads.size());
+    const auto sum_heads = [&](cplx* psi, const std::vector<potpar::ComplexPair>& cr, const std::vector<potpar::ComplexPair>& ci) {
+        std::size_t g = 0;
+        for (; g + 4 <= head_min; g += 4) {
+            potpar::ComplexPair a0{}, a1{}, a2{}, a3{};
+            for (std::size_t h = 0; h < heads.size(); ++h) {
+                const cplx* x = factors.data() + heads[h].from + g;
+                a0 += potpar::times(x[0], cr[h], ci[h]);
+                a1 += potpar::times(x[1], cr[h], ci[h]);
+                a2 += potpar::times(x[2], cr[h], ci[h]);
+                a3 += potpar::times(x[3], cr[h], ci[h]);
+            }
+            psi[g] = potpar::as_complex(a0);
+            psi[g + 1] = potpar::as_complex(a1);
+            psi[g + 2] = potpar::as_complex(a2);
+            psi[g + 3] = potpar::as_complex(a3);
+        }
+        for (; g < head_max; ++g) {
+            potpar::ComplexPair acc{};
+            for (std::size_t h = 0; h < heads.size(); ++h)
+                if (static_cast<int>(g) <= heads[h].ng) acc += potpar::times(factors[heads[h].from + g], cr[h], ci[h]);
+            psi[g] = potpar::as_complex(acc);
+        }
+    };
     const bool tabled = in.differences.size() == nph * nph;
     std::vector<cplx> buf;
     std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
@@ -281,11 +305,18 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                     const double w = state.w;
                     std::fill(psi1.begin(), psi1.end(), cplx{});
                     std::fill(psi2.begin(), psi2.end(), cplx{});
-                    for (const Head& h : heads) {
-                        const cplx* x = factors.data() + h.from;
-                        multiply_add(psi1.data(), x, a.CLMBD(h.lm, h.atom, h.ikap, s1, j), h.ng + 1);
-                        if (s1p != s1) multiply_add(psi2.data(), x, a.CLMBD(h.lm, h.atom, h.ikap, s1p, j), h.ng + 1);
+                    for (std::size_t h = 0; h < heads.size(); ++h) {
+                        const Head& hd = heads[h];
+                        const cplx c = a.CLMBD(hd.lm, hd.atom, hd.ikap, s1, j);
+                        hr1[h] = potpar::real_part_pair(c);
+                        hi1[h] = potpar::imaginary_part_pair(c);
+                        if (s1p == s1) continue;
+                        const cplx c2p = a.CLMBD(hd.lm, hd.atom, hd.ikap, s1p, j);
+                        hr2[h] = potpar::real_part_pair(c2p);
+                        hi2[h] = potpar::imaginary_part_pair(c2p);
                     }
+                    sum_heads(psi1.data(), hr1, hi1);
+                    if (s1p != s1) sum_heads(psi2.data(), hr2, hi2);
                     const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
                     for (int g = 0; g <= ngexp; ++g) {
                         vcols.push_back(w * std::conj(psi1[static_cast<std::size_t>(g)]));
