@@ -139,6 +139,7 @@ struct SubBlocks {
     std::vector<std::vector<std::pair<int, int>>> runs;  // per l1: first and last l2 of each run
     std::vector<bool> column;                            // per l2: held with some l1
     std::size_t row_end = 0;                             // the rows below the last l1 held
+    std::size_t column_end = 0;                          // the columns below the last l2 held
 };
 
 template <class Present>
@@ -157,6 +158,7 @@ SubBlocks sub_blocks(int lt, Present present) {
                 r.push_back({l2, l2});
             b.column[static_cast<std::size_t>(l2)] = true;
             b.row_end = static_cast<std::size_t>((l1 + 1) * (l1 + 1));
+            b.column_end = std::max(b.column_end, static_cast<std::size_t>((l2 + 1) * (l2 + 1)));
         }
     return b;
 }
@@ -314,8 +316,14 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                         for (int block = 0; block < 4; ++block) {
                                             // The blocks of the source atoms of the class, summed
                                             // before the one rotation they share.
-                                            std::fill(sum.begin(), sum.end(), cplx{});
+                                            // Only the corner that is summed into or read is
+                                            // cleared; the rest of the matrix is never read.
                                             const std::size_t ld = static_cast<std::size_t>(rows[block]);
+                                            const std::size_t used_rows = std::max(ld, held[block].row_end);
+                                            const std::size_t used_columns =
+                                                std::max(static_cast<std::size_t>(cols[block]), held[block].column_end);
+                                            for (std::size_t c = 0; c < used_columns; ++c)
+                                                std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
                                             for (int op : cl.ops) {
                                                 const std::size_t from = static_cast<std::size_t>(rot.source_atom(at, op) - 1);
                                                 const cplx* src = source[from].data() + place[block];
