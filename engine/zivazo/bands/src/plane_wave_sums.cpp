@@ -267,7 +267,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
     // q of every summed state and orbital, as the pairs of its parts that
     // multiply a plane-wave factor: (q_r, q_r) and (-q_i, q_i).
-    std::vector<potpar::ComplexPair> qr, qi;
+    std::vector<potpar::ComplexPair> qr, qi, pv, ps;
     qr.reserve(orbitals.size() * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
     qi.reserve(qr.capacity());
     // The density of the summed bands is D(g1, g2) = sum over bands of
@@ -347,14 +347,21 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                 // CPLW(row, g) += q(row) partner(g) of every summed state in
                 // turn, each element held while the states are added to it.
                 if (in.keyt > 0 && nb > 0) {
-                    const std::size_t no = orbitals.size();
+                    const std::size_t no = orbitals.size(), nbs = static_cast<std::size_t>(nb);
+                    // partner(g) of every state, (p_r, p_i) and (p_i, p_r), read once per plane wave.
+                    pv.resize(nbs);
+                    ps.resize(nbs);
                     for (std::size_t g = 0; g < nph; ++g) {
+                        for (std::size_t b = 0; b < nbs; ++b) {
+                            const cplx x = pcols[b * nph + g];
+                            pv[b] = potpar::ComplexPair{x.real(), x.imag()};
+                            ps[b] = potpar::ComplexPair{x.imag(), x.real()};
+                        }
                         cplx* column = &a.CPLW(1, static_cast<int>(g));
                         for (std::size_t o = 0; o < no; ++o) {
                             cplx& element = column[orbitals[o].row - 1];
                             potpar::ComplexPair acc{element.real(), element.imag()};
-                            for (std::size_t b = 0; b < static_cast<std::size_t>(nb); ++b)
-                                acc += potpar::times(pcols[b * nph + g], qr[b * no + o], qi[b * no + o]);
+                            for (std::size_t b = 0; b < nbs; ++b) acc += pv[b] * qr[b * no + o] + ps[b] * qi[b * no + o];
                             element = potpar::as_complex(acc);
                         }
                     }
