@@ -98,9 +98,12 @@ bool exists(int block, int l1, int l2, int atom, int nu1, int nu2, const PanelBa
 // bits (a sum that starts at +0 never holds -0, and adding a signed zero to
 // anything else leaves it as it is).
 struct RotationRows {
+    // d, its parts as the pairs that multiply a complex number (d_r, d_r),
+    // (-d_i, d_i), and the same of its conjugate.
     struct Entry {
         int p;
         cplx d;
+        potpar::ComplexPair dr, di, cr, ci;
     };
     std::vector<Entry> entries;
     std::vector<std::size_t> first;  // per (l, m): the row's first entry; one more at the end
@@ -111,8 +114,12 @@ struct RotationRows {
             const cplx* d = u.data() + harmonics::lblock_offset(l);
             for (int m = 0; m < n; ++m) {
                 first.push_back(entries.size());
-                for (int p = 0; p < n; ++p)
-                    if (d[m + n * p] != cplx{}) entries.push_back({p, d[m + n * p]});
+                for (int p = 0; p < n; ++p) {
+                    const cplx v = d[m + n * p];
+                    if (v == cplx{}) continue;
+                    entries.push_back({p, v, potpar::real_part_pair(v), potpar::imaginary_part_pair(v),
+                                       potpar::real_part_pair(std::conj(v)), potpar::imaginary_part_pair(std::conj(v))});
+                }
             }
         }
         first.push_back(entries.size());
@@ -124,43 +131,121 @@ struct RotationRows {
     }
 };
 
-// The work space of add_rotated for moments up to lmax.
-struct RotationWork {
-    int mw;
-    std::vector<cplx> half;
-    std::vector<potpar::ComplexPair> acc;
-    explicit RotationWork(int lmax)
-        : mw(2 * lmax + 1), half(static_cast<std::size_t>(mw * mw)), acc(static_cast<std::size_t>(mw)) {}
+// The (l1, l2) sub-blocks one block of an atom holds, for l up to lt: per
+// l1 the runs of adjacent l2 it holds, and the rows and columns any of them
+// touch.
+struct SubBlocks {
+    int lt = 0;
+    std::vector<std::vector<std::pair<int, int>>> runs;  // per l1: first and last l2 of each run
+    std::vector<bool> column;                            // per l2: held with some l1
+    std::size_t row_end = 0;                             // the rows below the last l1 held
+    std::size_t column_end = 0;                          // the columns below the last l2 held
 };
 
-// t += w D^(l1)† s D^(l2) for the (l1, l2) sub-block whose first element s
-// and t point at (columns ld apart): the right factor first, m and p from
-// -l.  Each element is summed over p in order and the elements of a row side
-// by side, each product as the complex product is, both parts at once.
-void add_rotated(const cplx* s, cplx* t, std::size_t ld, int l1, int l2, const RotationRows& u, cplx w, RotationWork& work) {
-    const int n1 = 2 * l1 + 1, n2 = 2 * l2 + 1, mw = work.mw;
-    std::vector<potpar::ComplexPair>& acc = work.acc;
-    std::vector<cplx>& half = work.half;  // half(p1, m2) at [m2 + mw p1]
-    for (int m2 = 0; m2 < n2; ++m2) {
-        std::fill_n(acc.begin(), n1, potpar::ComplexPair{});
-        for (const RotationRows::Entry& e : u.row(l2, m2)) {
-            const cplx* col = s + ld * static_cast<std::size_t>(e.p);
-            const potpar::ComplexPair dr = potpar::real_part_pair(e.d), di = potpar::imaginary_part_pair(e.d);
-            for (int p1 = 0; p1 < n1; ++p1) acc[static_cast<std::size_t>(p1)] += potpar::times(col[p1], dr, di);
+template <class Present>
+SubBlocks sub_blocks(int lt, Present present) {
+    SubBlocks b;
+    b.lt = lt;
+    b.runs.resize(static_cast<std::size_t>(lt + 1));
+    b.column.assign(static_cast<std::size_t>(lt + 1), false);
+    for (int l1 = 0; l1 <= lt; ++l1)
+        for (int l2 = 0; l2 <= lt; ++l2) {
+            if (!present(l1, l2)) continue;
+            auto& r = b.runs[static_cast<std::size_t>(l1)];
+            if (!r.empty() && r.back().second == l2 - 1)
+                r.back().second = l2;
+            else
+                r.push_back({l2, l2});
+            b.column[static_cast<std::size_t>(l2)] = true;
+            b.row_end = static_cast<std::size_t>((l1 + 1) * (l1 + 1));
+            b.column_end = std::max(b.column_end, static_cast<std::size_t>((l2 + 1) * (l2 + 1)));
         }
-        for (int p1 = 0; p1 < n1; ++p1) half[static_cast<std::size_t>(m2 + mw * p1)] = potpar::as_complex(acc[static_cast<std::size_t>(p1)]);
-    }
-    for (int m1 = 0; m1 < n1; ++m1) {
-        std::fill_n(acc.begin(), n2, potpar::ComplexPair{});
-        for (const RotationRows::Entry& e : u.row(l1, m1)) {
-            const cplx dc = std::conj(e.d);
-            const potpar::ComplexPair cr = potpar::real_part_pair(dc), ci = potpar::imaginary_part_pair(dc);
-            const cplx* h = half.data() + static_cast<std::size_t>(mw * e.p);
-            for (int m2 = 0; m2 < n2; ++m2) acc[static_cast<std::size_t>(m2)] += potpar::times(h[m2], cr, ci);
+    return b;
+}
+
+// The work space of add_rotated for moments up to lmax: the right factor's
+// product, half(p1, m2) at [m2 + ld p1], rows and columns counted over all l.
+struct RotationWork {
+    std::size_t ld;
+    std::vector<cplx> half;
+    explicit RotationWork(int lmax)
+        : ld(static_cast<std::size_t>((lmax + 1) * (lmax + 1))), half(ld * ld) {}
+};
+
+// t += w D^(l1)† s D^(l2) for every (l1, l2) sub-block the block holds, s
+// and t its first elements (columns ld apart, sub-block (l1, l2) at row l1²
+// and column l2²): the right factor first, m and p from -l.  Each element
+// is summed over p in order, starting from zero, each product as the complex
+// product is, both parts at once; four elements of a column (of a row for
+// the left factor) are summed side by side, over every l at once.
+void add_rotated(const cplx* s, cplx* t, std::size_t ld, const SubBlocks& b, const RotationRows& u, cplx w,
+                 RotationWork& work) {
+    using potpar::ComplexPair;
+    const std::size_t lh = work.ld;
+    cplx* half = work.half.data();
+    const std::size_t rend = b.row_end;
+    const ComplexPair wr = potpar::real_part_pair(w), wi = potpar::imaginary_part_pair(w);
+    // t += w a, w a as the complex product is.
+    const auto add = [&](cplx& target, ComplexPair a) {
+        target = potpar::as_complex(ComplexPair{target.real(), target.imag()} + potpar::times(potpar::as_complex(a), wr, wi));
+    };
+    for (int l2 = 0; l2 <= b.lt; ++l2) {
+        if (!b.column[static_cast<std::size_t>(l2)]) continue;
+        const cplx* block = s + ld * static_cast<std::size_t>(l2 * l2);
+        for (int m2 = 0; m2 <= 2 * l2; ++m2) {
+            const std::span<const RotationRows::Entry> row = u.row(l2, m2);
+            const std::size_t c = static_cast<std::size_t>(l2 * l2 + m2);
+            std::size_t p1 = 0;
+            for (; p1 + 4 <= rend; p1 += 4) {
+                ComplexPair a0{}, a1{}, a2{}, a3{};
+                for (const RotationRows::Entry& e : row) {
+                    const cplx* col = block + ld * static_cast<std::size_t>(e.p) + p1;
+                    a0 += potpar::times(col[0], e.dr, e.di);
+                    a1 += potpar::times(col[1], e.dr, e.di);
+                    a2 += potpar::times(col[2], e.dr, e.di);
+                    a3 += potpar::times(col[3], e.dr, e.di);
+                }
+                half[c + lh * p1] = potpar::as_complex(a0);
+                half[c + lh * (p1 + 1)] = potpar::as_complex(a1);
+                half[c + lh * (p1 + 2)] = potpar::as_complex(a2);
+                half[c + lh * (p1 + 3)] = potpar::as_complex(a3);
+            }
+            for (; p1 < rend; ++p1) {
+                ComplexPair a{};
+                for (const RotationRows::Entry& e : row) a += potpar::times(block[ld * static_cast<std::size_t>(e.p) + p1], e.dr, e.di);
+                half[c + lh * p1] = potpar::as_complex(a);
+            }
         }
-        for (int m2 = 0; m2 < n2; ++m2)
-            t[static_cast<std::size_t>(m1) + ld * static_cast<std::size_t>(m2)] += w * potpar::as_complex(acc[static_cast<std::size_t>(m2)]);
     }
+    for (int l1 = 0; l1 <= b.lt; ++l1)
+        for (const auto& [first, last] : b.runs[static_cast<std::size_t>(l1)]) {
+            const std::size_t c0 = static_cast<std::size_t>(first * first), c1 = static_cast<std::size_t>((last + 1) * (last + 1));
+            for (int m1 = 0; m1 <= 2 * l1; ++m1) {
+                const std::span<const RotationRows::Entry> row = u.row(l1, m1);
+                const std::size_t r = static_cast<std::size_t>(l1 * l1 + m1);
+                const cplx* rows = half + lh * static_cast<std::size_t>(l1 * l1);
+                std::size_t c = c0;
+                for (; c + 4 <= c1; c += 4) {
+                    ComplexPair a0{}, a1{}, a2{}, a3{};
+                    for (const RotationRows::Entry& e : row) {
+                        const cplx* h = rows + lh * static_cast<std::size_t>(e.p) + c;
+                        a0 += potpar::times(h[0], e.cr, e.ci);
+                        a1 += potpar::times(h[1], e.cr, e.ci);
+                        a2 += potpar::times(h[2], e.cr, e.ci);
+                        a3 += potpar::times(h[3], e.cr, e.ci);
+                    }
+                    add(t[r + ld * c], a0);
+                    add(t[r + ld * (c + 1)], a1);
+                    add(t[r + ld * (c + 2)], a2);
+                    add(t[r + ld * (c + 3)], a3);
+                }
+                for (; c < c1; ++c) {
+                    ComplexPair a{};
+                    for (const RotationRows::Entry& e : row) a += potpar::times(rows[lh * static_cast<std::size_t>(e.p) + c], e.cr, e.ci);
+                    add(t[r + ld * c], a);
+                }
+            }
+        }
 }
 
 void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
@@ -222,14 +307,23 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                     const std::size_t place[4] = {0, static_cast<std::size_t>(nb * nb + nt * nb),
                                                                   static_cast<std::size_t>(nb * nb),
                                                                   static_cast<std::size_t>(nb * nb + 2 * nt * nb)};
+                                    SubBlocks held[4];
+                                    for (int block = 0; block < 4; ++block)
+                                        held[block] = sub_blocks(lt, [&](int l1, int l2) { return exists(block, l1, l2, at, nu1, nu2, basis); });
                                     for (const OperationClass& cl : classes) {
                                         const RotationRows& u = rows_of(cl.ops.front());
                                         const cplx w = cl.c / static_cast<double>(rot.ngroup());
                                         for (int block = 0; block < 4; ++block) {
                                             // The blocks of the source atoms of the class, summed
                                             // before the one rotation they share.
-                                            std::fill(sum.begin(), sum.end(), cplx{});
+                                            // Only the corner that is summed into or read is
+                                            // cleared; the rest of the matrix is never read.
                                             const std::size_t ld = static_cast<std::size_t>(rows[block]);
+                                            const std::size_t used_rows = std::max(ld, held[block].row_end);
+                                            const std::size_t used_columns =
+                                                std::max(static_cast<std::size_t>(cols[block]), held[block].column_end);
+                                            for (std::size_t c = 0; c < used_columns; ++c)
+                                                std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
                                             for (int op : cl.ops) {
                                                 const std::size_t from = static_cast<std::size_t>(rot.source_atom(at, op) - 1);
                                                 const cplx* src = source[from].data() + place[block];
@@ -238,14 +332,8 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                                         sum[static_cast<std::size_t>(r) + ldv * static_cast<std::size_t>(c)] +=
                                                             src[static_cast<std::size_t>(r) + ld * static_cast<std::size_t>(c)];
                                             }
-                                            cplx* target = work_block(ka, i, nu2, nu1, at, block);
-                                            for (int l1 = 0; l1 <= lt; ++l1)
-                                                for (int l2 = 0; l2 <= lt; ++l2) {
-                                                    if (!exists(block, l1, l2, at, nu1, nu2, basis)) continue;
-                                                    const std::size_t corner =
-                                                        static_cast<std::size_t>(l1 * l1) + ldv * static_cast<std::size_t>(l2 * l2);
-                                                    add_rotated(sum.data() + corner, target + corner, ldv, l1, l2, u, w, work_space);
-                                                }
+                                            add_rotated(sum.data(), work_block(ka, i, nu2, nu1, at, block), ldv, held[block], u, w,
+                                                        work_space);
                                         }
                                     }
                                 }

@@ -17,6 +17,12 @@ namespace {
 
 constexpr double kPhi = -2.0 * std::numbers::pi;
 
+// x y as the complex product writes it out, without its check for a NaN
+// result: the same roundings for finite values.
+inline cplx product(cplx x, cplx y) {
+    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
+}
+
 // The envelope factors YLM * RAD of every plane wave at one Bloch vector.
 struct EnvelopeTable {
     const numkernels::EnvelopeSetup& s;
@@ -32,7 +38,7 @@ struct EnvelopeTable {
         numkernels::LIB_YLMPHSUM(s, std::span<const double, 3>(q), mode, ipan - 1, qc, yl, ldyl, hk, {});
     }
     cplx factor(int l, int m, int sort, int ikap, int g) const {
-        return yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)] * hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)];
+        return product(yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)], hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)]);
     }
     int cut(int l, int sort, int ikap, int ipan) const { return s.channel(l, sort - 1, ikap - 1, ipan - 1).count; }
     std::array<double, 3> g(int i) const {
@@ -97,15 +103,6 @@ lattice::Vec3 shortest_k(const PlaneWaveSumInputs& in, std::size_t p0, int ik, c
     for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
     lattice::Vec3 shift{};
     return lattice::LIB_SHORTVEC(k, gs, shift);
-}
-
-// y(g) += x(g) u for g < n.
-void multiply_add(cplx* y, const cplx* x, cplx u, int n) {
-    const potpar::ComplexPair ur = potpar::real_part_pair(u), ui = potpar::imaginary_part_pair(u);
-    for (int g = 0; g < n; ++g) {
-        const potpar::ComplexPair p = potpar::ComplexPair{y[g].real(), y[g].imag()} + potpar::times(x[g], ur, ui);
-        y[g] = potpar::as_complex(p);
-    }
 }
 
 // exp(−2πi k·R) of every atom.
@@ -218,6 +215,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     };
     std::vector<Head> heads;
     std::vector<cplx> factors;
+    factors.reserve(orbitals.size() * nph);
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             const int t = basis.sort(at);
@@ -227,13 +225,51 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
                 for (int m = -l; m <= l; ++m) {
                     heads.push_back({l * l + l + m + 1, at, ikap, ng, factors.size()});
-                    for (int g = 0; g <= ng; ++g) factors.push_back(env.factor(l, m, t, ikap, g) * pha[g]);
+                    for (int g = 0; g <= ng; ++g) factors.push_back(product(env.factor(l, m, t, ikap, g), pha[g]));
                 }
             }
         }
+    // psi(g) = sum of factor(g) c over the heads, the heads added in turn to
+    // each element from zero, each up to its own cut; four elements side by
+    // side where every head reaches them.
+    std::size_t head_min = heads.empty() ? 0 : nph, head_max = 0;
+    for (const Head& h : heads) {
+        const std::size_t end = static_cast<std::size_t>(std::max(h.ng + 1, 0));
+        head_min = std::min(head_min, end);
+        head_max = std::max(head_max, end);
+    }
+    std::vector<potpar::ComplexPair> hr1(heads.size()), hi1(heads.size()), hr2(heads.size()), hi2(heads.size());
+    const auto sum_heads = [&](cplx* psi, const std::vector<potpar::ComplexPair>& cr, const std::vector<potpar::ComplexPair>& ci) {
+        std::size_t g = 0;
+        for (; g + 4 <= head_min; g += 4) {
+            potpar::ComplexPair a0{}, a1{}, a2{}, a3{};
+            for (std::size_t h = 0; h < heads.size(); ++h) {
+                const cplx* x = factors.data() + heads[h].from + g;
+                a0 += potpar::times(x[0], cr[h], ci[h]);
+                a1 += potpar::times(x[1], cr[h], ci[h]);
+                a2 += potpar::times(x[2], cr[h], ci[h]);
+                a3 += potpar::times(x[3], cr[h], ci[h]);
+            }
+            psi[g] = potpar::as_complex(a0);
+            psi[g + 1] = potpar::as_complex(a1);
+            psi[g + 2] = potpar::as_complex(a2);
+            psi[g + 3] = potpar::as_complex(a3);
+        }
+        for (; g < head_max; ++g) {
+            potpar::ComplexPair acc{};
+            for (std::size_t h = 0; h < heads.size(); ++h)
+                if (static_cast<int>(g) <= heads[h].ng) acc += potpar::times(factors[heads[h].from + g], cr[h], ci[h]);
+            psi[g] = potpar::as_complex(acc);
+        }
+    };
     const bool tabled = in.differences.size() == nph * nph;
     std::vector<cplx> buf;
-    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size()), qs(orbitals.size());
+    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
+    // q of every summed state and orbital, as the pairs of its parts that
+    // multiply a plane-wave factor: (q_r, q_r) and (-q_i, q_i).
+    std::vector<potpar::ComplexPair> qr, qi, pv, ps;
+    qr.reserve(orbitals.size() * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
+    qi.reserve(qr.capacity());
     // The density of the summed bands is D(g1, g2) = sum over bands of
     // v(g1) partner(g2), a matrix product, added to the plane wave of
     // G(g2) - G(g1): the differences are looked up once per pass (or once
@@ -262,16 +298,25 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                 if (in.norbs == 1 && s2 != s1) continue;
                 vcols.clear();
                 pcols.clear();
+                qr.clear();
+                qi.clear();
                 for (const State& state : summed[first + static_cast<std::size_t>(s2 - 1)]) {
                     const int j = state.j;
                     const double w = state.w;
                     std::fill(psi1.begin(), psi1.end(), cplx{});
                     std::fill(psi2.begin(), psi2.end(), cplx{});
-                    for (const Head& h : heads) {
-                        const cplx* x = factors.data() + h.from;
-                        multiply_add(psi1.data(), x, a.CLMBD(h.lm, h.atom, h.ikap, s1, j), h.ng + 1);
-                        if (s1p != s1) multiply_add(psi2.data(), x, a.CLMBD(h.lm, h.atom, h.ikap, s1p, j), h.ng + 1);
+                    for (std::size_t h = 0; h < heads.size(); ++h) {
+                        const Head& hd = heads[h];
+                        const cplx c = a.CLMBD(hd.lm, hd.atom, hd.ikap, s1, j);
+                        hr1[h] = potpar::real_part_pair(c);
+                        hi1[h] = potpar::imaginary_part_pair(c);
+                        if (s1p == s1) continue;
+                        const cplx c2p = a.CLMBD(hd.lm, hd.atom, hd.ikap, s1p, j);
+                        hr2[h] = potpar::real_part_pair(c2p);
+                        hi2[h] = potpar::imaginary_part_pair(c2p);
                     }
+                    sum_heads(psi1.data(), hr1, hi1);
+                    if (s1p != s1) sum_heads(psi2.data(), hr2, hi2);
                     const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
                     for (int g = 0; g <= ngexp; ++g) {
                         vcols.push_back(w * std::conj(psi1[static_cast<std::size_t>(g)]));
@@ -285,22 +330,42 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                     }
                     for (std::size_t o = 0; o < orbitals.size(); ++o) {
                         const Orbital& x = orbitals[o];
-                        const cplx q = w * std::conj(c1[o] * pa[static_cast<std::size_t>(x.atom - 1)]);
-                        qs[o] = q;
+                        const cplx q = w * std::conj(product(c1[o], pa[static_cast<std::size_t>(x.atom - 1)]));
+                        qr.push_back(potpar::real_part_pair(q));
+                        qi.push_back(potpar::imaginary_part_pair(q));
                         for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
                             const Orbital& y = orbitals[o2];
-                            if (y.row <= x.row) a.AINT(x.row, y.row) += q * c2[o2] * pa[static_cast<std::size_t>(y.atom - 1)];
+                            if (y.row <= x.row) {
+                                cplx& e = a.AINT(x.row, y.row);
+                                const cplx z = product(product(q, c2[o2]), pa[static_cast<std::size_t>(y.atom - 1)]);
+                                e = {e.real() + z.real(), e.imag() + z.imag()};
+                            }
                         }
-                    }
-                    // CPLW(row, g) += q(row) partner(g), a plane wave at a time.
-                    for (int g = 0; g <= ngexp; ++g) {
-                        cplx* column = &a.CPLW(1, g);
-                        const cplx pg = partner[static_cast<std::size_t>(g)];
-                        for (std::size_t o = 0; o < orbitals.size(); ++o)
-                            potpar::add_product(column[orbitals[o].row - 1], qs[o], pg);
                     }
                 }
                 const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
+                // CPLW(row, g) += q(row) partner(g) of every summed state in
+                // turn, each element held while the states are added to it.
+                if (in.keyt > 0 && nb > 0) {
+                    const std::size_t no = orbitals.size(), nbs = static_cast<std::size_t>(nb);
+                    // partner(g) of every state, (p_r, p_i) and (p_i, p_r), read once per plane wave.
+                    pv.resize(nbs);
+                    ps.resize(nbs);
+                    for (std::size_t g = 0; g < nph; ++g) {
+                        for (std::size_t b = 0; b < nbs; ++b) {
+                            const cplx x = pcols[b * nph + g];
+                            pv[b] = potpar::ComplexPair{x.real(), x.imag()};
+                            ps[b] = potpar::ComplexPair{x.imag(), x.real()};
+                        }
+                        cplx* column = &a.CPLW(1, static_cast<int>(g));
+                        for (std::size_t o = 0; o < no; ++o) {
+                            cplx& element = column[orbitals[o].row - 1];
+                            potpar::ComplexPair acc{element.real(), element.imag()};
+                            for (std::size_t b = 0; b < nbs; ++b) acc += pv[b] * qr[b * no + o] + ps[b] * qi[b * no + o];
+                            element = potpar::as_complex(acc);
+                        }
+                    }
+                }
                 if (nb > 0) {
                     const cplx one = 1.0, zero = 0.0;
                     const auto rho = rho_plane(a, in.nplw, s1, p);
