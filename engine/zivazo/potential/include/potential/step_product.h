@@ -19,6 +19,20 @@ namespace potential {
 
 using density::cplx;
 
+// Where each operation of the space group takes every plane wave of a list,
+// with the phase of its translation: a function f of the group's symmetry
+// has f(G) = phase(G, op) f(image(G, op)) for every operation.  Operations
+// are numbered from 1.
+class WaveImages {
+public:
+    virtual ~WaveImages() = default;
+    virtual int operations() const = 0;
+    virtual int image(int g, int op) const = 0;
+    virtual cplx phase(int g, int op) const = 0;
+    // True when made for the plane waves 0 .. NPLW of `pw`.
+    virtual bool made_for(const scfsetup::PlaneWaves& pw) const = 0;
+};
+
 class StepProduct {
 public:
     // Stops the run (naming FULLPOT_AUX2) when a difference of two plane
@@ -41,6 +55,15 @@ public:
     // product rounds it, so the result does not depend on how the rows are
     // grouped.  Channels 1, 2 or 4.
     void apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, Width width = Width::widest) const;
+
+    // The same product summed for one wave of each star only, the other
+    // members taken from it with their phase: valid because Θ and a
+    // symmetric v make a symmetric product.  Used when the images are closed
+    // over the list of the table and every channel of v, and Θ on the list,
+    // keep the symmetry to rounding; otherwise the full sum is taken.  The
+    // members may differ from their own full sums in the last digits.
+    // Returns true when the stars were used.
+    bool apply_by_stars(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, const WaveImages& images) const;
 
 private:
     // The inputs, kept to tell whether a later call may reuse the table.
