@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -15,6 +16,18 @@
 #endif
 
 namespace potential {
+
+// Each wave's representative (the lowest index of its star) and the phase
+// f_g that takes a symmetric function's value there to the wave; empty when
+// the images leave the list or do not form the stars of a group.  A star
+// whose phases disagree (f_g ≠ phase(g, op) f_image for some operation)
+// holds only functions that vanish on it.
+struct WaveStars {
+    std::vector<std::size_t> rep, firsts;
+    std::vector<cplx> factor;
+    std::vector<char> vanishes;  // by representative
+};
+
 
 namespace {
 
@@ -291,6 +304,13 @@ void StepProduct::apply(std::span<const cplx> v, std::size_t channels, std::span
     }
 }
 
+WaveImages::WaveImages() {
+    static std::atomic<std::uint64_t> made{0};
+    serial_ = ++made;
+}
+
+StepProduct::~StepProduct() = default;
+
 namespace {
 
 // Rounding of a symmetric input, relative to its largest value: far above
@@ -299,18 +319,17 @@ namespace {
 constexpr double symmetry_tolerance = 1e-12;
 
 // Each wave's representative (the lowest index of its star) and the phase
-// that takes a function's value there to the wave; empty when the images
-// leave the list or do not form the stars of a group.
-struct Stars {
-    std::vector<std::size_t> rep, firsts;
-    std::vector<cplx> factor;
-};
+// f_g that takes a symmetric function's value there to the wave; empty when
+// the images leave the list or do not form the stars of a group.  A star
+// whose phases disagree (f_g ≠ phase(g, op) f_image for some operation)
+// holds only functions that vanish on it: it is marked so.
 
-Stars stars_of(const WaveImages& im, std::size_t np) {
-    Stars s;
+WaveStars stars_of(const WaveImages& im, std::size_t np) {
+    WaveStars s;
     const int ops = im.operations();
     s.rep.resize(np);
     s.factor.assign(np, cplx(1.0, 0.0));
+    s.vanishes.assign(np, 0);
     for (std::size_t g = 0; g < np; ++g) {
         std::size_t best = g;
         int by = 0;
@@ -325,22 +344,30 @@ Stars stars_of(const WaveImages& im, std::size_t np) {
     }
     for (std::size_t g = 0; g < np; ++g)
         if (s.rep[s.rep[g]] != s.rep[g]) return {};
+    for (std::size_t g = 0; g < np; ++g)
+        for (int op = 1; op <= ops; ++op) {
+            const std::size_t m = static_cast<std::size_t>(im.image(static_cast<int>(g), op));
+            if (s.rep[m] != s.rep[g]) return {};
+            if (std::norm(s.factor[g] - im.phase(static_cast<int>(g), op) * s.factor[m]) > 1e-24) s.vanishes[s.rep[g]] = 1;
+        }
     return s;
 }
 
-// f(g) = phase(g, op) f(image(g, op)) for every wave and operation, to the
-// tolerance; `stride` apart, `count` functions side by side.
-bool keeps_symmetry(const WaveImages& im, std::size_t np, const cplx* f, std::size_t stride, std::size_t count) {
-    const int ops = im.operations();
+// Every function f(g) = f_g f(rep), and 0 on the stars that vanish, to the
+// tolerance: then f(g) = phase(g, op) f(image(g, op)) for every operation.
+// `stride` apart, `count` functions side by side.
+bool keeps_symmetry(const WaveStars& s, const cplx* f, std::size_t stride, std::size_t count) {
+    const std::size_t np = s.rep.size();
     for (std::size_t c = 0; c < count; ++c) {
         double largest = 0.0;
-        for (std::size_t g = 0; g < np; ++g) largest = std::max(largest, std::abs(f[g * stride + c]));
-        const double tol = symmetry_tolerance * largest;
-        for (std::size_t g = 0; g < np; ++g)
-            for (int op = 1; op <= ops; ++op) {
-                const std::size_t m = static_cast<std::size_t>(im.image(static_cast<int>(g), op));
-                if (!(std::abs(f[g * stride + c] - im.phase(static_cast<int>(g), op) * f[m * stride + c]) <= tol)) return false;
-            }
+        for (std::size_t g = 0; g < np; ++g) largest = std::max(largest, std::norm(f[g * stride + c]));
+        const double tol = symmetry_tolerance * symmetry_tolerance * largest;
+        for (std::size_t g = 0; g < np; ++g) {
+            const cplx at_rep = f[s.rep[g] * stride + c];
+            const double off = s.vanishes[s.rep[g]] ? std::norm(f[g * stride + c])
+                                                    : std::norm(f[g * stride + c] - s.factor[g] * at_rep);
+            if (!(off <= tol)) return false;
+        }
     }
     return true;
 }
@@ -352,7 +379,12 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
     const std::size_t np = waves();
     if (v.size() != np * channels || out.size() != np * channels || images.operations() < 1)
         return apply(v, channels, out), false;
-    const Stars s = stars_of(images, np);
+    // The stars depend on the images alone: made once for each set of them.
+    if (!stars_ || stars_serial_ != images.serial()) {
+        stars_ = std::make_unique<const WaveStars>(stars_of(images, np));
+        stars_serial_ = images.serial();
+    }
+    const WaveStars& s = *stars_;
     if (s.rep.empty()) return apply(v, channels, out), false;
     // Θ(K) on the list (the differences K − 0) turns with the opposite
     // phase of a potential: the integral of e^(iK·r) over the interstitial.
@@ -364,7 +396,7 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
         const std::size_t box = static_cast<std::size_t>(base + place_[g]);
         step[g] = std::conj(cplx(step_re_[box], step_im_[box]));
     }
-    if (!keeps_symmetry(images, np, step.data(), 1, 1) || !keeps_symmetry(images, np, v.data(), channels, channels))
+    if (!keeps_symmetry(s, step.data(), 1, 1) || !keeps_symmetry(s, v.data(), channels, channels))
         return apply(v, channels, out), false;
     const Rows t{step_re_.data(), step_im_.data(), place_, origin_};
     const SplitPotential f = split(v);

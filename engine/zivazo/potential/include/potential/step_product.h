@@ -10,6 +10,7 @@
 #include "scfsetup/step_function.h"
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -26,18 +27,32 @@ using density::cplx;
 class WaveImages {
 public:
     virtual ~WaveImages() = default;
+    // Different for every object made in the process: what a user of the
+    // images has derived from them stays valid while the serial is the same.
+    std::uint64_t serial() const { return serial_; }
     virtual int operations() const = 0;
     virtual int image(int g, int op) const = 0;
     virtual cplx phase(int g, int op) const = 0;
     // True when made for the plane waves 0 .. NPLW of `pw`.
     virtual bool made_for(const scfsetup::PlaneWaves& pw) const = 0;
+
+protected:
+    WaveImages();
+    WaveImages(const WaveImages&) : WaveImages() {}
+    WaveImages& operator=(const WaveImages&) { return *this; }
+
+private:
+    std::uint64_t serial_;
 };
+
+struct WaveStars;
 
 class StepProduct {
 public:
     // Stops the run (naming FULLPOT_AUX2) when a difference of two plane
     // waves is missing from the difference set, before anything is summed.
     StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres);
+    ~StepProduct();
 
     // True when `pw` and `spheres` hold exactly the values the table was
     // built from.
@@ -82,6 +97,9 @@ private:
     // (their first row's position in order_; runs may overlap) and the rows
     // of shorter runs.
     std::vector<std::size_t> order_, quads_, rest_;  // quads_: positions in order_
+    // The stars of the last images used, with their serial.
+    mutable std::unique_ptr<const WaveStars> stars_;
+    mutable std::uint64_t stars_serial_ = 0;
 };
 
 // The table of a run, rebuilt whenever the plane waves or spheres it is
