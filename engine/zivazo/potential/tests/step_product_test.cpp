@@ -128,10 +128,12 @@ TEST(StepProduct, CacheIsReusedForTheSameInputsAndRebuiltWhenTheyChange) {
 
 // The diamond space group on an fcc plane-wave list: the 48 signed
 // permutations, those that swap the two sites with the translation
-// (1/4, 1/4, 1/4).  image = R G, phase exp(2πi t·RG).
+// (1/4, 1/4, 1/4) (or, for `point_group_only`, the 24 without it, the group
+// of a site).  image = R G, phase exp(2πi t·RG).
 class DiamondImages final : public WaveImages {
 public:
-    explicit DiamondImages(const scfsetup::PlaneWaves& pw) : pw_(pw), np_(static_cast<std::size_t>(pw.NPLW + 1)) {
+    explicit DiamondImages(const scfsetup::PlaneWaves& pw, bool point_group_only = false)
+        : pw_(pw), np_(static_cast<std::size_t>(pw.NPLW + 1)) {
         std::map<std::array<long, 3>, int> index;
         for (std::size_t g = 0; g < np_; ++g) index[key(pw.GPLW[g])] = static_cast<int>(g);
         std::array<int, 3> perm{0, 1, 2};
@@ -141,6 +143,7 @@ public:
                 // R (1,1,1)/4 ≡ (1,1,1)/4 modulo the fcc lattice when the
                 // product of the signs is 1 ((−1,−1,1)/4 differs by (1,1,0)/2).
                 const bool swaps = sign[0] * sign[1] * sign[2] < 0;
+                if (swaps && point_group_only) continue;
                 translated_.push_back(swaps);
                 for (std::size_t g = 0; g < np_; ++g) {
                     lattice::Vec3 r{};
@@ -231,6 +234,15 @@ TEST(StepProduct, StarsOfTheGroupGiveThePairSumForASymmetricPotentialAndFallBack
             EXPECT_FALSE(own.apply_by_stars(c.v, channels, starred, group)) << c.what;
             EXPECT_EQ(starred, full) << c.what;
         }
+        // The same table with other images: their own stars, not those of
+        // the images before (which the subgroup's potential does not keep).
+        const DiamondImages site_group(pw, true);
+        ASSERT_EQ(site_group.operations(), 24);
+        const std::vector<cplx> w = site_group.symmetrised(raw, channels);
+        const std::vector<cplx> wref = plain_sums(pw, diamond, w, channels);
+        ASSERT_TRUE(table.apply_by_stars(w, channels, out, site_group));
+        for (std::size_t k = 0; k < out.size(); ++k) ASSERT_LE(std::abs(out[k] - wref[k]), 1e-13 * largest(wref)) << "entry " << k;
+        ASSERT_TRUE(table.apply_by_stars(v, channels, out, group));
     }
 }
 
