@@ -236,6 +236,12 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         if (data.ini.later.hub_scheme != 0) not_available("The band-centre averaging SCF_LDIAGAVG of correlated shells");
         start_orbitals(data, *state);
         bind_iteration_arrays(run, data, state->arrays);
+        // The images the band pass's symmetrisation keeps serve the
+        // step-function product of the potentials after it.
+        const LoopState* loop = state.get();
+        state->arrays.full_pot.completion.wave_images = [loop]() -> const potential::WaveImages* {
+            return loop->sums.plane_wave_images.get();
+        };
         bind_plane_wave_setup(data, state->plane_waves);
         state->ef = data.ini.chem;
         state->energy = std::make_unique<IterationEnergyState>(data.ini.epstot);

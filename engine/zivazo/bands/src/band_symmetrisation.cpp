@@ -476,6 +476,11 @@ bool PlaneWaveImages::made_from(const SymmetrisationInputs& in) const {
     return true;
 }
 
+bool PlaneWaveImages::made_for(const scfsetup::PlaneWaves& pw) const {
+    return pw.NPLW + 1 == static_cast<int>(gplw_.size()) && pw.GPLW.size() >= gplw_.size() &&
+           std::equal(gplw_.begin(), gplw_.end(), pw.GPLW.begin());
+}
+
 void BND_SYMTOS(int mode, BandPassArrays& a, const SymmetrisationInputs& in, BandArray<cplx>& rhopws) {
     const Rotations rot(in, in.layout->nspin);
     symmetrise_densities(mode, in, rot);

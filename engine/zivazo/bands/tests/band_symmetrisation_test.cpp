@@ -186,6 +186,16 @@ TEST_F(Sym, PlaneWaveImagesAreKeptBetweenPassesAndRemadeForOtherOperations) {
     BND_SYMTOS(0, *a, in, rhopws);
     ASSERT_TRUE(images);
     EXPECT_EQ(images->image(1, 2), 2);  // the inversion takes +x to -x
+    // What the step-function product asks before it uses the images: the
+    // list they were made for, and no other.
+    EXPECT_EQ(images->operations(), 2);
+    scfsetup::PlaneWaves other = seven_waves();
+    EXPECT_TRUE(images->made_for(other));
+    other.GPLW[3][0] += 1.0;
+    EXPECT_FALSE(images->made_for(other));
+    other = seven_waves();
+    other.NPLW = 5;
+    EXPECT_FALSE(images->made_for(other));
     const PlaneWaveImages* first = images.get();
     a->RHOPLW(1, 1, 1) = cplx(2.0, 1.0);
     BND_SYMTOS(0, *a, in, rhopws);

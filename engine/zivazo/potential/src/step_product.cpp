@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <string>
 
 #if defined(__SSE2__)
@@ -14,6 +16,18 @@
 #endif
 
 namespace potential {
+
+// Each wave's representative (the lowest index of its star) and the phase
+// f_g that takes a symmetric function's value there to the wave; empty when
+// the images leave the list or do not form the stars of a group.  A star
+// whose phases disagree (f_g ≠ phase(g, op) f_image for some operation)
+// holds only functions that vanish on it.
+struct WaveStars {
+    std::vector<std::size_t> rep, firsts;
+    std::vector<cplx> factor;
+    std::vector<char> vanishes;  // by representative
+};
+
 
 namespace {
 
@@ -288,6 +302,114 @@ void StepProduct::apply(std::span<const cplx> v, std::size_t channels, std::span
         case 4: sum_all<4>(t, quads_, rest_, order_, wide, f, out); break;
         default: engine::stop_in("FULLPOT_AUX2", {"The potential has " + std::to_string(channels) + " spin channels; 1, 2 or 4 expected."});
     }
+}
+
+WaveImages::WaveImages() {
+    static std::atomic<std::uint64_t> made{0};
+    serial_ = ++made;
+}
+
+StepProduct::~StepProduct() = default;
+
+namespace {
+
+// Rounding of a symmetric input, relative to its largest value: far above
+// what the transforms of a symmetrised density leave, far below any real
+// breaking of the symmetry.
+constexpr double symmetry_tolerance = 1e-12;
+
+// Each wave's representative (the lowest index of its star) and the phase
+// f_g that takes a symmetric function's value there to the wave; empty when
+// the images leave the list or do not form the stars of a group.  A star
+// whose phases disagree (f_g ≠ phase(g, op) f_image for some operation)
+// holds only functions that vanish on it: it is marked so.
+
+WaveStars stars_of(const WaveImages& im, std::size_t np) {
+    WaveStars s;
+    const int ops = im.operations();
+    s.rep.resize(np);
+    s.factor.assign(np, cplx(1.0, 0.0));
+    s.vanishes.assign(np, 0);
+    for (std::size_t g = 0; g < np; ++g) {
+        std::size_t best = g;
+        int by = 0;
+        for (int op = 1; op <= ops; ++op) {
+            const int m = im.image(static_cast<int>(g), op);
+            if (m < 0 || static_cast<std::size_t>(m) >= np) return {};
+            if (static_cast<std::size_t>(m) < best) best = static_cast<std::size_t>(m), by = op;
+        }
+        s.rep[g] = best;
+        if (by == 0) s.firsts.push_back(g);
+        else s.factor[g] = im.phase(static_cast<int>(g), by);
+    }
+    for (std::size_t g = 0; g < np; ++g)
+        if (s.rep[s.rep[g]] != s.rep[g]) return {};
+    for (std::size_t g = 0; g < np; ++g)
+        for (int op = 1; op <= ops; ++op) {
+            const std::size_t m = static_cast<std::size_t>(im.image(static_cast<int>(g), op));
+            if (s.rep[m] != s.rep[g]) return {};
+            if (std::norm(s.factor[g] - im.phase(static_cast<int>(g), op) * s.factor[m]) > 1e-24) s.vanishes[s.rep[g]] = 1;
+        }
+    return s;
+}
+
+// Every function f(g) = f_g f(rep), and 0 on the stars that vanish, to the
+// tolerance: then f(g) = phase(g, op) f(image(g, op)) for every operation.
+// `stride` apart, `count` functions side by side.
+bool keeps_symmetry(const WaveStars& s, const cplx* f, std::size_t stride, std::size_t count) {
+    const std::size_t np = s.rep.size();
+    for (std::size_t c = 0; c < count; ++c) {
+        double largest = 0.0;
+        for (std::size_t g = 0; g < np; ++g) largest = std::max(largest, std::norm(f[g * stride + c]));
+        const double tol = symmetry_tolerance * symmetry_tolerance * largest;
+        for (std::size_t g = 0; g < np; ++g) {
+            const cplx at_rep = f[s.rep[g] * stride + c];
+            const double off = s.vanishes[s.rep[g]] ? std::norm(f[g * stride + c])
+                                                    : std::norm(f[g * stride + c] - s.factor[g] * at_rep);
+            if (!(off <= tol)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, std::span<cplx> out,
+                                 const WaveImages& images) const {
+    const std::size_t np = waves();
+    if (v.size() != np * channels || out.size() != np * channels || images.operations() < 1)
+        return apply(v, channels, out), false;
+    // The stars depend on the images alone: made once for each set of them.
+    if (!stars_ || stars_serial_ != images.serial()) {
+        stars_ = std::make_unique<const WaveStars>(stars_of(images, np));
+        stars_serial_ = images.serial();
+    }
+    const WaveStars& s = *stars_;
+    if (s.rep.empty()) return apply(v, channels, out), false;
+    // Θ(K) on the list (the differences K − 0) turns with the opposite
+    // phase of a potential: the integral of e^(iK·r) over the interstitial.
+    const auto zero = std::find(kvec_.begin(), kvec_.end(), std::array<int, 3>{0, 0, 0});
+    if (zero == kvec_.end()) return apply(v, channels, out), false;
+    const std::ptrdiff_t base = origin_ - place_[static_cast<std::size_t>(zero - kvec_.begin())];
+    std::vector<cplx> step(np);
+    for (std::size_t g = 0; g < np; ++g) {
+        const std::size_t box = static_cast<std::size_t>(base + place_[g]);
+        step[g] = std::conj(cplx(step_re_[box], step_im_[box]));
+    }
+    if (!keeps_symmetry(s, step.data(), 1, 1) || !keeps_symmetry(s, v.data(), channels, channels))
+        return apply(v, channels, out), false;
+    const Rows t{step_re_.data(), step_im_.data(), place_, origin_};
+    const SplitPotential f = split(v);
+    switch (channels) {
+        case 1: sum_rows<1, 8>(t, s.firsts, f, out); break;
+        case 2: sum_rows<2, 4>(t, s.firsts, f, out); break;
+        case 4: sum_rows<4, 2>(t, s.firsts, f, out); break;
+        default: engine::stop_in("FULLPOT_AUX2", {"The potential has " + std::to_string(channels) + " spin channels; 1, 2 or 4 expected."});
+    }
+    for (std::size_t g = 0; g < np; ++g)
+        if (s.rep[g] != g)
+            for (std::size_t c = 0; c < channels; ++c) out[g * channels + c] = s.factor[g] * out[s.rep[g] * channels + c];
+    return true;
 }
 
 const StepProduct& StepProductCache::table_for(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) {

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
+#include <string>
 
 namespace potential {
 namespace {
@@ -121,6 +124,126 @@ TEST(StepProduct, CacheIsReusedForTheSameInputsAndRebuiltWhenTheyChange) {
     const std::vector<cplx> wide = sums(large);
     EXPECT_EQ(cache.builds(), 4);
     EXPECT_EQ(wide, plain_sums(large, s, random_potential(large.NPLW + 1, 3), 1));
+}
+
+// The diamond space group on an fcc plane-wave list: the 48 signed
+// permutations, those that swap the two sites with the translation
+// (1/4, 1/4, 1/4) (or, for `point_group_only`, the 24 without it, the group
+// of a site).  image = R G, phase exp(2πi t·RG).
+class DiamondImages final : public WaveImages {
+public:
+    explicit DiamondImages(const scfsetup::PlaneWaves& pw, bool point_group_only = false)
+        : pw_(pw), np_(static_cast<std::size_t>(pw.NPLW + 1)) {
+        std::map<std::array<long, 3>, int> index;
+        for (std::size_t g = 0; g < np_; ++g) index[key(pw.GPLW[g])] = static_cast<int>(g);
+        std::array<int, 3> perm{0, 1, 2};
+        do {
+            for (int signs = 0; signs < 8; ++signs) {
+                const std::array<int, 3> sign{signs & 1 ? -1 : 1, signs & 2 ? -1 : 1, signs & 4 ? -1 : 1};
+                // R (1,1,1)/4 ≡ (1,1,1)/4 modulo the fcc lattice when the
+                // product of the signs is 1 ((−1,−1,1)/4 differs by (1,1,0)/2).
+                const bool swaps = sign[0] * sign[1] * sign[2] < 0;
+                if (swaps && point_group_only) continue;
+                translated_.push_back(swaps);
+                for (std::size_t g = 0; g < np_; ++g) {
+                    lattice::Vec3 r{};
+                    for (std::size_t k = 0; k < 3; ++k) r[k] = sign[k] * pw.GPLW[g][static_cast<std::size_t>(perm[k])];
+                    const auto found = index.find(key(r));
+                    image_.push_back(found == index.end() ? -1 : found->second);
+                    const double arg = swaps ? 2 * 3.141592653589793 * (r[0] + r[1] + r[2]) / 4 : 0.0;
+                    phase_.push_back(cplx(std::cos(arg), std::sin(arg)));
+                }
+            }
+        } while (std::next_permutation(perm.begin(), perm.end()));
+    }
+    int operations() const override { return static_cast<int>(translated_.size()); }
+    int image(int g, int op) const override { return image_[at(g, op)]; }
+    cplx phase(int g, int op) const override { return phase_[at(g, op)]; }
+    bool made_for(const scfsetup::PlaneWaves& pw) const override { return &pw == &pw_; }
+    bool translated(int op) const { return translated_[static_cast<std::size_t>(op - 1)]; }
+
+    // The average of v over the operations (those without translation
+    // alone when `subgroup`), channel by channel.
+    std::vector<cplx> symmetrised(const std::vector<cplx>& v, std::size_t channels, bool subgroup = false) const {
+        std::vector<cplx> out(v.size());
+        int count = 0;
+        for (int op = 1; op <= operations(); ++op) {
+            if (subgroup && translated(op)) continue;
+            ++count;
+            for (std::size_t g = 0; g < np_; ++g)
+                for (std::size_t c = 0; c < channels; ++c)
+                    out[g * channels + c] += phase(static_cast<int>(g), op) *
+                                             v[static_cast<std::size_t>(image(static_cast<int>(g), op)) * channels + c];
+        }
+        for (cplx& x : out) x /= count;
+        return out;
+    }
+
+private:
+    static std::array<long, 3> key(const lattice::Vec3& v) {
+        return {std::lround(v[0] * 1e6), std::lround(v[1] * 1e6), std::lround(v[2] * 1e6)};
+    }
+    std::size_t at(int g, int op) const { return static_cast<std::size_t>(op - 1) * np_ + static_cast<std::size_t>(g); }
+    const scfsetup::PlaneWaves& pw_;
+    std::size_t np_;
+    std::vector<bool> translated_;
+    std::vector<int> image_;
+    std::vector<cplx> phase_;
+};
+
+double largest(const std::vector<cplx>& v) {
+    double m = 0.0;
+    for (const cplx& x : v) m = std::max(m, std::abs(x));
+    return m;
+}
+
+TEST(StepProduct, StarsOfTheGroupGiveThePairSumForASymmetricPotentialAndFallBackOtherwise) {
+    const scfsetup::PlaneWaves pw = fcc_waves(12);
+    const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    const DiamondImages group(pw);
+    ASSERT_EQ(group.operations(), 48);
+    const double a = 6.8;
+    const scfsetup::SphereSet diamond{a, a * a * a / 4, {{0, 0, 0}, {0.25, 0.25, 0.25}}, {1.2, 1.2}};
+    const StepProduct table(pw, diamond);
+    for (std::size_t channels : {1u, 2u, 4u}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const std::vector<cplx> raw = random_potential(np * channels, 11 + static_cast<unsigned>(channels));
+        const std::vector<cplx> v = group.symmetrised(raw, channels);
+        const std::vector<cplx> ref = plain_sums(pw, diamond, v, channels);
+        std::vector<cplx> out(np * channels);
+        ASSERT_TRUE(table.apply_by_stars(v, channels, out, group));
+        const double scale = largest(ref);
+        for (std::size_t k = 0; k < out.size(); ++k) ASSERT_LE(std::abs(out[k] - ref[k]), 1e-13 * scale) << "entry " << k;
+        // Inputs the stars must not serve: the full sum, to the bit.
+        struct Case {
+            const char* what;
+            std::vector<cplx> v;
+            scfsetup::SphereSet spheres;
+        };
+        scfsetup::SphereSet unequal = diamond;
+        unequal.smt[1] = 1.1;
+        const std::vector<Case> cases{
+            {"no symmetry", raw, diamond},
+            {"the symmetry of a subgroup only", group.symmetrised(raw, channels, true), diamond},
+            {"spheres off the symmetry", v, unequal},
+        };
+        for (const Case& c : cases) {
+            const StepProduct own(pw, c.spheres);
+            std::vector<cplx> full(np * channels), starred(np * channels);
+            own.apply(c.v, channels, full);
+            EXPECT_FALSE(own.apply_by_stars(c.v, channels, starred, group)) << c.what;
+            EXPECT_EQ(starred, full) << c.what;
+        }
+        // The same table with other images: their own stars, not those of
+        // the images before (which the subgroup's potential does not keep).
+        const DiamondImages site_group(pw, true);
+        ASSERT_EQ(site_group.operations(), 24);
+        const std::vector<cplx> w = site_group.symmetrised(raw, channels);
+        const std::vector<cplx> wref = plain_sums(pw, diamond, w, channels);
+        ASSERT_TRUE(table.apply_by_stars(w, channels, out, site_group));
+        for (std::size_t k = 0; k < out.size(); ++k) ASSERT_LE(std::abs(out[k] - wref[k]), 1e-13 * largest(wref)) << "entry " << k;
+        ASSERT_TRUE(table.apply_by_stars(v, channels, out, group));
+    }
 }
 
 TEST(StepProduct, MissingDifferenceStopsBeforeAnySum) {

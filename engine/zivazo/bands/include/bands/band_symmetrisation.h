@@ -5,6 +5,7 @@
 
 #include "bands/band_scratch.h"
 #include "bands/lmto_bands.h"
+#include "potential/step_product.h"
 
 #include <array>
 #include <cstdint>
@@ -47,12 +48,14 @@ struct SymmetrisationInputs {
 // of a run.  Made from the plane waves, the rotations, the translations and
 // the lattice, and valid while those are the same; a rotated plane wave off
 // the reciprocal lattice stops the run as BND_SYMTOS does.
-class PlaneWaveImages {
+class PlaneWaveImages final : public potential::WaveImages {
 public:
     explicit PlaneWaveImages(const SymmetrisationInputs& in);
     bool made_from(const SymmetrisationInputs& in) const;
-    int image(int ig, int op) const { return image_[at(ig, op)]; }
-    cplx phase(int ig, int op) const {
+    int operations() const override { return ngroup_; }
+    bool made_for(const scfsetup::PlaneWaves& pw) const override;
+    int image(int ig, int op) const override { return image_[at(ig, op)]; }
+    cplx phase(int ig, int op) const override {
         // Without translations the phase is exp(i 0), its zero signed.
         if (phase_.empty()) return {1.0, negative_zero_[at(ig, op)] != 0 ? -0.0 : 0.0};
         return phase_[at(ig, op)];

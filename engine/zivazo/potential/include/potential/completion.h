@@ -43,6 +43,10 @@ struct CompletionInputs {
     // Keeps the step-function table of FULLPOT_AUX2 between calls (may be
     // empty: the table is then built for each call).
     std::shared_ptr<StepProductCache> step_product;
+    // Where the space group takes the plane waves, once a band pass has made
+    // it (may be empty or give null): the product is then summed for one
+    // wave of each star when the potential keeps the symmetry.
+    std::function<const WaveImages*()> wave_images;
 };
 
 struct PotentialZero {

@@ -10,6 +10,7 @@
 #include "scfsetup/step_function.h"
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -19,11 +20,39 @@ namespace potential {
 
 using density::cplx;
 
+// Where each operation of the space group takes every plane wave of a list,
+// with the phase of its translation: a function f of the group's symmetry
+// has f(G) = phase(G, op) f(image(G, op)) for every operation.  Operations
+// are numbered from 1.
+class WaveImages {
+public:
+    virtual ~WaveImages() = default;
+    // Different for every object made in the process: what a user of the
+    // images has derived from them stays valid while the serial is the same.
+    std::uint64_t serial() const { return serial_; }
+    virtual int operations() const = 0;
+    virtual int image(int g, int op) const = 0;
+    virtual cplx phase(int g, int op) const = 0;
+    // True when made for the plane waves 0 .. NPLW of `pw`.
+    virtual bool made_for(const scfsetup::PlaneWaves& pw) const = 0;
+
+protected:
+    WaveImages();
+    WaveImages(const WaveImages&) : WaveImages() {}
+    WaveImages& operator=(const WaveImages&) { return *this; }
+
+private:
+    std::uint64_t serial_;
+};
+
+struct WaveStars;
+
 class StepProduct {
 public:
     // Stops the run (naming FULLPOT_AUX2) when a difference of two plane
     // waves is missing from the difference set, before anything is summed.
     StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres);
+    ~StepProduct();
 
     // True when `pw` and `spheres` hold exactly the values the table was
     // built from.
@@ -42,6 +71,15 @@ public:
     // grouped.  Channels 1, 2 or 4.
     void apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, Width width = Width::widest) const;
 
+    // The same product summed for one wave of each star only, the other
+    // members taken from it with their phase: valid because Θ and a
+    // symmetric v make a symmetric product.  Used when the images are closed
+    // over the list of the table and every channel of v, and Θ on the list,
+    // keep the symmetry to rounding; otherwise the full sum is taken.  The
+    // members may differ from their own full sums in the last digits.
+    // Returns true when the stars were used.
+    bool apply_by_stars(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, const WaveImages& images) const;
+
 private:
     // The inputs, kept to tell whether a later call may reuse the table.
     std::array<int, 3> h_{};
@@ -59,6 +97,9 @@ private:
     // (their first row's position in order_; runs may overlap) and the rows
     // of shorter runs.
     std::vector<std::size_t> order_, quads_, rest_;  // quads_: positions in order_
+    // The stars of the last images used, with their serial.
+    mutable std::unique_ptr<const WaveStars> stars_;
+    mutable std::uint64_t stars_serial_ = 0;
 };
 
 // The table of a run, rebuilt whenever the plane waves or spheres it is
