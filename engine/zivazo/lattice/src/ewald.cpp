@@ -130,7 +130,10 @@ void EwaldSums::tabulate_ewald(const StructureConstantRequest& rq) {
 }
 
 void EwaldSums::DSTR(const StructureConstantRequest& rq) {
-    if (rq.first || !ewald_.ready) tabulate_ewald(rq);
+    if (rq.first || !ewald_.ready) {
+        tabulate_ewald(rq);
+        tabulate_real_space(rq);
+    }
     const EnergyTable& t = ewald_;
     const int ndvec = lists_.NDVEC;
     const int ne = static_cast<int>(t.e.size());
@@ -183,44 +186,65 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
 
     const auto t_mid = std::chrono::steady_clock::now();
     // Real-space part: the remainder of each envelope outside the smoothing.
-    const std::size_t nr = lists_.RVEC.size();
     std::vector<cplx> jl(static_cast<std::size_t>(t.lm + 2));
+    const auto add_term = [&](int d, int l1, int l2, const Vec3& tr, const Vec3& rv, double rn, double gauss,
+                              std::span<const cplx> y_lm, const cplx* kept_jl) {
+        const int lt = std::max(l1, l2);
+        const double arg = 2.0 * M_PI * dot(rq.k, rv - tr);
+        const cplx ph(std::cos(arg), std::sin(arg));
+        for (int ie = 0; ie < ne; ++ie) {
+            const cplx* j = kept_jl ? kept_jl + static_cast<std::size_t>(ie) * static_cast<std::size_t>(lt + 2) : jl.data();
+            if (!kept_jl) numkernels::ERFLL(jl, lt, eta, rn, t.e[static_cast<std::size_t>(ie)]);
+            // ERFLL scales J_l by eta^(-2l) exp(eta^2 r^2 - E / (4 eta^2)); F2 carries exp(E / (4 eta^2)).
+            double scale = gauss;  // times (eta^2 r)^l below
+            for (int l = 0; l <= lt; ++l) {
+                const cplx f2 = t.f2[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ph;
+                const cplx val = f2 * scale * j[l + 1];
+                // d/dE of J_l is J_(l-1) / 4; in ERFLL's scaling that is one eta^2 fewer.
+                const cplx dval = f2 * scale * j[l] / (4.0 * eta * eta * w * w);
+                for (int m = -l; m <= l; ++m) {
+                    const int L = l * l + l + m;
+                    const cplx y = std::conj(y_lm[static_cast<std::size_t>(L)]);
+                    if (l <= l1) rq.s[at(rq.ld1, ndvec, L, d, ie)] += val * y;
+                    if (l <= l2) rq.sd[at(rq.ld2, ndvec, L, d, ie)] += dval * y;
+                }
+                scale *= eta * eta * rn;
+            }
+        }
+    };
     for (int d = 0; d < ndvec; ++d) {
         const int l1 = std::min(rq.lmx1[static_cast<std::size_t>(d)], t.lm);
         const int l2 = std::min(rq.lmx2[static_cast<std::size_t>(d)], t.lm);
         const int lt = std::max(l1, l2);
         if (lt < 0) continue;
+        const RealSpaceVector* kept = real_.ready ? &real_.vectors[static_cast<std::size_t>(d)] : nullptr;
+        if (kept && kept->lt == lt) {
+            for (const RealSpaceTerm& term : kept->terms) {
+                const Vec3& rv = lists_.SVEC[term.ir];
+                std::span<const cplx> y_lm;
+                if (term.ylm_at != kNotKept) {
+                    y_lm = std::span<const cplx>(real_.ylm).subspan(term.ylm_at, static_cast<std::size_t>((lt + 1) * (lt + 1)));
+                } else {
+                    const Vec3 r = rv - kept->dp;
+                    harmonics::LIB_YLM(r[0] / term.rn, r[1] / term.rn, r[2] / term.rn, lt, ylm);
+                    y_lm = ylm;
+                }
+                add_term(d, l1, l2, kept->tr, rv, term.rn, term.gauss, y_lm,
+                         term.jl_at != kNotKept ? real_.jl.data() + term.jl_at : nullptr);
+            }
+            continue;
+        }
         Vec3 tr{};
         const Vec3 dp = LIB_SHORTVEC(lists_.DVEC[static_cast<std::size_t>(d)], lists_.RVEC, tr);
-        for (std::size_t ir = 0; ir < nr && ir < lists_.SVEC.size(); ++ir) {
+        for (std::size_t ir = 0; ir < lists_.RVEC.size() && ir < lists_.SVEC.size(); ++ir) {
             const Vec3& rv = lists_.SVEC[ir];
             const Vec3 r = rv - dp;
             const double rn = norm(r);
             if (rn <= 1e-10) continue;
             const double gauss = std::exp(-eta * eta * rn * rn);
             if (gauss <= 1e-14) continue;
-            const double arg = 2.0 * M_PI * dot(rq.k, rv - tr);
-            const cplx ph(std::cos(arg), std::sin(arg));
             harmonics::LIB_YLM(r[0] / rn, r[1] / rn, r[2] / rn, lt, ylm);
-            for (int ie = 0; ie < ne; ++ie) {
-                const cplx e = t.e[static_cast<std::size_t>(ie)];
-                numkernels::ERFLL(jl, lt, eta, rn, e);
-                // ERFLL scales J_l by eta^(-2l) exp(eta^2 r^2 - E / (4 eta^2)); F2 carries exp(E / (4 eta^2)).
-                double scale = gauss;  // times (eta^2 r)^l below
-                for (int l = 0; l <= lt; ++l) {
-                    const cplx f2 = t.f2[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ph;
-                    const cplx val = f2 * scale * jl[static_cast<std::size_t>(l + 1)];
-                    // d/dE of J_l is J_(l-1) / 4; in ERFLL's scaling that is one eta^2 fewer.
-                    const cplx dval = f2 * scale * jl[static_cast<std::size_t>(l)] / (4.0 * eta * eta * w * w);
-                    for (int m = -l; m <= l; ++m) {
-                        const int L = l * l + l + m;
-                        const cplx y = std::conj(ylm[static_cast<std::size_t>(L)]);
-                        if (l <= l1) rq.s[at(rq.ld1, ndvec, L, d, ie)] += val * y;
-                        if (l <= l2) rq.sd[at(rq.ld2, ndvec, L, d, ie)] += dval * y;
-                    }
-                    scale *= eta * eta * rn;
-                }
-            }
+            add_term(d, l1, l2, tr, rv, rn, gauss, ylm, nullptr);
         }
     }
 
@@ -243,7 +267,73 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
                 if (has_sd) rq.sd[at(rq.ld2, ndvec, 0, d, ie)] += t.t0dot[static_cast<std::size_t>(ie)];
             }
         }
-    if (rq.last) ewald_ = {};
+    if (rq.last) {
+        ewald_ = {};
+        real_ = {};
+    }
+}
+
+void EwaldSums::tabulate_real_space(const StructureConstantRequest& rq) {
+    real_ = {};
+    // A single call gains nothing from the table.
+    if (rq.last || real_space_budget_ == 0) return;
+    const EnergyTable& t = ewald_;
+    const int ndvec = lists_.NDVEC;
+    const auto ne = t.e.size();
+    const double eta = lists_.ETA;
+    real_.ready = true;
+    real_.vectors.resize(static_cast<std::size_t>(ndvec));
+    // First the terms that pass the cut-offs, then the pools for as many of
+    // them as the budget holds (sized once, so they never grow past it).
+    std::size_t bytes = 0, nylm_total = 0, njl_total = 0;
+    for (int d = 0; d < ndvec; ++d) {
+        RealSpaceVector& v = real_.vectors[static_cast<std::size_t>(d)];
+        const int l1 = std::min(rq.lmx1[static_cast<std::size_t>(d)], t.lm);
+        const int l2 = std::min(rq.lmx2[static_cast<std::size_t>(d)], t.lm);
+        v.lt = std::max(l1, l2);
+        if (v.lt < 0) continue;
+        v.dp = LIB_SHORTVEC(lists_.DVEC[static_cast<std::size_t>(d)], lists_.RVEC, v.tr);
+        const auto nylm = static_cast<std::size_t>((v.lt + 1) * (v.lt + 1));
+        const std::size_t njl = ne * static_cast<std::size_t>(v.lt + 2);
+        const std::size_t term_bytes = sizeof(cplx) * (nylm + njl);
+        for (std::size_t ir = 0; ir < lists_.RVEC.size() && ir < lists_.SVEC.size(); ++ir) {
+            const double rn = norm(lists_.SVEC[ir] - v.dp);
+            if (rn <= 1e-10) continue;
+            const double gauss = std::exp(-eta * eta * rn * rn);
+            if (gauss <= 1e-14) continue;
+            RealSpaceTerm term{ir, rn, gauss};
+            bytes += sizeof(RealSpaceTerm);
+            if (bytes + term_bytes <= real_space_budget_) {
+                bytes += term_bytes;
+                term.ylm_at = nylm_total;
+                term.jl_at = njl_total;
+                nylm_total += nylm;
+                njl_total += njl;
+            }
+            v.terms.push_back(term);
+        }
+    }
+    real_.ylm.resize(nylm_total);
+    real_.jl.resize(njl_total);
+    for (const RealSpaceVector& v : real_.vectors) {
+        const auto nylm = static_cast<std::size_t>((v.lt + 1) * (v.lt + 1));
+        const auto njl = static_cast<std::size_t>(v.lt + 2);
+        for (const RealSpaceTerm& term : v.terms) {
+            if (term.jl_at == kNotKept) continue;
+            const Vec3 r = lists_.SVEC[term.ir] - v.dp;
+            harmonics::LIB_YLM(r[0] / term.rn, r[1] / term.rn, r[2] / term.rn, v.lt,
+                               std::span<cplx>(real_.ylm).subspan(term.ylm_at, nylm));
+            for (std::size_t ie = 0; ie < ne; ++ie)
+                numkernels::ERFLL(std::span<cplx>(real_.jl).subspan(term.jl_at + ie * njl, njl), v.lt, eta, term.rn, t.e[ie]);
+        }
+    }
+}
+
+std::size_t EwaldSums::real_space_terms_kept() const {
+    std::size_t n = 0;
+    for (const RealSpaceVector& v : real_.vectors)
+        for (const RealSpaceTerm& term : v.terms) n += term.jl_at != kNotKept ? 1 : 0;
+    return n;
 }
 
 void EwaldSums::tabulate_direct(const StructureConstantRequest& rq) {

@@ -109,6 +109,55 @@ TEST(Ewald, DerivativeIsTheEnergyDerivativeInWsUnits) {
         }
 }
 
+TEST(Ewald, KeptRealSpaceTermsGiveTheSumsOfSingleCalls) {
+    // A run of calls (FIRST..LAST) keeps the k-independent real-space terms;
+    // every call of the run must equal, bit for bit, a lone call at its k,
+    // whether all, some or none of the terms fit the budget, and a second run
+    // on the same object with other energies must not see the first run's.
+    LatticeInput in = fixture::cell(fixture::fcc(), {{0, 0, 0}, {0.25, 0.2, 0.3}});
+    const LatticeLists lists = lists_of(in);
+    const std::vector<Vec3> ks = {{0.1, 0.2, 0.3}, {0, 0, 0}, {0.5, -0.25, 0.0}};
+    const std::vector<std::vector<cplx>> energies = {{{0.6, 0.0}, {-0.3, 0.1}}, {{1.2, -0.2}}};
+    const int l1 = 3, l2 = 2;
+    struct Case {
+        std::size_t budget;
+        bool all, none;
+    };
+    const Case cases[] = {{std::size_t{8} << 20, true, false}, {0, false, true}, {20000, false, false}};
+    for (const Case& c : cases) {
+        EwaldSums run(lists, in.A, in.natom());
+        run.set_real_space_budget(c.budget);
+        for (const auto& e : energies) {
+            std::vector<int> lmx1(static_cast<std::size_t>(lists.NDVEC), l1), lmx2(static_cast<std::size_t>(lists.NDVEC), l2);
+            const int ld1 = (l1 + 1) * (l1 + 1), ld2 = (l2 + 1) * (l2 + 1);
+            std::vector<cplx> s(static_cast<std::size_t>(ld1 * lists.NDVEC) * e.size());
+            std::vector<cplx> sd(static_cast<std::size_t>(ld2 * lists.NDVEC) * e.size());
+            for (std::size_t j = 0; j < ks.size(); ++j) {
+                const StructureConstantRequest rq{ks[j], lmx1, lmx2, e, j == 0, j + 1 == ks.size(), ld1, ld2, static_cast<int>(e.size()), s, sd};
+                run.DSTR(rq);
+                if (j == 0) {
+                    const std::size_t kept = run.real_space_terms_kept();
+                    if (c.none) EXPECT_EQ(kept, 0u);
+                    else EXPECT_GT(kept, 0u);
+                    if (!c.all) {
+                        run.set_real_space_budget(std::size_t{8} << 20);
+                        EwaldSums full(lists, in.A, in.natom());
+                        StructureConstantRequest probe = rq;
+                        probe.last = false;
+                        full.DSTR(probe);
+                        EXPECT_LT(kept, full.real_space_terms_kept());
+                        run.set_real_space_budget(c.budget);
+                    }
+                }
+                const Sums lone = sums(lists, in, Method::ewald, ks[j], e, l1, l2);
+                for (std::size_t i = 0; i < s.size(); ++i) ASSERT_EQ(s[i], lone.s[i]) << "budget " << c.budget << " k " << j << " S " << i;
+                for (std::size_t i = 0; i < sd.size(); ++i) ASSERT_EQ(sd[i], lone.sd[i]) << "budget " << c.budget << " k " << j << " SD " << i;
+            }
+            EXPECT_EQ(run.real_space_terms_kept(), 0u);  // the LAST call frees the table
+        }
+    }
+}
+
 TEST(Ewald, FoldedKAndTinyEnergies) {
     // k on a reciprocal lattice vector is folded to Gamma; |E| <= 1e-10 is 0.
     LatticeInput in = fixture::cell(fixture::sc(), {{0, 0, 0}});

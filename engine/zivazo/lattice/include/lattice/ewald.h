@@ -15,6 +15,7 @@
 // element (L, d, e) at L + ld1 * (d + NDVEC * e), L = l^2 + l + m.
 
 #include <complex>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
 
     double w() const { return w_; }
 
+    // Bytes the real-space terms kept between the calls of one run may take
+    // (8 MB by default; 0 keeps nothing). Takes effect at the next FIRST call.
+    void set_real_space_budget(std::size_t bytes) { real_space_budget_ = bytes; }
+    // Terms kept by the current run of calls (for the tests).
+    std::size_t real_space_terms_kept() const;
+
     // Seconds spent in the parts of the last DSTR call (for the benchmark).
     struct Timing {
         double reciprocal = 0.0, real_space = 0.0;
@@ -59,7 +66,29 @@ private:
         std::vector<cplx> sigma3, sigma3dot, t0, t0dot;
         int lm = 0;
     };
+    // The real-space terms of one connecting vector that survive the cut-offs:
+    // none of them depends on k, so a run of calls (FIRST..LAST) keeps their
+    // harmonics and error-function sums, up to a byte budget; terms beyond it
+    // are recomputed on every call.
+    struct RealSpaceTerm {
+        std::size_t ir = 0;  // index in SVEC
+        double rn = 0.0, gauss = 0.0;
+        std::size_t ylm_at = kNotKept, jl_at = kNotKept;  // offsets in the pools
+    };
+    struct RealSpaceVector {
+        int lt = -1;  // largest l the terms were made for
+        Vec3 tr{}, dp{};
+        std::vector<RealSpaceTerm> terms;
+    };
+    struct RealSpaceTable {
+        bool ready = false;
+        std::vector<RealSpaceVector> vectors;
+        std::vector<cplx> ylm, jl;
+    };
+    static constexpr std::size_t kNotKept = static_cast<std::size_t>(-1);
+
     void tabulate_ewald(const StructureConstantRequest& rq);
+    void tabulate_real_space(const StructureConstantRequest& rq);
     void tabulate_direct(const StructureConstantRequest& rq);
 
     const LatticeLists& lists_;
@@ -68,6 +97,8 @@ private:
     double volume_;
     double w_;
     EnergyTable ewald_, direct_;
+    RealSpaceTable real_;
+    std::size_t real_space_budget_ = std::size_t{8} << 20;
     Timing timing_;
 };
 
