@@ -26,6 +26,12 @@ std::size_t at(int ld, int ndvec, int L, int d, int e) {
            static_cast<std::size_t>(ld) * (static_cast<std::size_t>(d) + static_cast<std::size_t>(ndvec) * static_cast<std::size_t>(e));
 }
 
+// The textbook product, as std::complex forms it for finite operands, without
+// the library's recovery call for NaN parts (none arise in these sums).
+inline cplx times(cplx a, cplx b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 cplx ipow(cplx base, int n) {
     cplx p(1.0);
     for (int k = 0; k < n; ++k) p *= base;
@@ -149,6 +155,7 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
 
     std::vector<cplx> ylm(static_cast<std::size_t>((t.lm + 1) * (t.lm + 1)));
     std::vector<cplx> phase(static_cast<std::size_t>(ndvec));
+    std::vector<cplx*> s_col(static_cast<std::size_t>(ndvec)), sd_col(static_cast<std::size_t>(ndvec));
 
     const auto t_start = std::chrono::steady_clock::now();
     // Reciprocal part: the lattice Fourier transform of the smoothed envelopes.
@@ -167,16 +174,19 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
         for (int ie = 0; ie < ne; ++ie) {
             const cplx den = 1.0 / (q2 - t.e[static_cast<std::size_t>(ie)]);
             const cplx dden = den * (den + 1.0 / (4.0 * eta * eta)) / (w * w);
+            for (int d = 0; d < ndvec; ++d) {
+                s_col[static_cast<std::size_t>(d)] = rq.s.data() + at(rq.ld1, ndvec, 0, d, ie);
+                sd_col[static_cast<std::size_t>(d)] = rq.sd.data() + at(rq.ld2, ndvec, 0, d, ie);
+            }
             double ql = 1.0;
             for (int l = 0; l <= t.lm; ++l) {
                 const cplx f = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
-                for (int m = -l; m <= l; ++m) {
-                    const int L = l * l + l + m;
-                    const cplx y = f * std::conj(ylm[static_cast<std::size_t>(L)]);
+                for (int L = l * l; L <= l * l + 2 * l; ++L) {
+                    const cplx y = times(f, std::conj(ylm[static_cast<std::size_t>(L)]));
                     for (int d = 0; d < ndvec; ++d) {
-                        const cplx term = y * phase[static_cast<std::size_t>(d)];
-                        if (l <= rq.lmx1[static_cast<std::size_t>(d)]) rq.s[at(rq.ld1, ndvec, L, d, ie)] += term * den;
-                        if (l <= rq.lmx2[static_cast<std::size_t>(d)]) rq.sd[at(rq.ld2, ndvec, L, d, ie)] += term * dden;
+                        const cplx term = times(y, phase[static_cast<std::size_t>(d)]);
+                        if (l <= rq.lmx1[static_cast<std::size_t>(d)]) s_col[static_cast<std::size_t>(d)][L] += times(term, den);
+                        if (l <= rq.lmx2[static_cast<std::size_t>(d)]) sd_col[static_cast<std::size_t>(d)][L] += times(term, dden);
                     }
                 }
                 ql *= qn;
