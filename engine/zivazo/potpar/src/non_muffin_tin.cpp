@@ -65,11 +65,10 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
         const auto np = static_cast<std::size_t>(n + 1);
         const int lmax = so.lmaxt, lmaxv = std::min(so.lmaxv, gnt.lg);
         const detail::AugmentedWaves w = detail::augmented_waves(ctx, t, ipan);
-        std::vector<cplx> f(np), fi(np);
+        std::vector<cplx> f(np);
         auto simpson = [&]() {
             f[0] = 0.0;  // r_0 = 0
-            radial::LIB_CSIMPSON(sp.mesh.h, f, fi);
-            return fi.back();
+            return radial::csimpson_total(sp.mesh.h, f);
         };
         const int nharm = std::max(v.nharm, 1);
         // anmt(c, l, l', e)

@@ -39,17 +39,16 @@ void allocate(const StageContext& ctx) {
 // ∫₀^S conj(x) y r² dr over the mesh of the sort.
 class SphereIntegral {
 public:
-    explicit SphereIntegral(const SortSphere& sp) : sp_(sp), g_(static_cast<std::size_t>(sp.mesh.nrad + 1)), gi_(g_.size()) {}
+    explicit SphereIntegral(const SortSphere& sp) : sp_(sp), g_(static_cast<std::size_t>(sp.mesh.nrad + 1)) {}
     cplx operator()(const cplx* x, const cplx* y) {
         g_[0] = 0.0;
         for (std::size_t i = 1; i < g_.size(); ++i) g_[i] = std::conj(x[i]) * y[i] * sp_.mesh.r[i] * sp_.mesh.r[i] * sp_.mesh.dr[i];
-        radial::LIB_CSIMPSON(sp_.mesh.h, g_, gi_);
-        return gi_.back();
+        return radial::csimpson_total(sp_.mesh.h, g_);
     }
 
 private:
     const SortSphere& sp_;
-    std::vector<cplx> g_, gi_;
+    std::vector<cplx> g_;
 };
 
 }  // namespace

@@ -76,12 +76,11 @@ void BND_ORBPAR(const StageContext& ctx, OneCentreRecords& records, int ipan) {
             radial::LIB_DERIV1(u, du, n, sp.mesh.h, sp.mesh.r, sp.smt());
         }
         std::vector<double> weight(np, 0.0);
-        std::vector<cplx> f(np), fi(np);
+        std::vector<cplx> f(np);
         auto integral = [&](const cplx* x, const cplx* y) {
             f[0] = 0.0;
             for (std::size_t i = 1; i < np; ++i) f[i] = std::conj(x[i]) * y[i] * weight[i];
-            radial::LIB_CSIMPSON(sp.mesh.h, f, fi);
-            return fi.back();
+            return radial::csimpson_total(sp.mesh.h, f);
         };
         for (int b = 0; b < s.norbs; ++b)
             for (int s1 = 0; s1 < s.nspin; ++s1) {

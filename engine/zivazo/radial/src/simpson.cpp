@@ -46,6 +46,22 @@ void LIB_CSIMPSON(double h, std::span<const std::complex<double>> f, std::span<s
     simpson<std::complex<double>>(h, f, fi);
 }
 
+std::complex<double> csimpson_total(double h, std::span<const std::complex<double>> f) {
+    using T = std::complex<double>;
+    const int n = static_cast<int>(f.size());
+    if (n <= 1) return T(0.0);
+    auto F = [&](int k) { return f[static_cast<std::size_t>(k - 1)]; };  // 1-based, as in simpson()
+    if (n == 2) return h * (F(1) + F(2)) / 2.0;
+    T sum = F(1) + 4.0 * F(2) + F(3);
+    int last = 3;
+    for (int k = 5; k <= n; k += 2) {
+        sum += F(k - 2) + 4.0 * F(k - 1) + F(k);
+        last = k;
+    }
+    const T odd_end = (h / 3.0) * sum;
+    return last == n ? odd_end : odd_end + h * (F(n - 1) + F(n)) / 2.0;
+}
+
 double CORSCH_AUX(std::span<const double> f, std::span<const double> g, int n, double h, std::span<const double> w) {
     detail::require_even_mesh("CORSCH_AUX", n);
     double s = 0.0;

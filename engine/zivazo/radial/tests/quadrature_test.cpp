@@ -70,6 +70,18 @@ TEST(Simpson, CancellingHalfPanelEstimatesKeepTheUnscaledValue) {
     for (std::size_t k = 0; k < f.size(); ++k) EXPECT_DOUBLE_EQ(cfi[k].real(), fi[k]);
 }
 
+TEST(RadialSimpson, TotalIsTheLastCumulativeValueBitForBit) {
+    // Every point count from the degenerate ones to long odd and even
+    // meshes, with complex values that make the half-panel rescaling bite.
+    for (int n = 0; n <= 41; ++n) {
+        std::vector<std::complex<double>> f(static_cast<std::size_t>(n)), fi(f.size());
+        for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)] = {std::sin(0.7 * i) + 0.1 * i * i, std::cos(1.3 * i) - 0.5};
+        LIB_CSIMPSON(0.037, f, fi);
+        const std::complex<double> want = n == 0 ? 0.0 : fi.back();
+        EXPECT_EQ(csimpson_total(0.037, f), want) << n << " points";
+    }
+}
+
 TEST(RadialDerivative, ExactForPolynomialsInTheMeshIndex) {
     const RadialMesh m = make_radial_mesh(2.5, 40, 0.05);
     std::vector<double> f(41), df(41);

@@ -20,6 +20,9 @@ namespace radial {
 void LIB_SIMPSON(double h, std::span<const double> f, std::span<double> fi);
 void LIB_SIMPSON2(double h, std::span<const double> f, std::span<double> fi);
 void LIB_CSIMPSON(double h, std::span<const std::complex<double>> f, std::span<std::complex<double>> fi);
+// The last value of LIB_CSIMPSON's fi, bit for bit, without the half panels
+// (the whole-panel sum and the closing trapezoid are all it depends on).
+std::complex<double> csimpson_total(double h, std::span<const std::complex<double>> f);
 
 // dF/dr on the mesh r_i = b (exp(i h) − 1), i = 0..n (n >= 7, else the run
 // stops); rmt = r_n.
