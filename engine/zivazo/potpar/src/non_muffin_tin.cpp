@@ -1,4 +1,5 @@
 #include "potpar/non_muffin_tin.h"
+#include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
 
 #include "augmented_waves.h"
@@ -116,7 +117,7 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                                             const cplx* x = bra(c, l);
                                             const cplx* y = ket(c, lp);
                                             for (std::size_t i = 1; i < np; ++i)
-                                                f[i] = std::conj(x[i]) * v.at(static_cast<int>(i), e, s2, b) * y[i] *
+                                                f[i] = product(product(std::conj(x[i]), v.at(static_cast<int>(i), e, s2, b)), y[i]) *
                                                        sp.mesh.r[i] * sp.mesh.r[i] * sp.mesh.dr[i];
                                             cplx val = g * factor(c, l, lp) * simpson();
                                             // The spherical harmonic of the spin-diagonal potential is
@@ -141,7 +142,7 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                                     const cplx* x = bra(c, l);
                                     const cplx* y = ket(c, l);
                                     for (std::size_t i = 1; i < np; ++i)
-                                        f[i] = std::conj(x[i]) * gsph[i] * y[i] * sp.mesh.r[i] * sp.mesh.dr[i];
+                                        f[i] = product(std::conj(x[i]) * gsph[i], y[i]) * sp.mesh.r[i] * sp.mesh.dr[i];
                                     bsph[static_cast<std::size_t>(c + 4 * l)] = g * factor(c, l, l) * simpson();
                                 }
                             }

@@ -7,6 +7,11 @@
 
 namespace potpar {
 
+// x y.
+inline std::complex<double> product(const std::complex<double>& x, const std::complex<double>& y) {
+    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
+}
+
 // acc += x y.
 inline void add_product(std::complex<double>& acc, const std::complex<double>& x, const std::complex<double>& y) {
     acc = std::complex<double>(acc.real() + (x.real() * y.real() - x.imag() * y.imag()),
