@@ -4,6 +4,8 @@
 
 #include "potpar/parameter_arrays.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace potpar::detail {
@@ -47,6 +49,56 @@ inline AugmentedWaves augmented_waves(const StageContext& ctx, int sort, int ipa
             }
         }
     return w;
+}
+
+// Everything augmented_waves reads for one sort and panel, as numbers: equal
+// keys give equal waves.
+inline std::vector<double> augmented_waves_key(const StageContext& ctx, int sort, int ipan) {
+    const OrbitalSetup& s = ctx.setup;
+    const ParameterArrays& a = ctx.arrays;
+    const SortSphere& sp = ctx.sphere(sort);
+    const int lmax = ctx.sort(sort).lmaxt, nk = s.nkap.at(static_cast<std::size_t>(ipan));
+    std::vector<double> key = {static_cast<double>(sort), static_cast<double>(ipan), static_cast<double>(lmax),
+                               static_cast<double>(nk), static_cast<double>(s.nspin),
+                               static_cast<double>(ctx.sort(sort).lrtv), static_cast<double>(sp.mesh.nrad), sp.mesh.h};
+    for (int spin = 0; spin < s.nspin; ++spin) {
+        const auto& rv = sp.rv.at(static_cast<std::size_t>(spin));
+        key.insert(key.end(), rv.begin(), rv.end());
+        for (int k = 0; k < nk; ++k)
+            for (int l = 0; l <= lmax; ++l)
+                for (const cplx c : {a.AHK(l, sort, k, ipan, spin), a.BHK(l, sort, k, ipan, spin), a.AJK(l, sort, k, ipan, spin),
+                                     a.BJK(l, sort, k, ipan, spin), cplx(a.ENU(l, sort, k, ipan, spin))}) {
+                    key.push_back(c.real());
+                    key.push_back(c.imag());
+                }
+    }
+    key.insert(key.end(), sp.mesh.r.begin(), sp.mesh.r.end());
+    key.insert(key.end(), sp.mesh.dr.begin(), sp.mesh.dr.end());
+    return key;
+}
+
+// The waves of the sorts met so far in one panel stage (the overlap and
+// one-centre parameters need the same ones); an entry serves only while
+// every input it was made from is unchanged.
+class AugmentedWavesMemo {
+public:
+    std::shared_ptr<const AugmentedWaves> get(const StageContext& ctx, int sort, int ipan) {
+        std::vector<double> key = augmented_waves_key(ctx, sort, ipan);
+        for (const auto& [k, w] : entries_)
+            if (k == key) return w;
+        auto w = std::make_shared<const AugmentedWaves>(augmented_waves(ctx, sort, ipan));
+        entries_.emplace_back(std::move(key), w);
+        return w;
+    }
+
+private:
+    std::vector<std::pair<std::vector<double>, std::shared_ptr<const AugmentedWaves>>> entries_;
+};
+
+// The context's memo when it has one, else fresh waves.
+inline std::shared_ptr<const AugmentedWaves> shared_augmented_waves(const StageContext& ctx, int sort, int ipan) {
+    if (ctx.waves) return ctx.waves->get(ctx, sort, ipan);
+    return std::make_shared<const AugmentedWaves>(augmented_waves(ctx, sort, ipan));
 }
 
 }  // namespace potpar::detail

@@ -65,7 +65,8 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                                        "."});
         const auto np = static_cast<std::size_t>(n + 1);
         const int lmax = so.lmaxt, lmaxv = std::min(so.lmaxv, gnt.lg);
-        const detail::AugmentedWaves w = detail::augmented_waves(ctx, t, ipan);
+        const auto shared_waves = detail::shared_augmented_waves(ctx, t, ipan);
+        const detail::AugmentedWaves& w = *shared_waves;
         std::vector<cplx> f(np);
         auto simpson = [&]() {
             f[0] = 0.0;  // r_0 = 0

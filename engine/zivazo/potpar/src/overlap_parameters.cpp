@@ -63,7 +63,8 @@ void BND_OVRPAR(const StageContext& ctx, int ipan) {
     for (int t = 0; t < s.nsort(); ++t) {
         const SortOrbitals& so = ctx.sort(t);
         if (so.lmaxt < 0) continue;
-        const detail::AugmentedWaves w = detail::augmented_waves(ctx, t, ipan);
+        const auto shared_waves = detail::shared_augmented_waves(ctx, t, ipan);
+        const detail::AugmentedWaves& w = *shared_waves;
         SphereIntegral integral(ctx.sphere(t));
         for (int b = 0; b < s.norbs; ++b)
             for (int s1 = 0; s1 < s.nspin; ++s1) {

@@ -1,8 +1,13 @@
 #include "potpar/panel_stage.h"
 
+#include "augmented_waves.h"
+
 namespace potpar {
 
-PanelFiles run_panel_stage(const StageContext& ctx, const PanelStageInput& in, int ipan) {
+PanelFiles run_panel_stage(const StageContext& outer, const PanelStageInput& in, int ipan) {
+    detail::AugmentedWavesMemo waves;
+    StageContext ctx = outer;
+    ctx.waves = &waves;
     SETENY(ctx, ipan);
     BND_ENYAUX(ctx, ipan);
     BND_POTPAR(ctx, ipan);

@@ -63,7 +63,8 @@ void BND_ORBPAR(const StageContext& ctx, OneCentreRecords& records, int ipan) {
         const SortSphere& sp = ctx.sphere(t);
         const int n = sp.mesh.nrad;
         const auto np = static_cast<std::size_t>(n + 1);
-        const detail::AugmentedWaves w = detail::augmented_waves(ctx, t, ipan);
+        const auto shared_waves = detail::shared_augmented_waves(ctx, t, ipan);
+        const detail::AugmentedWaves& w = *shared_waves;
         // −r times the spin-averaged spherical potential and its slope.
         std::vector<double> u(np, 0.0), du(np, 0.0);
         if (std::fabs(so.lsco) >= 1e-12 && std::fabs(so.znuc) >= 1e-5) {

@@ -3,6 +3,7 @@
 // variants, the spin-flip block and the envelope blocks' Hermitian pairing.
 
 #include "stage_fixture.h"
+#include "../src/augmented_waves.h"
 
 #include "engine/memory_book.h"
 #include <gtest/gtest.h>
@@ -126,6 +127,63 @@ TEST(OverlapParameters, WorkArraysAreChargedForTheCallOnly) {
     EXPECT_NEAR(book.peak() - kept, (32.0 * nrad * lt * 2 * 2 + 32.0 * nrad * lt) / 1048576.0, 1e-12);
     BND_OVRPAR(ctx, 0);  // later calls add nothing that stays
     EXPECT_DOUBLE_EQ(book.current(), kept);
+}
+
+TEST(OverlapParameters, SharedAugmentedWavesFollowTheirInputs) {
+    // The memo of a panel stage hands out the same waves while nothing they
+    // are made from changes, fresh ones after a linearisation energy or the
+    // potential moved, and the parameters made through it are bit for bit
+    // those made without it.
+    OverlapStage st(2, 0, 0);
+    ParameterArrays plain;
+    detail::AugmentedWavesMemo memo;
+    StageContext ctx = st.context();
+    ctx.waves = &memo;
+    BND_OVRPAR(ctx, 0);
+    const auto same = [](const Grid<cplx, 7>& a, const Grid<cplx, 7>& b) {
+        std::size_t total = 1;
+        for (std::size_t d = 0; d < 7; ++d) {
+            if (a.extent(d) != b.extent(d)) return false;
+            total *= static_cast<std::size_t>(a.extent(d));
+        }
+        for (std::size_t n = 0; n < total; ++n) {
+            std::array<int, 7> i{};
+            std::size_t rest = n;
+            for (std::size_t d = 0; d < 7; ++d) {
+                i[d] = static_cast<int>(rest % static_cast<std::size_t>(a.extent(d)));
+                rest /= static_cast<std::size_t>(a.extent(d));
+            }
+            const auto at = [&](const Grid<cplx, 7>& g) { return g(i[0], i[1], i[2], i[3], i[4], i[5], i[6]); };
+            if (at(a) != at(b)) return false;
+        }
+        return total > 0;
+    };
+    BND_OVRPAR(st.context(), 0);
+    plain = st.arrays;
+    BND_OVRPAR(ctx, 0);
+    EXPECT_TRUE(same(st.arrays.SPHH, plain.SPHH));
+    EXPECT_TRUE(same(st.arrays.SPJJ, plain.SPJJ));
+    EXPECT_TRUE(same(st.arrays.SPHJ, plain.SPHJ));
+
+    const auto first = memo.get(ctx, 1, 0);
+    EXPECT_EQ(memo.get(ctx, 1, 0), first);
+    EXPECT_EQ(first->head, detail::augmented_waves(ctx, 1, 0).head);
+    const auto changed = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const auto now = memo.get(ctx, 1, 0);
+        EXPECT_NE(now, first);
+        const detail::AugmentedWaves fresh = detail::augmented_waves(ctx, 1, 0);
+        EXPECT_EQ(now->head, fresh.head);
+        EXPECT_EQ(now->tail, fresh.tail);
+        EXPECT_NE(now->head, first->head);
+    };
+    const double enu = st.arrays.ENU(1, 1, 0, 0, 1);
+    st.arrays.ENU(1, 1, 0, 0, 1) += 0.01;
+    changed("energy");
+    st.arrays.ENU(1, 1, 0, 0, 1) = enu;
+    EXPECT_EQ(memo.get(ctx, 1, 0), first);
+    st.potential.sorts[1].rv[0][500] *= 1.001;
+    changed("potential");
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ struct ParameterArrays {
 
 // Everything a stage routine works with.  The abort poll and the memory
 // book are the run's; both may be left empty in tests.
+namespace detail {
+class AugmentedWavesMemo;
+}
+
 struct StageContext {
     const OrbitalSetup& setup;
     const SphericalPotentialInput& potential;
@@ -56,6 +60,8 @@ struct StageContext {
     SearchReport& report;
     std::function<void()> check_abort;
     engine::MemoryBook* memory = nullptr;
+    // Shares the augmented waves between the routines of one panel stage.
+    detail::AugmentedWavesMemo* waves = nullptr;
 
     void poll_abort() const {
         if (check_abort) check_abort();
