@@ -6,8 +6,11 @@
 #include "radial/quadrature.h"
 #include "xc/functionals.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace potential {
 
@@ -43,6 +46,48 @@ std::vector<cplx> harmonics_on(const AngularMesh& m, int lmax) {
     }
     return yl;
 }
+
+// Directions related by the site symmetry often synthesise the same two spin
+// densities bit for bit.  The local functional is a pure function of them,
+// so within one radial shell each distinct pair is evaluated once; the key is
+// the bit pattern, so the values are exactly those of a fresh evaluation.
+class ShellXcMemo {
+public:
+    explicit ShellXcMemo(std::size_t points) {
+        std::size_t cap = 16;
+        while (cap < 2 * points) cap *= 2;
+        slots_.resize(cap);
+        mask_ = cap - 1;
+    }
+    // Forget the previous shell (the table holds at most one shell's points).
+    void next_shell() { ++stamp_; }
+    template <class Eval>
+    const xc::XcValues& value(double up, double dn, Eval&& eval) {
+        const std::uint64_t ku = std::bit_cast<std::uint64_t>(up), kd = std::bit_cast<std::uint64_t>(dn);
+        std::uint64_t h = (ku ^ (kd * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+        for (std::size_t j = static_cast<std::size_t>(h) & mask_;; j = (j + 1) & mask_) {
+            Slot& s = slots_[j];
+            if (s.stamp != stamp_) {
+                s.stamp = stamp_;
+                s.up = ku;
+                s.dn = kd;
+                s.v = eval();
+                return s.v;
+            }
+            if (s.up == ku && s.dn == kd) return s.v;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t stamp = 0, up = 0, dn = 0;
+        xc::XcValues v;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::uint64_t stamp_ = 0;
+};
 
 }  // namespace
 
@@ -95,7 +140,11 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         const auto slot = [](std::size_t k, int b, int s) { return 4 * k + static_cast<std::size_t>(2 * b + s); };
 
         xc::SpinDensities point;
+        // With gradient corrections the point holds more than the two
+        // densities: no memo there.
+        ShellXcMemo memo(in.IGGA == 0 ? std::max(set1.dir.size(), set2.dir.size()) : 0);
         for (int i = 0; i <= n; ++i) {
+            memo.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
@@ -142,7 +191,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 if (point.rho_up < 0.0) point.rho_up = 0.0;
                 if (point.rho_dn < 0.0) point.rho_dn = 0.0;
 
-                const xc::XcValues v = xc::EXCVXC(point, in.ILDA, in.IGGA);
+                const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
+                const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate) : evaluate();
                 double u1 = mode == 1 ? v.vxc_up : v.exc_up;
                 double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                 if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
