@@ -3,9 +3,11 @@
 #include "engine/run_stop.h"
 #include "harmonics/ylm.h"
 #include "potential/sphere_gradients.h"
+#include "shell_xc_memo.h"
 #include "radial/quadrature.h"
 #include "xc/functionals.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -94,8 +96,15 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         std::vector<cplx> rho_i(slots), pot_i(slots);
         const auto slot = [](std::size_t k, int b, int s) { return 4 * k + static_cast<std::size_t>(2 * b + s); };
 
+        // Without off-diagonal spin blocks or gradients only the real parts
+        // of the synthesised diagonal densities matter.
+        const bool real_only = lay.NORBS == 1 && in.IGGA == 0;
         xc::SpinDensities point;
+        // With gradient corrections the point holds more than the two
+        // densities: no memo there.
+        ShellXcMemo memo(in.IGGA == 0 ? std::max(set1.dir.size(), set2.dir.size()) : 0);
         for (int i = 0; i <= n; ++i) {
+            memo.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
@@ -108,12 +117,26 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             for (std::size_t pt = 0; pt < mesh.dir.size(); ++pt) {
                 const std::span<const cplx> yl(ytab.data() + nlm * pt, nlm);
                 std::array<std::array<cplx, 2>, 2> pv{};  // [b][s]
-                for (int b = 0; b < lay.NORBS; ++b)
+                if (real_only) {
+                    // Only the real parts of the diagonal spin densities are
+                    // read below: the real part of each complex product, summed
+                    // in the same order.
                     for (int s = 0; s < lay.NSPIN; ++s) {
-                        cplx v{};
-                        for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
-                        pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
+                        double v = 0.0;
+                        for (std::size_t k = 0; k < nused; ++k) {
+                            const cplx r = rho_i[slot(k, 0, s)], y = yl[used_lm[k]];
+                            v += r.real() * y.real() - r.imag() * y.imag();
+                        }
+                        pv[0][static_cast<std::size_t>(s)] = v;
                     }
+                } else {
+                    for (int b = 0; b < lay.NORBS; ++b)
+                        for (int s = 0; s < lay.NSPIN; ++s) {
+                            cplx v{};
+                            for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
+                            pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
+                        }
+                }
                 // Without gradient corrections only the two densities below
                 // change from point to point; the gradients stay zero.
                 if (in.IGGA != 0) {
@@ -142,7 +165,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 if (point.rho_up < 0.0) point.rho_up = 0.0;
                 if (point.rho_dn < 0.0) point.rho_dn = 0.0;
 
-                const xc::XcValues v = xc::EXCVXC(point, in.ILDA, in.IGGA);
+                const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
+                const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate) : evaluate();
                 double u1 = mode == 1 ? v.vxc_up : v.exc_up;
                 double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                 if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;

@@ -4,6 +4,7 @@
 
 #include "potential/sphere_gradients.h"
 #include "potential/sphere_xc.h"
+#include "../src/shell_xc_memo.h"
 
 #include "../../density/tests/sphere_fixture.h"
 #include "harmonics/ylm.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace potential {
@@ -111,6 +113,94 @@ TEST(SphereXc, SpinReductionFollowsTheLocalMajority) {
             EXPECT_NEAR(std::abs(c.pot.V_MT(30, 0, 0, 1, 1) / S4PI - k.t2 / mag * (u1 - u2) / 2.0), 0.0, 1e-12);
         }
     }
+}
+
+// A spin density whose up part is spherical and whose down part depends on
+// θ alone: directions of one ring repeat their pair of densities.  On odd
+// radial points the local majority changes from ring to ring.  The projection must equal a
+// direction-by-direction quadrature that evaluates the functional afresh.
+TEST(SphereXc, RepeatedDensitiesAcrossDirectionsMatchAFreshQuadrature) {
+    const int L = 2, nrad = 40;
+    Cell c = make_cell({2.0}, L, 2, 1, nrad, 0.05);
+    const int nlm = (L + 1) * (L + 1);
+    auto comp = [&](int lm) { return c.comps.component(lm + 1, 0); };
+    for (int i = 0; i <= nrad; ++i) {
+        const double base = 0.02 * (1.0 + i / 40.0);
+        c.rho.RHO_MT(i, comp(0), 0, 0, 0) = S4PI * base;
+        c.rho.RHO_MT(i, comp(0), 0, 1, 0) = S4PI * (i % 2 == 0 ? 0.5 : 1.0) * base;
+        c.rho.RHO_MT(i, comp(2), 0, 1, 0) = cplx{0.0, -0.4 * base};  // l = 1, m = 0: times 1/i
+        c.rho.RHO_MT(i, comp(6), 0, 1, 0) = -0.2 * base;              // l = 2, m = 0: times i² = −1
+    }
+    for (int mode : {1, 2}) {
+        density::PotentialArrays pot = c.pot;
+        VEXCH(inputs_of(c), c.rho, pot, mode);
+        const AngularMesh m = angular_mesh(2 * L + 3);
+        std::vector<cplx> y(static_cast<std::size_t>(nlm));
+        double largest = 0.0;
+        for (int i = 0; i <= nrad; i += 3) {
+            std::vector<cplx> ref(static_cast<std::size_t>(2 * nlm));
+            for (std::size_t p = 0; p < m.dir.size(); ++p) {
+                harmonics::LIB_YLM(m.dir[p][0], m.dir[p][1], m.dir[p][2], L, y);
+                for (int l = 0; l <= L; ++l)
+                    for (int mm = -l; mm <= l; ++mm) y[static_cast<std::size_t>(l * l + l + mm)] *= density::i_power(l);
+                double rho[2] = {0.0, 0.0};
+                for (int s = 0; s < 2; ++s)
+                    for (int lm = 0; lm < nlm; ++lm)
+                        rho[s] += (c.rho.RHO_MT(i, comp(lm), 0, s, 0) * y[static_cast<std::size_t>(lm)]).real();
+                const double nd = rho[0] + rho[1], mag = std::fabs(rho[0] - rho[1]);
+                xc::SpinDensities pt;
+                pt.rho_up = (nd + mag) / 2;
+                pt.rho_dn = (nd - mag) / 2;
+                const xc::XcValues v = xc::EXCVXC(pt, 4, 0);
+                const double u1 = mode == 1 ? v.vxc_up : v.exc_up, u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+                const double e1 = mag > 1e-14 ? (rho[0] - rho[1]) / mag : 0.0;
+                for (int s = 0; s < 2; ++s) {
+                    const double vs = (u1 + u2) / 2 + (s == 0 ? 1.0 : -1.0) * e1 * (u1 - u2) / 2;
+                    for (int lm = 0; lm < nlm; ++lm)
+                        ref[static_cast<std::size_t>(s * nlm + lm)] += m.weight[p] * vs * std::conj(y[static_cast<std::size_t>(lm)]);
+                }
+            }
+            for (int s = 0; s < 2; ++s)
+                for (int lm = 0; lm < nlm; ++lm) {
+                    const cplx want = ref[static_cast<std::size_t>(s * nlm + lm)];
+                    largest = std::max(largest, std::abs(want));
+                    EXPECT_NEAR(std::abs(pot.V_MT(i, comp(lm), 0, s, 0) - want), 0.0, 1e-12)
+                        << "mode " << mode << " point " << i << " spin " << s << " lm " << lm;
+                }
+        }
+        EXPECT_GT(largest, 0.1);  // the comparison is not between zeros
+    }
+}
+
+// The shell memo evaluates each distinct pair once, keyed on both densities
+// bit for bit (±0 apart), and forgets everything at the next shell.
+TEST(SphereXc, ShellMemoKeysOnBothDensitiesExactly) {
+    ShellXcMemo memo(4);
+    int calls = 0;
+    auto value = [&](double up, double dn) {
+        return memo.value(up, dn, [&] {
+            ++calls;
+            return xc::XcValues{up, dn, up + dn, up - dn};
+        });
+    };
+    struct Case {
+        double up, dn;
+        bool fresh;
+    };
+    memo.next_shell();
+    for (const Case& k : {Case{0.3, 0.1, true}, Case{0.3, 0.2, true}, Case{0.2, 0.3, true}, Case{0.3, 0.1, false},
+                          Case{0.0, 0.1, true}, Case{-0.0, 0.1, true}, Case{0.2, 0.3, false}, Case{0.1, 0.1, true}}) {
+        const int before = calls;
+        const xc::XcValues v = value(k.up, k.dn);
+        EXPECT_EQ(calls - before, k.fresh ? 1 : 0) << k.up << " " << k.dn;
+        EXPECT_EQ(v.exc_up, k.up);
+        EXPECT_EQ(v.exc_dn, k.dn);
+    }
+    EXPECT_TRUE(std::signbit(value(-0.0, 0.1).exc_up));
+    memo.next_shell();
+    const int before = calls;
+    value(0.3, 0.1);
+    EXPECT_EQ(calls - before, 1);
 }
 
 // f = e^(−r²/2) (2 + z): the l = 1 coefficient carries 1/i.  The expansion
