@@ -17,11 +17,7 @@ namespace {
 
 constexpr double kPhi = -2.0 * std::numbers::pi;
 
-// x y as the complex product writes it out, without its check for a NaN
-// result: the same roundings for finite values.
-inline cplx product(cplx x, cplx y) {
-    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
-}
+using potpar::product;
 
 // The envelope factors YLM * RAD of every plane wave at one Bloch vector.
 struct EnvelopeTable {

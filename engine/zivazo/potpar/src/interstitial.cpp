@@ -1,4 +1,5 @@
 #include "potpar/interstitial.h"
+#include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
 
 #include "zgemm.h"
@@ -213,10 +214,6 @@ namespace {
 inline void add_product(double& re, double& im, const cplx& a, const cplx& b) {
     re += a.real() * b.real() - a.imag() * b.imag();
     im += a.real() * b.imag() + a.imag() * b.real();
-}
-
-inline cplx product(const cplx& a, const cplx& b) {
-    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
 
