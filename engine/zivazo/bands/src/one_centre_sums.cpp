@@ -31,8 +31,8 @@ bool state_weight(int mode, int j, int bprime, int ik, int ipan, const OneCentre
 
 BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays, const BandPassArrays& a) {
     return [&setup, &arrays, &a, work = potpar::BandLSumWork{}](BandArray<cplx>& lw, int state, int sigma, int, int ipan) mutable {
-        const auto head = [&](int lm, int atom, int kappa) { return a.CLMB(lm, atom, kappa, sigma, state); };
-        const auto tail = [&](int lm, int atom, int kappa) { return a.CLMV(lm, atom, kappa, sigma, state); };
+        const auto head = [&](int atom, int kappa) { return &a.CLMB(1, atom, kappa, sigma, state); };
+        const auto tail = [&](int atom, int kappa) { return &a.CLMV(1, atom, kappa, sigma, state); };
         const auto put = [&lw](int l, int sort, int k1, int k2, cplx w) { lw(l, sort, k1, k2) = w; };
         potpar::band_lsum(setup, arrays, ipan, sigma, head, tail, put, work);
     };
@@ -59,7 +59,7 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
     // One-centre density matrices.
     std::vector<int> states;
     std::vector<double> weights;
-    std::vector<cplx> v1, b1, v2, b2, prod;
+    std::vector<cplx> v1, b1, v2, b2;
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i)
             for (int nu1 = 1; nu1 <= nkp; ++nu1)
@@ -92,59 +92,46 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                         // Columns per state, nt rows each: the tail coefficients
                         // and the head ones (zero where the orbital is no head of
                         // that tail energy); the second factors carry the weights.
-                        const std::size_t unt = static_cast<std::size_t>(nt);
-                        auto gather = [&](std::vector<cplx>& y, bool heads, int nu, int spin, bool weighted) {
-                            y.assign(unt * static_cast<std::size_t>(ns), cplx{});
+                        // Columns per state: the head coefficients (nb rows, zero
+                        // where the orbital is no head of that tail energy) or the
+                        // tail ones (nt rows); the first factors conjugated, the
+                        // second ones carrying the weights.
+                        auto gather = [&](std::vector<cplx>& y, bool heads, int nu, int spin, bool first) {
+                            const int rows = heads ? nb : nt;
+                            const std::size_t ur = static_cast<std::size_t>(rows);
+                            y.assign(ur * static_cast<std::size_t>(ns), cplx{});
                             for (int q = 0; q < ns; ++q) {
                                 const int st = states[static_cast<std::size_t>(q)];
                                 const double e = weights[static_cast<std::size_t>(q)];
-                                cplx* col = y.data() + unt * static_cast<std::size_t>(q);
-                                if (heads) {
-                                    const cplx* c = &a.CLMB(1, at, nu, spin, st);
-                                    for (int l = 0; l <= lh; ++l) {
-                                        if (!basis.in_basis(l, at, nu)) continue;
-                                        for (int L = l * l; L < (l + 1) * (l + 1); ++L) col[L] = weighted ? c[L] * e : c[L];
-                                    }
-                                } else {
-                                    const cplx* v = &a.CLMV(1, at, nu, spin, st);
-                                    for (int L = 0; L < nt; ++L) col[L] = weighted ? v[L] * e : v[L];
+                                cplx* col = y.data() + ur * static_cast<std::size_t>(q);
+                                const cplx* c = heads ? &a.CLMB(1, at, nu, spin, st) : &a.CLMV(1, at, nu, spin, st);
+                                for (int l = 0; l <= (heads ? lh : lt); ++l) {
+                                    if (heads && !basis.in_basis(l, at, nu)) continue;
+                                    for (int L = l * l; L < (l + 1) * (l + 1); ++L) col[L] = first ? std::conj(c[L]) : c[L] * e;
                                 }
                             }
                         };
-                        gather(v1, false, nu1, i, false);
-                        gather(b1, true, nu1, i, false);
-                        gather(v2, false, nu2, sigma2, true);
-                        gather(b2, true, nu2, sigma2, true);
+                        gather(v1, false, nu1, i, true);
+                        gather(b1, true, nu1, i, true);
+                        gather(v2, false, nu2, sigma2, false);
+                        gather(b2, true, nu2, sigma2, false);
                         const std::span<cplx> rec = in.scratch->density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at);
-                        // T(L2, L1) = X2e(L2, .) X1(L1, .)^H, added transposed to
-                        // the block at `off` with `rows` rows: DEN(L1, L2) += T(L2, L1).
-                        auto add = [&](std::size_t off, int rows, int cols, const std::vector<cplx>& x1, const std::vector<cplx>& x2,
-                                       bool row_heads, bool col_heads) {
-                            prod.resize(unt * unt);
-                            const cplx one = 1.0, zero = 0.0;
-                            // Every row of T, but only the columns the block keeps.
-                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nt, rows, ns, &one, x2.data(), nt, x1.data(), nt,
-                                        &zero, prod.data(), nt);
-                            const int l1max = row_heads ? lh : lt, l2max = col_heads ? lh : lt;
-                            for (int l2 = 0; l2 <= l2max; ++l2) {
-                                if (col_heads && !basis.in_basis(l2, at, nu2)) continue;
-                                for (int L2 = l2 * l2; L2 < (l2 + 1) * (l2 + 1) && L2 < cols; ++L2) {
-                                    cplx* to = rec.data() + off + static_cast<std::size_t>(rows) * static_cast<std::size_t>(L2);
-                                    const cplx* from = prod.data() + static_cast<std::size_t>(L2);
-                                    for (int l1 = 0; l1 <= l1max; ++l1) {
-                                        if (row_heads && !basis.in_basis(l1, at, nu1)) continue;
-                                        for (int L1 = l1 * l1; L1 < (l1 + 1) * (l1 + 1) && L1 < rows; ++L1)
-                                            to[L1] += from[static_cast<std::size_t>(L1) * unt];
-                                    }
-                                }
-                            }
+                        // DEN(L1, L2) += sum over the states of conj(X1(L1)) X2e(L2),
+                        // straight into the block at `off` (column-major, `rows` rows).
+                        // Heads that are no orbital of their tail energy add exact zeros.
+                        auto add = [&](std::size_t off, int rows, int cols, const std::vector<cplx>& x1, const std::vector<cplx>& x2) {
+                            const cplx one = 1.0;
+                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, rows, cols, ns, &one, x1.data(), rows, x2.data(), cols,
+                                        &one, rec.data() + off, rows);
                         };
                         const std::size_t bb = 0, vb = bb + static_cast<std::size_t>(nb * nb),
                                           bv = vb + static_cast<std::size_t>(nt * nb), vv = bv + static_cast<std::size_t>(nb * nt);
-                        add(bb, nb, nb, b1, b2, true, true);
-                        add(vb, nt, nb, v1, b2, false, true);
-                        add(bv, nb, nt, b1, v2, true, false);
-                        add(vv, nt, nt, v1, v2, false, false);
+                        if (nb > 0) {
+                            add(bb, nb, nb, b1, b2);
+                            add(vb, nt, nb, v1, b2);
+                            add(bv, nb, nt, b1, v2);
+                        }
+                        add(vv, nt, nt, v1, v2);
                         in.scratch->commit_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode));
                     }
                 }

@@ -31,56 +31,72 @@ void LIB_BANDLSUM(const OrbitalSetup& setup, const ParameterArrays& arrays, int 
 // allocates them once.
 struct BandLSumWork {
     std::vector<cplx> bb, bv, vb, vv;
-    std::vector<cplx> head, tail;  // per tail energy
+    std::vector<const cplx*> head, tail;  // per tail energy
     std::vector<char> basis;
 };
 
 // LIB_BANDLSUM with the coefficients and the receiver as any callables
-// head(lm, atom, kappa), tail(lm, atom, kappa), put(l, sort, k1, k2, w): the
-// form for the loops over every state of every k-point.
+// head(atom, kappa), tail(atom, kappa) giving the coefficients of lm = 1, 2,
+// ... (lm = l(l+1) + m + 1) of one orbital, contiguous, and put(l, sort, k1,
+// k2, w): the form for the loops over every state of every k-point.  The
+// head coefficients of an l that is no orbital of tail energy kappa are not
+// read.
 template <class Head, class Tail, class Put>
 void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, int sigma, const Head& head,
                const Tail& tail, const Put& put, BandLSumWork& work) {
     const int p = ipan - 1, s = sigma - 1;
     const int nk = setup.nkap.at(static_cast<std::size_t>(p));
-    // Per sort: Σ over its atoms and m of conj(c1)·c2 for the four products
-    // head-head, head-tail, tail-head and tail-tail, (l, k1, k2).
+    const std::size_t unk = static_cast<std::size_t>(nk);
+    // Per sort: the sums over its atoms and m of conj(c1)·c2 for the four
+    // products head-head, head-tail, tail-head and tail-tail, (l, k1, k2).
     std::vector<cplx>&bb = work.bb, &bv = work.bv, &vb = work.vb, &vv = work.vv;
-    work.head.resize(static_cast<std::size_t>(nk));
-    work.tail.resize(static_cast<std::size_t>(nk));
-    work.basis.resize(static_cast<std::size_t>(nk));
+    work.head.resize(unk);
+    work.tail.resize(unk);
+    work.basis.resize(unk);
     for (int t = 0; t < setup.nsort(); ++t) {
         const SortOrbitals& so = setup.sorts[static_cast<std::size_t>(t)];
         if (so.lmaxt < 0) continue;
-        const std::size_t n = static_cast<std::size_t>(so.lmaxt + 1) * nk * nk;
+        const std::size_t n = static_cast<std::size_t>(so.lmaxt + 1) * unk * unk;
         bb.assign(n, cplx{}), bv.assign(n, cplx{}), vb.assign(n, cplx{}), vv.assign(n, cplx{});
         const auto at = [&](int l, int k1, int k2) { return static_cast<std::size_t>(l + (so.lmaxt + 1) * (k1 + nk * k2)); };
         int atoms = 0;
         for (int atom = 0; atom < setup.natom(); ++atom) {
             if (setup.atom_sort[static_cast<std::size_t>(atom)] != t) continue;
             ++atoms;
+            for (int k = 0; k < nk; ++k) {
+                work.head[static_cast<std::size_t>(k)] = head(atom + 1, k + 1);
+                work.tail[static_cast<std::size_t>(k)] = tail(atom + 1, k + 1);
+            }
             for (int l = 0; l <= so.lmaxt; ++l) {
                 for (int k = 0; k < nk; ++k) work.basis[static_cast<std::size_t>(k)] = setup.is_basis(l, t, k, p);
-                for (int m = -l; m <= l; ++m) {
-                    const int lm = l * (l + 1) + m + 1;
-                    // The coefficients of every tail energy, fetched once.
-                    for (int k = 0; k < nk; ++k) {
-                        const std::size_t uk = static_cast<std::size_t>(k);
-                        work.head[uk] = work.basis[uk] ? head(lm, atom + 1, k + 1) : cplx{};
-                        work.tail[uk] = tail(lm, atom + 1, k + 1);
-                    }
-                    for (int k1 = 0; k1 < nk; ++k1) {
-                        const std::size_t u1 = static_cast<std::size_t>(k1);
-                        const cplx b1 = work.basis[u1] ? std::conj(work.head[u1]) : cplx{};
-                        const cplx v1 = std::conj(work.tail[u1]);
-                        for (int k2 = 0; k2 < nk; ++k2) {
-                            const std::size_t u2 = static_cast<std::size_t>(k2);
-                            const cplx b2 = work.head[u2];
-                            const cplx v2 = work.tail[u2];
-                            const std::size_t i = at(l, k1, k2);
-                            add_product(bb[i], b1, b2), add_product(bv[i], b1, v2);
-                            add_product(vb[i], v1, b2), add_product(vv[i], v1, v2);
+                const int first = l * l, last = (l + 1) * (l + 1);
+                // Each sum runs over the atoms and m in turn; the products
+                // with a head that is no orbital are left out, their sums
+                // are never read.
+                for (int k1 = 0; k1 < nk; ++k1) {
+                    const std::size_t u1 = static_cast<std::size_t>(k1);
+                    const bool h1 = work.basis[u1] != 0;
+                    const cplx* c1 = work.head[u1];
+                    const cplx* t1 = work.tail[u1];
+                    for (int k2 = 0; k2 < nk; ++k2) {
+                        const std::size_t u2 = static_cast<std::size_t>(k2);
+                        const bool h2 = work.basis[u2] != 0;
+                        const cplx* c2 = work.head[u2];
+                        const cplx* t2 = work.tail[u2];
+                        const std::size_t i = at(l, k1, k2);
+                        cplx sbb = bb[i], sbv = bv[i], svb = vb[i], svv = vv[i];
+                        for (int L = first; L < last; ++L) {
+                            const std::size_t uL = static_cast<std::size_t>(L);
+                            const cplx v1 = std::conj(t1[uL]), v2 = t2[uL];
+                            add_product(svv, v1, v2);
+                            if (h2) add_product(svb, v1, c2[uL]);
+                            if (h1) {
+                                const cplx b1 = std::conj(c1[uL]);
+                                add_product(sbv, b1, v2);
+                                if (h2) add_product(sbb, b1, c2[uL]);
+                            }
                         }
+                        bb[i] = sbb, bv[i] = sbv, vb[i] = svb, vv[i] = svv;
                     }
                 }
             }
