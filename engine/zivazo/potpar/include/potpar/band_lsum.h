@@ -6,6 +6,8 @@
 #include "potpar/parameter_arrays.h"
 #include "potpar/stage_input.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -32,7 +34,26 @@ void LIB_BANDLSUM(const OrbitalSetup& setup, const ParameterArrays& arrays, int 
 struct BandLSumWork {
     std::vector<cplx> bb, bv, vb, vv;
     std::vector<const cplx*> head, tail;  // per tail energy
-    std::vector<char> basis;
+    std::vector<char> basis;              // per (l, tail energy)
+};
+
+// The overlaps (k1, k2, l ≤ lmax) of sort t, panel p, spin s of one of the
+// sphere tables, with their strides: the table is checked once at its
+// largest indices, then read without checks.  Without any l (lmax < 0)
+// nothing may be read.
+struct SphereOverlaps {
+    const cplx* at = nullptr;
+    std::size_t k2 = 0, l = 0;
+    SphereOverlaps(const zivazo::Grid<cplx, 7>& g, int nk, int lmax, int t, int p, int s) {
+        if (lmax < 0) return;
+        k2 = static_cast<std::size_t>(g.extent(0));
+        l = k2 * static_cast<std::size_t>(g.extent(1));
+        const std::size_t last = static_cast<std::size_t>(nk - 1) * (1 + k2) + l * static_cast<std::size_t>(lmax);
+        at = &g(nk - 1, nk - 1, lmax, t, p, s, 0) - last;
+    }
+    cplx operator()(int k1, int k2_, int l_) const {
+        return at[static_cast<std::size_t>(k1) + k2 * static_cast<std::size_t>(k2_) + l * static_cast<std::size_t>(l_)];
+    }
 };
 
 // LIB_BANDLSUM with the coefficients and the receiver as any callables
@@ -52,13 +73,16 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
     std::vector<cplx>&bb = work.bb, &bv = work.bv, &vb = work.vb, &vv = work.vv;
     work.head.resize(unk);
     work.tail.resize(unk);
-    work.basis.resize(unk);
     for (int t = 0; t < setup.nsort(); ++t) {
         const SortOrbitals& so = setup.sorts[static_cast<std::size_t>(t)];
         if (so.lmaxt < 0) continue;
         const std::size_t n = static_cast<std::size_t>(so.lmaxt + 1) * unk * unk;
         bb.assign(n, cplx{}), bv.assign(n, cplx{}), vb.assign(n, cplx{}), vv.assign(n, cplx{});
         const auto at = [&](int l, int k1, int k2) { return static_cast<std::size_t>(l + (so.lmaxt + 1) * (k1 + nk * k2)); };
+        work.basis.resize(static_cast<std::size_t>(so.lmaxt + 1) * unk);
+        const auto in_basis = [&](int l, int k) { return work.basis[static_cast<std::size_t>(k + nk * l)] != 0; };
+        for (int l = 0; l <= so.lmaxt; ++l)
+            for (int k = 0; k < nk; ++k) work.basis[static_cast<std::size_t>(k + nk * l)] = setup.is_basis(l, t, k, p);
         int atoms = 0;
         for (int atom = 0; atom < setup.natom(); ++atom) {
             if (setup.atom_sort[static_cast<std::size_t>(atom)] != t) continue;
@@ -68,19 +92,18 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
                 work.tail[static_cast<std::size_t>(k)] = tail(atom + 1, k + 1);
             }
             for (int l = 0; l <= so.lmaxt; ++l) {
-                for (int k = 0; k < nk; ++k) work.basis[static_cast<std::size_t>(k)] = setup.is_basis(l, t, k, p);
                 const int first = l * l, last = (l + 1) * (l + 1);
                 // Each sum runs over the atoms and m in turn; the products
                 // with a head that is no orbital are left out, their sums
                 // are never read.
                 for (int k1 = 0; k1 < nk; ++k1) {
                     const std::size_t u1 = static_cast<std::size_t>(k1);
-                    const bool h1 = work.basis[u1] != 0;
+                    const bool h1 = in_basis(l, k1);
                     const cplx* c1 = work.head[u1];
                     const cplx* t1 = work.tail[u1];
                     for (int k2 = 0; k2 < nk; ++k2) {
                         const std::size_t u2 = static_cast<std::size_t>(k2);
-                        const bool h2 = work.basis[u2] != 0;
+                        const bool h2 = in_basis(l, k2);
                         const cplx* c2 = work.head[u2];
                         const cplx* t2 = work.tail[u2];
                         const std::size_t i = at(l, k1, k2);
@@ -104,15 +127,19 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
         if (atoms == 0) continue;
         // Inside the sphere the state is Σ heads − Σ one-centre tails, so the
         // cross terms enter with a minus sign.
+        // The head tables go as far as the heads do.
+        const int lh = std::min(so.lmaxt, so.lmaxb);
+        const SphereOverlaps jj(a.SPJJ, nk, so.lmaxt, t, p, s), hh(a.SPHH, nk, lh, t, p, s), hj(a.SPHJ, nk, lh, t, p, s),
+            jh(a.SPJH, nk, lh, t, p, s);
         for (int l = 0; l <= so.lmaxt; ++l)
             for (int k1 = 0; k1 < nk; ++k1)
                 for (int k2 = 0; k2 < nk; ++k2) {
                     const std::size_t i = at(l, k1, k2);
-                    const bool h1 = setup.is_basis(l, t, k1, p), h2 = setup.is_basis(l, t, k2, p);
-                    cplx w = a.SPJJ(k1, k2, l, t, p, s, 0) * vv[i];
-                    if (h1 && h2) w += a.SPHH(k1, k2, l, t, p, s, 0) * bb[i];
-                    if (h1) w -= a.SPHJ(k1, k2, l, t, p, s, 0) * bv[i];
-                    if (h2) w -= a.SPJH(k1, k2, l, t, p, s, 0) * vb[i];
+                    const bool h1 = in_basis(l, k1), h2 = in_basis(l, k2);
+                    cplx w = product(jj(k1, k2, l), vv[i]);
+                    if (h1 && h2) w += product(hh(k1, k2, l), bb[i]);
+                    if (h1) w -= product(hj(k1, k2, l), bv[i]);
+                    if (h2) w -= product(jh(k1, k2, l), vb[i]);
                     put(l, t + 1, k1 + 1, k2 + 1, w / static_cast<double>(atoms));
                 }
     }
