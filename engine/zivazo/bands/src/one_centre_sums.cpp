@@ -150,18 +150,22 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 const double wf = mode == 1 ? a.WBNDM(bp, ik, 0) : 0.0;
                 if (in.lsum) in.lsum(lw, bp, sigma, ik, ipan);
                 const double eps = a.EBND(bp, ik, ipan);
+                const std::size_t step = a.TOSMOM.stride(6);
                 for (int sort = 1; sort <= a.counts().nsort; ++sort) {
                     const int lt = a.counts().lmaxt[static_cast<std::size_t>(sort - 1)];
-                    for (int l = 0; l <= lt; ++l)
-                        for (int k1 = 1; k1 <= nkp; ++k1)
-                            for (int k2 = 1; k2 <= nkp; ++k2) {
-                                const cplx v = lw(l, sort, k1, k2);
-                                a.TOSMAT(l, sort, k1, k2, ipan, sigma) += wf * v;
+                    for (int k1 = 1; k1 <= nkp; ++k1)
+                        for (int k2 = 1; k2 <= nkp; ++k2) {
+                            // l runs along the first index of all three.
+                            const cplx* v = &lw(0, sort, k1, k2);
+                            cplx* mat = &a.TOSMAT(0, sort, k1, k2, ipan, sigma);
+                            cplx* mom = &a.TOSMOM(0, sort, k1, k2, ipan, sigma, 0);
+                            for (int l = 0; l <= lt; ++l) {
+                                mat[l] += wf * v[l];
                                 double en = 1.0;
-                                cplx* mom = &a.TOSMOM(l, sort, k1, k2, ipan, sigma, 0);
-                                const std::size_t step = a.TOSMOM.stride(6);
-                                for (int n = 0; n <= 5; ++n, en *= eps) mom[static_cast<std::size_t>(n) * step] += w * en * v;
+                                for (int n = 0; n <= 5; ++n, en *= eps)
+                                    mom[static_cast<std::size_t>(n) * step + static_cast<std::size_t>(l)] += w * en * v[l];
                             }
+                        }
                 }
             }
     for (int i = 1; i <= nspin; ++i)
