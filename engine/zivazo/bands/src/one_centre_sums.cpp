@@ -148,6 +148,9 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 double w = 0.0;
                 if (!state_weight(mode, j, bp, ik, ipan, s, a, w)) continue;
                 const double wf = mode == 1 ? a.WBNDM(bp, ik, 0) : 0.0;
+                // A state without weight adds nothing: most window states
+                // lie far above the Fermi level.
+                if (w == 0.0 && wf == 0.0) continue;
                 if (in.lsum) in.lsum(lw, bp, sigma, ik, ipan);
                 const double eps = a.EBND(bp, ik, ipan);
                 const std::size_t step = a.TOSMOM.stride(6);
