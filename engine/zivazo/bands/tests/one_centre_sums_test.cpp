@@ -113,6 +113,29 @@ TEST_F(Pass, SecondPassAddsTheWindowBandsFromTheirRecords) {
     EXPECT_NEAR(std::abs(a->DENBB(1, 1, 1) - 0.25 * std::norm(cplx(3.0, 1.5))), 0.0, 1e-13);
 }
 
+// The window states enter the l-resolved sums through their tetrahedron
+// weight (moments) or their density-of-states plane (TOSMAT); a state with
+// neither is not summed at all.
+TEST_F(Pass, WindowStatesEnterByEitherWeight) {
+    scratch->BND_NULFILES(1, 0, *a);
+    potpar::RecordFile unit15((dir / "u15").string(), 16 * 64, 3);
+    unit15.write(2, std::vector<cplx>(coefficient_record_length(basis, 1, 3)));
+    in.window_records = &unit15;
+    settings.ibot = {1, 1};
+    std::vector<int> summed;
+    in.lsum = [&](BandArray<cplx>& lw, int state, int, int, int) {
+        summed.push_back(state);
+        lw(0, 1, 1, 1) = cplx(state, 0);
+    };
+    a->WBND(1, 2) = 0.5;   // moments only
+    a->WBNDM(2, 2, 0) = 2.0;  // density-of-states plane only
+    LMTBND(2, 1, 1, *a, in);
+    EXPECT_EQ(summed, (std::vector<int>{1, 2}));
+    EXPECT_EQ(a->TOSMAT(0, 1, 1, 1, 1, 1), cplx(4.0, 0));
+    EXPECT_EQ(a->TOSMOM(0, 1, 1, 1, 1, 1, 0), cplx(0.5, 0));
+    EXPECT_EQ(a->TOSMOM(0, 1, 1, 1, 1, 1, 1), cplx(0.5 * a->EBND(1, 2, 1), 0));
+}
+
 TEST_F(Pass, GatesAndRefusals) {
     scratch->BND_NULFILES(1, 0, *a);
     settings.run_level = 2;
