@@ -59,82 +59,88 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
     // One-centre density matrices.
     std::vector<int> states;
     std::vector<double> weights;
-    std::vector<cplx> v1, b1, v2, b2;
+    // Per tail energy: the first factors (conjugated) and the second ones
+    // (weighted), heads and tails.
+    std::vector<std::vector<cplx>> b1(static_cast<std::size_t>(nkp)), v1(b1.size()), b2(b1.size()), v2(b1.size());
     for (int kind = 1; kind <= s.norbs; ++kind)
-        for (int i = 1; i <= nspin; ++i)
-            for (int nu1 = 1; nu1 <= nkp; ++nu1)
-                for (int nu2 = 1; nu2 <= nkp; ++nu2) {
-                    const int sigma2 = kind == 1 ? i : nspin - i + 1;
-                    const double d = kind == 1 ? 1.0 : (i == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
-                    // The weighted states of this block; without any, its
-                    // records stay as they are.
-                    states.clear();
-                    weights.clear();
-                    for (int sp = 1; sp <= nspin; ++sp) {
-                        if (s.norbs == 1 && sp != i) continue;
-                        for (int j = 1; j <= itop; ++j) {
-                            const int bp = (j - 1) * nspin + sp;
-                            double w = 0.0;
-                            if (!state_weight(mode, j, bp, ik, ipan, s, a, w)) continue;
-                            const double e = d * w;
-                            if (std::abs(e) <= 1e-14) continue;
-                            states.push_back(bp);
-                            weights.push_back(e);
+        for (int i = 1; i <= nspin; ++i) {
+            const int sigma2 = kind == 1 ? i : nspin - i + 1;
+            const double d = kind == 1 ? 1.0 : (i == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
+            // The weighted states of these blocks; without any, their records
+            // stay as they are.
+            states.clear();
+            weights.clear();
+            for (int sp = 1; sp <= nspin; ++sp) {
+                if (s.norbs == 1 && sp != i) continue;
+                for (int j = 1; j <= itop; ++j) {
+                    const int bp = (j - 1) * nspin + sp;
+                    double w = 0.0;
+                    if (!state_weight(mode, j, bp, ik, ipan, s, a, w)) continue;
+                    const double e = d * w;
+                    if (std::abs(e) <= 1e-14) continue;
+                    states.push_back(bp);
+                    weights.push_back(e);
+                }
+            }
+            const int ns = static_cast<int>(states.size());
+            if (ns == 0) continue;
+            for (int at = 1; at <= basis.natom; ++at) {
+                const int lt = basis.lmaxt_of(at);
+                if (lt < 0) continue;
+                const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
+                const int lh = std::min(lt, basis.lmaxb_of(at));
+                // Columns per state: the head coefficients (nb rows, zero
+                // where the orbital is no head of that tail energy) or the
+                // tail ones (nt rows); the first factors conjugated, the
+                // second ones carrying the weights.
+                auto gather = [&](std::vector<cplx>& y, bool heads, int nu, int spin, bool first) {
+                    const int rows = heads ? nb : nt;
+                    const std::size_t ur = static_cast<std::size_t>(rows);
+                    y.assign(ur * static_cast<std::size_t>(ns), cplx{});
+                    for (int q = 0; q < ns; ++q) {
+                        const int st = states[static_cast<std::size_t>(q)];
+                        const double e = weights[static_cast<std::size_t>(q)];
+                        cplx* col = y.data() + ur * static_cast<std::size_t>(q);
+                        const cplx* c = heads ? &a.CLMB(1, at, nu, spin, st) : &a.CLMV(1, at, nu, spin, st);
+                        for (int l = 0; l <= (heads ? lh : lt); ++l) {
+                            if (heads && !basis.in_basis(l, at, nu)) continue;
+                            for (int L = l * l; L < (l + 1) * (l + 1); ++L) col[L] = first ? std::conj(c[L]) : c[L] * e;
                         }
                     }
-                    const int ns = static_cast<int>(states.size());
-                    if (ns == 0) continue;
-                    for (int at = 1; at <= basis.natom; ++at) {
-                        const int lt = basis.lmaxt_of(at);
-                        if (lt < 0) continue;
-                        const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
-                        const int lh = std::min(lt, basis.lmaxb_of(at));
-                        // Columns per state, nt rows each: the tail coefficients
-                        // and the head ones (zero where the orbital is no head of
-                        // that tail energy); the second factors carry the weights.
-                        // Columns per state: the head coefficients (nb rows, zero
-                        // where the orbital is no head of that tail energy) or the
-                        // tail ones (nt rows); the first factors conjugated, the
-                        // second ones carrying the weights.
-                        auto gather = [&](std::vector<cplx>& y, bool heads, int nu, int spin, bool first) {
-                            const int rows = heads ? nb : nt;
-                            const std::size_t ur = static_cast<std::size_t>(rows);
-                            y.assign(ur * static_cast<std::size_t>(ns), cplx{});
-                            for (int q = 0; q < ns; ++q) {
-                                const int st = states[static_cast<std::size_t>(q)];
-                                const double e = weights[static_cast<std::size_t>(q)];
-                                cplx* col = y.data() + ur * static_cast<std::size_t>(q);
-                                const cplx* c = heads ? &a.CLMB(1, at, nu, spin, st) : &a.CLMV(1, at, nu, spin, st);
-                                for (int l = 0; l <= (heads ? lh : lt); ++l) {
-                                    if (heads && !basis.in_basis(l, at, nu)) continue;
-                                    for (int L = l * l; L < (l + 1) * (l + 1); ++L) col[L] = first ? std::conj(c[L]) : c[L] * e;
-                                }
-                            }
-                        };
-                        gather(v1, false, nu1, i, true);
-                        gather(b1, true, nu1, i, true);
-                        gather(v2, false, nu2, sigma2, false);
-                        gather(b2, true, nu2, sigma2, false);
-                        const std::span<cplx> rec = in.scratch->density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode), at);
+                };
+                for (int nu = 1; nu <= nkp; ++nu) {
+                    const std::size_t u = static_cast<std::size_t>(nu - 1);
+                    gather(v1[u], false, nu, i, true);
+                    gather(b1[u], true, nu, i, true);
+                    gather(v2[u], false, nu, sigma2, false);
+                    gather(b2[u], true, nu, sigma2, false);
+                }
+                for (int nu1 = 1; nu1 <= nkp; ++nu1)
+                    for (int nu2 = 1; nu2 <= nkp; ++nu2) {
+                        const std::size_t u1 = static_cast<std::size_t>(nu1 - 1), u2 = static_cast<std::size_t>(nu2 - 1);
+                        const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
+                        const std::span<cplx> rec = in.scratch->density_record(record, at);
                         // DEN(L1, L2) += sum over the states of conj(X1(L1)) X2e(L2),
-                        // straight into the block at `off` (column-major, `rows` rows).
-                        // Heads that are no orbital of their tail energy add exact zeros.
+                        // straight into the block at `off` (column-major, `rows`
+                        // rows).  Heads that are no orbital of their tail energy
+                        // add exact zeros.
                         auto add = [&](std::size_t off, int rows, int cols, const std::vector<cplx>& x1, const std::vector<cplx>& x2) {
                             const cplx one = 1.0;
-                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, rows, cols, ns, &one, x1.data(), rows, x2.data(), cols,
-                                        &one, rec.data() + off, rows);
+                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, rows, cols, ns, &one, x1.data(), rows, x2.data(),
+                                        cols, &one, rec.data() + off, rows);
                         };
                         const std::size_t bb = 0, vb = bb + static_cast<std::size_t>(nb * nb),
                                           bv = vb + static_cast<std::size_t>(nt * nb), vv = bv + static_cast<std::size_t>(nb * nt);
                         if (nb > 0) {
-                            add(bb, nb, nb, b1, b2);
-                            add(vb, nt, nb, v1, b2);
-                            add(bv, nb, nt, b1, v2);
+                            add(bb, nb, nb, b1[u1], b2[u2]);
+                            add(vb, nt, nb, v1[u1], b2[u2]);
+                            add(bv, nb, nt, b1[u1], v2[u2]);
                         }
-                        add(vv, nt, nt, v1, v2);
-                        in.scratch->commit_density_record(in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode));
+                        add(vv, nt, nt, v1[u1], v2[u2]);
+                        in.scratch->commit_density_record(record);
                     }
-                }
+            }
+        }
     if (mode == 2) return;
 
     // l-resolved band sums and panel totals.
