@@ -1,6 +1,6 @@
 #include "potpar/k_matrices.h"
 
-#include "zgemm.h"
+#include "potpar/complex_product.h"
 
 #include "engine/run_stop.h"
 
@@ -43,6 +43,83 @@ std::vector<int> tail_offsets(const OrbitalSetup& set) {
     return toff;
 }
 
+using Sparse = KMatrixOneCentre::SparseLines;
+
+// C(p, v) = sum over u of conj(S(u, p)) A(u, v) for the columns v of A and
+// the rows p from p0 on, with S the T×n structure constants of the bra: C
+// is n×T.  Columns of A without elements stay untouched (the caller does
+// not read them).
+void bra_times(const std::vector<cplx>& S, std::size_t T, std::size_t p0, std::size_t n, const Sparse& A, std::vector<cplx>& C) {
+    for (std::size_t v = 0; v + 1 < A.start.size(); ++v) {
+        const auto b = static_cast<std::size_t>(A.start[v]), e = static_cast<std::size_t>(A.start[v + 1]);
+        if (b == e) continue;
+        cplx* c = C.data() + n * v;
+        for (std::size_t p = p0; p < n; ++p) c[p] = cplx{};
+        for (std::size_t x = b; x < e; ++x) {
+            const ComplexPair ar = real_part_pair(A.value[x]), ai = imaginary_part_pair(A.value[x]);
+            const cplx* su = S.data() + static_cast<std::size_t>(A.index[x]);
+            for (std::size_t p = p0; p < n; ++p) {
+                const ComplexPair t = times(std::conj(su[T * p]), ar, ai);
+                c[p] += as_complex(t);
+            }
+        }
+    }
+}
+
+// The sphere terms of one pair of tail energies over the tail rows:
+// h += −S1† JH − HJ S2 + S1† JJ S2, o likewise with the overlap parameters.
+// Only the elements of the one-centre blocks enter; a term of a zero
+// element adds an exact zero, so skipping it changes no sum.  Of column q
+// only the rows from pr.from_row[q] on are formed.
+void sphere_products(const KMatrixOneCentre::Pair& pr, const std::vector<cplx>& S1, const std::vector<cplx>& S2,
+                     std::size_t T, std::vector<cplx>& h, std::vector<cplx>& o, std::vector<cplx>& wh,
+                     std::vector<cplx>& wo) {
+    const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size();
+    auto first = [&](std::size_t q) { return static_cast<std::size_t>(pr.from_row[q]); };
+    // −S1† JH, −S1† oJH: column q of the ket.
+    for (const auto& [A, C] : {std::pair{&pr.JH, &h}, std::pair{&pr.oJH, &o}})
+        for (std::size_t q = 0; q < N2; ++q) {
+            cplx* c = C->data() + N1 * q;
+            for (auto x = static_cast<std::size_t>(A->start[q]); x < static_cast<std::size_t>(A->start[q + 1]); ++x) {
+                const ComplexPair ar = real_part_pair(A->value[x]), ai = imaginary_part_pair(A->value[x]);
+                const cplx* su = S1.data() + static_cast<std::size_t>(A->index[x]);
+                for (std::size_t p = first(q); p < N1; ++p) c[p] -= as_complex(times(std::conj(su[T * p]), ar, ai));
+            }
+        }
+    // −HJ S2, −oHJ S2: row p of the bra.
+    for (const auto& [A, C] : {std::pair{&pr.HJ, &h}, std::pair{&pr.oHJ, &o}})
+        for (std::size_t p = 0; p < N1; ++p)
+            for (auto x = static_cast<std::size_t>(A->start[p]); x < static_cast<std::size_t>(A->start[p + 1]); ++x) {
+                const ComplexPair ar = real_part_pair(A->value[x]), ai = imaginary_part_pair(A->value[x]);
+                const cplx* s2 = S2.data() + static_cast<std::size_t>(A->index[x]);
+                cplx* c = C->data() + p;
+                for (std::size_t q = 0; q < N2; ++q)
+                    if (p >= first(q)) c[N1 * q] -= as_complex(times(s2[T * q], ar, ai));
+            }
+    // (S1† JJ) S2 and (S1† oJJ) S2 over the tail rows where JJ or oJJ has a column.
+    wh.resize(std::max(wh.size(), N1 * T));
+    wo.resize(std::max(wo.size(), N1 * T));
+    const auto p0 = static_cast<std::size_t>(*std::min_element(pr.from_row.begin(), pr.from_row.end()));
+    bra_times(S1, T, p0, N1, pr.JJ, wh);
+    bra_times(S1, T, p0, N1, pr.oJJ, wo);
+    for (std::size_t v = 0; v < T; ++v) {
+        const bool in_h = pr.JJ.start[v] != pr.JJ.start[v + 1], in_o = pr.oJJ.start[v] != pr.oJJ.start[v + 1];
+        if (!in_h && !in_o) continue;
+        const cplx* a = wh.data() + N1 * v;
+        const cplx* b = wo.data() + N1 * v;
+        for (std::size_t q = 0; q < N2; ++q) {
+            const cplx sv = S2[v + T * q];
+            const ComplexPair sr = real_part_pair(sv), si = imaginary_part_pair(sv);
+            cplx* ch = h.data() + N1 * q;
+            cplx* co = o.data() + N1 * q;
+            if (in_h)
+                for (std::size_t p = first(q); p < N1; ++p) ch[p] += as_complex(times(a[p], sr, si));
+            if (in_o)
+                for (std::size_t p = first(q); p < N1; ++p) co[p] += as_complex(times(b[p], sr, si));
+        }
+    }
+}
+
 }  // namespace
 
 KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneCentreRecords& records,
@@ -79,33 +156,34 @@ KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneC
     const std::vector<Orbital>&bra = pr.bra, &ket = pr.ket;
     // Hamiltonian: H = HH − S1† JH − HJ S2 + S1† JJ S2 with the one-centre
     // blocks; overlap likewise with the parameters.
-    pr.JJ.assign(TT * TT, cplx{});
-    pr.JH.assign(TT * N2, cplx{});
-    pr.HJ.assign(N1 * TT, cplx{});
-    pr.oJJ.assign(TT * TT, cplx{});
-    pr.oJH.assign(TT * N2, cplx{});
-    pr.oHJ.assign(N1 * TT, cplx{});
+    std::vector<cplx> JJ(TT * TT), JH(TT * N2), HJ(N1 * TT), oJJ(TT * TT), oJH(TT * N2), oHJ(N1 * TT);
     for (int a = 0; a < natom; ++a) {
         const int t = set.atom_sort[static_cast<std::size_t>(a)];
         const int off = toff[static_cast<std::size_t>(a)], nt = toff[static_cast<std::size_t>(a + 1)] - off;
         OneCentreBlocks& r = blk[static_cast<std::size_t>(a)];
         for (int v = 0; v < nt; ++v) {
             const int lv = static_cast<int>(std::sqrt(v + 0.5));
-            pr.oJJ[static_cast<std::size_t>(off + v) * (TT + 1)] = A.OVJJ(k1, k2, lv, t, s2);
+            oJJ[static_cast<std::size_t>(off + v) * (TT + 1)] = A.OVJJ(k1, k2, lv, t, s2);
             for (int u = 0; u < nt; ++u)
-                pr.JJ[static_cast<std::size_t>(off + u) + TT * static_cast<std::size_t>(off + v)] = r.JJ(u, v);
+                JJ[static_cast<std::size_t>(off + u) + TT * static_cast<std::size_t>(off + v)] = r.JJ(u, v);
         }
         for (std::size_t q = 0; q < N2; ++q) {
             if (ket[q].atom != a) continue;
-            for (int u = 0; u < nt; ++u) pr.JH[static_cast<std::size_t>(off + u) + TT * q] = r.JH(u, ket[q].L);
-            pr.oJH[static_cast<std::size_t>(off + ket[q].L) + TT * q] = A.OVJH(k1, k2, ket[q].l, t, s2);
+            for (int u = 0; u < nt; ++u) JH[static_cast<std::size_t>(off + u) + TT * q] = r.JH(u, ket[q].L);
+            oJH[static_cast<std::size_t>(off + ket[q].L) + TT * q] = A.OVJH(k1, k2, ket[q].l, t, s2);
         }
         for (std::size_t p = 0; p < N1; ++p) {
             if (bra[p].atom != a) continue;
-            for (int u = 0; u < nt; ++u) pr.HJ[p + N1 * static_cast<std::size_t>(off + u)] = r.HJ(bra[p].L, u);
-            pr.oHJ[p + N1 * static_cast<std::size_t>(off + bra[p].L)] = A.OVHJ(k1, k2, bra[p].l, t, s2);
+            for (int u = 0; u < nt; ++u) HJ[p + N1 * static_cast<std::size_t>(off + u)] = r.HJ(bra[p].L, u);
+            oHJ[p + N1 * static_cast<std::size_t>(off + bra[p].L)] = A.OVHJ(k1, k2, bra[p].l, t, s2);
         }
     }
+    pr.JJ = SparseLines::of(JJ, TT, TT, false);
+    pr.JH = SparseLines::of(JH, TT, N2, false);
+    pr.HJ = SparseLines::of(HJ, N1, TT, true);
+    pr.oJJ = SparseLines::of(oJJ, TT, TT, false);
+    pr.oJH = SparseLines::of(oJH, TT, N2, false);
+    pr.oHJ = SparseLines::of(oHJ, N1, TT, true);
     pr.h0.assign(N1 * N2, cplx{});
     pr.o0.assign(N1 * N2, cplx{});
     for (std::size_t q = 0; q < N2; ++q)
@@ -115,15 +193,39 @@ KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneC
                 if (bra[p].L == ket[q].L)
                     pr.o0[p + N1 * q] = A.OVHH(k1, k2, bra[p].l, set.atom_sort[static_cast<std::size_t>(bra[p].atom)], s2);
             }
-    auto real = [](const std::vector<cplx>& x) { return std::all_of(x.begin(), x.end(), [](cplx v) { return v.imag() == 0.0; }); };
-    pr.real_overlap = real(pr.oJJ) && real(pr.oJH) && real(pr.oHJ);
+    // Rows above the diagonal are skipped only where the bra positions rise.
+    const bool rising = std::is_sorted(bra.begin(), bra.end(), [](const Orbital& x, const Orbital& y) { return x.pos < y.pos; });
+    for (std::size_t q = 0; q < N2; ++q) {
+        std::size_t p = 0;
+        if (rising)
+            while (p < N1 && bra[p].pos < ket[q].pos) ++p;
+        pr.from_row.push_back(static_cast<int>(p));
+    }
     // The interstitial envelope term of equal (or conjugate) tail energies.
     pr.equal = std::abs(set.ek(k2, 0) - std::conj(set.ek(k1, 0))) <= 1e-10 && s2 == s1;
     return pr;
 }
 
+KMatrixOneCentre::SparseLines KMatrixOneCentre::SparseLines::of(const std::vector<cplx>& dense, std::size_t rows,
+                                                                std::size_t cols, bool by_rows) {
+    SparseLines s;
+    const std::size_t lines = by_rows ? rows : cols, along = by_rows ? cols : rows;
+    s.start.reserve(lines + 1);
+    s.start.push_back(0);
+    for (std::size_t j = 0; j < lines; ++j) {
+        for (std::size_t i = 0; i < along; ++i) {
+            const cplx v = by_rows ? dense[j + rows * i] : dense[i + rows * j];
+            if (v == cplx{}) continue;
+            s.index.push_back(static_cast<int>(i));
+            s.value.push_back(v);
+        }
+        s.start.push_back(static_cast<int>(s.index.size()));
+    }
+    return s;
+}
+
 std::size_t KMatrixOneCentre::Pair::bytes() const {
-    return sizeof(cplx) * (JJ.size() + JH.size() + HJ.size() + oJJ.size() + oJH.size() + oHJ.size() + h0.size() + o0.size()) +
+    return JJ.bytes() + JH.bytes() + HJ.bytes() + oJJ.bytes() + oJH.bytes() + oHJ.bytes() + sizeof(cplx) * (h0.size() + o0.size()) +
            sizeof(Orbital) * (bra.size() + ket.size()) + sizeof(Pair);
 }
 
@@ -136,7 +238,9 @@ KMatrixOneCentre::KMatrixOneCentre(const StageContext& ctx, OneCentreRecords& re
     // from the tail rows and the orbitals of the panel.
     const auto T = static_cast<std::size_t>(tail_offsets(set).back());
     const auto N = static_cast<std::size_t>(std::max(basis.nlmto, 0));
-    const std::size_t pair = sizeof(cplx) * (2 * T * T + 4 * T * N + 2 * N * N);
+    // (At most: every element of the blocks non-zero.)
+    const std::size_t pair = (sizeof(cplx) + sizeof(int)) * (2 * T * T + 4 * T * N) + sizeof(int) * (4 * T + 2 * N + 6) +
+                             sizeof(cplx) * 2 * N * N;
     const std::size_t pairs = static_cast<std::size_t>(set.norbs) * static_cast<std::size_t>(set.nspin) *
                               static_cast<std::size_t>(K) * static_cast<std::size_t>(K);
     if (pairs == 0 || pair > max_bytes / pairs) return;
@@ -188,6 +292,8 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
     };
     std::size_t next = 0;
     KMatrixOneCentre::Pair made;
+    const auto TT = static_cast<std::size_t>(T);
+    std::vector<cplx> h, o, wh, wo;
     for (int b = 0; b < set.norbs; ++b)
         for (int s1 = 0; s1 < set.nspin; ++s1)
             for (int k1 = 0; k1 < K; ++k1)
@@ -201,51 +307,16 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     const int s2 = pr.s2;
                     const auto& bra = pr.bra;
                     const auto& ket = pr.ket;
-                    const int n1 = static_cast<int>(bra.size()), n2 = static_cast<int>(ket.size());
-                    if (n1 == 0 || n2 == 0) continue;
-                    const auto N1 = static_cast<std::size_t>(n1), N2 = static_cast<std::size_t>(n2), TT = static_cast<std::size_t>(T);
+                    const std::size_t N1 = bra.size(), N2 = ket.size();
+                    if (N1 == 0 || N2 == 0 || !pr.below_diagonal()) continue;
                     // Structure constants of the bra and ket orbitals over all tail rows.
                     const std::vector<cplx>& S1 = tails(k1, bra);
                     const std::vector<cplx>& S2 = tails(k2, ket);
-                    std::vector<cplx> h = pr.h0, o = pr.o0, work(N1 * TT);
-                    using detail::zgemm;
-                    zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.JH.data(), T, 1.0, h.data(), n1);
-                    zgemm(false, false, n1, n2, T, -1.0, pr.HJ.data(), n1, S2.data(), T, 1.0, h.data(), n1);
-                    zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.JJ.data(), T, 0.0, work.data(), n1);
-                    zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, h.data(), n1);
-                    if (pr.real_overlap) {
-                        // One term per element: the products the BLAS sums would form.
-                        for (std::size_t q = 0; q < N2; ++q) {
-                            const auto r = static_cast<std::size_t>(toff[static_cast<std::size_t>(ket[q].atom)] + ket[q].L);
-                            const double d = pr.oJH[r + TT * q].real();
-                            for (std::size_t p = 0; p < N1; ++p) {
-                                const cplx sv = S1[r + TT * p];
-                                o[p + N1 * q] -= cplx(0.0 + sv.real() * d, 0.0 - sv.imag() * d);
-                            }
-                        }
-                        for (std::size_t p = 0; p < N1; ++p) {
-                            const auto r = static_cast<std::size_t>(toff[static_cast<std::size_t>(bra[p].atom)] + bra[p].L);
-                            const double d = pr.oHJ[p + N1 * r].real();
-                            for (std::size_t q = 0; q < N2; ++q) {
-                                const cplx sv = S2[r + TT * q];
-                                o[p + N1 * q] -= cplx(0.0 + d * sv.real(), 0.0 + d * sv.imag());
-                            }
-                        }
-                        for (std::size_t v = 0; v < TT; ++v) {
-                            const double d = pr.oJJ[v * (TT + 1)].real();
-                            for (std::size_t p = 0; p < N1; ++p) {
-                                const cplx sv = S1[v + TT * p];
-                                work[p + N1 * v] = cplx(0.0 + sv.real() * d, 0.0 - sv.imag() * d);
-                            }
-                        }
-                    } else {
-                        zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.oJH.data(), T, 1.0, o.data(), n1);
-                        zgemm(false, false, n1, n2, T, -1.0, pr.oHJ.data(), n1, S2.data(), T, 1.0, o.data(), n1);
-                        zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.oJJ.data(), T, 0.0, work.data(), n1);
-                    }
-                    zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, o.data(), n1);
+                    h = pr.h0;
+                    o = pr.o0;
+                    sphere_products(pr, S1, S2, TT, h, o, wh, wo);
                     for (std::size_t q = 0; q < N2; ++q)
-                        for (std::size_t p = 0; p < N1; ++p) {
+                        for (auto p = static_cast<std::size_t>(pr.from_row[q]); p < N1; ++p) {
                             const int P = bra[p].pos, Q = ket[q].pos;
                             if (Q > P) continue;
                             cplx hv = h[p + N1 * q], ov = o[p + N1 * q];
