@@ -1,6 +1,7 @@
 #include "potpar/k_matrices.h"
 
 #include "potpar/complex_product.h"
+#include "zgemm.h"
 
 #include "engine/run_stop.h"
 
@@ -45,79 +46,55 @@ std::vector<int> tail_offsets(const OrbitalSetup& set) {
 
 using Sparse = KMatrixOneCentre::SparseLines;
 
-// C(p, v) = sum over u of conj(S(u, p)) A(u, v) for the columns v of A and
-// the rows p from p0 on, with S the T×n structure constants of the bra: C
-// is n×T.  Columns of A without elements stay untouched (the caller does
-// not read them).
-void bra_times(const std::vector<cplx>& S, std::size_t T, std::size_t p0, std::size_t n, const Sparse& A, std::vector<cplx>& C) {
-    for (std::size_t v = 0; v + 1 < A.start.size(); ++v) {
-        const auto b = static_cast<std::size_t>(A.start[v]), e = static_cast<std::size_t>(A.start[v + 1]);
-        if (b == e) continue;
-        cplx* c = C.data() + n * v;
-        for (std::size_t p = p0; p < n; ++p) c[p] = cplx{};
-        for (std::size_t x = b; x < e; ++x) {
-            const ComplexPair ar = real_part_pair(A.value[x]), ai = imaginary_part_pair(A.value[x]);
-            const cplx* su = S.data() + static_cast<std::size_t>(A.index[x]);
-            for (std::size_t p = p0; p < n; ++p) {
-                const ComplexPair t = times(std::conj(su[T * p]), ar, ai);
-                c[p] += as_complex(t);
-            }
-        }
-    }
+// The structure constants of the orbitals of one tail energy over all tail
+// rows: S (T×n) and its conjugate transpose (n×T), whose columns the sparse
+// products below run along.
+struct TailConstants {
+    std::vector<KMatrixOneCentre::Orbital> made_for;
+    std::vector<cplx> S, Sh;
+};
+
+// acc[0..n) += x[0..n) y.
+inline void axpy(std::size_t n, const cplx* x, const cplx& y, cplx* acc) {
+    const ComplexPair yr = real_part_pair(y), yi = imaginary_part_pair(y);
+    for (std::size_t p = 0; p < n; ++p) acc[p] += as_complex(times(x[p], yr, yi));
 }
 
 // The sphere terms of one pair of tail energies over the tail rows:
-// h += −S1† JH − HJ S2 + S1† JJ S2, o likewise with the overlap parameters.
-// Only the elements of the one-centre blocks enter; a term of a zero
-// element adds an exact zero, so skipping it changes no sum.  Of column q
-// only the rows from pr.from_row[q] on are formed.
-void sphere_products(const KMatrixOneCentre::Pair& pr, const std::vector<cplx>& S1, const std::vector<cplx>& S2,
-                     std::size_t T, std::vector<cplx>& h, std::vector<cplx>& o, std::vector<cplx>& wh,
-                     std::vector<cplx>& wo) {
-    const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size();
-    auto first = [&](std::size_t q) { return static_cast<std::size_t>(pr.from_row[q]); };
-    // −S1† JH, −S1† oJH: column q of the ket.
-    for (const auto& [A, C] : {std::pair{&pr.JH, &h}, std::pair{&pr.oJH, &o}})
-        for (std::size_t q = 0; q < N2; ++q) {
-            cplx* c = C->data() + N1 * q;
-            for (auto x = static_cast<std::size_t>(A->start[q]); x < static_cast<std::size_t>(A->start[q + 1]); ++x) {
-                const ComplexPair ar = real_part_pair(A->value[x]), ai = imaginary_part_pair(A->value[x]);
-                const cplx* su = S1.data() + static_cast<std::size_t>(A->index[x]);
-                for (std::size_t p = first(q); p < N1; ++p) c[p] -= as_complex(times(std::conj(su[T * p]), ar, ai));
-            }
-        }
-    // −HJ S2, −oHJ S2: row p of the bra.
-    for (const auto& [A, C] : {std::pair{&pr.HJ, &h}, std::pair{&pr.oHJ, &o}})
-        for (std::size_t p = 0; p < N1; ++p)
-            for (auto x = static_cast<std::size_t>(A->start[p]); x < static_cast<std::size_t>(A->start[p + 1]); ++x) {
-                const ComplexPair ar = real_part_pair(A->value[x]), ai = imaginary_part_pair(A->value[x]);
-                const cplx* s2 = S2.data() + static_cast<std::size_t>(A->index[x]);
-                cplx* c = C->data() + p;
-                for (std::size_t q = 0; q < N2; ++q)
-                    if (p >= first(q)) c[N1 * q] -= as_complex(times(s2[T * q], ar, ai));
-            }
-    // (S1† JJ) S2 and (S1† oJJ) S2 over the tail rows where JJ or oJJ has a column.
-    wh.resize(std::max(wh.size(), N1 * T));
-    wo.resize(std::max(wo.size(), N1 * T));
-    const auto p0 = static_cast<std::size_t>(*std::min_element(pr.from_row.begin(), pr.from_row.end()));
-    bra_times(S1, T, p0, N1, pr.JJ, wh);
-    bra_times(S1, T, p0, N1, pr.oJJ, wo);
-    for (std::size_t v = 0; v < T; ++v) {
-        const bool in_h = pr.JJ.start[v] != pr.JJ.start[v + 1], in_o = pr.oJJ.start[v] != pr.oJJ.start[v + 1];
-        if (!in_h && !in_o) continue;
-        const cplx* a = wh.data() + N1 * v;
-        const cplx* b = wo.data() + N1 * v;
-        for (std::size_t q = 0; q < N2; ++q) {
-            const cplx sv = S2[v + T * q];
-            const ComplexPair sr = real_part_pair(sv), si = imaginary_part_pair(sv);
-            cplx* ch = h.data() + N1 * q;
-            cplx* co = o.data() + N1 * q;
-            if (in_h)
-                for (std::size_t p = first(q); p < N1; ++p) ch[p] += as_complex(times(a[p], sr, si));
-            if (in_o)
-                for (std::size_t p = first(q); p < N1; ++p) co[p] += as_complex(times(b[p], sr, si));
-        }
+//   h += −S1† JH + (S1† JJ − HJ) S2,  o likewise with the overlap parameters,
+// with h over o stacked in `ho` (2·n1 rows, one column per ket orbital).
+// The one-centre blocks enter through their non-zero elements (a zero
+// element's term is an exact zero); the dense product with S2 is one BLAS
+// call for both matrices.
+void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, const TailConstants& t2, std::size_t T,
+                     std::vector<cplx>& ho, std::vector<cplx>& w) {
+    const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size(), R = 2 * N1;
+    // −S1† JH and −S1† oJH by ket columns.
+    std::size_t half = 0;
+    for (const Sparse* A : {&pr.JH, &pr.oJH}) {
+        for (std::size_t q = 0; q < N2; ++q)
+            for (auto x = static_cast<std::size_t>(A->start[q]); x < static_cast<std::size_t>(A->start[q + 1]); ++x)
+                axpy(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), -A->value[x], ho.data() + half + R * q);
+        half = N1;
     }
+    // W = [S1† JJ − HJ ; S1† oJJ − oHJ], 2·n1 × T.
+    w.assign(R * T, cplx{});
+    half = 0;
+    for (const Sparse* A : {&pr.JJ, &pr.oJJ}) {
+        for (std::size_t v = 0; v < T; ++v)
+            for (auto x = static_cast<std::size_t>(A->start[v]); x < static_cast<std::size_t>(A->start[v + 1]); ++x)
+                axpy(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), A->value[x], w.data() + half + R * v);
+        half = N1;
+    }
+    half = 0;
+    for (const Sparse* A : {&pr.HJ, &pr.oHJ}) {
+        for (std::size_t p = 0; p < N1; ++p)
+            for (auto x = static_cast<std::size_t>(A->start[p]); x < static_cast<std::size_t>(A->start[p + 1]); ++x)
+                w[half + p + R * static_cast<std::size_t>(A->index[x])] -= A->value[x];
+        half = N1;
+    }
+    detail::zgemm(false, false, static_cast<int>(R), static_cast<int>(N2), static_cast<int>(T), 1.0, w.data(),
+                  static_cast<int>(R), t2.S.data(), static_cast<int>(T), 1.0, ho.data(), static_cast<int>(R));
 }
 
 }  // namespace
@@ -270,30 +247,33 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
     // The orbitals of one tail energy are the same atoms and L in every pair
     // (only their spin rows differ), so their structure constants over the
     // tail rows are gathered once per tail energy.
-    std::vector<std::vector<cplx>> tail_sk(static_cast<std::size_t>(std::max(K, 0)));
-    std::vector<std::vector<KMatrixOneCentre::Orbital>> tail_orbitals(tail_sk.size());
-    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> const std::vector<cplx>& {
-        std::vector<cplx>& S = tail_sk[static_cast<std::size_t>(k)];
-        std::vector<KMatrixOneCentre::Orbital>& made_for = tail_orbitals[static_cast<std::size_t>(k)];
-        const bool same = made_for.size() == orb.size() &&
-                          std::equal(orb.begin(), orb.end(), made_for.begin(), [](const auto& x, const auto& y) {
+    std::vector<TailConstants> tail_sk(static_cast<std::size_t>(std::max(K, 0)));
+    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> const TailConstants& {
+        TailConstants& c = tail_sk[static_cast<std::size_t>(k)];
+        const bool same = c.made_for.size() == orb.size() &&
+                          std::equal(orb.begin(), orb.end(), c.made_for.begin(), [](const auto& x, const auto& y) {
                               return x.atom == y.atom && x.L == y.L;
                           });
-        if (same && !S.empty()) return S;
-        made_for = orb;
+        if (same && !c.S.empty()) return c;
+        c.made_for = orb;
         const auto TT = static_cast<std::size_t>(T), n = orb.size();
-        S.assign(TT * n, cplx{});
+        c.S.assign(TT * n, cplx{});
+        c.Sh.assign(TT * n, cplx{});
         for (int a = 0; a < natom; ++a)
             for (int u = 0; u < toff[static_cast<std::size_t>(a + 1)] - toff[static_cast<std::size_t>(a)]; ++u) {
                 const auto row = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)] + u);
-                for (std::size_t p = 0; p < n; ++p) S[row + TT * p] = s.sk(u, a, orb[p].L, orb[p].atom, k);
+                for (std::size_t p = 0; p < n; ++p) {
+                    const cplx v = s.sk(u, a, orb[p].L, orb[p].atom, k);
+                    c.S[row + TT * p] = v;
+                    c.Sh[p + n * row] = std::conj(v);
+                }
             }
-        return S;
+        return c;
     };
     std::size_t next = 0;
     KMatrixOneCentre::Pair made;
     const auto TT = static_cast<std::size_t>(T);
-    std::vector<cplx> h, o, wh, wo;
+    std::vector<cplx> ho, w;
     for (int b = 0; b < set.norbs; ++b)
         for (int s1 = 0; s1 < set.nspin; ++s1)
             for (int k1 = 0; k1 < K; ++k1)
@@ -307,19 +287,20 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     const int s2 = pr.s2;
                     const auto& bra = pr.bra;
                     const auto& ket = pr.ket;
-                    const std::size_t N1 = bra.size(), N2 = ket.size();
+                    const std::size_t N1 = bra.size(), N2 = ket.size(), R = 2 * N1;
                     if (N1 == 0 || N2 == 0 || !pr.below_diagonal()) continue;
+                    ho.resize(R * N2);
+                    for (std::size_t q = 0; q < N2; ++q) {
+                        std::copy_n(pr.h0.begin() + static_cast<std::ptrdiff_t>(N1 * q), N1, ho.begin() + static_cast<std::ptrdiff_t>(R * q));
+                        std::copy_n(pr.o0.begin() + static_cast<std::ptrdiff_t>(N1 * q), N1, ho.begin() + static_cast<std::ptrdiff_t>(R * q + N1));
+                    }
                     // Structure constants of the bra and ket orbitals over all tail rows.
-                    const std::vector<cplx>& S1 = tails(k1, bra);
-                    const std::vector<cplx>& S2 = tails(k2, ket);
-                    h = pr.h0;
-                    o = pr.o0;
-                    sphere_products(pr, S1, S2, TT, h, o, wh, wo);
+                    sphere_products(pr, tails(k1, bra), tails(k2, ket), TT, ho, w);
                     for (std::size_t q = 0; q < N2; ++q)
                         for (auto p = static_cast<std::size_t>(pr.from_row[q]); p < N1; ++p) {
                             const int P = bra[p].pos, Q = ket[q].pos;
                             if (Q > P) continue;
-                            cplx hv = h[p + N1 * q], ov = o[p + N1 * q];
+                            cplx hv = ho[p + R * q], ov = ho[N1 + p + R * q];
                             if (pr.equal) {
                                 const cplx sd = s.skdot(ket[q].L, ket[q].atom, bra[p].L, bra[p].atom, k2);
                                 hv -= W * set.ek(k2, ipan) * std::conj(sd);
