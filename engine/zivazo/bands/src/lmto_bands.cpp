@@ -114,6 +114,8 @@ void LmtBandSolver::check_and_clean(int n, BandPassArrays& a) {
             const std::size_t lo = static_cast<std::size_t>(c - 1) + nn * static_cast<std::size_t>(r - 1);
             const std::size_t up = static_cast<std::size_t>(r - 1) + nn * static_cast<std::size_t>(c - 1);
             for (auto [m, label] : {std::pair{&h_, "Hmat-->"}, std::pair{&o_, "Omat-->"}}) {
+                // The k-point matrices come Hermitian to the last bit as a rule.
+                if ((*m)[lo] == std::conj((*m)[up])) continue;
                 const long double d = asymmetry((*m)[lo], (*m)[up]);
                 if (d >= 1e-5L) report_pair(label, c, r, d);
             }
