@@ -257,17 +257,17 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
         if (same && !c.S.empty()) return c;
         c.made_for = orb;
         const auto TT = static_cast<std::size_t>(T), n = orb.size();
-        c.S.assign(TT * n, cplx{});
-        c.Sh.assign(TT * n, cplx{});
-        for (int a = 0; a < natom; ++a)
-            for (int u = 0; u < toff[static_cast<std::size_t>(a + 1)] - toff[static_cast<std::size_t>(a)]; ++u) {
-                const auto row = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)] + u);
-                for (std::size_t p = 0; p < n; ++p) {
-                    const cplx v = s.sk(u, a, orb[p].L, orb[p].atom, k);
-                    c.S[row + TT * p] = v;
-                    c.Sh[p + n * row] = std::conj(v);
-                }
+        c.S.resize(TT * n);
+        c.Sh.resize(TT * n);
+        // The tail rows of one site are neighbours in both layouts.
+        for (std::size_t p = 0; p < n; ++p)
+            for (int a = 0; a < natom; ++a) {
+                const auto off = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)]);
+                const auto nt = static_cast<std::size_t>(toff[static_cast<std::size_t>(a + 1)]) - off;
+                std::copy_n(s.sk_rows(a, orb[p].L, orb[p].atom, k), nt, c.S.begin() + static_cast<std::ptrdiff_t>(off + TT * p));
             }
+        for (std::size_t row = 0; row < TT; ++row)
+            for (std::size_t p = 0; p < n; ++p) c.Sh[p + n * row] = std::conj(c.S[row + TT * p]);
         return c;
     };
     std::size_t next = 0;
