@@ -343,10 +343,11 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         engine::stop_in("INTMAT", {"The interstitial tables of the panel or the k-point do not fit its plane waves and orbitals."});
     const std::vector<cplx>& p0 = coef.p0;  // P_a(0) per atom
     const cplx* cmat = coef.cmat.data();
-    // The work arrays outlive the call: every k-point needs them at the same
-    // size, and each call writes all of them that it reads (U and R come
-    // whole out of the products, which ignore what C held before).
-    thread_local std::vector<cplx> wmat, uy, r;
+    // Each call writes all of the panel's work arrays that it reads (U and R
+    // come whole out of the products, which ignore what C held before).
+    std::vector<cplx>& wmat = panel.work_w;
+    std::vector<cplx>& uy = panel.work_uy;
+    std::vector<cplx>& r = panel.work_r;
     wmat.resize(nlow * norb);
     uy.resize(nlow * 2 * norb);
     r.resize(norb * 2 * norb);
@@ -394,7 +395,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 cplx val = blk.g * (hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : r[i + norb * j]);
                 if (high)
                     val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]) +
-                           panel.vintm[block][J + N * I] * pa * p0[static_cast<std::size_t>(orb[i].atom)];
+                           product(product(panel.vintm[block][J + N * I], pa), p0[static_cast<std::size_t>(orb[i].atom)]);
                 if (X == J1) val = val.real();
                 m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
                 m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);
