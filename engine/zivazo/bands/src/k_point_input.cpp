@@ -59,8 +59,9 @@ void load_structure_constants(const potpar::StructureConstants& s, BandPassArray
         for (int i = 0; i < natom; ++i)
             for (int Lp = 0; Lp < ncol; ++Lp)
                 for (int j = 0; j < natom; ++j) {
-                    for (int L = 0; L < rows_v; ++L) a.SKV(L + 1, j + 1, Lp + 1, i + 1, k + 1) = s.sk(L, j, Lp, i, k);
-                    for (int L = 0; L < rows_b; ++L) a.SKB(L + 1, j + 1, Lp + 1, i + 1, k + 1) = s.skdot(L, j, Lp, i, k);
+                    // The row index runs along memory in both layouts.
+                    if (rows_v > 0) std::copy_n(s.sk_rows(j, Lp, i, k), rows_v, &a.SKV(1, j + 1, Lp + 1, i + 1, k + 1));
+                    if (rows_b > 0) std::copy_n(s.skdot_rows(j, Lp, i, k), rows_b, &a.SKB(1, j + 1, Lp + 1, i + 1, k + 1));
                 }
 }
 

@@ -114,6 +114,8 @@ void LmtBandSolver::check_and_clean(int n, BandPassArrays& a) {
             const std::size_t lo = static_cast<std::size_t>(c - 1) + nn * static_cast<std::size_t>(r - 1);
             const std::size_t up = static_cast<std::size_t>(r - 1) + nn * static_cast<std::size_t>(c - 1);
             for (auto [m, label] : {std::pair{&h_, "Hmat-->"}, std::pair{&o_, "Omat-->"}}) {
+                // The k-point matrices come Hermitian to the last bit as a rule.
+                if ((*m)[lo] == std::conj((*m)[up])) continue;
                 const long double d = asymmetry((*m)[lo], (*m)[up]);
                 if (d >= 1e-5L) report_pair(label, c, r, d);
             }
@@ -232,23 +234,29 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                     for (int o = 0; o < nbo; ++o)
                         zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b] =
                             a.ZMAT(list_row_[static_cast<std::size_t>(o)], static_cast<int>(nspin * b) + is);
-                // Heads.
+                // Heads.  The lm of one atom are neighbours in CLMB and CLMBD,
+                // and so are the atoms when they all have the array's lm range.
+                const std::size_t atom_stride = a.CLMB.stride(1);
                 for (std::size_t b = 0; b < nb; ++b) {
                     const int j = static_cast<int>(nspin * b) + is;
+                    cplx* heads = &a.CLMB(1, 1, ikap, js, j);
+                    cplx* dots = &a.CLMBD(1, 1, ikap, js, j);
                     for (int at = 1; at <= basis.natom; ++at) {
                         const int nlb = (basis.lmaxb_of(at) + 1) * (basis.lmaxb_of(at) + 1);
                         if (nlb <= 0) continue;
-                        std::fill_n(&a.CLMB(1, at, ikap, js, j), nlb, cplx{});
-                        std::fill_n(&a.CLMBD(1, at, ikap, js, j), nlb, cplx{});
+                        const std::size_t off = atom_stride * static_cast<std::size_t>(at - 1);
+                        std::fill_n(heads + off, nlb, cplx{});
+                        std::fill_n(dots + off, nlb, cplx{});
                     }
                     for (int o = 0; o < nbo; ++o)
-                        a.CLMB(list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap, js,
-                               j) = zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
+                        heads[static_cast<std::size_t>(list_lm_[static_cast<std::size_t>(o)] - 1) +
+                              atom_stride * static_cast<std::size_t>(list_atom_[static_cast<std::size_t>(o)] - 1)] =
+                            zk_[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * b];
                 }
                 // Tails expanded at every site: SKV times the heads.
                 int nv = 0;
                 for (int at = 1; at <= basis.natom; ++at) nv += (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
-                sv_.assign(static_cast<std::size_t>(nv) * static_cast<std::size_t>(nbo), cplx{});
+                sv_.resize(static_cast<std::size_t>(nv) * static_cast<std::size_t>(nbo));  // every element copied below
                 // The first index of SKV and CLMV runs along memory.
                 int v = 0;
                 for (int at = 1; at <= basis.natom; ++at) {
@@ -276,12 +284,16 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                 }
                 // Screened heads: (1 + alpha S) times the heads.
                 if (!screened) {
-                    for (std::size_t b = 0; b < nb; ++b)
+                    for (std::size_t b = 0; b < nb; ++b) {
+                        const int j = static_cast<int>(nspin * b) + is;
+                        const cplx* heads = &a.CLMB(1, 1, ikap, js, j);
+                        cplx* dots = &a.CLMBD(1, 1, ikap, js, j);
                         for (int o = 0; o < nbo; ++o) {
-                            const int j = static_cast<int>(nspin * b) + is;
-                            const int lm = list_lm_[static_cast<std::size_t>(o)], at = list_atom_[static_cast<std::size_t>(o)];
-                            a.CLMBD(lm, at, ikap, js, j) = a.CLMB(lm, at, ikap, js, j);
+                            const std::size_t x = static_cast<std::size_t>(list_lm_[static_cast<std::size_t>(o)] - 1) +
+                                                  atom_stride * static_cast<std::size_t>(list_atom_[static_cast<std::size_t>(o)] - 1);
+                            dots[x] = heads[x];
                         }
+                    }
                     continue;
                 }
                 sv_.resize(static_cast<std::size_t>(nbo) * static_cast<std::size_t>(nbo));

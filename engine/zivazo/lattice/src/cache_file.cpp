@@ -86,8 +86,16 @@ cplx CacheReader::c16() {
     return {re, im};
 }
 
+void CacheReader::c16(std::span<cplx> out) {
+    // Real and imaginary parts follow each other in the file as in memory.
+    static_assert(sizeof(cplx) == 2 * sizeof(double));
+    read(out.data(), static_cast<std::int64_t>(out.size_bytes()));
+}
+
 void CacheReader::seek(std::int64_t pos) {
     if (pos < 0 || pos > size_) throw CacheFileError("is addressed beyond its end");
+    // Already there (records read in file order): the stream keeps its buffer.
+    if (pos == pos_ && in_) return;
     in_.clear();
     in_.seekg(pos);
     pos_ = pos;

@@ -246,8 +246,8 @@ void ConfileReader::read(int panel, int k, int e, int d, std::span<cplx> s, std:
     if (nls != l.NLMS[static_cast<std::size_t>(d)] || nld != l.NLMD[static_cast<std::size_t>(d)] ||
         static_cast<std::size_t>(nls) > s.size() || static_cast<std::size_t>(nld) > sd.size())
         throw CacheFileError("holds a record of another size");
-    for (int L = 0; L < nls; ++L) s[static_cast<std::size_t>(L)] = in_.c16();
-    for (int L = 0; L < nld; ++L) sd[static_cast<std::size_t>(L)] = in_.c16();
+    in_.c16(s.first(static_cast<std::size_t>(nls)));
+    in_.c16(sd.first(static_cast<std::size_t>(nld)));
 }
 
 MadelungReader::MadelungReader(const std::filesystem::path& path, const LatticeInput& g, const LatticeLists& l)

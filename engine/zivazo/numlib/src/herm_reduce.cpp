@@ -1,7 +1,11 @@
 #include "herm_reduce.h"
 
+#include "double_pairs.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace numlib::detail {
 
@@ -36,21 +40,35 @@ void hermitian_from_upper(const Split& a) {
     }
 }
 
+// The reciprocals of the (real) diagonal of L.
+std::vector<double> inverse_diagonal(const ConstSplit& l) {
+    std::vector<double> inv(l.m);
+    for (std::size_t k = 0; k < l.m; ++k) inv[k] = 1.0 / l.r(k, k);
+    return inv;
+}
+
 // Each column c of b := L^-1 b (L lower triangular, general diagonal).
 void forward_solve(const ConstSplit& l, const Split& b) {
     const std::size_t m = l.m;
+    const std::vector<double> inv = inverse_diagonal(l);
     for (std::size_t c = 0; c < m; ++c) {
         double* br = &b.r(0, c);
         double* bi = &b.i(0, c);
         for (std::size_t k = 0; k < m; ++k) {
-            const double inv = 1.0 / l.r(k, k);
-            const double yr = br[k] * inv;
-            const double yi = bi[k] * inv;
+            const double yr = br[k] * inv[k];
+            const double yi = bi[k] * inv[k];
             br[k] = yr;
             bi[k] = yi;
             const double* lr = &l.r(0, k);
             const double* li = &l.i(0, k);
-            for (std::size_t i = k + 1; i < m; ++i) {
+            const DoublePair yr2 = both(yr), yi2 = both(yi);
+            std::size_t i = k + 1;
+            for (; i + 2 <= m; i += 2) {
+                const DoublePair a = load_pair(lr + i), ai = load_pair(li + i);
+                store_pair(br + i, load_pair(br + i) - (a * yr2 - ai * yi2));
+                store_pair(bi + i, load_pair(bi + i) - (a * yi2 + ai * yr2));
+            }
+            for (; i < m; ++i) {
                 br[i] -= lr[i] * yr - li[i] * yi;
                 bi[i] -= lr[i] * yi + li[i] * yr;
             }
@@ -120,7 +138,34 @@ void reduce_to_standard(int m, const double* l_data, double* h_data) {
 void back_substitute(int m, const double* l_data, double* z_data, int ncol) {
     const ConstSplit l = split(l_data, m);
     const Split z = split(z_data, m);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(ncol); ++c) {
+    const std::vector<double> inv = inverse_diagonal(l);
+    const auto n = static_cast<std::size_t>(std::max(ncol, 0));
+    std::size_t c = 0;
+    // Two columns at a time, one in each lane: their sums are independent.
+    for (; c + 2 <= n; c += 2) {
+        double* xr0 = &z.r(0, c);
+        double* xi0 = &z.i(0, c);
+        double* xr1 = &z.r(0, c + 1);
+        double* xi1 = &z.i(0, c + 1);
+        for (std::size_t kk = l.m; kk-- > 0;) {
+            const double* lr = &l.r(0, kk);
+            const double* li = &l.i(0, kk);
+            DoublePair sr{xr0[kk], xr1[kk]}, si{xi0[kk], xi1[kk]};
+            for (std::size_t i = kk + 1; i < l.m; ++i) {  // conj(L(i, k)) x(i)
+                const DoublePair a = both(lr[i]), ai = both(li[i]);
+                const DoublePair xr{xr0[i], xr1[i]}, xi{xi0[i], xi1[i]};
+                sr -= a * xr + ai * xi;
+                si -= a * xi - ai * xr;
+            }
+            sr *= both(inv[kk]);
+            si *= both(inv[kk]);
+            xr0[kk] = sr[0];
+            xr1[kk] = sr[1];
+            xi0[kk] = si[0];
+            xi1[kk] = si[1];
+        }
+    }
+    for (; c < n; ++c) {
         double* xr = &z.r(0, c);
         double* xi = &z.i(0, c);
         for (std::size_t kk = l.m; kk-- > 0;) {
@@ -131,9 +176,8 @@ void back_substitute(int m, const double* l_data, double* z_data, int ncol) {
                 sr -= lr[i] * xr[i] + li[i] * xi[i];
                 si -= lr[i] * xi[i] - li[i] * xr[i];
             }
-            const double inv = 1.0 / lr[kk];
-            xr[kk] = sr * inv;
-            xi[kk] = si * inv;
+            xr[kk] = sr * inv[kk];
+            xi[kk] = si * inv[kk];
         }
     }
 }

@@ -6,6 +6,8 @@
 
 #include "numlib/eigen_herm_stages.h"
 
+#include "double_pairs.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -151,7 +153,41 @@ void EIG_HTRIBK(int n, std::span<const double> ar, std::span<const double> ai,
         const double* ui = ai.data() + l * nn;
         const double h = ui[l];
         if (h == 0.0) continue;
-        for (int j = 0; j < ncol; ++j) {
+        // cr, ci -= (s ur + si ui, si ur - s ui) along the reflector.
+        auto update = [&](double* cr, double* ci, double s, double si) {
+            const detail::DoublePair sv = detail::both(s), siv = detail::both(si);
+            std::size_t k = 0;
+            for (; k + 2 <= l; k += 2) {
+                const detail::DoublePair a = detail::load_pair(ur + k), ai = detail::load_pair(ui + k);
+                detail::store_pair(cr + k, detail::load_pair(cr + k) - sv * a - siv * ai);
+                detail::store_pair(ci + k, detail::load_pair(ci + k) - siv * a + sv * ai);
+            }
+            for (; k < l; ++k) {
+                cr[k] = cr[k] - s * ur[k] - si * ui[k];
+                ci[k] = ci[k] - si * ur[k] + s * ui[k];
+            }
+        };
+        int j = 0;
+        // Two columns at a time, one in each lane: their sums are independent.
+        for (; j + 2 <= ncol; j += 2) {
+            double* cr0 = zr.data() + static_cast<std::size_t>(j) * nn;
+            double* ci0 = zi.data() + static_cast<std::size_t>(j) * nn;
+            double* cr1 = cr0 + nn;
+            double* ci1 = ci0 + nn;
+            detail::DoublePair s{0.0, 0.0}, si{0.0, 0.0};
+            for (std::size_t k = 0; k < l; ++k) {
+                const detail::DoublePair a = detail::both(ur[k]), ai = detail::both(ui[k]);
+                const detail::DoublePair cr{cr0[k], cr1[k]}, ci{ci0[k], ci1[k]};
+                s += a * cr - ai * ci;
+                si += a * ci + ai * cr;
+            }
+            // Two divisions keep s / h^2 from underflowing.
+            s = (s / detail::both(h)) / detail::both(h);
+            si = (si / detail::both(h)) / detail::both(h);
+            update(cr0, ci0, s[0], si[0]);
+            update(cr1, ci1, s[1], si[1]);
+        }
+        for (; j < ncol; ++j) {
             double* cr = zr.data() + static_cast<std::size_t>(j) * nn;
             double* ci = zi.data() + static_cast<std::size_t>(j) * nn;
             double s = 0.0, si = 0.0;
@@ -159,13 +195,9 @@ void EIG_HTRIBK(int n, std::span<const double> ar, std::span<const double> ai,
                 s += ur[k] * cr[k] - ui[k] * ci[k];
                 si += ur[k] * ci[k] + ui[k] * cr[k];
             }
-            // Two divisions keep s / h^2 from underflowing.
             s = (s / h) / h;
             si = (si / h) / h;
-            for (std::size_t k = 0; k < l; ++k) {
-                cr[k] = cr[k] - s * ur[k] - si * ui[k];
-                ci[k] = ci[k] - si * ur[k] + s * ui[k];
-            }
+            update(cr, ci, s, si);
         }
     }
 }

@@ -15,6 +15,8 @@
 
 #include "numlib/eigen_herm_stages.h"
 
+#include "double_pairs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -174,7 +176,14 @@ int EIG_IMTQL2(int n, std::span<double> d_in, std::span<double> e_in, std::span<
             implicit_ql_sweep(D, E, l, m, p, [&](int i, double s, double c) {
                 double* zi = column(i);
                 double* zi1 = column(i + 1);
-                for (std::size_t k = 0; k < nn; ++k) {
+                const detail::DoublePair sv = detail::both(s), cv = detail::both(c);
+                std::size_t k = 0;
+                for (; k + 2 <= nn; k += 2) {
+                    const detail::DoublePair a = detail::load_pair(zi + k), f = detail::load_pair(zi1 + k);
+                    detail::store_pair(zi1 + k, sv * a + cv * f);
+                    detail::store_pair(zi + k, cv * a - sv * f);
+                }
+                for (; k < nn; ++k) {
                     const double fk = zi1[k];
                     zi1[k] = s * zi[k] + c * fk;
                     zi[k] = c * zi[k] - s * fk;

@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KnownSpectrum,
     ::testing::Values(KnownSpectrumCase{"order1", {4.5}, 3.0, 1e-13, 1e-13},
                       KnownSpectrumCase{"order2", {-1.0, 1.0}, 2.0, 1e-13, 1e-13},
+                      KnownSpectrumCase{"order7", spread(7, -2.0, 3.0), 4.0, 1e-12, 1e-12},  // odd: a row and a column left over from the pairs
                       KnownSpectrumCase{"order10", spread(10, -3.0, 5.0), 10.0, 1e-12, 1e-12},
                       KnownSpectrumCase{"degenerate", degenerate_spectrum(), 5.0, 1e-12, 1e-11},
                       KnownSpectrumCase{"clustered", clustered_spectrum(), 5.0, 1e-12, 1e-10},

@@ -1,4 +1,5 @@
 #include "potpar/bloch_sums.h"
+#include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
 
 #include "engine/run_stop.h"
@@ -244,8 +245,8 @@ void StructureConstantExpansion::apply(const StageContext& ctx, const BlochSumSo
             for (std::size_t y = e.first_term; y < e.end_term; ++y) {
                 const Term& t = terms_[y];
                 const auto L2 = static_cast<std::size_t>(t.L2);
-                sk += t.czn * sigma[L2];
-                if (e.deriv) skd += t.cdg * (t.zn * sigmd[L2] + t.en * sigma[L2]);
+                add_product(sk, t.czn, sigma[L2]);
+                if (e.deriv) skd += t.cdg * (product(t.zn, sigmd[L2]) + product(t.en, sigma[L2]));
             }
             s.sk(e.L, e.j, e.Lp, e.i, e.ie) = sk;
             if (e.deriv) s.skdot(e.L, e.j, e.Lp, e.i, e.ie) = skd;

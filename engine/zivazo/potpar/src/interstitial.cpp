@@ -343,9 +343,19 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         engine::stop_in("INTMAT", {"The interstitial tables of the panel or the k-point do not fit its plane waves and orbitals."});
     const std::vector<cplx>& p0 = coef.p0;  // P_a(0) per atom
     const cplx* cmat = coef.cmat.data();
-    std::vector<cplx> wmat(nlow * norb), uy(nlow * 2 * norb), r(norb * 2 * norb);
-    for (std::size_t j = 0; j < norb; ++j)
-        for (std::size_t n = 0; n < static_cast<std::size_t>(coef.count[j]); ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
+    // Each call writes all of the panel's work arrays that it reads (U and R
+    // come whole out of the products, which ignore what C held before).
+    std::vector<cplx>& wmat = panel.work_w;
+    std::vector<cplx>& uy = panel.work_uy;
+    std::vector<cplx>& r = panel.work_r;
+    wmat.resize(nlow * norb);
+    uy.resize(nlow * 2 * norb);
+    r.resize(norb * 2 * norb);
+    for (std::size_t j = 0; j < norb; ++j) {
+        const auto count = std::min(static_cast<std::size_t>(std::max(coef.count[j], 0)), nlow);
+        for (std::size_t n = 0; n < count; ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
+        std::fill(wmat.begin() + static_cast<std::ptrdiff_t>(nlow * j + count), wmat.begin() + static_cast<std::ptrdiff_t>(nlow * (j + 1)), cplx{});
+    }
     const bool high = !panel.vintm.empty();
     std::size_t block = 0;
     for (const Block& blk : spin_blocks(set)) {
@@ -356,7 +366,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         // W^H V W then being W^H U + (W^H U)^H.
         const bool hermitian = panel.hermitian[block];
         if (hermitian) {
-            std::copy(wmat.begin(), wmat.end(), uy.begin());
+            std::copy_n(wmat.begin(), nlow * norb, uy.begin());
             detail::ztrmm_lower(nl, no, vmat.data(), nl, uy.data(), nl);
         } else {
             detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, uy.data(), nl);
@@ -385,7 +395,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 cplx val = blk.g * (hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : r[i + norb * j]);
                 if (high)
                     val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]) +
-                           panel.vintm[block][J + N * I] * pa * p0[static_cast<std::size_t>(orb[i].atom)];
+                           product(product(panel.vintm[block][J + N * I], pa), p0[static_cast<std::size_t>(orb[i].atom)]);
                 if (X == J1) val = val.real();
                 m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
                 m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);

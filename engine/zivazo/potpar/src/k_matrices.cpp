@@ -1,5 +1,6 @@
 #include "potpar/k_matrices.h"
 
+#include "potpar/complex_product.h"
 #include "zgemm.h"
 
 #include "engine/run_stop.h"
@@ -43,6 +44,59 @@ std::vector<int> tail_offsets(const OrbitalSetup& set) {
     return toff;
 }
 
+using Sparse = KMatrixOneCentre::SparseLines;
+
+// The structure constants of the orbitals of one tail energy over all tail
+// rows: S (T×n) and its conjugate transpose (n×T), whose columns the sparse
+// products below run along.
+struct TailConstants {
+    std::vector<KMatrixOneCentre::Orbital> made_for;
+    std::vector<cplx> S, Sh;
+};
+
+// acc[0..n) += x[0..n) y.
+inline void axpy(std::size_t n, const cplx* x, const cplx& y, cplx* acc) {
+    const ComplexPair yr = real_part_pair(y), yi = imaginary_part_pair(y);
+    for (std::size_t p = 0; p < n; ++p) acc[p] += as_complex(times(x[p], yr, yi));
+}
+
+// The sphere terms of one pair of tail energies over the tail rows:
+//   h += −S1† JH + (S1† JJ − HJ) S2,  o likewise with the overlap parameters,
+// with h over o stacked in `ho` (2·n1 rows, one column per ket orbital).
+// The one-centre blocks enter through their non-zero elements (a zero
+// element's term is an exact zero); the dense product with S2 is one BLAS
+// call for both matrices.
+void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, const TailConstants& t2, std::size_t T,
+                     std::vector<cplx>& ho, std::vector<cplx>& w) {
+    const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size(), R = 2 * N1;
+    // −S1† JH and −S1† oJH by ket columns.
+    std::size_t half = 0;
+    for (const Sparse* A : {&pr.JH, &pr.oJH}) {
+        for (std::size_t q = 0; q < N2; ++q)
+            for (auto x = static_cast<std::size_t>(A->start[q]); x < static_cast<std::size_t>(A->start[q + 1]); ++x)
+                axpy(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), -A->value[x], ho.data() + half + R * q);
+        half = N1;
+    }
+    // W = [S1† JJ − HJ ; S1† oJJ − oHJ], 2·n1 × T.
+    w.assign(R * T, cplx{});
+    half = 0;
+    for (const Sparse* A : {&pr.JJ, &pr.oJJ}) {
+        for (std::size_t v = 0; v < T; ++v)
+            for (auto x = static_cast<std::size_t>(A->start[v]); x < static_cast<std::size_t>(A->start[v + 1]); ++x)
+                axpy(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), A->value[x], w.data() + half + R * v);
+        half = N1;
+    }
+    half = 0;
+    for (const Sparse* A : {&pr.HJ, &pr.oHJ}) {
+        for (std::size_t p = 0; p < N1; ++p)
+            for (auto x = static_cast<std::size_t>(A->start[p]); x < static_cast<std::size_t>(A->start[p + 1]); ++x)
+                w[half + p + R * static_cast<std::size_t>(A->index[x])] -= A->value[x];
+        half = N1;
+    }
+    detail::zgemm(false, false, static_cast<int>(R), static_cast<int>(N2), static_cast<int>(T), 1.0, w.data(),
+                  static_cast<int>(R), t2.S.data(), static_cast<int>(T), 1.0, ho.data(), static_cast<int>(R));
+}
+
 }  // namespace
 
 KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneCentreRecords& records,
@@ -79,33 +133,34 @@ KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneC
     const std::vector<Orbital>&bra = pr.bra, &ket = pr.ket;
     // Hamiltonian: H = HH − S1† JH − HJ S2 + S1† JJ S2 with the one-centre
     // blocks; overlap likewise with the parameters.
-    pr.JJ.assign(TT * TT, cplx{});
-    pr.JH.assign(TT * N2, cplx{});
-    pr.HJ.assign(N1 * TT, cplx{});
-    pr.oJJ.assign(TT * TT, cplx{});
-    pr.oJH.assign(TT * N2, cplx{});
-    pr.oHJ.assign(N1 * TT, cplx{});
+    std::vector<cplx> JJ(TT * TT), JH(TT * N2), HJ(N1 * TT), oJJ(TT * TT), oJH(TT * N2), oHJ(N1 * TT);
     for (int a = 0; a < natom; ++a) {
         const int t = set.atom_sort[static_cast<std::size_t>(a)];
         const int off = toff[static_cast<std::size_t>(a)], nt = toff[static_cast<std::size_t>(a + 1)] - off;
         OneCentreBlocks& r = blk[static_cast<std::size_t>(a)];
         for (int v = 0; v < nt; ++v) {
             const int lv = static_cast<int>(std::sqrt(v + 0.5));
-            pr.oJJ[static_cast<std::size_t>(off + v) * (TT + 1)] = A.OVJJ(k1, k2, lv, t, s2);
+            oJJ[static_cast<std::size_t>(off + v) * (TT + 1)] = A.OVJJ(k1, k2, lv, t, s2);
             for (int u = 0; u < nt; ++u)
-                pr.JJ[static_cast<std::size_t>(off + u) + TT * static_cast<std::size_t>(off + v)] = r.JJ(u, v);
+                JJ[static_cast<std::size_t>(off + u) + TT * static_cast<std::size_t>(off + v)] = r.JJ(u, v);
         }
         for (std::size_t q = 0; q < N2; ++q) {
             if (ket[q].atom != a) continue;
-            for (int u = 0; u < nt; ++u) pr.JH[static_cast<std::size_t>(off + u) + TT * q] = r.JH(u, ket[q].L);
-            pr.oJH[static_cast<std::size_t>(off + ket[q].L) + TT * q] = A.OVJH(k1, k2, ket[q].l, t, s2);
+            for (int u = 0; u < nt; ++u) JH[static_cast<std::size_t>(off + u) + TT * q] = r.JH(u, ket[q].L);
+            oJH[static_cast<std::size_t>(off + ket[q].L) + TT * q] = A.OVJH(k1, k2, ket[q].l, t, s2);
         }
         for (std::size_t p = 0; p < N1; ++p) {
             if (bra[p].atom != a) continue;
-            for (int u = 0; u < nt; ++u) pr.HJ[p + N1 * static_cast<std::size_t>(off + u)] = r.HJ(bra[p].L, u);
-            pr.oHJ[p + N1 * static_cast<std::size_t>(off + bra[p].L)] = A.OVHJ(k1, k2, bra[p].l, t, s2);
+            for (int u = 0; u < nt; ++u) HJ[p + N1 * static_cast<std::size_t>(off + u)] = r.HJ(bra[p].L, u);
+            oHJ[p + N1 * static_cast<std::size_t>(off + bra[p].L)] = A.OVHJ(k1, k2, bra[p].l, t, s2);
         }
     }
+    pr.JJ = SparseLines::of(JJ, TT, TT, false);
+    pr.JH = SparseLines::of(JH, TT, N2, false);
+    pr.HJ = SparseLines::of(HJ, N1, TT, true);
+    pr.oJJ = SparseLines::of(oJJ, TT, TT, false);
+    pr.oJH = SparseLines::of(oJH, TT, N2, false);
+    pr.oHJ = SparseLines::of(oHJ, N1, TT, true);
     pr.h0.assign(N1 * N2, cplx{});
     pr.o0.assign(N1 * N2, cplx{});
     for (std::size_t q = 0; q < N2; ++q)
@@ -115,15 +170,39 @@ KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneC
                 if (bra[p].L == ket[q].L)
                     pr.o0[p + N1 * q] = A.OVHH(k1, k2, bra[p].l, set.atom_sort[static_cast<std::size_t>(bra[p].atom)], s2);
             }
-    auto real = [](const std::vector<cplx>& x) { return std::all_of(x.begin(), x.end(), [](cplx v) { return v.imag() == 0.0; }); };
-    pr.real_overlap = real(pr.oJJ) && real(pr.oJH) && real(pr.oHJ);
+    // Rows above the diagonal are skipped only where the bra positions rise.
+    const bool rising = std::is_sorted(bra.begin(), bra.end(), [](const Orbital& x, const Orbital& y) { return x.pos < y.pos; });
+    for (std::size_t q = 0; q < N2; ++q) {
+        std::size_t p = 0;
+        if (rising)
+            while (p < N1 && bra[p].pos < ket[q].pos) ++p;
+        pr.from_row.push_back(static_cast<int>(p));
+    }
     // The interstitial envelope term of equal (or conjugate) tail energies.
     pr.equal = std::abs(set.ek(k2, 0) - std::conj(set.ek(k1, 0))) <= 1e-10 && s2 == s1;
     return pr;
 }
 
+KMatrixOneCentre::SparseLines KMatrixOneCentre::SparseLines::of(const std::vector<cplx>& dense, std::size_t rows,
+                                                                std::size_t cols, bool by_rows) {
+    SparseLines s;
+    const std::size_t lines = by_rows ? rows : cols, along = by_rows ? cols : rows;
+    s.start.reserve(lines + 1);
+    s.start.push_back(0);
+    for (std::size_t j = 0; j < lines; ++j) {
+        for (std::size_t i = 0; i < along; ++i) {
+            const cplx v = by_rows ? dense[j + rows * i] : dense[i + rows * j];
+            if (v == cplx{}) continue;
+            s.index.push_back(static_cast<int>(i));
+            s.value.push_back(v);
+        }
+        s.start.push_back(static_cast<int>(s.index.size()));
+    }
+    return s;
+}
+
 std::size_t KMatrixOneCentre::Pair::bytes() const {
-    return sizeof(cplx) * (JJ.size() + JH.size() + HJ.size() + oJJ.size() + oJH.size() + oHJ.size() + h0.size() + o0.size()) +
+    return JJ.bytes() + JH.bytes() + HJ.bytes() + oJJ.bytes() + oJH.bytes() + oHJ.bytes() + sizeof(cplx) * (h0.size() + o0.size()) +
            sizeof(Orbital) * (bra.size() + ket.size()) + sizeof(Pair);
 }
 
@@ -136,7 +215,9 @@ KMatrixOneCentre::KMatrixOneCentre(const StageContext& ctx, OneCentreRecords& re
     // from the tail rows and the orbitals of the panel.
     const auto T = static_cast<std::size_t>(tail_offsets(set).back());
     const auto N = static_cast<std::size_t>(std::max(basis.nlmto, 0));
-    const std::size_t pair = sizeof(cplx) * (2 * T * T + 4 * T * N + 2 * N * N);
+    // (At most: every element of the blocks non-zero.)
+    const std::size_t pair = (sizeof(cplx) + sizeof(int)) * (2 * T * T + 4 * T * N) + sizeof(int) * (4 * T + 2 * N + 6) +
+                             sizeof(cplx) * 2 * N * N;
     const std::size_t pairs = static_cast<std::size_t>(set.norbs) * static_cast<std::size_t>(set.nspin) *
                               static_cast<std::size_t>(K) * static_cast<std::size_t>(K);
     if (pairs == 0 || pair > max_bytes / pairs) return;
@@ -166,28 +247,33 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
     // The orbitals of one tail energy are the same atoms and L in every pair
     // (only their spin rows differ), so their structure constants over the
     // tail rows are gathered once per tail energy.
-    std::vector<std::vector<cplx>> tail_sk(static_cast<std::size_t>(std::max(K, 0)));
-    std::vector<std::vector<KMatrixOneCentre::Orbital>> tail_orbitals(tail_sk.size());
-    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> const std::vector<cplx>& {
-        std::vector<cplx>& S = tail_sk[static_cast<std::size_t>(k)];
-        std::vector<KMatrixOneCentre::Orbital>& made_for = tail_orbitals[static_cast<std::size_t>(k)];
-        const bool same = made_for.size() == orb.size() &&
-                          std::equal(orb.begin(), orb.end(), made_for.begin(), [](const auto& x, const auto& y) {
+    std::vector<TailConstants> tail_sk(static_cast<std::size_t>(std::max(K, 0)));
+    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> const TailConstants& {
+        TailConstants& c = tail_sk[static_cast<std::size_t>(k)];
+        const bool same = c.made_for.size() == orb.size() &&
+                          std::equal(orb.begin(), orb.end(), c.made_for.begin(), [](const auto& x, const auto& y) {
                               return x.atom == y.atom && x.L == y.L;
                           });
-        if (same && !S.empty()) return S;
-        made_for = orb;
+        if (same && !c.S.empty()) return c;
+        c.made_for = orb;
         const auto TT = static_cast<std::size_t>(T), n = orb.size();
-        S.assign(TT * n, cplx{});
-        for (int a = 0; a < natom; ++a)
-            for (int u = 0; u < toff[static_cast<std::size_t>(a + 1)] - toff[static_cast<std::size_t>(a)]; ++u) {
-                const auto row = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)] + u);
-                for (std::size_t p = 0; p < n; ++p) S[row + TT * p] = s.sk(u, a, orb[p].L, orb[p].atom, k);
+        c.S.resize(TT * n);
+        c.Sh.resize(TT * n);
+        // The tail rows of one site are neighbours in both layouts.
+        for (std::size_t p = 0; p < n; ++p)
+            for (int a = 0; a < natom; ++a) {
+                const auto off = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)]);
+                const auto nt = static_cast<std::size_t>(toff[static_cast<std::size_t>(a + 1)]) - off;
+                std::copy_n(s.sk_rows(a, orb[p].L, orb[p].atom, k), nt, c.S.begin() + static_cast<std::ptrdiff_t>(off + TT * p));
             }
-        return S;
+        for (std::size_t row = 0; row < TT; ++row)
+            for (std::size_t p = 0; p < n; ++p) c.Sh[p + n * row] = std::conj(c.S[row + TT * p]);
+        return c;
     };
     std::size_t next = 0;
     KMatrixOneCentre::Pair made;
+    const auto TT = static_cast<std::size_t>(T);
+    std::vector<cplx> ho, w;
     for (int b = 0; b < set.norbs; ++b)
         for (int s1 = 0; s1 < set.nspin; ++s1)
             for (int k1 = 0; k1 < K; ++k1)
@@ -201,54 +287,20 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     const int s2 = pr.s2;
                     const auto& bra = pr.bra;
                     const auto& ket = pr.ket;
-                    const int n1 = static_cast<int>(bra.size()), n2 = static_cast<int>(ket.size());
-                    if (n1 == 0 || n2 == 0) continue;
-                    const auto N1 = static_cast<std::size_t>(n1), N2 = static_cast<std::size_t>(n2), TT = static_cast<std::size_t>(T);
-                    // Structure constants of the bra and ket orbitals over all tail rows.
-                    const std::vector<cplx>& S1 = tails(k1, bra);
-                    const std::vector<cplx>& S2 = tails(k2, ket);
-                    std::vector<cplx> h = pr.h0, o = pr.o0, work(N1 * TT);
-                    using detail::zgemm;
-                    zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.JH.data(), T, 1.0, h.data(), n1);
-                    zgemm(false, false, n1, n2, T, -1.0, pr.HJ.data(), n1, S2.data(), T, 1.0, h.data(), n1);
-                    zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.JJ.data(), T, 0.0, work.data(), n1);
-                    zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, h.data(), n1);
-                    if (pr.real_overlap) {
-                        // One term per element: the products the BLAS sums would form.
-                        for (std::size_t q = 0; q < N2; ++q) {
-                            const auto r = static_cast<std::size_t>(toff[static_cast<std::size_t>(ket[q].atom)] + ket[q].L);
-                            const double d = pr.oJH[r + TT * q].real();
-                            for (std::size_t p = 0; p < N1; ++p) {
-                                const cplx sv = S1[r + TT * p];
-                                o[p + N1 * q] -= cplx(0.0 + sv.real() * d, 0.0 - sv.imag() * d);
-                            }
-                        }
-                        for (std::size_t p = 0; p < N1; ++p) {
-                            const auto r = static_cast<std::size_t>(toff[static_cast<std::size_t>(bra[p].atom)] + bra[p].L);
-                            const double d = pr.oHJ[p + N1 * r].real();
-                            for (std::size_t q = 0; q < N2; ++q) {
-                                const cplx sv = S2[r + TT * q];
-                                o[p + N1 * q] -= cplx(0.0 + d * sv.real(), 0.0 + d * sv.imag());
-                            }
-                        }
-                        for (std::size_t v = 0; v < TT; ++v) {
-                            const double d = pr.oJJ[v * (TT + 1)].real();
-                            for (std::size_t p = 0; p < N1; ++p) {
-                                const cplx sv = S1[v + TT * p];
-                                work[p + N1 * v] = cplx(0.0 + sv.real() * d, 0.0 - sv.imag() * d);
-                            }
-                        }
-                    } else {
-                        zgemm(true, false, n1, n2, T, -1.0, S1.data(), T, pr.oJH.data(), T, 1.0, o.data(), n1);
-                        zgemm(false, false, n1, n2, T, -1.0, pr.oHJ.data(), n1, S2.data(), T, 1.0, o.data(), n1);
-                        zgemm(true, false, n1, T, T, 1.0, S1.data(), T, pr.oJJ.data(), T, 0.0, work.data(), n1);
+                    const std::size_t N1 = bra.size(), N2 = ket.size(), R = 2 * N1;
+                    if (N1 == 0 || N2 == 0 || !pr.below_diagonal()) continue;
+                    ho.resize(R * N2);
+                    for (std::size_t q = 0; q < N2; ++q) {
+                        std::copy_n(pr.h0.begin() + static_cast<std::ptrdiff_t>(N1 * q), N1, ho.begin() + static_cast<std::ptrdiff_t>(R * q));
+                        std::copy_n(pr.o0.begin() + static_cast<std::ptrdiff_t>(N1 * q), N1, ho.begin() + static_cast<std::ptrdiff_t>(R * q + N1));
                     }
-                    zgemm(false, false, n1, n2, T, 1.0, work.data(), n1, S2.data(), T, 1.0, o.data(), n1);
+                    // Structure constants of the bra and ket orbitals over all tail rows.
+                    sphere_products(pr, tails(k1, bra), tails(k2, ket), TT, ho, w);
                     for (std::size_t q = 0; q < N2; ++q)
-                        for (std::size_t p = 0; p < N1; ++p) {
+                        for (auto p = static_cast<std::size_t>(pr.from_row[q]); p < N1; ++p) {
                             const int P = bra[p].pos, Q = ket[q].pos;
                             if (Q > P) continue;
-                            cplx hv = h[p + N1 * q], ov = o[p + N1 * q];
+                            cplx hv = ho[p + R * q], ov = ho[N1 + p + R * q];
                             if (pr.equal) {
                                 const cplx sd = s.skdot(ket[q].L, ket[q].atom, bra[p].L, bra[p].atom, k2);
                                 hv -= W * set.ek(k2, ipan) * std::conj(sd);

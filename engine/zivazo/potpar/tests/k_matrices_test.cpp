@@ -47,8 +47,8 @@ struct Cell : testing::Stage, testing::CubicPair {
     // screen: sets the screening constants; without it s and p get hand-made ones.
     Cell(int lmto, double alpha_scale, const std::string& name, int norbs = 1,
          const std::vector<ModelSort>& sorts = {ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}},
-         const std::function<void(OrbitalSetup&)>& screen = {})
-        : Stage(sorts, {{cplx(-0.3, 0.0)}}, norbs),
+         const std::function<void(OrbitalSetup&)>& screen = {}, const std::vector<cplx>& energies = {cplx(-0.3, 0.0)})
+        : Stage(sorts, {energies}, norbs),
           CubicPair(kPar, sort_limits(sorts, &ModelSort::lmaxb), sort_limits(sorts, &ModelSort::lmaxt),
                     sort_limits(sorts, &ModelSort::lmaxt)),
           tag(name) {
@@ -82,19 +82,28 @@ struct Cell : testing::Stage, testing::CubicPair {
         stage.gaunt = &gnt;
         stage.one_centre_path = (dir / ("potpar_k_nmt" + id)).string();
         records = std::move(run_panel_stage(ctx, stage, 0).one_centre);
-        bloch = create_bloch_sum_records((dir / ("potpar_k_con" + id)).string(), lists, 1);
+        bloch = create_bloch_sum_records((dir / ("potpar_k_con" + id)).string(), lists, setup.nkapmax);
     }
     ~Cell() {
         records->remove();
         bloch->remove();
     }
 
+    StructureConstants constants(const lattice::Vec3& k) {
+        auto ctx = context();
+        const BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
+        StructureConstants s;
+        s.allocate(setup.lmaxtmax, setup.lmaxbmax, setup.natom(), setup.nkapmax);
+        STRSUM(ctx, bs, *bloch, k, 0, true, true);
+        STRSUM_K(ctx, bs, records_source(*bloch, lists), 0, 0, s);
+        STRALP(ctx, s, 0);
+        return s;
+    }
+
     // With `kept`, the one-centre part the panel made once.
     KMatrices at(const lattice::Vec3& k, const KMatrixOneCentre* kept = nullptr) {
         auto ctx = context();
-        const BlochSumSetup bs{&lists, sums.get(), &gnt, setup.avw};
-        StructureConstants s = testing::bloch_constants(ctx, bs, *bloch, lists, k, 0);
-        STRALP(ctx, s, 0);
+        StructureConstants s = constants(k);
         const BasisPositions basis = basis_positions(setup, 0);
         KMatrices m;
         m.clear(setup.nspin * basis.nlmto);
@@ -188,6 +197,111 @@ TEST(KMatrices, SpinOrbitCouplesTheSpinsInTheHamiltonianOnly) {
         for (int c = 0; c < 16; ++c) EXPECT_EQ(m.h(r, c), std::conj(m.h(c, r)));
     }
     EXPECT_TRUE(positive_definite(m));
+}
+
+// The dense matrix of a block kept by its non-zero lines.
+std::vector<cplx> dense(const KMatrixOneCentre::SparseLines& a, std::size_t rows, std::size_t cols, bool by_rows) {
+    std::vector<cplx> d(rows * cols);
+    for (std::size_t j = 0; j + 1 < a.start.size(); ++j)
+        for (auto x = static_cast<std::size_t>(a.start[j]); x < static_cast<std::size_t>(a.start[j + 1]); ++x) {
+            const auto i = static_cast<std::size_t>(a.index[x]);
+            d[by_rows ? j + rows * i : i + rows * j] = a.value[x];
+        }
+    return d;
+}
+
+TEST(KMatrices, SparseLinesKeepEveryNonZeroElementOnce) {
+    // 3×2, column-major, with an empty row and an empty column.
+    const std::vector<cplx> m{cplx(1, 2), 0.0, cplx(0, -3), 0.0, 0.0, 0.0};
+    for (bool by_rows : {false, true}) {
+        const auto s = KMatrixOneCentre::SparseLines::of(m, 3, 2, by_rows);
+        EXPECT_EQ(s.value.size(), 2u);
+        EXPECT_EQ(s.start.size(), by_rows ? 4u : 3u);
+        EXPECT_EQ(dense(s, 3, 2, by_rows), m) << by_rows;
+    }
+}
+
+// The sphere terms formed over the non-zero one-centre elements, on and
+// below the diagonal only, against the plain dense products of every pair
+// of tail energies, H = HH − S1† JH − HJ S2 + S1† JJ S2 (the overlap
+// likewise), with the envelope term of equal energies: two tail energies
+// (the pair whose ket orbitals all lie above its bra orbitals adds nothing),
+// with and without spin-orbit coupling.
+TEST(KMatrices, SparseSphereProductsAgreeWithTheDenseOnes) {
+    for (int norbs : {1, 2}) {
+        Cell cell(1, 0.0, "dense" + std::to_string(norbs), norbs,
+                  {ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}}, {}, {cplx(-0.3, 0.0), cplx(-1.0, 0.0)});
+        const OrbitalSetup& set = cell.setup;
+        ASSERT_EQ(set.nkap[0], 2);
+        const BasisPositions basis = basis_positions(set, 0);
+        const lattice::Vec3 k{0.13, 0.27, 0.41};
+        const KMatrices m = cell.at(k);
+        const StructureConstants s = cell.constants(k);
+        auto ctx = cell.context();
+        const int n = set.nspin * basis.nlmto;
+        ASSERT_EQ(m.n, n);
+        std::vector<int> toff{0};
+        for (int a = 0; a < set.natom(); ++a) toff.push_back(toff.back() + (set.sort_of_atom(a).lmaxt + 1) * (set.sort_of_atom(a).lmaxt + 1));
+        const auto T = static_cast<std::size_t>(toff.back());
+        const double W = set.alat * set.alat * set.alat;
+        std::vector<cplx> h(static_cast<std::size_t>(n * n)), o(h.size());
+        auto at = [&](int r, int c) { return static_cast<std::size_t>(r + n * c); };
+        int skipped = 0;
+        for (int b = 0; b < set.norbs; ++b)
+            for (int s1 = 0; s1 < set.nspin; ++s1)
+                for (int k1 = 0; k1 < 2; ++k1)
+                    for (int k2 = 0; k2 < 2; ++k2) {
+                        const auto pr = KMatrixOneCentre::make_pair(ctx, *cell.records, basis, 0, b, s1, k1, k2);
+                        const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size();
+                        if (!pr.below_diagonal()) ++skipped;
+                        auto S = [&](int ie, const KMatrixOneCentre::Orbital& orb, std::size_t u) {
+                            int a = 0;
+                            while (static_cast<std::size_t>(toff[static_cast<std::size_t>(a + 1)]) <= u) ++a;
+                            return s.sk(static_cast<int>(u) - toff[static_cast<std::size_t>(a)], a, orb.L, orb.atom, ie);
+                        };
+                        const auto JJ = dense(pr.JJ, T, T, false), JH = dense(pr.JH, T, N2, false), HJ = dense(pr.HJ, N1, T, true);
+                        const auto oJJ = dense(pr.oJJ, T, T, false), oJH = dense(pr.oJH, T, N2, false), oHJ = dense(pr.oHJ, N1, T, true);
+                        for (std::size_t q = 0; q < N2; ++q)
+                            for (std::size_t p = 0; p < N1; ++p) {
+                                const int P = pr.bra[p].pos, Q = pr.ket[q].pos;
+                                if (Q > P) continue;
+                                cplx hv = pr.h0[p + N1 * q], ov = pr.o0[p + N1 * q];
+                                for (std::size_t u = 0; u < T; ++u) {
+                                    const cplx a1 = std::conj(S(k1, pr.bra[p], u)), a2 = S(k2, pr.ket[q], u);
+                                    hv -= a1 * JH[u + T * q] + HJ[p + N1 * u] * a2;
+                                    ov -= a1 * oJH[u + T * q] + oHJ[p + N1 * u] * a2;
+                                    for (std::size_t v = 0; v < T; ++v) {
+                                        const cplx b2 = S(k2, pr.ket[q], v);
+                                        hv += a1 * JJ[u + T * v] * b2;
+                                        ov += a1 * oJJ[u + T * v] * b2;
+                                    }
+                                }
+                                if (pr.equal) {
+                                    const cplx sd = s.skdot(pr.ket[q].L, pr.ket[q].atom, pr.bra[p].L, pr.bra[p].atom, k2);
+                                    hv -= W * set.ek(k2, 0) * std::conj(sd);
+                                    ov -= W * std::conj(sd);
+                                }
+                                if (pr.s2 != s1) ov = 0.0;
+                                if (P == Q) hv = hv.real(), ov = ov.real();
+                                h[at(P, Q)] += hv;
+                                o[at(P, Q)] += ov;
+                                h[at(Q, P)] = std::conj(h[at(P, Q)]);
+                                o[at(Q, P)] = std::conj(o[at(P, Q)]);
+                            }
+                    }
+        // (k1, k2) = (0, 1) of each bra spin's own block; with spin-orbit also
+        // every pair of spin up bras with spin down kets.
+        EXPECT_EQ(skipped, norbs == 1 ? 1 : 2 + 4);
+        double scale = 0.0, dh = 0.0, dov = 0.0;
+        for (std::size_t x = 0; x < h.size(); ++x) {
+            scale = std::max({scale, std::abs(h[x]), std::abs(o[x])});
+            dh = std::max(dh, std::abs(m.HAMK[x] - h[x]));
+            dov = std::max(dov, std::abs(m.OVLK[x] - o[x]));
+        }
+        EXPECT_GT(scale, 0.0);
+        EXPECT_LT(dh, 1e-12 * scale) << norbs;
+        EXPECT_LT(dov, 1e-12 * scale) << norbs;
+    }
 }
 
 TEST(KMatrices, BareAndScreenedGiveTheSameBands) {

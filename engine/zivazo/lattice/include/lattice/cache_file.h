@@ -69,6 +69,8 @@ public:
     const std::string& fingerprint() const { return fingerprint_; }
     int i32();
     cplx c16();
+    // out.size() complex numbers in one read.
+    void c16(std::span<cplx> out);
     std::int64_t position() const { return pos_; }
     std::int64_t size() const { return size_; }
     void seek(std::int64_t pos);

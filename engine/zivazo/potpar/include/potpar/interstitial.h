@@ -59,6 +59,9 @@ struct InterstitialPanelTables {
     std::vector<std::vector<cplx>> vmat;
     std::vector<bool> hermitian;  // per spin block
     std::vector<std::vector<cplx>> vintm, vintpw, vintpw_conj;
+    // INTMAT's work arrays: every k-point of the panel needs them at the
+    // same size, so they live (and go) with the panel's tables.
+    mutable std::vector<cplx> work_w, work_uy, work_r;
 };
 InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
                                                   const BasisPositions& basis, RecordFile* records);

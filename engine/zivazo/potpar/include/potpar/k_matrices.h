@@ -36,14 +36,31 @@ public:
     struct Orbital {
         int atom, L, l, pos;
     };
+    // The non-zero elements of a matrix by lines (columns or rows): line j
+    // holds index[start[j]..start[j+1]) with their values.  The one-centre
+    // blocks couple few (L, L') over the tail rows of a site, so products
+    // with them run over these elements only.
+    struct SparseLines {
+        std::vector<int> start, index;
+        std::vector<cplx> value;
+        // Lines of a dense column-major rows×cols matrix: its columns, or
+        // its rows when by_rows.
+        static SparseLines of(const std::vector<cplx>& dense, std::size_t rows, std::size_t cols, bool by_rows);
+        std::size_t bytes() const { return sizeof(int) * (start.size() + index.size()) + sizeof(cplx) * value.size(); }
+    };
     struct Pair {
         int s1 = 0, s2 = 0, k1 = 0, k2 = 0;
         bool equal = false;  // equal (or conjugate) tail energies and spins: the SKDOT term enters
-        // The overlap parameters are real: each element of their products with
-        // the structure constants is a single real-times-complex product.
-        bool real_overlap = false;
         std::vector<Orbital> bra, ket;
-        std::vector<cplx> JJ, JH, HJ, oJJ, oJH, oHJ, h0, o0;
+        // Over the tail rows T of all atoms: JJ and oJJ by columns (T×T), JH
+        // and oJH by columns (T×ket), HJ and oHJ by rows (bra×T).
+        SparseLines JJ, JH, HJ, oJJ, oJH, oHJ;
+        std::vector<cplx> h0, o0;  // bra×ket, the one-centre HH and overlap
+        // The matrices take the elements on and below their diagonal only:
+        // of ket column q, the bra rows from_row[q] on (the bra positions
+        // rise with the row).  A pair entirely above the diagonal adds nothing.
+        std::vector<int> from_row;
+        bool below_diagonal() const { return !from_row.empty() && static_cast<std::size_t>(from_row.front()) < bra.size(); }
         std::size_t bytes() const;
     };
     KMatrixOneCentre(const StageContext& ctx, OneCentreRecords& records, const BasisPositions& basis, int ipan,

@@ -35,6 +35,9 @@ struct StructureConstants {
     cplx& skdot(int L, int j, int Lp, int i, int ie) { return SKDOT[at(nrow_skdot, L, j, Lp, i, ie)]; }
     cplx sk(int L, int j, int Lp, int i, int ie) const { return SK[at(nrow_sk, L, j, Lp, i, ie)]; }
     cplx skdot(int L, int j, int Lp, int i, int ie) const { return SKDOT[at(nrow_skdot, L, j, Lp, i, ie)]; }
+    // The rows L of one column, which are neighbours in memory.
+    const cplx* sk_rows(int j, int Lp, int i, int ie) const { return SK.data() + at(nrow_sk, 0, j, Lp, i, ie); }
+    const cplx* skdot_rows(int j, int Lp, int i, int ie) const { return SKDOT.data() + at(nrow_skdot, 0, j, Lp, i, ie); }
 
 private:
     std::size_t at(int nrow, int L, int j, int Lp, int i, int ie) const {
