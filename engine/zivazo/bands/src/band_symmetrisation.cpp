@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace bands {
@@ -131,31 +133,27 @@ struct RotationRows {
     }
 };
 
-// The (l1, l2) sub-blocks one block of an atom holds, for l up to lt: per
-// l1 the runs of adjacent l2 it holds, and the rows and columns any of them
-// touch.
+// The (l1, l2) sub-blocks one block of an atom holds, for l up to lt, and
+// the rows and columns any of them touch.
 struct SubBlocks {
     int lt = 0;
-    std::vector<std::vector<std::pair<int, int>>> runs;  // per l1: first and last l2 of each run
-    std::vector<bool> column;                            // per l2: held with some l1
-    std::size_t row_end = 0;                             // the rows below the last l1 held
-    std::size_t column_end = 0;                          // the columns below the last l2 held
+    std::vector<bool> pair;        // (l1, l2) held, at l1 + (lt + 1) l2
+    std::vector<bool> column;      // per l2: held with some l1
+    std::size_t row_end = 0;       // the rows below the last l1 held
+    std::size_t column_end = 0;    // the columns below the last l2 held
+    bool holds(int l1, int l2) const { return pair[static_cast<std::size_t>(l1 + (lt + 1) * l2)]; }
 };
 
 template <class Present>
 SubBlocks sub_blocks(int lt, Present present) {
     SubBlocks b;
     b.lt = lt;
-    b.runs.resize(static_cast<std::size_t>(lt + 1));
+    b.pair.assign(static_cast<std::size_t>((lt + 1) * (lt + 1)), false);
     b.column.assign(static_cast<std::size_t>(lt + 1), false);
     for (int l1 = 0; l1 <= lt; ++l1)
         for (int l2 = 0; l2 <= lt; ++l2) {
             if (!present(l1, l2)) continue;
-            auto& r = b.runs[static_cast<std::size_t>(l1)];
-            if (!r.empty() && r.back().second == l2 - 1)
-                r.back().second = l2;
-            else
-                r.push_back({l2, l2});
+            b.pair[static_cast<std::size_t>(l1 + (lt + 1) * l2)] = true;
             b.column[static_cast<std::size_t>(l2)] = true;
             b.row_end = static_cast<std::size_t>((l1 + 1) * (l1 + 1));
             b.column_end = std::max(b.column_end, static_cast<std::size_t>((l2 + 1) * (l2 + 1)));
@@ -163,8 +161,9 @@ SubBlocks sub_blocks(int lt, Present present) {
     return b;
 }
 
-// The work space of add_rotated for moments up to lmax: the right factor's
-// product, half(p1, m2) at [m2 + ld p1], rows and columns counted over all l.
+// The work space of rotate_columns for moments up to lmax: the right
+// factor's product, half(p1, m2) at [m2 + ld p1], rows and columns counted
+// over all l.
 struct RotationWork {
     std::size_t ld;
     std::vector<cplx> half;
@@ -172,80 +171,153 @@ struct RotationWork {
         : ld(static_cast<std::size_t>((lmax + 1) * (lmax + 1))), half(ld * ld) {}
 };
 
-// t += w D^(l1)† s D^(l2) for every (l1, l2) sub-block the block holds, s
-// and t its first elements (columns ld apart, sub-block (l1, l2) at row l1²
-// and column l2²): the right factor first, m and p from -l.  Each element
-// is summed over p in order, starting from zero, each product as the complex
-// product is, both parts at once; four elements of a column (of a row for
-// the left factor) are summed side by side, over every l at once.
-void add_rotated(const cplx* s, cplx* t, std::size_t ld, const SubBlocks& b, const RotationRows& u, cplx w,
-                 RotationWork& work) {
+// The columns of l2 of D^(l1)† s D^(l2) for every l1 the block holds with
+// l2, s its first element (columns ld apart, sub-block (l1, l2) at row l1²
+// and column l2²), into out: row r and column l2² + m2 at [r + ldo m2].
+// The right factor first, m and p from -l.  Each element is summed over p in
+// order, starting from zero, each product as the complex product is, both
+// parts at once; four elements of a column (of a row for the left factor)
+// are summed side by side.  Every element is made on its own, so which
+// columns are made together changes none of its bits.
+void rotate_columns(const cplx* s, std::size_t ld, const SubBlocks& b, int l2, const RotationRows& u, RotationWork& work,
+                    cplx* out, std::size_t ldo) {
     using potpar::ComplexPair;
     const std::size_t lh = work.ld;
     cplx* half = work.half.data();
     const std::size_t rend = b.row_end;
-    const ComplexPair wr = potpar::real_part_pair(w), wi = potpar::imaginary_part_pair(w);
-    // t += w a, w a as the complex product is.
-    const auto add = [&](cplx& target, ComplexPair a) {
-        target = potpar::as_complex(ComplexPair{target.real(), target.imag()} + potpar::times(potpar::as_complex(a), wr, wi));
-    };
-    for (int l2 = 0; l2 <= b.lt; ++l2) {
-        if (!b.column[static_cast<std::size_t>(l2)]) continue;
-        const cplx* block = s + ld * static_cast<std::size_t>(l2 * l2);
-        for (int m2 = 0; m2 <= 2 * l2; ++m2) {
-            const std::span<const RotationRows::Entry> row = u.row(l2, m2);
-            const std::size_t c = static_cast<std::size_t>(l2 * l2 + m2);
-            std::size_t p1 = 0;
-            for (; p1 + 4 <= rend; p1 += 4) {
+    const cplx* block = s + ld * static_cast<std::size_t>(l2 * l2);
+    const std::size_t c0 = static_cast<std::size_t>(l2 * l2), c1 = static_cast<std::size_t>((l2 + 1) * (l2 + 1));
+    for (int m2 = 0; m2 <= 2 * l2; ++m2) {
+        const std::span<const RotationRows::Entry> row = u.row(l2, m2);
+        const std::size_t c = c0 + static_cast<std::size_t>(m2);
+        std::size_t p1 = 0;
+        for (; p1 + 4 <= rend; p1 += 4) {
+            ComplexPair a0{}, a1{}, a2{}, a3{};
+            for (const RotationRows::Entry& e : row) {
+                const cplx* col = block + ld * static_cast<std::size_t>(e.p) + p1;
+                a0 += potpar::times(col[0], e.dr, e.di);
+                a1 += potpar::times(col[1], e.dr, e.di);
+                a2 += potpar::times(col[2], e.dr, e.di);
+                a3 += potpar::times(col[3], e.dr, e.di);
+            }
+            half[c + lh * p1] = potpar::as_complex(a0);
+            half[c + lh * (p1 + 1)] = potpar::as_complex(a1);
+            half[c + lh * (p1 + 2)] = potpar::as_complex(a2);
+            half[c + lh * (p1 + 3)] = potpar::as_complex(a3);
+        }
+        for (; p1 < rend; ++p1) {
+            ComplexPair a{};
+            for (const RotationRows::Entry& e : row) a += potpar::times(block[ld * static_cast<std::size_t>(e.p) + p1], e.dr, e.di);
+            half[c + lh * p1] = potpar::as_complex(a);
+        }
+    }
+    for (int l1 = 0; l1 <= b.lt; ++l1) {
+        if (!b.holds(l1, l2)) continue;
+        for (int m1 = 0; m1 <= 2 * l1; ++m1) {
+            const std::span<const RotationRows::Entry> row = u.row(l1, m1);
+            const std::size_t r = static_cast<std::size_t>(l1 * l1 + m1);
+            const cplx* rows = half + lh * static_cast<std::size_t>(l1 * l1);
+            std::size_t c = c0;
+            for (; c + 4 <= c1; c += 4) {
                 ComplexPair a0{}, a1{}, a2{}, a3{};
                 for (const RotationRows::Entry& e : row) {
-                    const cplx* col = block + ld * static_cast<std::size_t>(e.p) + p1;
-                    a0 += potpar::times(col[0], e.dr, e.di);
-                    a1 += potpar::times(col[1], e.dr, e.di);
-                    a2 += potpar::times(col[2], e.dr, e.di);
-                    a3 += potpar::times(col[3], e.dr, e.di);
+                    const cplx* h = rows + lh * static_cast<std::size_t>(e.p) + c;
+                    a0 += potpar::times(h[0], e.cr, e.ci);
+                    a1 += potpar::times(h[1], e.cr, e.ci);
+                    a2 += potpar::times(h[2], e.cr, e.ci);
+                    a3 += potpar::times(h[3], e.cr, e.ci);
                 }
-                half[c + lh * p1] = potpar::as_complex(a0);
-                half[c + lh * (p1 + 1)] = potpar::as_complex(a1);
-                half[c + lh * (p1 + 2)] = potpar::as_complex(a2);
-                half[c + lh * (p1 + 3)] = potpar::as_complex(a3);
+                out[r + ldo * (c - c0)] = potpar::as_complex(a0);
+                out[r + ldo * (c + 1 - c0)] = potpar::as_complex(a1);
+                out[r + ldo * (c + 2 - c0)] = potpar::as_complex(a2);
+                out[r + ldo * (c + 3 - c0)] = potpar::as_complex(a3);
             }
-            for (; p1 < rend; ++p1) {
+            for (; c < c1; ++c) {
                 ComplexPair a{};
-                for (const RotationRows::Entry& e : row) a += potpar::times(block[ld * static_cast<std::size_t>(e.p) + p1], e.dr, e.di);
-                half[c + lh * p1] = potpar::as_complex(a);
+                for (const RotationRows::Entry& e : row) a += potpar::times(rows[lh * static_cast<std::size_t>(e.p) + c], e.cr, e.ci);
+                out[r + ldo * (c - c0)] = potpar::as_complex(a);
             }
         }
     }
-    for (int l1 = 0; l1 <= b.lt; ++l1)
-        for (const auto& [first, last] : b.runs[static_cast<std::size_t>(l1)]) {
-            const std::size_t c0 = static_cast<std::size_t>(first * first), c1 = static_cast<std::size_t>((last + 1) * (last + 1));
-            for (int m1 = 0; m1 <= 2 * l1; ++m1) {
-                const std::span<const RotationRows::Entry> row = u.row(l1, m1);
-                const std::size_t r = static_cast<std::size_t>(l1 * l1 + m1);
-                const cplx* rows = half + lh * static_cast<std::size_t>(l1 * l1);
-                std::size_t c = c0;
-                for (; c + 4 <= c1; c += 4) {
-                    ComplexPair a0{}, a1{}, a2{}, a3{};
-                    for (const RotationRows::Entry& e : row) {
-                        const cplx* h = rows + lh * static_cast<std::size_t>(e.p) + c;
-                        a0 += potpar::times(h[0], e.cr, e.ci);
-                        a1 += potpar::times(h[1], e.cr, e.ci);
-                        a2 += potpar::times(h[2], e.cr, e.ci);
-                        a3 += potpar::times(h[3], e.cr, e.ci);
-                    }
-                    add(t[r + ld * c], a0);
-                    add(t[r + ld * (c + 1)], a1);
-                    add(t[r + ld * (c + 2)], a2);
-                    add(t[r + ld * (c + 3)], a3);
-                }
-                for (; c < c1; ++c) {
-                    ComplexPair a{};
-                    for (const RotationRows::Entry& e : row) a += potpar::times(rows[lh * static_cast<std::size_t>(e.p) + c], e.cr, e.ci);
-                    add(t[r + ld * c], a);
-                }
+}
+
+// t += sign w a over the columns of l2 and the rows of every l1 held with
+// it, a as rotate_columns leaves it, t's columns ld apart; w a as the complex
+// product is.  sign(l1) is ±1: a negated a gives the negated product to the
+// bit.
+template <class Sign>
+void add_columns(const cplx* a, std::size_t lda, cplx* t, std::size_t ld, const SubBlocks& b, int l2, cplx w, Sign sign) {
+    using potpar::ComplexPair;
+    const ComplexPair wr = potpar::real_part_pair(w), wi = potpar::imaginary_part_pair(w);
+    const std::size_t c0 = static_cast<std::size_t>(l2 * l2), n = static_cast<std::size_t>(2 * l2 + 1);
+    for (int l1 = 0; l1 <= b.lt; ++l1) {
+        if (!b.holds(l1, l2)) continue;
+        const double f = sign(l1);
+        const std::size_t r0 = static_cast<std::size_t>(l1 * l1), r1 = static_cast<std::size_t>((l1 + 1) * (l1 + 1));
+        for (std::size_t m2 = 0; m2 < n; ++m2)
+            for (std::size_t r = r0; r < r1; ++r) {
+                cplx& target = t[r + ld * (c0 + m2)];
+                const cplx v = a[r + lda * m2];
+                const cplx x = f < 0 ? -v : v;
+                target = potpar::as_complex(ComplexPair{target.real(), target.imag()} + potpar::times(x, wr, wi));
             }
+    }
+}
+
+// How the rotation of operation b repeats that of operation a: D_b^(l) =
+// sign(l) D_a^(l) to the bit for every l up to lmax (an operation times the
+// inversion gives (-1)^l), or nothing.
+std::optional<std::vector<signed char>> block_signs(std::span<const cplx> a, std::span<const cplx> b, int lmax) {
+    std::vector<signed char> sign;
+    for (int l = 0; l <= lmax; ++l) {
+        const std::size_t n = static_cast<std::size_t>((2 * l + 1) * (2 * l + 1));
+        const cplx* x = a.data() + harmonics::lblock_offset(l);
+        const cplx* y = b.data() + harmonics::lblock_offset(l);
+        bool plus = true, minus = true;
+        for (std::size_t i = 0; i < n && (plus || minus); ++i) {
+            plus = plus && x[i] == y[i];
+            minus = minus && x[i] == -y[i];
         }
+        if (!plus && !minus) return std::nullopt;
+        sign.push_back(plus ? 1 : -1);
+    }
+    return sign;
+}
+
+// Operations whose rotations agree up to a sign per l (an operation and its
+// product with the inversion) give the same rotated block up to that sign,
+// to the bit, when they rotate the same sum of source blocks with the same
+// spin factor up to sign.  A class that repeats an earlier one takes that
+// class's rotated block, kept while the columns of one l2 are made.
+struct ClassPlan {
+    int base = -1;                  // the earlier class it repeats, or -1
+    std::vector<signed char> sign;  // per l, times the sign of the spin factor
+    int slot = -1;                  // where a repeated class keeps its block
+};
+
+std::vector<ClassPlan> class_plans(const std::vector<OperationClass>& classes, const Rotations& rot, int atom, int lmax,
+                                   const std::function<const std::optional<std::vector<signed char>>&(int, int)>& signs,
+                                   int& slots) {
+    std::vector<ClassPlan> plans(classes.size());
+    std::vector<std::vector<int>> sources(classes.size());
+    for (std::size_t k = 0; k < classes.size(); ++k)
+        for (int op : classes[k].ops) sources[k].push_back(rot.source_atom(atom, op));
+    slots = 0;
+    for (std::size_t k = 0; k < classes.size(); ++k)
+        for (std::size_t j = 0; j < k; ++j) {
+            if (plans[j].base >= 0 || sources[j] != sources[k]) continue;
+            const cplx cj = classes[j].c, ck = classes[k].c;
+            if (ck != cj && ck != -cj) continue;
+            const auto& s = signs(classes[j].ops.front(), classes[k].ops.front());
+            if (!s) continue;
+            plans[k].base = static_cast<int>(j);
+            plans[k].sign.assign(s->begin(), s->begin() + lmax + 1);
+            if (ck != cj)
+                for (signed char& x : plans[k].sign) x = static_cast<signed char>(-x);
+            if (plans[j].slot < 0) plans[j].slot = slots++;
+            break;
+        }
+    return plans;
 }
 
 void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
@@ -269,6 +341,20 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
         if (!r) r = std::make_unique<RotationRows>(rot.blocks(op), lx);
         return *r;
     };
+    // How the rotation of one operation repeats another's, found when first asked.
+    const std::size_t ng = static_cast<std::size_t>(rot.ngroup());
+    std::vector<std::optional<std::optional<std::vector<signed char>>>> sign_table(ng * ng);
+    const std::function<const std::optional<std::vector<signed char>>&(int, int)> signs =
+        [&](int a, int b) -> const std::optional<std::vector<signed char>>& {
+        auto& e = sign_table[static_cast<std::size_t>(a - 1) + ng * static_cast<std::size_t>(b - 1)];
+        if (!e) e = block_signs(rot.blocks(a), rot.blocks(b), lx);
+        return *e;
+    };
+    // The rotated columns of one l2: of the class being added, and of the
+    // classes a later one repeats.
+    const std::size_t per_column_block = ldv * static_cast<std::size_t>(2 * lx + 1);
+    std::vector<cplx> rotated(per_column_block), kept;
+    std::vector<int> summed, class_sources;
     // The records of every atom of one block, copied out: the sources of
     // the atom being averaged.
     std::vector<std::vector<cplx>> source(static_cast<std::size_t>(L.natom));
@@ -291,6 +377,11 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                         if (L.norbs == 1 && j != i) continue;
                         const SpinPair s = spin_pair(kb, j, nspin);
                         const std::vector<OperationClass> classes = operation_classes(rot, t, s, *in.group);
+                        std::vector<std::vector<ClassPlan>> plans(static_cast<std::size_t>(L.natom));
+                        std::vector<int> slots(static_cast<std::size_t>(L.natom));
+                        for (int at = 1; at <= L.natom; ++at)
+                            plans[static_cast<std::size_t>(at - 1)] =
+                                class_plans(classes, rot, at, lx, signs, slots[static_cast<std::size_t>(at - 1)]);
                         for (int nu2 = 1; nu2 <= nk; ++nu2)
                             for (int nu1 = 1; nu1 <= nk; ++nu1) {
                                 for (int at = 1; at <= L.natom; ++at) {
@@ -299,6 +390,8 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                     source[static_cast<std::size_t>(at - 1)].assign(r.begin(), r.end());
                                 }
                                 for (int at = 1; at <= L.natom; ++at) {
+                                    const std::vector<ClassPlan>& plan = plans[static_cast<std::size_t>(at - 1)];
+                                    kept.resize(per_column_block * static_cast<std::size_t>(slots[static_cast<std::size_t>(at - 1)]));
                                     const int lt = basis.lmaxt_of(at);
                                     const int nb = L.head_count(at), nt = L.tail_count(at);
                                     // Blocks 0 BB, 1 BV, 2 VB, 3 VV: their rows, columns and
@@ -307,33 +400,53 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                     const std::size_t place[4] = {0, static_cast<std::size_t>(nb * nb + nt * nb),
                                                                   static_cast<std::size_t>(nb * nb),
                                                                   static_cast<std::size_t>(nb * nb + 2 * nt * nb)};
-                                    SubBlocks held[4];
-                                    for (int block = 0; block < 4; ++block)
-                                        held[block] = sub_blocks(lt, [&](int l1, int l2) { return exists(block, l1, l2, at, nu1, nu2, basis); });
-                                    for (const OperationClass& cl : classes) {
-                                        const RotationRows& u = rows_of(cl.ops.front());
-                                        const cplx w = cl.c / static_cast<double>(rot.ngroup());
-                                        for (int block = 0; block < 4; ++block) {
-                                            // The blocks of the source atoms of the class, summed
-                                            // before the one rotation they share.
-                                            // Only the corner that is summed into or read is
-                                            // cleared; the rest of the matrix is never read.
-                                            const std::size_t ld = static_cast<std::size_t>(rows[block]);
-                                            const std::size_t used_rows = std::max(ld, held[block].row_end);
-                                            const std::size_t used_columns =
-                                                std::max(static_cast<std::size_t>(cols[block]), held[block].column_end);
-                                            for (std::size_t c = 0; c < used_columns; ++c)
-                                                std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
-                                            for (int op : cl.ops) {
-                                                const std::size_t from = static_cast<std::size_t>(rot.source_atom(at, op) - 1);
-                                                const cplx* src = source[from].data() + place[block];
-                                                for (int c = 0; c < cols[block]; ++c)
-                                                    for (int r = 0; r < rows[block]; ++r)
-                                                        sum[static_cast<std::size_t>(r) + ldv * static_cast<std::size_t>(c)] +=
-                                                            src[static_cast<std::size_t>(r) + ld * static_cast<std::size_t>(c)];
+                                    for (int block = 0; block < 4; ++block) {
+                                        const SubBlocks held =
+                                            sub_blocks(lt, [&](int l1, int l2) { return exists(block, l1, l2, at, nu1, nu2, basis); });
+                                        const std::size_t ld = static_cast<std::size_t>(rows[block]);
+                                        const std::size_t used_rows = std::max(ld, held.row_end);
+                                        cplx* target = work_block(ka, i, nu2, nu1, at, block);
+                                        // Column by column group (one l2), the classes in order: each
+                                        // element of the target is summed over the classes as before.
+                                        for (int l2 = 0; l2 <= lt; ++l2) {
+                                            if (!held.column[static_cast<std::size_t>(l2)]) continue;
+                                            const std::size_t c0 = static_cast<std::size_t>(l2 * l2);
+                                            const std::size_t c1 = static_cast<std::size_t>((l2 + 1) * (l2 + 1));
+                                            bool have_sum = false;
+                                            summed.clear();  // the sources the sum holds
+                                            for (std::size_t k = 0; k < classes.size(); ++k) {
+                                                const OperationClass& cl = classes[k];
+                                                const ClassPlan& p = plan[k];
+                                                const cplx w = cl.c / static_cast<double>(rot.ngroup());
+                                                if (p.base >= 0) {
+                                                    const cplx* a = kept.data() + per_column_block * static_cast<std::size_t>(plan[static_cast<std::size_t>(p.base)].slot);
+                                                    const double s2 = p.sign[static_cast<std::size_t>(l2)];
+                                                    add_columns(a, ldv, target, ldv, held, l2, w,
+                                                                [&](int l1) { return s2 * p.sign[static_cast<std::size_t>(l1)]; });
+                                                    continue;
+                                                }
+                                                // The blocks of the source atoms of the class, summed
+                                                // before the one rotation they share; the sum of the
+                                                // class before is taken again when its sources are the same.
+                                                class_sources.clear();
+                                                for (int op : cl.ops) class_sources.push_back(rot.source_atom(at, op));
+                                                if (!have_sum || summed != class_sources) {
+                                                    for (std::size_t c = c0; c < c1; ++c)
+                                                        std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
+                                                    const std::size_t cend = std::min(c1, static_cast<std::size_t>(cols[block]));
+                                                    for (int from : class_sources) {
+                                                        const cplx* src = source[static_cast<std::size_t>(from - 1)].data() + place[block];
+                                                        for (std::size_t c = c0; c < cend; ++c)
+                                                            for (std::size_t r = 0; r < ld; ++r) sum[r + ldv * c] += src[r + ld * c];
+                                                    }
+                                                }
+                                                have_sum = true;
+                                                summed.swap(class_sources);
+                                                cplx* a = p.slot >= 0 ? kept.data() + per_column_block * static_cast<std::size_t>(p.slot)
+                                                                      : rotated.data();
+                                                rotate_columns(sum.data(), ldv, held, l2, rows_of(cl.ops.front()), work_space, a, ldv);
+                                                add_columns(a, ldv, target, ldv, held, l2, w, [](int) { return 1.0; });
                                             }
-                                            add_rotated(sum.data(), work_block(ka, i, nu2, nu1, at, block), ldv, held[block], u, w,
-                                                        work_space);
                                         }
                                     }
                                 }
