@@ -502,22 +502,35 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     const int nplw = L.nplw;
     if (!rhopws.exists()) rhopws.create({nplw + 1, L.nspin, L.norbs}, {0, 1, 1});
     std::fill(rhopws.data.begin(), rhopws.data.end(), cplx{});
-    for (int ig = 0; ig <= nplw; ++ig)
+    // The spin factor of each operation and pair of target and source
+    // components, the same for every plane wave.
+    struct Term {
+        int i, ka, j, kb;
+        cplx c;  // conj(U(s1, s1')) U(s2, s2') f / f'
+    };
+    std::vector<Term> terms;
+    for (int op = 1; op <= rot.ngroup(); ++op)
+        for (int ka = 1; ka <= L.norbs; ++ka)
+            for (int i = 1; i <= L.nspin; ++i) {
+                const SpinPair tp = spin_pair(ka, i, L.nspin);
+                for (int kb = 1; kb <= L.norbs; ++kb)
+                    for (int j = 1; j <= L.nspin; ++j) {
+                        if (L.norbs == 1 && j != i) continue;
+                        const SpinPair sp = spin_pair(kb, j, L.nspin);
+                        const cplx c = std::conj(rot.uspin(tp.s1, sp.s1, op)) * rot.uspin(tp.s2, sp.s2, op);
+                        terms.push_back({i, ka, j, kb, c * (tp.f / sp.f)});
+                    }
+            }
+    const std::size_t per_op = terms.size() / static_cast<std::size_t>(std::max(rot.ngroup(), 1));
+    for (int ig = 0; ig <= nplw; ++ig) {
+        const Term* term = terms.data();
         for (int op = 1; op <= rot.ngroup(); ++op) {
             const int idx = images.image(ig, op);
             const cplx phase = images.phase(ig, op);
-            for (int ka = 1; ka <= L.norbs; ++ka)
-                for (int i = 1; i <= L.nspin; ++i) {
-                    const SpinPair tp = spin_pair(ka, i, L.nspin);
-                    for (int kb = 1; kb <= L.norbs; ++kb)
-                        for (int j = 1; j <= L.nspin; ++j) {
-                            if (L.norbs == 1 && j != i) continue;
-                            const SpinPair sp = spin_pair(kb, j, L.nspin);
-                            const cplx c = std::conj(rot.uspin(tp.s1, sp.s1, op)) * rot.uspin(tp.s2, sp.s2, op);
-                            rhopws(ig, i, ka) += c * (tp.f / sp.f) * phase * a.RHOPLW(idx, j, kb);
-                        }
-                }
+            for (std::size_t k = 0; k < per_op; ++k, ++term)
+                rhopws(ig, term->i, term->ka) += term->c * phase * a.RHOPLW(idx, term->j, term->kb);
         }
+    }
     for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
 }
 

@@ -77,6 +77,34 @@ private:
 
 constexpr int kPlanes = tetrahedra::BandWeights::kDosComponents;
 
+// The corners of a fine tetrahedron in Cartesian coordinates (2 pi / a).
+std::array<Vec3, 4> fine_corners(const tetrahedra::BandPassMeshes& meshes, const tetrahedra::FineInCoarse::Pair& pair) {
+    const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
+    const std::array<int, 3>& f = pair.cell;
+    const auto& ftet = meshes.corners[static_cast<std::size_t>(pair.shape)];
+    std::array<Vec3, 4> q{};
+    for (int c = 0; c < 4; ++c)
+        q[c] = tetrahedra::position(meshes.fine, scale, f[0] + ftet[c][0], f[1] + ftet[c][1], f[2] + ftet[c][2]);
+    return q;
+}
+
+// The bound of every fine tetrahedron's gradient, as each pair computes it.
+const VelocityBound& velocity_bound(const tetrahedra::BandPassMeshes& meshes, const tetrahedra::FineInCoarse& geometry,
+                                    VelocityBound& kept) {
+    if (kept.made && kept.meshes == meshes) return kept;
+    kept = {};
+    kept.meshes = meshes;
+    kept.usable = true;
+    for (const tetrahedra::FineInCoarse::Pair& pair : geometry.pairs) {
+        const TetraGradient g(fine_corners(meshes, pair));
+        const double b = g.bound();
+        if (g.singular() || !std::isfinite(b)) kept.usable = false;
+        kept.largest = std::max(kept.largest, b);
+    }
+    kept.made = true;
+    return kept;
+}
+
 // The Fermi-surface overlap of the harmonics per spin channel.
 struct HarmonicOverlap {
     int lwav = 0;
@@ -282,8 +310,6 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
 
     TtrvelResult r;
     const double vol = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
-    const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
-    const auto& fg = meshes.fine;
 
     const tetrahedra::FineInCoarse* geometry = in.geometry;
     std::optional<tetrahedra::FineInCoarse> own;
@@ -301,9 +327,21 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     auto span_of = [&](int st) { return span[static_cast<std::size_t>(st - 1)]; };
     const bool any_filled = std::find(span.begin(), span.end(), tetrahedra::LevelSpan::filled) != span.end();
     double largest_energy = 0.0;
+    bool finite_energies = true;
     for (int p = 1; p <= nkw && clear_states; ++p)
-        for (int st = 1; st <= nstate; ++st)
-            largest_energy = std::max(largest_energy, std::fabs(in.bands.on_weights_mesh(st, p)));
+        for (int st = 1; st <= nstate; ++st) {
+            const double e = in.bands.on_weights_mesh(st, p);
+            finite_energies = finite_energies && std::isfinite(e);
+            largest_energy = std::max(largest_energy, std::fabs(e));
+        }
+    // When no tetrahedron's bound can let a velocity overflow, a state wholly
+    // on one side of the level is passed over without its velocity, and a
+    // tetrahedron is solved only for the states that cross the level in it.
+    bool all_bounded = false;
+    if (clear_states && finite_energies && in.velocity_bound) {
+        const VelocityBound& b = velocity_bound(meshes, *geometry, *in.velocity_bound);
+        all_bounded = b.usable && b.largest * 6.0 * largest_energy < 1e300;
+    }
     std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
 
     std::vector<std::array<double, 4>> filled_shares;
@@ -312,12 +350,17 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
         const std::array<int, 4>& kw = pair.fine;
-        const std::array<int, 3>& f = pair.cell;
-        const auto& ftet = meshes.corners[static_cast<std::size_t>(pair.shape)];
         std::array<Vec3, 4> q{};
-        for (int c = 0; c < 4; ++c)
-            q[c] = tetrahedra::position(fg, scale, f[0] + ftet[c][0], f[1] + ftet[c][1], f[2] + ftet[c][2]);
-        const TetraGradient gradient(q);
+        std::optional<TetraGradient> solved;
+        if (!all_bounded) {
+            q = fine_corners(meshes, pair);
+            solved.emplace(q);
+        }
+        // The tetrahedron solved when a state first needs its velocity.
+        auto gradient = [&](const std::array<double, 4>& e, int& failures) {
+            if (!solved) solved.emplace(fine_corners(meshes, pair));
+            return (*solved)(e, failures);
+        };
         if (harmonics_on && in.harmonics->kharm != 4)
             for (int c = 0; c < 4; ++c) {
                 const double a = meshes.lattice_constant;
@@ -333,8 +376,8 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         // once their velocity is known to be finite, as a zero times it
         // then adds nothing; the shares of states filled everywhere are
         // summed once and copied.
-        const bool skip_clear = clear_states && !gradient.singular();
-        const bool bounded = skip_clear && gradient.bound() * 6.0 * largest_energy < 1e300;
+        const bool skip_clear = all_bounded || (clear_states && !solved->singular());
+        const bool bounded = all_bounded || (skip_clear && solved->bound() * 6.0 * largest_energy < 1e300);
         const std::array<double, 4>& filled = filled_shares[static_cast<std::size_t>(pair.placement)];
         if (any_filled)
             for (int n = 0; n < 4; ++n)
@@ -351,7 +394,8 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                 // Corners all at or above the Fermi level give zero weights.
                 const bool empty = tetrahedra::wholly_empty_at(e, ef);
                 if (skip_clear && (empty || tetrahedra::wholly_filled_at(e, ef))) {
-                    const Vec3 v = gradient(e, r.singular_tetrahedra);
+                    // Under the bound of every tetrahedron the velocity is finite.
+                    const Vec3 v = all_bounded ? Vec3{} : gradient(e, r.singular_tetrahedra);
                     if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) {
                         if (!empty) {
                             r.toss[s - 1] += vol;
