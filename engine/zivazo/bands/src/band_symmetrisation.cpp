@@ -505,8 +505,8 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     // The spin factor of each operation and pair of target and source
     // components, the same for every plane wave.
     struct Term {
-        int i, ka, j, kb;
-        cplx c;  // conj(U(s1, s1')) U(s2, s2') f / f'
+        std::size_t target, source;  // the first plane wave's place in rhopws and RHOPLW
+        cplx c;                      // conj(U(s1, s1')) U(s2, s2') f / f'
     };
     std::vector<Term> terms;
     for (int op = 1; op <= rot.ngroup(); ++op)
@@ -518,17 +518,23 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
                         if (L.norbs == 1 && j != i) continue;
                         const SpinPair sp = spin_pair(kb, j, L.nspin);
                         const cplx c = std::conj(rot.uspin(tp.s1, sp.s1, op)) * rot.uspin(tp.s2, sp.s2, op);
-                        terms.push_back({i, ka, j, kb, c * (tp.f / sp.f)});
+                        terms.push_back({rhopws.offset(0, i, ka), a.RHOPLW.offset(0, j, kb), c * (tp.f / sp.f)});
                     }
             }
     const std::size_t per_op = terms.size() / static_cast<std::size_t>(std::max(rot.ngroup(), 1));
+    // Plane waves are the first index of both arrays.
+    const std::size_t to = rhopws.stride(0), from = a.RHOPLW.stride(0);
+    cplx* out = rhopws.data.data();
+    const cplx* in_ = a.RHOPLW.data.data();
     for (int ig = 0; ig <= nplw; ++ig) {
         const Term* term = terms.data();
+        const std::size_t at = to * static_cast<std::size_t>(ig);
         for (int op = 1; op <= rot.ngroup(); ++op) {
-            const int idx = images.image(ig, op);
+            const std::size_t idx = from * static_cast<std::size_t>(images.image(ig, op));
             const cplx phase = images.phase(ig, op);
+            // Each product as the complex product forms it for finite values.
             for (std::size_t k = 0; k < per_op; ++k, ++term)
-                rhopws(ig, term->i, term->ka) += term->c * phase * a.RHOPLW(idx, term->j, term->kb);
+                out[term->target + at] += potpar::product(potpar::product(term->c, phase), in_[term->source + idx]);
         }
     }
     for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
