@@ -347,26 +347,35 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     std::vector<std::array<double, 4>> filled_shares;
     for (const auto& l : geometry->placements) filled_shares.push_back(tetrahedra::filled_share(l, vol));
 
+    // The states each tetrahedron goes through per spin channel, by band:
+    // under the bound of every tetrahedron a state empty at every point adds
+    // nothing anywhere and is left out.
+    std::vector<std::vector<int>> listed(static_cast<std::size_t>(nspin));
+    for (int s = 1; s <= nspin; ++s)
+        for (int b = 1; b <= nband; ++b) {
+            const int st = (b - 1) * nspin + s;
+            if (!(all_bounded && span_of(st) == tetrahedra::LevelSpan::empty)) listed[static_cast<std::size_t>(s - 1)].push_back(st);
+        }
+
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
         const std::array<int, 4>& kw = pair.fine;
-        std::array<Vec3, 4> q{};
         std::optional<TetraGradient> solved;
         if (!all_bounded) {
-            q = fine_corners(meshes, pair);
+            const std::array<Vec3, 4> q = fine_corners(meshes, pair);
             solved.emplace(q);
+            if (harmonics_on && in.harmonics->kharm != 4)
+                for (int c = 0; c < 4; ++c) {
+                    const double a = meshes.lattice_constant;
+                    harmonics::LIB_TBHARM(q[c][0] * a, q[c][1] * a, q[c][2] * a, std::span<double>(yh[c].data(), h.nh + 1),
+                                          r.swave, h.lwav, in.harmonics->kharm);
+                }
         }
         // The tetrahedron solved when a state first needs its velocity.
         auto gradient = [&](const std::array<double, 4>& e, int& failures) {
             if (!solved) solved.emplace(fine_corners(meshes, pair));
             return (*solved)(e, failures);
         };
-        if (harmonics_on && in.harmonics->kharm != 4)
-            for (int c = 0; c < 4; ++c) {
-                const double a = meshes.lattice_constant;
-                harmonics::LIB_TBHARM(q[c][0] * a, q[c][1] * a, q[c][2] * a, std::span<double>(yh[c].data(), h.nh + 1),
-                                      r.swave, h.lwav, in.harmonics->kharm);
-            }
         // Interpolation weight l[n][c] of small corner c at large corner n.
         const tetrahedra::CornerInterpolation& lambda = geometry->interpolation(pair);
         // Without smearing or harmonics, a state empty at every corner adds
@@ -383,8 +392,7 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
             for (int n = 0; n < 4; ++n)
                 if (kb[n] != 0) filled_everywhere[static_cast<std::size_t>(kb[n] - 1)] += filled[n];
         for (int s = 1; s <= nspin; ++s)
-            for (int b = 1; b <= nband; ++b) {
-                const int st = (b - 1) * nspin + s;
+            for (int st : listed[static_cast<std::size_t>(s - 1)]) {
                 if (bounded && span_of(st) != tetrahedra::LevelSpan::crossing) {
                     if (span_of(st) == tetrahedra::LevelSpan::filled) r.toss[s - 1] += vol;  // N of a filled tetrahedron
                     continue;
