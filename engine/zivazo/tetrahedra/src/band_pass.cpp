@@ -3,6 +3,7 @@
 #include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
+#include "tetrahedra/repeated_sum.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
@@ -188,6 +189,28 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
 
     std::vector<std::array<double, 4>> filled_shares;
     for (const CornerInterpolation& l : geometry->placements) filled_shares.push_back(filled_share(l, v));
+    // The states each tetrahedron goes through, in order, as runs: how many
+    // states filled everywhere come before each other state (each of them
+    // adds the volume to the count, nothing more).
+    struct Run {
+        int filled = 0;
+        int state = 0;  // 0: the run closes the list
+    };
+    std::vector<Run> runs;
+    {
+        Run run;
+        for (int st : active) {
+            if (span_of(st) == LevelSpan::filled) {
+                ++run.filled;
+                continue;
+            }
+            run.state = st;
+            runs.push_back(run);
+            run = {};
+        }
+        if (run.filled > 0) runs.push_back(run);
+    }
+    detail::RepeatedSum filled_count(v);
 
     for (const FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& c = pair.coarse;
@@ -197,11 +220,10 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
         if (any_filled)
             for (int n = 0; n < 4; ++n)
                 if (c[n] != 0) filled_everywhere[static_cast<std::size_t>(c[n] - 1)] += filled[n];
-        for (int st : active) {
-            if (span_of(st) == LevelSpan::filled) {
-                tos += v;
-                continue;
-            }
+        for (const Run& run : runs) {
+            tos = filled_count.add(tos, run.filled);
+            if (run.state == 0) continue;
+            const int st = run.state;
             const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
                              bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
             if (sharp) {
