@@ -243,24 +243,32 @@ void rotate_columns(const cplx* s, std::size_t ld, const SubBlocks& b, int l2, c
 
 // t += sign w a over the columns of l2 and the rows of every l1 held with
 // it, a as rotate_columns leaves it, t's columns ld apart; w a as the complex
-// product is.  sign(l1) is ±1: a negated a gives the negated product to the
-// bit.
+// product is.  sign(l1) is ±1: a negated w gives the negated product to the
+// bit.  A real w (zero imaginary part of either sign) adds a times its real
+// part alone: the dropped products are zeros, and a zero added to a target
+// changes it only where both are zeros of opposite sign, which the targets,
+// summed from +0, never hold (finite a).
 template <class Sign>
 void add_columns(const cplx* a, std::size_t lda, cplx* t, std::size_t ld, const SubBlocks& b, int l2, cplx w, Sign sign) {
     using potpar::ComplexPair;
-    const ComplexPair wr = potpar::real_part_pair(w), wi = potpar::imaginary_part_pair(w);
     const std::size_t c0 = static_cast<std::size_t>(l2 * l2), n = static_cast<std::size_t>(2 * l2 + 1);
+    const bool real = w.imag() == 0.0;
     for (int l1 = 0; l1 <= b.lt; ++l1) {
         if (!b.holds(l1, l2)) continue;
-        const double f = sign(l1);
+        const cplx ws = sign(l1) < 0 ? -w : w;
+        const ComplexPair wr = potpar::real_part_pair(ws), wi = potpar::imaginary_part_pair(ws);
         const std::size_t r0 = static_cast<std::size_t>(l1 * l1), r1 = static_cast<std::size_t>((l1 + 1) * (l1 + 1));
-        for (std::size_t m2 = 0; m2 < n; ++m2)
-            for (std::size_t r = r0; r < r1; ++r) {
-                cplx& target = t[r + ld * (c0 + m2)];
-                const cplx v = a[r + lda * m2];
-                const cplx x = f < 0 ? -v : v;
-                target = potpar::as_complex(ComplexPair{target.real(), target.imag()} + potpar::times(x, wr, wi));
-            }
+        for (std::size_t m2 = 0; m2 < n; ++m2) {
+            cplx* target = t + ld * (c0 + m2);
+            const cplx* from = a + lda * m2;
+            if (real)
+                for (std::size_t r = r0; r < r1; ++r)
+                    target[r] = potpar::as_complex(ComplexPair{target[r].real(), target[r].imag()} +
+                                                   ComplexPair{from[r].real(), from[r].imag()} * wr);
+            else
+                for (std::size_t r = r0; r < r1; ++r)
+                    target[r] = potpar::as_complex(ComplexPair{target[r].real(), target[r].imag()} + potpar::times(from[r], wr, wi));
+        }
     }
 }
 
