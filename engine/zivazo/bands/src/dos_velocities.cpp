@@ -11,6 +11,7 @@
 #include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
+#include "tetrahedra/repeated_sum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -347,15 +348,32 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     std::vector<std::array<double, 4>> filled_shares;
     for (const auto& l : geometry->placements) filled_shares.push_back(tetrahedra::filled_share(l, vol));
 
-    // The states each tetrahedron goes through per spin channel, by band:
-    // under the bound of every tetrahedron a state empty at every point adds
-    // nothing anywhere and is left out.
-    std::vector<std::vector<int>> listed(static_cast<std::size_t>(nspin));
-    for (int s = 1; s <= nspin; ++s)
+    // The states each tetrahedron goes through per spin channel, by band.
+    // Under the bound of every tetrahedron a state empty at every point adds
+    // nothing anywhere and is left out, and one filled at every point only
+    // the volume to the count: runs of them are counted before each other
+    // state, their volumes added in one step where that gives the same bits.
+    struct Run {
+        int filled = 0;
+        int state = 0;  // 0: the run closes the list
+    };
+    std::vector<std::vector<Run>> runs(static_cast<std::size_t>(nspin));
+    for (int s = 1; s <= nspin; ++s) {
+        Run run;
         for (int b = 1; b <= nband; ++b) {
             const int st = (b - 1) * nspin + s;
-            if (!(all_bounded && span_of(st) == tetrahedra::LevelSpan::empty)) listed[static_cast<std::size_t>(s - 1)].push_back(st);
+            if (all_bounded && span_of(st) == tetrahedra::LevelSpan::empty) continue;
+            if (all_bounded && span_of(st) == tetrahedra::LevelSpan::filled) {
+                ++run.filled;
+                continue;
+            }
+            run.state = st;
+            runs[static_cast<std::size_t>(s - 1)].push_back(run);
+            run = {};
         }
+        if (run.filled > 0) runs[static_cast<std::size_t>(s - 1)].push_back(run);
+    }
+    tetrahedra::detail::RepeatedSum filled_count(vol);
 
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
@@ -392,7 +410,10 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
             for (int n = 0; n < 4; ++n)
                 if (kb[n] != 0) filled_everywhere[static_cast<std::size_t>(kb[n] - 1)] += filled[n];
         for (int s = 1; s <= nspin; ++s)
-            for (int st : listed[static_cast<std::size_t>(s - 1)]) {
+            for (const Run& run : runs[static_cast<std::size_t>(s - 1)]) {
+                r.toss[s - 1] = filled_count.add(r.toss[s - 1], run.filled);
+                if (run.state == 0) continue;
+                const int st = run.state;
                 if (bounded && span_of(st) != tetrahedra::LevelSpan::crossing) {
                     if (span_of(st) == tetrahedra::LevelSpan::filled) r.toss[s - 1] += vol;  // N of a filled tetrahedron
                     continue;
