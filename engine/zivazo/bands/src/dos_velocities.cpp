@@ -310,7 +310,7 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                 moments(st, p) = tetrahedra::fermi_moments((in.bands.on_weights_mesh(st, p) - ef) / set.temp, 40, 0.0);
 
     TtrvelResult r;
-    const double vol = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
+    const double vol = tetrahedra::fine_tetrahedron_volume(meshes);
 
     const tetrahedra::FineInCoarse* geometry = in.geometry;
     std::optional<tetrahedra::FineInCoarse> own;
@@ -343,7 +343,6 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         const VelocityBound& b = velocity_bound(meshes, *geometry, *in.velocity_bound);
         all_bounded = b.usable && b.largest * 6.0 * largest_energy < 1e300;
     }
-    std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
 
     std::vector<std::array<double, 4>> filled_shares;
     for (const auto& l : geometry->placements) filled_shares.push_back(tetrahedra::filled_share(l, vol));
@@ -406,9 +405,6 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         const bool skip_clear = all_bounded || (clear_states && !solved->singular());
         const bool bounded = all_bounded || (skip_clear && solved->bound() * 6.0 * largest_energy < 1e300);
         const std::array<double, 4>& filled = filled_shares[static_cast<std::size_t>(pair.placement)];
-        if (any_filled)
-            for (int n = 0; n < 4; ++n)
-                if (kb[n] != 0) filled_everywhere[static_cast<std::size_t>(kb[n] - 1)] += filled[n];
         for (int s = 1; s <= nspin; ++s)
             for (const Run& run : runs[static_cast<std::size_t>(s - 1)]) {
                 r.toss[s - 1] = filled_count.add(r.toss[s - 1], run.filled);
@@ -492,10 +488,14 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
 
     // Every state filled everywhere had the same shares added in the same
     // order; whatever the full treatment of a pair added to it is replaced
-    // by the same sum.
+    // by the same sum, made with the placement.
+    std::vector<double> made;
+    const std::vector<double>* everywhere = &geometry->filled_everywhere;
+    if (any_filled && everywhere->size() != static_cast<std::size_t>(nkv))
+        everywhere = &(made = tetrahedra::filled_everywhere(*geometry));
     for (int st = 1; st <= nstate; ++st)
         if (span_of(st) == tetrahedra::LevelSpan::filled)
-            for (int k = 1; k <= nkv; ++k) weights.tos(st, k) = filled_everywhere[static_cast<std::size_t>(k - 1)];
+            for (int k = 1; k <= nkv; ++k) weights.tos(st, k) = (*everywhere)[static_cast<std::size_t>(k - 1)];
 
     if (set.bzint == 0) average_degenerate(in, weights);
 

@@ -142,7 +142,7 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
             for (int st = 1; st <= nstate; ++st)
                 moments(st, j) = fermi_moments((bands.on_weights_mesh(st, j) - ef) / settings.temp, 40, 0.0);
 
-    const double v = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
+    const double v = fine_tetrahedron_volume(meshes);
     for (int st = 1; st <= nstate; ++st)
         for (int j = 1; j <= nkv; ++j) {
             weights.tos(st, j) = 0.0;
@@ -185,7 +185,6 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
     for (int st = 1; st <= nstate; ++st)
         if (span_of(st) != LevelSpan::empty) active.push_back(st);
     const bool any_filled = std::find(span.begin(), span.end(), LevelSpan::filled) != span.end();
-    std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
 
     std::vector<std::array<double, 4>> filled_shares;
     for (const CornerInterpolation& l : geometry->placements) filled_shares.push_back(filled_share(l, v));
@@ -217,9 +216,6 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
         const std::array<int, 4>& p = pair.fine;
         const CornerInterpolation& l = geometry->interpolation(pair);
         const std::array<double, 4>& filled = filled_shares[static_cast<std::size_t>(pair.placement)];
-        if (any_filled)
-            for (int n = 0; n < 4; ++n)
-                if (c[n] != 0) filled_everywhere[static_cast<std::size_t>(c[n] - 1)] += filled[n];
         for (const Run& run : runs) {
             tos = filled_count.add(tos, run.filled);
             if (run.state == 0) continue;
@@ -253,9 +249,13 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
             }
         }
     }
+    // The same sum for every state filled everywhere, made with the placement.
+    std::vector<double> made;
+    const std::vector<double>* everywhere = &geometry->filled_everywhere;
+    if (any_filled && everywhere->size() != static_cast<std::size_t>(nkv)) everywhere = &(made = filled_everywhere(*geometry));
     for (int st = 1; st <= nstate; ++st)
         if (span_of(st) == LevelSpan::filled)
-            for (int j = 1; j <= nkv; ++j) weights.tos(st, j) = filled_everywhere[static_cast<std::size_t>(j - 1)];
+            for (int j = 1; j <= nkv; ++j) weights.tos(st, j) = (*everywhere)[static_cast<std::size_t>(j - 1)];
 
     if (settings.bzint == 0) average_degenerate_states(settings, bands, weights);
 
