@@ -294,12 +294,12 @@ std::optional<std::vector<signed char>> block_signs(std::span<const cplx> a, std
 
 // Operations whose rotations agree up to a sign per l (an operation and its
 // product with the inversion) give the same rotated block up to that sign,
-// to the bit, when they rotate the same sum of source blocks with the same
-// spin factor up to sign.  A class that repeats an earlier one takes that
-// class's rotated block, kept while the columns of one l2 are made.
+// to the bit, when they rotate the same sum of source blocks (the spin
+// factor only weighs the block).  A class that repeats an earlier one takes
+// that class's rotated block, kept while the columns of one l2 are made.
 struct ClassPlan {
     int base = -1;                  // the earlier class it repeats, or -1
-    std::vector<signed char> sign;  // per l, times the sign of the spin factor
+    std::vector<signed char> sign;  // per l
     int slot = -1;                  // where a repeated class keeps its block
 };
 
@@ -314,14 +314,10 @@ std::vector<ClassPlan> class_plans(const std::vector<OperationClass>& classes, c
     for (std::size_t k = 0; k < classes.size(); ++k)
         for (std::size_t j = 0; j < k; ++j) {
             if (plans[j].base >= 0 || sources[j] != sources[k]) continue;
-            const cplx cj = classes[j].c, ck = classes[k].c;
-            if (ck != cj && ck != -cj) continue;
             const auto& s = signs(classes[j].ops.front(), classes[k].ops.front());
             if (!s) continue;
             plans[k].base = static_cast<int>(j);
             plans[k].sign.assign(s->begin(), s->begin() + lmax + 1);
-            if (ck != cj)
-                for (signed char& x : plans[k].sign) x = static_cast<signed char>(-x);
             if (plans[j].slot < 0) plans[j].slot = slots++;
             break;
         }
