@@ -19,6 +19,9 @@ namespace bands {
 namespace {
 
 constexpr const char* kRoutine = "BND_SYMTOS";
+// Rotation elements closer than this are taken as the same number: the
+// tables hold exact zeros and ones as products of sines and cosines.
+constexpr double kRepeatTolerance = 1e-12;
 
 struct SpinPair {
     int s1, s2;
@@ -241,87 +244,161 @@ void rotate_columns(const cplx* s, std::size_t ld, const SubBlocks& b, int l2, c
     }
 }
 
-// t += sign w a over the columns of l2 and the rows of every l1 held with
-// it, a as rotate_columns leaves it, t's columns ld apart; w a as the complex
-// product is.  sign(l1) is ±1: a negated w gives the negated product to the
-// bit.  A real w (zero imaginary part of either sign) adds a times its real
-// part alone: the dropped products are zeros, and a zero added to a target
-// changes it only where both are zeros of opposite sign, which the targets,
-// summed from +0, never hold (finite a).
-template <class Sign>
-void add_columns(const cplx* a, std::size_t lda, cplx* t, std::size_t ld, const SubBlocks& b, int l2, cplx w, Sign sign) {
+// How the rotation of one operation repeats another's row by row: row m of
+// every l block of D_b is sign times row `from` of the same block of D_a,
+// rows counted over all l (l² + m, m from 0).
+struct RowRelation {
+    std::vector<int> from;
+    std::vector<double> sign;  // ±1
+};
+
+// The relation of D_b to D_a for every l up to lmax, elements agreeing
+// within tol, or nothing.  The rotations of a cubic group repeat each other
+// this way in cosets of the operations that only permute the harmonics and
+// change their signs (two-fold axes along the cube edges, the inversion);
+// an operation times the inversion repeats every row with the sign (-1)^l,
+// to the bit.
+std::optional<RowRelation> row_relation(std::span<const cplx> a, std::span<const cplx> b, int lmax, double tol) {
+    RowRelation rel;
+    for (int l = 0; l <= lmax; ++l) {
+        const int n = 2 * l + 1;
+        const cplx* x = a.data() + harmonics::lblock_offset(l);
+        const cplx* y = b.data() + harmonics::lblock_offset(l);
+        std::vector<bool> used(static_cast<std::size_t>(n), false);
+        for (int m = 0; m < n; ++m) {
+            int found = -1;
+            double sign = 1.0;
+            for (int k = 0; k < n && found < 0; ++k) {
+                if (used[static_cast<std::size_t>(k)]) continue;
+                bool plus = true, minus = true;
+                for (int p = 0; p < n && (plus || minus); ++p) {
+                    const cplx yv = y[m + n * p], xv = x[k + n * p];
+                    plus = plus && std::fabs(yv.real() - xv.real()) <= tol && std::fabs(yv.imag() - xv.imag()) <= tol;
+                    minus = minus && std::fabs(yv.real() + xv.real()) <= tol && std::fabs(yv.imag() + xv.imag()) <= tol;
+                }
+                if (plus || minus) {
+                    found = k;
+                    sign = plus ? 1.0 : -1.0;
+                }
+            }
+            if (found < 0) return std::nullopt;
+            used[static_cast<std::size_t>(found)] = true;
+            rel.from.push_back(l * l + found);
+            rel.sign.push_back(sign);
+        }
+    }
+    return rel;
+}
+
+// t += w sign(r) sign(c) a(from(r), from(c)) over the columns c of l2 and
+// the rows r of every l1 held with it, a as rotate_columns leaves it (column
+// l2² + m2 at [ldv m2]), t's columns ld apart; w a as the complex product
+// is.  A negated w gives the negated product to the bit.  A real w (zero
+// imaginary part of either sign) adds a times its real part alone: the
+// dropped products are zeros, and a zero added to a target changes it only
+// where both are zeros of opposite sign, which the targets, summed from +0,
+// never hold (finite a).
+void add_related(const cplx* a, std::size_t lda, const RowRelation& rel, cplx* t, std::size_t ld, const SubBlocks& b, int l2,
+                 cplx w) {
     using potpar::ComplexPair;
     const std::size_t c0 = static_cast<std::size_t>(l2 * l2), n = static_cast<std::size_t>(2 * l2 + 1);
+    const int* from = rel.from.data();
+    const double* sign = rel.sign.data();
     const bool real = w.imag() == 0.0;
     for (int l1 = 0; l1 <= b.lt; ++l1) {
         if (!b.holds(l1, l2)) continue;
-        const cplx ws = sign(l1) < 0 ? -w : w;
-        const ComplexPair wr = potpar::real_part_pair(ws), wi = potpar::imaginary_part_pair(ws);
         const std::size_t r0 = static_cast<std::size_t>(l1 * l1), r1 = static_cast<std::size_t>((l1 + 1) * (l1 + 1));
-        for (std::size_t m2 = 0; m2 < n; ++m2) {
-            cplx* target = t + ld * (c0 + m2);
-            const cplx* from = a + lda * m2;
-            if (real)
-                for (std::size_t r = r0; r < r1; ++r)
-                    target[r] = potpar::as_complex(ComplexPair{target[r].real(), target[r].imag()} +
-                                                   ComplexPair{from[r].real(), from[r].imag()} * wr);
-            else
-                for (std::size_t r = r0; r < r1; ++r)
-                    target[r] = potpar::as_complex(ComplexPair{target[r].real(), target[r].imag()} + potpar::times(from[r], wr, wi));
+        for (std::size_t c = c0; c < c0 + n; ++c) {
+            double* target = reinterpret_cast<double*>(t + ld * c);
+            const cplx* column = a + lda * (static_cast<std::size_t>(from[c]) - c0);
+            if (real) {
+                const double wc = sign[c] * w.real();
+                for (std::size_t r = r0; r < r1; ++r) {
+                    const double f = sign[r] * wc;
+                    const cplx v = column[from[r]];
+                    target[2 * r] += v.real() * f;
+                    target[2 * r + 1] += v.imag() * f;
+                }
+            } else {
+                const cplx wc = sign[c] < 0 ? -w : w;
+                const ComplexPair wr[2] = {potpar::real_part_pair(wc), potpar::real_part_pair(-wc)};
+                const ComplexPair wi[2] = {potpar::imaginary_part_pair(wc), potpar::imaginary_part_pair(-wc)};
+                for (std::size_t r = r0; r < r1; ++r) {
+                    const int k = sign[r] < 0 ? 1 : 0;
+                    const ComplexPair add = potpar::times(column[from[r]], wr[k], wi[k]);
+                    target[2 * r] += add[0];
+                    target[2 * r + 1] += add[1];
+                }
+            }
         }
     }
 }
 
-// How the rotation of operation b repeats that of operation a: D_b^(l) =
-// sign(l) D_a^(l) to the bit for every l up to lmax (an operation times the
-// inversion gives (-1)^l), or nothing.
-std::optional<std::vector<signed char>> block_signs(std::span<const cplx> a, std::span<const cplx> b, int lmax) {
-    std::vector<signed char> sign;
-    for (int l = 0; l <= lmax; ++l) {
-        const std::size_t n = static_cast<std::size_t>((2 * l + 1) * (2 * l + 1));
-        const cplx* x = a.data() + harmonics::lblock_offset(l);
-        const cplx* y = b.data() + harmonics::lblock_offset(l);
-        bool plus = true, minus = true;
-        for (std::size_t i = 0; i < n && (plus || minus); ++i) {
-            plus = plus && x[i] == y[i];
-            minus = minus && x[i] == -y[i];
-        }
-        if (!plus && !minus) return std::nullopt;
-        sign.push_back(plus ? 1 : -1);
-    }
-    return sign;
-}
-
-// Operations whose rotations agree up to a sign per l (an operation and its
-// product with the inversion) give the same rotated block up to that sign,
-// to the bit, when they rotate the same sum of source blocks (the spin
-// factor only weighs the block).  A class that repeats an earlier one takes
-// that class's rotated block, kept while the columns of one l2 are made.
+// Classes whose rotations repeat each other row by row and that rotate the
+// same sum of source blocks give the same rotated block up to the order and
+// signs of its rows and columns (the spin factor only weighs it).  Such
+// classes form a set whose block is made once, with the rotation of its
+// member with the fewest non-zero elements, when the first member comes in
+// the order of the classes, and kept while the columns of one l2 are made.
 struct ClassPlan {
-    int base = -1;                  // the earlier class it repeats, or -1
-    std::vector<signed char> sign;  // per l
-    int slot = -1;                  // where a repeated class keeps its block
+    int set = 0;       // the set it belongs to
+    RowRelation rows;  // its rotation from that of the set's maker
+};
+struct ClassSet {
+    int first = 0;  // the class that comes first
+    int maker = 0;  // the class whose rotation makes the block
+    int slot = -1;  // where its block is kept (-1: a set of one, made where it is added)
 };
 
-std::vector<ClassPlan> class_plans(const std::vector<OperationClass>& classes, const Rotations& rot, int atom, int lmax,
-                                   const std::function<const std::optional<std::vector<signed char>>&(int, int)>& signs,
-                                   int& slots) {
-    std::vector<ClassPlan> plans(classes.size());
+// The sets of the classes for the blocks of one atom.
+void class_sets(const std::vector<OperationClass>& classes, const Rotations& rot, int atom,
+                const std::function<const std::optional<RowRelation>&(int, int)>& relation,
+                const std::function<std::size_t(int)>& elements, std::vector<ClassPlan>& plans, std::vector<ClassSet>& sets) {
+    plans.assign(classes.size(), {});
+    sets.clear();
     std::vector<std::vector<int>> sources(classes.size());
     for (std::size_t k = 0; k < classes.size(); ++k)
         for (int op : classes[k].ops) sources[k].push_back(rot.source_atom(atom, op));
-    slots = 0;
-    for (std::size_t k = 0; k < classes.size(); ++k)
-        for (std::size_t j = 0; j < k; ++j) {
-            if (plans[j].base >= 0 || sources[j] != sources[k]) continue;
-            const auto& s = signs(classes[j].ops.front(), classes[k].ops.front());
-            if (!s) continue;
-            plans[k].base = static_cast<int>(j);
-            plans[k].sign.assign(s->begin(), s->begin() + lmax + 1);
-            if (plans[j].slot < 0) plans[j].slot = slots++;
-            break;
+    const auto op_of = [&](int k) { return classes[static_cast<std::size_t>(k)].ops.front(); };
+    std::vector<std::vector<int>> members;
+    for (std::size_t k = 0; k < classes.size(); ++k) {
+        int joined = -1;
+        for (std::size_t q = 0; q < sets.size() && joined < 0; ++q) {
+            const int f = sets[q].first;
+            if (sources[static_cast<std::size_t>(f)] == sources[k] && relation(op_of(f), op_of(static_cast<int>(k))))
+                joined = static_cast<int>(q);
         }
-    return plans;
+        if (joined < 0) {
+            joined = static_cast<int>(sets.size());
+            sets.push_back({static_cast<int>(k), static_cast<int>(k), -1});
+            members.emplace_back();
+        }
+        members[static_cast<std::size_t>(joined)].push_back(static_cast<int>(k));
+        plans[k].set = joined;
+    }
+    int slots = 0;
+    for (std::size_t q = 0; q < sets.size(); ++q) {
+        ClassSet& set = sets[q];
+        const std::vector<int>& m = members[q];
+        // The sparsest rotation that every member repeats makes the block
+        // (the first member's, which every member repeats, failing that).
+        std::vector<int> by_elements = m;
+        std::stable_sort(by_elements.begin(), by_elements.end(),
+                         [&](int x, int y) { return elements(op_of(x)) < elements(op_of(y)); });
+        int maker = set.first;
+        for (int k : by_elements) {
+            if (k == set.first) break;
+            bool all = true;
+            for (int j : m) all = all && relation(op_of(k), op_of(j)).has_value();
+            if (all) {
+                maker = k;
+                break;
+            }
+        }
+        set.maker = maker;
+        for (int k : m) plans[static_cast<std::size_t>(k)].rows = *relation(op_of(maker), op_of(k));
+        if (m.size() > 1) set.slot = slots++;
+    }
 }
 
 void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
@@ -347,12 +424,23 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
     };
     // How the rotation of one operation repeats another's, found when first asked.
     const std::size_t ng = static_cast<std::size_t>(rot.ngroup());
-    std::vector<std::optional<std::optional<std::vector<signed char>>>> sign_table(ng * ng);
-    const std::function<const std::optional<std::vector<signed char>>&(int, int)> signs =
-        [&](int a, int b) -> const std::optional<std::vector<signed char>>& {
-        auto& e = sign_table[static_cast<std::size_t>(a - 1) + ng * static_cast<std::size_t>(b - 1)];
-        if (!e) e = block_signs(rot.blocks(a), rot.blocks(b), lx);
+    std::vector<std::optional<std::optional<RowRelation>>> relation_table(ng * ng);
+    const std::function<const std::optional<RowRelation>&(int, int)> relation = [&](int a, int b) -> const std::optional<RowRelation>& {
+        auto& e = relation_table[static_cast<std::size_t>(a - 1) + ng * static_cast<std::size_t>(b - 1)];
+        if (!e) e = row_relation(rot.blocks(a), rot.blocks(b), lx, kRepeatTolerance);
         return *e;
+    };
+    std::vector<std::size_t> element_count(ng, 0);
+    const std::function<std::size_t(int)> elements = [&](int op) {
+        std::size_t& n = element_count[static_cast<std::size_t>(op - 1)];
+        if (n == 0) {
+            const std::span<const cplx> u = rot.blocks(op);
+            for (int l = 0; l <= lx; ++l) {
+                const cplx* d = u.data() + harmonics::lblock_offset(l);
+                for (int i = 0; i < (2 * l + 1) * (2 * l + 1); ++i) n += d[i] != cplx{} ? 1 : 0;
+            }
+        }
+        return n;
     };
     // The rotated columns of one l2: of the class being added, and of the
     // classes a later one repeats.
@@ -382,10 +470,10 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                         const SpinPair s = spin_pair(kb, j, nspin);
                         const std::vector<OperationClass> classes = operation_classes(rot, t, s, *in.group);
                         std::vector<std::vector<ClassPlan>> plans(static_cast<std::size_t>(L.natom));
-                        std::vector<int> slots(static_cast<std::size_t>(L.natom));
+                        std::vector<std::vector<ClassSet>> sets(static_cast<std::size_t>(L.natom));
                         for (int at = 1; at <= L.natom; ++at)
-                            plans[static_cast<std::size_t>(at - 1)] =
-                                class_plans(classes, rot, at, lx, signs, slots[static_cast<std::size_t>(at - 1)]);
+                            class_sets(classes, rot, at, relation, elements, plans[static_cast<std::size_t>(at - 1)],
+                                       sets[static_cast<std::size_t>(at - 1)]);
                         for (int nu2 = 1; nu2 <= nk; ++nu2)
                             for (int nu1 = 1; nu1 <= nk; ++nu1) {
                                 for (int at = 1; at <= L.natom; ++at) {
@@ -395,7 +483,10 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                 }
                                 for (int at = 1; at <= L.natom; ++at) {
                                     const std::vector<ClassPlan>& plan = plans[static_cast<std::size_t>(at - 1)];
-                                    kept.resize(per_column_block * static_cast<std::size_t>(slots[static_cast<std::size_t>(at - 1)]));
+                                    const std::vector<ClassSet>& set_of = sets[static_cast<std::size_t>(at - 1)];
+                                    std::size_t slots = 0;
+                                    for (const ClassSet& q : set_of) slots += q.slot >= 0 ? 1 : 0;
+                                    kept.resize(per_column_block * slots);
                                     const int lt = basis.lmaxt_of(at);
                                     const int nb = L.head_count(at), nt = L.tail_count(at);
                                     // Blocks 0 BB, 1 BV, 2 VB, 3 VV: their rows, columns and
@@ -419,37 +510,33 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                             bool have_sum = false;
                                             summed.clear();  // the sources the sum holds
                                             for (std::size_t k = 0; k < classes.size(); ++k) {
-                                                const OperationClass& cl = classes[k];
                                                 const ClassPlan& p = plan[k];
-                                                const cplx w = cl.c / static_cast<double>(rot.ngroup());
-                                                if (p.base >= 0) {
-                                                    const cplx* a = kept.data() + per_column_block * static_cast<std::size_t>(plan[static_cast<std::size_t>(p.base)].slot);
-                                                    const double s2 = p.sign[static_cast<std::size_t>(l2)];
-                                                    add_columns(a, ldv, target, ldv, held, l2, w,
-                                                                [&](int l1) { return s2 * p.sign[static_cast<std::size_t>(l1)]; });
-                                                    continue;
-                                                }
-                                                // The blocks of the source atoms of the class, summed
-                                                // before the one rotation they share; the sum of the
-                                                // class before is taken again when its sources are the same.
-                                                class_sources.clear();
-                                                for (int op : cl.ops) class_sources.push_back(rot.source_atom(at, op));
-                                                if (!have_sum || summed != class_sources) {
-                                                    for (std::size_t c = c0; c < c1; ++c)
-                                                        std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
-                                                    const std::size_t cend = std::min(c1, static_cast<std::size_t>(cols[block]));
-                                                    for (int from : class_sources) {
-                                                        const cplx* src = source[static_cast<std::size_t>(from - 1)].data() + place[block];
-                                                        for (std::size_t c = c0; c < cend; ++c)
-                                                            for (std::size_t r = 0; r < ld; ++r) sum[r + ldv * c] += src[r + ld * c];
-                                                    }
-                                                }
-                                                have_sum = true;
-                                                summed.swap(class_sources);
-                                                cplx* a = p.slot >= 0 ? kept.data() + per_column_block * static_cast<std::size_t>(p.slot)
+                                                const ClassSet& q = set_of[static_cast<std::size_t>(p.set)];
+                                                const cplx w = classes[k].c / static_cast<double>(rot.ngroup());
+                                                cplx* a = q.slot >= 0 ? kept.data() + per_column_block * static_cast<std::size_t>(q.slot)
                                                                       : rotated.data();
-                                                rotate_columns(sum.data(), ldv, held, l2, rows_of(cl.ops.front()), work_space, a, ldv);
-                                                add_columns(a, ldv, target, ldv, held, l2, w, [](int) { return 1.0; });
+                                                if (q.first == static_cast<int>(k)) {
+                                                    // The blocks of the source atoms of the class, summed
+                                                    // before the one rotation they share; the sum of the
+                                                    // class before is taken again when its sources are the same.
+                                                    const OperationClass& maker = classes[static_cast<std::size_t>(q.maker)];
+                                                    class_sources.clear();
+                                                    for (int op : maker.ops) class_sources.push_back(rot.source_atom(at, op));
+                                                    if (!have_sum || summed != class_sources) {
+                                                        for (std::size_t c = c0; c < c1; ++c)
+                                                            std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
+                                                        const std::size_t cend = std::min(c1, static_cast<std::size_t>(cols[block]));
+                                                        for (int from : class_sources) {
+                                                            const cplx* src = source[static_cast<std::size_t>(from - 1)].data() + place[block];
+                                                            for (std::size_t c = c0; c < cend; ++c)
+                                                                for (std::size_t r = 0; r < ld; ++r) sum[r + ldv * c] += src[r + ld * c];
+                                                        }
+                                                    }
+                                                    have_sum = true;
+                                                    summed.swap(class_sources);
+                                                    rotate_columns(sum.data(), ldv, held, l2, rows_of(maker.ops.front()), work_space, a, ldv);
+                                                }
+                                                add_related(a, ldv, p.rows, target, ldv, held, l2, w);
                                             }
                                         }
                                     }

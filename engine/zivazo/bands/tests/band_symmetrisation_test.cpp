@@ -22,7 +22,10 @@ namespace {
 
 // Table entries: 1 identity, 2 inversion, 3 a rotation by 45 degrees about z,
 // 4 that rotation times the inversion, 5 a full complex matrix per l (with a
-// zero in each l = 1 row), 6 that matrix times the inversion.
+// zero in each l = 1 row), 6 that matrix times the inversion, 7 the rows of 5
+// in reverse order with alternating signs, 8 the identity's rows reversed
+// and signed with a rounding error of 1e-17 in every other element (as a
+// two-fold rotation's table holds it).
 harmonics::RotationData rotation_table() {
     harmonics::RotationData r;
     r.U.assign(static_cast<std::size_t>(r.nlmbg()) * 48, 0.0);
@@ -43,6 +46,14 @@ harmonics::RotationData rotation_table() {
             }
         }
     }
+    for (int l = 0; l <= 3; ++l)
+        for (int m = -l; m <= l; ++m)
+            for (int p = -l; p <= l; ++p) {
+                const auto j = static_cast<std::size_t>(harmonics::lblock_index(l, m, p));
+                const double sign = (m + l) % 2 == 0 ? 1.0 : -1.0;
+                r.u(7)[j] = sign * r.u(5)[static_cast<std::size_t>(harmonics::lblock_index(l, -m, p))];
+                r.u(8)[j] = p == -m ? cplx(sign) : cplx(1e-17 * u(g), 1e-17 * u(g));
+            }
     return r;
 }
 
@@ -289,18 +300,24 @@ std::vector<cplx> plain_average(const std::vector<cplx>& before, const numkernel
 
 // Groups whose operations repeat earlier rotations times the inversion, with
 // the atoms kept, exchanged by the inversion, and with every rotation
-// repeated with a translation that exchanges the atoms: the one-centre blocks
-// are those of the plain average to the bit.
+// repeated with a translation that exchanges the atoms, or whose rotations'
+// rows are those of another in another order and sign: the one-centre blocks
+// are those of the plain average to the bit.  A rotation that repeats a
+// sparser one up to rounding errors takes that one's block: the average
+// agrees to the rounding.
 TEST_F(Sym, RepeatedRotationsGiveThePlainAverageToTheBit) {
     struct Case {
         const char* name;
         std::vector<int> entries, images;
+        double tolerance = 0.0;  // 0: to the bit
     };
     const std::vector<Case> cases = {
         {"atoms kept", {1, 5, 3, 2, 6, 4}, {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}},
         {"inversion exchanges", {1, 5, 3, 2, 6, 4}, {1, 2, 1, 2, 1, 2, 2, 1, 2, 1, 2, 1}},
         {"with translations", {1, 1, 5, 5, 2, 2, 6, 6}, {1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1}},
         {"repeat before its base", {6, 1, 5, 2}, {1, 2, 2, 1, 1, 2, 2, 1}},
+        {"rows reordered", {5, 7, 6, 1}, {1, 2, 1, 2, 1, 2, 1, 2}},
+        {"rounding errors", {8, 5, 1, 2}, {1, 2, 1, 2, 1, 2, 1, 2}, 1e-15},
     };
     layout.nplw = -1;  // rotation 5 takes no plane wave to the lattice
     const auto start = records();
@@ -316,6 +333,10 @@ TEST_F(Sym, RepeatedRotationsGiveThePlainAverageToTheBit) {
         BND_SYMTOS(0, *a, in, rhopws);
         const auto got = records(), want = plain_average(start, group, rot);
         for (std::size_t i = 0; i < got.size(); ++i) {
+            if (c.tolerance > 0.0) {
+                EXPECT_NEAR(std::abs(got[i] - want[i]), 0.0, c.tolerance) << c.name << " " << i;
+                continue;
+            }
             EXPECT_EQ(got[i].real(), want[i].real()) << c.name << " " << i;
             EXPECT_EQ(got[i].imag(), want[i].imag()) << c.name << " " << i;
         }
