@@ -20,7 +20,8 @@ namespace {
 
 constexpr const char* kRoutine = "BND_SYMTOS";
 // Rotation elements closer than this are taken as the same number: the
-// tables hold exact zeros and ones as products of sines and cosines.
+// tables hold their zeros and ones as rounded products of sines and
+// cosines (a few 1e-17 off).
 constexpr double kRepeatTolerance = 1e-12;
 
 struct SpinPair {
