@@ -430,6 +430,7 @@ bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
     t.bands.on_weights_mesh = {std::span<const double>(arrays_->EBNDW.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(meshes_.fine.points)), ld};
     t.volume = in_.volume;
     t.geometry = &tetra_geometry().for_meshes(meshes_, "<TTRINT1>:: INTERNAL ERROR: W=0", "BND_TTRVEL");
+    t.velocity_bound = in_.velocity_bound ? in_.velocity_bound : &own_velocity_bound_;
     const bands::TtrvelResult r = bands::BND_TTRVEL(ef, iquiet, t, weights_);
     const int nstate = in_.setup->nspin * counts_.nband.at(0);
     for (int k = 1; k <= meshes_.coarse.points; ++k)

@@ -69,6 +69,7 @@ struct LoopState {
     // The placement of the fine tetrahedra in the coarse ones, which every
     // pass's Fermi search and occupations integrate over.
     tetrahedra::FineInCoarseCache tetra_geometry;
+    bands::VelocityBound velocity_bound;
 };
 
 // What BND_BANDS reads of the settings: the electron count of the search,
@@ -123,6 +124,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.pseudo_density = &st.arrays.rho.RHO_PW;
     w.frcpul = d.ini.frcpul;
     w.tetra_geometry = &st.tetra_geometry;
+    w.velocity_bound = &st.velocity_bound;
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();

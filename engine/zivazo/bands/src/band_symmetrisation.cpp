@@ -10,13 +10,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace bands {
 namespace {
 
 constexpr const char* kRoutine = "BND_SYMTOS";
+// Rotation elements closer than this are taken as the same number: the
+// tables hold their zeros and ones as rounded products of sines and
+// cosines (a few 1e-17 off).
+constexpr double kRepeatTolerance = 1e-12;
 
 struct SpinPair {
     int s1, s2;
@@ -131,31 +137,27 @@ struct RotationRows {
     }
 };
 
-// The (l1, l2) sub-blocks one block of an atom holds, for l up to lt: per
-// l1 the runs of adjacent l2 it holds, and the rows and columns any of them
-// touch.
+// The (l1, l2) sub-blocks one block of an atom holds, for l up to lt, and
+// the rows and columns any of them touch.
 struct SubBlocks {
     int lt = 0;
-    std::vector<std::vector<std::pair<int, int>>> runs;  // per l1: first and last l2 of each run
-    std::vector<bool> column;                            // per l2: held with some l1
-    std::size_t row_end = 0;                             // the rows below the last l1 held
-    std::size_t column_end = 0;                          // the columns below the last l2 held
+    std::vector<bool> pair;        // (l1, l2) held, at l1 + (lt + 1) l2
+    std::vector<bool> column;      // per l2: held with some l1
+    std::size_t row_end = 0;       // the rows below the last l1 held
+    std::size_t column_end = 0;    // the columns below the last l2 held
+    bool holds(int l1, int l2) const { return pair[static_cast<std::size_t>(l1 + (lt + 1) * l2)]; }
 };
 
 template <class Present>
 SubBlocks sub_blocks(int lt, Present present) {
     SubBlocks b;
     b.lt = lt;
-    b.runs.resize(static_cast<std::size_t>(lt + 1));
+    b.pair.assign(static_cast<std::size_t>((lt + 1) * (lt + 1)), false);
     b.column.assign(static_cast<std::size_t>(lt + 1), false);
     for (int l1 = 0; l1 <= lt; ++l1)
         for (int l2 = 0; l2 <= lt; ++l2) {
             if (!present(l1, l2)) continue;
-            auto& r = b.runs[static_cast<std::size_t>(l1)];
-            if (!r.empty() && r.back().second == l2 - 1)
-                r.back().second = l2;
-            else
-                r.push_back({l2, l2});
+            b.pair[static_cast<std::size_t>(l1 + (lt + 1) * l2)] = true;
             b.column[static_cast<std::size_t>(l2)] = true;
             b.row_end = static_cast<std::size_t>((l1 + 1) * (l1 + 1));
             b.column_end = std::max(b.column_end, static_cast<std::size_t>((l2 + 1) * (l2 + 1)));
@@ -163,8 +165,9 @@ SubBlocks sub_blocks(int lt, Present present) {
     return b;
 }
 
-// The work space of add_rotated for moments up to lmax: the right factor's
-// product, half(p1, m2) at [m2 + ld p1], rows and columns counted over all l.
+// The work space of rotate_columns for moments up to lmax: the right
+// factor's product, half(p1, m2) at [m2 + ld p1], rows and columns counted
+// over all l.
 struct RotationWork {
     std::size_t ld;
     std::vector<cplx> half;
@@ -172,80 +175,231 @@ struct RotationWork {
         : ld(static_cast<std::size_t>((lmax + 1) * (lmax + 1))), half(ld * ld) {}
 };
 
-// t += w D^(l1)† s D^(l2) for every (l1, l2) sub-block the block holds, s
-// and t its first elements (columns ld apart, sub-block (l1, l2) at row l1²
-// and column l2²): the right factor first, m and p from -l.  Each element
-// is summed over p in order, starting from zero, each product as the complex
-// product is, both parts at once; four elements of a column (of a row for
-// the left factor) are summed side by side, over every l at once.
-void add_rotated(const cplx* s, cplx* t, std::size_t ld, const SubBlocks& b, const RotationRows& u, cplx w,
-                 RotationWork& work) {
+// The columns of l2 of D^(l1)† s D^(l2) for every l1 the block holds with
+// l2, s its first element (columns ld apart, sub-block (l1, l2) at row l1²
+// and column l2²), into out: row r and column l2² + m2 at [r + ldo m2].
+// The right factor first, m and p from -l.  Each element is summed over p in
+// order, starting from zero, each product as the complex product is, both
+// parts at once; four elements of a column (of a row for the left factor)
+// are summed side by side.  Every element is made on its own, so which
+// columns are made together changes none of its bits.
+void rotate_columns(const cplx* s, std::size_t ld, const SubBlocks& b, int l2, const RotationRows& u, RotationWork& work,
+                    cplx* out, std::size_t ldo) {
     using potpar::ComplexPair;
     const std::size_t lh = work.ld;
     cplx* half = work.half.data();
     const std::size_t rend = b.row_end;
-    const ComplexPair wr = potpar::real_part_pair(w), wi = potpar::imaginary_part_pair(w);
-    // t += w a, w a as the complex product is.
-    const auto add = [&](cplx& target, ComplexPair a) {
-        target = potpar::as_complex(ComplexPair{target.real(), target.imag()} + potpar::times(potpar::as_complex(a), wr, wi));
-    };
-    for (int l2 = 0; l2 <= b.lt; ++l2) {
-        if (!b.column[static_cast<std::size_t>(l2)]) continue;
-        const cplx* block = s + ld * static_cast<std::size_t>(l2 * l2);
-        for (int m2 = 0; m2 <= 2 * l2; ++m2) {
-            const std::span<const RotationRows::Entry> row = u.row(l2, m2);
-            const std::size_t c = static_cast<std::size_t>(l2 * l2 + m2);
-            std::size_t p1 = 0;
-            for (; p1 + 4 <= rend; p1 += 4) {
+    const cplx* block = s + ld * static_cast<std::size_t>(l2 * l2);
+    const std::size_t c0 = static_cast<std::size_t>(l2 * l2), c1 = static_cast<std::size_t>((l2 + 1) * (l2 + 1));
+    for (int m2 = 0; m2 <= 2 * l2; ++m2) {
+        const std::span<const RotationRows::Entry> row = u.row(l2, m2);
+        const std::size_t c = c0 + static_cast<std::size_t>(m2);
+        std::size_t p1 = 0;
+        for (; p1 + 4 <= rend; p1 += 4) {
+            ComplexPair a0{}, a1{}, a2{}, a3{};
+            for (const RotationRows::Entry& e : row) {
+                const cplx* col = block + ld * static_cast<std::size_t>(e.p) + p1;
+                a0 += potpar::times(col[0], e.dr, e.di);
+                a1 += potpar::times(col[1], e.dr, e.di);
+                a2 += potpar::times(col[2], e.dr, e.di);
+                a3 += potpar::times(col[3], e.dr, e.di);
+            }
+            half[c + lh * p1] = potpar::as_complex(a0);
+            half[c + lh * (p1 + 1)] = potpar::as_complex(a1);
+            half[c + lh * (p1 + 2)] = potpar::as_complex(a2);
+            half[c + lh * (p1 + 3)] = potpar::as_complex(a3);
+        }
+        for (; p1 < rend; ++p1) {
+            ComplexPair a{};
+            for (const RotationRows::Entry& e : row) a += potpar::times(block[ld * static_cast<std::size_t>(e.p) + p1], e.dr, e.di);
+            half[c + lh * p1] = potpar::as_complex(a);
+        }
+    }
+    for (int l1 = 0; l1 <= b.lt; ++l1) {
+        if (!b.holds(l1, l2)) continue;
+        for (int m1 = 0; m1 <= 2 * l1; ++m1) {
+            const std::span<const RotationRows::Entry> row = u.row(l1, m1);
+            const std::size_t r = static_cast<std::size_t>(l1 * l1 + m1);
+            const cplx* rows = half + lh * static_cast<std::size_t>(l1 * l1);
+            std::size_t c = c0;
+            for (; c + 4 <= c1; c += 4) {
                 ComplexPair a0{}, a1{}, a2{}, a3{};
                 for (const RotationRows::Entry& e : row) {
-                    const cplx* col = block + ld * static_cast<std::size_t>(e.p) + p1;
-                    a0 += potpar::times(col[0], e.dr, e.di);
-                    a1 += potpar::times(col[1], e.dr, e.di);
-                    a2 += potpar::times(col[2], e.dr, e.di);
-                    a3 += potpar::times(col[3], e.dr, e.di);
+                    const cplx* h = rows + lh * static_cast<std::size_t>(e.p) + c;
+                    a0 += potpar::times(h[0], e.cr, e.ci);
+                    a1 += potpar::times(h[1], e.cr, e.ci);
+                    a2 += potpar::times(h[2], e.cr, e.ci);
+                    a3 += potpar::times(h[3], e.cr, e.ci);
                 }
-                half[c + lh * p1] = potpar::as_complex(a0);
-                half[c + lh * (p1 + 1)] = potpar::as_complex(a1);
-                half[c + lh * (p1 + 2)] = potpar::as_complex(a2);
-                half[c + lh * (p1 + 3)] = potpar::as_complex(a3);
+                out[r + ldo * (c - c0)] = potpar::as_complex(a0);
+                out[r + ldo * (c + 1 - c0)] = potpar::as_complex(a1);
+                out[r + ldo * (c + 2 - c0)] = potpar::as_complex(a2);
+                out[r + ldo * (c + 3 - c0)] = potpar::as_complex(a3);
             }
-            for (; p1 < rend; ++p1) {
+            for (; c < c1; ++c) {
                 ComplexPair a{};
-                for (const RotationRows::Entry& e : row) a += potpar::times(block[ld * static_cast<std::size_t>(e.p) + p1], e.dr, e.di);
-                half[c + lh * p1] = potpar::as_complex(a);
+                for (const RotationRows::Entry& e : row) a += potpar::times(rows[lh * static_cast<std::size_t>(e.p) + c], e.cr, e.ci);
+                out[r + ldo * (c - c0)] = potpar::as_complex(a);
             }
         }
     }
-    for (int l1 = 0; l1 <= b.lt; ++l1)
-        for (const auto& [first, last] : b.runs[static_cast<std::size_t>(l1)]) {
-            const std::size_t c0 = static_cast<std::size_t>(first * first), c1 = static_cast<std::size_t>((last + 1) * (last + 1));
-            for (int m1 = 0; m1 <= 2 * l1; ++m1) {
-                const std::span<const RotationRows::Entry> row = u.row(l1, m1);
-                const std::size_t r = static_cast<std::size_t>(l1 * l1 + m1);
-                const cplx* rows = half + lh * static_cast<std::size_t>(l1 * l1);
-                std::size_t c = c0;
-                for (; c + 4 <= c1; c += 4) {
-                    ComplexPair a0{}, a1{}, a2{}, a3{};
-                    for (const RotationRows::Entry& e : row) {
-                        const cplx* h = rows + lh * static_cast<std::size_t>(e.p) + c;
-                        a0 += potpar::times(h[0], e.cr, e.ci);
-                        a1 += potpar::times(h[1], e.cr, e.ci);
-                        a2 += potpar::times(h[2], e.cr, e.ci);
-                        a3 += potpar::times(h[3], e.cr, e.ci);
-                    }
-                    add(t[r + ld * c], a0);
-                    add(t[r + ld * (c + 1)], a1);
-                    add(t[r + ld * (c + 2)], a2);
-                    add(t[r + ld * (c + 3)], a3);
+}
+
+// How the rotation of one operation repeats another's row by row: row m of
+// every l block of D_b is sign times row `from` of the same block of D_a,
+// rows counted over all l (l² + m, m from 0).
+struct RowRelation {
+    std::vector<int> from;
+    std::vector<double> sign;  // ±1
+};
+
+// The relation of D_b to D_a for every l up to lmax, elements agreeing
+// within tol, or nothing.  The rotations of a cubic group repeat each other
+// this way in cosets of the operations that only permute the harmonics and
+// change their signs (two-fold axes along the cube edges, the inversion);
+// an operation times the inversion repeats every row with the sign (-1)^l,
+// to the bit.
+std::optional<RowRelation> row_relation(std::span<const cplx> a, std::span<const cplx> b, int lmax, double tol) {
+    RowRelation rel;
+    for (int l = 0; l <= lmax; ++l) {
+        const int n = 2 * l + 1;
+        const cplx* x = a.data() + harmonics::lblock_offset(l);
+        const cplx* y = b.data() + harmonics::lblock_offset(l);
+        std::vector<bool> used(static_cast<std::size_t>(n), false);
+        for (int m = 0; m < n; ++m) {
+            int found = -1;
+            double sign = 1.0;
+            for (int k = 0; k < n && found < 0; ++k) {
+                if (used[static_cast<std::size_t>(k)]) continue;
+                bool plus = true, minus = true;
+                for (int p = 0; p < n && (plus || minus); ++p) {
+                    const cplx yv = y[m + n * p], xv = x[k + n * p];
+                    plus = plus && std::fabs(yv.real() - xv.real()) <= tol && std::fabs(yv.imag() - xv.imag()) <= tol;
+                    minus = minus && std::fabs(yv.real() + xv.real()) <= tol && std::fabs(yv.imag() + xv.imag()) <= tol;
                 }
-                for (; c < c1; ++c) {
-                    ComplexPair a{};
-                    for (const RotationRows::Entry& e : row) a += potpar::times(rows[lh * static_cast<std::size_t>(e.p) + c], e.cr, e.ci);
-                    add(t[r + ld * c], a);
+                if (plus || minus) {
+                    found = k;
+                    sign = plus ? 1.0 : -1.0;
+                }
+            }
+            if (found < 0) return std::nullopt;
+            used[static_cast<std::size_t>(found)] = true;
+            rel.from.push_back(l * l + found);
+            rel.sign.push_back(sign);
+        }
+    }
+    return rel;
+}
+
+// t += w sign(r) sign(c) a(from(r), from(c)) over the columns c of l2 and
+// the rows r of every l1 held with it, a as rotate_columns leaves it (column
+// l2² + m2 at [ldv m2]), t's columns ld apart; w a as the complex product
+// is.  A negated w gives the negated product to the bit.  A real w (zero
+// imaginary part of either sign) adds a times its real part alone: the
+// dropped products are zeros, and a zero added to a target changes it only
+// where both are zeros of opposite sign, which the targets, summed from +0,
+// never hold (finite a).
+void add_related(const cplx* a, std::size_t lda, const RowRelation& rel, cplx* t, std::size_t ld, const SubBlocks& b, int l2,
+                 cplx w) {
+    using potpar::ComplexPair;
+    const std::size_t c0 = static_cast<std::size_t>(l2 * l2), n = static_cast<std::size_t>(2 * l2 + 1);
+    const int* from = rel.from.data();
+    const double* sign = rel.sign.data();
+    const bool real = w.imag() == 0.0;
+    for (int l1 = 0; l1 <= b.lt; ++l1) {
+        if (!b.holds(l1, l2)) continue;
+        const std::size_t r0 = static_cast<std::size_t>(l1 * l1), r1 = static_cast<std::size_t>((l1 + 1) * (l1 + 1));
+        for (std::size_t c = c0; c < c0 + n; ++c) {
+            double* target = reinterpret_cast<double*>(t + ld * c);
+            const cplx* column = a + lda * (static_cast<std::size_t>(from[c]) - c0);
+            if (real) {
+                const double wc = sign[c] * w.real();
+                for (std::size_t r = r0; r < r1; ++r) {
+                    const double f = sign[r] * wc;
+                    const cplx v = column[from[r]];
+                    target[2 * r] += v.real() * f;
+                    target[2 * r + 1] += v.imag() * f;
+                }
+            } else {
+                const cplx wc = sign[c] < 0 ? -w : w;
+                const ComplexPair wr[2] = {potpar::real_part_pair(wc), potpar::real_part_pair(-wc)};
+                const ComplexPair wi[2] = {potpar::imaginary_part_pair(wc), potpar::imaginary_part_pair(-wc)};
+                for (std::size_t r = r0; r < r1; ++r) {
+                    const int k = sign[r] < 0 ? 1 : 0;
+                    const ComplexPair add = potpar::times(column[from[r]], wr[k], wi[k]);
+                    target[2 * r] += add[0];
+                    target[2 * r + 1] += add[1];
                 }
             }
         }
+    }
+}
+
+// Classes whose rotations repeat each other row by row and that rotate the
+// same sum of source blocks give the same rotated block up to the order and
+// signs of its rows and columns (the spin factor only weighs it).  Such
+// classes form a set whose block is made once, with the rotation of its
+// member with the fewest non-zero elements, when the first member comes in
+// the order of the classes, and kept while the columns of one l2 are made.
+struct ClassPlan {
+    int set = 0;       // the set it belongs to
+    RowRelation rows;  // its rotation from that of the set's maker
+};
+struct ClassSet {
+    int first = 0;  // the class that comes first
+    int maker = 0;  // the class whose rotation makes the block
+    int slot = -1;  // where its block is kept (-1: a set of one, made where it is added)
+};
+
+// The sets of the classes for the blocks of one atom.
+void class_sets(const std::vector<OperationClass>& classes, const Rotations& rot, int atom,
+                const std::function<const std::optional<RowRelation>&(int, int)>& relation,
+                const std::function<std::size_t(int)>& elements, std::vector<ClassPlan>& plans, std::vector<ClassSet>& sets) {
+    plans.assign(classes.size(), {});
+    sets.clear();
+    std::vector<std::vector<int>> sources(classes.size());
+    for (std::size_t k = 0; k < classes.size(); ++k)
+        for (int op : classes[k].ops) sources[k].push_back(rot.source_atom(atom, op));
+    const auto op_of = [&](int k) { return classes[static_cast<std::size_t>(k)].ops.front(); };
+    std::vector<std::vector<int>> members;
+    for (std::size_t k = 0; k < classes.size(); ++k) {
+        int joined = -1;
+        for (std::size_t q = 0; q < sets.size() && joined < 0; ++q) {
+            const int f = sets[q].first;
+            if (sources[static_cast<std::size_t>(f)] == sources[k] && relation(op_of(f), op_of(static_cast<int>(k))))
+                joined = static_cast<int>(q);
+        }
+        if (joined < 0) {
+            joined = static_cast<int>(sets.size());
+            sets.push_back({static_cast<int>(k), static_cast<int>(k), -1});
+            members.emplace_back();
+        }
+        members[static_cast<std::size_t>(joined)].push_back(static_cast<int>(k));
+        plans[k].set = joined;
+    }
+    int slots = 0;
+    for (std::size_t q = 0; q < sets.size(); ++q) {
+        ClassSet& set = sets[q];
+        const std::vector<int>& m = members[q];
+        // The sparsest rotation that every member repeats makes the block
+        // (the first member's, which every member repeats, failing that).
+        std::vector<int> by_elements = m;
+        std::stable_sort(by_elements.begin(), by_elements.end(),
+                         [&](int x, int y) { return elements(op_of(x)) < elements(op_of(y)); });
+        int maker = set.first;
+        for (int k : by_elements) {
+            if (k == set.first) break;
+            bool all = true;
+            for (int j : m) all = all && relation(op_of(k), op_of(j)).has_value();
+            if (all) {
+                maker = k;
+                break;
+            }
+        }
+        set.maker = maker;
+        for (int k : m) plans[static_cast<std::size_t>(k)].rows = *relation(op_of(maker), op_of(k));
+        if (m.size() > 1) set.slot = slots++;
+    }
 }
 
 void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
@@ -269,6 +423,31 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
         if (!r) r = std::make_unique<RotationRows>(rot.blocks(op), lx);
         return *r;
     };
+    // How the rotation of one operation repeats another's, found when first asked.
+    const std::size_t ng = static_cast<std::size_t>(rot.ngroup());
+    std::vector<std::optional<std::optional<RowRelation>>> relation_table(ng * ng);
+    const std::function<const std::optional<RowRelation>&(int, int)> relation = [&](int a, int b) -> const std::optional<RowRelation>& {
+        auto& e = relation_table[static_cast<std::size_t>(a - 1) + ng * static_cast<std::size_t>(b - 1)];
+        if (!e) e = row_relation(rot.blocks(a), rot.blocks(b), lx, kRepeatTolerance);
+        return *e;
+    };
+    std::vector<std::size_t> element_count(ng, 0);
+    const std::function<std::size_t(int)> elements = [&](int op) {
+        std::size_t& n = element_count[static_cast<std::size_t>(op - 1)];
+        if (n == 0) {
+            const std::span<const cplx> u = rot.blocks(op);
+            for (int l = 0; l <= lx; ++l) {
+                const cplx* d = u.data() + harmonics::lblock_offset(l);
+                for (int i = 0; i < (2 * l + 1) * (2 * l + 1); ++i) n += d[i] != cplx{} ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    // The rotated columns of one l2: of the class being added, and of the
+    // classes a later one repeats.
+    const std::size_t per_column_block = ldv * static_cast<std::size_t>(2 * lx + 1);
+    std::vector<cplx> rotated(per_column_block), kept;
+    std::vector<int> summed, class_sources;
     // The records of every atom of one block, copied out: the sources of
     // the atom being averaged.
     std::vector<std::vector<cplx>> source(static_cast<std::size_t>(L.natom));
@@ -291,6 +470,11 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                         if (L.norbs == 1 && j != i) continue;
                         const SpinPair s = spin_pair(kb, j, nspin);
                         const std::vector<OperationClass> classes = operation_classes(rot, t, s, *in.group);
+                        std::vector<std::vector<ClassPlan>> plans(static_cast<std::size_t>(L.natom));
+                        std::vector<std::vector<ClassSet>> sets(static_cast<std::size_t>(L.natom));
+                        for (int at = 1; at <= L.natom; ++at)
+                            class_sets(classes, rot, at, relation, elements, plans[static_cast<std::size_t>(at - 1)],
+                                       sets[static_cast<std::size_t>(at - 1)]);
                         for (int nu2 = 1; nu2 <= nk; ++nu2)
                             for (int nu1 = 1; nu1 <= nk; ++nu1) {
                                 for (int at = 1; at <= L.natom; ++at) {
@@ -299,6 +483,11 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                     source[static_cast<std::size_t>(at - 1)].assign(r.begin(), r.end());
                                 }
                                 for (int at = 1; at <= L.natom; ++at) {
+                                    const std::vector<ClassPlan>& plan = plans[static_cast<std::size_t>(at - 1)];
+                                    const std::vector<ClassSet>& set_of = sets[static_cast<std::size_t>(at - 1)];
+                                    std::size_t slots = 0;
+                                    for (const ClassSet& q : set_of) slots += q.slot >= 0 ? 1 : 0;
+                                    kept.resize(per_column_block * slots);
                                     const int lt = basis.lmaxt_of(at);
                                     const int nb = L.head_count(at), nt = L.tail_count(at);
                                     // Blocks 0 BB, 1 BV, 2 VB, 3 VV: their rows, columns and
@@ -307,33 +496,49 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                     const std::size_t place[4] = {0, static_cast<std::size_t>(nb * nb + nt * nb),
                                                                   static_cast<std::size_t>(nb * nb),
                                                                   static_cast<std::size_t>(nb * nb + 2 * nt * nb)};
-                                    SubBlocks held[4];
-                                    for (int block = 0; block < 4; ++block)
-                                        held[block] = sub_blocks(lt, [&](int l1, int l2) { return exists(block, l1, l2, at, nu1, nu2, basis); });
-                                    for (const OperationClass& cl : classes) {
-                                        const RotationRows& u = rows_of(cl.ops.front());
-                                        const cplx w = cl.c / static_cast<double>(rot.ngroup());
-                                        for (int block = 0; block < 4; ++block) {
-                                            // The blocks of the source atoms of the class, summed
-                                            // before the one rotation they share.
-                                            // Only the corner that is summed into or read is
-                                            // cleared; the rest of the matrix is never read.
-                                            const std::size_t ld = static_cast<std::size_t>(rows[block]);
-                                            const std::size_t used_rows = std::max(ld, held[block].row_end);
-                                            const std::size_t used_columns =
-                                                std::max(static_cast<std::size_t>(cols[block]), held[block].column_end);
-                                            for (std::size_t c = 0; c < used_columns; ++c)
-                                                std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
-                                            for (int op : cl.ops) {
-                                                const std::size_t from = static_cast<std::size_t>(rot.source_atom(at, op) - 1);
-                                                const cplx* src = source[from].data() + place[block];
-                                                for (int c = 0; c < cols[block]; ++c)
-                                                    for (int r = 0; r < rows[block]; ++r)
-                                                        sum[static_cast<std::size_t>(r) + ldv * static_cast<std::size_t>(c)] +=
-                                                            src[static_cast<std::size_t>(r) + ld * static_cast<std::size_t>(c)];
+                                    for (int block = 0; block < 4; ++block) {
+                                        const SubBlocks held =
+                                            sub_blocks(lt, [&](int l1, int l2) { return exists(block, l1, l2, at, nu1, nu2, basis); });
+                                        const std::size_t ld = static_cast<std::size_t>(rows[block]);
+                                        const std::size_t used_rows = std::max(ld, held.row_end);
+                                        cplx* target = work_block(ka, i, nu2, nu1, at, block);
+                                        // Column by column group (one l2), the classes in order: each
+                                        // element of the target is summed over the classes as before.
+                                        for (int l2 = 0; l2 <= lt; ++l2) {
+                                            if (!held.column[static_cast<std::size_t>(l2)]) continue;
+                                            const std::size_t c0 = static_cast<std::size_t>(l2 * l2);
+                                            const std::size_t c1 = static_cast<std::size_t>((l2 + 1) * (l2 + 1));
+                                            bool have_sum = false;
+                                            summed.clear();  // the sources the sum holds
+                                            for (std::size_t k = 0; k < classes.size(); ++k) {
+                                                const ClassPlan& p = plan[k];
+                                                const ClassSet& q = set_of[static_cast<std::size_t>(p.set)];
+                                                const cplx w = classes[k].c / static_cast<double>(rot.ngroup());
+                                                cplx* a = q.slot >= 0 ? kept.data() + per_column_block * static_cast<std::size_t>(q.slot)
+                                                                      : rotated.data();
+                                                if (q.first == static_cast<int>(k)) {
+                                                    // The blocks of the source atoms of the class, summed
+                                                    // before the one rotation they share; the sum of the
+                                                    // class before is taken again when its sources are the same.
+                                                    const OperationClass& maker = classes[static_cast<std::size_t>(q.maker)];
+                                                    class_sources.clear();
+                                                    for (int op : maker.ops) class_sources.push_back(rot.source_atom(at, op));
+                                                    if (!have_sum || summed != class_sources) {
+                                                        for (std::size_t c = c0; c < c1; ++c)
+                                                            std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
+                                                        const std::size_t cend = std::min(c1, static_cast<std::size_t>(cols[block]));
+                                                        for (int from : class_sources) {
+                                                            const cplx* src = source[static_cast<std::size_t>(from - 1)].data() + place[block];
+                                                            for (std::size_t c = c0; c < cend; ++c)
+                                                                for (std::size_t r = 0; r < ld; ++r) sum[r + ldv * c] += src[r + ld * c];
+                                                        }
+                                                    }
+                                                    have_sum = true;
+                                                    summed.swap(class_sources);
+                                                    rotate_columns(sum.data(), ldv, held, l2, rows_of(maker.ops.front()), work_space, a, ldv);
+                                                }
+                                                add_related(a, ldv, p.rows, target, ldv, held, l2, w);
                                             }
-                                            add_rotated(sum.data(), work_block(ka, i, nu2, nu1, at, block), ldv, held[block], u, w,
-                                                        work_space);
                                         }
                                     }
                                 }
@@ -389,22 +594,41 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     const int nplw = L.nplw;
     if (!rhopws.exists()) rhopws.create({nplw + 1, L.nspin, L.norbs}, {0, 1, 1});
     std::fill(rhopws.data.begin(), rhopws.data.end(), cplx{});
-    for (int ig = 0; ig <= nplw; ++ig)
+    // The spin factor of each operation and pair of target and source
+    // components, the same for every plane wave.
+    struct Term {
+        std::size_t target, source;  // the first plane wave's place in rhopws and RHOPLW
+        cplx c;                      // conj(U(s1, s1')) U(s2, s2') f / f'
+    };
+    std::vector<Term> terms;
+    for (int op = 1; op <= rot.ngroup(); ++op)
+        for (int ka = 1; ka <= L.norbs; ++ka)
+            for (int i = 1; i <= L.nspin; ++i) {
+                const SpinPair tp = spin_pair(ka, i, L.nspin);
+                for (int kb = 1; kb <= L.norbs; ++kb)
+                    for (int j = 1; j <= L.nspin; ++j) {
+                        if (L.norbs == 1 && j != i) continue;
+                        const SpinPair sp = spin_pair(kb, j, L.nspin);
+                        const cplx c = std::conj(rot.uspin(tp.s1, sp.s1, op)) * rot.uspin(tp.s2, sp.s2, op);
+                        terms.push_back({rhopws.offset(0, i, ka), a.RHOPLW.offset(0, j, kb), c * (tp.f / sp.f)});
+                    }
+            }
+    const std::size_t per_op = terms.size() / static_cast<std::size_t>(std::max(rot.ngroup(), 1));
+    // Plane waves are the first index of both arrays.
+    const std::size_t to = rhopws.stride(0), from = a.RHOPLW.stride(0);
+    cplx* out = rhopws.data.data();
+    const cplx* in_ = a.RHOPLW.data.data();
+    for (int ig = 0; ig <= nplw; ++ig) {
+        const Term* term = terms.data();
+        const std::size_t at = to * static_cast<std::size_t>(ig);
         for (int op = 1; op <= rot.ngroup(); ++op) {
-            const int idx = images.image(ig, op);
+            const std::size_t idx = from * static_cast<std::size_t>(images.image(ig, op));
             const cplx phase = images.phase(ig, op);
-            for (int ka = 1; ka <= L.norbs; ++ka)
-                for (int i = 1; i <= L.nspin; ++i) {
-                    const SpinPair tp = spin_pair(ka, i, L.nspin);
-                    for (int kb = 1; kb <= L.norbs; ++kb)
-                        for (int j = 1; j <= L.nspin; ++j) {
-                            if (L.norbs == 1 && j != i) continue;
-                            const SpinPair sp = spin_pair(kb, j, L.nspin);
-                            const cplx c = std::conj(rot.uspin(tp.s1, sp.s1, op)) * rot.uspin(tp.s2, sp.s2, op);
-                            rhopws(ig, i, ka) += c * (tp.f / sp.f) * phase * a.RHOPLW(idx, j, kb);
-                        }
-                }
+            // Each product as the complex product forms it for finite values.
+            for (std::size_t k = 0; k < per_op; ++k, ++term)
+                out[term->target + at] += potpar::product(potpar::product(term->c, phase), in_[term->source + idx]);
         }
+    }
     for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
 }
 

@@ -11,6 +11,7 @@
 #include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
+#include "tetrahedra/repeated_sum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,34 @@ private:
 };
 
 constexpr int kPlanes = tetrahedra::BandWeights::kDosComponents;
+
+// The corners of a fine tetrahedron in Cartesian coordinates (2 pi / a).
+std::array<Vec3, 4> fine_corners(const tetrahedra::BandPassMeshes& meshes, const tetrahedra::FineInCoarse::Pair& pair) {
+    const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
+    const std::array<int, 3>& f = pair.cell;
+    const auto& ftet = meshes.corners[static_cast<std::size_t>(pair.shape)];
+    std::array<Vec3, 4> q{};
+    for (int c = 0; c < 4; ++c)
+        q[c] = tetrahedra::position(meshes.fine, scale, f[0] + ftet[c][0], f[1] + ftet[c][1], f[2] + ftet[c][2]);
+    return q;
+}
+
+// The bound of every fine tetrahedron's gradient, as each pair computes it.
+const VelocityBound& velocity_bound(const tetrahedra::BandPassMeshes& meshes, const tetrahedra::FineInCoarse& geometry,
+                                    VelocityBound& kept) {
+    if (kept.made && kept.meshes == meshes) return kept;
+    kept = {};
+    kept.meshes = meshes;
+    kept.usable = true;
+    for (const tetrahedra::FineInCoarse::Pair& pair : geometry.pairs) {
+        const TetraGradient g(fine_corners(meshes, pair));
+        const double b = g.bound();
+        if (g.singular() || !std::isfinite(b)) kept.usable = false;
+        kept.largest = std::max(kept.largest, b);
+    }
+    kept.made = true;
+    return kept;
+}
 
 // The Fermi-surface overlap of the harmonics per spin channel.
 struct HarmonicOverlap {
@@ -281,9 +310,7 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                 moments(st, p) = tetrahedra::fermi_moments((in.bands.on_weights_mesh(st, p) - ef) / set.temp, 40, 0.0);
 
     TtrvelResult r;
-    const double vol = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
-    const double scale = 2.0 * std::numbers::pi / meshes.lattice_constant;
-    const auto& fg = meshes.fine;
+    const double vol = tetrahedra::fine_tetrahedron_volume(meshes);
 
     const tetrahedra::FineInCoarse* geometry = in.geometry;
     std::optional<tetrahedra::FineInCoarse> own;
@@ -301,29 +328,71 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     auto span_of = [&](int st) { return span[static_cast<std::size_t>(st - 1)]; };
     const bool any_filled = std::find(span.begin(), span.end(), tetrahedra::LevelSpan::filled) != span.end();
     double largest_energy = 0.0;
+    bool finite_energies = true;
     for (int p = 1; p <= nkw && clear_states; ++p)
-        for (int st = 1; st <= nstate; ++st)
-            largest_energy = std::max(largest_energy, std::fabs(in.bands.on_weights_mesh(st, p)));
-    std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
+        for (int st = 1; st <= nstate; ++st) {
+            const double e = in.bands.on_weights_mesh(st, p);
+            finite_energies = finite_energies && std::isfinite(e);
+            largest_energy = std::max(largest_energy, std::fabs(e));
+        }
+    // When no tetrahedron's bound can let a velocity overflow, a state wholly
+    // on one side of the level is passed over without its velocity, and a
+    // tetrahedron is solved only for the states that cross the level in it.
+    bool all_bounded = false;
+    if (clear_states && finite_energies && in.velocity_bound) {
+        const VelocityBound& b = velocity_bound(meshes, *geometry, *in.velocity_bound);
+        all_bounded = b.usable && b.largest * 6.0 * largest_energy < 1e300;
+    }
 
     std::vector<std::array<double, 4>> filled_shares;
     for (const auto& l : geometry->placements) filled_shares.push_back(tetrahedra::filled_share(l, vol));
 
+    // The states each tetrahedron goes through per spin channel, by band.
+    // Under the bound of every tetrahedron a state empty at every point adds
+    // nothing anywhere and is left out, and one filled at every point only
+    // the volume to the count: runs of them are counted before each other
+    // state, their volumes added in one step where that gives the same bits.
+    struct Run {
+        int filled = 0;
+        int state = 0;  // 0: the run closes the list
+    };
+    std::vector<std::vector<Run>> runs(static_cast<std::size_t>(nspin));
+    for (int s = 1; s <= nspin; ++s) {
+        Run run;
+        for (int b = 1; b <= nband; ++b) {
+            const int st = (b - 1) * nspin + s;
+            if (all_bounded && span_of(st) == tetrahedra::LevelSpan::empty) continue;
+            if (all_bounded && span_of(st) == tetrahedra::LevelSpan::filled) {
+                ++run.filled;
+                continue;
+            }
+            run.state = st;
+            runs[static_cast<std::size_t>(s - 1)].push_back(run);
+            run = {};
+        }
+        if (run.filled > 0) runs[static_cast<std::size_t>(s - 1)].push_back(run);
+    }
+    tetrahedra::detail::RepeatedSum filled_count(vol);
+
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
         const std::array<int, 4>& kw = pair.fine;
-        const std::array<int, 3>& f = pair.cell;
-        const auto& ftet = meshes.corners[static_cast<std::size_t>(pair.shape)];
-        std::array<Vec3, 4> q{};
-        for (int c = 0; c < 4; ++c)
-            q[c] = tetrahedra::position(fg, scale, f[0] + ftet[c][0], f[1] + ftet[c][1], f[2] + ftet[c][2]);
-        const TetraGradient gradient(q);
-        if (harmonics_on && in.harmonics->kharm != 4)
-            for (int c = 0; c < 4; ++c) {
-                const double a = meshes.lattice_constant;
-                harmonics::LIB_TBHARM(q[c][0] * a, q[c][1] * a, q[c][2] * a, std::span<double>(yh[c].data(), h.nh + 1),
-                                      r.swave, h.lwav, in.harmonics->kharm);
-            }
+        std::optional<TetraGradient> solved;
+        if (!all_bounded) {
+            const std::array<Vec3, 4> q = fine_corners(meshes, pair);
+            solved.emplace(q);
+            if (harmonics_on && in.harmonics->kharm != 4)
+                for (int c = 0; c < 4; ++c) {
+                    const double a = meshes.lattice_constant;
+                    harmonics::LIB_TBHARM(q[c][0] * a, q[c][1] * a, q[c][2] * a, std::span<double>(yh[c].data(), h.nh + 1),
+                                          r.swave, h.lwav, in.harmonics->kharm);
+                }
+        }
+        // The tetrahedron solved when a state first needs its velocity.
+        auto gradient = [&](const std::array<double, 4>& e, int& failures) {
+            if (!solved) solved.emplace(fine_corners(meshes, pair));
+            return (*solved)(e, failures);
+        };
         // Interpolation weight l[n][c] of small corner c at large corner n.
         const tetrahedra::CornerInterpolation& lambda = geometry->interpolation(pair);
         // Without smearing or harmonics, a state empty at every corner adds
@@ -333,15 +402,14 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         // once their velocity is known to be finite, as a zero times it
         // then adds nothing; the shares of states filled everywhere are
         // summed once and copied.
-        const bool skip_clear = clear_states && !gradient.singular();
-        const bool bounded = skip_clear && gradient.bound() * 6.0 * largest_energy < 1e300;
+        const bool skip_clear = all_bounded || (clear_states && !solved->singular());
+        const bool bounded = all_bounded || (skip_clear && solved->bound() * 6.0 * largest_energy < 1e300);
         const std::array<double, 4>& filled = filled_shares[static_cast<std::size_t>(pair.placement)];
-        if (any_filled)
-            for (int n = 0; n < 4; ++n)
-                if (kb[n] != 0) filled_everywhere[static_cast<std::size_t>(kb[n] - 1)] += filled[n];
         for (int s = 1; s <= nspin; ++s)
-            for (int b = 1; b <= nband; ++b) {
-                const int st = (b - 1) * nspin + s;
+            for (const Run& run : runs[static_cast<std::size_t>(s - 1)]) {
+                r.toss[s - 1] = filled_count.add(r.toss[s - 1], run.filled);
+                if (run.state == 0) continue;
+                const int st = run.state;
                 if (bounded && span_of(st) != tetrahedra::LevelSpan::crossing) {
                     if (span_of(st) == tetrahedra::LevelSpan::filled) r.toss[s - 1] += vol;  // N of a filled tetrahedron
                     continue;
@@ -351,7 +419,8 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                 // Corners all at or above the Fermi level give zero weights.
                 const bool empty = tetrahedra::wholly_empty_at(e, ef);
                 if (skip_clear && (empty || tetrahedra::wholly_filled_at(e, ef))) {
-                    const Vec3 v = gradient(e, r.singular_tetrahedra);
+                    // Under the bound of every tetrahedron the velocity is finite.
+                    const Vec3 v = all_bounded ? Vec3{} : gradient(e, r.singular_tetrahedra);
                     if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) {
                         if (!empty) {
                             r.toss[s - 1] += vol;
@@ -419,10 +488,14 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
 
     // Every state filled everywhere had the same shares added in the same
     // order; whatever the full treatment of a pair added to it is replaced
-    // by the same sum.
+    // by the same sum, made with the placement.
+    std::vector<double> made;
+    const std::vector<double>* everywhere = &geometry->filled_everywhere;
+    if (any_filled && everywhere->size() != static_cast<std::size_t>(nkv))
+        everywhere = &(made = tetrahedra::filled_everywhere(*geometry));
     for (int st = 1; st <= nstate; ++st)
         if (span_of(st) == tetrahedra::LevelSpan::filled)
-            for (int k = 1; k <= nkv; ++k) weights.tos(st, k) = filled_everywhere[static_cast<std::size_t>(k - 1)];
+            for (int k = 1; k <= nkv; ++k) weights.tos(st, k) = (*everywhere)[static_cast<std::size_t>(k - 1)];
 
     if (set.bzint == 0) average_degenerate(in, weights);
 

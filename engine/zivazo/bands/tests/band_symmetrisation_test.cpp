@@ -8,27 +8,52 @@
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/rotation_data.h"
 #include "numkernels/space_group.h"
+#include "potpar/complex_product.h"
 #include "scfsetup/plane_waves.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 #include <random>
 
 namespace bands {
 namespace {
 
-// Table entries: 1 identity, 2 inversion, 3 a rotation by 45 degrees about z.
+// Table entries: 1 identity, 2 inversion, 3 a rotation by 45 degrees about z,
+// 4 that rotation times the inversion, 5 a full complex matrix per l (with a
+// zero in each l = 1 row), 6 that matrix times the inversion, 7 the rows of 5
+// in reverse order with alternating signs, 8 the identity's rows reversed
+// and signed with a rounding error of 1e-17 in every other element (as a
+// two-fold rotation's table holds it).
 harmonics::RotationData rotation_table() {
     harmonics::RotationData r;
     r.U.assign(static_cast<std::size_t>(r.nlmbg()) * 48, 0.0);
-    for (int l = 0; l <= 3; ++l)
+    std::mt19937 g(11);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int l = 0; l <= 3; ++l) {
+        const double parity = l % 2 == 0 ? 1.0 : -1.0;
         for (int m = -l; m <= l; ++m) {
             const auto i = static_cast<std::size_t>(harmonics::lblock_index(l, m, m));
             r.u(1)[i] = 1.0;
-            r.u(2)[i] = l % 2 == 0 ? 1.0 : -1.0;
+            r.u(2)[i] = parity;
             r.u(3)[i] = std::polar(1.0, -m * std::numbers::pi / 4);
+            r.u(4)[i] = parity * r.u(3)[i];
+            for (int p = -l; p <= l; ++p) {
+                const auto j = static_cast<std::size_t>(harmonics::lblock_index(l, m, p));
+                r.u(5)[j] = l == 1 && p == -m ? cplx{} : cplx(u(g), u(g));
+                r.u(6)[j] = parity * r.u(5)[j];
+            }
         }
+    }
+    for (int l = 0; l <= 3; ++l)
+        for (int m = -l; m <= l; ++m)
+            for (int p = -l; p <= l; ++p) {
+                const auto j = static_cast<std::size_t>(harmonics::lblock_index(l, m, p));
+                const double sign = (m + l) % 2 == 0 ? 1.0 : -1.0;
+                r.u(7)[j] = sign * r.u(5)[static_cast<std::size_t>(harmonics::lblock_index(l, -m, p))];
+                r.u(8)[j] = p == -m ? cplx(sign) : cplx(1e-17 * u(g), 1e-17 * u(g));
+            }
     return r;
 }
 
@@ -211,6 +236,111 @@ TEST_F(Sym, PlaneWaveImagesAreKeptBetweenPassesAndRemadeForOtherOperations) {
     use_group({1}, {1, 2});
     BND_SYMTOS(0, *a, in, rhopws);
     EXPECT_LT(distance(rhopws.data, a->RHOPLW.data), 1e-15);
+}
+
+// The average of the one-centre blocks written out plainly: per class of
+// operations with one rotation the source blocks summed, the right factor's
+// product and then the left's summed over every element of the l blocks in
+// order from zero, each complex product as the symmetrisation forms it, and
+// the classes added one after the other.  Zero rotation elements add nothing
+// to these sums, so the sparse rotations must give the same bits; so must
+// the operations that repeat an earlier rotation up to the parity of l.
+std::vector<cplx> plain_average(const std::vector<cplx>& before, const numkernels::SpaceGroup& group,
+                                const harmonics::RotationData& rot) {
+    using potpar::ComplexPair;
+    const int n = 4, natom = 2, nblock = 4;
+    const auto l_of = [](int lm) { return lm == 0 ? 0 : 1; };
+    const auto el = [n](int r, int c) { return static_cast<std::size_t>(c + n * r); };  // by rows, as records() lists them
+    std::vector<cplx> after(before.size());
+    for (int at = 1; at <= natom; ++at)
+        for (int b = 0; b < nblock; ++b) {
+            std::vector<cplx> t(16);
+            std::vector<int> done;
+            for (int op = 1; op <= group.NGRP; ++op) {
+                const int entry = group.irgrp(op);
+                if (std::find(done.begin(), done.end(), entry) != done.end()) continue;
+                done.push_back(entry);
+                std::vector<cplx> s(16);
+                for (int o = op; o <= group.NGRP; ++o)
+                    if (group.irgrp(o) == entry) {
+                        const std::size_t from = static_cast<std::size_t>(16 * (b + nblock * (group.ipatom(at, o) - 1)));
+                        for (std::size_t k = 0; k < 16; ++k) s[k] += before[from + k];
+                    }
+                const auto d = [&](int lm, int pm) {  // D(l)(m, p) of compound indices in one l block
+                    const int l = l_of(lm);
+                    return rot.u(entry)[static_cast<std::size_t>(harmonics::lblock_index(l, lm - l * (l + 1), pm - l * (l + 1)))];
+                };
+                std::vector<cplx> half(16);
+                for (int r = 0; r < n; ++r)
+                    for (int c = 0; c < n; ++c) {
+                        ComplexPair acc{};
+                        for (int p = 0; p < n; ++p)
+                            if (l_of(p) == l_of(c))
+                                acc += potpar::times(s[el(r, p)], potpar::real_part_pair(d(c, p)),
+                                                     potpar::imaginary_part_pair(d(c, p)));
+                        half[static_cast<std::size_t>(r + n * c)] = potpar::as_complex(acc);
+                    }
+                const cplx w = 1.0 / static_cast<double>(group.NGRP);
+                for (int c = 0; c < n; ++c)
+                    for (int r = 0; r < n; ++r) {
+                        ComplexPair acc{};
+                        for (int p = 0; p < n; ++p)
+                            if (l_of(p) == l_of(r))
+                                acc += potpar::times(half[static_cast<std::size_t>(p + n * c)], potpar::real_part_pair(std::conj(d(r, p))),
+                                                     potpar::imaginary_part_pair(std::conj(d(r, p))));
+                        cplx& x = t[el(r, c)];
+                        x = potpar::as_complex(ComplexPair{x.real(), x.imag()} +
+                                               potpar::times(potpar::as_complex(acc), potpar::real_part_pair(w), potpar::imaginary_part_pair(w)));
+                    }
+            }
+            std::copy(t.begin(), t.end(), after.begin() + 16 * (b + nblock * (at - 1)));
+        }
+    return after;
+}
+
+// Groups whose operations repeat earlier rotations times the inversion, with
+// the atoms kept, exchanged by the inversion, and with every rotation
+// repeated with a translation that exchanges the atoms, or whose rotations'
+// rows are those of another in another order and sign: the one-centre blocks
+// are those of the plain average to the bit.  A rotation that repeats a
+// sparser one up to rounding errors takes that one's block: the average
+// agrees to the rounding.
+TEST_F(Sym, RepeatedRotationsGiveThePlainAverageToTheBit) {
+    struct Case {
+        const char* name;
+        std::vector<int> entries, images;
+        double tolerance = 0.0;  // 0: to the bit
+    };
+    const std::vector<Case> cases = {
+        {"atoms kept", {1, 5, 3, 2, 6, 4}, {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}},
+        {"inversion exchanges", {1, 5, 3, 2, 6, 4}, {1, 2, 1, 2, 1, 2, 2, 1, 2, 1, 2, 1}},
+        {"with translations", {1, 1, 5, 5, 2, 2, 6, 6}, {1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1}},
+        {"repeat before its base", {6, 1, 5, 2}, {1, 2, 2, 1, 1, 2, 2, 1}},
+        {"rows reordered", {5, 7, 6, 1}, {1, 2, 1, 2, 1, 2, 1, 2}},
+        {"rounding errors", {8, 5, 1, 2}, {1, 2, 1, 2, 1, 2, 1, 2}, 1e-15},
+    };
+    layout.nplw = -1;  // rotation 5 takes no plane wave to the lattice
+    const auto start = records();
+    for (const Case& c : cases) {
+        std::size_t next = 0;  // records() lists the blocks by rows
+        for (int at = 1; at <= 2; ++at) {
+            for (auto* d : {&a->DENBB, &a->DENBV, &a->DENVB, &a->DENVV})
+                for (int r = 1; r <= 4; ++r)
+                    for (int k = 1; k <= 4; ++k) (*d)(r, k, at) = start[next++];
+            scratch->write_density(scratch->denrec(1, 1, at, 1, 1, 1, 0), at, *a);
+        }
+        use_group(c.entries, c.images);
+        BND_SYMTOS(0, *a, in, rhopws);
+        const auto got = records(), want = plain_average(start, group, rot);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (c.tolerance > 0.0) {
+                EXPECT_NEAR(std::abs(got[i] - want[i]), 0.0, c.tolerance) << c.name << " " << i;
+                continue;
+            }
+            EXPECT_EQ(got[i].real(), want[i].real()) << c.name << " " << i;
+            EXPECT_EQ(got[i].imag(), want[i].imag()) << c.name << " " << i;
+        }
+    }
 }
 
 TEST_F(Sym, APlaneWaveOffTheLatticeStopsTheRun) {

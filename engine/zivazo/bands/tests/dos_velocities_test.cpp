@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace bands {
@@ -123,6 +124,45 @@ TEST(DosVelocities, OccupationsAreThoseOfTheBandPassCount) {
             }
             EXPECT_FALSE(first.weights_mismatch);
         }
+}
+
+// A kept velocity bound lets the integration pass over the states wholly
+// on one side of the level without solving their tetrahedra: the weights,
+// their planes and the sums stay those of solving every tetrahedron, for
+// levels below, across and above the bands, a bound made for other meshes
+// is made anew, and energies whose velocities could overflow do without it.
+TEST(DosVelocities, KeptVelocityBoundChangesNoBit) {
+    auto band = [](const std::array<double, 3>& f, int b, int s) { return free_electron(f, 1, s) + 0.6 * (b - 2) + 0.05 * s; };
+    VelocityBound kept;
+    kept.meshes = tetrahedra::testing::cubic_meshes(2, 2);
+    kept.made = true;
+    kept.usable = true;
+    for (double scale : {1.0, 1e150, 1e299})
+        for (int nspin : {1, 2})
+            for (double ef : {-2.0, 0.1, 0.45, 0.9, 50.0}) {
+                auto scaled = [&](const std::array<double, 3>& f, int b, int s) { return scale * band(f, b, s); };
+                Ttrvel plain(2, 6, 3, nspin, scaled), fast(2, 6, 3, nspin, scaled);
+                fast.in.velocity_bound = &kept;
+                const TtrvelResult a = plain.at(scale * ef), b = fast.at(scale * ef);
+                EXPECT_TRUE(kept.made && kept.meshes == fast.c.meshes);
+                // Bit for bit: energies near the largest doubles overflow the
+                // integration itself, to the same NaNs either way.
+                const auto same_bits = [](const auto& x, const auto& y) {
+                    return sizeof(x) == sizeof(y) && std::memcmp(&x, &y, sizeof(x)) == 0;
+                };
+                const auto& wa = plain.c.weights, &wb = fast.c.weights;
+                ASSERT_EQ(wa.wtos.size(), wb.wtos.size());
+                ASSERT_EQ(wa.wdos.size(), wb.wdos.size());
+                EXPECT_EQ(std::memcmp(wa.wtos.data(), wb.wtos.data(), wa.wtos.size() * sizeof(double)), 0)
+                    << scale << " " << nspin << " " << ef;
+                EXPECT_EQ(std::memcmp(wa.wdos.data(), wb.wdos.data(), wa.wdos.size() * sizeof(double)), 0)
+                    << scale << " " << nspin << " " << ef;
+                EXPECT_TRUE(same_bits(a.toss, b.toss) && same_bits(a.doss, b.doss) && same_bits(a.vvs, b.vvs))
+                    << scale << " " << nspin << " " << ef;
+                EXPECT_EQ(a.singular_tetrahedra, b.singular_tetrahedra);
+            }
+    EXPECT_TRUE(kept.usable);
+    EXPECT_GT(kept.largest, 0.0);
 }
 
 TEST(DosVelocities, PrintedResultsOfTwoSpinChannels) {

@@ -3,6 +3,7 @@
 #include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
+#include "tetrahedra/repeated_sum.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
@@ -141,7 +142,7 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
             for (int st = 1; st <= nstate; ++st)
                 moments(st, j) = fermi_moments((bands.on_weights_mesh(st, j) - ef) / settings.temp, 40, 0.0);
 
-    const double v = 1.0 / meshes.fine.div[0] / meshes.fine.div[1] / meshes.fine.div[2] / 6.0;
+    const double v = fine_tetrahedron_volume(meshes);
     for (int st = 1; st <= nstate; ++st)
         for (int j = 1; j <= nkv; ++j) {
             weights.tos(st, j) = 0.0;
@@ -184,24 +185,41 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
     for (int st = 1; st <= nstate; ++st)
         if (span_of(st) != LevelSpan::empty) active.push_back(st);
     const bool any_filled = std::find(span.begin(), span.end(), LevelSpan::filled) != span.end();
-    std::vector<double> filled_everywhere(any_filled ? static_cast<std::size_t>(nkv) : 0, 0.0);
 
     std::vector<std::array<double, 4>> filled_shares;
     for (const CornerInterpolation& l : geometry->placements) filled_shares.push_back(filled_share(l, v));
+    // The states each tetrahedron goes through, in order, as runs: how many
+    // states filled everywhere come before each other state (each of them
+    // adds the volume to the count, nothing more).
+    struct Run {
+        int filled = 0;
+        int state = 0;  // 0: the run closes the list
+    };
+    std::vector<Run> runs;
+    {
+        Run run;
+        for (int st : active) {
+            if (span_of(st) == LevelSpan::filled) {
+                ++run.filled;
+                continue;
+            }
+            run.state = st;
+            runs.push_back(run);
+            run = {};
+        }
+        if (run.filled > 0) runs.push_back(run);
+    }
+    detail::RepeatedSum filled_count(v);
 
     for (const FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& c = pair.coarse;
         const std::array<int, 4>& p = pair.fine;
         const CornerInterpolation& l = geometry->interpolation(pair);
         const std::array<double, 4>& filled = filled_shares[static_cast<std::size_t>(pair.placement)];
-        if (any_filled)
-            for (int n = 0; n < 4; ++n)
-                if (c[n] != 0) filled_everywhere[static_cast<std::size_t>(c[n] - 1)] += filled[n];
-        for (int st : active) {
-            if (span_of(st) == LevelSpan::filled) {
-                tos += v;
-                continue;
-            }
+        for (const Run& run : runs) {
+            tos = filled_count.add(tos, run.filled);
+            if (run.state == 0) continue;
+            const int st = run.state;
             const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
                              bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
             if (sharp) {
@@ -231,9 +249,13 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
             }
         }
     }
+    // The same sum for every state filled everywhere, made with the placement.
+    std::vector<double> made;
+    const std::vector<double>* everywhere = &geometry->filled_everywhere;
+    if (any_filled && everywhere->size() != static_cast<std::size_t>(nkv)) everywhere = &(made = filled_everywhere(*geometry));
     for (int st = 1; st <= nstate; ++st)
         if (span_of(st) == LevelSpan::filled)
-            for (int j = 1; j <= nkv; ++j) weights.tos(st, j) = filled_everywhere[static_cast<std::size_t>(j - 1)];
+            for (int j = 1; j <= nkv; ++j) weights.tos(st, j) = (*everywhere)[static_cast<std::size_t>(j - 1)];
 
     if (settings.bzint == 0) average_degenerate_states(settings, bands, weights);
 

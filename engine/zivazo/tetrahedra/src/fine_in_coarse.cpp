@@ -65,7 +65,19 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
                                     out.pairs.push_back(pair);
                                 }
                 }
+    out.filled_everywhere = filled_everywhere(out);
     return out;
+}
+
+std::vector<double> filled_everywhere(const FineInCoarse& g) {
+    const double v = fine_tetrahedron_volume(g.meshes);
+    std::vector<std::array<double, 4>> shares;
+    for (const CornerInterpolation& l : g.placements) shares.push_back(filled_share(l, v));
+    std::vector<double> sum(static_cast<std::size_t>(g.meshes.coarse.points), 0.0);
+    for (const FineInCoarse::Pair& pair : g.pairs)
+        for (int n = 0; n < 4; ++n)
+            if (pair.coarse[n] != 0) sum[static_cast<std::size_t>(pair.coarse[n] - 1)] += shares[static_cast<std::size_t>(pair.placement)][n];
+    return sum;
 }
 
 std::vector<LevelSpan> level_spans(const BandTable& energies, int nstate, int npoints, double ef) {

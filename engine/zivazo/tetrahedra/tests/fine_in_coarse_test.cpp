@@ -64,6 +64,31 @@ TEST(FineInCoarse, EveryFineTetrahedronLiesInExactlyOneCoarseTetrahedron) {
     }
 }
 
+// A state filled at every point holds the whole zone: the shares the
+// placement keeps for it sum to one over the points.  The integrations give
+// the same bits with the kept sum as with one they make themselves.
+TEST(FineInCoarse, FilledSharesHoldTheWholeZoneAndMatchTheCount) {
+    for (const BandPassMeshes& m : {sheared(2, 4), cubic_meshes(3, 6)}) {
+        const FineInCoarse g = fine_in_coarse(m, "zero volume", "TEST");
+        ASSERT_EQ(g.filled_everywhere.size(), static_cast<std::size_t>(m.coarse.points));
+        double zone = 0.0;
+        for (double w : g.filled_everywhere) zone += w;
+        EXPECT_NEAR(zone, 1.0, 1e-12);
+    }
+    auto band = [](const std::array<double, 3>& k, int b, int) { return testing::sc_s_band(k) + 4.0 * (b - 1); };
+    BandPassCase kept(2, 4, 3, 1, band), made(2, 4, 3, 1, band);
+    FineInCoarse g = fine_in_coarse(kept.meshes, "zero volume", "TEST");
+    const auto count = [](BandPassCase& c, const FineInCoarse& geometry) {
+        return BND_TTRINT(4.2, 1, c.meshes, c.settings, c.bands, c.weights, nullptr, &geometry);
+    };
+    const LevelCount a = count(kept, g);
+    g.filled_everywhere.clear();
+    const LevelCount b = count(made, g);
+    EXPECT_EQ(a.tos, b.tos);
+    EXPECT_EQ(kept.weights.wtos, made.weights.wtos);
+    EXPECT_NEAR(kept.state_sum(1), 2.0, 1e-12);  // the lowest band is filled everywhere
+}
+
 TEST(FineInCoarse, CacheIsRebuiltWhenAnyPartOfTheMeshesChanges) {
     const BandPassMeshes base = sheared(2, 4);
     std::vector<BandPassMeshes> changed(6, base);

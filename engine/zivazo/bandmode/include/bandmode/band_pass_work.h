@@ -119,6 +119,8 @@ struct BandPassWorkInput {
     // Where the fine tetrahedra of the k-mesh lie in the coarse ones, kept
     // by the caller from pass to pass (null: the pass keeps its own).
     tetrahedra::FineInCoarseCache* tetra_geometry = nullptr;
+    // The velocity bound of those tetrahedra, kept the same way.
+    bands::VelocityBound* velocity_bound = nullptr;
 };
 
 class BandPassWork {
@@ -222,6 +224,7 @@ private:
     tetrahedra::BandWeights weights_;
     tetrahedra::WeightCheckTally tally_;
     tetrahedra::FineInCoarseCache own_tetra_geometry_;  // without the caller's
+    bands::VelocityBound own_velocity_bound_;
 };
 
 }  // namespace bandmode

@@ -32,6 +32,21 @@ struct TtrvelInputs {
     // caller keeps it; worked out by the call otherwise (or when it belongs
     // to other meshes).
     const tetrahedra::FineInCoarse* geometry = nullptr;
+    // Where the caller keeps the velocity bound of the fine tetrahedra
+    // between calls (null: the call does without it).
+    struct VelocityBound* velocity_bound = nullptr;
+};
+
+// How large a velocity the fine tetrahedra of a pair of meshes can give:
+// the largest element of their inverse edge matrices, when every one of
+// them is solvable and all these elements are finite.  With it a call can
+// tell, before it solves a tetrahedron, that every velocity there is finite.
+// The same for every pass over the same meshes.
+struct VelocityBound {
+    tetrahedra::BandPassMeshes meshes;  // what it was made for
+    bool made = false;
+    bool usable = false;  // every tetrahedron solvable, every element finite
+    double largest = 0.0;
 };
 
 struct TtrvelResult {

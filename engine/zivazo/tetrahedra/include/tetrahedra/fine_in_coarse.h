@@ -46,6 +46,10 @@ struct FineInCoarse {
     // coordinates that differs in any bit: a few for a whole mesh, as the
     // fine tetrahedra sit alike in every coarse cell.
     std::vector<CornerInterpolation> placements;
+    // What a state filled at every point collects at each coarse point
+    // (from 1): the filled shares of every fine tetrahedron, of the fine
+    // mesh's tetrahedron volume, summed in the order of the pairs.
+    std::vector<double> filled_everywhere;
 
     bool built_for(const BandPassMeshes& m) const { return m == meshes; }
     const CornerInterpolation& interpolation(const Pair& p) const {
@@ -72,6 +76,14 @@ inline std::array<double, 4> filled_share(const CornerInterpolation& l, double v
     }
     return out;
 }
+
+// The volume of one fine tetrahedron in units of the zone.
+inline double fine_tetrahedron_volume(const BandPassMeshes& m) {
+    return 1.0 / m.fine.div[0] / m.fine.div[1] / m.fine.div[2] / 6.0;
+}
+
+// The sum `filled_everywhere` of a placement, made from its pairs.
+std::vector<double> filled_everywhere(const FineInCoarse& g);
 
 // How a state lies against a level over every point of a mesh: at or above
 // it at every point, so far below it at every point that each tetrahedron
