@@ -46,6 +46,108 @@ std::vector<cplx> harmonics_on(const AngularMesh& m, int lmax) {
     return yl;
 }
 
+// The harmonics of the allowed components on one mesh in the two orders the
+// loops of a shell walk: by component, directions consecutive, for the
+// synthesis; by direction, components consecutive, for the projection, which
+// adds w v conj(y) as the pair (Re y, -Im y).
+struct RealShellTables {
+    std::size_t npts = 0, nused = 0;
+    std::vector<double> yre, yim;  // [k * npts + pt]
+    std::vector<double> yconj;     // [pt * 2 nused + 2 k], [... + 1]: Re y, -Im y
+};
+
+RealShellTables real_shell_tables(const std::vector<cplx>& ytab, std::size_t nlm, std::size_t npts,
+                                  const std::vector<std::size_t>& used_lm) {
+    RealShellTables t;
+    t.npts = npts;
+    t.nused = used_lm.size();
+    t.yre.resize(t.nused * npts);
+    t.yim.resize(t.nused * npts);
+    t.yconj.resize(2 * t.nused * npts);
+    for (std::size_t pt = 0; pt < npts; ++pt)
+        for (std::size_t k = 0; k < t.nused; ++k) {
+            const cplx y = ytab[nlm * pt + used_lm[k]];
+            t.yre[k * npts + pt] = y.real();
+            t.yim[k * npts + pt] = y.imag();
+            t.yconj[pt * 2 * t.nused + 2 * k] = y.real();
+            t.yconj[pt * 2 * t.nused + 2 * k + 1] = -y.imag();
+        }
+    return t;
+}
+
+// One atom without off-diagonal spin blocks or gradients: only the real
+// parts of the two synthesised diagonal densities matter, and the value
+// projected back is real.  Each shell synthesises the densities of all
+// directions first, evaluates the functional point by point, then adds the
+// weighted values onto the components; every sum takes its terms in the
+// order of the direction-by-direction form (components in lm order for a
+// density, directions in mesh order for a component), so the results are
+// those of that form to the last bit.
+void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode,
+                      int a, int n, const AngularMesh& mesh, const RealShellTables& tab, const std::vector<int>& used_c,
+                      ShellXcMemo& memo) {
+    const density::Layout& lay = *in.layout;
+    const std::size_t npts = tab.npts, nused = tab.nused, nspin = static_cast<std::size_t>(lay.NSPIN);
+    const std::size_t N = nspin - 1;
+    std::vector<double> dens(nspin * npts), wv(nspin * npts), acc(2 * nused);
+    xc::SpinDensities point;
+    for (int i = 0; i <= n; ++i) {
+        memo.next_shell();
+        for (std::size_t s = 0; s < nspin; ++s) {
+            double* v = dens.data() + s * npts;
+            std::fill(v, v + npts, 0.0);
+            for (std::size_t k = 0; k < nused; ++k) {
+                const cplx r = d.RHO_MT(i, used_c[k], a, static_cast<int>(s), 0);
+                const double rr = r.real(), ri = r.imag();
+                const double* yr = tab.yre.data() + k * npts;
+                const double* yi = tab.yim.data() + k * npts;
+                for (std::size_t pt = 0; pt < npts; ++pt) v[pt] += rr * yr[pt] - ri * yi[pt];
+            }
+        }
+        for (std::size_t pt = 0; pt < npts; ++pt) {
+            const double d0 = dens[pt], dN = dens[N * npts + pt];
+            const double nd = (d0 + dN) * lay.NSPIN / 2.0;
+            const double delta = d0 - dN;
+            const double mag = std::fabs(delta);
+            const bool magnetic = mag > 1e-14;
+            const double e1 = magnetic ? delta / mag : 0.0;
+            if (in.LSD == 1) {
+                point.rho_up = (nd + mag) / 2.0;
+                point.rho_dn = (nd - mag) / 2.0;
+            } else {
+                point.rho_up = point.rho_dn = nd / 2.0;
+            }
+            if (point.rho_up < 0.0) point.rho_up = 0.0;
+            if (point.rho_dn < 0.0) point.rho_dn = 0.0;
+            const xc::XcValues& v = memo.value(point.rho_up, point.rho_dn, [&] { return xc::EXCVXC(point, in.ILDA, 0); });
+            double u1 = mode == 1 ? v.vxc_up : v.exc_up;
+            double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+            if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
+            const double un = lay.NSPIN == 2 ? u2 : u1;
+            const double w = mesh.weight[pt];
+            for (std::size_t s = 0; s < nspin; ++s) {
+                const double g = s == 0 ? 1.0 : -1.0;
+                wv[s * npts + pt] = w * ((u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0));
+            }
+        }
+        for (std::size_t s = 0; s < nspin; ++s) {
+            for (std::size_t k = 0; k < nused; ++k) {
+                const cplx v = p.V_MT(i, used_c[k], a, static_cast<int>(s), 0);
+                acc[2 * k] = v.real();
+                acc[2 * k + 1] = v.imag();
+            }
+            const double* ws = wv.data() + s * npts;
+            for (std::size_t pt = 0; pt < npts; ++pt) {
+                const double x = ws[pt];
+                const double* yc = tab.yconj.data() + pt * 2 * nused;
+                for (std::size_t j = 0; j < 2 * nused; ++j) acc[j] += x * yc[j];
+            }
+            for (std::size_t k = 0; k < nused; ++k)
+                p.V_MT(i, used_c[k], a, static_cast<int>(s), 0) = cplx{acc[2 * k], acc[2 * k + 1]};
+        }
+    }
+}
+
 }  // namespace
 
 void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode) {
@@ -89,6 +191,14 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             used_c.push_back(c);
         }
         const std::size_t nused = used_lm.size();
+
+        // Without off-diagonal spin blocks or gradients only the real parts
+        // of the synthesised diagonal densities matter.
+        if (lay.NORBS == 1 && in.IGGA == 0) {
+            ShellXcMemo memo(set1.dir.size());
+            real_sphere_atom(in, d, p, mode, a, n, set1, real_shell_tables(y1, nlm, set1.dir.size(), used_lm), used_c, memo);
+            continue;
+        }
         // The density and potential of one radial point by component, block
         // and spin: read once per point, the potential written back after
         // every direction has added to it (in the same order as before).
@@ -96,9 +206,6 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         std::vector<cplx> rho_i(slots), pot_i(slots);
         const auto slot = [](std::size_t k, int b, int s) { return 4 * k + static_cast<std::size_t>(2 * b + s); };
 
-        // Without off-diagonal spin blocks or gradients only the real parts
-        // of the synthesised diagonal densities matter.
-        const bool real_only = lay.NORBS == 1 && in.IGGA == 0;
         xc::SpinDensities point;
         // With gradient corrections the point holds more than the two
         // densities: no memo there.
@@ -117,26 +224,12 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             for (std::size_t pt = 0; pt < mesh.dir.size(); ++pt) {
                 const std::span<const cplx> yl(ytab.data() + nlm * pt, nlm);
                 std::array<std::array<cplx, 2>, 2> pv{};  // [b][s]
-                if (real_only) {
-                    // Only the real parts of the diagonal spin densities are
-                    // read below: the real part of each complex product, summed
-                    // in the same order.
+                for (int b = 0; b < lay.NORBS; ++b)
                     for (int s = 0; s < lay.NSPIN; ++s) {
-                        double v = 0.0;
-                        for (std::size_t k = 0; k < nused; ++k) {
-                            const cplx r = rho_i[slot(k, 0, s)], y = yl[used_lm[k]];
-                            v += r.real() * y.real() - r.imag() * y.imag();
-                        }
-                        pv[0][static_cast<std::size_t>(s)] = v;
+                        cplx v{};
+                        for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
+                        pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
                     }
-                } else {
-                    for (int b = 0; b < lay.NORBS; ++b)
-                        for (int s = 0; s < lay.NSPIN; ++s) {
-                            cplx v{};
-                            for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
-                            pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
-                        }
-                }
                 // Without gradient corrections only the two densities below
                 // change from point to point; the gradients stay zero.
                 if (in.IGGA != 0) {
