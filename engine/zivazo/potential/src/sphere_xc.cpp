@@ -11,6 +11,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace potential {
 
 using density::cplx;
@@ -49,30 +53,98 @@ std::vector<cplx> harmonics_on(const AngularMesh& m, int lmax) {
 // The harmonics of the allowed components on one mesh in the two orders the
 // loops of a shell walk: by component, directions consecutive, for the
 // synthesis; by direction, components consecutive, for the projection, which
-// adds w v conj(y) as the pair (Re y, -Im y).
+// adds w v conj(y) as the pair (Re y, -Im y).  Both rows are padded with
+// zeros to whole register blocks; the padding's results are never read.
 struct RealShellTables {
+    static constexpr std::size_t block = 8;  // doubles summed side by side
     std::size_t npts = 0, nused = 0;
-    std::vector<double> yre, yim;  // [k * npts + pt]
-    std::vector<double> yconj;     // [pt * 2 nused + 2 k], [... + 1]: Re y, -Im y
+    std::size_t pt_stride = 0;    // npts rounded up to a block
+    std::size_t pair_stride = 0;  // 2 nused rounded up to a block
+    std::vector<double> yre, yim;  // [k * pt_stride + pt]
+    std::vector<double> yconj;     // [pt * pair_stride + 2 k], [... + 1]: Re y, -Im y
 };
+
+std::size_t whole_blocks(std::size_t n) {
+    return (n + RealShellTables::block - 1) / RealShellTables::block * RealShellTables::block;
+}
 
 RealShellTables real_shell_tables(const std::vector<cplx>& ytab, std::size_t nlm, std::size_t npts,
                                   const std::vector<std::size_t>& used_lm) {
     RealShellTables t;
     t.npts = npts;
     t.nused = used_lm.size();
-    t.yre.resize(t.nused * npts);
-    t.yim.resize(t.nused * npts);
-    t.yconj.resize(2 * t.nused * npts);
+    t.pt_stride = whole_blocks(npts);
+    t.pair_stride = whole_blocks(2 * t.nused);
+    t.yre.assign(t.nused * t.pt_stride, 0.0);
+    t.yim.assign(t.nused * t.pt_stride, 0.0);
+    t.yconj.assign(npts * t.pair_stride, 0.0);
     for (std::size_t pt = 0; pt < npts; ++pt)
         for (std::size_t k = 0; k < t.nused; ++k) {
             const cplx y = ytab[nlm * pt + used_lm[k]];
-            t.yre[k * npts + pt] = y.real();
-            t.yim[k * npts + pt] = y.imag();
-            t.yconj[pt * 2 * t.nused + 2 * k] = y.real();
-            t.yconj[pt * 2 * t.nused + 2 * k + 1] = -y.imag();
+            t.yre[k * t.pt_stride + pt] = y.real();
+            t.yim[k * t.pt_stride + pt] = y.imag();
+            t.yconj[pt * t.pair_stride + 2 * k] = y.real();
+            t.yconj[pt * t.pair_stride + 2 * k + 1] = -y.imag();
         }
     return t;
+}
+
+// v[pt] = sum over k in order of (rr_k yre[k][pt] - ri_k yim[k][pt]), from
+// zero, for the padded directions; a block of directions keeps its sums in
+// registers across the components.
+void synthesise_block_rows(const RealShellTables& t, const double* rr, const double* ri, double* v) {
+    const std::size_t st = t.pt_stride, nk = t.nused;
+    for (std::size_t p0 = 0; p0 < st; p0 += RealShellTables::block) {
+#if defined(__SSE2__)
+        __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+        for (std::size_t k = 0; k < nk; ++k) {
+            const double* yr = t.yre.data() + k * st + p0;
+            const double* yi = t.yim.data() + k * st + p0;
+            const __m128d a = _mm_set1_pd(rr[k]), b = _mm_set1_pd(ri[k]);
+            s0 = _mm_add_pd(s0, _mm_sub_pd(_mm_mul_pd(a, _mm_loadu_pd(yr)), _mm_mul_pd(b, _mm_loadu_pd(yi))));
+            s1 = _mm_add_pd(s1, _mm_sub_pd(_mm_mul_pd(a, _mm_loadu_pd(yr + 2)), _mm_mul_pd(b, _mm_loadu_pd(yi + 2))));
+            s2 = _mm_add_pd(s2, _mm_sub_pd(_mm_mul_pd(a, _mm_loadu_pd(yr + 4)), _mm_mul_pd(b, _mm_loadu_pd(yi + 4))));
+            s3 = _mm_add_pd(s3, _mm_sub_pd(_mm_mul_pd(a, _mm_loadu_pd(yr + 6)), _mm_mul_pd(b, _mm_loadu_pd(yi + 6))));
+        }
+        _mm_storeu_pd(v + p0, s0);
+        _mm_storeu_pd(v + p0 + 2, s1);
+        _mm_storeu_pd(v + p0 + 4, s2);
+        _mm_storeu_pd(v + p0 + 6, s3);
+#else
+        double s[RealShellTables::block] = {};
+        for (std::size_t k = 0; k < nk; ++k)
+            for (std::size_t j = 0; j < RealShellTables::block; ++j)
+                s[j] += rr[k] * t.yre[k * st + p0 + j] - ri[k] * t.yim[k * st + p0 + j];
+        for (std::size_t j = 0; j < RealShellTables::block; ++j) v[p0 + j] = s[j];
+#endif
+    }
+}
+
+// acc[j] += x[pt] yconj[pt][j], directions in mesh order, for the padded
+// pairs; a block of pairs keeps its sums in registers across the directions.
+void project_block_rows(const RealShellTables& t, const double* x, double* acc) {
+    const std::size_t st = t.pair_stride;
+    for (std::size_t j0 = 0; j0 < st; j0 += RealShellTables::block) {
+#if defined(__SSE2__)
+        __m128d s0 = _mm_loadu_pd(acc + j0), s1 = _mm_loadu_pd(acc + j0 + 2), s2 = _mm_loadu_pd(acc + j0 + 4),
+                s3 = _mm_loadu_pd(acc + j0 + 6);
+        for (std::size_t pt = 0; pt < t.npts; ++pt) {
+            const double* yc = t.yconj.data() + pt * st + j0;
+            const __m128d w = _mm_set1_pd(x[pt]);
+            s0 = _mm_add_pd(s0, _mm_mul_pd(w, _mm_loadu_pd(yc)));
+            s1 = _mm_add_pd(s1, _mm_mul_pd(w, _mm_loadu_pd(yc + 2)));
+            s2 = _mm_add_pd(s2, _mm_mul_pd(w, _mm_loadu_pd(yc + 4)));
+            s3 = _mm_add_pd(s3, _mm_mul_pd(w, _mm_loadu_pd(yc + 6)));
+        }
+        _mm_storeu_pd(acc + j0, s0);
+        _mm_storeu_pd(acc + j0 + 2, s1);
+        _mm_storeu_pd(acc + j0 + 4, s2);
+        _mm_storeu_pd(acc + j0 + 6, s3);
+#else
+        for (std::size_t pt = 0; pt < t.npts; ++pt)
+            for (std::size_t j = 0; j < RealShellTables::block; ++j) acc[j0 + j] += x[pt] * t.yconj[pt * st + j0 + j];
+#endif
+    }
 }
 
 // One atom without off-diagonal spin blocks or gradients: only the real
@@ -89,23 +161,21 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
     const density::Layout& lay = *in.layout;
     const std::size_t npts = tab.npts, nused = tab.nused, nspin = static_cast<std::size_t>(lay.NSPIN);
     const std::size_t N = nspin - 1;
-    std::vector<double> dens(nspin * npts), wv(nspin * npts), acc(2 * nused);
+    const std::size_t st = tab.pt_stride;
+    std::vector<double> dens(nspin * st), wv(nspin * npts), acc(tab.pair_stride), rr(nused), ri(nused);
     xc::SpinDensities point;
     for (int i = 0; i <= n; ++i) {
         memo.next_shell();
         for (std::size_t s = 0; s < nspin; ++s) {
-            double* v = dens.data() + s * npts;
-            std::fill(v, v + npts, 0.0);
             for (std::size_t k = 0; k < nused; ++k) {
                 const cplx r = d.RHO_MT(i, used_c[k], a, static_cast<int>(s), 0);
-                const double rr = r.real(), ri = r.imag();
-                const double* yr = tab.yre.data() + k * npts;
-                const double* yi = tab.yim.data() + k * npts;
-                for (std::size_t pt = 0; pt < npts; ++pt) v[pt] += rr * yr[pt] - ri * yi[pt];
+                rr[k] = r.real();
+                ri[k] = r.imag();
             }
+            synthesise_block_rows(tab, rr.data(), ri.data(), dens.data() + s * st);
         }
         for (std::size_t pt = 0; pt < npts; ++pt) {
-            const double d0 = dens[pt], dN = dens[N * npts + pt];
+            const double d0 = dens[pt], dN = dens[N * st + pt];
             const double nd = (d0 + dN) * lay.NSPIN / 2.0;
             const double delta = d0 - dN;
             const double mag = std::fabs(delta);
@@ -136,12 +206,7 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
                 acc[2 * k] = v.real();
                 acc[2 * k + 1] = v.imag();
             }
-            const double* ws = wv.data() + s * npts;
-            for (std::size_t pt = 0; pt < npts; ++pt) {
-                const double x = ws[pt];
-                const double* yc = tab.yconj.data() + pt * 2 * nused;
-                for (std::size_t j = 0; j < 2 * nused; ++j) acc[j] += x * yc[j];
-            }
+            project_block_rows(tab, wv.data() + s * npts, acc.data());
             for (std::size_t k = 0; k < nused; ++k)
                 p.V_MT(i, used_c[k], a, static_cast<int>(s), 0) = cplx{acc[2 * k], acc[2 * k + 1]};
         }
