@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <string>
 
 #if defined(__SSE2__)
@@ -215,6 +217,40 @@ void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::ve
     sum_rows<C, pairs_at_once>(t, order, f, out);
 }
 
+// Whether Θ is known at origin − place[g] + place[h] for every pair g, h
+// (all inside the box, checked by the caller).  The waves' offsets form a
+// bit set; a row is complete when that set, shifted to the row's base, lies
+// inside the set of box positions holding a valid entry: a word-by-word test
+// over the nonzero words of the wave set instead of every pair.
+bool every_row_finds_its_differences(const std::vector<int>& indg2, int entries, const std::vector<std::ptrdiff_t>& place,
+                                     std::ptrdiff_t origin) {
+    const auto [lo, hi] = std::minmax_element(place.begin(), place.end());
+    const std::ptrdiff_t lowest = *lo;
+    const std::size_t width = static_cast<std::size_t>(*hi - lowest) + 1;
+    std::vector<std::uint64_t> waves((width + 63) / 64, 0);
+    for (std::ptrdiff_t x : place) {
+        const std::size_t b = static_cast<std::size_t>(x - lowest);
+        waves[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
+    // Two spare words: a shifted read of the last word looks one beyond.
+    std::vector<std::uint64_t> valid(indg2.size() / 64 + 2, 0);
+    for (std::size_t b = 0; b < indg2.size(); ++b)
+        if (indg2[b] >= 0 && indg2[b] < entries) valid[b / 64] |= std::uint64_t{1} << (b % 64);
+    std::vector<std::pair<std::size_t, std::uint64_t>> words;
+    for (std::size_t w = 0; w < waves.size(); ++w)
+        if (waves[w] != 0) words.emplace_back(w, waves[w]);
+    const auto valid_bits = [&valid](std::size_t pos) {
+        const std::size_t i = pos / 64, sh = pos % 64;
+        return sh == 0 ? valid[i] : (valid[i] >> sh) | (valid[i + 1] << (64 - sh));
+    };
+    for (std::ptrdiff_t pg : place) {
+        const std::size_t start = static_cast<std::size_t>(origin - pg + lowest);
+        for (const auto& [w, bits] : words)
+            if ((bits & ~valid_bits(start + 64 * w)) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres)
@@ -249,17 +285,12 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     // the lowest and highest wave.
     if (np > 0) {
         const auto [lowest, highest] = std::minmax_element(place_.begin(), place_.end());
-        const int entries = static_cast<int>(th.size());
         for (std::size_t g = 0; g < np; ++g) {
             const std::ptrdiff_t base = origin_ - place_[g];
             if (base + *lowest < 0 || base + *highest >= boxes) missing_difference();
-            bool missing = false;
-            for (std::size_t h = 0; h < np; ++h) {
-                const int k = indg2_[static_cast<std::size_t>(base + place_[h])];
-                missing |= k < 0 || k >= entries;
-            }
-            if (missing) missing_difference();
         }
+        if (!every_row_finds_its_differences(indg2_, static_cast<int>(th.size()), place_, origin_))
+            missing_difference();
     }
     // The rows by box offset; runs of consecutive offsets (a line of the
     // set along the first axis) of four or more are cut into fours, shorter

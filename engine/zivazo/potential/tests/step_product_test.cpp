@@ -254,5 +254,29 @@ TEST(StepProduct, MissingDifferenceStopsBeforeAnySum) {
     EXPECT_THROW(StepProduct(pw, two_spheres(1.3)), engine::RunStop);
 }
 
+// Any single pair's difference taken out of the set, or pointing past Θ's
+// entries, stops the build: differences of either sign, the zero difference,
+// pairs deep inside the list and at its ends.
+TEST(StepProduct, EveryPairsDifferenceIsCheckedWhereverItIsMissing) {
+    const scfsetup::PlaneWaves intact = fcc_waves(8);
+    const std::size_t last = static_cast<std::size_t>(intact.NPLW);
+    const std::size_t mid = last / 2, other = last / 3 + 1;
+    const int entries = static_cast<int>(scfsetup::MAKEPLW_WINT(two_spheres(1.3), intact.G2PLW).size());
+    struct Case {
+        std::size_t g, h;
+        bool past_the_end;  // the entry points beyond Θ instead of nowhere
+    };
+    for (const Case& c : {Case{0, last, false}, Case{last, 0, false}, Case{mid, mid, false}, Case{mid, other, false},
+                          Case{other, mid, true}, Case{1, last - 1, true}}) {
+        scfsetup::PlaneWaves pw = intact;
+        std::array<int, 3> d{};
+        for (std::size_t k = 0; k < 3; ++k) d[k] = pw.KVEC[c.h][k] - pw.KVEC[c.g][k];
+        pw.INDG2[pw.diff_index(d)] = c.past_the_end ? entries : -1;
+        engine::testing::CapturedOutput quiet;
+        EXPECT_THROW(StepProduct(pw, two_spheres(1.3)), engine::RunStop) << "pair " << c.g << ", " << c.h;
+    }
+    EXPECT_NO_THROW(StepProduct(intact, two_spheres(1.3)));
+}
+
 }  // namespace
 }  // namespace potential
