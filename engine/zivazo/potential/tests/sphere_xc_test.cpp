@@ -203,6 +203,34 @@ TEST(SphereXc, ShellMemoKeysOnBothDensitiesExactly) {
     EXPECT_EQ(calls - before, 1);
 }
 
+// A capped table keeps the first pairs up to half its slots; later new
+// pairs are evaluated every time they come, kept ones are not, and every
+// value is the evaluation's own.  The next set of points starts empty.
+TEST(SphereXc, CappedShellMemoKeepsTheFirstPairsAndEvaluatesTheRest) {
+    ShellXcMemo memo(1000, 16);  // 16 slots: 8 pairs kept
+    int calls = 0;
+    auto value = [&](double up) {
+        return memo.value(up, 0.5, [&] {
+            ++calls;
+            return xc::XcValues{up, 0.5, 2 * up, 0.0};
+        });
+    };
+    memo.next_shell();
+    for (int pass = 0; pass < 3; ++pass)
+        for (int k = 0; k < 12; ++k) {
+            const int before = calls;
+            const xc::XcValues v = value(0.01 * k);
+            EXPECT_EQ(v.exc_up, 0.01 * k);
+            EXPECT_EQ(v.vxc_up, 0.02 * k);
+            EXPECT_EQ(calls - before, pass == 0 || k >= 8 ? 1 : 0) << "pass " << pass << " pair " << k;
+        }
+    memo.next_shell();
+    const int before = calls;
+    for (int k = 11; k >= 4; --k) value(0.01 * k);
+    value(0.11);
+    EXPECT_EQ(calls - before, 8);
+}
+
 // f = e^(−r²/2) (2 + z): the l = 1 coefficient carries 1/i.  The expansion
 // of the gradient, evaluated with i^l Y_lm, must give e_μ·∇f and the
 // Laplacian; the same table without the factor i^l must not.
