@@ -136,10 +136,11 @@ TEST(AuxiliaryCharge, NeutralisesTheCellAndStopsWhenItCannot) {
     EXPECT_NE(st.printed.find("auxiliary charge is zero"), std::string::npos) << st.printed;
 }
 
-// The auxiliary charge and the boundary sums against the wave-by-wave form
-// (every lm of every atom looked up at every wave, each sum in the order of
-// the waves), bit for bit: two sorts at two positions, two spins, a
-// component left out at one atom, complex densities and a G = 0 wave.
+// The plane-wave moments, the auxiliary charge and the boundary sums against
+// the wave-by-wave form (every lm of every atom looked up at every wave, each
+// sum in the order of the waves), bit for bit: two sorts at two positions,
+// two spins, a component left out at one atom, complex densities and a G = 0
+// wave.
 TEST(AuxiliaryCharge, SumsEqualTheWaveByWaveFormBitForBit) {
     const int L = 2;
     testing::Cell c = testing::make_cell({2.0, 1.6}, L, 2, 1, 300, 0.03, 1, 5);
@@ -167,6 +168,32 @@ TEST(AuxiliaryCharge, SumsEqualTheWaveByWaveFormBitForBit) {
     }
     Moments m;
     RHO_BESEXP(in, c.rho, m);
+    {
+        std::vector<cplx> qpw(m.QMOM_PW.size());
+        MomentTables& tab = *in.tables;
+        MomentTables::Scratch scratch;
+        for (int g = 0; g <= 5; ++g) {
+            const MomentTables::Wave w = tab.wave(g, scratch);
+            for (int a = 0; a < 2; ++a) {
+                const double S = in.SMT[static_cast<std::size_t>(a)];
+                for (int s = 0; s < 2; ++s) {
+                    const cplx rp = c.rho.RHO_PW(g, s, 0) * w.phase_in[a];
+                    for (int l = 0; l <= L; ++l)
+                        for (int mm = -l; mm <= l; ++mm) {
+                            const int lm = l * (l + 1) + mm + 1, k = c.comps.component(lm, a);
+                            if (k < 0) continue;
+                            const cplx yc = std::conj(w.y[tab.slot(lm)]);
+                            cplx& q = qpw[static_cast<std::size_t>(k + c.comps.NLMC * (a + 2 * s))];
+                            if (w.gl > 1e-10)
+                                q += SQRT4PI * (4 * PI) * S * S * w.jup(l, a) / w.gl * yc * rp;
+                            else
+                                q += (4 * PI / 3) * S * S * S * yc * SQRT4PI * rp;
+                        }
+                }
+            }
+        }
+        for (std::size_t k = 0; k < qpw.size(); ++k) EXPECT_EQ(m.QMOM_PW[k], qpw[k]) << "plane-wave moment " << k;
+    }
     DensityArrays d = c.rho;
     Moments want = m;
     double qpw0 = 0.0, qaux = 0.0;
