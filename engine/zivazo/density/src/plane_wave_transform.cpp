@@ -53,12 +53,17 @@ void REDFCEL_PT(std::span<cplx> out, std::span<cplx> g, std::span<cplx> s, const
                 const lattice::Mat3& steps, const lattice::Mat3& a, std::span<const lattice::Vec3> gplw,
                 const lattice::Vec3& t) {
     const int total = n[0] * n[1] * n[2];
+    // Without a shift every phase angle is a zero (of either sign), and
+    // e^(i·±0) is exactly 1 ± 0i: no exponential needed for the same factor.
+    const bool unshifted = t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0;
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
             for (int i1 = 0; i1 < n[0]; ++i1) {
                 const lattice::Vec3 r = static_cast<double>(i1) * steps[0] + static_cast<double>(i2) * steps[1] +
                                         static_cast<double>(i3) * steps[2];
-                g[static_cast<std::size_t>(i1 + n[0] * (i2 + n[1] * i3))] *= std::exp(cplx(0.0, -TWO_PI * lattice::dot(t, r)));
+                const double angle = -TWO_PI * lattice::dot(t, r);
+                g[static_cast<std::size_t>(i1 + n[0] * (i2 + n[1] * i3))] *=
+                    unshifted ? cplx(1.0, angle) : std::exp(cplx(0.0, angle));
             }
     // The mesh index i1 runs fastest, so FFTW's row-major dimensions are
     // (N3, N2, N1); its forward sign is the -2 pi i of the sum above.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace density {
 namespace {
@@ -70,6 +72,31 @@ TEST(Redfcel, SinglePlaneWaveValuesAndDerivatives) {
             const lattice::Vec3 r = point(s.mesh, j1, j2, j3);
             const cplx exact = factor * c * std::exp(cplx(0, 2 * PI * lattice::dot(q + G, r)));
             EXPECT_NEAR(std::abs(out[static_cast<std::size_t>(j1 + 6 * (j2 + 6 * j3))] - exact), 0.0, 1e-12) << d.ia << d.ib;
+        }
+    }
+}
+
+// The mesh values are turned by e^(−2πi t·r) before the transform, in place.
+// Unshifted (t = 0, of either sign) the factor is taken without the
+// exponential; it must be the exponential's own to the bit, zeros and their
+// signs included, and so must the shifted one.
+TEST(Redfcel, MeshPhaseIsTheExponentialsOwnFactorBitForBit) {
+    TransformCase s = make_setup();
+    const std::size_t total = static_cast<std::size_t>(s.mesh.points());
+    std::vector<cplx> g(total), work(total), out(static_cast<std::size_t>(s.pw.NPLW + 1));
+    for (std::size_t i = 0; i < total; ++i)
+        g[i] = i % 5 == 0 ? cplx(i % 2 ? -0.0 : 0.0, i % 3 ? -0.0 : 0.0) : cplx(std::sin(0.3 * i), i % 4 ? 0.0 : -0.5 * i);
+    for (const lattice::Vec3& t : {lattice::Vec3{0.0, 0.0, 0.0}, lattice::Vec3{-0.0, 0.0, -0.0}, lattice::Vec3{0.1, 0.0, -0.2}}) {
+        std::vector<cplx> mesh = g, want = g;
+        for (int i3 = 0; i3 < s.mesh.n[2]; ++i3)
+            for (int i2 = 0; i2 < s.mesh.n[1]; ++i2)
+                for (int i1 = 0; i1 < s.mesh.n[0]; ++i1)
+                    want[static_cast<std::size_t>(i1 + 6 * (i2 + 6 * i3))] *=
+                        std::exp(cplx(0.0, -2 * PI * lattice::dot(t, point(s.mesh, i1, i2, i3))));
+        REDFCEL_PT(out, mesh, work, s.mesh.n, s.mesh.steps, s.mesh.a, s.pw.GPLW, t);
+        for (std::size_t i = 0; i < total; ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(mesh[i].real()), std::bit_cast<std::uint64_t>(want[i].real())) << i;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(mesh[i].imag()), std::bit_cast<std::uint64_t>(want[i].imag())) << i;
         }
     }
 }
