@@ -157,6 +157,48 @@ __attribute__((target("avx"))) void sum_row_quads(const double* re, const double
 }
 #endif
 
+#if defined(SORVANE_STEP_PRODUCT_AVX)
+// Rows four by four anywhere in the box, as sum_row_pairs does them two by
+// two: the four look-ups of one h gathered into one vector, the same
+// operations on every lane.  sums[r·C + c].
+template <std::size_t C, std::size_t R>
+__attribute__((target("avx"))) void sum_row_gathers(const double* re, const double* im, const std::ptrdiff_t* place,
+                                                    std::size_t np, const SplitPotential& f,
+                                                    const std::array<std::ptrdiff_t, R>& base, cplx* sums) {
+    static_assert(R % 4 == 0);
+    __m256d acc_re[R / 4 * C], acc_im[R / 4 * C];
+    for (std::size_t k = 0; k < R / 4 * C; ++k) acc_re[k] = acc_im[k] = _mm256_setzero_pd();
+    for (std::size_t h = 0; h < np; ++h) {
+        const std::ptrdiff_t ph = place[h];
+        __m256d vr[C], vi[C];
+        for (std::size_t c = 0; c < C; ++c) {
+            vr[c] = _mm256_broadcast_sd(&f.re[h * C + c]);
+            vi[c] = _mm256_broadcast_sd(&f.im[h * C + c]);
+        }
+#pragma GCC unroll 4
+        for (std::size_t q = 0; q < R / 4; ++q) {
+            const std::ptrdiff_t a0 = base[4 * q] + ph, a1 = base[4 * q + 1] + ph, a2 = base[4 * q + 2] + ph,
+                                 a3 = base[4 * q + 3] + ph;
+            const __m256d sr = _mm256_set_pd(re[a3], re[a2], re[a1], re[a0]);
+            const __m256d si = _mm256_set_pd(im[a3], im[a2], im[a1], im[a0]);
+#pragma GCC unroll 4
+            for (std::size_t c = 0; c < C; ++c) {
+                const std::size_t k = q * C + c;
+                acc_re[k] = _mm256_add_pd(acc_re[k], _mm256_sub_pd(_mm256_mul_pd(sr, vr[c]), _mm256_mul_pd(si, vi[c])));
+                acc_im[k] = _mm256_add_pd(acc_im[k], _mm256_add_pd(_mm256_mul_pd(sr, vi[c]), _mm256_mul_pd(si, vr[c])));
+            }
+        }
+    }
+    for (std::size_t q = 0; q < R / 4; ++q)
+        for (std::size_t c = 0; c < C; ++c) {
+            alignas(32) double r4[4], i4[4];
+            _mm256_store_pd(r4, acc_re[q * C + c]);
+            _mm256_store_pd(i4, acc_im[q * C + c]);
+            for (std::size_t j = 0; j < 4; ++j) sums[(4 * q + j) * C + c] = cplx(r4[j], i4[j]);
+        }
+}
+#endif
+
 struct Rows {
     const double* re;
     const double* im;
@@ -164,15 +206,31 @@ struct Rows {
     std::ptrdiff_t origin;
 };
 
-// The rows listed in `rows`, R at a time; a short last group repeats its
-// last row, and the copies are dropped.
+// The rows listed in `rows`, R at a time (four to a vector when `wide` and
+// the processor has 256-bit vectors, two otherwise); a short last group
+// repeats its last row, and the copies are dropped.
 template <std::size_t C, std::size_t R>
-void sum_rows(const Rows& t, const std::vector<std::size_t>& rows, const SplitPotential& f, std::span<cplx> out) {
+void sum_rows(const Rows& t, const std::vector<std::size_t>& rows, const SplitPotential& f, std::span<cplx> out,
+              bool wide) {
+#if defined(SORVANE_STEP_PRODUCT_AVX)
+    const bool gathers = R % 4 == 0 && wide && has_avx();
+#else
+    (void)wide;
+#endif
     std::array<cplx, R * C> sums{};
     for (std::size_t g0 = 0; g0 < rows.size(); g0 += R) {
         const std::size_t n = std::min(R, rows.size() - g0);
         std::array<std::ptrdiff_t, R> base{};
         for (std::size_t r = 0; r < R; ++r) base[r] = t.origin - t.place[rows[g0 + std::min(r, n - 1)]];
+#if defined(SORVANE_STEP_PRODUCT_AVX)
+        if constexpr (R % 4 == 0)
+            if (gathers) {
+                sum_row_gathers<C, R>(t.re, t.im, t.place.data(), t.place.size(), f, base, sums.data());
+                for (std::size_t r = 0; r < n; ++r)
+                    for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
+                continue;
+            }
+#endif
         sum_row_pairs<C, R>(t.re, t.im, t.place.data(), t.place.size(), f, base, sums.data());
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
@@ -205,7 +263,7 @@ void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::ve
 #if defined(SORVANE_STEP_PRODUCT_AVX)
     if (wide && has_avx()) {
         sum_quads<C, quads_at_once>(t, quads, order, f, out);
-        sum_rows<C, pairs_at_once>(t, rest, f, out);
+        sum_rows<C, pairs_at_once>(t, rest, f, out, true);
         return;
     }
 #else
@@ -214,7 +272,7 @@ void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::ve
     (void)quads;
     (void)rest;
 #endif
-    sum_rows<C, pairs_at_once>(t, order, f, out);
+    sum_rows<C, pairs_at_once>(t, order, f, out, false);
 }
 
 // Whether Θ is known at origin − place[g] + place[h] for every pair g, h
@@ -432,9 +490,9 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
     const Rows t{step_re_.data(), step_im_.data(), place_, origin_};
     const SplitPotential f = split(v);
     switch (channels) {
-        case 1: sum_rows<1, 8>(t, s.firsts, f, out); break;
-        case 2: sum_rows<2, 4>(t, s.firsts, f, out); break;
-        case 4: sum_rows<4, 2>(t, s.firsts, f, out); break;
+        case 1: sum_rows<1, 8>(t, s.firsts, f, out, true); break;
+        case 2: sum_rows<2, 4>(t, s.firsts, f, out, true); break;
+        case 4: sum_rows<4, 2>(t, s.firsts, f, out, true); break;
         default: engine::stop_in("FULLPOT_AUX2", {"The potential has " + std::to_string(channels) + " spin channels; 1, 2 or 4 expected."});
     }
     for (std::size_t g = 0; g < np; ++g)
