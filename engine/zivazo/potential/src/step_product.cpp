@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <string>
 
@@ -35,6 +36,13 @@ namespace {
 
 [[noreturn]] void missing_difference() {
     engine::stop_in("FULLPOT_AUX2", {"A difference of two plane waves is missing from the difference set."});
+}
+
+// Two lists of vectors with the same bits.  A table made from the same bits
+// is the same table; equal values in other bits (±0) only make a new one.
+bool same_bits(const std::vector<lattice::Vec3>& a, const std::vector<lattice::Vec3>& b) {
+    static_assert(sizeof(lattice::Vec3) == 3 * sizeof(double));
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(lattice::Vec3)) == 0);
 }
 
 bool same_spheres(const scfsetup::SphereSet& a, const scfsetup::SphereSet& b) {
@@ -375,7 +383,7 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
 bool StepProduct::built_from(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) const {
     if (static_cast<std::size_t>(std::max(pw.NPLW + 1, 0)) != kvec_.size() || pw.KVEC.size() < kvec_.size()) return false;
     return pw.h == h_ && std::equal(kvec_.begin(), kvec_.end(), pw.KVEC.begin()) && pw.INDG2 == indg2_ &&
-           pw.G2PLW == g2plw_ && same_spheres(spheres, spheres_);
+           same_bits(pw.G2PLW, g2plw_) && same_spheres(spheres, spheres_);
 }
 
 void StepProduct::apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, Width width) const {

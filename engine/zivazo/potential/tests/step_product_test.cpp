@@ -124,6 +124,21 @@ TEST(StepProduct, CacheIsReusedForTheSameInputsAndRebuiltWhenTheyChange) {
     const std::vector<cplx> wide = sums(large);
     EXPECT_EQ(cache.builds(), 4);
     EXPECT_EQ(wide, plain_sums(large, s, random_potential(large.NPLW + 1, 3), 1));
+    // The same waves with one vector of the difference set moved, then a
+    // zero of the other sign: both are other inputs.
+    scfsetup::PlaneWaves moved = large;
+    moved.G2PLW[5][1] += 0.25;
+    const std::vector<cplx> shifted = sums(moved);
+    EXPECT_EQ(cache.builds(), 5);
+    EXPECT_EQ(shifted, plain_sums(moved, s, random_potential(moved.NPLW + 1, 3), 1));
+    scfsetup::PlaneWaves signed_zero = large;
+    for (lattice::Vec3& g : signed_zero.G2PLW)
+        for (double& x : g)
+            if (x == 0.0) x = -x;
+    sums(signed_zero);
+    EXPECT_EQ(cache.builds(), 6);
+    sums(signed_zero);
+    EXPECT_EQ(cache.builds(), 6);
 }
 
 // The diamond space group on an fcc plane-wave list: the 48 signed
