@@ -68,10 +68,13 @@ SplitPotential split(std::span<const cplx> v) {
 // Every term is the complex product written out, (sr vr − si vi) and
 // (sr vi + si vr), added to its row's sum in the order of h.
 
+// Θ is read from `ri`, the real and imaginary parts of each box position
+// side by side (one cache line brings both).
+
 // Rows two by two, anywhere in the box: base[r] is the box position of row
 // r's zero difference shifted by its own offset.  sums[r·C + c].
 template <std::size_t C, std::size_t R>
-void sum_row_pairs(const double* re, const double* im, const std::ptrdiff_t* place, std::size_t np,
+void sum_row_pairs(const double* ri, const std::ptrdiff_t* place, std::size_t np,
                    const SplitPotential& f, const std::array<std::ptrdiff_t, R>& base, cplx* sums) {
     static_assert(R % 2 == 0);
 #if defined(__SSE2__)
@@ -87,8 +90,8 @@ void sum_row_pairs(const double* re, const double* im, const std::ptrdiff_t* pla
 #pragma GCC unroll 8
         for (std::size_t q = 0; q < R / 2; ++q) {
             const std::ptrdiff_t a0 = base[2 * q] + ph, a1 = base[2 * q + 1] + ph;
-            const __m128d sr = _mm_loadh_pd(_mm_load_sd(re + a0), re + a1);
-            const __m128d si = _mm_loadh_pd(_mm_load_sd(im + a0), im + a1);
+            const __m128d p0 = _mm_loadu_pd(ri + 2 * a0), p1 = _mm_loadu_pd(ri + 2 * a1);
+            const __m128d sr = _mm_unpacklo_pd(p0, p1), si = _mm_unpackhi_pd(p0, p1);
 #pragma GCC unroll 4
             for (std::size_t c = 0; c < C; ++c) {
                 const std::size_t k = q * C + c;
@@ -110,7 +113,7 @@ void sum_row_pairs(const double* re, const double* im, const std::ptrdiff_t* pla
     for (std::size_t h = 0; h < np; ++h)
         for (std::size_t r = 0; r < R; ++r) {
             const std::ptrdiff_t a = base[r] + place[h];
-            const double sr = re[a], si = im[a];
+            const double sr = ri[2 * a], si = ri[2 * a + 1];
             for (std::size_t c = 0; c < C; ++c) {
                 const double vr = f.re[h * C + c], vi = f.im[h * C + c];
                 acc_re[r * C + c] += sr * vr - si * vi;
@@ -131,7 +134,7 @@ bool has_avx() { return __builtin_cpu_supports("avx"); }
 // lane 0 shifted by the run's offset.  sums[(4q + j)·C + c], j the row in
 // the run.  No fused multiply-add: the roundings stay the complex product's.
 template <std::size_t C, std::size_t Q>
-__attribute__((target("avx"))) void sum_row_quads(const double* re, const double* im, const std::ptrdiff_t* place,
+__attribute__((target("avx"))) void sum_row_quads(const double* ri, const std::ptrdiff_t* place,
                                                   std::size_t np, const SplitPotential& f,
                                                   const std::array<std::ptrdiff_t, Q>& top, cplx* sums) {
     __m256d acc_re[Q * C], acc_im[Q * C];
@@ -145,8 +148,11 @@ __attribute__((target("avx"))) void sum_row_quads(const double* re, const double
         }
 #pragma GCC unroll 8
         for (std::size_t q = 0; q < Q; ++q) {
-            const __m256d sr = _mm256_loadu_pd(re + top[q] + ph);
-            const __m256d si = _mm256_loadu_pd(im + top[q] + ph);
+            // (r0 i0 r1 i1), (r2 i2 r3 i3) → (r0 r1 r2 r3), (i0 i1 i2 i3).
+            const double* at = ri + 2 * (top[q] + ph);
+            const __m256d a = _mm256_loadu_pd(at), b = _mm256_loadu_pd(at + 4);
+            const __m256d t02 = _mm256_permute2f128_pd(a, b, 0x20), t13 = _mm256_permute2f128_pd(a, b, 0x31);
+            const __m256d sr = _mm256_unpacklo_pd(t02, t13), si = _mm256_unpackhi_pd(t02, t13);
 #pragma GCC unroll 4
             for (std::size_t c = 0; c < C; ++c) {
                 const std::size_t k = q * C + c;
@@ -170,7 +176,7 @@ __attribute__((target("avx"))) void sum_row_quads(const double* re, const double
 // two: the four look-ups of one h gathered into one vector, the same
 // operations on every lane.  sums[r·C + c].
 template <std::size_t C, std::size_t R>
-__attribute__((target("avx"))) void sum_row_gathers(const double* re, const double* im, const std::ptrdiff_t* place,
+__attribute__((target("avx"))) void sum_row_gathers(const double* ri, const std::ptrdiff_t* place,
                                                     std::size_t np, const SplitPotential& f,
                                                     const std::array<std::ptrdiff_t, R>& base, cplx* sums) {
     static_assert(R % 4 == 0);
@@ -187,8 +193,11 @@ __attribute__((target("avx"))) void sum_row_gathers(const double* re, const doub
         for (std::size_t q = 0; q < R / 4; ++q) {
             const std::ptrdiff_t a0 = base[4 * q] + ph, a1 = base[4 * q + 1] + ph, a2 = base[4 * q + 2] + ph,
                                  a3 = base[4 * q + 3] + ph;
-            const __m256d sr = _mm256_set_pd(re[a3], re[a2], re[a1], re[a0]);
-            const __m256d si = _mm256_set_pd(im[a3], im[a2], im[a1], im[a0]);
+            const __m256d t02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(ri + 2 * a0)),
+                                                     _mm_loadu_pd(ri + 2 * a2), 1);
+            const __m256d t13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(ri + 2 * a1)),
+                                                     _mm_loadu_pd(ri + 2 * a3), 1);
+            const __m256d sr = _mm256_unpacklo_pd(t02, t13), si = _mm256_unpackhi_pd(t02, t13);
 #pragma GCC unroll 4
             for (std::size_t c = 0; c < C; ++c) {
                 const std::size_t k = q * C + c;
@@ -208,8 +217,7 @@ __attribute__((target("avx"))) void sum_row_gathers(const double* re, const doub
 #endif
 
 struct Rows {
-    const double* re;
-    const double* im;
+    const double* ri;
     const std::vector<std::ptrdiff_t>& place;
     std::ptrdiff_t origin;
 };
@@ -233,13 +241,13 @@ void sum_rows(const Rows& t, const std::vector<std::size_t>& rows, const SplitPo
 #if defined(SORVANE_STEP_PRODUCT_AVX)
         if constexpr (R % 4 == 0)
             if (gathers) {
-                sum_row_gathers<C, R>(t.re, t.im, t.place.data(), t.place.size(), f, base, sums.data());
+                sum_row_gathers<C, R>(t.ri, t.place.data(), t.place.size(), f, base, sums.data());
                 for (std::size_t r = 0; r < n; ++r)
                     for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
                 continue;
             }
 #endif
-        sum_row_pairs<C, R>(t.re, t.im, t.place.data(), t.place.size(), f, base, sums.data());
+        sum_row_pairs<C, R>(t.ri, t.place.data(), t.place.size(), f, base, sums.data());
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
     }
@@ -255,7 +263,7 @@ void sum_quads(const Rows& t, const std::vector<std::size_t>& firsts, const std:
         const std::size_t n = std::min(Q, firsts.size() - g0);
         std::array<std::ptrdiff_t, Q> top{};
         for (std::size_t q = 0; q < Q; ++q) top[q] = t.origin - t.place[order[firsts[g0 + std::min(q, n - 1)]]] - 3;
-        sum_row_quads<C, Q>(t.re, t.im, t.place.data(), t.place.size(), f, top, sums.data());
+        sum_row_quads<C, Q>(t.ri, t.place.data(), t.place.size(), f, top, sums.data());
         for (std::size_t q = 0; q < n; ++q)
             for (std::size_t j = 0; j < 4; ++j)
                 for (std::size_t c = 0; c < C; ++c) out[order[firsts[g0 + q] + j] * C + c] = sums[(4 * q + j) * C + c];
@@ -337,13 +345,12 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     for (std::size_t h = 0; h < np; ++h) place_[h] = linear(kvec_[h]);
     // Θ over the difference box, so one look-up finds it.
     const std::ptrdiff_t boxes = static_cast<std::ptrdiff_t>(indg2_.size());
-    step_re_.assign(indg2_.size(), 0.0);
-    step_im_.assign(indg2_.size(), 0.0);
+    step_.assign(2 * indg2_.size(), 0.0);
     for (std::size_t box = 0; box < indg2_.size(); ++box) {
         const int k = indg2_[box];
         if (k >= 0 && static_cast<std::size_t>(k) < th.size()) {
-            step_re_[box] = th[static_cast<std::size_t>(k)].real();
-            step_im_[box] = th[static_cast<std::size_t>(k)].imag();
+            step_[2 * box] = th[static_cast<std::size_t>(k)].real();
+            step_[2 * box + 1] = th[static_cast<std::size_t>(k)].imag();
         }
     }
     // Every pair must find its difference: checked once here, so the sums
@@ -390,7 +397,7 @@ void StepProduct::apply(std::span<const cplx> v, std::size_t channels, std::span
     const std::size_t np = waves();
     if (v.size() != np * channels || out.size() != np * channels)
         engine::stop_in("FULLPOT_AUX2", {"The potential does not fit the plane-wave set."});
-    const Rows t{step_re_.data(), step_im_.data(), place_, origin_};
+    const Rows t{step_.data(), place_, origin_};
     const SplitPotential f = split(v);
     const bool wide = width == Width::widest;
     switch (channels) {
@@ -491,11 +498,11 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
     std::vector<cplx> step(np);
     for (std::size_t g = 0; g < np; ++g) {
         const std::size_t box = static_cast<std::size_t>(base + place_[g]);
-        step[g] = std::conj(cplx(step_re_[box], step_im_[box]));
+        step[g] = std::conj(cplx(step_[2 * box], step_[2 * box + 1]));
     }
     if (!keeps_symmetry(s, step.data(), 1, 1) || !keeps_symmetry(s, v.data(), channels, channels))
         return apply(v, channels, out), false;
-    const Rows t{step_re_.data(), step_im_.data(), place_, origin_};
+    const Rows t{step_.data(), place_, origin_};
     const SplitPotential f = split(v);
     switch (channels) {
         case 1: sum_rows<1, 8>(t, s.firsts, f, out, true); break;
