@@ -4,7 +4,9 @@
 #include "kernels/list_directed.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace density {
 
@@ -46,46 +48,78 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
 
     MomentTables& tab = *in.tables;
     tab.prepare(in);
+    // The allowed components of every atom in (l, m) order with their
+    // harmonic slot, the auxiliary coefficients times the renormalisation,
+    // and the boundary factor 16π² S / (2l + 1) of each l: made once, the
+    // same values the sums below took inside the wave loop.
+    struct Used {
+        int l, c, slot;
+    };
+    const std::size_t natom = static_cast<std::size_t>(lay.NATOM), nspin = static_cast<std::size_t>(lay.NSPIN);
+    std::vector<std::vector<Used>> used(natom);
+    std::vector<std::vector<double>> boundary(natom);
+    std::vector<std::vector<cplx>> scaled(natom * nspin);
+    for (int a = 0; a < lay.NATOM; ++a) {
+        const std::size_t ua = static_cast<std::size_t>(a);
+        const int L = lay.lmaxv_of_atom(a);
+        for (int l = 0; l <= L; ++l) {
+            boundary[ua].push_back(FOUR_PI * FOUR_PI * in.SMT[static_cast<std::size_t>(lay.sort_of(a))] / (2 * l + 1));
+            for (int mm = -l; mm <= l; ++mm) {
+                const int lm = l * (l + 1) + mm + 1;
+                const int c = comps.component(lm, a);
+                if (c >= 0) used[ua].push_back({l, c, tab.slot(lm)});
+            }
+        }
+        for (int s = 0; s < lay.NSPIN; ++s)
+            for (const Used& u : used[ua]) scaled[ua * nspin + static_cast<std::size_t>(s)].push_back(m.caux(u.c, a, s) * renorm);
+    }
+    // The boundary sums by atom, spin and component, each in the order of
+    // the waves; written to QLM at the end.
+    std::vector<std::vector<std::array<cplx, 2>>> sums(natom * nspin);
+    for (std::size_t k = 0; k < sums.size(); ++k) sums[k].assign(used[k / nspin].size(), {cplx{}, cplx{}});
+    std::vector<cplx> tt;
     MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
         const MomentTables::Wave w = tab.wave(g, scratch);
         const double gl = w.gl;
         for (int s = 0; s < lay.NSPIN; ++s) {
-            d.AUX_PW(g, s, 0) = 0.0;
-            for (int a = 0; a < lay.NATOM; ++a) {
-                const int L = lay.lmaxv_of_atom(a);
-                for (int l = 0; l <= L; ++l) {
-                    const cplx wl = w.weight(l, a);
-                    for (int mm = -l; mm <= l; ++mm) {
-                        const int lm = l * (l + 1) + mm + 1;
-                        const int c = comps.component(lm, a);
-                        if (c < 0) continue;
-                        d.AUX_PW(g, s, 0) += m.caux(c, a, s) * renorm * wl * w.y[tab.slot(lm)];
-                    }
+            cplx aux = 0.0;
+            for (std::size_t a = 0; a < natom; ++a) {
+                const std::vector<cplx>& ca = scaled[a * nspin + static_cast<std::size_t>(s)];
+                for (std::size_t k = 0; k < used[a].size(); ++k) {
+                    const Used& u = used[a][k];
+                    aux += ca[k] * w.weight(u.l, static_cast<int>(a)) * w.y[u.slot];
+                }
+            }
+            d.AUX_PW(g, s, 0) = aux;
+        }
+        if (gl < 1e-10) continue;
+        for (std::size_t a = 0; a < natom; ++a) {
+            if (used[a].empty()) continue;
+            const cplx p = w.phase_out[a];
+            tt.resize(used[a].size());
+            for (std::size_t k = 0; k < used[a].size(); ++k) tt[k] = std::conj(w.y[used[a][k].slot] * p);
+            for (int s = 0; s < lay.NSPIN; ++s) {
+                const cplx rho = d.RHO_PW(g, s, 0), aux = d.AUX_PW(g, s, 0);
+                std::vector<std::array<cplx, 2>>& q = sums[a * nspin + static_cast<std::size_t>(s)];
+                for (std::size_t k = 0; k < used[a].size(); ++k) {
+                    const int l = used[a][k].l;
+                    const double jf = w.jdown(l, static_cast<int>(a)) * boundary[a][static_cast<std::size_t>(l)];
+                    q[k][0] += jf * rho * tt[k] / gl;
+                    q[k][1] += jf * aux * tt[k] / gl;
                 }
             }
         }
-        if (gl < 1e-10) continue;
-        for (int a = 0; a < lay.NATOM; ++a) {
-            const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
-            if (L < 0) continue;
-            const double S = in.SMT[static_cast<std::size_t>(t)];
-            const cplx p = w.phase_out[a];
-            for (int s = 0; s < lay.NSPIN; ++s)
-                for (int l = 0; l <= L; ++l) {
-                    const double jlm1 = w.jdown(l, a);
-                    const double f = FOUR_PI * FOUR_PI * S / (2 * l + 1);
-                    for (int mm = -l; mm <= l; ++mm) {
-                        const int lm = l * (l + 1) + mm + 1;
-                        const int c = comps.component(lm, a);
-                        if (c < 0) continue;
-                        const cplx tt = std::conj(w.y[tab.slot(lm)] * p);
-                        m.qlm(0, c, a, s) += jlm1 * f * d.RHO_PW(g, s, 0) * tt / gl;
-                        m.qlm(1, c, a, s) += jlm1 * f * d.AUX_PW(g, s, 0) * tt / gl;
-                    }
-                }
-        }
     }
+    for (int a = 0; a < lay.NATOM; ++a)
+        for (int s = 0; s < lay.NSPIN; ++s) {
+            const std::vector<std::array<cplx, 2>>& q = sums[static_cast<std::size_t>(a) * nspin + static_cast<std::size_t>(s)];
+            for (std::size_t k = 0; k < q.size(); ++k) {
+                const int c = used[static_cast<std::size_t>(a)][k].c;
+                m.qlm(0, c, a, s) = q[k][0];
+                m.qlm(1, c, a, s) = q[k][1];
+            }
+        }
 
     const double A = lay.NSPIN * in.VCELL * (d.RHO_PW(0, 0, 0) + d.RHO_PW(0, ns, 0)).real() / 2.0 - (in.FILL - in.ZVTOT);
     const double B = lay.NSPIN * in.VCELL * (d.AUX_PW(0, 0, 0) + d.AUX_PW(0, ns, 0)).real() / 2.0;

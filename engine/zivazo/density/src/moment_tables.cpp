@@ -45,13 +45,21 @@ MomentTables::Key MomentTables::key_of(const MomentInputs& in) {
     return k;
 }
 
+// The inputs against the kept key, field by field, without copying them.
+bool MomentTables::made_from(const MomentInputs& in) const {
+    const Layout& lay = *in.layout;
+    const Key& k = key_;
+    return k.natom == lay.NATOM && k.nplw == lay.NPLW && k.is == lay.IS && k.lmaxv == lay.LMAXV &&
+           k.comps_lmax == in.comps->lmax && k.lmind == in.comps->LMIND && k.gplw == in.GPLW && k.tau == in.TAU &&
+           k.smt == in.SMT && k.rsmh == in.RSMH && k.lmax_rsmh == in.lmax_rsmh && k.par == in.PAR && k.vcell == in.VCELL;
+}
+
 void MomentTables::prepare(const MomentInputs& in) {
     const Layout& lay = *in.layout;
     if (static_cast<int>(in.GPLW.size()) < lay.NPLW + 1 || static_cast<int>(in.TAU.size()) < lay.NATOM)
         engine::stop_in("RHO_BESEXP", {"The plane-wave set or the positions do not fit the density."});
-    Key key = key_of(in);
-    if (ready_ && key == key_) return;
-    key_ = std::move(key);
+    if (ready_ && made_from(in)) return;
+    key_ = key_of(in);
     ready_ = true;
     ++builds_;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace density {
 
@@ -100,32 +101,67 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
     // i^l here, the harmonics enter conjugated).
     MomentTables& tab = *in.tables;
     tab.prepare(in);
+    // The allowed components of every atom in (l, m) order with their
+    // harmonic slot, and the atom's constant factors of the two forms below:
+    // made once, the same values the sums took inside the wave loop.
+    struct Used {
+        int l, c, slot;
+    };
+    const std::size_t natom = static_cast<std::size_t>(lay.NATOM);
+    const std::size_t blocks = static_cast<std::size_t>(lay.NSPIN * lay.NORBS);
+    std::vector<std::vector<Used>> used(natom);
+    std::vector<double> wave_factor(natom), zero_factor(natom);
+    for (int a = 0; a < lay.NATOM; ++a) {
+        const std::size_t ua = static_cast<std::size_t>(a);
+        const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
+        const double S = in.SMT[static_cast<std::size_t>(t)];
+        wave_factor[ua] = SQRT4PI * FOUR_PI * S * S;
+        zero_factor[ua] = FOUR_PI_3 * S * S * S;
+        for (int l = 0; l <= L; ++l)
+            for (int mm = -l; mm <= l; ++mm) {
+                const int lm = l * (l + 1) + mm + 1;
+                const int c = comps.component(lm, a);
+                if (c >= 0) used[ua].push_back({l, c, tab.slot(lm)});
+            }
+    }
+    // The moments by atom, block and spin, each summed in the order of the
+    // waves; written to QMOM_PW at the end.
+    std::vector<std::vector<cplx>> sums(natom * blocks);
+    for (std::size_t k = 0; k < sums.size(); ++k) sums[k].assign(used[k / blocks].size(), cplx{});
+    std::vector<cplx> yc;
+    std::vector<double> coef;
     MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
         const MomentTables::Wave w = tab.wave(g, scratch);
         const double gl = w.gl;
-        for (int a = 0; a < lay.NATOM; ++a) {
-            const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
-            if (L < 0) continue;
-            const double S = in.SMT[static_cast<std::size_t>(t)];
+        const bool finite_wave = gl > 1e-10;
+        for (std::size_t a = 0; a < natom; ++a) {
+            const std::vector<Used>& u = used[a];
+            if (u.empty()) continue;
             const cplx phase = w.phase_in[a];
+            yc.resize(u.size());
+            coef.resize(u.size());
+            for (std::size_t k = 0; k < u.size(); ++k) {
+                yc[k] = std::conj(w.y[u[k].slot]);
+                if (finite_wave) coef[k] = wave_factor[a] * w.jup(u[k].l, static_cast<int>(a)) / gl;
+            }
             for (int b = 0; b < lay.NORBS; ++b)
                 for (int s = 0; s < lay.NSPIN; ++s) {
                     const cplx rp = d.RHO_PW(g, s, b) * phase;
-                    for (int l = 0; l <= L; ++l)
-                        for (int mm = -l; mm <= l; ++mm) {
-                            const int lm = l * (l + 1) + mm + 1;
-                            const int c = comps.component(lm, a);
-                            if (c < 0) continue;
-                            const cplx yc = std::conj(w.y[tab.slot(lm)]);
-                            if (gl > 1e-10)
-                                m.qmom_pw(c, a, s, b) += SQRT4PI * FOUR_PI * S * S * w.jup(l, a) / gl * yc * rp;
-                            else
-                                m.qmom_pw(c, a, s, b) += FOUR_PI_3 * S * S * S * yc * SQRT4PI * rp;
-                        }
+                    std::vector<cplx>& q = sums[a * blocks + static_cast<std::size_t>(s + lay.NSPIN * b)];
+                    if (finite_wave)
+                        for (std::size_t k = 0; k < u.size(); ++k) q[k] += coef[k] * yc[k] * rp;
+                    else
+                        for (std::size_t k = 0; k < u.size(); ++k) q[k] += zero_factor[a] * yc[k] * SQRT4PI * rp;
                 }
         }
     }
+    for (int a = 0; a < lay.NATOM; ++a)
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s) {
+                const std::vector<cplx>& q = sums[static_cast<std::size_t>(a) * blocks + static_cast<std::size_t>(s + lay.NSPIN * b)];
+                for (std::size_t k = 0; k < q.size(); ++k) m.qmom_pw(used[static_cast<std::size_t>(a)][k].c, a, s, b) = q[k];
+            }
 
     // Auxiliary-charge coefficients from the missing moments.
     std::vector<double> p(static_cast<std::size_t>(lmxa + 2));

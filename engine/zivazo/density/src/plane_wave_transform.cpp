@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace density {
 
@@ -47,18 +49,74 @@ void transform(const std::array<int, 3>& n, int sign, fftw_complex* data) {
     fftw_execute_dft(plan, data, data);
 }
 
+// The sweep of the Miller box onto the mesh: for every box point in sweep
+// order, its mesh point and plane wave (−1 for none).  It depends on the
+// mesh, its axes and the plane-wave box alone, so the last sweep is kept and
+// taken again while those are the same; the first sweep of a geometry
+// checks that every plane wave falls on a mesh point.
+struct BoxSweep {
+    std::array<int, 3> n{}, h{};
+    lattice::Mat3 a{}, b{};
+    std::vector<int> indg;
+    std::vector<std::pair<int, int>> entries;  // (mesh point, plane wave)
+    bool made_for(const MeshGeometry& mesh, const scfsetup::PlaneWaves& pw) const {
+        return n == mesh.n && a == mesh.a && b == mesh.b && h == pw.h && indg == pw.INDG;
+    }
+};
+
+std::shared_ptr<const BoxSweep> box_sweep(const MeshGeometry& mesh, const scfsetup::PlaneWaves& pw) {
+    static std::mutex guard;
+    static std::shared_ptr<const BoxSweep> kept;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (kept && kept->made_for(mesh, pw)) return kept;
+    }
+    auto sweep = std::make_shared<BoxSweep>();
+    const std::array<int, 3>& n = mesh.n;
+    sweep->n = n;
+    sweep->h = pw.h;
+    sweep->a = mesh.a;
+    sweep->b = mesh.b;
+    sweep->indg = pw.INDG;
+    for (int g3 = -pw.h[2]; g3 <= pw.h[2]; ++g3)
+        for (int g2 = -pw.h[1]; g2 <= pw.h[1]; ++g2)
+            for (int g1 = -pw.h[0]; g1 <= pw.h[0]; ++g1) {
+                const lattice::Vec3 G = static_cast<double>(g1) * mesh.b[0] + static_cast<double>(g2) * mesh.b[1] +
+                                        static_cast<double>(g3) * mesh.b[2];
+                std::array<int, 3> m{};
+                for (std::size_t d = 0; d < 3; ++d) {
+                    const double u = lattice::dot(mesh.a[d], G);
+                    const double c = u >= 0 ? std::trunc(u + 0.5) : std::trunc(u - 0.5);
+                    if (std::fabs(c - u) >= 1e-5) {
+                        engine::write_line(" <REDFCEL>:: WRONG POINT !");
+                        engine::TERMINATE(" ");
+                    }
+                    m[d] = ((static_cast<int>(c) % n[d]) + n[d]) % n[d];
+                }
+                sweep->entries.emplace_back(m[0] + n[0] * (m[1] + n[1] * m[2]), pw.indg({g1, g2, g3}));
+            }
+    const std::lock_guard<std::mutex> lock(guard);
+    kept = sweep;
+    return kept;
+}
+
 }  // namespace
 
 void REDFCEL_PT(std::span<cplx> out, std::span<cplx> g, std::span<cplx> s, const std::array<int, 3>& n,
                 const lattice::Mat3& steps, const lattice::Mat3& a, std::span<const lattice::Vec3> gplw,
                 const lattice::Vec3& t) {
     const int total = n[0] * n[1] * n[2];
+    // Without a shift every phase angle is a zero (of either sign), and
+    // e^(i·±0) is exactly 1 ± 0i: no exponential needed for the same factor.
+    const bool unshifted = t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0;
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
             for (int i1 = 0; i1 < n[0]; ++i1) {
                 const lattice::Vec3 r = static_cast<double>(i1) * steps[0] + static_cast<double>(i2) * steps[1] +
                                         static_cast<double>(i3) * steps[2];
-                g[static_cast<std::size_t>(i1 + n[0] * (i2 + n[1] * i3))] *= std::exp(cplx(0.0, -TWO_PI * lattice::dot(t, r)));
+                const double angle = -TWO_PI * lattice::dot(t, r);
+                g[static_cast<std::size_t>(i1 + n[0] * (i2 + n[1] * i3))] *=
+                    unshifted ? cplx(1.0, angle) : std::exp(cplx(0.0, angle));
             }
     // The mesh index i1 runs fastest, so FFTW's row-major dimensions are
     // (N3, N2, N1); its forward sign is the -2 pi i of the sum above.
@@ -88,32 +146,18 @@ void REDFCEL(const MeshGeometry& mesh, const scfsetup::PlaneWaves& pw, std::span
     if (static_cast<int>(meshout.size()) < total || static_cast<int>(pwin.size()) < pw.NPLW + 1)
         engine::stop_in("REDFCEL", {"The mesh or plane-wave array is shorter than the mesh and the set."});
     const double k = TWO_PI / mesh.par;
-    for (int g3 = -pw.h[2]; g3 <= pw.h[2]; ++g3)
-        for (int g2 = -pw.h[1]; g2 <= pw.h[1]; ++g2)
-            for (int g1 = -pw.h[0]; g1 <= pw.h[0]; ++g1) {
-                const lattice::Vec3 G = static_cast<double>(g1) * mesh.b[0] + static_cast<double>(g2) * mesh.b[1] +
-                                        static_cast<double>(g3) * mesh.b[2];
-                std::array<int, 3> m{};
-                for (std::size_t d = 0; d < 3; ++d) {
-                    const double u = lattice::dot(mesh.a[d], G);
-                    const double c = u >= 0 ? std::trunc(u + 0.5) : std::trunc(u - 0.5);
-                    if (std::fabs(c - u) >= 1e-5) {
-                        engine::write_line(" <REDFCEL>:: WRONG POINT !");
-                        engine::TERMINATE(" ");
-                    }
-                    m[d] = ((static_cast<int>(c) % n[d]) + n[d]) % n[d];
-                }
-                const int ig = pw.indg({g1, g2, g3});
-                cplx v{};
-                if (ig >= 0) {
-                    const lattice::Vec3& gv = pw.GPLW[static_cast<std::size_t>(ig)];
-                    v = pwin[static_cast<std::size_t>(ig)];
-                    auto comp = [&](int c) { return q[static_cast<std::size_t>(c - 1)] + gv[static_cast<std::size_t>(c - 1)]; };
-                    if (ia != 0 && ib != 0) v *= -k * k * comp(ia) * comp(ib);
-                    else if (ia != 0 || ib != 0) v *= cplx(0.0, k * comp(ia != 0 ? ia : ib));
-                }
-                meshout[static_cast<std::size_t>(m[0] + n[0] * (m[1] + n[1] * m[2]))] = v;
-            }
+    const std::shared_ptr<const BoxSweep> sweep = box_sweep(mesh, pw);
+    for (const auto& [point, ig] : sweep->entries) {
+        cplx v{};
+        if (ig >= 0) {
+            const lattice::Vec3& gv = pw.GPLW[static_cast<std::size_t>(ig)];
+            v = pwin[static_cast<std::size_t>(ig)];
+            auto comp = [&](int c) { return q[static_cast<std::size_t>(c - 1)] + gv[static_cast<std::size_t>(c - 1)]; };
+            if (ia != 0 && ib != 0) v *= -k * k * comp(ia) * comp(ib);
+            else if (ia != 0 || ib != 0) v *= cplx(0.0, k * comp(ia != 0 ? ia : ib));
+        }
+        meshout[static_cast<std::size_t>(point)] = v;
+    }
     // FFTW's backward sign is the +2 pi i of the synthesis; dimensions (N3, N2, N1).
     transform(n, FFTW_BACKWARD, reinterpret_cast<fftw_complex*>(meshout.data()));
     if (q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0) return;

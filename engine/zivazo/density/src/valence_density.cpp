@@ -4,14 +4,12 @@
 #include "kernels/list_directed.h"
 #include "radial/quadrature.h"
 #include "radial/radial_solutions.h"
+#include "valence_term.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace density {
 
@@ -27,6 +25,9 @@ long long band_record_number(const Layout& lay, const std::vector<int>& nkap, in
 }
 
 namespace {
+
+using detail::SideParts;
+using detail::add_term;
 
 // Radial head and tail functions (and their energy derivatives) of one
 // atom's sort for every tail energy of a panel and one spin.
@@ -142,13 +143,6 @@ TermBlock term_block(const ValenceInputs& in, const BandRecord& rec, const Angul
             -in.orbitals.tfac(term.l2, t)};
 }
 
-// One side's radial functions of a tail energy and l as the density sums
-// read them, real and imaginary parts apart: the head, the tail times its
-// factor, and their conjugates for the left side.
-struct SideParts {
-    std::vector<double> hr, hi, tr, ti;
-};
-
 SideParts side_parts(const SideFunctions& f, int l, int k, int n, double tail_factor, bool conjugate) {
     SideParts p;
     const std::size_t m = static_cast<std::size_t>(n + 1);
@@ -169,67 +163,6 @@ SideParts side_parts(const SideFunctions& f, int l, int k, int n, double tail_fa
         p.ti[u] = t.imag();
     }
     return p;
-}
-
-// rho(i) += F (h1 hh h2 + h1 ht t2 + t1 th h2 + t1 tt t2) at every point,
-// each complex product written out as std::complex forms it (re = ac − bd,
-// im = ad + bc) and the sums in the same order, so the density is the one
-// of the complex expression to the bit; the written-out form runs without
-// the complex product's recovery branch for infinities, two points at a
-// time where the processor has two-wide double vectors (the same operations
-// on each lane).
-template <class D>
-inline void term_at(D h1r, D h1i, D t1r, D t1i, D h2r, D h2i, D t2r, D t2i, cplx F, cplx hh, cplx ht, cplx th,
-                    cplx tt, D& rr, D& ri, D (*splat)(double)) {
-    auto mul = [](D xr, D xi, D yr, D yi, D& zr, D& zi) {
-        zr = xr * yr - xi * yi;
-        zi = xr * yi + xi * yr;
-    };
-    D pr, pi, q1r, q1i, q2r, q2i, q3r, q3i, q4r, q4i;
-    mul(h1r, h1i, splat(hh.real()), splat(hh.imag()), pr, pi);
-    mul(pr, pi, h2r, h2i, q1r, q1i);
-    mul(h1r, h1i, splat(ht.real()), splat(ht.imag()), pr, pi);
-    mul(pr, pi, t2r, t2i, q2r, q2i);
-    mul(t1r, t1i, splat(th.real()), splat(th.imag()), pr, pi);
-    mul(pr, pi, h2r, h2i, q3r, q3i);
-    mul(t1r, t1i, splat(tt.real()), splat(tt.imag()), pr, pi);
-    mul(pr, pi, t2r, t2i, q4r, q4i);
-    const D sr = ((q1r + q2r) + q3r) + q4r, si = ((q1i + q2i) + q3i) + q4i;
-    mul(splat(F.real()), splat(F.imag()), sr, si, rr, ri);
-}
-
-#if defined(__SSE2__)
-struct Lanes {
-    __m128d v;
-    friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_pd(a.v, b.v)}; }
-    friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_pd(a.v, b.v)}; }
-    friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_pd(a.v, b.v)}; }
-};
-#endif
-
-void add_term(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht, cplx th, cplx tt, cplx* rho, int n) {
-    int i = 0;
-#if defined(__SSE2__)
-    auto splat2 = +[](double x) { return Lanes{_mm_set1_pd(x)}; };
-    double* out = reinterpret_cast<double*>(rho);
-    for (; i + 1 <= n; i += 2) {
-        auto at2 = [i](const std::vector<double>& v) { return Lanes{_mm_loadu_pd(v.data() + i)}; };
-        Lanes rr, ri;
-        term_at<Lanes>(at2(a.hr), at2(a.hi), at2(a.tr), at2(a.ti), at2(b.hr), at2(b.hi), at2(b.tr), at2(b.ti), F, hh, ht,
-                       th, tt, rr, ri, splat2);
-        double* o = out + 2 * i;
-        _mm_storeu_pd(o, _mm_add_pd(_mm_loadu_pd(o), _mm_unpacklo_pd(rr.v, ri.v)));
-        _mm_storeu_pd(o + 2, _mm_add_pd(_mm_loadu_pd(o + 2), _mm_unpackhi_pd(rr.v, ri.v)));
-    }
-#endif
-    auto splat1 = +[](double x) { return x; };
-    for (; i <= n; ++i) {
-        const std::size_t u = static_cast<std::size_t>(i);
-        double rr, ri;
-        term_at<double>(a.hr[u], a.hi[u], a.tr[u], a.ti[u], b.hr[u], b.hi[u], b.tr[u], b.ti[u], F, hh, ht, th, tt, rr, ri,
-                        splat1);
-        rho[i] += cplx(rr, ri);
-    }
 }
 
 }  // namespace

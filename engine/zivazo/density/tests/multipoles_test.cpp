@@ -136,5 +136,107 @@ TEST(AuxiliaryCharge, NeutralisesTheCellAndStopsWhenItCannot) {
     EXPECT_NE(st.printed.find("auxiliary charge is zero"), std::string::npos) << st.printed;
 }
 
+// The plane-wave moments, the auxiliary charge and the boundary sums against
+// the wave-by-wave form (every lm of every atom looked up at every wave, each
+// sum in the order of the waves), bit for bit: two sorts at two positions,
+// two spins, a component left out at one atom, complex densities and a G = 0
+// wave.
+TEST(AuxiliaryCharge, SumsEqualTheWaveByWaveFormBitForBit) {
+    const int L = 2;
+    testing::Cell c = testing::make_cell({2.0, 1.6}, L, 2, 1, 300, 0.03, 1, 5);
+    std::vector<bool> lmsym(static_cast<std::size_t>(2 * (L + 1) * (L + 1)), true);
+    lmsym[static_cast<std::size_t>(9 + 5)] = false;  // atom 2, l = 2, m = −1
+    c.comps = components_from_lmsym(L, 2, lmsym);
+    MomentInputs in = inputs_of(c, 4.0);
+    in.PAR = 5.0;
+    in.VCELL = 125.0;
+    in.FILL = 10.0;
+    in.ZVTOT = 8.0;
+    in.TAU = {{0.0, 0.0, 0.0}, {0.3, 0.25, -0.2}};
+    in.GPLW = {{0, 0, 0}, {1, 0, 0}, {-1, 1, 0}, {1, 1, 1}, {0, -1, 2}, {2, 0, -1}};
+    for (int s = 0; s < 2; ++s) {
+        for (int g = 0; g <= 5; ++g) c.rho.RHO_PW(g, s, 0) = cplx{0.01 / (1 + g + s), 0.003 * (g - 2.5) * (s + 1)};
+        c.rho.RHO_PW(0, s, 0) = 0.8 / 125.0;
+        for (int a = 0; a < 2; ++a)
+            for (int lm = 1; lm <= (L + 1) * (L + 1); ++lm) {
+                const int k = c.comps.component(lm, a);
+                if (k < 0) continue;
+                for (int i = 0; i <= 300; ++i)
+                    c.rho.RHO_MT(i, k, a, s, 0) =
+                        cplx{std::exp(-c.meshes.r(i, 0)) / lm, 0.1 * std::sin(lm + a + s) * c.meshes.r(i, 0)};
+            }
+    }
+    Moments m;
+    RHO_BESEXP(in, c.rho, m);
+    {
+        std::vector<cplx> qpw(m.QMOM_PW.size());
+        MomentTables& tab = *in.tables;
+        MomentTables::Scratch scratch;
+        for (int g = 0; g <= 5; ++g) {
+            const MomentTables::Wave w = tab.wave(g, scratch);
+            for (int a = 0; a < 2; ++a) {
+                const double S = in.SMT[static_cast<std::size_t>(a)];
+                for (int s = 0; s < 2; ++s) {
+                    const cplx rp = c.rho.RHO_PW(g, s, 0) * w.phase_in[a];
+                    for (int l = 0; l <= L; ++l)
+                        for (int mm = -l; mm <= l; ++mm) {
+                            const int lm = l * (l + 1) + mm + 1, k = c.comps.component(lm, a);
+                            if (k < 0) continue;
+                            const cplx yc = std::conj(w.y[tab.slot(lm)]);
+                            cplx& q = qpw[static_cast<std::size_t>(k + c.comps.NLMC * (a + 2 * s))];
+                            if (w.gl > 1e-10)
+                                q += SQRT4PI * (4 * PI) * S * S * w.jup(l, a) / w.gl * yc * rp;
+                            else
+                                q += (4 * PI / 3) * S * S * S * yc * SQRT4PI * rp;
+                        }
+                }
+            }
+        }
+        for (std::size_t k = 0; k < qpw.size(); ++k) EXPECT_EQ(m.QMOM_PW[k], qpw[k]) << "plane-wave moment " << k;
+    }
+    DensityArrays d = c.rho;
+    Moments want = m;
+    double qpw0 = 0.0, qaux = 0.0;
+    for (int s = 0; s < 2; ++s) qpw0 += in.VCELL * d.RHO_PW(0, s, 0).real();
+    for (int s = 0; s < 2; ++s)
+        for (int a = 0; a < 2; ++a) qaux -= m.caux(0, a, s).real() * std::sqrt(4 * PI) * in.SMT[static_cast<std::size_t>(a)];
+    const double renorm = (qpw0 - in.FILL + in.ZVTOT) / qaux;
+    for (cplx& q : want.QLM) q = 0.0;
+    MomentTables& tab = *in.tables;
+    tab.prepare(in);
+    MomentTables::Scratch scratch;
+    for (int g = 0; g <= 5; ++g) {
+        const MomentTables::Wave w = tab.wave(g, scratch);
+        for (int s = 0; s < 2; ++s) {
+            d.AUX_PW(g, s, 0) = 0.0;
+            for (int a = 0; a < 2; ++a)
+                for (int l = 0; l <= L; ++l)
+                    for (int mm = -l; mm <= l; ++mm) {
+                        const int lm = l * (l + 1) + mm + 1, k = c.comps.component(lm, a);
+                        if (k >= 0) d.AUX_PW(g, s, 0) += m.caux(k, a, s) * renorm * w.weight(l, a) * w.y[tab.slot(lm)];
+                    }
+        }
+        if (w.gl < 1e-10) continue;
+        for (int a = 0; a < 2; ++a)
+            for (int s = 0; s < 2; ++s)
+                for (int l = 0; l <= L; ++l) {
+                    const double f = (4 * PI) * (4 * PI) * in.SMT[static_cast<std::size_t>(a)] / (2 * l + 1);
+                    for (int mm = -l; mm <= l; ++mm) {
+                        const int lm = l * (l + 1) + mm + 1, k = c.comps.component(lm, a);
+                        if (k < 0) continue;
+                        const cplx tt = std::conj(w.y[tab.slot(lm)] * w.phase_out[a]);
+                        want.qlm(0, k, a, s) += w.jdown(l, a) * f * d.RHO_PW(g, s, 0) * tt / w.gl;
+                        want.qlm(1, k, a, s) += w.jdown(l, a) * f * d.AUX_PW(g, s, 0) * tt / w.gl;
+                    }
+                }
+    }
+    MULTFTR(in, c.rho, m);
+    for (int g = 0; g <= 5; ++g)
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(c.rho.AUX_PW(g, s, 0), d.AUX_PW(g, s, 0)) << "wave " << g << " spin " << s;
+    ASSERT_EQ(m.QLM.size(), want.QLM.size());
+    for (std::size_t k = 0; k < m.QLM.size(); ++k) EXPECT_EQ(m.QLM[k], want.QLM[k]) << "entry " << k;
+    EXPECT_NE(m.qlm(1, c.comps.component(7, 1), 1, 1), cplx(0.0));  // an l = 2 sum of the second atom is probed
+}
+
 }  // namespace
 }  // namespace density

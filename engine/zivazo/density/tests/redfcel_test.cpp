@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace density {
 namespace {
@@ -70,6 +72,69 @@ TEST(Redfcel, SinglePlaneWaveValuesAndDerivatives) {
             const lattice::Vec3 r = point(s.mesh, j1, j2, j3);
             const cplx exact = factor * c * std::exp(cplx(0, 2 * PI * lattice::dot(q + G, r)));
             EXPECT_NEAR(std::abs(out[static_cast<std::size_t>(j1 + 6 * (j2 + 6 * j3))] - exact), 0.0, 1e-12) << d.ia << d.ib;
+        }
+    }
+}
+
+// The box sweep is kept between calls: alternating meshes, axes and
+// plane-wave sets must each get their own (a stale sweep puts the wave on
+// the wrong mesh points or keeps a wave the set no longer has).
+TEST(Redfcel, AnotherMeshOrWaveSetIsSweptAnew) {
+    TransformCase first = make_setup();
+    TransformCase other = make_setup();
+    other.mesh.n = {8, 6, 6};
+    other.mesh.a = {{{1.1, 0.1, 0.0}, {0.0, 1.0, 0.2}, {0.0, 0.0, 1.2}}};
+    {
+        const double vol = lattice::dot(other.mesh.a[0], lattice::cross(other.mesh.a[1], other.mesh.a[2]));
+        for (std::size_t i = 0; i < 3; ++i)
+            other.mesh.b[i] = (1.0 / vol) * lattice::cross(other.mesh.a[(i + 1) % 3], other.mesh.a[(i + 2) % 3]);
+        for (std::size_t d = 0; d < 3; ++d) other.mesh.steps[d] = (1.0 / other.mesh.n[d]) * other.mesh.a[d];
+        scfsetup::PlaneWaveInput in;
+        in.nfftg = other.mesh.n;
+        in.gbas = other.mesh.b;
+        in.par = other.mesh.par;
+        in.strain = in.strain_inv = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        engine::testing::CapturedOutput quiet;
+        other.pw = scfsetup::MAKEPLW(in);
+    }
+    const int ig = 5;
+    TransformCase without = make_setup();
+    without.pw.INDG[without.pw.box_index(without.pw.KVEC[ig])] = -1;
+    const cplx c(0.3, -0.7);
+    for (TransformCase* s : {&first, &other, &first, &without, &first}) {
+        std::vector<cplx> pwin(static_cast<std::size_t>(s->pw.NPLW + 1)), out(static_cast<std::size_t>(s->mesh.points()));
+        pwin[ig] = c;
+        REDFCEL(s->mesh, s->pw, pwin, out, 0, 0, {0.0, 0.0, 0.0});
+        const double scale = s == &without ? 0.0 : 1.0;
+        for (auto [j1, j2, j3] : {std::array<int, 3>{0, 0, 0}, {1, 4, 5}, {5, 2, 3}}) {
+            const cplx exact = scale * c * std::exp(cplx(0, 2 * PI * lattice::dot(s->pw.GPLW[ig], point(s->mesh, j1, j2, j3))));
+            const std::size_t at = static_cast<std::size_t>(j1 + s->mesh.n[0] * (j2 + s->mesh.n[1] * j3));
+            EXPECT_NEAR(std::abs(out[at] - exact), 0.0, 1e-12) << (s == &other ? "other mesh" : s == &without ? "wave removed" : "first");
+        }
+    }
+}
+
+// The mesh values are turned by e^(−2πi t·r) before the transform, in place.
+// Unshifted (t = 0, of either sign) the factor is taken without the
+// exponential; it must be the exponential's own to the bit, zeros and their
+// signs included, and so must the shifted one.
+TEST(Redfcel, MeshPhaseIsTheExponentialsOwnFactorBitForBit) {
+    TransformCase s = make_setup();
+    const std::size_t total = static_cast<std::size_t>(s.mesh.points());
+    std::vector<cplx> g(total), work(total), out(static_cast<std::size_t>(s.pw.NPLW + 1));
+    for (std::size_t i = 0; i < total; ++i)
+        g[i] = i % 5 == 0 ? cplx(i % 2 ? -0.0 : 0.0, i % 3 ? -0.0 : 0.0) : cplx(std::sin(0.3 * i), i % 4 ? 0.0 : -0.5 * i);
+    for (const lattice::Vec3& t : {lattice::Vec3{0.0, 0.0, 0.0}, lattice::Vec3{-0.0, 0.0, -0.0}, lattice::Vec3{0.1, 0.0, -0.2}}) {
+        std::vector<cplx> mesh = g, want = g;
+        for (int i3 = 0; i3 < s.mesh.n[2]; ++i3)
+            for (int i2 = 0; i2 < s.mesh.n[1]; ++i2)
+                for (int i1 = 0; i1 < s.mesh.n[0]; ++i1)
+                    want[static_cast<std::size_t>(i1 + 6 * (i2 + 6 * i3))] *=
+                        std::exp(cplx(0.0, -2 * PI * lattice::dot(t, point(s.mesh, i1, i2, i3))));
+        REDFCEL_PT(out, mesh, work, s.mesh.n, s.mesh.steps, s.mesh.a, s.pw.GPLW, t);
+        for (std::size_t i = 0; i < total; ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(mesh[i].real()), std::bit_cast<std::uint64_t>(want[i].real())) << i;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(mesh[i].imag()), std::bit_cast<std::uint64_t>(want[i].imag())) << i;
         }
     }
 }

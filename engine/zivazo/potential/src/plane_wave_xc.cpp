@@ -1,6 +1,7 @@
 #include "potential/plane_wave_xc.h"
 
 #include "engine/run_stop.h"
+#include "shell_xc_memo.h"
 #include "xc/functionals.h"
 
 #include <array>
@@ -47,6 +48,12 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
         }
 
     const std::size_t last = static_cast<std::size_t>(nspin - 1);
+    // Points related by the space group repeat their two densities bit for
+    // bit; without gradients those are all the functional sees.  The table
+    // stays small (4096 slots, about 230 kB): a mesh with more distinct
+    // pairs than it keeps evaluates the rest afresh.
+    ShellXcMemo memo(in.IGGA == 0 ? nt : 0, std::size_t{1} << 12);
+    memo.next_shell();
     for (std::size_t j = 0; j < nt; ++j) {
         auto val = [&](std::size_t s, std::size_t b) { return rho[j + nt * (s + static_cast<std::size_t>(nspin) * b)]; };
         const cplx x11 = val(0, 0), x22 = val(last, 0);
@@ -110,7 +117,8 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
         // functional sees no density there.
         if (pt.rho_up < 0.0) pt.rho_up = 0.0;
         if (pt.rho_dn < 0.0) pt.rho_dn = 0.0;
-        const xc::XcValues v = xc::EXCVXC(pt, in.ILDA, in.IGGA);
+        const auto evaluate = [&] { return xc::EXCVXC(pt, in.ILDA, in.IGGA); };
+        const xc::XcValues v = in.IGGA == 0 ? memo.value(pt.rho_up, pt.rho_dn, evaluate) : evaluate();
         double f1 = mode == 1 ? v.vxc_up : v.exc_up, f2 = mode == 1 ? v.vxc_dn : v.exc_dn;
         if (in.LSD == 0) f1 = f2 = (f1 + f2) / 2.0;
         const double fa = nspin == 2 ? (f1 + f2) / 2.0 : f1, fd = nspin == 2 ? (f1 - f2) / 2.0 : 0.0;

@@ -7,34 +7,45 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace potential {
 
 // Directions related by the site symmetry often synthesise the same two spin
-// densities bit for bit.  The local functional is a pure function of them,
-// so within one radial shell each distinct pair is evaluated once; the key is
-// the bit pattern, so the values are exactly those of a fresh evaluation.
+// densities bit for bit, and so do points of the interstitial real-space mesh
+// related by the space group.  The local functional is a pure function of
+// them, so within one set of points (a radial shell, the mesh) each distinct
+// pair is evaluated once; the key is the bit pattern, so the values are
+// exactly those of a fresh evaluation.
 class ShellXcMemo {
 public:
-    // At most `points` pairs between two calls of next_shell (the table keeps
-    // half its slots free, so a probe always ends).
-    explicit ShellXcMemo(std::size_t points) {
+    // At most `points` pairs between two calls of next_shell are kept (the
+    // table keeps half its slots free, so a probe always ends); a table
+    // capped at `max_slots` (a power of two) keeps only the first
+    // max_slots / 2 distinct pairs and evaluates the others afresh each time.
+    explicit ShellXcMemo(std::size_t points, std::size_t max_slots = std::numeric_limits<std::size_t>::max()) {
         std::size_t cap = 16;
-        while (cap < 2 * points) cap *= 2;
+        while (cap < 2 * points && cap < max_slots) cap *= 2;
         slots_.resize(cap);
         mask_ = cap - 1;
+        limit_ = cap / 2;
     }
-    // Forget the previous shell (the table holds at most one shell's points).
-    void next_shell() { ++stamp_; }
+    // Forget the previous set of points.
+    void next_shell() {
+        ++stamp_;
+        stored_ = 0;
+    }
     template <class Eval>
-    const xc::XcValues& value(double up, double dn, Eval&& eval) {
+    xc::XcValues value(double up, double dn, Eval&& eval) {
         const std::uint64_t ku = std::bit_cast<std::uint64_t>(up), kd = std::bit_cast<std::uint64_t>(dn);
         std::uint64_t h = (ku ^ (kd * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
         for (std::size_t j = static_cast<std::size_t>(h) & mask_;; j = (j + 1) & mask_) {
             Slot& s = slots_[j];
             if (s.stamp != stamp_) {
+                if (stored_ == limit_) return eval();
+                ++stored_;
                 s.stamp = stamp_;
                 s.up = ku;
                 s.dn = kd;
@@ -51,7 +62,7 @@ private:
         xc::XcValues v;
     };
     std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
+    std::size_t mask_ = 0, limit_ = 0, stored_ = 0;
     std::uint64_t stamp_ = 1;  // slots start at 0: empty
 };
 

@@ -11,6 +11,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace potential {
 
 using density::cplx;
@@ -44,6 +48,169 @@ std::vector<cplx> harmonics_on(const AngularMesh& m, int lmax) {
             for (int mm = -l; mm <= l; ++mm) y[static_cast<std::size_t>(l * l + l + mm)] *= density::i_power(l);
     }
     return yl;
+}
+
+// The harmonics of the allowed components on one mesh in the two orders the
+// loops of a shell walk: by component, directions consecutive, for the
+// synthesis; by direction, components consecutive, for the projection, which
+// adds w v conj(y) as the pair (Re y, -Im y).  Both rows are padded with
+// zeros to whole register blocks; the padding's results are never read.
+struct RealShellTables {
+    static constexpr std::size_t block = 8;  // doubles summed side by side
+    std::size_t npts = 0, nused = 0;
+    std::size_t pt_stride = 0;    // npts rounded up to a block
+    std::size_t pair_stride = 0;  // 2 nused rounded up to a block
+    std::vector<double> yre, yim;  // [k * pt_stride + pt]
+    std::vector<double> yconj;     // [pt * pair_stride + 2 k], [... + 1]: Re y, -Im y
+};
+
+std::size_t whole_blocks(std::size_t n) {
+    return (n + RealShellTables::block - 1) / RealShellTables::block * RealShellTables::block;
+}
+
+RealShellTables real_shell_tables(const std::vector<cplx>& ytab, std::size_t nlm, std::size_t npts,
+                                  const std::vector<std::size_t>& used_lm) {
+    RealShellTables t;
+    t.npts = npts;
+    t.nused = used_lm.size();
+    t.pt_stride = whole_blocks(npts);
+    t.pair_stride = whole_blocks(2 * t.nused);
+    t.yre.assign(t.nused * t.pt_stride, 0.0);
+    t.yim.assign(t.nused * t.pt_stride, 0.0);
+    t.yconj.assign(npts * t.pair_stride, 0.0);
+    for (std::size_t pt = 0; pt < npts; ++pt)
+        for (std::size_t k = 0; k < t.nused; ++k) {
+            const cplx y = ytab[nlm * pt + used_lm[k]];
+            t.yre[k * t.pt_stride + pt] = y.real();
+            t.yim[k * t.pt_stride + pt] = y.imag();
+            t.yconj[pt * t.pair_stride + 2 * k] = y.real();
+            t.yconj[pt * t.pair_stride + 2 * k + 1] = -y.imag();
+        }
+    return t;
+}
+
+// v[pt] = sum over k in order of (rr_k yre[k][pt] - ri_k yim[k][pt]), from
+// zero, for the padded directions; a block of directions keeps its sums in
+// registers across the components.
+void synthesise_block_rows(const RealShellTables& t, const double* rr, const double* ri, double* v) {
+    const std::size_t st = t.pt_stride, nk = t.nused;
+    for (std::size_t p0 = 0; p0 < st; p0 += RealShellTables::block) {
+#if defined(__SSE2__)
+        __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+        for (std::size_t k = 0; k < nk; ++k) {
+            const double* yr = t.yre.data() + k * st + p0;
+            const double* yi = t.yim.data() + k * st + p0;
+            const __m128d a = _mm_set1_pd(rr[k]), b = _mm_set1_pd(ri[k]);
+            s0 = _mm_add_pd(s0, _mm_sub_pd(_mm_mul_pd(a, _mm_loadu_pd(yr)), _mm_mul_pd(b, _mm_loadu_pd(yi))));
+            s1 = _mm_add_pd(s1, _mm_sub_pd(_mm_mul_pd(a, _mm_loadu_pd(yr + 2)), _mm_mul_pd(b, _mm_loadu_pd(yi + 2))));
+            s2 = _mm_add_pd(s2, _mm_sub_pd(_mm_mul_pd(a, _mm_loadu_pd(yr + 4)), _mm_mul_pd(b, _mm_loadu_pd(yi + 4))));
+            s3 = _mm_add_pd(s3, _mm_sub_pd(_mm_mul_pd(a, _mm_loadu_pd(yr + 6)), _mm_mul_pd(b, _mm_loadu_pd(yi + 6))));
+        }
+        _mm_storeu_pd(v + p0, s0);
+        _mm_storeu_pd(v + p0 + 2, s1);
+        _mm_storeu_pd(v + p0 + 4, s2);
+        _mm_storeu_pd(v + p0 + 6, s3);
+#else
+        double s[RealShellTables::block] = {};
+        for (std::size_t k = 0; k < nk; ++k)
+            for (std::size_t j = 0; j < RealShellTables::block; ++j)
+                s[j] += rr[k] * t.yre[k * st + p0 + j] - ri[k] * t.yim[k * st + p0 + j];
+        for (std::size_t j = 0; j < RealShellTables::block; ++j) v[p0 + j] = s[j];
+#endif
+    }
+}
+
+// acc[j] += x[pt] yconj[pt][j], directions in mesh order, for the padded
+// pairs; a block of pairs keeps its sums in registers across the directions.
+void project_block_rows(const RealShellTables& t, const double* x, double* acc) {
+    const std::size_t st = t.pair_stride;
+    for (std::size_t j0 = 0; j0 < st; j0 += RealShellTables::block) {
+#if defined(__SSE2__)
+        __m128d s0 = _mm_loadu_pd(acc + j0), s1 = _mm_loadu_pd(acc + j0 + 2), s2 = _mm_loadu_pd(acc + j0 + 4),
+                s3 = _mm_loadu_pd(acc + j0 + 6);
+        for (std::size_t pt = 0; pt < t.npts; ++pt) {
+            const double* yc = t.yconj.data() + pt * st + j0;
+            const __m128d w = _mm_set1_pd(x[pt]);
+            s0 = _mm_add_pd(s0, _mm_mul_pd(w, _mm_loadu_pd(yc)));
+            s1 = _mm_add_pd(s1, _mm_mul_pd(w, _mm_loadu_pd(yc + 2)));
+            s2 = _mm_add_pd(s2, _mm_mul_pd(w, _mm_loadu_pd(yc + 4)));
+            s3 = _mm_add_pd(s3, _mm_mul_pd(w, _mm_loadu_pd(yc + 6)));
+        }
+        _mm_storeu_pd(acc + j0, s0);
+        _mm_storeu_pd(acc + j0 + 2, s1);
+        _mm_storeu_pd(acc + j0 + 4, s2);
+        _mm_storeu_pd(acc + j0 + 6, s3);
+#else
+        for (std::size_t pt = 0; pt < t.npts; ++pt)
+            for (std::size_t j = 0; j < RealShellTables::block; ++j) acc[j0 + j] += x[pt] * t.yconj[pt * st + j0 + j];
+#endif
+    }
+}
+
+// One atom without off-diagonal spin blocks or gradients: only the real
+// parts of the two synthesised diagonal densities matter, and the value
+// projected back is real.  Each shell synthesises the densities of all
+// directions first, evaluates the functional point by point, then adds the
+// weighted values onto the components; every sum takes its terms in the
+// order of the direction-by-direction form (components in lm order for a
+// density, directions in mesh order for a component), so the results are
+// those of that form to the last bit.
+void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode,
+                      int a, int n, const AngularMesh& mesh, const RealShellTables& tab, const std::vector<int>& used_c,
+                      ShellXcMemo& memo) {
+    const density::Layout& lay = *in.layout;
+    const std::size_t npts = tab.npts, nused = tab.nused, nspin = static_cast<std::size_t>(lay.NSPIN);
+    const std::size_t N = nspin - 1;
+    const std::size_t st = tab.pt_stride;
+    std::vector<double> dens(nspin * st), wv(nspin * npts), acc(tab.pair_stride), rr(nused), ri(nused);
+    xc::SpinDensities point;
+    for (int i = 0; i <= n; ++i) {
+        memo.next_shell();
+        for (std::size_t s = 0; s < nspin; ++s) {
+            for (std::size_t k = 0; k < nused; ++k) {
+                const cplx r = d.RHO_MT(i, used_c[k], a, static_cast<int>(s), 0);
+                rr[k] = r.real();
+                ri[k] = r.imag();
+            }
+            synthesise_block_rows(tab, rr.data(), ri.data(), dens.data() + s * st);
+        }
+        for (std::size_t pt = 0; pt < npts; ++pt) {
+            const double d0 = dens[pt], dN = dens[N * st + pt];
+            const double nd = (d0 + dN) * lay.NSPIN / 2.0;
+            const double delta = d0 - dN;
+            const double mag = std::fabs(delta);
+            const bool magnetic = mag > 1e-14;
+            const double e1 = magnetic ? delta / mag : 0.0;
+            if (in.LSD == 1) {
+                point.rho_up = (nd + mag) / 2.0;
+                point.rho_dn = (nd - mag) / 2.0;
+            } else {
+                point.rho_up = point.rho_dn = nd / 2.0;
+            }
+            if (point.rho_up < 0.0) point.rho_up = 0.0;
+            if (point.rho_dn < 0.0) point.rho_dn = 0.0;
+            const xc::XcValues& v = memo.value(point.rho_up, point.rho_dn, [&] { return xc::EXCVXC(point, in.ILDA, 0); });
+            double u1 = mode == 1 ? v.vxc_up : v.exc_up;
+            double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+            if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
+            const double un = lay.NSPIN == 2 ? u2 : u1;
+            const double w = mesh.weight[pt];
+            for (std::size_t s = 0; s < nspin; ++s) {
+                const double g = s == 0 ? 1.0 : -1.0;
+                wv[s * npts + pt] = w * ((u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0));
+            }
+        }
+        for (std::size_t s = 0; s < nspin; ++s) {
+            for (std::size_t k = 0; k < nused; ++k) {
+                const cplx v = p.V_MT(i, used_c[k], a, static_cast<int>(s), 0);
+                acc[2 * k] = v.real();
+                acc[2 * k + 1] = v.imag();
+            }
+            project_block_rows(tab, wv.data() + s * npts, acc.data());
+            for (std::size_t k = 0; k < nused; ++k)
+                p.V_MT(i, used_c[k], a, static_cast<int>(s), 0) = cplx{acc[2 * k], acc[2 * k + 1]};
+        }
+    }
 }
 
 }  // namespace
@@ -89,6 +256,14 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             used_c.push_back(c);
         }
         const std::size_t nused = used_lm.size();
+
+        // Without off-diagonal spin blocks or gradients only the real parts
+        // of the synthesised diagonal densities matter.
+        if (lay.NORBS == 1 && in.IGGA == 0) {
+            ShellXcMemo memo(set1.dir.size());
+            real_sphere_atom(in, d, p, mode, a, n, set1, real_shell_tables(y1, nlm, set1.dir.size(), used_lm), used_c, memo);
+            continue;
+        }
         // The density and potential of one radial point by component, block
         // and spin: read once per point, the potential written back after
         // every direction has added to it (in the same order as before).
@@ -96,9 +271,6 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         std::vector<cplx> rho_i(slots), pot_i(slots);
         const auto slot = [](std::size_t k, int b, int s) { return 4 * k + static_cast<std::size_t>(2 * b + s); };
 
-        // Without off-diagonal spin blocks or gradients only the real parts
-        // of the synthesised diagonal densities matter.
-        const bool real_only = lay.NORBS == 1 && in.IGGA == 0;
         xc::SpinDensities point;
         // With gradient corrections the point holds more than the two
         // densities: no memo there.
@@ -117,26 +289,12 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
             for (std::size_t pt = 0; pt < mesh.dir.size(); ++pt) {
                 const std::span<const cplx> yl(ytab.data() + nlm * pt, nlm);
                 std::array<std::array<cplx, 2>, 2> pv{};  // [b][s]
-                if (real_only) {
-                    // Only the real parts of the diagonal spin densities are
-                    // read below: the real part of each complex product, summed
-                    // in the same order.
+                for (int b = 0; b < lay.NORBS; ++b)
                     for (int s = 0; s < lay.NSPIN; ++s) {
-                        double v = 0.0;
-                        for (std::size_t k = 0; k < nused; ++k) {
-                            const cplx r = rho_i[slot(k, 0, s)], y = yl[used_lm[k]];
-                            v += r.real() * y.real() - r.imag() * y.imag();
-                        }
-                        pv[0][static_cast<std::size_t>(s)] = v;
+                        cplx v{};
+                        for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
+                        pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
                     }
-                } else {
-                    for (int b = 0; b < lay.NORBS; ++b)
-                        for (int s = 0; s < lay.NSPIN; ++s) {
-                            cplx v{};
-                            for (std::size_t k = 0; k < nused; ++k) v += rho_i[slot(k, b, s)] * yl[used_lm[k]];
-                            pv[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = v;
-                        }
-                }
                 // Without gradient corrections only the two densities below
                 // change from point to point; the gradients stay zero.
                 if (in.IGGA != 0) {

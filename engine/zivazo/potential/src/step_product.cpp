@@ -6,6 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #include <string>
 
 #if defined(__SSE2__)
@@ -35,6 +38,13 @@ namespace {
     engine::stop_in("FULLPOT_AUX2", {"A difference of two plane waves is missing from the difference set."});
 }
 
+// Two lists of vectors with the same bits.  A table made from the same bits
+// is the same table; equal values in other bits (±0) only make a new one.
+bool same_bits(const std::vector<lattice::Vec3>& a, const std::vector<lattice::Vec3>& b) {
+    static_assert(sizeof(lattice::Vec3) == 3 * sizeof(double));
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(lattice::Vec3)) == 0);
+}
+
 bool same_spheres(const scfsetup::SphereSet& a, const scfsetup::SphereSet& b) {
     return a.par == b.par && a.vcell == b.vcell && a.tau == b.tau && a.smt == b.smt;
 }
@@ -58,10 +68,13 @@ SplitPotential split(std::span<const cplx> v) {
 // Every term is the complex product written out, (sr vr − si vi) and
 // (sr vi + si vr), added to its row's sum in the order of h.
 
+// Θ is read from `ri`, the real and imaginary parts of each box position
+// side by side (one cache line brings both).
+
 // Rows two by two, anywhere in the box: base[r] is the box position of row
 // r's zero difference shifted by its own offset.  sums[r·C + c].
 template <std::size_t C, std::size_t R>
-void sum_row_pairs(const double* re, const double* im, const std::ptrdiff_t* place, std::size_t np,
+void sum_row_pairs(const double* ri, const std::ptrdiff_t* place, std::size_t np,
                    const SplitPotential& f, const std::array<std::ptrdiff_t, R>& base, cplx* sums) {
     static_assert(R % 2 == 0);
 #if defined(__SSE2__)
@@ -77,8 +90,8 @@ void sum_row_pairs(const double* re, const double* im, const std::ptrdiff_t* pla
 #pragma GCC unroll 8
         for (std::size_t q = 0; q < R / 2; ++q) {
             const std::ptrdiff_t a0 = base[2 * q] + ph, a1 = base[2 * q + 1] + ph;
-            const __m128d sr = _mm_loadh_pd(_mm_load_sd(re + a0), re + a1);
-            const __m128d si = _mm_loadh_pd(_mm_load_sd(im + a0), im + a1);
+            const __m128d p0 = _mm_loadu_pd(ri + 2 * a0), p1 = _mm_loadu_pd(ri + 2 * a1);
+            const __m128d sr = _mm_unpacklo_pd(p0, p1), si = _mm_unpackhi_pd(p0, p1);
 #pragma GCC unroll 4
             for (std::size_t c = 0; c < C; ++c) {
                 const std::size_t k = q * C + c;
@@ -100,7 +113,7 @@ void sum_row_pairs(const double* re, const double* im, const std::ptrdiff_t* pla
     for (std::size_t h = 0; h < np; ++h)
         for (std::size_t r = 0; r < R; ++r) {
             const std::ptrdiff_t a = base[r] + place[h];
-            const double sr = re[a], si = im[a];
+            const double sr = ri[2 * a], si = ri[2 * a + 1];
             for (std::size_t c = 0; c < C; ++c) {
                 const double vr = f.re[h * C + c], vi = f.im[h * C + c];
                 acc_re[r * C + c] += sr * vr - si * vi;
@@ -121,7 +134,7 @@ bool has_avx() { return __builtin_cpu_supports("avx"); }
 // lane 0 shifted by the run's offset.  sums[(4q + j)·C + c], j the row in
 // the run.  No fused multiply-add: the roundings stay the complex product's.
 template <std::size_t C, std::size_t Q>
-__attribute__((target("avx"))) void sum_row_quads(const double* re, const double* im, const std::ptrdiff_t* place,
+__attribute__((target("avx"))) void sum_row_quads(const double* ri, const std::ptrdiff_t* place,
                                                   std::size_t np, const SplitPotential& f,
                                                   const std::array<std::ptrdiff_t, Q>& top, cplx* sums) {
     __m256d acc_re[Q * C], acc_im[Q * C];
@@ -135,8 +148,11 @@ __attribute__((target("avx"))) void sum_row_quads(const double* re, const double
         }
 #pragma GCC unroll 8
         for (std::size_t q = 0; q < Q; ++q) {
-            const __m256d sr = _mm256_loadu_pd(re + top[q] + ph);
-            const __m256d si = _mm256_loadu_pd(im + top[q] + ph);
+            // (r0 i0 r1 i1), (r2 i2 r3 i3) → (r0 r1 r2 r3), (i0 i1 i2 i3).
+            const double* at = ri + 2 * (top[q] + ph);
+            const __m256d a = _mm256_loadu_pd(at), b = _mm256_loadu_pd(at + 4);
+            const __m256d t02 = _mm256_permute2f128_pd(a, b, 0x20), t13 = _mm256_permute2f128_pd(a, b, 0x31);
+            const __m256d sr = _mm256_unpacklo_pd(t02, t13), si = _mm256_unpackhi_pd(t02, t13);
 #pragma GCC unroll 4
             for (std::size_t c = 0; c < C; ++c) {
                 const std::size_t k = q * C + c;
@@ -155,23 +171,83 @@ __attribute__((target("avx"))) void sum_row_quads(const double* re, const double
 }
 #endif
 
+#if defined(SORVANE_STEP_PRODUCT_AVX)
+// Rows four by four anywhere in the box, as sum_row_pairs does them two by
+// two: the four look-ups of one h gathered into one vector, the same
+// operations on every lane.  sums[r·C + c].
+template <std::size_t C, std::size_t R>
+__attribute__((target("avx"))) void sum_row_gathers(const double* ri, const std::ptrdiff_t* place,
+                                                    std::size_t np, const SplitPotential& f,
+                                                    const std::array<std::ptrdiff_t, R>& base, cplx* sums) {
+    static_assert(R % 4 == 0);
+    __m256d acc_re[R / 4 * C], acc_im[R / 4 * C];
+    for (std::size_t k = 0; k < R / 4 * C; ++k) acc_re[k] = acc_im[k] = _mm256_setzero_pd();
+    for (std::size_t h = 0; h < np; ++h) {
+        const std::ptrdiff_t ph = place[h];
+        __m256d vr[C], vi[C];
+        for (std::size_t c = 0; c < C; ++c) {
+            vr[c] = _mm256_broadcast_sd(&f.re[h * C + c]);
+            vi[c] = _mm256_broadcast_sd(&f.im[h * C + c]);
+        }
+#pragma GCC unroll 4
+        for (std::size_t q = 0; q < R / 4; ++q) {
+            const std::ptrdiff_t a0 = base[4 * q] + ph, a1 = base[4 * q + 1] + ph, a2 = base[4 * q + 2] + ph,
+                                 a3 = base[4 * q + 3] + ph;
+            const __m256d t02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(ri + 2 * a0)),
+                                                     _mm_loadu_pd(ri + 2 * a2), 1);
+            const __m256d t13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(ri + 2 * a1)),
+                                                     _mm_loadu_pd(ri + 2 * a3), 1);
+            const __m256d sr = _mm256_unpacklo_pd(t02, t13), si = _mm256_unpackhi_pd(t02, t13);
+#pragma GCC unroll 4
+            for (std::size_t c = 0; c < C; ++c) {
+                const std::size_t k = q * C + c;
+                acc_re[k] = _mm256_add_pd(acc_re[k], _mm256_sub_pd(_mm256_mul_pd(sr, vr[c]), _mm256_mul_pd(si, vi[c])));
+                acc_im[k] = _mm256_add_pd(acc_im[k], _mm256_add_pd(_mm256_mul_pd(sr, vi[c]), _mm256_mul_pd(si, vr[c])));
+            }
+        }
+    }
+    for (std::size_t q = 0; q < R / 4; ++q)
+        for (std::size_t c = 0; c < C; ++c) {
+            alignas(32) double r4[4], i4[4];
+            _mm256_store_pd(r4, acc_re[q * C + c]);
+            _mm256_store_pd(i4, acc_im[q * C + c]);
+            for (std::size_t j = 0; j < 4; ++j) sums[(4 * q + j) * C + c] = cplx(r4[j], i4[j]);
+        }
+}
+#endif
+
 struct Rows {
-    const double* re;
-    const double* im;
+    const double* ri;
     const std::vector<std::ptrdiff_t>& place;
     std::ptrdiff_t origin;
 };
 
-// The rows listed in `rows`, R at a time; a short last group repeats its
-// last row, and the copies are dropped.
+// The rows listed in `rows`, R at a time (four to a vector when `wide` and
+// the processor has 256-bit vectors, two otherwise); a short last group
+// repeats its last row, and the copies are dropped.
 template <std::size_t C, std::size_t R>
-void sum_rows(const Rows& t, const std::vector<std::size_t>& rows, const SplitPotential& f, std::span<cplx> out) {
+void sum_rows(const Rows& t, const std::vector<std::size_t>& rows, const SplitPotential& f, std::span<cplx> out,
+              bool wide) {
+#if defined(SORVANE_STEP_PRODUCT_AVX)
+    const bool gathers = R % 4 == 0 && wide && has_avx();
+#else
+    (void)wide;
+#endif
     std::array<cplx, R * C> sums{};
     for (std::size_t g0 = 0; g0 < rows.size(); g0 += R) {
         const std::size_t n = std::min(R, rows.size() - g0);
         std::array<std::ptrdiff_t, R> base{};
         for (std::size_t r = 0; r < R; ++r) base[r] = t.origin - t.place[rows[g0 + std::min(r, n - 1)]];
-        sum_row_pairs<C, R>(t.re, t.im, t.place.data(), t.place.size(), f, base, sums.data());
+#if defined(SORVANE_STEP_PRODUCT_AVX)
+        if constexpr (R % 4 == 0)
+            if (gathers) {
+                sum_row_gathers<C, R>(t.ri, t.place.data(), t.place.size(), f, base, sums.data());
+                for (std::size_t r = 0; r < n; ++r)
+                    for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
+                continue;
+            }
+#endif
+        sum_row_pairs<C, R>(t.ri, t.place.data(), t.place.size(), f, base, sums.data());
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
     }
@@ -187,7 +263,7 @@ void sum_quads(const Rows& t, const std::vector<std::size_t>& firsts, const std:
         const std::size_t n = std::min(Q, firsts.size() - g0);
         std::array<std::ptrdiff_t, Q> top{};
         for (std::size_t q = 0; q < Q; ++q) top[q] = t.origin - t.place[order[firsts[g0 + std::min(q, n - 1)]]] - 3;
-        sum_row_quads<C, Q>(t.re, t.im, t.place.data(), t.place.size(), f, top, sums.data());
+        sum_row_quads<C, Q>(t.ri, t.place.data(), t.place.size(), f, top, sums.data());
         for (std::size_t q = 0; q < n; ++q)
             for (std::size_t j = 0; j < 4; ++j)
                 for (std::size_t c = 0; c < C; ++c) out[order[firsts[g0 + q] + j] * C + c] = sums[(4 * q + j) * C + c];
@@ -203,7 +279,7 @@ void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::ve
 #if defined(SORVANE_STEP_PRODUCT_AVX)
     if (wide && has_avx()) {
         sum_quads<C, quads_at_once>(t, quads, order, f, out);
-        sum_rows<C, pairs_at_once>(t, rest, f, out);
+        sum_rows<C, pairs_at_once>(t, rest, f, out, true);
         return;
     }
 #else
@@ -212,7 +288,41 @@ void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::ve
     (void)quads;
     (void)rest;
 #endif
-    sum_rows<C, pairs_at_once>(t, order, f, out);
+    sum_rows<C, pairs_at_once>(t, order, f, out, false);
+}
+
+// Whether Θ is known at origin − place[g] + place[h] for every pair g, h
+// (all inside the box, checked by the caller).  The waves' offsets form a
+// bit set; a row is complete when that set, shifted to the row's base, lies
+// inside the set of box positions holding a valid entry: a word-by-word test
+// over the nonzero words of the wave set instead of every pair.
+bool every_row_finds_its_differences(const std::vector<int>& indg2, int entries, const std::vector<std::ptrdiff_t>& place,
+                                     std::ptrdiff_t origin) {
+    const auto [lo, hi] = std::minmax_element(place.begin(), place.end());
+    const std::ptrdiff_t lowest = *lo;
+    const std::size_t width = static_cast<std::size_t>(*hi - lowest) + 1;
+    std::vector<std::uint64_t> waves((width + 63) / 64, 0);
+    for (std::ptrdiff_t x : place) {
+        const std::size_t b = static_cast<std::size_t>(x - lowest);
+        waves[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
+    // Two spare words: a shifted read of the last word looks one beyond.
+    std::vector<std::uint64_t> valid(indg2.size() / 64 + 2, 0);
+    for (std::size_t b = 0; b < indg2.size(); ++b)
+        if (indg2[b] >= 0 && indg2[b] < entries) valid[b / 64] |= std::uint64_t{1} << (b % 64);
+    std::vector<std::pair<std::size_t, std::uint64_t>> words;
+    for (std::size_t w = 0; w < waves.size(); ++w)
+        if (waves[w] != 0) words.emplace_back(w, waves[w]);
+    const auto valid_bits = [&valid](std::size_t pos) {
+        const std::size_t i = pos / 64, sh = pos % 64;
+        return sh == 0 ? valid[i] : (valid[i] >> sh) | (valid[i + 1] << (64 - sh));
+    };
+    for (std::ptrdiff_t pg : place) {
+        const std::size_t start = static_cast<std::size_t>(origin - pg + lowest);
+        for (const auto& [w, bits] : words)
+            if ((bits & ~valid_bits(start + 64 * w)) != 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -235,13 +345,12 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     for (std::size_t h = 0; h < np; ++h) place_[h] = linear(kvec_[h]);
     // Θ over the difference box, so one look-up finds it.
     const std::ptrdiff_t boxes = static_cast<std::ptrdiff_t>(indg2_.size());
-    step_re_.assign(indg2_.size(), 0.0);
-    step_im_.assign(indg2_.size(), 0.0);
+    step_.assign(2 * indg2_.size(), 0.0);
     for (std::size_t box = 0; box < indg2_.size(); ++box) {
         const int k = indg2_[box];
         if (k >= 0 && static_cast<std::size_t>(k) < th.size()) {
-            step_re_[box] = th[static_cast<std::size_t>(k)].real();
-            step_im_[box] = th[static_cast<std::size_t>(k)].imag();
+            step_[2 * box] = th[static_cast<std::size_t>(k)].real();
+            step_[2 * box + 1] = th[static_cast<std::size_t>(k)].imag();
         }
     }
     // Every pair must find its difference: checked once here, so the sums
@@ -249,17 +358,12 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     // the lowest and highest wave.
     if (np > 0) {
         const auto [lowest, highest] = std::minmax_element(place_.begin(), place_.end());
-        const int entries = static_cast<int>(th.size());
         for (std::size_t g = 0; g < np; ++g) {
             const std::ptrdiff_t base = origin_ - place_[g];
             if (base + *lowest < 0 || base + *highest >= boxes) missing_difference();
-            bool missing = false;
-            for (std::size_t h = 0; h < np; ++h) {
-                const int k = indg2_[static_cast<std::size_t>(base + place_[h])];
-                missing |= k < 0 || k >= entries;
-            }
-            if (missing) missing_difference();
         }
+        if (!every_row_finds_its_differences(indg2_, static_cast<int>(th.size()), place_, origin_))
+            missing_difference();
     }
     // The rows by box offset; runs of consecutive offsets (a line of the
     // set along the first axis) of four or more are cut into fours, shorter
@@ -286,14 +390,14 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
 bool StepProduct::built_from(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) const {
     if (static_cast<std::size_t>(std::max(pw.NPLW + 1, 0)) != kvec_.size() || pw.KVEC.size() < kvec_.size()) return false;
     return pw.h == h_ && std::equal(kvec_.begin(), kvec_.end(), pw.KVEC.begin()) && pw.INDG2 == indg2_ &&
-           pw.G2PLW == g2plw_ && same_spheres(spheres, spheres_);
+           same_bits(pw.G2PLW, g2plw_) && same_spheres(spheres, spheres_);
 }
 
 void StepProduct::apply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, Width width) const {
     const std::size_t np = waves();
     if (v.size() != np * channels || out.size() != np * channels)
         engine::stop_in("FULLPOT_AUX2", {"The potential does not fit the plane-wave set."});
-    const Rows t{step_re_.data(), step_im_.data(), place_, origin_};
+    const Rows t{step_.data(), place_, origin_};
     const SplitPotential f = split(v);
     const bool wide = width == Width::widest;
     switch (channels) {
@@ -394,16 +498,16 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
     std::vector<cplx> step(np);
     for (std::size_t g = 0; g < np; ++g) {
         const std::size_t box = static_cast<std::size_t>(base + place_[g]);
-        step[g] = std::conj(cplx(step_re_[box], step_im_[box]));
+        step[g] = std::conj(cplx(step_[2 * box], step_[2 * box + 1]));
     }
     if (!keeps_symmetry(s, step.data(), 1, 1) || !keeps_symmetry(s, v.data(), channels, channels))
         return apply(v, channels, out), false;
-    const Rows t{step_re_.data(), step_im_.data(), place_, origin_};
+    const Rows t{step_.data(), place_, origin_};
     const SplitPotential f = split(v);
     switch (channels) {
-        case 1: sum_rows<1, 8>(t, s.firsts, f, out); break;
-        case 2: sum_rows<2, 4>(t, s.firsts, f, out); break;
-        case 4: sum_rows<4, 2>(t, s.firsts, f, out); break;
+        case 1: sum_rows<1, 8>(t, s.firsts, f, out, true); break;
+        case 2: sum_rows<2, 4>(t, s.firsts, f, out, true); break;
+        case 4: sum_rows<4, 2>(t, s.firsts, f, out, true); break;
         default: engine::stop_in("FULLPOT_AUX2", {"The potential has " + std::to_string(channels) + " spin channels; 1, 2 or 4 expected."});
     }
     for (std::size_t g = 0; g < np; ++g)

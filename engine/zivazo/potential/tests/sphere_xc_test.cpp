@@ -203,6 +203,34 @@ TEST(SphereXc, ShellMemoKeysOnBothDensitiesExactly) {
     EXPECT_EQ(calls - before, 1);
 }
 
+// A capped table keeps the first pairs up to half its slots; later new
+// pairs are evaluated every time they come, kept ones are not, and every
+// value is the evaluation's own.  The next set of points starts empty.
+TEST(SphereXc, CappedShellMemoKeepsTheFirstPairsAndEvaluatesTheRest) {
+    ShellXcMemo memo(1000, 16);  // 16 slots: 8 pairs kept
+    int calls = 0;
+    auto value = [&](double up) {
+        return memo.value(up, 0.5, [&] {
+            ++calls;
+            return xc::XcValues{up, 0.5, 2 * up, 0.0};
+        });
+    };
+    memo.next_shell();
+    for (int pass = 0; pass < 3; ++pass)
+        for (int k = 0; k < 12; ++k) {
+            const int before = calls;
+            const xc::XcValues v = value(0.01 * k);
+            EXPECT_EQ(v.exc_up, 0.01 * k);
+            EXPECT_EQ(v.vxc_up, 0.02 * k);
+            EXPECT_EQ(calls - before, pass == 0 || k >= 8 ? 1 : 0) << "pass " << pass << " pair " << k;
+        }
+    memo.next_shell();
+    const int before = calls;
+    for (int k = 11; k >= 4; --k) value(0.01 * k);
+    value(0.11);
+    EXPECT_EQ(calls - before, 8);
+}
+
 // f = e^(−r²/2) (2 + z): the l = 1 coefficient carries 1/i.  The expansion
 // of the gradient, evaluated with i^l Y_lm, must give e_μ·∇f and the
 // Laplacian; the same table without the factor i^l must not.
@@ -290,6 +318,77 @@ TEST(SphereXc, NegativeDensityRegionsGiveFinitePotentials) {
     for (const cplx& v : c.pot.V_MT.data()) ASSERT_TRUE(std::isfinite(v.real()) && std::isfinite(v.imag()));
     EXPECT_EQ(book.peak_routine(), "<VEXCH> Subroutine");
     EXPECT_NEAR(book.current(), 0.0, 1e-12);
+}
+
+// Without spin blocks or gradients the shells are done as whole-mesh passes
+// (all directions synthesised, then evaluated, then projected).  Every
+// potential component must equal, bit for bit, the direction-by-direction
+// form: density of each direction summed over components in lm order, a fresh
+// functional evaluation, and w v conj(y) added in mesh order onto what the
+// array held.  Two atoms of different densities, complex components, a
+// region of negative density, spin-polarised and spin-averaged cases.
+TEST(SphereXc, ShellPassesEqualTheDirectionByDirectionFormBitForBit) {
+    struct Case {
+        int nspin, lsd;
+    };
+    const int L = 3, nrad = 24;
+    const int nlm = (L + 1) * (L + 1);
+    for (const Case& k : {Case{1, 1}, Case{2, 1}, Case{2, 0}})
+        for (int mode : {1, 2}) {
+            Cell c = make_cell({2.0}, L, k.nspin, 1, nrad, 0.05, 2);
+            for (int a = 0; a < 2; ++a)
+                for (int s = 0; s < k.nspin; ++s)
+                    for (int i = 0; i <= nrad; ++i)
+                        for (int lm = 0; lm < nlm; ++lm) {
+                            const double x = std::sin(1.3 * lm + 0.7 * i + 2.1 * s + 0.9 * a);
+                            // Shell 5 of atom 1 has almost no spherical part: negative directions.
+                            const double base = (a == 1 && i == 5) ? 0.001 : 0.05 * (1.0 + 0.3 * s + 0.1 * a);
+                            c.rho.RHO_MT(i, c.comps.component(lm + 1, a), a, s, 0) =
+                                lm == 0 ? cplx{S4PI * base, 0.0} : cplx{0.01 * x, 0.007 * std::cos(2.3 * lm + i)};
+                            c.pot.V_MT(i, c.comps.component(lm + 1, a), a, s, 0) = cplx{0.1 * x, -0.05 * x};
+                        }
+            density::PotentialArrays want = c.pot;
+            const AngularMesh m = angular_mesh(2 * L + 3);
+            std::vector<cplx> y(static_cast<std::size_t>(nlm));
+            for (int a = 0; a < 2; ++a)
+                for (int i = 0; i <= nrad; ++i)
+                    for (std::size_t p = 0; p < m.dir.size(); ++p) {
+                        harmonics::LIB_YLM(m.dir[p][0], m.dir[p][1], m.dir[p][2], L, y);
+                        for (int l = 0; l <= L; ++l)
+                            for (int mm = -l; mm <= l; ++mm) y[static_cast<std::size_t>(l * l + l + mm)] *= density::i_power(l);
+                        double rho[2] = {0.0, 0.0};
+                        for (int s = 0; s < k.nspin; ++s)
+                            for (int lm = 0; lm < nlm; ++lm)
+                                rho[s] += (c.rho.RHO_MT(i, c.comps.component(lm + 1, a), a, s, 0) * y[static_cast<std::size_t>(lm)]).real();
+                        const double last = rho[k.nspin - 1];
+                        const double nd = (rho[0] + last) * k.nspin / 2.0, mag = std::fabs(rho[0] - last);
+                        xc::SpinDensities pt;
+                        pt.rho_up = k.lsd ? (nd + mag) / 2.0 : nd / 2.0;
+                        pt.rho_dn = k.lsd ? (nd - mag) / 2.0 : nd / 2.0;
+                        pt.rho_up = std::max(pt.rho_up, 0.0);
+                        pt.rho_dn = std::max(pt.rho_dn, 0.0);
+                        const xc::XcValues v = xc::EXCVXC(pt, 4, 0);
+                        double u1 = mode == 1 ? v.vxc_up : v.exc_up, u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+                        if (!k.lsd) u1 = u2 = (u1 + u2) / 2.0;
+                        const double un = k.nspin == 2 ? u2 : u1;
+                        const bool magnetic = mag > 1e-14;
+                        const double e1 = magnetic ? (rho[0] - last) / mag : 0.0;
+                        for (int s = 0; s < k.nspin; ++s) {
+                            const double g = s == 0 ? 1.0 : -1.0;
+                            const cplx vs = (u1 + un) / 2.0 + (magnetic ? g * e1 * (u1 - un) / 2.0 : 0.0);
+                            const cplx wv = m.weight[p] * vs;
+                            for (int lm = 0; lm < nlm; ++lm)
+                                want.V_MT(i, c.comps.component(lm + 1, a), a, s, 0) += wv * std::conj(y[static_cast<std::size_t>(lm)]);
+                        }
+                    }
+            VEXCH(inputs_of(c, 4, 0, k.lsd), c.rho, c.pot, mode);
+            const std::vector<cplx>& got = c.pot.V_MT.data();
+            ASSERT_EQ(got.size(), want.V_MT.data().size());
+            for (std::size_t j = 0; j < got.size(); ++j) {
+                ASSERT_EQ(got[j].real(), want.V_MT.data()[j].real()) << "nspin " << k.nspin << " lsd " << k.lsd << " mode " << mode << " entry " << j;
+                ASSERT_EQ(got[j].imag(), want.V_MT.data()[j].imag()) << "nspin " << k.nspin << " lsd " << k.lsd << " mode " << mode << " entry " << j;
+            }
+        }
 }
 
 TEST(SphereXc, CoreRadiusBeyondTheSphereStops) {

@@ -124,6 +124,21 @@ TEST(StepProduct, CacheIsReusedForTheSameInputsAndRebuiltWhenTheyChange) {
     const std::vector<cplx> wide = sums(large);
     EXPECT_EQ(cache.builds(), 4);
     EXPECT_EQ(wide, plain_sums(large, s, random_potential(large.NPLW + 1, 3), 1));
+    // The same waves with one vector of the difference set moved, then a
+    // zero of the other sign: both are other inputs.
+    scfsetup::PlaneWaves moved = large;
+    moved.G2PLW[5][1] += 0.25;
+    const std::vector<cplx> shifted = sums(moved);
+    EXPECT_EQ(cache.builds(), 5);
+    EXPECT_EQ(shifted, plain_sums(moved, s, random_potential(moved.NPLW + 1, 3), 1));
+    scfsetup::PlaneWaves signed_zero = large;
+    for (lattice::Vec3& g : signed_zero.G2PLW)
+        for (double& x : g)
+            if (x == 0.0) x = -x;
+    sums(signed_zero);
+    EXPECT_EQ(cache.builds(), 6);
+    sums(signed_zero);
+    EXPECT_EQ(cache.builds(), 6);
 }
 
 // The diamond space group on an fcc plane-wave list: the 48 signed
@@ -252,6 +267,30 @@ TEST(StepProduct, MissingDifferenceStopsBeforeAnySum) {
     pw.INDG2[pw.diff_index(pw.KVEC[static_cast<std::size_t>(pw.NPLW)])] = -1;
     engine::testing::CapturedOutput quiet;
     EXPECT_THROW(StepProduct(pw, two_spheres(1.3)), engine::RunStop);
+}
+
+// Any single pair's difference taken out of the set, or pointing past Θ's
+// entries, stops the build: differences of either sign, the zero difference,
+// pairs deep inside the list and at its ends.
+TEST(StepProduct, EveryPairsDifferenceIsCheckedWhereverItIsMissing) {
+    const scfsetup::PlaneWaves intact = fcc_waves(8);
+    const std::size_t last = static_cast<std::size_t>(intact.NPLW);
+    const std::size_t mid = last / 2, other = last / 3 + 1;
+    const int entries = static_cast<int>(scfsetup::MAKEPLW_WINT(two_spheres(1.3), intact.G2PLW).size());
+    struct Case {
+        std::size_t g, h;
+        bool past_the_end;  // the entry points beyond Θ instead of nowhere
+    };
+    for (const Case& c : {Case{0, last, false}, Case{last, 0, false}, Case{mid, mid, false}, Case{mid, other, false},
+                          Case{other, mid, true}, Case{1, last - 1, true}}) {
+        scfsetup::PlaneWaves pw = intact;
+        std::array<int, 3> d{};
+        for (std::size_t k = 0; k < 3; ++k) d[k] = pw.KVEC[c.h][k] - pw.KVEC[c.g][k];
+        pw.INDG2[pw.diff_index(d)] = c.past_the_end ? entries : -1;
+        engine::testing::CapturedOutput quiet;
+        EXPECT_THROW(StepProduct(pw, two_spheres(1.3)), engine::RunStop) << "pair " << c.g << ", " << c.h;
+    }
+    EXPECT_NO_THROW(StepProduct(intact, two_spheres(1.3)));
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ public:
     int builds() const { return builds_; }
 
 private:
+    // Everything the table is made of; made_from compares each field.
     struct Key {
         int natom = 0, nplw = -1, comps_lmax = -1, lmax_rsmh = -1;
         std::vector<int> is, lmaxv, lmind;
@@ -63,6 +64,7 @@ private:
         bool operator==(const Key&) const = default;
     };
     static Key key_of(const MomentInputs& in);
+    bool made_from(const MomentInputs& in) const;
     double make_wave(int g, cplx* y, cplx* pin, cplx* pout, double* jup, double* jdown, cplx* aux, Scratch& s) const;
 
     std::size_t max_bytes_;

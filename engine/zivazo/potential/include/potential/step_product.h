@@ -88,9 +88,10 @@ private:
     std::vector<lattice::Vec3> g2plw_;
     scfsetup::SphereSet spheres_;
 
-    // Θ at every difference-box position (0 off the set), real and
-    // imaginary parts apart so that neighbouring rows load together.
-    std::vector<double> step_re_, step_im_;
+    // Θ at every difference-box position (0 off the set), its real and
+    // imaginary parts side by side: a row's look-up brings both in one
+    // cache line, and neighbouring rows still load together.
+    std::vector<double> step_;
     std::vector<std::ptrdiff_t> place_;  // box offset of each plane wave
     std::ptrdiff_t origin_ = 0;          // box position of the zero difference
     // The rows by box offset, and cut into runs of four consecutive offsets

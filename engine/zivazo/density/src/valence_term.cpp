@@ -1,0 +1,122 @@
+#include "valence_term.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace density::detail {
+
+namespace {
+
+// rho(i) += F (h1 hh h2 + h1 ht t2 + t1 th h2 + t1 tt t2) at every point,
+// each complex product written out as std::complex forms it (re = ac − bd,
+// im = ad + bc) and the sums in the same order, so the density is the one
+// of the complex expression to the bit; the written-out form runs without
+// the complex product's recovery branch for infinities, four or two points
+// at a time where the processor has four- or two-wide double vectors (the
+// same operations on each lane, no fused multiply-add).
+template <class D>
+struct TermCoefficients {
+    D fr, fi, hhr, hhi, htr, hti, thr, thi, ttr, tti;
+};
+
+template <class D>
+[[gnu::always_inline]] inline void term_at(const D& h1r, const D& h1i, const D& t1r, const D& t1i, const D& h2r,
+                                           const D& h2i, const D& t2r, const D& t2i, const TermCoefficients<D>& c, D& rr,
+                                           D& ri) {
+    auto mul = [](const D& xr, const D& xi, const D& yr, const D& yi, D& zr, D& zi) {
+        zr = xr * yr - xi * yi;
+        zi = xr * yi + xi * yr;
+    };
+    D pr, pi, q1r, q1i, q2r, q2i, q3r, q3i, q4r, q4i;
+    mul(h1r, h1i, c.hhr, c.hhi, pr, pi);
+    mul(pr, pi, h2r, h2i, q1r, q1i);
+    mul(h1r, h1i, c.htr, c.hti, pr, pi);
+    mul(pr, pi, t2r, t2i, q2r, q2i);
+    mul(t1r, t1i, c.thr, c.thi, pr, pi);
+    mul(pr, pi, h2r, h2i, q3r, q3i);
+    mul(t1r, t1i, c.ttr, c.tti, pr, pi);
+    mul(pr, pi, t2r, t2i, q4r, q4i);
+    const D sr = ((q1r + q2r) + q3r) + q4r, si = ((q1i + q2i) + q3i) + q4i;
+    mul(c.fr, c.fi, sr, si, rr, ri);
+}
+
+template <class D, class Splat>
+TermCoefficients<D> coefficients(cplx F, cplx hh, cplx ht, cplx th, cplx tt, Splat splat) {
+    return {splat(F.real()), splat(F.imag()), splat(hh.real()), splat(hh.imag()), splat(ht.real()),
+            splat(ht.imag()), splat(th.real()), splat(th.imag()), splat(tt.real()), splat(tt.imag())};
+}
+
+#if defined(__SSE2__)
+struct Lanes {
+    __m128d v;
+    friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_pd(a.v, b.v)}; }
+};
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SORVANE_VALENCE_AVX 1
+using Wide = double __attribute__((vector_size(32)));
+
+bool has_avx() { return __builtin_cpu_supports("avx"); }
+
+// Points 0 .. 4q − 1 four at a time on 256-bit vectors; returns 4q.
+__attribute__((target("avx"))) int add_term_wide(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht,
+                                                 cplx th, cplx tt, cplx* rho, int n) {
+    const TermCoefficients<Wide> c{_mm256_set1_pd(F.real()),  _mm256_set1_pd(F.imag()),  _mm256_set1_pd(hh.real()),
+                                   _mm256_set1_pd(hh.imag()), _mm256_set1_pd(ht.real()), _mm256_set1_pd(ht.imag()),
+                                   _mm256_set1_pd(th.real()), _mm256_set1_pd(th.imag()), _mm256_set1_pd(tt.real()),
+                                   _mm256_set1_pd(tt.imag())};
+    double* out = reinterpret_cast<double*>(rho);
+    int i = 0;
+    for (; i + 3 <= n; i += 4) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        Wide rr, ri;
+        term_at<Wide>(_mm256_loadu_pd(&a.hr[u]), _mm256_loadu_pd(&a.hi[u]), _mm256_loadu_pd(&a.tr[u]),
+                      _mm256_loadu_pd(&a.ti[u]), _mm256_loadu_pd(&b.hr[u]), _mm256_loadu_pd(&b.hi[u]),
+                      _mm256_loadu_pd(&b.tr[u]), _mm256_loadu_pd(&b.ti[u]), c, rr, ri);
+        // (rr0 ri0 rr1 ri1) and (rr2 ri2 rr3 ri3) onto the four complex points.
+        const __m256d lo = _mm256_unpacklo_pd(rr, ri), hi = _mm256_unpackhi_pd(rr, ri);
+        double* o = out + 2 * i;
+        _mm256_storeu_pd(o, _mm256_add_pd(_mm256_loadu_pd(o), _mm256_permute2f128_pd(lo, hi, 0x20)));
+        _mm256_storeu_pd(o + 4, _mm256_add_pd(_mm256_loadu_pd(o + 4), _mm256_permute2f128_pd(lo, hi, 0x31)));
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+void add_term(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht, cplx th, cplx tt, cplx* rho, int n) {
+    int i = 0;
+#if defined(SORVANE_VALENCE_AVX)
+    static const bool wide = has_avx();
+    if (wide) i = add_term_wide(a, b, F, hh, ht, th, tt, rho, n);
+#endif
+#if defined(__SSE2__)
+    const TermCoefficients<Lanes> c2 = coefficients<Lanes>(F, hh, ht, th, tt, [](double x) { return Lanes{_mm_set1_pd(x)}; });
+    double* out = reinterpret_cast<double*>(rho);
+    for (; i + 1 <= n; i += 2) {
+        auto at2 = [i](const std::vector<double>& v) { return Lanes{_mm_loadu_pd(v.data() + i)}; };
+        Lanes rr, ri;
+        term_at<Lanes>(at2(a.hr), at2(a.hi), at2(a.tr), at2(a.ti), at2(b.hr), at2(b.hi), at2(b.tr), at2(b.ti), c2, rr, ri);
+        double* o = out + 2 * i;
+        _mm_storeu_pd(o, _mm_add_pd(_mm_loadu_pd(o), _mm_unpacklo_pd(rr.v, ri.v)));
+        _mm_storeu_pd(o + 2, _mm_add_pd(_mm_loadu_pd(o + 2), _mm_unpackhi_pd(rr.v, ri.v)));
+    }
+#endif
+    const TermCoefficients<double> c1 = coefficients<double>(F, hh, ht, th, tt, [](double x) { return x; });
+    for (; i <= n; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        double rr, ri;
+        term_at<double>(a.hr[u], a.hi[u], a.tr[u], a.ti[u], b.hr[u], b.hi[u], b.tr[u], b.ti[u], c1, rr, ri);
+        rho[i] += cplx(rr, ri);
+    }
+}
+
+}  // namespace density::detail
