@@ -2,7 +2,11 @@
 
 #include "kernels/fortran_format.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <string_view>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,21 +15,86 @@ namespace kernels {
 
 namespace {
 
-// G25.17 of a finite non-zero value, written straight into its field: the
-// files of a run hold tens of thousands of them.  The value rounded to 17
-// significant digits is 0.d1..d17 x 10**k; 0 <= k <= 17 takes the fixed form
-// F21.(17-k) and four blanks, any other k the form 0.d1..d17E+kk (three
-// exponent digits without the E past 99).  Rounding the value to 17 - k
-// decimals for the fixed form gives the same digits: when the rounding
-// carried into a new leading place, both roundings carry.
-//
-// The digits: a correctly rounded conversion to 21 digits has its first 18
-// equal to the exact expansion's unless its last three are zeros (a carry
-// may have come through them); those values take the general editing,
-// whole numbers excepted.  The
-// 18th digit then rounds half away from zero, as the general editing does
-// on the exact expansion.
-bool g25_17(double v, std::string& out) {
+using u128 = unsigned __int128;
+
+constexpr u128 pow10_128(int n) {
+    u128 r = 1;
+    for (int i = 0; i < n; ++i) r *= 10;
+    return r;
+}
+constexpr u128 pow5_128(int n) {
+    u128 r = 1;
+    for (int i = 0; i < n; ++i) r *= 5;
+    return r;
+}
+
+// Scale exponents p for which |v| x 10**p is formed exactly in 128 bits:
+// 5**32 < 2**75 keeps a 53-bit significand times 5**p below 2**128, and
+// 10**21 divides the whole numbers below 2**128.
+constexpr int kMaxScale = 32;
+constexpr int kMinScale = -21;
+
+// floor(m x 2**e x 10**p) for a significand m < 2**53, when it is exact in
+// 128 bits (else false).
+bool scaled_floor(std::uint64_t m, int e, int p, u128& out) {
+    if (p > kMaxScale || p < kMinScale) return false;
+    if (p >= 0) {
+        static constexpr auto pow5 = [] {
+            std::array<u128, kMaxScale + 1> t{};
+            for (int i = 0; i <= kMaxScale; ++i) t[static_cast<std::size_t>(i)] = pow5_128(i);
+            return t;
+        }();
+        const u128 x = static_cast<u128>(m) * pow5[static_cast<std::size_t>(p)];
+        const int shift = e + p;  // 10**p = 5**p x 2**p
+        if (shift >= 0) {
+            if (shift >= 128 || (x >> (127 - shift)) > 1) return false;
+            out = x << shift;
+        } else {
+            out = -shift >= 128 ? 0 : x >> -shift;
+        }
+        return true;
+    }
+    if (e < 0 || e > 74) return false;  // m x 2**e must stay below 2**128
+    out = (static_cast<u128>(m) << e) / pow10_128(-p);
+    return true;
+}
+
+// The first 18 digits of a finite, normal, non-zero |v|, cut (not rounded)
+// from its exact expansion, and the exponent k of 0.d1d2... x 10**k.  False
+// outside the range the 128-bit scaling covers.
+bool leading_18(double v, char d[18], int& k) {
+    const auto bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0 || biased == 0x7ff) return false;  // subnormals take the general editing
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = biased - 1075;  // |v| = m x 2**e
+    const int b = biased - 1023;  // 2**b <= |v| < 2**(b+1)
+    // floor(b log10 2), near enough: the loops below mend a miss by one.
+    int p = 17 - ((b * 78913) >> 18);
+    static constexpr u128 low = pow10_128(17), high = pow10_128(18);
+    u128 n = 0;
+    if (!scaled_floor(m, e, p, n)) return false;
+    while (n < low) {
+        if (!scaled_floor(m, e, ++p, n)) return false;
+    }
+    while (n >= high) {  // the floor of a floor: still the exact cut
+        n /= 10;
+        --p;
+    }
+    auto w = static_cast<std::uint64_t>(n);
+    for (int i = 17; i >= 0; --i) {
+        d[i] = static_cast<char>('0' + w % 10);
+        w /= 10;
+    }
+    k = 18 - p;  // |v| = d1.d2... x 10**(17 - p)
+    return true;
+}
+
+// The first 18 digits by a conversion to 21 correctly rounded digits: they
+// equal the exact expansion's unless the last three are zeros (a carry may
+// have come through them); those values take the general editing, whole
+// numbers excepted.  The path for values outside the 128-bit scaling.
+bool leading_18_by_conversion(double v, char d[18], int& k) {
     char text[40];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, 20);
     if (ec != std::errc() || end - text < 26 || text[1] != '.' || text[22] != 'e') return false;
@@ -33,12 +102,27 @@ bool g25_17(double v, std::string& out) {
     // conversion: their trailing zeros are the expansion's own.
     const bool whole = std::fabs(v) < 1e16 && v == std::trunc(v);
     if (text[19] == '0' && text[20] == '0' && text[21] == '0' && !whole) return false;
-    char d[18];
     d[0] = text[0];
     std::memcpy(d + 1, text + 2, 17);
     int e = 0;
     std::from_chars(text + 23 + (text[23] == '+' ? 1 : 0), end, e);
-    int k = e + 1;  // d.ddd x 10**e == 0.dddd x 10**(e+1)
+    k = e + 1;  // d.ddd x 10**e == 0.dddd x 10**(e+1)
+    return true;
+}
+
+// G25.17 of a finite non-zero value, written straight into its 25-character
+// field: the files of a run hold tens of thousands of them.  The value
+// rounded to 17 significant digits is 0.d1..d17 x 10**k; 0 <= k <= 17 takes
+// the fixed form F21.(17-k) and four blanks, any other k the form
+// 0.d1..d17E+kk (three exponent digits without the E past 99).  Rounding the
+// value to 17 - k decimals for the fixed form gives the same digits: when
+// the rounding carried into a new leading place, both roundings carry.
+// The 17 digits come from the exact expansion's first 18, the 18th rounding
+// half away from zero as the general editing does.
+bool g25_17(double v, char* field) {
+    char d[18];
+    int k = 0;
+    if (!leading_18(v, d, k) && !leading_18_by_conversion(v, d, k)) return false;
     if (d[17] >= '5') {
         int i = 16;
         while (i >= 0 && d[i] == '9') d[i--] = '0';
@@ -52,13 +136,13 @@ bool g25_17(double v, std::string& out) {
     char body[32];
     int n = 0;
     if (v < 0) body[n++] = '-';
-    out.assign(25, ' ');
+    std::memset(field, ' ', 25);
     if (k >= 0 && k <= 17) {
         if (k == 0) body[n++] = '0';
         for (int i = 0; i < k; ++i) body[n++] = d[i];
         body[n++] = '.';
         for (int i = k; i < 17; ++i) body[n++] = d[i];
-        std::memcpy(out.data() + (21 - n), body, static_cast<std::size_t>(n));
+        std::memcpy(field + (21 - n), body, static_cast<std::size_t>(n));
         return true;
     }
     body[n++] = '0';
@@ -70,20 +154,35 @@ bool g25_17(double v, std::string& out) {
     if (magnitude > 99) body[n++] = static_cast<char>('0' + magnitude / 100);
     body[n++] = static_cast<char>('0' + magnitude / 10 % 10);
     body[n++] = static_cast<char>('0' + magnitude % 10);
-    std::memcpy(out.data() + (25 - n), body, static_cast<std::size_t>(n));
+    std::memcpy(field + (25 - n), body, static_cast<std::size_t>(n));
     return true;
 }
+
+constexpr std::string_view kZero = "   0.0000000000000000    ";
 
 }  // namespace
 
 std::string list_directed_int(long long value) { return format_I(value, 12); }
 
 std::string list_directed_real(double value) {
-    // Zeros of either sign print as the fixed zero: the files hold many.
-    if (value == 0.0) return "   0.0000000000000000    ";
     std::string out;
-    if (std::isfinite(value) && g25_17(value, out)) return out;
-    return format_G(value, 25, 17);
+    append_list_directed_real(out, value);
+    return out;
+}
+
+void append_list_directed_real(std::string& out, double value) {
+    // Zeros of either sign print as the fixed zero: the files hold many.
+    if (value == 0.0) {
+        out += kZero;
+        return;
+    }
+    const std::size_t at = out.size();
+    if (std::isfinite(value)) {
+        out.resize(at + 25);
+        if (g25_17(value, out.data() + at)) return;
+        out.resize(at);
+    }
+    out += format_G(value, 25, 17);
 }
 
 std::string list_directed_complex(std::complex<double> value) {

@@ -320,7 +320,12 @@ void BandPassWork::panel_parameters(int p) {
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
-    const auto ctx = context();
+    // One abort poll a k-point: the main loop polls after each of its points,
+    // the points of the tetrahedron mesh matched before it (mode 1) poll here.
+    // The stage routines of the point do not poll again.
+    if (mode == 1 && in_.check_abort) in_.check_abort();
+    auto ctx = context();
+    ctx.check_abort = nullptr;
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
     const lattice::Vec3& kp = kpoint(k, p, mode);
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);

@@ -2,9 +2,13 @@
 
 #include "engine/run_stop.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <unistd.h>
 
 namespace potpar {
 
@@ -27,12 +31,16 @@ RecordFile::RecordFile(std::string path, std::int64_t record_bytes, std::int64_t
                           " bytes exceed what the file can address.");
     std::error_code ec;
     std::filesystem::remove(path_, ec);
-    file_.open(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file_) refuse(path_, "cannot be created.");
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) refuse(path_, "cannot be created.");
+    in_memory_ = records_ > 0 && records_ * record_bytes_ <= kMemoryBytes;
 }
 
-RecordFile::~RecordFile() {
-    if (file_.is_open()) file_.close();
+RecordFile::~RecordFile() { close(); }
+
+void RecordFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 std::int64_t RecordFile::offset(std::int64_t record, std::int64_t bytes, const char* what) const {
@@ -51,25 +59,49 @@ std::int64_t RecordFile::offset(std::int64_t record, std::int64_t bytes, const c
 void RecordFile::write(std::int64_t record, std::span<const cplx> values) {
     const auto bytes = static_cast<std::int64_t>(values.size_bytes());
     const std::int64_t at = offset(record, bytes, "write");
-    file_.clear();
-    file_.seekp(at);
-    file_.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(bytes));
-    if (!file_) refuse(path_, "write of record " + std::to_string(record) + " failed.");
+    const auto* from = reinterpret_cast<const unsigned char*>(values.data());
+    if (fd_ < 0) refuse(path_, "write of record " + std::to_string(record) + " failed.");
+    if (in_memory_) {
+        // Bytes between records read as zeros, as the holes of a file do.
+        if (memory_.size() < static_cast<std::size_t>(at + bytes)) memory_.resize(static_cast<std::size_t>(at + bytes));
+        if (bytes > 0) std::memcpy(memory_.data() + at, from, static_cast<std::size_t>(bytes));
+    } else {
+        std::int64_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::pwrite(fd_, from + done, static_cast<std::size_t>(bytes - done), at + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) refuse(path_, "write of record " + std::to_string(record) + " failed.");
+            done += n;
+        }
+    }
     if (at + record_bytes_ > written_bytes_) written_bytes_ = at + record_bytes_;
+    if (at + bytes > data_end_) data_end_ = at + bytes;
 }
 
 void RecordFile::read(std::int64_t record, std::span<cplx> values) {
     const auto bytes = static_cast<std::int64_t>(values.size_bytes());
     const std::int64_t at = offset(record, bytes, "read");
     if (at >= written_bytes_) refuse(path_, "record " + std::to_string(record) + " was never written.");
-    file_.clear();
-    file_.seekg(at);
-    file_.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(bytes));
-    if (!file_) refuse(path_, "read of record " + std::to_string(record) + " failed.");
+    // A read running past the last byte written fails, as it does on the file.
+    if (fd_ < 0 || at + bytes > data_end_) refuse(path_, "read of record " + std::to_string(record) + " failed.");
+    auto* to = reinterpret_cast<unsigned char*>(values.data());
+    if (in_memory_) {
+        if (bytes > 0) std::memcpy(to, memory_.data() + at, static_cast<std::size_t>(bytes));
+        return;
+    }
+    std::int64_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd_, to + done, static_cast<std::size_t>(bytes - done), at + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) refuse(path_, "read of record " + std::to_string(record) + " failed.");
+        done += n;
+    }
 }
 
 void RecordFile::remove() {
-    if (file_.is_open()) file_.close();
+    close();
+    memory_.clear();
+    memory_.shrink_to_fit();
     std::error_code ec;
     std::filesystem::remove(path_, ec);
 }

@@ -5,12 +5,18 @@
 // or whose last record lies beyond what the file can address, stops the run
 // with a message naming the file.  Creating a file removes any file of that
 // path first, so a stale file of an earlier run is never reused.
+//
+// A file whose whole layout is small (a few records the band pass reads,
+// adds to and writes back at every k-point) keeps its records in memory: the
+// file is still created, and removed with the object, but the records never
+// make the round trip through the system.  What a read returns, and which
+// reads are refused, is the same either way.
 
 #include <complex>
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace potpar {
 
@@ -36,14 +42,22 @@ public:
     // Closes and deletes the file (the band pass does this at the end of a panel).
     void remove();
 
+    // Layouts of at most this many bytes in all keep their records in memory.
+    static constexpr std::int64_t kMemoryBytes = 128 * 1024;
+    bool in_memory() const { return in_memory_; }
+
 private:
     std::int64_t offset(std::int64_t record, std::int64_t bytes, const char* what) const;
+    void close();
 
     std::string path_;
     std::int64_t record_bytes_;
     std::int64_t records_;
-    std::int64_t written_bytes_ = 0;
-    std::fstream file_;
+    std::int64_t written_bytes_ = 0;  // end of the last record written to
+    std::int64_t data_end_ = 0;       // end of the bytes written: a read past it fails
+    int fd_ = -1;
+    bool in_memory_ = false;
+    std::vector<unsigned char> memory_;
 };
 
 }  // namespace potpar
