@@ -22,46 +22,79 @@ constexpr u128 pow10_128(int n) {
     for (int i = 0; i < n; ++i) r *= 10;
     return r;
 }
-constexpr u128 pow5_128(int n) {
-    u128 r = 1;
-    for (int i = 0; i < n; ++i) r *= 5;
-    return r;
-}
 
-// Scale exponents p for which |v| x 10**p is formed exactly in 128 bits:
-// 5**32 < 2**75 keeps a 53-bit significand times 5**p below 2**128, and
-// 10**21 divides the whole numbers below 2**128.
-constexpr int kMaxScale = 32;
+// Scale exponents p for which |v| x 10**p is formed exactly: 5**p takes
+// three 64-bit words up to p = 80 (5**80 < 2**186), so a 53-bit significand
+// times 5**p fits four; 10**21 divides the whole numbers below 2**128.
+constexpr int kMaxScale = 80;
 constexpr int kMinScale = -21;
 
-// floor(m x 2**e x 10**p) for a significand m < 2**53, when it is exact in
-// 128 bits (else false).
+using Words3 = std::array<std::uint64_t, 3>;
+
+constexpr std::array<Words3, kMaxScale + 1> pow5_table() {
+    std::array<Words3, kMaxScale + 1> t{};
+    Words3 x{1, 0, 0};
+    for (int p = 0; p <= kMaxScale; ++p) {
+        t[static_cast<std::size_t>(p)] = x;
+        u128 carry = 0;
+        for (std::uint64_t& w : x) {
+            const u128 y = static_cast<u128>(w) * 5 + carry;
+            w = static_cast<std::uint64_t>(y);
+            carry = y >> 64;
+        }
+    }
+    return t;
+}
+
+// floor(m x 2**e x 10**p) for a significand m < 2**53, when it is exact and
+// below 2**128 (else false).
 bool scaled_floor(std::uint64_t m, int e, int p, u128& out) {
     if (p > kMaxScale || p < kMinScale) return false;
-    if (p >= 0) {
-        static constexpr auto pow5 = [] {
-            std::array<u128, kMaxScale + 1> t{};
-            for (int i = 0; i <= kMaxScale; ++i) t[static_cast<std::size_t>(i)] = pow5_128(i);
-            return t;
-        }();
-        const u128 x = static_cast<u128>(m) * pow5[static_cast<std::size_t>(p)];
-        const int shift = e + p;  // 10**p = 5**p x 2**p
-        if (shift >= 0) {
-            if (shift >= 128 || (x >> (127 - shift)) > 1) return false;
-            out = x << shift;
-        } else {
-            out = -shift >= 128 ? 0 : x >> -shift;
-        }
+    if (p < 0) {
+        if (e < 0 || e > 74) return false;  // m x 2**e must stay below 2**128
+        out = (static_cast<u128>(m) << e) / pow10_128(-p);
         return true;
     }
-    if (e < 0 || e > 74) return false;  // m x 2**e must stay below 2**128
-    out = (static_cast<u128>(m) << e) / pow10_128(-p);
+    static constexpr auto pow5 = pow5_table();
+    // x = m x 5**p in four words, lowest first; 10**p = 5**p x 2**p.
+    std::array<std::uint64_t, 4> x{};
+    u128 carry = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const u128 y = static_cast<u128>(m) * pow5[static_cast<std::size_t>(p)][i] + carry;
+        x[i] = static_cast<std::uint64_t>(y);
+        carry = y >> 64;
+    }
+    x[3] = static_cast<std::uint64_t>(carry);
+    const int shift = e + p;
+    if (shift >= 0) {
+        if (x[3] != 0 || x[2] != 0 || shift >= 128) return false;
+        const u128 low = (static_cast<u128>(x[1]) << 64) | x[0];
+        if (shift > 0 && (low >> (128 - shift)) != 0) return false;
+        out = low << shift;
+        return true;
+    }
+    const int drop = -shift;
+    if (drop >= 256) {
+        out = 0;
+        return true;
+    }
+    // The words from bit `drop` upwards: the part above 128 bits must be empty.
+    const int word = drop / 64, bit = drop % 64;
+    std::array<std::uint64_t, 4> y{};
+    for (int i = 0; i + word < 4; ++i) {
+        const std::uint64_t lo = x[static_cast<std::size_t>(i + word)] >> bit;
+        const std::uint64_t hi =
+            bit != 0 && i + word + 1 < 4 ? x[static_cast<std::size_t>(i + word + 1)] << (64 - bit) : 0;
+        y[static_cast<std::size_t>(i)] = lo | hi;
+    }
+    if (y[2] != 0 || y[3] != 0) return false;
+    out = (static_cast<u128>(y[1]) << 64) | y[0];
     return true;
 }
 
 // The first 18 digits of a finite, normal, non-zero |v|, cut (not rounded)
 // from its exact expansion, and the exponent k of 0.d1d2... x 10**k.  False
-// outside the range the 128-bit scaling covers.
+// outside the range the exact scaling covers (below about 1e-63, from 2**128).
 bool leading_18(double v, char d[18], int& k) {
     const auto bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
     const int biased = static_cast<int>(bits >> 52);
@@ -71,20 +104,31 @@ bool leading_18(double v, char d[18], int& k) {
     const int b = biased - 1023;  // 2**b <= |v| < 2**(b+1)
     // floor(b log10 2), near enough: the loops below mend a miss by one.
     int p = 17 - ((b * 78913) >> 18);
-    static constexpr u128 low = pow10_128(17), high = pow10_128(18);
+    static constexpr u128 low = pow10_128(17);
+    static constexpr auto high = static_cast<std::uint64_t>(pow10_128(18));
     u128 n = 0;
     if (!scaled_floor(m, e, p, n)) return false;
     while (n < low) {
         if (!scaled_floor(m, e, ++p, n)) return false;
     }
-    while (n >= high) {  // the floor of a floor: still the exact cut
+    // The floor of a floor is still the exact cut; the division in 64 bits
+    // where the value allows (the scale estimate leaves it below 2e18).
+    while ((n >> 64) != 0) {
         n /= 10;
         --p;
     }
     auto w = static_cast<std::uint64_t>(n);
-    for (int i = 17; i >= 0; --i) {
-        d[i] = static_cast<char>('0' + w % 10);
+    while (w >= high) {
         w /= 10;
+        --p;
+    }
+    // Two independent 9-digit halves in 32 bits: shorter chains of divisions.
+    auto hi = static_cast<std::uint32_t>(w / 1000000000u), lo = static_cast<std::uint32_t>(w % 1000000000u);
+    for (int i = 8; i >= 0; --i) {
+        d[i] = static_cast<char>('0' + hi % 10);
+        d[i + 9] = static_cast<char>('0' + lo % 10);
+        hi /= 10;
+        lo /= 10;
     }
     k = 18 - p;  // |v| = d1.d2... x 10**(17 - p)
     return true;
@@ -93,7 +137,7 @@ bool leading_18(double v, char d[18], int& k) {
 // The first 18 digits by a conversion to 21 correctly rounded digits: they
 // equal the exact expansion's unless the last three are zeros (a carry may
 // have come through them); those values take the general editing, whole
-// numbers excepted.  The path for values outside the 128-bit scaling.
+// numbers excepted.  The path for values outside the exact scaling.
 bool leading_18_by_conversion(double v, char d[18], int& k) {
     char text[40];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, 20);

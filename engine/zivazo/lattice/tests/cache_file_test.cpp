@@ -46,8 +46,9 @@ TEST(CacheReader, SeeksAndReadsAcrossTheBufferReturnTheFileBytes) {
     const std::int64_t base = in.position();
     EXPECT_EQ(in.size(), base + kBody);
 
-    // In file order, then backwards, then anywhere (unaligned, at and
-    // across the 64 KiB steps of the buffer, up to the last byte).
+    // In file order, then backwards, then anywhere (unaligned, up to the
+    // last byte), and across the end of a freshly filled buffer of any of
+    // the usual sizes.
     for (std::int64_t j = 0; j + 4 <= kBody; j += 4) ASSERT_EQ(in.i32(), expected_i32(j)) << j;
     for (std::int64_t j = kBody - 4; j >= 0; j -= 4099) {
         in.seek(base + j);
@@ -57,10 +58,20 @@ TEST(CacheReader, SeeksAndReadsAcrossTheBufferReturnTheFileBytes) {
     std::uniform_int_distribution<std::int64_t> anywhere(0, kBody - 4);
     for (int i = 0; i < 20000; ++i) {
         std::int64_t j = anywhere(gen);
-        if (i % 4 == 0) j = std::max<std::int64_t>(0, (j / 65536) * 65536 - base - 2 + i % 5);
         in.seek(base + j);
         ASSERT_EQ(in.i32(), expected_i32(j)) << j;
         ASSERT_EQ(in.position(), base + j + 4);
+    }
+    for (std::int64_t x : {0, 1, 4093, 70001, 150003}) {
+        in.seek(base + (x + kBody / 2) % (kBody - 4));  // far away: the next seek refills
+        ASSERT_EQ(in.i32(), expected_i32((x + kBody / 2) % (kBody - 4)));
+        in.seek(base + x);
+        ASSERT_EQ(in.i32(), expected_i32(x));
+        for (std::int64_t size : {4096, 8192, 16384, 32768, 65536})
+            for (std::int64_t d = -3; d <= 0; ++d) {
+                in.seek(base + x + size + d);
+                ASSERT_EQ(in.i32(), expected_i32(x + size + d)) << x << " " << size << " " << d;
+            }
     }
     in.seek(base + kBody - 4);
     EXPECT_EQ(in.i32(), expected_i32(kBody - 4));

@@ -66,6 +66,7 @@ void RecordFile::write(std::int64_t record, std::span<const cplx> values) {
         if (memory_.size() < static_cast<std::size_t>(at + bytes)) memory_.resize(static_cast<std::size_t>(at + bytes));
         if (bytes > 0) std::memcpy(memory_.data() + at, from, static_cast<std::size_t>(bytes));
     } else {
+        if (record == last_read_) last_read_ = 0;
         std::int64_t done = 0;
         while (done < bytes) {
             const ssize_t n = ::pwrite(fd_, from + done, static_cast<std::size_t>(bytes - done), at + done);
@@ -89,6 +90,10 @@ void RecordFile::read(std::int64_t record, std::span<cplx> values) {
         if (bytes > 0) std::memcpy(to, memory_.data() + at, static_cast<std::size_t>(bytes));
         return;
     }
+    if (record == last_read_ && bytes <= static_cast<std::int64_t>(last_read_bytes_.size())) {
+        if (bytes > 0) std::memcpy(to, last_read_bytes_.data(), static_cast<std::size_t>(bytes));
+        return;
+    }
     std::int64_t done = 0;
     while (done < bytes) {
         const ssize_t n = ::pread(fd_, to + done, static_cast<std::size_t>(bytes - done), at + done);
@@ -96,12 +101,19 @@ void RecordFile::read(std::int64_t record, std::span<cplx> values) {
         if (n <= 0) refuse(path_, "read of record " + std::to_string(record) + " failed.");
         done += n;
     }
+    if (bytes > 0 && bytes <= kLastReadBytes) {
+        last_read_bytes_.assign(to, to + bytes);
+        last_read_ = record;
+    }
 }
 
 void RecordFile::remove() {
     close();
     memory_.clear();
     memory_.shrink_to_fit();
+    last_read_ = 0;
+    last_read_bytes_.clear();
+    last_read_bytes_.shrink_to_fit();
     std::error_code ec;
     std::filesystem::remove(path_, ec);
 }

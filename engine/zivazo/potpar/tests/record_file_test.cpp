@@ -1,6 +1,7 @@
 // Scratch record files: a small layout keeps its records in memory, a large
-// or open-ended one goes through the file; both read back what was written,
-// holes as zeros, and refuse the same reads and writes.
+// or open-ended one goes through the file (with a copy of the last record
+// read); both read back what was written, holes as zeros, and refuse the
+// same reads and writes.
 #include "potpar/record_file.h"
 
 #include "engine/run_stop.h"
@@ -72,6 +73,14 @@ TEST_F(RecordFileTest, MemoryAndFileRecordsReadAndRefuseAlike) {
         f.read(3, got);
         std::vector<cplx> expected = third;
         std::copy(head.begin(), head.end(), expected.begin());
+        EXPECT_EQ(got, expected);
+        // The same record read twice in a row, shorter first, then longer.
+        std::vector<cplx> part(3);
+        f.read(3, part);
+        EXPECT_EQ(part, head);
+        f.read(3, part);
+        EXPECT_EQ(part, head);
+        f.read(3, got);
         EXPECT_EQ(got, expected);
         // Read, add, write back: the band pass's sums over k-points.
         for (int k = 0; k < 3; ++k) {

@@ -71,7 +71,7 @@ TEST(ListDirectedWrite, RealsAreTheGeneralG25Point17Editing) {
 }
 
 // The digits are cut from the exact value by integer scaling where that
-// fits in 128 bits: every family where a cut or a rounding could go wrong,
+// fits in a few machine words: every family where a cut or a rounding could go wrong,
 // on both sides of the scaling's limits, against the general editing; and
 // the appending form against the returned one.
 TEST(ListDirectedWrite, ScaledDigitsAreTheGeneralEditingAtRoundingEdgesAndRangeEnds) {
@@ -88,10 +88,12 @@ TEST(ListDirectedWrite, ScaledDigitsAreTheGeneralEditingAtRoundingEdgesAndRangeE
         const double t15 = static_cast<double>(whole15(gen)) + (2 * (i % 4) + 1) / 8.0;
         values.insert(values.end(), {t14, t15, std::ldexp(t14, -40 + i % 80), std::ldexp(t15, -60 + i % 120)});
     }
-    // Magnitudes across the scaled range and past its ends (1e-15, 2**128).
-    std::uniform_real_distribution<double> u(-45.0, 45.0);
+    // Magnitudes across the scaled range and past its ends (about 1e-63,
+    // 2**128), and past the ends of each width of the scaling.
+    std::uniform_real_distribution<double> u(-75.0, 45.0);
     for (int i = 0; i < 40000; ++i) values.push_back(std::pow(10.0, u(gen)));
-    for (double edge : {0x1p128, 0x1p127, 1e38, 1e-15, 1e-16, 1e-17, 0x1p-52, 0x1p-53, 1e17, 1e18, 1e21, 1e22})
+    for (double edge : {0x1p128, 0x1p127, 1e38, 1e-15, 1e-16, 1e-17, 1e-26, 1e-27, 1e-28, 1e-62, 1e-63, 1e-64,
+                        1e-65, 0x1p-52, 0x1p-53, 0x1p-209, 0x1p-210, 1e17, 1e18, 1e21, 1e22})
         values.push_back(edge);
     values.insert(values.end(), {DBL_MIN, DBL_MIN / 3, DBL_TRUE_MIN, DBL_MAX, -0.0});
     std::string appended;

@@ -83,7 +83,7 @@ private:
     void read(void* out, std::int64_t n);
     // Fills `out` with n bytes at `at` straight from the file.
     void read_at(char* out, std::int64_t n, std::int64_t at);
-    static constexpr std::int64_t kBufferBytes = 64 * 1024;
+    static constexpr std::int64_t kBufferBytes = 16 * 1024;
     std::filesystem::path path_;
     // Closed with the reader, also when its constructor throws.
     struct Descriptor {

@@ -9,8 +9,10 @@
 // A file whose whole layout is small (a few records the band pass reads,
 // adds to and writes back at every k-point) keeps its records in memory: the
 // file is still created, and removed with the object, but the records never
-// make the round trip through the system.  What a read returns, and which
-// reads are refused, is the same either way.
+// make the round trip through the system.  A larger file keeps a copy of
+// the last record it read, for a reader that takes the same record twice
+// in a row.  What a read returns, and which reads are refused, is the same
+// either way.
 
 #include <complex>
 #include <cstdint>
@@ -44,6 +46,8 @@ public:
 
     // Layouts of at most this many bytes in all keep their records in memory.
     static constexpr std::int64_t kMemoryBytes = 128 * 1024;
+    // Records up to this length are kept as the last record read.
+    static constexpr std::int64_t kLastReadBytes = 256 * 1024;
     bool in_memory() const { return in_memory_; }
 
 private:
@@ -58,6 +62,8 @@ private:
     int fd_ = -1;
     bool in_memory_ = false;
     std::vector<unsigned char> memory_;
+    std::int64_t last_read_ = 0;  // record number of last_read_bytes_ (0: none)
+    std::vector<unsigned char> last_read_bytes_;
 };
 
 }  // namespace potpar
