@@ -92,6 +92,26 @@ bool scaled_floor(std::uint64_t m, int e, int p, u128& out) {
     return true;
 }
 
+// The nine digits of x < 10**9, leading zeros included: pairs from a table,
+// the divisions independent of one another rather than one long chain.
+void nine_digits(std::uint32_t x, char* out) {
+    static constexpr auto pairs = [] {
+        std::array<char, 200> t{};
+        for (int i = 0; i < 100; ++i) {
+            t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return t;
+    }();
+    const std::uint32_t top = x / 100000000u, rest = x % 100000000u;
+    const std::uint32_t high = rest / 10000u, low = rest % 10000u;
+    out[0] = static_cast<char>('0' + top);
+    std::memcpy(out + 1, &pairs[2 * (high / 100u)], 2);
+    std::memcpy(out + 3, &pairs[2 * (high % 100u)], 2);
+    std::memcpy(out + 5, &pairs[2 * (low / 100u)], 2);
+    std::memcpy(out + 7, &pairs[2 * (low % 100u)], 2);
+}
+
 // The first 18 digits of a finite, normal, non-zero |v|, cut (not rounded)
 // from its exact expansion, and the exponent k of 0.d1d2... x 10**k.  False
 // outside the range the exact scaling covers (below about 1e-63, from 2**128).
@@ -122,14 +142,8 @@ bool leading_18(double v, char d[18], int& k) {
         w /= 10;
         --p;
     }
-    // Two independent 9-digit halves in 32 bits: shorter chains of divisions.
-    auto hi = static_cast<std::uint32_t>(w / 1000000000u), lo = static_cast<std::uint32_t>(w % 1000000000u);
-    for (int i = 8; i >= 0; --i) {
-        d[i] = static_cast<char>('0' + hi % 10);
-        d[i + 9] = static_cast<char>('0' + lo % 10);
-        hi /= 10;
-        lo /= 10;
-    }
+    nine_digits(static_cast<std::uint32_t>(w / 1000000000u), d);
+    nine_digits(static_cast<std::uint32_t>(w % 1000000000u), d + 9);
     k = 18 - p;  // |v| = d1.d2... x 10**(17 - p)
     return true;
 }
@@ -177,28 +191,35 @@ bool g25_17(double v, char* field) {
             ++k;
         }
     }
-    char body[32];
-    int n = 0;
-    if (v < 0) body[n++] = '-';
+    // Both forms at fixed places: the fixed form ends in column 21 (17
+    // digits and the point, a leading "0" when k is 0), the exponent form
+    // is "0." at columns 3-4, the digits, and four characters of exponent.
     std::memset(field, ' ', 25);
     if (k >= 0 && k <= 17) {
-        if (k == 0) body[n++] = '0';
-        for (int i = 0; i < k; ++i) body[n++] = d[i];
-        body[n++] = '.';
-        for (int i = k; i < 17; ++i) body[n++] = d[i];
-        std::memcpy(field + (21 - n), body, static_cast<std::size_t>(n));
+        char* q = field + 3;
+        if (k == 0) *--q = '0';
+        if (v < 0) q[-1] = '-';
+        q = field + 3;
+        std::memcpy(q, d, static_cast<std::size_t>(k));
+        q[k] = '.';
+        std::memcpy(q + k + 1, d + k, static_cast<std::size_t>(17 - k));
         return true;
     }
-    body[n++] = '0';
-    body[n++] = '.';
-    for (int i = 0; i < 17; ++i) body[n++] = d[i];
+    if (v < 0) field[1] = '-';
+    field[2] = '0';
+    field[3] = '.';
+    std::memcpy(field + 4, d, 17);
     const int magnitude = std::abs(k);
-    if (magnitude <= 99) body[n++] = 'E';
-    body[n++] = k < 0 ? '-' : '+';
-    if (magnitude > 99) body[n++] = static_cast<char>('0' + magnitude / 100);
-    body[n++] = static_cast<char>('0' + magnitude / 10 % 10);
-    body[n++] = static_cast<char>('0' + magnitude % 10);
-    std::memcpy(field + (25 - n), body, static_cast<std::size_t>(n));
+    char* x = field + 21;
+    if (magnitude <= 99) {
+        *x++ = 'E';
+        *x++ = k < 0 ? '-' : '+';
+    } else {
+        *x++ = k < 0 ? '-' : '+';
+        *x++ = static_cast<char>('0' + magnitude / 100);
+    }
+    x[0] = static_cast<char>('0' + magnitude / 10 % 10);
+    x[1] = static_cast<char>('0' + magnitude % 10);
     return true;
 }
 
