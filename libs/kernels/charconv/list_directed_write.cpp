@@ -48,7 +48,7 @@ constexpr std::array<Words3, kMaxScale + 1> pow5_table() {
 
 // floor(m x 2**e x 10**p) for a significand m < 2**53, when it is exact and
 // below 2**128 (else false).
-bool scaled_floor(std::uint64_t m, int e, int p, u128& out) {
+inline bool scaled_floor(std::uint64_t m, int e, int p, u128& out) {
     if (p > kMaxScale || p < kMinScale) return false;
     if (p < 0) {
         if (e < 0 || e > 74) return false;  // m x 2**e must stay below 2**128
@@ -92,9 +92,8 @@ bool scaled_floor(std::uint64_t m, int e, int p, u128& out) {
     return true;
 }
 
-// The nine digits of x < 10**9, leading zeros included: pairs from a table,
-// the divisions independent of one another rather than one long chain.
-void nine_digits(std::uint32_t x, char* out) {
+// Two digits of x < 100 from a table.
+inline void two_digits(std::uint32_t x, char* out) {
     static constexpr auto pairs = [] {
         std::array<char, 200> t{};
         for (int i = 0; i < 100; ++i) {
@@ -103,19 +102,31 @@ void nine_digits(std::uint32_t x, char* out) {
         }
         return t;
     }();
-    const std::uint32_t top = x / 100000000u, rest = x % 100000000u;
-    const std::uint32_t high = rest / 10000u, low = rest % 10000u;
-    out[0] = static_cast<char>('0' + top);
-    std::memcpy(out + 1, &pairs[2 * (high / 100u)], 2);
-    std::memcpy(out + 3, &pairs[2 * (high % 100u)], 2);
-    std::memcpy(out + 5, &pairs[2 * (low / 100u)], 2);
-    std::memcpy(out + 7, &pairs[2 * (low % 100u)], 2);
+    std::memcpy(out, &pairs[2 * x], 2);
+}
+
+// The 17 digits of q < 10**17, leading zeros included: groups of four whose
+// divisions are independent of one another rather than one long chain.
+inline void seventeen_digits(std::uint64_t q, char* out) {
+    const std::uint64_t rest = q % 10000000000000000u;
+    out[0] = static_cast<char>('0' + q / 10000000000000000u);
+    const auto high = static_cast<std::uint32_t>(rest / 100000000u), low = static_cast<std::uint32_t>(rest % 100000000u);
+    const std::uint32_t g0 = high / 10000u, g1 = high % 10000u, g2 = low / 10000u, g3 = low % 10000u;
+    two_digits(g0 / 100u, out + 1);
+    two_digits(g0 % 100u, out + 3);
+    two_digits(g1 / 100u, out + 5);
+    two_digits(g1 % 100u, out + 7);
+    two_digits(g2 / 100u, out + 9);
+    two_digits(g2 % 100u, out + 11);
+    two_digits(g3 / 100u, out + 13);
+    two_digits(g3 % 100u, out + 15);
 }
 
 // The first 18 digits of a finite, normal, non-zero |v|, cut (not rounded)
-// from its exact expansion, and the exponent k of 0.d1d2... x 10**k.  False
+// from its exact expansion, as an integer, and the exponent k of
+// 0.d1d2... x 10**k.  False
 // outside the range the exact scaling covers (below about 1e-63, from 2**128).
-bool leading_18(double v, char d[18], int& k) {
+bool leading_18(double v, std::uint64_t& digits, int& k) {
     const auto bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
     const int biased = static_cast<int>(bits >> 52);
     if (biased == 0 || biased == 0x7ff) return false;  // subnormals take the general editing
@@ -142,8 +153,7 @@ bool leading_18(double v, char d[18], int& k) {
         w /= 10;
         --p;
     }
-    nine_digits(static_cast<std::uint32_t>(w / 1000000000u), d);
-    nine_digits(static_cast<std::uint32_t>(w % 1000000000u), d + 9);
+    digits = w;
     k = 18 - p;  // |v| = d1.d2... x 10**(17 - p)
     return true;
 }
@@ -152,7 +162,7 @@ bool leading_18(double v, char d[18], int& k) {
 // equal the exact expansion's unless the last three are zeros (a carry may
 // have come through them); those values take the general editing, whole
 // numbers excepted.  The path for values outside the exact scaling.
-bool leading_18_by_conversion(double v, char d[18], int& k) {
+bool leading_18_by_conversion(double v, std::uint64_t& digits, int& k) {
     char text[40];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, 20);
     if (ec != std::errc() || end - text < 26 || text[1] != '.' || text[22] != 'e') return false;
@@ -160,8 +170,8 @@ bool leading_18_by_conversion(double v, char d[18], int& k) {
     // conversion: their trailing zeros are the expansion's own.
     const bool whole = std::fabs(v) < 1e16 && v == std::trunc(v);
     if (text[19] == '0' && text[20] == '0' && text[21] == '0' && !whole) return false;
-    d[0] = text[0];
-    std::memcpy(d + 1, text + 2, 17);
+    digits = static_cast<std::uint64_t>(text[0] - '0');
+    for (int i = 2; i < 19; ++i) digits = 10 * digits + static_cast<std::uint64_t>(text[i] - '0');
     int e = 0;
     std::from_chars(text + 23 + (text[23] == '+' ? 1 : 0), end, e);
     k = e + 1;  // d.ddd x 10**e == 0.dddd x 10**(e+1)
@@ -178,37 +188,33 @@ bool leading_18_by_conversion(double v, char d[18], int& k) {
 // The 17 digits come from the exact expansion's first 18, the 18th rounding
 // half away from zero as the general editing does.
 bool g25_17(double v, char* field) {
-    char d[18];
+    std::uint64_t digits = 0;
     int k = 0;
-    if (!leading_18(v, d, k) && !leading_18_by_conversion(v, d, k)) return false;
-    if (d[17] >= '5') {
-        int i = 16;
-        while (i >= 0 && d[i] == '9') d[i--] = '0';
-        if (i >= 0) {
-            ++d[i];
-        } else {
-            d[0] = '1';
-            ++k;
-        }
+    if (!leading_18(v, digits, k) && !leading_18_by_conversion(v, digits, k)) return false;
+    std::uint64_t q = digits / 10 + (digits % 10 >= 5 ? 1 : 0);
+    if (q == 100000000000000000u) {  // the rounding carried into a new leading digit
+        q = 10000000000000000u;
+        ++k;
     }
     // Both forms at fixed places: the fixed form ends in column 21 (17
     // digits and the point, a leading "0" when k is 0), the exponent form
     // is "0." at columns 3-4, the digits, and four characters of exponent.
     std::memset(field, ' ', 25);
     if (k >= 0 && k <= 17) {
-        char* q = field + 3;
-        if (k == 0) *--q = '0';
-        if (v < 0) q[-1] = '-';
-        q = field + 3;
-        std::memcpy(q, d, static_cast<std::size_t>(k));
-        q[k] = '.';
-        std::memcpy(q + k + 1, d + k, static_cast<std::size_t>(17 - k));
+        char* at = field + 3;
+        if (k == 0) *--at = '0';
+        if (v < 0) at[-1] = '-';
+        char d[17];
+        seventeen_digits(q, d);
+        std::memcpy(field + 3, d, static_cast<std::size_t>(k));
+        field[3 + k] = '.';
+        std::memcpy(field + 4 + k, d + k, static_cast<std::size_t>(17 - k));
         return true;
     }
     if (v < 0) field[1] = '-';
     field[2] = '0';
     field[3] = '.';
-    std::memcpy(field + 4, d, 17);
+    seventeen_digits(q, field + 4);
     const int magnitude = std::abs(k);
     char* x = field + 21;
     if (magnitude <= 99) {
