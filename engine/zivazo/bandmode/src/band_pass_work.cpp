@@ -161,9 +161,19 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     scratch_ = in.sums->files.get();
     const bands::PanelBasis basis1 = bands::panel_basis(s, positions_[0], 1);
     const int nwin = solver_settings_.itop[0] - solver_settings_.ibot[0] + 1;
-    window_coefficients_ = std::make_unique<potpar::RecordFile>(
-        in.scratch + ".psi", static_cast<std::int64_t>(sizeof(bands::cplx) * bands::coefficient_record_length(basis1, s.norbs, nwin)),
-        kpoints(in.kmesh->XKP, 1));
+    {
+        const std::string path = in.scratch + ".psi";
+        const auto bytes =
+            static_cast<std::int64_t>(sizeof(bands::cplx) * bands::coefficient_record_length(basis1, s.norbs, nwin));
+        std::unique_ptr<potpar::RecordFile>& records = in.sums->window_records;
+        if (records && records->path() == path) {
+            records->restart(bytes, kpoints(in.kmesh->XKP, 1));
+        } else {
+            if (records) records->remove();
+            records = std::make_unique<potpar::RecordFile>(path, bytes, kpoints(in.kmesh->XKP, 1));
+        }
+        window_coefficients_ = records.get();
+    }
     sum_settings_.run_level = in.run_level;
     sum_settings_.norbs = s.norbs;
     sum_settings_.ibot = solver_settings_.ibot;
@@ -197,7 +207,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         pw_sums_.itop = sum_settings_.itop;
         for (const auto& b : panel_bases_) pw_sums_.panels.push_back(&b);
         pw_sums_.scratch = scratch_;
-        pw_sums_.window_records = window_coefficients_.get();
+        pw_sums_.window_records = window_coefficients_;
     }
     if (in.frcpul != 0) {
         // The force sums are those of the plane-wave method: its interstitial
@@ -222,10 +232,14 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
 BandPassWork::~BandPassWork() {
     files_.remove();
     if (bloch_) bloch_->remove();
-    if (window_coefficients_) window_coefficients_->remove();
     // The density-matrix records outlive the pass (BandSums); the panel's
     // plane-wave and force records do not.
     if (scratch_) scratch_->close_panel_files();
+}
+
+BandSums::~BandSums() {
+    clear();
+    if (window_records) window_records->remove();
 }
 
 void BandSums::clear() {
@@ -378,7 +392,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
 
 void BandPassWork::k_bands(int k, int p, int mode) {
     bands::LmtbndRecords records;
-    if (p == 1) records.window = window_coefficients_.get();
+    if (p == 1) records.window = window_coefficients_;
     solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records);
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
@@ -409,7 +423,7 @@ const bands::OneCentreInputs& BandPassWork::sum_inputs() {
     in.settings = &sum_settings_;
     in.basis = &basis_;
     in.scratch = scratch_;
-    in.window_records = window_coefficients_.get();
+    in.window_records = window_coefficients_;
     in.lsum = bands::band_lsum(*in_.setup, *in_.parameters, *arrays_);
     return in;
 }

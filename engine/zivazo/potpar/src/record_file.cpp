@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +23,12 @@ namespace {
 
 RecordFile::RecordFile(std::string path, std::int64_t record_bytes, std::int64_t records)
     : path_(std::move(path)), record_bytes_(record_bytes), records_(records) {
+    check_layout();
+    open_fresh();
+    in_memory_ = records_ > 0 && records_ * record_bytes_ <= kMemoryBytes;
+}
+
+void RecordFile::check_layout() const {
     // Direct-access record lengths count 4-byte units in a 32-bit integer.
     constexpr std::int64_t max_units = std::numeric_limits<std::int32_t>::max();
     if (record_bytes_ <= 0 || record_bytes_ % 4 != 0 || record_bytes_ / 4 > max_units)
@@ -29,11 +36,33 @@ RecordFile::RecordFile(std::string path, std::int64_t record_bytes, std::int64_t
     if (records_ > 0 && record_bytes_ > std::numeric_limits<std::int64_t>::max() / records_)
         refuse(path_, std::to_string(records_) + " records of " + std::to_string(record_bytes_) +
                           " bytes exceed what the file can address.");
+}
+
+void RecordFile::open_fresh() {
+    close();
     std::error_code ec;
     std::filesystem::remove(path_, ec);
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) refuse(path_, "cannot be created.");
+}
+
+void RecordFile::restart(std::int64_t record_bytes, std::int64_t records) {
+    record_bytes_ = record_bytes;
+    records_ = records;
+    check_layout();
+    written_bytes_ = 0;
+    data_end_ = 0;
+    last_read_ = 0;
+    memory_.clear();
     in_memory_ = records_ > 0 && records_ * record_bytes_ <= kMemoryBytes;
+    // Only a bounded file on disk keeps its pages: the others start empty.
+    restarted_ = fd_ >= 0 && !in_memory_ && records_ > 0;
+    if (restarted_) {
+        record_lengths_.assign(static_cast<std::size_t>(records_), 0);
+    } else {
+        record_lengths_.clear();
+        open_fresh();
+    }
 }
 
 RecordFile::~RecordFile() { close(); }
@@ -67,6 +96,10 @@ void RecordFile::write(std::int64_t record, std::span<const cplx> values) {
         if (bytes > 0) std::memcpy(memory_.data() + at, from, static_cast<std::size_t>(bytes));
     } else {
         if (record == last_read_) last_read_ = 0;
+        if (restarted_) {
+            std::int64_t& length = record_lengths_[static_cast<std::size_t>(record - 1)];
+            length = std::max(length, bytes);
+        }
         std::int64_t done = 0;
         while (done < bytes) {
             const ssize_t n = ::pwrite(fd_, from + done, static_cast<std::size_t>(bytes - done), at + done);
@@ -94,9 +127,13 @@ void RecordFile::read(std::int64_t record, std::span<cplx> values) {
         if (bytes > 0) std::memcpy(to, last_read_bytes_.data(), static_cast<std::size_t>(bytes));
         return;
     }
+    // Bytes of the record never written since a restart read as zeros.
+    const std::int64_t stored =
+        restarted_ ? std::min(bytes, record_lengths_[static_cast<std::size_t>(record - 1)]) : bytes;
+    if (stored < bytes) std::memset(to + stored, 0, static_cast<std::size_t>(bytes - stored));
     std::int64_t done = 0;
-    while (done < bytes) {
-        const ssize_t n = ::pread(fd_, to + done, static_cast<std::size_t>(bytes - done), at + done);
+    while (done < stored) {
+        const ssize_t n = ::pread(fd_, to + done, static_cast<std::size_t>(stored - done), at + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) refuse(path_, "read of record " + std::to_string(record) + " failed.");
         done += n;
@@ -114,6 +151,8 @@ void RecordFile::remove() {
     last_read_ = 0;
     last_read_bytes_.clear();
     last_read_bytes_.shrink_to_fit();
+    restarted_ = false;
+    record_lengths_.clear();
     std::error_code ec;
     std::filesystem::remove(path_, ec);
 }

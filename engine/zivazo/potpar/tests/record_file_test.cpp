@@ -110,5 +110,59 @@ TEST_F(RecordFileTest, MemoryAndFileRecordsReadAndRefuseAlike) {
     }
 }
 
+// A file started over after a pass that filled every record with other
+// values answers every read as a file created anew with the same layout:
+// holes and the unwritten ends of records as zeros, refusals alike.
+TEST_F(RecordFileTest, ARestartedFileReadsAsANewOne) {
+    struct Op {
+        bool write;
+        std::int64_t record;
+        std::size_t values;
+    };
+    const std::vector<Op> ops = {
+        {true, 3, 0},  {false, 1, 0}, {true, 5, 3},  {false, 5, 0}, {true, 7, 0}, {false, 5, 0},
+        {false, 5, 3}, {false, 6, 0}, {false, 8, 0}, {false, 3, 0}, {true, 3, 2}, {false, 3, 0},
+    };
+    // Layouts: on the file and bounded (the pages are kept), small enough for
+    // memory, and open-ended (both start from an empty file).
+    const struct {
+        const char* name;
+        std::int64_t values;
+        std::int64_t records;
+    } layouts[] = {{"file", 700, 20}, {"memory", 16, 10}, {"open", 700, -1}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        RecordFile reused(path("reused"), 16 * 1100, 25);
+        for (std::int64_t r = 1; r <= 25; ++r) reused.write(r, values(1100, 100.0 + static_cast<double>(r)));
+        reused.restart(16 * l.values, l.records);
+        RecordFile fresh(path("fresh"), 16 * l.values, l.records);
+        EXPECT_EQ(reused.in_memory(), fresh.in_memory());
+        auto outcome = [&](RecordFile& f, const Op& op) {
+            const std::size_t n = op.values == 0 ? static_cast<std::size_t>(l.values) : op.values;
+            std::vector<cplx> v = values(n, static_cast<double>(op.record));
+            const bool stopped = stops([&] {
+                if (op.write)
+                    f.write(op.record, v);
+                else
+                    f.read(op.record, v);
+            });
+            return stopped ? std::vector<cplx>{cplx(-1.0, -1.0)} : v;
+        };
+        for (std::size_t i = 0; i < ops.size(); ++i)
+            EXPECT_EQ(outcome(reused, ops[i]), outcome(fresh, ops[i])) << "operation " << i;
+        reused.remove();
+        EXPECT_FALSE(std::filesystem::exists(path("reused")));
+        // A removed file starts over as a new one.
+        reused.restart(16 * l.values, l.records);
+        EXPECT_TRUE(std::filesystem::exists(path("reused")));
+        std::vector<cplx> one(static_cast<std::size_t>(l.values));
+        EXPECT_TRUE(stops([&] { reused.read(1, one); }));
+        const auto written = values(one.size(), 9.0);
+        reused.write(2, written);
+        reused.read(2, one);
+        EXPECT_EQ(one, written);
+    }
+}
+
 }  // namespace
 }  // namespace potpar

@@ -43,6 +43,11 @@ public:
     const std::string& path() const { return path_; }
     // Closes and deletes the file (the band pass does this at the end of a panel).
     void remove();
+    // Starts over with a new layout, as a file created anew would: no record
+    // counts as written and bytes never written read as zeros.  The file's
+    // pages are written over rather than freed and taken again, which is
+    // what a file rewritten every band pass gains by it.
+    void restart(std::int64_t record_bytes, std::int64_t records);
 
     // Layouts of at most this many bytes in all keep their records in memory.
     static constexpr std::int64_t kMemoryBytes = 128 * 1024;
@@ -52,6 +57,8 @@ public:
 
 private:
     std::int64_t offset(std::int64_t record, std::int64_t bytes, const char* what) const;
+    void check_layout() const;
+    void open_fresh();
     void close();
 
     std::string path_;
@@ -64,6 +71,10 @@ private:
     std::vector<unsigned char> memory_;
     std::int64_t last_read_ = 0;  // record number of last_read_bytes_ (0: none)
     std::vector<unsigned char> last_read_bytes_;
+    // After a restart the file holds older bytes: the bytes written to each
+    // record since, beyond which a read gives zeros as a new file would.
+    bool restarted_ = false;
+    std::vector<std::int64_t> record_lengths_;
 };
 
 }  // namespace potpar
