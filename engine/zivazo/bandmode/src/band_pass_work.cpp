@@ -230,6 +230,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
 }
 
 BandPassWork::~BandPassWork() {
+    if (window_coefficients_) window_coefficients_->forget_last_read();
     files_.remove();
     if (bloch_) bloch_->remove();
     // The density-matrix records outlive the pass (BandSums); the panel's

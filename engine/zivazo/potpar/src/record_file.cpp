@@ -65,6 +65,12 @@ void RecordFile::restart(std::int64_t record_bytes, std::int64_t records) {
     }
 }
 
+void RecordFile::forget_last_read() {
+    last_read_ = 0;
+    last_read_bytes_.clear();
+    last_read_bytes_.shrink_to_fit();
+}
+
 RecordFile::~RecordFile() { close(); }
 
 void RecordFile::close() {
@@ -148,9 +154,7 @@ void RecordFile::remove() {
     close();
     memory_.clear();
     memory_.shrink_to_fit();
-    last_read_ = 0;
-    last_read_bytes_.clear();
-    last_read_bytes_.shrink_to_fit();
+    forget_last_read();
     restarted_ = false;
     record_lengths_.clear();
     std::error_code ec;

@@ -82,6 +82,9 @@ TEST_F(RecordFileTest, MemoryAndFileRecordsReadAndRefuseAlike) {
         EXPECT_EQ(part, head);
         f.read(3, got);
         EXPECT_EQ(got, expected);
+        f.forget_last_read();
+        f.read(3, got);
+        EXPECT_EQ(got, expected);
         // Read, add, write back: the band pass's sums over k-points.
         for (int k = 0; k < 3; ++k) {
             f.read(2, got);

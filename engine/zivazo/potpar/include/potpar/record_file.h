@@ -48,6 +48,9 @@ public:
     // pages are written over rather than freed and taken again, which is
     // what a file rewritten every band pass gains by it.
     void restart(std::int64_t record_bytes, std::int64_t records);
+    // Frees the copy of the last record read (a file kept between passes
+    // holds no such copy while the rest of the run works).
+    void forget_last_read();
 
     // Layouts of at most this many bytes in all keep their records in memory.
     static constexpr std::int64_t kMemoryBytes = 128 * 1024;
