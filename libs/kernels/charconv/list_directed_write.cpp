@@ -5,11 +5,11 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cstdint>
-#include <string_view>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace kernels {
 
@@ -124,8 +124,8 @@ inline void seventeen_digits(std::uint64_t q, char* out) {
 
 // The first 18 digits of a finite, normal, non-zero |v|, cut (not rounded)
 // from its exact expansion, as an integer, and the exponent k of
-// 0.d1d2... x 10**k.  False
-// outside the range the exact scaling covers (below about 1e-63, from 2**128).
+// 0.d1d2... x 10**k.  False outside the range the exact scaling covers
+// (below about 1e-63, from 2**128) and for subnormals.
 bool leading_18(double v, std::uint64_t& digits, int& k) {
     const auto bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
     const int biased = static_cast<int>(bits >> 52);
