@@ -2,30 +2,167 @@
 
 #include "kernels/fortran_format.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace kernels {
 
 namespace {
 
-// G25.17 of a finite non-zero value, written straight into its field: the
-// files of a run hold tens of thousands of them.  The value rounded to 17
-// significant digits is 0.d1..d17 x 10**k; 0 <= k <= 17 takes the fixed form
-// F21.(17-k) and four blanks, any other k the form 0.d1..d17E+kk (three
-// exponent digits without the E past 99).  Rounding the value to 17 - k
-// decimals for the fixed form gives the same digits: when the rounding
-// carried into a new leading place, both roundings carry.
-//
-// The digits: a correctly rounded conversion to 21 digits has its first 18
-// equal to the exact expansion's unless its last three are zeros (a carry
-// may have come through them); those values take the general editing,
-// whole numbers excepted.  The
-// 18th digit then rounds half away from zero, as the general editing does
-// on the exact expansion.
-bool g25_17(double v, std::string& out) {
+using u128 = unsigned __int128;
+
+constexpr u128 pow10_128(int n) {
+    u128 r = 1;
+    for (int i = 0; i < n; ++i) r *= 10;
+    return r;
+}
+
+// Scale exponents p for which |v| x 10**p is formed exactly: 5**p takes
+// three 64-bit words up to p = 80 (5**80 < 2**186), so a 53-bit significand
+// times 5**p fits four; 10**21 divides the whole numbers below 2**128.
+constexpr int kMaxScale = 80;
+constexpr int kMinScale = -21;
+
+using Words3 = std::array<std::uint64_t, 3>;
+
+constexpr std::array<Words3, kMaxScale + 1> pow5_table() {
+    std::array<Words3, kMaxScale + 1> t{};
+    Words3 x{1, 0, 0};
+    for (int p = 0; p <= kMaxScale; ++p) {
+        t[static_cast<std::size_t>(p)] = x;
+        u128 carry = 0;
+        for (std::uint64_t& w : x) {
+            const u128 y = static_cast<u128>(w) * 5 + carry;
+            w = static_cast<std::uint64_t>(y);
+            carry = y >> 64;
+        }
+    }
+    return t;
+}
+
+// floor(m x 2**e x 10**p) for a significand m < 2**53, when it is exact and
+// below 2**128 (else false).
+inline bool scaled_floor(std::uint64_t m, int e, int p, u128& out) {
+    if (p > kMaxScale || p < kMinScale) return false;
+    if (p < 0) {
+        if (e < 0 || e > 74) return false;  // m x 2**e must stay below 2**128
+        out = (static_cast<u128>(m) << e) / pow10_128(-p);
+        return true;
+    }
+    static constexpr auto pow5 = pow5_table();
+    // x = m x 5**p in four words, lowest first; 10**p = 5**p x 2**p.
+    std::array<std::uint64_t, 4> x{};
+    u128 carry = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const u128 y = static_cast<u128>(m) * pow5[static_cast<std::size_t>(p)][i] + carry;
+        x[i] = static_cast<std::uint64_t>(y);
+        carry = y >> 64;
+    }
+    x[3] = static_cast<std::uint64_t>(carry);
+    const int shift = e + p;
+    if (shift >= 0) {
+        if (x[3] != 0 || x[2] != 0 || shift >= 128) return false;
+        const u128 low = (static_cast<u128>(x[1]) << 64) | x[0];
+        if (shift > 0 && (low >> (128 - shift)) != 0) return false;
+        out = low << shift;
+        return true;
+    }
+    const int drop = -shift;
+    if (drop >= 256) {
+        out = 0;
+        return true;
+    }
+    // The words from bit `drop` upwards: the part above 128 bits must be empty.
+    const int word = drop / 64, bit = drop % 64;
+    std::array<std::uint64_t, 4> y{};
+    for (int i = 0; i + word < 4; ++i) {
+        const std::uint64_t lo = x[static_cast<std::size_t>(i + word)] >> bit;
+        const std::uint64_t hi =
+            bit != 0 && i + word + 1 < 4 ? x[static_cast<std::size_t>(i + word + 1)] << (64 - bit) : 0;
+        y[static_cast<std::size_t>(i)] = lo | hi;
+    }
+    if (y[2] != 0 || y[3] != 0) return false;
+    out = (static_cast<u128>(y[1]) << 64) | y[0];
+    return true;
+}
+
+// Two digits of x < 100 from a table.
+inline void two_digits(std::uint32_t x, char* out) {
+    static constexpr auto pairs = [] {
+        std::array<char, 200> t{};
+        for (int i = 0; i < 100; ++i) {
+            t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return t;
+    }();
+    std::memcpy(out, &pairs[2 * x], 2);
+}
+
+// The 17 digits of q < 10**17, leading zeros included: groups of four whose
+// divisions are independent of one another rather than one long chain.
+inline void seventeen_digits(std::uint64_t q, char* out) {
+    const std::uint64_t rest = q % 10000000000000000u;
+    out[0] = static_cast<char>('0' + q / 10000000000000000u);
+    const auto high = static_cast<std::uint32_t>(rest / 100000000u), low = static_cast<std::uint32_t>(rest % 100000000u);
+    const std::uint32_t g0 = high / 10000u, g1 = high % 10000u, g2 = low / 10000u, g3 = low % 10000u;
+    two_digits(g0 / 100u, out + 1);
+    two_digits(g0 % 100u, out + 3);
+    two_digits(g1 / 100u, out + 5);
+    two_digits(g1 % 100u, out + 7);
+    two_digits(g2 / 100u, out + 9);
+    two_digits(g2 % 100u, out + 11);
+    two_digits(g3 / 100u, out + 13);
+    two_digits(g3 % 100u, out + 15);
+}
+
+// The first 18 digits of a finite, normal, non-zero |v|, cut (not rounded)
+// from its exact expansion, as an integer, and the exponent k of
+// 0.d1d2... x 10**k.  False outside the range the exact scaling covers
+// (below about 1e-63, from 2**128) and for subnormals.
+bool leading_18(double v, std::uint64_t& digits, int& k) {
+    const auto bits = std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63);
+    const int biased = static_cast<int>(bits >> 52);
+    if (biased == 0 || biased == 0x7ff) return false;  // subnormals take the general editing
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = biased - 1075;  // |v| = m x 2**e
+    const int b = biased - 1023;  // 2**b <= |v| < 2**(b+1)
+    // floor(b log10 2), near enough: the loops below mend a miss by one.
+    int p = 17 - ((b * 78913) >> 18);
+    static constexpr u128 low = pow10_128(17);
+    static constexpr auto high = static_cast<std::uint64_t>(pow10_128(18));
+    u128 n = 0;
+    if (!scaled_floor(m, e, p, n)) return false;
+    while (n < low) {
+        if (!scaled_floor(m, e, ++p, n)) return false;
+    }
+    // The floor of a floor is still the exact cut; the division in 64 bits
+    // where the value allows (the scale estimate leaves it below 2e18).
+    while ((n >> 64) != 0) {
+        n /= 10;
+        --p;
+    }
+    auto w = static_cast<std::uint64_t>(n);
+    while (w >= high) {
+        w /= 10;
+        --p;
+    }
+    digits = w;
+    k = 18 - p;  // |v| = d1.d2... x 10**(17 - p)
+    return true;
+}
+
+// The first 18 digits by a conversion to 21 correctly rounded digits: they
+// equal the exact expansion's unless the last three are zeros (a carry may
+// have come through them); those values take the general editing, whole
+// numbers excepted.  The path for values outside the exact scaling.
+bool leading_18_by_conversion(double v, std::uint64_t& digits, int& k) {
     char text[40];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, 20);
     if (ec != std::errc() || end - text < 26 || text[1] != '.' || text[22] != 'e') return false;
@@ -33,57 +170,90 @@ bool g25_17(double v, std::string& out) {
     // conversion: their trailing zeros are the expansion's own.
     const bool whole = std::fabs(v) < 1e16 && v == std::trunc(v);
     if (text[19] == '0' && text[20] == '0' && text[21] == '0' && !whole) return false;
-    char d[18];
-    d[0] = text[0];
-    std::memcpy(d + 1, text + 2, 17);
+    digits = static_cast<std::uint64_t>(text[0] - '0');
+    for (int i = 2; i < 19; ++i) digits = 10 * digits + static_cast<std::uint64_t>(text[i] - '0');
     int e = 0;
     std::from_chars(text + 23 + (text[23] == '+' ? 1 : 0), end, e);
-    int k = e + 1;  // d.ddd x 10**e == 0.dddd x 10**(e+1)
-    if (d[17] >= '5') {
-        int i = 16;
-        while (i >= 0 && d[i] == '9') d[i--] = '0';
-        if (i >= 0) {
-            ++d[i];
-        } else {
-            d[0] = '1';
-            ++k;
-        }
-    }
-    char body[32];
-    int n = 0;
-    if (v < 0) body[n++] = '-';
-    out.assign(25, ' ');
-    if (k >= 0 && k <= 17) {
-        if (k == 0) body[n++] = '0';
-        for (int i = 0; i < k; ++i) body[n++] = d[i];
-        body[n++] = '.';
-        for (int i = k; i < 17; ++i) body[n++] = d[i];
-        std::memcpy(out.data() + (21 - n), body, static_cast<std::size_t>(n));
-        return true;
-    }
-    body[n++] = '0';
-    body[n++] = '.';
-    for (int i = 0; i < 17; ++i) body[n++] = d[i];
-    const int magnitude = std::abs(k);
-    if (magnitude <= 99) body[n++] = 'E';
-    body[n++] = k < 0 ? '-' : '+';
-    if (magnitude > 99) body[n++] = static_cast<char>('0' + magnitude / 100);
-    body[n++] = static_cast<char>('0' + magnitude / 10 % 10);
-    body[n++] = static_cast<char>('0' + magnitude % 10);
-    std::memcpy(out.data() + (25 - n), body, static_cast<std::size_t>(n));
+    k = e + 1;  // d.ddd x 10**e == 0.dddd x 10**(e+1)
     return true;
 }
+
+// G25.17 of a finite non-zero value, written straight into its 25-character
+// field: the files of a run hold tens of thousands of them.  The value
+// rounded to 17 significant digits is 0.d1..d17 x 10**k; 0 <= k <= 17 takes
+// the fixed form F21.(17-k) and four blanks, any other k the form
+// 0.d1..d17E+kk (three exponent digits without the E past 99).  Rounding the
+// value to 17 - k decimals for the fixed form gives the same digits: when
+// the rounding carried into a new leading place, both roundings carry.
+// The 17 digits come from the exact expansion's first 18, the 18th rounding
+// half away from zero as the general editing does.
+bool g25_17(double v, char* field) {
+    std::uint64_t digits = 0;
+    int k = 0;
+    if (!leading_18(v, digits, k) && !leading_18_by_conversion(v, digits, k)) return false;
+    std::uint64_t q = digits / 10 + (digits % 10 >= 5 ? 1 : 0);
+    if (q == 100000000000000000u) {  // the rounding carried into a new leading digit
+        q = 10000000000000000u;
+        ++k;
+    }
+    // Both forms at fixed places: the fixed form ends in column 21 (17
+    // digits and the point, a leading "0" when k is 0), the exponent form
+    // is "0." at columns 3-4, the digits, and four characters of exponent.
+    std::memset(field, ' ', 25);
+    if (k >= 0 && k <= 17) {
+        char* at = field + 3;
+        if (k == 0) *--at = '0';
+        if (v < 0) at[-1] = '-';
+        char d[17];
+        seventeen_digits(q, d);
+        std::memcpy(field + 3, d, static_cast<std::size_t>(k));
+        field[3 + k] = '.';
+        std::memcpy(field + 4 + k, d + k, static_cast<std::size_t>(17 - k));
+        return true;
+    }
+    if (v < 0) field[1] = '-';
+    field[2] = '0';
+    field[3] = '.';
+    seventeen_digits(q, field + 4);
+    const int magnitude = std::abs(k);
+    char* x = field + 21;
+    if (magnitude <= 99) {
+        *x++ = 'E';
+        *x++ = k < 0 ? '-' : '+';
+    } else {
+        *x++ = k < 0 ? '-' : '+';
+        *x++ = static_cast<char>('0' + magnitude / 100);
+    }
+    x[0] = static_cast<char>('0' + magnitude / 10 % 10);
+    x[1] = static_cast<char>('0' + magnitude % 10);
+    return true;
+}
+
+constexpr std::string_view kZero = "   0.0000000000000000    ";
 
 }  // namespace
 
 std::string list_directed_int(long long value) { return format_I(value, 12); }
 
 std::string list_directed_real(double value) {
-    // Zeros of either sign print as the fixed zero: the files hold many.
-    if (value == 0.0) return "   0.0000000000000000    ";
     std::string out;
-    if (std::isfinite(value) && g25_17(value, out)) return out;
-    return format_G(value, 25, 17);
+    append_list_directed_real(out, value);
+    return out;
+}
+
+void append_list_directed_real(std::string& out, double value) {
+    // Zeros of either sign print as the fixed zero: the files hold many.
+    if (value == 0.0) {
+        out += kZero;
+        return;
+    }
+    const std::size_t at = out.size();
+    if (std::isfinite(value)) {
+        out.resize(at + 25);
+        if (g25_17(value, out.data() + at)) return;
+        out.resize(at);
+    }
+    out += format_G(value, 25, 17);
 }
 
 std::string list_directed_complex(std::complex<double> value) {

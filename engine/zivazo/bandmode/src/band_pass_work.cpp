@@ -161,9 +161,19 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     scratch_ = in.sums->files.get();
     const bands::PanelBasis basis1 = bands::panel_basis(s, positions_[0], 1);
     const int nwin = solver_settings_.itop[0] - solver_settings_.ibot[0] + 1;
-    window_coefficients_ = std::make_unique<potpar::RecordFile>(
-        in.scratch + ".psi", static_cast<std::int64_t>(sizeof(bands::cplx) * bands::coefficient_record_length(basis1, s.norbs, nwin)),
-        kpoints(in.kmesh->XKP, 1));
+    {
+        const std::string path = in.scratch + ".psi";
+        const auto bytes =
+            static_cast<std::int64_t>(sizeof(bands::cplx) * bands::coefficient_record_length(basis1, s.norbs, nwin));
+        std::unique_ptr<potpar::RecordFile>& records = in.sums->window_records;
+        if (records && records->path() == path) {
+            records->restart(bytes, kpoints(in.kmesh->XKP, 1));
+        } else {
+            if (records) records->remove();
+            records = std::make_unique<potpar::RecordFile>(path, bytes, kpoints(in.kmesh->XKP, 1));
+        }
+        window_coefficients_ = records.get();
+    }
     sum_settings_.run_level = in.run_level;
     sum_settings_.norbs = s.norbs;
     sum_settings_.ibot = solver_settings_.ibot;
@@ -197,7 +207,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         pw_sums_.itop = sum_settings_.itop;
         for (const auto& b : panel_bases_) pw_sums_.panels.push_back(&b);
         pw_sums_.scratch = scratch_;
-        pw_sums_.window_records = window_coefficients_.get();
+        pw_sums_.window_records = window_coefficients_;
     }
     if (in.frcpul != 0) {
         // The force sums are those of the plane-wave method: its interstitial
@@ -220,12 +230,17 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
 }
 
 BandPassWork::~BandPassWork() {
+    if (window_coefficients_) window_coefficients_->forget_last_read();
     files_.remove();
     if (bloch_) bloch_->remove();
-    if (window_coefficients_) window_coefficients_->remove();
     // The density-matrix records outlive the pass (BandSums); the panel's
     // plane-wave and force records do not.
     if (scratch_) scratch_->close_panel_files();
+}
+
+BandSums::~BandSums() {
+    clear();
+    if (window_records) window_records->remove();
 }
 
 void BandSums::clear() {
@@ -320,7 +335,12 @@ void BandPassWork::panel_parameters(int p) {
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
-    const auto ctx = context();
+    // One abort poll a k-point: the main loop polls after each of its points,
+    // the points of the tetrahedron mesh matched before it (mode 1) poll here.
+    // The stage routines of the point do not poll again.
+    if (mode == 1 && in_.check_abort) in_.check_abort();
+    auto ctx = context();
+    ctx.check_abort = nullptr;
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
     const lattice::Vec3& kp = kpoint(k, p, mode);
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
@@ -373,7 +393,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
 
 void BandPassWork::k_bands(int k, int p, int mode) {
     bands::LmtbndRecords records;
-    if (p == 1) records.window = window_coefficients_.get();
+    if (p == 1) records.window = window_coefficients_;
     solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records);
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
@@ -404,7 +424,7 @@ const bands::OneCentreInputs& BandPassWork::sum_inputs() {
     in.settings = &sum_settings_;
     in.basis = &basis_;
     in.scratch = scratch_;
-    in.window_records = window_coefficients_.get();
+    in.window_records = window_coefficients_;
     in.lsum = bands::band_lsum(*in_.setup, *in_.parameters, *arrays_);
     return in;
 }

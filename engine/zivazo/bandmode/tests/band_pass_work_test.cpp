@@ -6,6 +6,7 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/band_sum_density.h"
 
+#include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/gaunt.h"
@@ -314,6 +315,78 @@ TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
             if (first_case.empty()) first_case = q;
             for (std::size_t l = 0; l < q.size(); ++l) EXPECT_NEAR(q[l], first_case[l], 1e-6) << nspin << " " << first << " l " << l;
         }
+}
+
+// The abort file is polled once a k-point: after each point of the panel,
+// and at each point of a finer weights mesh solved before it (beyond that
+// only the panel's set-up polls, the same number of times whatever the
+// mesh); a poll that finds the file stops the pass there.
+TEST(BandPassWork, AbortIsPolledOnceAKPoint) {
+    std::vector<int> beyond_points;
+    for (auto [n, nw] : {std::pair{4, 0}, std::pair{6, 0}, std::pair{4, 8}})
+        for (int stop_at : {0, 3}) {
+            FccCell cell(n, 1, nw);
+            BandPassWorkInput w = cell.input();
+            int polls = 0;
+            w.check_abort = [&] {
+                if (++polls == stop_at) throw engine::RunStop("Aborted.", engine::StopKind::aborted);
+            };
+            BandPassWork work(w);
+            const BandPassInput in = pass_input(work, 11.0);
+            const int points = in.nk.at(0) + (in.nk_tetra > in.nk.at(0) ? in.nk_tetra : 0);
+            zivazo::RunState run;
+            double ef = 0.0;
+            FermiWindow window;
+            engine::testing::CapturedOutput out;
+            const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
+            EXPECT_EQ(o.stopped, stop_at > 0) << o.message;
+            if (stop_at > 0) {
+                EXPECT_EQ(polls, stop_at);
+            } else {
+                EXPECT_GT(points, 0);
+                beyond_points.push_back(polls - points);
+            }
+        }
+    ASSERT_EQ(beyond_points.size(), 3u);
+    EXPECT_EQ(beyond_points[0], beyond_points[1]);
+    EXPECT_EQ(beyond_points[0], beyond_points[2]);
+}
+
+// Every pass starts the window bands' coefficient records over in the one
+// file the sums keep, whatever the window's width: a pass after passes with
+// other windows sums what the same pass sums in a new cell, and the file
+// goes with the sums.
+TEST(BandPassWork, CoefficientRecordsStartedOverGiveTheSameSums) {
+    auto pass = [](FccCell& cell, int first) {
+        BandPassWorkInput w = cell.input();
+        w.window = {first, 9, 10 - first, 9};
+        BandPassWork work(w);
+        BandPassInput in = pass_input(work, 11.0);
+        in.input_first = first;
+        in.input_last = 9;
+        zivazo::RunState run;
+        double ef = 0.0;
+        FermiWindow window;
+        engine::testing::CapturedOutput out;
+        const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
+        EXPECT_FALSE(o.stopped) << o.message;
+        std::vector<double> sums = {ef, work.summed_charge(1)};
+        for (int l = 0; l <= 3; ++l) sums.push_back(work.sphere_charge(l, 1));
+        return sums;
+    };
+    std::string path;
+    {
+        FccCell fresh(6);
+        const std::vector<double> expected = pass(fresh, 2);
+        FccCell cell(6);
+        pass(cell, 2);
+        ASSERT_TRUE(cell.sums.window_records);
+        path = cell.sums.window_records->path();
+        EXPECT_TRUE(std::filesystem::exists(path));  // kept for the next pass
+        pass(cell, 1);  // a wider window: longer records
+        EXPECT_EQ(pass(cell, 2), expected);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The band sums outlive the pass that made them, symmetrised: the k-points

@@ -9,8 +9,7 @@ namespace density {
 namespace {
 
 // One list-directed statement: values separated by blanks, a few per line.
-// The whole file is built in one string: no stream, no temporary per value
-// beyond the formatter's own.
+// The whole file is built in one string: no stream, no temporary per value.
 class Statement {
 public:
     explicit Statement(std::string& out, int per_line = 4) : out_(out), per_line_(per_line) {}
@@ -20,7 +19,7 @@ public:
 
     void real(double v) {
         separate();
-        out_ += kernels::list_directed_real(v);
+        kernels::append_list_directed_real(out_, v);
     }
     void integer(long long v) {
         separate();
@@ -30,9 +29,9 @@ public:
     void complex(cplx v) {
         separate();
         out_ += '(';
-        out_ += kernels::list_directed_real(v.real());
+        kernels::append_list_directed_real(out_, v.real());
         out_ += ',';
-        out_ += kernels::list_directed_real(v.imag());
+        kernels::append_list_directed_real(out_, v.imag());
         out_ += ')';
     }
     void word(const char* text) {

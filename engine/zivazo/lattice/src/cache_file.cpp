@@ -1,6 +1,11 @@
 #include "lattice/cache_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lattice {
 
@@ -51,11 +56,11 @@ std::string cache_trailer(const char magic[8], std::uint64_t records) {
 }
 
 CacheReader::CacheReader(const std::filesystem::path& path, const char magic[8]) : path_(path) {
-    in_.open(path, std::ios::binary);
-    if (!in_) throw CacheFileError("cannot be opened");
-    in_.seekg(0, std::ios::end);
-    size_ = static_cast<std::int64_t>(in_.tellg());
-    in_.seekg(0);
+    file_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_.fd < 0) throw CacheFileError("cannot be opened");
+    struct stat st {};
+    if (::fstat(file_.fd, &st) != 0 || !S_ISREG(st.st_mode)) throw CacheFileError("cannot be opened");
+    size_ = static_cast<std::int64_t>(st.st_size);
     char head[8];
     read(head, 8);
     if (std::memcmp(head, magic, 8) != 0) throw CacheFileError("is not a file of this kind");
@@ -66,10 +71,39 @@ CacheReader::CacheReader(const std::filesystem::path& path, const char magic[8])
     read(fingerprint_.data(), static_cast<std::int64_t>(n));
 }
 
+CacheReader::Descriptor::~Descriptor() {
+    if (fd >= 0) ::close(fd);
+}
+
+void CacheReader::read_at(char* out, std::int64_t n, std::int64_t at) {
+    std::int64_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(file_.fd, out + done, static_cast<std::size_t>(n - done), at + done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw CacheFileError("cannot be read");
+        done += got;
+    }
+}
+
 void CacheReader::read(void* out, std::int64_t n) {
     if (n < 0 || pos_ + n > size_) throw CacheFileError("ends early");
-    in_.read(static_cast<char*>(out), n);
-    if (!in_) throw CacheFileError("cannot be read");
+    const auto held = static_cast<std::int64_t>(buffer_.size());
+    if (pos_ < buffer_start_ || pos_ + n > buffer_start_ + held) {
+        if (n >= kBufferBytes) {
+            read_at(static_cast<char*>(out), n, pos_);
+            pos_ += n;
+            return;
+        }
+        buffer_.resize(static_cast<std::size_t>(std::min(kBufferBytes, size_ - pos_)));
+        buffer_start_ = pos_;
+        try {
+            read_at(buffer_.data(), static_cast<std::int64_t>(buffer_.size()), pos_);
+        } catch (const CacheFileError&) {
+            buffer_.clear();
+            throw;
+        }
+    }
+    if (n > 0) std::memcpy(out, buffer_.data() + (pos_ - buffer_start_), static_cast<std::size_t>(n));
     pos_ += n;
 }
 
@@ -94,10 +128,6 @@ void CacheReader::c16(std::span<cplx> out) {
 
 void CacheReader::seek(std::int64_t pos) {
     if (pos < 0 || pos > size_) throw CacheFileError("is addressed beyond its end");
-    // Already there (records read in file order): the stream keeps its buffer.
-    if (pos == pos_ && in_) return;
-    in_.clear();
-    in_.seekg(pos);
     pos_ = pos;
 }
 

@@ -33,6 +33,15 @@ TEST(ListDirectedWrite, RealsTakeTheFixedFormInsideTheRangeAndTheExponentFormOut
         {1e-05, "  0.10000000000000001E-04"},
         {1e+20, "  0.10000000000000000E+21"},
         {-6.02214076e+23, " -0.60221407599999999E+24"},
+        {12345678901234.562, "   12345678901234.563    "},  // the tie ...5625 rounds away from zero
+        {-123456789012345.62, "  -123456789012345.63    "},
+        {1e-14, "  0.10000000000000000E-13"},  // 0.99999999999999999882E-14 carries
+        {0.9999999999999999, "  0.99999999999999989    "},
+        {3.402823669209385e+38, "  0.34028236692093846E+39"},  // 2**128
+        {1.2345678901234568e-16, "  0.12345678901234568E-15"},
+        {-0.0, "   0.0000000000000000    "},
+        {5e-324, "  0.49406564584124654-323"},
+        {1.7976931348623157e+308, "  0.17976931348623157+309"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kernels::list_directed_real(c.value), c.text) << c.value;
@@ -59,6 +68,50 @@ TEST(ListDirectedWrite, RealsAreTheGeneralG25Point17Editing) {
     for (double x : values)
         for (double y : {x, std::nextafter(x, 0.0), std::nextafter(x, HUGE_VAL), -x})
             ASSERT_EQ(kernels::list_directed_real(y), kernels::format_G(y, 25, 17)) << y;
+}
+
+// The digits are cut from the exact value by integer scaling where that
+// fits in a few machine words: every family where a cut or a rounding could go wrong,
+// on both sides of the scaling's limits, against the general editing; and
+// the appending form against the returned one.
+TEST(ListDirectedWrite, ScaledDigitsAreTheGeneralEditingAtRoundingEdgesAndRangeEnds) {
+    std::vector<double> values;
+    for (int n = -325; n <= 308; ++n) values.push_back(std::pow(10.0, n));  // 17 nines or a carry
+    for (int n = -1074; n <= 1023; ++n) values.push_back(std::ldexp(1.0, n));
+    std::mt19937_64 gen(11);
+    // Exact ties at the 18th digit: 14 whole digits and sixteenths, 15 and
+    // eighths, and the same shifted by powers of two.
+    std::uniform_int_distribution<std::int64_t> whole14(10000000000000, 99999999999999);
+    std::uniform_int_distribution<std::int64_t> whole15(100000000000000, 999999999999999);
+    for (int i = 0; i < 4000; ++i) {
+        const double t14 = static_cast<double>(whole14(gen)) + (2 * (i % 8) + 1) / 16.0;
+        const double t15 = static_cast<double>(whole15(gen)) + (2 * (i % 4) + 1) / 8.0;
+        values.insert(values.end(), {t14, t15, std::ldexp(t14, -40 + i % 80), std::ldexp(t15, -60 + i % 120)});
+    }
+    // Magnitudes across the scaled range and past its ends (about 1e-63,
+    // 2**128), and past the ends of each width of the scaling.
+    std::uniform_real_distribution<double> u(-75.0, 45.0);
+    for (int i = 0; i < 40000; ++i) values.push_back(std::pow(10.0, u(gen)));
+    for (double edge : {0x1p128, 0x1p127, 1e38, 1e-15, 1e-16, 1e-17, 1e-26, 1e-27, 1e-28, 1e-62, 1e-63, 1e-64,
+                        1e-65, 0x1p-52, 0x1p-53, 0x1p-209, 0x1p-210, 1e17, 1e18, 1e21, 1e22})
+        values.push_back(edge);
+    values.insert(values.end(), {DBL_MIN, DBL_MIN / 3, DBL_TRUE_MIN, DBL_MAX, -0.0});
+    std::string appended;
+    for (double x : values)
+        for (double y : {x, std::nextafter(x, 0.0), std::nextafter(x, HUGE_VAL), -x}) {
+            const std::string text = kernels::list_directed_real(y);
+            ASSERT_EQ(text, kernels::format_G(y, 25, 17)) << y;
+            appended.clear();
+            appended += '|';
+            kernels::append_list_directed_real(appended, y);
+            ASSERT_EQ(appended, '|' + text) << y;
+        }
+    for (double y : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        appended.clear();
+        kernels::append_list_directed_real(appended, y);
+        EXPECT_EQ(appended, kernels::list_directed_real(y));
+        EXPECT_EQ(appended, kernels::format_G(y, 25, 17));
+    }
 }
 
 TEST(ListDirectedWrite, ComplexValuesAndIntegers) {

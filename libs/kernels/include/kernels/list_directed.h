@@ -87,6 +87,8 @@ ListStatus read_values(std::string_view text, std::span<std::complex<double>> va
 // added; the caller writes it where its record has one.
 std::string list_directed_int(long long value);
 std::string list_directed_real(double value);
+// The same text appended to `out`: no temporary string per value.
+void append_list_directed_real(std::string& out, double value);
 std::string list_directed_complex(std::complex<double> value);
 
 }  // namespace kernels

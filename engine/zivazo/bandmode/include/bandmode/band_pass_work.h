@@ -57,11 +57,15 @@ struct BandSums {
     // Where the group takes each plane wave, for the symmetrisation of every
     // pass of the run (remade when the plane waves or the group differ).
     std::unique_ptr<bands::PlaneWaveImages> plane_wave_images;
+    // The window bands' coefficients of every point of panel 1.  The file
+    // is started over by each pass, not made anew: its pages are written
+    // over instead of being freed and taken again.
+    std::unique_ptr<potpar::RecordFile> window_records;
 
     BandSums() = default;
     BandSums(const BandSums&) = delete;
     BandSums& operator=(const BandSums&) = delete;
-    ~BandSums() { clear(); }
+    ~BandSums();
     // True once a pass has closed its sums (symmetrised them); a pass that
     // stopped half-way leaves it false.
     bool complete = false;
@@ -209,7 +213,7 @@ private:
     // The band sums: the density-matrix records and the window bands'
     // coefficients that the re-accumulation reads back.
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
-    std::unique_ptr<potpar::RecordFile> window_coefficients_;
+    potpar::RecordFile* window_coefficients_ = nullptr;  // the sums' window_records
     std::unique_ptr<PulaySums> pulay_;  // null without forces
     bands::OneCentreSettings sum_settings_;
     std::optional<bands::OneCentreInputs> sum_inputs_;

@@ -13,7 +13,6 @@
 #include <complex>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,10 +61,15 @@ struct CacheFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Reads go through a buffer of its own: a seek inside the buffered bytes
+// costs nothing, so records read in file order (the k-points of a pass) take
+// one system read per buffer, not one per record.
 class CacheReader {
 public:
     // Opens `path`, checks the magic and reads the fingerprint.
     CacheReader(const std::filesystem::path& path, const char magic[8]);
+    CacheReader(const CacheReader&) = delete;
+    CacheReader& operator=(const CacheReader&) = delete;
     const std::string& fingerprint() const { return fingerprint_; }
     int i32();
     cplx c16();
@@ -79,9 +83,22 @@ public:
 
 private:
     void read(void* out, std::int64_t n);
+    // Fills `out` with n bytes at `at` straight from the file.
+    void read_at(char* out, std::int64_t n, std::int64_t at);
+    static constexpr std::int64_t kBufferBytes = 16 * 1024;
     std::filesystem::path path_;
-    std::ifstream in_;
+    // Closed with the reader, also when its constructor throws.
+    struct Descriptor {
+        int fd = -1;
+        Descriptor() = default;
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor();
+    };
+    Descriptor file_;
     std::int64_t size_ = 0, pos_ = 0;
+    std::vector<char> buffer_;
+    std::int64_t buffer_start_ = 0;  // file offset of buffer_[0]
     std::string fingerprint_;
 };
 
