@@ -140,7 +140,9 @@ void prepare_differences(PlaneWaveSumInputs& in) {
             in.differences[g1 + n * g2] = in.box->difference(static_cast<int>(g2), static_cast<int>(g1));
 }
 
-void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
+namespace {
+
+void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums) {
     if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
     if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
     const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
@@ -258,27 +260,19 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
             psi[g] = potpar::as_complex(acc);
         }
     };
-    const bool tabled = in.differences.size() == nph * nph;
-    std::vector<cplx> buf;
     std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
     // q of every summed state and orbital, as the pairs of its parts that
     // multiply a plane-wave factor: (q_r, q_r) and (-q_i, q_i).
     std::vector<potpar::ComplexPair> qr, qi, pv, ps;
     qr.reserve(orbitals.size() * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
     qi.reserve(qr.capacity());
-    // The density of the summed bands is D(g1, g2) = sum over bands of
-    // v(g1) partner(g2), a matrix product, added to the plane wave of
-    // G(g2) - G(g1): the differences are looked up once per pass (or once
-    // per k-point without the table), not once per band.  D is formed a
-    // block of columns at a time, so that its size does not grow with the
-    // square of the plane-wave count.
-    constexpr std::size_t kColumnBlock = 256;
-    std::vector<cplx> vcols, pcols;
-    vcols.reserve(nph * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
-    pcols.reserve(vcols.capacity());
-    // The product buffer, which the BLAS call overwrites, kept between calls.
-    thread_local std::vector<cplx> dmat;
-    if (dmat.size() < nph * std::min(nph, kColumnBlock)) dmat.resize(nph * std::min(nph, kColumnBlock));
+    // The density of the summed bands, D(g1, g2) = sum over states of
+    // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), goes to the
+    // kept sums: the pass's plane-wave list is the same at every k-point,
+    // so D is summed over them and scattered once.  The partners are kept
+    // here for the orbital records.
+    std::vector<cplx> pcols;
+    pcols.reserve(nph * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
     std::size_t block = 0;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
@@ -289,10 +283,10 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
             bool none = true;
             for (std::size_t b = first; b < block; ++b) none = none && summed[b].empty();
             if (none) continue;
-            if (in.keyt > 0) read_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
+            if (in.keyt > 0) sums.load_record(*in.scratch->plane_wave_file(), rec, a, nband, ngexp);
+            const std::size_t plane = static_cast<std::size_t>((s1 - 1) + nspin * (p - 1));
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (in.norbs == 1 && s2 != s1) continue;
-                vcols.clear();
                 pcols.clear();
                 qr.clear();
                 qi.clear();
@@ -314,10 +308,13 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                     sum_heads(psi1.data(), hr1, hi1);
                     if (s1p != s1) sum_heads(psi2.data(), hr2, hi2);
                     const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
-                    for (int g = 0; g <= ngexp; ++g) {
-                        vcols.push_back(w * std::conj(psi1[static_cast<std::size_t>(g)]));
-                        pcols.push_back(partner[static_cast<std::size_t>(g)]);
+                    if (nph > 0) {
+                        if (s1p != s1)
+                            sums.add_pair(plane, nph, w, psi1.data(), psi2.data());
+                        else
+                            sums.add_state(plane, nph, w, psi1.data());
                     }
+                    pcols.insert(pcols.end(), partner.begin(), partner.begin() + static_cast<std::ptrdiff_t>(nph));
                     if (in.keyt <= 0) continue;
                     for (std::size_t o = 0; o < orbitals.size(); ++o) {
                         const Orbital& x = orbitals[o];
@@ -339,7 +336,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                         }
                     }
                 }
-                const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
+                const int nb = nph > 0 ? static_cast<int>(pcols.size() / nph) : 0;
                 // CPLW(row, g) += q(row) partner(g) of every summed state in
                 // turn, each element held while the states are added to it.
                 if (in.keyt > 0 && nb > 0) {
@@ -362,32 +359,19 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
                         }
                     }
                 }
-                if (nb > 0) {
-                    const cplx one = 1.0, zero = 0.0;
-                    const auto rho = rho_plane(a, in.nplw, s1, p);
-                    for (std::size_t c0 = 0; c0 < nph; c0 += kColumnBlock) {
-                        const std::size_t width = std::min(kColumnBlock, nph - c0);
-                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, static_cast<int>(width), nb, &one,
-                                    vcols.data(), n, pcols.data() + c0, n, &zero, dmat.data(), n);
-                        for (std::size_t c = 0; c < width; ++c) {
-                            const int g2 = static_cast<int>(c0 + c);
-                            const cplx* column = dmat.data() + c * nph;
-                            if (tabled) {
-                                const int* d = in.differences.data() + (c0 + c) * nph;
-                                for (std::size_t g1 = 0; g1 < nph; ++g1)
-                                    if (d[g1] >= 0) rho[static_cast<std::size_t>(d[g1])] += column[g1];
-                                continue;
-                            }
-                            for (std::size_t g1 = 0; g1 < nph; ++g1) {
-                                const int d = in.box->difference(g2, static_cast<int>(g1));
-                                if (d >= 0) rho[static_cast<std::size_t>(d)] += column[g1];
-                            }
-                        }
-                    }
-                }
-                if (in.keyt > 0) write_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
+                if (in.keyt > 0) sums.store_record(*in.scratch->plane_wave_file(), rec, a, nband, ngexp);
             }
         }
+}
+
+}  // namespace
+
+void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums* kept) {
+    // Without a kept sum the k-point's sums go to RHOPLW and unit 19 at once.
+    PlaneWaveBandSums own;
+    PlaneWaveBandSums& sums = kept ? *kept : own;
+    sum_k_point(ik, ipan, mode, a, in, sums);
+    if (!kept) own.flush(a, in);
 }
 
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
