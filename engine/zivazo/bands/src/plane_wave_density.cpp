@@ -6,6 +6,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -78,39 +79,61 @@ void PlaneWaveBandSums::add_pair(std::size_t plane, std::size_t nph, double w, c
     }
 }
 
-void PlaneWaveBandSums::load_record(potpar::RecordFile& file, long long record, BandPassArrays& a, int n, int ngexp) {
-    const std::size_t len = static_cast<std::size_t>(n) * static_cast<std::size_t>(n + ngexp + 1);
+void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp,
+                                          const std::vector<int>& rows, const cplx* q, const cplx* c,
+                                          const cplx* partner) {
     Record* r = nullptr;
     for (Record& x : records_)
         if (x.number == record && x.file == &file) r = &x;
     if (!r) {
-        records_.push_back({record, &file, std::vector<cplx>(len)});
-        r = &records_.back();
-        file.read(record, r->values);
+        Record& x = records_.emplace_back();
+        x.number = record;
+        x.file = &file;
+        x.n = n;
+        x.ngexp = ngexp;
+        x.rows = rows;
+        for (int row : rows)
+            if (row < 0 || row >= n) throw std::logic_error("PlaneWaveBandSums: an orbital row outside the record");
+        x.values.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + ngexp + 1));
+        file.read(record, x.values);
+        r = &x;
     }
-    if (r->values.size() != len) throw std::logic_error("PlaneWaveBandSums: a record kept with another length");
-    std::size_t i = 0;
-    for (int c = 1; c <= n; ++c)
-        for (int rr = 1; rr <= n; ++rr) a.AINT(rr, c) = r->values[i++];
-    for (int g = 0; g <= ngexp; ++g)
-        for (int rr = 1; rr <= n; ++rr) a.CPLW(rr, g) = r->values[i++];
+    if (r->n != n || r->ngexp != ngexp || r->rows != rows)
+        throw std::logic_error("PlaneWaveBandSums: a record summed with two layouts");
+    const std::size_t no = rows.size(), nph = static_cast<std::size_t>(ngexp + 1);
+    if (r->pending == kBatch) multiply(*r);
+    if (r->q.empty()) {
+        r->q.resize(no * kBatch);
+        r->c.resize(no * kBatch);
+        r->partner.resize(nph * kBatch);
+    }
+    const std::size_t b = static_cast<std::size_t>(r->pending++);
+    std::copy(q, q + no, r->q.begin() + static_cast<std::ptrdiff_t>(b * no));
+    std::copy(c, c + no, r->c.begin() + static_cast<std::ptrdiff_t>(b * no));
+    std::copy(partner, partner + nph, r->partner.begin() + static_cast<std::ptrdiff_t>(b * nph));
 }
 
-void PlaneWaveBandSums::store_record(potpar::RecordFile& file, long long record, const BandPassArrays& a, int n,
-                                     int ngexp) {
-    Record* r = nullptr;
-    for (Record& x : records_)
-        if (x.number == record && x.file == &file) r = &x;
-    if (!r) {
-        records_.push_back({record, &file, {}});
-        r = &records_.back();
-    }
-    r->values.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + ngexp + 1));
-    std::size_t i = 0;
-    for (int c = 1; c <= n; ++c)
-        for (int rr = 1; rr <= n; ++rr) r->values[i++] = a.AINT(rr, c);
-    for (int g = 0; g <= ngexp; ++g)
-        for (int rr = 1; rr <= n; ++rr) r->values[i++] = a.CPLW(rr, g);
+void PlaneWaveBandSums::multiply(Record& r) {
+    if (r.pending == 0) return;
+    const int no = static_cast<int>(r.rows.size()), nph = r.ngexp + 1, k = r.pending;
+    const std::size_t n = static_cast<std::size_t>(r.n), uno = r.rows.size();
+    const cplx one = 1.0, zero = 0.0;
+    product_.resize(uno * static_cast<std::size_t>(std::max(no, nph)));
+    // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, no, k, &one, r.q.data(), no, r.c.data(), no, &zero,
+                product_.data(), no);
+    for (std::size_t y = 0; y < uno; ++y)
+        for (std::size_t x = 0; x < uno; ++x) {
+            const std::size_t rx = static_cast<std::size_t>(r.rows[x]), ry = static_cast<std::size_t>(r.rows[y]);
+            if (ry <= rx) r.values[rx + n * ry] += product_[x + uno * y];
+        }
+    // CPLW(r, g) += sum over states of q(r) partner(g).
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, r.q.data(), no, r.partner.data(), nph, &zero,
+                product_.data(), no);
+    cplx* cplw = r.values.data() + n * n;
+    for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
+        for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(r.rows[x]) + n * g] += product_[x + uno * g];
+    r.pending = 0;
 }
 
 void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
@@ -147,7 +170,10 @@ void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
             }
         }
     }
-    for (const Record& r : records_) r.file->write(r.number, r.values);
+    for (Record& r : records_) {
+        multiply(r);
+        r.file->write(r.number, r.values);
+    }
     records_.clear();
 }
 

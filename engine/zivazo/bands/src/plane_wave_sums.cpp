@@ -260,19 +260,15 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             psi[g] = potpar::as_complex(acc);
         }
     };
-    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
-    // q of every summed state and orbital, as the pairs of its parts that
-    // multiply a plane-wave factor: (q_r, q_r) and (-q_i, q_i).
-    std::vector<potpar::ComplexPair> qr, qi, pv, ps;
-    qr.reserve(orbitals.size() * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
-    qi.reserve(qr.capacity());
+    // The orbital terms of each state for the unit-19 records: q(o) =
+    // w conj(c1(o) phase(o)), c(o) = c2(o) phase(o), in the rows of the orbitals.
+    std::vector<cplx> q(orbitals.size()), cq(orbitals.size());
+    std::vector<int> rows;
+    for (const Orbital& o : orbitals) rows.push_back(o.row - 1);
     // The density of the summed bands, D(g1, g2) = sum over states of
-    // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), goes to the
-    // kept sums: the pass's plane-wave list is the same at every k-point,
-    // so D is summed over them and scattered once.  The partners are kept
-    // here for the orbital records.
-    std::vector<cplx> pcols;
-    pcols.reserve(nph * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
+    // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), and the
+    // orbital records go to the kept sums: the pass's plane-wave list is the
+    // same at every k-point, so D is summed over them and scattered once.
     std::size_t block = 0;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
@@ -283,13 +279,9 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             bool none = true;
             for (std::size_t b = first; b < block; ++b) none = none && summed[b].empty();
             if (none) continue;
-            if (in.keyt > 0) sums.load_record(*in.scratch->plane_wave_file(), rec, a, nband, ngexp);
             const std::size_t plane = static_cast<std::size_t>((s1 - 1) + nspin * (p - 1));
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (in.norbs == 1 && s2 != s1) continue;
-                pcols.clear();
-                qr.clear();
-                qi.clear();
                 for (const State& state : summed[first + static_cast<std::size_t>(s2 - 1)]) {
                     const int j = state.j;
                     const double w = state.w;
@@ -314,52 +306,16 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
                         else
                             sums.add_state(plane, nph, w, psi1.data());
                     }
-                    pcols.insert(pcols.end(), partner.begin(), partner.begin() + static_cast<std::ptrdiff_t>(nph));
                     if (in.keyt <= 0) continue;
                     for (std::size_t o = 0; o < orbitals.size(); ++o) {
                         const Orbital& x = orbitals[o];
-                        c1[o] = a.CLMBD(x.lm, x.atom, x.ikap, s1, j);
-                        c2[o] = a.CLMBD(x.lm, x.atom, x.ikap, s1p, j);
+                        const cplx phase = pa[static_cast<std::size_t>(x.atom - 1)];
+                        q[o] = w * std::conj(product(a.CLMBD(x.lm, x.atom, x.ikap, s1, j), phase));
+                        cq[o] = product(a.CLMBD(x.lm, x.atom, x.ikap, s1p, j), phase);
                     }
-                    for (std::size_t o = 0; o < orbitals.size(); ++o) {
-                        const Orbital& x = orbitals[o];
-                        const cplx q = w * std::conj(product(c1[o], pa[static_cast<std::size_t>(x.atom - 1)]));
-                        qr.push_back(potpar::real_part_pair(q));
-                        qi.push_back(potpar::imaginary_part_pair(q));
-                        for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
-                            const Orbital& y = orbitals[o2];
-                            if (y.row <= x.row) {
-                                cplx& e = a.AINT(x.row, y.row);
-                                const cplx z = product(product(q, c2[o2]), pa[static_cast<std::size_t>(y.atom - 1)]);
-                                e = {e.real() + z.real(), e.imag() + z.imag()};
-                            }
-                        }
-                    }
+                    sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, q.data(), cq.data(),
+                                           partner.data());
                 }
-                const int nb = nph > 0 ? static_cast<int>(pcols.size() / nph) : 0;
-                // CPLW(row, g) += q(row) partner(g) of every summed state in
-                // turn, each element held while the states are added to it.
-                if (in.keyt > 0 && nb > 0) {
-                    const std::size_t no = orbitals.size(), nbs = static_cast<std::size_t>(nb);
-                    // partner(g) of every state, (p_r, p_i) and (p_i, p_r), read once per plane wave.
-                    pv.resize(nbs);
-                    ps.resize(nbs);
-                    for (std::size_t g = 0; g < nph; ++g) {
-                        for (std::size_t b = 0; b < nbs; ++b) {
-                            const cplx x = pcols[b * nph + g];
-                            pv[b] = potpar::ComplexPair{x.real(), x.imag()};
-                            ps[b] = potpar::ComplexPair{x.imag(), x.real()};
-                        }
-                        cplx* column = &a.CPLW(1, static_cast<int>(g));
-                        for (std::size_t o = 0; o < no; ++o) {
-                            cplx& element = column[orbitals[o].row - 1];
-                            potpar::ComplexPair acc{element.real(), element.imag()};
-                            for (std::size_t b = 0; b < nbs; ++b) acc += pv[b] * qr[b * no + o] + ps[b] * qi[b * no + o];
-                            element = potpar::as_complex(acc);
-                        }
-                    }
-                }
-                if (in.keyt > 0) sums.store_record(*in.scratch->plane_wave_file(), rec, a, nband, ngexp);
             }
         }
 }

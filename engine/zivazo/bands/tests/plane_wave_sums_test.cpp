@@ -305,7 +305,10 @@ TEST_F(PlaneWaves, SumsKeptOverThePanelEqualThoseOfEveryPoint) {
                     std::vector<cplx> x(n), y(n);
                     once.scratch->plane_wave_file()->read(r, x);
                     kept.scratch->plane_wave_file()->read(r, y);
-                    EXPECT_EQ(x, y) << "record " << r;
+                    double size = 0.0;
+                    for (const cplx& v : x) size = std::max(size, std::abs(v));
+                    EXPECT_GT(size, 1e-2) << "record " << r;
+                    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(std::abs(x[i] - y[i]), 0.0, 1e-13 * size) << "record " << r << " " << i;
                 }
             };
             run(1, nk - 2);

@@ -12,9 +12,10 @@
 // as a rank-k update of the columns scaled with sqrt|w|, the states of
 // negative weight subtracted.
 //
-// The orbital records of unit 19 (AINT, CPLW), read, added to and written
-// back at every k-point, are kept in memory as well: read from the file at
-// their first use in the panel and written back at the flush.
+// The orbital records of unit 19 (AINT, CPLW), sums over the states of
+// q(r) c(r2) and q(r) partner(g), are kept in memory as well: read from the
+// file at their first use in the panel, added to a batch of states at a
+// time, and written back at the flush.
 //
 // flush() must run before anything reads RHOPLW or unit 19 (the panel's
 // closing sums) and before the panel's records are removed.
@@ -43,11 +44,13 @@ public:
     // Adds the state with the partner conj(psi) partner, weight w.
     void add_pair(std::size_t plane, std::size_t nph, double w, const cplx* psi, const cplx* partner);
 
-    // The unit-19 record `record` into a.AINT, a.CPLW (n bands, plane waves
-    // 0..ngexp), from memory or, at its first use, from `file`.
-    void load_record(potpar::RecordFile& file, long long record, BandPassArrays& a, int n, int ngexp);
-    // a.AINT, a.CPLW kept as record `record` of `file`.
-    void store_record(potpar::RecordFile& file, long long record, const BandPassArrays& a, int n, int ngexp);
+    // The orbital terms of one state into unit-19 record `record` of `file`
+    // (n bands, plane waves 0..ngexp; read from the file at its first use in
+    // the panel): AINT(r, r2) += q(r) c(r2) for r2 <= r and CPLW(r, g) +=
+    // q(r) partner(g), r = rows[o] + 1 of the orbitals o.  The states are
+    // gathered and added a batch at a time as two matrix products.
+    void add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp, const std::vector<int>& rows,
+                           const cplx* q, const cplx* c, const cplx* partner);
 
     // Adds the kept density into RHOPLW, writes the kept records to unit 19
     // and starts empty.
@@ -66,14 +69,20 @@ private:
     struct Record {
         long long number = 0;
         potpar::RecordFile* file = nullptr;
-        std::vector<cplx> values;
+        int n = 0, ngexp = 0;
+        std::vector<int> rows;   // 0-based rows of the orbitals
+        std::vector<cplx> values;  // AINT(n, n), then CPLW(n, 0..ngexp)
+        int pending = 0;         // states gathered: q, c (per orbital) and partner (per plane wave)
+        std::vector<cplx> q, c, partner;
     };
     Plane& plane_of(std::size_t plane, std::size_t nph, bool hermitian);
     void multiply(Plane& p);
+    void multiply(Record& r);
 
     std::size_t nph_ = 0;
     std::vector<Plane> planes_;
     std::vector<Record> records_;
+    std::vector<cplx> product_;  // one batch's terms before they are added to a record
 };
 
 }  // namespace bands
