@@ -200,16 +200,16 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     }
 
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
-    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size());
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
     const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
     // The plane-wave factors of every head orbital at this k, which no band
-    // changes: envelope times phase, orbital after orbital in the order of
-    // the band loop (tail energy, atom, l, m), each up to its own cut.
+    // changes: envelope times phase, as the columns F(g, h) of a matrix in
+    // the order of the band loop (tail energy, atom, l, m), each zero beyond
+    // its own cut.  psi = F c of every summed state is then one product per
+    // block of states.
     struct Head {
-        int lm, atom, ikap, ng;
-        std::size_t from;
+        int lm, atom, ikap;
     };
     std::vector<Head> heads;
     std::vector<cplx> factors;
@@ -222,43 +222,31 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
                 if (!basis.in_basis(l, at, ikap)) continue;
                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
                 for (int m = -l; m <= l; ++m) {
-                    heads.push_back({l * l + l + m + 1, at, ikap, ng, factors.size()});
+                    heads.push_back({l * l + l + m + 1, at, ikap});
                     for (int g = 0; g <= ng; ++g) factors.push_back(product(env.factor(l, m, t, ikap, g), pha[g]));
+                    factors.resize(heads.size() * nph);
                 }
             }
         }
-    // psi(g) = sum of factor(g) c over the heads, the heads added in turn to
-    // each element from zero, each up to its own cut; four elements side by
-    // side where every head reaches them.
-    std::size_t head_min = heads.empty() ? 0 : nph, head_max = 0;
-    for (const Head& h : heads) {
-        const std::size_t end = static_cast<std::size_t>(std::max(h.ng + 1, 0));
-        head_min = std::min(head_min, end);
-        head_max = std::max(head_max, end);
-    }
-    std::vector<potpar::ComplexPair> hr1(heads.size()), hi1(heads.size()), hr2(heads.size()), hi2(heads.size());
-    const auto sum_heads = [&](cplx* psi, const std::vector<potpar::ComplexPair>& cr, const std::vector<potpar::ComplexPair>& ci) {
-        std::size_t g = 0;
-        for (; g + 4 <= head_min; g += 4) {
-            potpar::ComplexPair a0{}, a1{}, a2{}, a3{};
-            for (std::size_t h = 0; h < heads.size(); ++h) {
-                const cplx* x = factors.data() + heads[h].from + g;
-                a0 += potpar::times(x[0], cr[h], ci[h]);
-                a1 += potpar::times(x[1], cr[h], ci[h]);
-                a2 += potpar::times(x[2], cr[h], ci[h]);
-                a3 += potpar::times(x[3], cr[h], ci[h]);
-            }
-            psi[g] = potpar::as_complex(a0);
-            psi[g + 1] = potpar::as_complex(a1);
-            psi[g + 2] = potpar::as_complex(a2);
-            psi[g + 3] = potpar::as_complex(a3);
-        }
-        for (; g < head_max; ++g) {
-            potpar::ComplexPair acc{};
+    const int nheads = static_cast<int>(heads.size()), nrows = static_cast<int>(nph);
+    std::vector<cplx> coef1, coef2, psis1, psis2;
+    // psi of the states of one block, the coefficients of spin component s
+    // gathered as the columns of C.
+    const auto psi_of = [&](const std::vector<State>& list, int s, std::vector<cplx>& c, std::vector<cplx>& psi) {
+        const std::size_t ns = list.size();
+        c.resize(heads.size() * ns);
+        psi.resize(nph * ns);
+        for (std::size_t b = 0; b < ns; ++b)
             for (std::size_t h = 0; h < heads.size(); ++h)
-                if (static_cast<int>(g) <= heads[h].ng) acc += potpar::times(factors[heads[h].from + g], cr[h], ci[h]);
-            psi[g] = potpar::as_complex(acc);
+                c[h + heads.size() * b] = a.CLMBD(heads[h].lm, heads[h].atom, heads[h].ikap, s, list[b].j);
+        const cplx one = 1.0, zero = 0.0;
+        if (nph == 0 || ns == 0) return;
+        if (heads.empty()) {
+            std::fill(psi.begin(), psi.end(), cplx{});
+            return;
         }
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrows, static_cast<int>(ns), nheads, &one, factors.data(), nrows,
+                    c.data(), nheads, &zero, psi.data(), nrows);
     };
     // The orbital terms of each state for the unit-19 records: q(o) =
     // w conj(c1(o) phase(o)), c(o) = c2(o) phase(o), in the rows of the orbitals.
@@ -282,29 +270,19 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             const std::size_t plane = static_cast<std::size_t>((s1 - 1) + nspin * (p - 1));
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (in.norbs == 1 && s2 != s1) continue;
-                for (const State& state : summed[first + static_cast<std::size_t>(s2 - 1)]) {
-                    const int j = state.j;
-                    const double w = state.w;
-                    std::fill(psi1.begin(), psi1.end(), cplx{});
-                    std::fill(psi2.begin(), psi2.end(), cplx{});
-                    for (std::size_t h = 0; h < heads.size(); ++h) {
-                        const Head& hd = heads[h];
-                        const cplx c = a.CLMBD(hd.lm, hd.atom, hd.ikap, s1, j);
-                        hr1[h] = potpar::real_part_pair(c);
-                        hi1[h] = potpar::imaginary_part_pair(c);
-                        if (s1p == s1) continue;
-                        const cplx c2p = a.CLMBD(hd.lm, hd.atom, hd.ikap, s1p, j);
-                        hr2[h] = potpar::real_part_pair(c2p);
-                        hi2[h] = potpar::imaginary_part_pair(c2p);
-                    }
-                    sum_heads(psi1.data(), hr1, hi1);
-                    if (s1p != s1) sum_heads(psi2.data(), hr2, hi2);
-                    const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
+                const std::vector<State>& list = summed[first + static_cast<std::size_t>(s2 - 1)];
+                psi_of(list, s1, coef1, psis1);
+                if (s1p != s1) psi_of(list, s1p, coef2, psis2);
+                for (std::size_t b = 0; b < list.size(); ++b) {
+                    const int j = list[b].j;
+                    const double w = list[b].w;
+                    const cplx* psi1 = psis1.data() + nph * b;
+                    const cplx* partner = s1p != s1 ? psis2.data() + nph * b : psi1;
                     if (nph > 0) {
                         if (s1p != s1)
-                            sums.add_pair(plane, nph, w, psi1.data(), psi2.data());
+                            sums.add_pair(plane, nph, w, psi1, partner);
                         else
-                            sums.add_state(plane, nph, w, psi1.data());
+                            sums.add_state(plane, nph, w, psi1);
                     }
                     if (in.keyt <= 0) continue;
                     for (std::size_t o = 0; o < orbitals.size(); ++o) {
@@ -314,7 +292,7 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
                         cq[o] = product(a.CLMBD(x.lm, x.atom, x.ikap, s1p, j), phase);
                     }
                     sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, q.data(), cq.data(),
-                                           partner.data());
+                                           partner);
                 }
             }
         }
