@@ -10,6 +10,7 @@
 #include <cblas.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace bands {
@@ -33,6 +34,8 @@ struct EnvelopeTable {
         std::array<double, 3> qc{};
         numkernels::LIB_YLMPHSUM(s, std::span<const double, 3>(q), mode, ipan - 1, qc, yl, ldyl, hk, {});
     }
+    cplx harmonic(int l, int m, int g) const { return yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)]; }
+    cplx radial(int l, int sort, int ikap, int g) const { return hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)]; }
     cplx factor(int l, int m, int sort, int ikap, int g) const {
         return product(yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)], hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)]);
     }
@@ -42,6 +45,20 @@ struct EnvelopeTable {
                 s.gplw[static_cast<std::size_t>(3 * i + 2)]};
     }
 };
+
+// The envelope table of the per-k sums, one per thread, made again only for
+// other sizes; zeroed at every use as a new one is.
+EnvelopeTable& k_point_table(const numkernels::EnvelopeSetup& s, int ng, int lmax) {
+    thread_local std::unique_ptr<EnvelopeTable> t;
+    const std::size_t nyl = static_cast<std::size_t>((lmax + 1) * (lmax + 1)) * static_cast<std::size_t>(ng + 1);
+    if (!t || &t->s != &s || t->ngmax != ng || t->yl.size() != nyl || t->hk.size() != numkernels::hk_index(s, 0, 0, 0, ng + 1)) {
+        t = std::make_unique<EnvelopeTable>(s, ng, lmax);
+    } else {
+        std::fill(t->yl.begin(), t->yl.end(), cplx{});
+        std::fill(t->hk.begin(), t->hk.end(), cplx{});
+    }
+    return *t;
+}
 
 int lmax_of(const PanelBasis& b) {
     int l = 0;
@@ -95,7 +112,8 @@ std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
 lattice::Vec3 shortest_k(const PlaneWaveSumInputs& in, std::size_t p0, int ik, const EnvelopeTable& env) {
     const auto& kp = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
     const lattice::Vec3 k{kp[0] + in.kshift[p0][0], kp[1] + in.kshift[p0][1], kp[2] + in.kshift[p0][2]};
-    std::vector<lattice::Vec3> gs;
+    thread_local std::vector<lattice::Vec3> gs;  // kept: one list per k-point of every pass
+    gs.clear();
     for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
     lattice::Vec3 shift{};
     return lattice::LIB_SHORTVEC(k, gs, shift);
@@ -186,7 +204,7 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             }
     if (!any && mode == 0) return;
 
-    EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
+    EnvelopeTable& env = k_point_table(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
     const lattice::Vec3 k = shortest_k(in, p0, ik, env);
     env.fill(k, 0, ipan);
 
@@ -211,9 +229,12 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     struct Head {
         int lm, atom, ikap;
     };
+    // The radial factor times the phase, hp(g), is that of every m of a channel.
     std::vector<Head> heads;
-    std::vector<cplx> factors;
-    factors.reserve(orbitals.size() * nph);
+    // The buffers of the k-point are kept from one call to the next.
+    thread_local std::vector<cplx> factors, hp;
+    factors.clear();
+    hp.resize(nph);
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             const int t = basis.sort(at);
@@ -221,15 +242,16 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                 if (!basis.in_basis(l, at, ikap)) continue;
                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
+                for (int g = 0; g <= ng; ++g) hp[static_cast<std::size_t>(g)] = product(env.radial(l, t, ikap, g), pha[g]);
                 for (int m = -l; m <= l; ++m) {
                     heads.push_back({l * l + l + m + 1, at, ikap});
-                    for (int g = 0; g <= ng; ++g) factors.push_back(product(env.factor(l, m, t, ikap, g), pha[g]));
+                    for (int g = 0; g <= ng; ++g) factors.push_back(product(env.harmonic(l, m, g), hp[static_cast<std::size_t>(g)]));
                     factors.resize(heads.size() * nph);
                 }
             }
         }
     const int nheads = static_cast<int>(heads.size()), nrows = static_cast<int>(nph);
-    std::vector<cplx> coef1, coef2, psis1, psis2;
+    thread_local std::vector<cplx> coef1, coef2, psis1, psis2;
     // psi of the states of one block, the coefficients of spin component s
     // gathered as the columns of C.
     const auto psi_of = [&](const std::vector<State>& list, int s, std::vector<cplx>& c, std::vector<cplx>& psi) {

@@ -36,7 +36,7 @@ struct PlaneWaveSumInputs;
 class PlaneWaveBandSums {
 public:
     // Columns gathered per plane before they are multiplied into its D.
-    static constexpr int kBatch = 48;
+    static constexpr int kBatch = 32;
 
     // Adds the state psi of weight w, with the partner conj(psi) psi, to
     // plane `plane` (0-based (s1 - 1) + nspin (p - 1)) of nph plane waves.
