@@ -15,72 +15,60 @@ namespace bands {
 PlaneWaveBandSums::Plane& PlaneWaveBandSums::plane_of(std::size_t plane, std::size_t nph, bool hermitian) {
     if (nph != nph_) {
         for (const Plane& q : planes_)
-            if (q.used || q.positive + q.negative + q.pairs > 0)
-                throw std::logic_error("PlaneWaveBandSums: another plane-wave count before the flush");
+            if (q.used) throw std::logic_error("PlaneWaveBandSums: another plane-wave count before the flush");
         nph_ = nph;
         planes_.clear();
     }
     if (plane >= planes_.size()) planes_.resize(plane + 1);
     Plane& p = planes_[plane];
-    const bool busy = p.used || p.positive + p.negative + p.pairs > 0;
-    if (busy && p.hermitian != hermitian) throw std::logic_error("PlaneWaveBandSums: a plane summed with two kinds of partner");
+    if (p.used && p.hermitian != hermitian) throw std::logic_error("PlaneWaveBandSums: a plane summed with two kinds of partner");
     p.hermitian = hermitian;
-    const std::size_t n = nph * static_cast<std::size_t>(kBatch);
     if (p.d.size() != nph * nph) p.d.resize(nph * nph);
-    if (p.cols.size() != n) p.cols.resize(n);
-    if (!hermitian && p.partners.size() != n) p.partners.resize(n);
     return p;
 }
 
-void PlaneWaveBandSums::multiply(Plane& p) {
-    const int n = static_cast<int>(nph_);
-    if (p.hermitian) {
-        // D += A A^H over the columns of positive weight, D -= A A^H over
-        // those of negative weight.
-        if (p.positive > 0) {
-            cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, p.positive, 1.0, p.cols.data(), n, p.used ? 1.0 : 0.0,
-                        p.d.data(), n);
-            p.used = true;
+void PlaneWaveBandSums::add_states(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi) {
+    if (nph == 0 || w.empty()) return;
+    Plane& p = plane_of(plane, nph, true);
+    // D += A A^H over the columns sqrt(w) conj(psi) of positive weight, then
+    // D -= A A^H over those of negative weight.
+    const std::size_t ns = w.size();
+    columns_.resize(nph * ns);
+    std::size_t positive = 0;
+    for (int sign : {1, -1}) {
+        std::size_t first = sign > 0 ? 0 : positive, count = 0;
+        for (std::size_t b = 0; b < ns; ++b) {
+            if ((w[b] > 0.0) != (sign > 0)) continue;
+            const double scale = std::sqrt(std::abs(w[b]));
+            cplx* col = columns_.data() + nph * (first + count++);
+            for (std::size_t g = 0; g < nph; ++g) col[g] = scale * std::conj(psi[g + nph * b]);
         }
-        if (p.negative > 0) {
-            const cplx* first = p.cols.data() + nph_ * static_cast<std::size_t>(kBatch - p.negative);
-            cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, p.negative, -1.0, first, n, p.used ? 1.0 : 0.0,
-                        p.d.data(), n);
-            p.used = true;
-        }
-        p.positive = p.negative = 0;
-        return;
-    }
-    if (p.pairs > 0) {
-        const cplx one = 1.0, beta = p.used ? 1.0 : 0.0;
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, p.pairs, &one, p.cols.data(), n, p.partners.data(), n,
-                    &beta, p.d.data(), n);
+        if (sign > 0) positive = count;
+        if (count == 0) continue;
+        const int n = static_cast<int>(nph);
+        cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, static_cast<int>(count), sign, columns_.data() + nph * first, n,
+                    p.used ? 1.0 : 0.0, p.d.data(), n);
         p.used = true;
     }
-    p.pairs = 0;
 }
 
-void PlaneWaveBandSums::add_state(std::size_t plane, std::size_t nph, double w, const cplx* psi) {
-    Plane& p = plane_of(plane, nph, true);
-    if (p.positive + p.negative == kBatch) multiply(p);
-    const double s = std::sqrt(std::abs(w));
-    cplx* col = w > 0.0 ? p.cols.data() + nph * static_cast<std::size_t>(p.positive++)
-                        : p.cols.data() + nph * static_cast<std::size_t>(kBatch - ++p.negative);
-    for (std::size_t g = 0; g < nph; ++g) col[g] = s * std::conj(psi[g]);
-}
-
-void PlaneWaveBandSums::add_pair(std::size_t plane, std::size_t nph, double w, const cplx* psi, const cplx* partner) {
+void PlaneWaveBandSums::add_pairs(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi,
+                                  const cplx* partner) {
+    if (nph == 0 || w.empty()) return;
     Plane& p = plane_of(plane, nph, false);
-    if (p.pairs == kBatch) multiply(p);
-    const std::size_t at = nph * static_cast<std::size_t>(p.pairs++);
-    for (std::size_t g = 0; g < nph; ++g) {
-        p.cols[at + g] = w * std::conj(psi[g]);
-        p.partners[at + g] = partner[g];
-    }
+    const std::size_t ns = w.size();
+    columns_.resize(nph * ns);
+    for (std::size_t b = 0; b < ns; ++b)
+        for (std::size_t g = 0; g < nph; ++g) columns_[g + nph * b] = w[b] * std::conj(psi[g + nph * b]);
+    const int n = static_cast<int>(nph);
+    const cplx one = 1.0, beta = p.used ? 1.0 : 0.0;
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, static_cast<int>(ns), &one, columns_.data(), n, partner, n, &beta,
+                p.d.data(), n);
+    p.used = true;
 }
 
 void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp,
-                                          const std::vector<int>& rows, const cplx* q, const cplx* c,
+                                          const std::vector<int>& rows, std::size_t ns, const cplx* q, const cplx* c,
                                           const cplx* partner) {
     Record* r = nullptr;
     for (Record& x : records_)
@@ -100,40 +88,24 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
     }
     if (r->n != n || r->ngexp != ngexp || r->rows != rows)
         throw std::logic_error("PlaneWaveBandSums: a record summed with two layouts");
-    const std::size_t no = rows.size(), nph = static_cast<std::size_t>(ngexp + 1);
-    if (r->pending == kBatch) multiply(*r);
-    if (r->q.empty()) {
-        r->q.resize(no * kBatch);
-        r->c.resize(no * kBatch);
-        r->partner.resize(nph * kBatch);
-    }
-    const std::size_t b = static_cast<std::size_t>(r->pending++);
-    std::copy(q, q + no, r->q.begin() + static_cast<std::ptrdiff_t>(b * no));
-    std::copy(c, c + no, r->c.begin() + static_cast<std::ptrdiff_t>(b * no));
-    std::copy(partner, partner + nph, r->partner.begin() + static_cast<std::ptrdiff_t>(b * nph));
-}
-
-void PlaneWaveBandSums::multiply(Record& r) {
-    if (r.pending == 0) return;
-    const int no = static_cast<int>(r.rows.size()), nph = r.ngexp + 1, k = r.pending;
-    const std::size_t n = static_cast<std::size_t>(r.n), uno = r.rows.size();
+    if (ns == 0 || rows.empty()) return;
+    const int no = static_cast<int>(rows.size()), nph = ngexp + 1, k = static_cast<int>(ns);
+    const std::size_t un = static_cast<std::size_t>(n), uno = rows.size();
     const cplx one = 1.0, zero = 0.0;
     product_.resize(uno * static_cast<std::size_t>(std::max(no, nph)));
     // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
-    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, no, k, &one, r.q.data(), no, r.c.data(), no, &zero,
-                product_.data(), no);
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, no, k, &one, q, no, c, no, &zero, product_.data(), no);
     for (std::size_t y = 0; y < uno; ++y)
         for (std::size_t x = 0; x < uno; ++x) {
-            const std::size_t rx = static_cast<std::size_t>(r.rows[x]), ry = static_cast<std::size_t>(r.rows[y]);
-            if (ry <= rx) r.values[rx + n * ry] += product_[x + uno * y];
+            const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
+            if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
         }
+    if (nph <= 0) return;
     // CPLW(r, g) += sum over states of q(r) partner(g).
-    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, r.q.data(), no, r.partner.data(), nph, &zero,
-                product_.data(), no);
-    cplx* cplw = r.values.data() + n * n;
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &zero, product_.data(), no);
+    cplx* cplw = r->values.data() + un * un;
     for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
-        for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(r.rows[x]) + n * g] += product_[x + uno * g];
-    r.pending = 0;
+        for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += product_[x + uno * g];
 }
 
 void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
@@ -142,7 +114,6 @@ void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
     const std::size_t nrho = static_cast<std::size_t>(in.nplw + 1);
     for (std::size_t ip = 0; ip < planes_.size(); ++ip) {
         Plane& p = planes_[ip];
-        multiply(p);
         if (!p.used) continue;
         p.used = false;
         if (nrho * (ip + 1) > a.RHOPLW.data.size()) throw std::logic_error("PlaneWaveBandSums: a plane outside RHOPLW");
@@ -170,16 +141,13 @@ void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
             }
         }
     }
-    for (Record& r : records_) {
-        multiply(r);
-        r.file->write(r.number, r.values);
-    }
+    for (const Record& r : records_) r.file->write(r.number, r.values);
     records_.clear();
 }
 
 bool PlaneWaveBandSums::empty() const {
     for (const Plane& p : planes_)
-        if (p.used || p.positive + p.negative + p.pairs > 0) return false;
+        if (p.used) return false;
     return records_.empty();
 }
 

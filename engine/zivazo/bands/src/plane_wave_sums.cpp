@@ -272,7 +272,8 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     };
     // The orbital terms of each state for the unit-19 records: q(o) =
     // w conj(c1(o) phase(o)), c(o) = c2(o) phase(o), in the rows of the orbitals.
-    std::vector<cplx> q(orbitals.size()), cq(orbitals.size());
+    thread_local std::vector<cplx> q, cq;
+    std::vector<double> weights;
     std::vector<int> rows;
     for (const Orbital& o : orbitals) rows.push_back(o.row - 1);
     // The density of the summed bands, D(g1, g2) = sum over states of
@@ -293,29 +294,29 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (in.norbs == 1 && s2 != s1) continue;
                 const std::vector<State>& list = summed[first + static_cast<std::size_t>(s2 - 1)];
+                if (list.empty()) continue;
                 psi_of(list, s1, coef1, psis1);
                 if (s1p != s1) psi_of(list, s1p, coef2, psis2);
-                for (std::size_t b = 0; b < list.size(); ++b) {
-                    const int j = list[b].j;
-                    const double w = list[b].w;
-                    const cplx* psi1 = psis1.data() + nph * b;
-                    const cplx* partner = s1p != s1 ? psis2.data() + nph * b : psi1;
-                    if (nph > 0) {
-                        if (s1p != s1)
-                            sums.add_pair(plane, nph, w, psi1, partner);
-                        else
-                            sums.add_state(plane, nph, w, psi1);
-                    }
-                    if (in.keyt <= 0) continue;
-                    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+                weights.clear();
+                for (const State& st : list) weights.push_back(st.w);
+                const cplx* partner = s1p != s1 ? psis2.data() : psis1.data();
+                if (s1p != s1)
+                    sums.add_pairs(plane, nph, weights, psis1.data(), partner);
+                else
+                    sums.add_states(plane, nph, weights, psis1.data());
+                if (in.keyt <= 0) continue;
+                const std::size_t no = orbitals.size();
+                q.resize(no * list.size());
+                cq.resize(q.size());
+                for (std::size_t b = 0; b < list.size(); ++b)
+                    for (std::size_t o = 0; o < no; ++o) {
                         const Orbital& x = orbitals[o];
                         const cplx phase = pa[static_cast<std::size_t>(x.atom - 1)];
-                        q[o] = w * std::conj(product(a.CLMBD(x.lm, x.atom, x.ikap, s1, j), phase));
-                        cq[o] = product(a.CLMBD(x.lm, x.atom, x.ikap, s1p, j), phase);
+                        q[o + no * b] = list[b].w * std::conj(product(a.CLMBD(x.lm, x.atom, x.ikap, s1, list[b].j), phase));
+                        cq[o + no * b] = product(a.CLMBD(x.lm, x.atom, x.ikap, s1p, list[b].j), phase);
                     }
-                    sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, q.data(), cq.data(),
-                                           partner);
-                }
+                sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, list.size(), q.data(), cq.data(),
+                                       partner);
             }
         }
 }

@@ -197,9 +197,8 @@ TEST_F(PlaneWaves, TabledDifferencesGiveTheDensityOfTheBox) {
 // The density summed over the k-points of a panel and scattered once, and
 // the unit-19 records kept in memory until then, equal those written at
 // every point: with one or two spins, the two-component orbitals (whose
-// spin-off-diagonal part is no Hermitian product), both passes, weights of
-// either sign and more states than one batch of columns; after a flush the
-// kept sums start from nothing.
+// spin-off-diagonal part is no Hermitian product), both passes and weights
+// of either sign; after a flush the kept sums start from nothing.
 TEST_F(PlaneWaves, SumsKeptOverThePanelEqualThoseOfEveryPoint) {
     struct Layout {
         int nspin, norbs;

@@ -5,8 +5,8 @@
 // v(g1) partner(g2) to the plane wave G(g2) - G(g1).  The plane-wave list,
 // and so the difference of every pair, is that of the whole pass: the
 // scatter is linear and needs doing once, on the sum of D over the k-points.
-// The states' columns are gathered until a batch is full and then multiplied
-// into a kept D, one per plane of RHOPLW (spin, orbital part).  Where the
+// The states of each block are multiplied into a kept D, one per plane of
+// RHOPLW (spin, orbital part).  Where the
 // partner is the state itself (every plane but the spin-off-diagonal one of
 // the two-component case) D is Hermitian: its upper triangle is enough, made
 // as a rank-k update of the columns scaled with sqrt|w|, the states of
@@ -14,7 +14,7 @@
 //
 // The orbital records of unit 19 (AINT, CPLW), sums over the states of
 // q(r) c(r2) and q(r) partner(g), are kept in memory as well: read from the
-// file at their first use in the panel, added to a batch of states at a
+// file at their first use in the panel, added to a block of states at a
 // time, and written back at the flush.
 //
 // flush() must run before anything reads RHOPLW or unit 19 (the panel's
@@ -23,6 +23,7 @@
 #include "bands/band_arrays.h"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace potpar {
@@ -35,22 +36,21 @@ struct PlaneWaveSumInputs;
 
 class PlaneWaveBandSums {
 public:
-    // Columns gathered per plane before they are multiplied into its D.
-    static constexpr int kBatch = 32;
+    // Adds the states of one block to plane `plane` (0-based (s1 - 1) +
+    // nspin (p - 1)) of nph plane waves: psi holds their expansions as
+    // columns (nph, w.size()), each state with weight w and the partner
+    // conj(psi) psi.
+    void add_states(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi);
+    // The same with the partner conj(psi) partner, partner shaped as psi.
+    void add_pairs(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi, const cplx* partner);
 
-    // Adds the state psi of weight w, with the partner conj(psi) psi, to
-    // plane `plane` (0-based (s1 - 1) + nspin (p - 1)) of nph plane waves.
-    void add_state(std::size_t plane, std::size_t nph, double w, const cplx* psi);
-    // Adds the state with the partner conj(psi) partner, weight w.
-    void add_pair(std::size_t plane, std::size_t nph, double w, const cplx* psi, const cplx* partner);
-
-    // The orbital terms of one state into unit-19 record `record` of `file`
+    // The orbital terms of ns states into unit-19 record `record` of `file`
     // (n bands, plane waves 0..ngexp; read from the file at its first use in
-    // the panel): AINT(r, r2) += q(r) c(r2) for r2 <= r and CPLW(r, g) +=
-    // q(r) partner(g), r = rows[o] + 1 of the orbitals o.  The states are
-    // gathered and added a batch at a time as two matrix products.
+    // the panel): AINT(r, r2) += sum of q(r) c(r2) for r2 <= r and CPLW(r, g)
+    // += sum of q(r) partner(g), r = rows[o] + 1 of the orbitals o.  q and c
+    // are (orbitals, ns), partner (ngexp + 1, ns), a column per state.
     void add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp, const std::vector<int>& rows,
-                           const cplx* q, const cplx* c, const cplx* partner);
+                           std::size_t ns, const cplx* q, const cplx* c, const cplx* partner);
 
     // Adds the kept density into RHOPLW, writes the kept records to unit 19
     // and starts empty.
@@ -59,30 +59,24 @@ public:
 
 private:
     struct Plane {
-        bool used = false;       // D holds sums
-        bool hermitian = true;   // partner is the state itself: upper triangle of D only
-        int positive = 0;        // columns of positive weight, from the left of `cols`
-        int negative = 0;        // of negative weight, from the right
-        int pairs = 0;           // general planes: columns of `cols` and `partners`
-        std::vector<cplx> d, cols, partners;
+        bool used = false;      // D holds sums
+        bool hermitian = true;  // partner is the state itself: upper triangle of D only
+        std::vector<cplx> d;
     };
     struct Record {
         long long number = 0;
         potpar::RecordFile* file = nullptr;
         int n = 0, ngexp = 0;
-        std::vector<int> rows;   // 0-based rows of the orbitals
+        std::vector<int> rows;     // 0-based rows of the orbitals
         std::vector<cplx> values;  // AINT(n, n), then CPLW(n, 0..ngexp)
-        int pending = 0;         // states gathered: q, c (per orbital) and partner (per plane wave)
-        std::vector<cplx> q, c, partner;
     };
     Plane& plane_of(std::size_t plane, std::size_t nph, bool hermitian);
-    void multiply(Plane& p);
-    void multiply(Record& r);
 
     std::size_t nph_ = 0;
     std::vector<Plane> planes_;
     std::vector<Record> records_;
-    std::vector<cplx> product_;  // one batch's terms before they are added to a record
+    std::vector<cplx> columns_;  // the scaled columns of one block
+    std::vector<cplx> product_;  // one block's orbital terms before they are added to a record
 };
 
 }  // namespace bands
