@@ -11,6 +11,12 @@
 #include <stdexcept>
 
 namespace bands {
+namespace {
+
+// Blocks of columns the upper triangle of a Hermitian D is made in.
+constexpr std::size_t kTriangleBlocks = 4;
+
+}  // namespace
 
 PlaneWaveBandSums::Plane& PlaneWaveBandSums::plane_of(std::size_t plane, std::size_t nph, bool hermitian) {
     if (nph != nph_) {
@@ -46,8 +52,17 @@ void PlaneWaveBandSums::add_states(std::size_t plane, std::size_t nph, std::span
         if (sign > 0) positive = count;
         if (count == 0) continue;
         const int n = static_cast<int>(nph);
-        cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, static_cast<int>(count), sign, columns_.data() + nph * first, n,
-                    p.used ? 1.0 : 0.0, p.d.data(), n);
+        // Only the upper triangle is read: a block of columns needs the rows
+        // down to its last column.  (A rank-k update routine would do the
+        // same with half the work but touches more of the BLAS buffers.)
+        const cplx alpha = static_cast<double>(sign), beta = p.used ? 1.0 : 0.0;
+        const cplx* cols = columns_.data() + nph * first;
+        const std::size_t width = (nph + kTriangleBlocks - 1) / kTriangleBlocks;
+        for (std::size_t c0 = 0; c0 < nph; c0 += width) {
+            const std::size_t w = std::min(width, nph - c0);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(c0 + w), static_cast<int>(w),
+                        static_cast<int>(count), &alpha, cols, n, cols + c0, n, &beta, p.d.data() + nph * c0, n);
+        }
         p.used = true;
     }
 }
