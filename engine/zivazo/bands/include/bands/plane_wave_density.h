@@ -6,11 +6,10 @@
 // and so the difference of every pair, is that of the whole pass: the
 // scatter is linear and needs doing once, on the sum of D over the k-points.
 // The states of each block are multiplied into a kept D, one per plane of
-// RHOPLW (spin, orbital part).  Where the
-// partner is the state itself (every plane but the spin-off-diagonal one of
-// the two-component case) D is Hermitian: its upper triangle is enough, made
-// as a rank-k update of the columns scaled with sqrt|w|, the states of
-// negative weight subtracted.
+// RHOPLW (spin, orbital part).  Where the partner is the state itself
+// (every plane but the spin-off-diagonal one of the two-component case) D
+// is Hermitian: its upper triangle is enough, made from the columns scaled
+// with sqrt|w|, the states of negative weight subtracted.
 //
 // The orbital records of unit 19 (AINT, CPLW), sums over the states of
 // q(r) c(r2) and q(r) partner(g), are kept in memory as well: read from the
