@@ -405,6 +405,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
 }
 
 void BandPassWork::close_panel(int p) {
+    pw_kept_.flush(*arrays_, pw_sums_);
     bands::BND_TOSEND(p, 0, *arrays_, pw_sums_);
     if (pulay_) pulay_->close_panel(p, *arrays_, pw_sums_);
     scratch_->close_panel_files();
@@ -433,7 +434,7 @@ void BandPassWork::k_sums(int k, int p, int mode) {
     if (pulay_) pulay_->sphere_terms(k, p, mode, *arrays_, basis_, files_);
     bands::LMTBND(k, p, mode, *arrays_, sum_inputs());
     if (pulay_) pulay_->interstitial_terms(k, p, mode, *arrays_, pw_sums_, files_);
-    bands::BND_TOSINT(k, p, mode, *arrays_, pw_sums_);
+    bands::BND_TOSINT(k, p, mode, *arrays_, pw_sums_, &pw_kept_);
     if (pulay_) pulay_->accumulate(k, p, mode, *arrays_, pw_sums_);
 }
 
@@ -470,6 +471,7 @@ void BandPassWork::open_reaccumulation() {
 }
 
 void BandPassWork::close_reaccumulation() {
+    pw_kept_.flush(*arrays_, pw_sums_);
     bands::BND_TOSEND(1, 0, *arrays_, pw_sums_);
     if (pulay_) pulay_->close_panel(1, *arrays_, pw_sums_);
     scratch_->close_panel_files();

@@ -10,6 +10,7 @@
 #include <cblas.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace bands {
@@ -33,6 +34,8 @@ struct EnvelopeTable {
         std::array<double, 3> qc{};
         numkernels::LIB_YLMPHSUM(s, std::span<const double, 3>(q), mode, ipan - 1, qc, yl, ldyl, hk, {});
     }
+    cplx harmonic(int l, int m, int g) const { return yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)]; }
+    cplx radial(int l, int sort, int ikap, int g) const { return hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)]; }
     cplx factor(int l, int m, int sort, int ikap, int g) const {
         return product(yl[static_cast<std::size_t>(l * l + l + m + ldyl * g)], hk[numkernels::hk_index(s, l, sort - 1, ikap - 1, g)]);
     }
@@ -42,6 +45,20 @@ struct EnvelopeTable {
                 s.gplw[static_cast<std::size_t>(3 * i + 2)]};
     }
 };
+
+// The envelope table of the per-k sums, one per thread, made again only for
+// other sizes; zeroed at every use as a new one is.
+EnvelopeTable& k_point_table(const numkernels::EnvelopeSetup& s, int ng, int lmax) {
+    thread_local std::unique_ptr<EnvelopeTable> t;
+    const std::size_t nyl = static_cast<std::size_t>((lmax + 1) * (lmax + 1)) * static_cast<std::size_t>(ng + 1);
+    if (!t || &t->s != &s || t->ngmax != ng || t->yl.size() != nyl || t->hk.size() != numkernels::hk_index(s, 0, 0, 0, ng + 1)) {
+        t = std::make_unique<EnvelopeTable>(s, ng, lmax);
+    } else {
+        std::fill(t->yl.begin(), t->yl.end(), cplx{});
+        std::fill(t->hk.begin(), t->hk.end(), cplx{});
+    }
+    return *t;
+}
 
 int lmax_of(const PanelBasis& b) {
     int l = 0;
@@ -95,7 +112,8 @@ std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
 lattice::Vec3 shortest_k(const PlaneWaveSumInputs& in, std::size_t p0, int ik, const EnvelopeTable& env) {
     const auto& kp = in.kpt[p0][static_cast<std::size_t>(ik - 1)];
     const lattice::Vec3 k{kp[0] + in.kshift[p0][0], kp[1] + in.kshift[p0][1], kp[2] + in.kshift[p0][2]};
-    std::vector<lattice::Vec3> gs;
+    thread_local std::vector<lattice::Vec3> gs;  // kept: one list per k-point of every pass
+    gs.clear();
     for (int i = 0; i < in.nghan; ++i) gs.push_back(env.g(i));
     lattice::Vec3 shift{};
     return lattice::LIB_SHORTVEC(k, gs, shift);
@@ -140,7 +158,9 @@ void prepare_differences(PlaneWaveSumInputs& in) {
             in.differences[g1 + n * g2] = in.box->difference(static_cast<int>(g2), static_cast<int>(g1));
 }
 
-void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
+namespace {
+
+void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums) {
     if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
     if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
     const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
@@ -184,7 +204,7 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
             }
     if (!any && mode == 0) return;
 
-    EnvelopeTable env(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
+    EnvelopeTable& env = k_point_table(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
     const lattice::Vec3 k = shortest_k(in, p0, ik, env);
     env.fill(k, 0, ipan);
 
@@ -198,20 +218,23 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     }
 
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
-    std::vector<cplx> psi1(static_cast<std::size_t>(in.nghan + 1)), psi2(psi1.size());
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
     const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
     // The plane-wave factors of every head orbital at this k, which no band
-    // changes: envelope times phase, orbital after orbital in the order of
-    // the band loop (tail energy, atom, l, m), each up to its own cut.
+    // changes: envelope times phase, as the columns F(g, h) of a matrix in
+    // the order of the band loop (tail energy, atom, l, m), each zero beyond
+    // its own cut.  psi = F c of every summed state is then one product per
+    // block of states.
     struct Head {
-        int lm, atom, ikap, ng;
-        std::size_t from;
+        int lm, atom, ikap;
     };
+    // The radial factor times the phase, hp(g), is that of every m of a channel.
     std::vector<Head> heads;
-    std::vector<cplx> factors;
-    factors.reserve(orbitals.size() * nph);
+    // The buffers of the k-point are kept from one call to the next.
+    thread_local std::vector<cplx> factors, hp;
+    factors.clear();
+    hp.resize(nph);
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             const int t = basis.sort(at);
@@ -219,66 +242,44 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                 if (!basis.in_basis(l, at, ikap)) continue;
                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
+                for (int g = 0; g <= ng; ++g) hp[static_cast<std::size_t>(g)] = product(env.radial(l, t, ikap, g), pha[g]);
                 for (int m = -l; m <= l; ++m) {
-                    heads.push_back({l * l + l + m + 1, at, ikap, ng, factors.size()});
-                    for (int g = 0; g <= ng; ++g) factors.push_back(product(env.factor(l, m, t, ikap, g), pha[g]));
+                    heads.push_back({l * l + l + m + 1, at, ikap});
+                    for (int g = 0; g <= ng; ++g) factors.push_back(product(env.harmonic(l, m, g), hp[static_cast<std::size_t>(g)]));
+                    factors.resize(heads.size() * nph);
                 }
             }
         }
-    // psi(g) = sum of factor(g) c over the heads, the heads added in turn to
-    // each element from zero, each up to its own cut; four elements side by
-    // side where every head reaches them.
-    std::size_t head_min = heads.empty() ? 0 : nph, head_max = 0;
-    for (const Head& h : heads) {
-        const std::size_t end = static_cast<std::size_t>(std::max(h.ng + 1, 0));
-        head_min = std::min(head_min, end);
-        head_max = std::max(head_max, end);
-    }
-    std::vector<potpar::ComplexPair> hr1(heads.size()), hi1(heads.size()), hr2(heads.size()), hi2(heads.size());
-    const auto sum_heads = [&](cplx* psi, const std::vector<potpar::ComplexPair>& cr, const std::vector<potpar::ComplexPair>& ci) {
-        std::size_t g = 0;
-        for (; g + 4 <= head_min; g += 4) {
-            potpar::ComplexPair a0{}, a1{}, a2{}, a3{};
-            for (std::size_t h = 0; h < heads.size(); ++h) {
-                const cplx* x = factors.data() + heads[h].from + g;
-                a0 += potpar::times(x[0], cr[h], ci[h]);
-                a1 += potpar::times(x[1], cr[h], ci[h]);
-                a2 += potpar::times(x[2], cr[h], ci[h]);
-                a3 += potpar::times(x[3], cr[h], ci[h]);
-            }
-            psi[g] = potpar::as_complex(a0);
-            psi[g + 1] = potpar::as_complex(a1);
-            psi[g + 2] = potpar::as_complex(a2);
-            psi[g + 3] = potpar::as_complex(a3);
-        }
-        for (; g < head_max; ++g) {
-            potpar::ComplexPair acc{};
+    const int nheads = static_cast<int>(heads.size()), nrows = static_cast<int>(nph);
+    thread_local std::vector<cplx> coef1, coef2, psis1, psis2;
+    // psi of the states of one block, the coefficients of spin component s
+    // gathered as the columns of C.
+    const auto psi_of = [&](const std::vector<State>& list, int s, std::vector<cplx>& c, std::vector<cplx>& psi) {
+        const std::size_t ns = list.size();
+        c.resize(heads.size() * ns);
+        psi.resize(nph * ns);
+        for (std::size_t b = 0; b < ns; ++b)
             for (std::size_t h = 0; h < heads.size(); ++h)
-                if (static_cast<int>(g) <= heads[h].ng) acc += potpar::times(factors[heads[h].from + g], cr[h], ci[h]);
-            psi[g] = potpar::as_complex(acc);
+                c[h + heads.size() * b] = a.CLMBD(heads[h].lm, heads[h].atom, heads[h].ikap, s, list[b].j);
+        const cplx one = 1.0, zero = 0.0;
+        if (nph == 0 || ns == 0) return;
+        if (heads.empty()) {
+            std::fill(psi.begin(), psi.end(), cplx{});
+            return;
         }
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrows, static_cast<int>(ns), nheads, &one, factors.data(), nrows,
+                    c.data(), nheads, &zero, psi.data(), nrows);
     };
-    const bool tabled = in.differences.size() == nph * nph;
-    std::vector<cplx> buf;
-    std::vector<cplx> c1(orbitals.size()), c2(orbitals.size());
-    // q of every summed state and orbital, as the pairs of its parts that
-    // multiply a plane-wave factor: (q_r, q_r) and (-q_i, q_i).
-    std::vector<potpar::ComplexPair> qr, qi, pv, ps;
-    qr.reserve(orbitals.size() * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
-    qi.reserve(qr.capacity());
-    // The density of the summed bands is D(g1, g2) = sum over bands of
-    // v(g1) partner(g2), a matrix product, added to the plane wave of
-    // G(g2) - G(g1): the differences are looked up once per pass (or once
-    // per k-point without the table), not once per band.  D is formed a
-    // block of columns at a time, so that its size does not grow with the
-    // square of the plane-wave count.
-    constexpr std::size_t kColumnBlock = 256;
-    std::vector<cplx> vcols, pcols;
-    vcols.reserve(nph * static_cast<std::size_t>(std::max(in.itop[p0], 0)));
-    pcols.reserve(vcols.capacity());
-    // The product buffer, which the BLAS call overwrites, kept between calls.
-    thread_local std::vector<cplx> dmat;
-    if (dmat.size() < nph * std::min(nph, kColumnBlock)) dmat.resize(nph * std::min(nph, kColumnBlock));
+    // The orbital terms of each state for the unit-19 records: q(o) =
+    // w conj(c1(o) phase(o)), c(o) = c2(o) phase(o), in the rows of the orbitals.
+    thread_local std::vector<cplx> q, cq;
+    std::vector<double> weights;
+    std::vector<int> rows;
+    for (const Orbital& o : orbitals) rows.push_back(o.row - 1);
+    // The density of the summed bands, D(g1, g2) = sum over states of
+    // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), and the
+    // orbital records go to the kept sums: the pass's plane-wave list is the
+    // same at every k-point, so D is summed over them and scattered once.
     std::size_t block = 0;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
@@ -289,105 +290,45 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
             bool none = true;
             for (std::size_t b = first; b < block; ++b) none = none && summed[b].empty();
             if (none) continue;
-            if (in.keyt > 0) read_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
+            const std::size_t plane = static_cast<std::size_t>((s1 - 1) + nspin * (p - 1));
             for (int s2 = 1; s2 <= nspin; ++s2) {
                 if (in.norbs == 1 && s2 != s1) continue;
-                vcols.clear();
-                pcols.clear();
-                qr.clear();
-                qi.clear();
-                for (const State& state : summed[first + static_cast<std::size_t>(s2 - 1)]) {
-                    const int j = state.j;
-                    const double w = state.w;
-                    std::fill(psi1.begin(), psi1.end(), cplx{});
-                    std::fill(psi2.begin(), psi2.end(), cplx{});
-                    for (std::size_t h = 0; h < heads.size(); ++h) {
-                        const Head& hd = heads[h];
-                        const cplx c = a.CLMBD(hd.lm, hd.atom, hd.ikap, s1, j);
-                        hr1[h] = potpar::real_part_pair(c);
-                        hi1[h] = potpar::imaginary_part_pair(c);
-                        if (s1p == s1) continue;
-                        const cplx c2p = a.CLMBD(hd.lm, hd.atom, hd.ikap, s1p, j);
-                        hr2[h] = potpar::real_part_pair(c2p);
-                        hi2[h] = potpar::imaginary_part_pair(c2p);
-                    }
-                    sum_heads(psi1.data(), hr1, hi1);
-                    if (s1p != s1) sum_heads(psi2.data(), hr2, hi2);
-                    const std::vector<cplx>& partner = s1p != s1 ? psi2 : psi1;
-                    for (int g = 0; g <= ngexp; ++g) {
-                        vcols.push_back(w * std::conj(psi1[static_cast<std::size_t>(g)]));
-                        pcols.push_back(partner[static_cast<std::size_t>(g)]);
-                    }
-                    if (in.keyt <= 0) continue;
-                    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+                const std::vector<State>& list = summed[first + static_cast<std::size_t>(s2 - 1)];
+                if (list.empty()) continue;
+                psi_of(list, s1, coef1, psis1);
+                if (s1p != s1) psi_of(list, s1p, coef2, psis2);
+                weights.clear();
+                for (const State& st : list) weights.push_back(st.w);
+                const cplx* partner = s1p != s1 ? psis2.data() : psis1.data();
+                if (s1p != s1)
+                    sums.add_pairs(plane, nph, weights, psis1.data(), partner);
+                else
+                    sums.add_states(plane, nph, weights, psis1.data());
+                if (in.keyt <= 0) continue;
+                const std::size_t no = orbitals.size();
+                q.resize(no * list.size());
+                cq.resize(q.size());
+                for (std::size_t b = 0; b < list.size(); ++b)
+                    for (std::size_t o = 0; o < no; ++o) {
                         const Orbital& x = orbitals[o];
-                        c1[o] = a.CLMBD(x.lm, x.atom, x.ikap, s1, j);
-                        c2[o] = a.CLMBD(x.lm, x.atom, x.ikap, s1p, j);
+                        const cplx phase = pa[static_cast<std::size_t>(x.atom - 1)];
+                        q[o + no * b] = list[b].w * std::conj(product(a.CLMBD(x.lm, x.atom, x.ikap, s1, list[b].j), phase));
+                        cq[o + no * b] = product(a.CLMBD(x.lm, x.atom, x.ikap, s1p, list[b].j), phase);
                     }
-                    for (std::size_t o = 0; o < orbitals.size(); ++o) {
-                        const Orbital& x = orbitals[o];
-                        const cplx q = w * std::conj(product(c1[o], pa[static_cast<std::size_t>(x.atom - 1)]));
-                        qr.push_back(potpar::real_part_pair(q));
-                        qi.push_back(potpar::imaginary_part_pair(q));
-                        for (std::size_t o2 = 0; o2 < orbitals.size(); ++o2) {
-                            const Orbital& y = orbitals[o2];
-                            if (y.row <= x.row) {
-                                cplx& e = a.AINT(x.row, y.row);
-                                const cplx z = product(product(q, c2[o2]), pa[static_cast<std::size_t>(y.atom - 1)]);
-                                e = {e.real() + z.real(), e.imag() + z.imag()};
-                            }
-                        }
-                    }
-                }
-                const int nb = static_cast<int>(vcols.size() / nph), n = static_cast<int>(nph);
-                // CPLW(row, g) += q(row) partner(g) of every summed state in
-                // turn, each element held while the states are added to it.
-                if (in.keyt > 0 && nb > 0) {
-                    const std::size_t no = orbitals.size(), nbs = static_cast<std::size_t>(nb);
-                    // partner(g) of every state, (p_r, p_i) and (p_i, p_r), read once per plane wave.
-                    pv.resize(nbs);
-                    ps.resize(nbs);
-                    for (std::size_t g = 0; g < nph; ++g) {
-                        for (std::size_t b = 0; b < nbs; ++b) {
-                            const cplx x = pcols[b * nph + g];
-                            pv[b] = potpar::ComplexPair{x.real(), x.imag()};
-                            ps[b] = potpar::ComplexPair{x.imag(), x.real()};
-                        }
-                        cplx* column = &a.CPLW(1, static_cast<int>(g));
-                        for (std::size_t o = 0; o < no; ++o) {
-                            cplx& element = column[orbitals[o].row - 1];
-                            potpar::ComplexPair acc{element.real(), element.imag()};
-                            for (std::size_t b = 0; b < nbs; ++b) acc += pv[b] * qr[b * no + o] + ps[b] * qi[b * no + o];
-                            element = potpar::as_complex(acc);
-                        }
-                    }
-                }
-                if (nb > 0) {
-                    const cplx one = 1.0, zero = 0.0;
-                    const auto rho = rho_plane(a, in.nplw, s1, p);
-                    for (std::size_t c0 = 0; c0 < nph; c0 += kColumnBlock) {
-                        const std::size_t width = std::min(kColumnBlock, nph - c0);
-                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, static_cast<int>(width), nb, &one,
-                                    vcols.data(), n, pcols.data() + c0, n, &zero, dmat.data(), n);
-                        for (std::size_t c = 0; c < width; ++c) {
-                            const int g2 = static_cast<int>(c0 + c);
-                            const cplx* column = dmat.data() + c * nph;
-                            if (tabled) {
-                                const int* d = in.differences.data() + (c0 + c) * nph;
-                                for (std::size_t g1 = 0; g1 < nph; ++g1)
-                                    if (d[g1] >= 0) rho[static_cast<std::size_t>(d[g1])] += column[g1];
-                                continue;
-                            }
-                            for (std::size_t g1 = 0; g1 < nph; ++g1) {
-                                const int d = in.box->difference(g2, static_cast<int>(g1));
-                                if (d >= 0) rho[static_cast<std::size_t>(d)] += column[g1];
-                            }
-                        }
-                    }
-                }
-                if (in.keyt > 0) write_transfer(*in.scratch->plane_wave_file(), rec, a, nband, ngexp, buf);
+                sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, list.size(), q.data(), cq.data(),
+                                       partner);
             }
         }
+}
+
+}  // namespace
+
+void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums* kept) {
+    // Without a kept sum the k-point's sums go to RHOPLW and unit 19 at once.
+    PlaneWaveBandSums own;
+    PlaneWaveBandSums& sums = kept ? *kept : own;
+    sum_k_point(ik, ipan, mode, a, in, sums);
+    if (!kept) own.flush(a, in);
 }
 
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {

@@ -97,6 +97,17 @@ void LIB_YLMPHSUM(const EnvelopeSetup& s, std::span<const double, 3> q, int mode
                 }
                 const cplx w = w_at(l, kappa, sort);
                 const double inv4eta2 = 1.0 / (4.0 * ch.eta * ch.eta);
+                if (e.imag() == 0.0) {
+                    // A real tail energy: the complex division by (k2 - e, -0)
+                    // is the division of both parts by k2 - e, exactly.
+                    for (int g = 0; g <= g_last; ++g) {
+                        const auto k = wave_vector(g);
+                        const double k2 = k[0] * k[0] + k[1] * k[1] + k[2] * k[2];
+                        const double x = std::exp(-k2 * inv4eta2), d = k2 - e.real();
+                        hk[hk_index(s, l, sort, kappa, g)] = cplx(w.real() * x / d, w.imag() * x / d);
+                    }
+                    continue;
+                }
                 for (int g = 0; g <= g_last; ++g) {
                     const auto k = wave_vector(g);
                     const double k2 = k[0] * k[0] + k[1] * k[1] + k[2] * k[2];

@@ -119,12 +119,16 @@ TEST(YlmPhSum, SolidHarmonicsAndRadialFactors) {
         EXPECT_NEAR(std::abs(got - cplx(c.re, c.im)), 0.0, 1e-14) << c.g << " " << c.l << " " << c.m;
     }
     // Radial factor (4 pi / V) S^(l+1) / (2l-1)!! exp(E/(4 eta^2)) exp(-K^2/(4 eta^2)) / (K^2 - E)
-    // for l = 2, sort 0, kappa 1 at plane wave 3: K = (-0.9, 1.2, -0.3), K^2 = 2.34.
+    // for l = 2, sort 0 at plane wave 3: K = (-0.9, 1.2, -0.3), K^2 = 2.34;
+    // kappa 0 has a real tail energy, kappa 1 a complex one.
     const double eta = 1.0;
-    const cplx e(-1.2, 0.1);
-    const cplx want = 4.0 * std::numbers::pi / 7.5 * std::pow(1.1, 3) / 3.0 * std::exp(e / (4 * eta * eta)) *
-                      std::exp(-2.34 / (4 * eta * eta)) / (2.34 - e);
-    EXPECT_NEAR(std::abs(r.hk[hk_index(s, 2, 0, 1, 3)] - want), 0.0, 1e-14);
+    for (int kappa = 0; kappa <= 1; ++kappa) {
+        const cplx e = s.energy[static_cast<std::size_t>(kappa)];
+        const cplx want = 4.0 * std::numbers::pi / 7.5 * std::pow(1.1, 3) / 3.0 * std::exp(e / (4 * eta * eta)) *
+                          std::exp(-2.34 / (4 * eta * eta)) / (2.34 - e);
+        EXPECT_NEAR(std::abs(r.hk[hk_index(s, 2, 0, kappa, 3)] - want), 0.0, 1e-14) << kappa;
+        EXPECT_GT(std::abs(want), 1e-3);
+    }
     // Mode 1 runs to each channel's count (3), not to the Hankel count (4).
     EXPECT_EQ(r.hk[hk_index(s, 0, 0, 0, 4)], sentinel);
     EXPECT_NE(r.yl[9 * 4], sentinel);

@@ -221,6 +221,9 @@ private:
     // every panel; nplw is -1 without plane waves.
     std::vector<bands::PanelBasis> panel_bases_;
     bands::PlaneWaveSumInputs pw_sums_;
+    // The plane-wave density and unit-19 records of the open panel, summed
+    // over its k-points and flushed when it closes.
+    bands::PlaneWaveBandSums pw_kept_;
     const potpar::InterstitialInput* interstitial_ = nullptr;  // null: no plane waves
     // The tetrahedron count.
     tetrahedra::BandPassMeshes meshes_;

@@ -7,6 +7,7 @@
 
 #include "bands/band_scratch.h"
 #include "bands/lmto_bands.h"
+#include "bands/plane_wave_density.h"
 
 #include <array>
 #include <functional>
@@ -49,8 +50,11 @@ struct PlaneWaveSumInputs {
 // Fills `differences` from `box` and the plane-wave counts.
 void prepare_differences(PlaneWaveSumInputs& in);
 
-// BND_TOSINT(IK, IPAN, MODE).
-void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
+// BND_TOSINT(IK, IPAN, MODE).  With `kept` the density and the unit-19
+// records of the k-point are added to it, and reach RHOPLW and unit 19 at
+// its flush (before BND_TOSEND); without, at once.
+void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in,
+                PlaneWaveBandSums* kept = nullptr);
 // BND_TOSEND(IPAN, MODE).
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
 

@@ -1,0 +1,81 @@
+#pragma once
+// The plane-wave band sums of a panel kept in memory over its k-points.
+//
+// The smooth density of the summed bands adds D(g1, g2) = sum over states of
+// v(g1) partner(g2) to the plane wave G(g2) - G(g1).  The plane-wave list,
+// and so the difference of every pair, is that of the whole pass: the
+// scatter is linear and needs doing once, on the sum of D over the k-points.
+// The states of each block are multiplied into a kept D, one per plane of
+// RHOPLW (spin, orbital part).  Where the partner is the state itself
+// (every plane but the spin-off-diagonal one of the two-component case) D
+// is Hermitian: its upper triangle is enough, made from the columns scaled
+// with sqrt|w|, the states of negative weight subtracted.
+//
+// The orbital records of unit 19 (AINT, CPLW), sums over the states of
+// q(r) c(r2) and q(r) partner(g), are kept in memory as well: read from the
+// file at their first use in the panel, added to a block of states at a
+// time, and written back at the flush.
+//
+// flush() must run before anything reads RHOPLW or unit 19 (the panel's
+// closing sums) and before the panel's records are removed.
+
+#include "bands/band_arrays.h"
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace potpar {
+class RecordFile;
+}
+
+namespace bands {
+
+struct PlaneWaveSumInputs;
+
+class PlaneWaveBandSums {
+public:
+    // Adds the states of one block to plane `plane` (0-based (s1 - 1) +
+    // nspin (p - 1)) of nph plane waves: psi holds their expansions as
+    // columns (nph, w.size()), each state with weight w and the partner
+    // conj(psi) psi.
+    void add_states(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi);
+    // The same with the partner conj(psi) partner, partner shaped as psi.
+    void add_pairs(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi, const cplx* partner);
+
+    // The orbital terms of ns states into unit-19 record `record` of `file`
+    // (n bands, plane waves 0..ngexp; read from the file at its first use in
+    // the panel): AINT(r, r2) += sum of q(r) c(r2) for r2 <= r and CPLW(r, g)
+    // += sum of q(r) partner(g), r = rows[o] + 1 of the orbitals o.  q and c
+    // are (orbitals, ns), partner (ngexp + 1, ns), a column per state.
+    void add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp, const std::vector<int>& rows,
+                           std::size_t ns, const cplx* q, const cplx* c, const cplx* partner);
+
+    // Adds the kept density into RHOPLW, writes the kept records to unit 19
+    // and starts empty.
+    void flush(BandPassArrays& a, const PlaneWaveSumInputs& in);
+    bool empty() const;
+
+private:
+    struct Plane {
+        bool used = false;      // D holds sums
+        bool hermitian = true;  // partner is the state itself: upper triangle of D only
+        std::vector<cplx> d;
+    };
+    struct Record {
+        long long number = 0;
+        potpar::RecordFile* file = nullptr;
+        int n = 0, ngexp = 0;
+        std::vector<int> rows;     // 0-based rows of the orbitals
+        std::vector<cplx> values;  // AINT(n, n), then CPLW(n, 0..ngexp)
+    };
+    Plane& plane_of(std::size_t plane, std::size_t nph, bool hermitian);
+
+    std::size_t nph_ = 0;
+    std::vector<Plane> planes_;
+    std::vector<Record> records_;
+    std::vector<cplx> columns_;  // the scaled columns of one block
+    std::vector<cplx> product_;  // one block's orbital terms before they are added to a record
+};
+
+}  // namespace bands

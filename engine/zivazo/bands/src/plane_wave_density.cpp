@@ -1,0 +1,169 @@
+#include "bands/plane_wave_density.h"
+
+#include "bands/plane_wave_sums.h"
+#include "numkernels/plane_wave_convolution.h"
+#include "potpar/record_file.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace bands {
+namespace {
+
+// Blocks of columns the upper triangle of a Hermitian D is made in.
+constexpr std::size_t kTriangleBlocks = 4;
+
+}  // namespace
+
+PlaneWaveBandSums::Plane& PlaneWaveBandSums::plane_of(std::size_t plane, std::size_t nph, bool hermitian) {
+    if (nph != nph_) {
+        for (const Plane& q : planes_)
+            if (q.used) throw std::logic_error("PlaneWaveBandSums: another plane-wave count before the flush");
+        nph_ = nph;
+        planes_.clear();
+    }
+    if (plane >= planes_.size()) planes_.resize(plane + 1);
+    Plane& p = planes_[plane];
+    if (p.used && p.hermitian != hermitian) throw std::logic_error("PlaneWaveBandSums: a plane summed with two kinds of partner");
+    p.hermitian = hermitian;
+    if (p.d.size() != nph * nph) p.d.resize(nph * nph);
+    return p;
+}
+
+void PlaneWaveBandSums::add_states(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi) {
+    if (nph == 0 || w.empty()) return;
+    Plane& p = plane_of(plane, nph, true);
+    // D += A A^H over the columns sqrt(w) conj(psi) of positive weight, then
+    // D -= A A^H over those of negative weight.
+    const std::size_t ns = w.size();
+    columns_.resize(nph * ns);
+    std::size_t positive = 0;
+    for (int sign : {1, -1}) {
+        std::size_t first = sign > 0 ? 0 : positive, count = 0;
+        for (std::size_t b = 0; b < ns; ++b) {
+            if ((w[b] > 0.0) != (sign > 0)) continue;
+            const double scale = std::sqrt(std::abs(w[b]));
+            cplx* col = columns_.data() + nph * (first + count++);
+            for (std::size_t g = 0; g < nph; ++g) col[g] = scale * std::conj(psi[g + nph * b]);
+        }
+        if (sign > 0) positive = count;
+        if (count == 0) continue;
+        const int n = static_cast<int>(nph);
+        // Only the upper triangle is read: a block of columns needs the rows
+        // down to its last column.  (A rank-k update routine would do the
+        // same with half the work but touches more of the BLAS buffers.)
+        const cplx alpha = static_cast<double>(sign), beta = p.used ? 1.0 : 0.0;
+        const cplx* cols = columns_.data() + nph * first;
+        const std::size_t width = (nph + kTriangleBlocks - 1) / kTriangleBlocks;
+        for (std::size_t c0 = 0; c0 < nph; c0 += width) {
+            const std::size_t w = std::min(width, nph - c0);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(c0 + w), static_cast<int>(w),
+                        static_cast<int>(count), &alpha, cols, n, cols + c0, n, &beta, p.d.data() + nph * c0, n);
+        }
+        p.used = true;
+    }
+}
+
+void PlaneWaveBandSums::add_pairs(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi,
+                                  const cplx* partner) {
+    if (nph == 0 || w.empty()) return;
+    Plane& p = plane_of(plane, nph, false);
+    const std::size_t ns = w.size();
+    columns_.resize(nph * ns);
+    for (std::size_t b = 0; b < ns; ++b)
+        for (std::size_t g = 0; g < nph; ++g) columns_[g + nph * b] = w[b] * std::conj(psi[g + nph * b]);
+    const int n = static_cast<int>(nph);
+    const cplx one = 1.0, beta = p.used ? 1.0 : 0.0;
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, static_cast<int>(ns), &one, columns_.data(), n, partner, n, &beta,
+                p.d.data(), n);
+    p.used = true;
+}
+
+void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp,
+                                          const std::vector<int>& rows, std::size_t ns, const cplx* q, const cplx* c,
+                                          const cplx* partner) {
+    Record* r = nullptr;
+    for (Record& x : records_)
+        if (x.number == record && x.file == &file) r = &x;
+    if (!r) {
+        Record& x = records_.emplace_back();
+        x.number = record;
+        x.file = &file;
+        x.n = n;
+        x.ngexp = ngexp;
+        x.rows = rows;
+        for (int row : rows)
+            if (row < 0 || row >= n) throw std::logic_error("PlaneWaveBandSums: an orbital row outside the record");
+        x.values.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + ngexp + 1));
+        file.read(record, x.values);
+        r = &x;
+    }
+    if (r->n != n || r->ngexp != ngexp || r->rows != rows)
+        throw std::logic_error("PlaneWaveBandSums: a record summed with two layouts");
+    if (ns == 0 || rows.empty()) return;
+    const int no = static_cast<int>(rows.size()), nph = ngexp + 1, k = static_cast<int>(ns);
+    const std::size_t un = static_cast<std::size_t>(n), uno = rows.size();
+    const cplx one = 1.0, zero = 0.0;
+    product_.resize(uno * static_cast<std::size_t>(std::max(no, nph)));
+    // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, no, k, &one, q, no, c, no, &zero, product_.data(), no);
+    for (std::size_t y = 0; y < uno; ++y)
+        for (std::size_t x = 0; x < uno; ++x) {
+            const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
+            if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
+        }
+    if (nph <= 0) return;
+    // CPLW(r, g) += sum over states of q(r) partner(g).
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &zero, product_.data(), no);
+    cplx* cplw = r->values.data() + un * un;
+    for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
+        for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += product_[x + uno * g];
+}
+
+void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
+    const std::size_t n = nph_;
+    const bool tabled = in.differences.size() == n * n;
+    const std::size_t nrho = static_cast<std::size_t>(in.nplw + 1);
+    for (std::size_t ip = 0; ip < planes_.size(); ++ip) {
+        Plane& p = planes_[ip];
+        if (!p.used) continue;
+        p.used = false;
+        if (nrho * (ip + 1) > a.RHOPLW.data.size()) throw std::logic_error("PlaneWaveBandSums: a plane outside RHOPLW");
+        cplx* rho = a.RHOPLW.data.data() + nrho * ip;
+        // D(g1, g2) into the plane wave G(g2) - G(g1); of a Hermitian D
+        // the lower triangle is the conjugate of the upper one.
+        const auto difference = [&](std::size_t g2, std::size_t g1) {
+            return tabled ? in.differences[g1 + n * g2] : in.box->difference(static_cast<int>(g2), static_cast<int>(g1));
+        };
+        for (std::size_t g2 = 0; g2 < n; ++g2) {
+            const cplx* column = p.d.data() + g2 * n;
+            if (p.hermitian) {
+                for (std::size_t g1 = 0; g1 <= g2; ++g1) {
+                    const int d = difference(g2, g1);
+                    if (d >= 0) rho[d] += column[g1];
+                    if (g1 == g2) continue;
+                    const int e = difference(g1, g2);
+                    if (e >= 0) rho[e] += std::conj(column[g1]);
+                }
+                continue;
+            }
+            for (std::size_t g1 = 0; g1 < n; ++g1) {
+                const int d = difference(g2, g1);
+                if (d >= 0) rho[d] += column[g1];
+            }
+        }
+    }
+    for (const Record& r : records_) r.file->write(r.number, r.values);
+    records_.clear();
+}
+
+bool PlaneWaveBandSums::empty() const {
+    for (const Plane& p : planes_)
+        if (p.used) return false;
+    return records_.empty();
+}
+
+}  // namespace bands
