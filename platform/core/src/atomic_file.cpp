@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <locale>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -96,10 +98,53 @@ TemporaryFile create_temporary(const std::filesystem::path& target) {
     fail(target, "cannot create a temporary file in " + folder.string());
 }
 
+// The targets written with Flush::deferred and not flushed yet.
+struct DeferredFiles {
+    std::mutex lock;
+    std::set<std::filesystem::path> targets;
+};
+
+DeferredFiles& deferred_files() {
+    static DeferredFiles files;
+    return files;
+}
+
+// Flushes a folder's entries (a rename into it); a folder that cannot be
+// synced is not an error, the data being safe already.
+void flush_folder(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        fsync(folder_fd);
+        close(folder_fd);
+    }
+}
+
 }  // namespace
 
+std::vector<std::string> flush_deferred_files() {
+    std::set<std::filesystem::path> targets;
+    {
+        DeferredFiles& files = deferred_files();
+        const std::lock_guard<std::mutex> guard(files.lock);
+        targets.swap(files.targets);
+    }
+    std::vector<std::string> failures;
+    for (const std::filesystem::path& target : targets) {
+        const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT) failures.push_back("Cannot flush " + target.string() + " to disk: " + error_text(errno));
+            continue;
+        }
+        if (fsync(fd) != 0) failures.push_back("Cannot flush " + target.string() + " to disk: " + error_text(errno));
+        close(fd);
+        flush_folder(target);
+    }
+    return failures;
+}
+
 void replace_file_atomically(const std::filesystem::path& requested,
-                             std::span<const std::uint8_t> content) {
+                             std::span<const std::uint8_t> content, Flush flush) {
     std::error_code error;
     std::filesystem::path target = requested;
     // A link is followed, so the file it names is replaced and the link stays.
@@ -123,24 +168,26 @@ void replace_file_atomically(const std::filesystem::path& requested,
     struct stat old_status;
     if (stat(target.c_str(), &old_status) == 0 && fchmod(temporary.fd(), old_status.st_mode & 07777) != 0)
         fail(requested, "cannot keep its permissions: " + error_text(errno));
-    if (fsync(temporary.fd()) != 0) fail(requested, error_text(errno));
+    if (flush == Flush::now && fsync(temporary.fd()) != 0) fail(requested, error_text(errno));
     if (temporary.close_now() != 0) fail(requested, error_text(errno));
     if (rename(temporary.path().c_str(), target.c_str()) != 0) fail(requested, error_text(errno));
     temporary.release();
 
-    // Make the rename itself durable; the data is already safe, so a folder
-    // that cannot be synced is not an error.
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd >= 0) {
-        fsync(folder_fd);
-        close(folder_fd);
+    if (flush == Flush::now) {
+        // Make the rename itself durable.
+        flush_folder(target);
+    } else {
+        DeferredFiles& files = deferred_files();
+        const std::lock_guard<std::mutex> guard(files.lock);
+        // Kept absolute: the flush must find the file after a change of folder.
+        files.targets.insert(std::filesystem::absolute(target));
     }
 }
 
-void replace_file_atomically(const std::filesystem::path& target, std::string_view content) {
+void replace_file_atomically(const std::filesystem::path& target, std::string_view content, Flush flush) {
     replace_file_atomically(
-        target, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+        target, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()),
+        flush);
 }
 
 void replace_file_atomically(const std::filesystem::path& target,

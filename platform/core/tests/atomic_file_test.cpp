@@ -44,6 +44,23 @@ TEST(AtomicFile, ReplacesContentKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"project.svp"});
 }
 
+// A deferred write replaces the file as atomically as any other (readers
+// see the new content at once, nothing temporary is left), and the later
+// flush takes files removed in between without complaint.
+TEST(AtomicFile, DeferredWritesReplaceAtOnceAndFlushLater) {
+    TempDir dir;
+    const auto kept = dir / "run.scf";
+    const auto removed = dir / "run.pot";
+    replace_file_atomically(kept, std::string_view("iteration 1\n"), Flush::deferred);
+    replace_file_atomically(kept, std::string_view("iteration 2\n"), Flush::deferred);
+    replace_file_atomically(removed, std::string_view("potential\n"), Flush::deferred);
+    EXPECT_EQ(content_of(kept), "iteration 2\n");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"run.pot", "run.scf"}));
+    fs::remove(removed);
+    EXPECT_TRUE(flush_deferred_files().empty());
+    EXPECT_EQ(content_of(kept), "iteration 2\n");
+}
+
 TEST(AtomicFile, FailureLeavesTheOldFileIntact) {
     TempDir dir;
     const auto file = dir / "setup.ini";

@@ -184,7 +184,7 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
 
 void write_density_file(const std::string& path, const DensityFileContent& c) {
     std::string text = density_file_text(c);
-    platform::replace_file_atomically(path, text);
+    platform::replace_file_atomically(path, text, platform::Flush::deferred);
     // The run's first read of its density file finds this text.
     keep_written(DataFileKind::density, std::move(text), c);
 }

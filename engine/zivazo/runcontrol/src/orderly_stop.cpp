@@ -1,5 +1,6 @@
 #include "runcontrol/orderly_stop.h"
 
+#include "platform/atomic_file.h"
 #include "runcontrol/run_clock.h"
 
 #include <filesystem>
@@ -21,6 +22,9 @@ int perform_orderly_stop(RunState& run, const engine::RunStop& stop) {
 
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::tm& when) {
     engine::delete_scratch_files(run.scratch);
+    // The data files the loop rewrote without a disk flush each time are
+    // flushed once, before the listing reports the end.
+    for (const std::string& failure : platform::flush_deferred_files()) engine::write_line(" " + failure);
     if (run.control.is_open()) run.control.close();  // the control file stays on disk
     if (run.outfile.is_open()) {
         run.outfile.close();

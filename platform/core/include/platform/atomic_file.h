@@ -11,18 +11,33 @@
 #include <functional>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_error.h"
 
 namespace platform {
 
+// When the new content reaches the disk.  `now`: before the call returns
+// (the file, then the rename).  `deferred`: the rename is atomic as always,
+// so other processes see the old or the new content, but the disk flush waits
+// for flush_deferred_files(); meant for files a long run rewrites again and
+// again, where a flush per write would cost more than the work between them.
+enum class Flush { now, deferred };
+
 // Throws FileError naming the file on failure.
-void replace_file_atomically(const std::filesystem::path& target, std::string_view content);
+void replace_file_atomically(const std::filesystem::path& target, std::string_view content,
+                             Flush flush = Flush::now);
 void replace_file_atomically(const std::filesystem::path& target,
-                             std::span<const std::uint8_t> content);
+                             std::span<const std::uint8_t> content, Flush flush = Flush::now);
 // The writer fills a stream; nothing touches the target if it throws.
 void replace_file_atomically(const std::filesystem::path& target,
                              const std::function<void(std::ostream&)>& writer);
+
+// Flushes to disk every file written with Flush::deferred since the last
+// call, and its folder.  Returns one message naming the file for each that
+// could not be flushed (a file removed since is not an error).
+std::vector<std::string> flush_deferred_files();
 
 }  // namespace platform
