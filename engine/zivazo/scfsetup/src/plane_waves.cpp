@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -86,16 +87,35 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
 
     // The exchange sort fixes the order among equally long vectors, which
     // stored densities rely on: keep it, do not replace it by a stable sort.
+    // The sort runs on the lengths and the positions they came from; the
+    // vectors follow in one move at the end.
     const auto np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<double> len(np);
-    for (std::size_t i = 0; i < np; ++i) len[i] = lattice::norm(pw.GPLW[i]);
-    for (std::size_t i = 0; i < np; ++i)
+    std::vector<std::size_t> from(np);
+    for (std::size_t i = 0; i < np; ++i) {
+        len[i] = lattice::norm(pw.GPLW[i]);
+        from[i] = i;
+    }
+    for (std::size_t i = 0; i < np; ++i) {
+        double current = len[i];
         for (std::size_t j = i + 1; j < np; ++j)
-            if (len[j] < len[i]) {
-                std::swap(pw.GPLW[i], pw.GPLW[j]);
-                std::swap(pw.KVEC[i], pw.KVEC[j]);
-                std::swap(len[i], len[j]);
+            if (len[j] < current) {
+                len[i] = len[j];
+                len[j] = current;
+                current = len[i];
+                std::swap(from[i], from[j]);
             }
+    }
+    {
+        std::vector<lattice::Vec3> g(np);
+        std::vector<std::array<int, 3>> k(np);
+        for (std::size_t i = 0; i < np; ++i) {
+            g[i] = pw.GPLW[from[i]];
+            k[i] = pw.KVEC[from[i]];
+        }
+        pw.GPLW = std::move(g);
+        pw.KVEC = std::move(k);
+    }
     for (std::size_t i = 0; i < np; ++i) pw.INDG[pw.box_index(pw.KVEC[i])] = static_cast<int>(i);
 
     const double glast = len[np - 1];
@@ -139,11 +159,16 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<std::ptrdiff_t> place(np);
     for (std::size_t g = 0; g < np; ++g) place[g] = linear(pw.KVEC[g]);
+    // Which differences are known, one bit per box position: the look-up
+    // of every pair stays within the first-level cache.
+    std::vector<std::uint64_t> known((n2 + 63) / 64, 0);
     for (std::size_t ig = 0; ig < np; ++ig) {
         const std::ptrdiff_t base = origin - place[ig];
         for (std::size_t jg = 0; jg < np; ++jg) {
             const std::size_t k = static_cast<std::size_t>(base + place[jg]);
-            if (pw.INDG2[k] != -1) continue;
+            const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+            if (known[k / 64] & bit) continue;
+            known[k / 64] |= bit;
             pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());
             pw.G2PLW.push_back(pw.GPLW[jg] - pw.GPLW[ig]);
         }
