@@ -71,7 +71,20 @@ inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n
         _mm_storeu_pd(o2 + 2 * L, _mm_add_pd(_mm_loadu_pd(o2 + 2 * L), times(term, g2)));
     }
 }
+// Adds f conj(y[L]) to out[L] for L < n.
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    const Factor g(f);
+    const __m128d negate_imag = _mm_set_pd(-0.0, 0.0);
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    for (std::size_t L = 0; L < n; ++L)
+        _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_xor_pd(_mm_loadu_pd(in + 2 * L), negate_imag), g)));
+}
 #else
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    for (std::size_t L = 0; L < n; ++L) out[L] += times(f, std::conj(y[L]));
+}
+
 inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out) {
     for (std::size_t L = 0; L < n; ++L) out[L] += times(times(y[L], ph), f);
 }
@@ -277,12 +290,10 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
                 const cplx val = f2 * scale * j[l + 1];
                 // d/dE of J_l is J_(l-1) / 4; in ERFLL's scaling that is one eta^2 fewer.
                 const cplx dval = f2 * scale * j[l] / (4.0 * eta * eta * w * w);
-                for (int m = -l; m <= l; ++m) {
-                    const int L = l * l + l + m;
-                    const cplx y = std::conj(y_lm[static_cast<std::size_t>(L)]);
-                    if (l <= l1) rq.s[at(rq.ld1, ndvec, L, d, ie)] += val * y;
-                    if (l <= l2) rq.sd[at(rq.ld2, ndvec, L, d, ie)] += dval * y;
-                }
+                const cplx* y = y_lm.data() + l * l;
+                const auto n = static_cast<std::size_t>(2 * l + 1);
+                if (l <= l1) add_conj_products(y, val, n, rq.s.data() + at(rq.ld1, ndvec, l * l, d, ie));
+                if (l <= l2) add_conj_products(y, dval, n, rq.sd.data() + at(rq.ld2, ndvec, l * l, d, ie));
                 scale *= eta * eta * rn;
             }
         }

@@ -88,15 +88,13 @@ SiteList SiteGenerator::unsorted(std::span<const Vec3> centres) {
 void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
     const Inverse inv(t_);
     reduced_.clear();
-    reduced_length_.clear();
     double h = 0.0;
     for (const Vec3& c : centres) {
         Vec3 f = inv.fractional(c);
         for (double& x : f) x = into_unit(x);
         const Vec3 best = shortest_corner_image(t_, combine(t_, f[0], f[1], f[2]));
         reduced_.push_back(best);
-        reduced_length_.push_back(norm(best));
-        h = std::max(h, reduced_length_.back());
+        h = std::max(h, norm(best));
     }
 
     const double rp = r_ + h;
@@ -122,10 +120,6 @@ void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
         ++kept;
         const Vec3& e = translations_[i];
         for (std::size_t n = 0; n < reduced_.size(); ++n) {
-            // |e + c| >= |e| - |c|: a translation this much longer than the
-            // radius plus the centre's length cannot reach (the margin
-            // covers the roundings many times over).
-            if (lengths_[i] - reduced_length_[n] > r_ + 1e-6) continue;
             const Vec3 s = e + reduced_[n];
             if (norm(s) - r_ <= 1e-8) {
                 if (static_cast<long>(out.sites.size()) > nsitmem)

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -159,16 +158,11 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<std::ptrdiff_t> place(np);
     for (std::size_t g = 0; g < np; ++g) place[g] = linear(pw.KVEC[g]);
-    // Which differences are known, one bit per box position: the look-up
-    // of every pair stays within the first-level cache.
-    std::vector<std::uint64_t> known((n2 + 63) / 64, 0);
     for (std::size_t ig = 0; ig < np; ++ig) {
         const std::ptrdiff_t base = origin - place[ig];
         for (std::size_t jg = 0; jg < np; ++jg) {
             const std::size_t k = static_cast<std::size_t>(base + place[jg]);
-            const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-            if (known[k / 64] & bit) continue;
-            known[k / 64] |= bit;
+            if (pw.INDG2[k] != -1) continue;
             pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());
             pw.G2PLW.push_back(pw.GPLW[jg] - pw.GPLW[ig]);
         }

@@ -49,7 +49,6 @@ private:
     std::vector<Vec3> translations_;
     std::vector<double> lengths_;
     std::vector<Vec3> reduced_;  // the centres of the last call, reduced into the cell
-    std::vector<double> reduced_length_;
 };
 
 // The shortest of v and v + translations[i] (strictly shorter replaces; the
