@@ -111,6 +111,9 @@ void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
     }
     const double rr = rp + 1e-10;
     long kept = 0;
+    // A square length beyond this one is out of reach whatever the rounding
+    // of its root: the root is taken only for the sites near the radius.
+    const double out_of_reach = (r_ + 1e-6) * (r_ + 1e-6);
 
     out.sites.clear();
     out.isite.clear();
@@ -121,7 +124,8 @@ void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
         const Vec3& e = translations_[i];
         for (std::size_t n = 0; n < reduced_.size(); ++n) {
             const Vec3 s = e + reduced_[n];
-            if (norm(s) - r_ <= 1e-8) {
+            const double s2 = dot(s, s);
+            if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
                 if (static_cast<long>(out.sites.size()) > nsitmem)
                     out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
                 out.sites.push_back(s);
