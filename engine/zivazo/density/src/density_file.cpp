@@ -1,4 +1,5 @@
 #include "density/density_file.h"
+#include "density/known_density.h"
 
 #include "kernels/list_directed.h"
 #include "known_texts.h"
@@ -183,10 +184,19 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {
 }
 
 void write_density_file(const std::string& path, const DensityFileContent& c) {
+    write_density_file(std::span<const std::string>(&path, 1), c);
+}
+
+void write_density_file(std::span<const std::string> paths, const DensityFileContent& c) {
+    if (paths.empty()) return;
     std::string text = density_file_text(c);
-    platform::replace_file_atomically(path, text, platform::Flush::deferred);
+    for (const std::string& path : paths) platform::replace_file_atomically(path, text, platform::Flush::deferred);
     // The run's first read of its density file finds this text.
     keep_written(DataFileKind::density, std::move(text), c);
+}
+
+std::shared_ptr<const DensityFileContent> known_density_content(const std::string& text) {
+    return known_content(DataFileKind::density, text);
 }
 
 }  // namespace density

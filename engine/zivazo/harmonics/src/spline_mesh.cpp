@@ -72,6 +72,34 @@ Value evaluate(std::span<const double> x, std::span<const double> y, const std::
     return v;
 }
 
+bool refused_mesh(std::span<const double> x) {
+    const std::size_t n = x.size();
+    if (n < 4) {
+        report(1, {});
+        return true;
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (!(x[i + 1] > x[i])) {
+            report(2, {x[i], x[i + 1]});
+            return true;
+        }
+    return false;
+}
+
+// The interval of the mesh that serves t, or false (after the report) for
+// a point outside the mesh.
+bool interval_of(std::span<const double> x, double t, std::size_t& i) {
+    const std::size_t n = x.size();
+    if (t > x[n - 1] + 1e-10 || t < x[0] - 1e-10) {
+        report(t > x[n - 1] ? 3 : 4, {t});
+        return false;
+    }
+    const auto it = std::upper_bound(x.begin(), x.end(), t);
+    i = it == x.begin() ? 0 : static_cast<std::size_t>(it - x.begin()) - 1;
+    i = std::min(i, n - 2);
+    return true;
+}
+
 // SPLIN3 that tells whether it fitted: false when it refused the input
 // mesh (errors 1 and 2), after reporting it, with nothing written.
 bool fit_and_evaluate(std::span<const double> x, std::span<const double> y, std::span<double> d1, std::span<double> d2,
@@ -80,15 +108,7 @@ bool fit_and_evaluate(std::span<const double> x, std::span<const double> y, std:
     if (y.size() < n || d1.size() < n || d2.size() < n || yo.size() < xo.size() || do1.size() < xo.size() ||
         do2.size() < xo.size())
         throw std::invalid_argument("SPLIN3: arrays shorter than the meshes");
-    if (n < 4) {
-        report(1, {});
-        return false;
-    }
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        if (!(x[i + 1] > x[i])) {
-            report(2, {x[i], x[i + 1]});
-            return false;
-        }
+    if (refused_mesh(x)) return false;
     std::vector<double> m;
     if (!second_derivatives(x, y, m)) {
         report(2, {x[0], x[n - 1]});
@@ -100,16 +120,12 @@ bool fit_and_evaluate(std::span<const double> x, std::span<const double> y, std:
         d2[i] = m[i];
     }
     for (std::size_t j = 0; j < xo.size(); ++j) {
-        const double t = xo[j];
-        if (t > x[n - 1] + 1e-10 || t < x[0] - 1e-10) {
-            report(t > x[n - 1] ? 3 : 4, {t});
+        std::size_t i = 0;
+        if (!interval_of(x, xo[j], i)) {
             yo[j] = do1[j] = do2[j] = 0.0;
             continue;
         }
-        const auto it = std::upper_bound(x.begin(), x.end(), t);
-        std::size_t i = it == x.begin() ? 0 : static_cast<std::size_t>(it - x.begin()) - 1;
-        i = std::min(i, n - 2);
-        const Value v = evaluate(x, y, m, i, t);
+        const Value v = evaluate(x, y, m, i, xo[j]);
         yo[j] = v.y;
         do1[j] = v.d1;
         do2[j] = v.d2;
@@ -122,6 +138,25 @@ bool fit_and_evaluate(std::span<const double> x, std::span<const double> y, std:
 void SPLIN3(std::span<const double> x, std::span<const double> y, std::span<double> d1, std::span<double> d2,
             std::span<const double> xo, std::span<double> yo, std::span<double> do1, std::span<double> do2) {
     fit_and_evaluate(x, y, d1, d2, xo, yo, do1, do2);
+}
+
+SplineFit::SplineFit(std::span<const double> x, std::span<const double> y) : x_(x.begin(), x.end()) {
+    if (y.size() < x.size()) throw std::invalid_argument("SPLIN3: arrays shorter than the meshes");
+    y_.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(x.size()));
+    if (refused_mesh(x_)) return;
+    if (!second_derivatives(x_, y_, m_)) {
+        report(2, {x_.front(), x_.back()});
+        m_.clear();
+    }
+}
+
+void SplineFit::values(std::span<const double> xo, std::span<double> yo) const {
+    if (yo.size() < xo.size()) throw std::invalid_argument("SPLIN3: arrays shorter than the meshes");
+    if (!fitted()) return;
+    for (std::size_t j = 0; j < xo.size(); ++j) {
+        std::size_t i = 0;
+        yo[j] = interval_of(x_, xo[j], i) ? evaluate(x_, y_, m_, i, xo[j]).y : 0.0;
+    }
 }
 
 void LIB_SPLMESH(std::span<const double> x1, std::span<const cplx> f1, std::span<const double> x2, std::span<cplx> f2) {

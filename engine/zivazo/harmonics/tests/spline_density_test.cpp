@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 namespace harmonics {
@@ -38,6 +39,36 @@ TEST(SplineMesh, CubicsAreReproducedAndTheNodesReturn) {
         EXPECT_NEAR(do2[j], 1.4 - 1.5 * xo[j], 1e-12);
     }
     EXPECT_NEAR(d2[0], 1.4 + 1.5, 1e-12);
+}
+
+TEST(SplineMesh, KeptFitGivesSplin3sValuesToTheBitAndItsReports) {
+    // An exponential mesh and density like the free atoms', evaluated at
+    // nodes, between them, at the ends and outside.
+    std::vector<double> x, y;
+    for (int i = 0; i < 60; ++i) {
+        x.push_back(0.01 * std::exp(0.15 * i));
+        y.push_back(std::exp(-1.7 * x.back()) * (1.0 + 0.3 * std::sin(x.back())));
+    }
+    std::vector<double> xo = {x[0], x[59], x[17], 0.5 * (x[3] + x[4]), 1.2345, x[59] + 1e-11, 77.0, -1.0};
+    std::vector<double> want(xo.size()), d1(x.size()), d2(x.size()), o1(xo.size()), o2(xo.size());
+    const std::string reported = test::captured_output([&] { SPLIN3(x, y, d1, d2, xo, want, o1, o2); });
+    std::vector<double> got(xo.size(), 9.0);
+    std::unique_ptr<SplineFit> fit;
+    EXPECT_EQ(test::captured_output([&] { fit = std::make_unique<SplineFit>(x, y); }), "");
+    ASSERT_TRUE(fit->fitted());
+    const std::string reported_kept = test::captured_output([&] { fit->values(xo, got); });
+    for (std::size_t j = 0; j < xo.size(); ++j) EXPECT_EQ(got[j], want[j]) << xo[j];
+    EXPECT_EQ(reported_kept, reported);  // errors 3 and 4 for the two points outside
+
+    // A refused mesh is reported once, at the fit, and leaves the values alone.
+    std::vector<double> keep = {5.0};
+    const std::string refused = test::captured_output([&] {
+        const SplineFit fit(std::vector<double>{0, 1, 1, 2}, std::vector<double>{1, 2, 3, 4});
+        EXPECT_FALSE(fit.fitted());
+        fit.values(std::vector<double>{0.5}, keep);
+    });
+    EXPECT_NE(refused.find("ERROR NO 2 ***"), std::string::npos);
+    EXPECT_EQ(keep[0], 5.0);
 }
 
 TEST(SplineMesh, OutOfRangePointsAndRefusedMeshes) {

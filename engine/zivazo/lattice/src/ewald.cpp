@@ -5,6 +5,10 @@
 #include <cmath>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/run_stop.h"
 #include "harmonics/ylm.h"
 #include "kernels/list_directed.h"
@@ -31,6 +35,68 @@ std::size_t at(int ld, int ndvec, int L, int d, int e) {
 inline cplx times(cplx a, cplx b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
+
+// Adds times(times(y[L], ph), f) to out[L] for L < n.  With SSE2 both
+// products are formed on (re, im) pairs: the real part as a b + (-(c d)),
+// the imaginary part with its two terms summed in the other order, which
+// are exact rewrites of `times`, so the sums agree to the bit.
+#if defined(__SSE2__)
+struct Factor {
+    __m128d re, im;
+    explicit Factor(cplx z) : re(_mm_set1_pd(z.real())), im(_mm_set1_pd(z.imag())) {}
+};
+
+inline __m128d times(__m128d a, const Factor& b) {
+    const __m128d negate_real = _mm_set_pd(0.0, -0.0);
+    const __m128d swapped = _mm_shuffle_pd(a, a, 1);
+    return _mm_add_pd(_mm_mul_pd(a, b.re), _mm_xor_pd(_mm_mul_pd(swapped, b.im), negate_real));
+}
+
+inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out) {
+    const Factor p(ph), g(f);
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    for (std::size_t L = 0; L < n; ++L)
+        _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(times(_mm_loadu_pd(in + 2 * L), p), g)));
+}
+
+inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2) {
+    const Factor p(ph), g1(f1), g2(f2);
+    auto* o1 = reinterpret_cast<double*>(out1);
+    auto* o2 = reinterpret_cast<double*>(out2);
+    const auto* in = reinterpret_cast<const double*>(y);
+    for (std::size_t L = 0; L < n; ++L) {
+        const __m128d term = times(_mm_loadu_pd(in + 2 * L), p);
+        _mm_storeu_pd(o1 + 2 * L, _mm_add_pd(_mm_loadu_pd(o1 + 2 * L), times(term, g1)));
+        _mm_storeu_pd(o2 + 2 * L, _mm_add_pd(_mm_loadu_pd(o2 + 2 * L), times(term, g2)));
+    }
+}
+// Adds f conj(y[L]) to out[L] for L < n.
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    const Factor g(f);
+    const __m128d negate_imag = _mm_set_pd(-0.0, 0.0);
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    for (std::size_t L = 0; L < n; ++L)
+        _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_xor_pd(_mm_loadu_pd(in + 2 * L), negate_imag), g)));
+}
+#else
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    for (std::size_t L = 0; L < n; ++L) out[L] += times(f, std::conj(y[L]));
+}
+
+inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out) {
+    for (std::size_t L = 0; L < n; ++L) out[L] += times(times(y[L], ph), f);
+}
+
+inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2) {
+    for (std::size_t L = 0; L < n; ++L) {
+        const cplx term = times(y[L], ph);
+        out1[L] += times(term, f1);
+        out2[L] += times(term, f2);
+    }
+}
+#endif
 
 cplx ipow(cplx base, int n) {
     cplx p(1.0);
@@ -155,10 +221,22 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
 
     std::vector<cplx> ylm(static_cast<std::size_t>((t.lm + 1) * (t.lm + 1)));
     std::vector<cplx> phase(static_cast<std::size_t>(ndvec));
-    std::vector<cplx*> s_col(static_cast<std::size_t>(ndvec)), sd_col(static_cast<std::size_t>(ndvec));
+    // Per vector the number of harmonics of sigma and of its derivative,
+    // both within the table's l.
+    std::vector<std::size_t> n1(static_cast<std::size_t>(ndvec)), n2(static_cast<std::size_t>(ndvec));
+    for (int d = 0; d < ndvec; ++d) {
+        const auto count = [&](int lmx) {
+            const int l = std::min(lmx, t.lm);
+            return l < 0 ? std::size_t{0} : static_cast<std::size_t>((l + 1) * (l + 1));
+        };
+        n1[static_cast<std::size_t>(d)] = count(rq.lmx1[static_cast<std::size_t>(d)]);
+        n2[static_cast<std::size_t>(d)] = count(rq.lmx2[static_cast<std::size_t>(d)]);
+    }
+    std::vector<cplx> y(ylm.size());
 
     const auto t_start = std::chrono::steady_clock::now();
     // Reciprocal part: the lattice Fourier transform of the smoothed envelopes.
+    // Each element receives one term per vector g, in the order of the list.
     for (const Vec3& g : lists_.GVEC) {
         const Vec3 q = (2.0 * M_PI) * (kf + g);
         const double qn = norm(q);
@@ -174,22 +252,22 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
         for (int ie = 0; ie < ne; ++ie) {
             const cplx den = 1.0 / (q2 - t.e[static_cast<std::size_t>(ie)]);
             const cplx dden = den * (den + 1.0 / (4.0 * eta * eta)) / (w * w);
-            for (int d = 0; d < ndvec; ++d) {
-                s_col[static_cast<std::size_t>(d)] = rq.s.data() + at(rq.ld1, ndvec, 0, d, ie);
-                sd_col[static_cast<std::size_t>(d)] = rq.sd.data() + at(rq.ld2, ndvec, 0, d, ie);
-            }
             double ql = 1.0;
             for (int l = 0; l <= t.lm; ++l) {
                 const cplx f = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
-                for (int L = l * l; L <= l * l + 2 * l; ++L) {
-                    const cplx y = times(f, std::conj(ylm[static_cast<std::size_t>(L)]));
-                    for (int d = 0; d < ndvec; ++d) {
-                        const cplx term = times(y, phase[static_cast<std::size_t>(d)]);
-                        if (l <= rq.lmx1[static_cast<std::size_t>(d)]) s_col[static_cast<std::size_t>(d)][L] += times(term, den);
-                        if (l <= rq.lmx2[static_cast<std::size_t>(d)]) sd_col[static_cast<std::size_t>(d)][L] += times(term, dden);
-                    }
-                }
+                for (int L = l * l; L <= l * l + 2 * l; ++L)
+                    y[static_cast<std::size_t>(L)] = times(f, std::conj(ylm[static_cast<std::size_t>(L)]));
                 ql *= qn;
+            }
+            for (int d = 0; d < ndvec; ++d) {
+                const cplx ph = phase[static_cast<std::size_t>(d)];
+                cplx* s_col = rq.s.data() + at(rq.ld1, ndvec, 0, d, ie);
+                cplx* sd_col = rq.sd.data() + at(rq.ld2, ndvec, 0, d, ie);
+                const std::size_t m1 = n1[static_cast<std::size_t>(d)], m2 = n2[static_cast<std::size_t>(d)];
+                const std::size_t both = std::min(m1, m2);
+                add_products(y.data(), ph, den, dden, both, s_col, sd_col);
+                if (m1 > both) add_products(y.data() + both, ph, den, m1 - both, s_col + both);
+                if (m2 > both) add_products(y.data() + both, ph, dden, m2 - both, sd_col + both);
             }
         }
     }
@@ -212,12 +290,10 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
                 const cplx val = f2 * scale * j[l + 1];
                 // d/dE of J_l is J_(l-1) / 4; in ERFLL's scaling that is one eta^2 fewer.
                 const cplx dval = f2 * scale * j[l] / (4.0 * eta * eta * w * w);
-                for (int m = -l; m <= l; ++m) {
-                    const int L = l * l + l + m;
-                    const cplx y = std::conj(y_lm[static_cast<std::size_t>(L)]);
-                    if (l <= l1) rq.s[at(rq.ld1, ndvec, L, d, ie)] += val * y;
-                    if (l <= l2) rq.sd[at(rq.ld2, ndvec, L, d, ie)] += dval * y;
-                }
+                const cplx* y = y_lm.data() + l * l;
+                const auto n = static_cast<std::size_t>(2 * l + 1);
+                if (l <= l1) add_conj_products(y, val, n, rq.s.data() + at(rq.ld1, ndvec, l * l, d, ie));
+                if (l <= l2) add_conj_products(y, dval, n, rq.sd.data() + at(rq.ld2, ndvec, l * l, d, ie));
                 scale *= eta * eta * rn;
             }
         }

@@ -80,15 +80,20 @@ void translations_within(double r, const Mat3& t, std::vector<Vec3>& vec, std::v
 SiteGenerator::SiteGenerator(double r, const Mat3& t) : r_(r), t_(t) {}
 
 SiteList SiteGenerator::unsorted(std::span<const Vec3> centres) {
+    SiteList out;
+    unsorted(centres, out);
+    return out;
+}
+
+void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
     const Inverse inv(t_);
-    std::vector<Vec3> reduced;
-    reduced.reserve(centres.size());
+    reduced_.clear();
     double h = 0.0;
     for (const Vec3& c : centres) {
         Vec3 f = inv.fractional(c);
         for (double& x : f) x = into_unit(x);
         const Vec3 best = shortest_corner_image(t_, combine(t_, f[0], f[1], f[2]));
-        reduced.push_back(best);
+        reduced_.push_back(best);
         h = std::max(h, norm(best));
     }
 
@@ -106,16 +111,21 @@ SiteList SiteGenerator::unsorted(std::span<const Vec3> centres) {
     }
     const double rr = rp + 1e-10;
     long kept = 0;
+    // A square length beyond this one is out of reach whatever the rounding
+    // of its root: the root is taken only for the sites near the radius.
+    const double out_of_reach = (r_ + 1e-6) * (r_ + 1e-6);
 
-    SiteList out;
+    out.sites.clear();
+    out.isite.clear();
     for (std::size_t i = 0; i < translations_.size(); ++i) {
         if (!(lengths_[i] <= rr + 1e-8)) continue;
         if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
         ++kept;
         const Vec3& e = translations_[i];
-        for (std::size_t n = 0; n < reduced.size(); ++n) {
-            const Vec3 s = e + reduced[n];
-            if (norm(s) - r_ <= 1e-8) {
+        for (std::size_t n = 0; n < reduced_.size(); ++n) {
+            const Vec3 s = e + reduced_[n];
+            const double s2 = dot(s, s);
+            if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
                 if (static_cast<long>(out.sites.size()) > nsitmem)
                     out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
                 out.sites.push_back(s);
@@ -123,8 +133,6 @@ SiteList SiteGenerator::unsorted(std::span<const Vec3> centres) {
             }
         }
     }
-
-    return out;
 }
 
 std::vector<std::size_t> exchange_order(std::vector<double> len) {

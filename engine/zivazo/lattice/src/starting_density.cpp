@@ -1,6 +1,7 @@
 #include "lattice/starting_density.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "atomdata/density_file_reader.h"
@@ -69,6 +70,9 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
     SphereDensity out;
     out.RHOMT.resize(static_cast<std::size_t>(natom));
     std::vector<std::vector<std::vector<cplx>>> rholib(static_cast<std::size_t>(natom));
+    // The free-atom density of each sort as a neighbour, fitted once for all
+    // its shells and radii.
+    std::vector<std::unique_ptr<harmonics::SplineFit>> fits(in.sorts.size());
     for (int a = 0; a < natom; ++a) {
         const auto ai = static_cast<std::size_t>(a);
         const int s = in.IS[ai] - 1;
@@ -129,7 +133,10 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
                     t[static_cast<std::size_t>(k)] = rm * std::exp(static_cast<double>(k) * delta);
                     u[static_cast<std::size_t>(k)] = (r * r + R * R - t[static_cast<std::size_t>(k)] * t[static_cast<std::size_t>(k)]) / (2.0 * r * R);
                 }
-                const std::vector<double> rho = spline_at(rl, in.RHOAT[static_cast<std::size_t>(sj)], t);
+                auto& fit = fits[static_cast<std::size_t>(sj)];
+                if (!fit) fit = std::make_unique<harmonics::SplineFit>(rl, in.RHOAT[static_cast<std::size_t>(sj)]);
+                std::vector<double> rho(t.size());
+                fit->values(t, rho);
                 const int lmax = i < j1 ? 0 : so.LMAXV;
                 // Legendre polynomials P_0..P_lmax of u at every t.
                 std::vector<std::vector<double>> pl(static_cast<std::size_t>(lmax + 1), std::vector<double>(t.size(), 1.0));

@@ -158,6 +158,35 @@ TEST(Ewald, KeptRealSpaceTermsGiveTheSumsOfSingleCalls) {
     }
 }
 
+TEST(Ewald, OrdersChosenPerVectorLeaveEveryOtherElementAsTheFullRequestHasIt) {
+    // Each vector may ask for its own l of sigma and of the derivative (the
+    // larger of the two the same as in the full request, so the real-space
+    // radial sums are alike): what is asked for must equal the full
+    // request's elements to the bit, and the rest must stay untouched.
+    LatticeInput in = fixture::cell(fixture::fcc(), {{0, 0, 0}, {0.25, 0.2, 0.3}});
+    const LatticeLists lists = lists_of(in);
+    ASSERT_EQ(lists.NDVEC, 3);
+    const std::vector<cplx> e = {{0.6, 0.0}, {-0.3, 0.1}};
+    const Vec3 k{0.1, 0.2, 0.3};
+    const int l1 = 4, l2 = 4;
+    const Sums full = sums(lists, in, Method::ewald, k, e, l1, l2);
+    const std::vector<int> lmx1 = {4, 2, -1}, lmx2 = {1, 4, -1};
+    const cplx untouched(7.0, -7.0);
+    std::vector<cplx> s(full.s.size(), untouched), sd(full.sd.size(), untouched);
+    EwaldSums sum(lists, in.A, in.natom());
+    sum.DSTR({k, lmx1, lmx2, e, true, true, full.ld1, full.ld2, 2, s, sd});
+    for (int ie = 0; ie < 2; ++ie)
+        for (int d = 0; d < 3; ++d)
+            for (int L = 0; L < full.ld1; ++L) {
+                const auto i = static_cast<std::size_t>(L + full.ld1 * (d + 3 * ie));
+                const auto j = static_cast<std::size_t>(L + full.ld2 * (d + 3 * ie));
+                const int n1 = (lmx1[static_cast<std::size_t>(d)] + 1) * (lmx1[static_cast<std::size_t>(d)] + 1);
+                const int n2 = (lmx2[static_cast<std::size_t>(d)] + 1) * (lmx2[static_cast<std::size_t>(d)] + 1);
+                EXPECT_EQ(s[i], L < n1 ? full.s[i] : untouched) << "S L=" << L << " d=" << d << " e=" << ie;
+                EXPECT_EQ(sd[j], L < n2 ? full.sd[j] : untouched) << "SD L=" << L << " d=" << d << " e=" << ie;
+            }
+}
+
 TEST(Ewald, FoldedKAndTinyEnergies) {
     // k on a reciprocal lattice vector is folded to Gamma; |E| <= 1e-10 is 0.
     LatticeInput in = fixture::cell(fixture::sc(), {{0, 0, 0}});

@@ -75,16 +75,24 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
     // serve sets both inside the radius they were made for and beyond it.
     const Mat3 t = fcc();
     const std::vector<Vec3> tau = {{0, 0, 0}, {0.25, 0.25, 0.25}};
-    SiteGenerator generate(1.4, t);
+    SiteGenerator generate(1.4, t), into_buffer(1.4, t);
+    SiteList reused;  // the buffer of the reusing form, never cleared by the caller
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
             for (int k = 0; k < 6; ++k) {
                 const Vec3 x = combine(t, (i + 0.5) / 6.0, j / 6.0, (k + 0.25) / 6.0);
                 std::vector<Vec3> rel;
                 for (const Vec3& p : tau) rel.push_back(p - x);
+                // Every other point with one centre only, so a list left over
+                // from a longer one would show.
+                if ((i + j + k) % 2 == 1) rel.pop_back();
                 const SiteList want = SITEGEN(1.4, t, rel), got = generate(rel);
                 ASSERT_EQ(got.sites, want.sites) << i << j << k;
                 ASSERT_EQ(got.isite, want.isite) << i << j << k;
+                const SiteList in_order = generate.unsorted(rel);
+                into_buffer.unsorted(rel, reused);
+                ASSERT_EQ(reused.sites, in_order.sites) << i << j << k;
+                ASSERT_EQ(reused.isite, in_order.isite) << i << j << k;
             }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace scfsetup {
 
@@ -93,6 +94,13 @@ FftMesh MAKEFFT(const FftMeshInput& in) {
                                                     static_cast<double>(c3) * in.tran[2]));
     const auto cluster = lattice::SITEGEN(0.1 + 2.0 * rsph + lmax, in.tran, in.tau);
 
+    // Each site's radius in lattice units, and a square distance beyond
+    // which the point is out of the sphere whatever the rounding of its root.
+    std::vector<double> radius(cluster.sites.size()), out_of_reach(cluster.sites.size());
+    for (std::size_t k = 0; k < cluster.sites.size(); ++k) {
+        radius[k] = in.smt_of_atom[static_cast<std::size_t>(cluster.isite[k] - 1)] / in.par;
+        out_of_reach[k] = (radius[k] + 1e-6) * (radius[k] + 1e-6);
+    }
     int nmt = 0, nint = 0;
     for (int j3 = 0; j3 < n[2]; ++j3)
         for (int j2 = 0; j2 < n[1]; ++j2)
@@ -102,9 +110,10 @@ FftMesh MAKEFFT(const FftMeshInput& in) {
                                         static_cast<double>(j3) * mesh.FFTSTEP[2];
                 int owner = 0;
                 for (std::size_t k = 0; k < cluster.sites.size(); ++k) {
-                    const int atom = cluster.isite[k];
-                    if (lattice::norm(cluster.sites[k] - p) <= in.smt_of_atom[static_cast<std::size_t>(atom - 1)] / in.par) {
-                        owner = atom;
+                    const lattice::Vec3 d = cluster.sites[k] - p;
+                    const double d2 = lattice::dot(d, d);
+                    if (d2 <= out_of_reach[k] && std::sqrt(d2) <= radius[k]) {
+                        owner = cluster.isite[k];
                         break;
                     }
                 }

@@ -58,24 +58,42 @@ std::vector<double> LIB_LEGENDRE(double x, int l) {
 namespace {
 
 // The sites in SITEGEN's order of length, in which the contributions are
-// added.  Sites of one length and one sort add equal terms, so any order
-// among them gives the same sum to the bit: a stable sort by length serves
-// unless some length is shared by sites of two sorts, where the exchange
-// sort of SITEGEN decides.
-std::vector<std::size_t> summation_order(const lattice::SiteList& sites, bool sorted, const std::vector<int>& sort_of_site) {
-    const std::size_t n = sites.sites.size();
-    std::vector<std::size_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = k;
-    if (sorted) return order;
-    std::vector<double> len(n);
-    for (std::size_t k = 0; k < n; ++k) len[k] = lattice::norm(sites.sites[k]);
-    std::stable_sort(order.begin(), order.end(), [&len](std::size_t a, std::size_t b) { return len[a] < len[b]; });
-    const auto sort_of = [&](std::size_t k) { return sort_of_site[static_cast<std::size_t>(sites.isite[k] - 1)]; };
-    for (std::size_t k = 1; k < n; ++k)
-        if (len[order[k]] == len[order[k - 1]] && sort_of(order[k]) != sort_of(order[k - 1]))
-            return lattice::exchange_order(std::move(len));
-    return order;
-}
+// added, into `order`, with each site's length in `len`.  Sites of one
+// length and one sort add equal terms, so any order among them gives the
+// same sum to the bit: a sort by length serves unless some length is shared
+// by sites of two sorts, where the exchange sort of SITEGEN decides.  The buffers are reused from point to point.
+struct SummationOrder {
+    std::vector<double> len;
+    std::vector<std::pair<double, std::size_t>> keyed;
+    std::vector<std::size_t> order;
+
+    void make(const lattice::SiteList& sites, bool sorted, const std::vector<int>& sort_of_site) {
+        const std::size_t n = sites.sites.size();
+        len.resize(n);
+        order.resize(n);
+        for (std::size_t k = 0; k < n; ++k) len[k] = lattice::norm(sites.sites[k]);
+        if (sorted) {
+            for (std::size_t k = 0; k < n; ++k) order[k] = k;
+            return;
+        }
+        keyed.resize(n);
+        for (std::size_t k = 0; k < n; ++k) keyed[k] = {len[k], k};
+        // By length alone: the order within a run of equal lengths matters
+        // only where the run mixes sorts, and then the exchange sort decides.
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto sort_of = [&](std::size_t k) { return sort_of_site[static_cast<std::size_t>(sites.isite[k] - 1)]; };
+        for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
+        std::size_t run = 0;  // first entry of the current run of equal lengths
+        for (std::size_t k = 1; k < n; ++k) {
+            if (keyed[k].first != keyed[run].first) {
+                run = k;
+            } else if (sort_of(order[k]) != sort_of(order[run])) {
+                order = lattice::exchange_order(len);
+                return;
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -109,6 +127,9 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     // One radius and lattice for every point: the translations are kept.
     const double rmax0 = 10.0 / in.par + 0.00001;
     lattice::SiteGenerator sites_near(rmax0, in.a);
+    std::vector<lattice::Vec3> rel(in.tau.size());
+    lattice::SiteList sites;
+    SummationOrder by_length;
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
             for (int i1 = 0; i1 < n[0]; ++i1) {
@@ -116,10 +137,9 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                 const lattice::Vec3 x = double(i1) * fft.FFTSTEP[0] + double(i2) * fft.FFTSTEP[1] + double(i3) * fft.FFTSTEP[2];
                 const int owner = fft.FFTATOM[static_cast<std::size_t>(p)];
                 const int o = owner == 0 ? 0 : in.is[static_cast<std::size_t>(owner - 1)];
-                std::vector<lattice::Vec3> rel;
-                for (const auto& t : in.tau) rel.push_back(t - x);
+                for (std::size_t a = 0; a < in.tau.size(); ++a) rel[a] = in.tau[a] - x;
                 double rmax = rmax0;
-                auto sites = sites_near.unsorted(rel);
+                sites_near.unsorted(rel, sites);
                 bool sorted = false;
                 while (sites.last() == 0) {
                     engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...",
@@ -129,10 +149,11 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                     sites = lattice::SITEGEN(rmax, in.a, rel);
                     sorted = true;
                 }
+                by_length.make(sites, sorted, in.is);
                 double v = 0.0;
-                for (std::size_t k : summation_order(sites, sorted, in.is)) {
+                for (std::size_t k : by_length.order) {
                     const auto s = static_cast<std::size_t>(in.is[static_cast<std::size_t>(sites.isite[k] - 1)] - 1);
-                    const double d = in.par * lattice::norm(sites.sites[k]);
+                    const double d = in.par * by_length.len[k];
                     if (d <= in.smt[s]) {
                         if (o != static_cast<int>(s) + 1) overlap = true;
                         // A point inside a sphere that the mesh marks as

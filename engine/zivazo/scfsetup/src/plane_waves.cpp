@@ -86,16 +86,35 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
 
     // The exchange sort fixes the order among equally long vectors, which
     // stored densities rely on: keep it, do not replace it by a stable sort.
+    // The sort runs on the lengths and the positions they came from; the
+    // vectors follow in one move at the end.
     const auto np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<double> len(np);
-    for (std::size_t i = 0; i < np; ++i) len[i] = lattice::norm(pw.GPLW[i]);
-    for (std::size_t i = 0; i < np; ++i)
+    std::vector<std::size_t> from(np);
+    for (std::size_t i = 0; i < np; ++i) {
+        len[i] = lattice::norm(pw.GPLW[i]);
+        from[i] = i;
+    }
+    for (std::size_t i = 0; i < np; ++i) {
+        double current = len[i];
         for (std::size_t j = i + 1; j < np; ++j)
-            if (len[j] < len[i]) {
-                std::swap(pw.GPLW[i], pw.GPLW[j]);
-                std::swap(pw.KVEC[i], pw.KVEC[j]);
-                std::swap(len[i], len[j]);
+            if (len[j] < current) {
+                len[i] = len[j];
+                len[j] = current;
+                current = len[i];
+                std::swap(from[i], from[j]);
             }
+    }
+    {
+        std::vector<lattice::Vec3> g(np);
+        std::vector<std::array<int, 3>> k(np);
+        for (std::size_t i = 0; i < np; ++i) {
+            g[i] = pw.GPLW[from[i]];
+            k[i] = pw.KVEC[from[i]];
+        }
+        pw.GPLW = std::move(g);
+        pw.KVEC = std::move(k);
+    }
     for (std::size_t i = 0; i < np; ++i) pw.INDG[pw.box_index(pw.KVEC[i])] = static_cast<int>(i);
 
     const double glast = len[np - 1];

@@ -1,6 +1,7 @@
 #include "scfsetup/scffile_reader.h"
 
 #include "density/data_groups.h"
+#include "density/known_density.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 
@@ -243,6 +244,15 @@ StoredScf read_scffile(const std::string& path, const CurrentCounts& cur) {
     density::DataGroupParser groups(lines, start + buffered.size(), density::DataFileKind::density,
                                     density::DataFileNaming::stored_copy);
     try {
+        // The text this run has just written (the density made from free
+        // atoms) reads as what it was written from: the parser would find
+        // every group in order and refuse none of it.
+        if (const auto known = density::known_density_content(text)) {
+            c = *known;
+            read_custom_maps(out, buffered, cur);
+            check_cint_fits(out, cur);
+            return out;
+        }
         groups.read_counts(c);
         groups.read_sorts(c);
         read_custom_maps(out, buffered, cur);

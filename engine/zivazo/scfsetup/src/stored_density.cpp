@@ -432,8 +432,10 @@ StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, 
         settings.lrwf = 2;
     }
     const auto content = density_content(cur, grids, lin, rho);
-    if (settings.scs_use == 1) density::write_density_file(settings.scffile, content);
-    if (!settings.density_file.empty()) density::write_density_file(settings.density_file, content);
+    std::vector<std::string> paths;
+    if (settings.scs_use == 1) paths.push_back(settings.scffile);
+    if (!settings.density_file.empty()) paths.push_back(settings.density_file);
+    density::write_density_file(paths, content);
     return rho;
 }
 

@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
 
 namespace scfsetup {
 namespace {
+
+using lattice::operator*;
+using lattice::operator+;
 
 using engine::testing::CapturedOutput;
 constexpr double PI = std::numbers::pi;
@@ -60,6 +64,47 @@ TEST(PlaneWavesTest, DifferenceSetHoldsEveryDistinctDifferenceOnce) {
         const int k = pw.INDG2[pw.diff_index(d)];
         ASSERT_GE(k, 0);
         EXPECT_EQ(pw.G2PLW[static_cast<std::size_t>(k)], (lattice::Vec3{double(d[0]), double(d[1]), double(d[2])}));
+    }
+}
+
+TEST(PlaneWavesTest, TiesKeepTheExchangeSortsOrderAndDifferencesComeByTheirFirstPair) {
+    // Stored densities rely on both orders.  A monoclinic cell has ties of
+    // length between unrelated vectors as well as the +-g pairs.
+    CapturedOutput out;
+    PlaneWaveInput in = simple_cubic({8, 10, 8});
+    in.gbas = {{{1, 0, 0}, {0, 1.1, 0}, {0.3, 0, 1}}};
+    auto pw = MAKEPLW(in);
+    PLW2MSH(pw);
+    // The set in the order it is generated (g3 outer, g1 inner), sorted by
+    // exchanges of strictly shorter later vectors.
+    std::vector<std::array<int, 3>> k(pw.KVEC);
+    std::sort(k.begin(), k.end(), [](const auto& a, const auto& b) {
+        return std::array<int, 3>{a[2], a[1], a[0]} < std::array<int, 3>{b[2], b[1], b[0]};
+    });
+    const auto length = [&](const std::array<int, 3>& g) {
+        return lattice::norm(double(g[0]) * in.gbas[0] + double(g[1]) * in.gbas[1] + double(g[2]) * in.gbas[2]);
+    };
+    for (std::size_t i = 0; i < k.size(); ++i)
+        for (std::size_t j = i + 1; j < k.size(); ++j)
+            if (length(k[j]) < length(k[i])) std::swap(k[i], k[j]);
+    ASSERT_EQ(pw.KVEC, k);
+    std::size_t ties = 0;
+    for (std::size_t i = 1; i < k.size(); ++i) ties += length(k[i]) == length(k[i - 1]) ? 1 : 0;
+    EXPECT_GT(ties, 50u);
+
+    std::vector<std::array<int, 3>> first_seen;
+    std::set<std::array<int, 3>> seen;
+    for (const auto& a : pw.KVEC)
+        for (const auto& b : pw.KVEC) {
+            const std::array<int, 3> d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            if (seen.insert(d).second) first_seen.push_back(d);
+        }
+    ASSERT_EQ(pw.NG2PLW + 1, static_cast<int>(first_seen.size()));
+    for (std::size_t i = 0; i < first_seen.size(); ++i) {
+        ASSERT_EQ(pw.INDG2[pw.diff_index(first_seen[i])], static_cast<int>(i));
+        const auto& d = first_seen[i];
+        const lattice::Vec3 want = double(d[0]) * in.gbas[0] + double(d[1]) * in.gbas[1] + double(d[2]) * in.gbas[2];
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(pw.G2PLW[i][static_cast<std::size_t>(c)], want[static_cast<std::size_t>(c)], 1e-12);
     }
 }
 

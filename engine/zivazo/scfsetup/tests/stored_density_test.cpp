@@ -4,6 +4,7 @@
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/stored_density.h"
 
+#include "density/known_density.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
@@ -158,6 +159,26 @@ TEST_F(StoredDensityTest, StoredDensityReadIntoTheSameStructureIsUnchanged) {
     EXPECT_EQ(set.chem, 0.4321);
     EXPECT_EQ(set.split, (std::vector<double>{0.0, 0.3}));  // a self-consistent density keeps its splitting
     EXPECT_EQ(out.lines_containing(" Plane waves: old=    122; new=    122; coinciding     122"), 2);
+}
+
+TEST_F(StoredDensityTest, TextJustWrittenReadsAsTheParsedFile) {
+    // The density this process wrote last is taken from what it was written
+    // from; once another density was written, the same file is parsed.  Both
+    // must read alike.
+    store();
+    CapturedOutput quiet;
+    const CurrentCounts counts{cur.natom, cur.nsort, cur.nspin, cur.norbs, grids.nfft};
+    ASSERT_NE(density::known_density_content(engine::testing::read_file(stored_path())), nullptr);
+    const StoredScf kept = read_scffile(stored_path(), counts);
+    auto other = rho;
+    other.chem = 0.5;
+    density::write_density_file((dir / "other.scs").string(), density_content(cur, grids, lin, other));
+    ASSERT_EQ(density::known_density_content(engine::testing::read_file(stored_path())), nullptr);
+    const StoredScf parsed = read_scffile(stored_path(), counts);
+    EXPECT_EQ(kept.version2, parsed.version2);
+    EXPECT_EQ(kept.scheme, parsed.scheme);
+    EXPECT_EQ(density::density_file_text(kept.stored), density::density_file_text(parsed.stored));
+    EXPECT_EQ(kept.stored.chem, 0.4321);
 }
 
 TEST_F(StoredDensityTest, AtomicStartSetsRelaxationAndKeepFermiEnergy) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <complex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,7 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind);
 // Writes the file through a temporary file and a rename, so that a stored
 // density is never lost or left half-written.
 void write_density_file(const std::string& path, const DensityFileContent& c);
+// The same file at each path in turn, its text formatted once.
+void write_density_file(std::span<const std::string> paths, const DensityFileContent& c);
 
 }  // namespace density

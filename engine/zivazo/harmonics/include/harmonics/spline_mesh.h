@@ -5,6 +5,7 @@
 #include "harmonics/lblock.h"
 
 #include <span>
+#include <vector>
 
 namespace harmonics {
 
@@ -20,6 +21,19 @@ namespace harmonics {
 //   4  a point below x(1) by more than 1e-10    (its outputs are 0)
 void SPLIN3(std::span<const double> x, std::span<const double> y, std::span<double> d1, std::span<double> d2,
             std::span<const double> xo, std::span<double> yo, std::span<double> do1, std::span<double> do2);
+
+// SPLIN3's spline of (x, y) fitted once and evaluated at many sets of
+// points: values() gives SPLIN3's yo to the bit, with the same reports (a
+// refused mesh is reported here, once, and then leaves yo untouched).
+class SplineFit {
+public:
+    SplineFit(std::span<const double> x, std::span<const double> y);
+    bool fitted() const { return !m_.empty(); }
+    void values(std::span<const double> xo, std::span<double> yo) const;
+
+private:
+    std::vector<double> x_, y_, m_;  // nodes, values, second derivatives
+};
 
 // f2(j) := the spline of f1 on x1, evaluated at x2(j), real and imaginary
 // parts separately.  n2 = 0 leaves f2 untouched; with a failing input mesh

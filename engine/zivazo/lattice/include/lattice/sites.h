@@ -39,6 +39,8 @@ public:
     SiteList operator()(std::span<const Vec3> centres);
     // The same sites in the order they were generated, before the sort.
     SiteList unsorted(std::span<const Vec3> centres);
+    // The same into `out`, whose storage is reused from call to call.
+    void unsorted(std::span<const Vec3> centres, SiteList& out);
 
 private:
     double r_;
@@ -46,6 +48,7 @@ private:
     double covered_ = -1.0;  // radius the translations below were generated for
     std::vector<Vec3> translations_;
     std::vector<double> lengths_;
+    std::vector<Vec3> reduced_;  // the centres of the last call, reduced into the cell
 };
 
 // The shortest of v and v + translations[i] (strictly shorter replaces; the
