@@ -48,6 +48,8 @@ struct EnuValues {
 };
 void RADSCH_ENU(std::span<const double> e, std::span<EnuValues> out, std::span<const double> rv, int lmax,
                 const MeshView& mesh, int mode);
+// The same for one l at the energy e.
+EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode);
 
 // φ_l, φ̇_l and their radial derivatives for l = 0..lmax, as columns of
 // stride nradmax+1; rows above nrad are left as they were.
