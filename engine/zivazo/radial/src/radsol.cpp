@@ -37,13 +37,9 @@ Wave solve(double e, int l, std::span<const double> rv, const MeshView& mesh, in
     return w;
 }
 
-}  // namespace
-
-EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode) {
-    require_scalar_mode("RADSCH_ENU", mode);
+EnuValues boundary_values(const Wave& w, int l, const MeshView& mesh) {
     const int n = mesh.nrad;
     const double s = mesh.s();
-    const Wave w = solve(e, l, rv, mesh, mode);
     EnuValues v;
     v.phis = w.phi[n];
     v.phidots = w.phi1[n].real();
@@ -60,6 +56,24 @@ EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView
     }
     v.pdots = mesh.h * 0.3333333333333333 * sum;
     return v;
+}
+
+}  // namespace
+
+EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode) {
+    require_scalar_mode("RADSCH_ENU", mode);
+    return boundary_values(solve(e, l, rv, mesh, mode), l, mesh);
+}
+
+EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode,
+                     std::span<double> phi, std::span<double> phidot) {
+    require_scalar_mode("RADSCH_ENU", mode);
+    const Wave w = solve(e, l, rv, mesh, mode);
+    for (int i = 0; i <= mesh.nrad; ++i) {
+        phi[i] = w.phi[i];
+        phidot[i] = w.phi1[i].real();
+    }
+    return boundary_values(w, l, mesh);
 }
 
 void RADSCH_ENU(std::span<const double> e, std::span<EnuValues> out, std::span<const double> rv, int lmax,

@@ -50,6 +50,10 @@ void RADSCH_ENU(std::span<const double> e, std::span<EnuValues> out, std::span<c
                 const MeshView& mesh, int mode);
 // The same for one l at the energy e.
 EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode);
+// The same from the one solution that also gives φ and φ̇ on the mesh points
+// 0..nrad, the columns RADSOL makes.
+EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode,
+                     std::span<double> phi, std::span<double> phidot);
 
 // φ_l, φ̇_l and their radial derivatives for l = 0..lmax, as columns of
 // stride nradmax+1; rows above nrad are left as they were.
