@@ -76,6 +76,16 @@ EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView
     return boundary_values(w, l, mesh);
 }
 
+void partial_wave(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode, std::span<double> phi,
+                  std::span<double> phidot) {
+    require_scalar_mode("RADSOL", mode);
+    const Wave w = solve(e, l, rv, mesh, mode);
+    for (int i = 0; i <= mesh.nrad; ++i) {
+        phi[i] = w.phi[i];
+        phidot[i] = w.phi1[i].real();
+    }
+}
+
 void RADSCH_ENU(std::span<const double> e, std::span<EnuValues> out, std::span<const double> rv, int lmax,
                 const MeshView& mesh, int mode) {
     require_scalar_mode("RADSCH_ENU", mode);

@@ -60,6 +60,9 @@ EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView
 void RADSOL(std::span<const double> enu, std::span<double> phi, std::span<double> phidot, std::span<double> dphi,
             std::span<double> dphidot, std::span<const double> rv, int lmax, int nradmax, const MeshView& mesh,
             int mode);
+// φ and φ̇ of one l at the energy e on the mesh points 0..nrad, as RADSOL's column.
+void partial_wave(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode, std::span<double> phi,
+                  std::span<double> phidot);
 // The same plus φ̈ and its radial derivative by five-point differences.
 void RADSOL_DDOT(std::span<const double> enu, std::span<double> phi, std::span<double> phidot, std::span<double> dphi,
                  std::span<double> dphidot, std::span<double> phiddot, std::span<double> dphiddot,
