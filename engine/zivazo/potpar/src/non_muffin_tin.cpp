@@ -118,22 +118,23 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                                         const bool hk = s.is_atom_basis(lp, a, k2, ipan);
                                         for (int c = 0; c < 4; ++c) {
                                             if (!allowed(c, hb, hk)) continue;
-                                            const int side = c == 0 || c == 2 ? 0 : 1;
-                                            std::vector<cplx>& xv = side == 0 ? xv_head : xv_tail;
-                                            if (!made[side]) {
-                                                const cplx* x = bra(c, l);
-                                                for (std::size_t i = 1; i < np; ++i)
-                                                    xv[i] = product(std::conj(x[i]), v.at(static_cast<int>(i), e, s2, b));
-                                                made[side] = true;
-                                            }
                                             const cplx* x = bra(c, l);
                                             const cplx* y = ket(c, lp);
-                                            for (std::size_t i = 1; i < np; ++i)
-                                                f[i] = product(xv[i], y[i]) * sp.mesh.r[i] * sp.mesh.r[i] * sp.mesh.dr[i];
-                                            cplx val = g * factor(c, l, lp) * simpson();
                                             // The spherical harmonic of the spin-diagonal potential is
-                                            // already in the muffin-tin parameters.
-                                            if (s2 == s1 && e == 0) val = 0.0;
+                                            // already in the muffin-tin parameters: no integral.
+                                            cplx val = 0.0;
+                                            if (s2 != s1 || e != 0) {
+                                                const int side = c == 0 || c == 2 ? 0 : 1;
+                                                std::vector<cplx>& xv = side == 0 ? xv_head : xv_tail;
+                                                if (!made[side]) {
+                                                    for (std::size_t i = 1; i < np; ++i)
+                                                        xv[i] = product(std::conj(x[i]), v.at(static_cast<int>(i), e, s2, b));
+                                                    made[side] = true;
+                                                }
+                                                for (std::size_t i = 1; i < np; ++i)
+                                                    f[i] = product(xv[i], y[i]) * sp.mesh.r[i] * sp.mesh.r[i] * sp.mesh.dr[i];
+                                                val = g * factor(c, l, lp) * simpson();
+                                            }
                                             if (s.method == 1) {
                                                 const double sa = so.sasa, sm = sp.smt();
                                                 val += g * (sa * sa * sa - sm * sm * sm) / 3.0 * v.at(n, e, s2, b) *
