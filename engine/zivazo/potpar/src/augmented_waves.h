@@ -4,7 +4,9 @@
 
 #include "potpar/parameter_arrays.h"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,23 +33,34 @@ inline AugmentedWaves augmented_waves(const StageContext& ctx, int sort, int ipa
     w.head.assign(cells, cplx{});
     w.tail.assign(cells, cplx{});
     const auto col = static_cast<std::size_t>(w.n + 1);
-    std::vector<double> phi(col * static_cast<std::size_t>(w.lmax + 1)), phid(phi.size()), dphi(phi.size()),
-        dphid(phi.size()), enu(static_cast<std::size_t>(w.lmax + 1));
+    // φ, φ̇ per (l, tail energy); a tail energy linearised where an earlier one
+    // is takes that one's columns.
+    const auto columns = static_cast<std::size_t>((w.lmax + 1) * w.nk);
+    std::vector<double> phi(col * columns), phid(phi.size());
     for (int spin = 0; spin < s.nspin; ++spin)
-        for (int k = 0; k < w.nk; ++k) {
-            for (int l = 0; l <= w.lmax; ++l) enu[static_cast<std::size_t>(l)] = a.ENU(l, sort, k, ipan, spin);
-            radial::RADSOL(enu, phi, phid, dphi, dphid, sp.rv.at(static_cast<std::size_t>(spin)), w.lmax, w.n,
-                           sp.view(), ctx.sort(sort).lrtv);
+        for (int k = 0; k < w.nk; ++k)
             for (int l = 0; l <= w.lmax; ++l) {
+                const double enu = a.ENU(l, sort, k, ipan, spin);
+                const std::size_t c = col * static_cast<std::size_t>(l + (w.lmax + 1) * k);
+                int same = -1;
+                for (int k2 = 0; k2 < k && same < 0; ++k2)
+                    if (a.ENU(l, sort, k2, ipan, spin) == enu) same = k2;
+                if (same >= 0) {
+                    const std::size_t from = col * static_cast<std::size_t>(l + (w.lmax + 1) * same);
+                    std::copy_n(phi.begin() + static_cast<std::ptrdiff_t>(from), col, phi.begin() + static_cast<std::ptrdiff_t>(c));
+                    std::copy_n(phid.begin() + static_cast<std::ptrdiff_t>(from), col, phid.begin() + static_cast<std::ptrdiff_t>(c));
+                } else {
+                    radial::partial_wave(enu, l, sp.rv.at(static_cast<std::size_t>(spin)), sp.view(), ctx.sort(sort).lrtv,
+                                         std::span<double>(phi).subspan(c, col), std::span<double>(phid).subspan(c, col));
+                }
                 const cplx ah = a.AHK(l, sort, k, ipan, spin), bh = a.BHK(l, sort, k, ipan, spin);
                 const cplx aj = a.AJK(l, sort, k, ipan, spin), bj = a.BJK(l, sort, k, ipan, spin);
                 for (int i = 0; i <= w.n; ++i) {
-                    const std::size_t src = static_cast<std::size_t>(i) + col * static_cast<std::size_t>(l);
+                    const std::size_t src = static_cast<std::size_t>(i) + c;
                     w.head[w.at(i, l, k, spin)] = ah * phi[src] + bh * phid[src];
                     w.tail[w.at(i, l, k, spin)] = aj * phi[src] + bj * phid[src];
                 }
             }
-        }
     return w;
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <stdexcept>
 
 namespace potpar {
 
@@ -98,6 +100,44 @@ std::vector<Block> spin_blocks(const OrbitalSetup& s) {
     return out;
 }
 
+// The plane-wave numbers of G_j − G_i for the rows i = 0..rows−1 and the high
+// columns j = first..last, looked up once for every orbital and spin block;
+// −1 where the difference is not in the list.
+struct DifferenceTable {
+    int rows = 0, first = 0, last = -1;
+    std::vector<int> n;  // (j − first) + (last − first + 1)·i
+
+    DifferenceTable(const numkernels::PlaneWaveBox& box, int rows_, int first_, int last_, std::size_t functions)
+        : rows(rows_), first(first_), last(last_) {
+        const int width = std::max(last - first + 1, 0);
+        n.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(width));
+        for (int i = 0; i < rows; ++i)
+            for (int j = first; j <= last; ++j) {
+                const int d = box.difference(j, i);
+                if (d >= 0 && static_cast<std::size_t>(d) >= functions)
+                    throw std::invalid_argument("plane-wave convolution: index box names a plane wave beyond the function");
+                n[static_cast<std::size_t>(j - first) + static_cast<std::size_t>(width) * static_cast<std::size_t>(i)] = d;
+            }
+    }
+
+    // y(i) = sum over j = first..cut of v(n(G_j − G_i)) x(j), in the order and
+    // with the operations of the convolution kernel.
+    void apply(std::span<const cplx> v, const std::vector<cplx>& x, std::vector<cplx>& y, int cut) const {
+        const int width = std::max(last - first + 1, 0);
+        const int end = std::min(cut, last);
+        for (int i = 0; i < rows; ++i) {
+            const int* row = n.data() + static_cast<std::size_t>(width) * static_cast<std::size_t>(i);
+            cplx sum = 0.0;
+            for (int j = first; j <= end; ++j) {
+                const int d = row[j - first];
+                if (d < 0) continue;
+                sum += v[static_cast<std::size_t>(d)] * x[static_cast<std::size_t>(j)];
+            }
+            y[static_cast<std::size_t>(i)] = sum;
+        }
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<RecordFile> create_interstitial_records(const std::string& path, const OrbitalSetup& setup,
@@ -122,6 +162,9 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     for (const PwOrbital& o : orb)
         coef.push_back(coefficients(in, t, phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(o.atom)], nghan), o,
                                     cutoff(in, o, ipan)));
+    int widest = ngtei;
+    for (const PwOrbital& o : orb) widest = std::max(widest, cutoff(in, o, ipan));
+    const DifferenceTable differences(in.box, nghan + 1, ngtei + 1, widest, in.potential(0, 0, s.nspin).size());
     int record = 0;
     for (const Block& blk : spin_blocks(s)) {
         ++record;
@@ -134,7 +177,7 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             const auto i = static_cast<std::size_t>(orb[o].pos);
             std::fill(x.begin(), x.end(), cplx{});
             for (int n = 0; n <= c; ++n) x[static_cast<std::size_t>(n)] = std::conj(coef[o][static_cast<std::size_t>(n)]);
-            numkernels::FFT_PLWMAP(in.box, v, x, y, "L", 0, nghan, ngtei + 1, c);
+            differences.apply(v, x, y, c);
             for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * y[static_cast<std::size_t>(n)];
             for (std::size_t o2 = 0; o2 < orb.size(); ++o2) {
                 const auto i2 = static_cast<std::size_t>(orb[o2].pos);

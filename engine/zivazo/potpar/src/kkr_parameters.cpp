@@ -7,6 +7,7 @@
 #include "kernels/list_directed.h"
 #include "numlib/ensearch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,30 +25,50 @@ void accuracy_warning(const StageContext& ctx, double deviation) {
     engine::write_line(kernels::list_directed_real(deviation));
 }
 
+// A search already made at this potential: the same start, target and l give
+// the same energy and boundary values, so a repeated one takes them again.
+struct FoundEnergy {
+    int l;
+    double start, target;
+    double e;
+    radial::EnuValues values;
+};
+
 // Searches the energies of logarithmic derivative `dlog_of(l)` for the basis
-// orbitals (others copy ENU) and returns the boundary values there.
+// orbitals (others copy ENU) and returns the boundary values there; entries of
+// the other l are left unset, since no parameter is made from them.
 std::vector<radial::EnuValues> search(const StageContext& ctx, Grid<double, 5>& target_table, int sort, int k,
-                                      int pan, int spin, double (*dlog_of)(int)) {
+                                      int pan, int spin, double (*dlog_of)(int), std::vector<FoundEnergy>& found) {
     ParameterArrays& a = ctx.arrays;
     const SortOrbitals& so = ctx.sort(sort);
     const SortSphere& sp = ctx.sphere(sort);
     const auto& rv = sp.rv.at(static_cast<std::size_t>(spin));
-    std::vector<double> e(static_cast<std::size_t>(so.lmaxt + 1));
+    std::vector<radial::EnuValues> ev(static_cast<std::size_t>(so.lmaxt + 1));
     for (int l = 0; l <= so.lmaxt; ++l) {
         double& x = target_table(l, sort, k, pan, spin);
-        if (ctx.setup.is_basis(l, sort, k, pan)) {
-            const double target = ctx.setup.mqn(l, sort, k, pan) + 0.5 - std::atan(dlog_of(l)) / kPi;
-            const numlib::PhaseSearchResult r =
-                numlib::ENSEARCH(a.ENU(l, sort, k, pan, spin), target, l, rv, sp.view(), so.lrtv);
-            if (!r.converged) ++ctx.report.phase_overflow;
-            x = r.e;
-        } else {
-            x = a.ENU(l, sort, k, pan, spin);
+        const double start = a.ENU(l, sort, k, pan, spin);
+        if (!ctx.setup.is_basis(l, sort, k, pan)) {
+            x = start;
+            continue;
         }
-        e[static_cast<std::size_t>(l)] = x;
+        const double target = ctx.setup.mqn(l, sort, k, pan) + 0.5 - std::atan(dlog_of(l)) / kPi;
+        const auto same = std::find_if(found.begin(), found.end(), [&](const FoundEnergy& f) {
+            return f.l == l && f.start == start && f.target == target;
+        });
+        if (same != found.end()) {
+            x = same->e;
+            ev[static_cast<std::size_t>(l)] = same->values;
+            continue;
+        }
+        const numlib::PhaseSearchResult r = numlib::ENSEARCH(start, target, l, rv, sp.view(), so.lrtv);
+        x = r.e;
+        ev[static_cast<std::size_t>(l)] = radial::enu_values(x, l, rv, sp.view(), so.lrtv);
+        // A search that ran out of trials is made again, with its report, each time.
+        if (r.converged)
+            found.push_back({l, start, target, x, ev[static_cast<std::size_t>(l)]});
+        else
+            ++ctx.report.phase_overflow;
     }
-    std::vector<radial::EnuValues> ev(e.size());
-    radial::RADSCH_ENU(e, ev, rv, so.lmaxt, sp.view(), so.lrtv);
     return ev;
 }
 
@@ -65,9 +86,10 @@ void KKRPAR(const StageContext& ctx, int ipan) {
             const double S = ctx.sphere(sort).smt();
             const double ratio = so.sasa / s.avw;
             const int lb = std::min(so.lmaxb, so.lmaxt);
+            std::vector<FoundEnergy> found;
             for (int k = 0; k < nk; ++k) {
                 const auto centre =
-                    search(ctx, a.CNU, sort, k, ipan, spin, [](int l) { return -(l + 1.0); });
+                    search(ctx, a.CNU, sort, k, ipan, spin, [](int l) { return -(l + 1.0); }, found);
                 for (int l = 0; l <= lb; ++l) {
                     if (!s.is_basis(l, sort, k, ipan)) continue;
                     const radial::EnuValues& v = centre[static_cast<std::size_t>(l)];
@@ -76,7 +98,7 @@ void KKRPAR(const StageContext& ctx, int ipan) {
                         a.WNU(l, sort, k, ipan, spin) = S * 0.5 * v.phis * v.phis * std::pow(ratio, 2 * l + 1) *
                                                          (2 * l + 1) * (2 * l + 1) / l;
                 }
-                const auto plus_l = search(ctx, a.ELNU, sort, k, ipan, spin, [](int l) { return 1.0 * l; });
+                const auto plus_l = search(ctx, a.ELNU, sort, k, ipan, spin, [](int l) { return 1.0 * l; }, found);
                 for (int l = 0; l <= lb; ++l) {
                     if (!s.is_basis(l, sort, k, ipan)) continue;
                     const radial::EnuValues& v = plus_l[static_cast<std::size_t>(l)];

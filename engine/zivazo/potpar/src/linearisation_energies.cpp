@@ -19,9 +19,17 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+// A converged phase search of this stage: the same start, target, l, sort and
+// spin give the same energy, so a repeated one takes it again.
+struct FoundEnergy {
+    int l, sort, spin;
+    double start, target, e;
+};
+
 // One orbital's energy by its choice: a phase search to the phase of the
 // logarithmic derivative DNU, a bound state with MQN nodes, or unchanged.
-void choose_energy(const StageContext& ctx, int l, int sort, int k, int pan, int spin) {
+void choose_energy(const StageContext& ctx, int l, int sort, int k, int pan, int spin,
+                   std::vector<FoundEnergy>& found) {
     ParameterArrays& a = ctx.arrays;
     const OrbitalSetup& s = ctx.setup;
     const SortSphere& sp = ctx.sphere(sort);
@@ -33,8 +41,18 @@ void choose_energy(const StageContext& ctx, int l, int sort, int k, int pan, int
     if (choice == kFixedLogDerivative || choice == kBandCentre) {
         const double target = mqn + 0.5 - std::atan(a.DNU(l, sort, k, pan, spin)) / kPi;
         a.PNU(l, sort, k, pan, spin) = target;
+        const auto same = std::find_if(found.begin(), found.end(), [&](const FoundEnergy& f) {
+            return f.l == l && f.sort == sort && f.spin == spin && f.start == enu && f.target == target;
+        });
+        if (same != found.end()) {
+            enu = same->e;
+            return;
+        }
         const numlib::PhaseSearchResult r = numlib::ENSEARCH(enu, target, l, rv, sp.view(), mode);
-        if (!r.converged) ++ctx.report.phase_overflow;
+        if (r.converged)
+            found.push_back({l, sort, spin, enu, target, r.e});
+        else
+            ++ctx.report.phase_overflow;
         enu = r.e;
     } else if (choice == kBoundEnergy) {
         std::vector<double> phi(static_cast<std::size_t>(sp.mesh.nrad + 1)), dphi(phi.size());
@@ -93,11 +111,12 @@ void SETENY(const StageContext& ctx, int ipan) {
     if (ipan != 0) return;
     ensure_orbital_tables(ctx.arrays, ctx.setup);
     const OrbitalSetup& s = ctx.setup;
+    std::vector<FoundEnergy> found;
     for (int spin = 0; spin < s.nspin; ++spin)
         for (int sort = 0; sort < s.nsort(); ++sort) {
             const int lmaxb = ctx.sort(sort).lmaxb;
             for (int k = 0; k < s.nkap[0]; ++k)
-                for (int l = 0; l <= lmaxb; ++l) choose_energy(ctx, l, sort, k, 0, spin);
+                for (int l = 0; l <= lmaxb; ++l) choose_energy(ctx, l, sort, k, 0, spin, found);
             for (int l = 0; l <= lmaxb; ++l) enforce_classes(ctx, l, sort, spin);
         }
 }
@@ -109,6 +128,7 @@ void BND_ENYAUX(const StageContext& ctx, int ipan) {
     const OrbitalSetup& s = ctx.setup;
     ParameterArrays& a = ctx.arrays;
     const int nk = s.nkap.at(static_cast<std::size_t>(ipan));
+    std::vector<FoundEnergy> found;
     for (int spin = 0; spin < s.nspin; ++spin) {
         long long atoms = 0;
         double weighted = 0.0;
@@ -118,7 +138,7 @@ void BND_ENYAUX(const StageContext& ctx, int ipan) {
             for (int k = 0; k < nk; ++k)
                 for (int l = 0; l <= ctx.sort(sort).lmaxb; ++l) {
                     if (!s.is_basis(l, sort, k, ipan)) continue;
-                    choose_energy(ctx, l, sort, k, ipan, spin);
+                    choose_energy(ctx, l, sort, k, ipan, spin, found);
                     weighted += ctx.sort(sort).natoms * a.ENU(l, sort, k, ipan, spin);
                 }
         }

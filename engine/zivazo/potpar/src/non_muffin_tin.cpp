@@ -67,7 +67,7 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
         const int lmax = so.lmaxt, lmaxv = std::min(so.lmaxv, gnt.lg);
         const auto shared_waves = detail::shared_augmented_waves(ctx, t, ipan);
         const detail::AugmentedWaves& w = *shared_waves;
-        std::vector<cplx> f(np);
+        std::vector<cplx> f(np), xv_head(np), xv_tail(np);
         auto simpson = [&]() {
             f[0] = 0.0;  // r_0 = 0
             return radial::csimpson_total(sp.mesh.h, f);
@@ -104,26 +104,37 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                         auto allowed = [&](int c, bool hb, bool hk) {
                             return c == 0 ? hb && hk : c == 1 ? hk : c == 2 ? hb : true;
                         };
-                        // Radial integrals with every present harmonic.
+                        // Radial integrals with every present harmonic. The bra's
+                        // product with the potential harmonic serves every ket.
                         std::fill(anmt.begin(), anmt.end(), cplx{});
-                        for (int l = 0; l <= lmax; ++l)
-                            for (int lp = 0; lp <= lmax; ++lp) {
-                                const bool hb = s.is_atom_basis(l, a, k1, ipan), hk = s.is_atom_basis(lp, a, k2, ipan);
-                                for (int l2 = std::abs(l - lp); l2 <= std::min(l + lp, lmaxv); l2 += 2)
-                                    for (int m2 = -l2; m2 <= l2; ++m2) {
-                                        const int e = v.harmonic(l2 * (l2 + 1) + m2);
-                                        if (e < 0) continue;
+                        for (int l = 0; l <= lmax; ++l) {
+                            const bool hb = s.is_atom_basis(l, a, k1, ipan);
+                            for (int l2 = 0; l2 <= std::min(l + lmax, lmaxv); ++l2)
+                                for (int m2 = -l2; m2 <= l2; ++m2) {
+                                    const int e = v.harmonic(l2 * (l2 + 1) + m2);
+                                    if (e < 0) continue;
+                                    bool made[2] = {false, false};
+                                    for (int lp = std::abs(l - l2); lp <= std::min(l + l2, lmax); lp += 2) {
+                                        const bool hk = s.is_atom_basis(lp, a, k2, ipan);
                                         for (int c = 0; c < 4; ++c) {
                                             if (!allowed(c, hb, hk)) continue;
                                             const cplx* x = bra(c, l);
                                             const cplx* y = ket(c, lp);
-                                            for (std::size_t i = 1; i < np; ++i)
-                                                f[i] = product(product(std::conj(x[i]), v.at(static_cast<int>(i), e, s2, b)), y[i]) *
-                                                       sp.mesh.r[i] * sp.mesh.r[i] * sp.mesh.dr[i];
-                                            cplx val = g * factor(c, l, lp) * simpson();
                                             // The spherical harmonic of the spin-diagonal potential is
-                                            // already in the muffin-tin parameters.
-                                            if (s2 == s1 && e == 0) val = 0.0;
+                                            // already in the muffin-tin parameters: no integral.
+                                            cplx val = 0.0;
+                                            if (s2 != s1 || e != 0) {
+                                                const int side = c == 0 || c == 2 ? 0 : 1;
+                                                std::vector<cplx>& xv = side == 0 ? xv_head : xv_tail;
+                                                if (!made[side]) {
+                                                    for (std::size_t i = 1; i < np; ++i)
+                                                        xv[i] = product(std::conj(x[i]), v.at(static_cast<int>(i), e, s2, b));
+                                                    made[side] = true;
+                                                }
+                                                for (std::size_t i = 1; i < np; ++i)
+                                                    f[i] = product(xv[i], y[i]) * sp.mesh.r[i] * sp.mesh.r[i] * sp.mesh.dr[i];
+                                                val = g * factor(c, l, lp) * simpson();
+                                            }
                                             if (s.method == 1) {
                                                 const double sa = so.sasa, sm = sp.smt();
                                                 val += g * (sa * sa * sa - sm * sm * sm) / 3.0 * v.at(n, e, s2, b) *
@@ -132,7 +143,8 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                                             AN(c, l, lp, e) = val;
                                         }
                                     }
-                            }
+                                }
+                        }
                         // Spherical correction.
                         std::fill(bsph.begin(), bsph.end(), cplx{});
                         if (s2 == s1)

@@ -9,7 +9,9 @@
 #include "lattice/envelopes.h"
 #include "radial/quadrature.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,7 @@ void BND_POTPAR(const StageContext& ctx, int ipan) {
             // φ, φ̇ of every tail energy of this sort, columns per l.
             std::vector<std::vector<double>> phi(static_cast<std::size_t>(nk)), phid(phi.size());
             std::vector<double> pdot_k(static_cast<std::size_t>(nk * (lmax + 1)));
+            std::vector<std::vector<radial::EnuValues>> values(static_cast<std::size_t>(nk));
             for (int k = 0; k < nk; ++k) {
                 const auto ku = static_cast<std::size_t>(k);
                 const cplx e = s.ek(k, ipan);
@@ -95,12 +98,29 @@ void BND_POTPAR(const StageContext& ctx, int ipan) {
                 lattice::LIB_HANKEL(S, e, S, hk, lmax);
                 std::vector<double> enu(static_cast<std::size_t>(lmax + 1));
                 for (int l = 0; l <= lmax; ++l) enu[static_cast<std::size_t>(l)] = a.ENU(l, sort, k, ipan, spin);
-                std::vector<radial::EnuValues> ev(enu.size());
-                radial::RADSCH_ENU(enu, ev, rv, lmax, sp.view(), so.lrtv);
+                std::vector<radial::EnuValues>& ev = values[ku];
+                ev.resize(enu.size());
                 phi[ku].assign(col * (lmax + 1), 0.0);
                 phid[ku].assign(col * (lmax + 1), 0.0);
-                std::vector<double> dphi(phi[ku].size()), dphid(phi[ku].size());
-                radial::RADSOL(enu, phi[ku], phid[ku], dphi, dphid, rv, lmax, n, sp.view(), so.lrtv);
+                for (int l = 0; l <= lmax; ++l) {
+                    const auto lu = static_cast<std::size_t>(l);
+                    const auto column = [&](std::vector<double>& v) {
+                        return std::span<double>(v).subspan(col * lu, col);
+                    };
+                    // A tail energy linearised at the energy of an earlier one has its partial waves.
+                    int same = -1;
+                    for (int k2 = 0; k2 < k && same < 0; ++k2)
+                        if (a.ENU(l, sort, k2, ipan, spin) == enu[lu]) same = k2;
+                    if (same >= 0) {
+                        const auto su = static_cast<std::size_t>(same);
+                        ev[lu] = values[su][lu];
+                        std::ranges::copy(column(phi[su]), column(phi[ku]).begin());
+                        std::ranges::copy(column(phid[su]), column(phid[ku]).begin());
+                    } else {
+                        ev[lu] = radial::enu_values(enu[lu], l, rv, sp.view(), so.lrtv, column(phi[ku]),
+                                                    column(phid[ku]));
+                    }
+                }
                 for (int l = 0; l <= lmax; ++l) {
                     const radial::EnuValues& v = ev[static_cast<std::size_t>(l)];
                     a.DNU(l, sort, k, ipan, spin) = v.dlogs;

@@ -58,6 +58,37 @@ TEST(KkrParameters, BandCentreAndWidth) {
     EXPECT_EQ(st.arrays.WNU(1, 0, 1, 0, 0), 42.0);
 }
 
+// A tail energy whose searches start where another's did takes that one's
+// energies and boundary values; they must be exactly those of its own
+// search, and a tail energy starting elsewhere must search on its own.
+TEST(KkrParameters, RepeatedSearchesGiveTheirOwnResults) {
+    const std::vector<ModelSort> sorts{ModelSort{29.0, 2.6, 2, 3, 1}};
+    const std::vector<std::vector<cplx>> tails{{cplx(-0.1, 0.0), cplx(-1.0, 0.0)}};
+    auto start_alike = [](Stage& st, double shift_first) {
+        for (int l = 0; l <= 3; ++l) {
+            st.arrays.ENU(l, 0, 1, 0, 0) = st.arrays.ENU(l, 0, 0, 0, 0);
+            st.setup.mqn(l, 0, 1, 0) = st.setup.mqn(l, 0, 0, 0);
+            st.arrays.ENU(l, 0, 0, 0, 0) += shift_first;
+        }
+    };
+    Stage shared(sorts, tails), apart(sorts, tails);
+    start_alike(shared, 0.0);   // tail energy 2 repeats the searches of tail energy 1
+    start_alike(apart, 0.02);   // tail energy 1 starts elsewhere: tail energy 2 searches anew
+    KKRPAR(shared.context(), 0);
+    KKRPAR(apart.context(), 0);
+    for (int l = 0; l <= 2; ++l) {
+        SCOPED_TRACE("l " + std::to_string(l));
+        EXPECT_EQ(shared.arrays.CNU(l, 0, 1, 0, 0), apart.arrays.CNU(l, 0, 1, 0, 0));
+        EXPECT_EQ(shared.arrays.ELNU(l, 0, 1, 0, 0), apart.arrays.ELNU(l, 0, 1, 0, 0));
+        EXPECT_EQ(shared.arrays.WNU(l, 0, 1, 0, 0), apart.arrays.WNU(l, 0, 1, 0, 0));
+        EXPECT_EQ(shared.arrays.CNU(l, 0, 0, 0, 0), shared.arrays.CNU(l, 0, 1, 0, 0));
+        // The shifted start converges to the same root, within the search's tolerance only.
+        EXPECT_NEAR(apart.arrays.CNU(l, 0, 0, 0, 0), apart.arrays.CNU(l, 0, 1, 0, 0), 1e-8);
+    }
+    EXPECT_TRUE(shared.report.clean());
+    EXPECT_TRUE(apart.report.clean());
+}
+
 TEST(KkrParameters, SortWithoutBasisCopiesEnergies) {
     Stage st({ModelSort{29.0, 2.6, -1, 2, 1}}, {{cplx(-0.1, 0.0)}});
     st.arrays.WNU(0, 0, 0, 0, 0) = 5.0;

@@ -6,6 +6,7 @@
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
+#include "numlib/ensearch.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,36 @@ TEST(Seteny, MissedPhaseSearchIsCounted) {
     EXPECT_EQ(st.report.phase_overflow, 1);
     EXPECT_EQ(out.lines_containing(" THE EXCEEDING OF ITMAX IN ENSEARCH"), 1);
     EXPECT_EQ(out.lines_containing(" DELTA_ENY="), 1);
+}
+
+// Tail energies of one class searched from one start to one target: the
+// second takes the first's energy, which must be that of its own search; a
+// search that fails is made, reported and counted for each.
+TEST(Seteny, RepeatedSearchesGiveTheirOwnEnergyAndFailuresAreEachReported) {
+    Stage st({ModelSort{29.0, 2.6, 2, 2, 1}}, {{cplx(-0.1, 0.0), cplx(-1.0, 0.0)}});
+    for (int l = 0; l <= 2; ++l)
+        for (int k = 0; k < 2; ++k) {
+            st.setup.mnu(l, 0, k, 0) = kFixedLogDerivative;
+            st.setup.orbclass(l, 0, k, 0) = 1;
+            st.setup.mqn(l, 0, k, 0) = st.setup.mqn(l, 0, 0, 0);
+            st.arrays.ENU(l, 0, k, 0, 0) = st.arrays.ENU(l, 0, 0, 0, 0);
+            st.arrays.DNU(l, 0, k, 0, 0) = l == 2 ? std::numeric_limits<double>::quiet_NaN() : -(l + 1.0);
+        }
+    std::vector<double> own;
+    const SortSphere& sp = st.potential.sorts[0];
+    for (int l = 0; l <= 1; ++l)
+        own.push_back(numlib::ENSEARCH(st.arrays.ENU(l, 0, 0, 0, 0),
+                                       st.setup.mqn(l, 0, 0, 0) + 0.5 + std::atan(l + 1.0) / std::acos(-1.0), l,
+                                       sp.rv[0], sp.view(), st.setup.sorts[0].lrtv)
+                          .e);
+    engine::testing::CapturedOutput out;
+    SETENY(st.context(), 0);
+    for (int l = 0; l <= 1; ++l) {
+        EXPECT_EQ(st.arrays.ENU(l, 0, 0, 0, 0), own[static_cast<std::size_t>(l)]) << l;
+        EXPECT_EQ(st.arrays.ENU(l, 0, 1, 0, 0), own[static_cast<std::size_t>(l)]) << l;
+    }
+    EXPECT_EQ(st.report.phase_overflow, 2);
+    EXPECT_EQ(out.lines_containing(" THE EXCEEDING OF ITMAX IN ENSEARCH"), 2);
 }
 
 }  // namespace

@@ -186,5 +186,36 @@ TEST(OverlapParameters, SharedAugmentedWavesFollowTheirInputs) {
     changed("potential");
 }
 
+// Tail energies linearised at one energy share their partial waves; the
+// augmented waves must be those of a radial solution per tail energy.
+TEST(OverlapParameters, AugmentedWavesAtSharedEnergiesMatchOneSolutionPerTailEnergy) {
+    Stage st({ModelSort{}}, {{cplx(-0.1, 0.0), cplx(-1.0, 0.0), cplx(-2.5, 0.0)}});
+    for (int l = 0; l <= 3; ++l) st.arrays.ENU(l, 0, 2, 0, 0) = st.arrays.ENU(l, 0, 0, 0, 0);
+    st.arrays.ENU(1, 0, 1, 0, 0) = st.arrays.ENU(1, 0, 0, 0, 0);  // one l alike only
+    BND_POTPAR(st.context(), 0);
+    const StageContext ctx = st.context();
+    const detail::AugmentedWaves w = detail::augmented_waves(ctx, 0, 0);
+    const SortSphere& sp = st.potential.sorts[0];
+    const int lmax = st.setup.sorts[0].lmaxt, n = sp.mesh.nrad;
+    const auto col = static_cast<std::size_t>(n + 1);
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double> enu, phi(col * static_cast<std::size_t>(lmax + 1)), phid(phi.size()), dphi(phi.size()),
+            dphid(phi.size());
+        for (int l = 0; l <= lmax; ++l) enu.push_back(st.arrays.ENU(l, 0, k, 0, 0));
+        radial::RADSOL(enu, phi, phid, dphi, dphid, sp.rv[0], lmax, n, sp.view(), st.setup.sorts[0].lrtv);
+        for (int l = 0; l <= lmax; ++l) {
+            const cplx ah = st.arrays.AHK(l, 0, k, 0, 0), bh = st.arrays.BHK(l, 0, k, 0, 0);
+            const cplx aj = st.arrays.AJK(l, 0, k, 0, 0), bj = st.arrays.BJK(l, 0, k, 0, 0);
+            int wrong = 0;
+            for (int i = 0; i <= n; ++i) {
+                const std::size_t src = static_cast<std::size_t>(i) + col * static_cast<std::size_t>(l);
+                if (w.head[w.at(i, l, k, 0)] != ah * phi[src] + bh * phid[src]) ++wrong;
+                if (w.tail[w.at(i, l, k, 0)] != aj * phi[src] + bj * phid[src]) ++wrong;
+            }
+            EXPECT_EQ(wrong, 0) << "k " << k << " l " << l;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace potpar

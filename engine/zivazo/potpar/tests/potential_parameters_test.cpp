@@ -121,6 +121,35 @@ TEST(PotentialParameters, RadialOverlapsBetweenTailEnergies) {
     EXPECT_NEAR(a.PHPH(2, 1, 1, 0, 0), 1.0, 1e-8);
 }
 
+// A tail energy linearised where an earlier one is takes that one's partial
+// waves: its parameters and its overlaps with a third tail energy must be
+// exactly those it gets when it solves on its own.
+TEST(PotentialParameters, PartialWavesSharedAtEqualEnergiesAreTheirOwn) {
+    const std::vector<std::vector<cplx>> tails{{cplx(-0.1, 0.0), cplx(-1.0, 0.0), cplx(-2.5, 0.0)}};
+    Stage shared({ModelSort{}}, tails), apart({ModelSort{}}, tails);
+    for (Stage* st : {&shared, &apart})
+        for (int l = 0; l <= 3; ++l) st->arrays.ENU(l, 0, 2, 0, 0) = st->arrays.ENU(l, 0, 0, 0, 0);
+    for (int l = 0; l <= 3; ++l) apart.arrays.ENU(l, 0, 0, 0, 0) -= 0.05;  // tail energy 3 solves on its own
+    BND_POTPAR(shared.context(), 0);
+    BND_POTPAR(apart.context(), 0);
+    const auto &x = shared.arrays, &y = apart.arrays;
+    for (int l = 0; l <= 3; ++l) {
+        SCOPED_TRACE("l " + std::to_string(l));
+        EXPECT_EQ(x.DNU(l, 0, 2, 0, 0), y.DNU(l, 0, 2, 0, 0));
+        EXPECT_EQ(x.PNU(l, 0, 2, 0, 0), y.PNU(l, 0, 2, 0, 0));
+        EXPECT_EQ(x.AHK(l, 0, 2, 0, 0), y.AHK(l, 0, 2, 0, 0));
+        EXPECT_EQ(x.BJK(l, 0, 2, 0, 0), y.BJK(l, 0, 2, 0, 0));
+        EXPECT_EQ(x.DTDT(2, 2, l, 0, 0), y.DTDT(2, 2, l, 0, 0));
+        EXPECT_EQ(x.PHPH(2, 1, l, 0, 0), y.PHPH(2, 1, l, 0, 0));
+        EXPECT_EQ(x.PHDT(2, 1, l, 0, 0), y.PHDT(2, 1, l, 0, 0));
+        EXPECT_EQ(x.DTPH(2, 1, l, 0, 0), y.DTPH(2, 1, l, 0, 0));
+        EXPECT_EQ(x.DTDT(2, 1, l, 0, 0), y.DTDT(2, 1, l, 0, 0));
+        // At one energy the shared tail energies are alike.
+        EXPECT_EQ(x.PHPH(2, 0, l, 0, 0), 1.0);
+        EXPECT_EQ(x.DNU(l, 0, 2, 0, 0), x.DNU(l, 0, 0, 0, 0));
+    }
+}
+
 TEST(PotentialParameters, BoundStateMismatchIsWarnedAndCounted) {
     Stage st({ModelSort{}}, {{cplx(-0.1, 0.0)}});
     st.setup.mnu(2, 0, 0, 0) = kBoundEnergy;

@@ -37,31 +37,59 @@ Wave solve(double e, int l, std::span<const double> rv, const MeshView& mesh, in
     return w;
 }
 
+EnuValues boundary_values(const Wave& w, int l, const MeshView& mesh) {
+    const int n = mesh.nrad;
+    const double s = mesh.s();
+    EnuValues v;
+    v.phis = w.phi[n];
+    v.phidots = w.phi1[n].real();
+    if (v.phidots == 0.0)
+        engine::stop_in("RADSCH_ENU", {"The energy derivative of the l = " + std::to_string(l) +
+                                       " solution vanishes at the sphere radius."});
+    v.dlogs = s * w.dphi[n] / w.phi[n];
+    v.phases = w.res.nodes + 0.5 - std::atan(v.dlogs) / PI;
+    v.dlogdots = v.dlogs - 1.0 / (s * v.phis * v.phidots);
+    double sum = 0.0;
+    for (int i = 0; i <= n; ++i) {
+        const double x = mesh.r[i] * w.phi1[i].real();
+        sum += detail::simpson_weight(i, n) * mesh.dr[i] * x * x;
+    }
+    v.pdots = mesh.h * 0.3333333333333333 * sum;
+    return v;
+}
+
 }  // namespace
+
+EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode) {
+    require_scalar_mode("RADSCH_ENU", mode);
+    return boundary_values(solve(e, l, rv, mesh, mode), l, mesh);
+}
+
+EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode,
+                     std::span<double> phi, std::span<double> phidot) {
+    require_scalar_mode("RADSCH_ENU", mode);
+    const Wave w = solve(e, l, rv, mesh, mode);
+    for (int i = 0; i <= mesh.nrad; ++i) {
+        phi[i] = w.phi[i];
+        phidot[i] = w.phi1[i].real();
+    }
+    return boundary_values(w, l, mesh);
+}
+
+void partial_wave(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode, std::span<double> phi,
+                  std::span<double> phidot) {
+    require_scalar_mode("RADSOL", mode);
+    const Wave w = solve(e, l, rv, mesh, mode);
+    for (int i = 0; i <= mesh.nrad; ++i) {
+        phi[i] = w.phi[i];
+        phidot[i] = w.phi1[i].real();
+    }
+}
 
 void RADSCH_ENU(std::span<const double> e, std::span<EnuValues> out, std::span<const double> rv, int lmax,
                 const MeshView& mesh, int mode) {
     require_scalar_mode("RADSCH_ENU", mode);
-    const int n = mesh.nrad;
-    const double s = mesh.s();
-    for (int l = 0; l <= lmax; ++l) {
-        const Wave w = solve(e[l], l, rv, mesh, mode);
-        EnuValues& v = out[l];
-        v.phis = w.phi[n];
-        v.phidots = w.phi1[n].real();
-        if (v.phidots == 0.0)
-            engine::stop_in("RADSCH_ENU", {"The energy derivative of the l = " + std::to_string(l) +
-                                           " solution vanishes at the sphere radius."});
-        v.dlogs = s * w.dphi[n] / w.phi[n];
-        v.phases = w.res.nodes + 0.5 - std::atan(v.dlogs) / PI;
-        v.dlogdots = v.dlogs - 1.0 / (s * v.phis * v.phidots);
-        double sum = 0.0;
-        for (int i = 0; i <= n; ++i) {
-            const double x = mesh.r[i] * w.phi1[i].real();
-            sum += detail::simpson_weight(i, n) * mesh.dr[i] * x * x;
-        }
-        v.pdots = mesh.h * 0.3333333333333333 * sum;
-    }
+    for (int l = 0; l <= lmax; ++l) out[l] = enu_values(e[l], l, rv, mesh, mode);
 }
 
 void RADSOL(std::span<const double> enu, std::span<double> phi, std::span<double> phidot, std::span<double> dphi,

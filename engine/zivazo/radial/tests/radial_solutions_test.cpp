@@ -100,6 +100,14 @@ TEST(Radsch, EnuOutputsAreConsistent) {
         const Phase p = RAD_PHASE(e[l], l, sp.rv, sp.view(), 1);
         EXPECT_NEAR(out[l].phases, p.phase, 1e-13);
         EXPECT_GT(out[l].pdots, 0.0);
+        // One l alone gives the same values as the whole set.
+        const EnuValues one = enu_values(e[l], l, sp.rv, sp.view(), 1);
+        EXPECT_EQ(one.phis, out[l].phis);
+        EXPECT_EQ(one.phidots, out[l].phidots);
+        EXPECT_EQ(one.dlogs, out[l].dlogs);
+        EXPECT_EQ(one.phases, out[l].phases);
+        EXPECT_EQ(one.dlogdots, out[l].dlogdots);
+        EXPECT_EQ(one.pdots, out[l].pdots);
     }
 }
 

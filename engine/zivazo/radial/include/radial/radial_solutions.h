@@ -48,12 +48,21 @@ struct EnuValues {
 };
 void RADSCH_ENU(std::span<const double> e, std::span<EnuValues> out, std::span<const double> rv, int lmax,
                 const MeshView& mesh, int mode);
+// The same for one l at the energy e.
+EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode);
+// The same from the one solution that also gives φ and φ̇ on the mesh points
+// 0..nrad, the columns RADSOL makes.
+EnuValues enu_values(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode,
+                     std::span<double> phi, std::span<double> phidot);
 
 // φ_l, φ̇_l and their radial derivatives for l = 0..lmax, as columns of
 // stride nradmax+1; rows above nrad are left as they were.
 void RADSOL(std::span<const double> enu, std::span<double> phi, std::span<double> phidot, std::span<double> dphi,
             std::span<double> dphidot, std::span<const double> rv, int lmax, int nradmax, const MeshView& mesh,
             int mode);
+// φ and φ̇ of one l at the energy e on the mesh points 0..nrad, as RADSOL's column.
+void partial_wave(double e, int l, std::span<const double> rv, const MeshView& mesh, int mode, std::span<double> phi,
+                  std::span<double> phidot);
 // The same plus φ̈ and its radial derivative by five-point differences.
 void RADSOL_DDOT(std::span<const double> enu, std::span<double> phi, std::span<double> phidot, std::span<double> dphi,
                  std::span<double> dphidot, std::span<double> phiddot, std::span<double> dphiddot,
