@@ -134,19 +134,30 @@ void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a)
     const int nblocks = nspin - s_.norbs + 1;
     const int m = n / nblocks;
     const std::size_t nn = static_cast<std::size_t>(n), mm = static_cast<std::size_t>(m);
-    e_.assign(nn, 0.0);
-    std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
-    hb_.resize(mm * mm);
-    ob_.resize(mm * mm);
+    e_.resize(nn);  // every element set below
+    // Every block writes its own rows of its own columns; only the blocks
+    // coupling two spins stay zero.
+    if (nblocks > 1) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
     eb_.resize(mm);
+    if (nblocks > 1) {
+        hb_.resize(mm * mm);
+        ob_.resize(mm * mm);
+    }
     bool fallback = false;
     for (int b = 0; b < nblocks; ++b) {
         const std::size_t off = static_cast<std::size_t>(b) * mm;
-        for (std::size_t c = 0; c < mm; ++c)
-            for (std::size_t r = 0; r < mm; ++r) {
-                hb_[r + mm * c] = h_[(off + r) + nn * (off + c)];
-                ob_[r + mm * c] = o_[(off + r) + nn * (off + c)];
-            }
+        // A single block is the whole matrix, solved in place: the checked
+        // copies are not read after the solve.
+        if (nblocks == 1) {
+            h_.swap(hb_);
+            o_.swap(ob_);
+        } else {
+            for (std::size_t c = 0; c < mm; ++c)
+                for (std::size_t r = 0; r < mm; ++r) {
+                    hb_[r + mm * c] = h_[(off + r) + nn * (off + c)];
+                    ob_[r + mm * c] = o_[(off + r) + nn * (off + c)];
+                }
+        }
         int fallbk = 0;
         const int status = numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_);
         if (status != numlib::kEigOk)
