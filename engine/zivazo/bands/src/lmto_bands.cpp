@@ -128,6 +128,11 @@ void LmtBandSolver::check_and_clean(int n, BandPassArrays& a) {
         }
 }
 
+int LmtBandSolver::vector_bands(int ipan, int nband) const {
+    const bool all = ipan != 1 || s_.vectors <= 0 || s_.norbs != 1 || s_.pskflag > 0 || s_.hub_scheme > 2;
+    return all ? nband : std::min(s_.vectors, nband);
+}
+
 void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a) {
     // One solve per spin block, so that each block's status is seen; the
     // bands of the blocks interleave in ZMAT's columns and in E.
@@ -159,7 +164,9 @@ void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a)
                 }
         }
         int fallbk = 0;
-        const int status = numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_);
+        // Per spin block the columns are that spin's bands in turn.
+        const int nvec = nblocks == nspin ? vector_bands(ipan, m) : m;
+        const int status = numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_, nvec);
         if (status != numlib::kEigOk)
             engine::stop_in(kRoutine,
                             {" The eigenproblem of k-point " + std::to_string(ik) + " of panel " + std::to_string(ipan) +
@@ -217,7 +224,8 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
 
 void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis) {
     const int nspin = a.counts().nspin;
-    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    // Bands above those formed keep no coefficients: nothing reads them.
+    const int nband = vector_bands(ipan, a.counts().nband[static_cast<std::size_t>(ipan - 1)]);
     const bool screened = s_.lmtorep != 1;
     for (int jo = 1; jo <= s_.norbs; ++jo)
         for (int is = 1; is <= nspin; ++is) {
