@@ -133,6 +133,9 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     // The window bands' coefficients of panel 1 are kept per k-point for the
     // re-accumulation at the new chemical potential.
     solver_settings_.psiflag = 1;
+    // The band sums read the bands up to the window top only; the forces'
+    // terms are left to the full set.
+    if (in.run_level > 2 && in.frcpul == 0) solver_settings_.vectors = solver_settings_.itop[0];
     alpha_ = [this](int l, int sort, int ikap, int ipan) { return in_.setup->alpha(l, sort - 1, ikap - 1, ipan - 1); };
     solver_settings_.alpha = &alpha_;
     solver_ = std::make_unique<bands::LmtBandSolver>(solver_settings_, in.memory);

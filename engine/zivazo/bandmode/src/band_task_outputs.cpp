@@ -67,6 +67,7 @@ BandTaskOutputs::BandTaskOutputs(const BandModeRun& d, BandPassWork& work, const
     const BandTaskSettings& t = d.task;
     refuse_unwritten(t);
     if (t.tasks.fat < 1 && t.tasks.dos < 1 && t.tasks.frs < 1) return;
+    work.form_all_vectors();
     structure_ = writer_structure(d);
     // The valence panel's points (the task's lines or list where it gave
     // them) and the mesh that indexes them.

@@ -128,27 +128,45 @@ void LmtBandSolver::check_and_clean(int n, BandPassArrays& a) {
         }
 }
 
+int LmtBandSolver::vector_bands(int ipan, int nband) const {
+    const bool all = ipan != 1 || s_.vectors <= 0 || s_.norbs != 1 || s_.pskflag > 0 || s_.hub_scheme > 2;
+    return all ? nband : std::min(s_.vectors, nband);
+}
+
 void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a) {
     // One solve per spin block, so that each block's status is seen; the
     // bands of the blocks interleave in ZMAT's columns and in E.
     const int nblocks = nspin - s_.norbs + 1;
     const int m = n / nblocks;
     const std::size_t nn = static_cast<std::size_t>(n), mm = static_cast<std::size_t>(m);
-    e_.assign(nn, 0.0);
-    std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
-    hb_.resize(mm * mm);
-    ob_.resize(mm * mm);
+    e_.resize(nn);  // every element set below
+    // Every block writes its own rows of its own columns; only the blocks
+    // coupling two spins stay zero.
+    if (nblocks > 1) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
     eb_.resize(mm);
+    if (nblocks > 1) {
+        hb_.resize(mm * mm);
+        ob_.resize(mm * mm);
+    }
     bool fallback = false;
     for (int b = 0; b < nblocks; ++b) {
         const std::size_t off = static_cast<std::size_t>(b) * mm;
-        for (std::size_t c = 0; c < mm; ++c)
-            for (std::size_t r = 0; r < mm; ++r) {
-                hb_[r + mm * c] = h_[(off + r) + nn * (off + c)];
-                ob_[r + mm * c] = o_[(off + r) + nn * (off + c)];
-            }
+        // A single block is the whole matrix, solved in place: the checked
+        // copies are not read after the solve.
+        if (nblocks == 1) {
+            h_.swap(hb_);
+            o_.swap(ob_);
+        } else {
+            for (std::size_t c = 0; c < mm; ++c)
+                for (std::size_t r = 0; r < mm; ++r) {
+                    hb_[r + mm * c] = h_[(off + r) + nn * (off + c)];
+                    ob_[r + mm * c] = o_[(off + r) + nn * (off + c)];
+                }
+        }
         int fallbk = 0;
-        const int status = numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_);
+        // Per spin block the columns are that spin's bands in turn.
+        const int nvec = nblocks == nspin ? vector_bands(ipan, m) : m;
+        const int status = numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_, nvec);
         if (status != numlib::kEigOk)
             engine::stop_in(kRoutine,
                             {" The eigenproblem of k-point " + std::to_string(ik) + " of panel " + std::to_string(ipan) +
@@ -206,7 +224,8 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
 
 void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis) {
     const int nspin = a.counts().nspin;
-    const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
+    // Bands above those formed keep no coefficients: nothing reads them.
+    const int nband = vector_bands(ipan, a.counts().nband[static_cast<std::size_t>(ipan - 1)]);
     const bool screened = s_.lmtorep != 1;
     for (int jo = 1; jo <= s_.norbs; ++jo)
         for (int is = 1; is <= nspin; ++is) {

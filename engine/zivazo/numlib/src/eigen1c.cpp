@@ -8,6 +8,7 @@
 #include "block_view.h"
 #include "list_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -70,7 +71,7 @@ void check_solution(const BlockView& h, const BlockView& o, std::span<const doub
 }  // namespace
 
 int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e, int i1, int i2,
-                int wantv, int& fallbk, int check, double tol, engine::MemoryBook* memory) {
+                int wantv, int& fallbk, int check, double tol, engine::MemoryBook* memory, int nvec) {
     const int nb = i1 - i2 + 1;
     const std::size_t nn = n > 0 ? static_cast<std::size_t>(n) : 0;
     if (n < 0 || nb < 1 || n % nb != 0 || h.size() < nn * nn || o.size() < nn * nn ||
@@ -97,7 +98,9 @@ int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e
         fallbk = 0;
         copy_block(hb, m, hr);
         copy_block(ob, m, orr);
-        int status = EIG_GENHERM(static_cast<int>(m), hr, orr, eb, z, wantv != 0, rwork, iwork);
+        // The checks look at every vector, so they want them all.
+        const int ncol = check == 1 || nvec < 0 || static_cast<std::size_t>(nvec) >= m ? static_cast<int>(m) : nvec;
+        int status = EIG_GENHERM(static_cast<int>(m), hr, orr, eb, z, wantv != 0, rwork, iwork, ncol);
         if (status == kEigOverlapNotPositive) {
             fallbk = 1;
             copy_block(hb, m, hr);
@@ -106,6 +109,11 @@ int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e
         }
         if (status == kEigNoConvergence) result = kEigNoConvergence;
         if (wantv != 0) {
+            // Columns not formed come back zero, never half-transformed.
+            for (std::size_t c = static_cast<std::size_t>(ncol); c < m; ++c) {
+                std::fill_n(z.begin() + static_cast<std::ptrdiff_t>(c * m), m, 0.0);
+                std::fill_n(z.begin() + static_cast<std::ptrdiff_t>(m * m + c * m), m, 0.0);
+            }
             if (check == 1) check_solution(hb, ob, eb, z, m, tol);
             write_vectors(z, m, hb);
             write_vectors(z, m, ob);

@@ -14,7 +14,8 @@
 namespace numlib {
 
 int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<double> w,
-                std::span<double> z, bool wantv, std::span<double> rwork, std::span<int> iwork) {
+                std::span<double> z, bool wantv, std::span<double> rwork, std::span<int> iwork,
+                int nvec) {
     if (m < 1) return kEigOk;
     const std::size_t mm = static_cast<std::size_t>(m);
     const std::size_t m2 = mm * mm;
@@ -57,8 +58,11 @@ int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<do
         if (!ql_with_vectors()) status = kEigNoConvergence;
     }
     if (wantv) {
-        EIG_HTRIBK(m, ar, ai, tau, m, zr, zi);
-        detail::back_substitute(m, orr.data(), z.data(), m);
+        // Each column goes back on its own: the columns formed do not
+        // depend on how many are.
+        const int ncol = nvec >= 0 && nvec < m ? nvec : m;
+        EIG_HTRIBK(m, ar, ai, tau, ncol, zr, zi);
+        detail::back_substitute(m, orr.data(), z.data(), ncol);
     }
     return status;
 }

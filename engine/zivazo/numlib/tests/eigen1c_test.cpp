@@ -367,3 +367,52 @@ TEST_F(SecondDifference, QlWithVectorsGivesTheTextbookPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lowest nvec vectors alone are those of the full solve to the last bit
+// (each column goes back to the original basis on its own); the columns not
+// formed come back zero.  Odd and even counts take the paired and single
+// column paths; two spin blocks take nvec per block.
+TEST(LibEigen1c, LowestVectorsOnlyMatchTheFullSolveBitForBit) {
+    const std::size_t m = 11;
+    const HermitianPair one = hermitian_pair(spread(m, -2.0, 3.0), 4.0, 31u);
+    const HermitianPair two = hermitian_pair(spread(m, -1.0, 2.0), 2.0, 47u);
+    for (const std::size_t nb : {std::size_t{1}, std::size_t{2}}) {
+        // nb blocks on the diagonal of a matrix of order nb m.
+        const std::size_t n = nb * m;
+        CMatrix h(n * n), o(n * n);
+        for (std::size_t b = 0; b < nb; ++b) {
+            const HermitianPair& p = b == 0 ? one : two;
+            for (std::size_t j = 0; j < m; ++j)
+                for (std::size_t i = 0; i < m; ++i) {
+                    at(h, n, b * m + i, b * m + j) = at(p.h, m, i, j);
+                    at(o, n, b * m + i, b * m + j) = at(p.o, m, i, j);
+                }
+        }
+        const int blocks = static_cast<int>(nb);
+        CMatrix hf = h, of = o;
+        std::vector<double> ef(n);
+        int fallbk = -1;
+        ASSERT_EQ(LIB_EIGEN1C(static_cast<int>(n), hf, of, ef, blocks, 1, 1, fallbk, 0, 1e-7), numlib::kEigOk);
+        for (const int nvec : {0, 3, 4, static_cast<int>(m) - 1, static_cast<int>(m), 40}) {
+            SCOPED_TRACE("blocks " + std::to_string(nb) + ", nvec " + std::to_string(nvec));
+            CMatrix hv = h, ov = o;
+            std::vector<double> ev(n);
+            ASSERT_EQ(LIB_EIGEN1C(static_cast<int>(n), hv, ov, ev, blocks, 1, 1, fallbk, 0, 1e-7, nullptr, nvec),
+                      numlib::kEigOk);
+            EXPECT_EQ(ev, ef);
+            const std::size_t formed = std::min(m, static_cast<std::size_t>(nvec));
+            for (std::size_t b = 0; b < nb; ++b)
+                for (std::size_t c = 0; c < m; ++c)
+                    for (std::size_t r = 0; r < m; ++r) {
+                        const std::size_t i = b * m + r, j = b * m + c;
+                        const cplx want = c < formed ? at(of, n, i, j) : cplx{};
+                        ASSERT_EQ(at(ov, n, i, j), want) << "row " << i << " column " << j;
+                        ASSERT_EQ(at(hv, n, i, j), want) << "row " << i << " column " << j;
+                    }
+        }
+    }
+}
+
+}  // namespace

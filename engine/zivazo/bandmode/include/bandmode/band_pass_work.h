@@ -160,6 +160,9 @@ public:
     // What the task outputs read: the band arrays with the coefficients of
     // the current k-point, the basis of the current panel, the meshes.
     bands::BandPassArrays& arrays() { return *arrays_; }
+    // A pass that writes per-k outputs of every band forms the eigenvectors
+    // and coefficients of all bands, not only those the band sums read.
+    void form_all_vectors() { solver_settings_.vectors = 0; }
     const bands::PanelBasis& basis() const { return basis_; }
     const tetrahedra::BandPassMeshes& meshes() const { return meshes_; }
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the

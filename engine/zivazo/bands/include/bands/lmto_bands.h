@@ -73,6 +73,10 @@ struct LmtbndSettings {
     int pskflag = 0;
     double epsmach = 1e-15;
     std::vector<int> nk, nkw, ibot, itop;  // per panel
+    // Bands per spin of panel 1 whose eigenvectors and coefficients are
+    // formed, the lowest ones (0: all).  Only honoured where no record or
+    // projection of all bands is asked for.
+    int vectors = 0;
     const std::function<cplx(int l, int sort, int ikap, int ipan)>* alpha = nullptr;  // screening constants
     const CorrelatedProjection* correlated = nullptr;
 };
@@ -112,6 +116,8 @@ private:
     void check_and_clean(int n, BandPassArrays& a);
     void solve(int ik, int ipan, int n, int nspin, BandPassArrays& a);
     void coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis);
+    // Bands per spin of the panel whose vectors are formed.
+    int vector_bands(int ipan, int nband) const;
     void projections(BandPassArrays& a, const PanelBasis& basis);
     void write_records(int ik, int ipan, BandPassArrays& a, const PanelBasis& basis, const LmtbndRecords& r);
 

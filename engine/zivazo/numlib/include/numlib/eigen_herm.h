@@ -32,6 +32,6 @@ enum EigStatus : int {
 // stops the run with "<lib_eigen1c>: error in dimension".
 [[nodiscard]] int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e,
                               int i1, int i2, int wantv, int& fallbk, int check, double tol,
-                              engine::MemoryBook* memory = nullptr);
+                              engine::MemoryBook* memory = nullptr, int nvec = -1);
 
 }  // namespace numlib

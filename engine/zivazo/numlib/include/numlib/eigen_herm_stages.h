@@ -16,8 +16,12 @@ namespace numlib {
 // eigenvalues).  rwork >= 11 m doubles, iwork >= m.  Returns an EigStatus: 2
 // when the eigenvalue-only QL needed the fallback with vectors (which
 // recovered the block), 4 when the QL with vectors did not converge.
+// nvec >= 0 takes only the vectors of the nvec lowest eigenvalues back to the
+// original basis (the QL rotations still mix all of them); the other columns
+// of z are then not eigenvectors.
 int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<double> w,
-                std::span<double> z, bool wantv, std::span<double> rwork, std::span<int> iwork);
+                std::span<double> z, bool wantv, std::span<double> rwork, std::span<int> iwork,
+                int nvec = -1);
 
 // The fallback for an overlap that is not positive definite (Lowdin
 // orthogonalisation); same arrays as EIG_GENHERM, vectors always formed.
