@@ -9,9 +9,12 @@
 #include "engine/testing/run_until_stop.h"
 #include "reference/smeared_weights_reference.h"
 
+#include "../src/corner_ranking.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -140,6 +143,31 @@ TEST(LinearTetrahedron, CoincidingEnergiesAndLevelsOnCorners) {
     }
     r = TTR_INTSEL({0, 1, 2, 3}, 1.0, 1.0, 'T');
     EXPECT_NEAR(r.n, 1.0 / 6, 1e-7);
+}
+
+// Every arrangement of four energies from four values, ties of two, three
+// and four corners included: the ranks list each corner once, by descending
+// energy, and equal energies put the higher-numbered corner first (the
+// order the shifts that part coinciding corners rely on).
+TEST(LinearTetrahedron, CornerRankingOrdersTiesByCornerNumber) {
+    for (int code = 0; code < 256; ++code) {
+        const Corner4 e{double(code & 3), double((code >> 2) & 3), double((code >> 4) & 3), double((code >> 6) & 3)};
+        const detail::Ranked r = detail::rank_descending(e);
+        std::array<int, 4> seen{0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_GE(r.corner[k], 0);
+            ASSERT_LT(r.corner[k], 4);
+            ++seen[static_cast<std::size_t>(r.corner[k])];
+            EXPECT_EQ(r.es[k], e[static_cast<std::size_t>(r.corner[k])]) << "code " << code;
+        }
+        EXPECT_EQ(seen, (std::array<int, 4>{1, 1, 1, 1})) << "code " << code;
+        for (int k = 0; k + 1 < 4; ++k) {
+            EXPECT_GE(r.es[k], r.es[k + 1]) << "code " << code;
+            if (r.es[k] == r.es[k + 1]) {
+                EXPECT_GT(r.corner[k], r.corner[k + 1]) << "code " << code;
+            }
+        }
+    }
 }
 
 TEST(LinearTetrahedron, IntegralCodeStops) {
