@@ -58,10 +58,17 @@ struct InterstitialPanelTables {
     int nlow = 0, nlmto = 0;
     std::vector<std::vector<cplx>> vmat;
     std::vector<bool> hermitian;  // per spin block
+    // Per spin block, when the lower triangle of a Hermitian V is real up to
+    // rounding (imaginary parts within 1e-13 of its largest element, as for
+    // atoms at inversion centres): that triangle's real part, same layout,
+    // so that U = L W is made with real products on the real and imaginary
+    // parts of W, half the arithmetic; empty otherwise.
+    std::vector<std::vector<double>> vreal;
     std::vector<std::vector<cplx>> vintm, vintpw, vintpw_conj;
     // INTMAT's work arrays: every k-point of the panel needs them at the
     // same size, so they live (and go) with the panel's tables.
     mutable std::vector<cplx> work_w, work_uy, work_r;
+    mutable std::vector<double> work_x;
 };
 InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
                                                   const BasisPositions& basis, RecordFile* records);
