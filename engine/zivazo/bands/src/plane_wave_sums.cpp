@@ -160,7 +160,8 @@ void prepare_differences(PlaneWaveSumInputs& in) {
 
 namespace {
 
-void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums) {
+void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
+                 bool unpacked) {
     if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
     if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
     const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
@@ -208,14 +209,9 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     const lattice::Vec3 k = shortest_k(in, p0, ik, env);
     env.fill(k, 0, ipan);
 
-    if (mode != 0) {
-        potpar::RecordFile* f = mode == 1 ? in.window_records : in.all_records;
-        const int b1 = mode == 1 ? in.ibot[0] : 1;
-        const int b2 = mode == 1 ? in.itop[0] : nband;
-        std::vector<cplx> rec(coefficient_record_length(basis, in.norbs, b2 - b1 + 1));
-        f->read(ik, rec);
-        unpack_coefficients(a, basis, in.norbs, b1, b2, rec);
-    }
+    if (mode != 0 && !unpacked)
+        read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, basis, in.norbs, mode == 1 ? in.ibot[0] : 1,
+                          mode == 1 ? in.itop[0] : nband);
 
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
@@ -323,11 +319,12 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
 
 }  // namespace
 
-void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums* kept) {
+void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums* kept,
+                bool unpacked) {
     // Without a kept sum the k-point's sums go to RHOPLW and unit 19 at once.
     PlaneWaveBandSums own;
     PlaneWaveBandSums& sums = kept ? *kept : own;
-    sum_k_point(ik, ipan, mode, a, in, sums);
+    sum_k_point(ik, ipan, mode, a, in, sums, unpacked);
     if (!kept) own.flush(a, in);
 }
 

@@ -286,7 +286,12 @@ TEST_F(PlaneWaves, SumsKeptOverThePanelEqualThoseOfEveryPoint) {
                     once.a->CLMBD.data = kept.a->CLMBD.data = coef[static_cast<std::size_t>(ik - 1)];
                     if (defined) add_reference(ik);
                     BND_TOSINT(ik, 1, mode, *once.a, once.in);
-                    BND_TOSINT(ik, 1, mode, *kept.a, kept.in, &sums);
+                    if (mode == 1) {
+                        // The caller unpacks the window record once for every sum.
+                        std::fill(kept.a->CLMBD.data.begin(), kept.a->CLMBD.data.end(), cplx{});
+                        read_coefficients(unit15, ik, *kept.a, kept.basis, lay.norbs, ibot, nb);
+                    }
+                    BND_TOSINT(ik, 1, mode, *kept.a, kept.in, &sums, mode == 1);
                 }
             };
             auto compare = [&] {

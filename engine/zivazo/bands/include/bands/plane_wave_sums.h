@@ -52,9 +52,10 @@ void prepare_differences(PlaneWaveSumInputs& in);
 
 // BND_TOSINT(IK, IPAN, MODE).  With `kept` the density and the unit-19
 // records of the k-point are added to it, and reach RHOPLW and unit 19 at
-// its flush (before BND_TOSEND); without, at once.
+// its flush (before BND_TOSEND); without, at once.  `unpacked` as for
+// LMTBND.
 void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in,
-                PlaneWaveBandSums* kept = nullptr);
+                PlaneWaveBandSums* kept = nullptr, bool unpacked = false);
 // BND_TOSEND(IPAN, MODE).
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
 
