@@ -200,6 +200,7 @@ InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const
                 vreal.assign(nlow * nlow, 0.0);
                 for (std::size_t m = 0; m < nlow; ++m)
                     for (std::size_t n = m; n < nlow; ++n) vreal[n + nlow * m] = vmat[n + nlow * m].real();
+                vmat = {};  // the real triangle is all INTMAT reads then
             }
         }
         t.vreal.push_back(std::move(vreal));
@@ -254,6 +255,7 @@ EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const Inters
             if (d < best - 1e-12) best = d, kr = q;
         }
     }
+    c.kr = kr;
     const Tables t = tables(ctx, in, kr, 0, ipan);
     // The two tables stay off the peak record at every k-point.
     const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "");
@@ -331,6 +333,13 @@ const EnvelopeCoefficients& EnvelopeCoefficientCache::at(const StageContext& ctx
     if (bytes_ + scratch_.bytes() > max_bytes_) return scratch_;
     bytes_ += scratch_.bytes();
     return kept_.emplace(key, std::move(scratch_)).first->second;
+}
+
+const EnvelopeCoefficients* EnvelopeCoefficientCache::find(int ipan, int mode, int point, const lattice::Vec3& k,
+                                                           int nlmto) const {
+    const auto found = kept_.find(Key{ipan, mode, point});
+    if (found == kept_.end() || found->second.k != k || found->second.nlmto != nlmto) return nullptr;
+    return &found->second;
 }
 
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,

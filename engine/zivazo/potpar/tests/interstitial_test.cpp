@@ -287,8 +287,14 @@ TEST(Interstitial, RealPotentialTakesRealProductsWithTheSameResult) {
         const InterstitialPanelTables panel = interstitial_panel_tables(cell.context(), cell.in, cell.basis, cell.records.get());
         ASSERT_EQ(panel.vreal.size(), panel.vmat.size());
         for (const auto& v : panel.vreal) EXPECT_EQ(v.empty(), !c.real) << c.nspin << " " << c.norbs << " " << c.imag;
+        // The general path on the same triangle, made complex.
         InterstitialPanelTables general = panel;
-        for (auto& v : general.vreal) v.clear();
+        for (std::size_t b = 0; b < general.vreal.size(); ++b) {
+            if (general.vreal[b].empty()) continue;
+            EXPECT_TRUE(general.vmat[b].empty());
+            general.vmat[b].assign(general.vreal[b].begin(), general.vreal[b].end());
+            general.vreal[b].clear();
+        }
         StructureConstants s;
         s.allocate(2, 1, 2, 1);
         for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.1, 0.3, 0.2}}) {
