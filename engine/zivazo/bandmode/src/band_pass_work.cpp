@@ -435,9 +435,15 @@ const bands::OneCentreInputs& BandPassWork::sum_inputs() {
 
 void BandPassWork::k_sums(int k, int p, int mode) {
     if (pulay_) pulay_->sphere_terms(k, p, mode, *arrays_, basis_, files_);
-    bands::LMTBND(k, p, mode, *arrays_, sum_inputs());
+    // In the window pass the one-centre and the plane-wave sums take the
+    // same coefficients of the point: read and unpacked once, here.
+    const bool unpacked = mode == 1 && p == 1 && sum_settings_.run_level > 2 && sum_settings_.hub_scheme <= 2;
+    if (unpacked)
+        bands::read_coefficients(*window_coefficients_, k, *arrays_, basis_, sum_settings_.norbs, sum_settings_.ibot[0],
+                                 sum_settings_.itop[0]);
+    bands::LMTBND(k, p, mode, *arrays_, sum_inputs(), unpacked);
     if (pulay_) pulay_->interstitial_terms(k, p, mode, *arrays_, pw_sums_, files_);
-    bands::BND_TOSINT(k, p, mode, *arrays_, pw_sums_, &pw_kept_);
+    bands::BND_TOSINT(k, p, mode, *arrays_, pw_sums_, &pw_kept_, unpacked);
     if (pulay_) pulay_->accumulate(k, p, mode, *arrays_, pw_sums_);
 }
 

@@ -85,6 +85,14 @@ void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, 
     });
 }
 
+void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const PanelBasis& basis, int norbs, int b1,
+                       int b2) {
+    thread_local std::vector<cplx> rec;  // one record per k-point of every re-accumulation
+    rec.resize(coefficient_record_length(basis, norbs, b2 - b1 + 1));
+    f.read(ik, rec);
+    unpack_coefficients(a, basis, norbs, b1, b2, rec);
+}
+
 std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands) {
     std::size_t n = 0;
     for (int at = 1; at <= basis.natom; ++at) {

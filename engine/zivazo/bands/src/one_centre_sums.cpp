@@ -38,7 +38,7 @@ BandLSum band_lsum(const potpar::OrbitalSetup& setup, const potpar::ParameterArr
     };
 }
 
-void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in) {
+void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, bool unpacked) {
     const OneCentreSettings& s = *in.settings;
     const PanelBasis& basis = *in.basis;
     if (s.run_level <= 2) return;
@@ -48,12 +48,9 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
     const int itop = s.itop[static_cast<std::size_t>(ipan - 1)];
     if (mode == 1 || mode == 2) {
         if (ipan > 1) engine::stop_in("LMTBND", {}, "<LMTBND>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
-        potpar::RecordFile* f = mode == 1 ? in.window_records : in.all_records;
-        const int b1 = mode == 1 ? s.ibot[0] : 1;
-        const int b2 = mode == 1 ? itop : a.counts().nband[0];
-        std::vector<cplx> rec(coefficient_record_length(basis, s.norbs, b2 - b1 + 1));
-        f->read(ik, rec);
-        unpack_coefficients(a, basis, s.norbs, b1, b2, rec);
+        if (!unpacked)
+            read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, basis, s.norbs,
+                              mode == 1 ? s.ibot[0] : 1, mode == 1 ? itop : a.counts().nband[0]);
     }
 
     // One-centre density matrices.

@@ -5,6 +5,7 @@
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
 #include "potpar/complex_product.h"
+#include "potpar/interstitial.h"
 #include "potpar/record_file.h"
 
 #include <cblas.h>
@@ -160,7 +161,38 @@ void prepare_differences(PlaneWaveSumInputs& in) {
 
 namespace {
 
-void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums) {
+// The columns of `kept` (orbitals by atom, tail energy, l, m) of the heads
+// in the order of the band sums (tail energy, atom, l, m), if the
+// coefficients were made at k for this basis and hold every plane wave the
+// sums take of each head; empty otherwise.
+std::vector<std::size_t> kept_columns(const potpar::EnvelopeCoefficients* kept, const lattice::Vec3& k, const PanelBasis& basis,
+                                      const EnvelopeTable& env, int ngtei, int ngexp, int ipan) {
+    if (!kept || kept->kr != k || kept->ipan != ipan - 1) return {};
+    std::vector<std::size_t> first(static_cast<std::size_t>(basis.natom * basis.nkapp));  // column of m = -l of l = 0
+    std::size_t j = 0;
+    for (int at = 1; at <= basis.natom; ++at)
+        for (int ikap = 1; ikap <= basis.nkapp; ++ikap) {
+            first[static_cast<std::size_t>((at - 1) + basis.natom * (ikap - 1))] = j;
+            for (int l = 0; l <= basis.lmaxb_of(at); ++l)
+                if (basis.in_basis(l, at, ikap)) j += static_cast<std::size_t>(2 * l + 1);
+        }
+    if (j != kept->count.size()) return {};
+    std::vector<std::size_t> cols;
+    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+        for (int at = 1; at <= basis.natom; ++at) {
+            std::size_t c = first[static_cast<std::size_t>((at - 1) + basis.natom * (ikap - 1))];
+            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                if (!basis.in_basis(l, at, ikap)) continue;
+                const int ng = std::min({env.cut(l, basis.sort(at), ikap, ipan), ngtei, ngexp});
+                if (ng >= kept->nlow) return {};
+                for (int m = -l; m <= l; ++m) cols.push_back(c++);
+            }
+        }
+    return cols;
+}
+
+void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
+                 bool unpacked, const potpar::EnvelopeCoefficients* envelope) {
     if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
     if (mode != 0 && ipan > 1) engine::stop_in("BND_TOSINT", {}, "<BND_TOSINT>: RECORD FOR IPAN.GT.1 NOT ALLOWED");
     const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
@@ -206,16 +238,12 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
 
     EnvelopeTable& env = k_point_table(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
     const lattice::Vec3 k = shortest_k(in, p0, ik, env);
-    env.fill(k, 0, ipan);
+    const std::vector<std::size_t> columns = kept_columns(envelope, k, basis, env, in.ngtei, ngexp, ipan);
+    if (columns.empty()) env.fill(k, 0, ipan);
 
-    if (mode != 0) {
-        potpar::RecordFile* f = mode == 1 ? in.window_records : in.all_records;
-        const int b1 = mode == 1 ? in.ibot[0] : 1;
-        const int b2 = mode == 1 ? in.itop[0] : nband;
-        std::vector<cplx> rec(coefficient_record_length(basis, in.norbs, b2 - b1 + 1));
-        f->read(ik, rec);
-        unpack_coefficients(a, basis, in.norbs, b1, b2, rec);
-    }
+    if (mode != 0 && !unpacked)
+        read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, basis, in.norbs, mode == 1 ? in.ibot[0] : 1,
+                          mode == 1 ? in.itop[0] : nband);
 
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
@@ -229,12 +257,13 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     struct Head {
         int lm, atom, ikap;
     };
-    // The radial factor times the phase, hp(g), is that of every m of a channel.
+    // They are the coefficients the interstitial matrix of the point takes,
+    // formed the same way, (phase times harmonic) times radial factor; kept
+    // from there when they were made at this k.
     std::vector<Head> heads;
     // The buffers of the k-point are kept from one call to the next.
-    thread_local std::vector<cplx> factors, hp;
+    thread_local std::vector<cplx> factors;
     factors.clear();
-    hp.resize(nph);
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             const int t = basis.sort(at);
@@ -242,10 +271,16 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                 if (!basis.in_basis(l, at, ikap)) continue;
                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
-                for (int g = 0; g <= ng; ++g) hp[static_cast<std::size_t>(g)] = product(env.radial(l, t, ikap, g), pha[g]);
                 for (int m = -l; m <= l; ++m) {
+                    if (!columns.empty()) {
+                        const auto nlow = static_cast<std::size_t>(envelope->nlow);
+                        const cplx* c = envelope->cmat.data() + nlow * columns[heads.size()];
+                        factors.insert(factors.end(), c, c + (ng + 1));
+                    } else {
+                        for (int g = 0; g <= ng; ++g)
+                            factors.push_back(product(product(pha[g], env.harmonic(l, m, g)), env.radial(l, t, ikap, g)));
+                    }
                     heads.push_back({l * l + l + m + 1, at, ikap});
-                    for (int g = 0; g <= ng; ++g) factors.push_back(product(env.harmonic(l, m, g), hp[static_cast<std::size_t>(g)]));
                     factors.resize(heads.size() * nph);
                 }
             }
@@ -323,11 +358,12 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
 
 }  // namespace
 
-void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums* kept) {
+void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums* kept,
+                bool unpacked, const potpar::EnvelopeCoefficients* envelope) {
     // Without a kept sum the k-point's sums go to RHOPLW and unit 19 at once.
     PlaneWaveBandSums own;
     PlaneWaveBandSums& sums = kept ? *kept : own;
-    sum_k_point(ik, ipan, mode, a, in, sums);
+    sum_k_point(ik, ipan, mode, a, in, sums, unpacked, envelope);
     if (!kept) own.flush(a, in);
 }
 

@@ -113,6 +113,25 @@ TEST_F(Pass, SecondPassAddsTheWindowBandsFromTheirRecords) {
     EXPECT_NEAR(std::abs(a->DENBB(1, 1, 1) - 0.25 * std::norm(cplx(3.0, 1.5))), 0.0, 1e-13);
 }
 
+TEST_F(Pass, WindowCoefficientsUnpackedByTheCallerAreNotReadAgain) {
+    scratch->BND_NULFILES(1, 0, *a);
+    potpar::RecordFile unit15((dir / "u15").string(), 16 * 64, 3);
+    std::vector<cplx> rec;
+    pack_coefficients(*a, basis, 1, 3, 3, rec);
+    unit15.write(2, rec);
+    in.window_records = &unit15;
+    a->CLMB(1, 1, 1, 1, 3) = 99.0;
+    read_coefficients(unit15, 2, *a, basis, 1, 3, 3);
+    EXPECT_EQ(a->CLMB(1, 1, 1, 1, 3), cplx(3.0, 1.5));
+    // What the sums see is what the caller left, not the record.
+    a->CLMB(1, 1, 1, 1, 3) = 2.0;
+    a->WBND(3, 2) = 0.25;
+    LMTBND(2, 1, 1, *a, in, true);
+    EXPECT_EQ(a->CLMB(1, 1, 1, 1, 3), cplx(2.0, 0.0));
+    scratch->read_density(scratch->denrec(1, 1, 1, 1, 1, 1, 0), 1, *a);
+    EXPECT_NEAR(std::abs(a->DENBB(1, 1, 1) - 0.25 * 4.0), 0.0, 1e-13);
+}
+
 // The window states enter the l-resolved sums through their tetrahedron
 // weight (moments) or their density-of-states plane (TOSMAT); a state with
 // neither is not summed at all.

@@ -8,6 +8,7 @@
 
 #include "engine/testing/run_until_stop.h"
 #include "potpar/basis_positions.h"
+#include "potpar/complex_product.h"
 #include "potpar/interstitial.h"
 #include "potpar/record_file.h"
 #include "potpar/search_report.h"
@@ -286,7 +287,12 @@ TEST_F(PlaneWaves, SumsKeptOverThePanelEqualThoseOfEveryPoint) {
                     once.a->CLMBD.data = kept.a->CLMBD.data = coef[static_cast<std::size_t>(ik - 1)];
                     if (defined) add_reference(ik);
                     BND_TOSINT(ik, 1, mode, *once.a, once.in);
-                    BND_TOSINT(ik, 1, mode, *kept.a, kept.in, &sums);
+                    if (mode == 1) {
+                        // The caller unpacks the window record once for every sum.
+                        std::fill(kept.a->CLMBD.data.begin(), kept.a->CLMBD.data.end(), cplx{});
+                        read_coefficients(unit15, ik, *kept.a, kept.basis, lay.norbs, ibot, nb);
+                    }
+                    BND_TOSINT(ik, 1, mode, *kept.a, kept.in, &sums, mode == 1);
                 }
             };
             auto compare = [&] {
@@ -318,6 +324,60 @@ TEST_F(PlaneWaves, SumsKeptOverThePanelEqualThoseOfEveryPoint) {
             sums.flush(*kept.a, kept.in);
             compare();
         }
+}
+
+TEST_F(PlaneWaves, KeptEnvelopeCoefficientsServeAsThePlaneWaveFactors) {
+    // Coefficients made at the point's shortest k, (phase times harmonic)
+    // times radial factor over the low plane waves, by orbital (atom, tail
+    // energy, l, m): the sums take them as they are, and the same density
+    // comes out to the bit; made at another k they are not taken.
+    const int natom = 2;
+    const lattice::Vec3 k{0.1, -0.05, 0.2};
+    auto density = [&](const potpar::EnvelopeCoefficients* envelope, const char* sub) {
+        std::filesystem::create_directories(dir / sub);
+        Case c(6, dir / sub, natom);
+        c.in.kpt = {{{k[0], k[1], k[2]}, {k[0], k[1], k[2]}}};
+        c.in.wkpt = {{2.0, 2.0}};
+        BND_TOSINT(1, 1, 0, *c.a, c.in, nullptr, false, envelope);
+        BND_TOSEND(1, 0, *c.a, c.in);
+        return c.a->RHOPLW.data;
+    };
+    Case probe(6, dir / "a", natom);
+    const int nlow = std::min(probe.in.nghan, probe.in.ngtei) + 1;
+    std::vector<cplx> yl(4 * 19), hk(numkernels::hk_index(probe.env, 0, 0, 0, 19));
+    std::array<double, 3> qc{};
+    numkernels::LIB_YLMPHSUM(probe.env, std::span<const double, 3>(k), 0, 0, qc, yl, 4, hk, {});
+    potpar::EnvelopeCoefficients e;
+    e.k = e.kr = k;
+    e.nlmto = 4 * natom;
+    e.nlow = nlow;
+    for (int at = 1; at <= natom; ++at)
+        for (int lm = 1; lm <= 4; ++lm) {
+            const auto& r = probe.in.ratom[static_cast<std::size_t>(at - 1)];
+            e.count.push_back(nlow);
+            for (int g = 0; g < nlow; ++g) {
+                double arg = 0.0;
+                for (std::size_t x = 0; x < 3; ++x) arg += (k[x] + probe.env.gplw[3 * static_cast<std::size_t>(g) + x]) * r[x];
+                const cplx phase = std::polar(1.0, -2.0 * std::numbers::pi * arg);
+                e.cmat.push_back(potpar::product(potpar::product(phase, yl[static_cast<std::size_t>(lm - 1 + 4 * g)]),
+                                                 hk[numkernels::hk_index(probe.env, lm == 1 ? 0 : 1, 0, 0, g)]));
+            }
+        }
+    const std::vector<cplx> made = density(nullptr, "b");
+    double big = 0.0;
+    for (const cplx& x : made) big = std::max(big, std::abs(x));
+    ASSERT_GT(big, 1e-3);
+    EXPECT_EQ(density(&e, "c"), made);
+    // Twice the factors give another density: they were taken.
+    potpar::EnvelopeCoefficients twice = e;
+    for (cplx& x : twice.cmat) x *= 2.0;
+    EXPECT_NE(density(&twice, "d"), made);
+    // Made at another image of k, or for another panel, they are not.
+    twice.kr[0] += 1.0;
+    EXPECT_EQ(density(&twice, "e"), made);
+    twice.kr = k;
+    twice.ipan = 1;
+    EXPECT_EQ(density(&twice, "f"), made);
 }
 
 TEST_F(PlaneWaves, GatesLeaveTheDensityAlone) {

@@ -232,6 +232,21 @@ InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const
         if (hermitian)
             for (std::size_t n = 0; n < nlow; ++n) vmat[n * (nlow + 1)] *= 0.5;
         t.hermitian.push_back(hermitian);
+        // With the atoms at inversion centres V(G) is real, but the sums
+        // that make it leave rounding noise in its imaginary part.
+        std::vector<double> vreal;
+        if (hermitian) {
+            bool real = true;
+            for (std::size_t m = 0; m < nlow && real; ++m)
+                for (std::size_t n = m; n < nlow; ++n) real = real && std::abs(vmat[n + nlow * m].imag()) <= 1e-13 * vmax;
+            if (real) {
+                vreal.assign(nlow * nlow, 0.0);
+                for (std::size_t m = 0; m < nlow; ++m)
+                    for (std::size_t n = m; n < nlow; ++n) vreal[n + nlow * m] = vmat[n + nlow * m].real();
+                vmat = {};  // the real triangle is all INTMAT reads then
+            }
+        }
+        t.vreal.push_back(std::move(vreal));
         t.vmat.push_back(std::move(vmat));
         if (!high) continue;
         rec.assign(N * N + N * nlow, cplx{});
@@ -283,6 +298,7 @@ EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const Inters
             if (d < best - 1e-12) best = d, kr = q;
         }
     }
+    c.kr = kr;
     const Tables t = tables(ctx, in, kr, 0, ipan);
     // The two tables stay off the peak record at every k-point.
     const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "");
@@ -362,6 +378,13 @@ const EnvelopeCoefficients& EnvelopeCoefficientCache::at(const StageContext& ctx
     return kept_.emplace(key, std::move(scratch_)).first->second;
 }
 
+const EnvelopeCoefficients* EnvelopeCoefficientCache::find(int ipan, int mode, int point, const lattice::Vec3& k,
+                                                           int nlmto) const {
+    const auto found = kept_.find(Key{ipan, mode, point});
+    if (found == kept_.end() || found->second.k != k || found->second.nlmto != nlmto) return nullptr;
+    return &found->second;
+}
+
 void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis, RecordFile* records,
             const StructureConstants& s, const lattice::Vec3& k, KMatrices& m, int ipan) {
     INTMAT(ctx, in, basis, interstitial_panel_tables(ctx, in, basis, records), envelope_coefficients(ctx, in, basis, k, ipan),
@@ -381,7 +404,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const std::vector<PwOrbital> orb = orbitals(set, basis, ipan);
     const auto nlow = static_cast<std::size_t>(low + 1), norb = orb.size();
     if (panel.nlow != low + 1 || panel.nlmto != nlmto || panel.vmat.size() != spin_blocks(set).size() ||
-        panel.hermitian.size() != panel.vmat.size() ||
+        panel.hermitian.size() != panel.vmat.size() || panel.vreal.size() != panel.vmat.size() ||
         coef.nlow != low + 1 || coef.ipan != ipan || coef.count.size() != norb || coef.p0.size() != static_cast<std::size_t>(set.natom()))
         engine::stop_in("INTMAT", {"The interstitial tables of the panel or the k-point do not fit its plane waves and orbitals."});
     const std::vector<cplx>& p0 = coef.p0;  // P_a(0) per atom
@@ -408,7 +431,21 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         // Hermitian V only U = L W with V = L + L^H, the low double sums
         // W^H V W then being W^H U + (W^H U)^H.
         const bool hermitian = panel.hermitian[block];
-        if (hermitian) {
+        const std::vector<double>& vreal = panel.vreal[block];
+        if (hermitian && !vreal.empty()) {
+            // A real L acts on the real and imaginary parts of W apart: one
+            // real product on X = [Re W | Im W], half the arithmetic.
+            std::vector<double>& x = panel.work_x;
+            x.resize(nlow * 2 * norb);
+            for (std::size_t j = 0; j < norb; ++j)
+                for (std::size_t n = 0; n < nlow; ++n) {
+                    x[n + nlow * j] = wmat[n + nlow * j].real();
+                    x[n + nlow * (norb + j)] = wmat[n + nlow * j].imag();
+                }
+            detail::dtrmm_lower(nl, 2 * no, vreal.data(), nl, x.data(), nl);
+            for (std::size_t j = 0; j < norb; ++j)
+                for (std::size_t n = 0; n < nlow; ++n) uy[n + nlow * j] = cplx(x[n + nlow * j], x[n + nlow * (norb + j)]);
+        } else if (hermitian) {
             std::copy_n(wmat.begin(), nlow * norb, uy.begin());
             detail::ztrmm_lower(nl, no, vmat.data(), nl, uy.data(), nl);
         } else {

@@ -24,4 +24,10 @@ inline void ztrmm_lower(int m, int n, const cplx* a, int lda, cplx* b, int ldb) 
     cblas_ztrmm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasNonUnit, m, n, &one, a, lda, b, ldb);
 }
 
+// The same with a real lower triangle and a real B.
+inline void dtrmm_lower(int m, int n, const double* a, int lda, double* b, int ldb) {
+    if (m <= 0 || n <= 0) return;
+    cblas_dtrmm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasNonUnit, m, n, 1.0, a, lda, b, ldb);
+}
+
 }  // namespace potpar::detail

@@ -98,6 +98,9 @@ void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int nor
 void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
                          std::span<const cplx> record);
 std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands);
+// Record ik of `f` (bands b1..b2) unpacked into CLMB, CLMBD and CLMV.
+void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const PanelBasis& basis, int norbs, int b1,
+                       int b2);
 
 class LmtBandSolver {
 public:

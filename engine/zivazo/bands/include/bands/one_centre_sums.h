@@ -40,7 +40,8 @@ struct OneCentreInputs {
     BandLSum lsum;
 };
 
-// LMTBND(IK, IPAN, MODE).
-void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in);
+// LMTBND(IK, IPAN, MODE).  `unpacked`: in modes 1 and 2 the k-point's
+// coefficients are in `a` already (read_coefficients), not read again.
+void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, bool unpacked = false);
 
 }  // namespace bands

@@ -16,6 +16,9 @@ namespace numkernels {
 struct EnvelopeSetup;
 struct PlaneWaveBox;
 }
+namespace potpar {
+struct EnvelopeCoefficients;
+}
 
 namespace bands {
 
@@ -52,9 +55,13 @@ void prepare_differences(PlaneWaveSumInputs& in);
 
 // BND_TOSINT(IK, IPAN, MODE).  With `kept` the density and the unit-19
 // records of the k-point are added to it, and reach RHOPLW and unit 19 at
-// its flush (before BND_TOSEND); without, at once.
+// its flush (before BND_TOSEND); without, at once.  `unpacked` as for
+// LMTBND.  `envelope`: the envelopes' plane-wave coefficients kept for the
+// interstitial matrix of this k-point (same envelope tables and atoms);
+// they serve as the plane-wave factors when made at the same shortest k.
 void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in,
-                PlaneWaveBandSums* kept = nullptr);
+                PlaneWaveBandSums* kept = nullptr, bool unpacked = false,
+                const potpar::EnvelopeCoefficients* envelope = nullptr);
 // BND_TOSEND(IPAN, MODE).
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
 

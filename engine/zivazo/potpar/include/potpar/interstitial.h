@@ -58,10 +58,18 @@ struct InterstitialPanelTables {
     int nlow = 0, nlmto = 0;
     std::vector<std::vector<cplx>> vmat;
     std::vector<bool> hermitian;  // per spin block
+    // Per spin block, when the lower triangle of a Hermitian V is real up to
+    // rounding (imaginary parts within 1e-13 of its largest element, as for
+    // atoms at inversion centres): that triangle's real part, same layout,
+    // so that U = L W is made with real products on the real and imaginary
+    // parts of W, half the arithmetic (vmat of the block is then empty);
+    // empty otherwise.
+    std::vector<std::vector<double>> vreal;
     std::vector<std::vector<cplx>> vintm, vintpw, vintpw_conj;
     // INTMAT's work arrays: every k-point of the panel needs them at the
     // same size, so they live (and go) with the panel's tables.
     mutable std::vector<cplx> work_w, work_uy, work_r;
+    mutable std::vector<double> work_x;
 };
 InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
                                                   const BasisPositions& basis, RecordFile* records);
@@ -72,6 +80,7 @@ InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const
 // the k-point, the envelope tables and the atoms, not on the iteration.
 struct EnvelopeCoefficients {
     lattice::Vec3 k{};             // the k-point they were made for
+    lattice::Vec3 kr{};            // its shortest image k + G, at which they are made
     int ipan = 0, nlmto = 0, nlow = 0;
     std::vector<cplx> p0;          // per atom
     std::vector<int> count;        // per orbital: coefficients 0..count-1
@@ -92,6 +101,9 @@ public:
     // Point `point` of mode `mode` (0 band mesh, 1 weights mesh) of panel ipan.
     const EnvelopeCoefficients& at(const StageContext& ctx, const InterstitialInput& in, const BasisPositions& basis,
                                    const lattice::Vec3& k, int ipan, int mode, int point);
+    // The kept entry of that point if it was made for k and the basis of
+    // nlmto orbitals, without making one.
+    const EnvelopeCoefficients* find(int ipan, int mode, int point, const lattice::Vec3& k, int nlmto) const;
     std::size_t bytes() const { return bytes_; }
     std::size_t entries() const { return kept_.size(); }
 
