@@ -202,7 +202,8 @@ void BandScratchFiles::BND_WRIREC2(int ipan, BandPassArrays& a) {
 }
 
 void BandScratchFiles::close_panel_files() {
-    flush_density();
+    // Resident density records stay dirty: every read takes them from memory,
+    // and a spill writes them to the file before it is read.
     for (auto* f : {&unit19_, &unit20_})
         if (*f) {
             (*f)->remove();

@@ -90,8 +90,10 @@ TEST_F(Records, MemoryAndFileHoldTheSameSums) {
         f->set_resident_limit(limit);
         sum_three_points(*f, *a);
         EXPECT_EQ(all_records(*f, records), expected) << limit;
-        // The file receives the sums at the end of the panel.
+        // The end of the panel keeps them readable; a flush hands them to the file.
         f->close_panel_files();
+        EXPECT_EQ(all_records(*f, records), expected) << limit;
+        f->flush_density();
         std::ifstream raw(dir / "memory", std::ios::binary);
         for (int r = 1; r <= records; ++r) {
             std::vector<cplx> v(expected[static_cast<std::size_t>(r - 1)].size());

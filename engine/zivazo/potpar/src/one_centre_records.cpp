@@ -50,6 +50,9 @@ void OneCentreRecords::get(int b, int s, int a, int k1, int k2, OneCentreBlocks&
     const std::size_t at = static_cast<std::size_t>(record - 1);
     const bool held = record >= 1 && at < held_.size() && held_[at].size() >= blocks.size();
     if (!held) {
+        // A record kept in memory was never written to the file; one of
+        // another size is read as the file would give it.
+        if (at < held_.size() && !held_[at].empty()) file_.write(record, held_[at]);
         buffer_.assign(blocks.size(), cplx{});
         file_.read(record, buffer_);
     }
@@ -65,15 +68,21 @@ void OneCentreRecords::put(int b, int s, int a, int k1, int k2, const OneCentreB
     buffer_.clear();
     for (const auto* v : {&blocks.hh, &blocks.jh, &blocks.hj, &blocks.jj}) buffer_.insert(buffer_.end(), v->begin(), v->end());
     const std::int64_t record = layout_.record(b, s, a, k1, k2);
-    file_.write(record, buffer_);
     const std::size_t at = static_cast<std::size_t>(record - 1);
+    if (record < 1 || record > layout_.records() ||
+        static_cast<std::int64_t>(buffer_.size() * sizeof(cplx)) > layout_.record_bytes()) {
+        file_.write(record, buffer_);  // refuses what lies outside the layout
+        return;
+    }
     if (at >= held_.size()) held_.resize(at + 1);
     held_bytes_ -= held_[at].size() * sizeof(cplx);
     if (held_bytes_ + buffer_.size() * sizeof(cplx) <= memory_limit_) {
+        // Reads take a kept record from memory: the file need not hold it.
         held_[at] = buffer_;
         held_bytes_ += buffer_.size() * sizeof(cplx);
     } else {
         std::vector<cplx>().swap(held_[at]);  // beyond the limit the file alone holds it
+        file_.write(record, buffer_);
     }
 }
 

@@ -64,6 +64,21 @@ TEST(OneCentreRecords, ReadBackFromMemoryOrFileAlike) {
                     EXPECT_EQ(got.jj, want.jj);
                 }
     }
+    // A record kept in memory and written again past a lowered limit is read
+    // from the file with its new values; the records still kept are unchanged.
+    {
+        OneCentreRecords r((dir / "moved").string(), l);
+        r.put(0, 0, 0, 0, 0, blocks_of(l, 0, 1.0));
+        r.put(0, 0, 0, 1, 0, blocks_of(l, 0, 2.0));
+        r.set_memory_limit(0);
+        r.put(0, 0, 0, 1, 0, blocks_of(l, 0, 5.0));
+        OneCentreBlocks got;
+        r.get(0, 0, 0, 1, 0, got);
+        EXPECT_EQ(got.jj, blocks_of(l, 0, 5.0).jj);
+        r.get(0, 0, 0, 0, 0, got);
+        EXPECT_EQ(got.hh, blocks_of(l, 0, 1.0).hh);
+        EXPECT_EQ(got.jj, blocks_of(l, 0, 1.0).jj);
+    }
     // A record never written is refused, as the file refuses it.
     OneCentreRecords empty((dir / "empty").string(), l);
     OneCentreBlocks b;

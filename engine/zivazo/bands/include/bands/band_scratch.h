@@ -68,7 +68,8 @@ public:
     void commit_density_record(long long record);
     // The density-matrix records are summed in memory while they take no
     // more than `bytes` (beyond that every record goes through the file);
-    // the file receives them at the end of each panel.
+    // the file receives them when they spill or are flushed, not at the end
+    // of a panel: every read takes a held record from memory.
     void set_resident_limit(std::size_t bytes) { resident_limit_ = bytes; }
     static constexpr std::size_t kResidentLimit = 16u << 20;
     // Writes the records changed in memory to the file.
