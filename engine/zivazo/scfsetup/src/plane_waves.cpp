@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -158,11 +159,17 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<std::ptrdiff_t> place(np);
     for (std::size_t g = 0; g < np; ++g) place[g] = linear(pw.KVEC[g]);
+    // Nearly every pair repeats a difference met before: the test runs on
+    // one bit per box position, which stays in the first-level cache where
+    // the index table does not.
+    std::vector<std::uint64_t> met((n2 + 63) / 64, 0);
     for (std::size_t ig = 0; ig < np; ++ig) {
         const std::ptrdiff_t base = origin - place[ig];
         for (std::size_t jg = 0; jg < np; ++jg) {
             const std::size_t k = static_cast<std::size_t>(base + place[jg]);
-            if (pw.INDG2[k] != -1) continue;
+            const std::uint64_t bit = std::uint64_t{1} << (k & 63);
+            if (met[k >> 6] & bit) continue;
+            met[k >> 6] |= bit;
             pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());
             pw.G2PLW.push_back(pw.GPLW[jg] - pw.GPLW[ig]);
         }
