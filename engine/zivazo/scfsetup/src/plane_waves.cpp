@@ -96,15 +96,29 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
         len[i] = lattice::norm(pw.GPLW[i]);
         from[i] = i;
     }
+    // The scan looks for the next shorter entry eight at a time: a block
+    // without one, the common case, costs a few vector comparisons.
     for (std::size_t i = 0; i < np; ++i) {
         double current = len[i];
-        for (std::size_t j = i + 1; j < np; ++j)
-            if (len[j] < current) {
-                len[i] = len[j];
-                len[j] = current;
-                current = len[i];
-                std::swap(from[i], from[j]);
+        std::size_t j = i + 1;
+        while (j < np) {
+            if (j + 8 <= np) {
+                bool shorter = false;
+                for (std::size_t b = 0; b < 8; ++b) shorter |= len[j + b] < current;
+                if (!shorter) {
+                    j += 8;
+                    continue;
+                }
             }
+            const std::size_t end = std::min(j + 8, np);
+            for (; j < end; ++j)
+                if (len[j] < current) {
+                    len[i] = len[j];
+                    len[j] = current;
+                    current = len[i];
+                    std::swap(from[i], from[j]);
+                }
+        }
     }
     {
         std::vector<lattice::Vec3> g(np);
