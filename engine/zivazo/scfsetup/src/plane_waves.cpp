@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -96,29 +95,15 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
         len[i] = lattice::norm(pw.GPLW[i]);
         from[i] = i;
     }
-    // The scan looks for the next shorter entry eight at a time: a block
-    // without one, the common case, costs a few vector comparisons.
     for (std::size_t i = 0; i < np; ++i) {
         double current = len[i];
-        std::size_t j = i + 1;
-        while (j < np) {
-            if (j + 8 <= np) {
-                bool shorter = false;
-                for (std::size_t b = 0; b < 8; ++b) shorter |= len[j + b] < current;
-                if (!shorter) {
-                    j += 8;
-                    continue;
-                }
+        for (std::size_t j = i + 1; j < np; ++j)
+            if (len[j] < current) {
+                len[i] = len[j];
+                len[j] = current;
+                current = len[i];
+                std::swap(from[i], from[j]);
             }
-            const std::size_t end = std::min(j + 8, np);
-            for (; j < end; ++j)
-                if (len[j] < current) {
-                    len[i] = len[j];
-                    len[j] = current;
-                    current = len[i];
-                    std::swap(from[i], from[j]);
-                }
-        }
     }
     {
         std::vector<lattice::Vec3> g(np);
@@ -173,17 +158,11 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<std::ptrdiff_t> place(np);
     for (std::size_t g = 0; g < np; ++g) place[g] = linear(pw.KVEC[g]);
-    // Nearly every pair repeats a difference met before: the test runs on
-    // one bit per box position, which stays in the first-level cache where
-    // the index table does not.
-    std::vector<std::uint64_t> met((n2 + 63) / 64, 0);
     for (std::size_t ig = 0; ig < np; ++ig) {
         const std::ptrdiff_t base = origin - place[ig];
         for (std::size_t jg = 0; jg < np; ++jg) {
             const std::size_t k = static_cast<std::size_t>(base + place[jg]);
-            const std::uint64_t bit = std::uint64_t{1} << (k & 63);
-            if (met[k >> 6] & bit) continue;
-            met[k >> 6] |= bit;
+            if (pw.INDG2[k] != -1) continue;
             pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());
             pw.G2PLW.push_back(pw.GPLW[jg] - pw.GPLW[ig]);
         }
