@@ -33,7 +33,17 @@ void LIB_RLMPOLY(double x, double y, double z, int lmax, std::span<double> table
     if (lmax < 0) return;
     require_size(table, ylm_table_size(lmax), "LIB_RLMPOLY");
     const double r2 = x * x + y * y + z * z;
-    std::vector<double> q(static_cast<std::size_t>(lmax + 1));
+    // The recursion's column lives on the stack for the orders in use: this
+    // runs once per lattice vector and k-point, where a heap block per call
+    // costs more than the recursion.
+    constexpr int kStackOrders = 32;
+    std::array<double, kStackOrders> q_stack;
+    std::vector<double> q_heap;
+    double* q = q_stack.data();
+    if (lmax >= kStackOrders) {
+        q_heap.resize(static_cast<std::size_t>(lmax + 1));
+        q = q_heap.data();
+    }
     std::complex<double> power(1.0, 0.0);  // (x+iy)^m
     double q_diagonal = 1.0;                // Q(m,m) = (2m-1)!!
     for (int m = 0; m <= lmax; ++m) {

@@ -72,6 +72,14 @@ struct SummationOrder {
         len.resize(n);
         order.resize(n);
         for (std::size_t k = 0; k < n; ++k) len[k] = lattice::norm(sites.sites[k]);
+        // With one sort only the lengths decide a term, so the lengths
+        // themselves are put in order (len[k] then belongs to no site k in
+        // particular, which the sum asks only for its sort).
+        if (!sorted && single_sort(sort_of_site)) {
+            std::sort(len.begin(), len.end());
+            for (std::size_t k = 0; k < n; ++k) order[k] = k;
+            return;
+        }
         if (sorted) {
             for (std::size_t k = 0; k < n; ++k) order[k] = k;
             return;
@@ -92,6 +100,10 @@ struct SummationOrder {
                 return;
             }
         }
+    }
+
+    static bool single_sort(const std::vector<int>& sort_of_site) {
+        return std::all_of(sort_of_site.begin(), sort_of_site.end(), [&](int s) { return s == sort_of_site.front(); });
     }
 };
 

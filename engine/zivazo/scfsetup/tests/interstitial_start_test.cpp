@@ -146,6 +146,40 @@ TEST(InterstitialStartTest, SitesAreAddedInTheOrderOfTheSiteList) {
     EXPECT_GT(mixed_ties, 0);
 }
 
+TEST(InterstitialStartTest, OneSortSumsLikeTwoSortsOfEqualAtoms) {
+    // Two atoms of one sort take the path that orders the lengths alone; the
+    // same atoms declared as two sorts with equal densities take the path
+    // that orders the sites.  Both must give every sample to the bit, inside
+    // the spheres as well as outside.
+    const AtomicMesh mesh = MAKESMT_ATMESH();
+    std::vector<double> rho(NRADAT + 1);
+    for (int i = 0; i <= NRADAT; ++i) rho[static_cast<std::size_t>(i)] = std::exp(-1.7 * mesh.RATOM[static_cast<std::size_t>(i)]) / PI;
+    const lattice::Mat3 cell{{{1, 0, 0}, {0, 1.1, 0}, {0.2, 0, 0.9}}};
+    CapturedOutput quiet;
+    InterstitialStartInput in;
+    in.nspin = 1;
+    in.tau = {{0, 0, 0}, {0.5, 0.45, 0.5}};
+    in.a = in.b = cell;
+    in.par = 5.0;
+    in.smt = {1.5, 1.5};
+    FftMeshInput f;
+    f.par = 5.0;
+    f.tran = cell;
+    f.tau = in.tau;
+    f.smt_of_atom = {1.5, 1.5};
+    f.vcell = 125.0 * 0.99;
+    f.nfft_setting = {8, 10, 8};
+    const FftMesh fft = MAKEFFT(f);
+    in.is = {1, 1};
+    in.rhoat = {rho};
+    const std::vector<double> one_sort = sample_pseudo_density(in, mesh, fft);
+    in.is = {1, 2};
+    in.rhoat = {rho, rho};
+    const std::vector<double> two_sorts = sample_pseudo_density(in, mesh, fft);
+    ASSERT_EQ(one_sort.size(), two_sorts.size());
+    for (std::size_t p = 0; p < one_sort.size(); ++p) EXPECT_EQ(one_sort[p], two_sorts[p]) << p;
+}
+
 TEST(InterstitialStartTest, NothingWithoutPlaneWaves) {
     OneAtomCell c;
     c.pw.NPLW = -1;
