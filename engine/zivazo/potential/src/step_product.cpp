@@ -328,7 +328,7 @@ bool every_row_finds_its_differences(const std::vector<int>& indg2, int entries,
 }  // namespace
 
 StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres)
-    : h_(pw.h), indg2_(pw.INDG2), g2plw_(pw.G2PLW), spheres_(spheres) {
+    : h_(pw.h), stamp_(pw.stamp.value), indg2_(pw.INDG2), g2plw_(pw.G2PLW), spheres_(spheres) {
     const std::size_t np = static_cast<std::size_t>(std::max(pw.NPLW + 1, 0));
     if (pw.KVEC.size() < np) engine::stop_in("FULLPOT_AUX2", {"The plane-wave set holds fewer triples than waves."});
     kvec_.assign(pw.KVEC.begin(), pw.KVEC.begin() + static_cast<std::ptrdiff_t>(np));
@@ -389,6 +389,8 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
 
 bool StepProduct::built_from(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) const {
     if (static_cast<std::size_t>(std::max(pw.NPLW + 1, 0)) != kvec_.size() || pw.KVEC.size() < kvec_.size()) return false;
+    if (pw.h != h_ || pw.INDG2.size() != indg2_.size() || pw.G2PLW.size() != g2plw_.size()) return false;
+    if (stamp_ != 0 && pw.stamp.value == stamp_) return same_spheres(spheres, spheres_);
     return pw.h == h_ && std::equal(kvec_.begin(), kvec_.end(), pw.KVEC.begin()) && pw.INDG2 == indg2_ &&
            same_bits(pw.G2PLW, g2plw_) && same_spheres(spheres, spheres_);
 }

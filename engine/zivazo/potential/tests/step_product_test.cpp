@@ -141,6 +141,44 @@ TEST(StepProduct, CacheIsReusedForTheSameInputsAndRebuiltWhenTheyChange) {
     EXPECT_EQ(cache.builds(), 6);
 }
 
+// The table of a set made by PLW2MSH is kept on the set's number alone; a
+// copy holds none and is compared in full, and a set made again, or changed
+// in place with its number cleared, gets a new table.
+TEST(StepProduct, MadeSetsAreKnownByTheirNumber) {
+    scfsetup::PlaneWaves pw = fcc_waves(8);
+    ASSERT_NE(pw.stamp.value, 0u);
+    const scfsetup::PlaneWaves copy = pw;
+    EXPECT_EQ(copy.stamp.value, 0u);
+    scfsetup::PlaneWaves assigned = fcc_waves(10);
+    assigned = pw;
+    EXPECT_EQ(assigned.stamp.value, 0u);
+    const scfsetup::SphereSet s = two_spheres(1.3);
+    const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    const std::vector<cplx> v = random_potential(np, 3);
+    StepProductCache cache;
+    const auto sums = [&](const scfsetup::PlaneWaves& w) {
+        std::vector<cplx> out(np);
+        cache.table_for(w, s).apply(v, 1, out);
+        return out;
+    };
+    const std::vector<cplx> first = sums(pw);
+    EXPECT_EQ(sums(pw), first);
+    EXPECT_EQ(sums(copy), first);
+    EXPECT_EQ(cache.builds(), 1);
+    // The difference set made again from other waves: a new number.
+    pw.GPLW[1][0] += 0.5;
+    scfsetup::PLW2MSH(pw);
+    const std::vector<cplx> remade = sums(pw);
+    EXPECT_EQ(cache.builds(), 2);
+    EXPECT_EQ(remade, plain_sums(pw, s, v, 1));
+    EXPECT_NE(remade, first);
+    // Changed in place with the number cleared.
+    pw.G2PLW[3][2] -= 0.25;
+    pw.stamp.value = 0;
+    EXPECT_EQ(sums(pw), plain_sums(pw, s, v, 1));
+    EXPECT_EQ(cache.builds(), 3);
+}
+
 // The diamond space group on an fcc plane-wave list: the 48 signed
 // permutations, those that swap the two sites with the translation
 // (1/4, 1/4, 1/4) (or, for `point_group_only`, the 24 without it, the group

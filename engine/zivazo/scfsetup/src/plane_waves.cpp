@@ -4,6 +4,7 @@
 #include "kernels/fortran_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -168,6 +169,8 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
         }
     }
     pw.NG2PLW = static_cast<int>(pw.G2PLW.size()) - 1;
+    static std::atomic<std::uint64_t> made{0};
+    pw.stamp.value = ++made;
     if (book) book->add(engine::MemoryBook::megabytes(8.0 * (3 * pw.NG2PLW + 3) + 4.0 * static_cast<double>(n2)), "PLW2MSH");
 }
 

@@ -55,7 +55,8 @@ public:
     ~StepProduct();
 
     // True when `pw` and `spheres` hold exactly the values the table was
-    // built from.
+    // built from.  The plane waves are compared in full only when `pw` is
+    // not the very set made by PLW2MSH that the table was built from.
     bool built_from(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) const;
 
     std::size_t waves() const { return place_.size(); }
@@ -83,6 +84,7 @@ public:
 private:
     // The inputs, kept to tell whether a later call may reuse the table.
     std::array<int, 3> h_{};
+    std::uint64_t stamp_ = 0;
     std::vector<std::array<int, 3>> kvec_;
     std::vector<int> indg2_;
     std::vector<lattice::Vec3> g2plw_;

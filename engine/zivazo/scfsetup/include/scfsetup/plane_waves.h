@@ -11,9 +11,26 @@
 #include "lattice/vec3.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace scfsetup {
+
+// Which making of the difference set a list holds: PLW2MSH gives every set
+// it makes a number of its own, so what was derived from a set can be kept
+// while the number is the same without reading the set again.  A copy holds
+// no number (0): it may be changed apart from the list it came from.  Code
+// that changes a made list in place clears the number (or makes the set
+// again).
+struct ListStamp {
+    std::uint64_t value = 0;
+    ListStamp() = default;
+    ListStamp(const ListStamp&) noexcept {}
+    ListStamp& operator=(const ListStamp&) noexcept {
+        value = 0;
+        return *this;
+    }
+};
 
 struct PlaneWaves {
     int NPLW = -1;
@@ -26,6 +43,7 @@ struct PlaneWaves {
     int NG2PLW = -1;
     std::vector<lattice::Vec3> G2PLW;      // 0..NG2PLW
     std::vector<int> INDG2;                // over the difference box, -1 for no difference
+    ListStamp stamp;                       // set by PLW2MSH
 
     // 0-based positions of a triple in the two boxes.
     std::size_t box_index(const std::array<int, 3>& g) const {
