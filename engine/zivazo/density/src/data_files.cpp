@@ -218,16 +218,7 @@ std::string read_whole(const DataFileRun& run, DataFileKind kind) {
     if (!in)
         engine::stop_in(routine_of(kind), {"Input data file " + run.path.string(), "cannot be found. Check for its existence",
                                            "and/or correct path."});
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        in.read(text.data(), size);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    return text;
+    return whole_stream_text(in);
 }
 
 // The file read and checked against the run: the counts before anything is

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <sstream>
 #include <type_traits>
@@ -138,6 +139,24 @@ std::optional<DensityFileContent> read_back_form(const DensityFileContent& c, Da
         return std::nullopt;
     f.chem += 0.0;
     return f;
+}
+
+std::string whole_stream_text(std::istream& in) {
+    const std::streampos start = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streampos end = in.tellg();
+    if (start == std::streampos(-1) || end == std::streampos(-1)) {
+        in.clear();
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    in.seekg(start);
+    std::string text;
+    if (end > start) {
+        text.resize(static_cast<std::size_t>(end - start));
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return text;
 }
 
 std::vector<std::string> data_file_lines(const std::string& text) {

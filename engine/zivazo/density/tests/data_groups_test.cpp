@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <sstream>
+#include <streambuf>
 
 namespace density {
 namespace {
@@ -318,6 +320,41 @@ TEST(DataGroups, FaultsNameTheLineAndTheReadersNaming) {
     split.push_back(split[last].substr(blank));
     split[last].erase(blank);
     EXPECT_TRUE(parse(split, DataFileKind::density).rho_is_scf);
+}
+
+// A stream that cannot seek (as a pipe) hands out its text in small pieces.
+class PipeBuffer : public std::streambuf {
+public:
+    explicit PipeBuffer(std::string text) : text_(std::move(text)) {}
+
+protected:
+    int_type underflow() override {
+        if (next_ >= text_.size()) return traits_type::eof();
+        const std::size_t n = std::min<std::size_t>(3, text_.size() - next_);
+        setg(text_.data() + next_, text_.data() + next_, text_.data() + next_ + n);
+        next_ += n;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string text_;
+    std::size_t next_ = 0;
+};
+
+// The rest of a stream from where it stands, whether it can seek or not.
+TEST(DataGroups, WholeStreamTextIsTheRestOfTheStream) {
+    const std::string text = "head line\r\n 1.0 2.0\n\nlast";
+    std::istringstream seekable(text);
+    EXPECT_EQ(whole_stream_text(seekable), text);
+    std::istringstream started(text);
+    std::string first;
+    std::getline(started, first);
+    EXPECT_EQ(whole_stream_text(started), text.substr(first.size() + 1));
+    PipeBuffer pipe(text);
+    std::istream unseekable(&pipe);
+    EXPECT_EQ(whole_stream_text(unseekable), text);
+    std::istringstream empty;
+    EXPECT_EQ(whole_stream_text(empty), "");
 }
 
 }  // namespace

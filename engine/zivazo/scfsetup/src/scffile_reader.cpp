@@ -185,21 +185,7 @@ StoredScf read_scffile(const std::string& path, const CurrentCounts& cur) {
     if (!in)
         engine::stop_in("READSCF", {"Input data file SCFFILE " + path, "cannot be found. Check for its existence",
                                     "and/or correct path."});
-    // A regular file in one read, anything else a character at a time.
-    std::string text;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        in.seekg(0);
-        if (size > 0) {
-            text.resize(static_cast<std::size_t>(size));
-            in.read(text.data(), size);
-            text.resize(static_cast<std::size_t>(in.gcount()));
-        }
-    } else {
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string text = density::whole_stream_text(in);
     const std::vector<std::string> lines = density::data_file_lines(text);
 
     std::size_t start = 0;

@@ -16,6 +16,7 @@
 #include "density/density_file.h"
 
 #include <cstddef>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ enum class DataFileNaming { run_file, stored_copy };
 // value that is not finite or whose decimal exponent has three digits.  (An
 // int always fits its twelve columns.)
 std::optional<DensityFileContent> read_back_form(const DensityFileContent& c, DataFileKind kind);
+
+// The whole rest of an open stream: a file that can tell its size in one
+// read, anything else (a pipe) a character at a time.
+std::string whole_stream_text(std::istream& in);
 
 // The lines of a file's text, a trailing CR dropped from each.
 std::vector<std::string> data_file_lines(const std::string& text);
