@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace bandmode {
 
@@ -390,7 +391,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
         km_.clear(in_.setup->nspin * pos.nlmto);
     }
     potpar::BND_KMATS(ctx, *one_centre_, sk_, pos, km_, p - 1);
-    bands::load_k_matrices(km_, p, *arrays_);
+    bands::load_k_matrices(std::move(km_), p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);
 }
 

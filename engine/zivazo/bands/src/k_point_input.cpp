@@ -36,15 +36,31 @@ PanelBasis panel_basis(const potpar::OrbitalSetup& setup, const potpar::BasisPos
     return b;
 }
 
-void load_k_matrices(const potpar::KMatrices& m, int ipan, BandPassArrays& a) {
+namespace {
+
+void check_order(const potpar::KMatrices& m, int ipan, const BandPassArrays& a) {
     const int n = a.counts().nspin * a.counts().nband.at(static_cast<std::size_t>(ipan - 1));
     if (m.n != n || !a.HMAT.exists() || a.HMAT.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n))
         engine::stop_in("BND_LMTBND",
                         {" The k-point matrices have order " + std::to_string(m.n) + ", the basis of panel " +
                          std::to_string(ipan) + " needs " + std::to_string(n) + "."},
                         "<BND_LMTBND>: MATRIX ORDER MISMATCH");
+}
+
+}  // namespace
+
+void load_k_matrices(const potpar::KMatrices& m, int ipan, BandPassArrays& a) {
+    check_order(m, ipan, a);
     std::copy(m.HAMK.begin(), m.HAMK.end(), a.HMAT.data.begin());
     std::copy(m.OVLK.begin(), m.OVLK.end(), a.OMAT.data.begin());
+}
+
+void load_k_matrices(potpar::KMatrices&& m, int ipan, BandPassArrays& a) {
+    check_order(m, ipan, a);
+    // Same sizes (checked): the buffers change hands, and m keeps the
+    // previous HMAT and OMAT storage for the next point to clear and fill.
+    m.HAMK.swap(a.HMAT.data);
+    m.OVLK.swap(a.OMAT.data);
 }
 
 void load_structure_constants(const potpar::StructureConstants& s, BandPassArrays& a) {
@@ -53,9 +69,15 @@ void load_structure_constants(const potpar::StructureConstants& s, BandPassArray
     const int ncol = std::min(s.ncol, static_cast<int>(a.SKV.extent.at(2)));
     const int rows_v = std::min(s.nrow_sk, static_cast<int>(a.SKV.extent.at(0)));
     const int rows_b = std::min(s.nrow_skdot, static_cast<int>(a.SKB.extent.at(0)));
-    std::fill(a.SKV.data.begin(), a.SKV.data.end(), cplx{});
-    std::fill(a.SKB.data.begin(), a.SKB.data.end(), cplx{});
-    for (int k = 0; k < std::min(nkap, s.nkap); ++k)
+    const int nk = std::min(nkap, s.nkap);
+    // Clear only arrays the copies below do not cover whole.
+    auto covered = [&](const auto& x, int rows) {
+        return x.extent.size() == 5 && rows == x.extent[0] && natom == x.extent[1] && ncol == x.extent[2] &&
+               natom == x.extent[3] && nk == x.extent[4];
+    };
+    if (!covered(a.SKV, rows_v)) std::fill(a.SKV.data.begin(), a.SKV.data.end(), cplx{});
+    if (!covered(a.SKB, rows_b)) std::fill(a.SKB.data.begin(), a.SKB.data.end(), cplx{});
+    for (int k = 0; k < nk; ++k)
         for (int i = 0; i < natom; ++i)
             for (int Lp = 0; Lp < ncol; ++Lp)
                 for (int j = 0; j < natom; ++j) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace bands {
 namespace {
 
@@ -75,6 +77,40 @@ TEST(KPointInput, MatricesOfAnotherOrderStopTheRun) {
     EXPECT_TRUE(r.stopped);
     EXPECT_NE(r.printed.find("order 4"), std::string::npos);
     EXPECT_NE(r.printed.find("needs 8"), std::string::npos);
+}
+
+
+// Handing the matrices over by moving must leave HMAT/OMAT as the copy does,
+// also when the panel arrays held another point's matrices before, and must
+// stop on another order just the same.
+TEST(KPointInput, MovedMatricesLoadLikeCopiedOnes) {
+    BandArrayCounts c;
+    c.natom = 1;
+    c.nsort = 1;
+    c.nspin = 1;
+    c.lmaxb = c.lmaxt = c.lmaxv = {1};
+    c.nband = {4};
+    c.nkpt = c.nkptw = 1;
+    BandPassArrays copied(c), moved(c);
+    copied.BND_ALLOCATE('A', 1);
+    moved.BND_ALLOCATE('A', 1);
+    potpar::KMatrices m;
+    for (int point = 0; point < 2; ++point) {
+        m.clear(4);
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col) {
+                m.h(r, col) = cplx(r + 10 * col + point, point - r);
+                m.o(r, col) = cplx(col - r, r * col + point);
+            }
+        load_k_matrices(m, 1, copied);
+        load_k_matrices(std::move(m), 1, moved);
+        EXPECT_EQ(moved.HMAT.data, copied.HMAT.data) << point;
+        EXPECT_EQ(moved.OMAT.data, copied.OMAT.data) << point;
+        EXPECT_EQ(m.HAMK.size(), 16u);
+        EXPECT_EQ(m.OVLK.size(), 16u);
+    }
+    m.clear(2);
+    EXPECT_TRUE(engine::testing::run_until_stop([&] { load_k_matrices(std::move(m), 1, moved); }).stopped);
 }
 
 }  // namespace

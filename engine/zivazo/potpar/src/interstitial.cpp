@@ -455,9 +455,11 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         if (high)
             for (std::size_t j = 0; j < norb; ++j) {
                 const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+                const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
                 const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
                 cplx* y = uy.data() + nlow * (norb + j);
-                for (std::size_t n = 0; n < nlow; ++n) y[n] = v[n] * pa;
+                // v·pa with the product's own roundings, two lanes at once.
+                for (std::size_t n = 0; n < nlow; ++n) y[n] = as_complex(times(v[n], par, pai));
             }
         // R = C^T [U | Y]: the halves A(i, j) = sum over n of c_i(n) u_j(n) of
         // the low double sums, and the mixed sums B(i, j) = sum over n of

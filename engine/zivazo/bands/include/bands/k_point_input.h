@@ -25,6 +25,9 @@ PanelBasis panel_basis(const potpar::OrbitalSetup& setup, const potpar::BasisPos
 // order than NSPIN·NBAND(ipan) stop the run: the solver would read a
 // different basis than the one the coefficients are unpacked with.
 void load_k_matrices(const potpar::KMatrices& m, int ipan, BandPassArrays& a);
+// The same without copying: m's buffers are swapped with HMAT and OMAT, m
+// is left with matrices of the same order and unspecified contents.
+void load_k_matrices(potpar::KMatrices&& m, int ipan, BandPassArrays& a);
 
 // SKV(l'm', atom', lm, atom, ikap) of the k-point from the stage's structure
 // constants SK, and SKB, their energy derivatives (rows up to the basis
