@@ -29,6 +29,11 @@ struct WaveStars {
     std::vector<std::size_t> rep, firsts;
     std::vector<cplx> factor;
     std::vector<char> vanishes;  // by representative
+    // For a symmetric v, the sum at representative firsts[i] is
+    // Σ_j weights[i·n + j] v(firsts[j]) (n = firsts.size()): the weight of a
+    // star is Σ over its members h of Θ(K(h) − K(g)) f_h, zero for the stars
+    // that vanish.  Empty when the table would outgrow Θ's own box.
+    std::vector<cplx> weights;
 };
 
 
@@ -478,6 +483,54 @@ bool keeps_symmetry(const WaveStars& s, const cplx* f, std::size_t stride, std::
     return true;
 }
 
+// Each star's weights at every representative (see WaveStars), each summed
+// over the members in the order of h.  Made only when the n × n table is no
+// larger than Θ's box the product table holds already.
+void weigh_stars(WaveStars& s, const std::vector<double>& ri, const std::vector<std::ptrdiff_t>& place,
+                 std::ptrdiff_t origin) {
+    const std::size_t n = s.firsts.size(), np = s.rep.size();
+    if (n == 0 || n > ri.size() / (2 * n)) return;
+    std::vector<std::size_t> star(np);
+    for (std::size_t j = 0; j < n; ++j) star[s.firsts[j]] = j;
+    s.weights.assign(n * n, cplx(0.0, 0.0));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t base = origin - place[s.firsts[i]];
+        cplx* row = s.weights.data() + i * n;
+        for (std::size_t h = 0; h < np; ++h) {
+            if (s.vanishes[s.rep[h]]) continue;
+            const std::size_t box = static_cast<std::size_t>(base + place[h]);
+            const double sr = ri[2 * box], si = ri[2 * box + 1];
+            const double fr = s.factor[h].real(), fi = s.factor[h].imag();
+            cplx& w = row[star[s.rep[h]]];
+            w = cplx(w.real() + (sr * fr - si * fi), w.imag() + (sr * fi + si * fr));
+        }
+    }
+}
+
+// The sums at the representatives from the star weights, each over the
+// stars in order.  out[firsts[i]·channels + c].
+void sum_by_weights(const WaveStars& s, std::span<const cplx> v, std::size_t channels, std::span<cplx> out) {
+    const std::size_t n = s.firsts.size();
+    std::vector<double> vr(n * channels), vi(n * channels);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t c = 0; c < channels; ++c) {
+            vr[j * channels + c] = v[s.firsts[j] * channels + c].real();
+            vi[j * channels + c] = v[s.firsts[j] * channels + c].imag();
+        }
+    for (std::size_t i = 0; i < n; ++i) {
+        const cplx* row = s.weights.data() + i * n;
+        for (std::size_t c = 0; c < channels; ++c) {
+            double re = 0.0, im = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                const double wr = row[j].real(), wi = row[j].imag();
+                re += wr * vr[j * channels + c] - wi * vi[j * channels + c];
+                im += wr * vi[j * channels + c] + wi * vr[j * channels + c];
+            }
+            out[s.firsts[i] * channels + c] = cplx(re, im);
+        }
+    }
+}
+
 }  // namespace
 
 bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, std::span<cplx> out,
@@ -487,7 +540,9 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
         return apply(v, channels, out), false;
     // The stars depend on the images alone: made once for each set of them.
     if (!stars_ || stars_serial_ != images.serial()) {
-        stars_ = std::make_unique<const WaveStars>(stars_of(images, np));
+        auto made = std::make_unique<WaveStars>(stars_of(images, np));
+        if (!made->rep.empty()) weigh_stars(*made, step_, place_, origin_);
+        stars_ = std::move(made);
         stars_serial_ = images.serial();
     }
     const WaveStars& s = *stars_;
@@ -504,19 +559,25 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
     }
     if (!keeps_symmetry(s, step.data(), 1, 1) || !keeps_symmetry(s, v.data(), channels, channels))
         return apply(v, channels, out), false;
-    const Rows t{step_.data(), place_, origin_};
-    const SplitPotential f = split(v);
-    switch (channels) {
-        case 1: sum_rows<1, 8>(t, s.firsts, f, out, true); break;
-        case 2: sum_rows<2, 4>(t, s.firsts, f, out, true); break;
-        case 4: sum_rows<4, 2>(t, s.firsts, f, out, true); break;
-        default: engine::stop_in("FULLPOT_AUX2", {"The potential has " + std::to_string(channels) + " spin channels; 1, 2 or 4 expected."});
+    if (!s.weights.empty() && (channels == 1 || channels == 2 || channels == 4)) {
+        sum_by_weights(s, v, channels, out);
+    } else {
+        const Rows t{step_.data(), place_, origin_};
+        const SplitPotential f = split(v);
+        switch (channels) {
+            case 1: sum_rows<1, 8>(t, s.firsts, f, out, true); break;
+            case 2: sum_rows<2, 4>(t, s.firsts, f, out, true); break;
+            case 4: sum_rows<4, 2>(t, s.firsts, f, out, true); break;
+            default: engine::stop_in("FULLPOT_AUX2", {"The potential has " + std::to_string(channels) + " spin channels; 1, 2 or 4 expected."});
+        }
     }
     for (std::size_t g = 0; g < np; ++g)
         if (s.rep[g] != g)
             for (std::size_t c = 0; c < channels; ++c) out[g * channels + c] = s.factor[g] * out[s.rep[g] * channels + c];
     return true;
 }
+
+bool StepProduct::stars_weighed() const { return stars_ && !stars_->weights.empty(); }
 
 const StepProduct& StepProductCache::table_for(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) {
     if (!table_ || !table_->built_from(pw, spheres)) {

@@ -265,6 +265,7 @@ TEST(StepProduct, StarsOfTheGroupGiveThePairSumForASymmetricPotentialAndFallBack
         const std::vector<cplx> ref = plain_sums(pw, diamond, v, channels);
         std::vector<cplx> out(np * channels);
         ASSERT_TRUE(table.apply_by_stars(v, channels, out, group));
+        EXPECT_TRUE(table.stars_weighed());
         const double scale = largest(ref);
         for (std::size_t k = 0; k < out.size(); ++k) ASSERT_LE(std::abs(out[k] - ref[k]), 1e-13 * scale) << "entry " << k;
         // Inputs the stars must not serve: the full sum, to the bit.
@@ -329,6 +330,36 @@ TEST(StepProduct, EveryPairsDifferenceIsCheckedWhereverItIsMissing) {
         EXPECT_THROW(StepProduct(pw, two_spheres(1.3)), engine::RunStop) << "pair " << c.g << ", " << c.h;
     }
     EXPECT_NO_THROW(StepProduct(intact, two_spheres(1.3)));
+}
+
+// Images of the identity alone: every wave its own star.  The star weights
+// would be the whole pair table, larger than Θ's box, so the stars sum over
+// the waves and still give the pair sum.
+class IdentityImages final : public WaveImages {
+public:
+    explicit IdentityImages(const scfsetup::PlaneWaves& pw) : pw_(pw) {}
+    int operations() const override { return 1; }
+    int image(int g, int) const override { return g; }
+    cplx phase(int, int) const override { return cplx(1.0, 0.0); }
+    bool made_for(const scfsetup::PlaneWaves& pw) const override { return &pw == &pw_; }
+
+private:
+    const scfsetup::PlaneWaves& pw_;
+};
+
+TEST(StepProduct, StarsTooManyToWeighAreSummedOverTheWaves) {
+    const scfsetup::PlaneWaves pw = fcc_waves(12);
+    const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    ASSERT_GT(np * np, pw.INDG2.size());
+    const IdentityImages identity(pw);
+    const scfsetup::SphereSet s = two_spheres(1.3);
+    const StepProduct table(pw, s);
+    const std::vector<cplx> v = random_potential(np * 2, 5);
+    const std::vector<cplx> ref = plain_sums(pw, s, v, 2);
+    std::vector<cplx> out(np * 2);
+    ASSERT_TRUE(table.apply_by_stars(v, 2, out, identity));
+    EXPECT_FALSE(table.stars_weighed());
+    for (std::size_t k = 0; k < out.size(); ++k) ASSERT_LE(std::abs(out[k] - ref[k]), 1e-13 * largest(ref)) << "entry " << k;
 }
 
 }  // namespace

@@ -78,8 +78,13 @@ public:
     // over the list of the table and every channel of v, and Θ on the list,
     // keep the symmetry to rounding; otherwise the full sum is taken.  The
     // members may differ from their own full sums in the last digits.
-    // Returns true when the stars were used.
+    // Returns true when the stars were used.  With the stars the table
+    // keeps each star's Θ and phases summed at every representative, made
+    // once per set of images, so a sum runs over the stars, not the waves
+    // (unless that table would be larger than Θ's box).
     bool apply_by_stars(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, const WaveImages& images) const;
+    // True when the last stars made hold their summed weights.
+    bool stars_weighed() const;
 
 private:
     // The inputs, kept to tell whether a later call may reuse the table.
