@@ -46,6 +46,7 @@ void PlaneWaveBandSums::add_states(std::size_t plane, std::size_t nph, std::span
     for (std::size_t b = 0; b < w.size(); ++b) {
         const int side = w[b] > 0.0 ? 0 : 1;
         std::vector<cplx>& cols = p.pending[side];
+        cols.reserve(kBatchColumns * nph);  // one batch exactly, never a grown copy
         const double scale = std::sqrt(std::abs(w[b]));
         const std::size_t at = cols.size();
         cols.resize(at + nph);
