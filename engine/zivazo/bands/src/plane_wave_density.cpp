@@ -15,6 +15,9 @@ namespace {
 
 // Blocks of columns the upper triangle of a Hermitian D is made in.
 constexpr std::size_t kTriangleBlocks = 4;
+// Columns of one sign of weight gathered over k-points before they are
+// multiplied into D.
+constexpr std::size_t kBatchColumns = 64;
 
 }  // namespace
 
@@ -36,35 +39,40 @@ PlaneWaveBandSums::Plane& PlaneWaveBandSums::plane_of(std::size_t plane, std::si
 void PlaneWaveBandSums::add_states(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi) {
     if (nph == 0 || w.empty()) return;
     Plane& p = plane_of(plane, nph, true);
-    // D += A A^H over the columns sqrt(w) conj(psi) of positive weight, then
-    // D -= A A^H over those of negative weight.
-    const std::size_t ns = w.size();
-    columns_.resize(nph * ns);
-    std::size_t positive = 0;
-    for (int sign : {1, -1}) {
-        std::size_t first = sign > 0 ? 0 : positive, count = 0;
-        for (std::size_t b = 0; b < ns; ++b) {
-            if ((w[b] > 0.0) != (sign > 0)) continue;
-            const double scale = std::sqrt(std::abs(w[b]));
-            cplx* col = columns_.data() + nph * (first + count++);
-            for (std::size_t g = 0; g < nph; ++g) col[g] = scale * std::conj(psi[g + nph * b]);
-        }
-        if (sign > 0) positive = count;
-        if (count == 0) continue;
-        const int n = static_cast<int>(nph);
-        // Only the upper triangle is read: a block of columns needs the rows
-        // down to its last column.  (A rank-k update routine would do the
-        // same with half the work but touches more of the BLAS buffers.)
-        const cplx alpha = static_cast<double>(sign), beta = p.used ? 1.0 : 0.0;
-        const cplx* cols = columns_.data() + nph * first;
-        const std::size_t width = (nph + kTriangleBlocks - 1) / kTriangleBlocks;
-        for (std::size_t c0 = 0; c0 < nph; c0 += width) {
-            const std::size_t w = std::min(width, nph - c0);
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(c0 + w), static_cast<int>(w),
-                        static_cast<int>(count), &alpha, cols, n, cols + c0, n, &beta, p.d.data() + nph * c0, n);
-        }
+    // The columns sqrt|w| conj(psi) wait, those of positive and those of
+    // negative weight apart, until a batch of them is full: D += A A^H of
+    // the first, D -= A A^H of the second, a few wide products per pass
+    // instead of narrow ones per k-point.
+    for (std::size_t b = 0; b < w.size(); ++b) {
+        const int side = w[b] > 0.0 ? 0 : 1;
+        std::vector<cplx>& cols = p.pending[side];
+        cols.reserve(kBatchColumns * nph);  // one batch exactly, never a grown copy
+        const double scale = std::sqrt(std::abs(w[b]));
+        const std::size_t at = cols.size();
+        cols.resize(at + nph);
+        for (std::size_t g = 0; g < nph; ++g) cols[at + g] = scale * std::conj(psi[g + nph * b]);
         p.used = true;
+        if (cols.size() >= kBatchColumns * nph) multiply_pending(p, side);
     }
+}
+
+void PlaneWaveBandSums::multiply_pending(Plane& p, int side) {
+    std::vector<cplx>& cols = p.pending[side];
+    const std::size_t nph = nph_;
+    if (cols.empty() || nph == 0) return;
+    const int n = static_cast<int>(nph), count = static_cast<int>(cols.size() / nph);
+    // Only the upper triangle is read: a block of columns needs the rows
+    // down to its last column.  (A rank-k update routine would do the
+    // same with half the work but touches more of the BLAS buffers.)
+    const cplx alpha = side == 0 ? 1.0 : -1.0, beta = p.made ? 1.0 : 0.0;
+    const std::size_t width = (nph + kTriangleBlocks - 1) / kTriangleBlocks;
+    for (std::size_t c0 = 0; c0 < nph; c0 += width) {
+        const std::size_t w = std::min(width, nph - c0);
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(c0 + w), static_cast<int>(w), count, &alpha,
+                    cols.data(), n, cols.data() + c0, n, &beta, p.d.data() + nph * c0, n);
+    }
+    p.made = true;
+    cols.clear();
 }
 
 void PlaneWaveBandSums::add_pairs(std::size_t plane, std::size_t nph, std::span<const double> w, const cplx* psi,
@@ -76,10 +84,11 @@ void PlaneWaveBandSums::add_pairs(std::size_t plane, std::size_t nph, std::span<
     for (std::size_t b = 0; b < ns; ++b)
         for (std::size_t g = 0; g < nph; ++g) columns_[g + nph * b] = w[b] * std::conj(psi[g + nph * b]);
     const int n = static_cast<int>(nph);
-    const cplx one = 1.0, beta = p.used ? 1.0 : 0.0;
+    const cplx one = 1.0, beta = p.made ? 1.0 : 0.0;
     cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, static_cast<int>(ns), &one, columns_.data(), n, partner, n, &beta,
                 p.d.data(), n);
     p.used = true;
+    p.made = true;
 }
 
 void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long record, int n, int ngexp,
@@ -130,7 +139,10 @@ void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
     for (std::size_t ip = 0; ip < planes_.size(); ++ip) {
         Plane& p = planes_[ip];
         if (!p.used) continue;
+        multiply_pending(p, 0);
+        multiply_pending(p, 1);
         p.used = false;
+        p.made = false;
         if (nrho * (ip + 1) > a.RHOPLW.data.size()) throw std::logic_error("PlaneWaveBandSums: a plane outside RHOPLW");
         cplx* rho = a.RHOPLW.data.data() + nrho * ip;
         // D(g1, g2) into the plane wave G(g2) - G(g1); of a Hermitian D

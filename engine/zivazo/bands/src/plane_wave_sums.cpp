@@ -31,7 +31,15 @@ struct EnvelopeTable {
         : s(setup), ngmax(ng), ldyl((lmax + 1) * (lmax + 1)),
           yl(static_cast<std::size_t>(ldyl) * static_cast<std::size_t>(ng + 1)),
           hk(numkernels::hk_index(setup, 0, 0, 0, ng + 1)) {}
+    bool filled = false;  // a fill has written the factors since they were zero
+    // Zeroed again here rather than at every k-point: where the interstitial
+    // matrix's coefficients are kept, the table is not read at all.
     void fill(const std::array<double, 3>& q, int mode, int ipan) {
+        if (filled) {
+            std::fill(yl.begin(), yl.end(), cplx{});
+            std::fill(hk.begin(), hk.end(), cplx{});
+        }
+        filled = true;
         std::array<double, 3> qc{};
         numkernels::LIB_YLMPHSUM(s, std::span<const double, 3>(q), mode, ipan - 1, qc, yl, ldyl, hk, {});
     }
@@ -48,16 +56,12 @@ struct EnvelopeTable {
 };
 
 // The envelope table of the per-k sums, one per thread, made again only for
-// other sizes; zeroed at every use as a new one is.
+// other sizes; its factors are zeroed when they are filled.
 EnvelopeTable& k_point_table(const numkernels::EnvelopeSetup& s, int ng, int lmax) {
     thread_local std::unique_ptr<EnvelopeTable> t;
     const std::size_t nyl = static_cast<std::size_t>((lmax + 1) * (lmax + 1)) * static_cast<std::size_t>(ng + 1);
-    if (!t || &t->s != &s || t->ngmax != ng || t->yl.size() != nyl || t->hk.size() != numkernels::hk_index(s, 0, 0, 0, ng + 1)) {
+    if (!t || &t->s != &s || t->ngmax != ng || t->yl.size() != nyl || t->hk.size() != numkernels::hk_index(s, 0, 0, 0, ng + 1))
         t = std::make_unique<EnvelopeTable>(s, ng, lmax);
-    } else {
-        std::fill(t->yl.begin(), t->yl.end(), cplx{});
-        std::fill(t->hk.begin(), t->hk.end(), cplx{});
-    }
     return *t;
 }
 

@@ -204,126 +204,128 @@ TEST_F(PlaneWaves, SumsKeptOverThePanelEqualThoseOfEveryPoint) {
     struct Layout {
         int nspin, norbs;
     };
-    const int nk = 10, natom = 2, nb = 8;
-    for (const Layout lay : {Layout{1, 1}, Layout{2, 1}, Layout{2, 2}})
-        for (int mode = 0; mode <= 1; ++mode) {
-            SCOPED_TRACE(::testing::Message() << "nspin " << lay.nspin << " norbs " << lay.norbs << " mode " << mode);
-            std::filesystem::remove_all(dir / "a");
-            std::filesystem::remove_all(dir / "b");
-            std::filesystem::create_directories(dir / "a");
-            std::filesystem::create_directories(dir / "b");
-            Case once(6, dir / "a", natom, lay.nspin, lay.norbs, nk), kept(6, dir / "b", natom, lay.nspin, lay.norbs, nk);
-            std::mt19937 g(41);
-            std::uniform_real_distribution<double> u(-1, 1);
-            std::vector<std::array<double, 3>> points;
-            std::vector<double> wk;
-            for (int ik = 1; ik <= nk; ++ik) {
-                points.push_back({0.25 * u(g), 0.25 * u(g), 0.25 * u(g)});  // each the shortest of its star
-                wk.push_back(ik == 3 ? -0.2 : 0.1 + 0.5 * (1.0 + u(g)));
-            }
-            // Per k-point the coefficients of every band and, in the
-            // second pass, the window bands' records of unit 15.
-            std::vector<std::vector<cplx>> coef(static_cast<std::size_t>(nk));
-            for (auto& k : coef)
-                for (std::size_t i = 0; i < once.a->CLMBD.data.size(); ++i) k.push_back(cplx(u(g), u(g)));
-            const int ibot = 3, nw = nb - ibot + 1;
-            const std::size_t len = coefficient_record_length(once.basis, lay.norbs, nw);
-            potpar::RecordFile unit15((dir / "u15").string(), static_cast<std::int64_t>(sizeof(cplx) * len), nk);
-            for (Case* c : {&once, &kept}) {
-                c->in.kpt = {points};
-                c->in.wkpt = {wk};
-                c->in.ibot = {mode == 0 ? nb + 1 : ibot};
-                c->in.itop = {nb};
-                c->in.window_records = &unit15;
-                prepare_differences(c->in);
-                for (int ik = 1; ik <= nk; ++ik)
-                    for (int j = 1; j <= nb * lay.nspin; ++j) c->a->WBND(j, ik) = j % 5 == 0 ? -0.3 + 0.1 * u(g) : 0.7 + 0.2 * u(g);
-            }
-            kept.a->WBND.data = once.a->WBND.data;
-            for (int ik = 1; ik <= nk; ++ik) {
-                once.a->CLMBD.data = coef[static_cast<std::size_t>(ik - 1)];
-                std::vector<cplx> rec;
-                pack_coefficients(*once.a, once.basis, lay.norbs, ibot, nb, rec);
-                unit15.write(ik, rec);
-            }
-            // Below the window with one-component orbitals, the density
-            // straight from its definition: w conj psi(g1) psi(g2) added to
-            // the plane wave G(g2) - G(g1), psi the band's expansion at k + G.
-            std::vector<cplx> reference(once.a->RHOPLW.data.size());
-            auto add_reference = [&](int ik) {
-                const auto& k = points[static_cast<std::size_t>(ik - 1)];
-                std::vector<cplx> yl(4 * 19), hk(numkernels::hk_index(once.env, 0, 0, 0, 19));
-                std::array<double, 3> qc{};
-                numkernels::LIB_YLMPHSUM(once.env, std::span<const double, 3>(k), 0, 0, qc, yl, 4, hk, {});
-                for (int sp = 1; sp <= lay.nspin; ++sp)
-                    for (int b = 1; b <= nb; ++b) {
-                        const int j = (b - 1) * lay.nspin + sp;
-                        std::vector<cplx> psi(7);
-                        for (int at = 1; at <= natom; ++at)
-                            for (int lm = 1; lm <= 4; ++lm)
-                                for (std::size_t ig = 0; ig < psi.size(); ++ig) {
-                                    const auto& gv = once.w.g[ig];
-                                    const auto& r = once.in.ratom[static_cast<std::size_t>(at - 1)];
-                                    double arg = 0.0;
-                                    for (std::size_t x = 0; x < 3; ++x) arg += (k[x] + gv[x]) * r[x];
-                                    psi[ig] += once.a->CLMBD(lm, at, 1, sp, j) * yl[static_cast<std::size_t>(lm - 1) + 4 * ig] *
-                                               hk[numkernels::hk_index(once.env, lm == 1 ? 0 : 1, 0, 0, static_cast<int>(ig))] *
-                                               std::polar(1.0, -2.0 * std::numbers::pi * arg);
+    const int natom = 2, nb = 8;
+    // 24 k-points hold more states than the kept sums multiply at once.
+    for (const int nk : {10, 24})
+        for (const Layout lay : {Layout{1, 1}, Layout{2, 1}, Layout{2, 2}})
+            for (int mode = 0; mode <= 1; ++mode) {
+                SCOPED_TRACE(::testing::Message() << "nk " << nk << " nspin " << lay.nspin << " norbs " << lay.norbs << " mode " << mode);
+                std::filesystem::remove_all(dir / "a");
+                std::filesystem::remove_all(dir / "b");
+                std::filesystem::create_directories(dir / "a");
+                std::filesystem::create_directories(dir / "b");
+                Case once(6, dir / "a", natom, lay.nspin, lay.norbs, nk), kept(6, dir / "b", natom, lay.nspin, lay.norbs, nk);
+                std::mt19937 g(41);
+                std::uniform_real_distribution<double> u(-1, 1);
+                std::vector<std::array<double, 3>> points;
+                std::vector<double> wk;
+                for (int ik = 1; ik <= nk; ++ik) {
+                    points.push_back({0.25 * u(g), 0.25 * u(g), 0.25 * u(g)});  // each the shortest of its star
+                    wk.push_back(ik == 3 ? -0.2 : 0.1 + 0.5 * (1.0 + u(g)));
+                }
+                // Per k-point the coefficients of every band and, in the
+                // second pass, the window bands' records of unit 15.
+                std::vector<std::vector<cplx>> coef(static_cast<std::size_t>(nk));
+                for (auto& k : coef)
+                    for (std::size_t i = 0; i < once.a->CLMBD.data.size(); ++i) k.push_back(cplx(u(g), u(g)));
+                const int ibot = 3, nw = nb - ibot + 1;
+                const std::size_t len = coefficient_record_length(once.basis, lay.norbs, nw);
+                potpar::RecordFile unit15((dir / "u15").string(), static_cast<std::int64_t>(sizeof(cplx) * len), nk);
+                for (Case* c : {&once, &kept}) {
+                    c->in.kpt = {points};
+                    c->in.wkpt = {wk};
+                    c->in.ibot = {mode == 0 ? nb + 1 : ibot};
+                    c->in.itop = {nb};
+                    c->in.window_records = &unit15;
+                    prepare_differences(c->in);
+                    for (int ik = 1; ik <= nk; ++ik)
+                        for (int j = 1; j <= nb * lay.nspin; ++j) c->a->WBND(j, ik) = j % 5 == 0 ? -0.3 + 0.1 * u(g) : 0.7 + 0.2 * u(g);
+                }
+                kept.a->WBND.data = once.a->WBND.data;
+                for (int ik = 1; ik <= nk; ++ik) {
+                    once.a->CLMBD.data = coef[static_cast<std::size_t>(ik - 1)];
+                    std::vector<cplx> rec;
+                    pack_coefficients(*once.a, once.basis, lay.norbs, ibot, nb, rec);
+                    unit15.write(ik, rec);
+                }
+                // Below the window with one-component orbitals, the density
+                // straight from its definition: w conj psi(g1) psi(g2) added to
+                // the plane wave G(g2) - G(g1), psi the band's expansion at k + G.
+                std::vector<cplx> reference(once.a->RHOPLW.data.size());
+                auto add_reference = [&](int ik) {
+                    const auto& k = points[static_cast<std::size_t>(ik - 1)];
+                    std::vector<cplx> yl(4 * 19), hk(numkernels::hk_index(once.env, 0, 0, 0, 19));
+                    std::array<double, 3> qc{};
+                    numkernels::LIB_YLMPHSUM(once.env, std::span<const double, 3>(k), 0, 0, qc, yl, 4, hk, {});
+                    for (int sp = 1; sp <= lay.nspin; ++sp)
+                        for (int b = 1; b <= nb; ++b) {
+                            const int j = (b - 1) * lay.nspin + sp;
+                            std::vector<cplx> psi(7);
+                            for (int at = 1; at <= natom; ++at)
+                                for (int lm = 1; lm <= 4; ++lm)
+                                    for (std::size_t ig = 0; ig < psi.size(); ++ig) {
+                                        const auto& gv = once.w.g[ig];
+                                        const auto& r = once.in.ratom[static_cast<std::size_t>(at - 1)];
+                                        double arg = 0.0;
+                                        for (std::size_t x = 0; x < 3; ++x) arg += (k[x] + gv[x]) * r[x];
+                                        psi[ig] += once.a->CLMBD(lm, at, 1, sp, j) * yl[static_cast<std::size_t>(lm - 1) + 4 * ig] *
+                                                   hk[numkernels::hk_index(once.env, lm == 1 ? 0 : 1, 0, 0, static_cast<int>(ig))] *
+                                                   std::polar(1.0, -2.0 * std::numbers::pi * arg);
+                                    }
+                            const double w = wk[static_cast<std::size_t>(ik - 1)] / lay.nspin;
+                            for (int g1 = 0; g1 <= 6; ++g1)
+                                for (int g2 = 0; g2 <= 6; ++g2) {
+                                    const int d = once.w.box.difference(g2, g1);
+                                    if (d >= 0)
+                                        reference[static_cast<std::size_t>(d + 125 * (sp - 1))] +=
+                                            w * std::conj(psi[static_cast<std::size_t>(g1)]) * psi[static_cast<std::size_t>(g2)];
                                 }
-                        const double w = wk[static_cast<std::size_t>(ik - 1)] / lay.nspin;
-                        for (int g1 = 0; g1 <= 6; ++g1)
-                            for (int g2 = 0; g2 <= 6; ++g2) {
-                                const int d = once.w.box.difference(g2, g1);
-                                if (d >= 0)
-                                    reference[static_cast<std::size_t>(d + 125 * (sp - 1))] +=
-                                        w * std::conj(psi[static_cast<std::size_t>(g1)]) * psi[static_cast<std::size_t>(g2)];
-                            }
+                        }
+                };
+                const bool defined = mode == 0 && lay.norbs == 1;
+                PlaneWaveBandSums sums;
+                auto run = [&](int from, int to) {
+                    for (int ik = from; ik <= to; ++ik) {
+                        once.a->CLMBD.data = kept.a->CLMBD.data = coef[static_cast<std::size_t>(ik - 1)];
+                        if (defined) add_reference(ik);
+                        BND_TOSINT(ik, 1, mode, *once.a, once.in);
+                        if (mode == 1) {
+                            // The caller unpacks the window record once for every sum.
+                            std::fill(kept.a->CLMBD.data.begin(), kept.a->CLMBD.data.end(), cplx{});
+                            read_coefficients(unit15, ik, *kept.a, kept.basis, lay.norbs, ibot, nb);
+                        }
+                        BND_TOSINT(ik, 1, mode, *kept.a, kept.in, &sums, mode == 1);
                     }
-            };
-            const bool defined = mode == 0 && lay.norbs == 1;
-            PlaneWaveBandSums sums;
-            auto run = [&](int from, int to) {
-                for (int ik = from; ik <= to; ++ik) {
-                    once.a->CLMBD.data = kept.a->CLMBD.data = coef[static_cast<std::size_t>(ik - 1)];
-                    if (defined) add_reference(ik);
-                    BND_TOSINT(ik, 1, mode, *once.a, once.in);
-                    if (mode == 1) {
-                        // The caller unpacks the window record once for every sum.
-                        std::fill(kept.a->CLMBD.data.begin(), kept.a->CLMBD.data.end(), cplx{});
-                        read_coefficients(unit15, ik, *kept.a, kept.basis, lay.norbs, ibot, nb);
+                };
+                auto compare = [&] {
+                    double big = 0.0;
+                    for (const cplx& x : once.a->RHOPLW.data) big = std::max(big, std::abs(x));
+                    EXPECT_GT(big, 1e-2);
+                    for (std::size_t i = 0; i < once.a->RHOPLW.data.size(); ++i) {
+                        EXPECT_NEAR(std::abs(kept.a->RHOPLW.data[i] - once.a->RHOPLW.data[i]), 0.0, 1e-13 * big) << i;
+                        if (defined) {
+                            EXPECT_NEAR(std::abs(kept.a->RHOPLW.data[i] - reference[i]), 0.0, 1e-12 * big) << i;
+                        }
                     }
-                    BND_TOSINT(ik, 1, mode, *kept.a, kept.in, &sums, mode == 1);
-                }
-            };
-            auto compare = [&] {
-                double big = 0.0;
-                for (const cplx& x : once.a->RHOPLW.data) big = std::max(big, std::abs(x));
-                EXPECT_GT(big, 1e-2);
-                for (std::size_t i = 0; i < once.a->RHOPLW.data.size(); ++i) {
-                    EXPECT_NEAR(std::abs(kept.a->RHOPLW.data[i] - once.a->RHOPLW.data[i]), 0.0, 1e-13 * big) << i;
-                    if (defined) {
-                        EXPECT_NEAR(std::abs(kept.a->RHOPLW.data[i] - reference[i]), 0.0, 1e-12 * big) << i;
+                    const std::size_t n = static_cast<std::size_t>(nb * (nb + 6 + 1));
+                    for (long long r = 1; r <= lay.norbs * lay.nspin; ++r) {
+                        std::vector<cplx> x(n), y(n);
+                        once.scratch->plane_wave_file()->read(r, x);
+                        kept.scratch->plane_wave_file()->read(r, y);
+                        double size = 0.0;
+                        for (const cplx& v : x) size = std::max(size, std::abs(v));
+                        EXPECT_GT(size, 1e-2) << "record " << r;
+                        for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(std::abs(x[i] - y[i]), 0.0, 1e-13 * size) << "record " << r << " " << i;
                     }
-                }
-                const std::size_t n = static_cast<std::size_t>(nb * (nb + 6 + 1));
-                for (long long r = 1; r <= lay.norbs * lay.nspin; ++r) {
-                    std::vector<cplx> x(n), y(n);
-                    once.scratch->plane_wave_file()->read(r, x);
-                    kept.scratch->plane_wave_file()->read(r, y);
-                    double size = 0.0;
-                    for (const cplx& v : x) size = std::max(size, std::abs(v));
-                    EXPECT_GT(size, 1e-2) << "record " << r;
-                    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(std::abs(x[i] - y[i]), 0.0, 1e-13 * size) << "record " << r << " " << i;
-                }
-            };
-            run(1, nk - 2);
-            sums.flush(*kept.a, kept.in);
-            EXPECT_TRUE(sums.empty());
-            compare();
-            run(nk - 1, nk);
-            sums.flush(*kept.a, kept.in);
-            compare();
-        }
+                };
+                run(1, nk - 2);
+                sums.flush(*kept.a, kept.in);
+                EXPECT_TRUE(sums.empty());
+                compare();
+                run(nk - 1, nk);
+                sums.flush(*kept.a, kept.in);
+                compare();
+            }
 }
 
 TEST_F(PlaneWaves, KeptEnvelopeCoefficientsServeAsThePlaneWaveFactors) {

@@ -58,9 +58,11 @@ public:
 
 private:
     struct Plane {
-        bool used = false;      // D holds sums
+        bool used = false;      // D or the waiting columns hold sums
+        bool made = false;      // D holds sums (else it is stale and overwritten)
         bool hermitian = true;  // partner is the state itself: upper triangle of D only
         std::vector<cplx> d;
+        std::vector<cplx> pending[2];  // scaled columns not yet in D, of positive and of negative weight
     };
     struct Record {
         long long number = 0;
@@ -70,6 +72,8 @@ private:
         std::vector<cplx> values;  // AINT(n, n), then CPLW(n, 0..ngexp)
     };
     Plane& plane_of(std::size_t plane, std::size_t nph, bool hermitian);
+    // The waiting columns of one sign (0 positive, 1 negative) into D.
+    void multiply_pending(Plane& p, int side);
 
     std::size_t nph_ = 0;
     std::vector<Plane> planes_;
