@@ -64,6 +64,21 @@ struct RealShellTables {
     std::vector<double> yconj;     // [pt * pair_stride + 2 k], [... + 1]: Re y, -Im y
 };
 
+// The two spin densities the functional sees: split along the local moment
+// for a spin-polarised functional, halves of the total otherwise.  A
+// synthesised density can dip below zero between mesh points or in the
+// tail; the functional sees no density there.
+void set_spin_densities(xc::SpinDensities& point, double nd, double mag, int lsd) {
+    if (lsd == 1) {
+        point.rho_up = (nd + mag) / 2.0;
+        point.rho_dn = (nd - mag) / 2.0;
+    } else {
+        point.rho_up = point.rho_dn = nd / 2.0;
+    }
+    if (point.rho_up < 0.0) point.rho_up = 0.0;
+    if (point.rho_dn < 0.0) point.rho_dn = 0.0;
+}
+
 std::size_t whole_blocks(std::size_t n) {
     return (n + RealShellTables::block - 1) / RealShellTables::block * RealShellTables::block;
 }
@@ -181,14 +196,7 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
             const double mag = std::fabs(delta);
             const bool magnetic = mag > 1e-14;
             const double e1 = magnetic ? delta / mag : 0.0;
-            if (in.LSD == 1) {
-                point.rho_up = (nd + mag) / 2.0;
-                point.rho_dn = (nd - mag) / 2.0;
-            } else {
-                point.rho_up = point.rho_dn = nd / 2.0;
-            }
-            if (point.rho_up < 0.0) point.rho_up = 0.0;
-            if (point.rho_dn < 0.0) point.rho_dn = 0.0;
+            set_spin_densities(point, nd, mag, in.LSD);
             const xc::XcValues& v = memo.value(point.rho_up, point.rho_dn, [&] { return xc::EXCVXC(point, in.ILDA, 0); });
             double u1 = mode == 1 ? v.vxc_up : v.exc_up;
             double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
@@ -312,16 +320,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 const double e1 = magnetic ? delta.real() / mag : 0.0;
                 std::array<cplx, 2> e2{};
                 if (lay.NORBS == 2 && magnetic) e2 = {pv[1][0] / mag, pv[1][1] / mag};
-                if (in.LSD == 1) {
-                    point.rho_up = (nd + mag) / 2.0;
-                    point.rho_dn = (nd - mag) / 2.0;
-                } else {
-                    point.rho_up = point.rho_dn = nd / 2.0;
-                }
-                // A synthesised density can dip below zero between mesh
-                // points or in the tail; the functional sees no density there.
-                if (point.rho_up < 0.0) point.rho_up = 0.0;
-                if (point.rho_dn < 0.0) point.rho_dn = 0.0;
+                set_spin_densities(point, nd, mag, in.LSD);
 
                 const auto evaluate = [&] { return xc::EXCVXC(point, in.ILDA, in.IGGA); };
                 const xc::XcValues v = in.IGGA == 0 ? memo.value(point.rho_up, point.rho_dn, evaluate) : evaluate();
