@@ -444,7 +444,11 @@ void BandPassWork::k_sums(int k, int p, int mode) {
                                  sum_settings_.itop[0]);
     bands::LMTBND(k, p, mode, *arrays_, sum_inputs(), unpacked);
     if (pulay_) pulay_->interstitial_terms(k, p, mode, *arrays_, pw_sums_, files_);
-    bands::BND_TOSINT(k, p, mode, *arrays_, pw_sums_, &pw_kept_, unpacked);
+    // The envelopes' plane-wave coefficients the interstitial matrix kept for
+    // this point of the band mesh serve as the plane-wave factors.
+    const potpar::EnvelopeCoefficients* envelope =
+        in_.coefficients ? in_.coefficients->find(p - 1, 0, k, kpoint(k, p, 0), positions_[at(p - 1)].nlmto) : nullptr;
+    bands::BND_TOSINT(k, p, mode, *arrays_, pw_sums_, &pw_kept_, unpacked, envelope);
     if (pulay_) pulay_->accumulate(k, p, mode, *arrays_, pw_sums_);
 }
 
