@@ -251,31 +251,15 @@ InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const
         if (!high) continue;
         rec.assign(N * N + N * nlow, cplx{});
         records->read(record, rec);
-        // VINTPW by orbital: row r holds VINTPW(r, n) and its conjugate over n.
-        std::vector<cplx> pw(N * nlow), pwc(N * nlow);
+        // VINTPW by orbital: row r holds VINTPW(r, n) over n.
+        std::vector<cplx> pw(N * nlow);
         for (std::size_t r = 0; r < N; ++r)
-            for (std::size_t n = 0; n < nlow; ++n) {
-                pw[n + nlow * r] = rec[N * N + r + N * n];
-                pwc[n + nlow * r] = std::conj(rec[N * N + r + N * n]);
-            }
+            for (std::size_t n = 0; n < nlow; ++n) pw[n + nlow * r] = rec[N * N + r + N * n];
         t.vintm.emplace_back(rec.begin(), rec.begin() + static_cast<std::ptrdiff_t>(N * N));
         t.vintpw.push_back(std::move(pw));
-        t.vintpw_conj.push_back(std::move(pwc));
     }
     return t;
 }
-
-namespace {
-
-// a·b as the compiler's complex product forms it for finite values, without
-// its test for a NaN result, so that the sums below pipeline.
-inline void add_product(double& re, double& im, const cplx& a, const cplx& b) {
-    re += a.real() * b.real() - a.imag() * b.imag();
-    im += a.real() * b.imag() + a.imag() * b.real();
-}
-
-
-}  // namespace
 
 EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const InterstitialInput& in,
                                            const BasisPositions& basis, const lattice::Vec3& k, int ipan) {

@@ -65,7 +65,7 @@ struct InterstitialPanelTables {
     // parts of W, half the arithmetic (vmat of the block is then empty);
     // empty otherwise.
     std::vector<std::vector<double>> vreal;
-    std::vector<std::vector<cplx>> vintm, vintpw, vintpw_conj;
+    std::vector<std::vector<cplx>> vintm, vintpw;
     // INTMAT's work arrays: every k-point of the panel needs them at the
     // same size, so they live (and go) with the panel's tables.
     mutable std::vector<cplx> work_w, work_uy, work_r;
