@@ -19,6 +19,10 @@
 namespace platform {
 namespace {
 
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+    return target.parent_path().empty() ? "." : target.parent_path();
+}
+
 std::string error_text(int code) { return std::system_category().message(code); }
 
 [[noreturn]] void fail(const std::filesystem::path& target, const std::string& why) {
@@ -61,7 +65,7 @@ std::string temporary_prefix(const std::filesystem::path& target) {
 // the file behind.  Those of this target whose writer is gone are removed;
 // a live writer's file (another process saving the same file now) is left.
 void remove_stale_temporaries(const std::filesystem::path& target) {
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const std::filesystem::path folder = folder_of(target);
     const std::string prefix = temporary_prefix(target);
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
@@ -86,7 +90,7 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
 TemporaryFile create_temporary(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     std::random_device entropy;
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const std::filesystem::path folder = folder_of(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporary_prefix(target) + std::to_string(getpid()) +
                                  "-" + std::to_string(counter++) + "-" + std::to_string(entropy());
@@ -111,8 +115,7 @@ DeferredFiles& deferred_files() {
 
 // Flushes a folder's entries (a rename into it); a folder that cannot be
 // synced is not an error, the data being safe already.
-void flush_folder(const std::filesystem::path& target) {
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+void flush_folder(const std::filesystem::path& folder) {
     const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0) {
         fsync(folder_fd);
@@ -130,6 +133,7 @@ std::vector<std::string> flush_deferred_files() {
         targets.swap(files.targets);
     }
     std::vector<std::string> failures;
+    std::set<std::filesystem::path> folders;  // each synced once, after its files
     for (const std::filesystem::path& target : targets) {
         const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -138,8 +142,9 @@ std::vector<std::string> flush_deferred_files() {
         }
         if (fsync(fd) != 0) failures.push_back("Cannot flush " + target.string() + " to disk: " + error_text(errno));
         close(fd);
-        flush_folder(target);
+        folders.insert(folder_of(target));
     }
+    for (const std::filesystem::path& folder : folders) flush_folder(folder);
     return failures;
 }
 
@@ -175,7 +180,7 @@ void replace_file_atomically(const std::filesystem::path& requested,
 
     if (flush == Flush::now) {
         // Make the rename itself durable.
-        flush_folder(target);
+        flush_folder(folder_of(target));
     } else {
         DeferredFiles& files = deferred_files();
         const std::lock_guard<std::mutex> guard(files.lock);

@@ -5,7 +5,6 @@
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
-#include "platform/atomic_file.h"
 #include "platform/prompt.h"
 #include "runcontrol/main_program.h"
 #include "runcontrol/orderly_stop.h"
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
         auto drivers = zivazo::available_mode_drivers();
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
-        for (const std::string& failure : platform::flush_deferred_files()) engine::write_line(" " + failure);
+        zivazo::flush_written_files();
         return 0;  // a driver that found nothing to do: no stop line
     } catch (const engine::RunStop& stop) {
         return zivazo::perform_orderly_stop(run, stop);

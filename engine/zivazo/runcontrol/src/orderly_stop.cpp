@@ -16,15 +16,18 @@ int exit_status(engine::StopKind kind) {
     return 0;
 }
 
+void flush_written_files() {
+    for (const std::string& failure : platform::flush_deferred_files()) engine::write_line(" " + failure);
+}
+
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop) {
     return perform_orderly_stop(run, stop, local_now());
 }
 
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::tm& when) {
     engine::delete_scratch_files(run.scratch);
-    // The data files the loop rewrote without a disk flush each time are
-    // flushed once, before the listing reports the end.
-    for (const std::string& failure : platform::flush_deferred_files()) engine::write_line(" " + failure);
+    // Flushed before the listing reports the end.
+    flush_written_files();
     if (run.control.is_open()) run.control.close();  // the control file stays on disk
     if (run.outfile.is_open()) {
         run.outfile.close();

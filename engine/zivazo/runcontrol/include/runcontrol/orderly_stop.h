@@ -13,6 +13,10 @@ namespace zivazo {
 // 1 for a fatal stop, 3 for a loop that reached its iteration bound.
 int exit_status(engine::StopKind kind);
 
+// Flushes to disk the files the run rewrote without a flush each time (the
+// loop's data files); a file that cannot be flushed is named on the output.
+void flush_written_files();
+
 // TERMINATE's orderly part.  Returns the exit status.
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop);
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::tm& when);
