@@ -55,6 +55,16 @@ VwnValue vwn(const VwnFit& f, double x) {
     return {e, v};
 }
 
+double vwn_rs(double n) { return std::pow(4.0 * detail::PI * n / 3.0, -0.33333333333333); }
+
+// Unpolarised: f(0) = f'(0) = 0 multiply every term of the ferromagnetic
+// fit, so these are the general formula's values, bit for bit, without its
+// fit.
+LocalCorrelation vwn_unpolarised(const VwnValue& P) {
+    const double common = P.e - (P.e - P.v);
+    return {P.e, common, common};
+}
+
 }  // namespace
 
 LocalCorrelation XC_LDAC13(double rho_up, double rho_dn, int ilda) {
@@ -81,16 +91,10 @@ LocalCorrelation XC_LDAC4(double rho_up, double rho_dn) {
     const Prepared p = prepare(rho_up, rho_dn);
     if (p.empty) return {};
     const double z = p.zeta;
-    const double rs = std::pow(4.0 * detail::PI * p.n / 3.0, -0.33333333333333);
+    const double rs = vwn_rs(p.n);
     const double x = std::sqrt(rs);
     const VwnValue P = vwn(VWN_P, x);
-    if (z == 0.0) {
-        // Unpolarised: f(0) = f'(0) = 0 multiply every term of the
-        // ferromagnetic fit, so these are the general formula's values,
-        // bit for bit, without its fit.
-        const double common = P.e - (P.e - P.v);
-        return {P.e, common, common};
-    }
+    if (z == 0.0) return vwn_unpolarised(P);
     const VwnValue F = vwn(VWN_F, x);
     const double fz = (std::pow(1.0 + z, 1.33333333333333) + std::pow(1.0 - z, 1.33333333333333) - 2.0) / 0.519842;
     const double dfz = 1.33333333333333 * (std::cbrt(1.0 + z) - std::cbrt(1.0 - z)) / 0.519842;
@@ -104,6 +108,21 @@ LocalCorrelation XC_LDAC4(double rho_up, double rho_dn) {
     const double rs3_decrs = tp + fz * ((tf - tp) * spin + (F.e - P.e) * (z4 - 1.0) * rs / 3.0 * dR);
     const double deczeta = (F.e - P.e) * (dfz * spin + 4.0 * z * z * z * fz * R);
     return spin_potentials(ec, rs3_decrs, deczeta, z);
+}
+
+XcValues equal_spin_values(double rho, int ilda) {
+    if (ilda != LDA_VOSKO || !std::isfinite(rho)) {
+        SpinDensities point;
+        point.rho_up = point.rho_dn = rho;
+        return EXCVXC(point, ilda, GGA_NONE);
+    }
+    // EXCVXC's sums for ρ↑ = ρ↓: both channels alike, ζ = 0 exactly.
+    const LocalExchange x = detail::local_exchange(2.0 * rho);
+    LocalCorrelation c;
+    const Prepared p = prepare(rho, rho);
+    if (!p.empty) c = vwn_unpolarised(vwn(VWN_P, std::sqrt(vwn_rs(p.n))));
+    const double e = x.ex + c.ec, v = x.vx + c.vcup;
+    return {e, e, v, v};
 }
 
 PwFit pw92_fit(double rs, double two_a, double alpha1, double beta1, double beta2, double beta3, double beta4) {

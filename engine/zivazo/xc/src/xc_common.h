@@ -17,6 +17,14 @@ inline double raise_negative(double rho) { return rho < 0.0 ? FLOOR : rho; }
 
 inline double wigner_seitz_radius(double n) { return std::cbrt(3.0 / (4.0 * PI * n)); }
 
+// XC_LDAX's body, inlined where the point-wise paths are hot.
+inline LocalExchange local_exchange(double n) {
+    if (n <= TINY) return {};
+    const double rs = wigner_seitz_radius(n);
+    // 2πα and πα with α = (4/(9π))^(1/3).
+    return {-3.0 / (3.2739276020914367 * rs), -2.0 / (1.6369638010457184 * rs)};
+}
+
 // Re sum a_i conj(b_i).
 inline double dot(const Gradient& a, const Gradient& b) {
     double s = 0.0;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace xc::test {
 namespace {
@@ -54,6 +56,33 @@ TEST(Excvxc, EqualSpinsGiveEqualChannels) {
             EXPECT_NEAR(v.exc_up, v.exc_dn, 1e-14) << ilda << " " << igga;
             EXPECT_NEAR(v.vxc_up, v.vxc_dn, 1e-13) << ilda << " " << igga;
         }
+}
+
+// The shortcut for equal spins must give what the kernels give, bit for
+// bit: the sphere and interstitial sums key their memos on exact values.
+TEST(Excvxc, EqualSpinShortcutGivesTheKernelSumsExactly) {
+    const double densities[] = {0.0, -0.0, -1e-3, 1e-12, 5e-10, 5.000001e-10, 1e-6, 0.0137, 0.5, 3.0, 1e3, 1e6};
+    for (double rho : densities) {
+        const LocalExchange x = XC_LDAX(2.0 * rho);
+        const LocalCorrelation c = XC_LDAC4(rho, rho);
+        const XcValues kernels{x.ex + c.ec, x.ex + c.ec, x.vx + c.vcup, x.vx + c.vcdn};
+        for (const XcValues& v : {equal_spin_values(rho, LDA_VOSKO), EXCVXC(SpinDensities{rho, rho}, LDA_VOSKO, GGA_NONE)}) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v.exc_up), std::bit_cast<std::uint64_t>(kernels.exc_up)) << rho;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v.exc_dn), std::bit_cast<std::uint64_t>(kernels.exc_dn)) << rho;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v.vxc_up), std::bit_cast<std::uint64_t>(kernels.vxc_up)) << rho;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(v.vxc_dn), std::bit_cast<std::uint64_t>(kernels.vxc_dn)) << rho;
+        }
+        // The other local functionals take the general path.
+        for (int ilda : {LDA_BARTH, LDA_PERDEW, LDA_GASPAR}) {
+            const XcValues a = equal_spin_values(rho, ilda), b = EXCVXC(SpinDensities{rho, rho}, ilda, GGA_NONE);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.exc_up), std::bit_cast<std::uint64_t>(b.exc_up)) << rho << " " << ilda;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.vxc_dn), std::bit_cast<std::uint64_t>(b.vxc_dn)) << rho << " " << ilda;
+        }
+    }
+    // Not finite: the general path, without looping back.
+    EXPECT_TRUE(std::isnan(equal_spin_values(std::nan(""), LDA_VOSKO).exc_up));
+    engine::testing::CapturedOutput out;
+    EXPECT_THROW(equal_spin_values(0.1, 9), engine::RunStop);
 }
 
 TEST(Excvxc, ZeroGradientGivesTheLocalResult) {
