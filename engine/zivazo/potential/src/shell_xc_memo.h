@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace potential {
@@ -38,9 +39,18 @@ public:
     }
     template <class Eval>
     xc::XcValues value(double up, double dn, Eval&& eval) {
+        std::uint32_t first = 0;
+        return value(up, dn, std::forward<Eval>(eval), 0, first);
+    }
+    // The same, with the pair stored under `tag` when it is new; `first`
+    // gets the tag it was stored under (this tag for a new pair or one the
+    // full table does not keep).
+    template <class Eval>
+    xc::XcValues value(double up, double dn, Eval&& eval, std::uint32_t tag, std::uint32_t& first) {
         const std::uint64_t ku = std::bit_cast<std::uint64_t>(up), kd = std::bit_cast<std::uint64_t>(dn);
         std::uint64_t h = (ku ^ (kd * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
+        first = tag;
         for (std::size_t j = static_cast<std::size_t>(h) & mask_;; j = (j + 1) & mask_) {
             Slot& s = slots_[j];
             if (s.stamp != stamp_) {
@@ -49,10 +59,14 @@ public:
                 s.stamp = stamp_;
                 s.up = ku;
                 s.dn = kd;
+                s.tag = tag;
                 s.v = eval();
                 return s.v;
             }
-            if (s.up == ku && s.dn == kd) return s.v;
+            if (s.up == ku && s.dn == kd) {
+                first = s.tag;
+                return s.v;
+            }
         }
     }
 
@@ -60,6 +74,7 @@ private:
     struct Slot {
         std::uint64_t stamp = 0, up = 0, dn = 0;
         xc::XcValues v;
+        std::uint32_t tag = 0;
     };
     std::vector<Slot> slots_;
     std::size_t mask_ = 0, limit_ = 0, stored_ = 0;

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -179,6 +182,15 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
     const std::size_t st = tab.pt_stride;
     std::vector<double> dens(nspin * st), wv(nspin * npts), acc(tab.pair_stride), rr(nused), ri(nused);
     xc::SpinDensities point;
+    // The directions the site symmetry relates repeat their pair from shell
+    // to shell: each direction remembers the earlier one of its shell whose
+    // pair it matched last, and takes that one's values while the bits still
+    // agree; otherwise the memo decides.  Either way the values are those of
+    // the pair itself.
+    constexpr std::uint32_t no_partner = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> partner(npts, no_partner);
+    std::vector<std::uint64_t> key_up(npts), key_dn(npts);
+    std::vector<double> value_1(npts), value_n(npts);
     for (int i = 0; i <= n; ++i) {
         memo.next_shell();
         for (std::size_t s = 0; s < nspin; ++s) {
@@ -197,11 +209,27 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
             const bool magnetic = mag > 1e-14;
             const double e1 = magnetic ? delta / mag : 0.0;
             set_spin_densities(point, nd, mag, in.LSD);
-            const xc::XcValues& v = memo.value(point.rho_up, point.rho_dn, [&] { return xc::EXCVXC(point, in.ILDA, 0); });
-            double u1 = mode == 1 ? v.vxc_up : v.exc_up;
-            double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
-            if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
-            const double un = lay.NSPIN == 2 ? u2 : u1;
+            const std::uint64_t ku = std::bit_cast<std::uint64_t>(point.rho_up);
+            const std::uint64_t kd = std::bit_cast<std::uint64_t>(point.rho_dn);
+            key_up[pt] = ku;
+            key_dn[pt] = kd;
+            double u1 = 0.0, un = 0.0;
+            const std::uint32_t q = partner[pt];
+            if (q != no_partner && key_up[q] == ku && key_dn[q] == kd) {
+                u1 = value_1[q];
+                un = value_n[q];
+            } else {
+                std::uint32_t first = 0;
+                const xc::XcValues v = memo.value(point.rho_up, point.rho_dn, [&] { return xc::EXCVXC(point, in.ILDA, 0); },
+                                                  static_cast<std::uint32_t>(pt), first);
+                partner[pt] = first != pt ? first : no_partner;
+                u1 = mode == 1 ? v.vxc_up : v.exc_up;
+                double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
+                if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
+                un = lay.NSPIN == 2 ? u2 : u1;
+            }
+            value_1[pt] = u1;
+            value_n[pt] = un;
             const double w = mesh.weight[pt];
             for (std::size_t s = 0; s < nspin; ++s) {
                 const double g = s == 0 ? 1.0 : -1.0;

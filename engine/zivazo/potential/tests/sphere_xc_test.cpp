@@ -333,7 +333,12 @@ TEST(SphereXc, ShellPassesEqualTheDirectionByDirectionFormBitForBit) {
     };
     const int L = 3, nrad = 24;
     const int nlm = (L + 1) * (L + 1);
+    // With `rings` only the m = 0 components are set on most shells, so the
+    // directions of one polar angle repeat their densities; every third
+    // shell breaks that with m ≠ 0 components, and the directions that
+    // matched before must not reuse each other's values there.
     for (const Case& k : {Case{1, 1}, Case{2, 1}, Case{2, 0}})
+        for (bool rings : {false, true})
         for (int mode : {1, 2}) {
             Cell c = make_cell({2.0}, L, k.nspin, 1, nrad, 0.05, 2);
             for (int a = 0; a < 2; ++a)
@@ -343,8 +348,11 @@ TEST(SphereXc, ShellPassesEqualTheDirectionByDirectionFormBitForBit) {
                             const double x = std::sin(1.3 * lm + 0.7 * i + 2.1 * s + 0.9 * a);
                             // Shell 5 of atom 1 has almost no spherical part: negative directions.
                             const double base = (a == 1 && i == 5) ? 0.001 : 0.05 * (1.0 + 0.3 * s + 0.1 * a);
+                            const int l = static_cast<int>(std::sqrt(lm + 0.5));
+                            const bool kept = !rings || lm == l * l + l || i % 3 == 1;
                             c.rho.RHO_MT(i, c.comps.component(lm + 1, a), a, s, 0) =
-                                lm == 0 ? cplx{S4PI * base, 0.0} : cplx{0.01 * x, 0.007 * std::cos(2.3 * lm + i)};
+                                lm == 0 ? cplx{S4PI * base, 0.0}
+                                        : kept ? cplx{0.01 * x, 0.007 * std::cos(2.3 * lm + i)} : cplx{};
                             c.pot.V_MT(i, c.comps.component(lm + 1, a), a, s, 0) = cplx{0.1 * x, -0.05 * x};
                         }
             density::PotentialArrays want = c.pot;
@@ -385,8 +393,10 @@ TEST(SphereXc, ShellPassesEqualTheDirectionByDirectionFormBitForBit) {
             const std::vector<cplx>& got = c.pot.V_MT.data();
             ASSERT_EQ(got.size(), want.V_MT.data().size());
             for (std::size_t j = 0; j < got.size(); ++j) {
-                ASSERT_EQ(got[j].real(), want.V_MT.data()[j].real()) << "nspin " << k.nspin << " lsd " << k.lsd << " mode " << mode << " entry " << j;
-                ASSERT_EQ(got[j].imag(), want.V_MT.data()[j].imag()) << "nspin " << k.nspin << " lsd " << k.lsd << " mode " << mode << " entry " << j;
+                ASSERT_EQ(got[j].real(), want.V_MT.data()[j].real())
+                    << "nspin " << k.nspin << " lsd " << k.lsd << " rings " << rings << " mode " << mode << " entry " << j;
+                ASSERT_EQ(got[j].imag(), want.V_MT.data()[j].imag())
+                    << "nspin " << k.nspin << " lsd " << k.lsd << " rings " << rings << " mode " << mode << " entry " << j;
             }
         }
 }
