@@ -102,6 +102,7 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     x.LSD = ini.lsd;
     x.book = &run.files.memory;
     x.check_abort = poll;
+    x.tables = potential::make_sphere_xc_tables();
     auto& w = in.plane_wave_xc;
     w.layout = &a.layout;
     w.mesh = &a.mesh;

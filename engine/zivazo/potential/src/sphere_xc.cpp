@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -251,12 +253,64 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
 
 }  // namespace
 
+// Made on first use for each l cut and set of components; the entries stay
+// where they are, so references to them live as long as the tables.
+class SphereXcTables {
+public:
+    struct Real {
+        int L = 0;
+        std::vector<std::size_t> used_lm;
+        AngularMesh mesh;
+        RealShellTables tab;
+    };
+    struct General {
+        int L = 0, f = 0;
+        AngularMesh set1, set2;
+        std::vector<cplx> y1, y2;
+    };
+    const Real& real(int L, const std::vector<std::size_t>& used_lm) {
+        for (const auto& e : real_)
+            if (e->L == L && e->used_lm == used_lm) return *e;
+        auto e = std::make_unique<Real>();
+        e->L = L;
+        e->used_lm = used_lm;
+        e->mesh = angular_mesh(2 * L + 3);
+        const std::size_t nlm = static_cast<std::size_t>((L + 1) * (L + 1));
+        e->tab = real_shell_tables(harmonics_on(e->mesh, L), nlm, e->mesh.dir.size(), used_lm);
+        real_.push_back(std::move(e));
+        return *real_.back();
+    }
+    // Near the nucleus the density is nearly spherical: the smaller mesh
+    // set1; set2 has f times the nodes (f = 1: the same mesh).
+    const General& general(int L, int f) {
+        for (const auto& e : general_)
+            if (e->L == L && e->f == f) return *e;
+        auto e = std::make_unique<General>();
+        e->L = L;
+        e->f = f;
+        const int n1 = 2 * L + 3;
+        e->set1 = angular_mesh(n1);
+        e->set2 = f == 1 ? e->set1 : angular_mesh(n1 * f);
+        e->y1 = harmonics_on(e->set1, L);
+        e->y2 = f == 1 ? e->y1 : harmonics_on(e->set2, L);
+        general_.push_back(std::move(e));
+        return *general_.back();
+    }
+
+private:
+    std::vector<std::unique_ptr<Real>> real_;
+    std::vector<std::unique_ptr<General>> general_;
+};
+
+std::shared_ptr<SphereXcTables> make_sphere_xc_tables() { return std::make_shared<SphereXcTables>(); }
+
 void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode) {
     if (in.check_abort) in.check_abort();
     const density::Layout& lay = *in.layout;
     const density::SiteComponents& comps = *in.comps;
     const int f = in.IGGA != 0 ? 2 : 1;
     const int ns = lay.NSPIN - 1;
+    SphereXcTables own;
 
     for (int a = 0; a < lay.NATOM; ++a) {
         const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
@@ -276,11 +330,6 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         if (rcut > smt) engine::TERMINATE("<VEXCH>:RCUT>SMT NOT ASSUMED");
         const double r2 = std::fabs(z) >= 1e-5 ? 0.3 * std::cbrt(z) : 0.0;
 
-        // Near the nucleus the density is nearly spherical: the smaller mesh.
-        const int n1 = 2 * L + 3;
-        const AngularMesh set1 = angular_mesh(n1), set2 = f == 1 ? set1 : angular_mesh(n1 * f);
-        const std::vector<cplx> y1 = harmonics_on(set1, L), y2 = f == 1 ? y1 : harmonics_on(set2, L);
-
         // The components the site symmetry allows, in lm order: the sums
         // below skip the others, which are zero.
         std::vector<std::size_t> used_lm;
@@ -295,11 +344,16 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
 
         // Without off-diagonal spin blocks or gradients only the real parts
         // of the synthesised diagonal densities matter.
+        SphereXcTables& tables = in.tables ? *in.tables : own;
         if (lay.NORBS == 1 && in.IGGA == 0) {
-            ShellXcMemo memo(set1.dir.size());
-            real_sphere_atom(in, d, p, mode, a, n, set1, real_shell_tables(y1, nlm, set1.dir.size(), used_lm), used_c, memo);
+            const SphereXcTables::Real& r = tables.real(L, used_lm);
+            ShellXcMemo memo(r.mesh.dir.size());
+            real_sphere_atom(in, d, p, mode, a, n, r.mesh, r.tab, used_c, memo);
             continue;
         }
+        const SphereXcTables::General& g = tables.general(L, f);
+        const AngularMesh &set1 = g.set1, &set2 = g.set2;
+        const std::vector<cplx> &y1 = g.y1, &y2 = g.y2;
         // The density and potential of one radial point by component, block
         // and spin: read once per point, the potential written back after
         // every direction has added to it (in the same order as before).

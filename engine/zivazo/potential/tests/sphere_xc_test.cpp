@@ -401,6 +401,48 @@ TEST(SphereXc, ShellPassesEqualTheDirectionByDirectionFormBitForBit) {
         }
 }
 
+// Tables kept between calls serve cells of other l cuts, spin blocks and
+// gradient corrections in turn: each call gives what a call that makes its
+// own tables gives, bit for bit.
+TEST(SphereXc, KeptTablesGiveTheResultOfFreshOnes) {
+    struct Case {
+        int L, nspin, norbs, igga;
+    };
+    const auto tables = make_sphere_xc_tables();
+    for (int round = 0; round < 2; ++round)
+        for (const Case& k : {Case{3, 2, 1, 0}, Case{2, 2, 1, 0}, Case{3, 2, 2, 0}, Case{2, 1, 1, 1}, Case{3, 1, 1, 0}}) {
+            const int nrad = 30, nlm = (k.L + 1) * (k.L + 1);
+            Cell c = make_cell({2.0}, k.L, k.nspin, k.norbs, nrad, 0.05, 2);
+            for (int a = 0; a < 2; ++a)
+                for (int b = 0; b < k.norbs; ++b)
+                    for (int s = 0; s < k.nspin; ++s)
+                        for (int i = 0; i <= nrad; ++i)
+                            for (int lm = 0; lm < nlm; ++lm) {
+                                const double x = std::sin(0.9 * lm + 0.4 * i + 1.7 * s + 0.6 * a + 2.9 * b + round);
+                                c.rho.RHO_MT(i, c.comps.component(lm + 1, a), a, s, b) =
+                                    lm == 0 && b == 0 ? cplx{S4PI * 0.04 * (1.0 + 0.2 * s), 0.0}
+                                                      : cplx{0.004 * x, 0.003 * std::cos(1.1 * lm + i)};
+                            }
+            SphereXcInputs in = inputs_of(c, 4, k.igga, 1);
+            harmonics::GauntTable gaunt;
+            if (k.igga != 0) {
+                gaunt = harmonics::make_gaunt_table(k.L);
+                in.gaunt = &gaunt;
+            }
+            for (int mode : {1, 2}) {
+                density::PotentialArrays fresh = c.pot, kept = c.pot;
+                VEXCH(in, c.rho, fresh, mode);
+                in.tables = tables;
+                VEXCH(in, c.rho, kept, mode);
+                in.tables = nullptr;
+                ASSERT_EQ(fresh.V_MT.data().size(), kept.V_MT.data().size());
+                for (std::size_t j = 0; j < fresh.V_MT.data().size(); ++j)
+                    ASSERT_EQ(fresh.V_MT.data()[j], kept.V_MT.data()[j])
+                        << "L " << k.L << " norbs " << k.norbs << " igga " << k.igga << " mode " << mode << " entry " << j;
+            }
+        }
+}
+
 TEST(SphereXc, CoreRadiusBeyondTheSphereStops) {
     Cell c = make_cell({0.05}, 0, 1, 1, 60, 0.05);
     SphereXcInputs in = inputs_of(c);

@@ -12,9 +12,16 @@
 #include "scfsetup/radial_meshes.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace potential {
+
+// The direction meshes of the sites and their harmonics: they depend on the
+// l cut and the allowed components alone, so a run keeps them between its
+// potentials and energies (made by make_sphere_xc_tables).
+class SphereXcTables;
+std::shared_ptr<SphereXcTables> make_sphere_xc_tables();
 
 struct SphereXcInputs {
     const density::Layout* layout = nullptr;
@@ -25,6 +32,7 @@ struct SphereXcInputs {
     int ILDA = 4, IGGA = 0, LSD = 1;
     engine::MemoryBook* book = nullptr;
     std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
+    std::shared_ptr<SphereXcTables> tables;  // kept between calls; empty: made for each call
 };
 
 // The angular product mesh of n cos θ nodes and n φ values: unit vectors and
