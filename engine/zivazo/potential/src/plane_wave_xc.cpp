@@ -54,6 +54,9 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
     // pairs than it keeps evaluates the rest afresh.
     ShellXcMemo memo(in.IGGA == 0 ? nt : 0, std::size_t{1} << 12);
     memo.next_shell();
+    // Every field the functional reads is set at each point (without
+    // gradients only the two densities): one point serves the whole mesh.
+    xc::SpinDensities pt;
     for (std::size_t j = 0; j < nt; ++j) {
         auto val = [&](std::size_t s, std::size_t b) { return rho[j + nt * (s + static_cast<std::size_t>(nspin) * b)]; };
         const cplx x11 = val(0, 0), x22 = val(last, 0);
@@ -62,7 +65,6 @@ void MULTFTR_POT(const PlaneWaveXcInputs& in, const density::DensityArrays& d, d
         const cplx dd = x11 - x22;
         const double M = norbs == 1 ? std::fabs(dd.real()) : std::sqrt(std::norm(dd) + std::norm(x12) + std::norm(x21));
         const bool magnetic = M > 1e-14;
-        xc::SpinDensities pt;
         if (in.LSD == 1) {
             pt.rho_up = (n + M) / 2.0;
             pt.rho_dn = (n - M) / 2.0;

@@ -175,11 +175,12 @@ void project_block_rows(const RealShellTables& t, const double* x, double* acc) 
 // order of the direction-by-direction form (components in lm order for a
 // density, directions in mesh order for a component), so the results are
 // those of that form to the last bit.
+// NS spin channels, fixed at compile time: the loops over them unroll.
+template <int NS>
 void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode,
                       int a, int n, const AngularMesh& mesh, const RealShellTables& tab, const std::vector<int>& used_c,
                       ShellXcMemo& memo) {
-    const density::Layout& lay = *in.layout;
-    const std::size_t npts = tab.npts, nused = tab.nused, nspin = static_cast<std::size_t>(lay.NSPIN);
+    const std::size_t npts = tab.npts, nused = tab.nused, nspin = NS;
     const std::size_t N = nspin - 1;
     const std::size_t st = tab.pt_stride;
     std::vector<double> dens(nspin * st), wv(nspin * npts), acc(tab.pair_stride), rr(nused), ri(nused);
@@ -205,7 +206,7 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
         }
         for (std::size_t pt = 0; pt < npts; ++pt) {
             const double d0 = dens[pt], dN = dens[N * st + pt];
-            const double nd = (d0 + dN) * lay.NSPIN / 2.0;
+            const double nd = (d0 + dN) * NS / 2.0;
             const double delta = d0 - dN;
             const double mag = std::fabs(delta);
             const bool magnetic = mag > 1e-14;
@@ -228,7 +229,7 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
                 u1 = mode == 1 ? v.vxc_up : v.exc_up;
                 double u2 = mode == 1 ? v.vxc_dn : v.exc_dn;
                 if (in.LSD == 0) u1 = u2 = (u1 + u2) / 2.0;
-                un = lay.NSPIN == 2 ? u2 : u1;
+                un = NS == 2 ? u2 : u1;
             }
             value_1[pt] = u1;
             value_n[pt] = un;
@@ -348,7 +349,8 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         if (lay.NORBS == 1 && in.IGGA == 0) {
             const SphereXcTables::Real& r = tables.real(L, used_lm);
             ShellXcMemo memo(r.mesh.dir.size());
-            real_sphere_atom(in, d, p, mode, a, n, r.mesh, r.tab, used_c, memo);
+            if (lay.NSPIN == 1) real_sphere_atom<1>(in, d, p, mode, a, n, r.mesh, r.tab, used_c, memo);
+            else real_sphere_atom<2>(in, d, p, mode, a, n, r.mesh, r.tab, used_c, memo);
             continue;
         }
         const SphereXcTables::General& g = tables.general(L, f);
