@@ -19,6 +19,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 namespace potential {
 
@@ -109,10 +112,76 @@ RealShellTables real_shell_tables(const std::vector<cplx>& ytab, std::size_t nlm
     return t;
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define SORVANE_SPHERE_XC_AVX 1
+bool has_avx() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+// The two sums below four lanes wide: the same operations on every lane and
+// no fused multiply-add, so the same bits as the two-lane forms.
+__attribute__((target("avx"))) void synthesise_block_rows_avx(const RealShellTables& t, const double* rr,
+                                                              const double* ri, double* v) {
+    const std::size_t st = t.pt_stride, nk = t.nused;
+    for (std::size_t p0 = 0; p0 < st; p0 += RealShellTables::block) {
+        __m256d s0 = _mm256_setzero_pd(), s1 = s0;
+        for (std::size_t k = 0; k < nk; ++k) {
+            const double* yr = t.yre.data() + k * st + p0;
+            const double* yi = t.yim.data() + k * st + p0;
+            const __m256d a = _mm256_set1_pd(rr[k]), b = _mm256_set1_pd(ri[k]);
+            s0 = _mm256_add_pd(s0, _mm256_sub_pd(_mm256_mul_pd(a, _mm256_loadu_pd(yr)), _mm256_mul_pd(b, _mm256_loadu_pd(yi))));
+            s1 = _mm256_add_pd(s1, _mm256_sub_pd(_mm256_mul_pd(a, _mm256_loadu_pd(yr + 4)),
+                                                 _mm256_mul_pd(b, _mm256_loadu_pd(yi + 4))));
+        }
+        _mm256_storeu_pd(v + p0, s0);
+        _mm256_storeu_pd(v + p0 + 4, s1);
+    }
+}
+
+// Two blocks of pairs side by side: each lane's sum is one long chain of
+// additions over the directions, and four chains in flight hide the
+// latency of each.
+__attribute__((target("avx"))) void project_block_rows_avx(const RealShellTables& t, const double* x, double* acc) {
+    const std::size_t st = t.pair_stride;
+    std::size_t j0 = 0;
+    for (; j0 + 2 * RealShellTables::block <= st; j0 += 2 * RealShellTables::block) {
+        __m256d s0 = _mm256_loadu_pd(acc + j0), s1 = _mm256_loadu_pd(acc + j0 + 4), s2 = _mm256_loadu_pd(acc + j0 + 8),
+                s3 = _mm256_loadu_pd(acc + j0 + 12);
+        for (std::size_t pt = 0; pt < t.npts; ++pt) {
+            const double* yc = t.yconj.data() + pt * st + j0;
+            const __m256d w = _mm256_set1_pd(x[pt]);
+            s0 = _mm256_add_pd(s0, _mm256_mul_pd(w, _mm256_loadu_pd(yc)));
+            s1 = _mm256_add_pd(s1, _mm256_mul_pd(w, _mm256_loadu_pd(yc + 4)));
+            s2 = _mm256_add_pd(s2, _mm256_mul_pd(w, _mm256_loadu_pd(yc + 8)));
+            s3 = _mm256_add_pd(s3, _mm256_mul_pd(w, _mm256_loadu_pd(yc + 12)));
+        }
+        _mm256_storeu_pd(acc + j0, s0);
+        _mm256_storeu_pd(acc + j0 + 4, s1);
+        _mm256_storeu_pd(acc + j0 + 8, s2);
+        _mm256_storeu_pd(acc + j0 + 12, s3);
+    }
+    for (; j0 < st; j0 += RealShellTables::block) {
+        __m256d s0 = _mm256_loadu_pd(acc + j0), s1 = _mm256_loadu_pd(acc + j0 + 4);
+        for (std::size_t pt = 0; pt < t.npts; ++pt) {
+            const double* yc = t.yconj.data() + pt * st + j0;
+            const __m256d w = _mm256_set1_pd(x[pt]);
+            s0 = _mm256_add_pd(s0, _mm256_mul_pd(w, _mm256_loadu_pd(yc)));
+            s1 = _mm256_add_pd(s1, _mm256_mul_pd(w, _mm256_loadu_pd(yc + 4)));
+        }
+        _mm256_storeu_pd(acc + j0, s0);
+        _mm256_storeu_pd(acc + j0 + 4, s1);
+    }
+}
+#endif
+
 // v[pt] = sum over k in order of (rr_k yre[k][pt] - ri_k yim[k][pt]), from
 // zero, for the padded directions; a block of directions keeps its sums in
 // registers across the components.
 void synthesise_block_rows(const RealShellTables& t, const double* rr, const double* ri, double* v) {
+#if defined(SORVANE_SPHERE_XC_AVX)
+    if (has_avx()) return synthesise_block_rows_avx(t, rr, ri, v);
+#endif
     const std::size_t st = t.pt_stride, nk = t.nused;
     for (std::size_t p0 = 0; p0 < st; p0 += RealShellTables::block) {
 #if defined(__SSE2__)
@@ -143,6 +212,9 @@ void synthesise_block_rows(const RealShellTables& t, const double* rr, const dou
 // acc[j] += x[pt] yconj[pt][j], directions in mesh order, for the padded
 // pairs; a block of pairs keeps its sums in registers across the directions.
 void project_block_rows(const RealShellTables& t, const double* x, double* acc) {
+#if defined(SORVANE_SPHERE_XC_AVX)
+    if (has_avx()) return project_block_rows_avx(t, x, acc);
+#endif
     const std::size_t st = t.pair_stride;
     for (std::size_t j0 = 0; j0 < st; j0 += RealShellTables::block) {
 #if defined(__SSE2__)
