@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace potential {
 namespace {
@@ -141,6 +142,33 @@ TEST(Completion, ConstantInterstitialPotential) {
         for (double& x : minus) x = -x;
         EXPECT_NEAR(std::abs(c.cell.pot.VTH_PW(g, 0, 0) - v * scfsetup::LIB_PHASES(c.spheres, minus)), 0.0, 1e-10) << g;
     }
+}
+
+// The interstitial mean taken with the phases the run's table keeps: the
+// same bits as with phases made at the call, and the table follows a change
+// of the spheres.
+TEST(Completion, KeptWavePhasesGiveTheFreshInterstitialMean) {
+    const auto cache = std::make_shared<StepProductCache>();
+    for (double r2 : {1.5, 1.2}) {
+        Case c = make_case(2, 1, true);
+        c.spheres.smt[1] = r2;
+        c.in.SMT[1] = r2;
+        for (int s = 0; s < 2; ++s)
+            for (int g = 0; g <= c.pw.NPLW; ++g)
+                c.cell.pot.V_PW(g, s, 0) = cplx(0.3 / (1 + g) + 0.1 * s, 0.05 * std::sin(g + s));
+        Case k = c;
+        k.in.layout = &k.cell.layout;
+        k.in.meshes = &k.cell.meshes;
+        k.in.fields = &k.fields;
+        k.in.plane_waves = &k.pw;
+        k.in.spheres = &k.spheres;
+        k.in.step_product = cache;
+        const PotentialZero fresh = FULLPOT_AUX3(c.in, c.cell.pot, c.cell.rho);
+        const PotentialZero kept = FULLPOT_AUX3(k.in, k.cell.pot, k.cell.rho);
+        EXPECT_EQ(fresh.VAVINT, kept.VAVINT) << r2;
+        EXPECT_NE(fresh.VAVINT, 0.0);
+    }
+    EXPECT_EQ(cache->builds(), 2);
 }
 
 }  // namespace
