@@ -1,5 +1,7 @@
 #include "density/multipoles.h"
 
+#include "boundary_terms.h"
+
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 
@@ -105,8 +107,7 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
                 for (std::size_t k = 0; k < used[a].size(); ++k) {
                     const int l = used[a][k].l;
                     const double jf = w.jdown(l, static_cast<int>(a)) * boundary[a][static_cast<std::size_t>(l)];
-                    q[k][0] += jf * rho * tt[k] / gl;
-                    q[k][1] += jf * aux * tt[k] / gl;
+                    add_boundary_terms(q[k], jf, rho, aux, tt[k], gl);
                 }
             }
         }

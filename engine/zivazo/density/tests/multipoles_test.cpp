@@ -3,6 +3,7 @@
 // in the spheres (i^l Y_lm, Rayleigh).
 
 #include "density/multipoles.h"
+#include "../src/boundary_terms.h"
 
 #include "harmonics/ylm.h"
 #include "lattice/envelopes.h"
@@ -11,10 +12,38 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 namespace density {
 namespace {
+
+// The boundary terms of the auxiliary charge, two lanes side by side, round
+// as the complex operators do: the same bits over a run of sums with signs,
+// zeros and magnitudes of every kind.
+TEST(Multipoles, BoundaryTermsRoundAsTheComplexOperators) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), e(-30.0, 30.0);
+    const auto value = [&](int k) {
+        if (k % 7 == 0) return -0.0;
+        if (k % 11 == 0) return 0.0;
+        return u(gen) * std::pow(10.0, e(gen) / 10.0);
+    };
+    std::array<cplx, 2> got{}, want{};
+    for (int k = 0; k < 2000; ++k) {
+        const double jf = value(k + 1), gl = std::fabs(value(k + 3)) + 1e-3;
+        const cplx rho{value(k), value(k + 2)}, aux{value(k + 4), value(k + 5)}, t{value(k + 6), value(k + 8)};
+        add_boundary_terms(got, jf, rho, aux, t, gl);
+        want[0] += jf * rho * t / gl;
+        want[1] += jf * aux * t / gl;
+        for (std::size_t j = 0; j < 2; ++j) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[j].real()), std::bit_cast<std::uint64_t>(want[j].real())) << k;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[j].imag()), std::bit_cast<std::uint64_t>(want[j].imag())) << k;
+        }
+    }
+}
 
 constexpr double PI = 3.141592653589793;
 
