@@ -137,6 +137,7 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     r.ZVTOT = ini.zval_cell;
     r.TAU = tau;
     r.GPLW = d.plw.GPLW;
+    r.tables = potential::make_fullpot_report_tables();
 
     auto& m = a.moment_inputs;
     m.layout = &a.layout;

@@ -77,6 +77,33 @@ TEST(FullpotReport, SphereAndPlaneWaveValues) {
     EXPECT_EQ(lines.back().substr(0, 20), " Total charge found ");
 }
 
+// Tables kept between reports follow a moved atom, another sphere radius,
+// another lattice constant and a changed wave list: each report reads as
+// one made with tables of its own.
+TEST(FullpotReport, KeptTablesGiveTheLinesOfFreshOnes) {
+    const auto tables = make_fullpot_report_tables();
+    ReportCase c = make_case(1, 1, 1);
+    c.cell.pot.V_PW(0, 0, 0) = 0.2;
+    c.cell.pot.V_PW(1, 0, 0) = cplx(0.1, 0.04);
+    c.cell.rho.RHO_PW(1, 0, 0) = cplx(0.03, -0.02);
+    const auto check = [&](const char* what) {
+        c.in.tables = nullptr;
+        const std::vector<std::string> fresh = report(c);
+        c.in.tables = tables;
+        EXPECT_EQ(report(c), fresh) << what;
+        EXPECT_EQ(report(c), fresh) << what << ", again";
+    };
+    check("first");
+    c.in.TAU = {{0.1, 0.2, 0.05}};
+    check("moved atom");
+    c.in.SMT = {1.7};
+    check("other radius");
+    c.in.PAR = 4.5;
+    check("other lattice constant");
+    c.in.GPLW = {{0, 0, 0}, {1, 1, 0}};
+    check("other wave");
+}
+
 TEST(FullpotReport, AtomicSpheresSeeOnlyTheBoundaryShift) {
     ReportCase c = make_case(1, 1, -1);
     const std::vector<std::string> lines = report(c);

@@ -8,10 +8,17 @@
 #include "density/representation.h"
 #include "potential/completion.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace potential {
+
+// Each atom's phases e^(2πi G·τ) and sphere factors sin(GS)/(GS) of the
+// waves: the same at every potential of a run, so kept from the first
+// report (made by make_fullpot_report_tables).
+struct FullpotReportTables;
+std::shared_ptr<FullpotReportTables> make_fullpot_report_tables();
 
 struct FullpotReportInputs {
     const density::Layout* layout = nullptr;
@@ -20,6 +27,7 @@ struct FullpotReportInputs {
     double PAR = 1.0, VCELL = 1.0, FILL = 0.0, ZVTOT = 0.0;
     std::vector<lattice::Vec3> TAU;   // per atom
     std::vector<lattice::Vec3> GPLW;  // 0..NPLW
+    std::shared_ptr<FullpotReportTables> tables;  // kept between calls; empty: made for each call
 };
 
 // FULLPOT_AUX1.  Prints only; the renormalisation line is left out when
