@@ -8,6 +8,7 @@
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 #include "kernels/specfun.h"
+#include "tetrahedra/corner_set_memo.h"
 #include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
@@ -373,6 +374,9 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         if (run.filled > 0) runs[static_cast<std::size_t>(s - 1)].push_back(run);
     }
     tetrahedra::detail::RepeatedSum filled_count(vol);
+    // A state's corner weights on the tetrahedra with the same corner points
+    // (its velocity depends on their places and is found for each).
+    tetrahedra::CornerSetMemo memo(*geometry, nstate);
 
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
@@ -436,23 +440,30 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                                           4);
                     yh[1] = yh[2] = yh[3] = yh[0];
                 }
-                tetrahedra::CornerWeights cw;
-                if (tetra) {
-                    if (!empty) cw = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
-                    if (smeared) {
-                        const tetrahedra::CornerMoments mom{moments(st, kw[0]), moments(st, kw[1]), moments(st, kw[2]),
-                                                            moments(st, kw[3])};
-                        const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
-                        for (int c = 0; c < 4; ++c) {
-                            cw.w[c] += t.w[c];
-                            cw.dw[c] += t.dw[c];
+                int* known = memo.entry(st, pair);
+                int kind = known ? *known : tetrahedra::CornerSetMemo::kUnknown;
+                tetrahedra::CornerWeights made;
+                if (kind == tetrahedra::CornerSetMemo::kUnknown) {
+                    if (tetra) {
+                        if (!empty) made = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
+                        if (smeared) {
+                            const tetrahedra::CornerMoments mom{moments(st, kw[0]), moments(st, kw[1]),
+                                                                moments(st, kw[2]), moments(st, kw[3])};
+                            const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
+                            for (int c = 0; c < 4; ++c) {
+                                made.w[c] += t.w[c];
+                                made.dw[c] += t.dw[c];
+                            }
+                            made.n += t.n;
+                            made.dos += t.dos;
                         }
-                        cw.n += t.n;
-                        cw.dos += t.dos;
+                    } else {
+                        made = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
                     }
-                } else {
-                    cw = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
+                    kind = memo.keep(made);
+                    if (known) *known = kind;
                 }
+                const tetrahedra::CornerWeights& cw = kind >= 0 ? memo.kept(kind) : made;
                 r.toss[s - 1] += cw.n;
                 r.doss[s - 1] += cw.dos;
                 for (int i = 0; i < 3; ++i)

@@ -66,7 +66,30 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
                                 }
                 }
     out.filled_everywhere = filled_everywhere(out);
+    number_fine_sets(out);
     return out;
+}
+
+void number_fine_sets(FineInCoarse& g) {
+    // An open-addressed table of the corner numbers seen, a few times as
+    // long as there are pairs.
+    std::size_t size = 16;
+    while (size < 4 * g.pairs.size()) size *= 2;
+    struct Slot {
+        std::array<int, 4> fine{};
+        int set = -1;
+    };
+    std::vector<Slot> table(size);
+    int sets = 0;
+    for (FineInCoarse::Pair& pair : g.pairs) {
+        std::uint64_t h = 0x9e3779b97f4a7c15u;
+        for (int p : pair.fine) h = (h ^ static_cast<std::uint32_t>(p)) * 0xff51afd7ed558ccdu;
+        std::size_t at = static_cast<std::size_t>(h ^ (h >> 29)) & (size - 1);
+        while (table[at].set >= 0 && table[at].fine != pair.fine) at = (at + 1) & (size - 1);
+        if (table[at].set < 0) table[at] = {pair.fine, sets++};
+        pair.fine_set = table[at].set;
+    }
+    g.fine_sets = sets;
 }
 
 std::vector<double> filled_everywhere(const FineInCoarse& g) {

@@ -4,6 +4,7 @@
 // corner kernels.
 #include "cubic_mesh.h"
 
+#include "tetrahedra/corner_set_memo.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
 
@@ -13,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace tetrahedra {
@@ -237,6 +242,89 @@ TEST(LevelShortcuts, StatesFilledCrossingAndEmptyGetThePlainCornerWeights) {
                     EXPECT_NEAR(c.weights.tos(st, j), expected[static_cast<std::size_t>((st - 1) + nstate * (j - 1))], 1e-14)
                         << "state " << st << " point " << j << " ef " << ef;
         }
+}
+
+
+// On a symmetry-reduced mesh many fine tetrahedra carry the same corner
+// numbers; the integration works each state's corner weights out once per
+// set of them.  Its counts and weights keep every bit of working them out
+// for each tetrahedron (a placement whose pairs are not numbered), for every
+// scheme, both spin channels and levels below, inside and above the bands.
+TEST(FineInCoarse, CornerSetsChangeNoBitOfTheIntegration) {
+    auto band = [](const std::array<double, 3>& k, int b, int s) {
+        return testing::sc_s_band(k) + 1.5 * (b - 1) + 0.07 * (s - 1);
+    };
+    const testing::FoldedGrid coarse = testing::folded_grid(4), fine = testing::folded_grid(8);
+    struct Scheme {
+        int bzint;
+        double temp;
+    };
+    for (const Scheme scheme : {Scheme{1, 0.0}, Scheme{0, 0.0}, Scheme{1, 0.02}, Scheme{2, 0.0}})
+        for (int nspin : {1, 2})
+            for (double ef : {-4.0, -0.6, 0.8, 2.3, 9.0}) {
+                BandPassCase numbered(coarse, fine, 3, nspin, band), alone(coarse, fine, 3, nspin, band);
+                for (BandPassCase* c : {&numbered, &alone}) {
+                    c->settings.bzint = scheme.bzint;
+                    c->settings.temp = scheme.temp;
+                }
+                const FineInCoarse g = fine_in_coarse(numbered.meshes, "zero volume", "TEST");
+                ASSERT_GT(g.fine_sets, 0);
+                ASSERT_LT(4 * g.fine_sets, static_cast<int>(g.pairs.size()));  // the sets repeat
+                FineInCoarse unnumbered = g;
+                unnumbered.fine_sets = 0;
+                const LevelCount a = BND_TTRINT(ef, 1, numbered.meshes, numbered.settings, numbered.bands,
+                                                numbered.weights, nullptr, &g);
+                const LevelCount b = BND_TTRINT(ef, 1, alone.meshes, alone.settings, alone.bands, alone.weights,
+                                                nullptr, &unnumbered);
+                const std::string where = std::to_string(scheme.bzint) + " " + std::to_string(scheme.temp) + " " +
+                                          std::to_string(nspin) + " " + std::to_string(ef);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(a.tos), std::bit_cast<std::uint64_t>(b.tos)) << where;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(a.dos), std::bit_cast<std::uint64_t>(b.dos)) << where;
+                EXPECT_EQ(numbered.weights.wtos, alone.weights.wtos) << where;
+                EXPECT_EQ(numbered.weights.wdos, alone.weights.wdos) << where;
+            }
+}
+
+// Pairs are numbered by their fine corners in order: two pairs share a
+// number exactly when their corner numbers agree.
+TEST(FineInCoarse, PairsShareASetExactlyWhenTheirFineCornersAgree) {
+    for (const BandPassMeshes& m : {sheared(2, 4), cubic_meshes(1, 3)}) {
+        const FineInCoarse g = fine_in_coarse(m, "zero volume", "TEST");
+        std::map<std::array<int, 4>, int> set_of;
+        std::set<int> numbers;
+        for (const auto& pair : g.pairs) {
+            ASSERT_GE(pair.fine_set, 0);
+            ASSERT_LT(pair.fine_set, g.fine_sets);
+            const auto [at, added] = set_of.try_emplace(pair.fine, pair.fine_set);
+            EXPECT_EQ(at->second, pair.fine_set);
+            if (added) {
+                EXPECT_TRUE(numbers.insert(pair.fine_set).second);
+            }
+        }
+        EXPECT_EQ(static_cast<int>(set_of.size()), g.fine_sets);
+    }
+}
+
+// Past its budget the memo hands out no entries and keeps no weights, so
+// its callers work the weights out again.
+TEST(FineInCoarse, CornerSetMemoKeepsWithinItsBudget) {
+    const FineInCoarse g = fine_in_coarse(cubic_meshes(1, 3), "zero volume", "TEST");
+    const std::size_t row = static_cast<std::size_t>(g.fine_sets) * sizeof(int);
+    CornerSetMemo memo(g, 3, row + sizeof(CornerWeights));
+    int* first = memo.entry(2, g.pairs.back());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, CornerSetMemo::kUnknown);
+    EXPECT_EQ(memo.entry(1, g.pairs.front()), nullptr);  // no room for another state's row
+    CornerWeights w;
+    w.n = 0.25;
+    const int kept = memo.keep(w);
+    ASSERT_EQ(kept, 0);
+    EXPECT_EQ(memo.kept(kept).n, 0.25);
+    EXPECT_EQ(memo.keep(w), CornerSetMemo::kUnknown);
+    FineInCoarse unnumbered = g;
+    unnumbered.fine_sets = 0;
+    CornerSetMemo none(unnumbered, 3);
+    EXPECT_EQ(none.entry(1, g.pairs.front()), nullptr);
 }
 
 }  // namespace
