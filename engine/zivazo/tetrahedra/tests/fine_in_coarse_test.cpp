@@ -6,6 +6,7 @@
 
 #include "tetrahedra/corner_set_memo.h"
 #include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/mesh_geometry.h"
 #include "tetrahedra/occupation_weights.h"
 
 #include "../src/segment_polynomials.h"
@@ -17,7 +18,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 #include <tuple>
@@ -38,6 +41,89 @@ BandPassMeshes sheared(int ndiv, int ndiw) {
     }
     m.lattice_constant = 6.8;
     return m;
+}
+
+// Every fine tetrahedron of a coarse cell tried in each of its
+// tetrahedra, in the order of the placement: the pairs found and the
+// interpolation weights of their corners.
+std::vector<std::pair<FineInCoarse::Pair, CornerInterpolation>> every_tetrahedron_tried(const BandPassMeshes& m) {
+    std::vector<std::pair<FineInCoarse::Pair, CornerInterpolation>> out;
+    const double scale = 2.0 * std::numbers::pi / m.lattice_constant;
+    const auto& cg = m.coarse;
+    std::array<int, 3> ratio{};
+    for (int d = 0; d < 3; ++d) ratio[d] = m.fine.div[d] / cg.div[d];
+    for (int i3 = 0; i3 < cg.div[2]; ++i3)
+        for (int i2 = 0; i2 < cg.div[1]; ++i2)
+            for (int i1 = 0; i1 < cg.div[0]; ++i1)
+                for (const auto& tet : m.corners) {
+                    std::array<int, 4> c{};
+                    std::array<Vec3, 4> k{};
+                    for (int n = 0; n < 4; ++n) {
+                        c[n] = cg.at(i1 + tet[n][0], i2 + tet[n][1], i3 + tet[n][2]);
+                        k[n] = position(cg, scale, i1 + tet[n][0], i2 + tet[n][1], i3 + tet[n][2]);
+                    }
+                    if (c[0] + c[1] + c[2] + c[3] == 0) continue;
+                    const auto a = dual_vectors(k, "zero volume");
+                    for (int j3 = 0; j3 < ratio[2]; ++j3)
+                        for (int j2 = 0; j2 < ratio[1]; ++j2)
+                            for (int j1 = 0; j1 < ratio[0]; ++j1)
+                                for (int shape = 0; shape < 6; ++shape) {
+                                    FineInCoarse::Pair pair;
+                                    pair.coarse = c;
+                                    pair.cell = {i1 * ratio[0] + j1, i2 * ratio[1] + j2, i3 * ratio[2] + j3};
+                                    pair.shape = shape;
+                                    std::array<Vec3, 4> lam{};
+                                    if (inside_coarse(m.fine, scale, pair.cell, m.corners[static_cast<std::size_t>(shape)], k[0], a,
+                                                      pair.fine, lam, "TEST"))
+                                        out.push_back({pair, corner_interpolation(lam)});
+                                }
+                }
+    return out;
+}
+
+// Sheared meshes of divisions (a, b, c) and (a, b, c) times the ratios.
+BandPassMeshes sheared(const std::array<int, 3>& div, const std::array<int, 3>& ratio) {
+    BandPassMeshes m = cubic_meshes(1, 1);
+    for (int which = 0; which < 2; ++which) {
+        TetraGrid& g = which == 0 ? m.coarse : m.fine;
+        g.map.clear();
+        for (int d = 0; d < 3; ++d) g.div[d] = div[d] * (which == 0 ? 1 : ratio[d]);
+        const auto& n = g.div;
+        g.points = n[0] * n[1] * n[2];
+        for (int i3 = 0; i3 <= n[2]; ++i3)
+            for (int i2 = 0; i2 <= n[1]; ++i2)
+                for (int i1 = 0; i1 <= n[0]; ++i1)
+                    g.map.push_back(1 + i1 % n[0] + n[0] * (i2 % n[1]) + n[0] * n[1] * (i3 % n[2]));
+        g.step = {{{0.9 / n[0], 0.1 / n[0], 0.0}, {-0.3 / n[1], 1.0 / n[1], 0.05 / n[1]}, {0.02 / n[2], 0.4 / n[2], 1.1 / n[2]}}};
+    }
+    m.lattice_constant = 6.8;
+    return m;
+}
+
+// The placement tries only the fine tetrahedra that can lie in each coarse
+// one; it finds the pairs, in the order and with the weights to the bit, of
+// trying every one: for equal meshes and ratios of 2 and 3 alike and unlike
+// along the axes, another order of the corner table (some tetrahedra turned
+// over), and fine steps that are not the coarse ones over the ratio.
+TEST(FineInCoarse, PlacementTriesOnlyTheTetrahedraThatCanFit) {
+    std::vector<BandPassMeshes> cases = {sheared({2, 2, 2}, {1, 1, 1}), sheared({2, 3, 1}, {2, 1, 3}), sheared({1, 2, 2}, {3, 3, 3}),
+                                         cubic_meshes(3, 6), sheared({2, 2, 2}, {2, 2, 2})};
+    std::swap(cases.back().corners[1][0], cases.back().corners[1][2]);
+    std::swap(cases.back().corners[4][1], cases.back().corners[4][3]);
+    BandPassMeshes off = sheared({2, 2, 2}, {2, 2, 2});
+    off.fine.step[1][0] *= 1.01;
+    cases.push_back(off);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FineInCoarse g = fine_in_coarse(cases[i], "zero volume", "TEST");
+        const auto tried = every_tetrahedron_tried(cases[i]);
+        ASSERT_EQ(g.pairs.size(), tried.size()) << i;
+        for (std::size_t p = 0; p < tried.size(); ++p) {
+            const FineInCoarse::Pair& a = g.pairs[p];
+            const FineInCoarse::Pair& b = tried[p].first;
+            EXPECT_TRUE(a.coarse == b.coarse && a.fine == b.fine && a.cell == b.cell && a.shape == b.shape) << i << " " << p;
+            EXPECT_EQ(std::memcmp(&g.interpolation(a), &tried[p].second, sizeof(CornerInterpolation)), 0) << i << " " << p;
+        }
+    }
 }
 
 TEST(FineInCoarse, EveryFineTetrahedronLiesInExactlyOneCoarseTetrahedron) {
