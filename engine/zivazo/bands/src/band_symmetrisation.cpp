@@ -648,7 +648,10 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     rbas_ = in.rbas;
     const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(ngroup_);
     image_.resize(n);
-    std::vector<cplx> phase(n);
+    // Without translations every phase is 1 and only the sign of its zero
+    // imaginary part is kept; the table of phases is made only once one
+    // differs from 1.
+    negative_zero_.assign(n, 0);
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= ngroup_; ++op) {
             const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
@@ -673,17 +676,18 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
             const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
             const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
             image_[at(ig, op)] = idx;
-            phase[at(ig, op)] = cplx(std::cos(arg), std::sin(arg));
+            // cos(±0) is 1 and sin(±0) the same zero, exactly.
+            if (arg == 0.0 && phase_.empty()) {
+                negative_zero_[at(ig, op)] = std::signbit(arg) ? 1 : 0;
+                continue;
+            }
+            if (phase_.empty()) {
+                phase_.resize(n);
+                for (std::size_t i = 0; i < at(ig, op); ++i) phase_[i] = cplx(1.0, negative_zero_[i] != 0 ? -0.0 : 0.0);
+            }
+            phase_[at(ig, op)] = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
         }
-    // Without translations every phase is 1 and only the sign of its zero
-    // imaginary part needs keeping.
-    const bool unit = std::all_of(phase.begin(), phase.end(), [](cplx p) { return p.real() == 1.0 && p.imag() == 0.0; });
-    if (unit) {
-        negative_zero_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) negative_zero_[i] = std::signbit(phase[i].imag()) ? 1 : 0;
-    } else {
-        phase_ = std::move(phase);
-    }
+    if (!phase_.empty()) negative_zero_ = {};
 }
 
 bool PlaneWaveImages::made_from(const SymmetrisationInputs& in) const {

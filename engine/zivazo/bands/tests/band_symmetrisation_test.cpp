@@ -6,7 +6,9 @@
 #include "bands/band_symmetrisation.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
+#include "kernels/specfun.h"
 #include "numkernels/space_group.h"
 #include "potpar/complex_product.h"
 #include "scfsetup/plane_waves.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 
@@ -236,6 +240,33 @@ TEST_F(Sym, PlaneWaveImagesAreKeptBetweenPassesAndRemadeForOtherOperations) {
     use_group({1}, {1, 2});
     BND_SYMTOS(0, *a, in, rhopws);
     EXPECT_LT(distance(rhopws.data, a->RHOPLW.data), 1e-15);
+}
+
+// The phases of the images: cos and sin of 2 pi t . G', G' the rotated
+// plane wave, to the bit (the sign of a zero imaginary part included),
+// whether no operation has a translation or the table of phases is begun
+// part way through the plane waves.
+TEST_F(Sym, PhasesOfThePlaneWaveImagesAreThoseOfTheirTranslations) {
+    use_group({1, 2}, {1, 2, 2, 1});
+    for (int translated = 0; translated < 2; ++translated) {
+        in.trans[0] = {-0.0, -0.0, -0.0};
+        in.trans[1] = {translated ? 0.25 : 0.0, 0.0, 0.0};
+        const PlaneWaveImages images(in);
+        int negative_zeros = 0;
+        for (int ig = 0; ig <= 6; ++ig)
+            for (int op = 1; op <= 2; ++op) {
+                const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+                double gx = 0, gy = 0, gz = 0;
+                const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+                kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
+                const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+                const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+                const cplx expected(std::cos(arg), std::sin(arg)), phase = images.phase(ig, op);
+                EXPECT_EQ(std::memcmp(&phase, &expected, sizeof(cplx)), 0) << translated << " " << ig << " " << op;
+                negative_zeros += phase.imag() == 0.0 && std::signbit(phase.imag());
+            }
+        EXPECT_GT(negative_zeros, 0);
+    }
 }
 
 // The average of the one-centre blocks written out plainly: per class of
