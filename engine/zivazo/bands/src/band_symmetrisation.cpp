@@ -618,6 +618,37 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     const std::size_t to = rhopws.stride(0), from = a.RHOPLW.stride(0);
     cplx* out = rhopws.data.data();
     const cplx* in_ = a.RHOPLW.data.data();
+    if (images.unit_phases()) {
+        // Each term's factor with the phase 1 of either zero sign, made once.
+        // A factor of exactly 1 adds the source as it is: the product with it
+        // differs from the source at most in the sign of a zero, which a sum
+        // begun at +0 never keeps (finite values).
+        struct Factor {
+            cplx f;
+            bool one;
+        };
+        std::vector<std::array<Factor, 2>> factors(terms.size());
+        for (std::size_t k = 0; k < terms.size(); ++k)
+            for (int z = 0; z < 2; ++z) {
+                const cplx f = potpar::product(terms[k].c, cplx(1.0, z != 0 ? -0.0 : 0.0));
+                factors[k][static_cast<std::size_t>(z)] = {f, f.real() == 1.0 && f.imag() == 0.0};
+            }
+        for (int ig = 0; ig <= nplw; ++ig) {
+            const std::size_t at = to * static_cast<std::size_t>(ig);
+            std::size_t k = 0;
+            for (int op = 1; op <= rot.ngroup(); ++op) {
+                const std::size_t idx = from * static_cast<std::size_t>(images.image(ig, op));
+                const std::size_t z = images.negative_zero(ig, op) ? 1 : 0;
+                for (std::size_t e = 0; e < per_op; ++e, ++k) {
+                    const Factor& f = factors[k][z];
+                    const cplx v = in_[terms[k].source + idx];
+                    out[terms[k].target + at] += f.one ? v : potpar::product(f.f, v);
+                }
+            }
+        }
+        for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
+        return;
+    }
     for (int ig = 0; ig <= nplw; ++ig) {
         const Term* term = terms.data();
         const std::size_t at = to * static_cast<std::size_t>(ig);
