@@ -313,12 +313,14 @@ void add_related(const cplx* a, std::size_t lda, const RowRelation& rel, cplx* t
             double* target = reinterpret_cast<double*>(t + ld * c);
             const cplx* column = a + lda * (static_cast<std::size_t>(from[c]) - c0);
             if (real) {
+                // Both parts side by side, each the product and sum it was.
                 const double wc = sign[c] * w.real();
                 for (std::size_t r = r0; r < r1; ++r) {
                     const double f = sign[r] * wc;
                     const cplx v = column[from[r]];
-                    target[2 * r] += v.real() * f;
-                    target[2 * r + 1] += v.imag() * f;
+                    const ComplexPair sum = ComplexPair{target[2 * r], target[2 * r + 1]} + ComplexPair{v.real(), v.imag()} * f;
+                    target[2 * r] = sum[0];
+                    target[2 * r + 1] = sum[1];
                 }
             } else {
                 const cplx wc = sign[c] < 0 ? -w : w;
@@ -326,9 +328,9 @@ void add_related(const cplx* a, std::size_t lda, const RowRelation& rel, cplx* t
                 const ComplexPair wi[2] = {potpar::imaginary_part_pair(wc), potpar::imaginary_part_pair(-wc)};
                 for (std::size_t r = r0; r < r1; ++r) {
                     const int k = sign[r] < 0 ? 1 : 0;
-                    const ComplexPair add = potpar::times(column[from[r]], wr[k], wi[k]);
-                    target[2 * r] += add[0];
-                    target[2 * r + 1] += add[1];
+                    const ComplexPair sum = ComplexPair{target[2 * r], target[2 * r + 1]} + potpar::times(column[from[r]], wr[k], wi[k]);
+                    target[2 * r] = sum[0];
+                    target[2 * r + 1] = sum[1];
                 }
             }
         }
