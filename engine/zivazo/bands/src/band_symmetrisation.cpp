@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -618,39 +619,37 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     const std::size_t per_op = terms.size() / static_cast<std::size_t>(std::max(rot.ngroup(), 1));
     // Plane waves are the first index of both arrays.
     const std::size_t to = rhopws.stride(0), from = a.RHOPLW.stride(0);
-    cplx* out = rhopws.data.data();
-    const cplx* in_ = a.RHOPLW.data.data();
-    if (images.unit_phases()) {
-        // Each term's factor with the phase 1 of either zero sign, made once.
-        // A factor of exactly 1 adds the source as it is: the product with it
-        // differs from the source at most in the sign of a zero, which a sum
-        // begun at +0 never keeps (finite values).
-        struct Factor {
-            cplx f;
-            bool one;
-        };
-        std::vector<std::array<Factor, 2>> factors(terms.size());
-        for (std::size_t k = 0; k < terms.size(); ++k)
-            for (int z = 0; z < 2; ++z) {
-                const cplx f = potpar::product(terms[k].c, cplx(1.0, z != 0 ? -0.0 : 0.0));
-                factors[k][static_cast<std::size_t>(z)] = {f, f.real() == 1.0 && f.imag() == 0.0};
-            }
+    // Without translations every phase is 1 (with a zero of either sign).
+    // When each operation has one term and its factor with either phase is
+    // exactly 1, the product adds the image's coefficient as it is (it
+    // differs from it at most in the sign of a zero, which a sum begun at +0
+    // never keeps, for finite values): the coefficients are summed in the
+    // order of the operations, both parts side by side.
+    const auto one = [](const cplx& c, double zero) {
+        const cplx f = potpar::product(c, cplx(1.0, zero));
+        return f.real() == 1.0 && f.imag() == 0.0;
+    };
+    const bool plain = images.unit_phases() && per_op == 1 &&
+                       std::all_of(terms.begin(), terms.end(), [&](const Term& t) { return one(t.c, 0.0) && one(t.c, -0.0); });
+    if (plain) {
+        const cplx* source = a.RHOPLW.data.data() + terms[0].source;
+        cplx* target = rhopws.data.data() + terms[0].target;
         for (int ig = 0; ig <= nplw; ++ig) {
-            const std::size_t at = to * static_cast<std::size_t>(ig);
-            std::size_t k = 0;
-            for (int op = 1; op <= rot.ngroup(); ++op) {
-                const std::size_t idx = from * static_cast<std::size_t>(images.image(ig, op));
-                const std::size_t z = images.negative_zero(ig, op) ? 1 : 0;
-                for (std::size_t e = 0; e < per_op; ++e, ++k) {
-                    const Factor& f = factors[k][z];
-                    const cplx v = in_[terms[k].source + idx];
-                    out[terms[k].target + at] += f.one ? v : potpar::product(f.f, v);
-                }
+            cplx* o = target + to * static_cast<std::size_t>(ig);
+            const int* image = images.images_of(ig);
+            potpar::ComplexPair sum, add;
+            std::memcpy(&sum, static_cast<const void*>(o), sizeof(sum));
+            for (int op = 0; op < rot.ngroup(); ++op) {
+                std::memcpy(&add, static_cast<const void*>(source + from * static_cast<std::size_t>(image[op])), sizeof(add));
+                sum += add;
             }
+            std::memcpy(static_cast<void*>(o), &sum, sizeof(sum));
         }
         for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
         return;
     }
+    cplx* out = rhopws.data.data();
+    const cplx* in_ = a.RHOPLW.data.data();
     for (int ig = 0; ig <= nplw; ++ig) {
         const Term* term = terms.data();
         const std::size_t at = to * static_cast<std::size_t>(ig);

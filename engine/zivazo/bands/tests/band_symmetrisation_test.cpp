@@ -276,23 +276,27 @@ TEST_F(Sym, PhasesOfThePlaneWaveImagesAreThoseOfTheirTranslations) {
 // they are; the bits, the signs of zeros included, stay those of the plain
 // sum, with and without translations.
 TEST_F(Sym, PseudoDensityIsThePlainAverageToTheBit) {
-    use_group({1, 2, 8, 1}, {1, 2, 2, 1, 1, 2, 2, 1});
+    use_group({1, 2, 8}, {1, 2, 2, 1, 1, 2});
+    // Zeros of both signs, and terms far below the others, whose sums
+    // depend on the order they are added in.
+    a->RHOPLW(0, 1, 1) = cplx(1.0, -1.0);
     a->RHOPLW(1, 1, 1) = cplx(-0.0, 0.0);
     a->RHOPLW(2, 1, 1) = cplx(-0.0, -0.0);
     a->RHOPLW(3, 1, 1) = cplx(0.0, -0.0);
     a->RHOPLW(4, 1, 1) = cplx(0.0, -0.5);
-    a->RHOPLW(5, 1, 1) = cplx(-0.0, 0.5);
+    a->RHOPLW(5, 1, 1) = cplx(1.0, 0.5);
+    a->RHOPLW(6, 1, 1) = cplx(6e-17, -6e-17);
     for (int translated = 0; translated < 2; ++translated) {
         in.trans[1] = {translated ? 0.25 : 0.0, 0.0, 0.0};
-        in.trans[3] = {translated ? 0.5 : 0.0, 0.0, 0.0};
+        in.trans[2] = {translated ? 0.5 : 0.0, 0.0, 0.0};
         const PlaneWaveImages images(in);
         ASSERT_EQ(images.unit_phases(), translated == 0);
         BND_SYMTOS(0, *a, in, rhopws);
         for (int ig = 0; ig <= 6; ++ig) {
             cplx sum{};
-            for (int op = 1; op <= 4; ++op)
+            for (int op = 1; op <= 3; ++op)
                 sum += potpar::product(potpar::product(cplx(1.0, 0.0), images.phase(ig, op)), a->RHOPLW(images.image(ig, op), 1, 1));
-            sum /= 4.0;
+            sum /= 3.0;
             const cplx got = rhopws(ig, 1, 1);
             EXPECT_EQ(std::memcmp(&got, &sum, sizeof(cplx)), 0) << translated << " " << ig << " " << got << " " << sum;
         }
