@@ -392,9 +392,14 @@ TEST(FineInCoarse, PairsShareASetExactlyWhenTheirFineCornersAgree) {
 }
 
 // Past its budget the memo hands out no entries and keeps no weights, so
-// its callers work the weights out again.
+// its callers work the weights out again; on a mesh whose tetrahedra hardly
+// share their corners it keeps nothing at all.
 TEST(FineInCoarse, CornerSetMemoKeepsWithinItsBudget) {
-    const FineInCoarse g = fine_in_coarse(cubic_meshes(1, 3), "zero volume", "TEST");
+    BandPassMeshes folded;
+    folded.coarse = testing::folded_grid(2).grid;
+    folded.fine = testing::folded_grid(4).grid;
+    folded.corners = testing::diagonal_corners();
+    const FineInCoarse g = fine_in_coarse(folded, "zero volume", "TEST");
     const std::size_t row = static_cast<std::size_t>(g.fine_sets) * sizeof(int);
     CornerSetMemo memo(g, 3, row + sizeof(CornerWeights));
     int* first = memo.entry(2, g.pairs.back());
@@ -411,6 +416,10 @@ TEST(FineInCoarse, CornerSetMemoKeepsWithinItsBudget) {
     unnumbered.fine_sets = 0;
     CornerSetMemo none(unnumbered, 3);
     EXPECT_EQ(none.entry(1, g.pairs.front()), nullptr);
+    const FineInCoarse plain = fine_in_coarse(cubic_meshes(2, 4), "zero volume", "TEST");
+    ASSERT_GT(2 * plain.fine_sets, static_cast<int>(plain.pairs.size()));
+    CornerSetMemo unshared(plain, 3);
+    EXPECT_EQ(unshared.entry(1, plain.pairs.front()), nullptr);
 }
 
 }  // namespace

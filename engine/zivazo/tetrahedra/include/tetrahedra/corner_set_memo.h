@@ -22,10 +22,12 @@ public:
     static constexpr int kEmpty = -2;   // the state lies at or above the level at every corner
     static constexpr int kFilled = -3;  // so far below it that the tetrahedron is filled
 
-    // States 1..nstate on the sets of `geometry` (none when it does not
-    // number its pairs).
+    // States 1..nstate on the sets of `geometry`: none when it does not
+    // number its pairs, or when few pairs share a set (a mesh without
+    // symmetry), where keeping the weights would only cost.
     CornerSetMemo(const FineInCoarse& geometry, int nstate, std::size_t budget_bytes = std::size_t{1} << 20)
-        : sets_(geometry.fine_sets), budget_(budget_bytes), slot_(static_cast<std::size_t>(nstate > 0 ? nstate : 0), -1) {}
+        : sets_(2 * static_cast<std::size_t>(geometry.fine_sets) <= geometry.pairs.size() ? geometry.fine_sets : 0),
+          budget_(budget_bytes), slot_(static_cast<std::size_t>(nstate > 0 ? nstate : 0), -1) {}
 
     // The entry of a state on the set of a pair, or null when it has none.
     int* entry(int state, const FineInCoarse::Pair& pair) {
