@@ -378,10 +378,14 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     // (its velocity depends on their places and is found for each).
     tetrahedra::CornerSetMemo memo(*geometry, nstate);
 
+    // The gradient of the pair at hand, once solved (made empty for each pair
+    // here rather than made anew, which clears all of its room).
+    std::optional<TetraGradient> solved;
+    tetrahedra::CornerWeights worked;  // the weights of a state worked out for the pair
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
         const std::array<int, 4>& kw = pair.fine;
-        std::optional<TetraGradient> solved;
+        solved.reset();
         if (!all_bounded) {
             const std::array<Vec3, 4> q = fine_corners(meshes, pair);
             solved.emplace(q);
@@ -442,28 +446,28 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                 }
                 int* known = memo.entry(st, pair);
                 int kind = known ? *known : tetrahedra::CornerSetMemo::kUnknown;
-                tetrahedra::CornerWeights made;
                 if (kind == tetrahedra::CornerSetMemo::kUnknown) {
+                    worked = {};
                     if (tetra) {
-                        if (!empty) made = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
+                        if (!empty) worked = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
                         if (smeared) {
                             const tetrahedra::CornerMoments mom{moments(st, kw[0]), moments(st, kw[1]),
                                                                 moments(st, kw[2]), moments(st, kw[3])};
                             const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
                             for (int c = 0; c < 4; ++c) {
-                                made.w[c] += t.w[c];
-                                made.dw[c] += t.dw[c];
+                                worked.w[c] += t.w[c];
+                                worked.dw[c] += t.dw[c];
                             }
-                            made.n += t.n;
-                            made.dos += t.dos;
+                            worked.n += t.n;
+                            worked.dos += t.dos;
                         }
                     } else {
-                        made = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
+                        worked = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
                     }
-                    kind = memo.keep(made);
+                    kind = memo.keep(worked);
                     if (known) *known = kind;
                 }
-                const tetrahedra::CornerWeights& cw = kind >= 0 ? memo.kept(kind) : made;
+                const tetrahedra::CornerWeights& cw = kind >= 0 ? memo.kept(kind) : worked;
                 r.toss[s - 1] += cw.n;
                 r.doss[s - 1] += cw.dos;
                 for (int i = 0; i < 3; ++i)

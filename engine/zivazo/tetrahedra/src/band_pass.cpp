@@ -212,6 +212,7 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
     }
     detail::RepeatedSum filled_count(v);
     CornerSetMemo memo(*geometry, nstate);
+    CornerWeights worked;  // the weights of a state worked out for the pair
 
     for (const FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& c = pair.coarse;
@@ -224,7 +225,6 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
             const int st = run.state;
             int* known = memo.entry(st, pair);
             int kind = known ? *known : CornerSetMemo::kUnknown;
-            CornerWeights made;
             if (kind == CornerSetMemo::kUnknown) {
                 const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
                                  bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
@@ -233,7 +233,7 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
                 else if (sharp && wholly_filled_at(en, ef))
                     kind = CornerSetMemo::kFilled;
                 else
-                    kind = memo.keep(made = fine_weights(st, en, p));
+                    kind = memo.keep(worked = fine_weights(st, en, p));
                 if (known) *known = kind;
             }
             if (kind == CornerSetMemo::kEmpty) continue;
@@ -243,7 +243,7 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
                     if (c[n] != 0) weights.tos(st, c[n]) += filled[n];
                 continue;
             }
-            const CornerWeights& cw = kind >= 0 ? memo.kept(kind) : made;
+            const CornerWeights& cw = kind >= 0 ? memo.kept(kind) : worked;
             tos += cw.n;
             dos += cw.dos;
             // The fine tetrahedron's corner weights go to the coarse corners
