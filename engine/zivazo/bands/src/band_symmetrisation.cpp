@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <optional>
@@ -313,12 +314,14 @@ void add_related(const cplx* a, std::size_t lda, const RowRelation& rel, cplx* t
             double* target = reinterpret_cast<double*>(t + ld * c);
             const cplx* column = a + lda * (static_cast<std::size_t>(from[c]) - c0);
             if (real) {
+                // Both parts side by side, each the product and sum it was.
                 const double wc = sign[c] * w.real();
                 for (std::size_t r = r0; r < r1; ++r) {
                     const double f = sign[r] * wc;
                     const cplx v = column[from[r]];
-                    target[2 * r] += v.real() * f;
-                    target[2 * r + 1] += v.imag() * f;
+                    const ComplexPair sum = ComplexPair{target[2 * r], target[2 * r + 1]} + ComplexPair{v.real(), v.imag()} * f;
+                    target[2 * r] = sum[0];
+                    target[2 * r + 1] = sum[1];
                 }
             } else {
                 const cplx wc = sign[c] < 0 ? -w : w;
@@ -326,9 +329,9 @@ void add_related(const cplx* a, std::size_t lda, const RowRelation& rel, cplx* t
                 const ComplexPair wi[2] = {potpar::imaginary_part_pair(wc), potpar::imaginary_part_pair(-wc)};
                 for (std::size_t r = r0; r < r1; ++r) {
                     const int k = sign[r] < 0 ? 1 : 0;
-                    const ComplexPair add = potpar::times(column[from[r]], wr[k], wi[k]);
-                    target[2 * r] += add[0];
-                    target[2 * r + 1] += add[1];
+                    const ComplexPair sum = ComplexPair{target[2 * r], target[2 * r + 1]} + potpar::times(column[from[r]], wr[k], wi[k]);
+                    target[2 * r] = sum[0];
+                    target[2 * r + 1] = sum[1];
                 }
             }
         }
@@ -616,6 +619,35 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     const std::size_t per_op = terms.size() / static_cast<std::size_t>(std::max(rot.ngroup(), 1));
     // Plane waves are the first index of both arrays.
     const std::size_t to = rhopws.stride(0), from = a.RHOPLW.stride(0);
+    // Without translations every phase is 1 (with a zero of either sign).
+    // When each operation has one term and its factor with either phase is
+    // exactly 1, the product adds the image's coefficient as it is (it
+    // differs from it at most in the sign of a zero, which a sum begun at +0
+    // never keeps, for finite values): the coefficients are summed in the
+    // order of the operations, both parts side by side.
+    const auto one = [](const cplx& c, double zero) {
+        const cplx f = potpar::product(c, cplx(1.0, zero));
+        return f.real() == 1.0 && f.imag() == 0.0;
+    };
+    const bool plain = images.unit_phases() && per_op == 1 &&
+                       std::all_of(terms.begin(), terms.end(), [&](const Term& t) { return one(t.c, 0.0) && one(t.c, -0.0); });
+    if (plain) {
+        const cplx* source = a.RHOPLW.data.data() + terms[0].source;
+        cplx* target = rhopws.data.data() + terms[0].target;
+        for (int ig = 0; ig <= nplw; ++ig) {
+            cplx* o = target + to * static_cast<std::size_t>(ig);
+            const int* image = images.images_of(ig);
+            potpar::ComplexPair sum, add;
+            std::memcpy(&sum, static_cast<const void*>(o), sizeof(sum));
+            for (int op = 0; op < rot.ngroup(); ++op) {
+                std::memcpy(&add, static_cast<const void*>(source + from * static_cast<std::size_t>(image[op])), sizeof(add));
+                sum += add;
+            }
+            std::memcpy(static_cast<void*>(o), &sum, sizeof(sum));
+        }
+        for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
+        return;
+    }
     cplx* out = rhopws.data.data();
     const cplx* in_ = a.RHOPLW.data.data();
     for (int ig = 0; ig <= nplw; ++ig) {
@@ -648,7 +680,10 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     rbas_ = in.rbas;
     const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(ngroup_);
     image_.resize(n);
-    std::vector<cplx> phase(n);
+    // Without translations every phase is 1 and only the sign of its zero
+    // imaginary part is kept; the table of phases is made only once one
+    // differs from 1.
+    negative_zero_.assign(n, 0);
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= ngroup_; ++op) {
             const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
@@ -673,17 +708,18 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
             const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
             const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
             image_[at(ig, op)] = idx;
-            phase[at(ig, op)] = cplx(std::cos(arg), std::sin(arg));
+            // cos(±0) is 1 and sin(±0) the same zero, exactly.
+            if (arg == 0.0 && phase_.empty()) {
+                negative_zero_[at(ig, op)] = std::signbit(arg) ? 1 : 0;
+                continue;
+            }
+            if (phase_.empty()) {
+                phase_.resize(n);
+                for (std::size_t i = 0; i < at(ig, op); ++i) phase_[i] = cplx(1.0, negative_zero_[i] != 0 ? -0.0 : 0.0);
+            }
+            phase_[at(ig, op)] = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
         }
-    // Without translations every phase is 1 and only the sign of its zero
-    // imaginary part needs keeping.
-    const bool unit = std::all_of(phase.begin(), phase.end(), [](cplx p) { return p.real() == 1.0 && p.imag() == 0.0; });
-    if (unit) {
-        negative_zero_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) negative_zero_[i] = std::signbit(phase[i].imag()) ? 1 : 0;
-    } else {
-        phase_ = std::move(phase);
-    }
+    if (!phase_.empty()) negative_zero_ = {};
 }
 
 bool PlaneWaveImages::made_from(const SymmetrisationInputs& in) const {

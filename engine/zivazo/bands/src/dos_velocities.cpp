@@ -8,6 +8,7 @@
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 #include "kernels/specfun.h"
+#include "tetrahedra/corner_set_memo.h"
 #include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
@@ -373,11 +374,18 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         if (run.filled > 0) runs[static_cast<std::size_t>(s - 1)].push_back(run);
     }
     tetrahedra::detail::RepeatedSum filled_count(vol);
+    // A state's corner weights on the tetrahedra with the same corner points
+    // (its velocity depends on their places and is found for each).
+    tetrahedra::CornerSetMemo memo(*geometry, nstate);
 
+    // The gradient of the pair at hand, once solved (made empty for each pair
+    // here rather than made anew, which clears all of its room).
+    std::optional<TetraGradient> solved;
+    tetrahedra::CornerWeights worked;  // the weights of a state worked out for the pair
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
         const std::array<int, 4>& kw = pair.fine;
-        std::optional<TetraGradient> solved;
+        solved.reset();
         if (!all_bounded) {
             const std::array<Vec3, 4> q = fine_corners(meshes, pair);
             solved.emplace(q);
@@ -436,23 +444,30 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                                           4);
                     yh[1] = yh[2] = yh[3] = yh[0];
                 }
-                tetrahedra::CornerWeights cw;
-                if (tetra) {
-                    if (!empty) cw = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
-                    if (smeared) {
-                        const tetrahedra::CornerMoments mom{moments(st, kw[0]), moments(st, kw[1]), moments(st, kw[2]),
-                                                            moments(st, kw[3])};
-                        const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
-                        for (int c = 0; c < 4; ++c) {
-                            cw.w[c] += t.w[c];
-                            cw.dw[c] += t.dw[c];
+                int* known = memo.entry(st, pair);
+                int kind = known ? *known : tetrahedra::CornerSetMemo::kUnknown;
+                if (kind == tetrahedra::CornerSetMemo::kUnknown) {
+                    worked = {};
+                    if (tetra) {
+                        if (!empty) worked = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
+                        if (smeared) {
+                            const tetrahedra::CornerMoments mom{moments(st, kw[0]), moments(st, kw[1]),
+                                                                moments(st, kw[2]), moments(st, kw[3])};
+                            const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
+                            for (int c = 0; c < 4; ++c) {
+                                worked.w[c] += t.w[c];
+                                worked.dw[c] += t.dw[c];
+                            }
+                            worked.n += t.n;
+                            worked.dos += t.dos;
                         }
-                        cw.n += t.n;
-                        cw.dos += t.dos;
+                    } else {
+                        worked = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
                     }
-                } else {
-                    cw = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
+                    kind = memo.keep(worked);
+                    if (known) *known = kind;
                 }
+                const tetrahedra::CornerWeights& cw = kind >= 0 ? memo.kept(kind) : worked;
                 r.toss[s - 1] += cw.n;
                 r.doss[s - 1] += cw.dos;
                 for (int i = 0; i < 3; ++i)

@@ -6,7 +6,9 @@
 #include "bands/band_symmetrisation.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
+#include "kernels/specfun.h"
 #include "numkernels/space_group.h"
 #include "potpar/complex_product.h"
 #include "scfsetup/plane_waves.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 
@@ -236,6 +240,67 @@ TEST_F(Sym, PlaneWaveImagesAreKeptBetweenPassesAndRemadeForOtherOperations) {
     use_group({1}, {1, 2});
     BND_SYMTOS(0, *a, in, rhopws);
     EXPECT_LT(distance(rhopws.data, a->RHOPLW.data), 1e-15);
+}
+
+// The phases of the images: cos and sin of 2 pi t . G', G' the rotated
+// plane wave, to the bit (the sign of a zero imaginary part included),
+// whether no operation has a translation or the table of phases is begun
+// part way through the plane waves.
+TEST_F(Sym, PhasesOfThePlaneWaveImagesAreThoseOfTheirTranslations) {
+    use_group({1, 2}, {1, 2, 2, 1});
+    for (int translated = 0; translated < 2; ++translated) {
+        in.trans[0] = {-0.0, -0.0, -0.0};
+        in.trans[1] = {translated ? 0.25 : 0.0, 0.0, 0.0};
+        const PlaneWaveImages images(in);
+        int negative_zeros = 0;
+        for (int ig = 0; ig <= 6; ++ig)
+            for (int op = 1; op <= 2; ++op) {
+                const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+                double gx = 0, gy = 0, gz = 0;
+                const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+                kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
+                const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+                const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+                const cplx expected(std::cos(arg), std::sin(arg)), phase = images.phase(ig, op);
+                EXPECT_EQ(std::memcmp(&phase, &expected, sizeof(cplx)), 0) << translated << " " << ig << " " << op;
+                negative_zeros += phase.imag() == 0.0 && std::signbit(phase.imag());
+            }
+        EXPECT_GT(negative_zeros, 0);
+    }
+}
+
+// The pseudo-density averaged over the group, written out plainly: each
+// operation's spin factor times its phase times the image's coefficient,
+// summed from zero over the operations in order and divided by their number.
+// Without translations the factors are 1 and the coefficients are added as
+// they are; the bits, the signs of zeros included, stay those of the plain
+// sum, with and without translations.
+TEST_F(Sym, PseudoDensityIsThePlainAverageToTheBit) {
+    use_group({1, 2, 8}, {1, 2, 2, 1, 1, 2});
+    // Zeros of both signs, and terms far below the others, whose sums
+    // depend on the order they are added in.
+    a->RHOPLW(0, 1, 1) = cplx(1.0, -1.0);
+    a->RHOPLW(1, 1, 1) = cplx(-0.0, 0.0);
+    a->RHOPLW(2, 1, 1) = cplx(-0.0, -0.0);
+    a->RHOPLW(3, 1, 1) = cplx(0.0, -0.0);
+    a->RHOPLW(4, 1, 1) = cplx(0.0, -0.5);
+    a->RHOPLW(5, 1, 1) = cplx(1.0, 0.5);
+    a->RHOPLW(6, 1, 1) = cplx(6e-17, -6e-17);
+    for (int translated = 0; translated < 2; ++translated) {
+        in.trans[1] = {translated ? 0.25 : 0.0, 0.0, 0.0};
+        in.trans[2] = {translated ? 0.5 : 0.0, 0.0, 0.0};
+        const PlaneWaveImages images(in);
+        ASSERT_EQ(images.unit_phases(), translated == 0);
+        BND_SYMTOS(0, *a, in, rhopws);
+        for (int ig = 0; ig <= 6; ++ig) {
+            cplx sum{};
+            for (int op = 1; op <= 3; ++op)
+                sum += potpar::product(potpar::product(cplx(1.0, 0.0), images.phase(ig, op)), a->RHOPLW(images.image(ig, op), 1, 1));
+            sum /= 3.0;
+            const cplx got = rhopws(ig, 1, 1);
+            EXPECT_EQ(std::memcmp(&got, &sum, sizeof(cplx)), 0) << translated << " " << ig << " " << got << " " << sum;
+        }
+    }
 }
 
 // The average of the one-centre blocks written out plainly: per class of

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 namespace bands {
 namespace {
@@ -163,6 +164,67 @@ TEST(DosVelocities, KeptVelocityBoundChangesNoBit) {
             }
     EXPECT_TRUE(kept.usable);
     EXPECT_GT(kept.largest, 0.0);
+}
+
+// On a symmetry-reduced mesh the corner weights of each state are worked
+// out once per set of fine corner numbers; the velocities are still found
+// for every tetrahedron.  The weights, their planes and the sums keep every
+// bit of working each tetrahedron out alone (a placement whose pairs are not
+// numbered), for every scheme, with and without the kept bound and the
+// harmonics, in both spin channels and at levels below, across and above
+// the bands.
+TEST(DosVelocities, CornerSetsChangeNoBit) {
+    auto band = [](const std::array<double, 3>& f, int b, int s) { return free_electron(f, 1, s) + 0.6 * (b - 2) + 0.05 * s; };
+    const auto coarse = tetrahedra::testing::folded_grid(3), fine = tetrahedra::testing::folded_grid(6);
+    struct Scheme {
+        int bzint;
+        double temp;
+        bool bound, harmonics;
+    };
+    const Scheme schemes[] = {{1, 0.0, false, false}, {1, 0.0, true, false}, {0, 0.0, true, false},
+                              {1, 0.01, false, false}, {2, 0.0, false, false}, {1, 0.0, false, true}};
+    for (const Scheme& scheme : schemes)
+        for (int nspin : {1, 2})
+            for (double ef : {-2.0, 0.1, 0.45, 50.0}) {
+                struct Run {
+                    tetrahedra::testing::BandPassCase c;
+                    TtrvelInputs in;
+                    supercond::HarmonicSettings harm;
+                    VelocityBound bound;
+                };
+                Run numbered{{coarse, fine, 3, nspin, band}, {}, {}, {}}, alone{{coarse, fine, 3, nspin, band}, {}, {}, {}};
+                for (Run* run : {&numbered, &alone}) run->c.meshes.lattice_constant = 2.0 * std::numbers::pi;
+                const tetrahedra::FineInCoarse g = tetrahedra::fine_in_coarse(numbered.c.meshes, "", "TEST");
+                ASSERT_LT(4 * g.fine_sets, static_cast<int>(g.pairs.size()));
+                tetrahedra::FineInCoarse unnumbered = g;
+                unnumbered.fine_sets = 0;
+                TtrvelResult r[2];
+                for (Run* run : {&numbered, &alone}) {
+                    run->c.settings.bzint = scheme.bzint;
+                    run->c.settings.temp = scheme.temp;
+                    run->in.meshes = &run->c.meshes;
+                    run->in.settings = &run->c.settings;
+                    run->in.bands = run->c.bands;
+                    run->in.volume = std::pow(2.0 * std::numbers::pi, 3);
+                    if (scheme.harmonics) run->harm = {true, 1, 3};
+                    run->in.harmonics = &run->harm;
+                    if (scheme.bound) run->in.velocity_bound = &run->bound;
+                    run->in.geometry = run == &numbered ? &g : &unnumbered;
+                    ASSERT_TRUE(run->in.geometry->built_for(run->c.meshes));
+                    engine::testing::run_until_stop([&] { r[run == &numbered ? 0 : 1] = BND_TTRVEL(ef, 1, run->in, run->c.weights); });
+                }
+                const auto same_bits = [](const auto& x, const auto& y) {
+                    return sizeof(x) == sizeof(y) && std::memcmp(&x, &y, sizeof(x)) == 0;
+                };
+                const std::string where = std::to_string(scheme.bzint) + " " + std::to_string(scheme.temp) + " " +
+                                          std::to_string(scheme.bound) + std::to_string(scheme.harmonics) + " " +
+                                          std::to_string(nspin) + " " + std::to_string(ef);
+                EXPECT_EQ(numbered.c.weights.wtos, alone.c.weights.wtos) << where;
+                EXPECT_EQ(numbered.c.weights.wdos, alone.c.weights.wdos) << where;
+                EXPECT_TRUE(same_bits(r[0].toss, r[1].toss) && same_bits(r[0].doss, r[1].doss) &&
+                            same_bits(r[0].vvs, r[1].vvs) && same_bits(r[0].etas, r[1].etas))
+                    << where;
+            }
 }
 
 TEST(DosVelocities, PrintedResultsOfTwoSpinChannels) {

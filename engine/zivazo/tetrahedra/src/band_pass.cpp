@@ -1,5 +1,6 @@
 #include "tetrahedra/band_pass.h"
 
+#include "tetrahedra/corner_set_memo.h"
 #include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
@@ -210,6 +211,8 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
         if (run.filled > 0) runs.push_back(run);
     }
     detail::RepeatedSum filled_count(v);
+    CornerSetMemo memo(*geometry, nstate);
+    CornerWeights worked;  // the weights of a state worked out for the pair
 
     for (const FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& c = pair.coarse;
@@ -220,18 +223,27 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
             tos = filled_count.add(tos, run.filled);
             if (run.state == 0) continue;
             const int st = run.state;
-            const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
-                             bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
-            if (sharp) {
-                if (wholly_empty_at(en, ef)) continue;
-                if (wholly_filled_at(en, ef)) {
-                    tos += v;
-                    for (int n = 0; n < 4; ++n)
-                        if (c[n] != 0) weights.tos(st, c[n]) += filled[n];
-                    continue;
-                }
+            int* known = memo.entry(st, pair);
+            int kind = known ? *known : CornerSetMemo::kUnknown;
+            if (kind == CornerSetMemo::kUnknown) {
+                const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
+                                 bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
+                if (sharp && wholly_empty_at(en, ef))
+                    kind = CornerSetMemo::kEmpty;
+                else if (sharp && wholly_filled_at(en, ef))
+                    kind = CornerSetMemo::kFilled;
+                else
+                    kind = memo.keep(worked = fine_weights(st, en, p));
+                if (known) *known = kind;
             }
-            const CornerWeights cw = fine_weights(st, en, p);
+            if (kind == CornerSetMemo::kEmpty) continue;
+            if (kind == CornerSetMemo::kFilled) {
+                tos += v;
+                for (int n = 0; n < 4; ++n)
+                    if (c[n] != 0) weights.tos(st, c[n]) += filled[n];
+                continue;
+            }
+            const CornerWeights& cw = kind >= 0 ? memo.kept(kind) : worked;
             tos += cw.n;
             dos += cw.dos;
             // The fine tetrahedron's corner weights go to the coarse corners

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <numbers>
+#include <optional>
 
 namespace tetrahedra {
 namespace {
@@ -13,6 +15,75 @@ std::array<std::uint64_t, 12> bits_of(const std::array<Vec3, 4>& lam) {
     std::array<std::uint64_t, 12> out{};
     for (int m = 0; m < 4; ++m)
         for (int x = 0; x < 3; ++x) out[static_cast<std::size_t>(3 * m + x)] = std::bit_cast<std::uint64_t>(lam[m][x]);
+    return out;
+}
+
+// A fine tetrahedron of a coarse cell: its cell's place in the coarse cell
+// and its entry in the corner table.
+struct FineInCell {
+    std::array<int, 3> offset{};
+    int shape = 0;
+};
+
+// The fine tetrahedra of a coarse cell that lie in each of its tetrahedra.
+// Interpolation coordinates do not change under a linear map, so in grid
+// units, where every corner is a whole number of fine steps, they are exact
+// fractions, and the same in every coarse cell: a fine tetrahedron outside
+// lies a whole fraction 1/(R |D|) outside, far beyond the tolerance and the
+// rounding of the test in Cartesian coordinates, which then decides for
+// these alone.  Nothing when the fine steps are not the coarse ones divided
+// by the ratio or a coarse tetrahedron is flat in grid units: every fine
+// tetrahedron is tried then.
+std::optional<std::vector<std::vector<FineInCell>>> fine_in_cell(const BandPassMeshes& meshes,
+                                                                 const std::array<int, 3>& ratio) {
+    for (int d = 0; d < 3; ++d) {
+        const auto& c = meshes.coarse.step[static_cast<std::size_t>(d)];
+        const auto& f = meshes.fine.step[static_cast<std::size_t>(d)];
+        const double size = std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])});
+        for (int x = 0; x < 3; ++x)
+            if (!(std::fabs(f[static_cast<std::size_t>(x)] * ratio[static_cast<std::size_t>(d)] - c[static_cast<std::size_t>(x)]) <= 1e-9 * size))
+                return std::nullopt;
+    }
+    using I3 = std::array<std::int64_t, 3>;
+    auto cross = [](const I3& a, const I3& b) -> I3 {
+        return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    auto dot = [](const I3& a, const I3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const std::int64_t whole = static_cast<std::int64_t>(ratio[0]) * ratio[1] * ratio[2];  // R
+    std::vector<std::vector<FineInCell>> out;
+    for (const auto& tet : meshes.corners) {
+        std::array<I3, 3> e{};
+        for (int n = 0; n < 3; ++n)
+            for (int x = 0; x < 3; ++x) e[n][x] = tet[n + 1][x] - tet[0][x];
+        const std::array<I3, 3> a{cross(e[1], e[2]), cross(e[2], e[0]), cross(e[0], e[1])};
+        std::int64_t det = dot(e[0], a[0]);
+        if (det == 0) return std::nullopt;
+        const std::int64_t sign = det > 0 ? 1 : -1;
+        const std::int64_t full = whole * det * sign;  // R |D|: the coordinate 1
+        std::vector<FineInCell>& inside = out.emplace_back();
+        for (int j3 = 0; j3 < ratio[2]; ++j3)
+            for (int j2 = 0; j2 < ratio[1]; ++j2)
+                for (int j1 = 0; j1 < ratio[0]; ++j1)
+                    for (int shape = 0; shape < static_cast<int>(meshes.corners.size()); ++shape) {
+                        const auto& ftet = meshes.corners[static_cast<std::size_t>(shape)];
+                        const std::array<int, 3> j{j1, j2, j3};
+                        bool in = true;
+                        for (int m = 0; m < 4 && in; ++m) {
+                            // The corner less the first coarse corner, in units of 1/R coarse steps.
+                            I3 z{};
+                            for (int x = 0; x < 3; ++x)
+                                z[x] = (j[x] + ftet[m][x]) * (whole / ratio[x]) - static_cast<std::int64_t>(tet[0][x]) * whole;
+                            std::int64_t sum = 0;
+                            for (int n = 0; n < 3 && in; ++n) {
+                                const std::int64_t l = sign * dot(a[n], z);
+                                in = l >= 0 && l <= full;
+                                sum += l;
+                            }
+                            in = in && sum <= full;
+                        }
+                        if (in) inside.push_back({j, shape});
+                    }
+    }
     return out;
 }
 
@@ -28,6 +99,7 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
     const auto& fg = meshes.fine;
     std::array<int, 3> ratio{};
     for (int d = 0; d < 3; ++d) ratio[d] = fg.div[d] / cg.div[d];
+    const auto candidates = fine_in_cell(meshes, ratio);
     // Coordinates are told apart by their bits, so that -0 and +0 stay two.
     std::map<std::array<std::uint64_t, 12>, int> placement_of;
     // Every fine tetrahedron lies in one coarse tetrahedron at most.
@@ -47,26 +119,57 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
                     if (c[0] + c[1] + c[2] + c[3] == 0) continue;
                     const auto a = dual_vectors(k, zero_volume_message);
                     const std::array<int, 3> origin{i1 * ratio[0], i2 * ratio[1], i3 * ratio[2]};
+                    auto place = [&](const std::array<int, 3>& j, int shape) {
+                        FineInCoarse::Pair pair;
+                        pair.coarse = c;
+                        pair.cell = {origin[0] + j[0], origin[1] + j[1], origin[2] + j[2]};
+                        pair.shape = shape;
+                        std::array<Vec3, 4> lam{};
+                        if (!inside_coarse(fg, scale, pair.cell, meshes.corners[static_cast<std::size_t>(shape)], k[0], a,
+                                           pair.fine, lam, routine))
+                            return;
+                        const auto [at, added] = placement_of.try_emplace(bits_of(lam), static_cast<int>(out.placements.size()));
+                        if (added) out.placements.push_back(corner_interpolation(lam));
+                        pair.placement = at->second;
+                        out.pairs.push_back(pair);
+                    };
+                    if (candidates) {
+                        for (const FineInCell& f : (*candidates)[static_cast<std::size_t>(&tet - meshes.corners.data())])
+                            place(f.offset, f.shape);
+                        continue;
+                    }
                     for (int j3 = 0; j3 < ratio[2]; ++j3)
                         for (int j2 = 0; j2 < ratio[1]; ++j2)
                             for (int j1 = 0; j1 < ratio[0]; ++j1)
-                                for (int shape = 0; shape < static_cast<int>(meshes.corners.size()); ++shape) {
-                                    FineInCoarse::Pair pair;
-                                    pair.coarse = c;
-                                    pair.cell = {origin[0] + j1, origin[1] + j2, origin[2] + j3};
-                                    pair.shape = shape;
-                                    std::array<Vec3, 4> lam{};
-                                    if (!inside_coarse(fg, scale, pair.cell, meshes.corners[static_cast<std::size_t>(shape)],
-                                                       k[0], a, pair.fine, lam, routine))
-                                        continue;
-                                    const auto [at, added] = placement_of.try_emplace(bits_of(lam), static_cast<int>(out.placements.size()));
-                                    if (added) out.placements.push_back(corner_interpolation(lam));
-                                    pair.placement = at->second;
-                                    out.pairs.push_back(pair);
-                                }
+                                for (int shape = 0; shape < static_cast<int>(meshes.corners.size()); ++shape)
+                                    place({j1, j2, j3}, shape);
                 }
     out.filled_everywhere = filled_everywhere(out);
+    number_fine_sets(out);
     return out;
+}
+
+void number_fine_sets(FineInCoarse& g) {
+    // An open-addressed table of the first pair with each set of corner
+    // numbers, at least twice as long as there are pairs.
+    std::size_t size = 16;
+    while (size < 2 * g.pairs.size()) size *= 2;
+    std::vector<int> first(size, -1);
+    int sets = 0;
+    for (std::size_t i = 0; i < g.pairs.size(); ++i) {
+        FineInCoarse::Pair& pair = g.pairs[i];
+        std::uint64_t h = 0x9e3779b97f4a7c15u;
+        for (int p : pair.fine) h = (h ^ static_cast<std::uint32_t>(p)) * 0xff51afd7ed558ccdu;
+        std::size_t at = static_cast<std::size_t>(h ^ (h >> 29)) & (size - 1);
+        while (first[at] >= 0 && g.pairs[static_cast<std::size_t>(first[at])].fine != pair.fine) at = (at + 1) & (size - 1);
+        if (first[at] < 0) {
+            first[at] = static_cast<int>(i);
+            pair.fine_set = sets++;
+        } else {
+            pair.fine_set = g.pairs[static_cast<std::size_t>(first[at])].fine_set;
+        }
+    }
+    g.fine_sets = sets;
 }
 
 std::vector<double> filled_everywhere(const FineInCoarse& g) {

@@ -14,12 +14,6 @@ double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[
 
 }  // namespace
 
-Vec3 position(const TetraGrid& g, double scale, int i1, int i2, int i3) {
-    Vec3 k{};
-    for (int c = 0; c < 3; ++c) k[c] = scale * (i1 * g.step[0][c] + i2 * g.step[1][c] + i3 * g.step[2][c]);
-    return k;
-}
-
 // Dual vectors of a coarse tetrahedron with corners k: lambda_n =
 // a_n . (q - k1) are the interpolation coordinates of q for corners 2, 3, 4.
 std::array<Vec3, 3> dual_vectors(const std::array<Vec3, 4>& k, std::string_view zero_volume_message) {

@@ -6,8 +6,10 @@
 
 #include "tetrahedra/band_pass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 #include <vector>
 
@@ -59,6 +61,34 @@ inline std::vector<double> tabulate(const TetraGrid& g, int nband, int nspin, co
     return v;
 }
 
+// An n-mesh whose grid points related by an exchange of the axes (or a
+// whole period) share one point number, as a symmetry-reduced mesh has
+// them: the tetrahedra the exchanges map onto each other then carry the
+// same corner numbers in the same order.  `points` holds the fractional
+// coordinates of each point number's representative.
+struct FoldedGrid {
+    TetraGrid grid;
+    std::vector<std::array<double, 3>> points;
+};
+
+inline FoldedGrid folded_grid(int n) {
+    FoldedGrid f;
+    f.grid = cubic_grid(n);
+    f.grid.map.clear();
+    std::map<std::array<int, 3>, int> number;
+    for (int i3 = 0; i3 <= n; ++i3)
+        for (int i2 = 0; i2 <= n; ++i2)
+            for (int i1 = 0; i1 <= n; ++i1) {
+                std::array<int, 3> a{i1 % n, i2 % n, i3 % n};
+                std::sort(a.begin(), a.end());
+                const auto [at, added] = number.try_emplace(a, static_cast<int>(number.size()) + 1);
+                if (added) f.points.push_back({static_cast<double>(a[0]) / n, static_cast<double>(a[1]) / n, static_cast<double>(a[2]) / n});
+                f.grid.map.push_back(at->second);
+            }
+    f.grid.points = static_cast<int>(number.size());
+    return f;
+}
+
 // The s band of the simple-cubic lattice with hopping 1/2: E = -sum cos(2 pi k).
 inline double sc_s_band(const std::array<double, 3>& k) {
     return -(std::cos(2 * std::numbers::pi * k[0]) + std::cos(2 * std::numbers::pi * k[1]) +
@@ -77,6 +107,22 @@ struct BandPassCase {
         settings.nspin = nspin;
         ew = tabulate(meshes.fine, nband, nspin, band);
         ev = tabulate(meshes.coarse, nband, nspin, band);
+        bands.nband = nband;
+        bands.on_weights_mesh = {ew, nband * nspin};
+        bands.on_tetrahedron_mesh = {ev, nband * nspin};
+        weights.resize(nband * nspin, meshes.coarse.points);
+    }
+    // The same on folded meshes, with bands symmetric under the exchange
+    // of the axes.
+    BandPassCase(const FoldedGrid& coarse, const FoldedGrid& fine, int nband, int nspin, const Band& band) {
+        meshes.coarse = coarse.grid;
+        meshes.fine = fine.grid;
+        meshes.corners = diagonal_corners();
+        settings.nspin = nspin;
+        for (const auto& [table, grid] : {std::pair{&ew, &fine}, std::pair{&ev, &coarse}})
+            for (const auto& k : grid->points)
+                for (int b = 1; b <= nband; ++b)
+                    for (int s = 1; s <= nspin; ++s) table->push_back(band(k, b, s));
         bands.nband = nband;
         bands.on_weights_mesh = {ew, nband * nspin};
         bands.on_tetrahedron_mesh = {ev, nband * nspin};

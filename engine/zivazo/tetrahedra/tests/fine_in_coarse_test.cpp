@@ -4,7 +4,9 @@
 // corner kernels.
 #include "cubic_mesh.h"
 
+#include "tetrahedra/corner_set_memo.h"
 #include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/mesh_geometry.h"
 #include "tetrahedra/occupation_weights.h"
 
 #include "../src/segment_polynomials.h"
@@ -13,8 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <numbers>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace tetrahedra {
@@ -33,6 +41,89 @@ BandPassMeshes sheared(int ndiv, int ndiw) {
     }
     m.lattice_constant = 6.8;
     return m;
+}
+
+// Every fine tetrahedron of a coarse cell tried in each of its
+// tetrahedra, in the order of the placement: the pairs found and the
+// interpolation weights of their corners.
+std::vector<std::pair<FineInCoarse::Pair, CornerInterpolation>> every_tetrahedron_tried(const BandPassMeshes& m) {
+    std::vector<std::pair<FineInCoarse::Pair, CornerInterpolation>> out;
+    const double scale = 2.0 * std::numbers::pi / m.lattice_constant;
+    const auto& cg = m.coarse;
+    std::array<int, 3> ratio{};
+    for (int d = 0; d < 3; ++d) ratio[d] = m.fine.div[d] / cg.div[d];
+    for (int i3 = 0; i3 < cg.div[2]; ++i3)
+        for (int i2 = 0; i2 < cg.div[1]; ++i2)
+            for (int i1 = 0; i1 < cg.div[0]; ++i1)
+                for (const auto& tet : m.corners) {
+                    std::array<int, 4> c{};
+                    std::array<Vec3, 4> k{};
+                    for (int n = 0; n < 4; ++n) {
+                        c[n] = cg.at(i1 + tet[n][0], i2 + tet[n][1], i3 + tet[n][2]);
+                        k[n] = position(cg, scale, i1 + tet[n][0], i2 + tet[n][1], i3 + tet[n][2]);
+                    }
+                    if (c[0] + c[1] + c[2] + c[3] == 0) continue;
+                    const auto a = dual_vectors(k, "zero volume");
+                    for (int j3 = 0; j3 < ratio[2]; ++j3)
+                        for (int j2 = 0; j2 < ratio[1]; ++j2)
+                            for (int j1 = 0; j1 < ratio[0]; ++j1)
+                                for (int shape = 0; shape < 6; ++shape) {
+                                    FineInCoarse::Pair pair;
+                                    pair.coarse = c;
+                                    pair.cell = {i1 * ratio[0] + j1, i2 * ratio[1] + j2, i3 * ratio[2] + j3};
+                                    pair.shape = shape;
+                                    std::array<Vec3, 4> lam{};
+                                    if (inside_coarse(m.fine, scale, pair.cell, m.corners[static_cast<std::size_t>(shape)], k[0], a,
+                                                      pair.fine, lam, "TEST"))
+                                        out.push_back({pair, corner_interpolation(lam)});
+                                }
+                }
+    return out;
+}
+
+// Sheared meshes of divisions (a, b, c) and (a, b, c) times the ratios.
+BandPassMeshes sheared(const std::array<int, 3>& div, const std::array<int, 3>& ratio) {
+    BandPassMeshes m = cubic_meshes(1, 1);
+    for (int which = 0; which < 2; ++which) {
+        TetraGrid& g = which == 0 ? m.coarse : m.fine;
+        g.map.clear();
+        for (int d = 0; d < 3; ++d) g.div[d] = div[d] * (which == 0 ? 1 : ratio[d]);
+        const auto& n = g.div;
+        g.points = n[0] * n[1] * n[2];
+        for (int i3 = 0; i3 <= n[2]; ++i3)
+            for (int i2 = 0; i2 <= n[1]; ++i2)
+                for (int i1 = 0; i1 <= n[0]; ++i1)
+                    g.map.push_back(1 + i1 % n[0] + n[0] * (i2 % n[1]) + n[0] * n[1] * (i3 % n[2]));
+        g.step = {{{0.9 / n[0], 0.1 / n[0], 0.0}, {-0.3 / n[1], 1.0 / n[1], 0.05 / n[1]}, {0.02 / n[2], 0.4 / n[2], 1.1 / n[2]}}};
+    }
+    m.lattice_constant = 6.8;
+    return m;
+}
+
+// The placement tries only the fine tetrahedra that can lie in each coarse
+// one; it finds the pairs, in the order and with the weights to the bit, of
+// trying every one: for equal meshes and ratios of 2 and 3 alike and unlike
+// along the axes, another order of the corner table (some tetrahedra turned
+// over), and fine steps that are not the coarse ones over the ratio.
+TEST(FineInCoarse, PlacementTriesOnlyTheTetrahedraThatCanFit) {
+    std::vector<BandPassMeshes> cases = {sheared({2, 2, 2}, {1, 1, 1}), sheared({2, 3, 1}, {2, 1, 3}), sheared({1, 2, 2}, {3, 3, 3}),
+                                         cubic_meshes(3, 6), sheared({2, 2, 2}, {2, 2, 2})};
+    std::swap(cases.back().corners[1][0], cases.back().corners[1][2]);
+    std::swap(cases.back().corners[4][1], cases.back().corners[4][3]);
+    BandPassMeshes off = sheared({2, 2, 2}, {2, 2, 2});
+    off.fine.step[1][0] *= 1.01;
+    cases.push_back(off);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FineInCoarse g = fine_in_coarse(cases[i], "zero volume", "TEST");
+        const auto tried = every_tetrahedron_tried(cases[i]);
+        ASSERT_EQ(g.pairs.size(), tried.size()) << i;
+        for (std::size_t p = 0; p < tried.size(); ++p) {
+            const FineInCoarse::Pair& a = g.pairs[p];
+            const FineInCoarse::Pair& b = tried[p].first;
+            EXPECT_TRUE(a.coarse == b.coarse && a.fine == b.fine && a.cell == b.cell && a.shape == b.shape) << i << " " << p;
+            EXPECT_EQ(std::memcmp(&g.interpolation(a), &tried[p].second, sizeof(CornerInterpolation)), 0) << i << " " << p;
+        }
+    }
 }
 
 TEST(FineInCoarse, EveryFineTetrahedronLiesInExactlyOneCoarseTetrahedron) {
@@ -237,6 +328,98 @@ TEST(LevelShortcuts, StatesFilledCrossingAndEmptyGetThePlainCornerWeights) {
                     EXPECT_NEAR(c.weights.tos(st, j), expected[static_cast<std::size_t>((st - 1) + nstate * (j - 1))], 1e-14)
                         << "state " << st << " point " << j << " ef " << ef;
         }
+}
+
+
+// On a symmetry-reduced mesh many fine tetrahedra carry the same corner
+// numbers; the integration works each state's corner weights out once per
+// set of them.  Its counts and weights keep every bit of working them out
+// for each tetrahedron (a placement whose pairs are not numbered), for every
+// scheme, both spin channels and levels below, inside and above the bands.
+TEST(FineInCoarse, CornerSetsChangeNoBitOfTheIntegration) {
+    auto band = [](const std::array<double, 3>& k, int b, int s) {
+        return testing::sc_s_band(k) + 1.5 * (b - 1) + 0.07 * (s - 1);
+    };
+    const testing::FoldedGrid coarse = testing::folded_grid(4), fine = testing::folded_grid(8);
+    struct Scheme {
+        int bzint;
+        double temp;
+    };
+    for (const Scheme scheme : {Scheme{1, 0.0}, Scheme{0, 0.0}, Scheme{1, 0.02}, Scheme{2, 0.0}})
+        for (int nspin : {1, 2})
+            for (double ef : {-4.0, -0.6, 0.8, 2.3, 9.0}) {
+                BandPassCase numbered(coarse, fine, 3, nspin, band), alone(coarse, fine, 3, nspin, band);
+                for (BandPassCase* c : {&numbered, &alone}) {
+                    c->settings.bzint = scheme.bzint;
+                    c->settings.temp = scheme.temp;
+                }
+                const FineInCoarse g = fine_in_coarse(numbered.meshes, "zero volume", "TEST");
+                ASSERT_GT(g.fine_sets, 0);
+                ASSERT_LT(4 * g.fine_sets, static_cast<int>(g.pairs.size()));  // the sets repeat
+                FineInCoarse unnumbered = g;
+                unnumbered.fine_sets = 0;
+                const LevelCount a = BND_TTRINT(ef, 1, numbered.meshes, numbered.settings, numbered.bands,
+                                                numbered.weights, nullptr, &g);
+                const LevelCount b = BND_TTRINT(ef, 1, alone.meshes, alone.settings, alone.bands, alone.weights,
+                                                nullptr, &unnumbered);
+                const std::string where = std::to_string(scheme.bzint) + " " + std::to_string(scheme.temp) + " " +
+                                          std::to_string(nspin) + " " + std::to_string(ef);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(a.tos), std::bit_cast<std::uint64_t>(b.tos)) << where;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(a.dos), std::bit_cast<std::uint64_t>(b.dos)) << where;
+                EXPECT_EQ(numbered.weights.wtos, alone.weights.wtos) << where;
+                EXPECT_EQ(numbered.weights.wdos, alone.weights.wdos) << where;
+            }
+}
+
+// Pairs are numbered by their fine corners in order: two pairs share a
+// number exactly when their corner numbers agree.
+TEST(FineInCoarse, PairsShareASetExactlyWhenTheirFineCornersAgree) {
+    for (const BandPassMeshes& m : {sheared(2, 4), cubic_meshes(1, 3)}) {
+        const FineInCoarse g = fine_in_coarse(m, "zero volume", "TEST");
+        std::map<std::array<int, 4>, int> set_of;
+        std::set<int> numbers;
+        for (const auto& pair : g.pairs) {
+            ASSERT_GE(pair.fine_set, 0);
+            ASSERT_LT(pair.fine_set, g.fine_sets);
+            const auto [at, added] = set_of.try_emplace(pair.fine, pair.fine_set);
+            EXPECT_EQ(at->second, pair.fine_set);
+            if (added) {
+                EXPECT_TRUE(numbers.insert(pair.fine_set).second);
+            }
+        }
+        EXPECT_EQ(static_cast<int>(set_of.size()), g.fine_sets);
+    }
+}
+
+// Past its budget the memo hands out no entries and keeps no weights, so
+// its callers work the weights out again; on a mesh whose tetrahedra hardly
+// share their corners it keeps nothing at all.
+TEST(FineInCoarse, CornerSetMemoKeepsWithinItsBudget) {
+    BandPassMeshes folded;
+    folded.coarse = testing::folded_grid(2).grid;
+    folded.fine = testing::folded_grid(4).grid;
+    folded.corners = testing::diagonal_corners();
+    const FineInCoarse g = fine_in_coarse(folded, "zero volume", "TEST");
+    const std::size_t row = static_cast<std::size_t>(g.fine_sets) * sizeof(int);
+    CornerSetMemo memo(g, 3, row + sizeof(CornerWeights));
+    int* first = memo.entry(2, g.pairs.back());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, CornerSetMemo::kUnknown);
+    EXPECT_EQ(memo.entry(1, g.pairs.front()), nullptr);  // no room for another state's row
+    CornerWeights w;
+    w.n = 0.25;
+    const int kept = memo.keep(w);
+    ASSERT_EQ(kept, 0);
+    EXPECT_EQ(memo.kept(kept).n, 0.25);
+    EXPECT_EQ(memo.keep(w), CornerSetMemo::kUnknown);
+    FineInCoarse unnumbered = g;
+    unnumbered.fine_sets = 0;
+    CornerSetMemo none(unnumbered, 3);
+    EXPECT_EQ(none.entry(1, g.pairs.front()), nullptr);
+    const FineInCoarse plain = fine_in_coarse(cubic_meshes(2, 4), "zero volume", "TEST");
+    ASSERT_GT(2 * plain.fine_sets, static_cast<int>(plain.pairs.size()));
+    CornerSetMemo unshared(plain, 3);
+    EXPECT_EQ(unshared.entry(1, plain.pairs.front()), nullptr);
 }
 
 }  // namespace

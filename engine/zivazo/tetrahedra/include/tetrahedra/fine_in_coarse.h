@@ -34,6 +34,7 @@ struct FineInCoarse {
         std::array<int, 3> cell{};    // grid origin of the fine cell
         int shape = 0;                // the fine tetrahedron's entry in the corner table
         int placement = 0;            // its interpolation weights in `placements`
+        int fine_set = -1;            // its fine corners, in order, as one of `fine_sets`
         bool operator==(const Pair&) const = default;
     };
     // The meshes the pairs were found for.
@@ -50,6 +51,11 @@ struct FineInCoarse {
     // (from 1): the filled shares of every fine tetrahedron, of the fine
     // mesh's tetrahedron volume, summed in the order of the pairs.
     std::vector<double> filled_everywhere;
+    // How many orderings of fine corner numbers the pairs hold: the fine
+    // tetrahedra a symmetry maps onto each other carry the same point
+    // numbers, and a state has the same energies, hence the same corner
+    // weights, on all of them.  0: the pairs were not numbered.
+    int fine_sets = 0;
 
     bool built_for(const BandPassMeshes& m) const { return m == meshes; }
     const CornerInterpolation& interpolation(const Pair& p) const {
@@ -81,6 +87,9 @@ inline std::array<double, 4> filled_share(const CornerInterpolation& l, double v
 inline double fine_tetrahedron_volume(const BandPassMeshes& m) {
     return 1.0 / m.fine.div[0] / m.fine.div[1] / m.fine.div[2] / 6.0;
 }
+
+// Numbers the pairs by their fine corners (`fine_set`, `fine_sets`).
+void number_fine_sets(FineInCoarse& g);
 
 // The sum `filled_everywhere` of a placement, made from its pairs.
 std::vector<double> filled_everywhere(const FineInCoarse& g);

@@ -14,7 +14,11 @@ using Vec3 = std::array<double, 3>;
 
 // Cartesian position of grid point (i1, i2, i3): scale times the sum of the
 // steps.
-Vec3 position(const TetraGrid& g, double scale, int i1, int i2, int i3);
+inline Vec3 position(const TetraGrid& g, double scale, int i1, int i2, int i3) {
+    Vec3 k{};
+    for (int c = 0; c < 3; ++c) k[c] = scale * (i1 * g.step[0][c] + i2 * g.step[1][c] + i3 * g.step[2][c]);
+    return k;
+}
 
 // Dual vectors of a coarse tetrahedron with corners k: lambda_n =
 // a_n . (q - k1) are the interpolation coordinates of q for corners 2, 3, 4.
