@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <utility>
 
 namespace density {
 namespace {
@@ -57,8 +58,8 @@ void keep_parsed(DataFileKind kind, std::string text, std::shared_ptr<const Dens
     known_texts().keep(kind, std::move(text), std::move(content));
 }
 
-void keep_written(DataFileKind kind, std::string text, const DensityFileContent& c) {
-    std::optional<DensityFileContent> back = read_back_form(c, kind);
+void keep_written(DataFileKind kind, std::string text, DensityFileContent c) {
+    std::optional<DensityFileContent> back = read_back_form(std::move(c), kind);
     known_texts().keep(kind, std::move(text), back ? std::make_shared<const DensityFileContent>(std::move(*back)) : nullptr);
 }
 

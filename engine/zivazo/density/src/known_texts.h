@@ -14,7 +14,7 @@ std::shared_ptr<const DensityFileContent> known_content(DataFileKind kind, const
 // A text that parsed into `content`.
 void keep_parsed(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content);
 // A text written from `c`: kept with read_back_form(c), or forgotten when
-// that form cannot stand in for a parse.
-void keep_written(DataFileKind kind, std::string text, const DensityFileContent& c);
+// that form cannot stand in for a parse (a writer done with `c` moves it in).
+void keep_written(DataFileKind kind, std::string text, DensityFileContent c);
 
 }  // namespace density
