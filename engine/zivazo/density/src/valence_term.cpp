@@ -15,8 +15,8 @@ namespace {
 // each complex product written out as std::complex forms it (re = ac − bd,
 // im = ad + bc) and the sums in the same order, so the density is the one
 // of the complex expression to the bit; the written-out form runs without
-// the complex product's recovery branch for infinities, four or two points
-// at a time where the processor has four- or two-wide double vectors (the
+// the complex product's recovery branch for infinities, eight, four or two
+// points at a time where the processor has vectors of that many doubles (the
 // same operations on each lane, no fused multiply-add).
 template <class D>
 struct TermCoefficients {
@@ -62,18 +62,47 @@ struct Lanes {
 #if defined(__GNUC__) && defined(__x86_64__)
 #define SORVANE_VALENCE_AVX 1
 using Wide = double __attribute__((vector_size(32)));
+using Wide8 = double __attribute__((vector_size(64)));
 
 bool has_avx() { return __builtin_cpu_supports("avx"); }
+bool has_avx512() { return __builtin_cpu_supports("avx512f"); }
 
-// Points 0 .. 4q − 1 four at a time on 256-bit vectors; returns 4q.
+// Points from i on, eight at a time on 512-bit vectors; returns the first
+// point left over.
+// No fused multiply-add: the 512-bit set has one, and contracting would
+// round the products differently from the narrower passes.
+__attribute__((target("avx512f"), optimize("fp-contract=off"))) int add_term_512(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht,
+                                                   cplx th, cplx tt, cplx* rho, int i, int n) {
+    const TermCoefficients<Wide8> c{_mm512_set1_pd(F.real()),  _mm512_set1_pd(F.imag()),  _mm512_set1_pd(hh.real()),
+                                    _mm512_set1_pd(hh.imag()), _mm512_set1_pd(ht.real()), _mm512_set1_pd(ht.imag()),
+                                    _mm512_set1_pd(th.real()), _mm512_set1_pd(th.imag()), _mm512_set1_pd(tt.real()),
+                                    _mm512_set1_pd(tt.imag())};
+    // Lanes rr_j (0-7) and ri_j (8-15) interleaved onto points 0-3 and 4-7.
+    const __m512i first = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i second = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+    double* out = reinterpret_cast<double*>(rho);
+    for (; i + 7 <= n; i += 8) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        Wide8 rr, ri;
+        term_at<Wide8>(_mm512_loadu_pd(&a.hr[u]), _mm512_loadu_pd(&a.hi[u]), _mm512_loadu_pd(&a.tr[u]),
+                       _mm512_loadu_pd(&a.ti[u]), _mm512_loadu_pd(&b.hr[u]), _mm512_loadu_pd(&b.hi[u]),
+                       _mm512_loadu_pd(&b.tr[u]), _mm512_loadu_pd(&b.ti[u]), c, rr, ri);
+        double* o = out + 2 * i;
+        _mm512_storeu_pd(o, _mm512_add_pd(_mm512_loadu_pd(o), _mm512_permutex2var_pd(rr, first, ri)));
+        _mm512_storeu_pd(o + 8, _mm512_add_pd(_mm512_loadu_pd(o + 8), _mm512_permutex2var_pd(rr, second, ri)));
+    }
+    return i;
+}
+
+// Points from i on, four at a time on 256-bit vectors; returns the first
+// point left over.
 __attribute__((target("avx"))) int add_term_wide(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht,
-                                                 cplx th, cplx tt, cplx* rho, int n) {
+                                                 cplx th, cplx tt, cplx* rho, int i, int n) {
     const TermCoefficients<Wide> c{_mm256_set1_pd(F.real()),  _mm256_set1_pd(F.imag()),  _mm256_set1_pd(hh.real()),
                                    _mm256_set1_pd(hh.imag()), _mm256_set1_pd(ht.real()), _mm256_set1_pd(ht.imag()),
                                    _mm256_set1_pd(th.real()), _mm256_set1_pd(th.imag()), _mm256_set1_pd(tt.real()),
                                    _mm256_set1_pd(tt.imag())};
     double* out = reinterpret_cast<double*>(rho);
-    int i = 0;
     for (; i + 3 <= n; i += 4) {
         const std::size_t u = static_cast<std::size_t>(i);
         Wide rr, ri;
@@ -95,8 +124,9 @@ __attribute__((target("avx"))) int add_term_wide(const SideParts& a, const SideP
 void add_term(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht, cplx th, cplx tt, cplx* rho, int n) {
     int i = 0;
 #if defined(SORVANE_VALENCE_AVX)
-    static const bool wide = has_avx();
-    if (wide) i = add_term_wide(a, b, F, hh, ht, th, tt, rho, n);
+    static const bool wide = has_avx(), wider = has_avx512();
+    if (wider) i = add_term_512(a, b, F, hh, ht, th, tt, rho, i, n);
+    if (wide) i = add_term_wide(a, b, F, hh, ht, th, tt, rho, i, n);
 #endif
 #if defined(__SSE2__)
     const TermCoefficients<Lanes> c2 = coefficients<Lanes>(F, hh, ht, th, tt, [](double x) { return Lanes{_mm_set1_pd(x)}; });

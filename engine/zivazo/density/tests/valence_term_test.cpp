@@ -1,6 +1,6 @@
 // The innermost valence-density sum against the complex expression it
 // writes out, bit for bit, for point counts that end on every lane position
-// of the four-, two- and one-point passes.
+// of the eight-, four-, two- and one-point passes.
 
 #include "../src/valence_term.h"
 
@@ -16,7 +16,7 @@ TEST(ValenceTerm, EveryPointEqualsTheComplexExpressionBitForBit) {
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> u(-2.0, 2.0);
     auto z = [&] { return cplx(u(gen), u(gen)); };
-    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 37}) {
+    for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 37}) {
         const std::size_t m = static_cast<std::size_t>(n + 1);
         SideParts a, b;
         for (SideParts* p : {&a, &b})
