@@ -163,19 +163,22 @@ BroydenStatus MIX_BROYKERN(std::span<const cplx> y, std::span<cplx> x, std::span
     for (std::size_t i = 0; i < n; ++i) fm[i] = y[i] - x[i];
     std::vector<cplx> proj(static_cast<std::size_t>(m)), beta(static_cast<std::size_t>(nb * nb));
     auto B = [&](int k, int j) -> cplx& { return beta[static_cast<std::size_t>((k - 1) + nb * (j - 1))]; };
+    // Each pair of history vectors is read once for both of its elements
+    // of the overlap (each still its own product, as the matrix is not
+    // Hermitian to the bit), and each vector once for its projection.
     std::vector<cplx> dfk(n), dfj(n);
+    auto wt = [&](int k) { return hist.w[static_cast<std::size_t>(k)]; };
     for (int k = 1; k <= m - 1; ++k) {
         file.read(2 * k + 2, dfk);
-        proj[static_cast<std::size_t>(k)] = hist.w[static_cast<std::size_t>(k)] * product(c, dfk, fm);
-    }
-    for (int k = 1; k <= m - 1; ++k) {
-        file.read(2 * k + 2, dfk);
-        for (int j = 1; j <= m - 1; ++j) {
+        proj[static_cast<std::size_t>(k)] = wt(k) * product(c, dfk, fm);
+        B(k, k) = wt(k) * wt(k) * product(c, dfk, dfk);
+        for (int j = 1; j < k; ++j) {
             file.read(2 * j + 2, dfj);
-            B(k, j) = hist.w[static_cast<std::size_t>(k)] * hist.w[static_cast<std::size_t>(j)] * product(c, dfj, dfk);
+            B(k, j) = wt(k) * wt(j) * product(c, dfj, dfk);
+            B(j, k) = wt(j) * wt(k) * product(c, dfk, dfj);
         }
-        B(k, k) += 0.0001;
     }
+    for (int k = 1; k <= m - 1; ++k) B(k, k) += 0.0001;
     std::vector<int> ipiv(static_cast<std::size_t>(nb));
     int info = 0;
     numlib::LIB_CFINV(m - 1, beta, nb, ipiv, info);
