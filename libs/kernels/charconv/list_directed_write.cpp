@@ -281,8 +281,41 @@ void append_list_directed_real(std::string& out, double value) {
     out += format_G(value, 25, 17);
 }
 
+namespace {
+
+// The real form into a blank field of 25 characters, where the direct
+// editing covers the value.
+bool put_real(double value, char* field) {
+    if (value == 0.0) {
+        std::memcpy(field, kZero.data(), kZero.size());
+        return true;
+    }
+    return std::isfinite(value) && g25_17(value, field);
+}
+
+}  // namespace
+
 std::string list_directed_complex(std::complex<double> value) {
-    return '(' + list_directed_real(value.real()) + ',' + list_directed_real(value.imag()) + ')';
+    std::string out;
+    append_list_directed_complex(out, value);
+    return out;
+}
+
+void append_list_directed_complex(std::string& out, std::complex<double> value) {
+    // "(" at 0, the parts at 1 and 27, "," at 26, ")" at 52.
+    const std::size_t at = out.size();
+    out.append(53, ' ');
+    char* field = out.data() + at;
+    field[0] = '(';
+    field[26] = ',';
+    field[52] = ')';
+    if (put_real(value.real(), field + 1) && put_real(value.imag(), field + 27)) return;
+    out.resize(at);
+    out += '(';
+    append_list_directed_real(out, value.real());
+    out += ',';
+    append_list_directed_real(out, value.imag());
+    out += ')';
 }
 
 }  // namespace kernels

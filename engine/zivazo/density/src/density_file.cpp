@@ -26,14 +26,9 @@ public:
         separate();
         out_ += kernels::list_directed_int(v);
     }
-    // As list_directed_complex writes it, without its joined temporaries.
     void complex(cplx v) {
         separate();
-        out_ += '(';
-        kernels::append_list_directed_real(out_, v.real());
-        out_ += ',';
-        kernels::append_list_directed_real(out_, v.imag());
-        out_ += ')';
+        kernels::append_list_directed_complex(out_, v);
     }
     void word(const char* text) {
         separate();
