@@ -214,20 +214,24 @@ FileExtras extras_of(const DensityFileContent& c) {
     return {c.nkap, c.lmaxt, c.lmaxb, c.mnu, c.mqn, c.enu, c.dnu, c.chem};
 }
 
-std::string read_whole(const DataFileRun& run, DataFileKind kind) {
+std::ifstream open_input(const DataFileRun& run, DataFileKind kind) {
     std::ifstream in(run.path, std::ios::binary);
     if (!in)
         engine::stop_in(routine_of(kind), {"Input data file " + run.path.string(), "cannot be found. Check for its existence",
                                            "and/or correct path."});
-    return whole_stream_text(in);
+    return in;
 }
 
 // The file read and checked against the run: the counts before anything is
 // sized by them, the rest once it is read.  Text already parsed is still
 // checked against this run.
 std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, DataFileKind kind) {
-    std::string text = read_whole(run, kind);
-    std::shared_ptr<const DensityFileContent> known = known_content(kind, text);
+    std::string text;
+    std::shared_ptr<const DensityFileContent> known;
+    {
+        std::ifstream in = open_input(run, kind);
+        known = known_content(kind, in, text);
+    }
     if (known) {
         check_against_run(*known, run, kind);
         return known;
