@@ -28,6 +28,7 @@ constexpr u128 pow10_128(int n) {
 // times 5**p fits four; 10**21 divides the whole numbers below 2**128.
 constexpr int kMaxScale = 80;
 constexpr int kMinScale = -21;
+constexpr int kTwoWordScale = 55;  // 5**55 < 2**128
 
 using Words3 = std::array<std::uint64_t, 3>;
 
@@ -92,34 +93,28 @@ inline bool scaled_floor(std::uint64_t m, int e, int p, u128& out) {
     return true;
 }
 
-// Two digits of x < 100 from a table.
-inline void two_digits(std::uint32_t x, char* out) {
-    static constexpr auto pairs = [] {
-        std::array<char, 200> t{};
-        for (int i = 0; i < 100; ++i) {
-            t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-            t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-        }
-        return t;
-    }();
-    std::memcpy(out, &pairs[2 * x], 2);
+// The eight digits of x < 10**8, leading zeros included, as the bytes of
+// one word in text order: the halves, their pairs and their digits split
+// side by side in the lanes of the word (every lane's product stays inside
+// its lane, and the multiply-shifts are the exact quotients by 100 and 10
+// for the lane values they see).
+inline void eight_digits(std::uint32_t x, char* out) {
+    std::uint64_t v = (x / 10000u) | (static_cast<std::uint64_t>(x % 10000u) << 32);
+    const std::uint64_t hundreds = ((v * 10486u) >> 20) & 0x0000007F0000007Full;
+    v = hundreds | ((v - hundreds * 100u) << 16);
+    const std::uint64_t tens = ((v * 103u) >> 10) & 0x000F000F000F000Full;
+    v = tens | ((v - tens * 10u) << 8);
+    v += 0x3030303030303030ull;
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(out, &v, 8);
 }
 
-// The 17 digits of q < 10**17, leading zeros included: groups of four whose
-// divisions are independent of one another rather than one long chain.
+// The 17 digits of q < 10**17, leading zeros included.
 inline void seventeen_digits(std::uint64_t q, char* out) {
     const std::uint64_t rest = q % 10000000000000000u;
     out[0] = static_cast<char>('0' + q / 10000000000000000u);
-    const auto high = static_cast<std::uint32_t>(rest / 100000000u), low = static_cast<std::uint32_t>(rest % 100000000u);
-    const std::uint32_t g0 = high / 10000u, g1 = high % 10000u, g2 = low / 10000u, g3 = low % 10000u;
-    two_digits(g0 / 100u, out + 1);
-    two_digits(g0 % 100u, out + 3);
-    two_digits(g1 / 100u, out + 5);
-    two_digits(g1 % 100u, out + 7);
-    two_digits(g2 / 100u, out + 9);
-    two_digits(g2 % 100u, out + 11);
-    two_digits(g3 / 100u, out + 13);
-    two_digits(g3 % 100u, out + 15);
+    eight_digits(static_cast<std::uint32_t>(rest / 100000000u), out + 1);
+    eight_digits(static_cast<std::uint32_t>(rest % 100000000u), out + 9);
 }
 
 // The first 18 digits of a finite, normal, non-zero |v|, cut (not rounded)
@@ -137,6 +132,36 @@ bool leading_18(double v, std::uint64_t& digits, int& k) {
     int p = 17 - ((b * 78913) >> 18);
     static constexpr u128 low = pow10_128(17);
     static constexpr auto high = static_cast<std::uint64_t>(pow10_128(18));
+    // The values of a data file (about 1e-38 to 1e17): 5**p fits two words
+    // and m x 5**p three, of which the cut keeps the lowest two or fewer.
+    static constexpr auto pow5 = pow5_table();
+    static_assert(pow5[kTwoWordScale][2] == 0 && pow5[kTwoWordScale + 1][2] != 0);
+    const int drop = -(e + p);
+    if (p >= 0 && p <= kTwoWordScale && drop > 0 && drop < 192) {
+        const auto& f = pow5[static_cast<std::size_t>(p)];
+        const u128 lo = static_cast<u128>(m) * f[0];
+        const u128 hi = static_cast<u128>(m) * f[1] + (lo >> 64);  // m x 5**p = hi x 2**64 + low word of lo
+        u128 n = 0;
+        bool exact = true;
+        if (drop >= 64) {
+            n = hi >> (drop - 64);
+        } else {
+            exact = (hi >> (64 + drop)) == 0;  // no bit of hi shifted out at the top
+            n = (hi << (64 - drop)) | (static_cast<std::uint64_t>(lo) >> drop);
+        }
+        if (exact && n >= low && (n >> 64) == 0) {
+            auto w = static_cast<std::uint64_t>(n);
+            if (w >= high) {
+                w /= 10;
+                --p;
+            }
+            if (w < high) {
+                digits = w;
+                k = 18 - p;
+                return true;
+            }
+        }
+    }
     u128 n = 0;
     if (!scaled_floor(m, e, p, n)) return false;
     while (n < low) {
@@ -178,8 +203,8 @@ bool leading_18_by_conversion(double v, std::uint64_t& digits, int& k) {
     return true;
 }
 
-// G25.17 of a finite non-zero value, written straight into its 25-character
-// field: the files of a run hold tens of thousands of them.  The value
+// G25.17 of a finite non-zero value, written straight into its blank
+// 25-character field: the files of a run hold tens of thousands of them.  The value
 // rounded to 17 significant digits is 0.d1..d17 x 10**k; 0 <= k <= 17 takes
 // the fixed form F21.(17-k) and four blanks, any other k the form
 // 0.d1..d17E+kk (three exponent digits without the E past 99).  Rounding the
@@ -199,7 +224,7 @@ bool g25_17(double v, char* field) {
     // Both forms at fixed places: the fixed form ends in column 21 (17
     // digits and the point, a leading "0" when k is 0), the exponent form
     // is "0." at columns 3-4, the digits, and four characters of exponent.
-    std::memset(field, ' ', 25);
+    // The field comes blank.
     if (k >= 0 && k <= 17) {
         char* at = field + 3;
         if (k == 0) *--at = '0';
@@ -249,15 +274,48 @@ void append_list_directed_real(std::string& out, double value) {
     }
     const std::size_t at = out.size();
     if (std::isfinite(value)) {
-        out.resize(at + 25);
+        out.append(25, ' ');
         if (g25_17(value, out.data() + at)) return;
         out.resize(at);
     }
     out += format_G(value, 25, 17);
 }
 
+namespace {
+
+// The real form into a blank field of 25 characters, where the direct
+// editing covers the value.
+bool put_real(double value, char* field) {
+    if (value == 0.0) {
+        std::memcpy(field, kZero.data(), kZero.size());
+        return true;
+    }
+    return std::isfinite(value) && g25_17(value, field);
+}
+
+}  // namespace
+
 std::string list_directed_complex(std::complex<double> value) {
-    return '(' + list_directed_real(value.real()) + ',' + list_directed_real(value.imag()) + ')';
+    std::string out;
+    append_list_directed_complex(out, value);
+    return out;
+}
+
+void append_list_directed_complex(std::string& out, std::complex<double> value) {
+    // "(" at 0, the parts at 1 and 27, "," at 26, ")" at 52.
+    const std::size_t at = out.size();
+    out.append(53, ' ');
+    char* field = out.data() + at;
+    field[0] = '(';
+    field[26] = ',';
+    field[52] = ')';
+    if (put_real(value.real(), field + 1) && put_real(value.imag(), field + 27)) return;
+    out.resize(at);
+    out += '(';
+    append_list_directed_real(out, value.real());
+    out += ',';
+    append_list_directed_real(out, value.imag());
+    out += ')';
 }
 
 }  // namespace kernels

@@ -86,10 +86,12 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
 }
 
 // A fresh name in the target's folder, created exclusively; the umask
-// applies as to any new file.
+// applies as to any new file.  The random part comes from a generator each
+// thread seeds once: the process id and the counter make the name unique
+// already, and the exclusive creation guards against any clash.
 TemporaryFile create_temporary(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
-    std::random_device entropy;
+    thread_local std::mt19937 entropy{std::random_device{}()};
     const std::filesystem::path folder = folder_of(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = temporary_prefix(target) + std::to_string(getpid()) +
@@ -102,10 +104,12 @@ TemporaryFile create_temporary(const std::filesystem::path& target) {
     fail(target, "cannot create a temporary file in " + folder.string());
 }
 
-// The targets written with Flush::deferred and not flushed yet.
+// The targets written with Flush::deferred and not flushed yet, and every
+// target a deferred write has swept of stale temporaries in this process.
 struct DeferredFiles {
     std::mutex lock;
     std::set<std::filesystem::path> targets;
+    std::set<std::filesystem::path> swept;
 };
 
 DeferredFiles& deferred_files() {
@@ -152,14 +156,31 @@ void replace_file_atomically(const std::filesystem::path& requested,
                              std::span<const std::uint8_t> content, Flush flush) {
     std::error_code error;
     std::filesystem::path target = requested;
-    // A link is followed, so the file it names is replaced and the link stays.
-    if (std::filesystem::is_symlink(requested, error)) {
+    // One look at the name: a link is followed, so the file it names is
+    // replaced and the link stays; else the status of the name itself says
+    // whether it is a folder and which permissions a replaced file keeps.
+    struct stat old_status;
+    bool exists = lstat(requested.c_str(), &old_status) == 0;
+    if (exists && S_ISLNK(old_status.st_mode)) {
         target = std::filesystem::weakly_canonical(requested, error);
         if (error) fail(requested, "cannot follow the link: " + error.message());
+        exists = stat(target.c_str(), &old_status) == 0;
     }
-    if (std::filesystem::is_directory(target, error)) fail(requested, "it is a folder");
+    if (exists && S_ISDIR(old_status.st_mode)) fail(requested, "it is a folder");
 
-    remove_stale_temporaries(target);
+    // A file rewritten again and again with deferred flushes (the files of a
+    // long run) is swept on its first write in the process; other writes
+    // sweep every time.
+    std::filesystem::path absolute_target;
+    bool sweep = true;
+    if (flush == Flush::deferred) {
+        // Kept absolute: the flush must find the file after a change of folder.
+        absolute_target = std::filesystem::absolute(target);
+        DeferredFiles& files = deferred_files();
+        const std::lock_guard<std::mutex> guard(files.lock);
+        sweep = files.swept.insert(absolute_target).second;
+    }
+    if (sweep) remove_stale_temporaries(target);
     TemporaryFile temporary = create_temporary(target);
     std::size_t written = 0;
     while (written < content.size()) {
@@ -170,8 +191,7 @@ void replace_file_atomically(const std::filesystem::path& requested,
         }
         written += static_cast<std::size_t>(n);
     }
-    struct stat old_status;
-    if (stat(target.c_str(), &old_status) == 0 && fchmod(temporary.fd(), old_status.st_mode & 07777) != 0)
+    if (exists && fchmod(temporary.fd(), old_status.st_mode & 07777) != 0)
         fail(requested, "cannot keep its permissions: " + error_text(errno));
     if (flush == Flush::now && fsync(temporary.fd()) != 0) fail(requested, error_text(errno));
     if (temporary.close_now() != 0) fail(requested, error_text(errno));
@@ -184,8 +204,7 @@ void replace_file_atomically(const std::filesystem::path& requested,
     } else {
         DeferredFiles& files = deferred_files();
         const std::lock_guard<std::mutex> guard(files.lock);
-        // Kept absolute: the flush must find the file after a change of folder.
-        files.targets.insert(std::filesystem::absolute(target));
+        files.targets.insert(std::move(absolute_target));
     }
 }
 

@@ -127,6 +127,22 @@ TEST(AtomicFile, StaleTemporariesOfTheTargetAreRemoved) {
     std::vector<std::string> expected{live, other, not_ours, "case.ini"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names_in(dir.path()), expected);
+
+    // A file rewritten with deferred flushes is swept by its first write in
+    // the process; a stale file appearing later waits for a write that
+    // sweeps again (an ordinary one).
+    const std::string scf_stale = ".case.scf.tmp-" + std::to_string(dead) + "-1-1";
+    const std::string scf_later = ".case.scf.tmp-" + std::to_string(dead) + "-2-2";
+    std::ofstream(dir / scf_stale) << "half";
+    replace_file_atomically(dir / "case.scf", std::string_view("1\n"), Flush::deferred);
+    EXPECT_FALSE(fs::exists(dir / scf_stale));
+    std::ofstream(dir / scf_later) << "half";
+    replace_file_atomically(dir / "case.scf", std::string_view("2\n"), Flush::deferred);
+    EXPECT_TRUE(fs::exists(dir / scf_later));
+    replace_file_atomically(dir / "case.scf", std::string_view("3\n"));
+    EXPECT_FALSE(fs::exists(dir / scf_later));
+    EXPECT_EQ(content_of(dir / "case.scf"), "3\n");
+    EXPECT_TRUE(flush_deferred_files().empty());
 }
 
 }  // namespace

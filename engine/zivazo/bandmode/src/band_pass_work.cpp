@@ -441,7 +441,7 @@ void BandPassWork::k_sums(int k, int p, int mode) {
     const bool unpacked = mode == 1 && p == 1 && sum_settings_.run_level > 2 && sum_settings_.hub_scheme <= 2;
     if (unpacked)
         bands::read_coefficients(*window_coefficients_, k, *arrays_, basis_, sum_settings_.norbs, sum_settings_.ibot[0],
-                                 sum_settings_.itop[0]);
+                                 sum_settings_.itop[0], false);
     bands::LMTBND(k, p, mode, *arrays_, sum_inputs(), unpacked);
     if (pulay_) pulay_->interstitial_terms(k, p, mode, *arrays_, pw_sums_, files_);
     // The envelopes' plane-wave coefficients the interstitial matrix kept for

@@ -9,8 +9,10 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace bands {
 namespace {
@@ -65,6 +67,29 @@ void walk_coefficients(const PanelBasis& basis, int nspin, int norbs, int b1, in
 
 }  // namespace
 
+namespace {
+
+// The coefficient record of bands b1..b2 as the runs of CLMB, CLMBD and
+// CLMV it is made of, in record order; runs that are neighbours in their
+// array too are one piece.  The record file takes them where they lie.
+template <class Arrays, class T>
+void coefficient_pieces(Arrays& a, const PanelBasis& basis, int norbs, int b1, int b2, std::vector<std::span<T>>& pieces) {
+    pieces.clear();
+    const auto list = std::array{&a.CLMB, &a.CLMBD, &a.CLMV};
+    int last_block = -1;
+    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int n, int at, int ikap, int c, int j) {
+        T* from = &(*list[static_cast<std::size_t>(block)])(1, at, ikap, c, j);
+        const auto count = static_cast<std::size_t>(n);
+        if (block == last_block && pieces.back().data() + pieces.back().size() == from)
+            pieces.back() = std::span<T>(pieces.back().data(), pieces.back().size() + count);
+        else
+            pieces.emplace_back(from, count);
+        last_block = block;
+    });
+}
+
+}  // namespace
+
 void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
                        std::vector<cplx>& record) {
     record.clear();
@@ -86,11 +111,10 @@ void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, 
 }
 
 void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const PanelBasis& basis, int norbs, int b1,
-                       int b2) {
-    thread_local std::vector<cplx> rec;  // one record per k-point of every re-accumulation
-    rec.resize(coefficient_record_length(basis, norbs, b2 - b1 + 1));
-    f.read(ik, rec);
-    unpack_coefficients(a, basis, norbs, b1, b2, rec);
+                       int b2, bool keep) {
+    thread_local std::vector<std::span<cplx>> pieces;  // one list per k-point of every re-accumulation
+    coefficient_pieces(a, basis, norbs, b1, b2, pieces);
+    f.read(ik, pieces, keep);
 }
 
 std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands) {
@@ -387,14 +411,14 @@ void LmtBandSolver::write_records(int ik, int ipan, BandPassArrays& a, const Pan
     const int nspin = a.counts().nspin;
     const std::size_t p = static_cast<std::size_t>(ipan - 1);
     if (s_.psiflag > 0 && ipan == 1 && r.window) {
-        pack_coefficients(a, basis, s_.norbs, s_.ibot[0], s_.itop[0], record_);
-        r.window->write(ik, record_);
+        coefficient_pieces(std::as_const(a), basis, s_.norbs, s_.ibot[0], s_.itop[0], pieces_);
+        r.window->write(ik, pieces_);
     }
     if (s_.pskflag > 0 && r.all_bands) {
         long long rec = ik;
         for (std::size_t q = 0; q < p; ++q) rec += s_.nk[q];
-        pack_coefficients(a, basis, s_.norbs, 1, a.counts().nband[p], record_);
-        r.all_bands->write(rec, record_);
+        coefficient_pieces(std::as_const(a), basis, s_.norbs, 1, a.counts().nband[p], pieces_);
+        r.all_bands->write(rec, pieces_);
     }
     if (s_.hub_scheme > 2 && ipan == 1 && r.projections && s_.correlated) {
         const int nc = s_.correlated->ncorb;

@@ -7,6 +7,7 @@
 #include "engine/testing/run_until_stop.h"
 #include "potpar/record_file.h"
 
+#include <array>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -264,6 +265,54 @@ TEST(LmtoBands, CoefficientRecordsOfEveryPanelFollowOneAnother) {
         EXPECT_EQ(back[0], p.arrays->ZMAT(1, 1));
         auto r = engine::testing::run_until_stop([&] { unit15.read(3, back); });
         EXPECT_TRUE(r.stopped);  // nothing written for panel 2
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The window record goes to the file and comes back in place, run by run of
+// the coefficient arrays: the bytes are the packed record's, and a read
+// fills the arrays as unpacking that record does, for layouts whose runs
+// lie apart in the arrays (two spins, two-component orbitals).
+TEST(LmtoBands, WindowRecordsInPlaceAreThePackedRecord) {
+    const struct {
+        int nspin, norbs;
+    } layouts[] = {{1, 1}, {2, 1}, {2, 2}};
+    const auto dir = std::filesystem::temp_directory_path() / ("lmtwin_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(std::to_string(l.nspin) + " spins, " + std::to_string(l.norbs) + " components");
+        Problem p(l.nspin, l.norbs);
+        p.settings.ibot = {2};
+        p.settings.itop = {4};
+        p.settings.psiflag = 1;
+        p.random_blocks(7);
+        const std::size_t len = coefficient_record_length(p.basis, l.norbs, 3);
+        // Open-ended, so the records go through the file.
+        potpar::RecordFile unit15((dir / "psi").string(), 16 * static_cast<long long>(len), -1);
+        ASSERT_FALSE(unit15.in_memory());
+        LmtBandSolver solver(p.settings);
+        const LmtbndRecords rec{nullptr, nullptr, &unit15, nullptr};
+        ASSERT_FALSE(engine::testing::run_until_stop([&] { solver.BND_LMTBND(2, 1, 0, *p.arrays, p.basis, rec); }).stopped);
+        std::vector<cplx> expected, back(len);
+        pack_coefficients(*p.arrays, p.basis, l.norbs, 2, 4, expected);
+        ASSERT_EQ(expected.size(), len);
+        unit15.read(2, back);
+        EXPECT_EQ(back, expected);
+
+        BandPassArrays& a = *p.arrays;
+        for (auto* x : {&a.CLMB, &a.CLMBD, &a.CLMV}) std::fill(x->data.begin(), x->data.end(), cplx(5.0, -5.0));
+        const auto before = std::array{a.CLMB.data, a.CLMBD.data, a.CLMV.data};
+        unpack_coefficients(a, p.basis, l.norbs, 2, 4, expected);
+        const auto unpacked = std::array{a.CLMB.data, a.CLMBD.data, a.CLMV.data};
+        for (const bool keep : {false, true}) {
+            a.CLMB.data = before[0];
+            a.CLMBD.data = before[1];
+            a.CLMV.data = before[2];
+            read_coefficients(unit15, 2, a, p.basis, l.norbs, 2, 4, keep);
+            EXPECT_EQ(a.CLMB.data, unpacked[0]);
+            EXPECT_EQ(a.CLMBD.data, unpacked[1]);
+            EXPECT_EQ(a.CLMV.data, unpacked[2]);
+        }
     }
     std::filesystem::remove_all(dir);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 namespace density {
 
@@ -213,20 +214,24 @@ FileExtras extras_of(const DensityFileContent& c) {
     return {c.nkap, c.lmaxt, c.lmaxb, c.mnu, c.mqn, c.enu, c.dnu, c.chem};
 }
 
-std::string read_whole(const DataFileRun& run, DataFileKind kind) {
+std::ifstream open_input(const DataFileRun& run, DataFileKind kind) {
     std::ifstream in(run.path, std::ios::binary);
     if (!in)
         engine::stop_in(routine_of(kind), {"Input data file " + run.path.string(), "cannot be found. Check for its existence",
                                            "and/or correct path."});
-    return whole_stream_text(in);
+    return in;
 }
 
 // The file read and checked against the run: the counts before anything is
 // sized by them, the rest once it is read.  Text already parsed is still
 // checked against this run.
 std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, DataFileKind kind) {
-    std::string text = read_whole(run, kind);
-    std::shared_ptr<const DensityFileContent> known = known_content(kind, text);
+    std::string text;
+    std::shared_ptr<const DensityFileContent> known;
+    {
+        std::ifstream in = open_input(run, kind);
+        known = known_content(kind, in, text);
+    }
     if (known) {
         check_against_run(*known, run, kind);
         return known;
@@ -247,10 +252,10 @@ std::shared_ptr<const DensityFileContent> read_checked(const DataFileRun& run, D
 }
 
 // Writes the file and keeps its text with what it reads back as.
-void write_file(const DataFileRun& run, const DensityFileContent& c, DataFileKind kind) {
+void write_file(const DataFileRun& run, DensityFileContent c, DataFileKind kind) {
     std::string text = data_file_text(c, kind);
     platform::replace_file_atomically(run.path, text, platform::Flush::deferred);
-    keep_written(kind, std::move(text), c);
+    keep_written(kind, std::move(text), std::move(c));
 }
 
 void remove_file(const DataFileRun& run) {
@@ -308,7 +313,7 @@ FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& 
                     c.c2.push_back(plane_of(d.AUX_PW, s, b, lay.NPLW));
                 }
         c.rho_is_scf = d.RHO_SCFDONE;
-        write_file(run, c, DataFileKind::density);
+        write_file(run, std::move(c), DataFileKind::density);
     }
     if (mem == 'D') release_density(d, run.book);
     return extras;
@@ -356,7 +361,7 @@ FileExtras POTFILES(const DataFileRun& run, char what, char mem, PotentialArrays
                     c.c1.push_back(plane_of(p.V_PW, s, b, lay.NPLW));
                     c.c2.push_back(plane_of(p.VTH_PW, s, b, lay.NPLW));
                 }
-        write_file(run, c, DataFileKind::potential);
+        write_file(run, std::move(c), DataFileKind::potential);
     }
     if (mem == 'D') release_potential(p, run.book);
     return extras;

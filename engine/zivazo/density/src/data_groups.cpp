@@ -60,8 +60,7 @@ bool in(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
 
 }  // namespace
 
-std::optional<DensityFileContent> read_back_form(const DensityFileContent& c, DataFileKind kind) {
-    DensityFileContent f = c;
+std::optional<DensityFileContent> read_back_form(DensityFileContent f, DataFileKind kind) {
     if (!in(f.natom, 1, MAX_ATOMS) || !in(f.nsort, 1, f.natom) || !in(f.nspin, 1, 2) || !in(f.norbs, 1, 2)) return std::nullopt;
     const std::size_t na = count_of(f.natom), ns = count_of(f.nsort), nk = count_of(f.nspin);
     if (!sized(f.is, na) || !std::all_of(f.is.begin(), f.is.end(), [&](int t) { return in(t, 1, f.nsort); })) return std::nullopt;

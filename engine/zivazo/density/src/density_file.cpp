@@ -26,14 +26,9 @@ public:
         separate();
         out_ += kernels::list_directed_int(v);
     }
-    // As list_directed_complex writes it, without its joined temporaries.
     void complex(cplx v) {
         separate();
-        out_ += '(';
-        kernels::append_list_directed_real(out_, v.real());
-        out_ += ',';
-        kernels::append_list_directed_real(out_, v.imag());
-        out_ += ')';
+        kernels::append_list_directed_complex(out_, v);
     }
     void word(const char* text) {
         separate();
@@ -50,14 +45,19 @@ public:
 
 private:
     void separate() {
-        if (count_ > 0 && count_ % per_line_ == 0) out_ += '\n';
+        if (left_ == 0) {
+            if (!first_) out_ += '\n';
+            first_ = false;
+            left_ = per_line_;
+        }
+        --left_;
         out_ += ' ';
-        ++count_;
     }
 
     std::string& out_;
     int per_line_;
-    int count_ = 0;
+    int left_ = 0;  // values still to come on the current line
+    bool first_ = true;
 };
 
 std::string label_item(const char* key, const char* label) {

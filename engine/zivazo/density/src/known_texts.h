@@ -4,6 +4,7 @@
 
 #include "density/density_file.h"
 
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -11,10 +12,14 @@ namespace density {
 
 // The content of `text` when it is the text kept for `kind`, else null.
 std::shared_ptr<const DensityFileContent> known_content(DataFileKind kind, const std::string& text);
+// The same for the rest of a stream, compared with the kept text a block at
+// a time as it is read: a file that holds the kept text is never held in
+// memory whole.  Null when it differs, with `text` then the stream's text.
+std::shared_ptr<const DensityFileContent> known_content(DataFileKind kind, std::istream& in, std::string& text);
 // A text that parsed into `content`.
 void keep_parsed(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content);
 // A text written from `c`: kept with read_back_form(c), or forgotten when
-// that form cannot stand in for a parse.
-void keep_written(DataFileKind kind, std::string text, const DensityFileContent& c);
+// that form cannot stand in for a parse (a writer done with `c` moves it in).
+void keep_written(DataFileKind kind, std::string text, DensityFileContent c);
 
 }  // namespace density

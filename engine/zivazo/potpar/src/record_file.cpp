@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -17,6 +19,59 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
     engine::stop_in("RecordFile", {"Scratch file " + path + ":", why});
+}
+
+template <class Piece>
+std::int64_t bytes_of(std::span<const Piece> pieces) {
+    std::int64_t bytes = 0;
+    for (const auto& p : pieces) bytes += static_cast<std::int64_t>(p.size_bytes());
+    return bytes;
+}
+
+// The first `limit` bytes of the pieces as the system's list of buffers.
+template <class Piece>
+void list_bytes(std::span<const Piece> pieces, std::int64_t limit, std::vector<iovec>& iov) {
+    iov.clear();
+    for (const auto& p : pieces) {
+        if (limit <= 0) break;
+        const std::int64_t n = std::min(limit, static_cast<std::int64_t>(p.size_bytes()));
+        if (n > 0) iov.push_back({const_cast<void*>(static_cast<const void*>(p.data())), static_cast<std::size_t>(n)});
+        limit -= n;
+    }
+}
+
+std::vector<iovec>& io_vectors() {
+    thread_local std::vector<iovec> iov;
+    return iov;
+}
+
+// Moves every byte of the buffers from or to the file at `at`, at most
+// IOV_MAX buffers a call, resuming after a short transfer; false when the
+// system fails or the file ends first.
+template <class Call>
+bool transfer_all(std::vector<iovec>& iov, std::int64_t at, Call call) {
+    std::size_t first = 0;
+    while (first < iov.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+        const ssize_t n = call(iov.data() + first, count, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        auto left = static_cast<std::size_t>(n);
+        while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+        if (left > 0) {
+            iov[first].iov_base = static_cast<unsigned char*>(iov[first].iov_base) + left;
+            iov[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+void scatter(const unsigned char* from, std::span<const std::span<cplx>> pieces) {
+    for (const auto& p : pieces) {
+        if (!p.empty()) std::memcpy(p.data(), from, p.size_bytes());
+        from += p.size_bytes();
+    }
 }
 
 }  // namespace
@@ -92,60 +147,77 @@ std::int64_t RecordFile::offset(std::int64_t record, std::int64_t bytes, const c
 }
 
 void RecordFile::write(std::int64_t record, std::span<const cplx> values) {
-    const auto bytes = static_cast<std::int64_t>(values.size_bytes());
+    const std::span<const cplx> one[1] = {values};
+    write(record, std::span<const std::span<const cplx>>(one));
+}
+
+void RecordFile::read(std::int64_t record, std::span<cplx> values) {
+    const std::span<cplx> one[1] = {values};
+    read(record, std::span<const std::span<cplx>>(one), true);
+}
+
+void RecordFile::write(std::int64_t record, std::span<const std::span<const cplx>> pieces) {
+    const std::int64_t bytes = bytes_of(pieces);
     const std::int64_t at = offset(record, bytes, "write");
-    const auto* from = reinterpret_cast<const unsigned char*>(values.data());
     if (fd_ < 0) refuse(path_, "write of record " + std::to_string(record) + " failed.");
     if (in_memory_) {
         // Bytes between records read as zeros, as the holes of a file do.
         if (memory_.size() < static_cast<std::size_t>(at + bytes)) memory_.resize(static_cast<std::size_t>(at + bytes));
-        if (bytes > 0) std::memcpy(memory_.data() + at, from, static_cast<std::size_t>(bytes));
+        unsigned char* to = memory_.data() + at;
+        for (const auto& p : pieces) {
+            if (!p.empty()) std::memcpy(to, p.data(), p.size_bytes());
+            to += p.size_bytes();
+        }
     } else {
         if (record == last_read_) last_read_ = 0;
         if (restarted_) {
             std::int64_t& length = record_lengths_[static_cast<std::size_t>(record - 1)];
             length = std::max(length, bytes);
         }
-        std::int64_t done = 0;
-        while (done < bytes) {
-            const ssize_t n = ::pwrite(fd_, from + done, static_cast<std::size_t>(bytes - done), at + done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) refuse(path_, "write of record " + std::to_string(record) + " failed.");
-            done += n;
-        }
+        std::vector<iovec>& iov = io_vectors();
+        list_bytes(pieces, bytes, iov);
+        if (!transfer_all(iov, at, [this](const iovec* v, int n, off_t from) { return ::pwritev(fd_, v, n, from); }))
+            refuse(path_, "write of record " + std::to_string(record) + " failed.");
     }
     if (at + record_bytes_ > written_bytes_) written_bytes_ = at + record_bytes_;
     if (at + bytes > data_end_) data_end_ = at + bytes;
 }
 
-void RecordFile::read(std::int64_t record, std::span<cplx> values) {
-    const auto bytes = static_cast<std::int64_t>(values.size_bytes());
+void RecordFile::read(std::int64_t record, std::span<const std::span<cplx>> pieces, bool keep) {
+    const std::int64_t bytes = bytes_of(pieces);
     const std::int64_t at = offset(record, bytes, "read");
     if (at >= written_bytes_) refuse(path_, "record " + std::to_string(record) + " was never written.");
     // A read running past the last byte written fails, as it does on the file.
     if (fd_ < 0 || at + bytes > data_end_) refuse(path_, "read of record " + std::to_string(record) + " failed.");
-    auto* to = reinterpret_cast<unsigned char*>(values.data());
     if (in_memory_) {
-        if (bytes > 0) std::memcpy(to, memory_.data() + at, static_cast<std::size_t>(bytes));
+        scatter(memory_.data() + at, pieces);
         return;
     }
     if (record == last_read_ && bytes <= static_cast<std::int64_t>(last_read_bytes_.size())) {
-        if (bytes > 0) std::memcpy(to, last_read_bytes_.data(), static_cast<std::size_t>(bytes));
+        scatter(last_read_bytes_.data(), pieces);
         return;
     }
     // Bytes of the record never written since a restart read as zeros.
     const std::int64_t stored =
         restarted_ ? std::min(bytes, record_lengths_[static_cast<std::size_t>(record - 1)]) : bytes;
-    if (stored < bytes) std::memset(to + stored, 0, static_cast<std::size_t>(bytes - stored));
-    std::int64_t done = 0;
-    while (done < stored) {
-        const ssize_t n = ::pread(fd_, to + done, static_cast<std::size_t>(stored - done), at + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) refuse(path_, "read of record " + std::to_string(record) + " failed.");
-        done += n;
+    std::int64_t before = 0;  // bytes of the pieces before p
+    for (const auto& p : pieces) {
+        const auto size = static_cast<std::int64_t>(p.size_bytes());
+        const std::int64_t from = std::clamp<std::int64_t>(stored - before, 0, size);
+        if (from < size) std::memset(reinterpret_cast<unsigned char*>(p.data()) + from, 0, static_cast<std::size_t>(size - from));
+        before += size;
     }
-    if (bytes > 0 && bytes <= kLastReadBytes) {
-        last_read_bytes_.assign(to, to + bytes);
+    std::vector<iovec>& iov = io_vectors();
+    list_bytes(pieces, stored, iov);
+    if (!transfer_all(iov, at, [this](const iovec* v, int n, off_t from) { return ::preadv(fd_, v, n, from); }))
+        refuse(path_, "read of record " + std::to_string(record) + " failed.");
+    if (keep && bytes > 0 && bytes <= kLastReadBytes) {
+        last_read_bytes_.resize(static_cast<std::size_t>(bytes));
+        unsigned char* to = last_read_bytes_.data();
+        for (const auto& p : pieces) {
+            if (!p.empty()) std::memcpy(to, p.data(), p.size_bytes());
+            to += p.size_bytes();
+        }
         last_read_ = record;
     }
 }

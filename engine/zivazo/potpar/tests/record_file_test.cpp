@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -164,6 +165,72 @@ TEST_F(RecordFileTest, ARestartedFileReadsAsANewOne) {
         reused.write(2, written);
         reused.read(2, one);
         EXPECT_EQ(one, written);
+    }
+}
+
+// A record written and read in pieces is the record of the joined values:
+// pieces of any size, empty ones and more of them than one system call
+// takes, on every kind of file, and zeros past what a restarted file holds
+// falling inside a piece.
+TEST_F(RecordFileTest, PiecesReadAndWriteAsTheJoinedRecord) {
+    constexpr std::size_t kValues = 2400;
+    // Cuts of the record into pieces: a few uneven ones with empty pieces
+    // between, and single values (more pieces than a call takes).
+    auto cut = [](std::vector<cplx>& v, bool singles) {
+        std::vector<std::span<cplx>> pieces;
+        std::size_t at = 0;
+        for (std::size_t i = 0; at < v.size(); ++i) {
+            const std::size_t n = singles ? 1 : std::min(v.size() - at, std::size_t{1} + 37 * i * i);
+            if (!singles && i % 3 == 1) pieces.emplace_back(v.data() + at, 0);
+            pieces.emplace_back(v.data() + at, n);
+            at += n;
+        }
+        return pieces;
+    };
+    const struct {
+        const char* name;
+        std::int64_t records;
+        bool restart;
+    } layouts[] = {{"memory", 6, false}, {"file", 12, false}, {"open", -1, false}, {"restarted", 12, true}};
+    for (const auto& l : layouts) {
+        for (const bool singles : {false, true}) {
+            SCOPED_TRACE(std::string(l.name) + (singles ? " singles" : " uneven"));
+            const std::size_t n = l.records == 6 ? 64 : kValues;
+            RecordFile f(path(l.name), 16 * static_cast<std::int64_t>(n), l.records);
+            EXPECT_EQ(f.in_memory(), l.records == 6);
+            if (l.restart) {
+                for (std::int64_t r = 1; r <= l.records; ++r) f.write(r, values(n, 50.0));
+                f.restart(16 * static_cast<std::int64_t>(n), l.records);
+            }
+            std::vector<cplx> written = values(n, 2.0);
+            const auto pieces = cut(written, singles);
+            f.write(2, std::vector<std::span<const cplx>>(pieces.begin(), pieces.end()));
+            std::vector<cplx> joined(n);
+            f.read(2, joined);
+            EXPECT_EQ(joined, written);
+            for (const bool keep : {true, false, true}) {
+                std::vector<cplx> got(n, cplx(7.0, 7.0));
+                f.read(2, cut(got, !singles), keep);
+                EXPECT_EQ(got, written);
+            }
+            // A short joined write with a later record after it: the rest
+            // of the record reads as zeros, as on a new file.
+            const auto head = values(n / 3 + 1, -4.0);
+            f.write(5, head);
+            f.write(6, written);
+            std::vector<cplx> got(n, cplx(7.0, 7.0)), expected(n);
+            std::copy(head.begin(), head.end(), expected.begin());
+            f.read(5, cut(got, singles), false);
+            EXPECT_EQ(got, expected);
+            // A write after a kept read replaces what the next read returns.
+            std::vector<cplx> again(n);
+            f.read(2, cut(again, singles), true);
+            const auto other = values(n, 9.0);
+            f.write(2, other);
+            f.read(2, cut(again, singles), true);
+            EXPECT_EQ(again, other);
+            f.remove();
+        }
     }
 }
 

@@ -56,9 +56,13 @@ MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, d
     if (i0 > itp)
         engine::stop_in("CORSCH", {"The l = " + std::to_string(l) +
                                    " solution stays below 1e-14 up to the turning point; the mesh is too coarse."});
+    // Each step's end point starts the next: its coefficients are formed once.
+    detail::Coefficients c_here = detail::point_coefficients(eq, rv, drv, mesh, i0);
     for (int i = i0; i < itp; ++i) {
+        const detail::Coefficients c_next = detail::point_coefficients(eq, rv, drv, mesh, i + 1);
         double pp = p[i], qq = q[i];
-        detail::rk4_step(eq, rv, drv, mesh, b, i, +1, nout, pp, qq);
+        detail::rk4_step(eq, rv, drv, mesh, b, i, +1, nout, c_here, c_next, pp, qq);
+        c_here = c_next;
         p[i + 1] = pp;
         q[i + 1] = qq;
         if (p[i] * p[i + 1] < 0.0) ++res.nodes;
@@ -75,8 +79,11 @@ MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, d
         p[s] = pp;
         q[s] = qq;
         int nodes = 0;
+        detail::Coefficients c_here = detail::point_coefficients(eq, rv, drv, mesh, s);
         for (int i = s; i > itp; --i) {
-            detail::rk4_step(eq, rv, drv, mesh, b, i, -1, nout, pp, qq);
+            const detail::Coefficients c_next = detail::point_coefficients(eq, rv, drv, mesh, i - 1);
+            detail::rk4_step(eq, rv, drv, mesh, b, i, -1, nout, c_here, c_next, pp, qq);
+            c_here = c_next;
             p[i - 1] = pp;
             q[i - 1] = qq;
             if (count && p[i] * p[i - 1] < 0.0) ++nodes;

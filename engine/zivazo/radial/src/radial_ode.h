@@ -49,18 +49,25 @@ inline T half_value_c(std::span<const T> f, int lo, int last) {
     return (9.0 * (f[lo] + f[lo + 1]) - f[lo - 1] - f[lo + 2]) / 16.0;
 }
 
+// The coefficients of the equations at mesh point i.
+inline Coefficients point_coefficients(const Equation& eq, std::span<const double> rv, std::span<const double> drv,
+                                       const MeshView& m, int i) {
+    return eq.at(m.r[i], m.dr[i], rv[i], drv.empty() ? 0.0 : drv[i]);
+}
+
 // One fourth-order Runge-Kutta step of the homogeneous equations from point
-// i to point i + dir (dir = ±1).  `last`: the last point of the table.
+// i to point j = i + dir (dir = ±1), with the coefficients at both points
+// given: a run of steps hands each step's end to the next as its start.
+// `last`: the last point of the table.
 inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<const double> drv, const MeshView& m,
-                     double b, int i, int dir, int last, double& p, double& q) {
+                     double b, int i, int dir, int last, const Coefficients& ci, const Coefficients& cj, double& p,
+                     double& q) {
     const int j = i + dir;
     const int lo = dir > 0 ? i : j;
     const double rh = b * (std::exp((lo + 0.5) * m.h) - 1.0);
     const double rvh = half_value(rv, lo, last);
     const double drvh = drv.empty() ? 0.0 : half_value(drv, lo, last);
-    const Coefficients ci = eq.at(m.r[i], m.dr[i], rv[i], drv.empty() ? 0.0 : drv[i]);
     const Coefficients ch = eq.at(rh, rh + b, rvh, drvh);
-    const Coefficients cj = eq.at(m.r[j], m.dr[j], rv[j], drv.empty() ? 0.0 : drv[j]);
     auto f = [](const Coefficients& c, double P, double Q, double& dp, double& dq) {
         dp = c.a * P + c.b * Q;
         dq = -c.c * P - c.a * Q;
@@ -76,6 +83,14 @@ inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<c
     k4p *= dir, k4q *= dir;
     p += (k1p + 2 * k2p + 2 * k3p + k4p) / 6.0;
     q += (k1q + 2 * k2q + 2 * k3q + k4q) / 6.0;
+}
+
+// The same step with the coefficients at both points formed here.
+inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<const double> drv, const MeshView& m,
+                     double b, int i, int dir, int last, double& p, double& q) {
+    const Coefficients ci = point_coefficients(eq, rv, drv, m, i);
+    const Coefficients cj = point_coefficients(eq, rv, drv, m, i + dir);
+    rk4_step(eq, rv, drv, m, b, i, dir, last, ci, cj, p, q);
 }
 
 // Start of the outward solution at radius r: P and Q of the series.

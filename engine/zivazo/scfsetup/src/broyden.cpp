@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "numlib/cfinv.h"
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -55,6 +56,19 @@ cplx product(std::span<const double> c, std::span<const cplx> a, std::span<const
     cplx s{};
     for (std::size_t i = 0; i < a.size(); ++i) s += c[i] * c[i] * std::conj(a[i]) * b[i];
     return s;
+}
+
+// product(c, a1, b1) and product(c, a2, b2) in one pass over the vectors:
+// two sums, each in its own order, that the processor runs side by side.
+std::array<cplx, 2> products(std::span<const double> c, std::span<const cplx> a1, std::span<const cplx> b1,
+                             std::span<const cplx> a2, std::span<const cplx> b2) {
+    cplx s1{}, s2{};
+    for (std::size_t i = 0; i < a1.size(); ++i) {
+        const double w = c[i] * c[i];
+        s1 += w * std::conj(a1[i]) * b1[i];
+        s2 += w * std::conj(a2[i]) * b2[i];
+    }
+    return {s1, s2};
 }
 
 // ||y - x||^2 in the metric.
@@ -163,19 +177,24 @@ BroydenStatus MIX_BROYKERN(std::span<const cplx> y, std::span<cplx> x, std::span
     for (std::size_t i = 0; i < n; ++i) fm[i] = y[i] - x[i];
     std::vector<cplx> proj(static_cast<std::size_t>(m)), beta(static_cast<std::size_t>(nb * nb));
     auto B = [&](int k, int j) -> cplx& { return beta[static_cast<std::size_t>((k - 1) + nb * (j - 1))]; };
+    // Each pair of history vectors is read once for both of its elements
+    // of the overlap (each still its own product, as the matrix is not
+    // Hermitian to the bit), and each vector once for its projection.
     std::vector<cplx> dfk(n), dfj(n);
+    auto wt = [&](int k) { return hist.w[static_cast<std::size_t>(k)]; };
     for (int k = 1; k <= m - 1; ++k) {
         file.read(2 * k + 2, dfk);
-        proj[static_cast<std::size_t>(k)] = hist.w[static_cast<std::size_t>(k)] * product(c, dfk, fm);
-    }
-    for (int k = 1; k <= m - 1; ++k) {
-        file.read(2 * k + 2, dfk);
-        for (int j = 1; j <= m - 1; ++j) {
+        const std::array<cplx, 2> own = products(c, dfk, fm, dfk, dfk);
+        proj[static_cast<std::size_t>(k)] = wt(k) * own[0];
+        B(k, k) = wt(k) * wt(k) * own[1];
+        for (int j = 1; j < k; ++j) {
             file.read(2 * j + 2, dfj);
-            B(k, j) = hist.w[static_cast<std::size_t>(k)] * hist.w[static_cast<std::size_t>(j)] * product(c, dfj, dfk);
+            const std::array<cplx, 2> pair = products(c, dfj, dfk, dfk, dfj);
+            B(k, j) = wt(k) * wt(j) * pair[0];
+            B(j, k) = wt(j) * wt(k) * pair[1];
         }
-        B(k, k) += 0.0001;
     }
+    for (int k = 1; k <= m - 1; ++k) B(k, k) += 0.0001;
     std::vector<int> ipiv(static_cast<std::size_t>(nb));
     int info = 0;
     numlib::LIB_CFINV(m - 1, beta, nb, ipiv, info);

@@ -119,6 +119,15 @@ TEST(ListDirectedWrite, ComplexValuesAndIntegers) {
               "(   1.5000000000000000    , -0.25000000000000000    )");
     EXPECT_EQ(kernels::list_directed_complex({0.0, 1e-300}),
               "(   0.0000000000000000    ,  0.10000000000000000-299)");  // three-digit exponent
+    // Appended in one field: each part as the real form, whichever editing
+    // either part takes (direct, the fixed zero, or the general one).
+    const double parts[] = {1.5, -0.0, 0.0, 1e-300, 5e-324, -1e100, 123456.789, HUGE_VAL, std::nan("")};
+    for (double re : parts)
+        for (double im : parts) {
+            std::string out = "|";
+            kernels::append_list_directed_complex(out, {re, im});
+            EXPECT_EQ(out, "|(" + kernels::list_directed_real(re) + ',' + kernels::list_directed_real(im) + ')') << re << ' ' << im;
+        }
     EXPECT_EQ(kernels::list_directed_int(42), "          42");
     EXPECT_EQ(kernels::list_directed_int(-7), "          -7");
     EXPECT_EQ(kernels::list_directed_int(-12345678901LL), "-12345678901");

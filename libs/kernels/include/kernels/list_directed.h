@@ -90,5 +90,6 @@ std::string list_directed_real(double value);
 // The same text appended to `out`: no temporary string per value.
 void append_list_directed_real(std::string& out, double value);
 std::string list_directed_complex(std::complex<double> value);
+void append_list_directed_complex(std::string& out, std::complex<double> value);
 
 }  // namespace kernels

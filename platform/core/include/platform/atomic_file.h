@@ -4,7 +4,9 @@
 // any failure the temporary file is removed and the old target stays as it
 // was.  A new file gets the default permissions; a replaced file keeps its
 // permission bits.  Temporary files of the same target left by a writer
-// that was killed before its rename are removed by the next write.
+// that was killed before its rename are removed by the next write; a
+// target written with deferred flushes is swept so by its first write in
+// the process only, not again at every rewrite of a long run.
 
 #include <cstdint>
 #include <filesystem>

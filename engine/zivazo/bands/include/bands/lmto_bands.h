@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -98,9 +99,11 @@ void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int nor
 void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
                          std::span<const cplx> record);
 std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands);
-// Record ik of `f` (bands b1..b2) unpacked into CLMB, CLMBD and CLMV.
+// Record ik of `f` (bands b1..b2) unpacked into CLMB, CLMBD and CLMV, read
+// straight into them.  `keep`: the file keeps a copy for a second read of
+// the same record (a reader that takes each record once leaves it out).
 void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const PanelBasis& basis, int norbs, int b1,
-                       int b2);
+                       int b2, bool keep = true);
 
 class LmtBandSolver {
 public:
@@ -130,6 +133,7 @@ private:
     // Work storage kept between k-points: the basis size changes only with
     // the panel.
     std::vector<cplx> h_, o_, hb_, ob_, zk_, sv_, out_, proj_, record_;
+    std::vector<std::span<const cplx>> pieces_;  // the coefficient record's runs
     std::vector<double> e_, eb_;
     std::vector<int> list_lm_, list_atom_, list_row_;
 };

@@ -43,7 +43,7 @@ enum class DataFileNaming { run_file, stored_copy };
 // covers: a count or size out of its range, a mesh that does not increase, a
 // value that is not finite or whose decimal exponent has three digits.  (An
 // int always fits its twelve columns.)
-std::optional<DensityFileContent> read_back_form(const DensityFileContent& c, DataFileKind kind);
+std::optional<DensityFileContent> read_back_form(DensityFileContent c, DataFileKind kind);
 
 // The whole rest of an open stream: a file that can tell its size in one
 // read, anything else (a pipe) a character at a time.

@@ -37,6 +37,12 @@ public:
     // outside the layout, or a read of a record never written stops the run.
     void write(std::int64_t record, std::span<const cplx> values);
     void read(std::int64_t record, std::span<cplx> values);
+    // The same with the record's values in pieces, in turn: the system takes
+    // them where they lie, with no joined copy.  `keep`: the record becomes
+    // the copy of the last record read (a reader that takes each record once
+    // leaves it out and saves the copy).
+    void write(std::int64_t record, std::span<const std::span<const cplx>> pieces);
+    void read(std::int64_t record, std::span<const std::span<cplx>> pieces, bool keep);
 
     std::int64_t record_bytes() const { return record_bytes_; }
     std::int64_t record_units() const { return record_bytes_ / 4; }  // 4-byte units
