@@ -86,6 +86,23 @@ SiteList SiteGenerator::unsorted(std::span<const Vec3> centres) {
 }
 
 void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
+    out.sites.clear();
+    out.isite.clear();
+    sweep(centres, [&](const Vec3& s, double, std::size_t n) {
+        out.sites.push_back(s);
+        out.isite.push_back(static_cast<int>(n) + 1);
+    });
+}
+
+void SiteGenerator::lengths(std::span<const Vec3> centres, std::vector<double>& len) {
+    len.clear();
+    // The root of the same square length norm() forms, so each length is the
+    // one norm(site) gives, to the bit.
+    sweep(centres, [&](const Vec3&, double s2, std::size_t) { len.push_back(std::sqrt(s2)); });
+}
+
+template <class Keep>
+void SiteGenerator::sweep(std::span<const Vec3> centres, Keep&& keep) {
     const Inverse inv(t_);
     reduced_.clear();
     double h = 0.0;
@@ -110,13 +127,11 @@ void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
         covered_ = rp;
     }
     const double rr = rp + 1e-10;
-    long kept = 0;
+    long kept = 0, found = 0;
     // A square length beyond this one is out of reach whatever the rounding
     // of its root: the root is taken only for the sites near the radius.
     const double out_of_reach = (r_ + 1e-6) * (r_ + 1e-6);
 
-    out.sites.clear();
-    out.isite.clear();
     for (std::size_t i = 0; i < translations_.size(); ++i) {
         if (!(lengths_[i] <= rr + 1e-8)) continue;
         if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
@@ -126,10 +141,10 @@ void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
             const Vec3 s = e + reduced_[n];
             const double s2 = dot(s, s);
             if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
-                if (static_cast<long>(out.sites.size()) > nsitmem)
+                if (found > nsitmem)
                     out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
-                out.sites.push_back(s);
-                out.isite.push_back(static_cast<int>(n) + 1);
+                ++found;
+                keep(s, s2, n);
             }
         }
     }

@@ -77,6 +77,7 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
     const std::vector<Vec3> tau = {{0, 0, 0}, {0.25, 0.25, 0.25}};
     SiteGenerator generate(1.4, t), into_buffer(1.4, t);
     SiteList reused;  // the buffer of the reusing form, never cleared by the caller
+    std::vector<double> lengths;  // likewise for the lengths alone
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
             for (int k = 0; k < 6; ++k) {
@@ -93,6 +94,9 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
                 into_buffer.unsorted(rel, reused);
                 ASSERT_EQ(reused.sites, in_order.sites) << i << j << k;
                 ASSERT_EQ(reused.isite, in_order.isite) << i << j << k;
+                generate.lengths(rel, lengths);
+                ASSERT_EQ(lengths.size(), in_order.sites.size()) << i << j << k;
+                for (std::size_t n = 0; n < lengths.size(); ++n) ASSERT_EQ(lengths[n], norm(in_order.sites[n])) << i << j << k;
             }
 }
 

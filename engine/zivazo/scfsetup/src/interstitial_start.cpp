@@ -61,7 +61,10 @@ namespace {
 // added, into `order`, with each site's length in `len`.  Sites of one
 // length and one sort add equal terms, so any order among them gives the
 // same sum to the bit: a sort by length serves unless some length is shared
-// by sites of two sorts, where the exchange sort of SITEGEN decides.  The buffers are reused from point to point.
+// by sites of two sorts, where the exchange sort of SITEGEN decides.  With
+// one sort only, the lengths themselves are put in order and no site list is
+// formed at all (see sample_pseudo_density).  The buffers are reused from
+// point to point.
 struct SummationOrder {
     std::vector<double> len;
     std::vector<std::pair<double, std::size_t>> keyed;
@@ -72,14 +75,6 @@ struct SummationOrder {
         len.resize(n);
         order.resize(n);
         for (std::size_t k = 0; k < n; ++k) len[k] = lattice::norm(sites.sites[k]);
-        // With one sort only the lengths decide a term, so the lengths
-        // themselves are put in order (len[k] then belongs to no site k in
-        // particular, which the sum asks only for its sort).
-        if (!sorted && single_sort(sort_of_site)) {
-            std::sort(len.begin(), len.end());
-            for (std::size_t k = 0; k < n; ++k) order[k] = k;
-            return;
-        }
         if (sorted) {
             for (std::size_t k = 0; k < n; ++k) order[k] = k;
             return;
@@ -142,6 +137,27 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     std::vector<lattice::Vec3> rel(in.tau.size());
     lattice::SiteList sites;
     SummationOrder by_length;
+    // The contribution of an atom of sort s (from 0) at distance d to a point
+    // whose owner (from 1, 0 for none) is o.
+    const auto term = [&](std::size_t s, double d, int o) {
+        if (d <= in.smt[s]) {
+            if (o != static_cast<int>(s) + 1) overlap = true;
+            // A point inside a sphere that the mesh marks as
+            // interstitial has no owner's Gaussian: the free atom stands.
+            return o == 0 ? density(s, d)
+                          : sp[static_cast<std::size_t>(o - 1)].gauss_amp *
+                                std::exp(-sp[static_cast<std::size_t>(o - 1)].gauss_exp * d * d);
+        }
+        return density(s, d);
+    };
+    const bool single_sort = SummationOrder::single_sort(in.is);
+    const std::size_t one_sort = in.is.empty() ? 0 : static_cast<std::size_t>(in.is.front() - 1);
+    // The sum over lengths in ascending order, all of sort s.
+    const auto sum_over = [&](const std::vector<double>& len, int o, std::size_t s) {
+        double v = 0.0;
+        for (double r : len) v += term(s, in.par * r, o);
+        return v;
+    };
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
             for (int i1 = 0; i1 < n[0]; ++i1) {
@@ -150,6 +166,15 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                 const int owner = fft.FFTATOM[static_cast<std::size_t>(p)];
                 const int o = owner == 0 ? 0 : in.is[static_cast<std::size_t>(owner - 1)];
                 for (std::size_t a = 0; a < in.tau.size(); ++a) rel[a] = in.tau[a] - x;
+                // One sort: the sorted lengths alone make the sum.
+                if (single_sort) {
+                    sites_near.lengths(rel, by_length.len);
+                    if (by_length.len.size() != 1) {
+                        std::sort(by_length.len.begin(), by_length.len.end());
+                        samples[static_cast<std::size_t>(p)] = sum_over(by_length.len, o, one_sort);
+                        continue;
+                    }
+                }
                 double rmax = rmax0;
                 sites_near.unsorted(rel, sites);
                 bool sorted = false;
@@ -165,17 +190,7 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                 double v = 0.0;
                 for (std::size_t k : by_length.order) {
                     const auto s = static_cast<std::size_t>(in.is[static_cast<std::size_t>(sites.isite[k] - 1)] - 1);
-                    const double d = in.par * by_length.len[k];
-                    if (d <= in.smt[s]) {
-                        if (o != static_cast<int>(s) + 1) overlap = true;
-                        // A point inside a sphere that the mesh marks as
-                        // interstitial has no owner's Gaussian: the free atom stands.
-                        v += o == 0 ? density(s, d)
-                                    : sp[static_cast<std::size_t>(o - 1)].gauss_amp *
-                                          std::exp(-sp[static_cast<std::size_t>(o - 1)].gauss_exp * d * d);
-                    } else {
-                        v += density(s, d);
-                    }
+                    v += term(s, in.par * by_length.len[k], o);
                 }
                 samples[static_cast<std::size_t>(p)] = v;
             }

@@ -41,8 +41,16 @@ public:
     SiteList unsorted(std::span<const Vec3> centres);
     // The same into `out`, whose storage is reused from call to call.
     void unsorted(std::span<const Vec3> centres, SiteList& out);
+    // The lengths of the same sites, in the same order, into `len` (reused):
+    // norm(site) to the bit, for callers that need no more of a site.
+    void lengths(std::span<const Vec3> centres, std::vector<double>& len);
 
 private:
+    // Calls keep(site, its square length, centre index from 0) for each site,
+    // in the order of generation.
+    template <class Keep>
+    void sweep(std::span<const Vec3> centres, Keep&& keep);
+
     double r_;
     Mat3 t_;
     double covered_ = -1.0;  // radius the translations below were generated for
