@@ -102,6 +102,46 @@ struct SummationOrder {
     }
 };
 
+// Puts lengths in [0, r] (a few beyond r are allowed) in ascending order, as
+// std::sort would: they are dealt into buckets of equal volume of the sphere
+// of radius r, an order that never contradicts the order of the values (the
+// bucket of a length rises with it, its cube and its scaling rounded
+// monotonically), and each is then inserted behind the smaller ones, which
+// lie in its own bucket or an earlier one.  About one length per bucket
+// makes the insertion a short walk, where a general sort compares each
+// length with many.
+class LengthSorter {
+public:
+    void sort(std::vector<double>& len, double r) {
+        const std::size_t n = len.size();
+        if (n < 2) return;
+        const std::size_t nb = n;
+        const double scale = static_cast<double>(nb) / (r * r * r);
+        count_.assign(nb + 1, 0);
+        bucket_.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = len[k];
+            const double b = x * x * x * scale;
+            // !(b < nb) also takes a NaN to the last bucket.
+            bucket_[k] = !(b < static_cast<double>(nb)) ? nb - 1 : static_cast<std::size_t>(b);
+            ++count_[bucket_[k] + 1];
+        }
+        for (std::size_t b = 1; b <= nb; ++b) count_[b] += count_[b - 1];
+        dealt_.resize(n);
+        for (std::size_t k = 0; k < n; ++k) dealt_[count_[bucket_[k]]++] = len[k];
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = dealt_[k];
+            std::size_t j = k;
+            for (; j > 0 && x < len[j - 1]; --j) len[j] = len[j - 1];
+            len[j] = x;
+        }
+    }
+
+private:
+    std::vector<std::size_t> count_, bucket_;
+    std::vector<double> dealt_;
+};
+
 }  // namespace
 
 std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft) {
@@ -137,6 +177,7 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     std::vector<lattice::Vec3> rel(in.tau.size());
     lattice::SiteList sites;
     SummationOrder by_length;
+    LengthSorter sorter;
     // The contribution of an atom of sort s (from 0) at distance d to a point
     // whose owner (from 1, 0 for none) is o.
     const auto term = [&](std::size_t s, double d, int o) {
@@ -170,7 +211,7 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                 if (single_sort) {
                     sites_near.lengths(rel, by_length.len);
                     if (by_length.len.size() != 1) {
-                        std::sort(by_length.len.begin(), by_length.len.end());
+                        sorter.sort(by_length.len, rmax0);
                         samples[static_cast<std::size_t>(p)] = sum_over(by_length.len, o, one_sort);
                         continue;
                     }
