@@ -25,13 +25,15 @@ void LIB_LMCOEF(int lmax, std::span<double> table) {
     }
 }
 
+namespace {
+
 // R(l,m) = Q(l,|m|) Re((x+iy)^m) and R(l,-m) = Q(l,|m|) Im((x+iy)^m), where
 // Q(l,m) = r^l P(l,m)(cos theta) / rho^m is a polynomial in z and r^2.  Q is
 // built by the three-term recursion in l at fixed m, which is stable for every
-// direction.
-void LIB_RLMPOLY(double x, double y, double z, int lmax, std::span<double> table) {
-    if (lmax < 0) return;
-    require_size(table, ylm_table_size(lmax), "LIB_RLMPOLY");
+// direction.  Hands emit(l, m, R(l,m), R(l,-m)) every pair as it is formed,
+// m outer, l inner (R(l,-0) is 0).
+template <class Emit>
+void solid_harmonic_polynomials(double x, double y, double z, int lmax, Emit&& emit) {
     const double r2 = x * x + y * y + z * z;
     // The recursion's column lives on the stack for the orders in use: this
     // runs once per lattice vector and k-point, where a heap block per call
@@ -55,11 +57,19 @@ void LIB_RLMPOLY(double x, double y, double z, int lmax, std::span<double> table
         if (m + 1 <= lmax) q[m + 1] = (2 * m + 1) * z * q_diagonal;
         for (int l = m + 1; l < lmax; ++l)
             q[l + 1] = ((2 * l + 1) * z * q[l] - (l + m) * r2 * q[l - 1]) / (l - m + 1);
-        for (int l = m; l <= lmax; ++l) {
-            table[ylm_index(l, m)] = q[l] * power.real();
-            if (m > 0) table[ylm_index(l, -m)] = q[l] * power.imag();
-        }
+        for (int l = m; l <= lmax; ++l) emit(l, m, q[l] * power.real(), q[l] * power.imag());
     }
+}
+
+}  // namespace
+
+void LIB_RLMPOLY(double x, double y, double z, int lmax, std::span<double> table) {
+    if (lmax < 0) return;
+    require_size(table, ylm_table_size(lmax), "LIB_RLMPOLY");
+    solid_harmonic_polynomials(x, y, z, lmax, [&](int l, int m, double re, double im) {
+        table[ylm_index(l, m)] = re;
+        if (m > 0) table[ylm_index(l, -m)] = im;
+    });
 }
 
 void LIB_YLMTAB(double x, double y, double z, int lmax, std::span<Complex> table) {
@@ -72,18 +82,16 @@ void LIB_YLMTAB(double x, double y, double z, int lmax, std::span<Complex> table
         LIB_LMCOEF(lmax, norm);
         norm_lmax = lmax;
     }
-    thread_local std::vector<double> rlm;
-    rlm.resize(static_cast<std::size_t>(ylm_table_size(lmax)));
-    LIB_RLMPOLY(x, y, z, lmax, rlm);
-    for (int l = 0; l <= lmax; ++l) {
-        table[ylm_index(l, 0)] = norm[ylm_index(l, 0)] * rlm[ylm_index(l, 0)];
-        for (int m = 1; m <= l; ++m) {
-            const double re = rlm[ylm_index(l, m)];
-            const double im = rlm[ylm_index(l, -m)];
-            table[ylm_index(l, m)] = norm[ylm_index(l, m)] * Complex(re, im);
-            table[ylm_index(l, -m)] = norm[ylm_index(l, -m)] * Complex(re, -im);
+    // Each polynomial is scaled into the table as the recursion forms it.
+    const double* n = norm.data();
+    solid_harmonic_polynomials(x, y, z, lmax, [&](int l, int m, double re, double im) {
+        if (m == 0) {
+            table[ylm_index(l, 0)] = n[ylm_index(l, 0)] * re;
+        } else {
+            table[ylm_index(l, m)] = n[ylm_index(l, m)] * Complex(re, im);
+            table[ylm_index(l, -m)] = n[ylm_index(l, -m)] * Complex(re, -im);
         }
-    }
+    });
 }
 
 namespace {
