@@ -37,19 +37,31 @@ inline cplx times(cplx a, cplx b) {
 }
 
 // Adds times(times(y[L], ph), f) to out[L] for L < n.  With SSE2 both
-// products are formed on (re, im) pairs: the real part as a b + (-(c d)),
-// the imaginary part with its two terms summed in the other order, which
-// are exact rewrites of `times`, so the sums agree to the bit.
+// products are formed on (re, im) pairs: the real part as a b + (-c) d, the
+// imaginary part with its two terms summed in the other order, which are
+// exact rewrites of `times` (a sign moves through a product unchanged), so
+// the sums agree to the bit.
 #if defined(__SSE2__)
+// A complex factor b as (Re b, Re b) and (-Im b, Im b), the signs the product
+// needs taken once.
 struct Factor {
     __m128d re, im;
-    explicit Factor(cplx z) : re(_mm_set1_pd(z.real())), im(_mm_set1_pd(z.imag())) {}
+    explicit Factor(cplx z) : re(_mm_set1_pd(z.real())), im(_mm_set_pd(z.imag(), -z.imag())) {}
 };
 
 inline __m128d times(__m128d a, const Factor& b) {
-    const __m128d negate_real = _mm_set_pd(0.0, -0.0);
-    const __m128d swapped = _mm_shuffle_pd(a, a, 1);
-    return _mm_add_pd(_mm_mul_pd(a, b.re), _mm_xor_pd(_mm_mul_pd(swapped, b.im), negate_real));
+    return _mm_add_pd(_mm_mul_pd(a, b.re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), b.im));
+}
+
+// conj(a) b for a factor b: (Re a Re b + Im a Im b, Im a (-Re b) + Re a Im b),
+// the terms of times(conj(a), b) with the sign of Im a moved to the factor.
+struct ConjFactor {
+    __m128d re, im;
+    explicit ConjFactor(cplx z) : re(_mm_set_pd(-z.real(), z.real())), im(_mm_set1_pd(z.imag())) {}
+};
+
+inline __m128d times(__m128d a, const ConjFactor& b) {
+    return _mm_add_pd(_mm_mul_pd(a, b.re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), b.im));
 }
 
 inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out) {
@@ -71,16 +83,27 @@ inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n
         _mm_storeu_pd(o2 + 2 * L, _mm_add_pd(_mm_loadu_pd(o2 + 2 * L), times(term, g2)));
     }
 }
+// Sets out[L] = f conj(y[L]) for L < n (times(f, conj(y[L])) to the bit: the
+// product commutes term by term).
+inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    const ConjFactor g(f);
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    for (std::size_t L = 0; L < n; ++L) _mm_storeu_pd(o + 2 * L, times(_mm_loadu_pd(in + 2 * L), g));
+}
 // Adds f conj(y[L]) to out[L] for L < n.
 inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
-    const Factor g(f);
-    const __m128d negate_imag = _mm_set_pd(-0.0, 0.0);
+    const ConjFactor g(f);
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
     for (std::size_t L = 0; L < n; ++L)
-        _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_xor_pd(_mm_loadu_pd(in + 2 * L), negate_imag), g)));
+        _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_loadu_pd(in + 2 * L), g)));
 }
 #else
+inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    for (std::size_t L = 0; L < n; ++L) out[L] = times(f, std::conj(y[L]));
+}
+
 inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
     for (std::size_t L = 0; L < n; ++L) out[L] += times(f, std::conj(y[L]));
 }
@@ -237,8 +260,12 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
     const auto t_start = std::chrono::steady_clock::now();
     // Reciprocal part: the lattice Fourier transform of the smoothed envelopes.
     // Each element receives one term per vector g, in the order of the list.
+    // exp(-x) <= 1e-14 for every x > 32.5 (log 1e14 = 32.24): the vectors
+    // that far out are passed by without forming the Gaussian.
+    const double far = 32.5 * (4.0 * eta * eta);
     for (const Vec3& g : lists_.GVEC) {
         const Vec3 q = (2.0 * M_PI) * (kf + g);
+        if (dot(q, q) > far) continue;
         const double qn = norm(q);
         if (qn / (2.0 * M_PI) <= 1e-10) continue;
         const double q2 = qn * qn;
@@ -255,8 +282,8 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
             double ql = 1.0;
             for (int l = 0; l <= t.lm; ++l) {
                 const cplx f = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
-                for (int L = l * l; L <= l * l + 2 * l; ++L)
-                    y[static_cast<std::size_t>(L)] = times(f, std::conj(ylm[static_cast<std::size_t>(L)]));
+                const auto first = static_cast<std::size_t>(l * l);
+                conj_products(ylm.data() + first, f, static_cast<std::size_t>(2 * l + 1), y.data() + first);
                 ql *= qn;
             }
             for (int d = 0; d < ndvec; ++d) {
