@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/run_stop.h"
@@ -150,18 +151,82 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, Keep&& keep) {
     }
 }
 
+namespace {
+
+// The smallest value of each block of positions of a list whose entries
+// change one at a time, to find the first entry after a position that is
+// smaller than a given value without reading the entries one by one.
+class MinimumTree {
+public:
+    explicit MinimumTree(const std::vector<double>& v) {
+        while (leaves_ < v.size()) leaves_ *= 2;
+        node_.assign(2 * leaves_, std::numeric_limits<double>::infinity());
+        for (std::size_t i = 0; i < v.size(); ++i) node_[leaves_ + i] = v[i];
+        for (std::size_t k = leaves_ - 1; k >= 1; --k) node_[k] = std::min(node_[2 * k], node_[2 * k + 1]);
+    }
+
+    void set(std::size_t i, double x) {
+        std::size_t k = leaves_ + i;
+        node_[k] = x;
+        for (k /= 2; k >= 1; k /= 2) node_[k] = std::min(node_[2 * k], node_[2 * k + 1]);
+    }
+
+    // The first position p >= from with v[p] < x, or npos.
+    std::size_t first_below(std::size_t from, double x) const {
+        if (from >= leaves_) return npos;
+        std::size_t k = leaves_ + from;
+        // Up while the block at k holds nothing below x, moving to the block
+        // on the right (from a right child, first to the parent's right).
+        while (!(node_[k] < x)) {
+            while (k % 2 == 1) {
+                k /= 2;
+                if (k == 0) return npos;
+            }
+            ++k;
+        }
+        // Down to the leftmost leaf below x.
+        while (k < leaves_) k = node_[2 * k] < x ? 2 * k : 2 * k + 1;
+        return k - leaves_;
+    }
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+    std::size_t leaves_ = 1;
+    std::vector<double> node_;
+};
+
+}  // namespace
+
 std::vector<std::size_t> exchange_order(std::vector<double> len) {
     // The exchange sort of the contract (see the header) on the lengths and
-    // the positions they came from.
+    // the positions they came from.  Pass i exchanges with exactly the later
+    // entries that are smaller than everything met so far in the pass; those
+    // are found through a tree of minima instead of comparing every pair.
     const std::size_t n = len.size();
     std::vector<std::size_t> at(n);
     for (std::size_t i = 0; i < n; ++i) at[i] = i;
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j)
-            if (len[i] > len[j]) {
-                std::swap(len[i], len[j]);
-                std::swap(at[i], at[j]);
-            }
+    if (std::any_of(len.begin(), len.end(), [](double x) { return std::isnan(x); })) {
+        // A NaN compares false both ways, which the minima do not respect.
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (len[i] > len[j]) {
+                    std::swap(len[i], len[j]);
+                    std::swap(at[i], at[j]);
+                }
+        return at;
+    }
+    MinimumTree smallest(len);
+    for (std::size_t i = 0; i < n; ++i) {
+        double current = len[i];
+        for (std::size_t j = smallest.first_below(i + 1, current); j != MinimumTree::npos; j = smallest.first_below(j + 1, current)) {
+            len[i] = len[j];
+            len[j] = current;
+            smallest.set(j, current);
+            current = len[i];
+            std::swap(at[i], at[j]);
+        }
+    }
     return at;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "engine/testing/run_until_stop.h"
@@ -112,6 +114,34 @@ TEST(Sitegen, EmptyResults) {
         {5.0, {}, -1},                 // no centres
     };
     for (const auto& c : cases) EXPECT_EQ(SITEGEN(c.r, sc(), c.centres).last(), c.last) << c.r;
+}
+
+TEST(Sitegen, ExchangeOrderIsThePlainExchangeSortsToTheLastTie) {
+    // The order among equal lengths depends on every exchange of the plain
+    // sort, the smaller entries included: lists full of ties, of many sizes,
+    // and one with a NaN, against the sort written out.
+    const auto plain = [](std::vector<double> len) {
+        std::vector<std::size_t> at(len.size());
+        for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+        for (std::size_t i = 0; i < len.size(); ++i)
+            for (std::size_t j = i + 1; j < len.size(); ++j)
+                if (len[i] > len[j]) {
+                    std::swap(len[i], len[j]);
+                    std::swap(at[i], at[j]);
+                }
+        return at;
+    };
+    std::mt19937 gen(11);
+    for (std::size_t n : {0, 1, 2, 3, 7, 16, 17, 100, 1000}) {
+        for (int distinct : {2, 5, 40}) {
+            std::uniform_int_distribution<int> value(0, distinct - 1);
+            std::vector<double> len(n);
+            for (double& x : len) x = 0.5 * value(gen);
+            EXPECT_EQ(exchange_order(len), plain(len)) << n << " " << distinct;
+        }
+    }
+    std::vector<double> with_nan = {3, 1, std::numeric_limits<double>::quiet_NaN(), 0, 1, 2, 0};
+    EXPECT_EQ(exchange_order(with_nan), plain(with_nan));
 }
 
 TEST(ShortVec, FirstStrictlyShorterImageWins) {

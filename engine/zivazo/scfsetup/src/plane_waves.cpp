@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
+#include "lattice/sites.h"
 
 #include <algorithm>
 #include <atomic>
@@ -85,27 +86,14 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
                   "MAKEPLW");
     pw.INDG.assign(static_cast<std::size_t>(nbox), -1);
 
-    // The exchange sort fixes the order among equally long vectors, which
-    // stored densities rely on: keep it, do not replace it by a stable sort.
-    // The sort runs on the lengths and the positions they came from; the
-    // vectors follow in one move at the end.
+    // The exchange sort (SITEGEN's) fixes the order among equally long
+    // vectors, which stored densities rely on: keep it, do not replace it by
+    // a stable sort.  The sort runs on the lengths and the positions they
+    // came from; the vectors follow in one move at the end.
     const auto np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<double> len(np);
-    std::vector<std::size_t> from(np);
-    for (std::size_t i = 0; i < np; ++i) {
-        len[i] = lattice::norm(pw.GPLW[i]);
-        from[i] = i;
-    }
-    for (std::size_t i = 0; i < np; ++i) {
-        double current = len[i];
-        for (std::size_t j = i + 1; j < np; ++j)
-            if (len[j] < current) {
-                len[i] = len[j];
-                len[j] = current;
-                current = len[i];
-                std::swap(from[i], from[j]);
-            }
-    }
+    for (std::size_t i = 0; i < np; ++i) len[i] = lattice::norm(pw.GPLW[i]);
+    const std::vector<std::size_t> from = lattice::exchange_order(len);
     {
         std::vector<lattice::Vec3> g(np);
         std::vector<std::array<int, 3>> k(np);
@@ -118,7 +106,7 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
     }
     for (std::size_t i = 0; i < np; ++i) pw.INDG[pw.box_index(pw.KVEC[i])] = static_cast<int>(i);
 
-    const double glast = len[np - 1];
+    const double glast = len[from[np - 1]];
     pw.ECUTPLW = glast * glast * (TWO_PI / in.par) * (TWO_PI / in.par);
     std::array<int, 3> advice{};
     for (std::size_t d = 0; d < 3; ++d) {
