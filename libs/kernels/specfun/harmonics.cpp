@@ -30,8 +30,8 @@ namespace {
 // R(l,m) = Q(l,|m|) Re((x+iy)^m) and R(l,-m) = Q(l,|m|) Im((x+iy)^m), where
 // Q(l,m) = r^l P(l,m)(cos theta) / rho^m is a polynomial in z and r^2.  Q is
 // built by the three-term recursion in l at fixed m, which is stable for every
-// direction.  Hands emit(l, m, R(l,m), R(l,-m)) every pair as it is formed,
-// m outer, l inner (R(l,-0) is 0).
+// direction.  Hands emit(m, Q, (x+iy)^m) each column m as it is formed, Q(l,m)
+// at Q[l] for m <= l <= lmax.
 template <class Emit>
 void solid_harmonic_polynomials(double x, double y, double z, int lmax, Emit&& emit) {
     const double r2 = x * x + y * y + z * z;
@@ -55,9 +55,12 @@ void solid_harmonic_polynomials(double x, double y, double z, int lmax, Emit&& e
         }
         q[m] = q_diagonal;
         if (m + 1 <= lmax) q[m + 1] = (2 * m + 1) * z * q_diagonal;
-        for (int l = m + 1; l < lmax; ++l)
-            q[l + 1] = ((2 * l + 1) * z * q[l] - (l + m) * r2 * q[l - 1]) / (l - m + 1);
-        for (int l = m; l <= lmax; ++l) emit(l, m, q[l] * power.real(), q[l] * power.imag());
+        // The integer factors 2l+1, l+m and l-m+1 counted in doubles, which
+        // hold them exactly: the values the conversions would give.
+        double two_l_1 = 2 * m + 3, l_m = 2 * m + 1, l_m_1 = 2;
+        for (int l = m + 1; l < lmax; ++l, two_l_1 += 2.0, l_m += 1.0, l_m_1 += 1.0)
+            q[l + 1] = (two_l_1 * z * q[l] - l_m * r2 * q[l - 1]) / l_m_1;
+        emit(m, static_cast<const double*>(q), power);
     }
 }
 
@@ -66,9 +69,11 @@ void solid_harmonic_polynomials(double x, double y, double z, int lmax, Emit&& e
 void LIB_RLMPOLY(double x, double y, double z, int lmax, std::span<double> table) {
     if (lmax < 0) return;
     require_size(table, ylm_table_size(lmax), "LIB_RLMPOLY");
-    solid_harmonic_polynomials(x, y, z, lmax, [&](int l, int m, double re, double im) {
-        table[ylm_index(l, m)] = re;
-        if (m > 0) table[ylm_index(l, -m)] = im;
+    solid_harmonic_polynomials(x, y, z, lmax, [&](int m, const double* q, std::complex<double> power) {
+        for (int l = m; l <= lmax; ++l) {
+            table[ylm_index(l, m)] = q[l] * power.real();
+            if (m > 0) table[ylm_index(l, -m)] = q[l] * power.imag();
+        }
     });
 }
 
@@ -82,14 +87,24 @@ void LIB_YLMTAB(double x, double y, double z, int lmax, std::span<Complex> table
         LIB_LMCOEF(lmax, norm);
         norm_lmax = lmax;
     }
-    // Each polynomial is scaled into the table as the recursion forms it.
+    // Each polynomial R(l,+-m) = Q(l,m) (x+iy)^m is scaled into the table as
+    // the recursion forms its column.
     const double* n = norm.data();
-    solid_harmonic_polynomials(x, y, z, lmax, [&](int l, int m, double re, double im) {
+    Complex* t = table.data();
+    solid_harmonic_polynomials(x, y, z, lmax, [&](int m, const double* q, std::complex<double> power) {
+        const double re_power = power.real(), im_power = power.imag();
         if (m == 0) {
-            table[ylm_index(l, 0)] = n[ylm_index(l, 0)] * re;
-        } else {
-            table[ylm_index(l, m)] = n[ylm_index(l, m)] * Complex(re, im);
-            table[ylm_index(l, -m)] = n[ylm_index(l, -m)] * Complex(re, -im);
+            for (int l = 0; l <= lmax; ++l) {
+                const int c = ylm_index(l, 0);
+                t[c] = n[c] * (q[l] * re_power);
+            }
+            return;
+        }
+        for (int l = m; l <= lmax; ++l) {
+            const int c = ylm_index(l, 0);
+            const double re = q[l] * re_power, im = q[l] * im_power;
+            t[c + m] = n[c + m] * Complex(re, im);
+            t[c - m] = n[c - m] * Complex(re, -im);
         }
     });
 }
