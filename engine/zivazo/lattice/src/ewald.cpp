@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SORVANE_EWALD_AVX 1
+#endif
 
 #include "engine/run_stop.h"
 #include "harmonics/ylm.h"
@@ -64,20 +68,105 @@ inline __m128d times(__m128d a, const ConjFactor& b) {
     return _mm_add_pd(_mm_mul_pd(a, b.re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), b.im));
 }
 
-inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out) {
+#if defined(SORVANE_EWALD_AVX)
+// The same products two elements at a time on 256-bit vectors, where the
+// processor has them: each lane does the operations of the pair form above
+// (no fused multiply-add), so the results agree to the bit.  Each returns
+// how many leading elements it did; the pair form does the rest.
+bool has_avx() { return __builtin_cpu_supports("avx"); }
+
+struct WideFactor {
+    __m256d re, im;
+};
+
+__attribute__((target("avx"))) inline WideFactor wide(const Factor& f) {
+    return {_mm256_set_m128d(f.re, f.re), _mm256_set_m128d(f.im, f.im)};
+}
+__attribute__((target("avx"))) inline WideFactor wide(const ConjFactor& f) {
+    return {_mm256_set_m128d(f.re, f.re), _mm256_set_m128d(f.im, f.im)};
+}
+
+__attribute__((target("avx"))) inline __m256d times(__m256d a, const WideFactor& b) {
+    return _mm256_add_pd(_mm256_mul_pd(a, b.re), _mm256_mul_pd(_mm256_permute_pd(a, 0x5), b.im));
+}
+
+__attribute__((target("avx"))) std::size_t add_products_wide(const cplx* y, const Factor& ph, const Factor& f, std::size_t n,
+                                                             cplx* out) {
+    const WideFactor p = wide(ph), g = wide(f);
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    std::size_t L = 0;
+    for (; L + 2 <= n; L += 2)
+        _mm256_storeu_pd(o + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o + 2 * L), times(times(_mm256_loadu_pd(in + 2 * L), p), g)));
+    return L;
+}
+
+__attribute__((target("avx"))) std::size_t add_products_wide(const cplx* y, const Factor& ph, const Factor& f1, const Factor& f2,
+                                                             std::size_t n, cplx* out1, cplx* out2) {
+    const WideFactor p = wide(ph), g1 = wide(f1), g2 = wide(f2);
+    auto* o1 = reinterpret_cast<double*>(out1);
+    auto* o2 = reinterpret_cast<double*>(out2);
+    const auto* in = reinterpret_cast<const double*>(y);
+    std::size_t L = 0;
+    for (; L + 2 <= n; L += 2) {
+        const __m256d term = times(_mm256_loadu_pd(in + 2 * L), p);
+        _mm256_storeu_pd(o1 + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o1 + 2 * L), times(term, g1)));
+        _mm256_storeu_pd(o2 + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o2 + 2 * L), times(term, g2)));
+    }
+    return L;
+}
+
+__attribute__((target("avx"))) std::size_t conj_products_wide(const cplx* y, const ConjFactor& f, std::size_t n, cplx* out,
+                                                              bool add) {
+    const WideFactor g = wide(f);
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    std::size_t L = 0;
+    if (add)
+        for (; L + 2 <= n; L += 2)
+            _mm256_storeu_pd(o + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o + 2 * L), times(_mm256_loadu_pd(in + 2 * L), g)));
+    else
+        for (; L + 2 <= n; L += 2) _mm256_storeu_pd(o + 2 * L, times(_mm256_loadu_pd(in + 2 * L), g));
+    return L;
+}
+#endif
+
+// Whether the kernels below may take the 256-bit forms.
+inline bool use_wide() {
+#if defined(SORVANE_EWALD_AVX)
+    static const bool avx = has_avx();
+    return avx;
+#else
+    return false;
+#endif
+}
+
+inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out, bool wide_ok) {
     const Factor p(ph), g(f);
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
-    for (std::size_t L = 0; L < n; ++L)
+    std::size_t L = 0;
+#if defined(SORVANE_EWALD_AVX)
+    if (wide_ok) L = add_products_wide(y, p, g, n, out);
+#else
+    (void)wide_ok;
+#endif
+    for (; L < n; ++L)
         _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(times(_mm_loadu_pd(in + 2 * L), p), g)));
 }
 
-inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2) {
+inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2, bool wide_ok) {
     const Factor p(ph), g1(f1), g2(f2);
     auto* o1 = reinterpret_cast<double*>(out1);
     auto* o2 = reinterpret_cast<double*>(out2);
     const auto* in = reinterpret_cast<const double*>(y);
-    for (std::size_t L = 0; L < n; ++L) {
+    std::size_t L = 0;
+#if defined(SORVANE_EWALD_AVX)
+    if (wide_ok) L = add_products_wide(y, p, g1, g2, n, out1, out2);
+#else
+    (void)wide_ok;
+#endif
+    for (; L < n; ++L) {
         const __m128d term = times(_mm_loadu_pd(in + 2 * L), p);
         _mm_storeu_pd(o1 + 2 * L, _mm_add_pd(_mm_loadu_pd(o1 + 2 * L), times(term, g1)));
         _mm_storeu_pd(o2 + 2 * L, _mm_add_pd(_mm_loadu_pd(o2 + 2 * L), times(term, g2)));
@@ -85,34 +174,47 @@ inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n
 }
 // Sets out[L] = f conj(y[L]) for L < n (times(f, conj(y[L])) to the bit: the
 // product commutes term by term).
-inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out, bool wide_ok) {
     const ConjFactor g(f);
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
-    for (std::size_t L = 0; L < n; ++L) _mm_storeu_pd(o + 2 * L, times(_mm_loadu_pd(in + 2 * L), g));
+    std::size_t L = 0;
+#if defined(SORVANE_EWALD_AVX)
+    if (wide_ok) L = conj_products_wide(y, g, n, out, false);
+#else
+    (void)wide_ok;
+#endif
+    for (; L < n; ++L) _mm_storeu_pd(o + 2 * L, times(_mm_loadu_pd(in + 2 * L), g));
 }
 // Adds f conj(y[L]) to out[L] for L < n.
-inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out, bool wide_ok) {
     const ConjFactor g(f);
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
-    for (std::size_t L = 0; L < n; ++L)
-        _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_loadu_pd(in + 2 * L), g)));
+    std::size_t L = 0;
+#if defined(SORVANE_EWALD_AVX)
+    if (wide_ok) L = conj_products_wide(y, g, n, out, true);
+#else
+    (void)wide_ok;
+#endif
+    for (; L < n; ++L) _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_loadu_pd(in + 2 * L), g)));
 }
 #else
-inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+inline bool use_wide() { return false; }
+
+inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out, bool) {
     for (std::size_t L = 0; L < n; ++L) out[L] = times(f, std::conj(y[L]));
 }
 
-inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out, bool) {
     for (std::size_t L = 0; L < n; ++L) out[L] += times(f, std::conj(y[L]));
 }
 
-inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out) {
+inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out, bool) {
     for (std::size_t L = 0; L < n; ++L) out[L] += times(times(y[L], ph), f);
 }
 
-inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2) {
+inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2, bool) {
     for (std::size_t L = 0; L < n; ++L) {
         const cplx term = times(y[L], ph);
         out1[L] += times(term, f1);
@@ -233,6 +335,7 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
     const int ndvec = lists_.NDVEC;
     const int ne = static_cast<int>(t.e.size());
     const auto nl = static_cast<std::size_t>(t.lm + 1);
+    const bool wide_ok = use_wide() && wide_vectors_;
     const double eta = lists_.ETA;
     const double w = w_;
     clear(rq, ndvec, ne);
@@ -283,7 +386,7 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
             for (int l = 0; l <= t.lm; ++l) {
                 const cplx f = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
                 const auto first = static_cast<std::size_t>(l * l);
-                conj_products(ylm.data() + first, f, static_cast<std::size_t>(2 * l + 1), y.data() + first);
+                conj_products(ylm.data() + first, f, static_cast<std::size_t>(2 * l + 1), y.data() + first, wide_ok);
                 ql *= qn;
             }
             for (int d = 0; d < ndvec; ++d) {
@@ -292,9 +395,9 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
                 cplx* sd_col = rq.sd.data() + at(rq.ld2, ndvec, 0, d, ie);
                 const std::size_t m1 = n1[static_cast<std::size_t>(d)], m2 = n2[static_cast<std::size_t>(d)];
                 const std::size_t both = std::min(m1, m2);
-                add_products(y.data(), ph, den, dden, both, s_col, sd_col);
-                if (m1 > both) add_products(y.data() + both, ph, den, m1 - both, s_col + both);
-                if (m2 > both) add_products(y.data() + both, ph, dden, m2 - both, sd_col + both);
+                add_products(y.data(), ph, den, dden, both, s_col, sd_col, wide_ok);
+                if (m1 > both) add_products(y.data() + both, ph, den, m1 - both, s_col + both, wide_ok);
+                if (m2 > both) add_products(y.data() + both, ph, dden, m2 - both, sd_col + both, wide_ok);
             }
         }
     }
@@ -319,8 +422,8 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
                 const cplx dval = f2 * scale * j[l] / (4.0 * eta * eta * w * w);
                 const cplx* y = y_lm.data() + l * l;
                 const auto n = static_cast<std::size_t>(2 * l + 1);
-                if (l <= l1) add_conj_products(y, val, n, rq.s.data() + at(rq.ld1, ndvec, l * l, d, ie));
-                if (l <= l2) add_conj_products(y, dval, n, rq.sd.data() + at(rq.ld2, ndvec, l * l, d, ie));
+                if (l <= l1) add_conj_products(y, val, n, rq.s.data() + at(rq.ld1, ndvec, l * l, d, ie), wide_ok);
+                if (l <= l2) add_conj_products(y, dval, n, rq.sd.data() + at(rq.ld2, ndvec, l * l, d, ie), wide_ok);
                 scale *= eta * eta * rn;
             }
         }
