@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SORVANE_SITES_AVX 1
+#endif
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
@@ -153,76 +160,62 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, Keep&& keep) {
 
 namespace {
 
-// The smallest value of each block of positions of a list whose entries
-// change one at a time, to find the first entry after a position that is
-// smaller than a given value without reading the entries one by one.
-class MinimumTree {
-public:
-    explicit MinimumTree(const std::vector<double>& v) {
-        while (leaves_ < v.size()) leaves_ *= 2;
-        node_.assign(2 * leaves_, std::numeric_limits<double>::infinity());
-        for (std::size_t i = 0; i < v.size(); ++i) node_[leaves_ + i] = v[i];
-        for (std::size_t k = leaves_ - 1; k >= 1; --k) node_[k] = std::min(node_[2 * k], node_[2 * k + 1]);
-    }
-
-    void set(std::size_t i, double x) {
-        std::size_t k = leaves_ + i;
-        node_[k] = x;
-        for (k /= 2; k >= 1; k /= 2) node_[k] = std::min(node_[2 * k], node_[2 * k + 1]);
-    }
-
-    // The first position p >= from with v[p] < x, or npos.
-    std::size_t first_below(std::size_t from, double x) const {
-        if (from >= leaves_) return npos;
-        std::size_t k = leaves_ + from;
-        // Up while the block at k holds nothing below x, moving to the block
-        // on the right (from a right child, first to the parent's right).
-        while (!(node_[k] < x)) {
-            while (k % 2 == 1) {
-                k /= 2;
-                if (k == 0) return npos;
-            }
-            ++k;
+#if defined(SORVANE_SITES_AVX)
+// Groups of eight entries from `from` on four-wide vectors: true with j at
+// the first entry below x, false with j at the first entry not looked at.
+__attribute__((target("avx"))) bool first_below_wide(const double* v, std::size_t n, double x, std::size_t& j) {
+    const __m256d limit = _mm256_set1_pd(x);
+    for (; j + 8 <= n; j += 8) {
+        const int below = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(v + j), limit, _CMP_LT_OQ)) |
+                          _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(v + j + 4), limit, _CMP_LT_OQ)) << 4;
+        if (below != 0) {
+            j += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(below)));
+            return true;
         }
-        // Down to the leftmost leaf below x.
-        while (k < leaves_) k = node_[2 * k] < x ? 2 * k : 2 * k + 1;
-        return k - leaves_;
     }
+    return false;
+}
+#endif
 
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-private:
-    std::size_t leaves_ = 1;
-    std::vector<double> node_;
-};
+// The first j in [from, n) with v[j] < x (n if none): the comparison of the
+// exchange sort, several entries at a time where the processor compares
+// vectors (an ordered comparison: false for a NaN, as `<` is).
+std::size_t first_below(const double* v, std::size_t from, std::size_t n, double x) {
+    std::size_t j = from;
+#if defined(SORVANE_SITES_AVX)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx && first_below_wide(v, n, x, j)) return j;
+#endif
+#if defined(__SSE2__)
+    const __m128d limit = _mm_set1_pd(x);
+    for (; j + 8 <= n; j += 8) {
+        const int below = _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j), limit)) |
+                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 2), limit)) << 2 |
+                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 4), limit)) << 4 |
+                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 6), limit)) << 6;
+        if (below != 0) return j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(below)));
+    }
+#endif
+    for (; j < n; ++j)
+        if (v[j] < x) return j;
+    return n;
+}
 
 }  // namespace
 
 std::vector<std::size_t> exchange_order(std::vector<double> len) {
     // The exchange sort of the contract (see the header) on the lengths and
     // the positions they came from.  Pass i exchanges with exactly the later
-    // entries that are smaller than everything met so far in the pass; those
-    // are found through a tree of minima instead of comparing every pair.
+    // entries that are smaller than everything met so far in the pass, so it
+    // looks for the next of them instead of testing each pair in turn.
     const std::size_t n = len.size();
     std::vector<std::size_t> at(n);
     for (std::size_t i = 0; i < n; ++i) at[i] = i;
-    if (std::any_of(len.begin(), len.end(), [](double x) { return std::isnan(x); })) {
-        // A NaN compares false both ways, which the minima do not respect.
-        for (std::size_t i = 0; i < n; ++i)
-            for (std::size_t j = i + 1; j < n; ++j)
-                if (len[i] > len[j]) {
-                    std::swap(len[i], len[j]);
-                    std::swap(at[i], at[j]);
-                }
-        return at;
-    }
-    MinimumTree smallest(len);
     for (std::size_t i = 0; i < n; ++i) {
         double current = len[i];
-        for (std::size_t j = smallest.first_below(i + 1, current); j != MinimumTree::npos; j = smallest.first_below(j + 1, current)) {
+        for (std::size_t j = first_below(len.data(), i + 1, n, current); j < n; j = first_below(len.data(), j + 1, n, current)) {
             len[i] = len[j];
             len[j] = current;
-            smallest.set(j, current);
             current = len[i];
             std::swap(at[i], at[j]);
         }
