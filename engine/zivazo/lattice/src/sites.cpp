@@ -96,7 +96,7 @@ SiteList SiteGenerator::unsorted(std::span<const Vec3> centres) {
 void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
     out.sites.clear();
     out.isite.clear();
-    sweep(centres, [&](const Vec3& s, double, std::size_t n) {
+    sweep(centres, false, [&](const Vec3& s, double, std::size_t n) {
         out.sites.push_back(s);
         out.isite.push_back(static_cast<int>(n) + 1);
     });
@@ -106,11 +106,11 @@ void SiteGenerator::lengths(std::span<const Vec3> centres, std::vector<double>& 
     len.clear();
     // The root of the same square length norm() forms, so each length is the
     // one norm(site) gives, to the bit.
-    sweep(centres, [&](const Vec3&, double s2, std::size_t) { len.push_back(std::sqrt(s2)); });
+    sweep(centres, true, [&](const Vec3&, double s2, std::size_t) { len.push_back(std::sqrt(s2)); });
 }
 
 template <class Keep>
-void SiteGenerator::sweep(std::span<const Vec3> centres, Keep&& keep) {
+void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& keep) {
     const Inverse inv(t_);
     reduced_.clear();
     double h = 0.0;
@@ -133,6 +133,11 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, Keep&& keep) {
     if (!(rp <= covered_)) {
         translations_within(rp, t_, translations_, lengths_);
         covered_ = rp;
+        std::vector<std::size_t> order(translations_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lengths_[a] < lengths_[b]; });
+        shortest_first_.clear();
+        for (std::size_t i : order) shortest_first_.push_back({translations_[i], lengths_[i]});
     }
     const double rr = rp + 1e-10;
     long kept = 0, found = 0;
@@ -140,13 +145,36 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, Keep&& keep) {
     // of its root: the root is taken only for the sites near the radius.
     const double out_of_reach = (r_ + 1e-6) * (r_ + 1e-6);
 
+    const Vec3* reduced = reduced_.data();
+    const std::size_t ncentres = reduced_.size();
+    if (any_order) {
+        // The translations shortest first, up to the first one out of reach;
+        // the counts, and so the capacity checks, are those of the order of
+        // generation.
+        for (const Translation& t : shortest_first_) {
+            if (!(t.length <= rr + 1e-8)) break;
+            if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
+            ++kept;
+            for (std::size_t n = 0; n < ncentres; ++n) {
+                const Vec3 s = t.vector + reduced[n];
+                const double s2 = dot(s, s);
+                if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
+                    if (found > nsitmem)
+                        out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
+                    ++found;
+                    keep(s, s2, n);
+                }
+            }
+        }
+        return;
+    }
     for (std::size_t i = 0; i < translations_.size(); ++i) {
         if (!(lengths_[i] <= rr + 1e-8)) continue;
         if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
         ++kept;
         const Vec3& e = translations_[i];
-        for (std::size_t n = 0; n < reduced_.size(); ++n) {
-            const Vec3 s = e + reduced_[n];
+        for (std::size_t n = 0; n < ncentres; ++n) {
+            const Vec3 s = e + reduced[n];
             const double s2 = dot(s, s);
             if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
                 if (found > nsitmem)
