@@ -121,10 +121,14 @@ double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const
     return yp[i - 1] + dx * (sb[i - 1] + dx * (sc[i - 1] + dx * sd[i - 1]));
 }
 
+SplineCursor& shared_spline_cursor() {
+    thread_local SplineCursor shared;
+    return shared;
+}
+
 double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const double> yp,
                   std::span<const double> sb, std::span<const double> sc, std::span<const double> sd) {
-    thread_local SplineCursor shared;
-    return LIB_SPLVAL(np, xv, xp, yp, sb, sc, sd, shared);
+    return LIB_SPLVAL(np, xv, xp, yp, sb, sc, sd, shared_spline_cursor());
 }
 
 double LIB_SPLINT(int np, std::span<const double> xp, std::span<const double> yp, std::span<const double> sb,
