@@ -116,18 +116,25 @@ __attribute__((target("avx"))) std::size_t add_products_wide(const cplx* y, cons
     return L;
 }
 
-__attribute__((target("avx"))) std::size_t conj_products_wide(const cplx* y, const ConjFactor& f, std::size_t n, cplx* out,
-                                                              bool add) {
-    const WideFactor g = wide(f);
+// conj_products_by_l in one call: the blocks of every l, their odd element
+// on 128-bit vectors.
+__attribute__((target("avx"))) void conj_products_by_l_wide(const cplx* y, const cplx* f, int lmax, cplx* out, bool add) {
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
-    std::size_t L = 0;
-    if (add)
-        for (; L + 2 <= n; L += 2)
-            _mm256_storeu_pd(o + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o + 2 * L), times(_mm256_loadu_pd(in + 2 * L), g)));
-    else
-        for (; L + 2 <= n; L += 2) _mm256_storeu_pd(o + 2 * L, times(_mm256_loadu_pd(in + 2 * L), g));
-    return L;
+    for (int l = 0; l <= lmax; ++l) {
+        const ConjFactor pair(f[l]);
+        const WideFactor g = wide(pair);
+        std::size_t L = static_cast<std::size_t>(l * l);
+        const std::size_t end = L + static_cast<std::size_t>(2 * l + 1);
+        if (add) {
+            for (; L + 2 <= end; L += 2)
+                _mm256_storeu_pd(o + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o + 2 * L), times(_mm256_loadu_pd(in + 2 * L), g)));
+            _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_loadu_pd(in + 2 * L), pair)));
+        } else {
+            for (; L + 2 <= end; L += 2) _mm256_storeu_pd(o + 2 * L, times(_mm256_loadu_pd(in + 2 * L), g));
+            _mm_storeu_pd(o + 2 * L, times(_mm_loadu_pd(in + 2 * L), pair));
+        }
+    }
 }
 #endif
 
@@ -174,39 +181,29 @@ inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n
 }
 // Sets out[L] = f conj(y[L]) for L < n (times(f, conj(y[L])) to the bit: the
 // product commutes term by term).
-inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out, bool wide_ok) {
+inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
     const ConjFactor g(f);
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
-    std::size_t L = 0;
-#if defined(SORVANE_EWALD_AVX)
-    if (wide_ok) L = conj_products_wide(y, g, n, out, false);
-#else
-    (void)wide_ok;
-#endif
-    for (; L < n; ++L) _mm_storeu_pd(o + 2 * L, times(_mm_loadu_pd(in + 2 * L), g));
+    for (std::size_t L = 0; L < n; ++L) _mm_storeu_pd(o + 2 * L, times(_mm_loadu_pd(in + 2 * L), g));
 }
 // Adds f conj(y[L]) to out[L] for L < n.
-inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out, bool wide_ok) {
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
     const ConjFactor g(f);
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
-    std::size_t L = 0;
-#if defined(SORVANE_EWALD_AVX)
-    if (wide_ok) L = conj_products_wide(y, g, n, out, true);
-#else
-    (void)wide_ok;
-#endif
-    for (; L < n; ++L) _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_loadu_pd(in + 2 * L), g)));
+    for (std::size_t L = 0; L < n; ++L) _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_loadu_pd(in + 2 * L), g)));
 }
-#else
+#endif
+
+#if !defined(__SSE2__)
 inline bool use_wide() { return false; }
 
-inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out, bool) {
+inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
     for (std::size_t L = 0; L < n; ++L) out[L] = times(f, std::conj(y[L]));
 }
 
-inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out, bool) {
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
     for (std::size_t L = 0; L < n; ++L) out[L] += times(f, std::conj(y[L]));
 }
 
@@ -222,6 +219,24 @@ inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n
     }
 }
 #endif
+
+// out[L] = f[l] conj(y[L]) (or out[L] += when add) for the blocks
+// L = l^2 .. l^2 + 2l of every l <= lmax, nothing for lmax < 0.
+inline void conj_products_by_l(const cplx* y, const cplx* f, int lmax, cplx* out, bool add, bool wide_ok) {
+#if defined(SORVANE_EWALD_AVX)
+    if (wide_ok) {
+        conj_products_by_l_wide(y, f, lmax, out, add);
+        return;
+    }
+#endif
+    for (int l = 0; l <= lmax; ++l) {
+        const auto first = static_cast<std::size_t>(l * l), n = static_cast<std::size_t>(2 * l + 1);
+        if (add)
+            add_conj_products(y + first, f[l], n, out + first);
+        else
+            conj_products(y + first, f[l], n, out + first);
+    }
+}
 
 cplx ipow(cplx base, int n) {
     cplx p(1.0);
@@ -359,6 +374,7 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
         n2[static_cast<std::size_t>(d)] = count(rq.lmx2[static_cast<std::size_t>(d)]);
     }
     std::vector<cplx> y(ylm.size());
+    std::vector<cplx> factor(nl), dfactor(nl);  // per l
 
     const auto t_start = std::chrono::steady_clock::now();
     // Reciprocal part: the lattice Fourier transform of the smoothed envelopes.
@@ -384,11 +400,10 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
             const cplx dden = den * (den + 1.0 / (4.0 * eta * eta)) / (w * w);
             double ql = 1.0;
             for (int l = 0; l <= t.lm; ++l) {
-                const cplx f = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
-                const auto first = static_cast<std::size_t>(l * l);
-                conj_products(ylm.data() + first, f, static_cast<std::size_t>(2 * l + 1), y.data() + first, wide_ok);
+                factor[static_cast<std::size_t>(l)] = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
                 ql *= qn;
             }
+            conj_products_by_l(ylm.data(), factor.data(), t.lm, y.data(), false, wide_ok);
             for (int d = 0; d < ndvec; ++d) {
                 const cplx ph = phase[static_cast<std::size_t>(d)];
                 cplx* s_col = rq.s.data() + at(rq.ld1, ndvec, 0, d, ie);
@@ -417,15 +432,13 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
             double scale = gauss;  // times (eta^2 r)^l below
             for (int l = 0; l <= lt; ++l) {
                 const cplx f2 = t.f2[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ph;
-                const cplx val = f2 * scale * j[l + 1];
+                factor[static_cast<std::size_t>(l)] = f2 * scale * j[l + 1];
                 // d/dE of J_l is J_(l-1) / 4; in ERFLL's scaling that is one eta^2 fewer.
-                const cplx dval = f2 * scale * j[l] / (4.0 * eta * eta * w * w);
-                const cplx* y = y_lm.data() + l * l;
-                const auto n = static_cast<std::size_t>(2 * l + 1);
-                if (l <= l1) add_conj_products(y, val, n, rq.s.data() + at(rq.ld1, ndvec, l * l, d, ie), wide_ok);
-                if (l <= l2) add_conj_products(y, dval, n, rq.sd.data() + at(rq.ld2, ndvec, l * l, d, ie), wide_ok);
+                dfactor[static_cast<std::size_t>(l)] = f2 * scale * j[l] / (4.0 * eta * eta * w * w);
                 scale *= eta * eta * rn;
             }
+            conj_products_by_l(y_lm.data(), factor.data(), l1, rq.s.data() + at(rq.ld1, ndvec, 0, d, ie), true, wide_ok);
+            conj_products_by_l(y_lm.data(), dfactor.data(), l2, rq.sd.data() + at(rq.ld2, ndvec, 0, d, ie), true, wide_ok);
         }
     };
     for (int d = 0; d < ndvec; ++d) {
