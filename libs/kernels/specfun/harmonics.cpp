@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "specfun_support.h"
 
 namespace kernels {
@@ -100,12 +104,27 @@ void LIB_YLMTAB(double x, double y, double z, int lmax, std::span<Complex> table
             }
             return;
         }
+#if defined(__SSE2__)
+        // The pair (re, im) formed at once and scaled by each normalisation:
+        // the products of the complex form, the sign of -im taken after the
+        // product (which it passes unchanged).
+        const __m128d pw = _mm_set_pd(im_power, re_power);
+        const __m128d negate_imag = _mm_set_pd(-0.0, 0.0);
+        auto* td = reinterpret_cast<double*>(t);
+        for (int l = m; l <= lmax; ++l) {
+            const int c = ylm_index(l, 0);
+            const __m128d re_im = _mm_mul_pd(_mm_set1_pd(q[l]), pw);
+            _mm_storeu_pd(td + 2 * (c + m), _mm_mul_pd(_mm_set1_pd(n[c + m]), re_im));
+            _mm_storeu_pd(td + 2 * (c - m), _mm_xor_pd(_mm_mul_pd(_mm_set1_pd(n[c - m]), re_im), negate_imag));
+        }
+#else
         for (int l = m; l <= lmax; ++l) {
             const int c = ylm_index(l, 0);
             const double re = q[l] * re_power, im = q[l] * im_power;
             t[c + m] = n[c + m] * Complex(re, im);
             t[c - m] = n[c - m] * Complex(re, -im);
         }
+#endif
     });
 }
 
