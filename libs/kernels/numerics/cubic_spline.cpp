@@ -1,5 +1,7 @@
 #include "numkernels/cubic_spline.h"
 
+#include <algorithm>
+
 namespace numkernels {
 
 void LIB_SPLINE(int np, std::span<const double> xp, std::span<const double> yp, std::span<double> sb,
@@ -64,7 +66,44 @@ double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const
     if (cursor.ixsave >= np || cursor.ixsave < 1) cursor.ixsave = 1;
     int i = cursor.ixsave;
     // With np = 1 there is no interval to test; the bisection settles on 1.
-    if (!(np >= 2 && X(i) <= xv && xv <= X(i + 1))) {
+    if (np >= 2 && X(i) <= xv && xv <= X(i + 1)) {
+        // The interval of the last call still holds xv.
+    } else if (np >= 2 && (X(i + 1) < xv || xv < X(i))) {
+        // The largest i with X(i) <= xv (1 when there is none), which is
+        // where the bisection below settles on a rising mesh: bracketed by
+        // steps that double away from the last interval, since successive
+        // arguments mostly lie close together, then bisected.
+        int lo = i, hi = i + 1;
+        int step = 1;
+        if (X(i + 1) < xv) {
+            lo = i + 1;
+            hi = lo + step;
+            while (hi <= np && X(hi) <= xv) {
+                lo = hi;
+                step *= 2;
+                hi = lo + step;
+            }
+            hi = std::min(hi, np + 1);
+        } else {
+            hi = i;
+            lo = hi - step;
+            while (lo >= 1 && xv < X(lo)) {
+                hi = lo;
+                step *= 2;
+                lo = hi - step;
+            }
+            lo = std::max(lo, 1);
+        }
+        while (hi > lo + 1) {
+            const int k = (lo + hi) / 2;
+            if (xv < X(k))
+                hi = k;
+            else
+                lo = k;
+        }
+        i = lo;
+        cursor.ixsave = i;
+    } else {
         cursor.ixsave = 1;
         i = 1;
         int j = np + 1;
@@ -82,10 +121,14 @@ double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const
     return yp[i - 1] + dx * (sb[i - 1] + dx * (sc[i - 1] + dx * sd[i - 1]));
 }
 
+SplineCursor& shared_spline_cursor() {
+    thread_local SplineCursor shared;
+    return shared;
+}
+
 double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const double> yp,
                   std::span<const double> sb, std::span<const double> sc, std::span<const double> sd) {
-    thread_local SplineCursor shared;
-    return LIB_SPLVAL(np, xv, xp, yp, sb, sc, sd, shared);
+    return LIB_SPLVAL(np, xv, xp, yp, sb, sc, sd, shared_spline_cursor());
 }
 
 double LIB_SPLINT(int np, std::span<const double> xp, std::span<const double> yp, std::span<const double> sb,

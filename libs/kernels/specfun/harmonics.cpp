@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "specfun_support.h"
 
 namespace kernels {
@@ -25,13 +29,15 @@ void LIB_LMCOEF(int lmax, std::span<double> table) {
     }
 }
 
+namespace {
+
 // R(l,m) = Q(l,|m|) Re((x+iy)^m) and R(l,-m) = Q(l,|m|) Im((x+iy)^m), where
 // Q(l,m) = r^l P(l,m)(cos theta) / rho^m is a polynomial in z and r^2.  Q is
 // built by the three-term recursion in l at fixed m, which is stable for every
-// direction.
-void LIB_RLMPOLY(double x, double y, double z, int lmax, std::span<double> table) {
-    if (lmax < 0) return;
-    require_size(table, ylm_table_size(lmax), "LIB_RLMPOLY");
+// direction.  Hands emit(m, Q, (x+iy)^m) each column m as it is formed, Q(l,m)
+// at Q[l] for m <= l <= lmax.
+template <class Emit>
+void solid_harmonic_polynomials(double x, double y, double z, int lmax, Emit&& emit) {
     const double r2 = x * x + y * y + z * z;
     // The recursion's column lives on the stack for the orders in use: this
     // runs once per lattice vector and k-point, where a heap block per call
@@ -53,13 +59,26 @@ void LIB_RLMPOLY(double x, double y, double z, int lmax, std::span<double> table
         }
         q[m] = q_diagonal;
         if (m + 1 <= lmax) q[m + 1] = (2 * m + 1) * z * q_diagonal;
-        for (int l = m + 1; l < lmax; ++l)
-            q[l + 1] = ((2 * l + 1) * z * q[l] - (l + m) * r2 * q[l - 1]) / (l - m + 1);
+        // The integer factors 2l+1, l+m and l-m+1 counted in doubles, which
+        // hold them exactly: the values the conversions would give.
+        double two_l_1 = 2 * m + 3, l_m = 2 * m + 1, l_m_1 = 2;
+        for (int l = m + 1; l < lmax; ++l, two_l_1 += 2.0, l_m += 1.0, l_m_1 += 1.0)
+            q[l + 1] = (two_l_1 * z * q[l] - l_m * r2 * q[l - 1]) / l_m_1;
+        emit(m, static_cast<const double*>(q), power);
+    }
+}
+
+}  // namespace
+
+void LIB_RLMPOLY(double x, double y, double z, int lmax, std::span<double> table) {
+    if (lmax < 0) return;
+    require_size(table, ylm_table_size(lmax), "LIB_RLMPOLY");
+    solid_harmonic_polynomials(x, y, z, lmax, [&](int m, const double* q, std::complex<double> power) {
         for (int l = m; l <= lmax; ++l) {
             table[ylm_index(l, m)] = q[l] * power.real();
             if (m > 0) table[ylm_index(l, -m)] = q[l] * power.imag();
         }
-    }
+    });
 }
 
 void LIB_YLMTAB(double x, double y, double z, int lmax, std::span<Complex> table) {
@@ -72,18 +91,41 @@ void LIB_YLMTAB(double x, double y, double z, int lmax, std::span<Complex> table
         LIB_LMCOEF(lmax, norm);
         norm_lmax = lmax;
     }
-    thread_local std::vector<double> rlm;
-    rlm.resize(static_cast<std::size_t>(ylm_table_size(lmax)));
-    LIB_RLMPOLY(x, y, z, lmax, rlm);
-    for (int l = 0; l <= lmax; ++l) {
-        table[ylm_index(l, 0)] = norm[ylm_index(l, 0)] * rlm[ylm_index(l, 0)];
-        for (int m = 1; m <= l; ++m) {
-            const double re = rlm[ylm_index(l, m)];
-            const double im = rlm[ylm_index(l, -m)];
-            table[ylm_index(l, m)] = norm[ylm_index(l, m)] * Complex(re, im);
-            table[ylm_index(l, -m)] = norm[ylm_index(l, -m)] * Complex(re, -im);
+    // Each polynomial R(l,+-m) = Q(l,m) (x+iy)^m is scaled into the table as
+    // the recursion forms its column.
+    const double* n = norm.data();
+    Complex* t = table.data();
+    solid_harmonic_polynomials(x, y, z, lmax, [&](int m, const double* q, std::complex<double> power) {
+        const double re_power = power.real(), im_power = power.imag();
+        if (m == 0) {
+            for (int l = 0; l <= lmax; ++l) {
+                const int c = ylm_index(l, 0);
+                t[c] = n[c] * (q[l] * re_power);
+            }
+            return;
         }
-    }
+#if defined(__SSE2__)
+        // The pair (re, im) formed at once and scaled by each normalisation:
+        // the products of the complex form, the sign of -im taken after the
+        // product (which it passes unchanged).
+        const __m128d pw = _mm_set_pd(im_power, re_power);
+        const __m128d negate_imag = _mm_set_pd(-0.0, 0.0);
+        auto* td = reinterpret_cast<double*>(t);
+        for (int l = m; l <= lmax; ++l) {
+            const int c = ylm_index(l, 0);
+            const __m128d re_im = _mm_mul_pd(_mm_set1_pd(q[l]), pw);
+            _mm_storeu_pd(td + 2 * (c + m), _mm_mul_pd(_mm_set1_pd(n[c + m]), re_im));
+            _mm_storeu_pd(td + 2 * (c - m), _mm_xor_pd(_mm_mul_pd(_mm_set1_pd(n[c - m]), re_im), negate_imag));
+        }
+#else
+        for (int l = m; l <= lmax; ++l) {
+            const int c = ylm_index(l, 0);
+            const double re = q[l] * re_power, im = q[l] * im_power;
+            t[c + m] = n[c + m] * Complex(re, im);
+            t[c - m] = n[c - m] * Complex(re, -im);
+        }
+#endif
+    });
 }
 
 namespace {

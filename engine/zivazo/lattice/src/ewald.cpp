@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SORVANE_EWALD_AVX 1
+#endif
 
 #include "engine/run_stop.h"
 #include "harmonics/ylm.h"
@@ -37,59 +41,177 @@ inline cplx times(cplx a, cplx b) {
 }
 
 // Adds times(times(y[L], ph), f) to out[L] for L < n.  With SSE2 both
-// products are formed on (re, im) pairs: the real part as a b + (-(c d)),
-// the imaginary part with its two terms summed in the other order, which
-// are exact rewrites of `times`, so the sums agree to the bit.
+// products are formed on (re, im) pairs: the real part as a b + (-c) d, the
+// imaginary part with its two terms summed in the other order, which are
+// exact rewrites of `times` (a sign moves through a product unchanged), so
+// the sums agree to the bit.
 #if defined(__SSE2__)
+// A complex factor b as (Re b, Re b) and (-Im b, Im b), the signs the product
+// needs taken once.
 struct Factor {
     __m128d re, im;
-    explicit Factor(cplx z) : re(_mm_set1_pd(z.real())), im(_mm_set1_pd(z.imag())) {}
+    explicit Factor(cplx z) : re(_mm_set1_pd(z.real())), im(_mm_set_pd(z.imag(), -z.imag())) {}
 };
 
 inline __m128d times(__m128d a, const Factor& b) {
-    const __m128d negate_real = _mm_set_pd(0.0, -0.0);
-    const __m128d swapped = _mm_shuffle_pd(a, a, 1);
-    return _mm_add_pd(_mm_mul_pd(a, b.re), _mm_xor_pd(_mm_mul_pd(swapped, b.im), negate_real));
+    return _mm_add_pd(_mm_mul_pd(a, b.re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), b.im));
 }
 
-inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out) {
+// conj(a) b for a factor b: (Re a Re b + Im a Im b, Im a (-Re b) + Re a Im b),
+// the terms of times(conj(a), b) with the sign of Im a moved to the factor.
+struct ConjFactor {
+    __m128d re, im;
+    explicit ConjFactor(cplx z) : re(_mm_set_pd(-z.real(), z.real())), im(_mm_set1_pd(z.imag())) {}
+};
+
+inline __m128d times(__m128d a, const ConjFactor& b) {
+    return _mm_add_pd(_mm_mul_pd(a, b.re), _mm_mul_pd(_mm_shuffle_pd(a, a, 1), b.im));
+}
+
+#if defined(SORVANE_EWALD_AVX)
+// The same products two elements at a time on 256-bit vectors, where the
+// processor has them: each lane does the operations of the pair form above
+// (no fused multiply-add), so the results agree to the bit.  Each returns
+// how many leading elements it did; the pair form does the rest.
+bool has_avx() { return __builtin_cpu_supports("avx"); }
+
+struct WideFactor {
+    __m256d re, im;
+};
+
+__attribute__((target("avx"))) inline WideFactor wide(const Factor& f) {
+    return {_mm256_set_m128d(f.re, f.re), _mm256_set_m128d(f.im, f.im)};
+}
+__attribute__((target("avx"))) inline WideFactor wide(const ConjFactor& f) {
+    return {_mm256_set_m128d(f.re, f.re), _mm256_set_m128d(f.im, f.im)};
+}
+
+__attribute__((target("avx"))) inline __m256d times(__m256d a, const WideFactor& b) {
+    return _mm256_add_pd(_mm256_mul_pd(a, b.re), _mm256_mul_pd(_mm256_permute_pd(a, 0x5), b.im));
+}
+
+__attribute__((target("avx"))) std::size_t add_products_wide(const cplx* y, const Factor& ph, const Factor& f, std::size_t n,
+                                                             cplx* out) {
+    const WideFactor p = wide(ph), g = wide(f);
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    std::size_t L = 0;
+    for (; L + 2 <= n; L += 2)
+        _mm256_storeu_pd(o + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o + 2 * L), times(times(_mm256_loadu_pd(in + 2 * L), p), g)));
+    return L;
+}
+
+__attribute__((target("avx"))) std::size_t add_products_wide(const cplx* y, const Factor& ph, const Factor& f1, const Factor& f2,
+                                                             std::size_t n, cplx* out1, cplx* out2) {
+    const WideFactor p = wide(ph), g1 = wide(f1), g2 = wide(f2);
+    auto* o1 = reinterpret_cast<double*>(out1);
+    auto* o2 = reinterpret_cast<double*>(out2);
+    const auto* in = reinterpret_cast<const double*>(y);
+    std::size_t L = 0;
+    for (; L + 2 <= n; L += 2) {
+        const __m256d term = times(_mm256_loadu_pd(in + 2 * L), p);
+        _mm256_storeu_pd(o1 + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o1 + 2 * L), times(term, g1)));
+        _mm256_storeu_pd(o2 + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o2 + 2 * L), times(term, g2)));
+    }
+    return L;
+}
+
+// conj_products_by_l in one call: the blocks of every l, their odd element
+// on 128-bit vectors.
+__attribute__((target("avx"))) void conj_products_by_l_wide(const cplx* y, const cplx* f, int lmax, cplx* out, bool add) {
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    for (int l = 0; l <= lmax; ++l) {
+        const ConjFactor pair(f[l]);
+        const WideFactor g = wide(pair);
+        std::size_t L = static_cast<std::size_t>(l * l);
+        const std::size_t end = L + static_cast<std::size_t>(2 * l + 1);
+        if (add) {
+            for (; L + 2 <= end; L += 2)
+                _mm256_storeu_pd(o + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o + 2 * L), times(_mm256_loadu_pd(in + 2 * L), g)));
+            _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_loadu_pd(in + 2 * L), pair)));
+        } else {
+            for (; L + 2 <= end; L += 2) _mm256_storeu_pd(o + 2 * L, times(_mm256_loadu_pd(in + 2 * L), g));
+            _mm_storeu_pd(o + 2 * L, times(_mm_loadu_pd(in + 2 * L), pair));
+        }
+    }
+}
+#endif
+
+// Whether the kernels below may take the 256-bit forms.
+inline bool use_wide() {
+#if defined(SORVANE_EWALD_AVX)
+    static const bool avx = has_avx();
+    return avx;
+#else
+    return false;
+#endif
+}
+
+inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out, bool wide_ok) {
     const Factor p(ph), g(f);
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
-    for (std::size_t L = 0; L < n; ++L)
+    std::size_t L = 0;
+#if defined(SORVANE_EWALD_AVX)
+    if (wide_ok) L = add_products_wide(y, p, g, n, out);
+#else
+    (void)wide_ok;
+#endif
+    for (; L < n; ++L)
         _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(times(_mm_loadu_pd(in + 2 * L), p), g)));
 }
 
-inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2) {
+inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2, bool wide_ok) {
     const Factor p(ph), g1(f1), g2(f2);
     auto* o1 = reinterpret_cast<double*>(out1);
     auto* o2 = reinterpret_cast<double*>(out2);
     const auto* in = reinterpret_cast<const double*>(y);
-    for (std::size_t L = 0; L < n; ++L) {
+    std::size_t L = 0;
+#if defined(SORVANE_EWALD_AVX)
+    if (wide_ok) L = add_products_wide(y, p, g1, g2, n, out1, out2);
+#else
+    (void)wide_ok;
+#endif
+    for (; L < n; ++L) {
         const __m128d term = times(_mm_loadu_pd(in + 2 * L), p);
         _mm_storeu_pd(o1 + 2 * L, _mm_add_pd(_mm_loadu_pd(o1 + 2 * L), times(term, g1)));
         _mm_storeu_pd(o2 + 2 * L, _mm_add_pd(_mm_loadu_pd(o2 + 2 * L), times(term, g2)));
     }
 }
-// Adds f conj(y[L]) to out[L] for L < n.
-inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
-    const Factor g(f);
-    const __m128d negate_imag = _mm_set_pd(-0.0, 0.0);
+// Sets out[L] = f conj(y[L]) for L < n (times(f, conj(y[L])) to the bit: the
+// product commutes term by term).
+inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    const ConjFactor g(f);
     auto* o = reinterpret_cast<double*>(out);
     const auto* in = reinterpret_cast<const double*>(y);
-    for (std::size_t L = 0; L < n; ++L)
-        _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_xor_pd(_mm_loadu_pd(in + 2 * L), negate_imag), g)));
+    for (std::size_t L = 0; L < n; ++L) _mm_storeu_pd(o + 2 * L, times(_mm_loadu_pd(in + 2 * L), g));
 }
-#else
+// Adds f conj(y[L]) to out[L] for L < n.
+inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    const ConjFactor g(f);
+    auto* o = reinterpret_cast<double*>(out);
+    const auto* in = reinterpret_cast<const double*>(y);
+    for (std::size_t L = 0; L < n; ++L) _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(_mm_loadu_pd(in + 2 * L), g)));
+}
+#endif
+
+#if !defined(__SSE2__)
+inline bool use_wide() { return false; }
+
+inline void conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
+    for (std::size_t L = 0; L < n; ++L) out[L] = times(f, std::conj(y[L]));
+}
+
 inline void add_conj_products(const cplx* y, cplx f, std::size_t n, cplx* out) {
     for (std::size_t L = 0; L < n; ++L) out[L] += times(f, std::conj(y[L]));
 }
 
-inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out) {
+inline void add_products(const cplx* y, cplx ph, cplx f, std::size_t n, cplx* out, bool) {
     for (std::size_t L = 0; L < n; ++L) out[L] += times(times(y[L], ph), f);
 }
 
-inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2) {
+inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n, cplx* out1, cplx* out2, bool) {
     for (std::size_t L = 0; L < n; ++L) {
         const cplx term = times(y[L], ph);
         out1[L] += times(term, f1);
@@ -97,6 +219,24 @@ inline void add_products(const cplx* y, cplx ph, cplx f1, cplx f2, std::size_t n
     }
 }
 #endif
+
+// out[L] = f[l] conj(y[L]) (or out[L] += when add) for the blocks
+// L = l^2 .. l^2 + 2l of every l <= lmax, nothing for lmax < 0.
+inline void conj_products_by_l(const cplx* y, const cplx* f, int lmax, cplx* out, bool add, bool wide_ok) {
+#if defined(SORVANE_EWALD_AVX)
+    if (wide_ok) {
+        conj_products_by_l_wide(y, f, lmax, out, add);
+        return;
+    }
+#endif
+    for (int l = 0; l <= lmax; ++l) {
+        const auto first = static_cast<std::size_t>(l * l), n = static_cast<std::size_t>(2 * l + 1);
+        if (add)
+            add_conj_products(y + first, f[l], n, out + first);
+        else
+            conj_products(y + first, f[l], n, out + first);
+    }
+}
 
 cplx ipow(cplx base, int n) {
     cplx p(1.0);
@@ -210,6 +350,7 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
     const int ndvec = lists_.NDVEC;
     const int ne = static_cast<int>(t.e.size());
     const auto nl = static_cast<std::size_t>(t.lm + 1);
+    const bool wide_ok = use_wide() && wide_vectors_;
     const double eta = lists_.ETA;
     const double w = w_;
     clear(rq, ndvec, ne);
@@ -233,12 +374,17 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
         n2[static_cast<std::size_t>(d)] = count(rq.lmx2[static_cast<std::size_t>(d)]);
     }
     std::vector<cplx> y(ylm.size());
+    std::vector<cplx> factor(nl), dfactor(nl);  // per l
 
     const auto t_start = std::chrono::steady_clock::now();
     // Reciprocal part: the lattice Fourier transform of the smoothed envelopes.
     // Each element receives one term per vector g, in the order of the list.
+    // exp(-x) <= 1e-14 for every x > 32.5 (log 1e14 = 32.24): the vectors
+    // that far out are passed by without forming the Gaussian.
+    const double far = 32.5 * (4.0 * eta * eta);
     for (const Vec3& g : lists_.GVEC) {
         const Vec3 q = (2.0 * M_PI) * (kf + g);
+        if (dot(q, q) > far) continue;
         const double qn = norm(q);
         if (qn / (2.0 * M_PI) <= 1e-10) continue;
         const double q2 = qn * qn;
@@ -254,20 +400,19 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
             const cplx dden = den * (den + 1.0 / (4.0 * eta * eta)) / (w * w);
             double ql = 1.0;
             for (int l = 0; l <= t.lm; ++l) {
-                const cplx f = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
-                for (int L = l * l; L <= l * l + 2 * l; ++L)
-                    y[static_cast<std::size_t>(L)] = times(f, std::conj(ylm[static_cast<std::size_t>(L)]));
+                factor[static_cast<std::size_t>(l)] = t.f1[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ql;
                 ql *= qn;
             }
+            conj_products_by_l(ylm.data(), factor.data(), t.lm, y.data(), false, wide_ok);
             for (int d = 0; d < ndvec; ++d) {
                 const cplx ph = phase[static_cast<std::size_t>(d)];
                 cplx* s_col = rq.s.data() + at(rq.ld1, ndvec, 0, d, ie);
                 cplx* sd_col = rq.sd.data() + at(rq.ld2, ndvec, 0, d, ie);
                 const std::size_t m1 = n1[static_cast<std::size_t>(d)], m2 = n2[static_cast<std::size_t>(d)];
                 const std::size_t both = std::min(m1, m2);
-                add_products(y.data(), ph, den, dden, both, s_col, sd_col);
-                if (m1 > both) add_products(y.data() + both, ph, den, m1 - both, s_col + both);
-                if (m2 > both) add_products(y.data() + both, ph, dden, m2 - both, sd_col + both);
+                add_products(y.data(), ph, den, dden, both, s_col, sd_col, wide_ok);
+                if (m1 > both) add_products(y.data() + both, ph, den, m1 - both, s_col + both, wide_ok);
+                if (m2 > both) add_products(y.data() + both, ph, dden, m2 - both, sd_col + both, wide_ok);
             }
         }
     }
@@ -287,15 +432,13 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
             double scale = gauss;  // times (eta^2 r)^l below
             for (int l = 0; l <= lt; ++l) {
                 const cplx f2 = t.f2[static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(ie)] * ph;
-                const cplx val = f2 * scale * j[l + 1];
+                factor[static_cast<std::size_t>(l)] = f2 * scale * j[l + 1];
                 // d/dE of J_l is J_(l-1) / 4; in ERFLL's scaling that is one eta^2 fewer.
-                const cplx dval = f2 * scale * j[l] / (4.0 * eta * eta * w * w);
-                const cplx* y = y_lm.data() + l * l;
-                const auto n = static_cast<std::size_t>(2 * l + 1);
-                if (l <= l1) add_conj_products(y, val, n, rq.s.data() + at(rq.ld1, ndvec, l * l, d, ie));
-                if (l <= l2) add_conj_products(y, dval, n, rq.sd.data() + at(rq.ld2, ndvec, l * l, d, ie));
+                dfactor[static_cast<std::size_t>(l)] = f2 * scale * j[l] / (4.0 * eta * eta * w * w);
                 scale *= eta * eta * rn;
             }
+            conj_products_by_l(y_lm.data(), factor.data(), l1, rq.s.data() + at(rq.ld1, ndvec, 0, d, ie), true, wide_ok);
+            conj_products_by_l(y_lm.data(), dfactor.data(), l2, rq.sd.data() + at(rq.ld2, ndvec, 0, d, ie), true, wide_ok);
         }
     };
     for (int d = 0; d < ndvec; ++d) {

@@ -4,6 +4,14 @@
 #include <cmath>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SORVANE_SITES_AVX 1
+#endif
+
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 
@@ -86,6 +94,23 @@ SiteList SiteGenerator::unsorted(std::span<const Vec3> centres) {
 }
 
 void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
+    out.sites.clear();
+    out.isite.clear();
+    sweep(centres, false, [&](const Vec3& s, double, std::size_t n) {
+        out.sites.push_back(s);
+        out.isite.push_back(static_cast<int>(n) + 1);
+    });
+}
+
+void SiteGenerator::lengths(std::span<const Vec3> centres, std::vector<double>& len) {
+    len.clear();
+    // The root of the same square length norm() forms, so each length is the
+    // one norm(site) gives, to the bit.
+    sweep(centres, true, [&](const Vec3&, double s2, std::size_t) { len.push_back(std::sqrt(s2)); });
+}
+
+template <class Keep>
+void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& keep) {
     const Inverse inv(t_);
     reduced_.clear();
     double h = 0.0;
@@ -108,45 +133,121 @@ void SiteGenerator::unsorted(std::span<const Vec3> centres, SiteList& out) {
     if (!(rp <= covered_)) {
         translations_within(rp, t_, translations_, lengths_);
         covered_ = rp;
+        std::vector<std::size_t> order(translations_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lengths_[a] < lengths_[b]; });
+        shortest_first_.clear();
+        for (std::size_t i : order) shortest_first_.push_back({translations_[i], lengths_[i]});
     }
     const double rr = rp + 1e-10;
-    long kept = 0;
+    long kept = 0, found = 0;
     // A square length beyond this one is out of reach whatever the rounding
     // of its root: the root is taken only for the sites near the radius.
     const double out_of_reach = (r_ + 1e-6) * (r_ + 1e-6);
 
-    out.sites.clear();
-    out.isite.clear();
+    const Vec3* reduced = reduced_.data();
+    const std::size_t ncentres = reduced_.size();
+    if (any_order) {
+        // The translations shortest first, up to the first one out of reach;
+        // the counts, and so the capacity checks, are those of the order of
+        // generation.
+        for (const Translation& t : shortest_first_) {
+            if (!(t.length <= rr + 1e-8)) break;
+            if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
+            ++kept;
+            for (std::size_t n = 0; n < ncentres; ++n) {
+                const Vec3 s = t.vector + reduced[n];
+                const double s2 = dot(s, s);
+                if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
+                    if (found > nsitmem)
+                        out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
+                    ++found;
+                    keep(s, s2, n);
+                }
+            }
+        }
+        return;
+    }
     for (std::size_t i = 0; i < translations_.size(); ++i) {
         if (!(lengths_[i] <= rr + 1e-8)) continue;
         if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
         ++kept;
         const Vec3& e = translations_[i];
-        for (std::size_t n = 0; n < reduced_.size(); ++n) {
-            const Vec3 s = e + reduced_[n];
+        for (std::size_t n = 0; n < ncentres; ++n) {
+            const Vec3 s = e + reduced[n];
             const double s2 = dot(s, s);
             if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
-                if (static_cast<long>(out.sites.size()) > nsitmem)
+                if (found > nsitmem)
                     out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
-                out.sites.push_back(s);
-                out.isite.push_back(static_cast<int>(n) + 1);
+                ++found;
+                keep(s, s2, n);
             }
         }
     }
 }
 
+namespace {
+
+#if defined(SORVANE_SITES_AVX)
+// Groups of eight entries from `from` on four-wide vectors: true with j at
+// the first entry below x, false with j at the first entry not looked at.
+__attribute__((target("avx"))) bool first_below_wide(const double* v, std::size_t n, double x, std::size_t& j) {
+    const __m256d limit = _mm256_set1_pd(x);
+    for (; j + 8 <= n; j += 8) {
+        const int below = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(v + j), limit, _CMP_LT_OQ)) |
+                          _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(v + j + 4), limit, _CMP_LT_OQ)) << 4;
+        if (below != 0) {
+            j += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(below)));
+            return true;
+        }
+    }
+    return false;
+}
+#endif
+
+// The first j in [from, n) with v[j] < x (n if none): the comparison of the
+// exchange sort, several entries at a time where the processor compares
+// vectors (an ordered comparison: false for a NaN, as `<` is).
+std::size_t first_below(const double* v, std::size_t from, std::size_t n, double x) {
+    std::size_t j = from;
+#if defined(SORVANE_SITES_AVX)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx && first_below_wide(v, n, x, j)) return j;
+#endif
+#if defined(__SSE2__)
+    const __m128d limit = _mm_set1_pd(x);
+    for (; j + 8 <= n; j += 8) {
+        const int below = _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j), limit)) |
+                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 2), limit)) << 2 |
+                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 4), limit)) << 4 |
+                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 6), limit)) << 6;
+        if (below != 0) return j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(below)));
+    }
+#endif
+    for (; j < n; ++j)
+        if (v[j] < x) return j;
+    return n;
+}
+
+}  // namespace
+
 std::vector<std::size_t> exchange_order(std::vector<double> len) {
     // The exchange sort of the contract (see the header) on the lengths and
-    // the positions they came from.
+    // the positions they came from.  Pass i exchanges with exactly the later
+    // entries that are smaller than everything met so far in the pass, so it
+    // looks for the next of them instead of testing each pair in turn.
     const std::size_t n = len.size();
     std::vector<std::size_t> at(n);
     for (std::size_t i = 0; i < n; ++i) at[i] = i;
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j)
-            if (len[i] > len[j]) {
-                std::swap(len[i], len[j]);
-                std::swap(at[i], at[j]);
-            }
+    for (std::size_t i = 0; i < n; ++i) {
+        double current = len[i];
+        for (std::size_t j = first_below(len.data(), i + 1, n, current); j < n; j = first_below(len.data(), j + 1, n, current)) {
+            len[i] = len[j];
+            len[j] = current;
+            current = len[i];
+            std::swap(at[i], at[j]);
+        }
+    }
     return at;
 }
 

@@ -187,6 +187,35 @@ TEST(Ewald, OrdersChosenPerVectorLeaveEveryOtherElementAsTheFullRequestHasIt) {
             }
 }
 
+TEST(Ewald, WideVectorsGiveThePairFormsSumsToTheBit) {
+    // Where the processor has 256-bit vectors the products go two elements at
+    // a time, the odd element left to the pair form: per-vector orders with
+    // odd and even counts, runs of several k-points (kept real-space terms),
+    // energies on both sides of zero.  Elements not asked for stay untouched.
+    LatticeInput in = fixture::cell(fixture::fcc(), {{0, 0, 0}, {0.25, 0.2, 0.3}});
+    const LatticeLists lists = lists_of(in);
+    ASSERT_EQ(lists.NDVEC, 3);
+    const std::vector<cplx> e = {{0.6, 0.0}, {-0.3, 0.1}, {2.5, -0.02}};
+    const std::vector<Vec3> ks = {{0.1, 0.2, 0.3}, {0, 0, 0}, {0.5, -0.25, 0.0}};
+    const std::vector<int> lmx1 = {4, 2, 3}, lmx2 = {1, 4, -1};
+    const int ld1 = 25, ld2 = 25;
+    const cplx untouched(7.0, -7.0);
+    EwaldSums wide(lists, in.A, in.natom()), pairs(lists, in.A, in.natom());
+    pairs.set_wide_vectors(false);
+    for (std::size_t j = 0; j < ks.size(); ++j) {
+        std::vector<cplx> s1(static_cast<std::size_t>(ld1 * 3) * e.size(), untouched), sd1(static_cast<std::size_t>(ld2 * 3) * e.size(), untouched);
+        std::vector<cplx> s2 = s1, sd2 = sd1;
+        const bool first = j == 0, last = j + 1 == ks.size();
+        wide.DSTR({ks[j], lmx1, lmx2, e, first, last, ld1, ld2, 3, s1, sd1});
+        pairs.DSTR({ks[j], lmx1, lmx2, e, first, last, ld1, ld2, 3, s2, sd2});
+        for (std::size_t i = 0; i < s1.size(); ++i) ASSERT_EQ(s1[i], s2[i]) << "k " << j << " S " << i;
+        for (std::size_t i = 0; i < sd1.size(); ++i) ASSERT_EQ(sd1[i], sd2[i]) << "k " << j << " SD " << i;
+        // Element (L, d, e) = (16, 2, 0): vector 3 asks for l <= 3, 16 harmonics.
+        EXPECT_EQ(s1[16 + 25 * 2], untouched);
+        EXPECT_NE(s1[15 + 25 * 2], untouched);
+    }
+}
+
 TEST(Ewald, FoldedKAndTinyEnergies) {
     // k on a reciprocal lattice vector is folded to Gamma; |E| <= 1e-10 is 0.
     LatticeInput in = fixture::cell(fixture::sc(), {{0, 0, 0}});

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "engine/testing/run_until_stop.h"
@@ -77,6 +80,7 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
     const std::vector<Vec3> tau = {{0, 0, 0}, {0.25, 0.25, 0.25}};
     SiteGenerator generate(1.4, t), into_buffer(1.4, t);
     SiteList reused;  // the buffer of the reusing form, never cleared by the caller
+    std::vector<double> lengths;  // likewise for the lengths alone
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j)
             for (int k = 0; k < 6; ++k) {
@@ -93,6 +97,12 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
                 into_buffer.unsorted(rel, reused);
                 ASSERT_EQ(reused.sites, in_order.sites) << i << j << k;
                 ASSERT_EQ(reused.isite, in_order.isite) << i << j << k;
+                generate.lengths(rel, lengths);
+                std::vector<double> norms;
+                for (const Vec3& site : in_order.sites) norms.push_back(norm(site));
+                std::sort(lengths.begin(), lengths.end());
+                std::sort(norms.begin(), norms.end());
+                ASSERT_EQ(lengths, norms) << i << j << k;
             }
 }
 
@@ -108,6 +118,34 @@ TEST(Sitegen, EmptyResults) {
         {5.0, {}, -1},                 // no centres
     };
     for (const auto& c : cases) EXPECT_EQ(SITEGEN(c.r, sc(), c.centres).last(), c.last) << c.r;
+}
+
+TEST(Sitegen, ExchangeOrderIsThePlainExchangeSortsToTheLastTie) {
+    // The order among equal lengths depends on every exchange of the plain
+    // sort, the smaller entries included: lists full of ties, of many sizes,
+    // and one with a NaN, against the sort written out.
+    const auto plain = [](std::vector<double> len) {
+        std::vector<std::size_t> at(len.size());
+        for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+        for (std::size_t i = 0; i < len.size(); ++i)
+            for (std::size_t j = i + 1; j < len.size(); ++j)
+                if (len[i] > len[j]) {
+                    std::swap(len[i], len[j]);
+                    std::swap(at[i], at[j]);
+                }
+        return at;
+    };
+    std::mt19937 gen(11);
+    for (std::size_t n : {0, 1, 2, 3, 7, 16, 17, 100, 1000}) {
+        for (int distinct : {2, 5, 40}) {
+            std::uniform_int_distribution<int> value(0, distinct - 1);
+            std::vector<double> len(n);
+            for (double& x : len) x = 0.5 * value(gen);
+            EXPECT_EQ(exchange_order(len), plain(len)) << n << " " << distinct;
+        }
+    }
+    std::vector<double> with_nan = {3, 1, std::numeric_limits<double>::quiet_NaN(), 0, 1, 2, 0};
+    EXPECT_EQ(exchange_order(with_nan), plain(with_nan));
 }
 
 TEST(ShortVec, FirstStrictlyShorterImageWins) {

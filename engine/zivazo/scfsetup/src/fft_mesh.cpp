@@ -101,6 +101,13 @@ FftMesh MAKEFFT(const FftMeshInput& in) {
         radius[k] = in.smt_of_atom[static_cast<std::size_t>(cluster.isite[k] - 1)] / in.par;
         out_of_reach[k] = (radius[k] + 1e-6) * (radius[k] + 1e-6);
     }
+    // A mesh point lies in the cell, no farther from the origin than its
+    // farthest corner (lmax): a site farther out than that by more than the
+    // largest radius holds none of them.  The sites come shortest first, so
+    // the search for a point's sphere stops at the first such site.
+    const double reach = lmax + rsph + 1e-5;
+    std::size_t within_reach = 0;
+    while (within_reach < cluster.sites.size() && lattice::norm(cluster.sites[within_reach]) <= reach) ++within_reach;
     int nmt = 0, nint = 0;
     for (int j3 = 0; j3 < n[2]; ++j3)
         for (int j2 = 0; j2 < n[1]; ++j2)
@@ -109,7 +116,7 @@ FftMesh MAKEFFT(const FftMeshInput& in) {
                                         static_cast<double>(j2) * mesh.FFTSTEP[1] +
                                         static_cast<double>(j3) * mesh.FFTSTEP[2];
                 int owner = 0;
-                for (std::size_t k = 0; k < cluster.sites.size(); ++k) {
+                for (std::size_t k = 0; k < within_reach; ++k) {
                     const lattice::Vec3 d = cluster.sites[k] - p;
                     const double d2 = lattice::dot(d, d);
                     if (d2 <= out_of_reach[k] && std::sqrt(d2) <= radius[k]) {

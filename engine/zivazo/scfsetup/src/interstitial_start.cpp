@@ -61,7 +61,10 @@ namespace {
 // added, into `order`, with each site's length in `len`.  Sites of one
 // length and one sort add equal terms, so any order among them gives the
 // same sum to the bit: a sort by length serves unless some length is shared
-// by sites of two sorts, where the exchange sort of SITEGEN decides.  The buffers are reused from point to point.
+// by sites of two sorts, where the exchange sort of SITEGEN decides.  With
+// one sort only, the lengths themselves are put in order and no site list is
+// formed at all (see sample_pseudo_density).  The buffers are reused from
+// point to point.
 struct SummationOrder {
     std::vector<double> len;
     std::vector<std::pair<double, std::size_t>> keyed;
@@ -72,14 +75,6 @@ struct SummationOrder {
         len.resize(n);
         order.resize(n);
         for (std::size_t k = 0; k < n; ++k) len[k] = lattice::norm(sites.sites[k]);
-        // With one sort only the lengths decide a term, so the lengths
-        // themselves are put in order (len[k] then belongs to no site k in
-        // particular, which the sum asks only for its sort).
-        if (!sorted && single_sort(sort_of_site)) {
-            std::sort(len.begin(), len.end());
-            for (std::size_t k = 0; k < n; ++k) order[k] = k;
-            return;
-        }
         if (sorted) {
             for (std::size_t k = 0; k < n; ++k) order[k] = k;
             return;
@@ -107,6 +102,46 @@ struct SummationOrder {
     }
 };
 
+// Puts lengths in [0, r] (a few beyond r are allowed) in ascending order, as
+// std::sort would: they are dealt into buckets of equal volume of the sphere
+// of radius r, an order that never contradicts the order of the values (the
+// bucket of a length rises with it, its cube and its scaling rounded
+// monotonically), and each is then inserted behind the smaller ones, which
+// lie in its own bucket or an earlier one.  About one length per bucket
+// makes the insertion a short walk, where a general sort compares each
+// length with many.
+class LengthSorter {
+public:
+    void sort(std::vector<double>& len, double r) {
+        const std::size_t n = len.size();
+        if (n < 2) return;
+        const std::size_t nb = n;
+        const double scale = static_cast<double>(nb) / (r * r * r);
+        count_.assign(nb + 1, 0);
+        bucket_.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = len[k];
+            const double b = x * x * x * scale;
+            // !(b < nb) also takes a NaN to the last bucket.
+            bucket_[k] = !(b < static_cast<double>(nb)) ? nb - 1 : static_cast<std::size_t>(b);
+            ++count_[bucket_[k] + 1];
+        }
+        for (std::size_t b = 1; b <= nb; ++b) count_[b] += count_[b - 1];
+        dealt_.resize(n);
+        for (std::size_t k = 0; k < n; ++k) dealt_[count_[bucket_[k]]++] = len[k];
+        for (std::size_t k = 0; k < n; ++k) {
+            const double x = dealt_[k];
+            std::size_t j = k;
+            for (; j > 0 && x < len[j - 1]; --j) len[j] = len[j - 1];
+            len[j] = x;
+        }
+    }
+
+private:
+    std::vector<std::size_t> count_, bucket_;
+    std::vector<double> dealt_;
+};
+
 }  // namespace
 
 std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft) {
@@ -129,8 +164,30 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
         }
         a.gauss_amp = f[2] * std::exp(a.gauss_exp * r * r);
     }
+    // LIB_SPLVAL with the shared cursor, done here with the same operations
+    // where the distance lies in the remembered interval or a few intervals
+    // beyond it, as the sorted distances mostly do: the interval is the last
+    // mesh point at or below the distance (or the last point), which is
+    // where LIB_SPLVAL's search settles and leaves the cursor.
+    numkernels::SplineCursor& cursor = numkernels::shared_spline_cursor();
+    const double* mesh_r = mesh.RATOM.data();  // X(i) at i - 1
     auto density = [&](std::size_t s, double d) {
-        return numkernels::LIB_SPLVAL(np, d, mesh.RATOM, in.rhoat[s], sp[s].b, sp[s].c, sp[s].d);
+        int i = cursor.ixsave;
+        if (i >= 1 && i < np && mesh_r[i - 1] <= d) {
+            if (!(d <= mesh_r[i])) {
+                // X(i + 1) < d: up to four intervals on.
+                ++i;
+                for (int step = 0; step < 4 && i < np && mesh_r[i] <= d; ++step) ++i;
+                if (i < np && mesh_r[i] <= d) i = 0;
+            }
+            if (i != 0) {
+                cursor.ixsave = i;
+                const auto k = static_cast<std::size_t>(i - 1);
+                const double dx = d - mesh_r[k];
+                return in.rhoat[s][k] + dx * (sp[s].b[k] + dx * (sp[s].c[k] + dx * sp[s].d[k]));
+            }
+        }
+        return numkernels::LIB_SPLVAL(np, d, mesh.RATOM, in.rhoat[s], sp[s].b, sp[s].c, sp[s].d, cursor);
     };
 
     const auto& n = fft.NFFTG;
@@ -142,6 +199,28 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     std::vector<lattice::Vec3> rel(in.tau.size());
     lattice::SiteList sites;
     SummationOrder by_length;
+    LengthSorter sorter;
+    // The contribution of an atom of sort s (from 0) at distance d to a point
+    // whose owner (from 1, 0 for none) is o.
+    const auto term = [&](std::size_t s, double d, int o) {
+        if (d <= in.smt[s]) {
+            if (o != static_cast<int>(s) + 1) overlap = true;
+            // A point inside a sphere that the mesh marks as
+            // interstitial has no owner's Gaussian: the free atom stands.
+            return o == 0 ? density(s, d)
+                          : sp[static_cast<std::size_t>(o - 1)].gauss_amp *
+                                std::exp(-sp[static_cast<std::size_t>(o - 1)].gauss_exp * d * d);
+        }
+        return density(s, d);
+    };
+    const bool single_sort = SummationOrder::single_sort(in.is);
+    const std::size_t one_sort = in.is.empty() ? 0 : static_cast<std::size_t>(in.is.front() - 1);
+    // The sum over lengths in ascending order, all of sort s.
+    const auto sum_over = [&](const std::vector<double>& len, int o, std::size_t s) {
+        double v = 0.0;
+        for (double r : len) v += term(s, in.par * r, o);
+        return v;
+    };
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
             for (int i1 = 0; i1 < n[0]; ++i1) {
@@ -150,6 +229,15 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                 const int owner = fft.FFTATOM[static_cast<std::size_t>(p)];
                 const int o = owner == 0 ? 0 : in.is[static_cast<std::size_t>(owner - 1)];
                 for (std::size_t a = 0; a < in.tau.size(); ++a) rel[a] = in.tau[a] - x;
+                // One sort: the sorted lengths alone make the sum.
+                if (single_sort) {
+                    sites_near.lengths(rel, by_length.len);
+                    if (by_length.len.size() != 1) {
+                        sorter.sort(by_length.len, rmax0);
+                        samples[static_cast<std::size_t>(p)] = sum_over(by_length.len, o, one_sort);
+                        continue;
+                    }
+                }
                 double rmax = rmax0;
                 sites_near.unsorted(rel, sites);
                 bool sorted = false;
@@ -165,17 +253,7 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                 double v = 0.0;
                 for (std::size_t k : by_length.order) {
                     const auto s = static_cast<std::size_t>(in.is[static_cast<std::size_t>(sites.isite[k] - 1)] - 1);
-                    const double d = in.par * by_length.len[k];
-                    if (d <= in.smt[s]) {
-                        if (o != static_cast<int>(s) + 1) overlap = true;
-                        // A point inside a sphere that the mesh marks as
-                        // interstitial has no owner's Gaussian: the free atom stands.
-                        v += o == 0 ? density(s, d)
-                                    : sp[static_cast<std::size_t>(o - 1)].gauss_amp *
-                                          std::exp(-sp[static_cast<std::size_t>(o - 1)].gauss_exp * d * d);
-                    } else {
-                        v += density(s, d);
-                    }
+                    v += term(s, in.par * by_length.len[k], o);
                 }
                 samples[static_cast<std::size_t>(p)] = v;
             }

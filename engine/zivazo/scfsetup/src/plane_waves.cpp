@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
+#include "lattice/sites.h"
 
 #include <algorithm>
 #include <atomic>
@@ -85,27 +86,14 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
                   "MAKEPLW");
     pw.INDG.assign(static_cast<std::size_t>(nbox), -1);
 
-    // The exchange sort fixes the order among equally long vectors, which
-    // stored densities rely on: keep it, do not replace it by a stable sort.
-    // The sort runs on the lengths and the positions they came from; the
-    // vectors follow in one move at the end.
+    // The exchange sort (SITEGEN's) fixes the order among equally long
+    // vectors, which stored densities rely on: keep it, do not replace it by
+    // a stable sort.  The sort runs on the lengths and the positions they
+    // came from; the vectors follow in one move at the end.
     const auto np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<double> len(np);
-    std::vector<std::size_t> from(np);
-    for (std::size_t i = 0; i < np; ++i) {
-        len[i] = lattice::norm(pw.GPLW[i]);
-        from[i] = i;
-    }
-    for (std::size_t i = 0; i < np; ++i) {
-        double current = len[i];
-        for (std::size_t j = i + 1; j < np; ++j)
-            if (len[j] < current) {
-                len[i] = len[j];
-                len[j] = current;
-                current = len[i];
-                std::swap(from[i], from[j]);
-            }
-    }
+    for (std::size_t i = 0; i < np; ++i) len[i] = lattice::norm(pw.GPLW[i]);
+    const std::vector<std::size_t> from = lattice::exchange_order(len);
     {
         std::vector<lattice::Vec3> g(np);
         std::vector<std::array<int, 3>> k(np);
@@ -118,7 +106,7 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
     }
     for (std::size_t i = 0; i < np; ++i) pw.INDG[pw.box_index(pw.KVEC[i])] = static_cast<int>(i);
 
-    const double glast = len[np - 1];
+    const double glast = len[from[np - 1]];
     pw.ECUTPLW = glast * glast * (TWO_PI / in.par) * (TWO_PI / in.par);
     std::array<int, 3> advice{};
     for (std::size_t d = 0; d < 3; ++d) {
@@ -143,6 +131,68 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
     return pw;
 }
 
+namespace {
+
+// Whether INDG indexes exactly the triples of KVEC, each once.
+bool indexed_consistently(const PlaneWaves& pw) {
+    const std::size_t box = static_cast<std::size_t>(2 * pw.h[0] + 1) * static_cast<std::size_t>(2 * pw.h[1] + 1) *
+                            static_cast<std::size_t>(2 * pw.h[2] + 1);
+    if (pw.INDG.size() != box || pw.KVEC.size() != pw.GPLW.size()) return false;
+    for (std::size_t i = 0; i < pw.KVEC.size(); ++i)
+        if (pw.indg(pw.KVEC[i]) != static_cast<int>(i)) return false;
+    return static_cast<std::size_t>(std::count_if(pw.INDG.begin(), pw.INDG.end(), [](int k) { return k != -1; })) ==
+           pw.KVEC.size();
+}
+
+// The columns jg of row ig of the difference loop that may give a difference
+// not met before.  For a shift u with K(ig) - u = K(i') in the set, i' < ig,
+// a column whose K(jg) - u = K(j') is in the set too gives the difference
+// K(j') - K(i') of row i': met already.  So a row need only visit the columns
+// that some such shift moves out of the set, a thin cap of the sphere, found
+// exactly on the Miller triples; a row without such a shift visits them all.
+class RowColumns {
+public:
+    explicit RowColumns(const PlaneWaves& pw) : pw_(pw) {
+        const std::size_t np = pw.KVEC.size();
+        all_.resize(np);
+        for (std::size_t j = 0; j < np; ++j) all_[j] = static_cast<int>(j);
+        if (!indexed_consistently(pw)) return;
+        for (int a = -1; a <= 1; ++a)
+            for (int b = -1; b <= 1; ++b)
+                for (int c = -1; c <= 1; ++c) {
+                    if (a == 0 && b == 0 && c == 0) continue;
+                    Shift s{{a, b, c}, {}};
+                    for (std::size_t j = 0; j < np; ++j)
+                        if (pw.indg(minus(pw.KVEC[j], s.u)) == -1) s.leaving.push_back(static_cast<int>(j));
+                    shifts_.push_back(std::move(s));
+                }
+    }
+
+    const std::vector<int>& of(std::size_t ig) const {
+        const std::vector<int>* best = &all_;
+        for (const Shift& s : shifts_) {
+            const int earlier = pw_.indg(minus(pw_.KVEC[ig], s.u));
+            if (earlier >= 0 && static_cast<std::size_t>(earlier) < ig && s.leaving.size() < best->size()) best = &s.leaving;
+        }
+        return *best;
+    }
+
+private:
+    struct Shift {
+        std::array<int, 3> u;
+        std::vector<int> leaving;  // columns j, ascending, with K(j) - u outside the set
+    };
+    static std::array<int, 3> minus(const std::array<int, 3>& k, const std::array<int, 3>& u) {
+        return {k[0] - u[0], k[1] - u[1], k[2] - u[2]};
+    }
+
+    const PlaneWaves& pw_;
+    std::vector<int> all_;
+    std::vector<Shift> shifts_;
+};
+
+}  // namespace
+
 void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     if (pw.NPLW == -1) return;
     const auto& h = pw.h;
@@ -159,9 +209,11 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<std::ptrdiff_t> place(np);
     for (std::size_t g = 0; g < np; ++g) place[g] = linear(pw.KVEC[g]);
+    const RowColumns columns(pw);
     for (std::size_t ig = 0; ig < np; ++ig) {
         const std::ptrdiff_t base = origin - place[ig];
-        for (std::size_t jg = 0; jg < np; ++jg) {
+        for (const int j : columns.of(ig)) {
+            const auto jg = static_cast<std::size_t>(j);
             const std::size_t k = static_cast<std::size_t>(base + place[jg]);
             if (pw.INDG2[k] != -1) continue;
             pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());

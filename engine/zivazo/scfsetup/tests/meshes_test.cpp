@@ -5,6 +5,7 @@
 #include "scfsetup/atomic_data.h"
 #include "atomdata/density_file_reader.h"
 #include "scfsetup/fft_mesh.h"
+#include "lattice/sites.h"
 #include "scfsetup/radial_meshes.h"
 
 #include "engine/testing/captured_output.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +204,59 @@ TEST(FftMeshTest, PointsAreSortedIntoTheSpheresIncludingTheSurface) {
     EXPECT_EQ(m.FFTATOM[static_cast<std::size_t>(m.point(7, 7, 0))], 1);  // image at (1, 1, 0)
     EXPECT_EQ(m.FFTATOM[static_cast<std::size_t>(m.point(4, 4, 4))], 0);
     EXPECT_EQ(out.lines_containing("Sum (MTS+INT)=    512"), 1);
+}
+
+TEST(FftMeshTest, EachPointGoesToTheFirstSphereOfTheSiteListThatHoldsIt) {
+    // Skew cells of two atoms whose spheres overlap, so that the order of the
+    // sites decides: every point's owner must be the first site of the whole
+    // list (the sphere's owner at its surface included) that holds it.
+    using lattice::operator*;
+    using lattice::operator+;
+    using lattice::operator-;
+    struct Case {
+        const char* name;
+        lattice::Mat3 tran;
+        std::vector<lattice::Vec3> tau;
+        std::vector<double> smt;
+    };
+    const Case cases[] = {
+        {"fcc", {{{0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}}}, {{0, 0, 0}, {0.25, 0.25, 0.25}}, {0.25, 0.22}},
+        {"hexagonal", {{{1, 0, 0}, {-0.5, 0.8660254037844386, 0}, {0, 0, 1.6}}}, {{0, 0, 0}, {0.5, 0.2886751345948129, 0.8}}, {0.4, 0.55}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FftMeshInput in;
+        in.par = 1.0;
+        in.tran = c.tran;
+        in.tau = c.tau;
+        in.smt_of_atom = c.smt;
+        in.vcell = std::abs(lattice::triple(c.tran));
+        in.nfft_setting = {12, 12, 16};
+        CapturedOutput out;
+        const auto m = MAKEFFT(in);
+        double lmax = 0.0;
+        for (int c1 = -1; c1 <= 1; ++c1)
+            for (int c2 = -1; c2 <= 1; ++c2)
+                for (int c3 = -1; c3 <= 1; ++c3)
+                    lmax = std::max(lmax, lattice::norm(double(c1) * c.tran[0] + double(c2) * c.tran[1] + double(c3) * c.tran[2]));
+        const double rsph = std::max(c.smt[0], c.smt[1]);
+        const auto sites = lattice::SITEGEN(0.1 + 2.0 * rsph + lmax, c.tran, c.tau);
+        int owned = 0;
+        for (int j3 = 0; j3 < 16; ++j3)
+            for (int j2 = 0; j2 < 12; ++j2)
+                for (int j1 = 0; j1 < 12; ++j1) {
+                    const lattice::Vec3 p = double(j1) * m.FFTSTEP[0] + double(j2) * m.FFTSTEP[1] + double(j3) * m.FFTSTEP[2];
+                    int want = 0;
+                    for (std::size_t k = 0; k < sites.sites.size() && want == 0; ++k) {
+                        const lattice::Vec3 d = sites.sites[k] - p;
+                        if (lattice::norm(d) <= c.smt[static_cast<std::size_t>(sites.isite[k] - 1)]) want = sites.isite[k];
+                    }
+                    owned += want != 0;
+                    ASSERT_EQ(m.FFTATOM[static_cast<std::size_t>(m.point(j1, j2, j3))], want) << j1 << " " << j2 << " " << j3;
+                }
+        EXPECT_GT(owned, 0);
+        EXPECT_EQ(m.points_in_spheres, owned);
+    }
 }
 
 }  // namespace

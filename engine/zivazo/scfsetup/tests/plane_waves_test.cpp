@@ -108,6 +108,63 @@ TEST(PlaneWavesTest, TiesKeepTheExchangeSortsOrderAndDifferencesComeByTheirFirst
     }
 }
 
+// The difference set by the plain loop over every pair: each difference at
+// its first pair (ig outer, jg inner), as GPLW(jg) - GPLW(ig).
+void expect_differences_of_every_pair(const PlaneWaves& pw) {
+    std::vector<int> indg2(pw.INDG2.size(), -1);
+    std::vector<lattice::Vec3> g2;
+    for (std::size_t ig = 0; ig < pw.KVEC.size(); ++ig)
+        for (std::size_t jg = 0; jg < pw.KVEC.size(); ++jg) {
+            const auto& a = pw.KVEC[ig];
+            const auto& b = pw.KVEC[jg];
+            const std::size_t k = pw.diff_index({b[0] - a[0], b[1] - a[1], b[2] - a[2]});
+            if (indg2[k] != -1) continue;
+            indg2[k] = static_cast<int>(g2.size());
+            g2.push_back({pw.GPLW[jg][0] - pw.GPLW[ig][0], pw.GPLW[jg][1] - pw.GPLW[ig][1], pw.GPLW[jg][2] - pw.GPLW[ig][2]});
+        }
+    ASSERT_EQ(pw.NG2PLW + 1, static_cast<int>(g2.size()));
+    EXPECT_TRUE(pw.INDG2 == indg2);
+    EXPECT_TRUE(pw.G2PLW == g2);
+}
+
+TEST(PlaneWavesTest, DifferenceSetOfSkewAndStrainedCellsAndOfAHandMadeList) {
+    // Rows visit only the columns a shift to an earlier row cannot account
+    // for: the set must be the plain loop's, to the bit and in its order.
+    struct Case {
+        const char* name;
+        std::array<int, 3> n;
+        lattice::Mat3 gbas;
+        double stretch;  // of direction 3 by the strain
+    };
+    const Case cases[] = {
+        {"bcc (reciprocal of fcc)", {12, 12, 12}, {{{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}}}, 1.0},
+        {"hexagonal", {10, 10, 8}, {{{1, 0.5773502691896258, 0}, {0, 1.1547005383792517, 0}, {0, 0, 0.6}}}, 1.0},
+        {"monoclinic, strained", {8, 10, 8}, {{{1, 0, 0}, {0, 1.1, 0}, {0.3, 0, 1}}}, 1.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaneWaveInput in = simple_cubic(c.n);
+        in.gbas = c.gbas;
+        in.strain = {{{1, 0, 0}, {0, 1, 0}, {0, 0, c.stretch}}};
+        in.strain_inv = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1.0 / c.stretch}}};
+        CapturedOutput out;
+        auto pw = MAKEPLW(in);
+        PLW2MSH(pw);
+        expect_differences_of_every_pair(pw);
+    }
+    // A list put together by hand, without the Miller index of its vectors,
+    // and one whose index went stale: both still get every difference.
+    CapturedOutput out;
+    auto pw = MAKEPLW(simple_cubic({8, 8, 8}));
+    std::reverse(pw.KVEC.begin() + 1, pw.KVEC.end());
+    std::reverse(pw.GPLW.begin() + 1, pw.GPLW.end());
+    PLW2MSH(pw);
+    expect_differences_of_every_pair(pw);
+    pw.INDG.clear();
+    PLW2MSH(pw);
+    expect_differences_of_every_pair(pw);
+}
+
 TEST(PlaneWavesTest, StrainChoosesTheSetAndVectorsAreStoredUnstrained) {
     auto in = simple_cubic({8, 8, 8});
     // Stretching reciprocal direction 3 shortens the allowed g3 range.

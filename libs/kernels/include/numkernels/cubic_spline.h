@@ -30,6 +30,10 @@ double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const
 double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const double> yp,
                   std::span<const double> sb, std::span<const double> sc, std::span<const double> sd);
 
+// The cursor the overload without one shares (for callers that evaluate the
+// remembered interval themselves and leave the rest to LIB_SPLVAL).
+SplineCursor& shared_spline_cursor();
+
 // Integral of s from XP(1) to XP(np); 0 for np < 2.
 double LIB_SPLINT(int np, std::span<const double> xp, std::span<const double> yp, std::span<const double> sb,
                   std::span<const double> sc, std::span<const double> sd);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "numkernels/cubic_spline.h"
@@ -115,6 +116,55 @@ TEST(CubicSpline, RememberedIntervalNeverChangesTheResult) {
     // The overload without a cursor gives the same values.
     for (double v : {-0.2, 0.31, 1.2, 2.5})
         EXPECT_NEAR(LIB_SPLVAL(a.n(), v, a.x, a.y, a.b, a.c, a.d), a.at(v, fresh = SplineCursor{}), 1e-14);
+}
+
+// The interval search as a plain bisection from the first point whenever the
+// remembered interval misses: the search must settle where this one does.
+int bisected_interval(const std::vector<double>& x, double v, int remembered) {
+    const int np = static_cast<int>(x.size());
+    if (remembered >= np || remembered < 1) remembered = 1;
+    if (np >= 2 && x[remembered - 1] <= v && v <= x[remembered]) return remembered;
+    int i = 1, j = np + 1;
+    while (j > i + 1) {
+        const int k = (i + j) / 2;
+        if (v < x[k - 1])
+            j = k;
+        else
+            i = k;
+    }
+    return i;
+}
+
+TEST(CubicSpline, IntervalSearchSettlesWhereBisectionDoes) {
+    // A logarithmic mesh like the atomic one, arguments in rising runs (as a
+    // sorted list of distances gives them), in jumps both ways, at the nodes,
+    // below the first and beyond the last point.
+    std::vector<double> mesh;
+    for (int i = 0; i < 501; ++i) mesh.push_back(1e-5 * std::exp(0.03 * i));
+    const Table t(mesh, wiggly);
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> node(0, t.n() - 1);
+    std::vector<double> args;
+    for (int run = 0; run < 200; ++run) {
+        double v = 40.0 * unit(gen) * unit(gen);
+        for (int k = 0; k < 30; ++k) args.push_back(v += 0.3 * unit(gen));
+        args.push_back(mesh[static_cast<std::size_t>(node(gen))]);
+        args.push_back(mesh[static_cast<std::size_t>(node(gen))] * (1.0 + 1e-16 * (node(gen) % 3 - 1)));
+        args.push_back(-1.0 * unit(gen));
+        args.push_back(mesh.back() * (1.0 + unit(gen)));
+    }
+    SplineCursor cur;
+    int remembered = 1;
+    for (double v : args) {
+        const int want = bisected_interval(mesh, v, remembered);
+        const double got = t.at(v, cur);
+        ASSERT_EQ(cur.ixsave, want) << v;
+        const double dx = v - mesh[static_cast<std::size_t>(want - 1)];
+        const auto w = static_cast<std::size_t>(want - 1);
+        ASSERT_EQ(got, t.y[w] + dx * (t.b[w] + dx * (t.c[w] + dx * t.d[w]))) << v;
+        remembered = want;
+    }
 }
 
 }  // namespace

@@ -51,6 +51,10 @@ public:
     void set_real_space_budget(std::size_t bytes) { real_space_budget_ = bytes; }
     // Terms kept by the current run of calls (for the tests).
     std::size_t real_space_terms_kept() const;
+    // Whether DSTR may form its products on 256-bit vectors where the
+    // processor has them (the default); the sums agree to the bit either way
+    // (for the tests, which compare the two).
+    void set_wide_vectors(bool on) { wide_vectors_ = on; }
 
     // Seconds spent in the parts of the last DSTR call (for the benchmark).
     struct Timing {
@@ -99,6 +103,7 @@ private:
     EnergyTable ewald_, direct_;
     RealSpaceTable real_;
     std::size_t real_space_budget_ = std::size_t{8} << 20;
+    bool wide_vectors_ = true;
     Timing timing_;
 };
 

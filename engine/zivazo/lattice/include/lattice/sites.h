@@ -41,13 +41,28 @@ public:
     SiteList unsorted(std::span<const Vec3> centres);
     // The same into `out`, whose storage is reused from call to call.
     void unsorted(std::span<const Vec3> centres, SiteList& out);
+    // The lengths of the same sites into `len` (reused), norm(site) to the
+    // bit, in an order of their own: for callers that need no more of a site
+    // and put the lengths in order themselves.
+    void lengths(std::span<const Vec3> centres, std::vector<double>& len);
 
 private:
+    // Calls keep(site, its square length, centre index from 0) for each site,
+    // in the order of generation or, when any order will do, translation by
+    // translation shortest first.
+    template <class Keep>
+    void sweep(std::span<const Vec3> centres, bool any_order, Keep&& keep);
+
     double r_;
     Mat3 t_;
     double covered_ = -1.0;  // radius the translations below were generated for
     std::vector<Vec3> translations_;
     std::vector<double> lengths_;
+    struct Translation {
+        Vec3 vector;
+        double length;
+    };
+    std::vector<Translation> shortest_first_;  // the same translations by length
     std::vector<Vec3> reduced_;  // the centres of the last call, reduced into the cell
 };
 
