@@ -389,7 +389,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const auto nlow = static_cast<std::size_t>(low + 1), norb = orb.size();
     if (panel.nlow != low + 1 || panel.nlmto != nlmto || panel.vmat.size() != spin_blocks(set).size() ||
         panel.hermitian.size() != panel.vmat.size() || panel.vreal.size() != panel.vmat.size() ||
-        coef.nlow != low + 1 || coef.ipan != ipan || coef.count.size() != norb || coef.p0.size() != static_cast<std::size_t>(set.natom()))
+        coef.nlow != low + 1 || coef.ipan != ipan || coef.count.size() != norb || coef.cmat.size() != nlow * norb || coef.p0.size() != static_cast<std::size_t>(set.natom()))
         engine::stop_in("INTMAT", {"The interstitial tables of the panel or the k-point do not fit its plane waves and orbitals."});
     const std::vector<cplx>& p0 = coef.p0;  // P_a(0) per atom
     const cplx* cmat = coef.cmat.data();
@@ -398,57 +398,91 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     std::vector<cplx>& wmat = panel.work_w;
     std::vector<cplx>& uy = panel.work_uy;
     std::vector<cplx>& r = panel.work_r;
-    wmat.resize(nlow * norb);
-    uy.resize(nlow * 2 * norb);
-    r.resize(norb * 2 * norb);
-    for (std::size_t j = 0; j < norb; ++j) {
-        const auto count = std::min(static_cast<std::size_t>(std::max(coef.count[j], 0)), nlow);
-        for (std::size_t n = 0; n < count; ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
-        std::fill(wmat.begin() + static_cast<std::ptrdiff_t>(nlow * j + count), wmat.begin() + static_cast<std::ptrdiff_t>(nlow * (j + 1)), cplx{});
-    }
     const bool high = !panel.vintm.empty();
-    std::size_t block = 0;
-    for (const Block& blk : spin_blocks(set)) {
-        const std::vector<cplx>& vmat = panel.vmat[block];
-        const int nl = static_cast<int>(nlow), no = static_cast<int>(norb);
-        // U = V W: u_j(n) = sum over m of V(G_m - G_n) conj(c_j(m)); for a
-        // Hermitian V only U = L W with V = L + L^H, the low double sums
-        // W^H V W then being W^H U + (W^H U)^H.
-        const bool hermitian = panel.hermitian[block];
-        const std::vector<double>& vreal = panel.vreal[block];
-        if (hermitian && !vreal.empty()) {
-            // A real L acts on the real and imaginary parts of W apart: one
-            // real product on X = [Re W | Im W], half the arithmetic.
-            std::vector<double>& x = panel.work_x;
-            x.resize(nlow * 2 * norb);
-            for (std::size_t j = 0; j < norb; ++j)
-                for (std::size_t n = 0; n < nlow; ++n) {
-                    x[n + nlow * j] = wmat[n + nlow * j].real();
-                    x[n + nlow * (norb + j)] = wmat[n + nlow * j].imag();
-                }
-            detail::dtrmm_lower(nl, 2 * no, vreal.data(), nl, x.data(), nl);
-            for (std::size_t j = 0; j < norb; ++j)
-                for (std::size_t n = 0; n < nlow; ++n) uy[n + nlow * j] = cplx(x[n + nlow * j], x[n + nlow * (norb + j)]);
-        } else if (hermitian) {
-            std::copy_n(wmat.begin(), nlow * norb, uy.begin());
-            detail::ztrmm_lower(nl, no, vmat.data(), nl, uy.data(), nl);
-        } else {
-            detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, uy.data(), nl);
+    const std::vector<Block> blocks = spin_blocks(set);
+    // The bra side of every product is W = conj(C): the Hermitian blocks take
+    // C itself through a plain transpose (C is zero beyond each orbital's
+    // cut-off), the others need W written out.
+    bool complex_w = false;
+    for (std::size_t b = 0; b < blocks.size(); ++b) complex_w = complex_w || !panel.hermitian[b] || panel.vreal[b].empty();
+    if (complex_w) {
+        wmat.resize(nlow * norb);
+        for (std::size_t j = 0; j < norb; ++j) {
+            const auto count = std::min(static_cast<std::size_t>(std::max(coef.count[j], 0)), nlow);
+            for (std::size_t n = 0; n < count; ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
+            std::fill(wmat.begin() + static_cast<std::ptrdiff_t>(nlow * j + count), wmat.begin() + static_cast<std::ptrdiff_t>(nlow * (j + 1)), cplx{});
         }
-        // Beside U the high components of every ket, y_j(n) = VINTPW(j, n) conj(P_a(0)).
-        if (high)
-            for (std::size_t j = 0; j < norb; ++j) {
-                const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
-                const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
-                const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
-                cplx* y = uy.data() + nlow * (norb + j);
-                // v·pa with the product's own roundings, two lanes at once.
-                for (std::size_t n = 0; n < nlow; ++n) y[n] = as_complex(times(v[n], par, pai));
+    }
+    const int nl = static_cast<int>(nlow), no = static_cast<int>(norb);
+    // v·conj(P_a(0)) over the low plane waves: the high components of ket j,
+    // with the product's own roundings, two lanes at once.
+    auto add_high = [&](std::size_t block, std::size_t j, cplx* y, bool accumulate) {
+        const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+        const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
+        const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
+        if (accumulate)
+            for (std::size_t n = 0; n < nlow; ++n) y[n] += as_complex(times(v[n], par, pai));
+        else
+            for (std::size_t n = 0; n < nlow; ++n) y[n] = as_complex(times(v[n], par, pai));
+    };
+    for (std::size_t block = 0; block < blocks.size(); ++block) {
+        const Block& blk = blocks[block];
+        const bool hermitian = panel.hermitian[block];
+        if (hermitian) {
+            // With V = L + L^H the double sums W^H V W are A + A^H with
+            // A = W^H L W, and the mixed sums of the high components of one
+            // side with the low ones of the other are B + B^H with
+            // B(i, j) = sum over n of c_i(n) y_j(n): both come out of one
+            // product R = C^T U with U = g L W + Y.
+            uy.resize(nlow * norb);
+            const std::vector<double>& vreal = panel.vreal[block];
+            if (!vreal.empty()) {
+                // A real L acts on the real and imaginary parts of W apart: one
+                // real product on X = [Re W | Im W], half the arithmetic.
+                std::vector<double>& x = panel.work_x;
+                x.resize(nlow * 2 * norb);
+                for (std::size_t j = 0; j < norb; ++j) {
+                    const auto count = std::min(static_cast<std::size_t>(std::max(coef.count[j], 0)), nlow);
+                    double* xr = x.data() + nlow * j;
+                    double* xi = x.data() + nlow * (norb + j);
+                    const cplx* c = cmat + nlow * j;
+                    for (std::size_t n = 0; n < count; ++n) xr[n] = c[n].real(), xi[n] = -c[n].imag();
+                    std::fill(xr + count, xr + nlow, 0.0);
+                    std::fill(xi + count, xi + nlow, 0.0);
+                }
+                detail::dtrmm_lower(nl, 2 * no, vreal.data(), nl, x.data(), nl);
+                for (std::size_t j = 0; j < norb; ++j) {
+                    const double* ur = x.data() + nlow * j;
+                    const double* ui = x.data() + nlow * (norb + j);
+                    cplx* u = uy.data() + nlow * j;
+                    if (blk.g != 1.0)
+                        for (std::size_t n = 0; n < nlow; ++n) u[n] = blk.g * cplx(ur[n], ui[n]);
+                    else
+                        for (std::size_t n = 0; n < nlow; ++n) u[n] = cplx(ur[n], ui[n]);
+                    if (high) add_high(block, j, u, true);
+                }
+            } else {
+                std::copy_n(wmat.begin(), nlow * norb, uy.begin());
+                detail::ztrmm_lower(nl, no, panel.vmat[block].data(), nl, uy.data(), nl);
+                for (std::size_t j = 0; j < norb; ++j) {
+                    cplx* u = uy.data() + nlow * j;
+                    if (blk.g != 1.0)
+                        for (std::size_t n = 0; n < nlow; ++n) u[n] *= blk.g;
+                    if (high) add_high(block, j, u, true);
+                }
             }
-        // R = C^T [U | Y]: the halves A(i, j) = sum over n of c_i(n) u_j(n) of
-        // the low double sums, and the mixed sums B(i, j) = sum over n of
-        // c_i(n) y_j(n).
-        detail::zgemm(true, false, no, high ? 2 * no : no, nl, 1.0, wmat.data(), nl, uy.data(), nl, 0.0, r.data(), no);
+            r.resize(norb * norb);
+            detail::zgemm_transposed(no, no, nl, 1.0, cmat, nl, uy.data(), nl, 0.0, r.data(), no);
+        } else {
+            // U = V W whole beside the high components Y of every ket, and
+            // R = W^H [U | Y]: the low double sums and the mixed sums B.
+            uy.resize(nlow * 2 * norb);
+            r.resize(norb * 2 * norb);
+            detail::zgemm(false, false, nl, no, nl, 1.0, panel.vmat[block].data(), nl, wmat.data(), nl, 0.0, uy.data(), nl);
+            if (high)
+                for (std::size_t j = 0; j < norb; ++j) add_high(block, j, uy.data() + nlow * (norb + j), false);
+            detail::zgemm(true, false, no, high ? 2 * no : no, nl, 1.0, wmat.data(), nl, uy.data(), nl, 0.0, r.data(), no);
+        }
         for (std::size_t j = 0; j < norb; ++j) {
             const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
             const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
@@ -458,16 +492,14 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 // The element (ket j, bra i): low part, the high components of
                 // the ket with the bra and of the bra with the ket (B is
                 // Hermitian in that sense), and both high.
-                cplx val = blk.g * (hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : r[i + norb * j]);
-                if (high)
-                    val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]) +
-                           product(product(panel.vintm[block][J + N * I], pa), p0[static_cast<std::size_t>(orb[i].atom)]);
+                cplx val = hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : blk.g * r[i + norb * j];
+                if (high && !hermitian) val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]);
+                if (high) val += product(product(panel.vintm[block][J + N * I], pa), p0[static_cast<std::size_t>(orb[i].atom)]);
                 if (X == J1) val = val.real();
                 m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
                 m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);
             }
         }
-        ++block;
     }
     if (set.lmto == 1) return;
     // Screened envelopes: H := T† H T with T = 1 + α S over the orbitals of one
