@@ -222,13 +222,16 @@ InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const
         for (std::size_t x = 0; x < diff.size(); ++x) vmat[x] = diff[x] >= 0 ? v[static_cast<std::size_t>(diff[x])] : cplx{};
         // A real potential makes V Hermitian: V = L + L^H with L its lower
         // triangle and half its diagonal, which is all INTMAT then needs.
-        double vmax = 0.0, skew = 0.0;
+        // (Compared as squares: the moduli themselves are not needed.)
+        auto square = [](const cplx& x) { return x.real() * x.real() + x.imag() * x.imag(); };
+        double vmax2 = 0.0, skew2 = 0.0;
         for (std::size_t m = 0; m < nlow; ++m)
             for (std::size_t n = 0; n < nlow; ++n) {
-                vmax = std::max(vmax, std::abs(vmat[n + nlow * m]));
-                skew = std::max(skew, std::abs(vmat[n + nlow * m] - std::conj(vmat[m + nlow * n])));
+                vmax2 = std::max(vmax2, square(vmat[n + nlow * m]));
+                if (n >= m) skew2 = std::max(skew2, square(vmat[n + nlow * m] - std::conj(vmat[m + nlow * n])));
             }
-        const bool hermitian = skew <= 1e-12 * vmax;
+        const double vmax = std::sqrt(vmax2);
+        const bool hermitian = skew2 <= 1e-24 * vmax2;
         if (hermitian)
             for (std::size_t n = 0; n < nlow; ++n) vmat[n * (nlow + 1)] *= 0.5;
         t.hermitian.push_back(hermitian);
@@ -287,7 +290,12 @@ EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const Inters
     // The two tables stay off the peak record at every k-point.
     const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "");
     const std::vector<PwOrbital> orb = orbitals(set, basis, ipan);
-    for (int a = 0; a < set.natom(); ++a) c.p0.push_back(phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
+    // The phases of every atom over the low plane waves, shared by its orbitals.
+    std::vector<std::vector<cplx>> p(static_cast<std::size_t>(set.natom()));
+    for (int a = 0; a < set.natom(); ++a) {
+        p[static_cast<std::size_t>(a)] = phases(in, kr, in.positions[static_cast<std::size_t>(a)], low);
+        c.p0.push_back(phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
+    }
     // The coefficient columns of every orbital over the plane waves 0..low
     // (zero beyond its own cut-off).
     const auto nlow = static_cast<std::size_t>(low + 1);
@@ -295,8 +303,7 @@ EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const Inters
     c.cmat.assign(nlow * orb.size(), cplx{});
     for (std::size_t j = 0; j < orb.size(); ++j) {
         const PwOrbital& o = orb[j];
-        const std::vector<cplx> coef = coefficients(in, t, phases(in, kr, in.positions[static_cast<std::size_t>(o.atom)], low), o,
-                                                    std::min(cutoff(in, o, ipan), ngtei));
+        const std::vector<cplx> coef = coefficients(in, t, p[static_cast<std::size_t>(o.atom)], o, std::min(cutoff(in, o, ipan), ngtei));
         c.count.push_back(static_cast<int>(coef.size()));
         std::copy(coef.begin(), coef.end(), c.cmat.begin() + static_cast<std::ptrdiff_t>(nlow * j));
     }
