@@ -50,8 +50,8 @@ using Sparse = KMatrixOneCentre::SparseLines;
 // rows: S (T×n) and its conjugate transpose (n×T), whose columns the sparse
 // products below run along.
 struct TailConstants {
-    std::vector<KMatrixOneCentre::Orbital> made_for;
-    std::vector<cplx> S, Sh;
+    const std::vector<cplx>& S;
+    const std::vector<cplx>& Sh;
 };
 
 // acc[0..n) += x[0..n) y.
@@ -246,34 +246,42 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
     const int T = toff.back();
     // The orbitals of one tail energy are the same atoms and L in every pair
     // (only their spin rows differ), so their structure constants over the
-    // tail rows are gathered once per tail energy.
-    std::vector<TailConstants> tail_sk(static_cast<std::size_t>(std::max(K, 0)));
-    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> const TailConstants& {
-        TailConstants& c = tail_sk[static_cast<std::size_t>(k)];
-        const bool same = c.made_for.size() == orb.size() &&
-                          std::equal(orb.begin(), orb.end(), c.made_for.begin(), [](const auto& x, const auto& y) {
+    // tail rows are gathered once per tail energy and call.
+    KMatrixOneCentre::Work& work = one_centre.work();
+    work.S.resize(static_cast<std::size_t>(std::max(K, 0)));
+    work.Sh.resize(work.S.size());
+    std::vector<std::vector<KMatrixOneCentre::Orbital>> made_for(work.S.size());
+    std::vector<bool> gathered(work.S.size(), false);
+    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> TailConstants {
+        const auto kk = static_cast<std::size_t>(k);
+        std::vector<cplx>& S = work.S[kk];
+        std::vector<cplx>& Sh = work.Sh[kk];
+        const bool same = gathered[kk] && made_for[kk].size() == orb.size() &&
+                          std::equal(orb.begin(), orb.end(), made_for[kk].begin(), [](const auto& x, const auto& y) {
                               return x.atom == y.atom && x.L == y.L;
                           });
-        if (same && !c.S.empty()) return c;
-        c.made_for = orb;
+        if (same) return {S, Sh};
+        made_for[kk] = orb;
+        gathered[kk] = true;
         const auto TT = static_cast<std::size_t>(T), n = orb.size();
-        c.S.resize(TT * n);
-        c.Sh.resize(TT * n);
+        S.resize(TT * n);
+        Sh.resize(TT * n);
         // The tail rows of one site are neighbours in both layouts.
         for (std::size_t p = 0; p < n; ++p)
             for (int a = 0; a < natom; ++a) {
                 const auto off = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)]);
                 const auto nt = static_cast<std::size_t>(toff[static_cast<std::size_t>(a + 1)]) - off;
-                std::copy_n(s.sk_rows(a, orb[p].L, orb[p].atom, k), nt, c.S.begin() + static_cast<std::ptrdiff_t>(off + TT * p));
+                std::copy_n(s.sk_rows(a, orb[p].L, orb[p].atom, k), nt, S.begin() + static_cast<std::ptrdiff_t>(off + TT * p));
             }
         for (std::size_t row = 0; row < TT; ++row)
-            for (std::size_t p = 0; p < n; ++p) c.Sh[p + n * row] = std::conj(c.S[row + TT * p]);
-        return c;
+            for (std::size_t p = 0; p < n; ++p) Sh[p + n * row] = std::conj(S[row + TT * p]);
+        return {S, Sh};
     };
     std::size_t next = 0;
     KMatrixOneCentre::Pair made;
     const auto TT = static_cast<std::size_t>(T);
-    std::vector<cplx> ho, w;
+    std::vector<cplx>& ho = work.ho;
+    std::vector<cplx>& w = work.w;
     for (int b = 0; b < set.norbs; ++b)
         for (int s1 = 0; s1 < set.nspin; ++s1)
             for (int k1 = 0; k1 < K; ++k1)
@@ -296,6 +304,7 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     }
                     // Structure constants of the bra and ket orbitals over all tail rows.
                     sphere_products(pr, tails(k1, bra), tails(k2, ket), TT, ho, w);
+                    const cplx wek = W * set.ek(k2, ipan);
                     for (std::size_t q = 0; q < N2; ++q)
                         for (auto p = static_cast<std::size_t>(pr.from_row[q]); p < N1; ++p) {
                             const int P = bra[p].pos, Q = ket[q].pos;
@@ -303,7 +312,7 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                             cplx hv = ho[p + R * q], ov = ho[N1 + p + R * q];
                             if (pr.equal) {
                                 const cplx sd = s.skdot(ket[q].L, ket[q].atom, bra[p].L, bra[p].atom, k2);
-                                hv -= W * set.ek(k2, ipan) * std::conj(sd);
+                                hv -= wek * std::conj(sd);
                                 if (set.ovrmat == 0) ov -= W * std::conj(sd);
                             }
                             if (s2 != s1) ov = 0.0;
