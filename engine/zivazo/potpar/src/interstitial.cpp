@@ -432,6 +432,10 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         else
             for (std::size_t n = 0; n < nlow; ++n) y[n] = as_complex(times(v[n], par, pai));
     };
+    // The real columns of X that enter the real products, and where each
+    // column of X is found among them (made with the first real block).
+    std::vector<std::size_t> distinct;
+    std::vector<int> same;
     for (std::size_t block = 0; block < blocks.size(); ++block) {
         const Block& blk = blocks[block];
         const bool hermitian = panel.hermitian[block];
@@ -446,26 +450,62 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             if (!vreal.empty()) {
                 // A real L acts on the real and imaginary parts of W apart: one
                 // real product on X = [Re W | Im W], half the arithmetic.
+                // Columns of X that are zero, or equal or opposite to another
+                // (the orbitals m and -m of an atom at an inversion centre,
+                // the imaginary parts of m = 0), are left out of the product:
+                // L acts on each column alone, so theirs follow exactly.
                 std::vector<double>& x = panel.work_x;
-                x.resize(nlow * 2 * norb);
-                for (std::size_t j = 0; j < norb; ++j) {
+                x.resize(nlow * (2 * norb + 1));
+                auto fill = [&](std::size_t c, double* to) {
+                    const std::size_t j = c % norb;
                     const auto count = std::min(static_cast<std::size_t>(std::max(coef.count[j], 0)), nlow);
-                    double* xr = x.data() + nlow * j;
-                    double* xi = x.data() + nlow * (norb + j);
-                    const cplx* c = cmat + nlow * j;
-                    for (std::size_t n = 0; n < count; ++n) xr[n] = c[n].real(), xi[n] = -c[n].imag();
-                    std::fill(xr + count, xr + nlow, 0.0);
-                    std::fill(xi + count, xi + nlow, 0.0);
+                    const cplx* from = cmat + nlow * j;
+                    if (c < norb)
+                        for (std::size_t n = 0; n < count; ++n) to[n] = from[n].real();
+                    else
+                        for (std::size_t n = 0; n < count; ++n) to[n] = -from[n].imag();
+                    std::fill(to + count, to + nlow, 0.0);
+                };
+                if (distinct.empty()) {
+                    // Column c of X is +-(distinct column |same[c]| - 1), or zero for 0.
+                    same.assign(2 * norb, 0);
+                    for (std::size_t c = 0; c < 2 * norb; ++c) {
+                        double* col = x.data() + nlow * distinct.size();
+                        fill(c, col);
+                        if (std::all_of(col, col + nlow, [](double v) { return v == 0.0; })) continue;
+                        for (std::size_t d = 0; d < distinct.size() && same[c] == 0; ++d) {
+                            const double* other = x.data() + nlow * d;
+                            if (std::equal(col, col + nlow, other)) same[c] = static_cast<int>(d + 1);
+                            else if (std::equal(col, col + nlow, other, [](double a, double b) { return a == -b; }))
+                                same[c] = -static_cast<int>(d + 1);
+                        }
+                        if (same[c] != 0) continue;
+                        distinct.push_back(c);
+                        same[c] = static_cast<int>(distinct.size());
+                    }
+                } else {
+                    for (std::size_t d = 0; d < distinct.size(); ++d) fill(distinct[d], x.data() + nlow * d);
                 }
-                detail::dtrmm_lower(nl, 2 * no, vreal.data(), nl, x.data(), nl);
+                panel.real_columns = distinct.size();
+                detail::dtrmm_lower(nl, static_cast<int>(distinct.size()), vreal.data(), nl, x.data(), nl);
+                // Column c of L X: a product column times ±1 (exact), or the
+                // zero column kept past the product's columns.
+                double* zero = x.data() + nlow * 2 * norb;
+                std::fill(zero, zero + nlow, 0.0);
+                auto column = [&](std::size_t c, double& sign) -> const double* {
+                    const int d = same[c];
+                    sign = d < 0 ? -1.0 : 1.0;
+                    return d == 0 ? zero : x.data() + nlow * static_cast<std::size_t>(std::abs(d) - 1);
+                };
                 for (std::size_t j = 0; j < norb; ++j) {
-                    const double* ur = x.data() + nlow * j;
-                    const double* ui = x.data() + nlow * (norb + j);
+                    double sr = 1.0, si = 1.0;
+                    const double* ur = column(j, sr);
+                    const double* ui = column(norb + j, si);
                     cplx* u = uy.data() + nlow * j;
                     if (blk.g != 1.0)
-                        for (std::size_t n = 0; n < nlow; ++n) u[n] = blk.g * cplx(ur[n], ui[n]);
+                        for (std::size_t n = 0; n < nlow; ++n) u[n] = blk.g * cplx(sr * ur[n], si * ui[n]);
                     else
-                        for (std::size_t n = 0; n < nlow; ++n) u[n] = cplx(ur[n], ui[n]);
+                        for (std::size_t n = 0; n < nlow; ++n) u[n] = cplx(sr * ur[n], si * ui[n]);
                     if (high) add_high(block, j, u, true);
                 }
             } else {

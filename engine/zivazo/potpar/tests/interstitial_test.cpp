@@ -276,38 +276,48 @@ TEST(Interstitial, RealPotentialTakesRealProductsWithTheSameResult) {
         bool real;    // the real path is expected
     } cases[] = {{1, 1, 0.0, true}, {2, 2, 0.0, true}, {1, 1, 1e-17, true}, {2, 1, 1e-3, false}};
     for (const Case& c : cases) {
-        PlaneWaveCell cell(c.nspin, c.norbs);
-        cell.in.positions[1] = {0.5, 0.5, 0.5};
-        const std::size_t npw = static_cast<std::size_t>(cell.in.npw);
-        for (std::size_t x = 0; x < cell.vpwi.size(); ++x) {
-            const std::size_t n = x % npw;
-            cell.vpwi[x] = cplx(cell.vpwi[x].real(), c.imag * cell.gplw[3 * n]);
-        }
-        INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
-        const InterstitialPanelTables panel = interstitial_panel_tables(cell.context(), cell.in, cell.basis, cell.records.get());
-        ASSERT_EQ(panel.vreal.size(), panel.vmat.size());
-        for (const auto& v : panel.vreal) EXPECT_EQ(v.empty(), !c.real) << c.nspin << " " << c.norbs << " " << c.imag;
-        // The general path on the same triangle, made complex.
-        InterstitialPanelTables general = panel;
-        for (std::size_t b = 0; b < general.vreal.size(); ++b) {
-            if (general.vreal[b].empty()) continue;
-            EXPECT_TRUE(general.vmat[b].empty());
-            general.vmat[b].assign(general.vreal[b].begin(), general.vreal[b].end());
-            general.vreal[b].clear();
-        }
-        StructureConstants s;
-        s.allocate(2, 1, 2, 1);
-        for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.1, 0.3, 0.2}}) {
-            const EnvelopeCoefficients coef = envelope_coefficients(cell.context(), cell.in, cell.basis, k, 0);
-            KMatrices fast, slow;
-            INTMAT(cell.context(), cell.in, cell.basis, panel, coef, s, fast, 0);
-            INTMAT(cell.context(), cell.in, cell.basis, general, coef, s, slow, 0);
-            ASSERT_EQ(fast.HAMK.size(), slow.HAMK.size());
-            double big = 0.0;
-            for (cplx x : slow.HAMK) big = std::max(big, std::abs(x));
-            ASSERT_GT(big, 0.0);
-            for (std::size_t x = 0; x < fast.HAMK.size(); ++x)
-                EXPECT_LT(std::abs(fast.HAMK[x] - slow.HAMK[x]), 1e-13 * big) << c.nspin << " " << c.norbs << " " << x;
+        for (const lattice::Vec3& second : {lattice::Vec3{0.5, 0.5, 0.5}, lattice::Vec3{0.3, 0.1, 0.2}}) {
+            PlaneWaveCell cell(c.nspin, c.norbs);
+            cell.in.positions[1] = second;
+            const std::size_t npw = static_cast<std::size_t>(cell.in.npw);
+            for (std::size_t x = 0; x < cell.vpwi.size(); ++x) {
+                const std::size_t n = x % npw;
+                cell.vpwi[x] = cplx(cell.vpwi[x].real(), c.imag * cell.gplw[3 * n]);
+            }
+            INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+            const InterstitialPanelTables panel = interstitial_panel_tables(cell.context(), cell.in, cell.basis, cell.records.get());
+            ASSERT_EQ(panel.vreal.size(), panel.vmat.size());
+            for (const auto& v : panel.vreal) EXPECT_EQ(v.empty(), !c.real) << c.nspin << " " << c.norbs << " " << c.imag;
+            // The general path on the same triangle, made complex.
+            InterstitialPanelTables general = panel;
+            for (std::size_t b = 0; b < general.vreal.size(); ++b) {
+                if (general.vreal[b].empty()) continue;
+                EXPECT_TRUE(general.vmat[b].empty());
+                general.vmat[b].assign(general.vreal[b].begin(), general.vreal[b].end());
+                general.vreal[b].clear();
+            }
+            StructureConstants s;
+            s.allocate(2, 1, 2, 1);
+            for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.1, 0.3, 0.2}}) {
+                const EnvelopeCoefficients coef = envelope_coefficients(cell.context(), cell.in, cell.basis, k, 0);
+                KMatrices fast, slow;
+                INTMAT(cell.context(), cell.in, cell.basis, panel, coef, s, fast, 0);
+                INTMAT(cell.context(), cell.in, cell.basis, general, coef, s, slow, 0);
+                ASSERT_EQ(fast.HAMK.size(), slow.HAMK.size());
+                double big = 0.0;
+                for (cplx x : slow.HAMK) big = std::max(big, std::abs(x));
+                ASSERT_GT(big, 0.0);
+                for (std::size_t x = 0; x < fast.HAMK.size(); ++x)
+                    EXPECT_LT(std::abs(fast.HAMK[x] - slow.HAMK[x]), 1e-13 * big) << c.nspin << " " << c.norbs << " " << x;
+                // The atom at the origin has phases of exactly 1: its orbitals m
+                // and -m give equal or opposite real columns and its s and p0
+                // orbitals no imaginary ones, 4 of its 8 columns.  The second
+                // atom's phases carry rounding even where they are ±1 in
+                // exact arithmetic, so all 8 of its columns are kept.
+                if (c.real) {
+                    EXPECT_EQ(panel.real_columns, 12u) << second[0] << " " << k[0];
+                }
+            }
         }
     }
 }

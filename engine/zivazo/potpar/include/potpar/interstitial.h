@@ -70,6 +70,9 @@ struct InterstitialPanelTables {
     // same size, so they live (and go) with the panel's tables.
     mutable std::vector<cplx> work_w, work_uy, work_r;
     mutable std::vector<double> work_x;
+    // How many real columns the last real product of INTMAT took (equal,
+    // opposite and zero columns of [Re W | Im W] are left out).
+    mutable std::size_t real_columns = 0;
 };
 InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
                                                   const BasisPositions& basis, RecordFile* records);
