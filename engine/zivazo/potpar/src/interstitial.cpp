@@ -487,7 +487,11 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                     for (std::size_t d = 0; d < distinct.size(); ++d) fill(distinct[d], x.data() + nlow * d);
                 }
                 panel.real_columns = distinct.size();
-                detail::dtrmm_lower(nl, static_cast<int>(distinct.size()), vreal.data(), nl, x.data(), nl);
+                const std::size_t nd = distinct.size();
+                // The bra side of R is made of the same real columns.
+                std::vector<double>& z = panel.work_z;
+                z.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(nlow * nd));
+                detail::dtrmm_lower(nl, static_cast<int>(nd), vreal.data(), nl, x.data(), nl);
                 // Column c of L X: a product column times ±1 (exact), or the
                 // zero column kept past the product's columns.
                 double* zero = x.data() + nlow * 2 * norb;
@@ -497,17 +501,55 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                     sign = d < 0 ? -1.0 : 1.0;
                     return d == 0 ? zero : x.data() + nlow * static_cast<std::size_t>(std::abs(d) - 1);
                 };
+                // Q = [Re U | Im U] with U = g L W + Y.
+                std::vector<double>& q = panel.work_q;
+                q.resize(nlow * 2 * norb);
                 for (std::size_t j = 0; j < norb; ++j) {
                     double sr = 1.0, si = 1.0;
                     const double* ur = column(j, sr);
                     const double* ui = column(norb + j, si);
-                    cplx* u = uy.data() + nlow * j;
-                    if (blk.g != 1.0)
-                        for (std::size_t n = 0; n < nlow; ++n) u[n] = blk.g * cplx(sr * ur[n], si * ui[n]);
+                    double* qr = q.data() + nlow * j;
+                    double* qi = q.data() + nlow * (norb + j);
+                    const double g = blk.g;
+                    if (g != 1.0)
+                        for (std::size_t n = 0; n < nlow; ++n) qr[n] = g * (sr * ur[n]), qi[n] = g * (si * ui[n]);
                     else
-                        for (std::size_t n = 0; n < nlow; ++n) u[n] = cplx(sr * ur[n], si * ui[n]);
-                    if (high) add_high(block, j, u, true);
+                        for (std::size_t n = 0; n < nlow; ++n) qr[n] = sr * ur[n], qi[n] = si * ui[n];
+                    if (high) {
+                        const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+                        const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
+                        const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
+                        for (std::size_t n = 0; n < nlow; ++n) {
+                            const ComplexPair y = times(v[n], par, pai);
+                            qr[n] += y[0];
+                            qi[n] += y[1];
+                        }
+                    }
                 }
+                // R = C^T U in real products: M = Z^T Q over the distinct
+                // columns Z of [Re C | -Im C], then per element
+                //   Re R(i, j) = Re c_i . Re u_j - Im c_i . Im u_j,
+                //   Im R(i, j) = Re c_i . Im u_j + Im c_i . Re u_j.
+                std::vector<double>& mz = panel.work_m;
+                mz.resize(std::max<std::size_t>(nd, 1) * 2 * norb);
+                detail::dgemm_transposed(static_cast<int>(nd), 2 * no, nl, z.data(), nl, q.data(), nl, mz.data(),
+                                         static_cast<int>(std::max<std::size_t>(nd, 1)));
+                const std::size_t ldm = std::max<std::size_t>(nd, 1);
+                // M(row of column c of X, column k of Q), with its sign; 0 for a zero column.
+                auto dot = [&](std::size_t c, std::size_t k) {
+                    const int d = same[c];
+                    if (d == 0) return 0.0;
+                    const double v = mz[static_cast<std::size_t>(std::abs(d) - 1) + ldm * k];
+                    return d > 0 ? v : -v;
+                };
+                r.resize(norb * norb);
+                for (std::size_t j = 0; j < norb; ++j)
+                    for (std::size_t i = 0; i < norb; ++i) {
+                        // Column i of X is Re c_i, column norb + i is -Im c_i.
+                        const double rr = dot(i, j), ri = dot(i, norb + j);
+                        const double ir = dot(norb + i, j), ii = dot(norb + i, norb + j);
+                        r[i + norb * j] = cplx(rr + ii, ri - ir);
+                    }
             } else {
                 std::copy_n(wmat.begin(), nlow * norb, uy.begin());
                 detail::ztrmm_lower(nl, no, panel.vmat[block].data(), nl, uy.data(), nl);
@@ -517,9 +559,9 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                         for (std::size_t n = 0; n < nlow; ++n) u[n] *= blk.g;
                     if (high) add_high(block, j, u, true);
                 }
+                r.resize(norb * norb);
+                detail::zgemm_transposed(no, no, nl, 1.0, cmat, nl, uy.data(), nl, 0.0, r.data(), no);
             }
-            r.resize(norb * norb);
-            detail::zgemm_transposed(no, no, nl, 1.0, cmat, nl, uy.data(), nl, 0.0, r.data(), no);
         } else {
             // U = V W whole beside the high components Y of every ket, and
             // R = W^H [U | Y]: the low double sums and the mixed sums B.
