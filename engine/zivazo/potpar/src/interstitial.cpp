@@ -120,20 +120,28 @@ struct DifferenceTable {
             }
     }
 
-    // y(i) = sum over j = first..cut of v(n(G_j − G_i)) x(j), in the order and
-    // with the operations of the convolution kernel.
-    void apply(std::span<const cplx> v, const std::vector<cplx>& x, std::vector<cplx>& y, int cut) const {
+    // For every column o of x (x(j, o) at o + columns·j), y(i, o) = sum over
+    // j = first..cut[o] of v(n(G_j − G_i)) x(j, o), each sum in the order
+    // and with the roundings of the convolution kernel's; the columns share
+    // the look-up of every difference.
+    void apply(std::span<const cplx> v, const std::vector<cplx>& x, const std::vector<int>& cut, std::vector<cplx>& y) const {
         const int width = std::max(last - first + 1, 0);
-        const int end = std::min(cut, last);
+        const std::size_t columns = cut.size();
+        int end = -1;
+        for (int c : cut) end = std::max(end, std::min(c, last));
+        y.assign(static_cast<std::size_t>(rows) * columns, cplx{});
         for (int i = 0; i < rows; ++i) {
             const int* row = n.data() + static_cast<std::size_t>(width) * static_cast<std::size_t>(i);
-            cplx sum = 0.0;
+            cplx* sum = y.data() + columns * static_cast<std::size_t>(i);
             for (int j = first; j <= end; ++j) {
                 const int d = row[j - first];
                 if (d < 0) continue;
-                sum += v[static_cast<std::size_t>(d)] * x[static_cast<std::size_t>(j)];
+                const cplx vd = v[static_cast<std::size_t>(d)];
+                const ComplexPair vr = real_part_pair(vd), vi = imaginary_part_pair(vd);
+                const cplx* xj = x.data() + columns * static_cast<std::size_t>(j);
+                for (std::size_t o = 0; o < columns; ++o)
+                    if (j <= cut[o]) sum[o] += as_complex(times(xj[o], vr, vi));
             }
-            y[static_cast<std::size_t>(i)] = sum;
         }
     }
 };
@@ -158,26 +166,36 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const Tables t = tables(ctx, in, {0, 0, 0}, 1, ipan);
     const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "INTPAR");
     const std::vector<PwOrbital> orb = orbitals(s, basis, ipan);
-    std::vector<std::vector<cplx>> coef;  // full coefficients of every orbital at k = 0
-    for (const PwOrbital& o : orb)
-        coef.push_back(coefficients(in, t, phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(o.atom)], nghan), o,
-                                    cutoff(in, o, ipan)));
+    // Full coefficients of every orbital at k = 0, with the phases of an
+    // atom made once for all its orbitals.
+    std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
+    for (int a = 0; a < s.natom(); ++a) p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], nghan);
+    std::vector<std::vector<cplx>> coef;
+    for (const PwOrbital& o : orb) coef.push_back(coefficients(in, t, p[static_cast<std::size_t>(o.atom)], o, cutoff(in, o, ipan)));
     int widest = ngtei;
-    for (const PwOrbital& o : orb) widest = std::max(widest, cutoff(in, o, ipan));
+    std::vector<int> cut;
+    for (const PwOrbital& o : orb) {
+        cut.push_back(cutoff(in, o, ipan));
+        widest = std::max(widest, cut.back());
+    }
     const DifferenceTable differences(in.box, nghan + 1, ngtei + 1, widest, in.potential(0, 0, s.nspin).size());
+    // The conjugate coefficients of all orbitals side by side, x(n, o) at
+    // o + orbitals·n (zero beyond each cut-off).
+    const std::size_t no = orb.size();
+    std::vector<cplx> x(no * static_cast<std::size_t>(nghan + 1)), ys;
+    for (std::size_t o = 0; o < no; ++o)
+        for (int n = 0; n <= cut[o]; ++n) x[o + no * static_cast<std::size_t>(n)] = std::conj(coef[o][static_cast<std::size_t>(n)]);
     int record = 0;
     for (const Block& blk : spin_blocks(s)) {
         ++record;
         const int b = blk.s1 == blk.s2 ? 0 : 1;
         const std::span<const cplx> v = in.potential(blk.s2, b, s.nspin);
         std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
-        std::vector<cplx> x(static_cast<std::size_t>(nghan + 1)), y(x.size());
+        std::vector<cplx> y(static_cast<std::size_t>(nghan + 1));
+        differences.apply(v, x, cut, ys);
         for (std::size_t o = 0; o < orb.size(); ++o) {
-            const int c = cutoff(in, orb[o], ipan);
             const auto i = static_cast<std::size_t>(orb[o].pos);
-            std::fill(x.begin(), x.end(), cplx{});
-            for (int n = 0; n <= c; ++n) x[static_cast<std::size_t>(n)] = std::conj(coef[o][static_cast<std::size_t>(n)]);
-            differences.apply(v, x, y, c);
+            for (std::size_t n = 0; n < y.size(); ++n) y[n] = ys[o + no * n];
             for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * y[static_cast<std::size_t>(n)];
             for (std::size_t o2 = 0; o2 < orb.size(); ++o2) {
                 const auto i2 = static_cast<std::size_t>(orb[o2].pos);
