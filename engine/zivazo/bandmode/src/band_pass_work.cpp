@@ -393,17 +393,6 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     potpar::BND_KMATS(ctx, *one_centre_, sk_, pos, km_, p - 1);
     bands::load_k_matrices(std::move(km_), p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);
-    // The kept coefficients of the next point lie far in memory: asking for
-    // them now lets them arrive while this point's bands and sums are made.
-    if (interstitial_ && in_.coefficients && k < last) {
-        const potpar::EnvelopeCoefficients* next =
-            in_.coefficients->find(p - 1, mode, k + 1, kpoint(k + 1, p, mode), pos.nlmto);
-        if (next) {
-            const char* from = reinterpret_cast<const char*>(next->cmat.data());
-            const std::size_t bytes = sizeof(potpar::cplx) * next->cmat.size();
-            for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(from + b);
-        }
-    }
 }
 
 void BandPassWork::k_bands(int k, int p, int mode) {
