@@ -120,20 +120,28 @@ struct DifferenceTable {
             }
     }
 
-    // y(i) = sum over j = first..cut of v(n(G_j − G_i)) x(j), in the order and
-    // with the operations of the convolution kernel.
-    void apply(std::span<const cplx> v, const std::vector<cplx>& x, std::vector<cplx>& y, int cut) const {
+    // For every column o of x (x(j, o) at o + columns·j), y(i, o) = sum over
+    // j = first..cut[o] of v(n(G_j − G_i)) x(j, o), each sum in the order
+    // and with the roundings of the convolution kernel's; the columns share
+    // the look-up of every difference.
+    void apply(std::span<const cplx> v, const std::vector<cplx>& x, const std::vector<int>& cut, std::vector<cplx>& y) const {
         const int width = std::max(last - first + 1, 0);
-        const int end = std::min(cut, last);
+        const std::size_t columns = cut.size();
+        int end = -1;
+        for (int c : cut) end = std::max(end, std::min(c, last));
+        y.assign(static_cast<std::size_t>(rows) * columns, cplx{});
         for (int i = 0; i < rows; ++i) {
             const int* row = n.data() + static_cast<std::size_t>(width) * static_cast<std::size_t>(i);
-            cplx sum = 0.0;
+            cplx* sum = y.data() + columns * static_cast<std::size_t>(i);
             for (int j = first; j <= end; ++j) {
                 const int d = row[j - first];
                 if (d < 0) continue;
-                sum += v[static_cast<std::size_t>(d)] * x[static_cast<std::size_t>(j)];
+                const cplx vd = v[static_cast<std::size_t>(d)];
+                const ComplexPair vr = real_part_pair(vd), vi = imaginary_part_pair(vd);
+                const cplx* xj = x.data() + columns * static_cast<std::size_t>(j);
+                for (std::size_t o = 0; o < columns; ++o)
+                    if (j <= cut[o]) sum[o] += as_complex(times(xj[o], vr, vi));
             }
-            y[static_cast<std::size_t>(i)] = sum;
         }
     }
 };
@@ -158,26 +166,36 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const Tables t = tables(ctx, in, {0, 0, 0}, 1, ipan);
     const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "INTPAR");
     const std::vector<PwOrbital> orb = orbitals(s, basis, ipan);
-    std::vector<std::vector<cplx>> coef;  // full coefficients of every orbital at k = 0
-    for (const PwOrbital& o : orb)
-        coef.push_back(coefficients(in, t, phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(o.atom)], nghan), o,
-                                    cutoff(in, o, ipan)));
+    // Full coefficients of every orbital at k = 0, with the phases of an
+    // atom made once for all its orbitals.
+    std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
+    for (int a = 0; a < s.natom(); ++a) p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], nghan);
+    std::vector<std::vector<cplx>> coef;
+    for (const PwOrbital& o : orb) coef.push_back(coefficients(in, t, p[static_cast<std::size_t>(o.atom)], o, cutoff(in, o, ipan)));
     int widest = ngtei;
-    for (const PwOrbital& o : orb) widest = std::max(widest, cutoff(in, o, ipan));
+    std::vector<int> cut;
+    for (const PwOrbital& o : orb) {
+        cut.push_back(cutoff(in, o, ipan));
+        widest = std::max(widest, cut.back());
+    }
     const DifferenceTable differences(in.box, nghan + 1, ngtei + 1, widest, in.potential(0, 0, s.nspin).size());
+    // The conjugate coefficients of all orbitals side by side, x(n, o) at
+    // o + orbitals·n (zero beyond each cut-off).
+    const std::size_t no = orb.size();
+    std::vector<cplx> x(no * static_cast<std::size_t>(nghan + 1)), ys;
+    for (std::size_t o = 0; o < no; ++o)
+        for (int n = 0; n <= cut[o]; ++n) x[o + no * static_cast<std::size_t>(n)] = std::conj(coef[o][static_cast<std::size_t>(n)]);
     int record = 0;
     for (const Block& blk : spin_blocks(s)) {
         ++record;
         const int b = blk.s1 == blk.s2 ? 0 : 1;
         const std::span<const cplx> v = in.potential(blk.s2, b, s.nspin);
         std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
-        std::vector<cplx> x(static_cast<std::size_t>(nghan + 1)), y(x.size());
+        std::vector<cplx> y(static_cast<std::size_t>(nghan + 1));
+        differences.apply(v, x, cut, ys);
         for (std::size_t o = 0; o < orb.size(); ++o) {
-            const int c = cutoff(in, orb[o], ipan);
             const auto i = static_cast<std::size_t>(orb[o].pos);
-            std::fill(x.begin(), x.end(), cplx{});
-            for (int n = 0; n <= c; ++n) x[static_cast<std::size_t>(n)] = std::conj(coef[o][static_cast<std::size_t>(n)]);
-            differences.apply(v, x, y, c);
+            for (std::size_t n = 0; n < y.size(); ++n) y[n] = ys[o + no * n];
             for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * y[static_cast<std::size_t>(n)];
             for (std::size_t o2 = 0; o2 < orb.size(); ++o2) {
                 const auto i2 = static_cast<std::size_t>(orb[o2].pos);
@@ -222,13 +240,16 @@ InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const
         for (std::size_t x = 0; x < diff.size(); ++x) vmat[x] = diff[x] >= 0 ? v[static_cast<std::size_t>(diff[x])] : cplx{};
         // A real potential makes V Hermitian: V = L + L^H with L its lower
         // triangle and half its diagonal, which is all INTMAT then needs.
-        double vmax = 0.0, skew = 0.0;
+        // (Compared as squares: the moduli themselves are not needed.)
+        auto square = [](const cplx& x) { return x.real() * x.real() + x.imag() * x.imag(); };
+        double vmax2 = 0.0, skew2 = 0.0;
         for (std::size_t m = 0; m < nlow; ++m)
             for (std::size_t n = 0; n < nlow; ++n) {
-                vmax = std::max(vmax, std::abs(vmat[n + nlow * m]));
-                skew = std::max(skew, std::abs(vmat[n + nlow * m] - std::conj(vmat[m + nlow * n])));
+                vmax2 = std::max(vmax2, square(vmat[n + nlow * m]));
+                if (n >= m) skew2 = std::max(skew2, square(vmat[n + nlow * m] - std::conj(vmat[m + nlow * n])));
             }
-        const bool hermitian = skew <= 1e-12 * vmax;
+        const double vmax = std::sqrt(vmax2);
+        const bool hermitian = skew2 <= 1e-24 * vmax2;
         if (hermitian)
             for (std::size_t n = 0; n < nlow; ++n) vmat[n * (nlow + 1)] *= 0.5;
         t.hermitian.push_back(hermitian);
@@ -287,7 +308,12 @@ EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const Inters
     // The two tables stay off the peak record at every k-point.
     const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "");
     const std::vector<PwOrbital> orb = orbitals(set, basis, ipan);
-    for (int a = 0; a < set.natom(); ++a) c.p0.push_back(phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
+    // The phases of every atom over the low plane waves, shared by its orbitals.
+    std::vector<std::vector<cplx>> p(static_cast<std::size_t>(set.natom()));
+    for (int a = 0; a < set.natom(); ++a) {
+        p[static_cast<std::size_t>(a)] = phases(in, kr, in.positions[static_cast<std::size_t>(a)], low);
+        c.p0.push_back(phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
+    }
     // The coefficient columns of every orbital over the plane waves 0..low
     // (zero beyond its own cut-off).
     const auto nlow = static_cast<std::size_t>(low + 1);
@@ -295,8 +321,7 @@ EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const Inters
     c.cmat.assign(nlow * orb.size(), cplx{});
     for (std::size_t j = 0; j < orb.size(); ++j) {
         const PwOrbital& o = orb[j];
-        const std::vector<cplx> coef = coefficients(in, t, phases(in, kr, in.positions[static_cast<std::size_t>(o.atom)], low), o,
-                                                    std::min(cutoff(in, o, ipan), ngtei));
+        const std::vector<cplx> coef = coefficients(in, t, p[static_cast<std::size_t>(o.atom)], o, std::min(cutoff(in, o, ipan), ngtei));
         c.count.push_back(static_cast<int>(coef.size()));
         std::copy(coef.begin(), coef.end(), c.cmat.begin() + static_cast<std::ptrdiff_t>(nlow * j));
     }
@@ -389,7 +414,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const auto nlow = static_cast<std::size_t>(low + 1), norb = orb.size();
     if (panel.nlow != low + 1 || panel.nlmto != nlmto || panel.vmat.size() != spin_blocks(set).size() ||
         panel.hermitian.size() != panel.vmat.size() || panel.vreal.size() != panel.vmat.size() ||
-        coef.nlow != low + 1 || coef.ipan != ipan || coef.count.size() != norb || coef.p0.size() != static_cast<std::size_t>(set.natom()))
+        coef.nlow != low + 1 || coef.ipan != ipan || coef.count.size() != norb || coef.cmat.size() != nlow * norb || coef.p0.size() != static_cast<std::size_t>(set.natom()))
         engine::stop_in("INTMAT", {"The interstitial tables of the panel or the k-point do not fit its plane waves and orbitals."});
     const std::vector<cplx>& p0 = coef.p0;  // P_a(0) per atom
     const cplx* cmat = coef.cmat.data();
@@ -398,57 +423,173 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     std::vector<cplx>& wmat = panel.work_w;
     std::vector<cplx>& uy = panel.work_uy;
     std::vector<cplx>& r = panel.work_r;
-    wmat.resize(nlow * norb);
-    uy.resize(nlow * 2 * norb);
-    r.resize(norb * 2 * norb);
-    for (std::size_t j = 0; j < norb; ++j) {
-        const auto count = std::min(static_cast<std::size_t>(std::max(coef.count[j], 0)), nlow);
-        for (std::size_t n = 0; n < count; ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
-        std::fill(wmat.begin() + static_cast<std::ptrdiff_t>(nlow * j + count), wmat.begin() + static_cast<std::ptrdiff_t>(nlow * (j + 1)), cplx{});
-    }
     const bool high = !panel.vintm.empty();
-    std::size_t block = 0;
-    for (const Block& blk : spin_blocks(set)) {
-        const std::vector<cplx>& vmat = panel.vmat[block];
-        const int nl = static_cast<int>(nlow), no = static_cast<int>(norb);
-        // U = V W: u_j(n) = sum over m of V(G_m - G_n) conj(c_j(m)); for a
-        // Hermitian V only U = L W with V = L + L^H, the low double sums
-        // W^H V W then being W^H U + (W^H U)^H.
-        const bool hermitian = panel.hermitian[block];
-        const std::vector<double>& vreal = panel.vreal[block];
-        if (hermitian && !vreal.empty()) {
-            // A real L acts on the real and imaginary parts of W apart: one
-            // real product on X = [Re W | Im W], half the arithmetic.
-            std::vector<double>& x = panel.work_x;
-            x.resize(nlow * 2 * norb);
-            for (std::size_t j = 0; j < norb; ++j)
-                for (std::size_t n = 0; n < nlow; ++n) {
-                    x[n + nlow * j] = wmat[n + nlow * j].real();
-                    x[n + nlow * (norb + j)] = wmat[n + nlow * j].imag();
-                }
-            detail::dtrmm_lower(nl, 2 * no, vreal.data(), nl, x.data(), nl);
-            for (std::size_t j = 0; j < norb; ++j)
-                for (std::size_t n = 0; n < nlow; ++n) uy[n + nlow * j] = cplx(x[n + nlow * j], x[n + nlow * (norb + j)]);
-        } else if (hermitian) {
-            std::copy_n(wmat.begin(), nlow * norb, uy.begin());
-            detail::ztrmm_lower(nl, no, vmat.data(), nl, uy.data(), nl);
-        } else {
-            detail::zgemm(false, false, nl, no, nl, 1.0, vmat.data(), nl, wmat.data(), nl, 0.0, uy.data(), nl);
+    const std::vector<Block> blocks = spin_blocks(set);
+    // The bra side of every product is W = conj(C): the Hermitian blocks take
+    // C itself through a plain transpose (C is zero beyond each orbital's
+    // cut-off), the others need W written out.
+    bool complex_w = false;
+    for (std::size_t b = 0; b < blocks.size(); ++b) complex_w = complex_w || !panel.hermitian[b] || panel.vreal[b].empty();
+    if (complex_w) {
+        wmat.resize(nlow * norb);
+        for (std::size_t j = 0; j < norb; ++j) {
+            const auto count = std::min(static_cast<std::size_t>(std::max(coef.count[j], 0)), nlow);
+            for (std::size_t n = 0; n < count; ++n) wmat[n + nlow * j] = std::conj(cmat[n + nlow * j]);
+            std::fill(wmat.begin() + static_cast<std::ptrdiff_t>(nlow * j + count), wmat.begin() + static_cast<std::ptrdiff_t>(nlow * (j + 1)), cplx{});
         }
-        // Beside U the high components of every ket, y_j(n) = VINTPW(j, n) conj(P_a(0)).
-        if (high)
-            for (std::size_t j = 0; j < norb; ++j) {
-                const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
-                const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
-                const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
-                cplx* y = uy.data() + nlow * (norb + j);
-                // v·pa with the product's own roundings, two lanes at once.
-                for (std::size_t n = 0; n < nlow; ++n) y[n] = as_complex(times(v[n], par, pai));
+    }
+    const int nl = static_cast<int>(nlow), no = static_cast<int>(norb);
+    // v·conj(P_a(0)) over the low plane waves: the high components of ket j,
+    // with the product's own roundings, two lanes at once.
+    auto add_high = [&](std::size_t block, std::size_t j, cplx* y, bool accumulate) {
+        const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+        const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
+        const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
+        if (accumulate)
+            for (std::size_t n = 0; n < nlow; ++n) y[n] += as_complex(times(v[n], par, pai));
+        else
+            for (std::size_t n = 0; n < nlow; ++n) y[n] = as_complex(times(v[n], par, pai));
+    };
+    // The real columns of X that enter the real products, and where each
+    // column of X is found among them (made with the first real block).
+    std::vector<std::size_t> distinct;
+    std::vector<int> same;
+    for (std::size_t block = 0; block < blocks.size(); ++block) {
+        const Block& blk = blocks[block];
+        const bool hermitian = panel.hermitian[block];
+        if (hermitian) {
+            // With V = L + L^H the double sums W^H V W are A + A^H with
+            // A = W^H L W, and the mixed sums of the high components of one
+            // side with the low ones of the other are B + B^H with
+            // B(i, j) = sum over n of c_i(n) y_j(n): both come out of one
+            // product R = C^T U with U = g L W + Y.
+            uy.resize(nlow * norb);
+            const std::vector<double>& vreal = panel.vreal[block];
+            if (!vreal.empty()) {
+                // A real L acts on the real and imaginary parts of W apart: one
+                // real product on X = [Re W | Im W], half the arithmetic.
+                // Columns of X that are zero, or equal or opposite to another
+                // (the orbitals m and -m of an atom at an inversion centre,
+                // the imaginary parts of m = 0), are left out of the product:
+                // L acts on each column alone, so theirs follow exactly.
+                std::vector<double>& x = panel.work_x;
+                x.resize(nlow * (2 * norb + 1));
+                auto fill = [&](std::size_t c, double* to) {
+                    const std::size_t j = c % norb;
+                    const auto count = std::min(static_cast<std::size_t>(std::max(coef.count[j], 0)), nlow);
+                    const cplx* from = cmat + nlow * j;
+                    if (c < norb)
+                        for (std::size_t n = 0; n < count; ++n) to[n] = from[n].real();
+                    else
+                        for (std::size_t n = 0; n < count; ++n) to[n] = -from[n].imag();
+                    std::fill(to + count, to + nlow, 0.0);
+                };
+                if (distinct.empty()) {
+                    // Column c of X is +-(distinct column |same[c]| - 1), or zero for 0.
+                    same.assign(2 * norb, 0);
+                    for (std::size_t c = 0; c < 2 * norb; ++c) {
+                        double* col = x.data() + nlow * distinct.size();
+                        fill(c, col);
+                        if (std::all_of(col, col + nlow, [](double v) { return v == 0.0; })) continue;
+                        for (std::size_t d = 0; d < distinct.size() && same[c] == 0; ++d) {
+                            const double* other = x.data() + nlow * d;
+                            if (std::equal(col, col + nlow, other)) same[c] = static_cast<int>(d + 1);
+                            else if (std::equal(col, col + nlow, other, [](double a, double b) { return a == -b; }))
+                                same[c] = -static_cast<int>(d + 1);
+                        }
+                        if (same[c] != 0) continue;
+                        distinct.push_back(c);
+                        same[c] = static_cast<int>(distinct.size());
+                    }
+                } else {
+                    for (std::size_t d = 0; d < distinct.size(); ++d) fill(distinct[d], x.data() + nlow * d);
+                }
+                panel.real_columns = distinct.size();
+                const std::size_t nd = distinct.size();
+                // The bra side of R is made of the same real columns.
+                std::vector<double>& z = panel.work_z;
+                z.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(nlow * nd));
+                detail::dtrmm_lower(nl, static_cast<int>(nd), vreal.data(), nl, x.data(), nl);
+                // Column c of L X: a product column times ±1 (exact), or the
+                // zero column kept past the product's columns.
+                double* zero = x.data() + nlow * 2 * norb;
+                std::fill(zero, zero + nlow, 0.0);
+                auto column = [&](std::size_t c, double& sign) -> const double* {
+                    const int d = same[c];
+                    sign = d < 0 ? -1.0 : 1.0;
+                    return d == 0 ? zero : x.data() + nlow * static_cast<std::size_t>(std::abs(d) - 1);
+                };
+                // Q = [Re U | Im U] with U = g L W + Y.
+                std::vector<double>& q = panel.work_q;
+                q.resize(nlow * 2 * norb);
+                for (std::size_t j = 0; j < norb; ++j) {
+                    double sr = 1.0, si = 1.0;
+                    const double* ur = column(j, sr);
+                    const double* ui = column(norb + j, si);
+                    double* qr = q.data() + nlow * j;
+                    double* qi = q.data() + nlow * (norb + j);
+                    const double g = blk.g;
+                    if (g != 1.0)
+                        for (std::size_t n = 0; n < nlow; ++n) qr[n] = g * (sr * ur[n]), qi[n] = g * (si * ui[n]);
+                    else
+                        for (std::size_t n = 0; n < nlow; ++n) qr[n] = sr * ur[n], qi[n] = si * ui[n];
+                    if (high) {
+                        const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+                        const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
+                        const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
+                        for (std::size_t n = 0; n < nlow; ++n) {
+                            const ComplexPair y = times(v[n], par, pai);
+                            qr[n] += y[0];
+                            qi[n] += y[1];
+                        }
+                    }
+                }
+                // R = C^T U in real products: M = Z^T Q over the distinct
+                // columns Z of [Re C | -Im C], then per element
+                //   Re R(i, j) = Re c_i . Re u_j - Im c_i . Im u_j,
+                //   Im R(i, j) = Re c_i . Im u_j + Im c_i . Re u_j.
+                std::vector<double>& mz = panel.work_m;
+                mz.resize(std::max<std::size_t>(nd, 1) * 2 * norb);
+                detail::dgemm_transposed(static_cast<int>(nd), 2 * no, nl, z.data(), nl, q.data(), nl, mz.data(),
+                                         static_cast<int>(std::max<std::size_t>(nd, 1)));
+                const std::size_t ldm = std::max<std::size_t>(nd, 1);
+                // M(row of column c of X, column k of Q), with its sign; 0 for a zero column.
+                auto dot = [&](std::size_t c, std::size_t k) {
+                    const int d = same[c];
+                    if (d == 0) return 0.0;
+                    const double v = mz[static_cast<std::size_t>(std::abs(d) - 1) + ldm * k];
+                    return d > 0 ? v : -v;
+                };
+                r.resize(norb * norb);
+                for (std::size_t j = 0; j < norb; ++j)
+                    for (std::size_t i = 0; i < norb; ++i) {
+                        // Column i of X is Re c_i, column norb + i is -Im c_i.
+                        const double rr = dot(i, j), ri = dot(i, norb + j);
+                        const double ir = dot(norb + i, j), ii = dot(norb + i, norb + j);
+                        r[i + norb * j] = cplx(rr + ii, ri - ir);
+                    }
+            } else {
+                std::copy_n(wmat.begin(), nlow * norb, uy.begin());
+                detail::ztrmm_lower(nl, no, panel.vmat[block].data(), nl, uy.data(), nl);
+                for (std::size_t j = 0; j < norb; ++j) {
+                    cplx* u = uy.data() + nlow * j;
+                    if (blk.g != 1.0)
+                        for (std::size_t n = 0; n < nlow; ++n) u[n] *= blk.g;
+                    if (high) add_high(block, j, u, true);
+                }
+                r.resize(norb * norb);
+                detail::zgemm_transposed(no, no, nl, 1.0, cmat, nl, uy.data(), nl, 0.0, r.data(), no);
             }
-        // R = C^T [U | Y]: the halves A(i, j) = sum over n of c_i(n) u_j(n) of
-        // the low double sums, and the mixed sums B(i, j) = sum over n of
-        // c_i(n) y_j(n).
-        detail::zgemm(true, false, no, high ? 2 * no : no, nl, 1.0, wmat.data(), nl, uy.data(), nl, 0.0, r.data(), no);
+        } else {
+            // U = V W whole beside the high components Y of every ket, and
+            // R = W^H [U | Y]: the low double sums and the mixed sums B.
+            uy.resize(nlow * 2 * norb);
+            r.resize(norb * 2 * norb);
+            detail::zgemm(false, false, nl, no, nl, 1.0, panel.vmat[block].data(), nl, wmat.data(), nl, 0.0, uy.data(), nl);
+            if (high)
+                for (std::size_t j = 0; j < norb; ++j) add_high(block, j, uy.data() + nlow * (norb + j), false);
+            detail::zgemm(true, false, no, high ? 2 * no : no, nl, 1.0, wmat.data(), nl, uy.data(), nl, 0.0, r.data(), no);
+        }
         for (std::size_t j = 0; j < norb; ++j) {
             const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
             const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
@@ -458,16 +599,14 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 // The element (ket j, bra i): low part, the high components of
                 // the ket with the bra and of the bra with the ket (B is
                 // Hermitian in that sense), and both high.
-                cplx val = blk.g * (hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : r[i + norb * j]);
-                if (high)
-                    val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]) +
-                           product(product(panel.vintm[block][J + N * I], pa), p0[static_cast<std::size_t>(orb[i].atom)]);
+                cplx val = hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : blk.g * r[i + norb * j];
+                if (high && !hermitian) val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]);
+                if (high) val += product(product(panel.vintm[block][J + N * I], pa), p0[static_cast<std::size_t>(orb[i].atom)]);
                 if (X == J1) val = val.real();
                 m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
                 m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);
             }
         }
-        ++block;
     }
     if (set.lmto == 1) return;
     // Screened envelopes: H := T† H T with T = 1 + α S over the orbitals of one

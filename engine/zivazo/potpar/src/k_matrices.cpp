@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,15 +51,83 @@ using Sparse = KMatrixOneCentre::SparseLines;
 // rows: S (T×n) and its conjugate transpose (n×T), whose columns the sparse
 // products below run along.
 struct TailConstants {
-    std::vector<KMatrixOneCentre::Orbital> made_for;
-    std::vector<cplx> S, Sh;
+    const std::vector<cplx>& S;
+    const std::vector<cplx>& Sh;
 };
 
-// acc[0..n) += x[0..n) y.
-inline void axpy(std::size_t n, const cplx* x, const cplx& y, cplx* acc) {
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SORVANE_SPHERE_AVX 1
+using WidePair = double __attribute__((vector_size(32)));
+using WidePairIndex = long long __attribute__((vector_size(32)));
+bool has_avx() { return __builtin_cpu_supports("avx"); }
+#endif
+
+// acc[0..n) += x[0..n) y; with Wide two elements at a time on 256-bit
+// vectors, lane by lane the same operations as the 128-bit form (no fused
+// multiply-add), so the same roundings.
+template <bool Wide>
+[[gnu::always_inline]] inline void axpy(std::size_t n, const cplx* x, const cplx& y, cplx* acc) {
     const ComplexPair yr = real_part_pair(y), yi = imaginary_part_pair(y);
-    for (std::size_t p = 0; p < n; ++p) acc[p] += as_complex(times(x[p], yr, yi));
+    std::size_t p = 0;
+#if defined(SORVANE_SPHERE_AVX)
+    if constexpr (Wide) {
+        const WidePair wr = {y.real(), y.real(), y.real(), y.real()};
+        const WidePair wi = {-y.imag(), y.imag(), -y.imag(), y.imag()};
+        for (; p + 2 <= n; p += 2) {
+            WidePair v, a;
+            std::memcpy(&v, x + p, sizeof v);
+            std::memcpy(&a, acc + p, sizeof a);
+            const WidePair swapped = __builtin_shuffle(v, WidePairIndex{1, 0, 3, 2});
+            a += v * wr + swapped * wi;
+            std::memcpy(static_cast<void*>(acc + p), &a, sizeof a);
+        }
+    }
+#endif
+    for (; p < n; ++p) acc[p] += as_complex(times(x[p], yr, yi));
 }
+
+// The sparse half of the sphere terms of one pair (see sphere_products).
+template <bool Wide>
+[[gnu::always_inline]] inline void sparse_terms(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, std::size_t T,
+                                                std::vector<cplx>& ho, std::vector<cplx>& w) {
+    const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size(), R = 2 * N1;
+    // −S1† JH and −S1† oJH by ket columns.
+    std::size_t half = 0;
+    for (const Sparse* A : {&pr.JH, &pr.oJH}) {
+        for (std::size_t q = 0; q < N2; ++q)
+            for (auto x = static_cast<std::size_t>(A->start[q]); x < static_cast<std::size_t>(A->start[q + 1]); ++x)
+                axpy<Wide>(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), -A->value[x], ho.data() + half + R * q);
+        half = N1;
+    }
+    // W = [S1† JJ − HJ ; S1† oJJ − oHJ], 2·n1 × T.
+    w.assign(R * T, cplx{});
+    half = 0;
+    for (const Sparse* A : {&pr.JJ, &pr.oJJ}) {
+        for (std::size_t v = 0; v < T; ++v)
+            for (auto x = static_cast<std::size_t>(A->start[v]); x < static_cast<std::size_t>(A->start[v + 1]); ++x)
+                axpy<Wide>(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), A->value[x], w.data() + half + R * v);
+        half = N1;
+    }
+    half = 0;
+    for (const Sparse* A : {&pr.HJ, &pr.oHJ}) {
+        for (std::size_t p = 0; p < N1; ++p)
+            for (auto x = static_cast<std::size_t>(A->start[p]); x < static_cast<std::size_t>(A->start[p + 1]); ++x)
+                w[half + p + R * static_cast<std::size_t>(A->index[x])] -= A->value[x];
+        half = N1;
+    }
+}
+
+void sparse_terms_plain(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, std::size_t T, std::vector<cplx>& ho,
+                        std::vector<cplx>& w) {
+    sparse_terms<false>(pr, t1, T, ho, w);
+}
+
+#if defined(SORVANE_SPHERE_AVX)
+__attribute__((target("avx"))) void sparse_terms_wide(const KMatrixOneCentre::Pair& pr, const TailConstants& t1,
+                                                      std::size_t T, std::vector<cplx>& ho, std::vector<cplx>& w) {
+    sparse_terms<true>(pr, t1, T, ho, w);
+}
+#endif
 
 // The sphere terms of one pair of tail energies over the tail rows:
 //   h += −S1† JH + (S1† JJ − HJ) S2,  o likewise with the overlap parameters,
@@ -69,30 +138,15 @@ inline void axpy(std::size_t n, const cplx* x, const cplx& y, cplx* acc) {
 void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, const TailConstants& t2, std::size_t T,
                      std::vector<cplx>& ho, std::vector<cplx>& w) {
     const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size(), R = 2 * N1;
-    // −S1† JH and −S1† oJH by ket columns.
-    std::size_t half = 0;
-    for (const Sparse* A : {&pr.JH, &pr.oJH}) {
-        for (std::size_t q = 0; q < N2; ++q)
-            for (auto x = static_cast<std::size_t>(A->start[q]); x < static_cast<std::size_t>(A->start[q + 1]); ++x)
-                axpy(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), -A->value[x], ho.data() + half + R * q);
-        half = N1;
-    }
-    // W = [S1† JJ − HJ ; S1† oJJ − oHJ], 2·n1 × T.
-    w.assign(R * T, cplx{});
-    half = 0;
-    for (const Sparse* A : {&pr.JJ, &pr.oJJ}) {
-        for (std::size_t v = 0; v < T; ++v)
-            for (auto x = static_cast<std::size_t>(A->start[v]); x < static_cast<std::size_t>(A->start[v + 1]); ++x)
-                axpy(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), A->value[x], w.data() + half + R * v);
-        half = N1;
-    }
-    half = 0;
-    for (const Sparse* A : {&pr.HJ, &pr.oHJ}) {
-        for (std::size_t p = 0; p < N1; ++p)
-            for (auto x = static_cast<std::size_t>(A->start[p]); x < static_cast<std::size_t>(A->start[p + 1]); ++x)
-                w[half + p + R * static_cast<std::size_t>(A->index[x])] -= A->value[x];
-        half = N1;
-    }
+#if defined(SORVANE_SPHERE_AVX)
+    static const bool wide = has_avx();
+    if (wide)
+        sparse_terms_wide(pr, t1, T, ho, w);
+    else
+        sparse_terms_plain(pr, t1, T, ho, w);
+#else
+    sparse_terms_plain(pr, t1, T, ho, w);
+#endif
     detail::zgemm(false, false, static_cast<int>(R), static_cast<int>(N2), static_cast<int>(T), 1.0, w.data(),
                   static_cast<int>(R), t2.S.data(), static_cast<int>(T), 1.0, ho.data(), static_cast<int>(R));
 }
@@ -246,34 +300,42 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
     const int T = toff.back();
     // The orbitals of one tail energy are the same atoms and L in every pair
     // (only their spin rows differ), so their structure constants over the
-    // tail rows are gathered once per tail energy.
-    std::vector<TailConstants> tail_sk(static_cast<std::size_t>(std::max(K, 0)));
-    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> const TailConstants& {
-        TailConstants& c = tail_sk[static_cast<std::size_t>(k)];
-        const bool same = c.made_for.size() == orb.size() &&
-                          std::equal(orb.begin(), orb.end(), c.made_for.begin(), [](const auto& x, const auto& y) {
+    // tail rows are gathered once per tail energy and call.
+    KMatrixOneCentre::Work& work = one_centre.work();
+    work.S.resize(static_cast<std::size_t>(std::max(K, 0)));
+    work.Sh.resize(work.S.size());
+    std::vector<std::vector<KMatrixOneCentre::Orbital>> made_for(work.S.size());
+    std::vector<bool> gathered(work.S.size(), false);
+    auto tails = [&](int k, const std::vector<KMatrixOneCentre::Orbital>& orb) -> TailConstants {
+        const auto kk = static_cast<std::size_t>(k);
+        std::vector<cplx>& S = work.S[kk];
+        std::vector<cplx>& Sh = work.Sh[kk];
+        const bool same = gathered[kk] && made_for[kk].size() == orb.size() &&
+                          std::equal(orb.begin(), orb.end(), made_for[kk].begin(), [](const auto& x, const auto& y) {
                               return x.atom == y.atom && x.L == y.L;
                           });
-        if (same && !c.S.empty()) return c;
-        c.made_for = orb;
+        if (same) return {S, Sh};
+        made_for[kk] = orb;
+        gathered[kk] = true;
         const auto TT = static_cast<std::size_t>(T), n = orb.size();
-        c.S.resize(TT * n);
-        c.Sh.resize(TT * n);
+        S.resize(TT * n);
+        Sh.resize(TT * n);
         // The tail rows of one site are neighbours in both layouts.
         for (std::size_t p = 0; p < n; ++p)
             for (int a = 0; a < natom; ++a) {
                 const auto off = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)]);
                 const auto nt = static_cast<std::size_t>(toff[static_cast<std::size_t>(a + 1)]) - off;
-                std::copy_n(s.sk_rows(a, orb[p].L, orb[p].atom, k), nt, c.S.begin() + static_cast<std::ptrdiff_t>(off + TT * p));
+                std::copy_n(s.sk_rows(a, orb[p].L, orb[p].atom, k), nt, S.begin() + static_cast<std::ptrdiff_t>(off + TT * p));
             }
         for (std::size_t row = 0; row < TT; ++row)
-            for (std::size_t p = 0; p < n; ++p) c.Sh[p + n * row] = std::conj(c.S[row + TT * p]);
-        return c;
+            for (std::size_t p = 0; p < n; ++p) Sh[p + n * row] = std::conj(S[row + TT * p]);
+        return {S, Sh};
     };
     std::size_t next = 0;
     KMatrixOneCentre::Pair made;
     const auto TT = static_cast<std::size_t>(T);
-    std::vector<cplx> ho, w;
+    std::vector<cplx>& ho = work.ho;
+    std::vector<cplx>& w = work.w;
     for (int b = 0; b < set.norbs; ++b)
         for (int s1 = 0; s1 < set.nspin; ++s1)
             for (int k1 = 0; k1 < K; ++k1)
@@ -296,6 +358,7 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     }
                     // Structure constants of the bra and ket orbitals over all tail rows.
                     sphere_products(pr, tails(k1, bra), tails(k2, ket), TT, ho, w);
+                    const cplx wek = W * set.ek(k2, ipan);
                     for (std::size_t q = 0; q < N2; ++q)
                         for (auto p = static_cast<std::size_t>(pr.from_row[q]); p < N1; ++p) {
                             const int P = bra[p].pos, Q = ket[q].pos;
@@ -303,7 +366,7 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                             cplx hv = ho[p + R * q], ov = ho[N1 + p + R * q];
                             if (pr.equal) {
                                 const cplx sd = s.skdot(ket[q].L, ket[q].atom, bra[p].L, bra[p].atom, k2);
-                                hv -= W * set.ek(k2, ipan) * std::conj(sd);
+                                hv -= wek * std::conj(sd);
                                 if (set.ovrmat == 0) ov -= W * std::conj(sd);
                             }
                             if (s2 != s1) ov = 0.0;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace potpar {
@@ -34,6 +35,77 @@ constexpr double kSqrt4Pi = 3.5449077018110318;
 cplx i_power(int n) {
     static const cplx p[4] = {1.0, cplx(0.0, 1.0), -1.0, cplx(0.0, -1.0)};
     return p[((n % 4) + 4) % 4];
+}
+
+// The two radial loops of every integral, out[i] = conj(x[i]) v[i] and
+// f[i] = (xv[i] y[i]) r[i] r[i] dr[i] for i in [1, n).  The 256-bit forms
+// take two points at a time with the operations of the complex product lane
+// by lane (x_r y_r + (−x_i y_i), x_i y_r + x_r y_i, no fused multiply-add),
+// so the same roundings.
+void conj_times_plain(std::size_t n, const cplx* x, const cplx* v, cplx* out) {
+    for (std::size_t i = 1; i < n; ++i) out[i] = product(std::conj(x[i]), v[i]);
+}
+
+void integrand_plain(std::size_t n, const cplx* xv, const cplx* y, const double* r, const double* dr, cplx* f) {
+    for (std::size_t i = 1; i < n; ++i) f[i] = product(xv[i], y[i]) * r[i] * r[i] * dr[i];
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SORVANE_NMT_AVX 1
+using Wide = double __attribute__((vector_size(32)));
+using WideIndex = long long __attribute__((vector_size(32)));
+
+bool has_avx() { return __builtin_cpu_supports("avx"); }
+
+__attribute__((target("avx"))) inline Wide load2(const cplx* p) {
+    Wide w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// (x0 x1) (y0 y1) as complex products, two points at once.
+__attribute__((target("avx"))) inline Wide times2(Wide x, Wide y) {
+    const Wide yr = __builtin_shuffle(y, WideIndex{0, 0, 2, 2});
+    const Wide yi = __builtin_shuffle(y, WideIndex{1, 1, 3, 3}) * Wide{-1.0, 1.0, -1.0, 1.0};
+    return x * yr + __builtin_shuffle(x, WideIndex{1, 0, 3, 2}) * yi;
+}
+
+__attribute__((target("avx"))) void conj_times_wide(std::size_t n, const cplx* x, const cplx* v, cplx* out) {
+    std::size_t i = 1;
+    for (; i + 2 <= n; i += 2) {
+        const Wide w = times2(load2(x + i) * Wide{1.0, -1.0, 1.0, -1.0}, load2(v + i));
+        std::memcpy(static_cast<void*>(out + i), &w, sizeof w);
+    }
+    for (; i < n; ++i) out[i] = product(std::conj(x[i]), v[i]);
+}
+
+__attribute__((target("avx"))) void integrand_wide(std::size_t n, const cplx* xv, const cplx* y, const double* r,
+                                                   const double* dr, cplx* f) {
+    std::size_t i = 1;
+    for (; i + 2 <= n; i += 2) {
+        const Wide rr = {r[i], r[i], r[i + 1], r[i + 1]};
+        const Wide dd = {dr[i], dr[i], dr[i + 1], dr[i + 1]};
+        const Wide w = times2(load2(xv + i), load2(y + i)) * rr * rr * dd;
+        std::memcpy(static_cast<void*>(f + i), &w, sizeof w);
+    }
+    for (; i < n; ++i) f[i] = product(xv[i], y[i]) * r[i] * r[i] * dr[i];
+}
+#endif
+
+void conj_times(std::size_t n, const cplx* x, const cplx* v, cplx* out) {
+#if defined(SORVANE_NMT_AVX)
+    static const bool wide = has_avx();
+    if (wide) return conj_times_wide(n, x, v, out);
+#endif
+    conj_times_plain(n, x, v, out);
+}
+
+void integrand(std::size_t n, const cplx* xv, const cplx* y, const double* r, const double* dr, cplx* f) {
+#if defined(SORVANE_NMT_AVX)
+    static const bool wide = has_avx();
+    if (wide) return integrand_wide(n, xv, y, r, dr, f);
+#endif
+    integrand_plain(n, xv, y, r, dr, f);
 }
 
 }  // namespace
@@ -127,12 +199,10 @@ void NMTPAR(const StageContext& ctx, const harmonics::GauntTable& gnt, OneCentre
                                                 const int side = c == 0 || c == 2 ? 0 : 1;
                                                 std::vector<cplx>& xv = side == 0 ? xv_head : xv_tail;
                                                 if (!made[side]) {
-                                                    for (std::size_t i = 1; i < np; ++i)
-                                                        xv[i] = product(std::conj(x[i]), v.at(static_cast<int>(i), e, s2, b));
+                                                    conj_times(np, x, v.points(e, s2, b), xv.data());
                                                     made[side] = true;
                                                 }
-                                                for (std::size_t i = 1; i < np; ++i)
-                                                    f[i] = product(xv[i], y[i]) * sp.mesh.r[i] * sp.mesh.r[i] * sp.mesh.dr[i];
+                                                integrand(np, xv.data(), y, sp.mesh.r.data(), sp.mesh.dr.data(), f.data());
                                                 val = g * factor(c, l, lp) * simpson();
                                             }
                                             if (s.method == 1) {

@@ -17,6 +17,20 @@ inline void zgemm(bool conj_a, bool conj_b, int m, int n, int k, cplx alpha, con
                 k, &alpha, a, lda, b, ldb, &beta, c, ldc);
 }
 
+// C := alpha·A^T·B + beta·C: the plain transpose, for a bra matrix whose
+// conjugate is what the product needs.
+inline void zgemm_transposed(int m, int n, int k, cplx alpha, const cplx* a, int lda, const cplx* b, int ldb, cplx beta,
+                             cplx* c, int ldc) {
+    if (m <= 0 || n <= 0) return;
+    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, m, n, k, &alpha, a, lda, b, ldb, &beta, c, ldc);
+}
+
+// C := A^T·B, real.
+inline void dgemm_transposed(int m, int n, int k, const double* a, int lda, const double* b, int ldb, double* c, int ldc) {
+    if (m <= 0 || n <= 0) return;
+    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, m, n, k, 1.0, a, lda, b, ldb, 0.0, c, ldc);
+}
+
 // B := L·B with L the lower triangle of the m×m matrix a (B is m×n).
 inline void ztrmm_lower(int m, int n, const cplx* a, int lda, cplx* b, int ldb) {
     if (m <= 0 || n <= 0) return;

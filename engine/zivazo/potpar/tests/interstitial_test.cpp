@@ -276,38 +276,97 @@ TEST(Interstitial, RealPotentialTakesRealProductsWithTheSameResult) {
         bool real;    // the real path is expected
     } cases[] = {{1, 1, 0.0, true}, {2, 2, 0.0, true}, {1, 1, 1e-17, true}, {2, 1, 1e-3, false}};
     for (const Case& c : cases) {
-        PlaneWaveCell cell(c.nspin, c.norbs);
-        cell.in.positions[1] = {0.5, 0.5, 0.5};
-        const std::size_t npw = static_cast<std::size_t>(cell.in.npw);
-        for (std::size_t x = 0; x < cell.vpwi.size(); ++x) {
-            const std::size_t n = x % npw;
-            cell.vpwi[x] = cplx(cell.vpwi[x].real(), c.imag * cell.gplw[3 * n]);
+        for (const lattice::Vec3& second : {lattice::Vec3{0.5, 0.5, 0.5}, lattice::Vec3{0.3, 0.1, 0.2}}) {
+            PlaneWaveCell cell(c.nspin, c.norbs);
+            cell.in.positions[1] = second;
+            const std::size_t npw = static_cast<std::size_t>(cell.in.npw);
+            for (std::size_t x = 0; x < cell.vpwi.size(); ++x) {
+                const std::size_t n = x % npw;
+                cell.vpwi[x] = cplx(cell.vpwi[x].real(), c.imag * cell.gplw[3 * n]);
+            }
+            INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+            const InterstitialPanelTables panel = interstitial_panel_tables(cell.context(), cell.in, cell.basis, cell.records.get());
+            ASSERT_EQ(panel.vreal.size(), panel.vmat.size());
+            for (const auto& v : panel.vreal) EXPECT_EQ(v.empty(), !c.real) << c.nspin << " " << c.norbs << " " << c.imag;
+            // The general path on the same triangle, made complex.
+            InterstitialPanelTables general = panel;
+            for (std::size_t b = 0; b < general.vreal.size(); ++b) {
+                if (general.vreal[b].empty()) continue;
+                EXPECT_TRUE(general.vmat[b].empty());
+                general.vmat[b].assign(general.vreal[b].begin(), general.vreal[b].end());
+                general.vreal[b].clear();
+            }
+            StructureConstants s;
+            s.allocate(2, 1, 2, 1);
+            for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.1, 0.3, 0.2}}) {
+                const EnvelopeCoefficients coef = envelope_coefficients(cell.context(), cell.in, cell.basis, k, 0);
+                KMatrices fast, slow;
+                INTMAT(cell.context(), cell.in, cell.basis, panel, coef, s, fast, 0);
+                INTMAT(cell.context(), cell.in, cell.basis, general, coef, s, slow, 0);
+                ASSERT_EQ(fast.HAMK.size(), slow.HAMK.size());
+                double big = 0.0;
+                for (cplx x : slow.HAMK) big = std::max(big, std::abs(x));
+                ASSERT_GT(big, 0.0);
+                for (std::size_t x = 0; x < fast.HAMK.size(); ++x)
+                    EXPECT_LT(std::abs(fast.HAMK[x] - slow.HAMK[x]), 1e-13 * big) << c.nspin << " " << c.norbs << " " << x;
+                // The atom at the origin has phases of exactly 1: its orbitals m
+                // and -m give equal or opposite real columns and its s and p0
+                // orbitals no imaginary ones, 4 of its 8 columns.  The second
+                // atom's phases carry rounding even where they are ±1 in
+                // exact arithmetic, so all 8 of its columns are kept.
+                if (c.real) {
+                    EXPECT_EQ(panel.real_columns, 12u) << second[0] << " " << k[0];
+                }
+            }
         }
+    }
+}
+
+TEST(Interstitial, FoldedHermitianSumsAgreeWithTheWholePotential) {
+    // A Hermitian V enters through one triangle, and the mixed high-low sums
+    // ride on the same product; the whole V with the mixed sums apart gives
+    // the same matrix, spin-flip blocks (factor ±√2) and k away from Γ
+    // included, for a real and a complex V(G).
+    for (const double imag : {0.0, 0.02}) {
+        PlaneWaveCell cell(2, 2);
+        const std::size_t npw = static_cast<std::size_t>(cell.in.npw);
+        for (std::size_t x = 0; x < cell.vpwi.size(); ++x)
+            cell.vpwi[x] = cplx(cell.vpwi[x].real(), imag * cell.gplw[3 * (x % npw)]);
         INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
         const InterstitialPanelTables panel = interstitial_panel_tables(cell.context(), cell.in, cell.basis, cell.records.get());
-        ASSERT_EQ(panel.vreal.size(), panel.vmat.size());
-        for (const auto& v : panel.vreal) EXPECT_EQ(v.empty(), !c.real) << c.nspin << " " << c.norbs << " " << c.imag;
-        // The general path on the same triangle, made complex.
-        InterstitialPanelTables general = panel;
-        for (std::size_t b = 0; b < general.vreal.size(); ++b) {
-            if (general.vreal[b].empty()) continue;
-            EXPECT_TRUE(general.vmat[b].empty());
-            general.vmat[b].assign(general.vreal[b].begin(), general.vreal[b].end());
-            general.vreal[b].clear();
+        ASSERT_FALSE(panel.vintm.empty());
+        InterstitialPanelTables whole = panel;
+        const auto nlow = static_cast<std::size_t>(panel.nlow);
+        for (std::size_t b = 0; b < whole.vmat.size(); ++b) {
+            ASSERT_TRUE(whole.hermitian[b]) << b;
+            EXPECT_EQ(whole.vreal[b].empty(), imag != 0.0) << b;
+            // The triangle (diagonal halved) back to the whole matrix.
+            std::vector<cplx> lower(nlow * nlow);
+            for (std::size_t x = 0; x < lower.size(); ++x)
+                lower[x] = whole.vreal[b].empty() ? whole.vmat[b][x] : cplx(whole.vreal[b][x]);
+            std::vector<cplx> v(nlow * nlow);
+            for (std::size_t m = 0; m < nlow; ++m)
+                for (std::size_t n = m; n < nlow; ++n) {
+                    v[n + nlow * m] = lower[n + nlow * m];
+                    v[m + nlow * n] = std::conj(lower[n + nlow * m]);
+                }
+            for (std::size_t n = 0; n < nlow; ++n) v[n * (nlow + 1)] = 2.0 * lower[n * (nlow + 1)].real();
+            whole.vmat[b] = v;
+            whole.vreal[b].clear();
+            whole.hermitian[b] = false;
         }
         StructureConstants s;
         s.allocate(2, 1, 2, 1);
         for (const lattice::Vec3& k : {lattice::Vec3{0, 0, 0}, lattice::Vec3{0.1, 0.3, 0.2}}) {
             const EnvelopeCoefficients coef = envelope_coefficients(cell.context(), cell.in, cell.basis, k, 0);
-            KMatrices fast, slow;
-            INTMAT(cell.context(), cell.in, cell.basis, panel, coef, s, fast, 0);
-            INTMAT(cell.context(), cell.in, cell.basis, general, coef, s, slow, 0);
-            ASSERT_EQ(fast.HAMK.size(), slow.HAMK.size());
+            KMatrices folded, apart;
+            INTMAT(cell.context(), cell.in, cell.basis, panel, coef, s, folded, 0);
+            INTMAT(cell.context(), cell.in, cell.basis, whole, coef, s, apart, 0);
             double big = 0.0;
-            for (cplx x : slow.HAMK) big = std::max(big, std::abs(x));
+            for (cplx x : apart.HAMK) big = std::max(big, std::abs(x));
             ASSERT_GT(big, 0.0);
-            for (std::size_t x = 0; x < fast.HAMK.size(); ++x)
-                EXPECT_LT(std::abs(fast.HAMK[x] - slow.HAMK[x]), 1e-13 * big) << c.nspin << " " << c.norbs << " " << x;
+            for (std::size_t x = 0; x < folded.HAMK.size(); ++x)
+                EXPECT_LT(std::abs(folded.HAMK[x] - apart.HAMK[x]), 1e-13 * big) << imag << " " << x;
         }
     }
 }

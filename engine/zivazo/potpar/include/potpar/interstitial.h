@@ -69,7 +69,10 @@ struct InterstitialPanelTables {
     // INTMAT's work arrays: every k-point of the panel needs them at the
     // same size, so they live (and go) with the panel's tables.
     mutable std::vector<cplx> work_w, work_uy, work_r;
-    mutable std::vector<double> work_x;
+    mutable std::vector<double> work_x, work_z, work_q, work_m;
+    // How many real columns the last real product of INTMAT took (equal,
+    // opposite and zero columns of [Re W | Im W] are left out).
+    mutable std::size_t real_columns = 0;
 };
 InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const InterstitialInput& in,
                                                   const BasisPositions& basis, RecordFile* records);

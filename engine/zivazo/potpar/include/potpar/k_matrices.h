@@ -73,7 +73,17 @@ public:
     int panel() const { return ipan_; }
     int nlmto() const { return nlmto_; }
 
+    // BND_KMATS's work arrays, the same size at every k-point of the panel:
+    // per tail energy the structure constants over the tail rows and their
+    // conjugate transpose, and the products of one pair.
+    struct Work {
+        std::vector<std::vector<cplx>> S, Sh;
+        std::vector<cplx> ho, w;
+    };
+    Work& work() const { return work_; }
+
 private:
+    mutable Work work_;
     OneCentreRecords* records_;
     int ipan_, nlmto_;
     std::vector<Pair> kept_;

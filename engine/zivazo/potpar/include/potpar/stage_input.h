@@ -48,6 +48,8 @@ struct AtomPotential {
     void allocate(int nrad_, int nharm_, int nspin_, int nblock_, int lmaxv);
     cplx& at(int i, int e, int spin, int block) { return v[index(i, e, spin, block)]; }
     cplx at(int i, int e, int spin, int block) const { return v[index(i, e, spin, block)]; }
+    // The points 0..nrad of one component, neighbours in memory.
+    const cplx* points(int e, int spin, int block) const { return v.data() + index(0, e, spin, block); }
     int harmonic(int L) const {
         return L < static_cast<int>(harmonic_of.size()) ? harmonic_of[static_cast<std::size_t>(L)] : -1;
     }
