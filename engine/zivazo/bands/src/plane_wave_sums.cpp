@@ -195,6 +195,22 @@ std::vector<std::size_t> kept_columns(const potpar::EnvelopeCoefficients* kept, 
     return cols;
 }
 
+// The kept coefficients as the plane-wave factors themselves, without a
+// copy: where the heads are consecutive columns of `kept`, its plane-wave
+// count is nph and no column holds a coefficient beyond its head's cut (the
+// factors are zero there, and so are the kept columns), the matrix of
+// factors is a block of `kept`.  Null otherwise.
+const cplx* kept_matrix(const potpar::EnvelopeCoefficients* kept, const std::vector<std::size_t>& columns,
+                        const std::vector<int>& cut, std::size_t nph) {
+    if (columns.empty() || columns.size() != cut.size() || static_cast<std::size_t>(kept->nlow) != nph) return nullptr;
+    for (std::size_t h = 0; h < columns.size(); ++h) {
+        if (columns[h] != columns[0] + h) return nullptr;
+        if (kept->count[columns[h]] > cut[h] + 1) return nullptr;
+    }
+    if (kept->cmat.size() < nph * (columns[0] + columns.size())) return nullptr;
+    return kept->cmat.data() + nph * columns[0];
+}
+
 void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
                  bool unpacked, const potpar::EnvelopeCoefficients* envelope) {
     if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
@@ -252,43 +268,54 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
-    const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
     // The plane-wave factors of every head orbital at this k, which no band
     // changes: envelope times phase, as the columns F(g, h) of a matrix in
     // the order of the band loop (tail energy, atom, l, m), each zero beyond
     // its own cut.  psi = F c of every summed state is then one product per
     // block of states.
     struct Head {
-        int lm, atom, ikap;
+        int lm, l, m, atom, ikap;
     };
     // They are the coefficients the interstitial matrix of the point takes,
     // formed the same way, (phase times harmonic) times radial factor; kept
     // from there when they were made at this k.
     std::vector<Head> heads;
-    // The buffers of the k-point are kept from one call to the next.
-    thread_local std::vector<cplx> factors;
-    factors.clear();
+    // The highest plane wave each head takes.
+    std::vector<int> head_cut;
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             const int t = basis.sort(at);
-            const cplx* pha = ph.data() + static_cast<std::size_t>(at - 1) * nph;
             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                 if (!basis.in_basis(l, at, ikap)) continue;
                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
                 for (int m = -l; m <= l; ++m) {
-                    if (!columns.empty()) {
-                        const auto nlow = static_cast<std::size_t>(envelope->nlow);
-                        const cplx* c = envelope->cmat.data() + nlow * columns[heads.size()];
-                        factors.insert(factors.end(), c, c + (ng + 1));
-                    } else {
-                        for (int g = 0; g <= ng; ++g)
-                            factors.push_back(product(product(pha[g], env.harmonic(l, m, g)), env.radial(l, t, ikap, g)));
-                    }
-                    heads.push_back({l * l + l + m + 1, at, ikap});
-                    factors.resize(heads.size() * nph);
+                    heads.push_back({l * l + l + m + 1, l, m, at, ikap});
+                    head_cut.push_back(ng);
                 }
             }
         }
+    // The buffers of the k-point are kept from one call to the next.
+    thread_local std::vector<cplx> factors;
+    const cplx* fmat = kept_matrix(envelope, columns, head_cut, nph);
+    if (!fmat) {
+        factors.assign(heads.size() * nph, cplx{});
+        const std::vector<cplx> ph = columns.empty() ? plane_wave_phases(in, basis.natom, k, env, nph) : std::vector<cplx>{};
+        for (std::size_t h = 0; h < heads.size(); ++h) {
+            cplx* f = factors.data() + h * nph;
+            const int ng = head_cut[h];
+            if (!columns.empty()) {
+                const cplx* c = envelope->cmat.data() + static_cast<std::size_t>(envelope->nlow) * columns[h];
+                std::copy(c, c + (ng + 1), f);
+                continue;
+            }
+            const Head& x = heads[h];
+            const int t = basis.sort(x.atom);
+            const cplx* pha = ph.data() + static_cast<std::size_t>(x.atom - 1) * nph;
+            for (int g = 0; g <= ng; ++g)
+                f[g] = product(product(pha[g], env.harmonic(x.l, x.m, g)), env.radial(x.l, t, x.ikap, g));
+        }
+        fmat = factors.data();
+    }
     const int nheads = static_cast<int>(heads.size()), nrows = static_cast<int>(nph);
     thread_local std::vector<cplx> coef1, coef2, psis1, psis2;
     // psi of the states of one block, the coefficients of spin component s
@@ -306,7 +333,7 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             std::fill(psi.begin(), psi.end(), cplx{});
             return;
         }
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrows, static_cast<int>(ns), nheads, &one, factors.data(), nrows,
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrows, static_cast<int>(ns), nheads, &one, fmat, nrows,
                     c.data(), nheads, &zero, psi.data(), nrows);
     };
     // The orbital terms of each state for the unit-19 records: q(o) =

@@ -335,9 +335,10 @@ TEST_F(PlaneWaves, KeptEnvelopeCoefficientsServeAsThePlaneWaveFactors) {
     // comes out to the bit; made at another k they are not taken.
     const int natom = 2;
     const lattice::Vec3 k{0.1, -0.05, 0.2};
-    auto density = [&](const potpar::EnvelopeCoefficients* envelope, const char* sub) {
+    auto density = [&](const potpar::EnvelopeCoefficients* envelope, const char* sub, int p_cut = 18) {
         std::filesystem::create_directories(dir / sub);
         Case c(6, dir / sub, natom);
+        c.env.channels[1].count = p_cut;
         c.in.kpt = {{{k[0], k[1], k[2]}, {k[0], k[1], k[2]}}};
         c.in.wkpt = {{2.0, 2.0}};
         BND_TOSINT(1, 1, 0, *c.a, c.in, nullptr, false, envelope);
@@ -380,6 +381,11 @@ TEST_F(PlaneWaves, KeptEnvelopeCoefficientsServeAsThePlaneWaveFactors) {
     twice.kr = k;
     twice.ipan = 1;
     EXPECT_EQ(density(&twice, "f"), made);
+    // A p envelope cut below the kept plane waves: the kept columns hold
+    // coefficients the sums must leave out, and they do.
+    const std::vector<cplx> short_p = density(nullptr, "g", 3);
+    EXPECT_NE(short_p, made);
+    EXPECT_EQ(density(&e, "h", 3), short_p);
 }
 
 TEST_F(PlaneWaves, GatesLeaveTheDensityAlone) {
