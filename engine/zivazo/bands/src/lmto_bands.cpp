@@ -117,22 +117,26 @@ void LmtBandSolver::check_and_clean(int n, BandPassArrays& a) {
     const std::size_t nn = static_cast<std::size_t>(n);
     h_.assign(a.HMAT.data.begin(), a.HMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
     o_.assign(a.OMAT.data.begin(), a.OMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    // The k-point matrices come Hermitian to the last bit as a rule.
+    const auto check = [](const char* label, int c, int r, cplx lower, cplx upper) {
+        if (lower.real() == upper.real() && lower.imag() == -upper.imag()) return;
+        const long double d = asymmetry(lower, upper);
+        if (d >= 1e-5L) report_pair(label, c, r, d);
+    };
+    cplx* h = h_.data();
+    cplx* o = o_.data();
     for (int c = 1; c <= n; ++c)
         for (int r = 1; r <= c; ++r) {
             const std::size_t lo = static_cast<std::size_t>(c - 1) + nn * static_cast<std::size_t>(r - 1);
             const std::size_t up = static_cast<std::size_t>(r - 1) + nn * static_cast<std::size_t>(c - 1);
-            for (auto [m, label] : {std::pair{&h_, "Hmat-->"}, std::pair{&o_, "Omat-->"}}) {
-                // The k-point matrices come Hermitian to the last bit as a rule.
-                if ((*m)[lo] == std::conj((*m)[up])) continue;
-                const long double d = asymmetry((*m)[lo], (*m)[up]);
-                if (d >= 1e-5L) report_pair(label, c, r, d);
-            }
-            const cplx h = cleaned(h_[lo], r == c, s_.epsmach);
-            h_[lo] = h;
-            h_[up] = std::conj(h);
-            const cplx o = cleaned(o_[lo], r == c, s_.epsmach);
-            o_[lo] = o;
-            o_[up] = std::conj(o);
+            check("Hmat-->", c, r, h[lo], h[up]);
+            check("Omat-->", c, r, o[lo], o[up]);
+            const cplx hc = cleaned(h[lo], r == c, s_.epsmach);
+            h[lo] = hc;
+            h[up] = std::conj(hc);
+            const cplx oc = cleaned(o[lo], r == c, s_.epsmach);
+            o[lo] = oc;
+            o[up] = std::conj(oc);
         }
 }
 
