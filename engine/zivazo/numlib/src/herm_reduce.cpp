@@ -102,7 +102,14 @@ bool cholesky_lower(int m, double* o) {
             const double* kr = &a.r(0, k);
             const double* ki = &a.i(0, k);
             const double lr = kr[j], li = -ki[j];  // conj(L(j, k))
-            for (std::size_t i = j; i < a.m; ++i) {
+            const DoublePair lr2 = both(lr), li2 = both(li);
+            std::size_t i = j;
+            for (; i + 2 <= a.m; i += 2) {
+                const DoublePair x = load_pair(kr + i), xi = load_pair(ki + i);
+                store_pair(cr + i, load_pair(cr + i) - (x * lr2 - xi * li2));
+                store_pair(ci + i, load_pair(ci + i) - (x * li2 + xi * lr2));
+            }
+            for (; i < a.m; ++i) {
                 cr[i] -= kr[i] * lr - ki[i] * li;
                 ci[i] -= kr[i] * li + ki[i] * lr;
             }
