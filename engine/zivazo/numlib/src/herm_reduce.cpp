@@ -48,10 +48,12 @@ std::vector<double> inverse_diagonal(const ConstSplit& l) {
 }
 
 // Each column c of b := L^-1 b (L lower triangular, general diagonal).
-void forward_solve(const ConstSplit& l, const Split& b) {
-    const std::size_t m = l.m;
+// With `to_diagonal` only rows 0..c of column c, which need none below them
+// (the others keep what they held).
+void forward_solve(const ConstSplit& l, const Split& b, bool to_diagonal = false) {
     const std::vector<double> inv = inverse_diagonal(l);
-    for (std::size_t c = 0; c < m; ++c) {
+    for (std::size_t c = 0; c < l.m; ++c) {
+        const std::size_t m = to_diagonal ? c + 1 : l.m;
         double* br = &b.r(0, c);
         double* bi = &b.i(0, c);
         for (std::size_t k = 0; k < m; ++k) {
@@ -134,10 +136,11 @@ void reduce_to_standard(int m, const double* l_data, double* h_data) {
     hermitian_from_upper(h);
     forward_solve(l, h);        // Y = L^-1 H
     conjugate_transpose(h);     // Y^H = H L^-H
-    forward_solve(l, h);        // C = L^-1 H L^-H
-    // Read row by row, the array must give C, so it holds C^T = conj(C).
+    forward_solve(l, h, true);  // C = L^-1 H L^-H, upper triangle
+    // Read row by row, the array must give C, so it holds C^T = conj(C):
+    // its lower triangle (row by row) is C's upper one, conjugated.
     for (std::size_t j = 0; j < h.m; ++j) {
-        for (std::size_t i = 0; i < h.m; ++i) h.i(i, j) = -h.i(i, j);
+        for (std::size_t i = 0; i < j; ++i) h.i(i, j) = -h.i(i, j);
         h.i(j, j) = 0.0;
     }
 }
