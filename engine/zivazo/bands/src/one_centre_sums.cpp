@@ -97,16 +97,24 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 auto gather = [&](std::vector<cplx>& y, bool heads, int nu, int spin, bool first) {
                     const int rows = heads ? nb : nt;
                     const std::size_t ur = static_cast<std::size_t>(rows);
-                    y.assign(ur * static_cast<std::size_t>(ns), cplx{});
+                    y.resize(ur * static_cast<std::size_t>(ns));  // every element set below
                     for (int q = 0; q < ns; ++q) {
                         const int st = states[static_cast<std::size_t>(q)];
                         const double e = weights[static_cast<std::size_t>(q)];
                         cplx* col = y.data() + ur * static_cast<std::size_t>(q);
                         const cplx* c = heads ? &a.CLMB(1, at, nu, spin, st) : &a.CLMV(1, at, nu, spin, st);
+                        int L = 0;
                         for (int l = 0; l <= (heads ? lh : lt); ++l) {
-                            if (heads && !basis.in_basis(l, at, nu)) continue;
-                            for (int L = l * l; L < (l + 1) * (l + 1); ++L) col[L] = first ? std::conj(c[L]) : c[L] * e;
+                            const int end = (l + 1) * (l + 1);
+                            if (heads && !basis.in_basis(l, at, nu)) {
+                                for (; L < end; ++L) col[L] = cplx{};
+                            } else if (first) {
+                                for (; L < end; ++L) col[L] = std::conj(c[L]);
+                            } else {
+                                for (; L < end; ++L) col[L] = c[L] * e;
+                            }
                         }
+                        for (; L < rows; ++L) col[L] = cplx{};
                     }
                 };
                 for (int nu = 1; nu <= nkp; ++nu) {
