@@ -298,19 +298,29 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                     v += nlv;
                 }
                 out_.resize(static_cast<std::size_t>(std::max(nv, nbo)) * nb);
-                zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
-                for (std::size_t b = 0; b < nb; ++b) {
-                    const int j = static_cast<int>(nspin * b) + is;
-                    v = 0;
-                    for (int at = 1; at <= basis.natom; ++at) {
-                        const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
-                        cplx* to = &a.CLMV(1, at, ikap, js, j);
-                        if (nbo > 0)
-                            std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b),
-                                        nlv, to);
-                        else
-                            std::fill_n(to, nlv, cplx{});
-                        v += nlv;
+                // Where the atoms' tails fill CLMV's lm range they follow each
+                // other there as in the product, which then goes in place.
+                bool in_place = nbo > 0 && nband > 0;
+                for (int at = 1; at <= basis.natom; ++at)
+                    in_place = in_place && static_cast<std::size_t>((basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2)) == a.CLMV.stride(1);
+                if (in_place) {
+                    zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), nbo, &a.CLMV(1, 1, ikap, js, is),
+                             static_cast<int>(a.CLMV.stride(4) * static_cast<std::size_t>(nspin)));
+                } else {
+                    zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
+                    for (std::size_t b = 0; b < nb; ++b) {
+                        const int j = static_cast<int>(nspin * b) + is;
+                        v = 0;
+                        for (int at = 1; at <= basis.natom; ++at) {
+                            const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
+                            cplx* to = &a.CLMV(1, at, ikap, js, j);
+                            if (nbo > 0)
+                                std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b),
+                                            nlv, to);
+                            else
+                                std::fill_n(to, nlv, cplx{});
+                            v += nlv;
+                        }
                     }
                 }
                 // Screened heads: (1 + alpha S) times the heads.
