@@ -99,8 +99,14 @@ struct Orbital {
     int lm, l, m, atom, ikap, row;
 };
 
-std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
-    std::vector<Orbital> o;
+// A state of a block of the plane-wave sums and its weight.
+struct SummedState {
+    int j;
+    double w;
+};
+
+void basis_orbitals(const PanelBasis& b, std::vector<Orbital>& o) {
+    o.clear();
     for (int at = 1; at <= b.natom; ++at)
         for (int k = 1; k <= b.nkapp; ++k)
             for (int l = 0; l <= b.lmaxb_of(at); ++l)
@@ -109,6 +115,11 @@ std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
                         const int lm = l * l + l + m + 1;
                         o.push_back({lm, l, m, at, k, b.row(lm, at, k, 1)});
                     }
+}
+
+std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
+    std::vector<Orbital> o;
+    basis_orbitals(b, o);
     return o;
 }
 
@@ -169,10 +180,12 @@ namespace {
 // in the order of the band sums (tail energy, atom, l, m), if the
 // coefficients were made at k for this basis and hold every plane wave the
 // sums take of each head; empty otherwise.
-std::vector<std::size_t> kept_columns(const potpar::EnvelopeCoefficients* kept, const lattice::Vec3& k, const PanelBasis& basis,
-                                      const EnvelopeTable& env, int ngtei, int ngexp, int ipan) {
-    if (!kept || kept->kr != k || kept->ipan != ipan - 1) return {};
-    std::vector<std::size_t> first(static_cast<std::size_t>(basis.natom * basis.nkapp));  // column of m = -l of l = 0
+void kept_columns(const potpar::EnvelopeCoefficients* kept, const lattice::Vec3& k, const PanelBasis& basis,
+                  const EnvelopeTable& env, int ngtei, int ngexp, int ipan, std::vector<std::size_t>& cols) {
+    cols.clear();
+    if (!kept || kept->kr != k || kept->ipan != ipan - 1) return;
+    thread_local std::vector<std::size_t> first;  // column of m = -l of l = 0
+    first.assign(static_cast<std::size_t>(basis.natom * basis.nkapp), 0);
     std::size_t j = 0;
     for (int at = 1; at <= basis.natom; ++at)
         for (int ikap = 1; ikap <= basis.nkapp; ++ikap) {
@@ -180,19 +193,20 @@ std::vector<std::size_t> kept_columns(const potpar::EnvelopeCoefficients* kept, 
             for (int l = 0; l <= basis.lmaxb_of(at); ++l)
                 if (basis.in_basis(l, at, ikap)) j += static_cast<std::size_t>(2 * l + 1);
         }
-    if (j != kept->count.size()) return {};
-    std::vector<std::size_t> cols;
+    if (j != kept->count.size()) return;
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             std::size_t c = first[static_cast<std::size_t>((at - 1) + basis.natom * (ikap - 1))];
             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                 if (!basis.in_basis(l, at, ikap)) continue;
                 const int ng = std::min({env.cut(l, basis.sort(at), ikap, ipan), ngtei, ngexp});
-                if (ng >= kept->nlow) return {};
+                if (ng >= kept->nlow) {
+                    cols.clear();
+                    return;
+                }
                 for (int m = -l; m <= l; ++m) cols.push_back(c++);
             }
         }
-    return cols;
 }
 
 // The kept coefficients as the plane-wave factors themselves, without a
@@ -224,13 +238,9 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     // The summed states of every (p, s1, s2) with their weights.  A first
     // pass that sums no band (none below the window) adds nothing, and its
     // records stay as they are.
-    struct State {
-        int j;
-        double w;
-    };
-    const auto states_of = [&](int p, int s1, int s2) {
+    using State = SummedState;
+    const auto states_of = [&](int p, int s1, int s2, std::vector<State>& list) {
         const double f = p == 1 ? 1.0 : (s1 == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
-        std::vector<State> list;
         for (int b = 1; b <= in.itop[p0]; ++b) {
             const int j = (b - 1) * nspin + s2;
             double w = 0.0;
@@ -244,28 +254,35 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             if (std::abs(w) <= 1e-14) continue;
             list.push_back({j, w});
         }
-        return list;
     };
-    std::vector<std::vector<State>> summed;  // (s2, s1, p), s2 fastest
+    // The buffers of the k-point are kept from one call to the next.
+    thread_local std::vector<std::vector<State>> summed;  // (s2, s1, p), s2 fastest
+    const std::size_t nblocks = static_cast<std::size_t>(in.norbs * nspin * nspin);
+    if (summed.size() < nblocks) summed.resize(nblocks);
     bool any = false;
+    std::size_t next = 0;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1)
             for (int s2 = 1; s2 <= nspin; ++s2) {
-                summed.push_back(in.norbs == 1 && s2 != s1 ? std::vector<State>{} : states_of(p, s1, s2));
-                any = any || !summed.back().empty();
+                std::vector<State>& list = summed[next++];
+                list.clear();
+                if (in.norbs != 1 || s2 == s1) states_of(p, s1, s2, list);
+                any = any || !list.empty();
             }
     if (!any && mode == 0) return;
 
     EnvelopeTable& env = k_point_table(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
     const lattice::Vec3 k = shortest_k(in, p0, ik, env);
-    const std::vector<std::size_t> columns = kept_columns(envelope, k, basis, env, in.ngtei, ngexp, ipan);
+    thread_local std::vector<std::size_t> columns;
+    kept_columns(envelope, k, basis, env, in.ngtei, ngexp, ipan, columns);
     if (columns.empty()) env.fill(k, 0, ipan);
 
     if (mode != 0 && !unpacked)
         read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, basis, in.norbs, mode == 1 ? in.ibot[0] : 1,
                           mode == 1 ? in.itop[0] : nband);
 
-    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    thread_local std::vector<Orbital> orbitals;
+    basis_orbitals(basis, orbitals);
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
     // The plane-wave factors of every head orbital at this k, which no band
@@ -279,9 +296,11 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     // They are the coefficients the interstitial matrix of the point takes,
     // formed the same way, (phase times harmonic) times radial factor; kept
     // from there when they were made at this k.
-    std::vector<Head> heads;
+    thread_local std::vector<Head> heads;
+    heads.clear();
     // The highest plane wave each head takes.
-    std::vector<int> head_cut;
+    thread_local std::vector<int> head_cut;
+    head_cut.clear();
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             const int t = basis.sort(at);
@@ -339,8 +358,9 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     // The orbital terms of each state for the unit-19 records: q(o) =
     // w conj(c1(o) phase(o)), c(o) = c2(o) phase(o), in the rows of the orbitals.
     thread_local std::vector<cplx> q, cq;
-    std::vector<double> weights;
-    std::vector<int> rows;
+    thread_local std::vector<double> weights;
+    thread_local std::vector<int> rows;
+    rows.clear();
     for (const Orbital& o : orbitals) rows.push_back(o.row - 1);
     // The density of the summed bands, D(g1, g2) = sum over states of
     // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), and the
