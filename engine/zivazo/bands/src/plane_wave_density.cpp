@@ -48,9 +48,9 @@ void PlaneWaveBandSums::add_states(std::size_t plane, std::size_t nph, std::span
         std::vector<cplx>& cols = p.pending[side];
         cols.reserve(kBatchColumns * nph);  // one batch exactly, never a grown copy
         const double scale = std::sqrt(std::abs(w[b]));
-        const std::size_t at = cols.size();
-        cols.resize(at + nph);
-        for (std::size_t g = 0; g < nph; ++g) cols[at + g] = scale * std::conj(psi[g + nph * b]);
+        // Appended without clearing first: the batch's room was reserved.
+        const cplx* column = psi + nph * b;
+        for (std::size_t g = 0; g < nph; ++g) cols.push_back(scale * std::conj(column[g]));
         p.used = true;
         if (cols.size() >= kBatchColumns * nph) multiply_pending(p, side);
     }
