@@ -141,22 +141,26 @@ void LmtBandSolver::check_and_clean(int n, BandPassArrays& a) {
     const std::size_t nn = static_cast<std::size_t>(n);
     h_.assign(a.HMAT.data.begin(), a.HMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
     o_.assign(a.OMAT.data.begin(), a.OMAT.data.begin() + static_cast<std::ptrdiff_t>(nn * nn));
+    // The k-point matrices come Hermitian to the last bit as a rule.
+    const auto check = [](const char* label, int c, int r, cplx lower, cplx upper) {
+        if (lower.real() == upper.real() && lower.imag() == -upper.imag()) return;
+        const long double d = asymmetry(lower, upper);
+        if (d >= 1e-5L) report_pair(label, c, r, d);
+    };
+    cplx* h = h_.data();
+    cplx* o = o_.data();
     for (int c = 1; c <= n; ++c)
         for (int r = 1; r <= c; ++r) {
             const std::size_t lo = static_cast<std::size_t>(c - 1) + nn * static_cast<std::size_t>(r - 1);
             const std::size_t up = static_cast<std::size_t>(r - 1) + nn * static_cast<std::size_t>(c - 1);
-            for (auto [m, label] : {std::pair{&h_, "Hmat-->"}, std::pair{&o_, "Omat-->"}}) {
-                // The k-point matrices come Hermitian to the last bit as a rule.
-                if ((*m)[lo] == std::conj((*m)[up])) continue;
-                const long double d = asymmetry((*m)[lo], (*m)[up]);
-                if (d >= 1e-5L) report_pair(label, c, r, d);
-            }
-            const cplx h = cleaned(h_[lo], r == c, s_.epsmach);
-            h_[lo] = h;
-            h_[up] = std::conj(h);
-            const cplx o = cleaned(o_[lo], r == c, s_.epsmach);
-            o_[lo] = o;
-            o_[up] = std::conj(o);
+            check("Hmat-->", c, r, h[lo], h[up]);
+            check("Omat-->", c, r, o[lo], o[up]);
+            const cplx hc = cleaned(h[lo], r == c, s_.epsmach);
+            h[lo] = hc;
+            h[up] = std::conj(hc);
+            const cplx oc = cleaned(o[lo], r == c, s_.epsmach);
+            o[lo] = oc;
+            o[up] = std::conj(oc);
         }
 }
 
@@ -318,19 +322,29 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                     v += nlv;
                 }
                 out_.resize(static_cast<std::size_t>(std::max(nv, nbo)) * nb);
-                zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
-                for (std::size_t b = 0; b < nb; ++b) {
-                    const int j = static_cast<int>(nspin * b) + is;
-                    v = 0;
-                    for (int at = 1; at <= basis.natom; ++at) {
-                        const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
-                        cplx* to = &a.CLMV(1, at, ikap, js, j);
-                        if (nbo > 0)
-                            std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b),
-                                        nlv, to);
-                        else
-                            std::fill_n(to, nlv, cplx{});
-                        v += nlv;
+                // Where the atoms' tails fill CLMV's lm range they follow each
+                // other there as in the product, which then goes in place.
+                bool in_place = nbo > 0 && nband > 0;
+                for (int at = 1; at <= basis.natom; ++at)
+                    in_place = in_place && static_cast<std::size_t>((basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2)) == a.CLMV.stride(1);
+                if (in_place) {
+                    zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), nbo, &a.CLMV(1, 1, ikap, js, is),
+                             static_cast<int>(a.CLMV.stride(4) * static_cast<std::size_t>(nspin)));
+                } else {
+                    zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
+                    for (std::size_t b = 0; b < nb; ++b) {
+                        const int j = static_cast<int>(nspin * b) + is;
+                        v = 0;
+                        for (int at = 1; at <= basis.natom; ++at) {
+                            const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
+                            cplx* to = &a.CLMV(1, at, ikap, js, j);
+                            if (nbo > 0)
+                                std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(v) + static_cast<std::size_t>(nv) * b),
+                                            nlv, to);
+                            else
+                                std::fill_n(to, nlv, cplx{});
+                            v += nlv;
+                        }
                     }
                 }
                 // Screened heads: (1 + alpha S) times the heads.

@@ -7,6 +7,7 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -53,12 +54,15 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                               mode == 1 ? s.ibot[0] : 1, mode == 1 ? itop : a.counts().nband[0]);
     }
 
-    // One-centre density matrices.
-    std::vector<int> states;
-    std::vector<double> weights;
+    // One-centre density matrices.  The buffers are kept from one k-point
+    // to the next.
+    thread_local std::vector<int> states;
+    thread_local std::vector<double> weights;
     // Per tail energy: the first factors (conjugated) and the second ones
     // (weighted), heads and tails.
-    std::vector<std::vector<cplx>> b1(static_cast<std::size_t>(nkp)), v1(b1.size()), b2(b1.size()), v2(b1.size());
+    thread_local std::vector<std::vector<cplx>> b1, v1, b2, v2;
+    for (auto* x : {&b1, &v1, &b2, &v2})
+        if (x->size() < static_cast<std::size_t>(nkp)) x->resize(static_cast<std::size_t>(nkp));
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i) {
             const int sigma2 = kind == 1 ? i : nspin - i + 1;
@@ -93,16 +97,24 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 auto gather = [&](std::vector<cplx>& y, bool heads, int nu, int spin, bool first) {
                     const int rows = heads ? nb : nt;
                     const std::size_t ur = static_cast<std::size_t>(rows);
-                    y.assign(ur * static_cast<std::size_t>(ns), cplx{});
+                    y.resize(ur * static_cast<std::size_t>(ns));  // every element set below
                     for (int q = 0; q < ns; ++q) {
                         const int st = states[static_cast<std::size_t>(q)];
                         const double e = weights[static_cast<std::size_t>(q)];
                         cplx* col = y.data() + ur * static_cast<std::size_t>(q);
                         const cplx* c = heads ? &a.CLMB(1, at, nu, spin, st) : &a.CLMV(1, at, nu, spin, st);
+                        int L = 0;
                         for (int l = 0; l <= (heads ? lh : lt); ++l) {
-                            if (heads && !basis.in_basis(l, at, nu)) continue;
-                            for (int L = l * l; L < (l + 1) * (l + 1); ++L) col[L] = first ? std::conj(c[L]) : c[L] * e;
+                            const int end = (l + 1) * (l + 1);
+                            if (heads && !basis.in_basis(l, at, nu)) {
+                                for (; L < end; ++L) col[L] = cplx{};
+                            } else if (first) {
+                                for (; L < end; ++L) col[L] = std::conj(c[L]);
+                            } else {
+                                for (; L < end; ++L) col[L] = c[L] * e;
+                            }
                         }
+                        for (; L < rows; ++L) col[L] = cplx{};
                     }
                 };
                 for (int nu = 1; nu <= nkp; ++nu) {
@@ -140,9 +152,18 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
         }
     if (mode == 2) return;
 
-    // l-resolved band sums and panel totals.
-    BandArray<cplx> lw;
-    lw.create({a.counts().lmxv() + 1, a.counts().nsort, a.counts().nkap, a.counts().nkap}, {0, 1, 1, 1});
+    // l-resolved band sums and panel totals.  The array is kept between
+    // k-points (made again only for other counts) and starts each one zero.
+    thread_local BandArray<cplx> lw;
+    {
+        const std::array<long long, 4> ext{a.counts().lmxv() + 1, a.counts().nsort, a.counts().nkap, a.counts().nkap};
+        if (!std::equal(lw.extent.begin(), lw.extent.end(), ext.begin(), ext.end())) {
+            lw.release();
+            lw.create({ext[0], ext[1], ext[2], ext[3]}, {0, 1, 1, 1});
+        } else {
+            std::fill(lw.data.begin(), lw.data.end(), cplx{});
+        }
+    }
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i)
             for (int j = 1; j <= itop; ++j) {

@@ -48,9 +48,9 @@ void PlaneWaveBandSums::add_states(std::size_t plane, std::size_t nph, std::span
         std::vector<cplx>& cols = p.pending[side];
         cols.reserve(kBatchColumns * nph);  // one batch exactly, never a grown copy
         const double scale = std::sqrt(std::abs(w[b]));
-        const std::size_t at = cols.size();
-        cols.resize(at + nph);
-        for (std::size_t g = 0; g < nph; ++g) cols[at + g] = scale * std::conj(psi[g + nph * b]);
+        // Appended without clearing first: the batch's room was reserved.
+        const cplx* column = psi + nph * b;
+        for (std::size_t g = 0; g < nph; ++g) cols.push_back(scale * std::conj(column[g]));
         p.used = true;
         if (cols.size() >= kBatchColumns * nph) multiply_pending(p, side);
     }
@@ -125,9 +125,18 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
             if (ry <= rx) r->values[rx + un * ry] += product_[x + uno * y];
         }
     if (nph <= 0) return;
-    // CPLW(r, g) += sum over states of q(r) partner(g).
-    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &zero, product_.data(), no);
+    // CPLW(r, g) += sum over states of q(r) partner(g).  Where the orbitals'
+    // rows follow each other the product is added in place (the same sums as
+    // a product added afterwards, to the bit).
     cplx* cplw = r->values.data() + un * un;
+    bool consecutive = true;
+    for (std::size_t x = 1; x < uno && consecutive; ++x) consecutive = rows[x] == rows[0] + static_cast<int>(x);
+    if (consecutive) {
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &one,
+                    cplw + rows[0], static_cast<int>(n));
+        return;
+    }
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, no, nph, k, &one, q, no, partner, nph, &zero, product_.data(), no);
     for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
         for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += product_[x + uno * g];
 }

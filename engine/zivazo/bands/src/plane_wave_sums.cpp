@@ -99,8 +99,14 @@ struct Orbital {
     int lm, l, m, atom, ikap, row;
 };
 
-std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
-    std::vector<Orbital> o;
+// A state of a block of the plane-wave sums and its weight.
+struct SummedState {
+    int j;
+    double w;
+};
+
+void basis_orbitals(const PanelBasis& b, std::vector<Orbital>& o) {
+    o.clear();
     for (int at = 1; at <= b.natom; ++at)
         for (int k = 1; k <= b.nkapp; ++k)
             for (int l = 0; l <= b.lmaxb_of(at); ++l)
@@ -109,6 +115,11 @@ std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
                         const int lm = l * l + l + m + 1;
                         o.push_back({lm, l, m, at, k, b.row(lm, at, k, 1)});
                     }
+}
+
+std::vector<Orbital> basis_orbitals(const PanelBasis& b) {
+    std::vector<Orbital> o;
+    basis_orbitals(b, o);
     return o;
 }
 
@@ -169,10 +180,12 @@ namespace {
 // in the order of the band sums (tail energy, atom, l, m), if the
 // coefficients were made at k for this basis and hold every plane wave the
 // sums take of each head; empty otherwise.
-std::vector<std::size_t> kept_columns(const potpar::EnvelopeCoefficients* kept, const lattice::Vec3& k, const PanelBasis& basis,
-                                      const EnvelopeTable& env, int ngtei, int ngexp, int ipan) {
-    if (!kept || kept->kr != k || kept->ipan != ipan - 1) return {};
-    std::vector<std::size_t> first(static_cast<std::size_t>(basis.natom * basis.nkapp));  // column of m = -l of l = 0
+void kept_columns(const potpar::EnvelopeCoefficients* kept, const lattice::Vec3& k, const PanelBasis& basis,
+                  const EnvelopeTable& env, int ngtei, int ngexp, int ipan, std::vector<std::size_t>& cols) {
+    cols.clear();
+    if (!kept || kept->kr != k || kept->ipan != ipan - 1) return;
+    thread_local std::vector<std::size_t> first;  // column of m = -l of l = 0
+    first.assign(static_cast<std::size_t>(basis.natom * basis.nkapp), 0);
     std::size_t j = 0;
     for (int at = 1; at <= basis.natom; ++at)
         for (int ikap = 1; ikap <= basis.nkapp; ++ikap) {
@@ -180,19 +193,36 @@ std::vector<std::size_t> kept_columns(const potpar::EnvelopeCoefficients* kept, 
             for (int l = 0; l <= basis.lmaxb_of(at); ++l)
                 if (basis.in_basis(l, at, ikap)) j += static_cast<std::size_t>(2 * l + 1);
         }
-    if (j != kept->count.size()) return {};
-    std::vector<std::size_t> cols;
+    if (j != kept->count.size()) return;
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             std::size_t c = first[static_cast<std::size_t>((at - 1) + basis.natom * (ikap - 1))];
             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                 if (!basis.in_basis(l, at, ikap)) continue;
                 const int ng = std::min({env.cut(l, basis.sort(at), ikap, ipan), ngtei, ngexp});
-                if (ng >= kept->nlow) return {};
+                if (ng >= kept->nlow) {
+                    cols.clear();
+                    return;
+                }
                 for (int m = -l; m <= l; ++m) cols.push_back(c++);
             }
         }
-    return cols;
+}
+
+// The kept coefficients as the plane-wave factors themselves, without a
+// copy: where the heads are consecutive columns of `kept`, its plane-wave
+// count is nph and no column holds a coefficient beyond its head's cut (the
+// factors are zero there, and so are the kept columns), the matrix of
+// factors is a block of `kept`.  Null otherwise.
+const cplx* kept_matrix(const potpar::EnvelopeCoefficients* kept, const std::vector<std::size_t>& columns,
+                        const std::vector<int>& cut, std::size_t nph) {
+    if (columns.empty() || columns.size() != cut.size() || static_cast<std::size_t>(kept->nlow) != nph) return nullptr;
+    for (std::size_t h = 0; h < columns.size(); ++h) {
+        if (columns[h] != columns[0] + h) return nullptr;
+        if (kept->count[columns[h]] > cut[h] + 1) return nullptr;
+    }
+    if (kept->cmat.size() < nph * (columns[0] + columns.size())) return nullptr;
+    return kept->cmat.data() + nph * columns[0];
 }
 
 void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
@@ -208,13 +238,9 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
     // The summed states of every (p, s1, s2) with their weights.  A first
     // pass that sums no band (none below the window) adds nothing, and its
     // records stay as they are.
-    struct State {
-        int j;
-        double w;
-    };
-    const auto states_of = [&](int p, int s1, int s2) {
+    using State = SummedState;
+    const auto states_of = [&](int p, int s1, int s2, std::vector<State>& list) {
         const double f = p == 1 ? 1.0 : (s1 == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
-        std::vector<State> list;
         for (int b = 1; b <= in.itop[p0]; ++b) {
             const int j = (b - 1) * nspin + s2;
             double w = 0.0;
@@ -228,67 +254,87 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             if (std::abs(w) <= 1e-14) continue;
             list.push_back({j, w});
         }
-        return list;
     };
-    std::vector<std::vector<State>> summed;  // (s2, s1, p), s2 fastest
+    // The buffers of the k-point are kept from one call to the next.
+    thread_local std::vector<std::vector<State>> summed;  // (s2, s1, p), s2 fastest
+    const std::size_t nblocks = static_cast<std::size_t>(in.norbs * nspin * nspin);
+    if (summed.size() < nblocks) summed.resize(nblocks);
     bool any = false;
+    std::size_t next = 0;
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1)
             for (int s2 = 1; s2 <= nspin; ++s2) {
-                summed.push_back(in.norbs == 1 && s2 != s1 ? std::vector<State>{} : states_of(p, s1, s2));
-                any = any || !summed.back().empty();
+                std::vector<State>& list = summed[next++];
+                list.clear();
+                if (in.norbs != 1 || s2 == s1) states_of(p, s1, s2, list);
+                any = any || !list.empty();
             }
     if (!any && mode == 0) return;
 
     EnvelopeTable& env = k_point_table(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
     const lattice::Vec3 k = shortest_k(in, p0, ik, env);
-    const std::vector<std::size_t> columns = kept_columns(envelope, k, basis, env, in.ngtei, ngexp, ipan);
+    thread_local std::vector<std::size_t> columns;
+    kept_columns(envelope, k, basis, env, in.ngtei, ngexp, ipan, columns);
     if (columns.empty()) env.fill(k, 0, ipan);
 
     if (mode != 0 && !unpacked)
         read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, basis, in.norbs, mode == 1 ? in.ibot[0] : 1,
                           mode == 1 ? in.itop[0] : nband);
 
-    const std::vector<Orbital> orbitals = basis_orbitals(basis);
+    thread_local std::vector<Orbital> orbitals;
+    basis_orbitals(basis, orbitals);
     const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
     const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
-    const std::vector<cplx> ph = plane_wave_phases(in, basis.natom, k, env, nph);
     // The plane-wave factors of every head orbital at this k, which no band
     // changes: envelope times phase, as the columns F(g, h) of a matrix in
     // the order of the band loop (tail energy, atom, l, m), each zero beyond
     // its own cut.  psi = F c of every summed state is then one product per
     // block of states.
     struct Head {
-        int lm, atom, ikap;
+        int lm, l, m, atom, ikap;
     };
     // They are the coefficients the interstitial matrix of the point takes,
     // formed the same way, (phase times harmonic) times radial factor; kept
     // from there when they were made at this k.
-    std::vector<Head> heads;
-    // The buffers of the k-point are kept from one call to the next.
-    thread_local std::vector<cplx> factors;
-    factors.clear();
+    thread_local std::vector<Head> heads;
+    heads.clear();
+    // The highest plane wave each head takes.
+    thread_local std::vector<int> head_cut;
+    head_cut.clear();
     for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
         for (int at = 1; at <= basis.natom; ++at) {
             const int t = basis.sort(at);
-            const cplx* pha = ph.data() + static_cast<std::size_t>(at - 1) * nph;
             for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
                 if (!basis.in_basis(l, at, ikap)) continue;
                 const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
                 for (int m = -l; m <= l; ++m) {
-                    if (!columns.empty()) {
-                        const auto nlow = static_cast<std::size_t>(envelope->nlow);
-                        const cplx* c = envelope->cmat.data() + nlow * columns[heads.size()];
-                        factors.insert(factors.end(), c, c + (ng + 1));
-                    } else {
-                        for (int g = 0; g <= ng; ++g)
-                            factors.push_back(product(product(pha[g], env.harmonic(l, m, g)), env.radial(l, t, ikap, g)));
-                    }
-                    heads.push_back({l * l + l + m + 1, at, ikap});
-                    factors.resize(heads.size() * nph);
+                    heads.push_back({l * l + l + m + 1, l, m, at, ikap});
+                    head_cut.push_back(ng);
                 }
             }
         }
+    // The buffers of the k-point are kept from one call to the next.
+    thread_local std::vector<cplx> factors;
+    const cplx* fmat = kept_matrix(envelope, columns, head_cut, nph);
+    if (!fmat) {
+        factors.assign(heads.size() * nph, cplx{});
+        const std::vector<cplx> ph = columns.empty() ? plane_wave_phases(in, basis.natom, k, env, nph) : std::vector<cplx>{};
+        for (std::size_t h = 0; h < heads.size(); ++h) {
+            cplx* f = factors.data() + h * nph;
+            const int ng = head_cut[h];
+            if (!columns.empty()) {
+                const cplx* c = envelope->cmat.data() + static_cast<std::size_t>(envelope->nlow) * columns[h];
+                std::copy(c, c + (ng + 1), f);
+                continue;
+            }
+            const Head& x = heads[h];
+            const int t = basis.sort(x.atom);
+            const cplx* pha = ph.data() + static_cast<std::size_t>(x.atom - 1) * nph;
+            for (int g = 0; g <= ng; ++g)
+                f[g] = product(product(pha[g], env.harmonic(x.l, x.m, g)), env.radial(x.l, t, x.ikap, g));
+        }
+        fmat = factors.data();
+    }
     const int nheads = static_cast<int>(heads.size()), nrows = static_cast<int>(nph);
     thread_local std::vector<cplx> coef1, coef2, psis1, psis2;
     // psi of the states of one block, the coefficients of spin component s
@@ -306,14 +352,15 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             std::fill(psi.begin(), psi.end(), cplx{});
             return;
         }
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrows, static_cast<int>(ns), nheads, &one, factors.data(), nrows,
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrows, static_cast<int>(ns), nheads, &one, fmat, nrows,
                     c.data(), nheads, &zero, psi.data(), nrows);
     };
     // The orbital terms of each state for the unit-19 records: q(o) =
     // w conj(c1(o) phase(o)), c(o) = c2(o) phase(o), in the rows of the orbitals.
     thread_local std::vector<cplx> q, cq;
-    std::vector<double> weights;
-    std::vector<int> rows;
+    thread_local std::vector<double> weights;
+    thread_local std::vector<int> rows;
+    rows.clear();
     for (const Orbital& o : orbitals) rows.push_back(o.row - 1);
     // The density of the summed bands, D(g1, g2) = sum over states of
     // v(g1) partner(g2) added to the plane wave G(g2) - G(g1), and the

@@ -27,7 +27,7 @@ struct Problem {
     PanelBasis basis;
     LmtbndSettings settings;
 
-    explicit Problem(int nspin, int norbs = 1, int nk = 4, int nkw = 4) {
+    explicit Problem(int nspin, int norbs = 1, int nk = 4, int nkw = 4, int lmaxv = 1) {
         counts.npan = counts.npanmx = 1;
         counts.natom = 2;
         counts.nsort = 1;
@@ -35,7 +35,7 @@ struct Problem {
         counts.norbs = norbs;
         counts.lmaxb = {1};
         counts.lmaxt = {1};
-        counts.lmaxv = {1};
+        counts.lmaxv = {lmaxv};
         counts.nband = {8};
         counts.nboff = {0};
         counts.nkpt = nk;
@@ -193,42 +193,49 @@ TEST(LmtoBands, AnUnsolvableKPointStopsTheRunNamingIt) {
     EXPECT_EQ(r.message, "<BND_LMTBND>: EIGENSOLVER FAILED AT K-POINT 3");
 }
 
+// Both spins, and tails that fill the lm range of CLMV (lmaxv = lmaxt) or
+// leave part of it (lmaxv above lmaxt).
 TEST(LmtoBands, CoefficientsOfHeadsScreenedHeadsAndTails) {
-    for (int rep : {1, 2}) {
-        Problem p(1);
-        p.random_blocks(11);
-        // Structure constants: SKV(L', a', L, a) = 0.1 (L' + 2 a') - 0.05i L a.
-        for (int a2 = 1; a2 <= 2; ++a2)
-            for (int l2 = 1; l2 <= 9; ++l2)
-                for (int a = 1; a <= 2; ++a)
-                    for (int l = 1; l <= 4; ++l) p.arrays->SKV(l2, a2, l, a, 1) = cplx(0.1 * (l2 + 2 * a2), -0.05 * l * a);
-        const std::function<cplx(int, int, int, int)> alpha = [](int l, int, int, int) { return cplx(0.3 + l, 0); };
-        p.settings.lmtorep = rep;
-        p.settings.alpha = &alpha;
-        LmtBandSolver solver(p.settings);
-        ASSERT_FALSE(engine::testing::run_until_stop([&] { solver.BND_LMTBND(1, 1, 0, *p.arrays, p.basis); }).stopped);
-        auto& A = *p.arrays;
-        for (int j = 1; j <= 8; ++j)
-            for (int a = 1; a <= 2; ++a)
-                for (int lm = 1; lm <= 4; ++lm) {
-                    EXPECT_EQ(A.CLMB(lm, a, 1, 1, j), A.ZMAT(lm + 4 * (a - 1), j));
-                    cplx screened = A.CLMB(lm, a, 1, 1, j);
-                    if (rep != 1) {
-                        const double al = 0.3 + (lm == 1 ? 0 : 1);
-                        for (int a2 = 1; a2 <= 2; ++a2)
-                            for (int l2 = 1; l2 <= 4; ++l2) screened += al * A.SKV(lm, a, l2, a2, 1) * A.CLMB(l2, a2, 1, 1, j);
-                    }
-                    EXPECT_NEAR(std::abs(A.CLMBD(lm, a, 1, 1, j) - screened), 0.0, 1e-13) << rep;
-                }
-        for (int j = 1; j <= 8; ++j)
-            for (int a2 = 1; a2 <= 2; ++a2)
-                for (int l2 = 1; l2 <= 9; ++l2) {
-                    cplx tail = 0.0;
+    for (int nspin : {1, 2})
+        for (int lmaxv : {1, 2})
+            for (int rep : {1, 2}) {
+                Problem p(nspin, 1, 4, 4, lmaxv);
+                p.random_blocks(11);
+                // Structure constants: SKV(L', a', L, a) = 0.1 (L' + 2 a') - 0.05i L a.
+                for (int a2 = 1; a2 <= 2; ++a2)
+                    for (int l2 = 1; l2 <= 9; ++l2)
+                        for (int a = 1; a <= 2; ++a)
+                            for (int l = 1; l <= 4; ++l) p.arrays->SKV(l2, a2, l, a, 1) = cplx(0.1 * (l2 + 2 * a2), -0.05 * l * a);
+                const std::function<cplx(int, int, int, int)> alpha = [](int l, int, int, int) { return cplx(0.3 + l, 0); };
+                p.settings.lmtorep = rep;
+                p.settings.alpha = &alpha;
+                LmtBandSolver solver(p.settings);
+                ASSERT_FALSE(engine::testing::run_until_stop([&] { solver.BND_LMTBND(1, 1, 0, *p.arrays, p.basis); }).stopped);
+                auto& A = *p.arrays;
+                // State j has spin s; its rows are those of that spin's block.
+                for (int j = 1; j <= 8 * nspin; ++j) {
+                    const int s = (j - 1) % nspin + 1;
+                    const auto row = [&](int lm, int a) { return lm + 4 * (a - 1) + 8 * (s - 1); };
                     for (int a = 1; a <= 2; ++a)
-                        for (int l = 1; l <= 4; ++l) tail += A.SKV(l2, a2, l, a, 1) * A.ZMAT(l + 4 * (a - 1), j);
-                    EXPECT_NEAR(std::abs(A.CLMV(l2, a2, 1, 1, j) - tail), 0.0, 1e-13);
+                        for (int lm = 1; lm <= 4; ++lm) {
+                            EXPECT_EQ(A.CLMB(lm, a, 1, s, j), A.ZMAT(row(lm, a), j));
+                            cplx screened = A.CLMB(lm, a, 1, s, j);
+                            if (rep != 1) {
+                                const double al = 0.3 + (lm == 1 ? 0 : 1);
+                                for (int a2 = 1; a2 <= 2; ++a2)
+                                    for (int l2 = 1; l2 <= 4; ++l2) screened += al * A.SKV(lm, a, l2, a2, 1) * A.CLMB(l2, a2, 1, s, j);
+                            }
+                            EXPECT_NEAR(std::abs(A.CLMBD(lm, a, 1, s, j) - screened), 0.0, 1e-13) << rep;
+                        }
+                    for (int a2 = 1; a2 <= 2; ++a2)
+                        for (int l2 = 1; l2 <= 9; ++l2) {
+                            cplx tail = 0.0;
+                            for (int a = 1; a <= 2; ++a)
+                                for (int l = 1; l <= 4; ++l) tail += A.SKV(l2, a2, l, a, 1) * A.ZMAT(row(l, a), j);
+                            EXPECT_NEAR(std::abs(A.CLMV(l2, a2, 1, s, j) - tail), 0.0, 1e-13) << nspin << " " << lmaxv << " " << j;
+                        }
                 }
-    }
+            }
 }
 
 TEST(LmtoBands, CoefficientRecordsOfEveryPanelFollowOneAnother) {

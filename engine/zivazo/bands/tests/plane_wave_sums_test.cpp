@@ -335,9 +335,10 @@ TEST_F(PlaneWaves, KeptEnvelopeCoefficientsServeAsThePlaneWaveFactors) {
     // comes out to the bit; made at another k they are not taken.
     const int natom = 2;
     const lattice::Vec3 k{0.1, -0.05, 0.2};
-    auto density = [&](const potpar::EnvelopeCoefficients* envelope, const char* sub) {
+    auto density = [&](const potpar::EnvelopeCoefficients* envelope, const char* sub, int p_cut = 18) {
         std::filesystem::create_directories(dir / sub);
         Case c(6, dir / sub, natom);
+        c.env.channels[1].count = p_cut;
         c.in.kpt = {{{k[0], k[1], k[2]}, {k[0], k[1], k[2]}}};
         c.in.wkpt = {{2.0, 2.0}};
         BND_TOSINT(1, 1, 0, *c.a, c.in, nullptr, false, envelope);
@@ -380,6 +381,11 @@ TEST_F(PlaneWaves, KeptEnvelopeCoefficientsServeAsThePlaneWaveFactors) {
     twice.kr = k;
     twice.ipan = 1;
     EXPECT_EQ(density(&twice, "f"), made);
+    // A p envelope cut below the kept plane waves: the kept columns hold
+    // coefficients the sums must leave out, and they do.
+    const std::vector<cplx> short_p = density(nullptr, "g", 3);
+    EXPECT_NE(short_p, made);
+    EXPECT_EQ(density(&e, "h", 3), short_p);
 }
 
 TEST_F(PlaneWaves, GatesLeaveTheDensityAlone) {
@@ -843,6 +849,56 @@ TEST_F(PlaneWaves, InterstitialForceOfExplicitAndHigherPlaneWavesIsTheDerivative
             }
         }
         EXPECT_GT(biggest, 1e-2);
+    }
+}
+
+}  // namespace
+}  // namespace bands
+
+namespace bands {
+namespace {
+
+// The orbital terms of a block of states land in the rows of their orbitals,
+// whether those follow each other (added in place) or not: the lower triangle
+// of AINT and every plane wave of CPLW gain the sums over the states, the
+// rest of the record keeps what it held.
+TEST_F(PlaneWaves, OrbitalTermsLandInTheRowsOfTheirOrbitals) {
+    const int n = 6, ngexp = 3;
+    const std::size_t un = n, len = un * (un + ngexp + 1);
+    std::mt19937 g(4);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const auto random = [&](std::size_t count) {
+        std::vector<cplx> v(count);
+        for (cplx& x : v) x = cplx(u(g), u(g));
+        return v;
+    };
+    const std::vector<std::vector<int>> layouts = {{1, 2, 3}, {0, 1, 2, 3, 4, 5}, {4, 0, 2}, {5}};
+    for (const std::vector<int>& rows : layouts) {
+        std::filesystem::create_directories(dir);
+        potpar::RecordFile file((dir / "u19").string(), static_cast<std::int64_t>(16 * len), 2);
+        const std::vector<cplx> start = random(len);
+        file.write(2, start);
+        const std::size_t no = rows.size(), ns = 3;
+        const std::vector<cplx> q = random(no * ns), c = random(no * ns), partner = random((ngexp + 1) * ns);
+        PlaneWaveBandSums sums;
+        sums.add_orbital_terms(file, 2, n, ngexp, rows, ns, q.data(), c.data(), partner.data());
+        BandArrayCounts counts;
+        BandPassArrays a(counts);
+        PlaneWaveSumInputs in;
+        sums.flush(a, in);
+        std::vector<cplx> got(len);
+        file.read(2, got);
+        std::vector<cplx> want = start;
+        for (std::size_t x = 0; x < no; ++x)
+            for (std::size_t s = 0; s < ns; ++s) {
+                const std::size_t rx = static_cast<std::size_t>(rows[x]);
+                for (std::size_t y = 0; y < no; ++y)
+                    if (rows[y] <= rows[x]) want[rx + un * static_cast<std::size_t>(rows[y])] += q[x + no * s] * c[y + no * s];
+                for (std::size_t gg = 0; gg <= ngexp; ++gg)
+                    want[un * un + rx + un * gg] += q[x + no * s] * partner[gg + (ngexp + 1) * s];
+            }
+        for (std::size_t i = 0; i < len; ++i) EXPECT_NEAR(std::abs(got[i] - want[i]), 0.0, 1e-13) << rows.size() << " " << i;
+        file.remove();
     }
 }
 

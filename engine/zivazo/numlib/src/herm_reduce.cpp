@@ -48,10 +48,12 @@ std::vector<double> inverse_diagonal(const ConstSplit& l) {
 }
 
 // Each column c of b := L^-1 b (L lower triangular, general diagonal).
-void forward_solve(const ConstSplit& l, const Split& b) {
-    const std::size_t m = l.m;
+// With `to_diagonal` only rows 0..c of column c, which need none below them
+// (the others keep what they held).
+void forward_solve(const ConstSplit& l, const Split& b, bool to_diagonal = false) {
     const std::vector<double> inv = inverse_diagonal(l);
-    for (std::size_t c = 0; c < m; ++c) {
+    for (std::size_t c = 0; c < l.m; ++c) {
+        const std::size_t m = to_diagonal ? c + 1 : l.m;
         double* br = &b.r(0, c);
         double* bi = &b.i(0, c);
         for (std::size_t k = 0; k < m; ++k) {
@@ -102,7 +104,14 @@ bool cholesky_lower(int m, double* o) {
             const double* kr = &a.r(0, k);
             const double* ki = &a.i(0, k);
             const double lr = kr[j], li = -ki[j];  // conj(L(j, k))
-            for (std::size_t i = j; i < a.m; ++i) {
+            const DoublePair lr2 = both(lr), li2 = both(li);
+            std::size_t i = j;
+            for (; i + 2 <= a.m; i += 2) {
+                const DoublePair x = load_pair(kr + i), xi = load_pair(ki + i);
+                store_pair(cr + i, load_pair(cr + i) - (x * lr2 - xi * li2));
+                store_pair(ci + i, load_pair(ci + i) - (x * li2 + xi * lr2));
+            }
+            for (; i < a.m; ++i) {
                 cr[i] -= kr[i] * lr - ki[i] * li;
                 ci[i] -= kr[i] * li + ki[i] * lr;
             }
@@ -127,10 +136,11 @@ void reduce_to_standard(int m, const double* l_data, double* h_data) {
     hermitian_from_upper(h);
     forward_solve(l, h);        // Y = L^-1 H
     conjugate_transpose(h);     // Y^H = H L^-H
-    forward_solve(l, h);        // C = L^-1 H L^-H
-    // Read row by row, the array must give C, so it holds C^T = conj(C).
+    forward_solve(l, h, true);  // C = L^-1 H L^-H, upper triangle
+    // Read row by row, the array must give C, so it holds C^T = conj(C):
+    // its lower triangle (row by row) is C's upper one, conjugated.
     for (std::size_t j = 0; j < h.m; ++j) {
-        for (std::size_t i = 0; i < h.m; ++i) h.i(i, j) = -h.i(i, j);
+        for (std::size_t i = 0; i < j; ++i) h.i(i, j) = -h.i(i, j);
         h.i(j, j) = 0.0;
     }
 }

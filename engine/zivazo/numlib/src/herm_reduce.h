@@ -11,7 +11,9 @@ namespace numlib::detail {
 bool cholesky_lower(int m, double* o);
 
 // H (upper triangle read) := L^-1 H L^-H, stored so that reading the array
-// row by row gives the matrix (the layout EIG_HTRIDI works on).
+// row by row gives the matrix (the layout EIG_HTRIDI works on).  Only the
+// triangle EIG_HTRIDI reads, the lower one row by row, is formed; the other
+// holds what the reduction left there.
 void reduce_to_standard(int m, const double* l, double* h);
 
 // z := L^-H z for ncol columns.

@@ -10,8 +10,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace numlib {
+
+using detail::both;
+using detail::DoublePair;
+using detail::load_pair;
+using detail::store_pair;
 
 void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<double> d,
                 std::span<double> e, std::span<double> e2, std::span<double> tau) {
@@ -20,8 +26,10 @@ void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<dou
     const std::size_t nn = static_cast<std::size_t>(n);
     auto row_r = [&](std::size_t i) { return ar.data() + i * nn; };
     auto row_i = [&](std::size_t i) { return ai.data() + i * nn; };
-    double* t2 = tau.data() + 1;  // t2[2 j]: imaginary phase of row j, scratch for p
     if (n < 1) return;
+    // The imaginary part of p, contiguous so that neighbours share a register.
+    thread_local std::vector<double> p_imag;
+    if (p_imag.size() < nn) p_imag.resize(nn);
 
     tau[2 * (nn - 1)] = 1.0;
     tau[2 * (nn - 1) + 1] = 0.0;
@@ -73,12 +81,16 @@ void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<dou
                 ur[last] = g;
             }
             if (!last_only) {
-                // p = A u / h into e[0..l) (real) and t2 (imaginary), reading
-                // the lower triangle row by row.
+                // p = A u / h into e[0..l) (real) and pim (imaginary), reading
+                // the lower triangle row by row.  Neighbouring elements of p
+                // share a register: each gets the plain loop's operations in
+                // the plain loop's order.
+                double* pim = p_imag.data();
                 for (std::size_t j = 0; j < l; ++j) {
                     e[j] = 0.0;
-                    t2[2 * j] = 0.0;
+                    pim[j] = 0.0;
                 }
+                double* pe = e.data();
                 for (std::size_t r = 0; r < l; ++r) {
                     const double* ar_r = row_r(r);
                     const double* ai_r = row_i(r);
@@ -88,34 +100,48 @@ void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<dou
                         gi_r += -ar_r[k] * ui[k] + ai_r[k] * ur[k];
                     }
                     const double xr = ur[r], xi = ui[r];
-                    for (std::size_t j = 0; j < r; ++j) {
-                        e[j] += ar_r[j] * xr - ai_r[j] * xi;
-                        t2[2 * j] += -ar_r[j] * xi - ai_r[j] * xr;
+                    const DoublePair xr2 = both(xr), xi2 = both(xi);
+                    std::size_t j = 0;
+                    for (; j + 2 <= r; j += 2) {
+                        const DoublePair a = load_pair(ar_r + j), ai = load_pair(ai_r + j);
+                        store_pair(pe + j, load_pair(pe + j) + (a * xr2 - ai * xi2));
+                        store_pair(pim + j, load_pair(pim + j) + (-a * xi2 - ai * xr2));
                     }
-                    e[r] += g_r;
-                    t2[2 * r] += gi_r;
+                    for (; j < r; ++j) {
+                        pe[j] += ar_r[j] * xr - ai_r[j] * xi;
+                        pim[j] += -ar_r[j] * xi - ai_r[j] * xr;
+                    }
+                    pe[r] += g_r;
+                    pim[r] += gi_r;
                 }
                 f = 0.0;
                 for (std::size_t j = 0; j < l; ++j) {
-                    e[j] /= h;
-                    t2[2 * j] /= h;
-                    f += e[j] * ur[j] - t2[2 * j] * ui[j];
+                    pe[j] /= h;
+                    pim[j] /= h;
+                    f += pe[j] * ur[j] - pim[j] * ui[j];
                 }
                 const double hh = f / (h + h);
                 // Reduced A: A - p u^H - u p^H on the lower triangle.
-                double* pe = e.data();
                 for (std::size_t j = 0; j < l; ++j) {
                     const double fr = ur[j];
                     const double gr = pe[j] - hh * fr;
                     pe[j] = gr;
                     const double fi = -ui[j];
-                    const double gi = t2[2 * j] - hh * fi;
-                    t2[2 * j] = -gi;
+                    const double gi = pim[j] - hh * fi;
+                    pim[j] = -gi;
                     double* aj_r = row_r(j);
                     double* aj_i = row_i(j);
-                    for (std::size_t k = 0; k <= j; ++k) {
+                    const DoublePair fr2 = both(fr), gr2 = both(gr), fi2 = both(fi), gi2 = both(gi);
+                    std::size_t k = 0;
+                    for (; k + 2 <= j + 1; k += 2) {
+                        const DoublePair ek = load_pair(pe + k), tk = load_pair(pim + k);
+                        const DoublePair uk = load_pair(ur + k), vk = load_pair(ui + k);
+                        store_pair(aj_r + k, load_pair(aj_r + k) - fr2 * ek - gr2 * uk + fi2 * tk + gi2 * vk);
+                        store_pair(aj_i + k, load_pair(aj_i + k) - fr2 * tk - gr2 * vk - fi2 * ek - gi2 * uk);
+                    }
+                    for (; k <= j; ++k) {
                         const double ek = pe[k];
-                        const double tk = t2[2 * k];
+                        const double tk = pim[k];
                         aj_r[k] = aj_r[k] - fr * ek - gr * ur[k] + fi * tk + gi * ui[k];
                         aj_i[k] = aj_i[k] - fr * tk - gr * ui[k] - fi * ek - gi * ur[k];
                     }

@@ -108,15 +108,35 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
                         const cplx* t2 = work.tail[u2];
                         const std::size_t i = at(l, k1, k2);
                         cplx sbb = bb[i], sbv = bv[i], svb = vb[i], svv = vv[i];
-                        for (int L = first; L < last; ++L) {
-                            const std::size_t uL = static_cast<std::size_t>(L);
-                            const cplx v1 = std::conj(t1[uL]), v2 = t2[uL];
-                            add_product(svv, v1, v2);
-                            if (h2) add_product(svb, v1, c2[uL]);
-                            if (h1) {
-                                const cplx b1 = std::conj(c1[uL]);
+                        // One loop per kind of pair, so that none tests the
+                        // heads at every m.
+                        if (h1 && h2) {
+                            for (int L = first; L < last; ++L) {
+                                const std::size_t uL = static_cast<std::size_t>(L);
+                                const cplx v1 = std::conj(t1[uL]), v2 = t2[uL], b1 = std::conj(c1[uL]);
+                                add_product(svv, v1, v2);
+                                add_product(svb, v1, c2[uL]);
                                 add_product(sbv, b1, v2);
-                                if (h2) add_product(sbb, b1, c2[uL]);
+                                add_product(sbb, b1, c2[uL]);
+                            }
+                        } else if (h1) {
+                            for (int L = first; L < last; ++L) {
+                                const std::size_t uL = static_cast<std::size_t>(L);
+                                const cplx v1 = std::conj(t1[uL]), v2 = t2[uL];
+                                add_product(svv, v1, v2);
+                                add_product(sbv, std::conj(c1[uL]), v2);
+                            }
+                        } else if (h2) {
+                            for (int L = first; L < last; ++L) {
+                                const std::size_t uL = static_cast<std::size_t>(L);
+                                const cplx v1 = std::conj(t1[uL]);
+                                add_product(svv, v1, t2[uL]);
+                                add_product(svb, v1, c2[uL]);
+                            }
+                        } else {
+                            for (int L = first; L < last; ++L) {
+                                const std::size_t uL = static_cast<std::size_t>(L);
+                                add_product(svv, std::conj(t1[uL]), t2[uL]);
                             }
                         }
                         bb[i] = sbb, bv[i] = sbv, vb[i] = svb, vv[i] = svv;
