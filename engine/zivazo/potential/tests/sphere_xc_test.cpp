@@ -338,8 +338,9 @@ TEST(SphereXc, ShellPassesEqualTheDirectionByDirectionFormBitForBit) {
     // shell breaks that with m ≠ 0 components, and the directions that
     // matched before must not reuse each other's values there.
     for (const Case& k : {Case{1, 1}, Case{2, 1}, Case{2, 0}})
-        for (bool rings : {false, true})
-        for (int mode : {1, 2}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool rings = variant >= 2;
+            const int mode = 1 + variant % 2;
             Cell c = make_cell({2.0}, L, k.nspin, 1, nrad, 0.05, 2);
             for (int a = 0; a < 2; ++a)
                 for (int s = 0; s < k.nspin; ++s)
