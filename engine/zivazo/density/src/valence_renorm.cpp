@@ -4,9 +4,23 @@
 #include "kernels/fortran_format.h"
 #include "radial/quadrature.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace density {
+
+const std::vector<cplx>& StepPhases::of(const scfsetup::SphereSet& s, const std::vector<lattice::Vec3>& g, int n) {
+    const auto count = static_cast<std::size_t>(n + 1);
+    const bool same = ready_ && s.par == spheres_.par && s.vcell == spheres_.vcell && s.tau == spheres_.tau &&
+                      s.smt == spheres_.smt && waves_.size() == count && std::equal(waves_.begin(), waves_.end(), g.begin());
+    if (same) return theta_;
+    spheres_ = s;
+    waves_.assign(g.begin(), g.begin() + static_cast<std::ptrdiff_t>(count));
+    theta_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) theta_[i] = scfsetup::LIB_PHASES(s, waves_[i]);
+    ready_ = true;
+    return theta_;
+}
 
 double RENROV(const RenormInputs& in, DensityArrays& d) {
     if (in.check_abort) in.check_abort();
@@ -28,8 +42,10 @@ double RENROV(const RenormInputs& in, DensityArrays& d) {
 
     double qint = 0.0;
     if (in.METHOD == 2 && lay.has_plane_waves()) {
+        const std::vector<cplx>* kept = in.phases ? &in.phases->of(*in.spheres, in.GPLW, lay.NPLW) : nullptr;
         for (int g = 0; g <= lay.NPLW; ++g) {
-            const cplx theta = scfsetup::LIB_PHASES(*in.spheres, in.GPLW[static_cast<std::size_t>(g)]);
+            const cplx theta = kept ? (*kept)[static_cast<std::size_t>(g)]
+                                    : scfsetup::LIB_PHASES(*in.spheres, in.GPLW[static_cast<std::size_t>(g)]);
             for (int s = 0; s < lay.NSPIN; ++s) qint += (theta * d.RHO_PW(g, s, 0)).real();
         }
     } else if (in.METHOD == 1) {

@@ -82,6 +82,32 @@ TEST(ValenceRenorm, BothBlocksScaledOnlyBlockOneCounted) {
     EXPECT_NEAR(c.cell.rho.RHO_MT(10, 0, 0, 1, 1).real(), 0.25 * f, 1e-12);
 }
 
+// The step function's integrals kept between calls give the factor of
+// integrals made at the call, also after the spheres or the waves changed.
+TEST(ValenceRenorm, KeptStepPhasesFollowTheSpheresAndTheWaves) {
+    StepPhases kept;
+    auto factor = [](RenormCase& c, StepPhases* phases) {
+        c.cell.rho.RHO_PW(0, 0, 0) = 0.01;
+        c.in.phases = phases;
+        engine::testing::CapturedOutput out;
+        return RENROV(c.in, c.cell.rho);
+    };
+    const struct {
+        const char* what;
+        double smt;
+        lattice::Vec3 g;
+    } steps[] = {{"first", 2.0, {0, 0, 0}}, {"again", 2.0, {0, 0, 0}}, {"other radius", 1.5, {0, 0, 0}},
+                 {"other wave", 1.5, {0.5, 0, 0}}, {"back", 2.0, {0, 0, 0}}};
+    for (const auto& k : steps) {
+        RenormCase with = make_case(1, 1, 2, 0.2), without = make_case(1, 1, 2, 0.2);
+        for (RenormCase* c : {&with, &without}) {
+            c->spheres.smt = {k.smt};
+            c->in.GPLW = {k.g};
+        }
+        EXPECT_EQ(factor(with, &kept), factor(without, nullptr)) << k.what;
+    }
+}
+
 TEST(ValenceRenorm, ZeroChargeStops) {
     RenormCase c = make_case(1, 1, 4, 0.0);
     for (auto& v : c.cell.rho.RHO_MT.data()) v = 0.0;

@@ -7,6 +7,7 @@
 #include "kernels/fortran_format.h"
 #include "radial/quadrature.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -29,18 +30,46 @@ double boundary_q(const detail::Equation& eq, double p, double dny, double rout,
 
 }  // namespace
 
-MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, double dny, int itp,
-                       std::span<double> p, std::span<double> q, int nout, const MeshView& mesh, int mode) {
-    detail::Equation eq{rv[0] > 1e-5 ? mode : 0, l, kappa, e, mesh.h};
-    const double rout = mesh.r[nout];
-    const double b = detail::mesh_scale(rout, nout, mesh.h);
+namespace {
+
+// The energy-free parts of the coefficients at the mesh points 1..nout and
+// between them, for the last point nout of the match: an energy search
+// tries many energies on one potential, and its table changes only with
+// nout.
+struct StepTable {
+    int nout = -1;
+    double b = 0.0;
+    std::vector<detail::FixedPart> point, half;  // half[lo]: between lo and lo + 1
+};
+
+void fill_table(StepTable& t, const detail::Equation& eq, std::span<const double> rv, const MeshView& mesh, int nout) {
     std::vector<double> drv;
     if (eq.mode == 2) {
         drv.resize(static_cast<std::size_t>(nout) + 1);
-        LIB_DERIV1(rv.first(static_cast<std::size_t>(nout) + 1), drv, nout, mesh.h, mesh.r, rout);
+        LIB_DERIV1(rv.first(static_cast<std::size_t>(nout) + 1), drv, nout, mesh.h, mesh.r, mesh.r[nout]);
     }
+    t.nout = nout;
+    t.b = detail::mesh_scale(mesh.r[nout], nout, mesh.h);
+    t.point.assign(static_cast<std::size_t>(nout) + 1, {});
+    t.half.assign(static_cast<std::size_t>(nout), {});
+    for (int i = 1; i <= nout; ++i)
+        t.point[static_cast<std::size_t>(i)] = detail::fixed_part(eq, mesh.r[i], mesh.dr[i], rv[i], drv.empty() ? 0.0 : drv[i]);
+    for (int lo = 0; lo < nout; ++lo) {
+        const double rh = detail::half_radius(t.b, lo, mesh.h);
+        const double drvh = drv.empty() ? 0.0 : detail::half_value(drv, lo, nout);
+        t.half[static_cast<std::size_t>(lo)] = detail::fixed_part(eq, rh, rh + t.b, detail::half_value(rv, lo, nout), drvh);
+    }
+}
+
+MatchResult match(double e, std::span<const double> rv, int l, int kappa, double dny, int itp, std::span<double> p,
+                  std::span<double> q, int nout, const MeshView& mesh, int mode, StepTable& table) {
+    detail::Equation eq{rv[0] > 1e-5 ? mode : 0, l, kappa, e, mesh.h};
+    const double rout = mesh.r[nout];
+    if (table.nout != nout) fill_table(table, eq, rv, mesh, nout);
     for (int i = 0; i <= mesh.nrad; ++i) p[i] = q[i] = 0.0;
     MatchResult res;
+    auto point = [&](int i) { return detail::at(eq, table.point[static_cast<std::size_t>(i)]); };
+    auto middle = [&](int lo) { return detail::at(eq, table.half[static_cast<std::size_t>(lo)]); };
 
     // Outward to the turning point.
     const double gamma = detail::start_gamma(eq, rv[0]);
@@ -57,11 +86,11 @@ MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, d
         engine::stop_in("CORSCH", {"The l = " + std::to_string(l) +
                                    " solution stays below 1e-14 up to the turning point; the mesh is too coarse."});
     // Each step's end point starts the next: its coefficients are formed once.
-    detail::Coefficients c_here = detail::point_coefficients(eq, rv, drv, mesh, i0);
+    detail::Coefficients c_here = point(std::min(i0, nout));
     for (int i = i0; i < itp; ++i) {
-        const detail::Coefficients c_next = detail::point_coefficients(eq, rv, drv, mesh, i + 1);
+        const detail::Coefficients c_next = point(i + 1);
         double pp = p[i], qq = q[i];
-        detail::rk4_step(eq, rv, drv, mesh, b, i, +1, nout, c_here, c_next, pp, qq);
+        detail::rk4_step(c_here, middle(i), c_next, +1, pp, qq);
         c_here = c_next;
         p[i + 1] = pp;
         q[i + 1] = qq;
@@ -79,11 +108,11 @@ MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, d
         p[s] = pp;
         q[s] = qq;
         int nodes = 0;
-        detail::Coefficients c_here = detail::point_coefficients(eq, rv, drv, mesh, s);
+        detail::Coefficients c_at = point(s);
         for (int i = s; i > itp; --i) {
-            const detail::Coefficients c_next = detail::point_coefficients(eq, rv, drv, mesh, i - 1);
-            detail::rk4_step(eq, rv, drv, mesh, b, i, -1, nout, c_here, c_next, pp, qq);
-            c_here = c_next;
+            const detail::Coefficients c_next = point(i - 1);
+            detail::rk4_step(c_at, middle(i - 1), c_next, -1, pp, qq);
+            c_at = c_next;
             p[i - 1] = pp;
             q[i - 1] = qq;
             if (count && p[i] * p[i - 1] < 0.0) ++nodes;
@@ -113,6 +142,15 @@ MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, d
     res.jump = q_out - a * q_in;
     res.nout_new = s;
     return res;
+}
+
+
+}  // namespace
+
+MatchResult CORSCH_RAD(double e, std::span<const double> rv, int l, int kappa, double dny, int itp,
+                       std::span<double> p, std::span<double> q, int nout, const MeshView& mesh, int mode) {
+    StepTable table;
+    return match(e, rv, l, kappa, dny, itp, p, q, nout, mesh, mode, table);
 }
 
 namespace {
@@ -339,6 +377,7 @@ CoreResult CORSCH(double e_start, int nnode, int l, int j2, std::span<const doub
     if (nout > nrad - 5 || nout == itp) nout = nrad;
 
     std::vector<double> P(static_cast<std::size_t>(nrad) + 1), Q(P.size());
+    StepTable table;  // the energy-free coefficients, kept while nout stays
     Search s{nnode};
     double e = e_start, f = 0.0, dny = 0.0;
     int n = 0, nfb = 0;
@@ -373,7 +412,7 @@ CoreResult CORSCH(double e_start, int nnode, int l, int j2, std::span<const doub
                 continue;
             }
         }
-        const MatchResult m = CORSCH_RAD(e, rv, l, kappa, dny, itp, P, Q, nout, mesh, emode);
+        const MatchResult m = match(e, rv, l, kappa, dny, itp, P, Q, nout, mesh, emode, table);
         n = m.nodes;
         f = m.jump;
         nout = m.nout_new;

@@ -49,6 +49,33 @@ inline T half_value_c(std::span<const T> f, int lo, int last) {
     return (9.0 * (f[lo] + f[lo + 1]) - f[lo - 1] - f[lo + 2]) / 16.0;
 }
 
+// The parts of the coefficients at a radius that do not depend on the
+// energy, for a search that tries many energies on one potential: at()
+// from them takes the same operations on the same values as Equation::at.
+struct FixedPart {
+    double r, hd, rvr, a0, hdr, n2;
+};
+
+inline FixedPart fixed_part(const Equation& eq, double r, double drdx, double rv, double drv) {
+    FixedPart f;
+    f.r = r;
+    f.hd = eq.h * drdx;
+    f.rvr = rv / r;
+    f.a0 = f.hd * (eq.l + 1) / r;
+    f.hdr = f.hd / r;
+    f.n2 = (eq.kappa + 1) * C2INV * (f.rvr - drv);
+    return f;
+}
+
+inline Coefficients at(const Equation& eq, const FixedPart& f) {
+    const double ev = eq.e + f.rvr;  // E − V
+    if (eq.mode == 0) return {f.a0, f.hd, f.hd * ev, 1.0};
+    const double m = 1.0 + ev * C2INV;
+    double bracket = ev - eq.l * (eq.l + 1) / (m * f.r * f.r);
+    if (eq.mode == 2) bracket += f.n2 / (m * m * f.r * f.r);
+    return {f.hdr, f.hd * m, f.hd * bracket, m};
+}
+
 // The coefficients of the equations at mesh point i.
 inline Coefficients point_coefficients(const Equation& eq, std::span<const double> rv, std::span<const double> drv,
                                        const MeshView& m, int i) {
@@ -56,18 +83,10 @@ inline Coefficients point_coefficients(const Equation& eq, std::span<const doubl
 }
 
 // One fourth-order Runge-Kutta step of the homogeneous equations from point
-// i to point j = i + dir (dir = ±1), with the coefficients at both points
-// given: a run of steps hands each step's end to the next as its start.
-// `last`: the last point of the table.
-inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<const double> drv, const MeshView& m,
-                     double b, int i, int dir, int last, const Coefficients& ci, const Coefficients& cj, double& p,
+// i to point i + dir (dir = ±1), from the coefficients at its start, its
+// middle and its end.
+inline void rk4_step(const Coefficients& ci, const Coefficients& ch, const Coefficients& cj, int dir, double& p,
                      double& q) {
-    const int j = i + dir;
-    const int lo = dir > 0 ? i : j;
-    const double rh = b * (std::exp((lo + 0.5) * m.h) - 1.0);
-    const double rvh = half_value(rv, lo, last);
-    const double drvh = drv.empty() ? 0.0 : half_value(drv, lo, last);
-    const Coefficients ch = eq.at(rh, rh + b, rvh, drvh);
     auto f = [](const Coefficients& c, double P, double Q, double& dp, double& dq) {
         dp = c.a * P + c.b * Q;
         dq = -c.c * P - c.a * Q;
@@ -83,6 +102,22 @@ inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<c
     k4p *= dir, k4q *= dir;
     p += (k1p + 2 * k2p + 2 * k3p + k4p) / 6.0;
     q += (k1q + 2 * k2q + 2 * k3q + k4q) / 6.0;
+}
+
+// The radius of the middle of the interval from lo to lo + 1.
+inline double half_radius(double b, int lo, double h) { return b * (std::exp((lo + 0.5) * h) - 1.0); }
+
+// The step with the coefficients at both points given (a run of steps hands
+// each step's end to the next as its start) and those of the middle formed
+// here.  `last`: the last point of the table.
+inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<const double> drv, const MeshView& m,
+                     double b, int i, int dir, int last, const Coefficients& ci, const Coefficients& cj, double& p,
+                     double& q) {
+    const int lo = dir > 0 ? i : i + dir;
+    const double rh = half_radius(b, lo, m.h);
+    const double rvh = half_value(rv, lo, last);
+    const double drvh = drv.empty() ? 0.0 : half_value(drv, lo, last);
+    rk4_step(ci, eq.at(rh, rh + b, rvh, drvh), cj, dir, p, q);
 }
 
 // The same step with the coefficients at both points formed here.

@@ -5,6 +5,8 @@
 #include "radial/core_search.h"
 #include "radial/mesh.h"
 
+#include "../src/radial_ode.h"
+
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 
@@ -129,6 +131,30 @@ TEST(CoreSearch, StepperDrivesAnOutsideEvaluationToTheLevel) {
     EXPECT_EQ(stop, -1);
     EXPECT_NEAR(e, -9.0, 1e-7);
     EXPECT_LT(e, 0.0);  // never at or above the ceiling
+}
+
+// The search keeps the energy-free parts of the equations' coefficients for
+// all the energies it tries: the coefficients formed from them are those of
+// the equations to the bit, at mesh points and between them, in every mode.
+TEST(CoreSearch, KeptCoefficientPartsGiveTheCoefficientsToTheBit) {
+    const RadialMesh mesh = make_radial_mesh(2.3, 400, 0.02);
+    for (int mode : {0, 1, 2})
+        for (int l : {0, 2})
+            for (double e : {-250.0, -3.7, 0.4}) {
+                const detail::Equation eq{mode, l, -l - 1, e, mesh.h};
+                for (int i = 1; i <= mesh.nrad; i += 7) {
+                    const double r = mesh.r[static_cast<std::size_t>(i)], dr = mesh.dr[static_cast<std::size_t>(i)];
+                    const double rv = 58.0 * std::exp(-r) + 0.3 * r, drv = -58.0 * std::exp(-r) * r + 0.3 * r;
+                    for (const double x : {r, 0.5 * (r + mesh.r[static_cast<std::size_t>(i - 1)])}) {
+                        const detail::Coefficients want = eq.at(x, dr, rv, drv);
+                        const detail::Coefficients got = detail::at(eq, detail::fixed_part(eq, x, dr, rv, drv));
+                        ASSERT_EQ(got.a, want.a) << mode << ' ' << l << ' ' << e << ' ' << i;
+                        ASSERT_EQ(got.b, want.b) << mode << ' ' << l << ' ' << e << ' ' << i;
+                        ASSERT_EQ(got.c, want.c) << mode << ' ' << l << ' ' << e << ' ' << i;
+                        ASSERT_EQ(got.m, want.m) << mode << ' ' << l << ' ' << e << ' ' << i;
+                    }
+                }
+            }
 }
 
 }  // namespace

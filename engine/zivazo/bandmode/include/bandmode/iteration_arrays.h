@@ -10,6 +10,7 @@
 #include "density/data_files.h"
 #include "density/density_history.h"
 #include "density/plane_wave_transform.h"
+#include "density/valence_renorm.h"
 
 namespace bandmode {
 
@@ -24,6 +25,8 @@ struct IterationArrays {
     density::ChargeReport charges;
     density::DensityHistory history;
     density::MomentInputs moment_inputs;
+    // The step function at the density's plane waves, for the renormalisation.
+    density::StepPhases renorm_phases;
     density::ChargeReportInputs charge_inputs;
     potential::SortFields fields;
     scfsetup::SphereSet spheres;

@@ -13,6 +13,20 @@
 
 namespace density {
 
+// The step function's integrals LIB_PHASES at the plane waves 0..n, the same
+// at every iteration of a run: kept with the spheres and waves they were
+// made of, and made anew when either differs.
+class StepPhases {
+public:
+    const std::vector<cplx>& of(const scfsetup::SphereSet& s, const std::vector<lattice::Vec3>& g, int n);
+
+private:
+    scfsetup::SphereSet spheres_;
+    std::vector<lattice::Vec3> waves_;
+    std::vector<cplx> theta_;
+    bool ready_ = false;
+};
+
 struct RenormInputs {
     const Layout* layout = nullptr;
     const SiteComponents* comps = nullptr;
@@ -22,6 +36,7 @@ struct RenormInputs {
     int METHOD = 2;                             // 1 atomic spheres, 2 plane waves
     const scfsetup::SphereSet* spheres = nullptr;      // plane-wave method
     std::vector<lattice::Vec3> GPLW;                   // 0..NPLW
+    StepPhases* phases = nullptr;                      // kept between calls (may be null)
     std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
 };
 
