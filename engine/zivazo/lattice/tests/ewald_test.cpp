@@ -189,30 +189,43 @@ TEST(Ewald, OrdersChosenPerVectorLeaveEveryOtherElementAsTheFullRequestHasIt) {
 
 TEST(Ewald, WideVectorsGiveThePairFormsSumsToTheBit) {
     // Where the processor has 256-bit vectors the products go two elements at
-    // a time, the odd element left to the pair form: per-vector orders with
-    // odd and even counts, runs of several k-points (kept real-space terms),
-    // energies on both sides of zero.  Elements not asked for stay untouched.
-    LatticeInput in = fixture::cell(fixture::fcc(), {{0, 0, 0}, {0.25, 0.2, 0.3}});
-    const LatticeLists lists = lists_of(in);
-    ASSERT_EQ(lists.NDVEC, 3);
+    // a time, the odd element left to the pair form, and with one connecting
+    // vector straight into the sums: one atom and two atoms (three vectors),
+    // per-vector orders with odd and even counts, runs of several k-points
+    // (kept real-space terms), energies on both sides of zero.  Elements not
+    // asked for stay untouched.
+    struct Case {
+        std::vector<Vec3> tau;
+        std::vector<int> lmx1, lmx2;
+    };
+    const Case cases[] = {{{{0, 0, 0}}, {4}, {2}}, {{{0, 0, 0}}, {2}, {4}}, {{{0, 0, 0}, {0.25, 0.2, 0.3}}, {4, 2, 3}, {1, 4, -1}}};
     const std::vector<cplx> e = {{0.6, 0.0}, {-0.3, 0.1}, {2.5, -0.02}};
     const std::vector<Vec3> ks = {{0.1, 0.2, 0.3}, {0, 0, 0}, {0.5, -0.25, 0.0}};
-    const std::vector<int> lmx1 = {4, 2, 3}, lmx2 = {1, 4, -1};
     const int ld1 = 25, ld2 = 25;
     const cplx untouched(7.0, -7.0);
-    EwaldSums wide(lists, in.A, in.natom()), pairs(lists, in.A, in.natom());
-    pairs.set_wide_vectors(false);
-    for (std::size_t j = 0; j < ks.size(); ++j) {
-        std::vector<cplx> s1(static_cast<std::size_t>(ld1 * 3) * e.size(), untouched), sd1(static_cast<std::size_t>(ld2 * 3) * e.size(), untouched);
-        std::vector<cplx> s2 = s1, sd2 = sd1;
-        const bool first = j == 0, last = j + 1 == ks.size();
-        wide.DSTR({ks[j], lmx1, lmx2, e, first, last, ld1, ld2, 3, s1, sd1});
-        pairs.DSTR({ks[j], lmx1, lmx2, e, first, last, ld1, ld2, 3, s2, sd2});
-        for (std::size_t i = 0; i < s1.size(); ++i) ASSERT_EQ(s1[i], s2[i]) << "k " << j << " S " << i;
-        for (std::size_t i = 0; i < sd1.size(); ++i) ASSERT_EQ(sd1[i], sd2[i]) << "k " << j << " SD " << i;
-        // Element (L, d, e) = (16, 2, 0): vector 3 asks for l <= 3, 16 harmonics.
-        EXPECT_EQ(s1[16 + 25 * 2], untouched);
-        EXPECT_NE(s1[15 + 25 * 2], untouched);
+    for (const Case& c : cases) {
+        LatticeInput in = fixture::cell(fixture::fcc(), c.tau);
+        const LatticeLists lists = lists_of(in);
+        const int nd = lists.NDVEC;
+        ASSERT_EQ(static_cast<std::size_t>(nd), c.lmx1.size());
+        EwaldSums wide(lists, in.A, in.natom()), pairs(lists, in.A, in.natom());
+        pairs.set_wide_vectors(false);
+        for (std::size_t j = 0; j < ks.size(); ++j) {
+            std::vector<cplx> s1(static_cast<std::size_t>(ld1 * nd) * e.size(), untouched);
+            std::vector<cplx> sd1(static_cast<std::size_t>(ld2 * nd) * e.size(), untouched);
+            std::vector<cplx> s2 = s1, sd2 = sd1;
+            const bool first = j == 0, last = j + 1 == ks.size();
+            wide.DSTR({ks[j], c.lmx1, c.lmx2, e, first, last, ld1, ld2, 3, s1, sd1});
+            pairs.DSTR({ks[j], c.lmx1, c.lmx2, e, first, last, ld1, ld2, 3, s2, sd2});
+            for (std::size_t i = 0; i < s1.size(); ++i) ASSERT_EQ(s1[i], s2[i]) << nd << " k " << j << " S " << i;
+            for (std::size_t i = 0; i < sd1.size(); ++i) ASSERT_EQ(sd1[i], sd2[i]) << nd << " k " << j << " SD " << i;
+            // Vector 1 of energy 1 asks for (lmx1 + 1)^2 harmonics of sigma.
+            const auto n1 = static_cast<std::size_t>((c.lmx1[0] + 1) * (c.lmx1[0] + 1));
+            EXPECT_NE(s1[n1 - 1], untouched);
+            if (n1 < static_cast<std::size_t>(ld1)) {
+                EXPECT_EQ(s1[n1], untouched);
+            }
+        }
     }
 }
 

@@ -109,16 +109,20 @@ struct SummationOrder {
 // monotonically), and each is then inserted behind the smaller ones, which
 // lie in its own bucket or an earlier one.  About one length per bucket
 // makes the insertion a short walk, where a general sort compares each
-// length with many.
+// length with many.  The buffers are the sorter's own, sized for the lists
+// of any usual radius; a longer list is left to std::sort.
 class LengthSorter {
 public:
     void sort(std::vector<double>& len, double r) {
         const std::size_t n = len.size();
         if (n < 2) return;
+        if (n > kRoom) {
+            std::sort(len.begin(), len.end());
+            return;
+        }
         const std::size_t nb = n;
         const double scale = static_cast<double>(nb) / (r * r * r);
-        count_.assign(nb + 1, 0);
-        bucket_.resize(n);
+        std::fill(count_.begin(), count_.begin() + static_cast<std::ptrdiff_t>(nb + 1), std::size_t{0});
         for (std::size_t k = 0; k < n; ++k) {
             const double x = len[k];
             const double b = x * x * x * scale;
@@ -127,7 +131,6 @@ public:
             ++count_[bucket_[k] + 1];
         }
         for (std::size_t b = 1; b <= nb; ++b) count_[b] += count_[b - 1];
-        dealt_.resize(n);
         for (std::size_t k = 0; k < n; ++k) dealt_[count_[bucket_[k]]++] = len[k];
         for (std::size_t k = 0; k < n; ++k) {
             const double x = dealt_[k];
@@ -138,8 +141,10 @@ public:
     }
 
 private:
-    std::vector<std::size_t> count_, bucket_;
-    std::vector<double> dealt_;
+    static constexpr std::size_t kRoom = 512;
+    std::array<std::size_t, kRoom + 1> count_;
+    std::array<std::size_t, kRoom> bucket_;
+    std::array<double, kRoom> dealt_;
 };
 
 }  // namespace
