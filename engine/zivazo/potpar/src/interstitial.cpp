@@ -463,7 +463,6 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
             // side with the low ones of the other are B + B^H with
             // B(i, j) = sum over n of c_i(n) y_j(n): both come out of one
             // product R = C^T U with U = g L W + Y.
-            uy.resize(nlow * norb);
             const std::vector<double>& vreal = panel.vreal[block];
             if (!vreal.empty()) {
                 // A real L acts on the real and imaginary parts of W apart: one
@@ -569,6 +568,7 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                         r[i + norb * j] = cplx(rr + ii, ri - ir);
                     }
             } else {
+                uy.resize(nlow * norb);
                 std::copy_n(wmat.begin(), nlow * norb, uy.begin());
                 detail::ztrmm_lower(nl, no, panel.vmat[block].data(), nl, uy.data(), nl);
                 for (std::size_t j = 0; j < norb; ++j) {
