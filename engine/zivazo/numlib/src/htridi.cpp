@@ -19,6 +19,24 @@ using detail::DoublePair;
 using detail::load_pair;
 using detail::store_pair;
 
+namespace {
+
+// x[k] = op(x[k]) and y[k] = op(y[k]) for k < n, two elements a register.
+template <class PairOp, class Op>
+void scale_pairs(double* x, double* y, std::size_t n, PairOp pair_op, Op op) {
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        store_pair(x + k, pair_op(load_pair(x + k)));
+        store_pair(y + k, pair_op(load_pair(y + k)));
+    }
+    for (; k < n; ++k) {
+        x[k] = op(x[k]);
+        y[k] = op(y[k]);
+    }
+}
+
+}  // namespace
+
 void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<double> d,
                 std::span<double> e, std::span<double> e2, std::span<double> tau) {
     // Indices below are 0-based: row i of the matrix starts at i * n, and the
@@ -55,11 +73,8 @@ void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<dou
             e[i] = 0.0;
             e2[i] = 0.0;
         } else {
-            for (std::size_t k = 0; k < l; ++k) {
-                ur[k] /= scale;
-                ui[k] /= scale;
-                h += ur[k] * ur[k] + ui[k] * ui[k];
-            }
+            scale_pairs(ur, ui, l, [&](DoublePair x) { return x / both(scale); }, [&](double x) { return x / scale; });
+            for (std::size_t k = 0; k < l; ++k) h += ur[k] * ur[k] + ui[k] * ui[k];
             e2[i] = scale * scale * h;
             double g = std::sqrt(h);
             e[i] = scale * g;
@@ -114,12 +129,9 @@ void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<dou
                     pe[r] += g_r;
                     pim[r] += gi_r;
                 }
+                scale_pairs(pe, pim, l, [&](DoublePair x) { return x / both(h); }, [&](double x) { return x / h; });
                 f = 0.0;
-                for (std::size_t j = 0; j < l; ++j) {
-                    pe[j] /= h;
-                    pim[j] /= h;
-                    f += pe[j] * ur[j] - pim[j] * ui[j];
-                }
+                for (std::size_t j = 0; j < l; ++j) f += pe[j] * ur[j] - pim[j] * ui[j];
                 const double hh = f / (h + h);
                 // Reduced A: A - p u^H - u p^H on the lower triangle.
                 for (std::size_t j = 0; j < l; ++j) {
@@ -147,10 +159,7 @@ void EIG_HTRIDI(int n, std::span<double> ar, std::span<double> ai, std::span<dou
                     }
                 }
             }
-            for (std::size_t k = 0; k < l; ++k) {
-                ur[k] *= scale;
-                ui[k] *= scale;
-            }
+            scale_pairs(ur, ui, l, [&](DoublePair x) { return x * both(scale); }, [&](double x) { return x * scale; });
             tau[2 * last + 1] = -si;
         }
         const double hh = d[i];
