@@ -1,5 +1,7 @@
 #include "valence_term.h"
 
+#include "kernels/vector_extensions.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -89,8 +91,6 @@ struct Lanes {
 using Wide = double __attribute__((vector_size(32)));
 using Wide8 = double __attribute__((vector_size(64)));
 
-bool has_avx() { return __builtin_cpu_supports("avx"); }
-bool has_avx512() { return __builtin_cpu_supports("avx512f"); }
 
 // Points from i on, eight at a time on 512-bit vectors; returns the first
 // point left over.
@@ -150,7 +150,7 @@ template <int M>
 void add_products(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht, cplx th, cplx tt, cplx* rho, int n) {
     int i = 0;
 #if defined(SORVANE_VALENCE_AVX)
-    static const bool wide = has_avx(), wider = has_avx512();
+    const bool wide = kernels::has_avx(), wider = kernels::has_avx512f();
     if (wider) i = add_term_512<M>(a, b, F, hh, ht, th, tt, rho, i, n);
     if (wide) i = add_term_wide<M>(a, b, F, hh, ht, th, tt, rho, i, n);
 #endif

@@ -14,6 +14,7 @@
 #endif
 
 #include "engine/run_stop.h"
+#include "kernels/vector_extensions.h"
 #include "harmonics/ylm.h"
 #include "kernels/list_directed.h"
 #include "lattice/envelopes.h"
@@ -73,7 +74,6 @@ inline __m128d times(__m128d a, const ConjFactor& b) {
 // processor has them: each lane does the operations of the pair form above
 // (no fused multiply-add), so the results agree to the bit.  Each returns
 // how many leading elements it did; the pair form does the rest.
-bool has_avx() { return __builtin_cpu_supports("avx"); }
 
 struct WideFactor {
     __m256d re, im;
@@ -189,7 +189,7 @@ __attribute__((target("avx"))) void conj_products_by_l_wide(const cplx* y, const
 // Whether the kernels below may take the 256-bit forms.
 inline bool use_wide() {
 #if defined(SORVANE_EWALD_AVX)
-    static const bool avx = has_avx();
+    const bool avx = kernels::has_avx();
     return avx;
 #else
     return false;

@@ -13,6 +13,7 @@
 #endif
 
 #include "engine/run_stop.h"
+#include "kernels/vector_extensions.h"
 #include "kernels/list_directed.h"
 
 namespace lattice {
@@ -211,7 +212,7 @@ __attribute__((target("avx"))) bool first_below_wide(const double* v, std::size_
 std::size_t first_below(const double* v, std::size_t from, std::size_t n, double x) {
     std::size_t j = from;
 #if defined(SORVANE_SITES_AVX)
-    static const bool avx = __builtin_cpu_supports("avx");
+    const bool avx = kernels::has_avx();
     if (avx && first_below_wide(v, n, x, j)) return j;
 #endif
 #if defined(__SSE2__)

@@ -1,6 +1,7 @@
 #include "potential/sphere_xc.h"
 
 #include "engine/run_stop.h"
+#include "kernels/vector_extensions.h"
 #include "harmonics/ylm.h"
 #include "potential/sphere_gradients.h"
 #include "shell_xc_memo.h"
@@ -114,10 +115,6 @@ RealShellTables real_shell_tables(const std::vector<cplx>& ytab, std::size_t nlm
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define SORVANE_SPHERE_XC_AVX 1
-bool has_avx() {
-    static const bool avx = __builtin_cpu_supports("avx");
-    return avx;
-}
 
 // The two sums below four lanes wide: the same operations on every lane and
 // no fused multiply-add, so the same bits as the two-lane forms.
@@ -180,7 +177,7 @@ __attribute__((target("avx"))) void project_block_rows_avx(const RealShellTables
 // registers across the components.
 void synthesise_block_rows(const RealShellTables& t, const double* rr, const double* ri, double* v) {
 #if defined(SORVANE_SPHERE_XC_AVX)
-    if (has_avx()) return synthesise_block_rows_avx(t, rr, ri, v);
+    if (kernels::has_avx()) return synthesise_block_rows_avx(t, rr, ri, v);
 #endif
     const std::size_t st = t.pt_stride, nk = t.nused;
     for (std::size_t p0 = 0; p0 < st; p0 += RealShellTables::block) {
@@ -213,7 +210,7 @@ void synthesise_block_rows(const RealShellTables& t, const double* rr, const dou
 // pairs; a block of pairs keeps its sums in registers across the directions.
 void project_block_rows(const RealShellTables& t, const double* x, double* acc) {
 #if defined(SORVANE_SPHERE_XC_AVX)
-    if (has_avx()) return project_block_rows_avx(t, x, acc);
+    if (kernels::has_avx()) return project_block_rows_avx(t, x, acc);
 #endif
     const std::size_t st = t.pair_stride;
     for (std::size_t j0 = 0; j0 < st; j0 += RealShellTables::block) {

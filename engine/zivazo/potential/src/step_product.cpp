@@ -1,6 +1,7 @@
 #include "potential/step_product.h"
 
 #include "engine/run_stop.h"
+#include "kernels/vector_extensions.h"
 
 #include <algorithm>
 #include <array>
@@ -131,7 +132,6 @@ void sum_row_pairs(const double* ri, const std::ptrdiff_t* place, std::size_t np
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define SORVANE_STEP_PRODUCT_AVX 1
-bool has_avx() { return __builtin_cpu_supports("avx"); }
 
 // Q runs of four rows with consecutive box offsets p, p+1, p+2, p+3: for
 // one h their look-ups are four neighbouring box positions, read as one
@@ -234,7 +234,7 @@ template <std::size_t C, std::size_t R>
 void sum_rows(const Rows& t, const std::vector<std::size_t>& rows, const SplitPotential& f, std::span<cplx> out,
               bool wide) {
 #if defined(SORVANE_STEP_PRODUCT_AVX)
-    const bool gathers = R % 4 == 0 && wide && has_avx();
+    const bool gathers = R % 4 == 0 && wide && kernels::has_avx();
 #else
     (void)wide;
 #endif
@@ -282,7 +282,7 @@ void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::ve
     constexpr std::size_t pairs_at_once = 8 / C;   // rows per pass of the two-row sums
     constexpr std::size_t quads_at_once = C == 1 ? 4 : 1;
 #if defined(SORVANE_STEP_PRODUCT_AVX)
-    if (wide && has_avx()) {
+    if (wide && kernels::has_avx()) {
         sum_quads<C, quads_at_once>(t, quads, order, f, out);
         sum_rows<C, pairs_at_once>(t, rest, f, out, true);
         return;

@@ -4,6 +4,7 @@
 #include "zgemm.h"
 
 #include "engine/run_stop.h"
+#include "kernels/vector_extensions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,6 @@ struct TailConstants {
 #define SORVANE_SPHERE_AVX 1
 using WidePair = double __attribute__((vector_size(32)));
 using WidePairIndex = long long __attribute__((vector_size(32)));
-bool has_avx() { return __builtin_cpu_supports("avx"); }
 #endif
 
 // acc[0..n) += x[0..n) y; with Wide two elements at a time on 256-bit
@@ -139,7 +139,7 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
                      std::vector<cplx>& ho, std::vector<cplx>& w) {
     const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size(), R = 2 * N1;
 #if defined(SORVANE_SPHERE_AVX)
-    static const bool wide = has_avx();
+    const bool wide = kernels::has_avx();
     if (wide)
         sparse_terms_wide(pr, t1, T, ho, w);
     else

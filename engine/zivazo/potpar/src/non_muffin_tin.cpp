@@ -5,6 +5,7 @@
 #include "augmented_waves.h"
 
 #include "engine/run_stop.h"
+#include "kernels/vector_extensions.h"
 #include "radial/quadrature.h"
 
 #include <cmath>
@@ -55,7 +56,6 @@ void integrand_plain(std::size_t n, const cplx* xv, const cplx* y, const double*
 using Wide = double __attribute__((vector_size(32)));
 using WideIndex = long long __attribute__((vector_size(32)));
 
-bool has_avx() { return __builtin_cpu_supports("avx"); }
 
 __attribute__((target("avx"))) inline Wide load2(const cplx* p) {
     Wide w;
@@ -94,7 +94,7 @@ __attribute__((target("avx"))) void integrand_wide(std::size_t n, const cplx* xv
 
 void conj_times(std::size_t n, const cplx* x, const cplx* v, cplx* out) {
 #if defined(SORVANE_NMT_AVX)
-    static const bool wide = has_avx();
+    const bool wide = kernels::has_avx();
     if (wide) return conj_times_wide(n, x, v, out);
 #endif
     conj_times_plain(n, x, v, out);
@@ -102,7 +102,7 @@ void conj_times(std::size_t n, const cplx* x, const cplx* v, cplx* out) {
 
 void integrand(std::size_t n, const cplx* xv, const cplx* y, const double* r, const double* dr, cplx* f) {
 #if defined(SORVANE_NMT_AVX)
-    static const bool wide = has_avx();
+    const bool wide = kernels::has_avx();
     if (wide) return integrand_wide(n, xv, y, r, dr, f);
 #endif
     integrand_plain(n, xv, y, r, dr, f);
