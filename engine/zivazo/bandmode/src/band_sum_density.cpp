@@ -123,7 +123,7 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     r.METHOD = a.layout.has_plane_waves() ? 2 : 1;
     r.spheres = &a.spheres;
     r.GPLW = d.plw.GPLW;
-    r.phases = &a.renorm_phases;
+    r.phases = &a.step_phases;
     r.check_abort = v.check_abort;
     return full_rho_step(f, a.potential, a.rho);
 }

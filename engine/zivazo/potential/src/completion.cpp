@@ -85,11 +85,9 @@ PotentialZero FULLPOT_AUX3(const CompletionInputs& in, density::PotentialArrays&
         }
         const scfsetup::PlaneWaves& pw = *in.plane_waves;
         if (pw.NPLW != lay.NPLW) engine::stop_in("FULLPOT_AUX3", {"The plane-wave set does not fit the potential."});
-        // The phases depend on the spheres and the waves alone: the run's
-        // step-function table keeps them.
-        const std::vector<cplx>* kept = in.step_product && pw.NG2PLW >= 0
-                                            ? &in.step_product->table_for(pw, *in.spheres).wave_phases(pw)
-                                            : nullptr;
+        // The phases depend on the spheres and the waves alone: the run
+        // keeps them.
+        const std::vector<cplx>* kept = in.step_phases ? &in.step_phases->of(*in.spheres, pw.GPLW, lay.NPLW) : nullptr;
         for (int g = 0; g <= lay.NPLW; ++g) {
             const cplx vbar = (p.V_PW(g, 0, 0) + p.V_PW(g, ns, 0)) / 2.0;
             const cplx phase = kept ? (*kept)[static_cast<std::size_t>(g)]

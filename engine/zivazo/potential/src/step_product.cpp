@@ -579,17 +579,6 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
 
 bool StepProduct::stars_weighed() const { return stars_ && !stars_->weights.empty(); }
 
-const std::vector<cplx>& StepProduct::wave_phases(const scfsetup::PlaneWaves& pw) const {
-    const std::size_t np = waves();
-    if (wave_phases_.size() != np) {
-        if (pw.GPLW.size() < np) engine::stop_in("FULLPOT_AUX3", {"The plane-wave set holds fewer vectors than waves."});
-        wave_phases_.clear();
-        wave_phases_.reserve(np);
-        for (std::size_t g = 0; g < np; ++g) wave_phases_.push_back(scfsetup::LIB_PHASES(spheres_, pw.GPLW[g]));
-    }
-    return wave_phases_;
-}
-
 const StepProduct& StepProductCache::table_for(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) {
     if (!table_ || !table_->built_from(pw, spheres)) {
         table_.reset();

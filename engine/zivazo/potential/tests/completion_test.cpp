@@ -144,11 +144,11 @@ TEST(Completion, ConstantInterstitialPotential) {
     }
 }
 
-// The interstitial mean taken with the phases the run's table keeps: the
-// same bits as with phases made at the call, and the table follows a change
-// of the spheres.
+// The interstitial mean taken with the phases the run keeps: the same bits
+// as with phases made at the call, also after the spheres change (kept
+// phases of the old spheres would move the mean).
 TEST(Completion, KeptWavePhasesGiveTheFreshInterstitialMean) {
-    const auto cache = std::make_shared<StepProductCache>();
+    density::StepPhases phases;
     for (double r2 : {1.5, 1.2}) {
         Case c = make_case(2, 1, true);
         c.spheres.smt[1] = r2;
@@ -162,13 +162,12 @@ TEST(Completion, KeptWavePhasesGiveTheFreshInterstitialMean) {
         k.in.fields = &k.fields;
         k.in.plane_waves = &k.pw;
         k.in.spheres = &k.spheres;
-        k.in.step_product = cache;
+        k.in.step_phases = &phases;
         const PotentialZero fresh = FULLPOT_AUX3(c.in, c.cell.pot, c.cell.rho);
         const PotentialZero kept = FULLPOT_AUX3(k.in, k.cell.pot, k.cell.rho);
         EXPECT_EQ(fresh.VAVINT, kept.VAVINT) << r2;
         EXPECT_NE(fresh.VAVINT, 0.0);
     }
-    EXPECT_EQ(cache->builds(), 2);
 }
 
 }  // namespace

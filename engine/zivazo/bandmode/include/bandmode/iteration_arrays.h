@@ -25,8 +25,9 @@ struct IterationArrays {
     density::ChargeReport charges;
     density::DensityHistory history;
     density::MomentInputs moment_inputs;
-    // The step function at the density's plane waves, for the renormalisation.
-    density::StepPhases renorm_phases;
+    // The step function at the plane waves, for the interstitial mean of the
+    // potential and the renormalisation of the density.
+    density::StepPhases step_phases;
     density::ChargeReportInputs charge_inputs;
     potential::SortFields fields;
     scfsetup::SphereSet spheres;

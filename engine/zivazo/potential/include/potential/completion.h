@@ -6,6 +6,7 @@
 // potential multiplied by the step function.
 
 #include "density/representation.h"
+#include "density/valence_renorm.h"
 #include "lattice/vec3.h"
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/radial_meshes.h"
@@ -43,6 +44,10 @@ struct CompletionInputs {
     // Keeps the step-function table of FULLPOT_AUX2 between calls (may be
     // empty: the table is then built for each call).
     std::shared_ptr<StepProductCache> step_product;
+    // The step function's integrals at the plane waves, kept by the run for
+    // the interstitial mean and the renormalisation alike (may be null: they
+    // are then made for each call).
+    density::StepPhases* step_phases = nullptr;
     // Where the space group takes the plane waves, once a band pass has made
     // it (may be empty or give null): the product is then summed for one
     // wave of each star when the potential keeps the symmetry.

@@ -86,11 +86,6 @@ public:
     // True when the last stars made hold their summed weights.
     bool stars_weighed() const;
 
-    // LIB_PHASES of the table's spheres at every wave of `pw`, the list the
-    // table was built from (the caller asked table_for with it): the
-    // integral of each wave over the interstitial, made at the first call.
-    const std::vector<cplx>& wave_phases(const scfsetup::PlaneWaves& pw) const;
-
 private:
     // The inputs, kept to tell whether a later call may reuse the table.
     std::array<int, 3> h_{};
@@ -113,7 +108,6 @@ private:
     // The stars of the last images used, with their serial.
     mutable std::unique_ptr<const WaveStars> stars_;
     mutable std::uint64_t stars_serial_ = 0;
-    mutable std::vector<cplx> wave_phases_;
 };
 
 // The table of a run, rebuilt whenever the plane waves or spheres it is
