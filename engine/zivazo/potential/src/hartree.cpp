@@ -2,7 +2,6 @@
 
 #include "radial/quadrature.h"
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,17 +22,15 @@ void POT_HARTREEMT(const HartreeInputs& in, const density::DensityArrays& d, con
         const int t = lay.sort_of(a), n = lay.NRAD[static_cast<std::size_t>(t)];
         const double smt = in.SMT[static_cast<std::size_t>(t)], h = mesh.HRAD[static_cast<std::size_t>(t)];
         auto r = [&](int i) { return mesh.r(i, t); };
-        // r^(l+1) at every point, the same for every component and spin of
-        // the atom: made once for each l that has a component.
+        // r^(l+1) at every point: the mesh keeps the powers up to LMAXV, the
+        // top one is made here, once for the atom when a component needs it.
         const int L = lay.LMAXV[static_cast<std::size_t>(t)];
-        std::vector<std::vector<double>> r_l1(static_cast<std::size_t>(std::max(L + 1, 0)));
-        for (int l = 0; l <= L; ++l) {
-            bool used = false;
-            for (int mm = -l; mm <= l && !used; ++mm) used = in.comps->component(l * (l + 1) + mm + 1, a) >= 0;
-            if (!used) continue;
-            std::vector<double>& row = r_l1[static_cast<std::size_t>(l)];
-            row.resize(static_cast<std::size_t>(n + 1));
-            for (int i = 1; i <= n; ++i) row[static_cast<std::size_t>(i)] = std::pow(r(i), l + 1);
+        std::vector<double> r_top;
+        bool top_used = false;
+        for (int mm = -L; mm <= L && !top_used; ++mm) top_used = in.comps->component(L * (L + 1) + mm + 1, a) >= 0;
+        if (top_used) {
+            r_top.resize(static_cast<std::size_t>(n + 1));
+            for (int i = 1; i <= n; ++i) r_top[static_cast<std::size_t>(i)] = std::pow(r(i), L + 1);
         }
         for (int s = 0; s < lay.NSPIN; ++s) {
             for (int l = 0; l <= L; ++l) {
@@ -58,13 +55,13 @@ void POT_HARTREEMT(const HartreeInputs& in, const density::DensityArrays& d, con
                     const std::size_t np = static_cast<std::size_t>(n + 1);
                     radial::LIB_CSIMPSON(h, std::span<const cplx>(a2.data(), np), std::span<cplx>(a1.data(), np));
                     a4[0] = 0.0;
-                    const std::vector<double>& rl1 = r_l1[static_cast<std::size_t>(l)];
-                    for (int i = 1; i <= n; ++i) a4[static_cast<std::size_t>(i)] = a1[static_cast<std::size_t>(i)] / rl1[static_cast<std::size_t>(i)];
+                    auto rl1 = [&](int i) { return l < L ? mesh.rpow(i, l + 1, t) : r_top[static_cast<std::size_t>(i)]; };
+                    for (int i = 1; i <= n; ++i) a4[static_cast<std::size_t>(i)] = a1[static_cast<std::size_t>(i)] / rl1(i);
                     // ∫_r^S 4π ρ r'^(1−l) dr'
                     a2[0] = 0.0;
                     for (int i = 1; i <= n; ++i)
                         a2[static_cast<std::size_t>(i)] =
-                            w0[static_cast<std::size_t>(i)] * mesh.wrad(i, t) / rl1[static_cast<std::size_t>(i)];
+                            w0[static_cast<std::size_t>(i)] * mesh.wrad(i, t) / rl1(i);
                     if (l <= 1) {
                         radial::LIB_CSIMPSON(h, std::span<const cplx>(a2.data(), np), std::span<cplx>(a1.data(), np));
                     } else {
