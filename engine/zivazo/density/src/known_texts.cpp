@@ -21,46 +21,54 @@ namespace {
 class KnownTexts {
 public:
     std::shared_ptr<const DensityFileContent> find(DataFileKind kind, const std::string& text) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const Entry& e = entries_[index(kind)];
-        return e.content && e.text == text ? e.content : nullptr;
+        const Entry e = entry(kind);
+        return e.content && *e.text == text ? e.content : nullptr;
     }
     std::shared_ptr<const DensityFileContent> find(DataFileKind kind, std::istream& in, std::string& text) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const Entry& e = entries_[index(kind)];
+        const Entry e = entry(kind);
+        if (!e.content) {
+            text = whole_stream_text(in);
+            return nullptr;
+        }
+        const std::string& kept = *e.text;
         std::vector<char>& block = block_buffer();
         text.clear();
         std::size_t same = 0;  // bytes read so far, all equal to the kept text's
-        bool differs = !e.content;
-        while (!differs) {
+        for (;;) {
             const std::size_t got = read_block(in, block);
             if (got == 0) {
-                if (same == e.text.size()) return e.content;
-                differs = true;  // the file is shorter
-                text.assign(e.text, 0, same);
-            } else if (same + got > e.text.size() || std::memcmp(block.data(), e.text.data() + same, got) != 0) {
-                differs = true;
-                text.reserve(same + got + e.text.size() / 8);
-                text.assign(e.text, 0, same);
-                text.append(block.data(), got);
-            } else {
-                same += got;
+                if (same == kept.size()) return e.content;
+                text.assign(kept, 0, same);  // the file is shorter
+                return nullptr;
             }
+            if (same + got > kept.size() || std::memcmp(block.data(), kept.data() + same, got) != 0) {
+                text.reserve(same + got + kept.size() / 8);
+                text.assign(kept, 0, same);
+                text.append(block.data(), got);
+                text += whole_stream_text(in);
+                return nullptr;
+            }
+            same += got;
         }
-        for (std::size_t got; (got = read_block(in, block)) > 0;) text.append(block.data(), got);
-        return nullptr;
     }
     void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content) {
+        Entry e;
+        if (content) e = {std::make_shared<const std::string>(std::move(text)), std::move(content)};
         const std::lock_guard<std::mutex> lock(mutex_);
-        Entry& e = entries_[index(kind)];
-        if (content) {
-            e = {std::move(text), std::move(content)};
-        } else {
-            e = {};
-        }
+        entries_[index(kind)] = std::move(e);
     }
 
 private:
+    // The text is shared, so a reader compares it with a file without
+    // holding the lock while the disk is read.
+    struct Entry {
+        std::shared_ptr<const std::string> text;
+        std::shared_ptr<const DensityFileContent> content;
+    };
+    Entry entry(DataFileKind kind) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return entries_[index(kind)];
+    }
     static std::vector<char>& block_buffer() {
         thread_local std::vector<char> block(std::size_t{1} << 16);
         return block;
@@ -70,10 +78,6 @@ private:
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         return static_cast<std::size_t>(in.gcount());
     }
-    struct Entry {
-        std::string text;
-        std::shared_ptr<const DensityFileContent> content;
-    };
     static std::size_t index(DataFileKind kind) { return kind == DataFileKind::density ? 0 : 1; }
     std::mutex mutex_;
     std::array<Entry, 2> entries_;
