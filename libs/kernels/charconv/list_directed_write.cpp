@@ -256,6 +256,17 @@ bool g25_17(double v, char* field) {
 
 constexpr std::string_view kZero = "   0.0000000000000000    ";
 
+// The real form into a blank field of 25 characters, where the direct
+// editing covers the value.  Zeros of either sign print as the fixed zero:
+// the files hold many.
+bool put_real(double value, char* field) {
+    if (value == 0.0) {
+        std::memcpy(field, kZero.data(), kZero.size());
+        return true;
+    }
+    return std::isfinite(value) && g25_17(value, field);
+}
+
 }  // namespace
 
 std::string list_directed_int(long long value) { return format_I(value, 12); }
@@ -267,33 +278,12 @@ std::string list_directed_real(double value) {
 }
 
 void append_list_directed_real(std::string& out, double value) {
-    // Zeros of either sign print as the fixed zero: the files hold many.
-    if (value == 0.0) {
-        out += kZero;
-        return;
-    }
     const std::size_t at = out.size();
-    if (std::isfinite(value)) {
-        out.append(25, ' ');
-        if (g25_17(value, out.data() + at)) return;
-        out.resize(at);
-    }
+    out.append(25, ' ');
+    if (put_real(value, out.data() + at)) return;
+    out.resize(at);
     out += format_G(value, 25, 17);
 }
-
-namespace {
-
-// The real form into a blank field of 25 characters, where the direct
-// editing covers the value.
-bool put_real(double value, char* field) {
-    if (value == 0.0) {
-        std::memcpy(field, kZero.data(), kZero.size());
-        return true;
-    }
-    return std::isfinite(value) && g25_17(value, field);
-}
-
-}  // namespace
 
 std::string list_directed_complex(std::complex<double> value) {
     std::string out;
