@@ -23,15 +23,8 @@ struct Equation {
     double e;
     double h;
 
-    Coefficients at(double r, double drdx, double rv, double drv) const {
-        const double hd = h * drdx;
-        const double ev = e + rv / r;  // E − V
-        if (mode == 0) return {hd * (l + 1) / r, hd, hd * ev, 1.0};
-        const double m = 1.0 + ev * C2INV;
-        double bracket = ev - l * (l + 1) / (m * r * r);
-        if (mode == 2) bracket += (kappa + 1) * C2INV * (rv / r - drv) / (m * m * r * r);
-        return {hd / r, hd * m, hd * bracket, m};
-    }
+    // The coefficients at radius r, with drdx, rV and d(rV)/dr there.
+    Coefficients at(double r, double drdx, double rv, double drv) const;
 };
 
 // The scale b of the mesh, from which half-step radii are formed.
@@ -50,8 +43,7 @@ inline T half_value_c(std::span<const T> f, int lo, int last) {
 }
 
 // The parts of the coefficients at a radius that do not depend on the
-// energy, for a search that tries many energies on one potential: at()
-// from them takes the same operations on the same values as Equation::at.
+// energy, for a search that tries many energies on one potential.
 struct FixedPart {
     double r, hd, rvr, a0, hdr, n2;
 };
@@ -74,6 +66,10 @@ inline Coefficients at(const Equation& eq, const FixedPart& f) {
     double bracket = ev - eq.l * (eq.l + 1) / (m * f.r * f.r);
     if (eq.mode == 2) bracket += f.n2 / (m * m * f.r * f.r);
     return {f.hdr, f.hd * m, f.hd * bracket, m};
+}
+
+inline Coefficients Equation::at(double r, double drdx, double rv, double drv) const {
+    return detail::at(*this, fixed_part(*this, r, drdx, rv, drv));
 }
 
 // The coefficients of the equations at mesh point i.
@@ -107,25 +103,17 @@ inline void rk4_step(const Coefficients& ci, const Coefficients& ch, const Coeff
 // The radius of the middle of the interval from lo to lo + 1.
 inline double half_radius(double b, int lo, double h) { return b * (std::exp((lo + 0.5) * h) - 1.0); }
 
-// The step with the coefficients at both points given (a run of steps hands
-// each step's end to the next as its start) and those of the middle formed
-// here.  `last`: the last point of the table.
+// The step from point i to i + dir with the coefficients at both points
+// and the middle formed here.  `last`: the last point of the table.
 inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<const double> drv, const MeshView& m,
-                     double b, int i, int dir, int last, const Coefficients& ci, const Coefficients& cj, double& p,
-                     double& q) {
+                     double b, int i, int dir, int last, double& p, double& q) {
+    const Coefficients ci = point_coefficients(eq, rv, drv, m, i);
+    const Coefficients cj = point_coefficients(eq, rv, drv, m, i + dir);
     const int lo = dir > 0 ? i : i + dir;
     const double rh = half_radius(b, lo, m.h);
     const double rvh = half_value(rv, lo, last);
     const double drvh = drv.empty() ? 0.0 : half_value(drv, lo, last);
     rk4_step(ci, eq.at(rh, rh + b, rvh, drvh), cj, dir, p, q);
-}
-
-// The same step with the coefficients at both points formed here.
-inline void rk4_step(const Equation& eq, std::span<const double> rv, std::span<const double> drv, const MeshView& m,
-                     double b, int i, int dir, int last, double& p, double& q) {
-    const Coefficients ci = point_coefficients(eq, rv, drv, m, i);
-    const Coefficients cj = point_coefficients(eq, rv, drv, m, i + dir);
-    rk4_step(eq, rv, drv, m, b, i, dir, last, ci, cj, p, q);
 }
 
 // Start of the outward solution at radius r: P and Q of the series.

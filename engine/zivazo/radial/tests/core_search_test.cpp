@@ -134,8 +134,9 @@ TEST(CoreSearch, StepperDrivesAnOutsideEvaluationToTheLevel) {
 }
 
 // The search keeps the energy-free parts of the equations' coefficients for
-// all the energies it tries: the coefficients formed from them are those of
-// the equations to the bit, at mesh points and between them, in every mode.
+// all the energies it tries: parts made at another energy give the
+// coefficients of the equations to the bit, at mesh points and between
+// them, in every mode.
 TEST(CoreSearch, KeptCoefficientPartsGiveTheCoefficientsToTheBit) {
     const RadialMesh mesh = make_radial_mesh(2.3, 400, 0.02);
     for (int mode : {0, 1, 2})
@@ -147,7 +148,8 @@ TEST(CoreSearch, KeptCoefficientPartsGiveTheCoefficientsToTheBit) {
                     const double rv = 58.0 * std::exp(-r) + 0.3 * r, drv = -58.0 * std::exp(-r) * r + 0.3 * r;
                     for (const double x : {r, 0.5 * (r + mesh.r[static_cast<std::size_t>(i - 1)])}) {
                         const detail::Coefficients want = eq.at(x, dr, rv, drv);
-                        const detail::Coefficients got = detail::at(eq, detail::fixed_part(eq, x, dr, rv, drv));
+                        const detail::Equation other{mode, l, -l - 1, 7.5, mesh.h};
+                        const detail::Coefficients got = detail::at(eq, detail::fixed_part(other, x, dr, rv, drv));
                         ASSERT_EQ(got.a, want.a) << mode << ' ' << l << ' ' << e << ' ' << i;
                         ASSERT_EQ(got.b, want.b) << mode << ' ' << l << ' ' << e << ' ' << i;
                         ASSERT_EQ(got.c, want.c) << mode << ' ' << l << ' ' << e << ' ' << i;
