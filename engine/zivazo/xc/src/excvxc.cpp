@@ -12,7 +12,7 @@ XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
     XcValues out;
     if (ilda == LDA_NONE) return out;
     if (igga == GGA_NONE && ilda == LDA_VOSKO && point.rho_up == point.rho_dn && std::isfinite(point.rho_up))
-        return equal_spin_values(point.rho_up, ilda);
+        return detail::equal_spin_values(point.rho_up);
 
     // Exchange by spin scaling: Ex[ρ↑, ρ↓] = (Ex[2ρ↑] + Ex[2ρ↓]) / 2.
     const LocalExchange xup = XC_LDAX(2.0 * point.rho_up);

@@ -110,12 +110,7 @@ LocalCorrelation XC_LDAC4(double rho_up, double rho_dn) {
     return spin_potentials(ec, rs3_decrs, deczeta, z);
 }
 
-XcValues equal_spin_values(double rho, int ilda) {
-    if (ilda != LDA_VOSKO || !std::isfinite(rho)) {
-        SpinDensities point;
-        point.rho_up = point.rho_dn = rho;
-        return EXCVXC(point, ilda, GGA_NONE);
-    }
+XcValues detail::equal_spin_values(double rho) {
     // EXCVXC's sums for ρ↑ = ρ↓: both channels alike, ζ = 0 exactly.
     const LocalExchange x = detail::local_exchange(2.0 * rho);
     LocalCorrelation c;

@@ -59,4 +59,9 @@ inline LocalCorrelation spin_potentials(double ec, double rs_third_decrs, double
     return {ec, common + (1.0 - zeta) * deczeta, common - (1.0 + zeta) * deczeta};
 }
 
+// EXCVXC of the default local functional (Vosko) without gradient
+// corrections where both spin densities are the finite rho: the same values
+// to the last bit, for a fraction of the work.
+XcValues equal_spin_values(double rho);
+
 }  // namespace xc::detail

@@ -2,6 +2,7 @@
 
 #include "xc/functionals.h"
 #include "xc/kernels.h"
+#include "../src/xc_common.h"
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
@@ -66,23 +67,15 @@ TEST(Excvxc, EqualSpinShortcutGivesTheKernelSumsExactly) {
         const LocalExchange x = XC_LDAX(2.0 * rho);
         const LocalCorrelation c = XC_LDAC4(rho, rho);
         const XcValues kernels{x.ex + c.ec, x.ex + c.ec, x.vx + c.vcup, x.vx + c.vcdn};
-        for (const XcValues& v : {equal_spin_values(rho, LDA_VOSKO), EXCVXC(SpinDensities{rho, rho}, LDA_VOSKO, GGA_NONE)}) {
+        for (const XcValues& v : {detail::equal_spin_values(rho), EXCVXC(SpinDensities{rho, rho}, LDA_VOSKO, GGA_NONE)}) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(v.exc_up), std::bit_cast<std::uint64_t>(kernels.exc_up)) << rho;
             EXPECT_EQ(std::bit_cast<std::uint64_t>(v.exc_dn), std::bit_cast<std::uint64_t>(kernels.exc_dn)) << rho;
             EXPECT_EQ(std::bit_cast<std::uint64_t>(v.vxc_up), std::bit_cast<std::uint64_t>(kernels.vxc_up)) << rho;
             EXPECT_EQ(std::bit_cast<std::uint64_t>(v.vxc_dn), std::bit_cast<std::uint64_t>(kernels.vxc_dn)) << rho;
         }
-        // The other local functionals take the general path.
-        for (int ilda : {LDA_BARTH, LDA_PERDEW, LDA_GASPAR}) {
-            const XcValues a = equal_spin_values(rho, ilda), b = EXCVXC(SpinDensities{rho, rho}, ilda, GGA_NONE);
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.exc_up), std::bit_cast<std::uint64_t>(b.exc_up)) << rho << " " << ilda;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.vxc_dn), std::bit_cast<std::uint64_t>(b.vxc_dn)) << rho << " " << ilda;
-        }
     }
-    // Not finite: the general path, without looping back.
-    EXPECT_TRUE(std::isnan(equal_spin_values(std::nan(""), LDA_VOSKO).exc_up));
-    engine::testing::CapturedOutput out;
-    EXPECT_THROW(equal_spin_values(0.1, 9), engine::RunStop);
+    // Not finite: the general path.
+    EXPECT_TRUE(std::isnan(EXCVXC(SpinDensities{std::nan(""), std::nan("")}, LDA_VOSKO, GGA_NONE).exc_up));
 }
 
 TEST(Excvxc, ZeroGradientGivesTheLocalResult) {

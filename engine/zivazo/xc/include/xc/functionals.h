@@ -45,11 +45,6 @@ struct XcValues {
 // densities are raised to 1e-10 on local copies; the caller's data is input.
 XcValues EXCVXC(const SpinDensities& point, int ilda, int igga);
 
-// EXCVXC without gradient corrections where both spin densities are rho:
-// the same values to the last bit, for a fraction of the work with the
-// default local functional (others take EXCVXC itself).
-XcValues equal_spin_values(double rho, int ilda);
-
 // Spherical densities (the atom mode): gradient ρ' passed as three equal real
 // components ρ'/√3 and second derivatives ρ''/3, so that |∇ρ| = |ρ'| and
 // ∇ρ·∇|∇ρ| = |ρ'|ρ''; Laplacian ρ'' + 2ρ'/r.
