@@ -5,6 +5,7 @@
 // higher plane waves at the panel's end, are derivatives of the potential
 // energy of the bands.
 #include "bands/plane_wave_sums.h"
+#include "coefficient_record.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "potpar/basis_positions.h"
@@ -246,7 +247,7 @@ TEST_F(PlaneWaves, SumsKeptOverThePanelEqualThoseOfEveryPoint) {
                 for (int ik = 1; ik <= nk; ++ik) {
                     once.a->CLMBD.data = coef[static_cast<std::size_t>(ik - 1)];
                     std::vector<cplx> rec;
-                    pack_coefficients(*once.a, once.basis, lay.norbs, ibot, nb, rec);
+                    testing::pack_coefficients(*once.a, once.basis, lay.norbs, ibot, nb, rec);
                     unit15.write(ik, rec);
                 }
                 // Below the window with one-component orbitals, the density
@@ -705,7 +706,7 @@ TEST_F(PlaneWaves, HighPlaneWaveForcesAreTheDerivativeOfTheEnergyOfTheHighParts)
             for (int ik = 1; ik <= 2; ++ik) {
                 load(ik);
                 std::vector<cplx> rec;
-                pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
+                testing::pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
                 unit15.write(ik, rec);
                 for (int b = 1; b <= nw; ++b) unit16.write((ik - 1) * nw + b, std::vector<cplx>(6 * natom));
             }
@@ -811,7 +812,7 @@ TEST_F(PlaneWaves, InterstitialForceOfExplicitAndHigherPlaneWavesIsTheDerivative
                         c.a->CLMB(lm, at, 1, 1, j) = c.a->CLMBD(lm, at, 1, 1, j) = coefficient(coef, natom, ik, lm, at, j);
             if (ibot <= nb) {
                 std::vector<cplx> rec;
-                pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
+                testing::pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
                 unit15.write(ik, rec);
             }
             INTVAR(ik, 1, 0, *c.a, c.in, pulay, unit18.get());
