@@ -15,6 +15,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace bands {
 namespace {
@@ -680,10 +681,7 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     rbas_ = in.rbas;
     const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(ngroup_);
     image_.resize(n);
-    // Without translations every phase is 1 and only the sign of its zero
-    // imaginary part is kept; the table of phases is made only once one
-    // differs from 1.
-    negative_zero_.assign(n, 0);
+    std::vector<cplx> phases(n);
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= ngroup_; ++op) {
             const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
@@ -709,17 +707,16 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
             const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
             image_[at(ig, op)] = idx;
             // cos(±0) is 1 and sin(±0) the same zero, exactly.
-            if (arg == 0.0 && phase_.empty()) {
-                negative_zero_[at(ig, op)] = std::signbit(arg) ? 1 : 0;
-                continue;
-            }
-            if (phase_.empty()) {
-                phase_.resize(n);
-                for (std::size_t i = 0; i < at(ig, op); ++i) phase_[i] = cplx(1.0, negative_zero_[i] != 0 ? -0.0 : 0.0);
-            }
-            phase_[at(ig, op)] = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
+            phases[at(ig, op)] = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
         }
-    if (!phase_.empty()) negative_zero_ = {};
+    // Without translations every phase is 1 and only the sign of its zero
+    // imaginary part is kept.
+    if (std::all_of(phases.begin(), phases.end(), [](const cplx& p) { return p == cplx(1.0, 0.0); })) {
+        negative_zero_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) negative_zero_[i] = std::signbit(phases[i].imag()) ? 1 : 0;
+    } else {
+        phase_ = std::move(phases);
+    }
 }
 
 bool PlaneWaveImages::made_from(const SymmetrisationInputs& in) const {

@@ -9,8 +9,8 @@
 #include "kernels/list_directed.h"
 #include "kernels/specfun.h"
 #include "tetrahedra/corner_set_memo.h"
-#include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/fine_tetrahedron_weights.h"
 #include "tetrahedra/occupation_weights.h"
 #include "tetrahedra/repeated_sum.h"
 
@@ -301,17 +301,9 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
 
     const bool tetra = set.bzint == 0 || set.bzint == 1;
     const bool smeared = tetra && set.temp != 0.0;
-    std::vector<std::array<double, 5>> fmom(smeared ? static_cast<std::size_t>(nstate) * static_cast<std::size_t>(nkw) : 0);
-    auto moments = [&](int st, int p) -> std::array<double, 5>& {
-        return fmom[static_cast<std::size_t>((st - 1) + nstate * (p - 1))];
-    };
-    if (smeared)
-        for (int p = 1; p <= nkw; ++p)
-            for (int st = 1; st <= nstate; ++st)
-                moments(st, p) = tetrahedra::fermi_moments((in.bands.on_weights_mesh(st, p) - ef) / set.temp, 40, 0.0);
-
     TtrvelResult r;
     const double vol = tetrahedra::fine_tetrahedron_volume(meshes);
+    const tetrahedra::FineTetrahedronWeights fine_weights(set, ef, vol, in.bands.on_weights_mesh, nstate, nkw);
 
     const tetrahedra::FineInCoarse* geometry = in.geometry;
     std::optional<tetrahedra::FineInCoarse> own;
@@ -381,7 +373,6 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
     // The gradient of the pair at hand, once solved (made empty for each pair
     // here rather than made anew, which clears all of its room).
     std::optional<TetraGradient> solved;
-    tetrahedra::CornerWeights worked;  // the weights of a state worked out for the pair
     for (const tetrahedra::FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& kb = pair.coarse;
         const std::array<int, 4>& kw = pair.fine;
@@ -444,30 +435,11 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                                           4);
                     yh[1] = yh[2] = yh[3] = yh[0];
                 }
-                int* known = memo.entry(st, pair);
-                int kind = known ? *known : tetrahedra::CornerSetMemo::kUnknown;
-                if (kind == tetrahedra::CornerSetMemo::kUnknown) {
-                    worked = {};
-                    if (tetra) {
-                        if (!empty) worked = tetrahedra::TTR_INTSEL(e, ef, vol, 'B', 'W');
-                        if (smeared) {
-                            const tetrahedra::CornerMoments mom{moments(st, kw[0]), moments(st, kw[1]),
-                                                                moments(st, kw[2]), moments(st, kw[3])};
-                            const auto t = tetrahedra::TTR_CORNWGT(e, ef, set.temp, mom, vol);
-                            for (int c = 0; c < 4; ++c) {
-                                worked.w[c] += t.w[c];
-                                worked.dw[c] += t.dw[c];
-                            }
-                            worked.n += t.n;
-                            worked.dos += t.dos;
-                        }
-                    } else {
-                        worked = tetrahedra::TTR_GAUSWGT(e, ef, set.gausbr, vol);
-                    }
-                    kind = memo.keep(worked);
-                    if (known) *known = kind;
-                }
-                const tetrahedra::CornerWeights& cw = kind >= 0 ? memo.kept(kind) : worked;
+                const tetrahedra::CornerWeights& cw =
+                    *memo.look_up(st, pair, [&](tetrahedra::CornerWeights& w) {
+                         w = fine_weights(st, e, kw);
+                         return tetrahedra::CornerSetMemo::kWeights;
+                     }).weights;
                 r.toss[s - 1] += cw.n;
                 r.doss[s - 1] += cw.dos;
                 for (int i = 0; i < 3; ++i)

@@ -90,16 +90,6 @@ void coefficient_pieces(Arrays& a, const PanelBasis& basis, int norbs, int b1, i
 
 }  // namespace
 
-void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
-                       std::vector<cplx>& record) {
-    record.clear();
-    const BandArray<cplx>* x[3] = {&a.CLMB, &a.CLMBD, &a.CLMV};
-    walk_coefficients(basis, a.counts().nspin, norbs, b1, b2, [&](int block, int n, int at, int ikap, int c, int j) {
-        const cplx* from = &(*x[block])(1, at, ikap, c, j);
-        record.insert(record.end(), from, from + n);
-    });
-}
-
 void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
                          std::span<const cplx> record) {
     BandArray<cplx>* x[3] = {&a.CLMB, &a.CLMBD, &a.CLMV};

@@ -126,8 +126,12 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
         }
     if (nph <= 0) return;
     // CPLW(r, g) += sum over states of q(r) partner(g).  Where the orbitals'
-    // rows follow each other the product is added in place (the same sums as
-    // a product added afterwards, to the bit).
+    // rows follow each other the product is added in place.  While the states
+    // fit in one block of the library's product this gives the sums of a
+    // product added afterwards, to the bit; with more states the library adds
+    // its partial sums over blocks of states into the record one after
+    // another, which may differ from those in the last bits (rounding only,
+    // and the same from run to run).
     cplx* cplw = r->values.data() + un * un;
     bool consecutive = true;
     for (std::size_t x = 1; x < uno && consecutive; ++x) consecutive = rows[x] == rows[0] + static_cast<int>(x);

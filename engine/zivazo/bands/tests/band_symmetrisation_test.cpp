@@ -244,8 +244,8 @@ TEST_F(Sym, PlaneWaveImagesAreKeptBetweenPassesAndRemadeForOtherOperations) {
 
 // The phases of the images: cos and sin of 2 pi t . G', G' the rotated
 // plane wave, to the bit (the sign of a zero imaginary part included),
-// whether no operation has a translation or the table of phases is begun
-// part way through the plane waves.
+// whether no operation has a translation (only the signs of the zeros are
+// kept) or one has (the table of phases is kept).
 TEST_F(Sym, PhasesOfThePlaneWaveImagesAreThoseOfTheirTranslations) {
     use_group({1, 2}, {1, 2, 2, 1});
     for (int translated = 0; translated < 2; ++translated) {

@@ -3,6 +3,7 @@
 // energies each mode stores, the Cholesky count over every block, a failed
 // solve, and the coefficient sets of heads, screened heads and tails.
 #include "bands/lmto_bands.h"
+#include "coefficient_record.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "potpar/record_file.h"
@@ -266,7 +267,7 @@ TEST(LmtoBands, CoefficientRecordsOfEveryPanelFollowOneAnother) {
         std::vector<cplx> back(all);
         unit11.read(11, back);
         std::vector<cplx> expected;
-        pack_coefficients(*p.arrays, p.basis, 1, 1, 8, expected);
+        testing::pack_coefficients(*p.arrays, p.basis, 1, 1, 8, expected);
         EXPECT_EQ(back, expected);
         // Heads of band 1 lead the record, in orbital order.
         EXPECT_EQ(back[0], p.arrays->ZMAT(1, 1));
@@ -301,7 +302,7 @@ TEST(LmtoBands, WindowRecordsInPlaceAreThePackedRecord) {
         const LmtbndRecords rec{nullptr, nullptr, &unit15, nullptr};
         ASSERT_FALSE(engine::testing::run_until_stop([&] { solver.BND_LMTBND(2, 1, 0, *p.arrays, p.basis, rec); }).stopped);
         std::vector<cplx> expected, back(len);
-        pack_coefficients(*p.arrays, p.basis, l.norbs, 2, 4, expected);
+        testing::pack_coefficients(*p.arrays, p.basis, l.norbs, 2, 4, expected);
         ASSERT_EQ(expected.size(), len);
         unit15.read(2, back);
         EXPECT_EQ(back, expected);

@@ -2,6 +2,7 @@
 // the sum rule of the panel totals, the density-matrix products, the second
 // pass over re-read window bands, and the gates.
 #include "bands/one_centre_sums.h"
+#include "coefficient_record.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "potpar/record_file.h"
@@ -101,7 +102,7 @@ TEST_F(Pass, SecondPassAddsTheWindowBandsFromTheirRecords) {
     scratch->BND_NULFILES(1, 0, *a);
     potpar::RecordFile unit15((dir / "u15").string(), 16 * 64, 3);
     std::vector<cplx> rec;
-    pack_coefficients(*a, basis, 1, 3, 3, rec);
+    testing::pack_coefficients(*a, basis, 1, 3, 3, rec);
     unit15.write(2, rec);
     in.window_records = &unit15;
     a->CLMB(1, 1, 1, 1, 3) = 99.0;  // overwritten by the record
@@ -117,7 +118,7 @@ TEST_F(Pass, WindowCoefficientsUnpackedByTheCallerAreNotReadAgain) {
     scratch->BND_NULFILES(1, 0, *a);
     potpar::RecordFile unit15((dir / "u15").string(), 16 * 64, 3);
     std::vector<cplx> rec;
-    pack_coefficients(*a, basis, 1, 3, 3, rec);
+    testing::pack_coefficients(*a, basis, 1, 3, 3, rec);
     unit15.write(2, rec);
     in.window_records = &unit15;
     a->CLMB(1, 1, 1, 1, 3) = 99.0;

@@ -5,6 +5,7 @@
 // higher plane waves at the panel's end, are derivatives of the potential
 // energy of the bands.
 #include "bands/plane_wave_sums.h"
+#include "coefficient_record.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "potpar/basis_positions.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -245,7 +247,7 @@ TEST_F(PlaneWaves, SumsKeptOverThePanelEqualThoseOfEveryPoint) {
                 for (int ik = 1; ik <= nk; ++ik) {
                     once.a->CLMBD.data = coef[static_cast<std::size_t>(ik - 1)];
                     std::vector<cplx> rec;
-                    pack_coefficients(*once.a, once.basis, lay.norbs, ibot, nb, rec);
+                    testing::pack_coefficients(*once.a, once.basis, lay.norbs, ibot, nb, rec);
                     unit15.write(ik, rec);
                 }
                 // Below the window with one-component orbitals, the density
@@ -704,7 +706,7 @@ TEST_F(PlaneWaves, HighPlaneWaveForcesAreTheDerivativeOfTheEnergyOfTheHighParts)
             for (int ik = 1; ik <= 2; ++ik) {
                 load(ik);
                 std::vector<cplx> rec;
-                pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
+                testing::pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
                 unit15.write(ik, rec);
                 for (int b = 1; b <= nw; ++b) unit16.write((ik - 1) * nw + b, std::vector<cplx>(6 * natom));
             }
@@ -810,7 +812,7 @@ TEST_F(PlaneWaves, InterstitialForceOfExplicitAndHigherPlaneWavesIsTheDerivative
                         c.a->CLMB(lm, at, 1, 1, j) = c.a->CLMBD(lm, at, 1, 1, j) = coefficient(coef, natom, ik, lm, at, j);
             if (ibot <= nb) {
                 std::vector<cplx> rec;
-                pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
+                testing::pack_coefficients(*c.a, c.basis, 1, ibot, nb, rec);
                 unit15.write(ik, rec);
             }
             INTVAR(ik, 1, 0, *c.a, c.in, pulay, unit18.get());
@@ -861,7 +863,10 @@ namespace {
 // The orbital terms of a block of states land in the rows of their orbitals,
 // whether those follow each other (added in place) or not: the lower triangle
 // of AINT and every plane wave of CPLW gain the sums over the states, the
-// rest of the record keeps what it held.
+// rest of the record keeps what it held.  Summed in place over many states
+// (more than one block of the library's product) the sums may take another
+// order, so each is checked to rounding: a few units in the last place of the
+// magnitudes it adds up, whatever their order.
 TEST_F(PlaneWaves, OrbitalTermsLandInTheRowsOfTheirOrbitals) {
     const int n = 6, ngexp = 3;
     const std::size_t un = n, len = un * (un + ngexp + 1);
@@ -872,13 +877,18 @@ TEST_F(PlaneWaves, OrbitalTermsLandInTheRowsOfTheirOrbitals) {
         for (cplx& x : v) x = cplx(u(g), u(g));
         return v;
     };
-    const std::vector<std::vector<int>> layouts = {{1, 2, 3}, {0, 1, 2, 3, 4, 5}, {4, 0, 2}, {5}};
-    for (const std::vector<int>& rows : layouts) {
+    struct Layout {
+        std::vector<int> rows;
+        std::size_t ns;
+    };
+    const std::vector<Layout> layouts = {
+        {{1, 2, 3}, 3}, {{0, 1, 2, 3, 4, 5}, 3}, {{4, 0, 2}, 3}, {{5}, 3}, {{1, 2, 3}, 1000}, {{4, 0, 2}, 1000}};
+    for (const auto& [rows, ns] : layouts) {
         std::filesystem::create_directories(dir);
         potpar::RecordFile file((dir / "u19").string(), static_cast<std::int64_t>(16 * len), 2);
         const std::vector<cplx> start = random(len);
         file.write(2, start);
-        const std::size_t no = rows.size(), ns = 3;
+        const std::size_t no = rows.size();
         const std::vector<cplx> q = random(no * ns), c = random(no * ns), partner = random((ngexp + 1) * ns);
         PlaneWaveBandSums sums;
         sums.add_orbital_terms(file, 2, n, ngexp, rows, ns, q.data(), c.data(), partner.data());
@@ -889,15 +899,24 @@ TEST_F(PlaneWaves, OrbitalTermsLandInTheRowsOfTheirOrbitals) {
         std::vector<cplx> got(len);
         file.read(2, got);
         std::vector<cplx> want = start;
+        std::vector<double> size(len);
+        for (std::size_t i = 0; i < len; ++i) size[i] = std::abs(start[i]);
+        const auto add = [&](std::size_t i, cplx term) {
+            want[i] += term;
+            size[i] += std::abs(term);
+        };
         for (std::size_t x = 0; x < no; ++x)
             for (std::size_t s = 0; s < ns; ++s) {
                 const std::size_t rx = static_cast<std::size_t>(rows[x]);
                 for (std::size_t y = 0; y < no; ++y)
-                    if (rows[y] <= rows[x]) want[rx + un * static_cast<std::size_t>(rows[y])] += q[x + no * s] * c[y + no * s];
+                    if (rows[y] <= rows[x]) add(rx + un * static_cast<std::size_t>(rows[y]), q[x + no * s] * c[y + no * s]);
                 for (std::size_t gg = 0; gg <= ngexp; ++gg)
-                    want[un * un + rx + un * gg] += q[x + no * s] * partner[gg + (ngexp + 1) * s];
+                    add(un * un + rx + un * gg, q[x + no * s] * partner[gg + (ngexp + 1) * s]);
             }
-        for (std::size_t i = 0; i < len; ++i) EXPECT_NEAR(std::abs(got[i] - want[i]), 0.0, 1e-13) << rows.size() << " " << i;
+        const double eps = std::numeric_limits<double>::epsilon();
+        for (std::size_t i = 0; i < len; ++i)
+            EXPECT_LE(std::abs(got[i] - want[i]), 4.0 * eps * static_cast<double>(ns + 1) * size[i])
+                << rows.size() << " states " << ns << " " << i;
         file.remove();
     }
 }

@@ -1,8 +1,8 @@
 #include "tetrahedra/band_pass.h"
 
 #include "tetrahedra/corner_set_memo.h"
-#include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/fine_tetrahedron_weights.h"
 #include "tetrahedra/occupation_weights.h"
 #include "tetrahedra/repeated_sum.h"
 
@@ -130,20 +130,14 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
     const bool tetra = settings.bzint == 0 || settings.bzint == 1;
     const bool smeared = tetra && settings.temp != 0.0;
 
-    // Moments once per state and weights-mesh point, not per tetrahedron corner.
+    // The Fermi-function moments the fine weights below keep, one set per
+    // state and weights-mesh point.
     const double moment_reals = smeared ? 5.0 * nstate * nkw : 0.0;
     engine::MemoryCharge charge(smeared ? memory : nullptr, engine::MemoryBook::megabytes(moment_reals * 8.0),
                                 "BND_TTRINT");
-    std::vector<std::array<double, 5>> fmom(smeared ? static_cast<std::size_t>(nstate) * nkw : 0);
-    auto moments = [&](int state, int point) -> std::array<double, 5>& {
-        return fmom[static_cast<std::size_t>((state - 1) + nstate * (point - 1))];
-    };
-    if (smeared)
-        for (int j = 1; j <= nkw; ++j)
-            for (int st = 1; st <= nstate; ++st)
-                moments(st, j) = fermi_moments((bands.on_weights_mesh(st, j) - ef) / settings.temp, 40, 0.0);
-
     const double v = fine_tetrahedron_volume(meshes);
+    // Occupation and DOS weights of one state on one fine tetrahedron.
+    const FineTetrahedronWeights fine_weights(settings, ef, v, bands.on_weights_mesh, nstate, nkw);
     for (int st = 1; st <= nstate; ++st)
         for (int j = 1; j <= nkv; ++j) {
             weights.tos(st, j) = 0.0;
@@ -154,22 +148,6 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
     if (!geometry || !geometry->built_for(meshes))
         geometry = &own.emplace(fine_in_coarse(meshes, "<TTRINT>:: INTERNAL ERROR: W=0", "BND_TTRINT"));
 
-    // Occupation and DOS weights of one state on one fine tetrahedron.
-    auto fine_weights = [&](int st, const Corner4& en, const std::array<int, 4>& p) {
-        if (!tetra) return TTR_GAUSWGT(en, ef, settings.gausbr, v);
-        CornerWeights cw = TTR_INTSEL(en, ef, v, 'B', 'W');
-        if (smeared) {
-            const CornerMoments mom{moments(st, p[0]), moments(st, p[1]), moments(st, p[2]), moments(st, p[3])};
-            const CornerWeights t = TTR_CORNWGT(en, ef, settings.temp, mom, v);
-            for (int m = 0; m < 4; ++m) {
-                cw.w[m] += t.w[m];
-                cw.dw[m] += t.dw[m];
-            }
-            cw.n += t.n;
-            cw.dos += t.dos;
-        }
-        return cw;
-    };
     // Without smearing a state whose corners all lie at or above the Fermi
     // level adds exact zeros everywhere, so it is passed over, and one
     // filled at every corner adds its volume to the count and the same
@@ -212,7 +190,6 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
     }
     detail::RepeatedSum filled_count(v);
     CornerSetMemo memo(*geometry, nstate);
-    CornerWeights worked;  // the weights of a state worked out for the pair
 
     for (const FineInCoarse::Pair& pair : geometry->pairs) {
         const std::array<int, 4>& c = pair.coarse;
@@ -223,27 +200,22 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
             tos = filled_count.add(tos, run.filled);
             if (run.state == 0) continue;
             const int st = run.state;
-            int* known = memo.entry(st, pair);
-            int kind = known ? *known : CornerSetMemo::kUnknown;
-            if (kind == CornerSetMemo::kUnknown) {
+            const CornerSetMemo::Found found = memo.look_up(st, pair, [&](CornerWeights& w) {
                 const Corner4 en{bands.on_weights_mesh(st, p[0]), bands.on_weights_mesh(st, p[1]),
                                  bands.on_weights_mesh(st, p[2]), bands.on_weights_mesh(st, p[3])};
-                if (sharp && wholly_empty_at(en, ef))
-                    kind = CornerSetMemo::kEmpty;
-                else if (sharp && wholly_filled_at(en, ef))
-                    kind = CornerSetMemo::kFilled;
-                else
-                    kind = memo.keep(worked = fine_weights(st, en, p));
-                if (known) *known = kind;
-            }
-            if (kind == CornerSetMemo::kEmpty) continue;
-            if (kind == CornerSetMemo::kFilled) {
+                if (sharp && wholly_empty_at(en, ef)) return CornerSetMemo::kEmpty;
+                if (sharp && wholly_filled_at(en, ef)) return CornerSetMemo::kFilled;
+                w = fine_weights(st, en, p);
+                return CornerSetMemo::kWeights;
+            });
+            if (found.code == CornerSetMemo::kEmpty) continue;
+            if (found.code == CornerSetMemo::kFilled) {
                 tos += v;
                 for (int n = 0; n < 4; ++n)
                     if (c[n] != 0) weights.tos(st, c[n]) += filled[n];
                 continue;
             }
-            const CornerWeights& cw = kind >= 0 ? memo.kept(kind) : worked;
+            const CornerWeights& cw = *found.weights;
             tos += cw.n;
             dos += cw.dos;
             // The fine tetrahedron's corner weights go to the coarse corners

@@ -18,6 +18,15 @@ std::array<std::uint64_t, 12> bits_of(const std::array<Vec3, 4>& lam) {
     return out;
 }
 
+// Numbers the pairs by their fine corners, in order (`fine_set`, the first
+// pair with each set taking the next number, and `fine_sets`).
+void number_fine_sets(FineInCoarse& g) {
+    std::map<std::array<int, 4>, int> number;
+    for (FineInCoarse::Pair& pair : g.pairs)
+        pair.fine_set = number.try_emplace(pair.fine, static_cast<int>(number.size())).first->second;
+    g.fine_sets = static_cast<int>(number.size());
+}
+
 // A fine tetrahedron of a coarse cell: its cell's place in the coarse cell
 // and its entry in the corner table.
 struct FineInCell {
@@ -147,29 +156,6 @@ FineInCoarse fine_in_coarse(const BandPassMeshes& meshes, std::string_view zero_
     out.filled_everywhere = filled_everywhere(out);
     number_fine_sets(out);
     return out;
-}
-
-void number_fine_sets(FineInCoarse& g) {
-    // An open-addressed table of the first pair with each set of corner
-    // numbers, at least twice as long as there are pairs.
-    std::size_t size = 16;
-    while (size < 2 * g.pairs.size()) size *= 2;
-    std::vector<int> first(size, -1);
-    int sets = 0;
-    for (std::size_t i = 0; i < g.pairs.size(); ++i) {
-        FineInCoarse::Pair& pair = g.pairs[i];
-        std::uint64_t h = 0x9e3779b97f4a7c15u;
-        for (int p : pair.fine) h = (h ^ static_cast<std::uint32_t>(p)) * 0xff51afd7ed558ccdu;
-        std::size_t at = static_cast<std::size_t>(h ^ (h >> 29)) & (size - 1);
-        while (first[at] >= 0 && g.pairs[static_cast<std::size_t>(first[at])].fine != pair.fine) at = (at + 1) & (size - 1);
-        if (first[at] < 0) {
-            first[at] = static_cast<int>(i);
-            pair.fine_set = sets++;
-        } else {
-            pair.fine_set = g.pairs[static_cast<std::size_t>(first[at])].fine_set;
-        }
-    }
-    g.fine_sets = sets;
 }
 
 std::vector<double> filled_everywhere(const FineInCoarse& g) {

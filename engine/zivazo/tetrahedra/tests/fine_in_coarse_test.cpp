@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -261,10 +262,11 @@ TEST(LevelShortcuts, FilledAndEmptyTetrahedraAreThoseOfTheKernel) {
             EXPECT_EQ(w.dos, 0.0);
         }
         if (wholly_empty_at(e, ef)) {
+            // The bits of CornerWeights{} (positive zeros), which the band
+            // passes take in place of the kernel's.
             ++empty;
-            for (double x : w.w) EXPECT_EQ(x, 0.0);
-            EXPECT_EQ(w.n, 0.0);
-            EXPECT_EQ(w.dos, 0.0);
+            const CornerWeights zero{};
+            EXPECT_EQ(std::memcmp(&w, &zero, sizeof w), 0);
         }
     }
     EXPECT_EQ(filled, 3);
@@ -391,35 +393,81 @@ TEST(FineInCoarse, PairsShareASetExactlyWhenTheirFineCornersAgree) {
     }
 }
 
-// Past its budget the memo hands out no entries and keeps no weights, so
-// its callers work the weights out again; on a mesh whose tetrahedra hardly
-// share their corners it keeps nothing at all.
+// The memo works the weights of a state on a set of fine corners out once
+// and hands them (or the code of an empty or filled tetrahedron) to every
+// pair of that set.  Past its budget it keeps no more weights and takes no
+// more states, so its callers work them out again each time; on a mesh
+// whose tetrahedra hardly share their corners it keeps nothing at all.
 TEST(FineInCoarse, CornerSetMemoKeepsWithinItsBudget) {
     BandPassMeshes folded;
     folded.coarse = testing::folded_grid(2).grid;
     folded.fine = testing::folded_grid(4).grid;
     folded.corners = testing::diagonal_corners();
     const FineInCoarse g = fine_in_coarse(folded, "zero volume", "TEST");
+    // Three pairs: two of one set and one of another.
+    const FineInCoarse::Pair& a = g.pairs.front();
+    const auto same = std::find_if(g.pairs.begin() + 1, g.pairs.end(),
+                                   [&](const FineInCoarse::Pair& q) { return q.fine_set == a.fine_set; });
+    const auto other = std::find_if(g.pairs.begin(), g.pairs.end(),
+                                    [&](const FineInCoarse::Pair& q) { return q.fine_set != a.fine_set; });
+    ASSERT_NE(same, g.pairs.end());
+    ASSERT_NE(other, g.pairs.end());
+    const auto third = std::find_if(g.pairs.begin(), g.pairs.end(), [&](const FineInCoarse::Pair& q) {
+        return q.fine_set != a.fine_set && q.fine_set != other->fine_set;
+    });
+    ASSERT_NE(third, g.pairs.end());
+
+    int calls = 0;
+    const auto weights_with = [&calls](double n) {
+        return [&calls, n](CornerWeights& w) {
+            ++calls;
+            w = {};
+            w.n = n;
+            return CornerSetMemo::kWeights;
+        };
+    };
+    const auto code = [&calls](int c) {
+        return [&calls, c](CornerWeights&) {
+            ++calls;
+            return c;
+        };
+    };
+    // Room for one state's codes and one set of weights.
     const std::size_t row = static_cast<std::size_t>(g.fine_sets) * sizeof(int);
     CornerSetMemo memo(g, 3, row + sizeof(CornerWeights));
-    int* first = memo.entry(2, g.pairs.back());
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(*first, CornerSetMemo::kUnknown);
-    EXPECT_EQ(memo.entry(1, g.pairs.front()), nullptr);  // no room for another state's row
-    CornerWeights w;
-    w.n = 0.25;
-    const int kept = memo.keep(w);
-    ASSERT_EQ(kept, 0);
-    EXPECT_EQ(memo.kept(kept).n, 0.25);
-    EXPECT_EQ(memo.keep(w), CornerSetMemo::kUnknown);
+    CornerSetMemo::Found f = memo.look_up(2, a, weights_with(0.25));
+    EXPECT_EQ(f.code, CornerSetMemo::kWeights);
+    EXPECT_EQ(f.weights->n, 0.25);
+    f = memo.look_up(2, *same, weights_with(0.5));  // kept from the first pair of the set
+    EXPECT_EQ(f.code, CornerSetMemo::kWeights);
+    EXPECT_EQ(f.weights->n, 0.25);
+    EXPECT_EQ(calls, 1);
+    // No room for more weights: worked out each time.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(memo.look_up(2, *other, weights_with(0.5)).weights->n, 0.5);
+    EXPECT_EQ(calls, 3);
+    // Codes take no room beyond the state's row.
+    for (int i = 0; i < 2; ++i) {
+        f = memo.look_up(2, *third, code(CornerSetMemo::kFilled));
+        EXPECT_EQ(f.code, CornerSetMemo::kFilled);
+        EXPECT_EQ(f.weights, nullptr);
+    }
+    EXPECT_EQ(calls, 4);
+    // No room for another state's row.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(memo.look_up(1, a, code(CornerSetMemo::kEmpty)).code, CornerSetMemo::kEmpty);
+    EXPECT_EQ(calls, 6);
+    EXPECT_EQ(memo.look_up(2, a, weights_with(0.5)).weights->n, 0.25);
+    EXPECT_EQ(calls, 6);
+
     FineInCoarse unnumbered = g;
     unnumbered.fine_sets = 0;
-    CornerSetMemo none(unnumbered, 3);
-    EXPECT_EQ(none.entry(1, g.pairs.front()), nullptr);
     const FineInCoarse plain = fine_in_coarse(cubic_meshes(2, 4), "zero volume", "TEST");
     ASSERT_GT(2 * plain.fine_sets, static_cast<int>(plain.pairs.size()));
-    CornerSetMemo unshared(plain, 3);
-    EXPECT_EQ(unshared.entry(1, plain.pairs.front()), nullptr);
+    for (const FineInCoarse* geometry : {static_cast<const FineInCoarse*>(&unnumbered), &plain}) {
+        CornerSetMemo none(*geometry, 3);
+        calls = 0;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(none.look_up(1, geometry->pairs.front(), weights_with(0.75)).weights->n, 0.75);
+        EXPECT_EQ(calls, 2);
+    }
 }
 
 }  // namespace

@@ -60,9 +60,8 @@ public:
         if (phase_.empty()) return {1.0, negative_zero_[at(ig, op)] != 0 ? -0.0 : 0.0};
         return phase_[at(ig, op)];
     }
-    // Every phase 1, its zero imaginary part negative where `negative_zero`.
+    // Every phase 1 (`phase` gives the sign of its zero imaginary part).
     bool unit_phases() const { return phase_.empty(); }
-    bool negative_zero(int ig, int op) const { return negative_zero_[at(ig, op)] != 0; }
     // The images of plane wave ig under operations 1, 2, ... side by side.
     const int* images_of(int ig) const { return image_.data() + at(ig, 1); }
 

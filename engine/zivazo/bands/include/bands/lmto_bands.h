@@ -91,11 +91,9 @@ struct LmtbndRecords {
     potpar::RecordFile* all_bands = nullptr;     // 11 (psk)
 };
 
-// The coefficient record of bands b1..b2 (units 15 and 11): CLMB, CLMBD and
+// The coefficient record of bands b1..b2 (units 15 and 11), CLMB, CLMBD and
 // CLMV in turn, each looping band, spin, [orbital spin], tail energy, atom,
-// orbital.  `unpack` is the reverse, used by the passes that re-read it.
-void pack_coefficients(const BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
-                       std::vector<cplx>& record);
+// orbital, put back into the arrays by the passes that re-read it.
 void unpack_coefficients(BandPassArrays& a, const PanelBasis& basis, int norbs, int b1, int b2,
                          std::span<const cplx> record);
 std::size_t coefficient_record_length(const PanelBasis& basis, int norbs, int nbands);

@@ -88,9 +88,6 @@ inline double fine_tetrahedron_volume(const BandPassMeshes& m) {
     return 1.0 / m.fine.div[0] / m.fine.div[1] / m.fine.div[2] / 6.0;
 }
 
-// Numbers the pairs by their fine corners (`fine_set`, `fine_sets`).
-void number_fine_sets(FineInCoarse& g);
-
 // The sum `filled_everywhere` of a placement, made from its pairs.
 std::vector<double> filled_everywhere(const FineInCoarse& g);
 
