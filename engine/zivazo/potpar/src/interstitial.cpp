@@ -470,7 +470,10 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 // Columns of X that are zero, or equal or opposite to another
                 // (the orbitals m and -m of an atom at an inversion centre,
                 // the imaginary parts of m = 0), are left out of the product:
-                // L acts on each column alone, so theirs follow exactly.
+                // L acts on each column alone, so theirs follow from the
+                // columns kept, to rounding (the library's triangular product
+                // need not round a column alike whatever the number of
+                // columns it is given).
                 std::vector<double>& x = panel.work_x;
                 x.resize(nlow * (2 * norb + 1));
                 auto fill = [&](std::size_t c, double* to) {
