@@ -59,9 +59,9 @@ void LIB_SPLINE(int np, std::span<const double> xp, std::span<const double> yp, 
     D(n) = D(n - 1);
 }
 
-double LIB_SPLVAL(int np, double xv, std::span<const double> xp, std::span<const double> yp,
-                  std::span<const double> sb, std::span<const double> sc, std::span<const double> sd,
-                  SplineCursor& cursor) {
+double detail::splval_searching(int np, double xv, std::span<const double> xp, std::span<const double> yp,
+                                std::span<const double> sb, std::span<const double> sc, std::span<const double> sd,
+                                SplineCursor& cursor) {
     auto X = [&](int i) { return xp[i - 1]; };
     if (cursor.ixsave >= np || cursor.ixsave < 1) cursor.ixsave = 1;
     int i = cursor.ixsave;

@@ -116,50 +116,41 @@ __attribute__((target("avx"))) std::size_t add_products_wide(const cplx* y, cons
     return L;
 }
 
-// The reciprocal terms of one vector g and energy, connecting vector by
+// The reciprocal terms of one vector g and energy for a single connecting
 // vector: y = f(l) conj(Y_L) (as conj_products_by_l forms it) and then
-// s_L(d) += (y ph(d)) den and sd_L(d) += (y ph(d)) dden for the l each
-// vector asks for (as add_products forms them), without keeping y: pairs of
-// L on 256-bit vectors and each block's odd element on 128-bit ones.
-struct ReciprocalColumn {
-    Factor ph;
-    cplx* s;
-    cplx* sd;
-    int l1, l2;  // largest l of each, -1 for none
-};
-
+// s_L += (y ph) den for l <= l1 and sd_L += (y ph) dden for l <= l2 (-1 for
+// none; as add_products forms them), without keeping y: pairs of L on
+// 256-bit vectors and each block's odd element on 128-bit ones.
 __attribute__((target("avx"))) void reciprocal_terms_wide(const cplx* ylm, const cplx* f, const Factor& den,
-                                                          const Factor& dden, const ReciprocalColumn* col, int ncol) {
+                                                          const Factor& dden, const Factor& ph, cplx* s_col,
+                                                          cplx* sd_col, int l1, int l2) {
     const WideFactor wden = wide(den), wdden = wide(dden);
     const auto* in = reinterpret_cast<const double*>(ylm);
-    for (int d = 0; d < ncol; ++d) {
-        const Factor ph = col[d].ph;
-        const WideFactor wph = wide(ph);
-        auto* s = reinterpret_cast<double*>(col[d].s);
-        auto* sd = reinterpret_cast<double*>(col[d].sd);
-        const int l1 = col[d].l1, l2 = col[d].l2, both = std::min(l1, l2), top = std::max(l1, l2);
-        for (int l = 0; l <= top; ++l) {
-            const ConjFactor pair(f[l]);
-            const WideFactor g = wide(pair);
-            std::size_t L = static_cast<std::size_t>(l * l);
-            const std::size_t end = L + static_cast<std::size_t>(2 * l + 1);
-            if (l <= both) {
-                for (; L + 2 <= end; L += 2) {
-                    const __m256d term = times(times(_mm256_loadu_pd(in + 2 * L), g), wph);
-                    _mm256_storeu_pd(s + 2 * L, _mm256_add_pd(_mm256_loadu_pd(s + 2 * L), times(term, wden)));
-                    _mm256_storeu_pd(sd + 2 * L, _mm256_add_pd(_mm256_loadu_pd(sd + 2 * L), times(term, wdden)));
-                }
-                const __m128d term = times(times(_mm_loadu_pd(in + 2 * L), pair), ph);
-                _mm_storeu_pd(s + 2 * L, _mm_add_pd(_mm_loadu_pd(s + 2 * L), times(term, den)));
-                _mm_storeu_pd(sd + 2 * L, _mm_add_pd(_mm_loadu_pd(sd + 2 * L), times(term, dden)));
-            } else {
-                double* o = l <= l1 ? s : sd;
-                const WideFactor& wg = l <= l1 ? wden : wdden;
-                const Factor& g1 = l <= l1 ? den : dden;
-                for (; L + 2 <= end; L += 2)
-                    _mm256_storeu_pd(o + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o + 2 * L), times(times(times(_mm256_loadu_pd(in + 2 * L), g), wph), wg)));
-                _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(times(times(_mm_loadu_pd(in + 2 * L), pair), ph), g1)));
+    const WideFactor wph = wide(ph);
+    auto* s = reinterpret_cast<double*>(s_col);
+    auto* sd = reinterpret_cast<double*>(sd_col);
+    const int both = std::min(l1, l2), top = std::max(l1, l2);
+    for (int l = 0; l <= top; ++l) {
+        const ConjFactor pair(f[l]);
+        const WideFactor g = wide(pair);
+        std::size_t L = static_cast<std::size_t>(l * l);
+        const std::size_t end = L + static_cast<std::size_t>(2 * l + 1);
+        if (l <= both) {
+            for (; L + 2 <= end; L += 2) {
+                const __m256d term = times(times(_mm256_loadu_pd(in + 2 * L), g), wph);
+                _mm256_storeu_pd(s + 2 * L, _mm256_add_pd(_mm256_loadu_pd(s + 2 * L), times(term, wden)));
+                _mm256_storeu_pd(sd + 2 * L, _mm256_add_pd(_mm256_loadu_pd(sd + 2 * L), times(term, wdden)));
             }
+            const __m128d term = times(times(_mm_loadu_pd(in + 2 * L), pair), ph);
+            _mm_storeu_pd(s + 2 * L, _mm_add_pd(_mm_loadu_pd(s + 2 * L), times(term, den)));
+            _mm_storeu_pd(sd + 2 * L, _mm_add_pd(_mm_loadu_pd(sd + 2 * L), times(term, dden)));
+        } else {
+            double* o = l <= l1 ? s : sd;
+            const WideFactor& wg = l <= l1 ? wden : wdden;
+            const Factor& g1 = l <= l1 ? den : dden;
+            for (; L + 2 <= end; L += 2)
+                _mm256_storeu_pd(o + 2 * L, _mm256_add_pd(_mm256_loadu_pd(o + 2 * L), times(times(times(_mm256_loadu_pd(in + 2 * L), g), wph), wg)));
+            _mm_storeu_pd(o + 2 * L, _mm_add_pd(_mm_loadu_pd(o + 2 * L), times(times(times(_mm_loadu_pd(in + 2 * L), pair), ph), g1)));
         }
     }
 }
@@ -423,15 +414,6 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
     }
     std::vector<cplx> y(ylm.size());
     std::vector<cplx> factor(nl), dfactor(nl);  // per l
-#if defined(SORVANE_EWALD_AVX)
-    // The orders each vector asks for.
-    std::vector<ReciprocalColumn> columns(static_cast<std::size_t>(ndvec), ReciprocalColumn{Factor(0.0), nullptr, nullptr, -1, -1});
-    for (int d = 0; d < ndvec; ++d) {
-        ReciprocalColumn& c = columns[static_cast<std::size_t>(d)];
-        c.l1 = std::min(rq.lmx1[static_cast<std::size_t>(d)], t.lm);
-        c.l2 = std::min(rq.lmx2[static_cast<std::size_t>(d)], t.lm);
-    }
-#endif
 
     const auto t_start = std::chrono::steady_clock::now();
     // Reciprocal part: the lattice Fourier transform of the smoothed envelopes.
@@ -465,13 +447,9 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
             // With several, y is formed once and kept (forming it per vector
             // costs more than reading it back).
             if (wide_ok && ndvec == 1) {
-                for (int d = 0; d < ndvec; ++d) {
-                    ReciprocalColumn& c = columns[static_cast<std::size_t>(d)];
-                    c.ph = Factor(phase[static_cast<std::size_t>(d)]);
-                    c.s = rq.s.data() + at(rq.ld1, ndvec, 0, d, ie);
-                    c.sd = rq.sd.data() + at(rq.ld2, ndvec, 0, d, ie);
-                }
-                reciprocal_terms_wide(ylm.data(), factor.data(), Factor(den), Factor(dden), columns.data(), ndvec);
+                reciprocal_terms_wide(ylm.data(), factor.data(), Factor(den), Factor(dden), Factor(phase[0]),
+                                      rq.s.data() + at(rq.ld1, 1, 0, 0, ie), rq.sd.data() + at(rq.ld2, 1, 0, 0, ie),
+                                      std::min(rq.lmx1[0], t.lm), std::min(rq.lmx2[0], t.lm));
                 continue;
             }
 #endif

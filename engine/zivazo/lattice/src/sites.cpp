@@ -134,11 +134,7 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
     if (!(rp <= covered_)) {
         translations_within(rp, t_, translations_, lengths_);
         covered_ = rp;
-        std::vector<std::size_t> order(translations_.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lengths_[a] < lengths_[b]; });
         shortest_first_.clear();
-        for (std::size_t i : order) shortest_first_.push_back({translations_[i], lengths_[i]});
     }
     const double rr = rp + 1e-10;
     long kept = 0, found = 0;
@@ -151,7 +147,14 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
     if (any_order) {
         // The translations shortest first, up to the first one out of reach;
         // the counts, and so the capacity checks, are those of the order of
-        // generation.
+        // generation.  Sorted here, once per set of translations, as only
+        // this sweep reads them so.
+        if (shortest_first_.empty()) {
+            std::vector<std::size_t> order(translations_.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lengths_[a] < lengths_[b]; });
+            for (std::size_t i : order) shortest_first_.push_back({translations_[i], lengths_[i]});
+        }
         for (const Translation& t : shortest_first_) {
             if (!(t.length <= rr + 1e-8)) break;
             if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);

@@ -171,12 +171,12 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
     for (int a = 0; a < s.natom(); ++a) p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], nghan);
     std::vector<std::vector<cplx>> coef;
-    for (const PwOrbital& o : orb) coef.push_back(coefficients(in, t, p[static_cast<std::size_t>(o.atom)], o, cutoff(in, o, ipan)));
     int widest = ngtei;
     std::vector<int> cut;
     for (const PwOrbital& o : orb) {
         cut.push_back(cutoff(in, o, ipan));
         widest = std::max(widest, cut.back());
+        coef.push_back(coefficients(in, t, p[static_cast<std::size_t>(o.atom)], o, cut.back()));
     }
     const DifferenceTable differences(in.box, nghan + 1, ngtei + 1, widest, in.potential(0, 0, s.nspin).size());
     // The conjugate coefficients of all orbitals side by side, x(n, o) at
@@ -191,18 +191,18 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         const int b = blk.s1 == blk.s2 ? 0 : 1;
         const std::span<const cplx> v = in.potential(blk.s2, b, s.nspin);
         std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
-        std::vector<cplx> y(static_cast<std::size_t>(nghan + 1));
         differences.apply(v, x, cut, ys);
         for (std::size_t o = 0; o < orb.size(); ++o) {
             const auto i = static_cast<std::size_t>(orb[o].pos);
-            for (std::size_t n = 0; n < y.size(); ++n) y[n] = ys[o + no * n];
-            for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * y[static_cast<std::size_t>(n)];
+            // y(n) of this orbital at y[no n].
+            const cplx* y = ys.data() + o;
+            for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * y[no * static_cast<std::size_t>(n)];
             for (std::size_t o2 = 0; o2 < orb.size(); ++o2) {
                 const auto i2 = static_cast<std::size_t>(orb[o2].pos);
                 if (i2 > i) continue;
-                const int c2 = cutoff(in, orb[o2], ipan);
                 cplx k{};
-                for (int n = ngtei + 1; n <= c2; ++n) k += coef[o2][static_cast<std::size_t>(n)] * y[static_cast<std::size_t>(n)];
+                for (int n = ngtei + 1; n <= cut[o2]; ++n)
+                    k += coef[o2][static_cast<std::size_t>(n)] * y[no * static_cast<std::size_t>(n)];
                 k *= blk.g;
                 if (i2 == i) k = k.real();
                 vintm[i + N * i2] = k;
@@ -312,7 +312,7 @@ EnvelopeCoefficients envelope_coefficients(const StageContext& ctx, const Inters
     std::vector<std::vector<cplx>> p(static_cast<std::size_t>(set.natom()));
     for (int a = 0; a < set.natom(); ++a) {
         p[static_cast<std::size_t>(a)] = phases(in, kr, in.positions[static_cast<std::size_t>(a)], low);
-        c.p0.push_back(phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
+        c.p0.push_back(low >= 0 ? p[static_cast<std::size_t>(a)][0] : phases(in, kr, in.positions[static_cast<std::size_t>(a)], 0)[0]);
     }
     // The coefficient columns of every orbital over the plane waves 0..low
     // (zero beyond its own cut-off).
@@ -470,7 +470,10 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 // Columns of X that are zero, or equal or opposite to another
                 // (the orbitals m and -m of an atom at an inversion centre,
                 // the imaginary parts of m = 0), are left out of the product:
-                // L acts on each column alone, so theirs follow exactly.
+                // L acts on each column alone, so theirs follow from the
+                // columns kept, to rounding (the library's triangular product
+                // need not round a column alike whatever the number of
+                // columns it is given).
                 std::vector<double>& x = panel.work_x;
                 x.resize(nlow * (2 * norb + 1));
                 auto fill = [&](std::size_t c, double* to) {

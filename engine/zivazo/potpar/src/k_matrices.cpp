@@ -58,8 +58,6 @@ struct TailConstants {
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define SORVANE_SPHERE_AVX 1
-using WidePair = double __attribute__((vector_size(32)));
-using WidePairIndex = long long __attribute__((vector_size(32)));
 #endif
 
 // acc[0..n) += x[0..n) y; with Wide two elements at a time on 256-bit
@@ -74,11 +72,11 @@ template <bool Wide>
         const WidePair wr = {y.real(), y.real(), y.real(), y.real()};
         const WidePair wi = {-y.imag(), y.imag(), -y.imag(), y.imag()};
         for (; p + 2 <= n; p += 2) {
-            WidePair v, a;
+            WidePair v, a, term;
             std::memcpy(&v, x + p, sizeof v);
             std::memcpy(&a, acc + p, sizeof a);
-            const WidePair swapped = __builtin_shuffle(v, WidePairIndex{1, 0, 3, 2});
-            a += v * wr + swapped * wi;
+            times(term, v, wr, wi);
+            a += term;
             std::memcpy(static_cast<void*>(acc + p), &a, sizeof a);
         }
     }

@@ -53,27 +53,26 @@ void integrand_plain(std::size_t n, const cplx* xv, const cplx* y, const double*
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define SORVANE_NMT_AVX 1
-using Wide = double __attribute__((vector_size(32)));
-using WideIndex = long long __attribute__((vector_size(32)));
 
-
-__attribute__((target("avx"))) inline Wide load2(const cplx* p) {
-    Wide w;
+__attribute__((target("avx"))) inline WidePair load2(const cplx* p) {
+    WidePair w;
     std::memcpy(&w, p, sizeof w);
     return w;
 }
 
 // (x0 x1) (y0 y1) as complex products, two points at once.
-__attribute__((target("avx"))) inline Wide times2(Wide x, Wide y) {
-    const Wide yr = __builtin_shuffle(y, WideIndex{0, 0, 2, 2});
-    const Wide yi = __builtin_shuffle(y, WideIndex{1, 1, 3, 3}) * Wide{-1.0, 1.0, -1.0, 1.0};
-    return x * yr + __builtin_shuffle(x, WideIndex{1, 0, 3, 2}) * yi;
+__attribute__((target("avx"))) inline WidePair times2(WidePair x, WidePair y) {
+    const WidePair yr = __builtin_shuffle(y, WidePairIndex{0, 0, 2, 2});
+    const WidePair yi = __builtin_shuffle(y, WidePairIndex{1, 1, 3, 3}) * WidePair{-1.0, 1.0, -1.0, 1.0};
+    WidePair out;
+    times(out, x, yr, yi);
+    return out;
 }
 
 __attribute__((target("avx"))) void conj_times_wide(std::size_t n, const cplx* x, const cplx* v, cplx* out) {
     std::size_t i = 1;
     for (; i + 2 <= n; i += 2) {
-        const Wide w = times2(load2(x + i) * Wide{1.0, -1.0, 1.0, -1.0}, load2(v + i));
+        const WidePair w = times2(load2(x + i) * WidePair{1.0, -1.0, 1.0, -1.0}, load2(v + i));
         std::memcpy(static_cast<void*>(out + i), &w, sizeof w);
     }
     for (; i < n; ++i) out[i] = product(std::conj(x[i]), v[i]);
@@ -83,9 +82,9 @@ __attribute__((target("avx"))) void integrand_wide(std::size_t n, const cplx* xv
                                                    const double* dr, cplx* f) {
     std::size_t i = 1;
     for (; i + 2 <= n; i += 2) {
-        const Wide rr = {r[i], r[i], r[i + 1], r[i + 1]};
-        const Wide dd = {dr[i], dr[i], dr[i + 1], dr[i + 1]};
-        const Wide w = times2(load2(xv + i), load2(y + i)) * rr * rr * dd;
+        const WidePair rr = {r[i], r[i], r[i + 1], r[i + 1]};
+        const WidePair dd = {dr[i], dr[i], dr[i + 1], dr[i + 1]};
+        const WidePair w = times2(load2(xv + i), load2(y + i)) * rr * rr * dd;
         std::memcpy(static_cast<void*>(f + i), &w, sizeof w);
     }
     for (; i < n; ++i) f[i] = product(xv[i], y[i]) * r[i] * r[i] * dr[i];

@@ -169,29 +169,10 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
         }
         a.gauss_amp = f[2] * std::exp(a.gauss_exp * r * r);
     }
-    // LIB_SPLVAL with the shared cursor, done here with the same operations
-    // where the distance lies in the remembered interval or a few intervals
-    // beyond it, as the sorted distances mostly do: the interval is the last
-    // mesh point at or below the distance (or the last point), which is
-    // where LIB_SPLVAL's search settles and leaves the cursor.
+    // The distances come mostly sorted: the shared cursor's remembered
+    // interval spares most searches.
     numkernels::SplineCursor& cursor = numkernels::shared_spline_cursor();
-    const double* mesh_r = mesh.RATOM.data();  // X(i) at i - 1
     auto density = [&](std::size_t s, double d) {
-        int i = cursor.ixsave;
-        if (i >= 1 && i < np && mesh_r[i - 1] <= d) {
-            if (!(d <= mesh_r[i])) {
-                // X(i + 1) < d: up to four intervals on.
-                ++i;
-                for (int step = 0; step < 4 && i < np && mesh_r[i] <= d; ++step) ++i;
-                if (i < np && mesh_r[i] <= d) i = 0;
-            }
-            if (i != 0) {
-                cursor.ixsave = i;
-                const auto k = static_cast<std::size_t>(i - 1);
-                const double dx = d - mesh_r[k];
-                return in.rhoat[s][k] + dx * (sp[s].b[k] + dx * (sp[s].c[k] + dx * sp[s].d[k]));
-            }
-        }
         return numkernels::LIB_SPLVAL(np, d, mesh.RATOM, in.rhoat[s], sp[s].b, sp[s].c, sp[s].d, cursor);
     };
 

@@ -133,11 +133,11 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
 
 namespace {
 
-// Whether INDG indexes exactly the triples of KVEC, each once.
-bool indexed_consistently(const PlaneWaves& pw) {
+// Whether INDG indexes exactly the np triples of KVEC, each once.
+bool indexed_consistently(const PlaneWaves& pw, std::size_t np) {
     const std::size_t box = static_cast<std::size_t>(2 * pw.h[0] + 1) * static_cast<std::size_t>(2 * pw.h[1] + 1) *
                             static_cast<std::size_t>(2 * pw.h[2] + 1);
-    if (pw.INDG.size() != box || pw.KVEC.size() != pw.GPLW.size()) return false;
+    if (pw.INDG.size() != box || pw.KVEC.size() != np) return false;
     for (std::size_t i = 0; i < pw.KVEC.size(); ++i)
         if (pw.indg(pw.KVEC[i]) != static_cast<int>(i)) return false;
     return static_cast<std::size_t>(std::count_if(pw.INDG.begin(), pw.INDG.end(), [](int k) { return k != -1; })) ==
@@ -152,11 +152,11 @@ bool indexed_consistently(const PlaneWaves& pw) {
 // exactly on the Miller triples; a row without such a shift visits them all.
 class RowColumns {
 public:
-    explicit RowColumns(const PlaneWaves& pw) : pw_(pw) {
-        const std::size_t np = pw.KVEC.size();
+    // np: the vectors of the loop, every one of KVEC.
+    RowColumns(const PlaneWaves& pw, std::size_t np) : pw_(pw) {
         all_.resize(np);
         for (std::size_t j = 0; j < np; ++j) all_[j] = static_cast<int>(j);
-        if (!indexed_consistently(pw)) return;
+        if (!indexed_consistently(pw, np)) return;
         for (int a = -1; a <= 1; ++a)
             for (int b = -1; b <= 1; ++b)
                 for (int c = -1; c <= 1; ++c) {
@@ -207,9 +207,21 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     };
     const std::ptrdiff_t origin = linear({2 * h[0], 2 * h[1], 2 * h[2]});
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    if (pw.NPLW < 0 || pw.KVEC.size() != np || pw.GPLW.size() != np)
+        engine::stop_in("PLW2MSH", {"The plane-wave list holds " + std::to_string(pw.GPLW.size()) + " vectors and " +
+                                    std::to_string(pw.KVEC.size()) + " Miller triples, NPLW+1 = " +
+                                    std::to_string(pw.NPLW + 1) + "."});
     std::vector<std::ptrdiff_t> place(np);
-    for (std::size_t g = 0; g < np; ++g) place[g] = linear(pw.KVEC[g]);
-    const RowColumns columns(pw);
+    for (std::size_t g = 0; g < np; ++g) {
+        const auto& k = pw.KVEC[g];
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::abs(k[c]) > h[c])
+                engine::stop_in("PLW2MSH", {"Miller triple " + std::to_string(g + 1) + " (" + std::to_string(k[0]) + " " +
+                                            std::to_string(k[1]) + " " + std::to_string(k[2]) +
+                                            ") lies outside the box of the plane waves."});
+        place[g] = linear(k);
+    }
+    const RowColumns columns(pw, np);
     for (std::size_t ig = 0; ig < np; ++ig) {
         const std::ptrdiff_t base = origin - place[ig];
         for (const int j : columns.of(ig)) {

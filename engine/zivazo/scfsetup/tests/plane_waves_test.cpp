@@ -195,6 +195,31 @@ TEST(PlaneWavesTest, NoSetWithoutPlaneWaveMethodAndNoneBelowFourDivisions) {
     EXPECT_NE(r.printed.find("at least 4"), std::string::npos);
 }
 
+TEST(PlaneWavesTest, DifferenceSetStopsOnAListThatDisagreesWithItsCount) {
+    CapturedOutput out;
+    const PlaneWaves good = MAKEPLW(simple_cubic({8, 8, 8}));
+    struct Case {
+        const char* name;
+        void (*spoil)(PlaneWaves&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a triple short", [](PlaneWaves& pw) { pw.KVEC.pop_back(); }, "Miller triples"},
+        {"a vector short", [](PlaneWaves& pw) { pw.GPLW.pop_back(); }, "Miller triples"},
+        {"count beyond the lists", [](PlaneWaves& pw) { ++pw.NPLW; }, "NPLW+1"},
+        {"triple outside the box", [](PlaneWaves& pw) { pw.KVEC.back()[1] = 2 * pw.h[1] + 1; }, "outside the box"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaneWaves pw = good;
+        c.spoil(pw);
+        const auto r = engine::testing::run_until_stop([&] { PLW2MSH(pw); });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_NE(r.printed.find("PLW2MSH"), std::string::npos);
+        EXPECT_NE(r.printed.find(c.message), std::string::npos) << r.printed;
+    }
+}
+
 SphereSet two_spheres() {
     SphereSet s;
     s.par = 6.0;

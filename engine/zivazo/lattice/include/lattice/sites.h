@@ -62,7 +62,9 @@ private:
         Vec3 vector;
         double length;
     };
-    std::vector<Translation> shortest_first_;  // the same translations by length
+    // The same translations by length, made by the first sweep that wants
+    // them and emptied whenever the translations are generated anew.
+    std::vector<Translation> shortest_first_;
     std::vector<Vec3> reduced_;  // the centres of the last call, reduced into the cell
 };
 

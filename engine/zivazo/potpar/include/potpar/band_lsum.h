@@ -56,6 +56,32 @@ struct SphereOverlaps {
     }
 };
 
+namespace detail {
+// The sums over m of one l for a pair of tail energies: c1, t1 the head
+// and tail coefficients of the first, c2, t2 of the second, lm from first
+// to last (excluded).  H1, H2: whether the head of each is an orbital; the
+// products with a head that is not are left out.
+struct BandLSumTerms {
+    const cplx *c1, *t1, *c2, *t2;
+    int first, last;
+
+    template <bool H1, bool H2>
+    void add(cplx& sbb, cplx& sbv, cplx& svb, cplx& svv) const {
+        for (int L = first; L < last; ++L) {
+            const std::size_t uL = static_cast<std::size_t>(L);
+            const cplx v1 = std::conj(t1[uL]), v2 = t2[uL];
+            add_product(svv, v1, v2);
+            if constexpr (H2) add_product(svb, v1, c2[uL]);
+            if constexpr (H1) {
+                const cplx b1 = std::conj(c1[uL]);
+                add_product(sbv, b1, v2);
+                if constexpr (H2) add_product(sbb, b1, c2[uL]);
+            }
+        }
+    }
+};
+}  // namespace detail
+
 // LIB_BANDLSUM with the coefficients and the receiver as any callables
 // head(atom, kappa), tail(atom, kappa) giving the coefficients of lm = 1, 2,
 // ... (lm = l(l+1) + m + 1) of one orbital, contiguous, and put(l, sort, k1,
@@ -110,35 +136,15 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
                         cplx sbb = bb[i], sbv = bv[i], svb = vb[i], svv = vv[i];
                         // One loop per kind of pair, so that none tests the
                         // heads at every m.
-                        if (h1 && h2) {
-                            for (int L = first; L < last; ++L) {
-                                const std::size_t uL = static_cast<std::size_t>(L);
-                                const cplx v1 = std::conj(t1[uL]), v2 = t2[uL], b1 = std::conj(c1[uL]);
-                                add_product(svv, v1, v2);
-                                add_product(svb, v1, c2[uL]);
-                                add_product(sbv, b1, v2);
-                                add_product(sbb, b1, c2[uL]);
-                            }
-                        } else if (h1) {
-                            for (int L = first; L < last; ++L) {
-                                const std::size_t uL = static_cast<std::size_t>(L);
-                                const cplx v1 = std::conj(t1[uL]), v2 = t2[uL];
-                                add_product(svv, v1, v2);
-                                add_product(sbv, std::conj(c1[uL]), v2);
-                            }
-                        } else if (h2) {
-                            for (int L = first; L < last; ++L) {
-                                const std::size_t uL = static_cast<std::size_t>(L);
-                                const cplx v1 = std::conj(t1[uL]);
-                                add_product(svv, v1, t2[uL]);
-                                add_product(svb, v1, c2[uL]);
-                            }
-                        } else {
-                            for (int L = first; L < last; ++L) {
-                                const std::size_t uL = static_cast<std::size_t>(L);
-                                add_product(svv, std::conj(t1[uL]), t2[uL]);
-                            }
-                        }
+                        const detail::BandLSumTerms terms{c1, t1, c2, t2, first, last};
+                        if (h1 && h2)
+                            terms.add<true, true>(sbb, sbv, svb, svv);
+                        else if (h1)
+                            terms.add<true, false>(sbb, sbv, svb, svv);
+                        else if (h2)
+                            terms.add<false, true>(sbb, sbv, svb, svv);
+                        else
+                            terms.add<false, false>(sbb, sbv, svb, svv);
                         bb[i] = sbb, bv[i] = sbv, vb[i] = svb, vv[i] = svv;
                     }
                 }

@@ -34,4 +34,18 @@ inline ComplexPair times(const std::complex<double>& x, ComplexPair yr, ComplexP
 
 inline std::complex<double> as_complex(ComplexPair p) { return {p[0], p[1]}; }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// Two complex numbers side by side on a 256-bit vector, for loops built for
+// AVX; out = x y lane by lane with the operations of `times`, given yr =
+// (y0_r, y0_r, y1_r, y1_r) and yi = (-y0_i, y0_i, -y1_i, y1_i).  The vectors
+// go by reference: by value, how they pass would depend on whether the
+// caller is built for AVX.
+using WidePair = double __attribute__((vector_size(32)));
+using WidePairIndex = long long __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void times(WidePair& out, const WidePair& x, const WidePair& yr, const WidePair& yi) {
+    out = x * yr + __builtin_shuffle(x, WidePairIndex{1, 0, 3, 2}) * yi;
+}
+#endif
+
 }  // namespace potpar
