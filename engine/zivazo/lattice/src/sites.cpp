@@ -144,6 +144,21 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
 
     const Vec3* reduced = reduced_.data();
     const std::size_t ncentres = reduced_.size();
+    // One translation within reach: the sites it gives around every centre.
+    auto visit = [&](const Vec3& e) {
+        if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
+        ++kept;
+        for (std::size_t n = 0; n < ncentres; ++n) {
+            const Vec3 s = e + reduced[n];
+            const double s2 = dot(s, s);
+            if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
+                if (found > nsitmem)
+                    out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
+                ++found;
+                keep(s, s2, n);
+            }
+        }
+    };
     if (any_order) {
         // The translations shortest first, up to the first one out of reach;
         // the counts, and so the capacity checks, are those of the order of
@@ -157,37 +172,12 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
         }
         for (const Translation& t : shortest_first_) {
             if (!(t.length <= rr + 1e-8)) break;
-            if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
-            ++kept;
-            for (std::size_t n = 0; n < ncentres; ++n) {
-                const Vec3 s = t.vector + reduced[n];
-                const double s2 = dot(s, s);
-                if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
-                    if (found > nsitmem)
-                        out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
-                    ++found;
-                    keep(s, s2, n);
-                }
-            }
+            visit(t.vector);
         }
         return;
     }
-    for (std::size_t i = 0; i < translations_.size(); ++i) {
-        if (!(lengths_[i] <= rr + 1e-8)) continue;
-        if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
-        ++kept;
-        const Vec3& e = translations_[i];
-        for (std::size_t n = 0; n < ncentres; ++n) {
-            const Vec3 s = e + reduced[n];
-            const double s2 = dot(s, s);
-            if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
-                if (found > nsitmem)
-                    out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
-                ++found;
-                keep(s, s2, n);
-            }
-        }
-    }
+    for (std::size_t i = 0; i < translations_.size(); ++i)
+        if (lengths_[i] <= rr + 1e-8) visit(translations_[i]);
 }
 
 namespace {
