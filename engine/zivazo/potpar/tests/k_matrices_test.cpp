@@ -394,3 +394,42 @@ TEST(KMatrices, StageWorkArraysLeaveTheMemoryBookWhenTheStageEnds) {
 
 }  // namespace
 }  // namespace potpar
+
+namespace potpar {
+namespace {
+
+// An abort found at any poll of a panel stage leaves none of the stage's
+// record files on disk: the run's orderly stop deletes only its own scratch
+// names, and the band pass takes the files over only when the stage returns.
+TEST(KMatrices, AStopInsideThePanelStageLeavesNoRecordFile) {
+    Cell cell(1, 0.0, "abort");
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("potpar_k_abort" + std::to_string(::getpid()))).string();
+    int polls = 0;
+    {
+        StageContext ctx = cell.context();
+        ctx.check_abort = [&] { ++polls; };
+        PanelStageInput stage;
+        stage.gaunt = &cell.gnt;
+        stage.one_centre_path = path;
+        engine::testing::CapturedOutput quiet;
+        run_panel_stage(ctx, stage, 0).remove();
+    }
+    ASSERT_GT(polls, 0);
+    for (int stop_at = 1; stop_at <= polls; ++stop_at) {
+        StageContext ctx = cell.context();
+        int seen = 0;
+        ctx.check_abort = [&] {
+            if (++seen == stop_at) throw engine::RunStop("ABORTED", engine::StopKind::aborted);
+        };
+        PanelStageInput stage;
+        stage.gaunt = &cell.gnt;
+        stage.one_centre_path = path;
+        engine::testing::CapturedOutput quiet;
+        EXPECT_THROW(run_panel_stage(ctx, stage, 0), engine::RunStop) << stop_at;
+        EXPECT_FALSE(std::filesystem::exists(path)) << "stop at poll " << stop_at << " of " << polls;
+    }
+}
+
+}  // namespace
+}  // namespace potpar
