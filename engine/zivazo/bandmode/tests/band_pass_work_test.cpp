@@ -154,6 +154,20 @@ BandPassInput pass_input(BandPassWork& work, double nelec) {
     return in;
 }
 
+// One band pass of the work's cell: how it ended and the Fermi level it found.
+struct PassResult {
+    engine::testing::Stopped outcome;
+    double ef = 0.0;
+};
+
+PassResult run_pass(BandPassWork& work, const BandPassInput& in) {
+    zivazo::RunState run;
+    FermiWindow window;
+    PassResult r;
+    r.outcome = run_until_stop([&] { BND_BANDS(run, in, work.steps(), r.ef, window); });
+    return r;
+}
+
 double weight_sum(const BandPassWork& work, int states) {
     double sum = 0.0;
     const auto& w = work.weights();
@@ -174,7 +188,6 @@ TEST(BandPassWork, ChemicalPotentialWeightsCountTheValenceElectrons) {
         zivazo::RunState run;
         double ef = 0.0;
         FermiWindow window;
-        engine::testing::CapturedOutput out;
         const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
         ASSERT_FALSE(o.stopped) << o.message;
         EXPECT_TRUE(work.tally().clean());
@@ -248,11 +261,7 @@ TEST(BandPassWork, IterationPotentialIsTheSphereOfThePotentialStep) {
     std::vector<double> ef;
     for (FccCell* cell : {&direct, &taken}) {
         BandPassWork work(cell->input());
-        zivazo::RunState run;
-        double e = 0.0;
-        FermiWindow window;
-        engine::testing::CapturedOutput out;
-        const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), e, window); });
+        const auto [o, e] = run_pass(work, pass_input(work, 11.0));
         ASSERT_FALSE(o.stopped) << o.message;
         ef.push_back(e);
     }
@@ -267,11 +276,7 @@ TEST(BandPassWork, FinerWeightsMeshIsSolvedBeforeThePanel) {
     for (auto [n, nw] : {std::pair{4, 8}, std::pair{8, 8}}) {
         FccCell cell(n, 1, nw);
         BandPassWork work(cell.input());
-        zivazo::RunState run;
-        double e = 0.0;
-        FermiWindow window;
-        engine::testing::CapturedOutput out;
-        const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), e, window); });
+        const auto [o, e] = run_pass(work, pass_input(work, 11.0));
         ASSERT_FALSE(o.stopped) << o.message;
         EXPECT_NEAR(weight_sum(work, work.nband(1)), 11.0, 1e-6) << n;
         ef.push_back(e);
@@ -297,11 +302,7 @@ TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
             BandPassInput in = pass_input(work, 11.0);
             in.input_first = first;
             in.input_last = 9;
-            zivazo::RunState run;
-            double ef = 0.0;
-            FermiWindow window;
-            engine::testing::CapturedOutput out;
-            const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
+            const auto [o, ef] = run_pass(work, in);
             ASSERT_FALSE(o.stopped) << o.message;
             EXPECT_NEAR(work.summed_charge(1), 11.0, 1e-6) << nspin << " " << first;
             std::vector<double> q;
@@ -334,11 +335,7 @@ TEST(BandPassWork, AbortIsPolledOnceAKPoint) {
             BandPassWork work(w);
             const BandPassInput in = pass_input(work, 11.0);
             const int points = in.nk.at(0) + (in.nk_tetra > in.nk.at(0) ? in.nk_tetra : 0);
-            zivazo::RunState run;
-            double ef = 0.0;
-            FermiWindow window;
-            engine::testing::CapturedOutput out;
-            const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
+            const auto [o, ef] = run_pass(work, in);
             EXPECT_EQ(o.stopped, stop_at > 0) << o.message;
             if (stop_at > 0) {
                 EXPECT_EQ(polls, stop_at);
@@ -364,11 +361,7 @@ TEST(BandPassWork, CoefficientRecordsStartedOverGiveTheSameSums) {
         BandPassInput in = pass_input(work, 11.0);
         in.input_first = first;
         in.input_last = 9;
-        zivazo::RunState run;
-        double ef = 0.0;
-        FermiWindow window;
-        engine::testing::CapturedOutput out;
-        const auto o = run_until_stop([&] { BND_BANDS(run, in, work.steps(), ef, window); });
+        const auto [o, ef] = run_pass(work, in);
         EXPECT_FALSE(o.stopped) << o.message;
         std::vector<double> sums = {ef, work.summed_charge(1)};
         for (int l = 0; l <= 3; ++l) sums.push_back(work.sphere_charge(l, 1));
@@ -398,11 +391,7 @@ TEST(BandPassWork, BandSumsOutliveThePassSymmetrised) {
     FccCell cell(6);
     {
         BandPassWork work(cell.input());
-        zivazo::RunState run;
-        double ef = 0.0;
-        FermiWindow window;
-        engine::testing::CapturedOutput out;
-        const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), ef, window); });
+        const auto [o, ef] = run_pass(work, pass_input(work, 11.0));
         ASSERT_FALSE(o.stopped) << o.message;
     }
     ASSERT_TRUE(cell.sums.complete);
@@ -431,11 +420,7 @@ std::vector<double> pass_bands(FccCell& cell, const std::string& confile, potpar
     w.confile = confile;
     w.bloch_sums = kept;
     BandPassWork work(w);
-    zivazo::RunState run;
-    double ef = 0.0;
-    FermiWindow window;
-    engine::testing::CapturedOutput out;
-    const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), ef, window); });
+    const auto [o, ef] = run_pass(work, pass_input(work, 11.0));
     EXPECT_FALSE(o.stopped) << o.message;
     const bands::BandTable t = work.panel1_bands();
     return {t.values.begin(), t.values.end()};
@@ -532,10 +517,7 @@ TEST(BandPassWork, NonFinitePotentialStopsNamingTheStep) {
     FccCell cell(2);
     cell.potential.sorts[0].rv[0][100] = std::numeric_limits<double>::quiet_NaN();
     BandPassWork work(cell.input());
-    zivazo::RunState run;
-    double ef = 0.0;
-    FermiWindow window;
-    const auto o = run_until_stop([&] { BND_BANDS(run, pass_input(work, 11.0), work.steps(), ef, window); });
+    const auto [o, ef] = run_pass(work, pass_input(work, 11.0));
     ASSERT_TRUE(o.stopped);
     EXPECT_NE(o.message.find("Bands"), std::string::npos) << o.message;
     EXPECT_NE(o.message.find("non-finite"), std::string::npos) << o.message;
