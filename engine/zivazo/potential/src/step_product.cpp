@@ -243,16 +243,15 @@ void sum_rows(const Rows& t, const std::vector<std::size_t>& rows, const SplitPo
         const std::size_t n = std::min(R, rows.size() - g0);
         std::array<std::ptrdiff_t, R> base{};
         for (std::size_t r = 0; r < R; ++r) base[r] = t.origin - t.place[rows[g0 + std::min(r, n - 1)]];
+        bool summed = false;
 #if defined(SORVANE_STEP_PRODUCT_AVX)
         if constexpr (R % 4 == 0)
             if (gathers) {
                 sum_row_gathers<C, R>(t.ri, t.place.data(), t.place.size(), f, base, sums.data());
-                for (std::size_t r = 0; r < n; ++r)
-                    for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
-                continue;
+                summed = true;
             }
 #endif
-        sum_row_pairs<C, R>(t.ri, t.place.data(), t.place.size(), f, base, sums.data());
+        if (!summed) sum_row_pairs<C, R>(t.ri, t.place.data(), t.place.size(), f, base, sums.data());
         for (std::size_t r = 0; r < n; ++r)
             for (std::size_t c = 0; c < C; ++c) out[rows[g0 + r] * C + c] = sums[r * C + c];
     }
