@@ -48,18 +48,39 @@ struct Searches {
     bool in_runmode(std::string_view code) { return cut(runmode, code); }
 };
 
-// Task files whose readers and steps belong to subsystems this build lacks.
+// The task files whose passes belong to subsystems this build lacks: their
+// control parts are read (a fault in them is reported), then the run stops.
 struct MissingTask {
     std::string_view code;
     std::string_view what;
+    void (*read)(const std::string& path, const TaskReadContext& ctx, BandTaskSettings& task);
+    int TaskSwitches::*flag;
 };
-constexpr std::array<MissingTask, 7> MISSING_TASKS{{{"grf", "Green-function task (GRFFILE)"},
-                                                    {"hyb", "hybridisation task (HYBFILE)"},
-                                                    {"img", "spectral-image task (IMGFILE)"},
-                                                    {"opt", "optics task (OPTFILE)"},
-                                                    {"hiq", "susceptibility task (HIQFILE)"},
-                                                    {"top", "topology task (TOPFILE)"},
-                                                    {"tra", "transport task (TRAFILE)"}}};
+const std::array<MissingTask, 7> MISSING_TASKS{{
+    {"grf", "Green-function task (GRFFILE)",
+     [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETGRF(p, c, t, t.green); },
+     &TaskSwitches::grf},
+    {"hyb", "hybridisation task (HYBFILE)",
+     [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETHYB(p, c, t, t.green); },
+     &TaskSwitches::hyb},
+    {"img", "spectral-image task (IMGFILE)",
+     [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETIMG(p, c, t, t.image); },
+     &TaskSwitches::img},
+    {"opt", "optics task (OPTFILE)",
+     [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETOPT(p, c, t, t.optics); },
+     &TaskSwitches::opt},
+    {"hiq", "susceptibility task (HIQFILE)",
+     [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
+     &TaskSwitches::hiq},
+    {"top", "topology task (TOPFILE)",
+     [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETTOP(p, c, t, t.topology); },
+     &TaskSwitches::top},
+    {"tra", "transport task (TRAFILE)",
+     [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) {
+         taskfiles::GET_GETTRA(p, c, t, t.transport);
+     },
+     &TaskSwitches::tra},
+}};
 
 }  // namespace
 
@@ -162,7 +183,11 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     if (BandFile& f = result("psk", 4); f.status == 0 && in.lrt_scheme == LRT_SCHEME_LRTSCF) f.status = 1;
     result("bnd", 4);
 
-    // Tasks.
+    // Tasks.  The readers start the values the task files share from the
+    // run's settings.
+    task.ndiv = in.task_context.ndiv;
+    task.ndiw = in.task_context.ndiw;
+    task.ndivdir = in.task_context.ndivdir;
     auto widen = [&window] {
         window.nbfirst = 1;
         window.nblast = window.nband;
@@ -186,13 +211,16 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         GET_GETDOS(files.path("dos"), in.task_context, task);
     }
     for (const auto& missing : MISSING_TASKS) {
-        if (task_kind(missing.code, missing.code == "img").status != 0)
-            engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
+        if (task_kind(missing.code, missing.code == "img").status == 0) continue;
+        task.tasks.*missing.flag = 1;
+        if (missing.code == "hyb") task.green.grf = task.tasks.grf;
+        missing.read(files.path(missing.code), in.task_context, task);
+        engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
     }
     if (task_kind("fat", true).status != 0) {
         widen();
         task.tasks.fat = 1;
-        GET_GETFAT(files.path("fat"), in.task_context, task);
+        taskfiles::GET_GETFAT(files.path("fat"), in.task_context, task);
     }
 
     // Weights sources named by the task files.

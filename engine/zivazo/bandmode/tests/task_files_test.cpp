@@ -3,6 +3,7 @@
 
 #include "bandmode/dos_mesh.h"
 #include "bandmode/task_files.h"
+#include "bands/task_output.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
@@ -135,9 +136,20 @@ TEST_F(TaskFile, KPointSectionsAreConvertedToTheLatticeAxes) {
     expect_vec(task.klst[0], {0.5, 0.25, 0.25}, "listed point");
 }
 
-TEST_F(TaskFile, StrainEntersThroughTheTransposeOfItsInverse) {
-    ctx.strninv = {Vec3{1, 0, 0}, Vec3{0.5, 1, 0}, Vec3{0, 0, 1}};
-    expect_vec(task_k_vector({0, 2, 0}, ctx), {1.0, 2.0, 0.0}, "sheared");
+TEST_F(TaskFile, StrainEntersThroughTheDualBasisOfItsRows) {
+    // Strain rows (1, 0.5, 0), (0, 1, 0), (0, 0, 1); the dual basis of the
+    // rows is the columns of the inverse.
+    ctx.strninv = {Vec3{1, -0.5, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+    expect_vec(task_k_vector({0, 2, 0}, ctx), {-1.0, 2.0, 0.0}, "sheared");
+    // What the readers take in, the writers give back.
+    ctx.btoa = 1.5;
+    ctx.ctoa = 0.8;
+    bands::WriterStructure s;
+    s.strain = {{{1, 0.5, 0}, {0, 1, 0}, {0, 0, 1}}};
+    s.btoa = ctx.btoa;
+    s.ctoa = ctx.ctoa;
+    const Vec3 k{0.3, -0.7, 1.1};
+    expect_vec(bands::to_task_representation(task_k_vector(k, ctx), s), k, "read and written back");
 }
 
 TEST_F(TaskFile, WithoutADirsSectionTheStructuresLinesStay) {

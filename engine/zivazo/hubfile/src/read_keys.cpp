@@ -4,6 +4,7 @@
 #include "hubfile/read_hub.h"
 
 #include "engine/run_stop.h"
+#include "taskfiles/task_text.h"
 
 #include <cmath>
 #include <filesystem>
@@ -48,9 +49,9 @@ std::string_view one_both(int count) { return count == 1 ? "One" : count == 2 ? 
 
 int GET_HUBSCHEME(const std::string& hubfile) {
     if (!std::filesystem::exists(hubfile)) engine::TERMINATE("Hubfile not found!");
-    // A copy of the records: the storage check only looks, HUB_READHUB
-    // reads the file for the run later.
-    std::vector<Record> records = read_records(hubfile);
+    // The records before the correlated states: the storage check only
+    // looks at the ctrl key, HUB_READHUB reads the file for the run later.
+    std::vector<Record> records = taskfiles::control_part(hubfile, "<section=corr");
     Section s = open_hub_section(records, "ctrl", "! CONTROL PARAMETERS:");
     std::string w;
     return read_scheme(s, w);

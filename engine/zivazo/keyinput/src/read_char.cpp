@@ -321,6 +321,13 @@ ItemFlags READ_CHAR(Section& s, std::string_view key, std::string& text, int len
     return flags;
 }
 
+ItemFlags READ_CHAR_REST(Section& s, std::string_view key, std::string& text, std::string_view) {
+    ItemFlags flags;
+    auto item = take_item(s, key, flags);
+    if (item && flags.set) text = item->q < W ? item->lb.substr(item->q) : std::string();
+    return flags;
+}
+
 void READ_ERRR(const Section& s, std::string_view name) {
     if (s.nsec <= 0) return;
     bool header_seen = false;

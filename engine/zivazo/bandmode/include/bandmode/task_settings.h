@@ -1,70 +1,56 @@
 #pragma once
-// Settings of the band-mode task files (fat bands, densities of states,
-// Fermi surface) as their readers leave them for the band pass and its
-// writers.  Vectors are held in the engine's internal representation.
+// Settings of the band-mode task files as their readers leave them for the
+// band pass, its writers and the task passes: the values the task files
+// share (k-grid, meshes, window, weight files), the fat-band,
+// density-of-states and Fermi-surface settings, and the settings of the
+// other tasks.  Vectors are held in the engine's internal representation.
 
-#include <array>
-#include <string>
+#include "taskfiles/task_settings.h"
+#include "taskfiles/task_shared.h"
+
 #include <string_view>
 #include <vector>
 
 namespace bandmode {
 
-using Vec3 = std::array<double, 3>;
+using taskfiles::SymmetryLine;
+using taskfiles::Vec3;
 
-// Which task files are present (the task switches of the storage check).
+// Which task files the run reads (the task switches of the storage check).
 struct TaskSwitches {
     int fat = 0;
     int dos = 0;
     int frs = 0;
+    int grf = 0;
+    int hyb = 0;
+    int img = 0;
+    int opt = 0;
+    int hiq = 0;
+    int top = 0;
+    int tra = 0;
 };
 
 // The KGRID codes.
-inline constexpr int KGRID_GBAS = 0;
-inline constexpr int KGRID_CUBE = 1;
-inline constexpr int KGRID_DIRS = 2;
-inline constexpr int KGRID_KLST = 3;
+inline constexpr int KGRID_GBAS = taskfiles::KGRID_GBAS;
+inline constexpr int KGRID_CUBE = taskfiles::KGRID_CUBE;
+inline constexpr int KGRID_DIRS = taskfiles::KGRID_DIRS;
+inline constexpr int KGRID_KLST = taskfiles::KGRID_KLST;
 
-struct SymmetryLine {
-    Vec3 start{};
-    Vec3 end{};
-    char start_label = ' ';
-    char end_label = ' ';
-};
-
-struct BandTaskSettings {
+struct BandTaskSettings : taskfiles::TaskShared {
     TaskSwitches tasks;
-    int kgrid = KGRID_GBAS;
-    int ndivdir = 0;
-    int fatdata = 0;  // 0 none, 1 true, 2 atom
-    double winbot = 0.0;
-    double wintop = 0.0;
-    std::string enrname = "none";
-    std::string qupname = "none";
-    std::string polname = "none";
-    // The drawing cube: three edge vectors, then the fourth vector.
-    std::array<Vec3, 4> cubevec{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{0.5, 0.5, 0.5}};
-    std::vector<SymmetryLine> dirs;
-    std::vector<Vec3> klst;
-    // Tetrahedron meshes of the task: the k-mesh, the weights mesh (equal to
-    // it) and the semicore mesh (1, 1, 1).
-    std::array<int, 3> ndiv{};
-    std::array<int, 3> ndiw{};
-    std::array<int, 3> ndic{1, 1, 1};
-    // The region the tetrahedron k-mesh covers when the task asks for the
-    // cube; unset otherwise (the structure's cell stands).
-    bool mesh_box_set = false;
-    std::array<Vec3, 4> mesh_box{};
-    // Weights sources: 0 none, 2 the named file.
-    int enrswitch = 0;
-    int qupswitch = 0;
-    int polswitch = 0;
     int frsvec = 0;  // 0 none, 1 evel, 2 spin
     // Density-of-states mesh: edos(0..nenrdos).
     int nenrdos = 100;
     std::vector<double> edos;
     double wbnddos = 0.0;
     int meshdos = -1;  // 0 linear, 1 log
+    // The other tasks' own settings.
+    taskfiles::GreenTaskSettings green;
+    taskfiles::ImageTaskSettings image;
+    taskfiles::OpticsTaskSettings optics;
+    taskfiles::TransportTaskSettings transport;
+    taskfiles::ChiTaskSettings chi;
+    taskfiles::TopologyTaskSettings topology;
 };
 
 // ENRMODE of a stored-band file name: 0 when it begins with "none", else 2.

@@ -41,6 +41,10 @@ ItemFlags READ_CHAR(Section& s, std::string_view key, std::span<std::complex<dou
 ItemFlags READ_CHAR(Section& s, std::string_view key, std::string& text, int length,
                     std::string_view label, ItemMode mode = ItemMode::read);
 
+// A text value to the end of its record (the text from ";" on and the
+// comment cut): names that must not be cut at a fixed width.  Read only.
+ItemFlags READ_CHAR_REST(Section& s, std::string_view key, std::string& text, std::string_view label);
+
 // Scalars.
 inline ItemFlags READ_CHAR(Section& s, std::string_view key, int& value, std::string_view label,
                            ItemMode mode = ItemMode::read) {

@@ -1,0 +1,127 @@
+#include "taskfiles/task_sections.h"
+
+#include "calc/engine_calc.h"
+#include "engine/run_stop.h"
+#include "kernels/charconv.h"
+#include "kernels/list_directed.h"
+
+#include <span>
+
+namespace taskfiles {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+std::string where(std::string_view name, std::string_view file) {
+    return "section <" + std::string(name) + "> of <" + std::string(file) + ">";
+}
+
+// The record without its comment: a count may carry one behind it.
+std::string uncommented(const Record& r) {
+    std::string text = r;
+    zivazo::CUT_COMMENT(text, zivazo::RECORD_WIDTH);
+    return text;
+}
+
+}  // namespace
+
+Vec3 task_k_vector(const Vec3& written, const TaskReadContext& ctx) {
+    const Vec3 k{written[0], written[1] / ctx.btoa, written[2] / ctx.ctoa};
+    Vec3 out{};
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t i = 0; i < 3; ++i) out[j] += ctx.strninv[j][i] * k[i];
+    return out;
+}
+
+void read_tetrahedron_mesh(Section& ctrl, const std::array<int, 3>& held, TaskShared& shared) {
+    shared.ndiv = held;
+    zivazo::READ_CHAR(ctrl, "ndiv(:)", std::span<int>(shared.ndiv), label("! Tetrahedron mesh"));
+    shared.ndiw = shared.ndiv;
+    shared.ndic = {1, 1, 1};
+}
+
+bool read_weight_files(std::vector<Record>& text, TaskWeightFiles& files, AbsentFileSection absent) {
+    Section file = zivazo::open_section(text, "file");
+    if (!file.present() && absent == AbsentFileSection::keep) return false;
+    auto name = [&](std::string_view key, std::string_view label_text, std::string& out, int& code) {
+        std::string value = "none";
+        zivazo::READ_CHAR_REST(file, key, value, label(label_text));
+        value = zivazo::trimmed(value);
+        code = starts(value, "none") ? 0 : 2;
+        out = value;
+    };
+    name("enrfile", "! Energy bands for weights", files.enrname, files.enrswitch);
+    name("qupfile", "! Quasiparticle bands for weights", files.qupname, files.qupswitch);
+    name("polfile", "! Green function poles for weights", files.polname, files.polswitch);
+    return file.present();
+}
+
+const Record& section_record(const Section& s, int k, std::string_view name, std::string_view file) {
+    if (k >= s.nsec)
+        engine::stop_in("GET_TASKFILE", {"Section <" + std::string(name) + "> of <" + std::string(file) +
+                                             "> ends before its record " + std::to_string(k)});
+    return s.sect[at(k)];
+}
+
+int section_count(const Section& s, std::string_view name, std::string_view file) {
+    int n = 0;
+    const std::string r = uncommented(section_record(s, 1, name, file));
+    if (kernels::read_values(r, std::span<int>(&n, 1)) != kernels::ListStatus::ok || n < 0)
+        engine::stop_in("GET_TASKFILE", {"Bad count in " + where(name, file) + ": " + zivazo::trimmed(r)});
+    return n;
+}
+
+Vec3 section_point(const Section& s, int k, std::string_view name, std::string_view file) {
+    const std::string r = uncommented(section_record(s, k, name, file));
+    Vec3 v{};
+    if (kernels::read_values(r, std::span<double>(v)) != kernels::ListStatus::ok)
+        engine::stop_in("GET_TASKFILE", {"Bad k-point in " + where(name, file) + ": " + zivazo::trimmed(r)});
+    return v;
+}
+
+void read_kpoint_sections(std::vector<Record>& text, const TaskReadContext& ctx, TaskShared& shared,
+                          std::string_view routine, std::string_view file) {
+    Section cube = zivazo::open_section(text, "cube");
+    std::array<Vec3, 4> box{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{0.5, 0.5, 0.5}};
+    if (cube.present())
+        for (int k = 1; k <= 4; ++k)
+            zivazo::CALC(std::string_view(section_record(cube, k, "cube", file)).substr(0, 80), box[at(k - 1)]);
+    for (auto& v : box) v = task_k_vector(v, ctx);
+    shared.cubevec = box;
+    if (shared.kgrid == KGRID_CUBE) {
+        shared.mesh_box = box;
+        shared.mesh_box_set = true;
+    }
+
+    Section dirs = zivazo::open_section(text, "dirs");
+    if (dirs.nsec >= 2) {
+        const int n = section_count(dirs, "dirs", file);
+        std::vector<SymmetryLine> lines(at(n));
+        for (int i = 1; i <= n; ++i) {
+            const Record& labels = section_record(dirs, 2 * i, "dirs", file);
+            // The last "-" among columns 2 to 149.
+            const std::size_t dash = labels.find_last_of('-', zivazo::RECORD_WIDTH - 2);
+            if (dash == std::string::npos || dash < 1)
+                engine::TERMINATE("<" + std::string(routine) + ">:: Error in Reading DIRS");
+            auto& line = lines[at(i - 1)];
+            line.start_label = labels[dash - 1];
+            line.end_label = labels[dash + 1];
+            std::array<double, 6> ends{};
+            zivazo::CALC(std::string_view(section_record(dirs, 2 * i + 1, "dirs", file)).substr(0, 80), ends);
+            line.start = task_k_vector({ends[0], ends[1], ends[2]}, ctx);
+            line.end = task_k_vector({ends[3], ends[4], ends[5]}, ctx);
+        }
+        shared.dirs = std::move(lines);
+    }
+
+    Section klst = zivazo::open_section(text, "klst");
+    if (klst.nsec >= 2) {
+        const int n = section_count(klst, "klst", file);
+        std::vector<Vec3> points(at(n));
+        for (int i = 1; i <= n; ++i) points[at(i - 1)] = task_k_vector(section_point(klst, i + 1, "klst", file), ctx);
+        shared.klst = std::move(points);
+    }
+}
+
+}  // namespace taskfiles
