@@ -36,11 +36,8 @@ std::vector<std::vector<lattice::cplx>> tail_energies(const zivazo::IniSettings&
 
 }  // namespace
 
-void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
+void make_lattice_vectors(zivazo::RunState& run, BandModeRun& d) {
     const auto& ini = d.ini;
-    if (static_cast<int>(d.kmesh.XKP.size()) < ini.npanel)
-        engine::TERMINATE("The step Strmsh needs the k-points of every panel: " + std::to_string(d.kmesh.XKP.size()) +
-                          " lists for " + std::to_string(ini.npanel) + " panels.");
     auto abort_poll = [&run] { zivazo::CHECK_ABORT(run); };
     auto& g = d.lattice_geometry;
     g = lattice::LatticeInput{};
@@ -60,6 +57,15 @@ void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
     g.XKP = d.kmesh.XKP;
     g.check_abort = abort_poll;
     d.lattice_lists = lattice::VECGEN_ACCURATE(g);
+}
+
+void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
+    const auto& ini = d.ini;
+    if (static_cast<int>(d.kmesh.XKP.size()) < ini.npanel)
+        engine::TERMINATE("The step Strmsh needs the k-points of every panel: " + std::to_string(d.kmesh.XKP.size()) +
+                          " lists for " + std::to_string(ini.npanel) + " panels.");
+    auto abort_poll = [&run] { zivazo::CHECK_ABORT(run); };
+    make_lattice_vectors(run, d);
 
     lattice::StrmshSetup s;
     s.geometry = &d.lattice_geometry;

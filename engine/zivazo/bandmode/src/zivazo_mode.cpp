@@ -1,6 +1,7 @@
 #include "bandmode/zivazo_mode.h"
 
 #include "bandmode/control_strings.h"
+#include "bandmode/ftb_loop.h"
 #include "bandmode/loop_steps.h"
 #include "bandmode/setup_density.h"
 #include "bandmode/setup_lattice.h"
@@ -52,12 +53,15 @@ BandStorageInputs storage_inputs(const BandModeRun& d) {
     TaskReadContext& c = in.task_context;
     c.method = d.ini.method;
     c.window = d.ini.window;
+    c.lmto = d.ini.lmto;
     c.ndiv = d.ini.ndiv;
+    c.ndiw = d.ini.weight_mesh;
     c.ndivdir = d.ini.ndivdir;
     c.norbs = d.ini.norbs;
     c.btoa = d.str.btoa;
     c.ctoa = d.str.ctoa;
     c.strninv = d.str.strninv;
+    c.rlat = d.str.rlat;
     // The storage check fills the file table before it asks for the scheme.
     in.hub_scheme = [&d] { return band_hub_scheme(d.files.path("hub")); };
     return in;
@@ -314,7 +318,7 @@ void ZIVAZO_DRIVER(zivazo::RunState& run) {
         case 3:
             not_available("The exact-diagonalisation step EXD_DRIVER");
         case 4:
-            not_available("The tight-binding SCF loop BND_FTBSCF");
+            BND_FTBSCF(run, data);
         default:
             return;  // no loop for this method: the run ends without the stop line
     }

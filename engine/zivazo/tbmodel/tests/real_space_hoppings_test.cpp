@@ -1,11 +1,13 @@
 // Real-space hoppings: the zone sum inverts a nearest-neighbour s band of the
 // simple-cubic lattice exactly, the on-site overlap normalises, the gates
 // leave the tables alone and a zero on-site overlap is refused.
-#include "bands/real_space_hoppings.h"
+#include "tbmodel/real_space_hoppings.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
 #include "hopping/hopping_arrays.h"
+#include "lattice/clusters.h"
 #include "numkernels/space_group.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +15,14 @@
 #include <cmath>
 #include <numbers>
 
-namespace bands {
+namespace tbmodel {
 namespace {
 
 // One atom, one s orbital; a 4 x 4 x 4 mesh with weights summing to 2; the
 // band e0 + 2 t (cos 2 pi kx + cos 2 pi ky + cos 2 pi kz) and overlap o.
 struct SBand {
-    BandArrayCounts counts;
-    std::unique_ptr<BandPassArrays> a;
-    PanelBasis basis;
-    AtomEnvironment env;
+    lattice::ClusterTables env;
+    TightBindingModel model;
     harmonics::RotationData rot;
     numkernels::SpaceGroup group;
     HoppingInputs in;
@@ -31,24 +31,20 @@ struct SBand {
     const double e0 = -0.3, t = 0.125;
 
     SBand() {
-        counts.natom = 1;
-        counts.nsort = 1;
-        counts.lmaxb = {0};
-        counts.lmaxt = {0};
-        counts.lmaxv = {0};
-        counts.nband = {1};
-        counts.nboff = {0};
-        a = std::make_unique<BandPassArrays>(counts);
-        a->BND_ALLOCATE('A', 1);
-        basis.resize(1, 1, 1, 0);
-        basis.is = {1};
-        basis.lmaxb = {0};
-        basis.lmaxt = {0};
-        basis.set_basis(0, 1, 1, true);
-        basis.row(1, 1, 1, 1) = 1;
-        env.atom = {{1, 1, 1, 1, 1, 1, 1}};
-        env.vec = {{{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
-        env.map = {{{0}, {1}, {2}, {3}, {4}, {5}, {6}}};
+        env.NENV = {6};
+        env.NENVMAX = 6;
+        env.RENV = {{{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+        env.IATENV = {{1, 1, 1, 1, 1, 1, 1}};
+        env.IGENV = {{{0, 1, 2, 3, 4, 5, 6}}};
+        ModelGeometry g;
+        g.natom = 1;
+        g.lmax = {0};
+        g.tau = {{0, 0, 0}};
+        g.env = &env;
+        g.row = [](int, int, int) { return 0; };
+        g.shell = [](int, int) { return true; };
+        g.order = 1;
+        model = TightBindingModel(g);
         rot.U.assign(static_cast<std::size_t>(rot.nlmbg()) * 48, 0.0);
         for (int l = 0; l <= 3; ++l)
             for (int m = -l; m <= l; ++m) rot.u(1)[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = 1.0;
@@ -62,11 +58,10 @@ struct SBand {
         in.wkpt.assign(in.kpt.size(), 2.0 / 64);
         in.hppflag = 2;
         in.lmtorep = 2;
-        in.basis = &basis;
-        in.natsort = {1};
-        in.ratom = {{0, 0, 0}};
+        in.model = &model;
         in.env = &env;
-        in.tblshell = [](int, int) { return true; };
+        in.sort_of_atom = {1};
+        in.natsort = {1};
         in.group = &group;
         in.rotations = &rot;
         in.write_hpp = [this] { ++written; };
@@ -77,9 +72,8 @@ struct SBand {
             const auto& k = in.kpt[static_cast<std::size_t>(ik - 1)];
             double e = e0;
             for (double x : k) e += 2.0 * t * std::cos(2.0 * std::numbers::pi * x);
-            a->HMAT(1, 1) = e;
-            a->OMAT(1, 1) = overlap;
-            GETHTB(ik, 1, *a, in, hop);
+            const cplx H[1] = {e}, O[1] = {overlap};
+            GETHTB(ik, 1, H, O, in, hop);
         }
     }
     cplx h(int j) const { return hop.hoppings[hop.at(1, 1, 1, j, 1, 1)]; }
@@ -121,4 +115,4 @@ TEST(RealSpaceHoppings, GatesLeaveTheTablesAlone) {
 }
 
 }  // namespace
-}  // namespace bands
+}  // namespace tbmodel

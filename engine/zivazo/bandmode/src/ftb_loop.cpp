@@ -1,0 +1,168 @@
+#include "bandmode/ftb_loop.h"
+
+#include "bandmode/band_task_outputs.h"
+#include "bandmode/setup_structure_constants.h"
+#include "bands/band_characters.h"
+#include "bands/fatfile_writer.h"
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "kmesh/tetra_grid.h"
+#include "runcontrol/print_heading.h"
+#include "runcontrol/step_gate.h"
+#include "settings/hop_output.h"
+#include "tbmodel/ftbands.h"
+
+#include <string>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+[[noreturn]] void not_available(std::string_view what) {
+    engine::TERMINATE(std::string(what) + " is not available in this build.");
+}
+
+void run_step(zivazo::RunState& run, std::string_view name, const std::function<void()>& work) {
+    if (!zivazo::STEP_GATE(run, name)) return;
+    zivazo::timed_step(run, name, [&] {
+        if (work) work();
+    });
+}
+
+// What this build's tight-binding loop cannot do, refused before any work.
+void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
+    if (run.lift >= 3) not_available("The tight-binding self-consistency (FTB_ENERGY, MIXDEN)");
+    if (d.task.tasks.dos != 0) not_available("The density-of-states output of the tight-binding bands (BND_WRIDOS)");
+    if (d.task.tasks.frs != 0) not_available("The Fermi-surface output of the tight-binding bands (BND_WRIFRS)");
+    if (d.task.enrswitch == 2) not_available("Stored bands (BND_GETENR) for the tight-binding bands");
+    if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+}
+
+zivazo::WriorbContext writer_context(const BandModeRun& d) {
+    zivazo::WriorbContext wc{d.ini.natom, d.ini.is, {}, &d.env, d.str.btoa, d.str.ctoa};
+    for (const auto& so : d.ini.sorts) wc.sort_names.push_back(so.name);
+    return wc;
+}
+
+tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, const bands::WriterStructure& ws) {
+    const auto& ini = d.ini;
+    tbmodel::FtbSettings s;
+    s.hopfile = d.files.path("hop");
+    s.natom = ini.natom;
+    s.nspin = ini.nspin;
+    s.norbs = ini.norbs;
+    s.scheme = d.hop.scheme;
+    s.hopmod = d.hop.hopmod;
+    s.hppflag = d.files.status("hpp") == 2 ? 2 : 0;
+    s.hub_scheme = ini.later.hub_scheme;
+    s.lift = run.lift;
+    s.chem = ini.chem;
+    s.alat = ini.par;
+    for (const auto& k : d.kmesh.XKP.at(0)) s.kband.push_back({k[0], k[1], k[2]});
+    if (!d.kmesh.XKW.empty())
+        for (const auto& k : d.kmesh.XKW[0]) s.kweight.push_back({k[0], k[1], k[2]});
+    if (!d.kmesh.WKP.empty()) s.wband = d.kmesh.WKP[0];
+    s.wband.resize(s.kband.size(), 0.0);
+    s.band_source = enr_mode(d.task.enrname);
+    for (const auto& p : d.str.atpos) s.tau.push_back({p[0], p[1], p[2]});
+    for (int a = 0; a < ini.natom; ++a) {
+        const auto& sort = ini.sorts[at(ini.sort_of(a))];
+        s.mass.push_back(sort.amas);
+        s.sort_of_atom.push_back(ini.sort_of(a) + 1);
+    }
+    for (const auto& sort : ini.sorts) s.sort_name.push_back(sort.name);
+    if (s.scheme == tbmodel::MODEL_PHONONS)
+        for (int a = 0; a < ini.natom; ++a)
+            if (!(s.mass[at(a)] > 0.0))
+                engine::stop_in("FTB_DYNSUM", {"The phonon model needs the atomic mass (amas) of every sort:",
+                                               "sort " + zivazo::trimmed(ini.sorts[at(ini.sort_of(a))].name) +
+                                                   " of INIFILE has none."});
+    s.characters = d.task.tasks.fat != 0;
+    s.fatdata = d.task.fatdata;
+    s.lmto_orbital = [&ws](int atom, int l) {
+        const auto& sel = ws.lsel[at(atom - 1)];
+        return l < static_cast<int>(sel.size()) && sel[at(l)] != 0;
+    };
+    s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    s.memory = &run.files.memory;
+    return s;
+}
+
+}  // namespace
+
+void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
+    refuse_missing(run, d);
+    run_step(run, "Vecgen", [&] { make_lattice_vectors(run, d); });
+    if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
+
+    const bands::WriterStructure structure = writer_structure(d);
+    tbmodel::FtbRun ftb;
+    ftb.s = step_settings(run, d, structure);
+    ftb.hop = &d.hop;
+    ftb.env = &d.env;
+    ftb.basis = tbmodel::model_basis(d.hop, d.ini);
+    ftb.model = tbmodel::TightBindingModel(tbmodel::model_geometry(ftb.basis, d.hop, ftb.s.tau, d.env));
+    ftb.nfat = bands::fat_block_count(structure);
+    ftb.fat_offset = [&structure](int atom, int l) { return bands::fat_block_offset(structure, atom, l); };
+
+    const zivazo::WriorbContext wc = writer_context(d);
+    tbmodel::FtbSteps steps;
+    steps.write_hoppings = [&] {
+        zivazo::HOP_WRITEHOP(d.hop, d.ini, wc, d.files.path("hop"), d.files.path("hpp"), true);
+    };
+    steps.print_model = [&] {
+        for (const std::string& line : zivazo::HOP_TRANSHOP(d.hop, wc)) zivazo::print_line(run, line);
+    };
+    steps.write_tasks = [&](double ef) {
+        if (d.task.tasks.fat < 1) return;
+        bands::WriterKPoints k;
+        for (const auto& v : d.kmesh.XKP.at(0)) k.kpt.push_back({v[0], v[1], v[2]});
+        k.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
+        k.ndiw = d.kmesh.NDIW;
+        k.alat = d.ini.par;
+        if (d.task.kgrid == KGRID_CUBE && d.task.mesh_box_set && !d.kmesh.has_weights)
+            for (std::size_t c = 0; c < 3; ++c) k.origin[c] = -d.task.mesh_box[3][c];
+        bands::FatFileInputs f;
+        f.file = d.files.path("fat");
+        f.task = &d.task;
+        f.structure = &structure;
+        f.kpoints = &k;
+        f.ebnd = {ftb.eband, ftb.nroot(), ftb.nbnd(), d.ini.nspin, d.ini.norbs, ftb.nk(tbmodel::LIST_BAND)};
+        f.efermi = ef;
+        f.fat = ftb.fat.get();
+        bands::BND_WRIFAT(f);
+    };
+    tbmodel::HoppingInputs& h = steps.hoppings;
+    h.hppflag = ftb.s.hppflag;
+    h.method = d.ini.method;
+    h.lmtorep = d.ini.lmto;
+    h.kpt = ftb.s.kband;
+    h.wkpt = ftb.s.wband;
+    h.model = &ftb.model;
+    h.env = &d.env;
+    h.sort_of_atom = ftb.s.sort_of_atom;
+    h.natsort.assign(at(d.ini.nsort), 0);
+    for (int a = 0; a < d.ini.natom; ++a) ++h.natsort[at(d.ini.sort_of(a))];
+    h.group = &d.group.group;
+    h.rotations = &d.group.rot;
+    h.write_hpp = steps.write_hoppings;
+    steps.fat_path = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbfat";
+
+    for (int it = 1; it <= d.ini.niter1; ++it) {
+        zivazo::print_line(run, "");
+        zivazo::print_line(run, std::string(16, ' ') + "ITERATION " + kernels::format_I(it, 3));
+        zivazo::print_line(run, "");
+        // Without correlated shells there is no local potential to make.
+        run_step(run, "HubPOT", {});
+        run_step(run, "FTBands", [&] { tbmodel::FTB_FTBANDS(ftb, steps); });
+        // The task, DMFT, susceptibility, topology and FLEX steps: their task
+        // files and schemes are refused at set-up in this build.
+        for (const char* name : {"FtbOpt", "DMFT", "FtbHiQ", "FtbTop", "FLEX"}) run_step(run, name, {});
+        if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF Loop");
+    }
+    zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop", engine::StopKind::not_converged);
+}
+
+}  // namespace bandmode
