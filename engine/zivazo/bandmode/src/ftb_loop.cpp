@@ -148,7 +148,9 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     h.group = &d.group.group;
     h.rotations = &d.group.rot;
     h.write_hpp = steps.write_hoppings;
+    // The characters' records are scratch: the orderly stop deletes them.
     steps.fat_path = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbfat";
+    run.scratch.add(1, steps.fat_path);
 
     for (int it = 1; it <= d.ini.niter1; ++it) {
         zivazo::print_line(run, "");

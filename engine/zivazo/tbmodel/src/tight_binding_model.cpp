@@ -14,6 +14,13 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// The plain product of two complex numbers: the sums are the hot loop of
+// every k-point, and the library's product checks each result for the
+// infinities of IEEE complex arithmetic, which finite hoppings never meet.
+inline cplx mul(cplx a, cplx b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 }  // namespace
 
 TightBindingModel::TightBindingModel(const ModelGeometry& g) : order_(g.order) {
@@ -81,13 +88,30 @@ void TightBindingModel::bloch_sum(const Vec3& k, const hopping::HoppingArrays& a
                                   std::span<cplx> G) const {
     phases(k, phase_);
     const std::size_t n = at(order_);
+    // Complex numbers as pairs of doubles (their guaranteed layout): the
+    // loop runs for every orbital pair of every bond at every k-point.
+    const double* t = reinterpret_cast<const double*>(a.hoppings.data());
+    const double* s = reinterpret_cast<const double*>(a.overlaps.data());
+    const double* ph = reinterpret_cast<const double*>(phase_.data());
+    double* h = reinterpret_cast<double*>(H.data());
+    double* o = reinterpret_cast<double*>(O.data());
+    double* g = G.empty() ? nullptr : reinterpret_cast<double*>(G.data());
     for (const Entry& e : entries_) {
         if (e.row < 0 || e.col < 0) continue;
-        const std::size_t ij = at(e.row) + n * at(e.col);
-        const cplx t = a.hoppings[e.hop];
-        H[ij] += t * phase_[at(e.bond)] * e.peierls;
-        O[ij] += a.overlaps[e.hop] * phase_[at(e.bond)];
-        if (!G.empty()) G[ij] += t;
+        const std::size_t ij = 2 * (at(e.row) + n * at(e.col));
+        const std::size_t x = 2 * e.hop, b = 2 * at(e.bond);
+        const double tr = t[x], ti = t[x + 1], pr = ph[b], pi = ph[b + 1];
+        // t e^{i theta}, then times the Peierls factor.
+        const double ur = tr * pr - ti * pi, ui = tr * pi + ti * pr;
+        const double er = e.peierls.real(), ei = e.peierls.imag();
+        h[ij] += ur * er - ui * ei;
+        h[ij + 1] += ur * ei + ui * er;
+        o[ij] += s[x] * pr - s[x + 1] * pi;
+        o[ij + 1] += s[x] * pi + s[x + 1] * pr;
+        if (g) {
+            g[ij] += tr;
+            g[ij + 1] += ti;
+        }
     }
 }
 
@@ -95,7 +119,7 @@ void TightBindingModel::bloch_sum(const Vec3& k, std::span<const cplx> values, s
     phases(k, phase_);
     const std::size_t n = at(order_);
     for (const Entry& e : entries_)
-        if (e.row >= 0 && e.col >= 0) H[at(e.row) + n * at(e.col)] += values[e.hop] * phase_[at(e.bond)];
+        if (e.row >= 0 && e.col >= 0) H[at(e.row) + n * at(e.col)] += mul(values[e.hop], phase_[at(e.bond)]);
 }
 
 void TightBindingModel::bloch_derivative(const Vec3& k, int dir, std::span<const cplx> values, std::span<cplx> dH) const {
