@@ -348,3 +348,45 @@ TEST_F(Gloc, WindowKeepsMagnitudesAndTightBindingKeepsAllBands) {
 
 }  // namespace
 }  // namespace zivazo::hub::test
+
+namespace zivazo::hub::test {
+namespace {
+
+// The storage step's early look at the scheme: only the records before the
+// correlated states count, and the words of the full reader's table.
+TEST_F(Frame, SchemeCheckReadsTheControlBeforeTheCorrelatedStates) {
+    struct Case {
+        std::vector<std::string> lines;
+        int scheme;  // -1: refused
+    };
+    const std::string head = "<FILE=HUBFILE,INPUT=MODERN>";
+    const Case cases[] = {
+        {{head, "<section=ctrl>", " scheme = LDA+U"}, 2},
+        {{head, "<section=ctrl>", " scheme = lda + u"}, 2},
+        {{head, "<section=ctrl>", " scheme = ima-dmft"}, 3},
+        {{head, "<section=ctrl>", " scheme = LDA+IMA"}, 3},
+        {{head, "<section=ctrl>", " scheme = guz-dmft"}, 6},
+        // The workbench offers this scheme; the engine does not run it.
+        {{head, "<section=ctrl>", " scheme = QUP-DMFT"}, -1},
+        {{head, "<section=ctrl>", " scheme ="}, -1},
+        {{head, "<section=iter>", " ndit = 3"}, 0},
+        // A ctrl section after the correlated states is never seen.
+        {{head, "<section=corr>", " natom = 1", "<section=ctrl>", " scheme = lda+u"}, 0},
+    };
+    for (const Case& c : cases) {
+        write_hub(c.lines);
+        int scheme = -2;
+        const auto r = engine::testing::run_until_stop([&] { scheme = GET_HUBSCHEME(in.hubfile); });
+        if (c.scheme < 0) {
+            EXPECT_EQ(r.message, "Wrong <<scheme>> keyword in HUBFILE") << c.lines.back();
+        } else {
+            EXPECT_FALSE(r.stopped) << c.lines.back();
+            EXPECT_EQ(scheme, c.scheme) << c.lines.back();
+        }
+    }
+    // The sample of the task files' examples.
+    EXPECT_EQ(GET_HUBSCHEME(std::string(SORVANE_EXAMPLES_DIR) + "taskfiles/case.hub"), 2);
+}
+
+}  // namespace
+}  // namespace zivazo::hub::test

@@ -168,6 +168,39 @@ TEST(ModelBands, FerromagneticMagnonChain) {
               std::string::npos);
 }
 
+TEST(ModelBands, ExpressionsInKOfTheFunkMode) {
+    // One s orbital whose energy and overlap are given as functions of k:
+    // no Bloch phase is applied, the k-components enter the expressions.
+    ModelFixture f;
+    f.build(1, 1, {0}, {{0}}, {{0, 0, 0}}, {{}});
+    zivazo::HopModel& h = f.hop;
+    h.hopmod = HOPMOD_FUNK;
+    f.run.s.hopmod = HOPMOD_FUNK;
+    h.funk_nlm = 1;
+    h.funk_natom = 1;
+    h.funk_nspin = 1;
+    h.funk_norbs = 1;
+    h.funkenergy.assign(2, std::string(50, ' '));
+    h.funkoverlap = h.funkenergy;
+    h.funkenergy[h.funk_index(1, 1, 1, 1, 1, 1, 1)] = "-0.2*cos(2*pi*kx)+0.05*ky";
+    h.funkenergy[h.funk_index(1, 1, 1, 1, 1, 1, 2)] = "0.0";
+    h.funkoverlap[h.funk_index(1, 1, 1, 1, 1, 1, 1)] = "1.0+0.1*akx";
+    h.funkoverlap[h.funk_index(1, 1, 1, 1, 1, 1, 2)] = "0.0";
+    h.funknames = {"kx        ", "ky        ", "kz        ", "ak        ", "pi        ", "akx       "};
+    h.funklengths = {2, 2, 2, 2, 2, 3};
+    h.funkvalues = {0, 0, 0, 0, std::numbers::pi, 0};
+    const Vec3 k{0.1, 0.3, 0.0};
+    const double kabs = std::sqrt(0.1 * 0.1 + 0.3 * 0.3);
+    // "akx" begins with "ak": it takes |k| too.
+    h.kunits = 1;
+    EXPECT_NEAR(f.bands(k)[0], (-0.2 * std::cos(kTwoPi * 0.1) + 0.05 * 0.3) / (1.0 + 0.1 * kabs), 1e-14);
+    // Units "real": the components in 1/a.u., 2 pi / a times those of the mesh.
+    h.kunits = 2;
+    f.run.s.alat = 4.0;
+    const double s = kTwoPi / 4.0;
+    EXPECT_NEAR(f.bands(k)[0], (-0.2 * std::cos(kTwoPi * 0.1 * s) + 0.05 * 0.3 * s) / (1.0 + 0.1 * kabs * s), 1e-14);
+}
+
 TEST(ModelBands, EigenvectorsCarryThePhaseOfTheirPoint) {
     Graphene g;
     const Vec3 k{0.1, 0.2, 0.0};
