@@ -97,4 +97,48 @@ TEST(TightBindingGraphene, HoppingFileInsteadOfBands) {
     EXPECT_EQ(read_file(run.path("graphene.fat")), read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-graphene/graphene.fat"));
 }
 
+// The hopping file of LMTO bands: copper with screened atomic-sphere
+// orbitals, converged, then a bands run that asks for the file.
+TEST(LmtoHoppingFile, ScreenedCopperBandsGiveCubicOnSiteLevels) {
+    Folder run("lmto_hpp");
+    copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"lmto = Bare", "lmto = Screened"}, {"16 16 16", "8 8 8"}});
+    EngineRun scf(run, "cu", "cu.ctr");
+    ASSERT_EQ(scf.wait(), 0) << scf.out();
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    run.write("cu.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n ntbs = 1\n<section=tbas>\n hstate = Cu@1:\n");
+    run.write("hpp.ctr", "cu\nini+str+scs+hop\nhpp\n");
+    EngineRun hpp(run, "cu", "hpp.ctr");
+    ASSERT_EQ(hpp.wait(), 0) << hpp.out();
+    const std::string text = read_file(run.path("cu.hpp"));
+    ASSERT_FALSE(text.empty()) << hpp.out();
+    // Every s, p, d pair of the atom and its cluster: the on-site overlaps of
+    // the s and p shells normalised to 1 exactly (the d shell's to 1 on
+    // average over its m).
+    EXPECT_NE(text.find("Cu@1::4s{s}           |  Cu@1::4s{s}           |   0.00000, 0.00000, 0.00000|"), std::string::npos);
+    std::size_t unit_overlaps = 0;
+    for (std::size_t at = text.find("| ( 1.00000, 0.00000)"); at != std::string::npos; at = text.find("| ( 1.00000, 0.00000)", at + 1))
+        ++unit_overlaps;
+    EXPECT_GE(unit_overlaps, 4u);
+    // The cubic site splits the on-site d levels into t2g (m = +-1, and
+    // m = +-2 combined upwards) and eg (m = 0, and m = +-2 combined
+    // downwards): h(1,1) = h(2,2) + |h(2,-2)| and h(0,0) = h(2,2) - |h(2,-2)|.
+    auto on_site = [&](const std::string& m1, const std::string& m2) {
+        const std::string key = "Cu@1::3d{" + m1 + "}" + std::string(12 - m1.size(), ' ') + "|  Cu@1::3d{" + m2 + "}" +
+                                std::string(12 - m2.size(), ' ') + "|   0.00000, 0.00000, 0.00000|  (";
+        const auto at = text.find(key);
+        EXPECT_NE(at, std::string::npos) << key;
+        return at == std::string::npos ? 0.0 : std::stod(text.substr(at + key.size(), 9));
+    };
+    const double h22 = on_site("+2", "+2"), h2m2 = std::abs(on_site("+2", "-2"));
+    EXPECT_GT(h2m2, 1e-3);
+    EXPECT_NEAR(on_site("+1", "+1"), h22 + h2m2, 2e-5);
+    EXPECT_NEAR(on_site("-1", "-1"), h22 + h2m2, 2e-5);
+    EXPECT_NEAR(on_site("0", "0"), h22 - h2m2, 2e-5);
+    // Without HOPFILE's basis the run stops rather than write nothing.
+    run.write("nohop.ctr", "cu\nini+str+scs\nhpp\n");
+    EngineRun bare(run, "cu", "nohop.ctr");
+    EXPECT_EQ(bare.wait(), 1);
+    EXPECT_NE(bare.out().find("add hop to INPINFO"), std::string::npos) << bare.out();
+}
+
 }  // namespace

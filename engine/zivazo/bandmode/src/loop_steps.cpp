@@ -6,6 +6,7 @@
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/iteration_energy.h"
+#include "bandmode/lmto_hoppings.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/setup_structure_constants.h"
@@ -140,6 +141,14 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         tasks.k_point(k, p);
     };
     steps.task_outputs = [&tasks, &st] { tasks.write(st.ef); };
+    // The hopping file takes each band-list point's matrices before they
+    // are solved.
+    if (auto hoppings = lmto_hoppings(run, d, work)) {
+        steps.k_matrices = [hoppings, matrices = steps.k_matrices](int k, int p, int mode) {
+            matrices(k, p, mode);
+            if (mode == 0) hoppings(k, p);
+        };
+    }
     // A self-consistent pass ends with the density arrays made empty for
     // FullRHO, then the band sums symmetrised.
     steps.close_pass = [&st, symmetrise = steps.close_pass] {
