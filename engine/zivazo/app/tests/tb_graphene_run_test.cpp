@@ -1,7 +1,9 @@
 // The tight-binding example examples/tb-graphene: a bands run of the HOPFILE
 // model along Gamma-K-M-Gamma gives the analytic dispersion of graphene,
 // E = +-|t| |1 + e^{-ik.a1} + e^{-ik.a2}|, to 1e-10; the same model with the
-// hopping file requested writes its hoppings instead of bands.
+// hopping file requested writes its hoppings instead of bands; and the LMTO
+// bands of screened copper folded into real-space hoppings keep the cubic
+// splitting of the d levels.
 
 #include "engine_runs.h"
 #include "readers/fat_readers.h"
