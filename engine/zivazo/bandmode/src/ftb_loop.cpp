@@ -1,6 +1,8 @@
 #include "bandmode/ftb_loop.h"
 
 #include "bandmode/band_task_outputs.h"
+#include "bandmode/lmto_hoppings.h"
+#include "bandmode/lmto_loop.h"
 #include "bandmode/setup_structure_constants.h"
 #include "bands/band_characters.h"
 #include "bands/fatfile_writer.h"
@@ -24,13 +26,6 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
     engine::TERMINATE(std::string(what) + " is not available in this build.");
 }
 
-void run_step(zivazo::RunState& run, std::string_view name, const std::function<void()>& work) {
-    if (!zivazo::STEP_GATE(run, name)) return;
-    zivazo::timed_step(run, name, [&] {
-        if (work) work();
-    });
-}
-
 // What this build's tight-binding loop cannot do, refused before any work.
 void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     if (run.lift >= 3) not_available("The tight-binding self-consistency (FTB_ENERGY, MIXDEN)");
@@ -38,12 +33,6 @@ void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     if (d.task.tasks.frs != 0) not_available("The Fermi-surface output of the tight-binding bands (BND_WRIFRS)");
     if (d.task.enrswitch == 2) not_available("Stored bands (BND_GETENR) for the tight-binding bands");
     if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
-}
-
-zivazo::WriorbContext writer_context(const BandModeRun& d) {
-    zivazo::WriorbContext wc{d.ini.natom, d.ini.is, {}, &d.env, d.str.btoa, d.str.ctoa};
-    for (const auto& so : d.ini.sorts) wc.sort_names.push_back(so.name);
-    return wc;
 }
 
 tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, const bands::WriterStructure& ws) {
@@ -107,7 +96,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     ftb.nfat = bands::fat_block_count(structure);
     ftb.fat_offset = [&structure](int atom, int l) { return bands::fat_block_offset(structure, atom, l); };
 
-    const zivazo::WriorbContext wc = writer_context(d);
+    const zivazo::WriorbContext wc = hopping_writer(d);
     tbmodel::FtbSteps steps;
     steps.write_hoppings = [&] {
         zivazo::HOP_WRITEHOP(d.hop, d.ini, wc, d.files.path("hop"), d.files.path("hpp"), true);
@@ -135,27 +124,18 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         bands::BND_WRIFAT(f);
     };
     tbmodel::HoppingInputs& h = steps.hoppings;
+    h = hopping_inputs(d);
     h.hppflag = ftb.s.hppflag;
-    h.method = d.ini.method;
-    h.lmtorep = d.ini.lmto;
     h.kpt = ftb.s.kband;
     h.wkpt = ftb.s.wband;
     h.model = &ftb.model;
-    h.env = &d.env;
-    h.sort_of_atom = ftb.s.sort_of_atom;
-    h.natsort.assign(at(d.ini.nsort), 0);
-    for (int a = 0; a < d.ini.natom; ++a) ++h.natsort[at(d.ini.sort_of(a))];
-    h.group = &d.group.group;
-    h.rotations = &d.group.rot;
     h.write_hpp = steps.write_hoppings;
     // The characters' records are scratch: the orderly stop deletes them.
     steps.fat_path = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbfat";
     run.scratch.add(1, steps.fat_path);
 
     for (int it = 1; it <= d.ini.niter1; ++it) {
-        zivazo::print_line(run, "");
-        zivazo::print_line(run, std::string(16, ' ') + "ITERATION " + kernels::format_I(it, 3));
-        zivazo::print_line(run, "");
+        iteration_heading(run, it);
         // Without correlated shells there is no local potential to make.
         run_step(run, "HubPOT", {});
         run_step(run, "FTBands", [&] { tbmodel::FTB_FTBANDS(ftb, steps); });

@@ -23,25 +23,36 @@ struct PanelHoppings {
 
 }  // namespace
 
-std::function<void(int k, int p)> lmto_hoppings(zivazo::RunState&, BandModeRun& d, BandPassWork& work) {
-    if (d.files.status("hpp") != 2) return {};
-    if (!d.hop.read)
-        engine::stop_in("GETHTB", {"The hopping file (RUNMODE hpp) of the LMTO bands needs the tight-binding basis",
-                                   "of HOPFILE: add hop to INPINFO."});
-    auto h = std::make_shared<PanelHoppings>();
-    h->writer = {d.ini.natom, d.ini.is, {}, &d.env, d.str.btoa, d.str.ctoa};
-    for (const auto& so : d.ini.sorts) h->writer.sort_names.push_back(so.name);
-    tbmodel::HoppingInputs& in = h->in;
+tbmodel::HoppingInputs hopping_inputs(const BandModeRun& d) {
+    tbmodel::HoppingInputs in;
     in.hppflag = 2;
     in.method = d.ini.method;
     in.lmtorep = d.ini.lmto;
-    in.wkpt = d.kmesh.WKP.at(0);
     in.env = &d.env;
     for (int atom = 0; atom < d.ini.natom; ++atom) in.sort_of_atom.push_back(d.ini.sort_of(atom) + 1);
     in.natsort.assign(at(d.ini.nsort), 0);
     for (int atom = 0; atom < d.ini.natom; ++atom) ++in.natsort[at(d.ini.sort_of(atom))];
     in.group = &d.group.group;
     in.rotations = &d.group.rot;
+    return in;
+}
+
+zivazo::WriorbContext hopping_writer(const BandModeRun& d) {
+    zivazo::WriorbContext wc{d.ini.natom, d.ini.is, {}, &d.env, d.str.btoa, d.str.ctoa};
+    for (const auto& so : d.ini.sorts) wc.sort_names.push_back(so.name);
+    return wc;
+}
+
+std::function<void(int k, int p)> lmto_hoppings(zivazo::RunState&, BandModeRun& d, BandPassWork& work) {
+    if (d.files.status("hpp") != 2) return {};
+    if (!d.hop.read)
+        engine::stop_in("GETHTB", {"The hopping file (RUNMODE hpp) of the LMTO bands needs the tight-binding basis",
+                                   "of HOPFILE: add hop to INPINFO."});
+    auto h = std::make_shared<PanelHoppings>();
+    h->writer = hopping_writer(d);
+    tbmodel::HoppingInputs& in = h->in;
+    in = hopping_inputs(d);
+    in.wkpt = d.kmesh.WKP.at(0);
     in.write_hpp = [&d, h] { zivazo::HOP_WRITEHOP(d.hop, d.ini, h->writer, d.files.path("hop"), d.files.path("hpp"), true); };
     return [h, &work, &d](int k, int p) {
         // The panel's basis and matrices exist once its first point is made.

@@ -8,8 +8,6 @@
 
 namespace bandmode {
 
-namespace {
-
 void run_step(zivazo::RunState& run, std::string_view name, const std::function<void()>& work) {
     if (!zivazo::STEP_GATE(run, name)) return;
     zivazo::timed_step(run, name, [&] {
@@ -22,6 +20,8 @@ void iteration_heading(zivazo::RunState& run, int it) {
     zivazo::print_line(run, std::string(16, ' ') + "ITERATION " + kernels::format_I(it, 3));
     zivazo::print_line(run, "");
 }
+
+namespace {
 
 void memory_lines(zivazo::RunState& run) {
     std::string routine = run.files.memory.peak_routine();

@@ -11,15 +11,10 @@ namespace bandmode {
 namespace {
 
 using taskfiles::label;
+using taskfiles::read_abs;
 using taskfiles::read_word;
 using taskfiles::starts;
 using zivazo::Section;
-
-double read_abs(Section& s, std::string_view key, double fallback, std::string_view label_text) {
-    double value = fallback;
-    zivazo::READ_CHAR(s, key, value, label(label_text));
-    return std::abs(value);
-}
 
 double window_default(const TaskReadContext& ctx) { return ctx.method <= 2 ? ctx.window : taskfiles::NO_LIMIT; }
 

@@ -12,12 +12,6 @@ namespace {
 
 enum class FatMode { band, supra };
 
-double read_abs(Section& s, std::string_view key, double fallback, std::string_view label_text) {
-    double value = fallback;
-    zivazo::READ_CHAR(s, key, value, label(label_text));
-    return std::abs(value);
-}
-
 void read_fatfile(const std::string& path, const TaskReadContext& ctx, TaskShared& shared, FatMode mode) {
     const bool band = mode == FatMode::band;
     auto text = control_part(path);

@@ -45,12 +45,6 @@ TaskFrequencyMesh optics_mesh(const OpticsKeys& k, const std::string& routine, c
     return {k.n, task_frequency_mesh(k.n, k.kind, k.wmin, k.wmax, k.wbnd, msg)};
 }
 
-double read_abs(Section& s, std::string_view key, double fallback, std::string_view label_text) {
-    double value = fallback;
-    zivazo::READ_CHAR(s, key, value, label(label_text));
-    return std::abs(value);
-}
-
 }  // namespace
 
 void GET_GETOPT(const std::string& path, const TaskReadContext& ctx, TaskShared& shared, OpticsTaskSettings& optics) {

@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 
+#include <cmath>
 #include <fstream>
 
 namespace taskfiles {
@@ -37,6 +38,12 @@ std::string read_word(Section& s, std::string_view key, std::string_view fallbac
     kernels::LOWER_CASE(value, length);
     kernels::SQUEEZE_BLANKS(value, length);
     return value;
+}
+
+double read_abs(Section& s, std::string_view key, double fallback, std::string_view label_text) {
+    double value = fallback;
+    zivazo::READ_CHAR(s, key, value, label(label_text));
+    return std::abs(value);
 }
 
 bool starts(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }

@@ -39,13 +39,7 @@ struct KintChain : ::testing::Test {
             f.run.s.kband.push_back({i / 4.0, 0, 0});
             f.run.s.wband.push_back(0.5);
         }
-        rot.U.assign(static_cast<std::size_t>(rot.nlmbg()) * 48, 0.0);
-        for (int l = 0; l <= 3; ++l)
-            for (int m = -l; m <= l; ++m) rot.u(1)[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = 1.0;
-        group.NGRP = 1;
-        group.natom = 1;
-        group.IRGRP = {1};
-        group.IPATOM = {1};
+        testing::identity_group(rot, group);
         HoppingInputs& h = steps.hoppings;
         h.hppflag = 2;
         h.method = 4;

@@ -9,7 +9,10 @@
 #include "tbmodel/model_basis.h"
 #include "tbmodel/model_matrices.h"
 
+#include "harmonics/lblock.h"
+#include "harmonics/rotation_data.h"
 #include "hopping/hopping_arrays.h"
+#include "numkernels/space_group.h"
 #include "lattice/clusters.h"
 #include "settings/hop_model.h"
 
@@ -18,6 +21,18 @@
 #include <vector>
 
 namespace tbmodel::testing {
+
+// The group of the identity alone for one atom, in the rotation data and
+// the space group.
+inline void identity_group(harmonics::RotationData& rot, numkernels::SpaceGroup& group) {
+    rot.U.assign(static_cast<std::size_t>(rot.nlmbg()) * 48, 0.0);
+    for (int l = 0; l <= 3; ++l)
+        for (int m = -l; m <= l; ++m) rot.u(1)[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = 1.0;
+    group.NGRP = 1;
+    group.natom = 1;
+    group.IRGRP = {1};
+    group.IPATOM = {1};
+}
 
 struct Site {
     int atom;  // from 1

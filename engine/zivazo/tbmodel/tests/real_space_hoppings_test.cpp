@@ -3,6 +3,8 @@
 // leave the tables alone and a zero on-site overlap is refused.
 #include "tbmodel/real_space_hoppings.h"
 
+#include "model_fixture.h"
+
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
@@ -45,13 +47,7 @@ struct SBand {
         g.shell = [](int, int) { return true; };
         g.order = 1;
         model = TightBindingModel(g);
-        rot.U.assign(static_cast<std::size_t>(rot.nlmbg()) * 48, 0.0);
-        for (int l = 0; l <= 3; ++l)
-            for (int m = -l; m <= l; ++m) rot.u(1)[static_cast<std::size_t>(harmonics::lblock_index(l, m, m))] = 1.0;
-        group.NGRP = 1;
-        group.natom = 1;
-        group.IRGRP = {1};
-        group.IPATOM = {1};
+        testing::identity_group(rot, group);
         for (int i1 = 0; i1 < 4; ++i1)
             for (int i2 = 0; i2 < 4; ++i2)
                 for (int i3 = 0; i3 < 4; ++i3) in.kpt.push_back({i1 / 4.0, i2 / 4.0, i3 / 4.0});

@@ -7,9 +7,19 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/zivazo_mode.h"
 
+#include "settings/hop_output.h"
+#include "tbmodel/real_space_hoppings.h"
+
 #include <functional>
 
 namespace bandmode {
+
+// What GETHTB takes of the run, whichever bands it folds: the method and
+// representation, the clusters, the sorts and the space group (the k-points,
+// the model and the writer are the caller's).
+tbmodel::HoppingInputs hopping_inputs(const BandModeRun& data);
+// The orbital labels of the hopping file's lines.
+zivazo::WriorbContext hopping_writer(const BandModeRun& data);
 
 // The step to call after the matrices of k-point k of panel p are made and
 // before they are solved; empty when the run writes no hopping file.  A run

@@ -7,6 +7,7 @@
 #include "runcontrol/run_state.h"
 
 #include <functional>
+#include <string_view>
 
 namespace bandmode {
 
@@ -30,6 +31,12 @@ struct LmtLoopSteps {
     std::function<bool(int it, bool flag)> mix;      // mixers and density read-back: the density flag
     std::function<void()> write_density;             // mixed density written, HUBFILE rewritten
 };
+
+// A step of a loop through the step gate, with its step lines; an empty
+// work does nothing between them.
+void run_step(zivazo::RunState& run, std::string_view name, const std::function<void()>& work);
+// The heading of iteration `it`.
+void iteration_heading(zivazo::RunState& run, int it);
 
 // Runs the loop for `niter` iterations at the run level run.lift; never
 // returns.  Ends with "No band structure calculation" (level 1), "No SCF

@@ -40,6 +40,9 @@ int kgrid_code(std::string_view word, int auto_code, std::string_view file = "FA
 // 1; anything else stops with "Keyword <KEY> is not recognized in <FILE>".
 int mesh_kind(std::string_view word, std::string_view key, std::string_view file);
 
+// A real key read as its magnitude (the band windows): `fallback` when absent.
+double read_abs(Section& s, std::string_view key, double fallback, std::string_view label);
+
 // The label of a key as the files write it: 40 characters.
 inline std::string label(std::string_view text) { return zivazo::label40(text); }
 
