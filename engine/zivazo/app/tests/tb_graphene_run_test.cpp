@@ -99,6 +99,34 @@ TEST(TightBindingGraphene, HoppingFileInsteadOfBands) {
     EXPECT_EQ(read_file(run.path("graphene.fat")), read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-graphene/graphene.fat"));
 }
 
+// What the tight-binding loop of this build does not do stops the run at
+// once, naming it, before any band is made.
+TEST(TightBindingGraphene, MissingStepsStopAtOnce) {
+    struct Case {
+        const char* what;
+        Edits ini;
+        std::string runmode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"self-consistency", {{"lift = Bands", "lift = SCF"}}, "scf",
+         " The tight-binding self-consistency (FTB_ENERGY, MIXDEN) is not available in this build."},
+        {"density of states", {}, "dos",
+         " The density-of-states output of the tight-binding bands (BND_WRIDOS) is not available in this build."},
+        {"eigenvector file", {}, "psi", " Writing the eigenvector files (psi, psk) of the tight-binding bands is not available in this build."},
+    };
+    for (const Case& c : cases) {
+        Folder run("tbgraphene_missing");
+        copy_graphene(run);
+        run.write("graphene.ini", edited(read_file(run.path("graphene.ini")), c.ini));
+        run.write("graphene.ctr", "graphene\nini+str+hop\n" + c.runmode + "\n");
+        EngineRun zivazo(run, "graphene", "graphene.ctr");
+        EXPECT_EQ(zivazo.wait(), 1) << c.what;
+        EXPECT_NE(zivazo.out().find(c.message), std::string::npos) << c.what << "\n" << zivazo.out();
+        EXPECT_EQ(zivazo.out().find("FTBands  started"), std::string::npos) << c.what;
+    }
+}
+
 // The hopping file of LMTO bands: copper with screened atomic-sphere
 // orbitals, converged, then a bands run that asks for the file.
 TEST(LmtoHoppingFile, ScreenedCopperBandsGiveCubicOnSiteLevels) {

@@ -33,7 +33,7 @@ void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     if (d.task.tasks.frs != 0) not_available("The Fermi-surface output of the tight-binding bands (BND_WRIFRS)");
     if (d.task.enrswitch == 2) not_available("Stored bands (BND_GETENR) for the tight-binding bands");
     if (d.files.status("psi") == 2 || d.files.status("psk") == 2)
-        not_available("The eigenvector files (psi, psk) of the tight-binding bands");
+        not_available("Writing the eigenvector files (psi, psk) of the tight-binding bands");
     if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
 }
 
