@@ -58,20 +58,19 @@ void GET_FRSFILE(const std::string& path, const TaskReadContext& ctx, BandTaskSe
 void GET_GETDOS(const std::string& path, const TaskReadContext& ctx, BandTaskSettings& task) {
     auto text = taskfiles::control_part(path);
     Section ctrl = zivazo::open_section(text, "ctrl");
-    task.nenrdos = 100;
-    zivazo::READ_CHAR(ctrl, "nenrdos", task.nenrdos, label("! Energy mesh for DOS"));
-    double emin = 0.0, emax = 0.0, wbnd = 0.0;
-    zivazo::READ_CHAR(ctrl, "emindos", emin, label("! Min.Energy (Ry) for DOS"));
-    zivazo::READ_CHAR(ctrl, "emaxdos", emax, label("! Max.Energy (Ry) for DOS"));
-    zivazo::READ_CHAR(ctrl, "wbnddos", wbnd, label("! Effectve bandwidth for the mesh"));
-    task.wbnddos = wbnd;
-    task.meshdos = taskfiles::mesh_kind(read_word(ctrl, "meshdos", "auto", "! Frequency mesh: linear/log"), "MESHDOS",
-                                        "DOSFILE");
+    const taskfiles::MeshKeys k =
+        taskfiles::read_mesh_keys(ctrl,
+                                  {"nenrdos", "! Energy mesh for DOS", 100, "emindos", "! Min.Energy (Ry) for DOS", 0.0,
+                                   "emaxdos", "! Max.Energy (Ry) for DOS", 0.0, "wbnddos", "meshdos", "MESHDOS"},
+                                  "DOSFILE");
+    task.nenrdos = k.n;
+    task.wbnddos = k.wbnd;
+    task.meshdos = k.kind;
     const std::string fat = read_word(ctrl, "fatdata", "true", "! Store partial characters (true/false)");
     task.fatdata = (starts(fat, "false") || starts(fat, "none")) ? 0 : 1;
     read_kgrid_and_mesh(ctrl, KGRID_GBAS, "DOSFILE", ctx, task);
     read_sections(text, "DOSFILE", ctx, task);
-    task.edos = dos_energy_mesh(task.nenrdos, task.meshdos, emin, emax, wbnd);
+    task.edos = dos_energy_mesh(task.nenrdos, task.meshdos, k.wmin, k.wmax, k.wbnd);
 }
 
 }  // namespace bandmode

@@ -41,17 +41,16 @@ void read_fatfile(const std::string& path, const TaskReadContext& ctx, TaskShare
 void INI_GETADS(const std::string& path, AdsSettings& ads) {
     auto text = control_part(path);
     Section ctrl = zivazo::open_section(text, "ctrl");
-    ads.n = 100;
-    zivazo::READ_CHAR(ctrl, "nenrads", ads.n, label("! Real axis grid"));
-    double emin = 0.0, emax = 0.0, wbnd = 0.0;
-    zivazo::READ_CHAR(ctrl, "eminads", emin, label("! Min.Energy"));
-    zivazo::READ_CHAR(ctrl, "emaxads", emax, label("! Max.Energy"));
-    zivazo::READ_CHAR(ctrl, "wbndads", wbnd, label("! Effectve bandwidth for the mesh"));
-    ads.kind = mesh_kind(read_word(ctrl, "meshads", "auto", "! Frequency mesh: linear/log"), "MESHADS", "ADSFILE");
+    const MeshKeys k = read_mesh_keys(ctrl,
+                                      {"nenrads", "! Real axis grid", 100, "eminads", "! Min.Energy", 0.0, "emaxads",
+                                       "! Max.Energy", 0.0, "wbndads", "meshads", "MESHADS"},
+                                      "ADSFILE");
+    ads.n = k.n;
+    ads.kind = k.kind;
     const MeshMessages msg{"INI_GETADS", "<INI_GETADS> :: Set EmaxAds>EminAds",
                            "<INI_GETADS> :: Set WbndAds<EMaxAds-EMinAds", "WbndAds", "ADSFILE", "energy"};
     // One logarithmic point is the mid-point, as in the other task files.
-    ads.energy = task_frequency_mesh(ads.n, ads.kind, emin, emax, wbnd, msg);
+    ads.energy = task_frequency_mesh(ads.n, ads.kind, k.wmin, k.wmax, k.wbnd, msg);
     ads.energy.resize(ads.n >= 0 ? static_cast<std::size_t>(ads.n) + 1 : 0);
 }
 

@@ -42,14 +42,14 @@ void GETHIQ(const std::string& path, const TaskReadContext& ctx, TaskShared& sha
     Section ctrl = zivazo::open_section(text, "ctrl");
     chi.lwave = pairing_code(read_word(ctrl, "l-wave", "auto", "! spd-wave symmetry key"));
     chi.tbharm = harmonics_code(read_word(ctrl, "tbharm", "auto", "! FS-harmonics: tbcub/tbhex/cubic/fscub"));
-    chi.n = 0;
-    zivazo::READ_CHAR(ctrl, "nomgchi", chi.n, label("! Frequency mesh for chi(q,w)"));
-    double wmin = 0.0, wmax = 0.0;
-    chi.wbnd = 0.0;
-    zivazo::READ_CHAR(ctrl, "wminchi", wmin, label("! Min.Frequency (Ry)  for chi(q,w)"));
-    zivazo::READ_CHAR(ctrl, "wmaxchi", wmax, label("! Max.Frequency (Ry)  for chi(q,w)"));
-    zivazo::READ_CHAR(ctrl, "wbndchi", chi.wbnd, label("! Effectve bandwidth for the mesh"));
-    chi.kind = mesh_kind(read_word(ctrl, "meshchi", "auto", "! Frequency mesh: linear/log"), "MESHCHI", "HIQFILE");
+    const MeshKeys k = read_mesh_keys(ctrl,
+                                      {"nomgchi", "! Frequency mesh for chi(q,w)", 0, "wminchi",
+                                       "! Min.Frequency (Ry)  for chi(q,w)", 0.0, "wmaxchi",
+                                       "! Max.Frequency (Ry)  for chi(q,w)", 0.0, "wbndchi", "meshchi", "MESHCHI"},
+                                      "HIQFILE");
+    chi.n = k.n;
+    chi.wbnd = k.wbnd;
+    chi.kind = k.kind;
     zivazo::READ_CHAR(ctrl, "ndiv(:)", std::span<int>(shared.ndiv), label("! Tetrahedron mesh"));
     shared.ndic = {1, 1, 1};
     // Unlike the other task files the weights mesh is a key of its own; a
@@ -58,7 +58,7 @@ void GETHIQ(const std::string& path, const TaskReadContext& ctx, TaskShared& sha
     if (shared.ndiw[0] == 0) shared.ndiw = shared.ndiv;
     chi.window = ctx.window;
     zivazo::READ_CHAR(ctrl, "window", chi.window, label("! Select bands to contribute to hi(q)"));
-    chi.mesh = chi_frequency_mesh(chi.n, chi.kind, wmin, wmax, chi.wbnd);
+    chi.mesh = chi_frequency_mesh(chi.n, chi.kind, k.wmin, k.wmax, chi.wbnd);
 }
 
 }  // namespace taskfiles

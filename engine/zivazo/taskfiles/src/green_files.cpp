@@ -18,14 +18,11 @@ void read_green(const std::string& path, const TaskReadContext& ctx, TaskShared&
     const std::string file = grf ? "GRFFILE" : "HYBFILE";
     auto text = control_part(path);
     Section ctrl = zivazo::open_section(text, "ctrl");
-    int n = 0;
-    zivazo::READ_CHAR(ctrl, "nomggrf", n,
-                      label(grf ? "! Energy mesh for Green function" : "! Frequency mesh for Green function"));
-    double wmin = 0.0, wmax = 0.0, wbnd = 0.0;
-    zivazo::READ_CHAR(ctrl, "wmingrf", wmin, label("! Min.Frequency (Ry) for G(w)"));
-    zivazo::READ_CHAR(ctrl, "wmaxgrf", wmax, label("! Max.Frequency (Ry) for G(w)"));
-    zivazo::READ_CHAR(ctrl, "wbndgrf", wbnd, label("! Effectve bandwidth for the mesh"));
-    const int kind = mesh_kind(read_word(ctrl, "meshgrf", "auto", "! Frequency mesh: linear/log"), "MESHGRF", file);
+    const MeshKeys k = read_mesh_keys(
+        ctrl,
+        {"nomggrf", grf ? "! Energy mesh for Green function" : "! Frequency mesh for Green function", 0, "wmingrf",
+         "! Min.Frequency (Ry) for G(w)", 0.0, "wmaxgrf", "! Max.Frequency (Ry) for G(w)", 0.0, "wbndgrf", "meshgrf", "MESHGRF"},
+        file);
     shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_GBAS);
     read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
 
@@ -40,8 +37,8 @@ void read_green(const std::string& path, const TaskReadContext& ctx, TaskShared&
     const std::string routine = grf ? "GET_GETGRF" : "GET_GETHYB";
     const MeshMessages msg{routine, "<" + routine + "> :: Set WmaxGrf>WminGrf",
                            "<" + routine + "> :: Set WbndGrf<WmaxGrf-WminGrf", "WbndGrf", file};
-    green.mesh.n = n;
-    green.mesh.omega = task_frequency_mesh(n, kind, wmin, wmax, wbnd, msg);
+    green.mesh.n = k.n;
+    green.mesh.omega = task_frequency_mesh(k.n, k.kind, k.wmin, k.wmax, k.wbnd, msg);
 }
 
 enum class OutputMode { qmc, atoms, models };

@@ -22,24 +22,14 @@ int scheme_code(const std::string& word, std::initializer_list<const char*> word
 }
 
 // The optics mesh keys, which OPTFILE and TRAFILE both carry.
-struct OpticsKeys {
-    int n = 10;
-    double wmin = 0.0, wmax = 1.0, wbnd = 0.0;
-    int kind = MESH_LINEAR;
-};
-
-void read_optics_counts(Section& ctrl, OpticsKeys& k) {
-    zivazo::READ_CHAR(ctrl, "nomgopt", k.n, label("! Frequency mesh for optics"));
+MeshKeys read_optics_keys(Section& ctrl, const char* file) {
+    return read_mesh_keys(ctrl,
+                          {"nomgopt", "! Frequency mesh for optics", 10, "wminopt", "! Min.Frequency (Ry)  for optics", 0.0,
+                           "wmaxopt", "! Max.Frequency (Ry)  for optics", 1.0, "wbndopt", "meshopt", "MESHOPT"},
+                          file);
 }
 
-void read_optics_range(Section& ctrl, OpticsKeys& k, const char* file) {
-    zivazo::READ_CHAR(ctrl, "wminopt", k.wmin, label("! Min.Frequency (Ry)  for optics"));
-    zivazo::READ_CHAR(ctrl, "wmaxopt", k.wmax, label("! Max.Frequency (Ry)  for optics"));
-    zivazo::READ_CHAR(ctrl, "wbndopt", k.wbnd, label("! Effectve bandwidth for the mesh"));
-    k.kind = mesh_kind(read_word(ctrl, "meshopt", "auto", "! Frequency mesh: linear/log"), "MESHOPT", file);
-}
-
-TaskFrequencyMesh optics_mesh(const OpticsKeys& k, const std::string& routine, const char* file) {
+TaskFrequencyMesh optics_mesh(const MeshKeys& k, const std::string& routine, const char* file) {
     const MeshMessages msg{routine, "<" + routine + "> :: Set WmaxOpt>WminOpt",
                            "<" + routine + "> :: Set WbndOpt<WmaxOpt-WminOpt", "WbndOpt", file};
     return {k.n, task_frequency_mesh(k.n, k.kind, k.wmin, k.wmax, k.wbnd, msg)};
@@ -52,11 +42,9 @@ void GET_GETOPT(const std::string& path, const TaskReadContext& ctx, TaskShared&
     Section ctrl = zivazo::open_section(text, "ctrl");
     optics.scheme =
         scheme_code(read_word(ctrl, "scheme", "opt", "! Optics/Hall/Berry for scheme"), {"opt", "hal", "ber"}, "OPTFILE");
-    OpticsKeys k;
-    read_optics_counts(ctrl, k);
+    MeshKeys k = read_optics_keys(ctrl, "OPTFILE");
     // The Hall and Berry schemes use a single frequency.
     if (optics.scheme == OPT_HALL || optics.scheme == OPT_BERRY) k.n = 0;
-    read_optics_range(ctrl, k, "OPTFILE");
     shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_GBAS);
     read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
     double window = ctx.window;
@@ -76,17 +64,14 @@ void GET_GETTRA(const std::string& path, const TaskReadContext& ctx, TaskShared&
     Section ctrl = zivazo::open_section(text, "ctrl");
     transport.scheme = scheme_code(read_word(ctrl, "scheme", "tra", "! Tra/Opt for transport/optical matrix"),
                                    {"tra", "opt", "mat"}, "TRAFILE");
-    int n = 10;
-    zivazo::READ_CHAR(ctrl, "nomgtra", n, label("! Frequency mesh for transport"));
-    transport.nomgpair = transport.scheme == TRA_TRANSPORT ? 0 : n;
-    double wmin = 0.0, wmax = 1.0, wbnd = 0.0;
-    zivazo::READ_CHAR(ctrl, "wmintra", wmin, label("! Min.Frequency (Ry)  for transport"));
-    zivazo::READ_CHAR(ctrl, "wmaxtra", wmax, label("! Max.Frequency (Ry)  for transport"));
-    zivazo::READ_CHAR(ctrl, "wbndtra", wbnd, label("! Effectve bandwidth for the mesh"));
-    transport.kind = mesh_kind(read_word(ctrl, "meshtra", "auto", "! Frequency mesh: linear/log"), "MESHTRA", "TRAFILE");
-    OpticsKeys k;
-    read_optics_counts(ctrl, k);
-    read_optics_range(ctrl, k, "TRAFILE");
+    const MeshKeys t = read_mesh_keys(ctrl,
+                                      {"nomgtra", "! Frequency mesh for transport", 10, "wmintra",
+                                       "! Min.Frequency (Ry)  for transport", 0.0, "wmaxtra",
+                                       "! Max.Frequency (Ry)  for transport", 1.0, "wbndtra", "meshtra", "MESHTRA"},
+                                      "TRAFILE");
+    transport.nomgpair = transport.scheme == TRA_TRANSPORT ? 0 : t.n;
+    transport.kind = t.kind;
+    const MeshKeys k = read_optics_keys(ctrl, "TRAFILE");
     transport.wintra = 0.1;
     zivazo::READ_CHAR(ctrl, "wintra", transport.wintra, label("! Window for precise k-integration"));
     transport.winbot = read_abs(ctrl, "winbot", NO_LIMIT, "! Lower window for Band selection");
@@ -96,8 +81,8 @@ void GET_GETTRA(const std::string& path, const TaskReadContext& ctx, TaskShared&
 
     share_weight_files(read_weight_files(text, transport.files, AbsentFileSection::reset), transport.files, shared);
     read_kpoint_sections(text, ctx, shared, "GET_GETFAT", "TRAFILE");
-    transport.wbnd = wbnd;
-    transport.mesh = {n, transport_frequency_mesh(n, transport.kind, wmin, wmax, wbnd)};
+    transport.wbnd = t.wbnd;
+    transport.mesh = {t.n, transport_frequency_mesh(t.n, t.kind, t.wmin, t.wmax, t.wbnd)};
     transport.optics_kind = k.kind;
     transport.optics_mesh = optics_mesh(k, "GET_GETTRA", "TRAFILE");
 }

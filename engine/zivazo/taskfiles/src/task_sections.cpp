@@ -34,6 +34,19 @@ Vec3 task_k_vector(const Vec3& written, const TaskReadContext& ctx) {
     return out;
 }
 
+MeshKeys read_mesh_keys(Section& ctrl, const MeshKeyTable& t, std::string_view file) {
+    MeshKeys k;
+    k.n = t.count_default;
+    k.wmin = t.min_default;
+    k.wmax = t.max_default;
+    zivazo::READ_CHAR(ctrl, t.count, k.n, label(t.count_label));
+    zivazo::READ_CHAR(ctrl, t.min, k.wmin, label(t.min_label));
+    zivazo::READ_CHAR(ctrl, t.max, k.wmax, label(t.max_label));
+    zivazo::READ_CHAR(ctrl, t.bandwidth, k.wbnd, label("! Effectve bandwidth for the mesh"));
+    k.kind = mesh_kind(read_word(ctrl, t.kind, "auto", "! Frequency mesh: linear/log"), t.kind_name, file);
+    return k;
+}
+
 void read_tetrahedron_mesh(Section& ctrl, const std::array<int, 3>& held, TaskShared& shared) {
     shared.ndiv = held;
     zivazo::READ_CHAR(ctrl, "ndiv(:)", std::span<int>(shared.ndiv), label("! Tetrahedron mesh"));

@@ -22,6 +22,31 @@ Vec3 task_k_vector(const Vec3& written, const TaskReadContext& ctx);
 // divisions and the semicore mesh 1, 1, 1.
 void read_tetrahedron_mesh(Section& ctrl, const std::array<int, 3>& held, TaskShared& shared);
 
+// The frequency-mesh key family of a task file: the count, the two ends,
+// the effective bandwidth and the mesh word, each with its key, label and
+// default; the mesh word stops the run with "Keyword <KIND> is not
+// recognized in <file>".
+struct MeshKeyTable {
+    const char* count;
+    const char* count_label;
+    int count_default;
+    const char* min;
+    const char* min_label;
+    double min_default;
+    const char* max;
+    const char* max_label;
+    double max_default;
+    const char* bandwidth;
+    const char* kind;
+    const char* kind_name;  // "MESHGRF"
+};
+struct MeshKeys {
+    int n = 0;
+    double wmin = 0.0, wmax = 0.0, wbnd = 0.0;
+    int kind = 0;
+};
+MeshKeys read_mesh_keys(Section& ctrl, const MeshKeyTable& table, std::string_view file);
+
 // What an absent "file" section does to the weight files read before.
 enum class AbsentFileSection {
     keep,   // the names and codes stay as they were
