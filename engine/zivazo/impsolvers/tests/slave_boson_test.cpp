@@ -81,6 +81,32 @@ TEST(SlaveBoson, SolutionsObeyTheQuasiparticleForm) {
         EXPECT_LE(s.sigma[static_cast<std::size_t>(k)].imag(), 0.0);  // causal on the upper half axis
     }
     EXPECT_NEAR(s.zsum, 1.0, 1e-4);  // particle-hole symmetric: half filling
+
+    // The crystal-field form on the same atom (one orbital in two spin
+    // blocks).  Its outputs take r from the last boson eigenvector and the
+    // quasiparticle Green function from the level search before it, so the
+    // form holds to the accuracy of its convergence test.
+    const auto sh = shell(2, 2, {1});
+    PairTable<double> pairs(2, 2, 0.0);
+    RepMesh delta(200, 1, 2);
+    const auto d = bath(m, 0.05, 0.5);
+    for (int k = 0; k <= 200; ++k)
+        for (int sp = 1; sp <= 2; ++sp) delta(k, 1, sp) = d[static_cast<std::size_t>(k)];
+    impsolvers::CrfSlaveBosonStep crf;
+    impsolvers::IMP_CRFSBMF(sh, 1.0, u, 0.0, RepTable<double>(1, 2, eloc), delta, pairs, PairTable<int>(2, 2, 0), 0, m.mesh,
+                            h.path, crf);
+    const auto& c = crf.solution;
+    ASSERT_EQ(c.status, impsolvers::kSlaveBosonConverged);
+    for (int sp = 1; sp <= 2; ++sp) {
+        const double zq = c.zmas(1, sp);
+        ASSERT_GT(zq, 0.0);
+        ASSERT_LT(zq, 1.0);
+        for (int k = 0; k <= 200; ++k) {
+            const cplx z = m.z[static_cast<std::size_t>(k)];
+            EXPECT_LT(std::abs(c.sigma(k, 1, sp) - (z * (1.0 - 1.0 / zq) + c.lam(1, sp) / zq - eloc)), 1e-5);
+        }
+        EXPECT_NEAR(c.zimp(1, sp), 0.5, 1e-4);
+    }
 }
 
 }  // namespace

@@ -217,6 +217,16 @@ TEST(BathFits, MomentFitsMeasureTheBathDensity) {
         EXPECT_NEAR(p[static_cast<std::size_t>(i)].second, four.v2[static_cast<std::size_t>(i)], 1e-4);
     }
 
+    // Any even number of poles: half from each side of the Fermi level.
+    PoleSet bn(1, 4);
+    MeshMatrix dn = real_axis_bath(four, mesh, 0.01);
+    impurity::IMP_HYBINT(dn, bn, fit(impurity::kDelintMomn, 4, 1), mesh.z, mesh.w);
+    p = poles(bn, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(p[static_cast<std::size_t>(i)].first, four.e[static_cast<std::size_t>(i)], 1e-3);
+        EXPECT_NEAR(p[static_cast<std::size_t>(i)].second, four.v2[static_cast<std::size_t>(i)], 1e-4);
+    }
+
     // The histogram fit sees the same weights in windows around its levels.
     const Bath spread{{0.04, 0.09, 0.05}, {-2.0, 0.0, 2.0}};
     MeshMatrix dg = real_axis_bath(spread, mesh, 0.01);
