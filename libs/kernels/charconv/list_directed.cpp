@@ -42,18 +42,21 @@ bool parse_integer(std::string_view item, long long& value) {
 }
 
 // A real in decimal or exponent notation; the exponent letter may be E or D
-// in either case.  std::from_chars alone would also take hexadecimal floats
-// and other spellings, so the shape is checked first.
+// in either case, or left out before a signed exponent ("0.1-320"), the
+// form the writer gives exponents beyond 99.  std::from_chars alone would
+// also take hexadecimal floats and other spellings, so the shape is checked
+// first.
 bool parse_real(std::string_view item, double& value) {
-    // A working copy (the exponent letter becomes e), on the stack for the
-    // items a file holds.
+    // A working copy (the exponent letter becomes e, and is put in where the
+    // sign stands alone), on the stack for the items a file holds.
     char small[64];
     std::string large;
     char* data = small;
-    if (item.size() <= sizeof small) {
+    if (item.size() + 1 <= sizeof small) {
         std::memcpy(small, item.data(), item.size());
     } else {
         large.assign(item);
+        large.push_back(' ');
         data = large.data();
     }
     std::size_t size = item.size();
@@ -64,11 +67,11 @@ bool parse_real(std::string_view item, double& value) {
         --size;
         i = 0;
     }
-    const std::string_view text(data, size);
+    const std::string_view shape(data, size);
     // Only a word starting with i or n can spell inf, infinity or nan.
     bool special = false;
-    if (i < text.size() && (text[i] == 'i' || text[i] == 'I' || text[i] == 'n' || text[i] == 'N')) {
-        std::string word(text.substr(i));
+    if (i < shape.size() && (shape[i] == 'i' || shape[i] == 'I' || shape[i] == 'n' || shape[i] == 'N')) {
+        std::string word(shape.substr(i));
         LOWER_CASE(word, static_cast<int>(word.size()));
         special = word == "inf" || word == "infinity" || word == "nan";
     }
@@ -76,8 +79,8 @@ bool parse_real(std::string_view item, double& value) {
         bool digits = false;
         bool point = false;
         std::size_t j = i;
-        for (; j < text.size(); ++j) {
-            const char c = text[j];
+        for (; j < shape.size(); ++j) {
+            const char c = shape[j];
             if (is_digit(c)) {
                 digits = true;
             } else if (c == '.' && !point) {
@@ -87,17 +90,27 @@ bool parse_real(std::string_view item, double& value) {
             }
         }
         if (!digits) return false;
-        if (j < text.size()) {
+        if (j < shape.size()) {
             char& letter = data[j];
-            if (letter != 'e' && letter != 'E' && letter != 'd' && letter != 'D') return false;
-            letter = 'e';
             std::size_t k = j + 1;
-            if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
-            if (k == text.size()) return false;
-            for (; k < text.size(); ++k)
-                if (!is_digit(text[k])) return false;
+            if (letter == '+' || letter == '-') {
+                // A signed exponent without its letter: shift it one place on
+                // to make room for the e.
+                std::memmove(data + j + 1, data + j, size - j);
+                data[j] = 'e';
+                ++size;
+                ++k;
+            } else {
+                if (letter != 'e' && letter != 'E' && letter != 'd' && letter != 'D') return false;
+                letter = 'e';
+                if (k < size && (data[k] == '+' || data[k] == '-')) ++k;
+            }
+            if (k == size) return false;
+            for (; k < size; ++k)
+                if (!is_digit(data[k])) return false;
         }
     }
+    const std::string_view text(data, size);
     double parsed = 0.0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (ptr != text.data() + text.size()) return false;

@@ -63,7 +63,11 @@ TEST(ListDirected, RealForms) {
         {"+1e-400", true, 0.0},   // underflow reads as zero
         {"1e400", false, 0.0},    {"1e", false, 0.0},       {"1.5q3", false, 0.0},
         {"0x1p3", false, 0.0},    {"1..5", false, 0.0},     {".", false, 0.0},
-        {"(1,2)", false, 0.0},    {"1+5", false, 0.0},
+        {"(1,2)", false, 0.0},
+        // a signed exponent without its letter, as written past E+99
+        {"1+5", true, 1e5},       {"0.17976931348623157+309", true, 1.7976931348623157e308},
+        {"-0.12345-120", true, -0.12345e-120}, {"1+", false, 0.0}, {"1-5x", false, 0.0},
+        {"1+-5", false, 0.0},     {"+", false, 0.0},        {"1e+5+3", false, 0.0},
     };
     for (const Case& c : cases) {
         double value = 0.0;

@@ -135,4 +135,32 @@ TEST(ListDirectedWrite, ComplexValuesAndIntegers) {
     EXPECT_EQ(kernels::list_directed_int(-123456789012LL), "************");  // 13 characters: no fit
 }
 
+// Every real the writer gives reads back as the same double: the files a
+// run writes for a later run hold values of every size, the tails of radial
+// functions down to the subnormals among them.
+TEST(ListDirectedWrite, EveryWrittenRealReadsBackAsTheSameDouble) {
+    std::vector<double> values = {DBL_MAX, DBL_MIN, 5e-324, 1e308, 1.2345e-121, 0.9704018177193902e-195, -1e-320,
+                                  1e100, 1e99, 1e-99, 1e-100, 0.0, -0.0, 1.0, -1.0 / 3.0};
+    for (int n = -1074; n <= 1023; n += 3) values.push_back(std::ldexp(1.0, n));
+    for (int n = -323; n <= 308; ++n) values.push_back(std::pow(10.0, n));
+    std::mt19937_64 gen(11);
+    while (values.size() < 20000) {
+        const double x = std::bit_cast<double>(gen());
+        if (std::isfinite(x)) values.push_back(x);
+    }
+    for (double x : values) {
+        for (double y : {x, -x}) {
+            double back = std::nan("");
+            const std::string text = kernels::list_directed_real(y);
+            ASSERT_TRUE(kernels::read_first_double(text, back)) << text;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(y == 0.0 ? 0.0 : y)) << text;
+            std::complex<double> z;
+            const std::string pair = kernels::list_directed_complex({y, -y});
+            ASSERT_TRUE(kernels::read_first_complex(pair, z)) << pair;
+            ASSERT_EQ(z.real(), y) << pair;
+            ASSERT_EQ(z.imag(), -y) << pair;
+        }
+    }
+}
+
 }  // namespace
