@@ -1,5 +1,5 @@
-// The impurity step (30.107) with the interaction, transformation pair and
-// bath Green function of each shell (30.106): every correlated shell's
+// The impurity step with the interaction, transformation pair and
+// bath Green function of each shell: every correlated shell's
 // impurity model built in its frame and representation, solved by the
 // solver its code names, and its self-energy and the other results stored
 // back.
@@ -27,28 +27,11 @@ namespace {
 enum Family { kNone = 0, kFock = 1, kHub1 = 2, kIrat = 3, kFsig = 4, kSbmf = 6, kRatfile = 7, kQmcfile = 8, kCpa = 11 };
 
 // The atom's direct Coulomb matrices and the averages per pair of moments.
-struct AtomInteraction {
-    int nlb = 0, lmax = 0;
-    std::vector<double> udir, uexc, uavg, javg;
-};
+using AtomInteraction = harmonics::AtomCoulomb;
 
 AtomInteraction atom_interaction(const StepContext& c, int atom, const harmonics::GauntTable& gaunt) {
-    AtomInteraction w;
-    w.lmax = c.run.lmax();
-    w.nlb = harmonics::lblock_length(w.lmax);
-    const std::size_t nlb = static_cast<std::size_t>(w.nlb), nl = static_cast<std::size_t>(w.lmax + 1);
-    w.udir.assign(nlb * nlb, 0.0);
-    w.uexc.assign(nlb * nlb, 0.0);
-    w.uavg.assign(nl * nl, 0.0);
-    w.javg.assign(nl * nl, 0.0);
-    std::vector<double> fkg(static_cast<std::size_t>(2 * w.lmax + 1) * nl * nl, 0.0);
-    for (int l = 0; l <= c.run.lmaxb_of_atom(atom); ++l) {
-        const std::vector<double>& f = c.hub.corr.slater(l, atom);
-        for (std::size_t i = 0; i < f.size() && 2 * i <= static_cast<std::size_t>(2 * w.lmax); ++i)
-            fkg[2 * i + static_cast<std::size_t>(2 * w.lmax + 1) * (static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(l))] = f[i];
-    }
-    harmonics::HUB_UMATPOT(fkg, w.udir, w.uexc, w.uavg, w.javg, w.lmax, w.nlb, gaunt);
-    return w;
+    return harmonics::atom_coulomb(c.run.lmax(), c.run.lmaxb_of_atom(atom),
+                                   [&](int l) -> const std::vector<double>& { return c.hub.corr.slater(l, atom); }, gaunt);
 }
 
 // UML(m1, m2, m3, m4) = UDIR(pair (m1, m3), pair (m2, m4)): <m1 m2|V|m3 m4>.
@@ -161,8 +144,8 @@ void VUR_IMPMOD(StepContext& c) {
             const detail::ShellView v = detail::shell_view(c, sh, atoms);
             const int npol = corr.npol(l, a), npld = corr.npld(l, a), ncpa = corr.ncpa(l, a);
             ShellProblem p(l, nfrq, std::max(corr.npolmax, 1), std::max(corr.npldmax, 1), std::max(corr.ncpamax, 1));
-            p.uavg = w.uavg[static_cast<std::size_t>(l + (w.lmax + 1) * l)];
-            p.javg = w.javg[static_cast<std::size_t>(l + (w.lmax + 1) * l)];
+            p.uavg = w.U(l);
+            p.javg = w.J(l);
 
             detail::load_frequencies(c, v, {{FrequencyItem::sigma, &p.sigma}, {FrequencyItem::delta, &p.delta},
                                             {FrequencyItem::green, &p.local_green}});
