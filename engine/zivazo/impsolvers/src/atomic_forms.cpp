@@ -3,6 +3,7 @@
 #include "impsolvers/double_counting.h"
 
 #include "engine/run_stop.h"
+#include "hubfile/hub_state.h"
 
 namespace impsolvers::detail {
 
@@ -214,6 +215,49 @@ void write_pair_results(RunData& r, const std::vector<int>& sublevel, const std:
             r.double_counting(a, b) = r.sigma_zero(a, b);
         } else if (dc == 60) {
             r.double_counting(a, b) = r.sigma_inf(a, b);
+        }
+    });
+}
+
+PairResults sun_results(const SunRun& x, int ndeg, double siginf, double sigzero, double zroot, double zshell) {
+    PairResults v;
+    v.nspin = 1;
+    v.siginf = RepTable<double>(1, 1, siginf);
+    v.sigzero = RepTable<double>(1, 1, sigzero);
+    v.zroot = RepTable<double>(1, 1, zroot);
+    v.eimp = RepTable<double>(1, 1, x.eloc);
+    v.elda = RepTable<double>(1, 1, x.elda_sum / ndeg);
+    v.o[1] = v.o[2] = {0.0, x.n_in, x.n_in};
+    v.o[3] = v.o[4] = {0.0, zshell, zshell};
+    return v;
+}
+
+void finish_crf(RunData& r, const CrfRun& x, const PairResults& v, const ShellChoices& c, const DriverSettings& s,
+                double u, double j, Dialect d, const PairTable<double>& energies, int kmode) {
+    write_pair_results(r, x.sub.irep, x.sub.sigma, v, c, s, u, j);
+    if (c.impinf != 2) return;
+    const auto records = crf_block_records(r.irun, *x.table, d, x.block, x.eloc, energies, kmode);
+    r.buffer->insert(r.buffer->end(), records.begin(), records.end());
+}
+
+void finish_sun(RunData& r, const SunRun& x, const PairResults& v, const ShellChoices& c, const DriverSettings& s,
+                double u, double j, Dialect d, const std::vector<double>& energies) {
+    const std::vector<int> ones(static_cast<std::size_t>(r.ndeg), 1);
+    write_pair_results(r, ones, ones, v, c, s, u, j);
+    if (c.impinf != 2) return;
+    const auto records = sun_block_records(r.irun, r.ndeg, r.binom, d, x.block, x.eloc, energies);
+    r.buffer->insert(r.buffer->end(), records.begin(), records.end());
+}
+
+void solve_atomic(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr,
+                  AtomicForm sun, AtomicForm crf) {
+    const ShellChoices c = shell_choices(l, atom, corr);
+    const bool has_info = corr.ninfo(l, atom) != 0;
+    atomic_frame(l, atom, p, s, corr, [&](RunData& r) {
+        switch (c.solver % 10) {
+            case 1: return sun(r, s, c, p.uavg, p.javg, has_info);
+            case 2: return crf(r, s, c, p.uavg, p.javg, has_info);
+            default: return false;
         }
     });
 }

@@ -68,6 +68,11 @@ struct PairResults {
     std::vector<double> o[5];  // occupation sets O1..O4 by channel, [0] unused
     int nspin = 1;
 };
+// The per-channel values of an SU(N) run (one channel): its Sigma(oo),
+// Sigma(0) and root of the weight, its levels, its input occupation (O1, O2)
+// and the kernel's (O3, O4); mesh and poles are left to the caller.
+PairResults sun_results(const SunRun& x, int ndeg, double siginf, double sigzero, double zroot, double zshell);
+
 // Writes the run's results for every pair: self-energy on the mesh (0 off
 // the diagonal), Sigma(oo), Sigma(0), the root of the weight, the levels, the
 // pole arrays and the double counting by dcount.
@@ -78,5 +83,21 @@ void write_pair_results(RunData& r, const std::vector<int>& sublevel, const std:
 // `full`, rat takes `rational`, other schemes keep what the mesh holds.
 void scheme_mesh(int scheme, std::span<cplx> mesh, const std::function<cplx(int n)>& full,
                  const std::function<cplx(int n)>& rational);
+
+// Writes a solved run's results and, with impinf save, adds its block of
+// records to the ones this call writes.  `kmode` >= 0 goes into the run
+// record.
+void finish_crf(RunData& r, const CrfRun& x, const PairResults& v, const ShellChoices& c, const DriverSettings& s,
+                double u, double j, Dialect d, const PairTable<double>& energies, int kmode = -1);
+void finish_sun(RunData& r, const SunRun& x, const PairResults& v, const ShellChoices& c, const DriverSettings& s,
+                double u, double j, Dialect d, const std::vector<double>& energies);
+
+// A driver's form of one run (false: it solved nothing).
+using AtomicForm = bool (*)(RunData& r, const DriverSettings& s, const ShellChoices& c, double u, double j,
+                            bool has_info);
+// The atomic frame with the form the solver code's last digit picks: 1 the
+// SU(N) form, 2 the crystal-field form; other digits solve nothing.
+void solve_atomic(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr,
+                  AtomicForm sun, AtomicForm crf);
 
 }  // namespace impsolvers::detail

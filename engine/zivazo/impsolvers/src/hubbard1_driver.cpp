@@ -5,8 +5,6 @@
 #include "impsolvers/drivers.h"
 #include "impsolvers/hubbard1.h"
 
-#include "hubfile/hub_state.h"
-
 namespace impsolvers {
 
 namespace detail {
@@ -17,6 +15,17 @@ namespace {
 struct OnePole {
     double right, left, position, factor;
     cplx at(double sigoo, cplx z) const { return sigoo + left * right / (z * factor - position); }
+    // Pole p of the pole arrays: this pole first, the rest empty.
+    void fill(int p, cplx& r, cplx& l, cplx& pos, cplx& f) const {
+        if (p == 1) {
+            r = right;
+            l = left;
+            pos = position;
+            f = factor;
+        } else {
+            pos = f = 1.0;
+        }
+    }
 };
 
 bool crf_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double u, double j, bool has_info) {
@@ -60,21 +69,9 @@ bool crf_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
                     [&](int n) { return pole_of(k, sp).at(sigoo(k, sp), s.z[static_cast<std::size_t>(n)]); });
     };
     v.pole = [&](int k, int sp, int p, cplx& right, cplx& left, cplx& position, cplx& factor) {
-        if (p == 1) {
-            const OnePole q = pole_of(k, sp);
-            right = q.right;
-            left = q.left;
-            position = q.position;
-            factor = q.factor;
-        } else {
-            position = factor = 1.0;
-        }
+        pole_of(k, sp).fill(p, right, left, position, factor);
     };
-    write_pair_results(r, x.sub.irep, x.sub.sigma, v, c, s, u, j);
-    if (c.impinf == 2) {
-        const auto records = crf_block_records(r.irun, *x.table, Dialect::hubbard1, x.block, x.eloc, out.ecnf);
-        r.buffer->insert(r.buffer->end(), records.begin(), records.end());
-    }
+    finish_crf(r, x, v, c, s, u, j, Dialect::hubbard1, out.ecnf);
     return true;
 }
 
@@ -92,36 +89,17 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
                             nw >= 0 ? out.sigma[static_cast<std::size_t>(nw)].real() : 0.0, sigoo};
     choose_sigma_inf(c.sigmai, cand, out.sigma, sigoo);
 
-    PairResults v;
-    v.nspin = 1;
-    v.siginf = RepTable<double>(1, 1, sigoo);
-    v.sigzero = RepTable<double>(1, 1, nw >= 0 ? out.sigma[static_cast<std::size_t>(s.nw0)].real() : 0.0);
-    v.zroot = RepTable<double>(1, 1, 0.0);
-    v.eimp = RepTable<double>(1, 1, x.eloc);
-    v.elda = RepTable<double>(1, 1, x.elda_sum / N);
-    v.o[1] = v.o[2] = {0.0, x.n_in, x.n_in};
-    v.o[3] = v.o[4] = {0.0, zshell, zshell};
+    const double sigzero = nw >= 0 ? out.sigma[static_cast<std::size_t>(s.nw0)].real() : 0.0;
+    PairResults v = sun_results(x, N, sigoo, sigzero, 0.0, zshell);
     const OnePole q{out.low_coup_a, out.low_coup_b, out.low_level, out.low_weight};
     v.mesh = [&](int, int, std::span<cplx> m) {
         scheme_mesh(s.scheme, m, [&](int n) { return out.sigma[static_cast<std::size_t>(n)]; },
                     [&](int n) { return q.at(sigoo, s.z[static_cast<std::size_t>(n)]); });
     };
     v.pole = [&](int, int, int p, cplx& right, cplx& left, cplx& position, cplx& factor) {
-        if (p == 1) {
-            right = q.right;
-            left = q.left;
-            position = q.position;
-            factor = q.factor;
-        } else {
-            position = factor = 1.0;
-        }
+        q.fill(p, right, left, position, factor);
     };
-    const std::vector<int> ones(static_cast<std::size_t>(N), 1);
-    write_pair_results(r, ones, ones, v, c, s, u, j);
-    if (c.impinf == 2) {
-        const auto records = sun_block_records(r.irun, N, r.binom, Dialect::hubbard1, x.block, x.eloc, out.en);
-        r.buffer->insert(r.buffer->end(), records.begin(), records.end());
-    }
+    finish_sun(r, x, v, c, s, u, j, Dialect::hubbard1, out.en);
     return true;
 }
 
@@ -130,15 +108,7 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
 }  // namespace detail
 
 void IMP_IMPHUB1(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr) {
-    const detail::ShellChoices c = detail::shell_choices(l, atom, corr);
-    const bool has_info = corr.ninfo(l, atom) != 0;
-    detail::atomic_frame(l, atom, p, s, corr, [&](detail::RunData& r) {
-        switch (c.solver % 10) {
-            case 1: return detail::sun_form(r, s, c, p.uavg, p.javg, has_info);
-            case 2: return detail::crf_form(r, s, c, p.uavg, p.javg, has_info);
-            default: return false;
-        }
-    });
+    detail::solve_atomic(l, atom, p, s, corr, detail::sun_form, detail::crf_form);
 }
 
 }  // namespace impsolvers

@@ -10,7 +10,6 @@
 #include "impsolvers/slave_boson.h"
 
 #include "engine/run_stop.h"
-#include "hubfile/hub_state.h"
 #include "numlib/helpers.h"
 #include "numlib/roots.h"
 
@@ -165,12 +164,7 @@ bool crf_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
             position = factor = 1.0;
         }
     };
-    write_pair_results(r, x.sub.irep, x.sub.sigma, v, c, s, u, j);
-    if (c.impinf == 2) {
-        const auto records =
-            crf_block_records(r.irun, *x.table, Dialect::slave_boson, x.block, x.eloc, out.ecnf, kmode);
-        r.buffer->insert(r.buffer->end(), records.begin(), records.end());
-    }
+    finish_crf(r, x, v, c, s, u, j, Dialect::slave_boson, out.ecnf, kmode);
     return true;
 }
 
@@ -209,15 +203,8 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
         sig[static_cast<std::size_t>(n)] = pole_sum(sigoo, poles.weight[0], poles.position[0], P, s.z[static_cast<std::size_t>(n)], 1.0);
     choose(sig);
 
-    PairResults v;
-    v.nspin = 1;
-    v.siginf = RepTable<double>(1, 1, sigoo);
-    v.sigzero = RepTable<double>(1, 1, nw >= 0 ? sig[static_cast<std::size_t>(s.nw0)].real() : 0.0);
-    v.zroot = RepTable<double>(1, 1, std::sqrt(std::abs(x.block.zmas)));
-    v.eimp = RepTable<double>(1, 1, x.eloc);
-    v.elda = RepTable<double>(1, 1, x.elda_sum / N);
-    v.o[1] = v.o[2] = {0.0, x.n_in, x.n_in};
-    v.o[3] = v.o[4] = {0.0, zshell, zshell};
+    const double sigzero = nw >= 0 ? sig[static_cast<std::size_t>(s.nw0)].real() : 0.0;
+    PairResults v = sun_results(x, N, sigoo, sigzero, std::sqrt(std::abs(x.block.zmas)), zshell);
     const int kept = std::min(P, c.npol);
     v.mesh = [&](int, int, std::span<cplx> m) {
         scheme_mesh(s.scheme, m, [&](int n) { return sig[static_cast<std::size_t>(n)]; },
@@ -235,12 +222,7 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
             position = factor = 1.0;
         }
     };
-    const std::vector<int> ones(static_cast<std::size_t>(N), 1);
-    write_pair_results(r, ones, ones, v, c, s, u, j);
-    if (c.impinf == 2) {
-        const auto records = sun_block_records(r.irun, N, r.binom, Dialect::slave_boson, x.block, x.eloc, out.en);
-        r.buffer->insert(r.buffer->end(), records.begin(), records.end());
-    }
+    finish_sun(r, x, v, c, s, u, j, Dialect::slave_boson, out.en);
     return true;
 }
 
@@ -249,15 +231,7 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
 }  // namespace detail
 
 void IMP_IMPIRAT(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr) {
-    const detail::ShellChoices c = detail::shell_choices(l, atom, corr);
-    const bool has_info = corr.ninfo(l, atom) != 0;
-    detail::atomic_frame(l, atom, p, s, corr, [&](detail::RunData& r) {
-        switch (c.solver % 10) {
-            case 1: return detail::sun_form(r, s, c, p.uavg, p.javg, has_info);
-            case 2: return detail::crf_form(r, s, c, p.uavg, p.javg, has_info);
-            default: return false;
-        }
-    });
+    detail::solve_atomic(l, atom, p, s, corr, detail::sun_form, detail::crf_form);
 }
 
 }  // namespace impsolvers

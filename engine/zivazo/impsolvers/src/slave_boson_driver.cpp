@@ -8,7 +8,6 @@
 #include "impsolvers/hubbard1.h"
 #include "impsolvers/slave_boson.h"
 
-#include "hubfile/hub_state.h"
 #include "kernels/fortran_format.h"
 
 #include <cmath>
@@ -88,11 +87,7 @@ bool crf_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
         scheme_mesh(s.scheme, m, [&](int n) { return sig(n, k, sp); }, [&](int) { return cplx(v.siginf(k, sp), 0.0); });
     };
     v.pole = [](int, int, int, cplx&, cplx&, cplx& position, cplx& factor) { position = factor = 1.0; };
-    write_pair_results(r, x.sub.irep, x.sub.sigma, v, c, s, u, j);
-    if (c.impinf == 2) {
-        const auto records = crf_block_records(r.irun, *x.table, Dialect::slave_boson, x.block, x.eloc, out.ecnf);
-        r.buffer->insert(r.buffer->end(), records.begin(), records.end());
-    }
+    finish_crf(r, x, v, c, s, u, j, Dialect::slave_boson, out.ecnf);
     return true;
 }
 
@@ -118,26 +113,14 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
     for (int n = 0; n <= nw; ++n)
         sig[static_cast<std::size_t>(n)] = quasiparticle(s.z[static_cast<std::size_t>(n)], x.block.zmas, x.block.sig0);
 
-    PairResults v;
-    v.nspin = 1;
-    v.siginf = RepTable<double>(1, 1, out.low_shift);
-    v.sigzero = RepTable<double>(1, 1, nw >= 0 ? sig[static_cast<std::size_t>(s.nw0)].real() : 0.0);
-    v.zroot = RepTable<double>(1, 1, std::sqrt(std::abs(x.block.zmas)));
-    v.eimp = RepTable<double>(1, 1, x.eloc);
-    v.elda = RepTable<double>(1, 1, x.elda_sum / N);
-    v.o[1] = v.o[2] = {0.0, x.n_in, x.n_in};
-    v.o[3] = v.o[4] = {0.0, zshell, zshell};
+    const double sigzero = nw >= 0 ? sig[static_cast<std::size_t>(s.nw0)].real() : 0.0;
+    PairResults v = sun_results(x, N, out.low_shift, sigzero, std::sqrt(std::abs(x.block.zmas)), zshell);
     v.mesh = [&](int, int, std::span<cplx> m) {
         scheme_mesh(s.scheme, m, [&](int n) { return sig[static_cast<std::size_t>(n)]; },
                     [&](int) { return cplx(out.low_shift, 0.0); });
     };
     v.pole = [](int, int, int, cplx&, cplx&, cplx& position, cplx& factor) { position = factor = 1.0; };
-    const std::vector<int> ones(static_cast<std::size_t>(N), 1);
-    write_pair_results(r, ones, ones, v, c, s, u, j);
-    if (c.impinf == 2) {
-        const auto records = sun_block_records(r.irun, N, r.binom, Dialect::slave_boson, x.block, x.eloc, out.en);
-        r.buffer->insert(r.buffer->end(), records.begin(), records.end());
-    }
+    finish_sun(r, x, v, c, s, u, j, Dialect::slave_boson, out.en);
     return true;
 }
 
@@ -146,15 +129,7 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
 }  // namespace detail
 
 void IMP_IMPSBMF(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr) {
-    const detail::ShellChoices c = detail::shell_choices(l, atom, corr);
-    const bool has_info = corr.ninfo(l, atom) != 0;
-    detail::atomic_frame(l, atom, p, s, corr, [&](detail::RunData& r) {
-        switch (c.solver % 10) {
-            case 1: return detail::sun_form(r, s, c, p.uavg, p.javg, has_info);
-            case 2: return detail::crf_form(r, s, c, p.uavg, p.javg, has_info);
-            default: return false;
-        }
-    });
+    detail::solve_atomic(l, atom, p, s, corr, detail::sun_form, detail::crf_form);
 }
 
 }  // namespace impsolvers

@@ -28,6 +28,18 @@ DriverShell hubbard_atom(int solver, int grid, int last, double temp = 0.02) {
     return h;
 }
 
+// A half-filled s shell (levels from the mean-field levels) on a bath of two
+// poles at +-1/2, weight 0.05 each, on every point of the mesh.
+void two_pole_bath(DriverShell& h, double u, double level) {
+    h.p.uavg = u;
+    h.p.occupation(1, 1) = h.p.occupation(2, 2) = 0.5;
+    h.corr.implev(0, 1) = 11;
+    h.p.local_levels(1, 1) = h.p.local_levels(2, 2) = level;
+    for (std::size_t k = 0; k < h.z.size(); ++k)
+        for (int i = 1; i <= 2; ++i)
+            h.p.delta(static_cast<int>(k), i, i) = 0.05 / (h.z[k] - 0.5) + 0.05 / (h.z[k] + 0.5);
+}
+
 // An SU(N) block with the four states of the atom at probability 1/4.
 std::vector<std::string> quarter_block(bool slave_boson, int kfix = 1) {
     return {"   1   " + std::to_string(kfix) + " ! iRun,kFix", "   2   1   3   1 ! nDeg,nRep,nCnf,nCnf0",
@@ -166,13 +178,8 @@ TEST(RationalDriver, HubbardAtomHasItsPole) {
 // reads it back and uses its low-frequency data.
 TEST(RationalDriver, MatsubaraBlockServesTheRealAxis) {
     DriverShell m(0, 32, 2, 2, 60, 0.01);
-    m.p.uavg = 0.5;
-    m.p.occupation(1, 1) = m.p.occupation(2, 2) = 0.5;
+    two_pole_bath(m, 0.5, -0.25);
     m.corr.impinf(0, 1) = 2;
-    m.corr.implev(0, 1) = 11;
-    m.p.local_levels(1, 1) = m.p.local_levels(2, 2) = -0.25;
-    for (int k = 0; k <= 60; ++k)
-        for (int i = 1; i <= 2; ++i) m.p.delta(k, i, i) = 0.05 / (m.z[static_cast<std::size_t>(k)] - 0.5) + 0.05 / (m.z[static_cast<std::size_t>(k)] + 0.5);
     m.set_runs({{1, 2}});
     m.s.scheme = 3;
     CapturedOutput quiet;
@@ -194,14 +201,8 @@ TEST(RationalDriver, MatsubaraBlockServesTheRealAxis) {
 
 TEST(SlaveBosonDriver, CausalQuasiparticleSelfEnergy) {
     DriverShell h(0, 61, 2, 2, 200, 0.01);
-    h.p.uavg = 1.0;
-    h.p.occupation(1, 1) = h.p.occupation(2, 2) = 0.5;
-    h.corr.implev(0, 1) = 11;
+    two_pole_bath(h, 1.0, -0.5);
     h.corr.impinf(0, 1) = 2;
-    h.p.local_levels(1, 1) = h.p.local_levels(2, 2) = -0.5;
-    for (int k = 0; k <= 200; ++k)
-        for (int i = 1; i <= 2; ++i)
-            h.p.delta(k, i, i) = 0.05 / (h.z[static_cast<std::size_t>(k)] - 0.5) + 0.05 / (h.z[static_cast<std::size_t>(k)] + 0.5);
     h.s.scheme = 3;
     CapturedOutput quiet;
     impsolvers::IMP_IMPSBMF(0, 1, h.p, h.s, h.corr);

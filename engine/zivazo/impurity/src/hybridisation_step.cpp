@@ -1,4 +1,4 @@
-// The hybridisation step of every correlated shell (30.105): the shell's
+// The hybridisation step of every correlated shell: the shell's
 // local Green function, self-energy and static matrices in its frame and
 // representation, Delta(z) and its bath poles, and the way back.
 #include "shell_loading.h"

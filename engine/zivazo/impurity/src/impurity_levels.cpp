@@ -1,4 +1,4 @@
-// The eigenbasis of the impurity levels of every correlated shell (30.103):
+// The eigenbasis of the impurity levels of every correlated shell:
 // Z of the Hermitian part of EIMP, solved per spin block, kept as ALAM = Z
 // and EBMAT = conj(Z) for the diagonal representation.
 #include "step_support.h"

@@ -1,7 +1,6 @@
 // The sums over k-points and band states of the window that give the local
-// matrices of the correlated shells: the local Green function (30.101), the
-// impurity levels and inverse overlap (30.102) and the occupation matrices
-// (30.108).
+// matrices of the correlated shells: the local Green function, the
+// impurity levels and inverse overlap and the occupation matrices.
 #include "step_support.h"
 
 #include "engine/run_stop.h"

@@ -1,5 +1,5 @@
-// The symmetrisation of the local-frequency scratch (30.109) and the GRF
-// and HYB task outputs (30.110).
+// The symmetrisation of the local-frequency scratch and the GRF
+// and HYB task outputs.
 #include "step_support.h"
 
 #include "engine/run_stop.h"

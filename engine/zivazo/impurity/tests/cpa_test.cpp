@@ -3,6 +3,7 @@
 // self-energies follow sigmai, and bad concentrations are refused.
 #include "impurity/cpa.h"
 
+#include "closed_form.h"
 #include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 using engine::testing::run_until_stop;
 using impurity::cplx;
 using impurity::ShellMatrix;
+using impurity::testing::inverse2;
 
 impurity::ShellProblem problem() {
     impurity::ShellProblem p(0, 2, 1, 1, 2);  // an s shell: two spin-orbitals
@@ -42,16 +44,6 @@ impurity::CpaSettings settings(int ncpa, std::vector<std::string> info, int sigm
     s.ninfo = static_cast<int>(s.impinfo.size());
     s.iw0 = 0;
     return s;
-}
-
-ShellMatrix inverse2(const ShellMatrix& m) {
-    const cplx det = m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1);
-    ShellMatrix r(2);
-    r(1, 1) = m(2, 2) / det;
-    r(2, 2) = m(1, 1) / det;
-    r(1, 2) = -m(1, 2) / det;
-    r(2, 1) = -m(2, 1) / det;
-    return r;
 }
 
 TEST(Cpa, OneSubstituteIsTheSite) {

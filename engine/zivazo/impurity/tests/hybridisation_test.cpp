@@ -5,6 +5,7 @@
 #include "impurity/shell_problem.h"
 
 #include "dmftmesh/frequency_mesh.h"
+#include "closed_form.h"
 #include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,12 @@ using impurity::cplx;
 using impurity::MeshMatrix;
 using impurity::PoleSet;
 using impurity::ShellMatrix;
+using impurity::testing::inverse2;
 
 std::vector<cplx> matsubara(double t, int last) {
     std::vector<cplx> z;
     for (int n = 0; n <= last; ++n) z.emplace_back(0.0, (2 * n + 1) * M_PI * t);
     return z;
-}
-
-ShellMatrix inverse(const ShellMatrix& m) {  // 2 x 2 in closed form
-    const cplx det = m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1);
-    ShellMatrix r(2);
-    r(1, 1) = m(2, 2) / det;
-    r(2, 2) = m(1, 1) / det;
-    r(1, 2) = -m(1, 2) / det;
-    r(2, 1) = -m(2, 1) / det;
-    return r;
 }
 
 struct Model {
@@ -57,7 +49,7 @@ struct Model {
                 }
     }
     cplx full(int n, int i, int j, double chem) const {
-        const ShellMatrix gi = inverse(g.slot(n));
+        const ShellMatrix gi = inverse2(g.slot(n));
         return (z[static_cast<std::size_t>(n)] + chem) * b(i, j) - e(i, j) + v(i, j) - sigma(n, i, j) - gi(i, j);
     }
 };
@@ -105,7 +97,7 @@ TEST(HybridisationFunction, DysonIdentityAndIsolatedLevel) {
     impurity::IMP_HYBFUN(m.g, p.local_levels, p.inverse_overlap, p.sigma, p.sigma_inf, p.delta, m.last, hs, m.z);
     ASSERT_EQ(impurity::build_bath_green(p, m.z, 0.07), -1);
     for (int n = 0; n <= 3; ++n) {
-        const ShellMatrix gbi = inverse(p.bath_green.slot(n)), gi = inverse(m.g.slot(n));
+        const ShellMatrix gbi = inverse2(p.bath_green.slot(n)), gi = inverse2(m.g.slot(n));
         for (int i = 1; i <= 2; ++i)
             for (int j = 1; j <= 2; ++j) EXPECT_LT(std::abs(gbi(i, j) - (gi(i, j) + m.sigma(n, i, j))), 1e-12);
     }
@@ -119,7 +111,7 @@ TEST(HybridisationFunction, DysonIdentityAndIsolatedLevel) {
         ShellMatrix a(2);
         for (int i = 1; i <= 2; ++i)
             for (int j = 1; j <= 2; ++j) a(i, j) = (m.z[static_cast<std::size_t>(n)] + 0.07) * m.b(i, j) - m.e(i, j);
-        g.set_slot(n, inverse(a));
+        g.set_slot(n, inverse2(a));
     }
     impurity::IMP_HYBFUN(g, q.local_levels, q.inverse_overlap, q.sigma, q.sigma_inf, q.delta, m.last, hs, m.z);
     ASSERT_EQ(impurity::build_bath_green(q, m.z, 0.07), -1);

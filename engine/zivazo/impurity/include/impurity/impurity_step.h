@@ -46,33 +46,33 @@ struct StepContext {
     engine::MemoryBook* memory = nullptr;
 };
 
-// VUR_GRFLOC (30.101): the local Green function of every correlated shell on
+// VUR_GRFLOC: the local Green function of every correlated shell on
 // the current grid into the Green-function items of the local-frequency
 // scratch.  islot 0: one projection record per k-point for every frequency.
 void VUR_GRFLOC(StepContext& c, const LatticeSums& b, int islot);
 
-// VUR_GRFLEV (30.102): the inverse overlap OINV and the levels EIMP of every
+// VUR_GRFLEV: the inverse overlap OINV and the levels EIMP of every
 // correlated shell from the projections of the static slot (schemes 3-5;
 // scheme 6 keeps the raw moments).
 void VUR_GRFLEV(StepContext& c, const LatticeSums& b, int islot);
 
-// VUR_IMPLEV (30.103): the eigenbasis of the levels of every correlated shell.
+// VUR_IMPLEV: the eigenbasis of the levels of every correlated shell.
 void VUR_IMPLEV(StepContext& c);
 
-// VUR_IMPHYB (30.105): the hybridisation function of every correlated shell
+// VUR_IMPHYB: the hybridisation function of every correlated shell
 // and its bath poles (DRAT0..DRAT4), through the shell's frame and
 // representation.
 void VUR_IMPHYB(StepContext& c);
 
-// VUR_IMPMOD (30.107): the impurity model of every correlated shell solved by
+// VUR_IMPMOD: the impurity model of every correlated shell solved by
 // the solver its code names; the self-energy and the other results stored
 // back; the energy terms kept.
 void VUR_IMPMOD(StepContext& c);
 
-// VUR_OCCMAT (30.108): the occupation matrices DHUB.
+// VUR_OCCMAT: the occupation matrices DHUB.
 void VUR_OCCMAT(StepContext& c, const LatticeSums& b);
 
-// VUR_SIGSCR (30.109): mode 0 symmetrises DELW and SIGW, 1 only DELW, 2 only SIGW.
+// VUR_SIGSCR: mode 0 symmetrises DELW and SIGW, 1 only DELW, 2 only SIGW.
 void VUR_SIGSCR(StepContext& c, int mode);
 
 // The control part of a GRF or HYB task file that its result writer echoes,
@@ -90,7 +90,7 @@ struct TaskEcho {
     std::vector<std::string> sort_names;
 };
 
-// VUR_WRIGRF, VUR_WRIHYB (30.110): the GRF and HYB result files.
+// VUR_WRIGRF, VUR_WRIHYB: the GRF and HYB result files.
 void VUR_WRIGRF(StepContext& c, const LatticeSums& b, const TaskEcho& echo, const std::filesystem::path& file);
 void VUR_WRIHYB(StepContext& c, const LatticeSums& b, const TaskEcho& echo, const std::filesystem::path& file);
 
