@@ -168,4 +168,25 @@ void HUB_UMATREP(int l, std::span<const double> umat, std::vector<double>& wmat,
     HUB_UMATTRANS(l, umat, wmat, trm);
 }
 
+AtomCoulomb atom_coulomb(int lmax, int lmaxb, const std::function<const std::vector<double>&(int l)>& slater,
+                         const GauntTable& gaunt) {
+    AtomCoulomb w;
+    w.lmax = lmax;
+    w.nlb = lblock_length(lmax);
+    const std::size_t nlb = static_cast<std::size_t>(w.nlb), nl = static_cast<std::size_t>(lmax + 1);
+    w.udir.assign(nlb * nlb, 0.0);
+    w.uexc.assign(nlb * nlb, 0.0);
+    w.uavg.assign(nl * nl, 0.0);
+    w.javg.assign(nl * nl, 0.0);
+    // fkg(k, l, l) = F^k of shell l.
+    std::vector<double> fkg(static_cast<std::size_t>(2 * lmax + 1) * nl * nl, 0.0);
+    for (int l = 0; l <= lmaxb; ++l) {
+        const std::vector<double>& f = slater(l);
+        for (std::size_t i = 0; i < f.size() && 2 * i <= static_cast<std::size_t>(2 * lmax); ++i)
+            fkg[2 * i + static_cast<std::size_t>(2 * lmax + 1) * (static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(l))] = f[i];
+    }
+    HUB_UMATPOT(fkg, w.udir, w.uexc, w.uavg, w.javg, lmax, w.nlb, gaunt);
+    return w;
+}
+
 }  // namespace harmonics

@@ -241,6 +241,21 @@ void read_state_runs(Section& s, const HubRunInputs& in, int scheme, CorrTables&
     if (npld < 0) bad_value("CORR", "npld", std::to_string(npld), "State " + state + ": a pole count cannot be negative.",
                             "Wrong <<npld>> keyword in HUBFILE");
     c.npld(l, a) = npld;
+    // Fits that cannot be made are refused here, not when the DMFT step meets them.
+    const int delint = c.delint(l, a);
+    if (delint == 5 || delint == 6)
+        bad_value("CORR", "delint", "mom" + std::to_string(delint),
+                  "State " + state + ": the five- and six-pole moment fits are not available; use mom1 to mom4 or momn.",
+                  "<HUB_READHUB>::Wrong <<delint>> keyword");
+    if ((delint == 9 || delint == 10) && npld < 1)
+        bad_value("CORR", "npld", std::to_string(npld),
+                  "State " + state + ": the " + (delint == 9 ? std::string("conj") : std::string("pade")) +
+                      " fit of the hybridisation needs at least one pole.",
+                  "Wrong <<npld>> keyword in HUBFILE");
+    if (c.delrat(l, a) == 1 && npld < 1)
+        bad_value("CORR", "npld", std::to_string(npld),
+                  "State " + state + ": a hybridisation rebuilt from its poles (delrat = ratint) needs at least one pole.",
+                  "Wrong <<npld>> keyword in HUBFILE");
     int ncpa = 0;
     READ_CHAR(s, "ncpa", ncpa, label40("! # of substitutes for given site"), REWRITE);
     if (ncpa < 0) bad_value("CORR", "ncpa", std::to_string(ncpa), "State " + state + ": a substitute count cannot be negative.",

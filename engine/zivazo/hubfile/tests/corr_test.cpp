@@ -242,13 +242,18 @@ TEST_F(Corr, SolverRunsAndPoleCounts) {
         {"rat-dmft", "npld = 2", "nPol should be set in HUBFILE"},
         {"rat-dmft", "npol = -1", "nPol should be set in HUBFILE"},
         {"lda", "ncpa = -2", "Wrong <<ncpa>> keyword in HUBFILE"},
+        {"ima-dmft", "delint = mom5", "<HUB_READHUB>::Wrong <<delint>> keyword"},
+        {"rea-dmft", "delint = mom6", "<HUB_READHUB>::Wrong <<delint>> keyword"},
+        {"ima-dmft", "delint = pade", "Wrong <<npld>> keyword in HUBFILE"},
+        {"ima-dmft", "delint = conj ; npld = 0", "Wrong <<npld>> keyword in HUBFILE"},
+        {"rea-dmft", "delint = grid ; delrat = ratint", "Wrong <<npld>> keyword in HUBFILE"},
     };
     for (const auto& c : cases) {
         write_hub(two_states(c.scheme, {c.items}, {"npol = 1"}));
         EXPECT_EQ(read_stops(), c.stop) << c.items;
     }
 
-    write_hub(two_states("ima-dmft", {"delint = mom3 ; ncpa = 2"}, {"delint = pade ; npol = 3"}));
+    write_hub(two_states("ima-dmft", {"delint = mom3 ; ncpa = 2"}, {"delint = grid ; npol = 3"}));
     read();
     EXPECT_EQ(st.corr.npol(2, 1), 0);
     EXPECT_EQ(st.corr.npld(2, 1), 3);

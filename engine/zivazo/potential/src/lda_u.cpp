@@ -22,33 +22,11 @@ namespace {
 bool acts_on(int scheme) { return scheme == zivazo::hub::SCHEME_LDAC || scheme == zivazo::hub::SCHEME_LDAU; }
 
 // The interaction matrices and traces of one atom.
-struct AtomWork {
-    int nlb = 0, lmax = 0;
-    std::vector<double> udir, uexc, uavg, javg;
-    double u(int e, int q) const { return udir[static_cast<std::size_t>(e + nlb * q)]; }
-    double x(int e, int q) const { return uexc[static_cast<std::size_t>(e + nlb * q)]; }
-    double U(int l) const { return uavg[static_cast<std::size_t>(l + (lmax + 1) * l)]; }
-    double J(int l) const { return javg[static_cast<std::size_t>(l + (lmax + 1) * l)]; }
-};
+using AtomWork = harmonics::AtomCoulomb;
 
 AtomWork interaction(const HubState& hub, const HubRunInputs& run, int atom, const harmonics::GauntTable& gaunt) {
-    AtomWork w;
-    w.lmax = run.lmax();
-    w.nlb = harmonics::lblock_length(w.lmax);
-    const std::size_t nlb = static_cast<std::size_t>(w.nlb), nl = static_cast<std::size_t>(w.lmax + 1);
-    w.udir.assign(nlb * nlb, 0.0);
-    w.uexc.assign(nlb * nlb, 0.0);
-    w.uavg.assign(nl * nl, 0.0);
-    w.javg.assign(nl * nl, 0.0);
-    // The atom's Slater integrals: F^(2i) of each shell, fkg(k, l, l).
-    std::vector<double> fkg(static_cast<std::size_t>(2 * w.lmax + 1) * nl * nl, 0.0);
-    for (int l = 0; l <= run.lmaxb_of_atom(atom); ++l) {
-        const std::vector<double>& f = hub.corr.slater(l, atom);
-        for (std::size_t i = 0; i < f.size() && 2 * i <= static_cast<std::size_t>(2 * w.lmax); ++i)
-            fkg[2 * i + static_cast<std::size_t>(2 * w.lmax + 1) * (static_cast<std::size_t>(l) + nl * static_cast<std::size_t>(l))] = f[i];
-    }
-    harmonics::HUB_UMATPOT(fkg, w.udir, w.uexc, w.uavg, w.javg, w.lmax, w.nlb, gaunt);
-    return w;
+    return harmonics::atom_coulomb(run.lmax(), run.lmaxb_of_atom(atom),
+                                   [&](int l) -> const std::vector<double>& { return hub.corr.slater(l, atom); }, gaunt);
 }
 
 // Trace of the diagonal of block l.

@@ -71,6 +71,7 @@ SetupModel rich_setup(const std::string& name) {
     set(cf::sigint, "4 Moments");
     set(cf::npol, "3");
     set(cf::delint, "Pade Interpolation");
+    set(cf::npld, "2");  // the engine refuses a Pade fit without poles
     set(cf::impinf, "save");
     c.states.update_row(0);
 
@@ -184,6 +185,7 @@ TEST_P(EngineReaders, HubFileSettingsAsTheControlsHoldThem) {
     EXPECT_EQ(c.sigint(2, 1), 2);    // Mom4
     EXPECT_EQ(c.npol(2, 1), 3);
     EXPECT_EQ(c.delint(2, 1), 10);   // Pade
+    EXPECT_EQ(c.npld(2, 1), 2);
     EXPECT_EQ(c.impinf(2, 1), 2);    // Save
     ASSERT_EQ(c.ninfo(2, 1), 1);
     EXPECT_NE(c.impinfo(2, 1)[0].find("QmcFile = " + s.name + "_for_"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "harmonics/gaunt.h"
 #include "harmonics/lblock.h"
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,20 @@ void HUB_UMATRIX(int l, std::span<const double> fsl, std::vector<double>& umat, 
 // lmax < 0 writes nothing.
 void HUB_UMATPOT(std::span<const double> fkg, std::span<double> udir, std::span<double> uexc, std::span<double> uavl,
                  std::span<double> javl, int lmax, int nlb, const GauntTable& gaunt);
+
+// HUB_UMATPOT for one atom whose shells l = 0..lmaxb have the Slater
+// integrals slater(l) = F^0, F^2, ... (those past F^(2 lmax) left out; the
+// shells above lmaxb have none), with the arrays sized for lmax.
+struct AtomCoulomb {
+    int nlb = 0, lmax = 0;
+    std::vector<double> udir, uexc, uavg, javg;
+    double u(int e, int q) const { return udir[static_cast<std::size_t>(e + nlb * q)]; }
+    double x(int e, int q) const { return uexc[static_cast<std::size_t>(e + nlb * q)]; }
+    double U(int l) const { return uavg[static_cast<std::size_t>(l + (lmax + 1) * l)]; }
+    double J(int l) const { return javg[static_cast<std::size_t>(l + (lmax + 1) * l)]; }
+};
+AtomCoulomb atom_coulomb(int lmax, int lmaxb, const std::function<const std::vector<double>&(int l)>& slater,
+                         const GauntTable& gaunt);
 
 // Real part of the spin-orbital matrix <a b|V|c d> in the basis whose column
 // a of trm (2(2L+1) square, by columns) holds the coefficients on the

@@ -1,0 +1,76 @@
+#pragma once
+// The Hubbard-I atomic solutions of one correlated shell: Boltzmann
+// probabilities of the atomic states, occupations, the low-frequency
+// parameters, the atomic Green function and from it the atomic self-energy
+// and, with the hybridisation, the impurity Green function.  Two forms: the
+// crystal-field shell of representations and configurations, and the SU(N)
+// shell of N equivalent spin-orbitals whose states differ only in their
+// electron number.  Each has a twin that evaluates one complex frequency
+// from given probabilities.
+//
+// Denominators: a Hubbard pole met exactly by a real frequency (an
+// unbroadened real mesh) takes the denominator 1e-10, as the local Green
+// function does; an atomic Green function of modulus at most 1e-10 (all
+// probabilities zero) gives the self-energy 0.
+
+#include "impsolvers/configuration_table.h"
+#include "impsolvers/kernel_arrays.h"
+
+#include <span>
+#include <vector>
+
+namespace impsolvers {
+
+struct CrfHubbard1Out {
+    PairTable<double> ecnf;                                       // pair energies
+    RepMesh gimp, sigma;                                          // points 0..nmsc
+    RepTable<double> low_shift, low_coup_a, low_coup_b, low_level, low_weight;
+    RepTable<double> zimp;                                        // from the Matsubara sum of gimp
+    RepTable<double> zrep;                                        // from the probabilities
+};
+
+// IMP_CRFHUB1_XNOT.  pcnf: probability of one state of each pair, replaced by
+// the Boltzmann probabilities for every unfixed pair unless keep != 0, then
+// renormalised; pcnf_aux is cleared.  Prints the table summary, the model,
+// the configuration listing, the results per representation and the charges.
+void IMP_CRFHUB1_XNOT(const CrfShell& shell, double upar, double jpar, const RepTable<double>& eloc,
+                      const RepMesh& delta, PairTable<double>& pcnf, PairTable<double>& pcnf_aux,
+                      const PairTable<int>& fixed, int keep, const KernelMesh& mesh, CrfHubbard1Out& out);
+
+struct SunHubbard1Out {
+    std::vector<double> en;                      // 0..N
+    std::vector<cplx> gimp, sigma;               // 0..nmsc
+    double low_shift = 0, low_coup_a = 0, low_coup_b = 0, low_level = 0, low_weight = 1;
+    double zsum = 0;                             // from the Matsubara sum of gimp
+    double zhub = 0;                             // mean electron number
+};
+
+// IMP_SUNHUB1.  pn(0..N): probability of one state with n electrons, as for
+// the crystal-field form; pn_aux is cleared.  N must be at least 1.
+void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, std::span<const cplx> delta, std::vector<double>& pn,
+                 std::vector<double>& pn_aux, std::span<const int> fixed, int keep, const KernelMesh& mesh,
+                 SunHubbard1Out& out);
+
+// The crystal-field atomic Green function of representation k in block s at z.
+cplx crf_atomic_green(const ConfigurationTable& table, const PairTable<double>& ecnf, const PairTable<double>& pcnf,
+                      int k, int s, cplx z);
+// The SU(N) atomic Green function at z; binom is the table of order N.
+cplx sun_atomic_green(int ndeg, double eloc, double upar, std::span<const double> pn, std::span<const double> binom,
+                      cplx z);
+// z - level - 1/Gat, or 0 when |Gat| <= 1e-10.
+cplx atomic_self_energy(cplx z, double level, cplx gat);
+// 1/x, with x replaced by 1e-10 when |x| <= 1e-10.
+cplx guarded_inverse(cplx x);
+
+// IMP_CRFHUB1_GRFZ: the self-energy and local Green function of every
+// representation and block at one frequency from the given probabilities
+// (nothing printed, probabilities untouched); ecnf is recomputed.
+void IMP_CRFHUB1_GRFZ(const CrfShell& shell, PairTable<double>& ecnf, double upar, double jpar,
+                      const RepTable<double>& eloc, cplx z, const RepTable<cplx>& delta, RepTable<cplx>& green,
+                      RepTable<cplx>& sigma, const PairTable<double>& pcnf);
+
+// IMP_SUNHUB1_GRFZ: the same for the SU(N) shell.
+void IMP_SUNHUB1_GRFZ(int ndeg, std::vector<double>& en, double upar, double eloc, cplx z, cplx delta, cplx& green,
+                      cplx& sigma, std::span<const double> pn);
+
+}  // namespace impsolvers
