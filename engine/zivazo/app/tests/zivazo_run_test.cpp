@@ -396,6 +396,23 @@ TEST(ZivazoBandMode, StructureLevelEndsAfterTheStructureConstants) {
     EXPECT_EQ(read_file(run.path("cu.con")), confile);
 }
 
+// A project string with a folder names the run's files in that folder;
+// its scratch files stay in the scratch folder under the case name alone:
+// what is left there after the orderly stop is the Madelung file that
+// later runs of the case reuse.
+TEST(ZivazoBandMode, ProjectStringWithAFolderKeepsScratchFilesInTheScratchFolder) {
+    Folder run = example_folder("cu", {{"lift = SCF", "lift = Struc"}, {"fulpot = PLW", "fulpot = ASA"}});
+    Folder work("work"), scratch("scratch");
+    work.write("cu.ctr", run.path("cu") + "\nini+str+scs\ncon+scf\n");
+    EngineRun child({work.dir.string() + "|" + scratch.dir.string() + "/|" + SORVANE_STAGE_DIR +
+                     "/share/sorvane/Nuvrel/|cu.ctr|cu.log|cu.abr"},
+                    work.dir);
+    EXPECT_EQ(child.wait(), 0) << child.out();
+    EXPECT_NE(child.out().find("***** Strmsh   finished;"), std::string::npos) << child.out();
+    EXPECT_TRUE(fs::exists(run.path("cu.con")));
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"cu.mad"});
+}
+
 // PNTFILE asked for in RUNMODE is generated from the k-mesh: the 145
 // irreducible points of the fcc 16-mesh, Gamma with its 48 operations and
 // the weight of one point in 16^3; a later run that names it in INPINFO

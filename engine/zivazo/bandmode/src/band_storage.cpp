@@ -258,7 +258,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     }
 
     // Scratch files left by an earlier run of the same project.
-    const std::string base = zivazo::trimmed(run.files.SCRATCH_DIR) + project + ".scr";
+    const std::string base = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
     for (int n = 1; n <= SCRATCH_COUNT; ++n) {
         const std::string name = base + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
         files.scratch.push_back(name);
