@@ -322,7 +322,7 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
     const Case cases[] = {
         {"cu", {{"lift = SCF", "lift = Struc"}, {"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}}, 8, {12, 6, 24, 12}},
         {"cu", {{"lift = SCF", "lift = Struc"}, {"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}}, 145, {12, 6, 24, 12}},
-        {"fe", {{"TRACE=TRUE", "TRACE=FALSE"}, {"par0 = 5.42", "par0 = 5.42\nrcls = 1.45"}}, 256, {8, 6, 12}},
+        {"fe", {{"par0 = 5.42", "par0 = 5.42\nrcls = 1.45"}}, 256, {8, 6, 12}},
     };
     for (const auto& c : cases) {
         Folder run = example_folder(c.example, c.edits);
@@ -438,7 +438,7 @@ TEST(ZivazoBandMode, QPointFileFromTheKMesh) {
 // and the overlap of the neighbours' tails adds only a fraction of a
 // percent to the 26 electrons before renormalisation.
 TEST(ZivazoBandMode, AtomicSphereStartOfSpinPolarisedIron) {
-    Folder run = example_folder("fe", {{"TRACE=TRUE", "TRACE=FALSE"}});
+    Folder run = example_folder("fe", {});
     EngineRun child({command_line(run, "fe", "fe.ctr")}, run.dir);
     child.wait();
     const std::string out = child.out();
