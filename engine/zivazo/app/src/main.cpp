@@ -21,6 +21,9 @@
 // OpenBLAS, which the engine's libraries link for their basis-sized products
 // (its cblas.h declares this only where it is the system's chosen BLAS).
 extern "C" void openblas_set_num_threads(int num_threads);
+// OpenBLAS's stop of its thread pool (the handler it runs before a fork);
+// weak, so a BLAS without it leaves the call out.
+extern "C" void blas_thread_shutdown_() __attribute__((weak));
 
 namespace {
 
@@ -39,8 +42,12 @@ void show_error_box(std::string_view text) {
 int main(int argc, char** argv) {
     // A run is one thread: OpenBLAS's own threads would busy-wait between
     // the products (for hcp cobalt ten times the CPU time of the band pass,
-    // and a slower run on a loaded machine).
+    // and a slower run on a loaded machine).  The library starts its pool
+    // of one thread per processor when it is loaded, before main; with one
+    // thread asked for it never hands work to the pool again, so the pool
+    // is stopped here rather than left waiting.
     openblas_set_num_threads(1);
+    if (blas_thread_shutdown_) blas_thread_shutdown_();
     const std::string line = zivazo::join_arguments(argc, argv);
     auto fields = zivazo::parse_command_line(line);
     if (!fields) {
