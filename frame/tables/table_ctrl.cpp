@@ -311,6 +311,7 @@ void CTableCtrl::BeginCellEdit(int x, int y) {
     editorOpen_ = true;
     editorColumn_ = column;
     editorRow_ = row;
+    lastEdited_ = {column, row};
     editorText_ = GetCellText(column, row);
     if (window_) window_->EditorOpened();
 }
@@ -363,6 +364,26 @@ void CTableCtrl::OnLButtonDown(int x, int y) {
     EndCellEdit();
     ClearSelection();
     BeginCellEdit(x, y);
+}
+
+void CTableCtrl::OnShiftLButtonDown(int x, int y) {
+    int column = 0;
+    int row = 0;
+    platform::CRect rect;
+    if (!HitTestCell(x, y, column, row, rect)) return;
+    // The click's own focus change may have closed the editor already, so
+    // the anchor is also the cell last edited.
+    platform::CPoint anchor = lastEdited_;
+    if (editorOpen_)
+        anchor = {editorColumn_, editorRow_};
+    else if (selectedCount_ > 0 && selectionMode_ == TABLE_SELECT_CELLS)
+        anchor = selectedCells_[0];
+    if (DisplayPosition(anchor.x) < 1 || anchor.y < 0 || anchor.y > LastRow) return OnLButtonDown(x, y);
+    EndCellEdit();
+    ClearSelection();
+    SelectCells(anchor.x, anchor.y);
+    SelectCells(column, row);
+    selectionMode_ = TABLE_SELECT_CELLS;
 }
 
 void CTableCtrl::OnDragMouse(int x, int y) {

@@ -272,7 +272,10 @@ int CTableGrid::PositionAt(int x) const {
 }
 
 void CTableGrid::AutoScroll(const QPoint& point) {
-    const QPoint inView = view_->viewport()->mapFrom(this, point);
+    // The grid lies inside the viewport (on the scrolled canvas), so the
+    // point is mapped up to it; mapping from the viewport would walk the
+    // viewport's own parents and never meet the grid.
+    const QPoint inView = mapTo(view_->viewport(), point);
     view_->ensureVisible(view_->horizontalScrollBar()->value() + inView.x(),
                          view_->verticalScrollBar()->value() + inView.y(), 20, 20);
 }
@@ -346,7 +349,9 @@ void CTableGrid::mousePressEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier))
+        table_->OnShiftLButtonDown(p.x(), p.y());
+    else if (event->button() == Qt::LeftButton)
         table_->OnLButtonDown(p.x(), p.y());
     else if (event->button() == Qt::RightButton)
         table_->ShowContextMenu();

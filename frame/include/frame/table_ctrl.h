@@ -143,6 +143,10 @@ public:
 
     // ---- window events ---------------------------------------------------------
     void OnLButtonDown(int x, int y);
+    // A click with Shift held: the block from the anchor (the edited cell,
+    // or the first cell of the selection) to the clicked cell is selected;
+    // without an anchor it is a plain click.
+    void OnShiftLButtonDown(int x, int y);
     void OnDragMouse(int x, int y);  // mouse moved with the left button held
     void OnLButtonUp();
     void OnKeyDown(TableKey key);
@@ -299,4 +303,5 @@ private:
     int editorColumn_ = -1;
     int editorRow_ = -1;
     std::string editorText_;
+    platform::CPoint lastEdited_{-1, -1};  // the anchor of a Shift+click
 };

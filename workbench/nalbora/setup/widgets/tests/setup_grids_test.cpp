@@ -128,6 +128,37 @@ TEST(SetupGrids, TabSeparatedTextPastesAsABlockAndCellsCopyAsSuchText) {
     EXPECT_EQ(clipboard->text(), "O\t8\nN\t7\n");
 }
 
+// Block selection by the mouse in every kind of band table: a press dragged
+// to another cell, and a click with a Shift+click.
+TEST(SetupGrids, DragAndShiftClickSelectBlocksInEveryKindOfTable) {
+    SetupModel s = three_atoms();
+    TableWindow semi = TableWindow::semi_core();
+    std::vector<std::pair<const char*, std::unique_ptr<SetupGridView>>> views;
+    views.emplace_back("atoms", MakeAtomsTableView(s.atoms));
+    views.emplace_back("correlated states", MakeCStatesTableView(s.correlations.states));
+    views.emplace_back("hybridised states", MakeHStatesTableView(s.hoppings.states));
+    views.emplace_back("semi-core states", std::make_unique<TableWindowView>(semi));
+    views.emplace_back("points", std::make_unique<BZoneTableView>(s.band_points));
+    views.emplace_back("hoppings", std::make_unique<HoppingsTableView>(s.hoppings));
+    for (auto& [kind, view] : views) {
+        SCOPED_TRACE(kind);
+        view->resize(500, 300);
+        select_cells(view.get(), 1, 0, 3, 1);
+        EXPECT_EQ(view->grid().SelectionMode(), TABLE_SELECT_CELLS);
+        ASSERT_EQ(view->grid().SelectedCount(), 6);
+        EXPECT_EQ(view->grid().SelectedCell(1), (platform::CPoint{1, 1}));
+        EXPECT_EQ(view->grid().SelectedCell(6), (platform::CPoint{2, 3}));
+
+        shift_select_cells(view.get(), 4, 1, 2, 0);
+        EXPECT_FALSE(view->grid().EditorOpen());
+        EXPECT_EQ(view->grid().SelectionMode(), TABLE_SELECT_CELLS);
+        ASSERT_EQ(view->grid().SelectedCount(), 6);
+        EXPECT_EQ(view->grid().SelectedCell(1), (platform::CPoint{1, 2}));
+        EXPECT_EQ(view->grid().SelectedCell(6), (platform::CPoint{2, 4}));
+    }
+    EXPECT_EQ(s.atoms.count(), 3);  // selecting changed nothing
+}
+
 TEST(SetupGrids, TheColumnsAreFixed) {
     SetupModel s = three_atoms();
     std::unique_ptr<ItemTableView> view(MakeAtomsTableView(s.atoms));
