@@ -76,7 +76,14 @@ public:
     // The system clipboard's text when it came from elsewhere (not the
     // last cells this window copied), else nothing.
     virtual std::optional<std::string> ForeignClipboardText() const { return std::nullopt; }
+    // Work on many rows begins (with what is being done) and ends: the
+    // window shows that it is busy.
+    virtual void BeginLongWork(const std::string& /*text*/) {}
+    virtual void EndLongWork() {}
 };
+
+// From this many rows on, a paste tells its window that it is long work.
+inline constexpr int TABLE_LONG_WORK_ROWS = 1000;
 
 class CTableCtrl {
 public:

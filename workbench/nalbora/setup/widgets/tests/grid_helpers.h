@@ -56,7 +56,8 @@ inline void shift_select_cells(SetupGridView* view, int row1, int column1, int r
 
 // A press in the middle of a row's button selects the whole row.
 inline void select_row(SetupGridView* view, int row) {
-    CButtonWnd* button = view->RowButtons().at(static_cast<std::size_t>(row));
+    CButtonWnd* button = view->RowButton(row);
+    ASSERT_NE(button, nullptr) << "row " << row << " is out of sight";
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
 }
