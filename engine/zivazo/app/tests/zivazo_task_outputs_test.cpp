@@ -425,4 +425,30 @@ TEST_F(TaskOutputs, DensityOfStatesOnAListIsRefused) {
     EXPECT_EQ(read_file(path("cu.dos")), task);
 }
 
+// A task that cannot give its file stops with status 1 and leaves the task
+// file as it was.
+TEST_F(TaskOutputs, TaskFilesThatCannotGiveTheirFileAreRefused) {
+    struct Case {
+        std::string code;
+        std::string task;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = -5\nk-grid = gbas\n", "nEnrDos = -5 in cu.dos cannot be negative."},
+        {"frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nndiv(:) = 0 4 4\n", "ndiv(:) = 0 4 4"},
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\n<section=klst>\n"
+                "2000000000\n0 0 0\n", "ends before its record 3"},
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = dirs\nndivdir = 2147483646\n",
+         "ndivdir = 2147483646"},
+    };
+    for (const Case& c : cases) {
+        folder_->write("cu." + c.code, c.task);
+        folder_->write("refused.ctr", "cu\nini+str+scs\n" + c.code + "\n");
+        EngineRun run(*folder_, "cu", "refused.ctr");
+        EXPECT_EQ(run.wait(), 1) << c.task << run.out();
+        EXPECT_NE(run.out().find(c.said), std::string::npos) << c.said << "\n" << run.out();
+        EXPECT_EQ(read_file(path("cu." + c.code)), c.task);
+    }
+}
+
 }  // namespace
