@@ -336,9 +336,10 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
 }
 
 // The band workbench names HUBFILE and HOPFILE even for a plain run: a
-// plain-scheme HUBFILE and an empty tight-binding basis pass through their
-// steps; a correlated scheme this build has no loop steps for is refused at
-// the storage check, naming it, with HUBFILE untouched.
+// plain-scheme HUBFILE (and an lda+u one without correlated states) and an
+// empty tight-binding basis pass through their steps; a DMFT scheme, which
+// this build has no loop steps for, is refused at the storage check, naming
+// it, with HUBFILE untouched.
 TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     struct Case {
         std::string scheme;
@@ -347,7 +348,7 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     };
     const Case cases[] = {
         {"LDA", true, " <<<--- HUBFILE READ --->>>"},
-        {"LDA+U", false, " The correlated-electron scheme lda+u of HUBFILE in the band mode is not available in this build."},
+        {"LDA+U", true, " <<<--- HUBFILE READ --->>>"},
         {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE in the band mode is not available in this build."},
         {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},
     };

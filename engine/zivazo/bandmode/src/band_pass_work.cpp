@@ -346,6 +346,7 @@ void BandPassWork::panel_parameters(int p) {
     potpar::PanelStageInput stage;
     stage.gaunt = in_.gaunt;
     stage.interstitial = interstitial_;
+    stage.hubbard = in_.hubbard;
     stage.one_centre_path = in_.scratch + ".nmt";
     stage.interstitial_path = in_.scratch + ".itr";
     files_ = potpar::run_panel_stage(context(), stage, p - 1);
