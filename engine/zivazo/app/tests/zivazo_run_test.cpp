@@ -452,6 +452,10 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
             ASSERT_NE(from, std::string::npos) << step << out;
         }
         EXPECT_NE(out.find("No SCF loop", from), std::string::npos) << out;
+        // The closing report shows the radius MakeSMT found: in the
+        // atomic-sphere method the sphere of the cell's volume a^3/4.
+        const double s_ws = std::cbrt(3.0 * std::pow(6.822, 3) / 4.0 / (4.0 * M_PI));
+        EXPECT_NEAR(first_number_after(out.substr(out.find("No SCF loop")), " S   ="), s_ws, 1e-6) << out;
     }
     const std::string path = run.path("cu.pot");
     // The potential must be attractive inside the sphere and its spherical
