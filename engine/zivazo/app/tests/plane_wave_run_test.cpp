@@ -119,6 +119,16 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
     ASSERT_EQ(kinetic.size(), totals.size());
     for (std::size_t i = 0; i < kinetic.size(); ++i) EXPECT_NEAR(kinetic[i], band[i] + core[i] - potential[i], 1e-8);
 
+    // Whatever an iteration holds it gives back: the memory book stands at
+    // the same figure at the end of every iteration (it grew by 1 MB per
+    // iteration while each band pass booked a new set of arrays and the
+    // density read back for the mixing stayed on the book).
+    const std::regex energy_end(R"(\*\*\*\*\* Energy   finished; CPU : +\S+; CUR/MAX mem\.\(Mb\): +(\S+)/)");
+    std::vector<std::string> held;
+    for (std::sregex_iterator m(out.begin(), out.end(), energy_end), end; m != end; ++m) held.push_back((*m)[1]);
+    ASSERT_EQ(held.size(), totals.size()) << out;
+    for (const std::string& h : held) EXPECT_EQ(h, held.front());
+
     // Band energies at Gamma relative to E_F: s level and the threefold and
     // twofold d levels.
     const std::string last = last_iteration(out);
