@@ -352,6 +352,28 @@ TEST(ZivazoPlaneWave, SiliconConvergesToTheAllElectronGap) {
         const Reference& r = lapw.at(name);
         EXPECT_NEAR(gamma[static_cast<std::size_t>(i - 1)] - vbm, r.value, r.tolerance) << name;
     }
+
+    // At X every level of the diamond structure is (at least) twofold: the
+    // glide and screw operations require it.  The plane-wave parts, cut by
+    // |G| and, with the Taylor key on, taken at k = 0 above the Taylor
+    // sphere, split X1 by 0.9 mRy until the little group was imposed on the
+    // k-point matrices.  X = (0 0 1) and its image (1 0 0) give the same
+    // levels.
+    fs::copy_file(run.path("si.scf"), run.path("si.scs"), fs::copy_options::overwrite_existing);
+    run.write("si.fat", fat_task({"0 0 1", "1 0 0"}));
+    run.write("bands.ctr", "si\nini+str+scs\nfat\n");
+    {
+        EngineRun bands(run, "si", "bands.ctr");
+        EXPECT_EQ(bands.wait(), 0) << bands.out() << bands.err();
+    }
+    const auto x = fat_band_energies(read_file(run.path("si.fat")), 1);
+    ASSERT_EQ(x.size(), 2u);
+    ASSERT_GE(x[0][0].size(), 12u);
+    ASSERT_EQ(x[1][0].size(), x[0][0].size());
+    for (std::size_t i = 0; i + 1 < 12; i += 2) {
+        EXPECT_NEAR(x[0][0][i], x[0][0][i + 1], 1e-8) << "X level pair " << i / 2 + 1;
+        EXPECT_NEAR(x[1][0][i], x[0][0][i], 1e-8) << "X level " << i + 1 << " at (1 0 0)";
+    }
 }
 
 }  // namespace
