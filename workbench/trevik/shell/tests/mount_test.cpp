@@ -17,32 +17,19 @@
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
+#include "scratch_work.h"
 #include "views/handover.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class MountTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work_ = fs::temp_directory_path() / ("trvmount" + std::to_string(::getpid()));
-        fs::remove_all(work_);
-        fs::create_directories(work_);
-        fs::current_path(work_);
-        platform::ui::ProfileSettings settings;
-        std::error_code ec;
-        fs::remove(settings.FileName(), ec);
-    }
     void TearDown() override {
         if (app_ && app_->MainFrame() != nullptr) {
             app_->MainFrame()->SetProjectModified(false);
             app_->MainFrame()->RemoveSorvaneProject();
         }
         app_.reset();
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(work_, ec);
     }
     CMainFrame& Start() {
         app_ = std::make_unique<CSorvaneApp>();
@@ -58,7 +45,7 @@ protected:
         return texts;
     }
 
-    fs::path work_;
+    trevik::test::ScratchWork work_{"trvmount"};
     std::unique_ptr<CSorvaneApp> app_;
     // No answers: any message at start fails the test.
     platform::ScriptedPrompt prompt_;

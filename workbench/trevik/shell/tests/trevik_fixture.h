@@ -20,6 +20,7 @@
 #include "platform/archive.h"
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
+#include "scratch_work.h"
 #include "trevik_frame.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -40,15 +41,8 @@ using platform::PromptAnswer;
 class TrevikTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        work_ = fs::temp_directory_path() / ("trvgui" + std::to_string(::getpid()));
-        fs::remove_all(work_);
-        fs::create_directories(work_);
-        fs::current_path(work_);
-        {
-            platform::ui::ProfileSettings settings;
-            std::error_code ec;
-            fs::remove(settings.FileName(), ec);
-        }
+        scratch_ = std::make_unique<ScratchWork>("trvgui");
+        work_ = scratch_->folder();
         {
             platform::ui::ProfileSettings settings;
             settings.WriteProfileString("Settings", "szTmpDir", work_.string() + "/");
@@ -75,9 +69,7 @@ protected:
             app_->MainFrame()->RemoveSorvaneProject();
         }
         app_.reset();
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(work_, ec);
+        scratch_.reset();
     }
 
     CTrevikFrame* Mount() {
@@ -111,6 +103,7 @@ protected:
         return texts;
     }
 
+    std::unique_ptr<ScratchWork> scratch_;
     fs::path work_;
     std::unique_ptr<CSorvaneApp> app_;
     platform::ScriptedPrompt prompt_;
