@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -171,6 +172,14 @@ CDataView::CDataView(CTrevikFrame& workbench, const std::string& name, HTREEITEM
         current_column_ = logical + 1;
     });
     connect(verticalHeader(), &QHeaderView::sectionPressed, this, [this] { mode_ = kWholeRows; });
+    // A double click on a divider inserts a column right after that column.
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, [this](int logical) {
+        Guarded("inserting a column", [this, logical] {
+            table_->InsertColumn(logical + 2, -1, kNewColumnWidth, "");
+            Changed(true);
+        });
+    });
+    verticalHeader()->viewport()->installEventFilter(this);
     RegisterCommands();
 }
 
@@ -319,6 +328,28 @@ void CDataView::SelectBlock(int mode, int first_position, int first_row, int las
 
 void CDataView::ClearSelection() {
     if (selectionModel() != nullptr) selectionModel()->clearSelection();
+}
+
+bool CDataView::eventFilter(QObject* object, QEvent* event) {
+    // A double click near the top or bottom edge of a row button inserts an
+    // empty row before or after that row.
+    if (object == verticalHeader()->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const int y = static_cast<QMouseEvent*>(event)->position().toPoint().y();
+        const int row = verticalHeader()->logicalIndexAt(y);
+        if (row >= 0) {
+            const int top = verticalHeader()->sectionViewportPosition(row);
+            const int bottom = top + verticalHeader()->sectionSize(row);
+            const int at = y - top < 4 ? row : bottom - y <= 4 ? row + 1 : -1;
+            if (at >= 0) {
+                Guarded("inserting a row", [this, at] {
+                    table_->InsertRows(at, 1);
+                    Changed(true);
+                });
+                return true;
+            }
+        }
+    }
+    return QTableView::eventFilter(object, event);
 }
 
 void CDataView::mousePressEvent(QMouseEvent* event) {

@@ -154,6 +154,7 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     void SyncHeader();

@@ -15,6 +15,7 @@
 
 #include "column_dialogs.h"
 #include "column_list.h"
+#include "connection_import.h"
 #include "customize_pages.h"
 #include "frame/window_message.h"
 #include "glemmar/explorer_tree.h"
@@ -234,6 +235,60 @@ TEST_F(TrevikTest, ColumnsAreBoundThroughConnectionsAndTheChooser) {
     EXPECT_FALSE(curve.bound(kFunctionRole));
     // The registered list follows: an auxiliary column is no function.
     EXPECT_EQ(chooser.list()->count(), 0);
+}
+
+TEST_F(TrevikTest, APageRecordBindsACurveByItsColumnReferences) {
+    CTrevikFrame* frame = Mount();
+    frame->RenameWindow(WindowKind::data_table, 1, "DOS cu");
+    CDataView* view = frame->DataView(1);
+    view->table().column(1).set_cell(4, "0.5");
+    view->table().column(2).set_cell(4, "7");
+    glemmar::CImportPage page;
+    page.AllocateImportData(1, 1, 1, 2, 2, 1);
+    const auto bind = [&](int curve, const char* x, const char* y) {
+        page.XBound->SetVal(curve, 1, 1, 1, 1);
+        page.YBound->SetVal(curve, 1, 1, 1, 1);
+        page.XColumn->SetVal(curve, 1, 1, 1, x);
+        page.YColumn->SetVal(curve, 1, 1, 1, y);
+    };
+    bind(1, "DOS cu::X", "dos cu::F01");
+    bind(2, "DOS cu::X", "DOS cu::Total");
+    struct Curve : DataConnection {
+        Curve() : DataConnection(kOwnerCurve2D) {}
+        int CheckArgument() override { return 1; }
+    } first, second;
+    EXPECT_EQ(ImportConnection(first, page, {1, 1, 1, 1}, *frame), "");
+    EXPECT_EQ(first.column(kFunctionRole), &view->table().column(2));
+    EXPECT_EQ(first.array(kFunctionRole).at(4, 0), 7.0);
+    EXPECT_FALSE(first.bound(kErrorBarRole));
+    // A reference to no column stops the binding after the argument.
+    EXPECT_EQ(ImportConnection(second, page, {2, 1, 1, 1}, *frame), "The reference DOS cu::Total names no column.");
+    EXPECT_TRUE(second.bound(kArgumentRole));
+    EXPECT_FALSE(second.bound(kFunctionRole));
+}
+
+TEST_F(TrevikTest, DoubleClicksAtRowButtonEdgesAndHeaderDividersInsert) {
+    CTrevikFrame* frame = Mount();
+    CDataView* view = frame->DataView(1);
+    frame->DataFrame(1)->resize(500, 400);
+    for (int r = 0; r <= 10; ++r) view->table().column(1).set_cell(r, std::to_string(r));
+    QHeaderView* rows = view->verticalHeader();
+    const int top = rows->sectionViewportPosition(3);
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, QPoint(10, top + 1));
+    EXPECT_EQ(view->table().last_row(), 11);
+    EXPECT_EQ(Cell(view, 1, 3), "");
+    EXPECT_EQ(Cell(view, 1, 4), "3");
+    const int bottom = rows->sectionViewportPosition(4) + rows->sectionSize(4);
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, QPoint(10, bottom - 2));
+    EXPECT_EQ(view->table().last_row(), 12);
+    EXPECT_EQ(Cell(view, 1, 5), "");
+    EXPECT_EQ(Cell(view, 1, 6), "4");
+
+    QHeaderView* columns = view->horizontalHeader();
+    emit columns->sectionHandleDoubleClicked(0);
+    ASSERT_EQ(view->table().column_count(), 3);
+    EXPECT_EQ(view->table().column(2).name(), "F 02");
+    EXPECT_EQ(view->table().column(3).name(), "F 01");
 }
 
 TEST_F(TrevikTest, AProjectIsSavedAndReopenedWithIdenticalBytes) {
