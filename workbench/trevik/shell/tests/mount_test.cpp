@@ -2,11 +2,15 @@
 // the scene workbench module without a message, and a data record sent by
 // the band workbench's sender arrives as a table.
 #include <QApplication>
+#include <QClipboard>
+#include <QTest>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,53 @@ TEST_F(MountTest, ABandWorkbenchDataRecordArrivesAsATable) {
     EXPECT_EQ(view->model()->rowCount(), 4);
     EXPECT_EQ(view->model()->index(3, 1).data().toString(), "9");
     EXPECT_TRUE(prompt_.texts().empty());
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(MountTest, AProjectIsReopenedWithIdenticalBytesAndADamagedOneLeavesNothingOpen) {
+    {
+        // A project opens only with libraries of the installed configuration.
+        platform::ui::ProfileSettings settings;
+        settings.WriteProfileString("Default Configuration", "szConfiguration", "Trevik");
+        settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 1);
+        settings.WriteProfileString("Default Configuration", "szSorvaneDll1", "Trevik.dll");
+    }
+    CMainFrame& frame = Start();
+    QMdiSubWindow* table = frame.GetMdiArea()->subWindowList().value(0);
+    ASSERT_NE(table, nullptr);
+    auto* view = table->findChild<QTableView*>();
+    QApplication::clipboard()->setText("1\t2\n3\t4 5\n");
+    view->setCurrentIndex(view->model()->index(2, 0));
+    view->setFocus();
+    QTest::keySequence(view, QKeySequence::Paste);
+    EXPECT_EQ(view->model()->index(3, 1).data().toString(), "4 5");
+    const std::string first = (work_.folder() / "first.qvt").string();
+    const std::string second = (work_.folder() / "second.qvt").string();
+    ASSERT_TRUE(frame.StoreSorvaneProject(first));
+    frame.RemoveSorvaneProject();  // the project is closed before one is opened
+    ASSERT_TRUE(frame.LoadSorvaneProject(first));
+    ASSERT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
+    ASSERT_TRUE(frame.StoreSorvaneProject(second));
+    EXPECT_EQ(ReadFile(second), ReadFile(first));
+
+    // The file cut inside the table: refused with the record named, and
+    // nothing of it stays open.
+    const std::string bytes = ReadFile(first);
+    const std::string damaged = (work_.folder() / "damaged.qvt").string();
+    const std::size_t item = bytes.find("Data Table 01");
+    ASSERT_NE(item, std::string::npos);
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, item + 13 + 44 + 20);
+    frame.RemoveSorvaneProject();
+    prompt_.push_answer(platform::PromptAnswer::ok);
+    EXPECT_FALSE(frame.LoadSorvaneProject(damaged));
+    ASSERT_EQ(prompt_.texts().size(), 1u);
+    EXPECT_NE(prompt_.texts()[0].find("data table 1 (\"Data Table 01\")"), std::string::npos) << prompt_.texts()[0];
+    EXPECT_TRUE(frame.GetMdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(frame.GetPluginCount(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "lorvex/notations.h"
 #include "platform/archive.h"
 #include "trevik/data_table.h"
 
@@ -171,6 +172,12 @@ void DataConnection::LoadFits(platform::Archive&, int last_fit, const std::strin
 }
 
 void DataConnection::StoreFits(platform::Archive&) const {}
+
+std::string DataConnection::NextFitName() {
+    std::string name;
+    lorvex::GetRegionTitle(name, ++fit_number_, "Fit");
+    return name;
+}
 
 void DataConnection::CopyTo(DataConnection& target) const {
     target.mode_ = mode_;

@@ -112,6 +112,19 @@ TEST(DataConnection, TheRecordBindsByPositionAndRoundTrips) {
     EXPECT_EQ(closed.bytes()[8], 0);
 }
 
+TEST(DataConnection, UnnamedFitsCountOnAcrossTheRecord) {
+    Tables tables;
+    Curve curve;
+    EXPECT_EQ(curve.NextFitName(), "Fit 00");
+    EXPECT_EQ(curve.NextFitName(), "Fit 01");
+    platform::Archive out = platform::Archive::storing();
+    curve.Store(out, tables);
+    Curve loaded;
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    loaded.Load(in, tables, "curve");
+    EXPECT_EQ(loaded.NextFitName(), "Fit 02");
+}
+
 TEST(DataConnection, OwnArraysAreStoredWithTheirShape) {
     Tables tables;
     Curve curve;

@@ -86,6 +86,10 @@ public:
     void Store(platform::Archive& archive, const TableDirectory& tables) const;
     void Load(platform::Archive& archive, const TableDirectory& tables, const std::string& what);
 
+    // The name of the next unnamed fit: "Fit 00", "Fit 01", ... counted per
+    // connection; the count is stored with the record.
+    std::string NextFitName();
+
     // The target takes the binding (or the own arrays) and the analysis.
     void CopyTo(DataConnection& target) const;
 
