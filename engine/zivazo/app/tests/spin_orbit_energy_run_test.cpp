@@ -32,13 +32,12 @@ struct CopperRun {
 
 CopperRun run_copper(const std::string& spin_keys) {
     Folder run("socu");
-    // The runs end on the density (an energy change below 1e-6 Ry comes
-    // while the density still moves by 1e-2, and then the band energies
-    // are those of an unconverged density and drift by mRy).
+    // The runs end on the density test (the example's energy test never
+    // holds), here at a residual of 1e-4: band energies of a density that
+    // still moves by 1e-2 drift by mRy.
     copy_example(run, "cu",
                  {{"fulpot = PLW", "fulpot = ASA"}, {"nspin = 1\nnorbs = 1", spin_keys},
-                  {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"epstot = 1.0e-6", "epstot = 1.0e-12"},
-                  {"epsrho = 1.0e-6", "epsrho = 1.0e-4"}});
+                  {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-4"}});
     // The spin keys of a sort: no splitting field, copper is not magnetic.
     if (spin_keys.find("nspin = 2") != std::string::npos) {
         std::string ini = read_file(run.dir / "cu.ini");
