@@ -357,6 +357,16 @@ void BandPassWork::panel_parameters(int p) {
     if (interstitial_)
         interstitial_tables_ =
             potpar::interstitial_panel_tables(context(), *interstitial_, positions_[at(p - 1)], files_.interstitial.get());
+    // The plane-wave parts of the k-point matrices are cut and approximated
+    // in ways the little group of a zone-boundary point does not keep; the
+    // sphere and structure-constant parts keep it by themselves.  Spin-orbit
+    // coupling would need the spin rotations as well.
+    symmetry_.reset();
+    if (interstitial_ && in_.group && in_.setup->norbs == 1) {
+        symmetry_ = std::make_unique<bands::KMatrixSymmetry>(in_.group->group, in_.group->rot, in_.geometry->A,
+                                                             positions_[at(p - 1)], in_.setup->nspin);
+        if (!symmetry_->active()) symmetry_.reset();
+    }
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
@@ -419,6 +429,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
         km_.clear(in_.setup->nspin * pos.nlmto);
     }
     potpar::BND_KMATS(ctx, *one_centre_, sk_, pos, km_, p - 1);
+    if (symmetry_) symmetry_->apply(kp, km_.HAMK, km_.OVLK);
     bands::load_k_matrices(std::move(km_), p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);
 }
@@ -447,6 +458,7 @@ void BandPassWork::close_panel(int p) {
     interstitial_tables_ = {};
     expansion_.reset();
     one_centre_.reset();
+    symmetry_.reset();
     if (bloch_) bloch_->remove();
     bloch_.reset();
     arrays_->BND_ALLOCATE('D', p);

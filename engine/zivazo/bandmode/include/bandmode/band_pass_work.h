@@ -11,6 +11,7 @@
 #include "bands/band_scratch.h"
 #include "bands/band_symmetrisation.h"
 #include "bands/dos_velocities.h"
+#include "bands/k_matrix_symmetry.h"
 #include "bands/one_centre_sums.h"
 #include "bands/lmto_bands.h"
 #include "bands/plane_wave_sums.h"
@@ -218,6 +219,8 @@ private:
     potpar::PanelFiles files_;
     potpar::InterstitialPanelTables interstitial_tables_;  // of the panel's potential and records
     std::unique_ptr<potpar::KMatrixOneCentre> one_centre_;  // of the panel's one-centre records
+    // The little groups imposed on the panel's plane-wave k-point matrices.
+    std::unique_ptr<bands::KMatrixSymmetry> symmetry_;
     std::unique_ptr<potpar::RecordFile> bloch_;
     std::array<int, 3> last_summed_{0, 0, 0};  // (panel, mode, point) STRSUM summed last
     bands::PanelBasis basis_;
