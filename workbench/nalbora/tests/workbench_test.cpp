@@ -71,6 +71,10 @@
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
+extern "C" int LoadSorvaneWnd(platform::Archive& archive);
+extern "C" int StoreSorvaneWnd(platform::Archive& archive);
+extern "C" int IsSorvaneWndModified();
+extern "C" int QueryCloseSorvaneWnd();
 
 namespace nalbora {
 namespace {
@@ -543,6 +547,110 @@ TEST(ScriptWindow, KeepsItsLastLinesAndRoundTripsThroughAnArchive) {
 namespace nalbora {
 namespace {
 
+// The band windows belong to the project: two windows with their set-ups
+// and a computed property are stored with it, and after the project was
+// closed and opened again they come back as they were; every change of
+// them leaves the project modified until it is stored.
+TEST_F(WorkbenchTest, AProjectKeepsItsBandWindowsWithTheirSetUps) {
+    CNalboraFrame* frame = Mount();
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+    CTBandsFrm* first = frame->NewBandsWindow("");
+    EnterFccCopper(first);
+    setup::CAtomsBar* bar = first->setup_ctrl().atoms_bar;
+    first->setup_model().atoms.editor(0).fields[setup::atom_field::zval] = "11.0";
+    const fs::path dos = work_ / "Bands01.dos";
+    std::ofstream(dos) << "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n";
+    first->session().AddProperty("Density of States", dos);
+    CTBandsFrm* second = frame->NewBandsWindow("Iron");
+    ASSERT_TRUE(LoadCopper(second));
+    retype(second->setup_ctrl().atoms_bar->lattice_a, "5.42");
+    pump_for(20);
+    EXPECT_EQ(IsSorvaneWndModified(), 1);
+    const setup::SetupModel first_setup = first->setup_model();
+    const setup::SetupModel second_setup = second->setup_model();
+
+    platform::Archive out = platform::Archive::storing();
+    StoreSorvaneWnd(out);
+    out << "next block";
+    pump_for(20);
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+    // Any edit makes it modified again.
+    retype(bar->lattice_a, "6.9");
+    EXPECT_EQ(IsSorvaneWndModified(), 1);
+    retype(bar->lattice_a, "6.822");
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+
+    // Closed and opened again, with the start option on: the project's
+    // windows replace the one the mounting opens.
+    RemoveSorvaneWnd();
+    fs::remove(dos);
+    platform::ui::ProfileSettings().WriteProfileInt("CustomizeNalbora", "CreateNalbora", 1);
+    frame = Mount();
+    ASSERT_EQ(frame->GetBandsCount(), 1);
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    LoadSorvaneWnd(in);
+    EXPECT_EQ(in.read_string(), "next block");
+    ASSERT_EQ(frame->GetBandsCount(), 2);
+    first = frame->GetBandsWindow(1);
+    second = frame->GetBandsWindow(2);
+    EXPECT_EQ(first->GetTitle(), "Bands 01");
+    EXPECT_EQ(second->GetTitle(), "Iron");
+    EXPECT_TRUE(first->setup_model() == first_setup);
+    EXPECT_TRUE(second->setup_model() == second_setup);
+    EXPECT_EQ(first->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
+    EXPECT_EQ(cell(first->setup_ctrl().atoms_view, 0, 0), "Cu");
+    EXPECT_EQ(first->setup_model().atoms.editor(0).fields[setup::atom_field::zval], "11.0");
+    EXPECT_EQ(second->setup_ctrl().atoms_bar->lattice_a->text(), "5.42");
+    ASSERT_TRUE(first->session().HasProperty("Density of States"));
+    EXPECT_EQ(read_all(dos), "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n");
+    pump_for(20);
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+    // A new window takes a title none of the restored ones has.
+    EXPECT_EQ(frame->NewBandsWindow("")->GetTitle(), "Bands 02");
+    EXPECT_EQ(IsSorvaneWndModified(), 1);
+    frame->GetCustom().start_flag = 0;  // the profile gets it back when the workbench goes
+}
+
+// A project without band windows keeps the block empty, as projects of
+// earlier builds have it; such a block loads as no windows.
+TEST_F(WorkbenchTest, AProjectWithoutBandWindowsKeepsAnEmptyBlock) {
+    Mount();
+    platform::Archive out = platform::Archive::storing();
+    StoreSorvaneWnd(out);
+    EXPECT_TRUE(out.bytes().empty());
+    platform::Archive earlier = platform::Archive::storing();
+    earlier << std::int32_t{5} << "variables";
+    platform::Archive in = platform::Archive::loading(earlier.bytes());
+    LoadSorvaneWnd(in);
+    EXPECT_EQ(in.read_int32(), 5);
+    EXPECT_EQ(GetNalboraFrame()->GetBandsCount(), 0);
+}
+
+// Closing the project while an engine runs asks first; No keeps it open.
+TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    ASSERT_TRUE(LoadCopper(window));
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+    window->session().set_program(FAKE_ENGINE_PATH);
+    ::setenv("FAKE_ENGINE", "slow", 1);
+    window->properties_bar()->method_list()->setCurrentIndex(0);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
+    window->properties_bar()->compute_button()->click();
+    pump_until([&] { return window->script()->toPlainText().contains(" line 3"); });
+    ASSERT_TRUE(window->session().run().busy());
+    prompt_.push_answer(PromptAnswer::no);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 0);
+    EXPECT_EQ(prompt_.texts().back(), "The engine is still running in the window Fe.\nStop it and close the project?");
+    EXPECT_TRUE(window->session().run().busy());
+    prompt_.push_answer(PromptAnswer::yes);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
+    RemoveSorvaneWnd();
+    EXPECT_EQ(GetNalboraFrame(), nullptr);
+}
+
 TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Fe");
@@ -862,14 +970,16 @@ TEST_F(WorkbenchTest, VisualizeModeShowsAndRemovesPropertiesWithTheirFiles) {
     EXPECT_EQ(prompt_.texts()[asked], "Select property to visualize.");
     EXPECT_EQ(prompt_.texts()[asked + 1], "Select property to remove.");
 
-    // "No" keeps the property; "Yes" removes it, its file and its item.
+    // "No" keeps the property; "Yes" removes it, its file (as the question
+    // says) and its item.
     const auto select = [&](const QString& name) {
         bar->visualize_list()->setCurrentItem(bar->visualize_list()->findItems(name, Qt::MatchExactly).value(0));
     };
     select("Charge Density");
     prompt_.push_answer(PromptAnswer::no);
     bar->OnRemove();
-    EXPECT_EQ(prompt_.texts().back(), "Are you sure to remove property <Charge Density> from the list?");
+    EXPECT_EQ(prompt_.texts().back(), "Are you sure to remove property <Charge Density> from the list?\n"
+                                      "Its result file " + scs.string() + " will be deleted.");
     EXPECT_EQ(bar->visualize_list()->count(), 2);
     EXPECT_TRUE(fs::exists(scs));
     select("Charge Density");

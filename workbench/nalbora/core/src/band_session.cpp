@@ -519,6 +519,30 @@ bool TBandsSession::StoreSetup(const fs::path& item_folder, const std::string& i
     return true;
 }
 
+bool TBandsSession::adopt_result(const std::string& ext) {
+    const std::string entry = property_title(ext);
+    if (entry.empty()) return false;
+    // The options of the task come back from the result's control part.
+    bool ok = true;
+    for (auto& [task, options] : energy_tasks_)
+        if (ok && ext == rules(task).extension) ok = options.ReadTaskFile(case_path(ext)) == 1;
+    if (ok && ext == "fat") ok = fat_task.ReadTaskFile(case_path(ext)) == 1;
+    if (ok && ext == "frs") ok = frs_task.ReadTaskFile(case_path(ext)) == 1;
+    if (ok) AddProperty(entry, case_path(ext));
+    return ok;
+}
+
+bool TBandsSession::RestoreResult(const std::string& extension, const std::string& bytes) {
+    if (property_title(extension).empty()) return false;
+    try {
+        platform::replace_file_atomically(case_path(extension), bytes);
+    } catch (const std::exception& error) {
+        warn(error.what());
+        return false;
+    }
+    return adopt_result(extension);
+}
+
 std::vector<fs::path> TBandsSession::native_files(const fs::path& chosen) {
     const auto key = [](const fs::path& file) {
         std::string title, extension;
@@ -626,13 +650,7 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
         } else if (const std::string entry = property_title(ext); !entry.empty()) {
             kind = std::string(1, static_cast<char>(ext[0] - 'a' + 'A')) + ext.substr(1) + "File";
             show(StatusStep::set, "Loading " + case_path(ext).string());
-            ok = copy_file_atomically(file, case_path(ext));
-            // The options of the task come back from the copy's control part.
-            for (auto& [task, options] : energy_tasks_)
-                if (ok && ext == rules(task).extension) ok = options.ReadTaskFile(case_path(ext)) == 1;
-            if (ok && ext == "fat") ok = fat_task.ReadTaskFile(case_path(ext)) == 1;
-            if (ok && ext == "frs") ok = frs_task.ReadTaskFile(case_path(ext)) == 1;
-            if (ok) AddProperty(entry, case_path(ext));
+            ok = copy_file_atomically(file, case_path(ext)) && adopt_result(ext);
         } else {
             continue;
         }

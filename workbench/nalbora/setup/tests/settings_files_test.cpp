@@ -290,9 +290,34 @@ TEST(IniReader, MissingKeysGiveTheDefaultsOfTheControls) {
     EXPECT_FALSE(s.methods.screened);
     EXPECT_TRUE(s.methods.auto_ndiv);
     EXPECT_FALSE(s.methods.accelerate_fft);
+    EXPECT_EQ(s.methods.bzm, "5");
     EXPECT_EQ(s.atoms_bar.temperature, "");
     EXPECT_EQ(s.atoms.editor(0).label, "Cu");  // a sort without a name takes its element's symbol
     EXPECT_EQ(s.atoms.editor(0).fields[af::scalar_rel], "auto");
+}
+
+// "Use BZ factor" comes back from a stored INIFILE as it was, whether the
+// file carries it (full potential, acceleration on) or not.
+TEST(IniReader, TheBzFactorSurvivesAStoreAndLoad) {
+    struct Case {
+        int method;
+        bool accelerate;
+        const char* bzm;
+        const char* back;
+    };
+    const Case cases[] = {{1, true, "5", "5"}, {2, true, "7", "7"}, {2, false, "5", "5"}, {0, true, "5", "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.method) + " " + c.bzm);
+        SetupModel s = iron();
+        s.methods.method = c.method;
+        s.methods.accelerate_fft = c.accelerate;
+        s.methods.bzm = c.bzm;
+        TempDir dir;
+        ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+        SetupModel back;
+        ASSERT_TRUE(ReadIniFile(back, dir / "a.ini", kAtomicDir).ok);
+        EXPECT_EQ(back.methods.bzm, c.back);
+    }
 }
 
 TEST(StrFile, EmptyTitleAndMissingSections) {

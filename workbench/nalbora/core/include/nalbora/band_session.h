@@ -108,6 +108,11 @@ public:
     // Reads a set-up from a list of files (any order; the INIFILE and the
     // STRFILE are read first and must both be there and readable).
     bool LoadSetup(std::vector<std::filesystem::path> files);
+    // A result file of the project (by its extension, "dos", "scs" ...)
+    // written into the working folder and listed as its property, with the
+    // options of its task read back from it.  False when it is no result
+    // or cannot be written.
+    bool RestoreResult(const std::string& extension, const std::string& bytes);
     // "Go Native": the files of `chosen`'s folder whose title, blanks removed
     // and in lower case, is that of the chosen file.
     static std::vector<std::filesystem::path> native_files(const std::filesystem::path& chosen);
@@ -127,6 +132,9 @@ private:
     void result_handler(Task task);
     void self_consistency_end();
     void update_handler(Task task);
+    // Lists the result file of the case with this extension as its
+    // property, with its task's options read from it.
+    bool adopt_result(const std::string& extension);
 
     BandDirs dirs_;
     std::string title_;
