@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,6 +59,7 @@
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
+#include "platform/ui/message_box_prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "all_options_sheet.h"
 #include "properties_bar.h"
@@ -649,6 +651,54 @@ TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
     EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
     RemoveSorvaneWnd();
     EXPECT_EQ(GetNalboraFrame(), nullptr);
+}
+
+// "&Compute..." of a self-consistency that ends at its iteration bound
+// (exit status 3): the window says it did not converge, and No (the
+// default) keeps the density out.
+TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+    window->session().set_program(FAKE_ENGINE_PATH);
+    ::setenv("FAKE_ENGINE", "unconverged", 1);
+    prompt_.push_answer(PromptAnswer::no);
+    Compute(window);
+    ASSERT_FALSE(prompt_.requests().empty());
+    const platform::ScriptedPrompt::Request& told = prompt_.requests().back();
+    EXPECT_NE(told.text.find("without converging"), std::string::npos) << told.text;
+    EXPECT_EQ(told.kind, platform::PromptKind::no_yes);
+    EXPECT_FALSE(window->session().HasProperty("Charge Density"));
+    EXPECT_FALSE(fs::exists(work_ / "Cu.scs"));
+    EXPECT_EQ(window->properties_bar()->visualize_list()->count(), 0);
+    EXPECT_TRUE(window->properties_bar()->compute_button()->isEnabled());
+}
+
+// Terminate on an engine that is slow to stop: the question whether to wait
+// longer is shown, and goes away by itself when the engine ends.
+TEST_F(WorkbenchTest, TheNotRespondingQuestionClosesWhenTheEngineEnds) {
+    platform::ui::MessageBoxPrompt boxes;
+    platform::ScopedPrompt shown(boxes);
+    testing::ScratchDir dir;
+    EngineRun run;
+    run.set_abort_timing({1, 50, 1, 50});
+    ::setenv("FAKE_ENGINE", "late", 1);
+    ASSERT_GT(run.start(testing::launch_for(dir.path(), "Bands01", FAKE_ENGINE_PATH)), 0u);
+    pump_until([&] { return run.state() == EngineRun::State::running; });
+    bool asked = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) asked = true;
+    });
+    look.start(20);
+    run.abort();
+    ASSERT_TRUE(run.wait_idle(10000));
+    pump_for(300);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
