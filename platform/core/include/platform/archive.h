@@ -82,6 +82,9 @@ public:
     // form), reads it and gives true; otherwise reads nothing and gives
     // false.  A block that may be absent starts with such a mark.
     bool read_mark(std::string_view expected);
+    // Loading: the number of bytes not read yet, so that a reader can check
+    // a count it read against the data that can still follow.
+    std::uint64_t remaining();
     // Storing on a file: flush and check that everything reached the file.
     void flush();
 
