@@ -652,6 +652,75 @@ TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
     EXPECT_EQ(GetNalboraFrame(), nullptr);
 }
 
+// Number fields as a user types into them: what no value of the field can
+// hold is refused at the key, a text that does not fit is marked with the
+// message naming the field, and a computation refuses it with that message
+// instead of writing it (or leaving it out) for the engine.
+TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    CPropertiesBar* bar = window->properties_bar();
+    bar->method_list()->setCurrentIndex(0);  // no density needed before the DOS
+    CMethodWindows* methods = bar->MethodWindows();
+    CComputeEnergyDlg dos(*window->session().energy_task(Task::dos), window);
+    const auto edit_of = [](QWidget* root, int id) {
+        for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+            if (platform::ui::ControlId(edit) == id) return edit;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    setup::CAtomsBar* atoms = window->setup_ctrl().atoms_bar;
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        const char* shown;    // what the field holds after the keys
+        const char* message;  // what its tool tip and the computation say ("" when it fits)
+        Task task;
+    };
+    const Case cases[] = {
+        {edit_of(methods->Page(2), 6087), "abc", "", "", Task::dos},
+        {edit_of(methods->Page(2), 6087), "0", "0", "Error! Iterations: \"0\" is not a whole number from 1 to 1000.",
+         Task::dos},
+        {edit_of(&dos, 5461), "-5", "5", "", Task::dos},
+        {edit_of(&dos, 5461), "0", "0", "# of Points: \"0\" is not a whole number from 1 to 1e+06.", Task::dos},
+        {edit_of(&dos, 5464), "x,y", ",", "m1,m2,m3: \",\" is not three whole numbers from 1 to 1000, separated by commas.",
+         Task::dos},
+        {edit_of(&dos, 5460), "1e999", "1e999", "Emax: \"1e999\" is not a number from -1e+06 to 1e+06.", Task::dos},
+        {edit_of(&dos, 5459), "abc", "", "", Task::dos},
+        {atoms->lattice_a, "-5.42", "5.42", "", Task::dos},
+        {atoms->lattice_a, "0", "0", "Error! Lattice Parameter: \"0\" is not a number from 1e-06 to 1e+06.", Task::dos},
+        {atoms->translations[0][1], "foo", "foo",
+         "Error! Primitive Translations, vector 1 y: \"foo\" does not give a number (Syntax Error.)", Task::dos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_NE(c.edit, nullptr);
+        const QString before = c.edit->text();
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClick(c.edit, Qt::Key_Backspace);
+        QTest::keyClicks(c.edit, c.typed);
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        EXPECT_EQ(c.edit->text(), c.shown);
+        const std::string message = c.message;
+        // The tool tip carries the message without the writer's "Error! ".
+        const std::string tip = message.rfind("Error! ", 0) == 0 ? message.substr(7) : message;
+        if (!tip.empty()) {
+            EXPECT_EQ(c.edit->toolTip().toStdString(), tip);
+            prompt_.push_answer(PromptAnswer::ok);
+            EXPECT_FALSE(window->session().OnCompute(c.task));
+            EXPECT_EQ(prompt_.texts().back(), message);
+        }
+        // Put back, for the next case.
+        c.edit->setText(before);
+        emit c.edit->editingFinished();
+        emit c.edit->textEdited(before);
+    }
+}
+
 // "&Compute..." of a self-consistency that ends at its iteration bound
 // (exit status 3): the window says it did not converge, and No (the
 // default) keeps the density out.
