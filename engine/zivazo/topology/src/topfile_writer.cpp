@@ -68,7 +68,9 @@ void parity_section(std::ostream& out, TopologyTask& t, const TopfileInputs& in)
     out << " <SECTION=DATA>               ! PARITY DATA:\n";
     if (std::abs(s.bndtop - s.bndlow) <= 1e-7) s.bndtop = in.chempot;
     const double c = 0.5 * (s.bndtop + s.bndlow), h = 0.5 * std::abs(s.bndtop - s.bndlow);
-    const auto [nl, nu] = in.band_window(c, -h, h);
+    const auto window = in.band_window(c, -h, h);
+    // Plain names, not a structured binding: the lambda takes them.
+    const int nl = window.first, nu = window.second;
     auto five_per_line = [&](const std::function<double(int)>& value) {
         int n = 0;
         for (int b = nl; b <= nu; ++b) {
