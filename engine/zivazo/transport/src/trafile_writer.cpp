@@ -74,7 +74,7 @@ void TRA_SETTRA(TransportTask& t, const TrafileInputs& in) {
     };
     divisions("nDiv(:)=", in.ndiv, "! Tetrahedron mesh");
     divisions("nDiw(:)=", in.ndiw, "! Tetrahedron mesh for weights");
-    optics::write_echo_sections(out, in.echo);
+    optics::write_task_sections(out, in.echo);
 
     out << (t.nomgpair == 0 ? " <SECTION=DATA>               ! TRANSPORT DATA:\n" : " <SECTION=DATA>               ! OPTICAL MATRIX:\n");
     mesh_record(out, t, in);

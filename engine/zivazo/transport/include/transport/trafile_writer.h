@@ -23,7 +23,7 @@ struct TrafileInputs {
     double winbot = 1e14, wintop = 1e14;
     int kgrid = 2;
     std::array<int, 3> ndiv{}, ndiw{};
-    optics::TaskEcho echo;
+    optics::TaskSections echo;
     double alat = 1.0, cellvol = 1.0;
     // BND_TTRVEL's velocity tensor at an energy (a + 3 b).
     std::function<std::array<double, 9>(double energy)> velocity_tensor;
