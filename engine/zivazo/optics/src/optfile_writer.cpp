@@ -93,13 +93,8 @@ void OPT_SETOPT(const OpticsTask& t, const OptfileInputs& in) {
     out << (in.meshkind == 1 ? " MeshOPT= Log" + blanks(17) : " MeshOPT= Linear" + blanks(14)) << label("! Frequency mesh: linear/log") << '\n';
     static const char* kinds[] = {"K-grid = Gbas", "K-grid = Cube", "K-grid = Dirs", "K-grid = Klst"};
     if (in.kgrid >= 0 && in.kgrid <= 3) out << ' ' << kinds[in.kgrid] << blanks(16) << label("! Gbas/Dirs/Cube/Klst grid generation") << '\n';
-    auto divisions = [&](const char* key, const std::array<int, 3>& d, std::string_view text) {
-        out << ' ' << key;
-        for (int v : d) out << format_I(v, 4) << ' ';
-        out << blanks(6) << label(text) << '\n';
-    };
-    divisions("nDiv(:)=", in.ndiv, "! Tetrahedron mesh");
-    divisions("nDiw(:)=", in.ndiw, "! Tetrahedron mesh for weights");
+    out << bands::divisions_line("nDiv(:)=", in.ndiv, "! Tetrahedron mesh") << '\n';
+    out << bands::divisions_line("nDiw(:)=", in.ndiw, "! Tetrahedron mesh for weights") << '\n';
     out << " Window =" << format_E(in.window, 14, 7) << blanks(7) << label("! Select bands window for Berry output") << '\n';
     write_task_sections(out, in.echo);
     if (t.scheme == SCHEME_OPTICS) {

@@ -67,13 +67,8 @@ void TRA_SETTRA(TransportTask& t, const TrafileInputs& in) {
     out << " WinTop =" << kernels::RELS_TO_CHAR(in.wintop, 1e-5) << blanks(13) << label("! Upper window for band selection") << '\n';
     static const char* kinds[] = {"K-grid = Gbas", "K-grid = Cube", "K-grid = Dirs", "K-grid = Klst"};
     if (in.kgrid >= 0 && in.kgrid <= 3) out << ' ' << kinds[in.kgrid] << blanks(16) << label("! Gbas/Dirs/Cube/Klst grid generation") << '\n';
-    auto divisions = [&](const char* key, const std::array<int, 3>& d, std::string_view text) {
-        out << ' ' << key;
-        for (int v : d) out << format_I(v, 4) << ' ';
-        out << blanks(6) << label(text) << '\n';
-    };
-    divisions("nDiv(:)=", in.ndiv, "! Tetrahedron mesh");
-    divisions("nDiw(:)=", in.ndiw, "! Tetrahedron mesh for weights");
+    out << bands::divisions_line("nDiv(:)=", in.ndiv, "! Tetrahedron mesh") << '\n';
+    out << bands::divisions_line("nDiw(:)=", in.ndiw, "! Tetrahedron mesh for weights") << '\n';
     optics::write_task_sections(out, in.echo);
 
     out << (t.nomgpair == 0 ? " <SECTION=DATA>               ! TRANSPORT DATA:\n" : " <SECTION=DATA>               ! OPTICAL MATRIX:\n");

@@ -10,6 +10,7 @@
 #include "transport/transport_task.h"
 
 #include "tetrahedra/band_pass.h"
+#include "tetrahedra/fine_in_coarse.h"
 
 namespace transport {
 
@@ -19,7 +20,7 @@ public:
     void weights(TransportTask& task, int i, int jj, cplx w1, cplx w2) const;
 
 private:
-    tetrahedra::BandPassMeshes m_;
+    tetrahedra::FineInCoarse placement_;
 };
 
 }  // namespace transport
