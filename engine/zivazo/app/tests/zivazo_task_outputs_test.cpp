@@ -17,6 +17,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <cstring>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -38,8 +39,8 @@ protected:
         ASSERT_EQ(scf.wait(), 0);
         const std::string out = scf.out();
         ASSERT_TRUE(converged(out)) << out;
-        // The density file is that of the iteration before the converged
-        // one; its Fermi energy lies within the convergence of the last.
+        // The density file is the mixed density of the converged iteration;
+        // it carries the Fermi energy of that iteration's band pass.
         ef_ = last_number_after(out, " EF,TOS,DOS==");
         const std::string heading = " Energy bands at the Gamma-point are\n";
         const auto at = out.rfind(heading);
@@ -81,7 +82,7 @@ struct DosPoint {
 // it; the projections onto s, p and d add up to the total within the part
 // of the band norm that lies outside the basis channels of the spheres.
 TEST_F(TaskOutputs, DensityOfStatesCountsElevenElectronsAndItsProjectionsAddUp) {
-    run_task("dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 300\nemindos = -0.2\n"
+    run_task("dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 900\nemindos = -0.2\n"
                     "emaxdos = 0.7\nk-grid = gbas\nfatdata = true\n");
     rd::ResultFile file(path("cu.dos"));
     rd::DosHead head = rd::read_dos_head(file);
@@ -91,7 +92,7 @@ TEST_F(TaskOutputs, DensityOfStatesCountsElevenElectronsAndItsProjectionsAddUp) 
     EXPECT_NEAR(head.efermi, ef_, 1e-5);
     EXPECT_NEAR(head.emin, -0.2, 1e-12);
     EXPECT_NEAR(head.emax, 0.7, 1e-12);
-    ASSERT_EQ(head.nenrdos, 300);
+    ASSERT_EQ(head.nenrdos, 900);
     ASSERT_EQ(head.flags.at(0), (std::vector<int>{1, 1, 1}));  // s, p, d in the basis
     std::vector<DosPoint> mesh;
     for (int i = 0; i <= head.nenrdos; ++i) {
@@ -115,12 +116,12 @@ TEST_F(TaskOutputs, DensityOfStatesCountsElevenElectronsAndItsProjectionsAddUp) 
         mesh.push_back(p);
     }
     EXPECT_TRUE(file.at_end());
-    ASSERT_EQ(mesh.size(), 301u);
+    ASSERT_EQ(mesh.size(), 901u);
 
     double integral = 0.0, at_ef = std::nan("");
     for (std::size_t i = 0; i + 1 < mesh.size(); ++i) {
         const DosPoint &a = mesh[i], &b = mesh[i + 1];
-        EXPECT_NEAR(a.e, -0.2 + 0.003 * static_cast<double>(i), 1e-12);
+        EXPECT_NEAR(a.e, -0.2 + 0.001 * static_cast<double>(i), 1e-12);
         EXPECT_LE(a.tos, b.tos + 1e-12);
         if (b.e <= ef_) integral += 0.5 * (a.dos + b.dos) * (b.e - a.e);
         if (a.e <= ef_ && ef_ < b.e) at_ef = a.tos + (b.tos - a.tos) * (ef_ - a.e) / (b.e - a.e);
@@ -136,7 +137,7 @@ TEST_F(TaskOutputs, DensityOfStatesCountsElevenElectronsAndItsProjectionsAddUp) 
         for (double x : p.by_l) EXPECT_GE(x, -1e-9) << "E = " << p.e;
     }
     // Copper's d band carries the peaks between 0.3 and 0.55 Ry.
-    const DosPoint& peak = mesh[230];
+    const DosPoint& peak = mesh[690];
     ASSERT_NEAR(peak.e, 0.49, 1e-12);
     EXPECT_GT(peak.by_l[2], 0.9 * peak.dos);
 }
@@ -345,6 +346,69 @@ TEST(TaskOutputsSpinOrbit, SpinFieldsAreSpinOneHalfExpectationValues) {
     EXPECT_NEAR(g.vectors[1][0], 0.0, 1e-6);
 }
 
+// A task file's "enrfile" names the stored bands of the mesh for weights.
+// A fat-band file of every band on the DOS task's mesh has the stored-band
+// layout: read back through the file section, it gives the DOS the run
+// computes itself, number for number.  A named file that does not exist
+// stops the run.
+TEST_F(TaskOutputs, StoredBandsOfTheWeightsMeshAreReadFromTheNamedFile) {
+    run_task("fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 8 8 8\nfatdata = none\n"
+                    "winbot = 50.0\nwintop = 50.0\n");
+    fs::copy_file(path("cu.fat"), path("stored.enr"), fs::copy_options::overwrite_existing);
+    const std::string dos = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 100\nemindos = -0.2\nemaxdos = 0.7\n"
+                            "k-grid = gbas\nndiv(:) = 8 8 8\nfatdata = none\n";
+    const auto data = [](const std::string& text) { return text.substr(text.find("<SECTION=DATA>")); };
+    run_task("dos", dos);
+    const std::string computed = data(read_file(path("cu.dos")));
+    run_task("dos", dos + "<section=file>\nenrfile = stored.enr\n");
+    EXPECT_EQ(data(read_file(path("cu.dos"))), computed);
+
+    folder_->write("cu.dos", dos + "<section=file>\nenrfile = absent.enr\n");
+    folder_->write("absent.ctr", "cu\nini+str+scs\ndos\n");
+    EngineRun run(*folder_, "cu", "absent.ctr");
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_NE(run.out().find("<BND_GETENR>:: ENRFILE SHOULD EXIST!"), std::string::npos) << run.out();
+}
+
+// RUNMODE psi and psk keep the band coefficients under the case's names:
+// one record a k-point of the band list (145 on copper's 16^3 mesh), each
+// the heads (CLMB), the screened heads (CLMBD) and the tails' one-centre
+// expansion (CLMV) of each band in turn, per band 2 tail energies x 9 heads
+// and 2 x 64 tail harmonics (l up to lmaxt + 1 = 7).  PSKFILE holds all 18
+// bands, PSIFILE the window bands, which are bands of PSKFILE.  At Gamma the
+// lowest band is pure s: its p and d heads vanish.
+TEST_F(TaskOutputs, CoefficientFilesOfRunModePsiAndPsk) {
+    folder_->write("psi.ctr", "cu\nini+str+scs\npsi+psk\n");
+    {
+        EngineRun run(*folder_, "cu", "psi.ctr");
+        EXPECT_EQ(run.wait(), 0) << run.out();
+    }
+    const std::size_t points = 145, heads = 18, tails = 128, per_band = 2 * heads + tails, nband = 18;
+    const std::string psk = read_file(path("cu.psk")), psi = read_file(path("cu.psi"));
+    ASSERT_EQ(psk.size(), points * nband * per_band * 16);
+    ASSERT_EQ(psi.size() % (points * per_band * 16), 0u);
+    const std::size_t nwin = psi.size() / (points * per_band * 16);
+    ASSERT_GE(nwin, 1u);
+    auto values = [](const std::string& bytes, std::size_t record, std::size_t length) {
+        std::vector<std::complex<double>> v(length);
+        std::memcpy(v.data(), bytes.data() + record * length * 16, length * 16);
+        return v;
+    };
+    const auto all = values(psk, 0, nband * per_band), window = values(psi, 0, nwin * per_band);
+    // The heads of the first window band are those of one band of PSKFILE.
+    bool found = false;
+    for (std::size_t b = 0; b < nband && !found; ++b) {
+        double diff = 0.0;
+        for (std::size_t i = 0; i < heads; ++i) diff += std::abs(window[i] - all[b * heads + i]);
+        found = diff < 1e-12;
+    }
+    EXPECT_TRUE(found);
+    for (std::size_t kappa = 0; kappa < 2; ++kappa) {
+        EXPECT_GT(std::abs(all[kappa * 9]), 1e-3) << kappa;
+        for (std::size_t lm = 1; lm < 9; ++lm) EXPECT_LT(std::abs(all[kappa * 9 + lm]), 1e-8) << kappa << " " << lm;
+    }
+}
+
 // A density of states over a k-point list has no tetrahedra to integrate:
 // the run stops at once naming what it cannot do, and leaves the task file
 // as it was.
@@ -359,6 +423,32 @@ TEST_F(TaskOutputs, DensityOfStatesOnAListIsRefused) {
               std::string::npos)
         << run.out();
     EXPECT_EQ(read_file(path("cu.dos")), task);
+}
+
+// A task that cannot give its file stops with status 1 and leaves the task
+// file as it was.
+TEST_F(TaskOutputs, TaskFilesThatCannotGiveTheirFileAreRefused) {
+    struct Case {
+        std::string code;
+        std::string task;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = -5\nk-grid = gbas\n", "nEnrDos = -5 in cu.dos cannot be negative."},
+        {"frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nndiv(:) = 0 4 4\n", "ndiv(:) = 0 4 4"},
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\n<section=klst>\n"
+                "2000000000\n0 0 0\n", "ends before its record 3"},
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = dirs\nndivdir = 2147483646\n",
+         "ndivdir = 2147483646"},
+    };
+    for (const Case& c : cases) {
+        folder_->write("cu." + c.code, c.task);
+        folder_->write("refused.ctr", "cu\nini+str+scs\n" + c.code + "\n");
+        EngineRun run(*folder_, "cu", "refused.ctr");
+        EXPECT_EQ(run.wait(), 1) << c.task << run.out();
+        EXPECT_NE(run.out().find(c.said), std::string::npos) << c.said << "\n" << run.out();
+        EXPECT_EQ(read_file(path("cu." + c.code)), c.task);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "bandmode/band_storage.h"
 
 #include "engine/run_stop.h"
+#include "keyinput/input_file.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
 
@@ -209,6 +210,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     };
     if (task_kind("frs", false).status != 0) {
         task.tasks.frs = 1;
+        const zivazo::InputFileScope scope(files.path("frs"));
         GET_FRSFILE(files.path("frs"), in.task_context, task);
     }
     if (BandFile& f = task_kind("pot", false); f.status == 1 && exists(f.path))
@@ -216,12 +218,14 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     if (task_kind("dos", false).status != 0) {
         widen();
         task.tasks.dos = 1;
+        const zivazo::InputFileScope scope(files.path("dos"));
         GET_GETDOS(files.path("dos"), in.task_context, task);
     }
     for (const auto& missing : MISSING_TASKS) {
         if (task_kind(missing.code, missing.code == "img").status == 0) continue;
         task.tasks.*missing.flag = 1;
         if (missing.code == "hyb") task.green.grf = task.tasks.grf;
+        const zivazo::InputFileScope scope(files.path(missing.code));
         missing.read(files.path(missing.code), in.task_context, task);
         if (!missing.available(in.task_context))
             engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
@@ -229,6 +233,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     if (task_kind("fat", true).status != 0) {
         widen();
         task.tasks.fat = 1;
+        const zivazo::InputFileScope scope(files.path("fat"));
         taskfiles::GET_GETFAT(files.path("fat"), in.task_context, task);
     }
 
@@ -267,7 +272,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     }
 
     // Scratch files left by an earlier run of the same project.
-    const std::string base = zivazo::trimmed(run.files.SCRATCH_DIR) + project + ".scr";
+    const std::string base = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
     for (int n = 1; n <= SCRATCH_COUNT; ++n) {
         const std::string name = base + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
         files.scratch.push_back(name);

@@ -157,7 +157,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     h.model = &ftb.model;
     h.write_hpp = steps.write_hoppings;
     // The characters' records are scratch: the orderly stop deletes them.
-    steps.fat_path = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbfat";
+    steps.fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbfat");
     run.scratch.add(1, steps.fat_path);
     // The tasks after the band step read the eigenvectors of every band.
     if (d.task.tasks.top != 0 || d.task.tasks.opt != 0) {
