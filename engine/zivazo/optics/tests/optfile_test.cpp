@@ -14,12 +14,7 @@
 namespace optics {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using topology::testing::lines_of;
 
 struct Writer : ::testing::Test {
     topology::testing::KeptBands dir;
