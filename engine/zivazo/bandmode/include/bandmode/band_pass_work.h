@@ -208,7 +208,6 @@ private:
     // the reader keeps a reference to the set-up it was checked against.
     lattice::StrmshSetup mesh_sums_setup_;
     std::unique_ptr<lattice::ConfileReader> mesh_sums_;
-    double avw_ = 0.0;
     std::vector<potpar::BasisPositions> positions_;  // per panel
     bands::BandArrayCounts counts_;
     bands::BandPassArrays* arrays_ = nullptr;  // in_.sums
