@@ -2,6 +2,7 @@
 // title lock, status indication and closing.
 
 #include "frame/main_frame.h"
+#include "frame/table_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,6 +105,17 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
         ui.Enable();
         RebuildPluginMenu(QStringLiteral("&Project"), 4, project_entries_, false);
     });
+    // The edit commands of the menus and the tool bar go to the table the
+    // user worked in last (a band window's, the variables' ...).
+    for (const int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_TABLE_DELETE}) {
+        OnCommand(id, [id] {
+            if (CTableCtrl* table = LastFocusedTable()) table->OnCommand(id);
+        });
+        OnUpdateCommand(id, [id](platform::ui::CommandUI& ui) {
+            const CTableCtrl* table = LastFocusedTable();
+            ui.Enable(table != nullptr && table->IsCommandEnabled(id));
+        });
+    }
     OnCommand(ID_PROJECT_VARIABLES, [this] { OnProjectVariables(); });
     OnCommand(ID_PROJECT_ZORBELS, [this] { OnProjectZorbels(); });
     OnCommand(ID_HELP_SORVANE_WWW, [this] { OnHelpSorvaneWWW(); });
