@@ -249,9 +249,12 @@ void CTableGrid::EditorClosed() {
     if (!editor_) return;
     CEditWnd* editor = editor_;
     editor_ = nullptr;
+    // Keys go on to the table, not to whatever widget comes next.
+    const bool focused = editor->hasFocus();
     editor->SetClosing();
     editor->hide();
     editor->deleteLater();
+    if (focused) setFocus(Qt::OtherFocusReason);
 }
 
 void CTableGrid::EditorTextCommand(int id) {
@@ -477,6 +480,12 @@ void CTableGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 void CTableGrid::keyPressEvent(QKeyEvent* event) {
     if (const int command = edit_command_of(event)) {
         table_->OnCommand(command);
+        return;
+    }
+    // Escape cancels an edit (the editor's own); passed on from the grid it
+    // would close the window around the table.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
         return;
     }
     table_->OnKeyDown(ToTableKey(event->key()));

@@ -1633,6 +1633,24 @@ TEST_F(WorkbenchTest, OptionsDialogsAndPagesAskForTheTopicsOfTheirControls) {
     EXPECT_EQ(GroupTitles(dmft_sheet.Page(2)), QStringList({"Iterations", "Mixing Scheme", "Mixing Function"}));
     EXPECT_EQ(GroupTitles(qmc->GetPage(0)), QStringList({"Main Settings", "Analytical Tail for Green Function"}));
     EXPECT_EQ(GroupTitles(cluster->GetPage(0)), QStringList({"Main Settings", "L-Shell Settings"}));
+    // The Help button of the DMFT sheet asks for the topic of its page.
+    std::vector<std::pair<std::uint32_t, int>> pages;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) { pages.emplace_back(context, command); });
+    for (int page = 0; page < 3; ++page) {
+        dmft_sheet.Sheet()->SetActivePage(page);
+        QPushButton* help = nullptr;
+        for (QPushButton* button : dmft_sheet.Sheet()->findChildren<QPushButton*>())
+            if (button->text() == "Help") help = button;
+        ASSERT_NE(help, nullptr);
+        help->click();
+    }
+    const std::vector<std::pair<std::uint32_t, int>> page_topics{
+        {platform::ui::HELP_CONTEXT_BASE + 5784, platform::ui::HELP_CONTEXT},
+        {platform::ui::HELP_CONTEXT_BASE + 5786, platform::ui::HELP_CONTEXT},
+        {platform::ui::HELP_CONTEXT_BASE + 5785, platform::ui::HELP_CONTEXT}};
+    EXPECT_EQ(pages, page_topics);
+    for (const int page : {5784, 5786, 5785})
+        EXPECT_NE(topics.find("id=\"c" + std::to_string(page) + "\""), std::string::npos) << page;
     for (QWidget* w : {static_cast<QWidget*>(qmc.get()), static_cast<QWidget*>(cluster.get()),
                        static_cast<QWidget*>(dmft_sheet.Sheet()), static_cast<QWidget*>(&job_start)})
         w->hide();
