@@ -330,11 +330,16 @@ public:
         auto* grid = new QGridLayout(this);
         from_ = Edit(grid, 0, 0, QStringLiteral("&From:"));
         to_ = Edit(grid, 0, 2, QStringLiteral("T&o:"));
+        from_->setObjectName(QStringLiteral("From"));
+        to_->setObjectName(QStringLiteral("To"));
         use_step_ = new QCheckBox(QStringLiteral("Use Step:"), this);
+        use_step_->setObjectName(QStringLiteral("UseStep"));
         grid->addWidget(use_step_, 1, 0);
         step_ = Edit(grid, 1, 2, QStringLiteral("&Step Value:"));
+        step_->setObjectName(QStringLiteral("Step"));
         grid->addWidget(new QLabel(QStringLiteral("&Major Ticks:"), this), 2, 0);
         major_ = new QSpinBox(this);
+        major_->setObjectName(QStringLiteral("MajorTicks"));
         major_->setRange(1, 1000);
         grid->addWidget(major_, 2, 1);
         grid->addWidget(new QLabel(QStringLiteral("M&inor Ticks:"), this), 2, 2);
@@ -669,6 +674,7 @@ public:
         grid->addWidget(fonts_, 0, 1, 1, 3);
         grid->addWidget(new QLabel(QStringLiteral("Size (pts):"), this), 1, 0);
         size_ = new CFontSize(this);
+        size_->setObjectName(QStringLiteral("LabelSize"));
         grid->addWidget(size_, 1, 1);
         grid->addWidget(new QLabel(QStringLiteral("Offset (pts):"), this), 1, 2);
         offset_ = new CFontSize(this);
@@ -828,6 +834,7 @@ private:
         auto* group = new QGroupBox(title, this);
         auto* grid = new QGridLayout(group);
         box = new QCheckBox(text, group);
+        box->setObjectName(title + QStringLiteral("Grid"));
         grid->addWidget(box, 0, 0, 1, 3);
         grid->addWidget(new QLabel(QStringLiteral("&Style and Thickness (points)"), group), 1, 0, 1, 3);
         pair.Create(group, style, width, [this, &style](int s) {

@@ -39,8 +39,9 @@ protected:
         copy_ = curve_.style;
         curve_.SyncPages(index_, 0);
     }
-    bool Applied() {
-        curve_.style = copy_;
+    // Each page writes back its own fields only.
+    bool Applied(const std::function<void(CurveStyle&, const CurveStyle&)>& write) {
+        write(curve_.style, copy_);
         SetModified(false);
         curve_.SyncPages(index_, 1);
         return PropertyPage::OnApply();
@@ -104,6 +105,7 @@ public:
         auto* cg = new QGridLayout(connection);
         cg->addWidget(new QLabel(QStringLiteral("&Type:"), connection), 0, 0);
         type_ = new CLineConnection(connection);
+        type_->setObjectName(QStringLiteral("Connection"));
         cg->addWidget(type_, 0, 1, 1, 2);
         cg->addWidget(new QLabel(QStringLiteral("&Style and Thickness (points)"), connection), 1, 0, 1, 3);
         pair_.truncate = true;
@@ -171,7 +173,17 @@ public:
         OnNotShown();
         SetModified(false);
     }
-    bool OnApply() override { return Applied(); }
+    bool OnApply() override {
+        return Applied([](CurveStyle& s, const CurveStyle& c) {
+            s.connection = c.connection;
+            s.line_style = c.line_style;
+            s.line_width = c.line_width;
+            s.line_color = c.line_color;
+            s.base_hatch = c.base_hatch;
+            s.base_color = c.base_color;
+            s.base_shown = c.base_shown;
+        });
+    }
 
 private:
     void OnNotShown() {
@@ -195,6 +207,7 @@ public:
         auto* grid = new QGridLayout(this);
         grid->addWidget(new QLabel(QStringLiteral("S&hape:"), this), 0, 0);
         shape_ = new CSymbolShape(this);
+        shape_->setObjectName(QStringLiteral("Shape"));
         grid->addWidget(shape_, 0, 1, 1, 2);
         grid->addWidget(new QLabel(QStringLiteral("Symbol &Size (points):"), this), 1, 0);
         size_ = new CFontSize(this);
@@ -275,7 +288,18 @@ public:
         OnSameAsLine();
         SetModified(false);
     }
-    bool OnApply() override { return Applied(); }
+    bool OnApply() override {
+        return Applied([](CurveStyle& s, const CurveStyle& c) {
+            s.symbol_shape = c.symbol_shape;
+            s.symbol_size = c.symbol_size;
+            s.symbol_color = c.symbol_color;
+            s.symbol_color_as_line = c.symbol_color_as_line;
+            s.symbol_fill = c.symbol_fill;
+            s.skip_symbols = c.skip_symbols;
+            s.skip_frequency = c.skip_frequency;
+            s.drop_lines = c.drop_lines;
+        });
+    }
 
 private:
     void OnSkip() {
@@ -376,7 +400,19 @@ public:
         OnHollow();
         SetModified(false);
     }
-    bool OnApply() override { return Applied(); }
+    bool OnApply() override {
+        return Applied([](CurveStyle& s, const CurveStyle& c) {
+            s.error_bar_type = c.error_bar_type;
+            s.error_bar_scale = c.error_bar_scale;
+            s.error_bar_style = c.error_bar_style;
+            s.error_bar_width = c.error_bar_width;
+            s.error_bar_color = c.error_bar_color;
+            s.error_bar_color_as_line = c.error_bar_color_as_line;
+            s.error_band_filled = c.error_band_filled;
+            s.error_band_hatch = c.error_band_hatch;
+            s.error_band_color = c.error_band_color;
+        });
+    }
 
 private:
     void OnSameAsLine() {
@@ -432,7 +468,11 @@ public:
         for (std::size_t k = 0; k < 4; ++k) boxes_[k]->setChecked(copy_.*fields_[k] != 0);
         SetModified(false);
     }
-    bool OnApply() override { return Applied(); }
+    bool OnApply() override {
+        return Applied([this](CurveStyle& s, const CurveStyle& c) {
+            for (std::size_t k = 0; k < 4; ++k) s.*fields_[k] = c.*fields_[k];
+        });
+    }
 
 private:
     std::array<QCheckBox*, 4> boxes_{};

@@ -26,7 +26,7 @@ CPoint PageMapping::ToPage(QPointF device) const {
 
 QRect PageMapping::ToDevice(const CRect& r) const {
     const QPoint a = ToDevicePoint({r.left, r.top}), b = ToDevicePoint({r.right, r.bottom});
-    return QRect(a, b).normalized();
+    return QRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y()).normalized();
 }
 
 CRect PageMapping::ToPage(const QRect& d) const {
@@ -39,7 +39,8 @@ int PageMapping::Units(double pixels) const { return fenwic::NINT(pixels / scale
 void PageDC::Prepare(const CRect& page) {
     painter_.save();
     stack_.push_back(PageMapping::For(page, scroll_));
-    painter_.setWorldTransform(stack_.back().Transform());
+    // On top of what the painter had: a test may look at part of a page.
+    painter_.setWorldTransform(stack_.back().Transform(), true);
 }
 
 void PageDC::Restore() {

@@ -14,13 +14,6 @@
 
 namespace trevik {
 
-namespace {
-
-QRect ToQ(const CRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
-CRect FromQ(const QRect& r) { return CRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-
-}  // namespace
-
 void CPageCtrl::ClickSelect(Qt::KeyboardModifiers modifiers, QPoint p, int index) {
     if (autoselect_regions == 0) return;
     if (!(modifiers & Qt::ControlModifier)) {
@@ -170,15 +163,19 @@ void CPageCtrl::HideTracker(bool remove) {
 
 void CPageCtrl::FinishTracking() {
     const QRect t0 = gesture_.start_rect, t1 = gesture_.rect.normalized();
+    const bool move = gesture_.handle == 8;
+    const CPoint delta{ToPage(gesture_.end).x - ToPage(gesture_.anchor).x, ToPage(gesture_.end).y - ToPage(gesture_.anchor).y};
     gesture_ = {};
     if (!tracker_ || t1 == t0) return;
     if (GetSelectedCount() > 1) HideTracker(true);
+    // In page units, so that a move keeps every size to the unit.
+    const CRect from = ToPage(t0), to = ToPage(t1);
     for (int i = 1; i <= count(); ++i) {
         if (entry(i).state != kSelected) continue;
         InvalidateRegion(i);
-        const CRect client = FromQ(ToClient(entry(i).rect));
-        const CRect moved = ScaleRegionRect(entry(i).kind, FromQ(t0), client, FromQ(t1));
-        SetRect(i, ToPage(ToQ(moved)));
+        const CRect r = entry(i).rect;
+        SetRect(i, move ? CRect{r.left + delta.x, r.top + delta.y, r.right + delta.x, r.bottom + delta.y}
+                        : ScaleRegionRect(entry(i).kind, from, r, to));
         InvalidateRegion(i);
     }
     // The tracker follows the regions (a text box keeps its proportions).

@@ -458,8 +458,9 @@ void CTextPropFrm::OnFontChosen(int number) {
 
 void CTextPropFrm::OnSizeChosen(double points) {
     if (points == -1.0 || initializing_) return;
-    // Typed sizes are cut to whole twips, not rounded.
-    const int h = static_cast<int>(points * 20);
+    // Typed sizes are cut to whole twips, not rounded, from the product in
+    // extended precision: 10.35 points are 206 twips.
+    const int h = static_cast<int>(static_cast<long double>(points) * 20);
     if (h <= 0) return;
     ApplyToSelection([h](CharFormat& f) {
         f.dwMask |= kMaskSize;

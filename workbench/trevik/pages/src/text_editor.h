@@ -83,7 +83,7 @@ public:
     // selection).
     CharFormat SelectionFormat() const;
 
-protected:
+    // OK: the new lines are built from the control.
     void accept() override;
 
 private:
