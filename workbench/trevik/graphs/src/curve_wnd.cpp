@@ -277,8 +277,11 @@ void CCurveWnd::DrawErrorBars(QPainter& p, const CurveMapping& m) {
 void CCurveWnd::DrawLines(QPainter& p, const CurveMapping& m, double scale) {
     const ColumnNumbers &a = array(kArgumentRole), &f = array(kFunctionRole);
     const int rows = std::min(a.last_row, f.last_row);
-    const QPen line = PagePen(style.line_style, Points(style.line_width), style.line_color);
+    const QPen line = PagePen(style.line_style, Points(style.line_width), style.line_color, scale);
     const QBrush base = PageBrush(style.base_shown == 1, style.base_hatch, style.base_color, scale);
+    // Base points and step corners only where the connection uses them.
+    const bool bases = style.base_shown == 1 || style.connection == kHistogram;
+    const bool corners = style.connection == kStep || style.connection == kHistogram;
     std::vector<MappedRow> valid;
     valid.reserve(static_cast<std::size_t>(rows) + 1);
     for (int j = 0; j < f.width; ++j) {
@@ -288,11 +291,11 @@ void CCurveWnd::DrawLines(QPainter& p, const CurveMapping& m, double scale) {
             if (IsNoValue(x) || IsNoValue(y)) continue;
             MappedRow row;
             row.point = MapToPage(m, x, y);
-            row.base = MapToPage(m, x, kNoValue);
+            if (bases) row.base = MapToPage(m, x, kNoValue);
             // The step corner takes the height of the row directly before.
-            row.corner = valid.empty() ? row.point : MapToPage(m, x, f.at(r > 0 ? r - 1 : 0, j));
+            if (corners) row.corner = valid.empty() ? row.point : MapToPage(m, x, f.at(r > 0 ? r - 1 : 0, j));
             Widen(row.point);
-            if (style.base_shown == 1 || style.connection == kHistogram) Widen(row.base);
+            if (bases) Widen(row.base);
             valid.push_back(row);
         }
         const ConnectionShapes shapes = ConnectRows(valid, style.connection, style.base_shown == 1);
@@ -352,7 +355,7 @@ bool CCurveWnd::Interpolate() {
 
 void CCurveWnd::DrawSpline(QPainter& p, const CurveMapping& m) {
     if (!Interpolate()) return;
-    p.setPen(PagePen(style.line_style, Points(style.line_width), style.line_color));
+    p.setPen(PagePen(style.line_style, Points(style.line_width), style.line_color, GetPageDC()->mapping().scale));
     p.setBrush(Qt::NoBrush);
     const std::size_t n = spline_x.size();
     for (int j = 0; j < spline_columns; ++j) {
@@ -371,12 +374,15 @@ void CCurveWnd::DrawSymbols(QPainter& p, const CurveMapping& m, double scale) {
     const int rows = std::min(a.last_row, f.last_row);
     const int g = Points(style.symbol_size);
     const std::uint32_t colour = style.symbol_color_as_line != 0 ? style.line_color : style.symbol_color;
-    const QPen pen = PagePen(style.line_style, Points(0.5), colour);
-    (void)scale;
+    const QPen pen = PagePen(style.line_style, Points(0.5), colour, scale);
     const QBrush brush = style.symbol_fill == kFilledSymbol ? QBrush(ToColor(colour))
                          : style.symbol_fill == kOpenSymbol ? QBrush(Qt::white)
                                                             : QBrush(Qt::NoBrush);
     const bool skip = style.skip_symbols != 0 && style.skip_frequency != 0;
+    if (style.symbol_shape == kNoSymbol && style.drop_lines == 0) {
+        extent_ = Inflated(Normalised(extent_), g, g);
+        return;
+    }
     p.setPen(pen);
     p.setBrush(brush);
     for (int j = 0; j < f.width; ++j)

@@ -24,6 +24,10 @@ QPen PagePen(int style, int width, std::uint32_t colour) {
     return pen;
 }
 
+QPen PagePen(int style, int width, std::uint32_t colour, double scale) {
+    return PagePen(style, width * scale <= 1.0 ? 0 : width, colour);
+}
+
 QPen DevicePen(double pixels, std::uint32_t colour, Qt::PenStyle style) {
     QPen pen(ToColor(colour), pixels, style, Qt::SquareCap, Qt::MiterJoin);
     pen.setCosmetic(true);
