@@ -708,7 +708,14 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     }
     const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(nclass_);
     image_.assign(n, -1);
-    std::vector<cplx> phases(n);
+    // A supercell's group is its rotations times the translations that map
+    // the crystal onto itself: when every class holds the same translations
+    // D (relative to one of its operations without a translation), the sum
+    // of a class's phases at the image G' is S(G') = sum over D of
+    // exp(2 pi i d.G'), the same for every class, so one sum per wave is kept
+    // instead of one per wave and class.
+    compact_ = nclass_ < ngroup_ && translations_repeat(in);
+    std::vector<cplx> phases(compact_ ? 0 : n);
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= ngroup_; ++op) {
             const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
@@ -735,6 +742,7 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
                 if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
                 image_[where] = idx;
             }
+            if (compact_) continue;
             const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
             const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
             // cos(±0) is 1 and sin(±0) the same zero, exactly.
@@ -743,6 +751,19 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
             // would lose the sign of a zero).
             phases[where] = op == first_of(k) ? phase : phases[where] + phase;
         }
+    if (compact_) {
+        wave_phase_.assign(static_cast<std::size_t>(nplw + 1), cplx{});
+        for (int ig = 0; ig <= nplw; ++ig) {
+            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+            cplx sum{};
+            for (const auto& d : shifts_) {
+                const double arg = 2.0 * std::numbers::pi * (d[0] * g[0] + d[1] * g[1] + d[2] * g[2]);
+                sum += cplx(std::cos(arg), std::sin(arg));
+            }
+            wave_phase_[static_cast<std::size_t>(ig)] = sum;
+        }
+        return;
+    }
     // Without translations every phase is 1 and only the sign of its zero
     // imaginary part is kept.
     if (std::all_of(phases.begin(), phases.end(), [](const cplx& p) { return p == cplx(1.0, 0.0); })) {
@@ -751,6 +772,28 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     } else {
         phase_ = std::move(phases);
     }
+}
+
+bool PlaneWaveImages::translations_repeat(const SymmetrisationInputs& in) {
+    // Each class's translations relative to one of its operations without
+    // a translation, in the order of the operations.
+    std::vector<std::vector<std::array<double, 3>>> shifts(static_cast<std::size_t>(nclass_));
+    for (int k = 0; k < nclass_; ++k) {
+        int base = 0;
+        for (int op = 1; op <= ngroup_ && base == 0; ++op)
+            if (class_of(op) == k && in.trans[static_cast<std::size_t>(op - 1)] == std::array<double, 3>{0.0, 0.0, 0.0}) base = op;
+        if (base == 0) return false;
+        for (int op = 1; op <= ngroup_; ++op)
+            if (class_of(op) == k) {
+                const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+                shifts[static_cast<std::size_t>(k)].push_back(t);
+            }
+        std::sort(shifts[static_cast<std::size_t>(k)].begin(), shifts[static_cast<std::size_t>(k)].end());
+    }
+    for (const auto& s : shifts)
+        if (s != shifts[0]) return false;
+    shifts_ = shifts[0];
+    return true;
 }
 
 cplx PlaneWaveImages::operation_phase(int ig, int op) const {
