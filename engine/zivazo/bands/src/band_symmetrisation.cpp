@@ -718,10 +718,12 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     std::vector<cplx> phases(compact_ ? 0 : n);
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= ngroup_; ++op) {
+            const int k = class_of(op);
+            // With shared translations only the image of each class is made.
+            if (compact_ && op != first_of(k)) continue;
             const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
             double gx = 0, gy = 0, gz = 0;
             kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
-            const int k = class_of(op);
             const std::size_t where = at(ig, k);
             if (image_[where] < 0) {
                 const double gr[3] = {gx, gy, gz};
