@@ -5,7 +5,9 @@
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
+#include "platform/file_error.h"
 #include "platform/prompt.h"
+#include "runcontrol/abort_file.h"
 #include "runcontrol/main_program.h"
 #include "runcontrol/orderly_stop.h"
 #include "runcontrol/run_state.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
         zivazo::flush_written_files();
+        zivazo::REMOVE_ABORT_FILE(run);
+        run.lock.release();
         return 0;  // a driver that found nothing to do: no stop line
     } catch (const engine::RunStop& stop) {
         return zivazo::perform_orderly_stop(run, stop);
@@ -73,6 +77,11 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         engine::write_line(" Memory allocation problem detected by");
         engine::write_line(" the system.");
+        return zivazo::perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
+    } catch (const platform::FileError& error) {
+        // A full disk or a folder made read-only: the file and the system's
+        // reason, which the user can act on.
+        engine::write_line(std::string(" ") + error.what());
         return zivazo::perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
     } catch (const std::exception& error) {
         engine::write_line(std::string(" Internal error: ") + error.what());

@@ -1,6 +1,7 @@
 #include "bandmode/ftb_loop.h"
 
 #include "bandmode/band_task_outputs.h"
+#include "bandmode/ftb_tasks.h"
 #include "bandmode/lmto_hoppings.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/setup_structure_constants.h"
@@ -14,6 +15,7 @@
 #include "settings/hop_output.h"
 #include "tbmodel/ftbands.h"
 
+#include <cmath>
 #include <string>
 
 namespace bandmode {
@@ -35,6 +37,25 @@ void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     if (d.files.status("psi") == 2 || d.files.status("psk") == 2)
         not_available("Writing the eigenvector files (psi, psk) of the tight-binding bands");
     if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+}
+
+// The inversion among the space-group elements (rotation minus the unit
+// matrix): each atom's image and the lattice shift that goes with it.
+void set_inversion(const BandModeRun& d, tbmodel::FtbSettings& s) {
+    const auto& grp = d.group.group;
+    for (int g = 1; g <= grp.NGRP && g <= d.kmesh_ops.count(); ++g) {
+        const auto& u = d.kmesh_ops.rotl1[at(g - 1)];
+        bool inversion = true;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) inversion = inversion && std::abs(u[at(i + 3 * j)] + (i == j ? 1.0 : 0.0)) <= 1e-10;
+        if (!inversion) continue;
+        for (int a = 1; a <= grp.natom; ++a) {
+            s.inversion_image.push_back(grp.ipatom(a, g));
+            const auto r = grp.rdc(a, g);
+            s.inversion_shift.push_back({r[0], r[1], r[2]});
+        }
+        return;
+    }
 }
 
 tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, const bands::WriterStructure& ws) {
@@ -78,6 +99,9 @@ tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, 
     };
     s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     s.memory = &run.files.memory;
+    // The topology scheme trims takes the inversion parities of the bands.
+    s.parities = d.task.tasks.top != 0 && d.task.topology.topmode == taskfiles::TOP_TRIMS;
+    if (s.parities) set_inversion(d, s);
     return s;
 }
 
@@ -133,17 +157,28 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     h.model = &ftb.model;
     h.write_hpp = steps.write_hoppings;
     // The characters' records are scratch: the orderly stop deletes them.
-    steps.fat_path = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbfat";
+    steps.fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbfat");
     run.scratch.add(1, steps.fat_path);
+    // The tasks after the band step read the eigenvectors of every band.
+    if (d.task.tasks.top != 0) {
+        ftb.s.window_first = 1;
+        ftb.s.window_last = ftb.nbnd();
+        ftb.s.window_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbvec";
+        run.scratch.add(1, ftb.s.window_file);
+    }
 
     for (int it = 1; it <= d.ini.niter1; ++it) {
         iteration_heading(run, it);
         // Without correlated shells there is no local potential to make.
         run_step(run, "HubPOT", {});
         run_step(run, "FTBands", [&] { tbmodel::FTB_FTBANDS(ftb, steps); });
-        // The task, DMFT, susceptibility, topology and FLEX steps: their task
-        // files and schemes are refused at set-up in this build.
-        for (const char* name : {"FtbOpt", "DMFT", "FtbHiQ", "FtbTop", "FLEX"}) run_step(run, name, {});
+        // The DMFT, susceptibility and FLEX steps: their task files and
+        // schemes are refused at set-up in this build.
+        for (const char* name : {"FtbOpt", "DMFT", "FtbHiQ"}) run_step(run, name, {});
+        run_step(run, "FtbTop", [&] {
+            if (ftb_topology_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+        });
+        run_step(run, "FLEX", {});
         if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF Loop");
     }
     zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop", engine::StopKind::not_converged);
