@@ -439,13 +439,12 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     const std::size_t no = orbitals.size();
     const int nor = static_cast<int>(no);
-    // Xh, Uh, Cl, A and a block of F (at most 8 MB; see products()).
+    // Xh, Cl, A, and a block of F and of Uh (at most 8 MB each; see below).
     const double bytes = static_cast<double>(sizeof(cplx)) *
-                         (static_cast<double>((2 * static_cast<std::size_t>(nhi) + static_cast<std::size_t>(nlow) + no) * no)) +
-                         static_cast<double>(std::size_t{8} << 20);
+                         (static_cast<double>((static_cast<std::size_t>(nhi) + static_cast<std::size_t>(nlow) + no) * no)) +
+                         static_cast<double>(std::size_t{16} << 20);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
-    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no),
-        am(no * no), uh(xh.size());
+    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), uh;
     for (std::size_t o = 0; o < no; ++o) {
         const Orbital& x = orbitals[o];
         const int t = basis.sort(x.atom);
@@ -465,9 +464,9 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
             }
     };
     const cplx one = 1.0, zero = 0.0;
-    // F = X Y^H scattered a block of columns at a time: the pair table of
-    // the plane waves is never held whole (it would be the largest array of
-    // the run, the high waves squared); each element is the same product.
+    // F = X Y^H scattered a block at a time: the pair table of the plane
+    // waves is never held whole (it would be the largest array of the run,
+    // the high waves squared).
     std::vector<cplx> buf, f;
     auto products = [&](std::span<cplx> rho, const std::vector<cplx>& x, int rows, int g2_0, const std::vector<cplx>& y,
                         int cols, int g1_0) {
@@ -492,11 +491,21 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
             }
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nhi, nor, nor, &one, xh.data(), nhi, am.data(), nor, &zero,
-                        uh.data(), nhi);
             products(rho, xh, nhi, hi0, cl, nlow, 0);
             products(rho, cl, nlow, 0, xh, nhi, hi0);
-            products(rho, uh, nhi, hi0, xh, nhi, hi0);
+            // Uh Xh^H a block of high rows at a time, with the rows of Uh
+            // = Xh A^T that the block needs.
+            const int rows = std::max(16, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(nhi))));
+            for (int r0 = 0; r0 < nhi; r0 += rows) {
+                const int nr = std::min(rows, nhi - r0);
+                uh.resize(static_cast<std::size_t>(nr) * no);
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nr, nor, nor, &one, xh.data() + r0, nhi, am.data(), nor,
+                            &zero, uh.data(), nr);
+                f.resize(static_cast<std::size_t>(nr) * static_cast<std::size_t>(nhi));
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nr, nhi, nor, &one, uh.data(), nr, xh.data(), nhi,
+                            &zero, f.data(), nr);
+                scatter(rho, f, nr, hi0 + r0, nhi, hi0);
+            }
         }
 }
 

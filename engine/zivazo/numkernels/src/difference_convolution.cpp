@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -76,6 +77,8 @@ DifferenceConvolution::DifferenceConvolution(const Triple& reach, const std::fun
                      reinterpret_cast<fftw_complex*>(work_));
     const double scale = 1.0 / static_cast<double>(total);
     for (std::size_t p = 0; p < total; ++p) kernel_[p] = work_[p] * scale;
+    fftw_free(work_);
+    work_ = nullptr;
 }
 
 DifferenceConvolution::~DifferenceConvolution() { release(); }
@@ -110,13 +113,21 @@ std::vector<std::size_t> DifferenceConvolution::places(std::span<const Triple> t
 void DifferenceConvolution::apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
                                   std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
     const std::size_t total = points();
-    for (std::size_t p = 0; p < total; ++p) work_[p] = 0.0;
-    for (std::size_t i = 0; i < in.size(); ++i) work_[in[i]] = a[i * a_stride];
-    auto* w = reinterpret_cast<fftw_complex*>(work_);
+    // The work mesh lives for the call only: a table kept between steps
+    // then holds its kernel alone.  fftw_malloc aligns it as the mesh the
+    // plans were made on, which the plans need.
+    struct Freed {
+        void operator()(cplx* p) const { fftw_free(p); }
+    };
+    const std::unique_ptr<cplx, Freed> owned(mesh(total));
+    cplx* work = owned.get();
+    for (std::size_t p = 0; p < total; ++p) work[p] = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i) work[in[i]] = a[i * a_stride];
+    auto* w = reinterpret_cast<fftw_complex*>(work);
     fftw_execute_dft(static_cast<fftw_plan>(backward_), w, w);
-    for (std::size_t p = 0; p < total; ++p) work_[p] *= kernel_[p];
+    for (std::size_t p = 0; p < total; ++p) work[p] *= kernel_[p];
     fftw_execute_dft(static_cast<fftw_plan>(forward_), w, w);
-    for (std::size_t o = 0; o < out_at.size(); ++o) out[o * out_stride] = work_[out_at[o]];
+    for (std::size_t o = 0; o < out_at.size(); ++o) out[o * out_stride] = work[out_at[o]];
 }
 
 // Measured on fcc plane-wave lists of 400 to 10,000 waves: one transform of
