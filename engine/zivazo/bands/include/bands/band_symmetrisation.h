@@ -97,8 +97,8 @@ private:
         return static_cast<std::size_t>(k) + static_cast<std::size_t>(nclass_) * static_cast<std::size_t>(ig);
     }
     cplx operation_phase(int ig, int op) const;
-    // True when every class holds the same translations, each relative to
-    // an operation of its own without one (then kept in shifts_).
+    // True when every class holds the same translations, up to lattice
+    // vectors (then kept in shifts_, those of the first class).
     bool translations_repeat(const SymmetrisationInputs& in);
     // What they were made from.
     std::vector<std::array<double, 3>> gplw_;

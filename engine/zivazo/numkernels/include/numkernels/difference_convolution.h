@@ -44,7 +44,7 @@ public:
     std::size_t points() const { return static_cast<std::size_t>(n_[0]) * n_[1] * n_[2]; }
     // The memory it holds: the kernel on the mesh (apply() takes a work
     // mesh of the same size for the call).
-    std::size_t bytes() const { return points() * sizeof(cplx); }
+    std::size_t bytes() const { return kernel_ ? points() * sizeof(cplx) : real_kernel_.size() * sizeof(double); }
 
     // The box point of each triple, for the sums below.  A triple beyond
     // the reach stops with std::invalid_argument.
@@ -65,7 +65,10 @@ private:
     void release();
 
     Triple reach_{}, n_{};
-    cplx* kernel_ = nullptr;  // f(−D) on the real-space mesh, divided by the points
+    // f(−D) on the real-space mesh, divided by the points: complex, or its
+    // real part alone when it is real to rounding.
+    cplx* kernel_ = nullptr;
+    std::vector<double> real_kernel_;
     cplx* work_ = nullptr;  // the mesh the plans are made on, freed once the kernel is made
     void* forward_ = nullptr;
     void* backward_ = nullptr;
