@@ -147,6 +147,15 @@ struct Sym : ::testing::Test {
         }
         return all;
     }
+    // 2 pi t . G' for plane wave ig and operation op, G' the rotated wave.
+    double translation_angle(int ig, int op) const {
+        const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+        double gx = 0, gy = 0, gz = 0;
+        const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+        kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
+        const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+        return 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+    }
     static double distance(const std::vector<cplx>& x, const std::vector<cplx>& y) {
         double d = 0;
         for (std::size_t i = 0; i < x.size(); ++i) d = std::max(d, std::abs(x[i] - y[i]));
@@ -255,12 +264,7 @@ TEST_F(Sym, PhasesOfThePlaneWaveImagesAreThoseOfTheirTranslations) {
         int negative_zeros = 0;
         for (int ig = 0; ig <= 6; ++ig)
             for (int op = 1; op <= 2; ++op) {
-                const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-                double gx = 0, gy = 0, gz = 0;
-                const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
-                kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
-                const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
-                const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+                const double arg = translation_angle(ig, op);
                 const cplx expected(std::cos(arg), std::sin(arg)), phase = images.phase(ig, op);
                 EXPECT_EQ(std::memcmp(&phase, &expected, sizeof(cplx)), 0) << translated << " " << ig << " " << op;
                 negative_zeros += phase.imag() == 0.0 && std::signbit(phase.imag());
@@ -327,12 +331,7 @@ TEST_F(Sym, RepeatedRotationsShareTheirImagesAndGiveThePlainAveragePseudoDensity
         for (int ig = 0; ig <= 6; ++ig) {
             cplx sum{};
             for (int op = 1; op <= 6; ++op) {
-                const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-                double gx = 0, gy = 0, gz = 0;
-                const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
-                kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
-                const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
-                const cplx phase = std::polar(1.0, 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz));
+                const cplx phase = std::polar(1.0, translation_angle(ig, op));
                 EXPECT_LT(std::abs(images.phase(ig, op) - phase), 1e-15) << ig << " " << op;
                 sum += phase * a->RHOPLW(images.image(ig, op), 1, 1);
             }
