@@ -12,6 +12,7 @@
 #include "glemmar/explorer_tree.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "fits_kinds.h"
 #include "graph_region.h"
 #include "page_kind.h"
 #include "trevik_frame.h"
@@ -26,6 +27,7 @@ void RegisterWindowKinds() {
     static const bool registered = [] {
         trevik::RegisterPlotPages();
         trevik::RegisterGraphRegions();
+        trevik::RegisterFitsWindows();
         return true;
     }();
     (void)registered;
