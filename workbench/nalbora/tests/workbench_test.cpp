@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QAction>
 #include <QApplication>
@@ -52,6 +53,7 @@
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
 #include "database_dlg.h"
+#include "frame/command_ids.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
@@ -789,6 +791,47 @@ TEST_F(WorkbenchTest, EditCommandsKeysAndTheToolBarWorkOnTheBandTables) {
     EXPECT_EQ(cell(atoms, 2, 0), "");
 }
 
+// The band window as it opens in a main window of the default size: inside
+// the main window's area, its bar as high as its current tab, the atoms
+// table filling the rest with whole titles, the Find list showing every
+// property; tiled, every band window stays inside the area.
+TEST_F(WorkbenchTest, BandWindowsOpenAndTileInsideTheMainWindowWithTheirTablesFilled) {
+    CMainFrame* main = app_->MainFrame();
+    main->resize(896, 717);  // 70 % of a 1280 x 1024 screen
+    main->show();
+    pump_for(50);
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    pump_for(50);
+    QMdiArea* area = main->GetMdiArea();
+    const QRect room = area->viewport()->rect();
+    EXPECT_TRUE(room.contains(window->parentWidget()->geometry()));
+
+    setup::ItemTableView* atoms = window->setup_ctrl().atoms_view;
+    // The bar is as high as the atoms bar, and the table takes the rest.
+    EXPECT_LE(window->setup_bar()->height(), window->setup_ctrl().atoms_bar->sizeHint().height() + 80);
+    EXPECT_GE(atoms->viewport()->height(), 8 * atoms->grid().RowHeight());
+    const QFontMetrics metrics(atoms->font());
+    for (int column = 1; column <= atoms->grid().columnCount(); ++column)
+        EXPECT_GE(atoms->grid().ColumnWidth(column),
+                  metrics.horizontalAdvance(QString::fromStdString(atoms->grid().ColumnTitle(column))))
+            << atoms->grid().ColumnTitle(column);
+
+    // The Properties tab: every entry of the Find list is in sight.
+    window->setup_bar()->setCurrentIndex(3);
+    pump_for(20);
+    QListWidget* find = window->properties_bar()->find_list();
+    ASSERT_GT(find->count(), 0);
+    EXPECT_GE(find->viewport()->height(), find->count() * find->sizeHintForRow(0));
+
+    frame->NewBandsWindow("Fe");
+    frame->NewBandsWindow("Ni");
+    main->Router().Execute(ID_WINDOW_TILE_HORZ);
+    pump_for(50);
+    for (QMdiSubWindow* child : area->subWindowList())
+        EXPECT_TRUE(room.contains(child->geometry())) << child->windowTitle().toStdString();
+}
+
 // "&Compute..." of a self-consistency that ends at its iteration bound
 // (exit status 3): the window says it did not converge, and No (the
 // default) keeps the density out.
@@ -1199,7 +1242,7 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
                                     "Customize...", "Settings..."}));
     EXPECT_EQ(menu->actions().at(0)->statusTip(), "Show Atoms and Structure Properties");
     menu->actions().at(3)->trigger();
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
 
     // "&Window" and the band window's "&File" entries: export and import are
@@ -1367,12 +1410,12 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
 
     // The tab commands show a bar and its table pane.
     window->OnCmdMsg(ID_BANDS_HOPPINGS, nullptr);
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->setup_ctrl().hoppings_bar);
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->setup_ctrl().hoppings_bar);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().hoppings_view);
     window->OnCmdMsg(ID_BANDS_CORRELATIONS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().script_view);
     window->OnCmdMsg(ID_BANDS_PROPERTIES, nullptr);
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
     window->OnCmdMsg(ID_BANDS_ATOMS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().atoms_view);
