@@ -60,6 +60,7 @@
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
 #include "nalbora_frame.h"
+#include "nalbora/setup_database.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "platform/ui/message_box_prompt.h"
@@ -329,7 +330,11 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     };
     {
         CDatabaseNlbDlg dialog(*window, frame->Database());
-        ASSERT_EQ(dialog.catalogue_list()->count(), 1);
+        // The user's catalogue beside the installation's examples.
+        ASSERT_EQ(dialog.catalogue_list()->count(), 2);
+        const QList<QListWidgetItem*> metals = dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly);
+        ASSERT_EQ(metals.size(), 1);
+        dialog.catalogue_list()->setCurrentItem(metals.front());
         dialog.OnAddToCatalogue();
         ASSERT_EQ(dialog.item_list()->count(), 1);
         EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
@@ -356,6 +361,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     };
     {
         CDatabaseNlbDlg dialog(*copy, frame->Database());
+        dialog.catalogue_list()->setCurrentItem(dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly).value(0));
         EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
         dialog.OnLoadData();
     }
@@ -830,6 +836,30 @@ TEST_F(WorkbenchTest, BandWindowsOpenAndTileInsideTheMainWindowWithTheirTablesFi
     pump_for(50);
     for (QMdiSubWindow* child : area->subWindowList())
         EXPECT_TRUE(room.contains(child->geometry())) << child->windowTitle().toStdString();
+}
+
+// The installation's database holds the four example crystals, read-only,
+// and each loads into a band window.
+TEST_F(WorkbenchTest, TheDatabaseShipsTheFourExampleCrystals) {
+    CNalboraFrame* frame = Mount();
+    const SetupDatabase& database = frame->Database();
+    ASSERT_EQ(database.items("Examples"),
+              (std::vector<std::string>{"bcc Fe", "diamond Si", "fcc Cu", "hcp Co"}));
+    EXPECT_TRUE(database.is_example("Examples"));
+    struct Case {
+        const char* item;
+        int atoms;
+        const char* element;
+    };
+    for (const Case& c : {Case{"fcc Cu", 1, "Cu"}, Case{"bcc Fe", 1, "Fe"}, Case{"diamond Si", 2, "Si"},
+                          Case{"hcp Co", 2, "Co"}}) {
+        SCOPED_TRACE(c.item);
+        EXPECT_NE(database.comment("Examples", c.item), "No comments available.");
+        CTBandsFrm* window = frame->NewBandsWindow("");
+        ASSERT_TRUE(window->session().LoadSetup(database.item_files("Examples", c.item)));
+        ASSERT_EQ(window->setup_model().atoms.count(), c.atoms);
+        EXPECT_EQ(window->setup_model().atoms.editor(0).label.substr(0, 2), c.element);
+    }
 }
 
 // "&Compute..." of a self-consistency that ends at its iteration bound
