@@ -114,6 +114,10 @@ int CCurveWnd::CheckArgument() {
     return 1;
 }
 
+void CCurveWnd::UpdateOwner(int, int) {
+    if (layer_ != nullptr) layer_->RedrawGraph();
+}
+
 int CCurveWnd::RoleOfNode(HTREEITEM item) const {
     for (int role = 0; role < 3; ++role)
         if (item != nullptr && nodes[static_cast<std::size_t>(role)] == item) return role;
