@@ -92,8 +92,10 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
         ui.SetCheck(toolbar_ != nullptr && toolbar_->isVisible() ? 1 : 0);
     });
     OnCommand(ID_NALBORA_SETTINGS, [this] { OnSettings(); });
-    // "Create Nalbora window at the beginning".
+    // "Create Nalbora window at the beginning".  The window it opens is
+    // part of every project from its start, no change of it.
     if (custom_->start_flag != 0) NewBandsWindow("");
+    modified_ = 0;
 }
 
 CNalboraFrame::~CNalboraFrame() {
@@ -159,6 +161,9 @@ CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
     scratch_.push_back(scratch);
     window->BuildTree(explorer_, item);
     window->InitializeSetup();
+    window->MarkSaved();
+    // The project holds its band windows: one more is a change of it.
+    modified_ = 1;
     return window;
 }
 
@@ -173,11 +178,19 @@ void CNalboraFrame::RemoveBandsWindow(CTBandsFrm* window) {
         windows_.erase(windows_.begin() + static_cast<long>(i));
         items_.erase(items_.begin() + static_cast<long>(i));
         scratch_.erase(scratch_.begin() + static_cast<long>(i));
+        modified_ = 1;
         return;
     }
 }
 
 void CNalboraFrame::RemoveAll() {
+    RemoveAllWindows();
+    delete toolbar_.data();
+    if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);
+    root_item_ = nullptr;
+}
+
+void CNalboraFrame::RemoveAllWindows() {
     for (int i = GetBandsCount(); i >= 1; --i) {
         CTBandsFrm* window = windows_[static_cast<std::size_t>(i)];
         if (window == nullptr) {
@@ -195,9 +208,6 @@ void CNalboraFrame::RemoveAll() {
         delete (holder != nullptr ? holder : static_cast<QWidget*>(window));
     }
     name_counter_ = 0;
-    delete toolbar_.data();
-    if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);
-    root_item_ = nullptr;
 }
 
 int CNalboraFrame::FindBandsWindow(HTREEITEM item) const {

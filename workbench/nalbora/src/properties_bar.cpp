@@ -333,8 +333,13 @@ void CPropertiesBar::OnRemove() {
         return;
     }
     const std::string name = item->text().toStdString();
-    if (platform::ask("Are you sure to remove property <" + name + "> from the list?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::question) == platform::PromptAnswer::no)
+    // The removal deletes the result file too: the question says so.
+    std::string question = "Are you sure to remove property <" + name + "> from the list?";
+    for (const PropertyEntry& entry : session_.properties())
+        if (entry.title == name && !entry.file.empty())
+            question += "\nIts result file " + entry.file.string() + " will be deleted.";
+    if (platform::ask(question, platform::PromptKind::yes_no, platform::PromptSeverity::question) ==
+        platform::PromptAnswer::no)
         return;
     // The list follows the session's propertiesChanged.
     session_.RemoveProperty(name);

@@ -3,6 +3,7 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/band_storage.h"
 #include "bandmode/band_task_outputs.h"
+#include "bandmode/correlated_shells.h"
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/iteration_energy.h"
@@ -10,6 +11,7 @@
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/setup_structure_constants.h"
+#include "bandmode/stored_bands.h"
 #include "density/data_files.h"
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
@@ -71,6 +73,8 @@ struct LoopState {
     // pass's Fermi search and occupations integrate over.
     tetrahedra::FineInCoarseCache tetra_geometry;
     bands::VelocityBound velocity_bound;
+    // The correlated shells of lda+u and lda+c (inactive for other schemes).
+    std::unique_ptr<CorrelatedShells> correlated;
 };
 
 // What BND_BANDS reads of the settings: the electron count of the search,
@@ -126,6 +130,9 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.frcpul = d.ini.frcpul;
     w.tetra_geometry = &st.tetra_geometry;
     w.velocity_bound = &st.velocity_bound;
+    if (d.files.status("psi") == 2) w.psi_file = d.files.path("psi");
+    if (d.files.status("psk") == 2) w.psk_file = d.files.path("psk");
+    w.hubbard = st.correlated ? st.correlated->hubbard_input() : nullptr;
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
@@ -133,6 +140,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();
+    steps.read_stored_bands = [&d, &run, &work] { read_stored_bands(d, run.project, work); };
     // The orbital characters of each k-point follow its band sums; the task
     // files are written after the panels.
     BandTaskOutputs tasks(d, work, st.parameters, w.scratch);
@@ -156,6 +164,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         symmetrise();
     };
     BND_BANDS(run, in, steps, st.ef, d.window);
+    work.save_coefficient_files();
 }
 
 // The run's orbitals as the parameter stage reads them: INIFILE's orbital
@@ -190,6 +199,8 @@ scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& s
     in.amixrho = ini.admix1;
     in.amixmag = ini.adspin;
     in.hub_scheme = ini.later.hub_scheme;
+    in.hub = &d.hub.mats;
+    in.icstate = [&d](int l, int a) { return d.hub.corr.cshell(l, a); };
     in.mnu = [&ini](int l, int t, int k, int p) { return ini.valence.mnu(l, t - 1, k - 1, p - 1); };
     in.mqn = [&ini](int l, int t, int k, int p) { return ini.valence.mqn(l, t - 1, k - 1, p - 1); };
     in.dnu = [&st](int l, int t, int k, int p, int s) -> double& { return st.parameters.DNU(l, t - 1, k - 1, p - 1, s - 1); };
@@ -242,9 +253,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.strmsh = [&run, &data] { make_structure_constants(run, data); };
     s.scrcon = [&run, &data] { make_screened_constants(run, data); };
     s.ldiagavg_setup = [&run, &data, state] {
-        // The correlated shells' potential enters the band centres; their
-        // schemes are refused at set-up in this build.
-        if (data.ini.later.hub_scheme != 0) not_available("The band-centre averaging SCF_LDIAGAVG of correlated shells");
+        state->correlated = std::make_unique<CorrelatedShells>(run, data);
         start_orbitals(data, *state);
         bind_iteration_arrays(run, data, state->arrays);
         // The images the band pass's symmetrisation keeps serve the
@@ -263,14 +272,19 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         read_iteration_density(state->arrays);
         state->frozen_core = state->arrays.rho.RHO_COR;
         mix_start(it, state->mixing, state->arrays.rho);
+        state->correlated->mix(1, state->mixing);
     };
-    s.full_pot = [state] { make_iteration_potential(state->arrays); };
+    s.full_pot = [state] {
+        make_iteration_potential(state->arrays);
+        state->correlated->potential();
+    };
     s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
     s.bands = [&run, &data, state] { band_pass(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = [&run, &data, state] {
-        full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays);
+        full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays,
+                                [state] { state->correlated->occupations(state->sums, state->orbitals, state->parameters); });
     };
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     // The response step works only for the self-consistent response scheme;
@@ -278,12 +292,17 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.response = [&data](int) {
         if (data.ini.later.lrt_scheme == LRT_SCHEME_LRTSCF) not_available("The response step BND_RESPONSE");
     };
-    s.write_potential = [state] { density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential); };
+    s.write_potential = [state] {
+        density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential);
+        state->correlated->report_occupations();
+    };
     s.energy = [&run, &data, state]() -> bool {
-        return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy);
+        return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy, nullptr,
+                                [state] { return state->correlated->energy(); });
     };
     s.mix = [&data, state](int it, bool) -> bool {
         const bool converged = mix_density(it, state->mixing, state->arrays.rho);
+        state->correlated->mix(2, state->mixing);
         state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
         return converged;
     };

@@ -21,7 +21,9 @@ zivazo::hub::Axis axis(const zivazo::Vec3& v) { return {v[0], v[1], v[2]}; }
 int band_hub_scheme(const std::string& hubfile) {
     const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
     static constexpr std::array<const char*, 7> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+rea", "lda+guz"};
-    if (scheme != zivazo::hub::SCHEME_LDA)
+    // The static schemes need only the band loop; the DMFT schemes their
+    // own subsystems.
+    if (scheme != zivazo::hub::SCHEME_LDA && scheme != zivazo::hub::SCHEME_LDAC && scheme != zivazo::hub::SCHEME_LDAU)
         engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
                           " of HUBFILE in the band mode is not available in this build.");
     return scheme;
@@ -71,6 +73,8 @@ void read_hub(zivazo::RunState& run, BandModeRun& d) {
 
     zivazo::hub::HUB_READHUB(in, d.hub);
     if (in.hubfile_status > 0) zivazo::hub::HUB_ECHOHUB(in, d.hub);
+    // The scheme the loop's steps follow.
+    d.ini.later.hub_scheme = d.hub.ctrl.scheme;
 }
 
 void read_hop(zivazo::RunState&, BandModeRun& d) {

@@ -22,6 +22,11 @@ using engine::testing::CapturedOutput;
 using engine::testing::run_until_stop;
 namespace fs = std::filesystem;
 
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class Strmsh : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,11 +122,7 @@ TEST_F(Strmsh, MatchingFileIsReusedAndAnyChangeRebuildsIt) {
 TEST_F(Strmsh, TruncatedFilesAreNeverRead) {
     const StrmshSetup s = setup(kConfileCreate);
     run(s);
-    std::string whole;
-    {
-        std::ifstream in(s.confile, std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string whole = file_bytes(s.confile);
     ASSERT_GT(whole.size(), 100u);
     const fs::path cut = dir / "cut.con";
     for (std::size_t n = 0; n < whole.size(); ++n) {
@@ -141,11 +142,7 @@ TEST_F(Strmsh, TruncatedFilesAreNeverRead) {
 TEST_F(Strmsh, DamagedRecordsAreFoundAndTheFileRebuilt) {
     const StrmshSetup s = setup(kConfileCreate);
     run(s);
-    std::string whole;
-    {
-        std::ifstream in(s.confile, std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string whole = file_bytes(s.confile);
     const std::size_t payload = static_cast<std::size_t>(record_bytes(lists.RECLCON));
     const std::size_t stride = static_cast<std::size_t>(sealed_bytes(static_cast<std::int64_t>(payload)));
     const std::size_t records = static_cast<std::size_t>(3 * 2 * lists.NDVEC);
@@ -188,8 +185,7 @@ TEST_F(Strmsh, DamagedRecordsAreFoundAndTheFileRebuilt) {
         EXPECT_NE(printed.find("does not match current setup. It will\nbe recalculated.\n(The file " + std::string(c.reason) + ".)"),
                   std::string::npos)
             << c.what << "\n" << printed;
-        std::ifstream in(s.confile, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), whole) << c.what;
+        EXPECT_EQ(file_bytes(s.confile), whole) << c.what;
     }
     // The Madelung file's records are checked on every read.
     MadelungReader intact(s.madelung, geometry, lists);

@@ -25,13 +25,7 @@ using testing::Honeycomb;
 using testing::KeptBands;
 using testing::ModelFixture;
 
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
+using testing::lines_of;
 // The line after the list title, and its two integer columns.
 std::pair<int, int> first_invariant(const std::vector<std::string>& lines, const std::string& title) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
