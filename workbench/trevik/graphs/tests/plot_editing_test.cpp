@@ -29,32 +29,6 @@
 namespace trevik::test {
 namespace {
 
-void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);
-    QApplication::sendEvent(w, &event);
-}
-
-void Press(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, m);
-}
-void Move(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, m);
-}
-void Release(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, m);
-}
-void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Press(w, from, m);
-    Move(w, (from + to) / 2, m);
-    Move(w, to, m);
-    Release(w, to, m);
-}
-void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Press(w, at, m);
-    Release(w, at, m);
-}
-
 CharFormat Format(const std::string& face, int height, int offset = 0, std::uint32_t colour = 0) {
     CharFormat f;
     f.cbSize = kFormatSize;
@@ -342,13 +316,7 @@ TEST_F(GraphTest, PolarCurvesGoRoundTheCentre) {
     // circle, 4000 units from the centre (5000, 5000).
     const auto pixel = [](int x, int y) { return QPoint(x / 10, y / 10); };
     EXPECT_EQ(image.pixelColor(pixel(5000, 1000)).lightness() < 100, true);
-    bool green = false;
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const QColor c = image.pixelColor(pixel(9000, 5000) + QPoint(dx, dy));
-            green = green || (c.green() > 120 && c.red() < 80);
-        }
-    EXPECT_TRUE(green);
+    EXPECT_TRUE(Near(image, pixel(9000, 5000), QColor(0, 160, 0), 2));
 }
 
 TEST_F(GraphTest, PaperPointsAndDevicesAgree) {

@@ -79,49 +79,24 @@ void CPlot2DFrm::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-void CPlot2DFrm::RememberNormal() {
-    if (isMinimized() || isMaximized() || !isVisible()) return;
-    const QRect r = geometry();
-    placement_.left = r.x();
-    placement_.top = r.y();
-    placement_.right = r.x() + r.width();
-    placement_.bottom = r.y() + r.height();
-}
-
 void CPlot2DFrm::moveEvent(QMoveEvent* event) {
     QMdiSubWindow::moveEvent(event);
-    RememberNormal();
+    placement_.Remember(*this);
 }
 
 void CPlot2DFrm::resizeEvent(QResizeEvent* event) {
     QMdiSubWindow::resizeEvent(event);
-    RememberNormal();
+    placement_.Remember(*this);
 }
 
 void CPlot2DFrm::StoreWindowPlacement(platform::Archive& archive) const {
     bar_->StoreState(archive);
-    WindowPlacement placement = placement_;
-    if (!isMinimized() && !isMaximized()) {
-        const QRect r = geometry();
-        placement.left = r.x();
-        placement.top = r.y();
-        placement.right = r.x() + r.width();
-        placement.bottom = r.y() + r.height();
-    }
-    placement.show = isMinimized() ? 2 : isMaximized() ? 3 : 1;
-    placement.Store(archive);
+    placement_.Store(*this).Store(archive);
 }
 
 void CPlot2DFrm::LoadWindowPlacement(platform::Archive& archive, const std::string& what) {
     bar_->LoadState(archive);
-    const WindowPlacement placement = WindowPlacement::Load(archive, what);
-    const int width = std::clamp(placement.right - placement.left, 1, 100000);
-    const int height = std::clamp(placement.bottom - placement.top, 1, 100000);
-    showNormal();
-    setGeometry(placement.left, placement.top, width, height);
-    placement_ = placement;
-    if (placement.show == 2 || placement.show == 6 || placement.show == 7) showMinimized();
-    else if (placement.show == 3) showMaximized();
+    placement_.Load(*this, WindowPlacement::Load(archive, what));
 }
 
 }  // namespace trevik

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fenwic/handles.h"
+#include "mdi_placement.h"
 #include "platform/ui/command_router.h"
 #include "trevik/project_block.h"
 
@@ -50,13 +51,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void RememberNormal();
     CTrevikFrame& workbench_;
     CPlot2DView* view_ = nullptr;
     CPageBar* bar_ = nullptr;
     CRullerView* vertical_ = nullptr;
     CRullerView* horizontal_ = nullptr;
-    WindowPlacement placement_;
+    MdiPlacement placement_;
 };
 
 }  // namespace trevik

@@ -814,47 +814,18 @@ void CDataFrm::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-void CDataFrm::RememberNormal() {
-    if (isMinimized() || isMaximized() || !isVisible()) return;
-    const QRect r = geometry();
-    placement_.left = r.x();
-    placement_.top = r.y();
-    placement_.right = r.x() + r.width();
-    placement_.bottom = r.y() + r.height();
-}
-
 void CDataFrm::moveEvent(QMoveEvent* event) {
     QMdiSubWindow::moveEvent(event);
-    RememberNormal();
+    placement_.Remember(*this);
 }
 
 void CDataFrm::resizeEvent(QResizeEvent* event) {
     QMdiSubWindow::resizeEvent(event);
-    RememberNormal();
+    placement_.Remember(*this);
 }
 
-WindowPlacement CDataFrm::StorePlacement() const {
-    WindowPlacement placement = placement_;
-    if (!isMinimized() && !isMaximized()) {
-        const QRect r = geometry();
-        placement.left = r.x();
-        placement.top = r.y();
-        placement.right = r.x() + r.width();
-        placement.bottom = r.y() + r.height();
-    }
-    placement.show = isMinimized() ? 2 : isMaximized() ? 3 : 1;
-    return placement;
-}
+WindowPlacement CDataFrm::StorePlacement() const { return placement_.Store(*this); }
 
-void CDataFrm::LoadPlacement(const WindowPlacement& placement) {
-    placement_ = placement;
-    const int width = std::clamp(placement.right - placement.left, 1, 100000);
-    const int height = std::clamp(placement.bottom - placement.top, 1, 100000);
-    showNormal();
-    setGeometry(placement.left, placement.top, width, height);
-    placement_ = placement;
-    if (placement.show == 2 || placement.show == 6 || placement.show == 7) showMinimized();
-    else if (placement.show == 3) showMaximized();
-}
+void CDataFrm::LoadPlacement(const WindowPlacement& placement) { placement_.Load(*this, placement); }
 
 }  // namespace trevik

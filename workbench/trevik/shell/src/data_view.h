@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fenwic/handles.h"
+#include "mdi_placement.h"
 #include "platform/ui/command_router.h"
 #include "trevik/data_table.h"
 #include "trevik/project_block.h"
@@ -200,10 +201,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void RememberNormal();
     CTrevikFrame& workbench_;
     CDataView* view_;
-    WindowPlacement placement_;
+    MdiPlacement placement_;
 };
 
 }  // namespace trevik
