@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -779,7 +778,8 @@ int CDataView::OnTreeEvent(int code, HTREEITEM item) {
 
 // ---- frame ---------------------------------------------------------------
 
-CDataFrm::CDataFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item) : workbench_(workbench) {
+CDataFrm::CDataFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item)
+    : MdiChild(workbench, "a table command") {
     setObjectName(QStringLiteral("DataFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
     view_ = new CDataView(workbench, name, item, this);
@@ -795,34 +795,7 @@ CDataFrm::~CDataFrm() {
     workbench_.RemoveDataTable(this);
 }
 
-bool CDataFrm::OnCmdMsg(int id, platform::ui::CommandUI* ui) {
-    bool handled = false;
-    Guarded("a table command", [&] {
-        handled = (view_ != nullptr && view_->OnCmdMsg(id, ui)) || platform::ui::CommandTarget::OnCmdMsg(id, ui);
-    });
-    return handled;
-}
-
-void CDataFrm::closeEvent(QCloseEvent* event) {
-    if (ask_before_closing &&
-        platform::ask("Closing this window will also remove all its content. Continue?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
-        event->ignore();
-        return;
-    }
-    workbench_.SetModified(1);
-    QMdiSubWindow::closeEvent(event);
-}
-
-void CDataFrm::moveEvent(QMoveEvent* event) {
-    QMdiSubWindow::moveEvent(event);
-    placement_.Remember(*this);
-}
-
-void CDataFrm::resizeEvent(QResizeEvent* event) {
-    QMdiSubWindow::resizeEvent(event);
-    placement_.Remember(*this);
-}
+platform::ui::CommandTarget* CDataFrm::command_view() const { return view_; }
 
 WindowPlacement CDataFrm::StorePlacement() const { return placement_.Store(*this); }
 
