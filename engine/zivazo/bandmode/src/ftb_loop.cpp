@@ -160,7 +160,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     steps.fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbfat");
     run.scratch.add(1, steps.fat_path);
     // The tasks after the band step read the eigenvectors of every band.
-    if (d.task.tasks.top != 0) {
+    if (d.task.tasks.top != 0 || d.task.tasks.opt != 0) {
         ftb.s.window_first = 1;
         ftb.s.window_last = ftb.nbnd();
         ftb.s.window_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbvec";
@@ -174,7 +174,10 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         run_step(run, "FTBands", [&] { tbmodel::FTB_FTBANDS(ftb, steps); });
         // The DMFT, susceptibility and FLEX steps: their task files and
         // schemes are refused at set-up in this build.
-        for (const char* name : {"FtbOpt", "DMFT", "FtbHiQ"}) run_step(run, name, {});
+        run_step(run, "FtbOpt", [&] {
+            if (ftb_optics_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+        });
+        for (const char* name : {"DMFT", "FtbHiQ"}) run_step(run, name, {});
         run_step(run, "FtbTop", [&] {
             if (ftb_topology_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         });
