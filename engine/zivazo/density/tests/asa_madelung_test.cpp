@@ -89,6 +89,23 @@ TEST(AsaMadelung, ShortRecordStops) {
 namespace density {
 namespace {
 
+// The Madelung file the Strmsh step writes for the cell g (its lists made
+// here), in dir.
+std::filesystem::path write_madelung_file(const lattice::LatticeInput& g, lattice::LatticeLists& lists,
+                                          const std::filesystem::path& dir) {
+    engine::testing::CapturedOutput quiet;
+    lists = lattice::VECGEN(g);
+    lattice::StrmshSetup s;
+    s.geometry = &g;
+    s.lists = &lists;
+    s.NDIV = s.NDIC = {2, 2, 2};
+    s.EK = {{{-0.3, 0.0}}};
+    s.XKP = {{{0, 0, 0}}};
+    s.madelung = dir / "case.mad";
+    lattice::STRMSH(s);
+    return s.madelung;
+}
+
 // The lattice's own Madelung file of an fcc cell read through the adapter:
 // the monopole sum of one charged sphere against its closed form with the
 // fcc Madelung sum of the file.
@@ -99,21 +116,10 @@ TEST(AsaMadelung, RecordsOfTheLatticeMadelungFile) {
     lattice::LatticeInput g = lattice::fixture::cell(lattice::fixture::fcc(), {{0, 0, 0}}, 1, 1, 0);
     g.PAR = 2.0;
     lattice::LatticeLists lists;
-    lattice::StrmshSetup s;
-    {
-        engine::testing::CapturedOutput quiet;
-        lists = lattice::VECGEN(g);
-        s.geometry = &g;
-        s.lists = &lists;
-        s.NDIV = s.NDIC = {2, 2, 2};
-        s.EK = {{{-0.3, 0.0}}};
-        s.XKP = {{{0, 0, 0}}};
-        s.madelung = dir / "case.mad";
-        lattice::STRMSH(s);
-    }
-    lattice::MadelungReader reader(s.madelung, g, lists);
+    const fs::path file = write_madelung_file(g, lists, dir);
+    lattice::MadelungReader reader(file, g, lists);
     AsaCase c = make_case(0, 1.3, 1.3, {});
-    c.in.pair_record = madelung_pair_records(reader, lists, s.madelung.string());
+    c.in.pair_record = madelung_pair_records(reader, lists, file.string());
     c.m.qmom_mt(0, 0, 0, 0) = 0.6;
     POT_ASAMADEL(c.in, c.cell.rho, c.m);
     const double d0 = reader.read(0)[0].real();
@@ -123,7 +129,61 @@ TEST(AsaMadelung, RecordsOfTheLatticeMadelungFile) {
     const engine::testing::Stopped st = engine::testing::run_until_stop([&] { c.in.pair_record(1, 0); });
     fs::remove_all(dir);
     EXPECT_TRUE(st.stopped);
-    EXPECT_NE(st.printed.find("Madelung file " + s.madelung.string()), std::string::npos) << st.printed;
+    EXPECT_NE(st.printed.find("Madelung file " + file.string()), std::string::npos) << st.printed;
+}
+
+
+// Ionic crystals of two spheres with charges +q and -q, the lattice's own
+// Madelung file: the boundary sum of each sphere is sqrt(4 pi) times the
+// potential of all the other charges, -alpha Q_i / R0 with the published
+// Madelung constants of rock salt and caesium chloride (R0 the
+// nearest-neighbour distance).  A factor of the lattice constant or of the
+// sphere radius out of place would show at once.
+TEST(AsaMadelung, IonicCrystalsGiveTheirMadelungConstants) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        lattice::Mat3 a;
+        std::vector<lattice::Vec3> tau;
+        double par, nn, alpha;  // nn: nearest-neighbour distance in units of par
+    };
+    const Case cases[] = {
+        {"NaCl", lattice::fixture::fcc(), {{0, 0, 0}, {0.5, 0, 0}}, 10.6, 0.5, 1.747564594633},
+        {"CsCl", lattice::fixture::sc(), {{0, 0, 0}, {0.5, 0.5, 0.5}}, 7.7, std::sqrt(3.0) / 2, 1.762674773070},
+    };
+    for (const Case& k : cases) {
+        const fs::path dir = fs::temp_directory_path() / ("asa_ionic_" + std::to_string(::getpid()) + k.name);
+        fs::create_directories(dir);
+        lattice::LatticeInput g = lattice::fixture::cell(k.a, k.tau, 0, 0, 0);
+        g.PAR = k.par;
+        lattice::LatticeLists lists;
+        const fs::path file = write_madelung_file(g, lists, dir);
+        lattice::MadelungReader reader(file, g, lists);
+        const double det = k.a[0][0] * (k.a[1][1] * k.a[2][2] - k.a[1][2] * k.a[2][1]) -
+                           k.a[0][1] * (k.a[1][0] * k.a[2][2] - k.a[1][2] * k.a[2][0]) +
+                           k.a[0][2] * (k.a[1][0] * k.a[2][1] - k.a[1][1] * k.a[2][0]);
+        const double rws = std::cbrt(3.0 * std::abs(det) * std::pow(k.par, 3) / (4.0 * PI * 2.0));
+        testing::Cell cell = testing::make_cell({rws, rws}, 0, 1, 1, 100, 0.04);
+        scfsetup::GauntTables tables = scfsetup::MAKEGNT(2);
+        AsaInputs in;
+        in.layout = &cell.layout;
+        in.comps = &cell.comps;
+        in.SMT = in.SASA = {rws, rws};
+        in.RWS = rws;
+        in.gaunt = &tables.GAUNT;
+        in.dfcoef = [&tables](int a, int b, int c) { return tables.dfcoef(a, b, c); };
+        in.pair_record = madelung_pair_records(reader, lists, file.string());
+        Moments m;
+        m.allocate(cell.comps.NLMC, 2, 1, 1);
+        const double q = 0.7;
+        m.qmom_mt(0, 0, 0, 0) = q;
+        m.qmom_mt(0, 1, 0, 0) = -q;
+        POT_ASAMADEL(in, cell.rho, m);
+        fs::remove_all(dir);
+        const double r0 = k.nn * k.par;
+        EXPECT_NEAR(m.qlm(0, 0, 0, 0).real(), std::sqrt(4 * PI) * -k.alpha * q / r0, 1e-9) << k.name;
+        EXPECT_NEAR(m.qlm(0, 0, 1, 0).real(), std::sqrt(4 * PI) * k.alpha * q / r0, 1e-9) << k.name;
+    }
 }
 
 }  // namespace
