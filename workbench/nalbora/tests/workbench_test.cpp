@@ -1,6 +1,7 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -719,6 +720,73 @@ TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
         emit c.edit->editingFinished();
         emit c.edit->textEdited(before);
     }
+}
+
+// The band window's "&Edit" menu and the main tool bar's Cut, Copy and Paste
+// act on the table last worked in, enabled when they apply; the desktop's
+// keys copy and paste selected rows; text from another program pastes over
+// selected rows; Ctrl+Z takes a paste back.
+TEST_F(WorkbenchTest, EditCommandsKeysAndTheToolBarWorkOnTheBandTables) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    CMainFrame* main = app_->MainFrame();
+    main->show();
+    QMdiArea* area = main->GetMdiArea();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    pump_for(20);
+    QMenu* edit = nullptr;
+    QStringList menus;
+    for (QAction* action : main->menuBar()->actions())
+        if (action->isVisible()) {
+            menus << action->text();
+            if (action->text() == "&Edit") edit = action->menu();
+        }
+    ASSERT_NE(edit, nullptr);
+    EXPECT_LT(menus.indexOf("&File"), menus.indexOf("&Edit"));
+    EXPECT_EQ(menus.indexOf("&Edit") + 1, menus.indexOf("&View"));
+    QStringList entries;
+    for (QAction* action : edit->actions())
+        if (!action->isSeparator()) entries << action->text().section('\t', 0, 0);
+    EXPECT_EQ(entries, QStringList({"&Undo", "Cu&t", "&Copy", "&Paste", "&Delete"}));
+
+    setup::ItemTableView* atoms = window->setup_ctrl().atoms_view;
+    setup::SetupModel& model = window->setup_model();
+    type_cell(atoms, 0, 0, "Cu");
+    type_cell(atoms, 0, 1, "29");
+    type_cell(atoms, 1, 0, "Zn");
+    const auto tool = [&](int id) {
+        for (QAction* action : main->findChildren<QAction*>())
+            if (platform::ui::CommandRouter::CommandId(action) == id && action->parent() != edit) return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* copy = tool(ID_EDIT_COPY);
+    QAction* paste = tool(ID_EDIT_PASTE);
+    ASSERT_NE(copy, nullptr);
+    main->Router().UpdateActions();
+    EXPECT_FALSE(copy->isEnabled());  // nothing selected
+
+    // Rows selected by their buttons: Ctrl+C there copies them as text.
+    select_row(atoms, 0);
+    main->Router().UpdateActions();
+    EXPECT_TRUE(copy->isEnabled());
+    QTest::keyClick(atoms->RowButton(0), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Cu\t29\t"));
+
+    // Text from another program, pasted by the tool bar over a selected row.
+    QApplication::clipboard()->setText("Fe\t26\t0,0,0\t1\r\nNi\t28\t1/2,0,0\t2\r\n");
+    select_row(atoms, 1);
+    main->Router().UpdateActions();
+    EXPECT_TRUE(paste->isEnabled());
+    paste->trigger();
+    ASSERT_EQ(model.atoms.count(), 3);
+    EXPECT_EQ(model.atoms.editor(1).label, "Fe");
+    EXPECT_EQ(model.atoms.editor(2).fields[setup::atom_field::position], "1/2,0,0");
+    // Ctrl+Z takes the paste back: Zn returns, Ni goes.
+    const QKeyCombination undo = QKeySequence(QKeySequence::Undo)[0];
+    QTest::keyClick(atoms->Grid(), undo.key(), undo.keyboardModifiers());
+    ASSERT_EQ(model.atoms.count(), 2);
+    EXPECT_EQ(model.atoms.editor(1).label, "Zn");
+    EXPECT_EQ(cell(atoms, 2, 0), "");
 }
 
 // "&Compute..." of a self-consistency that ends at its iteration bound
@@ -1565,6 +1633,24 @@ TEST_F(WorkbenchTest, OptionsDialogsAndPagesAskForTheTopicsOfTheirControls) {
     EXPECT_EQ(GroupTitles(dmft_sheet.Page(2)), QStringList({"Iterations", "Mixing Scheme", "Mixing Function"}));
     EXPECT_EQ(GroupTitles(qmc->GetPage(0)), QStringList({"Main Settings", "Analytical Tail for Green Function"}));
     EXPECT_EQ(GroupTitles(cluster->GetPage(0)), QStringList({"Main Settings", "L-Shell Settings"}));
+    // The Help button of the DMFT sheet asks for the topic of its page.
+    std::vector<std::pair<std::uint32_t, int>> pages;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) { pages.emplace_back(context, command); });
+    for (int page = 0; page < 3; ++page) {
+        dmft_sheet.Sheet()->SetActivePage(page);
+        QPushButton* help = nullptr;
+        for (QPushButton* button : dmft_sheet.Sheet()->findChildren<QPushButton*>())
+            if (button->text() == "Help") help = button;
+        ASSERT_NE(help, nullptr);
+        help->click();
+    }
+    const std::vector<std::pair<std::uint32_t, int>> page_topics{
+        {platform::ui::HELP_CONTEXT_BASE + 5784, platform::ui::HELP_CONTEXT},
+        {platform::ui::HELP_CONTEXT_BASE + 5786, platform::ui::HELP_CONTEXT},
+        {platform::ui::HELP_CONTEXT_BASE + 5785, platform::ui::HELP_CONTEXT}};
+    EXPECT_EQ(pages, page_topics);
+    for (const int page : {5784, 5786, 5785})
+        EXPECT_NE(topics.find("id=\"c" + std::to_string(page) + "\""), std::string::npos) << page;
     for (QWidget* w : {static_cast<QWidget*>(qmc.get()), static_cast<QWidget*>(cluster.get()),
                        static_cast<QWidget*>(dmft_sheet.Sheet()), static_cast<QWidget*>(&job_start)})
         w->hide();

@@ -414,6 +414,25 @@ TEST(ZivazoBandMode, ProjectStringWithAFolderKeepsScratchFilesInTheScratchFolder
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"cu.mad"});
 }
 
+// A sort that no atom of the structure takes, with its radius given, runs
+// through the set-up and the loop and changes nothing: the energies of the
+// first iterations are those of the example without it.
+TEST(ZivazoBandMode, SortWithoutAtomsChangesNothing) {
+    auto energies = [](const Edits& edits) {
+        Folder run = example_folder("cu", edits);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 3) << child.out();
+        return numbers_after(child.out(), " *       TOTAL ENERGY    =");
+    };
+    const Edits two = {{"niter1 = 30", "niter1 = 2"}};
+    const Edits with_sort = {{"niter1 = 30", "niter1 = 2"},
+                             {"nsort = 1", "nsort = 2"},
+                             {"<section=ffts>", "<section=sort>\nname = Ag\nznuc = 47\nsmts = 2.4\n<section=ffts>"}};
+    const std::vector<double> plain = energies(two), more = energies(with_sort);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(more, plain);
+}
+
 // PNTFILE asked for in RUNMODE is generated from the k-mesh: the 145
 // irreducible points of the fcc 16-mesh, Gamma with its 48 operations and
 // the weight of one point in 16^3; a later run that names it in INPINFO

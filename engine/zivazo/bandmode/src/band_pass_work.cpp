@@ -211,6 +211,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         pw_sums_.ngtei = pw.ngtei();
         pw_sums_.envelopes = &pw.envelopes;
         pw_sums_.box = &pw.box;
+        pw_sums_.memory = in.memory;
         bands::prepare_differences(pw_sums_);
         for (const auto& r : pw.interstitial.positions) pw_sums_.ratom.push_back({r[0], r[1], r[2]});
         for (int p = 1; p <= s.npan; ++p) {

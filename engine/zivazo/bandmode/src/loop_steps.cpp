@@ -73,6 +73,9 @@ struct LoopState {
     // pass's Fermi search and occupations integrate over.
     tetrahedra::FineInCoarseCache tetra_geometry;
     bands::VelocityBound velocity_bound;
+    // What the tables kept from pass to pass (the coefficients, the Bloch
+    // sums, the plane-wave images) hold on the run's memory book.
+    engine::MemoryHold kept_tables;
     // The correlated shells of lda+u and lda+c (inactive for other schemes).
     std::unique_ptr<CorrelatedShells> correlated;
 };
@@ -165,6 +168,10 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     };
     BND_BANDS(run, in, steps, st.ef, d.window);
     work.save_coefficient_files();
+    const std::size_t kept = st.coefficients.bytes() + st.bloch_sums.bytes() +
+                             (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
+    st.kept_tables.set_book(&run.files.memory);
+    st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept)), "BND_BANDS");
 }
 
 // The run's orbitals as the parameter stage reads them: INIFILE's orbital
