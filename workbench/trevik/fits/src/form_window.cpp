@@ -59,7 +59,7 @@ void CFormGNView::StoreForm(platform::Archive& archive) const { editor_->StoreTe
 void CFormGNView::LoadForm(platform::Archive& archive) { editor_->LoadText(archive); }
 
 CFormGNFrm::CFormGNFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item)
-    : CGNFrame(workbench, WindowKind::form, name) {
+    : CGNFrame(workbench, WindowKind::form, name, "a form command") {
     setObjectName(QStringLiteral("FormFrame"));
     view_ = new CFormGNView(*this, name, item, widget());
     bar_ = new CFormGNBar(*this, widget());
@@ -101,12 +101,6 @@ void CFormGNFrm::LoadWindowPlacement(platform::Archive& archive, const std::stri
     CGNFrame::LoadWindowPlacement(archive, what);
     bar_->Load(archive);
     bar_->OnGridMode(grid_bar()->grid_mode());
-}
-
-bool CFormGNFrm::OnCmdMsg(int id, platform::ui::CommandUI* ui) {
-    bool handled = false;
-    Guarded("a form command", [&] { handled = platform::ui::CommandTarget::OnCmdMsg(id, ui); });
-    return handled;
 }
 
 }  // namespace trevik

@@ -59,7 +59,6 @@ public:
     // The placement, the grid bar and the form bar.
     void StoreWindowPlacement(platform::Archive& archive) const;
     void LoadWindowPlacement(platform::Archive& archive, const std::string& what);
-    bool OnCmdMsg(int id, platform::ui::CommandUI* ui) override;
 
 private:
     CFormGNView* view_;
