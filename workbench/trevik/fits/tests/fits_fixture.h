@@ -56,6 +56,18 @@ public:
     }
 };
 
+// What a user's hands do: pick an entry, type, click.
+inline void Choose(QComboBox* combo, const std::string& text) {
+    const int index = combo->findText(QString::fromStdString(text));
+    ASSERT_GE(index, 0) << text;
+    combo->setCurrentIndex(index);
+}
+inline void Type(QWidget* widget, const std::string& text) {
+    widget->setFocus();
+    QTest::keyClicks(widget, QString::fromStdString(text));
+}
+inline void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
 class FitsTest : public TrevikTest {
 protected:
     CTrevikFrame* MountWithProject() {
@@ -88,18 +100,6 @@ protected:
         frame->OnCmdMsg(ID_NEW_FORM, nullptr);
         return static_cast<CFormGNFrm*>(frame->Entry(WindowKind::form, frame->Count(WindowKind::form)).frame.data());
     }
-
-    // What a user's hands do: pick the target, type the expression.
-    static void Choose(QComboBox* combo, const std::string& text) {
-        const int index = combo->findText(QString::fromStdString(text));
-        ASSERT_GE(index, 0) << text;
-        combo->setCurrentIndex(index);
-    }
-    static void Type(QWidget* widget, const std::string& text) {
-        widget->setFocus();
-        QTest::keyClicks(widget, QString::fromStdString(text));
-    }
-    static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     TestVariables variables_;
     TestFunctions functions_;
