@@ -130,7 +130,9 @@ CFitsGNBar::CFitsGNBar(CFitsGNFrm& frame, QWidget* parent) : QWidget(parent), fr
     routine_list_->setObjectName(QStringLiteral("FitsRoutine"));
     table_ = new QLineEdit(this);
     table_->setObjectName(QStringLiteral("FitsTable"));
-    grid->addWidget(new QLabel(QStringLiteral("&Select Curve/Surface to fit:"), this), 2, 0, 1, 2);
+    auto* owner_label = new QLabel(QStringLiteral("&Select Curve/Surface to fit:"), this);
+    owner_label->setBuddy(owner_list_);
+    grid->addWidget(owner_label, 2, 0, 1, 2);
     grid->addWidget(owner_list_, 3, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Fitting routine:"), this), 2, 3);
     grid->addWidget(routine_list_, 3, 3, 1, 2);

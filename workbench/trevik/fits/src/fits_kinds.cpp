@@ -22,73 +22,39 @@ namespace trevik {
 
 namespace {
 
-template <class Frame>
-Frame* Show(CTrevikFrame& workbench, Frame* frame) {
-    if (QMdiArea* area = workbench.GetMdiArea()) area->addSubWindow(frame);
-    frame->show();
-    return frame;
-}
-
-class FormKind : public WindowKindHandler {
+// Form and fits windows alike; only the frame they make differs.
+class GNKind : public WindowKindHandler {
 public:
-    QWidget* Create(CTrevikFrame& workbench, const std::string& name, HTREEITEM item, const std::string& target,
-                    const std::string& table) override {
-        CFormGNFrm* frame = Show(workbench, new CFormGNFrm(workbench, name, item));
-        frame->Initialize(target, table);
+    using Maker = CGNFrame* (*)(CTrevikFrame&, const std::string&, HTREEITEM);
+    explicit GNKind(Maker make) : make_(make) {}
+    QWidget* Create(CTrevikFrame& workbench, const std::string& name, HTREEITEM item, const std::string& first,
+                    const std::string& second) override {
+        CGNFrame* frame = make_(workbench, name, item);
+        if (QMdiArea* area = workbench.GetMdiArea()) area->addSubWindow(frame);
+        frame->show();
+        frame->Initialize(first, second);
         return frame;
     }
     void Load(QWidget* window, platform::Archive& archive, const std::string& what) override {
-        auto* frame = static_cast<CFormGNFrm*>(window);
-        frame->LoadWindowPlacement(archive, what);
-        frame->view()->LoadForm(archive);
+        static_cast<CGNFrame*>(window)->LoadRecord(archive, what);
     }
     void Store(QWidget* window, platform::Archive& archive) override {
-        auto* frame = static_cast<CFormGNFrm*>(window);
-        frame->StoreWindowPlacement(archive);
-        frame->view()->StoreForm(archive);
+        static_cast<CGNFrame*>(window)->StoreRecord(archive);
     }
     int TreeEvent(QWidget* window, int code, HTREEITEM item, HTREEITEM) override {
-        return static_cast<CFormGNFrm*>(window)->view()->TreeEvent(code, item);
+        return static_cast<CGNFrame*>(window)->view_base()->TreeEvent(code, item);
     }
     void ChangeVariables(QWidget* window, const std::string& name) override {
-        static_cast<CFormGNFrm*>(window)->ChangeVariable(name);
+        static_cast<CGNFrame*>(window)->ChangeVariable(name);
     }
     void Destroy(QWidget* window) override {
-        auto* frame = static_cast<CFormGNFrm*>(window);
+        auto* frame = static_cast<CGNFrame*>(window);
         frame->ask_before_closing = false;
         delete frame;
     }
-};
 
-class FitsKind : public WindowKindHandler {
-public:
-    QWidget* Create(CTrevikFrame& workbench, const std::string& name, HTREEITEM item, const std::string& owner,
-                    const std::string& routine) override {
-        CFitsGNFrm* frame = Show(workbench, new CFitsGNFrm(workbench, name, item));
-        frame->Initialize(owner, routine);
-        return frame;
-    }
-    void Load(QWidget* window, platform::Archive& archive, const std::string& what) override {
-        auto* frame = static_cast<CFitsGNFrm*>(window);
-        frame->LoadWindowPlacement(archive, what);
-        frame->view()->LoadFits(archive);
-    }
-    void Store(QWidget* window, platform::Archive& archive) override {
-        auto* frame = static_cast<CFitsGNFrm*>(window);
-        frame->StoreWindowPlacement(archive);
-        frame->view()->StoreFits(archive);
-    }
-    int TreeEvent(QWidget* window, int code, HTREEITEM item, HTREEITEM) override {
-        return static_cast<CFitsGNFrm*>(window)->view()->TreeEvent(code, item);
-    }
-    void ChangeVariables(QWidget* window, const std::string& name) override {
-        static_cast<CFitsGNFrm*>(window)->ChangeVariable(name);
-    }
-    void Destroy(QWidget* window) override {
-        auto* frame = static_cast<CFitsGNFrm*>(window);
-        frame->ask_before_closing = false;
-        delete frame;
-    }
+private:
+    Maker make_;
 };
 
 // The fit records' explorer items and menus.
@@ -131,8 +97,16 @@ public:
 }  // namespace
 
 void RegisterFitsWindows() {
-    RegisterWindowKind(WindowKind::form, [] { return std::make_unique<FormKind>(); });
-    RegisterWindowKind(WindowKind::fits, [] { return std::make_unique<FitsKind>(); });
+    RegisterWindowKind(WindowKind::form, [] {
+        return std::make_unique<GNKind>([](CTrevikFrame& w, const std::string& name, HTREEITEM item) -> CGNFrame* {
+            return new CFormGNFrm(w, name, item);
+        });
+    });
+    RegisterWindowKind(WindowKind::fits, [] {
+        return std::make_unique<GNKind>([](CTrevikFrame& w, const std::string& name, HTREEITEM item) -> CGNFrame* {
+            return new CFitsGNFrm(w, name, item);
+        });
+    });
     static FitItems items;
     RegisterConnectionFits([](DataConnection& owner) { return std::make_unique<FitList>(owner, &items); });
     RegisterConnectionSource(ListCurves);

@@ -3,11 +3,8 @@
 // or fills it with grid points.  The form bar at the top, the expression
 // editor, the grid bar at the bottom.
 
-#include <QWidget>
-
 #include <string>
 
-#include "fenwic/handles.h"
 #include "gn_frame.h"
 
 namespace platform {
@@ -19,30 +16,18 @@ namespace trevik {
 class CFormGNBar;
 class CFormGNFrm;
 class CTransformEdit;
-using fenwic::HTREEITEM;
 
-inline constexpr int ID_FORM_ACTIVATE = 37420, ID_FORM_MINIMIZE = 37421, ID_FORM_SELECT = 37422,
-                     ID_FORM_RENAME = 37423, ID_FORM_DELETE = 37424, ID_FORM_PROPERTIES = 37425;
-
-class CFormGNView : public QWidget {
+class CFormGNView : public CGNView {
     Q_OBJECT
 public:
     CFormGNView(CFormGNFrm& frame, const std::string& name, HTREEITEM item, QWidget* parent);
 
     CTransformEdit* editor() const { return editor_; }
-    const std::string& name() const { return name_; }
-    void set_name(const std::string& name) { name_ = name; }
-    HTREEITEM tree_item() const { return item_; }
-    // Explorer events at or below the window's item.
-    int TreeEvent(int code, HTREEITEM item);
+    // The expression text.
     void StoreForm(platform::Archive& archive) const;
     void LoadForm(platform::Archive& archive);
 
 private:
-    void ShowMenu();
-    CFormGNFrm& frame_;
-    std::string name_;
-    HTREEITEM item_;
     CTransformEdit* editor_;
 };
 
@@ -52,13 +37,14 @@ public:
     CFormGNFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item);
 
     CFormGNView* view() const { return view_; }
+    CGNView* view_base() const override { return view_; }
     CFormGNBar* form_bar() const { return bar_; }
     // The grid bar first, then the form bar with its target and table.
-    void Initialize(const std::string& target, const std::string& table);
-    void ChangeVariable(const std::string& name);
-    // The placement, the grid bar and the form bar.
-    void StoreWindowPlacement(platform::Archive& archive) const;
-    void LoadWindowPlacement(platform::Archive& archive, const std::string& what);
+    void Initialize(const std::string& target, const std::string& table) override;
+    void ChangeVariable(const std::string& name) override;
+    void OnTreeSelect(HTREEITEM item) override;
+    void StoreRecord(platform::Archive& archive) const override;
+    void LoadRecord(platform::Archive& archive, const std::string& what) override;
 
 private:
     CFormGNView* view_;
