@@ -442,8 +442,16 @@ std::string CFitsGNBar::Fit(std::vector<std::string>& notes) {
             }
 
     // A table of that name is replaced only after the workbench's question;
-    // what it held is kept for the undo.
+    // what it held is kept for the undo, and so is the owner's binding,
+    // which the replacement may take away.
     rebinding_ = Rebinding();
+    for (int role = 0; role < 3; ++role) {
+        if (!owner.bound(role)) continue;
+        const int index = tables.IndexOf(owner.table(role));
+        rebinding_.tables[static_cast<std::size_t>(role)] = index > 0 ? tables.TableName(index) : std::string();
+        rebinding_.columns[static_cast<std::size_t>(role)] = owner.column(role)->name();
+        rebinding_.result_columns[static_cast<std::size_t>(role)] = owner.column(role)->name();
+    }
     const int before = tables.Count(WindowKind::data_table);
     int existing = 0;
     for (int t = 1; t <= before && existing == 0; ++t)
@@ -464,27 +472,15 @@ std::string CFitsGNBar::Fit(std::vector<std::string>& notes) {
 void CFitsGNBar::Rebind() {
     CTrevikFrame& tables = workbench();
     DataConnection& owner = *owner_;
-    Rebinding before = rebinding_;
-    for (int role = 0; role < 3; ++role) {
-        if (!owner.bound(role)) continue;
-        const int index = tables.IndexOf(owner.table(role));
-        before.tables[static_cast<std::size_t>(role)] = index > 0 ? tables.TableName(index) : std::string();
-        before.columns[static_cast<std::size_t>(role)] = owner.column(role)->name();
-    }
     ColumnCatalogue catalogue;
     catalogue.FillColumns(tables, -1);
-    bool all = true;
     for (int role = 0; role < 3; ++role) {
-        if (role == kErrorBarRole && !owner.bound(role)) continue;
-        const CatalogueMatch match = catalogue.Find(rebinding_.result_table + "::" + owner.column(role)->name());
-        if (match.column == nullptr) {
-            all = false;
-            break;
-        }
+        const std::string& column = rebinding_.result_columns[static_cast<std::size_t>(role)];
+        if (column.empty()) continue;
+        const CatalogueMatch match = catalogue.Find(rebinding_.result_table + "::" + column);
+        if (match.column == nullptr) return;
         owner.Bind(role, match.table, match.column);
     }
-    rebinding_ = std::move(before);
-    if (!all) return;
     RefreshConnection(tables, owner);
     owner_list_->FillConnections(owner_name_);
     undo_available_ = true;

@@ -82,6 +82,7 @@ private:
     struct Rebinding {
         std::array<std::string, 3> tables, columns;  // the owner's binding before
         std::string result_table;                    // the table the fit wrote
+        std::array<std::string, 3> result_columns;   // its columns, by role ("" for none)
         bool created = false;                        // made by the fit
         std::vector<std::uint8_t> replaced;          // the table's record before, when it was replaced
     };

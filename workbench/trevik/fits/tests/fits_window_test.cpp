@@ -256,6 +256,47 @@ TEST_F(FitsWindowTest, RefusedFitsSayWhy) {
     EXPECT_EQ(t.column(2).cell(3), "9.0");
 }
 
+TEST_F(FitsWindowTest, UndoGivesBackATableTheFitReplaced) {
+    workbench_ = Mount();
+    CDataView* view = workbench_->DataView(1);
+    DataTable& t = view->table();
+    for (int r = 0; r <= t.last_row(); ++r) {
+        t.column(1).set_cell(r, NumberText(r));
+        t.column(2).set_cell(r, NumberText(r * r * r));
+    }
+    StandInOwner line(kOwnerCurve2D);
+    line.Bind(kArgumentRole, &t, &t.column(1));
+    line.Bind(kFunctionRole, &t, &t.column(2));
+    g_owners = {{"P::G::L::Line", &line}};
+    // Only routines that compute are offered.
+    workbench_->GetFitsCustom().routine_names = {"Polynomial", "Spline"};
+    workbench_->GetFitsCustom().routine_codes = {2, 1};
+    workbench_->NewWindow(WindowKind::fits, "", "P::G::L::Line", "");
+    CFitsGNBar* bar = Fits()->fits_bar();
+    ASSERT_EQ(bar->routine_list()->count(), 1);
+    EXPECT_EQ(bar->routine_list()->itemText(0), "Spline");
+
+    // The user's own table is replaced after Yes, and the line bound to it.
+    Retype(bar->table_edit(), "Data Table 01");
+    Fits()->grid_bar()->points(0)->SetText("20");
+    prompt_.push_answer(PromptAnswer::yes);
+    prompt_.push_answer(PromptAnswer::yes);
+    Click(bar->fit_button());
+    ASSERT_EQ(workbench_->Count(WindowKind::data_table), 1);
+    DataTable* replaced = &workbench_->DataView(1)->table();
+    ASSERT_EQ(replaced->last_row(), 20);
+    EXPECT_EQ(line.table(kFunctionRole), replaced);
+    EXPECT_NEAR(Number(replaced->column(2).cell(1)), 0.125, 1e-6);
+    // Undo brings its cells back with the binding.
+    Click(bar->undo_button());
+    DataTable& back = workbench_->DataView(1)->table();
+    ASSERT_EQ(back.last_row(), 10);
+    EXPECT_EQ(back.column(2).cell(3), "27.0");
+    EXPECT_EQ(line.column(kFunctionRole), &back.column(2));
+    EXPECT_EQ(line.array(kFunctionRole).at(3, 0), 27.0);
+    EXPECT_FALSE(workbench_->DataView(1)->received());
+}
+
 TEST_F(FitsWindowTest, FitRecordsInTheExplorerAndTheProject) {
     ASSERT_NE(NewPage(), nullptr);
     CDataView* table = SineTable();
