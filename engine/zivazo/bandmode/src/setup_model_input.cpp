@@ -18,10 +18,14 @@ zivazo::hub::Axis axis(const zivazo::Vec3& v) { return {v[0], v[1], v[2]}; }
 
 }  // namespace
 
-int band_hub_scheme(const std::string& hubfile) {
+int band_hub_scheme(const std::string& hubfile, int method) {
     const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
     static constexpr std::array<const char*, 7> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+rea", "lda+guz"};
-    if (scheme != zivazo::hub::SCHEME_LDA)
+    // The DMFT schemes ima, rat and rea run in the DMFT step of the
+    // tight-binding loop.
+    const bool dmft = method == 4 && (scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_RAT ||
+                                      scheme == zivazo::hub::SCHEME_REA);
+    if (scheme != zivazo::hub::SCHEME_LDA && !dmft)
         engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
                           " of HUBFILE in the band mode is not available in this build.");
     return scheme;

@@ -14,6 +14,7 @@
 #include <complex>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,9 @@ public:
     int nlm() const { return nlm_; }
     bool empty() const { return data_.empty(); }
     void zero() { std::fill(data_.begin(), data_.end(), cplx{}); }
+    // The elements in their storage order, for the routines that take the
+    // whole set of all atoms at once (the point-group averages).
+    std::span<cplx> data() { return data_; }
 
 private:
     std::size_t index(int e, int atom, int s, int c) const {

@@ -1,0 +1,202 @@
+#include "bandmode/dmft_step.h"
+
+#include "bandmode/energy_terms.h"
+#include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "hubfile/write_hub.h"
+#include "kmesh/tetra_grid.h"
+#include "runcontrol/step_gate.h"
+#include "tbmodel/band_scratch.h"
+#include "tbmodel/ftb_run.h"
+
+#include <cmath>
+#include <string>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The shape of the run's local matrices for the point-group averages.
+numkernels::LocalMatrixShape local_shape(const BandModeRun& d) {
+    const auto& in = d.hub_in;
+    const auto& corr = d.hub.corr;
+    numkernels::LocalMatrixShape s;
+    s.nlmbg = d.hub.mats.local[zivazo::hub::DHUB].nlm();
+    s.natd = s.natom = in.natom;
+    s.nspd = s.nspin = in.nspin;
+    s.norbs = in.norbs;
+    for (int a = 1; a <= in.natom; ++a) s.atom_sort.push_back(in.sort_of_atom[at(a - 1)] + 1);
+    s.sort_lmax = in.lmaxb;
+    s.icorat = corr.catom;
+    s.icorsh.assign(at(in.natom), {});
+    for (int a = 1; a <= in.natom; ++a)
+        for (int l = 0; l <= in.lmaxb_of_atom(a); ++l) s.icorsh[at(a - 1)].push_back(corr.cshell(l, a));
+    return s;
+}
+
+// The local step's view of the run.
+impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftLoopState& st) {
+    impurity::StepContext c{d.hub, d.hub_in, st.side, &d.gaunt.GAUNT, [&run] { zivazo::CHECK_ABORT(run); }, {}, {}, {},
+                            &run.files.memory};
+    if (d.group.group.NGRP > 0) {
+        st.shape = local_shape(d);
+        auto average = [&run, &d, &st](bool occupation) {
+            return [&run, &d, &st, occupation](zivazo::hub::LocalSet& set, double factor) {
+                std::vector<numkernels::cplx> work(set.data().size());
+                const auto poll = [&run] { zivazo::CHECK_ABORT(run); };
+                if (occupation) numkernels::VUR_BLKACC2(d.group.rot, d.group.group, st.shape, set.data(), work, factor, poll);
+                else numkernels::VUR_BLKACC1(d.group.rot, d.group.group, st.shape, set.data(), work, factor, poll);
+            };
+        };
+        c.symmetrise = average(false);
+        c.symmetrise_occupation = average(true);
+    }
+    c.sbm_history = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".scr55";
+    return c;
+}
+
+dmft::DmftTasks task_switches(const BandModeRun& d) {
+    dmft::DmftTasks t;
+    const auto& s = d.task.tasks;
+    t.grf = s.grf > 0;
+    t.hyb = s.hyb > 0;
+    t.fat = s.fat > 0;
+    t.dos = s.dos > 0;
+    t.frs = s.frs > 0;
+    t.img = s.img > 0;
+    t.psi = d.files.status("psi");
+    t.psk = d.files.status("psk");
+    t.qup = d.task.qupswitch;
+    t.pol = d.task.polswitch;
+    return t;
+}
+
+// The band-pass results of the tight-binding bands step.
+dmft::BandPassResults model_bands(const BandModeRun& d, tbmodel::FtbRun& ftb) {
+    dmft::BandPassResults b;
+    b.nbnds = ftb.nbnd();
+    b.nkx = ftb.nk(tbmodel::LIST_BAND);
+    b.meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "VUR_FTBDMFT");
+    b.nkf = b.meshes.fine.points;
+    b.eblda = ftb.eband;
+    b.ebldaf = b.nkf == b.nkx ? ftb.eband : ftb.eweight;
+    b.wkpt = ftb.s.wband;
+    for (int k = 1; k <= b.nkx; ++k) b.kpoints.push_back(ftb.kpoint(k, tbmodel::LIST_BAND));
+    auto& g = b.integration;
+    g.bzint = d.ini.bzint;
+    g.temp = d.ini.temp;
+    g.gausbr = d.ini.gausbr;
+    g.nspin = d.ini.nspin;
+    g.norbs = d.ini.norbs;
+    const int n = ftb.nroot();
+    tbmodel::FtbRun* model = &ftb;
+    b.eigenvectors = [model](int k, std::span<dmft::cplx> z) { model->dmft_vectors->read(k, tbmodel::LIST_BAND, z); };
+    // The model's orbitals are the correlated basis functions: the
+    // projection of a band state on a correlated orbital is its component
+    // on that orbital.
+    std::vector<std::array<int, 3>> orbitals;  // atom, l, m in the order of the correlated orbitals
+    for (const auto& sh : zivazo::hub::correlated_shells(d.hub_in, d.hub.corr))
+        for (int m = -sh.l; m <= sh.l; ++m) orbitals.push_back({sh.atom, sh.l, m});
+    const int nspin = d.ini.nspin;
+    b.projections = [model, orbitals, n, nspin](int k, std::span<dmft::cplx> prj) {
+        std::vector<dmft::cplx> z(at(n) * at(n));
+        model->dmft_vectors->read(k, tbmodel::LIST_BAND, z);
+        const int ncor = static_cast<int>(orbitals.size());
+        for (int c = 1; c <= n; ++c)
+            for (int t = 1; t <= nspin; ++t)
+                for (int j = 1; j <= ncor; ++j) {
+                    const auto& o = orbitals[at(j - 1)];
+                    const int row = model->basis.index(o[0], o[1], o[2], t);
+                    prj[at((j - 1) + ncor * ((t - 1) + nspin * (c - 1)))] = row < 0 ? dmft::cplx{} : z[at(row) + at(n) * at(c - 1)];
+                }
+    };
+    return b;
+}
+
+dmftmesh::TbPairs model_pairs(const BandModeRun& d, const tbmodel::FtbRun& ftb) {
+    dmftmesh::TbPairs p;
+    p.natom = d.ini.natom;
+    p.nspin = d.ini.nspin;
+    p.norbs = d.ini.norbs;
+    p.atom_lmax = ftb.basis.lmax;
+    for (int l : p.atom_lmax) p.lmax = std::max(p.lmax, l);
+    p.tau = ftb.s.tau;
+    p.env = &d.env;
+    const tbmodel::ModelBasis* basis = &ftb.basis;
+    p.row = [basis](int lm, int atom, int spin) {
+        const int l = static_cast<int>(std::sqrt(static_cast<double>(lm - 1)) + 1e-9);
+        const int m = lm - 1 - l * (l + 1);
+        return basis->index(atom, l, m, spin) + 1;
+    };
+    p.rot = &d.group.rot;
+    p.group = &d.group.group;
+    p.kshift = ftb.s.kshift;
+    return p;
+}
+
+}  // namespace
+
+bool dmft_scheme_built(int scheme) {
+    return scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_REA;
+}
+
+void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, DmftLoopState& st) {
+    if (!dmft_scheme_built(d.hub.ctrl.scheme)) return;
+    const dmft::BandPassResults bands = model_bands(d, ftb);
+    if (st.density.empty()) {
+        st.pairs = model_pairs(d, ftb);
+        st.density = dmftmesh::TbDensityMatrix(st.pairs);
+    }
+    const std::string prefix = run.files.SCRATCH_DIR + zivazo::trimmed(run.project);
+    if (st.mixer.history.empty()) {
+        st.mixer.history = prefix + ".scr56";
+        st.mixer.nbroy = d.ini.nbroy;
+        run.scratch.add(1, st.mixer.history.string());
+        run.scratch.add(1, prefix + ".scr53");
+    }
+    dmft::PassContext pc{d.hub, d.hub_in, bands, st.pass, dmft::METHOD_FTB, [&run] { zivazo::CHECK_ABORT(run); },
+                         &run.files.memory, prefix};
+    st.pass.z.ntborb = ftb.basis.ntbs;
+    impurity::StepContext local = local_context(run, d, st);
+    dmft::DmftStep step{pc, local, st.mixer};
+    step.lift = run.lift;
+    step.electrons = d.ini.fill;
+    step.tasks = task_switches(d);
+    step.update_hub = [&d] { zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub); };
+    step.tb_pairs = &st.pairs;
+    step.tb_density = &st.density;
+    for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);
+    dmft::VUR_FTBREA(step);
+    dmft::VUR_FTBIMA(step);
+    dmft::VUR_FTBRAT(step);
+    st.limit_reached = st.limit_reached || step.limit_reached;
+}
+
+bool tight_binding_energy(zivazo::RunState& run, const BandModeRun& d, DmftLoopState& st) {
+    zivazo::CHECK_ABORT(run);
+    const auto& s = st.pass.sums;
+    const auto& z = st.pass.z;
+    double e[2] = {0.0, 0.0};
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int n = 1; n <= z.nt(); ++n)
+            for (int sp = 1; sp <= z.nspin; ++sp) {
+                const int i = sp + z.nspin * (n - 1);
+                e[sp - 1] += s.wocc(i, k) * s.ebndv(i, k);
+            }
+    if (z.norbs == 2) e[0] = e[1] = 0.5 * (e[0] + e[1]);
+    // The occupation weights carry the spin factor 2 / nspin.
+    const double band = z.nspin / 2.0 * (e[0] + e[z.nspin - 1]);
+    double dmft_correction = 0.0;
+    impurity::VUR_KEEPVAL(st.side.kept, dmft_correction, 0);
+    const double hubbard = 0.0;  // the LDA+U correction has no part in the DMFT schemes
+    const double total = band + hubbard + dmft_correction;
+    for (const auto& line : tight_binding_energy_block(band, hubbard, dmft_correction)) engine::write_line(line);
+    if (!std::isfinite(total)) engine::stop_in("FTB_ENERGY", {"Step Energy: the total energy is not a finite number."});
+    const bool converged = std::abs(total - st.previous_energy) <= d.ini.epstot;
+    st.previous_energy = total;
+    return converged;
+}
+
+}  // namespace bandmode
