@@ -3,9 +3,14 @@
 // Hubbard-I solver converges to the particle-hole symmetric atom, whose
 // self-energy on the Matsubara axis is U/2 + (U/2)^2 / (i w); a run whose
 // DMFT loop stops on its iteration limit ends with the not-converged
-// status.
+// status; on the converged self-energy the Green-function and
+// hybridisation tasks write their files, which the band workbench reads: the
+// particle-hole symmetric model has purely imaginary functions, and the
+// hybridisation falls off as the second moment of the band, 6 t^2, over i w.
 
 #include "engine_runs.h"
+#include "readers/dos_readers.h"
+#include "readers/result_file.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +94,70 @@ TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotCo
     EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   3 iterations"),
               std::string::npos)
         << zivazo.out();
+}
+
+// The Matsubara frequency, the two functions of one GRF or HYB data block.
+struct GreenLine {
+    double w = 0.0;
+    std::complex<double> value;
+};
+
+std::vector<GreenLine> green_lines(const std::string& path) {
+    namespace rd = nalbora::readers;
+    rd::ResultFile file(path);
+    rd::DosHead head = rd::read_dos_head(file);
+    rd::read_orbital_tables(file, head);
+    EXPECT_EQ(head.natom, 1);
+    EXPECT_EQ(head.nspin, 1);
+    std::vector<GreenLine> out;
+    for (int i = 0; i <= head.nenrdos; ++i) {
+        GreenLine g;
+        {
+            rd::Statement st(file);
+            g.w = st.real("frequency");
+            st.real("zero");
+            st.real("trace");
+        }
+        rd::Statement st(file);
+        g.value = st.complex("the s block");
+        out.push_back(g);
+    }
+    EXPECT_TRUE(file.at_end());
+    return out;
+}
+
+TEST(TightBindingHubbardOne, GreenFunctionAndHybridisationTasksOfTheConvergedCycle) {
+    Folder run("tbhubbardgrf");
+    copy_hubbard(run);
+    {
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    }
+    // The converged result copy is the HUBFILE of the task run.
+    run.write("hubbard.hub", read_file(run.path("hubbard.hbr")));
+    for (const char* kind : {"GRF", "HYB"})
+        run.write(std::string("hubbard.") + (kind[0] == 'G' ? "grf" : "hyb"),
+                  std::string("<FILE=") + kind + "FILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n");
+    run.write("task.ctr", "hubbard\nini+str+hop+hub\ngrf+hyb\n");
+    EngineRun tasks(run, "hubbard", "task.ctr");
+    ASSERT_EQ(tasks.wait(), 0) << tasks.out();
+    const auto green = green_lines(run.path("hubbard.grf"));
+    const auto hyb = green_lines(run.path("hubbard.hyb"));
+    ASSERT_EQ(green.size(), 41u);
+    ASSERT_EQ(hyb.size(), 41u);
+    for (std::size_t i = 0; i < green.size(); ++i) {
+        EXPECT_NEAR(green[i].value.real(), 0.0, 1e-7) << green[i].w;
+        EXPECT_LT(green[i].value.imag(), 0.0);
+        EXPECT_NEAR(hyb[i].value.real(), 0.0, 1e-7) << hyb[i].w;
+    }
+    // At the last point G = 1 / (i w) and Delta = 6 t^2 / (i w), the second
+    // moment of the linearly interpolated band on the 6 x 6 x 6 mesh
+    // falling short of 6 t^2 by the mesh error (h^2: 4.5 % at 12 x 12 x 12).
+    const GreenLine& g = green.back();
+    EXPECT_NEAR(g.value.imag() * g.w, -1.0, 1e-3);
+    const GreenLine& d = hyb.back();
+    const double t = -0.025;
+    EXPECT_NEAR(-d.value.imag() * d.w / (6.0 * t * t), 1.0, 0.2);
 }
 
 }  // namespace

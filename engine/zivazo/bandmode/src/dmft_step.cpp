@@ -57,6 +57,23 @@ impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftL
     return c;
 }
 
+// The control part the GRF and HYB result files echo: the task's mesh
+// count, its k-grid and meshes, and the model's basis shells with their
+// principal numbers.
+impurity::TaskEcho task_echo(const BandModeRun& d, const tbmodel::FtbRun& ftb) {
+    impurity::TaskEcho e;
+    e.nomg_grf = d.task.green.mesh.n;
+    e.kgrid = d.task.kgrid;
+    e.ndiv = d.task.ndiv;
+    e.ndiw = d.task.ndiw;
+    const tbmodel::ModelBasis* basis = &ftb.basis;
+    const zivazo::HopModel* hop = &d.hop;
+    e.in_basis = [basis](int l, int atom) { return basis->in_basis(l, atom); };
+    e.principal = [hop](int l, int atom) { return hop->mq(l, atom); };
+    for (const auto& s : d.ini.sorts) e.sort_names.push_back(s.name);
+    return e;
+}
+
 dmft::DmftTasks task_switches(const BandModeRun& d) {
     dmft::DmftTasks t;
     const auto& s = d.task.tasks;
@@ -164,6 +181,9 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     step.lift = run.lift;
     step.electrons = d.ini.fill;
     step.tasks = task_switches(d);
+    step.grf_echo = step.hyb_echo = task_echo(d, ftb);
+    step.grf_file = d.files.path("grf");
+    step.hyb_file = d.files.path("hyb");
     step.update_hub = [&d] { zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub); };
     step.tb_pairs = &st.pairs;
     step.tb_density = &st.density;
