@@ -160,4 +160,65 @@ TEST(TightBindingHubbardOne, GreenFunctionAndHybridisationTasksOfTheConvergedCyc
     EXPECT_NEAR(-d.value.imag() * d.w / (6.0 * t * t), 1.0, 0.2);
 }
 
+// The spectral images of the converged cycle along Gamma-X-M-R: on the
+// Matsubara axis A(k, i w) = -Im G(k, i w) / pi of the two Hubbard bands,
+// G = sum over +- of w+- / (i w - x+-), x+- = (e +- sqrt(e^2 + U^2)) / 2,
+// w+- = (1 +- e / sqrt(e^2 + U^2)) / 2, e(k) the band of the model.
+TEST(TightBindingHubbardOne, SpectralImagesFollowTheTwoHubbardBands) {
+    Folder run("tbhubbardimg");
+    copy_hubbard(run);
+    {
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    }
+    run.write("hubbard.hub", read_file(run.path("hubbard.hbr")));
+    run.write("hubbard.img",
+              "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n ndivdir = 4\n poldata = true\n"
+              " srfdata = true\n mapdata = true\n widdata = true\n fatdata = none\n damimg = 0.0\n"
+              "<SECTION=DIRS>\n 3\n G-X\n 0.0, 0.0, 0.0,   0.5, 0.0, 0.0\n X-M\n 0.5, 0.0, 0.0,   0.5, 0.5, 0.0\n"
+              " M-R\n 0.5, 0.5, 0.0,   0.5, 0.5, 0.5\n");
+    run.write("task.ctr", "hubbard\nini+str+hop+hub\nimg\n");
+    EngineRun image(run, "hubbard", "task.ctr");
+    ASSERT_EQ(image.wait(), 0) << image.out();
+    const std::string text = read_file(run.path("hubbard.img"));
+    for (const char* section : {"<SECTION=DATA>", "<SECTION=ISRF>", "<SECTION=WIDH>", "<SECTION=CMAP>"})
+        EXPECT_NE(text.find(section), std::string::npos) << section;
+    // The path points: four divisions of each line, the start of a later
+    // line being the end of the one before.
+    std::vector<std::array<double, 3>> path;
+    const std::array<std::array<double, 3>, 4> corner{{{0, 0, 0}, {0.5, 0, 0}, {0.5, 0.5, 0}, {0.5, 0.5, 0.5}}};
+    for (int p = 0; p < 3; ++p)
+        for (int i = p == 0 ? 0 : 1; i <= 4; ++i) {
+            std::array<double, 3> k{};
+            for (int x = 0; x < 3; ++x) k[x] = corner[p][x] + 0.25 * i * (corner[p + 1][x] - corner[p][x]);
+            path.push_back(k);
+        }
+    const std::vector<double> w = [&] {
+        std::vector<double> out;
+        for (const auto& [wn, s] : matsubara_sigma(read_file(run.path("hubbard.hub")))) out.push_back(wn);
+        return out;
+    }();
+    std::istringstream in(text.substr(text.find("<SECTION=ISRF>")));
+    std::string line;
+    std::getline(in, line);
+    for (int h = 0; h < 4; ++h) std::getline(in, line);
+    const double t = -0.025, tp = 2.0 * 3.141592653589793;
+    int rows = 0;
+    for (const auto& k : path) {
+        const double e = 2.0 * t * (std::cos(tp * k[0]) + std::cos(tp * k[1]) + std::cos(tp * k[2]));
+        const double r = std::sqrt(e * e + kU * kU);
+        for (double wn : w) {
+            double s = 0.0, re = 0.0, a = 0.0;
+            in >> s >> re >> a;
+            const std::complex<double> z(0.0, wn);
+            const std::complex<double> g = 0.5 * (1.0 + e / r) / (z - 0.5 * (e + r)) + 0.5 * (1.0 - e / r) / (z - 0.5 * (e - r));
+            const double closed = -g.imag() / 3.141592653589793;
+            EXPECT_NEAR(a, closed, 1e-7 + 1e-5 * closed) << "k " << k[0] << " " << k[1] << " " << k[2] << " w " << wn;
+            EXPECT_EQ(re, 0.0);
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 13 * 41);
+}
+
 }  // namespace

@@ -215,10 +215,10 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         task.tasks.*missing.flag = 1;
         if (missing.code == "hyb") task.green.grf = task.tasks.grf;
         missing.read(files.path(missing.code), in.task_context, task);
-        // The DMFT step writes the Green-function and hybridisation files
-        // (the scheme check lets a DMFT scheme through only where the step
-        // exists).
-        const bool dmft_output = missing.code == "grf" || missing.code == "hyb";
+        // The DMFT step writes the Green-function, hybridisation and image
+        // files (the scheme check lets a DMFT scheme through only where the
+        // step exists).
+        const bool dmft_output = missing.code == "grf" || missing.code == "hyb" || missing.code == "img";
         if (dmft_output && hub_scheme >= 3) continue;
         engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
     }

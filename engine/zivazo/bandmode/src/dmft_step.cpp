@@ -1,6 +1,8 @@
 #include "bandmode/dmft_step.h"
 
 #include "bandmode/energy_terms.h"
+#include "bands/band_window.h"
+#include "dmft/image_file.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/write_hub.h"
@@ -90,13 +92,16 @@ dmft::DmftTasks task_switches(const BandModeRun& d) {
     return t;
 }
 
-// The band-pass results of the tight-binding bands step.
-dmft::BandPassResults model_bands(const BandModeRun& d, tbmodel::FtbRun& ftb) {
+// The band-pass results of the tight-binding bands step.  Only the cycle
+// and the local side integrate over the zone: an image run's points (a
+// bands run over lines) are never integrated.
+dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun& d, tbmodel::FtbRun& ftb) {
     dmft::BandPassResults b;
     b.nbnds = ftb.nbnd();
     b.nkx = ftb.nk(tbmodel::LIST_BAND);
-    b.meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "VUR_FTBDMFT");
-    b.nkf = b.meshes.fine.points;
+    const bool integrated = run.lift > 2 || d.task.tasks.grf > 0 || d.task.tasks.hyb > 0;
+    b.meshes = integrated ? kmesh::band_pass_meshes(d.kmesh, d.ini.par, "VUR_FTBDMFT") : kmesh::point_meshes(d.kmesh, d.ini.par);
+    b.nkf = integrated ? b.meshes.fine.points : b.nkx;
     b.eblda = ftb.eband;
     b.ebldaf = b.nkf == b.nkx ? ftb.eband : ftb.eweight;
     b.wkpt = ftb.s.wband;
@@ -153,15 +158,43 @@ dmftmesh::TbPairs model_pairs(const BandModeRun& d, const tbmodel::FtbRun& ftb) 
     return p;
 }
 
+// VUR_SETIMG on the bands the lattice pass has just made: the output bands
+// are those inside the task's window around the chemical potential, cut to
+// the DMFT window.
+void write_image(const BandModeRun& d, const bands::WriterStructure& structure, const dmft::BandPassResults& b,
+                 const dmft::LatticePass& pass) {
+    dmft::ImageInputs in;
+    in.task = &d.task;
+    in.structure = &structure;
+    in.file = d.files.path("img");
+    in.nspin = d.ini.nspin;
+    in.norbs = d.ini.norbs;
+    in.chem = d.hub.mesh.chem;
+    const bands::BandTable t{b.eblda, b.nbnds * d.ini.nspin, b.nbnds, d.ini.nspin, d.ini.norbs, b.nkx};
+    const bands::BandWindow w = bands::GET_BAND_WINDOW2(t, in.chem, -d.task.winbot, d.task.wintop);
+    in.nlo = std::max(w.nbot, pass.z.iblow);
+    in.nhi = std::min(w.ntop, pass.z.ibtop + pass.z.nbxtra);
+    in.zfrq = d.hub.meshes.zfrq;
+    in.kpoints = b.kpoints;
+    in.cube = &b.meshes.coarse;
+    const dmft::LatticePass* p = &pass;
+    in.energy = [p](int e, int k, int i) { return p->sums.zbnd(e, k, i); };
+    dmft::VUR_SETIMG(in);
+}
+
 }  // namespace
 
 bool dmft_scheme_built(int scheme) {
     return scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_REA;
 }
 
-void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, DmftLoopState& st) {
+void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
+                        DmftLoopState& st) {
     if (!dmft_scheme_built(d.hub.ctrl.scheme)) return;
-    const dmft::BandPassResults bands = model_bands(d, ftb);
+    if (d.task.tasks.img > 0 && d.task.fatdata != 0)
+        engine::TERMINATE("The partial characters of the spectral images (fatdata in IMGFILE: VUR_FTBFAT) are not "
+                          "available in this build.");
+    const dmft::BandPassResults bands = model_bands(run, d, ftb);
     if (st.density.empty()) {
         st.pairs = model_pairs(d, ftb);
         st.density = dmftmesh::TbDensityMatrix(st.pairs);
@@ -185,6 +218,7 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     step.grf_file = d.files.path("grf");
     step.hyb_file = d.files.path("hyb");
     step.update_hub = [&d] { zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub); };
+    step.write_image = [&] { write_image(d, structure, bands, st.pass); };
     step.tb_pairs = &st.pairs;
     step.tb_density = &st.density;
     for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);

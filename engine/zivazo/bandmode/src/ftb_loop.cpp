@@ -156,7 +156,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         // The task, susceptibility, topology and FLEX steps: their task
         // files are refused at set-up in this build.
         run_step(run, "FtbOpt", {});
-        run_step(run, "DMFT", [&] { tight_binding_dmft(run, d, ftb, dmft); });
+        run_step(run, "DMFT", [&] { tight_binding_dmft(run, d, ftb, structure, dmft); });
         for (const char* name : {"FtbHiQ", "FtbTop", "FLEX"}) run_step(run, name, {});
         if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF Loop");
         zivazo::hub::HUB_WRIREP(engine::output(), 1, d.hub_in, d.hub);

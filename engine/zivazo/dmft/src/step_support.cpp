@@ -24,7 +24,6 @@ void refuse_missing(const DmftStep& s) {
     if (t.fat) not_available("The fat-band output of the DMFT pass (VUR_WRIFAT)");
     if (t.dos) not_available("The density-of-states output of the DMFT pass (VUR_WRIDOS)");
     if (t.frs) not_available("The Fermi-surface output of the DMFT pass (VUR_WRIFRS)");
-    if (t.img) not_available("The spectral images of the DMFT pass (VUR_SETIMG)");
     if (t.psi > 0 || t.psk > 0) not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
     if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights (VUR_GETQUP)");
     if (t.pol == 2) not_available("The Green-function poles of POLFILE as k-sum weights (VUR_GETPOL)");

@@ -117,6 +117,7 @@ void real_or_imaginary(DmftStep& st, int code) {
         MIXSIG(c, st.mixer, it, converged, 0);
         VUR_SCRFTB(c);
         lattice_pass(st);
+        if (st.tasks.img && st.write_image) st.write_image();
         if (st.lift == 2 && !st.tasks.grf && !st.tasks.hyb) return end_early(st);
         k_sums(st, nw + 1, 0);
         local_side(st, nw + 1);

@@ -5,6 +5,7 @@
 // loop's energy step.
 
 #include "bandmode/zivazo_mode.h"
+#include "bands/task_output.h"
 #include "dmft/step_drivers.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "impurity/impurity_step.h"
@@ -34,7 +35,8 @@ bool dmft_scheme_built(int scheme);
 
 // The DMFT step of the tight-binding loop on the bands the FTBands step has
 // just made (VUR_FTBREA, VUR_FTBIMA, VUR_FTBRAT).
-void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, DmftLoopState& st);
+void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
+                        DmftLoopState& st);
 
 // FTB_ENERGY: the band energy of the last k-sum plus the DMFT correction,
 // in its framed block; true when the total changed by at most epstot since

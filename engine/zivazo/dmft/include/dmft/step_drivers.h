@@ -40,6 +40,7 @@ struct DmftStep {
     impurity::TaskEcho grf_echo, hyb_echo;
     std::filesystem::path grf_file, hyb_file;
     std::function<void()> update_hub;  // HUB_UPDATEHUB(2)
+    std::function<void()> write_image; // VUR_SETIMG on the bands of the pass
     // Tight binding: the model's pairs and the density matrix the post pass
     // accumulates, and the sort name of every atom for the summary.
     const dmftmesh::TbPairs* tb_pairs = nullptr;
