@@ -209,10 +209,10 @@ void CTableCtrl::InsertRows(int first, int count) {
     first = std::clamp(first, 0, LastRow + 1);
     DeleteRowButtons(-1);
     const std::size_t width = std::max(ColumnCount + 1, 0);
-    for (int row = first; row < first + count; ++row) {
-        LastRow += 1;
-        rows_.insert(rows_.begin() + row, std::vector<std::string>(width));
-    }
+    // In one step: row by row, rows inserted above many others would move
+    // them once per row.
+    rows_.insert(rows_.begin() + first, static_cast<std::size_t>(count), std::vector<std::string>(width));
+    LastRow += count;
     CreateRowButtons(-1);
     NumberRowButtons(-1);
     RecalcLayout();
@@ -222,12 +222,13 @@ void CTableCtrl::InsertRows(int first, int count) {
 void CTableCtrl::DeleteRows(int first, int count) {
     if (count <= 0) return;
     DeleteRowButtons(-1);
-    bool removed = false;
-    for (int row = first + count - 1; row >= first; --row) {
-        if (row < 0 || row > LastRow) continue;
-        LastRow -= 1;
-        rows_.erase(rows_.begin() + row);
-        removed = true;
+    // The rows of the range that exist, in one step.
+    const int from = std::max(first, 0);
+    const int to = std::min(first + count - 1, LastRow);
+    const bool removed = from <= to;
+    if (removed) {
+        rows_.erase(rows_.begin() + from, rows_.begin() + to + 1);
+        LastRow -= to - from + 1;
     }
     CreateRowButtons(-1);
     NumberRowButtons(-1);
@@ -311,6 +312,7 @@ void CTableCtrl::BeginCellEdit(int x, int y) {
     editorOpen_ = true;
     editorColumn_ = column;
     editorRow_ = row;
+    lastEdited_ = {column, row};
     editorText_ = GetCellText(column, row);
     if (window_) window_->EditorOpened();
 }
@@ -365,6 +367,26 @@ void CTableCtrl::OnLButtonDown(int x, int y) {
     BeginCellEdit(x, y);
 }
 
+void CTableCtrl::OnShiftLButtonDown(int x, int y) {
+    int column = 0;
+    int row = 0;
+    platform::CRect rect;
+    if (!HitTestCell(x, y, column, row, rect)) return;
+    // The click's own focus change may have closed the editor already, so
+    // the anchor is also the cell last edited.
+    platform::CPoint anchor = lastEdited_;
+    if (editorOpen_)
+        anchor = {editorColumn_, editorRow_};
+    else if (selectedCount_ > 0 && selectionMode_ == TABLE_SELECT_CELLS)
+        anchor = selectedCells_[0];
+    if (DisplayPosition(anchor.x) < 1 || anchor.y < 0 || anchor.y > LastRow) return OnLButtonDown(x, y);
+    EndCellEdit();
+    ClearSelection();
+    SelectCells(anchor.x, anchor.y);
+    SelectCells(column, row);
+    selectionMode_ = TABLE_SELECT_CELLS;
+}
+
 void CTableCtrl::OnDragMouse(int x, int y) {
     if (editorOpen_) mouseCaptured_ = 1;
     DragSelect(x, y);
@@ -395,6 +417,34 @@ void CTableCtrl::OnKeyUp(TableKey key) {
     if (key == TableKey::shift) shiftDown_ = 0;
 }
 
+namespace {
+
+// A paste of many rows, with all that the derived tables do after it, shows
+// its window busy from its start to its end.
+class LongPaste {
+public:
+    LongPaste(CTableWindow* window, const CTableBuffer* buffer) {
+        if (!window || !buffer || !buffer->HoldsCells()) return;
+        const platform::CPoint first = buffer->cells[1];
+        const platform::CPoint last = buffer->cells[static_cast<std::size_t>(buffer->count)];
+        int rows = std::abs(last.y - first.y) + 1;
+        if (buffer->mode == TABLE_SELECT_ROWS) rows = buffer->cells[0].y;
+        if (rows < TABLE_LONG_WORK_ROWS) return;
+        window_ = window;
+        window_->BeginLongWork("Pasting " + std::to_string(rows) + " rows...");
+    }
+    ~LongPaste() {
+        if (window_) window_->EndLongWork();
+    }
+    LongPaste(const LongPaste&) = delete;
+    LongPaste& operator=(const LongPaste&) = delete;
+
+private:
+    CTableWindow* window_ = nullptr;
+};
+
+}  // namespace
+
 bool CTableCtrl::OnCommand(int id) {
     if (editorOpen_) {
         // The open editor handles every edit command on its own text; only a
@@ -411,9 +461,10 @@ bool CTableCtrl::OnCommand(int id) {
             return true;
         case ID_EDIT_PASTE:
             AdoptClipboardText();
-            if (sharedBuffer_ && sharedBuffer_->HoldsCells() && sharedBuffer_->mode == TABLE_SELECT_CELLS)
+            if (sharedBuffer_ && sharedBuffer_->HoldsCells() && sharedBuffer_->mode == TABLE_SELECT_CELLS) {
+                const LongPaste busy(window_, sharedBuffer_);
                 PasteCells();
-            else if (window_)
+            } else if (window_)
                 window_->EditorTextCommand(id);
             return true;
         case ID_TABLE_PROPERTIES:
@@ -430,10 +481,12 @@ bool CTableCtrl::OnCommand(int id) {
     case ID_EDIT_CUT:
         CutCells();
         return true;
-    case ID_EDIT_PASTE:
+    case ID_EDIT_PASTE: {
         AdoptClipboardText();
+        const LongPaste busy(window_, sharedBuffer_);
         PasteCells();
         return true;
+    }
     case ID_TABLE_DELETE:
         DeleteCells();
         return true;

@@ -12,7 +12,10 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -73,9 +76,18 @@ void CNamedRowWnd::SetTexts(const std::vector<std::string>& texts) {
         texts_[column] = texts[column];
     name_ = texts_[1];
     if (!tree_) return;
-    if (node_) tree_->SetItemText(node_, qs(name_));
-    for (int column = 2; column < static_cast<int>(children_.size()); ++column)
-        if (children_[column]) tree_->SetItemText(children_[column], qs(texts_[column]));
+    // Only labels that change are set: every label set redraws the tree.
+    const auto relabel = [this](HTREEITEM item, const std::string& text) {
+        const QString label = qs(text);
+        if (item && tree_->GetItemText(item) != label) tree_->SetItemText(item, label);
+    };
+    relabel(node_, name_);
+    for (int column = 2; column < static_cast<int>(children_.size()); ++column) relabel(children_[column], texts_[column]);
+}
+
+void CNamedRowWnd::ReleaseNodes() {
+    node_ = nullptr;
+    std::fill(children_.begin(), children_.end(), nullptr);
 }
 
 void CNamedRowWnd::DeleteNodes(int) {
@@ -175,44 +187,74 @@ void CNamedRowsTable::InitializeColumns(int) {
     columnsLocked_ = true;
 }
 
-void CNamedRowsTable::AddEntry(const std::string& name) {
-    std::unique_ptr<CNamedRowWnd> window = CreateEntryWnd();
-    HTREEITEM node = nullptr;
-    if (explorer_ && root_) {
-        const int image = TreeImage(layout_.nodeImage);
-        node = explorer_->InsertItem(qs(name), image, image, root_, glemmar::TVI_SORT);
+void CNamedRowsTable::AddEntries(const std::vector<std::string>& names,
+                                  const std::vector<std::vector<std::string>>& texts) {
+    if (names.empty()) return;
+    const std::size_t first = windows_.size();
+    for (const std::string& name : names) {
+        windows_.push_back(CreateEntryWnd());
+        listedNames_.push_back(name);
+        nodes_.push_back(nullptr);
     }
-    window->SetNode(node);
-    window->CreateNodes(0);
-    windows_.push_back(std::move(window));
-    listedNames_.push_back(name);
-    nodes_.push_back(node);
+    // Each entry gets its node, the child nodes and its texts before the
+    // nodes join the explorer together.
+    const auto prepare = [&](HTREEITEM node, std::size_t k) {
+        CNamedRowWnd& window = *windows_[first + k];
+        window.SetNode(node);
+        window.CreateNodes(0);
+        window.SetTexts(texts[k]);
+    };
+    if (!explorer_ || !root_) {
+        for (std::size_t k = 0; k < names.size(); ++k) prepare(nullptr, k);
+        return;
+    }
+    std::vector<QString> labels;
+    labels.reserve(names.size());
+    for (const std::string& name : names) labels.push_back(qs(name));
+    const int image = TreeImage(layout_.nodeImage);
+    const std::vector<HTREEITEM> made = explorer_->InsertSortedItems(labels, image, image, root_, prepare);
+    for (std::size_t k = 0; k < made.size(); ++k) nodes_[first + k] = made[k];
 }
 
 void CNamedRowsTable::UpdateEntries() {
+    // One pass over the rows, with the entries found by their keys: a long
+    // table costs its length, not the square of it.  Each entry takes the
+    // texts of the lowest row with its key; a new key makes a new entry
+    // listed under the name of its first row.
+    std::unordered_map<std::string, std::size_t> entry_of_key;
+    entry_of_key.reserve(static_cast<std::size_t>(EntryCount() + LastRow + 1));
+    for (int i = 0; i < EntryCount(); ++i) entry_of_key.emplace(NameKey(listedNames_[i]), static_cast<std::size_t>(i));
+    const std::size_t known = windows_.size();
+    std::vector<std::vector<std::string>> latest(known);
+    std::vector<std::string> new_names;
+    std::vector<std::vector<std::string>> new_texts;
     for (int row = 0; row <= LastRow; ++row) {
-        const std::vector<std::string> texts = RowTexts(row);
+        std::vector<std::string> texts = RowTexts(row);
         const std::string key = NameKey(texts[1]);
         if (key.empty()) continue;
-        int entry = -1;
-        for (int i = 0; i < EntryCount() && entry < 0; ++i)
-            if (NameKey(listedNames_[i]) == key) entry = i;
-        if (entry < 0) {
-            AddEntry(texts[1]);
-            entry = EntryCount() - 1;
+        const auto [found, added] = entry_of_key.emplace(key, known + new_names.size());
+        if (added) {
+            new_names.push_back(texts[1]);
+            new_texts.push_back(std::move(texts));
+        } else if (found->second < known) {
+            latest[found->second] = std::move(texts);
+        } else {
+            new_texts[found->second - known] = std::move(texts);
         }
-        windows_[entry]->SetTexts(texts);
     }
+    for (std::size_t i = 0; i < known; ++i)
+        if (!latest[i].empty()) windows_[i]->SetTexts(latest[i]);
+    AddEntries(new_names, new_texts);
     OnEntriesUpdated();
 }
 
 void CNamedRowsTable::RemoveUnusedEntries() {
-    for (int i = EntryCount() - 1; i >= 0; --i) {
-        const std::string key = NameKey(listedNames_[i]);
-        bool named = false;
-        for (int row = 0; row <= LastRow && !named; ++row) named = NameKey(GetCellText(1, row)) == key;
-        if (!named) DeleteEntries(i);
-    }
+    std::unordered_set<std::string> named;
+    named.reserve(static_cast<std::size_t>(LastRow + 1));
+    for (int row = 0; row <= LastRow; ++row) named.insert(NameKey(GetCellText(1, row)));
+    std::vector<bool> doomed(windows_.size());
+    for (std::size_t i = 0; i < windows_.size(); ++i) doomed[i] = !named.count(NameKey(listedNames_[i]));
+    if (std::find(doomed.begin(), doomed.end(), true) != doomed.end()) RemoveEntries(doomed);
     OnEntriesRemoved();
 }
 
@@ -220,16 +262,38 @@ void CNamedRowsTable::DeleteEntries(int index) {
     if (index < -1 || index >= EntryCount())
         throw std::out_of_range("entry index " + std::to_string(index) + " outside the list of " +
                                 std::to_string(EntryCount()));
-    const int high = index == -1 ? EntryCount() - 1 : index;
-    const int low = index == -1 ? 0 : index;
-    for (int i = high; i >= low; --i) {
-        current_ = i;
-        windows_[i]->DeleteNodes(0);
-        windows_.erase(windows_.begin() + i);
-        if (explorer_ && nodes_[i]) explorer_->DeleteItem(nodes_[i]);
-        nodes_.erase(nodes_.begin() + i);
-        listedNames_.erase(listedNames_.begin() + i);
+    std::vector<bool> doomed(windows_.size(), index == -1);
+    if (index >= 0) doomed[static_cast<std::size_t>(index)] = true;
+    RemoveEntries(doomed);
+}
+
+void CNamedRowsTable::RemoveEntries(const std::vector<bool>& doomed) {
+    // The nodes go with their child nodes in one step of the explorer, and
+    // the lists close up in one pass: many entries cost their number once.
+    std::vector<HTREEITEM> nodes;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        if (!doomed[i]) {
+            if (kept != i) {
+                windows_[kept] = std::move(windows_[i]);
+                nodes_[kept] = nodes_[i];
+                listedNames_[kept] = std::move(listedNames_[i]);
+            }
+            ++kept;
+            continue;
+        }
+        if (nodes_[i]) {
+            windows_[i]->ReleaseNodes();
+            nodes.push_back(nodes_[i]);
+        } else {
+            windows_[i]->DeleteNodes(0);
+        }
+        windows_[i].reset();
     }
+    windows_.resize(kept);
+    nodes_.resize(kept);
+    listedNames_.resize(kept);
+    if (explorer_ && !nodes.empty()) explorer_->DeleteItems(nodes);
     current_ = -1;
 }
 

@@ -11,8 +11,11 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -56,6 +59,18 @@ CTableView::CTableView(QWidget* parent) : QScrollArea(parent) {
     canvas_ = new QWidget;
     setWidget(canvas_);
     setWidgetResizable(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceRowButtons(); });
+}
+
+void CTableView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    PlaceRowButtons();
+}
+
+CButtonWnd* CTableView::RowButton(int row) const {
+    const int index = row - firstButtonRow_;
+    return index >= 0 && index < static_cast<int>(rowButtons_.size()) ? rowButtons_[static_cast<std::size_t>(index)]
+                                                                      : nullptr;
 }
 
 CTableView::~CTableView() {
@@ -95,14 +110,36 @@ void CTableView::UpdateTableLayout() {
     CTableCtrl* table = grid_->Table();
     const int rows = table->columnCount() >= 0 ? table->lastRow() + 1 : 0;
     const int header = table->HeaderHeight();
-    const int rowHeight = table->RowHeight();
-    while (static_cast<int>(rowButtons_.size()) > rows) {
+    const bool visible = table->Visible();
+    rowStrip_->setGeometry(0, header, rowHeaderWidth_, rows * table->RowHeight());
+    rowStrip_->setVisible(visible);
+    corner_->setGeometry(0, 0, rowHeaderWidth_, header);
+    corner_->setVisible(visible);
+    grid_->setGeometry(rowHeaderWidth_, 0, table->ContentWidth() + extraWidth_, table->ContentHeight() + extraHeight_);
+    grid_->setVisible(visible);
+    canvas_->resize(table->ScrollWidth(), table->ScrollHeight());
+    PlaceRowButtons();
+}
+
+void CTableView::PlaceRowButtons() {
+    if (!grid_ || !rowStrip_) return;
+    CTableCtrl* table = grid_->Table();
+    const int rows = table->columnCount() >= 0 ? table->lastRow() + 1 : 0;
+    const int rowHeight = std::max(1, table->RowHeight());
+    // The rows in sight, and a page (at least 480 pixels, for a view not
+    // laid out yet) above and below.
+    const int page = std::max(viewport()->height(), 480);
+    const int top = verticalScrollBar()->value() - table->HeaderHeight();
+    const int first = std::clamp((top - page) / rowHeight, 0, rows);
+    const int last = std::clamp((top + 2 * page) / rowHeight + 1, first, rows);
+    const int wanted = last - first;
+    while (static_cast<int>(rowButtons_.size()) > wanted) {
         // A button may be inside its own event handler: it is only hidden.
         rowButtons_.back()->hide();
         spareButtons_.push_back(rowButtons_.back());
         rowButtons_.pop_back();
     }
-    while (static_cast<int>(rowButtons_.size()) < rows) {
+    while (static_cast<int>(rowButtons_.size()) < wanted) {
         if (!spareButtons_.empty()) {
             rowButtons_.push_back(spareButtons_.back());
             spareButtons_.pop_back();
@@ -110,21 +147,16 @@ void CTableView::UpdateTableLayout() {
             rowButtons_.push_back(new CButtonWnd(this, table, CButtonWnd::row, rowStrip_));
         }
     }
+    firstButtonRow_ = first;
     const bool visible = table->Visible();
-    rowStrip_->setGeometry(0, header, rowHeaderWidth_, rows * rowHeight);
-    rowStrip_->setVisible(visible);
-    for (int r = 0; r < rows; ++r) {
-        CButtonWnd* button = rowButtons_[r];
-        button->setGeometry(0, r * rowHeight, rowHeaderWidth_, rowHeight);
-        button->setText(QString::number(table->firstRowNumber() + r));
-        button->SetRow(r);
+    for (int k = 0; k < wanted; ++k) {
+        CButtonWnd* button = rowButtons_[static_cast<std::size_t>(k)];
+        const int row = first + k;
+        button->setGeometry(0, row * rowHeight, rowHeaderWidth_, rowHeight);
+        button->setText(QString::number(table->firstRowNumber() + row));
+        button->SetRow(row);
         button->setVisible(visible);
     }
-    corner_->setGeometry(0, 0, rowHeaderWidth_, header);
-    corner_->setVisible(visible);
-    grid_->setGeometry(rowHeaderWidth_, 0, table->ContentWidth() + extraWidth_, table->ContentHeight() + extraHeight_);
-    grid_->setVisible(visible);
-    canvas_->resize(table->ScrollWidth(), table->ScrollHeight());
 }
 
 // ---- CTableGrid ----------------------------------------------------------------------------
@@ -159,6 +191,22 @@ std::optional<std::string> CTableGrid::ForeignClipboardText() const {
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty() || text == published_) return std::nullopt;
     return text.toStdString();
+}
+
+void CTableGrid::BeginLongWork(const std::string& text) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busyBar_ = nullptr;
+    for (QWidget* w = this; w && !busyBar_; w = w->parentWidget())
+        if (auto* main = qobject_cast<QMainWindow*>(w)) busyBar_ = main->findChild<QStatusBar*>();
+    if (busyBar_) busyBar_->showMessage(QString::fromStdString(text));
+    // Shown now: the work that follows keeps the event loop waiting.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CTableGrid::EndLongWork() {
+    if (busyBar_) busyBar_->clearMessage();
+    busyBar_ = nullptr;
+    QApplication::restoreOverrideCursor();
 }
 
 void CTableGrid::TableLayoutChanged() {
@@ -272,19 +320,27 @@ int CTableGrid::PositionAt(int x) const {
 }
 
 void CTableGrid::AutoScroll(const QPoint& point) {
-    const QPoint inView = view_->viewport()->mapFrom(this, point);
+    // The grid lies inside the viewport (on the scrolled canvas), so the
+    // point is mapped up to it; mapping from the viewport would walk the
+    // viewport's own parents and never meet the grid.
+    const QPoint inView = mapTo(view_->viewport(), point);
     view_->ensureVisible(view_->horizontalScrollBar()->value() + inView.x(),
                          view_->verticalScrollBar()->value() + inView.y(), 20, 20);
 }
 
-void CTableGrid::paintEvent(QPaintEvent*) {
+void CTableGrid::paintEvent(QPaintEvent* event) {
     view_->OnDraw();
     QPainter painter(this);
     const int header = table_->HeaderHeight();
-    const int rowHeight = table_->RowHeight();
+    const int rowHeight = std::max(1, table_->RowHeight());
     const int count = table_->columnCount();
     const int lastRow = table_->lastRow();
-    painter.fillRect(rect(), palette().base());
+    // Only the rows in the exposed part are drawn: a long table would
+    // otherwise draw every row on each repaint.
+    const QRect exposed = event->rect();
+    const int firstDrawn = std::clamp((exposed.top() - header) / rowHeight, 0, std::max(0, lastRow + 1));
+    const int lastDrawn = std::clamp((exposed.bottom() - header) / rowHeight, -1, lastRow);
+    painter.fillRect(exposed, palette().base());
     int x = 0;
     for (int position = 1; position <= count; ++position) {
         const int column = table_->ColumnAtPosition(position);
@@ -297,7 +353,7 @@ void CTableGrid::paintEvent(QPaintEvent*) {
         painter.drawText(section.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
                          QString::fromStdString(table_->ColumnTitle(column)));
         painter.setPen(palette().text().color());
-        for (int row = 0; row <= lastRow; ++row) {
+        for (int row = firstDrawn; row <= lastDrawn; ++row) {
             const QRect cell(x, header + row * rowHeight, width, rowHeight);
             painter.drawText(cell.adjusted(6, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
                              QString::fromStdString(table_->GetCellText(column, row)));
@@ -307,6 +363,7 @@ void CTableGrid::paintEvent(QPaintEvent*) {
     const QColor fill = selection_colours[std::clamp(table_->SelectionMode(), 0, 3)];
     for (int k = 1; k <= table_->SelectedCount(); ++k) {
         const platform::CPoint cell = table_->SelectedCell(k);
+        if (cell.y < firstDrawn || cell.y > lastDrawn) continue;
         const QRect r = to_qrect(table_->GetCellRect(cell.x, cell.y));
         painter.fillRect(r, fill);
         painter.setPen(Qt::white);
@@ -320,7 +377,7 @@ void CTableGrid::paintEvent(QPaintEvent*) {
         x += table_->ColumnWidth(table_->ColumnAtPosition(position));
         painter.drawLine(x - 1, header, x - 1, bottom);
     }
-    for (int row = 0; row <= lastRow; ++row) {
+    for (int row = firstDrawn; row <= lastDrawn; ++row) {
         const int y = header + (row + 1) * rowHeight - 1;
         painter.drawLine(0, y, x, y);
     }
@@ -346,7 +403,9 @@ void CTableGrid::mousePressEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier))
+        table_->OnShiftLButtonDown(p.x(), p.y());
+    else if (event->button() == Qt::LeftButton)
         table_->OnLButtonDown(p.x(), p.y());
     else if (event->button() == Qt::RightButton)
         table_->ShowContextMenu();

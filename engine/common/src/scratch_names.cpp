@@ -40,7 +40,10 @@ void delete_scratch_files(const ScratchNames& names) {
             if (name.find_first_not_of(' ') == std::string::npos) continue;
             std::error_code ec;
             if (!std::filesystem::is_regular_file(name, ec)) continue;
-            if (std::filesystem::remove(name, ec)) write_line(" " + name + " DELETED !");
+            if (std::filesystem::remove(name, ec))
+                write_line(" " + name + " DELETED !");
+            else if (ec)
+                write_line(" Scratch file " + name + " was left behind: " + ec.message());
         }
     }
 }

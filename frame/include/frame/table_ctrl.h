@@ -76,7 +76,14 @@ public:
     // The system clipboard's text when it came from elsewhere (not the
     // last cells this window copied), else nothing.
     virtual std::optional<std::string> ForeignClipboardText() const { return std::nullopt; }
+    // Work on many rows begins (with what is being done) and ends: the
+    // window shows that it is busy.
+    virtual void BeginLongWork(const std::string& /*text*/) {}
+    virtual void EndLongWork() {}
 };
+
+// From this many rows on, a paste tells its window that it is long work.
+inline constexpr int TABLE_LONG_WORK_ROWS = 1000;
 
 class CTableCtrl {
 public:
@@ -143,6 +150,10 @@ public:
 
     // ---- window events ---------------------------------------------------------
     void OnLButtonDown(int x, int y);
+    // A click with Shift held: the block from the anchor (the edited cell,
+    // or the first cell of the selection) to the clicked cell is selected;
+    // without an anchor it is a plain click.
+    void OnShiftLButtonDown(int x, int y);
     void OnDragMouse(int x, int y);  // mouse moved with the left button held
     void OnLButtonUp();
     void OnKeyDown(TableKey key);
@@ -299,4 +310,5 @@ private:
     int editorColumn_ = -1;
     int editorRow_ = -1;
     std::string editorText_;
+    platform::CPoint lastEdited_{-1, -1};  // the anchor of a Shift+click
 };

@@ -50,6 +50,9 @@ public:
     virtual void SetTexts(const std::vector<std::string>& texts);
     // Deletes the child nodes, last column first.
     virtual void DeleteNodes(int);
+    // Forgets the node and the child nodes: the caller deletes the node
+    // with its subtree.
+    void ReleaseNodes();
     // Commands of the child-node menu; true when handled.
     virtual bool OnCommand(int id);
     // The description shown for a child node (its properties command).
@@ -185,7 +188,10 @@ protected:
     bool columnsLocked_ = false;
 
 private:
-    void AddEntry(const std::string& name);
+    // Deletes the entries marked (by index), with their nodes.
+    void RemoveEntries(const std::vector<bool>& doomed);
+    // New entries, listed under the names, with the texts of their rows.
+    void AddEntries(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& texts);
 
     NamedRowsLayout layout_;
     glemmar::CExplorerTree* explorer_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 
 #include <vector>
 
@@ -43,25 +44,36 @@ public:
     CTableGrid* Grid() const noexcept { return grid_; }
     QWidget* Canvas() const noexcept { return canvas_; }
 
-    // Rebuilds the row buttons and sizes canvas and grid from the table.
+    // Sizes canvas and grid from the table and places the row buttons.
     void UpdateTableLayout();
+    // Row buttons exist for the rows in sight and a page above and below
+    // them (a table of 10^5 rows would otherwise carry 10^5 widgets): the
+    // buttons of rows FirstButtonRow() on, in row order.
     const std::vector<CButtonWnd*>& RowButtons() const noexcept { return rowButtons_; }
+    int FirstButtonRow() const noexcept { return firstButtonRow_; }
+    // The button of a row, null while the row is out of sight.
+    CButtonWnd* RowButton(int row) const;
     CButtonWnd* CornerButton() const noexcept { return corner_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void PlaceRowButtons();
+
     int rowHeaderWidth_ = 50;
     int extraWidth_ = 2000;
     int extraHeight_ = 1000;
     QWidget* canvas_ = nullptr;
     CTableGrid* grid_ = nullptr;
     CButtonWnd* corner_ = nullptr;
-    // The row buttons live in a strip of their own below the corner: a
-    // table of many rows is taken down in one step (a widget removes its
-    // children at once, while deleting them one by one costs the square of
-    // their number).  Buttons of rows that went are kept hidden for reuse.
+    // The row buttons live in a strip of their own below the corner, so
+    // that they go in one step with it.  Buttons of rows that went out of
+    // sight are kept hidden for reuse.
     QWidget* rowStrip_ = nullptr;
     std::vector<CButtonWnd*> rowButtons_;
     std::vector<CButtonWnd*> spareButtons_;
+    int firstButtonRow_ = 0;
 };
 
 class CEditWnd : public QLineEdit {
@@ -141,6 +153,10 @@ public:
     void TableDestroyed() override;
     void CellsCopied(const std::string& text) override;
     std::optional<std::string> ForeignClipboardText() const override;
+    // The wait cursor, and the text in the status bar of the main window
+    // that holds the table (through the windows it belongs to).
+    void BeginLongWork(const std::string& text) override;
+    void EndLongWork() override;
 
     // The cell menu of an open editor (its own enable rules).
     void PopupEditorMenu(const QPoint& globalPosition);
@@ -165,6 +181,7 @@ private:
     CTableCtrl* table_;
     QPointer<CEditWnd> editor_;
     QString published_;  // the text of the cells last copied to the clipboard
+    QPointer<QStatusBar> busyBar_;
     enum class HeaderDrag { none, resize, move } headerDrag_ = HeaderDrag::none;
     int dragColumn_ = -1;
     int dragPosition_ = -1;

@@ -245,20 +245,34 @@ TEST(TableWidgets, UndoKeyRestoresDeletedCells) {
     EXPECT_EQ(s.table.GetCellText(2, 4), "y");
 }
 
-// Rows that go keep their buttons for the rows that come; the view of a
-// long table is taken down with all of them.
-TEST(TableWidgets, RowButtonsFollowTheRowsAndGoWithTheView) {
+// Row buttons are there for the rows in sight (and a page around them):
+// they follow the scrolling and the rows that come and go, and the view of
+// a long table is taken down with all of them.
+TEST(TableWidgets, RowButtonsFollowTheRowsInSightAndGoWithTheView) {
     Shown s;
     s.table.InsertRows(11, 20'000);
-    ASSERT_EQ(s.view.RowButtons().size(), 20'011u);
-    EXPECT_EQ(s.view.RowButtons().back()->text(), "20011");
+    EXPECT_LT(s.view.RowButtons().size(), 200u);
+    ASSERT_NE(s.view.RowButton(0), nullptr);
+    EXPECT_EQ(s.view.RowButton(20'010), nullptr);
+    s.view.verticalScrollBar()->setValue(s.view.verticalScrollBar()->maximum());
+    ASSERT_NE(s.view.RowButton(20'010), nullptr);
+    EXPECT_EQ(s.view.RowButton(20'010)->text(), "20011");
+    EXPECT_EQ(s.view.RowButton(20'010)->Row(), 20'010);
+    EXPECT_EQ(s.view.RowButton(0), nullptr);
+    // A button in sight selects its own row.
+    CButtonWnd* last = s.view.RowButton(20'010);
+    QTest::mousePress(last, Qt::LeftButton, {}, QPoint(10, last->height() / 2));
+    EXPECT_EQ(s.table.SelectionMode(), TABLE_SELECT_ROWS);
+    EXPECT_EQ(s.table.SelectedCell(1), (platform::CPoint{1, 20'010}));
+
     s.table.DeleteRows(5, 20'000);
+    s.view.verticalScrollBar()->setValue(0);
     ASSERT_EQ(s.view.RowButtons().size(), 11u);
-    EXPECT_TRUE(s.view.RowButtons()[10]->isVisible());
+    EXPECT_TRUE(s.view.RowButton(10)->isVisible());
     s.table.InsertRows(0, 3);
     ASSERT_EQ(s.view.RowButtons().size(), 14u);
-    EXPECT_EQ(s.view.RowButtons()[13]->text(), "14");
-    EXPECT_TRUE(s.view.RowButtons()[13]->isVisible());
+    EXPECT_EQ(s.view.RowButton(13)->text(), "14");
+    EXPECT_TRUE(s.view.RowButton(13)->isVisible());
     s.table.InsertRows(0, 20'000);
     s.view.DestroyTableWindow();
     EXPECT_TRUE(s.view.RowButtons().empty());

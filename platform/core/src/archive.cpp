@@ -239,6 +239,17 @@ bool Archive::at_end() {
     return file_.peek() == std::char_traits<char>::eof();
 }
 
+std::uint64_t Archive::remaining() {
+    require_loading("ask for the remaining bytes");
+    if (!on_file_) return buffer_.size() - read_pos_;
+    const std::streampos here = file_.tellg();
+    if (here < 0) return 0;
+    file_.seekg(0, std::ios::end);
+    const std::streampos end = file_.tellg();
+    file_.seekg(here);
+    return end > here ? static_cast<std::uint64_t>(end - here) : 0;
+}
+
 void Archive::flush() {
     if (on_file_ && mode_ == Mode::store) {
         file_.flush();

@@ -50,7 +50,9 @@ TEST(Archive, MixedValuesRoundTripThroughMemoryAndFileAlike) {
     readers.emplace_back(file, Archive::Mode::load);
     for (Archive& in : readers) {
         SCOPED_TRACE(in.name());
+        EXPECT_EQ(in.remaining(), memory.bytes().size());
         EXPECT_EQ(in.read_int32(), std::numeric_limits<std::int32_t>::min());
+        EXPECT_EQ(in.remaining(), memory.bytes().size() - 4);
         EXPECT_EQ(in.read_uint32(), 0xFFFFFFFFu);
         const double negative_zero = in.read_double();
         EXPECT_TRUE(negative_zero == 0.0 && std::signbit(negative_zero));
@@ -60,6 +62,7 @@ TEST(Archive, MixedValuesRoundTripThroughMemoryAndFileAlike) {
         EXPECT_FALSE(in.at_end());
         EXPECT_EQ(in.read_double(), 3.25);
         EXPECT_TRUE(in.at_end());
+        EXPECT_EQ(in.remaining(), 0u);
     }
 }
 

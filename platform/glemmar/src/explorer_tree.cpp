@@ -1,5 +1,8 @@
 #include "glemmar/explorer_tree.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include <QMainWindow>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -11,8 +14,13 @@ namespace glemmar {
 
 namespace {
 
-constexpr int IMAGE_ROLE = Qt::UserRole + 1;
-constexpr int SELECTED_IMAGE_ROLE = Qt::UserRole + 2;
+
+// Whether an item is the ancestor or the item itself.
+bool within(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor) {
+    for (; item != nullptr; item = item->parent())
+        if (item == ancestor) return true;
+    return false;
+}
 
 bool IsSpecial(HTREEITEM handle) {
     return handle == TVI_ROOT || handle == TVI_FIRST || handle == TVI_LAST || handle == TVI_SORT;
@@ -61,6 +69,7 @@ int CExplorerTree::GetBitmap(std::string_view name) const {
 }
 
 int CExplorerTree::AddBitmap(std::string_view name, const QPixmap& bitmap) {
+    icons_.clear();
     if (const auto it = image_names_.find(name); it != image_names_.end()) {
         images_[static_cast<std::size_t>(it->second)] = QIcon(bitmap);
         return it->second;
@@ -76,25 +85,33 @@ QIcon CExplorerTree::GetImage(int index) const {
     return images_[static_cast<std::size_t>(index)];
 }
 
-void CExplorerTree::ApplyImage(QTreeWidgetItem* item) const {
-    const QIcon normal = GetImage(item->data(0, IMAGE_ROLE).toInt());
-    const QIcon selected = GetImage(item->data(0, SELECTED_IMAGE_ROLE).toInt());
-    QIcon icon;
-    for (const QSize& size : normal.availableSizes()) icon.addPixmap(normal.pixmap(size), QIcon::Normal);
-    for (const QSize& size : selected.availableSizes()) icon.addPixmap(selected.pixmap(size), QIcon::Selected);
-    item->setIcon(0, icon);
+void CExplorerTree::ApplyImage(QTreeWidgetItem* item, int image, int selected_image) const {
+    const std::pair<int, int> key{image, selected_image};
+    auto found = icons_.find(key);
+    if (found == icons_.end()) {
+        const QIcon normal = GetImage(key.first);
+        const QIcon selected = GetImage(key.second);
+        QIcon icon;
+        for (const QSize& size : normal.availableSizes()) icon.addPixmap(normal.pixmap(size), QIcon::Normal);
+        for (const QSize& size : selected.availableSizes()) icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+        found = icons_.emplace(key, icon).first;
+    }
+    item->setIcon(0, found->second);
+}
+
+QTreeWidgetItem* CExplorerTree::NewItem(const QString& text, int image, int selected_image) const {
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
+                   Qt::ItemIsDropEnabled);
+    ApplyImage(item, image, selected_image);
+    return item;
 }
 
 HTREEITEM CExplorerTree::InsertItem(const QString& text, int image, int selected_image, HTREEITEM parent,
                                     HTREEITEM after) {
     QTreeWidgetItem* parent_item = ToItem(parent);
     if (parent != nullptr && parent != TVI_ROOT && parent_item == nullptr) return nullptr;
-    auto* item = new QTreeWidgetItem(QStringList{text});
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
-                   Qt::ItemIsDropEnabled);
-    item->setData(0, IMAGE_ROLE, image);
-    item->setData(0, SELECTED_IMAGE_ROLE, selected_image);
-    ApplyImage(item);
+    QTreeWidgetItem* item = NewItem(text, image, selected_image);
 
     const int count = parent_item != nullptr ? parent_item->childCount() : tree_->topLevelItemCount();
     auto sibling = [&](int i) { return parent_item != nullptr ? parent_item->child(i) : tree_->topLevelItem(i); };
@@ -119,6 +136,52 @@ HTREEITEM CExplorerTree::InsertItem(const QString& text, int image, int selected
     return ToHandle(item);
 }
 
+std::vector<HTREEITEM> CExplorerTree::InsertSortedItems(const std::vector<QString>& texts, int image,
+                                                        int selected_image, HTREEITEM parent,
+                                                        const std::function<void(HTREEITEM, std::size_t)>& prepare) {
+    QTreeWidgetItem* parent_item = ToItem(parent);
+    if (parent != nullptr && parent != TVI_ROOT && parent_item == nullptr) return {};
+    std::vector<HTREEITEM> handles;
+    std::vector<QTreeWidgetItem*> items;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        items.push_back(NewItem(texts[k], image, selected_image));
+        handles.push_back(ToHandle(items.back()));
+        if (prepare) prepare(handles.back(), k);
+    }
+    const auto less = [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; };
+    // Among themselves the new items keep their order where texts are
+    // equal; among the siblings each goes after the equal ones.
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return less(texts[a], texts[b]); });
+    const int count = parent_item != nullptr ? parent_item->childCount() : tree_->topLevelItemCount();
+    const auto sibling_text = [&](int i) {
+        return (parent_item != nullptr ? parent_item->child(i) : tree_->topLevelItem(i))->text(0);
+    };
+    std::vector<std::pair<int, QList<QTreeWidgetItem*>>> runs;
+    for (const std::size_t k : order) {
+        int low = 0;
+        int high = count;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (less(texts[k], sibling_text(middle)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        if (runs.empty() || runs.back().first != low) runs.emplace_back(low, QList<QTreeWidgetItem*>{});
+        runs.back().second.append(items[k]);
+    }
+    // From the last place to the first, so that the places still hold.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        if (parent_item != nullptr)
+            parent_item->insertChildren(run->first, run->second);
+        else
+            tree_->insertTopLevelItems(run->first, run->second);
+    }
+    return handles;
+}
+
 bool CExplorerTree::DeleteItem(HTREEITEM handle) {
     QTreeWidgetItem* item = ToItem(handle);
     if (item == nullptr) return false;
@@ -128,6 +191,61 @@ bool CExplorerTree::DeleteItem(HTREEITEM handle) {
     delete item;
     events_blocked_ = blocked;
     return true;
+}
+
+void CExplorerTree::DeleteItems(const std::vector<HTREEITEM>& handles) {
+    const bool blocked = events_blocked_;
+    events_blocked_ = true;
+    // The items by parent (null: top level).
+    std::map<QTreeWidgetItem*, std::unordered_set<QTreeWidgetItem*>> by_parent;
+    for (HTREEITEM handle : handles)
+        if (QTreeWidgetItem* item = ToItem(handle)) by_parent[item->parent()].insert(item);
+    QTreeWidgetItem* current = tree_->currentItem();
+    for (auto& [parent, doomed] : by_parent) {
+        // A few go one by one; many leave with all their siblings, and the
+        // others come back.
+        if (doomed.size() < 16) {
+            for (QTreeWidgetItem* item : doomed) {
+                if (within(current, item)) current = nullptr;
+                delete item;
+            }
+            continue;
+        }
+        // A subtree taken out and put back comes back collapsed.  The
+        // expansion is read by row (reading it by item looks the row up).
+        std::vector<QTreeWidgetItem*> expanded;
+        const int count = parent != nullptr ? parent->childCount() : tree_->topLevelItemCount();
+        const QModelIndex parent_index = parent != nullptr ? tree_->IndexFromItem(parent) : QModelIndex();
+        for (int i = 0; i < count; ++i) {
+            QTreeWidgetItem* item = parent != nullptr ? parent->child(i) : tree_->topLevelItem(i);
+            if (item->childCount() > 0 && !doomed.count(item) &&
+                tree_->isExpanded(tree_->model()->index(i, 0, parent_index)))
+                expanded.push_back(item);
+        }
+        QList<QTreeWidgetItem*> all;
+        if (parent != nullptr) {
+            all = parent->takeChildren();
+        } else {
+            for (int i = 0; i < count; ++i) all.append(tree_->topLevelItem(i));
+            tree_->invisibleRootItem()->takeChildren();
+        }
+        QList<QTreeWidgetItem*> kept;
+        for (QTreeWidgetItem* item : all) {
+            if (!doomed.count(item)) {
+                kept.append(item);
+                continue;
+            }
+            if (within(current, item)) current = nullptr;
+            delete item;
+        }
+        if (parent != nullptr)
+            parent->insertChildren(0, kept);
+        else
+            tree_->insertTopLevelItems(0, kept);
+        for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
+    }
+    if (current != nullptr && current != tree_->currentItem()) tree_->setCurrentItem(current);
+    events_blocked_ = blocked;
 }
 
 void CExplorerTree::DeleteAllItems() {
@@ -183,9 +301,7 @@ bool CExplorerTree::SetItemText(HTREEITEM handle, const QString& text) {
 bool CExplorerTree::SetItemImage(HTREEITEM handle, int image, int selected_image) {
     QTreeWidgetItem* item = ToItem(handle);
     if (item == nullptr) return false;
-    item->setData(0, IMAGE_ROLE, image);
-    item->setData(0, SELECTED_IMAGE_ROLE, selected_image);
-    ApplyImage(item);
+    ApplyImage(item, image, selected_image);
     return true;
 }
 

@@ -17,6 +17,7 @@ public:
     explicit ExplorerTreeWidget(CExplorerTree* owner);
 
     QTreeWidgetItem* ItemFromIndex(const QModelIndex& index) const { return itemFromIndex(index); }
+    QModelIndex IndexFromItem(const QTreeWidgetItem* item) const { return indexFromItem(item); }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

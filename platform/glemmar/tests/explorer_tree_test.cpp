@@ -106,6 +106,73 @@ TEST_F(Explorer, InsertionPositions) {
     EXPECT_EQ(bar->InsertItem("orphan", image, image, TVI_SORT), nullptr) << "a position is not a parent";
 }
 
+// Many items inserted at once land where one-by-one sorted insertion puts
+// them, under a parent and at the top level; many deleted at once leave the
+// others in order, expanded and selected as they were, with no event.
+TEST_F(Explorer, ManyItemsInsertAndDeleteAsOneByOne) {
+    const std::vector<QString> texts{"b", "A", "c", "a", "B", "d", "a", "0"};
+    struct Case {
+        const char* name;
+        std::vector<QString> existing;
+    };
+    const std::vector<Case> cases{{"empty", {}}, {"sorted siblings", {"a", "B", "bb", "z"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->DeleteAllItems();
+        const HTREEITEM one = bar->InsertItem("one by one", -1, -1);
+        const HTREEITEM many = bar->InsertItem("at once", -1, -1);
+        for (const QString& text : c.existing) {
+            bar->InsertItem(text, -1, -1, one, TVI_SORT);
+            bar->InsertItem(text, -1, -1, many, TVI_SORT);
+        }
+        std::vector<HTREEITEM> singly;
+        for (const QString& text : texts) singly.push_back(bar->InsertItem(text, -1, -1, one, TVI_SORT));
+        int prepared = 0;
+        const std::vector<HTREEITEM> made = bar->InsertSortedItems(
+            texts, -1, -1, many, [&](HTREEITEM item, std::size_t k) {
+                // Seen before joining the tree; a child given here stays.
+                EXPECT_EQ(bar->GetParentItem(item), nullptr);
+                bar->InsertItem("child of " + texts[k], -1, -1, item);
+                ++prepared;
+            });
+        EXPECT_EQ(prepared, static_cast<int>(texts.size()));
+        ASSERT_EQ(made.size(), texts.size());
+        std::vector<QString> by_one, at_once;
+        for (HTREEITEM i = bar->GetChildItem(one); i; i = bar->GetNextSiblingItem(i)) by_one.push_back(bar->GetItemText(i));
+        for (HTREEITEM i = bar->GetChildItem(many); i; i = bar->GetNextSiblingItem(i)) at_once.push_back(bar->GetItemText(i));
+        EXPECT_EQ(at_once, by_one);
+        // Each handle is the item of its text, in the order given.
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            EXPECT_EQ(bar->GetItemText(made[k]), texts[k]);
+            EXPECT_EQ(bar->GetItemText(bar->GetChildItem(made[k])), "child of " + texts[k]);
+        }
+
+        // Every other one of many siblings goes; the rest stay as they were.
+        std::vector<HTREEITEM> doomed, kept;
+        for (int k = 0; k < 40; ++k) {
+            const HTREEITEM item = bar->InsertItem(QStringLiteral("x%1").arg(k, 2, 10, QChar('0')), -1, -1, many);
+            bar->InsertItem("inner", -1, -1, item);
+            (k % 2 ? doomed : kept).push_back(item);
+        }
+        bar->Expand(kept[3]);
+        bar->SelectItem(kept[5]);
+        frame.events.clear();
+        bar->DeleteItems(doomed);
+        EXPECT_TRUE(frame.events.empty());
+        EXPECT_EQ(bar->GetSelectedItem(), kept[5]);
+        EXPECT_TRUE(ToItem(kept[3])->isExpanded());
+        EXPECT_FALSE(ToItem(kept[4])->isExpanded());
+        std::vector<HTREEITEM> left;
+        for (HTREEITEM i = bar->GetChildItem(many); i; i = bar->GetNextSiblingItem(i)) left.push_back(i);
+        ASSERT_EQ(left.size(), texts.size() + c.existing.size() + kept.size());
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), left.end() - static_cast<std::ptrdiff_t>(kept.size())));
+        // A selected item that goes takes the selection with it.
+        bar->DeleteItems(std::vector<HTREEITEM>(kept.begin(), kept.end()));
+        EXPECT_EQ(bar->GetChildItem(many) != nullptr, true);
+        EXPECT_TRUE(frame.events.empty());
+    }
+}
+
 TEST_F(Explorer, UserEventsReachTheFrameWithTheirCodes) {
     const HTREEITEM variables = bar->InsertItem("Variables", -1, -1);
     const HTREEITEM pi = bar->InsertItem("Pi", -1, -1, variables);

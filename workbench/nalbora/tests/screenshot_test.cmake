@@ -1,5 +1,6 @@
-# Runs the band-workbench picture program under a virtual display in a fresh
-# working folder and checks what it reports and the picture it saved.
+# Runs a workbench's picture program under a virtual display in a fresh
+# working folder and checks what it reports (EXPECTED, by default the band
+# workbench's lines) and the picture it saved.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/config" "${WORK}/data")
 get_filename_component(out_dir "${OUTPUT}" DIRECTORY)
@@ -17,7 +18,10 @@ message(STATUS "stderr:\n${err}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the picture program ended with ${result}")
 endif()
-foreach(expected "mounted: Nalbora.dll" "window: Bands 01" "converged: yes" "log ends:  " "saved: yes")
+if(NOT DEFINED EXPECTED)
+  set(EXPECTED "mounted: Nalbora.dll" "window: Bands 01" "converged: yes" "log ends:  " "saved: yes")
+endif()
+foreach(expected IN LISTS EXPECTED)
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the output lacks ${expected}")

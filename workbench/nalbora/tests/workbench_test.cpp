@@ -145,9 +145,8 @@ protected:
             settings.WriteProfileString("Default Configuration", "szConfiguration", "Empty");
             settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 0);
         }
-        // The default configuration names the scene workbench, which is not
-        // built: the frame says so once at start.
-        prompt_.push_answer(PromptAnswer::ok);
+        // The default configuration mounts the scene workbench from the
+        // stage beside the band workbench these tests mount themselves.
         app_ = std::make_unique<CSorvaneApp>();
         app_->SetPauseScale(0);
         app_->InitInstance({});

@@ -16,6 +16,7 @@ enum class StopKind {
     aborted,  // the abort file was found, or "s" at the step gate
     fatal,    // a routine met a condition it cannot continue from
     not_converged,  // a self-consistency loop reached its iteration bound
+    refused,  // the run cannot start: its case is in use by another run
 };
 
 class RunStop : public std::runtime_error {

@@ -5,7 +5,9 @@
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
+#include "platform/file_error.h"
 #include "platform/prompt.h"
+#include "runcontrol/abort_file.h"
 #include "runcontrol/main_program.h"
 #include "runcontrol/orderly_stop.h"
 #include "runcontrol/run_state.h"
@@ -19,6 +21,9 @@
 // OpenBLAS, which the engine's libraries link for their basis-sized products
 // (its cblas.h declares this only where it is the system's chosen BLAS).
 extern "C" void openblas_set_num_threads(int num_threads);
+// OpenBLAS's stop of its thread pool (the handler it runs before a fork);
+// weak, so a BLAS without it leaves the call out.
+extern "C" void blas_thread_shutdown_() __attribute__((weak));
 
 namespace {
 
@@ -37,8 +42,12 @@ void show_error_box(std::string_view text) {
 int main(int argc, char** argv) {
     // A run is one thread: OpenBLAS's own threads would busy-wait between
     // the products (for hcp cobalt ten times the CPU time of the band pass,
-    // and a slower run on a loaded machine).
+    // and a slower run on a loaded machine).  The library starts its pool
+    // of one thread per processor when it is loaded, before main; with one
+    // thread asked for it never hands work to the pool again, so the pool
+    // is stopped here rather than left waiting.
     openblas_set_num_threads(1);
+    if (blas_thread_shutdown_) blas_thread_shutdown_();
     const std::string line = zivazo::join_arguments(argc, argv);
     auto fields = zivazo::parse_command_line(line);
     if (!fields) {
@@ -58,6 +67,8 @@ int main(int argc, char** argv) {
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
         zivazo::flush_written_files();
+        zivazo::REMOVE_ABORT_FILE(run);
+        run.lock.release();
         return 0;  // a driver that found nothing to do: no stop line
     } catch (const engine::RunStop& stop) {
         return zivazo::perform_orderly_stop(run, stop);
@@ -66,6 +77,11 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         engine::write_line(" Memory allocation problem detected by");
         engine::write_line(" the system.");
+        return zivazo::perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
+    } catch (const platform::FileError& error) {
+        // A full disk or a folder made read-only: the file and the system's
+        // reason, which the user can act on.
+        engine::write_line(std::string(" ") + error.what());
         return zivazo::perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
     } catch (const std::exception& error) {
         engine::write_line(std::string(" Internal error: ") + error.what());

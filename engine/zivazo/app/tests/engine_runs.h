@@ -108,6 +108,7 @@ public:
         status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         return status_;
     }
+    pid_t pid() const { return pid_; }
     std::string out() const { return read_file(out_path_); }
     std::string err() const { return read_file(err_path_); }
     // Polls standard output (flushed line by line) until it holds `text`,

@@ -43,10 +43,14 @@ Edits two_atom_cell(const std::string& z) {
             {" <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0",
              " <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0\n  1/2, 1/2, " + z}};
 }
+// The mesh, the FFT divisions and the expansions are the smallest for which
+// the finite difference of the energies stays within a few per cent of its
+// converged value (a 4x4x4 mesh or 16 divisions are 10 to 15 % off).
 Edits two_atom_settings(const std::string& niter) {
     return {{"frcpul = none", "frcpul = full"}, {"natom = 1", "natom = 2"}, {"is(:) = 1", "is(:) = 1 1"},
-            {"par0 = 6.822", "par0 = 5.4147"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"},
-            {"nfft(:) = 24 24 24", "nfft(:) = 20 20 20"}, {"smts = ?", "smts = 2.25"},
+            {"par0 = 6.822", "par0 = 5.4147"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
+            {"nfft(:) = 24 24 24", "nfft(:) = 18 18 18"}, {"smts = ?", "smts = 2.25"},
+            {"lmaxv = 6", "lmaxv = 4"}, {"lmaxt = 6", "lmaxt = 4"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-5"},
             {"niter1 = 30", "niter1 = " + niter}};
 }
 
@@ -111,9 +115,9 @@ TEST(ZivazoForces, AtomsAtCentresOfInversionFeelNoForce) {
 
 // The second atom of the two-atom cell moved by 0.02 a along z.  The total
 // energies of the converged runs with the atom at 0.51 a and 0.53 a (same
-// settings, stored) give the force by central differences, -0.01356 Ry/bohr;
+// settings, stored) give the force by central differences, -0.01419 Ry/bohr;
 // every formulation of the full mode has the restoring sign and agrees with
-// it to within 10 % (the run gives 2.5 % to 5 %: the Pulay terms leave out
+// it to within 10 % (the run gives 7 % to 8 %: the Pulay terms leave out
 // the change of the envelope functions with the band energy, and the
 // difference quotient carries the k-mesh's noise).  The two atoms feel
 // opposite forces.
@@ -127,7 +131,7 @@ TEST(ZivazoForces, DisplacedAtomForceIsMinusTheEnergyDerivative) {
 
     const auto [status, out] = run_copper("displaced", two_atom_settings("30"), two_atom_cell("0.52"));
     ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find(" Total energy convergence reached"), std::string::npos);
+    EXPECT_TRUE(converged(out));
     const ForceBlock b = last_force_block(out);
     for (const std::string& f : kFullModeForces) {
         ASSERT_EQ(b.forces.count(f), 1u) << f;

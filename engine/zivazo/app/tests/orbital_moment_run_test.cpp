@@ -135,7 +135,7 @@ TEST(OrbitalMomentRuns, IronOrbitalMomentAgreesWithTheAllElectronReference) {
     const auto ref = named_values(SORVANE_FE_SPIN_ORBIT_REFERENCE);
     Folder run("orbfe");
     copy_example(run, "fe",
-                 {{"TRACE=TRUE", "TRACE=FALSE"}, {"nspin = 2", "nspin = 2\nnorbs = 2"},
+                 {{"nspin = 2", "nspin = 2\nnorbs = 2"},
                   {"ndiv(:) = 20 20 20", "ndiv(:) = 12 12 12"}});
     EngineRun scf(run, "fe", "fe.ctr");
     EXPECT_EQ(scf.wait(), 0);

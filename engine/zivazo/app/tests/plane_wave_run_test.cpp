@@ -90,7 +90,7 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
     const Listing l = run_engine(run, "cu");
     ASSERT_EQ(l.status, 0) << l.out;
     const std::string& out = l.out;
-    EXPECT_NE(out.find(" Total energy convergence reached"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Charge density convergence reached"), std::string::npos) << out;
     EXPECT_EQ(out.find("is not available in this build."), std::string::npos) << out;
     EXPECT_FALSE(std::regex_search(out.substr(out.find("ITERATION")), std::regex(R"(\b(nan|NaN|inf|Inf)\b)")));
 
@@ -139,10 +139,10 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
     EXPECT_NEAR(pd / ro, 1.0, 0.02);
     EXPECT_NEAR(ps, vs, 0.005);
 
-    // The density file holds the input density of the last iteration (the
-    // energy test ends the run before the mixing).  Stored as the run's
-    // starting density, one iteration from it, run twice, gives that
-    // iteration's total energy, digit for digit the same both times.
+    // The density file holds the mixed density of the last iteration (the
+    // density test ends the run after the mixing).  Stored as the run's
+    // starting density, one iteration from it, run twice, gives the
+    // converged total energy, digit for digit the same both times.
     const std::string converged = read_file(run.path("cu.scf"));
     std::vector<std::string> restarted;
     for (int pass = 0; pass < 2; ++pass) {
@@ -152,8 +152,10 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
         }
         copy_example(run, "cu", {{"niter1 = 30", "niter1 = 1"}});
         const Listing again = run_engine(run, "cu");
-        // One iteration never passes the energy test (its previous energy is 0).
-        EXPECT_EQ(again.status, 3) << again.out;
+        // One iteration never passes the energy test (its previous energy is
+        // 0); the converged density passes the density test at once.
+        EXPECT_EQ(again.status, 0) << again.out;
+        EXPECT_NE(again.out.find(" Charge density convergence reached"), std::string::npos) << again.out;
         const std::vector<double> e = numbers_after(again.out, " *       TOTAL ENERGY    =");
         ASSERT_EQ(e.size(), 1u) << again.out;
         EXPECT_NEAR(e[0], total, 1e-5);
@@ -219,7 +221,7 @@ TEST(ZivazoPlaneWave, CobaltConvergesToTheAllElectronMomentAndBands) {
 TEST(ZivazoPlaneWave, IronConvergesToTheAllElectronMomentAndBands) {
     Folder run("fe");
     const Edits plane_wave = {
-        {"TRACE=TRUE", "TRACE=FALSE"}, {"fulpot = ASA", "fulpot = PLW"}, {"ovrmat = asas", "ovrmat = auto"}};
+        {"fulpot = ASA", "fulpot = PLW"}, {"ovrmat = asas", "ovrmat = auto"}};
     copy_example(run, "fe", plane_wave);
     const Listing l = run_engine(run, "fe");
     ASSERT_EQ(l.status, 0) << l.out;

@@ -322,7 +322,7 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
     const Case cases[] = {
         {"cu", {{"lift = SCF", "lift = Struc"}, {"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}}, 8, {12, 6, 24, 12}},
         {"cu", {{"lift = SCF", "lift = Struc"}, {"par0 = 6.822", "par0 = 6.822\nrcls = 1.45"}}, 145, {12, 6, 24, 12}},
-        {"fe", {{"TRACE=TRUE", "TRACE=FALSE"}, {"par0 = 5.42", "par0 = 5.42\nrcls = 1.45"}}, 256, {8, 6, 12}},
+        {"fe", {{"par0 = 5.42", "par0 = 5.42\nrcls = 1.45"}}, 256, {8, 6, 12}},
     };
     for (const auto& c : cases) {
         Folder run = example_folder(c.example, c.edits);
@@ -396,6 +396,23 @@ TEST(ZivazoBandMode, StructureLevelEndsAfterTheStructureConstants) {
     EXPECT_EQ(read_file(run.path("cu.con")), confile);
 }
 
+// A project string with a folder names the run's files in that folder;
+// its scratch files stay in the scratch folder under the case name alone:
+// what is left there after the orderly stop is the Madelung file that
+// later runs of the case reuse.
+TEST(ZivazoBandMode, ProjectStringWithAFolderKeepsScratchFilesInTheScratchFolder) {
+    Folder run = example_folder("cu", {{"lift = SCF", "lift = Struc"}, {"fulpot = PLW", "fulpot = ASA"}});
+    Folder work("work"), scratch("scratch");
+    work.write("cu.ctr", run.path("cu") + "\nini+str+scs\ncon+scf\n");
+    EngineRun child({work.dir.string() + "|" + scratch.dir.string() + "/|" + SORVANE_STAGE_DIR +
+                     "/share/sorvane/Nuvrel/|cu.ctr|cu.log|cu.abr"},
+                    work.dir);
+    EXPECT_EQ(child.wait(), 0) << child.out();
+    EXPECT_NE(child.out().find("***** Strmsh   finished;"), std::string::npos) << child.out();
+    EXPECT_TRUE(fs::exists(run.path("cu.con")));
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"cu.mad"});
+}
+
 // PNTFILE asked for in RUNMODE is generated from the k-mesh: the 145
 // irreducible points of the fcc 16-mesh, Gamma with its 48 operations and
 // the weight of one point in 16^3; a later run that names it in INPINFO
@@ -421,7 +438,7 @@ TEST(ZivazoBandMode, QPointFileFromTheKMesh) {
 // and the overlap of the neighbours' tails adds only a fraction of a
 // percent to the 26 electrons before renormalisation.
 TEST(ZivazoBandMode, AtomicSphereStartOfSpinPolarisedIron) {
-    Folder run = example_folder("fe", {{"TRACE=TRUE", "TRACE=FALSE"}});
+    Folder run = example_folder("fe", {});
     EngineRun child({command_line(run, "fe", "fe.ctr")}, run.dir);
     child.wait();
     const std::string out = child.out();

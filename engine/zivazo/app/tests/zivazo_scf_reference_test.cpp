@@ -166,7 +166,7 @@ TEST(ZivazoScfReference, SpinPolarisedIron) {
     const auto lapw = kLapw();
     const auto own = kOwn();
     Folder run("fe");
-    copy_example(run, "fe", {{"TRACE=TRUE", "TRACE=FALSE"}});
+    copy_example(run, "fe", {});
     std::string out;
     {
         EngineRun scf(run, "fe", "fe.ctr");

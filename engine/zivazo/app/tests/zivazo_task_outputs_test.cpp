@@ -38,8 +38,8 @@ protected:
         ASSERT_EQ(scf.wait(), 0);
         const std::string out = scf.out();
         ASSERT_TRUE(converged(out)) << out;
-        // The density file is that of the iteration before the converged
-        // one; its Fermi energy lies within the convergence of the last.
+        // The density file is the mixed density of the converged iteration;
+        // it carries the Fermi energy of that iteration's band pass.
         ef_ = last_number_after(out, " EF,TOS,DOS==");
         const std::string heading = " Energy bands at the Gamma-point are\n";
         const auto at = out.rfind(heading);
@@ -81,7 +81,7 @@ struct DosPoint {
 // it; the projections onto s, p and d add up to the total within the part
 // of the band norm that lies outside the basis channels of the spheres.
 TEST_F(TaskOutputs, DensityOfStatesCountsElevenElectronsAndItsProjectionsAddUp) {
-    run_task("dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 300\nemindos = -0.2\n"
+    run_task("dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 900\nemindos = -0.2\n"
                     "emaxdos = 0.7\nk-grid = gbas\nfatdata = true\n");
     rd::ResultFile file(path("cu.dos"));
     rd::DosHead head = rd::read_dos_head(file);
@@ -91,7 +91,7 @@ TEST_F(TaskOutputs, DensityOfStatesCountsElevenElectronsAndItsProjectionsAddUp) 
     EXPECT_NEAR(head.efermi, ef_, 1e-5);
     EXPECT_NEAR(head.emin, -0.2, 1e-12);
     EXPECT_NEAR(head.emax, 0.7, 1e-12);
-    ASSERT_EQ(head.nenrdos, 300);
+    ASSERT_EQ(head.nenrdos, 900);
     ASSERT_EQ(head.flags.at(0), (std::vector<int>{1, 1, 1}));  // s, p, d in the basis
     std::vector<DosPoint> mesh;
     for (int i = 0; i <= head.nenrdos; ++i) {
@@ -115,12 +115,12 @@ TEST_F(TaskOutputs, DensityOfStatesCountsElevenElectronsAndItsProjectionsAddUp) 
         mesh.push_back(p);
     }
     EXPECT_TRUE(file.at_end());
-    ASSERT_EQ(mesh.size(), 301u);
+    ASSERT_EQ(mesh.size(), 901u);
 
     double integral = 0.0, at_ef = std::nan("");
     for (std::size_t i = 0; i + 1 < mesh.size(); ++i) {
         const DosPoint &a = mesh[i], &b = mesh[i + 1];
-        EXPECT_NEAR(a.e, -0.2 + 0.003 * static_cast<double>(i), 1e-12);
+        EXPECT_NEAR(a.e, -0.2 + 0.001 * static_cast<double>(i), 1e-12);
         EXPECT_LE(a.tos, b.tos + 1e-12);
         if (b.e <= ef_) integral += 0.5 * (a.dos + b.dos) * (b.e - a.e);
         if (a.e <= ef_ && ef_ < b.e) at_ef = a.tos + (b.tos - a.tos) * (ef_ - a.e) / (b.e - a.e);
@@ -136,7 +136,7 @@ TEST_F(TaskOutputs, DensityOfStatesCountsElevenElectronsAndItsProjectionsAddUp) 
         for (double x : p.by_l) EXPECT_GE(x, -1e-9) << "E = " << p.e;
     }
     // Copper's d band carries the peaks between 0.3 and 0.55 Ry.
-    const DosPoint& peak = mesh[230];
+    const DosPoint& peak = mesh[690];
     ASSERT_NEAR(peak.e, 0.49, 1e-12);
     EXPECT_GT(peak.by_l[2], 0.9 * peak.dos);
 }
@@ -359,6 +359,32 @@ TEST_F(TaskOutputs, DensityOfStatesOnAListIsRefused) {
               std::string::npos)
         << run.out();
     EXPECT_EQ(read_file(path("cu.dos")), task);
+}
+
+// A task that cannot give its file stops with status 1 and leaves the task
+// file as it was.
+TEST_F(TaskOutputs, TaskFilesThatCannotGiveTheirFileAreRefused) {
+    struct Case {
+        std::string code;
+        std::string task;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = -5\nk-grid = gbas\n", "nEnrDos = -5 in cu.dos cannot be negative."},
+        {"frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nndiv(:) = 0 4 4\n", "ndiv(:) = 0 4 4"},
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\n<section=klst>\n"
+                "2000000000\n0 0 0\n", "ends before its record 3"},
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = dirs\nndivdir = 2147483646\n",
+         "ndivdir = 2147483646"},
+    };
+    for (const Case& c : cases) {
+        folder_->write("cu." + c.code, c.task);
+        folder_->write("refused.ctr", "cu\nini+str+scs\n" + c.code + "\n");
+        EngineRun run(*folder_, "cu", "refused.ctr");
+        EXPECT_EQ(run.wait(), 1) << c.task << run.out();
+        EXPECT_NE(run.out().find(c.said), std::string::npos) << c.said << "\n" << run.out();
+        EXPECT_EQ(read_file(path("cu." + c.code)), c.task);
+    }
 }
 
 }  // namespace

@@ -348,14 +348,21 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
     const lattice::Vec3& kp = kpoint(k, p, mode);
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
+    bool from_file = false;
     if (mode == 0 && mesh_sums_) {
         try {
             expansion_->apply(ctx, potpar::confile_source(*mesh_sums_, p - 1, k - 1), sk_);
+            from_file = true;
         } catch (const lattice::CacheFileError& e) {
-            engine::TERMINATE("The structure constants " + in_.confile + " " + e.what() + " (k-point " + std::to_string(k) +
-                              " of panel " + std::to_string(p) + ").");
+            // A file damaged since the run checked it: the pass sums this
+            // point and the rest itself, and the next run rebuilds the file.
+            engine::warning_from("BANDS", {"The structure constants " + in_.confile + " " + e.what(),
+                                           "(k-point " + std::to_string(k) + " of panel " + std::to_string(p) +
+                                               "): they are summed anew."});
+            mesh_sums_.reset();
         }
-    } else {
+    }
+    if (!from_file) {
         // Without CONFILE the sums of an earlier pass are taken when the loop
         // kept them; otherwise they are summed and kept for the next pass.
         const std::vector<lattice::cplx> ekl = potpar::BlochSumCache::energies(*in_.setup, p - 1);

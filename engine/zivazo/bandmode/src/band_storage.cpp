@@ -1,6 +1,7 @@
 #include "bandmode/band_storage.h"
 
 #include "engine/run_stop.h"
+#include "keyinput/input_file.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
 
@@ -48,38 +49,45 @@ struct Searches {
     bool in_runmode(std::string_view code) { return cut(runmode, code); }
 };
 
-// The task files whose passes belong to subsystems this build lacks: their
-// control parts are read (a fault in them is reported), then the run stops.
+// The task files of the post-SCF tasks, in the order they are read.  A
+// task whose pass this build lacks (for the run's method) has its control
+// part read, so that a fault in it is reported, and then stops the run.
 struct MissingTask {
     std::string_view code;
     std::string_view what;
     void (*read)(const std::string& path, const TaskReadContext& ctx, BandTaskSettings& task);
     int TaskSwitches::*flag;
+    bool (*available)(const TaskReadContext& ctx);
 };
+
+bool never(const TaskReadContext&) { return false; }
+// The topology links of LMTO bands need the overlap chain of the
+// linear-response pieces; those of the tight-binding bands are built here.
+bool tight_binding(const TaskReadContext& ctx) { return ctx.method == 4; }
 const std::array<MissingTask, 7> MISSING_TASKS{{
     {"grf", "Green-function task (GRFFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETGRF(p, c, t, t.green); },
-     &TaskSwitches::grf},
+     &TaskSwitches::grf, never},
     {"hyb", "hybridisation task (HYBFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETHYB(p, c, t, t.green); },
-     &TaskSwitches::hyb},
+     &TaskSwitches::hyb, never},
     {"img", "spectral-image task (IMGFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETIMG(p, c, t, t.image); },
-     &TaskSwitches::img},
+     &TaskSwitches::img, never},
     {"opt", "optics task (OPTFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETOPT(p, c, t, t.optics); },
-     &TaskSwitches::opt},
+     &TaskSwitches::opt, never},
     {"hiq", "susceptibility task (HIQFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
-     &TaskSwitches::hiq},
-    {"top", "topology task (TOPFILE)",
+     &TaskSwitches::hiq, never},
+    {"top", "topology task of the LMTO bands (TOPFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETTOP(p, c, t, t.topology); },
-     &TaskSwitches::top},
+     &TaskSwitches::top, tight_binding},
     {"tra", "transport task (TRAFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) {
          taskfiles::GET_GETTRA(p, c, t, t.transport);
      },
-     &TaskSwitches::tra},
+     &TaskSwitches::tra, never},
 }};
 
 }  // namespace
@@ -201,6 +209,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     };
     if (task_kind("frs", false).status != 0) {
         task.tasks.frs = 1;
+        const zivazo::InputFileScope scope(files.path("frs"));
         GET_FRSFILE(files.path("frs"), in.task_context, task);
     }
     if (BandFile& f = task_kind("pot", false); f.status == 1 && exists(f.path))
@@ -208,23 +217,27 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     if (task_kind("dos", false).status != 0) {
         widen();
         task.tasks.dos = 1;
+        const zivazo::InputFileScope scope(files.path("dos"));
         GET_GETDOS(files.path("dos"), in.task_context, task);
     }
     for (const auto& missing : MISSING_TASKS) {
         if (task_kind(missing.code, missing.code == "img").status == 0) continue;
         task.tasks.*missing.flag = 1;
         if (missing.code == "hyb") task.green.grf = task.tasks.grf;
+        const zivazo::InputFileScope scope(files.path(missing.code));
         missing.read(files.path(missing.code), in.task_context, task);
         // The DMFT step writes the Green-function, hybridisation and image
         // files (the scheme check lets a DMFT scheme through only where the
         // step exists).
         const bool dmft_output = missing.code == "grf" || missing.code == "hyb" || missing.code == "img";
         if (dmft_output && hub_scheme >= 3) continue;
-        engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
+        if (!missing.available(in.task_context))
+            engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
     }
     if (task_kind("fat", true).status != 0) {
         widen();
         task.tasks.fat = 1;
+        const zivazo::InputFileScope scope(files.path("fat"));
         taskfiles::GET_GETFAT(files.path("fat"), in.task_context, task);
     }
 
@@ -263,7 +276,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
     }
 
     // Scratch files left by an earlier run of the same project.
-    const std::string base = zivazo::trimmed(run.files.SCRATCH_DIR) + project + ".scr";
+    const std::string base = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
     for (int n = 1; n <= SCRATCH_COUNT; ++n) {
         const std::string name = base + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
         files.scratch.push_back(name);

@@ -7,6 +7,7 @@
 #include "harmonics/lblock.h"
 #include "hubfile/write_hub.h"
 #include "kmesh/tetra_grid.h"
+#include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
 #include "tbmodel/band_scratch.h"
 #include "tbmodel/ftb_run.h"
@@ -55,7 +56,7 @@ impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftL
         c.symmetrise = average(false);
         c.symmetrise_occupation = average(true);
     }
-    c.sbm_history = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".scr55";
+    c.sbm_history = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr55");
     return c;
 }
 
@@ -199,7 +200,7 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
         st.pairs = model_pairs(d, ftb);
         st.density = dmftmesh::TbDensityMatrix(st.pairs);
     }
-    const std::string prefix = run.files.SCRATCH_DIR + zivazo::trimmed(run.project);
+    const std::string prefix = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "");
     if (st.mixer.history.empty()) {
         st.mixer.history = prefix + ".scr56";
         st.mixer.nbroy = d.ini.nbroy;

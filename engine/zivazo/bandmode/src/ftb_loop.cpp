@@ -2,6 +2,7 @@
 
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/dmft_step.h"
+#include "bandmode/ftb_tasks.h"
 #include "bandmode/lmto_hoppings.h"
 #include "bandmode/lmto_loop.h"
 #include "bandmode/setup_structure_constants.h"
@@ -16,6 +17,7 @@
 #include "tbmodel/ftbands.h"
 #include "hubfile/write_hub.h"
 
+#include <cmath>
 #include <string>
 
 namespace bandmode {
@@ -40,6 +42,25 @@ void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     if (d.files.status("psi") == 2 || d.files.status("psk") == 2)
         not_available("Writing the eigenvector files (psi, psk) of the tight-binding bands");
     if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+}
+
+// The inversion among the space-group elements (rotation minus the unit
+// matrix): each atom's image and the lattice shift that goes with it.
+void set_inversion(const BandModeRun& d, tbmodel::FtbSettings& s) {
+    const auto& grp = d.group.group;
+    for (int g = 1; g <= grp.NGRP && g <= d.kmesh_ops.count(); ++g) {
+        const auto& u = d.kmesh_ops.rotl1[at(g - 1)];
+        bool inversion = true;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) inversion = inversion && std::abs(u[at(i + 3 * j)] + (i == j ? 1.0 : 0.0)) <= 1e-10;
+        if (!inversion) continue;
+        for (int a = 1; a <= grp.natom; ++a) {
+            s.inversion_image.push_back(grp.ipatom(a, g));
+            const auto r = grp.rdc(a, g);
+            s.inversion_shift.push_back({r[0], r[1], r[2]});
+        }
+        return;
+    }
 }
 
 tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, const bands::WriterStructure& ws) {
@@ -84,9 +105,12 @@ tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, 
     s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     s.memory = &run.files.memory;
     if (dmft_scheme_built(d.hub.ctrl.scheme)) {
-        s.dmft_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".scr57";
+        s.dmft_file = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr57");
         s.ncorr = d.hub.corr.ncororb;
     }
+    // The topology scheme trims takes the inversion parities of the bands.
+    s.parities = d.task.tasks.top != 0 && d.task.topology.topmode == taskfiles::TOP_TRIMS;
+    if (s.parities) set_inversion(d, s);
     return s;
 }
 
@@ -142,8 +166,15 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     h.model = &ftb.model;
     h.write_hpp = steps.write_hoppings;
     // The characters' records are scratch: the orderly stop deletes them.
-    steps.fat_path = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbfat";
+    steps.fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbfat");
     run.scratch.add(1, steps.fat_path);
+    // The tasks after the band step read the eigenvectors of every band.
+    if (d.task.tasks.top != 0) {
+        ftb.s.window_first = 1;
+        ftb.s.window_last = ftb.nbnd();
+        ftb.s.window_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbvec";
+        run.scratch.add(1, ftb.s.window_file);
+    }
 
     if (!ftb.s.dmft_file.empty()) run.scratch.add(1, ftb.s.dmft_file);
     DmftLoopState dmft;
@@ -153,11 +184,15 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         // schemes, and the other schemes are refused at set-up.
         run_step(run, "HubPOT", {});
         run_step(run, "FTBands", [&] { tbmodel::FTB_FTBANDS(ftb, steps); });
-        // The task, susceptibility, topology and FLEX steps: their task
-        // files are refused at set-up in this build.
+        // The susceptibility and FLEX steps: their task files are refused
+        // at set-up in this build.
         run_step(run, "FtbOpt", {});
         run_step(run, "DMFT", [&] { tight_binding_dmft(run, d, ftb, structure, dmft); });
-        for (const char* name : {"FtbHiQ", "FtbTop", "FLEX"}) run_step(run, name, {});
+        run_step(run, "FtbHiQ", {});
+        run_step(run, "FtbTop", [&] {
+            if (ftb_topology_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+        });
+        run_step(run, "FLEX", {});
         if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF Loop");
         zivazo::hub::HUB_WRIREP(engine::output(), 1, d.hub_in, d.hub);
         zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub);

@@ -112,7 +112,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.frsvec = d.task.tasks.frs != 0 ? d.task.frsvec : 0;
     w.window = d.window;
     w.volume = d.str.volume;
-    w.scratch = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bnd";
+    w.scratch = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd");
     if (d.confile_mode != lattice::kConfileNone) w.confile = d.files.path("con");
     w.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     w.memory = &run.files.memory;
@@ -210,7 +210,7 @@ void start_mixing(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     }
     geo.meshes = &d.meshes;
     geo.components = &d.components;
-    const std::string history = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".bro";
+    const std::string history = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bro");
     // The Broyden history is scratch: it starts anew with every run and the
     // orderly stop deletes it with the other scratch files.
     run.scratch.add(1, history);

@@ -130,6 +130,41 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
             for (const auto& v : task.klst) in.task.KLIST.push_back(kmesh::Vec3{v[0], v[1], v[2]});
         }
     }
+    // The topology task's own points: tori, plaquettes, the time-reversal
+    // invariant momenta or the area box, or the mesh of its divisions.
+    if (task.tasks.top != 0) {
+        in.NDIV = task.ndiv;
+        in.NDIW = task.ndiw;
+        in.NDIC = task.ndic;
+        const auto& top = task.topology;
+        auto k3 = [](const Vec3& v) { return kmesh::Vec3{v[0], v[1], v[2]}; };
+        auto surfaces = [&](const std::vector<taskfiles::KSurface>& list) {
+            std::vector<std::array<kmesh::Vec3, 3>> out;
+            for (const auto& t : list) out.push_back({k3(t.v[0]), k3(t.v[1]), k3(t.v[2])});
+            return out;
+        };
+        switch (task.kgrid) {
+        case taskfiles::KGRID_TORI:
+            in.KGRID = kmesh::kTori;
+            in.task.TORDEF = surfaces(top.tori);
+            in.task.NDIVTOR = top.ndivtor;
+            break;
+        case taskfiles::KGRID_PLAQ:
+            in.KGRID = kmesh::kPlaq;
+            in.task.PLAQDEF = surfaces(top.plaq);
+            in.task.NDIVPLA = top.ndivpla;
+            break;
+        case taskfiles::KGRID_TRIM:
+            in.KGRID = kmesh::kTrim;
+            for (const Vec3& v : top.trim) in.task.TRIMK.push_back(k3(v));
+            break;
+        case taskfiles::KGRID_AREA:
+            in.KGRID = kmesh::kArea;
+            for (std::size_t i = 0; i < 4; ++i) in.task.AREA[i] = k3(top.area[i]);
+            break;
+        default: break;
+        }
+    }
     in.BZVEC = vectors(d.str.kbas);
     // The drawing cube of a fat-band or Fermi-surface task is a mesh of its
     // own: the task's divisions along the cube's three edges, starting at

@@ -54,7 +54,7 @@ void read_hub(zivazo::RunState& run, BandModeRun& d) {
     in.hbrfile_status = d.files.status("hbr") == 2 ? 2 : 0;
     in.hubfile = d.files.path("hub");
     in.hbrfile = d.files.path("hbr");
-    in.scratch_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".scr54";
+    in.scratch_file = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr54");
     in.scratch_names = &run.scratch;
     in.memory = &run.files.memory;
     in.band_orbitals = &d.ini.orbitals;
@@ -70,7 +70,7 @@ void read_hub(zivazo::RunState& run, BandModeRun& d) {
     k.rotation = &d.group.rot;
     k.group = &d.group.group;
     k.scratch_dir = run.files.SCRATCH_DIR;
-    k.project = zivazo::trimmed(run.project);
+    k.project = zivazo::case_name(run.project);
     in.kspace = &k;
 
     zivazo::hub::HUB_READHUB(in, d.hub);

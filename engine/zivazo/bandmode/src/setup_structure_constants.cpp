@@ -77,7 +77,7 @@ void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
     s.XKP = d.kmesh.XKP;
     s.confile_mode = d.files.status("con");
     s.confile = d.files.path("con");
-    s.madelung = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".mad";
+    s.madelung = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".mad");
     s.check_abort = abort_poll;
     lattice::STRMSH_TAILCHK(s);
     d.confile_mode = lattice::STRMSH(s);

@@ -2,6 +2,7 @@
 
 #include "bandmode/dos_mesh.h"
 #include "engine/run_stop.h"
+#include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
 
 #include <cmath>
@@ -40,7 +41,7 @@ void GET_FRSFILE(const std::string& path, const TaskReadContext& ctx, BandTaskSe
     Section ctrl = zivazo::open_section(text, "ctrl");
     read_kgrid_and_mesh(ctrl, KGRID_CUBE, "FRSFILE", ctx, task);
     task.ndivdir = ctx.ndivdir;
-    zivazo::READ_CHAR(ctrl, "ndivdir", task.ndivdir, label("! # of divisions"));
+    taskfiles::read_line_divisions(ctrl, task.ndivdir);
     const std::string vec = read_word(ctrl, "vecdata", "none", "! None/Evel/Spin for vector fields");
     if (starts(vec, "none")) task.frsvec = 0;
     else if (starts(vec, "evel")) task.frsvec = 1;
@@ -63,6 +64,11 @@ void GET_GETDOS(const std::string& path, const TaskReadContext& ctx, BandTaskSet
                                   {"nenrdos", "! Energy mesh for DOS", 100, "emindos", "! Min.Energy (Ry) for DOS", 0.0,
                                    "emaxdos", "! Max.Energy (Ry) for DOS", 0.0, "wbnddos", "meshdos", "MESHDOS"},
                                   "DOSFILE");
+    // A negative count writes a DOSFILE without its data.
+    if (k.n < 0)
+        engine::stop_in("GET_GETDOS", {"nEnrDos = " + std::to_string(k.n) + " in " +
+                                           zivazo::current_input_file() + " cannot be negative.",
+                                       "Correct DOSFILE."});
     task.nenrdos = k.n;
     task.wbnddos = k.wbnd;
     task.meshdos = k.kind;

@@ -414,14 +414,17 @@ TEST(BandPassWork, BandSumsOutliveThePassSymmetrised) {
 
 // The panel-1 bands of one pass over the cell, reading the Bloch sums of
 // the mesh from `confile` when it fits (empty: the pass sums every point),
-// and keeping them in `kept` for the next pass.
-std::vector<double> pass_bands(FccCell& cell, const std::string& confile, potpar::BlochSumCache* kept = nullptr) {
+// and keeping them in `kept` for the next pass; `log` receives what the pass
+// printed.
+std::vector<double> pass_bands(FccCell& cell, const std::string& confile, potpar::BlochSumCache* kept = nullptr,
+                               std::string* log = nullptr) {
     BandPassWorkInput w = cell.input();
     w.confile = confile;
     w.bloch_sums = kept;
     BandPassWork work(w);
     const auto [o, ef] = run_pass(work, pass_input(work, 11.0));
     EXPECT_FALSE(o.stopped) << o.message;
+    if (log) *log = o.printed;
     const bands::BandTable t = work.panel1_bands();
     return {t.values.begin(), t.values.end()};
 }
@@ -447,7 +450,8 @@ void write_confile(const FccCell& cell, const kmesh::KMesh& mesh, lattice::cplx 
 
 // With the run's CONFILE the pass takes the Bloch sums of its points from
 // the file instead of summing them again: the bands are the same to the last
-// bit, and a value changed in the file shows in them.  A file summed for
+// bit.  A value changed in the file fails its record's checksum: the pass
+// says so and sums the points itself.  A file summed for
 // other tail energies or another k-point list is not read: the pass then
 // sums every point itself, as without a file.
 TEST(BandPassWork, BlochSumsOfTheMeshComeFromAFittingConfile) {
@@ -459,7 +463,7 @@ TEST(BandPassWork, BlochSumsOfTheMeshComeFromAFittingConfile) {
 
     {
         // The first Bloch sum of the first record (k-point 1, vector 1).
-        const std::int64_t record = lattice::record_bytes(cell.lists.RECLCON);
+        const std::int64_t record = lattice::sealed_bytes(lattice::record_bytes(cell.lists.RECLCON));
         const std::int64_t records = static_cast<std::int64_t>(cell.mesh.XKP[0].size()) * cell.lists.NDVEC;
         const std::int64_t first = static_cast<std::int64_t>(std::filesystem::file_size(con)) - 16 - records * record + 8;
         std::fstream f(con, std::ios::in | std::ios::out | std::ios::binary);
@@ -470,7 +474,9 @@ TEST(BandPassWork, BlochSumsOfTheMeshComeFromAFittingConfile) {
         f.seekp(first);
         f.write(reinterpret_cast<const char*>(&re), sizeof re);
     }
-    EXPECT_NE(pass_bands(cell, con), summed);
+    std::string log;
+    EXPECT_EQ(pass_bands(cell, con, nullptr, &log), summed);
+    EXPECT_NE(log.find("has a damaged record (its checksum does not match)"), std::string::npos) << log;
 
     const FccCell other_mesh(3);
     const struct {

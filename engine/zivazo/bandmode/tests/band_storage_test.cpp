@@ -148,6 +148,8 @@ TEST_F(BandStorage, Refusals) {
         {"dirs without lines", "ini+str", "fat", 1, "", "High Symmetry Directions Settings not found!"},
         {"optics task", "ini+str", "scf+opt", 1, "", "The optics task (OPTFILE) is not available in this build."},
         {"Green-function task", "ini+str", "grf", 1, "", "The Green-function task (GRFFILE) is not available in this build."},
+        {"LMTO topology task", "ini+str", "scf+top", 1, "",
+         "The topology task of the LMTO bands (TOPFILE) is not available in this build."},
     };
     for (const auto& c : cases) {
         SetUp();

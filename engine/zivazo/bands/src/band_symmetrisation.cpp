@@ -640,8 +640,8 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
             const int* image = images.images_of(ig);
             potpar::ComplexPair sum, add;
             std::memcpy(&sum, static_cast<const void*>(o), sizeof(sum));
-            for (int op = 0; op < rot.ngroup(); ++op) {
-                std::memcpy(&add, static_cast<const void*>(source + from * static_cast<std::size_t>(image[op])), sizeof(add));
+            for (int k = 0; k < images.classes(); ++k) {
+                std::memcpy(&add, static_cast<const void*>(source + from * static_cast<std::size_t>(image[k])), sizeof(add));
                 sum += add;
             }
             std::memcpy(static_cast<void*>(o), &sum, sizeof(sum));
@@ -651,12 +651,14 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     }
     cplx* out = rhopws.data.data();
     const cplx* in_ = a.RHOPLW.data.data();
+    // One term per class of operations: its image, the sum of its phases
+    // and the spin factors of its first operation (the same for all).
     for (int ig = 0; ig <= nplw; ++ig) {
-        const Term* term = terms.data();
         const std::size_t at = to * static_cast<std::size_t>(ig);
-        for (int op = 1; op <= rot.ngroup(); ++op) {
-            const std::size_t idx = from * static_cast<std::size_t>(images.image(ig, op));
-            const cplx phase = images.phase(ig, op);
+        for (int c = 0; c < images.classes(); ++c) {
+            const Term* term = terms.data() + per_op * static_cast<std::size_t>(images.first_of(c) - 1);
+            const std::size_t idx = from * static_cast<std::size_t>(images.class_image(ig, c));
+            const cplx phase = images.class_phase(ig, c);
             // Each product as the complex product forms it for finite values.
             for (std::size_t k = 0; k < per_op; ++k, ++term)
                 out[term->target + at] += potpar::product(potpar::product(term->c, phase), in_[term->source + idx]);
@@ -671,6 +673,7 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     const scfsetup::PlaneWaves& pw = *in.plane_waves;
     const Rotations rot(in, in.layout->nspin);
     const int nplw = in.layout->nplw;
+    const int nspin = in.layout->nspin;
     ngroup_ = rot.ngroup();
     gplw_.assign(pw.GPLW.begin(), pw.GPLW.begin() + nplw + 1);
     for (int op = 1; op <= ngroup_; ++op) {
@@ -679,35 +682,66 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     }
     trans_ = in.trans;
     rbas_ = in.rbas;
-    const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(ngroup_);
-    image_.resize(n);
+    for (int op = 1; op <= ngroup_; ++op) {
+        irgrp_.push_back(in.group->irgrp(op));
+        for (int s1 = 1; s1 <= nspin; ++s1)
+            for (int s2 = 1; s2 <= nspin; ++s2) uspin_.push_back(rot.uspin(s1, s2, op));
+    }
+    // The classes: the same rotation and the same spin matrix.
+    const auto alike = [&](int a, int b) {
+        if (in.group->irgrp(a) != in.group->irgrp(b)) return false;
+        for (int s1 = 1; s1 <= nspin; ++s1)
+            for (int s2 = 1; s2 <= nspin; ++s2)
+                if (rot.uspin(s1, s2, a) != rot.uspin(s1, s2, b)) return false;
+        return true;
+    };
+    for (int op = 1; op <= ngroup_; ++op) {
+        int k = 0;
+        while (k < nclass_ && !alike(first_[static_cast<std::size_t>(k)], op)) ++k;
+        if (k == nclass_) {
+            first_.push_back(op);
+            class_size_.push_back(0);
+            ++nclass_;
+        }
+        class_of_.push_back(k);
+        ++class_size_[static_cast<std::size_t>(k)];
+    }
+    const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(nclass_);
+    image_.assign(n, -1);
     std::vector<cplx> phases(n);
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= ngroup_; ++op) {
             const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
             double gx = 0, gy = 0, gz = 0;
             kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
-            const double gr[3] = {gx, gy, gz};
-            std::array<int, 3> m{};
-            for (int k = 0; k < 3; ++k) {
-                const auto& r = in.rbas[static_cast<std::size_t>(k)];
-                const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
-                m[static_cast<std::size_t>(k)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
-                if (std::abs(m[static_cast<std::size_t>(k)] - x) >= 1e-4)
-                    engine::stop_in(kRoutine,
-                                    {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
-                                         " off the reciprocal lattice (coordinate " + std::to_string(k + 1) + " = " +
-                                         std::to_string(x) + ").",
-                                     " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
-                                    "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+            const int k = class_of(op);
+            const std::size_t where = at(ig, k);
+            if (image_[where] < 0) {
+                const double gr[3] = {gx, gy, gz};
+                std::array<int, 3> m{};
+                for (int c = 0; c < 3; ++c) {
+                    const auto& r = in.rbas[static_cast<std::size_t>(c)];
+                    const double x = gr[0] * r[0] + gr[1] * r[1] + gr[2] * r[2];
+                    m[static_cast<std::size_t>(c)] = static_cast<int>(x + (x >= 0 ? 0.5 : -0.5));
+                    if (std::abs(m[static_cast<std::size_t>(c)] - x) >= 1e-4)
+                        engine::stop_in(kRoutine,
+                                        {" Operation " + std::to_string(op) + " takes plane wave " + std::to_string(ig) +
+                                             " off the reciprocal lattice (coordinate " + std::to_string(c + 1) + " = " +
+                                             std::to_string(x) + ").",
+                                         " The symmetry data do not fit the lattice; the pseudo-density would lose charge."},
+                                        "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
+                }
+                const int idx = pw.indg(m);
+                if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+                image_[where] = idx;
             }
-            const int idx = pw.indg(m);
-            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
             const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
             const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
-            image_[at(ig, op)] = idx;
             // cos(±0) is 1 and sin(±0) the same zero, exactly.
-            phases[at(ig, op)] = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
+            const cplx phase = arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
+            // A class of one keeps its phase as it is (a sum begun at +0
+            // would lose the sign of a zero).
+            phases[where] = op == first_of(k) ? phase : phases[where] + phase;
         }
     // Without translations every phase is 1 and only the sign of its zero
     // imaginary part is kept.
@@ -719,6 +753,22 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     }
 }
 
+cplx PlaneWaveImages::operation_phase(int ig, int op) const {
+    const auto& g = gplw_[static_cast<std::size_t>(ig)];
+    double gx = 0, gy = 0, gz = 0;
+    kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz,
+                        std::span<const cplx>(d1_).subspan(9 * static_cast<std::size_t>(op - 1), 9), 2);
+    const auto& t = trans_[static_cast<std::size_t>(op - 1)];
+    const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+    return arg == 0.0 ? cplx(1.0, arg) : cplx(std::cos(arg), std::sin(arg));
+}
+
+cplx PlaneWaveImages::phase(int ig, int op) const {
+    const int k = class_of(op);
+    if (class_size_[static_cast<std::size_t>(k)] == 1) return class_phase(ig, k);
+    return operation_phase(ig, op);
+}
+
 bool PlaneWaveImages::made_from(const SymmetrisationInputs& in) const {
     const Rotations rot(in, in.layout->nspin);
     const int nplw = in.layout->nplw;
@@ -726,9 +776,15 @@ bool PlaneWaveImages::made_from(const SymmetrisationInputs& in) const {
         static_cast<int>(in.plane_waves->GPLW.size()) < nplw + 1)
         return false;
     if (!std::equal(gplw_.begin(), gplw_.end(), in.plane_waves->GPLW.begin())) return false;
+    const int nspin = in.layout->nspin;
+    std::size_t u = 0;
     for (int op = 1; op <= ngroup_; ++op) {
         const auto d = rot.d1(op);
         if (!std::equal(d.begin(), d.end(), d1_.begin() + 9 * (op - 1))) return false;
+        if (in.group->irgrp(op) != irgrp_[static_cast<std::size_t>(op - 1)]) return false;
+        for (int s1 = 1; s1 <= nspin; ++s1)
+            for (int s2 = 1; s2 <= nspin; ++s2)
+                if (u >= uspin_.size() || rot.uspin(s1, s2, op) != uspin_[u++]) return false;
     }
     return true;
 }

@@ -303,6 +303,33 @@ TEST_F(Sym, PseudoDensityIsThePlainAverageToTheBit) {
     }
 }
 
+// A supercell's group repeats each rotation with its translations: the
+// images keep one class per rotation (its image and the sum of its phases),
+// every operation still answers its own phase, and the pseudo-density is the
+// plain average over the operations to rounding.
+TEST_F(Sym, RepeatedRotationsShareTheirImagesAndGiveThePlainAveragePseudoDensity) {
+    use_group({1, 1, 2, 2, 8, 8}, {1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1});
+    in.trans = {{0, 0, 0}, {0.5, 0.0, 0.0}, {0, 0, 0}, {0.5, 0.0, 0.0}, {0.25, 0.0, 0.0}, {0.75, 0.0, 0.0}};
+    const PlaneWaveImages images(in);
+    ASSERT_EQ(images.classes(), 3);
+    for (int op = 1; op <= 6; ++op) EXPECT_EQ(images.class_of(op), (op - 1) / 2);
+    BND_SYMTOS(0, *a, in, rhopws);
+    for (int ig = 0; ig <= 6; ++ig) {
+        cplx sum{};
+        for (int op = 1; op <= 6; ++op) {
+            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+            double gx = 0, gy = 0, gz = 0;
+            const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
+            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+            const cplx phase = std::polar(1.0, 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz));
+            EXPECT_LT(std::abs(images.phase(ig, op) - phase), 1e-15) << ig << " " << op;
+            sum += phase * a->RHOPLW(images.image(ig, op), 1, 1);
+        }
+        EXPECT_LT(std::abs(rhopws(ig, 1, 1) - sum / 6.0), 1e-15) << ig;
+    }
+}
+
 // The average of the one-centre blocks written out plainly: per class of
 // operations with one rotation the source blocks summed, the right factor's
 // product and then the left's summed over every element of the l blocks in

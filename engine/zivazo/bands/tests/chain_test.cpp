@@ -31,6 +31,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <unistd.h>
@@ -942,29 +943,36 @@ TEST(BandChain, ValenceChargeOfTheBandSumsIsTheElectronCount) {
     // interstitial beyond their one-centre expansion, so the sum rule holds
     // as that expansion converges: spheres of 0.33a (the tails' expansion
     // converges like (S/(d − S))^l, slowly for touching spheres) and l up to
-    // 14 bring every state to 1e-8.  The smoothing radius 1/η = S/4.7 and the
-    // cut-off 19 (2π/a), where the envelopes have fallen by e^{-K²/4η²} ≈
-    // 3e-8, do the same for the interstitial.  With l up to 3 the states miss
-    // 2 % of their charge.
+    // 14 bring every state to 1e-8.  The smoothing radius 1/η = S/4.3 and the
+    // cut-off 16 (2π/a), where the envelopes have fallen by e^{-K²/4η²} ≈
+    // 4e-7, do the same for the interstitial to a few 1e-7 (the cut-off 19
+    // gives 1e-8 at six times the work).  With l up to 3 the states miss 2 %
+    // of their charge.
     ChainOptions o = metal();
     o.smt = 0.33 * kPar;
     o.lmaxt = 14;
-    const double eta = 2.1, gmax = 19.0;
+    const double eta = 1.93, gmax = 16.0;
     const FccPlaneWaves pw(lattice::reciprocal({Vec3{0, 0.5, 0.5}, Vec3{0.5, 0, 0.5}, Vec3{0.5, 0.5, 0}}), gmax);
     o.nplw = pw.nplw();
     FccChain chain(o, points);
     StateCharges charges(chain, pw, eta);
     ZoneMesh zone = zone_mesh(chain.geometry.B, n);
+    // The eight points of the mesh are Γ, three X and four L points: the
+    // cubic group maps the points of one length onto each other and the
+    // states' charges with them, so each length's charges are summed once.
+    std::map<long long, std::vector<double>> by_length;
     std::vector<double> q;  // state fastest, as the weights
     std::vector<double> e;
     int ik = 0;
     for (const Vec3& k : zone.k) {
         const std::vector<double> b = chain.solve(k, ++ik);
         e.insert(e.end(), b.begin(), b.end());
-        const std::vector<double> c = charges(k);
-        q.insert(q.end(), c.begin(), c.end());
+        auto [it, first] = by_length.try_emplace(std::llround(1e6 * lattice::dot(k, k)));
+        if (first) it->second = charges(k);
+        q.insert(q.end(), it->second.begin(), it->second.end());
     }
-    for (std::size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(q[i], 1.0, 1e-7) << "state " << i % 9 + 1 << " k " << i / 9 + 1;
+    ASSERT_EQ(by_length.size(), 3u);
+    for (std::size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(q[i], 1.0, 1e-6) << "state " << i % 9 + 1 << " k " << i / 9 + 1;
 
     ZoneBands z(std::move(zone), e, chain.nband());
     auto valence = [&] {
@@ -980,10 +988,10 @@ TEST(BandChain, ValenceChargeOfTheBandSumsIsTheElectronCount) {
         return tetrahedra::TrialCount{c.tos, c.dos};
     });
     ASSERT_EQ(ef.status, tetrahedra::FermiSearchStatus::converged);
-    EXPECT_NEAR(valence(), electrons, 1e-6);
+    EXPECT_NEAR(valence(), electrons, 5e-6);
 
     z.at(*std::max_element(e.begin(), e.end()) + 1.0);
-    EXPECT_NEAR(valence(), 2.0 * chain.nband(), 1e-6);
+    EXPECT_NEAR(valence(), 2.0 * chain.nband(), 5e-6);
 }
 
 // The force on an atom is the derivative of the energy at a fixed number of

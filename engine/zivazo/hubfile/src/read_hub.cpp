@@ -7,6 +7,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
+#include "keyinput/input_file.h"
 
 #include <filesystem>
 
@@ -32,6 +33,7 @@ void HUB_READHUB(const HubRunInputs& in, HubState& st) {
     st.ctrl.scheme = 0;
     if (in.hubfile_status <= 0) return;
     if (!std::filesystem::exists(in.hubfile)) engine::TERMINATE("Hubfile not found!");
+    const InputFileScope scope(in.hubfile);
     std::vector<Record> records = read_records(in.hubfile);
 
     const Format format = format_of(records);

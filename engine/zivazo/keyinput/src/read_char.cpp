@@ -1,11 +1,13 @@
 #include "keyinput/read_char.h"
 
 #include "engine/run_stop.h"
+#include "keyinput/input_file.h"
 #include "kernels/charconv.h"
 #include "kernels/list_directed.h"
 #include "numtext/numtext.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace zivazo {
@@ -59,6 +61,18 @@ void blank_range(std::string& s, std::size_t from, std::size_t to_inclusive) {
                                   "Most probable reason: too long record",
                                   "in one of the main input files."});
 }
+
+// NaN and infinity read as numbers, but no setting can take them: they would
+// run a loop to its bound, or for ever, and come back in the rewritten file.
+[[noreturn]] void not_finite(std::string_view key, std::string_view typed) {
+    engine::stop_in("READ_CHAR", {"The value " + trimmed(typed) + " of key " + std::string(key),
+                                  "in " + current_input_file() + " is not a finite number.",
+                                  "Correct the value in the file."});
+}
+
+bool finite(int) { return true; }
+bool finite(double v) { return std::isfinite(v); }
+bool finite(std::complex<double> v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
 
 // ---- free-format reading ------------------------------------------------
 
@@ -236,6 +250,8 @@ ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, st
     std::vector<std::size_t> per_line{values.size()};
     if (flags.set && mode != ItemMode::write && !values.empty()) {
         per_line = read_with_continuation(s, item->i, first, item->lb, values);
+        for (const T& v : values)
+            if (!finite(v)) not_finite(key, first);
         const std::size_t c = per_line.size() - 1;
         for (std::size_t k = 1; k <= c; ++k)
             if (item->i + k < s.work.size()) s.work[item->i + k] = blanks();

@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "engine/testing/run_until_stop.h"
+#include "keyinput/input_file.h"
 #include "kernels/list_directed.h"
 
 #include "record_helpers.h"
@@ -262,6 +263,47 @@ TEST(ReadCharFailures, EachStopsTheRunWithItsLines) {
         EXPECT_TRUE(stop.stopped) << c.name;
         EXPECT_EQ(stop.message, " ") << c.name;
         EXPECT_EQ(stop.lines(), c.printed) << c.name;
+    }
+}
+
+// NaN and infinity read as numbers but are refused with the file, the key
+// and the value; a finite value beside them still reads.
+TEST(ReadCharFailures, NonFiniteValuesAreRefusedNamingFileKeyAndValue) {
+    struct Case {
+        std::string line, key;
+        char kind;  // r real, a real array, c complex
+        bool refused;
+    };
+    const Case cases[] = {
+        {"par0 = inf", "par0", 'r', true},          {"par0 = Infinity", "par0", 'r', true},
+        {"admix1 = nan", "admix1", 'r', true},      {"epstot = -NaN", "epstot", 'r', true},
+        {"vec(:) = 1 2 inf", "vec(:)", 'a', true},  {"ek(:) = (NaN,0.0)", "ek(:)", 'c', true},
+        {"ek(:) = (0.0,-inf)", "ek(:)", 'c', true}, {"par0 = 1e308", "par0", 'r', false},
+        {"ek(:) = (-0.1,0.0)", "ek(:)", 'c', false},
+    };
+    const zivazo::InputFileScope scope("case.ini");
+    for (const Case& c : cases) {
+        std::vector<Record> recs{zivazo::make_record("<section=ctrl>"), zivazo::make_record(c.line)};
+        auto s = zivazo::open_section(recs, "ctrl");
+        auto stop = run_until_stop([&] {
+            double r = 0.0;
+            std::vector<double> a(3);
+            std::complex<double> z;
+            switch (c.kind) {
+                case 'r': READ_CHAR(s, c.key, r, "", ItemMode::update); break;
+                case 'a': READ_CHAR(s, c.key, std::span<double>(a), "", ItemMode::update); break;
+                default: READ_CHAR(s, c.key, std::span<std::complex<double>>(&z, 1), "", ItemMode::update); break;
+            }
+        });
+        EXPECT_EQ(stop.stopped, c.refused) << c.line;
+        if (!c.refused) continue;
+        const std::string value = c.line.substr(c.line.find('=') + 2);
+        EXPECT_EQ(stop.lines(), (std::vector<std::string>{"Terminated in <READ_CHAR>:",
+                                                          "The value " + value + " of key " + c.key,
+                                                          "in case.ini is not a finite number.",
+                                                          "Correct the value in the file."}))
+            << c.line;
+        EXPECT_EQ(right_trimmed(recs[1]), c.line) << "the record is left as it was";
     }
 }
 

@@ -1,7 +1,10 @@
 #include "lattice/cache_file.h"
 
+#include "engine/checksum.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +44,8 @@ void RecordWriter::c16(cplx v) {
 void RecordWriter::pad_to(std::size_t size) {
     if (buf_.size() < size) buf_.append(size - buf_.size(), '\0');
 }
+
+void RecordWriter::seal() { append(buf_, engine::crc32c(buf_.data(), buf_.size())); }
 
 std::string cache_head(const char magic[8], const Fingerprint& fp) {
     std::string s(magic, 8);
@@ -113,10 +118,18 @@ int CacheReader::i32() {
     return v;
 }
 
+namespace {
+void require_finite(cplx v) {
+    if (!std::isfinite(v.real()) || !std::isfinite(v.imag()))
+        throw CacheFileError("holds a value that is not a finite number");
+}
+}  // namespace
+
 cplx CacheReader::c16() {
     double re = 0.0, im = 0.0;
     read(&re, sizeof re);
     read(&im, sizeof im);
+    require_finite({re, im});
     return {re, im};
 }
 
@@ -124,6 +137,25 @@ void CacheReader::c16(std::span<cplx> out) {
     // Real and imaginary parts follow each other in the file as in memory.
     static_assert(sizeof(cplx) == 2 * sizeof(double));
     read(out.data(), static_cast<std::int64_t>(out.size_bytes()));
+    for (cplx v : out) require_finite(v);
+}
+
+void CacheReader::open_record(std::int64_t pos, std::int64_t payload) {
+    if (pos < 0 || payload < 0 || pos + sealed_bytes(payload) > size_) throw CacheFileError("ends early");
+    // The record becomes the buffer, whatever its size.
+    buffer_.resize(static_cast<std::size_t>(sealed_bytes(payload)));
+    buffer_start_ = pos;
+    try {
+        read_at(buffer_.data(), static_cast<std::int64_t>(buffer_.size()), pos);
+    } catch (const CacheFileError&) {
+        buffer_.clear();
+        throw;
+    }
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, buffer_.data() + payload, sizeof stored);
+    if (engine::crc32c(buffer_.data(), static_cast<std::size_t>(payload)) != stored)
+        throw CacheFileError("has a damaged record (its checksum does not match)");
+    pos_ = pos;
 }
 
 void CacheReader::seek(std::int64_t pos) {

@@ -19,7 +19,8 @@ using kernels::format_F;
 using kernels::format_I;
 
 // 02: the derivative block has the basis rows of the member, not of the centre.
-constexpr char kFtrMagic[8] = {'S', 'V', 'F', 'T', 'R', 'F', '0', '2'};
+// 03: every record carries its checksum.
+constexpr char kFtrMagic[8] = {'S', 'V', 'F', 'T', 'R', 'F', '0', '3'};
 constexpr char kFtrEnd[8] = {'S', 'V', 'F', 'T', 'R', 'E', 'N', 'D'};
 
 int nb_of(const ScrconSetup& s, int atom) {
@@ -282,12 +283,13 @@ ScreenedConstants SCRCON(const ScrconSetup& s) {
             if (in.fingerprint() != fp.bytes()) throw CacheFileError("was built for another setup");
             if (record_bytes(in.i32()) != static_cast<std::int64_t>(rec_bytes)) throw CacheFileError("has another record length");
             const std::int64_t start = in.position();
+            const std::int64_t stride = sealed_bytes(static_cast<std::int64_t>(rec_bytes));
             std::int64_t count = 0;
             for (int k = 0; k < nkap; ++k) {
                 out.records[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(natom));
                 for (int a = 1; a <= natom; ++a)
                     for (int j = 0; j <= c.NENV[static_cast<std::size_t>(a - 1)]; ++j) {
-                        in.seek(start + count * static_cast<std::int64_t>(rec_bytes));
+                        in.open_record(start + count * stride, static_cast<std::int64_t>(rec_bytes));
                         ++count;
                         ScreenedRecord r;
                         r.NT = in.i32();
@@ -301,12 +303,12 @@ ScreenedConstants SCRCON(const ScrconSetup& s) {
                         out.records[static_cast<std::size_t>(k)][static_cast<std::size_t>(a - 1)].push_back(std::move(r));
                     }
             }
-            in.check_trailer(start + count * static_cast<std::int64_t>(rec_bytes), static_cast<std::uint64_t>(count), kFtrEnd);
+            in.check_trailer(start + count * stride, static_cast<std::uint64_t>(count), kFtrEnd);
             read = true;
-        } catch (const CacheFileError&) {
+        } catch (const CacheFileError& why) {
             engine::warning_from("SCRCON", {"Current setup does not match with the", "setup for which the screened structure",
                                             "constants (stored in FTRFILE) have been", "calculated. FTRFILE " + s.ftrfile.string(),
-                                            "will be recalculated."});
+                                            "will be recalculated.", std::string("(The file ") + why.what() + ".)"});
             out.mode = kFtrCreate;
             out.records.assign(static_cast<std::size_t>(nkap), {});
         }
@@ -330,6 +332,7 @@ ScreenedConstants SCRCON(const ScrconSetup& s) {
                         for (cplx v : rec.S) r.c16(v);
                         for (cplx v : rec.SD) r.c16(v);
                         r.pad_to(rec_bytes);
+                        r.seal();
                         o << r.data();
                         ++count;
                     }

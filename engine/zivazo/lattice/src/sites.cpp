@@ -1,5 +1,8 @@
 #include "lattice/sites.h"
 
+#include "engine/run_stop.h"
+#include "kernels/list_directed.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -17,6 +20,13 @@
 #include "kernels/list_directed.h"
 
 namespace lattice {
+
+void no_nearest_neighbour(double par) {
+    engine::write_line(" No neighbour lies within 30 a.u. with the lattice parameter PAR =" +
+                       kernels::list_directed_real(par) + " a.u.");
+    engine::write_line(" (PAR0 of INIFILE scaled by VV0): correct PAR0.");
+    engine::TERMINATE("Cannot find nearest neighbor.");
+}
 
 namespace {
 

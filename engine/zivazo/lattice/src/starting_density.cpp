@@ -64,7 +64,7 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
         if (!lonely) break;
         engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...", "New Rmax =" + kernels::list_directed_real(1.3 * rmax)});
         rmax *= 1.3;
-        if (rmax > 30.0 / in.PAR) engine::TERMINATE("Cannot find nearest neighbor.");
+        if (rmax > 30.0 / in.PAR) no_nearest_neighbour(in.PAR);
     }
 
     SphereDensity out;

@@ -13,9 +13,10 @@ namespace lattice {
 
 namespace {
 
-constexpr char kConMagic[8] = {'S', 'V', 'C', 'O', 'N', 'F', '0', '1'};
+// 02: every record carries its checksum.
+constexpr char kConMagic[8] = {'S', 'V', 'C', 'O', 'N', 'F', '0', '2'};
 constexpr char kConEnd[8] = {'S', 'V', 'C', 'O', 'N', 'E', 'N', 'D'};
-constexpr char kMadMagic[8] = {'S', 'V', 'M', 'A', 'D', 'L', '0', '1'};
+constexpr char kMadMagic[8] = {'S', 'V', 'M', 'A', 'D', 'L', '0', '2'};
 constexpr char kMadEnd[8] = {'S', 'V', 'M', 'A', 'D', 'E', 'N', 'D'};
 
 void add_geometry(Fingerprint& fp, const LatticeInput& g, const LatticeLists& l) {
@@ -38,9 +39,9 @@ std::int64_t con_records(const StrmshSetup& s) {
     return n;
 }
 
-void stale_warning(const StrmshSetup& s) {
+void stale_warning(const StrmshSetup& s, const CacheFileError& why) {
     engine::warning_from("STRMSH", {"Structure constants CONFILE " + s.confile.string(), "does not match current setup. It will",
-                                    "be recalculated."});
+                                    "be recalculated.", std::string("(The file ") + why.what() + ".)"});
 }
 
 // Writes CONFILE: the head, the header record and one record per
@@ -97,6 +98,7 @@ void write_confile(const StrmshSetup& s) {
                         for (int L = 0; L < nls; ++L) r.c16(sigma[static_cast<std::size_t>(L + ns * (d + l.NDVEC * i))]);
                         for (int L = 0; L < nld; ++L) r.c16(sigmd[static_cast<std::size_t>(L + nd * (d + l.NDVEC * i))]);
                         r.pad_to(rec);
+                        r.seal();
                         out << r.data();
                     }
             }
@@ -127,6 +129,7 @@ void write_madelung(const StrmshSetup& s) {
             r.i32(n);
             for (int L = 0; L < n; ++L) r.c16(sigma[static_cast<std::size_t>(L + nv * d)]);
             r.pad_to(rec);
+            r.seal();
             out << r.data();
         }
         out << cache_trailer(kMadEnd, static_cast<std::uint64_t>(l.NDVEC));
@@ -199,8 +202,9 @@ int STRMSH(const StrmshSetup& s) {
     if (mode == kConfileCheck) {
         try {
             ConfileReader check(s.confile, s);
-        } catch (const CacheFileError&) {
-            stale_warning(s);
+            check.verify();
+        } catch (const CacheFileError& why) {
+            stale_warning(s, why);
             std::error_code ec;
             std::filesystem::remove(s.confile, ec);
             mode = kConfileCreate;
@@ -214,8 +218,9 @@ int STRMSH(const StrmshSetup& s) {
 ConfileReader::ConfileReader(const std::filesystem::path& path, const StrmshSetup& s) : in_(path, kConMagic), setup_(s) {
     if (in_.fingerprint() != confile_fingerprint(s).bytes()) throw CacheFileError("was built for another setup");
     const LatticeLists& l = *s.lists;
-    record_ = record_bytes(in_.i32());
-    if (record_ != record_bytes(l.RECLCON)) throw CacheFileError("has another record length");
+    payload_ = record_bytes(in_.i32());
+    if (payload_ != record_bytes(l.RECLCON)) throw CacheFileError("has another record length");
+    record_ = sealed_bytes(payload_);
     for (int k = 0; k < 6; ++k) in_.i32();  // lmto, divisions, k-point counts, atoms: covered by the fingerprint
     const int ndvec = in_.i32();
     const int npan = in_.i32();
@@ -241,7 +246,7 @@ void ConfileReader::read(int panel, int k, int e, int d, std::span<cplx> s, std:
         throw CacheFileError("is addressed outside its records");
     const std::int64_t index =
         panel_start_[p] + (static_cast<std::int64_t>(k) * static_cast<std::int64_t>(setup_.EK[p].size()) + e) * l.NDVEC + d;
-    in_.seek(data_start_ + index * record_);
+    in_.open_record(data_start_ + index * record_, payload_);
     const int nls = in_.i32(), nld = in_.i32();
     if (nls != l.NLMS[static_cast<std::size_t>(d)] || nld != l.NLMD[static_cast<std::size_t>(d)] ||
         static_cast<std::size_t>(nls) > s.size() || static_cast<std::size_t>(nld) > sd.size())
@@ -250,19 +255,33 @@ void ConfileReader::read(int panel, int k, int e, int d, std::span<cplx> s, std:
     in_.c16(sd.first(static_cast<std::size_t>(nld)));
 }
 
+void ConfileReader::verify() {
+    const LatticeLists& l = *setup_.lists;
+    std::vector<cplx> s, sd;
+    for (int d = 0; d < l.NDVEC; ++d) {
+        s.resize(std::max(s.size(), static_cast<std::size_t>(l.NLMS[static_cast<std::size_t>(d)])));
+        sd.resize(std::max(sd.size(), static_cast<std::size_t>(l.NLMD[static_cast<std::size_t>(d)])));
+    }
+    for (int p = 0; p < setup_.npan(); ++p)
+        for (int k = 0; k < static_cast<int>(setup_.XKP[static_cast<std::size_t>(p)].size()); ++k)
+            for (int e = 0; e < static_cast<int>(setup_.EK[static_cast<std::size_t>(p)].size()); ++e)
+                for (int d = 0; d < l.NDVEC; ++d) read(p, k, e, d, s, sd);
+}
+
 MadelungReader::MadelungReader(const std::filesystem::path& path, const LatticeInput& g, const LatticeLists& l)
     : in_(path, kMadMagic), lists_(l) {
     if (in_.fingerprint() != madelung_fingerprint(g, l).bytes()) throw CacheFileError("was built for another setup");
-    record_ = record_bytes(in_.i32());
+    payload_ = record_bytes(in_.i32());
     const int ndvec = in_.i32();
-    if (record_ != record_bytes(l.RECLMAD) || ndvec != l.NDVEC) throw CacheFileError("has other sizes");
+    if (payload_ != record_bytes(l.RECLMAD) || ndvec != l.NDVEC) throw CacheFileError("has other sizes");
+    record_ = sealed_bytes(payload_);
     data_start_ = in_.position();
     in_.check_trailer(data_start_ + ndvec * record_, static_cast<std::uint64_t>(ndvec), kMadEnd);
 }
 
 std::vector<cplx> MadelungReader::read(int d) {
     if (d < 0 || d >= lists_.NDVEC) throw CacheFileError("is addressed outside its records");
-    in_.seek(data_start_ + d * record_);
+    in_.open_record(data_start_ + d * record_, payload_);
     const int n = in_.i32();
     if (n != lists_.NLMV[static_cast<std::size_t>(d)]) throw CacheFileError("holds a record of another size");
     std::vector<cplx> v(static_cast<std::size_t>(n));

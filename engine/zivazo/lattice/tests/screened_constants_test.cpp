@@ -129,6 +129,24 @@ TEST(Scrcon, FtrfileIsReusedAndRebuiltWhenStale) {
     changed = c.run(&printed);
     EXPECT_EQ(changed.mode, kFtrCreate);
     EXPECT_EQ(fs::file_size(c.s.ftrfile), size);
+
+    // A byte changed inside a record (a value, or a NaN's bits) fails the
+    // record's checksum: the file is rebuilt, the same as before.
+    std::string whole;
+    {
+        std::ifstream in(c.s.ftrfile, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const std::size_t back : {std::size_t{40}, whole.size() / 2}) {
+        std::string damaged = whole;
+        damaged[whole.size() - back] ^= 0x7f;
+        std::ofstream(c.s.ftrfile, std::ios::binary | std::ios::trunc).write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+        c.s.mode = kFtrRead;
+        EXPECT_EQ(c.run(&printed).mode, kFtrCreate) << back;
+        EXPECT_NE(printed.find("(The file has a damaged record (its checksum does not match).)"), std::string::npos) << printed;
+        std::ifstream in(c.s.ftrfile, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), whole) << back;
+    }
 }
 
 TEST(Scrcon, BareRepresentationTouchesNothing) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
 #include <fstream>
 #include <vector>
 
+#include "engine/checksum.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "lattice/ewald.h"
@@ -129,6 +132,75 @@ TEST_F(Strmsh, TruncatedFilesAreNeverRead) {
     std::ofstream(s.confile, std::ios::binary | std::ios::trunc).write(whole.data(), static_cast<std::streamsize>(whole.size() / 2));
     EXPECT_EQ(run(setup(kConfileCheck)), kConfileCreate);
     EXPECT_EQ(fs::file_size(s.confile), whole.size());
+}
+
+// Damage inside the records, which neither the fingerprint nor the size
+// sees: the value of the first record scaled (the fault that gave a
+// converged run with another energy), 16 bytes flipped, a NaN with its
+// record's checksum made to fit.  Each is found and the file rebuilt.
+TEST_F(Strmsh, DamagedRecordsAreFoundAndTheFileRebuilt) {
+    const StrmshSetup s = setup(kConfileCreate);
+    run(s);
+    std::string whole;
+    {
+        std::ifstream in(s.confile, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t payload = static_cast<std::size_t>(record_bytes(lists.RECLCON));
+    const std::size_t stride = static_cast<std::size_t>(sealed_bytes(static_cast<std::int64_t>(payload)));
+    const std::size_t records = static_cast<std::size_t>(3 * 2 * lists.NDVEC);
+    const std::size_t first = whole.size() - 16 - records * stride;  // the first record
+    auto value_at = [&](std::string& bytes, std::size_t at) -> double {
+        double v = 0.0;
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        return v;
+    };
+    auto put = [](std::string& bytes, std::size_t at, double v) { std::memcpy(bytes.data() + at, &v, sizeof v); };
+    auto reseal = [&](std::string& bytes, std::size_t record) {
+        const std::uint32_t sum = engine::crc32c(bytes.data() + record, payload);
+        std::memcpy(bytes.data() + record + payload, &sum, sizeof sum);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"first value times 1.05", [&](std::string& b) { put(b, first + 8, 1.05 * value_at(b, first + 8)); },
+         "has a damaged record (its checksum does not match)"},
+        {"16 bytes flipped", [&](std::string& b) { for (std::size_t i = 0; i < 16; ++i) b[first + 24 + i] ^= 0x5A; },
+         "has a damaged record (its checksum does not match)"},
+        {"checksum flipped", [&](std::string& b) { b[first + payload] ^= 1; },
+         "has a damaged record (its checksum does not match)"},
+        {"NaN with a fitting checksum",
+         [&](std::string& b) {
+             put(b, first + 8 + stride, std::nan(""));
+             reseal(b, first + stride);
+         },
+         "holds a value that is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = whole;
+        c.damage(damaged);
+        std::ofstream(s.confile, std::ios::binary | std::ios::trunc).write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+        std::string printed;
+        EXPECT_EQ(run(setup(kConfileCheck), &printed), kConfileCreate) << c.what;
+        EXPECT_NE(printed.find("does not match current setup. It will\nbe recalculated.\n(The file " + std::string(c.reason) + ".)"),
+                  std::string::npos)
+            << c.what << "\n" << printed;
+        std::ifstream in(s.confile, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), whole) << c.what;
+    }
+    // The Madelung file's records are checked on every read.
+    MadelungReader intact(s.madelung, geometry, lists);
+    EXPECT_NO_THROW(intact.read(0));
+    {
+        std::fstream f(s.madelung, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(fs::file_size(s.madelung) - 16 - 8));
+        f.put('\x7f');
+    }
+    MadelungReader damaged(s.madelung, geometry, lists);
+    EXPECT_THROW(damaged.read(lists.NDVEC - 1), CacheFileError);
 }
 
 TEST_F(Strmsh, MadelungFileIsWrittenInEveryModeOverALeftover) {

@@ -5,13 +5,14 @@
 namespace numkernels {
 
 int PlaneWaveBox::difference(int i, int j) const {
+    return number(kvec[3 * i] - kvec[3 * j], kvec[3 * i + 1] - kvec[3 * j + 1], kvec[3 * i + 2] - kvec[3 * j + 2]);
+}
+
+int PlaneWaveBox::number(long d1, long d2, long d3) const {
     const long n1 = hi[0] - lo[0] + 1;
     const long n2 = hi[1] - lo[1] + 1;
     const long n3 = hi[2] - lo[2] + 1;
-    const long d1 = kvec[3 * i] - kvec[3 * j];
-    const long d2 = kvec[3 * i + 1] - kvec[3 * j + 1];
-    const long d3 = kvec[3 * i + 2] - kvec[3 * j + 2];
-    // A difference outside the box is not in the list: tested coordinate by
+    // A vector outside the box is not in the list: tested coordinate by
     // coordinate, since one that leaves the box along one axis would land
     // on another point of the box through the linear index alone.
     if (d1 < lo[0] || d1 > hi[0] || d2 < lo[1] || d2 > hi[1] || d3 < lo[2] || d3 > hi[2]) return -1;

@@ -174,8 +174,7 @@ void FULLPOT_AUX2(const CompletionInputs& in, density::PotentialArrays& p) {
             for (int s = 0; s < lay.NSPIN; ++s) v[h * channels + ch++] = p.V_PW(static_cast<int>(h), s, b);
     }
     const WaveImages* images = in.wave_images ? in.wave_images() : nullptr;
-    if (images && images->made_for(pw)) table.apply_by_stars(v, channels, sums, *images);
-    else table.apply(v, channels, sums);
+    table.multiply(v, channels, sums, images && images->made_for(pw) ? images : nullptr);
     for (std::size_t g = 0; g < np; ++g) {
         std::size_t ch = 0;
         for (int b = 0; b < lay.NORBS; ++b)

@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/vector_extensions.h"
+#include "numkernels/difference_convolution.h"
 
 #include <algorithm>
 #include <array>
@@ -346,7 +347,10 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     };
     origin_ = linear({2 * pw.h[0], 2 * pw.h[1], 2 * pw.h[2]});
     place_.resize(np);
-    for (std::size_t h = 0; h < np; ++h) place_[h] = linear(kvec_[h]);
+    for (std::size_t h = 0; h < np; ++h) {
+        place_[h] = linear(kvec_[h]);
+        for (std::size_t d = 0; d < 3; ++d) reach_[d] = std::max(reach_[d], std::abs(kvec_[h][d]));
+    }
     // Θ over the difference box, so one look-up finds it.
     const std::ptrdiff_t boxes = static_cast<std::ptrdiff_t>(indg2_.size());
     step_.assign(2 * indg2_.size(), 0.0);
@@ -532,11 +536,9 @@ void sum_by_weights(const WaveStars& s, std::span<const cplx> v, std::size_t cha
 
 }  // namespace
 
-bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, std::span<cplx> out,
-                                 const WaveImages& images) const {
+const WaveStars* StepProduct::stars_for(std::span<const cplx> v, std::size_t channels, const WaveImages& images) const {
     const std::size_t np = waves();
-    if (v.size() != np * channels || out.size() != np * channels || images.operations() < 1)
-        return apply(v, channels, out), false;
+    if (v.size() != np * channels || images.operations() < 1) return nullptr;
     // The stars depend on the images alone: made once for each set of them.
     if (!stars_ || stars_serial_ != images.serial()) {
         auto made = std::make_unique<WaveStars>(stars_of(images, np));
@@ -545,19 +547,24 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
         stars_serial_ = images.serial();
     }
     const WaveStars& s = *stars_;
-    if (s.rep.empty()) return apply(v, channels, out), false;
+    if (s.rep.empty()) return nullptr;
     // Θ(K) on the list (the differences K − 0) turns with the opposite
     // phase of a potential: the integral of e^(iK·r) over the interstitial.
     const auto zero = std::find(kvec_.begin(), kvec_.end(), std::array<int, 3>{0, 0, 0});
-    if (zero == kvec_.end()) return apply(v, channels, out), false;
+    if (zero == kvec_.end()) return nullptr;
     const std::ptrdiff_t base = origin_ - place_[static_cast<std::size_t>(zero - kvec_.begin())];
     std::vector<cplx> step(np);
     for (std::size_t g = 0; g < np; ++g) {
         const std::size_t box = static_cast<std::size_t>(base + place_[g]);
         step[g] = std::conj(cplx(step_[2 * box], step_[2 * box + 1]));
     }
-    if (!keeps_symmetry(s, step.data(), 1, 1) || !keeps_symmetry(s, v.data(), channels, channels))
-        return apply(v, channels, out), false;
+    if (!keeps_symmetry(s, step.data(), 1, 1) || !keeps_symmetry(s, v.data(), channels, channels)) return nullptr;
+    return &s;
+}
+
+void StepProduct::sum_by_stars(const WaveStars& s, std::span<const cplx> v, std::size_t channels,
+                               std::span<cplx> out) const {
+    const std::size_t np = waves();
     if (!s.weights.empty() && (channels == 1 || channels == 2 || channels == 4)) {
         sum_by_weights(s, v, channels, out);
     } else {
@@ -573,7 +580,65 @@ bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, 
     for (std::size_t g = 0; g < np; ++g)
         if (s.rep[g] != g)
             for (std::size_t c = 0; c < channels; ++c) out[g * channels + c] = s.factor[g] * out[s.rep[g] * channels + c];
+}
+
+bool StepProduct::apply_by_stars(std::span<const cplx> v, std::size_t channels, std::span<cplx> out,
+                                 const WaveImages& images) const {
+    const std::size_t np = waves();
+    const WaveStars* s = out.size() == np * channels ? stars_for(v, channels, images) : nullptr;
+    if (!s) return apply(v, channels, out), false;
+    sum_by_stars(*s, v, channels, out);
     return true;
+}
+
+void StepProduct::apply_on_mesh(std::span<const cplx> v, std::size_t channels, std::span<cplx> out) const {
+    const std::size_t np = waves();
+    if (v.size() != np * channels || out.size() != np * channels)
+        engine::stop_in("FULLPOT_AUX2", {"The potential does not fit the plane-wave set."});
+    if (!mesh_) {
+        // Θ at every difference of two waves, from the difference box.
+        const auto kernel = [this](const numkernels::Triple& d) {
+            const std::array<int, 3> span{4 * h_[0] + 1, 4 * h_[1] + 1, 4 * h_[2] + 1};
+            const std::ptrdiff_t at = origin_ + d[0] + span[0] * (static_cast<std::ptrdiff_t>(d[1]) + span[1] * static_cast<std::ptrdiff_t>(d[2]));
+            return cplx(step_[2 * static_cast<std::size_t>(at)], step_[2 * static_cast<std::size_t>(at) + 1]);
+        };
+        auto made = std::make_unique<const numkernels::DifferenceConvolution>(reach_, kernel);
+        mesh_places_ = made->places(kvec_);
+        mesh_ = std::move(made);
+    }
+    for (std::size_t c = 0; c < channels; ++c)
+        mesh_->apply(mesh_places_, v.data() + c, channels, mesh_places_, out.data() + c, channels);
+}
+
+StepProduct::Route StepProduct::multiply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out,
+                                         const WaveImages* images) const {
+    const std::size_t np = waves();
+    const WaveStars* s = images && out.size() == np * channels ? stars_for(v, channels, *images) : nullptr;
+    if (s && !s->weights.empty()) {
+        sum_by_stars(*s, v, channels, out);
+        return Route::star_weights;
+    }
+    const double rows = static_cast<double>(s ? s->firsts.size() : np);
+    if (rows * static_cast<double>(np) > numkernels::DifferenceConvolution::cost(reach_)) {
+        apply_on_mesh(v, channels, out);
+        return Route::mesh;
+    }
+    if (s) {
+        sum_by_stars(*s, v, channels, out);
+        return Route::star_rows;
+    }
+    apply(v, channels, out);
+    return Route::pair_sums;
+}
+
+std::size_t StepProduct::bytes() const {
+    std::size_t b = sizeof(double) * step_.size() + sizeof(std::ptrdiff_t) * place_.size() +
+                    sizeof(std::size_t) * (order_.size() + quads_.size() + rest_.size() + mesh_places_.size()) +
+                    sizeof(int) * indg2_.size() + sizeof(lattice::Vec3) * g2plw_.size() +
+                    sizeof(std::array<int, 3>) * kvec_.size();
+    if (stars_) b += sizeof(cplx) * (stars_->weights.size() + stars_->factor.size()) + 2 * sizeof(std::size_t) * stars_->rep.size();
+    if (mesh_) b += mesh_->bytes();
+    return b;
 }
 
 bool StepProduct::stars_weighed() const { return stars_ && !stars_->weights.empty(); }

@@ -362,5 +362,42 @@ TEST(StepProduct, StarsTooManyToWeighAreSummedOverTheWaves) {
     for (std::size_t k = 0; k < out.size(); ++k) ASSERT_LE(std::abs(out[k] - ref[k]), 1e-13 * largest(ref)) << "entry " << k;
 }
 
+// The Fourier box gives the pair sums to rounding for complex Θ and every
+// channel count, and the route chooser takes the box where the pair sums
+// cost more (large sets), the pair sums or the stars otherwise, always with
+// the pair sums' values.
+TEST(StepProduct, TheFourierBoxGivesThePairSumsAndTheChooserTakesTheCheaperRoute) {
+    struct Case {
+        int divisions;
+        bool symmetric;  // diamond spheres and images, else two spheres without
+        StepProduct::Route route;
+    } cases[] = {{8, false, StepProduct::Route::pair_sums},
+                 {16, false, StepProduct::Route::mesh},
+                 {12, true, StepProduct::Route::star_weights}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("divisions " + std::to_string(c.divisions));
+        const scfsetup::PlaneWaves pw = fcc_waves(c.divisions);
+        const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+        const double a = 6.8;
+        const scfsetup::SphereSet s = c.symmetric ? scfsetup::SphereSet{a, a * a * a / 4, {{0, 0, 0}, {0.25, 0.25, 0.25}}, {1.2, 1.2}}
+                                                  : two_spheres(1.3);
+        const DiamondImages group(pw);
+        const StepProduct table(pw, s);
+        for (std::size_t channels : {1u, 2u, 4u}) {
+            std::vector<cplx> v = random_potential(np * channels, 23 + static_cast<unsigned>(channels));
+            if (c.symmetric) v = group.symmetrised(v, channels);
+            const std::vector<cplx> ref = plain_sums(pw, s, v, channels);
+            const double scale = largest(ref);
+            std::vector<cplx> mesh(np * channels), chosen(np * channels);
+            table.apply_on_mesh(v, channels, mesh);
+            EXPECT_EQ(table.multiply(v, channels, chosen, c.symmetric ? &group : nullptr), c.route);
+            for (std::size_t k = 0; k < mesh.size(); ++k) {
+                ASSERT_LE(std::abs(mesh[k] - ref[k]), 1e-13 * scale) << channels << " channels, entry " << k;
+                ASSERT_LE(std::abs(chosen[k] - ref[k]), 1e-13 * scale) << channels << " channels, entry " << k;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace potential

@@ -4,6 +4,8 @@
 
 #include "zgemm.h"
 
+#include "numkernels/difference_convolution.h"
+
 #include "engine/run_stop.h"
 
 #include <algorithm>
@@ -100,51 +102,35 @@ std::vector<Block> spin_blocks(const OrbitalSetup& s) {
     return out;
 }
 
-// The plane-wave numbers of G_j − G_i for the rows i = 0..rows−1 and the high
-// columns j = first..last, looked up once for every orbital and spin block;
-// −1 where the difference is not in the list.
-struct DifferenceTable {
-    int rows = 0, first = 0, last = -1;
-    std::vector<int> n;  // (j − first) + (last − first + 1)·i
+// The potential between two plane waves of the envelopes, V(G_j − G_n),
+// applied to the columns of an orbital's high components through the Fourier
+// box of the envelope waves (numkernels::DifferenceConvolution): the direct
+// sum over j for every n, to rounding.  Differences outside the potential's
+// list add nothing, as in the direct sum: the kernel is zero there.
+class PotentialConvolution {
+public:
+    PotentialConvolution(const InterstitialInput& in, std::span<const cplx> v, const numkernels::Triple& reach)
+        : conv_(reach, [&](const numkernels::Triple& d) {
+              const int n = in.box.number(d[0], d[1], d[2]);
+              if (n < 0) return cplx{};
+              if (static_cast<std::size_t>(n) >= v.size())
+                  throw std::invalid_argument("plane-wave convolution: index box names a plane wave beyond the function");
+              return v[static_cast<std::size_t>(n)];
+          }) {}
 
-    DifferenceTable(const numkernels::PlaneWaveBox& box, int rows_, int first_, int last_, std::size_t functions)
-        : rows(rows_), first(first_), last(last_) {
-        const int width = std::max(last - first + 1, 0);
-        n.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(width));
-        for (int i = 0; i < rows; ++i)
-            for (int j = first; j <= last; ++j) {
-                const int d = box.difference(j, i);
-                if (d >= 0 && static_cast<std::size_t>(d) >= functions)
-                    throw std::invalid_argument("plane-wave convolution: index box names a plane wave beyond the function");
-                n[static_cast<std::size_t>(j - first) + static_cast<std::size_t>(width) * static_cast<std::size_t>(i)] = d;
-            }
-    }
+    const numkernels::DifferenceConvolution& box() const { return conv_; }
 
-    // For every column o of x (x(j, o) at o + columns·j), y(i, o) = sum over
-    // j = first..cut[o] of v(n(G_j − G_i)) x(j, o), each sum in the order
-    // and with the roundings of the convolution kernel's; the columns share
-    // the look-up of every difference.
-    void apply(std::span<const cplx> v, const std::vector<cplx>& x, const std::vector<int>& cut, std::vector<cplx>& y) const {
-        const int width = std::max(last - first + 1, 0);
-        const std::size_t columns = cut.size();
-        int end = -1;
-        for (int c : cut) end = std::max(end, std::min(c, last));
-        y.assign(static_cast<std::size_t>(rows) * columns, cplx{});
-        for (int i = 0; i < rows; ++i) {
-            const int* row = n.data() + static_cast<std::size_t>(width) * static_cast<std::size_t>(i);
-            cplx* sum = y.data() + columns * static_cast<std::size_t>(i);
-            for (int j = first; j <= end; ++j) {
-                const int d = row[j - first];
-                if (d < 0) continue;
-                const cplx vd = v[static_cast<std::size_t>(d)];
-                const ComplexPair vr = real_part_pair(vd), vi = imaginary_part_pair(vd);
-                const cplx* xj = x.data() + columns * static_cast<std::size_t>(j);
-                for (std::size_t o = 0; o < columns; ++o)
-                    if (j <= cut[o]) sum[o] += as_complex(times(xj[o], vr, vi));
-            }
-        }
-    }
+private:
+    numkernels::DifferenceConvolution conv_;
 };
+
+// The Miller triples of plane waves 0..last.
+std::vector<numkernels::Triple> triples(const InterstitialInput& in, int last) {
+    std::vector<numkernels::Triple> t(static_cast<std::size_t>(std::max(last, -1) + 1));
+    for (std::size_t n = 0; n < t.size(); ++n)
+        for (std::size_t c = 0; c < 3; ++c) t[n][c] = in.box.kvec[3 * n + c];
+    return t;
+}
 
 }  // namespace
 
@@ -160,50 +146,76 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     ctx.poll_abort();
     if (in.keyt == 0 || !in.plane_waves) return;
     const OrbitalSetup& s = ctx.setup;
-    const int nghan = in.nghan(), ngtei = in.ngtei(), low = in.low();
+    const int ngtei = in.ngtei(), low = in.low();
     const int nlmto = basis.nlmto;
     const auto N = static_cast<std::size_t>(nlmto);
     const Tables t = tables(ctx, in, {0, 0, 0}, 1, ipan);
-    const engine::MemoryCharge work(ctx.memory, complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size())), "INTPAR");
     const std::vector<PwOrbital> orb = orbitals(s, basis, ipan);
-    // Full coefficients of every orbital at k = 0, with the phases of an
-    // atom made once for all its orbitals.
-    std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
-    for (int a = 0; a < s.natom(); ++a) p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], nghan);
-    std::vector<std::vector<cplx>> coef;
-    int widest = ngtei;
+    const std::size_t no = orb.size();
     std::vector<int> cut;
+    int widest = ngtei;
     for (const PwOrbital& o : orb) {
         cut.push_back(cutoff(in, o, ipan));
         widest = std::max(widest, cut.back());
-        coef.push_back(coefficients(in, t, p[static_cast<std::size_t>(o.atom)], o, cut.back()));
     }
-    const DifferenceTable differences(in.box, nghan + 1, ngtei + 1, widest, in.potential(0, 0, s.nspin).size());
-    // The conjugate coefficients of all orbitals side by side, x(n, o) at
-    // o + orbitals·n (zero beyond each cut-off).
-    const std::size_t no = orb.size();
-    std::vector<cplx> x(no * static_cast<std::size_t>(nghan + 1)), ys;
-    for (std::size_t o = 0; o < no; ++o)
-        for (int n = 0; n <= cut[o]; ++n) x[o + no * static_cast<std::size_t>(n)] = std::conj(coef[o][static_cast<std::size_t>(n)]);
+    // The high components n = ngtei+1..widest of every orbital side by side,
+    // C(n, o) at (n − ngtei − 1) + high·o (zero beyond each cut-off), and the
+    // potential applied to them at the plane waves 0..last, Y(n, o) at
+    // n + rows·o: the low rows give VINTPW, the high rows VINTM = C^T Y.
+    const std::size_t high = static_cast<std::size_t>(widest - ngtei), rows = static_cast<std::size_t>(std::max(widest, low) + 1);
+    const std::vector<numkernels::Triple> waves = triples(in, static_cast<int>(rows) - 1);
+    numkernels::Triple reach{};
+    for (const numkernels::Triple& k : waves)
+        for (std::size_t d = 0; d < 3; ++d) reach[d] = std::max(reach[d], std::abs(k[d]));
+    // The tables, C and Y, and the kernel and work meshes of one block.
+    const double mesh = high > 0 ? 2.0 * static_cast<double>(numkernels::DifferenceConvolution::points_for(reach)) : 0.0;
+    const engine::MemoryCharge work(
+        ctx.memory,
+        complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((high + rows) * no) + mesh),
+        "INTPAR");
+    std::vector<cplx> c(high * no), y(rows * no);
+    {
+        // The phases of an atom made once for all its orbitals.
+        std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
+        for (int a = 0; a < s.natom(); ++a) p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], widest);
+        for (std::size_t o = 0; o < no; ++o) {
+            const std::vector<cplx> coef = coefficients(in, t, p[static_cast<std::size_t>(orb[o].atom)], orb[o], cut[o]);
+            for (int n = ngtei + 1; n <= cut[o]; ++n)
+                c[static_cast<std::size_t>(n - ngtei - 1) + high * o] = coef[static_cast<std::size_t>(n)];
+        }
+    }
+    const std::vector<numkernels::Triple> inputs(waves.begin() + std::min<std::ptrdiff_t>(ngtei + 1, static_cast<std::ptrdiff_t>(waves.size())),
+                                                 waves.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(widest + 1))));
+    std::vector<cplx> x(high), r(no * no);
     int record = 0;
     for (const Block& blk : spin_blocks(s)) {
         ++record;
         const int b = blk.s1 == blk.s2 ? 0 : 1;
         const std::span<const cplx> v = in.potential(blk.s2, b, s.nspin);
         std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
-        differences.apply(v, x, cut, ys);
-        for (std::size_t o = 0; o < orb.size(); ++o) {
+        if (high > 0) {
+            const PotentialConvolution conv(in, v, reach);
+            const std::vector<std::size_t> in_at = conv.box().places(inputs), out_at = conv.box().places(waves);
+            // y_o(n) = sum over j = ngtei+1..cut of V(G_j − G_n) conj(c_o(j)).
+            for (std::size_t o = 0; o < no; ++o) {
+                const std::size_t count = static_cast<std::size_t>(std::max(cut[o] - ngtei, 0));
+                if (count == 0) continue;
+                for (std::size_t j = 0; j < count; ++j) x[j] = std::conj(c[j + high * o]);
+                conv.box().apply(std::span(in_at).first(count), x.data(), 1, out_at, y.data() + rows * o, 1);
+            }
+            // K(o2, o) = sum over the high n of c_o2(n) y_o(n).
+            detail::zgemm_transposed(static_cast<int>(no), static_cast<int>(no), static_cast<int>(high), 1.0, c.data(),
+                                     static_cast<int>(high), y.data() + ngtei + 1, static_cast<int>(rows), 0.0, r.data(),
+                                     static_cast<int>(no));
+        }
+        for (std::size_t o = 0; o < no; ++o) {
             const auto i = static_cast<std::size_t>(orb[o].pos);
-            // y(n) of this orbital at y[no n].
-            const cplx* y = ys.data() + o;
-            for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * y[no * static_cast<std::size_t>(n)];
-            for (std::size_t o2 = 0; o2 < orb.size(); ++o2) {
+            const cplx* yo = y.data() + rows * o;
+            for (int n = 0; n <= low; ++n) vintpw[i + N * static_cast<std::size_t>(n)] = blk.g * yo[n];
+            for (std::size_t o2 = 0; o2 < no; ++o2) {
                 const auto i2 = static_cast<std::size_t>(orb[o2].pos);
                 if (i2 > i) continue;
-                cplx k{};
-                for (int n = ngtei + 1; n <= cut[o2]; ++n)
-                    k += coef[o2][static_cast<std::size_t>(n)] * y[no * static_cast<std::size_t>(n)];
-                k *= blk.g;
+                cplx k = cut[o2] > ngtei ? blk.g * r[o2 + no * o] : cplx{};
                 if (i2 == i) k = k.real();
                 vintm[i + N * i2] = k;
                 vintm[i2 + N * i] = std::conj(k);

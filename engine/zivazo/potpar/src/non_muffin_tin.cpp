@@ -62,8 +62,8 @@ __attribute__((target("avx"))) inline WidePair load2(const cplx* p) {
 
 // (x0 x1) (y0 y1) as complex products, two points at once.
 __attribute__((target("avx"))) inline WidePair times2(WidePair x, WidePair y) {
-    const WidePair yr = __builtin_shuffle(y, WidePairIndex{0, 0, 2, 2});
-    const WidePair yi = __builtin_shuffle(y, WidePairIndex{1, 1, 3, 3}) * WidePair{-1.0, 1.0, -1.0, 1.0};
+    const WidePair yr = __builtin_shufflevector(y, y, 0, 0, 2, 2);
+    const WidePair yi = __builtin_shufflevector(y, y, 1, 1, 3, 3) * WidePair{-1.0, 1.0, -1.0, 1.0};
     WidePair out;
     times(out, x, yr, yi);
     return out;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +21,10 @@ namespace {
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
     engine::stop_in("RecordFile", {"Scratch file " + path + ":", why});
 }
+
+// The system's reason for the failed call just made (a full disk, a folder
+// made read-only); a transfer that stopped short has none.
+std::string reason(int code) { return code != 0 ? ": " + std::string(std::strerror(code)) + "." : ": the file ended first."; }
 
 template <class Piece>
 std::int64_t bytes_of(std::span<const Piece> pieces) {
@@ -98,7 +103,7 @@ void RecordFile::open_fresh() {
     std::error_code ec;
     std::filesystem::remove(path_, ec);
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) refuse(path_, "cannot be created.");
+    if (fd_ < 0) refuse(path_, "cannot be created" + reason(errno));
 }
 
 void RecordFile::restart(std::int64_t record_bytes, std::int64_t records) {
@@ -176,8 +181,9 @@ void RecordFile::write(std::int64_t record, std::span<const std::span<const cplx
         }
         std::vector<iovec>& iov = io_vectors();
         list_bytes(pieces, bytes, iov);
+        errno = 0;
         if (!transfer_all(iov, at, [this](const iovec* v, int n, off_t from) { return ::pwritev(fd_, v, n, from); }))
-            refuse(path_, "write of record " + std::to_string(record) + " failed.");
+            refuse(path_, "write of record " + std::to_string(record) + " failed" + reason(errno));
     }
     if (at + record_bytes_ > written_bytes_) written_bytes_ = at + record_bytes_;
     if (at + bytes > data_end_) data_end_ = at + bytes;
@@ -209,8 +215,9 @@ void RecordFile::read(std::int64_t record, std::span<const std::span<cplx>> piec
     }
     std::vector<iovec>& iov = io_vectors();
     list_bytes(pieces, stored, iov);
+    errno = 0;
     if (!transfer_all(iov, at, [this](const iovec* v, int n, off_t from) { return ::preadv(fd_, v, n, from); }))
-        refuse(path_, "read of record " + std::to_string(record) + " failed.");
+        refuse(path_, "read of record " + std::to_string(record) + " failed" + reason(errno));
     if (keep && bytes > 0 && bytes <= kLastReadBytes) {
         last_read_bytes_.resize(static_cast<std::size_t>(bytes));
         unsigned char* to = last_read_bytes_.data();

@@ -159,6 +159,63 @@ TEST(Interstitial, SpinFlipBlockCarriesSqrt2) {
         }
 }
 
+// The records through the Fourier box against the direct convolution with
+// the plane-wave map, orbital by orbital as the records are defined:
+// y(n) = sum over j = NGTEI+1..cut of V(G_j − G_n) conj(c(j)), VINTPW = g y
+// on the low waves, VINTM(i, i2) = g sum over the high n of c_i2(n) y_i(n).
+// Every spin block, with a non-Hermitian spin-flip potential and differences
+// that leave the potential's list (which add nothing).
+TEST(Interstitial, RecordsThroughTheFourierBoxEqualTheDirectConvolution) {
+    PlaneWaveCell cell(2, 2);
+    const std::size_t npw = static_cast<std::size_t>(cell.in.npw);
+    for (std::size_t x = 2 * npw; x < 4 * npw; ++x) cell.vpwi[x] *= cplx(1.0, 0.3);
+    INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
+    const numkernels::EnvelopeSetup& e = cell.env;
+    const int nghan = cell.in.nghan(), ngtei = cell.in.ngtei(), low = cell.in.low();
+    std::vector<cplx> yl(4 * npw), hk(4 * npw);
+    std::array<double, 3> qc{};
+    const std::array<double, 3> gamma{0, 0, 0};
+    numkernels::LIB_YLMPHSUM(e, gamma, 1, 0, qc, yl, 4, hk, {});
+    const int N = cell.basis.nlmto;
+    // Orbital o: atom o / 4, L = o % 4 (the fixture's order).
+    auto cut = [&](int o) { return e.channel(o % 4 == 0 ? 0 : 1, o / 4, 0, 0).count; };
+    auto coef = [&](int o, int n) {
+        const int a = o / 4, L = o % 4, l = L == 0 ? 0 : 1;
+        double x = 0;
+        for (int c = 0; c < 3; ++c) x += cell.gplw[static_cast<std::size_t>(3 * n + c)] * cell.in.positions[static_cast<std::size_t>(a)][static_cast<std::size_t>(c)];
+        return std::exp(cplx(0.0, -2.0 * std::acos(-1.0) * x)) * yl[static_cast<std::size_t>(L + 4 * n)] * hk[numkernels::hk_index(e, l, a, 0, n)];
+    };
+    const double g[4] = {1.0, 1.0, -std::sqrt(2.0), std::sqrt(2.0)};
+    const int potential_of[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};  // (spin, block) of each record
+    std::vector<cplx> rec(static_cast<std::size_t>(N * N + N * (low + 1)));
+    double worst = 0.0, size = 0.0;
+    for (int record = 1; record <= 4; ++record) {
+        cell.records->read(record, rec);
+        const auto v = cell.in.potential(potential_of[record - 1][0], potential_of[record - 1][1], 2);
+        for (int i = 0; i < N; ++i) {
+            std::vector<cplx> x(npw), y(npw);
+            for (int n = 0; n <= cut(i); ++n) x[static_cast<std::size_t>(n)] = std::conj(coef(i, n));
+            numkernels::FFT_PLWMAP(cell.in.box, v, x, y, "L", 0, nghan, ngtei + 1, cut(i));
+            for (int n = 0; n <= low; ++n) {
+                const cplx want = g[record - 1] * y[static_cast<std::size_t>(n)];
+                worst = std::max(worst, std::abs(rec[static_cast<std::size_t>(N * N + i + N * n)] - want));
+                size = std::max(size, std::abs(want));
+            }
+            for (int i2 = 0; i2 <= i; ++i2) {
+                cplx k{};
+                for (int n = ngtei + 1; n <= cut(i2); ++n) k += coef(i2, n) * y[static_cast<std::size_t>(n)];
+                k *= g[record - 1];
+                if (i2 == i) k = k.real();
+                worst = std::max(worst, std::abs(rec[static_cast<std::size_t>(i + N * i2)] - k));
+                worst = std::max(worst, std::abs(rec[static_cast<std::size_t>(i2 + N * i)] - std::conj(k)));
+                size = std::max(size, std::abs(k));
+            }
+        }
+    }
+    ASSERT_GT(size, 1e-3);
+    EXPECT_LT(worst, 1e-14 * size);
+}
+
 TEST(Interstitial, LowSumsTakeANonHermitianSpinFlipPotentialWhole) {
     // A complex spin-flip field in real space: V(-G) is not conj V(G), so
     // the low double sum cannot be folded onto one triangle of V.

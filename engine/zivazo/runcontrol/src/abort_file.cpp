@@ -35,6 +35,12 @@ std::optional<std::string> run_file_named(const RunState& run, const std::string
     return std::nullopt;
 }
 
+void REMOVE_ABORT_FILE(const RunState& run) {
+    if (run.files.ABORT_NAME.empty() || run_file_named(run, run.files.ABORT_NAME)) return;
+    std::error_code ec;
+    if (fs::is_regular_file(run.files.ABORT_NAME, ec)) fs::remove(run.files.ABORT_NAME, ec);
+}
+
 void CHECK_ABORT_NAME(const RunState& run) {
     if (auto own = run_file_named(run, run.files.ABORT_NAME)) {
         engine::stop_in("VEKINP", {"The abort file " + run.files.ABORT_NAME + " is the run's file " + *own + ".",

@@ -107,4 +107,14 @@ std::string file_name(std::string_view project, std::string_view code) {
     return trimmed(project) + "." + trimmed(code);
 }
 
+std::string case_name(std::string_view project) {
+    const std::string p = trimmed(project);
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string scratch_file_name(std::string_view scratch_dir, std::string_view project, std::string_view suffix) {
+    return trimmed(scratch_dir) + case_name(project) + std::string(suffix);
+}
+
 }  // namespace zivazo

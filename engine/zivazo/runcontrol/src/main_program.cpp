@@ -4,6 +4,7 @@
 #include "runcontrol/abort_file.h"
 #include "runcontrol/control_file.h"
 #include "runcontrol/mode_choice.h"
+#include "runcontrol/run_lock.h"
 #include "runcontrol/step_gate.h"
 
 #include <string>
@@ -24,6 +25,9 @@ ModeDrivers available_mode_drivers() {
 void ZIVAZO_MAIN(RunState& run, const ModeDrivers& drivers) {
     INIT_FILE_GROUPS(run.files);
     VEKINP(run);
+    // Before the abort poll: a refused run must not take the abort file of
+    // the run that holds the case.
+    LOCK_CASE(run);
     CHECK_ABORT_NAME(run);
     run.MODE_CODE = choose_run_mode(run.RUNMODE, run.INPINFO, run.files.CODE_LENGTH);
     if (run.MODE_CODE == MODE_NONE) engine::TERMINATE("Input stream not recognized");

@@ -1,6 +1,7 @@
 #include "runcontrol/orderly_stop.h"
 
 #include "platform/atomic_file.h"
+#include "runcontrol/abort_file.h"
 #include "runcontrol/run_clock.h"
 
 #include <filesystem>
@@ -13,6 +14,7 @@ int exit_status(engine::StopKind kind) {
     // Scripts and the suite tell a run that ran out of iterations from one
     // that converged.
     if (kind == engine::StopKind::not_converged) return 3;
+    if (kind == engine::StopKind::refused) return 2;
     return 0;
 }
 
@@ -26,6 +28,10 @@ int perform_orderly_stop(RunState& run, const engine::RunStop& stop) {
 
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::tm& when) {
     engine::delete_scratch_files(run.scratch);
+    // An abort file made after the last poll would stop the next run at
+    // once; a refused run leaves the abort file to the run that holds the case.
+    if (stop.kind() != engine::StopKind::refused) REMOVE_ABORT_FILE(run);
+    run.lock.release();
     // Flushed before the listing reports the end.
     flush_written_files();
     if (run.control.is_open()) run.control.close();  // the control file stays on disk

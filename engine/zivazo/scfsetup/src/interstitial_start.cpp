@@ -231,7 +231,7 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
                     engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...",
                                                      "New Rmax =" + kernels::list_directed_real(1.3 * rmax)});
                     rmax *= 1.3;
-                    if (rmax > 30.0 / in.par) engine::TERMINATE("Cannot find nearest neighbor.");
+                    if (rmax > 30.0 / in.par) lattice::no_nearest_neighbour(in.par);
                     sites = lattice::SITEGEN(rmax, in.a, rel);
                     sorted = true;
                 }

@@ -4,6 +4,7 @@
 #include "ini_sections.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,10 @@ void read_ffts(Section& s, IniSettings& ini) {
 
     ini.temp = 0.0;
     READ_CHAR(s, "temp", ini.temp, label40("! Temperature (Ry)"), ItemMode::update);
+    // The Fermi smearing of a negative temperature fills the bands upside down.
+    if (ini.temp < 0.0)
+        readini_stop({"Temperature TEMP =" + fmt_real(ini.temp) + " read from INIFILE " + ini.ini_name,
+                      "cannot be negative. Correct INIFILE."});
     w = read_word(s, "bzint", "Ttrs", "! Sttr/Ttrs/Gaus");
     ini.bzint = match_word(w, {{"sttr", 0}, {"ttrs", 1}, {"gaus", 2}}, -1);
     // An unknown scheme would select no integration kernel at all and leave
@@ -118,6 +123,25 @@ void read_ffts(Section& s, IniSettings& ini) {
     if (ini.keyt < 0) readini_stop({"Syntax error in control line KEYT"});
 
     READ_ERRR(s, "FFTS");
+
+    // Sizes, before anything is built on them: a k-mesh index per point, a
+    // complex value per FFT point, three coordinates per line point.
+    if (ini.ndiv[0] != 0) engine::require_mesh("READINI", ini.ini_name, "NDIV(:)", ini.ndiv, 8.0);
+    if (ini.nfft[0] < 0 || ini.nfft[1] < 0 || ini.nfft[2] < 0)
+        readini_stop({"Fast Fourier transform grid NFFT(:) = " + std::to_string(ini.nfft[0]) + " " +
+                          std::to_string(ini.nfft[1]) + " " + std::to_string(ini.nfft[2]) + " read from INIFILE " +
+                          ini.ini_name,
+                      "cannot be negative. Correct INIFILE."});
+    {
+        double points = 1.0;  // a division of 0 is chosen by the run
+        for (int n : ini.nfft) points *= std::max(n, 1);
+        engine::require_memory("READINI", ini.ini_name, "NFFT(:)",
+                               std::to_string(ini.nfft[0]) + " " + std::to_string(ini.nfft[1]) + " " +
+                                   std::to_string(ini.nfft[2]),
+                               16.0 * points);
+    }
+    engine::require_memory("READINI", ini.ini_name, "NDIVDIR", std::to_string(ini.ndivdir),
+                           24.0 * (static_cast<double>(ini.ndivdir) + 1.0));
 
     if (ini.ndiv[0] != 0) {
         ini.weight_mesh = scaled_mesh(ini.ndiw, ini.ndiv);

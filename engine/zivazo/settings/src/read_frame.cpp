@@ -5,6 +5,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
+#include "keyinput/input_file.h"
 
 #include <filesystem>
 
@@ -131,6 +132,7 @@ void READINI(RunState& run, IniSettings& ini) {
         readini_stop({"Input data file INIFILE " + ini.ini_name, "cannot be found. Check for its existence",
                       "and/or correct path."});
 
+    const InputFileScope scope(ini.ini_name);
     std::vector<Record> image = read_records(ini.ini_name);
     if (image.empty() || !header_flag(image[0], "input=modern"))
         engine::TERMINATE("<INIFILE> format not recognized!");

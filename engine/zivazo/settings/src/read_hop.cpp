@@ -20,6 +20,7 @@
 #include "harmonics/transform.h"
 #include "settings/hop_model.h"
 #include "settings/hop_output.h"
+#include "keyinput/input_file.h"
 
 namespace zivazo {
 
@@ -602,6 +603,7 @@ void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     if (!ctx.in_use) return;
     if (!std::filesystem::exists(ctx.path)) engine::TERMINATE("<HOP_READHOP> :: HOPFILE MUST EXIST!");
     if (ctx.nenvmax == -1) engine::TERMINATE("<HOP_READHOP> :: CLUSTER SIZE CANNOT BE ZERO!");
+    const InputFileScope scope(ctx.path);
     std::vector<Record> image = read_records(ctx.path);
     std::string first = image.empty() ? std::string() : image[0];
     for (char& c : first) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

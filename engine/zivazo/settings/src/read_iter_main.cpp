@@ -14,6 +14,10 @@ void read_iter(Section& s, IniSettings& ini) {
         READ_CHAR(s, key, value, label40(label), ItemMode::update);
     };
     item("niter1", ini.niter1, 15, "! # of iterations in SCF loop");
+    // A negative bound runs no iteration and reports the run as not converged.
+    if (ini.niter1 < 0)
+        readini_stop({"# of iterations NITER1 = " + std::to_string(ini.niter1) + " read from INIFILE " + ini.ini_name,
+                      "cannot be negative. Correct INIFILE."});
     item("admix1", ini.admix1, 0.1, "! initial mixing for density");
     item("adrest", ini.adrest, ini.admix1 / 100.0, "! restart mixing after threshold");
     item("adspin", ini.adspin, 0.3, "! initial mixing for magnetization");
@@ -89,9 +93,11 @@ void read_main(Section& s, IniSettings& ini) {
 
     int nkap = (ini.method == 2) ? 2 : 1;
     READ_CHAR(s, "nkap", nkap, label40("! # of tail energies"), ItemMode::update);
-    if (nkap < 0)
-        readini_stop({"# of tail energies NKAP = " + std::to_string(nkap) + " read from INIFILE",
-                      "cannot be negative. Correct INIFILE."});
+    // Every basis orbital has a tail energy: without one the bas(:) lines of
+    // the sorts cannot be read.
+    if (nkap < 1)
+        readini_stop({"# of tail energies NKAP = " + std::to_string(nkap) + " read from INIFILE " + ini.ini_name,
+                      "must be at least 1. Correct INIFILE."});
     std::vector<cplx> ek(static_cast<std::size_t>(nkap));
     const cplx defaults[3] = {{-0.1, 0.0}, {-1.0, 0.0}, {-2.5, 0.0}};
     for (std::size_t k = 0; k < ek.size() && k < 3; ++k) ek[k] = defaults[k];

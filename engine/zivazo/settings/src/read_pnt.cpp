@@ -14,6 +14,7 @@
 #include "keyinput/records.h"
 #include "keyinput/section.h"
 #include "pnt_internal.h"
+#include "keyinput/input_file.h"
 
 namespace zivazo {
 
@@ -82,6 +83,7 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
     const std::string name = pnt_file_name(ctx);
     if (!std::filesystem::exists(name))
         pnt_stop({"Q-points file PNTFILE " + name, "cannot be found!"});
+    const InputFileScope scope(name);
     std::vector<Record> records = read_records(name);
     if (records.empty() || !header_flag(records[0], "input=modern", false)) engine::TERMINATE("<PNTFILE> format not recognized!");
     const bool write_back = !header_flag(records[0], "overwrite=false");

@@ -1,12 +1,17 @@
 // INIFILE sort sections, with defaults from the element's default LMTO data file.
 
 #include "ini_sections.h"
+
+#include "engine/size_check.h"
 #include "settings/readini.h"
 
 #include "calc/engine_calc.h"
 #include "kernels/list_directed.h"
+#include "keyinput/input_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zivazo {
 
@@ -25,6 +30,23 @@ void file_defaults(std::vector<Record>& image, const std::string& file, SortSett
     if (!f.set) readini_stop({"Default LMTO data file " + file, "holds no value of the key AMAS."});
     f = READ_CHAR(all, "lmaxb", sort.lmaxb, "");
     if (!f.set) readini_stop({"Default LMTO data file " + file, "holds no value of the key LMAXB."});
+}
+
+// The one-centre tables of a sort hold an l-blocked matrix of the largest
+// orbital moment for every harmonic of the potential; their sizes are int
+// counts.  Orbital moments whose tables the memory cannot hold are refused
+// before a count overflows.
+void require_tables_fit(const SortSettings& sort, const std::string& file) {
+    const int lmax = std::max({sort.lmaxv, sort.lmaxt, sort.lmaxb});
+    const std::string key = lmax == sort.lmaxb ? "LMAXB" : lmax == sort.lmaxv ? "LMAXV" : "LMAXT";
+    const double l = lmax;
+    const double block = (l + 1.0) * (2.0 * l + 1.0) * (2.0 * l + 3.0) / 3.0;
+    const double harmonics = (sort.lmaxv + 1.0) * (sort.lmaxv + 1.0);
+    engine::require_memory("READINI", file + " (sort " + trimmed(sort.name) + ")", key, std::to_string(lmax),
+                           16.0 * block * harmonics);
+    if (block > std::numeric_limits<int>::max())
+        readini_stop({key + " = " + std::to_string(lmax) + " of sort " + trimmed(sort.name) + " in " + file,
+                      "is beyond the largest orbital moment the tables can index. Correct INIFILE."});
 }
 
 // A direction given as three comma-separated expressions, normalised.  A
@@ -67,9 +89,12 @@ void read_one_sort(Section& s, int number, const RunState& run, IniSettings& ini
         readini_stop({"Nuclear charge ZNUC cannot be found in",
                       "INIFILE. Specify correct ZNUC for ISORT=" + std::to_string(number)});
 
-    const std::string file = default_lmto_file(run.files, sort.znuc);
-    std::vector<Record> image = load_lmto_file(run.files, sort.znuc);
-    file_defaults(image, file, sort);
+    {
+        const std::string file = default_lmto_file(run.files, sort.znuc);
+        const InputFileScope scope(file);
+        std::vector<Record> image = load_lmto_file(run.files, sort.znuc);
+        file_defaults(image, file, sort);
+    }
 
     READ_CHAR(s, "name", sort.name, SORT_NAME_LENGTH, label40("! atom label"), ItemMode::update);
     std::erase(sort.name, ' ');
@@ -123,6 +148,7 @@ void read_one_sort(Section& s, int number, const RunState& run, IniSettings& ini
     READ_CHAR(s, "lmaxb", sort.lmaxb, label40("! lmax for the basis set"), ItemMode::update);
     if (sort.lmaxv < 0 || sort.lmaxt < 0)
         readini_stop({"LMAXV and LMAXT of sort " + sort.name, "cannot be negative. Correct INIFILE."});
+    require_tables_fit(sort, ini.ini_name);
 
     READ_ERRR(s, "SORT");
 }

@@ -31,7 +31,7 @@ const Example kExamples[] = {
      }},
     {"fe",
      [](const IniSettings& s) {
-         EXPECT_TRUE(s.trace);
+         EXPECT_FALSE(s.trace);  // the example runs without questions
          EXPECT_EQ(s.method, 1);
          EXPECT_EQ(s.lda, 1);
          EXPECT_EQ(s.nspin, 2);

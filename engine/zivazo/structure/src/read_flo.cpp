@@ -5,6 +5,7 @@
 #include "kernels/charconv.h"
 #include "keyinput/read_char.h"
 #include "structure_text.h"
+#include "keyinput/input_file.h"
 
 #include <cmath>
 #include <filesystem>
@@ -54,6 +55,7 @@ void FLO_READFLO(const FloquetFiles& files, FloquetSettings& flo) {
     const std::string name = trimmed(files.project) + "." + code;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec)) engine::TERMINATE("<FLOFILE> not found!");
+    const InputFileScope scope(name);
     std::vector<Record> records = read_records(name);
     if (records.empty() || !header_flag(records[0], "input=modern", true))
         engine::TERMINATE("<FLOFILE> format not recognized!");

@@ -4,9 +4,11 @@
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "kernels/fortran_format.h"
+#include "kernels/list_directed.h"
 #include "keyinput/read_char.h"
 #include "structure/lattice_kind.h"
 #include "structure_text.h"
+#include "keyinput/input_file.h"
 
 #include <cmath>
 #include <filesystem>
@@ -134,6 +136,17 @@ void read_ctrs(Reading& r) {
     str.evald = 1.0;
     READ_CHAR(s, "evald", str.evald, label40("! Evalds splitting parameter"), REWRITE);
     READ_ERRR(s, "CTRS");
+    // The Ewald lists take NVECS / sqrt(EVALD) real-space and NVECS x
+    // sqrt(EVALD) reciprocal vectors: no vectors, or a split at zero, gives
+    // no structure constants at all.
+    if (str.nvecs < 1)
+        engine::stop_in("READSTR", {"# of structure vectors NVECS = " + std::to_string(str.nvecs) +
+                                        " read from STRFILE " + r.name,
+                                    "must be at least 1. Correct STRFILE."});
+    if (!(str.evald > 0.0))
+        engine::stop_in("READSTR", {"Ewald splitting parameter EVALD = " + trimmed(kernels::list_directed_real(str.evald)) +
+                                        " read from STRFILE " + r.name,
+                                    "must be positive. Correct STRFILE."});
 
     // The positions are held for the atoms of the main settings.
     if (str.natom < 0 || str.natom > r.settings.natom)
@@ -355,6 +368,7 @@ void READSTR(const StructureFiles& files, const StructureSettings& settings, Str
     if (!std::filesystem::is_regular_file(r.name, ec))
         engine::stop_in("READSTR", {"Input data file STRFILE " + r.name, "cannot be found. Check for its existence",
                                     "and/or correct path."});
+    const InputFileScope scope(r.name);
     r.records = read_records(r.name);
     if (r.records.empty() || !header_flag(r.records[0], "input=modern", false))
         engine::TERMINATE("<STRFILE> format not recognized!");

@@ -163,7 +163,7 @@ void STORAGE(RunState& run, int lmto, PanelWindow& window, KPointRequest& kpoint
     }
 
     // Scratch files left by an earlier run of the same project.
-    const std::string base = trimmed(run.files.SCRATCH_DIR) + full_name("scr");
+    const std::string base = checked_name(scratch_file_name(run.files.SCRATCH_DIR, project, ".scr"), "SCRFILE");
     for (int n = 1; n <= SCRATCH_COUNT; ++n) {
         const std::string digits{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
         files.scratch.push_back(checked_name(base + digits, "the scratch file " + digits));

@@ -19,7 +19,7 @@ void read_fatfile(const std::string& path, const TaskReadContext& ctx, TaskShare
     shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS);
     read_tetrahedron_mesh(ctrl, band ? ctx.ndiv : shared.ndiv, shared);
     shared.ndivdir = ctx.ndivdir;
-    zivazo::READ_CHAR(ctrl, "ndivdir", shared.ndivdir, label("! # of divisions"));
+    read_line_divisions(ctrl, shared.ndivdir);
     const std::string fat = read_word(ctrl, "fatdata", "true", "! Store partial characters (true/false)");
     shared.fatdata = (starts(fat, "false") || starts(fat, "none")) ? 0 : 1;
     // The band mode also stores the characters summed per atom.

@@ -27,7 +27,7 @@ void GET_GETIMG(const std::string& path, const TaskReadContext& ctx, TaskShared&
     Section ctrl = zivazo::open_section(text, "ctrl");
     shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS);
     read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
-    zivazo::READ_CHAR(ctrl, "ndivdir", shared.ndivdir, label("! # of divisions"));
+    read_line_divisions(ctrl, shared.ndivdir);
     image.poldata = storage_switch(read_word(ctrl, "poldata", "auto", "! Store Poles of G(k,w)"), 0, "PolData");
     image.srfdata = storage_switch(read_word(ctrl, "srfdata", "auto", "! Store ImG(k,w) as a surface data"), 0, "SrfData");
     image.mapdata = storage_switch(read_word(ctrl, "mapdata", "auto", "! Store ImG(k,w) as a color map"), 1, "MapData");

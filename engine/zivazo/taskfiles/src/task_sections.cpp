@@ -2,10 +2,14 @@
 
 #include "calc/engine_calc.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
+#include "keyinput/input_file.h"
 #include "kernels/charconv.h"
 #include "kernels/list_directed.h"
 
+#include <algorithm>
 #include <span>
+#include <string>
 
 namespace taskfiles {
 
@@ -43,15 +47,27 @@ MeshKeys read_mesh_keys(Section& ctrl, const MeshKeyTable& t, std::string_view f
     zivazo::READ_CHAR(ctrl, t.min, k.wmin, label(t.min_label));
     zivazo::READ_CHAR(ctrl, t.max, k.wmax, label(t.max_label));
     zivazo::READ_CHAR(ctrl, t.bandwidth, k.wbnd, label("! Effectve bandwidth for the mesh"));
+    // The mesh and the sums over it: a few values per point.
+    engine::require_memory("GET_TASKFILE", zivazo::current_input_file(), t.count, std::to_string(k.n),
+                           24.0 * (static_cast<double>(k.n) + 2.0));
     k.kind = mesh_kind(read_word(ctrl, t.kind, "auto", "! Frequency mesh: linear/log"), t.kind_name, file);
     return k;
 }
 
 void read_tetrahedron_mesh(Section& ctrl, const std::array<int, 3>& held, TaskShared& shared) {
     shared.ndiv = held;
-    zivazo::READ_CHAR(ctrl, "ndiv(:)", std::span<int>(shared.ndiv), label("! Tetrahedron mesh"));
+    const zivazo::ItemFlags f =
+        zivazo::READ_CHAR(ctrl, "ndiv(:)", std::span<int>(shared.ndiv), label("! Tetrahedron mesh"));
+    // A division of 0 leaves the tetrahedra without corners.
+    if (f.set) engine::require_mesh("GET_TASKFILE", zivazo::current_input_file(), "ndiv(:)", shared.ndiv, 8.0);
     shared.ndiw = shared.ndiv;
     shared.ndic = {1, 1, 1};
+}
+
+void read_line_divisions(Section& ctrl, int& value) {
+    zivazo::READ_CHAR(ctrl, "ndivdir", value, label("! # of divisions"));
+    engine::require_memory("GET_TASKFILE", zivazo::current_input_file(), "ndivdir", std::to_string(value),
+                           24.0 * (static_cast<double>(value) + 1.0));
 }
 
 bool read_weight_files(std::vector<Record>& text, TaskWeightFiles& files, AbsentFileSection absent) {
@@ -85,6 +101,11 @@ int section_count(const Section& s, std::string_view name, std::string_view file
     return n;
 }
 
+void require_records(const Section& s, int count, int per_item, std::string_view name, std::string_view file) {
+    const long long last = 1 + static_cast<long long>(count) * per_item;
+    if (last >= s.nsec) section_record(s, std::max(s.nsec, 1), name, file);  // the first record missing
+}
+
 Vec3 section_point(const Section& s, int k, std::string_view name, std::string_view file) {
     const std::string r = uncommented(section_record(s, k, name, file));
     Vec3 v{};
@@ -110,6 +131,7 @@ void read_kpoint_sections(std::vector<Record>& text, const TaskReadContext& ctx,
     Section dirs = zivazo::open_section(text, "dirs");
     if (dirs.nsec >= 2) {
         const int n = section_count(dirs, "dirs", file);
+        require_records(dirs, n, 2, "dirs", file);
         std::vector<SymmetryLine> lines(at(n));
         for (int i = 1; i <= n; ++i) {
             const Record& labels = section_record(dirs, 2 * i, "dirs", file);
@@ -131,6 +153,7 @@ void read_kpoint_sections(std::vector<Record>& text, const TaskReadContext& ctx,
     Section klst = zivazo::open_section(text, "klst");
     if (klst.nsec >= 2) {
         const int n = section_count(klst, "klst", file);
+        require_records(klst, n, 1, "klst", file);
         std::vector<Vec3> points(at(n));
         for (int i = 1; i <= n; ++i) points[at(i - 1)] = task_k_vector(section_point(klst, i + 1, "klst", file), ctx);
         shared.klst = std::move(points);

@@ -11,6 +11,7 @@
 #include "keyinput/section.h"
 #include "lattice/clusters.h"
 #include "settings/hop_model.h"
+#include "keyinput/input_file.h"
 
 #include <cmath>
 
@@ -29,6 +30,7 @@ bool has_p(const FtbRun& run, int atom) { return run.basis.in_basis(1, atom); }
 
 // The dmat section's blocks, every one of them, in file order.
 void read_blocks(FtbRun& run) {
+    const zivazo::InputFileScope scope(run.s.hopfile);
     std::vector<zivazo::Record> records = zivazo::read_records(run.s.hopfile);
     zivazo::Section s = zivazo::open_section(records, "dmat");
     if (!s.present())

@@ -122,7 +122,10 @@ void add_on_site_terms(const OnSiteTerms& t, int nspin, int norbs, const std::fu
 
 void FTB_HAMK(FtbRun& run, int p, int list) {
     run.poll();
-    const Vec3 k = run.kpoint(p, list);
+    model_matrices_at(run, run.kpoint(p, list));
+}
+
+void model_matrices_at(FtbRun& run, const Vec3& k) {
     zero(run.m.H);
     zero(run.m.O);
     zero(run.m.G);

@@ -78,6 +78,9 @@ public:
     const std::vector<std::uint8_t>& bytes() const noexcept { return buffer_; }
     // Loading: true when every byte has been read.
     bool at_end();
+    // Loading: the number of bytes not read yet, so that a reader can check
+    // a count it read against the data that can still follow.
+    std::uint64_t remaining();
     // Storing on a file: flush and check that everything reached the file.
     void flush();
 

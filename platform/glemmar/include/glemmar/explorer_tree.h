@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -68,8 +69,21 @@ public:
     // position among the siblings, after equal texts) or a sibling item.
     HTREEITEM InsertItem(const QString& text, int image, int selected_image,
                          HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+    // Many items under one parent at once, each at the place TVI_SORT gives
+    // its text (as if inserted one by one in the given order).  `prepare`
+    // sees every new item before it joins the tree, to give it children or
+    // another label; the places follow the texts given here.  The handles
+    // come back in the order of the texts.  A long list costs one insertion
+    // per run of neighbouring places instead of one per item.
+    std::vector<HTREEITEM> InsertSortedItems(const std::vector<QString>& texts, int image, int selected_image,
+                                             HTREEITEM parent,
+                                             const std::function<void(HTREEITEM, std::size_t)>& prepare = {});
     // Deletes the item with its subtree; false for a null or special handle.
     bool DeleteItem(HTREEITEM item);
+    // Deletes many items with their subtrees.  Items are taken out of one
+    // parent together, which costs the parent's length once instead of once
+    // per item; the others keep their order, expansion and selection.
+    void DeleteItems(const std::vector<HTREEITEM>& items);
     void DeleteAllItems();
     HTREEITEM GetParentItem(HTREEITEM item) const;
     HTREEITEM GetRootItem() const;                 // first top-level item
@@ -100,12 +114,15 @@ private:
     void OnContextMenu(const QPoint& position);
     void OnActivated(QTreeWidgetItem* item);
     void OnLayoutChanged();
-    void ApplyImage(QTreeWidgetItem* item) const;
+    void ApplyImage(QTreeWidgetItem* item, int image, int selected_image) const;
+    QTreeWidgetItem* NewItem(const QString& text, int image, int selected_image) const;
 
     CExplorerFrame* frame_;
     ExplorerTreeWidget* tree_;
     std::vector<QIcon> images_;
     std::map<std::string, int, std::less<>> image_names_;
+    // The icons built for (image, selected image), until an image changes.
+    mutable std::map<std::pair<int, int>, QIcon> icons_;
     bool events_blocked_ = false;
     bool initialized_ = false;
 };

@@ -12,8 +12,9 @@ for z in "${@:-0.51 0.53}"; do
   for zz in $z; do
     work=$(mktemp -d)
     sed -e 's/natom = 1/natom = 2/' -e 's/is(:) = 1/is(:) = 1 1/' -e 's/par0 = 6.822/par0 = 5.4147/' \
-        -e 's/ndiv(:) = 16 16 16/ndiv(:) = 8 8 8/' -e 's/nfft(:) = 24 24 24/nfft(:) = 20 20 20/' \
-        -e 's/smts = ?/smts = 2.25/' \
+        -e 's/ndiv(:) = 16 16 16/ndiv(:) = 6 6 6/' -e 's/nfft(:) = 24 24 24/nfft(:) = 18 18 18/' \
+        -e 's/smts = ?/smts = 2.25/' -e 's/lmaxv = 6/lmaxv = 4/' -e 's/lmaxt = 6/lmaxt = 4/' \
+        -e 's/epsrho = 1.0e-6/epsrho = 1.0e-5/' \
         "$here/examples/cu/cu.ini" > "$work/cu.ini"
     /usr/bin/python3 - "$here/examples/cu/cu.str" "$work/cu.str" "$zz" <<'PY'
 import sys

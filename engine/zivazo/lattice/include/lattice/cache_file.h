@@ -2,11 +2,14 @@
 // The binary layout shared by the structure-constant cache files (CONFILE,
 // the Madelung file, FTRFILE).  Each file is
 //   magic (8 bytes) | fingerprint length (uint64) | fingerprint bytes |
-//   header (int32 fields, then complex values) | fixed-length records |
+//   header (int32 fields, then complex values) | fixed-length records, each
+//   followed by the CRC-32C of its bytes (uint32) |
 //   trailer magic (8 bytes) with the record count (uint64)
 // in the machine's byte order.  The fingerprint holds, verbatim, every input
 // the contents depend on; a file whose fingerprint differs in any byte, or
-// whose size is not exactly what its header announces, is stale.  Files are
+// whose size is not exactly what its header announces, is stale; a record
+// whose checksum does not match, or that holds a value that is not a finite
+// number, is damaged.  Either is rebuilt, or reported naming the file.  Files are
 // written under a temporary name and renamed, so a killed run leaves either
 // the old file or none.
 
@@ -25,6 +28,8 @@ using cplx = std::complex<double>;
 // (a complex value takes 4, an 8-byte real 2, an integer 1); this is the one
 // place where they become bytes.
 constexpr std::int64_t record_bytes(std::int64_t units_of_four) { return 4 * units_of_four; }
+// The bytes a record of `payload` bytes takes in the file with its checksum.
+constexpr std::int64_t sealed_bytes(std::int64_t payload) { return payload + 4; }
 
 // Everything a cache depends on, appended field by field.
 class Fingerprint {
@@ -47,6 +52,8 @@ public:
     void i32(int v);
     void c16(cplx v);
     void pad_to(std::size_t size);
+    // Appends the checksum of everything appended since clear().
+    void seal();
     const std::string& data() const { return buf_; }
     void clear() { buf_.clear(); }
 
@@ -73,8 +80,13 @@ public:
     const std::string& fingerprint() const { return fingerprint_; }
     int i32();
     cplx c16();
-    // out.size() complex numbers in one read.
+    // out.size() complex numbers in one read.  A value that is not a finite
+    // number throws.
     void c16(std::span<cplx> out);
+    // Reads the record of `payload` bytes at `pos` and its checksum, throws
+    // when they do not match, and leaves the position at the record's first
+    // byte: the reads of its fields that follow take the checked bytes.
+    void open_record(std::int64_t pos, std::int64_t payload);
     std::int64_t position() const { return pos_; }
     std::int64_t size() const { return size_; }
     void seek(std::int64_t pos);

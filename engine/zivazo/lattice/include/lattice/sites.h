@@ -82,4 +82,8 @@ Vec3 LIB_MINDIST(const Vec3& t1, const Vec3& t2, const Vec3& t3, const Vec3& x, 
 // out = u x v (the library's own copy of the vector product).
 inline Vec3 LIB_CROSSR(const Vec3& u, const Vec3& v) { return cross(u, v); }
 
+// The end of a neighbour search that reached 30 a.u.: the lattice parameter
+// is named, since a huge one is the usual cause.
+[[noreturn]] void no_nearest_neighbour(double par);
+
 }  // namespace lattice

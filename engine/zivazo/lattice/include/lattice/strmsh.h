@@ -55,11 +55,13 @@ public:
     ConfileReader(const std::filesystem::path& path, const StrmshSetup& s);
     // Copies NLMS(d) values into s and NLMD(d) into sd.
     void read(int panel, int k, int e, int d, std::span<cplx> s, std::span<cplx> sd);
+    // Reads every record once, checking its checksum and values.
+    void verify();
 
 private:
     CacheReader in_;
     const StrmshSetup& setup_;
-    std::int64_t data_start_ = 0, record_ = 0;
+    std::int64_t data_start_ = 0, record_ = 0, payload_ = 0;  // record_: payload_ and its checksum
     std::vector<std::int64_t> panel_start_;
 };
 
@@ -72,7 +74,7 @@ public:
 private:
     CacheReader in_;
     const LatticeLists& lists_;
-    std::int64_t data_start_ = 0, record_ = 0;
+    std::int64_t data_start_ = 0, record_ = 0, payload_ = 0;  // record_: payload_ and its checksum
 };
 
 }  // namespace lattice

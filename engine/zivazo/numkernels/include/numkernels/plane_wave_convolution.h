@@ -25,6 +25,8 @@ struct PlaneWaveBox {
 
     // Number of G_i - G_j, or -1 when the difference is not in the list.
     int difference(int i, int j) const;
+    // Number of the vector with coordinates d, or -1 when it is not in the list.
+    int number(long d1, long d2, long d3) const;
 };
 
 // mode 'R': vout(i) = sum_j pwf(n(G_i - G_j)) vin(j); 'L': pwf(n(G_j - G_i)).

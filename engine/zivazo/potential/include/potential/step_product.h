@@ -16,6 +16,10 @@
 #include <span>
 #include <vector>
 
+namespace numkernels {
+class DifferenceConvolution;
+}
+
 namespace potential {
 
 using density::cplx;
@@ -86,6 +90,25 @@ public:
     // True when the last stars made hold their summed weights.
     bool stars_weighed() const;
 
+    // The sums of apply() through the Fourier box of the plane waves: Θ and
+    // v multiplied on the box's real-space mesh and analysed back, the box
+    // large enough that every difference K(h) − K(g) has its own point (4r+1
+    // points along an axis on which the waves reach |K| = r).  The pair sums
+    // to rounding, at a cost of order P log P in the P box points instead of
+    // N² in the N waves.  Θ on the mesh is made at the first call and kept.
+    void apply_on_mesh(std::span<const cplx> v, std::size_t channels, std::span<cplx> out) const;
+
+    // The product by the cheapest route to the pair sums: the stars'
+    // weights when the images serve (as apply_by_stars), else the box
+    // transform or the pair sums (over the stars' representatives when the
+    // images serve), whichever costs less for this set.
+    enum class Route { star_weights, star_rows, mesh, pair_sums };
+    Route multiply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out, const WaveImages* images) const;
+
+    // The memory of the table and what it has kept (Θ's box, the positions,
+    // the stars, the mesh), in bytes.
+    std::size_t bytes() const;
+
 private:
     // The inputs, kept to tell whether a later call may reuse the table.
     std::array<int, 3> h_{};
@@ -108,6 +131,15 @@ private:
     // The stars of the last images used, with their serial.
     mutable std::unique_ptr<const WaveStars> stars_;
     mutable std::uint64_t stars_serial_ = 0;
+    // Θ on the real-space mesh of the Fourier box, made at the first use.
+    mutable std::unique_ptr<const numkernels::DifferenceConvolution> mesh_;
+    mutable std::vector<std::size_t> mesh_places_;
+    std::array<int, 3> reach_{};  // the largest |K_d| of the waves
+
+    // The stars of `images` when they serve v (closed over the list, Θ and
+    // every channel symmetric to rounding); null otherwise.
+    const WaveStars* stars_for(std::span<const cplx> v, std::size_t channels, const WaveImages& images) const;
+    void sum_by_stars(const WaveStars& s, std::span<const cplx> v, std::size_t channels, std::span<cplx> out) const;
 };
 
 // The table of a run, rebuilt whenever the plane waves or spheres it is

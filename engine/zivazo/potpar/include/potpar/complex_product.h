@@ -21,14 +21,13 @@ inline void add_product(std::complex<double>& acc, const std::complex<double>& x
 // Both parts of a complex number side by side; x y for a y known before a
 // loop, given as yr = (y_r, y_r) and yi = (-y_i, y_i).
 using ComplexPair = double __attribute__((vector_size(16)));
-using ComplexPairIndex = long long __attribute__((vector_size(16)));
 
 inline ComplexPair real_part_pair(const std::complex<double>& y) { return ComplexPair{y.real(), y.real()}; }
 inline ComplexPair imaginary_part_pair(const std::complex<double>& y) { return ComplexPair{-y.imag(), y.imag()}; }
 
 inline ComplexPair times(const std::complex<double>& x, ComplexPair yr, ComplexPair yi) {
     const ComplexPair v = ComplexPair{x.real(), x.imag()};
-    const ComplexPair swapped = __builtin_shuffle(v, ComplexPairIndex{1, 0});
+    const ComplexPair swapped = __builtin_shufflevector(v, v, 1, 0);
     return v * yr + swapped * yi;
 }
 
@@ -41,10 +40,9 @@ inline std::complex<double> as_complex(ComplexPair p) { return {p[0], p[1]}; }
 // go by reference: by value, how they pass would depend on whether the
 // caller is built for AVX.
 using WidePair = double __attribute__((vector_size(32)));
-using WidePairIndex = long long __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline void times(WidePair& out, const WidePair& x, const WidePair& yr, const WidePair& yi) {
-    out = x * yr + __builtin_shuffle(x, WidePairIndex{1, 0, 3, 2}) * yi;
+    out = x * yr + __builtin_shufflevector(x, x, 1, 0, 3, 2) * yi;
 }
 #endif
 

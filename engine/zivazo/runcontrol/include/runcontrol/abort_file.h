@@ -23,4 +23,9 @@ std::optional<std::string> run_file_named(const RunState& run, const std::string
 // run's own files.  Run once the project string is known.
 void CHECK_ABORT_NAME(const RunState& run);
 
+// The orderly stop's removal of the abort file, whatever ended the run: one
+// made after the last poll would otherwise stop the next run at once.  Only
+// a regular file that is none of the run's own files is removed.
+void REMOVE_ABORT_FILE(const RunState& run);
+
 }  // namespace zivazo

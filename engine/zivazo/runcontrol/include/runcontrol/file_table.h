@@ -95,4 +95,13 @@ std::string file_identifier(std::string_view code);
 // A run's file of a kind: the trimmed project string, "." and the trimmed code.
 std::string file_name(std::string_view project, std::string_view code);
 
+// The case name of a project string: the trimmed string after its last '/'.
+std::string case_name(std::string_view project);
+
+// A scratch file of the run: the scratch folder, the case name and `suffix`
+// (".bnd", ".scr07").  A project string with a folder ("/path/case") keeps
+// the run's own files in that folder, while its scratch files stay in the
+// scratch folder.
+std::string scratch_file_name(std::string_view scratch_dir, std::string_view project, std::string_view suffix);
+
 }  // namespace zivazo

@@ -6,6 +6,7 @@
 
 #include "engine/scratch_names.h"
 #include "runcontrol/file_table.h"
+#include "runcontrol/run_lock.h"
 
 #include <array>
 #include <fstream>
@@ -62,6 +63,7 @@ struct RunState {
 
     HeadingData heading;
     engine::ScratchNames scratch;
+    RunLock lock;  // held from the control file on
 
     // INPUT_UNIT: the control file while it is open, else the terminal.
     std::ifstream control;

@@ -20,6 +20,9 @@ Vec3 task_k_vector(const Vec3& written, const TaskReadContext& ctx);
 
 // "ndiv(:)" with `held` as its default; the weights mesh takes the same
 // divisions and the semicore mesh 1, 1, 1.
+// "ndivdir", the divisions of each symmetry line (`value` holds the
+// default), checked against the memory of the line's points.
+void read_line_divisions(Section& ctrl, int& value);
 void read_tetrahedron_mesh(Section& ctrl, const std::array<int, 3>& held, TaskShared& shared);
 
 // The frequency-mesh key family of a task file: the count, the two ends,
@@ -73,6 +76,10 @@ void read_kpoint_sections(std::vector<Record>& text, const TaskReadContext& ctx,
 // records after it, refused when the section ends before them.
 int section_count(const Section& s, std::string_view name, std::string_view file);
 const Record& section_record(const Section& s, int k, std::string_view name, std::string_view file);
+// Stops the run, as section_record does, when `count` items of `per_item`
+// records each after the count's record run past the section: checked
+// before the items are allocated.
+void require_records(const Section& s, int count, int per_item, std::string_view name, std::string_view file);
 // Three plain reals of a record (blank- or comma-separated).
 Vec3 section_point(const Section& s, int k, std::string_view name, std::string_view file);
 

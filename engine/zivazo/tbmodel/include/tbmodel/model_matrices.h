@@ -11,6 +11,9 @@ namespace tbmodel {
 
 // H, O (and for the phonon and magnon models the Gamma matrix G) at k.
 void FTB_HAMK(FtbRun& run, int p, int list);
+// The same at any k (units 2 pi / a): the tasks after the band step take
+// the model's matrices between its k-points.
+void model_matrices_at(FtbRun& run, const Vec3& k);
 // The LDA+U corrections (the hoppings' correction array), electrons only.
 void FTB_HUBSUM(FtbRun& run, int p, int list);
 // H becomes the mass-scaled dynamical matrix, phonons only.

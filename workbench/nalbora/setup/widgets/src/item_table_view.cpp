@@ -16,9 +16,12 @@ namespace nalbora::setup {
 namespace {
 
 // Without bitmaps of our own the explorer shows the desktop style's folder
-// for an item (it holds its fields) and its file for a field.
+// for an item (it holds its fields) and its file for a field.  Each is
+// looked up once: the style reads its image files on every request.
 QIcon standard_icon(bool item) {
-    return QApplication::style()->standardIcon(item ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    static const QIcon folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    static const QIcon file = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return item ? folder : file;
 }
 
 void set_image(QTreeWidgetItem* tree_item, const std::string& name, bool item, glemmar::CExplorerTree* explorer) {
@@ -218,19 +221,36 @@ void ItemTableView::RenameTreeItem(QTreeWidgetItem* item) {
 
 void FillTreeItems(QTreeWidgetItem* root, const ItemTable& table, const TreeLook& look,
                    glemmar::CExplorerTree* explorer) {
+    const auto relabel = [](QTreeWidgetItem* item, const std::string& text) {
+        const QString label = QString::fromStdString(text);
+        if (item->text(0) != label) item->setText(0, label);
+    };
     while (root->childCount() > table.count()) delete root->takeChild(root->childCount() - 1);
-    for (int i = 0; i < table.count(); ++i) {
-        const bool added = i >= root->childCount();
-        QTreeWidgetItem* item = added ? new QTreeWidgetItem(root) : root->child(i);
-        item->setText(0, QString::fromStdString(table.editor(i).label));
-        if (added) set_image(item, look.item_image, true, explorer);
+    const int shown = root->childCount();
+    for (int i = 0; i < shown; ++i) {
+        QTreeWidgetItem* item = root->child(i);
+        relabel(item, table.editor(i).label);
         for (int k = 2; k <= kTableColumns; ++k) {
             const bool new_field = k - 2 >= item->childCount();
             QTreeWidgetItem* field = new_field ? new QTreeWidgetItem(item) : item->child(k - 2);
-            field->setText(0, QString::fromStdString(table.editor(i).fields[static_cast<std::size_t>(k)]));
+            relabel(field, table.editor(i).fields[static_cast<std::size_t>(k)]);
             if (new_field) set_image(field, look.field_images[static_cast<std::size_t>(k - 2)], false, explorer);
         }
     }
+    // New items are built whole before they join the tree together: one by
+    // one, each item and each field would be announced to the tree's view.
+    QList<QTreeWidgetItem*> added;
+    for (int i = shown; i < table.count(); ++i) {
+        auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(table.editor(i).label)});
+        set_image(item, look.item_image, true, explorer);
+        for (int k = 2; k <= kTableColumns; ++k) {
+            auto* field = new QTreeWidgetItem(
+                item, QStringList{QString::fromStdString(table.editor(i).fields[static_cast<std::size_t>(k)])});
+            set_image(field, look.field_images[static_cast<std::size_t>(k - 2)], false, explorer);
+        }
+        added.append(item);
+    }
+    if (!added.isEmpty()) root->addChildren(added);
 }
 
 namespace {

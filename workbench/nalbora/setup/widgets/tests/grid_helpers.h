@@ -36,18 +36,28 @@ inline QString cell(SetupGridView* view, int row, int column) {
     return QString::fromStdString(view->grid().GetCellText(column + 1, row));
 }
 
-// A drag from one cell to another selects the block of cells between.
+// A press on one cell dragged to another selects the block of cells
+// between.  The view is shown: a drag follows what is visible.
 inline void select_cells(SetupGridView* view, int row1, int column1, int row2, int column2) {
+    if (!view->isVisible()) view->show();
     const QPoint from = cell_point(view, row1, column1);
     const QPoint to = cell_point(view, row2, column2);
-    view->grid().OnLButtonDown(from.x(), from.y());
-    view->grid().OnDragMouse(to.x(), to.y());
-    view->grid().OnLButtonUp();
+    QTest::mousePress(view->Grid(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->Grid(), (from + to) / 2);
+    QTest::mouseMove(view->Grid(), to);
+    QTest::mouseRelease(view->Grid(), Qt::LeftButton, {}, to);
+}
+
+// A click on one cell and a Shift+click on another select the block between.
+inline void shift_select_cells(SetupGridView* view, int row1, int column1, int row2, int column2) {
+    QTest::mouseClick(view->Grid(), Qt::LeftButton, {}, cell_point(view, row1, column1));
+    QTest::mouseClick(view->Grid(), Qt::LeftButton, Qt::ShiftModifier, cell_point(view, row2, column2));
 }
 
 // A press in the middle of a row's button selects the whole row.
 inline void select_row(SetupGridView* view, int row) {
-    CButtonWnd* button = view->RowButtons().at(static_cast<std::size_t>(row));
+    CButtonWnd* button = view->RowButton(row);
+    ASSERT_NE(button, nullptr) << "row " << row << " is out of sight";
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(10, button->height() / 2));
 }

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,75 @@ TEST(SetupGrids, TabSeparatedTextPastesAsABlockAndCellsCopyAsSuchText) {
     select_cells(view.get(), 1, 0, 2, 1);
     QTest::keyClick(view->Grid(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), "O\t8\nN\t7\n");
+}
+
+// Block selection by the mouse in every kind of band table: a press dragged
+// to another cell, and a click with a Shift+click.
+TEST(SetupGrids, DragAndShiftClickSelectBlocksInEveryKindOfTable) {
+    SetupModel s = three_atoms();
+    TableWindow semi = TableWindow::semi_core();
+    std::vector<std::pair<const char*, std::unique_ptr<SetupGridView>>> views;
+    views.emplace_back("atoms", MakeAtomsTableView(s.atoms));
+    views.emplace_back("correlated states", MakeCStatesTableView(s.correlations.states));
+    views.emplace_back("hybridised states", MakeHStatesTableView(s.hoppings.states));
+    views.emplace_back("semi-core states", std::make_unique<TableWindowView>(semi));
+    views.emplace_back("points", std::make_unique<BZoneTableView>(s.band_points));
+    views.emplace_back("hoppings", std::make_unique<HoppingsTableView>(s.hoppings));
+    for (auto& [kind, view] : views) {
+        SCOPED_TRACE(kind);
+        view->resize(500, 300);
+        select_cells(view.get(), 1, 0, 3, 1);
+        EXPECT_EQ(view->grid().SelectionMode(), TABLE_SELECT_CELLS);
+        ASSERT_EQ(view->grid().SelectedCount(), 6);
+        EXPECT_EQ(view->grid().SelectedCell(1), (platform::CPoint{1, 1}));
+        EXPECT_EQ(view->grid().SelectedCell(6), (platform::CPoint{2, 3}));
+
+        shift_select_cells(view.get(), 4, 1, 2, 0);
+        EXPECT_FALSE(view->grid().EditorOpen());
+        EXPECT_EQ(view->grid().SelectionMode(), TABLE_SELECT_CELLS);
+        ASSERT_EQ(view->grid().SelectedCount(), 6);
+        EXPECT_EQ(view->grid().SelectedCell(1), (platform::CPoint{1, 2}));
+        EXPECT_EQ(view->grid().SelectedCell(6), (platform::CPoint{2, 4}));
+    }
+    EXPECT_EQ(s.atoms.count(), 3);  // selecting changed nothing
+}
+
+// 10^5 rows from a spreadsheet pasted into the atoms table of a window:
+// every row becomes an atom with its explorer item, and the window shows
+// it is busy while it works.  (The time is bench/table_rows's.)
+TEST(SetupGrids, ATenToTheFiveRowPasteIntoTheAtomsTableMakesEveryAtom) {
+    constexpr int rows = 100'000;
+    SetupModel s;
+    QMainWindow main;
+    auto* view = MakeAtomsTableView(s.atoms);
+    main.setCentralWidget(view);
+    main.statusBar()->showMessage("idle");
+    QTreeWidget tree;
+    auto* root = new QTreeWidgetItem(&tree, QStringList{"Atoms"});
+    view->attachTree(root);
+    main.resize(700, 500);
+    main.show();
+    bool busy = false;
+    QString status;
+    view->grid().SetChangeHandler([&] {
+        if (busy) return;
+        busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        status = main.statusBar()->currentMessage();
+    });
+    QString text;
+    for (int r = 0; r < rows; ++r) text += QStringLiteral("Fe\t26\t%1,0,0\t1\t2.1\topt\n").arg(r);
+    QApplication::clipboard()->setText(text);
+    QTest::mouseClick(view->Grid(), Qt::LeftButton, {}, cell_point(view, 0, 0));
+    QTest::keyClick(view->Grid()->Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(status, "Pasting 100000 rows...");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    ASSERT_EQ(s.atoms.count(), rows);
+    EXPECT_EQ(s.atoms.editor(rows - 1).fields[atom_field::position], "99999,0,0");
+    ASSERT_EQ(root->childCount(), rows);
+    EXPECT_EQ(root->child(rows - 1)->child(1)->text(0), "99999,0,0");
+    EXPECT_LT(view->RowButtons().size(), 500u);
 }
 
 TEST(SetupGrids, TheColumnsAreFixed) {

@@ -1,0 +1,82 @@
+// Every bundled example runs by the recipe of examples/README.md: a copy of
+// its folder, the engine started in it with the folder as working and
+// scratch folder and the example's own control file.  The self-consistent
+// examples stop after their first iteration here (niter1 = 1): that shows
+// the whole set-up and one pass of every step run without a question or a
+// missing file; their converged results are checked by the physics tests
+// and the benchmarks.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace zivazo_testing;
+
+struct Example {
+    std::string folder;   // under examples/, "" for the bundled minimal example
+    std::string project;  // its control file is <project>.ctr
+    int status;           // exit status of the recipe's run
+    std::string ends_with;
+};
+
+void PrintTo(const Example& e, std::ostream* os) { *os << (e.folder.empty() ? "examples" : e.folder) << "/" << e.project << ".ctr"; }
+
+const std::string kOneIteration = "Number of iterations exceeded in the SCF1 loop";
+
+// A copy of the example's folder (files only); a self-consistent example
+// gets one iteration.
+void copy_folder(const Folder& run, const Example& e) {
+    const fs::path from = fs::path(SORVANE_EXAMPLES_DIR) / e.folder;
+    for (const auto& entry : fs::directory_iterator(from)) {
+        if (!entry.is_regular_file()) continue;
+        std::string text = read_file(entry.path());
+        if (entry.path().extension() == ".ini" && e.ends_with == kOneIteration) {
+            const auto at = text.find("niter1 = ");
+            if (at != std::string::npos) {
+                text.replace(at, text.find('\n', at) - at, "niter1 = 1");
+            } else {
+                const auto main = text.find("<section=main>");
+                ASSERT_NE(main, std::string::npos) << entry.path();
+                text.insert(main, "<section=iter>\nniter1 = 1\n");
+            }
+        }
+        run.write(entry.path().filename().string(), text);
+    }
+}
+
+class ExampleRecipe : public ::testing::TestWithParam<Example> {};
+
+TEST_P(ExampleRecipe, RunsAsTheReadmeSays) {
+    const Example& e = GetParam();
+    Folder run("example");
+    copy_folder(run, e);
+    ASSERT_TRUE(fs::exists(run.path(e.project + ".ctr")));
+    EngineRun child(run, e.project, e.project + ".ctr");
+    EXPECT_EQ(child.wait(), e.status) << child.out();
+    const std::string out = child.out();
+    EXPECT_EQ(out.find("holds no answer"), std::string::npos) << out;
+    EXPECT_NE(out.find(e.ends_with), std::string::npos) << out;
+    EXPECT_NE(out.find(", ZIVAZO stopped."), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
+                         ::testing::Values(Example{"", "example", 1, "# of atoms NATOM cannot be found in\nINIFILE."},
+                                           Example{"cu", "cu", 3, kOneIteration},
+                                           Example{"fe", "fe", 3, kOneIteration},
+                                           Example{"si", "si", 3, kOneIteration},
+                                           Example{"co", "co", 3, kOneIteration},
+                                           Example{"tb-graphene", "graphene", 0, "No SCF Loop"}),
+                         [](const auto& info) {
+                             const std::string& f = info.param.folder;
+                             std::string name = f.empty() ? "minimal" : f;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Settings whose values would give a wrong result, a hang or an allocation
+// beyond the memory: each run stops at input with status 1, naming the key
+// and the value, and a refused INIFILE is not rewritten.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+struct Refusal {
+    std::string name;
+    Edits ini;
+    Edits str;
+    std::vector<std::string> said;  // texts the listing holds
+    bool ini_read = false;          // refused after the INIFILE was read (and rewritten)
+};
+
+TEST(RefusedValues, EachStopsTheRunNamingTheKey) {
+    const std::vector<Refusal> cases = {
+        {"negative temperature", {{"kfrm = find", "kfrm = find\ntemp = -0.01"}}, {}, {"TEMP =", "-0.01"}},
+        {"no lattice vectors", {}, {{"nvecs=500", "nvecs=-1"}}, {"NVECS = -1", "must be at least 1"}},
+        {"zero lattice vectors", {}, {{"nvecs=500", "nvecs=0"}}, {"NVECS = 0", "must be at least 1"}},
+        {"NaN Ewald split", {}, {{"evald= 1.00000", "evald= NaN"}}, {"NaN of key evald", "not a finite number"}},
+        {"infinite lattice parameter", {{"par0 = 6.822", "par0 = inf"}}, {}, {"inf of key par0", "not a finite number"}},
+        {"huge lattice parameter", {{"par0 = 6.822", "par0 = 1e308"}}, {}, {"PAR0", "Cannot find nearest neighbor."}, true},
+        {"NaN energy accuracy", {{"epstot = 1.0e-8", "epstot = NaN"}}, {}, {"NaN of key epstot"}},
+        {"NaN mixing", {{"admix1 = 0.1", "admix1 = nan"}}, {}, {"nan of key admix1"}},
+        {"NaN tail energy", {{"(-0.1,0.0) (-1.0,0.0)", "(NaN,0.0) (-1.0,0.0)"}}, {}, {"of key ek(:)"}},
+        {"negative iteration bound", {{"niter1 = 30", "niter1 = -5"}}, {}, {"NITER1 = -5", "cannot be negative"}},
+        {"no tail energy", {{"nkap = 2", "nkap = 0"}, {"ek(:) = (-0.1,0.0) (-1.0,0.0)", ""}}, {},
+         {"NKAP = 0", "must be at least 1"}},
+        {"potential harmonics beyond memory", {{"lmaxv = 6", "lmaxv = 35710"}}, {}, {"LMAXV = 35710", "would need"}},
+        {"basis harmonics beyond memory", {{"lmaxt = 6", "lmaxt = 6\nlmaxb = 35710"}}, {}, {"LMAXB = 35710"}},
+        {"k-mesh beyond memory", {{"ndiv(:) = 16 16 16", "ndiv(:) = 100000 100000 100000"}}, {},
+         {"NDIV(:) = 100000 100000 100000", "would need"}},
+        {"k-mesh with no division", {{"ndiv(:) = 16 16 16", "ndiv(:) = 16 0 16"}}, {}, {"NDIV(:) = 16 0 16"}},
+        {"FFT mesh beyond memory", {{"nfft(:) = 24 24 24", "nfft(:) = 100000 100000 100000"}}, {},
+         {"NFFT(:) = 100000 100000 100000", "would need"}},
+        {"negative FFT mesh", {{"nfft(:) = 24 24 24", "nfft(:) = 24 -24 24"}}, {}, {"NFFT(:) = 24 -24 24"}},
+    };
+    for (const Refusal& c : cases) {
+        Folder run("refused");
+        copy_example(run, "cu", c.ini, c.str);
+        const std::string ini = read_file(run.path("cu.ini"));
+        EngineRun child(run, "cu", "cu.ctr");
+        EXPECT_EQ(child.wait(), 1) << c.name << "\n" << child.out();
+        const std::string out = child.out();
+        for (const std::string& text : c.said) EXPECT_NE(out.find(text), std::string::npos) << c.name << ": " << text << "\n" << out;
+        EXPECT_EQ(out.find("Internal error"), std::string::npos) << c.name;
+        // The INIFILE is rewritten once it has been read whole, before the
+        // STRFILE is.
+        if (c.str.empty() && !c.ini_read) {
+            EXPECT_EQ(read_file(run.path("cu.ini")), ini) << c.name;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// The post-SCF tasks of the tight-binding loop, bound to the run: the
+// topology task of the FtbTop step (its drivers on the band step's kept
+// eigenvectors and the task's k-mesh tables).
+
+#include "bandmode/zivazo_mode.h"
+
+namespace tbmodel {
+struct FtbRun;
+}
+
+namespace bandmode {
+
+// FTB_TOPFLD, then FTB_TOPLNK; true when one of them did its task.
+bool ftb_topology_step(zivazo::RunState& run, BandModeRun& data, tbmodel::FtbRun& ftb);
+
+}  // namespace bandmode

@@ -1,0 +1,124 @@
+#include "bandmode/ftb_tasks.h"
+
+#include "bandmode/band_task_outputs.h"
+#include "bands/task_output.h"
+#include "engine/run_stop.h"
+#include "tbmodel/ftb_run.h"
+#include "topology/tb_binding.h"
+#include "topology/tb_topology.h"
+
+#include <cmath>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+topology::Surface surface(const taskfiles::KSurface& s) { return {s.label, s.v}; }
+
+topology::TopologySettings topology_settings(const BandTaskSettings& task) {
+    const auto& top = task.topology;
+    topology::TopologySettings s;
+    s.scheme = top.topmode;
+    s.kgrid = task.kgrid;
+    s.trskey = top.trskey;
+    s.bndlow = top.bndlow;
+    s.bndtop = top.bndtop;
+    s.numlow = top.numlow;
+    s.numtop = top.numtop;
+    s.ndivtor = top.ndivtor;
+    s.ndivpla = top.ndivpla;
+    s.ndiv = task.ndiv;
+    s.ndiw = task.ndiw;
+    for (const auto& t : top.tori) s.tori.push_back(surface(t));
+    for (const auto& p : top.plaq) s.plaq.push_back(surface(p));
+    s.trim.assign(top.trim.begin(), top.trim.end());
+    s.area = top.area;
+    return s;
+}
+
+// Only the identity carries states on the Weyl mesh in this build.
+void require_identity(const BandModeRun& d, int g) {
+    const auto& grp = d.group.group;
+    const auto t = grp.taugrp(g);
+    bool identity = std::abs(t[0]) + std::abs(t[1]) + std::abs(t[2]) <= 1e-10;
+    const auto u = d.kmesh_ops.rotl1[at(g - 1)];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            identity = identity && std::abs(u[at(i + 3 * j)] - (i == j ? 1.0 : 0.0)) <= 1e-10;
+    for (int a = 1; a <= grp.natom; ++a) identity = identity && grp.ipatom(a, g) == a;
+    if (!identity)
+        engine::TERMINATE(
+            "The Weyl links of mesh points that a symmetry operation carries (TOP_GETKFTB2 with a group element other "
+            "than the identity) are not available in this build: set lgroup = Unit in INIFILE.");
+}
+
+}  // namespace
+
+bool ftb_topology_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
+    if (d.task.tasks.top == 0) return false;
+    // Only the plain and LDA+U schemes have the bands the links are made of.
+    if (d.ini.later.hub_scheme > 2) return false;
+    topology::TopologyTask task;
+    task.set = topology_settings(d.task);
+    task.method = topology::METHOD_FTB;
+    task.nspin = d.ini.nspin;
+    task.norbs = d.ini.norbs;
+    task.natom = d.ini.natom;
+    task.nbst = ftb.nbnd();
+    task.nkpt = ftb.nk(tbmodel::LIST_BAND);
+    int lmax = 0;
+    for (int l : ftb.basis.lmax) lmax = std::max(lmax, l);
+    task.nlm1 = (lmax + 1) * (lmax + 1);
+    task.memory = &run.files.memory;
+
+    topology::TbTopologyRun t;
+    t.task = &task;
+    t.model = topology::tb_link_model(ftb);
+    t.file.path = d.files.path("top");
+    t.file.requested = true;
+    const bands::WriterStructure ws = writer_structure(d);
+    t.file.to_task = [ws](const Vec3& v) { return bands::to_task_representation(v, ws); };
+    t.file.chempot = ftb.s.chem;
+    t.file.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
+    t.file.kpt = ftb.s.kband;
+    const int nroot = ftb.nroot();
+    t.file.eband = [&ftb, nroot](int state, int k) { return ftb.eband[at((state - 1) + nroot * (k - 1))]; };
+    t.file.parity = [&ftb, nroot](int state, int k) {
+        return ftb.parity.empty() ? tbmodel::cplx{} : ftb.parity[at((state - 1) + nroot * (k - 1))];
+    };
+    for (std::size_t i = 0; i < 3; ++i) t.file.kstep[i] = d.kmesh.DKV[i];
+    t.file.log = &engine::output();
+    const kmesh::GridIndex& ikv = d.kmesh.IKV;
+    const kmesh::GridIndex& iop = d.kmesh.IOPV;
+    t.kmeshidx = [&ikv](int i1, int i2, int i3) { return ikv(i1, i2, i3); };
+    t.kmeshgrp = [&iop](int i1, int i2, int i3) { return iop(i1, i2, i3); };
+    // A vector of whole coordinates in the reciprocal basis.
+    const auto& rbas = d.str.rbas;
+    t.lattice_vector = [&rbas](const Vec3& v) {
+        for (const auto& a : rbas) {
+            const double c = a[0] * v[0] + a[1] * v[1] + a[2] * v[2];
+            if (std::abs(c - std::round(c)) > 1e-6) return false;
+        }
+        return true;
+    };
+    t.group.rotation = [](int, int m, int mp, int) { return tbmodel::cplx(m == mp ? 1.0 : 0.0); };
+    t.group.spin_rotation = [](int p, int pp, int) { return tbmodel::cplx(p == pp ? 1.0 : 0.0); };
+    t.group.atom = [&d](int atom, int g) {
+        require_identity(d, g);
+        return atom;
+    };
+    t.group.tau = [](int, int) { return Vec3{}; };
+    std::vector<Vec3> run_qvec;
+    t.run_qvec = &run_qvec;
+    const bool field = topology::FTB_TOPFLD(t);
+    const bool links = topology::FTB_TOPLNK(t);
+    tbmodel::FTB_ALLOCATE(ftb, 'D');
+    // The task settings keep the window the task used (bndtop may now be
+    // the Fermi level).
+    d.task.topology.bndtop = task.set.bndtop;
+    return field || links;
+}
+
+}  // namespace bandmode

@@ -1,0 +1,23 @@
+#pragma once
+// The file whose keyword items are being read, so that a refused value can
+// be reported with its file.  A reader holds a scope while it takes a file's
+// items; a file read in the middle of another (the atomic data file of a
+// sort inside the INIFILE) stacks on it and the outer name returns after it.
+
+#include <string>
+
+namespace zivazo {
+
+class InputFileScope {
+public:
+    explicit InputFileScope(std::string path);
+    ~InputFileScope();
+    InputFileScope(const InputFileScope&) = delete;
+    InputFileScope& operator=(const InputFileScope&) = delete;
+};
+
+// The innermost file in scope, or "input FILE" when a section is read
+// without one (a test's records).
+std::string current_input_file();
+
+}  // namespace zivazo

@@ -1,0 +1,34 @@
+#pragma once
+// The LMTO side of a link: the sphere coefficients of the states at the two
+// ends from the band pass's records, time-reversed where the k-point is
+// negative and made Kramers pairs where the mesh asks for it.  The overlap
+// of the LMTO states between the two ends comes from the linear-response
+// overlap chain, which this build does not have: the LMTO topology drivers
+// stop before they need it.
+
+#include "topology/topology_task.h"
+
+#include <functional>
+#include <span>
+
+namespace topology {
+
+struct LmtoLinkModel {
+    std::vector<int> lmax1, lmax2;  // per atom: LMAX1 and LMAX2 of its sort
+    // LINBASIS(l, atom, tail energy) odd.
+    std::function<bool(int l, int atom, int kap)> linbasis;
+    // The record of irreducible point k: three blocks (the first two over
+    // (LMAX1 + 1)^2 harmonics, the third over (LMAX2 + 2)^2), each for band
+    // b, spin s, [component c,] tail energy, atom, harmonic innermost.
+    std::function<void(int k, std::span<cplx> record)> read_record;
+};
+
+// The coefficient arrays of one link as TOP_GETKPT leaves them: COEF1 and
+// COEF2 in the task, the third-block sets beside them.
+struct LmtoLinkCoefficients {
+    StateCoefficients coef1x, coef2x;
+};
+
+void TOP_GETKPT(TopologyTask& task, const LmtoLinkModel& model, LmtoLinkCoefficients& x, int k1, int g1, int k2, int g2);
+
+}  // namespace topology

@@ -1,0 +1,125 @@
+#include "topology/tb_topology.h"
+
+#include "topology/link_fields.h"
+
+#include <cmath>
+
+namespace topology {
+
+namespace {
+
+Vec3 scaled(const Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
+
+// The k-vector of a signed point: a time-reversed partner sits at minus
+// its irreducible point.
+Vec3 kvector(const TbLinkModel& m, int k) {
+    const Vec3& v = m.kpt[static_cast<std::size_t>(std::abs(k) - 1)];
+    return k < 0 ? scaled(v, -1.0) : v;
+}
+
+}  // namespace
+
+void set_link_window(TopologyTask& t, const TopfileInputs& file) {
+    TopologySettings& s = t.set;
+    if (std::abs(s.bndtop - s.bndlow) <= 1e-7) s.bndtop = file.chempot;
+    const double centre = 0.5 * (s.bndlow + s.bndtop), half = 0.5 * std::abs(s.bndtop - s.bndlow);
+    const auto [first, last] = file.band_window(centre, -half, half);
+    t.itbot = first;
+    t.ittop = last;
+    t.ntwin = last - first + 1;
+    if (s.numlow != 0 && s.numtop != 0) {
+        if (t.nspin == 1) {
+            t.itbot = s.numlow;
+            t.ittop = s.numtop;
+        } else {
+            t.itbot = s.numlow / 2 + s.numlow % 2;
+            t.ittop = s.numtop / 2 + s.numtop % 2;
+        }
+        t.ntwin = t.ittop - t.itbot + 1;
+    }
+}
+
+bool FTB_TOPFLD(TbTopologyRun& run) {
+    TopologyTask& t = *run.task;
+    const TopologySettings& s = t.set;
+    if (s.scheme == SCHEME_TRIMS) {
+        TOP_SETOP(t, run.file);
+        return true;
+    }
+    if (s.scheme != SCHEME_CHERN && s.scheme != SCHEME_Z2INV) return false;
+    set_link_window(t, run.file);
+    TOP_ALLOCATE(t, 'A', *run.run_qvec);
+    const bool chern = s.scheme == SCHEME_CHERN && s.kgrid == KGRID_PLAQ;
+    const bool z2 = s.scheme == SCHEME_Z2INV && s.kgrid == KGRID_TORI;
+    if (chern || z2) {
+        const std::vector<Surface>& surfaces = chern ? s.plaq : s.tori;
+        const int N = t.n;
+        for (int surf = 1; surf <= static_cast<int>(surfaces.size()); ++surf) {
+            const Surface& S = surfaces[static_cast<std::size_t>(surf - 1)];
+            t.qvec[0] = scaled(S.v[0], 1.0 / N);
+            t.qvec[1] = scaled(S.v[1], 1.0 / N);
+            // The far edges of a plaquette that spans a closed torus carry the
+            // states of its near edges, so that the circulations cancel.
+            const bool closed = chern && run.lattice_vector && run.lattice_vector(S.v[0]) && run.lattice_vector(S.v[1]);
+            auto point = [&](int b, int c) {
+                if (closed) {
+                    if (b == N) b = 0;
+                    if (c == N) c = 0;
+                }
+                return std::pair{run.kmeshidx(b, c, surf - 1), run.kmeshgrp(b, c, surf - 1)};
+            };
+            for (int dir = 1; dir <= 2; ++dir)
+                for (int c = 0; c <= N; ++c)
+                    for (int b = 0; b <= N; ++b) {
+                        const int bn = dir == 1 ? b + 1 : b, cn = dir == 2 ? c + 1 : c;
+                        if (bn > N || cn > N) continue;
+                        const auto [k1, g1] = point(b, c);
+                        const auto [k2, g2] = point(bn, cn);
+                        t.link_k1 = k1;
+                        t.link_k2 = k2;
+                        t.link_where = std::string(chern ? "plaquette " : "torus ") + std::to_string(surf) + ", point (" +
+                                       std::to_string(b) + ", " + std::to_string(c) + "), direction " + std::to_string(dir);
+                        TOP_GETKFTB(t, run.model, k1, g1, k2, g2);
+                        // The overlaps are those of the first end.
+                        TOP_FTBHAM(t, run.model, kvector(run.model, k1));
+                        TOP_FLDTOP(t, k1, k2, dir, b, c, surf);
+                    }
+        }
+    }
+    TOP_SETOP(t, run.file);
+    TOP_ALLOCATE(t, 'D', *run.run_qvec);
+    return true;
+}
+
+bool FTB_TOPLNK(TbTopologyRun& run) {
+    TopologyTask& t = *run.task;
+    const TopologySettings& s = t.set;
+    if (s.scheme != SCHEME_WEYLS) return false;
+    set_link_window(t, run.file);
+    TOP_ALLOCATE(t, 'A', *run.run_qvec);
+    if (s.kgrid == KGRID_GBAS || s.kgrid == KGRID_AREA) {
+        for (int q = 0; q < t.nqpt(); ++q) t.qvec[static_cast<std::size_t>(q)] = run.file.kstep[static_cast<std::size_t>(q)];
+        const std::array<int, 3>& N = s.ndiv;
+        for (int q = 1; q <= t.nqpt(); ++q)
+            for (int i3 = 0; i3 <= N[2]; ++i3)
+                for (int i2 = 0; i2 <= N[1]; ++i2)
+                    for (int i1 = 0; i1 <= N[0]; ++i1) {
+                        const int j1 = i1 + (q == 1), j2 = i2 + (q == 2), j3 = i3 + (q == 3);
+                        if (j1 > N[0] || j2 > N[1] || j3 > N[2]) continue;
+                        const int k = run.kmeshidx(i1, i2, i3), g0 = run.kmeshgrp(i1, i2, i3);
+                        const int k1 = run.kmeshidx(j1, j2, j3), g1 = run.kmeshgrp(j1, j2, j3);
+                        t.link_k1 = k;
+                        t.link_k2 = k1;
+                        t.link_where = "mesh point (" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) +
+                                       "), direction " + std::to_string(q);
+                        TOP_GETKFTB2(t, run.model, run.group, k, g0, k1, g1);
+                        TOP_FTBHAM(t, run.model, kvector(run.model, k));
+                        TOP_FLDLNK(t, i1, i2, i3, q);
+                    }
+    }
+    TOP_SETOP(t, run.file);
+    TOP_ALLOCATE(t, 'D', *run.run_qvec);
+    return true;
+}
+
+}  // namespace topology

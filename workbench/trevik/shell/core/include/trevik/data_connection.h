@@ -1,0 +1,117 @@
+#pragma once
+// The binding of a plotted object (a 2D curve, a 3D curve, a cross-section,
+// a surface) to data-table columns: three roles (argument, function, error
+// bar), each bound to one column of one table, whose numbers the
+// connection reads, or holding numbers of its own.  The connection writes
+// and reads its binding in the workbench archive by table and column
+// position, so tables are read before the objects that bind to them.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "trevik/cell_numbers.h"
+
+namespace platform {
+class Archive;
+}
+
+namespace trevik {
+
+class DataColumn;
+class DataTable;
+
+// The workbench's data tables in list order, 1-based.
+class TableDirectory {
+public:
+    virtual ~TableDirectory() = default;
+    virtual int TableCount() const = 0;
+    virtual DataTable* TableAt(int index) const = 0;
+    virtual std::string TableName(int index) const = 0;
+    // 1-based position of a table, 0 when it is not listed.
+    int IndexOf(const DataTable* table) const;
+};
+
+enum ConnectionRole : int { kArgumentRole = 0, kFunctionRole = 1, kErrorBarRole = 2 };
+// Owners of connections.
+enum ConnectionOwner : int { kOwnerCurve2D = 1, kOwnerCurve3D = 2, kOwnerCross3D = 3, kOwnerSurface3D = 4 };
+
+class DataConnection {
+public:
+    explicit DataConnection(int owner_kind);
+    virtual ~DataConnection();
+    DataConnection(const DataConnection&) = delete;
+    DataConnection& operator=(const DataConnection&) = delete;
+
+    int owner_kind() const noexcept { return owner_kind_; }
+    // 1 linked (the arrays follow the bound columns), 0 own data.
+    int mode() const noexcept { return mode_; }
+    void set_mode(int mode) noexcept { mode_ = mode; }
+
+    // Binds a role to a column of a table and registers with the column.
+    void Bind(int role, DataTable* table, DataColumn* column);
+    void Unbind(int role);
+    DataTable* table(int role) const { return tables_.at(static_cast<std::size_t>(role)); }
+    DataColumn* column(int role) const { return columns_.at(static_cast<std::size_t>(role)); }
+    bool bound(int role) const { return table(role) != nullptr && column(role) != nullptr; }
+
+    // The role's numbers; has_array false while the role has none.
+    bool has_array(int role) const { return arrays_.at(static_cast<std::size_t>(role)).width > 0; }
+    const ColumnNumbers& array(int role) const { return arrays_.at(static_cast<std::size_t>(role)); }
+    void SetOwnArray(int role, ColumnNumbers numbers);
+    void FreeArrays(bool x, bool f, bool e);
+
+    // The column tells the connection it goes: the roles bound to it end
+    // unbound and their arrays are freed.
+    void DisconnectColumn(DataColumn* column);
+
+    // Reloads the requested bound roles from their columns.  false when a
+    // cell held a token that is not a number (its position holds the
+    // marker) or when the argument check failed.
+    bool GetData(bool x, bool f, bool e);
+
+    // The text of a role's explorer node: "table::column", or the role's
+    // "not set" text.
+    std::string RoleNodeText(int role, const TableDirectory& tables) const;
+
+    // Owner hooks.
+    virtual void UpdateOwner(int /*index*/, int /*flag*/) {}
+    // The owner's check of a freshly loaded argument array; 0 refuses it.
+    virtual int CheckArgument() { return 0; }
+    virtual void UpdateTreeItems(bool /*x*/, bool /*f*/, bool /*e*/) {}
+
+    // The connection record.  Store writes the binding by position; Load
+    // checks every number against the tables and the bytes that follow and
+    // throws platform::ArchiveError naming `what` and the field.
+    void Store(platform::Archive& archive, const TableDirectory& tables) const;
+    void Load(platform::Archive& archive, const TableDirectory& tables, const std::string& what);
+
+    // The name of the next unnamed fit: "Fit 00", "Fit 01", ... counted per
+    // connection; the count is stored with the record.
+    std::string NextFitName();
+
+    // The target takes the binding (or the own arrays) and the analysis.
+    void CopyTo(DataConnection& target) const;
+
+    std::array<std::int32_t, 4> analysis_counts{};
+    std::array<double, 6> analysis_ranges{};
+    int interpolation_points = 50;
+
+protected:
+    // Fits are kept by the fits of later builds; a record holding fits is
+    // refused until they exist.
+    virtual void LoadFits(platform::Archive& archive, int last_fit, const std::string& what);
+    virtual void StoreFits(platform::Archive& archive) const;
+    int last_fit_ = -1;
+    int fit_number_ = -1;
+
+private:
+    void AllocateRole(int role);
+    int owner_kind_;
+    int mode_ = 1;
+    std::array<DataTable*, 3> tables_{};
+    std::array<DataColumn*, 3> columns_{};
+    std::array<ColumnNumbers, 3> arrays_{};
+};
+
+}  // namespace trevik

@@ -1,0 +1,69 @@
+#pragma once
+// The scene workbench's block of a project file, without windows: the
+// version, then for each kind of window (data tables, scenes, plot pages,
+// form windows, fits windows) its count, its items and its running number.
+// A data-table item is its name, the frame placement record and the table
+// record.  Every count is checked against the bytes that follow before it
+// is used; a damaged block raises platform::ArchiveError naming the record.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "trevik/data_table.h"
+
+namespace platform {
+class Archive;
+}
+
+namespace trevik {
+
+inline constexpr const char* kBlockVersion = "3.0";
+
+// The kinds of workbench windows, in the order of the block.
+enum class WindowKind : int { data_table = 0, scene = 1, plot_page = 2, form = 3, fits = 4 };
+inline constexpr int kWindowKindCount = 5;
+inline constexpr std::array<WindowKind, 5> kBlockOrder = {WindowKind::data_table, WindowKind::scene,
+                                                          WindowKind::plot_page, WindowKind::form, WindowKind::fits};
+// "data table", "scene", ... for messages; "Data Tables", ... as roots.
+const char* KindName(WindowKind kind);
+const char* KindPlural(WindowKind kind);
+
+// A frame placement record: 44 bytes, the flags before the length.
+struct WindowPlacement {
+    std::int32_t flags = 0;
+    std::int32_t length = 44;
+    std::int32_t max_x = -1, max_y = -1;
+    std::int32_t min_x = -1, min_y = -1;
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    std::int32_t show = 1;  // 1 normal, 2 minimised, 3 maximised
+
+    void Store(platform::Archive& archive) const;
+    static WindowPlacement Load(platform::Archive& archive, const std::string& what);
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+// A data-table item read from a block.
+struct StoredDataTable {
+    std::string name;
+    WindowPlacement placement;
+    std::unique_ptr<DataTable> table;
+};
+
+// Reads a kind's count; each item takes at least `item_bytes`.
+std::int32_t ReadKindCount(platform::Archive& archive, WindowKind kind, std::uint64_t item_bytes);
+// Reads a kind's running number (0 or more).
+std::int32_t ReadRunningNumber(platform::Archive& archive, WindowKind kind);
+
+// The data tables of a block: count, items, running number.
+struct StoredDataTables {
+    std::vector<StoredDataTable> tables;
+    std::int32_t running_number = 0;
+};
+StoredDataTables ReadDataTables(platform::Archive& archive);
+void WriteDataTable(platform::Archive& archive, const std::string& name, const WindowPlacement& placement,
+                    const DataTable& table);
+
+}  // namespace trevik

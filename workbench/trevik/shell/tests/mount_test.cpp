@@ -1,0 +1,156 @@
+// The staged suite as a user starts it: the default configuration mounts
+// the scene workbench module without a message, and a data record sent by
+// the band workbench's sender arrives as a table.
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "frame/main_frame.h"
+#include "frame/sorvane_app.h"
+#include "glemmar/explorer_tree.h"
+#include "glemmar/import_objects.h"
+#include "platform/dynamic_library.h"
+#include "platform/prompt.h"
+#include "platform/ui/profile_settings.h"
+#include "scratch_work.h"
+#include "views/handover.h"
+
+namespace {
+
+class MountTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (app_ && app_->MainFrame() != nullptr) {
+            app_->MainFrame()->SetProjectModified(false);
+            app_->MainFrame()->RemoveSorvaneProject();
+        }
+        app_.reset();
+    }
+    CMainFrame& Start() {
+        app_ = std::make_unique<CSorvaneApp>();
+        app_->SetPauseScale(0);
+        app_->InitInstance({});
+        return *app_->MainFrame();
+    }
+    QStringList Children(fenwic::HTREEITEM node) {
+        glemmar::CExplorerTree* explorer = app_->MainFrame()->GetExplorerBar();
+        QStringList texts;
+        for (fenwic::HTREEITEM item = explorer->GetChildItem(node); item != nullptr; item = explorer->GetNextSiblingItem(item))
+            texts << explorer->GetItemText(item);
+        return texts;
+    }
+
+    trevik::test::ScratchWork work_{"trvmount"};
+    std::unique_ptr<CSorvaneApp> app_;
+    // No answers: any message at start fails the test.
+    platform::ScriptedPrompt prompt_;
+    platform::ScopedPrompt scoped_{prompt_};
+};
+
+TEST_F(MountTest, TheDefaultConfigurationMountsTheSceneWorkbenchQuietly) {
+    CMainFrame& frame = Start();
+    EXPECT_TRUE(prompt_.texts().empty());
+    ASSERT_EQ(frame.GetPluginCount(), 1);
+    EXPECT_EQ(frame.GetPlugin(1).library_file, "Trevik.dll");
+    EXPECT_EQ(frame.GetExplorerBar()->GetItemText(frame.GetPlugin(1).node), "Trevik");
+    EXPECT_EQ(Children(frame.GetPlugin(1).node),
+              (QStringList{"Data Tables", "Scenes", "Plot Pages", "Form Frames", "Fits Windows"}));
+    ASSERT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame.GetMdiArea()->subWindowList().front()->windowTitle(), "Data Table 01");
+}
+
+TEST_F(MountTest, ABandWorkbenchDataRecordArrivesAsATable) {
+    {
+        platform::ui::ProfileSettings settings;
+        settings.WriteProfileString("Default Configuration", "szConfiguration", "Bands");
+        settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 2);
+        settings.WriteProfileString("Default Configuration", "szSorvaneDll1", "Nalbora.dll");
+        settings.WriteProfileString("Default Configuration", "szSorvaneDll2", "Trevik.dll");
+        settings.WriteProfileInt("CustomizeData", "CreateData", 0);
+    }
+    CMainFrame& frame = Start();
+    ASSERT_EQ(frame.GetPluginCount(), 2);
+    EXPECT_TRUE(frame.GetMdiArea()->subWindowList().isEmpty());
+
+    glemmar::CImportData record;
+    record.Name = "DOS cu";
+    record.AllocateImportData(3, 2);
+    record.ColumnKinds->SetVal(1, glemmar::kImportArgument);
+    record.ColumnKinds->SetVal(2, glemmar::kImportFunction);
+    record.ColumnTitles->SetVal(1, "Energy");
+    record.ColumnTitles->SetVal(2, "Total");
+    for (int r = 0; r <= 3; ++r) {
+        record.Cells->SetVal(r, 1, std::to_string(r - 1) + ".5");
+        record.Cells->SetVal(r, 2, std::to_string(r * r));
+    }
+    ASSERT_TRUE(nalbora::SendImportData(record));
+    ASSERT_TRUE(nalbora::SendImportData(record));  // refilled, not doubled
+    ASSERT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
+    QMdiSubWindow* table = frame.GetMdiArea()->subWindowList().front();
+    EXPECT_EQ(table->windowTitle(), "DOS cu");
+    EXPECT_TRUE(table->isMinimized());
+    auto* view = table->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Energy");
+    EXPECT_EQ(view->model()->rowCount(), 4);
+    EXPECT_EQ(view->model()->index(3, 1).data().toString(), "9");
+    EXPECT_TRUE(prompt_.texts().empty());
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(MountTest, AProjectIsReopenedWithIdenticalBytesAndADamagedOneLeavesNothingOpen) {
+    {
+        // A project opens only with libraries of the installed configuration.
+        platform::ui::ProfileSettings settings;
+        settings.WriteProfileString("Default Configuration", "szConfiguration", "Trevik");
+        settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 1);
+        settings.WriteProfileString("Default Configuration", "szSorvaneDll1", "Trevik.dll");
+    }
+    CMainFrame& frame = Start();
+    QMdiSubWindow* table = frame.GetMdiArea()->subWindowList().value(0);
+    ASSERT_NE(table, nullptr);
+    auto* view = table->findChild<QTableView*>();
+    QApplication::clipboard()->setText("1\t2\n3\t4 5\n");
+    view->setCurrentIndex(view->model()->index(2, 0));
+    view->setFocus();
+    QTest::keySequence(view, QKeySequence::Paste);
+    EXPECT_EQ(view->model()->index(3, 1).data().toString(), "4 5");
+    const std::string first = (work_.folder() / "first.qvt").string();
+    const std::string second = (work_.folder() / "second.qvt").string();
+    ASSERT_TRUE(frame.StoreSorvaneProject(first));
+    frame.RemoveSorvaneProject();  // the project is closed before one is opened
+    ASSERT_TRUE(frame.LoadSorvaneProject(first));
+    ASSERT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
+    ASSERT_TRUE(frame.StoreSorvaneProject(second));
+    EXPECT_EQ(ReadFile(second), ReadFile(first));
+
+    // The file cut inside the table: refused with the record named, and
+    // nothing of it stays open.
+    const std::string bytes = ReadFile(first);
+    const std::string damaged = (work_.folder() / "damaged.qvt").string();
+    const std::size_t item = bytes.find("Data Table 01");
+    ASSERT_NE(item, std::string::npos);
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, item + 13 + 44 + 20);
+    frame.RemoveSorvaneProject();
+    prompt_.push_answer(platform::PromptAnswer::ok);
+    EXPECT_FALSE(frame.LoadSorvaneProject(damaged));
+    ASSERT_EQ(prompt_.texts().size(), 1u);
+    EXPECT_NE(prompt_.texts()[0].find("data table 1 (\"Data Table 01\")"), std::string::npos) << prompt_.texts()[0];
+    EXPECT_TRUE(frame.GetMdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(frame.GetPluginCount(), 0);
+}
+
+}  // namespace
