@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"fe", "fe", 3, kOneIteration},
                                            Example{"si", "si", 3, kOneIteration},
                                            Example{"co", "co", 3, kOneIteration},
-                                           Example{"tb-graphene", "graphene", 0, "No SCF Loop"}),
+                                           Example{"tb-graphene", "graphene", 0, "No SCF Loop"},
+                                           Example{"tb-hubbard1", "hubbard", 3, kOneIteration}),
                          [](const auto& info) {
                              const std::string& f = info.param.folder;
                              std::string name = f.empty() ? "minimal" : f;
