@@ -119,6 +119,16 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
     ASSERT_EQ(kinetic.size(), totals.size());
     for (std::size_t i = 0; i < kinetic.size(); ++i) EXPECT_NEAR(kinetic[i], band[i] + core[i] - potential[i], 1e-8);
 
+    // Whatever an iteration holds it gives back: the memory book stands at
+    // the same figure at the end of every iteration (it grew by 1 MB per
+    // iteration while each band pass booked a new set of arrays and the
+    // density read back for the mixing stayed on the book).
+    const std::regex energy_end(R"(\*\*\*\*\* Energy   finished; CPU : +\S+; CUR/MAX mem\.\(Mb\): +(\S+)/)");
+    std::vector<std::string> held;
+    for (std::sregex_iterator m(out.begin(), out.end(), energy_end), end; m != end; ++m) held.push_back((*m)[1]);
+    ASSERT_EQ(held.size(), totals.size()) << out;
+    for (const std::string& h : held) EXPECT_EQ(h, held.front());
+
     // Band energies at Gamma relative to E_F: s level and the threefold and
     // twofold d levels.
     const std::string last = last_iteration(out);
@@ -343,6 +353,28 @@ TEST(ZivazoPlaneWave, SiliconConvergesToTheAllElectronGap) {
         const std::string name = "si.band_vbm.G.0" + std::to_string(i);
         const Reference& r = lapw.at(name);
         EXPECT_NEAR(gamma[static_cast<std::size_t>(i - 1)] - vbm, r.value, r.tolerance) << name;
+    }
+
+    // At X every level of the diamond structure is (at least) twofold: the
+    // glide and screw operations require it.  The plane-wave parts, cut by
+    // |G| and, with the Taylor key on, taken at k = 0 above the Taylor
+    // sphere, split X1 by 0.9 mRy until the little group was imposed on the
+    // k-point matrices.  X = (0 0 1) and its image (1 0 0) give the same
+    // levels.
+    fs::copy_file(run.path("si.scf"), run.path("si.scs"), fs::copy_options::overwrite_existing);
+    run.write("si.fat", fat_task({"0 0 1", "1 0 0"}));
+    run.write("bands.ctr", "si\nini+str+scs\nfat\n");
+    {
+        EngineRun bands(run, "si", "bands.ctr");
+        EXPECT_EQ(bands.wait(), 0) << bands.out() << bands.err();
+    }
+    const auto x = fat_band_energies(read_file(run.path("si.fat")), 1);
+    ASSERT_EQ(x.size(), 2u);
+    ASSERT_GE(x[0][0].size(), 12u);
+    ASSERT_EQ(x[1][0].size(), x[0][0].size());
+    for (std::size_t i = 0; i + 1 < 12; i += 2) {
+        EXPECT_NEAR(x[0][0][i], x[0][0][i + 1], 1e-8) << "X level pair " << i / 2 + 1;
+        EXPECT_NEAR(x[1][0][i], x[0][0][i], 1e-8) << "X level " << i + 1 << " at (1 0 0)";
     }
 }
 

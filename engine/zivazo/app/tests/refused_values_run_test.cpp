@@ -29,7 +29,7 @@ TEST(RefusedValues, EachStopsTheRunNamingTheKey) {
         {"NaN Ewald split", {}, {{"evald= 1.00000", "evald= NaN"}}, {"NaN of key evald", "not a finite number"}},
         {"infinite lattice parameter", {{"par0 = 6.822", "par0 = inf"}}, {}, {"inf of key par0", "not a finite number"}},
         {"huge lattice parameter", {{"par0 = 6.822", "par0 = 1e308"}}, {}, {"PAR0", "Cannot find nearest neighbor."}, true},
-        {"NaN energy accuracy", {{"epstot = 1.0e-8", "epstot = NaN"}}, {}, {"NaN of key epstot"}},
+        {"NaN energy accuracy", {{"epstot = 1.0e-12", "epstot = NaN"}}, {}, {"NaN of key epstot"}},
         {"NaN mixing", {{"admix1 = 0.1", "admix1 = nan"}}, {}, {"nan of key admix1"}},
         {"NaN tail energy", {{"(-0.1,0.0) (-1.0,0.0)", "(NaN,0.0) (-1.0,0.0)"}}, {}, {"of key ek(:)"}},
         {"negative iteration bound", {{"niter1 = 30", "niter1 = -5"}}, {}, {"NITER1 = -5", "cannot be negative"}},

@@ -17,7 +17,7 @@ namespace {
 using namespace zivazo_testing;
 
 // The copper example as a self-consistent run that takes some seconds.
-void long_copper_run(const Folder& run) { copy_example(run, "cu", {{"epstot = 1.0e-8", "epstot = 1.0e-12"}}); }
+void long_copper_run(const Folder& run) { copy_example(run, "cu", {}); }
 
 // The second run is refused while the first holds the case, in the working
 // folder and, with another working folder, in the shared scratch folder;

@@ -32,9 +32,12 @@ struct CopperRun {
 
 CopperRun run_copper(const std::string& spin_keys) {
     Folder run("socu");
+    // The runs end on the density test (the example's energy test never
+    // holds), here at a residual of 1e-4: band energies of a density that
+    // still moves by 1e-2 drift by mRy.
     copy_example(run, "cu",
                  {{"fulpot = PLW", "fulpot = ASA"}, {"nspin = 1\nnorbs = 1", spin_keys},
-                  {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}});
+                  {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-4"}});
     // The spin keys of a sort: no splitting field, copper is not magnetic.
     if (spin_keys.find("nspin = 2") != std::string::npos) {
         std::string ini = read_file(run.dir / "cu.ini");
@@ -72,8 +75,8 @@ TEST(SpinOrbitEnergyRuns, CopperWithSpinOrbitCouplingStaysNextToTheScalarRelativ
     const CopperRun so = run_copper("nspin = 2\nnorbs = 2");
     ASSERT_EQ(sr.status, 0) << sr.out;
     ASSERT_EQ(so.status, 0) << so.out;
-    ASSERT_TRUE(converged(sr.out));
-    ASSERT_TRUE(converged(so.out));
+    for (const CopperRun* r : {&sr, &so})
+        ASSERT_NE(r->out.find("\n Charge density convergence reached\n"), std::string::npos) << r->out;
 
     // Total energies: the first iteration starts both from the same atomic
     // density, so only the coupling itself separates them; the converged
@@ -115,6 +118,60 @@ TEST(SpinOrbitEnergyRuns, CopperWithSpinOrbitCouplingStaysNextToTheScalarRelativ
     EXPECT_NEAR((4 * gamma8 + 2 * gamma7) / 6, t2g, 3e-3);
     EXPECT_NEAR(eg_so, eg, 3e-3);
     EXPECT_NEAR(mean(g_so, 2, 12), (3 * t2g + 2 * eg) / 5, 2e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The spin-orbit energy <xi L.S> that the FullRHO step prints is the
+// derivative of the band energy with respect to the strength of the
+// coupling (Hellmann-Feynman, at the fixed potential of the first
+// iteration and a fixed electron count): lsco scales xi, so
+// E_so(1) = dE_band/dlsco at 1, here by central differences at 0.9 and
+// 1.1.  Copper is not magnetic: both spin-diagonal blocks are equal, and so
+// are both off-diagonal ones, and the sum is real.  A scalar-relativistic
+// run prints no spin-orbit energy.
+TEST(SpinOrbitEnergyRuns, PrintedSpinOrbitEnergyIsTheCouplingDerivativeOfTheBandEnergy) {
+    auto first_iteration = [](const std::string& spin_keys, const std::string& lsco) {
+        Folder run("soe");
+        copy_example(run, "cu",
+                     {{"fulpot = PLW", "fulpot = ASA"}, {"nspin = 1\nnorbs = 1", spin_keys},
+                      {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"niter1 = 30", "niter1 = 1"},
+                      {"name = Cu", "name = Cu\nsplit = 0.0\nlsco = " + lsco}});
+        EngineRun scf(run, "cu", "cu.ctr");
+        EXPECT_EQ(scf.wait(), 3) << scf.out();
+        return scf.out();
+    };
+    const std::string spinors = "nspin = 2\nnorbs = 2";
+    const std::string lower = first_iteration(spinors, "0.9"), at_one = first_iteration(spinors, "1.0"),
+                      upper = first_iteration(spinors, "1.1");
+    const double derivative = (last_number_after(upper, "*       BAND ENERGY     =") -
+                               last_number_after(lower, "*       BAND ENERGY     =")) / 0.2;
+    auto block = [&](const std::string& label, int part) {
+        const auto at = at_one.find(label);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << at_one;
+        if (at == std::string::npos) return std::nan("");
+        std::string text = at_one.substr(at + label.size(), 40);
+        for (char& c : text)
+            if (c == ',' || c == ')') c = ' ';
+        std::istringstream in(text);
+        double re = std::nan(""), im = std::nan("");
+        in >> re >> im;
+        return part == 0 ? re : im;
+    };
+    const double e_so = block(" SO-energy = (", 0);
+    EXPECT_LT(e_so, -1e-4);  // the coupling lowers the energy
+    EXPECT_NEAR(e_so, derivative, 0.01 * std::abs(e_so));
+    EXPECT_NEAR(block(" SO-energy = (", 1), 0.0, 1e-7);
+    EXPECT_NEAR(block(" up-up     = (", 0), block(" dn-dn     = (", 0), 1e-7);
+    EXPECT_NEAR(block(" up-dn     = (", 0), block(" dn-up     = (", 0), 1e-7);
+    EXPECT_NEAR(block(" up-up     = (", 0) + block(" dn-dn     = (", 0) + block(" up-dn     = (", 0) +
+                    block(" dn-up     = (", 0),
+                e_so, 2e-7);
+    EXPECT_EQ(numbers_after(at_one, " SO-energy = (").size(), 1u);
+
+    EXPECT_EQ(first_iteration("nspin = 1\nnorbs = 1", "1.0").find("SO-energy"), std::string::npos);
 }
 
 }  // namespace

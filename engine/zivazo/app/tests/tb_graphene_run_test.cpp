@@ -14,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <sstream>
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr double kHopping = -0.2;  // graphene.hop
 
 void copy_graphene(const Folder& run, const Edits& hop_edits = {}) {
     const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-graphene";
-    for (const char* ext : {"ini", "str", "fat", "ctr"})
+    run.write("graphene-optics.ctr", read_file(example / "graphene-optics.ctr"));
+    for (const char* ext : {"ini", "str", "fat", "ctr", "opt"})
         run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
     run.write("graphene.hop", edited(read_file(example / "graphene.hop"), hop_edits));
 }
@@ -80,6 +82,37 @@ TEST(TightBindingGraphene, BandsFollowTheAnalyticDispersion) {
     // No gap at K (the end of the first line), a bandwidth of 6 |t| at Gamma.
     EXPECT_NEAR(energies[30][1] - energies[30][0], 0.0, 1e-10);
     EXPECT_NEAR(energies[0][1] - energies[0][0], 6.0 * std::abs(kHopping), 1e-10);
+}
+
+// The optical absorption of graphene's Dirac cones: the universal sheet
+// conductivity e^2 / (4 hbar), which is 1/2 in Rydberg units (e^2 = 2),
+// gives eps2(w) = 4 pi sigma / (c w) for layers c apart.
+TEST(TightBindingGraphene, OpticsFollowsTheUniversalConductivity) {
+    Folder run("tbgraphene");
+    copy_graphene(run);
+    EngineRun zivazo(run, "graphene", "graphene-optics.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    ASSERT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+    std::istringstream in(read_file(run.path("graphene.opt")));
+    std::string line;
+    while (std::getline(in, line) && line.find("<SECTION=DATA>") == std::string::npos) {
+    }
+    int n = 0;
+    double w0 = 0, w1 = 0, alat = 0, volume = 0, x = 0;
+    in >> n >> w0 >> w1 >> alat >> volume;
+    ASSERT_EQ(n, 40);
+    for (int i = 0; i < 18; ++i) in >> x;  // the plasma frequencies
+    const double c = 4.0 * alat;           // c/a = 4
+    for (int i = 0; i <= n; ++i) {
+        std::array<double, 10> r{};
+        for (double& v : r) in >> v;
+        EXPECT_NEAR(r[1], r[5], 1e-3 * std::abs(r[1]));  // xx = yy
+        EXPECT_EQ(r[9], 0.0);                           // no absorption along c
+        // Below the bandwidth's warping: within 3 % of the cones' value.
+        if (r[0] >= 0.035 && r[0] <= 0.075) {
+            EXPECT_NEAR(r[1] * r[0] * c / (2.0 * std::numbers::pi), 1.0, 0.03) << r[0];
+        }
+    }
 }
 
 TEST(TightBindingGraphene, HoppingFileInsteadOfBands) {

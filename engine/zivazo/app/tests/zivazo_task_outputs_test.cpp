@@ -17,6 +17,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <cstring>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -343,6 +344,69 @@ TEST(TaskOutputsSpinOrbit, SpinFieldsAreSpinOneHalfExpectationValues) {
     EXPECT_NEAR(std::abs(g.vectors[2][0]), 0.5, 1e-6);
     EXPECT_NEAR(g.vectors[0][0], 0.0, 1e-6);
     EXPECT_NEAR(g.vectors[1][0], 0.0, 1e-6);
+}
+
+// A task file's "enrfile" names the stored bands of the mesh for weights.
+// A fat-band file of every band on the DOS task's mesh has the stored-band
+// layout: read back through the file section, it gives the DOS the run
+// computes itself, number for number.  A named file that does not exist
+// stops the run.
+TEST_F(TaskOutputs, StoredBandsOfTheWeightsMeshAreReadFromTheNamedFile) {
+    run_task("fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 8 8 8\nfatdata = none\n"
+                    "winbot = 50.0\nwintop = 50.0\n");
+    fs::copy_file(path("cu.fat"), path("stored.enr"), fs::copy_options::overwrite_existing);
+    const std::string dos = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 100\nemindos = -0.2\nemaxdos = 0.7\n"
+                            "k-grid = gbas\nndiv(:) = 8 8 8\nfatdata = none\n";
+    const auto data = [](const std::string& text) { return text.substr(text.find("<SECTION=DATA>")); };
+    run_task("dos", dos);
+    const std::string computed = data(read_file(path("cu.dos")));
+    run_task("dos", dos + "<section=file>\nenrfile = stored.enr\n");
+    EXPECT_EQ(data(read_file(path("cu.dos"))), computed);
+
+    folder_->write("cu.dos", dos + "<section=file>\nenrfile = absent.enr\n");
+    folder_->write("absent.ctr", "cu\nini+str+scs\ndos\n");
+    EngineRun run(*folder_, "cu", "absent.ctr");
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_NE(run.out().find("<BND_GETENR>:: ENRFILE SHOULD EXIST!"), std::string::npos) << run.out();
+}
+
+// RUNMODE psi and psk keep the band coefficients under the case's names:
+// one record a k-point of the band list (145 on copper's 16^3 mesh), each
+// the heads (CLMB), the screened heads (CLMBD) and the tails' one-centre
+// expansion (CLMV) of each band in turn, per band 2 tail energies x 9 heads
+// and 2 x 64 tail harmonics (l up to lmaxt + 1 = 7).  PSKFILE holds all 18
+// bands, PSIFILE the window bands, which are bands of PSKFILE.  At Gamma the
+// lowest band is pure s: its p and d heads vanish.
+TEST_F(TaskOutputs, CoefficientFilesOfRunModePsiAndPsk) {
+    folder_->write("psi.ctr", "cu\nini+str+scs\npsi+psk\n");
+    {
+        EngineRun run(*folder_, "cu", "psi.ctr");
+        EXPECT_EQ(run.wait(), 0) << run.out();
+    }
+    const std::size_t points = 145, heads = 18, tails = 128, per_band = 2 * heads + tails, nband = 18;
+    const std::string psk = read_file(path("cu.psk")), psi = read_file(path("cu.psi"));
+    ASSERT_EQ(psk.size(), points * nband * per_band * 16);
+    ASSERT_EQ(psi.size() % (points * per_band * 16), 0u);
+    const std::size_t nwin = psi.size() / (points * per_band * 16);
+    ASSERT_GE(nwin, 1u);
+    auto values = [](const std::string& bytes, std::size_t record, std::size_t length) {
+        std::vector<std::complex<double>> v(length);
+        std::memcpy(v.data(), bytes.data() + record * length * 16, length * 16);
+        return v;
+    };
+    const auto all = values(psk, 0, nband * per_band), window = values(psi, 0, nwin * per_band);
+    // The heads of the first window band are those of one band of PSKFILE.
+    bool found = false;
+    for (std::size_t b = 0; b < nband && !found; ++b) {
+        double diff = 0.0;
+        for (std::size_t i = 0; i < heads; ++i) diff += std::abs(window[i] - all[b * heads + i]);
+        found = diff < 1e-12;
+    }
+    EXPECT_TRUE(found);
+    for (std::size_t kappa = 0; kappa < 2; ++kappa) {
+        EXPECT_GT(std::abs(all[kappa * 9]), 1e-3) << kappa;
+        for (std::size_t lm = 1; lm < 9; ++lm) EXPECT_LT(std::abs(all[kappa * 9 + lm]), 1e-8) << kappa << " " << lm;
+    }
 }
 
 // A density of states over a k-point list has no tetrahedra to integrate:

@@ -4,6 +4,7 @@
 #include "radial/core_search.h"
 #include "radial/quadrature.h"
 #include "xc/functionals.h"
+#include "xc/relativistic_exchange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,8 @@ struct Potentials {
     std::vector<double> vh, vxc, exc;
 };
 
-Potentials make_potential(int z, int ilda, const radial::RadialMesh& m, const std::vector<double>& rho) {
+Potentials make_potential(int z, int ilda, bool relativistic_exchange, const radial::RadialMesh& m,
+                          const std::vector<double>& rho) {
     const std::size_t np = rho.size();
     const std::vector<double> q = cumulative(m, rho, 2.0), g = cumulative(m, rho, 1.0);
     Potentials p{std::vector<double>(np), std::vector<double>(np), std::vector<double>(np), std::vector<double>(np)};
@@ -59,6 +61,13 @@ Potentials make_potential(int z, int ilda, const radial::RadialMesh& m, const st
         const xc::XcValues v = xc::EXCVXC(xc::SpinDensities{rho[i] / 2.0, rho[i] / 2.0}, ilda, 0);
         p.vxc[i] = v.vxc_up;
         p.exc[i] = v.exc_up;
+        if (relativistic_exchange) {
+            // The functional's exchange is the Slater form: scale that part.
+            const xc::LocalExchange x = xc::XC_LDAX(rho[i]);
+            const xc::RelativisticExchange f = xc::relativistic_exchange(rho[i]);
+            p.vxc[i] += x.vx * (f.potential - 1.0);
+            p.exc[i] += x.ex * (f.energy - 1.0);
+        }
         p.rv[i] = 2.0 * z - m.r[i] * (p.vh[i] + p.vxc[i]);
     }
     p.rv[0] = 2.0 * z;
@@ -126,6 +135,7 @@ FreeAtom solve_free_atom(int z, std::vector<AtomLevel> levels, const FreeAtomSet
 
     for (AtomLevel& lv : levels) lv.energy = slater_estimate(z, levels, lv);
 
+    const bool rel_x = set.relativistic_exchange && set.mode >= 1 && set.ilda != xc::LDA_NONE;
     std::vector<double> rv_in = thomas_fermi_rv(z, m);
     std::vector<double> phi(np), dphi(np);
     // Anderson mixing of −rV: the previous input and residual.
@@ -161,7 +171,7 @@ FreeAtom solve_free_atom(int z, std::vector<AtomLevel> levels, const FreeAtomSet
                 atom.rho[i] += lv.occupation * d / FOUR_PI;
             }
         }
-        pot = make_potential(z, set.ilda, m, atom.rho);
+        pot = make_potential(z, set.ilda, rel_x, m, atom.rho);
         std::vector<double> res(np);
         double change = 0.0;
         for (std::size_t i = 0; i < np; ++i) {

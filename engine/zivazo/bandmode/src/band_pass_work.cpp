@@ -134,6 +134,8 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     // The window bands' coefficients of panel 1 are kept per k-point for the
     // re-accumulation at the new chemical potential.
     solver_settings_.psiflag = 1;
+    // RUNMODE psk keeps the coefficients of every band.
+    solver_settings_.pskflag = in.psk_file.empty() ? 0 : 1;
     // The band sums read the bands up to the window top only; the forces'
     // terms are left to the full set.
     if (in.run_level > 2 && in.frcpul == 0) solver_settings_.vectors = solver_settings_.itop[0];
@@ -187,6 +189,18 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     in_.integration.norbs = s.norbs;
 
     for (int p = 1; p <= s.npan; ++p) panel_bases_.push_back(bands::panel_basis(s, positions_[at(p - 1)], p));
+    if (!in.psk_file.empty()) {
+        // Every band of every panel, one record a k-point, the panels one
+        // after the other.
+        std::size_t length = 0;
+        std::int64_t records = 0;
+        for (int p = 1; p <= s.npan; ++p) {
+            length = std::max(length, bands::coefficient_record_length(panel_bases_[at(p - 1)], s.norbs, counts_.nband[at(p - 1)]));
+            records += kpoints(in.kmesh->XKP, p);
+        }
+        all_band_coefficients_ = std::make_unique<potpar::RecordFile>(
+            in.scratch + ".psk", static_cast<std::int64_t>(sizeof(bands::cplx) * length), records);
+    }
     pw_sums_.nplw = counts_.nplw;
     if (plane_waves) {
         const PlaneWaveSetup& pw = *in.plane_waves;
@@ -233,7 +247,13 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     }
 }
 
+void BandPassWork::save_coefficient_files() {
+    if (!in_.psi_file.empty() && window_coefficients_) window_coefficients_->save_as(in_.psi_file);
+    if (!in_.psk_file.empty() && all_band_coefficients_) all_band_coefficients_->save_as(in_.psk_file);
+}
+
 BandPassWork::~BandPassWork() {
+    if (all_band_coefficients_) all_band_coefficients_->remove();
     if (window_coefficients_) window_coefficients_->forget_last_read();
     files_.remove();
     if (bloch_) bloch_->remove();
@@ -336,6 +356,16 @@ void BandPassWork::panel_parameters(int p) {
     if (interstitial_)
         interstitial_tables_ =
             potpar::interstitial_panel_tables(context(), *interstitial_, positions_[at(p - 1)], files_.interstitial.get());
+    // The plane-wave parts of the k-point matrices are cut and approximated
+    // in ways the little group of a zone-boundary point does not keep; the
+    // sphere and structure-constant parts keep it by themselves.  Spin-orbit
+    // coupling would need the spin rotations as well.
+    symmetry_.reset();
+    if (interstitial_ && in_.group && in_.setup->norbs == 1) {
+        symmetry_ = std::make_unique<bands::KMatrixSymmetry>(in_.group->group, in_.group->rot, in_.geometry->A,
+                                                             positions_[at(p - 1)], in_.setup->nspin);
+        if (!symmetry_->active()) symmetry_.reset();
+    }
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
@@ -398,6 +428,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
         km_.clear(in_.setup->nspin * pos.nlmto);
     }
     potpar::BND_KMATS(ctx, *one_centre_, sk_, pos, km_, p - 1);
+    if (symmetry_) symmetry_->apply(kp, km_.HAMK, km_.OVLK);
     bands::load_k_matrices(std::move(km_), p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);
 }
@@ -405,6 +436,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
 void BandPassWork::k_bands(int k, int p, int mode) {
     bands::LmtbndRecords records;
     if (p == 1) records.window = window_coefficients_;
+    records.all_bands = all_band_coefficients_.get();
     solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records);
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
@@ -425,9 +457,19 @@ void BandPassWork::close_panel(int p) {
     interstitial_tables_ = {};
     expansion_.reset();
     one_centre_.reset();
+    symmetry_.reset();
     if (bloch_) bloch_->remove();
     bloch_.reset();
     arrays_->BND_ALLOCATE('D', p);
+}
+
+void BandPassWork::close_confile(bool keep) {
+    // The Bloch sums the pass summed itself (the tetrahedron-mesh pass, a
+    // run without CONFILE) are scratch: their records go.
+    if (bloch_) bloch_->remove();
+    bloch_.reset();
+    // A kept CONFILE stays on disk, closed until the next pass opens it.
+    if (keep) mesh_sums_.reset();
 }
 
 const bands::OneCentreInputs& BandPassWork::sum_inputs() {
@@ -608,6 +650,7 @@ BandPassSteps BandPassWork::steps() {
     s.check_abort = in_.check_abort;
     s.k_sums = [this](int k, int p) { k_sums(k, p, 0); };
     s.close_panel = [this](int p) { close_panel(p); };
+    s.close_confile = [this](bool keep) { close_confile(keep); };
     s.velocities = [this](double ef) { occupations(ef); };
     s.open_reaccumulation = [this] { open_reaccumulation(); };
     s.reaccumulate_point = [this](int k) { k_sums(k, 1, 1); };

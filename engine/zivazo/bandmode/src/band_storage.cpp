@@ -63,6 +63,7 @@ struct MissingTask {
 bool never(const TaskReadContext&) { return false; }
 // The topology links of LMTO bands need the overlap chain of the
 // linear-response pieces; those of the tight-binding bands are built here.
+// (The LMTO optics follows with its gradient matrices.)
 bool tight_binding(const TaskReadContext& ctx) { return ctx.method == 4; }
 const std::array<MissingTask, 7> MISSING_TASKS{{
     {"grf", "Green-function task (GRFFILE)",
@@ -74,9 +75,9 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
     {"img", "spectral-image task (IMGFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETIMG(p, c, t, t.image); },
      &TaskSwitches::img, never},
-    {"opt", "optics task (OPTFILE)",
+    {"opt", "optics task of the LMTO bands (OPTFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETOPT(p, c, t, t.optics); },
-     &TaskSwitches::opt, never},
+     &TaskSwitches::opt, tight_binding},
     {"hiq", "susceptibility task (HIQFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
      &TaskSwitches::hiq, never},

@@ -1,5 +1,6 @@
 #include "bandmode/band_sum_density.h"
 
+#include "bandmode/density_closing.h"
 #include "bandmode/orbital_moment_step.h"
 
 #include "engine/run_stop.h"
@@ -105,6 +106,35 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
         m.GPLW = d.plw.GPLW;
         m.log = &run.print_unit();
         ORBMAG(m);
+    };
+
+    f.spin_orbit_energy = [&run, &f, &o, &p, &in] {
+        const density::ValenceInputs& v = f.valence;
+        const density::Layout& lay = *v.layout;
+        SpinOrbitEnergyInputs s;
+        s.norbs = lay.NORBS;
+        s.nspin = lay.NSPIN;
+        s.natom = lay.NATOM;
+        s.nkap = v.NKAP;
+        for (int a = 0; a < lay.NATOM; ++a) {
+            s.lmaxb_of_atom.push_back(v.LMAXB[at(lay.sort_of(a))]);
+            s.lmaxt_of_atom.push_back(v.LMAXT[at(lay.sort_of(a))]);
+        }
+        const auto records = band_sum_records(*in.sums);
+        s.record = [&lay, &v, records](int q, int c, int sp, int a, int k, int kp) {
+            const density::BandRecord b = records(density::band_record_number(lay, v.NKAP, q - 1, c - 1, sp - 1, a - 1, k - 1, kp - 1));
+            return SiteRecord{b.lb, b.lt, b.hh, b.th, b.ht, b.tt};
+        };
+        s.integrals = [&lay, &p](int l, int k, int kp, int a, int s1, int s2, int q) {
+            const int t = lay.sort_of(a - 1);
+            const auto x = [&](const auto& g) { return g(k - 1, kp - 1, l, t, s1 - 1, s2 - 1, q - 1); };
+            // The head integrals exist for the heads' l only.
+            const bool head = l < static_cast<int>(p.LSHH.extent(2));
+            return SpinOrbitIntegrals{head ? x(p.LSHH) : cplx{}, head ? x(p.LSJH) : cplx{}, head ? x(p.LSHJ) : cplx{}, x(p.LSJJ)};
+        };
+        s.head_channel = [&o](int l, int k, int a, int q) { return o.is_atom_basis(l, a - 1, k - 1, q - 1); };
+        s.check_abort = v.check_abort;
+        FULLRHO_AUX1(s, run.print_unit());
     };
 
     density::RenormInputs& r = f.renorm;

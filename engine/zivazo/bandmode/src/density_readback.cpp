@@ -156,7 +156,7 @@ bool RHO_READMIX(int it, density::DensityArrays& d, const ReadMixInputs& in, Rea
                         d.RHO_PW(p, s, 1) = st.beta * d.RHO_PW(p, s, 1) + (1.0 - st.beta) * old.RHO_PW(p, s, 1);
             }
     }
-    density::release_density(old, nullptr);
+    density::release_density(old, in.file->book);
 
     const double ec = std::abs(M.mt_charge + M.int_charge);
     const double em = M.mt_m + M.mt_z + M.mt_p + M.int_m + M.int_z + M.int_p;

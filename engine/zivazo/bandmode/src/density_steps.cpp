@@ -26,7 +26,7 @@ FullRhoResult full_rho_step(const FullRhoInputs& in, const density::PotentialArr
     density::RHOFULL(in.valence, d);
     r.pulay = density::RHODOT(in.valence, p, in.frcpul);
     if (in.orbital_moments) in.orbital_moments();
-    if (in.occupations) in.occupations();
+    if (in.spin_orbit_energy) in.spin_orbit_energy();
     require_finite_density(d, "FullRHO");
     r.renormalisation = density::RENROV(in.renorm, d);
     if (in.correlated) in.correlated();

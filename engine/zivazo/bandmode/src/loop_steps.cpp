@@ -10,6 +10,7 @@
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/setup_structure_constants.h"
+#include "bandmode/stored_bands.h"
 #include "density/data_files.h"
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
@@ -126,6 +127,8 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.frcpul = d.ini.frcpul;
     w.tetra_geometry = &st.tetra_geometry;
     w.velocity_bound = &st.velocity_bound;
+    if (d.files.status("psi") == 2) w.psi_file = d.files.path("psi");
+    if (d.files.status("psk") == 2) w.psk_file = d.files.path("psk");
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
@@ -133,6 +136,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
     BandPassSteps steps = work.steps();
+    steps.read_stored_bands = [&d, &run, &work] { read_stored_bands(d, run.project, work); };
     // The orbital characters of each k-point follow its band sums; the task
     // files are written after the panels.
     BandTaskOutputs tasks(d, work, st.parameters, w.scratch);
@@ -156,6 +160,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         symmetrise();
     };
     BND_BANDS(run, in, steps, st.ef, d.window);
+    work.save_coefficient_files();
 }
 
 // The run's orbitals as the parameter stage reads them: INIFILE's orbital

@@ -202,9 +202,11 @@ void make_smt(zivazo::RunState& run, BandModeRun& d) {
     d.radii = scfsetup::MAKESMT(in);
     // The radii found are the run's from now on (and go back into INIFILE
     // where it asks for them).
+    // The final report's heading was filled before the radii existed.
     for (std::size_t s = 0; s < ini.sorts.size(); ++s) {
         ini.sorts[s].smts = d.radii.SMT[s];
         ini.sorts[s].sasa = d.radii.SASA[s];
+        if (s < run.heading.sorts.size()) run.heading.sorts[s].radius = d.radii.SMT[s];
     }
     d.meshes = scfsetup::RADMESH(ini, d.radii.SMT, d.radii.SASA);
 }

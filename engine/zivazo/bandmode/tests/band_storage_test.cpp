@@ -146,7 +146,7 @@ TEST_F(BandStorage, Refusals) {
         {"only the listing", "ini+str", "out", 1, "", "Terminated in <STORAGE>:\nRunMode is not recoginzed. If this is a "},
         {"real space without ftr", "ini+str", "scf", 3, "", "For real-space calculations of the hamiltonian,"},
         {"dirs without lines", "ini+str", "fat", 1, "", "High Symmetry Directions Settings not found!"},
-        {"optics task", "ini+str", "scf+opt", 1, "", "The optics task (OPTFILE) is not available in this build."},
+        {"optics task", "ini+str", "scf+opt", 1, "", "The optics task of the LMTO bands (OPTFILE) is not available in this build."},
         {"Green-function task", "ini+str", "grf", 1, "", "The Green-function task (GRFFILE) is not available in this build."},
         {"LMTO topology task", "ini+str", "scf+top", 1, "",
          "The topology task of the LMTO bands (TOPFILE) is not available in this build."},

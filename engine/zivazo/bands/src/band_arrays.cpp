@@ -93,13 +93,21 @@ void BandPassArrays::create_run_wide() {
                           &VNMBV, &VNMVV})
         mb += a->megabytes();
     if (memory_) memory_->add(mb, kRoutine);
+    run_wide_mb_ = mb;
     if (c_.nplw != -1) {
         RHOPLW.create({c_.nplw + 1, ns, c_.norbs}, {0, 1, 1});
         if (memory_) memory_->add_quietly(RHOPLW.megabytes());
+        run_wide_mb_ += RHOPLW.megabytes();
     }
     const long long nb1s = (c_.nband.empty() ? 0 : c_.nband[0]) * ns;
     if (c_.frsvec == 2) SPNFLD.create({4, nb1s, c_.nkpt}, {-1, 1, 1});
     if (c_.topmode == 3) TOPFLD.create({nb1s, c_.nkpt});
+}
+
+BandPassArrays::~BandPassArrays() {
+    if (!memory_) return;
+    memory_->release(run_wide_mb_);
+    if (panel_ != 0) memory_->release(panel_megabytes());
 }
 
 double BandPassArrays::panel_megabytes() const {

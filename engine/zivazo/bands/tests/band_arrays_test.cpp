@@ -61,6 +61,19 @@ TEST(BandArrays, ShapesFollowTheCountsOfRunAndPanel) {
     EXPECT_FALSE(a.HMAT.exists());
 }
 
+TEST(BandArrays, TheBookGetsBackWhatASetHeldWhenItGoes) {
+    // Every band pass makes a new set: a run of passes must not pile up.
+    engine::MemoryBook book;
+    book.add(1.5, "OTHER");
+    for (const bool panel_left_open : {false, true, false}) {
+        BandPassArrays a(two_panels(), &book);
+        a.BND_ALLOCATE('A', 1);
+        EXPECT_GT(book.current(), 1.5);
+        if (!panel_left_open) a.BND_ALLOCATE('D', 1);
+    }
+    EXPECT_NEAR(book.current(), 1.5, 1e-12);
+}
+
 TEST(BandArrays, EmptyCountsAndOptionalArrays) {
     BandArrayCounts c = two_panels();
     c.npan = 0;

@@ -1,6 +1,7 @@
 #include "potpar/record_file.h"
 
 #include "engine/run_stop.h"
+#include "platform/atomic_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <ostream>
 #include <sys/uio.h>
 #include <system_error>
 #include <unistd.h>
@@ -227,6 +229,29 @@ void RecordFile::read(std::int64_t record, std::span<const std::span<cplx>> piec
         }
         last_read_ = record;
     }
+}
+
+void RecordFile::save_as(const std::string& target) {
+    const std::int64_t records = written_bytes_ / record_bytes_;
+    std::vector<unsigned char> record(static_cast<std::size_t>(record_bytes_));
+    platform::replace_file_atomically(target, [&](std::ostream& out) {
+        for (std::int64_t r = 1; r <= records; ++r) {
+            const std::int64_t at = (r - 1) * record_bytes_;
+            std::int64_t stored = std::clamp<std::int64_t>(data_end_ - at, 0, record_bytes_);
+            if (restarted_) stored = std::min(stored, record_lengths_[static_cast<std::size_t>(r - 1)]);
+            std::fill(record.begin(), record.end(), 0);
+            if (in_memory_) {
+                stored = std::clamp<std::int64_t>(static_cast<std::int64_t>(memory_.size()) - at, 0, stored);
+                if (stored > 0) std::memcpy(record.data(), memory_.data() + at, static_cast<std::size_t>(stored));
+            } else if (stored > 0) {
+                std::vector<iovec>& iov = io_vectors();
+                iov.assign(1, iovec{record.data(), static_cast<std::size_t>(stored)});
+                if (fd_ < 0 || !transfer_all(iov, at, [this](const iovec* v, int n, off_t from) { return ::preadv(fd_, v, n, from); }))
+                    refuse(path_, "read of record " + std::to_string(r) + " for " + target + " failed.");
+            }
+            out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+        }
+    });
 }
 
 void RecordFile::remove() {

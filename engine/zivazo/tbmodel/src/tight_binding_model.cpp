@@ -45,6 +45,7 @@ TightBindingModel::TightBindingModel(const ModelGeometry& g) : order_(g.order) {
             for (std::size_t x = 0; x < 3; ++x) T[x] = g.tau[at(a - 1)][x] - g.tau[at(b - 1)][x] + R[x];
             bond_of[at(a - 1)].push_back(static_cast<int>(bond_T_.size()));
             bond_T_.push_back(T);
+            bond_R_.push_back(R);
         }
     }
     for (int pass = 1; pass <= g.norbs; ++pass)
@@ -129,6 +130,17 @@ void TightBindingModel::bloch_derivative(const Vec3& k, int dir, std::span<const
         if (e.row >= 0 && e.col >= 0)
             dH[at(e.row) + n * at(e.col)] +=
                 cplx(0.0, kTwoPi * bond_T_[at(e.bond)][at(dir)]) * values[e.hop] * phase_[at(e.bond)] * e.peierls;
+}
+
+void TightBindingModel::bloch_moment(const Vec3& k, const std::array<cplx, 3>& c, std::span<const cplx> values,
+                                     std::span<cplx> out) const {
+    phases(k, phase_);
+    const std::size_t n = at(order_);
+    std::vector<cplx> moment(bond_R_.size());
+    for (std::size_t b = 0; b < bond_R_.size(); ++b)
+        moment[b] = (c[0] * bond_R_[b][0] + c[1] * bond_R_[b][1] + c[2] * bond_R_[b][2]) * phase_[b];
+    for (const Entry& e : entries_)
+        if (e.row >= 0 && e.col >= 0) out[at(e.row) + n * at(e.col)] += values[e.hop] * moment[at(e.bond)] * e.peierls;
 }
 
 void TightBindingModel::fold(const Vec3& k, double w, std::span<const cplx> M, std::span<cplx> values,

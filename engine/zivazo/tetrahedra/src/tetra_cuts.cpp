@@ -108,7 +108,10 @@ void cut_one(const std::array<T, 4>& e, const std::array<P3<T>, 4>& corner, T v,
         local[npieces++] = {0, 1, 2, 3};
     }
     // The outer volume scales the share of the piece within this tetrahedron.
+    // A flat tetrahedron (a piece of an earlier cut whose corners met where
+    // a value equals the level) holds nothing.
     const T whole = volume_share(corner[0], corner[1], corner[2], corner[3]);
+    if (value(whole) == 0.0) return;
     for (int q = 0; q < npieces; ++q) {
         const auto& l = local[q];
         const T share = volume_share(out.points[base + l[0]], out.points[base + l[1]], out.points[base + l[2]],

@@ -120,6 +120,23 @@ TEST(Lindhard, OpticsWeightsAreFrequencyDerivatives) {
     EXPECT_GT(std::fabs(a[0][0] - b[0][0]), 1e-3);
 }
 
+TEST(Lindhard, CornerOnTheLevelWithBothBandsThere) {
+    // A Dirac point at a corner: both values equal the level there.  The
+    // first cut leaves a piece whose corners meet at that corner; the
+    // weights stay finite and match those of a corner a hair away.
+    const double a = 0.014;
+    const X4 e1{0.0, -a, -a, -a}, e2{0.0, a, a, a};
+    const X4 e1n{-1e-12, -a, -a, -a}, e2n{1e-12, a, a, a};
+    for (double w : {0.01, 0.02}) {
+        const auto exact = TTR_LINDOPT(e1, e2, 0.0, w, 2e-5), near = TTR_LINDOPT(e1n, e2n, 0.0, w, 2e-5);
+        for (int r = 0; r < 2; ++r)
+            for (int n = 0; n < 4; ++n) {
+                EXPECT_TRUE(std::isfinite(exact[r][n])) << w;
+                EXPECT_NEAR(exact[r][n], near[r][n], 1e-9) << w;
+            }
+    }
+}
+
 // v <lambda_n delta(E1 - mu) delta(E2 - mu)>: the segment where the two
 // planes meet inside the tetrahedron, divided by |grad E1 x grad E2|, in the
 // coordinates (lambda2, lambda3, lambda4) of a tetrahedron of volume 1/6.

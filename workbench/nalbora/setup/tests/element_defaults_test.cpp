@@ -22,9 +22,9 @@ TEST(ElementDefaults, GeneratedConfigurationsFillTheDeepCoreTable) {
         std::array<std::string, 6> last;
     };
     const Element elements[] = {
-        {"29", 29, 10, {"4s1/2", "4", "0", "1/2", "1.00000", "-0.35701"}},
+        {"29", 29, 10, {"4s1/2", "4", "0", "1/2", "1.00000", "-0.35608"}},
         {"25.6", 26, 10, {}},
-        {"64.0", 64, 22, {"5d5/2", "5", "2", "5/2", "0.60000", "-0.18996"}},
+        {"64.0", 64, 22, {"5d5/2", "5", "2", "5/2", "0.60000", "-0.19136"}},
     };
     for (const Element& e : elements) {
         SCOPED_TRACE(e.charge);

@@ -22,6 +22,9 @@ struct AtomLevel {
 struct FreeAtomSettings {
     int mode = 2;
     int ilda = 4;            // the engine's default functional
+    // Modes 1 and 2: the local exchange with its relativistic correction, as
+    // in the published relativistic free-atom tables.
+    bool relativistic_exchange = true;
     double radius = 80.0;    // outer radius of the atom's mesh (bohr)
     int nrad = 1000;         // even
     double h = 0.0175;       // step of the mesh variable

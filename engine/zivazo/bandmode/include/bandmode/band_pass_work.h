@@ -11,6 +11,7 @@
 #include "bands/band_scratch.h"
 #include "bands/band_symmetrisation.h"
 #include "bands/dos_velocities.h"
+#include "bands/k_matrix_symmetry.h"
 #include "bands/one_centre_sums.h"
 #include "bands/lmto_bands.h"
 #include "bands/plane_wave_sums.h"
@@ -120,6 +121,10 @@ struct BandPassWorkInput {
     // Forces (frcpul not none): the Pulay sums of every band, with the
     // plane-wave method only.
     int frcpul = 0;
+    // The coefficient files the run keeps under their own names (RUNMODE
+    // psi and psk; empty: not kept): the window bands of panel 1 at every
+    // k-point, and every band of every panel.
+    std::string psi_file, psk_file;
     // Where the fine tetrahedra of the k-mesh lie in the coarse ones, kept
     // by the caller from pass to pass (null: the pass keeps its own).
     tetrahedra::FineInCoarseCache* tetra_geometry = nullptr;
@@ -137,6 +142,9 @@ public:
     // The entries of BND_BANDS this object does; the references stay valid
     // while the object lives.
     BandPassSteps steps();
+    // The coefficient records of the pass written to the files the run
+    // keeps (psi_file, psk_file), each replacing the last pass's.
+    void save_coefficient_files();
     // The counts of BND_BANDS's input from the k-mesh (nk per panel).
     std::vector<int> points_per_panel() const;
     // The points of the weights mesh, which BND_BANDS solves in mode 1 when
@@ -176,6 +184,7 @@ private:
     void k_matrices(int k, int p, int mode);
     void k_bands(int k, int p, int mode);
     void close_panel(int p);
+    void close_confile(bool keep);
     void k_sums(int k, int p, int mode);
     void open_reaccumulation();
     void close_reaccumulation();
@@ -206,6 +215,8 @@ private:
     potpar::PanelFiles files_;
     potpar::InterstitialPanelTables interstitial_tables_;  // of the panel's potential and records
     std::unique_ptr<potpar::KMatrixOneCentre> one_centre_;  // of the panel's one-centre records
+    // The little groups imposed on the panel's plane-wave k-point matrices.
+    std::unique_ptr<bands::KMatrixSymmetry> symmetry_;
     std::unique_ptr<potpar::RecordFile> bloch_;
     std::array<int, 3> last_summed_{0, 0, 0};  // (panel, mode, point) STRSUM summed last
     bands::PanelBasis basis_;
@@ -217,6 +228,7 @@ private:
     // coefficients that the re-accumulation reads back.
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
     potpar::RecordFile* window_coefficients_ = nullptr;  // the sums' window_records
+    std::unique_ptr<potpar::RecordFile> all_band_coefficients_;  // every band (RUNMODE psk), null otherwise
     std::unique_ptr<PulaySums> pulay_;  // null without forces
     bands::OneCentreSettings sum_settings_;
     std::optional<bands::OneCentreInputs> sum_inputs_;

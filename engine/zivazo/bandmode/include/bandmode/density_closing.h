@@ -32,6 +32,31 @@ struct SiteRecord {
     cplx TT(int j1, int j2) const { return tt[static_cast<std::size_t>((j1 - 1) + lt * (j2 - 1))]; }
 };
 
+// The spin-orbit radial integrals of one l between a bra channel (tail
+// energy kappa, spin s1) and a ket channel (kappa', s2): head-head,
+// tail-head, head-tail and tail-tail, the tails' factor included.
+struct SpinOrbitIntegrals {
+    cplx hh, th, ht, tt;
+};
+
+struct SpinOrbitEnergyInputs {
+    int norbs = 1, nspin = 1, natom = 0;
+    std::vector<int> nkap;  // tail energies of each panel
+    std::vector<int> lmaxb_of_atom, lmaxt_of_atom;
+    // Record of panel p, block c, spin s and atom (all from 1): rows belong
+    // to tail energy kappa (spin s), columns to kappa' (the block's partner
+    // spin).
+    std::function<SiteRecord(int p, int c, int s, int atom, int kappa, int kappa_p)> record;
+    std::function<SpinOrbitIntegrals(int l, int kappa, int kappa_p, int atom, int s1, int s2, int p)> integrals;
+    std::function<bool(int l, int kappa, int atom, int p)> head_channel;  // the atom's head flag in panel p
+    std::function<void()> check_abort;
+};
+
+// FULLRHO_AUX1: nothing unless norbs is 2.  Otherwise <xi L.S> of the band
+// pass's site density matrices in the four spin blocks (up-up, dn-dn,
+// up-dn, dn-up), printed on `log` with their total and returned.
+std::array<cplx, 4> FULLRHO_AUX1(const SpinOrbitEnergyInputs& in, std::ostream& log);
+
 struct OverlapParameters {
     cplx tt, hh, ht, th;
 };

@@ -1,9 +1,9 @@
 #pragma once
 // The density steps of the LMTO loop after the band pass: "FullRHO" (the
 // valence density in the spheres from the band sums, its energy derivative
-// for the Pulay forces, the orbital moments and local occupations, the
-// renormalisation to the valence charge) and "RenCOR" (the core density of
-// the iteration's potential added to it).
+// for the Pulay forces, the orbital moments, the spin-orbit energy and the
+// local occupations, the renormalisation to the valence charge) and
+// "RenCOR" (the core density of the iteration's potential added to it).
 
 #include "density/core_density.h"
 #include "density/valence_density.h"
@@ -20,7 +20,7 @@ struct FullRhoInputs {
     // The band-mode pieces between the two density routines; empty ones do
     // nothing.
     std::function<void()> orbital_moments;   // ORBMAG
-    std::function<void()> occupations;       // FULLRHO_AUX1
+    std::function<void()> spin_orbit_energy; // FULLRHO_AUX1
     std::function<void()> correlated;        // FULLRHO_AUX2
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The post-SCF tasks of the tight-binding loop, bound to the run: the
-// topology task of the FtbTop step (its drivers on the band step's kept
-// eigenvectors and the task's k-mesh tables).
+// optics task of the FtbOpt step and the topology task of the FtbTop step,
+// on the band step's kept eigenvectors and the task's k-mesh tables.
 
 #include "bandmode/zivazo_mode.h"
 
@@ -13,5 +13,9 @@ namespace bandmode {
 
 // FTB_TOPFLD, then FTB_TOPLNK; true when one of them did its task.
 bool ftb_topology_step(zivazo::RunState& run, BandModeRun& data, tbmodel::FtbRun& ftb);
+
+// FTB_OPTICS: the optics task on the band step's kept eigenvectors; true
+// when it ran.
+bool ftb_optics_step(zivazo::RunState& run, BandModeRun& data, tbmodel::FtbRun& ftb);
 
 }  // namespace bandmode

@@ -99,6 +99,11 @@ class BandPassArrays {
 public:
     explicit BandPassArrays(const BandArrayCounts& counts, engine::MemoryBook* memory = nullptr)
         : c_(counts), memory_(memory) {}
+    // The arrays go with the object: what they hold leaves the book too
+    // (every band pass makes a new set).
+    ~BandPassArrays();
+    BandPassArrays(const BandPassArrays&) = delete;
+    BandPassArrays& operator=(const BandPassArrays&) = delete;
 
     // BND_ALLOCATE: the first call creates the run-wide arrays; "A" creates
     // the per-panel arrays of panel ipan, "D" releases them.  "A" twice
@@ -124,6 +129,7 @@ private:
     BandArrayCounts c_;
     engine::MemoryBook* memory_;
     bool first_call_ = true;
+    double run_wide_mb_ = 0.0;  // on the book since the first call
     int nbmx_ = 0;
     int nbjmx_ = 0;
     int panel_ = 0;

@@ -57,6 +57,10 @@ public:
     // Frees the copy of the last record read (a file kept between passes
     // holds no such copy while the rest of the run works).
     void forget_last_read();
+    // Every record up to the last one written, as a file of its own at
+    // `target` (written to a temporary name and renamed over it): the file
+    // a run keeps under its own name.  Bytes never written are zeros.
+    void save_as(const std::string& target);
 
     // Layouts of at most this many bytes in all keep their records in memory.
     static constexpr std::int64_t kMemoryBytes = 128 * 1024;

@@ -59,6 +59,11 @@ public:
     void bloch_sum(const Vec3& k, std::span<const cplx> values, std::span<cplx> H) const;
     // dH/dk_dir (k in units 2 pi / a) of the Bloch sum of `values`.
     void bloch_derivative(const Vec3& k, int dir, std::span<const cplx> values, std::span<cplx> dH) const;
+    // out += sum (c . R) v e^{i theta} with the Peierls factor, R the bond's
+    // site vector from the atom (units a) and c a complex weight of its
+    // components: the moments of the bonds that the velocity of the model
+    // is made of.
+    void bloch_moment(const Vec3& k, const std::array<cplx, 3>& c, std::span<const cplx> values, std::span<cplx> out) const;
     // The reverse of the Bloch sum for one k-point of a zone sum of weight
     // w: values += w e^{-i theta} M(row, col) for every entry (set, not added,
     // when `restart`).
@@ -84,6 +89,7 @@ private:
     void phases(const Vec3& k, std::vector<cplx>& out) const;
     int order_ = 0;
     std::vector<Vec3> bond_T_;
+    std::vector<Vec3> bond_R_;  // the site vector of the bond
     std::vector<Entry> entries_;
     std::vector<Block> blocks_;
     mutable std::vector<cplx> phase_;

@@ -1,0 +1,38 @@
+#pragma once
+// OPTTET: the tetrahedron weights of every state pair at one irreducible
+// k-point and every frequency of the optics mesh, on the tetrahedra that
+// have the point as a corner.  The tetrahedra of each point are found once,
+// from the mesh, when the mesh is set.
+
+#include "optics/optics_task.h"
+
+#include "tetrahedra/band_pass.h"
+
+#include <functional>
+
+namespace optics {
+
+class PairWeightMesh {
+public:
+    // The tetrahedron mesh and the weights mesh (at least as fine, every
+    // division a multiple), the lattice constant, and the band energies on
+    // the weights mesh: ew(state, point).
+    PairWeightMesh(const tetrahedra::BandPassMeshes& meshes, std::function<double(int state, int point)> ew);
+
+    // OPTTET (ik).
+    void weights(OpticsTask& task, int ik) const;
+
+private:
+    struct Corner {
+        std::array<int, 3> mesh{};  // coarse mesh point
+    };
+    struct Tetra {
+        std::array<int, 3> cell{};
+        int t = 0;
+    };
+    tetrahedra::BandPassMeshes m_;
+    std::function<double(int, int)> ew_;
+    std::vector<std::vector<Tetra>> of_point_;  // irreducible point -> tetrahedra touching it
+};
+
+}  // namespace optics
