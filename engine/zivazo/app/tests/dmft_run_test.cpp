@@ -221,4 +221,48 @@ TEST(TightBindingHubbardOne, SpectralImagesFollowTheTwoHubbardBands) {
     EXPECT_EQ(rows, 13 * 41);
 }
 
+// The copper example in the atomic-sphere method, one tail energy and a
+// coarse mesh: the LMTO loop's DMFT step with a vanishing interaction
+// (Hubbard-I with f0 = 0 on the 3d shell) must give the band pass back.  Its
+// post pass sums the valence panel from the lattice Green function; with no
+// self-energy every state enters with its band-pass weight, so the band
+// energy and the density of the iteration (its total energy and its
+// self-consistency figure) are those of the run without HUBFILE, and the
+// chemical potential is the band pass's Fermi level.
+TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
+    const Edits asa{{"fulpot = PLW", "fulpot = ASA\novrmat = asas"},
+                    {"niter1 = 30", "niter1 = 1"},
+                    {"nkap = 2", "nkap = 1"},
+                    {"ek(:) = (-0.1,0.0) (-1.0,0.0)", "ek(:) = (-0.1,0.0)"},
+                    {"lmaxv = 6\nlmaxt = 6", "lmaxv = 4\nlmaxt = 3"},
+                    {"mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1", "mqn(:) = 4 4 3\nbas(:) = 1 1 1"},
+                    {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
+                    {"nfft(:) = 24 24 24\n", ""},
+                    {"keyt = on\n", ""}};
+    auto run_copper = [&](bool dmft) {
+        Folder run(dmft ? "cudmft" : "culda");
+        copy_example(run, "cu", asa);
+        if (dmft) {
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
+                                "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
+                                "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n"
+                                " implev = sunlev\n sigmai = sunnimp\n");
+        }
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one iteration: not converged
+        return zivazo.out();
+    };
+    const std::string lda = run_copper(false), dmft = run_copper(true);
+    ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+    EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
+    EXPECT_NEAR(last_number_after(dmft, "*       BAND ENERGY     ="), last_number_after(lda, "*       BAND ENERGY     ="),
+                1e-9);
+    EXPECT_NEAR(last_number_after(dmft, "*       TOTAL ENERGY    ="),
+                last_number_after(lda, "*       TOTAL ENERGY    ="), 1e-9);
+    EXPECT_NEAR(last_number_after(dmft, "Charge Density Self-Consistency="),
+                last_number_after(lda, "Charge Density Self-Consistency="), 1e-9);
+}
+
 }  // namespace

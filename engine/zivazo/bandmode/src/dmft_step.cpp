@@ -1,8 +1,12 @@
 #include "bandmode/dmft_step.h"
 
+#include "bandmode/band_pass_work.h"
 #include "bandmode/energy_terms.h"
 #include "bands/band_window.h"
 #include "dmft/image_file.h"
+#include "dmft/sphere_sums.h"
+#include "potpar/record_file.h"
+#include "runcontrol/print_heading.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "hubfile/write_hub.h"
@@ -183,6 +187,69 @@ void write_image(const BandModeRun& d, const bands::WriterStructure& structure, 
     dmft::VUR_SETIMG(in);
 }
 
+// The control part of the GRF and HYB files of the LMTO loop: the basis
+// shells of the valence panel with their principal numbers.
+impurity::TaskEcho lmto_task_echo(const BandModeRun& d) {
+    impurity::TaskEcho e;
+    e.nomg_grf = d.task.green.mesh.n;
+    e.kgrid = d.task.kgrid;
+    e.ndiv = d.task.ndiv;
+    e.ndiw = d.task.ndiw;
+    const zivazo::IniSettings* ini = &d.ini;
+    e.in_basis = [ini](int l, int atom) {
+        return l <= ini->valence.lmax_l && ini->orbitals.basatm(l, atom - 1, 0, 0) != 0;
+    };
+    e.principal = [ini](int l, int atom) { return ini->valence.mqn(l, ini->sort_of(atom - 1), 0, 0); };
+    for (const auto& s : d.ini.sorts) e.sort_names.push_back(s.name);
+    return e;
+}
+
+// The valence panel of the band pass as the lattice pass reads it: the
+// band energies of the irreducible points, the tetrahedron meshes and the
+// projections of the bands on the correlated orbitals (unit 14: band, spin,
+// orbital spin with spin-orbit coupling, orbital).
+dmft::BandPassResults lmto_bands(const BandModeRun& d, BandPassWork& work) {
+    dmft::BandPassResults b;
+    const int nspin = d.ini.nspin, norbs = d.ini.norbs;
+    b.nbnds = work.nband(1);
+    const bands::BandTable t = work.panel1_bands();
+    b.nkx = t.nk;
+    b.meshes = work.meshes();
+    b.nkf = b.meshes.fine.points;
+    if (b.nkf != b.nkx)
+        engine::TERMINATE("The DMFT step integrates on the band mesh of the valence panel: a weights mesh of " +
+                          std::to_string(b.nkf) + " points beside its " + std::to_string(b.nkx) +
+                          " points is not available in this build (give ndiw the divisions of ndiv).");
+    const int nbd = b.nbnds * nspin;
+    for (int k = 1; k <= b.nkx; ++k)
+        for (int e = 1; e <= nbd; ++e) b.eblda.push_back(t.values[at(e - 1) + at(t.ld) * at(k - 1)]);
+    b.ebldaf = b.eblda;
+    b.wkpt = d.kmesh.WKP.at(0);
+    for (const auto& k : d.kmesh.XKP.at(0)) b.kpoints.push_back({k[0], k[1], k[2]});
+    auto& g = b.integration;
+    g.bzint = d.ini.bzint;
+    g.temp = d.ini.temp;
+    g.gausbr = d.ini.gausbr;
+    g.nspin = nspin;
+    g.norbs = norbs;
+    potpar::RecordFile* records = work.projection_records();
+    const int ncor = d.hub.corr.ncororb, nband = b.nbnds;
+    b.projections = [records, ncor, nband, nspin, norbs](int k, std::span<dmft::cplx> prj) {
+        std::vector<dmft::cplx> rec(at(nband) * at(nspin) * at(norbs) * at(ncor));
+        records->read(k, rec);
+        std::fill(prj.begin(), prj.end(), dmft::cplx{});
+        std::size_t i = 0;
+        for (int ib = 1; ib <= nband; ++ib)
+            for (int is = 1; is <= nspin; ++is)
+                for (int jo = 1; jo <= norbs; ++jo) {
+                    const int c = norbs == 1 ? is : jo;
+                    for (int ic = 1; ic <= ncor; ++ic)
+                        prj[at((ic - 1) + ncor * ((c - 1) + nspin * (nspin * (ib - 1) + is - 1)))] = rec[i++];
+                }
+    };
+    return b;
+}
+
 }  // namespace
 
 bool dmft_scheme_built(int scheme) {
@@ -227,6 +294,52 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     dmft::VUR_FTBIMA(step);
     dmft::VUR_FTBRAT(step);
     st.limit_reached = st.limit_reached || step.limit_reached;
+}
+
+void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
+               double& ef, DmftLoopState& st) {
+    const int scheme = d.hub.ctrl.scheme;
+    if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA) return;
+    if (d.task.tasks.img > 0)
+        engine::TERMINATE("The spectral images of the LMTO loop's DMFT step (IMGFILE) are not available in this build.");
+    const dmft::BandPassResults bands = lmto_bands(d, work);
+    const std::string prefix = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "");
+    if (st.mixer.history.empty()) {
+        st.mixer.history = prefix + ".scr56";
+        st.mixer.nbroy = d.ini.nbroy;
+        run.scratch.add(1, st.mixer.history.string());
+        run.scratch.add(1, prefix + ".scr53");
+    }
+    dmft::PassContext pc{d.hub, d.hub_in, bands, st.pass, dmft::METHOD_ASA, [&run] { zivazo::CHECK_ABORT(run); },
+                         &run.files.memory, prefix};
+    st.pass.z.ntborb = 0;
+    impurity::StepContext local = local_context(run, d, st);
+    dmft::DmftStep step{pc, local, st.mixer};
+    step.lift = run.lift;
+    step.electrons = d.ini.fill;
+    step.tasks = task_switches(d);
+    step.grf_echo = step.hyb_echo = lmto_task_echo(d);
+    step.grf_file = d.files.path("grf");
+    step.hyb_file = d.files.path("hyb");
+    step.update_hub = [&d] { zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub); };
+    bool summed = false;
+    dmft::SphereSumInputs sums;
+    step.post.begin = [&] {
+        work.open_correlated_sums();
+        sums = {&work.arrays(), &work.basis(), &work.density_records(), &work.orbitals(), &work.parameters()};
+    };
+    step.post.point = [&work](int k) { work.read_point_coefficients(k); };
+    step.post.slot = [&pc, &sums](int k, int iw) { dmft::VUR_TOSKPT(pc, sums, k, iw); };
+    step.post.end = [&] {
+        work.close_correlated_sums(density_arrays);
+        summed = true;
+    };
+    dmft::VUR_LMTREA(step);
+    dmft::VUR_LMTIMA(step);
+    st.limit_reached = st.limit_reached || step.limit_reached;
+    ef = d.hub.mesh.chem;
+    // Without the post pass the loop has no band sums to go on with.
+    if (!summed) zivazo::PRINT_HEADING(run, "No SCF loop");
 }
 
 bool tight_binding_energy(zivazo::RunState& run, const BandModeRun& d, DmftLoopState& st) {

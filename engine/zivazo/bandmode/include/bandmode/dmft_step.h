@@ -17,6 +17,8 @@ struct FtbRun;
 
 namespace bandmode {
 
+class BandPassWork;
+
 // What the DMFT step keeps over the whole run.
 struct DmftLoopState {
     dmft::LatticePass pass;
@@ -37,6 +39,15 @@ bool dmft_scheme_built(int scheme);
 // just made (VUR_FTBREA, VUR_FTBIMA, VUR_FTBRAT).
 void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
                         DmftLoopState& st);
+
+// The LMTO loop's DMFT step (VUR_LMTREA, VUR_LMTIMA) on the band pass the
+// Bands step has just run with a DMFT scheme and kept for it.  Its post pass
+// sums the valence panel's band sums anew from the lattice Green function;
+// `density_arrays` makes the empty density arrays of the density step, and
+// `ef` receives the chemical potential found.  A step that ends before the
+// post pass (a bands run, a GRF or HYB task) ends the run.
+void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
+               double& ef, DmftLoopState& st);
 
 // FTB_ENERGY: the band energy of the last k-sum plus the DMFT correction,
 // in its framed block; true when the total changed by at most epstot since

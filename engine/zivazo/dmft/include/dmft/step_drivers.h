@@ -46,6 +46,14 @@ struct DmftStep {
     const dmftmesh::TbPairs* tb_pairs = nullptr;
     dmftmesh::TbDensityMatrix* tb_density = nullptr;
     std::vector<std::string> atom_sort_names;
+    // The LMTO loop's post pass: before the k-points, at each k-point
+    // before its slots, after the band step of each slot, and at the end.
+    struct PostPass {
+        std::function<void()> begin;
+        std::function<void(int k)> point;
+        std::function<void(int k, int iw)> slot;
+        std::function<void()> end;
+    } post;
     // Set when the iterations of the step ended on ndit, not on epsdmf.
     bool limit_reached = false;
 };
@@ -54,6 +62,9 @@ struct DmftStep {
 void VUR_FTBREA(DmftStep& s);
 void VUR_FTBIMA(DmftStep& s);
 void VUR_FTBRAT(DmftStep& s);
+// The LMTO loop's drivers of the schemes rea (5) and ima (3).
+void VUR_LMTREA(DmftStep& s);
+void VUR_LMTIMA(DmftStep& s);
 
 // VUR_FTBPRT: the density matrix completed by symmetry, its on-site blocks
 // copied into the partial occupancies, the charge and moment of every atom

@@ -1,49 +1,22 @@
-// The DMFT step of the tight-binding loop: the real-axis and Matsubara
-// drivers (one procedure, two scheme codes) and the rational-scheme driver.
+// The DMFT step of the band loops: the real-axis and Matsubara drivers (one
+// procedure, two scheme codes, for both loops) and the tight-binding loop's
+// rational-scheme driver.
 #include "dmft/step_drivers.h"
 
 #include "dmft/green_bands.h"
 #include "dmft/green_ksum.h"
+#include "dmft/occupation_weights.h"
 #include "dmft/per_k_inputs.h"
 #include "step_support.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
-#include "numlib/helpers.h"
-
-#include <cmath>
-#include <numbers>
 
 namespace dmft {
 
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
-constexpr double kPi = std::numbers::pi;
-
-// The weight of state e of point k at slot iw in the density matrix.
-cplx density_weight(const PassContext& c, int e, int k, int iw) {
-    const auto& p = c.pass;
-    const auto& z = p.z;
-    const auto& s = p.sums;
-    const auto& hub = c.hub;
-    const int scheme = hub.ctrl.scheme, nw = z.nw;
-    const int band = (e - 1) / z.nspin + 1;
-    const bool window = z.in_window(band);
-    const double T = hub.mesh.temp;
-    const double half = 0.5 * s.wocc(e, k);
-    if (scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_GUZ || hub.mesh.kqup == 1)
-        return iw == 0 ? cplx(half) : cplx{};
-    if (!window) return iw == 0 ? cplx(half) : cplx{};
-    const auto& mesh = hub.meshes;
-    if (scheme == zivazo::hub::SCHEME_IMA) {
-        if (iw <= nw) return T * mesh.sfrq[at(iw)] * s.zttr(e, k, iw);
-        return half - T * s.zttrs(e, k);
-    }
-    if (iw <= nw)
-        return -numlib::LIB_FERMI(mesh.zfrq[at(iw)].real(), T) * s.zttr(e, k, iw).imag() / (2.0 * kPi) * mesh.sfrq[at(iw)];
-    return s.zttrs(e, k).imag() / (2.0 * kPi) + half;
-}
 
 // VUR_FTBEXP for the states of point k at slot iw.
 void add_density(DmftStep& st, int k, int iw) {
@@ -53,7 +26,7 @@ void add_density(DmftStep& st, int k, int iw) {
     const auto& p = c.pass;
     const int nbd = p.z.nbd();
     std::vector<cplx> w(at(nbd));
-    for (int e = 1; e <= nbd; ++e) w[at(e - 1)] = density_weight(c, e, k, iw);
+    for (int e = 1; e <= nbd; ++e) w[at(e - 1)] = post_pass_weights(c, e, k, iw).occupation;
     const int rows = p.z.nspin * p.z.ntborb;
     const auto& pr = p.tbcof_r;
     const auto& pl = p.tbcof_l;
@@ -76,19 +49,26 @@ void lattice_pass(DmftStep& st) {
     }
 }
 
+// The densities of the final bands: the tight-binding density matrix, or
+// the band sums of the LMTO loop through the step's hooks.
 void post_pass(DmftStep& st) {
     auto& c = st.pass;
     const int nw = c.pass.z.nw;
     VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
-    for (int k = 1; k <= c.pass.z.nkx; ++k)
+    if (st.post.begin) st.post.begin();
+    for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        if (st.post.point) st.post.point(k);
         for (int iw = 0; iw <= nw + 1; ++iw) {
             VUR_FRQSET(c, iw);
             VUR_SIGMAK(c, k, iw);
             VUR_GETKVEC(c, k, iw);
             VUR_GRFBND(c, k, iw, 0, 1);
             add_density(st, k, iw);
+            if (st.post.slot) st.post.slot(k, iw);
         }
+    }
+    if (st.post.end) st.post.end();
 }
 
 void rational_lattice_pass(DmftStep& st, double mu0, int final) {
@@ -127,7 +107,7 @@ void real_or_imaginary(DmftStep& st, int code) {
         if (!finish_iteration(st, it, converged)) break;
     }
     post_pass(st);
-    VUR_FTBPRT(st);
+    if (st.tb_density) VUR_FTBPRT(st);
     end_step(st);
 }
 
@@ -135,6 +115,10 @@ void real_or_imaginary(DmftStep& st, int code) {
 
 void VUR_FTBREA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_REA); }
 void VUR_FTBIMA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_IMA); }
+// The LMTO loop's drivers are the same procedure: its bands come from the
+// band pass of the iteration and its post pass fills the band sums.
+void VUR_LMTREA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_REA); }
+void VUR_LMTIMA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_IMA); }
 
 void VUR_FTBRAT(DmftStep& st) {
     auto& c = st.pass;
