@@ -250,6 +250,36 @@ dmft::BandPassResults lmto_bands(const BandModeRun& d, BandPassWork& work) {
     return b;
 }
 
+// What both loops' steps are made of: the pass's context, the local side's
+// and the step with the run's settings; the scratch names of the mixing
+// history and the projection records are booked on the first step.
+struct StepFrame {
+    dmft::PassContext pass;
+    impurity::StepContext local;
+    dmft::DmftStep step;
+
+    StepFrame(zivazo::RunState& run, BandModeRun& d, const dmft::BandPassResults& bands, DmftLoopState& st, int method)
+        : pass{d.hub, d.hub_in, bands, st.pass, method, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory,
+               zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "")},
+          local(local_context(run, d, st)),
+          step{pass, local, st.mixer} {
+        if (st.mixer.history.empty()) {
+            st.mixer.history = pass.scratch_prefix + ".scr56";
+            st.mixer.nbroy = d.ini.nbroy;
+            run.scratch.add(1, st.mixer.history.string());
+            run.scratch.add(1, pass.scratch_prefix + ".scr53");
+        }
+        step.lift = run.lift;
+        step.electrons = d.ini.fill;
+        step.tasks = task_switches(d);
+        step.grf_file = d.files.path("grf");
+        step.hyb_file = d.files.path("hyb");
+        step.update_hub = [&d] { zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub); };
+    }
+    StepFrame(const StepFrame&) = delete;
+    StepFrame& operator=(const StepFrame&) = delete;
+};
+
 }  // namespace
 
 bool dmft_scheme_built(int scheme) {
@@ -267,25 +297,10 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
         st.pairs = model_pairs(d, ftb);
         st.density = dmftmesh::TbDensityMatrix(st.pairs);
     }
-    const std::string prefix = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "");
-    if (st.mixer.history.empty()) {
-        st.mixer.history = prefix + ".scr56";
-        st.mixer.nbroy = d.ini.nbroy;
-        run.scratch.add(1, st.mixer.history.string());
-        run.scratch.add(1, prefix + ".scr53");
-    }
-    dmft::PassContext pc{d.hub, d.hub_in, bands, st.pass, dmft::METHOD_FTB, [&run] { zivazo::CHECK_ABORT(run); },
-                         &run.files.memory, prefix};
     st.pass.z.ntborb = ftb.basis.ntbs;
-    impurity::StepContext local = local_context(run, d, st);
-    dmft::DmftStep step{pc, local, st.mixer};
-    step.lift = run.lift;
-    step.electrons = d.ini.fill;
-    step.tasks = task_switches(d);
+    StepFrame frame(run, d, bands, st, dmft::METHOD_FTB);
+    dmft::DmftStep& step = frame.step;
     step.grf_echo = step.hyb_echo = task_echo(d, ftb);
-    step.grf_file = d.files.path("grf");
-    step.hyb_file = d.files.path("hyb");
-    step.update_hub = [&d] { zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub); };
     step.write_image = [&] { write_image(d, structure, bands, st.pass); };
     step.tb_pairs = &st.pairs;
     step.tb_density = &st.density;
@@ -303,25 +318,11 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     if (d.task.tasks.img > 0)
         engine::TERMINATE("The spectral images of the LMTO loop's DMFT step (IMGFILE) are not available in this build.");
     const dmft::BandPassResults bands = lmto_bands(d, work);
-    const std::string prefix = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "");
-    if (st.mixer.history.empty()) {
-        st.mixer.history = prefix + ".scr56";
-        st.mixer.nbroy = d.ini.nbroy;
-        run.scratch.add(1, st.mixer.history.string());
-        run.scratch.add(1, prefix + ".scr53");
-    }
-    dmft::PassContext pc{d.hub, d.hub_in, bands, st.pass, dmft::METHOD_ASA, [&run] { zivazo::CHECK_ABORT(run); },
-                         &run.files.memory, prefix};
     st.pass.z.ntborb = 0;
-    impurity::StepContext local = local_context(run, d, st);
-    dmft::DmftStep step{pc, local, st.mixer};
-    step.lift = run.lift;
-    step.electrons = d.ini.fill;
-    step.tasks = task_switches(d);
+    StepFrame frame(run, d, bands, st, dmft::METHOD_ASA);
+    dmft::DmftStep& step = frame.step;
+    dmft::PassContext& pc = frame.pass;
     step.grf_echo = step.hyb_echo = lmto_task_echo(d);
-    step.grf_file = d.files.path("grf");
-    step.hyb_file = d.files.path("hyb");
-    step.update_hub = [&d] { zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub); };
     bool summed = false;
     dmft::SphereSumInputs sums;
     step.post.begin = [&] {
@@ -342,6 +343,12 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     if (!summed) zivazo::PRINT_HEADING(run, "No SCF loop");
 }
 
+double dmft_energy_correction(DmftLoopState& st) {
+    impurity::ImpurityEnergies terms;
+    impurity::VUR_KEEPTERMS(st.side.kept, terms, 0);
+    return terms.eint_w + terms.eint_s - terms.edbc_s;
+}
+
 bool tight_binding_energy(zivazo::RunState& run, const BandModeRun& d, DmftLoopState& st) {
     zivazo::CHECK_ABORT(run);
     const auto& s = st.pass.sums;
@@ -356,8 +363,7 @@ bool tight_binding_energy(zivazo::RunState& run, const BandModeRun& d, DmftLoopS
     if (z.norbs == 2) e[0] = e[1] = 0.5 * (e[0] + e[1]);
     // The occupation weights carry the spin factor 2 / nspin.
     const double band = z.nspin / 2.0 * (e[0] + e[z.nspin - 1]);
-    double dmft_correction = 0.0;
-    impurity::VUR_KEEPVAL(st.side.kept, dmft_correction, 0);
+    const double dmft_correction = dmft_energy_correction(st);
     const double hubbard = 0.0;  // the LDA+U correction has no part in the DMFT schemes
     const double total = band + hubbard + dmft_correction;
     for (const auto& line : tight_binding_energy_block(band, hubbard, dmft_correction)) engine::write_line(line);

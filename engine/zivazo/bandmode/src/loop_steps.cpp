@@ -350,7 +350,9 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     };
     s.write_potential = [state] { density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential); };
     s.energy = [&run, &data, state]() -> bool {
-        return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy);
+        const auto dmft = [state] { return dmft_energy_correction(state->dmft); };
+        return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy, nullptr,
+                                data.ini.later.hub_scheme > 2 ? std::function<double()>(dmft) : std::function<double()>());
     };
     s.mix = [&data, state](int it, bool) -> bool {
         const bool converged = mix_density(it, state->mixing, state->arrays.rho);

@@ -40,15 +40,7 @@ std::pair<int, int> local_block(int t1, int t2) { return t1 == t2 ? std::pair{t1
 
 }  // namespace
 
-std::vector<CorrelatedShell> correlated_shells(const PassContext& c) {
-    std::vector<CorrelatedShell> out;
-    int offset = 0;
-    for (const auto& sh : zivazo::hub::correlated_shells(c.run, c.hub.corr)) {
-        out.push_back({sh.atom, sh.l, offset});
-        offset += 2 * sh.l + 1;
-    }
-    return out;
-}
+std::vector<CorrelatedShell> correlated_shells(const PassContext& c) { return zivazo::hub::correlated_shells(c.run, c.hub.corr); }
 
 void VUR_FRQSET(PassContext& c, int iw) {
     c.poll();

@@ -49,6 +49,13 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
 void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
                double& ef, DmftLoopState& st);
 
+// The DMFT correction the loops' energy steps add to their total energy: the
+// interaction and double-counting terms the impurity step left (EintW +
+// EintS - EdbcS).  The kept DMFT total holds the band energy of the
+// lattice Green function as well, which the loops' own band energy already
+// is: added whole, it would count the band energy twice.
+double dmft_energy_correction(DmftLoopState& st);
+
 // FTB_ENERGY: the band energy of the last k-sum plus the DMFT correction,
 // in its framed block; true when the total changed by at most epstot since
 // the previous call.

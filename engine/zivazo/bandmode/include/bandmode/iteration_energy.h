@@ -12,6 +12,8 @@
 #include "potpar/parameter_arrays.h"
 #include "potpar/stage_input.h"
 
+#include <functional>
+
 namespace bandmode {
 
 // The density and potential arrays as the energy terms address them, with
@@ -31,8 +33,9 @@ struct IterationEnergyState {
 
 // BND_ENERGY on the density the FullRHO and core steps left in `a`, after
 // the loop has written the potential to the potential file and released it.
+// `dmft` gives the DMFT correction of the iteration (none: zero).
 bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar::ParameterArrays& parameters,
                       const BandSums& sums, IterationArrays& a, IterationEnergyState& st,
-                      EnergyTerms* terms = nullptr);
+                      EnergyTerms* terms = nullptr, const std::function<double()>& dmft = {});
 
 }  // namespace bandmode

@@ -6,15 +6,14 @@
 // projections of the band states on the correlated orbitals.
 
 #include "dmft/lattice_pass.h"
+#include "hubfile/hub_state.h"
 
 #include <vector>
 
 namespace dmft {
 
 // A correlated shell and the number of correlated orbitals before it.
-struct CorrelatedShell {
-    int atom = 0, l = 0, offset = 0;
-};
+using CorrelatedShell = zivazo::hub::Shell;
 std::vector<CorrelatedShell> correlated_shells(const PassContext& c);
 
 // VUR_FRQSET: the self-energy (SIGMA_W) and hybridisation (DELTA_W) of slot

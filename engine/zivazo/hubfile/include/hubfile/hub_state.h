@@ -140,7 +140,8 @@ private:
 struct Shell {
     int atom = 0;  // 1-based
     int l = 0;
-    int n = 0;     // principal number
+    int n = 0;       // principal number
+    int offset = 0;  // the correlated orbitals of the shells before this one
 };
 
 // The coordinate system of a shell's input or output matrices.
