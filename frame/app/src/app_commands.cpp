@@ -139,6 +139,7 @@ void CSorvaneApp::RestoreToolBars() {
 void CSorvaneApp::OnFileCloseProject() {
     ProjectClosed = false;
     if (main_frame_ == nullptr) return;
+    if (!main_frame_->QueryCloseProject()) return;
     if (main_frame_->IsProjectModified() != 0) {
         const platform::PromptAnswer answer = platform::ask(
             "Save changes for the current project?", platform::PromptKind::yes_no_cancel,

@@ -124,6 +124,7 @@ void CMainFrame::CreateSorvaneDll(const std::string& file) {
     plugin.tree_messages = reinterpret_cast<ProcessTreeMessagesFn*>(bind(SORVANE_ENTRY_TREE));
     plugin.reset_tmp_dir = reinterpret_cast<ResetTmpDirFn*>(bind(SORVANE_ENTRY_TMP_DIR));
     plugin.change_variables = reinterpret_cast<ChangeVariablesFn*>(bind(SORVANE_ENTRY_VARIABLES));
+    plugin.query_close = library->function<QueryCloseSorvaneWndFn>(SORVANE_QUERY_CLOSE_NAME);
 
     std::vector<std::string> view_texts, project_texts;
     std::vector<int> view_ids, project_ids;

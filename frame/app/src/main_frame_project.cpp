@@ -75,6 +75,9 @@ bool CMainFrame::StoreSorvaneProject(const std::string& path) {
         EndWaitTimer(QString());
         platform::ask("Cannot store the project in " + path + ":\n" + error.what(), platform::PromptKind::ok,
                       platform::PromptSeverity::error);
+        // A plug-in may count its part as stored once it wrote it: the
+        // project as a whole is still unsaved.
+        SetProjectModified(true);
         return false;
     }
     EndWaitTimer(QString());
@@ -174,6 +177,12 @@ void CMainFrame::RemoveSorvaneProject() {
     for (int i = GetPluginCount(); i >= 1; --i) RemoveSorvaneDll(plugins_[static_cast<std::size_t>(i)].library_file);
     SetProjectModified(false);
     SetLockedTitle(QStringLiteral("Sorvane - No active projects"));
+}
+
+bool CMainFrame::QueryCloseProject() {
+    for (std::size_t i = 1; i < plugins_.size(); ++i)
+        if (plugins_[i].window && plugins_[i].query_close != nullptr && plugins_[i].query_close() == 0) return false;
+    return true;
 }
 
 int CMainFrame::IsProjectModified() const {

@@ -3,6 +3,8 @@
 // refusals and the fault cases (atomic saving, a cancelled Save As while
 // closing, a listed plug-in that does not mount).
 
+#include <QApplication>
+
 #include <fstream>
 #include <iterator>
 
@@ -152,13 +154,38 @@ TEST_F(ProjectTest, ClosingAsksAboutUnsavedChanges) {
     EXPECT_EQ(frame.GetVarContainer(), nullptr);
 }
 
+// A plug-in that says no (a run is going on) keeps the project open before
+// anything is asked about unsaved changes: on Close, New and Exit alike.
+TEST_F(ProjectTest, APluginThatRefusesTheCloseKeepsTheProjectOpen) {
+    Install("Mine", {"TestWorkbench.dll"});
+    CMainFrame& frame = Start();
+    Record("TestWorkbench")->close_answer = 0;
+    app_->OnFileCloseProject();
+    EXPECT_FALSE(app_->ProjectClosed);
+    app_->OnFileNewProject();
+    EXPECT_FALSE(frame.CloseFrame());
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+    EXPECT_EQ(Record("TestWorkbench")->query_close, 3);
+    EXPECT_TRUE(Texts().empty());
+
+    Record("TestWorkbench")->close_answer = 1;
+    prompt_.push_answer(PromptAnswer::no);
+    EXPECT_TRUE(frame.CloseFrame());
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Save changes for the current project?"});
+}
+
 TEST_F(ProjectTest, AFailedSaveKeepsTheOldFileAndTheProjectOpen) {
     const std::string file = SavedProject();
     const std::vector<std::uint8_t> before = ReadBytes(file);
     CMainFrame& frame = *app_->MainFrame();
     app_->OnFileOpenFile(file);
     Record("TestWorkbench")->block = "!throw";
-    frame.SetProjectModified();
+    // A save that fails leaves the project unsaved, also when nothing but
+    // the save itself made it so.
+    frame.SetProjectModified(false);
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(app_->OnFileSaveProject());
+    EXPECT_TRUE(frame.IsProjectModified());
 
     prompt_.push_answer(PromptAnswer::yes);  // save changes?
     prompt_.push_answer(PromptAnswer::ok);   // the failure
@@ -166,8 +193,9 @@ TEST_F(ProjectTest, AFailedSaveKeepsTheOldFileAndTheProjectOpen) {
     EXPECT_FALSE(app_->ProjectClosed);
     EXPECT_EQ(frame.GetPluginCount(), 1);
     EXPECT_EQ(ReadBytes(file), before);
-    ASSERT_EQ(Texts().size(), 2u);
-    EXPECT_EQ(Texts()[1].rfind("Cannot store the project in " + file, 0), 0u) << Texts()[1];
+    ASSERT_EQ(Texts().size(), 3u);
+    EXPECT_EQ(Texts()[1], "Save changes for the current project?");
+    EXPECT_EQ(Texts()[2].rfind("Cannot store the project in " + file, 0), 0u) << Texts()[2];
     // No temporary file is left beside it.
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(work_)) ++files;
@@ -320,6 +348,10 @@ TEST_F(ProjectTest, ARefusedFileIsNeverSavedOver) {
         ASSERT_NE(table, nullptr);
         table->SetCellText(5, 0, "edited after refusing " + c.file);
         EXPECT_TRUE(frame.IsProjectModified());
+        // With no project open the title carries no modified marker.
+        frame.Router().UpdateActions();
+        QApplication::processEvents();
+        EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
         AnswerFileDialogs({std::nullopt});
         EXPECT_FALSE(app_->OnFileSaveProject());
         ASSERT_FALSE(requests_.empty());

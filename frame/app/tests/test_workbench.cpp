@@ -161,6 +161,11 @@ SORVANE_PLUGIN_EXPORT void ResetTmpDir(const std::string& directory) {
     g_record.tmp_dir = directory;
 }
 
+SORVANE_PLUGIN_EXPORT int QueryCloseSorvaneWnd() {
+    ++g_record.query_close;
+    return g_record.close_answer;
+}
+
 SORVANE_PLUGIN_EXPORT void ChangeVariables(const std::string& name) {
     ++g_record.change_variables;
     g_record.last_variable = name;
@@ -179,3 +184,4 @@ static_assert(std::is_same_v<decltype(&GetSorvaneWndMenus), GetSorvaneWndMenusFn
 static_assert(std::is_same_v<decltype(&ProcessTreeMessages), ProcessTreeMessagesFn*>);
 static_assert(std::is_same_v<decltype(&ResetTmpDir), ResetTmpDirFn*>);
 static_assert(std::is_same_v<decltype(&ChangeVariables), ChangeVariablesFn*>);
+static_assert(std::is_same_v<decltype(&QueryCloseSorvaneWnd), QueryCloseSorvaneWndFn*>);

@@ -20,10 +20,12 @@ struct TestWorkbenchRecord {
     int change_variables = 0;
     int commands = 0;
     int relayed = 0;
+    int query_close = 0;
 
     // Steering.
     int modified_answer = 0;          // what IsSorvaneWndModified returns
     int tree_answer = 0;              // what ProcessTreeMessages returns
+    int close_answer = 1;             // what QueryCloseSorvaneWnd returns
     std::string block = "block";      // what StoreSorvaneWnd writes (one string); "!throw" fails
     std::function<void(const char*)> on_remove;  // told the module's name
 

@@ -61,6 +61,7 @@ struct SorvanePlugin {
     ProcessTreeMessagesFn* tree_messages = nullptr;
     ResetTmpDirFn* reset_tmp_dir = nullptr;
     ChangeVariablesFn* change_variables = nullptr;
+    QueryCloseSorvaneWndFn* query_close = nullptr;
     int view_count = 0;
     int project_count = 0;
 };
@@ -167,6 +168,9 @@ public:
     // nothing can later be saved over the file that was refused.
     bool LoadSorvaneProject(const std::string& path);
     void RemoveSorvaneProject();
+    // Asks every plug-in that wants to be asked whether the project may
+    // close now (a run going on, say); false as soon as one says no.
+    bool QueryCloseProject();
     int IsProjectModified() const;
     void SetProjectModified(bool modified = true);
     const std::string& GetConfigurationName() const noexcept { return configuration_name_; }

@@ -78,11 +78,17 @@ using ProcessTreeMessagesFn = int(int code, fenwic::HTREEITEM item, fenwic::HTRE
 using ResetTmpDirFn = void(const std::string& directory);
 // The project variable of that name changed.
 using ChangeVariablesFn = void(const std::string& variable_name);
+// Looked up by name, and optional: asked before the project is closed (by
+// New, Open, Close or Exit), before the question about unsaved changes.  0
+// keeps the project open (the plug-in has asked its user, for instance
+// whether to stop a running calculation); 1 lets it close.
+using QueryCloseSorvaneWndFn = int();
 }
 
 // Exported names, as the frame looks them up and the plug-ins write them.
 inline constexpr const char* SORVANE_INITIALIZE_NAME = "InitializeSorvaneWnd";
 inline constexpr const char* SORVANE_NAME_NAME = "GetSorvaneWndName";
+inline constexpr const char* SORVANE_QUERY_CLOSE_NAME = "QueryCloseSorvaneWnd";
 inline const char* const SORVANE_ENTRY_NAMES[SORVANE_WND_NAME_COUNT] = {
     "",
     "LoadSorvaneWnd",

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -337,6 +339,32 @@ TEST(VariablesWindow, NewWindowHoldsPi) {
     EXPECT_EQ(dialog.View()->RowButtons()[0]->text(), "1");
     dialog.Table()->OnCommand(ID_VARIABLES_ACTIVATE);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Escape cancels an edit in the window's table, and a second Escape (the
+// focus back on the table) or one anywhere else in the window keeps the
+// window open.
+TEST(VariablesWindow, EscapeCancelsTheEditAndNeverHidesTheWindow) {
+    ExplorerFixture explorer;
+    CVariablesDlg dialog(nullptr, &explorer.tree);
+    fenwic::CCharArr texts(1, 5, 0, 0);
+    texts.SetVal(1, 0, "Pi");
+    dialog.CreateTableWindow(explorer.variables, texts, 1);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    const platform::CRect cell = dialog.Table()->GetCellRect(1, 0);
+    QTest::mouseClick(dialog.View()->Grid(), Qt::LeftButton, {}, QPoint(cell.left + 4, cell.top + 4));
+    ASSERT_NE(dialog.View()->Grid()->Editor(), nullptr);
+    QTest::keyClicks(dialog.View()->Grid()->Editor(), "Tau");
+    QWindow* window = dialog.windowHandle();
+    for (int press = 1; press <= 3; ++press) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.isVisible()) << press;
+    }
+    EXPECT_EQ(dialog.Table()->GetCellText(1, 0), "Pi");
+    EXPECT_EQ(QApplication::focusWidget(), dialog.View()->Grid());
 }
 
 // The table fills its window: a larger window shows more of the table.

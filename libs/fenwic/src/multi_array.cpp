@@ -225,18 +225,22 @@ template <class T>
 void MultiArray<T>::Store(platform::Archive& archive) const
     requires ArchivableElement<T>
 {
-    for_each_in_archive_order(
-        dims_, lower_, upper_, [this](const int* index) { return offset_of_span(index, dims_); },
-        [&](std::size_t offset) { store_element(archive, data_[offset]); });
+    // The constraint alone keeps the body from other element types in g++;
+    // clang's explicit instantiation below compiles it for every type.
+    if constexpr (ArchivableElement<T>)
+        for_each_in_archive_order(
+            dims_, lower_, upper_, [this](const int* index) { return offset_of_span(index, dims_); },
+            [&](std::size_t offset) { store_element(archive, data_[offset]); });
 }
 
 template <class T>
 void MultiArray<T>::Load(platform::Archive& archive)
     requires ArchivableElement<T>
 {
-    for_each_in_archive_order(
-        dims_, lower_, upper_, [this](const int* index) { return offset_of_span(index, dims_); },
-        [&](std::size_t offset) { load_element(archive, data_[offset]); });
+    if constexpr (ArchivableElement<T>)
+        for_each_in_archive_order(
+            dims_, lower_, upper_, [this](const int* index) { return offset_of_span(index, dims_); },
+            [&](std::size_t offset) { load_element(archive, data_[offset]); });
 }
 
 template class MultiArray<double>;

@@ -115,7 +115,10 @@ void rotate_two(std::span<cplx> aout, std::span<const cplx> ain, int l1, int l2,
     };
     for (int k = 1; k <= nsc && k <= 2; ++k)
         for (int s = 1; s <= nsp; ++s) {
-            const auto [uo, vo] = spin_pair(k, s, nsp);
+            // Plain names, not a structured binding: the lambda below takes
+            // them by reference.
+            const std::pair<int, int> spins = spin_pair(k, s, nsp);
+            const int uo = spins.first, vo = spins.second;
             for (int m1 = -l1; m1 <= l1; ++m1)
                 for (int m2 = -l2; m2 <= l2; ++m2) {
                     cplx sum = 0.0;

@@ -239,6 +239,30 @@ bool Archive::at_end() {
     return file_.peek() == std::char_traits<char>::eof();
 }
 
+bool Archive::read_mark(std::string_view expected) {
+    require_loading("look for a mark");
+    if (expected.size() >= kLongPrefix8) throw ArchiveError(name_ + ": a mark is a short string");
+    std::vector<std::uint8_t> record(expected.size() + 1);
+    record[0] = static_cast<std::uint8_t>(expected.size());
+    std::memcpy(record.data() + 1, expected.data(), expected.size());
+    if (!on_file_) {
+        if (buffer_.size() - read_pos_ < record.size() ||
+            std::memcmp(buffer_.data() + read_pos_, record.data(), record.size()) != 0)
+            return false;
+        read_pos_ += record.size();
+        return true;
+    }
+    const std::streampos start = file_.tellg();
+    std::vector<std::uint8_t> next(record.size());
+    file_.read(reinterpret_cast<char*>(next.data()), static_cast<std::streamsize>(next.size()));
+    const bool found = static_cast<std::size_t>(file_.gcount()) == next.size() && next == record;
+    if (!found) {
+        file_.clear();
+        file_.seekg(start);
+    }
+    return found;
+}
+
 std::uint64_t Archive::remaining() {
     require_loading("ask for the remaining bytes");
     if (!on_file_) return buffer_.size() - read_pos_;

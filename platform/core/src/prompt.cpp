@@ -13,6 +13,7 @@ bool is_valid_answer(PromptKind kind, PromptAnswer answer) noexcept {
         case PromptKind::ok_cancel:
             return answer == PromptAnswer::ok || answer == PromptAnswer::cancel;
         case PromptKind::yes_no:
+        case PromptKind::no_yes:
             return answer == PromptAnswer::yes || answer == PromptAnswer::no;
         case PromptKind::yes_no_cancel:
             return answer == PromptAnswer::yes || answer == PromptAnswer::no ||
@@ -61,6 +62,8 @@ PromptAnswer StderrPrompt::Ask(std::string_view text, PromptKind kind, PromptSev
             return PromptAnswer::cancel;
         case PromptKind::yes_no:
             return yes_no_default_;
+        case PromptKind::no_yes:
+            return PromptAnswer::no;
         case PromptKind::yes_no_cancel:
             return yes_no_cancel_default_;
     }
@@ -91,6 +94,16 @@ ScopedPrompt::~ScopedPrompt() { current_prompt.store(previous_); }
 
 PromptAnswer ask(std::string_view text, PromptKind kind, PromptSeverity severity) {
     return CurrentPrompt().Ask(text, kind, severity);
+}
+
+PromptAnswer Prompt::AskWhile(std::string_view text, PromptKind kind, PromptSeverity severity,
+                              const std::function<bool()>&) {
+    return Ask(text, kind, severity);
+}
+
+PromptAnswer ask_while(std::string_view text, PromptKind kind, PromptSeverity severity,
+                       const std::function<bool()>& still_open) {
+    return CurrentPrompt().AskWhile(text, kind, severity, still_open);
 }
 
 }  // namespace platform

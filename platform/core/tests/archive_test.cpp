@@ -66,6 +66,35 @@ TEST(Archive, MixedValuesRoundTripThroughMemoryAndFileAlike) {
     }
 }
 
+// A mark is read when it comes next and left alone otherwise, in memory and
+// on a file: a block that may be missing is recognised by it.
+TEST(Archive, AMarkIsReadOnlyWhenItComesNext) {
+    Archive memory = Archive::storing();
+    memory << "Mark" << std::int32_t{7} << "Mar";
+    TempDir dir;
+    const auto file = dir / "marked.arc";
+    {
+        Archive on_file(file, Archive::Mode::store);
+        on_file << "Mark" << std::int32_t{7} << "Mar";
+        on_file.flush();
+    }
+    std::vector<Archive> readers;
+    readers.push_back(Archive::loading(memory.bytes()));
+    readers.emplace_back(file, Archive::Mode::load);
+    for (Archive& in : readers) {
+        SCOPED_TRACE(in.name());
+        EXPECT_FALSE(in.read_mark("Marks"));
+        EXPECT_FALSE(in.read_mark("mark"));
+        EXPECT_TRUE(in.read_mark("Mark"));
+        EXPECT_FALSE(in.read_mark("Mark")) << "an integer follows";
+        EXPECT_EQ(in.read_int32(), 7);
+        EXPECT_FALSE(in.read_mark("Mark")) << "shorter than the mark";
+        EXPECT_EQ(in.read_string(), "Mar");
+        EXPECT_FALSE(in.read_mark("Mark")) << "at the end";
+        EXPECT_TRUE(in.at_end());
+    }
+}
+
 // The prefix switches form at 255 and 65534 bytes (0xFF 0xFFFE tags the
 // wide form, so it can never be a length).
 TEST(Archive, StringPrefixFormsAtTheirBoundaries) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -11,6 +12,11 @@ namespace platform::ui {
 MessageBoxPrompt::MessageBoxPrompt(QString title) : title_(std::move(title)) {}
 
 PromptAnswer MessageBoxPrompt::Ask(std::string_view text, PromptKind kind, PromptSeverity severity) {
+    return AskWhile(text, kind, severity, {});
+}
+
+PromptAnswer MessageBoxPrompt::AskWhile(std::string_view text, PromptKind kind, PromptSeverity severity,
+                                        const std::function<bool()>& still_open) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title_.isEmpty() ? QApplication::applicationName() : title_);
     box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
@@ -36,11 +42,23 @@ PromptAnswer MessageBoxPrompt::Ask(std::string_view text, PromptKind kind, Promp
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         break;
+    case PromptKind::no_yes:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
     case PromptKind::yes_no_cancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         break;
+    }
+    QTimer watch;
+    if (still_open) {
+        QObject::connect(&watch, &QTimer::timeout, &box, [&box, &still_open] {
+            if (!still_open()) box.reject();
+        });
+        watch.start(100);
     }
     box.exec();
     // A box closed without a button (window manager) counts as its escape
@@ -55,7 +73,8 @@ PromptAnswer MessageBoxPrompt::Ask(std::string_view text, PromptKind kind, Promp
     switch (kind) {
     case PromptKind::ok: return PromptAnswer::ok;
     case PromptKind::ok_cancel: return PromptAnswer::cancel;
-    case PromptKind::yes_no: return PromptAnswer::no;
+    case PromptKind::yes_no:
+    case PromptKind::no_yes: return PromptAnswer::no;
     case PromptKind::yes_no_cancel: return PromptAnswer::cancel;
     }
     return PromptAnswer::cancel;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,15 @@ TEST(MessageBoxPrompt, KindsSeveritiesAndAnswers) {
          yes_no | QMessageBox::Cancel, PromptAnswer::cancel},
     };
     platform::ui::MessageBoxPrompt prompt("Sorvane");
+    // No is the default button of a no_yes question: Return does not agree.
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+        box->defaultButton()->click();
+    });
+    EXPECT_EQ(prompt.Ask("Make it the default?", PromptKind::no_yes, PromptSeverity::warning), PromptAnswer::no);
     for (const Case& c : cases) {
         Seen seen;
         AnswerNextBox(c.click, seen);
@@ -81,6 +91,31 @@ TEST(MessageBoxPrompt, InstalledAsCurrentAnswererCarriesUtf8Text) {
     platform::ask("Cannot load Dll :Trevik.dll \xce\xb1", PromptKind::ok, PromptSeverity::warning);
     EXPECT_EQ(seen.text, QString::fromUtf8("Cannot load Dll :Trevik.dll \xce\xb1"));
     EXPECT_EQ(seen.title, QApplication::applicationName());
+}
+
+// A question that became moot while it was shown closes by itself with its
+// escape answer; while it is not moot it waits for the user.
+TEST(MessageBoxPrompt, AMootQuestionClosesByItself) {
+    platform::ui::MessageBoxPrompt prompt;
+    platform::ScopedPrompt scope(prompt);
+    bool engine_running = true;
+    bool shown = false;
+    QTimer::singleShot(300, [&] {
+        shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        engine_running = false;
+    });
+    EXPECT_EQ(platform::ask_while("Wait another 10 seconds?", PromptKind::yes_no, PromptSeverity::question,
+                                  [&] { return engine_running; }),
+              PromptAnswer::no);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Still open: the user's answer counts.
+    Seen seen;
+    AnswerNextBox(QMessageBox::Yes, seen);
+    EXPECT_EQ(prompt.AskWhile("Wait another 10 seconds?", PromptKind::yes_no, PromptSeverity::question,
+                              [] { return true; }),
+              PromptAnswer::yes);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fenwic/handles.h"
@@ -18,6 +19,7 @@
 #include "nalbora/dmft_settings.h"
 #include "nalbora/model_setup_files.h"
 #include "platform/ui/command_router.h"
+#include "setup/setup_model.h"
 
 class QLabel;
 class QStackedWidget;
@@ -28,6 +30,10 @@ namespace nalbora::setup {
 class CTBandsCtrl;
 class ItemTableView;
 }  // namespace nalbora::setup
+
+namespace platform {
+class Archive;
+}
 
 namespace nalbora {
 
@@ -82,6 +88,18 @@ public:
     void OnDatabase();
     // Closes without the question (the workbench is being removed).
     void CloseQuietly();
+
+    // ---- the window's part of the project (band_window_project.cpp) -----
+    // The set-up as the user left it (complete or not) and the result
+    // files of the computed properties.
+    void StoreProjectRecord(platform::Archive& archive);
+    // Into a new window: the set-up, then the results as computed
+    // properties.  Throws platform::ArchiveError on a damaged record.
+    void LoadProjectRecord(platform::Archive& archive);
+    // Whether the set-up, the title or the computed properties differ from
+    // what they were when the window was made, restored or stored.
+    bool HasUnsavedChanges();
+    void MarkSaved();
     // The window's explorer subtree under its own item: the information
     // item, "Atoms", "Hoppings", "Correlations" and "Properties" (one child
     // per computed property).
@@ -138,6 +156,16 @@ private:
     void track_window_menu();
     std::vector<std::pair<fenwic::HTREEITEM, std::string>> property_items_;
     bool quiet_close_ = false;
+
+    // What HasUnsavedChanges compares.
+    struct SavedState {
+        setup::SetupModel model;
+        std::string title;
+        std::vector<std::string> properties;
+        friend bool operator==(const SavedState&, const SavedState&) = default;
+    };
+    SavedState current_state();
+    std::optional<SavedState> saved_;
 };
 
 }  // namespace nalbora

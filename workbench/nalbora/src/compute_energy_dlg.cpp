@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cstring>
 
 #include "nalbora/energy_window_task.h"
 #include "platform/ui/context_help.h"
+#include "setup/widgets/number_edit.h"
 #include "setup/widgets/setup_bars.h"
 
 namespace nalbora {
@@ -94,6 +96,12 @@ CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : 
     }
     QWidget* const controls[6] = {lower_, upper_, points_, ry_, ev_, divisions_};
     for (std::size_t k = 0; k < 6; ++k) platform::ui::SetControlId(controls[k], t.ids[k]);
+    // The labels without their colons name the fields in the messages.
+    const auto name = [](const char* label) { return std::string(label, std::strlen(label) - 1); };
+    setup::SetNumberRule(lower_, setup::number_rules::window_limit(name(t.lower)));
+    setup::SetNumberRule(upper_, setup::number_rules::window_limit(name(t.upper)));
+    setup::SetNumberRule(points_, setup::number_rules::window_points());
+    setup::SetNumberRule(divisions_, setup::number_rules::window_mesh("m1,m2,m3"));
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
     layout->addWidget(close);

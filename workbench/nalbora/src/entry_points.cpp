@@ -1,6 +1,6 @@
-// The ten entry points through which the frame mounts the band workbench.
-// The workbench keeps nothing in the project: its set-ups live in the
-// set-up database.
+// The entry points through which the frame mounts the band workbench.  The
+// band windows, each with its set-up, belong to the project (its block of
+// the project file); the set-up database keeps set-ups apart from projects.
 
 #include <QPointer>
 
@@ -29,9 +29,17 @@ SORVANE_PLUGIN_EXPORT int InitializeSorvaneWnd(glemmar::CContainer* host, std::s
 
 SORVANE_PLUGIN_EXPORT const char* GetSorvaneWndName() { return "Nalbora"; }
 
-SORVANE_PLUGIN_EXPORT int LoadSorvaneWnd(platform::Archive&) { return 1; }
+SORVANE_PLUGIN_EXPORT int LoadSorvaneWnd(platform::Archive& archive) {
+    if (g_nalbora) g_nalbora->LoadProject(archive);
+    return 1;
+}
 
-SORVANE_PLUGIN_EXPORT int StoreSorvaneWnd(platform::Archive&) { return 1; }
+SORVANE_PLUGIN_EXPORT int StoreSorvaneWnd(platform::Archive& archive) {
+    if (g_nalbora) g_nalbora->StoreProject(archive);
+    return 1;
+}
+
+SORVANE_PLUGIN_EXPORT int QueryCloseSorvaneWnd() { return g_nalbora ? g_nalbora->QueryClose() : 1; }
 
 SORVANE_PLUGIN_EXPORT int RemoveSorvaneWnd() {
     if (g_nalbora) {

@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "glemmar/property_help_sheet.h"
 #include "help_dialog.h"
 #include "nalbora/method_settings.h"
 #include "platform/ui/context_help.h"
+#include "setup/widgets/number_edit.h"
 
 namespace nalbora {
 
@@ -26,6 +29,40 @@ Rule plw() { return [](int m, const MethodSettings&) { return m == 2; }; }
 const QStringList kLda = {"not included", "Barth-Hedin", "Gunnarsson-Lundqv.", "Moruzzi et.al", "Vosko et.al",
                           "Perdew-Wang", "Gaspar-Kohn-Sham"};
 const QStringList kGga = {"not included", "Perdew et.al,1991", "Perdew et.al,1996"};
+
+// The rule of a number field, by its control id (the pages and the compact
+// dialog edit the same settings through different controls).
+std::optional<setup::NumberRule> rule_of(int id) {
+    namespace rules = setup::number_rules;
+    switch (id) {
+    case 6087: return rules::iterations();
+    case 6085: return rules::eps_total();
+    case 6086: return rules::eps_density();
+    case 6089: return rules::eps_magnetisation();
+    case 5309: return rules::broyden_l();
+    case 6070: return rules::mixing_low_l();
+    case 5326: return rules::mixing_high_l();
+    case 5311: return rules::broyden_start();
+    case 5313: return rules::broyden_update();
+    case 6072: return rules::density_mixing();
+    case 5329: return rules::magnetisation_mixing();
+    case 6062:
+    case 5480: return rules::cluster_size();
+    case 6063:
+    case 5346: return rules::kappa_count();
+    case 6074:
+    case 5333: return rules::fft_grid();
+    case 6076:
+    case 5335: return rules::bz_factor();
+    case 6077: return rules::eps_direct();
+    case 6078: return rules::eps_reciprocal();
+    case 6067:
+    case 5296: return rules::valence_mesh();
+    case 5298: return rules::semicore_mesh();
+    case 6068: return rules::broadening();
+    default: return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -68,6 +105,7 @@ QLineEdit* CMethodPage::Edit(int id, const QString& label, std::function<std::st
                              Rule enabled) {
     auto* edit = new QLineEdit(this);
     platform::ui::SetControlId(edit, id);
+    if (const auto rule = rule_of(id)) setup::SetNumberRule(edit, *rule);
     form_->addRow(label, edit);
     bindings_.push_back(
         {edit, [this, edit, field] { edit->setText(QString::fromStdString(field(settings_))); }, std::move(enabled)});

@@ -22,6 +22,10 @@
 class QAction;
 class QMdiArea;
 
+namespace platform {
+class Archive;
+}
+
 namespace glemmar {
 struct CContainer;
 class CExplorerTree;
@@ -68,7 +72,11 @@ public:
     // (nullptr) before anything is created or deleted.
     CTBandsFrm* NewBandsWindow(const std::string& title);
     void RemoveBandsWindow(CTBandsFrm* window);
+    // Closes every band window without a question, then takes down the
+    // tool bar and the "Bands Windows" item (the workbench is removed).
     void RemoveAll();
+    // Closes every band window without a question.
+    void RemoveAllWindows();
     // 1..N for an item under a window's item, -1 for none.
     int FindBandsWindow(fenwic::HTREEITEM item) const;
     int GetBandsCount() const { return static_cast<int>(windows_.size()) - 1; }
@@ -79,7 +87,23 @@ public:
     std::string TitleProblem(const std::string& title, const CTBandsFrm* self) const;
 
     int ProcessTreeMessages(int code, fenwic::HTREEITEM item, fenwic::HTREEITEM other);
-    int IsModified() const { return modified_; }
+
+    // ---- the workbench's block of the project file ----------------------
+    // The band windows belong to the project: the block holds each window's
+    // title and record (its set-up and the results of its computed
+    // properties).  Without windows the block stays empty, as blocks of
+    // earlier builds are, and such a block loads as no windows; a block
+    // with windows starts with a mark, so the two are told apart.
+    void StoreProject(platform::Archive& archive);
+    // Replaces the windows mounting opened by the project's.  Throws
+    // platform::ArchiveError on a damaged block.
+    void LoadProject(platform::Archive& archive);
+    // 1 when a window came or went, or a window's set-up, title or
+    // results changed, since the project was stored or loaded.
+    int IsModified() const;
+    // Before the project closes: asks, for each window whose engine runs,
+    // whether to stop it; 0 when the user says no.
+    int QueryClose() const;
 
 private:
     void OnNalboraBar();
@@ -100,6 +124,7 @@ private:
     // The rest of the band window's menu: "&Window" and the "&File" entries
     // "&Export...", "&Import...", "&Print..." and "Print Pre&view".
     QPointer<QMenu> window_menu_;
+    QPointer<QMenu> edit_menu_;
     std::vector<QPointer<QAction>> file_entries_;
     void update_bands_menu();
     std::unique_ptr<CNalboraCustom> custom_;

@@ -94,7 +94,9 @@ TEST_F(SessionTest, AFailedRunNeverOffersAStaleDensity) {
     write(tmp() / "Bands01.hbr", "stale");
     prompt.push_answer(PromptAnswer::ok);
     ASSERT_TRUE(run_to_end(Task::self_consistency));
-    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Zivazo stopped with exit status 1. No result of this run is taken."});
+    // The engine's own last words say why.
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Zivazo stopped with exit status 1. No result of this run is "
+                                                       "taken.\n\nRun mode scf+hbr is not available in this build."});
     EXPECT_FALSE(fs::exists(tmp() / "Bands01.scf"));
     EXPECT_FALSE(fs::exists(tmp() / "Bands01.scs"));
 }
@@ -133,7 +135,13 @@ TEST_F(SessionTest, TheRealEngineRunsOnCopperAndItsFailureIsTold) {
     bool stopped = false;
     for (const auto& l : got) stopped |= l.find("ZIVAZO stopped.") != std::string::npos;
     EXPECT_TRUE(stopped);
-    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"Zivazo stopped with exit status 1. No result of this run is taken."});
+    // The message carries the engine's reason, not its closing lines.
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    const std::string told = prompt.texts()[0];
+    EXPECT_EQ(told.rfind("Zivazo stopped with exit status 1. No result of this run is taken.\n\nTerminated in ", 0), 0u)
+        << told;
+    EXPECT_EQ(told.find("DELETED"), std::string::npos) << told;
+    EXPECT_EQ(told.find("ZIVAZO stopped."), std::string::npos) << told;
     EXPECT_EQ(read_all(tmp() / "Bands01.scs"), "last good density");
     // The engine cleans its scratch folder when it stops.
     EXPECT_TRUE(fs::is_empty(tmp() / "w1"));
@@ -173,11 +181,49 @@ TEST_F(SessionTest, JobStartAnswersAndPrerequisites) {
     EXPECT_FALSE(fs::exists(tmp() / "Bands01.log"));
     EXPECT_FALSE(fs::exists(tmp() / "Bands01.abr"));
 
-    // An existing result is kept when the user does not want to recompute.
-    prompt.push_answer(PromptAnswer::no);
-    write(tmp() / "Bands01.dos", "old result");
+    // "... already exist. Recompute?" is about results of a finished run:
+    // the task file that Prepare left is none.
+    const std::size_t asked = prompt.texts().size();
     EXPECT_FALSE(session.OnCompute(Task::dos));
+    EXPECT_EQ(prompt.texts().size(), asked);
+    // A listed result is kept when the user does not want to recompute.
+    write(tmp() / "Bands01.dos", "old result");
+    session.AddProperty("Density of States", tmp() / "Bands01.dos");
+    prompt.push_answer(PromptAnswer::no);
+    EXPECT_FALSE(session.OnCompute(Task::dos));
+    EXPECT_EQ(prompt.texts().back(), "Calculated DOS already exist. Recompute?");
     EXPECT_EQ(read_all(tmp() / "Bands01.dos"), "old result");
+}
+
+// A self-consistency that reached its iteration bound (exit status 3) says
+// that it did not converge and what to do; its density becomes the default
+// only when the user chooses so (No is the default answer).  A starting
+// density that no finished run made is no result to recompute.
+TEST_F(SessionTest, AnUnconvergedRunIsToldAndItsDensityKeptOnlyOnRequest) {
+    ::setenv("FAKE_ENGINE", "unconverged", 1);
+    write(tmp() / "Bands01.scs", "starting density");
+    struct Case {
+        PromptAnswer answer;
+        const char* density;
+        bool listed;
+    };
+    const Case cases[] = {{PromptAnswer::no, "starting density", false},
+                          {PromptAnswer::yes, "<FILE=SCFFILE,INPUT=MODERN>\n new density\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed);
+        const std::size_t asked = prompt.texts().size();
+        prompt.push_answer(c.answer);
+        ASSERT_TRUE(run_to_end(Task::self_consistency));
+        ASSERT_EQ(prompt.texts().size(), asked + 1) << "no Recompute? question before the run";
+        const platform::ScriptedPrompt::Request& request = prompt.requests().back();
+        EXPECT_EQ(request.kind, platform::PromptKind::no_yes);
+        EXPECT_EQ(request.severity, platform::PromptSeverity::warning);
+        EXPECT_NE(request.text.find("without converging"), std::string::npos) << request.text;
+        EXPECT_NE(request.text.find("Number of Iterations"), std::string::npos) << request.text;
+        EXPECT_EQ(request.text.find("Make the calculated density the default?"), std::string::npos);
+        EXPECT_EQ(read_all(tmp() / "Bands01.scs"), c.density);
+        EXPECT_EQ(session.HasProperty("Charge Density"), c.listed);
+    }
 }
 
 TEST_F(SessionTest, HoppingsAskForTheTightBindingRepresentation) {

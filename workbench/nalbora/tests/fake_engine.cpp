@@ -4,7 +4,9 @@
 //   "slow"     prints numbered lines every 20 ms for up to 20 s, honours the
 //              abort file (deletes it, prints " Aborted.", exits 0)
 //   "deaf"     as slow, but never looks at the abort file
+//   "late"     as slow, but takes the abort file only 600 ms after it came
 //   "scf"      prints a few lines, writes case.scf and case.hbr, exits 0
+//   "unconverged"  as scf, but stops at its iteration bound: exits 3
 //   "partial"  prints "first" and then "last words" without a line end
 //   "crlf"     prints lines ended by CR LF, one split across writes
 //   "fail"     prints one line and exits 1
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
         say(" Run mode " + runmode + " is not available in this build.\n");
         return 1;
     }
-    if (mode == "scf") {
+    if (mode == "scf" || mode == "unconverged") {
         for (int k = 1; k <= 3; ++k) {
             say(" iteration " + std::to_string(k) + "\n");
             pause_ms(20);
@@ -81,11 +83,20 @@ int main(int argc, char** argv) {
             std::filesystem::copy_file(hub, f[0] + case_name + ".hbr", std::filesystem::copy_options::overwrite_existing);
         else
             std::ofstream(f[0] + case_name + ".hbr") << "new hubbard\n";
+        if (mode == "unconverged") {
+            say(" not converged\n");
+            return 3;
+        }
         say(" converged\n");
         return 0;
     }
+    int late = 30;  // passes of 20 ms
     for (int k = 1; k <= 1000; ++k) {
         say(" line " + std::to_string(k) + "\n");
+        if (mode == "late" && std::filesystem::exists(f[5]) && --late > 0) {
+            pause_ms(20);
+            continue;
+        }
         if (mode != "deaf" && std::filesystem::exists(f[5])) {
             std::filesystem::remove(f[5]);
             say(" Aborted.\n");

@@ -47,9 +47,19 @@ TEST(FatTask, ThePathRoundTripsWithWholeLabels) {
     fat.WriteTaskFile(file);
     EXPECT_EQ(read_all(file), head("FATFILE") + " nDivDir = 10\n<SECTION=DIRS>\n0\n");
     fat.points.clear();
-    fat.divisions = "ten";
+    fat.divisions = "";
     fat.WriteTaskFile(file);
     EXPECT_EQ(read_all(file), head("FATFILE"));
+    // Divisions that do not fit are refused by name; the file stays.
+    for (const char* divisions : {"ten", "-5", "2.5"}) {
+        fat.divisions = divisions;
+        EXPECT_THROW(fat.WriteTaskFile(file), std::runtime_error) << divisions;
+        EXPECT_EQ(read_all(file), head("FATFILE"));
+    }
+    FrsTask frs;
+    frs.divisions = "x,y";
+    EXPECT_THROW(frs.WriteTaskFile(dir.path() / "Cu.frs"), std::runtime_error);
+    EXPECT_FALSE(fs::exists(dir.path() / "Cu.frs"));
 }
 
 TEST(FatTask, BadCoordinatesAreReported) {

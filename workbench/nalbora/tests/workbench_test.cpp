@@ -1,6 +1,7 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,8 +18,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QAction>
 #include <QApplication>
@@ -50,14 +53,17 @@
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
 #include "database_dlg.h"
+#include "frame/command_ids.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
 #include "nalbora_frame.h"
+#include "nalbora/setup_database.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
+#include "platform/ui/message_box_prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "all_options_sheet.h"
 #include "properties_bar.h"
@@ -71,6 +77,10 @@
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
+extern "C" int LoadSorvaneWnd(platform::Archive& archive);
+extern "C" int StoreSorvaneWnd(platform::Archive& archive);
+extern "C" int IsSorvaneWndModified();
+extern "C" int QueryCloseSorvaneWnd();
 
 namespace nalbora {
 namespace {
@@ -320,7 +330,11 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     };
     {
         CDatabaseNlbDlg dialog(*window, frame->Database());
-        ASSERT_EQ(dialog.catalogue_list()->count(), 1);
+        // The user's catalogue beside the installation's examples.
+        ASSERT_EQ(dialog.catalogue_list()->count(), 2);
+        const QList<QListWidgetItem*> metals = dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly);
+        ASSERT_EQ(metals.size(), 1);
+        dialog.catalogue_list()->setCurrentItem(metals.front());
         dialog.OnAddToCatalogue();
         ASSERT_EQ(dialog.item_list()->count(), 1);
         EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
@@ -347,6 +361,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     };
     {
         CDatabaseNlbDlg dialog(*copy, frame->Database());
+        dialog.catalogue_list()->setCurrentItem(dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly).value(0));
         EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
         dialog.OnLoadData();
     }
@@ -541,6 +556,359 @@ TEST(ScriptWindow, KeepsItsLastLinesAndRoundTripsThroughAnArchive) {
 
 namespace nalbora {
 namespace {
+
+// The band windows belong to the project: two windows with their set-ups
+// and a computed property are stored with it, and after the project was
+// closed and opened again they come back as they were; every change of
+// them leaves the project modified until it is stored.
+TEST_F(WorkbenchTest, AProjectKeepsItsBandWindowsWithTheirSetUps) {
+    CNalboraFrame* frame = Mount();
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+    CTBandsFrm* first = frame->NewBandsWindow("");
+    EnterFccCopper(first);
+    setup::CAtomsBar* bar = first->setup_ctrl().atoms_bar;
+    first->setup_model().atoms.editor(0).fields[setup::atom_field::zval] = "11.0";
+    const fs::path dos = work_ / "Bands01.dos";
+    std::ofstream(dos) << "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n";
+    first->session().AddProperty("Density of States", dos);
+    CTBandsFrm* second = frame->NewBandsWindow("Iron");
+    ASSERT_TRUE(LoadCopper(second));
+    retype(second->setup_ctrl().atoms_bar->lattice_a, "5.42");
+    pump_for(20);
+    EXPECT_EQ(IsSorvaneWndModified(), 1);
+    const setup::SetupModel first_setup = first->setup_model();
+    const setup::SetupModel second_setup = second->setup_model();
+
+    platform::Archive out = platform::Archive::storing();
+    StoreSorvaneWnd(out);
+    out << "next block";
+    pump_for(20);
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+    // Any edit makes it modified again.
+    retype(bar->lattice_a, "6.9");
+    EXPECT_EQ(IsSorvaneWndModified(), 1);
+    retype(bar->lattice_a, "6.822");
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+
+    // Closed and opened again, with the start option on: the project's
+    // windows replace the one the mounting opens.
+    RemoveSorvaneWnd();
+    fs::remove(dos);
+    platform::ui::ProfileSettings().WriteProfileInt("CustomizeNalbora", "CreateNalbora", 1);
+    frame = Mount();
+    ASSERT_EQ(frame->GetBandsCount(), 1);
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    LoadSorvaneWnd(in);
+    EXPECT_EQ(in.read_string(), "next block");
+    ASSERT_EQ(frame->GetBandsCount(), 2);
+    first = frame->GetBandsWindow(1);
+    second = frame->GetBandsWindow(2);
+    EXPECT_EQ(first->GetTitle(), "Bands 01");
+    EXPECT_EQ(second->GetTitle(), "Iron");
+    EXPECT_TRUE(first->setup_model() == first_setup);
+    EXPECT_TRUE(second->setup_model() == second_setup);
+    EXPECT_EQ(first->setup_ctrl().atoms_bar->lattice_a->text(), "6.822");
+    EXPECT_EQ(cell(first->setup_ctrl().atoms_view, 0, 0), "Cu");
+    EXPECT_EQ(first->setup_model().atoms.editor(0).fields[setup::atom_field::zval], "11.0");
+    EXPECT_EQ(second->setup_ctrl().atoms_bar->lattice_a->text(), "5.42");
+    ASSERT_TRUE(first->session().HasProperty("Density of States"));
+    EXPECT_EQ(read_all(dos), "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n");
+    pump_for(20);
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+    // A new window takes a title none of the restored ones has.
+    EXPECT_EQ(frame->NewBandsWindow("")->GetTitle(), "Bands 02");
+    EXPECT_EQ(IsSorvaneWndModified(), 1);
+    frame->GetCustom().start_flag = 0;  // the profile gets it back when the workbench goes
+}
+
+// A project without band windows keeps the block empty, as projects of
+// earlier builds have it; such a block loads as no windows.
+TEST_F(WorkbenchTest, AProjectWithoutBandWindowsKeepsAnEmptyBlock) {
+    Mount();
+    platform::Archive out = platform::Archive::storing();
+    StoreSorvaneWnd(out);
+    EXPECT_TRUE(out.bytes().empty());
+    platform::Archive earlier = platform::Archive::storing();
+    earlier << std::int32_t{5} << "variables";
+    platform::Archive in = platform::Archive::loading(earlier.bytes());
+    LoadSorvaneWnd(in);
+    EXPECT_EQ(in.read_int32(), 5);
+    EXPECT_EQ(GetNalboraFrame()->GetBandsCount(), 0);
+}
+
+// Closing the project while an engine runs asks first; No keeps it open.
+TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    ASSERT_TRUE(LoadCopper(window));
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+    window->session().set_program(FAKE_ENGINE_PATH);
+    ::setenv("FAKE_ENGINE", "slow", 1);
+    window->properties_bar()->method_list()->setCurrentIndex(0);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
+    window->properties_bar()->compute_button()->click();
+    pump_until([&] { return window->script()->toPlainText().contains(" line 3"); });
+    ASSERT_TRUE(window->session().run().busy());
+    prompt_.push_answer(PromptAnswer::no);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 0);
+    EXPECT_EQ(prompt_.texts().back(), "The engine is still running in the window Fe.\nStop it and close the project?");
+    EXPECT_TRUE(window->session().run().busy());
+    prompt_.push_answer(PromptAnswer::yes);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
+    RemoveSorvaneWnd();
+    EXPECT_EQ(GetNalboraFrame(), nullptr);
+}
+
+// Number fields as a user types into them: what no value of the field can
+// hold is refused at the key, a text that does not fit is marked with the
+// message naming the field, and a computation refuses it with that message
+// instead of writing it (or leaving it out) for the engine.
+TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    CPropertiesBar* bar = window->properties_bar();
+    bar->method_list()->setCurrentIndex(0);  // no density needed before the DOS
+    CMethodWindows* methods = bar->MethodWindows();
+    CComputeEnergyDlg dos(*window->session().energy_task(Task::dos), window);
+    const auto edit_of = [](QWidget* root, int id) {
+        for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+            if (platform::ui::ControlId(edit) == id) return edit;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    setup::CAtomsBar* atoms = window->setup_ctrl().atoms_bar;
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        const char* shown;    // what the field holds after the keys
+        const char* message;  // what its tool tip and the computation say ("" when it fits)
+        Task task;
+    };
+    const Case cases[] = {
+        {edit_of(methods->Page(2), 6087), "abc", "", "", Task::dos},
+        {edit_of(methods->Page(2), 6087), "0", "0", "Error! Iterations: \"0\" is not a whole number from 1 to 1000.",
+         Task::dos},
+        {edit_of(&dos, 5461), "-5", "5", "", Task::dos},
+        {edit_of(&dos, 5461), "0", "0", "# of Points: \"0\" is not a whole number from 1 to 1e+06.", Task::dos},
+        {edit_of(&dos, 5464), "x,y", ",", "m1,m2,m3: \",\" is not three whole numbers from 1 to 1000, separated by commas.",
+         Task::dos},
+        {edit_of(&dos, 5460), "1e999", "1e999", "Emax: \"1e999\" is not a number from -1e+06 to 1e+06.", Task::dos},
+        {edit_of(&dos, 5459), "abc", "", "", Task::dos},
+        {atoms->lattice_a, "-5.42", "5.42", "", Task::dos},
+        {atoms->lattice_a, "0", "0", "Error! Lattice Parameter: \"0\" is not a number from 1e-06 to 1e+06.", Task::dos},
+        {atoms->translations[0][1], "foo", "foo",
+         "Error! Primitive Translations, vector 1 y: \"foo\" does not give a number (Syntax Error.)", Task::dos},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_NE(c.edit, nullptr);
+        const QString before = c.edit->text();
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClick(c.edit, Qt::Key_Backspace);
+        QTest::keyClicks(c.edit, c.typed);
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        EXPECT_EQ(c.edit->text(), c.shown);
+        const std::string message = c.message;
+        // The tool tip carries the message without the writer's "Error! ".
+        const std::string tip = message.rfind("Error! ", 0) == 0 ? message.substr(7) : message;
+        if (!tip.empty()) {
+            EXPECT_EQ(c.edit->toolTip().toStdString(), tip);
+            prompt_.push_answer(PromptAnswer::ok);
+            EXPECT_FALSE(window->session().OnCompute(c.task));
+            EXPECT_EQ(prompt_.texts().back(), message);
+        }
+        // Put back, for the next case.
+        c.edit->setText(before);
+        emit c.edit->editingFinished();
+        emit c.edit->textEdited(before);
+    }
+}
+
+// The band window's "&Edit" menu and the main tool bar's Cut, Copy and Paste
+// act on the table last worked in, enabled when they apply; the desktop's
+// keys copy and paste selected rows; text from another program pastes over
+// selected rows; Ctrl+Z takes a paste back.
+TEST_F(WorkbenchTest, EditCommandsKeysAndTheToolBarWorkOnTheBandTables) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    CMainFrame* main = app_->MainFrame();
+    main->show();
+    QMdiArea* area = main->GetMdiArea();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    pump_for(20);
+    QMenu* edit = nullptr;
+    QStringList menus;
+    for (QAction* action : main->menuBar()->actions())
+        if (action->isVisible()) {
+            menus << action->text();
+            if (action->text() == "&Edit") edit = action->menu();
+        }
+    ASSERT_NE(edit, nullptr);
+    EXPECT_LT(menus.indexOf("&File"), menus.indexOf("&Edit"));
+    EXPECT_EQ(menus.indexOf("&Edit") + 1, menus.indexOf("&View"));
+    QStringList entries;
+    for (QAction* action : edit->actions())
+        if (!action->isSeparator()) entries << action->text().section('\t', 0, 0);
+    EXPECT_EQ(entries, QStringList({"&Undo", "Cu&t", "&Copy", "&Paste", "&Delete"}));
+
+    setup::ItemTableView* atoms = window->setup_ctrl().atoms_view;
+    setup::SetupModel& model = window->setup_model();
+    type_cell(atoms, 0, 0, "Cu");
+    type_cell(atoms, 0, 1, "29");
+    type_cell(atoms, 1, 0, "Zn");
+    const auto tool = [&](int id) {
+        for (QAction* action : main->findChildren<QAction*>())
+            if (platform::ui::CommandRouter::CommandId(action) == id && action->parent() != edit) return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* copy = tool(ID_EDIT_COPY);
+    QAction* paste = tool(ID_EDIT_PASTE);
+    ASSERT_NE(copy, nullptr);
+    main->Router().UpdateActions();
+    EXPECT_FALSE(copy->isEnabled());  // nothing selected
+
+    // Rows selected by their buttons: Ctrl+C there copies them as text.
+    select_row(atoms, 0);
+    main->Router().UpdateActions();
+    EXPECT_TRUE(copy->isEnabled());
+    QTest::keyClick(atoms->RowButton(0), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Cu\t29\t"));
+
+    // Text from another program, pasted by the tool bar over a selected row.
+    QApplication::clipboard()->setText("Fe\t26\t0,0,0\t1\r\nNi\t28\t1/2,0,0\t2\r\n");
+    select_row(atoms, 1);
+    main->Router().UpdateActions();
+    EXPECT_TRUE(paste->isEnabled());
+    paste->trigger();
+    ASSERT_EQ(model.atoms.count(), 3);
+    EXPECT_EQ(model.atoms.editor(1).label, "Fe");
+    EXPECT_EQ(model.atoms.editor(2).fields[setup::atom_field::position], "1/2,0,0");
+    // Ctrl+Z takes the paste back: Zn returns, Ni goes.
+    const QKeyCombination undo = QKeySequence(QKeySequence::Undo)[0];
+    QTest::keyClick(atoms->Grid(), undo.key(), undo.keyboardModifiers());
+    ASSERT_EQ(model.atoms.count(), 2);
+    EXPECT_EQ(model.atoms.editor(1).label, "Zn");
+    EXPECT_EQ(cell(atoms, 2, 0), "");
+}
+
+// The band window as it opens in a main window of the default size: inside
+// the main window's area, its bar as high as its current tab, the atoms
+// table filling the rest with whole titles, the Find list showing every
+// property; tiled, every band window stays inside the area.
+TEST_F(WorkbenchTest, BandWindowsOpenAndTileInsideTheMainWindowWithTheirTablesFilled) {
+    CMainFrame* main = app_->MainFrame();
+    main->resize(896, 717);  // 70 % of a 1280 x 1024 screen
+    main->show();
+    pump_for(50);
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    pump_for(50);
+    QMdiArea* area = main->GetMdiArea();
+    const QRect room = area->viewport()->rect();
+    EXPECT_TRUE(room.contains(window->parentWidget()->geometry()));
+
+    setup::ItemTableView* atoms = window->setup_ctrl().atoms_view;
+    // The bar is as high as the atoms bar, and the table takes the rest.
+    EXPECT_LE(window->setup_bar()->height(), window->setup_ctrl().atoms_bar->sizeHint().height() + 80);
+    EXPECT_GE(atoms->viewport()->height(), 8 * atoms->grid().RowHeight());
+    const QFontMetrics metrics(atoms->font());
+    for (int column = 1; column <= atoms->grid().columnCount(); ++column)
+        EXPECT_GE(atoms->grid().ColumnWidth(column),
+                  metrics.horizontalAdvance(QString::fromStdString(atoms->grid().ColumnTitle(column))))
+            << atoms->grid().ColumnTitle(column);
+
+    // The Properties tab: every entry of the Find list is in sight.
+    window->setup_bar()->setCurrentIndex(3);
+    pump_for(20);
+    QListWidget* find = window->properties_bar()->find_list();
+    ASSERT_GT(find->count(), 0);
+    EXPECT_GE(find->viewport()->height(), find->count() * find->sizeHintForRow(0));
+
+    frame->NewBandsWindow("Fe");
+    frame->NewBandsWindow("Ni");
+    main->Router().Execute(ID_WINDOW_TILE_HORZ);
+    pump_for(50);
+    for (QMdiSubWindow* child : area->subWindowList())
+        EXPECT_TRUE(room.contains(child->geometry())) << child->windowTitle().toStdString();
+}
+
+// The installation's database holds the four example crystals, read-only,
+// and each loads into a band window.
+TEST_F(WorkbenchTest, TheDatabaseShipsTheFourExampleCrystals) {
+    CNalboraFrame* frame = Mount();
+    const SetupDatabase& database = frame->Database();
+    ASSERT_EQ(database.items("Examples"),
+              (std::vector<std::string>{"bcc Fe", "diamond Si", "fcc Cu", "hcp Co"}));
+    EXPECT_TRUE(database.is_example("Examples"));
+    struct Case {
+        const char* item;
+        int atoms;
+        const char* element;
+    };
+    for (const Case& c : {Case{"fcc Cu", 1, "Cu"}, Case{"bcc Fe", 1, "Fe"}, Case{"diamond Si", 2, "Si"},
+                          Case{"hcp Co", 2, "Co"}}) {
+        SCOPED_TRACE(c.item);
+        EXPECT_NE(database.comment("Examples", c.item), "No comments available.");
+        CTBandsFrm* window = frame->NewBandsWindow("");
+        ASSERT_TRUE(window->session().LoadSetup(database.item_files("Examples", c.item)));
+        ASSERT_EQ(window->setup_model().atoms.count(), c.atoms);
+        EXPECT_EQ(window->setup_model().atoms.editor(0).label.substr(0, 2), c.element);
+    }
+}
+
+// "&Compute..." of a self-consistency that ends at its iteration bound
+// (exit status 3): the window says it did not converge, and No (the
+// default) keeps the density out.
+TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::run_now;
+    };
+    window->session().set_program(FAKE_ENGINE_PATH);
+    ::setenv("FAKE_ENGINE", "unconverged", 1);
+    prompt_.push_answer(PromptAnswer::no);
+    Compute(window);
+    ASSERT_FALSE(prompt_.requests().empty());
+    const platform::ScriptedPrompt::Request& told = prompt_.requests().back();
+    EXPECT_NE(told.text.find("without converging"), std::string::npos) << told.text;
+    EXPECT_EQ(told.kind, platform::PromptKind::no_yes);
+    EXPECT_FALSE(window->session().HasProperty("Charge Density"));
+    EXPECT_FALSE(fs::exists(work_ / "Cu.scs"));
+    EXPECT_EQ(window->properties_bar()->visualize_list()->count(), 0);
+    EXPECT_TRUE(window->properties_bar()->compute_button()->isEnabled());
+}
+
+// Terminate on an engine that is slow to stop: the question whether to wait
+// longer is shown, and goes away by itself when the engine ends.
+TEST_F(WorkbenchTest, TheNotRespondingQuestionClosesWhenTheEngineEnds) {
+    platform::ui::MessageBoxPrompt boxes;
+    platform::ScopedPrompt shown(boxes);
+    testing::ScratchDir dir;
+    EngineRun run;
+    run.set_abort_timing({1, 50, 1, 50});
+    ::setenv("FAKE_ENGINE", "late", 1);
+    ASSERT_GT(run.start(testing::launch_for(dir.path(), "Bands01", FAKE_ENGINE_PATH)), 0u);
+    pump_until([&] { return run.state() == EngineRun::State::running; });
+    bool asked = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) asked = true;
+    });
+    look.start(20);
+    run.abort();
+    ASSERT_TRUE(run.wait_idle(10000));
+    pump_for(300);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
 
 TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     CNalboraFrame* frame = Mount();
@@ -861,14 +1229,16 @@ TEST_F(WorkbenchTest, VisualizeModeShowsAndRemovesPropertiesWithTheirFiles) {
     EXPECT_EQ(prompt_.texts()[asked], "Select property to visualize.");
     EXPECT_EQ(prompt_.texts()[asked + 1], "Select property to remove.");
 
-    // "No" keeps the property; "Yes" removes it, its file and its item.
+    // "No" keeps the property; "Yes" removes it, its file (as the question
+    // says) and its item.
     const auto select = [&](const QString& name) {
         bar->visualize_list()->setCurrentItem(bar->visualize_list()->findItems(name, Qt::MatchExactly).value(0));
     };
     select("Charge Density");
     prompt_.push_answer(PromptAnswer::no);
     bar->OnRemove();
-    EXPECT_EQ(prompt_.texts().back(), "Are you sure to remove property <Charge Density> from the list?");
+    EXPECT_EQ(prompt_.texts().back(), "Are you sure to remove property <Charge Density> from the list?\n"
+                                      "Its result file " + scs.string() + " will be deleted.");
     EXPECT_EQ(bar->visualize_list()->count(), 2);
     EXPECT_TRUE(fs::exists(scs));
     select("Charge Density");
@@ -902,7 +1272,7 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
                                     "Customize...", "Settings..."}));
     EXPECT_EQ(menu->actions().at(0)->statusTip(), "Show Atoms and Structure Properties");
     menu->actions().at(3)->trigger();
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
 
     // "&Window" and the band window's "&File" entries: export and import are
@@ -1070,12 +1440,12 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
 
     // The tab commands show a bar and its table pane.
     window->OnCmdMsg(ID_BANDS_HOPPINGS, nullptr);
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->setup_ctrl().hoppings_bar);
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->setup_ctrl().hoppings_bar);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().hoppings_view);
     window->OnCmdMsg(ID_BANDS_CORRELATIONS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().script_view);
     window->OnCmdMsg(ID_BANDS_PROPERTIES, nullptr);
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
     window->OnCmdMsg(ID_BANDS_ATOMS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().atoms_view);
@@ -1336,6 +1706,24 @@ TEST_F(WorkbenchTest, OptionsDialogsAndPagesAskForTheTopicsOfTheirControls) {
     EXPECT_EQ(GroupTitles(dmft_sheet.Page(2)), QStringList({"Iterations", "Mixing Scheme", "Mixing Function"}));
     EXPECT_EQ(GroupTitles(qmc->GetPage(0)), QStringList({"Main Settings", "Analytical Tail for Green Function"}));
     EXPECT_EQ(GroupTitles(cluster->GetPage(0)), QStringList({"Main Settings", "L-Shell Settings"}));
+    // The Help button of the DMFT sheet asks for the topic of its page.
+    std::vector<std::pair<std::uint32_t, int>> pages;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) { pages.emplace_back(context, command); });
+    for (int page = 0; page < 3; ++page) {
+        dmft_sheet.Sheet()->SetActivePage(page);
+        QPushButton* help = nullptr;
+        for (QPushButton* button : dmft_sheet.Sheet()->findChildren<QPushButton*>())
+            if (button->text() == "Help") help = button;
+        ASSERT_NE(help, nullptr);
+        help->click();
+    }
+    const std::vector<std::pair<std::uint32_t, int>> page_topics{
+        {platform::ui::HELP_CONTEXT_BASE + 5784, platform::ui::HELP_CONTEXT},
+        {platform::ui::HELP_CONTEXT_BASE + 5786, platform::ui::HELP_CONTEXT},
+        {platform::ui::HELP_CONTEXT_BASE + 5785, platform::ui::HELP_CONTEXT}};
+    EXPECT_EQ(pages, page_topics);
+    for (const int page : {5784, 5786, 5785})
+        EXPECT_NE(topics.find("id=\"c" + std::to_string(page) + "\""), std::string::npos) << page;
     for (QWidget* w : {static_cast<QWidget*>(qmc.get()), static_cast<QWidget*>(cluster.get()),
                        static_cast<QWidget*>(dmft_sheet.Sheet()), static_cast<QWidget*>(&job_start)})
         w->hide();

@@ -336,10 +336,11 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
 }
 
 // The band workbench names HUBFILE and HOPFILE even for a plain run: a
-// plain-scheme HUBFILE and an empty tight-binding basis pass through their
-// steps; a correlated scheme this build has no loop steps for (the DMFT
-// schemes of the copper example's plane-wave method among them) is refused at
-// the storage check, naming it, with HUBFILE untouched.
+// plain-scheme HUBFILE (and an lda+u one without correlated states) and an
+// empty tight-binding basis pass through their steps; a correlated scheme
+// this build has no loop steps for (the DMFT schemes of the copper example's
+// plane-wave method among them) is refused at the storage check, naming it,
+// with HUBFILE untouched.
 TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     struct Case {
         std::string scheme;
@@ -348,7 +349,7 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     };
     const Case cases[] = {
         {"LDA", true, " <<<--- HUBFILE READ --->>>"},
-        {"LDA+U", false, " The correlated-electron scheme lda+u of HUBFILE in the band mode is not available in this build."},
+        {"LDA+U", true, " <<<--- HUBFILE READ --->>>"},
         {"GUZ-DMFT", false, " The correlated-electron scheme lda+guz of HUBFILE in the band mode is not available in this build."},
         {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE with the plane-wave method (the interstitial "
                             "band sums VUR_TOSPAR of the DMFT pass) is not available in this build."},
@@ -414,6 +415,25 @@ TEST(ZivazoBandMode, ProjectStringWithAFolderKeepsScratchFilesInTheScratchFolder
     EXPECT_NE(child.out().find("***** Strmsh   finished;"), std::string::npos) << child.out();
     EXPECT_TRUE(fs::exists(run.path("cu.con")));
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"cu.mad"});
+}
+
+// A sort that no atom of the structure takes, with its radius given, runs
+// through the set-up and the loop and changes nothing: the energies of the
+// first iterations are those of the example without it.
+TEST(ZivazoBandMode, SortWithoutAtomsChangesNothing) {
+    auto energies = [](const Edits& edits) {
+        Folder run = example_folder("cu", edits);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 3) << child.out();
+        return numbers_after(child.out(), " *       TOTAL ENERGY    =");
+    };
+    const Edits two = {{"niter1 = 30", "niter1 = 2"}};
+    const Edits with_sort = {{"niter1 = 30", "niter1 = 2"},
+                             {"nsort = 1", "nsort = 2"},
+                             {"<section=ffts>", "<section=sort>\nname = Ag\nznuc = 47\nsmts = 2.4\n<section=ffts>"}};
+    const std::vector<double> plain = energies(two), more = energies(with_sort);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(more, plain);
 }
 
 // PNTFILE asked for in RUNMODE is generated from the k-mesh: the 145

@@ -231,6 +231,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         pw_sums_.ngtei = pw.ngtei();
         pw_sums_.envelopes = &pw.envelopes;
         pw_sums_.box = &pw.box;
+        pw_sums_.memory = in.memory;
         bands::prepare_differences(pw_sums_);
         for (const auto& r : pw.interstitial.positions) pw_sums_.ratom.push_back({r[0], r[1], r[2]});
         for (int p = 1; p <= s.npan; ++p) {
@@ -367,6 +368,7 @@ void BandPassWork::panel_parameters(int p) {
     potpar::PanelStageInput stage;
     stage.gaunt = in_.gaunt;
     stage.interstitial = interstitial_;
+    stage.hubbard = in_.hubbard;
     stage.one_centre_path = in_.scratch + ".nmt";
     stage.interstitial_path = in_.scratch + ".itr";
     files_ = potpar::run_panel_stage(context(), stage, p - 1);

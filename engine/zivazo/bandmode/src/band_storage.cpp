@@ -84,7 +84,7 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
     {"top", "topology task of the LMTO bands (TOPFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETTOP(p, c, t, t.topology); },
      &TaskSwitches::top, tight_binding},
-    {"tra", "transport task (TRAFILE)",
+    {"tra", "transport task (TRAFILE), which needs the real-axis self-energies of the DMFT cycle,",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) {
          taskfiles::GET_GETTRA(p, c, t, t.transport);
      },

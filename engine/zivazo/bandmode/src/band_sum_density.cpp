@@ -50,7 +50,7 @@ std::function<density::BandRecord(long long record)> band_sum_records(BandSums& 
 }
 
 FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
-                                      IterationArrays& a) {
+                                      IterationArrays& a, std::function<void()> occupations) {
     if (!in.sums || !in.sums->complete)
         engine::TERMINATE("The density step FullRHO found no band sums of a completed band pass.");
     const potpar::OrbitalSetup& o = *in.orbitals;
@@ -136,6 +136,8 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
         s.check_abort = v.check_abort;
         FULLRHO_AUX1(s, run.print_unit());
     };
+
+    f.correlated = std::move(occupations);
 
     density::RenormInputs& r = f.renorm;
     r.layout = &a.layout;

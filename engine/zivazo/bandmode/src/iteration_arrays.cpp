@@ -125,7 +125,7 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     c.check_abort = poll;
     // The step function over the difference set is the same for every
     // potential of the run: the table is built at the first product.
-    c.step_product = std::make_shared<potential::StepProductCache>();
+    c.step_product = std::make_shared<potential::StepProductCache>(&run.files.memory);
     c.step_phases = &a.step_phases;
     auto& r = in.report;
     r.layout = &a.layout;

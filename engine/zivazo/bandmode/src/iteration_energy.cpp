@@ -165,7 +165,8 @@ BasisDescription energy_basis(const BandModeRun& d, const potpar::ParameterArray
 }
 
 bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar::ParameterArrays& parameters,
-                      const BandSums& sums, IterationArrays& a, IterationEnergyState& st, EnergyTerms* terms, const std::function<double()>& dmft) {
+                      const BandSums& sums, IterationArrays& a, IterationEnergyState& st, EnergyTerms* terms,
+                      std::function<double()> hubbard, const std::function<double()>& dmft) {
     std::ostream& log = engine::output();
     EnergyArrays e = energy_arrays(d, a);
     const PairSums pairs = pair_sums(d, sums);
@@ -208,6 +209,7 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
         }, log);
     };
     w.release_potential = [&a] { density::POTFILES(a.potential_file, '!', 'D', a.potential); };
+    w.hubbard = std::move(hubbard);
     if (dmft) w.dmft = dmft;
     IterationForceTerms forces;
     bind_force_terms(d, a, w, forces);

@@ -3,6 +3,7 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/band_storage.h"
 #include "bandmode/band_task_outputs.h"
+#include "bandmode/correlated_shells.h"
 #include "bandmode/dmft_step.h"
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
@@ -74,6 +75,11 @@ struct LoopState {
     // pass's Fermi search and occupations integrate over.
     tetrahedra::FineInCoarseCache tetra_geometry;
     bands::VelocityBound velocity_bound;
+    // What the tables kept from pass to pass (the coefficients, the Bloch
+    // sums, the plane-wave images) hold on the run's memory book.
+    engine::MemoryHold kept_tables;
+    // The correlated shells of lda+u and lda+c (inactive for other schemes).
+    std::unique_ptr<CorrelatedShells> correlated;
     // A DMFT scheme: the band pass of the iteration, kept from the Bands step
     // for the DMFT step that sums its valence panel, and what that step keeps
     // over the run.
@@ -162,6 +168,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.velocity_bound = &st.velocity_bound;
     if (d.files.status("psi") == 2) w.psi_file = d.files.path("psi");
     if (d.files.status("psk") == 2) w.psk_file = d.files.path("psk");
+    w.hubbard = st.correlated ? st.correlated->hubbard_input() : nullptr;
     const int hub_scheme = d.ini.later.hub_scheme;
     if (hub_scheme > 2) {
         // The DMFT step sums every band of the valence panel itself.
@@ -203,6 +210,10 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     };
     BND_BANDS(run, in, steps, st.ef, d.window);
     work.save_coefficient_files();
+    const std::size_t kept_bytes = st.coefficients.bytes() + st.bloch_sums.bytes() +
+                                   (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
+    st.kept_tables.set_book(&run.files.memory);
+    st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept_bytes)), "BND_BANDS");
     if (hub_scheme > 2) st.kept_pass = std::move(kept);
 }
 
@@ -246,12 +257,9 @@ scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& s
     in.amixrho = ini.admix1;
     in.amixmag = ini.adspin;
     in.hub_scheme = ini.later.hub_scheme;
-    if (in.hub_scheme != 0) {
-        const auto* corr = &d.hub.corr;
-        in.icstate = [corr](int l, int a) { return corr->cshell(l, a); };
-        in.hub = &d.hub.mats;
-        in.gutzwiller = &st.gutzwiller;
-    }
+    in.hub = &d.hub.mats;
+    in.icstate = [&d](int l, int a) { return d.hub.corr.cshell(l, a); };
+    if (in.hub_scheme > 2) in.gutzwiller = &st.gutzwiller;
     in.mnu = [&ini](int l, int t, int k, int p) { return ini.valence.mnu(l, t - 1, k - 1, p - 1); };
     in.mqn = [&ini](int l, int t, int k, int p) { return ini.valence.mqn(l, t - 1, k - 1, p - 1); };
     in.dnu = [&st](int l, int t, int k, int p, int s) -> double& { return st.parameters.DNU(l, t - 1, k - 1, p - 1, s - 1); };
@@ -304,12 +312,10 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.strmsh = [&run, &data] { make_structure_constants(run, data); };
     s.scrcon = [&run, &data] { make_screened_constants(run, data); };
     s.ldiagavg_setup = [&run, &data, state] {
-        // The correlated shells' potential enters the band centres; of the
-        // schemes, the DMFT schemes run in this build (the others are
-        // refused at set-up).
-        if (data.ini.later.hub_scheme != 0 && data.ini.later.hub_scheme <= 2)
-            not_available("The band-centre averaging SCF_LDIAGAVG of correlated shells");
+        state->correlated = std::make_unique<CorrelatedShells>(run, data);
         if (data.ini.later.hub_scheme > 2) {
+            // The band centres of a DMFT scheme read the Gutzwiller matrices,
+            // which none of the schemes of this build sets.
             const auto& dhub = data.hub.mats.local[zivazo::hub::DHUB];
             state->gutzwiller.Xmat1 = zivazo::hub::LocalSet(dhub.nlm(), data.ini.natom, data.ini.nspin, data.ini.norbs);
             state->gutzwiller.Xmat2 = state->gutzwiller.Xmat1;
@@ -332,15 +338,20 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         read_iteration_density(state->arrays);
         state->frozen_core = state->arrays.rho.RHO_COR;
         mix_start(it, state->mixing, state->arrays.rho);
+        state->correlated->mix(1, state->mixing);
     };
-    s.full_pot = [state] { make_iteration_potential(state->arrays); };
+    s.full_pot = [state] {
+        make_iteration_potential(state->arrays);
+        state->correlated->potential();
+    };
     s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
     s.bands = [&run, &data, state] { band_pass(run, data, *state); };
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = [&run, &data, state] {
-        full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays);
+        full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays,
+                                [state] { state->correlated->occupations(state->sums, state->orbitals, state->parameters); });
     };
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     // The response step works only for the self-consistent response scheme;
@@ -348,14 +359,19 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.response = [&data](int) {
         if (data.ini.later.lrt_scheme == LRT_SCHEME_LRTSCF) not_available("The response step BND_RESPONSE");
     };
-    s.write_potential = [state] { density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential); };
+    s.write_potential = [state] {
+        density::POTFILES(state->arrays.potential_file, 'W', 'D', state->arrays.potential);
+        state->correlated->report_occupations();
+    };
     s.energy = [&run, &data, state]() -> bool {
         const auto dmft = [state] { return dmft_energy_correction(state->dmft); };
         return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy, nullptr,
+                                [state] { return state->correlated->energy(); },
                                 data.ini.later.hub_scheme > 2 ? std::function<double()>(dmft) : std::function<double()>());
     };
     s.mix = [&data, state](int it, bool) -> bool {
         const bool converged = mix_density(it, state->mixing, state->arrays.rho);
+        state->correlated->mix(2, state->mixing);
         state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
         return converged;
     };

@@ -103,19 +103,20 @@ std::string section_line(std::string_view tag, std::string_view title, int blank
     return " " + std::string(tag) + std::string(static_cast<std::size_t>(blanks), ' ') + std::string(title);
 }
 
+std::string divisions_line(std::string_view key, const std::array<int, 3>& d, std::string_view label) {
+    std::string line = " " + std::string(key);
+    for (int v : d) line += format_I(v, 4) + " ";
+    return line + std::string(6, ' ') + label40(label);
+}
+
 void append_kgrid_lines(std::string& out, const bandmode::BandTaskSettings& t, const WriterKPoints& k,
                         bool with_ndivdir) {
     static constexpr const char* kinds[] = {"Gbas", "Cube", "Dirs", "Klst"};
     if (t.kgrid >= 0 && t.kgrid <= 3)
         append_line(out, std::string(" K-grid = ") + kinds[t.kgrid] + std::string(16, ' ') +
                              label40("! Gbas/Dirs/Cube/Klst grid generation"));
-    auto divisions = [&](std::string_view key, const std::array<int, 3>& d, std::string_view label) {
-        std::string line = " " + std::string(key);
-        for (int v : d) line += format_I(v, 4) + " ";
-        append_line(out, line + std::string(6, ' ') + label40(label));
-    };
-    divisions("nDiv(:)=", k.mesh.div, "! Tetrahedron mesh");
-    divisions("nDiw(:)=", k.ndiw, "! Tetrahedron mesh for weights");
+    append_line(out, divisions_line("nDiv(:)=", k.mesh.div, "! Tetrahedron mesh"));
+    append_line(out, divisions_line("nDiw(:)=", k.ndiw, "! Tetrahedron mesh for weights"));
     if (with_ndivdir)
         append_line(out, " nDivDir=" + format_I(t.ndivdir, 3) + std::string(18, ' ') + label40("! # of divisions"));
 }

@@ -92,12 +92,21 @@ using Wide = double __attribute__((vector_size(32)));
 using Wide8 = double __attribute__((vector_size(64)));
 
 
+// g++ is told per function not to contract; clang builds turn contraction
+// off for the whole build (the top-level CMakeLists), as clang has no such
+// function attribute.
+#if defined(__clang__)
+#define SORVANE_NO_CONTRACTION
+#else
+#define SORVANE_NO_CONTRACTION __attribute__((optimize("fp-contract=off")))
+#endif
+
 // Points from i on, eight at a time on 512-bit vectors; returns the first
 // point left over.
 // No fused multiply-add: the 512-bit set has one, and contracting would
 // round the products differently from the narrower passes.
 template <int M>
-__attribute__((target("avx512f"), optimize("fp-contract=off"))) int add_term_512(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht,
+__attribute__((target("avx512f"))) SORVANE_NO_CONTRACTION int add_term_512(const SideParts& a, const SideParts& b, cplx F, cplx hh, cplx ht,
                                                    cplx th, cplx tt, cplx* rho, int i, int n) {
     const TermCoefficients<Wide8> c{_mm512_set1_pd(F.real()),  _mm512_set1_pd(F.imag()),  _mm512_set1_pd(hh.real()),
                                     _mm512_set1_pd(hh.imag()), _mm512_set1_pd(ht.real()), _mm512_set1_pd(ht.imag()),

@@ -232,6 +232,9 @@ void rebuild(Section& s, const Located& item, const std::vector<std::vector<std:
 }
 
 std::string value_text(int v) {
+    // The engine's integer form holds eight digits; a larger value read from
+    // the file is written back as it reads.
+    if (v > 99999999 || v < -99999999) return std::to_string(v);
     std::string text;
     int len = 0;
     INT_TO_CHAR(v, text, 12, len);

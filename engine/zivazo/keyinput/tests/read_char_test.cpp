@@ -307,6 +307,20 @@ TEST(ReadCharFailures, NonFiniteValuesAreRefusedNamingFileKeyAndValue) {
     }
 }
 
+// An integer item of more than eight digits is rewritten as it reads, not
+// stopped by the eight-digit integer form without a word of its key.
+TEST(ReadCharNumbers, IntegersBeyondEightDigitsAreRewrittenWhole) {
+    for (const std::string value : {"123456789", "-2147483647", "99999999"}) {
+        std::vector<Record> recs{zivazo::make_record("<section=ctrl>"), zivazo::make_record("niter1 = " + value)};
+        auto s = zivazo::open_section(recs, "ctrl");
+        int n = 0;
+        const auto stop = run_until_stop([&] { READ_CHAR(s, "niter1", n, "", ItemMode::update); });
+        EXPECT_FALSE(stop.stopped) << value << stop.printed;
+        EXPECT_EQ(n, std::stoi(value));
+        EXPECT_NE(recs[1].find(value), std::string::npos) << recs[1];
+    }
+}
+
 TEST(ReadErrr, LeftoversAreReportedRecordByRecordThenTheRunStops) {
     auto recs = records_of({"<SECTION=CTRL>   ! control", "lift=3 ! levels", "stray words here",
                             "nit=5", "typo=1", "<subsection=info>", "anything goes here"});

@@ -90,6 +90,17 @@ void CacheReader::read_at(char* out, std::int64_t n, std::int64_t at) {
     }
 }
 
+void CacheReader::fill_buffer(std::int64_t at, std::int64_t n) {
+    buffer_.resize(static_cast<std::size_t>(n));
+    buffer_start_ = at;
+    try {
+        read_at(buffer_.data(), n, at);
+    } catch (const CacheFileError&) {
+        buffer_.clear();
+        throw;
+    }
+}
+
 void CacheReader::read(void* out, std::int64_t n) {
     if (n < 0 || pos_ + n > size_) throw CacheFileError("ends early");
     const auto held = static_cast<std::int64_t>(buffer_.size());
@@ -99,14 +110,7 @@ void CacheReader::read(void* out, std::int64_t n) {
             pos_ += n;
             return;
         }
-        buffer_.resize(static_cast<std::size_t>(std::min(kBufferBytes, size_ - pos_)));
-        buffer_start_ = pos_;
-        try {
-            read_at(buffer_.data(), static_cast<std::int64_t>(buffer_.size()), pos_);
-        } catch (const CacheFileError&) {
-            buffer_.clear();
-            throw;
-        }
+        fill_buffer(pos_, std::min(kBufferBytes, size_ - pos_));
     }
     if (n > 0) std::memcpy(out, buffer_.data() + (pos_ - buffer_start_), static_cast<std::size_t>(n));
     pos_ += n;
@@ -143,14 +147,7 @@ void CacheReader::c16(std::span<cplx> out) {
 void CacheReader::open_record(std::int64_t pos, std::int64_t payload) {
     if (pos < 0 || payload < 0 || pos + sealed_bytes(payload) > size_) throw CacheFileError("ends early");
     // The record becomes the buffer, whatever its size.
-    buffer_.resize(static_cast<std::size_t>(sealed_bytes(payload)));
-    buffer_start_ = pos;
-    try {
-        read_at(buffer_.data(), static_cast<std::int64_t>(buffer_.size()), pos);
-    } catch (const CacheFileError&) {
-        buffer_.clear();
-        throw;
-    }
+    fill_buffer(pos, sealed_bytes(payload));
     std::uint32_t stored = 0;
     std::memcpy(&stored, buffer_.data() + payload, sizeof stored);
     if (engine::crc32c(buffer_.data(), static_cast<std::size_t>(payload)) != stored)

@@ -37,7 +37,7 @@ std::size_t at(int ld, int ndvec, int L, int d, int e) {
 
 // The textbook product, as std::complex forms it for finite operands, without
 // the library's recovery call for NaN parts (none arise in these sums).
-inline cplx times(cplx a, cplx b) {
+[[maybe_unused]] inline cplx times(cplx a, cplx b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 

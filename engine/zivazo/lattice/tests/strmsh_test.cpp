@@ -22,6 +22,11 @@ using engine::testing::CapturedOutput;
 using engine::testing::run_until_stop;
 namespace fs = std::filesystem;
 
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class Strmsh : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,20 +87,29 @@ TEST_F(Strmsh, CreatedRecordsHoldTheSumsOfEachKPointAndEnergy) {
     EXPECT_THROW(reader.read(0, 3, 0, 0, got, gotd), CacheFileError);
 }
 
-TEST_F(Strmsh, MatchingFileIsReusedAndAnyChangeRebuildsIt) {
+// A file of the same sums is reused, also when only the LMTO
+// representation or a mesh division that leaves the k-points as they are
+// changed; any change of what the sums depend on rebuilds it.
+TEST_F(Strmsh, MatchingFileIsReusedAndAnyChangeOfTheSumsRebuildsIt) {
     run(setup(kConfileCreate));
     std::string printed;
     EXPECT_EQ(run(setup(kConfileCheck), &printed), kConfileCheck);
     EXPECT_EQ(printed.find("Warning"), std::string::npos);
+    for (const auto& same : std::vector<std::function<void(StrmshSetup&)>>{[](StrmshSetup& s) { s.NDIV[1] = 4; },
+                                                                           [](StrmshSetup& s) { s.lmto = 2; }}) {
+        StrmshSetup s = setup(kConfileCheck);
+        same(s);
+        EXPECT_EQ(run(s, &printed), kConfileCheck);
+        EXPECT_EQ(printed.find("Warning"), std::string::npos);
+    }
 
     // Each change alone makes the stored file stale.
     const std::vector<std::function<void(StrmshSetup&)>> changes = {
         [&](StrmshSetup&) { geometry.PAR = 2.1; },
         [&](StrmshSetup&) { geometry.TAU[1][2] = 0.3; rebuild_lists(); },
-        [](StrmshSetup& s) { s.NDIV[1] = 4; },
+        [](StrmshSetup& s) { s.XKP[0][1][2] += 0.01; },
         [](StrmshSetup& s) { s.KSHIFT = {{0.01, 0, 0}}; },
         [](StrmshSetup& s) { s.EK[0][1] += cplx(1e-12, 0.0); },
-        [](StrmshSetup& s) { s.lmto = 2; },
     };
     for (std::size_t c = 0; c < changes.size(); ++c) {
         const LatticeInput kept = geometry;
@@ -114,14 +128,22 @@ TEST_F(Strmsh, MatchingFileIsReusedAndAnyChangeRebuildsIt) {
     }
 }
 
+// The step's arrays go on the run's book while they live: the peak names
+// the step, and the book is back where it was afterwards.
+TEST_F(Strmsh, ArraysAreBookedWhileTheStepHoldsThem) {
+    engine::MemoryBook book;
+    StrmshSetup s = setup(kConfileCreate);
+    s.memory = &book;
+    run(s);
+    EXPECT_EQ(book.peak_routine(), "<STRMSH> Subroutine");
+    EXPECT_GT(book.peak(), 0.0);
+    EXPECT_EQ(book.current(), 0.0);
+}
+
 TEST_F(Strmsh, TruncatedFilesAreNeverRead) {
     const StrmshSetup s = setup(kConfileCreate);
     run(s);
-    std::string whole;
-    {
-        std::ifstream in(s.confile, std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string whole = file_bytes(s.confile);
     ASSERT_GT(whole.size(), 100u);
     const fs::path cut = dir / "cut.con";
     for (std::size_t n = 0; n < whole.size(); ++n) {
@@ -141,11 +163,7 @@ TEST_F(Strmsh, TruncatedFilesAreNeverRead) {
 TEST_F(Strmsh, DamagedRecordsAreFoundAndTheFileRebuilt) {
     const StrmshSetup s = setup(kConfileCreate);
     run(s);
-    std::string whole;
-    {
-        std::ifstream in(s.confile, std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string whole = file_bytes(s.confile);
     const std::size_t payload = static_cast<std::size_t>(record_bytes(lists.RECLCON));
     const std::size_t stride = static_cast<std::size_t>(sealed_bytes(static_cast<std::int64_t>(payload)));
     const std::size_t records = static_cast<std::size_t>(3 * 2 * lists.NDVEC);
@@ -188,8 +206,7 @@ TEST_F(Strmsh, DamagedRecordsAreFoundAndTheFileRebuilt) {
         EXPECT_NE(printed.find("does not match current setup. It will\nbe recalculated.\n(The file " + std::string(c.reason) + ".)"),
                   std::string::npos)
             << c.what << "\n" << printed;
-        std::ifstream in(s.confile, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), whole) << c.what;
+        EXPECT_EQ(file_bytes(s.confile), whole) << c.what;
     }
     // The Madelung file's records are checked on every read.
     MadelungReader intact(s.madelung, geometry, lists);

@@ -41,7 +41,7 @@ std::array<cplx, 9> cartesian(const std::array<cplx, 9>& S) {
     return Q;
 }
 
-void write_echo_sections(std::ostream& out, const TaskEcho& e) {
+void write_task_sections(std::ostream& out, const TaskSections& e) {
     out << " <SECTION=FILE>               ! WEIGHTS FILE:\n";
     auto name_line = [&](const char* key, const std::string& name, std::string_view text) {
         const std::string n = zivazo::trimmed(name);
@@ -60,7 +60,7 @@ void write_echo_sections(std::ostream& out, const TaskEcho& e) {
     }
     out << " <SECTION=DIRS>               ! HIGH-SYMMETRY LINES:\n";
     out << ' ' << blanks(7) << format_I(static_cast<long long>(e.dirs.size()), 3) << blanks(15) << " ! # of directions in BZ\n";
-    for (const TaskEcho::Line& d : e.dirs) {
+    for (const TaskSections::Line& d : e.dirs) {
         out << ' ' << d.start_label << '-' << d.end_label << '\n';
         const Vec3 a = e.to_task(d.start), b = e.to_task(d.end);
         out << ' ' << format_E(a[0], 12, 5);
@@ -93,15 +93,10 @@ void OPT_SETOPT(const OpticsTask& t, const OptfileInputs& in) {
     out << (in.meshkind == 1 ? " MeshOPT= Log" + blanks(17) : " MeshOPT= Linear" + blanks(14)) << label("! Frequency mesh: linear/log") << '\n';
     static const char* kinds[] = {"K-grid = Gbas", "K-grid = Cube", "K-grid = Dirs", "K-grid = Klst"};
     if (in.kgrid >= 0 && in.kgrid <= 3) out << ' ' << kinds[in.kgrid] << blanks(16) << label("! Gbas/Dirs/Cube/Klst grid generation") << '\n';
-    auto divisions = [&](const char* key, const std::array<int, 3>& d, std::string_view text) {
-        out << ' ' << key;
-        for (int v : d) out << format_I(v, 4) << ' ';
-        out << blanks(6) << label(text) << '\n';
-    };
-    divisions("nDiv(:)=", in.ndiv, "! Tetrahedron mesh");
-    divisions("nDiw(:)=", in.ndiw, "! Tetrahedron mesh for weights");
+    out << bands::divisions_line("nDiv(:)=", in.ndiv, "! Tetrahedron mesh") << '\n';
+    out << bands::divisions_line("nDiw(:)=", in.ndiw, "! Tetrahedron mesh for weights") << '\n';
     out << " Window =" << format_E(in.window, 14, 7) << blanks(7) << label("! Select bands window for Berry output") << '\n';
-    write_echo_sections(out, in.echo);
+    write_task_sections(out, in.echo);
     if (t.scheme == SCHEME_OPTICS) {
         const std::array<double, 9> M = in.velocity_tensor ? in.velocity_tensor(t.chempot) : std::array<double, 9>{};
         out << " <SECTION=DATA>               ! OPTICAL DATA:\n";

@@ -120,7 +120,6 @@ void HUB_HUBPOT(HubState& hub, const HubRunInputs& run, const harmonics::GauntTa
     }
 
     // Hermiticity of the matrices the band problem is built from.
-    bool broken = false;
     for (int atom = 1; atom <= run.natom; ++atom) {
         if (corr.catom.empty() || corr.catom[static_cast<std::size_t>(atom - 1)] != 1) continue;
         for (int l = 0; l <= run.lmaxb_of_atom(atom); ++l) {
@@ -141,16 +140,12 @@ void HUB_HUBPOT(HubState& hub, const HubRunInputs& run, const harmonics::GauntTa
                                                        kernels::list_directed_int(atom));
                                     engine::write_line(" " + kernels::list_directed_complex(a1) + " " +
                                                        kernels::list_directed_complex(a2));
-                                    broken = true;
                                 }
                             }
                         }
                 }
         }
     }
-    if (broken)
-        engine::stop_in("HUB_HUBPOT", {"The local matrices of the correlated shells are not Hermitian;",
-                                       "check the occupation and constraining matrices of HUBFILE."});
 }
 
 double FRC_HUBRENER(const HubState& hub, const HubRunInputs& run, const harmonics::GauntTable& gaunt,

@@ -113,12 +113,15 @@ TEST(LdaU, SplittingActsOnceUnlessAlwaysAndFixedShellsFreeze) {
     }
 }
 
-TEST(LdaU, NonHermitianOccupationStopsAfterTheReport) {
+// A non-Hermitian occupation is reported, element and atom, and the run
+// goes on with the potential built from it.
+TEST(LdaU, NonHermitianOccupationIsReportedAndTheRunGoesOn) {
     HubCase c = make_case(2, 1, 11, 11, 0.8, 0.3);
     c.mat(zivazo::hub::DHUB)(harmonics::lblock_index(2, -1, 1), 1, 1, 1) = {0.1, 0.0};
     const engine::testing::Stopped st = engine::testing::run_until_stop([&] { HUB_HUBPOT(c.hub, c.run, c.gaunt); });
-    EXPECT_TRUE(st.stopped);
+    EXPECT_FALSE(st.stopped) << st.message;
     EXPECT_NE(st.printed.find(" Dhub is not hermitian! == "), std::string::npos) << st.printed;
+    EXPECT_NE(c.mat(zivazo::hub::VHUB)(harmonics::lblock_index(2, 0, 0), 1, 1, 1), cplx{});
 }
 
 // E = EINT − EBND with the energy forms written out for a uniform shell.

@@ -91,8 +91,8 @@ void RunLock::release() {
 }
 
 std::vector<std::string> lock_file_names(const std::string& project, const std::string& scratch_dir) {
-    std::vector<std::string> names{project + ".lock"};
-    const std::string scratch = scratch_dir + project + ".lock";
+    std::vector<std::string> names{file_name(project, "lock")};
+    const std::string scratch = scratch_file_name(scratch_dir, project, ".lock");
     std::error_code ec;
     const auto canonical = [&ec](const std::string& p) {
         return std::filesystem::weakly_canonical(std::filesystem::absolute(p, ec), ec);
@@ -107,10 +107,11 @@ void LOCK_CASE(RunState& run) {
         const std::optional<long> holder = run.lock.take(names[i]);
         if (!holder) continue;
         std::error_code ec;
-        const std::string where = i == 0 ? std::filesystem::current_path(ec).string() : run.files.SCRATCH_DIR;
+        const std::string where =
+            i == 0 ? std::filesystem::absolute(names[i], ec).parent_path().string() : run.files.SCRATCH_DIR;
         run.lock.release();
         engine::write_line(" Terminated in <VEKINP>:");
-        engine::write_line(" The case " + run.project + " in " + std::string(i == 0 ? "the working folder " : "the scratch folder ") +
+        engine::write_line(" The case " + case_name(run.project) + " in " + std::string(i == 0 ? "the working folder " : "the scratch folder ") +
                            where + " is in use by another run (process " + std::to_string(*holder) + ").");
         engine::TERMINATE(" ", engine::StopKind::refused);
     }

@@ -88,7 +88,6 @@ TEST(MainProgram, HandsTheRunToTheDriverOfTheChosenMode) {
     zivazo::ZIVAZO_MAIN(f.run, drivers);
     EXPECT_EQ(called, 4);
     ASSERT_NE(zivazo::find_group(f.run.files, "floquet"), nullptr);  // groups initialised first
-    f.run.lock.release();  // the run has ended: its case is free
 
     RunFixture g("unknown");
     g.use_control_file("case\nstr+hop\nscf\n");

@@ -19,6 +19,7 @@ namespace zivazo::testing {
 
 struct RunFixture {
     std::filesystem::path dir;
+    std::filesystem::path caller_dir;
     engine::testing::CapturedOutput out;
     std::istringstream terminal;
     RunState run;
@@ -28,12 +29,20 @@ struct RunFixture {
         dir = std::filesystem::temp_directory_path() /
               ("runcontrol_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
         std::filesystem::create_directories(dir);
+        // The run's relative names and its scratch files (its case's lock
+        // files among them) land in the fixture's folder, not in folders
+        // that test processes share.
+        std::error_code ec;
+        caller_dir = std::filesystem::current_path(ec);
+        std::filesystem::current_path(dir, ec);
         SET_DEFAULTS(run.files);
+        run.files.SCRATCH_DIR = dir.string() + "/";
         run.files.ABORT_NAME = path("case.abr");
         run.terminal = &terminal;
     }
     ~RunFixture() {
         std::error_code ec;
+        std::filesystem::current_path(caller_dir, ec);
         std::filesystem::remove_all(dir, ec);
     }
 

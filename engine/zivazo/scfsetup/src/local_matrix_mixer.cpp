@@ -45,12 +45,15 @@ void LocalMatrixMixer::mix(LocalSet& x, History& h, int mode, const LocalMixCont
                         if (mter == 0) h[0](e, a, s, b) = x(e, a, s, b);
                         continue;
                     }
+                    // The density's coefficients combine the start of the
+                    // history with the outputs of its steps: slot k keeps the
+                    // output of step k (the mixed matrix in its place would
+                    // take another combination than the density's).
                     const auto m = static_cast<std::size_t>(mter);
                     h[m](e, a, s, b) = x(e, a, s, b);
                     cplx j = c.density->MIXCF_INI(mter) * h[0](e, a, s, b);
                     for (int k = 1; k <= mter; ++k) j += c.density->MIXCF_OUT(mter, k) * h[static_cast<std::size_t>(k)](e, a, s, b);
                     x(e, a, s, b) = j;
-                    h[m](e, a, s, b) = j;
                 }
         }
     }

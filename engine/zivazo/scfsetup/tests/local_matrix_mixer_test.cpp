@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace scfsetup {
@@ -66,6 +67,39 @@ TEST_F(LocalMatrixMixerTest, LinearUntilBroydenThenTheDensityCoefficients) {
     LocalSet output = filled(7.0);
     mixer.MIXHUB1(2, zivazo::hub::SCHEME_LDAU, output, c);
     for (int e = 0; e < 10; ++e) EXPECT_NEAR(std::abs(output(e, 1, 1, 1) - (0.7 * start(e, 1, 1, 1) + 0.3 * filled(7.0)(e, 1, 1, 1))), 0.0, 1e-14);
+}
+
+// The coefficients of the Broyden phase combine the start of the history
+// with the outputs of its steps.  A local matrix whose elements follow the
+// density point for point, in and out, is therefore mixed into the density's
+// values at every step: here over six steps of a map with a curvature, so
+// that every step has coefficients of its own.
+TEST_F(LocalMatrixMixerTest, BroydenStepsMixTheMatricesAsTheDensity) {
+    CapturedOutput quiet;
+    DensityMixer density({0, 15, 0.3, file.string()}, {{1}, {0}, {1.0}, {"H         "}, &mesh, &comp});
+    LocalMatrixMixer mixer;
+    LocalMixContext c{&density, 0, 0.2, 0.6, {1}, 1, 1};
+    for (std::size_t i = 0; i < mt.size(); ++i) mt[i] = 1.0 + 0.1 * static_cast<double>(i % 17);
+    auto follow = [&](LocalSet& d) {
+        for (int e = 0; e < 10; ++e) d(e, 1, 1, 1) = mt[static_cast<std::size_t>(e)];
+    };
+    LocalSet dhub(10, 1, 1, 1);
+    follow(dhub);
+    int lbroy = 0;
+    for (int it = 1; it <= 6; ++it) {
+        density.MIXROB(it, 1, lbroy, rho);
+        c.lbroy = lbroy;
+        mixer.MIXHUB1(1, zivazo::hub::SCHEME_LDAU, dhub, c);
+        for (std::size_t i = 0; i < mt.size(); ++i)
+            mt[i] = 0.5 * mt[i] + 0.2 * std::sin(3.0 * mt[i].real()) + 0.05 * static_cast<double>(i % 17);
+        follow(dhub);
+        density.MIXROB(it, 2, lbroy, rho);
+        c.lbroy = lbroy;
+        ASSERT_GE(lbroy, 0);
+        mixer.MIXHUB1(2, zivazo::hub::SCHEME_LDAU, dhub, c);
+        for (int e = 0; e < 10; ++e)
+            EXPECT_NEAR(std::abs(dhub(e, 1, 1, 1) - mt[static_cast<std::size_t>(e)]), 0.0, 1e-10) << "step " << it << " element " << e;
+    }
 }
 
 TEST_F(LocalMatrixMixerTest, SpinSplitLinearMixingAndSchemesWithoutMixing) {

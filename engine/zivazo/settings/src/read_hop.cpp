@@ -328,9 +328,10 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
                 engine::TERMINATE("<HOP_READHOP> :: HSTATE NOT IN THE BASIS!");
             if (m1 < -l1 || m1 > l1 || m2 < -l2 || m2 > l2) engine::TERMINATE("<READHOP>: WRONG Syntax");
             const int lm1 = l1 * (l1 + 1) + m1 + 1, lm2 = l2 * (l2 + 1) + m2 + 1;
+            const int atom1 = a1;  // a lambda cannot take a structured binding in every compiler
             auto put = [&](int lma, int lmb, int e, int sp, int blk, cplx en, cplx ov) {
-                h.hoppings[h.at(lma, lmb, a1, e, sp, blk)] = en;
-                h.overlaps[h.at(lma, lmb, a1, e, sp, blk)] = ov;
+                h.hoppings[h.at(lma, lmb, atom1, e, sp, blk)] = en;
+                h.overlaps[h.at(lma, lmb, atom1, e, sp, blk)] = ov;
             };
             int spin = 0, block = 0, flag = 0;
             if (s1 == 0 && s2 == 0) {
@@ -492,13 +493,14 @@ void read_funk(std::vector<Record>& image, HopModel& m, const IniSettings& ini) 
             engine::TERMINATE("<HOP_READHOP> :: HSTATE NOT IN THE BASIS!");
         if (m1 < -l1 || m1 > l1 || m2 < -l2 || m2 > l2) engine::TERMINATE("<HOP_READHOP> :: WRONG Syntax");
         const int lm1 = l1 * (l1 + 1) + m1 + 1, lm2 = l2 * (l2 + 1) + m2 + 1;
+        const int atom1 = a1, atom2 = a2;  // a lambda cannot take a structured binding in every compiler
         auto store = [&](int spin, int block) {
             for (int part = 1; part <= 2; ++part) {
                 std::string et = e[static_cast<std::size_t>(part - 1)], ot = o[static_cast<std::size_t>(part - 1)];
                 et.resize(50, ' ');
                 ot.resize(50, ' ');
-                m.funkenergy[m.funk_index(lm1, a1, lm2, a2, spin, block, part)] = et;
-                m.funkoverlap[m.funk_index(lm1, a1, lm2, a2, spin, block, part)] = ot;
+                m.funkenergy[m.funk_index(lm1, atom1, lm2, atom2, spin, block, part)] = et;
+                m.funkoverlap[m.funk_index(lm1, atom1, lm2, atom2, spin, block, part)] = ot;
             }
         };
         if (s1 == 0 && s2 == 0) {

@@ -8,6 +8,7 @@
 #include "kernels/list_directed.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -109,7 +110,9 @@ void require_records(const Section& s, int count, int per_item, std::string_view
 Vec3 section_point(const Section& s, int k, std::string_view name, std::string_view file) {
     const std::string r = uncommented(section_record(s, k, name, file));
     Vec3 v{};
-    if (kernels::read_values(r, std::span<double>(v)) != kernels::ListStatus::ok)
+    // A NaN or an infinity reads as a number but is no point of the zone.
+    if (kernels::read_values(r, std::span<double>(v)) != kernels::ListStatus::ok ||
+        !std::isfinite(v[0] + v[1] + v[2]))
         engine::stop_in("GET_TASKFILE", {"Bad k-point in " + where(name, file) + ": " + zivazo::trimmed(r)});
     return v;
 }

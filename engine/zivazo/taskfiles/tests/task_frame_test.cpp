@@ -162,6 +162,8 @@ TEST_F(TaskFrame, DamagedKPointSectionsStopNamingTheSection) {
         {"count that is no number", "<section=klst>\n two\n 0 0 0\n", "Bad count in section <klst> of <IMGFILE>"},
         {"negative count", "<section=klst>\n -1\n", "Bad count in section <klst> of <IMGFILE>"},
         {"point that is no number", "<section=klst>\n 1\n 0.5 x 0.5\n", "Bad k-point in section <klst> of <IMGFILE>"},
+        {"point with a NaN", "<section=klst>\n 1\n 0.5 nan 0.5\n", "Bad k-point in section <klst> of <IMGFILE>"},
+        {"count past the records", "<section=klst>\n 2000000000\n 0 0 0\n", "Section <klst> of <IMGFILE> ends before its record 3"},
         {"cube of three points", "<section=cube>\n 1,0,0\n 0,1,0\n 0,0,1\n", "Section <cube> of <IMGFILE> ends before its record 4"},
     };
     for (const Case& c : cases) {

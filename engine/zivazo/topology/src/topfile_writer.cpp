@@ -39,13 +39,8 @@ void echo(std::ostream& out, const TopologyTask& t) {
     out << " NumTop =" << format_I(s.numtop, 6) << blanks(15) << label("! Upper band number for window") << '\n';
     out << " nDivTor=" << format_I(s.ndivtor, 4) << blanks(17) << label("! Divisions for tori") << '\n';
     out << " nDivPla=" << format_I(s.ndivpla, 4) << blanks(17) << label("! Divisions for plaquets") << '\n';
-    auto divisions = [&](const char* key, const std::array<int, 3>& d, std::string_view text) {
-        out << ' ' << key;
-        for (int v : d) out << format_I(v, 4) << ' ';
-        out << blanks(6) << label(text) << '\n';
-    };
-    divisions("nDiv(:)=", s.ndiv, "! Tetrahedron mesh");
-    divisions("nDiw(:)=", s.ndiw, "! Tetrahedron mesh for weights");
+    out << bands::divisions_line("nDiv(:)=", s.ndiv, "! Tetrahedron mesh") << '\n';
+    out << bands::divisions_line("nDiw(:)=", s.ndiw, "! Tetrahedron mesh for weights") << '\n';
 }
 
 void vector_line(std::ostream& out, const Vec3& w) {
@@ -68,7 +63,9 @@ void parity_section(std::ostream& out, TopologyTask& t, const TopfileInputs& in)
     out << " <SECTION=DATA>               ! PARITY DATA:\n";
     if (std::abs(s.bndtop - s.bndlow) <= 1e-7) s.bndtop = in.chempot;
     const double c = 0.5 * (s.bndtop + s.bndlow), h = 0.5 * std::abs(s.bndtop - s.bndlow);
-    const auto [nl, nu] = in.band_window(c, -h, h);
+    const auto window = in.band_window(c, -h, h);
+    // Plain names, not a structured binding: the lambda takes them.
+    const int nl = window.first, nu = window.second;
     auto five_per_line = [&](const std::function<double(int)>& value) {
         int n = 0;
         for (int b = nl; b <= nu; ++b) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -120,5 +121,13 @@ struct KeptBands {
     }
     std::string file(const char* name) const { return (dir / name).string(); }
 };
+
+// The lines of a text file.
+inline std::vector<std::string> lines_of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
 
 }  // namespace topology::testing

@@ -25,13 +25,7 @@ using testing::Honeycomb;
 using testing::KeptBands;
 using testing::ModelFixture;
 
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
-
+using testing::lines_of;
 // The line after the list title, and its two integer columns.
 std::pair<int, int> first_invariant(const std::vector<std::string>& lines, const std::string& title) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
@@ -193,7 +187,7 @@ TEST(TopologyInvariants, WeylPointOfKDotSigma) {
     run.group.spin_rotation = [](int p, int pp, int) { return cplx(p == pp ? 1.0 : 0.0); };
     run.group.atom = [](int atom, int) { return atom; };
     run.group.tau = [](int, int) { return Vec3{}; };
-    run.kmeshidx = [N](int i1, int i2, int i3) { return 1 + i1 + (N + 1) * (i2 + (N + 1) * i3); };
+    run.kmeshidx = [&](int i1, int i2, int i3) { return 1 + i1 + (N + 1) * (i2 + (N + 1) * i3); };
     run.kmeshgrp = [](int, int, int) { return 1; };
     KeptBands dir;
     run.file.path = dir.file("weyl.top");

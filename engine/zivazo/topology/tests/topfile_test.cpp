@@ -18,12 +18,7 @@
 namespace topology {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using testing::lines_of;
 
 struct Writer : ::testing::Test {
     testing::KeptBands dir;

@@ -78,6 +78,10 @@ public:
     const std::vector<std::uint8_t>& bytes() const noexcept { return buffer_; }
     // Loading: true when every byte has been read.
     bool at_end();
+    // Loading: when the string record of `expected` comes next (its short
+    // form), reads it and gives true; otherwise reads nothing and gives
+    // false.  A block that may be absent starts with such a mark.
+    bool read_mark(std::string_view expected);
     // Loading: the number of bytes not read yet, so that a reader can check
     // a count it read against the data that can still follow.
     std::uint64_t remaining();

@@ -5,13 +5,16 @@
 // install a ScriptedPrompt that returns pre-set answers and records the texts.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
 
-enum class PromptKind { ok, ok_cancel, yes_no, yes_no_cancel };
+// no_yes: the buttons of yes_no with No the default, for a question whose
+// Yes the user must choose on purpose.
+enum class PromptKind { ok, ok_cancel, yes_no, yes_no_cancel, no_yes };
 enum class PromptAnswer { ok, yes, no, cancel };
 // The icon the graphical answerer shows; answerers without icons ignore it.
 enum class PromptSeverity { information, warning, error, question };
@@ -23,6 +26,12 @@ class Prompt {
 public:
     virtual ~Prompt() = default;
     virtual PromptAnswer Ask(std::string_view text, PromptKind kind, PromptSeverity severity) = 0;
+    // A question that is moot once `still_open` says false (the engine the
+    // user is asked to wait for has ended meanwhile): an answerer that
+    // shows it withdraws it then, as if its escape button was pressed.  By
+    // default it is asked like any other.
+    virtual PromptAnswer AskWhile(std::string_view text, PromptKind kind, PromptSeverity severity,
+                                  const std::function<bool()>& still_open);
 };
 
 // Pops pre-set answers in order and records every request.  Running out of
@@ -86,5 +95,7 @@ private:
 // Asks the current answerer.
 PromptAnswer ask(std::string_view text, PromptKind kind = PromptKind::ok,
                  PromptSeverity severity = PromptSeverity::information);
+PromptAnswer ask_while(std::string_view text, PromptKind kind, PromptSeverity severity,
+                       const std::function<bool()>& still_open);
 
 }  // namespace platform

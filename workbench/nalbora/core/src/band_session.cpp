@@ -35,6 +35,13 @@ bool file_exists(const fs::path& file) {
 void remove_quietly(const fs::path& file) { lorvex::RemoveFile(file.string(), 0, 1); }
 
 constexpr const char* kDensityMissing = "Charge density was not calculated self-consistenlty.\n";
+constexpr const char* kNotConverged =
+    "The self-consistent calculation of the charge density reached its number of iterations\n"
+    "without converging: its density is not the self-consistent one.\n"
+    "Raise \"Number of Iterations\" or lower the mixing in the method settings and compute again;\n"
+    "made the default, this density is where the next calculation starts.\n"
+    "Make the unconverged density the default?";
+constexpr std::size_t kKeptLines = 60;
 constexpr const char* kDensityLast = "self-consistent calculation of the charge density.";
 
 // What a task command does before it launches (the table of the task
@@ -170,6 +177,11 @@ std::string property_title(std::string_view extension) {
 TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup, QObject* parent)
     : QObject(parent), dirs_(std::move(dirs)), title_(std::move(title)), setup_(setup) {
     connect(&run_, &EngineRun::lineArrived, this, &TBandsSession::lineArrived);
+    connect(&run_, &EngineRun::lineArrived, this, [this](const QString& line) {
+        // The last lines of the run, for the message of a failed one.
+        last_lines_.push_back(line.toStdString());
+        if (last_lines_.size() > kKeptLines) last_lines_.pop_front();
+    });
     connect(&run_, &EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
     connect(&run_, &EngineRun::runEnded, this, &TBandsSession::on_run_ended);
     energy_tasks_ = {{Task::dos, EnergyWindowTask(EnergyFamily::dos)},
@@ -228,7 +240,11 @@ bool TBandsSession::density_prerequisite(Task task) {
     const TaskRules& r = rules(task);
     if (task == Task::self_consistency) {
         if (method == Method::tight_binding || !file_exists(case_path("scs"))) return true;
-        if (!ask_yes("Calculated self-consistent density already exist. Recompute?")) return false;
+        // Only a density that a finished run made (or a stored set-up
+        // brought) is a result to recompute; a starting density is not.
+        if (HasProperty("Charge Density") &&
+            !ask_yes("Calculated self-consistent density already exist. Recompute?"))
+            return false;
         if (setup_.CheckScfConsistency(case_path("scs"))) return true;
         if (!ask_yes("Remove charge density stored and start from scratch?")) return false;
         remove_quietly(case_path("scs"));
@@ -299,7 +315,10 @@ bool TBandsSession::OnCompute(Task task, int mode) {
     if (r.delete_old) {
         remove_quietly(result);
     } else if (r.recompute != nullptr && file_exists(result)) {
-        if (!ask_yes(r.recompute)) return false;
+        // The question is about results of a finished run: a task file the
+        // workbench wrote for a run that never ended is no result.
+        const ResultText* text = result_text(task);
+        if (text != nullptr && HasProperty(text->entry) && !ask_yes(r.recompute)) return false;
         remove_quietly(result);
     }
     if (r.task_file != nullptr) {
@@ -350,6 +369,7 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
     } else if (task.task == Task::hoppings_property) {
         remove_quietly(case_path("hpp"));
     }
+    last_lines_.clear();
     EngineLaunch launch;
     launch.program = QString::fromStdString(dirs_.program.string());
     launch.command_line =
@@ -362,14 +382,49 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
     return token_ != 0;
 }
 
+std::string TBandsSession::engine_last_message() const {
+    // A fatal stop prints its "Terminated in ..." block, then the scratch
+    // files it deleted and the stop line: the block is the reason.
+    const auto closing = [](const std::string& line) {
+        return line.find("DELETED !") != std::string::npos || line.find("ZIVAZO stopped.") != std::string::npos;
+    };
+    const auto blank = [](const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; };
+    auto from = std::find_if(last_lines_.rbegin(), last_lines_.rend(), [](const std::string& line) {
+        return line.find("Terminated in ") != std::string::npos;
+    });
+    std::vector<std::string> message;
+    if (from != last_lines_.rend()) {
+        for (auto it = from.base() - 1; it != last_lines_.end() && !closing(*it); ++it)
+            if (!blank(*it)) message.push_back(*it);
+    } else {
+        // Without the block: the last line that is not part of the closing.
+        for (auto it = last_lines_.rbegin(); it != last_lines_.rend() && message.empty(); ++it)
+            if (!closing(*it) && !blank(*it)) message.push_back(*it);
+    }
+    std::string text;
+    for (const std::string& line : message) {
+        const std::size_t start = line.find_first_not_of(' ');
+        text += (text.empty() ? "" : "\n") + line.substr(start);
+    }
+    return text;
+}
+
 void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit) {
     if (token != token_) return;
     // Exit status 0 is a normal end, 3 a self-consistency that stopped at its
     // iteration bound with a density written; anything else produced no
     // result to take.
     if (!normal_exit || (exit_code != 0 && exit_code != 3)) {
-        warn("Zivazo stopped " + (normal_exit ? "with exit status " + std::to_string(exit_code) : std::string("abnormally")) +
-             ". No result of this run is taken.");
+        std::string text = "Zivazo stopped " +
+                           (normal_exit ? "with exit status " + std::to_string(exit_code) : std::string("abnormally")) +
+                           ". No result of this run is taken.";
+        if (const std::string reason = engine_last_message(); !reason.empty()) text += "\n\n" + reason;
+        warn(text);
+        return;
+    }
+    const TaskInfo* info = task_by_end_id(end_command_id);
+    if (exit_code == 3 && info != nullptr && info->task == Task::self_consistency) {
+        self_consistency_end(false);
         return;
     }
     OnThreadEnd(end_command_id);
@@ -379,7 +434,7 @@ void TBandsSession::OnThreadEnd(int end_command_id) {
     const TaskInfo* info = task_by_end_id(end_command_id);
     if (info == nullptr) return;
     switch (info->task) {
-        case Task::self_consistency: self_consistency_end(); break;
+        case Task::self_consistency: self_consistency_end(true); break;
         case Task::hoppings_property:
         case Task::hoppings:
         case Task::hubbards:
@@ -405,7 +460,7 @@ void TBandsSession::result_handler(Task task) {
     if (ask_yes(question)) emit showResult(QString::fromUtf8(text->entry));
 }
 
-void TBandsSession::self_consistency_end() {
+void TBandsSession::self_consistency_end(bool converged) {
     const bool tb = method == Method::tight_binding;
     const fs::path scf = case_path("scf"), scs = case_path("scs"), hbr = case_path("hbr"), hub = case_path("hub");
     if (!file_exists(scf) && !tb) {
@@ -416,10 +471,15 @@ void TBandsSession::self_consistency_end() {
         warn("File " + hbr.string() + " not found.");
         return;
     }
-    if (!ask_yes("The thread calculating the charge density stopped.\n"
-                 "If you satisfied with the calculation you can make this density\n"
-                 "the default density which will be used next time the calculation started\n"
-                 "Make the calculated density the default?"))
+    if (converged && !ask_yes("The thread calculating the charge density stopped.\n"
+                              "If you satisfied with the calculation you can make this density\n"
+                              "the default density which will be used next time the calculation started\n"
+                              "Make the calculated density the default?"))
+        return;
+    // A density that did not converge is kept only on the user's own word:
+    // No is the default answer.
+    if (!converged && platform::ask(kNotConverged, platform::PromptKind::no_yes, platform::PromptSeverity::warning) !=
+                          platform::PromptAnswer::yes)
         return;
     // The new files replace the old ones in one step each, so a failed copy
     // leaves the previous density and correlated-electron file in place.
@@ -517,6 +577,30 @@ bool TBandsSession::StoreSetup(const fs::path& item_folder, const std::string& i
     }
     fs::remove_all(old, ec);
     return true;
+}
+
+bool TBandsSession::adopt_result(const std::string& ext) {
+    const std::string entry = property_title(ext);
+    if (entry.empty()) return false;
+    // The options of the task come back from the result's control part.
+    bool ok = true;
+    for (auto& [task, options] : energy_tasks_)
+        if (ok && ext == rules(task).extension) ok = options.ReadTaskFile(case_path(ext)) == 1;
+    if (ok && ext == "fat") ok = fat_task.ReadTaskFile(case_path(ext)) == 1;
+    if (ok && ext == "frs") ok = frs_task.ReadTaskFile(case_path(ext)) == 1;
+    if (ok) AddProperty(entry, case_path(ext));
+    return ok;
+}
+
+bool TBandsSession::RestoreResult(const std::string& extension, const std::string& bytes) {
+    if (property_title(extension).empty()) return false;
+    try {
+        platform::replace_file_atomically(case_path(extension), bytes);
+    } catch (const std::exception& error) {
+        warn(error.what());
+        return false;
+    }
+    return adopt_result(extension);
 }
 
 std::vector<fs::path> TBandsSession::native_files(const fs::path& chosen) {
@@ -626,13 +710,7 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
         } else if (const std::string entry = property_title(ext); !entry.empty()) {
             kind = std::string(1, static_cast<char>(ext[0] - 'a' + 'A')) + ext.substr(1) + "File";
             show(StatusStep::set, "Loading " + case_path(ext).string());
-            ok = copy_file_atomically(file, case_path(ext));
-            // The options of the task come back from the copy's control part.
-            for (auto& [task, options] : energy_tasks_)
-                if (ok && ext == rules(task).extension) ok = options.ReadTaskFile(case_path(ext)) == 1;
-            if (ok && ext == "fat") ok = fat_task.ReadTaskFile(case_path(ext)) == 1;
-            if (ok && ext == "frs") ok = frs_task.ReadTaskFile(case_path(ext)) == 1;
-            if (ok) AddProperty(entry, case_path(ext));
+            ok = copy_file_atomically(file, case_path(ext)) && adopt_result(ext);
         } else {
             continue;
         }

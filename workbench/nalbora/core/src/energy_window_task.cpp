@@ -9,6 +9,8 @@
 #include "lorvex/text_split.h"
 #include "platform/atomic_file.h"
 #include "platform/prompt.h"
+#include "setup/number_fields.h"
+#include "setup/text_tools.h"
 
 namespace nalbora {
 
@@ -104,16 +106,36 @@ void EnergyWindowTask::OnUnitRy() {
     }
 }
 
+std::string EnergyWindowTask::Problem() const {
+    namespace rules = setup::number_rules;
+    const std::string lower_name = family_ == EnergyFamily::optics || family_ == EnergyFamily::susceptibility
+                                       ? "OmgMin"
+                                       : "Emin";
+    const std::string upper_name = lower_name == "Emin" ? "Emax" : "OmgMax";
+    for (const auto& [rule, text] : {std::pair{rules::window_limit(lower_name), &lower},
+                                     std::pair{rules::window_limit(upper_name), &upper},
+                                     std::pair{rules::window_points(), &points},
+                                     std::pair{rules::window_mesh("m1,m2,m3"), &divisions}})
+        if (std::string problem = setup::NumberProblem(rule, *text); !problem.empty()) return problem;
+    // The window is given whole or not at all, its lower limit below its upper.
+    double low = 0, high = 0;
+    const bool has_low = GetLowerLimit(low), has_high = GetUpperLimit(high);
+    if (has_low != has_high) return (has_low ? upper_name : lower_name) + " is not set.";
+    if (has_low && !(low < high)) return lower_name + " is not below " + upper_name + ".";
+    return {};
+}
+
 void EnergyWindowTask::WriteTaskFile(const fs::path& file) const {
+    // A value the engine would refuse, or drop, never reaches the file.
+    if (const std::string problem = Problem(); !problem.empty()) throw std::runtime_error(problem);
     const EnergyWindowKeys& k = keys();
     std::string text = std::string("<FILE=") + k.identifier + ",INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
                        "\n<SECTION=CTRL>\n";
-    int count = 0;
-    if (lorvex::CString_to_IntVal(points, count) == 1) text += k.points_key + points + "\n";
+    if (!setup::blank_free(points).empty()) text += k.points_key + setup::blank_free(points) + "\n";
     double low = 0, high = 0;
     if (GetLowerLimit(low) && GetUpperLimit(high))
         text += k.lower_key + number_text(low) + "\n" + k.upper_key + number_text(high) + "\n";
-    if (!divisions.empty()) text += " nDiv(:) = " + divisions + "\n";
+    if (!setup::blank_free(divisions).empty()) text += " nDiv(:) = " + setup::trim(divisions) + "\n";
     platform::replace_file_atomically(file, text);
 }
 

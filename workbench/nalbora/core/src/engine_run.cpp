@@ -151,10 +151,12 @@ void EngineRun::abort_tick() {
         abort_timer_.start(abort_timer_.interval());
         return;
     }
-    const platform::PromptAnswer answer =
-        platform::ask("Zivazo is not responding. You may wait another 10 seconds for safe"
-                      "termination or abort the process now. Wait another 10 seconds?",
-                      platform::PromptKind::yes_no, platform::PromptSeverity::question);
+    // The question goes away by itself when the engine ends meanwhile.
+    const platform::PromptAnswer answer = platform::ask_while(
+        "Zivazo is not responding. You may wait another 10 seconds for safe"
+        "termination or abort the process now. Wait another 10 seconds?",
+        platform::PromptKind::yes_no, platform::PromptSeverity::question,
+        [this] { return state_ == State::aborting; });
     if (state_ != State::aborting) return;  // the engine ended while the question was open
     if (answer == platform::PromptAnswer::yes) {
         passes_left_ = timing_.more_passes;

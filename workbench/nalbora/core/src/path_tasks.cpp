@@ -8,6 +8,8 @@
 #include "lorvex/text_split.h"
 #include "platform/atomic_file.h"
 #include "platform/prompt.h"
+#include "setup/number_fields.h"
+#include "setup/text_tools.h"
 
 namespace nalbora {
 
@@ -108,9 +110,11 @@ std::vector<std::string> task_section(const std::vector<std::string>& lines, con
 }
 
 void FatTask::WriteTaskFile(const fs::path& file) const {
+    if (const std::string problem = setup::NumberProblem(setup::number_rules::direction_divisions(), divisions);
+        !problem.empty())
+        throw std::runtime_error(problem);
     std::string text = head("FATFILE");
-    int count = 0;
-    if (lorvex::CString_to_IntVal(divisions, count) == 1) text += " nDivDir = " + divisions + "\n";
+    if (!setup::blank_free(divisions).empty()) text += " nDivDir = " + setup::blank_free(divisions) + "\n";
     std::string failure;
     if (!points.empty()) {
         text += "<SECTION=DIRS>\n" + std::to_string(points.size() - 1) + "\n";
@@ -171,8 +175,12 @@ void FrsTask::SetDefaults() {
 }
 
 void FrsTask::WriteTaskFile(const fs::path& file) const {
+    if (const std::string problem = setup::NumberProblem(setup::number_rules::cube_divisions(), divisions);
+        !problem.empty())
+        throw std::runtime_error(problem);
     static const char* const defaults[4] = {"1.0, 0.0, 0.0", "0.0, 1.0, 0.0", "0.0, 0.0, 1.0", "0.5,  0.5,  0.5"};
-    std::string text = head("FRSFILE") + " nDiv(:) = " + (divisions.empty() ? "10,10,10" : divisions) + "\n" +
+    std::string text = head("FRSFILE") + " nDiv(:) = " +
+                       (setup::blank_free(divisions).empty() ? "10,10,10" : setup::trim(divisions)) + "\n" +
                        "<SECTION=CUBE>\n";
     for (std::size_t r = 0; r < 4; ++r) {
         const auto& f = rows[r];

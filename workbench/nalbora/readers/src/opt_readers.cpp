@@ -33,7 +33,7 @@ Tensor9 read_columns(Statement& st, std::string_view what) {
 }
 
 OpticsFile read_optics(ResultFile& file, bool points) {
-    seek_section(file, "<section=data");
+    seek_section_anywhere(file, "<section=data");
     OpticsFile o;
     {
         Statement st(file);

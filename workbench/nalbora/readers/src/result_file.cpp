@@ -96,6 +96,13 @@ void seek_section(ResultFile& file, std::string_view marker) {
     file.fail(0, "no \"" + std::string(marker) + "\" line among the first 100 lines.");
 }
 
+void seek_section_anywhere(ResultFile& file, std::string_view marker) {
+    std::string line;
+    while (file.next_line(line))
+        if (normalised(line).find(marker) != std::string::npos) return;
+    file.fail(0, "no \"" + std::string(marker) + "\" line.");
+}
+
 bool find_control_key(ResultFile& file, std::string_view key, std::string& value, ControlLine* where) {
     file.rewind();
     std::string line;

@@ -148,6 +148,16 @@ TEST(OptReaders, HeadAndRefusedFiles) {
     EXPECT_EQ(Optics(path, 2, omega, 0.001, cutoff).error, 1);  // no width
     write_text(path, opt_file(linear(0, 1, 10), [](double) { return 0.0; }, omega));
     EXPECT_EQ(Optics(path, 5, omega, 0.001, cutoff).error, 1);  // too small arrays
+    // Two lines per high-symmetry direction stand before the data: with 60
+    // directions the data header is far beyond line 100 and still found.
+    std::string text = opt_file({0.0}, [](double) { return 0.0; }, omega);
+    std::string dirs = "<SECTION=DIRS>\n 60\n";
+    for (int d = 0; d < 60; ++d) dirs += " G-X\n 0.0, 0.0, 0.0, 0.5, 0.0, 0.0\n";
+    text.insert(text.find("<SECTION=DATA>"), dirs);
+    write_text(path, text);
+    VIZ_OPTINFO(n, first, last, got, error, path);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(got[1], 0.2);
 }
 
 }  // namespace

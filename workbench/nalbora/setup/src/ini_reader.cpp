@@ -395,7 +395,10 @@ void read_ffts(Reader& r) {
     m.auto_fft = m.nfft.empty();
     const auto keyt = r.word(ffts, "keyt");
     m.accelerate_fft = !(keyt && *keyt == "off");
+    // BZM is written only for the full potential with the acceleration on:
+    // without it the control keeps its own "5", not an empty field.
     m.bzm = r.real(ffts, "bzm");
+    if (m.bzm.empty()) m.bzm = "5";
     m.epsr = r.real(ffts, "epsr");
     m.epsg = r.real(ffts, "epsg");
 }

@@ -1,6 +1,7 @@
 // INIFILE as the set-up writes it: HEAD, CTRL, EXCH, ITER, MAIN, one SORT
 // section per sort, FFTS.
 #include "setup/engine_files.h"
+#include "setup/number_fields.h"
 #include "setup/text_tools.h"
 
 #include <algorithm>
@@ -25,6 +26,16 @@ template <class Test>
 void key_line(FileText& out, const std::string& key, const std::string& text, Test test) {
     const std::string v = blank_free(text);
     if (!v.empty() && test(v)) out.line(" " + key + " = " + v);
+}
+
+// Writes " key = text" for a field that is set; a text that does not fit
+// its field stops the write with the field's message, so that the engine
+// never gets a value it refuses and the user's value is never dropped.
+void checked_line(FileText& out, const std::string& key, const std::string& text, const NumberRule& rule,
+                  bool keep_blanks = false) {
+    if (const std::string problem = NumberProblem(rule, text); !problem.empty()) throw Stop{problem};
+    const std::string v = keep_blanks ? trim(text) : blank_free(text);
+    if (!v.empty()) out.line(" " + key + " = " + v);
 }
 
 bool first_reads(const std::string& text) {
@@ -138,20 +149,21 @@ void write_body(FileText& out, const SetupModel& s, bool trace, bool sphere_quer
     pick(m.lda, {"none", "Barth", "Gunn", "Moruzzi", "Vosko", "Perdew", "Gaspar"}, "LDA", 0);
     pick(m.gga, {"none", "91", "96"}, "GGA", 0);
     out.line("<SECTION=ITER>");
-    key_line(out, "Niter1", m.niter1, is_integer);
-    key_line(out, "EpsTot", m.epstot, is_real);
-    key_line(out, "EpsRho", m.epsrho, is_real);
-    key_line(out, "EpsMag", m.epsmag, is_real);
+    namespace rules = number_rules;
+    checked_line(out, "Niter1", m.niter1, rules::iterations());
+    checked_line(out, "EpsTot", m.epstot, rules::eps_total());
+    checked_line(out, "EpsRho", m.epsrho, rules::eps_density());
+    checked_line(out, "EpsMag", m.epsmag, rules::eps_magnetisation());
     if (m.linear_mixing)
         out.line("LBroy = -1");
     else if (m.broyden_mixing)
-        key_line(out, "LBroy", m.lbroy, is_integer);
-    key_line(out, "IBroy", m.ibroy, is_integer);
-    key_line(out, "NBroy", m.nbroy, is_integer);
-    key_line(out, "AdmixB", m.admixb, is_real);
-    key_line(out, "AdmixH", m.admixh, is_real);
-    key_line(out, "Admix1", m.admix1, is_real);
-    key_line(out, "Adspin", m.adspin, is_real);
+        checked_line(out, "LBroy", m.lbroy, rules::broyden_l());
+    checked_line(out, "IBroy", m.ibroy, rules::broyden_start());
+    checked_line(out, "NBroy", m.nbroy, rules::broyden_update());
+    checked_line(out, "AdmixB", m.admixb, rules::mixing_low_l());
+    checked_line(out, "AdmixH", m.admixh, rules::mixing_high_l());
+    checked_line(out, "Admix1", m.admix1, rules::density_mixing());
+    checked_line(out, "Adspin", m.adspin, rules::magnetisation_mixing());
 
     out.line("<SECTION=MAIN>");
     const int n = s.atoms.count();
@@ -176,9 +188,9 @@ void write_body(FileText& out, const SetupModel& s, bool trace, bool sphere_quer
     out.line(is);
     const std::string par0 = blank_free(s.atoms_bar.lattice_a);
     if (!is_real(par0)) throw Stop{"Lattice Parameter not set."};
-    out.line(" Par0 = " + par0);
+    checked_line(out, "Par0", par0, number_rules::lattice_parameter());
     key_line(out, "VV0", s.tasks.vv0, is_real);
-    key_line(out, "nKap", m.nkap, is_integer);
+    checked_line(out, "nKap", m.nkap, number_rules::kappa_count());
     const int nkap = parse_int(blank_free(m.nkap)).value_or(0);
     if (!m.default_kappas && nkap >= 1) {
         if (blank_free(m.ekap[0]).empty() || (nkap >= 2 && blank_free(m.ekap[1]).empty()) ||
@@ -190,7 +202,7 @@ void write_body(FileText& out, const SetupModel& s, bool trace, bool sphere_quer
     }
     if (m.screened && m.method == 0 && !is_real(blank_free(m.rcls)))
         throw Stop{"Localization Sphere for TB calculations not set."};
-    if (is_real(blank_free(m.rcls))) out.line(" Rcls = " + m.rcls);
+    checked_line(out, "Rcls", m.rcls, number_rules::cluster_size());
     for (int k = 1; k <= S; ++k) write_sort(out, s, k, sorts, sphere_query);
 
     out.line("<SECTION=FFTS>");
@@ -200,23 +212,23 @@ void write_body(FileText& out, const SetupModel& s, bool trace, bool sphere_quer
         if (!v) throw Stop{"Error in temperature."};
         out.line(" Temp = " + real_text(*v));
     }
-    if (!m.auto_ndiv && !blank_free(m.ndiv).empty()) out.line(" nDiv(:) = " + m.ndiv);
-    if (!m.auto_ndic && !blank_free(m.ndic).empty()) out.line(" nDic(:) = " + m.ndic);
+    if (!m.auto_ndiv) checked_line(out, "nDiv(:)", m.ndiv, number_rules::valence_mesh(), true);
+    if (!m.auto_ndic) checked_line(out, "nDic(:)", m.ndic, number_rules::semicore_mesh(), true);
     write_if(out, m.tetrahedra, " BZint = ttrs");
     if (m.gaussian && !m.tetrahedra) {
         out.line(" BZint = gaus");
-        key_line(out, "GausBr", m.gausbr, is_real);
+        checked_line(out, "GausBr", m.gausbr, number_rules::broadening());
     }
     if (m.method == 2) {
-        if (!m.auto_fft && !blank_free(m.nfft).empty()) out.line(" nFFT(:) = " + m.nfft);
+        if (!m.auto_fft) checked_line(out, "nFFT(:)", m.nfft, number_rules::fft_grid(), true);
         if (m.accelerate_fft) {
             out.line(" KeyT = on");
-            key_line(out, "BZM", m.bzm, is_real);
+            checked_line(out, "BZM", m.bzm, number_rules::bz_factor());
         } else {
             out.line(" KeyT = off");
         }
-        key_line(out, "EpsR", m.epsr, is_real);
-        key_line(out, "EpsG", m.epsg, is_real);
+        checked_line(out, "EpsR", m.epsr, number_rules::eps_direct());
+        checked_line(out, "EpsG", m.epsg, number_rules::eps_reciprocal());
     }
 }
 

@@ -2,6 +2,7 @@
 // strain and the band-structure directions.
 #include "setup/engine_files.h"
 #include "setup/key_lines.h"
+#include "setup/number_fields.h"
 #include "setup/text_tools.h"
 
 namespace nalbora::setup {
@@ -23,8 +24,10 @@ void write_body(FileText& out, const SetupModel& s) {
     out.line("<SECTION=CTRS>");
     out.line(" nAtom = " + int_text(s.atoms.count()));
     if (!is_real(blank_free(p.btoa))) throw Stop{"b/a not set"};
+    if (std::string problem = NumberProblem(number_rules::b_over_a(), p.btoa); !problem.empty()) throw Stop{problem};
     out.line(" BtoA = " + blank_free(p.btoa));
     if (!is_real(blank_free(p.ctoa))) throw Stop{"c/a not set"};
+    if (std::string problem = NumberProblem(number_rules::c_over_a(), p.ctoa); !problem.empty()) throw Stop{problem};
     out.line(" CtoA = " + blank_free(p.ctoa));
     if (!s.atoms_bar.cartesian) out.line(" iCrd = 2");
     if (p.use_angles) out.line(" iAng = 1");
@@ -33,12 +36,16 @@ void write_body(FileText& out, const SetupModel& s) {
         if (!blank_free(*text).empty()) out.line(std::string(" ") + key + " = " + blank_free(*text));
 
     out.line("<SECTION=TRAN>");
-    for (const Text3& v : p.translations) {
+    for (int vector = 0; vector < 3; ++vector) {
+        const Text3& v = p.translations[static_cast<std::size_t>(vector)];
         Text3 entry;
         for (int k = 0; k < 3; ++k) {
             entry[static_cast<std::size_t>(k)] = blank_free(v[static_cast<std::size_t>(k)]);
-            std::string msg;
-            if (!evaluates(entry[static_cast<std::size_t>(k)], 1, &msg)) throw Stop{msg.empty() ? "Translations not set." : msg};
+            if (entry[static_cast<std::size_t>(k)].empty()) throw Stop{"Translations not set."};
+            // The message names the entry the calculator refused.
+            if (std::string problem = NumberProblem(number_rules::translation(vector, k), entry[static_cast<std::size_t>(k)]);
+                !problem.empty())
+                throw Stop{problem};
         }
         out.line(" " + entry[0] + ", " + entry[1] + ", " + entry[2]);
     }

@@ -137,7 +137,8 @@ TEST_P(Examples, EngineReadsWrittenFilesWithTheSameSettings) {
         ASSERT_TRUE(r.ok) << r.messages.front() << "\n" << read_text(written / "case.ini");
         ASSERT_TRUE(ReadStrFile(rewritten, written / "case.str").ok) << read_text(written / "case.str");
         TempDir third;
-        ASSERT_TRUE(WriteIniFile(rewritten, third / "case.ini").ok);
+        const FileResult again = WriteIniFile(rewritten, third / "case.ini");
+        ASSERT_TRUE(again.ok) << again.messages.front() << "\n" << read_text(written / "case.ini");
         ASSERT_TRUE(WriteStrFile(rewritten, third / "case.str").ok);
         const zivazo::IniSettings c = engine_read_ini(third.path());
         expect_same_settings(b, c);

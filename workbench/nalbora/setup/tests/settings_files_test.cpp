@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace nalbora::setup::test {
 namespace {
 
@@ -94,7 +96,6 @@ TEST(IniWriter, ExactTextsOfMixingKappasAndSubsections) {
     s.methods.nkap = "2";
     s.methods.ekap = {"(-0.1, 0.0)", "(-1.0,0.0)", "(-2.0,0.0)"};
     s.methods.epstot = "1e-6";
-    s.methods.niter1 = "x7";
     s.atoms_bar.temperature = "0.0005";
     ItemEditor& a = s.atoms.editor(0);
     a.fields[af::val_default] = "0";
@@ -111,7 +112,53 @@ TEST(IniWriter, ExactTextsOfMixingKappasAndSubsections) {
                                  "<SubSection=SEMI>\n nSem = 2\n lSem = 0; eSem = -3.5\n lSem = 1; eSem = -2.0\n"
                                  "<SubSection=CONF>\n<SECTION=FFTS>\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-    EXPECT_EQ(text.find("Niter1"), std::string::npos);
+    EXPECT_EQ(text.find("Niter1"), std::string::npos);  // blank: the engine's default
+}
+
+// A number field whose text does not fit is never dropped nor written: the
+// write fails and its message names the field.  The files stay as they were.
+TEST(IniWriter, FieldsThatDoNotFitAreRefusedByName) {
+    struct Case {
+        std::function<void(SetupModel&)> edit;
+        const char* message;  // the whole failure message
+        bool str_file;        // refused by the STRFILE writer, not the INIFILE's
+    };
+    const Case cases[] = {
+        {[](SetupModel& s) { s.methods.niter1 = "abc"; },
+         "Error! Iterations: \"abc\" is not a whole number from 1 to 1000.", false},
+        {[](SetupModel& s) { s.methods.niter1 = "0"; },
+         "Error! Iterations: \"0\" is not a whole number from 1 to 1000.", false},
+        {[](SetupModel& s) { s.methods.epstot = "1e999"; },
+         "Error! Total energy convergency: \"1e999\" is not a number.", false},
+        {[](SetupModel& s) {
+             s.methods.auto_ndiv = false;
+             s.methods.ndiv = "x,y";
+         },
+         "Error! BZ divisions for valence k-mesh: \"x,y\" is not three whole numbers from 1 to 1000, separated by "
+         "commas.",
+         false},
+        {[](SetupModel& s) { s.methods.nkap = "4"; }, "Error! nKap: \"4\" is not a whole number from 1 to 3.", false},
+        {[](SetupModel& s) { s.atoms_bar.lattice_a = "-5.42"; },
+         "Error! Lattice Parameter: \"-5.42\" is not a number from 1e-06 to 1e+06.", false},
+        {[](SetupModel& s) { s.atoms_bar.lattice_a = "abc"; }, "Error! Lattice Parameter not set.", false},
+        {[](SetupModel& s) { s.structure.translations[1][2] = "foo"; },
+         "Error! Primitive Translations, vector 2 z: \"foo\" does not give a number (Syntax Error.)", true},
+        {[](SetupModel& s) { s.structure.ctoa = "0"; }, "Error! c/a: \"0\" is not a number from 1e-06 to 1e+06.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        SetupModel s = iron();
+        c.edit(s);
+        TempDir dir;
+        write_text(dir / "a.ini", "old");
+        write_text(dir / "a.str", "old");
+        const FileResult result = c.str_file ? WriteStrFile(s, dir / "a.str") : WriteIniFile(s, dir / "a.ini");
+        EXPECT_FALSE(result.ok);
+        ASSERT_FALSE(result.messages.empty());
+        EXPECT_EQ(result.messages.front(), c.message);
+        EXPECT_EQ(read_text(dir / (c.str_file ? "a.str" : "a.ini")), "old");
+    }
 }
 
 TEST(IniReader, TemperatureAndNumbersComeBackAsThemselves) {
@@ -290,9 +337,34 @@ TEST(IniReader, MissingKeysGiveTheDefaultsOfTheControls) {
     EXPECT_FALSE(s.methods.screened);
     EXPECT_TRUE(s.methods.auto_ndiv);
     EXPECT_FALSE(s.methods.accelerate_fft);
+    EXPECT_EQ(s.methods.bzm, "5");
     EXPECT_EQ(s.atoms_bar.temperature, "");
     EXPECT_EQ(s.atoms.editor(0).label, "Cu");  // a sort without a name takes its element's symbol
     EXPECT_EQ(s.atoms.editor(0).fields[af::scalar_rel], "auto");
+}
+
+// "Use BZ factor" comes back from a stored INIFILE as it was, whether the
+// file carries it (full potential, acceleration on) or not.
+TEST(IniReader, TheBzFactorSurvivesAStoreAndLoad) {
+    struct Case {
+        int method;
+        bool accelerate;
+        const char* bzm;
+        const char* back;
+    };
+    const Case cases[] = {{1, true, "5", "5"}, {2, true, "7", "7"}, {2, false, "5", "5"}, {0, true, "5", "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.method) + " " + c.bzm);
+        SetupModel s = iron();
+        s.methods.method = c.method;
+        s.methods.accelerate_fft = c.accelerate;
+        s.methods.bzm = c.bzm;
+        TempDir dir;
+        ASSERT_TRUE(WriteIniFile(s, dir / "a.ini").ok);
+        SetupModel back;
+        ASSERT_TRUE(ReadIniFile(back, dir / "a.ini", kAtomicDir).ok);
+        EXPECT_EQ(back.methods.bzm, c.back);
+    }
 }
 
 TEST(StrFile, EmptyTitleAndMissingSections) {

@@ -125,6 +125,10 @@ struct BandPassWorkInput {
     // psi and psk; empty: not kept): the window bands of panel 1 at every
     // k-point, and every band of every panel.
     std::string psi_file, psk_file;
+    // The correlated shells of lda+u and lda+c, whose potential the
+    // parameter stage adds to the valence panel's one-centre records (null:
+    // none).
+    const potpar::HubbardInput* hubbard = nullptr;
     // Where the fine tetrahedra of the k-mesh lie in the coarse ones, kept
     // by the caller from pass to pass (null: the pass keeps its own).
     tetrahedra::FineInCoarseCache* tetra_geometry = nullptr;
@@ -229,7 +233,6 @@ private:
     // the reader keeps a reference to the set-up it was checked against.
     lattice::StrmshSetup mesh_sums_setup_;
     std::unique_ptr<lattice::ConfileReader> mesh_sums_;
-    double avw_ = 0.0;
     std::vector<potpar::BasisPositions> positions_;  // per panel
     bands::BandArrayCounts counts_;
     bands::BandPassArrays* arrays_ = nullptr;  // in_.sums

@@ -22,10 +22,11 @@ struct BandSumDensity {
     BandSums* sums = nullptr;
 };
 
-// Step "FullRHO": RHOFULL, RHODOT and RENROV on the band sums, into the
-// empty density arrays the band pass made.  Returns what the step found.
+// Step "FullRHO": RHOFULL, RHODOT, ORBMAG, FULLRHO_AUX1 and RENROV on the
+// band sums, into the empty density arrays the band pass made, then
+// `occupations` (FULLRHO_AUX2, may be empty).  Returns what the step found.
 FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
-                                      IterationArrays& a);
+                                      IterationArrays& a, std::function<void()> occupations = {});
 
 // Step "RenCOR" on the iteration's potential; `frozen_core` is the core
 // density read with this iteration's density, which frozen-core sorts keep.

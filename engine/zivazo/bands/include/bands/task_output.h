@@ -109,6 +109,9 @@ private:
 // Text blocks of the writers; each appends whole lines ending in LF.
 std::string section_line(std::string_view tag, std::string_view title, int blanks = 15);
 void append_line(std::string& out, std::string_view line);
+// A control-echo line of three divisions: " nDiv(:)=", 3 x (I4, b), 6b and
+// the 40-character label.
+std::string divisions_line(std::string_view key, const std::array<int, 3>& d, std::string_view label);
 // Lines 4 to 7 (k-grid, nDiv, nDiw, nDivDir) of the control echo; the
 // nDivDir line only when `with_ndivdir`.
 void append_kgrid_lines(std::string& out, const bandmode::BandTaskSettings& t, const WriterKPoints& k,

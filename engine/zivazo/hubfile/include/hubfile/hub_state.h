@@ -188,7 +188,7 @@ class LocalSet {
 public:
     LocalSet() = default;
     LocalSet(int nlm, int natom, int nspin, int norbs)
-        : nlm_(nlm), natom_(natom), nspin_(nspin), norbs_(norbs),
+        : nlm_(nlm), natom_(natom), nspin_(nspin),
           data_(static_cast<std::size_t>(nlm) * natom * nspin * norbs) {}
     cplx& operator()(int e, int atom, int s, int c) { return data_[index(e, atom, s, c)]; }
     const cplx& operator()(int e, int atom, int s, int c) const { return data_[index(e, atom, s, c)]; }
@@ -205,7 +205,7 @@ private:
                static_cast<std::size_t>(nlm_) *
                    static_cast<std::size_t>((atom - 1) + natom_ * ((s - 1) + nspin_ * (c - 1)));
     }
-    int nlm_ = 0, natom_ = 0, nspin_ = 1, norbs_ = 1;
+    int nlm_ = 0, natom_ = 0, nspin_ = 1;  // the component is the slowest index: no bound needed
     std::vector<cplx> data_;
 };
 

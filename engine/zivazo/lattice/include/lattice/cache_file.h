@@ -97,6 +97,8 @@ private:
     void read(void* out, std::int64_t n);
     // Fills `out` with n bytes at `at` straight from the file.
     void read_at(char* out, std::int64_t n, std::int64_t at);
+    // The buffer becomes the n bytes at `at`.
+    void fill_buffer(std::int64_t at, std::int64_t n);
     static constexpr std::int64_t kBufferBytes = 16 * 1024;
     std::filesystem::path path_;
     // Closed with the reader, also when its constructor throws.

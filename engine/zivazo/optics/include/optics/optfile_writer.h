@@ -14,7 +14,7 @@ namespace optics {
 
 // What the FILE, CUBE, DIRS and KLST sections echo, in internal
 // coordinates, with the transform back to the control input's.
-struct TaskEcho {
+struct TaskSections {
     std::string enrfile = "none", qupfile = "none", polfile = "none";
     std::array<Vec3, 4> cube{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{0.5, 0.5, 0.5}};
     struct Line {
@@ -25,7 +25,7 @@ struct TaskEcho {
     std::vector<Vec3> klst;
     std::function<Vec3(const Vec3&)> to_task;
 };
-void write_echo_sections(std::ostream& out, const TaskEcho& echo);
+void write_task_sections(std::ostream& out, const TaskSections& echo);
 
 // U(a, mu) x S(mu, nu) x U(b, nu), no conjugation: the Cartesian tensor
 // (a, b) at a + 3 b of a spherical one.
@@ -38,7 +38,7 @@ struct OptfileInputs {
     int kgrid = 0;
     std::array<int, 3> ndiv{}, ndiw{};
     double window = 0.5;
-    TaskEcho echo;
+    TaskSections echo;
     double alat = 1.0;
     // The Fermi-surface velocity tensor of the band pass at an energy,
     // summed over the spins (BND_TTRVEL): M(a, b) at a + 3 b.

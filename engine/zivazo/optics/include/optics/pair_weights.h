@@ -7,6 +7,7 @@
 #include "optics/optics_task.h"
 
 #include "tetrahedra/band_pass.h"
+#include "tetrahedra/fine_in_coarse.h"
 
 #include <functional>
 
@@ -23,16 +24,9 @@ public:
     void weights(OpticsTask& task, int ik) const;
 
 private:
-    struct Corner {
-        std::array<int, 3> mesh{};  // coarse mesh point
-    };
-    struct Tetra {
-        std::array<int, 3> cell{};
-        int t = 0;
-    };
-    tetrahedra::BandPassMeshes m_;
+    tetrahedra::FineInCoarse placement_;
     std::function<double(int, int)> ew_;
-    std::vector<std::vector<Tetra>> of_point_;  // irreducible point -> tetrahedra touching it
+    std::vector<std::vector<std::size_t>> of_point_;  // irreducible point -> its fine tetrahedra (pairs)
 };
 
 }  // namespace optics

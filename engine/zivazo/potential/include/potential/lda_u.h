@@ -15,8 +15,8 @@
 namespace potential {
 
 // HUB_HUBPOT.  A matrix of a correlated shell that is not Hermitian beyond
-// 1e-5 is reported and stops the run: a potential built from it would make
-// the band problem non-Hermitian.  The Gaunt table must cover LMAXB.
+// 1e-5 is reported and the run goes on (the band problem takes the
+// Hermitian part of its matrices).  The Gaunt table must cover LMAXB.
 void HUB_HUBPOT(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& run, const harmonics::GauntTable& gaunt,
                 engine::MemoryBook* book = nullptr, const std::function<void()>& check_abort = {});
 

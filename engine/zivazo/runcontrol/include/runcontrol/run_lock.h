@@ -38,8 +38,9 @@ private:
     std::vector<Held> held_;
 };
 
-// The lock files of a case: "<case>.lock" in the working folder and in the
-// scratch folder (once when the two are one folder).
+// The lock files of a case: the project's "<case>.lock" beside its files and
+// "<case>.lock" in the scratch folder, where its scratch files are (once when
+// the two are one file).
 std::vector<std::string> lock_file_names(const std::string& project, const std::string& scratch_dir);
 
 struct RunState;

@@ -15,6 +15,10 @@ public:
     // title: the caption of every box; empty uses the application's name.
     explicit MessageBoxPrompt(QString title = {});
     PromptAnswer Ask(std::string_view text, PromptKind kind, PromptSeverity severity) override;
+    // The box closes by itself, with its escape answer, once `still_open`
+    // says false (looked at ten times a second).
+    PromptAnswer AskWhile(std::string_view text, PromptKind kind, PromptSeverity severity,
+                          const std::function<bool()>& still_open) override;
 
 private:
     QString title_;

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -108,6 +109,11 @@ public:
     // Reads a set-up from a list of files (any order; the INIFILE and the
     // STRFILE are read first and must both be there and readable).
     bool LoadSetup(std::vector<std::filesystem::path> files);
+    // A result file of the project (by its extension, "dos", "scs" ...)
+    // written into the working folder and listed as its property, with the
+    // options of its task read back from it.  False when it is no result
+    // or cannot be written.
+    bool RestoreResult(const std::string& extension, const std::string& bytes);
     // "Go Native": the files of `chosen`'s folder whose title, blanks removed
     // and in lower case, is that of the chosen file.
     static std::vector<std::filesystem::path> native_files(const std::filesystem::path& chosen);
@@ -125,8 +131,15 @@ private:
     bool density_prerequisite(Task task);
     bool launch(const TaskInfo& task, JobAnswer answer);
     void result_handler(Task task);
-    void self_consistency_end();
+    // converged: false for a run that reached its iteration bound.
+    void self_consistency_end(bool converged);
+    // The reason a failed run gave: its "Terminated in ..." block, or its
+    // last line before the closing lines.
+    std::string engine_last_message() const;
     void update_handler(Task task);
+    // Lists the result file of the case with this extension as its
+    // property, with its task's options read from it.
+    bool adopt_result(const std::string& extension);
 
     BandDirs dirs_;
     std::string title_;
@@ -135,6 +148,7 @@ private:
     std::uint64_t token_ = 0;
     std::vector<PropertyEntry> properties_;
     std::vector<std::pair<Task, EnergyWindowTask>> energy_tasks_;
+    std::deque<std::string> last_lines_;
 };
 
 // The property entry of a result file extension ("dos" -> "Density of

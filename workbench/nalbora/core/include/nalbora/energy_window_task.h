@@ -50,8 +50,13 @@ public:
     void OnUnitRy();
     void OnUnitEv();
 
+    // Empty when every field fits; otherwise the message that names the
+    // first field that does not.
+    std::string Problem() const;
     // Replaces the task file with the control part; throws
-    // platform::FileError naming the file when it cannot be written.
+    // platform::FileError naming the file when it cannot be written, and
+    // std::runtime_error with Problem() (writing nothing) when a field
+    // does not fit.
     void WriteTaskFile(const std::filesystem::path& file) const;
     // Reads a task file back; 1 on success, 0 after its messages.
     int ReadTaskFile(const std::filesystem::path& file);

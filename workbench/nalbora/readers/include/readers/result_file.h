@@ -77,6 +77,9 @@ int open_versioned(ResultFile& file, const std::vector<std::string_view>& kinds,
 // Seeks `marker` ("<section=data" or "<section=ctrl") among the first 100
 // lines from the current line; the data follow the marker line.
 void seek_section(ResultFile& file, std::string_view marker);
+// The same over the whole file: the optics file's data header stands after
+// two lines per high-symmetry direction, however many there are.
+void seek_section_anywhere(ResultFile& file, std::string_view marker);
 
 // Scans the control block for `key` (with its "="): true and the value (the
 // normalised characters after the key) when found at one of columns 1 to 50

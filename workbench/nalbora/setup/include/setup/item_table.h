@@ -25,6 +25,8 @@ inline constexpr int kInitialRows = 11;  // rows 0..10 of a new grid
 struct ItemEditor {
     std::string label;
     std::vector<std::string> fields;  // numbered from 0
+
+    friend bool operator==(const ItemEditor&, const ItemEditor&) = default;
 };
 
 // One grid row: index 0 is unused, columns 1..6 hold the cells.
@@ -81,6 +83,12 @@ public:
     std::string root_message() const;
 
     static bool blank(const std::string& cell);
+
+    // The same rows and editors (the listeners are not compared).
+    friend bool operator==(const ItemTable& a, const ItemTable& b) {
+        return a.field_count_ == b.field_count_ && a.defaults_ == b.defaults_ &&
+               a.label_in_field1_ == b.label_in_field1_ && a.rows_ == b.rows_ && a.editors_ == b.editors_;
+    }
 
 private:
     void sync_from_rows();

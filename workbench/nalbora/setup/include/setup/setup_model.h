@@ -1,7 +1,8 @@
 #pragma once
 // Everything one set-up window holds, as the controls hold it: texts of
 // edits, check states and list selections of the bars, option and method
-// pages and dialogs, and the tables.  The engine-file writers read it and the
+// pages and dialogs, and the tables.  Two set-ups compare equal when every
+// text, choice and table row does (the window tells its unsaved changes so).  The engine-file writers read it and the
 // readers fill it; the widgets show it.  Ids in comments name the control.
 
 #include "setup/item_table.h"
@@ -24,6 +25,8 @@ extern const std::vector<std::string> kHarmonicsCaptions;   // 5406 / 5552, inde
 struct BZonePoint {
     std::string title;
     std::string coords;
+
+    friend bool operator==(const BZonePoint&, const BZonePoint&) = default;
 };
 struct BZoneTable {
     std::vector<BZonePoint> rows = std::vector<BZonePoint>(10);
@@ -32,6 +35,8 @@ struct BZoneTable {
     std::vector<BZonePoint> points() const;
     // Empties every row, adds rows when needed and fills rows from the top.
     void set_points(const std::vector<BZonePoint>& points);
+
+    friend bool operator==(const BZoneTable&, const BZoneTable&) = default;
 };
 
 struct AtomsBar {
@@ -40,6 +45,8 @@ struct AtomsBar {
     std::string lattice_a;           // 5240 (and 6013)
     std::string temperature;         // 5438 (and 5250, 6149), Ry
     bool cartesian = true;           // 5749 "Use Cartesian System"; false: 5750 "Basis of Translations"
+
+    friend bool operator==(const AtomsBar&, const AtomsBar&) = default;
 };
 
 struct StructurePage {
@@ -48,6 +55,8 @@ struct StructurePage {
     std::string angle_ab, angle_bc, angle_ca;       // 5242, 5272, 5274
     bool use_angles = false;                        // 6112
     std::array<Text3, 3> translations{};            // [vector][x,y,z]: 6016..6024
+
+    friend bool operator==(const StructurePage&, const StructurePage&) = default;
 };
 
 struct TasksPage {
@@ -56,6 +65,8 @@ struct TasksPage {
     bool default_compression = true;   // 6026
     bool default_strain = true;        // 6027
     std::array<Text3, 3> strain{{{"1.0", "0.0", "0.0"}, {"0.0", "1.0", "0.0"}, {"0.0", "0.0", "1.0"}}};  // [row][col]
+
+    friend bool operator==(const TasksPage&, const TasksPage&) = default;
 };
 
 struct MethodPages {
@@ -81,6 +92,8 @@ struct MethodPages {
     bool auto_fft = true;   std::string nfft;     // 6073 (5330), 6074 (5333)
     bool accelerate_fft = true;                   // 6075 (5334)
     std::string bzm, epsr, epsg;                  // 6076 (5335), 6077, 6078
+
+    friend bool operator==(const MethodPages&, const MethodPages&) = default;
 };
 
 // The three pages of "DMFT Settings".
@@ -96,6 +109,8 @@ struct DmftPages {
     // Local Green function
     int hermit = -1, keysum = -1, korder = -1;                         // 6168, 6169, 6175
     std::string damsig, damgrf, bndlow, bndtop, norder, ordsig, ordeps; // 6170..6173, 6176..6178
+
+    friend bool operator==(const DmftPages&, const DmftPages&) = default;
 };
 
 struct CorrelationsBar {
@@ -107,6 +122,8 @@ struct CorrelationsBar {
     // overrides (-1: follow the atoms bar).
     std::vector<std::string> window_lines;
     int spin_override = -1, orbital_override = -1;
+
+    friend bool operator==(const CorrelationsBar&, const CorrelationsBar&) = default;
 };
 
 struct HoppingsBar {
@@ -117,6 +134,8 @@ struct HoppingsBar {
     // Connection", "Energy", "Overlap"; index 0 unused.
     std::vector<std::array<std::string, 6>> hoppings = std::vector<std::array<std::string, 6>>(11);
     int count_hoppings() const;
+
+    friend bool operator==(const HoppingsBar&, const HoppingsBar&) = default;
 };
 
 struct SetupModel {
@@ -131,6 +150,8 @@ struct SetupModel {
     HoppingsBar hoppings;
     BZoneTable band_points;     // "Bands Calculation Options"
     BZoneTable q_points;        // "Susceptibility Options"
+
+    friend bool operator==(const SetupModel&, const SetupModel&) = default;
 };
 
 }  // namespace nalbora::setup

@@ -1,5 +1,7 @@
 #include "setup/widgets/setup_bars.h"
 
+#include "setup/widgets/number_edit.h"
+
 #include "control_ids.h"
 
 #include "setup/widgets/item_table_view.h"
@@ -114,12 +116,15 @@ CAtomsBar::CAtomsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(s
     grid->addWidget(ctoa, 2, 0);
     grid->addWidget(new QLabel("c/a"), 2, 1);
     const int ids[3][3] = {{5245, 5249, 5252}, {5254, 5257, 5258}, {5264, 5266, 5268}};
-    grid->addWidget(new QLabel("&Primitive Translations:"), 0, 2, 1, 3);
+    auto* translations_label = new QLabel("&Primitive Translations:");
+    grid->addWidget(translations_label, 0, 2, 1, 3);
     for (int v = 0; v < 3; ++v)
         for (int c = 0; c < 3; ++c) {
             translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)] = control(new QLineEdit, ids[v][c]);
             grid->addWidget(translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)], v + 1, 2 + c);
         }
+    // The ampersand marks the mnemonic: Alt+P goes to the first entry.
+    translations_label->setBuddy(translations[0][0]);
     spin_unrestricted = control(new QCheckBox("Spin Unrestricted;"), 5279);
     ls_coupled = control(new QCheckBox("LS Coupled"), 5238);
     temperature = control(new QLineEdit, 5438);
@@ -139,6 +144,13 @@ CAtomsBar::CAtomsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(s
     grid->addWidget(find_group, 3, 5);
     grid->addWidget(find_spheres, 3, 6);
     add_tips(this);
+    SetNumberRule(lattice_a, number_rules::lattice_parameter());
+    SetNumberRule(btoa, number_rules::b_over_a());
+    SetNumberRule(ctoa, number_rules::c_over_a());
+    for (int v = 0; v < 3; ++v)
+        for (int c = 0; c < 3; ++c)
+            SetNumberRule(translations[static_cast<std::size_t>(v)][static_cast<std::size_t>(c)],
+                          number_rules::translation(v, c));
 
     for (QLineEdit* e : {lattice_a, btoa, ctoa, temperature})
         connect(e, &QLineEdit::textEdited, this, [this] { onFieldChanged(); });

@@ -1,0 +1,66 @@
+// The moments of a product of two resolvents over a tetrahedron: the
+// closed limits (constant values; equal resolvents), the fine quadrature,
+// and an independent integration by mpmath of the test case below.
+
+#include "anatetra/analytic_weights.h"
+
+#include <gtest/gtest.h>
+
+namespace anatetra {
+namespace {
+
+TEST(AnalyticWeights, ConstantValuesGiveTheProductTimesTheVolume) {
+    const double v = 0.3;
+    const cplx z1(0.1, 0.0), z2(-0.2, 0.0);
+    const Corners a{cplx(0.5, -0.01), cplx(0.5, -0.01), cplx(0.5, -0.01), cplx(0.5, -0.01)};
+    const Corners b{cplx(0.4, 0.02), cplx(0.4, 0.02), cplx(0.4, 0.02), cplx(0.4, 0.02)};
+    int status = -1;
+    const Moments m = TET_ANAWGT(v, z1, a, z2, b, 2e-15, 'W', status);
+    EXPECT_EQ(status, 0);
+    const cplx f = 1.0 / ((z1 - a[0]) * (z2 - b[0]));
+    EXPECT_LT(std::abs(m[0] - v * f), 1e-10 * std::abs(v * f));
+    for (int k = 1; k < 4; ++k) EXPECT_LT(std::abs(m[static_cast<std::size_t>(k)] - 0.25 * v * f), 1e-10 * std::abs(v * f));
+}
+
+// Retarded times advanced (the Drude product): values below and above the
+// real axis, with a difference that varies over the tetrahedron.
+// Reference: scipy's adaptive cubature of the same integrals over the
+// reference tetrahedron to 1e-10 (reference/anawgt.py, Debian's
+// python3-scipy).
+TEST(AnalyticWeights, ProductAgainstAnIndependentIntegration) {
+    const Corners e1{cplx(-0.05, -0.01), cplx(0.03, -0.01), cplx(0.01, -0.012), cplx(-0.02, -0.008)};
+    Corners e2{};
+    for (std::size_t c = 0; c < 4; ++c) e2[c] = std::conj(e1[c]) + cplx(0.004 * static_cast<double>(c), 0.0);
+    int status = -1;
+    const Moments w = TET_ANAWGT(1.0 / 6.0, cplx(0.0), e1, cplx(0.01), e2, 2e-15, 'W', status);
+    EXPECT_EQ(status, 0);
+    const Moments n = TET_ANAWGT(1.0 / 6.0, cplx(0.0), e1, cplx(0.01), e2, 2e-15, 'N', status);
+    const Moments ref{cplx(7.775138606786395e+02, -1.799635618123541e+02), cplx(2.234192943031457e+02, -6.424016349159463e+01),
+                      cplx(2.205529153253002e+02, -4.873585699931238e+01), cplx(2.014447433976329e+02, -3.396750928275605e+01)};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_LT(std::abs(w[k] - ref[k]), 1e-7 * std::abs(ref[0])) << k << " " << w[k] << " " << ref[k];
+        // The corner rule on 50 steps: to its own accuracy.
+        EXPECT_LT(std::abs(n[k] - ref[k]), 2e-2 * std::abs(ref[0])) << k;
+    }
+    // Two retarded resolvents.
+    const Moments rr = TET_ANAWGT(1.0 / 6.0, cplx(0.0), e1, cplx(0.01), e1, 2e-15, 'W', status);
+    const Moments rrn = TET_ANAWGT(1.0 / 6.0, cplx(0.0), e1, cplx(0.01), e1, 2e-15, 'N', status);
+    EXPECT_LT(std::abs(rr[0] - rrn[0]), 2e-2 * std::abs(rr[0]));
+}
+
+TEST(AnalyticWeights, EqualResolventsAreTheSquareAndMixedSidesAreRefused) {
+    const Corners e{cplx(-0.1, -0.01), cplx(0.2, -0.01), cplx(0.05, -0.02), cplx(0.1, -0.015)};
+    int status = -1;
+    const Moments sq = TET_ANAWGT(0.5, cplx(0.03), e, cplx(0.03), e, 2e-15, 'W', status);
+    Corners shifted = e;
+    shifted[0] += 2e-5;  // no longer equal: the general path
+    const Moments near = TET_ANAWGT(0.5, cplx(0.03), e, cplx(0.03), shifted, 2e-15, 'W', status);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_LT(std::abs(sq[k] - near[k]), 1e-3 * std::abs(sq[0]));
+    Corners mixed = e;
+    mixed[2] = std::conj(mixed[2]);
+    (void)TET_ANAWGT(0.5, cplx(0.03), mixed, cplx(0.03), e, 2e-15, 'W', status);
+    EXPECT_EQ(status, 101);
+}
+
+}  // namespace
+}  // namespace anatetra

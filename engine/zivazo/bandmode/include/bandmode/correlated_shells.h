@@ -1,0 +1,55 @@
+#pragma once
+// What the correlated shells of the static schemes of HUBFILE (lda+u and
+// lda+c) add to the LMTO loop: their occupation matrices mixed with the
+// density, their Hubbard and double-counting potential after FullPOT with
+// its listing, the occupation matrices of the new band sums after FullRHO,
+// and the Hubbard term of the total energy.  Every piece does nothing for
+// the other schemes.
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/density_readback.h"
+#include "bandmode/mixing_step.h"
+#include "bandmode/zivazo_mode.h"
+#include "potpar/hubbard_terms.h"
+#include "potpar/parameter_arrays.h"
+#include "scfsetup/local_matrix_mixer.h"
+
+#include <memory>
+
+namespace bandmode {
+
+// True for the schemes whose correlated shells the band loop carries.
+bool static_correlated_scheme(int scheme);
+
+class CorrelatedShells {
+public:
+    CorrelatedShells(zivazo::RunState& run, BandModeRun& d);
+    bool active() const { return active_; }
+
+    // MIXHUB1 of a phase (1 after the density is read, 2 after the
+    // Energy step) with the density mixer's state after its MIXROB of the
+    // same phase.
+    void mix(int mode, const MixingStep& m);
+    // HUB_HUBPOT, then the Hubbard, double-counting and constraining
+    // potentials on the run output.
+    void potential();
+    // The occupation matrices on the run output, after the potential file.
+    void report_occupations();
+    // FULLRHO_AUX2: the occupation matrices of the band pass's site density
+    // matrices (valence panel), with the overlaps of the local projection.
+    void occupations(BandSums& sums, const potpar::OrbitalSetup& o, const potpar::ParameterArrays& p);
+    // FRC_HUBRENER.
+    double energy() const;
+    // The shells as the parameter stage adds their potential to the
+    // one-centre records (null when inactive).
+    const potpar::HubbardInput* hubbard_input() const { return active_ ? &input_ : nullptr; }
+
+private:
+    zivazo::RunState& run_;
+    BandModeRun& d_;
+    bool active_ = false;
+    scfsetup::LocalMatrixMixer mixer_;
+    potpar::HubbardInput input_;
+};
+
+}  // namespace bandmode

@@ -1,0 +1,56 @@
+#pragma once
+// What every fuzz driver shares: a folder of its own for the file a reader
+// takes, the engine's log sent nowhere, and the stops a reader may end in
+// (a message naming the file is the sound end of a bad input; anything else
+// that escapes, a crash or a sanitizer report, is a finding).
+
+#include "engine/run_stop.h"
+#include "kernels/charconv.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace fuzzing {
+
+inline const std::filesystem::path& work_dir() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("sorvane_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+inline std::string write_input(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    const std::string path = (work_dir() / name).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                  static_cast<std::streamsize>(size));
+    return path;
+}
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Runs a reader with its log discarded; the engine's stops end it quietly.
+template <class Read>
+void run_reader(Read&& read) {
+    static std::ostringstream sink;
+    sink.str("");
+    engine::set_output(&sink);
+    kernels::set_kernel_output(sink);
+    try {
+        read();
+    } catch (const engine::RunStop&) {
+    } catch (const kernels::KernelStop&) {
+    }
+    engine::set_output(nullptr);
+}
+
+}  // namespace fuzzing

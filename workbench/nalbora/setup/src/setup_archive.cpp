@@ -1,0 +1,148 @@
+#include "setup/setup_archive.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nalbora::setup {
+
+namespace {
+
+// Counts a record may hold; more means a damaged record.
+constexpr std::int32_t kMaxRows = 10'000'000;
+constexpr std::int32_t kMaxFields = 10'000;
+
+// The fields of a set-up in record order, for the writer and the reader
+// alike, so that the two cannot drift apart.
+template <typename Io, typename Model>
+void visit(Io& io, Model& s) {
+    io(s.general_title);
+    auto& a = s.atoms_bar;
+    io(a.spin_unrestricted), io(a.ls_coupled), io(a.lattice_a), io(a.temperature), io(a.cartesian);
+    auto& p = s.structure;
+    io(p.title), io(p.btoa), io(p.ctoa), io(p.angle_ab), io(p.angle_bc), io(p.angle_ca), io(p.use_angles);
+    for (auto& vector : p.translations)
+        for (auto& entry : vector) io(entry);
+    auto& t = s.tasks;
+    io(t.forces), io(t.vv0), io(t.default_compression), io(t.default_strain);
+    for (auto& row : t.strain)
+        for (auto& entry : row) io(entry);
+    auto& m = s.methods;
+    io(m.method), io(m.radpot), io(m.lgroup), io(m.lda), io(m.gga);
+    io(m.niter1), io(m.epstot), io(m.epsrho), io(m.epsmag);
+    io(m.linear_mixing), io(m.broyden_mixing), io(m.lbroy), io(m.ibroy), io(m.nbroy);
+    io(m.admixb), io(m.admixh), io(m.admix1), io(m.adspin);
+    io(m.screened), io(m.rcls), io(m.nkap), io(m.default_kappas);
+    for (auto& kappa : m.ekap) io(kappa);
+    io(m.auto_ndiv), io(m.ndiv), io(m.auto_ndic), io(m.ndic), io(m.tetrahedra), io(m.gaussian), io(m.gausbr);
+    io(m.auto_fft), io(m.nfft), io(m.accelerate_fft), io(m.bzm), io(m.epsr), io(m.epsg);
+    io(s.atoms);
+    auto& c = s.correlations;
+    io(c.scheme), io(c.harmonics);
+    auto& d = c.dmft;
+    io(d.temp), io(d.obnd), io(d.nmsb), io(d.nmsl), io(d.wmin), io(d.wmax), io(d.nomg), io(d.chem), io(d.fill);
+    io(d.grid_imag), io(d.grid_real), io(d.kfrm);
+    io(d.ndit), io(d.epsdmf), io(d.mixing), io(d.broyden), io(d.linear), io(d.hybridization), io(d.self_energy);
+    io(d.hermit), io(d.keysum), io(d.korder);
+    io(d.damsig), io(d.damgrf), io(d.bndlow), io(d.bndtop), io(d.norder), io(d.ordsig), io(d.ordeps);
+    io(c.states), io(c.window_lines), io(c.spin_override), io(c.orbital_override);
+    auto& h = s.hoppings;
+    io(h.harmonics), io(h.filling), io(h.states), io(h.hoppings);
+    io(s.band_points), io(s.q_points);
+}
+
+std::int32_t count_of(std::size_t size) { return static_cast<std::int32_t>(size); }
+
+struct Writer {
+    platform::Archive& ar;
+    void operator()(const std::string& text) { ar << text; }
+    void operator()(bool flag) { ar << std::int32_t{flag ? 1 : 0}; }
+    void operator()(int value) { ar << std::int32_t{value}; }
+    void operator()(const std::vector<std::string>& lines) {
+        ar << count_of(lines.size());
+        for (const std::string& line : lines) ar << line;
+    }
+    void operator()(const std::vector<std::array<std::string, 6>>& rows) {
+        ar << count_of(rows.size());
+        for (const auto& row : rows)
+            for (std::size_t k = 1; k < row.size(); ++k) ar << row[k];
+    }
+    void operator()(const BZoneTable& table) {
+        ar << count_of(table.rows.size());
+        for (const BZonePoint& point : table.rows) ar << point.title << point.coords;
+    }
+    void operator()(const ItemTable& table) {
+        ar << count_of(table.rows().size());
+        for (const GridRow& row : table.rows())
+            for (std::size_t k = 1; k < row.size(); ++k) ar << row[k];
+        ar << std::int32_t{table.count()};
+        for (int i = 0; i < table.count(); ++i) {
+            const ItemEditor& editor = table.editor(i);
+            ar << count_of(editor.fields.size());
+            for (const std::string& field : editor.fields) ar << field;
+        }
+    }
+};
+
+struct Reader {
+    platform::Archive& ar;
+    std::int32_t count(std::int32_t most, const char* what) {
+        const std::int32_t n = ar.read_int32();
+        if (n < 0 || n > most)
+            throw platform::ArchiveError(ar.name() + ": set-up record: " + std::to_string(n) + " is not a count of " +
+                                         what);
+        return n;
+    }
+    void operator()(std::string& text) { text = ar.read_string(); }
+    void operator()(bool& flag) { flag = ar.read_int32() != 0; }
+    void operator()(int& value) { value = ar.read_int32(); }
+    void operator()(std::vector<std::string>& lines) {
+        lines.assign(static_cast<std::size_t>(count(kMaxRows, "lines")), std::string());
+        for (std::string& line : lines) line = ar.read_string();
+    }
+    void operator()(std::vector<std::array<std::string, 6>>& rows) {
+        rows.assign(static_cast<std::size_t>(count(kMaxRows, "hoppings")), {});
+        for (auto& row : rows)
+            for (std::size_t k = 1; k < row.size(); ++k) row[k] = ar.read_string();
+    }
+    void operator()(BZoneTable& table) {
+        table.rows.assign(static_cast<std::size_t>(count(kMaxRows, "points")), {});
+        for (BZonePoint& point : table.rows) point.title = ar.read_string(), point.coords = ar.read_string();
+    }
+    void operator()(ItemTable& table) {
+        std::vector<GridRow> rows(static_cast<std::size_t>(count(kMaxRows, "rows")));
+        for (GridRow& row : rows)
+            for (std::size_t k = 1; k < row.size(); ++k) row[k] = ar.read_string();
+        ItemTable read = table;
+        read.set_rows(std::move(rows));
+        if (count(kMaxRows, "items") != read.count())
+            throw platform::ArchiveError(ar.name() + ": set-up record: the items do not match their rows");
+        for (int i = 0; i < read.count(); ++i) {
+            std::vector<std::string> fields(static_cast<std::size_t>(count(kMaxFields, "fields")));
+            if (static_cast<int>(fields.size()) != read.field_count())
+                throw platform::ArchiveError(ar.name() + ": set-up record: an item of " +
+                                             std::to_string(fields.size()) + " fields in a table of " +
+                                             std::to_string(read.field_count()));
+            for (std::string& field : fields) field = ar.read_string();
+            read.editor(i).fields = std::move(fields);
+        }
+        table = read;
+    }
+};
+
+}  // namespace
+
+void StoreSetupRecord(platform::Archive& archive, const SetupModel& setup) {
+    Writer writer{archive};
+    visit(writer, setup);
+}
+
+void LoadSetupRecord(platform::Archive& archive, SetupModel& setup) {
+    SetupModel read = setup;
+    Reader reader{archive};
+    visit(reader, read);
+    read.name = setup.name;
+    setup = read;
+}
+
+}  // namespace nalbora::setup

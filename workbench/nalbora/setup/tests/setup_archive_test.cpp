@@ -1,0 +1,97 @@
+// A whole set-up through its archive record: every part comes back, an
+// unfinished set-up as well, and a damaged record changes nothing.
+
+#include "setup_fixture.h"
+
+#include "setup/setup_archive.h"
+
+#include <gtest/gtest.h>
+
+namespace nalbora::setup::test {
+namespace {
+
+// A set-up with something other than the default in every part.
+SetupModel everything_set() {
+    SetupModel s;
+    s.name = "cu";
+    s.general_title = "Copper";
+    s.atoms_bar = {true, true, "6.822", "0.01", false};
+    s.structure.title = "fcc";
+    s.structure.btoa = "1.1";
+    s.structure.angle_bc = "60";
+    s.structure.use_angles = true;
+    s.structure.translations[2][1] = "1/2";
+    s.tasks.forces = 2;
+    s.tasks.vv0 = "0.9";
+    s.tasks.default_strain = false;
+    s.tasks.strain[1][2] = "0.01";
+    s.methods.method = 2;
+    s.methods.niter1 = "40";
+    s.methods.linear_mixing = true;
+    s.methods.ekap[2] = "-0.5";
+    s.methods.auto_ndiv = false;
+    s.methods.ndiv = "8,8,8";
+    s.methods.bzm = "7";
+    s.methods.epsg = "1e-6";
+    fill_atoms(s, {{"Cu", "29", "0,0,0", "1", "2.6", ""}, {"Zn", "30", "1/2,1/2,1/2", "2", "", "opt"}});
+    s.atoms.editor(1).fields[atom_field::zval] = "12.0";
+    s.correlations.scheme = 3;
+    s.correlations.dmft.temp = "0.02";
+    s.correlations.dmft.grid_real = true;
+    s.correlations.dmft.kfrm = 2;
+    s.correlations.dmft.ordeps = "1e-4";
+    s.correlations.states.set_cell(0, 1, "Cu@1::3d");
+    s.correlations.window_lines = {"U = 5", "J = 0.9"};
+    s.correlations.orbital_override = 1;
+    s.hoppings.filling = "0.5";
+    s.hoppings.states.set_cell(0, 1, "Cu@1::4s");
+    s.hoppings.hoppings[3][4] = "-0.25";
+    s.hoppings.hoppings.resize(14);
+    s.band_points.set_points({{"G", "0,0,0"}, {"X", "0,0,1"}});
+    s.q_points.set_points({{"Q", "1/2,0,0"}});
+    return s;
+}
+
+TEST(SetupRecord, EveryPartOfASetUpComesBack) {
+    const std::vector<std::pair<const char*, SetupModel>> cases{
+        {"everything set", everything_set()}, {"new and empty", SetupModel{}}};
+    for (const auto& [name, stored] : cases) {
+        SCOPED_TRACE(name);
+        platform::Archive out = platform::Archive::storing();
+        StoreSetupRecord(out, stored);
+        SetupModel back;
+        back.name = stored.name;
+        platform::Archive in = platform::Archive::loading(out.bytes());
+        LoadSetupRecord(in, back);
+        EXPECT_TRUE(in.at_end());
+        EXPECT_TRUE(back == stored);
+        EXPECT_EQ(back.atoms.count(), stored.atoms.count());
+    }
+    // The name is the window's, not the record's.
+    platform::Archive out = platform::Archive::storing();
+    StoreSetupRecord(out, everything_set());
+    SetupModel back;
+    back.name = "bands01";
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    LoadSetupRecord(in, back);
+    EXPECT_EQ(back.name, "bands01");
+    EXPECT_EQ(back.atoms.editor(1).fields[atom_field::zval], "12.0");
+}
+
+TEST(SetupRecord, ADamagedRecordLeavesTheSetUpAsItWas) {
+    platform::Archive out = platform::Archive::storing();
+    StoreSetupRecord(out, everything_set());
+    const std::vector<std::uint8_t> whole = out.bytes();
+    for (const std::size_t cut : {std::size_t{3}, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        SetupModel kept;
+        fill_atoms(kept, {{"Fe", "26", "0,0,0", "1", "", ""}});
+        const SetupModel before = kept;
+        platform::Archive in = platform::Archive::loading({whole.begin(), whole.begin() + static_cast<long>(cut)});
+        EXPECT_THROW(LoadSetupRecord(in, kept), platform::ArchiveError);
+        EXPECT_TRUE(kept == before);
+    }
+}
+
+}  // namespace
+}  // namespace nalbora::setup::test

@@ -1,0 +1,67 @@
+// The band window's part of the project file and its unsaved changes.
+#include "band_window.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/archive.h"
+#include "properties_bar.h"
+#include "setup/setup_archive.h"
+#include "setup/widgets/tbands_ctrl.h"
+
+namespace nalbora {
+
+namespace {
+
+constexpr std::int32_t kMaxResults = 100;
+
+std::string extension_of(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+    return extension;
+}
+
+}  // namespace
+
+CTBandsFrm::SavedState CTBandsFrm::current_state() {
+    // The method pages and the DMFT sheet keep their values apart from the
+    // set-up until it is written: they go into it first.
+    if (setup_files_.before_write) setup_files_.before_write();
+    SavedState state{ctrl_->setup(), session_->title(), {}};
+    for (const PropertyEntry& entry : session_->properties()) state.properties.push_back(entry.title);
+    return state;
+}
+
+bool CTBandsFrm::HasUnsavedChanges() { return !saved_ || !(current_state() == *saved_); }
+
+void CTBandsFrm::MarkSaved() { saved_ = current_state(); }
+
+void CTBandsFrm::StoreProjectRecord(platform::Archive& archive) {
+    if (setup_files_.before_write) setup_files_.before_write();
+    setup::StoreSetupRecord(archive, ctrl_->setup());
+    std::vector<std::pair<std::string, std::string>> results;
+    for (const PropertyEntry& entry : session_->properties()) {
+        std::ifstream in(entry.file, std::ios::binary);
+        if (!in) continue;  // a result whose file went is no result any more
+        results.emplace_back(extension_of(entry.file), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    archive << static_cast<std::int32_t>(results.size());
+    for (const auto& [extension, bytes] : results) archive << extension << bytes;
+}
+
+void CTBandsFrm::LoadProjectRecord(platform::Archive& archive) {
+    setup::LoadSetupRecord(archive, ctrl_->setup());
+    if (setup_files_.changed) setup_files_.changed();
+    const std::int32_t count = archive.read_int32();
+    if (count < 0 || count > kMaxResults)
+        throw platform::ArchiveError(archive.name() + ": " + std::to_string(count) + " is not a count of results");
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::string extension = archive.read_string();
+        const std::string bytes = archive.read_string();
+        session_->RestoreResult(extension, bytes);
+    }
+    refresh_editors();
+    MarkSaved();
+}
+
+}  // namespace nalbora

@@ -1,0 +1,81 @@
+// The band workbench's block of the project file, its unsaved changes and
+// the question before the project closes while an engine runs.
+#include "nalbora_frame.h"
+
+#include "band_window.h"
+#include "platform/archive.h"
+#include "platform/prompt.h"
+
+namespace nalbora {
+
+namespace {
+
+// The first record of a block that holds band windows; an empty block (no
+// windows, or a project of an earlier build) has none.
+constexpr const char* kProjectMark = "Nalbora Bands Windows";
+constexpr std::int32_t kProjectVersion = 1;
+constexpr std::int32_t kMaxWindows = 1000;
+
+}  // namespace
+
+void CNalboraFrame::StoreProject(platform::Archive& archive) {
+    std::vector<CTBandsFrm*> windows;
+    for (std::size_t i = 1; i < windows_.size(); ++i)
+        if (windows_[i] != nullptr) windows.push_back(windows_[i]);
+    if (!windows.empty()) {
+        archive << kProjectMark << kProjectVersion << static_cast<std::int32_t>(windows.size());
+        for (CTBandsFrm* window : windows) {
+            archive << window->GetTitle();
+            window->StoreProjectRecord(archive);
+        }
+    }
+    for (CTBandsFrm* window : windows) window->MarkSaved();
+    modified_ = 0;
+}
+
+void CNalboraFrame::LoadProject(platform::Archive& archive) {
+    if (!archive.read_mark(kProjectMark)) {
+        modified_ = 0;
+        return;
+    }
+    const std::int32_t version = archive.read_int32();
+    if (version != kProjectVersion)
+        throw platform::ArchiveError(archive.name() + ": the band windows were stored in form " +
+                                     std::to_string(version) + ", which this build does not read");
+    const std::int32_t count = archive.read_int32();
+    if (count < 0 || count > kMaxWindows)
+        throw platform::ArchiveError(archive.name() + ": " + std::to_string(count) + " is not a count of band windows");
+    // The windows of the project take the place of the one mounting opened.
+    RemoveAllWindows();
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::string title = archive.read_string();
+        CTBandsFrm* window = NewBandsWindow(title);
+        // A title this build refuses (told already) gives way to a new one,
+        // so that the set-up is not lost with it.
+        if (window == nullptr) window = NewBandsWindow("");
+        if (window == nullptr) throw platform::ArchiveError(archive.name() + ": the band window " + title + " cannot open");
+        window->LoadProjectRecord(archive);
+    }
+    modified_ = 0;
+}
+
+int CNalboraFrame::IsModified() const {
+    if (modified_ != 0) return 1;
+    for (std::size_t i = 1; i < windows_.size(); ++i)
+        if (windows_[i] != nullptr && windows_[i]->HasUnsavedChanges()) return 1;
+    return 0;
+}
+
+int CNalboraFrame::QueryClose() const {
+    for (std::size_t i = 1; i < windows_.size(); ++i) {
+        CTBandsFrm* window = windows_[i];
+        if (window == nullptr || !window->session().run().busy()) continue;
+        if (platform::ask("The engine is still running in the window " + window->GetTitle() +
+                              ".\nStop it and close the project?",
+                          platform::PromptKind::yes_no, platform::PromptSeverity::question) != platform::PromptAnswer::yes)
+            return 0;
+    }
+    return 1;
+}
+
+}  // namespace nalbora
