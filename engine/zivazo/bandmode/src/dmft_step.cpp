@@ -64,20 +64,37 @@ impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftL
     return c;
 }
 
-// The control part the GRF and HYB result files echo: the task's mesh
-// count, its k-grid and meshes, and the model's basis shells with their
-// principal numbers.
-impurity::TaskEcho task_echo(const BandModeRun& d, const tbmodel::FtbRun& ftb) {
+// The k-grid part of the control echo of the GRF and HYB result files.
+impurity::TaskEcho task_echo_grid(const BandModeRun& d) {
     impurity::TaskEcho e;
     e.nomg_grf = d.task.green.mesh.n;
     e.kgrid = d.task.kgrid;
     e.ndiv = d.task.ndiv;
     e.ndiw = d.task.ndiw;
+    for (const auto& s : d.ini.sorts) e.sort_names.push_back(s.name);
+    return e;
+}
+
+// The run's tetrahedron integration, which the k-sums of the pass share.
+tetrahedra::BandPassSettings integration_settings(const BandModeRun& d) {
+    tetrahedra::BandPassSettings g;
+    g.bzint = d.ini.bzint;
+    g.temp = d.ini.temp;
+    g.gausbr = d.ini.gausbr;
+    g.nspin = d.ini.nspin;
+    g.norbs = d.ini.norbs;
+    return g;
+}
+
+// The control part the GRF and HYB result files echo: the task's mesh
+// count, its k-grid and meshes, and the model's basis shells with their
+// principal numbers.
+impurity::TaskEcho task_echo(const BandModeRun& d, const tbmodel::FtbRun& ftb) {
+    impurity::TaskEcho e = task_echo_grid(d);
     const tbmodel::ModelBasis* basis = &ftb.basis;
     const zivazo::HopModel* hop = &d.hop;
     e.in_basis = [basis](int l, int atom) { return basis->in_basis(l, atom); };
     e.principal = [hop](int l, int atom) { return hop->mq(l, atom); };
-    for (const auto& s : d.ini.sorts) e.sort_names.push_back(s.name);
     return e;
 }
 
@@ -111,12 +128,7 @@ dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun
     b.ebldaf = b.nkf == b.nkx ? ftb.eband : ftb.eweight;
     b.wkpt = ftb.s.wband;
     for (int k = 1; k <= b.nkx; ++k) b.kpoints.push_back(ftb.kpoint(k, tbmodel::LIST_BAND));
-    auto& g = b.integration;
-    g.bzint = d.ini.bzint;
-    g.temp = d.ini.temp;
-    g.gausbr = d.ini.gausbr;
-    g.nspin = d.ini.nspin;
-    g.norbs = d.ini.norbs;
+    b.integration = integration_settings(d);
     const int n = ftb.nroot();
     tbmodel::FtbRun* model = &ftb;
     b.eigenvectors = [model](int k, std::span<dmft::cplx> z) { model->dmft_vectors->read(k, tbmodel::LIST_BAND, z); };
@@ -190,17 +202,12 @@ void write_image(const BandModeRun& d, const bands::WriterStructure& structure, 
 // The control part of the GRF and HYB files of the LMTO loop: the basis
 // shells of the valence panel with their principal numbers.
 impurity::TaskEcho lmto_task_echo(const BandModeRun& d) {
-    impurity::TaskEcho e;
-    e.nomg_grf = d.task.green.mesh.n;
-    e.kgrid = d.task.kgrid;
-    e.ndiv = d.task.ndiv;
-    e.ndiw = d.task.ndiw;
+    impurity::TaskEcho e = task_echo_grid(d);
     const zivazo::IniSettings* ini = &d.ini;
     e.in_basis = [ini](int l, int atom) {
         return l <= ini->valence.lmax_l && ini->orbitals.basatm(l, atom - 1, 0, 0) != 0;
     };
     e.principal = [ini](int l, int atom) { return ini->valence.mqn(l, ini->sort_of(atom - 1), 0, 0); };
-    for (const auto& s : d.ini.sorts) e.sort_names.push_back(s.name);
     return e;
 }
 
@@ -226,12 +233,7 @@ dmft::BandPassResults lmto_bands(const BandModeRun& d, BandPassWork& work) {
     b.ebldaf = b.eblda;
     b.wkpt = d.kmesh.WKP.at(0);
     for (const auto& k : d.kmesh.XKP.at(0)) b.kpoints.push_back({k[0], k[1], k[2]});
-    auto& g = b.integration;
-    g.bzint = d.ini.bzint;
-    g.temp = d.ini.temp;
-    g.gausbr = d.ini.gausbr;
-    g.nspin = nspin;
-    g.norbs = norbs;
+    b.integration = integration_settings(d);
     potpar::RecordFile* records = work.projection_records();
     const int ncor = d.hub.corr.ncororb, nband = b.nbnds;
     b.projections = [records, ncor, nband, nspin, norbs](int k, std::span<dmft::cplx> prj) {
