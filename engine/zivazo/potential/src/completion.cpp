@@ -174,6 +174,7 @@ void FULLPOT_AUX2(const CompletionInputs& in, density::PotentialArrays& p) {
     }
     const WaveImages* images = in.wave_images ? in.wave_images() : nullptr;
     table.multiply(v, channels, sums, images && images->made_for(pw) ? images : nullptr);
+    if (in.step_product) in.step_product->account();
     for (std::size_t g = 0; g < np; ++g) {
         std::size_t ch = 0;
         for (int b = 0; b < lay.NORBS; ++b)
