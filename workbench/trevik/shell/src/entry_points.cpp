@@ -12,16 +12,28 @@
 #include "glemmar/explorer_tree.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "scene_kind.h"
 #include "trevik_frame.h"
 
 namespace {
 
 QPointer<trevik::CTrevikFrame> g_trevik;
 
+// The kinds of windows the other folders build join the shell here, before
+// the workbench window makes its handlers.
+void RegisterWindowKinds() {
+    static const bool registered = [] {
+        trevik::RegisterScenes();
+        return true;
+    }();
+    (void)registered;
+}
+
 }  // namespace
 
 SORVANE_PLUGIN_EXPORT int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window) {
     try {
+        RegisterWindowKinds();
         QWidget* main_window = host->explorer_tree != nullptr ? host->explorer_tree->GetFrame() : nullptr;
         auto* frame = new trevik::CTrevikFrame(*host, main_window);
         g_trevik = frame;
