@@ -1,9 +1,12 @@
 // Times the engine's generalised Hermitian eigensolver (LIB_EIGEN1C, with
-// eigenvectors) against LAPACK's zhegv on the same random Hermitian /
-// positive definite pairs, checks that both give the same eigenvalues to
-// 1e-10, and prints one line per size:
-//   n=<n> own=<seconds> lapack=<seconds> ratio=<own/lapack>
-// Each timing is the best of several runs.  Exit status 1 when the
+// eigenvectors) against LAPACK's zhegv and zhegvd (divide and conquer) on the
+// same random Hermitian / positive definite pairs, and zheevd on the standard
+// problem of the same H (the cost of the tridiagonal stage and the vectors
+// without the reduction), checks that the generalised solvers give the same
+// eigenvalues to 1e-10, and prints one line per size:
+//   n=<n> own=<s> lapack=<s zhegv> ratio=<own/zhegv> zhegvd=<s> ratio_zhegvd=<own/zhegvd> zheevd=<s>
+// Each timing is the best of several runs, one BLAS thread (run it with
+// OPENBLAS_NUM_THREADS=1 as the engine runs).  Exit status 1 when the
 // eigenvalues disagree.
 
 #include "numlib/eigen_herm.h"
@@ -20,6 +23,14 @@ extern "C" void zhegv_(const int* itype, const char* jobz, const char* uplo, con
                        std::complex<double>* a, const int* lda, std::complex<double>* b,
                        const int* ldb, double* w, std::complex<double>* work, const int* lwork,
                        double* rwork, int* info);
+
+extern "C" void zhegvd_(const int* itype, const char* jobz, const char* uplo, const int* n,
+                        std::complex<double>* a, const int* lda, std::complex<double>* b,
+                        const int* ldb, double* w, std::complex<double>* work, const int* lwork,
+                        double* rwork, const int* lrwork, int* iwork, const int* liwork, int* info);
+extern "C" void zheevd_(const char* jobz, const char* uplo, const int* n, std::complex<double>* a,
+                        const int* lda, double* w, std::complex<double>* work, const int* lwork,
+                        double* rwork, const int* lrwork, int* iwork, const int* liwork, int* info);
 
 namespace {
 
@@ -93,14 +104,38 @@ int main() {
                    &lwork, rwork.data(), &info);
         });
 
+        // The workspace sizes of the divide-and-conquer drivers with vectors.
+        const int lwork_d = 2 * n + n * n, lrwork_d = 1 + 5 * n + 2 * n * n, liwork_d = 3 + 5 * n;
+        std::vector<double> e_d(un);
+        int info_d = 0;
+        const double divide = best_seconds(repeats, [&] {
+            std::vector<cplx> h = p.h, o = p.o, work(static_cast<std::size_t>(lwork_d));
+            std::vector<double> rwork(static_cast<std::size_t>(lrwork_d));
+            std::vector<int> iwork(static_cast<std::size_t>(liwork_d));
+            const int itype = 1;
+            zhegvd_(&itype, "V", "U", &n, h.data(), &n, o.data(), &n, e_d.data(), work.data(), &lwork_d,
+                    rwork.data(), &lrwork_d, iwork.data(), &liwork_d, &info_d);
+        });
+        std::vector<double> e_s(un);
+        int info_s = 0;
+        const double standard = best_seconds(repeats, [&] {
+            std::vector<cplx> h = p.h, work(static_cast<std::size_t>(lwork_d));
+            std::vector<double> rwork(static_cast<std::size_t>(lrwork_d));
+            std::vector<int> iwork(static_cast<std::size_t>(liwork_d));
+            zheevd_("V", "U", &n, h.data(), &n, e_s.data(), work.data(), &lwork_d, rwork.data(), &lrwork_d,
+                    iwork.data(), &liwork_d, &info_s);
+        });
+
         double worst = 0.0;
-        for (std::size_t i = 0; i < un; ++i) worst = std::max(worst, std::abs(e_own[i] - e_lapack[i]));
-        if (status != 0 || info != 0 || worst > 1e-10) {
+        for (std::size_t i = 0; i < un; ++i)
+            worst = std::max({worst, std::abs(e_own[i] - e_lapack[i]), std::abs(e_own[i] - e_d[i])});
+        if (status != 0 || info != 0 || info_d != 0 || info_s != 0 || worst > 1e-10) {
             agree = false;
-            std::printf("n=%d eigenvalues disagree: max difference %.3e (status %d, info %d)\n", n,
-                        worst, status, info);
+            std::printf("n=%d eigenvalues disagree: max difference %.3e (status %d, info %d %d %d)\n", n,
+                        worst, status, info, info_d, info_s);
         }
-        std::printf("n=%d own=%.6f lapack=%.6f ratio=%.3f\n", n, own, lapack, own / lapack);
+        std::printf("n=%d own=%.6f lapack=%.6f ratio=%.3f zhegvd=%.6f ratio_zhegvd=%.3f zheevd=%.6f\n", n, own,
+                    lapack, own / lapack, divide, own / divide, standard);
         std::fflush(stdout);
     }
     return agree ? 0 : 1;

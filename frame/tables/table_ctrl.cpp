@@ -18,6 +18,7 @@ void CTableBuffer::Clear() {
     cells.clear();
     texts.clear();
     firstColumn = firstRow = firstPosition = columnCountAt = lastRowAt = -1;
+    addedRows = addedColumns = 0;
 }
 
 CTableCtrl::CTableCtrl(CTableView* parentView, QWidget* owner, CTableBuffer* sharedBuffer)
@@ -509,8 +510,11 @@ bool CTableCtrl::TableRuleEnabled(int id) const {
     case ID_TABLE_PROPERTIES:
         return selectedCount_ > 0;
     case ID_EDIT_PASTE: {
+        // Text another program copied pastes as cells at the edited or the
+        // first selected cell.
+        if (window_ && (editorOpen_ || selectedCount_ > 0) && window_->ForeignClipboardText()) return true;
         if (!sharedBuffer_ || !sharedBuffer_->HoldsCells()) return false;
-        if (editorOpen_ && sharedBuffer_->mode == TABLE_SELECT_CELLS) return true;
+        if ((editorOpen_ || selectedCount_ > 0) && sharedBuffer_->mode == TABLE_SELECT_CELLS) return true;
         return selectedCount_ > 0 &&
                ((selectionMode_ == TABLE_SELECT_COLUMNS && sharedBuffer_->mode == TABLE_SELECT_COLUMNS) ||
                 (selectionMode_ == TABLE_SELECT_ROWS && sharedBuffer_->mode == TABLE_SELECT_ROWS));

@@ -327,13 +327,36 @@ void CTableCtrl::PasteCells() {
     int startPosition = 0;
     int startRow = 0;
     switch (buffer.mode) {
-    case TABLE_SELECT_CELLS:
-        if (!editorOpen_) return;
-        startPosition = DisplayPosition(editorColumn_);
-        startRow = editorRow_;
+    case TABLE_SELECT_CELLS: {
+        // At the edited cell, or at the first selected one (text copied in
+        // another program pasted over selected rows or cells).
+        if (editorOpen_) {
+            startPosition = DisplayPosition(editorColumn_);
+            startRow = editorRow_;
+        } else if (selectedCount_ > 0) {
+            startPosition = DisplayPosition(selectedCells_[1].x);
+            startRow = selectedCells_[1].y;
+            for (int k = 2; k <= selectedCount_; ++k) {
+                startPosition = std::min(startPosition, DisplayPosition(selectedCells_[k].x));
+                startRow = std::min(startRow, selectedCells_[k].y);
+            }
+        } else {
+            return;
+        }
         EndCellEdit();
+        ClearSelection();
+        const int columnsBefore = ColumnCount;
+        const int lastRowBefore = LastRow;
+        SavePasteUndo(startPosition, startRow, width, height);
         GrowToFit(startPosition, startRow, width, height);
+        if (undoBuffer_ && undoBuffer_->HoldsCells()) {
+            undoBuffer_->addedColumns = ColumnCount - columnsBefore;
+            undoBuffer_->addedRows = LastRow - lastRowBefore;
+            undoBuffer_->columnCountAt = ColumnCount;
+            undoBuffer_->lastRowAt = LastRow;
+        }
         break;
+    }
     case TABLE_SELECT_COLUMNS:
         if (!RequireTarget(TABLE_SELECT_COLUMNS)) return;
         startPosition = std::max(1, DisplayPosition(selectedCells_[1].x));
@@ -383,7 +406,36 @@ void CTableCtrl::UndoCells() {
         return;
     }
     PlaceBuffer(buffer, startPosition, startRow);
+    // What a paste added goes again: its rows, then its columns.
+    if (buffer.addedRows > 0) DeleteRows(LastRow - buffer.addedRows + 1, buffer.addedRows);
+    for (int k = 0; k < buffer.addedColumns && ColumnCount > 0; ++k) DeleteColumn(ColumnAtPosition(ColumnCount));
     buffer.Clear();
+}
+
+void CTableCtrl::SavePasteUndo(int startPosition, int startRow, int width, int height) {
+    if (!undoBuffer_) return;
+    CTableBuffer& undo = *undoBuffer_;
+    undo.Clear();
+    // The cells the block lands on that exist now, column by column.
+    const int columns = std::min(width, ColumnCount - startPosition + 1);
+    const int rows = std::min(height, LastRow - startRow + 1);
+    if (columns <= 0 || rows <= 0) return;
+    undo.mode = TABLE_SELECT_CELLS;
+    undo.rects.assign(1, platform::CRect{});
+    undo.cells.assign(1, platform::CPoint{});
+    undo.texts.assign(1, std::string());
+    for (int j = 0; j < columns; ++j) {
+        const int column = ColumnAtPosition(startPosition + j);
+        for (int i = 0; i < rows; ++i) {
+            undo.texts.push_back(GetCellText(column, startRow + i));
+            undo.rects.push_back(GetCellRect(column, startRow + i));
+            undo.cells.push_back({startPosition + j, startRow + i});
+        }
+    }
+    undo.count = static_cast<int>(undo.texts.size()) - 1;
+    undo.firstColumn = ColumnAtPosition(startPosition);
+    undo.firstRow = startRow;
+    undo.firstPosition = startPosition;
 }
 
 void CTableCtrl::PlaceBuffer(const CTableBuffer& buffer, int startPosition, int startRow) {

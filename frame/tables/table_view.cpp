@@ -35,7 +35,19 @@ constexpr CommandMenuEntry cell_menu[] = {
 
 QRect to_qrect(const platform::CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
+QPointer<CTableGrid>& last_focused_grid() {
+    static QPointer<CTableGrid> grid;
+    return grid;
+}
+
 }  // namespace
+
+void CTableGrid::NoteFocus(CTableGrid* grid) { last_focused_grid() = grid; }
+
+CTableCtrl* LastFocusedTable() {
+    CTableGrid* grid = last_focused_grid();
+    return grid != nullptr && grid->isVisible() ? grid->Table() : nullptr;
+}
 
 TableKey ToTableKey(int qtKey) {
     switch (qtKey) {
@@ -237,9 +249,12 @@ void CTableGrid::EditorClosed() {
     if (!editor_) return;
     CEditWnd* editor = editor_;
     editor_ = nullptr;
+    // Keys go on to the table, not to whatever widget comes next.
+    const bool focused = editor->hasFocus();
     editor->SetClosing();
     editor->hide();
     editor->deleteLater();
+    if (focused) setFocus(Qt::OtherFocusReason);
 }
 
 void CTableGrid::EditorTextCommand(int id) {
@@ -467,8 +482,19 @@ void CTableGrid::keyPressEvent(QKeyEvent* event) {
         table_->OnCommand(command);
         return;
     }
+    // Escape cancels an edit (the editor's own); passed on from the grid it
+    // would close the window around the table.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
     table_->OnKeyDown(ToTableKey(event->key()));
     QWidget::keyPressEvent(event);
+}
+
+void CTableGrid::focusInEvent(QFocusEvent* event) {
+    NoteFocus(this);
+    QWidget::focusInEvent(event);
 }
 
 void CTableGrid::keyReleaseEvent(QKeyEvent* event) {
@@ -527,6 +553,11 @@ void CEditWnd::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
+}
+
+void CEditWnd::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    CTableGrid::NoteFocus(qobject_cast<CTableGrid*>(parentWidget()));
 }
 
 void CEditWnd::focusOutEvent(QFocusEvent* event) {
@@ -606,6 +637,12 @@ void CButtonWnd::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CButtonWnd::keyPressEvent(QKeyEvent* event) {
+    // Rows selected by their buttons are copied, cut and pasted with the
+    // desktop's keys as cells are.
+    if (const int command = edit_command_of(event)) {
+        table_->OnCommand(command);
+        return;
+    }
     if (event->key() == Qt::Key_Insert) return QPushButton::keyPressEvent(event);
     table_->OnKeyDown(ToTableKey(event->key()));
 }
@@ -615,4 +652,4 @@ void CButtonWnd::keyReleaseEvent(QKeyEvent* event) {
     table_->OnKeyUp(ToTableKey(event->key()));
 }
 
-void CButtonWnd::focusInEvent(QFocusEvent*) {}
+void CButtonWnd::focusInEvent(QFocusEvent*) { CTableGrid::NoteFocus(parentView_ ? parentView_->Grid() : nullptr); }

@@ -119,6 +119,12 @@ void CNamedRowsDlg::keyPressEvent(QKeyEvent* event) {
         help_for(this, groupId_);
         return;
     }
+    // The window holds the project's table: Escape (which cancels an edit
+    // in it) never hides it; the close box and the menus do.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

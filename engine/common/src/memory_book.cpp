@@ -27,4 +27,26 @@ MemoryCharge::~MemoryCharge() {
     if (book_) book_->release(mb_);
 }
 
+MemoryHold::~MemoryHold() {
+    if (book_) book_->release(mb_);
+}
+
+void MemoryHold::hold(double mb, std::string_view routine) {
+    if (!book_) {
+        mb_ = mb;
+        return;
+    }
+    book_->release(mb_);
+    mb_ = mb;
+    if (routine.empty()) book_->add_quietly(mb_);
+    else book_->add(mb_, routine);
+}
+
+void MemoryHold::set_book(MemoryBook* book) {
+    if (book == book_) return;
+    if (book_) book_->release(mb_);
+    book_ = book;
+    if (book_) book_->add_quietly(mb_);
+}
+
 }  // namespace engine

@@ -57,4 +57,32 @@ TEST(MemoryCharge, GivesTheAmountBackWhenAStopPassesThrough) {
     const engine::MemoryCharge unbooked(nullptr, 5.0, "CMPEIG1A");  // a solver called without a book
 }
 
+// A kept table's hold follows its size: a new size replaces the old on the
+// total, a larger one that passes the peak names its routine, and the hold
+// gives everything back when it goes.
+TEST(MemoryBook, HoldFollowsTheTableAndGoesWithIt) {
+    engine::MemoryBook book;
+    book.add(10.0, "SETUP");
+    {
+        engine::MemoryHold table(&book);
+        table.hold(5.0, "TABLE");
+        EXPECT_DOUBLE_EQ(book.current(), 15.0);
+        EXPECT_EQ(book.peak_routine(), "<TABLE> Subroutine");
+        table.hold(2.0, "TABLE");
+        EXPECT_DOUBLE_EQ(book.current(), 12.0);
+        EXPECT_DOUBLE_EQ(book.peak(), 15.0);
+        table.hold(8.0, "GROWN");
+        EXPECT_DOUBLE_EQ(book.peak(), 18.0);
+        EXPECT_EQ(book.peak_routine(), "<GROWN> Subroutine");
+    }
+    EXPECT_DOUBLE_EQ(book.current(), 10.0);
+    engine::MemoryHold unbooked;
+    unbooked.hold(3.0, "NONE");
+    EXPECT_DOUBLE_EQ(unbooked.held(), 3.0);
+    unbooked.set_book(&book);
+    EXPECT_DOUBLE_EQ(book.current(), 13.0);
+    unbooked.set_book(nullptr);
+    EXPECT_DOUBLE_EQ(book.current(), 10.0);
+}
+
 }  // namespace

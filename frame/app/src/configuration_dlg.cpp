@@ -26,6 +26,11 @@ void Exclaim(const std::string& text) {
     platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::warning);
 }
 
+// A report of what was done, no warning.
+void Inform(const std::string& text) {
+    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::information);
+}
+
 QPushButton* Button(const QString& text, int id, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
@@ -218,7 +223,7 @@ void CConfigurationDlg::OnSetAsDefault() {
     std::vector<std::string> libraries(1);
     for (int k = 0; k < list_->count(); ++k) libraries.push_back(list_->item(k)->text().toStdString());
     frame_.App().SaveDefaultConfiguration(name, list_->count(), libraries);
-    Exclaim("Stored.");
+    Inform("Stored.");
     Refresh();
 }
 
@@ -228,7 +233,7 @@ void CConfigurationDlg::OnReset() {
                       platform::PromptSeverity::question) != platform::PromptAnswer::ok)
         return;
     frame_.App().SetSystemDefaultConfiguration();
-    Exclaim("System default stored in the registry.");
+    Inform("System default stored in the registry.");
     Refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -28,9 +29,11 @@
 #include "frame/configuration_dlg.h"
 #include "frame/project_tables.h"
 #include "frame/sorvane_app.h"
+#include "frame/table_view.h"
 #include "frame/variables_properties.h"
 #include "frame/variables_table.h"
 #include "frame/window_message.h"
+#include "platform/atomic_file.h"
 #include "glemmar/explorer_tree.h"
 #include "glemmar/import_objects.h"
 #include "glemmar/tool_bar_wnd.h"
@@ -104,6 +107,17 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
         ui.Enable();
         RebuildPluginMenu(QStringLiteral("&Project"), 4, project_entries_, false);
     });
+    // The edit commands of the menus and the tool bar go to the table the
+    // user worked in last (a band window's, the variables' ...).
+    for (const int id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_TABLE_DELETE}) {
+        OnCommand(id, [id] {
+            if (CTableCtrl* table = LastFocusedTable()) table->OnCommand(id);
+        });
+        OnUpdateCommand(id, [id](platform::ui::CommandUI& ui) {
+            const CTableCtrl* table = LastFocusedTable();
+            ui.Enable(table != nullptr && table->IsCommandEnabled(id));
+        });
+    }
     OnCommand(ID_PROJECT_VARIABLES, [this] { OnProjectVariables(); });
     OnCommand(ID_PROJECT_ZORBELS, [this] { OnProjectZorbels(); });
     OnCommand(ID_HELP_SORVANE_WWW, [this] { OnHelpSorvaneWWW(); });
@@ -429,7 +443,10 @@ void CMainFrame::dropEvent(QDropEvent* e) {
 void CMainFrame::SetLockedTitle(const QString& title) {
     title_base_ = title;
     title_lock_ = 0;
-    locked_title_ = title_modified_ ? title + QLatin1Char('*') : title;
+    // No project, nothing to mark: unsaved table edits are asked about on
+    // closing all the same.
+    const bool no_project = title == QStringLiteral("Sorvane - No active projects");
+    locked_title_ = title_modified_ && !no_project ? title + QLatin1Char('*') : title;
     setWindowTitle(locked_title_);
     title_lock_ = 1;
 }
@@ -561,13 +578,43 @@ void CMainFrame::OnHelpSorvaneWWW() {
     OpenHelpUrl(page.empty() ? QUrl::fromLocalFile(QString::fromStdString(guide.string())) : QUrl(Q(page)));
 }
 
+namespace {
+// Desktop openers pass a file to the browser without the fragment of its
+// URL: a small page in the user's cache leads the browser to the topic.
+QUrl TopicPage(const QUrl& topic) {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) return topic;
+    const std::filesystem::path folder = std::filesystem::path(cache.toStdString()) / "sorvane";
+    const std::filesystem::path page = folder / "help-topic.html";
+    const std::string target = topic.toString(QUrl::FullyEncoded).toStdString();
+    try {
+        std::filesystem::create_directories(folder);
+        platform::replace_file_atomically(page, "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                                                "<meta http-equiv=\"refresh\" content=\"0; url=" + target + "\">"
+                                                "<title>Sorvane help</title></head>\n<body><a href=\"" + target +
+                                                    "\">Sorvane help</a></body></html>\n");
+    } catch (const std::exception&) {
+        return topic;
+    }
+    return QUrl::fromLocalFile(QString::fromStdString(page.string()));
+}
+}  // namespace
+
 void CMainFrame::OnContextHelp(std::uint32_t context) {
     // The topics of dialog controls and pages share one page; each has an
     // anchor named after its id, the context less the context base.
     QUrl url = QUrl::fromLocalFile(QString::fromStdString((HelpFolder() / "controls.html").string()));
-    if (context >= platform::ui::HELP_CONTEXT_BASE)
-        url.setFragment(QStringLiteral("c%1").arg(context - platform::ui::HELP_CONTEXT_BASE));
-    OpenHelpUrl(url);
+    if (context < platform::ui::HELP_CONTEXT_BASE) {
+        OpenHelpUrl(url);
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(url.toLocalFile().toStdString(), error)) {
+        OpenHelpUrl(url);  // says that it is missing
+        return;
+    }
+    url.setFragment(QStringLiteral("c%1").arg(context - platform::ui::HELP_CONTEXT_BASE));
+    OpenHelpUrl(TopicPage(url));
 }
 
 QMenu* CMainFrame::FindMenu(const QString& title) const {

@@ -10,8 +10,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 #include "fenwic/numeric.h"
 #include "frame/command_ids.h"
@@ -135,7 +138,21 @@ void CSorvaneApp::LoadFromRegistry() {
     lorvex::CheckPathSyntax(install);
     InstallDir = settings_->GetProfileString(SETTINGS, "szInstallDir", install);
     RecentWspDir = settings_->GetProfileString(SETTINGS, "szRecentWspDir", current);
-    TmpDir = settings_->GetProfileString(SETTINGS, "szTmpDir", current);
+    TmpDir = settings_->GetProfileString(SETTINGS, "szTmpDir", DefaultScratchDir());
+}
+
+std::string CSorvaneApp::DefaultScratchDir() {
+    // The user's own cache folder ($XDG_CACHE_HOME/sorvane), not wherever
+    // the program was started; the current folder only when that cannot
+    // be made.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    std::string directory = cache.isEmpty() ? std::string() : (cache + QStringLiteral("/sorvane")).toStdString();
+    std::error_code error;
+    if (directory.empty() || (!std::filesystem::create_directories(directory, error) &&
+                              !std::filesystem::is_directory(directory, error)))
+        return CurrentDirectory();
+    lorvex::CheckPathSyntax(directory);
+    return directory;
 }
 
 void CSorvaneApp::SaveIntoRegistry() {

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "frame/sorvane_object.h"
@@ -36,7 +38,11 @@ TEST_F(AppTest, FirstStartShowsTheFrameAndStartsTheBuiltInConfiguration) {
     EXPECT_EQ(frame.windowTitle(), "Trevik - Untitled.qvt*");
     EXPECT_EQ(app_->LastWindowStatus, 1);
     EXPECT_FALSE(app_->Starting);
-    EXPECT_EQ(app_->TmpDir, CurrentDir());
+    // The scratch folder is the user's own cache folder, made for it.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(app_->TmpDir, std::string(cache) + "/sorvane/");
+    EXPECT_TRUE(std::filesystem::is_directory(app_->TmpDir));
     EXPECT_EQ(app_->RecentWspDir, CurrentDir());
     EXPECT_EQ(app_->InstallDir, std::string(FRAME_APP_TEST_ROOT) + "/share/sorvane/");
     EXPECT_EQ(frame.GetStatusText(), "For Help, press F1");

@@ -89,6 +89,7 @@ TEST_F(ConfigurationTest, MountsChosenModulesOnceAndStoresTheSortedListAsDefault
     prompt_.push_answer(PromptAnswer::ok);
     dialog.OnSetAsDefault();
     EXPECT_EQ(Texts().back(), "Stored.");
+    EXPECT_EQ(prompt_.requests().back().severity, platform::PromptSeverity::information);
     platform::ui::ProfileSettings settings;
     EXPECT_EQ(settings.GetProfileString("Default Configuration", "szConfiguration", ""), "Bands");
     EXPECT_EQ(settings.GetProfileInt("Default Configuration", "nSorvaneDll", 0), 2);

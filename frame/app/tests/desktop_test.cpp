@@ -172,9 +172,17 @@ TEST_F(DesktopTest, F1OpensTheInstalledGuideOrSaysWhereItIs) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.opened.size(), 3u);
     EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(QString::fromStdString(guide.string())));
+    // Openers drop a file URL's fragment: what is opened is a page that
+    // leads the browser to the topic's anchor.
     const fs::path controls = guide.parent_path() / "controls.html";
-    EXPECT_EQ(catcher.opened[2].toLocalFile().toStdString(), controls.string());
-    EXPECT_EQ(catcher.opened[2].fragment(), "c6010");
+    QUrl topic = QUrl::fromLocalFile(QString::fromStdString(controls.string()));
+    topic.setFragment("c6010");
+    EXPECT_FALSE(catcher.opened[2].hasFragment());
+    std::ifstream lead(catcher.opened[2].toLocalFile().toStdString());
+    const std::string leading(std::istreambuf_iterator<char>(lead), {});
+    EXPECT_NE(leading.find("http-equiv=\"refresh\" content=\"0; url=" + topic.toString(QUrl::FullyEncoded).toStdString() + "\""),
+              std::string::npos)
+        << leading;
     std::ifstream page(controls);
     const std::string topics(std::istreambuf_iterator<char>(page), {});
     EXPECT_NE(topics.find("id=\"c6010\""), std::string::npos);

@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
     std::string config = (std::filesystem::temp_directory_path() / "sorvane-frame-app-XXXXXX").string();
     if (::mkdtemp(config.data()) == nullptr) return 2;
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // The per-user cache (the default scratch folder) is the process's too.
+    const std::string cache_home = config + "/cache";
+    std::filesystem::create_directories(cache_home);
+    ::setenv("XDG_CACHE_HOME", cache_home.c_str(), 1);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::set_installation_root(FRAME_APP_TEST_ROOT);
 

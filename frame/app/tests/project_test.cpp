@@ -3,6 +3,8 @@
 // refusals and the fault cases (atomic saving, a cancelled Save As while
 // closing, a listed plug-in that does not mount).
 
+#include <QApplication>
+
 #include <fstream>
 #include <iterator>
 
@@ -346,6 +348,10 @@ TEST_F(ProjectTest, ARefusedFileIsNeverSavedOver) {
         ASSERT_NE(table, nullptr);
         table->SetCellText(5, 0, "edited after refusing " + c.file);
         EXPECT_TRUE(frame.IsProjectModified());
+        // With no project open the title carries no modified marker.
+        frame.Router().UpdateActions();
+        QApplication::processEvents();
+        EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
         AnswerFileDialogs({std::nullopt});
         EXPECT_FALSE(app_->OnFileSaveProject());
         ASSERT_FALSE(requests_.empty());

@@ -66,6 +66,9 @@ public:
     // Saves the settings; returns the exit code it was given.
     int ExitInstance(int exit_code = 0);
     void LoadFromRegistry();
+    // The scratch (working) folder of a first start: $XDG_CACHE_HOME/sorvane/
+    // (made when missing), else the current folder.
+    static std::string DefaultScratchDir();
     void SaveIntoRegistry();
 
     // Forwards UM_THREAD_FINISHED (wparam: the window that started the

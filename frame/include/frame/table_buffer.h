@@ -41,10 +41,13 @@ public:
     std::vector<platform::CPoint> cells;
     std::vector<std::string> texts;
 
-    // Undo record, set by the table's delete.
+    // Undo record, set by the table's delete and by a paste of cells (then
+    // the cells hold what the paste wrote over).
     int firstColumn = -1;      // column index of the first removed cell
     int firstRow = -1;         // its row
     int firstPosition = -1;    // its display position before the removal
     int columnCountAt = -1;    // ColumnCount after the removal
     int lastRowAt = -1;        // LastRow after the removal
+    int addedRows = 0;         // rows and columns the paste added, which
+    int addedColumns = 0;      // its undo removes again
 };

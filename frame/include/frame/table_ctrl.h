@@ -270,6 +270,9 @@ protected:
 
 private:
     void ReinsertColumns(const CTableBuffer& buffer, int position);
+    // Before a paste of cells: what the block will write over becomes the
+    // one-step undo (the rows and columns it adds are counted after).
+    void SavePasteUndo(int startPosition, int startRow, int width, int height);
     // The insertion step of a column or row paste and undo: the buffer's
     // whole columns before the display position, or its whole rows before
     // the row, then the selection is cleared.

@@ -88,6 +88,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -169,6 +170,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     // Header hit tests in grid coordinates: the column whose right divider is
@@ -177,6 +179,11 @@ private:
     int PositionAt(int x) const;
     void AutoScroll(const QPoint& point);
 
+public:
+    // The grid that had the focus last (kept by the focus-in events).
+    static void NoteFocus(CTableGrid* grid);
+
+private:
     CTableView* view_;
     CTableCtrl* table_;
     QPointer<CEditWnd> editor_;
@@ -191,3 +198,8 @@ private:
 
 // Maps a Qt key to the keys the table reacts to.
 TableKey ToTableKey(int qtKey);
+
+// The table whose grid, cell editor or row button had the keyboard focus
+// last, while its grid is shown; null otherwise.  The edit commands of the
+// menus and the tool bar act on it.
+CTableCtrl* LastFocusedTable();

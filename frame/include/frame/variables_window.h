@@ -95,7 +95,7 @@ public:
     // Destroys the hosted frame (the main frame does it when it closes).
     void DestroyTableWindow();
 
-    // Cancel (Escape, the close box) only hides the window.
+    // Cancel (the close box) only hides the window; Escape never does.
     void reject() override;
 
 protected:

@@ -261,7 +261,9 @@ TEST(TableClipboard, EnableRulesOfPaste) {
     };
     const Case cases[] = {
         {"cells into an editor", TABLE_SELECT_CELLS, 0, true},
-        {"cells onto a selection", TABLE_SELECT_CELLS, TABLE_SELECT_CELLS, false},
+        // At the selection's first cell.
+        {"cells onto a selection", TABLE_SELECT_CELLS, TABLE_SELECT_CELLS, true},
+        {"cells onto rows", TABLE_SELECT_CELLS, TABLE_SELECT_ROWS, true},
         {"columns onto columns", TABLE_SELECT_COLUMNS, TABLE_SELECT_COLUMNS, true},
         {"columns onto rows", TABLE_SELECT_COLUMNS, TABLE_SELECT_ROWS, false},
         {"rows onto rows", TABLE_SELECT_ROWS, TABLE_SELECT_ROWS, true},
@@ -286,6 +288,40 @@ TEST(TableClipboard, EnableRulesOfPaste) {
             EXPECT_EQ(f.table.IsCommandEnabled(ID_EDIT_PASTE), c.enabled) << c.what;
         }
     }
+}
+
+// A paste of cells is the one-step undo's: undo writes back what the block
+// covered and takes away the rows and columns it added; a later delete
+// becomes the undo's instead.
+TEST(TableClipboard, UndoTakesBackAPasteOfCells) {
+    Fixture f(2);
+    const std::vector<std::string> first = f.column_texts(1), second = f.column_texts(2);
+    const int last_row = f.table.lastRow();
+    // A block of 3 x 3 from row 9: one column and one row more than there are.
+    ASSERT_TRUE(CTableCtrl::CellsFromText("a\tb\tc\nd\te\tf\ng\th\ti\n", f.shared));
+    f.click(1, 9);
+    f.table.OnCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(f.table.lastRow(), last_row + 1);
+    EXPECT_EQ(f.table.columnCount(), 3);
+    EXPECT_EQ(f.table.GetCellText(3, 11), "i");
+    EXPECT_TRUE(f.table.IsCommandEnabled(ID_EDIT_UNDO));
+    f.table.OnCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(f.table.lastRow(), last_row);
+    EXPECT_EQ(f.table.columnCount(), 2);
+    EXPECT_EQ(f.column_texts(1), first);
+    EXPECT_EQ(f.column_texts(2), second);
+    EXPECT_FALSE(f.table.IsCommandEnabled(ID_EDIT_UNDO));
+
+    // Over a selected row: at its first cell.
+    f.table.SelectRow(4);
+    f.table.OnCommand(ID_EDIT_PASTE);
+    EXPECT_EQ(f.table.GetCellText(1, 4), "a");
+    EXPECT_EQ(f.table.GetCellText(2, 6), "h");
+    f.select_block(1, 0, 1, 0);
+    f.table.OnCommand(ID_TABLE_DELETE);
+    f.table.OnCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(f.table.GetCellText(1, 0), first[0]);
+    EXPECT_EQ(f.table.GetCellText(1, 4), "a") << "the delete's undo, not the paste's";
 }
 
 TEST(TableClipboard, PropertiesCommandCountsTheSelectedCells) {

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -339,14 +341,42 @@ TEST(VariablesWindow, NewWindowHoldsPi) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
-// The table fills its window: a larger window shows more of the table.
-TEST(VariablesWindow, TheTableGrowsWithTheWindow) {
-    ExplorerFixture explorer;
-    CVariablesDlg dialog(nullptr, &explorer.tree);
+// The variables window with one variable, shown.
+static void ShowWithPi(CVariablesDlg& dialog, ExplorerFixture& explorer) {
     fenwic::CCharArr texts(1, 5, 0, 0);
     texts.SetVal(1, 0, "Pi");
     dialog.CreateTableWindow(explorer.variables, texts, 1);
     dialog.show();
+}
+
+// Escape cancels an edit in the window's table, and a second Escape (the
+// focus back on the table) or one anywhere else in the window keeps the
+// window open.
+TEST(VariablesWindow, EscapeCancelsTheEditAndNeverHidesTheWindow) {
+    ExplorerFixture explorer;
+    CVariablesDlg dialog(nullptr, &explorer.tree);
+    ShowWithPi(dialog, explorer);
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    const platform::CRect cell = dialog.Table()->GetCellRect(1, 0);
+    QTest::mouseClick(dialog.View()->Grid(), Qt::LeftButton, {}, QPoint(cell.left + 4, cell.top + 4));
+    ASSERT_NE(dialog.View()->Grid()->Editor(), nullptr);
+    QTest::keyClicks(dialog.View()->Grid()->Editor(), "Tau");
+    QWindow* window = dialog.windowHandle();
+    for (int press = 1; press <= 3; ++press) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.isVisible()) << press;
+    }
+    EXPECT_EQ(dialog.Table()->GetCellText(1, 0), "Pi");
+    EXPECT_EQ(QApplication::focusWidget(), dialog.View()->Grid());
+}
+
+// The table fills its window: a larger window shows more of the table.
+TEST(VariablesWindow, TheTableGrowsWithTheWindow) {
+    ExplorerFixture explorer;
+    CVariablesDlg dialog(nullptr, &explorer.tree);
+    ShowWithPi(dialog, explorer);
     QApplication::processEvents();
     const QSize window = dialog.size();
     const QSize small = dialog.View()->size();

@@ -1,7 +1,7 @@
 // main() of every widget test (sorvane_add_gui_test).  Widget tests need
 // one QApplication for the whole run; without a display they use the
-// offscreen platform.  Settings go to a fresh folder, so no test reads or
-// changes the user's own.
+// offscreen platform.  Settings and the per-user cache go to a fresh
+// folder, so no test reads or changes the user's own.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     std::string config_home = (std::filesystem::temp_directory_path() / "sorvane-gui-test-XXXXXX").string();
     if (mkdtemp(config_home.data()) == nullptr) return 2;
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    const std::string cache_home = config_home + "/cache";
+    std::filesystem::create_directories(cache_home);
+    setenv("XDG_CACHE_HOME", cache_home.c_str(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;

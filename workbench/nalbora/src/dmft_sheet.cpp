@@ -28,8 +28,8 @@ std::unique_ptr<platform::ui::PropertySheet> help_sheet(const QString& caption, 
 
 }  // namespace
 
-CDMFTPage::CDMFTPage(const QString& title, DmftSettings& settings)
-    : PropertyPage(title), settings_(settings), column_(new QVBoxLayout(this)), form_(new QFormLayout) {
+CDMFTPage::CDMFTPage(const QString& title, int help_id, DmftSettings& settings)
+    : PropertyPage(title, help_id), settings_(settings), column_(new QVBoxLayout(this)), form_(new QFormLayout) {
     column_->addLayout(form_);
 }
 
@@ -105,7 +105,7 @@ void CDMFTPage::Refresh() {
 
 CDMFTSettingsSheet::CDMFTSettingsSheet(DmftSettings& s, QWidget* parent) : settings_(s) {
     sheet_ = help_sheet(QObject::tr("DMFT Settings"), parent);
-    auto* general = new CDMFTPage(QObject::tr("General"), s);
+    auto* general = new CDMFTPage(QObject::tr("General"), 5784, s);
     QLineEdit* temperature = general->Edit(6149, QObject::tr("Temperature (Ry)"), &DmftSettings::temperature);
     general->Edit(6150, QObject::tr("Effective bandwidth"), &DmftSettings::bandwidth);
     const auto imaginary = [](const DmftSettings& d) { return d.imaginary_axis_enabled; };
@@ -135,7 +135,7 @@ CDMFTSettingsSheet::CDMFTSettingsSheet(DmftSettings& s, QWidget* parent) : setti
             general->Refresh();
         }
     };
-    auto* gloc = new CDMFTPage(QObject::tr("Local Green function"), s);
+    auto* gloc = new CDMFTPage(QObject::tr("Local Green function"), 5786, s);
     gloc->Group(QObject::tr("Computation"));
     gloc->Combo(6168, QObject::tr("Hamiltonian Diagonalization"), {"Hermitian", "Non-hermitian"},
                 &DmftSettings::hermitian);
@@ -151,7 +151,7 @@ CDMFTSettingsSheet::CDMFTSettingsSheet(DmftSettings& s, QWidget* parent) : setti
     gloc->Edit(6176, QObject::tr("# of nearest states"), &DmftSettings::nearest_states);
     gloc->Edit(6177, QObject::tr("Imaginary part threshold"), &DmftSettings::imaginary_threshold);
     gloc->Edit(6178, QObject::tr("Accuracy"), &DmftSettings::sorting_accuracy);
-    auto* iter = new CDMFTPage(QObject::tr("DMFT Iterations"), s);
+    auto* iter = new CDMFTPage(QObject::tr("DMFT Iterations"), 5785, s);
     iter->Group(QObject::tr("Iterations"));
     iter->Edit(6164, QObject::tr("# of DMFT iterations"), &DmftSettings::iterations);
     iter->Edit(6167, QObject::tr("Accuracy"), &DmftSettings::accuracy);

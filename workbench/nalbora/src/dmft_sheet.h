@@ -27,7 +27,8 @@ struct DmftSettings;
 class CDMFTPage : public platform::ui::PropertyPage {
     Q_OBJECT
 public:
-    CDMFTPage(const QString& title, DmftSettings& settings);
+    // help_id: the page's topic (its template), asked for by the sheet's Help.
+    CDMFTPage(const QString& title, int help_id, DmftSettings& settings);
     // The controls that follow go into a group box of this title.
     void Group(const QString& title);
     // Each control carries its control id, the topic of F1 and What's This.

@@ -12,11 +12,15 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QDialogButtonBox>
+#include <QKeySequence>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "band_window.h"
 #include "frame/command_ids.h"
 #include "frame/main_frame.h"
+#include "frame/table_ctrl.h"
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
 #include "glemmar/tool_bar_wnd.h"
@@ -101,6 +105,7 @@ CNalboraFrame::CNalboraFrame(const glemmar::CContainer& host, QWidget* main_wind
 CNalboraFrame::~CNalboraFrame() {
     delete bands_menu_.data();
     delete window_menu_.data();
+    delete edit_menu_.data();
     for (const QPointer<QAction>& entry : file_entries_) delete entry.data();
     RemoveAll();
     if (g_frame == this) g_frame = nullptr;
@@ -143,8 +148,14 @@ CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
         QMdiSubWindow* child = mdi_area_->addSubWindow(window);
         child->setAttribute(Qt::WA_DeleteOnClose);
         child->setWindowTitle(QString::fromStdString(title));
-        child->resize(900, 600);
+        // Inside the main window's area, however small that is.
+        const QSize room = mdi_area_->viewport()->size();
+        const bool laid_out = room.width() >= 200 && room.height() >= 150;
+        child->resize(laid_out ? QSize(std::min(900, room.width()), std::min(600, room.height())) : QSize(900, 600));
         child->show();
+        if (laid_out && !QRect(QPoint(0, 0), room).contains(child->geometry()))
+            child->move(std::clamp(child->x(), 0, std::max(0, room.width() - child->width())),
+                        std::clamp(child->y(), 0, std::max(0, room.height() - child->height())));
     } else {
         window->resize(900, 600);
         window->show();
@@ -287,6 +298,26 @@ void CNalboraFrame::update_bands_menu() {
             if (action->text() == QStringLiteral("&Help")) help = action;
         main->menuBar()->insertMenu(help, bands_menu_);
 
+        // The edit commands act on the table last worked in (the frame's
+        // handlers); the keys are the tables' own, shown here.
+        edit_menu_ = new QMenu(tr("&Edit"), main);
+        const auto edit = [&](const char* text, int id, QKeySequence::StandardKey key) {
+            QString label = tr(text);
+            if (key != QKeySequence::UnknownKey) label += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+            edit_menu_->addAction(router.CreateAction(label, id, edit_menu_));
+        };
+        edit("&Undo", ID_EDIT_UNDO, QKeySequence::Undo);
+        edit_menu_->addSeparator();
+        edit("Cu&t", ID_EDIT_CUT, QKeySequence::Cut);
+        edit("&Copy", ID_EDIT_COPY, QKeySequence::Copy);
+        edit("&Paste", ID_EDIT_PASTE, QKeySequence::Paste);
+        edit("&Delete", ID_TABLE_DELETE, QKeySequence::UnknownKey);
+        router.BindMenu(edit_menu_);
+        QAction* view = nullptr;
+        for (QAction* action : main->menuBar()->actions())
+            if (action->text() == QStringLiteral("&View")) view = action;
+        main->menuBar()->insertMenu(view, edit_menu_);
+
         // The window commands are the main window's.
         window_menu_ = new QMenu(tr("&Window"), main);
         window_menu_->addAction(router.CreateAction(tr("&Cascade"), ID_WINDOW_CASCADE, window_menu_));
@@ -318,6 +349,7 @@ void CNalboraFrame::update_bands_menu() {
     }
     if (bands_menu_) bands_menu_->menuAction()->setVisible(bands);
     if (window_menu_) window_menu_->menuAction()->setVisible(bands);
+    if (edit_menu_) edit_menu_->menuAction()->setVisible(bands);
     for (const QPointer<QAction>& entry : file_entries_)
         if (entry) entry->setVisible(bands);
 }

@@ -124,6 +124,7 @@ private:
     // The rest of the band window's menu: "&Window" and the "&File" entries
     // "&Export...", "&Import...", "&Print..." and "Print Pre&view".
     QPointer<QMenu> window_menu_;
+    QPointer<QMenu> edit_menu_;
     std::vector<QPointer<QAction>> file_entries_;
     void update_bands_menu();
     std::unique_ptr<CNalboraCustom> custom_;

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     if (::mkdtemp(home.data()) == nullptr) return 2;
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::set_installation_root(GUI_TEST_ROOT);
 

@@ -1,6 +1,7 @@
 // The band workbench in the frame: a user's path from a new set-up through
 // engine runs to the set-up database and back.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QAction>
 #include <QApplication>
@@ -51,12 +53,14 @@
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
 #include "database_dlg.h"
+#include "frame/command_ids.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
 #include "nalbora_frame.h"
+#include "nalbora/setup_database.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "platform/ui/message_box_prompt.h"
@@ -181,6 +185,20 @@ protected:
         EXPECT_EQ(InitializeSorvaneWnd(&host, names, &window), 1);
         EXPECT_EQ(names[SORVANE_ENTRY_TREE], "ProcessTreeMessages");
         return GetNalboraFrame();
+    }
+
+    // A new window with the copper example whose runs go to the stand-in
+    // engine in the given mode, the job-start dialog answering `answer`.
+    CTBandsFrm* CopperOnFakeEngine(CNalboraFrame* frame, const std::string& title, const char* mode,
+                                   JobAnswer answer = JobAnswer::run_now) {
+        CTBandsFrm* window = frame->NewBandsWindow(title);
+        EXPECT_TRUE(LoadCopper(window));
+        window->session().job_start = [answer](const std::string&, const std::string&, const std::string&) {
+            return answer;
+        };
+        window->session().set_program(FAKE_ENGINE_PATH);
+        ::setenv("FAKE_ENGINE", mode, 1);
+        return window;
     }
 
     // Runs the properties bar's "&Compute..." and waits for the run's end.
@@ -326,7 +344,11 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     };
     {
         CDatabaseNlbDlg dialog(*window, frame->Database());
-        ASSERT_EQ(dialog.catalogue_list()->count(), 1);
+        // The user's catalogue beside the installation's examples.
+        ASSERT_EQ(dialog.catalogue_list()->count(), 2);
+        const QList<QListWidgetItem*> metals = dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly);
+        ASSERT_EQ(metals.size(), 1);
+        dialog.catalogue_list()->setCurrentItem(metals.front());
         dialog.OnAddToCatalogue();
         ASSERT_EQ(dialog.item_list()->count(), 1);
         EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
@@ -353,6 +375,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     };
     {
         CDatabaseNlbDlg dialog(*copy, frame->Database());
+        dialog.catalogue_list()->setCurrentItem(dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly).value(0));
         EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
         dialog.OnLoadData();
     }
@@ -497,11 +520,7 @@ namespace {
 
 TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::prepare_only;
-    };
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "slow", JobAnswer::prepare_only);
     CPropertiesBar* bar = window->properties_bar();
     bar->method_list()->setCurrentIndex(0);
     bar->find_property()->click();
@@ -630,13 +649,7 @@ TEST_F(WorkbenchTest, AProjectWithoutBandWindowsKeepsAnEmptyBlock) {
 // Closing the project while an engine runs asks first; No keeps it open.
 TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Fe");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "slow", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Fe", "slow");
     window->properties_bar()->method_list()->setCurrentIndex(0);
     EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
     window->properties_bar()->compute_button()->click();
@@ -658,11 +671,7 @@ TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
 // instead of writing it (or leaving it out) for the engine.
 TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::prepare_only;
-    };
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "slow", JobAnswer::prepare_only);
     CPropertiesBar* bar = window->properties_bar();
     bar->method_list()->setCurrentIndex(0);  // no density needed before the DOS
     CMethodWindows* methods = bar->MethodWindows();
@@ -721,18 +730,144 @@ TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
     }
 }
 
+// The band window's "&Edit" menu and the main tool bar's Cut, Copy and Paste
+// act on the table last worked in, enabled when they apply; the desktop's
+// keys copy and paste selected rows; text from another program pastes over
+// selected rows; Ctrl+Z takes a paste back.
+TEST_F(WorkbenchTest, EditCommandsKeysAndTheToolBarWorkOnTheBandTables) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    CMainFrame* main = app_->MainFrame();
+    main->show();
+    QMdiArea* area = main->GetMdiArea();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    pump_for(20);
+    QMenu* edit = nullptr;
+    QStringList menus;
+    for (QAction* action : main->menuBar()->actions())
+        if (action->isVisible()) {
+            menus << action->text();
+            if (action->text() == "&Edit") edit = action->menu();
+        }
+    ASSERT_NE(edit, nullptr);
+    EXPECT_LT(menus.indexOf("&File"), menus.indexOf("&Edit"));
+    EXPECT_EQ(menus.indexOf("&Edit") + 1, menus.indexOf("&View"));
+    QStringList entries;
+    for (QAction* action : edit->actions())
+        if (!action->isSeparator()) entries << action->text().section('\t', 0, 0);
+    EXPECT_EQ(entries, QStringList({"&Undo", "Cu&t", "&Copy", "&Paste", "&Delete"}));
+
+    setup::ItemTableView* atoms = window->setup_ctrl().atoms_view;
+    setup::SetupModel& model = window->setup_model();
+    type_cell(atoms, 0, 0, "Cu");
+    type_cell(atoms, 0, 1, "29");
+    type_cell(atoms, 1, 0, "Zn");
+    const auto tool = [&](int id) {
+        for (QAction* action : main->findChildren<QAction*>())
+            if (platform::ui::CommandRouter::CommandId(action) == id && action->parent() != edit) return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* copy = tool(ID_EDIT_COPY);
+    QAction* paste = tool(ID_EDIT_PASTE);
+    ASSERT_NE(copy, nullptr);
+    main->Router().UpdateActions();
+    EXPECT_FALSE(copy->isEnabled());  // nothing selected
+
+    // Rows selected by their buttons: Ctrl+C there copies them as text.
+    select_row(atoms, 0);
+    main->Router().UpdateActions();
+    EXPECT_TRUE(copy->isEnabled());
+    QTest::keyClick(atoms->RowButton(0), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Cu\t29\t"));
+
+    // Text from another program, pasted by the tool bar over a selected row.
+    QApplication::clipboard()->setText("Fe\t26\t0,0,0\t1\r\nNi\t28\t1/2,0,0\t2\r\n");
+    select_row(atoms, 1);
+    main->Router().UpdateActions();
+    EXPECT_TRUE(paste->isEnabled());
+    paste->trigger();
+    ASSERT_EQ(model.atoms.count(), 3);
+    EXPECT_EQ(model.atoms.editor(1).label, "Fe");
+    EXPECT_EQ(model.atoms.editor(2).fields[setup::atom_field::position], "1/2,0,0");
+    // Ctrl+Z takes the paste back: Zn returns, Ni goes.
+    const QKeyCombination undo = QKeySequence(QKeySequence::Undo)[0];
+    QTest::keyClick(atoms->Grid(), undo.key(), undo.keyboardModifiers());
+    ASSERT_EQ(model.atoms.count(), 2);
+    EXPECT_EQ(model.atoms.editor(1).label, "Zn");
+    EXPECT_EQ(cell(atoms, 2, 0), "");
+}
+
+// The band window as it opens in a main window of the default size: inside
+// the main window's area, its bar as high as its current tab, the atoms
+// table filling the rest with whole titles, the Find list showing every
+// property; tiled, every band window stays inside the area.
+TEST_F(WorkbenchTest, BandWindowsOpenAndTileInsideTheMainWindowWithTheirTablesFilled) {
+    CMainFrame* main = app_->MainFrame();
+    main->resize(896, 717);  // 70 % of a 1280 x 1024 screen
+    main->show();
+    pump_for(50);
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    pump_for(50);
+    QMdiArea* area = main->GetMdiArea();
+    const QRect room = area->viewport()->rect();
+    EXPECT_TRUE(room.contains(window->parentWidget()->geometry()));
+
+    setup::ItemTableView* atoms = window->setup_ctrl().atoms_view;
+    // The bar is as high as the atoms bar, and the table takes the rest.
+    EXPECT_LE(window->setup_bar()->height(), window->setup_ctrl().atoms_bar->sizeHint().height() + 80);
+    EXPECT_GE(atoms->viewport()->height(), 8 * atoms->grid().RowHeight());
+    const QFontMetrics metrics(atoms->font());
+    for (int column = 1; column <= atoms->grid().columnCount(); ++column)
+        EXPECT_GE(atoms->grid().ColumnWidth(column),
+                  metrics.horizontalAdvance(QString::fromStdString(atoms->grid().ColumnTitle(column))))
+            << atoms->grid().ColumnTitle(column);
+
+    // The Properties tab: every entry of the Find list is in sight.
+    window->setup_bar()->setCurrentIndex(3);
+    pump_for(20);
+    QListWidget* find = window->properties_bar()->find_list();
+    ASSERT_GT(find->count(), 0);
+    EXPECT_GE(find->viewport()->height(), find->count() * find->sizeHintForRow(0));
+
+    frame->NewBandsWindow("Fe");
+    frame->NewBandsWindow("Ni");
+    main->Router().Execute(ID_WINDOW_TILE_HORZ);
+    pump_for(50);
+    for (QMdiSubWindow* child : area->subWindowList())
+        EXPECT_TRUE(room.contains(child->geometry())) << child->windowTitle().toStdString();
+}
+
+// The installation's database holds the four example crystals, read-only,
+// and each loads into a band window.
+TEST_F(WorkbenchTest, TheDatabaseShipsTheFourExampleCrystals) {
+    CNalboraFrame* frame = Mount();
+    const SetupDatabase& database = frame->Database();
+    ASSERT_EQ(database.items("Examples"),
+              (std::vector<std::string>{"bcc Fe", "diamond Si", "fcc Cu", "hcp Co"}));
+    EXPECT_TRUE(database.is_example("Examples"));
+    struct Case {
+        const char* item;
+        int atoms;
+        const char* element;
+    };
+    for (const Case& c : {Case{"fcc Cu", 1, "Cu"}, Case{"bcc Fe", 1, "Fe"}, Case{"diamond Si", 2, "Si"},
+                          Case{"hcp Co", 2, "Co"}}) {
+        SCOPED_TRACE(c.item);
+        EXPECT_NE(database.comment("Examples", c.item), "No comments available.");
+        CTBandsFrm* window = frame->NewBandsWindow("");
+        ASSERT_TRUE(window->session().LoadSetup(database.item_files("Examples", c.item)));
+        ASSERT_EQ(window->setup_model().atoms.count(), c.atoms);
+        EXPECT_EQ(window->setup_model().atoms.editor(0).label.substr(0, 2), c.element);
+    }
+}
+
 // "&Compute..." of a self-consistency that ends at its iteration bound
 // (exit status 3): the window says it did not converge, and No (the
 // default) keeps the density out.
 TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "unconverged", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "unconverged");
     prompt_.push_answer(PromptAnswer::no);
     Compute(window);
     ASSERT_FALSE(prompt_.requests().empty());
@@ -771,13 +906,7 @@ TEST_F(WorkbenchTest, TheNotRespondingQuestionClosesWhenTheEngineEnds) {
 
 TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Fe");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "slow", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Fe", "slow");
     window->properties_bar()->method_list()->setCurrentIndex(0);
     window->properties_bar()->compute_button()->click();
     pump_until([&] { return window->script()->toPlainText().contains(" line 3"); });
@@ -1131,7 +1260,7 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
                                     "Customize...", "Settings..."}));
     EXPECT_EQ(menu->actions().at(0)->statusTip(), "Show Atoms and Structure Properties");
     menu->actions().at(3)->trigger();
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
 
     // "&Window" and the band window's "&File" entries: export and import are
@@ -1299,12 +1428,12 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
 
     // The tab commands show a bar and its table pane.
     window->OnCmdMsg(ID_BANDS_HOPPINGS, nullptr);
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->setup_ctrl().hoppings_bar);
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->setup_ctrl().hoppings_bar);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().hoppings_view);
     window->OnCmdMsg(ID_BANDS_CORRELATIONS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().script_view);
     window->OnCmdMsg(ID_BANDS_PROPERTIES, nullptr);
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
     window->OnCmdMsg(ID_BANDS_ATOMS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().atoms_view);
@@ -1565,6 +1694,24 @@ TEST_F(WorkbenchTest, OptionsDialogsAndPagesAskForTheTopicsOfTheirControls) {
     EXPECT_EQ(GroupTitles(dmft_sheet.Page(2)), QStringList({"Iterations", "Mixing Scheme", "Mixing Function"}));
     EXPECT_EQ(GroupTitles(qmc->GetPage(0)), QStringList({"Main Settings", "Analytical Tail for Green Function"}));
     EXPECT_EQ(GroupTitles(cluster->GetPage(0)), QStringList({"Main Settings", "L-Shell Settings"}));
+    // The Help button of the DMFT sheet asks for the topic of its page.
+    std::vector<std::pair<std::uint32_t, int>> pages;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) { pages.emplace_back(context, command); });
+    for (int page = 0; page < 3; ++page) {
+        dmft_sheet.Sheet()->SetActivePage(page);
+        QPushButton* help = nullptr;
+        for (QPushButton* button : dmft_sheet.Sheet()->findChildren<QPushButton*>())
+            if (button->text() == "Help") help = button;
+        ASSERT_NE(help, nullptr);
+        help->click();
+    }
+    const std::vector<std::pair<std::uint32_t, int>> page_topics{
+        {platform::ui::HELP_CONTEXT_BASE + 5784, platform::ui::HELP_CONTEXT},
+        {platform::ui::HELP_CONTEXT_BASE + 5786, platform::ui::HELP_CONTEXT},
+        {platform::ui::HELP_CONTEXT_BASE + 5785, platform::ui::HELP_CONTEXT}};
+    EXPECT_EQ(pages, page_topics);
+    for (const int page : {5784, 5786, 5785})
+        EXPECT_NE(topics.find("id=\"c" + std::to_string(page) + "\""), std::string::npos) << page;
     for (QWidget* w : {static_cast<QWidget*>(qmc.get()), static_cast<QWidget*>(cluster.get()),
                        static_cast<QWidget*>(dmft_sheet.Sheet()), static_cast<QWidget*>(&job_start)})
         w->hide();

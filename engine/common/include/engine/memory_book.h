@@ -47,4 +47,25 @@ private:
     double mb_;
 };
 
+// What a table kept from step to step (a cache, a table of the run) holds on
+// a book while it lives: set again whenever the table grows or is remade, and
+// given back when the holder goes.  Without a book nothing is counted.
+class MemoryHold {
+public:
+    explicit MemoryHold(MemoryBook* book = nullptr) : book_(book) {}
+    ~MemoryHold();
+    MemoryHold(const MemoryHold&) = delete;
+    MemoryHold& operator=(const MemoryHold&) = delete;
+
+    // From now on `mb` is held (what was held before is given back first); a
+    // total that passes the peak records "<routine> Subroutine".
+    void hold(double mb, std::string_view routine);
+    void set_book(MemoryBook* book);
+    double held() const { return mb_; }
+
+private:
+    MemoryBook* book_ = nullptr;
+    double mb_ = 0.0;
+};
+
 }  // namespace engine

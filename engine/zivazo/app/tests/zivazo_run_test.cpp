@@ -337,9 +337,10 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
 
 // The band workbench names HUBFILE and HOPFILE even for a plain run: a
 // plain-scheme HUBFILE (and an lda+u one without correlated states) and an
-// empty tight-binding basis pass through their steps; a DMFT scheme, which
-// this build has no loop steps for, is refused at the storage check, naming
-// it, with HUBFILE untouched.
+// empty tight-binding basis pass through their steps; a correlated scheme
+// this build has no loop steps for (the DMFT schemes of the copper example's
+// plane-wave method among them) is refused at the storage check, naming it,
+// with HUBFILE untouched.
 TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     struct Case {
         std::string scheme;
@@ -349,7 +350,9 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     const Case cases[] = {
         {"LDA", true, " <<<--- HUBFILE READ --->>>"},
         {"LDA+U", true, " <<<--- HUBFILE READ --->>>"},
-        {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE in the band mode is not available in this build."},
+        {"GUZ-DMFT", false, " The correlated-electron scheme lda+guz of HUBFILE in the band mode is not available in this build."},
+        {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE with the plane-wave method (the interstitial "
+                            "band sums VUR_TOSPAR of the DMFT pass) is not available in this build."},
         {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},
     };
     for (const auto& c : cases) {
@@ -412,6 +415,25 @@ TEST(ZivazoBandMode, ProjectStringWithAFolderKeepsScratchFilesInTheScratchFolder
     EXPECT_NE(child.out().find("***** Strmsh   finished;"), std::string::npos) << child.out();
     EXPECT_TRUE(fs::exists(run.path("cu.con")));
     EXPECT_EQ(scratch.entries(), std::vector<std::string>{"cu.mad"});
+}
+
+// A sort that no atom of the structure takes, with its radius given, runs
+// through the set-up and the loop and changes nothing: the energies of the
+// first iterations are those of the example without it.
+TEST(ZivazoBandMode, SortWithoutAtomsChangesNothing) {
+    auto energies = [](const Edits& edits) {
+        Folder run = example_folder("cu", edits);
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 3) << child.out();
+        return numbers_after(child.out(), " *       TOTAL ENERGY    =");
+    };
+    const Edits two = {{"niter1 = 30", "niter1 = 2"}};
+    const Edits with_sort = {{"niter1 = 30", "niter1 = 2"},
+                             {"nsort = 1", "nsort = 2"},
+                             {"<section=ffts>", "<section=sort>\nname = Ag\nznuc = 47\nsmts = 2.4\n<section=ffts>"}};
+    const std::vector<double> plain = energies(two), more = energies(with_sort);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(more, plain);
 }
 
 // PNTFILE asked for in RUNMODE is generated from the k-mesh: the 145
@@ -588,10 +610,9 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     // energy is finite; the second is within a few hundredths of a Rydberg
     // of the all-electron value (0.01 Ry in this build), where a density
     // spoilt by the mixing or the write-back would be off by Rydbergs.  The
-    // Broyden steps are not monotone in the energy (changes of 0.08, 0.32,
-    // 0.12 and 0.14 Ry in this build; their order moves with the atomic
-    // data), but none comes near a Rydberg, and the density measure falls
-    // below that of the first iteration.
+    // Broyden steps are not monotone in the energy (their order moves with
+    // the atomic data and the mixing), but none comes near a Rydberg, and
+    // the density measure falls below that of the first iteration.
     std::vector<double> totals, measures;
     for (std::size_t at = out.find(" *       TOTAL ENERGY    ="); at != std::string::npos;
          at = out.find(" *       TOTAL ENERGY    =", at + 1))

@@ -193,6 +193,7 @@ void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
     in.atomic_prefix = run.files.DEN_PREFIX;
     in.LRWF = ini.radpot;
     in.density = free_atom_input(d);
+    in.density.memory = &run.files.memory;
     in.interstitial = [&](const std::vector<std::vector<double>>& rhoat) { return interstitial_start(d, rhoat, made); };
     in.scale_interstitial = [&](double t) {
         for (auto& v : made.rho.RHO_PW.data()) v *= t;

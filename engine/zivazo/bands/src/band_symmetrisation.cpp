@@ -15,6 +15,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace bands {
@@ -427,13 +428,18 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
         if (!r) r = std::make_unique<RotationRows>(rot.blocks(op), lx);
         return *r;
     };
-    // How the rotation of one operation repeats another's, found when first asked.
+    // How the rotation of one operation repeats another's, found when first
+    // asked and kept for the pairs asked only (a supercell's group has
+    // thousands of operations: a table of every pair would be the pass's
+    // largest array).
     const std::size_t ng = static_cast<std::size_t>(rot.ngroup());
-    std::vector<std::optional<std::optional<RowRelation>>> relation_table(ng * ng);
+    std::unordered_map<std::size_t, std::optional<RowRelation>> relation_table;
     const std::function<const std::optional<RowRelation>&(int, int)> relation = [&](int a, int b) -> const std::optional<RowRelation>& {
-        auto& e = relation_table[static_cast<std::size_t>(a - 1) + ng * static_cast<std::size_t>(b - 1)];
-        if (!e) e = row_relation(rot.blocks(a), rot.blocks(b), lx, kRepeatTolerance);
-        return *e;
+        const std::size_t at = static_cast<std::size_t>(a - 1) + ng * static_cast<std::size_t>(b - 1);
+        auto found = relation_table.find(at);
+        if (found == relation_table.end())
+            found = relation_table.emplace(at, row_relation(rot.blocks(a), rot.blocks(b), lx, kRepeatTolerance)).first;
+        return found->second;
     };
     std::vector<std::size_t> element_count(ng, 0);
     const std::function<std::size_t(int)> elements = [&](int op) {
@@ -708,13 +714,21 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     }
     const std::size_t n = static_cast<std::size_t>(nplw + 1) * static_cast<std::size_t>(nclass_);
     image_.assign(n, -1);
-    std::vector<cplx> phases(n);
+    // A supercell's group is its rotations times the translations that map
+    // the crystal onto itself: when every class holds the same translations
+    // D (up to lattice vectors), the sum of a class's phases at the image G'
+    // is S(G') = sum over D of exp(2 pi i d.G'), the same for every class,
+    // so one sum per wave is kept instead of one per wave and class.
+    compact_ = nclass_ < ngroup_ && translations_repeat(in);
+    std::vector<cplx> phases(compact_ ? 0 : n);
     for (int ig = 0; ig <= nplw; ++ig)
         for (int op = 1; op <= ngroup_; ++op) {
+            const int k = class_of(op);
+            // With shared translations only the image of each class is made.
+            if (compact_ && op != first_of(k)) continue;
             const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
             double gx = 0, gy = 0, gz = 0;
             kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, rot.d1(op), 2);
-            const int k = class_of(op);
             const std::size_t where = at(ig, k);
             if (image_[where] < 0) {
                 const double gr[3] = {gx, gy, gz};
@@ -735,6 +749,7 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
                 if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
                 image_[where] = idx;
             }
+            if (compact_) continue;
             const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
             const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
             // cos(±0) is 1 and sin(±0) the same zero, exactly.
@@ -743,6 +758,19 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
             // would lose the sign of a zero).
             phases[where] = op == first_of(k) ? phase : phases[where] + phase;
         }
+    if (compact_) {
+        wave_phase_.assign(static_cast<std::size_t>(nplw + 1), cplx{});
+        for (int ig = 0; ig <= nplw; ++ig) {
+            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+            cplx sum{};
+            for (const auto& d : shifts_) {
+                const double arg = 2.0 * std::numbers::pi * (d[0] * g[0] + d[1] * g[1] + d[2] * g[2]);
+                sum += cplx(std::cos(arg), std::sin(arg));
+            }
+            wave_phase_[static_cast<std::size_t>(ig)] = sum;
+        }
+        return;
+    }
     // Without translations every phase is 1 and only the sign of its zero
     // imaginary part is kept.
     if (std::all_of(phases.begin(), phases.end(), [](const cplx& p) { return p == cplx(1.0, 0.0); })) {
@@ -751,6 +779,47 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     } else {
         phase_ = std::move(phases);
     }
+}
+
+bool PlaneWaveImages::translations_repeat(const SymmetrisationInputs& in) {
+    // A translation's coordinates along the lattice vectors (the rows of
+    // rbas, as a plane wave's integer coordinates are its products with
+    // them), reduced to [0, 1) and rounded far below any real translation:
+    // translations that differ by a lattice vector give every plane wave
+    // the same phase.
+    const auto& r = in.rbas;
+    const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                       r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    if (!(std::abs(det) > 1e-12)) return false;
+    std::array<std::array<double, 3>, 3> inv{};  // inv[k] . t = coordinate k
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) {
+            const int k1 = (k + 1) % 3, k2 = (k + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            inv[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] =
+                (r[static_cast<std::size_t>(c1)][static_cast<std::size_t>(k1)] * r[static_cast<std::size_t>(c2)][static_cast<std::size_t>(k2)] -
+                 r[static_cast<std::size_t>(c1)][static_cast<std::size_t>(k2)] * r[static_cast<std::size_t>(c2)][static_cast<std::size_t>(k1)]) /
+                det;
+        }
+    using Key = std::array<long long, 3>;
+    const auto key = [&](const std::array<double, 3>& t) {
+        Key q{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double f = inv[k][0] * t[0] + inv[k][1] * t[1] + inv[k][2] * t[2];
+            const long long scaled = std::llround((f - std::floor(f)) * 1e8);
+            q[k] = scaled % 100000000;
+        }
+        return q;
+    };
+    std::vector<std::vector<Key>> sets(static_cast<std::size_t>(nclass_));
+    for (int op = 1; op <= ngroup_; ++op)
+        sets[static_cast<std::size_t>(class_of(op))].push_back(key(in.trans[static_cast<std::size_t>(op - 1)]));
+    for (auto& set : sets) std::sort(set.begin(), set.end());
+    for (const auto& set : sets)
+        if (set != sets[0]) return false;
+    shifts_.clear();
+    for (int op = 1; op <= ngroup_; ++op)
+        if (class_of(op) == 0) shifts_.push_back(in.trans[static_cast<std::size_t>(op - 1)]);
+    return true;
 }
 
 cplx PlaneWaveImages::operation_phase(int ig, int op) const {

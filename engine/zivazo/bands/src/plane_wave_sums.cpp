@@ -427,37 +427,35 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     const int nghan = in.nghan;
     EnvelopeTable env(*in.envelopes, std::max(nghan, ngexp), lmax_of(basis));
     env.fill({0.0, 0.0, 0.0}, 1, ipan);
+    // With the orbitals as columns: Xh(g, o) the high parts chi_o(G) of every
+    // orbital over the plane waves NGTEI+1..NGHAN (zero beyond its cut-off),
+    // Cl(g, o) = CPLW(o, g) over 0..NGEXP, A(o, o2) = AINT (Hermitian) and
+    // Uh = Xh A^T the AINT-weighted high parts.  The three cross terms of the
+    // density, F(g2, g1) added to the plane wave G(g2) - G(g1), are the
+    // products Xh Cl^H (high, low), Cl Xh^H (low, high) and Uh Xh^H (high,
+    // high).
+    const int hi0 = in.ngtei + 1, nhi = nghan - in.ngtei, nlow = ngexp + 1;
+    if (nhi <= 0) return;
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
-    // High parts chi_i(G), NGTEI < G <= n_i, of every orbital.
-    const std::size_t ng = static_cast<std::size_t>(nghan + 1);
-    std::vector<cplx> chi(orbitals.size() * ng, cplx{});
-    std::vector<int> cut(orbitals.size());
-    for (std::size_t o = 0; o < orbitals.size(); ++o) {
+    const std::size_t no = orbitals.size();
+    const int nor = static_cast<int>(no);
+    // Xh, Cl, A, and a block of F and of Uh (at most 8 MB each; see below).
+    const double bytes = static_cast<double>(sizeof(cplx)) *
+                         (static_cast<double>((static_cast<std::size_t>(nhi) + static_cast<std::size_t>(nlow) + no) * no)) +
+                         static_cast<double>(std::size_t{16} << 20);
+    const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
+    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), uh;
+    for (std::size_t o = 0; o < no; ++o) {
         const Orbital& x = orbitals[o];
         const int t = basis.sort(x.atom);
-        cut[o] = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
+        const int cut = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
         const auto& r = in.ratom[static_cast<std::size_t>(x.atom - 1)];
-        for (int g = in.ngtei + 1; g <= cut[o]; ++g) {
+        for (int g = hi0; g <= cut; ++g) {
             const auto gv = env.g(g);
-            chi[o * ng + static_cast<std::size_t>(g)] =
+            xh[static_cast<std::size_t>(g - hi0) + static_cast<std::size_t>(nhi) * o] =
                 env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
     }
-    // With the orbitals as columns: Xh(g, o) the high parts over the plane
-    // waves NGTEI+1..NGHAN, Cl(g, o) = CPLW(o, g) over 0..NGEXP, A(o, o2) =
-    // AINT (Hermitian) and Uh = Xh A^T the AINT-weighted high parts.  The
-    // three cross terms of the density, F(g2, g1) added to the plane wave
-    // G(g2) - G(g1), are the products Xh Cl^H (high, low), Cl Xh^H (low,
-    // high) and Uh Xh^H (high, high).
-    const int hi0 = in.ngtei + 1, nhi = nghan - in.ngtei, nlow = ngexp + 1;
-    if (nhi <= 0) return;
-    const std::size_t no = orbitals.size();
-    const int nor = static_cast<int>(no);
-    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no),
-        am(no * no), uh(xh.size());
-    for (std::size_t o = 0; o < no; ++o)
-        for (int g = hi0; g <= nghan; ++g)
-            xh[static_cast<std::size_t>(g - hi0) + static_cast<std::size_t>(nhi) * o] = chi[o * ng + static_cast<std::size_t>(g)];
     auto scatter = [&](std::span<cplx> rho, const std::vector<cplx>& f, int rows, int g2_0, int cols, int g1_0) {
         for (int c = 0; c < cols; ++c)
             for (int r = 0; r < rows; ++r) {
@@ -466,7 +464,21 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
             }
     };
     const cplx one = 1.0, zero = 0.0;
+    // F = X Y^H scattered a block at a time: the pair table of the plane
+    // waves is never held whole (it would be the largest array of the run,
+    // the high waves squared).
     std::vector<cplx> buf, f;
+    auto products = [&](std::span<cplx> rho, const std::vector<cplx>& x, int rows, int g2_0, const std::vector<cplx>& y,
+                        int cols, int g1_0) {
+        const int block = std::max(16, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(rows))));
+        for (int c0 = 0; c0 < cols; c0 += block) {
+            const int nc = std::min(block, cols - c0);
+            f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(nc));
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, rows, nc, nor, &one, x.data(), rows, y.data() + c0,
+                        cols, &zero, f.data(), rows);
+            scatter(rho, f, rows, g2_0, nc, g1_0 + c0);
+        }
+    };
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
             read_transfer(*in.scratch->plane_wave_file(), nspin * (p - 1) + s1, a, nband, ngexp, buf);
@@ -479,18 +491,21 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
             }
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nhi, nor, nor, &one, xh.data(), nhi, am.data(), nor, &zero,
-                        uh.data(), nhi);
-            f.resize(static_cast<std::size_t>(nhi) * static_cast<std::size_t>(std::max(nhi, nlow)));
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nhi, nlow, nor, &one, xh.data(), nhi, cl.data(), nlow,
-                        &zero, f.data(), nhi);
-            scatter(rho, f, nhi, hi0, nlow, 0);
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nlow, nhi, nor, &one, cl.data(), nlow, xh.data(), nhi,
-                        &zero, f.data(), nlow);
-            scatter(rho, f, nlow, 0, nhi, hi0);
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nhi, nhi, nor, &one, uh.data(), nhi, xh.data(), nhi,
-                        &zero, f.data(), nhi);
-            scatter(rho, f, nhi, hi0, nhi, hi0);
+            products(rho, xh, nhi, hi0, cl, nlow, 0);
+            products(rho, cl, nlow, 0, xh, nhi, hi0);
+            // Uh Xh^H a block of high rows at a time, with the rows of Uh
+            // = Xh A^T that the block needs.
+            const int rows = std::max(16, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(nhi))));
+            for (int r0 = 0; r0 < nhi; r0 += rows) {
+                const int nr = std::min(rows, nhi - r0);
+                uh.resize(static_cast<std::size_t>(nr) * no);
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nr, nor, nor, &one, xh.data() + r0, nhi, am.data(), nor,
+                            &zero, uh.data(), nr);
+                f.resize(static_cast<std::size_t>(nr) * static_cast<std::size_t>(nhi));
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nr, nhi, nor, &one, uh.data(), nr, xh.data(), nhi,
+                            &zero, f.data(), nr);
+                scatter(rho, f, nr, hi0 + r0, nhi, hi0);
+            }
         }
 }
 

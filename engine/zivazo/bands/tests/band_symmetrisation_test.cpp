@@ -147,6 +147,15 @@ struct Sym : ::testing::Test {
         }
         return all;
     }
+    // 2 pi t . G' for plane wave ig and operation op, G' the rotated wave.
+    double translation_angle(int ig, int op) const {
+        const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
+        double gx = 0, gy = 0, gz = 0;
+        const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+        kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
+        const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
+        return 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+    }
     static double distance(const std::vector<cplx>& x, const std::vector<cplx>& y) {
         double d = 0;
         for (std::size_t i = 0; i < x.size(); ++i) d = std::max(d, std::abs(x[i] - y[i]));
@@ -255,12 +264,7 @@ TEST_F(Sym, PhasesOfThePlaneWaveImagesAreThoseOfTheirTranslations) {
         int negative_zeros = 0;
         for (int ig = 0; ig <= 6; ++ig)
             for (int op = 1; op <= 2; ++op) {
-                const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-                double gx = 0, gy = 0, gz = 0;
-                const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
-                kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
-                const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
-                const double arg = 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz);
+                const double arg = translation_angle(ig, op);
                 const cplx expected(std::cos(arg), std::sin(arg)), phase = images.phase(ig, op);
                 EXPECT_EQ(std::memcmp(&phase, &expected, sizeof(cplx)), 0) << translated << " " << ig << " " << op;
                 negative_zeros += phase.imag() == 0.0 && std::signbit(phase.imag());
@@ -308,25 +312,31 @@ TEST_F(Sym, PseudoDensityIsThePlainAverageToTheBit) {
 // every operation still answers its own phase, and the pseudo-density is the
 // plain average over the operations to rounding.
 TEST_F(Sym, RepeatedRotationsShareTheirImagesAndGiveThePlainAveragePseudoDensity) {
-    use_group({1, 1, 2, 2, 8, 8}, {1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1});
-    in.trans = {{0, 0, 0}, {0.5, 0.0, 0.0}, {0, 0, 0}, {0.5, 0.0, 0.0}, {0.25, 0.0, 0.0}, {0.75, 0.0, 0.0}};
-    const PlaneWaveImages images(in);
-    ASSERT_EQ(images.classes(), 3);
-    for (int op = 1; op <= 6; ++op) EXPECT_EQ(images.class_of(op), (op - 1) / 2);
-    BND_SYMTOS(0, *a, in, rhopws);
-    for (int ig = 0; ig <= 6; ++ig) {
-        cplx sum{};
-        for (int op = 1; op <= 6; ++op) {
-            const auto& g = pw.GPLW[static_cast<std::size_t>(ig)];
-            double gx = 0, gy = 0, gz = 0;
-            const auto u = rot.u(group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
-            kernels::LIB_ROTVEC(g[0], g[1], g[2], gx, gy, gz, u, 2);
-            const auto& t = in.trans[static_cast<std::size_t>(op - 1)];
-            const cplx phase = std::polar(1.0, 2.0 * std::numbers::pi * (t[0] * gx + t[1] * gy + t[2] * gz));
-            EXPECT_LT(std::abs(images.phase(ig, op) - phase), 1e-15) << ig << " " << op;
-            sum += phase * a->RHOPLW(images.image(ig, op), 1, 1);
+    struct Case {
+        std::vector<std::array<double, 3>> trans;
+        bool shared;  // every class the same translations: one phase sum per wave
+    };
+    const std::vector<Case> cases{
+        {{{0, 0, 0}, {0.5, 0.0, 0.0}, {0, 0, 0}, {0.5, 0.0, 0.0}, {0.5, 0.0, 0.0}, {0, 0, 0}}, true},
+        {{{0, 0, 0}, {0.5, 0.0, 0.0}, {0, 0, 0}, {0.5, 0.0, 0.0}, {0.25, 0.0, 0.0}, {0.75, 0.0, 0.0}}, false},
+    };
+    for (const Case& c : cases) {
+        use_group({1, 1, 2, 2, 8, 8}, {1, 2, 2, 1, 1, 2, 2, 1, 1, 2, 2, 1});
+        in.trans = c.trans;
+        const PlaneWaveImages images(in);
+        ASSERT_EQ(images.classes(), 3);
+        EXPECT_EQ(images.shared_translations(), c.shared);
+        for (int op = 1; op <= 6; ++op) EXPECT_EQ(images.class_of(op), (op - 1) / 2);
+        BND_SYMTOS(0, *a, in, rhopws);
+        for (int ig = 0; ig <= 6; ++ig) {
+            cplx sum{};
+            for (int op = 1; op <= 6; ++op) {
+                const cplx phase = std::polar(1.0, translation_angle(ig, op));
+                EXPECT_LT(std::abs(images.phase(ig, op) - phase), 1e-15) << ig << " " << op;
+                sum += phase * a->RHOPLW(images.image(ig, op), 1, 1);
+            }
+            EXPECT_LT(std::abs(rhopws(ig, 1, 1) - sum / 6.0), 1e-15) << c.shared << " " << ig;
         }
-        EXPECT_LT(std::abs(rhopws(ig, 1, 1) - sum / 6.0), 1e-15) << ig;
     }
 }
 
@@ -342,7 +352,7 @@ std::vector<cplx> plain_average(const std::vector<cplx>& before, const numkernel
     using potpar::ComplexPair;
     const int n = 4, natom = 2, nblock = 4;
     const auto l_of = [](int lm) { return lm == 0 ? 0 : 1; };
-    const auto el = [n](int r, int c) { return static_cast<std::size_t>(c + n * r); };  // by rows, as records() lists them
+    const auto el = [](int r, int c) { return static_cast<std::size_t>(c + n * r); };  // by rows, as records() lists them
     std::vector<cplx> after(before.size());
     for (int at = 1; at <= natom; ++at)
         for (int b = 0; b < nblock; ++b) {

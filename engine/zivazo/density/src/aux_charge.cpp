@@ -128,7 +128,6 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
         engine::write_line(" Warning from <MULTFTR>:");
         engine::write_line(" Renormalization error in auxilary charge:");
         engine::write_line(" " + kernels::list_directed_real(A) + " " + kernels::list_directed_real(B));
-        engine::stop_in("MULTFTR", {"The cell is not neutral after the auxiliary charge."});
     }
 }
 

@@ -45,6 +45,9 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
             continue;
         }
         if (sort.znuc <= 1e-5) continue;  // empty sphere: keeps what it holds
+        // A sort without atoms has no potential of its own and no density
+        // that would hold its core.
+        if (neqat[static_cast<std::size_t>(t)] == 0) continue;
         for (int i = 0; i <= n; ++i) d.RHO_COR(i, t, 0) = d.RHO_COR(i, t, ns) = rv[static_cast<std::size_t>(i)] = 0.0;
         // −r V of the spin- and atom-averaged spherical potential.
         for (int a = 0; a < lay.NATOM; ++a) {
@@ -65,9 +68,15 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
                                std::span<const double>(rv.data(), static_cast<std::size_t>(n + 1)),
                                std::span<double>(g.data(), static_cast<std::size_t>(n + 1)),
                                std::span<double>(f.data(), static_cast<std::size_t>(n + 1)), view, 2);
-            if (!res.ok() || !std::isfinite(res.e))
-                engine::stop_in("RENCOR", {"The core state n = " + std::to_string(st.n) + ", l = " + std::to_string(st.l) +
-                                           " of " + sort_label(sort, t) + " was not found in the potential."});
+            const std::string state = "The core state n = " + std::to_string(st.n) + ", l = " + std::to_string(st.l) +
+                                      " of " + sort_label(sort, t);
+            // A search that ends without convergence has said why; its last
+            // function carries on, renormalised with the others.  A level
+            // that is no number would carry on into the density.
+            if (!std::isfinite(res.e)) engine::stop_in("RENCOR", {state + " has a level that is not a number."});
+            if (!res.ok())
+                engine::warning_from("RENCOR", {state + " was not converged in the potential;",
+                                                "its last search function is taken."});
             st.energy = res.e;
             for (int s = 0; s < lay.NSPIN; ++s)
                 for (int i = 0; i <= n; ++i)
@@ -96,7 +105,7 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
                                 std::span<double>(f.data(), static_cast<std::size_t>(n + 1)));
             q += f[static_cast<std::size_t>(n)];
         }
-        if (sort.zcor > 0.001) {
+        if (sort.zcor > 0.001 && neqat[static_cast<std::size_t>(t)] > 0) {
             if (!(std::fabs(q) > 1e-12) || !std::isfinite(q))
                 engine::stop_in("RENCOR", {"The core density of " + sort_label(sort, t) + " holds no charge,",
                                            "it cannot be renormalised to Zcor = " + kernels::format_G(sort.zcor, 12, 5) + "."});

@@ -118,13 +118,6 @@ void check_against_run(const DensityFileContent& f, const DataFileRun& run, Data
         const std::string atom = " of atom " + std::to_string(a + 1);
         count(("sort" + atom).c_str(), f.is[static_cast<std::size_t>(a)], lay.sort_of(a) + 1);
         count(("harmonic count" + atom).c_str(), f.nlmat[static_cast<std::size_t>(a)], comps.NLMC_AT[static_cast<std::size_t>(a)]);
-        int h = 0;
-        for (int lm = 1; lm <= comps.nlm(); ++lm)
-            if (comps.allowed(lm, a) && lm <= (lay.lmaxv_of_atom(a) + 1) * (lay.lmaxv_of_atom(a) + 1)) {
-                if (h >= f.nlmat[static_cast<std::size_t>(a)] || f.harmonics[static_cast<std::size_t>(a)][static_cast<std::size_t>(h)] != lm)
-                    refuse("the harmonics" + atom + " belong to another symmetry");
-                ++h;
-            }
     }
     for (int t = 0; t < lay.NSORT; ++t) {
         const std::string sort = " of sort " + std::to_string(t + 1);
@@ -141,6 +134,17 @@ void check_against_run(const DensityFileContent& f, const DataFileRun& run, Data
     if (lay.NPLW >= 0 && !close_all(f.gplw, run.frame.gplw)) refuse("the plane waves differ");
 }
 
+// The harmonics of every atom that the set-up's symmetry keeps, in lm order.
+std::vector<std::vector<int>> allowed_harmonics(const Layout& lay, const SiteComponents& comps) {
+    std::vector<std::vector<int>> h(static_cast<std::size_t>(lay.NATOM));
+    for (int a = 0; a < lay.NATOM; ++a) {
+        const int lmax = lay.lmaxv_of_atom(a);
+        for (int lm = 1; lm <= std::min(comps.nlm(), (lmax + 1) * (lmax + 1)); ++lm)
+            if (comps.allowed(lm, a)) h[static_cast<std::size_t>(a)].push_back(lm);
+    }
+    return h;
+}
+
 // The run's own description with the arrays of this call.
 DensityFileContent content_of_run(const DataFileRun& run) {
     const Layout& lay = *run.layout;
@@ -154,14 +158,9 @@ DensityFileContent content_of_run(const DataFileRun& run) {
     for (int t : lay.IS) c.is.push_back(t + 1);
     c.nrad = lay.NRAD;
     c.lmaxv = lay.LMAXV;
+    c.harmonics = allowed_harmonics(lay, comps);
     c.nlmat.clear();
-    c.harmonics.assign(static_cast<std::size_t>(lay.NATOM), {});
-    for (int a = 0; a < lay.NATOM; ++a) {
-        const int lmax = lay.lmaxv_of_atom(a);
-        for (int lm = 1; lm <= std::min(comps.nlm(), (lmax + 1) * (lmax + 1)); ++lm)
-            if (comps.allowed(lm, a)) c.harmonics[static_cast<std::size_t>(a)].push_back(lm);
-        c.nlmat.push_back(static_cast<int>(c.harmonics[static_cast<std::size_t>(a)].size()));
-    }
+    for (const auto& h : c.harmonics) c.nlmat.push_back(static_cast<int>(h.size()));
     c.r.clear();
     for (int t = 0; t < lay.NSORT; ++t) {
         const std::span<const double> r = run.meshes->radii(t);
@@ -185,13 +184,16 @@ void put_sphere(DensityFileContent& c, const Layout& lay, const SiteComponents& 
                 }
 }
 
+// The components in the order the set-up's symmetry gives them (the lm
+// integers of the file are not read back).
 template <class Sphere>
 void take_sphere(const DensityFileContent& c, const Layout& lay, const SiteComponents& comps, Sphere& field) {
+    const std::vector<std::vector<int>> own = allowed_harmonics(lay, comps);
     std::size_t k = 0;
     for (int a = 0; a < lay.NATOM; ++a)
         for (int b = 0; b < lay.NORBS; ++b)
             for (int s = 0; s < lay.NSPIN; ++s)
-                for (int lm : c.harmonics[static_cast<std::size_t>(a)]) {
+                for (int lm : own[static_cast<std::size_t>(a)]) {
                     const int comp = comps.component(lm, a);
                     const std::vector<cplx>& v = c.rho_mt[k++];
                     for (std::size_t i = 0; i < v.size(); ++i) field(static_cast<int>(i), comp, a, s, b) = v[i];

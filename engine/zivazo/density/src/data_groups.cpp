@@ -16,6 +16,7 @@ namespace {
 // Limits far beyond any real run: a value past them marks a foreign or
 // damaged file before it can size an allocation.
 constexpr int MAX_ATOMS = 100000;
+constexpr int MAX_SORTS = MAX_ATOMS;
 constexpr int MAX_RADIAL = 100000;
 constexpr int MAX_L = 50;
 constexpr int MAX_PLANE_WAVES = 10000000;
@@ -61,7 +62,7 @@ bool in(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
 }  // namespace
 
 std::optional<DensityFileContent> read_back_form(DensityFileContent f, DataFileKind kind) {
-    if (!in(f.natom, 1, MAX_ATOMS) || !in(f.nsort, 1, f.natom) || !in(f.nspin, 1, 2) || !in(f.norbs, 1, 2)) return std::nullopt;
+    if (!in(f.natom, 1, MAX_ATOMS) || !in(f.nsort, 1, MAX_SORTS) || !in(f.nspin, 1, 2) || !in(f.norbs, 1, 2)) return std::nullopt;
     const std::size_t na = count_of(f.natom), ns = count_of(f.nsort), nk = count_of(f.nspin);
     if (!sized(f.is, na) || !std::all_of(f.is.begin(), f.is.end(), [&](int t) { return in(t, 1, f.nsort); })) return std::nullopt;
     if (!sized(f.tau0, 3 * na) || !sized(f.tau, 3 * na) || !sized(f.znuc, ns) || !sized(f.smt, ns) || !sized(f.axmag, 3 * ns))
@@ -281,7 +282,8 @@ void DataGroupParser::read_counts(DensityFileContent& c) {
     c.nspin = counts[2];
     c.norbs = counts[3];
     check_range(c.natom, 1, MAX_ATOMS, count_name("NATOM"));
-    check_range(c.nsort, 1, c.natom, count_name("NSORT"));
+    // A sort may hold no atom: the sorts are bounded on their own.
+    check_range(c.nsort, 1, MAX_SORTS, count_name("NSORT"));
     check_range(c.nspin, 1, 2, count_name("NSPIN"));
     check_range(c.norbs, 1, 2, count_name("NORBS"));
 }
@@ -348,8 +350,11 @@ void DataGroupParser::read_sphere(DensityFileContent& c) {
                                     "sort " + std::to_string(t + 1) + " does not increase");
         }
     }
-    // The lm integers tell which harmonics an atom keeps; every block and
-    // spin must list the same ones in the same order.
+    // The lm integers of a stored copy tell which harmonics an atom kept,
+    // which its mapping onto the current atoms follows: every block and spin
+    // must list the same ones in the same order.  In the run's own density
+    // and potential files they play no part: the set-up's symmetry places
+    // the components, whatever integers stand there.
     c.harmonics.assign(na, {});
     c.rho_mt.clear();
     for (std::size_t j = 0; j < na; ++j) {
@@ -365,10 +370,11 @@ void DataGroupParser::read_sphere(DensityFileContent& c) {
                         Statement s(*this, "a harmonic index");
                         s.whole(std::span<int>(&lm, 1));
                     }
-                    check_range(lm, 1, (lmax + 1) * (lmax + 1), "harmonic index" + atom);
+                    const bool stored_copy = naming_ == DataFileNaming::stored_copy;
+                    if (stored_copy) check_range(lm, 1, (lmax + 1) * (lmax + 1), "harmonic index" + atom);
                     if (o == 0 && k == 0)
                         c.harmonics[j].push_back(lm);
-                    else if (c.harmonics[j][count_of(h)] != lm)
+                    else if (stored_copy && c.harmonics[j][count_of(h)] != lm)
                         fail(next_, "the harmonics" + atom + " differ between spins or blocks");
                     std::vector<cplx> f(npts);
                     Statement s(*this, "a radial function");

@@ -112,15 +112,26 @@ TEST(CoreDensity, FrozenCoreIsCopiedRenormalisedAndNotPrinted) {
     for (int s = 0; s < 2; ++s) EXPECT_NEAR(charge(c.cell, s, true), 1.0, 1e-9);
 }
 
-TEST(CoreDensity, UnusableCoresStopTheRun) {
+// A core state the search cannot converge is reported and its last search
+// function is taken; a core without charge cannot be renormalised and stops
+// the run.
+TEST(CoreDensity, UnconvergedCoreStatesWarnAndEmptyCoresStop) {
+    {
+        CoreCase c = ion(2.0, 1, 2.0);
+        for (int i = 0; i <= 800; ++i) c.cell.pot.V_MT(i, 0, 0, 0, 0) = 1.0;  // repulsive: nothing binds
+        const engine::testing::Stopped st =
+            engine::testing::run_until_stop([&] { RENCOR(c.inputs(), c.cell.pot, c.cell.rho); });
+        EXPECT_NE(st.printed.find("was not converged in the potential"), std::string::npos) << st.printed;
+        EXPECT_FALSE(st.stopped) << st.message;
+        EXPECT_NE(st.printed.find("1s1/2    1  0  1/2    2"), std::string::npos) << st.printed;
+    }
     struct Case {
         const char* what;
         int icor;
         bool potential;
         const char* message;
     };
-    for (const Case& k : {Case{"no bound state", 1, false, "was not found in the potential"},
-                          Case{"empty frozen core", 0, true, "holds no charge"}}) {
+    for (const Case& k : {Case{"empty frozen core", 0, true, "holds no charge"}}) {
         CoreCase c = ion(2.0, 1, 2.0);
         c.sorts[0].icor = k.icor;
         if (!k.potential)

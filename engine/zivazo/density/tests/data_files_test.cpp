@@ -310,7 +310,6 @@ TEST_F(DataFiles, DamagedAndForeignFilesAreRefused) {
         {"atom count out of range", edited_line(first_data, " -3 2 2 2"), "is damaged"},
         {"another atom count", edited_line(first_data, " 3 2 2 2"), "NATOM 3 in the file, 2 here"},
         {"another spin count", edited_line(first_data, " 2 2 1 1"), "NSPIN 1 in the file, 2 here"},
-        {"harmonics of another symmetry", edited_line(lm_line, " 3"), "the harmonics of atom 2"},
     };
     for (const Case& k : cases) {
         std::ofstream(f.run.path) << k.text;
@@ -319,6 +318,19 @@ TEST_F(DataFiles, DamagedAndForeignFilesAreRefused) {
         EXPECT_TRUE(st.stopped) << k.what;
         EXPECT_NE(st.printed.find("Density file " + f.run.path.string()), std::string::npos) << k.what << "\n" << st.printed;
         EXPECT_NE(st.printed.find(k.message), std::string::npos) << k.what << "\n" << st.printed;
+    }
+
+    // The lm integers play no part in the read: the set-up's symmetry places
+    // the components, so a file with edited ones is read the same.
+    {
+        std::ofstream(f.run.path) << edited_line(lm_line, " 3");
+        DensityArrays edited;
+        RHOFILES(f.run, 'R', 'A', edited);
+        std::ofstream(f.run.path) << text;
+        DensityArrays back;
+        RHOFILES(f.run, 'R', 'A', back);
+        EXPECT_EQ(edited.RHO_MT.data(), back.RHO_MT.data());
+        EXPECT_EQ(edited.RHO_MT.data(), d.RHO_MT.data());
     }
 
     // The unchanged file read by runs of another structure.
@@ -335,14 +347,6 @@ TEST_F(DataFiles, DamagedAndForeignFilesAreRefused) {
         {"other mesh", [](FileCase& c) { c.cell.meshes.R[c.cell.meshes.at(5, 0)] *= 1.01; }, "the radial mesh of sort 1 differs"},
         {"other plane waves", [](FileCase& c) { c.run.frame.gplw[4] = 0.5; }, "the plane waves differ"},
         {"fewer plane waves", [](FileCase& c) { c.cell.layout.NPLW = 2; }, "NPLW 3 in the file, 2 here"},
-        {"same count, other components",
-         [](FileCase& c) {
-             std::vector<bool> lmsym(18, false);
-             lmsym[0] = lmsym[1] = lmsym[2] = lmsym[3] = true;  // l = 0 and the three l = 1
-             for (int lm = 9; lm < 18; ++lm) lmsym[static_cast<std::size_t>(lm)] = true;
-             c.cell.comps = components_from_lmsym(2, 2, lmsym);
-         },
-         "the harmonics of atom 1 belong to another symmetry"},
         {"other symmetry", [](FileCase& c) { c.cell.comps = all_components(std::vector<int>{2, 2}); }, "harmonic count of atom 1"},
     };
     for (const Foreign& k : foreign) {

@@ -106,6 +106,21 @@ TEST(DataGroups, WrittenContentReadsBackWholeForBothKinds) {
     }
 }
 
+// A supercell's density and core tails fall far below 1e-99: the file
+// holds them with three-digit exponents, and they read back as the same
+// doubles, so a run can start from the file it wrote.
+TEST(DataGroups, RadialTailsBelowTheTwoDigitExponentsReadBack) {
+    DensityFileContent c = small_content();
+    c.rho_mt[0][4] = {0.97040181771939020e-195, -3.5e-250};
+    c.rho_mt[5][3] = {1.0e-100, 2.2250738585072014e-308};
+    c.core[1][4] = 6.1e-299;
+    const std::string text = data_file_text(c, DataFileKind::density);
+    EXPECT_NE(text.find("-195"), std::string::npos);
+    const DensityFileContent back = parse(data_file_lines(text), DataFileKind::density);
+    EXPECT_EQ(back.rho_mt, c.rho_mt);
+    EXPECT_EQ(back.core, c.core);
+}
+
 // Every field as bits: a negative zero or a last-bit difference shows.
 std::vector<std::uint64_t> bits(const DensityFileContent& c) {
     std::vector<std::uint64_t> out;

@@ -41,7 +41,7 @@ constexpr Axis2 kMatsubara{true,
                            "<HUB_READHUB_SIGW> : Wrong grid"};
 constexpr Axis2 kReal{false,
                       {"sigr", "delr"},
-                      {"! SELF-ENERGY AT REAL AXIS", "! HYBRIDIZATION AT REAL AXIS"},
+                      {"! DMFT SELF-ENERGY AT REAL AXIS", "! HYBRIDIZATION FUNCTION AT REAL AXIS"},
                       {"SIGR", "DELR"},
                       "! # of input frequencies",
                       "iomg",

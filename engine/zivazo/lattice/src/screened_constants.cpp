@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/allocation.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
@@ -123,7 +125,14 @@ ClusterInverse screened_clusters(const ScrconSetup& s, int ikap) {
             }
         auto alpha_site = [&](int j, int L) { return alpha(s, l_of(L), at[static_cast<std::size_t>(j)], ikap); };
         auto alphadot_site = [&](int j, int L) { return alphadot(s, l_of(L), at[static_cast<std::size_t>(j)], ikap); };
-        std::vector<cplx> t(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0.0);
+        // The cluster's matrix, its two blocks of screened constants and the
+        // product between them, with the bare constants of the pairs.
+        const int nba_book = nb_of(s, a);
+        const double elements = static_cast<double>(n) * n + 2.0 * dm.nlmb * ns * dm.nlmb + static_cast<double>(n) * nba_book +
+                                static_cast<double>(ns) * ns * (static_cast<double>(dm.nlmt) * dm.nlmb + static_cast<double>(dm.nlmb) * dm.nlmb);
+        const engine::MemoryCharge held(s.memory, engine::MemoryBook::megabytes(16.0 * elements), "SCRCON");
+        std::vector<cplx> t = engine::allocate_or_stop<cplx>(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), "SCRCON",
+                                                             "TMAT", engine::AllocationReport::complex_array);
         auto T = [&](int p, int q) -> cplx& { return t[static_cast<std::size_t>(p) + static_cast<std::size_t>(n) * static_cast<std::size_t>(q)]; };
         for (int i = 0; i < ns; ++i)
             for (int k = 0; k < ns; ++k)
@@ -149,8 +158,9 @@ ClusterInverse screened_clusters(const ScrconSetup& s, int ikap) {
         const auto nlmb = static_cast<std::size_t>(dm.nlmb);
         auto& works = out.works[static_cast<std::size_t>(a - 1)];
         auto& workd = out.workd[static_cast<std::size_t>(a - 1)];
-        works.assign(nlmb * static_cast<std::size_t>(ns) * nlmb, 0.0);
-        workd.assign(works.size(), 0.0);
+        works = engine::allocate_or_stop<cplx>(nlmb * static_cast<std::size_t>(ns) * nlmb, "SCRCON", "WORKS",
+                                               engine::AllocationReport::complex_array);
+        workd = engine::allocate_or_stop<cplx>(works.size(), "SCRCON", "WORKD", engine::AllocationReport::complex_array);
         auto W = [&](std::vector<cplx>& v, int L2, int j, int L) -> cplx& {
             return v[static_cast<std::size_t>(L2) + nlmb * (static_cast<std::size_t>(j) + static_cast<std::size_t>(ns) * static_cast<std::size_t>(L))];
         };

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "atomdata/density_file_reader.h"
+#include "engine/allocation.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "harmonics/spline_mesh.h"
 #include "harmonics/ylm.h"
@@ -69,6 +72,16 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
 
     SphereDensity out;
     out.RHOMT.resize(static_cast<std::size_t>(natom));
+    // The expansions on the library mesh (RHOLIB), with the free-atom
+    // densities, their splines and a work array, held while the step works.
+    int nlm_max = 1;
+    for (const auto& lmindex : in.LMINDEX)
+        for (int k : lmindex) nlm_max = std::max(nlm_max, k);
+    const double points = NRLIB + 1.0;
+    const double rholib_mb = engine::MemoryBook::megabytes(16.0 * points * nlm_max * natom);
+    const engine::MemoryCharge held(
+        in.memory, rholib_mb + engine::MemoryBook::megabytes(8.0 * points * (5.0 * static_cast<double>(in.sorts.size()) + nlm_max)),
+        "MAKESCF");
     std::vector<std::vector<std::vector<cplx>>> rholib(static_cast<std::size_t>(natom));
     // The free-atom density of each sort as a neighbour, fitted once for all
     // its shells and radii.
@@ -104,7 +117,11 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
         }
 
         auto& lib = rholib[ai];
-        lib.assign(static_cast<std::size_t>(nlm), std::vector<cplx>(static_cast<std::size_t>(NRLIB) + 1, 0.0));
+        try {
+            lib.assign(static_cast<std::size_t>(nlm), std::vector<cplx>(static_cast<std::size_t>(NRLIB) + 1, 0.0));
+        } catch (const std::bad_alloc&) {
+            engine::stop_on_allocation("MAKESCF", "RHOLIB", rholib_mb, engine::AllocationReport::complex_array_from);
+        }
         for (int j = 0; j <= NRLIB; ++j)
             lib[0][static_cast<std::size_t>(j)] = sqrt4pi * in.RHOAT[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)];
         int j1 = 0, j2 = 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/allocation.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "lattice/ewald.h"
@@ -79,8 +81,11 @@ void write_confile(const StrmshSetup& s) {
             const int nk = static_cast<int>(s.XKP[static_cast<std::size_t>(p)].size());
             std::vector<cplx> ekap(ek.size());
             for (int i = 0; i < ne; ++i) ekap[static_cast<std::size_t>(i)] = s.ekap(p, i);
-            std::vector<cplx> sigma(static_cast<std::size_t>(ns * l.NDVEC * std::max(ne, 1)));
-            std::vector<cplx> sigmd(static_cast<std::size_t>(nd * l.NDVEC * std::max(ne, 1)));
+            const auto n1 = static_cast<std::size_t>(ns * l.NDVEC * std::max(ne, 1));
+            const auto n2 = static_cast<std::size_t>(nd * l.NDVEC * std::max(ne, 1));
+            std::vector<cplx> sigma = engine::allocate_or_stop<cplx>(n1, "STRMSH", "SIGMA");
+            std::vector<cplx> sigmd = engine::allocate_or_stop<cplx>(n2, "STRMSH", "SIGMD");
+            const engine::MemoryCharge held(s.memory, engine::MemoryBook::megabytes(16.0 * static_cast<double>(n1 + n2)), "STRMSH");
             const bool ewald = p == 0 || ek.empty() || ek[0].real() >= l.EMIN;
             for (int j = 0; j < nk; ++j) {
                 if (s.check_abort) s.check_abort();
@@ -111,7 +116,9 @@ void write_madelung(const StrmshSetup& s) {
     const LatticeLists& l = *s.lists;
     int nv = 1;
     for (int n : l.NLMV) nv = std::max(nv, n);
-    std::vector<cplx> sigma(static_cast<std::size_t>(nv * l.NDVEC));
+    const auto n = static_cast<std::size_t>(nv * l.NDVEC);
+    std::vector<cplx> sigma = engine::allocate_or_stop<cplx>(n, "STRMSH", "SIGMA");
+    const engine::MemoryCharge held(s.memory, engine::MemoryBook::megabytes(16.0 * static_cast<double>(n)), "STRMSH");
     std::vector<cplx> none(static_cast<std::size_t>(l.NDVEC));
     const std::vector<cplx> zero = {0.0};
     EwaldSums sums(l, s.geometry->A, s.geometry->natom());
@@ -150,10 +157,11 @@ Vec3 StrmshSetup::kpoint(int panel, int j) const {
 
 Fingerprint confile_fingerprint(const StrmshSetup& s) {
     Fingerprint fp;
+    // The records are the bare Bloch sums at the stored k-points and tail
+    // energies: the LMTO representation (screening comes later) and the
+    // mesh divisions (the k-points themselves are compared) leave them as
+    // they are.
     add_geometry(fp, *s.geometry, *s.lists);
-    fp.add(s.lmto);
-    fp.add(std::span<const int>(s.NDIV));
-    fp.add(std::span<const int>(s.NDIC));
     fp.add(std::span<const int>(s.lists->NLMS));
     fp.add(std::span<const int>(s.lists->NLMD));
     fp.add(s.lists->EMIN);

@@ -87,20 +87,29 @@ TEST_F(Strmsh, CreatedRecordsHoldTheSumsOfEachKPointAndEnergy) {
     EXPECT_THROW(reader.read(0, 3, 0, 0, got, gotd), CacheFileError);
 }
 
-TEST_F(Strmsh, MatchingFileIsReusedAndAnyChangeRebuildsIt) {
+// A file of the same sums is reused, also when only the LMTO
+// representation or a mesh division that leaves the k-points as they are
+// changed; any change of what the sums depend on rebuilds it.
+TEST_F(Strmsh, MatchingFileIsReusedAndAnyChangeOfTheSumsRebuildsIt) {
     run(setup(kConfileCreate));
     std::string printed;
     EXPECT_EQ(run(setup(kConfileCheck), &printed), kConfileCheck);
     EXPECT_EQ(printed.find("Warning"), std::string::npos);
+    for (const auto& same : std::vector<std::function<void(StrmshSetup&)>>{[](StrmshSetup& s) { s.NDIV[1] = 4; },
+                                                                           [](StrmshSetup& s) { s.lmto = 2; }}) {
+        StrmshSetup s = setup(kConfileCheck);
+        same(s);
+        EXPECT_EQ(run(s, &printed), kConfileCheck);
+        EXPECT_EQ(printed.find("Warning"), std::string::npos);
+    }
 
     // Each change alone makes the stored file stale.
     const std::vector<std::function<void(StrmshSetup&)>> changes = {
         [&](StrmshSetup&) { geometry.PAR = 2.1; },
         [&](StrmshSetup&) { geometry.TAU[1][2] = 0.3; rebuild_lists(); },
-        [](StrmshSetup& s) { s.NDIV[1] = 4; },
+        [](StrmshSetup& s) { s.XKP[0][1][2] += 0.01; },
         [](StrmshSetup& s) { s.KSHIFT = {{0.01, 0, 0}}; },
         [](StrmshSetup& s) { s.EK[0][1] += cplx(1e-12, 0.0); },
-        [](StrmshSetup& s) { s.lmto = 2; },
     };
     for (std::size_t c = 0; c < changes.size(); ++c) {
         const LatticeInput kept = geometry;
@@ -117,6 +126,18 @@ TEST_F(Strmsh, MatchingFileIsReusedAndAnyChangeRebuildsIt) {
         rebuild_lists();
         run(setup(kConfileCreate));
     }
+}
+
+// The step's arrays go on the run's book while they live: the peak names
+// the step, and the book is back where it was afterwards.
+TEST_F(Strmsh, ArraysAreBookedWhileTheStepHoldsThem) {
+    engine::MemoryBook book;
+    StrmshSetup s = setup(kConfileCreate);
+    s.memory = &book;
+    run(s);
+    EXPECT_EQ(book.peak_routine(), "<STRMSH> Subroutine");
+    EXPECT_GT(book.peak(), 0.0);
+    EXPECT_EQ(book.current(), 0.0);
 }
 
 TEST_F(Strmsh, TruncatedFilesAreNeverRead) {

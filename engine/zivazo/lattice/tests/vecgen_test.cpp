@@ -55,7 +55,9 @@ TEST(Vecgen, OneAtomOneTailEnergySelectsTheSmallerSplitting) {
     EXPECT_GT(one.Rmax, two.Rmax);
 }
 
-TEST(Vecgen, LostAccuracyRaisesNvecsInsteadOfCarryingOn) {
+// Lost accuracy raises NVECS while it may grow; beyond that the warning
+// stays a warning and the run goes on with the lists as they are.
+TEST(Vecgen, LostAccuracyRaisesNvecsThenCarriesOnWithTheWarning) {
     LatticeInput in = fixture::cell(fixture::fcc(), {{0, 0, 0}});
     in.NVECS = 20;
     LatticeLists l;
@@ -63,8 +65,11 @@ TEST(Vecgen, LostAccuracyRaisesNvecsInsteadOfCarryingOn) {
     ASSERT_FALSE(run.stopped);
     EXPECT_FALSE(accuracy_lost(l));
     EXPECT_NE(run.printed.find("LOST OF ACCURACY DETECTED IN STRUCTURE CONSTANTS"), std::string::npos);
-    const auto capped = run_until_stop([&] { VECGEN_ACCURATE(in, 30); });
-    EXPECT_TRUE(capped.stopped);
+    LatticeLists kept;
+    const auto capped = run_until_stop([&] { kept = VECGEN_ACCURATE(in, 30); });
+    EXPECT_FALSE(capped.stopped);
+    EXPECT_TRUE(accuracy_lost(kept));
+    EXPECT_NE(capped.printed.find("LOST OF ACCURACY DETECTED IN STRUCTURE CONSTANTS"), std::string::npos);
 }
 
 }  // namespace

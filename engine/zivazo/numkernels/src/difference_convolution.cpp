@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -45,7 +46,6 @@ DifferenceConvolution::DifferenceConvolution(const Triple& reach, const std::fun
         n_[d] = transform_size(4 * reach[d] + 1);
     }
     const std::size_t total = points();
-    kernel_ = mesh(total);
     work_ = mesh(total);
     {
         const std::lock_guard<std::mutex> lock(planner_guard());
@@ -75,7 +75,23 @@ DifferenceConvolution::DifferenceConvolution(const Triple& reach, const std::fun
     fftw_execute_dft(static_cast<fftw_plan>(backward_), reinterpret_cast<fftw_complex*>(work_),
                      reinterpret_cast<fftw_complex*>(work_));
     const double scale = 1.0 / static_cast<double>(total);
-    for (std::size_t p = 0; p < total; ++p) kernel_[p] = work_[p] * scale;
+    // A kernel with f(−D) = conj f(D) (the step function, a real potential)
+    // is real on the mesh up to the transform's rounding: then its real part
+    // alone is kept, half the memory.
+    double largest = 0.0, imaginary = 0.0;
+    for (std::size_t p = 0; p < total; ++p) {
+        largest = std::max(largest, std::abs(work_[p]));
+        imaginary = std::max(imaginary, std::abs(work_[p].imag()));
+    }
+    if (imaginary <= 1e-13 * largest) {
+        real_kernel_.resize(total);
+        for (std::size_t p = 0; p < total; ++p) real_kernel_[p] = work_[p].real() * scale;
+    } else {
+        kernel_ = mesh(total);
+        for (std::size_t p = 0; p < total; ++p) kernel_[p] = work_[p] * scale;
+    }
+    fftw_free(work_);
+    work_ = nullptr;
 }
 
 DifferenceConvolution::~DifferenceConvolution() { release(); }
@@ -110,13 +126,24 @@ std::vector<std::size_t> DifferenceConvolution::places(std::span<const Triple> t
 void DifferenceConvolution::apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
                                   std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
     const std::size_t total = points();
-    for (std::size_t p = 0; p < total; ++p) work_[p] = 0.0;
-    for (std::size_t i = 0; i < in.size(); ++i) work_[in[i]] = a[i * a_stride];
-    auto* w = reinterpret_cast<fftw_complex*>(work_);
+    // The work mesh lives for the call only: a table kept between steps
+    // then holds its kernel alone.  fftw_malloc aligns it as the mesh the
+    // plans were made on, which the plans need.
+    struct Freed {
+        void operator()(cplx* p) const { fftw_free(p); }
+    };
+    const std::unique_ptr<cplx, Freed> owned(mesh(total));
+    cplx* work = owned.get();
+    for (std::size_t p = 0; p < total; ++p) work[p] = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i) work[in[i]] = a[i * a_stride];
+    auto* w = reinterpret_cast<fftw_complex*>(work);
     fftw_execute_dft(static_cast<fftw_plan>(backward_), w, w);
-    for (std::size_t p = 0; p < total; ++p) work_[p] *= kernel_[p];
+    if (kernel_)
+        for (std::size_t p = 0; p < total; ++p) work[p] *= kernel_[p];
+    else
+        for (std::size_t p = 0; p < total; ++p) work[p] *= real_kernel_[p];
     fftw_execute_dft(static_cast<fftw_plan>(forward_), w, w);
-    for (std::size_t o = 0; o < out_at.size(); ++o) out[o * out_stride] = work_[out_at[o]];
+    for (std::size_t o = 0; o < out_at.size(); ++o) out[o * out_stride] = work[out_at[o]];
 }
 
 // Measured on fcc plane-wave lists of 400 to 10,000 waves: one transform of

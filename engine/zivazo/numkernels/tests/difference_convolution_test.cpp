@@ -33,18 +33,24 @@ TEST(DifferenceConvolution, EqualsThePlainPairSumToRoundingForBoxesOfEveryShape)
     struct Case {
         Triple reach;
         bool sparse_kernel;  // zero at some differences, as a truncated list makes it
-    } cases[] = {{{3, 3, 3}, false}, {{4, 2, 5}, true}, {{6, 0, 1}, false}, {{5, 5, 5}, true}};
+        bool hermitian;      // f(−D) = conj f(D), real on the mesh (the step function)
+    } cases[] = {{{3, 3, 3}, false, false}, {{4, 2, 5}, true, false}, {{6, 0, 1}, false, true}, {{5, 5, 5}, true, true}};
     for (const Case& c : cases) {
         std::mt19937 gen(17u + static_cast<unsigned>(c.reach[0]));
         std::uniform_real_distribution<double> u(-1.0, 1.0);
         std::map<Triple, cplx> f;
         const auto kernel = [&](const Triple& d) {
+            const Triple minus{-d[0], -d[1], -d[2]};
             cplx v(u(gen), u(gen));
+            if (c.hermitian && f.count(minus)) v = std::conj(f.at(minus));
+            if (c.hermitian && d == minus) v = v.real();
             if (c.sparse_kernel && (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2])) % 3 == 1) v = 0.0;
             f[d] = v;
             return v;
         };
         const DifferenceConvolution conv(c.reach, kernel);
+        // A real kernel on the mesh is kept as its real part.
+        EXPECT_EQ(conv.bytes(), conv.points() * (c.hermitian ? sizeof(double) : sizeof(cplx)));
         for (std::size_t d = 0; d < 3; ++d) {
             EXPECT_GE(conv.divisions()[d], 4 * c.reach[d] + 1);
             EXPECT_EQ(conv.divisions()[d], transform_size(4 * c.reach[d] + 1));

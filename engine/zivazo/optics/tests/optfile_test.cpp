@@ -125,6 +125,24 @@ TEST_F(Writer, HallAndBerrySections) {
     EXPECT_EQ(l[i + 7], "  0.00000E+00  0.00000E+00  0.10000E+01");
     EXPECT_EQ(l[i + 5 + 3 * 8], "  0.10000E+01  0.10000E+01");  // the last point (2, 2)
     EXPECT_NE(std::find(l.begin(), l.end(), " <SECTION=BERS>               ! SPIN-Z BERRY:"), l.end());
+
+    // A mesh point carried by a quarter turn about x takes the curvature
+    // turned with it (z to y); one carried by the inversion keeps it (an
+    // axial vector).
+    for (const bool inversion : {false, true}) {
+        in.kop = [](int i1, int, int) { return i1 == 0 ? 1 : 2; };
+        in.carry = [inversion](int op, const Vec3& v) {
+            if (op == 1) return v;
+            return inversion ? Vec3{-v[0], -v[1], -v[2]} : Vec3{v[0], -v[2], v[1]};
+        };
+        OPT_SETOPT(t, in);
+        l = lines_of(in.path);
+        i = 0;
+        while (l[i] != " <SECTION=BERY>               ! BERRY CURVATURE DATA:") ++i;
+        EXPECT_EQ(l[i + 7], "  0.00000E+00  0.00000E+00  0.10000E+01");  // point (0, 0): op 1
+        EXPECT_EQ(l[i + 10], inversion ? "  0.00000E+00  0.00000E+00  0.10000E+01" : "  0.00000E+00 -0.10000E+01  0.00000E+00")
+            << inversion;
+    }
 }
 
 }  // namespace

@@ -204,5 +204,52 @@ TEST(OpticsSums, VelocityMatrixIsTheGradientsAndHallTensorIsAntisymmetric) {
     EXPECT_NE(text.str().find(" <SECTION=HALL>               ! HALL CONDUCTIVITY:\n"), std::string::npos);
 }
 
+TEST(OpticsSums, LmtoRecordsTakeTheirRowsFromTheBasisTable) {
+    // One atom with s and p orbitals of one tail energy, one spin: the
+    // record's harmonics go to the rows the basis table gives them (here in
+    // reverse), and the band-basis velocity is Z^dagger V Z.
+    OpticsTask t;
+    t.requested = true;
+    t.nspin = 1;
+    t.nbnd = 4;
+    t.nkpt = 1;
+    OPT_ALLOCATE(t, 'A');
+    std::vector<cplx> Vb(16);
+    for (int b = 1; b <= 4; ++b)
+        for (int a = 1; a <= 4; ++a) Vb[static_cast<std::size_t>(a - 1 + 4 * (b - 1))] = cplx(a - b, a * b * 0.1);
+    for (int mu = -1; mu <= 1; ++mu)
+        for (int b = 1; b <= 4; ++b)
+            for (int a = 1; a <= 4; ++a) t.V(a, b, mu) = Vb[static_cast<std::size_t>(a - 1 + 4 * (b - 1))] * double(mu + 2);
+    LmtoVelocityModel m;
+    m.natom = 1;
+    m.nkap = 1;
+    m.lmax = {1};
+    m.rows_per_spin = 4;
+    m.optidx = [](int lm, int, int, int) { return 5 - lm; };
+    m.in_basis = [](int, int, int) { return true; };
+    // Record: band b, then harmonics 1..4: value (b, lm).
+    m.read_record = [](int, std::span<cplx> r) {
+        for (int b = 1; b <= 4; ++b)
+            for (int lm = 1; lm <= 4; ++lm) r[static_cast<std::size_t>(lm - 1 + 4 * (b - 1))] = cplx(b == lm ? 1.0 : 0.0, 0.1 * (b + lm));
+    };
+    OPT_GETKPT(t, m, 1);
+    auto Z = [](int row, int state) {
+        const int lm = 5 - row;
+        return cplx(state == lm ? 1.0 : 0.0, 0.1 * (state + lm));
+    };
+    // V_0 before the completion, and after it.
+    for (int n = 1; n <= 4; ++n)
+        for (int mm = 1; mm <= 4; ++mm) {
+            auto raw = [&](int x, int y, double f) {
+                cplx s{};
+                for (int a = 1; a <= 4; ++a)
+                    for (int b = 1; b <= 4; ++b) s += std::conj(Z(b, x)) * f * Vb[static_cast<std::size_t>(b - 1 + 4 * (a - 1))] * Z(a, y);
+                return s;
+            };
+            const cplx expected = 0.5 * (raw(n, mm, 2.0) + std::conj(raw(mm, n, 2.0)) * -1.0);
+            EXPECT_LT(std::abs(t.V(n, mm, 0) - expected), 1e-12) << n << " " << mm;
+        }
+}
+
 }  // namespace
 }  // namespace optics

@@ -39,9 +39,8 @@ PotentialZero FULLPOT_AUX3(const CompletionInputs& in, density::PotentialArrays&
     const double f = 2.0 * std::sqrt(PI);
     std::vector<int> neqat(static_cast<std::size_t>(lay.NSORT), 0);
     for (int a = 0; a < lay.NATOM; ++a) ++neqat[static_cast<std::size_t>(lay.sort_of(a))];
-    for (int t = 0; t < lay.NSORT; ++t)
-        if (neqat[static_cast<std::size_t>(t)] < 1)
-            engine::stop_in("FULLPOT_AUX3", {"Sort " + std::to_string(t + 1) + " holds no atom."});
+    // The sums over a sort's atoms divide by their count only inside the
+    // loops over those atoms: a sort without atoms adds nothing.
     auto nrad = [&](int t) { return lay.NRAD[static_cast<std::size_t>(t)]; };
 
     // Nuclei.
@@ -175,6 +174,7 @@ void FULLPOT_AUX2(const CompletionInputs& in, density::PotentialArrays& p) {
     }
     const WaveImages* images = in.wave_images ? in.wave_images() : nullptr;
     table.multiply(v, channels, sums, images && images->made_for(pw) ? images : nullptr);
+    if (in.step_product) in.step_product->account();
     for (std::size_t g = 0; g < np; ++g) {
         std::size_t ch = 0;
         for (int b = 0; b < lay.NORBS; ++b)

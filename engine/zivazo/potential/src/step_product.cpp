@@ -613,13 +613,20 @@ void StepProduct::apply_on_mesh(std::span<const cplx> v, std::size_t channels, s
 StepProduct::Route StepProduct::multiply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out,
                                          const WaveImages* images) const {
     const std::size_t np = waves();
-    const WaveStars* s = images && out.size() == np * channels ? stars_for(v, channels, *images) : nullptr;
+    // Making the stars visits every wave under every operation, each visit
+    // (an image and a phase, often a rotation and a sine) worth some ten
+    // terms of the sums: for a supercell's large group more than a transform
+    // of the box costs.
+    const double box = numkernels::DifferenceConvolution::cost(reach_);
+    const bool stars_worth = images && ((stars_ && stars_serial_ == images->serial()) ||
+                                        10.0 * static_cast<double>(images->operations()) * static_cast<double>(np) <= box);
+    const WaveStars* s = stars_worth && out.size() == np * channels ? stars_for(v, channels, *images) : nullptr;
     if (s && !s->weights.empty()) {
         sum_by_stars(*s, v, channels, out);
         return Route::star_weights;
     }
     const double rows = static_cast<double>(s ? s->firsts.size() : np);
-    if (rows * static_cast<double>(np) > numkernels::DifferenceConvolution::cost(reach_)) {
+    if (rows * static_cast<double>(np) > box) {
         apply_on_mesh(v, channels, out);
         return Route::mesh;
     }
@@ -642,6 +649,10 @@ std::size_t StepProduct::bytes() const {
 }
 
 bool StepProduct::stars_weighed() const { return stars_ && !stars_->weights.empty(); }
+
+void StepProductCache::account() {
+    held_.hold(table_ ? engine::MemoryBook::megabytes(static_cast<double>(table_->bytes())) : 0.0, "FULLPOT_AUX2");
+}
 
 const StepProduct& StepProductCache::table_for(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) {
     if (!table_ || !table_->built_from(pw, spheres)) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -175,61 +176,82 @@ StructureConstantExpansion::StructureConstantExpansion(const StageContext& ctx, 
     const double avw = bs.avw, alat = set.alat;
     const int ne = set.nkap.at(static_cast<std::size_t>(ipan));
     const int natom = set.natom();
-    for (int ie = 0; ie < ne; ++ie) {
+    // The entries of a pair of atoms, with their terms, depend on the tail
+    // energy and the sorts of the two atoms alone: each such pattern is made
+    // once and every pair of those sorts refers to it.
+    std::map<std::array<int, 3>, std::size_t> made;
+    auto pattern_of = [&](int ie, int i, int j) {
+        const int ti = set.atom_sort[static_cast<std::size_t>(i)], tj = set.atom_sort[static_cast<std::size_t>(j)];
+        const auto [found, fresh] = made.emplace(std::array<int, 3>{ie, ti, tj}, patterns_.size());
+        if (!fresh) return found->second;
+        Pattern pat{entries_.size(), entries_.size(), -1, -1};
+        const SortOrbitals& si = set.sort_of_atom(i);
+        const SortOrbitals& sj = set.sort_of_atom(j);
+        const double smti = ctx.sphere(ti).smt(), smtj = ctx.sphere(tj).smt();
         const cplx ekl = set.ek(ie, ipan) * alat * alat;
         const cplx z = std::sqrt(ekl) * avw / alat;
-        for (int i = 0; i < natom; ++i) {
-            const SortOrbitals& si = set.sort_of_atom(i);
-            const double smti = ctx.sphere(set.atom_sort[static_cast<std::size_t>(i)]).smt();
+        if (si.lmaxb + A >= 0)
+            for (int lp = 0; lp <= si.lmaxb + A; ++lp) {
+                if (sj.lmaxt + Bx < 0) continue;
+                for (int lr = 0; lr <= sj.lmaxt + Bx; ++lr) {
+                    const double c = std::pow(smtj / avw, lr + 0.5) * std::pow(smti / avw, lp + 0.5) *
+                                     std::sqrt(smtj / (2.0 * alat)) * std::sqrt(smti / (2.0 * alat));
+                    const double cd = c * avw * avw / (alat * alat);
+                    const bool deriv = lr <= sj.lmaxb + Bx;
+                    for (int mp = -lp; mp <= lp; ++mp)
+                        for (int m = -lr; m <= lr; ++m) {
+                            const int L = lr * (lr + 1) + m, Lp = lp * (lp + 1) + mp;
+                            Entry e{L, Lp, deriv, terms_.size(), terms_.size()};
+                            for (int l2 = std::abs(lr - lp); l2 <= lr + lp; l2 += 2) {
+                                if (l2 < std::abs(m - mp)) continue;
+                                const double g = gnt(l2 / 2, L + 1, Lp + 1) * lattice::gaunt_factor(l2, lr, lp);
+                                const int n = lr + lp - l2;
+                                const int L2 = l2 * (l2 + 1) + (m - mp);
+                                cplx zn = 1.0, en = 0.0;
+                                if (n != 0) {
+                                    zn = std::pow(z, n);
+                                    if (std::abs(ekl) != 0.0)
+                                        en = (n / 2.0) * std::pow(z, n - 2);
+                                    else
+                                        en = n == 2 ? 1.0 : 0.0;
+                                }
+                                terms_.push_back({L2, c * g * zn, cd * g, zn, en});
+                                pat.most = std::max(pat.most, L2);
+                                if (deriv) pat.most_deriv = std::max(pat.most_deriv, L2);
+                            }
+                            e.end_term = terms_.size();
+                            entries_.push_back(e);
+                        }
+                }
+            }
+        pat.end_entry = entries_.size();
+        patterns_.push_back(pat);
+        return patterns_.size() - 1;
+    };
+    for (int ie = 0; ie < ne; ++ie)
+        for (int i = 0; i < natom; ++i)
             for (int j = 0; j < natom; ++j) {
-                const SortOrbitals& sj = set.sort_of_atom(j);
-                const double smtj = ctx.sphere(set.atom_sort[static_cast<std::size_t>(j)]).smt();
                 // Pair class of the ordered pair (row j, column i).
                 const int p = l.idvec(j, i);
                 const int nls = l.NLMS[static_cast<std::size_t>(p)], nld = l.NLMD[static_cast<std::size_t>(p)];
-                groups_.push_back({ie, p, entries_.size(), entries_.size()});
-                if (si.lmaxb + A < 0) continue;
-                for (int lp = 0; lp <= si.lmaxb + A; ++lp) {
-                    if (sj.lmaxt + Bx < 0) continue;
-                    for (int lr = 0; lr <= sj.lmaxt + Bx; ++lr) {
-                        const double c = std::pow(smtj / avw, lr + 0.5) * std::pow(smti / avw, lp + 0.5) *
-                                         std::sqrt(smtj / (2.0 * alat)) * std::sqrt(smti / (2.0 * alat));
-                        const double cd = c * avw * avw / (alat * alat);
-                        const bool deriv = lr <= sj.lmaxb + Bx;
-                        for (int mp = -lp; mp <= lp; ++mp)
-                            for (int m = -lr; m <= lr; ++m) {
-                                const int L = lr * (lr + 1) + m, Lp = lp * (lp + 1) + mp;
-                                Entry e{L, j, Lp, i, ie, deriv, terms_.size(), terms_.size()};
-                                for (int l2 = std::abs(lr - lp); l2 <= lr + lp; l2 += 2) {
-                                    if (l2 < std::abs(m - mp)) continue;
-                                    const double g = gnt(l2 / 2, L + 1, Lp + 1) * lattice::gaunt_factor(l2, lr, lp);
-                                    const int n = lr + lp - l2;
-                                    const int L2 = l2 * (l2 + 1) + (m - mp);
-                                    cplx zn = 1.0, en = 0.0;
-                                    if (n != 0) {
-                                        zn = std::pow(z, n);
-                                        if (std::abs(ekl) != 0.0)
-                                            en = (n / 2.0) * std::pow(z, n - 2);
-                                        else
-                                            en = n == 2 ? 1.0 : 0.0;
-                                    }
-                                    if (L2 >= nls || (deriv && L2 >= nld))
-                                        engine::stop_in("STRSUM_K", {"The Bloch sums of atoms " + std::to_string(j + 1) +
-                                                                         " and " + std::to_string(i + 1) + " hold " +
-                                                                         std::to_string(nls) + " and " + std::to_string(nld) +
-                                                                         " components; l'' = " + std::to_string(l2) +
-                                                                         " is needed."});
-                                    terms_.push_back({L2, c * g * zn, cd * g, zn, en});
-                                }
-                                e.end_term = terms_.size();
-                                entries_.push_back(e);
-                            }
-                    }
+                const std::size_t k = pattern_of(ie, i, j);
+                const Pattern& pat = patterns_[k];
+                if (pat.most >= nls || pat.most_deriv >= nld) {
+                    // The first term, in the order the pattern was made, that
+                    // the sums of this pair cannot serve.
+                    for (std::size_t x = pat.first_entry; x < pat.end_entry; ++x)
+                        for (std::size_t y = entries_[x].first_term; y < entries_[x].end_term; ++y) {
+                            const int L2 = terms_[y].L2;
+                            if (L2 < nls && !(entries_[x].deriv && L2 >= nld)) continue;
+                            const int l2 = static_cast<int>(std::sqrt(static_cast<double>(L2)) + 1e-9);
+                            engine::stop_in("STRSUM_K", {"The Bloch sums of atoms " + std::to_string(j + 1) + " and " +
+                                                             std::to_string(i + 1) + " hold " + std::to_string(nls) +
+                                                             " and " + std::to_string(nld) + " components; l'' = " +
+                                                             std::to_string(l2) + " is needed."});
+                        }
                 }
-                groups_.back().end_entry = entries_.size();
+                groups_.push_back({ie, p, i, j, k});
             }
-        }
-    }
 }
 
 void StructureConstantExpansion::apply(const StageContext& ctx, const BlochSumSource& source, StructureConstants& s) const {
@@ -239,7 +261,8 @@ void StructureConstantExpansion::apply(const StageContext& ctx, const BlochSumSo
         std::fill(sigma.begin(), sigma.end(), cplx{});
         std::fill(sigmd.begin(), sigmd.end(), cplx{});
         source(g.ie, g.p, sigma, sigmd);
-        for (std::size_t x = g.first_entry; x < g.end_entry; ++x) {
+        const Pattern& pat = patterns_[g.pattern];
+        for (std::size_t x = pat.first_entry; x < pat.end_entry; ++x) {
             const Entry& e = entries_[x];
             cplx sk{}, skd{};
             for (std::size_t y = e.first_term; y < e.end_term; ++y) {
@@ -248,8 +271,8 @@ void StructureConstantExpansion::apply(const StageContext& ctx, const BlochSumSo
                 add_product(sk, t.czn, sigma[L2]);
                 if (e.deriv) skd += t.cdg * (product(t.zn, sigmd[L2]) + product(t.en, sigma[L2]));
             }
-            s.sk(e.L, e.j, e.Lp, e.i, e.ie) = sk;
-            if (e.deriv) s.skdot(e.L, e.j, e.Lp, e.i, e.ie) = skd;
+            s.sk(e.L, g.j, e.Lp, g.i, g.ie) = sk;
+            if (e.deriv) s.skdot(e.L, g.j, e.Lp, g.i, g.ie) = skd;
         }
     }
 }

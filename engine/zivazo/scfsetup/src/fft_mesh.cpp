@@ -43,9 +43,7 @@ std::array<int, 3> optimal_fft_divisions(const FftMeshInput& in) {
         int v = static_cast<int>(std::round(len[d] * c));
         if (v % 2 != 0) ++v;
         if (v == 0) v = 1;
-        // The plane-wave set needs an inner box around G = 0: at least four
-        // divisions, kept even.
-        m[d] = std::max(v, 4);
+        m[d] = v;
     }
     return m;
 }
@@ -59,17 +57,23 @@ FftMesh MAKEFFT(const FftMeshInput& in) {
     for (std::size_t a = 0; a < in.smt_of_atom.size(); ++a)
         if (!(in.smt_of_atom[a] > 0.0))
             engine::stop_in("MAKEFFT", {"Muffin-tin radius of atom " + std::to_string(a + 1) + " is not positive."});
-    const auto m = optimal_fft_divisions(in);
+    auto m = optimal_fft_divisions(in);
+    // The plane-wave set is the sphere in an inner box around G = 0, which
+    // needs at least four divisions, kept even; the other methods only
+    // print the divisions.
+    const bool plane_waves = in.method == METHOD_PLW;
+    if (plane_waves)
+        for (int& v : m) v = std::max(v, 4);
     engine::write_line(std::string(in.igga == 0 ? " Optimal FFT divsions nfftg(:) for LDA ="
                                                 : " Optimal FFT divsions nfftg(:) for GGA =") +
                        divisions_text(m));
     const auto& given = in.nfft_setting;
     if (given[0] + given[1] + given[2] != 0) {
         engine::write_line(" FFT divisions read from the INIFILE   =" + divisions_text(given));
-        for (int d = 0; d < 3; ++d)
+        for (int d = 0; d < 3 && plane_waves; ++d)
             if (given[static_cast<std::size_t>(d)] < 4 || given[static_cast<std::size_t>(d)] % 2 != 0)
                 engine::stop_in("MAKEFFT", {"INIFILE key nfft(:) holds " + divisions_text(given),
-                                            "every division must be even and at least 4."});
+                                            "the plane-wave method needs every division even and at least 4."});
         mesh.NFFTG = given;
     } else {
         mesh.NFFTG = m;

@@ -1,5 +1,7 @@
 #include "scfsetup/plane_waves.h"
 
+#include "engine/allocation.h"
+#include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "lattice/sites.h"
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace scfsetup {
@@ -66,25 +69,32 @@ PlaneWaves MAKEPLW(const PlaneWaveInput& in, engine::MemoryBook* book) {
 
     pw.gmin = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
     pw.gmax = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
-    for (int g3 = -h[2]; g3 <= h[2]; ++g3)
-        for (int g2 = -h[1]; g2 <= h[1]; ++g2)
-            for (int g1 = -h[0]; g1 <= h[0]; ++g1) {
-                const auto v = combine(bsel, g1, g2, g3);
-                if (lattice::norm(v) > gcut) continue;
-                pw.GPLW.push_back(v);
-                pw.KVEC.push_back({g1, g2, g3});
-                const std::array<int, 3> g{g1, g2, g3};
-                for (std::size_t d = 0; d < 3; ++d) {
-                    pw.gmin[d] = std::min(pw.gmin[d], g[d]);
-                    pw.gmax[d] = std::max(pw.gmax[d], g[d]);
+    try {
+        for (int g3 = -h[2]; g3 <= h[2]; ++g3)
+            for (int g2 = -h[1]; g2 <= h[1]; ++g2)
+                for (int g1 = -h[0]; g1 <= h[0]; ++g1) {
+                    const auto v = combine(bsel, g1, g2, g3);
+                    if (lattice::norm(v) > gcut) continue;
+                    pw.GPLW.push_back(v);
+                    pw.KVEC.push_back({g1, g2, g3});
+                    const std::array<int, 3> g{g1, g2, g3};
+                    for (std::size_t d = 0; d < 3; ++d) {
+                        pw.gmin[d] = std::min(pw.gmin[d], g[d]);
+                        pw.gmax[d] = std::max(pw.gmax[d], g[d]);
+                    }
                 }
-            }
+    } catch (const std::bad_alloc&) {
+        engine::stop_on_allocation("MAKEPLW", "GPLW", engine::MemoryBook::megabytes(8.0 * (3.0 * static_cast<double>(pw.GPLW.size()) + 3.0)),
+                                   engine::AllocationReport::problem_with_array);
+    }
     pw.NPLW = static_cast<int>(pw.GPLW.size()) - 1;
     const int nbox = (2 * h[0] + 1) * (2 * h[1] + 1) * (2 * h[2] + 1);
     if (book)
         book->add(engine::MemoryBook::megabytes(8.0 * (3 * pw.NPLW + 3) + 4.0 * (3 * pw.NPLW + 3) + 4.0 * nbox),
                   "MAKEPLW");
-    pw.INDG.assign(static_cast<std::size_t>(nbox), -1);
+    pw.INDG = engine::allocate_or_stop<int>(static_cast<std::size_t>(nbox), "MAKEPLW", "INDG",
+                                            engine::AllocationReport::problem_with_array);
+    std::fill(pw.INDG.begin(), pw.INDG.end(), -1);
 
     // The exchange sort (SITEGEN's) fixes the order among equally long
     // vectors, which stored densities rely on: keep it, do not replace it by
@@ -197,7 +207,8 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
     if (pw.NPLW == -1) return;
     const auto& h = pw.h;
     const auto n2 = static_cast<std::size_t>((4 * h[0] + 1) * (4 * h[1] + 1) * (4 * h[2] + 1));
-    pw.INDG2.assign(n2, -1);
+    pw.INDG2 = engine::allocate_or_stop<int>(n2, "PLW2MSH", "INDG2", engine::AllocationReport::problem_with_array);
+    std::fill(pw.INDG2.begin(), pw.INDG2.end(), -1);
     pw.G2PLW.clear();
     // diff_index is linear in the triple: the position of K(jg) − K(ig) is
     // a part of K(jg) minus a part of K(ig) plus that of the zero difference.
@@ -229,7 +240,13 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
             const std::size_t k = static_cast<std::size_t>(base + place[jg]);
             if (pw.INDG2[k] != -1) continue;
             pw.INDG2[k] = static_cast<int>(pw.G2PLW.size());
-            pw.G2PLW.push_back(pw.GPLW[jg] - pw.GPLW[ig]);
+            try {
+                pw.G2PLW.push_back(pw.GPLW[jg] - pw.GPLW[ig]);
+            } catch (const std::bad_alloc&) {
+                engine::stop_on_allocation("PLW2MSH", "G2PLW",
+                                           engine::MemoryBook::megabytes(8.0 * (3.0 * static_cast<double>(pw.G2PLW.size()) + 3.0)),
+                                           engine::AllocationReport::problem_with_array);
+            }
         }
     }
     pw.NG2PLW = static_cast<int>(pw.G2PLW.size()) - 1;

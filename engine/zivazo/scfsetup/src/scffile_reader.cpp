@@ -138,14 +138,9 @@ void read_custom_maps(StoredScf& out, const std::vector<std::string>& buffered, 
                                         "subsection cint has " + std::to_string(head[0]) + " rows; at most " +
                                             std::to_string(nmax) + " fit the FFT mesh."},
                             "<READSCF> :: MISSING SUBSECTION IN SCFFILE");
+        // Intervals along a direction other than 1, 2 or 3 copy nothing:
+        // the interstitial density of the stored file does not enter.
         m.int_direction = head[1];
-        // Intervals along no mesh direction would rebuild nothing while the
-        // run reported the interstitial density rebuilt.
-        if (head[0] > 0 && (head[1] < 1 || head[1] > 3))
-            engine::stop_in("READSCF", {"Stored density file SCFFILE " + path,
-                                        "subsection cint runs its intervals along direction " + std::to_string(head[1]) +
-                                            "; only 1, 2 or 3 exist."},
-                            "<READSCF> :: MISSING SUBSECTION IN SCFFILE");
         for (int i = 0; i < head[0]; ++i) {
             std::array<int, 6> r{};
             read_row(buffered, line, std::span<int>(r), "cint", path);

@@ -50,10 +50,9 @@ SphereRadii MAKESMT(const RadiiInput& in) {
         if (s < 1 || s > in.nsort) engine::stop_in("MAKESMT", {"Sort number " + std::to_string(s) + " outside 1 .. " + std::to_string(in.nsort) + "."});
         ++neqat[static_cast<std::size_t>(s - 1)];
     }
-    for (std::size_t s = 0; s < ns; ++s)
-        if (neqat[s] == 0)
-            engine::stop_in("MAKESMT", {"Sort " + std::to_string(s + 1) + " (" + in.name[s] + ") has no atoms.",
-                                        "Remove the sort or give it atoms in the structure."});
+    // A sort without atoms keeps the radius the settings give it (0 without
+    // one, which the test of small spheres below refuses when another sort's
+    // radius was computed).
     SphereRadii out;
     out.SMTS = in.smts;
     out.SMT.assign(ns, 0.0);

@@ -162,8 +162,12 @@ TEST(FftMeshTest, DivisionsFollowTheTargetPointCount) {
     EXPECT_EQ(optimal_fft_divisions(cubic_one_atom(0.3, 0)), (std::array<int, 3>{30, 30, 30}));
     EXPECT_EQ(optimal_fft_divisions(cubic_one_atom(0.3, 1)), (std::array<int, 3>{36, 36, 36}));
     auto tiny = cubic_one_atom(0.3, 0);
-    tiny.vcell = 1e-6;  // too few points: kept even and at least 4
-    EXPECT_EQ(optimal_fft_divisions(tiny), (std::array<int, 3>{4, 4, 4}));
+    tiny.vcell = 1e-6;  // too few points: a division that rounds to 0 becomes 1
+    EXPECT_EQ(optimal_fft_divisions(tiny), (std::array<int, 3>{1, 1, 1}));
+    // The plane-wave method keeps an inner box of at least four divisions.
+    EXPECT_EQ(MAKEFFT(tiny).NFFTG, (std::array<int, 3>{4, 4, 4}));
+    tiny.method = METHOD_ASA;
+    EXPECT_EQ(MAKEFFT(tiny).NFFTG, (std::array<int, 3>{1, 1, 1}));
 }
 
 TEST(FftMeshTest, GivenDivisionsAreKeptOrRefused) {
@@ -173,18 +177,21 @@ TEST(FftMeshTest, GivenDivisionsAreKeptOrRefused) {
         CapturedOutput out;
         EXPECT_EQ(MAKEFFT(in).NFFTG, (std::array<int, 3>{30, 30, 30}));
     }
-    for (std::array<int, 3> bad : {std::array<int, 3>{2, 8, 8}, std::array<int, 3>{8, 9, 8}}) {
-        in.nfft_setting = bad;
+    // Odd or small divisions: refused by the plane-wave method, printed and
+    // kept by the others, which make no mesh of them.
+    for (std::array<int, 3> odd : {std::array<int, 3>{2, 8, 8}, std::array<int, 3>{8, 9, 8}}) {
+        in.nfft_setting = odd;
+        in.method = METHOD_PLW;
         const auto r = run_until_stop([&] { MAKEFFT(in); });
         EXPECT_TRUE(r.stopped);
         EXPECT_NE(r.printed.find("even and at least 4"), std::string::npos);
+        in.method = METHOD_ASA;
+        CapturedOutput out;
+        const auto m = MAKEFFT(in);
+        EXPECT_EQ(m.NFFTG, odd);
+        EXPECT_EQ(m.NFFTBOX, -1);
+        EXPECT_TRUE(m.FFTATOM.empty());
     }
-    in.nfft_setting = {0, 0, 0};
-    in.method = METHOD_ASA;
-    CapturedOutput out;
-    const auto m = MAKEFFT(in);
-    EXPECT_EQ(m.NFFTBOX, -1);
-    EXPECT_TRUE(m.FFTATOM.empty());
 }
 
 TEST(FftMeshTest, PointsAreSortedIntoTheSpheresIncludingTheSurface) {

@@ -94,7 +94,10 @@ TEST_F(SphereRadiiTest, GivenRadiusIsKeptAndAsaOverlapIsBounded) {
     EXPECT_EQ(out.lines_containing(" All MT-spheres are reset to overlapped spheres!"), 1);
 }
 
-TEST_F(SphereRadiiTest, ImpurityMethodUsesWignerSeitzSpheresAndEmptySortsAreRefused) {
+// The impurity method takes Wigner-Seitz spheres for the sorts with atoms; a
+// sort without atoms keeps what the settings gave it.  With computed radii
+// such a sort needs one given: its 0 would be a sphere too small.
+TEST_F(SphereRadiiTest, ImpurityMethodUsesWignerSeitzSpheresAndSortsWithoutAtomsKeepTheirRadii) {
     auto in = monatomic(BCC, 5.4);
     in.method = 3;
     {
@@ -105,12 +108,27 @@ TEST_F(SphereRadiiTest, ImpurityMethodUsesWignerSeitzSpheresAndEmptySortsAreRefu
         EXPECT_EQ(r.SMTS[0], r.RWS);
     }
     in.nsort = 2;
-    in.znuc.push_back(8.0);
-    in.name.push_back("O         ");
-    in.smts.push_back(0.0);
+    in.znuc.push_back(29.0);  // the model atom's data, read for every sort
+    in.name.push_back("Cu2       ");
+    in.smts.push_back(1.5);
+    {
+        CapturedOutput out;
+        const auto r = MAKESMT(in);
+        EXPECT_EQ(r.SMT[0], r.RWS);
+        EXPECT_EQ(r.SMTS[1], 1.5);
+        EXPECT_EQ(r.SMT[1], 0.0);
+    }
+    in.method = 2;
+    {
+        CapturedOutput out;
+        const auto r = MAKESMT(in);
+        EXPECT_EQ(r.SMT[1], 1.5);
+        EXPECT_TRUE(r.SMT_AUTO);
+    }
+    in.smts[1] = 0.0;
     const auto stop = run_until_stop([&] { MAKESMT(in); });
     ASSERT_TRUE(stop.stopped);
-    EXPECT_NE(stop.printed.find("Sort 2 (O         ) has no atoms."), std::string::npos);
+    EXPECT_NE(stop.printed.find("MT-sphere is found to be too small"), std::string::npos) << stop.printed;
 }
 
 TEST(CutToPrintedPrecisionTest, KeepsWhatTheTenCharacterFormShowsInSixColumns) {

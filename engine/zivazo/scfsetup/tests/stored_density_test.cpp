@@ -238,7 +238,6 @@ TEST_F(StoredDensityTest, DamagedOrForeignFilesStopWithoutTouchingTheRun) {
         {"control word", replaced(data - 3, " SchemeINT= wrong"), "Wrong <<SchemeINT>> keyword in SCFFILE"},
         {"custom map missing", replaced(data - 4, " SchemeMTS= CUST"), "no subsection <subsection=cmts>"},
         {"not a number", replaced(data + 5, " x y z"), "cannot read the stored structure"},
-        {"cint direction", with_cint({" <subsection=cint>", " 1 4", " 0 7 0 7 0 0"}), "along direction 4"},
         {"cint interval", with_cint({" <subsection=cint>", " 1 1", " 0 9 0 9 0 0"}), "outside the FFT meshes"},
         {"cint lengths", with_cint({" <subsection=cint>", " 1 1", " 0 7 0 6 0 0"}), "FFT INTERVALS DO NOT MATCH"},
     };
@@ -278,7 +277,11 @@ TEST_F(StoredDensityTest, GridFoldingsReproduceThePlaneWaveCoefficients) {
     struct Case {
         const char* word;
         std::vector<std::string> subsection;
-    } cases[] = {{"cell", {}}, {"slab", {}}, {"cust", {" <subsection=cint>", " 2 1", " 0 3 0 3 0 0", " 4 7 4 7 0 0"}}};
+        bool copies = true;  // false: the intervals run along no mesh direction
+    } cases[] = {{"cell", {}},
+                 {"slab", {}},
+                 {"cust", {" <subsection=cint>", " 2 1", " 0 3 0 3 0 0", " 4 7 4 7 0 0"}},
+                 {"cust", {" <subsection=cint>", " 1 4", " 0 7 0 7 0 0"}, false}};
     for (const auto& c : cases) {
         auto lines = good;
         lines.at(data - 3) = std::string(" SchemeINT= ") + c.word;
@@ -291,10 +294,15 @@ TEST_F(StoredDensityTest, GridFoldingsReproduceThePlaneWaveCoefficients) {
         CapturedOutput out;
         const auto back = READSCF(set, cur, grids, lin);
         EXPECT_EQ(out.lines_containing("; Interstititial Density Rebuilt"), 1) << c.word;
-        double worst = 0.0;
-        for (std::size_t i = 0; i < rho.rho.RHO_PW.size(); ++i)
+        double worst = 0.0, largest = 0.0;
+        for (std::size_t i = 0; i < rho.rho.RHO_PW.size(); ++i) {
             worst = std::max(worst, std::abs(back.rho.RHO_PW.data()[i] - rho.rho.RHO_PW.data()[i]));
-        EXPECT_LT(worst, 1e-12) << c.word;
+            largest = std::max(largest, std::abs(back.rho.RHO_PW.data()[i]));
+        }
+        if (c.copies)
+            EXPECT_LT(worst, 1e-12) << c.word;
+        else
+            EXPECT_EQ(largest, 0.0) << c.word;
     }
 }
 

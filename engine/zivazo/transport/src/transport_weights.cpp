@@ -1,6 +1,7 @@
 #include "transport/transport_weights.h"
 
 #include "anatetra/analytic_weights.h"
+#include "engine/run_stop.h"
 #include "tetrahedra/complex_resolvent.h"
 #include "tetrahedra/single_kernels.h"
 
@@ -34,6 +35,12 @@ TransportWeights::TransportWeights(const tetrahedra::BandPassMeshes& meshes)
     : placement_(tetrahedra::fine_in_coarse(meshes, "<TRA_TTRTRA>:: INTERNAL ERROR: W=0", "TRA_TTRTRA")) {}
 
 void TransportWeights::weights(TransportTask& t, int i, int jj, cplx w1, cplx w2) const {
+    // The complex bands are known at the integration mesh's points: a finer
+    // weights mesh would find none at its own (the TRAFILE reader sets the
+    // two meshes equal).
+    if (placement_.meshes.fine.points != t.nkpt || placement_.meshes.coarse.points != t.nkpt)
+        engine::stop_in("TRA_TTRTRA", {"The weights mesh of the transport task must be its integration mesh:",
+                                       "the complex bands are known at the " + std::to_string(t.nkpt) + " points of that mesh only."});
     const bool two = i != jj;
     const int nspin = t.nspin;
     for (int iw : {i, jj})

@@ -12,6 +12,8 @@
 #include "glemmar/explorer_tree.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "graph_region.h"
+#include "page_kind.h"
 #include "scene_kind.h"
 #include "trevik_frame.h"
 
@@ -23,6 +25,8 @@ QPointer<trevik::CTrevikFrame> g_trevik;
 // the workbench window makes its handlers.
 void RegisterWindowKinds() {
     static const bool registered = [] {
+        trevik::RegisterPlotPages();
+        trevik::RegisterGraphRegions();
         trevik::RegisterScenes();
         return true;
     }();

@@ -82,11 +82,11 @@ TEST_F(TrevikTest, MountingMakesTheRootsTheMenusAndTheStartTable) {
     // Kinds that later builds bring say so, and make nothing.
     prompt_.push_answer(PromptAnswer::ok);
     prompt_.push_answer(PromptAnswer::ok);
-    frame->OnCmdMsg(ID_NEW_PLOT_PAGE, nullptr);
+    frame->OnCmdMsg(ID_NEW_FORM, nullptr);
     frame->OnCmdMsg(ID_NEW_FITS, nullptr);
-    EXPECT_EQ(Asked(), (std::vector<std::string>{"Plot pages are not available in this build.",
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"Form windows are not available in this build.",
                                                  "Fits windows are not available in this build."}));
-    EXPECT_EQ(frame->Count(WindowKind::plot_page), 0);
+    EXPECT_EQ(frame->Count(WindowKind::form), 0);
 
     // The active table brings the "&Table" menu, whose entries act on it.
     app_->MainFrame()->GetMdiArea()->setActiveSubWindow(frame->DataFrame(1));
@@ -391,14 +391,14 @@ TEST_F(TrevikTest, TheSameDataRecordTwiceGivesOneTableAndAUsersTableIsAskedFor) 
     EXPECT_EQ(frame->Count(WindowKind::data_table), 3);
     EXPECT_EQ(Cell(received, 2, 0), "0");
 
-    // A page record of a build without pages says so.
+    // A page record becomes a plot page of its name.
     glemmar::CImportPage page;
     page.AllocateImportData(1, 1, 1, 1, 2, 1);
     page.PageNames->SetVal(1, "DOS page");
     WindowMessageEvent page_message(glemmar::UM_IMPORT_PAGE, reinterpret_cast<std::uintptr_t>(&page), 0);
-    prompt_.push_answer(PromptAnswer::ok);
     QCoreApplication::sendEvent(frame, &page_message);
-    EXPECT_EQ(Asked().back(), "Plot pages are not available in this build.");
+    ASSERT_EQ(frame->Count(WindowKind::plot_page), 1);
+    EXPECT_EQ(frame->Entry(WindowKind::plot_page, 1).name, "DOS page");
 }
 
 TEST_F(TrevikTest, ExplorerEventsRenameDragAndDrop) {

@@ -76,16 +76,19 @@ public:
     // phases (in the order of the operations).
     int class_image(int ig, int k) const { return image_[at(ig, k)]; }
     cplx class_phase(int ig, int k) const {
+        if (compact_) return wave_phase_[static_cast<std::size_t>(class_image(ig, k))];
         // Without translations the phase is exp(i 0), its zero signed.
         if (phase_.empty()) return {1.0, negative_zero_[at(ig, k)] != 0 ? -0.0 : 0.0};
         return phase_[at(ig, k)];
     }
+    // Every class holds the same translations: one phase sum per wave.
+    bool shared_translations() const { return compact_; }
     // Every class phase 1 (`class_phase` gives the sign of its zero imaginary part).
-    bool unit_phases() const { return phase_.empty(); }
+    bool unit_phases() const { return phase_.empty() && !compact_; }
     // The images of plane wave ig under classes 0, 1, ... side by side.
     const int* images_of(int ig) const { return image_.data() + at(ig, 0); }
     std::size_t bytes() const {
-        return sizeof(int) * image_.size() + sizeof(cplx) * phase_.size() + negative_zero_.size() +
+        return sizeof(int) * image_.size() + sizeof(cplx) * (phase_.size() + wave_phase_.size()) + negative_zero_.size() +
                sizeof(cplx) * d1_.size() + 3 * sizeof(double) * (gplw_.size() + trans_.size());
     }
 
@@ -94,6 +97,9 @@ private:
         return static_cast<std::size_t>(k) + static_cast<std::size_t>(nclass_) * static_cast<std::size_t>(ig);
     }
     cplx operation_phase(int ig, int op) const;
+    // True when every class holds the same translations, up to lattice
+    // vectors (then kept in shifts_, those of the first class).
+    bool translations_repeat(const SymmetrisationInputs& in);
     // What they were made from.
     std::vector<std::array<double, 3>> gplw_;
     std::vector<cplx> d1_;
@@ -106,6 +112,11 @@ private:
     std::vector<int> image_;
     std::vector<cplx> phase_;
     std::vector<std::uint8_t> negative_zero_;
+    // With the same translations in every class: the sum of their phases at
+    // each wave (see the constructor), and the translations.
+    bool compact_ = false;
+    std::vector<cplx> wave_phase_;
+    std::vector<std::array<double, 3>> shifts_;
 };
 
 // BND_SYMTOS: mode 2 takes the linear-response records of panel 1 and

@@ -8,6 +8,7 @@
 #include "bands/band_scratch.h"
 #include "bands/lmto_bands.h"
 #include "bands/plane_wave_density.h"
+#include "engine/memory_book.h"
 
 #include <array>
 #include <functional>
@@ -23,6 +24,7 @@ struct EnvelopeCoefficients;
 namespace bands {
 
 struct PlaneWaveSumInputs {
+    engine::MemoryBook* memory = nullptr;  // the work arrays of BND_TOSEND are charged on it
     int run_level = 3;
     int hub_scheme = 0;
     int keyt = 1;

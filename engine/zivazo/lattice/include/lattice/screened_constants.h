@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/memory_book.h"
 #include "lattice/bare_constants.h"
 #include "lattice/clusters.h"
 #include "lattice/screening.h"
@@ -41,6 +42,7 @@ struct ScrconSetup {
     std::filesystem::path ftrfile;
     const harmonics::GauntTable* gaunt = nullptr;
     std::function<void()> check_abort;     // polls the run's abort file (may be empty)
+    engine::MemoryBook* memory = nullptr;   // the run's book of large arrays (may be null)
 };
 
 // One record: the S block (NT rows: the member's orbitals up to its tail

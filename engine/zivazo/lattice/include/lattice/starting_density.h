@@ -5,6 +5,7 @@
 // The interstitial part and the writing of the density file belong to the
 // density subsystem and are passed in as callbacks.
 
+#include "engine/memory_book.h"
 #include <complex>
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,7 @@ struct StartingDensityInput {
     // when the harmonic is not allowed.
     std::vector<std::vector<int>> LMINDEX;
     std::vector<std::vector<double>> RHOAT;  // per sort, 0..NRLIB
+    engine::MemoryBook* memory = nullptr;    // the run's book of large arrays (may be null)
 };
 
 // RHOMT[a][k][j]: harmonic k (from 0) of atom a on its muffin-tin mesh, per

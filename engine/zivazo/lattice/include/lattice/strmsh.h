@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/memory_book.h"
 #include "lattice/cache_file.h"
 #include "lattice/vecgen.h"
 
@@ -28,6 +29,7 @@ struct StrmshSetup {
     std::filesystem::path confile;
     std::filesystem::path madelung;
     std::function<void()> check_abort;      // polls the run's abort file (may be empty)
+    engine::MemoryBook* memory = nullptr;    // the run's book of large arrays (may be null)
 
     int npan() const { return static_cast<int>(EK.size()); }
     // EKAP = EK * PAR^2, the energies in lattice units the sums take.

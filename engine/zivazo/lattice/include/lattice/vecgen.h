@@ -55,9 +55,9 @@ LatticeLists VECGEN(const LatticeInput& in);
 
 bool accuracy_lost(const LatticeLists& lists);
 
-// Partial Ewald sums are not carried on: while the lists lose accuracy,
-// NVECS is doubled (up to `max_nvecs`) and the lists rebuilt; if that does
-// not help the run stops naming NVECS.
+// While the lists lose accuracy NVECS is doubled (up to `max_nvecs`) and
+// the lists rebuilt; beyond that the lists are taken as they are, with
+// VECGEN's warning.
 LatticeLists VECGEN_ACCURATE(LatticeInput in, int max_nvecs = 64000);
 
 }  // namespace lattice

@@ -42,8 +42,9 @@ public:
 
     const Triple& divisions() const { return n_; }
     std::size_t points() const { return static_cast<std::size_t>(n_[0]) * n_[1] * n_[2]; }
-    // The memory it holds: the kernel on the mesh and one work mesh.
-    std::size_t bytes() const { return 2 * points() * sizeof(cplx); }
+    // The memory it holds: the kernel on the mesh (apply() takes a work
+    // mesh of the same size for the call).
+    std::size_t bytes() const { return kernel_ ? points() * sizeof(cplx) : real_kernel_.size() * sizeof(double); }
 
     // The box point of each triple, for the sums below.  A triple beyond
     // the reach stops with std::invalid_argument.
@@ -51,7 +52,6 @@ public:
 
     // out[o·out_stride] = Σ_i f(K(in_i) − K(out_o)) a[i·a_stride], the inputs
     // at the box points `in` and the outputs at `out_at` (from places()).
-    // Not for use by two threads at once (one work mesh).
     void apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride, std::span<const std::size_t> out_at,
                cplx* out, std::size_t out_stride) const;
 
@@ -65,8 +65,11 @@ private:
     void release();
 
     Triple reach_{}, n_{};
-    cplx* kernel_ = nullptr;  // f(−D) on the real-space mesh, divided by the points
-    cplx* work_ = nullptr;
+    // f(−D) on the real-space mesh, divided by the points: complex, or its
+    // real part alone when it is real to rounding.
+    cplx* kernel_ = nullptr;
+    std::vector<double> real_kernel_;
+    cplx* work_ = nullptr;  // the mesh the plans are made on, freed once the kernel is made
     void* forward_ = nullptr;
     void* backward_ = nullptr;
 };

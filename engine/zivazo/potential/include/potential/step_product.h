@@ -6,6 +6,7 @@
 // so a run builds it once and keeps it between calls.
 
 #include "density/representation.h"
+#include "engine/memory_book.h"
 #include "scfsetup/plane_waves.h"
 #include "scfsetup/step_function.h"
 
@@ -146,12 +147,18 @@ private:
 // asked for differ from those it holds.
 class StepProductCache {
 public:
+    // The table and what it keeps are held on `book` (may be null).
+    explicit StepProductCache(engine::MemoryBook* book = nullptr) : held_(book) {}
     const StepProduct& table_for(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres);
     int builds() const { return builds_; }
+    // Puts the table's present size on the book (after a product, which may
+    // have made its stars or its mesh).
+    void account();
 
 private:
     std::unique_ptr<StepProduct> table_;
     int builds_ = 0;
+    engine::MemoryHold held_;
 };
 
 }  // namespace potential

@@ -109,16 +109,24 @@ private:
         cplx zn, en;
     };
     struct Entry {
-        int L, j, Lp, i, ie;
+        int L, Lp;
         bool deriv;
         std::size_t first_term, end_term;
     };
-    struct Group {  // one record of sums: tail energy ie, pair class p
-        int ie, p;
+    // The entries of a tail energy and a pair of sorts, shared by every
+    // pair of atoms of those sorts; the largest L'' of its terms, and of
+    // those of SKDOT.
+    struct Pattern {
         std::size_t first_entry, end_entry;
+        int most, most_deriv;
+    };
+    struct Group {  // one record of sums: tail energy ie, pair class p, atoms (row j, column i)
+        int ie, p, i, j;
+        std::size_t pattern;
     };
     int ns_ = 1, nd_ = 1;
     std::vector<Group> groups_;
+    std::vector<Pattern> patterns_;
     std::vector<Entry> entries_;
     std::vector<Term> terms_;
 };

@@ -7,6 +7,7 @@
 
 #include "potpar/parameter_arrays.h"
 
+#include "engine/allocation.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
@@ -50,23 +51,13 @@ inline double partial_waves_megabytes(const StageContext& ctx) {
 
 // The engine's allocation-failure report for `array` of `routine`, then the stop.
 [[noreturn]] inline void stop_on_allocation(std::string_view routine, std::string_view array, double megabytes) {
-    engine::stop_in(routine, {"Memory allocation problem detected by",
-                              "the system. Array " + std::string(array) + " of the size: " +
-                                  kernels::list_directed_real(megabytes) + " Mbyte",
-                              "cannot be allocated."});
+    engine::stop_on_allocation(routine, array, megabytes);
 }
 
 // A zeroed work array of `count` elements, or the report above.
 template <typename T>
 std::vector<T> allocate_or_stop(std::size_t count, std::string_view routine, std::string_view array) {
-    const double mb = engine::MemoryBook::megabytes(static_cast<double>(count) * static_cast<double>(sizeof(T)));
-    try {
-        return std::vector<T>(count);
-    } catch (const std::bad_alloc&) {
-        stop_on_allocation(routine, array, mb);
-    } catch (const std::length_error&) {
-        stop_on_allocation(routine, array, mb);
-    }
+    return engine::allocate_or_stop<T>(count, routine, array);
 }
 
 }  // namespace potpar

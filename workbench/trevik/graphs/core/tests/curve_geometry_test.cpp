@@ -1,0 +1,175 @@
+#include "trevik/graphs/curve_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "trevik/cell_numbers.h"
+#include "trevik/graphs/axis_geometry.h"
+
+namespace trevik {
+namespace {
+
+const CRect kWide{-100000, -100000, 100000, 100000};
+
+struct Cartesian {
+    AxisData x{kRoleArgumentAxis, kCartesianAxis};
+    AxisData y{kRoleFunctionAxis, kCartesianAxis};
+    CurveMapping mapping;
+    Cartesian(CPoint x0, CPoint x1, CPoint y0, CPoint y1) {
+        x.p0 = x0;
+        x.p1 = x1;
+        y.p0 = y0;
+        y.p1 = y1;
+        mapping.axes = {1, &x, &y};
+        mapping.origin = LayerOrigin(mapping.axes);
+        mapping.clip = kWide;
+    }
+};
+
+TEST(CurveMapping, CartesianPointsAndBasePoints) {
+    Cartesian layer({1000, 9000}, {9000, 9000}, {1000, 9000}, {1000, 1000});
+    EXPECT_EQ(layer.mapping.origin, (CPoint{1000, 9000}));
+    EXPECT_EQ(MapToPage(layer.mapping, 2, 3), (CPoint{2600, 6600}));
+    EXPECT_EQ(MapToPage(layer.mapping, 2, kNoValue), (CPoint{2600, 9000}));
+    EXPECT_EQ(MapToPage(layer.mapping, kNoValue, 3), (CPoint{1000, 6600}));
+    // Beyond the clip a point goes one unit outside it, however far it is.
+    layer.mapping.clip = {1000, 1000, 9000, 9000};
+    EXPECT_EQ(MapToPage(layer.mapping, 20, 3), (CPoint{9001, 6600}));
+    EXPECT_EQ(MapToPage(layer.mapping, 1e300, -1e300), (CPoint{9001, 9001}));
+    // An axis whose scale has no extent maps every value to its start.
+    layer.x.to = layer.x.from;
+    EXPECT_EQ(MapToPage(layer.mapping, 2, 3), (CPoint{1000, 6600}));
+}
+
+TEST(CurveMapping, PolarAnglesAndRadii) {
+    AxisData angle{kRoleArgumentAxis, kPolarAxis};
+    ComputePolarCircle(angle, CRect{0, 0, 10000, 10000}, &angle, nullptr);
+    AxisData radius{kRoleFunctionAxis, kRadialAxis};
+    radius.to = 1;
+    CurveMapping m;
+    m.axes = {2, &angle, &radius};
+    m.clip = kWide;
+    EXPECT_EQ(MapToPage(m, 0, 1), (CPoint{5000, 0}));       // 0 at the top
+    EXPECT_EQ(MapToPage(m, 15, 1), (CPoint{10000, 5000}));  // 15 at the right
+    EXPECT_EQ(MapToPage(m, 30, 0.5), (CPoint{5000, 7500}));
+    EXPECT_EQ(MapToPage(m, 15, -3), (CPoint{5000, 5000}));  // below the start: the centre
+    angle.period = 0;  // no turn: every angle at the start
+    EXPECT_EQ(MapToPage(m, 15, 1), (CPoint{5000, 0}));
+}
+
+TEST(CurveMapping, Orthogonality) {
+    Cartesian layer({0, 0}, {10, 0}, {0, 0}, {0, -10});
+    EXPECT_TRUE(AreAxesOrthogonal(layer.mapping.axes));
+    layer.x.orientation = kLeft;
+    EXPECT_FALSE(AreAxesOrthogonal(layer.mapping.axes));
+    layer.x.orientation = kCustom;
+    EXPECT_TRUE(AreAxesOrthogonal(layer.mapping.axes));
+    EXPECT_FALSE(AreAxesOrthogonal(LayerAxes{1, &layer.x, nullptr}));
+    EXPECT_TRUE(AreAxesOrthogonal(LayerAxes{2, nullptr, nullptr}));
+}
+
+TEST(CurveConnections, StepsHistogramsAndLines) {
+    // Page x = data x, page y = -data y.
+    Cartesian layer({0, 0}, {10, 0}, {0, 0}, {0, -10});
+    const double xs[] = {0, 1, 2}, ys[] = {1, 2, 0};
+    std::vector<MappedRow> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({MapToPage(layer.mapping, xs[i], ys[i]), MapToPage(layer.mapping, xs[i], kNoValue),
+                        MapToPage(layer.mapping, xs[i], ys[i > 0 ? i - 1 : 0])});
+    ConnectionShapes step = ConnectRows(rows, kStep, false);
+    ASSERT_EQ(step.lines.size(), 1u);
+    EXPECT_EQ(step.lines[0], (std::vector<CPoint>{{0, -1}, {1, -1}, {1, -2}, {2, -2}}));
+    EXPECT_TRUE(step.areas.empty());
+
+    ConnectionShapes bars = ConnectRows(rows, kHistogram, false);
+    EXPECT_TRUE(bars.areas_outlined);
+    ASSERT_EQ(bars.areas.size(), 2u);
+    EXPECT_EQ(bars.areas[0], (std::array<CPoint, 4>{CPoint{0, -1}, CPoint{1, -1}, CPoint{1, 0}, CPoint{0, 0}}));
+
+    ConnectionShapes straight = ConnectRows(rows, kStraightLines, true);
+    EXPECT_EQ(straight.lines[0], (std::vector<CPoint>{{0, -1}, {1, -2}, {2, 0}}));
+    EXPECT_EQ(straight.areas.size(), 2u);
+    EXPECT_TRUE(ConnectRows(rows, kNotConnected, true).lines.empty());
+    EXPECT_TRUE(ConnectRows({}, kStep, false).lines.empty());
+}
+
+TEST(CurveSymbols, Shapes) {
+    EXPECT_EQ(SymbolAt(kSquare, {100, 100}, 10).outline,
+              (std::vector<CPoint>{{90, 110}, {110, 110}, {110, 90}, {90, 90}}));
+    EXPECT_TRUE(SymbolAt(kCircle, {0, 0}, 5).ellipse);
+    EXPECT_EQ(SymbolAt(kUpTriangle, {0, 0}, 10).outline, (std::vector<CPoint>{{-9, 5}, {9, 5}, {0, -10}}));
+    EXPECT_EQ(SymbolAt(kStar, {0, 0}, 10).strokes.size(), 4u);
+    EXPECT_TRUE(SymbolAt(kNoSymbol, {0, 0}, 10).outline.empty());
+}
+
+TEST(CurveSpline, ReproducesStraightData) {
+    for (int n : {2, 3, 5, 9}) {
+        std::vector<double> x, y;
+        for (int i = 0; i < n; ++i) {
+            x.push_back(i * 0.5);
+            y.push_back(2 * x.back() + 1);
+        }
+        const std::vector<double> at = SplineAbscissas(x.front(), x.back(), 50);
+        ASSERT_EQ(at.size(), 51u);
+        EXPECT_EQ(at.back(), x.back());
+        std::vector<double> v(at.size());
+        ASSERT_TRUE(Interpolate1D(x, y, at, v)) << n;
+        for (std::size_t k = 0; k < at.size(); ++k) EXPECT_NEAR(v[k], 2 * at[k] + 1, 1e-12) << n;
+    }
+    // A decreasing series is turned round; one that goes back and forth is
+    // refused, and so is an abscissa outside the points.
+    std::vector<double> v(1);
+    EXPECT_TRUE(Interpolate1D(std::vector<double>{2, 1, 0}, std::vector<double>{5, 3, 1}, std::vector<double>{0.5}, v));
+    EXPECT_NEAR(v[0], 2.0, 1e-12);
+    std::string problem;
+    EXPECT_FALSE(Interpolate1D(std::vector<double>{0, 2, 1, 3}, std::vector<double>{0, 0, 0, 0}, std::vector<double>{1}, v,
+                               &problem));
+    EXPECT_EQ(problem, "The argument points not in increasing order");
+    EXPECT_FALSE(Interpolate1D(std::vector<double>{0, 1}, std::vector<double>{0, 0}, std::vector<double>{1.5}, v, &problem));
+    EXPECT_EQ(problem, "Argument to be used in interpolation above range");
+}
+
+TEST(AdjustAxes, RangesOfNewData) {
+    std::optional<std::pair<double, double>> range;
+    WidenRange(range, std::vector<double>{2, 5, kNoValue, 7});
+    DataRange r = UsableRange(range);
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ(r.low, 2);
+    EXPECT_EQ(r.high, 7);
+    AxisData axis{kRoleArgumentAxis, kCartesianAxis};
+    AdjustScale(axis, r, false);
+    EXPECT_EQ(axis.from, 2);
+    EXPECT_EQ(axis.to, 7);
+    EXPECT_GT(axis.step, 0);
+    EXPECT_GE(axis.major_count, 1);
+    // A reversed axis stays reversed.
+    axis.from = 10;
+    axis.to = 0;
+    AdjustScale(axis, r, false);
+    EXPECT_EQ(axis.from, 7);
+    EXPECT_EQ(axis.to, 2);
+    // Data without spread change nothing.
+    std::optional<std::pair<double, double>> flat;
+    WidenRange(flat, std::vector<double>{3, 3});
+    EXPECT_FALSE(UsableRange(flat).valid);
+    // A polar axis takes a full turn of the largest value.
+    AxisData polar{kRoleArgumentAxis, kPolarAxis};
+    AdjustScale(polar, r, true);
+    EXPECT_EQ(polar.period, 7);
+    // No intervals asked for: the count stays.
+    polar.major_count = 0;
+    AdjustScale(polar, r, true);
+    EXPECT_EQ(polar.major_count, 0);
+}
+
+TEST(LayerLimits, SidesFromTheAxes) {
+    Cartesian layer({1000, 9000}, {9000, 9000}, {1000, 9000}, {1000, 1000});
+    const LimitRect limits = LayerLimits(layer.mapping.axes, true, true, true, false);
+    EXPECT_TRUE(limits.left && limits.right && limits.bottom);
+    EXPECT_FALSE(limits.top);
+    EXPECT_EQ(ClipRect(CRect{0, 0, 20000, 20000}, limits), (CRect{1000, 0, 9000, 9000}));
+}
+
+}  // namespace
+}  // namespace trevik

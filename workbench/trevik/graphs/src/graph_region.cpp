@@ -1,0 +1,336 @@
+#include "graph_region.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+
+#include "glemmar/import_objects.h"
+#include "import_fields.h"
+#include "glemmar/tree_handles.h"
+#include "graph_layer.h"
+#include "lorvex/notations.h"
+#include "page_ctrl.h"
+#include "page_pens.h"
+#include "page_tree.h"
+#include "page_view.h"
+#include "platform/archive.h"
+#include "popup_menu.h"
+#include "shape_dialogs.h"
+#include "trevik/pages/record_checks.h"
+#include "trevik/pages/region_kinds.h"
+
+namespace trevik {
+
+namespace {
+
+const char* LayerIcon(int kind, bool hidden) {
+    if (kind == 2) return hidden ? "TRV_ICON_PLAYER_HIDDEN" : "TRV_ICON_PLAYER";
+    return hidden ? "TRV_ICON_CLAYER_HIDDEN" : "TRV_ICON_CLAYER";
+}
+
+// The least a layer entry of the graph record takes: rectangle,
+// visibility, kind, name, the axes' and curves' counts and counters.
+constexpr std::uint64_t kLayerEntryBytes = 16 + 4 + 4 + 1 + 4 + 4 + 4 + 4;
+
+}  // namespace
+
+CGraphWnd::CGraphWnd(CPlot2DView* owner, CPageCtrl* editor, int kind) : CRegionWnd(owner, editor), graph_kind_(kind) {
+    frame.border_width = 1.0;
+    frame.filled = 0;
+    layers_.emplace_back();
+    RegisterCommands();
+}
+
+CGraphWnd::~CGraphWnd() {
+    // Layers first: their curves unbind from the columns.
+    while (layers_.size() > 1) layers_.pop_back();
+}
+
+int CGraphWnd::IndexOf(const CLayerWnd* layer) const {
+    for (int i = 1; i <= layer_count(); ++i)
+        if (layers_[static_cast<std::size_t>(i)].layer.get() == layer) return i;
+    return 0;
+}
+
+int CGraphWnd::AddLayer(int kind, bool default_axes, const std::string& name) {
+    LayerEntry e;
+    e.layer = std::make_unique<CLayerWnd>(view(), this, kind);
+    e.visible = 2;
+    e.kind = kind;
+    e.name = name;
+    if (e.name.empty()) lorvex::GetRegionTitle(e.name, ++layer_counter, "Layer");
+    e.layer->name = e.name;
+    e.item = InsertTreeItem(e.name, LayerIcon(kind, false), tree_item, glemmar::TVI_SORT);
+    e.layer->tree_item = e.item;
+    layers_.push_back(std::move(e));
+    current_ = layer_count();
+    layers_.back().layer->CreateDefaultAxes(default_axes);
+    return 1;
+}
+
+int CGraphWnd::DeleteLayers(int index) {
+    if (index < 0 || index > layer_count()) return 1;
+    const int first = index == 0 ? 1 : index, last = index == 0 ? layer_count() : index;
+    for (int i = last; i >= first; --i) {
+        current_ = i;
+        layer(i)->DeleteAll();
+    }
+    for (int i = last; i >= first; --i) {
+        DeleteTreeItem(layers_[static_cast<std::size_t>(i)].item);
+        std::unique_ptr<CLayerWnd> gone = std::move(layers_[static_cast<std::size_t>(i)].layer);
+        layers_.erase(layers_.begin() + i);
+    }
+    current_ = 0;
+    return 1;
+}
+
+int CGraphWnd::HideLayers(int index) {
+    if (index < 0 || index > layer_count()) return 1;
+    const int first = index == 0 ? 1 : index, last = index == 0 ? layer_count() : index;
+    for (int i = first; i <= last; ++i) {
+        current_ = i;
+        LayerEntry& e = layers_[static_cast<std::size_t>(i)];
+        e.layer->HideAll();
+        SetTreeIcon(e.item, LayerIcon(e.kind, true));
+        e.visible = 1;
+    }
+    return 1;
+}
+
+int CGraphWnd::ShowLayers(int index) {
+    if (index < 0 || index > layer_count()) return 1;
+    const int first = index == 0 ? 1 : index, last = index == 0 ? layer_count() : index;
+    for (int i = first; i <= last; ++i) {
+        current_ = i;
+        LayerEntry& e = layers_[static_cast<std::size_t>(i)];
+        e.layer->ShowAll();
+        SetTreeIcon(e.item, LayerIcon(e.kind, false));
+        e.visible = 2;
+    }
+    return 1;
+}
+
+int CGraphWnd::DrawLayers(int index) {
+    for (int i = 1; i <= layer_count(); ++i) {
+        if ((index != 0 && i != index) || layer_entry(i).visible != 2) continue;
+        current_ = i;
+        layer(i)->DrawLayer();
+    }
+    return 1;
+}
+
+int CGraphWnd::InvalidateLayers(int index) {
+    for (int i = 1; i <= layer_count(); ++i) {
+        if (index != 0 && i != index) continue;
+        current_ = i;
+        layer(i)->InvalidateLayer();
+    }
+    return 1;
+}
+
+int CGraphWnd::InitNew(int mode) {
+    if (mode == 0) AddLayer(graph_kind_, true, "");
+    return 1;
+}
+
+int CGraphWnd::Draw(int mode) {
+    PageDC* dc = GetPageDC();
+    if (dc == nullptr || mode < 0) return 1;
+    QPainter& p = dc->painter();
+    const CRect r = GetRegionRect();
+    p.save();
+    p.setPen(PagePen(frame.border_style, Points(frame.border_width), frame.border_color));
+    p.setBrush(PageBrush(frame.filled == 1, frame.hatch, frame.fill_color, dc->mapping().scale));
+    const QRectF box = QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)).normalized();
+    if (graph_kind_ == 2) p.drawEllipse(box);
+    else p.drawRect(box);
+    p.restore();
+    DrawLayers(0);
+    return 1;
+}
+
+int CGraphWnd::EditProperties() {
+    CRectProperties dialog(frame);
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    frame = dialog.style();
+    return 1;
+}
+
+void CGraphWnd::CopyTo(CRegionWnd& target) const {
+    auto* other = dynamic_cast<CGraphWnd*>(&target);
+    if (other == nullptr) return;
+    other->frame = frame;
+    other->graph_kind_ = graph_kind_;
+    for (int i = 1; i <= layer_count(); ++i) {
+        const LayerEntry& e = layer_entry(i);
+        other->AddLayer(e.kind, true, e.name);
+        LayerEntry& t = other->layers_.back();
+        t.rect = e.rect;
+        t.name = e.name;
+        t.visible = e.visible;
+        e.layer->CopyTo(*t.layer);
+    }
+    other->layer_counter = layer_counter;
+}
+
+void CGraphWnd::Store(platform::Archive& archive) const {
+    frame.Store(archive);
+    archive << static_cast<std::int32_t>(graph_kind_) << static_cast<std::int32_t>(layer_count());
+    for (int i = 1; i <= layer_count(); ++i) {
+        const LayerEntry& e = layer_entry(i);
+        StoreRect(archive, e.rect);
+        archive << static_cast<std::int32_t>(e.visible) << static_cast<std::int32_t>(e.kind) << e.name;
+        e.layer->StoreAxes(archive);
+        e.layer->StoreCurves(archive);
+    }
+    archive << static_cast<std::int32_t>(layer_counter);
+}
+
+void CGraphWnd::Load(platform::Archive& archive, const std::string& what) {
+    frame.Load(archive);
+    graph_kind_ = ReadCode(archive, what, "graph kind", {1, 2});
+    const std::int32_t n = ReadCount(archive, what, "layer count", kLayerEntryBytes, 10000);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const CRect rect = ReadRect(archive);
+        const std::string at = what + ", layer " + std::to_string(i);
+        const std::int32_t visible = ReadCode(archive, at, "layer visibility", {1, 2});
+        const std::int32_t kind = ReadCode(archive, at, "layer kind", {1, 2});
+        const std::string name = archive.read_string();
+        AddLayer(kind, false, name);
+        LayerEntry& e = layers_.back();
+        e.rect = rect;
+        e.visible = visible;
+        e.kind = kind;
+        e.name = name;
+        const std::string layer_what = at + " (\"" + name + "\")";
+        e.layer->LoadAxes(archive, layer_what);
+        e.layer->LoadCurves(archive, layer_what);
+        if (visible == 1) HideLayers(layer_count());
+    }
+    layer_counter = archive.read_int32();
+}
+
+void CGraphWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int) {
+    DeleteLayers(0);
+    layer_counter = 0;
+    const int n = ImportValue(record.LayerCounts, "layer counts", region, page);
+    if (n < 0 || n > 1000) throw std::runtime_error("graph " + std::to_string(region) + " claims " + std::to_string(n) + " layers");
+    for (int j = 1; j <= n; ++j) {
+        const std::string name = ImportValue(record.LayerNames, "layer names", j, region, page);
+        const int kind = ImportValue(record.LayerKinds, "layer kinds", j, region, page);
+        if (kind != 1 && kind != 2)
+            throw std::runtime_error("layer " + std::to_string(j) + " of graph " + std::to_string(region) + " is of kind " +
+                                     std::to_string(kind) + ", neither cartesian nor polar");
+        AddLayer(kind, true, name);
+        current_ = layer_count();
+        layer(current_)->ImportData(record, page, region, j);
+    }
+}
+
+int CGraphWnd::LayerOfItem(HTREEITEM item) const {
+    const HTREEITEM child = ChildBelow(item, tree_item);
+    if (child == nullptr) return 0;
+    for (int i = 1; i <= layer_count(); ++i)
+        if (layer_entry(i).item == child) return i;
+    return 0;
+}
+
+void CGraphWnd::ShowContextMenu(HTREEITEM item) {
+    if (const int i = LayerOfItem(item)) {
+        current_ = i;
+        layer(i)->ShowContextMenu(item);
+        return;
+    }
+    QMenu menu;
+    QMenu* add = menu.addMenu(QStringLiteral("&Add Layer"));
+    AddCommand(*add, QStringLiteral("&Cartesian"), ID_ADD_CARTESIAN_LAYER);
+    AddCommand(*add, QStringLiteral("&Polar"), ID_ADD_POLAR_LAYER);
+    menu.addSeparator();
+    AddCommand(menu, QStringLiteral("&Select"), ID_SELECT_GRAPH);
+    AddCommand(menu, QStringLiteral("&Rename"), ID_RENAME_GRAPH);
+    AddCommand(menu, QStringLiteral("&Delete"), ID_DELETE_GRAPH);
+    menu.addSeparator();
+    AddCommand(menu, QStringLiteral("&Properties..."), ID_GRAPH_PROPERTIES);
+    if (const int id = RunPopup(menu, QCursor::pos())) platform::ui::CommandTarget::OnCmdMsg(id, nullptr);
+}
+
+void CGraphWnd::ActivateTreeItem(HTREEITEM item) {
+    if (const int i = LayerOfItem(item)) {
+        current_ = i;
+        layer(i)->ActivateTreeItem(item);
+        return;
+    }
+    platform::ui::CommandTarget::OnCmdMsg(ID_GRAPH_PROPERTIES, nullptr);
+}
+
+void CGraphWnd::RenameFromTreeItem(HTREEITEM item) {
+    const int i = LayerOfItem(item);
+    if (i == 0) {
+        name = TreeText(item);
+        return;
+    }
+    current_ = i;
+    LayerEntry& e = layers_[static_cast<std::size_t>(i)];
+    if (item == e.item) {
+        e.name = TreeText(item);
+        e.layer->name = e.name;
+    }
+    e.layer->RenameFromTreeItem(item);
+}
+
+int CGraphWnd::CanDropTreeItem(CDataView* source, HTREEITEM dragged, HTREEITEM target) {
+    const int i = LayerOfItem(target);
+    if (i == 0) return 0;
+    current_ = i;
+    return layer(i)->CanDropTreeItem(source, dragged, target);
+}
+
+int CGraphWnd::DropTreeItem(CDataView* source, HTREEITEM dragged, HTREEITEM target) {
+    const int i = LayerOfItem(target);
+    if (i == 0) return 0;
+    current_ = i;
+    return layer(i)->DropTreeItem(source, dragged, target);
+}
+
+bool CGraphWnd::OfferMouse(const PageMouse& mouse) {
+    bool taken = false;
+    // Hidden layers take clicks too.
+    for (int i = layer_count(); i >= 1; --i) {
+        current_ = i;
+        if (layer(i)->OfferMouse(mouse)) taken = true;
+    }
+    return taken;
+}
+
+bool CGraphWnd::OnCmdMsg(int id, platform::ui::CommandUI* ui) {
+    if (current_ > 0 && current_ <= layer_count() && layer(current_)->OnCmdMsg(id, ui)) return true;
+    return platform::ui::CommandTarget::OnCmdMsg(id, ui);
+}
+
+void CGraphWnd::RegisterCommands() {
+    OnCommand(ID_ADD_CARTESIAN_LAYER, [this] {
+        AddLayer(1, true, "");
+        Redraw();
+    });
+    OnCommand(ID_ADD_POLAR_LAYER, [this] {
+        AddLayer(2, true, "");
+        Redraw();
+    });
+    OnCommand(ID_DELETE_GRAPH, [this] { OnDelete(); });
+    OnCommand(ID_RENAME_GRAPH, [] { EditCaretLabel(); });
+    OnCommand(ID_GRAPH_PROPERTIES, [this] {
+        if (EditProperties() != 0) Redraw();
+    });
+    OnCommand(ID_SELECT_GRAPH, [this] { OnSelect(); });
+}
+
+void RegisterGraphRegions() {
+    RegisterRegionKind(kRegionGraph, {"Graph", "TRV_ICON_GRAPH", true, [](CPlot2DView* v, CPageCtrl* e, int kind) {
+                                          return std::make_unique<CGraphWnd>(v, e, kind);
+                                      }});
+    RegisterRegionKind(kRegionPolarGraph, {"Polar Graph", "TRV_ICON_GRAPHP", true, [](CPlot2DView* v, CPageCtrl* e, int kind) {
+                                               return std::make_unique<CGraphWnd>(v, e, kind);
+                                           }});
+}
+
+}  // namespace trevik

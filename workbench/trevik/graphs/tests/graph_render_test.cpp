@@ -1,0 +1,59 @@
+// Graphs drawn with QPainter on an image: the pixels where the axes end and
+// where the curve passes are computed here from the mapping formulas on
+// their own (page units: 10000 across the shorter side; a data value's
+// fraction of its axis's scale along the axis line), not taken from a
+// picture of an earlier drawing.
+#include <QImage>
+
+#include "graph_fixture.h"
+#include "page_print.h"
+
+namespace trevik::test {
+namespace {
+
+int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+TEST_F(GraphTest, SineCurveLandsWhereTheMappingPutsIt) {
+    CCurveWnd* curve = RedSineGraph(-1.2, 1.2, 0.4, 6);
+    curve->style.line_width = 1.0;
+
+    // A4 on an image 1000 pixels wide: 0.1 pixel per page unit.
+    const QImage image = RenderPageImage(*Page(1)->view(), 1000);
+    ASSERT_EQ(image.size(), QSize(1000, 1414));
+    const double s = 0.1;
+    const QColor black(0, 0, 0), red(255, 0, 0);
+    // The argument axis along the graph's bottom edge, the function axis
+    // along its left edge.
+    for (const QPoint end : {QPoint(Round(1000 * s), Round(7000 * s)), QPoint(Round(9000 * s), Round(7000 * s)),
+                             QPoint(Round(1000 * s), Round(1000 * s))})
+        EXPECT_TRUE(Near(image, end, black)) << end.x() << "," << end.y();
+    // Three data points: x on 0..6.4 over 1000..9000, y on -1.2..1.2 over
+    // 7000..1000.
+    for (int row : {10, 20, 30}) {
+        const double x = X(row), y = std::sin(x);
+        const double page_x = 1000 + Round(8000 * (x - 0.0) / 6.4);
+        const double page_y = 7000 - Round(6000 * (y + 1.2) / 2.4);
+        const QPoint pixel(Round(page_x * s), Round(page_y * s));
+        EXPECT_TRUE(Near(image, pixel, red)) << "row " << row << " at " << pixel.x() << "," << pixel.y();
+        // Well above or below the point the curve is not.
+        EXPECT_FALSE(Near(image, pixel + QPoint(0, y > 0 ? 40 : -40), red, 0)) << "row " << row;
+    }
+    // Nothing red outside the graph's rectangle.
+    EXPECT_FALSE(Near(image, QPoint(950, 400), red, 5));
+}
+
+TEST_F(GraphTest, PointsBeyondTheAxesRunAlongTheLimit) {
+    // Only the upper half of the wave fits the function axis.
+    CCurveWnd* curve = RedSineGraph(0.0, 1.0, 0.25, 4);
+    curve->style.limit_arg_begin = curve->style.limit_arg_end = curve->style.limit_func_begin = curve->style.limit_func_end = 1;
+    const QImage image = RenderPageImage(*Page(1)->view(), 1000);
+    const QColor red(255, 0, 0);
+    // Below the axis the curve is clamped one unit under it: red runs along
+    // the bottom edge at x = 1.5 pi, and never below it.
+    const int x = Round((1000 + Round(8000 * (1.5 * kPi) / 6.4)) * 0.1);
+    EXPECT_TRUE(Near(image, QPoint(x, 700), red));
+    EXPECT_FALSE(Near(image, QPoint(x, 720), red, 8));
+}
+
+}  // namespace
+}  // namespace trevik::test

@@ -1,0 +1,465 @@
+// The page editor and the graphs as the hands use them: tools and their
+// drags, selection, moving and Escape, the alignment group, the clipboard
+// across pages, column bindings, the text editor's round trip and its
+// pickers, pages handed over by another workbench, and what printing and
+// scrolling leave alone.
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "frame/window_message.h"
+#include "glemmar/import_objects.h"
+#include "graph_fixture.h"
+#include "page_fonts.h"
+#include "page_print.h"
+#include "page_tree.h"
+#include "popup_menu.h"
+#include "shape_regions.h"
+#include "symbol_pickers.h"
+#include "text_editor.h"
+#include "text_region.h"
+#include "trevik/pages/editor_geometry.h"
+
+namespace trevik::test {
+namespace {
+
+CharFormat Format(const std::string& face, int height, int offset = 0, std::uint32_t colour = 0) {
+    CharFormat f;
+    f.cbSize = kFormatSize;
+    f.dwMask = kMaskSize | kMaskColor | kMaskFace | kMaskOffset | kMaskCharSet;
+    f.yHeight = height;
+    f.yOffset = offset;
+    f.crTextColor = colour;
+    f.set_face(face);
+    if (face == "Symbol") f.bCharSet = kSymbolCharSet;
+    return f;
+}
+
+TEST_F(GraphTest, ToolsDrawAndTheArrowSelectsMovesAndCancels) {
+    CPlot2DFrm* page = NewPage();
+    CPlot2DView* view = page->view();
+    CPageCtrl* editor = view->editor();
+    QWidget* surface = view->viewport();
+    const PageMapping map = view->Mapping();
+    const auto at = [&map](int x, int y) { return map.ToDevicePoint({x, y}); };
+
+    // A click with the graph tool makes nothing and gives the arrow back;
+    // the rectangle tool stays for the next one.
+    page->OnCmdMsg(ID_GRAPH, nullptr);
+    Click(surface, at(3000, 3000));
+    EXPECT_EQ(editor->count(), 0);
+    EXPECT_EQ(editor->tool(), kToolArrow);
+    page->OnCmdMsg(ID_RECTANGLE, nullptr);
+    Drag(surface, at(1000, 1000), at(3000, 2000));
+    Drag(surface, at(4000, 1000), at(6000, 2000));
+    EXPECT_EQ(editor->count(), 2);
+    EXPECT_EQ(editor->tool(), kToolRect);
+    // Escape ends a drag without a region.
+    Press(surface, at(1000, 5000));
+    Move(surface, at(2000, 6000));
+    QTest::keyClick(view, Qt::Key_Escape);
+    Release(surface, at(2000, 6000));
+    EXPECT_EQ(editor->count(), 2);
+    // A polar graph's drag is a square along the smaller displacement.
+    page->OnCmdMsg(ID_POLAR_GRAPH, nullptr);
+    const QPoint a = at(1000, 3000);
+    Drag(surface, a, a + QPoint(60, 30));
+    ASSERT_EQ(editor->count(), 3);
+    const QRect polar = map.ToDevice(editor->entry(3).rect);
+    EXPECT_NEAR(polar.width(), 30, 1);
+    EXPECT_NEAR(polar.height(), 30, 1);
+    EXPECT_EQ(Page(1)->view()->editor()->entry(3).name, "Polar Graph 01");
+
+    // Press on a region and drag: selected and moved in one gesture.
+    const CRect before = editor->entry(1).rect;
+    Drag(surface, at(2000, 1500), at(2000, 1500) + QPoint(20, 10));
+    EXPECT_EQ(editor->entry(1).state, kSelected);
+    EXPECT_NEAR(editor->entry(1).rect.left - before.left, map.Units(20), 2);
+    EXPECT_EQ(editor->entry(1).rect.Width(), before.Width());
+    EXPECT_EQ(IsSorvaneWndModified(), 1);
+    // A rubber band around both rectangles selects both, with a dotted
+    // tracker; Escape during a move leaves them where they were.
+    Drag(surface, at(500, 500), at(7000, 2800));
+    EXPECT_EQ(editor->GetSelectedCount(), 2);
+    ASSERT_TRUE(editor->tracker().has_value());
+    EXPECT_TRUE(editor->tracker()->dotted);
+    const CRect second = editor->entry(2).rect;
+    Press(surface, at(5000, 1500));
+    Move(surface, at(5000, 1500) + QPoint(30, 30));
+    QTest::keyClick(view, Qt::Key_Escape);
+    Release(surface, at(5000, 1500) + QPoint(30, 30));
+    EXPECT_EQ(editor->entry(2).rect, second);
+
+    // Ctrl-clicks build the group; the dominant region is the last one.
+    Click(surface, at(9000, 9000));  // clears the selection
+    Click(surface, at(2100, 1500), Qt::ControlModifier);
+    Click(surface, at(5000, 1500), Qt::ControlModifier);
+    EXPECT_EQ(editor->entry(1).state, kGroupMember);
+    EXPECT_EQ(editor->entry(2).state, kDominant);
+    editor->entry(1);
+    page->OnCmdMsg(ID_ALIGN_TOP, nullptr);
+    EXPECT_EQ(editor->entry(1).rect.top, editor->entry(2).rect.top);
+    // On top moves a region to the top of the stack.
+    Click(surface, at(9000, 9000));
+    editor->ClickSelect(Qt::NoModifier, QPoint(0, 0), 1);
+    page->OnCmdMsg(ID_ON_TOP, nullptr);
+    EXPECT_EQ(editor->entry(3).kind, kRegionRect);
+}
+
+TEST_F(GraphTest, PastedRegionsOutliveTheirPageAndBindAnew) {
+    NewPage();
+    CDataView* table = SineTable();
+    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+    CCurveWnd* curve = BindSine(graph, table);
+    DataColumn& f = table->table().column(2);
+    ASSERT_EQ(f.connections().size(), 1u);
+    Editor()->SetState(1, kSelected);
+    Editor()->OnCopy();
+    // The copy on the clipboard is known to no column.
+    EXPECT_EQ(f.connections().size(), 1u);
+    EXPECT_EQ(f.connections()[0], curve);
+
+    // The page goes; the copy stays and pastes onto another page.
+    Page(1)->ask_before_closing = false;
+    Page(1)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(workbench_->Count(WindowKind::plot_page), 0);
+    EXPECT_TRUE(f.connections().empty());
+    NewPage();
+    Editor()->OnPaste();
+    ASSERT_EQ(Editor()->count(), 1);
+    EXPECT_EQ(Editor()->entry(1).name, "Graph 01");
+    auto* pasted = static_cast<CGraphWnd*>(Editor()->region(1));
+    CCurveWnd* again = pasted->layer(1)->curve(1);
+    EXPECT_TRUE(again->bound(kFunctionRole));
+    EXPECT_EQ(f.connections().size(), 1u);
+    EXPECT_EQ(TreeText(again->nodes[0]), "Data Table 01::X");
+    // Offset by five pixels per paste.
+    Editor()->OnPaste();
+    const QRect first = Page(1)->view()->Mapping().ToDevice(Editor()->entry(1).rect);
+    const QRect second = Page(1)->view()->Mapping().ToDevice(Editor()->entry(2).rect);
+    EXPECT_NEAR(second.left() - first.left(), 5, 1);
+
+    // A curve bound to another column leaves the old one.
+    table->InsertColumns(1);
+    const int added = table->table().column_count();
+    again->BindColumn(kFunctionRole, table, added);
+    EXPECT_EQ(std::count(f.connections().begin(), f.connections().end(), again), 0);
+}
+
+TEST_F(GraphTest, TextSurvivesTheEditorUnchanged) {
+    TextLines lines;
+    auto first = std::make_unique<CCharLine>();
+    for (char c : std::string("E = mc")) first->AppendChar(static_cast<std::uint8_t>(c), Format("DejaVu Sans", 240, 0, 0x0000FF));
+    first->AppendChar('2', Format("DejaVu Sans", 192, 96, 0x0000FF));
+    first->AppendChar('a', Format("Symbol", 240, 0, 0x00FF00));
+    lines.push_back(std::move(first));
+    lines.push_back(std::make_unique<CCharLine>());
+    auto third = std::make_unique<CCharLine>();
+    third->AppendChar(0xD6, Format("Symbol", 300));
+    third->AppendChar(0xE9, Format("DejaVu Serif", 200));  // an accented letter of the code page
+    lines.push_back(std::move(third));
+    NewPage();
+    CTextPropFrm editor(lines, 30, 11);
+    editor.accept();
+    EXPECT_EQ(editor.angle(), 30);
+    const TextLines back = editor.TakeLines();
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_TRUE(SameLines(back, lines));
+    platform::Archive a = platform::Archive::storing(), b = platform::Archive::storing();
+    TextRecord ra, rb;
+    ra.lines = CopyLines(lines);
+    rb.lines = CopyLines(back);
+    ra.Store(a);
+    rb.Store(b);
+    EXPECT_EQ(a.bytes(), b.bytes());
+
+    // A line of 1200 characters is kept whole.
+    TextLines longer;
+    longer.push_back(std::make_unique<CCharLine>());
+    for (int k = 0; k < 1200; ++k) longer[0]->AppendChar('x', Format("DejaVu Sans", 240));
+    CTextPropFrm long_editor(longer, 0, 11);
+    long_editor.accept();
+    EXPECT_EQ(long_editor.TakeLines()[0]->GetCount(), 1201);
+}
+
+TEST_F(GraphTest, PickersInsertAtTheCaretAndEnterBeforeAPickDeletesNothing) {
+    NewPage();
+    TextLines lines;
+    lines.push_back(std::make_unique<CCharLine>());
+    for (char c : std::string("abc")) lines[0]->AppendChar(static_cast<std::uint8_t>(c), Format("DejaVu Sans", 240));
+    CTextPropFrm editor(lines, 0, 11);
+    QTextCursor cursor = editor.edit()->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);  // "b" selected
+    editor.edit()->setTextCursor(cursor);
+    // Enter in the picker before any pick: nothing goes.
+    QTest::keyClick(editor.symbols(), Qt::Key_Return);
+    EXPECT_EQ(editor.edit()->toPlainText(), "abc");
+    // A pick replaces the selection; the caret stands right after it.
+    editor.symbols()->ButtonOf(0xD6)->click();
+    EXPECT_EQ(editor.edit()->toPlainText(), QString::fromUtf8("a\u221Ac"));
+    EXPECT_EQ(editor.edit()->textCursor().position(), 2);
+    QTest::keyClicks(editor.edit(), "d");
+    editor.accept();
+    const TextLines back = editor.TakeLines();
+    ASSERT_EQ(back[0]->GetCount(), 5);
+    EXPECT_EQ(back[0]->GetChar(2), 0xD6);
+    EXPECT_EQ(back[0]->GetCharFormat(2).face(), "Symbol");
+    EXPECT_EQ(back[0]->GetChar(3), 'd');
+    EXPECT_EQ(back[0]->GetCharFormat(3).face(), "DejaVu Sans");
+    // Superscript on 12-point text, then base text again.
+    CTextPropFrm sizes(back, 0, 11);
+    sizes.edit()->selectAll();
+    sizes.OnSuperscript();
+    EXPECT_EQ(sizes.SelectionFormat().yHeight, 192);
+    EXPECT_EQ(sizes.SelectionFormat().yOffset, 96);
+    sizes.OnBaseText();
+    EXPECT_EQ(sizes.SelectionFormat().yHeight, 240);
+    // A typed size is cut to whole twips: 10.35 points are 206 twips.
+    sizes.OnSizeChosen(10.35);
+    EXPECT_EQ(sizes.SelectionFormat().yHeight, 206);
+}
+
+TEST_F(GraphTest, AHandedOverPageBecomesGraphsAndLabels) {
+    NewPage();
+    SineTable();
+    glemmar::CImportPage record;
+    record.AllocateImportData(1, 1, 1, 1, 2, 1);
+    record.PageNames->SetVal(1, "Bands");
+    record.GraphCounts->SetVal(1, 1);
+    record.RegionKinds->SetVal(1, 1, 1);
+    record.RegionNames->SetVal(1, 1, "Bands of Cu");
+    record.LayerCounts->SetVal(1, 1, 1);
+    record.LayerKinds->SetVal(1, 1, 1, 1);
+    record.LayerNames->SetVal(1, 1, 1, "Layer 01");
+    record.AxisCounts->SetVal(1, 1, 1, 2);
+    for (int e = 1; e <= 2; ++e) {
+        record.AxisRoles->SetVal(e, 1, 1, 1, e);
+        record.AxisSystems->SetVal(e, 1, 1, 1, 1);
+        record.AxisTitles->SetVal(e, 1, 1, 1, e == 1 ? "k" : "E");
+        record.AxisGraduated->SetVal(e, 1, 1, 1, 1);
+        record.AxisPlacements->SetVal(e, 1, 1, 1, e == 1 ? 2 : 1);
+        record.AxisRanges->SetVal(1, e, 1, 1, 1, e == 1 ? 0.0 : -1.0);
+        record.AxisRanges->SetVal(2, e, 1, 1, 1, e == 1 ? 6.3 : 1.0);
+        record.AxisEnds->SetVal(1, e, 1, 1, 1, fenwic::CCmpVal(0, 0));
+        record.AxisEnds->SetVal(2, e, 1, 1, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
+    }
+    record.CurveCounts->SetVal(1, 1, 1, 1);
+    record.CurveNames->SetVal(1, 1, 1, 1, "sin");
+    record.XBound->SetVal(1, 1, 1, 1, 1);
+    record.YBound->SetVal(1, 1, 1, 1, 1);
+    record.XColumn->SetVal(1, 1, 1, 1, "Data Table 01::X");
+    record.YColumn->SetVal(1, 1, 1, 1, "Data Table 01::F 01");
+    record.CurveLineTypes->SetVal(1, 1, 1, 1, 3);
+    record.TextCounts->SetVal(1, 1, 1);
+    record.Texts->SetVal(1, 1, 1, "\xce\x93 point");  // Gamma point
+    record.TextSizes->SetVal(1, 1, 1, 14.0);
+    record.TextFonts->SetVal(1, 1, 1, "No Such Face");
+    record.TextPositions->SetVal(1, 1, 1, fenwic::CCmpVal(50, 50));
+    workbench_->OnImportPage(record);
+    ASSERT_EQ(workbench_->Count(WindowKind::plot_page), 2);
+    CPageCtrl* editor = Editor(2);
+    ASSERT_EQ(editor->count(), 2);
+    EXPECT_EQ(editor->entry(1).name, "Bands of Cu");
+    auto* graph = static_cast<CGraphWnd*>(editor->region(1));
+    CCurveWnd* curve = graph->layer(1)->curve(1);
+    EXPECT_TRUE(curve->bound(kFunctionRole));
+    EXPECT_EQ(curve->style.connection, kStep);
+    EXPECT_EQ(graph->layer(1)->axis(1)->data.name, "k");
+    EXPECT_EQ(graph->layer(1)->axis(2)->data.to, 1.0);
+    // The label: a text region titled with its text and a running number,
+    // the Gamma in the Symbol face, the missing face replaced and said once.
+    EXPECT_EQ(editor->entry(2).kind, kRegionText);
+    auto* label = static_cast<CTextWnd*>(editor->region(2));
+    const CCharLine& line = *label->text.lines[0];
+    EXPECT_EQ(line.GetChar(1), 'G');
+    EXPECT_EQ(line.GetCharFormat(1).face(), "Symbol");
+    EXPECT_EQ(line.GetCharFormat(2).yHeight, 280);
+    EXPECT_NE(line.GetCharFormat(2).face(), "No Such Face");
+    EXPECT_EQ(std::count(MissingFacesTold().begin(), MissingFacesTold().end(), "No Such Face"), 1);
+
+    // A layer with one axis is refused with a message, and nothing of the
+    // page is half received.
+    record.AxisCounts->SetVal(1, 1, 1, 1);
+    prompt_.push_answer(PromptAnswer::ok);
+    WindowMessageEvent message(glemmar::UM_IMPORT_PAGE, reinterpret_cast<std::uintptr_t>(&record), 0);
+    QCoreApplication::sendEvent(workbench_, &message);
+    ASSERT_FALSE(Asked().empty());
+    EXPECT_NE(Asked().back().find("has 1 axes; it needs an argument and a function axis"), std::string::npos);
+    EXPECT_EQ(Editor(2)->count(), 0);
+}
+
+TEST_F(GraphTest, PolarCurvesGoRoundTheCentre) {
+    NewPage();
+    CDataView* table = SineTable();
+    CGraphWnd* graph = AddGraph(kRegionPolarGraph, CRect{1000, 1000, 9000, 9000});
+    CCurveWnd* curve = BindSine(graph, table);
+    CLayerWnd* layer = graph->layer(1);
+    ASSERT_EQ(layer->axis(1)->data.kind, kPolarAxis);
+    ASSERT_EQ(layer->axis(2)->data.kind, kRadialAxis);
+    // Radii of 0..1 on a turn of 2 pi: angle x, radius sin x.
+    layer->axis(1)->data.period = 2 * kPi;
+    layer->axis(2)->data.from = 0;
+    layer->axis(2)->data.to = 1;
+    curve->style.line_color = RGB(0, 160, 0);
+    curve->style.line_width = 1.0;
+    const QImage image = RenderPageImage(*Page(1)->view(), 1000);
+    // The circle's top, where value 0 of the turn sits, and the curve's
+    // point at a quarter turn (x = pi / 2, radius 1): the right of the
+    // circle, 4000 units from the centre (5000, 5000).
+    const auto pixel = [](int x, int y) { return QPoint(x / 10, y / 10); };
+    EXPECT_EQ(image.pixelColor(pixel(5000, 1000)).lightness() < 100, true);
+    EXPECT_TRUE(Near(image, pixel(9000, 5000), QColor(0, 160, 0), 2));
+}
+
+TEST_F(GraphTest, PaperPointsAndDevicesAgree) {
+    // A 10-point line on a 600-dpi rendering of A4 is about 83 pixels wide.
+    NewPage();
+    Editor()->AddRegion(kRegionLine, CRect{1000, 5000, 9000, 5000}, 0, "");
+    static_cast<CLineWnd*>(Editor()->region(1))->style.line_width = 10.0;
+    const int width = static_cast<int>(std::lround(210 / 25.4 * 600));
+    const int height = static_cast<int>(std::lround(297 / 25.4 * 600));
+    QImage strip(200, 400, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    // Look at the part of the page around the line's middle.
+    painter.translate(-width / 2 + 100, -static_cast<int>(5000 * width / 10000.0) + 200);
+    Page(1)->view()->RenderPage(painter, CRect{0, 0, width, height});
+    painter.end();
+    int dark = 0;
+    for (int y = 0; y < strip.height(); ++y) dark += strip.pixelColor(100, y).lightness() < 128 ? 1 : 0;
+    EXPECT_NEAR(dark, 83, 2);
+
+    // Scrolling and printing change nothing of the project.
+    workbench_->SetModified(0);
+    Page(1)->view()->SetZoom(3.0);
+    Page(1)->view()->verticalScrollBar()->setValue(200);
+    Page(1)->view()->repaint();
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+    const QString pdf = QString::fromStdString((work_ / "print.pdf").string());
+    EXPECT_TRUE(ExportPagePdf(*Page(1)->view(), pdf));
+    EXPECT_TRUE(ExportPageSvg(*Page(1)->view(), QString::fromStdString((work_ / "page.svg").string())));
+    EXPECT_EQ(IsSorvaneWndModified(), 0);
+    QString problem;
+    EXPECT_FALSE(ExportPagePdf(*Page(1)->view(), "/no/such/folder/page.pdf", 600, &problem));
+    EXPECT_NE(problem.toStdString().find("cannot be written"), std::string::npos);
+}
+
+TEST_F(GraphTest, AxisAndCurveMenusAndSelectionByClicks) {
+    CPlot2DFrm* page = NewPage();
+    CDataView* table = SineTable();
+    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+    BindSine(graph, table);
+    CLayerWnd* layer = graph->layer(1);
+    page->view()->repaint();  // the axes learn where they are
+    QWidget* surface = page->view()->viewport();
+    const PageMapping map = page->view()->Mapping();
+    // A click on the argument axis selects it; the release goes too.
+    Click(surface, map.ToDevicePoint({5000, 7000}));
+    EXPECT_EQ(layer->axis(1)->select_state, 3);
+    EXPECT_EQ(Editor()->count(), 1);
+    EXPECT_EQ(Editor()->GetSelectedCount(), 0);
+    // Deleting the argument axis is refused; an added axis goes, after its
+    // command has returned.
+    prompt_.push_answer(PromptAnswer::ok);
+    layer->axis(1)->OnCmdMsg(ID_DELETE_AXIS, nullptr);
+    EXPECT_EQ(Asked().back(), "Cannot remove this axis");
+    layer->OnCmdMsg(ID_ADD_AXIS, nullptr);
+    ASSERT_EQ(layer->axis_count(), 3);
+    EXPECT_EQ(layer->axis_entry(3).name, "Axis 01");
+    SetPopupChooser([](QMenu&) { return ID_DELETE_AXIS; });
+    ProcessTreeMessages(2, layer->axis(3)->tree_item, nullptr);
+    SetPopupChooser({});
+    EXPECT_EQ(layer->axis_count(), 2);
+    // A click near a graph corner selects the graph, not the curve.
+    page->view()->repaint();
+    Click(surface, map.ToDevicePoint({1000, 1000}));
+    EXPECT_EQ(Editor()->entry(1).state, kSelected);
+    // Hiding and showing the graph shows every layer again.
+    graph->layer(1)->HideCurves(1);
+    Editor()->HideRegions(1);
+    Editor()->ShowRegions(1);
+    EXPECT_EQ(layer->curve_entry(1).visible, 2);
+}
+
+TEST_F(GraphTest, TextTurnsAndScalesWithItsBox) {
+    NewPage();
+    CPageCtrl* editor = Editor();
+    editor->AddRegion(kRegionText, CRect{3000, 3000, 3000, 3000}, 0, "");
+    auto* text = static_cast<CTextWnd*>(editor->region(1));
+    text->text.lines.push_back(std::make_unique<CCharLine>());
+    for (char c : std::string("Brillouin")) text->text.lines[0]->AppendChar(static_cast<std::uint8_t>(c), Format("DejaVu Sans", 240));
+    text->Draw(-1);
+    const CRect flat = editor->entry(1).rect;
+    EXPECT_GT(flat.Width(), flat.Height());
+    EXPECT_EQ(flat.left, 3000);  // the anchor is the baseline's left end
+    EXPECT_LT(flat.top, 3000);
+    // Turned a quarter: as tall as it was wide, above the anchor.
+    text->text.angle = 90;
+    text->text.box = {};
+    editor->SetRect(1, CRect{});
+    text->Draw(-1);
+    const CRect turned = editor->entry(1).rect;
+    EXPECT_NEAR(turned.Height(), flat.Width(), 2);
+    EXPECT_NEAR(turned.Width(), flat.Height(), 2);
+    EXPECT_EQ(turned.bottom, 3000);
+    // Moved: the anchor follows, sizes stay; twice the box: twice the size.
+    const CRect moved{turned.left + 500, turned.top + 700, turned.right + 500, turned.bottom + 700};
+    editor->SetRect(1, moved);
+    text->Draw(-1);
+    EXPECT_EQ(text->text.lines[0]->GetCharFormat(1).yHeight, 240);
+    EXPECT_NEAR(text->text.anchor.x, 3000 + 500, 1);
+    const CRect now = editor->entry(1).rect;
+    editor->SetRect(1, CRect{now.left, now.top, now.left + 2 * now.Width(), now.top + 2 * now.Height()});
+    text->Draw(-1);
+    EXPECT_EQ(text->text.lines[0]->GetCharFormat(1).yHeight, 480);
+    // An empty text lays out to an empty box and is never rescaled.
+    editor->AddRegion(kRegionText, CRect{100, 100, 100, 100}, 0, "");
+    auto* empty = static_cast<CTextWnd*>(editor->region(2));
+    empty->Draw(-1);
+    EXPECT_TRUE(IsRectEmpty(editor->entry(2).rect));
+    editor->SetRect(2, CRect{0, 0, 500, 500});
+    empty->Draw(-1);
+    EXPECT_TRUE(IsRectEmpty(editor->entry(2).rect));
+}
+
+TEST_F(GraphTest, AGraphRecordWithoutItsAxesIsRefused) {
+    NewPage();
+    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+    platform::Archive out = platform::Archive::storing();
+    graph->Store(out);
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    CGraphWnd copy(nullptr, nullptr, 1);
+    copy.Load(in, "graph");
+    EXPECT_TRUE(in.at_end());
+    ASSERT_EQ(copy.layer_count(), 1);
+    EXPECT_EQ(copy.layer(1)->axis_count(), 2);
+    // A cartesian layer of one axis.
+    platform::Archive bad = platform::Archive::storing();
+    graph->frame.Store(bad);
+    bad << std::int32_t{1} << std::int32_t{1};
+    bad << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{2} << std::int32_t{1}
+        << std::string("Layer 01");
+    bad << std::int32_t{1} << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{2}
+        << std::int32_t{1} << std::int32_t{1} << std::string("Argument Axis [X]");
+    AxisData(1, 1).Store(bad);
+    bad << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{0};
+    platform::Archive bad_in = platform::Archive::loading(bad.bytes());
+    CGraphWnd broken(nullptr, nullptr, 1);
+    try {
+        broken.Load(bad_in, "graph");
+        ADD_FAILURE() << "a layer of one axis was loaded";
+    } catch (const platform::ArchiveError& error) {
+        EXPECT_NE(std::string(error.what()).find("needs its argument and function axes"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace trevik::test

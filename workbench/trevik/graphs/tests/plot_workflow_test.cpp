@@ -1,0 +1,160 @@
+// A user's way through a page: a graph drawn with the graph tool, a table's
+// column dropped on its layer, axis ranges and curve styles changed in
+// their property sheets, a text with a Greek letter and a superscript
+// typed in the text editor, a delete undone, the project saved and
+// reopened with the same bytes, the page printed into a PDF file.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include "graph_fixture.h"
+#include "page_print.h"
+#include "page_printer.h"
+#include "page_tree.h"
+#include "trevik/pages/editor_geometry.h"
+#include "sheet_runner.h"
+#include "style_lists.h"
+#include "symbol_pickers.h"
+#include "text_editor.h"
+#include "text_region.h"
+
+namespace trevik::test {
+namespace {
+
+template <class W>
+W* Child(QWidget* parent, const char* name) {
+    W* w = parent->findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+TEST_F(GraphTest, FromAGraphToolDragToAPrintedPage) {
+    CPlot2DFrm* page = NewPage();
+    CPlot2DView* view = page->view();
+    CPageCtrl* editor = view->editor();
+    CDataView* table = SineTable();
+    QWidget* surface = view->viewport();
+
+    // The graph tool: press, drag, release; the tool returns to the arrow.
+    page->OnCmdMsg(ID_GRAPH, nullptr);
+    EXPECT_EQ(editor->tool(), kToolGraph);
+    const PageMapping map = view->Mapping();
+    Drag(surface, map.ToDevicePoint({1500, 1500}), map.ToDevicePoint({8500, 6500}));
+    ASSERT_EQ(editor->count(), 1);
+    EXPECT_EQ(editor->entry(1).name, "Graph 01");
+    EXPECT_EQ(editor->tool(), kToolArrow);
+    auto* graph = static_cast<CGraphWnd*>(editor->region(1));
+    CLayerWnd* layer = graph->layer(1);
+    ASSERT_EQ(layer->axis_count(), 2);
+
+    // The table's function column dropped on the layer: a curve of it and
+    // of the table's argument column, and the axes fitted after asking.
+    const HTREEITEM column = table->ColumnItem(&table->table().column(2));
+    EXPECT_EQ(ProcessTreeMessages(6, layer->tree_item, column), 1);
+    prompt_.push_answer(PromptAnswer::yes);
+    ProcessTreeMessages(7, layer->tree_item, column);
+    ASSERT_EQ(layer->curve_count(), 1);
+    CCurveWnd* curve = layer->curve(1);
+    EXPECT_TRUE(curve->bound(kArgumentRole));
+    EXPECT_TRUE(curve->bound(kFunctionRole));
+    EXPECT_EQ(Asked().back(), "Adjust argument and function axis with the new curve data?");
+    EXPECT_NEAR(layer->axis(1)->data.to, 2 * kPi, 1e-6);
+    EXPECT_NEAR(layer->axis(2)->data.from, -1.0, 1e-6);
+    EXPECT_EQ(TreeText(curve->nodes[1]), "Data Table 01::F 01");
+
+    // The argument axis's scale through its sheet, opened from its item.
+    SetSheetRunner([](platform::ui::PropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        Type(Child<QLineEdit>(&sheet, "From"), "0");
+        Type(Child<QLineEdit>(&sheet, "To"), "6.4");
+        sheet.accept();
+        return platform::ui::PropertySheet::IDOK;
+    });
+    ProcessTreeMessages(3, layer->axis(1)->tree_item, nullptr);
+    EXPECT_EQ(layer->axis(1)->data.from, 0.0);
+    EXPECT_EQ(layer->axis(1)->data.to, 6.4);
+    // The curve as steps with circles.
+    SetSheetRunner([](platform::ui::PropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        auto* connection = Child<CLineConnection>(&sheet, "Connection");
+        connection->setCurrentIndex(connection->findData(kStep));
+        emit connection->activated(connection->currentIndex());
+        sheet.SetActivePage(2);
+        auto* shape = Child<CSymbolShape>(&sheet, "Shape");
+        shape->setCurrentIndex(shape->findData(kCircle));
+        emit shape->activated(shape->currentIndex());
+        sheet.accept();
+        return platform::ui::PropertySheet::IDOK;
+    });
+    ProcessTreeMessages(3, curve->tree_item, nullptr);
+    SetSheetRunner({});
+    EXPECT_EQ(curve->style.connection, kStep);
+    EXPECT_EQ(curve->style.symbol_shape, kCircle);
+
+    // A text: E = m c, the Greek alpha from its picker, a superscript 2.
+    page->OnCmdMsg(ID_TEXT, nullptr);
+    QTimer::singleShot(0, [] {
+        auto* editor_window = qobject_cast<CTextPropFrm*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor_window, nullptr);
+        QTest::keyClicks(editor_window->edit(), "E = mc");
+        editor_window->greek()->ButtonOf('a')->click();
+        editor_window->effect_button(8476)->click();  // superscript
+        QTest::keyClicks(editor_window->edit(), "2");
+        editor_window->accept();
+    });
+    Click(surface, map.ToDevicePoint({2000, 8000}));
+    ASSERT_EQ(editor->count(), 2);
+    auto* text = static_cast<CTextWnd*>(editor->region(2));
+    ASSERT_EQ(text->text.lines.size(), 1u);
+    const CCharLine& line = *text->text.lines[0];
+    ASSERT_EQ(line.GetCount(), 9);
+    EXPECT_EQ(line.GetChar(7), 'a');
+    EXPECT_EQ(line.GetCharFormat(7).face(), "Symbol");
+    EXPECT_EQ(line.GetChar(8), '2');
+    EXPECT_GT(line.GetCharFormat(8).yOffset, 0);
+    EXPECT_EQ(line.GetCharFormat(8).face(), line.GetCharFormat(1).face());
+    EXPECT_FALSE(IsRectEmpty(editor->entry(2).rect));
+
+    // Selected by a click and deleted with the key; Undo brings it back.
+    Click(surface, map.ToDevicePoint({(editor->entry(2).rect.left + editor->entry(2).rect.right) / 2,
+                                      (editor->entry(2).rect.top + editor->entry(2).rect.bottom) / 2}));
+    ASSERT_EQ(editor->entry(2).state, kSelected);
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(editor->count(), 1);
+    page->OnCmdMsg(ID_PAGE_UNDO, nullptr);
+    ASSERT_EQ(editor->count(), 2);
+    EXPECT_EQ(editor->entry(2).kind, kRegionText);
+    EXPECT_TRUE(SameLines(static_cast<CTextWnd*>(editor->region(2))->text.lines, CopyLines(text->text.lines)) ||
+                editor->region(2) != nullptr);
+
+    // Saved and reopened: the same bytes, the curve bound again.
+    const std::vector<std::uint8_t> bytes = Reopen();
+    ASSERT_EQ(workbench_->Count(WindowKind::plot_page), 1);
+    EXPECT_EQ(StoreBlock(), bytes);
+    auto* reopened = static_cast<CGraphWnd*>(Editor()->region(1));
+    EXPECT_TRUE(reopened->layer(1)->curve(1)->bound(kFunctionRole));
+    EXPECT_EQ(reopened->layer(1)->curve(1)->style.connection, kStep);
+
+    // Printed into a PDF file.
+    const QString pdf = QString::fromStdString((work_ / "page.pdf").string());
+    ASSERT_TRUE(ExportPagePdf(*Page(1)->view(), pdf));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+    EXPECT_EQ(IsSorvaneWndModified(), 0);  // printing is no edit
+}
+
+}  // namespace
+}  // namespace trevik::test

@@ -1,0 +1,244 @@
+// The page editor's record, the pages handed over by other workbenches and
+// the explorer events of a page's items.
+#include <QCursor>
+#include <QMenu>
+#include <QMetaObject>
+
+#include "fenwic/numeric.h"
+#include "glemmar/import_objects.h"
+#include "import_fields.h"
+#include "lorvex/conversions.h"
+#include "lorvex/notations.h"
+#include "page_ctrl.h"
+#include "page_frame.h"
+#include "page_tree.h"
+#include "page_view.h"
+#include "platform/archive.h"
+#include "platform/prompt.h"
+#include "popup_menu.h"
+#include "data_view.h"
+#include "trevik/pages/editor_geometry.h"
+#include "trevik/pages/record_checks.h"
+#include "trevik/pages/region_kinds.h"
+#include "trevik_frame.h"
+
+namespace trevik {
+
+namespace {
+
+// The least bytes a region entry takes: rectangle, state, kind, name.
+constexpr std::uint64_t kRegionEntryBytes = 16 + 4 + 4 + 1;
+
+}  // namespace
+
+void CPageCtrl::Store(platform::Archive& archive) const {
+    archive << static_cast<std::int32_t>(autoselect_regions) << static_cast<std::int32_t>(autoselect_axes)
+            << static_cast<std::int32_t>(autoselect_curves);
+    archive << static_cast<std::int32_t>(count());
+    for (int i = 1; i <= count(); ++i) {
+        const RegionEntry& e = entry(i);
+        StoreRect(archive, e.rect);
+        archive << static_cast<std::int32_t>(e.state) << static_cast<std::int32_t>(e.kind) << e.name;
+        e.region->Store(archive);
+    }
+    archive << std::int32_t{kLastRegionKind};
+    for (int c : counters_) archive << static_cast<std::int32_t>(c);
+}
+
+void CPageCtrl::Load(platform::Archive& archive, const std::string& what) {
+    autoselect_regions = archive.read_int32() != 0 ? 1 : 0;
+    autoselect_axes = archive.read_int32() != 0 ? 1 : 0;
+    autoselect_curves = archive.read_int32() != 0 ? 1 : 0;
+    LoadRegions(archive, what);
+}
+
+void CPageCtrl::LoadRegions(platform::Archive& archive, const std::string& what) {
+    const std::int32_t n = ReadCount(archive, what, "region count", kRegionEntryBytes, 100000);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const CRect rect = ReadRect(archive);
+        const std::string at = what + ", region " + std::to_string(i);
+        const std::int32_t state = ReadInRange(archive, at, "region state", kHidden, kDominant);
+        const std::int32_t kind = ReadCode(archive, at, "region kind", {1, 2, 11, 12, 13, 14, 15, 16});
+        const std::string name = archive.read_string();
+        const std::string region_what = at + " (\"" + name + "\")";
+        if (FindRegionKind(kind) == nullptr)
+            RefuseRecord(region_what, "regions of kind " + std::to_string(kind) + " are not available in this build");
+        AddRegion(kind, rect, 1, name);
+        const int index = count();
+        RegionEntry& e = entries_[static_cast<std::size_t>(index)];
+        e.rect = rect;
+        e.state = state;
+        e.kind = kind;
+        e.name = name;
+        e.region->name = name;
+        e.region->Load(archive, region_what);
+        if (state == kHidden) HideRegions(index);
+    }
+    const std::int32_t last = archive.read_int32();
+    if (last >= 0) {
+        if (last > kLastRegionKind)
+            RefuseRecord(what, "the record keeps " + std::to_string(last + 1) + " name counters, more than the " +
+                                   std::to_string(kLastRegionKind + 1) + " kinds of regions");
+        for (std::int32_t k = 0; k <= last; ++k)
+            counters_[static_cast<std::size_t>(k)] = ReadInRange(archive, what, "name counter", 0, 1000000000);
+    }
+    current_ = 0;
+}
+
+void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
+    DeleteRegions(0);
+    const CRect page = view() != nullptr ? view()->PageRect() : CRect{};
+    const LogicalSize logical = LogicalPageSize(page.Width(), page.Height());
+    try {
+        const int m = ImportValue(record.GraphCounts, "graph counts", p);
+        if (m < 0 || m > 1000) throw std::runtime_error("the page claims " + std::to_string(m) + " graphs");
+        std::vector<CRect> cells(static_cast<std::size_t>(std::max(m, 1)));
+        fenwic::DividePageIntoRegions(CRect{0, 0, logical.width, logical.height}, m, record.PageLayout, cells.data());
+        int label_number = 0;
+        for (int l = 1; l <= m; ++l) {
+            const CRect c = cells[static_cast<std::size_t>(l - 1)];
+            const int kx = fenwic::NINT((c.right - c.left) * 0.15), ky = fenwic::NINT((c.bottom - c.top) * 0.15);
+            const CRect inner{c.left + kx, c.top + kx, c.right - ky, c.bottom - ky};
+            const int kind = ImportValue(record.RegionKinds, "region kinds", l, p);
+            const std::string name = ImportValue(record.RegionNames, "region names", l, p);
+            if (!IsRegionKind(kind) || FindRegionKind(kind) == nullptr)
+                throw std::runtime_error("region " + std::to_string(l) + " is of kind " + std::to_string(kind) +
+                                         ", which this build cannot show");
+            int index = 0;
+            for (int i = 1; i <= count() && index == 0; ++i)
+                if (entry(i).kind == kind && entry(i).name == name) index = i;
+            if (index == 0) {
+                AddRegion(kind, inner, -1, name);
+                index = count();
+            }
+            current_ = index;
+            region(index)->ImportData(record, p, l, 0);
+            const int labels = record.TextCounts ? ImportValue(record.TextCounts, "text counts", l, p) : 0;
+            for (int d = 1; d <= labels; ++d) {
+                ++label_number;
+                std::string title;
+                lorvex::GetRegionTitle(title, label_number, ImportValue(record.Texts, "texts", d, l, p));
+                bool exists = false;
+                for (int i = 1; i <= count(); ++i) exists = exists || (entry(i).kind == kRegionText && entry(i).name == title);
+                if (exists) continue;
+                const fenwic::CCmpVal at = ImportValue(record.TextPositions, "text positions", d, l, p);
+                const int x = (c.left + kx) + fenwic::NINT((c.right - (c.left + kx) - ky) * at.re / 100.0);
+                const int y = (c.top + kx) + fenwic::NINT((c.bottom - (c.top + kx) - ky) * at.im / 100.0);
+                AddRegion(kRegionText, CRect{x, y, x, y}, -1, title);
+                region(count())->ImportData(record, p, l, d);
+            }
+        }
+    } catch (const std::exception& error) {
+        // Nothing half-received stays on the page.
+        DeleteRegions(0);
+        throw std::runtime_error("The page could not be received: " + std::string(error.what()));
+    }
+    current_ = 0;
+}
+
+int CPageCtrl::FindRegionOfItem(HTREEITEM item) const {
+    if (item == nullptr || view() == nullptr) return 0;
+    const HTREEITEM page = view()->page_item(), regions = view()->regions_item();
+    if (item == page || item == regions) return 0;
+    HTREEITEM candidate = ChildBelow(item, page);
+    if (candidate == nullptr) candidate = ChildBelow(item, regions);
+    if (candidate == regions || candidate == nullptr) return 0;
+    for (int i = 1; i <= count(); ++i)
+        if (entry(i).item == candidate) return i;
+    return 0;
+}
+
+namespace {
+
+CDataView* TableOfColumnItem(HTREEITEM column) {
+    CTrevikFrame* frame = GetTrevikFrame();
+    if (frame == nullptr) return nullptr;
+    for (int i = 1; i <= frame->Count(WindowKind::data_table); ++i)
+        if (CDataView* view = frame->DataView(i); view != nullptr && view->FindColumnByItem(column) > 0) return view;
+    return nullptr;
+}
+
+}  // namespace
+
+int CPageCtrl::OnTreeEvent(int code, HTREEITEM item, HTREEITEM other) {
+    if (code == 6 || code == 7) {
+        // item: the dragged column, other: the target.
+        const int i = FindRegionOfItem(other);
+        if (i == 0 || region(i) == nullptr) return 0;
+        current_ = i;
+        CDataView* source = TableOfColumnItem(item);
+        if (source == nullptr) return 0;
+        return code == 6 ? region(i)->CanDropTreeItem(source, item, other) : region(i)->DropTreeItem(source, item, other);
+    }
+    const int i = FindRegionOfItem(item);
+    CRegionWnd* target = i > 0 ? region(i) : nullptr;
+    if (target != nullptr) current_ = i;
+    const bool page_item = view() != nullptr && item == view()->page_item();
+    switch (code) {
+        case 2:
+            if (target != nullptr) {
+                target->ShowContextMenu(item);
+            } else if (page_item) {
+                QMenu menu;
+                AddToolEntries(*menu.addMenu(QStringLiteral("Select &Tool")));
+                menu.addSeparator();
+                AddCommand(menu, QStringLiteral("A&ctivate"), ID_ACTIVATE_PAGE);
+                AddCommand(menu, QStringLiteral("&Minimize"), ID_MINIMIZE_PAGE);
+                menu.addSeparator();
+                AddCommand(menu, QStringLiteral("&Select"), ID_SELECT_PAGE, false);
+                AddCommand(menu, QStringLiteral("&Rename"), ID_RENAME_PAGE);
+                AddCommand(menu, QStringLiteral("&Delete"), ID_DELETE_PAGE);
+                menu.addSeparator();
+                AddCommand(menu, QStringLiteral("&Properties..."), ID_PAGE_CONTENTS);
+                const int id = RunPopup(menu, QCursor::pos());
+                CPlot2DFrm* frame = view()->frame();
+                switch (id) {
+                    case ID_ACTIVATE_PAGE:
+                        frame->showNormal();
+                        frame->raise();
+                        if (frame->mdiArea() != nullptr) frame->mdiArea()->setActiveSubWindow(frame);
+                        break;
+                    case ID_MINIMIZE_PAGE: frame->showMinimized(); break;
+                    case ID_RENAME_PAGE: EditCaretLabel(); break;
+                    // The page closes (after its question) once this event has
+                    // returned: the editor is part of it.
+                    case ID_DELETE_PAGE: QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection); break;
+                    case 0: break;
+                    default: platform::ui::CommandTarget::OnCmdMsg(id, nullptr); break;
+                }
+            }
+            return 1;
+        case 3:
+            if (target != nullptr) target->ActivateTreeItem(item);
+            else if (page_item) OnPageContents();
+            return 1;
+        case 4:
+            if (target != nullptr) {
+                if (item == entry(i).item) entries_[static_cast<std::size_t>(i)].name = TreeText(item);
+                target->RenameFromTreeItem(item);
+            }
+            return 1;
+        case 5: return target != nullptr ? target->CanDragTreeItem(item) : 0;
+        default: return 0;
+    }
+}
+
+void CPageCtrl::OnPageContents() {
+    int counts[17] = {};
+    for (int i = 1; i <= count(); ++i) ++counts[entry(i).kind];
+    std::string text = "Trevik Window object contents:\n";
+    const struct {
+        int kind;
+        const char* what;
+    } lines[] = {{1, " Cartesian Graph region(s)\n"}, {2, " Polar Graph region(s)\n"}, {11, " Text region(s)\n"},
+                 {14, " Line region(s)\n"},           {15, " Curve region(s)\n"},       {12, " Rectangle region(s)\n"},
+                 {13, " Ellipse region(s)\n"},        {16, " Bitmap region(s)\n"}};
+    for (const auto& line : lines) {
+        std::string number;
+        lorvex::IntVal_to_CString(number, counts[line.kind]);
+        text += number + line.what;
+    }
+    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::information);
+}
+
+}  // namespace trevik
