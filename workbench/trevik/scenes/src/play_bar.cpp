@@ -47,12 +47,12 @@ CPlayBar::CPlayBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
     for (QPushButton* b : {play_, record_, pause_, stop_}) row->addWidget(b);
     file_ = new QLabel(this);
     file_->setObjectName(QStringLiteral("File"));
-    file_->setMinimumWidth(140);
+    file_->setMinimumWidth(40);
     row->addWidget(file_, 1);
     row->addWidget(new QLabel(QStringLiteral("Frame #:"), this));
     number_ = new QLineEdit(QStringLiteral("0"), this);
     number_->setObjectName(QStringLiteral("FrameNumber"));
-    number_->setMaximumWidth(70);
+    number_->setMaximumWidth(60);
     row->addWidget(number_);
     spin_ = new QSpinBox(this);
     spin_->setRange(0, 10000);
@@ -64,7 +64,7 @@ CPlayBar::CPlayBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
     step_->setObjectName(QStringLiteral("TimeStep"));
     step_->setToolTip(QStringLiteral("Time Step: t = t + dt"));
     step_->setStatusTip(QStringLiteral("Set time step to be used in time-dependent expressions"));
-    step_->setMaximumWidth(70);
+    step_->setMaximumWidth(60);
     row->addWidget(step_);
     // The frame number is a display: the spin writes into it, nothing reads it.
     connect(spin_, &QSpinBox::valueChanged, this, [this](int value) { number_->setText(QString::number(value)); });

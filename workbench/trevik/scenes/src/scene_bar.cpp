@@ -53,6 +53,7 @@ CSceneBar::CSceneBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
     row->addWidget(spin_);
     auto* one = new QPushButton(QStringLiteral("1:1"), this);
     one->setObjectName(QStringLiteral("OneToOne"));
+    one->setMaximumWidth(40);
     one->setToolTip(QStringLiteral("Return zoom mode to 1:1"));
     one->setStatusTip(QStringLiteral("Return page view to 100%"));
     row->addWidget(one);
@@ -63,6 +64,7 @@ CSceneBar::CSceneBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
     row->addWidget(setup);
     page_ = new QLineEdit(QStringLiteral("Paper"), this);
     page_->setReadOnly(true);
+    page_->setMinimumWidth(90);
     page_->setToolTip(QStringLiteral("Current page selection"));
     page_->setStatusTip(QStringLiteral("Shows currently selected page in the Print Setup"));
     row->addWidget(page_, 1);
@@ -73,6 +75,7 @@ CSceneBar::CSceneBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
     row->addWidget(colours_);
     auto* more = new QPushButton(QStringLiteral("&..."), this);
     more->setObjectName(QStringLiteral("MoreColors"));
+    more->setMaximumWidth(32);
     more->setToolTip(QStringLiteral("More Colors"));
     more->setStatusTip(QStringLiteral("Select more colors"));
     row->addWidget(more);

@@ -110,6 +110,8 @@ TEST_F(SceneRender, TwoQuadricsAWallWithItsShadowTwoLightsAndATexture) {
     const QImage picture = Picture();
     QDir().mkpath(QStringLiteral(TEST_OUTPUT_DIR));
     picture.save(QStringLiteral(TEST_OUTPUT_DIR "/scene_render.png"));
+    // The whole view window, bars included, as the user sees it.
+    view_frame_->grab().save(QStringLiteral(TEST_OUTPUT_DIR "/scene_frame.png"));
     scene().SetCurrentView(&view());
 
     // The red sphere's centre and the textured one's, where the geometry

@@ -168,6 +168,18 @@ TEST_F(Recording, AFrameThatCannotBeWrittenStopsTheRecordingAndSaysSo) {
     EXPECT_FALSE(frame_->GLBusy().IsTaken());
 }
 
+TEST_F(Recording, ClosingTheProjectWhileRecordingFinishesTheClip) {
+    const std::string clip = (work_ / "project.avi").string();
+    view_frame_->StartRecordVideo(clip, "mjpeg");
+    ASSERT_TRUE(WaitFrames(2));
+    frame_->SetModified(0);
+    RemoveSorvaneWnd();  // the workbench goes with its scenes and views
+    const auto probe = Probe(clip);
+    EXPECT_EQ(probe.at("exit"), "0");
+    EXPECT_GE(std::stoi(probe.at("nb_read_frames")), 2);
+    frame_ = Mount();  // for the fixture's end
+}
+
 class ScenePrint : public Recording {};
 
 TEST_F(ScenePrint, PrintsToPdfAndExportsTheViewAsABitmap) {
