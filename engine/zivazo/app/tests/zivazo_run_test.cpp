@@ -607,10 +607,9 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     // energy is finite; the second is within a few hundredths of a Rydberg
     // of the all-electron value (0.01 Ry in this build), where a density
     // spoilt by the mixing or the write-back would be off by Rydbergs.  The
-    // Broyden steps are not monotone in the energy (changes of 0.08, 0.32,
-    // 0.12 and 0.14 Ry in this build; their order moves with the atomic
-    // data), but none comes near a Rydberg, and the density measure falls
-    // below that of the first iteration.
+    // Broyden steps are not monotone in the energy (their order moves with
+    // the atomic data and the mixing), but none comes near a Rydberg, and
+    // the density measure falls below that of the first iteration.
     std::vector<double> totals, measures;
     for (std::size_t at = out.find(" *       TOTAL ENERGY    ="); at != std::string::npos;
          at = out.find(" *       TOTAL ENERGY    =", at + 1))

@@ -188,8 +188,7 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
     // times the step function.
     w.coulomb = [&] {
         return BND_ECOU(e, [&] {
-            density::RHO_BESEXP(a.moment_inputs, a.rho, a.moments);
-            density::MULTFTR(a.moment_inputs, a.rho, a.moments);
+            iteration_moments(a);
             // The second record of the iteration: the new density, after the
             // read-back's record of the input one.  The mixer takes the same
             // pair (MIXROB 1 at the read-back, 2 on these unchanged arrays
