@@ -6,6 +6,7 @@
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
+#include "trevik/graphs3d/surf3d_wnd.h"
 #include "trevik/graphs3d/surface_wnd.h"
 
 namespace trevik {
@@ -41,7 +42,6 @@ const char* ObjectWord(int kind) {
 
 std::string NotAvailable(int kind) {
     if (kind == kCurve3DObject) return "3D curves are not available in this build.";
-    if (kind == kSurfaceObject) return "Surfaces are not available in this build.";
     return "The data object kind " + std::to_string(kind) + " is none.";
 }
 
@@ -102,6 +102,8 @@ int CLayer3DWnd::AddObject(int kind, const std::string& name, int place) {
     std::unique_ptr<CSurfaceWnd> object;
     if (kind == kCrossSectionObject)
         object = std::make_unique<CCross3DWnd>(graph_->owner(), graph_, graph_->container(), this);
+    else if (kind == kSurfaceObject)
+        object = std::make_unique<CSurf3DWnd>(graph_->owner(), graph_, graph_->container(), this);
     if (object == nullptr) return 0;
     ObjectEntry e;
     e.kind = kind;

@@ -13,7 +13,9 @@
 #include "platform/prompt.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
+#include "trevik/data_table.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
+#include "trevik/graphs3d/surf3d_wnd.h"
 #include "trevik/objects/polygon_object.h"
 #include "trevik/scenes/plain_services.h"
 #include "trevik/scenes/scene_ctrl.h"
@@ -321,6 +323,104 @@ TEST_F(GraphObjectsTest, ExportedCrossSectionsLoadBackAsPolygonObjects) {
     const PolygonData with = cross.ExportFaces();
     EXPECT_EQ((with.faces - d.faces) % 6, 0);
     EXPECT_GT(with.faces, d.faces);
+}
+
+
+// A host with the workbench's data tables.
+class TablesHost : public PlainSceneServices, public SceneTables, public TableDirectory {
+public:
+    using PlainSceneServices::PlainSceneServices;
+    const TableDirectory& Tables() const override { return *this; }
+    int TableCount() const override { return static_cast<int>(tables.size()); }
+    DataTable* TableAt(int i) const override { return tables.at(static_cast<std::size_t>(i - 1)).get(); }
+    std::string TableName(int i) const override { return "Data Table " + std::to_string(i); }
+    std::vector<std::unique_ptr<DataTable>> tables;
+};
+
+// Columns of a table: k (argument, three numbers a cell), E = k^2
+// (function), v = 2|k| (error bar); and x, y with f = x y on a 6 x 5 grid.
+std::unique_ptr<DataTable> BandTable(int n) {
+    auto table = std::make_unique<DataTable>(ColumnNaming::by_role, (n + 1) * (n + 1) * (n + 1) - 1);
+    DataColumn& k = table->AppendColumn(kArgumentRole);
+    DataColumn& e = table->AppendColumn(kFunctionRole);
+    DataColumn& v = table->AppendColumn(kErrorBarRole);
+    int row = 0;
+    for (int c = 0; c <= n; ++c)
+        for (int b = 0; b <= n; ++b)
+            for (int a = 0; a <= n; ++a, ++row) {
+                const double x = -1 + 2.0 * a / n, y = -1 + 2.0 * b / n, z = -1 + 2.0 * c / n;
+                k.set_cell(row, NumberText(x) + ", " + NumberText(y) + ", " + NumberText(z));
+                e.set_cell(row, NumberText(x * x + y * y + z * z));
+                v.set_cell(row, NumberText(2 * std::sqrt(x * x + y * y + z * z)));
+            }
+    DataColumn& xy = table->AppendColumn(kArgumentRole);
+    DataColumn& f = table->AppendColumn(kFunctionRole);
+    row = 0;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 6; ++i, ++row) {
+            xy.set_cell(row, NumberText(i * 0.2) + " " + NumberText(j * 0.25));
+            f.set_cell(row, NumberText(i * 0.2 * j * 0.25));
+        }
+    return table;
+}
+
+TEST_F(GraphObjectsTest, ScenesKeepTheirGraphsBoundToTableColumnsByteForByte) {
+    const std::string share = std::string(SORVANE_STAGE_DIR) + "/share/sorvane/";
+    TablesHost host(share, (root_ / "user").string() + "/");
+    host.tables.push_back(BandTable(10));
+    DataTable& table = *host.tables[0];
+    CSceneCtrl scene(&host);
+    ASSERT_EQ(scene.AddObject(kGraphKind, {10, 10, 300, 300}, "", 1), 1);
+    auto& graph = dynamic_cast<CGraph3DWnd&>(*scene.Object(1));
+    CLayer3DWnd& layer = *graph.LayerAt(1).layer;
+    // The cross-section of the three columns k, E, v.
+    ASSERT_EQ(layer.AddObject(kCrossSectionObject, "", 1), 1);
+    CSurfaceWnd& cross = *layer.ObjectAt(1).object;
+    for (int role : {kArgumentRole, kFunctionRole, kErrorBarRole}) cross.Bind(role, &table, &table.column(role + 1));
+    ASSERT_TRUE(cross.GetData(true, true, true));
+    prompt_.push_answer(platform::PromptAnswer::yes);
+    ASSERT_TRUE(layer.AdjustAxesToData(true));
+    cross.CrossSectionValue = 0.5;
+    cross.ApplyToSurface = 1;
+    cross.MinValue = 0;
+    cross.MaxValue = 2;
+    cross.UpdateObject(nullptr, 0, 1);
+    // The axis and surface pages change their objects.
+    CAxis3DWnd& z = *layer.AxisAt(3).axis;
+    z.LabelsAtSecond = 1;
+    z.MinorCount = 4;
+    z.UpdateObject(nullptr, 2, 0);
+    // A surface of the columns x, y, f.
+    ASSERT_EQ(layer.AddObject(kSurfaceObject, "", 1), 1);
+    auto& surface = dynamic_cast<CSurf3DWnd&>(*layer.ObjectAt(2).object);
+    surface.Bind(kArgumentRole, &table, &table.column(4));
+    surface.Bind(kFunctionRole, &table, &table.column(5));
+    ASSERT_TRUE(surface.GetData(true, true, false));
+    EXPECT_EQ(surface.Grid().order, 8);
+    surface.NormalsMethod = 0;
+    surface.UpdateObject(nullptr, 0, 1);
+    ASSERT_EQ(surface.Sets().size(), 1u);
+    EXPECT_EQ(surface.ExportFaces().faces, 2 * 5 * 4);
+    // The cross-section as a polygon object of the scene.
+    const std::string file = (root_ / "fermi.pol").string();
+    ASSERT_EQ(cross.ExportAsObject(file), "");
+    ASSERT_EQ(scene.AddObject(kPolygonKind, {20, 20, 100, 100}, "", 0), 1);
+    auto& polygon = dynamic_cast<CPolygonWnd&>(*scene.Object(2));
+    polygon.ReadFile(file);
+    EXPECT_EQ(polygon.Data().faces, dynamic_cast<CCross3DWnd&>(cross).ExportFaces().faces);
+
+    const std::vector<std::uint8_t> bytes = Stored(scene);
+    CSceneCtrl again(&host);
+    Read(again, bytes);
+    EXPECT_EQ(Stored(again), bytes);
+    auto& graph_back = dynamic_cast<CGraph3DWnd&>(*again.Object(1));
+    CLayer3DWnd& layer_back = *graph_back.LayerAt(1).layer;
+    ASSERT_EQ(layer_back.ObjectCount(), 2);
+    EXPECT_EQ(layer_back.ObjectAt(1).object->table(kFunctionRole), &table);
+    EXPECT_EQ(dynamic_cast<CCross3DWnd&>(*layer_back.ObjectAt(1).object).Sets()[0].PolygonCount(),
+              dynamic_cast<CCross3DWnd&>(cross).Sets()[0].PolygonCount());
+    EXPECT_EQ(layer_back.AxisAt(3).axis->MinorCount, 4);
+    EXPECT_EQ(dynamic_cast<CPolygonWnd&>(*again.Object(2)).Data().faces, polygon.Data().faces);
 }
 
 }  // namespace
