@@ -1,10 +1,12 @@
 #include "bandmode/dmft_step.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/band_task_outputs.h"
 #include "bandmode/energy_terms.h"
 #include "bands/band_window.h"
 #include "dmft/image_file.h"
 #include "dmft/sphere_sums.h"
+#include "dmft/task_outputs.h"
 #include "potpar/record_file.h"
 #include "runcontrol/print_heading.h"
 #include "engine/run_stop.h"
@@ -114,14 +116,14 @@ dmft::DmftTasks task_switches(const BandModeRun& d) {
     return t;
 }
 
-// The band-pass results of the tight-binding bands step.  Only the cycle
-// and the local side integrate over the zone: an image run's points (a
-// bands run over lines) are never integrated.
+// The band-pass results of the tight-binding bands step.  Only the cycle,
+// the local side and the DOS integrate over the zone: an image run's points
+// (a bands run over lines) are never integrated.
 dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun& d, tbmodel::FtbRun& ftb) {
     dmft::BandPassResults b;
     b.nbnds = ftb.nbnd();
     b.nkx = ftb.nk(tbmodel::LIST_BAND);
-    const bool integrated = run.lift > 2 || d.task.tasks.grf > 0 || d.task.tasks.hyb > 0;
+    const bool integrated = run.lift > 2 || d.task.tasks.grf > 0 || d.task.tasks.hyb > 0 || d.task.tasks.dos > 0;
     b.meshes = integrated ? kmesh::band_pass_meshes(d.kmesh, d.ini.par, "VUR_FTBDMFT") : kmesh::point_meshes(d.kmesh, d.ini.par);
     b.nkf = integrated ? b.meshes.fine.points : b.nkx;
     b.eblda = ftb.eband;
@@ -270,6 +272,7 @@ struct StepFrame {
             st.mixer.nbroy = d.ini.nbroy;
             run.scratch.add(1, st.mixer.history.string());
             run.scratch.add(1, pass.scratch_prefix + ".scr53");
+            run.scratch.add(1, pass.scratch_prefix + ".scr52");
         }
         step.lift = run.lift;
         step.electrons = d.ini.fill;
@@ -281,6 +284,28 @@ struct StepFrame {
     StepFrame(const StepFrame&) = delete;
     StepFrame& operator=(const StepFrame&) = delete;
 };
+
+// The fat-band and DOS files of the pass: the run's task settings, the
+// valence points with the mesh that indexes them, the group of the partial
+// DOS's average and the pass's character records.
+void bind_task_files(const BandModeRun& d, const bands::WriterStructure& structure, const dmft::BandPassResults& b,
+                     const std::string& scratch_prefix, dmft::PassTaskFiles& f) {
+    const auto& t = d.task;
+    f.task = &t;
+    f.structure = &structure;
+    f.kpoints.kpt = b.kpoints;
+    f.kpoints.mesh = b.meshes.coarse;
+    f.kpoints.ndiw = d.kmesh.NDIW;
+    f.kpoints.alat = d.ini.par;
+    if (t.kgrid == KGRID_CUBE && t.mesh_box_set && !d.kmesh.has_weights)
+        for (std::size_t c = 0; c < 3; ++c) f.kpoints.origin[c] = -t.mesh_box[3][c];
+    f.fat_file = d.files.path("fat");
+    f.dos_file = d.files.path("dos");
+    f.frs_file = d.files.path("frs");
+    f.group = &d.group.group;
+    f.rotations = &d.group.rot;
+    f.characters_path = scratch_prefix + ".scr52";
+}
 
 }  // namespace
 
@@ -306,6 +331,10 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     step.write_image = [&] { write_image(d, structure, bands, st.pass); };
     step.tb_pairs = &st.pairs;
     step.tb_density = &st.density;
+    dmft::PassTaskFiles files;
+    bind_task_files(d, structure, bands, frame.pass.scratch_prefix, files);
+    files.tb_row = st.pairs.row;
+    step.files = &files;
     for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);
     dmft::VUR_FTBREA(step);
     dmft::VUR_FTBIMA(step);
@@ -325,6 +354,14 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     dmft::DmftStep& step = frame.step;
     dmft::PassContext& pc = frame.pass;
     step.grf_echo = step.hyb_echo = lmto_task_echo(d);
+    const bands::WriterStructure structure = writer_structure(d);
+    dmft::PassTaskFiles files;
+    bind_task_files(d, structure, bands, pc.scratch_prefix, files);
+    if (d.task.frsvec == 2) {
+        const auto& spin = work.arrays().SPNFLD.data;
+        files.spin = {std::span<const bands::cplx>(spin.data(), spin.size()), work.nband(1) * d.ini.nspin};
+    }
+    step.files = &files;
     bool summed = false;
     dmft::SphereSumInputs sums;
     step.post.begin = [&] {

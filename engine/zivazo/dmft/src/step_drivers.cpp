@@ -7,10 +7,13 @@
 #include "dmft/green_ksum.h"
 #include "dmft/occupation_weights.h"
 #include "dmft/per_k_inputs.h"
+#include "dmft/task_outputs.h"
 #include "step_support.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
+
+#include <algorithm>
 
 namespace dmft {
 
@@ -36,6 +39,24 @@ void add_density(DmftStep& st, int k, int iw) {
         [&](int row, int e) { return pl[at(row - 1) + at(rows) * at(e - 1)]; });
 }
 
+// Whether the band step of slot iw forms the states in the band method's
+// basis for the characters of the task outputs.
+int characters_at(const DmftStep& st, int iw) {
+    return st.files && st.files->forms_characters() && iw == task_slot(st.pass) ? 1 : 0;
+}
+
+void characters(DmftStep& st, int k, int iw) {
+    if (st.files && st.pass.method == METHOD_FTB) VUR_FTBFAT(st.pass, *st.files, k, iw);
+}
+
+// VUR_WRIFAT, VUR_WRIDOS and VUR_WRIFRS on the bands the lattice pass has just made.
+void task_outputs(DmftStep& st) {
+    if (!st.files) return;
+    VUR_WRIFAT(st.pass, *st.files);
+    VUR_WRIDOS(st.pass, *st.files);
+    VUR_WRIFRS(st.pass, *st.files);
+}
+
 void lattice_pass(DmftStep& st) {
     auto& c = st.pass;
     const int nw = c.pass.z.nw;
@@ -44,7 +65,8 @@ void lattice_pass(DmftStep& st) {
             VUR_FRQSET(c, iw);
             VUR_SIGMAK(c, k, iw);
             VUR_GETKVEC(c, k, iw);
-            VUR_GRFBND(c, k, iw, 0, 0);
+            VUR_GRFBND(c, k, iw, 0, characters_at(st, iw));
+            characters(st, k, iw);
         }
     }
 }
@@ -77,8 +99,9 @@ void rational_lattice_pass(DmftStep& st, double mu0, int final) {
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         VUR_GETKVEC(c, k, 0);
         VUR_GETKRAT(c, k, mu0);
-        VUR_GRFBND(c, k, 0, 0, final);
+        VUR_GRFBND(c, k, 0, 0, std::max(final, characters_at(st, 0)));
         if (final == 1) add_density(st, k, 0);
+        else characters(st, k, 0);
     }
 }
 
@@ -98,6 +121,7 @@ void real_or_imaginary(DmftStep& st, int code) {
         VUR_SCRFTB(c);
         lattice_pass(st);
         if (st.tasks.img && st.write_image) st.write_image();
+        task_outputs(st);
         if (st.lift == 2 && !st.tasks.grf && !st.tasks.hyb) return end_early(st);
         k_sums(st, nw + 1, 0);
         local_side(st, nw + 1);
@@ -136,6 +160,7 @@ void VUR_FTBRAT(DmftStep& st) {
         MIXSIG(c, st.mixer, it, converged, 0);
         VUR_SCRFTB(c);
         rational_lattice_pass(st, mu0, 0);
+        task_outputs(st);
         if (st.lift == 2 && !st.tasks.grf && !st.tasks.hyb) return end_early(st);
         k_sums(st, 0, 1);
         local_side(st, 0);
