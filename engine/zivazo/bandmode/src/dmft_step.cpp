@@ -129,6 +129,7 @@ dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun
     b.eblda = ftb.eband;
     b.ebldaf = b.nkf == b.nkx ? ftb.eband : ftb.eweight;
     b.wkpt = ftb.s.wband;
+    if (d.kmesh.links_ok) b.links = d.kmesh.LINKS;
     for (int k = 1; k <= b.nkx; ++k) b.kpoints.push_back(ftb.kpoint(k, tbmodel::LIST_BAND));
     b.integration = integration_settings(d);
     const int n = ftb.nroot();
@@ -234,6 +235,7 @@ dmft::BandPassResults lmto_bands(const BandModeRun& d, BandPassWork& work) {
         for (int e = 1; e <= nbd; ++e) b.eblda.push_back(t.values[at(e - 1) + at(t.ld) * at(k - 1)]);
     b.ebldaf = b.eblda;
     b.wkpt = d.kmesh.WKP.at(0);
+    if (d.kmesh.links_ok) b.links = d.kmesh.LINKS;
     for (const auto& k : d.kmesh.XKP.at(0)) b.kpoints.push_back({k[0], k[1], k[2]});
     b.integration = integration_settings(d);
     potpar::RecordFile* records = work.projection_records();

@@ -3,6 +3,7 @@
 // rational-scheme driver.
 #include "dmft/step_drivers.h"
 
+#include "dmft/band_order.h"
 #include "dmft/green_bands.h"
 #include "dmft/green_ksum.h"
 #include "dmft/occupation_weights.h"
@@ -86,6 +87,7 @@ void post_pass(DmftStep& st) {
             VUR_SIGMAK(c, k, iw);
             VUR_GETKVEC(c, k, iw);
             VUR_GRFBND(c, k, iw, 0, 1);
+            VUR_KPTPOST(c, k, iw);
             add_density(st, k, iw);
             if (st.post.slot) st.post.slot(k, iw);
         }
@@ -123,6 +125,7 @@ void real_or_imaginary(DmftStep& st, int code) {
         if (st.tasks.img && st.write_image) st.write_image();
         task_outputs(st);
         if (st.lift == 2 && !st.tasks.grf && !st.tasks.hyb) return end_early(st);
+        VUR_ORDBND(c, nw);
         k_sums(st, nw + 1, 0);
         local_side(st, nw + 1);
         if (st.tasks.grf || st.tasks.hyb) return end_early(st);

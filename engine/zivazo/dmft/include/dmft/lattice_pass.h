@@ -53,6 +53,10 @@ struct BandPassResults {
     tetrahedra::BandPassMeshes meshes;
     tetrahedra::BandPassSettings integration;
     const tetrahedra::FineInCoarse* geometry = nullptr;  // placement of the fine tetrahedra, when kept
+    // The links (from, to) between neighbouring valence points, in an order
+    // where every from-point is reached before it is linked from; empty
+    // when the mesh has none.
+    std::span<const std::array<int, 2>> links;
     // The projections PRJ(j, t, c) of the band states c of point k on the
     // correlated orbitals j with orbital spin t, (ncororb, nspin, nbnds nspin)
     // with j fastest.
