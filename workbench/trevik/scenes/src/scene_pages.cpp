@@ -366,16 +366,9 @@ bool CSceneStylePage::FillList(const std::string& path) {
     }
     lorvex::CheckPathSyntax(folder);
     folder_ = folder;
-    std::string parent, last;
-    lorvex::GetPathAndName(folder.substr(0, folder.size() - 1), parent, last);
-    group_->setTitle(QString::fromStdString(!parent.empty() && !last.empty() ? ".../" + last + "/" : folder));
+    group_->setTitle(FolderCaption(folder));
     files_->clear();
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        std::string t, e;
-        lorvex::GetTitleAndExtension(it->path().filename().string(), t, e);
-        if (e == "scn") files_->addItem(QString::fromStdString(t));
-    }
+    for (const std::string& t : FileTitles(folder, "scn")) files_->addItem(QString::fromStdString(t));
     const int found = files_->findText(QString::fromStdString(title));
     if (found < 0) files_->addItem(QString::fromStdString(title));
     files_->setCurrentIndex(found);
