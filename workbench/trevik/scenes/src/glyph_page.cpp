@@ -18,6 +18,7 @@
 
 #include "glemmar/color_list.h"
 #include "lorvex/paths.h"
+#include "platform/prompt.h"
 #include "scene_window.h"
 
 namespace trevik {
@@ -39,6 +40,19 @@ QString FolderCaption(const std::string& folder) {
     std::string parent, last;
     lorvex::GetPathAndName(folder.substr(0, folder.empty() ? 0 : folder.size() - 1), parent, last);
     return QString::fromStdString(!parent.empty() && !last.empty() ? ".../" + last + "/" : folder);
+}
+
+bool FolderAndTitle(const std::string& path, std::string& folder, std::string& title) {
+    std::string name, extension;
+    lorvex::GetPathAndName(path, folder, name);
+    lorvex::GetTitleAndExtension(name, title, extension);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder.empty() ? "." : folder, error)) {
+        platform::ask("Cannot find directory " + folder, platform::PromptKind::ok, platform::PromptSeverity::error);
+        return false;
+    }
+    lorvex::CheckPathSyntax(folder);
+    return true;
 }
 
 QLayout* CGlyphPage::AddBoundTo(QRadioButton** scene, QRadioButton** screen) {

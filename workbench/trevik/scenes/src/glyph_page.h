@@ -38,6 +38,9 @@ class CSceneWindow;
 std::vector<std::string> FileTitles(const std::string& folder, const std::string& extension);
 // A folder as a group box shows it: ".../<last folder>/" for a deep one.
 QString FolderCaption(const std::string& folder);
+// The folder (with a final '/') and the title of a file's path; false, with
+// "Cannot find directory <folder>" shown, when the folder is none.
+bool FolderAndTitle(const std::string& path, std::string& folder, std::string& title);
 
 // "Default", "Enable", "Disable": -1, 1, 0.
 struct TriState {

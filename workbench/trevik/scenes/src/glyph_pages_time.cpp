@@ -98,19 +98,12 @@ void CGlyphTimePage::ShowTimeFunctions() {
 }
 
 bool CGlyphTimePage::OpenTimeFile(const std::string& path) {
-    std::string folder, name, title, extension;
-    lorvex::GetPathAndName(path, folder, name);
-    lorvex::GetTitleAndExtension(name, title, extension);
-    title_ = title;
-    std::error_code error;
     // The folder is listed as it is: the process's current directory stays.
-    if (!fs::is_directory(folder.empty() ? "." : folder, error)) {
-        Tell("Cannot find directory " + folder);
-        directory_ = folder;
-        return false;
-    }
-    lorvex::CheckPathSyntax(folder);
+    std::string folder, title;
+    const bool found_folder = FolderAndTitle(path, folder, title);
+    title_ = title;
     directory_ = folder;
+    if (!found_folder) return false;
     group_->setTitle(FolderCaption(folder));
     files_->clear();
     for (const std::string& t : FileTitles(folder, "tim")) files_->addItem(QString::fromStdString(t));

@@ -355,16 +355,9 @@ CSceneStylePage::CSceneStylePage(CSceneWnd& object, CSceneWindow& scene, int pag
 }
 
 bool CSceneStylePage::FillList(const std::string& path) {
-    std::string folder, name, title, extension;
-    lorvex::GetPathAndName(path, folder, name);
-    lorvex::GetTitleAndExtension(name, title, extension);
+    std::string folder, title;
+    if (!FolderAndTitle(path, folder, title)) return false;
     title_ = title;
-    std::error_code error;
-    if (!fs::is_directory(folder.empty() ? "." : folder, error)) {
-        Tell("Cannot find directory " + folder);
-        return false;
-    }
-    lorvex::CheckPathSyntax(folder);
     folder_ = folder;
     group_->setTitle(FolderCaption(folder));
     files_->clear();
