@@ -8,6 +8,7 @@
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/iteration_energy.h"
 #include "bandmode/lmto_hoppings.h"
+#include "bandmode/lmto_optics.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/setup_structure_constants.h"
@@ -19,6 +20,7 @@
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
 #include "potpar/parameter_arrays.h"
+#include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/band_centre.h"
 
@@ -78,6 +80,8 @@ struct LoopState {
     engine::MemoryHold kept_tables;
     // The correlated shells of lda+u and lda+c (inactive for other schemes).
     std::unique_ptr<CorrelatedShells> correlated;
+    // The coefficients of every band of the last pass, for the optics task.
+    std::unique_ptr<potpar::RecordFile> optics_vectors;
 };
 
 // What BND_BANDS reads of the settings: the electron count of the search,
@@ -136,6 +140,8 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     if (d.files.status("psi") == 2) w.psi_file = d.files.path("psi");
     if (d.files.status("psk") == 2) w.psk_file = d.files.path("psk");
     w.hubbard = st.correlated ? st.correlated->hubbard_input() : nullptr;
+    w.keep_all_bands = d.task.tasks.opt != 0;
+    st.optics_vectors.reset();
     BandPassWork work(w);
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
@@ -168,6 +174,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     };
     BND_BANDS(run, in, steps, st.ef, d.window);
     work.save_coefficient_files();
+    st.optics_vectors = work.take_all_band_records();
     const std::size_t kept = st.coefficients.bytes() + st.bloch_sums.bytes() +
                              (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
     st.kept_tables.set_book(&run.files.memory);
@@ -287,6 +294,13 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     };
     s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
     s.bands = [&run, &data, state] { band_pass(run, data, *state); };
+    s.lmt_opt = [&run, &data, state] {
+        const potpar::SphericalPotentialInput spheres =
+            iteration_potential(data.meshes, state->arrays.layout, state->arrays.comps, state->arrays.potential);
+        LmtoOpticsInput in{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
+                           &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef};
+        if (lmto_optics_step(run, data, in) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+    };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = [&run, &data, state] {

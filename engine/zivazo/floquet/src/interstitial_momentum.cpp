@@ -2,6 +2,7 @@
 
 #include "potpar/work_memory.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -10,27 +11,6 @@ namespace floquet {
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
-// The envelopes of the interstitial overlap: every (L, atom, κ) with l up to
-// lmaxb + 1, numbered from 0 with κ outermost, then atom, l and m.
-struct EnvelopeIndex {
-    int nlm = 0, natom = 0, count = 0;
-    std::vector<int> idx;
-    int operator()(int L, int atom, int k) const { return idx[at(L) + at(nlm) * (at(atom) + at(natom) * at(k))]; }
-};
-
-EnvelopeIndex envelope_index(const potpar::OrbitalSetup& s, int K) {
-    EnvelopeIndex e;
-    e.nlm = (s.lmaxbmax + 2) * (s.lmaxbmax + 2);
-    e.natom = s.natom();
-    e.idx.assign(at(e.nlm) * at(e.natom) * at(K), -1);
-    for (int k = 0; k < K; ++k)
-        for (int a = 0; a < e.natom; ++a) {
-            const int lx = s.sort_of_atom(a).lmaxb + 1;
-            for (int L = 0; L < (lx + 1) * (lx + 1); ++L) e.idx[at(L) + at(e.nlm) * (at(a) + at(e.natom) * at(k))] = e.count++;
-        }
-    return e;
-}
 
 int l_of(int L) {
     int l = 0;
@@ -47,26 +27,28 @@ EnvelopeGradient envelope_gradient(int l, cplx e, double w) {
     return {I * kSqrt4PiOver3 * (2.0 * l + 1.0) / w, l > 0 ? I * kSqrt4PiOver3 * e * w / (2.0 * l - 1.0) : cplx{}};
 }
 
-void add_interstitial_momentum(const potpar::StageContext& ctx, const potpar::StructureConstants& sk,
-                               const potpar::BasisPositions& basis, const harmonics::GauntTable& gnt,
-                               const MomentumMatrix& optmat, int ipan) {
-    ctx.poll_abort();
+InterstitialOverlap interstitial_overlap(const potpar::StageContext& ctx, const potpar::StructureConstants& sk, int ipan) {
     const potpar::OrbitalSetup& s = ctx.setup;
     const potpar::ParameterArrays& A = ctx.arrays;
     const int K = s.nkap.at(at(ipan)), natom = s.natom();
-    const EnvelopeIndex idx = envelope_index(s, K);
-    const auto N2 = at(idx.count);
-    const engine::MemoryCharge work(ctx.memory, potpar::complex_megabytes(static_cast<double>(N2 * N2)), "OPTPAR_MAT");
-    std::vector<cplx> O2 = potpar::allocate_or_stop<cplx>(N2 * N2, "OPTPAR_MAT", "O2");
-    auto o2 = [&](int I, int J) -> cplx& { return O2[at(I) + N2 * at(J)]; };
+    InterstitialOverlap o;
+    o.nlm = (s.lmaxbmax + 2) * (s.lmaxbmax + 2);
+    o.natom = natom;
+    o.idx.assign(at(o.nlm) * at(natom) * at(K), -1);
+    for (int k = 0; k < K; ++k)
+        for (int a = 0; a < natom; ++a) {
+            const int lx = s.sort_of_atom(a).lmaxb + 1;
+            for (int L = 0; L < (lx + 1) * (lx + 1); ++L) o.idx[at(L) + at(o.nlm) * (at(a) + at(natom) * at(k))] = o.count++;
+        }
+    o.values = potpar::allocate_or_stop<cplx>(at(o.count) * at(o.count), "OPTPAR_MAT", "O2");
     const double alat3 = s.alat * s.alat * s.alat;
     auto ts = [&](int l, int t) { return A.QALP(l, t); };
-    // The interstitial overlap of the envelopes, bra rows of the basis moments.
+    // Bra rows of the basis moments, ket columns one moment further.
     for (int k = 0; k < K; ++k)
         for (int R = 0; R < natom; ++R) {
             const int t = s.atom_sort.at(at(R));
             for (int L = 0; L < (s.sort_of_atom(R).lmaxb + 1) * (s.sort_of_atom(R).lmaxb + 1); ++L) {
-                const int l = l_of(L), I = idx(L, R, k);
+                const int l = l_of(L), I = o.index(L, R, k);
                 for (int kp = 0; kp < K; ++kp) {
                     const bool equal = std::abs(s.ek(kp, ipan) - s.ek(k, ipan)) <= 1e-10 && s.ovrmat == 0;
                     for (int Rp = 0; Rp < natom; ++Rp) {
@@ -89,12 +71,25 @@ void add_interstitial_momentum(const potpar::StageContext& ctx, const potpar::St
                                     v += std::conj(b) * ts(l2, t2) * ts(l2, t2) * A.ENJJ(k, kp, l2, t2) * sk.sk(L2, R2, Lp, Rp, kp);
                                 }
                             }
-                            o2(I, idx(Lp, Rp, kp)) = v;
+                            o(I, o.index(Lp, Rp, kp)) = v;
                         }
                     }
                 }
             }
         }
+    return o;
+}
+
+void add_interstitial_momentum(const potpar::StageContext& ctx, const potpar::StructureConstants& sk,
+                               const potpar::BasisPositions& basis, const harmonics::GauntTable& gnt,
+                               const MomentumMatrix& optmat, int ipan) {
+    ctx.poll_abort();
+    const potpar::OrbitalSetup& s = ctx.setup;
+    const int K = s.nkap.at(at(ipan)), natom = s.natom();
+    double count = 0.0;
+    for (int a = 0; a < natom; ++a) count += K * std::pow(s.sort_of_atom(a).lmaxb + 2.0, 2);
+    const engine::MemoryCharge work(ctx.memory, potpar::complex_megabytes(count * count), "OPTPAR_MAT");
+    const InterstitialOverlap o2 = interstitial_overlap(ctx, sk, ipan);
     // The gradient of the ket envelopes: moments l' + 1 and l' - 1 at the
     // ket's own site.
     for (int mu = -1; mu <= 1; ++mu)
@@ -104,7 +99,7 @@ void add_interstitial_momentum(const potpar::StageContext& ctx, const potpar::St
                     for (int l = 0; l <= s.sort_of_atom(R).lmaxb; ++l) {
                         if (!s.is_atom_basis(l, R, k1, ipan)) continue;
                         for (int m = -l; m <= l; ++m) {
-                            const int L = l * (l + 1) + m, i = basis(L, R, k1, spin), I = idx(L, R, k1);
+                            const int L = l * (l + 1) + m, i = basis(L, R, k1, spin), I = o2.index(L, R, k1);
                             for (int k2 = 0; k2 < K; ++k2)
                                 for (int Rp = 0; Rp < natom; ++Rp) {
                                     const double w = ctx.sphere(s.atom_sort.at(at(Rp))).smt();
@@ -114,10 +109,10 @@ void add_interstitial_momentum(const potpar::StageContext& ctx, const potpar::St
                                         for (int mp = -lp; mp <= lp; ++mp) {
                                             const int Lp = lp * (lp + 1) + mp, j = basis(Lp, Rp, k2, spin), m2 = mp + mu;
                                             const int Lu = (lp + 1) * (lp + 2) + m2;
-                                            cplx v = g.up * gnt(0, Lu + 1, Lp + 1) * o2(I, idx(Lu, Rp, k2));
+                                            cplx v = g.up * gnt(0, Lu + 1, Lp + 1) * o2(I, o2.index(Lu, Rp, k2));
                                             if (lp > 0 && std::abs(m2) < lp) {
                                                 const int Ld = (lp - 1) * lp + m2;
-                                                v += g.down * gnt(0, Ld + 1, Lp + 1) * o2(I, idx(Ld, Rp, k2));
+                                                v += g.down * gnt(0, Ld + 1, Lp + 1) * o2(I, o2.index(Ld, Rp, k2));
                                             }
                                             optmat(i, j, mu) += v;
                                         }

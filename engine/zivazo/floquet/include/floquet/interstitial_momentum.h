@@ -13,6 +13,8 @@
 #include "potpar/parameter_arrays.h"
 #include "potpar/structure_constants.h"
 
+#include <vector>
+
 namespace floquet {
 
 // ∇_μ (i^l K_l Y_lm) = up(l) Σ G(l+1 m+μ; l m) i^(l+1) K_(l+1) Y_(l+1,m+μ)
@@ -23,6 +25,22 @@ struct EnvelopeGradient {
     cplx up, down;
 };
 EnvelopeGradient envelope_gradient(int l, cplx e, double w);
+
+// The interstitial overlap of the envelopes at the k-point, bra rows of the
+// basis moments (l up to lmaxb), ket columns of every envelope up to
+// lmaxb + 1, all tail energies and atoms: envelope (L, atom, κ) is number
+// index(L, atom, κ), κ outermost, then atom, l and m (from 0).
+struct InterstitialOverlap {
+    int nlm = 0, natom = 0, count = 0;
+    std::vector<int> idx;
+    std::vector<cplx> values;  // count x count, column-major
+    int index(int L, int atom, int k) const {
+        return idx[static_cast<std::size_t>(L) + static_cast<std::size_t>(nlm) * (static_cast<std::size_t>(atom) + static_cast<std::size_t>(natom) * static_cast<std::size_t>(k))];
+    }
+    cplx& operator()(int I, int J) { return values[static_cast<std::size_t>(I) + static_cast<std::size_t>(count) * static_cast<std::size_t>(J)]; }
+    cplx operator()(int I, int J) const { return values[static_cast<std::size_t>(I) + static_cast<std::size_t>(count) * static_cast<std::size_t>(J)]; }
+};
+InterstitialOverlap interstitial_overlap(const potpar::StageContext& ctx, const potpar::StructureConstants& sk, int ipan = 0);
 
 // Adds the interstitial part to `optmat` (the structure constants `sk` of
 // the k-point with the optics columns, l' up to lmaxb + 1, and their energy
