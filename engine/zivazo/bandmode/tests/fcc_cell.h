@@ -11,6 +11,7 @@
 #include "radial/radial_solutions.h"
 #include "scfsetup/space_group_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -23,16 +24,16 @@ using lattice::Vec3;
 
 constexpr double kPar = 6.8;
 
-// One atom with an s, p, d basis and f tails in a sphere of a transition
-// metal, -rV = 2Z exp(-r/1.5) + 2 with Z = 29, on an n x n x n mesh reduced
-// by the cubic group.
+// One atom with an s, p, d basis (up to lmaxb) and tails up to lmaxt in a
+// sphere of a transition metal, -rV = 2Z exp(-r/1.5) + 2 with Z = 29, on an
+// n x n x n mesh reduced by the cubic group.
 struct FccCell {
     potpar::OrbitalSetup setup;
     potpar::SphericalPotentialInput potential;
     potpar::ParameterArrays parameters;
     lattice::LatticeInput geometry;
     lattice::LatticeLists lists;
-    harmonics::GauntTable gnt = harmonics::make_gaunt_table(12);
+    harmonics::GauntTable gnt;
     kmesh::KMesh mesh;
     std::string scratch;
     // The full cubic point group about the one atom: the symmetrisation of
@@ -40,8 +41,8 @@ struct FccCell {
     scfsetup::GroupSetup group;
     BandSums sums;
 
-    explicit FccCell(int n, int nspin = 1, int nw = 0, int lmaxt = 3, double z = 29.0) {
-        const int lmaxb = 2;
+    explicit FccCell(int n, int nspin = 1, int nw = 0, int lmaxt = 3, double z = 29.0, int lmaxb = 2) {
+        gnt = harmonics::make_gaunt_table(std::max(8, lmaxt + lmaxb + 2));
         const double smt = 0.35 * kPar;
         setup.nspin = nspin;
         setup.npan = 1;
@@ -74,7 +75,7 @@ struct FccCell {
                                    sphere.mesh.r[static_cast<std::size_t>(i)];
         potential.atoms = {v};
         potpar::ensure_orbital_tables(parameters, setup);
-        const double enu[] = {-0.2, -0.1, 0.0};
+        const double enu[] = {-0.2, -0.1, 0.0, 0.0};
         for (int l = 0; l <= lmaxt; ++l) {
             for (int s = 0; s < nspin; ++s) parameters.ENU(l, 0, 0, 0, s) = enu[std::min(l, lmaxb)];
             const radial::Phase ph = radial::RAD_PHASE(parameters.ENU(l, 0, 0, 0, 0), l, rv, sphere.view(), 0);

@@ -1,7 +1,9 @@
 // The momentum matrix of the LMTO basis on a copper-like cell, checked
-// against what it must be whatever the code: the sphere and interstitial
-// parts together are anti-Hermitian before the symmetry step makes them so,
-// and the same assembly fed with the one-centre overlaps gives the overlap
+// against what it must be whatever the code: the diagonal element of a band
+// is i/2 times its velocity dE/dk (∇ = i p and dE/dk = 2p in Rydberg units)
+// where the basis solves the band exactly, the sphere and interstitial parts
+// together are anti-Hermitian before the symmetry step makes them so, and
+// the same assembly fed with the one-centre overlaps gives the overlap
 // matrix the band pass solved with, the structure constants of the moment
 // above the basis included.
 
@@ -15,6 +17,7 @@
 #include "floquet/optical_parameters.h"
 #include "floquet/sphere_momentum.h"
 #include "lattice/ewald.h"
+#include "optics/velocity.h"
 #include "potpar/bloch_sums.h"
 #include "potpar/parameter_stage.h"
 #include "potpar/screening_transformation.h"
@@ -35,7 +38,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 // momentum matrix of the basis at k0 (before and after the symmetry step).
 struct PointPass {
     static constexpr double kStep = 2e-4;
-    testing::FccCell cell{4, 1, 0, 6};
+    testing::FccCell cell;
     std::unique_ptr<BandPassWork> work;
     std::unique_ptr<potpar::RecordFile> vectors;
     potpar::SearchReport report;
@@ -43,7 +46,7 @@ struct PointPass {
     std::vector<cplx> raw, sym, sphere;  // (i, j, μ) over the basis
 
     // All linearisation energies and the tail energy at e.
-    explicit PointPass(double e) {
+    explicit PointPass(double e, int lmaxb = 2, double z = 29.0) : cell(4, 1, 0, 6, z, lmaxb) {
         const Vec3 k0{0.13, 0.21, 0.37};
         std::vector<Vec3> list{k0};
         for (int a = 0; a < 3; ++a)
@@ -104,6 +107,58 @@ struct PointPass {
     }
     double energy(int state, int k) { return work->arrays().EBND(state, k, 1); }
 };
+
+// The band-basis velocity matrix of k0 from the kept coefficients.
+optics::OpticsTask band_basis(PointPass& p) {
+    optics::OpticsTask t;
+    t.requested = true;
+    t.nspin = 1;
+    t.nbnd = p.basis.nlmto;
+    t.nkpt = 1;
+    t.velmat = p.sym;
+    optics::LmtoVelocityModel vm;
+    vm.natom = 1;
+    vm.nkap = 1;
+    vm.lmax = {p.cell.setup.sorts[0].lmaxb};
+    vm.optidx = [&p](int lm, int atom, int kap, int comp) { return p.basis(lm - 1, atom - 1, kap - 1, comp - 1) + 1; };
+    vm.in_basis = [&p](int l, int atom, int kap) { return p.cell.setup.is_atom_basis(l, atom - 1, kap - 1, 0); };
+    vm.rows_per_spin = p.basis.nlmto;
+    vm.read_record = [&p](int k, std::span<cplx> r) { p.vectors->read(k, r); };
+    optics::OPT_GETKPT(t, vm, 1);
+    return t;
+}
+
+// With every partial wave and the envelopes at the energy e of band n at k0
+// (e iterated to E_n(k0; e)), the basis solves the Schrödinger equation at
+// e in the spheres and between them, and the variational state of band n is
+// exact: its velocity dE/dk is 2p = -2i ∇, so the diagonal element of ∇ is
+// i/2 times the central difference of the band energies at k0 ± dk.  That
+// needs the f waves in the basis of this sphere (lmaxb 3) and a potential
+// that scatters the higher waves little (Z = 6): a tail wave above the basis
+// carries a φ̇ part that no exact state has.
+TEST(LmtoMomentum, DiagonalIsHalfTheBandVelocityTimesI) {
+    const double dk = PointPass::kStep * 2.0 * 3.141592653589793 / testing::kPar;  // bohr^-1
+    const double r = 1.0 / std::sqrt(2.0);
+    double largest = 0.0;
+    for (int n : {2, 4, 6, 8}) {
+        double e = -0.5;
+        for (int it = 0; it < 8; ++it) e = PointPass(e, 3, 6.0).energy(n, 1);
+        PointPass p(e, 3, 6.0);
+        ASSERT_NEAR(p.energy(n, 1), e, 1e-6) << n;
+        const optics::OpticsTask t = band_basis(p);
+        // ⟨∇_x⟩, ⟨∇_y⟩, ⟨∇_z⟩ from the spherical components.
+        const cplx vm = t.V(n, n, -1), v0 = t.V(n, n, 0), vp = t.V(n, n, 1);
+        const std::array<cplx, 3> grad{r * (vm - vp), cplx(0.0, 1.0) * r * (vm + vp), v0};
+        for (int a = 0; a < 3; ++a) {
+            const double velocity = (p.energy(n, 2 + 2 * a) - p.energy(n, 3 + 2 * a)) / (2.0 * dk);
+            largest = std::max(largest, std::abs(velocity));
+            EXPECT_NEAR(grad[at(a)].imag(), 0.5 * velocity, 0.02 * std::abs(velocity) + 5e-3) << "band " << n << " axis " << a;
+            EXPECT_NEAR(grad[at(a)].real(), 0.0, 1e-8) << "band " << n << " axis " << a;
+        }
+    }
+    // The bands of a metal at a general point move.
+    EXPECT_GT(largest, 0.3);
+}
 
 // The sphere and interstitial parts of ⟨χ_i|∇|χ_j⟩ and ⟨∇χ_i|χ_j⟩ differ
 // by surface terms that cancel where the augmented functions join their
