@@ -29,7 +29,8 @@ TEST(CCmpVal, ConstructionAndAssignmentKeepBothPairsAlike) {
     const CCmpVal constructed_copy(odd);
     EXPECT_EQ(constructed_copy.re, 9.0);
     EXPECT_EQ(constructed_copy.re2, 1.0);
-    copy = copy;
+    const CCmpVal& same = copy;
+    copy = same;  // assignment to itself
     EXPECT_EQ(copy.re, 9.0);
 }
 

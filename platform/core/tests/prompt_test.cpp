@@ -71,7 +71,7 @@ TEST(Prompt, StderrPromptPrintsTheTextAndGivesTheDefaults) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot execute Zivazo, wrong command line passed\n");
         EXPECT_EQ(answer, c.expected);
     }
-    EXPECT_THROW(StderrPrompt(PromptAnswer::cancel), std::invalid_argument);
+    EXPECT_THROW(StderrPrompt{PromptAnswer::cancel}, std::invalid_argument);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QMouseEvent>
@@ -38,6 +41,30 @@
 #include "script_wnd.h"
 
 namespace nalbora {
+
+namespace {
+
+// A tab widget as high as its current page: Qt's is as high as its highest
+// page, which would leave the tables below a sliver of the window.
+class CurrentPageTabs : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+    QSize sizeHint() const override {
+        QSize hint = QTabWidget::sizeHint();
+        if (const auto* page = qobject_cast<const QScrollArea*>(currentWidget())) {
+            int height = page->widget()->sizeHint().height();
+            // A bar wider than the window scrolls sideways: its scroll bar
+            // comes below it.
+            if (page->widget()->sizeHint().width() > page->viewport()->width())
+                height += page->horizontalScrollBar()->sizeHint().height();
+            hint.setHeight(height + tabBar()->sizeHint().height() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                           2);
+        }
+        return hint;
+    }
+};
+
+}  // namespace
 
 CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const BandDirs& dirs, QWidget* parent)
     : QWidget(parent),
@@ -70,17 +97,30 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         refresh_editors();
     };
     auto* layout = new QVBoxLayout(this);
+    // Narrow margins and small least heights: a tiled window stays inside
+    // the main window; its bar, tables and log scroll instead.
+    layout->setContentsMargins(2, 2, 2, 2);
 
     // The set-up bar: one tab per set-up bar; the first three also choose
     // the table pane below.
-    setup_bar_ = new QTabWidget(this);
+    setup_bar_ = new CurrentPageTabs(this);
     setup_bar_->setObjectName(QStringLiteral("CTBandsBar"));
     properties_ = new CPropertiesBar(*session_, frame.window(), setup_bar_);
     properties_->SetQPointTable(ctrl_->setup().q_points);
-    setup_bar_->addTab(ctrl_->atoms_bar, tr("Atoms"));
-    setup_bar_->addTab(ctrl_->hoppings_bar, tr("Hoppings"));
-    setup_bar_->addTab(ctrl_->hubbards_bar, tr("Correlations"));
-    setup_bar_->addTab(properties_, tr("Properties"));
+    // Each bar scrolls when the window is narrower than the bar, so that
+    // the window can be tiled and kept inside the main window.
+    const auto scrolled = [this](QWidget* bar) {
+        auto* area = new QScrollArea(setup_bar_);
+        area->setWidget(bar);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setMinimumHeight(2 * fontMetrics().lineSpacing());
+        return area;
+    };
+    setup_bar_->addTab(scrolled(ctrl_->atoms_bar), tr("Atoms"));
+    setup_bar_->addTab(scrolled(ctrl_->hoppings_bar), tr("Hoppings"));
+    setup_bar_->addTab(scrolled(ctrl_->hubbards_bar), tr("Correlations"));
+    setup_bar_->addTab(scrolled(properties_), tr("Properties"));
     auto* buttons = new QWidget(setup_bar_);
     auto* buttons_layout = new QHBoxLayout(buttons);
     buttons_layout->setContentsMargins(0, 0, 0, 0);
@@ -96,10 +136,15 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     connect(native, &QPushButton::clicked, this, [this] { OnCmdMsg(ID_BANDS_GO_NATIVE, nullptr); });
     setup_bar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(setup_bar_, 0);
+    // The bar is as high as its current tab's page (a tab widget is as high
+    // as its highest page otherwise), the rest goes to the tables.
+    // (squeezed further, as a tiled window may be, the bar scrolls).
+    connect(setup_bar_, &QTabWidget::currentChanged, setup_bar_, [this] { setup_bar_->updateGeometry(); });
 
     auto* split = new QSplitter(Qt::Vertical, this);
     auto* top = new QWidget(split);
     auto* top_layout = new QVBoxLayout(top);
+    top_layout->setContentsMargins(0, 0, 0, 0);
     title_ = new QLabel(QString::fromStdString(title), top);
     top_layout->addWidget(title_);
     // The table view's panes, in the order of the tabs: atoms table,
@@ -112,8 +157,13 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     panes_->addWidget(compute_);
     top_layout->addWidget(panes_);
     script_ = new CScriptWnd(split);
+    script_->setMinimumHeight(2 * script_->fontMetrics().lineSpacing() + 2 * script_->frameWidth());
+    panes_->setMinimumHeight(3 * fontMetrics().lineSpacing());
     split->addWidget(top);
     split->addWidget(script_);
+    // The tables take most of the height, the log the rest.
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
     connect(setup_bar_, &QTabWidget::currentChanged, this, &CTBandsFrm::show_tab);
 

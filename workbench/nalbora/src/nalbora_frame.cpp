@@ -15,6 +15,8 @@
 #include <QKeySequence>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "band_window.h"
 #include "frame/command_ids.h"
 #include "frame/main_frame.h"
@@ -146,8 +148,14 @@ CTBandsFrm* CNalboraFrame::NewBandsWindow(const std::string& given) {
         QMdiSubWindow* child = mdi_area_->addSubWindow(window);
         child->setAttribute(Qt::WA_DeleteOnClose);
         child->setWindowTitle(QString::fromStdString(title));
-        child->resize(900, 600);
+        // Inside the main window's area, however small that is.
+        const QSize room = mdi_area_->viewport()->size();
+        const bool laid_out = room.width() >= 200 && room.height() >= 150;
+        child->resize(laid_out ? QSize(std::min(900, room.width()), std::min(600, room.height())) : QSize(900, 600));
         child->show();
+        if (laid_out && !QRect(QPoint(0, 0), room).contains(child->geometry()))
+            child->move(std::clamp(child->x(), 0, std::max(0, room.width() - child->width())),
+                        std::clamp(child->y(), 0, std::max(0, room.height() - child->height())));
     } else {
         window->resize(900, 600);
         window->show();

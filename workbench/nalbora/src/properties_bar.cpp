@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 #include <array>
 
 #include "compute_energy_dlg.h"
@@ -65,7 +67,11 @@ const char* const kExplanation[] = {
 CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, QWidget* parent)
     : QWidget(parent), session_(session) {
     setObjectName(QStringLiteral("CPropertiesBar"));
-    auto* layout = new QVBoxLayout(this);
+    // Three columns side by side, so that the bar stays low and the lists
+    // show their entries: the method and the mode, the lists, the run.
+    auto* columns = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout;
+    columns->addLayout(layout, 2);
     layout->addWidget(new QLabel(tr("Choose method for calculation:"), this));
     method_ = new QComboBox(this);
     layout->addWidget(method_);
@@ -77,7 +83,7 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     layout->addLayout(method_buttons);
     explanation_ = new QTextEdit(this);
     explanation_->setReadOnly(true);
-    explanation_->setMaximumHeight(60);
+    explanation_->setMaximumHeight(4 * explanation_->fontMetrics().height() + 8);
     layout->addWidget(explanation_);
     make_scf_ = new QRadioButton(tr("Make Self-Consistency"), this);
     find_property_ = new QRadioButton(tr("Find Property"), this);
@@ -87,17 +93,24 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
         choice->addButton(b);
         layout->addWidget(b);
     }
+    layout->addStretch(1);
     find_ = new QListWidget(this);
     visualize_ = new QListWidget(this);
     visualize_->setSortingEnabled(true);
-    // The lists take a few rows and scroll: the bar stays low, so the log
-    // below keeps the window's height.
-    for (QListWidget* list : {find_, visualize_}) {
-        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-        list->setMinimumHeight(5 * list->fontMetrics().height());
-    }
-    layout->addWidget(find_);
-    layout->addWidget(visualize_);
+    // The lists fill their column: every property of the Find list is in
+    // sight at once, the computed ones below.
+    auto* lists = new QVBoxLayout;
+    columns->addLayout(lists, 3);
+    const auto rows_high = [](QListWidget* list, int rows) {
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        list->setMinimumHeight(rows * (list->fontMetrics().lineSpacing() + 2) + 2 * list->frameWidth() + 4);
+    };
+    rows_high(find_, static_cast<int>(std::size(kFind)));
+    rows_high(visualize_, 4);
+    lists->addWidget(find_, 3);
+    lists->addWidget(visualize_, 1);
+    layout = new QVBoxLayout;
+    columns->addLayout(layout, 2);
     auto* grid = new QGridLayout;
     prepare_ = new QPushButton(tr("&Prepare..."), this);
     compute_ = new QPushButton(tr("&Compute..."), this);
@@ -135,6 +148,7 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     file_ = new QLineEdit(this);
     file_row->addWidget(file_, 0, 1);
     layout->addLayout(file_row);
+    layout->addStretch(1);
 
     for (const PropertyRow& row : kFind)
         results_[row.name] = std::make_unique<CVisualizeResultDlg>(row.name, row.kind, dialog_parent);

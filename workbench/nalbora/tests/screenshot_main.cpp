@@ -88,7 +88,10 @@ int main(int argc, char* argv[]) {
     CSorvaneApp app;
     if (!app.InitInstance({})) return 3;
     CMainFrame* frame = app.MainFrame();
-    frame->resize(1240, 1000);
+    // The first picture shows the band window as it opens in the main
+    // window of its default size; the run's picture is taken larger.
+    frame->show();
+    QApplication::processEvents();
     if (frame->GetPluginCount() != 1 || frame->GetPlugin(1).window == nullptr) {
         std::puts("the band workbench was not mounted");
         return 4;
@@ -128,6 +131,21 @@ int main(int argc, char* argv[]) {
         QTest::keyClicks(editor, atom[c]);
         QTest::keyClick(editor, Qt::Key_Return);
     }
+
+    {
+        QApplication::processEvents();
+        QWidget* sub = window->parentWidget();
+        const QRect area = sub != nullptr && sub->parentWidget() != nullptr ? sub->parentWidget()->rect() : QRect();
+        std::printf("band window inside the main window: %s\n",
+                    sub != nullptr && area.contains(sub->geometry()) ? "yes" : "no");
+        auto* atoms_view = find_named<CTableView>(window, QStringLiteral("AtomsTable"));
+        const bool fills = atoms_view != nullptr && atoms_view->viewport()->height() >= 8 * 18;
+        std::printf("atoms table shows its rows: %s\n", fills ? "yes" : "no");
+        const QString first = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_default.png"));
+        std::printf("default picture: %s\n", frame->grab().save(first, "PNG") ? "yes" : "no");
+        std::fflush(stdout);
+    }
+    frame->resize(1240, 1000);
 
     // The atomic-sphere method converges on a coarse 8x8x8 k-mesh within 20
     // iterations to 1e-6 Ry: "find automatically" off, the mesh typed in

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QAction>
 #include <QApplication>
@@ -52,12 +53,14 @@
 #include "views/result_dialogs.h"
 #include "nalbora_custom.h"
 #include "database_dlg.h"
+#include "frame/command_ids.h"
 #include "frame/main_frame.h"
 #include "frame/plugin_abi.h"
 #include "frame/sorvane_app.h"
 #include "glemmar/containers.h"
 #include "glemmar/explorer_tree.h"
 #include "nalbora_frame.h"
+#include "nalbora/setup_database.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "platform/ui/message_box_prompt.h"
@@ -182,6 +185,20 @@ protected:
         EXPECT_EQ(InitializeSorvaneWnd(&host, names, &window), 1);
         EXPECT_EQ(names[SORVANE_ENTRY_TREE], "ProcessTreeMessages");
         return GetNalboraFrame();
+    }
+
+    // A new window with the copper example whose runs go to the stand-in
+    // engine in the given mode, the job-start dialog answering `answer`.
+    CTBandsFrm* CopperOnFakeEngine(CNalboraFrame* frame, const std::string& title, const char* mode,
+                                   JobAnswer answer = JobAnswer::run_now) {
+        CTBandsFrm* window = frame->NewBandsWindow(title);
+        EXPECT_TRUE(LoadCopper(window));
+        window->session().job_start = [answer](const std::string&, const std::string&, const std::string&) {
+            return answer;
+        };
+        window->session().set_program(FAKE_ENGINE_PATH);
+        ::setenv("FAKE_ENGINE", mode, 1);
+        return window;
     }
 
     // Runs the properties bar's "&Compute..." and waits for the run's end.
@@ -327,7 +344,11 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     };
     {
         CDatabaseNlbDlg dialog(*window, frame->Database());
-        ASSERT_EQ(dialog.catalogue_list()->count(), 1);
+        // The user's catalogue beside the installation's examples.
+        ASSERT_EQ(dialog.catalogue_list()->count(), 2);
+        const QList<QListWidgetItem*> metals = dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly);
+        ASSERT_EQ(metals.size(), 1);
+        dialog.catalogue_list()->setCurrentItem(metals.front());
         dialog.OnAddToCatalogue();
         ASSERT_EQ(dialog.item_list()->count(), 1);
         EXPECT_EQ(dialog.item_list()->item(0)->text(), "Cu fcc");
@@ -354,6 +375,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     };
     {
         CDatabaseNlbDlg dialog(*copy, frame->Database());
+        dialog.catalogue_list()->setCurrentItem(dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly).value(0));
         EXPECT_EQ(dialog.comment()->toPlainText(), "fcc copper\n");
         dialog.OnLoadData();
     }
@@ -498,11 +520,7 @@ namespace {
 
 TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::prepare_only;
-    };
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "slow", JobAnswer::prepare_only);
     CPropertiesBar* bar = window->properties_bar();
     bar->method_list()->setCurrentIndex(0);
     bar->find_property()->click();
@@ -631,13 +649,7 @@ TEST_F(WorkbenchTest, AProjectWithoutBandWindowsKeepsAnEmptyBlock) {
 // Closing the project while an engine runs asks first; No keeps it open.
 TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Fe");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "slow", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Fe", "slow");
     window->properties_bar()->method_list()->setCurrentIndex(0);
     EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
     window->properties_bar()->compute_button()->click();
@@ -659,11 +671,7 @@ TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
 // instead of writing it (or leaving it out) for the engine.
 TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::prepare_only;
-    };
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "slow", JobAnswer::prepare_only);
     CPropertiesBar* bar = window->properties_bar();
     bar->method_list()->setCurrentIndex(0);  // no density needed before the DOS
     CMethodWindows* methods = bar->MethodWindows();
@@ -789,18 +797,77 @@ TEST_F(WorkbenchTest, EditCommandsKeysAndTheToolBarWorkOnTheBandTables) {
     EXPECT_EQ(cell(atoms, 2, 0), "");
 }
 
+// The band window as it opens in a main window of the default size: inside
+// the main window's area, its bar as high as its current tab, the atoms
+// table filling the rest with whole titles, the Find list showing every
+// property; tiled, every band window stays inside the area.
+TEST_F(WorkbenchTest, BandWindowsOpenAndTileInsideTheMainWindowWithTheirTablesFilled) {
+    CMainFrame* main = app_->MainFrame();
+    main->resize(896, 717);  // 70 % of a 1280 x 1024 screen
+    main->show();
+    pump_for(50);
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    pump_for(50);
+    QMdiArea* area = main->GetMdiArea();
+    const QRect room = area->viewport()->rect();
+    EXPECT_TRUE(room.contains(window->parentWidget()->geometry()));
+
+    setup::ItemTableView* atoms = window->setup_ctrl().atoms_view;
+    // The bar is as high as the atoms bar, and the table takes the rest.
+    EXPECT_LE(window->setup_bar()->height(), window->setup_ctrl().atoms_bar->sizeHint().height() + 80);
+    EXPECT_GE(atoms->viewport()->height(), 8 * atoms->grid().RowHeight());
+    const QFontMetrics metrics(atoms->font());
+    for (int column = 1; column <= atoms->grid().columnCount(); ++column)
+        EXPECT_GE(atoms->grid().ColumnWidth(column),
+                  metrics.horizontalAdvance(QString::fromStdString(atoms->grid().ColumnTitle(column))))
+            << atoms->grid().ColumnTitle(column);
+
+    // The Properties tab: every entry of the Find list is in sight.
+    window->setup_bar()->setCurrentIndex(3);
+    pump_for(20);
+    QListWidget* find = window->properties_bar()->find_list();
+    ASSERT_GT(find->count(), 0);
+    EXPECT_GE(find->viewport()->height(), find->count() * find->sizeHintForRow(0));
+
+    frame->NewBandsWindow("Fe");
+    frame->NewBandsWindow("Ni");
+    main->Router().Execute(ID_WINDOW_TILE_HORZ);
+    pump_for(50);
+    for (QMdiSubWindow* child : area->subWindowList())
+        EXPECT_TRUE(room.contains(child->geometry())) << child->windowTitle().toStdString();
+}
+
+// The installation's database holds the four example crystals, read-only,
+// and each loads into a band window.
+TEST_F(WorkbenchTest, TheDatabaseShipsTheFourExampleCrystals) {
+    CNalboraFrame* frame = Mount();
+    const SetupDatabase& database = frame->Database();
+    ASSERT_EQ(database.items("Examples"),
+              (std::vector<std::string>{"bcc Fe", "diamond Si", "fcc Cu", "hcp Co"}));
+    EXPECT_TRUE(database.is_example("Examples"));
+    struct Case {
+        const char* item;
+        int atoms;
+        const char* element;
+    };
+    for (const Case& c : {Case{"fcc Cu", 1, "Cu"}, Case{"bcc Fe", 1, "Fe"}, Case{"diamond Si", 2, "Si"},
+                          Case{"hcp Co", 2, "Co"}}) {
+        SCOPED_TRACE(c.item);
+        EXPECT_NE(database.comment("Examples", c.item), "No comments available.");
+        CTBandsFrm* window = frame->NewBandsWindow("");
+        ASSERT_TRUE(window->session().LoadSetup(database.item_files("Examples", c.item)));
+        ASSERT_EQ(window->setup_model().atoms.count(), c.atoms);
+        EXPECT_EQ(window->setup_model().atoms.editor(0).label.substr(0, 2), c.element);
+    }
+}
+
 // "&Compute..." of a self-consistency that ends at its iteration bound
 // (exit status 3): the window says it did not converge, and No (the
 // default) keeps the density out.
 TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "unconverged", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "unconverged");
     prompt_.push_answer(PromptAnswer::no);
     Compute(window);
     ASSERT_FALSE(prompt_.requests().empty());
@@ -839,13 +906,7 @@ TEST_F(WorkbenchTest, TheNotRespondingQuestionClosesWhenTheEngineEnds) {
 
 TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Fe");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "slow", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Fe", "slow");
     window->properties_bar()->method_list()->setCurrentIndex(0);
     window->properties_bar()->compute_button()->click();
     pump_until([&] { return window->script()->toPlainText().contains(" line 3"); });
@@ -1199,7 +1260,7 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
                                     "Customize...", "Settings..."}));
     EXPECT_EQ(menu->actions().at(0)->statusTip(), "Show Atoms and Structure Properties");
     menu->actions().at(3)->trigger();
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
 
     // "&Window" and the band window's "&File" entries: export and import are
@@ -1367,12 +1428,12 @@ TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
 
     // The tab commands show a bar and its table pane.
     window->OnCmdMsg(ID_BANDS_HOPPINGS, nullptr);
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->setup_ctrl().hoppings_bar);
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->setup_ctrl().hoppings_bar);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().hoppings_view);
     window->OnCmdMsg(ID_BANDS_CORRELATIONS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().script_view);
     window->OnCmdMsg(ID_BANDS_PROPERTIES, nullptr);
-    EXPECT_EQ(window->setup_bar()->currentWidget(), window->properties_bar());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(window->setup_bar()->currentWidget())->widget(), window->properties_bar());
     EXPECT_EQ(window->current_pane(), window->compute_pane());
     window->OnCmdMsg(ID_BANDS_ATOMS, nullptr);
     EXPECT_EQ(window->current_pane(), window->setup_ctrl().atoms_view);

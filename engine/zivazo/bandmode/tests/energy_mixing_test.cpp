@@ -161,7 +161,7 @@ TEST(MixSpinPair, MixesChargeAndMagnetisationSeparately) {
     EXPECT_EQ(a1, c(2.0, 0.0));  // equal admixing: each spin mixes on its own
     EXPECT_EQ(an, c(1.0, 0.0));
 
-    c s(4.0, 2.0), unused;
+    c s(4.0, 2.0);
     mix_spin_pair(s, s, c(2.0, 0.0), c(2.0, 0.0), 1, 0.25, 0.9);
     EXPECT_EQ(s, c(2.5, 0.5));
 }

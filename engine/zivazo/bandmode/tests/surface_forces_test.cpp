@@ -23,7 +23,6 @@
 namespace bandmode {
 namespace {
 
-constexpr cplx I{0.0, 1.0};
 const double PI = std::numbers::pi;
 constexpr double PAR = 5.0, RADIUS = 1.5;
 constexpr int LMAX = 10;

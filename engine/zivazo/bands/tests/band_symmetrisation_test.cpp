@@ -352,7 +352,7 @@ std::vector<cplx> plain_average(const std::vector<cplx>& before, const numkernel
     using potpar::ComplexPair;
     const int n = 4, natom = 2, nblock = 4;
     const auto l_of = [](int lm) { return lm == 0 ? 0 : 1; };
-    const auto el = [n](int r, int c) { return static_cast<std::size_t>(c + n * r); };  // by rows, as records() lists them
+    const auto el = [](int r, int c) { return static_cast<std::size_t>(c + n * r); };  // by rows, as records() lists them
     std::vector<cplx> after(before.size());
     for (int at = 1; at <= natom; ++at)
         for (int b = 0; b < nblock; ++b) {

@@ -122,7 +122,7 @@ TEST(LmtoBands, SpinBlocksInterleaveAndSolveTheGeneralisedProblem) {
         for (int j = 1; j <= n; ++j) {
             const double e = p.arrays->EBND(j, 2, 1);
             EXPECT_EQ(p.arrays->EBNDW(j, 2, 1), e);  // the two meshes coincide
-            double res = 0.0, norm = 0.0;
+            double res = 0.0;
             for (int r = 1; r <= n; ++r) {
                 cplx hz = 0.0, oz = 0.0;
                 for (int c = 1; c <= n; ++c) {
@@ -130,7 +130,6 @@ TEST(LmtoBands, SpinBlocksInterleaveAndSolveTheGeneralisedProblem) {
                     oz += p.O(r, c) * p.arrays->ZMAT(c, j);
                 }
                 res += std::norm(hz - e * oz);
-                norm += std::norm(std::conj(p.arrays->ZMAT(r, j)) * oz);
             }
             EXPECT_LT(std::sqrt(res), 1e-10) << norbs << " " << j;
             if (norbs == 1) {

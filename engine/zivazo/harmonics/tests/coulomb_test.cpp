@@ -169,7 +169,7 @@ TEST(Umatrep, RepresentationsOfTheSpinOrbitalMatrix) {
                 for (int d = -l; d <= l; ++d) u[umat_index(l, a, c, b, d)] = s.umat[umat_index(l, a, b, c, d)];
     std::vector<double> w2;
     HUB_UMATREP(l, u, w2, 2);
-    auto W = [n](const std::vector<double>& w, int a, int b, int c, int d) { return w[a + n * (b + n * (c + n * d))]; };
+    auto W = [&](const std::vector<double>& w, int a, int b, int c, int d) { return w[a + n * (b + n * (c + n * d))]; };
     for (int a = 0; a < n; ++a)
         for (int b = 0; b < n; ++b)
             for (int c = 0; c < n; ++c)

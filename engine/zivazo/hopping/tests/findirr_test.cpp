@@ -94,7 +94,8 @@ TEST(FindIrr, CubicHarmonicsDiagonaliseTheOnSiteBlock) {
     // On-site d-d under Oh: in cubic harmonics only the five diagonal
     // elements survive (t2g and eg: two parameters); in spherical harmonics
     // the m = +-2 pair couples as well.
-    for (const auto& [code, actual] : {std::pair{1, 5}, std::pair{2, 7}}) {
+    for (const auto& [harmonics_code, actual] : {std::pair{1, 5}, std::pair{2, 7}}) {
+        const int code = harmonics_code;  // a lambda takes it: no structured binding
         Fcc f;
         f.m.lmax_of_sort = {2};
         f.m.inbasis = [](int l, int) { return l == 2; };

@@ -89,7 +89,8 @@ TEST(Symmetrise, CubicSiteMakesThePShellIsotropicAndSplitsTheDShell) {
 
 TEST(Symmetrise, IsAProjectionWithEquivalentAtomsAlike) {
     CapturedOutput quiet;
-    for (auto [nspin, norbs] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
+    for (const std::pair<int, int>& spins : {std::pair{1, 1}, std::pair{2, 1}, std::pair{2, 2}}) {
+        const int nspin = spins.first, norbs = spins.second;  // lambdas take them: no structured binding
         const GroupSite s(2, nspin, norbs);
         ASSERT_EQ(s.group.NGRP, 96);
         const auto once = s.sym1(s.sample(0.7));

@@ -214,7 +214,8 @@ TEST(FineInCoarse, MeshesThatCannotBeIntegratedStopBeforeAnyPlacement) {
     short_map.coarse.map.pop_back();
     const std::vector<std::pair<BandPassMeshes, const char*>> bad = {
         {cubic_meshes(2, 3), "is not a multiple of"}, {short_map, "holds 26 entries, expected 27"}};
-    for (const auto& [meshes, text] : bad) {
+    for (const auto& [mesh_pair, text] : bad) {
+        const BandPassMeshes& meshes = mesh_pair;  // the lambda takes it: no structured binding
         const auto s = engine::testing::run_until_stop([&] { cache.for_meshes(meshes, "zero volume", "TEST"); });
         EXPECT_TRUE(s.stopped);
         EXPECT_NE(s.printed.find(text), std::string::npos) << s.printed;

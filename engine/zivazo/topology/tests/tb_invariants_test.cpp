@@ -187,7 +187,7 @@ TEST(TopologyInvariants, WeylPointOfKDotSigma) {
     run.group.spin_rotation = [](int p, int pp, int) { return cplx(p == pp ? 1.0 : 0.0); };
     run.group.atom = [](int atom, int) { return atom; };
     run.group.tau = [](int, int) { return Vec3{}; };
-    run.kmeshidx = [N](int i1, int i2, int i3) { return 1 + i1 + (N + 1) * (i2 + (N + 1) * i3); };
+    run.kmeshidx = [&](int i1, int i2, int i3) { return 1 + i1 + (N + 1) * (i2 + (N + 1) * i3); };
     run.kmeshgrp = [](int, int, int) { return 1; };
     KeptBands dir;
     run.file.path = dir.file("weyl.top");

@@ -10,6 +10,7 @@
 #include "fenwic/numeric.h"
 #include "font_combos.h"
 #include "glemmar/import_objects.h"
+#include "import_fields.h"
 #include "graph_layer.h"
 #include "graph_region.h"
 #include "page_ctrl.h"
@@ -20,6 +21,7 @@
 #include "platform/prompt.h"
 #include "popup_menu.h"
 #include "axis_pages.h"
+#include "sheet_runner.h"
 #include "trevik/pages/region_kinds.h"
 
 namespace trevik {
@@ -38,16 +40,6 @@ std::string DefaultLabelFace() {
 }
 
 double Distance(CPoint a, CPoint b) { return std::hypot(double(a.x) - b.x, double(a.y) - b.y); }
-
-template <class A, class... I>
-auto Get(const glemmar::Field<A>& field, const char* name, I... index) {
-    if (!field) throw std::runtime_error(std::string("the page record has no ") + name);
-    try {
-        return field->GetVal(index...);
-    } catch (const std::out_of_range&) {
-        throw std::runtime_error(std::string("the page record's ") + name + " do not reach the element asked for");
-    }
-}
 
 }  // namespace
 
@@ -194,18 +186,10 @@ int CAxisWnd::EditProperties() {
 }
 
 int CAxisWnd::SyncPages(int page, int apply) {
-    if (apply == 0) {
-        if (page >= 0 && page < 10) page_opened[static_cast<std::size_t>(page)] = 1;
-        return page;
-    }
-    int highest = -1;
-    for (int i = 9; i >= 0 && highest < 0; --i)
-        if (page_opened[static_cast<std::size_t>(i)] == 1) highest = i;
-    if (page == highest && layer_ != nullptr) {
-        layer_->RedrawGraph();
+    return SyncPageFlags(page_opened, page, apply, [this] {
+        if (layer_ != nullptr) layer_->RedrawGraph();
         return 1;
-    }
-    return highest;
+    });
 }
 
 void CAxisWnd::CopyTo(CAxisWnd& target) const {
@@ -221,14 +205,14 @@ void CAxisWnd::Load(platform::Archive& archive, const std::string& what) { data.
 void CAxisWnd::RenameFromTreeItem(HTREEITEM item) { data.name = TreeText(item); }
 
 void CAxisWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int layer, int e) {
-    if (record.AxisGraduated && Get(record.AxisGraduated, "axis graduations", e, layer, region, page) == 0)
+    if (ImportValueOr(record.AxisGraduated, "axis graduations", 1, e, layer, region, page) == 0)
         data.major_out = data.major_in = data.minor_out = data.minor_in = data.labels_out = data.labels_in = 0;
-    if (record.AxisPenStyles) data.line_style = Get(record.AxisPenStyles, "axis pen styles", e, layer, region, page);
-    if (record.AxisColors) data.line_color = Get(record.AxisColors, "axis colours", e, layer, region, page);
-    const double from = Get(record.AxisRanges, "axis ranges", 1, e, layer, region, page);
-    const double to = Get(record.AxisRanges, "axis ranges", 2, e, layer, region, page);
-    const fenwic::CCmpVal p1 = record.AxisEnds ? Get(record.AxisEnds, "axis ends", 1, e, layer, region, page) : fenwic::CCmpVal{};
-    const fenwic::CCmpVal p2 = record.AxisEnds ? Get(record.AxisEnds, "axis ends", 2, e, layer, region, page) : fenwic::CCmpVal{};
+    data.line_style = ImportValueOr(record.AxisPenStyles, "axis pen styles", data.line_style, e, layer, region, page);
+    data.line_color = ImportValueOr(record.AxisColors, "axis colours", data.line_color, e, layer, region, page);
+    const double from = ImportValue(record.AxisRanges, "axis ranges", 1, e, layer, region, page);
+    const double to = ImportValue(record.AxisRanges, "axis ranges", 2, e, layer, region, page);
+    const fenwic::CCmpVal p1 = ImportValueOr(record.AxisEnds, "axis ends", fenwic::CCmpVal{}, 1, e, layer, region, page);
+    const fenwic::CCmpVal p2 = ImportValueOr(record.AxisEnds, "axis ends", fenwic::CCmpVal{}, 2, e, layer, region, page);
     if (data.kind == kPolarAxis) {
         data.period = to;
         fenwic::FindOptimalStep(0.0, data.period, data.major_count, &data.step, &data.first_tick, &data.last_tick);
@@ -241,8 +225,8 @@ void CAxisWnd::ImportData(const glemmar::CImportPage& record, int page, int regi
     const double span = data.kind == kPolarAxis ? std::fabs(data.period) : std::fabs(data.from - data.to);
     const double q = std::fabs(data.step) <= 1e-10 ? 10.0 : span / std::fabs(data.step);
     data.major_count = NINT(q) == 0 ? 1 : NINT(q);
-    if (record.AxisPlacements) data.orientation = Get(record.AxisPlacements, "axis placements", e, layer, region, page);
-    if (record.AxisMarkerFlags) data.pos_units = Get(record.AxisMarkerFlags, "axis marker flags", e, layer, region, page);
+    data.orientation = ImportValueOr(record.AxisPlacements, "axis placements", data.orientation, e, layer, region, page);
+    data.pos_units = ImportValueOr(record.AxisMarkerFlags, "axis marker flags", data.pos_units, e, layer, region, page);
     switch (data.kind) {
         case kCartesianAxis:
             data.start = {p1.re, p1.im};
@@ -280,14 +264,7 @@ void CAxisWnd::RegisterCommands() {
         layer_->RedrawGraph();
     });
     OnCommand(ID_SELECT_AXIS, [this] {
-        CPageCtrl* editor = layer_ != nullptr ? layer_->editor() : nullptr;
-        if (editor == nullptr) return;
-        select_request = 1;
-        editor->OnArrow();
-        editor->ClickSelect(Qt::NoModifier, QPoint(0, 0), 0);
-        editor->ForwardToGraphs({MouseMessage::left_down, QPoint(0, 0), QPoint(0, 0)});
-        editor->ForwardToGraphs({MouseMessage::left_up, QPoint(0, 0), QPoint(0, 0)});
-        select_request = 0;
+        if (CPageCtrl* editor = layer_ != nullptr ? layer_->editor() : nullptr) editor->SelectByRequest(select_request);
     });
     OnCommand(ID_RENAME_AXIS, [] { EditCaretLabel(); });
     OnCommand(ID_DELETE_AXIS, [this] {
@@ -324,6 +301,30 @@ CPoint Minus(CPoint a, CPoint b) { return {a.x - b.x, a.y - b.y}; }
 double Length2(CPoint a, CPoint b) {
     const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
     return dx * dx + dy * dy;
+}
+
+// The line of a straight axis (cartesian or radial), its major marks and
+// its minor marks within the line, those before the first tick included.
+void DrawLineMarks(QPainter& p, const AxisData& data, const AxisTicks& ticks, const QPen& pen) {
+    const std::size_t n = ticks.values.size(), k = ticks.minor_base.size();
+    const double l2 = Length2(data.p1, data.p0);
+    p.setPen(pen);
+    p.drawLine(Q(data.p0), Q(data.p1));
+    for (std::size_t i = 0; i < n; ++i)
+        if (ticks.has_mark(i)) p.drawLine(Q(ticks.major_end1[i]), Q(ticks.major_end2[i]));
+    for (std::size_t j = 1; j + 1 < k; ++j) {
+        if (ticks.minor_end1[j] == ticks.minor_end2[j]) continue;
+        const CPoint o = ticks.minor_base[j];
+        for (std::size_t i = 0; i < n; ++i) {
+            const CPoint b = ticks.major_base[i];
+            if (Length2(Plus(b, o), data.p0) <= l2) p.drawLine(Q(Plus(b, ticks.minor_end1[j])), Q(Plus(b, ticks.minor_end2[j])));
+        }
+        if (n > 0) {
+            const CPoint q = Minus(ticks.major_base[0], o);
+            if (Length2(q, data.p1) <= l2)
+                p.drawLine(Q(Plus(q, Minus(ticks.minor_end1[j], o))), Q(Plus(q, Minus(ticks.minor_end2[j], o))));
+        }
+    }
 }
 
 }  // namespace
@@ -369,23 +370,7 @@ void CCAxisWnd::DrawKind(QPainter& p) {
     };
     if (data.major_grid != 0) grid(true);
     if (data.minor_grid != 0) grid(false);
-    p.setPen(PagePen(data.line_style, Points(data.line_width), data.line_color));
-    p.drawLine(Q(data.p0), Q(data.p1));
-    for (std::size_t i = 0; i < n; ++i)
-        if (ticks.has_mark(i)) p.drawLine(Q(ticks.major_end1[i]), Q(ticks.major_end2[i]));
-    for (std::size_t j = 1; j + 1 < k; ++j) {
-        if (ticks.minor_end1[j] == ticks.minor_end2[j]) continue;
-        const CPoint o = ticks.minor_base[j];
-        for (std::size_t i = 0; i < n; ++i) {
-            const CPoint b = ticks.major_base[i];
-            if (Length2(Plus(b, o), data.p0) <= l2) p.drawLine(Q(Plus(b, ticks.minor_end1[j])), Q(Plus(b, ticks.minor_end2[j])));
-        }
-        if (n > 0) {
-            const CPoint q = Minus(ticks.major_base[0], o);
-            if (Length2(q, data.p1) <= l2)
-                p.drawLine(Q(Plus(q, Minus(ticks.minor_end1[j], o))), Q(Plus(q, Minus(ticks.minor_end2[j], o))));
-        }
-    }
+    DrawLineMarks(p, data, ticks, PagePen(data.line_style, Points(data.line_width), data.line_color));
 }
 
 void CCAxisWnd::DrawSelection(QPainter& p) {
@@ -512,23 +497,7 @@ void CRAxisWnd::DrawKind(QPainter& p) {
                 circle(Plus(ticks.grid_start[0], g), Minus(ticks.grid_end[0], g));
             }
     }
-    p.setPen(PagePen(data.line_style, Points(data.line_width), data.line_color));
-    p.drawLine(Q(data.p0), Q(data.p1));
-    for (std::size_t i = 0; i < n; ++i)
-        if (ticks.has_mark(i)) p.drawLine(Q(ticks.major_end1[i]), Q(ticks.major_end2[i]));
-    for (std::size_t j = 1; j + 1 < k; ++j) {
-        if (ticks.minor_end1[j] == ticks.minor_end2[j]) continue;
-        const CPoint o = ticks.minor_base[j];
-        for (std::size_t i = 0; i < n; ++i) {
-            const CPoint b = ticks.major_base[i];
-            if (Length2(Plus(b, o), data.p0) <= l2) p.drawLine(Q(Plus(b, ticks.minor_end1[j])), Q(Plus(b, ticks.minor_end2[j])));
-        }
-        if (n > 0) {
-            const CPoint q = Minus(ticks.major_base[0], o);
-            if (Length2(q, data.p1) <= l2)
-                p.drawLine(Q(Plus(q, Minus(ticks.minor_end1[j], o))), Q(Plus(q, Minus(ticks.minor_end2[j], o))));
-        }
-    }
+    DrawLineMarks(p, data, ticks, PagePen(data.line_style, Points(data.line_width), data.line_color));
 }
 
 void CRAxisWnd::DrawSelection(QPainter& p) {

@@ -9,8 +9,10 @@
 #include "column_dialogs.h"
 #include "connection_import.h"
 #include "curve_pages.h"
+#include "sheet_runner.h"
 #include "data_view.h"
 #include "glemmar/import_objects.h"
+#include "import_fields.h"
 #include "glemmar/tree_handles.h"
 #include "graph_layer.h"
 #include "graph_region.h"
@@ -54,11 +56,6 @@ std::vector<QPoint> QPoints(const std::vector<CPoint>& points) {
     q.reserve(points.size());
     for (const CPoint& p : points) q.push_back(Q(p));
     return q;
-}
-
-template <class A, class... I>
-auto Get(const glemmar::Field<A>& field, I... index) {
-    return field ? field->GetVal(index...) : decltype(field->GetVal(index...)){};
 }
 
 }  // namespace
@@ -112,6 +109,10 @@ int CCurveWnd::CheckArgument() {
         ++argument_valid;
     }
     return 1;
+}
+
+void CCurveWnd::UpdateOwner(int, int) {
+    if (layer_ != nullptr) layer_->RedrawGraph();
 }
 
 int CCurveWnd::RoleOfNode(HTREEITEM item) const {
@@ -528,18 +529,10 @@ int CCurveWnd::EditProperties() {
 }
 
 int CCurveWnd::SyncPages(int page, int apply) {
-    if (apply == 0) {
-        if (page >= 0 && page < 10) page_opened[static_cast<std::size_t>(page)] = 1;
-        return page;
-    }
-    int highest = -1;
-    for (int i = 9; i >= 0 && highest < 0; --i)
-        if (page_opened[static_cast<std::size_t>(i)] == 1) highest = i;
-    if (page == highest && layer_ != nullptr) {
-        layer_->RedrawGraph();
+    return SyncPageFlags(page_opened, page, apply, [this] {
+        if (layer_ != nullptr) layer_->RedrawGraph();
         return 1;
-    }
-    return highest;
+    });
 }
 
 void CCurveWnd::RegisterCommands() {
@@ -567,14 +560,7 @@ void CCurveWnd::RegisterCommands() {
     });
     OnCommand(ID_RENAME_CURVE, [] { EditCaretLabel(); });
     OnCommand(ID_SELECT_CURVE, [this] {
-        CPageCtrl* editor = layer_ != nullptr ? layer_->editor() : nullptr;
-        if (editor == nullptr) return;
-        select_request = 1;
-        editor->OnArrow();
-        editor->ClickSelect(Qt::NoModifier, QPoint(0, 0), 0);
-        editor->ForwardToGraphs({MouseMessage::left_down, QPoint(0, 0), QPoint(0, 0)});
-        editor->ForwardToGraphs({MouseMessage::left_up, QPoint(0, 0), QPoint(0, 0)});
-        select_request = 0;
+        if (CPageCtrl* editor = layer_ != nullptr ? layer_->editor() : nullptr) editor->SelectByRequest(select_request);
     });
     OnCommand(ID_CURVE_PROPERTIES, [this] {
         if (EditProperties() != 0 && layer_ != nullptr) layer_->RedrawGraph();
@@ -673,16 +659,16 @@ void CCurveWnd::ImportData(const glemmar::CImportPage& record, int page, int reg
         if (!problem.empty()) frame->SetStatusText(0, problem);
     }
     UpdateTreeItems(true, true, true);
-    if (record.CurveLineTypes) style.connection = Get(record.CurveLineTypes, k, layer, region, page);
-    if (record.CurveLineStyles) style.line_style = Get(record.CurveLineStyles, k, layer, region, page);
-    if (record.CurveColors) style.line_color = Get(record.CurveColors, k, layer, region, page);
-    if (record.CurveSymbols) style.symbol_shape = Get(record.CurveSymbols, k, layer, region, page);
-    if (record.ErrorBarTypes) style.error_bar_type = Get(record.ErrorBarTypes, k, layer, region, page);
-    if (record.ErrorBarScales) style.error_bar_scale = Get(record.ErrorBarScales, k, layer, region, page);
-    if (record.ErrorBarAreaFilled) style.error_band_filled = Get(record.ErrorBarAreaFilled, k, layer, region, page);
-    if (record.CurveFillColors) style.error_band_color = Get(record.CurveFillColors, k, layer, region, page);
+    style.connection = ImportValueOr(record.CurveLineTypes, "curve line types", style.connection, k, layer, region, page);
+    style.line_style = ImportValueOr(record.CurveLineStyles, "curve line styles", style.line_style, k, layer, region, page);
+    style.line_color = ImportValueOr(record.CurveColors, "curve colours", style.line_color, k, layer, region, page);
+    style.symbol_shape = ImportValueOr(record.CurveSymbols, "curve symbols", style.symbol_shape, k, layer, region, page);
+    style.error_bar_type = ImportValueOr(record.ErrorBarTypes, "error bar types", style.error_bar_type, k, layer, region, page);
+    style.error_bar_scale = ImportValueOr(record.ErrorBarScales, "error bar scales", style.error_bar_scale, k, layer, region, page);
+    style.error_band_filled = ImportValueOr(record.ErrorBarAreaFilled, "error bar areas", style.error_band_filled, k, layer, region, page);
+    style.error_band_color = ImportValueOr(record.CurveFillColors, "curve fill colours", style.error_band_color, k, layer, region, page);
     if (record.CurveLimited) {
-        const int limited = Get(record.CurveLimited, k, layer, region, page) != 0 ? 1 : 0;
+        const int limited = ImportValue(record.CurveLimited, "curve limits", k, layer, region, page) != 0 ? 1 : 0;
         style.limit_arg_begin = style.limit_arg_end = style.limit_func_begin = style.limit_func_end = limited;
     }
 }

@@ -81,6 +81,8 @@ public:
     // The connection's hooks: relabelled nodes, the argument's range.
     void UpdateTreeItems(bool x, bool f, bool e) override;
     int CheckArgument() override;
+    // The connection's owners redraw: the graph shows the new data.
+    void UpdateOwner(int index, int flag) override;
     // Interpolates every function column for the spline connection.
     bool Interpolate();
     // The mapping of the layer for a clip rectangle.

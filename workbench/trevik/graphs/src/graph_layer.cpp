@@ -6,6 +6,7 @@
 #include "axis_wnd.h"
 #include "curve_wnd.h"
 #include "glemmar/import_objects.h"
+#include "import_fields.h"
 #include "glemmar/tree_handles.h"
 #include "graph_region.h"
 #include "lorvex/notations.h"
@@ -29,16 +30,6 @@ std::string DefaultAxisName(int role, int kind) {
     if (role == 2 && kind == 1) return "Function Axis [Y]";
     if (role == 2 && kind == 3) return "Function Axis [R]";
     return {};
-}
-
-template <class A, class... I>
-auto Get(const glemmar::Field<A>& field, const char* name, I... index) {
-    if (!field) throw std::runtime_error(std::string("the page record has no ") + name);
-    try {
-        return field->GetVal(index...);
-    } catch (const std::out_of_range&) {
-        throw std::runtime_error(std::string("the page record's ") + name + " do not reach the element asked for");
-    }
 }
 
 }  // namespace
@@ -388,13 +379,13 @@ void CLayerWnd::CopyTo(CLayerWnd& target) const {
 void CLayerWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int layer) {
     DeleteAxes(0);
     axis_counter = 0;
-    const int axes = Get(record.AxisCounts, "axis counts", layer, region, page);
+    const int axes = ImportValue(record.AxisCounts, "axis counts", layer, region, page);
     const std::string where = "layer " + std::to_string(layer) + " of graph " + std::to_string(region);
     if (axes < 2) throw std::runtime_error(where + " has " + std::to_string(axes) + " axes; it needs an argument and a function axis");
     if (axes > 1000) throw std::runtime_error(where + " claims " + std::to_string(axes) + " axes");
     for (int e = 1; e <= axes; ++e) {
-        const int role = Get(record.AxisRoles, "axis roles", e, layer, region, page);
-        const int kind = Get(record.AxisSystems, "axis systems", e, layer, region, page);
+        const int role = ImportValue(record.AxisRoles, "axis roles", e, layer, region, page);
+        const int kind = ImportValue(record.AxisSystems, "axis systems", e, layer, region, page);
         const bool cartesian = kind_ == 1;
         const bool fits = (role >= 1 && role <= 3) && (cartesian ? kind == 1 : (kind == 2 || kind == 3)) &&
                           (e != 1 || (role == 1 && kind == (cartesian ? 1 : 2))) &&
@@ -402,15 +393,15 @@ void CLayerWnd::ImportData(const glemmar::CImportPage& record, int page, int reg
         if (!fits)
             throw std::runtime_error("axis " + std::to_string(e) + " of " + where + " has role " + std::to_string(role) +
                                      " and system " + std::to_string(kind) + ", which the layer cannot use there");
-        AddAxis(role, kind, Get(record.AxisTitles, "axis titles", e, layer, region, page));
+        AddAxis(role, kind, ImportValue(record.AxisTitles, "axis titles", e, layer, region, page));
         axis(axis_count())->ImportData(record, page, region, layer, e);
     }
     DeleteCurves(0);
     curve_counter = 0;
-    const int curves = Get(record.CurveCounts, "curve counts", layer, region, page);
+    const int curves = ImportValue(record.CurveCounts, "curve counts", layer, region, page);
     if (curves < 0 || curves > 100000) throw std::runtime_error(where + " claims " + std::to_string(curves) + " curves");
     for (int k = 1; k <= curves; ++k) {
-        AddCurve(Get(record.CurveNames, "curve names", k, layer, region, page));
+        AddCurve(ImportValue(record.CurveNames, "curve names", k, layer, region, page));
         curve(curve_count())->ImportData(record, page, region, layer, k);
     }
 }

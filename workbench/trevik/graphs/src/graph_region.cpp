@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "glemmar/import_objects.h"
+#include "import_fields.h"
 #include "glemmar/tree_handles.h"
 #include "graph_layer.h"
 #include "lorvex/notations.h"
@@ -210,21 +211,13 @@ void CGraphWnd::Load(platform::Archive& archive, const std::string& what) {
 }
 
 void CGraphWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int) {
-    const auto get = [](const auto& field, const char* name, auto... index) {
-        if (!field) throw std::runtime_error(std::string("the page record has no ") + name);
-        try {
-            return field->GetVal(index...);
-        } catch (const std::out_of_range&) {
-            throw std::runtime_error(std::string("the page record's ") + name + " do not reach the element asked for");
-        }
-    };
     DeleteLayers(0);
     layer_counter = 0;
-    const int n = get(record.LayerCounts, "layer counts", region, page);
+    const int n = ImportValue(record.LayerCounts, "layer counts", region, page);
     if (n < 0 || n > 1000) throw std::runtime_error("graph " + std::to_string(region) + " claims " + std::to_string(n) + " layers");
     for (int j = 1; j <= n; ++j) {
-        const std::string name = get(record.LayerNames, "layer names", j, region, page);
-        const int kind = get(record.LayerKinds, "layer kinds", j, region, page);
+        const std::string name = ImportValue(record.LayerNames, "layer names", j, region, page);
+        const int kind = ImportValue(record.LayerKinds, "layer kinds", j, region, page);
         if (kind != 1 && kind != 2)
             throw std::runtime_error("layer " + std::to_string(j) + " of graph " + std::to_string(region) + " is of kind " +
                                      std::to_string(kind) + ", neither cartesian nor polar");

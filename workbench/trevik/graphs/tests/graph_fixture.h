@@ -2,6 +2,10 @@
 // A page with a graph bound to a data table: sin(x) on 0 .. 2 pi in the
 // start table, a cartesian graph region and a curve bound to its columns.
 
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
 #include <cmath>
 
 #include "axis_wnd.h"
@@ -13,6 +17,46 @@
 #include "trevik/pages/region_kinds.h"
 
 namespace trevik::test {
+
+// The hands on a widget: mouse presses, moves with the left button held,
+// releases, drags and clicks at client points.
+inline void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QApplication::sendEvent(w, &event);
+}
+inline void Press(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    Send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, m);
+}
+inline void Move(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    Send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, m);
+}
+inline void Release(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, m);
+}
+inline void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    Press(w, from, m);
+    for (int k = 1; k <= 4; ++k) Move(w, from + (to - from) * k / 4, m);
+    Release(w, to, m);
+}
+inline void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    Press(w, at, m);
+    Release(w, at, m);
+}
+
+// Whether a pixel within `reach` of the point has about that colour.
+inline bool Near(const QImage& image, QPoint at, const QColor& colour, int reach = 1) {
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (!image.rect().contains(p)) continue;
+            const QColor c = image.pixelColor(p);
+            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+                std::abs(c.blue() - colour.blue()) < 60)
+                return true;
+        }
+    return false;
+}
 
 class GraphTest : public PageTest {
 protected:
@@ -48,6 +92,20 @@ protected:
         CCurveWnd* curve = layer->curve(layer->curve_count());
         curve->BindColumn(kArgumentRole, table, 1);
         curve->BindColumn(kFunctionRole, table, 2);
+        return curve;
+    }
+
+    // A new page with a red sine curve on a cartesian graph of
+    // (1000, 1000, 9000, 7000): x on 0..6.4, y on the range given.
+    CCurveWnd* RedSineGraph(double y_from, double y_to, double y_step, int y_count) {
+        NewPage();
+        CDataView* table = SineTable();
+        CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+        CCurveWnd* curve = BindSine(graph, table);
+        CLayerWnd* layer = graph->layer(1);
+        Scale(layer->axis(1)->data, 0.0, 6.4, 0.8, 8);
+        Scale(layer->axis(2)->data, y_from, y_to, y_step, y_count);
+        curve->style.line_color = RGB(255, 0, 0);
         return curve;
     }
 

@@ -11,30 +11,10 @@
 namespace trevik::test {
 namespace {
 
-bool Near(const QImage& image, QPoint at, const QColor& colour, int reach = 1) {
-    for (int dy = -reach; dy <= reach; ++dy)
-        for (int dx = -reach; dx <= reach; ++dx) {
-            const QPoint p = at + QPoint(dx, dy);
-            if (!image.rect().contains(p)) continue;
-            const QColor c = image.pixelColor(p);
-            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
-                std::abs(c.blue() - colour.blue()) < 60)
-                return true;
-        }
-    return false;
-}
-
 int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 TEST_F(GraphTest, SineCurveLandsWhereTheMappingPutsIt) {
-    NewPage();
-    CDataView* table = SineTable();
-    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
-    CCurveWnd* curve = BindSine(graph, table);
-    CLayerWnd* layer = graph->layer(1);
-    Scale(layer->axis(1)->data, 0.0, 6.4, 0.8, 8);
-    Scale(layer->axis(2)->data, -1.2, 1.2, 0.4, 6);
-    curve->style.line_color = RGB(255, 0, 0);
+    CCurveWnd* curve = RedSineGraph(-1.2, 1.2, 0.4, 6);
     curve->style.line_width = 1.0;
 
     // A4 on an image 1000 pixels wide: 0.1 pixel per page unit.
@@ -63,15 +43,8 @@ TEST_F(GraphTest, SineCurveLandsWhereTheMappingPutsIt) {
 }
 
 TEST_F(GraphTest, PointsBeyondTheAxesRunAlongTheLimit) {
-    NewPage();
-    CDataView* table = SineTable();
-    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
-    CCurveWnd* curve = BindSine(graph, table);
-    CLayerWnd* layer = graph->layer(1);
-    Scale(layer->axis(1)->data, 0.0, 6.4, 0.8, 8);
     // Only the upper half of the wave fits the function axis.
-    Scale(layer->axis(2)->data, 0.0, 1.0, 0.25, 4);
-    curve->style.line_color = RGB(255, 0, 0);
+    CCurveWnd* curve = RedSineGraph(0.0, 1.0, 0.25, 4);
     curve->style.limit_arg_begin = curve->style.limit_arg_end = curve->style.limit_func_begin = curve->style.limit_func_end = 1;
     const QImage image = RenderPageImage(*Page(1)->view(), 1000);
     const QColor red(255, 0, 0);

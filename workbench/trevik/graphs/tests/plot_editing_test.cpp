@@ -29,32 +29,6 @@
 namespace trevik::test {
 namespace {
 
-void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, modifiers);
-    QApplication::sendEvent(w, &event);
-}
-
-void Press(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, m);
-}
-void Move(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, m);
-}
-void Release(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, m);
-}
-void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Press(w, from, m);
-    Move(w, (from + to) / 2, m);
-    Move(w, to, m);
-    Release(w, to, m);
-}
-void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    Press(w, at, m);
-    Release(w, at, m);
-}
-
 CharFormat Format(const std::string& face, int height, int offset = 0, std::uint32_t colour = 0) {
     CharFormat f;
     f.cbSize = kFormatSize;
@@ -342,13 +316,7 @@ TEST_F(GraphTest, PolarCurvesGoRoundTheCentre) {
     // circle, 4000 units from the centre (5000, 5000).
     const auto pixel = [](int x, int y) { return QPoint(x / 10, y / 10); };
     EXPECT_EQ(image.pixelColor(pixel(5000, 1000)).lightness() < 100, true);
-    bool green = false;
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-            const QColor c = image.pixelColor(pixel(9000, 5000) + QPoint(dx, dy));
-            green = green || (c.green() > 120 && c.red() < 80);
-        }
-    EXPECT_TRUE(green);
+    EXPECT_TRUE(Near(image, pixel(9000, 5000), QColor(0, 160, 0), 2));
 }
 
 TEST_F(GraphTest, PaperPointsAndDevicesAgree) {
@@ -419,6 +387,78 @@ TEST_F(GraphTest, AxisAndCurveMenusAndSelectionByClicks) {
     Editor()->HideRegions(1);
     Editor()->ShowRegions(1);
     EXPECT_EQ(layer->curve_entry(1).visible, 2);
+}
+
+TEST_F(GraphTest, TextTurnsAndScalesWithItsBox) {
+    NewPage();
+    CPageCtrl* editor = Editor();
+    editor->AddRegion(kRegionText, CRect{3000, 3000, 3000, 3000}, 0, "");
+    auto* text = static_cast<CTextWnd*>(editor->region(1));
+    text->text.lines.push_back(std::make_unique<CCharLine>());
+    for (char c : std::string("Brillouin")) text->text.lines[0]->AppendChar(static_cast<std::uint8_t>(c), Format("DejaVu Sans", 240));
+    text->Draw(-1);
+    const CRect flat = editor->entry(1).rect;
+    EXPECT_GT(flat.Width(), flat.Height());
+    EXPECT_EQ(flat.left, 3000);  // the anchor is the baseline's left end
+    EXPECT_LT(flat.top, 3000);
+    // Turned a quarter: as tall as it was wide, above the anchor.
+    text->text.angle = 90;
+    text->text.box = {};
+    editor->SetRect(1, CRect{});
+    text->Draw(-1);
+    const CRect turned = editor->entry(1).rect;
+    EXPECT_NEAR(turned.Height(), flat.Width(), 2);
+    EXPECT_NEAR(turned.Width(), flat.Height(), 2);
+    EXPECT_EQ(turned.bottom, 3000);
+    // Moved: the anchor follows, sizes stay; twice the box: twice the size.
+    const CRect moved{turned.left + 500, turned.top + 700, turned.right + 500, turned.bottom + 700};
+    editor->SetRect(1, moved);
+    text->Draw(-1);
+    EXPECT_EQ(text->text.lines[0]->GetCharFormat(1).yHeight, 240);
+    EXPECT_NEAR(text->text.anchor.x, 3000 + 500, 1);
+    const CRect now = editor->entry(1).rect;
+    editor->SetRect(1, CRect{now.left, now.top, now.left + 2 * now.Width(), now.top + 2 * now.Height()});
+    text->Draw(-1);
+    EXPECT_EQ(text->text.lines[0]->GetCharFormat(1).yHeight, 480);
+    // An empty text lays out to an empty box and is never rescaled.
+    editor->AddRegion(kRegionText, CRect{100, 100, 100, 100}, 0, "");
+    auto* empty = static_cast<CTextWnd*>(editor->region(2));
+    empty->Draw(-1);
+    EXPECT_TRUE(IsRectEmpty(editor->entry(2).rect));
+    editor->SetRect(2, CRect{0, 0, 500, 500});
+    empty->Draw(-1);
+    EXPECT_TRUE(IsRectEmpty(editor->entry(2).rect));
+}
+
+TEST_F(GraphTest, AGraphRecordWithoutItsAxesIsRefused) {
+    NewPage();
+    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+    platform::Archive out = platform::Archive::storing();
+    graph->Store(out);
+    platform::Archive in = platform::Archive::loading(out.bytes());
+    CGraphWnd copy(nullptr, nullptr, 1);
+    copy.Load(in, "graph");
+    EXPECT_TRUE(in.at_end());
+    ASSERT_EQ(copy.layer_count(), 1);
+    EXPECT_EQ(copy.layer(1)->axis_count(), 2);
+    // A cartesian layer of one axis.
+    platform::Archive bad = platform::Archive::storing();
+    graph->frame.Store(bad);
+    bad << std::int32_t{1} << std::int32_t{1};
+    bad << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{2} << std::int32_t{1}
+        << std::string("Layer 01");
+    bad << std::int32_t{1} << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{2}
+        << std::int32_t{1} << std::int32_t{1} << std::string("Argument Axis [X]");
+    AxisData(1, 1).Store(bad);
+    bad << std::int32_t{0} << std::int32_t{0} << std::int32_t{0} << std::int32_t{0};
+    platform::Archive bad_in = platform::Archive::loading(bad.bytes());
+    CGraphWnd broken(nullptr, nullptr, 1);
+    try {
+        broken.Load(bad_in, "graph");
+        ADD_FAILURE() << "a layer of one axis was loaded";
+    } catch (const platform::ArchiveError& error) {
+        EXPECT_NE(std::string(error.what()).find("needs its argument and function axes"), std::string::npos) << error.what();
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "plot2d_object.h"
 #include "region.h"
 
+class QMenu;
 class QPainter;
 
 namespace trevik {
@@ -143,6 +144,10 @@ public:
     // Offers a mouse message to the graphs first; true when one took it (or
     // took the press before it), so the editor's own handling is skipped.
     bool ForwardToGraphs(const PageMouse& mouse);
+    // The Select command of an axis or a curve: the arrow tool, the
+    // selection cleared, and a click at (0, 0) that the object asking (its
+    // request flag set meanwhile) takes.
+    void SelectByRequest(int& request);
     // Escape ends a drag without changing anything; false when none runs.
     bool CancelGesture();
     bool gesture_running() const { return gesture_.kind != Gesture::none; }
@@ -168,6 +173,9 @@ public:
     void OnDelete();
     void OnPaste();
     void OnUndo();
+    // The "Select Tool" entries of the editor's and the page's menus, the
+    // current tool's checked.
+    void AddToolEntries(QMenu& menu) const;
     const PageClipboard& undo_list() const { return undo_; }
     int paste_count() const { return paste_count_; }
 
@@ -214,6 +222,9 @@ private:
     int FirstMarked() const;
     void ClearGroupAndSelection();
     void LoadRegions(platform::Archive& archive, const std::string& what);
+    // Copies the selected and grouped regions into the list and takes them
+    // off the page.
+    void RemoveMarked(PageClipboard& list);
     QRect ToClient(const CRect& page) const;
     CRect ToPage(const QRect& client) const;
     CPoint ToPage(QPoint client) const;

@@ -38,8 +38,8 @@ void CPageCtrl::OnCopy() {
     paste_count_ = 1;
 }
 
-void CPageCtrl::OnCut() {
-    CopyToList(clipboard_);
+void CPageCtrl::RemoveMarked(PageClipboard& list) {
+    CopyToList(list);
     if (GetSelectedCount() > 0) HideTracker(true);
     for (int i = count(); i >= 1; --i)
         if (Marked(entry(i).state)) {
@@ -47,21 +47,15 @@ void CPageCtrl::OnCut() {
             SetState(i, kShown);
             DeleteRegions(i);
         }
-    paste_count_ = 0;
     RedrawRegions(nullptr);
 }
 
-void CPageCtrl::OnDelete() {
-    CopyToList(undo_);
-    if (GetSelectedCount() > 0) HideTracker(true);
-    for (int i = count(); i >= 1; --i)
-        if (Marked(entry(i).state)) {
-            InvalidateRegion(i);
-            SetState(i, kShown);
-            DeleteRegions(i);
-        }
-    RedrawRegions(nullptr);
+void CPageCtrl::OnCut() {
+    RemoveMarked(clipboard_);
+    paste_count_ = 0;
 }
+
+void CPageCtrl::OnDelete() { RemoveMarked(undo_); }
 
 void CPageCtrl::InsertFromList(const PageClipboard& list, bool undo) {
     if (list.empty()) return;

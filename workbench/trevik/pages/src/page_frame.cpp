@@ -1,6 +1,5 @@
 #include "page_frame.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include "page_bar.h"
 #include "page_view.h"
 #include "platform/archive.h"
-#include "platform/prompt.h"
 #include "rulers.h"
 #include "trevik/pages/record_checks.h"
 #include "trevik_frame.h"
@@ -21,7 +19,8 @@ constexpr int kRulerThickness = 26;
 
 }  // namespace
 
-CPlot2DFrm::CPlot2DFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item) : workbench_(workbench) {
+CPlot2DFrm::CPlot2DFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item)
+    : MdiChild(workbench, "a page command") {
     setObjectName(QStringLiteral("PageFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new QWidget(this);
@@ -60,68 +59,16 @@ void CPlot2DFrm::ToggleRulers() {
 
 bool CPlot2DFrm::rulers_shown() const { return !vertical_->isHidden(); }
 
-bool CPlot2DFrm::OnCmdMsg(int id, platform::ui::CommandUI* ui) {
-    bool handled = false;
-    Guarded("a page command", [&] {
-        handled = (view_ != nullptr && view_->OnCmdMsg(id, ui)) || platform::ui::CommandTarget::OnCmdMsg(id, ui);
-    });
-    return handled;
-}
-
-void CPlot2DFrm::closeEvent(QCloseEvent* event) {
-    if (ask_before_closing &&
-        platform::ask("Closing this window will also remove all its content. Continue?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
-        event->ignore();
-        return;
-    }
-    workbench_.SetModified(1);
-    QMdiSubWindow::closeEvent(event);
-}
-
-void CPlot2DFrm::RememberNormal() {
-    if (isMinimized() || isMaximized() || !isVisible()) return;
-    const QRect r = geometry();
-    placement_.left = r.x();
-    placement_.top = r.y();
-    placement_.right = r.x() + r.width();
-    placement_.bottom = r.y() + r.height();
-}
-
-void CPlot2DFrm::moveEvent(QMoveEvent* event) {
-    QMdiSubWindow::moveEvent(event);
-    RememberNormal();
-}
-
-void CPlot2DFrm::resizeEvent(QResizeEvent* event) {
-    QMdiSubWindow::resizeEvent(event);
-    RememberNormal();
-}
+platform::ui::CommandTarget* CPlot2DFrm::command_view() const { return view_; }
 
 void CPlot2DFrm::StoreWindowPlacement(platform::Archive& archive) const {
     bar_->StoreState(archive);
-    WindowPlacement placement = placement_;
-    if (!isMinimized() && !isMaximized()) {
-        const QRect r = geometry();
-        placement.left = r.x();
-        placement.top = r.y();
-        placement.right = r.x() + r.width();
-        placement.bottom = r.y() + r.height();
-    }
-    placement.show = isMinimized() ? 2 : isMaximized() ? 3 : 1;
-    placement.Store(archive);
+    placement_.Store(*this).Store(archive);
 }
 
 void CPlot2DFrm::LoadWindowPlacement(platform::Archive& archive, const std::string& what) {
     bar_->LoadState(archive);
-    const WindowPlacement placement = WindowPlacement::Load(archive, what);
-    const int width = std::clamp(placement.right - placement.left, 1, 100000);
-    const int height = std::clamp(placement.bottom - placement.top, 1, 100000);
-    showNormal();
-    setGeometry(placement.left, placement.top, width, height);
-    placement_ = placement;
-    if (placement.show == 2 || placement.show == 6 || placement.show == 7) showMinimized();
-    else if (placement.show == 3) showMaximized();
+    placement_.Load(*this, WindowPlacement::Load(archive, what));
 }
 
 }  // namespace trevik

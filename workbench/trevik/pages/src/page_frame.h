@@ -3,12 +3,10 @@
 // rulers and the page view, asks before it closes, and writes and reads
 // its placement with the page bar's state.
 
-#include <QMdiSubWindow>
-
 #include <string>
 
 #include "fenwic/handles.h"
-#include "platform/ui/command_router.h"
+#include "mdi_child.h"
 #include "trevik/project_block.h"
 
 namespace platform {
@@ -23,7 +21,7 @@ class CRullerView;
 class CTrevikFrame;
 using fenwic::HTREEITEM;
 
-class CPlot2DFrm : public QMdiSubWindow, public platform::ui::CommandTarget {
+class CPlot2DFrm : public MdiChild {
     Q_OBJECT
 public:
     CPlot2DFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item);
@@ -40,23 +38,14 @@ public:
     void StoreWindowPlacement(platform::Archive& archive) const;
     void LoadWindowPlacement(platform::Archive& archive, const std::string& what);
 
-    bool OnCmdMsg(int id, platform::ui::CommandUI* ui) override;
-    // Closing asks first while set.
-    bool ask_before_closing = true;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    platform::ui::CommandTarget* command_view() const override;
 
 private:
-    void RememberNormal();
-    CTrevikFrame& workbench_;
     CPlot2DView* view_ = nullptr;
     CPageBar* bar_ = nullptr;
     CRullerView* vertical_ = nullptr;
     CRullerView* horizontal_ = nullptr;
-    WindowPlacement placement_;
 };
 
 }  // namespace trevik

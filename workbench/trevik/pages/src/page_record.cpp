@@ -6,6 +6,7 @@
 
 #include "fenwic/numeric.h"
 #include "glemmar/import_objects.h"
+#include "import_fields.h"
 #include "lorvex/conversions.h"
 #include "lorvex/notations.h"
 #include "page_ctrl.h"
@@ -27,16 +28,6 @@ namespace {
 
 // The least bytes a region entry takes: rectangle, state, kind, name.
 constexpr std::uint64_t kRegionEntryBytes = 16 + 4 + 4 + 1;
-
-template <class A, class... I>
-auto Import(const glemmar::Field<A>& field, const char* name, I... index) {
-    if (!field) throw std::runtime_error(std::string("the page record has no ") + name);
-    try {
-        return field->GetVal(index...);
-    } catch (const std::out_of_range&) {
-        throw std::runtime_error(std::string("the page record's ") + name + " do not reach the element asked for");
-    }
-}
 
 }  // namespace
 
@@ -99,7 +90,7 @@ void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
     const CRect page = view() != nullptr ? view()->PageRect() : CRect{};
     const LogicalSize logical = LogicalPageSize(page.Width(), page.Height());
     try {
-        const int m = Import(record.GraphCounts, "graph counts", p);
+        const int m = ImportValue(record.GraphCounts, "graph counts", p);
         if (m < 0 || m > 1000) throw std::runtime_error("the page claims " + std::to_string(m) + " graphs");
         std::vector<CRect> cells(static_cast<std::size_t>(std::max(m, 1)));
         fenwic::DividePageIntoRegions(CRect{0, 0, logical.width, logical.height}, m, record.PageLayout, cells.data());
@@ -108,8 +99,8 @@ void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
             const CRect c = cells[static_cast<std::size_t>(l - 1)];
             const int kx = fenwic::NINT((c.right - c.left) * 0.15), ky = fenwic::NINT((c.bottom - c.top) * 0.15);
             const CRect inner{c.left + kx, c.top + kx, c.right - ky, c.bottom - ky};
-            const int kind = Import(record.RegionKinds, "region kinds", l, p);
-            const std::string name = Import(record.RegionNames, "region names", l, p);
+            const int kind = ImportValue(record.RegionKinds, "region kinds", l, p);
+            const std::string name = ImportValue(record.RegionNames, "region names", l, p);
             if (!IsRegionKind(kind) || FindRegionKind(kind) == nullptr)
                 throw std::runtime_error("region " + std::to_string(l) + " is of kind " + std::to_string(kind) +
                                          ", which this build cannot show");
@@ -122,15 +113,15 @@ void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
             }
             current_ = index;
             region(index)->ImportData(record, p, l, 0);
-            const int labels = record.TextCounts ? Import(record.TextCounts, "text counts", l, p) : 0;
+            const int labels = record.TextCounts ? ImportValue(record.TextCounts, "text counts", l, p) : 0;
             for (int d = 1; d <= labels; ++d) {
                 ++label_number;
                 std::string title;
-                lorvex::GetRegionTitle(title, label_number, Import(record.Texts, "texts", d, l, p));
+                lorvex::GetRegionTitle(title, label_number, ImportValue(record.Texts, "texts", d, l, p));
                 bool exists = false;
                 for (int i = 1; i <= count(); ++i) exists = exists || (entry(i).kind == kRegionText && entry(i).name == title);
                 if (exists) continue;
-                const fenwic::CCmpVal at = Import(record.TextPositions, "text positions", d, l, p);
+                const fenwic::CCmpVal at = ImportValue(record.TextPositions, "text positions", d, l, p);
                 const int x = (c.left + kx) + fenwic::NINT((c.right - (c.left + kx) - ky) * at.re / 100.0);
                 const int y = (c.top + kx) + fenwic::NINT((c.bottom - (c.top + kx) - ky) * at.im / 100.0);
                 AddRegion(kRegionText, CRect{x, y, x, y}, -1, title);
@@ -189,15 +180,7 @@ int CPageCtrl::OnTreeEvent(int code, HTREEITEM item, HTREEITEM other) {
                 target->ShowContextMenu(item);
             } else if (page_item) {
                 QMenu menu;
-                QMenu* tools = menu.addMenu(QStringLiteral("Select &Tool"));
-                const struct {
-                    const char* text;
-                    int id, code;
-                } entries[] = {{"&Arrow", ID_ARROW, kToolArrow},       {"&Graph", ID_GRAPH, kToolGraph},
-                               {"&Polar Graph", ID_POLAR_GRAPH, kToolPolar}, {"&Text", ID_TEXT, kToolText},
-                               {"&Line", ID_LINE, kToolLine},          {"&Rectangle", ID_RECTANGLE, kToolRect},
-                               {"&Ellipse", ID_ELLIPSE, kToolEllipse}};
-                for (const auto& e : entries) AddCommand(*tools, QString::fromUtf8(e.text), e.id, true, tool_ == e.code);
+                AddToolEntries(*menu.addMenu(QStringLiteral("Select &Tool")));
                 menu.addSeparator();
                 AddCommand(menu, QStringLiteral("A&ctivate"), ID_ACTIVATE_PAGE);
                 AddCommand(menu, QStringLiteral("&Minimize"), ID_MINIMIZE_PAGE);

@@ -264,9 +264,7 @@ void CPageCtrl::OnProperties() {
     RedrawRegions(target);
 }
 
-void CPageCtrl::ShowContextMenu(QPoint, QPoint global) {
-    QMenu menu;
-    QMenu* tools = menu.addMenu(QStringLiteral("Select Tool"));
+void CPageCtrl::AddToolEntries(QMenu& tools) const {
     const struct {
         const char* text;
         int id, code;
@@ -274,7 +272,12 @@ void CPageCtrl::ShowContextMenu(QPoint, QPoint global) {
                    {"&Polar Graph", ID_POLAR_GRAPH, kToolPolar}, {"&Text", ID_TEXT, kToolText},
                    {"&Line", ID_LINE, kToolLine},          {"&Rectangle", ID_RECTANGLE, kToolRect},
                    {"&Ellipse", ID_ELLIPSE, kToolEllipse}};
-    for (const auto& e : entries) AddCommand(*tools, QString::fromUtf8(e.text), e.id, true, tool_ == e.code);
+    for (const auto& e : entries) AddCommand(tools, QString::fromUtf8(e.text), e.id, true, tool_ == e.code);
+}
+
+void CPageCtrl::ShowContextMenu(QPoint, QPoint global) {
+    QMenu menu;
+    AddToolEntries(*menu.addMenu(QStringLiteral("Select Tool")));
     menu.addSeparator();
     const bool marked = GetSelectedCount() + GetGroupCount() > 0;
     const bool one = GetSelectedCount() == 1 || GetGroupCount() == 1;

@@ -170,6 +170,15 @@ bool CPageCtrl::ForwardToGraphs(const PageMouse& mouse) {
     return false;
 }
 
+void CPageCtrl::SelectByRequest(int& request) {
+    request = 1;
+    OnArrow();
+    ClickSelect(Qt::NoModifier, QPoint(0, 0), 0);
+    ForwardToGraphs({MouseMessage::left_down, QPoint(0, 0), QPoint(0, 0)});
+    ForwardToGraphs({MouseMessage::left_up, QPoint(0, 0), QPoint(0, 0)});
+    request = 0;
+}
+
 bool CPageCtrl::CancelGesture() {
     if (gesture_.kind == Gesture::none) return false;
     gesture_ = {};

@@ -9,6 +9,7 @@
 #include "fenwic/numeric.h"
 #include "glemmar/containers.h"
 #include "glemmar/import_objects.h"
+#include "import_fields.h"
 #include "page_ctrl.h"
 #include "page_fonts.h"
 #include "page_pens.h"
@@ -191,16 +192,12 @@ void CTextWnd::CopyTo(CRegionWnd& target) const {
 }
 
 void CTextWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int label) {
-    const auto get = [&](const auto& field, const char* name) {
-        if (!field) throw std::runtime_error(std::string("the page record has no ") + name);
-        return field->GetVal(label, region, page);
-    };
-    const std::string label_text = get(record.Texts, "texts");
-    text.angle = record.TextAngles ? NINT(get(record.TextAngles, "text angles")) : 0;
-    const double size = record.TextSizes ? get(record.TextSizes, "text sizes") : 12.0;
-    const std::uint32_t colour = record.TextColors ? get(record.TextColors, "text colours") : 0;
+    const std::string label_text = ImportValue(record.Texts, "texts", label, region, page);
+    text.angle = NINT(ImportValueOr(record.TextAngles, "text angles", 0.0, label, region, page));
+    const double size = ImportValueOr(record.TextSizes, "text sizes", 12.0, label, region, page);
+    const std::uint32_t colour = ImportValueOr(record.TextColors, "text colours", 0u, label, region, page);
     // A face this machine lacks is drawn (and kept) in the default one.
-    const std::string wanted = record.TextFonts ? get(record.TextFonts, "text fonts") : std::string();
+    const std::string wanted = ImportValueOr(record.TextFonts, "text fonts", std::string(), label, region, page);
     const std::string face = DrawnFamily(wanted).toStdString();
     CharFormat f;
     f.cbSize = kFormatSize;

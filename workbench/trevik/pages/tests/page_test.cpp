@@ -1,11 +1,14 @@
 // Plot pages as the workbench makes, stores and reopens them: the page and
 // its explorer items, the editor's region list, the page record and its
 // refusal of damaged records.
+#include <QComboBox>
 #include <QTreeWidget>
 
 #include "glemmar/explorer_tree.h"
 #include "page_fixture.h"
+#include "page_bar.h"
 #include "page_tree.h"
+#include "rulers.h"
 #include "shape_regions.h"
 #include "trevik/pages/region_kinds.h"
 
@@ -121,6 +124,53 @@ TEST_F(PageTest, DamagedPageRecordsAreRefusedWithoutAHalfPage) {
         }
         EXPECT_EQ(workbench_->Count(WindowKind::plot_page), 0) << c.says;
     }
+}
+
+TEST(Rulers, TicksAndLabelsFollowTheSheet) {
+    // Centimetres on 378 pixels for 100 mm: every class of tick, every
+    // centimetre labelled; at half the size only every fifth one.
+    RulerScale s = ComputeRulerScale(1, 378, 100);
+    EXPECT_DOUBLE_EQ(s.pixels_per_minor, 3.78);
+    EXPECT_TRUE(s.minor_visible);
+    EXPECT_EQ(s.label_every, 1);
+    s = ComputeRulerScale(1, 189, 100);
+    EXPECT_FALSE(s.minor_visible);
+    EXPECT_TRUE(s.medium_visible);
+    EXPECT_EQ(s.label_every, 5);
+    // Pixels: a label every 100 pixels from the sheet's corner, on both
+    // sides of it and never negative.
+    s = ComputeRulerScale(0, 1000, 210);
+    std::vector<int> labels;
+    for (const RulerTick& t : RulerTicks(s, 0, 150, 0, 420))
+        if (t.label >= 0) labels.push_back(t.label);
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<int>{0, 0, 100, 100, 200}));
+    // Inches: a tenth of an inch (2.54 mm) per minor step.
+    EXPECT_NEAR(ComputeRulerScale(2, 254, 100).pixels_per_minor, 2.54 * 2.54, 1e-12);
+    // Paper without a size does not divide by it.
+    EXPECT_EQ(ComputeRulerScale(1, 300, 0).pixels_per_minor, 10);
+}
+
+TEST_F(PageTest, TheZoomBoxTakesTypedAndChosenZooms) {
+    CPlot2DFrm* page = NewPage();
+    CPageBar* bar = page->page_bar();
+    bar->zoom_box()->setEditText("700");
+    EXPECT_EQ(bar->zoom_percent(), 500);
+    EXPECT_EQ(page->view()->zoom_x(), 5.0);
+    EXPECT_EQ(bar->zoom_box()->currentText(), "700");
+    bar->zoom_box()->setEditText("abc");
+    EXPECT_EQ(bar->zoom_percent(), 100);
+    bar->zoom_box()->setCurrentIndex(1);
+    emit bar->zoom_box()->activated(1);
+    EXPECT_EQ(bar->zoom_percent(), 75);
+    EXPECT_EQ(page->view()->zoom_x(), 0.75);
+    // Units and zoom are stored with the page's frame and come back.
+    bar->units_box()->setCurrentIndex(2);
+    Reopen();
+    EXPECT_EQ(Page(1)->page_bar()->ruler_units(), 2);
+    EXPECT_EQ(Page(1)->page_bar()->zoom_percent(), 75);
+    EXPECT_EQ(Page(1)->view()->zoom_x(), 0.75);
+    EXPECT_EQ(Page(1)->page_bar()->zoom_box()->currentText(), "75%");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -779,7 +778,8 @@ int CDataView::OnTreeEvent(int code, HTREEITEM item) {
 
 // ---- frame ---------------------------------------------------------------
 
-CDataFrm::CDataFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item) : workbench_(workbench) {
+CDataFrm::CDataFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item)
+    : MdiChild(workbench, "a table command") {
     setObjectName(QStringLiteral("DataFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
     view_ = new CDataView(workbench, name, item, this);
@@ -795,66 +795,10 @@ CDataFrm::~CDataFrm() {
     workbench_.RemoveDataTable(this);
 }
 
-bool CDataFrm::OnCmdMsg(int id, platform::ui::CommandUI* ui) {
-    bool handled = false;
-    Guarded("a table command", [&] {
-        handled = (view_ != nullptr && view_->OnCmdMsg(id, ui)) || platform::ui::CommandTarget::OnCmdMsg(id, ui);
-    });
-    return handled;
-}
+platform::ui::CommandTarget* CDataFrm::command_view() const { return view_; }
 
-void CDataFrm::closeEvent(QCloseEvent* event) {
-    if (ask_before_closing &&
-        platform::ask("Closing this window will also remove all its content. Continue?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
-        event->ignore();
-        return;
-    }
-    workbench_.SetModified(1);
-    QMdiSubWindow::closeEvent(event);
-}
+WindowPlacement CDataFrm::StorePlacement() const { return placement_.Store(*this); }
 
-void CDataFrm::RememberNormal() {
-    if (isMinimized() || isMaximized() || !isVisible()) return;
-    const QRect r = geometry();
-    placement_.left = r.x();
-    placement_.top = r.y();
-    placement_.right = r.x() + r.width();
-    placement_.bottom = r.y() + r.height();
-}
-
-void CDataFrm::moveEvent(QMoveEvent* event) {
-    QMdiSubWindow::moveEvent(event);
-    RememberNormal();
-}
-
-void CDataFrm::resizeEvent(QResizeEvent* event) {
-    QMdiSubWindow::resizeEvent(event);
-    RememberNormal();
-}
-
-WindowPlacement CDataFrm::StorePlacement() const {
-    WindowPlacement placement = placement_;
-    if (!isMinimized() && !isMaximized()) {
-        const QRect r = geometry();
-        placement.left = r.x();
-        placement.top = r.y();
-        placement.right = r.x() + r.width();
-        placement.bottom = r.y() + r.height();
-    }
-    placement.show = isMinimized() ? 2 : isMaximized() ? 3 : 1;
-    return placement;
-}
-
-void CDataFrm::LoadPlacement(const WindowPlacement& placement) {
-    placement_ = placement;
-    const int width = std::clamp(placement.right - placement.left, 1, 100000);
-    const int height = std::clamp(placement.bottom - placement.top, 1, 100000);
-    showNormal();
-    setGeometry(placement.left, placement.top, width, height);
-    placement_ = placement;
-    if (placement.show == 2 || placement.show == 6 || placement.show == 7) showMinimized();
-    else if (placement.show == 3) showMaximized();
-}
+void CDataFrm::LoadPlacement(const WindowPlacement& placement) { placement_.Load(*this, placement); }
 
 }  // namespace trevik

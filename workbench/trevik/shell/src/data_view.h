@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fenwic/handles.h"
+#include "mdi_child.h"
 #include "platform/ui/command_router.h"
 #include "trevik/data_table.h"
 #include "trevik/project_block.h"
@@ -180,30 +181,22 @@ private:
     bool received_ = false;
 };
 
-class CDataFrm : public QMdiSubWindow, public platform::ui::CommandTarget {
+class CDataFrm : public MdiChild {
     Q_OBJECT
 public:
     CDataFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item);
     ~CDataFrm() override;
 
     CDataView* view() const { return view_; }
-    bool OnCmdMsg(int id, platform::ui::CommandUI* ui) override;
     // The frame placement record (44 bytes).
     WindowPlacement StorePlacement() const;
     void LoadPlacement(const WindowPlacement& placement);
-    // Closing asks first while set.
-    bool ask_before_closing = true;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    platform::ui::CommandTarget* command_view() const override;
 
 private:
-    void RememberNormal();
-    CTrevikFrame& workbench_;
     CDataView* view_;
-    WindowPlacement placement_;
 };
 
 }  // namespace trevik

@@ -235,7 +235,8 @@ void CTrevikFrame::CreateBars() {
             QAction* action = bar->addAction(QString::fromUtf8(text));
             action->setToolTip(QString::fromUtf8(text));
             action->setStatusTip(QString::fromUtf8(text));
-            connect(action, &QAction::triggered, this, [this, command] { Guarded("a workbench command", [this, command] { OnCmdMsg(command, nullptr); }); });
+            const auto id = command;  // lambdas take it: no structured binding
+            connect(action, &QAction::triggered, this, [this, id] { Guarded("a workbench command", [this, id] { OnCmdMsg(id, nullptr); }); });
         }
         bar->setVisible(visible);
         return bar;

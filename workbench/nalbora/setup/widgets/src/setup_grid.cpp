@@ -1,5 +1,7 @@
 #include "setup/widgets/setup_grid.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -226,6 +228,12 @@ SetupGridView::SetupGridView(const std::vector<std::string>& titles, int column_
     grid_.setFirstRowNumber(first_row_number);
     CreateTableWindow(&grid_);
     grid_.InitializeColumns(titles, column_width);
+    // A column is at least as wide as its title.
+    const QFontMetrics metrics(font());
+    for (int column = 1; column <= grid_.columnCount(); ++column) {
+        const int needed = metrics.horizontalAdvance(QString::fromStdString(grid_.ColumnTitle(column))) + 12;
+        if (needed > grid_.ColumnWidth(column)) grid_.OnHeaderResize(column, needed, true);
+    }
 }
 
 SetupGridView::~SetupGridView() {

@@ -1,0 +1,43 @@
+#include "mdi_placement.h"
+
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+namespace trevik {
+
+namespace {
+
+void Normal(WindowPlacement& p, const QRect& r) {
+    p.left = r.x();
+    p.top = r.y();
+    p.right = r.x() + r.width();
+    p.bottom = r.y() + r.height();
+}
+
+}  // namespace
+
+void MdiPlacement::Remember(const QMdiSubWindow& window) {
+    if (window.isMinimized() || window.isMaximized() || !window.isVisible()) return;
+    Normal(placement_, window.geometry());
+}
+
+WindowPlacement MdiPlacement::Store(const QMdiSubWindow& window) const {
+    WindowPlacement placement = placement_;
+    if (!window.isMinimized() && !window.isMaximized()) Normal(placement, window.geometry());
+    placement.show = window.isMinimized() ? 2 : window.isMaximized() ? 3 : 1;
+    return placement;
+}
+
+void MdiPlacement::Load(QMdiSubWindow& window, const WindowPlacement& placement) {
+    placement_ = placement;
+    const int width = std::clamp(placement.right - placement.left, 1, 100000);
+    const int height = std::clamp(placement.bottom - placement.top, 1, 100000);
+    window.showNormal();
+    window.setGeometry(placement.left, placement.top, width, height);
+    placement_ = placement;
+    if (placement.show == 2 || placement.show == 6 || placement.show == 7) window.showMinimized();
+    else if (placement.show == 3) window.showMaximized();
+}
+
+}  // namespace trevik

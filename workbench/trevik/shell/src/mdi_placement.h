@@ -1,0 +1,23 @@
+#pragma once
+// The placement record of a workbench window (an MDI child): its normal
+// geometry, remembered while it is neither minimised nor maximised, and how
+// it is shown.
+
+#include "trevik/project_block.h"
+
+class QMdiSubWindow;
+
+namespace trevik {
+
+class MdiPlacement {
+public:
+    // After every move and resize of the window.
+    void Remember(const QMdiSubWindow& window);
+    WindowPlacement Store(const QMdiSubWindow& window) const;
+    void Load(QMdiSubWindow& window, const WindowPlacement& placement);
+
+private:
+    WindowPlacement placement_;
+};
+
+}  // namespace trevik
