@@ -226,11 +226,14 @@ TEST(TightBindingHubbardOne, SpectralImagesFollowTheTwoHubbardBands) {
 // Every number of the data part of a task file (complex values as two),
 // the header record's chemical potential left out: the passes write the
 // level they stand on, which need not be the same.
+// Only the reals are taken (the counts of the header are integers), up to
+// the next section.
 std::vector<double> data_numbers(const std::string& path) {
     const std::string text = read_file(path);
     const auto at = text.find("<SECTION=DATA>");
     EXPECT_NE(at, std::string::npos) << path;
-    std::istringstream in(text.substr(at == std::string::npos ? text.size() : at));
+    const auto end = at == std::string::npos ? at : text.find("<SECTION=", at + 1);
+    std::istringstream in(at == std::string::npos ? std::string() : text.substr(at, end == std::string::npos ? end : end - at));
     std::string line;
     std::getline(in, line);
     std::vector<double> v;
@@ -395,6 +398,42 @@ TEST(LmtoDmft, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBandPass) {
         EXPECT_GT(lda.size(), 100u);
         expect_same_numbers(dmft, lda, 1e-9);
     }
+}
+
+// The spectral images of the copper run without interaction: at every
+// Matsubara frequency the poles of G(k, i w) along Gamma-X are the band
+// pass's energies at the same points, undamped.
+TEST(LmtoDmft, WithoutInteractionTheImagePolesAreTheBands) {
+    const std::string dirs = " ndivdir = 4\n winbot = 5.0\n wintop = 5.0\n<SECTION=DIRS>\n 1\n G-X\n 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n";
+    auto run_copper = [&](bool dmft) {
+        Folder run(dmft ? "cudmftimg" : "cubandimg");
+        copy_example(run, "cu", kCopperAsa);
+        run.write("cu.ctr", std::string("cu\nini+str+scs") + (dmft ? "+hub\ncon+img\n" : "\ncon+fat\n"));
+        if (dmft) {
+            run.write("cu.hub", kCopperFreeHub);
+            run.write("cu.img", "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n poldata = true\n fatdata = none\n" + dirs);
+        } else {
+            run.write("cu.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n fatdata = none\n" + dirs);
+        }
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        return dmft ? data_numbers(run.path("cu.img")) : data_numbers(run.path("cu.fat"));
+    };
+    const auto bands = run_copper(false), image = run_copper(true);
+    const std::size_t nk = 5, nfrq = 20;
+    ASSERT_EQ(bands.size() % nk, 0u);
+    const std::size_t nb = bands.size() / nk - 3;
+    EXPECT_GE(nb, 6u);  // the 4s and 3d bands at least
+    ASSERT_EQ(image.size(), (nfrq + 1) * (2 + nk * (3 + 2 * nb)));
+    for (std::size_t i = 0; i <= nfrq; ++i)
+        for (std::size_t k = 0; k < nk; ++k) {
+            const std::size_t at = i * (2 + nk * (3 + 2 * nb)) + 2 + k * (3 + 2 * nb);
+            for (std::size_t x = 0; x < 3; ++x) EXPECT_EQ(image[at + x], bands[k * (3 + nb) + x]);
+            for (std::size_t n = 0; n < nb; ++n) {
+                EXPECT_NEAR(image[at + 3 + n], bands[k * (3 + nb) + 3 + n], 1e-9) << "w " << i << " k " << k << " band " << n;
+                EXPECT_EQ(image[at + 3 + nb + n], 0.0);
+            }
+        }
 }
 
 }  // namespace

@@ -218,14 +218,18 @@ impurity::TaskEcho lmto_task_echo(const BandModeRun& d) {
 // band energies of the irreducible points, the tetrahedron meshes and the
 // projections of the bands on the correlated orbitals (unit 14: band, spin,
 // orbital spin with spin-orbit coupling, orbital).
-dmft::BandPassResults lmto_bands(const BandModeRun& d, BandPassWork& work) {
+dmft::BandPassResults lmto_bands(const zivazo::RunState& run, const BandModeRun& d, BandPassWork& work) {
     dmft::BandPassResults b;
     const int nspin = d.ini.nspin, norbs = d.ini.norbs;
     b.nbnds = work.nband(1);
     const bands::BandTable t = work.panel1_bands();
     b.nkx = t.nk;
-    b.meshes = work.meshes();
-    b.nkf = b.meshes.fine.points;
+    // An image run over lines or a list integrates nothing: its points are
+    // the band pass's points.
+    const auto& tasks = d.task.tasks;
+    const bool integrated = run.lift > 2 || tasks.grf > 0 || tasks.hyb > 0 || tasks.dos > 0;
+    b.meshes = integrated ? work.meshes() : kmesh::point_meshes(d.kmesh, d.ini.par);
+    b.nkf = integrated ? b.meshes.fine.points : b.nkx;
     if (b.nkf != b.nkx)
         engine::TERMINATE("The DMFT step integrates on the band mesh of the valence panel: a weights mesh of " +
                           std::to_string(b.nkf) + " points beside its " + std::to_string(b.nkx) +
@@ -348,9 +352,10 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
                double& ef, DmftLoopState& st) {
     const int scheme = d.hub.ctrl.scheme;
     if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA) return;
-    if (d.task.tasks.img > 0)
-        engine::TERMINATE("The spectral images of the LMTO loop's DMFT step (IMGFILE) are not available in this build.");
-    const dmft::BandPassResults bands = lmto_bands(d, work);
+    if (d.task.tasks.img > 0 && d.task.fatdata != 0)
+        engine::TERMINATE("The partial characters of the spectral images of the LMTO loop's DMFT step (fatdata in IMGFILE: "
+                          "VUR_LMTFAT) are not available in this build.");
+    const dmft::BandPassResults bands = lmto_bands(run, d, work);
     st.pass.z.ntborb = 0;
     StepFrame frame(run, d, bands, st, dmft::METHOD_ASA);
     dmft::DmftStep& step = frame.step;
@@ -359,6 +364,7 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     const bands::WriterStructure structure = writer_structure(d);
     dmft::PassTaskFiles files;
     bind_task_files(d, structure, bands, pc.scratch_prefix, files);
+    step.write_image = [&] { write_image(d, structure, bands, st.pass); };
     if (d.task.frsvec == 2) {
         const auto& spin = work.arrays().SPNFLD.data;
         files.spin = {std::span<const bands::cplx>(spin.data(), spin.size()), work.nband(1) * d.ini.nspin};
