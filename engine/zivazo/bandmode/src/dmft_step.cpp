@@ -77,6 +77,13 @@ impurity::TaskEcho task_echo_grid(const BandModeRun& d) {
     return e;
 }
 
+// The cell and the point group of the Fermi-surface velocity sums.
+void velocity_geometry(const BandModeRun& d, dmft::BandPassResults& b) {
+    b.cell_volume = d.str.volume;
+    b.rotations = &d.group.rot;
+    for (int op = 1; op <= d.group.group.NGRP; ++op) b.irgrp.push_back(d.group.group.irgrp(op));
+}
+
 // The run's tetrahedron integration, which the k-sums of the pass share.
 tetrahedra::BandPassSettings integration_settings(const BandModeRun& d) {
     tetrahedra::BandPassSettings g;
@@ -130,6 +137,7 @@ dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun
     b.ebldaf = b.nkf == b.nkx ? ftb.eband : ftb.eweight;
     b.wkpt = ftb.s.wband;
     if (d.kmesh.links_ok) b.links = d.kmesh.LINKS;
+    velocity_geometry(d, b);
     for (int k = 1; k <= b.nkx; ++k) b.kpoints.push_back(ftb.kpoint(k, tbmodel::LIST_BAND));
     b.integration = integration_settings(d);
     const int n = ftb.nroot();
@@ -240,6 +248,7 @@ dmft::BandPassResults lmto_bands(const zivazo::RunState& run, const BandModeRun&
     b.ebldaf = b.eblda;
     b.wkpt = d.kmesh.WKP.at(0);
     if (d.kmesh.links_ok) b.links = d.kmesh.LINKS;
+    velocity_geometry(d, b);
     for (const auto& k : d.kmesh.XKP.at(0)) b.kpoints.push_back({k[0], k[1], k[2]});
     b.integration = integration_settings(d);
     potpar::RecordFile* records = work.projection_records();

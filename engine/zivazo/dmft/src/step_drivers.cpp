@@ -9,6 +9,7 @@
 #include "dmft/occupation_weights.h"
 #include "dmft/per_k_inputs.h"
 #include "dmft/task_outputs.h"
+#include "dmft/velocity_sums.h"
 #include "step_support.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "engine/run_stop.h"
@@ -174,6 +175,7 @@ void VUR_FTBRAT(DmftStep& st) {
         if (!more) break;
         mu0 = hub.mesh.chem;
     }
+    VUR_TTRVEL(c, hub.mesh.chem, 0);
     VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
     rational_lattice_pass(st, mu0, 1);
