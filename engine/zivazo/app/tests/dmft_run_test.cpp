@@ -363,8 +363,9 @@ TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without
-// interaction are the band pass's: the number and density of states at
-// every mesh energy, the energies of every band at every point, and the
+// interaction are the band pass's: the number and density of states and
+// the partial densities of states of every shell at every mesh energy, the
+// energies and orbital characters of every band at every point, and the
 // band velocities of the Fermi surface.
 TEST(LmtoDmft, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBandPass) {
     auto run_copper = [&](bool dmft, const std::string& task) {
@@ -374,10 +375,10 @@ TEST(LmtoDmft, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBandPass) {
         if (dmft) run.write("cu.hub", kCopperFreeHub);
         if (task == "dos")
             run.write("cu.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
-                                " fatdata = none\n nenrdos = 40\n emindos = -0.4\n emaxdos = 1.2\n");
+                                " fatdata = true\n nenrdos = 40\n emindos = -0.4\n emaxdos = 1.2\n");
         else if (task == "fat")
             run.write("cu.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
-                                " fatdata = none\n winbot = 5.0\n wintop = 5.0\n");
+                                " fatdata = true\n winbot = 5.0\n wintop = 5.0\n");
         else
             run.write("cu.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
                                 " vecdata = evel\n winbot = 5.0\n wintop = 5.0\n");

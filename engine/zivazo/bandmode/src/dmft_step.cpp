@@ -374,6 +374,11 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     dmft::PassTaskFiles files;
     bind_task_files(d, structure, bands, pc.scratch_prefix, files);
     step.write_image = [&] { write_image(d, structure, bands, st.pass); };
+    files.lmto = {&work.arrays(), &work.basis(), nullptr, &work.orbitals(), &work.parameters()};
+    files.overlaps = valence_overlaps(work.parameters());
+    files.open_coefficients = [&work] { work.open_point_coefficients(); };
+    files.close_coefficients = [&work] { work.close_point_coefficients(); };
+    files.read_coefficients = [&work](int k) { work.read_point_coefficients(k); };
     if (d.task.frsvec == 2) {
         const auto& spin = work.arrays().SPNFLD.data;
         files.spin = {std::span<const bands::cplx>(spin.data(), spin.size()), work.nband(1) * d.ini.nspin};

@@ -48,7 +48,14 @@ int characters_at(const DmftStep& st, int iw) {
 }
 
 void characters(DmftStep& st, int k, int iw) {
-    if (st.files && st.pass.method == METHOD_FTB) VUR_FTBFAT(st.pass, *st.files, k, iw);
+    if (!st.files) return;
+    if (st.pass.method == METHOD_FTB) VUR_FTBFAT(st.pass, *st.files, k, iw);
+    else VUR_LMTFAT(st.pass, *st.files, k, iw);
+}
+
+// The LMTO characters read the band-pass coefficients of every point.
+bool reads_coefficients(const DmftStep& st) {
+    return st.files && st.files->forms_characters() && st.pass.method != METHOD_FTB && st.files->open_coefficients;
 }
 
 // VUR_WRIFAT, VUR_WRIDOS and VUR_WRIFRS on the bands the lattice pass has just made.
@@ -62,6 +69,7 @@ void task_outputs(DmftStep& st) {
 void lattice_pass(DmftStep& st) {
     auto& c = st.pass;
     const int nw = c.pass.z.nw;
+    if (reads_coefficients(st)) st.files->open_coefficients();
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         for (int iw = 0; iw <= nw + 1; ++iw) {
             VUR_FRQSET(c, iw);
@@ -71,6 +79,7 @@ void lattice_pass(DmftStep& st) {
             characters(st, k, iw);
         }
     }
+    if (reads_coefficients(st)) st.files->close_coefficients();
 }
 
 // The densities of the final bands: the tight-binding density matrix, or

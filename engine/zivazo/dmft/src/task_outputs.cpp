@@ -7,6 +7,7 @@
 #include "dmft/green_ksum.h"
 #include "hubfile/hub_state.h"
 #include "numtext/numtext.h"
+#include "state_coefficients.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,14 @@ bool written_shell(const PassTaskFiles& f, int atom, int l, int nspin) {
     return false;
 }
 
+// The record file of the characters, new for every pass: its sizes follow
+// the step's window.
+void open_records(PassTaskFiles& f, const PassSizes& z, int k) {
+    if (k == 1 || !f.characters)
+        f.characters = std::make_unique<bands::FatRecordFile>(f.characters_path, bands::fat_block_count(*f.structure), z.norbs,
+                                                              z.nt(), z.nspin, f.structure->natom, z.nkx);
+}
+
 bands::BandTable real_bands(const LatticePass& p) {
     const auto& z = p.z;
     return bands::BandTable{p.sums.ebndv.data(), z.nbd(), z.nt(), z.nspin, z.norbs, z.nkx};
@@ -57,9 +66,7 @@ void VUR_FTBFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
     const int nspin = z.nspin, norbs = z.norbs, nband = z.nt(), natom = ws.natom, npair = norbs * norbs;
     const int fatdata = f.task->fatdata;
     const int nfat = bands::fat_block_count(ws);
-    // A new record file for every pass: its sizes follow the step's window.
-    if (k == 1 || !f.characters)
-        f.characters = std::make_unique<bands::FatRecordFile>(f.characters_path, nfat, norbs, nband, nspin, natom, z.nkx);
+    open_records(f, z, k);
     std::vector<cplx> packed;
     std::vector<double> weights;
     if (fatdata == 1) packed.assign(at(nfat) * at(npair) * at(nband) * at(nspin), cplx{});
@@ -96,6 +103,78 @@ void VUR_FTBFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
         }
     if (fatdata == 1) f.characters->write_orbital(k, packed);
     else if (fatdata == 2) f.characters->write_atom(k, weights);
+}
+
+void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
+    c.poll();
+    if (!f.forms_characters() || iw != task_slot(c) || !f.read_coefficients) return;
+    const auto& z = c.pass.z;
+    const bands::WriterStructure& ws = *f.structure;
+    const bands::PanelBasis& basis = *f.lmto.basis;
+    const bands::FatOverlaps& ovl = f.overlaps;
+    const int nspin = z.nspin, norbs = z.norbs, nband = z.nt(), natom = ws.natom, npair = norbs * norbs;
+    const int fatdata = f.task->fatdata;
+    const int nfat = bands::fat_block_count(ws);
+    open_records(f, z, k);
+    f.read_coefficients(k);
+    std::vector<int> states;
+    for (int s = 1; s <= nspin; ++s)
+        for (int n = z.iblow; n <= z.ibtop + z.nbxtra; ++n) states.push_back((n - 1) * nspin + s);
+    StateCoefficients sc = pole_coefficients(c, f.lmto, states);
+    std::vector<cplx> packed;
+    std::vector<double> totals;
+    if (fatdata == 1) packed.assign(at(nfat) * at(npair) * at(nband) * at(nspin), cplx{});
+    else totals.assign(at(natom) * at(nband) * at(nspin), 0.0);
+    const double mb = engine::MemoryBook::megabytes(16.0 * static_cast<double>(packed.size()) + 8.0 * static_cast<double>(totals.size()));
+    const engine::MemoryCharge charge(c.memory, mb, "VUR_LMTFAT");
+    std::vector<cplx> block;
+    for (std::size_t q = 0; q < sc.states.size(); ++q) {
+        const int t = sc.states[q];
+        const int s0 = (t - 1) % nspin + 1, n = (t - 1) / nspin + 1;
+        const int iq = static_cast<int>(q);
+        for (int pass = 1; pass <= norbs; ++pass)
+            for (int sp = 1; sp <= nspin; ++sp) {
+                const int sa = sp, sb = pass == 1 ? sp : nspin + 1 - sp;
+                if (norbs == 1 && sb != s0) continue;
+                const int slot = norbs == 1 ? 1 : sp + 2 * pass - 2;
+                for (int a = 1; a <= natom; ++a) {
+                    const int sort = basis.sort(a);
+                    for (int l = 0; l <= ws.lmaxb_of_atom(a); ++l) {
+                        const int off = bands::fat_block_offset(ws, a, l);
+                        if (off < 0) continue;
+                        const int nl = 2 * l + 1;
+                        block.assign(at(nl * nl), cplx{});
+                        if (l <= bands::kFatLmax)  // higher moments are not formed: their blocks stay zero
+                            for (int k1 = 1; k1 <= sc.nkap; ++k1)
+                                for (int k2 = 1; k2 <= sc.nkap; ++k2) {
+                                    const bool h1 = basis.in_basis(l, a, k1), h2 = basis.in_basis(l, a, k2);
+                                    const cplx vv = ovl.vv(k1, k2, l, sort, sp, pass);
+                                    const cplx bb = h1 && h2 ? ovl.bb(k1, k2, l, sort, sp, pass) : cplx{};
+                                    const cplx vb = h2 ? ovl.vb(k1, k2, l, sort, sp, pass) : cplx{};
+                                    const cplx bv = h1 ? ovl.bv(k1, k2, l, sort, sp, pass) : cplx{};
+                                    const cplx* hl = sc.head(sc.head_l, a, k1, sa, iq);
+                                    const cplx* vl = sc.tail(sc.tail_l, a, k1, sa, iq);
+                                    const cplx* hr = sc.head(sc.head_r, a, k2, sb, iq);
+                                    const cplx* vr = sc.tail(sc.tail_r, a, k2, sb, iq);
+                                    for (int m2 = -l; m2 <= l; ++m2)
+                                        for (int m1 = -l; m1 <= l; ++m1) {
+                                            const int L1 = l * (l + 1) + m1, L2 = l * (l + 1) + m2;
+                                            block[at((m1 + l) + nl * (m2 + l))] += vl[L1] * vv * vr[L2] + hl[L1] * bb * hr[L2] -
+                                                                                  vl[L1] * vb * hr[L2] - hl[L1] * bv * vr[L2];
+                                        }
+                                }
+                        if (fatdata == 1) {
+                            const std::size_t base = at(off) + at(nfat) * (at(slot - 1) + at(npair) * (at(n - 1) + at(nband) * at(s0 - 1)));
+                            std::copy(block.begin(), block.end(), packed.begin() + static_cast<std::ptrdiff_t>(base));
+                        } else if (slot <= norbs || norbs == 1) {
+                            for (int m = 0; m < nl; ++m) totals[at(a - 1) + at(natom) * (at(n - 1) + at(nband) * at(s0 - 1))] += block[at(m + nl * m)].real();
+                        }
+                    }
+                }
+            }
+    }
+    if (fatdata == 1) f.characters->write_orbital(k, packed);
+    else if (fatdata == 2) f.characters->write_atom(k, totals);
 }
 
 void VUR_WRIFAT(PassContext& c, PassTaskFiles& f) {

@@ -9,6 +9,7 @@
 #include "bands/frsfile_writer.h"
 #include "bands/task_output.h"
 #include "dmft/lattice_pass.h"
+#include "dmft/sphere_sums.h"
 
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,13 @@ struct PassTaskFiles {
     // Tight binding: the matrix row (from 1) of orbital lm = l(l+1) + m + 1
     // of an atom in a spin, 0 outside the model's basis.
     std::function<int(int lm, int atom, int spin)> tb_row;
+    // LMTO: the band-pass coefficients of a point read into lmto.arrays
+    // (made before the points and freed after them), and the sphere
+    // overlaps of the valence panel.
+    SphereSumInputs lmto;
+    bands::FatOverlaps overlaps;
+    std::function<void()> open_coefficients, close_coefficients;
+    std::function<void(int k)> read_coefficients;
     // The characters of the window poles at the slot the writers read, one
     // record per k-point over every state of the spectrum (zero outside the
     // window), in the band pass's fat-band record layout.
@@ -59,6 +67,10 @@ int task_slot(const PassContext& c);
 // point k from its (conjugate) left and right orbital components; only the
 // slot the writers read is kept.
 void VUR_FTBFAT(PassContext& c, PassTaskFiles& f, int k, int iw);
+
+// VUR_LMTFAT: the same from the head and tail coefficients of the window
+// poles with the sphere overlaps of the valence panel.
+void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw);
 
 // VUR_WRIFAT: FATFILE from the real band energies the lattice pass left,
 // the bands inside the task's window around chem and inside the DMFT window.
