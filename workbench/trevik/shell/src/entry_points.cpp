@@ -15,6 +15,7 @@
 #include "fits_kinds.h"
 #include "graph_region.h"
 #include "page_kind.h"
+#include "scene_kind.h"
 #include "trevik_frame.h"
 
 namespace {
@@ -28,6 +29,7 @@ void RegisterWindowKinds() {
         trevik::RegisterPlotPages();
         trevik::RegisterGraphRegions();
         trevik::RegisterFitsWindows();
+        trevik::RegisterScenes();
         return true;
     }();
     (void)registered;
