@@ -188,6 +188,73 @@ TEST_F(FitsWindowTest, GridFitOfASurfaceWithTheSecondCoordinateFastest) {
     EXPECT_EQ(workbench_->Count(WindowKind::data_table), 1);
 }
 
+TEST_F(FitsWindowTest, EveryDatumAndItsErrorBarAreFitted) {
+    workbench_ = Mount();
+    // Three cubics in each function cell and a cubic error bar per datum on
+    // 0, 0.25, ..., 2.5: the not-a-knot spline gives back any cubic, so the
+    // fit on a grid four times finer is the polynomials themselves.
+    DataTable& t = workbench_->DataView(1)->table();
+    t.SetLastRow(10);
+    const int bars = t.column_count() + 1;
+    t.InsertColumn(bars, kRoleErrorBar, kNewColumnWidth, "dF");
+    const auto f = [](int datum, double x) { return datum == 0 ? x * x * x : datum == 1 ? 1 - 2 * x * x : 0.5 * x - x * x * x; };
+    const auto e = [](int datum, double x) { return 0.1 * (datum + 1) + 0.01 * x * x * x; };
+    for (int r = 0; r <= 10; ++r) {
+        const double x = 0.25 * r;
+        t.column(1).set_cell(r, NumberText(x));
+        std::string cell, bar;
+        for (int d = 0; d < 3; ++d) {
+            cell += (d == 0 ? "" : ",") + NumberText(f(d, x));
+            bar += (d == 0 ? "" : ",") + NumberText(e(d, x));
+        }
+        t.column(2).set_cell(r, cell);
+        t.column(bars).set_cell(r, bar);
+    }
+    StandInOwner line(kOwnerCurve2D);
+    line.Bind(kArgumentRole, &t, &t.column(1));
+    line.Bind(kFunctionRole, &t, &t.column(2));
+    line.Bind(kErrorBarRole, &t, &t.column(bars));
+    g_owners = {{"P::G::L::Line", &line}};
+    workbench_->NewWindow(WindowKind::fits, "", "P::G::L::Line", "");
+    CFitsGNBar* bar = Fits()->fits_bar();
+    ASSERT_EQ(bar->owner(), &line);
+    Fits()->grid_bar()->points(0)->SetText("40");
+    prompt_.push_answer(PromptAnswer::no);
+    Click(bar->fit_button());
+    ASSERT_EQ(workbench_->Count(WindowKind::data_table), 2);
+    DataTable& fitted = workbench_->DataView(2)->table();
+    ASSERT_EQ(fitted.last_row(), 40);
+    ASSERT_GE(fitted.column_count(), 3);
+    EXPECT_EQ(fitted.column(3).name(), "dF");
+    EXPECT_EQ(fitted.column(3).role(), kRoleErrorBar);
+    for (int r = 0; r <= 40; ++r) {
+        const double x = Number(fitted.column(1).cell(r));
+        EXPECT_NEAR(x, 0.0625 * r, 1e-12);
+        ASSERT_EQ(LastValueIndex(fitted.column(2).cell(r)), 2) << r;
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_NEAR(Number(fitted.column(2).cell(r), d), f(d, x), 1e-6) << r << " " << d;
+            EXPECT_NEAR(Number(fitted.column(3).cell(r), d), e(d, x), 1e-6) << r << " " << d;
+        }
+    }
+    // Three data, each with its error bar: six spline fits.
+    std::string log = "Fit started...\n";
+    for (int k = 0; k < 6; ++k) log += "Spline Fit: No Errors.\n";
+    EXPECT_EQ(Fits()->view()->log()->Text(), log + "Stopped.\n");
+
+    // Only data 1 and 2: two values per cell, the first datum left out.
+    Click(bar->all_data_box());
+    bar->datum_edit(0)->SetText("1");
+    bar->datum_edit(1)->SetText("5");  // beyond the last datum: up to it
+    prompt_.push_answer(PromptAnswer::no);
+    Click(bar->fit_button());
+    ASSERT_EQ(workbench_->Count(WindowKind::data_table), 2);
+    DataTable& again = workbench_->DataView(2)->table();
+    ASSERT_EQ(LastValueIndex(again.column(2).cell(8)), 1);
+    EXPECT_NEAR(Number(again.column(2).cell(8), 0), f(1, 0.5), 1e-6);
+    EXPECT_NEAR(Number(again.column(2).cell(8), 1), f(2, 0.5), 1e-6);
+    EXPECT_NEAR(Number(again.column(3).cell(8), 1), e(2, 0.5), 1e-6);
+}
+
 TEST_F(FitsWindowTest, RefusedFitsSayWhy) {
     workbench_ = Mount();
     DataTable& t = workbench_->DataView(1)->table();
