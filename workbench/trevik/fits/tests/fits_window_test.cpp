@@ -255,6 +255,55 @@ TEST_F(FitsWindowTest, EveryDatumAndItsErrorBarAreFitted) {
     EXPECT_NEAR(Number(again.column(3).cell(8), 1), e(2, 0.5), 1e-6);
 }
 
+TEST_F(FitsWindowTest, GridFitOfACrossSectionKeepsItsPointOrder) {
+    workbench_ = Mount();
+    // A 4 x 3 x 5 grid whose rows run with the first coordinate fastest,
+    // then the third, the second slowest, z falling along its rows; a
+    // quadratic of x, y and z, which the splines give back along every
+    // dimension.  The output grid runs from each minimum to its maximum.
+    DataTable& t = workbench_->DataView(1)->table();
+    const std::array<int, 3> n{4, 3, 5};
+    t.SetLastRow(n[0] * n[1] * n[2] - 1);
+    const auto f = [](double x, double y, double z) { return 1 + x * x - 2 * y * z + 0.5 * z * z + x; };
+    for (int j = 0; j < n[1]; ++j)
+        for (int k = 0; k < n[2]; ++k)
+            for (int i = 0; i < n[0]; ++i) {
+                const int r = i + n[0] * (k + n[2] * j);
+                const double x = 0.5 * i, y = 1.0 + j, z = -0.25 * k;
+                t.column(1).set_cell(r, NumberText(x) + "," + NumberText(y) + "," + NumberText(z));
+                t.column(2).set_cell(r, NumberText(f(x, y, z)));
+            }
+    StandInOwner section(kOwnerCross3D);
+    section.Bind(kArgumentRole, &t, &t.column(1));
+    section.Bind(kFunctionRole, &t, &t.column(2));
+    g_owners = {{"Scene 01::Graph 01::Layer 01::Cross 01", &section}};
+    workbench_->NewWindow(WindowKind::fits, "", "Scene 01::Graph 01::Layer 01::Cross 01", "");
+    CGridGNBar* grid = Fits()->grid_bar();
+    EXPECT_TRUE(grid->kind_box(2)->isChecked());
+    EXPECT_EQ(grid->points(0)->Text(), "3");
+    EXPECT_EQ(grid->points(1)->Text(), "2");
+    EXPECT_EQ(grid->points(2)->Text(), "4");
+    EXPECT_EQ(grid->minimum(2)->text(), "-1.0");
+    const std::array<int, 3> m{6, 4, 8};  // divisions: 7 x 5 x 9 points
+    for (int d = 0; d < 3; ++d) grid->points(d)->SetText(std::to_string(m[static_cast<std::size_t>(d)]));
+    prompt_.push_answer(PromptAnswer::no);
+    Click(Fits()->fits_bar()->fit_button());
+    ASSERT_EQ(workbench_->Count(WindowKind::data_table), 2);
+    DataTable& fitted = workbench_->DataView(2)->table();
+    ASSERT_EQ(fitted.last_row(), 7 * 5 * 9 - 1);
+    for (int j = 0; j <= m[1]; ++j)
+        for (int k = 0; k <= m[2]; ++k)
+            for (int i = 0; i <= m[0]; ++i) {
+                const int r = i + 7 * (k + 9 * j);
+                const double x = 1.5 * i / m[0], y = 1.0 + 2.0 * j / m[1], z = -1.0 + 1.0 * k / m[2];
+                const std::string cell = fitted.column(1).cell(r);
+                ASSERT_NEAR(Number(cell, 0), x, 1e-6) << r;
+                ASSERT_NEAR(Number(cell, 1), y, 1e-6) << r;
+                ASSERT_NEAR(Number(cell, 2), z, 1e-6) << r;
+                ASSERT_NEAR(Number(fitted.column(2).cell(r)), f(x, y, z), 1e-5) << r;
+            }
+}
+
 TEST_F(FitsWindowTest, RefusedFitsSayWhy) {
     workbench_ = Mount();
     DataTable& t = workbench_->DataView(1)->table();
