@@ -1,6 +1,7 @@
 // Form windows driven as a user does: the target chosen, the expression
 // typed, Apply and Undo clicked; grid mode; variable triggers; the project.
 
+#include <QHeaderView>
 #include <QMenu>
 
 #include "fits_bar.h"
@@ -60,6 +61,26 @@ TEST_F(FitsTest, FormFillsAColumnFromTwoOthersAndUndoes) {
     prompt_.push_answer(PromptAnswer::ok);
     Click(bar->apply_button());
     EXPECT_EQ(Column(table, 3), (std::vector<std::string>{"", "1.0", "2.0", "", ""}));
+}
+
+TEST_F(FitsTest, SetColumnValuesOpensAFormOnTheColumn) {
+    CTrevikFrame* frame = MountWithProject();
+    CDataView* table = Table(frame);
+    // The user clicks the header of F 02 and asks to set its values.
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+    table->OnCmdMsg(ID_SET_COLUMN_VALUES, nullptr);
+    ASSERT_EQ(frame->Count(WindowKind::form), 1);
+    auto* form = static_cast<CFormGNFrm*>(frame->Entry(WindowKind::form, 1).frame.data());
+    CFormGNBar* bar = form->form_bar();
+    EXPECT_EQ(bar->target_list()->currentText(), "Data Table 01::F 02");
+    EXPECT_TRUE(bar->apply_button()->isEnabled());
+    // A bare column name reads the default table.
+    Type(form->view()->editor(), "col(f 01) - irow");
+    prompt_.push_answer(PromptAnswer::ok);
+    Click(bar->apply_button());
+    EXPECT_EQ(Column(table, 3), (std::vector<std::string>{"0.0", "0.0", "2.0", "6.0", "12.0"}));
 }
 
 TEST_F(FitsTest, GridModeOnlyForArgumentColumns) {
