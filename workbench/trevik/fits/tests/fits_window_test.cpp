@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 #include <cmath>
 
@@ -411,6 +412,49 @@ TEST_F(FitsWindowTest, UndoGivesBackATableTheFitReplaced) {
     EXPECT_EQ(line.column(kFunctionRole), &back.column(2));
     EXPECT_EQ(line.array(kFunctionRole).at(3, 0), 27.0);
     EXPECT_FALSE(workbench_->DataView(1)->received());
+}
+
+TEST_F(FitsWindowTest, ARoutineNoLongerOfferedKeepsItsBlockButFitsNothing) {
+    workbench_ = Mount();
+    DataTable& t = workbench_->DataView(1)->table();
+    for (int r = 0; r <= t.last_row(); ++r) {
+        t.column(1).set_cell(r, NumberText(r));
+        t.column(2).set_cell(r, NumberText(r));
+    }
+    StandInOwner line(kOwnerCurve2D);
+    line.Bind(kArgumentRole, &t, &t.column(1));
+    line.Bind(kFunctionRole, &t, &t.column(2));
+    g_owners = {{"P::G::L::Line", &line}};
+    workbench_->NewWindow(WindowKind::fits, "", "P::G::L::Line", "");
+    CFitsGNBar* bar = Fits()->fits_bar();
+    // A project from a build that offered the custom routine.
+    platform::Archive block = platform::Archive::storing();
+    block << std::int32_t{1} << std::int32_t{0} << std::int32_t{0} << std::string("P::G::L::Line") << std::string("Custom")
+          << std::int32_t{7} << std::string("t") << std::string("A+B*t");
+    platform::Archive in = platform::Archive::loading(block.bytes());
+    bar->LoadBar(in, "Fits 01");
+    ASSERT_NE(bar->routine_bar(), nullptr);
+    EXPECT_EQ(bar->routine_bar()->kind(), 7);
+    EXPECT_EQ(bar->routine_bar()->findChild<QPlainTextEdit*>()->toPlainText(), "A+B*t");
+    platform::Archive out = platform::Archive::storing();
+    bar->StoreBar(out);
+    EXPECT_EQ(out.bytes(), block.bytes());
+    // Its fit says so and makes no table.
+    prompt_.push_answer(PromptAnswer::ok);
+    Click(bar->fit_button());
+    EXPECT_EQ(Asked().back(), "This fitting routine computes nothing in this build.");
+    EXPECT_EQ(workbench_->Count(WindowKind::data_table), 1);
+    // An unknown routine kind is refused with the window's name.
+    platform::Archive bad = platform::Archive::storing();
+    bad << std::int32_t{1} << std::int32_t{0} << std::int32_t{0} << std::string("P::G::L::Line") << std::string("Spline")
+        << std::int32_t{9};
+    platform::Archive bad_in = platform::Archive::loading(bad.bytes());
+    try {
+        bar->LoadBar(bad_in, "Fits 01");
+        ADD_FAILURE() << "kind 9 was read";
+    } catch (const platform::ArchiveError& e) {
+        EXPECT_EQ(std::string(e.what()), "Fits 01: the fitting routine kind 9 is not known");
+    }
 }
 
 TEST_F(FitsWindowTest, FitRecordsInTheExplorerAndTheProject) {
