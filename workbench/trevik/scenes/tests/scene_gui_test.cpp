@@ -243,7 +243,7 @@ TEST_F(SceneTest, AProjectWithScenesIsSavedAndReopenedWithIdenticalBytes) {
 
 TEST_F(SceneTest, AHandedOverSceneTakesItsLimitsBackgroundAndObjects) {
     glemmar::CImportScene record;
-    record.AllocateImportData(1, 3, 1, 1, 1, 1);
+    record.AllocateImportData(1, 1, 1, 1, 1, 3);  // 1 scene, no graph, 3 other objects
     record.SceneNames->SetVal(1, "Fermi surface");
     const char* extent[6] = {"-2", "2", "-1.5", "1.5", "-3", "3"};  // left, right, bottom, top, far, near
     for (int k = 0; k < 6; ++k) record.SceneExtent->SetVal(k + 1, 1, extent[k]);

@@ -12,6 +12,7 @@
 #include "glemmar/explorer_tree.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "fits_kinds.h"
 #include "graph_region.h"
 #include "page_kind.h"
 #include "scene_kind.h"
@@ -27,6 +28,7 @@ void RegisterWindowKinds() {
     static const bool registered = [] {
         trevik::RegisterPlotPages();
         trevik::RegisterGraphRegions();
+        trevik::RegisterFitsWindows();
         trevik::RegisterScenes();
         return true;
     }();

@@ -79,14 +79,6 @@ TEST_F(TrevikTest, MountingMakesTheRootsTheMenusAndTheStartTable) {
     EXPECT_EQ(ProcessTreeMessages(0, nullptr, nullptr), 0);
     EXPECT_EQ(ProcessTreeMessages(8, nullptr, nullptr), 0);
 
-    // Kinds that later builds bring say so, and make nothing.
-    prompt_.push_answer(PromptAnswer::ok);
-    prompt_.push_answer(PromptAnswer::ok);
-    frame->OnCmdMsg(ID_NEW_FORM, nullptr);
-    frame->OnCmdMsg(ID_NEW_FITS, nullptr);
-    EXPECT_EQ(Asked(), (std::vector<std::string>{"Form windows are not available in this build.",
-                                                 "Fits windows are not available in this build."}));
-    EXPECT_EQ(frame->Count(WindowKind::form), 0);
 
     // The active table brings the "&Table" menu, whose entries act on it.
     app_->MainFrame()->GetMdiArea()->setActiveSubWindow(frame->DataFrame(1));

@@ -9,6 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/prompt.h"
 #include "platform/text_lines.h"
+#include "trevik/objects/shape_numbers.h"
 
 namespace trevik {
 
@@ -34,11 +35,8 @@ bool Numbers(const std::string& line, std::vector<double>& values) {
     return flush() && ok;
 }
 
-std::string Real(double v, double none) {
-    std::string text;
-    lorvex::DblVal_to_CString(text, v == kNoValue ? none : v);
-    return text;
-}
+// Full precision: a shape written and read again is the same shape.
+std::string Real(double v, double none) { return ShapeNumberText(v == kNoValue ? none : v); }
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include "glemmar/import_objects.h"
 #include "lorvex/paths.h"
 #include "platform/archive.h"
+#include "platform/prompt.h"
+#include "trevik/objects/shape_files.h"
 #include "trevik/scenes/scene_ctrl.h"
 
 namespace trevik {
@@ -44,6 +46,7 @@ std::string CPolygonWnd::DefaultFile(const std::string& name) const {
 void CPolygonWnd::ReadFile(const std::string& path) {
     PolygonFile = path;
     if (ReadPolygonFile(path, data_) == 0) data_ = PolygonData{};
+    file_hash_ = ShapeFileHash(path);
     Classify();
     lists_current_ = false;
 }
@@ -134,9 +137,12 @@ void CPolygonWnd::Draw(double t, CSceneView*) {
     ApplyLineAndPointStyle();
     if (NormalMode == 3 && data_.faces == 1 && data_.largest >= 3 && data_.counts[0] >= 3) {
         const auto n = Normal(data_.points[data_.At(0, 0)], data_.points[data_.At(0, 1)], data_.points[data_.At(0, 2)]);
-        std::vector<Vec3> turned{{n[0], n[1], n[2]}};
-        TransformPoints(turned, t, 0);
-        const double sign = turned[0].z < 0 ? -1.0 : 1.0;
+        // A direction turns with the object; its shift and size would move
+        // or stretch a point, not a direction.
+        Placement turn = PlacementAt(t);
+        turn.scale = {1, 1, 1};
+        turn.shift = {0, 0, 0};
+        const double sign = turn.Forward({n[0], n[1], n[2]}).z < 0 ? -1.0 : 1.0;
         glNormal3d(sign * n[0], sign * n[1], sign * n[2]);
     }
     if (lists_current_) glCallList(full_list_);
@@ -195,6 +201,7 @@ void CPolygonWnd::CopyTo(CPlot3DObject* other) const {
     CTextureObject::CopyTo(polygon);
     polygon->ObjectKind = ObjectKind;
     polygon->data_ = data_;
+    polygon->file_hash_ = file_hash_;
     polygon->NormalMode = NormalMode;
     polygon->ColoursIncomplete = ColoursIncomplete;
     polygon->PolygonFile = PolygonFile;
@@ -216,6 +223,8 @@ void CPolygonWnd::Store(platform::Archive& a) {
     a << ObjectKind << static_cast<std::int32_t>(data_.faces) << static_cast<std::int32_t>(data_.largest) << ColoursIncomplete
       << NormalMode << app_dir << PolygonFile << FrontFace << FrontFill << BackFill << ShadeModel << LineWidth << LineSmooth
       << PointSize << PointSmooth;
+    // The file as the project shows it, so that a changed file is noticed.
+    a << file_hash_;
 }
 
 void CPolygonWnd::Load(platform::Archive& a) {
@@ -227,10 +236,18 @@ void CPolygonWnd::Load(platform::Archive& a) {
     const std::string stored_dir = a.read_string();
     std::string file = a.read_string();
     a >> FrontFace >> FrontFill >> BackFill >> ShadeModel >> LineWidth >> LineSmooth >> PointSize >> PointSmooth;
+    std::uint32_t stored_hash = 0;
+    a >> stored_hash;
     lorvex::CheckInstallationDir(file, app_dir, stored_dir);
     const std::int32_t incomplete = ColoursIncomplete, mode = NormalMode;
     data_ = PolygonData{};
-    if (!file.empty() && faces > 0) ReadFile(file);
+    file_hash_ = 0;
+    if (!file.empty() && faces > 0) {
+        ReadFile(file);
+        const std::string notice = ChangedShapeNotice(file, stored_hash);
+        if (!notice.empty()) platform::ask(notice, platform::PromptKind::ok, platform::PromptSeverity::warning);
+    }
+    if (stored_hash != 0) file_hash_ = stored_hash;
     PolygonFile = file;
     // The record's own classification stands, so that it is written back as read.
     ColoursIncomplete = incomplete;
@@ -263,7 +280,11 @@ int CWallWnd::PlaceInRect(CRect rect, int hint) {
 
 bool CWallWnd::GetShadowMatrix(const CGlyphWnd& light, double m[16], double t) const {
     const PolygonData& data = Data();
-    if (data.faces < 1 || data.largest < 3 || data.counts[0] < 3) return false;
+    if (data.faces < 1 || data.largest < 3 || data.counts[0] < 3) {
+        // No plane to cast on: the matrix is the identity, and false says so.
+        for (int k = 0; k < 16; ++k) m[k] = k % 5 == 0 ? 1.0 : 0.0;
+        return false;
+    }
     std::vector<Vec3> origin{{0, 0, 0}};
     light.TransformPoints(origin, t, 0);
     const double L[4] = {origin[0].x, origin[0].y, origin[0].z, OffsetW.ValueOr(t, 1)};

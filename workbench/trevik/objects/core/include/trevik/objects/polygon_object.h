@@ -58,6 +58,7 @@ protected:
 private:
     void EnsureLists();
     PolygonData data_;
+    std::uint32_t file_hash_ = 0;
     unsigned full_list_ = 0, shadow_list_ = 0;
     bool lists_current_ = false;
 };
