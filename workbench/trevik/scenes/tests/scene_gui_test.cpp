@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -127,6 +128,71 @@ TEST_F(SceneTest, ToolsDrawObjectsTheMouseMovesThemAndUndoBringsThemBack) {
     EXPECT_EQ(scene().CountStates(kSelected, kSelected), 3);
     ASSERT_TRUE(scene().Tracker().has_value());
     EXPECT_TRUE(scene().Tracker()->dotted());
+}
+
+// The entry of a main-window menu by its path of texts ("&" removed).
+QAction* MenuEntry(QWidget* main_window, const char* menu_name, std::initializer_list<const char*> path) {
+    auto* menu = main_window->findChild<QMenu*>(QString::fromUtf8(menu_name));
+    if (menu == nullptr) return nullptr;
+    emit menu->aboutToShow();
+    QAction* found = nullptr;
+    for (const char* text : path) {
+        found = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().remove('&') == QString::fromUtf8(text)) found = action;
+        if (found == nullptr) return nullptr;
+        if (found->menu() != nullptr) menu = found->menu();
+    }
+    return found;
+}
+
+TEST_F(SceneTest, TheLayoutMenuAlignsAndSizesAGroupBuiltWithCtrlClicks) {
+    QWidget* main_window = frame_->GetMainWindow();
+    ASSERT_NE(main_window, nullptr);
+    for (CRect box : {CRect{40, 40, 100, 90}, CRect{160, 150, 260, 230}}) {
+        scene().CurrentTool = kQuadricTool;
+        Drag(&view(), {box.left, box.top}, {box.right, box.bottom});
+    }
+    ASSERT_EQ(scene().Count(), 2);
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(view().width() - 5, 5));  // nothing there: no selection
+    ASSERT_EQ(scene().CountStates(kSelected, kSelected), 0);
+    // Ctrl+clicks build the group; the last one clicked is dominant.
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ControlModifier, QPoint(70, 65));
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ControlModifier, QPoint(210, 190));
+    EXPECT_EQ(scene().State(1), kGroupMember);
+    EXPECT_EQ(scene().State(2), kDominant);
+
+    QAction* left = MenuEntry(main_window, "SceneMenuLayout", {"Align", "Left"});
+    ASSERT_NE(left, nullptr) << "the main window shows the scene's Layout menu";
+    ASSERT_TRUE(left->isEnabled());
+    left->trigger();
+    EXPECT_EQ(scene().Entry(1).rect, (CRect{160, 40, 220, 90}));
+    QAction* width = MenuEntry(main_window, "SceneMenuLayout", {"Make Same Size", "Width"});
+    ASSERT_NE(width, nullptr);
+    width->trigger();
+    EXPECT_EQ(scene().Entry(1).rect, (CRect{160, 40, 260, 90}));
+    MenuEntry(main_window, "SceneMenuLayout", {"Align", "Bottom"})->trigger();
+    EXPECT_EQ(scene().Entry(1).rect, (CRect{160, 180, 260, 230}));
+    EXPECT_EQ(scene().Entry(2).rect, (CRect{160, 150, 260, 230}));  // the dominant stays
+    // A plain click ends the group: aligning has nothing to act on.
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(view().width() - 5, 5));
+    EXPECT_FALSE(MenuEntry(main_window, "SceneMenuLayout", {"Align", "Left"})->isEnabled());
+    // The edit menu deletes the selected object and brings it back.
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(210, 160));
+    ASSERT_EQ(scene().CountStates(kSelected, kSelected), 1);
+    MenuEntry(main_window, "SceneMenuEdit", {"Delete"})->trigger();
+    EXPECT_EQ(scene().Count(), 1);
+    QAction* undo = MenuEntry(main_window, "SceneMenuEdit", {"Undo"});
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(scene().Count(), 2);
+    // A scene switch keeps its check mark in the scene menu.
+    QAction* grid = MenuEntry(main_window, "SceneMenuScene", {"3D Grid"});
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(grid->isChecked());
+    grid->trigger();
+    EXPECT_EQ(scene().ShowGrid, 1);
+    EXPECT_TRUE(MenuEntry(main_window, "SceneMenuScene", {"3D Grid"})->isChecked());
 }
 
 TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
