@@ -263,6 +263,72 @@ TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
     EXPECT_EQ(ball->ShiftY.Text(), "0.0");
 }
 
+TEST_F(SceneTest, TheSceneBarsZoomFieldAndColourListFollowTheHands) {
+    CSceneBar* bar = view_frame_->scene_bar();
+    QLineEdit* field = bar->zoom()->lineEdit();
+    ASSERT_NE(field, nullptr);
+    // Typed zooms are bounded to 25..100 and written back on leaving the field.
+    const struct {
+        const char* typed;
+        int percent;
+        const char* shown;
+    } cases[] = {{"10", 25, "25%"}, {"150", 100, "100%"}, {"60", 60, "60%"}, {"abc", 100, "100%"}};
+    for (const auto& c : cases) {
+        Type(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(bar->zoom_percent(), c.percent) << c.typed;
+        EXPECT_DOUBLE_EQ(view().Zoom(0), c.percent / 100.0) << c.typed;
+        EXPECT_EQ(bar->zoom()->currentText(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    // White from the list is exactly 1 on every channel; the alpha stays.
+    scene().BackgroundColor[3].SetExpression("0.5");
+    glemmar::CColorList* list = bar->colours();
+    const int white = list->findText(QStringLiteral("White"));
+    ASSERT_GE(white, 0);
+    list->setCurrentIndex(white);
+    emit list->activated(white);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(scene().BackgroundColor[static_cast<std::size_t>(k)].Evaluate(0), 1.0) << k;
+    EXPECT_EQ(scene().BackgroundColor[3].Text(), "0.5");
+    const int gray = list->findText(QStringLiteral("Gray"));
+    ASSERT_GE(gray, 0);
+    list->setCurrentIndex(gray);
+    emit list->activated(gray);
+    EXPECT_EQ(scene().BackgroundColor[0].Evaluate(0), 0.5);  // the byte 128
+}
+
+TEST_F(SceneTest, PauseKeepsTheRunsTimeAndRecordResumesAPausedRun) {
+    CPlayBar* bar = view_frame_->play_bar();
+    bar->time_step()->setText(QStringLiteral("0.5"));
+    QTest::mouseClick(bar->play_button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= 3; }, 20000));
+    QTest::mouseClick(bar->pause_button(), Qt::LeftButton);
+    EXPECT_TRUE(bar->play_button()->isEnabled());
+    EXPECT_TRUE(bar->record_button()->isEnabled());
+    EXPECT_FALSE(bar->pause_button()->isEnabled());
+    EXPECT_FALSE(bar->stop_button()->isEnabled());
+    QTest::qWait(100);
+    const long long paused_at = view_frame_->FramesDone();
+    const double time_at = view_frame_->FrameTime();
+    QTest::qWait(200);
+    EXPECT_EQ(view_frame_->FramesDone(), paused_at);
+    // Record on a paused run resumes it and asks nothing.
+    const std::size_t asked = Asked().size();
+    QTest::mouseClick(bar->record_button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= paused_at + 2; }, 20000));
+    EXPECT_EQ(Asked().size(), asked);
+    EXPECT_GT(view_frame_->FrameTime(), time_at);  // on from where it stood, not from 0
+    // A step of "0" keeps the time while the frames go on.
+    bar->time_step()->setText(QStringLiteral("0"));
+    const long long frames = view_frame_->FramesDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= frames + 2; }, 20000));
+    const double held = view_frame_->FrameTime();
+    const long long later = view_frame_->FramesDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= later + 2; }, 20000));
+    EXPECT_EQ(view_frame_->FrameTime(), held);
+    QTest::mouseClick(bar->stop_button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_frame_->HasWorker(); }, 20000));
+    EXPECT_EQ(view_frame_->FrameTime(), 0.0);
+}
+
 TEST_F(SceneTest, PlayingStepsTheTimeAndStopEndsTheRun) {
     view_frame_->play_bar()->time_step()->setText(QStringLiteral("0.25"));
     QTest::mouseClick(view_frame_->play_bar()->play_button(), Qt::LeftButton);
