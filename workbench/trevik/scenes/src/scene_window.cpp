@@ -319,8 +319,12 @@ QMenu* CSceneWindow::ToolMenu(QMenu* parent, bool with_wall) {
     QMenu* tools = parent->addMenu(QStringLiteral("Select &Tool"));
     const char* texts[] = {"&Arrow", "&Cartesian Graph", "&Polar Graph", "&Cylinder Graph", "&Text", "&Line Strip",
                            "&Polygon", "&Quadric", "&Scene", "&Light", "&Wall"};
+    const char* prompts[] = {"Select arrow tool", "Plot Cartesian Graphs", "Plot Polar Graphs", "Plot Cylinder Graphs", "Draw Text",
+                             "Draw Lines Strips and Loops", "Draw Polygons", "Draw Spheres, Cylinders, Disks", "Import Scene Objects",
+                             "Add Light to the Scene", "Add walls to the scene to create shadows"};
     for (int tool = kArrowTool; tool <= (with_wall ? kWallTool : kLightTool); ++tool) {
         QAction* action = tools->addAction(QString::fromUtf8(texts[tool - 1]));
+        action->setStatusTip(QString::fromUtf8(prompts[tool - 1]));
         action->setCheckable(true);
         action->setChecked(scene_->CurrentTool == tool);
         connect(action, &QAction::triggered, this, [this, tool] { scene_->CurrentTool = tool; });
