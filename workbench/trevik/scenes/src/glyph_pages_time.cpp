@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "glyph_pages.h"
+#include "save_file.h"
 #include "lorvex/notations.h"
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
@@ -157,12 +158,8 @@ bool CGlyphTimePage::SaveTimeFile(const std::string& title) {
     }
     const std::string folder = SaveFolder();
     const std::string path = folder + title + ".tim";
-    std::error_code error;
     const bool same = folder == directory_ && title == title_;
-    if (!same && fs::exists(path, error) &&
-        platform::ask(path + " already exists.\nDo you want to replace it?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::warning) != platform::PromptAnswer::yes)
-        return false;
+    if (!same && !MayReplaceFile(path)) return false;
     const std::string failure = WriteTimeFile(path, FileOrder(working_));
     if (!failure.empty()) {
         Tell(failure);

@@ -1,7 +1,6 @@
 #include "scene_window.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTreeWidget>
@@ -16,6 +15,7 @@
 #include "platform/prompt.h"
 #include "property_sheets.h"
 #include "scene_bar.h"
+#include "save_file.h"
 #include "scene_frame.h"
 #include "scene_mouse.h"
 #include "scene_print.h"
@@ -513,14 +513,9 @@ void CSceneWindow::SaveAsObject() {
     const std::string folder = UserDataDir() + "Scene Data/Scenes/";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const QString chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save As Object"),
-                                                        QString::fromStdString(folder + scene_->SceneName),
-                                                        QStringLiteral("Scene Files (*.scn)"));
-    if (chosen.isEmpty()) return;
-    std::string path = chosen.toStdString();
-    std::string dir, name;
-    lorvex::GetPathAndName(path, dir, name);
-    if (name.find('.') == std::string::npos) path += ".scn";
+    const std::string path = ChooseSaveFile(nullptr, QStringLiteral("Save As Object"), folder + scene_->SceneName,
+                                            QStringLiteral("Scene Files (*.scn)"), "scn");
+    if (path.empty() || !MayReplaceFile(path)) return;
     const std::string failure = scene_->WriteSceneFile(path);
     if (!failure.empty()) Tell(failure);
 }

@@ -213,6 +213,28 @@ TEST_F(ScenePrint, PrintsToPdfAndExportsTheViewAsABitmap) {
         EXPECT_NE(PrintView(view(), printer), "");
     }
     EXPECT_FALSE(fs::exists(work_ / "busy.bmp"));
+
+    // "Export" to a name without extension writes name.bmp, and asks about
+    // that file before replacing it.
+    const fs::path shot = work_ / "shot.bmp";
+    std::ofstream(shot) << "old";
+    const auto export_as = [&](const std::string& typed) {
+        QTimer::singleShot(0, [typed] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(files, nullptr);
+            files->selectFile(QString::fromStdString(typed));
+            static_cast<QDialog*>(files)->accept();
+        });
+        ExportView(view());
+    };
+    prompt_.push_answer(PromptAnswer::no);
+    export_as((work_ / "shot").string());
+    EXPECT_EQ(Asked().back(), shot.string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(fs::file_size(shot), 3u);
+    prompt_.push_answer(PromptAnswer::yes);
+    export_as((work_ / "shot").string());
+    ASSERT_EQ(lorvex::BitmapLoad(shot.string(), pixels, info), 1);
+    EXPECT_EQ(info->bmiHeader.biWidth, view().width());
 }
 
 }  // namespace
