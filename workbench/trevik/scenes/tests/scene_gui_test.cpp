@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -186,6 +187,30 @@ TEST_F(SceneTest, TheLayoutMenuAlignsAndSizesAGroupBuiltWithCtrlClicks) {
     ASSERT_TRUE(undo->isEnabled());
     undo->trigger();
     EXPECT_EQ(scene().Count(), 2);
+    // The view's own menu (right button) copies the selection; Paste is
+    // then enabled there and puts the copy beside it.
+    const auto pick_in_view_menu = [&](const QString& text) {
+        bool enabled = false, found = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (action->text().remove('&') == text) {
+                    found = true;
+                    enabled = action->isEnabled();
+                    if (enabled) action->trigger();
+                }
+            menu->close();
+        });
+        QTest::mouseClick(&view(), Qt::RightButton, {}, QPoint(5, view().height() - 5));
+        EXPECT_TRUE(found) << text.toStdString();
+        return enabled;
+    };
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(210, 160));
+    ASSERT_EQ(scene().CountStates(kSelected, kSelected), 1);
+    EXPECT_TRUE(pick_in_view_menu(QStringLiteral("Copy")));
+    EXPECT_TRUE(pick_in_view_menu(QStringLiteral("Paste")));
+    EXPECT_EQ(scene().Count(), 3);
     // A scene switch keeps its check mark in the scene menu.
     QAction* grid = MenuEntry(main_window, "SceneMenuScene", {"3D Grid"});
     ASSERT_NE(grid, nullptr);
