@@ -22,6 +22,7 @@
 #include "play_bar.h"
 #include "scene_bar.h"
 #include "scene_fixture.h"
+#include "scene_pages.h"
 #include "trevik/objects/quadric.h"
 #include "trevik/scenes/light.h"
 
@@ -54,6 +55,7 @@ Page* OpenPage(QDialog& dialog, const char* name) {
 void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
+    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Tab);
 }
@@ -245,6 +247,80 @@ TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
     EXPECT_EQ(light->SpotCutoff.Text(), "30+10*t");
     EXPECT_EQ(light->Diffuse[0].Evaluate(0), 1.0);
     EXPECT_TRUE(frame_->IsModified());
+}
+
+TEST_F(SceneTest, TheSharedPagesOfAQuadricRefuseBadInputAndWriteWhatTheHandsSet) {
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kQuadricTool, {50, 50, 150, 150}), 1);
+    scene().SetCurrentView(nullptr);
+    auto* ball = dynamic_cast<CQuadricWnd*>(scene().Object(1));
+    ASSERT_NE(ball, nullptr);
+    const std::string alpha_before = ball->AlphaReference.Text();
+    const int depth_before = ball->DepthTestMode;
+    const double density_before = ball->FogDensity;
+    sheets_.next = [&](QDialog& dialog) {
+        auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
+        // Appearance: the colour follows the list once "Default" is off.
+        auto* look = OpenPage<CGlyphAppearancePage>(dialog, "AppearancePage");
+        EXPECT_NE(look, nullptr);
+        if (look->default_colour()->isChecked()) look->default_colour()->click();
+        EXPECT_TRUE(look->colours()->isEnabled());
+        look->colours()->setCurrentIndex(look->colours()->findText(QStringLiteral("White")));
+        emit look->colours()->activated(look->colours()->currentIndex());
+        // The shadow page's switch turns the whole page off.
+        auto* shadow = OpenPage<CGlyphAppearancePage>(dialog, "ShadowPage");
+        EXPECT_NE(shadow, nullptr);
+        if (!shadow->enable()->isChecked()) shadow->enable()->click();
+        shadow->enable()->click();
+        EXPECT_FALSE(shadow->colours()->isEnabled());
+        // A reference value that is no expression refuses the apply.
+        OpenPage<CGlyphTestPage>(dialog, "TestPage");
+        auto* reference = sheet.findChild<QLineEdit*>(QStringLiteral("Reference"));
+        EXPECT_NE(reference, nullptr);
+        reference->setEnabled(true);
+        Type(reference, "0.5*(");
+        prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_FALSE(sheet.Apply());
+        EXPECT_EQ(Asked().back(), "Syntax Error.");
+        Type(reference, "0.25");
+        // An empty fog density refuses the apply without a message.
+        OpenPage<CGlyphFogPage>(dialog, "FogPage");
+        auto* density = sheet.findChild<QLineEdit*>(QStringLiteral("Density"));
+        EXPECT_NE(density, nullptr);
+        density->setEnabled(true);
+        const std::size_t asked = Asked().size();
+        Type(density, "");
+        EXPECT_FALSE(sheet.Apply());
+        EXPECT_EQ(Asked().size(), asked);
+        Type(density, "0.5");
+        // A quadric's texture is always generated; a missing bitmap is refused.
+        auto* texture = OpenPage<CTexturePage>(dialog, "TexturePage");
+        EXPECT_NE(texture, nullptr);
+        EXPECT_TRUE(texture->generation()->isChecked());
+        if (!texture->enable()->isChecked()) texture->enable()->click();
+        EXPECT_FALSE(texture->generation()->isEnabled());
+        Type(texture->file(), QString::fromStdString((work_ / "no such.bmp").string()));
+        prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_FALSE(sheet.Apply());
+        EXPECT_EQ(Asked().back(), "File not found");
+        EXPECT_EQ(ball->Enabled, 0) << "a refused apply switched the texture on";
+        EXPECT_TRUE(ball->BitmapFile.empty());
+        texture->enable()->click();  // off: the file is kept, not loaded
+        EXPECT_TRUE(sheet.Apply());
+        return 1;
+    };
+    ball->EditProperties();
+    ASSERT_EQ(sheets_.runs, 1);
+    EXPECT_EQ(ball->ColorMode, 1);
+    for (const CTimeFun* c : {&ball->ColorR, &ball->ColorG, &ball->ColorB}) EXPECT_EQ(c->Evaluate(0), 1.0);
+    EXPECT_EQ(ball->ShadowEnabled, 0);
+    EXPECT_EQ(ball->AlphaReference.Text(), "0.25");
+    EXPECT_NE(alpha_before, "0.25");
+    EXPECT_EQ(ball->DepthTestMode, depth_before);
+    EXPECT_EQ(ball->FogDensity, 0.5);
+    EXPECT_NE(density_before, 0.5);
+    EXPECT_EQ(ball->Enabled, 0);
+    EXPECT_EQ(ball->BitmapFile, (work_ / "no such.bmp").string());
 }
 
 TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
