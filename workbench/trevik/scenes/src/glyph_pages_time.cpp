@@ -207,13 +207,7 @@ void CGlyphTimePage::OnRemove() {
     if (platform::ask("Remove selected time function?", platform::PromptKind::yes_no, platform::PromptSeverity::question) !=
         platform::PromptAnswer::yes)
         return;
-    const std::string installed = window_.AppDir();
-    if (!installed.empty() && directory_.rfind(installed, 0) == 0) {
-        Tell("The time functions of the installation cannot be removed.", platform::PromptSeverity::warning);
-        return;
-    }
-    std::error_code error;
-    fs::remove(directory_ + text.toStdString() + ".tim", error);
+    if (!RemoveListedFile(window_.AppDir(), directory_, directory_ + text.toStdString() + ".tim", "time functions")) return;
     files_->removeItem(files_->currentIndex());
     files_->setCurrentIndex(-1);
     files_->setEditText(QString());

@@ -354,8 +354,8 @@ CSceneStylePage::CSceneStylePage(CSceneWnd& object, CSceneWindow& scene, int pag
         if (platform::ask("Remove selected Scene?", platform::PromptKind::yes_no, platform::PromptSeverity::question) !=
             platform::PromptAnswer::yes)
             return;
-        std::error_code error;
-        fs::remove(folder_ + files_->currentText().toStdString() + ".scn", error);
+        if (!RemoveListedFile(window_.AppDir(), folder_, folder_ + files_->currentText().toStdString() + ".scn", "scenes"))
+            return;
         files_->removeItem(files_->currentIndex());
         files_->setCurrentIndex(-1);
         title_.clear();

@@ -323,6 +323,72 @@ TEST_F(SceneTest, TheSharedPagesOfAQuadricRefuseBadInputAndWriteWhatTheHandsSet)
     EXPECT_EQ(ball->BitmapFile, (work_ / "no such.bmp").string());
 }
 
+TEST_F(SceneTest, TheStylePageOfANestedSceneListsItsFolderAndRefusesWhatItCannotDo) {
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kSceneTool, {50, 50, 150, 150}), 1);
+    scene().SetCurrentView(nullptr);
+    auto* nested = dynamic_cast<CSceneWnd*>(scene().Object(1));
+    ASSERT_NE(nested, nullptr);
+    const std::string installed = nested->SceneFilePath;  // the installation's Scene.scn
+    ASSERT_TRUE(fs::exists(installed));
+    const fs::path folder = work_ / "scenes";
+    fs::create_directories(folder);
+    for (const char* name : {"a.scn", "b.scn", "c.scn"}) fs::copy_file(installed, folder / name);
+    std::ofstream(folder / "notes.txt") << "not a scene";
+    nested->SceneFilePath = (folder / "b.scn").string();
+    const auto style_page = [](QDialog& dialog) { return OpenPage<CSceneStylePage>(dialog, "SceneStylePage"); };
+    const auto titles = [](QComboBox* list) {
+        std::string all;
+        for (int k = 0; k < list->count(); ++k) all += (k > 0 ? "," : "") + list->itemText(k).toStdString();
+        return all;
+    };
+
+    // The three scenes of the folder, the current one chosen; another is applied.
+    sheets_.next = [&](QDialog& dialog) {
+        CSceneStylePage* page = style_page(dialog);
+        EXPECT_EQ(titles(page->files()), "a,b,c");
+        EXPECT_EQ(page->files()->currentText(), "b");
+        page->files()->setCurrentIndex(0);
+        emit page->files()->activated(0);
+        EXPECT_TRUE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 1;
+    };
+    nested->EditProperties();
+    EXPECT_EQ(nested->SceneFilePath, (folder / "a.scn").string());
+    EXPECT_EQ(nested->Count(), 1);
+
+    // A file gone from its folder is still listed, chosen by nobody: no apply.
+    nested->SceneFilePath = (folder / "gone.scn").string();
+    sheets_.next = [&](QDialog& dialog) {
+        CSceneStylePage* page = style_page(dialog);
+        EXPECT_EQ(titles(page->files()), "a,b,c,gone");
+        EXPECT_EQ(page->files()->currentIndex(), -1);
+        page->MarkModified(true);
+        EXPECT_FALSE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 0;
+    };
+    nested->EditProperties();
+    EXPECT_EQ(nested->Count(), 1);
+
+    // The installation's scenes are not removed.
+    nested->SceneFilePath = installed;
+    sheets_.next = [&](QDialog& dialog) {
+        CSceneStylePage* page = style_page(dialog);
+        QPushButton* remove = nullptr;
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Remove...")) remove = button;
+        EXPECT_NE(remove, nullptr);
+        prompt_.push_answer(PromptAnswer::yes);
+        prompt_.push_answer(PromptAnswer::ok);
+        remove->click();
+        EXPECT_EQ(Asked().back(), "The scenes of the installation cannot be removed.");
+        EXPECT_EQ(page->files()->currentText(), "Scene");
+        return 0;
+    };
+    nested->EditProperties();
+    EXPECT_TRUE(fs::exists(installed));
+}
+
 TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
     scene().SetCurrentView(&view());
     ASSERT_EQ(scene().CreateObject(kQuadricTool, {50, 50, 150, 150}), 1);
