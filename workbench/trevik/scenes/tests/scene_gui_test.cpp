@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QPushButton>
+#include <QSlider>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -387,6 +388,46 @@ TEST_F(SceneTest, TheStylePageOfANestedSceneListsItsFolderAndRefusesWhatItCannot
     };
     nested->EditProperties();
     EXPECT_TRUE(fs::exists(installed));
+}
+
+TEST_F(SceneTest, ThePositionPageCentresTurnsAndScalesWithinItsRange) {
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kQuadricTool, {20, 20, 90, 90}), 1);
+    scene().SetCurrentView(nullptr);
+    CGlyphWnd* ball = scene().Object(1);
+    ASSERT_NE(ball->OffsetX.Evaluate(0), 0.0);
+    sheets_.next = [&](QDialog& dialog) -> int {
+        auto* page = OpenPage<CGlyphPositionPage>(dialog, "PositionPage");
+        EXPECT_NE(page, nullptr);
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Center")) button->click();
+        for (int k = 3; k < 6; ++k) EXPECT_EQ(page->control(k)->edit()->text(), "0.0") << k;
+        // Back, then Front: no turn at all.
+        for (int view_index : {1, 0}) {
+            page->view_list()->setCurrentIndex(view_index);
+            emit page->view_list()->activated(view_index);
+        }
+        for (int k = 6; k < 9; ++k) EXPECT_EQ(page->control(k)->edit()->text(), "0.0") << k;
+        // The scaling slider runs from 0.01 to 5.
+        QSlider* slider = page->control(0)->slider();
+        EXPECT_NE(slider, nullptr);
+        if (slider == nullptr) return 0;
+        slider->setFocus();
+        slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+        for (int k = 0; k < 20; ++k) slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QTest::qWait(20);
+        EXPECT_DOUBLE_EQ(page->control(0)->edit()->text().toDouble(), 0.01);
+        for (int k = 0; k < 20; ++k) slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTest::qWait(20);
+        EXPECT_DOUBLE_EQ(page->control(0)->edit()->text().toDouble(), 5.0);
+        EXPECT_TRUE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 1;
+    };
+    ball->EditProperties();
+    ASSERT_EQ(sheets_.runs, 1);
+    for (const CTimeFun* f : {&ball->OffsetX, &ball->OffsetY, &ball->OffsetZ, &ball->AngleX, &ball->AngleY, &ball->AngleZ})
+        EXPECT_EQ(f->Evaluate(0), 0.0);
+    EXPECT_EQ(ball->SizeX.Evaluate(0), 5.0);
 }
 
 TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
