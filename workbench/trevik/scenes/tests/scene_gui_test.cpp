@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -428,6 +431,39 @@ TEST_F(SceneTest, ThePositionPageCentresTurnsAndScalesWithinItsRange) {
     for (const CTimeFun* f : {&ball->OffsetX, &ball->OffsetY, &ball->OffsetZ, &ball->AngleX, &ball->AngleY, &ball->AngleZ})
         EXPECT_EQ(f->Evaluate(0), 0.0);
     EXPECT_EQ(ball->SizeX.Evaluate(0), 5.0);
+}
+
+TEST_F(SceneTest, TheProjectionPageOpensTheEyeForPerspectiveOnly) {
+    sheets_.next = [&](QDialog& dialog) -> int {
+        auto* page = OpenPage<CSceneProjectionPage>(dialog, "ProjectionPage");
+        EXPECT_NE(page, nullptr);
+        if (page == nullptr) return 0;
+        EXPECT_TRUE(page->orthographic()->isChecked());
+        EXPECT_FALSE(page->eye()->edit()->isEnabled());
+        page->perspective()->click();
+        EXPECT_TRUE(page->eye()->edit()->isEnabled());
+        EXPECT_TRUE(page->eye()->slider()->isEnabled());
+        bool titled = false;
+        for (QGroupBox* box : page->findChildren<QGroupBox*>())
+            titled = titled || box->title() == QLatin1String("Type of Projection (tracking disabled)");
+        EXPECT_TRUE(titled);
+        // Near 1, far -1: the eye runs from 1.0001 to 20, the middle is 10.50005.
+        QSlider* slider = page->eye()->slider();
+        slider->setValue((slider->minimum() + slider->maximum()) / 2);
+        slider->triggerAction(QAbstractSlider::SliderMove);
+        QTest::qWait(20);
+        EXPECT_NEAR(page->eye()->edit()->text().toDouble(), 10.50005, 1e-9);
+        page->grid(0)->setValue(4);
+        EXPECT_TRUE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 1;
+    };
+    window_->EditSceneProperties();
+    ASSERT_EQ(sheets_.runs, 1);
+    EXPECT_EQ(scene().ProjectionType, 2);
+    EXPECT_NEAR(scene().EyeZ.Evaluate(0), 10.50005, 1e-9);
+    EXPECT_EQ(scene().GridDivisions[0], 4);
+    // Autoselection is off the menu while the scene is in perspective.
+    EXPECT_FALSE(window_->CommandEnabled(ID_AUTOSELECT_OBJECTS));
 }
 
 TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
