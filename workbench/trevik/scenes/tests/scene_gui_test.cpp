@@ -226,6 +226,26 @@ TEST_F(SceneTest, TheLayoutMenuAlignsAndSizesAGroupBuiltWithCtrlClicks) {
     EXPECT_TRUE(MenuEntry(main_window, "SceneMenuScene", {"3D Grid"})->isChecked());
 }
 
+TEST_F(SceneTest, ShiftDrawsASquareBoxAndARightClickMovesItsAnchor) {
+    // (+40, -10) with Shift: the box goes to (-10, -10) from the anchor.
+    scene().CurrentTool = kQuadricTool;
+    Drag(&view(), {200, 200}, {240, 190}, Qt::ShiftModifier);
+    ASSERT_EQ(scene().Count(), 1);
+    EXPECT_EQ(scene().Entry(1).rect, (CRect{190, 190, 200, 200}));
+    // A right click during the drag starts the box again at the pointer.
+    scene().CurrentTool = kPolygonTool;
+    QTest::mousePress(&view(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(&view(), QPoint(60, 60));
+    QTest::mousePress(&view(), Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(&view(), Qt::RightButton, {}, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 150), view().mapToGlobal(QPointF(130, 150)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&view(), &move);
+    QTest::mouseRelease(&view(), Qt::LeftButton, {}, QPoint(130, 150));
+    ASSERT_EQ(scene().Count(), 2);
+    EXPECT_EQ(scene().Entry(2).rect, (CRect{100, 100, 130, 150}));
+    EXPECT_EQ(scene().CurrentTool, kArrowTool);
+}
+
 TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
     scene().SetCurrentView(&view());
     ASSERT_EQ(scene().CreateObject(kLightTool, {50, 50, 70, 70}), 1);
