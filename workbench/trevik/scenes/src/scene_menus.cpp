@@ -81,7 +81,7 @@ void SceneMenus::Fill(QMenu* menu) {
         add(menu, "&Paste", ID_SCENE_PASTE);
         add(menu, "&Delete", ID_SCENE_CLEAR);
     } else if (title == QLatin1String("SceneMenuScene")) {
-        scene.ToolMenu(menu, true);
+        scene.ToolMenu(menu, true, true);
         menu->addSeparator();
         scene.AddSceneSwitches(menu);
         menu->addSeparator();

@@ -315,10 +315,14 @@ int CSceneWindow::ShowContextMenu(CGlyphWnd& object) {
     return 1;
 }
 
-QMenu* CSceneWindow::ToolMenu(QMenu* parent, bool with_wall) {
+QMenu* CSceneWindow::ToolMenu(QMenu* parent, bool with_wall, bool main_menu) {
     QMenu* tools = parent->addMenu(QStringLiteral("Select &Tool"));
     const char* texts[] = {"&Arrow", "&Cartesian Graph", "&Polar Graph", "&Cylinder Graph", "&Text", "&Line Strip",
                            "&Polygon", "&Quadric", "&Scene", "&Light", "&Wall"};
+    if (main_menu) {
+        texts[1] = "Cartesian &Graph";
+        texts[9] = "Li&ght";
+    }
     const char* prompts[] = {"Select arrow tool", "Plot Cartesian Graphs", "Plot Polar Graphs", "Plot Cylinder Graphs", "Draw Text",
                              "Draw Lines Strips and Loops", "Draw Polygons", "Draw Spheres, Cylinders, Disks", "Import Scene Objects",
                              "Add Light to the Scene", "Add walls to the scene to create shadows"};

@@ -139,7 +139,9 @@ public:
     // Pieces of menus the view's context menu and the main window's scene
     // menus share; `add` makes one entry of a command id.
     using AddCommand = std::function<void(QMenu*, const char*, int)>;
-    QMenu* ToolMenu(QMenu* parent, bool with_wall);
+    // The tools as the view's and the tree's menus name them, or as the
+    // main window's "&Scene" menu does.
+    QMenu* ToolMenu(QMenu* parent, bool with_wall, bool main_menu = false);
     void AddOrderMenus(QMenu* menu, const AddCommand& add);
     void AddStandardViews(QMenu* menu, const AddCommand& add);
     void AddSceneSwitches(QMenu* menu);
