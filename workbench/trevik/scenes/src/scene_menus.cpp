@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
+#include <QKeySequence>
 #include <QMenuBar>
 
 #include <functional>
@@ -74,12 +75,18 @@ void SceneMenus::Fill(QMenu* menu) {
     };
     const QString title = menu->objectName();
     if (title == QLatin1String("SceneMenuEdit")) {
-        add(menu, "&Undo", ID_SCENE_UNDO);
+        // The view takes the keys itself; the menu only names them.
+        const auto keyed = [&](const char* text, int id, QKeySequence::StandardKey key) {
+            add(menu, text, id);
+            QAction* action = menu->actions().back();
+            action->setText(action->text() + '\t' + QKeySequence(key).toString(QKeySequence::NativeText));
+        };
+        keyed("&Undo", ID_SCENE_UNDO, QKeySequence::Undo);
         menu->addSeparator();
-        add(menu, "Cu&t", ID_SCENE_CUT);
-        add(menu, "&Copy", ID_SCENE_COPY);
-        add(menu, "&Paste", ID_SCENE_PASTE);
-        add(menu, "&Delete", ID_SCENE_CLEAR);
+        keyed("Cu&t", ID_SCENE_CUT, QKeySequence::Cut);
+        keyed("&Copy", ID_SCENE_COPY, QKeySequence::Copy);
+        keyed("&Paste", ID_SCENE_PASTE, QKeySequence::Paste);
+        keyed("&Delete", ID_SCENE_CLEAR, QKeySequence::Delete);
     } else if (title == QLatin1String("SceneMenuScene")) {
         scene.ToolMenu(menu, true, true);
         menu->addSeparator();

@@ -146,7 +146,7 @@ QAction* MenuEntry(QWidget* main_window, const char* menu_name, std::initializer
     for (const char* text : path) {
         found = nullptr;
         for (QAction* action : menu->actions())
-            if (action->text().remove('&') == QString::fromUtf8(text)) found = action;
+            if (action->text().remove('&').section('\t', 0, 0) == QString::fromUtf8(text)) found = action;
         if (found == nullptr) return nullptr;
         if (found->menu() != nullptr) menu = found->menu();
     }
