@@ -8,12 +8,17 @@ file(MAKE_DIRECTORY "${OUTPUT}")
 file(COPY "${EXAMPLE}/cu.ini" "${EXAMPLE}/cu.str" "${EXAMPLE}/cu.ctr" DESTINATION "${OUTPUT}")
 
 function(run_engine control)
+  if(ARGC GREATER 1)
+    set(folder "${ARGV1}")
+  else()
+    set(folder "${OUTPUT}")
+  endif()
   execute_process(
-    COMMAND "${ZIVAZO}" "${OUTPUT}|${OUTPUT}/|${ATOMIC}/|${control}|cu.log|cu.abr"
-    WORKING_DIRECTORY "${OUTPUT}"
-    RESULT_VARIABLE result OUTPUT_FILE "${OUTPUT}/${control}.out" ERROR_VARIABLE err TIMEOUT 25)
+    COMMAND "${ZIVAZO}" "${folder}|${folder}/|${ATOMIC}/|${control}|cu.log|cu.abr"
+    WORKING_DIRECTORY "${folder}"
+    RESULT_VARIABLE result OUTPUT_FILE "${folder}/${control}.out" ERROR_VARIABLE err TIMEOUT 25)
   if(NOT result EQUAL 0)
-    file(READ "${OUTPUT}/${control}.out" listing)
+    file(READ "${folder}/${control}.out" listing)
     message(FATAL_ERROR "zivazo ${control} ended with ${result}:\n${listing}\n${err}")
   endif()
 endfunction()
@@ -68,7 +73,32 @@ foreach(task dos fat frs)
 endforeach()
 file(WRITE "${OUTPUT}/setup.ctr" "cu\nini+scs+str\natm+grp\n")
 run_engine(setup.ctr)
-foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.atm cu.grp)
+# Copper with spin-orbit coupling (two spins in one spinor calculation) on a
+# coarse mesh: the density of states in the spinor harmonics and a density
+# file with a magnetisation vector.
+set(spinor "${OUTPUT}/spin-orbit")
+file(MAKE_DIRECTORY "${spinor}")
+file(READ "${EXAMPLE}/cu.ini" ini)
+string(REPLACE "nspin = 1" "nspin = 2" ini "${ini}")
+string(REPLACE "norbs = 1" "norbs = 2" ini "${ini}")
+string(REPLACE "lmaxt = 6" "lmaxt = 6\nsplit = 0" ini "${ini}")
+string(REPLACE "ndiv(:) = 16 16 16" "ndiv(:) = 8 8 8" ini "${ini}")
+file(WRITE "${spinor}/cu.ini" "${ini}")
+file(COPY "${EXAMPLE}/cu.str" "${EXAMPLE}/cu.ctr" DESTINATION "${spinor}")
+run_engine(cu.ctr "${spinor}")
+file(COPY_FILE "${spinor}/cu.scf" "${spinor}/cu.scs")
+file(COPY "${OUTPUT}/dos.ctr" DESTINATION "${spinor}")
+file(WRITE "${spinor}/cu.dos" "<FILE=DOSFILE,INPUT=MODERN>
+<section=ctrl>
+nenrdos = 300
+emindos = -0.3
+emaxdos = 1.0
+k-grid = gbas
+fatdata = true
+")
+run_engine(dos.ctr "${spinor}")
+
+foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.atm cu.grp spin-orbit/cu.dos spin-orbit/cu.scf)
   if(NOT EXISTS "${OUTPUT}/${file}")
     message(FATAL_ERROR "the runs left no ${file}")
   endif()
