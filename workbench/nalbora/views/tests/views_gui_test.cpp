@@ -143,6 +143,13 @@ protected:
         QCoreApplication::sendEvent(ctrl->viewport(), &drop);
     }
 
+    // A received scene says nothing, or only that this plug-in has no 3D
+    // graphs for it.
+    void ExpectOnlyMissingGraphs() const {
+        for (const std::string& text : prompt_.texts())
+            EXPECT_EQ(text, "Cartesian graphs are not available in this build.");
+    }
+
     fs::path work_;
     std::unique_ptr<CSorvaneApp> app_;
     platform::ScriptedPrompt prompt_;
@@ -254,10 +261,12 @@ TEST_F(ViewsTest, TheFermiSurfaceViewSendsItsTableAndItsScene) {
     EXPECT_EQ(columns, (std::vector<std::string>{"E(k)", "Grid", "V(k)"}));
     // The scene record reaches the scene workbench, which says whether this
     // build can show scenes.
-    if (Find("Sfermi Page of cu") == nullptr) {
-        ASSERT_EQ(prompt_.texts().size(), 1u);
-        EXPECT_EQ(prompt_.texts().front(), "Scenes are not available in this build.");
-    }
+    // The scene record makes the scene with its first view; the graph it
+    // holds needs the scene workbench's 3D graphs, which say so where the
+    // plug-in lacks them.
+    EXPECT_NE(Find("Sfermi Page of cu"), nullptr);
+    EXPECT_NE(Window("Sfermi Page of cu::View 01"), nullptr);
+    ExpectOnlyMissingGraphs();
 }
 
 TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
@@ -274,10 +283,8 @@ TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
     scf->visualize_button()->click();
     for (const char* table : {"Density Data of cu, Box", "Density Data of cu, Atoms", "Density Data of cu, Bonds"})
         EXPECT_NE(Find(table), nullptr) << table;
-    if (Find("Density Page of cu") == nullptr) {
-        ASSERT_EQ(prompt_.texts().size(), 1u);
-        EXPECT_EQ(prompt_.texts().front(), "Scenes are not available in this build.");
-    }
+    EXPECT_NE(Window("Density Page of cu::View 01"), nullptr);
+    ExpectOnlyMissingGraphs();
     // "2D Plot" sends its lines as a page of its own table.
     prompt_ = platform::ScriptedPrompt{};
     scf->mode_tabs()->setCurrentIndex(views::kLines);
