@@ -26,14 +26,19 @@ endfunction()
 run_engine(cu.ctr)
 file(COPY_FILE "${OUTPUT}/cu.scf" "${OUTPUT}/cu.scs")
 
-file(WRITE "${OUTPUT}/cu.dos" "<FILE=DOSFILE,INPUT=MODERN>
+# The density-of-states task from -0.3 to 1.0 Ry on the run's own k-mesh,
+# with the orbital parts.
+function(write_dos_task folder energies)
+  file(WRITE "${folder}/cu.dos" "<FILE=DOSFILE,INPUT=MODERN>
 <section=ctrl>
-nenrdos = 400
+nenrdos = ${energies}
 emindos = -0.3
 emaxdos = 1.0
 k-grid = gbas
 fatdata = true
 ")
+endfunction()
+write_dos_task("${OUTPUT}" 400)
 # The band structure along G-X-W-L-G-K (units of 2 pi / a).
 file(WRITE "${OUTPUT}/cu.fat" "<FILE=FATFILE,INPUT=MODERN>
 <section=ctrl>
@@ -88,14 +93,7 @@ file(COPY "${EXAMPLE}/cu.str" "${EXAMPLE}/cu.ctr" DESTINATION "${spinor}")
 run_engine(cu.ctr "${spinor}")
 file(COPY_FILE "${spinor}/cu.scf" "${spinor}/cu.scs")
 file(COPY "${OUTPUT}/dos.ctr" DESTINATION "${spinor}")
-file(WRITE "${spinor}/cu.dos" "<FILE=DOSFILE,INPUT=MODERN>
-<section=ctrl>
-nenrdos = 300
-emindos = -0.3
-emaxdos = 1.0
-k-grid = gbas
-fatdata = true
-")
+write_dos_task("${spinor}" 300)
 run_engine(dos.ctr "${spinor}")
 
 foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.atm cu.grp spin-orbit/cu.dos spin-orbit/cu.scf)
