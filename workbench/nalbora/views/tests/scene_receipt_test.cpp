@@ -1,7 +1,8 @@
 // The scene records of the Fermi-surface and density views taken by the
 // scene workbench's own scene, 3D graphs and objects, without windows: the
 // light, the graphs with their cartesian layers and axes over the ranges
-// the view sent, and no object refused.
+// the view sent, and no object refused; the shapes they name as polygon
+// files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
+#include "trevik/objects/polygon_file.h"
 #include "trevik/objects/polygon_object.h"
 #include "trevik/scenes/object_kinds.h"
 #include "trevik/scenes/plain_services.h"
@@ -111,6 +113,23 @@ TEST_F(SceneReceiptTest, TheDensityBoxSceneBuildsItsTwoLayers) {
     ASSERT_EQ(graphs.size(), 1u);
     ASSERT_EQ(graphs[0]->LayerCount(), 2);
     for (int y = 1; y <= 2; ++y) EXPECT_EQ(graphs[0]->LayerAt(y).layer->AxisCount(), 3) << y;
+}
+
+// Every shape the views name, as the scene workbench's polygon objects read
+// it: faces of four points with their normals, none refused.
+TEST_F(SceneReceiptTest, TheStagedShapesReadAsPolygonFiles) {
+    int files = 0;
+    for (const char* folder : {"/Polygons", "/Vectors"})
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(NALBORA_DATA) + folder)) {
+            trevik::PolygonData data;
+            ASSERT_EQ(trevik::ReadPolygonFile(entry.path().string(), data), 1) << entry.path();
+            EXPECT_GT(data.faces, 0) << entry.path();
+            EXPECT_EQ(data.largest, 4) << entry.path();
+            EXPECT_TRUE(trevik::Complete(data.point_normals[data.At(data.faces - 1, 3)])) << entry.path();
+            ++files;
+        }
+    EXPECT_EQ(prompt_.texts(), std::vector<std::string>{});
+    EXPECT_GT(files, 100);
 }
 
 }  // namespace
