@@ -121,8 +121,12 @@ int main(int argc, char* argv[]) {
     surface->LoadResultFile(QString::fromStdString(results + "/cu.frs"));
     surface->by_colour()->click();
     surface->visualize_button()->click();
-    if (window_titled(frame, "Sfermi Page of Cu") != nullptr) save(frame, "Sfermi Page of Cu", output + "/cu-fermi-surface.png");
-    else std::printf("no scene: %s\n", "this build has no scenes");
+    // The scene's first view; what it holds depends on the 3D graphs the
+    // scene workbench mounts.
+    if (window_titled(frame, "Sfermi Page of Cu::View 01") != nullptr)
+        save(frame, "Sfermi Page of Cu::View 01", output + "/cu-fermi-surface.png");
+    else
+        std::printf("no scene window\n");
     frame->showMaximized();
     QTest::qWait(200);
     frame->grab().save(output + "/cu-workbench.png");
