@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -293,6 +294,69 @@ TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
     EXPECT_NE(Window("Density Page of cu"), nullptr);
     // The box's table is still there, unchanged by the other mode.
     EXPECT_NE(Find("Density Data of cu, Box"), nullptr);
+}
+
+// Labels change only through "&Rename": a double click neither edits nor
+// folds, Escape and an erased text keep the old label, Enter takes the new.
+TEST_F(ViewsTest, TreeLabelsChangeOnlyThroughRename) {
+    auto dialog = MakeResultDialog("Density of States", views::kDensityOfStates, context(), app_->MainFrame());
+    auto* dos = dynamic_cast<CVisualizeDosCtrl*>(dialog.get());
+    ASSERT_NE(dos, nullptr);
+    dos->LoadResultFile(QString::fromStdString(cu_result("cu.dos")));
+    dos->show();
+    QTest::qWait(20);
+    ResultTreeCtrl* ctrl = dos->tree_ctrl();
+    // The label editor the tree opens over an item, null when none is open.
+    const auto editor_of = [ctrl]() -> QLineEdit* {
+        for (QLineEdit* e : ctrl->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    const views::Node page = dos->tree().Pages()[0];
+    QTreeWidgetItem* item = ctrl->ItemOf(page);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isExpanded());
+    ctrl->scrollToItem(item);
+    const QPoint at = ctrl->visualItemRect(item).center();
+    QTest::mouseClick(ctrl->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(ctrl->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(editor_of(), nullptr);
+    EXPECT_TRUE(ctrl->ItemOf(page)->isExpanded());
+    QTest::keyClick(ctrl, Qt::Key_F2);
+    EXPECT_EQ(editor_of(), nullptr);
+
+    const auto rename = [&](const std::function<void(QWidget*)>& hands) {
+        ctrl->setCurrentItem(ctrl->ItemOf(page));
+        ctrl->OnRenameItem();
+        QLineEdit* editor = editor_of();
+        ASSERT_NE(editor, nullptr);
+        hands(editor);
+        QTest::qWait(10);
+        EXPECT_EQ(editor_of(), nullptr);
+    };
+    rename([](QWidget* editor) {
+        QTest::keyClicks(editor, "Mine");
+        QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dos->tree().tree().Text(page), "DOS Page of cu");
+    rename([](QWidget* editor) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(dos->tree().tree().Text(page), "DOS Page of cu");
+    EXPECT_EQ(ctrl->ItemOf(page)->text(0).toStdString(), "DOS Page of cu");
+    rename([](QWidget* editor) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "Copper DOS");
+        QTest::keyClick(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(dos->tree().tree().Text(page), "Copper DOS");
+    EXPECT_EQ(ctrl->ItemOf(page)->text(0).toStdString(), "Copper DOS");
+    // A shell is no label to rename.
+    ctrl->setCurrentItem(ctrl->ItemOf(dos->tree().ShellItem(2, 0, 1)));
+    ctrl->OnRenameItem();
+    EXPECT_EQ(editor_of(), nullptr);
 }
 
 TEST_F(ViewsTest, DamagedFilesAreRefusedWithAMessageAndTheGroupShowsItsOperations) {
