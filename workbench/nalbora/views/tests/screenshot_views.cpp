@@ -113,6 +113,9 @@ int main(int argc, char* argv[]) {
     nalbora::views::ResultViewTree& dtree = states->tree();
     dtree.Drop(dtree.Children(dtree.Pages()[0])[0], dtree.ShellItem(2, 0, 1));
     states->visualize_button()->click();
+    states->show();
+    QTest::qWait(200);
+    states->grab().save(output + "/cu-dos-view.png");
     failures += save(frame, "DOS Page of Cu", output + "/cu-dos.png") ? 0 : 1;
 
     // The Fermi surface: its table, and its scene where this build has scenes.
