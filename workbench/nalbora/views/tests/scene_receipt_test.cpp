@@ -89,6 +89,18 @@ TEST_F(SceneReceiptTest, TheFermiSurfaceSceneBuildsItsGraphsLayersAndAxes) {
     }
     // A second hand-over of the same scene refills its graphs, adding none.
     EXPECT_EQ(Receive(*built.record).size(), 2u);
+
+    // A grid twice as long along z as along x and y: the scene's second
+    // axis is k_z, its third k_y, and the box is sized to match.
+    extent.bounds = {0.0, 1.0, -0.5, 0.5, 0.0, 2.0};
+    const auto tall = build_frs_scene(tree, options, *table.record, extent, ViewPalette::defaults(), "/app/");
+    ASSERT_TRUE(tall.ok()) << tall.message;
+    for (trevik::CGraph3DWnd* graph : Receive(*tall.record)) {
+        EXPECT_EQ(graph->SizeX.Text(), "0.65");
+        EXPECT_EQ(graph->SizeY.Text(), "1.3");
+        EXPECT_EQ(graph->SizeZ.Text(), "0.65");
+        ExpectAxes(*graph->LayerAt(1).layer, {std::pair{0.0, 1.0}, std::pair{0.0, 2.0}, std::pair{-0.5, 0.5}});
+    }
 }
 
 // The density box as a cross-section: the box's layer and the structure's
