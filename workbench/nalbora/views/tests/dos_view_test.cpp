@@ -229,6 +229,8 @@ TEST(DosView, BuildsThatStopSayWhy) {
         {"To", [](Loaded& l) { l.controls.to = "x"; }, "Syntax error: To:"},
         {"axis", [](Loaded& l) { l.tree.Rename(l.tree.Children(child_named(l.tree, l.tree.Children(l.tree.atoms_root())[0], "Rotate"))[0], "1,1"); },
          "Rotational Axis: syntax error."},
+        {"angle", [](Loaded& l) { l.tree.Rename(l.tree.Children(child_named(l.tree, l.tree.Children(l.tree.atoms_root())[0], "Rotate"))[1], "2*qi"); },
+         "Rotation angle of atom 1: \"2*qi\" has no value."},
         {"renamed curve",
          [](Loaded& l) {
              l.tree.Drop(l.graph(), l.tree.ShellItem(1, 0, 1));
