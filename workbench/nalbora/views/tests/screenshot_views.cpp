@@ -130,6 +130,23 @@ int main(int argc, char* argv[]) {
         save(frame, "Sfermi Page of Cu::View 01", output + "/cu-fermi-surface.png");
     else
         std::printf("no scene window\n");
+    // The other dialogs with the copper results, as the user first sees them.
+    struct Other {
+        const char* property;
+        int kind;
+        const char* file;
+        const char* picture;
+    };
+    for (const Other& o : {Other{"Charge Density", nalbora::views::kChargeDensity, "cu.scf", "cu-density-view.png"},
+                           Other{"Atoms & Structure", nalbora::views::kAtoms, "cu.atm", "cu-atoms-view.png"},
+                           Other{"Crystal Group", nalbora::views::kCrystalGroup, "cu.grp", "cu-group-view.png"},
+                           Other{"Fermi Surface", nalbora::views::kFermiSurface, "cu.frs", "cu-fermi-view.png"}}) {
+        auto view = nalbora::MakeResultDialog(o.property, o.kind, context, frame);
+        view->LoadResultFile(QString::fromStdString(results + "/" + o.file));
+        view->show();
+        QTest::qWait(200);
+        view->grab().save(output + "/" + o.picture);
+    }
     frame->showMaximized();
     QTest::qWait(200);
     frame->grab().save(output + "/cu-workbench.png");
