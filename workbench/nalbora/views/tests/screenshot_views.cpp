@@ -29,6 +29,7 @@
 #include "views/dos_dialog.h"
 #include "views/frs_dialog.h"
 #include "views/result_kinds.h"
+#include "views/result_tree_ctrl.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
@@ -99,7 +100,11 @@ int main(int argc, char* argv[]) {
     bands->window_box()->to()->setText("6");
     nalbora::views::ResultViewTree& tree = bands->tree();
     tree.Drop(tree.Children(tree.Pages()[0])[0], tree.ShellItem(2, 0, 1));
+    bands->tree_ctrl()->Refresh();
     bands->visualize_button()->click();
+    bands->show();
+    QTest::qWait(200);
+    bands->grab().save(output + "/cu-bands-view.png");
     failures += save(frame, "E(k) Page of Cu", bands_file) ? 0 : 1;
 
     // The density of states with its 3d part.
@@ -112,6 +117,7 @@ int main(int argc, char* argv[]) {
     states->window_box()->to()->setText("6");
     nalbora::views::ResultViewTree& dtree = states->tree();
     dtree.Drop(dtree.Children(dtree.Pages()[0])[0], dtree.ShellItem(2, 0, 1));
+    states->tree_ctrl()->Refresh();
     states->visualize_button()->click();
     states->show();
     QTest::qWait(200);
