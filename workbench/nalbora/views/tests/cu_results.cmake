@@ -72,7 +72,12 @@ wintop = 0.05
 0.0, 0.0, 2.0
 1.0, 1.0, 1.0
 ")
-foreach(task dos fat frs)
+# The optics of the example, on a coarser mesh: 100 frequencies up to 1 Ry.
+file(READ "${EXAMPLE}/cu.opt" optics)
+string(REPLACE "ndiv(:) = 16 16 16" "ndiv(:) = 8 8 8" optics "${optics}")
+string(REPLACE "nomgopt = 200" "nomgopt = 100" optics "${optics}")
+file(WRITE "${OUTPUT}/cu.opt" "${optics}")
+foreach(task dos fat frs opt)
   file(WRITE "${OUTPUT}/${task}.ctr" "cu\nini+str+scs\n${task}\n")
   run_engine(${task}.ctr)
 endforeach()
@@ -96,7 +101,7 @@ file(COPY "${OUTPUT}/dos.ctr" DESTINATION "${spinor}")
 write_dos_task("${spinor}" 300)
 run_engine(dos.ctr "${spinor}")
 
-foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.atm cu.grp spin-orbit/cu.dos spin-orbit/cu.scf)
+foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.opt cu.atm cu.grp spin-orbit/cu.dos spin-orbit/cu.scf)
   if(NOT EXISTS "${OUTPUT}/${file}")
     message(FATAL_ERROR "the runs left no ${file}")
   endif()
