@@ -146,12 +146,17 @@ int main(int argc, char* argv[]) {
     for (const Other& o : {Other{"Charge Density", nalbora::views::kChargeDensity, "cu.scf", "cu-density-view.png"},
                            Other{"Atoms & Structure", nalbora::views::kAtoms, "cu.atm", "cu-atoms-view.png"},
                            Other{"Crystal Group", nalbora::views::kCrystalGroup, "cu.grp", "cu-group-view.png"},
-                           Other{"Fermi Surface", nalbora::views::kFermiSurface, "cu.frs", "cu-fermi-view.png"}}) {
+                           Other{"Fermi Surface", nalbora::views::kFermiSurface, "cu.frs", "cu-fermi-view.png"},
+                           Other{"Optics", nalbora::views::kOptics, "cu.opt", "cu-optics-view.png"}}) {
         auto view = nalbora::MakeResultDialog(o.property, o.kind, context, frame);
         view->LoadResultFile(QString::fromStdString(results + "/" + o.file));
         view->show();
         QTest::qWait(200);
         view->grab().save(output + "/" + o.picture);
+        if (o.kind == nalbora::views::kOptics) {
+            view->findChild<QPushButton*>(QStringLiteral("Visualize"))->click();
+            save(frame, "Optics Page of Cu", output + "/cu-optics.png");
+        }
     }
     frame->showMaximized();
     QTest::qWait(200);
