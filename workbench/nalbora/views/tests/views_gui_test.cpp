@@ -42,6 +42,7 @@
 #include "properties_bar.h"
 #include "views/result_tree_ctrl.h"
 #include "views/scf_dialog.h"
+#include "views/spectra_dialogs.h"
 #include "views/result_kinds.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -294,6 +295,34 @@ TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
     EXPECT_NE(Window("Density Page of cu"), nullptr);
     // The box's table is still there, unchanged by the other mode.
     EXPECT_NE(Find("Density Data of cu, Box"), nullptr);
+}
+
+// The optics view on the copper optics: the user ticks yy, switches to eV
+// and sends; the page's three graphs hold one curve per ticked component.
+TEST_F(ViewsTest, TheOpticsViewSendsTheTickedComponents) {
+    auto dialog = MakeResultDialog("Optics", views::kOptics, context(), app_->MainFrame());
+    auto* opt = dynamic_cast<CVisualizeOptDlg*>(dialog.get());
+    ASSERT_NE(opt, nullptr);
+    opt->LoadResultFile(QString::fromStdString(cu_result("cu.opt")));
+    opt->show();
+    QTest::qWait(20);
+    EXPECT_TRUE(opt->component_box(0)->isChecked());
+    QTest::mouseClick(opt->component_box(4), Qt::LeftButton);
+    EXPECT_TRUE(opt->component_box(4)->isChecked());
+    QRadioButton* ev = nullptr;
+    for (QRadioButton* b : opt->findChildren<QRadioButton*>())
+        if (b->text() == "eV") ev = b;
+    ASSERT_NE(ev, nullptr);
+    ev->click();
+    opt->visualize_button()->click();
+    EXPECT_TRUE(prompt_.requests().empty()) << prompt_.texts().front();
+    const fenwic::HTREEITEM table = Find("Optics Data of cu");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Children(table).size(), 1u + 5 * 2);
+    ASSERT_NE(Window("Optics Page of cu"), nullptr);
+    const fenwic::HTREEITEM page = Find("Optics Page of cu");
+    ASSERT_NE(page, nullptr);
+    for (const char* graph : {"Im[eps(w)] 01", "Re[eps(w)] 02", "L(w) 03"}) EXPECT_NE(Find(graph, page), nullptr) << graph;
 }
 
 // Labels change only through "&Rename": a double click neither edits nor
