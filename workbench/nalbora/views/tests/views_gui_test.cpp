@@ -325,6 +325,21 @@ TEST_F(ViewsTest, TheOpticsViewSendsTheTickedComponents) {
     for (const char* graph : {"Im[eps(w)] 01", "Re[eps(w)] 02", "L(w) 03"}) EXPECT_NE(Find(graph, page), nullptr) << graph;
 }
 
+// The atoms view with the bonds ticked sends its atoms and bonds tables
+// and the scene of the unit cube.
+TEST_F(ViewsTest, TheAtomsViewSendsItsSitesBondsAndScene) {
+    auto dialog = MakeResultDialog("Atoms & Structure", views::kAtoms, context(), app_->MainFrame());
+    dialog->LoadResultFile(QString::fromStdString(cu_result("cu.atm")));
+    dialog->show();
+    QTest::qWait(20);
+    prompt_.push_answer(PromptAnswer::ok);
+    dialog->findChild<QPushButton*>(QStringLiteral("Visualize"))->click();
+    EXPECT_NE(Find("Atoms Data of cu, Atoms"), nullptr);
+    EXPECT_NE(Find("Atoms Data of cu, Bonds"), nullptr);
+    EXPECT_NE(Window("Atoms Page of cu::View 01"), nullptr);
+    ExpectOnlyMissingGraphs();
+}
+
 // Labels change only through "&Rename": a double click neither edits nor
 // folds, Escape and an erased text keep the old label, Enter takes the new.
 TEST_F(ViewsTest, TreeLabelsChangeOnlyThroughRename) {
