@@ -35,6 +35,7 @@
 #include "views/frs_dialog.h"
 #include "glemmar/explorer_tree.h"
 #include "views/grp_dialog.h"
+#include "views/handover.h"
 #include "nalbora/band_session.h"
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
@@ -434,6 +435,24 @@ TEST_F(ViewsTest, DamagedFilesAreRefusedWithAMessageAndTheGroupShowsItsOperation
         if (grp->table()->item(r, 1)->text() == "3") row = r;
     grp->ShowOperationBitmap(row + 1);
     EXPECT_EQ(grp->shown_picture(), 5596);
+}
+
+// Without a main window nothing can take the records: the view says so
+// instead of going on as if they were sent.
+TEST(ViewsWithoutFrame, AHandOverWithoutAMainWindowSaysSo) {
+    platform::ScriptedPrompt prompt;
+    platform::ScopedPrompt scoped(prompt);
+    ASSERT_EQ(HandOverTarget(), nullptr);
+    auto dialog = MakeResultDialog("Density of States", views::kDensityOfStates, ViewContext{}, nullptr);
+    auto* dos = dynamic_cast<CVisualizeDosCtrl*>(dialog.get());
+    ASSERT_NE(dos, nullptr);
+    dos->LoadResultFile(QString::fromStdString(cu_result("cu.dos")));
+    dos->show();
+    QTest::qWait(20);
+    prompt.push_answer(PromptAnswer::ok);
+    dos->visualize_button()->click();
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    EXPECT_EQ(prompt.texts().front(), "The scene workbench cannot be reached: there is no main window to hand the data to.");
 }
 
 }  // namespace
