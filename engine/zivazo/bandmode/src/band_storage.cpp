@@ -227,6 +227,11 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         if (missing.code == "hyb") task.green.grf = task.tasks.grf;
         const zivazo::InputFileScope scope(files.path(missing.code));
         missing.read(files.path(missing.code), in.task_context, task);
+        // The DMFT step writes the Green-function, hybridisation and image
+        // files (the scheme check lets a DMFT scheme through only where the
+        // step exists).
+        const bool dmft_output = missing.code == "grf" || missing.code == "hyb" || missing.code == "img";
+        if (dmft_output && hub_scheme >= 3) continue;
         if (!missing.available(in.task_context))
             engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
     }

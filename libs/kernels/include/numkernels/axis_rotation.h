@@ -1,13 +1,17 @@
 #pragma once
-// The rotation of points by an angle about an arbitrary axis, as the scene
-// objects and the fits use it.
+// The rotation by an angle about an arbitrary axis, for the 3D scene
+// objects (which build the matrices of the three coordinate axes
+// themselves) and anything else that turns points about an axis.
+
+#include <span>
 
 namespace numkernels {
 
-// rot (3 x 3, column by column: rot[i + 3 j] is row i, column j) becomes the
-// right-handed rotation by `angle` radians about axis (any length).  An axis
-// whose x and y lie within 1e-10 of 0 is the z axis, of the sign of its z
-// (a zero axis gives the rotation about +z).  Never fails.
-void ROTATION_MATRIX_AXIS(const double axis[3], double angle, double rot[9]);
+// ROT (column-major, ROT(i, j) at i + 3 (j - 1)) becomes the right-handed
+// rotation by ANGLE radians about AXIS (any length): a point p turns into
+// ROT p.  An axis whose x and y parts are both within 1e-10 of 0 is the
+// z axis, +z when its z part is >= 0 (also for the zero axis) and -z
+// otherwise.  No status, no state: it may run in any thread.
+void ROTATION_MATRIX_AXIS(std::span<const double, 3> AXIS, double ANGLE, std::span<double, 9> ROT);
 
 }  // namespace numkernels

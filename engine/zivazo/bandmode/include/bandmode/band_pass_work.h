@@ -134,6 +134,12 @@ struct BandPassWorkInput {
     tetrahedra::FineInCoarseCache* tetra_geometry = nullptr;
     // The velocity bound of those tetrahedra, kept the same way.
     bands::VelocityBound* velocity_bound = nullptr;
+    // A DMFT scheme (HUBFILE scheme above 2): the pass keeps the bands of
+    // the valence panel, their coefficients and their projections on the
+    // correlated orbitals (`correlated`, its parameter functions left empty)
+    // and leaves the panel's band sums to the DMFT step.
+    int hub_scheme = 0;
+    bands::CorrelatedProjection correlated;
 };
 
 class BandPassWork {
@@ -177,6 +183,25 @@ public:
     void form_all_vectors() { solver_settings_.vectors = 0; }
     const bands::PanelBasis& basis() const { return basis_; }
     const tetrahedra::BandPassMeshes& meshes() const { return meshes_; }
+
+    // The DMFT step's view of a pass with a DMFT scheme.  The projections of
+    // the valence panel's bands on the correlated orbitals, one record per
+    // point (band, spin, [orbital spin], orbital).
+    potpar::RecordFile* projection_records() { return projections_.get(); }
+    // Band energies of the weights mesh, and the points of the pass's
+    // tetrahedron geometry.
+    tetrahedra::FineInCoarseCache& tetrahedron_geometry() { return tetra_geometry(); }
+    // The post pass of the DMFT step sums the valence panel anew: open,
+    // the coefficients of every band of point k read back, closed with the
+    // plane-wave totals, and the pass's sums symmetrised.
+    void open_correlated_sums();
+    void read_point_coefficients(int k);
+    // `between` runs after the plane-wave totals and before the
+    // symmetrisation (the density arrays it fills must exist by then).
+    void close_correlated_sums(const std::function<void()>& between);
+    bands::BandScratchFiles& density_records() { return *scratch_; }
+    const potpar::OrbitalSetup& orbitals() const { return *in_.setup; }
+    const potpar::ParameterArrays& parameters() const { return *in_.parameters; }
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
     // integration's results.
     bands::TtrvelResult occupations(double ef, int iquiet = 0);
@@ -232,6 +257,7 @@ private:
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
     potpar::RecordFile* window_coefficients_ = nullptr;  // the sums' window_records
     std::unique_ptr<potpar::RecordFile> all_band_coefficients_;  // every band (RUNMODE psk), null otherwise
+    std::unique_ptr<potpar::RecordFile> projections_;  // DMFT schemes: the correlated projections
     std::unique_ptr<PulaySums> pulay_;  // null without forces
     bands::OneCentreSettings sum_settings_;
     std::optional<bands::OneCentreInputs> sum_inputs_;

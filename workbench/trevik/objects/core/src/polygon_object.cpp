@@ -67,9 +67,20 @@ void CPolygonWnd::BuildDisplayList(unsigned list, bool geometry_only) {
     const double k = DataScale.ValueOr(0, 1);
     const bool texture_coordinates = Enabled != 0 && Generation == 0;
     glNewList(list, GL_COMPILE);
+    // Runs of triangles and of quadrilaterals go into one primitive each:
+    // the same faces, drawn without a begin and end per face.
+    GLenum open = 0;
     for (int f = 0; f < data_.faces; ++f) {
         const int count = data_.counts[static_cast<std::size_t>(f)];
-        glBegin(GL_POLYGON);
+        const GLenum mode = count == 3 ? GL_TRIANGLES : count == 4 ? GL_QUADS : GL_POLYGON;
+        if (open != 0 && (open != mode || mode == GL_POLYGON)) {
+            glEnd();
+            open = 0;
+        }
+        if (open == 0) {
+            glBegin(mode);
+            open = mode;
+        }
         const auto& face_normal = data_.face_normals[static_cast<std::size_t>(f)];
         if (NormalMode == 2 && !geometry_only && Complete(face_normal)) glNormal3dv(face_normal.data());
         for (int j = 0; j < count; ++j) {
@@ -86,8 +97,8 @@ void CPolygonWnd::BuildDisplayList(unsigned list, bool geometry_only) {
             const auto& p = data_.points[at];
             glVertex3d(p[0] * k, p[1] * k, p[2] * k);
         }
-        glEnd();
     }
+    if (open != 0) glEnd();
     glEndList();
 }
 

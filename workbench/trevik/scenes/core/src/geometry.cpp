@@ -25,7 +25,7 @@ Matrix3 RotationMatrix(double degrees, double ax, double ay, double az) {
     if (ax == 0 && ay == 0 && az == 1) return rows(c, -s, 0, s, c, 0, 0, 0, 1);
     Matrix3 m{};
     const double axis[3] = {ax, ay, az};
-    numkernels::ROTATION_MATRIX_AXIS(axis, theta, m.data());
+    numkernels::ROTATION_MATRIX_AXIS(axis, theta, std::span<double, 9>(m.data(), 9));
     return m;
 }
 

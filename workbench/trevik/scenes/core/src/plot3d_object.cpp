@@ -472,6 +472,8 @@ void CPlot3DObject::SetFromWindowPoints(const WindowCorners& points) {
 void CPlot3DObject::ApplyTracker(CRect rect) {
     CSceneView* view = GetSceneView();
     if (view == nullptr) return;
+    // The corners as the view shows them now (a fit leaves them in view units).
+    GetTrackerRect(view->GetFrameTime());
     const int h = view->ClientHeight();
     double lo_x = WindowPoints[0].x, hi_x = lo_x, lo_y = WindowPoints[0].y, hi_y = lo_y;
     for (const WindowPoint& p : WindowPoints) {
@@ -493,6 +495,7 @@ void CPlot3DObject::ApplyTracker(CRect rect) {
 
 void CPlot3DObject::MoveInDepth(int kind) {
     if (GetSceneView() == nullptr || owner_ == nullptr) return;
+    GetTrackerRect(GetSceneView()->GetFrameTime());
     const double c = (Box[0].z + Box[6].z) / 2;
     const double step = (std::fabs(owner_->LimitTop.ValueOr(0, 1) - owner_->LimitBottom.ValueOr(0, -1)) / 4 +
                          std::fabs(owner_->LimitRight.ValueOr(0, 1) - owner_->LimitLeft.ValueOr(0, -1)) / 4) / 5;

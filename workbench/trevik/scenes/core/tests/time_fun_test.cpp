@@ -5,6 +5,7 @@
 
 #include "platform/archive.h"
 #include "scene_fixture.h"
+#include "trevik/scenes/time_ctrl_math.h"
 #include "trevik/scenes/time_file.h"
 
 namespace trevik::test {
@@ -138,6 +139,37 @@ TEST(TimeFileNames, OnlyPlainTitlesAreFileNames) {
     EXPECT_EQ(CheckPlainFileName("Time Function 01"), "");
     for (const char* bad : {"", "  ", "..", ".", "a/b", "../up", "*", "x?", "tab\tin"})
         EXPECT_NE(CheckPlainFileName(bad), "") << bad;
+}
+
+}  // namespace
+}  // namespace trevik::test
+
+namespace trevik::test {
+namespace {
+
+TEST(TimeCtrlMath, SlidersAndColourListsFollowTheRangeRules) {
+    // A range given the other way round clamps the other way round.
+    EXPECT_EQ(SliderPosition(12, {10, 0}, 0, 100), 0);
+    EXPECT_EQ(SliderPosition(-3, {10, 0}, 0, 100), 100);
+    EXPECT_EQ(SliderPosition(5, {2, 2}, 0, 100), 0);
+    EXPECT_EQ(SliderValue(70, {2, 2}, 0, 100), 2);
+    EXPECT_DOUBLE_EQ(SliderValue(50, {1.0001, 20}, 0, 100), 10.50005);  // the eye slider's middle
+    // White in a colour list is 1 for both colour kinds; a byte of 128 is 0.5.
+    EXPECT_EQ(ColourChannelValue(8, 255, 0), 1.0);
+    EXPECT_EQ(ColourChannelValue(12, 255, 0), 1.0);
+    EXPECT_EQ(ColourChannelValue(12, 0, 0), -1.0);
+    EXPECT_EQ(ColourChannelValue(9, 128, 0), 0.5);
+    EXPECT_EQ(ColourChannelByte(8, 1.0), 255);
+    EXPECT_EQ(ColourChannelByte(14, 0.0), 128);
+    EXPECT_EQ(ColourChannelByte(11, 0.5), -1);
+    // Translation ranges are the view box widened by its length.
+    PlainSceneServices host;
+    CSceneCtrl scene(&host);
+    const ValueRange x = TimeCtrlRange(1, &scene, 0, 0, {});
+    EXPECT_EQ(x.min, -3);
+    EXPECT_EQ(x.max, 3);
+    EXPECT_EQ(TimeCtrlRange(16, &scene, 0.01, 5, {}).max, 5);
+    EXPECT_EQ(TimeCtrlRange(4, &scene, 0, 0, {7, 8}).min, 7);
 }
 
 }  // namespace
