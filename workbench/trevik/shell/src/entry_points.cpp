@@ -16,6 +16,8 @@
 #include "graph_region.h"
 #include "page_kind.h"
 #include "scene_kind.h"
+#include "trevik/graphs3d/graph3d_wnd.h"
+#include "trevik/objects/text3d_object.h"
 #include "trevik_frame.h"
 
 namespace {
@@ -30,6 +32,8 @@ void RegisterWindowKinds() {
         trevik::RegisterGraphRegions();
         trevik::RegisterFitsWindows();
         trevik::RegisterScenes();
+        trevik::RegisterGraphKinds();
+        trevik::RegisterText3DKind();
         return true;
     }();
     (void)registered;
