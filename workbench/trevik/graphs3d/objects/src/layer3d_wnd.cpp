@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
+#include "trevik/graphs3d/curve3d_wnd.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/graphs3d/surf3d_wnd.h"
 #include "trevik/graphs3d/surface_wnd.h"
@@ -41,7 +42,6 @@ const char* ObjectWord(int kind) {
 }
 
 std::string NotAvailable(int kind) {
-    if (kind == kCurve3DObject) return "3D curves are not available in this build.";
     return "The data object kind " + std::to_string(kind) + " is none.";
 }
 
@@ -104,6 +104,8 @@ int CLayer3DWnd::AddObject(int kind, const std::string& name, int place) {
         object = std::make_unique<CCross3DWnd>(graph_->owner(), graph_, graph_->container(), this);
     else if (kind == kSurfaceObject)
         object = std::make_unique<CSurf3DWnd>(graph_->owner(), graph_, graph_->container(), this);
+    else if (kind == kCurve3DObject)
+        object = std::make_unique<CCurve3DWnd>(graph_->owner(), graph_, graph_->container(), this);
     if (object == nullptr) return 0;
     ObjectEntry e;
     e.kind = kind;
