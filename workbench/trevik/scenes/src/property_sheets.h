@@ -6,6 +6,10 @@
 
 class QDialog;
 
+namespace platform::ui {
+class PropertySheet;
+}
+
 namespace trevik {
 
 class CSceneWindow;
@@ -24,5 +28,11 @@ public:
     virtual int Run(QDialog& sheet) = 0;
 };
 void SetSheetHook(SheetHook* hook);
+
+// A kind's own pages (its style pages), put first on its objects' sheets
+// by the folder that builds the kind; `page` is the number of the last
+// page added and counts on.
+using KindPages = std::function<void(platform::ui::PropertySheet& sheet, CSceneWindow& scene, CGlyphWnd& object, int& page)>;
+void RegisterKindPages(int kind, KindPages pages);
 
 }  // namespace trevik

@@ -15,6 +15,7 @@
 #include "fits_kinds.h"
 #include "graph_region.h"
 #include "page_kind.h"
+#include "object_pages.h"
 #include "scene_kind.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/objects/text3d_object.h"
@@ -34,6 +35,7 @@ void RegisterWindowKinds() {
         trevik::RegisterScenes();
         trevik::RegisterGraphKinds();
         trevik::RegisterText3DKind();
+        trevik::RegisterObjectPages();
         return true;
     }();
     (void)registered;
