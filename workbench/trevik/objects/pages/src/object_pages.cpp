@@ -1,9 +1,11 @@
 #include "object_pages.h"
 
 #include "platform/ui/property_sheet.h"
+#include "line_style_page.h"
 #include "polygon_style_page.h"
 #include "property_sheets.h"
 #include "simple_pages.h"
+#include "trevik/objects/line_strip_object.h"
 #include "trevik/objects/polygon_object.h"
 #include "trevik/objects/quadric.h"
 #include "trevik/objects/text3d_object.h"
@@ -21,6 +23,9 @@ void RegisterObjectPages() {
     // A wall has the style page only.
     RegisterKindPages(kWallKind, [](platform::ui::PropertySheet& sheet, CSceneWindow& scene, CGlyphWnd& object, int& page) {
         if (auto* wall = dynamic_cast<CPolygonWnd*>(&object)) sheet.AddPage(new CPolygonStylePage(*wall, scene, ++page));
+    });
+    RegisterKindPages(kLineStripKind, [](platform::ui::PropertySheet& sheet, CSceneWindow& scene, CGlyphWnd& object, int& page) {
+        if (auto* strip = dynamic_cast<CLineStripWnd*>(&object)) sheet.AddPage(new CLineStylePage(*strip, scene, ++page));
     });
     RegisterKindPages(kQuadricKind, [](platform::ui::PropertySheet& sheet, CSceneWindow& scene, CGlyphWnd& object, int& page) {
         if (auto* quadric = dynamic_cast<CQuadricWnd*>(&object)) sheet.AddPage(new CQuadricStylePage(*quadric, scene, ++page));

@@ -16,9 +16,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "line_style_page.h"
 #include "polygon_style_page.h"
 #include "scene_fixture.h"
 #include "simple_pages.h"
+#include "trevik/objects/line_strip_object.h"
 #include "trevik/objects/polygon_object.h"
 #include "trevik/objects/quadric.h"
 #include "trevik/objects/text3d_object.h"
@@ -57,7 +59,7 @@ std::string Bytes(const fs::path& path) {
 bool Apply(QDialog& dialog) { return dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply(); }
 
 // Renames a tree item the way the context menu's "&Rename" does.
-void Rename(CPolygonStylePage& page, QTreeWidgetItem* item, const QString& text) {
+void Rename(CShapeFilePage& page, QTreeWidgetItem* item, const QString& text) {
     page.tree()->setCurrentItem(item);
     page.RenameItem();
     item->setText(0, text);
@@ -90,7 +92,7 @@ TEST_F(ObjectPagesTest, UnchangedOrCancelledPolygonSheetsWriteNoFile) {
         EXPECT_EQ(sheet.GetPage(1)->objectName(), "PolygonFillMode");
         auto* style = OpenPage<CPolygonStylePage>(dialog, "PolygonStyle");
         EXPECT_FALSE(style->IsModified());
-        EXPECT_EQ(style->polygons()->currentItem()->text(), "Cube");
+        EXPECT_EQ(style->files()->currentItem()->text(), "Cube");
         QTreeWidgetItem* root = style->tree()->topLevelItem(0);
         EXPECT_EQ(root->text(0), "Cube");
         EXPECT_EQ(root->childCount(), 6);
@@ -227,6 +229,81 @@ TEST_F(ObjectPagesTest, LargePolygonsShowANoticeAndAreNeverWrittenBack) {
     polygon.EditProperties();
     EXPECT_EQ(fs::last_write_time(big), stamp);
     EXPECT_EQ(polygon.Data().faces, 101);
+}
+
+TEST_F(ObjectPagesTest, LineStripPagesWriteOnlyWhatWasEditedAndCheckTheWidthFirst) {
+    auto& strip = NewObject<CLineStripWnd>(kLineStripTool, {40, 40, 160, 160});
+    const fs::path shared = strip.LineFile;
+    ASSERT_EQ(shared.filename(), "Cube.lin");
+    const auto stamp = fs::last_write_time(shared);
+    const fs::path copy = fs::path(window_->UserDataDir()) / "Scene Data" / "Line Stripes" / "Cube.lin";
+    sheets_.next = [](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Line Stripe Properties");
+        auto* style = OpenPage<CLineStylePage>(dialog, "LineStyle");
+        EXPECT_FALSE(style->IsModified());
+        EXPECT_EQ(style->tree()->topLevelItem(0)->child(0)->text(0), "Line 01");
+        EXPECT_TRUE(Apply(dialog));
+        return 1;
+    };
+    strip.EditProperties();
+    EXPECT_EQ(fs::last_write_time(shared), stamp);
+    EXPECT_FALSE(fs::exists(copy));
+    // A width of 0, then one that is no number: refused, nothing applied.
+    sheets_.next = [](QDialog& dialog) {
+        auto* style = OpenPage<CLineStylePage>(dialog, "LineStyle");
+        QTreeWidgetItem* p1 = style->tree()->topLevelItem(0)->child(0)->child(0);
+        Rename(*style, p1->child(3), QStringLiteral("2.5"));  // red beyond 1: none
+        Type(style->width(), QStringLiteral("0"));
+        EXPECT_FALSE(Apply(dialog));
+        Type(style->width(), QStringLiteral("thick"));
+        EXPECT_FALSE(Apply(dialog));
+        return 0;
+    };
+    prompt_.push_answer(PromptAnswer::ok);
+    prompt_.push_answer(PromptAnswer::ok);
+    strip.EditProperties();
+    const std::vector<std::string> asked = Asked();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[asked.size() - 2], "Line width should bigger than 0");
+    EXPECT_EQ(asked.back(), "Syntax Error");
+    EXPECT_EQ(strip.LineWidth.Text(), "1.0");
+    EXPECT_FALSE(fs::exists(copy));
+    // Edited and applied: the user's copy, with eight numbers a point.
+    sheets_.next = [](QDialog& dialog) {
+        auto* style = OpenPage<CLineStylePage>(dialog, "LineStyle");
+        QTreeWidgetItem* line = style->tree()->topLevelItem(0)->child(0);
+        Rename(*style, line->child(0)->child(3), QStringLiteral("2.5"));
+        style->tree()->setCurrentItem(line);
+        style->AddItem();
+        Type(style->factor(), QStringLiteral("2"));
+        Type(style->width(), QStringLiteral("3"));
+        style->smooth()->click();
+        EXPECT_TRUE(Apply(dialog));
+        return 1;
+    };
+    const int points = strip.Data().counts[0];
+    strip.EditProperties();
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(fs::path(strip.LineFile), copy);
+    EXPECT_EQ(fs::last_write_time(shared), stamp);
+    LineStripData back;
+    ASSERT_EQ(ReadLineStripFile(copy.string(), back), 1);
+    EXPECT_TRUE(back == strip.Data());
+    EXPECT_EQ(back.counts[0], points + 1);
+    EXPECT_FALSE(back.points[0][0].HasColour());
+    EXPECT_EQ(back.points[0][static_cast<std::size_t>(points)].s, kNoValue);
+    std::ifstream in(copy);
+    std::string header, count, first;
+    std::getline(in, header);
+    std::getline(in, count);
+    std::getline(in, first);
+    std::istringstream numbers(first);
+    int n = 0;
+    for (std::string word; std::getline(numbers, word, ',');) ++n;
+    EXPECT_EQ(n, 8) << first;
+    EXPECT_EQ(strip.LineWidth.Evaluate(0), 3.0);
+    EXPECT_EQ(strip.DataScale.Evaluate(0), 2.0);
+    EXPECT_EQ(strip.SmoothLines, 1);
 }
 
 TEST_F(ObjectPagesTest, QuadricShapesLimitTheirStylesAndTextTakesItsStyle) {
