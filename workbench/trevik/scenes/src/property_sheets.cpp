@@ -37,6 +37,8 @@ CSceneView* CurrentView(CSceneWindow& scene) {
 
 void SetSheetHook(SheetHook* hook) { g_hook = hook; }
 
+int RunPropertySheet(platform::ui::PropertySheet& sheet) { return Run(sheet); }
+
 void RegisterKindPages(int kind, KindPages pages) { KindPageTable()[kind] = std::move(pages); }
 
 int RunSceneSheet(CSceneWindow& window) {

@@ -28,6 +28,9 @@ public:
     virtual int Run(QDialog& sheet) = 0;
 };
 void SetSheetHook(SheetHook* hook);
+// Runs a sheet of a later folder's objects modally (or hands it to the
+// tests' hook); 1 when it closed with OK.
+int RunPropertySheet(platform::ui::PropertySheet& sheet);
 
 // A kind's own pages (its style pages), put first on its objects' sheets
 // by the folder that builds the kind; `page` is the number of the last

@@ -15,6 +15,7 @@
 #include "fits_kinds.h"
 #include "graph_region.h"
 #include "page_kind.h"
+#include "create_surface_dialog.h"
 #include "object_pages.h"
 #include "scene_kind.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
@@ -34,6 +35,7 @@ void RegisterWindowKinds() {
         trevik::RegisterFitsWindows();
         trevik::RegisterScenes();
         trevik::RegisterGraphKinds();
+        trevik::RegisterGraph3DHooks();
         trevik::RegisterText3DKind();
         trevik::RegisterObjectPages();
         return true;

@@ -300,6 +300,47 @@ LayerFrame CLayer3DWnd::Frame() const {
     return f;
 }
 
+namespace {
+
+CreateSurfaceChooser& Chooser() {
+    static CreateSurfaceChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+void SetCreateSurfaceChooser(CreateSurfaceChooser chooser) { Chooser() = std::move(chooser); }
+
+bool CLayer3DWnd::HoldsItem(HTREEITEM item) const {
+    if (item == nullptr) return false;
+    if (item == TreeItem) return true;
+    for (const AxisEntry& e : axes_)
+        if (e.item == item) return true;
+    for (const ObjectEntry& e : objects_)
+        if (e.item == item) return true;
+    return false;
+}
+
+int CLayer3DWnd::CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
+    if (target != nullptr && target == TreeItem) return 1;
+    for (ObjectEntry& e : objects_)
+        if (e.item == target) return e.object->CanDropOnItem(owner, dragged, target);
+    return 0;
+}
+
+int CLayer3DWnd::DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
+    for (ObjectEntry& e : objects_)
+        if (target != nullptr && e.item == target) return e.object->DropOnItem(owner, dragged, target);
+    if (target == nullptr || target != TreeItem || !Chooser()) return 0;
+    CreateSurfaceChoice choice;
+    if (!Chooser()(kind_, choice)) return 0;
+    if (AddObject(choice.kind, "", 1) == 0) return 0;
+    CSurfaceWnd& made = *objects_.back().object;
+    made.CrossSectionValue = choice.f0;
+    made.LayerMapping = choice.codes;
+    return made.DropOnItem(owner, dragged, target);
+}
+
 bool CLayer3DWnd::AdjustAxesToData(bool ask) {
     if (AxisCount() < 3) return false;
     if (ask && platform::ask("Adjust layer axis with the new data?", platform::PromptKind::yes_no,
