@@ -98,32 +98,15 @@ void CGlyphTimePage::ShowTimeFunctions() {
 }
 
 bool CGlyphTimePage::OpenTimeFile(const std::string& path) {
-    std::string folder, name, title, extension;
-    lorvex::GetPathAndName(path, folder, name);
-    lorvex::GetTitleAndExtension(name, title, extension);
-    title_ = title;
-    std::error_code error;
     // The folder is listed as it is: the process's current directory stays.
-    if (!fs::is_directory(folder.empty() ? "." : folder, error)) {
-        Tell("Cannot find directory " + folder);
-        directory_ = folder;
-        return false;
-    }
-    lorvex::CheckPathSyntax(folder);
+    std::string folder, title;
+    const bool found_folder = FolderAndTitle(path, folder, title);
+    title_ = title;
     directory_ = folder;
-    std::string parent, last;
-    lorvex::GetPathAndName(folder.substr(0, folder.size() - 1), parent, last);
-    group_->setTitle(QString::fromStdString(!parent.empty() && !last.empty() ? ".../" + last + "/" : folder));
+    if (!found_folder) return false;
+    group_->setTitle(FolderCaption(folder));
     files_->clear();
-    std::vector<std::string> titles;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        std::string t, e;
-        lorvex::GetTitleAndExtension(it->path().filename().string(), t, e);
-        if (e == "tim") titles.push_back(t);
-    }
-    std::sort(titles.begin(), titles.end());
-    for (const std::string& t : titles) files_->addItem(QString::fromStdString(t));
+    for (const std::string& t : FileTitles(folder, "tim")) files_->addItem(QString::fromStdString(t));
     int found = -1;
     for (int k = 0; k < files_->count() && found < 0; ++k)
         if (Lower(files_->itemText(k).toStdString()).rfind(Lower(title), 0) == 0) found = k;

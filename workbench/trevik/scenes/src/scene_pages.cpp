@@ -355,27 +355,13 @@ CSceneStylePage::CSceneStylePage(CSceneWnd& object, CSceneWindow& scene, int pag
 }
 
 bool CSceneStylePage::FillList(const std::string& path) {
-    std::string folder, name, title, extension;
-    lorvex::GetPathAndName(path, folder, name);
-    lorvex::GetTitleAndExtension(name, title, extension);
+    std::string folder, title;
+    if (!FolderAndTitle(path, folder, title)) return false;
     title_ = title;
-    std::error_code error;
-    if (!fs::is_directory(folder.empty() ? "." : folder, error)) {
-        Tell("Cannot find directory " + folder);
-        return false;
-    }
-    lorvex::CheckPathSyntax(folder);
     folder_ = folder;
-    std::string parent, last;
-    lorvex::GetPathAndName(folder.substr(0, folder.size() - 1), parent, last);
-    group_->setTitle(QString::fromStdString(!parent.empty() && !last.empty() ? ".../" + last + "/" : folder));
+    group_->setTitle(FolderCaption(folder));
     files_->clear();
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        std::string t, e;
-        lorvex::GetTitleAndExtension(it->path().filename().string(), t, e);
-        if (e == "scn") files_->addItem(QString::fromStdString(t));
-    }
+    for (const std::string& t : FileTitles(folder, "scn")) files_->addItem(QString::fromStdString(t));
     const int found = files_->findText(QString::fromStdString(title));
     if (found < 0) files_->addItem(QString::fromStdString(title));
     files_->setCurrentIndex(found);

@@ -140,6 +140,10 @@ struct BandPassWorkInput {
     // and leaves the panel's band sums to the DMFT step.
     int hub_scheme = 0;
     bands::CorrelatedProjection correlated;
+    // A task after the pass reads the coefficients of every band of the
+    // valence panel (the optics task): they are written as for RUNMODE psk
+    // and handed over by take_all_band_records.
+    bool keep_all_bands = false;
 };
 
 class BandPassWork {
@@ -155,6 +159,9 @@ public:
     // The coefficient records of the pass written to the files the run
     // keeps (psi_file, psk_file), each replacing the last pass's.
     void save_coefficient_files();
+    // The records of every band (RUNMODE psk, or keep_all_bands), which then
+    // outlive the pass; null when the pass writes none.
+    std::unique_ptr<potpar::RecordFile> take_all_band_records() { return std::move(all_band_coefficients_); }
     // The counts of BND_BANDS's input from the k-mesh (nk per panel).
     std::vector<int> points_per_panel() const;
     // The points of the weights mesh, which BND_BANDS solves in mode 1 when

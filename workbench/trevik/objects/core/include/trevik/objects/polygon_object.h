@@ -54,6 +54,7 @@ protected:
     // The installation's "Scene Data/Polygons/<name>".
     std::string DefaultFile(const std::string& name) const;
     void BuildDisplayList(unsigned list, bool geometry_only);
+    void ApplyLineAndPointStyle() const;
     void Classify();
 
 private:
