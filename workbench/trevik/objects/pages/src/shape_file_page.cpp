@@ -116,28 +116,15 @@ void CShapeFilePage::MarkEdited() {
 }
 
 bool CShapeFilePage::ChooseFolder(const std::string& path) {
-    const fs::path file(path);
-    const std::string folder = file.parent_path().string();
-    if (folder.empty() || !fs::is_directory(folder)) {
-        Tell("Cannot find directory " + folder);
-        return false;
-    }
+    std::string folder, title;
+    if (!FolderAndTitle(path, folder, title)) return false;
     folder_ = folder;
-    name_ = file.stem().string();
-    const fs::path dir(folder_);
-    group_->setTitle(dir.has_parent_path() && dir.parent_path() != dir
-                         ? QStringLiteral(".../") + QString::fromStdString(dir.filename().string()) + QStringLiteral("/")
-                         : QString::fromStdString(folder_));
+    name_ = title;
+    group_->setTitle(FolderCaption(folder_));
     const bool was = initialising_;
     initialising_ = true;
     list_->clear();
-    std::vector<std::string> titles;
-    std::error_code error;
-    const std::string extension = std::string(".") + kind_.extension;
-    for (const auto& entry : fs::directory_iterator(dir, error))
-        if (entry.is_regular_file() && entry.path().extension() == extension) titles.push_back(entry.path().stem().string());
-    std::sort(titles.begin(), titles.end());
-    for (const std::string& t : titles) list_->addItem(QString::fromStdString(t));
+    for (const std::string& t : FileTitles(folder_, kind_.extension)) list_->addItem(QString::fromStdString(t));
     const auto found = list_->findItems(QString::fromStdString(name_), Qt::MatchStartsWith);
     if (!found.isEmpty()) list_->setCurrentItem(found.front());
     else list_->addItem(QString::fromStdString(name_));
@@ -162,7 +149,7 @@ std::string CShapeFilePage::EditTarget(const std::string& file) const {
 }
 
 void CShapeFilePage::FollowWrittenFile(const std::string& file) {
-    if (fs::path(file).parent_path() == fs::path(folder_)) return;
+    if (fs::path(file).parent_path() == fs::path(folder_).parent_path()) return;
     initialising_ = true;
     ChooseFolder(file);
     initialising_ = false;

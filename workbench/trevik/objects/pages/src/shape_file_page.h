@@ -69,7 +69,7 @@ protected:
     bool ChooseFolder(const std::string& path);
     // The factor of the box, or false after "Syntax Error".
     bool ReadFactor(CTimeFun& factor);
-    std::string FileOf(const std::string& name) const { return folder_ + "/" + name + "." + kind_.extension; }
+    std::string FileOf(const std::string& name) const { return folder_ + name + "." + kind_.extension; }
     // Where an edit of `file` is written (the user's copy of a shared shape),
     // its folder made.
     std::string EditTarget(const std::string& file) const;
@@ -85,7 +85,7 @@ protected:
     static void Tell(const std::string& text);
 
     QHBoxLayout* bottom_;
-    std::string folder_, name_;
+    std::string folder_, name_;  // the folder ends in '/'
     bool tree_is_source_ = false;
     bool tree_edited_ = false;
 
