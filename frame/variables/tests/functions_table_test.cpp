@@ -341,16 +341,21 @@ TEST(VariablesWindow, NewWindowHoldsPi) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
+// The variables window with one variable, shown.
+static void ShowWithPi(CVariablesDlg& dialog, ExplorerFixture& explorer) {
+    fenwic::CCharArr texts(1, 5, 0, 0);
+    texts.SetVal(1, 0, "Pi");
+    dialog.CreateTableWindow(explorer.variables, texts, 1);
+    dialog.show();
+}
+
 // Escape cancels an edit in the window's table, and a second Escape (the
 // focus back on the table) or one anywhere else in the window keeps the
 // window open.
 TEST(VariablesWindow, EscapeCancelsTheEditAndNeverHidesTheWindow) {
     ExplorerFixture explorer;
     CVariablesDlg dialog(nullptr, &explorer.tree);
-    fenwic::CCharArr texts(1, 5, 0, 0);
-    texts.SetVal(1, 0, "Pi");
-    dialog.CreateTableWindow(explorer.variables, texts, 1);
-    dialog.show();
+    ShowWithPi(dialog, explorer);
     QApplication::setActiveWindow(&dialog);
     QApplication::processEvents();
     const platform::CRect cell = dialog.Table()->GetCellRect(1, 0);
@@ -371,10 +376,7 @@ TEST(VariablesWindow, EscapeCancelsTheEditAndNeverHidesTheWindow) {
 TEST(VariablesWindow, TheTableGrowsWithTheWindow) {
     ExplorerFixture explorer;
     CVariablesDlg dialog(nullptr, &explorer.tree);
-    fenwic::CCharArr texts(1, 5, 0, 0);
-    texts.SetVal(1, 0, "Pi");
-    dialog.CreateTableWindow(explorer.variables, texts, 1);
-    dialog.show();
+    ShowWithPi(dialog, explorer);
     QApplication::processEvents();
     const QSize window = dialog.size();
     const QSize small = dialog.View()->size();

@@ -78,7 +78,7 @@ int CImportPage::AllocateImportData(int P, int G, int L, int K, int A, int T) {
     return 1;
 }
 
-int CImportScene::AllocateImportData(int S, int O, int N, int Y, int X, int I) {
+int CImportScene::AllocateImportData(int S, int N, int Y, int I, int X, int O) {
     AllocateConnection(I, Y, N, S);
     SceneCount = S;
     SceneNames = make<CCharArr>(1, S);

@@ -150,9 +150,10 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     layout->addLayout(file_row);
     layout->addStretch(1);
 
-    for (const PropertyRow& row : kFind)
-        results_[row.name] = std::make_unique<CVisualizeResultDlg>(row.name, row.kind, dialog_parent);
-    results_["Susceptibility"] = std::make_unique<CVisualizeResultDlg>("Susceptibility", 5, dialog_parent);
+    // The result views name their tables and pages after the set-up.
+    const auto context = [this] { return FrameViewContext([this] { return session_.title(); }); };
+    for (const PropertyRow& row : kFind) results_[row.name] = MakeResultDialog(row.name, row.kind, context(), dialog_parent);
+    results_["Susceptibility"] = MakeResultDialog("Susceptibility", 5, context(), dialog_parent);
     for (std::size_t row = 0; row < kFind.size(); ++row)
         if (EnergyWindowTask* options = session_.energy_task(kFind[row].task))
             options_[static_cast<int>(row)] = std::make_unique<CComputeEnergyDlg>(*options, dialog_parent);
@@ -364,7 +365,11 @@ void CPropertiesBar::RefreshProperties() {
     for (const PropertyEntry& e : session_.properties()) {
         const QString title = QString::fromStdString(e.title);
         visualize_->addItem(title);
-        if (CVisualizeResultDlg* dialog = ResultDialog(title)) dialog->LoadResultFile(QString::fromStdString(e.file.string()));
+        // A result is read again when its file changed: the pages the user
+        // built in a view stay while other properties come and go.
+        const QString file = QString::fromStdString(e.file.string());
+        if (CVisualizeResultDlg* dialog = ResultDialog(title); dialog != nullptr && dialog->NeedsLoading(file))
+            dialog->LoadResultFile(file);
     }
 }
 

@@ -187,6 +187,20 @@ protected:
         return GetNalboraFrame();
     }
 
+    // A new window with the copper example whose runs go to the stand-in
+    // engine in the given mode, the job-start dialog answering `answer`.
+    CTBandsFrm* CopperOnFakeEngine(CNalboraFrame* frame, const std::string& title, const char* mode,
+                                   JobAnswer answer = JobAnswer::run_now) {
+        CTBandsFrm* window = frame->NewBandsWindow(title);
+        EXPECT_TRUE(LoadCopper(window));
+        window->session().job_start = [answer](const std::string&, const std::string&, const std::string&) {
+            return answer;
+        };
+        window->session().set_program(FAKE_ENGINE_PATH);
+        ::setenv("FAKE_ENGINE", mode, 1);
+        return window;
+    }
+
     // Runs the properties bar's "&Compute..." and waits for the run's end.
     void Compute(CTBandsFrm* window) {
         window->properties_bar()->compute_button()->click();
@@ -506,11 +520,7 @@ namespace {
 
 TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::prepare_only;
-    };
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "slow", JobAnswer::prepare_only);
     CPropertiesBar* bar = window->properties_bar();
     bar->method_list()->setCurrentIndex(0);
     bar->find_property()->click();
@@ -639,13 +649,7 @@ TEST_F(WorkbenchTest, AProjectWithoutBandWindowsKeepsAnEmptyBlock) {
 // Closing the project while an engine runs asks first; No keeps it open.
 TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Fe");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "slow", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Fe", "slow");
     window->properties_bar()->method_list()->setCurrentIndex(0);
     EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
     window->properties_bar()->compute_button()->click();
@@ -667,11 +671,7 @@ TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
 // instead of writing it (or leaving it out) for the engine.
 TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::prepare_only;
-    };
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "slow", JobAnswer::prepare_only);
     CPropertiesBar* bar = window->properties_bar();
     bar->method_list()->setCurrentIndex(0);  // no density needed before the DOS
     CMethodWindows* methods = bar->MethodWindows();
@@ -867,13 +867,7 @@ TEST_F(WorkbenchTest, TheDatabaseShipsTheFourExampleCrystals) {
 // default) keeps the density out.
 TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Cu");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "unconverged", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "unconverged");
     prompt_.push_answer(PromptAnswer::no);
     Compute(window);
     ASSERT_FALSE(prompt_.requests().empty());
@@ -912,13 +906,7 @@ TEST_F(WorkbenchTest, TheNotRespondingQuestionClosesWhenTheEngineEnds) {
 
 TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     CNalboraFrame* frame = Mount();
-    CTBandsFrm* window = frame->NewBandsWindow("Fe");
-    ASSERT_TRUE(LoadCopper(window));
-    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
-        return JobAnswer::run_now;
-    };
-    window->session().set_program(FAKE_ENGINE_PATH);
-    ::setenv("FAKE_ENGINE", "slow", 1);
+    CTBandsFrm* window = CopperOnFakeEngine(frame, "Fe", "slow");
     window->properties_bar()->method_list()->setCurrentIndex(0);
     window->properties_bar()->compute_button()->click();
     pump_until([&] { return window->script()->toPlainText().contains(" line 3"); });

@@ -337,9 +337,10 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
 
 // The band workbench names HUBFILE and HOPFILE even for a plain run: a
 // plain-scheme HUBFILE (and an lda+u one without correlated states) and an
-// empty tight-binding basis pass through their steps; a DMFT scheme, which
-// this build has no loop steps for, is refused at the storage check, naming
-// it, with HUBFILE untouched.
+// empty tight-binding basis pass through their steps; a correlated scheme
+// this build has no loop steps for (the DMFT schemes of the copper example's
+// plane-wave method among them) is refused at the storage check, naming it,
+// with HUBFILE untouched.
 TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     struct Case {
         std::string scheme;
@@ -349,7 +350,9 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     const Case cases[] = {
         {"LDA", true, " <<<--- HUBFILE READ --->>>"},
         {"LDA+U", true, " <<<--- HUBFILE READ --->>>"},
-        {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE in the band mode is not available in this build."},
+        {"GUZ-DMFT", false, " The correlated-electron scheme lda+guz of HUBFILE in the band mode is not available in this build."},
+        {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE with the plane-wave method (the interstitial "
+                            "band sums VUR_TOSPAR of the DMFT pass) is not available in this build."},
         {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},
     };
     for (const auto& c : cases) {
@@ -607,10 +610,9 @@ TEST(ZivazoBandMode, AtomicSphereCopperGetsItsPotentialAndBands) {
     // energy is finite; the second is within a few hundredths of a Rydberg
     // of the all-electron value (0.01 Ry in this build), where a density
     // spoilt by the mixing or the write-back would be off by Rydbergs.  The
-    // Broyden steps are not monotone in the energy (changes of 0.08, 0.32,
-    // 0.12 and 0.14 Ry in this build; their order moves with the atomic
-    // data), but none comes near a Rydberg, and the density measure falls
-    // below that of the first iteration.
+    // Broyden steps are not monotone in the energy (their order moves with
+    // the atomic data and the mixing), but none comes near a Rydberg, and
+    // the density measure falls below that of the first iteration.
     std::vector<double> totals, measures;
     for (std::size_t at = out.find(" *       TOTAL ENERGY    ="); at != std::string::npos;
          at = out.find(" *       TOTAL ENERGY    =", at + 1))
@@ -662,7 +664,7 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
     const Case cases[] = {
         {"ini+str", "fat+dos", "\nNote only that KEYWORD2=fat cannot be combined"},
         {"ini+str+lrt", "scf", " The linear-response input (LRTFILE) is not available in this build."},
-        {"ini+str", "scf+opt", " The optics task of the LMTO bands (OPTFILE) is not available in this build."},
+        {"ini+str", "scf+top", " The topology task of the LMTO bands (TOPFILE) is not available in this build."},
     };
     for (const auto& c : cases) {
         Folder run = copper_folder(c.inpinfo, c.runmode);

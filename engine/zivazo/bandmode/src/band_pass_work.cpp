@@ -123,6 +123,19 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
 
     solver_settings_.lmtorep = s.lmto;
     solver_settings_.norbs = s.norbs;
+    solver_settings_.hub_scheme = in.hub_scheme;
+    if (in.hub_scheme > 2) {
+        // The projection of a band on a correlated orbital is its weight on
+        // the partial wave phi at the linearisation energy: the heads enter
+        // as AHK phi, the one-centre tails as -QALP AJK phi.
+        bands::CorrelatedProjection& c = in_.correlated;
+        const potpar::ParameterArrays* par = in.parameters;
+        c.potpb = [par](int l, int sort, int ikap, int spin) { return par->AHK(l, sort - 1, ikap - 1, 0, spin - 1); };
+        c.potpa = [par](int l, int sort, int ikap, int spin) { return par->AJK(l, sort - 1, ikap - 1, 0, spin - 1); };
+        c.potpr = [par](int l, int sort) { return par->QALP(l, sort - 1); };
+        if (c.ncorb <= 0) engine::TERMINATE("<BND_BNDPAR> :: Correlated subset not defined");
+        solver_settings_.correlated = &in_.correlated;
+    }
     for (int p = 1; p <= s.npan; ++p) {
         const int nk = kpoints(in.kmesh->XKP, p);
         solver_settings_.nk.push_back(nk);
@@ -135,7 +148,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     // re-accumulation at the new chemical potential.
     solver_settings_.psiflag = 1;
     // RUNMODE psk keeps the coefficients of every band.
-    solver_settings_.pskflag = in.psk_file.empty() ? 0 : 1;
+    solver_settings_.pskflag = in.psk_file.empty() && !in.keep_all_bands ? 0 : 1;
     // The band sums read the bands up to the window top only; the forces'
     // terms are left to the full set.
     if (in.run_level > 2 && in.frcpul == 0) solver_settings_.vectors = solver_settings_.itop[0];
@@ -180,7 +193,13 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         }
         window_coefficients_ = records.get();
     }
+    if (in.hub_scheme > 2) {
+        const std::int64_t length = static_cast<std::int64_t>(sizeof(bands::cplx)) * counts_.nband[0] * s.nspin * s.norbs *
+                                    in.correlated.ncorb;
+        projections_ = std::make_unique<potpar::RecordFile>(in.scratch + ".p14", length, kpoints(in.kmesh->XKP, 1));
+    }
     sum_settings_.run_level = in.run_level;
+    sum_settings_.hub_scheme = in.hub_scheme;
     sum_settings_.norbs = s.norbs;
     sum_settings_.ibot = solver_settings_.ibot;
     sum_settings_.itop = solver_settings_.itop;
@@ -189,7 +208,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     in_.integration.norbs = s.norbs;
 
     for (int p = 1; p <= s.npan; ++p) panel_bases_.push_back(bands::panel_basis(s, positions_[at(p - 1)], p));
-    if (!in.psk_file.empty()) {
+    if (solver_settings_.pskflag != 0) {
         // Every band of every panel, one record a k-point, the panels one
         // after the other.
         std::size_t length = 0;
@@ -202,6 +221,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
             in.scratch + ".psk", static_cast<std::int64_t>(sizeof(bands::cplx) * length), records);
     }
     pw_sums_.nplw = counts_.nplw;
+    pw_sums_.hub_scheme = in.hub_scheme;
     if (plane_waves) {
         const PlaneWaveSetup& pw = *in.plane_waves;
         pw_sums_.run_level = in.run_level;
@@ -255,6 +275,7 @@ void BandPassWork::save_coefficient_files() {
 
 BandPassWork::~BandPassWork() {
     if (all_band_coefficients_) all_band_coefficients_->remove();
+    if (projections_) projections_->remove();
     if (window_coefficients_) window_coefficients_->forget_last_read();
     files_.remove();
     if (bloch_) bloch_->remove();
@@ -438,6 +459,7 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
 void BandPassWork::k_bands(int k, int p, int mode) {
     bands::LmtbndRecords records;
     if (p == 1) records.window = window_coefficients_;
+    if (p == 1) records.projections = projections_.get();
     records.all_bands = all_band_coefficients_.get();
     solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records);
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
@@ -541,6 +563,22 @@ void BandPassWork::close_reaccumulation() {
     if (pulay_) pulay_->close_panel(1, *arrays_, pw_sums_);
     scratch_->close_panel_files();
     arrays_->BND_ALLOCATE('D', 1);
+}
+
+void BandPassWork::open_correlated_sums() { open_reaccumulation(); }
+
+void BandPassWork::read_point_coefficients(int k) {
+    bands::read_coefficients(*window_coefficients_, k, *arrays_, basis_, sum_settings_.norbs, sum_settings_.ibot[0],
+                             sum_settings_.itop[0], false);
+}
+
+void BandPassWork::close_correlated_sums(const std::function<void()>& between) {
+    pw_kept_.flush(*arrays_, pw_sums_);
+    bands::BND_TOSEND(1, 1, *arrays_, pw_sums_);
+    scratch_->close_panel_files();
+    arrays_->BND_ALLOCATE('D', 1);
+    if (between) between();
+    symmetrise();
 }
 
 // The k-points of the pass cover the irreducible wedge only; averaging the

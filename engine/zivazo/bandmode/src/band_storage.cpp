@@ -61,9 +61,9 @@ struct MissingTask {
 };
 
 bool never(const TaskReadContext&) { return false; }
+bool always(const TaskReadContext&) { return true; }
 // The topology links of LMTO bands need the overlap chain of the
 // linear-response pieces; those of the tight-binding bands are built here.
-// (The LMTO optics follows with its gradient matrices.)
 bool tight_binding(const TaskReadContext& ctx) { return ctx.method == 4; }
 const std::array<MissingTask, 7> MISSING_TASKS{{
     {"grf", "Green-function task (GRFFILE)",
@@ -77,7 +77,7 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
      &TaskSwitches::img, never},
     {"opt", "optics task of the LMTO bands (OPTFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETOPT(p, c, t, t.optics); },
-     &TaskSwitches::opt, tight_binding},
+     &TaskSwitches::opt, always},
     {"hiq", "susceptibility task (HIQFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
      &TaskSwitches::hiq, never},
@@ -227,6 +227,11 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         if (missing.code == "hyb") task.green.grf = task.tasks.grf;
         const zivazo::InputFileScope scope(files.path(missing.code));
         missing.read(files.path(missing.code), in.task_context, task);
+        // The DMFT step writes the Green-function, hybridisation and image
+        // files (the scheme check lets a DMFT scheme through only where the
+        // step exists).
+        const bool dmft_output = missing.code == "grf" || missing.code == "hyb" || missing.code == "img";
+        if (dmft_output && hub_scheme >= 3) continue;
         if (!missing.available(in.task_context))
             engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
     }

@@ -55,7 +55,9 @@ bands::WriterStructure writer_structure(const BandModeRun& d) {
         for (int l = 0; l <= ini.sorts[at(t)].lmaxb; ++l)
             for (int k = 0; k < s.nkapp1; ++k)
                 if (ini.orbitals.basatm(l, a, k, 0) != 0)
-                    channels.push_back({l, a + 1, k + 1, ini.valence.mqn(l, t, k, 0) - l - 1});
+                    // The valence tables hold the radial nodes n - l - 1 of
+                    // every orbital already.
+                    channels.push_back({l, a + 1, k + 1, ini.valence.mqn(l, t, k, 0)});
     }
     bands::basis_l_lists(s, channels);
     return s;

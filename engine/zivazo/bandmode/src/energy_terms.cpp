@@ -35,6 +35,15 @@ std::vector<std::string> energy_block(const EnergyTerms& e) {
             FRAME};
 }
 
+std::vector<std::string> tight_binding_energy_block(double band, double hubbard, double dmft) {
+    return {FRAME,
+            value_line("*       BAND    ENERGY  =", band),
+            value_line("*       LDA+U CORRECTION=", hubbard),
+            value_line("*       DMFT CORRECTION =", dmft),
+            value_line("*       TOTAL   ENERGY  =", band + hubbard + dmft),
+            FRAME};
+}
+
 bool TotalEnergyTest::check(const EnergyTerms& e, std::ostream& log, bool log_is_standard_output) {
     const auto lines = energy_block(e);
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) log << lines[i] << '\n';

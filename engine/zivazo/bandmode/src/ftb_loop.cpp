@@ -1,6 +1,7 @@
 #include "bandmode/ftb_loop.h"
 
 #include "bandmode/band_task_outputs.h"
+#include "bandmode/dmft_step.h"
 #include "bandmode/ftb_tasks.h"
 #include "bandmode/lmto_hoppings.h"
 #include "bandmode/lmto_loop.h"
@@ -14,6 +15,7 @@
 #include "runcontrol/step_gate.h"
 #include "settings/hop_output.h"
 #include "tbmodel/ftbands.h"
+#include "hubfile/write_hub.h"
 
 #include <cmath>
 #include <string>
@@ -30,7 +32,10 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // What this build's tight-binding loop cannot do, refused before any work.
 void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
-    if (run.lift >= 3) not_available("The tight-binding self-consistency (FTB_ENERGY, MIXDEN)");
+    // With a DMFT scheme the loop's iterations rerun the DMFT step on the
+    // model's bands; the density-matrix mixing of the other schemes is missing.
+    if (run.lift >= 3 && !dmft_scheme_built(d.hub.ctrl.scheme))
+        not_available("The tight-binding self-consistency (FTB_ENERGY, MIXDEN)");
     if (d.task.tasks.dos != 0) not_available("The density-of-states output of the tight-binding bands (BND_WRIDOS)");
     if (d.task.tasks.frs != 0) not_available("The Fermi-surface output of the tight-binding bands (BND_WRIFRS)");
     if (d.task.enrswitch == 2) not_available("Stored bands (BND_GETENR) for the tight-binding bands");
@@ -68,7 +73,7 @@ tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, 
     s.scheme = d.hop.scheme;
     s.hopmod = d.hop.hopmod;
     s.hppflag = d.files.status("hpp") == 2 ? 2 : 0;
-    s.hub_scheme = ini.later.hub_scheme;
+    s.hub_scheme = d.hub.ctrl.scheme;
     s.lift = run.lift;
     s.chem = ini.chem;
     s.alat = ini.par;
@@ -99,6 +104,10 @@ tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, 
     };
     s.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     s.memory = &run.files.memory;
+    if (dmft_scheme_built(d.hub.ctrl.scheme)) {
+        s.dmft_file = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr57");
+        s.ncorr = d.hub.corr.ncororb;
+    }
     // The topology scheme trims takes the inversion parities of the bands.
     s.parities = d.task.tasks.top != 0 && d.task.topology.topmode == taskfiles::TOP_TRIMS;
     if (s.parities) set_inversion(d, s);
@@ -167,22 +176,35 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         run.scratch.add(1, ftb.s.window_file);
     }
 
+    if (!ftb.s.dmft_file.empty()) run.scratch.add(1, ftb.s.dmft_file);
+    DmftLoopState dmft;
     for (int it = 1; it <= d.ini.niter1; ++it) {
         iteration_heading(run, it);
-        // Without correlated shells there is no local potential to make.
+        // The LDA+U potential of the HubPOT step has no part in the DMFT
+        // schemes, and the other schemes are refused at set-up.
         run_step(run, "HubPOT", {});
         run_step(run, "FTBands", [&] { tbmodel::FTB_FTBANDS(ftb, steps); });
-        // The DMFT, susceptibility and FLEX steps: their task files and
-        // schemes are refused at set-up in this build.
+        // The susceptibility and FLEX steps: their task files are refused
+        // at set-up in this build.
         run_step(run, "FtbOpt", [&] {
             if (ftb_optics_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         });
-        for (const char* name : {"DMFT", "FtbHiQ"}) run_step(run, name, {});
+        run_step(run, "DMFT", [&] { tight_binding_dmft(run, d, ftb, structure, dmft); });
+        run_step(run, "FtbHiQ", {});
         run_step(run, "FtbTop", [&] {
             if (ftb_topology_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         });
         run_step(run, "FLEX", {});
         if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF Loop");
+        zivazo::hub::HUB_WRIREP(engine::output(), 1, d.hub_in, d.hub);
+        zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub);
+        bool converged = false;
+        run_step(run, "Energy", [&] { converged = tight_binding_energy(run, d, dmft); });
+        // A DMFT loop that ended on its iteration limit leaves the run
+        // unconverged whatever the total energy does.
+        if (converged)
+            zivazo::PRINT_HEADING(run, "Total energy convergence reached",
+                                  dmft.limit_reached ? engine::StopKind::not_converged : engine::StopKind::normal);
     }
     zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop", engine::StopKind::not_converged);
 }

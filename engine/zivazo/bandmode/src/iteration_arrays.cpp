@@ -50,6 +50,33 @@ std::vector<lattice::Vec3> vectors(const std::vector<zivazo::Vec3>& v) {
     return out;
 }
 
+// The atomic-sphere method: the boundary sums of the sphere Hartree
+// potentials are the lattice (Madelung) sums of the moments of every sphere
+// and of the shell up to its atomic sphere.
+void bind_madelung(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
+    a.atomic_spheres = true;
+    density::AsaInputs& m = a.asa;
+    m.layout = &a.layout;
+    m.comps = &a.comps;
+    m.SMT = d.radii.SMT;
+    m.SASA = d.radii.SASA;
+    m.RWS = d.radii.RWS;
+    m.gaunt = &d.gaunt.GAUNT;
+    m.dfcoef = [&d](int k, int l1, int l2) { return d.gaunt.dfcoef(k, l1, l2); };
+    m.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
+    m.pair_record = [&d, &a](int i, int j) {
+        if (!a.madelung) {
+            try {
+                a.madelung = std::make_unique<lattice::MadelungReader>(d.madelung_file, d.lattice_geometry, d.lattice_lists);
+            } catch (const lattice::CacheFileError& e) {
+                engine::stop_in("POT_ASAMADEL", {"Madelung file " + d.madelung_file, std::string(e.what()) + "."});
+            }
+            a.madelung_records = density::madelung_pair_records(*a.madelung, d.lattice_lists, d.madelung_file);
+        }
+        return a.madelung_records(i, j);
+    };
+}
+
 void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     const auto& ini = d.ini;
     std::vector<double> znuc;
@@ -170,6 +197,8 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
         }
     }
 
+    if (ini.method == 1) bind_madelung(run, d, a);
+
     auto& q = a.charge_inputs;
     q.layout = &a.layout;
     q.meshes = &d.meshes;
@@ -197,10 +226,15 @@ void bind_iteration_arrays(zivazo::RunState& run, BandModeRun& d, IterationArray
     bind_full_pot(run, d, a);
 }
 
-void read_iteration_density(IterationArrays& a) {
-    density::RHOFILES(a.density_file, 'R', 'A', a.rho);
+void iteration_moments(IterationArrays& a) {
     density::RHO_BESEXP(a.moment_inputs, a.rho, a.moments);
     density::MULTFTR(a.moment_inputs, a.rho, a.moments);
+    if (a.atomic_spheres) density::POT_ASAMADEL(a.asa, a.rho, a.moments);
+}
+
+void read_iteration_density(IterationArrays& a) {
+    density::RHOFILES(a.density_file, 'R', 'A', a.rho);
+    iteration_moments(a);
     a.history.RHO_HISTORY(a.rho);
     a.charges.SCF_CHGREPORT(a.charge_inputs, a.rho, a.moments, 1);
 }

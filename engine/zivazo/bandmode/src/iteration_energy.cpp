@@ -166,7 +166,7 @@ BasisDescription energy_basis(const BandModeRun& d, const potpar::ParameterArray
 
 bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar::ParameterArrays& parameters,
                       const BandSums& sums, IterationArrays& a, IterationEnergyState& st, EnergyTerms* terms,
-                      std::function<double()> hubbard) {
+                      std::function<double()> hubbard, const std::function<double()>& dmft) {
     std::ostream& log = engine::output();
     EnergyArrays e = energy_arrays(d, a);
     const PairSums pairs = pair_sums(d, sums);
@@ -188,8 +188,7 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
     // times the step function.
     w.coulomb = [&] {
         return BND_ECOU(e, [&] {
-            density::RHO_BESEXP(a.moment_inputs, a.rho, a.moments);
-            density::MULTFTR(a.moment_inputs, a.rho, a.moments);
+            iteration_moments(a);
             // The second record of the iteration: the new density, after the
             // read-back's record of the input one.  The mixer takes the same
             // pair (MIXROB 1 at the read-back, 2 on these unchanged arrays
@@ -210,6 +209,7 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
     };
     w.release_potential = [&a] { density::POTFILES(a.potential_file, '!', 'D', a.potential); };
     w.hubbard = std::move(hubbard);
+    if (dmft) w.dmft = dmft;
     IterationForceTerms forces;
     bind_force_terms(d, a, w, forces);
     const bool converged = BND_ENERGY(w, st.test, log, &log == &std::cout, terms);

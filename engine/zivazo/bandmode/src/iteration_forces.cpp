@@ -88,8 +88,7 @@ void bind_force_terms(const BandModeRun& d, IterationArrays& a, EnergyStepWork& 
         // The field at the nuclei is that of the density of this step: its
         // multipoles are taken anew before the Hellmann-Feynman term reads
         // them (the Coulomb term takes the same ones again).
-        density::RHO_BESEXP(a.moment_inputs, a.rho, a.moments);
-        density::MULTFTR(a.moment_inputs, a.rho, a.moments);
+        iteration_moments(a);
         FRC_HFCORE(sphere_inputs(d, a), terms.hf);
     };
     w.coulomb_forces = [&d, &a, &terms] { FRC_SURFCOU(surface_inputs(d, a), terms.cou); };

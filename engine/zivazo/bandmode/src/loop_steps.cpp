@@ -4,10 +4,12 @@
 #include "bandmode/band_storage.h"
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/correlated_shells.h"
+#include "bandmode/dmft_step.h"
 #include "bandmode/band_sum_density.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/iteration_energy.h"
 #include "bandmode/lmto_hoppings.h"
+#include "bandmode/lmto_optics.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/setup_structure_constants.h"
@@ -19,11 +21,13 @@
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
 #include "potpar/parameter_arrays.h"
+#include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/band_centre.h"
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -78,7 +82,36 @@ struct LoopState {
     engine::MemoryHold kept_tables;
     // The correlated shells of lda+u and lda+c (inactive for other schemes).
     std::unique_ptr<CorrelatedShells> correlated;
+    // A DMFT scheme: the band pass of the iteration, kept from the Bands step
+    // for the DMFT step that sums its valence panel, and what that step keeps
+    // over the run.
+    struct KeptBandPass {
+        potpar::SphericalPotentialInput spheres;
+        std::unique_ptr<BandPassWork> work;
+    };
+    std::unique_ptr<KeptBandPass> kept_pass;
+    DmftLoopState dmft;
+    // The Gutzwiller matrices the band centres read with a DMFT scheme: none
+    // of the schemes of this build sets them.
+    zivazo::hub::GutzwillerMatrices gutzwiller;
+    // The coefficients of every band of the last pass, for the optics task.
+    std::unique_ptr<potpar::RecordFile> optics_vectors;
 };
+
+// The correlated shells of HUBFILE in the band pass's terms.
+bands::CorrelatedProjection correlated_projection(const BandModeRun& d) {
+    bands::CorrelatedProjection c;
+    const auto& corr = d.hub.corr;
+    c.ncorb = corr.ncororb;
+    for (int a = 1; a <= d.ini.natom; ++a) {
+        c.corrat.push_back(corr.catom[at(a - 1)]);
+        std::vector<int> shells;
+        const int lmax = d.ini.sorts[at(d.ini.sort_of(a - 1))].lmaxb;
+        for (int l = 0; l <= lmax; ++l) shells.push_back(corr.cshell(l, a));
+        c.corrl.push_back(std::move(shells));
+    }
+    return c;
+}
 
 // What BND_BANDS reads of the settings: the electron count of the search,
 // the Fermi options, the input crossing bands nfull + 1 .. nfull + natef,
@@ -103,10 +136,14 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     // The plane-wave method adds the interstitial potential of this
     // iteration to every k-point's Hamiltonian.
     set_interstitial_potential(st.plane_waves, st.arrays.potential);
-    const potpar::SphericalPotentialInput spheres = iteration_potential(d.meshes, st.arrays.layout, st.arrays.comps, st.arrays.potential);
+    // A pass left by an earlier iteration goes before this one takes over
+    // the band sums it borrows.
+    st.kept_pass.reset();
+    auto kept = std::make_unique<LoopState::KeptBandPass>();
+    kept->spheres = iteration_potential(d.meshes, st.arrays.layout, st.arrays.comps, st.arrays.potential);
     BandPassWorkInput w;
     w.setup = &st.orbitals;
-    w.potential = &spheres;
+    w.potential = &kept->spheres;
     w.parameters = &st.parameters;
     w.geometry = &d.lattice_geometry;
     w.lists = &d.lattice_lists;
@@ -136,7 +173,18 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     if (d.files.status("psi") == 2) w.psi_file = d.files.path("psi");
     if (d.files.status("psk") == 2) w.psk_file = d.files.path("psk");
     w.hubbard = st.correlated ? st.correlated->hubbard_input() : nullptr;
-    BandPassWork work(w);
+    const int hub_scheme = d.ini.later.hub_scheme;
+    if (hub_scheme > 2) {
+        // The DMFT step sums every band of the valence panel itself.
+        w.hub_scheme = hub_scheme;
+        w.correlated = correlated_projection(d);
+        w.window.nbfirst = 1;
+        w.window.nblast = std::numeric_limits<int>::max();
+    }
+    w.keep_all_bands = d.task.tasks.opt != 0;
+    st.optics_vectors.reset();
+    kept->work = std::make_unique<BandPassWork>(w);
+    BandPassWork& work = *kept->work;
     BandPassInput in = band_pass_settings(run, d);
     in.nk = work.points_per_panel();
     in.nk_tetra = work.weights_mesh_points();
@@ -168,10 +216,20 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     };
     BND_BANDS(run, in, steps, st.ef, d.window);
     work.save_coefficient_files();
-    const std::size_t kept = st.coefficients.bytes() + st.bloch_sums.bytes() +
-                             (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
+    st.optics_vectors = work.take_all_band_records();
+    const std::size_t kept_bytes = st.coefficients.bytes() + st.bloch_sums.bytes() +
+                                   (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
     st.kept_tables.set_book(&run.files.memory);
-    st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept)), "BND_BANDS");
+    st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept_bytes)), "BND_BANDS");
+    if (hub_scheme > 2) st.kept_pass = std::move(kept);
+}
+
+// The DMFT step on the pass the Bands step kept; the pass goes with it.
+void dmft_step(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
+    if (!st.kept_pass) return;
+    const std::unique_ptr<LoopState::KeptBandPass> kept = std::move(st.kept_pass);
+    lmto_dmft(run, d, *kept->work, [&st] { density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho); }, st.ef,
+              st.dmft);
 }
 
 // The run's orbitals as the parameter stage reads them: INIFILE's orbital
@@ -208,6 +266,7 @@ scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& s
     in.hub_scheme = ini.later.hub_scheme;
     in.hub = &d.hub.mats;
     in.icstate = [&d](int l, int a) { return d.hub.corr.cshell(l, a); };
+    if (in.hub_scheme > 2) in.gutzwiller = &st.gutzwiller;
     in.mnu = [&ini](int l, int t, int k, int p) { return ini.valence.mnu(l, t - 1, k - 1, p - 1); };
     in.mqn = [&ini](int l, int t, int k, int p) { return ini.valence.mqn(l, t - 1, k - 1, p - 1); };
     in.dnu = [&st](int l, int t, int k, int p, int s) -> double& { return st.parameters.DNU(l, t - 1, k - 1, p - 1, s - 1); };
@@ -261,6 +320,13 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.scrcon = [&run, &data] { make_screened_constants(run, data); };
     s.ldiagavg_setup = [&run, &data, state] {
         state->correlated = std::make_unique<CorrelatedShells>(run, data);
+        if (data.ini.later.hub_scheme > 2) {
+            // The band centres of a DMFT scheme read the Gutzwiller matrices,
+            // which none of the schemes of this build sets.
+            const auto& dhub = data.hub.mats.local[zivazo::hub::DHUB];
+            state->gutzwiller.Xmat1 = zivazo::hub::LocalSet(dhub.nlm(), data.ini.natom, data.ini.nspin, data.ini.norbs);
+            state->gutzwiller.Xmat2 = state->gutzwiller.Xmat1;
+        }
         start_orbitals(data, *state);
         bind_iteration_arrays(run, data, state->arrays);
         // The images the band pass's symmetrisation keeps serve the
@@ -287,6 +353,14 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     };
     s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
     s.bands = [&run, &data, state] { band_pass(run, data, *state); };
+    s.lmt_opt = [&run, &data, state] {
+        const potpar::SphericalPotentialInput spheres =
+            iteration_potential(data.meshes, state->arrays.layout, state->arrays.comps, state->arrays.potential);
+        LmtoOpticsInput in{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
+                           &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef};
+        if (lmto_optics_step(run, data, in) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+    };
+    s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = [&run, &data, state] {
@@ -304,8 +378,10 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         state->correlated->report_occupations();
     };
     s.energy = [&run, &data, state]() -> bool {
+        const auto dmft = [state] { return dmft_energy_correction(state->dmft); };
         return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy, nullptr,
-                                [state] { return state->correlated->energy(); });
+                                [state] { return state->correlated->energy(); },
+                                data.ini.later.hub_scheme > 2 ? std::function<double()>(dmft) : std::function<double()>());
     };
     s.mix = [&data, state](int it, bool) -> bool {
         const bool converged = mix_density(it, state->mixing, state->arrays.rho);

@@ -78,6 +78,7 @@ void make_structure_constants(zivazo::RunState& run, BandModeRun& d) {
     s.confile_mode = d.files.status("con");
     s.confile = d.files.path("con");
     s.madelung = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".mad");
+    d.madelung_file = s.madelung.string();
     s.check_abort = abort_poll;
     s.memory = &run.files.memory;
     lattice::STRMSH_TAILCHK(s);

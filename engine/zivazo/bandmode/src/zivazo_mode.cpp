@@ -63,7 +63,7 @@ BandStorageInputs storage_inputs(const BandModeRun& d) {
     c.strninv = d.str.strninv;
     c.rlat = d.str.rlat;
     // The storage check fills the file table before it asks for the scheme.
-    in.hub_scheme = [&d] { return band_hub_scheme(d.files.path("hub")); };
+    in.hub_scheme = [&d] { return band_hub_scheme(d.files.path("hub"), d.ini.method); };
     return in;
 }
 

@@ -137,7 +137,11 @@ Vec3 to_task_representation(const Vec3& v, const WriterStructure& s) {
     return w;
 }
 
-void append_file_sections(std::string& out, const bandmode::BandTaskSettings& t, const WriterStructure& s) {
+void append_file_sections(std::string& out, const bandmode::BandTaskSettings& t, const WriterStructure& s,
+                          bool general_form) {
+    const auto number = [general_form](double v, int w, int d) {
+        return general_form ? kernels::format_G(v, w, d) : format_F(v, w, d);
+    };
     append_line(out, section_line("<SECTION=FILE>", "! WEIGHTS FILE:"));
     auto name_line = [&](std::string_view key, const std::string& name, std::string_view label) {
         const std::string n = zivazo::trimmed(name);
@@ -153,7 +157,7 @@ void append_file_sections(std::string& out, const bandmode::BandTaskSettings& t,
     append_line(out, section_line("<SECTION=CUBE>", "! DRAWING CUBE:"));
     for (const Vec3& v : t.cubevec) {
         const Vec3 w = to_task_representation(v, s);
-        append_line(out, " " + format_F(w[0], 14, 7) + " , " + format_F(w[1], 14, 7) + " , " + format_F(w[2], 14, 7));
+        append_line(out, " " + number(w[0], 14, 7) + " , " + number(w[1], 14, 7) + " , " + number(w[2], 14, 7));
     }
 
     append_line(out, section_line("<SECTION=DIRS>", "! HIGH-SYMMETRY LINES:"));
@@ -166,7 +170,7 @@ void append_file_sections(std::string& out, const bandmode::BandTaskSettings& t,
         std::string line = " ";
         for (int i = 0; i < 6; ++i) {
             if (i > 0) line += ",";
-            line += format_F(i < 3 ? a[static_cast<std::size_t>(i)] : b[static_cast<std::size_t>(i - 3)], 12, 5);
+            line += number(i < 3 ? a[static_cast<std::size_t>(i)] : b[static_cast<std::size_t>(i - 3)], 12, 5);
         }
         append_line(out, line);
     }
@@ -177,7 +181,7 @@ void append_file_sections(std::string& out, const bandmode::BandTaskSettings& t,
                              std::string(12, ' ') + " !# of external k-points");
         for (const Vec3& v : t.klst) {
             const Vec3 w = to_task_representation(v, s);
-            append_line(out, " " + format_F(w[0], 21, 14) + "," + format_F(w[1], 21, 14) + "," + format_F(w[2], 21, 14));
+            append_line(out, " " + number(w[0], 21, 14) + "," + number(w[1], 21, 14) + "," + number(w[2], 21, 14));
         }
     }
 }

@@ -89,6 +89,23 @@ TEST(AsaMadelung, ShortRecordStops) {
 namespace density {
 namespace {
 
+// The Madelung file the Strmsh step writes for the cell g (its lists made
+// here), in dir.
+std::filesystem::path write_madelung_file(const lattice::LatticeInput& g, lattice::LatticeLists& lists,
+                                          const std::filesystem::path& dir) {
+    engine::testing::CapturedOutput quiet;
+    lists = lattice::VECGEN(g);
+    lattice::StrmshSetup s;
+    s.geometry = &g;
+    s.lists = &lists;
+    s.NDIV = s.NDIC = {2, 2, 2};
+    s.EK = {{{-0.3, 0.0}}};
+    s.XKP = {{{0, 0, 0}}};
+    s.madelung = dir / "case.mad";
+    lattice::STRMSH(s);
+    return s.madelung;
+}
+
 // The lattice's own Madelung file of an fcc cell read through the adapter:
 // the monopole sum of one charged sphere against its closed form with the
 // fcc Madelung sum of the file.
@@ -99,21 +116,10 @@ TEST(AsaMadelung, RecordsOfTheLatticeMadelungFile) {
     lattice::LatticeInput g = lattice::fixture::cell(lattice::fixture::fcc(), {{0, 0, 0}}, 1, 1, 0);
     g.PAR = 2.0;
     lattice::LatticeLists lists;
-    lattice::StrmshSetup s;
-    {
-        engine::testing::CapturedOutput quiet;
-        lists = lattice::VECGEN(g);
-        s.geometry = &g;
-        s.lists = &lists;
-        s.NDIV = s.NDIC = {2, 2, 2};
-        s.EK = {{{-0.3, 0.0}}};
-        s.XKP = {{{0, 0, 0}}};
-        s.madelung = dir / "case.mad";
-        lattice::STRMSH(s);
-    }
-    lattice::MadelungReader reader(s.madelung, g, lists);
+    const fs::path file = write_madelung_file(g, lists, dir);
+    lattice::MadelungReader reader(file, g, lists);
     AsaCase c = make_case(0, 1.3, 1.3, {});
-    c.in.pair_record = madelung_pair_records(reader, lists, s.madelung.string());
+    c.in.pair_record = madelung_pair_records(reader, lists, file.string());
     c.m.qmom_mt(0, 0, 0, 0) = 0.6;
     POT_ASAMADEL(c.in, c.cell.rho, c.m);
     const double d0 = reader.read(0)[0].real();
@@ -123,7 +129,155 @@ TEST(AsaMadelung, RecordsOfTheLatticeMadelungFile) {
     const engine::testing::Stopped st = engine::testing::run_until_stop([&] { c.in.pair_record(1, 0); });
     fs::remove_all(dir);
     EXPECT_TRUE(st.stopped);
-    EXPECT_NE(st.printed.find("Madelung file " + s.madelung.string()), std::string::npos) << st.printed;
+    EXPECT_NE(st.printed.find("Madelung file " + file.string()), std::string::npos) << st.printed;
+}
+
+
+// Ionic crystals of two spheres with charges +q and -q, the lattice's own
+// Madelung file: the boundary sum of each sphere is sqrt(4 pi) times the
+// potential of all the other charges, -alpha Q_i / R0 with the published
+// Madelung constants of rock salt and caesium chloride (R0 the
+// nearest-neighbour distance).  A factor of the lattice constant or of the
+// sphere radius out of place would show at once.
+TEST(AsaMadelung, IonicCrystalsGiveTheirMadelungConstants) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        lattice::Mat3 a;
+        std::vector<lattice::Vec3> tau;
+        double par, nn, alpha;  // nn: nearest-neighbour distance in units of par
+    };
+    const Case cases[] = {
+        {"NaCl", lattice::fixture::fcc(), {{0, 0, 0}, {0.5, 0, 0}}, 10.6, 0.5, 1.747564594633},
+        {"CsCl", lattice::fixture::sc(), {{0, 0, 0}, {0.5, 0.5, 0.5}}, 7.7, std::sqrt(3.0) / 2, 1.762674773070},
+    };
+    for (const Case& k : cases) {
+        const fs::path dir = fs::temp_directory_path() / ("asa_ionic_" + std::to_string(::getpid()) + k.name);
+        fs::create_directories(dir);
+        lattice::LatticeInput g = lattice::fixture::cell(k.a, k.tau, 0, 0, 0);
+        g.PAR = k.par;
+        lattice::LatticeLists lists;
+        const fs::path file = write_madelung_file(g, lists, dir);
+        lattice::MadelungReader reader(file, g, lists);
+        const double det = k.a[0][0] * (k.a[1][1] * k.a[2][2] - k.a[1][2] * k.a[2][1]) -
+                           k.a[0][1] * (k.a[1][0] * k.a[2][2] - k.a[1][2] * k.a[2][0]) +
+                           k.a[0][2] * (k.a[1][0] * k.a[2][1] - k.a[1][1] * k.a[2][0]);
+        const double rws = std::cbrt(3.0 * std::abs(det) * std::pow(k.par, 3) / (4.0 * PI * 2.0));
+        testing::Cell cell = testing::make_cell({rws, rws}, 0, 1, 1, 100, 0.04);
+        scfsetup::GauntTables tables = scfsetup::MAKEGNT(2);
+        AsaInputs in;
+        in.layout = &cell.layout;
+        in.comps = &cell.comps;
+        in.SMT = in.SASA = {rws, rws};
+        in.RWS = rws;
+        in.gaunt = &tables.GAUNT;
+        in.dfcoef = [&tables](int a, int b, int c) { return tables.dfcoef(a, b, c); };
+        in.pair_record = madelung_pair_records(reader, lists, file.string());
+        Moments m;
+        m.allocate(cell.comps.NLMC, 2, 1, 1);
+        const double q = 0.7;
+        m.qmom_mt(0, 0, 0, 0) = q;
+        m.qmom_mt(0, 1, 0, 0) = -q;
+        POT_ASAMADEL(in, cell.rho, m);
+        fs::remove_all(dir);
+        const double r0 = k.nn * k.par;
+        EXPECT_NEAR(m.qlm(0, 0, 0, 0).real(), std::sqrt(4 * PI) * -k.alpha * q / r0, 1e-9) << k.name;
+        EXPECT_NEAR(m.qlm(0, 0, 1, 0).real(), std::sqrt(4 * PI) * k.alpha * q / r0, 1e-9) << k.name;
+    }
+}
+
+}  // namespace
+}  // namespace density
+
+namespace density {
+namespace {
+
+// The example's NiO cell (two Ni spheres of 2.69132 bohr, two O spheres of
+// 2.11426 bohr, a = 7.88 bohr), two spins: the boundary amplitudes of every
+// sphere against the fields of point charges summed by Ewald's method
+// (tests/ewald_point_charges.py, which prints the values below).  A field
+// phi_ext = sum c_lm r^l Y_lm about a site, in charge/bohr, is the Rydberg
+// potential 2 phi_ext (e^2 = 2) of an electron, so the amplitude of (l, m)
+// is i^(-l) S^l c_lm.  The cases break the cubic symmetry, so monopole,
+// dipole and quadrupole fields all enter, and the two sorts' radii differ
+// from the Wigner-Seitz radius: a sign, a factor 2, a radius or a Rydberg
+// factor out of place shows in every row.
+TEST(AsaMadelung, PointChargeFieldsOfAnIonicCrystal) {
+    namespace fs = std::filesystem;
+    struct Moment {
+        int atom, lm;  // 0-based atom, lm = l(l+1)+m+1
+        cplx q;
+    };
+    struct Case {
+        const char* name;
+        int lmax;                                 // of the amplitudes checked
+        std::vector<Moment> moments;
+        std::vector<std::vector<cplx>> expected;  // per atom, lm = 1 .. (lmax+1)^2
+        double tol;
+    };
+    const double sqrt4pi = std::sqrt(4 * PI), rni = 2.69132, ro = 2.11426;
+    // Excess electrons on the four spheres (a neutral set).
+    const Case charges{"charges", 2, {{0, 1, -0.7}, {1, 1, -1.1}, {2, 1, 0.5}, {3, 1, 1.3}},
+                       {{{1.257858922, 0}, {-0.155537996, 0.155537996}, {0, 0.219963944}, {-0.155537996, -0.155537996},
+                         {0, 0.027708455}, {0.027708455, 0.027708455}, {0, 0}, {-0.027708455, 0.027708455}, {0, -0.027708455}},
+                        {{1.572323653, 0}, {0.155537996, -0.155537996}, {0, -0.219963944}, {0.155537996, 0.155537996},
+                         {0, -0.027708455}, {-0.027708455, -0.027708455}, {0, 0}, {0.027708455, -0.027708455}, {0, 0.027708455}},
+                        {{-1.100626557, 0}, {-0.061094140, 0.061094140}, {0, 0.086400162}, {-0.061094140, -0.061094140},
+                         {0, -0.034200182}, {-0.034200182, -0.034200182}, {0, 0}, {0.034200182, -0.034200182}, {0, 0.034200182}},
+                        {{-1.729556018, 0}, {0.061094140, -0.061094140}, {0, -0.086400162}, {0.061094140, 0.061094140},
+                         {0, 0.034200182}, {0.034200182, 0.034200182}, {0, 0}, {-0.034200182, 0.034200182}, {0, -0.034200182}}},
+                       1e-8};
+    // A dipole p = 0.2 along z on the first O: its moment sqrt(4 pi) i^(-1)
+    // p Y_10(z) / S (the pair of charges of the script differs from a point
+    // dipole by about 2e-6 relative).
+    const cplx dipole{0.0, -sqrt4pi * 0.2 * std::sqrt(3 / (4 * PI)) / ro};
+    const Case dipoles{"dipole", 1, {{2, 3, dipole}},
+                       {{{-0.035390585, 0}, {0, 0}, {0, 0.018861840}, {0, 0}},
+                        {{0.035390585, 0}, {0, 0}, {0, 0.018861840}, {0, 0}},
+                        {{0, 0}, {0.009042640, -0.009042640}, {0, 0.014817406}, {0.009042640, 0.009042640}},
+                        {{0, 0}, {-0.009042640, 0.009042640}, {0, 0.014817416}, {-0.009042640, -0.009042640}}},
+                       5e-7};
+
+    const fs::path dir = fs::temp_directory_path() / ("asa_nio_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const lattice::Mat3 a = {lattice::Vec3{0.5, 0.5, 1}, lattice::Vec3{0.5, 1, 0.5}, lattice::Vec3{1, 0.5, 0.5}};
+    lattice::LatticeInput g = lattice::fixture::cell(a, {{0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0, 0}, {1, 0.5, 0}}, 2, 2, 2);
+    g.PAR = 7.88;
+    lattice::LatticeLists lists;
+    const fs::path file = write_madelung_file(g, lists, dir);
+    lattice::MadelungReader reader(file, g, lists);
+    testing::Cell cell = testing::make_cell({rni, ro}, 2, 2, 1, 100, 0.04, 2);
+    scfsetup::GauntTables tables = scfsetup::MAKEGNT(6);
+    AsaInputs in;
+    in.layout = &cell.layout;
+    in.comps = &cell.comps;
+    in.SMT = in.SASA = {rni, ro};
+    in.RWS = std::cbrt(3.0 * 0.5 * std::pow(7.88, 3) / (4.0 * PI * 4.0));
+    in.gaunt = &tables.GAUNT;
+    in.dfcoef = [&tables](int k, int l1, int l2) { return tables.dfcoef(k, l1, l2); };
+    in.pair_record = madelung_pair_records(reader, lists, file.string());
+
+    for (const Case& k : {charges, dipoles}) {
+        Moments m;
+        m.allocate(cell.comps.NLMC, 4, 2, 1);
+        // Unequal shares of the two spins: the sums are linear spin by spin.
+        for (const Moment& q : k.moments) {
+            const int c = cell.comps.component(q.lm, q.atom);
+            m.qmom_mt(c, q.atom, 0, 0) = 0.3 * q.q;
+            m.qmom_mt(c, q.atom, 1, 0) = 0.7 * q.q;
+        }
+        POT_ASAMADEL(in, cell.rho, m);
+        for (int atom = 0; atom < 4; ++atom)
+            for (int lm = 1; lm <= (k.lmax + 1) * (k.lmax + 1); ++lm) {
+                const int c = cell.comps.component(lm, atom);
+                const cplx sum = m.qlm(0, c, atom, 0) + m.qlm(0, c, atom, 1);
+                const cplx want = k.expected[static_cast<std::size_t>(atom)][static_cast<std::size_t>(lm - 1)];
+                EXPECT_NEAR(std::abs(sum - want), 0.0, k.tol) << k.name << " atom " << atom + 1 << " lm " << lm << ": " << sum;
+                // No shells: the atomic spheres are the muffin-tin spheres.
+                EXPECT_EQ(m.qlm(1, c, atom, 0) + m.qlm(1, c, atom, 1), cplx(0.0)) << k.name;
+            }
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

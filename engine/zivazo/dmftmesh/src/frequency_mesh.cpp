@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace dmftmesh {
 
@@ -30,9 +31,20 @@ void matsubara(const MeshSettings& s, FrequencyMeshes& m) {
         return;
     }
     if (std::abs(s.temp) < 1e-10) {
+        // The readers refuse a zero temperature where the Matsubara grid is
+        // the one a run works on; elsewhere the mesh is not used.
         engine::write_line(" <HUB_MSBMESH>: T=0, no Matsubara grid generated");
         return;
     }
+    // The spacing divides by nmsb minus its half and takes the logarithm of
+    // the span over obnd: both must be defined.
+    if (s.nmsb < 1)
+        engine::stop_in("HUB_MSBMESH", {"HUBFILE mesh: nmsb = " + std::to_string(s.nmsb) +
+                                        ": a logarithmic Matsubara mesh needs at least two points (nmsb >= 1)."},
+                        "<HUB_MSBMESH>:: Wrong nmsb");
+    if (!(s.obnd > 0.0))
+        engine::stop_in("HUB_MSBMESH", {"HUBFILE mesh: obnd must be above 0 for a logarithmic mesh."},
+                        "<HUB_MSBMESH>:: Wrong obnd");
     if (count == 0 || m.wmsl.empty()) return;
     const double w0 = m.wmsl.front();
     const double wl = m.wmsl.back();
@@ -82,6 +94,9 @@ void real_axis(const MeshSettings& s, FrequencyMeshes& m) {
         return;
     }
     if (s.nomg % 2 != 0) engine::TERMINATE("<MSBMESH>:: NOMG MUST BE EVEN");
+    if (!(s.obnd > 0.0))
+        engine::stop_in("HUB_MSBMESH", {"HUBFILE mesh: obnd must be above 0 for a logarithmic mesh."},
+                        "<HUB_MSBMESH>:: Wrong obnd");
     const int half = s.nomg / 2;
     const double wp = std::abs(s.wmax) > 1e-10 ? std::abs(s.wmax) : 1e-10;
     const double wm = std::abs(s.wmin) > 1e-10 ? std::abs(s.wmin) : 1e-10;

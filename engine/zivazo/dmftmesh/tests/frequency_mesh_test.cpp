@@ -101,6 +101,33 @@ TEST(FrequencyMesh, LogarithmicMatsubaraWeightsSumToTheLinearPointCount) {
     EXPECT_NEAR(sum, 401.0, 1e-8);  // the spline of a constant is that constant
 }
 
+// A logarithmic Matsubara mesh that cannot be spaced is refused naming the
+// key, instead of holding NaN or zeros that the k-sums would integrate.
+TEST(FrequencyMesh, UnspaceableMatsubaraMeshesAreRefused) {
+    struct Case {
+        int nmsb;
+        double obnd, temp;
+        const char* text;
+    } cases[] = {
+        {0, 1.0, 0.01, "<HUB_MSBMESH>:: Wrong nmsb"},
+        {10, 0.0, 0.01, "<HUB_MSBMESH>:: Wrong obnd"},
+        {10, -1.0, 0.01, "<HUB_MSBMESH>:: Wrong obnd"},
+    };
+    for (const auto& c : cases) {
+        MeshSettings s;
+        s.dist = DIST_LOG;
+        s.grid = GRID_IMAG;
+        s.nomg = 0;
+        s.nmsb = c.nmsb;
+        s.obnd = c.obnd;
+        s.temp = c.temp;
+        FrequencyMeshes m;
+        auto r = engine::testing::run_until_stop([&] { HUB_MSBMESH(s, m); });
+        EXPECT_TRUE(r.stopped) << c.text;
+        EXPECT_EQ(r.message, c.text);
+    }
+}
+
 TEST(FrequencyMesh, FaultsStopWithTheirTexts) {
     struct Case {
         int nomg;
@@ -129,6 +156,7 @@ TEST(FrequencyMesh, FaultsStopWithTheirTexts) {
 TEST(FrequencyMesh, ZeroTemperatureWithLogMeshesOnlyNotes) {
     MeshSettings s;
     s.dist = DIST_LOG;
+    s.grid = GRID_REAL;
     s.nomg = 0;
     FrequencyMeshes m;
     auto r = engine::testing::run_until_stop([&] { HUB_MSBMESH(s, m); });

@@ -91,10 +91,14 @@ int HubRunInputs::lmaxb_of_atom(int atom) const {
 std::vector<Shell> correlated_shells(const HubRunInputs& in, const CorrTables& corr) {
     std::vector<Shell> shells;
     if (corr.catom.empty()) return shells;
+    int offset = 0;
     for (int a = 1; a <= in.natom; ++a) {
         if (corr.catom[static_cast<std::size_t>(a - 1)] == 0) continue;
         for (int l = 0; l <= in.lmaxb_of_atom(a); ++l)
-            if (corr.cshell(l, a) != 0) shells.push_back({a, l, corr.cshell(l, a)});
+            if (corr.cshell(l, a) != 0) {
+                shells.push_back({a, l, corr.cshell(l, a), offset});
+                offset += 2 * l + 1;
+            }
     }
     return shells;
 }

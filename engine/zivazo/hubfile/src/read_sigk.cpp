@@ -32,6 +32,31 @@ std::string zero_padded(int value, int largest) {
 
 // The shells with their input and output frames, in the order of every
 // self-energy block.
+// The self-energy files are named by input text: they must stay inside the
+// working folder, the folder of HUBFILE, whatever the text says.
+void check_sigfile_name(const HubRunInputs& in, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(in.hubfile).parent_path().lexically_normal();
+    fs::path p(name);
+    if (p.is_relative()) p = folder / p;
+    const fs::path inside = p.lexically_normal().lexically_relative(folder);
+    const bool escapes = name.empty() || inside.empty() || *inside.begin() == ".." || name.find_first_of("*?") != std::string::npos;
+    if (escapes)
+        engine::stop_in("HUB_READHUB", {"HUBFILE, <SECTION=SIGK>: sigfile = " + name,
+                                        "names a file outside the working folder " + folder.string() + "."},
+                        "<HUB_READHUB>:: WRONG SIGFILE NAME");
+}
+
+// A correlated state's label in SIGFILE is ten characters wide: a longer
+// one would be cut, and the file would not read back.
+void check_state_label(const dmftmesh::SigmaShell& s) {
+    const std::string label = trimmed(s.sort_name) + "@" + std::to_string(s.atom) + "::" + std::to_string(s.n) + "spdf"[s.l];
+    if (label.size() > 10)
+        engine::stop_in("HUB_READHUB", {"HUBFILE, <SECTION=SIGK>: the correlated state " + label + " has more than 10 characters,",
+                                        "which SIGFILE cannot hold; shorten the sort name."},
+                        "<HUB_READHUB>:: STATE LABEL TOO LONG FOR SIGFILE");
+}
+
 std::vector<dmftmesh::SigmaShell> sigma_shells(const HubRunInputs& in, const HubState& st) {
     const int nlm = module_nlm(in);
     const int L = in.lmax();
@@ -50,6 +75,7 @@ std::vector<dmftmesh::SigmaShell> sigma_shells(const HubRunInputs& in, const Hub
         s.out_rot = out.rotl;
         s.inp_spin = inp.usp;
         s.out_spin = out.usp;
+        check_state_label(s);
         shells.push_back(std::move(s));
     }
     return shells;
@@ -165,15 +191,16 @@ void HUB_READHUB_SIGK(std::vector<Record>& records, const HubRunInputs& in, HubS
     std::string base = padded("sig", 130);
     READ_CHAR(s, "sigfile", base, 130, label40("! Self-energy files"), REWRITE);
     k.sigfile = without_blanks(base);
+    check_sigfile_name(in, k.sigfile);
     dmftmesh::SigmaFiles& f = k.files;
     f = dmftmesh::SigmaFiles{};
+    f.shells = sigma_shells(in, st);
     for (int p = 1; p <= k.npntsig; ++p) f.names.push_back(k.sigfile + zero_padded(p, k.npntsig));
     for (const auto& name : f.names)
         if (!std::filesystem::exists(name))
             engine::stop_in("HUB_READHUB", {"HUBFILE, <SECTION=SIGK>: the self-energy file " + name, "is missing."},
                             "<HUB_READHUB>:: SIGFILE SHOULD EXIST   !");
 
-    f.shells = sigma_shells(in, st);
     f.nspin = in.nspin;
     f.norbs = in.norbs;
     f.iharm = st.ctrl.iharm;

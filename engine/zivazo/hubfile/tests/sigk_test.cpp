@@ -139,6 +139,19 @@ TEST_F(Sigk, FaultsOfTheKList) {
         st = HubState{};
         EXPECT_EQ(read_stops(), c.stop) << c.items;
     }
+    // The file names of the input text stay in the working folder, the
+    // folder of HUBFILE.
+    for (const std::string& name : std::vector<std::string>{"../sig", "/tmp/sig", (dir / "x" / ".." / ".." / "sig").string(), "sig*"}) {
+        write_hub(hubfile({"sigmak = read ; k-grid = klst ; npntsig = 3", "sigfile = " + name}));
+        st = HubState{};
+        EXPECT_EQ(read_stops(), "<HUB_READHUB>:: WRONG SIGFILE NAME") << name;
+    }
+    // A state whose label does not fit SIGFILE's ten characters.
+    in.sort_name[0] = "Feabcdef";
+    write_hub(hubfile({"sigmak = read ; k-grid = klst ; npntsig = 3", sigfile_key()}));
+    st = HubState{};
+    EXPECT_EQ(read_stops(), "<HUB_READHUB>:: STATE LABEL TOO LONG FOR SIGFILE");
+    in.sort_name[0] = "Fe";
     // Without the band k-mesh the run cannot take a k-dependent self-energy.
     in.kspace = nullptr;
     st = HubState{};

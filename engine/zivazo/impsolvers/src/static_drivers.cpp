@@ -93,10 +93,12 @@ void IMP_IMPFOCK(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
         const bool full = si == 11 || si == 12, mean = si == 21 || si == 22;
         const bool given = si == 31 || si == 32 || si == 41 || si == 42;
         // "none" (and any other code) selects no candidate: the static
-        // self-energy is then zero.
+        // self-energy is then zero, and the run is told so.
         if (full) s0 = hartree_fock(V, run, n);
         else if (mean) s0 = r2;
         else if (given) s0 = siginf;
+        else
+            engine::warning_from("IMP_IMPFOCK", {" Sigma(oo) choice none: the static self-energy of the shell is zero."});
 
         for_pairs(m, [&](int i, int k) {
             const bool d = i == k;

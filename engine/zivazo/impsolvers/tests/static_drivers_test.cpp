@@ -4,6 +4,7 @@
 // its constant and its checks.
 #include "driver_fixture.h"
 
+#include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/coulomb.h"
 #include "harmonics/gaunt.h"
@@ -128,10 +129,15 @@ TEST(HartreeFock, MeanFieldCandidateAndFullyLocalisedDoubleCounting) {
     EXPECT_EQ(e.eint_w, 1.0);  // not the solver's
     EXPECT_NEAR(e.edbc_s, u * n * (n - 1) / 2 - j * (nup * (nup - 1) + ndn * (ndn - 1)) / 2, 1e-12);
 
-    // "none" selects no candidate: no static self-energy.
+    // "none" selects no candidate: no static self-energy, and the run says so.
     DriverShell none(2, 11, 2, 2, 0);
     none.p.sigma_inf(1, 1) = 0.7;
-    impsolvers::IMP_IMPFOCK(2, 1, none.p, e, none.s, none.corr);
+    {
+        engine::testing::CapturedOutput out;
+        impsolvers::IMP_IMPFOCK(2, 1, none.p, e, none.s, none.corr);
+        EXPECT_EQ(out.lines_containing("Sigma(oo) choice none: the static self-energy of the shell is zero."), 1)
+            << out.str();
+    }
     EXPECT_EQ(none.p.sigma_inf(1, 1), cplx(0.0));
 }
 

@@ -2,15 +2,7 @@
 
 namespace impurity::detail {
 
-std::vector<CorrelatedShell> correlated_shells(const StepContext& c) {
-    std::vector<CorrelatedShell> out;
-    int offset = 0;
-    for (const auto& sh : zivazo::hub::correlated_shells(c.run, c.hub.corr)) {
-        out.push_back({sh.atom, sh.l, offset});
-        offset += 2 * sh.l + 1;
-    }
-    return out;
-}
+std::vector<CorrelatedShell> correlated_shells(const StepContext& c) { return zivazo::hub::correlated_shells(c.run, c.hub.corr); }
 
 std::vector<int> correlated_atoms(const StepContext& c) { return zivazo::hub::correlated_atoms(c.run, c.hub.corr); }
 

@@ -12,9 +12,7 @@ namespace impurity::detail {
 using zivazo::hub::LocalSet;
 
 // A correlated shell with the number of correlated orbitals before it.
-struct CorrelatedShell {
-    int atom = 0, l = 0, offset = 0;
-};
+using CorrelatedShell = zivazo::hub::Shell;
 std::vector<CorrelatedShell> correlated_shells(const StepContext& c);
 
 // The correlated atoms in order; their rank (from 1) numbers the scratch records.

@@ -2,6 +2,9 @@
 
 #include "radial/quadrature.h"
 
+#include <cblas.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace potential {
@@ -60,8 +63,86 @@ PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const 
     return p;
 }
 
+std::vector<int> occurring_harmonics(const DensityDerivatives& d) {
+    std::vector<int> kept;
+    const std::size_t rows = static_cast<std::size_t>(d.rows);
+    for (int lm = 0; lm < d.nlm; ++lm) {
+        bool any = false;
+        for (int b = 0; b < d.norbs && !any; ++b)
+            for (int s = 0; s < d.nspin && !any; ++s)
+                for (int a = 0; a < 3 && !any; ++a) {
+                    const cplx* g1 = d.d1.data() + d.i1(0, lm, s, b, a);
+                    for (std::size_t i = 0; i < rows && !any; ++i) any = g1[i] != cplx{};
+                    for (int j = 0; j < 3 && !any; ++j) {
+                        const cplx* g2 = d.d2.data() + d.i2(0, lm, s, b, a, j);
+                        for (std::size_t i = 0; i < rows && !any; ++i) any = g2[i] != cplx{};
+                    }
+                }
+        if (any) kept.push_back(lm);
+    }
+    return kept;
+}
+
+void DerivativeValues::fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab,
+                            int directions, const std::vector<int>& kept, bool gradients_only) {
+    first_ = first;
+    count_ = count;
+    directions_ = directions;
+    nspin_ = d.nspin;
+    norbs_ = d.norbs;
+    per_channel_ = gradients_only ? 3 : 12;
+    const int ncomp = per_channel_ * d.nspin * d.norbs;
+    const std::size_t rows = static_cast<std::size_t>(ncomp) * static_cast<std::size_t>(std::max(count, 0));
+    v_.assign(rows * static_cast<std::size_t>(std::max(directions, 0)), cplx{});
+    if (count <= 0 || directions <= 0 || kept.empty()) return;
+    // The expansions of the run's points side by side, (lm, component +
+    // ncomp·point), so that one product gives every component of a point
+    // and direction next to each other.
+    const std::size_t nk = kept.size();
+    std::vector<cplx> e(nk * rows), y(nk * static_cast<std::size_t>(directions));
+    int k = 0;
+    for (int b = 0; b < d.norbs; ++b)
+        for (int s = 0; s < d.nspin; ++s)
+            for (int c = 0; c < per_channel_; ++c, ++k)
+                for (int ii = 0; ii < count; ++ii) {
+                    cplx* col = e.data() + nk * (static_cast<std::size_t>(k) + static_cast<std::size_t>(ncomp) * static_cast<std::size_t>(ii));
+                    for (std::size_t q = 0; q < nk; ++q)
+                        col[q] = c < 3 ? d.d1[d.i1(first + ii, kept[q], s, b, c)]
+                                       : d.d2[d.i2(first + ii, kept[q], s, b, (c - 3) % 3, (c - 3) / 3)];
+                }
+    for (int pt = 0; pt < directions; ++pt)
+        for (std::size_t q = 0; q < nk; ++q)
+            y[q + nk * static_cast<std::size_t>(pt)] = ytab[static_cast<std::size_t>(kept[q]) + static_cast<std::size_t>(d.nlm) * static_cast<std::size_t>(pt)];
+    const cplx one = 1.0, zero = 0.0;
+    cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(rows), directions, static_cast<int>(nk), &one,
+                e.data(), static_cast<int>(nk), y.data(), static_cast<int>(nk), &zero, v_.data(), static_cast<int>(rows));
+}
+
+PointDerivatives DerivativeValues::at(int i, int direction) const {
+    PointDerivatives p;
+    const std::size_t ncomp = static_cast<std::size_t>(per_channel_ * nspin_ * norbs_);
+    const cplx* v = v_.data() + ncomp * (static_cast<std::size_t>(i - first_) +
+                                         static_cast<std::size_t>(count_) * static_cast<std::size_t>(direction));
+    for (int b = 0; b < norbs_; ++b)
+        for (int s = 0; s < nspin_; ++s) {
+            auto& g = p.g[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
+            auto& h = p.h[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)];
+            for (std::size_t c = 0; c < 3; ++c) g[c] = *v++;
+            if (per_channel_ == 12)
+                for (std::size_t c = 0; c < 9; ++c) h[c] = *v++;
+        }
+    return p;
+}
+
 void reduce_to_local_spins(const std::array<std::array<cplx, 2>, 2>& p, const PointDerivatives& pd, int nspin,
                            int norbs, int lsd, xc::SpinDensities& out) {
+    if (nspin == 1) {
+        // One channel: no magnetisation, each local spin has half of it all.
+        for (std::size_t a = 0; a < 3; ++a) out.grad_up[a] = out.grad_dn[a] = pd.g[0][0][a] / 2.0;
+        for (std::size_t k = 0; k < 9; ++k) out.hess_up[k] = out.hess_dn[k] = pd.h[0][0][k] / 2.0;
+        out.lap_up = out.lap_dn = out.hess_up[4].real() - out.hess_up[6].real() - out.hess_up[2].real();
+        return;
+    }
     const std::size_t N = static_cast<std::size_t>(nspin - 1);
     const double half_n = nspin / 2.0;
     std::array<cplx, 3> gn{};

@@ -436,11 +436,25 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         // With gradient corrections the point holds more than the two
         // densities: no memo there.
         ShellXcMemo memo(in.IGGA == 0 ? std::max(set1.dir.size(), set2.dir.size()) : 0);
+        // The density's derivatives on the directions of a run of radial
+        // points of one mesh, made together.
+        DerivativeValues values;
+        const std::vector<int> kept = in.IGGA != 0 ? occurring_harmonics(der) : std::vector<int>{};
+        constexpr int kRun = 16;
+        const std::size_t widest = std::max(set1.dir.size(), set2.dir.size());
+        const engine::MemoryCharge run_values(
+            in.IGGA != 0 ? in.book : nullptr,
+            engine::MemoryBook::megabytes(16.0 * 12 * lay.NSPIN * lay.NORBS * kRun * static_cast<double>(widest)), "VEXCH");
         for (int i = 0; i <= n; ++i) {
             memo.next_shell();
             const bool inner = in.meshes->r(i, t) <= r2;
             const AngularMesh& mesh = inner ? set1 : set2;
             const std::vector<cplx>& ytab = inner ? y1 : y2;
+            if (in.IGGA != 0 && !values.holds(i)) {
+                int end = i + 1;
+                while (end <= n && end - i < kRun && (in.meshes->r(end, t) <= r2) == inner) ++end;
+                values.fill(der, i, end - i, ytab, static_cast<int>(mesh.dir.size()), kept, mode == 2);
+            }
             for (std::size_t k = 0; k < nused; ++k)
                 for (int b = 0; b < lay.NORBS; ++b)
                     for (int s = 0; s < lay.NSPIN; ++s) {
@@ -460,7 +474,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 // change from point to point; the gradients stay zero.
                 if (in.IGGA != 0) {
                     point = xc::SpinDensities{};
-                    reduce_to_local_spins(pv, synthesize(der, i, yl), lay.NSPIN, lay.NORBS, in.LSD, point);
+                    reduce_to_local_spins(pv, values.at(i, static_cast<int>(pt)), lay.NSPIN, lay.NORBS, in.LSD, point);
                 }
 
                 const std::size_t N = static_cast<std::size_t>(ns);

@@ -275,6 +275,57 @@ TEST(SphereGradients, GradientOfAKnownFunctionNeedsTheFactorIPowerL) {
     }
 }
 
+// The derivatives of a run of points on a whole mesh, made by one matrix
+// product with the harmonics that occur, are those of the point-by-point
+// synthesis above, for two spins and a density with a few components.
+TEST(SphereGradients, ValuesOfARunOfPointsAreThoseOfEachPoint) {
+    const int L = 3;
+    Cell c = make_cell({3.0}, L, 2, 1, 200, 0.03);
+    const int c10 = c.comps.component(3, 0), c32 = c.comps.component(15, 0);
+    for (int i = 0; i <= 200; ++i) {
+        const double r = c.meshes.r(i, 0), g = std::exp(-r * r);
+        for (int s = 0; s < 2; ++s) {
+            c.rho.RHO_MT(i, 0, 0, s, 0) = (1.0 + 0.3 * s) * g;
+            c.rho.RHO_MT(i, c10, 0, s, 0) = cplx(0.2, -0.1 * s) * r * g;
+            c.rho.RHO_MT(i, c32, 0, s, 0) = cplx(0.0, 0.05) * r * r * r * g;
+        }
+    }
+    const harmonics::GauntTable gnt = harmonics::make_gaunt_table(L + 1);
+    const DensityDerivatives der = sphere_density_derivatives(c.layout, c.comps, c.meshes, 3.0, c.rho.RHO_MT, 0, gnt);
+    const std::vector<std::array<double, 3>> dirs = {{0.6, 0.0, 0.8}, {0.0, -0.6, 0.8}, {0.48, 0.6, -0.64}, {0, 0, -1}};
+    const std::size_t nlm = 16;
+    std::vector<cplx> ytab(nlm * dirs.size());
+    for (std::size_t p = 0; p < dirs.size(); ++p)
+        harmonics::LIB_YLM(dirs[p][0], dirs[p][1], dirs[p][2], L, std::span<cplx>(ytab.data() + nlm * p, nlm));
+    DerivativeValues values, gradients;
+    const std::vector<int> kept = occurring_harmonics(der);
+    EXPECT_LT(kept.size(), nlm);  // from m = 0 and m = 2 two derivatives never reach m = −3
+    values.fill(der, 40, 30, ytab, static_cast<int>(dirs.size()), kept);
+    gradients.fill(der, 40, 30, ytab, static_cast<int>(dirs.size()), kept, true);
+    EXPECT_TRUE(values.holds(69));
+    EXPECT_FALSE(values.holds(70));
+    double worst = 0.0, size = 0.0;
+    for (int i = 40; i < 70; ++i)
+        for (std::size_t p = 0; p < dirs.size(); ++p) {
+            const PointDerivatives a = values.at(i, static_cast<int>(p));
+            const PointDerivatives ga = gradients.at(i, static_cast<int>(p));
+            const PointDerivatives b = synthesize(der, i, std::span<const cplx>(ytab.data() + nlm * p, nlm));
+            for (std::size_t s = 0; s < 2; ++s) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    worst = std::max(worst, std::abs(a.g[0][s][k] - b.g[0][s][k]));
+                    worst = std::max(worst, std::abs(ga.g[0][s][k] - b.g[0][s][k]));
+                }
+                for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(ga.h[0][s][k], cplx{});
+                for (std::size_t k = 0; k < 9; ++k) {
+                    worst = std::max(worst, std::abs(a.h[0][s][k] - b.h[0][s][k]));
+                    size = std::max(size, std::abs(b.h[0][s][k]));
+                }
+            }
+        }
+    EXPECT_GT(size, 0.1);
+    EXPECT_LT(worst, 1e-13 * size);
+}
+
 TEST(SphereGradients, MagneticPointFeedsTheMajorityGradientToTheUpChannel) {
     PointDerivatives pd;
     // Spherical components of real gradients: g_−1 = −conj(g_+1).

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <cmath>
 #include <vector>
 
@@ -93,6 +94,51 @@ TEST(FermiSearch, HalfFilledSimpleCubicBandOnABandPass) {
     const auto left = c.weights.wtos;
     c.at(r.ef);
     EXPECT_EQ(c.weights.wtos, left);
+}
+
+// The chemical-potential searches of the DMFT and other passes on the same
+// model count.
+TEST(ChemicalPotentialSearch, IntervalSearchWidensTowardsARootBelowTheStart) {
+    ModelCount m;
+    std::ostringstream log;
+    const auto r = TTR_FINDMU(1.2, 0.6, 100, 1e-9, 0.8, std::ref(m), log);
+    EXPECT_EQ(r.status, FermiSearchStatus::converged);
+    EXPECT_NEAR(r.ef, -0.4, 1e-9);
+    // The first pair (1.2, 2.0) holds no sign change; the next is (0.8, 2.4).
+    EXPECT_DOUBLE_EQ(m.levels[0], 1.2);
+    EXPECT_DOUBLE_EQ(m.levels[2], 0.8);
+    EXPECT_EQ(r.ef, m.levels.back());
+    EXPECT_EQ(log.str(), "");
+}
+
+TEST(ChemicalPotentialSearch, EverySearchEndsOnAnEvaluatedLevelAndSaysWhyItStopped) {
+    struct Case {
+        int maxit;
+        double mu0, target;
+        FermiSearchStatus status;
+        const char* line;
+    } cases[] = {
+        // One widening only, and a target no level reaches.
+        {1, -0.3, 3.0, FermiSearchStatus::bracket_closed, "Cannot locate root"},
+        // A limit of one step inside a bracket still ends the search (the
+        // count bends at the band top, so one step does not meet it).
+        {1, 0.6, 1.95, FermiSearchStatus::limit_reached, "No convergency in Root"},
+    };
+    for (const auto& c : cases) {
+        ModelCount m;
+        std::ostringstream log;
+        const auto r = TTR_FINDMU(c.mu0, c.target, c.maxit, 1e-12, 0.8, std::ref(m), log);
+        EXPECT_EQ(r.status, c.status) << c.target;
+        EXPECT_EQ(r.ef, m.levels.back());
+        EXPECT_LT(m.levels.size(), 20u);
+        EXPECT_NE(log.str().find(c.line), std::string::npos) << log.str();
+    }
+    ModelCount m;
+    std::ostringstream log;
+    const auto r = TTR_NEWTMU(-3.0, 1.3, 3, 1e-9, 0.8, std::ref(m), log);
+    EXPECT_EQ(r.status, FermiSearchStatus::limit_reached);
+    EXPECT_EQ(r.ef, m.levels.back());
+    EXPECT_NE(log.str().find("<TTR_NEWTMU>:: No convergence after 3 steps"), std::string::npos) << log.str();
 }
 
 }  // namespace

@@ -41,13 +41,17 @@ XcValues EXCVXC(const SpinDensities& point, int ilda, int igga) {
         return d;
     };
     const double nup = 2.0 * point.rho_up, ndn = 2.0 * point.rho_dn;
+    // Two equal channels (an unpolarised point) have one exchange.
+    const bool same = point.rho_up == point.rho_dn && point.grad_up == point.grad_dn &&
+                      point.hess_up == point.hess_dn && point.lap_up == point.lap_dn;
     GradientExchange gup, gdn;
     if (igga == GGA_PW91) {
         gup = XC_GGAX91(nup, doubled(point.grad_up), doubled_h(point.hess_up), 2.0 * point.lap_up);
-        gdn = XC_GGAX91(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn);
+        gdn = same ? gup : XC_GGAX91(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn);
     } else {
         gup = XC_GGAX96(nup, doubled(point.grad_up), doubled_h(point.hess_up), 2.0 * point.lap_up, xup.ex, xup.vx);
-        gdn = XC_GGAX96(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn, xdn.ex, xdn.vx);
+        gdn = same ? gup
+                   : XC_GGAX96(ndn, doubled(point.grad_dn), doubled_h(point.hess_dn), 2.0 * point.lap_dn, xdn.ex, xdn.vx);
     }
     out.exc_up += gup.dex;
     out.exc_dn += gdn.dex;

@@ -38,7 +38,8 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
     c.zero = false;
     c.zeta = (up - dn) / n;
     c.rs = detail::wigner_seitz_radius(n);
-    c.g = (std::cbrt((1.0 + c.zeta) * (1.0 + c.zeta)) + std::cbrt((1.0 - c.zeta) * (1.0 - c.zeta))) / 2.0;
+    // An unpolarised point (ζ exactly 0) gives g = 1 exactly.
+    c.g = c.zeta == 0.0 ? 1.0 : (std::cbrt((1.0 + c.zeta) * (1.0 + c.zeta)) + std::cbrt((1.0 - c.zeta) * (1.0 - c.zeta))) / 2.0;
     const double kf = std::cbrt(3.0 * detail::PI * detail::PI * n);
     const double ks = std::sqrt(4.0 * kf / detail::PI);
     const double gks2 = 2.0 * c.g * ks;
@@ -61,6 +62,7 @@ CorrelationInput reduce(const SpinDensities& p, const LocalCorrelation& local) {
 // Derivative of g with respect to ζ, kept finite at ζ = ±1 where the exact
 // form has (1 ∓ ζ)^(-1/3): the fully polarised limit of the potential.
 double g_zeta(double zeta) {
+    if (zeta == 0.0) return 0.0;  // the two powers cancel exactly
     constexpr double eta = 1e-12;
     return (std::pow((1.0 + zeta) * (1.0 + zeta) + eta, -1.0 / 6.0) -
             std::pow((1.0 - zeta) * (1.0 - zeta) + eta, -1.0 / 6.0)) / 3.0;

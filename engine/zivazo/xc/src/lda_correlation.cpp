@@ -135,6 +135,12 @@ LocalCorrelation XC_LDAC5(double rho_up, double rho_dn) {
     const double z = p.zeta;
     const double rs = detail::wigner_seitz_radius(p.n);
     const PwFit P = pw92_fit(rs, 0.0621814, 0.2137, 7.5957, 3.5876, 1.6382, 0.49294);
+    if (z == 0.0) {
+        // Unpolarised: f(0) = f'(0) = 0, the polarised and stiffness fits
+        // drop out exactly.
+        const LocalCorrelation ha = spin_potentials(P.g, rs / 3.0 * P.dg, 0.0, 0.0);
+        return {2.0 * ha.ec, 2.0 * ha.vcup, 2.0 * ha.vcdn};
+    }
     const PwFit F = pw92_fit(rs, 0.0310907, 0.20548, 14.1189, 6.1977, 3.3662, 0.62517);
     const PwFit A = pw92_fit(rs, 0.0337738, 0.11125, 10.357, 3.6231, 0.88026, 0.49671);  // −αc
     constexpr double fzz = 1.709921;

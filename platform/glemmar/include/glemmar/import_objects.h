@@ -146,8 +146,9 @@ public:
     ~CImportScene() override;
 
     // Creates every array of the record and of its binding for the six
-    // counts, lower bounds 1.  Returns 1.
-    int AllocateImportData(int scenes, int objects, int graphs, int layers, int axes, int items);
+    // counts, lower bounds 1: scenes, graphs per scene, layers per graph,
+    // items per layer, axes per layer, other objects per scene.  Returns 1.
+    int AllocateImportData(int scenes, int graphs, int layers, int items, int axes, int objects);
 
     int SceneCount = 0;
     Field<CCharArr> SceneNames;           // (S)

@@ -489,6 +489,7 @@ int CCurveWnd::ShowContextMenu(bool from_tree) {
 }
 
 void CCurveWnd::ShowTreeContextMenu(HTREEITEM item) {
+    if (FitTreeEvent(glemmar::EXPLORER_CONTEXTMENU, item)) return;
     const HTREEITEM child = item == tree_item ? item : ChildBelow(item, tree_item);
     if (child == tree_item) {
         ShowContextMenu(true);
@@ -507,6 +508,7 @@ void CCurveWnd::ShowTreeContextMenu(HTREEITEM item) {
 }
 
 void CCurveWnd::ActivateTreeItem(HTREEITEM item) {
+    if (FitTreeEvent(glemmar::EXPLORER_SELECT, item)) return;
     const HTREEITEM child = item == tree_item ? item : ChildBelow(item, tree_item);
     if (child == tree_item) {
         OnCmdMsg(ID_CURVE_PROPERTIES, nullptr);
@@ -518,6 +520,7 @@ void CCurveWnd::ActivateTreeItem(HTREEITEM item) {
 }
 
 void CCurveWnd::RenameFromTreeItem(HTREEITEM item) {
+    if (FitTreeEvent(glemmar::EXPLORER_LABELEDIT, item)) return;
     if (item == tree_item) name = TreeText(item);
 }
 

@@ -78,8 +78,10 @@ public:
     // Binds a column for a role (0 argument, 1 function, 2 error bar).
     void BindColumn(int role, CDataView* source, int column_index);
 
-    // The connection's hooks: relabelled nodes, the argument's range.
+    // The connection's hooks: relabelled nodes, the argument's range, the
+    // node its fits show under.
     void UpdateTreeItems(bool x, bool f, bool e) override;
+    HTREEITEM OwnerTreeItem() const override { return tree_item; }
     int CheckArgument() override;
     // The connection's owners redraw: the graph shows the new data.
     void UpdateOwner(int index, int flag) override;

@@ -3,37 +3,24 @@
 // sin(phi) and a polar graph of a three-leaved rose, each with its curve, a
 // title and labels with Greek letters, and the main window saved as a
 // picture.  Run by the screenshot test; prints what it made.
-#include <QApplication>
 #include <QMdiArea>
 #include <QTest>
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "axis_wnd.h"
 #include "curve_wnd.h"
 #include "data_view.h"
-#include "frame/main_frame.h"
-#include "frame/plugin_abi.h"
-#include "frame/sorvane_app.h"
-#include "glemmar/containers.h"
-#include "glemmar/explorer_tree.h"
 #include "graph_layer.h"
 #include "graph_region.h"
+#include "linked_workbench.h"
 #include "page_ctrl.h"
 #include "page_frame.h"
 #include "page_view.h"
-#include "platform/dynamic_library.h"
-#include "platform/prompt.h"
-#include "platform/ui/profile_settings.h"
 #include "text_region.h"
 #include "trevik/cell_numbers.h"
 #include "trevik/pages/region_kinds.h"
-#include "trevik_frame.h"
-
-extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
-extern "C" int RemoveSorvaneWnd();
 
 namespace {
 
@@ -87,28 +74,10 @@ CDataView* Table(CTrevikFrame& workbench, int index, int rows, double (*x)(int),
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
-    platform::set_installation_root(GUI_TEST_ROOT);
-    QApplication application(argc, argv);
-    platform::StderrPrompt prompt(platform::PromptAnswer::yes);
-    platform::ScopedPrompt scoped(prompt);
-    {
-        platform::ui::ProfileSettings settings;
-        settings.WriteProfileString("Default Configuration", "szConfiguration", "Empty");
-        settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 0);
-    }
-    auto app = std::make_unique<CSorvaneApp>();
-    app->SetPauseScale(0);
-    app->InitInstance({});
-    CMainFrame* main = app->MainFrame();
-    main->resize(1200, 950);
-    glemmar::CContainer& host = main->GetHostInformation();
-    host.install_dir = app->InstallDir;
-    host.tmp_dir = app->TmpDir;
-    host.plugin_node = main->GetExplorerBar()->InsertItem("Trevik", -1, -1, glemmar::TVI_ROOT, glemmar::TVI_SORT);
-    std::string names[SORVANE_WND_NAME_COUNT];
-    QWidget* window = nullptr;
-    if (InitializeSorvaneWnd(&host, names, &window) != 1) return 1;
-    CTrevikFrame& workbench = *GetTrevikFrame();
+    LinkedWorkbench linked(argc, argv, 1200, 950, platform::PromptAnswer::yes);
+    if (!linked.mounted()) return 1;
+    CMainFrame* main = linked.main();
+    CTrevikFrame& workbench = linked.workbench();
 
     CDataView* sine = Table(workbench, 1, 61, [](int r) { return r * 2 * 3.141592653589793 / 60; }, [](double x) { return std::sin(x); });
     CDataView* rose = Table(workbench, 2, 121, [](int r) { return r * 3.0; }, [](double x) {
@@ -181,9 +150,5 @@ int main(int argc, char** argv) {
     std::printf("curves: %d %d\n", layer->curve_count(), round->curve_count());
     const bool saved = main->grab().save(QString::fromLocal8Bit(argv[1]));
     std::printf("saved: %s\n", saved ? "yes" : "no");
-    RemoveSorvaneWnd();
-    main->SetProjectModified(false);
-    main->RemoveSorvaneProject();
-    app.reset();
     return saved ? 0 : 1;
 }

@@ -212,6 +212,7 @@ void CDataView::AdoptTable(std::unique_ptr<DataTable> table) {
         for (auto& [column, item] : column_items_) explorer->DeleteItem(item);
     column_items_.clear();
     table_ = std::move(table);
+    received_ = false;
     TableChanged();
 }
 

@@ -12,8 +12,10 @@
 #include "glemmar/explorer_tree.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "fits_kinds.h"
 #include "graph_region.h"
 #include "page_kind.h"
+#include "scene_kind.h"
 #include "trevik_frame.h"
 
 namespace {
@@ -26,6 +28,8 @@ void RegisterWindowKinds() {
     static const bool registered = [] {
         trevik::RegisterPlotPages();
         trevik::RegisterGraphRegions();
+        trevik::RegisterFitsWindows();
+        trevik::RegisterScenes();
         return true;
     }();
     (void)registered;

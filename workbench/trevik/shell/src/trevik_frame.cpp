@@ -358,9 +358,15 @@ void CTrevikFrame::CloseAll() {
                 }
                 if (list.size() > 1 && list.back().frame == entry.frame) RemoveWindow(kind, entry.frame);
             } else {
-                if (handlers_[index(kind)] && entry.frame) handlers_[index(kind)]->Destroy(entry.frame);
-                RemoveWindow(kind, entry.frame);
-                if (list.size() > 1 && list.back().item == entry.item) list.pop_back();
+                // The entry goes first: a destroyed window's null pointer
+                // would stand for every window of the kind.
+                QWidget* window = entry.frame;
+                if (window != nullptr) RemoveWindow(kind, window);
+                if (list.size() > 1 && list.back().item == entry.item) {
+                    if (explorer_ != nullptr && entry.item != nullptr) explorer_->DeleteItem(entry.item);
+                    list.pop_back();
+                }
+                if (handlers_[index(kind)] && window != nullptr) handlers_[index(kind)]->Destroy(window);
             }
         }
         running_[index(kind)] = 0;

@@ -79,14 +79,6 @@ TEST_F(TrevikTest, MountingMakesTheRootsTheMenusAndTheStartTable) {
     EXPECT_EQ(ProcessTreeMessages(0, nullptr, nullptr), 0);
     EXPECT_EQ(ProcessTreeMessages(8, nullptr, nullptr), 0);
 
-    // Kinds that later builds bring say so, and make nothing.
-    prompt_.push_answer(PromptAnswer::ok);
-    prompt_.push_answer(PromptAnswer::ok);
-    frame->OnCmdMsg(ID_NEW_FORM, nullptr);
-    frame->OnCmdMsg(ID_NEW_SCENE, nullptr);
-    EXPECT_EQ(Asked(), (std::vector<std::string>{"Form windows are not available in this build.",
-                                                 "Scenes are not available in this build."}));
-    EXPECT_EQ(frame->Count(WindowKind::form), 0);
 
     // The active table brings the "&Table" menu, whose entries act on it.
     app_->MainFrame()->GetMdiArea()->setActiveSubWindow(frame->DataFrame(1));
@@ -323,8 +315,8 @@ TEST_F(TrevikTest, ADamagedBlockLeavesNothingHalfLoaded) {
     frame->NewDataTable("");
     frame->DataView(2)->InsertRowsAtEnd(5);
     const std::vector<std::uint8_t> good = StoreBlock();
-    // Cut the block inside the second table, and claim a scene this build
-    // cannot make.
+    // Cut the block inside the second table, and claim a scene whose
+    // record is missing.
     std::vector<std::uint8_t> cut(good.begin(), good.end() - 60);
     std::vector<std::uint8_t> scenes = good;
     const std::size_t scene_count = good.size() - 8 * 4;
@@ -337,7 +329,7 @@ TEST_F(TrevikTest, ADamagedBlockLeavesNothingHalfLoaded) {
         const char* message;
     };
     for (const Case& c : {Case{"truncated", cut, "data table 2 (\"Data Table 02\")"},
-                          Case{"scene", scenes, "Scenes are not available in this build."}}) {
+                          Case{"scene", scenes, "scene 1 (\"abc\")"}}) {
         RemoveSorvaneWnd();
         frame = Mount();
         platform::Archive in = platform::Archive::loading(c.bytes);

@@ -134,6 +134,16 @@ struct BandPassWorkInput {
     tetrahedra::FineInCoarseCache* tetra_geometry = nullptr;
     // The velocity bound of those tetrahedra, kept the same way.
     bands::VelocityBound* velocity_bound = nullptr;
+    // A DMFT scheme (HUBFILE scheme above 2): the pass keeps the bands of
+    // the valence panel, their coefficients and their projections on the
+    // correlated orbitals (`correlated`, its parameter functions left empty)
+    // and leaves the panel's band sums to the DMFT step.
+    int hub_scheme = 0;
+    bands::CorrelatedProjection correlated;
+    // A task after the pass reads the coefficients of every band of the
+    // valence panel (the optics task): they are written as for RUNMODE psk
+    // and handed over by take_all_band_records.
+    bool keep_all_bands = false;
 };
 
 class BandPassWork {
@@ -149,6 +159,9 @@ public:
     // The coefficient records of the pass written to the files the run
     // keeps (psi_file, psk_file), each replacing the last pass's.
     void save_coefficient_files();
+    // The records of every band (RUNMODE psk, or keep_all_bands), which then
+    // outlive the pass; null when the pass writes none.
+    std::unique_ptr<potpar::RecordFile> take_all_band_records() { return std::move(all_band_coefficients_); }
     // The counts of BND_BANDS's input from the k-mesh (nk per panel).
     std::vector<int> points_per_panel() const;
     // The points of the weights mesh, which BND_BANDS solves in mode 1 when
@@ -177,6 +190,25 @@ public:
     void form_all_vectors() { solver_settings_.vectors = 0; }
     const bands::PanelBasis& basis() const { return basis_; }
     const tetrahedra::BandPassMeshes& meshes() const { return meshes_; }
+
+    // The DMFT step's view of a pass with a DMFT scheme.  The projections of
+    // the valence panel's bands on the correlated orbitals, one record per
+    // point (band, spin, [orbital spin], orbital).
+    potpar::RecordFile* projection_records() { return projections_.get(); }
+    // Band energies of the weights mesh, and the points of the pass's
+    // tetrahedron geometry.
+    tetrahedra::FineInCoarseCache& tetrahedron_geometry() { return tetra_geometry(); }
+    // The post pass of the DMFT step sums the valence panel anew: open,
+    // the coefficients of every band of point k read back, closed with the
+    // plane-wave totals, and the pass's sums symmetrised.
+    void open_correlated_sums();
+    void read_point_coefficients(int k);
+    // `between` runs after the plane-wave totals and before the
+    // symmetrisation (the density arrays it fills must exist by then).
+    void close_correlated_sums(const std::function<void()>& between);
+    bands::BandScratchFiles& density_records() { return *scratch_; }
+    const potpar::OrbitalSetup& orbitals() const { return *in_.setup; }
+    const potpar::ParameterArrays& parameters() const { return *in_.parameters; }
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
     // integration's results.
     bands::TtrvelResult occupations(double ef, int iquiet = 0);
@@ -232,6 +264,7 @@ private:
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
     potpar::RecordFile* window_coefficients_ = nullptr;  // the sums' window_records
     std::unique_ptr<potpar::RecordFile> all_band_coefficients_;  // every band (RUNMODE psk), null otherwise
+    std::unique_ptr<potpar::RecordFile> projections_;  // DMFT schemes: the correlated projections
     std::unique_ptr<PulaySums> pulay_;  // null without forces
     bands::OneCentreSettings sum_settings_;
     std::optional<bands::OneCentreInputs> sum_inputs_;

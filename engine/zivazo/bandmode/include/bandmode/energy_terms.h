@@ -28,6 +28,10 @@ struct EnergyTerms {
 // The eleven lines of the block, each beginning with one blank.
 std::vector<std::string> energy_block(const EnergyTerms& e);
 
+// The six lines of the tight-binding loop's block (band energy, the LDA+U
+// and DMFT corrections and their total).
+std::vector<std::string> tight_binding_energy_block(double band, double hubbard, double dmft);
+
 // The convergence test of the Energy step against the total energy of the
 // previous iteration (0 before the first).
 class TotalEnergyTest {

@@ -6,11 +6,17 @@
 
 #include "bandmode/potential_step.h"
 #include "bandmode/zivazo_mode.h"
+#include "density/asa_madelung.h"
 #include "density/charge_report.h"
 #include "density/data_files.h"
 #include "density/density_history.h"
 #include "density/plane_wave_transform.h"
 #include "density/valence_renorm.h"
+#include "lattice/strmsh.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace bandmode {
 
@@ -33,6 +39,12 @@ struct IterationArrays {
     scfsetup::SphereSet spheres;
     density::MeshGeometry mesh;
     FullPotInputs full_pot;
+    // The atomic-sphere method's boundary sums: the Madelung records of the
+    // run, opened at the first iteration (the Strmsh step writes them).
+    bool atomic_spheres = false;
+    density::AsaInputs asa;
+    std::unique_ptr<lattice::MadelungReader> madelung;
+    std::function<std::vector<density::cplx>(int, int)> madelung_records;
     // The boundary and interstitial averages of the last potential step,
     // before its shift.
     potential::PotentialZero zero;
@@ -46,7 +58,12 @@ struct IterationArrays {
 // run, once the set-up is complete.
 void bind_iteration_arrays(zivazo::RunState& run, BandModeRun& d, IterationArrays& a);
 
-// RHOFILES ('R', 'A'), RHO_BESEXP, MULTFTR, RHO_HISTORY, SCF_ETOTCONV (1).
+// The moments of the density in the arrays and the boundary sums of its
+// Hartree potential: RHO_BESEXP, MULTFTR, and POT_ASAMADEL with atomic
+// spheres.
+void iteration_moments(IterationArrays& a);
+
+// RHOFILES ('R', 'A'), the moments, RHO_HISTORY, SCF_CHGREPORT (1).
 void read_iteration_density(IterationArrays& a);
 
 // POTFILES ('!', 'A'), then the FullPOT step on the density read.

@@ -33,9 +33,11 @@ struct IterationEnergyState {
 
 // BND_ENERGY on the density the FullRHO and core steps left in `a`, after
 // the loop has written the potential to the potential file and released it.
-// `hubbard` is the correlated shells' energy (FRC_HUBRENER), empty for none.
+// `hubbard` is the correlated shells' energy (FRC_HUBRENER), `dmft` the DMFT
+// correction of the iteration; either empty for none.
 bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar::ParameterArrays& parameters,
                       const BandSums& sums, IterationArrays& a, IterationEnergyState& st,
-                      EnergyTerms* terms = nullptr, std::function<double()> hubbard = {});
+                      EnergyTerms* terms = nullptr, std::function<double()> hubbard = {},
+                      const std::function<double()>& dmft = {});
 
 }  // namespace bandmode

@@ -64,6 +64,9 @@ struct BandModeRun {
     lattice::LatticeInput lattice_geometry;
     lattice::LatticeLists lattice_lists;
     int confile_mode = 0;
+    // The lattice's Madelung sums that the Strmsh step writes, which the
+    // atomic-sphere method reads in every iteration.
+    std::string madelung_file;
     lattice::ScreeningConstants screening;
     lattice::ScreenedConstants screened;
 };

@@ -117,8 +117,11 @@ std::string divisions_line(std::string_view key, const std::array<int, 3>& d, st
 void append_kgrid_lines(std::string& out, const bandmode::BandTaskSettings& t, const WriterKPoints& k,
                         bool with_ndivdir);
 void append_window_lines(std::string& out, const bandmode::BandTaskSettings& t);
-// The FILE, CUBE, DIRS and KLST sections.
-void append_file_sections(std::string& out, const bandmode::BandTaskSettings& t, const WriterStructure& s);
+// The FILE, CUBE, DIRS and KLST sections; `general_form` writes their
+// numbers in the G form (G14.7, G12.5, G21.14) instead of the F form of the
+// band-pass task files.
+void append_file_sections(std::string& out, const bandmode::BandTaskSettings& t, const WriterStructure& s,
+                          bool general_form = false);
 // The sort names, five per line, and the LSEL and NPRINC records.
 void append_sort_names(std::string& out, const WriterStructure& s);
 void append_l_lists(std::string& out, const WriterStructure& s);

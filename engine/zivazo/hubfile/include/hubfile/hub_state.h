@@ -14,6 +14,7 @@
 #include <complex>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,8 @@ private:
 struct Shell {
     int atom = 0;  // 1-based
     int l = 0;
-    int n = 0;     // principal number
+    int n = 0;       // principal number
+    int offset = 0;  // the correlated orbitals of the shells before this one
 };
 
 // The coordinate system of a shell's input or output matrices.
@@ -193,6 +195,9 @@ public:
     int nlm() const { return nlm_; }
     bool empty() const { return data_.empty(); }
     void zero() { std::fill(data_.begin(), data_.end(), cplx{}); }
+    // The elements in their storage order, for the routines that take the
+    // whole set of all atoms at once (the point-group averages).
+    std::span<cplx> data() { return data_; }
 
 private:
     std::size_t index(int e, int atom, int s, int c) const {

@@ -7,7 +7,9 @@
 
 #include <complex>
 #include <cstddef>
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace impurity {
@@ -23,6 +25,7 @@ public:
     cplx& operator()(int e, int k, int i) { return a_[index(e, k, i)]; }
     const cplx& operator()(int e, int k, int i) const { return a_[index(e, k, i)]; }
     bool empty() const { return a_.empty(); }
+    void fill(cplx v) { std::fill(a_.begin(), a_.end(), v); }
 
 private:
     std::size_t index(int e, int k, int i) const {
@@ -44,6 +47,8 @@ public:
         return a_[static_cast<std::size_t>(e - 1) + static_cast<std::size_t>(nel_) * (k - 1)];
     }
     bool empty() const { return a_.empty(); }
+    std::span<const T> data() const { return a_; }
+    void fill(T v) { std::fill(a_.begin(), a_.end(), v); }
 
 private:
     int nel_ = 0;

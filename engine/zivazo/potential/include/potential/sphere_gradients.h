@@ -11,6 +11,7 @@
 #include "xc/functionals.h"
 
 #include <array>
+#include <span>
 #include <vector>
 
 namespace potential {
@@ -44,6 +45,30 @@ struct PointDerivatives {
     std::array<std::array<std::array<cplx, 9>, 2>, 2> h{};                 // [b][s][a + 3 j]
 };
 PointDerivatives synthesize(const DensityDerivatives& d, int i, std::span<const cplx> yl);
+
+// The harmonics (0-based lm) in which some derivative expansion of d has a
+// coefficient: a symmetric density's derivatives are exact zeros in the
+// others, at every radius.
+std::vector<int> occurring_harmonics(const DensityDerivatives& d);
+
+// The same values for a run of radial points on every direction of one
+// angular mesh at once: one matrix product of the expansions (component and
+// point × lm) with the harmonics of the mesh (lm × directions).
+class DerivativeValues {
+public:
+    // Points first .. first + count − 1; ytab holds d.nlm harmonics per
+    // direction, directions one after the other; only the harmonics `kept`
+    // enter.  With gradients_only the second derivatives are left zero (the
+    // energy density of a gradient correction needs none).
+    void fill(const DensityDerivatives& d, int first, int count, std::span<const cplx> ytab, int directions,
+              const std::vector<int>& kept, bool gradients_only = false);
+    bool holds(int i) const { return i >= first_ && i < first_ + count_; }
+    PointDerivatives at(int i, int direction) const;
+
+private:
+    int first_ = 0, count_ = 0, directions_ = 0, nspin_ = 0, norbs_ = 0, per_channel_ = 12;
+    std::vector<cplx> v_;  // (component, point, direction), 3 gradient then 9 second-derivative components per (s, b)
+};
 
 // The gradients, second derivatives and Laplacians of the two local spin
 // densities from the spin-matrix values p[b][s] and their derivatives.

@@ -33,7 +33,8 @@ void LIB_BANDLSUM(const OrbitalSetup& setup, const ParameterArrays& arrays, int 
 // allocates them once.
 struct BandLSumWork {
     std::vector<cplx> bb, bv, vb, vv;
-    std::vector<const cplx*> head, tail;  // per tail energy
+    std::vector<const cplx*> head, tail;    // per tail energy, the bra
+    std::vector<const cplx*> head2, tail2;  // and the ket
     std::vector<char> basis;              // per (l, tail energy)
 };
 
@@ -82,15 +83,16 @@ struct BandLSumTerms {
 };
 }  // namespace detail
 
-// LIB_BANDLSUM with the coefficients and the receiver as any callables
-// head(atom, kappa), tail(atom, kappa) giving the coefficients of lm = 1, 2,
-// ... (lm = l(l+1) + m + 1) of one orbital, contiguous, and put(l, sort, k1,
-// k2, w): the form for the loops over every state of every k-point.  The
-// head coefficients of an l that is no orbital of tail energy kappa are not
-// read.
-template <class Head, class Tail, class Put>
-void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, int sigma, const Head& head,
-               const Tail& tail, const Put& put, BandLSumWork& work) {
+// The l-resolved sphere overlap of two coefficient sets, a bra (conjugated
+// here) and a ket: head1, tail1 and head2, tail2 are callables (atom, kappa)
+// giving the coefficients of lm = 1, 2, ... (lm = l(l+1) + m + 1) of one
+// orbital, contiguous; put(l, sort, k1, k2, w) receives the sums.  The head
+// coefficients of an l that is no orbital of tail energy kappa are not read.
+// With bra and ket one eigenstate this is its one-centre norm; the lattice
+// Green function's states take their left vector as the bra.
+template <class Head1, class Tail1, class Head2, class Tail2, class Put>
+void band_lsum_pair(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, int sigma, const Head1& head1,
+                    const Tail1& tail1, const Head2& head2, const Tail2& tail2, const Put& put, BandLSumWork& work) {
     const int p = ipan - 1, s = sigma - 1;
     const int nk = setup.nkap.at(static_cast<std::size_t>(p));
     const std::size_t unk = static_cast<std::size_t>(nk);
@@ -99,6 +101,8 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
     std::vector<cplx>&bb = work.bb, &bv = work.bv, &vb = work.vb, &vv = work.vv;
     work.head.resize(unk);
     work.tail.resize(unk);
+    work.head2.resize(unk);
+    work.tail2.resize(unk);
     for (int t = 0; t < setup.nsort(); ++t) {
         const SortOrbitals& so = setup.sorts[static_cast<std::size_t>(t)];
         if (so.lmaxt < 0) continue;
@@ -114,8 +118,10 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
             if (setup.atom_sort[static_cast<std::size_t>(atom)] != t) continue;
             ++atoms;
             for (int k = 0; k < nk; ++k) {
-                work.head[static_cast<std::size_t>(k)] = head(atom + 1, k + 1);
-                work.tail[static_cast<std::size_t>(k)] = tail(atom + 1, k + 1);
+                work.head[static_cast<std::size_t>(k)] = head1(atom + 1, k + 1);
+                work.tail[static_cast<std::size_t>(k)] = tail1(atom + 1, k + 1);
+                work.head2[static_cast<std::size_t>(k)] = head2(atom + 1, k + 1);
+                work.tail2[static_cast<std::size_t>(k)] = tail2(atom + 1, k + 1);
             }
             for (int l = 0; l <= so.lmaxt; ++l) {
                 const int first = l * l, last = (l + 1) * (l + 1);
@@ -130,8 +136,8 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
                     for (int k2 = 0; k2 < nk; ++k2) {
                         const std::size_t u2 = static_cast<std::size_t>(k2);
                         const bool h2 = in_basis(l, k2);
-                        const cplx* c2 = work.head[u2];
-                        const cplx* t2 = work.tail[u2];
+                        const cplx* c2 = work.head2[u2];
+                        const cplx* t2 = work.tail2[u2];
                         const std::size_t i = at(l, k1, k2);
                         cplx sbb = bb[i], sbv = bv[i], svb = vb[i], svv = vv[i];
                         // One loop per kind of pair, so that none tests the
@@ -169,6 +175,15 @@ void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, in
                     put(l, t + 1, k1 + 1, k2 + 1, w / static_cast<double>(atoms));
                 }
     }
+}
+
+// LIB_BANDLSUM with the coefficients and the receiver as callables: the
+// one-centre norm of one state, the form for the loops over every state of
+// every k-point.
+template <class Head, class Tail, class Put>
+void band_lsum(const OrbitalSetup& setup, const ParameterArrays& a, int ipan, int sigma, const Head& head,
+               const Tail& tail, const Put& put, BandLSumWork& work) {
+    band_lsum_pair(setup, a, ipan, sigma, head, tail, head, tail, put, work);
 }
 
 }  // namespace potpar

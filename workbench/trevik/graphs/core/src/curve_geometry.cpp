@@ -1,10 +1,11 @@
 #include "trevik/graphs/curve_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "fenwic/numeric.h"
-#include "numkernels/cubic_spline.h"
+#include "numkernels/spline_interpolation.h"
 #include "trevik/cell_numbers.h"
 
 namespace trevik {
@@ -202,41 +203,28 @@ SymbolShapeGeometry SymbolAt(int shape, CPoint c, int g) {
 bool Interpolate1D(std::span<const double> x_in, std::span<const double> y_in, std::span<const double> at,
                    std::span<double> values, std::string* problem) {
     const std::size_t n = std::min(x_in.size(), y_in.size());
-    const auto fail = [&](const char* text) {
-        if (problem != nullptr) *problem = text;
+    const auto fail = [&](std::string_view text) {
+        if (problem != nullptr) *problem = std::string(text);
         return false;
     };
     if (n == 0 || values.size() < at.size()) return fail("No points to interpolate");
+    // The workbench's one spline kernel, on copies (it reorders in place).
     std::vector<double> x(x_in.begin(), x_in.begin() + static_cast<long>(n));
     std::vector<double> y(y_in.begin(), y_in.begin() + static_cast<long>(n));
-    if (n > 1 && x.front() > x.back()) {
-        std::reverse(x.begin(), x.end());
-        std::reverse(y.begin(), y.end());
-    }
-    for (std::size_t i = 1; i < n; ++i)
-        if (!(x[i] > x[i - 1])) return fail("The argument points not in increasing order");
+    std::vector<double> points(at.begin(), at.end()), result(at.size()), coef(2 * n), derivatives(2 * at.size());
+    const int knots = static_cast<int>(n), count = static_cast<int>(at.size());
+    int status = 0;
+    std::array<char, numkernels::SPLINE_TEXT_WIDTH> text{};
+    numkernels::INTERPOLATE_1D(x, y, coef, knots, knots, points, result, derivatives, count, count, -1, status, text);
+    if (status > 1) return fail(numkernels::TrimmedSplineText(text));
+    // One to three points are extrapolated by the kernel; a curve has no
+    // abscissa beyond its points.
+    const auto [low, high] = std::minmax_element(x.begin(), x.end());
     for (double a : at) {
-        if (a > x.back()) return fail("Argument to be used in interpolation above range");
-        if (a < x.front()) return fail("Argument to be used in interpolation below range");
+        if (a > *high) return fail(numkernels::SplineStatusText(numkernels::SPLINE_ABOVE_RANGE));
+        if (a < *low) return fail(numkernels::SplineStatusText(numkernels::SPLINE_BELOW_RANGE));
     }
-    if (n <= 3) {
-        for (std::size_t k = 0; k < at.size(); ++k) {
-            const double a = at[k];
-            double v = y[0];
-            if (n == 2) v = y[0] + (y[1] - y[0]) * (a - x[0]) / (x[1] - x[0]);
-            if (n == 3)
-                v = y[0] * (a - x[1]) * (a - x[2]) / ((x[0] - x[1]) * (x[0] - x[2])) +
-                    y[1] * (a - x[0]) * (a - x[2]) / ((x[1] - x[0]) * (x[1] - x[2])) +
-                    y[2] * (a - x[0]) * (a - x[1]) / ((x[2] - x[0]) * (x[2] - x[1]));
-            values[k] = v;
-        }
-        return true;
-    }
-    std::vector<double> sb(n), sc(n), sd(n);
-    const int np = static_cast<int>(n);
-    numkernels::LIB_SPLINE(np, x, y, sb, sc, sd);
-    numkernels::SplineCursor cursor;
-    for (std::size_t k = 0; k < at.size(); ++k) values[k] = numkernels::LIB_SPLVAL(np, at[k], x, y, sb, sc, sd, cursor);
+    std::copy(result.begin(), result.end(), values.begin());
     return true;
 }
 

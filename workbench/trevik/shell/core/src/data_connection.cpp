@@ -16,7 +16,14 @@ namespace {
 
 const char* const kNotSet[3] = {"Argument: not set!", "Function: not set!", "ErrorBar: not set."};
 
+ConnectionFitsCreator& fits_creator() {
+    static ConnectionFitsCreator creator;
+    return creator;
+}
+
 }  // namespace
+
+void RegisterConnectionFits(ConnectionFitsCreator creator) { fits_creator() = std::move(creator); }
 
 int TableDirectory::IndexOf(const DataTable* table) const {
     for (int i = 1; i <= TableCount(); ++i)
@@ -27,6 +34,7 @@ int TableDirectory::IndexOf(const DataTable* table) const {
 DataConnection::DataConnection(int owner_kind) : owner_kind_(owner_kind) {}
 
 DataConnection::~DataConnection() {
+    fits_.reset();
     for (int role = 0; role < 3; ++role)
         if (columns_[static_cast<std::size_t>(role)] != nullptr) Unbind(role);
 }
@@ -104,7 +112,7 @@ void DataConnection::Store(platform::Archive& archive, const TableDirectory& tab
                 for (double value : numbers.values) archive << value;
         }
     }
-    archive << static_cast<std::int32_t>(last_fit_) << static_cast<std::int32_t>(fit_number_);
+    archive << static_cast<std::int32_t>(fits_ ? fits_->LastFitIndex() : -1) << static_cast<std::int32_t>(fit_number_);
     StoreFits(archive);
     for (std::int32_t count : analysis_counts) archive << count;
     for (double range : analysis_ranges) archive << range;
@@ -166,12 +174,23 @@ void DataConnection::Load(platform::Archive& archive, const TableDirectory& tabl
     for (double& range : analysis_ranges) range = archive.read_double();
 }
 
-void DataConnection::LoadFits(platform::Archive&, int last_fit, const std::string& what) {
-    if (last_fit >= 0) damaged(what, "the record holds fits, and fits are not available in this build.");
-    last_fit_ = -1;
+void DataConnection::LoadFits(platform::Archive& archive, int last_fit, const std::string& what) {
+    if (last_fit < 0) return;
+    ConnectionFits* list = fits();
+    if (list == nullptr) damaged(what, "the record holds fits, and fits are not available in this build.");
+    list->Load(archive, last_fit, what);
 }
 
-void DataConnection::StoreFits(platform::Archive&) const {}
+void DataConnection::StoreFits(platform::Archive& archive) const {
+    if (fits_) fits_->Store(archive);
+}
+
+ConnectionFits* DataConnection::fits() {
+    if (!fits_ && fits_creator()) fits_ = fits_creator()(*this);
+    return fits_.get();
+}
+
+bool DataConnection::FitTreeEvent(int code, fenwic::HTREEITEM item) { return fits_ && fits_->TreeEvent(code, item); }
 
 std::string DataConnection::NextFitName() {
     std::string name;
@@ -194,6 +213,8 @@ void DataConnection::CopyTo(DataConnection& target) const {
         }
     }
     target.fit_number_ = fit_number_;
+    if (fits_)
+        if (ConnectionFits* copies = target.fits()) fits_->CopyTo(*copies);
     target.analysis_counts = analysis_counts;
     target.analysis_ranges = analysis_ranges;
 }

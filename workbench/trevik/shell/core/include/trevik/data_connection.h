@@ -8,8 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "fenwic/handles.h"
 #include "trevik/cell_numbers.h"
 
 namespace platform {
@@ -31,6 +34,28 @@ public:
     // 1-based position of a table, 0 when it is not listed.
     int IndexOf(const DataTable* table) const;
 };
+
+class DataConnection;
+
+// The fit records of a connection.  The fits keep them and register how a
+// connection's list is made; without that a record holding fits is
+// refused.
+class ConnectionFits {
+public:
+    virtual ~ConnectionFits() = default;
+    // The index of the last fit, -1 when there is none.
+    virtual int LastFitIndex() const = 0;
+    // The fits 0..last_fit of a connection record; a damaged record throws
+    // platform::ArchiveError naming `what`.
+    virtual void Load(platform::Archive& archive, int last_fit, const std::string& what) = 0;
+    virtual void Store(platform::Archive& archive) const = 0;
+    virtual void CopyTo(ConnectionFits& target) const = 0;
+    // An explorer event (select, rename, context menu) on an item of a fit;
+    // false when the item is none of the fits'.
+    virtual bool TreeEvent(int code, fenwic::HTREEITEM item) = 0;
+};
+using ConnectionFitsCreator = std::function<std::unique_ptr<ConnectionFits>(DataConnection&)>;
+void RegisterConnectionFits(ConnectionFitsCreator creator);
 
 enum ConnectionRole : int { kArgumentRole = 0, kFunctionRole = 1, kErrorBarRole = 2 };
 // Owners of connections.
@@ -90,20 +115,30 @@ public:
     // connection; the count is stored with the record.
     std::string NextFitName();
 
-    // The target takes the binding (or the own arrays) and the analysis.
+    // The target takes the binding (or the own arrays), the fits and the
+    // analysis.
     void CopyTo(DataConnection& target) const;
+
+    // The fits, made on first use; null when fits are not in this build.
+    ConnectionFits* fits();
+    const ConnectionFits* fits() const { return fits_.get(); }
+    // The owner's explorer node, under which its fits show their items.
+    virtual fenwic::HTREEITEM OwnerTreeItem() const { return nullptr; }
+    // Hands an explorer event on an item below the owner to the fits; true
+    // when a fit took it.
+    bool FitTreeEvent(int code, fenwic::HTREEITEM item);
 
     std::array<std::int32_t, 4> analysis_counts{};
     std::array<double, 6> analysis_ranges{};
     int interpolation_points = 50;
 
 protected:
-    // Fits are kept by the fits of later builds; a record holding fits is
-    // refused until they exist.
+    // The fits of the record, through the registered fits; without them a
+    // record holding fits is refused.
     virtual void LoadFits(platform::Archive& archive, int last_fit, const std::string& what);
     virtual void StoreFits(platform::Archive& archive) const;
-    int last_fit_ = -1;
     int fit_number_ = -1;
+    std::unique_ptr<ConnectionFits> fits_;
 
 private:
     void AllocateRole(int role);

@@ -1,0 +1,268 @@
+// LDA+DMFT runs of the band mode.  The tight-binding example
+// examples/tb-hubbard1: the half-filled one-band Hubbard model with the
+// Hubbard-I solver converges to the particle-hole symmetric atom, whose
+// self-energy on the Matsubara axis is U/2 + (U/2)^2 / (i w); a run whose
+// DMFT loop stops on its iteration limit ends with the not-converged
+// status; on the converged self-energy the Green-function and
+// hybridisation tasks write their files, which the band workbench reads: the
+// particle-hole symmetric model has purely imaginary functions, and the
+// hybridisation falls off as the second moment of the band, 6 t^2, over i w.
+
+#include "engine_runs.h"
+#include "readers/dos_readers.h"
+#include "readers/result_file.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using namespace zivazo_testing;
+
+constexpr double kU = 0.5;  // hubbard.hub: f0
+
+void copy_hubbard(const Folder& run, const Edits& hub_edits = {}) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    for (const char* ext : {"ini", "str", "hop", "ctr"})
+        run.write(std::string("hubbard.") + ext, read_file(example / (std::string("hubbard.") + ext)));
+    run.write("hubbard.hub", edited(read_file(example / "hubbard.hub"), hub_edits));
+}
+
+// The Matsubara frequencies and self-energies of the SIGW section of a
+// HUBFILE: "iMsb = n ; wMsb = w" then the real and the imaginary part.
+std::vector<std::pair<double, std::complex<double>>> matsubara_sigma(const std::string& text) {
+    std::vector<std::pair<double, std::complex<double>>> out;
+    const auto begin = text.find("<SECTION=SIGW>"), end = text.find("<SECTION=DELW>");
+    std::istringstream in(text.substr(begin, end - begin));
+    static const std::regex head(R"(wMsb =\s*([-0-9.E+]+))");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, head)) continue;
+        const double w = std::stod(m[1]);
+        double re = 0.0, im = 0.0;
+        std::getline(in, line);
+        in >> re;
+        std::getline(in, line);
+        std::getline(in, line);
+        in >> im;
+        out.push_back({w, {re, im}});
+    }
+    return out;
+}
+
+TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
+    Folder run("tbhubbard");
+    copy_hubbard(run);
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos);
+    EXPECT_EQ(out.find("did not converge"), std::string::npos);
+    // The atom of the converged cycle: its level -U/2 from the chemical
+    // potential U/2, one electron, no charge lost by the lattice.
+    const auto last_level = out.rfind("Eloc =");
+    ASSERT_NE(last_level, std::string::npos);
+    EXPECT_EQ(out.substr(last_level, 18), "Eloc = -0.25000   ");
+    EXPECT_NE(out.find(" Total valence charge true/found=     1.00000       1.00000"), std::string::npos);
+    {
+        std::istringstream count(out.substr(out.rfind(" EF,TOS,DOS=") + 12));
+        double ef = 0.0, tos = 0.0;
+        count >> ef >> tos;
+        EXPECT_EQ(ef, 0.25);
+        EXPECT_NEAR(tos, 1.0, 2e-7);
+    }
+
+    const auto sigma = matsubara_sigma(read_file(run.path("hubbard.hbr")));
+    ASSERT_EQ(sigma.size(), 41u);
+    for (const auto& [w, s] : sigma) {
+        const std::complex<double> hubbard_one = kU / 2.0 + kU * kU / 4.0 / std::complex<double>(0.0, w);
+        // The file holds seven decimals of the self-energy and seven digits of
+        // the frequency.
+        EXPECT_NEAR(std::abs(s - hubbard_one), 0.0, 1e-7 + 5e-7 * std::abs(hubbard_one)) << w;
+    }
+}
+
+TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {
+    Folder run("tbhubbardlimit");
+    copy_hubbard(run, {{" ndit = 40", " ndit = 3"}, {" chem = 0.25", " chem = 0.2"}});
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   3 iterations"),
+              std::string::npos)
+        << zivazo.out();
+}
+
+// The Matsubara frequency, the two functions of one GRF or HYB data block.
+struct GreenLine {
+    double w = 0.0;
+    std::complex<double> value;
+};
+
+std::vector<GreenLine> green_lines(const std::string& path) {
+    namespace rd = nalbora::readers;
+    rd::ResultFile file(path);
+    rd::DosHead head = rd::read_dos_head(file);
+    rd::read_orbital_tables(file, head);
+    EXPECT_EQ(head.natom, 1);
+    EXPECT_EQ(head.nspin, 1);
+    std::vector<GreenLine> out;
+    for (int i = 0; i <= head.nenrdos; ++i) {
+        GreenLine g;
+        {
+            rd::Statement st(file);
+            g.w = st.real("frequency");
+            st.real("zero");
+            st.real("trace");
+        }
+        rd::Statement st(file);
+        g.value = st.complex("the s block");
+        out.push_back(g);
+    }
+    EXPECT_TRUE(file.at_end());
+    return out;
+}
+
+TEST(TightBindingHubbardOne, GreenFunctionAndHybridisationTasksOfTheConvergedCycle) {
+    Folder run("tbhubbardgrf");
+    copy_hubbard(run);
+    {
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    }
+    // The converged result copy is the HUBFILE of the task run.
+    run.write("hubbard.hub", read_file(run.path("hubbard.hbr")));
+    for (const char* kind : {"GRF", "HYB"})
+        run.write(std::string("hubbard.") + (kind[0] == 'G' ? "grf" : "hyb"),
+                  std::string("<FILE=") + kind + "FILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n");
+    run.write("task.ctr", "hubbard\nini+str+hop+hub\ngrf+hyb\n");
+    EngineRun tasks(run, "hubbard", "task.ctr");
+    ASSERT_EQ(tasks.wait(), 0) << tasks.out();
+    const auto green = green_lines(run.path("hubbard.grf"));
+    const auto hyb = green_lines(run.path("hubbard.hyb"));
+    ASSERT_EQ(green.size(), 41u);
+    ASSERT_EQ(hyb.size(), 41u);
+    for (std::size_t i = 0; i < green.size(); ++i) {
+        EXPECT_NEAR(green[i].value.real(), 0.0, 1e-7) << green[i].w;
+        EXPECT_LT(green[i].value.imag(), 0.0);
+        EXPECT_NEAR(hyb[i].value.real(), 0.0, 1e-7) << hyb[i].w;
+    }
+    // At the last point G = 1 / (i w) and Delta = 6 t^2 / (i w), the second
+    // moment of the linearly interpolated band on the 6 x 6 x 6 mesh
+    // falling short of 6 t^2 by the mesh error (h^2: 4.5 % at 12 x 12 x 12).
+    const GreenLine& g = green.back();
+    EXPECT_NEAR(g.value.imag() * g.w, -1.0, 1e-3);
+    const GreenLine& d = hyb.back();
+    const double t = -0.025;
+    EXPECT_NEAR(-d.value.imag() * d.w / (6.0 * t * t), 1.0, 0.2);
+}
+
+// The spectral images of the converged cycle along Gamma-X-M-R: on the
+// Matsubara axis A(k, i w) = -Im G(k, i w) / pi of the two Hubbard bands,
+// G = sum over +- of w+- / (i w - x+-), x+- = (e +- sqrt(e^2 + U^2)) / 2,
+// w+- = (1 +- e / sqrt(e^2 + U^2)) / 2, e(k) the band of the model.
+TEST(TightBindingHubbardOne, SpectralImagesFollowTheTwoHubbardBands) {
+    Folder run("tbhubbardimg");
+    copy_hubbard(run);
+    {
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    }
+    run.write("hubbard.hub", read_file(run.path("hubbard.hbr")));
+    run.write("hubbard.img",
+              "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n ndivdir = 4\n poldata = true\n"
+              " srfdata = true\n mapdata = true\n widdata = true\n fatdata = none\n damimg = 0.0\n"
+              "<SECTION=DIRS>\n 3\n G-X\n 0.0, 0.0, 0.0,   0.5, 0.0, 0.0\n X-M\n 0.5, 0.0, 0.0,   0.5, 0.5, 0.0\n"
+              " M-R\n 0.5, 0.5, 0.0,   0.5, 0.5, 0.5\n");
+    run.write("task.ctr", "hubbard\nini+str+hop+hub\nimg\n");
+    EngineRun image(run, "hubbard", "task.ctr");
+    ASSERT_EQ(image.wait(), 0) << image.out();
+    const std::string text = read_file(run.path("hubbard.img"));
+    for (const char* section : {"<SECTION=DATA>", "<SECTION=ISRF>", "<SECTION=WIDH>", "<SECTION=CMAP>"})
+        EXPECT_NE(text.find(section), std::string::npos) << section;
+    // The path points: four divisions of each line, the start of a later
+    // line being the end of the one before.
+    std::vector<std::array<double, 3>> path;
+    const std::array<std::array<double, 3>, 4> corner{{{0, 0, 0}, {0.5, 0, 0}, {0.5, 0.5, 0}, {0.5, 0.5, 0.5}}};
+    for (int p = 0; p < 3; ++p)
+        for (int i = p == 0 ? 0 : 1; i <= 4; ++i) {
+            std::array<double, 3> k{};
+            for (int x = 0; x < 3; ++x) k[x] = corner[p][x] + 0.25 * i * (corner[p + 1][x] - corner[p][x]);
+            path.push_back(k);
+        }
+    const std::vector<double> w = [&] {
+        std::vector<double> out;
+        for (const auto& [wn, s] : matsubara_sigma(read_file(run.path("hubbard.hub")))) out.push_back(wn);
+        return out;
+    }();
+    std::istringstream in(text.substr(text.find("<SECTION=ISRF>")));
+    std::string line;
+    std::getline(in, line);
+    for (int h = 0; h < 4; ++h) std::getline(in, line);
+    const double t = -0.025, tp = 2.0 * 3.141592653589793;
+    int rows = 0;
+    for (const auto& k : path) {
+        const double e = 2.0 * t * (std::cos(tp * k[0]) + std::cos(tp * k[1]) + std::cos(tp * k[2]));
+        const double r = std::sqrt(e * e + kU * kU);
+        for (double wn : w) {
+            double s = 0.0, re = 0.0, a = 0.0;
+            in >> s >> re >> a;
+            const std::complex<double> z(0.0, wn);
+            const std::complex<double> g = 0.5 * (1.0 + e / r) / (z - 0.5 * (e + r)) + 0.5 * (1.0 - e / r) / (z - 0.5 * (e - r));
+            const double closed = -g.imag() / 3.141592653589793;
+            EXPECT_NEAR(a, closed, 1e-7 + 1e-5 * closed) << "k " << k[0] << " " << k[1] << " " << k[2] << " w " << wn;
+            EXPECT_EQ(re, 0.0);
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 13 * 41);
+}
+
+// The copper example in the atomic-sphere method, one tail energy and a
+// coarse mesh: the LMTO loop's DMFT step with a vanishing interaction
+// (Hubbard-I with f0 = 0 on the 3d shell) must give the band pass back.  Its
+// post pass sums the valence panel from the lattice Green function; with no
+// self-energy every state enters with its band-pass weight, so the band
+// energy and the density of the iteration (its total energy and its
+// self-consistency figure) are those of the run without HUBFILE, and the
+// chemical potential is the band pass's Fermi level.
+TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
+    const Edits asa{{"fulpot = PLW", "fulpot = ASA\novrmat = asas"},
+                    {"niter1 = 30", "niter1 = 1"},
+                    {"nkap = 2", "nkap = 1"},
+                    {"ek(:) = (-0.1,0.0) (-1.0,0.0)", "ek(:) = (-0.1,0.0)"},
+                    {"lmaxv = 6\nlmaxt = 6", "lmaxv = 4\nlmaxt = 3"},
+                    {"mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1", "mqn(:) = 4 4 3\nbas(:) = 1 1 1"},
+                    {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"},
+                    {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
+                    {"nfft(:) = 24 24 24\n", ""},
+                    {"keyt = on\n", ""}};
+    auto run_copper = [&](bool dmft) {
+        Folder run(dmft ? "cudmft" : "culda");
+        copy_example(run, "cu", asa);
+        if (dmft) {
+            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
+                                "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
+                                "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n"
+                                " implev = sunlev\n sigmai = sunnimp\n");
+        }
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one iteration: not converged
+        return zivazo.out();
+    };
+    const std::string lda = run_copper(false), dmft = run_copper(true);
+    ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+    EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
+    EXPECT_NEAR(last_number_after(dmft, "*       BAND ENERGY     ="), last_number_after(lda, "*       BAND ENERGY     ="),
+                1e-9);
+    EXPECT_NEAR(last_number_after(dmft, "*       TOTAL ENERGY    ="),
+                last_number_after(lda, "*       TOTAL ENERGY    ="), 1e-9);
+    EXPECT_NEAR(last_number_after(dmft, "Charge Density Self-Consistency="),
+                last_number_after(lda, "Charge Density Self-Consistency="), 1e-9);
+}
+
+}  // namespace

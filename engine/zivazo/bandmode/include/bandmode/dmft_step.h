@@ -1,0 +1,64 @@
+#pragma once
+// The DMFT step of the band mode's loops bound to the run: what it keeps
+// from one iteration to the next, the bands it takes from the band step,
+// the point-group averages of the local matrices, and the tight-binding
+// loop's energy step.
+
+#include "bandmode/zivazo_mode.h"
+#include "bands/task_output.h"
+#include "dmft/step_drivers.h"
+#include "dmftmesh/tb_density_matrix.h"
+#include "impurity/impurity_step.h"
+#include "numkernels/symmetrise.h"
+
+namespace tbmodel {
+struct FtbRun;
+}
+
+namespace bandmode {
+
+class BandPassWork;
+
+// What the DMFT step keeps over the whole run.
+struct DmftLoopState {
+    dmft::LatticePass pass;
+    dmft::SigmaMixer mixer;
+    impurity::ImpuritySide side;
+    dmftmesh::TbPairs pairs;
+    dmftmesh::TbDensityMatrix density;
+    numkernels::LocalMatrixShape shape;
+    // Set once a DMFT loop of the run ended on its iteration limit.
+    bool limit_reached = false;
+    double previous_energy = 0.0;  // the tight-binding Energy step's last total
+};
+
+// Whether HUBFILE names a DMFT scheme this build runs (ima, rat, rea).
+bool dmft_scheme_built(int scheme);
+
+// The DMFT step of the tight-binding loop on the bands the FTBands step has
+// just made (VUR_FTBREA, VUR_FTBIMA, VUR_FTBRAT).
+void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
+                        DmftLoopState& st);
+
+// The LMTO loop's DMFT step (VUR_LMTREA, VUR_LMTIMA) on the band pass the
+// Bands step has just run with a DMFT scheme and kept for it.  Its post pass
+// sums the valence panel's band sums anew from the lattice Green function;
+// `density_arrays` makes the empty density arrays of the density step, and
+// `ef` receives the chemical potential found.  A step that ends before the
+// post pass (a bands run, a GRF or HYB task) ends the run.
+void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
+               double& ef, DmftLoopState& st);
+
+// The DMFT correction the loops' energy steps add to their total energy: the
+// interaction and double-counting terms the impurity step left (EintW +
+// EintS - EdbcS).  The kept DMFT total holds the band energy of the
+// lattice Green function as well, which the loops' own band energy already
+// is: added whole, it would count the band energy twice.
+double dmft_energy_correction(DmftLoopState& st);
+
+// FTB_ENERGY: the band energy of the last k-sum plus the DMFT correction,
+// in its framed block; true when the total changed by at most epstot since
+// the previous call.
+bool tight_binding_energy(zivazo::RunState& run, const BandModeRun& d, DmftLoopState& st);
+
+}  // namespace bandmode

@@ -1,0 +1,378 @@
+#include "bandmode/dmft_step.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/energy_terms.h"
+#include "bands/band_window.h"
+#include "dmft/image_file.h"
+#include "dmft/sphere_sums.h"
+#include "potpar/record_file.h"
+#include "runcontrol/print_heading.h"
+#include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "hubfile/write_hub.h"
+#include "kmesh/tetra_grid.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/step_gate.h"
+#include "tbmodel/band_scratch.h"
+#include "tbmodel/ftb_run.h"
+
+#include <cmath>
+#include <string>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The shape of the run's local matrices for the point-group averages.
+numkernels::LocalMatrixShape local_shape(const BandModeRun& d) {
+    const auto& in = d.hub_in;
+    const auto& corr = d.hub.corr;
+    numkernels::LocalMatrixShape s;
+    s.nlmbg = d.hub.mats.local[zivazo::hub::DHUB].nlm();
+    s.natd = s.natom = in.natom;
+    s.nspd = s.nspin = in.nspin;
+    s.norbs = in.norbs;
+    for (int a = 1; a <= in.natom; ++a) s.atom_sort.push_back(in.sort_of_atom[at(a - 1)] + 1);
+    s.sort_lmax = in.lmaxb;
+    s.icorat = corr.catom;
+    s.icorsh.assign(at(in.natom), {});
+    for (int a = 1; a <= in.natom; ++a)
+        for (int l = 0; l <= in.lmaxb_of_atom(a); ++l) s.icorsh[at(a - 1)].push_back(corr.cshell(l, a));
+    return s;
+}
+
+// The local step's view of the run.
+impurity::StepContext local_context(zivazo::RunState& run, BandModeRun& d, DmftLoopState& st) {
+    impurity::StepContext c{d.hub, d.hub_in, st.side, &d.gaunt.GAUNT, [&run] { zivazo::CHECK_ABORT(run); }, {}, {}, {},
+                            &run.files.memory};
+    if (d.group.group.NGRP > 0) {
+        st.shape = local_shape(d);
+        auto average = [&run, &d, &st](bool occupation) {
+            return [&run, &d, &st, occupation](zivazo::hub::LocalSet& set, double factor) {
+                std::vector<numkernels::cplx> work(set.data().size());
+                const auto poll = [&run] { zivazo::CHECK_ABORT(run); };
+                if (occupation) numkernels::VUR_BLKACC2(d.group.rot, d.group.group, st.shape, set.data(), work, factor, poll);
+                else numkernels::VUR_BLKACC1(d.group.rot, d.group.group, st.shape, set.data(), work, factor, poll);
+            };
+        };
+        c.symmetrise = average(false);
+        c.symmetrise_occupation = average(true);
+    }
+    c.sbm_history = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr55");
+    return c;
+}
+
+// The k-grid part of the control echo of the GRF and HYB result files.
+impurity::TaskEcho task_echo_grid(const BandModeRun& d) {
+    impurity::TaskEcho e;
+    e.nomg_grf = d.task.green.mesh.n;
+    e.kgrid = d.task.kgrid;
+    e.ndiv = d.task.ndiv;
+    e.ndiw = d.task.ndiw;
+    for (const auto& s : d.ini.sorts) e.sort_names.push_back(s.name);
+    return e;
+}
+
+// The run's tetrahedron integration, which the k-sums of the pass share.
+tetrahedra::BandPassSettings integration_settings(const BandModeRun& d) {
+    tetrahedra::BandPassSettings g;
+    g.bzint = d.ini.bzint;
+    g.temp = d.ini.temp;
+    g.gausbr = d.ini.gausbr;
+    g.nspin = d.ini.nspin;
+    g.norbs = d.ini.norbs;
+    return g;
+}
+
+// The control part the GRF and HYB result files echo: the task's mesh
+// count, its k-grid and meshes, and the model's basis shells with their
+// principal numbers.
+impurity::TaskEcho task_echo(const BandModeRun& d, const tbmodel::FtbRun& ftb) {
+    impurity::TaskEcho e = task_echo_grid(d);
+    const tbmodel::ModelBasis* basis = &ftb.basis;
+    const zivazo::HopModel* hop = &d.hop;
+    e.in_basis = [basis](int l, int atom) { return basis->in_basis(l, atom); };
+    e.principal = [hop](int l, int atom) { return hop->mq(l, atom); };
+    return e;
+}
+
+dmft::DmftTasks task_switches(const BandModeRun& d) {
+    dmft::DmftTasks t;
+    const auto& s = d.task.tasks;
+    t.grf = s.grf > 0;
+    t.hyb = s.hyb > 0;
+    t.fat = s.fat > 0;
+    t.dos = s.dos > 0;
+    t.frs = s.frs > 0;
+    t.img = s.img > 0;
+    t.psi = d.files.status("psi");
+    t.psk = d.files.status("psk");
+    t.qup = d.task.qupswitch;
+    t.pol = d.task.polswitch;
+    return t;
+}
+
+// The band-pass results of the tight-binding bands step.  Only the cycle
+// and the local side integrate over the zone: an image run's points (a
+// bands run over lines) are never integrated.
+dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun& d, tbmodel::FtbRun& ftb) {
+    dmft::BandPassResults b;
+    b.nbnds = ftb.nbnd();
+    b.nkx = ftb.nk(tbmodel::LIST_BAND);
+    const bool integrated = run.lift > 2 || d.task.tasks.grf > 0 || d.task.tasks.hyb > 0;
+    b.meshes = integrated ? kmesh::band_pass_meshes(d.kmesh, d.ini.par, "VUR_FTBDMFT") : kmesh::point_meshes(d.kmesh, d.ini.par);
+    b.nkf = integrated ? b.meshes.fine.points : b.nkx;
+    b.eblda = ftb.eband;
+    b.ebldaf = b.nkf == b.nkx ? ftb.eband : ftb.eweight;
+    b.wkpt = ftb.s.wband;
+    for (int k = 1; k <= b.nkx; ++k) b.kpoints.push_back(ftb.kpoint(k, tbmodel::LIST_BAND));
+    b.integration = integration_settings(d);
+    const int n = ftb.nroot();
+    tbmodel::FtbRun* model = &ftb;
+    b.eigenvectors = [model](int k, std::span<dmft::cplx> z) { model->dmft_vectors->read(k, tbmodel::LIST_BAND, z); };
+    // The model's orbitals are the correlated basis functions: the
+    // projection of a band state on a correlated orbital is its component
+    // on that orbital.
+    std::vector<std::array<int, 3>> orbitals;  // atom, l, m in the order of the correlated orbitals
+    for (const auto& sh : zivazo::hub::correlated_shells(d.hub_in, d.hub.corr))
+        for (int m = -sh.l; m <= sh.l; ++m) orbitals.push_back({sh.atom, sh.l, m});
+    const int nspin = d.ini.nspin;
+    b.projections = [model, orbitals, n, nspin](int k, std::span<dmft::cplx> prj) {
+        std::vector<dmft::cplx> z(at(n) * at(n));
+        model->dmft_vectors->read(k, tbmodel::LIST_BAND, z);
+        const int ncor = static_cast<int>(orbitals.size());
+        for (int c = 1; c <= n; ++c)
+            for (int t = 1; t <= nspin; ++t)
+                for (int j = 1; j <= ncor; ++j) {
+                    const auto& o = orbitals[at(j - 1)];
+                    const int row = model->basis.index(o[0], o[1], o[2], t);
+                    prj[at((j - 1) + ncor * ((t - 1) + nspin * (c - 1)))] = row < 0 ? dmft::cplx{} : z[at(row) + at(n) * at(c - 1)];
+                }
+    };
+    return b;
+}
+
+dmftmesh::TbPairs model_pairs(const BandModeRun& d, const tbmodel::FtbRun& ftb) {
+    dmftmesh::TbPairs p;
+    p.natom = d.ini.natom;
+    p.nspin = d.ini.nspin;
+    p.norbs = d.ini.norbs;
+    p.atom_lmax = ftb.basis.lmax;
+    for (int l : p.atom_lmax) p.lmax = std::max(p.lmax, l);
+    p.tau = ftb.s.tau;
+    p.env = &d.env;
+    const tbmodel::ModelBasis* basis = &ftb.basis;
+    p.row = [basis](int lm, int atom, int spin) {
+        const int l = static_cast<int>(std::sqrt(static_cast<double>(lm - 1)) + 1e-9);
+        const int m = lm - 1 - l * (l + 1);
+        return basis->index(atom, l, m, spin) + 1;
+    };
+    p.rot = &d.group.rot;
+    p.group = &d.group.group;
+    p.kshift = ftb.s.kshift;
+    return p;
+}
+
+// VUR_SETIMG on the bands the lattice pass has just made: the output bands
+// are those inside the task's window around the chemical potential, cut to
+// the DMFT window.
+void write_image(const BandModeRun& d, const bands::WriterStructure& structure, const dmft::BandPassResults& b,
+                 const dmft::LatticePass& pass) {
+    dmft::ImageInputs in;
+    in.task = &d.task;
+    in.structure = &structure;
+    in.file = d.files.path("img");
+    in.nspin = d.ini.nspin;
+    in.norbs = d.ini.norbs;
+    in.chem = d.hub.mesh.chem;
+    const bands::BandTable t{b.eblda, b.nbnds * d.ini.nspin, b.nbnds, d.ini.nspin, d.ini.norbs, b.nkx};
+    const bands::BandWindow w = bands::GET_BAND_WINDOW2(t, in.chem, -d.task.winbot, d.task.wintop);
+    in.nlo = std::max(w.nbot, pass.z.iblow);
+    in.nhi = std::min(w.ntop, pass.z.ibtop + pass.z.nbxtra);
+    in.zfrq = d.hub.meshes.zfrq;
+    in.kpoints = b.kpoints;
+    in.cube = &b.meshes.coarse;
+    const dmft::LatticePass* p = &pass;
+    in.energy = [p](int e, int k, int i) { return p->sums.zbnd(e, k, i); };
+    dmft::VUR_SETIMG(in);
+}
+
+// The control part of the GRF and HYB files of the LMTO loop: the basis
+// shells of the valence panel with their principal numbers.
+impurity::TaskEcho lmto_task_echo(const BandModeRun& d) {
+    impurity::TaskEcho e = task_echo_grid(d);
+    const zivazo::IniSettings* ini = &d.ini;
+    e.in_basis = [ini](int l, int atom) {
+        return l <= ini->valence.lmax_l && ini->orbitals.basatm(l, atom - 1, 0, 0) != 0;
+    };
+    e.principal = [ini](int l, int atom) { return ini->valence.mqn(l, ini->sort_of(atom - 1), 0, 0); };
+    return e;
+}
+
+// The valence panel of the band pass as the lattice pass reads it: the
+// band energies of the irreducible points, the tetrahedron meshes and the
+// projections of the bands on the correlated orbitals (unit 14: band, spin,
+// orbital spin with spin-orbit coupling, orbital).
+dmft::BandPassResults lmto_bands(const BandModeRun& d, BandPassWork& work) {
+    dmft::BandPassResults b;
+    const int nspin = d.ini.nspin, norbs = d.ini.norbs;
+    b.nbnds = work.nband(1);
+    const bands::BandTable t = work.panel1_bands();
+    b.nkx = t.nk;
+    b.meshes = work.meshes();
+    b.nkf = b.meshes.fine.points;
+    if (b.nkf != b.nkx)
+        engine::TERMINATE("The DMFT step integrates on the band mesh of the valence panel: a weights mesh of " +
+                          std::to_string(b.nkf) + " points beside its " + std::to_string(b.nkx) +
+                          " points is not available in this build (give ndiw the divisions of ndiv).");
+    const int nbd = b.nbnds * nspin;
+    for (int k = 1; k <= b.nkx; ++k)
+        for (int e = 1; e <= nbd; ++e) b.eblda.push_back(t.values[at(e - 1) + at(t.ld) * at(k - 1)]);
+    b.ebldaf = b.eblda;
+    b.wkpt = d.kmesh.WKP.at(0);
+    for (const auto& k : d.kmesh.XKP.at(0)) b.kpoints.push_back({k[0], k[1], k[2]});
+    b.integration = integration_settings(d);
+    potpar::RecordFile* records = work.projection_records();
+    const int ncor = d.hub.corr.ncororb, nband = b.nbnds;
+    b.projections = [records, ncor, nband, nspin, norbs](int k, std::span<dmft::cplx> prj) {
+        std::vector<dmft::cplx> rec(at(nband) * at(nspin) * at(norbs) * at(ncor));
+        records->read(k, rec);
+        std::fill(prj.begin(), prj.end(), dmft::cplx{});
+        std::size_t i = 0;
+        for (int ib = 1; ib <= nband; ++ib)
+            for (int is = 1; is <= nspin; ++is)
+                for (int jo = 1; jo <= norbs; ++jo) {
+                    const int c = norbs == 1 ? is : jo;
+                    for (int ic = 1; ic <= ncor; ++ic)
+                        prj[at((ic - 1) + ncor * ((c - 1) + nspin * (nspin * (ib - 1) + is - 1)))] = rec[i++];
+                }
+    };
+    return b;
+}
+
+// What both loops' steps are made of: the pass's context, the local side's
+// and the step with the run's settings; the scratch names of the mixing
+// history and the projection records are booked on the first step.
+struct StepFrame {
+    dmft::PassContext pass;
+    impurity::StepContext local;
+    dmft::DmftStep step;
+
+    StepFrame(zivazo::RunState& run, BandModeRun& d, const dmft::BandPassResults& bands, DmftLoopState& st, int method)
+        : pass{d.hub, d.hub_in, bands, st.pass, method, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory,
+               zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "")},
+          local(local_context(run, d, st)),
+          step{pass, local, st.mixer} {
+        if (st.mixer.history.empty()) {
+            st.mixer.history = pass.scratch_prefix + ".scr56";
+            st.mixer.nbroy = d.ini.nbroy;
+            run.scratch.add(1, st.mixer.history.string());
+            run.scratch.add(1, pass.scratch_prefix + ".scr53");
+        }
+        step.lift = run.lift;
+        step.electrons = d.ini.fill;
+        step.tasks = task_switches(d);
+        step.grf_file = d.files.path("grf");
+        step.hyb_file = d.files.path("hyb");
+        step.update_hub = [&d] { zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub); };
+    }
+    StepFrame(const StepFrame&) = delete;
+    StepFrame& operator=(const StepFrame&) = delete;
+};
+
+}  // namespace
+
+bool dmft_scheme_built(int scheme) {
+    return scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_REA;
+}
+
+void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
+                        DmftLoopState& st) {
+    if (!dmft_scheme_built(d.hub.ctrl.scheme)) return;
+    if (d.task.tasks.img > 0 && d.task.fatdata != 0)
+        engine::TERMINATE("The partial characters of the spectral images (fatdata in IMGFILE: VUR_FTBFAT) are not "
+                          "available in this build.");
+    const dmft::BandPassResults bands = model_bands(run, d, ftb);
+    if (st.density.empty()) {
+        st.pairs = model_pairs(d, ftb);
+        st.density = dmftmesh::TbDensityMatrix(st.pairs);
+    }
+    st.pass.z.ntborb = ftb.basis.ntbs;
+    StepFrame frame(run, d, bands, st, dmft::METHOD_FTB);
+    dmft::DmftStep& step = frame.step;
+    step.grf_echo = step.hyb_echo = task_echo(d, ftb);
+    step.write_image = [&] { write_image(d, structure, bands, st.pass); };
+    step.tb_pairs = &st.pairs;
+    step.tb_density = &st.density;
+    for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);
+    dmft::VUR_FTBREA(step);
+    dmft::VUR_FTBIMA(step);
+    dmft::VUR_FTBRAT(step);
+    st.limit_reached = st.limit_reached || step.limit_reached;
+}
+
+void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
+               double& ef, DmftLoopState& st) {
+    const int scheme = d.hub.ctrl.scheme;
+    if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA) return;
+    if (d.task.tasks.img > 0)
+        engine::TERMINATE("The spectral images of the LMTO loop's DMFT step (IMGFILE) are not available in this build.");
+    const dmft::BandPassResults bands = lmto_bands(d, work);
+    st.pass.z.ntborb = 0;
+    StepFrame frame(run, d, bands, st, dmft::METHOD_ASA);
+    dmft::DmftStep& step = frame.step;
+    dmft::PassContext& pc = frame.pass;
+    step.grf_echo = step.hyb_echo = lmto_task_echo(d);
+    bool summed = false;
+    dmft::SphereSumInputs sums;
+    step.post.begin = [&] {
+        work.open_correlated_sums();
+        sums = {&work.arrays(), &work.basis(), &work.density_records(), &work.orbitals(), &work.parameters()};
+    };
+    step.post.point = [&work](int k) { work.read_point_coefficients(k); };
+    step.post.slot = [&pc, &sums](int k, int iw) { dmft::VUR_TOSKPT(pc, sums, k, iw); };
+    step.post.end = [&] {
+        work.close_correlated_sums(density_arrays);
+        summed = true;
+    };
+    dmft::VUR_LMTREA(step);
+    dmft::VUR_LMTIMA(step);
+    st.limit_reached = st.limit_reached || step.limit_reached;
+    ef = d.hub.mesh.chem;
+    // Without the post pass the loop has no band sums to go on with.
+    if (!summed) zivazo::PRINT_HEADING(run, "No SCF loop");
+}
+
+double dmft_energy_correction(DmftLoopState& st) {
+    impurity::ImpurityEnergies terms;
+    impurity::VUR_KEEPTERMS(st.side.kept, terms, 0);
+    return terms.eint_w + terms.eint_s - terms.edbc_s;
+}
+
+bool tight_binding_energy(zivazo::RunState& run, const BandModeRun& d, DmftLoopState& st) {
+    zivazo::CHECK_ABORT(run);
+    const auto& s = st.pass.sums;
+    const auto& z = st.pass.z;
+    double e[2] = {0.0, 0.0};
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int n = 1; n <= z.nt(); ++n)
+            for (int sp = 1; sp <= z.nspin; ++sp) {
+                const int i = sp + z.nspin * (n - 1);
+                e[sp - 1] += s.wocc(i, k) * s.ebndv(i, k);
+            }
+    if (z.norbs == 2) e[0] = e[1] = 0.5 * (e[0] + e[1]);
+    // The occupation weights carry the spin factor 2 / nspin.
+    const double band = z.nspin / 2.0 * (e[0] + e[z.nspin - 1]);
+    const double dmft_correction = dmft_energy_correction(st);
+    const double hubbard = 0.0;  // the LDA+U correction has no part in the DMFT schemes
+    const double total = band + hubbard + dmft_correction;
+    for (const auto& line : tight_binding_energy_block(band, hubbard, dmft_correction)) engine::write_line(line);
+    if (!std::isfinite(total)) engine::stop_in("FTB_ENERGY", {"Step Energy: the total energy is not a finite number."});
+    const bool converged = std::abs(total - st.previous_energy) <= d.ini.epstot;
+    st.previous_energy = total;
+    return converged;
+}
+
+}  // namespace bandmode

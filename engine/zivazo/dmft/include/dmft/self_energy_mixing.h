@@ -1,0 +1,38 @@
+#pragma once
+// Mixing of the self-energy or the hybridisation between DMFT iterations:
+// the frequency-resolved matrices of the correlated shells, five static
+// local matrices and the chemical potential go into one vector, mixed by the
+// modified Broyden kernel, and the change measure decides convergence.
+
+#include "dmft/lattice_pass.h"
+#include "scfsetup/broyden.h"
+
+#include <filesystem>
+
+namespace dmft {
+
+// What MIXSIG keeps over the whole run.
+struct SigmaMixer {
+    std::filesystem::path history;  // the Broyden history file
+    int nbroy = 15;                 // INIFILE nbroy
+    int mter = 0;
+    bool restart = true;
+    double alpha = 0.0;
+    bool started = false;
+    scfsetup::BroydenHistory kernel;
+    // The last acting call's change measure, and whether any DMFT loop of
+    // the run ended on its iteration limit instead of its tolerance.
+    double accuracy = 0.0;
+    bool limit_reached = false;
+};
+
+// MIXSIG: mode 0 starts a history at the start of an iteration; mode 1
+// (mixfun delta) and mode 2 (mixfun sigma) mix.  converged becomes 1 when
+// the change is within epsdmf.  The last iteration (iter = ndit) writes back
+// the unmixed values and sets converged, and, unless its change is within
+// the tolerance, says that the loop did not converge and marks the mixer's
+// limit_reached, which the run turns into its not-converged exit.  A failed
+// Broyden step is reported and starts the history again.
+void MIXSIG(PassContext& c, SigmaMixer& mixer, int iter, int& converged, int mode);
+
+}  // namespace dmft

@@ -1,0 +1,39 @@
+#pragma once
+// VUR_TOSKPT: the one-centre band sums of the LMTO loop from the states of
+// the lattice Green function.  At each k-point and frequency slot of the
+// post pass every state adds its occupation to the density-matrix records
+// of every atom and its l-resolved sphere weight to the energy moments and
+// the Fermi-level sums of every sort, with its left and right vectors in
+// place of the band pass's one eigenvector and the post pass's complex
+// weights in place of the tetrahedron weights.
+
+#include "dmft/lattice_pass.h"
+
+namespace bands {
+class BandPassArrays;
+class BandScratchFiles;
+struct PanelBasis;
+}
+namespace potpar {
+struct OrbitalSetup;
+struct ParameterArrays;
+}
+
+namespace dmft {
+
+struct SphereSumInputs {
+    // The band-pass coefficients of every state of the k-point (CLMB heads,
+    // CLMV one-centre tails, read back for the post pass), and the sums
+    // TOSMOM, TOSMAT and TOSPAN of the valence panel.
+    bands::BandPassArrays* arrays = nullptr;
+    const bands::PanelBasis* basis = nullptr;      // the valence panel's basis
+    bands::BandScratchFiles* scratch = nullptr;    // the density-matrix records
+    const potpar::OrbitalSetup* setup = nullptr;   // the sphere overlaps of the moments
+    const potpar::ParameterArrays* parameters = nullptr;
+};
+
+// After VUR_GRFBND(k, iw, 0, 1): the window poles' vectors in the pass's
+// HMAT and OMAT columns, the k-sum's weights of the last iteration.
+void VUR_TOSKPT(PassContext& c, const SphereSumInputs& in, int k, int iw);
+
+}  // namespace dmft

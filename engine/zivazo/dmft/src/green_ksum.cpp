@@ -1,0 +1,366 @@
+#include "dmft/green_ksum.h"
+
+#include "dmft/per_k_inputs.h"
+#include "engine/run_stop.h"
+#include "hubfile/hub_state.h"
+#include "kernels/fortran_format.h"
+#include "numlib/helpers.h"
+#include "tetrahedra/complex_resolvent.h"
+#include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/single_kernels.h"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+
+namespace dmft {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+constexpr double kPi = std::numbers::pi;
+
+// The corner weights w(1..4) of 1/(z - e) on one fine tetrahedron of volume
+// share v, and their derivatives with respect to EF (d/dEF = -d/de = d/dz).
+void resolvent_weights(int bzint, bool hermit, const tetrahedra::BlockC& e, double v, cplx z, int ideriv,
+                       tetrahedra::BlockC& w, tetrahedra::BlockC& dw) {
+    if (bzint == 2) {
+        for (int d = 0; d < 4; ++d) {
+            const cplx x = z - e[at(d)];
+            w[at(d)] = (v / 4.0) / x;
+            dw[at(d)] = -(v / 4.0) / (x * x);
+        }
+        return;
+    }
+    tetrahedra::BlockC a{}, b{};
+    if (hermit) tetrahedra::TTR_IMRES(e, v, z, a, b);
+    else tetrahedra::TTR_CRESWGT(e, v, z, a, b, ideriv);
+    w = {a[0] - a[1] - a[2] - a[3], a[1], a[2], a[3]};
+    dw = {b[0] - b[1] - b[2] - b[3], b[1], b[2], b[3]};
+}
+
+// The placement of the fine tetrahedra of the pass's meshes, and the check
+// that they cover the zone: a fine tetrahedron that does not lie inside one
+// tetrahedron of the valence mesh would drop its share of every state.
+const tetrahedra::FineInCoarse& placement(PassContext& c, std::optional<tetrahedra::FineInCoarse>& own) {
+    const auto& m = c.bands.meshes;
+    const tetrahedra::FineInCoarse* g = c.bands.geometry;
+    if (!g || !g->built_for(m)) g = &own.emplace(tetrahedra::fine_in_coarse(m, "<TTRGRF>:: INTERNAL ERROR: W=0", "TTRGRF"));
+    const double covered = static_cast<double>(g->pairs.size()) * tetrahedra::fine_tetrahedron_volume(m);
+    if (std::abs(covered - 1.0) > 1e-9)
+        engine::stop_in("TTRGRF", {"The tetrahedra of the weights mesh cover" + kernels::format_F(covered, 12, 8) +
+                                   " of the zone inside the tetrahedra of the valence mesh; the rest would be lost.",
+                                   "Choose ndiw(:) as a multiple of ndiv(:) whose tetrahedra nest."},
+                        "<TTRGRF>:: fine tetrahedra straddle the valence mesh");
+    return *g;
+}
+
+// Averages of the arrays over runs of bands within 1e-5 Ry in one channel.
+template <class Energy, class Apply>
+void degenerate_groups(const PassSizes& z, Energy energy, Apply apply) {
+    const int nband = z.nt();
+    for (int s = 1; s <= z.nspin; ++s) {
+        int b = 1;
+        while (b <= nband) {
+            const auto e0 = energy(s + z.nspin * (b - 1));
+            int g = 1;
+            while (b + g <= nband && std::abs(energy(s + z.nspin * (b + g - 1)) - e0) <= 1e-5) ++g;
+            if (g > 1) apply(s, b, g);
+            b += g;
+        }
+    }
+}
+
+template <class Get>
+void average_over(const PassSizes& z, int s, int b, int g, Get get) {
+    cplx sum{};
+    for (int q = 0; q < g; ++q) sum += get(s + z.nspin * (b + q - 1));
+    sum /= static_cast<double>(g);
+    for (int q = 0; q < g; ++q) get(s + z.nspin * (b + q - 1)) = sum;
+}
+
+}  // namespace
+
+KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet, int ideriv, int iband) {
+    c.poll();
+    auto& p = c.pass;
+    auto& s = p.sums;
+    const auto& z = p.z;
+    const auto& hub = c.hub;
+    const auto& mesh = hub.meshes;
+    const int nw = z.nw, nbd = z.nbd(), scheme = hub.ctrl.scheme;
+    const int bzint = c.bands.integration.bzint;
+    const bool hermit = hub.gloc.hermit == 1;
+    if (bzint < 0 || bzint > 2) engine::stop_in("TTRGRF", {"Unknown integration scheme BZINT = " + std::to_string(bzint) + "."});
+
+    s.zttr.fill(cplx{});
+    p.wgtw2.fill(cplx{});
+    s.zttrs.fill(cplx{});
+    p.wgt02.fill(cplx{});
+
+    // Static occupation and DOS weights of the real band energies: the band
+    // pass's own integration (it carries the spin factor).
+    tetrahedra::BandPassSettings st = c.bands.integration;
+    tetrahedra::BandPassBands bb;
+    bb.nband = z.nt();
+    bb.on_weights_mesh = {p.ebandf.data(), nbd};
+    bb.on_tetrahedron_mesh = {s.ebndv.data(), nbd};
+    tetrahedra::BandWeights bw;
+    bw.resize(nbd, z.nkx);
+    tetrahedra::BND_TTRINT(ef, 1, c.bands.meshes, st, bb, bw, c.memory, c.bands.geometry);
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int e = 1; e <= nbd; ++e) {
+            s.wocc(e, k) = bw.tos(e, k);
+            p.doskb(e, k) = bw.dos(e, k);
+        }
+
+    // Resolvent weights on the weights mesh, handed to the valence corners.
+    std::optional<tetrahedra::FineInCoarse> own;
+    const tetrahedra::FineInCoarse& geo = placement(c, own);
+    const double vol = tetrahedra::fine_tetrahedron_volume(c.bands.meshes);
+    const int first = z.iblow, last = z.ibtop + z.nbxtra;
+    // Tetrahedra with the same fine corners, in order, have the same corner
+    // weights of any state: each set is integrated once per state and slot.
+    const std::size_t nsets = geo.fine_sets > 0 ? at(geo.fine_sets) : geo.pairs.size();
+    std::vector<tetrahedra::BlockC> wset(nsets), dwset(nsets);
+    std::vector<char> made(nsets);
+    auto set_of = [&](std::size_t q) { return geo.fine_sets > 0 ? at(geo.pairs[q].fine_set) : q; };
+    // One state at one frequency: the weights of every tetrahedron from the
+    // corner energies `corner`, distributed into `target`.
+    auto integrate = [&](auto&& corner, cplx zf, int ideriv_here, cplx factor, auto&& target, auto&& dtarget) {
+        std::fill(made.begin(), made.end(), 0);
+        for (std::size_t q = 0; q < geo.pairs.size(); ++q) {
+            const auto& pair = geo.pairs[q];
+            const std::size_t fs = set_of(q);
+            if (!made[fs]) {
+                tetrahedra::BlockC e{};
+                for (int d = 0; d < 4; ++d) e[at(d)] = corner(pair.fine[at(d)]);
+                resolvent_weights(bzint, hermit, e, vol, zf, ideriv_here, wset[fs], dwset[fs]);
+                made[fs] = 1;
+            }
+            const auto& l = geo.interpolation(pair);
+            for (int n = 0; n < 4; ++n) {
+                if (pair.coarse[at(n)] == 0) continue;
+                cplx sw{}, sd{};
+                for (int m = 0; m < 4; ++m) {
+                    sw += l[at(n)][at(m)] * wset[fs][at(m)];
+                    sd += l[at(n)][at(m)] * dwset[fs][at(m)];
+                }
+                target(pair.coarse[at(n)]) += factor * sw;
+                dtarget(pair.coarse[at(n)]) += factor * sd;
+            }
+        }
+    };
+    cplx discard{};
+    auto none = [&](int) -> cplx& { return discard; };
+    if (iw0 <= nw) {
+        for (int n = iw0; n <= nw; ++n) {
+            const cplx zn = mesh.zfrq[at(n)];
+            for (int sp = 1; sp <= z.nspin; ++sp)
+                for (int b = first; b <= last; ++b) {
+                    const int bs = sp + z.nspin * (b - 1);
+                    integrate([&](int kf) { return p.ebndf(bs, kf, n) - ef; }, zn, ideriv, 1.0,
+                              [&](int kc) -> cplx& { return s.zttr(bs, kc, n); },
+                              [&](int kc) -> cplx& { return p.wgtw2(bs, kc, n); });
+                    if (scheme == zivazo::hub::SCHEME_IMA)
+                        integrate([&](int kf) { return cplx(p.ebandf(bs, kf) - ef); }, zn, ideriv, mesh.sfrq[at(n)],
+                                  [&](int kc) -> cplx& { return s.zttrs(bs, kc); },
+                                  [&](int kc) -> cplx& { return p.wgt02(bs, kc); });
+                }
+        }
+    } else {
+        for (int sp = 1; sp <= z.nspin; ++sp)
+            for (int b = 1; b <= z.nt(); ++b) {
+                const int bs = sp + z.nspin * (b - 1);
+                integrate([&](int kf) { return p.ebndf(bs, kf, nw + 1) - ef; }, zextra, 0, 1.0,
+                          [&](int kc) -> cplx& { return s.zttr(bs, kc, nw + 1); }, none);
+            }
+    }
+
+    // Degenerate bands share their weights (scheme sttr).
+    if (bzint == 0) {
+        for (int k = 1; k <= z.nkx; ++k) {
+            for (int n = iw0; n <= nw; ++n)
+                degenerate_groups(z, [&](int e) { return s.zbnd(e, k, n); }, [&](int sp, int b, int g) {
+                    average_over(z, sp, b, g, [&](int e) -> cplx& { return s.zttr(e, k, n); });
+                    average_over(z, sp, b, g, [&](int e) -> cplx& { return p.wgtw2(e, k, n); });
+                });
+            degenerate_groups(z, [&](int e) { return s.ebndv(e, k); }, [&](int sp, int b, int g) {
+                average_over(z, sp, b, g, [&](int e) -> cplx& { return s.zttrs(e, k); });
+                average_over(z, sp, b, g, [&](int e) -> cplx& { return p.wgt02(e, k); });
+            });
+        }
+    }
+    const double spin = 2.0 / z.nspin;
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int e = 1; e <= nbd; ++e) {
+            for (int n = std::min(iw0, nw + 1); n <= nw + 1; ++n) {
+                s.zttr(e, k, n) *= spin;
+                p.wgtw2(e, k, n) *= spin;
+            }
+            s.zttrs(e, k) *= spin;
+            p.wgt02(e, k) *= spin;
+        }
+
+    // The count.
+    const double T = hub.mesh.temp;
+    const int kqup = hub.mesh.kqup;
+    KSumCount out;
+    auto add = [&](double g, double tos, double dos) {
+        out.tos += g * tos;
+        out.dos += g * dos;
+        out.band_tos += tos;
+        out.band_dos += dos;
+    };
+    if (scheme == zivazo::hub::SCHEME_REA)
+        for (int k = 1; k <= z.nkx; ++k)
+            for (int sp = 1; sp <= z.nspin; ++sp)
+                for (int b = first; b <= last; ++b) {
+                    const int e = sp + z.nspin * (b - 1);
+                    s.zttrs(e, k) = cplx(0.0, -kPi * s.wocc(e, k));
+                    p.wgt02(e, k) = cplx(0.0, -kPi * p.doskb(e, k));
+                }
+    const bool dynamic = (scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA) && kqup != 1;
+    const bool known = scheme >= zivazo::hub::SCHEME_IMA && scheme <= zivazo::hub::SCHEME_GUZ;
+    for (int k = 1; known && k <= z.nkx; ++k)
+        for (int e = 1; e <= nbd; ++e) {
+            const double g = s.zbndwt(e, k).real();
+            double tos = s.wocc(e, k), dos = p.doskb(e, k);
+            if (dynamic && scheme == zivazo::hub::SCHEME_IMA) {
+                double sk = 0.0, sj = 0.0;
+                for (int n = iw0; n <= nw; ++n) {
+                    sk += mesh.sfrq[at(n)] * s.zttr(e, k, n).real();
+                    sj += mesh.sfrq[at(n)] * p.wgtw2(e, k, n).real();
+                }
+                tos += 2.0 * T * (sk - s.zttrs(e, k).real());
+                dos += 2.0 * T * (sj - p.wgt02(e, k).real());
+            } else if (dynamic) {
+                double sk = 0.0, sj = 0.0;
+                for (int n = iw0; n <= nw; ++n) {
+                    const double f = numlib::LIB_FERMI(mesh.zfrq[at(n)].real(), T) * mesh.sfrq[at(n)];
+                    sk += f * s.zttr(e, k, n).imag();
+                    sj += f * p.wgtw2(e, k, n).imag();
+                }
+                tos += s.zttrs(e, k).imag() / kPi - sk / kPi;
+                dos += p.wgt02(e, k).imag() / kPi - sj / kPi;
+            }
+            add(g, tos, dos);
+        }
+    for (double x : {out.tos, out.dos})
+        if (!std::isfinite(x)) engine::stop_in("TTRGRF", {"The electron count of the lattice Green function is not a number."});
+    if (quiet == 0) {
+        std::string line = " EF,TOS,DOS= " + kernels::format_F(ef, 14, 7) + " " + kernels::format_F(out.tos, 14, 7) + " " +
+                           kernels::format_F(out.dos, 14, 7);
+        if (iband == 1)
+            line += " Band TOS,DOS= " + kernels::format_F(out.band_tos, 12, 5) + " " + kernels::format_F(out.band_dos, 12, 5);
+        engine::write_line(line);
+    }
+    return out;
+}
+
+void VUR_KSUMPREP(PassContext& c, int slot) {
+    auto& p = c.pass;
+    const auto& z = p.z;
+    const auto& run = c.run;
+    const auto shells = correlated_shells(c);
+    const int nbk = z.nt(), nstate = z.nspin * nbk;
+    if (c.method == METHOD_FTB) {
+        for (const auto& sh : shells)
+            for (int k = 1; k <= z.nkx; ++k)
+                for (int e = 1; e <= nstate; ++e) p.weight(e, k, sh.l, sh.atom) = 1.0;
+        return;
+    }
+    const auto& s = p.sums;
+    double emin = 0.0, emax = 0.0;
+    bool first = true;
+    for (int k = 1; k <= z.nkx; ++k)
+        for (int e = 1; e <= nstate; ++e) {
+            const double x = s.ebndv(e, k);
+            if (first || x < emin) emin = x;
+            if (first || x > emax) emax = x;
+            first = false;
+        }
+    const double T = c.hub.mesh.temp;
+    const double lo = emin - 1e-4 - 10.0 * T, hi = emax + 10.0 * T + 1e-4;
+    const int nsort = static_cast<int>(run.lmaxb.size());
+    const int L = z.lb;
+    struct Pair {
+        bool active = true;
+        double x1 = 0, x2 = 0, x3 = 0, f1 = 0, f2 = 0, f3 = 0;
+    };
+    std::vector<Pair> pairs(at((L + 1) * std::max(nsort, 1)));
+    auto pair_of = [&](int l, int sort) -> Pair& { return pairs[at(l + (L + 1) * sort)]; };
+    auto sort_of = [&](int atom) { return run.sort_of_atom[at(atom - 1)]; };
+    std::vector<int> atoms_of_sort(at(std::max(nsort, 1)), 0);
+    for (int a = 1; a <= run.natom; ++a) ++atoms_of_sort[at(sort_of(a))];
+    std::vector<char> has_shell(pairs.size(), 0);
+    for (const auto& sh : shells) has_shell[at(sh.l + (L + 1) * sort_of(sh.atom))] = 1;
+    const int scheme = c.hub.ctrl.scheme;
+    for (int it = 1; it <= 100; ++it) {
+        for (std::size_t q = 0; q < pairs.size(); ++q) {
+            Pair& x = pairs[q];
+            if (!x.active || !has_shell[q]) continue;
+            if (it == 1) x.x1 = lo;
+            else if (it == 2) x.x1 = hi;
+            else {
+                if (x.f1 * x.f3 >= 0.0) x.x3 = x.x1, x.f3 = x.f1;
+                else if (x.f1 * x.f2 >= 0.0) x.x2 = x.x1, x.f2 = x.f1;
+                const double sx = (x.x3 * x.f2 - x.x2 * x.f3) / (x.f2 - x.f3);
+                x.active = std::abs(sx - x.x1) > 1e-4;
+                x.x1 = sx;
+            }
+        }
+        for (const auto& sh : shells) {
+            Pair& x = pair_of(sh.l, sort_of(sh.atom));
+            if (!x.active) continue;
+            VUR_TTRINT(c, x.x1, z.nw + 1, cplx{}, 1, 1, 0);
+            for (int k = 1; k <= z.nkx; ++k)
+                for (int e = 1; e <= nstate; ++e) p.weight(e, k, sh.l, sh.atom) = s.wocc(e, k) / c.bands.wkpt[at(k - 1)];
+        }
+        for (auto& x : pairs) x.f1 = 0.0;
+        const bool records = scheme >= zivazo::hub::SCHEME_IMA && scheme <= zivazo::hub::SCHEME_REA;
+        for (int k = 1; records && k <= z.nkx; ++k) {
+            const impurity::Projections pr = s.projections(slot, k);
+            for (int sp = 1; sp <= z.nspin; ++sp)
+                for (int n = z.iblow; n <= z.ibtop + z.nbxtra; ++n) {
+                    const int e = sp + z.nspin * (n - 1), col = z.nspin * (n - z.iblow) + sp;
+                    for (int j = 1; j <= z.nspin; ++j) {
+                        if (z.norbs == 1 && j != sp) continue;
+                        for (const auto& sh : shells) {
+                            double sum = 0.0;
+                            for (int m = 1; m <= 2 * sh.l + 1; ++m)
+                                sum += (pr.right(sh.offset + m, j, col) * pr.left(sh.offset + m, j, col)).real();
+                            pair_of(sh.l, sort_of(sh.atom)).f1 += c.bands.wkpt[at(k - 1)] * p.weight(e, k, sh.l, sh.atom) * sum;
+                        }
+                    }
+                }
+        }
+        bool any = false;
+        for (int sort = 0; sort < nsort; ++sort)
+            for (int l = 0; l <= L; ++l) {
+                Pair& x = pair_of(l, sort);
+                if (!x.active) continue;
+                x.f1 = x.f1 / std::max(atoms_of_sort[at(sort)], 1) - 2.0 * (2 * l + 1);
+                if (it == 1) x.f2 = x.f1, x.x2 = x.x1;
+                if (it == 2) {
+                    x.f3 = x.f1, x.x3 = x.x1;
+                    if (x.f1 <= 0.0) x.active = false;
+                }
+                if (!has_shell[at(l + (L + 1) * sort)] && it >= 2) x.active = false;
+                any = any || x.active;
+            }
+        if (!any) break;
+    }
+    for (const auto& sh : shells) {
+        Pair& x = pair_of(sh.l, sort_of(sh.atom));
+        double cut = std::max(x.x1, c.hub.mesh.chem + 0.5);
+        if (cut >= hi) cut = hi + 0.5;
+        x.x1 = cut;
+        for (int k = 1; k <= z.nkx; ++k)
+            for (int e = 1; e <= nstate; ++e)
+                p.weight(e, k, sh.l, sh.atom) = 0.5 * (1.0 - std::erf((s.ebndv(e, k) - cut) / 0.1));
+    }
+}
+
+}  // namespace dmft

@@ -1,0 +1,156 @@
+// The DMFT step of the band loops: the real-axis and Matsubara drivers (one
+// procedure, two scheme codes, for both loops) and the tight-binding loop's
+// rational-scheme driver.
+#include "dmft/step_drivers.h"
+
+#include "dmft/green_bands.h"
+#include "dmft/green_ksum.h"
+#include "dmft/occupation_weights.h"
+#include "dmft/per_k_inputs.h"
+#include "step_support.h"
+#include "dmftmesh/tb_density_matrix.h"
+#include "engine/run_stop.h"
+#include "hubfile/hub_state.h"
+
+namespace dmft {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// VUR_FTBEXP for the states of point k at slot iw.
+void add_density(DmftStep& st, int k, int iw) {
+    auto& c = st.pass;
+    if (!st.tb_density || !st.tb_pairs) return;
+    c.poll();
+    const auto& p = c.pass;
+    const int nbd = p.z.nbd();
+    std::vector<cplx> w(at(nbd));
+    for (int e = 1; e <= nbd; ++e) w[at(e - 1)] = post_pass_weights(c, e, k, iw).occupation;
+    const int rows = p.z.nspin * p.z.ntborb;
+    const auto& pr = p.tbcof_r;
+    const auto& pl = p.tbcof_l;
+    dmftmesh::VUR_FTBEXP(
+        *st.tb_density, *st.tb_pairs, c.bands.kpoints[at(k - 1)], w,
+        [&](int row, int e) { return pr[at(row - 1) + at(rows) * at(e - 1)]; },
+        [&](int row, int e) { return pl[at(row - 1) + at(rows) * at(e - 1)]; });
+}
+
+void lattice_pass(DmftStep& st) {
+    auto& c = st.pass;
+    const int nw = c.pass.z.nw;
+    for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        for (int iw = 0; iw <= nw + 1; ++iw) {
+            VUR_FRQSET(c, iw);
+            VUR_SIGMAK(c, k, iw);
+            VUR_GETKVEC(c, k, iw);
+            VUR_GRFBND(c, k, iw, 0, 0);
+        }
+    }
+}
+
+// The densities of the final bands: the tight-binding density matrix, or
+// the band sums of the LMTO loop through the step's hooks.
+void post_pass(DmftStep& st) {
+    auto& c = st.pass;
+    const int nw = c.pass.z.nw;
+    VUR_SCRFTB(c);
+    if (st.tb_density) st.tb_density->clear();
+    if (st.post.begin) st.post.begin();
+    for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        if (st.post.point) st.post.point(k);
+        for (int iw = 0; iw <= nw + 1; ++iw) {
+            VUR_FRQSET(c, iw);
+            VUR_SIGMAK(c, k, iw);
+            VUR_GETKVEC(c, k, iw);
+            VUR_GRFBND(c, k, iw, 0, 1);
+            add_density(st, k, iw);
+            if (st.post.slot) st.post.slot(k, iw);
+        }
+    }
+    if (st.post.end) st.post.end();
+}
+
+void rational_lattice_pass(DmftStep& st, double mu0, int final) {
+    auto& c = st.pass;
+    VUR_FRQSET(c, c.pass.z.nw + 1);
+    for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        VUR_GETKVEC(c, k, 0);
+        VUR_GETKRAT(c, k, mu0);
+        VUR_GRFBND(c, k, 0, 0, final);
+        if (final == 1) add_density(st, k, 0);
+    }
+}
+
+void real_or_imaginary(DmftStep& st, int code) {
+    auto& c = st.pass;
+    auto& hub = c.hub;
+    if (hub.ctrl.scheme != code) return;
+    refuse_missing(st);
+    set_band_window(c);
+    VUR_ALLOCATE(c, 'A');
+    bind_lattice_sums(c);
+    const int nw = c.pass.z.nw;
+    int converged = 0;
+    for (int it = 1; it <= hub.iter.ndit; ++it) {
+        iteration_line(it);
+        MIXSIG(c, st.mixer, it, converged, 0);
+        VUR_SCRFTB(c);
+        lattice_pass(st);
+        if (st.tasks.img && st.write_image) st.write_image();
+        if (st.lift == 2 && !st.tasks.grf && !st.tasks.hyb) return end_early(st);
+        k_sums(st, nw + 1, 0);
+        local_side(st, nw + 1);
+        if (st.tasks.grf || st.tasks.hyb) return end_early(st);
+        search_chemical_potential(st, 0, false);
+        k_sums(st, nw + 1, 0);
+        if (!finish_iteration(st, it, converged)) break;
+    }
+    post_pass(st);
+    if (st.tb_density) VUR_FTBPRT(st);
+    end_step(st);
+}
+
+}  // namespace
+
+void VUR_FTBREA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_REA); }
+void VUR_FTBIMA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_IMA); }
+// The LMTO loop's drivers are the same procedure: its bands come from the
+// band pass of the iteration and its post pass fills the band sums.
+void VUR_LMTREA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_REA); }
+void VUR_LMTIMA(DmftStep& s) { real_or_imaginary(s, zivazo::hub::SCHEME_IMA); }
+
+void VUR_FTBRAT(DmftStep& st) {
+    auto& c = st.pass;
+    auto& hub = c.hub;
+    if (hub.ctrl.scheme != zivazo::hub::SCHEME_RAT) return;
+    refuse_missing(st);
+    set_band_window(c);
+    VUR_ALLOCATE(c, 'A');
+    bind_lattice_sums(c);
+    const int nw = c.pass.z.nw;
+    double mu0 = hub.mesh.chem;
+    int converged = 0;
+    for (int it = 1; it <= hub.iter.ndit; ++it) {
+        iteration_line(it);
+        MIXSIG(c, st.mixer, it, converged, 0);
+        VUR_SCRFTB(c);
+        rational_lattice_pass(st, mu0, 0);
+        if (st.lift == 2 && !st.tasks.grf && !st.tasks.hyb) return end_early(st);
+        k_sums(st, 0, 1);
+        local_side(st, 0);
+        if (st.tasks.grf || st.tasks.hyb) return end_early(st);
+        search_chemical_potential(st, nw + 1, true);
+        k_sums(st, 0, 1);
+        const bool more = finish_iteration(st, it, converged);
+        if (!more) break;
+        mu0 = hub.mesh.chem;
+    }
+    VUR_SCRFTB(c);
+    if (st.tb_density) st.tb_density->clear();
+    rational_lattice_pass(st, mu0, 1);
+    VUR_FTBPRT(st);
+    end_step(st);
+}
+
+}  // namespace dmft

@@ -1,0 +1,115 @@
+#include "step_support.h"
+
+#include "dmft/green_ksum.h"
+#include "engine/run_stop.h"
+#include "hubfile/hub_state.h"
+#include "hubfile/write_hub.h"
+#include "kernels/fortran_format.h"
+#include "tetrahedra/fermi_search.h"
+
+#include <string>
+
+namespace dmft {
+
+namespace {
+
+[[noreturn]] void not_available(const std::string& what) { engine::TERMINATE(what + " is not available in this build."); }
+
+}  // namespace
+
+void refuse_missing(const DmftStep& s) {
+    const auto& t = s.tasks;
+    const auto& hub = s.pass.hub;
+    if (hub.mesh.kqup == 1) not_available("The quasiparticle bands of the DMFT pass (kqup = on: VUR_LMTMAS, VUR_GETKMAT)");
+    if (t.fat) not_available("The fat-band output of the DMFT pass (VUR_WRIFAT)");
+    if (t.dos) not_available("The density-of-states output of the DMFT pass (VUR_WRIDOS)");
+    if (t.frs) not_available("The Fermi-surface output of the DMFT pass (VUR_WRIFRS)");
+    if (t.psi > 0 || t.psk > 0) not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
+    if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights (VUR_GETQUP)");
+    if (t.pol == 2) not_available("The Green-function poles of POLFILE as k-sum weights (VUR_GETPOL)");
+    // The pass finds its poles at the points of the valence mesh only: the
+    // energies a finer weights mesh would need at its own points are never
+    // made, and a k-sum on it would read zeros.
+    const auto& b = s.pass.bands;
+    if (b.nkf != b.nkx)
+        engine::stop_in("VUR_DMFTSTEP", {"The DMFT pass finds the bands with the self-energy on the tetrahedron mesh only;",
+                                         "set ndiw(:) equal to ndiv(:) in INIFILE (the weights mesh has " +
+                                             std::to_string(b.nkf) + " points, the tetrahedron mesh " +
+                                             std::to_string(b.nkx) + ")."},
+                        "ndiw(:) must equal ndiv(:) for DMFT");
+    if (hub.meshes.zfrq.size() != static_cast<std::size_t>(hub.meshes.nfrq + 1))
+        engine::stop_in("VUR_DMFTSTEP", {"The frequency mesh of HUBFILE has not been built."});
+}
+
+void iteration_line(int it) { engine::write_line(" Dmft Iteration " + kernels::format_I(it, 3)); }
+
+void k_sums(DmftStep& s, int slot, int ideriv) {
+    VUR_KSUMPREP(s.pass, slot);
+    VUR_TTRINT(s.pass, s.pass.hub.mesh.chem, 0, cplx{}, 0, ideriv, 0);
+}
+
+void local_side(DmftStep& s, int slot) {
+    auto& l = s.local;
+    const auto& sums = s.pass.pass.sums;
+    impurity::VUR_GRFLEV(l, sums, slot);
+    impurity::VUR_IMPLEV(l);
+    impurity::VUR_GRFLOC(l, sums, slot);
+    impurity::VUR_IMPHYB(l);
+    if (s.tasks.grf) impurity::VUR_WRIGRF(l, sums, s.grf_echo, s.grf_file);
+    if (s.tasks.hyb) impurity::VUR_WRIHYB(l, sums, s.hyb_echo, s.hyb_file);
+}
+
+void search_chemical_potential(DmftStep& s, int w0, bool newton) {
+    auto& c = s.pass;
+    auto& mesh = c.hub.mesh;
+    if (mesh.kfrm == 2) return;
+    const double target = mesh.kfrm == 1 ? mesh.fill : s.electrons;
+    const bool use_newton = newton || mesh.kfrm == 1;
+    auto count = [&](double mu) {
+        const KSumCount n = VUR_TTRINT(c, mu, w0, cplx{}, 0, use_newton ? 1 : 0, 0);
+        return tetrahedra::TrialCount{n.tos, n.dos};
+    };
+    const auto r = use_newton ? tetrahedra::TTR_NEWTMU(mesh.chem, target, 100, 1.0e-5, 0.8, count, engine::output())
+                              : tetrahedra::TTR_FINDMU(mesh.chem, target, 100, 1.0e-5, 0.8, count, engine::output());
+    mesh.chem = r.ef;
+}
+
+bool finish_iteration(DmftStep& s, int it, int& converged) {
+    auto& c = s.pass;
+    auto& l = s.local;
+    auto& hub = c.hub;
+    impurity::VUR_OCCMAT(l, c.pass.sums);
+    for (int code : {1, 6, 7}) zivazo::hub::HUB_WRIREP(engine::output(), code, c.run, hub);
+    close_projections(c);
+    MIXSIG(c, s.mixer, it, converged, 1);
+    impurity::VUR_SIGSCR(l, 1);
+    if (converged == 1) return false;
+    impurity::VUR_IMPMOD(l);
+    impurity::VUR_SIGSCR(l, 2);
+    impurity::EnergySettings e;
+    e.scheme = hub.ctrl.scheme;
+    e.kqup = hub.mesh.kqup;
+    e.temp = hub.mesh.temp;
+    e.nw = hub.meshes.nfrq;
+    e.z = hub.meshes.zfrq;
+    e.w = hub.meshes.sfrq;
+    e.first_correlated = c.pass.z.iblow;
+    e.last_correlated = c.pass.z.ibtop;
+    impurity::VUR_ENERGY(c.pass.sums, e, l.side.kept, c.check_abort);
+    MIXSIG(c, s.mixer, it, converged, 2);
+    if (s.update_hub) s.update_hub();
+    return converged == 0;
+}
+
+void end_early(DmftStep& s) {
+    close_projections(s.pass);
+    VUR_ALLOCATE(s.pass, 'D');
+}
+
+void end_step(DmftStep& s) {
+    close_projections(s.pass);
+    VUR_ALLOCATE(s.pass, 'D');
+    s.limit_reached = s.limit_reached || s.mixer.limit_reached;
+}
+
+}  // namespace dmft

@@ -1,0 +1,40 @@
+#pragma once
+// The pieces every DMFT step driver runs in the same order: the iteration
+// line, the k-sums before and after the chemical-potential search, the local
+// side, the end of an iteration around the impurity solver, and the ends of
+// the step.
+
+#include "dmft/step_drivers.h"
+
+namespace dmft {
+
+// What the drivers of this build cannot do, refused before any work.
+void refuse_missing(const DmftStep& s);
+
+// " Dmft Iteration " and the iteration number.
+void iteration_line(int it);
+
+// VUR_KSUMPREP(slot) and VUR_TTRINT at the current chemical potential.
+void k_sums(DmftStep& s, int slot, int ideriv);
+
+// The impurity levels, local Green function, hybridisation and the GRF
+// and HYB task outputs from the projections of slot `slot`.
+void local_side(DmftStep& s, int slot);
+
+// The chemical potential by the Fermi option: kfrm 0 counts to the run's
+// electrons (the interval search, or the Newton search when `newton`),
+// kfrm 1 to HUBFILE's fill by the Newton search, kfrm 2 keeps it.  w0 is
+// the first slot of the k-sums of the search.
+void search_chemical_potential(DmftStep& s, int w0, bool newton);
+
+// The occupation matrices, the local matrices printed, mixing around the
+// impurity solver, the energy terms and the HUBFILE update.  False when the
+// iterations end here.
+bool finish_iteration(DmftStep& s, int it, int& converged);
+
+// An early end (a bands run, or a GRF or HYB task) and the normal end of a
+// step: the projection records go and the window arrays are freed.
+void end_early(DmftStep& s);
+void end_step(DmftStep& s);
+
+}  // namespace dmft

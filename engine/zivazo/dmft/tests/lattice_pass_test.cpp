@@ -1,0 +1,166 @@
+// The lattice pass on one s band of a simple cubic lattice: with no
+// self-energy it gives the band pass's electron count, chemical potential
+// and occupations; with the Hubbard-I self-energy of the half-filled band,
+// Sigma(z) = U/2 + (U/2)^2 / z (z from the chemical potential U/2), its
+// poles are the two Hubbard bands E(k) = (e + U +- sqrt(e^2 + U^2)) / 2 and
+// its Green function on the Matsubara axis is their two-pole form.
+#include "one_band_lattice.h"
+
+#include "dmft/green_bands.h"
+#include "dmft/green_ksum.h"
+#include "dmft/per_k_inputs.h"
+#include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
+#include "impurity/impurity_step.h"
+#include "tetrahedra/fermi_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+using dmft::cplx;
+using dmft::testing::OneBandLattice;
+
+constexpr double kU = 0.5;
+
+void lattice_pass(OneBandLattice& m, double mu) {
+    auto& c = m.context;
+    dmft::set_band_window(c);
+    dmft::VUR_ALLOCATE(c, 'A');
+    dmft::bind_lattice_sums(c);
+    dmft::VUR_SCRFTB(c);
+    const int nw = c.pass.z.nw;
+    const bool rational = c.hub.ctrl.scheme == zivazo::hub::SCHEME_RAT;
+    for (int k = 1; k <= c.pass.z.nkx; ++k)
+        for (int iw = 0; iw <= (rational ? 0 : nw + 1); ++iw) {
+            dmft::VUR_FRQSET(c, rational ? nw + 1 : iw);
+            dmft::VUR_GETKVEC(c, k, iw);
+            dmft::VUR_GETKRAT(c, k, mu);
+            dmft::VUR_GRFBND(c, k, iw, 0, 1);
+        }
+}
+
+tetrahedra::LevelCount band_pass_count(const OneBandLattice& m, double ef, tetrahedra::BandWeights& w) {
+    tetrahedra::BandPassBands b;
+    b.nband = 1;
+    b.on_weights_mesh = {m.bands.ebldaf, 1};
+    b.on_tetrahedron_mesh = {m.bands.eblda, 1};
+    w.resize(1, m.bands.nkx);
+    return tetrahedra::BND_TTRINT(ef, 1, m.bands.meshes, m.bands.integration, b, w);
+}
+
+TEST(LatticePass, WithoutSelfEnergyTheBandPassIsReproduced) {
+    OneBandLattice m(zivazo::hub::SCHEME_IMA, 30, 0.004);
+    lattice_pass(m, 0.0);
+    auto& c = m.context;
+    const auto& s = c.pass.sums;
+    for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        EXPECT_NEAR(s.zbndwt(1, k).real(), 1.0, 1e-14);
+        EXPECT_NEAR(std::abs(s.zbnd(1, k, 3) - m.bands.eblda[static_cast<std::size_t>(k - 1)]), 0.0, 1e-14);
+    }
+    for (double ef : {-0.08, -0.01, 0.0, 0.03, 0.11}) {
+        tetrahedra::BandWeights w;
+        const auto band = band_pass_count(m, ef, w);
+        const auto dmft = dmft::VUR_TTRINT(c, ef, 0, cplx{}, 1, 0, 0);
+        EXPECT_NEAR(dmft.tos, band.tos, 1e-10) << ef;
+        for (int k = 1; k <= c.pass.z.nkx; ++k) EXPECT_NEAR(s.wocc(1, k), w.tos(1, k), 1e-14);
+    }
+    // The chemical potential of the DMFT search is the Fermi level of the
+    // band pass for the same count.
+    const double target = 0.7;
+    std::ostringstream log;
+    const auto mu = tetrahedra::TTR_FINDMU(0.1, target, 100, 1e-9, 0.8,
+                                           [&](double x) {
+                                               const auto n = dmft::VUR_TTRINT(c, x, 0, cplx{}, 1, 0, 0);
+                                               return tetrahedra::TrialCount{n.tos, n.dos};
+                                           },
+                                           log);
+    ASSERT_EQ(mu.status, tetrahedra::FermiSearchStatus::converged) << log.str();
+    tetrahedra::BandWeights w;
+    const auto ef = tetrahedra::TTR_EFERMI(0.1, target, 100, 1e-9, 0.8, [&](double x) {
+        const auto n = band_pass_count(m, x, w);
+        return tetrahedra::TrialCount{n.tos, n.dos};
+    });
+    EXPECT_NEAR(mu.ef, ef.ef, 1e-8);
+    // The occupation of the orbital at that level is the band pass's count.
+    dmft::VUR_KSUMPREP(c, c.pass.z.nw + 1);
+    dmft::VUR_TTRINT(c, mu.ef, 0, cplx{}, 1, 0, 0);
+    impurity::StepContext local = m.shell.context();
+    impurity::VUR_OCCMAT(local, c.pass.sums);
+    EXPECT_NEAR(c.hub.mats.local[zivazo::hub::DHUB](0, 1, 1, 1).real(), target, 1e-8);
+}
+
+double hubbard_band(double e, int sign) { return 0.5 * (e + kU + sign * std::sqrt(e * e + kU * kU)); }
+
+TEST(LatticePass, RationalHubbardOneSelfEnergyGivesTheTwoHubbardBands) {
+    OneBandLattice m(zivazo::hub::SCHEME_RAT, 10, 0.004);
+    auto& hub = m.shell.hub;
+    hub.corr.npol(0, 1) = 1;
+    hub.corr.pole_states = 1;
+    hub.mats.sigma_inf(0, 1, 1, 1) = kU / 2.0;
+    hub.mats.srat[0][0](0, 1, 1, 1) = kU / 2.0;  // V
+    hub.mats.srat[1][0](0, 1, 1, 1) = kU / 2.0;  // W
+    hub.mats.srat[2][0](0, 1, 1, 1) = 0.0;       // pole position, from the chemical potential
+    hub.mats.srat[3][0](0, 1, 1, 1) = 1.0;       // overlap
+    lattice_pass(m, kU / 2.0);
+    const auto& s = m.context.pass.sums;
+    ASSERT_EQ(m.context.pass.z.nt(), 2);
+    for (int k = 1; k <= m.context.pass.z.nkx; ++k) {
+        const double e = m.bands.eblda[static_cast<std::size_t>(k - 1)];
+        std::array<double, 2> poles{s.zbnd(1, k, 0).real(), s.zbnd(2, k, 0).real()};
+        std::sort(poles.begin(), poles.end());
+        EXPECT_NEAR(poles[0], hubbard_band(e, -1), 1e-12) << k;
+        EXPECT_NEAR(poles[1], hubbard_band(e, +1), 1e-12) << k;
+        // The band weights are the two residues (1 +- e / sqrt(e^2 + U^2)) / 2.
+        EXPECT_NEAR(s.zbndwt(1, k).real() + s.zbndwt(2, k).real(), 1.0, 1e-12);
+    }
+}
+
+TEST(LatticePass, MatsubaraGreenFunctionOfTheHubbardBands) {
+    OneBandLattice m(zivazo::hub::SCHEME_IMA, 20, 0.004);
+    auto& hub = m.shell.hub;
+    const double mu = kU / 2.0;
+    hub.mesh.chem = mu;
+    hub.mats.sigma_inf(0, 1, 1, 1) = kU / 2.0;
+    for (int n = 0; n <= hub.meshes.nfrq; ++n) {
+        const cplx z = hub.meshes.zfrq[static_cast<std::size_t>(n)];
+        hub.mats.sigma_w(0, 1, 1, 1) = kU / 2.0 + kU * kU / 4.0 / z;
+        hub.scratch.write(n, 1, hub.mats);
+    }
+    lattice_pass(m, mu);
+    const auto& s = m.context.pass.sums;
+    for (int k = 1; k <= m.context.pass.z.nkx; ++k) {
+        const double e = m.bands.eblda[static_cast<std::size_t>(k - 1)];
+        const double r = std::sqrt(e * e + kU * kU);
+        for (int n = 0; n <= hub.meshes.nfrq; ++n) {
+            const cplx z = hub.meshes.zfrq[static_cast<std::size_t>(n)];
+            const cplx lattice = 1.0 / (z + mu - s.zbnd(1, k, n));
+            const cplx poles = 0.5 * (1.0 + e / r) / (z + mu - hubbard_band(e, 1)) +
+                               0.5 * (1.0 - e / r) / (z + mu - hubbard_band(e, -1));
+            EXPECT_NEAR(std::abs(lattice - poles), 0.0, 1e-10 * std::abs(poles)) << k << " " << n;
+        }
+    }
+}
+
+TEST(LatticePass, HermitianSolverRefusesANonHermitianHamiltonian) {
+    OneBandLattice m(zivazo::hub::SCHEME_REA, 4, 0.004);
+    auto& hub = m.shell.hub;
+    hub.mats.sigma_w(0, 1, 1, 1) = cplx(0.1, -0.02);
+    for (int n = 0; n <= hub.meshes.nfrq; ++n) hub.scratch.write(n, 1, hub.mats);
+    auto& c = m.context;
+    dmft::set_band_window(c);
+    dmft::VUR_ALLOCATE(c, 'A');
+    dmft::bind_lattice_sums(c);
+    dmft::VUR_SCRFTB(c);
+    dmft::VUR_FRQSET(c, 2);
+    dmft::VUR_GETKVEC(c, 5, 2);
+    const auto r = engine::testing::run_until_stop([&] { dmft::VUR_GRFBND(c, 5, 2, 0, 0); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_EQ(r.message, "HMAT is not hermitian");
+    EXPECT_NE(r.printed.find("k-point 5 at frequency slot 2"), std::string::npos) << r.printed;
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The tree control of a result view: shows the view's tree, offers its
+// context menu ("&Add", "&Rename", "&Delete"), renames only through
+// "&Rename", and lets the user drag properties onto pages and orbitals onto
+// graphs (or curves).  Every change goes to the tree without widgets, and
+// the control shows it anew.
+#pragma once
+
+#include <QTreeWidget>
+
+#include <set>
+
+#include "views/view_tree.h"
+
+namespace nalbora {
+
+class ResultTreeCtrl : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ResultTreeCtrl(QWidget* parent = nullptr);
+
+    void SetTree(views::ResultViewTree* tree);
+    // Shows the tree as it is now.
+    void Refresh();
+
+    views::Node NodeOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemOf(views::Node node) const;
+    // The commands of the context menu, on the selected item.
+    void OnAddPage();
+    void OnRenameItem();
+    void OnDeleteItem();
+    // The mime type of a dragged item.
+    static QString MimeType();
+
+protected:
+    void startDrag(Qt::DropActions actions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
+
+private:
+    void ShowMenu(const QPoint& at);
+    views::Node DraggedNode(const QMimeData* data) const;
+    void Committed(QTreeWidgetItem* item, int column);
+
+    views::ResultViewTree* tree_ = nullptr;
+    std::set<views::Node> collapsed_;
+    std::uint64_t shown_ = 0;
+    bool filling_ = false;
+    views::Node renaming_ = views::kNoNode;
+};
+
+// The small picture of a tree image name ("Folder", "Page", "Dwave" ...).
+QIcon ResultTreeIcon(const QString& name);
+
+}  // namespace nalbora

@@ -1,0 +1,123 @@
+#pragma once
+// The base of the data-bound objects of a 3D graph layer (3D curves,
+// cross-sections, surfaces over 2D grids): a scene glyph that is also a
+// data connection binding the object to an argument, a function and an
+// error-bar column, with the settings they share (fill mode, colour scale,
+// symbols and vectors with their polygon shapes, the layer mapping, the
+// cross-section value) and the surface record.
+//
+// The record's version-3 items are read only when the block being read is
+// of version 3 or later: whoever reads a block says its version through a
+// SurfaceRecordVersion for the time it reads (a scene-object file is
+// always of the version-3 layout, the default).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "trevik/data_connection.h"
+#include "trevik/graphs3d/layer_mapping.h"
+#include "trevik/graphs3d/surface_display.h"
+#include "trevik/objects/polygon_file.h"
+#include "trevik/scenes/glyph.h"
+
+namespace trevik {
+
+class CLayer3DWnd;
+
+// The tables a scene host offers to bound objects; a host without tables
+// stores no bindings.
+class SceneTables {
+public:
+    virtual ~SceneTables() = default;
+    virtual const TableDirectory& Tables() const = 0;
+};
+
+// The version of the block being read, for the time of its reading.
+class SurfaceRecordVersion {
+public:
+    explicit SurfaceRecordVersion(double version);
+    ~SurfaceRecordVersion();
+    SurfaceRecordVersion(const SurfaceRecordVersion&) = delete;
+    SurfaceRecordVersion& operator=(const SurfaceRecordVersion&) = delete;
+    static double Current();
+
+private:
+    double previous_;
+};
+
+class CSurfaceWnd : public CGlyphWnd, public DataConnection {
+public:
+    CSurfaceWnd(CSceneCtrl* owner, CPlot3DObject* parent, CSceneWnd* container, CLayer3DWnd* layer, int kind);
+    ~CSurfaceWnd() override;
+
+    CLayer3DWnd* layer() const noexcept { return layer_; }
+    int ObjectKind() const noexcept { return owner_kind(); }
+
+    // Placement reads the symbol and vector shapes of the installation.
+    int PlaceInRect(CRect rect, int hint) override;
+    void CopyTo(CPlot3DObject* other) const override;
+    void Store(platform::Archive& archive) override;
+    void Load(platform::Archive& archive) override;
+    int DeleteGLLists() override;
+
+    // The settings of this base into a target of the same kind.
+    virtual void CopySurfaceTo(CSurfaceWnd& target) const;
+    // Rebuilds what the data give (derived kinds).
+    virtual void BuildSurface() {}
+    // Writes the object as a polygon or line-strip file; the text of a
+    // failure, or empty.
+    virtual std::string ExportAsObject(const std::string& /*path*/) { return {}; }
+    // The layer's hooks when it hides or shows the object.
+    virtual int NotifyHidden() { return 1; }
+    virtual int NotifyShown() { return 1; }
+
+    ColourScale ScaleAtZero() const;
+    MarkerRules SymbolRules() const;
+
+    // ---- settings (the order of the surface record) -------------------
+    double CrossSectionValue = 0;
+    std::array<std::int32_t, 3> LayerMapping{0, 0, 0};
+    std::int32_t Triangulation = 0;  // not in the record
+    std::int32_t NormalsMethod = 1;
+    std::int32_t FrontFace = 0x0901;               // GL_CCW
+    std::int32_t FrontMode = 0x1B02, BackMode = 0x1B02;  // GL_FILL
+    std::int32_t ShadeModel = 0x1D01;              // GL_SMOOTH
+    double LineWidth = 1.0;
+    std::int32_t LineSmooth = 0;
+    double PointSize = 1.0;
+    std::int32_t PointSmooth = 1;
+    std::int32_t ColourAfterFunction = 0, ColourAfterError = 0;
+    std::int32_t ApplyToSurface = 0, ApplyToSymbols = 0, ApplyToVectors = 0;
+    std::array<CTimeFun, 4> MinColour{CTimeFun("0.0"), CTimeFun("0.0"), CTimeFun("0.0"), CTimeFun("1.0")};
+    std::array<CTimeFun, 4> MaxColour{CTimeFun("1.0"), CTimeFun("1.0"), CTimeFun("1.0"), CTimeFun("1.0")};
+    double MinValue = 0, MaxValue = 0;
+    std::int32_t DrawSymbols = 0;
+    std::string SymbolFile;
+    std::int32_t SymbolStyle = 1, SymbolDefaultColours = 1;
+    std::array<CTimeFun, 4> SymbolColour{CTimeFun("0.0"), CTimeFun("0.0"), CTimeFun("0.0"), CTimeFun("1.0")};
+    std::int32_t SymbolSizeMode = 1;
+    std::array<double, 3> SymbolSize{0.05, 0.05, 0.05}, SymbolFactors{0.05, 0.05, 0.05};
+    double SymbolSkip = 0.01, SymbolMinimum = kNoValue, SymbolMaximum = kNoValue;
+    std::int32_t DrawVectors = 0;
+    std::string VectorFile;
+    std::int32_t VectorStyle = 1, VectorDefaultColours = 1;
+    std::array<CTimeFun, 4> VectorColour{CTimeFun("0.0"), CTimeFun("0.0"), CTimeFun("0.0"), CTimeFun("1.0")};
+    std::int32_t VectorLengthMode = 1, VectorOrientation = 1;
+    double VectorLength = 0.1, Theta = 0, Phi = 0, Fatness = 1.0;
+    double VectorSkip = 0.01, VectorMinimum = kNoValue, VectorMaximum = kNoValue;
+    PolygonData SymbolShape, VectorShape;
+
+protected:
+    // The installation's "Scene Data/<folder>/<file>".
+    std::string SceneDataFile(const std::string& folder, const std::string& file) const;
+    const TableDirectory& Tables() const;
+    // The lists are compiled again at the next drawing.
+    bool lists_current_ = false;
+
+private:
+    void ReadShape(PolygonData& shape, const std::string& path, std::int32_t faces);
+    CLayer3DWnd* layer_;
+};
+
+}  // namespace trevik

@@ -1,0 +1,267 @@
+#include "trevik/graphs3d/cross3d_wnd.h"
+
+#include <GL/gl.h>
+
+#include <filesystem>
+
+#include "platform/archive.h"
+#include "platform/prompt.h"
+#include "trevik/graphs3d/gl_drawing.h"
+#include "trevik/graphs3d/layer3d_wnd.h"
+
+namespace trevik {
+
+namespace {
+
+// The symbol shape at each symbol point, scaled by the point's size.
+void AddSymbolFaces(const PolygonData& shape, const MarkerPoints& points, bool own_colours, const Colour& colour,
+                    std::vector<PolygonData>& out) {
+    if (shape.faces <= 0 || points.positions.empty()) return;
+    PolygonData d;
+    d.Resize(shape.faces * static_cast<int>(points.positions.size()), shape.largest);
+    int face = 0;
+    for (std::size_t s = 0; s < points.positions.size(); ++s)
+        for (int f = 0; f < shape.faces; ++f, ++face) {
+            const int count = shape.counts[static_cast<std::size_t>(f)];
+            d.counts[static_cast<std::size_t>(face)] = count;
+            d.face_normals[static_cast<std::size_t>(face)] = shape.face_normals[static_cast<std::size_t>(f)];
+            for (int p = 0; p < count; ++p) {
+                const auto& q = shape.points[shape.At(f, p)];
+                const P3& at = points.positions[s];
+                const P3& size = points.sizes[s];
+                const std::size_t k = d.At(face, p);
+                d.points[k] = {q[0] * size[0] + at[0], q[1] * size[1] + at[1], q[2] * size[2] + at[2]};
+                d.point_normals[k] = shape.point_normals[shape.At(f, p)];
+                const Colour& c = own_colours ? points.colours[s] : colour;
+                d.colours[k] = c[0] < 0 ? shape.colours[shape.At(f, p)] : c;
+            }
+        }
+    out.push_back(std::move(d));
+}
+
+PolygonData Joined(const std::vector<PolygonData>& parts) {
+    PolygonData all;
+    int faces = 0, largest = 0;
+    for (const PolygonData& p : parts) {
+        faces += p.faces;
+        largest = std::max(largest, p.largest);
+    }
+    if (faces == 0) return all;
+    all.Resize(faces, largest);
+    int face = 0;
+    for (const PolygonData& p : parts)
+        for (int f = 0; f < p.faces; ++f, ++face) {
+            all.counts[static_cast<std::size_t>(face)] = p.counts[static_cast<std::size_t>(f)];
+            all.face_normals[static_cast<std::size_t>(face)] = p.face_normals[static_cast<std::size_t>(f)];
+            for (int j = 0; j < p.counts[static_cast<std::size_t>(f)]; ++j) {
+                all.points[all.At(face, j)] = p.points[p.At(f, j)];
+                all.point_normals[all.At(face, j)] = p.point_normals[p.At(f, j)];
+                all.colours[all.At(face, j)] = p.colours[p.At(f, j)];
+            }
+        }
+    return all;
+}
+
+void DrawFaces(const PolygonData& d, bool lit) {
+    for (int f = 0; f < d.faces; ++f) {
+        glBegin(GL_POLYGON);
+        if (lit && Complete(d.face_normals[static_cast<std::size_t>(f)])) glNormal3dv(d.face_normals[static_cast<std::size_t>(f)].data());
+        for (int p = 0; p < d.counts[static_cast<std::size_t>(f)]; ++p) {
+            const std::size_t k = d.At(f, p);
+            if (lit && Complete(d.point_normals[k])) glNormal3dv(d.point_normals[k].data());
+            if (lit && Complete(d.colours[k]) && d.colours[k][0] >= 0) glColor4dv(d.colours[k].data());
+            glVertex3dv(d.points[k].data());
+        }
+        glEnd();
+    }
+}
+
+}  // namespace
+
+CCross3DWnd::CCross3DWnd(CSceneCtrl* owner, CPlot3DObject* parent, CSceneWnd* container, CLayer3DWnd* layer)
+    : CSurfaceWnd(owner, parent, container, layer, kCrossSectionObject), CTextureObject(2) {}
+
+CCross3DWnd::~CCross3DWnd() = default;
+
+int CCross3DWnd::CheckArgument() {
+    const GridRecognition r = RecognizeGrid3D(has_array(kArgumentRole) ? &array(kArgumentRole) : nullptr, grid_);
+    if (!r.message.empty()) platform::ask(r.message, platform::PromptKind::ok, platform::PromptSeverity::error);
+    analysis_counts = {grid_.nx, grid_.ny, grid_.nz, grid_.order};
+    analysis_ranges = {grid_.xmin, grid_.xmax, grid_.ymin, grid_.ymax, grid_.zmin, grid_.zmax};
+    if (r.result == 0) return 0;
+    return tetra_.AnalyzeGrid(grid_.nx, grid_.ny, grid_.nz);
+}
+
+void CCross3DWnd::BuildSurface() {
+    sets_.clear();
+    lists_current_ = false;
+    if (layer() == nullptr || !has_array(kArgumentRole) || !has_array(kFunctionRole) || grid_.rows.empty()) {
+        UpdateSetFlags(sets_, flags_);
+        return;
+    }
+    CrossSectionBuild build;
+    BuildCrossSections(tetra_, grid_, array(kArgumentRole), array(kFunctionRole),
+                       has_array(kErrorBarRole) ? &array(kErrorBarRole) : nullptr, layer()->Frame(), LayerMapping,
+                       CrossSectionValue, build);
+    for (const std::string& message : build.messages)
+        platform::ask("Errors during generating cross-section detected. Returned message is\n" + message,
+                      platform::PromptKind::ok, platform::PromptSeverity::warning);
+    sets_ = std::move(build.sets);
+    UpdateSetFlags(sets_, flags_);
+}
+
+int CCross3DWnd::PlaceInRect(CRect rect, int hint) {
+    LayerMapping = {1, 2, 3};
+    sets_.clear();
+    return CSurfaceWnd::PlaceInRect(rect, hint);
+}
+
+void CCross3DWnd::UpdateObject(CSceneView* only, int page, int flag) {
+    if (PageFlag(1) == 1 || flag != 0) BuildSurface();
+    lists_current_ = false;
+    CSurfaceWnd::UpdateObject(only, page, 1);
+}
+
+int CCross3DWnd::DeleteGLLists() {
+    SceneServices* host = services();
+    if (lists_ != 0 && host != nullptr && host->BeginGL()) {
+        glDeleteLists(lists_, 4);
+        host->EndGL();
+    }
+    lists_ = 0;
+    return CSurfaceWnd::DeleteGLLists();
+}
+
+PolygonData CCross3DWnd::ExportFaces() const {
+    const Colour own{ColorR.ValueOr(0, 0), ColorG.ValueOr(0, 0), ColorB.ValueOr(0, 0), ColorA.ValueOr(0, 1)};
+    std::vector<PolygonData> parts;
+    parts.push_back(CrossSectionFaces(sets_, flags_, NormalsMethod, ColorMode, own, ScaleAtZero()));
+    if (DrawSymbols != 0) {
+        const MarkerPoints points = CrossSectionSymbols(sets_, flags_, SymbolRules(), ScaleAtZero());
+        const Colour colour{SymbolColour[0].ValueOr(0, 0), SymbolColour[1].ValueOr(0, 0), SymbolColour[2].ValueOr(0, 0),
+                            SymbolColour[3].ValueOr(0, 1)};
+        AddSymbolFaces(SymbolShape, points, SymbolDefaultColours != 0 && ApplyToSymbols != 0, colour, parts);
+    }
+    return Joined(parts);
+}
+
+std::string CCross3DWnd::ExportAsObject(const std::string& path) {
+    std::string target = path;
+    if (std::filesystem::path(target).extension().empty()) target += ".pol";
+    const PolygonData d = ExportFaces();
+    if (d.faces == 0) return {};
+    return WritePolygonFile(target, d, true, true, false);
+}
+
+void CCross3DWnd::CompileLists() {
+    if (lists_current_ || !HasCurrentContext()) return;
+    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(4);
+    if (lists_ == 0) return;
+    ShadingPending = 0;
+    const ColourScale scale = ScaleAtZero();
+    for (int lit = 1; lit >= 0; --lit) {
+        glNewList(lists_ + (lit != 0 ? 0u : 1u), GL_COMPILE);
+        GLPolygonSink sink;
+        EmitCrossSections(sets_, flags_, NormalsMethod, ColorMode, scale, lit != 0, sink);
+        glEndList();
+    }
+    std::vector<PolygonData> symbols;
+    if (DrawSymbols != 0)
+        AddSymbolFaces(SymbolShape, CrossSectionSymbols(sets_, flags_, SymbolRules(), scale), SymbolDefaultColours != 0,
+                       {-1, -1, -1, -1}, symbols);
+    for (int lit = 1; lit >= 0; --lit) {
+        glNewList(lists_ + (lit != 0 ? 2u : 3u), GL_COMPILE);
+        for (const PolygonData& d : symbols) DrawFaces(d, lit != 0);
+        glEndList();
+    }
+    lists_current_ = true;
+}
+
+void CCross3DWnd::Draw(double t, CSceneView*) {
+    if (!has_array(kArgumentRole) || !has_array(kFunctionRole)) return;
+    CompileLists();
+    if (!lists_current_) return;
+    BeginAppearance(t, 1);
+    glPushAttrib(GL_TEXTURE_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT);
+    Apply2D(t);
+    glFrontFace(static_cast<GLenum>(FrontFace));
+    glPolygonMode(GL_FRONT, static_cast<GLenum>(FrontMode));
+    glPolygonMode(GL_BACK, static_cast<GLenum>(BackMode));
+    if (ShadingPending == 0) glShadeModel(static_cast<GLenum>(ShadingModel));
+    if (LineSmooth != 0) glEnable(GL_LINE_SMOOTH);
+    else glDisable(GL_LINE_SMOOTH);
+    glLineWidth(static_cast<GLfloat>(LineWidth));
+    if (PointSmooth != 0) glEnable(GL_POINT_SMOOTH);
+    else glDisable(GL_POINT_SMOOTH);
+    glPointSize(static_cast<GLfloat>(PointSize));
+    glCallList(lists_);
+    glPopAttrib();
+    if (DrawSymbols != 0) {
+        glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
+        glPolygonMode(GL_FRONT_AND_BACK, SymbolStyle == 2 ? GL_LINE : GL_FILL);
+        if (SymbolDefaultColours == 0)
+            glColor4d(SymbolColour[0].ValueOr(t, 0), SymbolColour[1].ValueOr(t, 0), SymbolColour[2].ValueOr(t, 0),
+                      SymbolColour[3].ValueOr(t, 1));
+        glCallList(lists_ + 2);
+        glPopAttrib();
+    }
+    EndAppearance(1);
+}
+
+void CCross3DWnd::DrawUnlit(double t, CSceneView*) {
+    if (ShadowEnabled == 0 || !has_array(kArgumentRole) || !has_array(kFunctionRole)) return;
+    CompileLists();
+    if (!lists_current_) return;
+    BeginUnlitAppearance(t, 1);
+    glCallList(lists_ + 1);
+    if (DrawSymbols != 0) glCallList(lists_ + 3);
+    EndUnlitAppearance(1);
+}
+
+void CCross3DWnd::CopySurfaceTo(CSurfaceWnd& target) const {
+    CSurfaceWnd::CopySurfaceTo(target);
+    auto* t = dynamic_cast<CCross3DWnd*>(&target);
+    if (t == nullptr) return;
+    CTextureObject::CopyTo(t);
+    t->BuildSurface();
+    t->ShadingModel = ShadingModel;
+    t->ShadingPending = ShadingPending;
+    for (std::size_t s = 0; s < flags_.size() && s < t->flags_.size(); ++s)
+        for (std::size_t k = 0; k < flags_[s].size() && k < t->flags_[s].size(); ++k) t->flags_[s][k] = flags_[s][k];
+}
+
+void CCross3DWnd::Store(platform::Archive& a) {
+    CSurfaceWnd::Store(a);
+    CTextureObject::Store(a, services() != nullptr ? services()->AppDir() : std::string());
+    a << ShadingModel << ShadingPending << static_cast<std::int32_t>(flags_.size()) - 1;
+    for (const auto& set : flags_) {
+        a << static_cast<std::int32_t>(set.size());
+        for (const SetFlags& f : set) a << f.show << f.swap_normal << f.swap_faces << f.reserved;
+    }
+}
+
+void CCross3DWnd::Load(platform::Archive& a) {
+    CSurfaceWnd::Load(a);
+    CTextureObject::Load(a, services() != nullptr ? services()->AppDir() : std::string());
+    BuildSurface();
+    a >> ShadingModel >> ShadingPending;
+    const std::int32_t last = a.read_int32();
+    const std::string what = "the cross-section \"" + Name + "\"";
+    if (last < -1 || static_cast<std::uint64_t>(last + 1) * 4 > a.remaining())
+        throw platform::ArchiveError(what + ": the flag sets up to " + std::to_string(last) + " do not fit the data that follow");
+    for (std::int32_t s = 0; s <= last; ++s) {
+        const std::int32_t n = a.read_int32();
+        if (n < 0 || static_cast<std::uint64_t>(n) * 16 > a.remaining())
+            throw platform::ArchiveError(what + ": the " + std::to_string(n) + " components of set " + std::to_string(s) +
+                                         " do not fit the data that follow");
+        for (std::int32_t k = 0; k < n; ++k) {
+            SetFlags f;
+            a >> f.show >> f.swap_normal >> f.swap_faces >> f.reserved;
+            const auto su = static_cast<std::size_t>(s), ku = static_cast<std::size_t>(k);
+            if (su < flags_.size() && ku < flags_[su].size()) flags_[su][ku] = f;
+        }
+    }
+    lists_current_ = false;
+}
+
+}  // namespace trevik

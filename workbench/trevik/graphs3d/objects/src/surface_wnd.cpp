@@ -1,0 +1,221 @@
+#include "trevik/graphs3d/surface_wnd.h"
+
+#include "lorvex/paths.h"
+#include "platform/archive.h"
+#include "trevik/data_table.h"
+
+namespace trevik {
+
+namespace {
+
+double g_record_version = 3.0;
+
+class NoTables : public TableDirectory {
+public:
+    int TableCount() const override { return 0; }
+    DataTable* TableAt(int) const override { return nullptr; }
+    std::string TableName(int) const override { return {}; }
+};
+
+void StoreFunctions(platform::Archive& a, const std::array<CTimeFun, 4>& f) {
+    for (const CTimeFun& x : f) x.Store(a);
+}
+void LoadFunctions(platform::Archive& a, std::array<CTimeFun, 4>& f) {
+    for (CTimeFun& x : f) x.Load(a);
+}
+void CopyFunctions(const std::array<CTimeFun, 4>& from, std::array<CTimeFun, 4>& to) {
+    for (std::size_t i = 0; i < 4; ++i) from[i].CopyTo(&to[i]);
+}
+Colour AtZero(const std::array<CTimeFun, 4>& f) {
+    return {f[0].ValueOr(0, 0), f[1].ValueOr(0, 0), f[2].ValueOr(0, 0), f[3].ValueOr(0, 1)};
+}
+
+}  // namespace
+
+SurfaceRecordVersion::SurfaceRecordVersion(double version) : previous_(g_record_version) { g_record_version = version; }
+SurfaceRecordVersion::~SurfaceRecordVersion() { g_record_version = previous_; }
+double SurfaceRecordVersion::Current() { return g_record_version; }
+
+CSurfaceWnd::CSurfaceWnd(CSceneCtrl* owner, CPlot3DObject* parent, CSceneWnd* container, CLayer3DWnd* layer, int kind)
+    : CGlyphWnd(owner, parent, container), DataConnection(kind), layer_(layer) {
+    LightingMode = 1;
+}
+
+CSurfaceWnd::~CSurfaceWnd() = default;
+
+std::string CSurfaceWnd::SceneDataFile(const std::string& folder, const std::string& file) const {
+    std::string path = services() != nullptr ? services()->AppDir() : std::string();
+    lorvex::CheckPathSyntax(path);
+    path += "Scene Data/" + folder;
+    lorvex::CheckPathSyntax(path);
+    return path + file;
+}
+
+const TableDirectory& CSurfaceWnd::Tables() const {
+    static const NoTables none;
+    if (const auto* tables = dynamic_cast<const SceneTables*>(services())) return tables->Tables();
+    return none;
+}
+
+void CSurfaceWnd::ReadShape(PolygonData& shape, const std::string& path, std::int32_t faces) {
+    shape = PolygonData{};
+    if (!path.empty() && faces > 0 && ReadPolygonFile(path, shape) == 0) shape = PolygonData{};
+}
+
+int CSurfaceWnd::PlaceInRect(CRect rect, int hint) {
+    CGlyphWnd::PlaceInRect(rect, hint);
+    SymbolFile = SceneDataFile("Polygons", "Cube.pol");
+    ReadShape(SymbolShape, SymbolFile, 1);
+    VectorFile = SceneDataFile("Vectors", "Arrow.pol");
+    ReadShape(VectorShape, VectorFile, 1);
+    lists_current_ = false;
+    return 1;
+}
+
+int CSurfaceWnd::DeleteGLLists() {
+    lists_current_ = false;
+    return CGlyphWnd::DeleteGLLists();
+}
+
+ColourScale CSurfaceWnd::ScaleAtZero() const {
+    ColourScale s;
+    s.surface = ApplyToSurface != 0;
+    s.symbols = ApplyToSymbols != 0;
+    s.vectors = ApplyToVectors != 0;
+    s.min_value = MinValue;
+    s.max_value = MaxValue;
+    s.min_colour = AtZero(MinColour);
+    s.max_colour = AtZero(MaxColour);
+    return s;
+}
+
+MarkerRules CSurfaceWnd::SymbolRules() const {
+    MarkerRules r;
+    r.shown = DrawSymbols != 0;
+    r.min_distance = SymbolSkip;
+    r.threshold = SymbolMinimum;
+    r.fixed = SymbolSizeMode == 1;
+    r.fixed_size = {SymbolSize[0], SymbolSize[1], SymbolSize[2]};
+    r.factors = {SymbolFactors[0], SymbolFactors[1], SymbolFactors[2]};
+    r.cap = SymbolMaximum;
+    return r;
+}
+
+void CSurfaceWnd::CopySurfaceTo(CSurfaceWnd& t) const {
+    CGlyphWnd::CopyTo(&t);
+    DataConnection::CopyTo(t);
+    t.CrossSectionValue = CrossSectionValue;
+    t.LayerMapping = LayerMapping;
+    t.NormalsMethod = NormalsMethod;
+    t.FrontFace = FrontFace;
+    t.FrontMode = FrontMode;
+    t.BackMode = BackMode;
+    t.ShadeModel = ShadeModel;
+    t.LineWidth = LineWidth;
+    t.LineSmooth = LineSmooth;
+    t.PointSize = PointSize;
+    t.PointSmooth = PointSmooth;
+    t.ColourAfterFunction = ColourAfterFunction;
+    t.ColourAfterError = ColourAfterError;
+    t.ApplyToSurface = ApplyToSurface;
+    t.ApplyToSymbols = ApplyToSymbols;
+    t.ApplyToVectors = ApplyToVectors;
+    CopyFunctions(MinColour, t.MinColour);
+    CopyFunctions(MaxColour, t.MaxColour);
+    t.MinValue = MinValue;
+    t.MaxValue = MaxValue;
+    t.DrawSymbols = DrawSymbols;
+    t.SymbolFile = SymbolFile;
+    t.SymbolStyle = SymbolStyle;
+    t.SymbolDefaultColours = SymbolDefaultColours;
+    CopyFunctions(SymbolColour, t.SymbolColour);
+    t.SymbolSizeMode = SymbolSizeMode;
+    t.SymbolSize = SymbolSize;
+    t.SymbolFactors = SymbolFactors;
+    t.SymbolSkip = SymbolSkip;
+    t.SymbolMinimum = SymbolMinimum;
+    t.SymbolMaximum = SymbolMaximum;
+    t.DrawVectors = DrawVectors;
+    t.VectorFile = VectorFile;
+    t.VectorStyle = VectorStyle;
+    t.VectorDefaultColours = VectorDefaultColours;
+    CopyFunctions(VectorColour, t.VectorColour);
+    t.VectorLengthMode = VectorLengthMode;
+    t.VectorOrientation = VectorOrientation;
+    t.VectorLength = VectorLength;
+    t.Theta = Theta;
+    t.Phi = Phi;
+    t.Fatness = Fatness;
+    t.VectorSkip = VectorSkip;
+    t.VectorMinimum = VectorMinimum;
+    t.VectorMaximum = VectorMaximum;
+    t.SymbolShape = SymbolShape;
+    t.VectorShape = VectorShape;
+    t.lists_current_ = false;
+}
+
+void CSurfaceWnd::CopyTo(CPlot3DObject* other) const {
+    if (auto* surface = dynamic_cast<CSurfaceWnd*>(other); surface != nullptr && surface != this) CopySurfaceTo(*surface);
+    else CGlyphWnd::CopyTo(other);
+}
+
+void CSurfaceWnd::Store(platform::Archive& a) {
+    CGlyphWnd::Store(a);
+    DataConnection::Store(a, Tables());
+    const std::string app_dir = services() != nullptr ? services()->AppDir() : std::string();
+    a << CrossSectionValue << LayerMapping[0] << LayerMapping[1] << LayerMapping[2] << NormalsMethod << FrontFace
+      << FrontMode << BackMode << ShadeModel << LineWidth << LineSmooth << PointSize << PointSmooth << ColourAfterFunction
+      << ColourAfterError << ApplyToSurface << ApplyToSymbols << ApplyToVectors;
+    StoreFunctions(a, MinColour);
+    StoreFunctions(a, MaxColour);
+    a << MinValue << MaxValue << DrawSymbols << app_dir << SymbolFile << SymbolStyle << SymbolDefaultColours;
+    StoreFunctions(a, SymbolColour);
+    a << SymbolSizeMode << SymbolSize[0] << SymbolSize[1] << SymbolSize[2] << SymbolFactors[0] << SymbolFactors[1]
+      << SymbolFactors[2] << SymbolSkip << SymbolMinimum << SymbolMaximum << static_cast<std::int32_t>(SymbolShape.faces)
+      << static_cast<std::int32_t>(SymbolShape.largest);
+    a << DrawVectors << app_dir << VectorFile << VectorStyle << VectorDefaultColours;
+    StoreFunctions(a, VectorColour);
+    a << VectorLengthMode << VectorOrientation << VectorLength << Theta << Phi << Fatness << VectorSkip << VectorMinimum
+      << VectorMaximum << static_cast<std::int32_t>(VectorShape.faces) << static_cast<std::int32_t>(VectorShape.largest);
+}
+
+void CSurfaceWnd::Load(platform::Archive& a) {
+    CGlyphWnd::Load(a);
+    DataConnection::Load(a, Tables(), "the data object \"" + Name + "\"");
+    const bool v3 = SurfaceRecordVersion::Current() >= 3.0;
+    const std::string app_dir = services() != nullptr ? services()->AppDir() : std::string();
+    a >> CrossSectionValue >> LayerMapping[0] >> LayerMapping[1] >> LayerMapping[2] >> NormalsMethod >> FrontFace >>
+        FrontMode >> BackMode >> ShadeModel >> LineWidth >> LineSmooth >> PointSize >> PointSmooth >> ColourAfterFunction >>
+        ColourAfterError;
+    if (v3) a >> ApplyToSurface >> ApplyToSymbols >> ApplyToVectors;
+    LoadFunctions(a, MinColour);
+    LoadFunctions(a, MaxColour);
+    a >> MinValue >> MaxValue >> DrawSymbols;
+    std::string stored_dir = a.read_string();
+    SymbolFile = a.read_string();
+    a >> SymbolStyle >> SymbolDefaultColours;
+    LoadFunctions(a, SymbolColour);
+    a >> SymbolSizeMode >> SymbolSize[0] >> SymbolSize[1] >> SymbolSize[2] >> SymbolFactors[0] >> SymbolFactors[1] >>
+        SymbolFactors[2];
+    if (v3) a >> SymbolSkip >> SymbolMinimum >> SymbolMaximum;
+    std::int32_t faces = a.read_int32(), largest = a.read_int32();
+    lorvex::CheckInstallationDir(SymbolFile, app_dir, stored_dir);
+    ReadShape(SymbolShape, SymbolFile, faces);
+    (void)largest;
+    if (v3) {
+        a >> DrawVectors;
+        stored_dir = a.read_string();
+        VectorFile = a.read_string();
+        a >> VectorStyle >> VectorDefaultColours;
+        LoadFunctions(a, VectorColour);
+        a >> VectorLengthMode >> VectorOrientation >> VectorLength >> Theta >> Phi >> Fatness >> VectorSkip >>
+            VectorMinimum >> VectorMaximum;
+        faces = a.read_int32();
+        largest = a.read_int32();
+        lorvex::CheckInstallationDir(VectorFile, app_dir, stored_dir);
+        ReadShape(VectorShape, VectorFile, faces);
+    }
+    lists_current_ = false;
+}
+
+}  // namespace trevik

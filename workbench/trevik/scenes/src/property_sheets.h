@@ -1,0 +1,28 @@
+#pragma once
+// The property sheets of the scene and its objects, built from the shared
+// glyph pages and each kind's own pages.
+
+#include <functional>
+
+class QDialog;
+
+namespace trevik {
+
+class CSceneWindow;
+class CGlyphWnd;
+
+// The sheet of an object by its kind; 1 when it closed with OK (lights
+// always give 0).
+int RunObjectSheet(CSceneWindow& scene, CGlyphWnd& object);
+// "Scene Properties"; 1 when it closed with OK.
+int RunSceneSheet(CSceneWindow& scene);
+// Tests answer the modal sheets: the hook is called with each sheet just
+// before it would run and returns its result instead of running it.
+class SheetHook {
+public:
+    virtual ~SheetHook() = default;
+    virtual int Run(QDialog& sheet) = 0;
+};
+void SetSheetHook(SheetHook* hook);
+
+}  // namespace trevik

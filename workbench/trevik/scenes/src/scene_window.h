@@ -1,0 +1,127 @@
+#pragma once
+// The workbench window of one scene: a hidden widget titled "Scene" that
+// owns the scene editor's model, its view frames (view 0, the hidden master
+// view, keeps only its records), the scene's explorer items, and that
+// answers the scene's commands and the objects' requests (tree items,
+// repaints, property sheets, context menus, status texts).
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "trevik/scenes/plain_services.h"
+#include "trevik/scenes/scene_ctrl.h"
+
+class QMenu;
+
+namespace trevik {
+
+class CTrevikFrame;
+class CPlot3DFrm;
+class CPlot3DView;
+class SceneMouse;
+
+// Command ids of the scene.
+inline constexpr int ID_SCENE_ADD_VIEW = 38158;
+inline constexpr int ID_SCENE_ACTIVATE = 38037;
+inline constexpr int ID_SCENE_MINIMIZE = 38038;
+inline constexpr int ID_SCENE_RENAME = 38040;
+inline constexpr int ID_SCENE_DELETE = 38041;
+inline constexpr int ID_SCENE_PROPERTIES = 38036;
+inline constexpr int ID_SCENE_PROPERTIES_MENU = 38001;
+inline constexpr int ID_SCENE_CUSTOMIZE = 38201;
+inline constexpr int ID_SCENE_SAVE_AS_OBJECT = 38159;
+inline constexpr int ID_AUTOSELECT_OBJECTS = 38129;
+inline constexpr int ID_SCENE_FRAME = 38143;
+inline constexpr int ID_SCENE_GRID = 38142;
+inline constexpr int ID_LIGHT_BULBS = 38136;
+inline constexpr int ID_OBJECT_TRACKERS = 38140;
+
+class CSceneWindow : public QWidget, public SceneServices {
+    Q_OBJECT
+public:
+    CSceneWindow(CTrevikFrame& workbench, const std::string& name, HTREEITEM item, SceneObjectBuffer* clipboard);
+    ~CSceneWindow() override;
+
+    CSceneCtrl& scene() { return *scene_; }
+    CTrevikFrame& workbench() { return workbench_; }
+    const std::string& name() const { return scene_->SceneName; }
+    void Rename(const std::string& name);
+
+    // ---- views -------------------------------------------------------------
+    // Opens the next user view (an empty title gives "<name>::View nn").
+    CPlot3DFrm* NewSceneView(const std::string& title);
+    int ViewCount() const { return static_cast<int>(frames_.size()); }
+    CPlot3DFrm* Frame(int i) const;  // 1-based
+    CPlot3DView* View(int i) const;
+    const std::string& ViewTitle(int i) const;
+    // Closes the one frame's view (after its own question), or every view.
+    void CloseView(CPlot3DFrm* frame);
+    void CloseAllViews();
+    // Whether a worker plays or records in any frame of the scene.
+    bool IsPlaying() const;
+    // The records of the hidden master view.
+    StoredView& MasterView() { return master_; }
+
+    // ---- commands ----------------------------------------------------------
+    bool OnCommand(int id);
+    bool CommandEnabled(int id) const;
+    bool CommandChecked(int id) const;
+    // The "Scene Properties" sheet; 1 when it closed with OK.
+    int EditSceneProperties();
+    void SaveAsObject();
+
+    // ---- explorer ----------------------------------------------------------
+    int TreeEvent(int code, HTREEITEM item, HTREEITEM other);
+
+    // ---- SceneServices -----------------------------------------------------
+    std::string AppDir() const override;
+    std::string UserDataDir() const override;
+    CSceneView* ActiveView() override;
+    void RedrawViews(CSceneView* only) override;
+    void SetModified() override;
+    HTREEITEM InsertTreeItem(HTREEITEM parent, const std::string& name, const char* icon) override;
+    void DeleteTreeItem(HTREEITEM item) override;
+    void SetTreeItemIcon(HTREEITEM item, const char* icon) override;
+    std::string TreeItemText(HTREEITEM item) const override;
+    HTREEITEM TreeItemParent(HTREEITEM item) const override;
+    void BeginStatusMessage(const std::string& text) override;
+    void EndStatusMessage(const std::string& text) override;
+    bool BeginGL() override;
+    void EndGL() override;
+    void RefreshConnectionLists() override;
+    int EditProperties(CGlyphWnd& object) override;
+    int ShowContextMenu(CGlyphWnd& object) override;
+    void StoreViews(platform::Archive& archive, CSceneCtrl& scene) override;
+    void LoadViews(platform::Archive& archive, CSceneCtrl& scene) override;
+
+    // The mouse of the scene's views (tools, selection, tracker).
+    SceneMouse& mouse() { return *mouse_; }
+    // Menus of the view's context and of the scene's explorer item.
+    void ShowViewMenu(CPlot3DView* view, const QPoint& global);
+    void ShowSceneMenu(const QPoint& global);
+
+    HTREEITEM item() const { return item_; }
+
+private:
+    void RunObjectCommand(CGlyphWnd& object, int id);
+    bool TreeHolds(HTREEITEM item) const;
+    QMenu* ToolMenu(QMenu* parent, bool with_wall);
+
+    CTrevikFrame& workbench_;
+    HTREEITEM item_;
+    std::unique_ptr<CSceneCtrl> scene_;
+    std::unique_ptr<SceneMouse> mouse_;
+    std::vector<QPointer<CPlot3DFrm>> frames_;
+    std::vector<std::string> titles_;
+    StoredView master_;
+    int view_number_ = -1;
+    CPlot3DView* gl_view_ = nullptr;
+    bool closing_ = false;
+    bool tree_gone_ = false;
+};
+
+}  // namespace trevik
