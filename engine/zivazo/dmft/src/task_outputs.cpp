@@ -19,14 +19,6 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The spin pair (left, right factor) of character slot o: (s, s) with norbs
-// 1; with norbs 2 the slots 1 (1,1), 2 (2,2), 3 (1,2), 4 (2,1).
-std::array<int, 2> slot_spins(int slot, int s, int norbs) {
-    if (norbs == 1) return {s, s};
-    static constexpr std::array<std::array<int, 2>, 4> pairs{{{1, 1}, {2, 2}, {1, 2}, {2, 1}}};
-    return pairs[at(slot - 1)];
-}
-
 // Whether shell l of an atom has a written block: in the file's basis
 // lists and with some orbital in the model.
 bool written_shell(const PassTaskFiles& f, int atom, int l, int nspin) {
@@ -103,7 +95,7 @@ void VUR_FTBFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
             // whatever band the window starts at.
             const int e = (n - 1) * nspin + s;
             for (int slot = 1; slot <= npair; ++slot) {
-                const auto [sa, sb] = slot_spins(slot, s, norbs);
+                const auto [sa, sb] = bands::character_slot_spins(slot, s, norbs);
                 for (int a = 1; a <= natom; ++a)
                     for (int l = 0; l <= std::min(ws.lmaxb_of_atom(a), bands::kFatLmax); ++l) {
                         if (!written_shell(f, a, l, nspin)) continue;
@@ -159,7 +151,6 @@ void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
                 if (norbs == 1 && sb != s0) continue;
                 const int slot = norbs == 1 ? 1 : sp + 2 * pass - 2;
                 for (int a = 1; a <= natom; ++a) {
-                    const int sort = basis.sort(a);
                     for (int l = 0; l <= ws.lmaxb_of_atom(a); ++l) {
                         const int off = bands::fat_block_offset(ws, a, l);
                         if (off < 0) continue;
@@ -168,11 +159,7 @@ void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
                         if (l <= bands::kFatLmax)  // higher moments are not formed: their blocks stay zero
                             for (int k1 = 1; k1 <= sc.nkap; ++k1)
                                 for (int k2 = 1; k2 <= sc.nkap; ++k2) {
-                                    const bool h1 = basis.in_basis(l, a, k1), h2 = basis.in_basis(l, a, k2);
-                                    const cplx vv = ovl.vv(k1, k2, l, sort, sp, pass);
-                                    const cplx bb = h1 && h2 ? ovl.bb(k1, k2, l, sort, sp, pass) : cplx{};
-                                    const cplx vb = h2 ? ovl.vb(k1, k2, l, sort, sp, pass) : cplx{};
-                                    const cplx bv = h1 ? ovl.bv(k1, k2, l, sort, sp, pass) : cplx{};
+                                    const bands::KappaOverlaps o = bands::kappa_overlaps(ovl, basis, a, l, k1, k2, sp, pass);
                                     const cplx* hl = sc.head(sc.head_l, a, k1, sa, iq);
                                     const cplx* vl = sc.tail(sc.tail_l, a, k1, sa, iq);
                                     const cplx* hr = sc.head(sc.head_r, a, k2, sb, iq);
@@ -180,8 +167,7 @@ void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
                                     for (int m2 = -l; m2 <= l; ++m2)
                                         for (int m1 = -l; m1 <= l; ++m1) {
                                             const int L1 = l * (l + 1) + m1, L2 = l * (l + 1) + m2;
-                                            block[at((m1 + l) + nl * (m2 + l))] += vl[L1] * vv * vr[L2] + hl[L1] * bb * hr[L2] -
-                                                                                  vl[L1] * vb * hr[L2] - hl[L1] * bv * vr[L2];
+                                            block[at((m1 + l) + nl * (m2 + l))] += o.of(vl[L1], hl[L1], vr[L2], hr[L2]);
                                         }
                                 }
                         if (fatdata == 1) {
