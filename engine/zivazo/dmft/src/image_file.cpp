@@ -68,6 +68,12 @@ struct PathPoint {
 
 std::vector<PathPoint> path_points(const ImageInputs& in) {
     const auto& t = *in.task;
+    // The path coordinate divides each line by its divisions.
+    if (t.ndivdir < 1)
+        engine::stop_in("VUR_SETIMG",
+                        {"IMGFILE: ndivdir = " + std::to_string(t.ndivdir) +
+                         ": the images along the high-symmetry lines need at least one division of each line."},
+                        "<VUR_SETIMG>:: Wrong ndivdir");
     const double btoa = in.structure->btoa, ctoa = in.structure->ctoa;
     std::vector<PathPoint> out;
     int j = 0;
