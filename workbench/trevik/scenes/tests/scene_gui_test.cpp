@@ -513,6 +513,30 @@ TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[3], "0.1*t");  // Tx is the fourth line of a file
     EXPECT_EQ(fs::current_path(), cwd);  // the process's folder stays
+    // A typed name is a plain file name: no folder, no way up.
+    sheets_.next = [](QDialog& dialog) {
+        auto* time = OpenPage<CGlyphTimePage>(dialog, "TimePage");
+        time->files()->setEditText(QStringLiteral("../Escape"));
+        EXPECT_FALSE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 0;
+    };
+    prompt_.push_answer(PromptAnswer::ok);
+    ball->EditProperties();
+    EXPECT_EQ(Asked().back().rfind("The time function \"../Escape\" cannot be a file name", 0), 0u) << Asked().back();
+    EXPECT_FALSE(fs::exists(saved.parent_path().parent_path() / "Escape.tim"));
+    // Saving under the name of another file asks first; No keeps that file.
+    const fs::path other = saved.parent_path() / "Other.tim";
+    std::ofstream(other) << "kept\n";
+    sheets_.next = [](QDialog& dialog) {
+        auto* time = OpenPage<CGlyphTimePage>(dialog, "TimePage");
+        time->files()->setEditText(QStringLiteral("Other"));
+        EXPECT_FALSE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 0;
+    };
+    prompt_.push_answer(PromptAnswer::no);
+    ball->EditProperties();
+    EXPECT_EQ(Asked().back(), other.string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(fs::file_size(other), 5u);
     // A syntax error refuses the apply and writes nothing.
     sheets_.next = [](QDialog& dialog) {
         auto* time = OpenPage<CGlyphTimePage>(dialog, "TimePage");
