@@ -254,7 +254,16 @@ TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
     sheets_.next = [](QDialog& dialog) {
         auto* spot = OpenPage<CLightSpotPage>(dialog, "SpotPage");
         EXPECT_NE(spot, nullptr);
+        // Aimed at the centre, the direction follows the position's slider.
+        EXPECT_TRUE(spot->aim()->isChecked());
+        EXPECT_FALSE(spot->control(4)->edit()->isEnabled());
+        const QString aimed = spot->control(4)->edit()->text();
+        spot->control(0)->slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTest::qWait(20);
+        EXPECT_NE(spot->control(4)->edit()->text(), aimed);
+        EXPECT_FALSE(spot->control(4)->edit()->isEnabled());
         spot->aim()->click();  // aim by hand
+        EXPECT_TRUE(spot->control(4)->edit()->isEnabled());
         Type(spot->control(6)->edit(), "-0.5");
         Type(spot->control(8)->edit(), "30+10*t");
         auto* diffuse = OpenPage<CLightColourPage>(dialog, "DiffusePage");
