@@ -24,6 +24,7 @@
 #include "glyph_pages.h"
 #include "light_pages.h"
 #include "play_bar.h"
+#include "save_file.h"
 #include "scene_bar.h"
 #include "scene_fixture.h"
 #include "scene_pages.h"
@@ -62,6 +63,11 @@ void Type(QLineEdit* edit, const QString& text) {
     if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+TEST(SceneFileNames, AScenesNameProposesAFileTitleOnlyWhenItIsAPlainName) {
+    EXPECT_EQ(ProposedTitle("Scene 01"), "Scene 01");
+    for (const char* name : {"../up", "a/b", "..", ""}) EXPECT_EQ(ProposedTitle(name), "Untitled") << name;
 }
 
 TEST_F(SceneTest, ANewSceneHasItsBranchItsFirstViewAndItsRecord) {
