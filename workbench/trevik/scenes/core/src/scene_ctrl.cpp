@@ -180,7 +180,9 @@ int CSceneCtrl::CreateObject(int tool, CRect rect) {
     CurrentTool = kArrowTool;
     if (kind == kLightKind && CheckLightCount(1) == 0) return 0;
     if (services_ != nullptr) services_->BeginStatusMessage("Creating object...");
-    const int made = AddObject(kind, NormalizedRect(rect), "", 0);
+    // Hint 1: an object drawn by the user starts with its defaults (a graph
+    // with its first layer and axes).
+    const int made = AddObject(kind, NormalizedRect(rect), "", 1);
     if (services_ != nullptr) services_->EndStatusMessage("");
     if (made == 0) {
         platform::ask(ObjectKindNotAvailable(kind), platform::PromptKind::ok, platform::PromptSeverity::warning);
