@@ -252,6 +252,19 @@ TEST_F(SceneTest, ShiftDrawsASquareBoxAndARightClickMovesItsAnchor) {
     EXPECT_EQ(scene().CurrentTool, kArrowTool);
 }
 
+TEST_F(SceneTest, AClickWithTheTextToolSitsTheNewTextOnThePointer) {
+    scene().CurrentTool = kTextTool;
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(100, 150));
+    ASSERT_EQ(scene().Count(), 1);
+    EXPECT_EQ(scene().Kind(1), kText3DKind);
+    EXPECT_EQ(scene().CurrentTool, kArrowTool);
+    const CRect r = scene().Entry(1).rect;
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.bottom, 150);
+    EXPECT_GT(r.Width(), 0);
+    EXPECT_GT(r.Height(), 0);
+}
+
 TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
     scene().SetCurrentView(&view());
     ASSERT_EQ(scene().CreateObject(kLightTool, {50, 50, 70, 70}), 1);
