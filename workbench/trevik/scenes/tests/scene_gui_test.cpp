@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fenwic/numeric.h"
 #include "glemmar/color_list.h"
 #include "glemmar/import_objects.h"
 #include "frame/window_message.h"
@@ -263,6 +264,27 @@ TEST_F(SceneTest, AClickWithTheTextToolSitsTheNewTextOnThePointer) {
     EXPECT_EQ(r.bottom, 150);
     EXPECT_GT(r.Width(), 0);
     EXPECT_GT(r.Height(), 0);
+}
+
+TEST_F(SceneTest, MakeSameWidthScalesACartesianGraphInBothDirections) {
+    scene().CurrentTool = kGraphTool;
+    Drag(&view(), {20, 20}, {120, 80});  // 100 x 60
+    scene().CurrentTool = kQuadricTool;
+    Drag(&view(), {200, 200}, {250, 300});  // 50 x 100
+    ASSERT_EQ(scene().Count(), 2);
+    ASSERT_EQ(scene().Kind(1), kGraphKind);
+    const CRect graph = scene().Entry(1).rect;
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(view().width() - 5, 5));
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ControlModifier, QPoint(70, 50));
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ControlModifier, QPoint(225, 250));
+    ASSERT_EQ(scene().State(1), kGroupMember);
+    ASSERT_EQ(scene().State(2), kDominant);
+    MenuEntry(frame_->GetMainWindow(), "SceneMenuLayout", {"Make Same Size", "Width"})->trigger();
+    const CRect r = scene().Entry(1).rect;
+    EXPECT_EQ(r.left, graph.left);
+    EXPECT_EQ(r.top, graph.top);
+    EXPECT_EQ(r.Width(), scene().Entry(2).rect.Width());
+    EXPECT_EQ(r.Height(), fenwic::NINT(graph.Height() * static_cast<double>(scene().Entry(2).rect.Width()) / graph.Width()));
 }
 
 TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
