@@ -224,6 +224,18 @@ TEST_F(SceneTest, TheLayoutMenuAlignsAndSizesAGroupBuiltWithCtrlClicks) {
     EXPECT_TRUE(pick_in_view_menu(QStringLiteral("Copy")));
     EXPECT_TRUE(pick_in_view_menu(QStringLiteral("Paste")));
     EXPECT_EQ(scene().Count(), 3);
+    // The main window's own edit commands (its tool bar) reach the active view.
+    auto* host = dynamic_cast<platform::ui::CommandTarget*>(main_window);
+    platform::ui::CommandTarget* route = host != nullptr ? host : static_cast<platform::ui::CommandTarget*>(view_frame_);
+    platform::ui::CommandUI copy_ui(ID_SCENE_COPY);
+    ASSERT_TRUE(route->OnCmdMsg(ID_SCENE_COPY, &copy_ui));
+    EXPECT_TRUE(copy_ui.enabled().value_or(false));
+    ASSERT_TRUE(route->OnCmdMsg(ID_SCENE_COPY, nullptr));
+    ASSERT_TRUE(route->OnCmdMsg(ID_SCENE_PASTE, nullptr));
+    EXPECT_EQ(scene().Count(), 4);
+    platform::ui::CommandUI preview(57609);
+    view_frame_->OnCmdMsg(57609, &preview);
+    EXPECT_FALSE(preview.enabled().value_or(true));  // no print preview
     // A scene switch keeps its check mark in the scene menu.
     QAction* grid = MenuEntry(main_window, "SceneMenuScene", {"3D Grid"});
     ASSERT_NE(grid, nullptr);
