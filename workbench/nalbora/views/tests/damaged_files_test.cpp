@@ -27,63 +27,64 @@ struct ViewKind {
     std::function<std::string(const std::string& path, bool& built)> run;
 };
 
+// The loader's message, or the build's after a clean load.
+template <class Load, class Build>
+std::string load_then_build(Load load, Build build, bool& built) {
+    if (std::string m = load(); !m.empty()) return m;
+    const auto b = build();
+    built = b.ok();
+    return b.message;
+}
+
 std::string dos(const std::string& path, bool& built) {
     ResultViewTree tree(kDensityOfStates);
     EnergyControls controls;
-    if (std::string m = load_dos_results(path, tree, controls); !m.empty()) return m;
-    const auto b = build_dos_table(tree, controls, path, plain_evaluator());
-    built = b.ok();
-    return b.message;
+    return load_then_build([&] { return load_dos_results(path, tree, controls); },
+                           [&] { return build_dos_table(tree, controls, path, plain_evaluator()); }, built);
 }
 
 std::string fat(const std::string& path, bool& built) {
     ResultViewTree tree(kFatBands);
     EnergyControls controls;
     FatLoaded loaded;
-    if (std::string m = load_fat_results(path, tree, controls, loaded); !m.empty()) return m;
-    const auto b = build_fat_table(tree, controls, path, plain_evaluator());
-    built = b.ok();
-    return b.message;
+    return load_then_build([&] { return load_fat_results(path, tree, controls, loaded); },
+                           [&] { return build_fat_table(tree, controls, path, plain_evaluator()); }, built);
 }
 
 std::string frs(const std::string& path, bool& built) {
     ResultViewTree tree(kFermiSurface);
     FrsOptions options;
-    if (std::string m = load_frs_results(path, tree, options); !m.empty()) return m;
-    options.by_vectors = true;
     FrsExtent extent;
-    const auto b = build_frs_table(tree, options, path, extent);
-    built = b.ok();
-    return b.message;
+    return load_then_build(
+        [&] {
+            std::string m = load_frs_results(path, tree, options);
+            options.by_vectors = true;
+            return m;
+        },
+        [&] { return build_frs_table(tree, options, path, extent); }, built);
 }
 
 std::string opt(const std::string& path, bool& built) {
     ResultViewTree tree(kOptics);
     OptOptions options;
-    if (std::string m = load_opt_results(path, tree, options); !m.empty()) return m;
     OptRanges ranges;
-    const auto b = build_opt_table(tree, options, path, ranges);
-    built = b.ok();
-    return b.message;
+    return load_then_build([&] { return load_opt_results(path, tree, options); },
+                           [&] { return build_opt_table(tree, options, path, ranges); }, built);
 }
 
 std::string scf(const std::string& path, bool& built) {
     ResultViewTree tree(kChargeDensity);
     ScfOptions options;
-    if (std::string m = load_scf_results(path, tree, options); !m.empty()) return m;
     ScfRecorded r;
-    const auto b = build_scf_grid(tree, options, path, r);
-    built = b.ok();
-    return b.message;
+    return load_then_build([&] { return load_scf_results(path, tree, options); },
+                           [&] { return build_scf_grid(tree, options, path, r); }, built);
 }
 
 std::string atm(const std::string& path, bool& built) {
     ResultViewTree tree(kAtoms);
     AtmOptions options;
-    if (std::string m = load_atm_results(path, tree, options); !m.empty()) return m;
-    const auto b = build_atm_tables(tree, options, path);
-    built = b.ok();
-    return b.message;
+    return load_then_build([&] { return load_atm_results(path, tree, options); },
+                           [&] { return build_atm_tables(tree, options, path); }, built);
 }
 
 TEST(DamagedFiles, EveryViewRefusesACopperFileCutShort) {
