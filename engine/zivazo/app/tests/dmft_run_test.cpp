@@ -88,10 +88,13 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
 
 TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {
     Folder run("tbhubbardlimit");
-    copy_hubbard(run, {{" ndit = 40", " ndit = 3"}, {" chem = 0.25", " chem = 0.2"}});
+    // The Hubbard-I self-energy of fixed levels is the same in every
+    // iteration, so only a damped first step leaves the loop unconverged at
+    // its limit.
+    copy_hubbard(run, {{" ndit = 40", " ndit = 2\n admix1 = 0.5"}, {" chem = 0.25", " chem = 0.2"}});
     EngineRun zivazo(run, "hubbard", "hubbard.ctr");
     EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();
-    EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   3 iterations"),
+    EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   2 iterations"),
               std::string::npos)
         << zivazo.out();
 }
