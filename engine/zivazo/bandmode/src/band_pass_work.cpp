@@ -148,7 +148,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     // re-accumulation at the new chemical potential.
     solver_settings_.psiflag = 1;
     // RUNMODE psk keeps the coefficients of every band.
-    solver_settings_.pskflag = in.psk_file.empty() ? 0 : 1;
+    solver_settings_.pskflag = in.psk_file.empty() && !in.keep_all_bands ? 0 : 1;
     // The band sums read the bands up to the window top only; the forces'
     // terms are left to the full set.
     if (in.run_level > 2 && in.frcpul == 0) solver_settings_.vectors = solver_settings_.itop[0];
@@ -208,7 +208,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     in_.integration.norbs = s.norbs;
 
     for (int p = 1; p <= s.npan; ++p) panel_bases_.push_back(bands::panel_basis(s, positions_[at(p - 1)], p));
-    if (!in.psk_file.empty()) {
+    if (solver_settings_.pskflag != 0) {
         // Every band of every panel, one record a k-point, the panels one
         // after the other.
         std::size_t length = 0;
@@ -566,6 +566,13 @@ void BandPassWork::close_reaccumulation() {
 }
 
 void BandPassWork::open_correlated_sums() { open_reaccumulation(); }
+
+void BandPassWork::open_point_coefficients() {
+    arrays_->BND_ALLOCATE('A', 1);
+    basis_ = bands::panel_basis(*in_.setup, positions_[0], 1);
+}
+
+void BandPassWork::close_point_coefficients() { arrays_->BND_ALLOCATE('D', 1); }
 
 void BandPassWork::read_point_coefficients(int k) {
     bands::read_coefficients(*window_coefficients_, k, *arrays_, basis_, sum_settings_.norbs, sum_settings_.ibot[0],

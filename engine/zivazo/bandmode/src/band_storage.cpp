@@ -61,9 +61,9 @@ struct MissingTask {
 };
 
 bool never(const TaskReadContext&) { return false; }
+bool always(const TaskReadContext&) { return true; }
 // The topology links of LMTO bands need the overlap chain of the
 // linear-response pieces; those of the tight-binding bands are built here.
-// (The LMTO optics follows with its gradient matrices.)
 bool tight_binding(const TaskReadContext& ctx) { return ctx.method == 4; }
 const std::array<MissingTask, 7> MISSING_TASKS{{
     {"grf", "Green-function task (GRFFILE)",
@@ -77,7 +77,7 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
      &TaskSwitches::img, never},
     {"opt", "optics task of the LMTO bands (OPTFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETOPT(p, c, t, t.optics); },
-     &TaskSwitches::opt, tight_binding},
+     &TaskSwitches::opt, always},
     {"hiq", "susceptibility task (HIQFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
      &TaskSwitches::hiq, never},

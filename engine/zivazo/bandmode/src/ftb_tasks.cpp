@@ -1,17 +1,14 @@
 #include "bandmode/ftb_tasks.h"
 
 #include "bandmode/band_task_outputs.h"
-#include "bands/band_window.h"
-#include "bands/dos_velocities.h"
+#include "bandmode/optics_run.h"
 #include "bands/task_output.h"
 #include "engine/run_stop.h"
-#include "kmesh/tetra_grid.h"
-#include "optics/optics_driver.h"
+#include "optics/velocity.h"
 #include "runcontrol/step_gate.h"
 #include "runcontrol/run_state.h"
 #include "tbmodel/band_scratch.h"
 #include "tbmodel/ftb_run.h"
-#include "tetrahedra/fermi_search.h"
 #include "topology/tb_binding.h"
 #include "topology/tb_topology.h"
 
@@ -133,79 +130,17 @@ bool ftb_topology_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& f
 
 namespace bandmode {
 
-namespace {
-
-// The Fermi level of the task and the DOS weights there: the band-pass
-// search over the tetrahedron mesh with the run's electron count, or the
-// level of the settings evaluated once ("keep").
-struct FermiWeights {
-    double ef = 0.0;
-    tetrahedra::BandWeights weights;
-};
-
-FermiWeights fermi_weights(const BandModeRun& d, const tbmodel::FtbRun& ftb, const tetrahedra::BandPassMeshes& meshes,
-                           const tetrahedra::BandPassSettings& settings, const tetrahedra::BandPassBands& bands,
-                           engine::MemoryBook* memory) {
-    FermiWeights f;
-    f.ef = ftb.s.chem;
-    const bool keep = d.ini.kfrm == 2;
-    if (!keep) {
-        bands::BandTable t{ftb.eband, ftb.nroot(), ftb.nbnd(), d.ini.nspin, d.ini.norbs, ftb.nk(tbmodel::LIST_BAND)};
-        bands::GET_BAND_LIMITS(t, f.ef, d.ini.fill);
-    }
-    auto count = [&](double ef) {
-        const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 0, meshes, settings, bands, f.weights, memory);
-        return tetrahedra::TrialCount{c.tos, c.dos};
-    };
-    const tetrahedra::FermiSearchResult r = tetrahedra::TTR_EFERMI(f.ef, d.ini.fill, keep ? 1 : 100, 1e-9, 0.8, count);
-    f.ef = r.ef;
-    return f;
-}
-
-}  // namespace
-
 bool ftb_optics_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
     if (d.task.tasks.opt == 0) return false;
-    if (d.task.kgrid != KGRID_GBAS)
-        engine::stop_in("FTB_OPTICS", {"The optics sums run over the tetrahedron mesh of the zone:",
-                                       "set k-grid = gbas in the optics task file."});
-    const BandTaskSettings& task = d.task;
-    const tetrahedra::BandPassMeshes meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "OPTTET");
-    tetrahedra::BandPassSettings settings;
-    settings.bzint = d.ini.bzint;
-    settings.temp = d.ini.temp;
-    settings.gausbr = d.ini.gausbr;
-    settings.nspin = d.ini.nspin;
-    settings.norbs = d.ini.norbs;
     const int nroot = ftb.nroot();
     // The weights mesh is the band mesh unless the step solved its own.
     const bool own_weights = ftb.nk(tbmodel::LIST_WEIGHT) > ftb.nk(tbmodel::LIST_BAND);
-    const std::vector<double>& ew = own_weights ? ftb.eweight : ftb.eband;
-    tetrahedra::BandPassBands bands;
-    bands.nband = ftb.nbnd();
-    bands.on_weights_mesh = {ew, nroot};
-    bands.on_tetrahedron_mesh = {ftb.eband, nroot};
-    FermiWeights fw = fermi_weights(d, ftb, meshes, settings, bands, &run.files.memory);
-
-    optics::OpticsTask t;
-    t.requested = true;
-    t.scheme = task.optics.scheme;
-    t.nomg = task.optics.mesh.n;
-    t.omg.assign(task.optics.mesh.omega.begin(), task.optics.mesh.omega.begin() + std::max(t.nomg + 1, 1));
-    t.method = 4;
-    t.nspin = d.ini.nspin;
-    t.norbs = d.ini.norbs;
-    t.nbnd = ftb.nbnd();
-    t.nkpt = ftb.nk(tbmodel::LIST_BAND);
-    t.chempot = fw.ef;
-    t.cellvol = d.str.volume;
-    // Every band of the model takes part: the pairs without occupied or
-    // empty states at a point get no weight from the tetrahedra anyway.
-    t.itbot = 1;
-    t.ittop = ftb.nbnd();
-    const optics::PairWeightMesh mesh(meshes, [&ew, nroot](int state, int point) {
-        return ew[at((state - 1) + nroot * (point - 1))];
-    });
+    OpticsBands b;
+    b.table = {ftb.eband, nroot, ftb.nbnd(), d.ini.nspin, d.ini.norbs, ftb.nk(tbmodel::LIST_BAND)};
+    b.weights_mesh = own_weights ? ftb.eweight : ftb.eband;
+    b.method = 4;
+    b.ef_start = ftb.s.chem;
+    b.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
     optics::TbVelocityModel vm;
     vm.model = &ftb.model;
     vm.hop = &ftb.hop->hop;
@@ -216,65 +151,10 @@ bool ftb_optics_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb
     vm.kshift = ftb.s.kshift;
     vm.poll = [&run] { zivazo::CHECK_ABORT(run); };
     vm.read_record = [&ftb](int k, std::span<tbmodel::cplx> r) { ftb.window_vectors->read(k, tbmodel::LIST_BAND, r); };
-
-    optics::OpticsRun r;
-    r.task = &t;
-    r.mesh = &mesh;
-    r.group = optics::point_group(d.kmesh_ops.rotl1);
-    optics::OptfileInputs& f = r.file;
-    f.path = d.files.path("opt");
-    f.meshkind = task.optics.kind;
-    f.wbnd = task.optics.wbnd;
-    f.kgrid = task.kgrid;
-    f.ndiv = task.ndiv;
-    f.ndiw = task.ndiw;
-    f.window = task.optics.window;
-    f.echo.enrfile = task.optics.files.enrname;
-    f.echo.qupfile = task.optics.files.qupname;
-    f.echo.polfile = task.optics.files.polname;
-    f.echo.cube = task.cubevec;
-    for (const auto& l : task.dirs) f.echo.dirs.push_back({l.start, l.end, l.start_label, l.end_label});
-    f.echo.klst = task.klst;
-    const bands::WriterStructure ws = writer_structure(d);
-    f.echo.to_task = [ws](const Vec3& v) { return bands::to_task_representation(v, ws); };
-    f.alat = d.ini.par;
-    f.velocity_tensor = [&](double energy) {
-        bands::TtrvelInputs in;
-        in.meshes = &meshes;
-        in.settings = &settings;
-        in.bands = bands;
-        in.volume = d.str.volume;
-        tetrahedra::BandWeights w;
-        const bands::TtrvelResult v = bands::BND_TTRVEL(energy, 1, in, w);
-        std::array<double, 9> M{};
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) M[at(a + 3 * b)] = v.vvt[at(a)][at(b)];
-        return M;
-    };
-    for (std::size_t i = 0; i < 3; ++i) f.kstep[i] = d.kmesh.DKV[i];
-    const kmesh::GridIndex& ikv = d.kmesh.IKV;
-    const kmesh::GridIndex& iop = d.kmesh.IOPV;
-    f.kirr = [&ikv](int i1, int i2, int i3) { return ikv(i1, i2, i3); };
-    f.kop = [&iop](int i1, int i2, int i3) { return iop(i1, i2, i3); };
-    f.carry = [&d](int op, const Vec3& v) {
-        const kmesh::Vec3 w = d.kmesh_ops.inverse_image(op, kmesh::Vec3{v[0], v[1], v[2]});
-        return Vec3{w[0], w[1], w[2]};
-    };
-    f.eband = [&ftb, nroot](int state, int k) { return ftb.eband[at((state - 1) + nroot * (k - 1))]; };
-    f.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
-    r.energies = [&ftb, nroot](int k) {
-        return std::vector<double>(ftb.eband.begin() + nroot * (k - 1), ftb.eband.begin() + nroot * k);
-    };
-    r.dos_weights = [&fw, nroot](int k) {
-        std::vector<double> w(at(nroot));
-        for (int j = 1; j <= nroot; ++j) w[at(j - 1)] = fw.weights.dos(j, k);
-        return w;
-    };
-    r.velocities = [&t, &vm](int k) {
+    run_optics_task(run, d, "FTB_OPTICS", b, [&vm](optics::OpticsTask& t, int k) {
         optics::OPT_OPTDHK(t, vm, k);
         optics::OPT_GETKFTB(t, vm, k);
-    };
-    optics::optics_loop(r);
+    });
     return true;
 }
 

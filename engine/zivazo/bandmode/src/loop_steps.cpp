@@ -9,6 +9,7 @@
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/iteration_energy.h"
 #include "bandmode/lmto_hoppings.h"
+#include "bandmode/lmto_optics.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/setup_structure_constants.h"
@@ -20,6 +21,7 @@
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
 #include "potpar/parameter_arrays.h"
+#include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/band_centre.h"
 
@@ -92,6 +94,8 @@ struct LoopState {
     // The Gutzwiller matrices the band centres read with a DMFT scheme: none
     // of the schemes of this build sets them.
     zivazo::hub::GutzwillerMatrices gutzwiller;
+    // The coefficients of every band of the last pass, for the optics task.
+    std::unique_ptr<potpar::RecordFile> optics_vectors;
 };
 
 // The correlated shells of HUBFILE in the band pass's terms.
@@ -177,6 +181,8 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         w.window.nbfirst = 1;
         w.window.nblast = std::numeric_limits<int>::max();
     }
+    w.keep_all_bands = d.task.tasks.opt != 0;
+    st.optics_vectors.reset();
     kept->work = std::make_unique<BandPassWork>(w);
     BandPassWork& work = *kept->work;
     BandPassInput in = band_pass_settings(run, d);
@@ -210,6 +216,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     };
     BND_BANDS(run, in, steps, st.ef, d.window);
     work.save_coefficient_files();
+    st.optics_vectors = work.take_all_band_records();
     const std::size_t kept_bytes = st.coefficients.bytes() + st.bloch_sums.bytes() +
                                    (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
     st.kept_tables.set_book(&run.files.memory);
@@ -346,6 +353,13 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     };
     s.release_density = [&data, state] { release_iteration_density(data, state->arrays); };
     s.bands = [&run, &data, state] { band_pass(run, data, *state); };
+    s.lmt_opt = [&run, &data, state] {
+        const potpar::SphericalPotentialInput spheres =
+            iteration_potential(data.meshes, state->arrays.layout, state->arrays.comps, state->arrays.potential);
+        LmtoOpticsInput in{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
+                           &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef};
+        if (lmto_optics_step(run, data, in) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+    };
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.

@@ -146,7 +146,6 @@ TEST_F(BandStorage, Refusals) {
         {"only the listing", "ini+str", "out", 1, "", "Terminated in <STORAGE>:\nRunMode is not recoginzed. If this is a "},
         {"real space without ftr", "ini+str", "scf", 3, "", "For real-space calculations of the hamiltonian,"},
         {"dirs without lines", "ini+str", "fat", 1, "", "High Symmetry Directions Settings not found!"},
-        {"optics task", "ini+str", "scf+opt", 1, "", "The optics task of the LMTO bands (OPTFILE) is not available in this build."},
         {"Green-function task", "ini+str", "grf", 1, "", "The Green-function task (GRFFILE) is not available in this build."},
         {"LMTO topology task", "ini+str", "scf+top", 1, "",
          "The topology task of the LMTO bands (TOPFILE) is not available in this build."},
@@ -166,6 +165,16 @@ TEST_F(BandStorage, Refusals) {
     Stopped o = storage("ini+str", "scf");
     EXPECT_EQ(o.lines(), (std::vector<std::string>{"Terminated in <STORAGE>::", "INIFILE case.ini",
                                                    "should exist for this mode."}));
+}
+
+// The optics task runs on the LMTO bands too: its file is read and the run
+// goes on as a task run (run level bands).
+TEST_F(BandStorage, OpticsTaskOfTheLmtoBandsIsTaken) {
+    in.lmto = 1;
+    const Stopped o = storage("ini+str", "scf+opt");
+    ASSERT_FALSE(o.stopped) << o.printed << o.message;
+    EXPECT_EQ(task.tasks.opt, 1);
+    EXPECT_EQ(lift, 2);
 }
 
 TEST_F(BandStorage, WeightsSources) {

@@ -171,9 +171,15 @@ CFitsGNBar::CFitsGNBar(CFitsGNFrm& frame, QWidget* parent) : QWidget(parent), fr
         for (CSpinEdit* edit : data_) edit->setEnabled(!on);
         frame_.workbench().SetModified(1);
     });
-    connect(owner_list_, &QComboBox::currentIndexChanged, this, [this] { Guarded("choosing a curve", [this] { OnOwner(); }); });
-    connect(routine_list_, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded("choosing a routine", [this] { OnRoutine(); }); });
+    // A choice is part of the window's record: the project is modified.
+    connect(owner_list_, &QComboBox::currentIndexChanged, this, [this] {
+        Guarded("choosing a curve", [this] { OnOwner(); });
+        if (!initialising_) frame_.workbench().SetModified(1);
+    });
+    connect(routine_list_, &QComboBox::currentIndexChanged, this, [this] {
+        Guarded("choosing a routine", [this] { OnRoutine(); });
+        if (!initialising_) frame_.workbench().SetModified(1);
+    });
     connect(table_, &QLineEdit::textEdited, this, [this] { frame_.workbench().SetModified(1); });
 }
 

@@ -13,10 +13,76 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "glemmar/color_list.h"
+#include "lorvex/paths.h"
+#include "platform/prompt.h"
 #include "scene_window.h"
 
 namespace trevik {
+
+std::vector<std::string> FileTitles(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> titles;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error)) continue;
+        std::string title, ext;
+        lorvex::GetTitleAndExtension(it->path().filename().string(), title, ext);
+        if (ext == extension) titles.push_back(title);
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+QString FolderCaption(const std::string& folder) {
+    std::string parent, last;
+    lorvex::GetPathAndName(folder.substr(0, folder.empty() ? 0 : folder.size() - 1), parent, last);
+    return QString::fromStdString(!parent.empty() && !last.empty() ? ".../" + last + "/" : folder);
+}
+
+bool FolderAndTitle(const std::string& path, std::string& folder, std::string& title) {
+    std::string name, extension;
+    lorvex::GetPathAndName(path, folder, name);
+    lorvex::GetTitleAndExtension(name, title, extension);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder.empty() ? "." : folder, error)) {
+        platform::ask("Cannot find directory " + folder, platform::PromptKind::ok, platform::PromptSeverity::error);
+        return false;
+    }
+    lorvex::CheckPathSyntax(folder);
+    return true;
+}
+
+bool RemoveListedFile(const std::string& installation, const std::string& folder, const std::string& path,
+                      const std::string& what) {
+    if (!installation.empty() && folder.rfind(installation, 0) == 0) {
+        platform::ask("The " + what + " of the installation cannot be removed.", platform::PromptKind::ok,
+                      platform::PromptSeverity::warning);
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::remove(path, error) && error) {
+        platform::ask(path + " could not be removed: " + error.message(), platform::PromptKind::ok,
+                      platform::PromptSeverity::error);
+        return false;
+    }
+    return true;
+}
+
+QLayout* CGlyphPage::AddBoundTo(QRadioButton** scene, QRadioButton** screen) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Bound to"), this));
+    *scene = new QRadioButton(QStringLiteral("scene"), this);
+    *screen = new QRadioButton(QStringLiteral("screen"), this);
+    row->addWidget(*scene);
+    row->addWidget(*screen);
+    row->addStretch(1);
+    Watch(*scene);
+    Watch(*screen);
+    return row;
+}
 
 void TriState::Set(int value) {
     for (QRadioButton* b : {standard, enable, disable})

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/property_sheet.h"
@@ -17,6 +18,7 @@
 
 class QCheckBox;
 class QGridLayout;
+class QLayout;
 class QGroupBox;
 class QLineEdit;
 class QRadioButton;
@@ -30,6 +32,20 @@ class CColorList;
 namespace trevik {
 
 class CSceneWindow;
+
+// The titles of the files of a folder whose extension is exactly
+// `extension`, sorted; the current directory of the process stays.
+std::vector<std::string> FileTitles(const std::string& folder, const std::string& extension);
+// A folder as a group box shows it: ".../<last folder>/" for a deep one.
+QString FolderCaption(const std::string& folder);
+// The folder (with a final '/') and the title of a file's path; false, with
+// "Cannot find directory <folder>" shown, when the folder is none.
+bool FolderAndTitle(const std::string& path, std::string& folder, std::string& title);
+
+// Removes a listed file of a folder; false, with the reason shown, for a
+// folder of the installation (read only) or a file that could not go.
+bool RemoveListedFile(const std::string& installation, const std::string& folder, const std::string& path,
+                      const std::string& what);
 
 // "Default", "Enable", "Disable": -1, 1, 0.
 struct TriState {
@@ -74,6 +90,8 @@ protected:
     void OnColourButton(glemmar::CColorList* list, CTimeCtrl* r, CTimeCtrl* g, CTimeCtrl* b);
     // Marks the page when the user edits or switches anything.
     void Watch(QWidget* control);
+    // The "Bound to" row with its "scene" and "screen" buttons.
+    QLayout* AddBoundTo(QRadioButton** scene, QRadioButton** screen);
 
     CPlot3DObject& object_;
     CSceneWindow& window_;

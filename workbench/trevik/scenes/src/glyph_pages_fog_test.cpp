@@ -140,38 +140,31 @@ CGlyphTestPage::CGlyphTestPage(CPlot3DObject& object, CSceneWindow& scene, int k
     setObjectName(QStringLiteral("TestPage"));
     auto* column = new QVBoxLayout(this);
     const bool scene_kind = kind == 1;
-    auto* depth = new QGroupBox(QStringLiteral("Depth Function"), this);
-    auto* depth_rows = new QVBoxLayout(depth);
-    auto* depth_buttons = new QGroupBox(depth);
-    depth_buttons->setFlat(true);
-    depth_ = AddTriState(depth_buttons,
-                         scene_kind ? QStringLiteral("Enable scene depth test") : QStringLiteral("Enable custom depth test for this object"),
-                         scene_kind ? QStringLiteral("Disable scene depth test") : QStringLiteral("Disable custom depth test for this object"),
-                         scene_kind ? QStringLiteral("Default") : QStringLiteral("Accumulate default scene setting"));
-    depth_rows->addWidget(depth_buttons);
-    depth_list_ = new QComboBox(depth);
-    depth_list_->addItems(kComparisons);
-    depth_rows->addWidget(new QLabel(QStringLiteral("Comparison procedure"), depth));
-    depth_rows->addWidget(depth_list_);
-    column->addWidget(depth);
-    auto* alpha = new QGroupBox(QStringLiteral("Alpha Function"), this);
-    auto* alpha_rows = new QVBoxLayout(alpha);
-    auto* alpha_buttons = new QGroupBox(alpha);
-    alpha_buttons->setFlat(true);
-    alpha_ = AddTriState(alpha_buttons,
-                         scene_kind ? QStringLiteral("Enable scene alpha test") : QStringLiteral("Enable custom alpha test for this object"),
-                         scene_kind ? QStringLiteral("Disable scene alpha test") : QStringLiteral("Disable custom alpha test for this object"),
-                         scene_kind ? QStringLiteral("Default") : QStringLiteral("Accumulate default scene setting"));
-    alpha_rows->addWidget(alpha_buttons);
-    alpha_list_ = new QComboBox(alpha);
-    alpha_list_->addItems(kComparisons);
-    alpha_rows->addWidget(new QLabel(QStringLiteral("Comparison procedure"), alpha));
-    alpha_rows->addWidget(alpha_list_);
-    reference_ = new QLineEdit(alpha);
+    // A group of a test: its three buttons and its comparison list.
+    const auto group = [&](const char* title, const char* test, TriState& tri, QComboBox*& list) {
+        auto* box = new QGroupBox(QString::fromUtf8(title), this);
+        auto* rows = new QVBoxLayout(box);
+        auto* buttons = new QGroupBox(box);
+        buttons->setFlat(true);
+        const QString what = QString::fromUtf8(test);
+        tri = AddTriState(buttons,
+                          scene_kind ? "Enable scene " + what : "Enable custom " + what + " for this object",
+                          scene_kind ? "Disable scene " + what : "Disable custom " + what + " for this object",
+                          scene_kind ? QStringLiteral("Default") : QStringLiteral("Accumulate default scene setting"));
+        rows->addWidget(buttons);
+        list = new QComboBox(box);
+        list->addItems(kComparisons);
+        rows->addWidget(new QLabel(QStringLiteral("Comparison procedure"), box));
+        rows->addWidget(list);
+        column->addWidget(box);
+        return rows;
+    };
+    group("Depth Function", "depth test", depth_, depth_list_);
+    QVBoxLayout* alpha_rows = group("Alpha Function", "alpha test", alpha_, alpha_list_);
+    reference_ = new QLineEdit(this);
     reference_->setObjectName(QStringLiteral("Reference"));
-    alpha_rows->addWidget(new QLabel(QStringLiteral("Reference Value"), alpha));
+    alpha_rows->addWidget(new QLabel(QStringLiteral("Reference Value"), this));
     alpha_rows->addWidget(reference_);
-    column->addWidget(alpha);
     column->addStretch(1);
     Watch(depth_list_);
     Watch(alpha_list_);

@@ -19,16 +19,7 @@ CGlyphPositionPage::CGlyphPositionPage(CPlot3DObject& object, CSceneWindow& scen
     : CGlyphPage(QStringLiteral("Position"), object, scene, 0, page), view_(view) {
     setObjectName(QStringLiteral("PositionPage"));
     auto* column = new QVBoxLayout(this);
-    auto* bound = new QHBoxLayout;
-    bound->addWidget(new QLabel(QStringLiteral("Bound to"), this));
-    scene_button_ = new QRadioButton(QStringLiteral("scene"), this);
-    screen_button_ = new QRadioButton(QStringLiteral("screen"), this);
-    bound->addWidget(scene_button_);
-    bound->addWidget(screen_button_);
-    bound->addStretch(1);
-    Watch(scene_button_);
-    Watch(screen_button_);
-    column->addLayout(bound);
+    column->addLayout(AddBoundTo(&scene_button_, &screen_button_));
     const char* groups[3] = {"Scaling", "Translation", "Rotation"};
     const QString ends[3][3][2] = {{{"", ""}, {"", ""}, {"", ""}},
                                    {{"L", "R"}, {"B", "T"}, {"F", "N"}},

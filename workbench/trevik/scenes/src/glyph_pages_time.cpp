@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "glyph_pages.h"
+#include "save_file.h"
 #include "lorvex/notations.h"
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
@@ -98,32 +99,15 @@ void CGlyphTimePage::ShowTimeFunctions() {
 }
 
 bool CGlyphTimePage::OpenTimeFile(const std::string& path) {
-    std::string folder, name, title, extension;
-    lorvex::GetPathAndName(path, folder, name);
-    lorvex::GetTitleAndExtension(name, title, extension);
-    title_ = title;
-    std::error_code error;
     // The folder is listed as it is: the process's current directory stays.
-    if (!fs::is_directory(folder.empty() ? "." : folder, error)) {
-        Tell("Cannot find directory " + folder);
-        directory_ = folder;
-        return false;
-    }
-    lorvex::CheckPathSyntax(folder);
+    std::string folder, title;
+    const bool found_folder = FolderAndTitle(path, folder, title);
+    title_ = title;
     directory_ = folder;
-    std::string parent, last;
-    lorvex::GetPathAndName(folder.substr(0, folder.size() - 1), parent, last);
-    group_->setTitle(QString::fromStdString(!parent.empty() && !last.empty() ? ".../" + last + "/" : folder));
+    if (!found_folder) return false;
+    group_->setTitle(FolderCaption(folder));
     files_->clear();
-    std::vector<std::string> titles;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        std::string t, e;
-        lorvex::GetTitleAndExtension(it->path().filename().string(), t, e);
-        if (e == "tim") titles.push_back(t);
-    }
-    std::sort(titles.begin(), titles.end());
-    for (const std::string& t : titles) files_->addItem(QString::fromStdString(t));
+    for (const std::string& t : FileTitles(folder, "tim")) files_->addItem(QString::fromStdString(t));
     int found = -1;
     for (int k = 0; k < files_->count() && found < 0; ++k)
         if (Lower(files_->itemText(k).toStdString()).rfind(Lower(title), 0) == 0) found = k;
@@ -174,12 +158,8 @@ bool CGlyphTimePage::SaveTimeFile(const std::string& title) {
     }
     const std::string folder = SaveFolder();
     const std::string path = folder + title + ".tim";
-    std::error_code error;
     const bool same = folder == directory_ && title == title_;
-    if (!same && fs::exists(path, error) &&
-        platform::ask(path + " already exists.\nDo you want to replace it?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::warning) != platform::PromptAnswer::yes)
-        return false;
+    if (!same && !MayReplaceFile(path)) return false;
     const std::string failure = WriteTimeFile(path, FileOrder(working_));
     if (!failure.empty()) {
         Tell(failure);
@@ -227,13 +207,7 @@ void CGlyphTimePage::OnRemove() {
     if (platform::ask("Remove selected time function?", platform::PromptKind::yes_no, platform::PromptSeverity::question) !=
         platform::PromptAnswer::yes)
         return;
-    const std::string installed = window_.AppDir();
-    if (!installed.empty() && directory_.rfind(installed, 0) == 0) {
-        Tell("The time functions of the installation cannot be removed.", platform::PromptSeverity::warning);
-        return;
-    }
-    std::error_code error;
-    fs::remove(directory_ + text.toStdString() + ".tim", error);
+    if (!RemoveListedFile(window_.AppDir(), directory_, directory_ + text.toStdString() + ".tim", "time functions")) return;
     files_->removeItem(files_->currentIndex());
     files_->setCurrentIndex(-1);
     files_->setEditText(QString());

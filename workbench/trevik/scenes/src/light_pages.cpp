@@ -23,16 +23,7 @@ CLightSpotPage::CLightSpotPage(CLightWnd& light, CSceneWindow& scene, int page)
     : CGlyphPage(QStringLiteral("Spot"), light, scene, 0, page), light_(light) {
     setObjectName(QStringLiteral("SpotPage"));
     auto* column = new QVBoxLayout(this);
-    auto* bound = new QHBoxLayout;
-    bound->addWidget(new QLabel(QStringLiteral("Bound to"), this));
-    scene_button_ = new QRadioButton(QStringLiteral("scene"), this);
-    screen_button_ = new QRadioButton(QStringLiteral("screen"), this);
-    bound->addWidget(scene_button_);
-    bound->addWidget(screen_button_);
-    bound->addStretch(1);
-    Watch(scene_button_);
-    Watch(screen_button_);
-    column->addLayout(bound);
+    column->addLayout(AddBoundTo(&scene_button_, &screen_button_));
     auto* position = new QGroupBox(QStringLiteral("Position"), this);
     auto* grid = new QGridLayout(position);
     AddRow(grid, 0, QStringLiteral("X ="), true, "L", "R");

@@ -267,17 +267,33 @@ void CTexturePage::OnInitDialog() {
 }
 
 bool CTexturePage::Write() {
-    texture_.Enabled = enable_->isChecked() ? 1 : 0;
+    // Everything typed is checked before anything is written: a refused
+    // apply leaves the texture as it was.
+    std::array<CTimeFun, 6> mirror;
+    for (int k = 0; k < 6; ++k) {
+        mirror[static_cast<std::size_t>(k)].SetExpression(planes_[static_cast<std::size_t>(k)]->text().toStdString());
+        if (mirror[static_cast<std::size_t>(k)].Evaluate(0) == kNoValue) {
+            Tell("Syntax Error");
+            return false;
+        }
+    }
+    const bool enabled = enable_->isChecked();
     const int border = border_->isChecked() ? 1 : 0;
     const std::string file = file_->text().toStdString();
-    if (file != texture_.BitmapFile || border != texture_.Border) {
-        texture_.Border = border;
-        if (enable_->isChecked() && texture_.LoadBitmap(file) == 0) return false;
-        texture_.BitmapFile = file;
-    } else if (enable_->isChecked() && !texture_.HasImage() && !file.empty()) {
-        // Enabled later with the same file: its picture is loaded now.
-        if (texture_.LoadBitmap(file) == 0) return false;
+    const bool changed = file != texture_.BitmapFile || border != texture_.Border;
+    // A new file or border is loaded when the texture is on; so is the old
+    // file of a texture switched on later.
+    if (enabled && (changed || (!texture_.HasImage() && !file.empty()))) {
+        const int kept = texture_.Border;
+        texture_.Border = border;  // the picture is cut to fit its border
+        if (texture_.LoadBitmap(file) == 0) {
+            texture_.Border = kept;
+            return false;
+        }
     }
+    texture_.Enabled = enabled ? 1 : 0;
+    texture_.Border = border;
+    texture_.BitmapFile = file;
     static const int generation[3] = {0x2401, 0x2400, 0x2402};
     static const int filters[2] = {0x2601, 0x2600};
     static const int wraps[2] = {0x2901, 0x2900};
@@ -295,14 +311,6 @@ bool CTexturePage::Write() {
     };
     texture_.BorderColor = bytes(border_colour_->GetSelectedColor());
     texture_.BlendColor = bytes(blend_colour_->GetSelectedColor());
-    std::array<CTimeFun, 6> mirror;
-    for (int k = 0; k < 6; ++k) {
-        mirror[static_cast<std::size_t>(k)].SetExpression(planes_[static_cast<std::size_t>(k)]->text().toStdString());
-        if (mirror[static_cast<std::size_t>(k)].Evaluate(0) == kNoValue) {
-            Tell("Syntax Error");
-            return false;
-        }
-    }
     for (int k = 0; k < 3; ++k) {
         mirror[static_cast<std::size_t>(k)].CopyTo(&texture_.PlaneS[static_cast<std::size_t>(k)]);
         mirror[static_cast<std::size_t>(k + 3)].CopyTo(&texture_.PlaneT[static_cast<std::size_t>(k)]);
@@ -346,8 +354,8 @@ CSceneStylePage::CSceneStylePage(CSceneWnd& object, CSceneWindow& scene, int pag
         if (platform::ask("Remove selected Scene?", platform::PromptKind::yes_no, platform::PromptSeverity::question) !=
             platform::PromptAnswer::yes)
             return;
-        std::error_code error;
-        fs::remove(folder_ + files_->currentText().toStdString() + ".scn", error);
+        if (!RemoveListedFile(window_.AppDir(), folder_, folder_ + files_->currentText().toStdString() + ".scn", "scenes"))
+            return;
         files_->removeItem(files_->currentIndex());
         files_->setCurrentIndex(-1);
         title_.clear();
@@ -355,27 +363,13 @@ CSceneStylePage::CSceneStylePage(CSceneWnd& object, CSceneWindow& scene, int pag
 }
 
 bool CSceneStylePage::FillList(const std::string& path) {
-    std::string folder, name, title, extension;
-    lorvex::GetPathAndName(path, folder, name);
-    lorvex::GetTitleAndExtension(name, title, extension);
+    std::string folder, title;
+    if (!FolderAndTitle(path, folder, title)) return false;
     title_ = title;
-    std::error_code error;
-    if (!fs::is_directory(folder.empty() ? "." : folder, error)) {
-        Tell("Cannot find directory " + folder);
-        return false;
-    }
-    lorvex::CheckPathSyntax(folder);
     folder_ = folder;
-    std::string parent, last;
-    lorvex::GetPathAndName(folder.substr(0, folder.size() - 1), parent, last);
-    group_->setTitle(QString::fromStdString(!parent.empty() && !last.empty() ? ".../" + last + "/" : folder));
+    group_->setTitle(FolderCaption(folder));
     files_->clear();
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        std::string t, e;
-        lorvex::GetTitleAndExtension(it->path().filename().string(), t, e);
-        if (e == "scn") files_->addItem(QString::fromStdString(t));
-    }
+    for (const std::string& t : FileTitles(folder, "scn")) files_->addItem(QString::fromStdString(t));
     const int found = files_->findText(QString::fromStdString(title));
     if (found < 0) files_->addItem(QString::fromStdString(title));
     files_->setCurrentIndex(found);

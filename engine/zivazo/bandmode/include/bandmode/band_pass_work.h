@@ -140,6 +140,10 @@ struct BandPassWorkInput {
     // and leaves the panel's band sums to the DMFT step.
     int hub_scheme = 0;
     bands::CorrelatedProjection correlated;
+    // A task after the pass reads the coefficients of every band of the
+    // valence panel (the optics task): they are written as for RUNMODE psk
+    // and handed over by take_all_band_records.
+    bool keep_all_bands = false;
 };
 
 class BandPassWork {
@@ -155,6 +159,9 @@ public:
     // The coefficient records of the pass written to the files the run
     // keeps (psi_file, psk_file), each replacing the last pass's.
     void save_coefficient_files();
+    // The records of every band (RUNMODE psk, or keep_all_bands), which then
+    // outlive the pass; null when the pass writes none.
+    std::unique_ptr<potpar::RecordFile> take_all_band_records() { return std::move(all_band_coefficients_); }
     // The counts of BND_BANDS's input from the k-mesh (nk per panel).
     std::vector<int> points_per_panel() const;
     // The points of the weights mesh, which BND_BANDS solves in mode 1 when
@@ -196,6 +203,11 @@ public:
     // plane-wave totals, and the pass's sums symmetrised.
     void open_correlated_sums();
     void read_point_coefficients(int k);
+    // The valence panel's arrays made (and freed) for reading the kept
+    // coefficients of points without summing anything: the DMFT pass's
+    // orbital characters.
+    void open_point_coefficients();
+    void close_point_coefficients();
     // `between` runs after the plane-wave totals and before the
     // symmetrisation (the density arrays it fills must exist by then).
     void close_correlated_sums(const std::function<void()>& between);

@@ -51,6 +51,14 @@ void CPolygonWnd::ReadFile(const std::string& path) {
     lists_current_ = false;
 }
 
+void CPolygonWnd::SetData(PolygonData data, const std::string& path) {
+    PolygonFile = path;
+    data_ = std::move(data);
+    file_hash_ = ShapeFileHash(path);
+    Classify();
+    lists_current_ = false;
+}
+
 void CPolygonWnd::Classify() {
     NormalMode = 2;
     ColoursIncomplete = 0;
@@ -112,6 +120,15 @@ void CPolygonWnd::EnsureLists() {
     lists_current_ = true;
 }
 
+void CPolygonWnd::ApplyLineAndPointStyle() const {
+    if (LineSmooth != 0) glEnable(GL_LINE_SMOOTH);
+    else glDisable(GL_LINE_SMOOTH);
+    glLineWidth(static_cast<GLfloat>(LineWidth));
+    if (PointSmooth != 0) glEnable(GL_POINT_SMOOTH);
+    else glDisable(GL_POINT_SMOOTH);
+    glPointSize(static_cast<GLfloat>(PointSize));
+}
+
 void CPolygonWnd::Draw(double t, CSceneView*) {
     // The lists are compiled in the context that draws first; the scene's
     // views share them.
@@ -125,12 +142,7 @@ void CPolygonWnd::Draw(double t, CSceneView*) {
     glPolygonMode(GL_FRONT, static_cast<GLenum>(FrontFill));
     glPolygonMode(GL_BACK, static_cast<GLenum>(BackFill));
     if (ColoursIncomplete == 0) glShadeModel(static_cast<GLenum>(ShadeModel));
-    if (LineSmooth != 0) glEnable(GL_LINE_SMOOTH);
-    else glDisable(GL_LINE_SMOOTH);
-    glLineWidth(static_cast<GLfloat>(LineWidth));
-    if (PointSmooth != 0) glEnable(GL_POINT_SMOOTH);
-    else glDisable(GL_POINT_SMOOTH);
-    glPointSize(static_cast<GLfloat>(PointSize));
+    ApplyLineAndPointStyle();
     if (NormalMode == 3 && data_.faces == 1 && data_.largest >= 3 && data_.counts[0] >= 3) {
         const auto n = Normal(data_.points[data_.At(0, 0)], data_.points[data_.At(0, 1)], data_.points[data_.At(0, 2)]);
         // A direction turns with the object; its shift and size would move
@@ -150,12 +162,7 @@ void CPolygonWnd::DrawUnlit(double, CSceneView*) {
     EnsureLists();
     glPushAttrib(GL_LINE_BIT);
     glPushAttrib(GL_POINT_BIT);
-    if (LineSmooth != 0) glEnable(GL_LINE_SMOOTH);
-    else glDisable(GL_LINE_SMOOTH);
-    glLineWidth(static_cast<GLfloat>(LineWidth));
-    if (PointSmooth != 0) glEnable(GL_POINT_SMOOTH);
-    else glDisable(GL_POINT_SMOOTH);
-    glPointSize(static_cast<GLfloat>(PointSize));
+    ApplyLineAndPointStyle();
     if (lists_current_) glCallList(shadow_list_);
     glPopAttrib();
     glPopAttrib();

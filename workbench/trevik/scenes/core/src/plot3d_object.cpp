@@ -38,6 +38,18 @@ Vec3 Corner(int k, double left, double right, double top, double bottom, double 
     return {x, y, back ? far : near};
 }
 
+// The smallest and largest x and y of the corners.
+void Bounds(const WindowCorners& points, double& lo_x, double& hi_x, double& lo_y, double& hi_y) {
+    lo_x = hi_x = points[0].x;
+    lo_y = hi_y = points[0].y;
+    for (const WindowPoint& p : points) {
+        lo_x = std::min(lo_x, p.x);
+        hi_x = std::max(hi_x, p.x);
+        lo_y = std::min(lo_y, p.y);
+        hi_y = std::max(hi_y, p.y);
+    }
+}
+
 double Length(const Vec3& a, const Vec3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
@@ -446,13 +458,8 @@ CRect CPlot3DObject::GetTrackerRect(double t) {
     TransformPoints(Box, t, 0);
     ProjectPoints(Box, WindowPoints, t);
     SceneToWindow(WindowPoints, t, 0);
-    double lo_x = WindowPoints[0].x, hi_x = lo_x, lo_y = WindowPoints[0].y, hi_y = lo_y;
-    for (const WindowPoint& p : WindowPoints) {
-        lo_x = std::min(lo_x, p.x);
-        hi_x = std::max(hi_x, p.x);
-        lo_y = std::min(lo_y, p.y);
-        hi_y = std::max(hi_y, p.y);
-    }
+    double lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
+    Bounds(WindowPoints, lo_x, hi_x, lo_y, hi_y);
     const int h = view->ClientHeight();
     return {fenwic::NINT(lo_x), fenwic::NINT(h - hi_y), fenwic::NINT(hi_x), fenwic::NINT(h - lo_y)};
 }
@@ -475,13 +482,8 @@ void CPlot3DObject::ApplyTracker(CRect rect) {
     // The corners as the view shows them now (a fit leaves them in view units).
     GetTrackerRect(view->GetFrameTime());
     const int h = view->ClientHeight();
-    double lo_x = WindowPoints[0].x, hi_x = lo_x, lo_y = WindowPoints[0].y, hi_y = lo_y;
-    for (const WindowPoint& p : WindowPoints) {
-        lo_x = std::min(lo_x, p.x);
-        hi_x = std::max(hi_x, p.x);
-        lo_y = std::min(lo_y, p.y);
-        hi_y = std::max(hi_y, p.y);
-    }
+    double lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
+    Bounds(WindowPoints, lo_x, hi_x, lo_y, hi_y);
     const CRect from = NormalizedRect({fenwic::NINT(lo_x), h - fenwic::NINT(lo_y), fenwic::NINT(hi_x), h - fenwic::NINT(hi_y)});
     const CRect to = NormalizedRect(rect);
     WindowCorners moved;

@@ -127,27 +127,19 @@ int CSceneWnd::RemoveObjects(int index) {
     return result;
 }
 
-int CSceneWnd::HideObjects(int index) {
+int CSceneWnd::SetShown(int index, bool shown) {
     if (index < 0 || index > Count()) return 0;
     const int first = index == 0 ? 1 : index, last = index == 0 ? Count() : index;
     int result = 1;
     for (int i = last; i >= first; --i) {
-        result = Object(i)->MarkHidden(result, 0);
-        SetState(i, 1);
+        result = shown ? Object(i)->MarkShown(result, 0) : Object(i)->MarkHidden(result, 0);
+        SetState(i, shown ? 2 : 1);
     }
     return result;
 }
 
-int CSceneWnd::ShowObjects(int index) {
-    if (index < 0 || index > Count()) return 0;
-    const int first = index == 0 ? 1 : index, last = index == 0 ? Count() : index;
-    int result = 1;
-    for (int i = last; i >= first; --i) {
-        result = Object(i)->MarkShown(result, 0);
-        SetState(i, 2);
-    }
-    return result;
-}
+int CSceneWnd::HideObjects(int index) { return SetShown(index, false); }
+int CSceneWnd::ShowObjects(int index) { return SetShown(index, true); }
 
 void CSceneWnd::MoveObjectInList(int index, int where) {
     if (index < 1 || index > Count()) return;

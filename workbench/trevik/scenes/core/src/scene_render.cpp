@@ -11,6 +11,11 @@
 namespace trevik {
 
 namespace {
+void LineLoop(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) {
+    glBegin(GL_LINE_LOOP);
+    for (const Vec3* p : {&a, &b, &c, &d}) glVertex3d(p->x, p->y, p->z);
+    glEnd();
+}
 double Zoom(const CSceneView* view, int axis) {
     const double zoom = view->Zoom(axis);
     return IsValue(zoom) && zoom > 1e-12 ? zoom : 1.0;
@@ -109,22 +114,8 @@ void CSceneCtrl::DrawSceneFrame() {
     const double l = Limit(LimitLeft, -1), r = Limit(LimitRight, 1), t = Limit(LimitTop, 1);
     const double b = Limit(LimitBottom, -1), n = Limit(LimitNear, 1), f = Limit(LimitFar, -1);
     glColor3d(0.3, 0.5, 0.7);
-    for (double z : {n, f}) {
-        glBegin(GL_LINE_LOOP);
-        glVertex3d(l, t, z);
-        glVertex3d(r, t, z);
-        glVertex3d(r, b, z);
-        glVertex3d(l, b, z);
-        glEnd();
-    }
-    for (double x : {l, r}) {
-        glBegin(GL_LINE_LOOP);
-        glVertex3d(x, t, n);
-        glVertex3d(x, t, f);
-        glVertex3d(x, b, f);
-        glVertex3d(x, b, n);
-        glEnd();
-    }
+    for (double z : {n, f}) LineLoop({l, t, z}, {r, t, z}, {r, b, z}, {l, b, z});
+    for (double x : {l, r}) LineLoop({x, t, n}, {x, t, f}, {x, b, f}, {x, b, n});
 }
 
 void CSceneCtrl::DrawGrid() {
@@ -136,30 +127,15 @@ void CSceneCtrl::DrawGrid() {
     const int nx = divisions(0), ny = divisions(1), nz = divisions(2);
     for (int i = 1; i < nx; ++i) {
         const double x = r + i * (l - r) / nx;
-        glBegin(GL_LINE_LOOP);
-        glVertex3d(x, t, n);
-        glVertex3d(x, t, f);
-        glVertex3d(x, b, f);
-        glVertex3d(x, b, n);
-        glEnd();
+        LineLoop({x, t, n}, {x, t, f}, {x, b, f}, {x, b, n});
     }
     for (int i = 1; i < ny; ++i) {
         const double y = b + i * (t - b) / ny;
-        glBegin(GL_LINE_LOOP);
-        glVertex3d(l, y, n);
-        glVertex3d(r, y, n);
-        glVertex3d(r, y, f);
-        glVertex3d(l, y, f);
-        glEnd();
+        LineLoop({l, y, n}, {r, y, n}, {r, y, f}, {l, y, f});
     }
     for (int i = 1; i < nz; ++i) {
         const double z = n + i * (f - n) / nz;
-        glBegin(GL_LINE_LOOP);
-        glVertex3d(l, t, z);
-        glVertex3d(r, t, z);
-        glVertex3d(r, b, z);
-        glVertex3d(l, b, z);
-        glEnd();
+        LineLoop({l, t, z}, {r, t, z}, {r, b, z}, {l, b, z});
     }
 }
 

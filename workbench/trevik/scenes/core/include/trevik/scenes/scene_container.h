@@ -110,6 +110,7 @@ protected:
     bool IsEditorList() const { return IsSceneEditor(); }
 
 private:
+    int SetShown(int index, bool shown);
     void StoreGlyphNeutral(platform::Archive& archive);
     void StoreObjectForFile(CGlyphWnd& object, platform::Archive& archive);
 

@@ -1,0 +1,43 @@
+#pragma once
+// LMT_OPTICS, the optics task of the LmtOpt step: on the bands and the
+// eigenvectors of every band that the band pass kept, the potential
+// parameters of the valence panel are made again for the optical matrix
+// elements (OPTPAR), and at every point of the band list the structure
+// constants with one moment more than the basis give the momentum matrix of
+// the LMTO basis (OPTPAR_GET, OPTPAR_MAT), which the optics task turns into
+// the band basis and sums over the zone into OPTFILE.
+
+#include "bandmode/zivazo_mode.h"
+
+#include <string>
+
+namespace bands {
+class BandPassArrays;
+}
+namespace potpar {
+struct OrbitalSetup;
+struct ParameterArrays;
+struct SphericalPotentialInput;
+class BlochSumCache;
+class RecordFile;
+}  // namespace potpar
+
+namespace bandmode {
+
+struct LmtoOpticsInput {
+    const potpar::OrbitalSetup* setup = nullptr;
+    // The stage's arrays: the task remakes those of the valence panel and
+    // puts back what the band pass left.
+    potpar::ParameterArrays* parameters = nullptr;
+    const potpar::SphericalPotentialInput* potential = nullptr;  // the iteration's spheres
+    const bands::BandPassArrays* bands = nullptr;                // EBND, EBNDW of the pass
+    potpar::RecordFile* vectors = nullptr;                       // coefficients of every band, a record a point
+    potpar::BlochSumCache* bloch_sums = nullptr;                 // sums the loop keeps (null: summed here)
+    std::string scratch;                                         // prefix of the task's record files
+    double* ef = nullptr;                                        // the run's Fermi level: start, and the one found
+};
+
+// True when the task ran (OPTFILE requested).
+bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in);
+
+}  // namespace bandmode

@@ -1,0 +1,35 @@
+#pragma once
+// One run of the optics task on the bands of a band step, for the
+// tight-binding and the LMTO methods alike: the Fermi level and its DOS
+// weights on the task's tetrahedron mesh, the task's data, the OPTFILE
+// inputs, and the k-point loop with the method's velocity matrices.
+
+#include "bandmode/zivazo_mode.h"
+#include "bands/band_table.h"
+#include "optics/optics_task.h"
+
+#include <functional>
+#include <span>
+#include <utility>
+
+namespace bandmode {
+
+struct OpticsBands {
+    // The band energies of the band list (the irreducible points of the
+    // tetrahedron mesh) and of the weights mesh, with the same leading
+    // dimension.
+    bands::BandTable table;
+    std::span<const double> weights_mesh;
+    int method = 4;          // 1, 2 LMTO; 4 tight binding
+    double ef_start = 0.0;   // where the Fermi search starts
+    // The first and last band inside [centre + lo, centre + hi] at any point.
+    std::function<std::pair<int, int>(double centre, double lo, double hi)> band_window;
+};
+
+// OPT_ALLOCATE "A" to "D" with OPTFILE written; `velocities(task, k)` leaves
+// the velocity matrix of band-list point k in the band basis.  Returns the
+// Fermi level the task found.
+double run_optics_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b,
+                       const std::function<void(optics::OpticsTask&, int k)>& velocities);
+
+}  // namespace bandmode

@@ -1,0 +1,138 @@
+#include "bandmode/lmto_optics.h"
+
+#include "bandmode/optics_run.h"
+#include "bands/band_arrays.h"
+#include "bands/band_window.h"
+#include "engine/run_stop.h"
+#include "floquet/interstitial_momentum.h"
+#include "floquet/optical_parameters.h"
+#include "floquet/sphere_momentum.h"
+#include "optics/velocity.h"
+#include "potpar/basis_positions.h"
+#include "potpar/bloch_sums.h"
+#include "potpar/parameter_stage.h"
+#include "potpar/screening_transformation.h"
+#include "runcontrol/step_gate.h"
+
+#include <memory>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The structure constants of the band-list points with the columns of one
+// moment above the basis (and their energy derivatives): from the Bloch
+// sums the loop kept, or summed here.
+class OpticsStructureConstants {
+public:
+    OpticsStructureConstants(const potpar::StageContext& ctx, const BandModeRun& d, potpar::BlochSumCache* kept,
+                             const std::string& scratch)
+        : d_(d), kept_(kept), ewald_(d.lattice_lists, d.lattice_geometry.A, ctx.setup.natom()),
+          bs_{&d.lattice_lists, &ewald_, &d.gaunt.GAUNT, ctx.setup.avw},
+          expansion_(ctx, bs_, 0, 1), scratch_(scratch) {
+        sk_.allocate(ctx.setup.lmaxtmax, ctx.setup.lmaxbmax, ctx.setup.natom(), ctx.setup.nkapmax, true);
+    }
+    ~OpticsStructureConstants() {
+        if (records_) records_->remove();
+    }
+    OpticsStructureConstants(const OpticsStructureConstants&) = delete;
+    OpticsStructureConstants& operator=(const OpticsStructureConstants&) = delete;
+
+    const potpar::StructureConstants& at_point(const potpar::StageContext& ctx, int k, int nk) {
+        const lattice::Vec3& kp = d_.kmesh.XKP.at(0).at(at(k - 1));
+        const std::vector<lattice::cplx> ekl = potpar::BlochSumCache::energies(ctx.setup, 0);
+        potpar::BlochSumSource source;
+        if (kept_) source = kept_->find(0, 0, k, kp, ekl, d_.lattice_lists);
+        if (!source) {
+            if (!records_) records_ = potpar::create_bloch_sum_records(scratch_ + ".opb", d_.lattice_lists, ctx.setup.nkapmax);
+            potpar::STRSUM(ctx, bs_, *records_, kp, 0, k == 1 || last_ != k - 1, k == nk);
+            last_ = k;
+            source = potpar::records_source(*records_, d_.lattice_lists);
+        }
+        expansion_.apply(ctx, source, sk_);
+        potpar::STRALP(ctx, sk_, 0);
+        return sk_;
+    }
+
+private:
+    const BandModeRun& d_;
+    potpar::BlochSumCache* kept_;
+    lattice::EwaldSums ewald_;
+    potpar::BlochSumSetup bs_;
+    potpar::StructureConstantExpansion expansion_;
+    std::string scratch_;
+    std::unique_ptr<potpar::RecordFile> records_;
+    int last_ = -1;  // the point STRSUM summed last
+    potpar::StructureConstants sk_;
+};
+
+}  // namespace
+
+bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in) {
+    if (d.task.tasks.opt == 0) return false;
+    if (!in.setup || !in.parameters || !in.potential || !in.bands || !in.vectors || !in.ef)
+        engine::TERMINATE("The optics task LMT_OPTICS found no band pass with the eigenvectors of every band.");
+    const potpar::OrbitalSetup& s = *in.setup;
+    // Only the valence panel's parameters are made again; the arrays the
+    // band pass left (of its last panel) come back after the task.
+    const potpar::ParameterArrays left = *in.parameters;
+    potpar::SearchReport report;
+    const potpar::StageContext ctx{s, *in.potential, *in.parameters, report, [&run] { zivazo::CHECK_ABORT(run); },
+                                   &run.files.memory};
+    potpar::BND_POTPAR(ctx, 0);
+    potpar::BND_PARALLOC(ctx, 0);
+    potpar::BND_OVRPAR(ctx, 0);
+    potpar::OneCentreRecords optical(in.scratch + ".opp", floquet::optical_parameter_layout(s, 0));
+    floquet::OPTPAR(ctx, d.gaunt.GAUNT, optical, 0);
+
+    const potpar::BasisPositions basis = potpar::basis_positions(s, 0);
+    const bands::BandPassArrays& a = *in.bands;
+    const int nband = a.counts().nband.at(0);
+    if (basis.nlmto != nband)
+        engine::TERMINATE("LMT_OPTICS: the band pass solved " + std::to_string(nband) + " bands of the valence panel, its basis has " +
+                          std::to_string(basis.nlmto) + " functions.");
+    const int nk = static_cast<int>(d.kmesh.XKP.at(0).size());
+    const int ld = static_cast<int>(a.EBND.extent.at(0));
+    OpticsBands b;
+    b.table.values = std::span<const double>(a.EBND.data.data(), at(ld) * at(nk));
+    b.table.ld = ld;
+    b.table.nband = nband;
+    b.table.nspin = s.nspin;
+    b.table.norbs = s.norbs;
+    b.table.nk = nk;
+    b.weights_mesh = a.EBNDW.data;
+    b.method = s.method;
+    b.ef_start = *in.ef;
+    const bands::BandTable table = b.table;
+    b.band_window = [table](double c, double lo, double hi) {
+        const bands::BandWindow w = bands::GET_BAND_WINDOW(table, c, lo, hi);
+        return std::pair{w.nbot, w.ntop};
+    };
+
+    optics::LmtoVelocityModel vm;
+    vm.natom = s.natom();
+    vm.nkap = s.nkap.at(0);
+    for (int atom = 0; atom < s.natom(); ++atom) vm.lmax.push_back(s.sort_of_atom(atom).lmaxb);
+    vm.optidx = [&basis](int lm, int atom, int kap, int comp) { return basis(lm - 1, atom - 1, kap - 1, comp - 1) + 1; };
+    vm.in_basis = [&s](int l, int atom, int kap) { return s.is_atom_basis(l, atom - 1, kap - 1, 0); };
+    vm.rows_per_spin = basis.nlmto;
+    potpar::RecordFile& vectors = *in.vectors;
+    vm.read_record = [&vectors](int k, std::span<optics::cplx> r) { vectors.read(k, r); };
+
+    OpticsStructureConstants constants(ctx, d, in.bloch_sums, in.scratch);
+    *in.ef = run_optics_task(run, d, "LMT_OPTICS", b, [&](optics::OpticsTask& t, int k) {
+        const potpar::StructureConstants& sk = constants.at_point(ctx, k, nk);
+        const floquet::MomentumMatrix optmat{t.ndimb(), t.velmat};
+        floquet::OPTPAR_GET(ctx, optical, sk, basis, optmat);
+        floquet::OPTPAR_MAT(ctx, sk, basis, d.gaunt.GAUNT, optmat);
+        optics::OPT_GETKPT(t, vm, k);
+    });
+    // The optical parameter file goes with the task.
+    optical.remove();
+    *in.parameters = left;
+    return true;
+}
+
+}  // namespace bandmode
