@@ -155,9 +155,12 @@ void MIXSIG(PassContext& c, SigmaMixer& x, int iter, int& converged, int mode) {
     if (!std::isfinite(D)) engine::stop_in("MIXSIG", {"The change of the mixed self-energy is not a number."});
     x.accuracy = D;
 
-    const bool within = D <= it.epsdmf;
+    // A first step of weight 1 hands the new values on unmixed, so the
+    // change measure is zero whatever the change: it judges nothing, and
+    // a loop whose last iteration is that step has not converged.
+    const bool judged = !(x.alpha == 1.0 && x.mter == 1);
+    const bool within = judged && D <= it.epsdmf;
     converged = within ? 1 : 0;
-    if (x.alpha == 1.0 && x.mter == 1) converged = 0;
     if (iter == it.ndit) {
         converged = 1;
         if (!within) {

@@ -73,6 +73,25 @@ TEST(SelfEnergyMixing, DeltaMixingStartsItsHistoryAfterTheFirstLatticePass) {
     EXPECT_NEAR(m.delta(2), 0.15, 1e-12);
 }
 
+// admix1 = 1 hands the second pass's values on unmixed: a loop that ends
+// there has not been shown to converge.
+TEST(SelfEnergyMixing, AnUnmixedFirstStepAtTheLimitIsNotConvergence) {
+    MixingCase m(1);
+    auto& it = m.lattice.shell.hub.iter;
+    it.ndit = 2;
+    it.admix1 = 1.0;
+    it.epsdmf = 1e-3;
+    m.set(0.0, 0.0);
+    m.mix(1, 0);
+    m.set(0.9, 0.2);
+    m.mix(1, 1);
+    m.mix(2, 0);
+    m.set(0.7, 0.1);
+    m.mix(2, 1);
+    EXPECT_DOUBLE_EQ(m.occupation(), 0.7);
+    EXPECT_TRUE(m.mixer.limit_reached);
+}
+
 TEST(SelfEnergyMixing, SigmaMixingStillStartsAtTheStepsStart) {
     MixingCase m(2);
     m.set(0.4, 0.0);  // the self-energy and statics the lattice pass is given
