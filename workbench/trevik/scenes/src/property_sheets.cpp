@@ -1,5 +1,7 @@
 #include "property_sheets.h"
 
+#include <map>
+
 #include "glyph_pages.h"
 #include "light_pages.h"
 #include "platform/ui/property_sheet.h"
@@ -15,6 +17,11 @@ namespace {
 
 SheetHook* g_hook = nullptr;
 
+std::map<int, KindPages>& KindPageTable() {
+    static std::map<int, KindPages> table;
+    return table;
+}
+
 int Run(platform::ui::PropertySheet& sheet) {
     if (g_hook != nullptr) return g_hook->Run(sheet);
     return sheet.DoModal() == platform::ui::PropertySheet::IDOK ? 1 : 0;
@@ -29,6 +36,10 @@ CSceneView* CurrentView(CSceneWindow& scene) {
 }  // namespace
 
 void SetSheetHook(SheetHook* hook) { g_hook = hook; }
+
+int RunPropertySheet(platform::ui::PropertySheet& sheet) { return Run(sheet); }
+
+void RegisterKindPages(int kind, KindPages pages) { KindPageTable()[kind] = std::move(pages); }
 
 int RunSceneSheet(CSceneWindow& window) {
     CSceneCtrl& scene = window.scene();
@@ -76,10 +87,13 @@ int RunObjectSheet(CSceneWindow& window, CGlyphWnd& object) {
     auto* texture = dynamic_cast<CTextureObject*>(&object);
     const bool wall = kind == kWallKind;
     const char* caption = kind == kQuadricKind ? "Quadric Object Properties" : wall ? "Wall Properties"
-                          : kind == kPolygonKind ? "Polygon Properties" : "Object Properties";
+                          : kind == kPolygonKind ? "Polygon Properties" : kind == kLineStripKind ? "Line Stripe Properties"
+                          : kind == kText3DKind ? "Text Properties" : "Object Properties";
     platform::ui::PropertySheet sheet(QString::fromUtf8(caption));
     sheet.setObjectName(QStringLiteral("ObjectProperties"));
     int page = 0;
+    if (const auto own = KindPageTable().find(kind); own != KindPageTable().end() && own->second)
+        own->second(sheet, window, object, page);
     sheet.AddPage(new CGlyphPositionPage(object, window, ++page));
     sheet.AddPage(new CGlyphAppearancePage(object, window, 2, ++page));
     if (texture != nullptr) sheet.AddPage(new CTexturePage(*texture, object, window, texture->Kind, ++page));

@@ -6,6 +6,10 @@
 
 class QDialog;
 
+namespace platform::ui {
+class PropertySheet;
+}
+
 namespace trevik {
 
 class CSceneWindow;
@@ -24,5 +28,14 @@ public:
     virtual int Run(QDialog& sheet) = 0;
 };
 void SetSheetHook(SheetHook* hook);
+// Runs a sheet of a later folder's objects modally (or hands it to the
+// tests' hook); 1 when it closed with OK.
+int RunPropertySheet(platform::ui::PropertySheet& sheet);
+
+// A kind's own pages (its style pages), put first on its objects' sheets
+// by the folder that builds the kind; `page` is the number of the last
+// page added and counts on.
+using KindPages = std::function<void(platform::ui::PropertySheet& sheet, CSceneWindow& scene, CGlyphWnd& object, int& page)>;
+void RegisterKindPages(int kind, KindPages pages);
 
 }  // namespace trevik

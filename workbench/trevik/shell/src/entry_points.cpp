@@ -15,7 +15,11 @@
 #include "fits_kinds.h"
 #include "graph_region.h"
 #include "page_kind.h"
+#include "create_surface_dialog.h"
+#include "object_pages.h"
 #include "scene_kind.h"
+#include "trevik/graphs3d/graph3d_wnd.h"
+#include "trevik/objects/text3d_object.h"
 #include "trevik_frame.h"
 
 namespace {
@@ -30,6 +34,10 @@ void RegisterWindowKinds() {
         trevik::RegisterGraphRegions();
         trevik::RegisterFitsWindows();
         trevik::RegisterScenes();
+        trevik::RegisterGraphKinds();
+        trevik::RegisterGraph3DHooks();
+        trevik::RegisterText3DKind();
+        trevik::RegisterObjectPages();
         return true;
     }();
     (void)registered;

@@ -132,4 +132,19 @@ void DrawLabel(unsigned base, const std::string& text, const LabelFrame& f, cons
     glPopMatrix();
 }
 
+void DrawPolygonData(const PolygonData& d, bool lit) {
+    for (int f = 0; f < d.faces; ++f) {
+        glBegin(GL_POLYGON);
+        if (lit && Complete(d.face_normals[static_cast<std::size_t>(f)])) glNormal3dv(d.face_normals[static_cast<std::size_t>(f)].data());
+        for (int p = 0; p < d.counts[static_cast<std::size_t>(f)]; ++p) {
+            const std::size_t k = d.At(f, p);
+            if (lit && Complete(d.point_normals[k])) glNormal3dv(d.point_normals[k].data());
+            if (lit && Complete(d.colours[k]) && d.colours[k][0] >= 0) glColor4dv(d.colours[k].data());
+            glVertex3dv(d.points[k].data());
+        }
+        glEnd();
+    }
+}
+
+
 }  // namespace trevik

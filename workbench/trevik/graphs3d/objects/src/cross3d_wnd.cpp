@@ -8,75 +8,9 @@
 #include "platform/prompt.h"
 #include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
+#include "trevik/graphs3d/symbol_faces.h"
 
 namespace trevik {
-
-namespace {
-
-// The symbol shape at each symbol point, scaled by the point's size.
-void AddSymbolFaces(const PolygonData& shape, const MarkerPoints& points, bool own_colours, const Colour& colour,
-                    std::vector<PolygonData>& out) {
-    if (shape.faces <= 0 || points.positions.empty()) return;
-    PolygonData d;
-    d.Resize(shape.faces * static_cast<int>(points.positions.size()), shape.largest);
-    int face = 0;
-    for (std::size_t s = 0; s < points.positions.size(); ++s)
-        for (int f = 0; f < shape.faces; ++f, ++face) {
-            const int count = shape.counts[static_cast<std::size_t>(f)];
-            d.counts[static_cast<std::size_t>(face)] = count;
-            d.face_normals[static_cast<std::size_t>(face)] = shape.face_normals[static_cast<std::size_t>(f)];
-            for (int p = 0; p < count; ++p) {
-                const auto& q = shape.points[shape.At(f, p)];
-                const P3& at = points.positions[s];
-                const P3& size = points.sizes[s];
-                const std::size_t k = d.At(face, p);
-                d.points[k] = {q[0] * size[0] + at[0], q[1] * size[1] + at[1], q[2] * size[2] + at[2]};
-                d.point_normals[k] = shape.point_normals[shape.At(f, p)];
-                const Colour& c = own_colours ? points.colours[s] : colour;
-                d.colours[k] = c[0] < 0 ? shape.colours[shape.At(f, p)] : c;
-            }
-        }
-    out.push_back(std::move(d));
-}
-
-PolygonData Joined(const std::vector<PolygonData>& parts) {
-    PolygonData all;
-    int faces = 0, largest = 0;
-    for (const PolygonData& p : parts) {
-        faces += p.faces;
-        largest = std::max(largest, p.largest);
-    }
-    if (faces == 0) return all;
-    all.Resize(faces, largest);
-    int face = 0;
-    for (const PolygonData& p : parts)
-        for (int f = 0; f < p.faces; ++f, ++face) {
-            all.counts[static_cast<std::size_t>(face)] = p.counts[static_cast<std::size_t>(f)];
-            all.face_normals[static_cast<std::size_t>(face)] = p.face_normals[static_cast<std::size_t>(f)];
-            for (int j = 0; j < p.counts[static_cast<std::size_t>(f)]; ++j) {
-                all.points[all.At(face, j)] = p.points[p.At(f, j)];
-                all.point_normals[all.At(face, j)] = p.point_normals[p.At(f, j)];
-                all.colours[all.At(face, j)] = p.colours[p.At(f, j)];
-            }
-        }
-    return all;
-}
-
-void DrawFaces(const PolygonData& d, bool lit) {
-    for (int f = 0; f < d.faces; ++f) {
-        glBegin(GL_POLYGON);
-        if (lit && Complete(d.face_normals[static_cast<std::size_t>(f)])) glNormal3dv(d.face_normals[static_cast<std::size_t>(f)].data());
-        for (int p = 0; p < d.counts[static_cast<std::size_t>(f)]; ++p) {
-            const std::size_t k = d.At(f, p);
-            if (lit && Complete(d.point_normals[k])) glNormal3dv(d.point_normals[k].data());
-            if (lit && Complete(d.colours[k]) && d.colours[k][0] >= 0) glColor4dv(d.colours[k].data());
-            glVertex3dv(d.points[k].data());
-        }
-        glEnd();
-    }
-}
-
-}  // namespace
 
 CCross3DWnd::CCross3DWnd(CSceneCtrl* owner, CPlot3DObject* parent, CSceneWnd* container, CLayer3DWnd* layer)
     : CSurfaceWnd(owner, parent, container, layer, kCrossSectionObject), CTextureObject(2) {}
@@ -142,7 +76,7 @@ PolygonData CCross3DWnd::ExportFaces() const {
                             SymbolColour[3].ValueOr(0, 1)};
         AddSymbolFaces(SymbolShape, points, SymbolDefaultColours != 0 && ApplyToSymbols != 0, colour, parts);
     }
-    return Joined(parts);
+    return JoinFaces(parts);
 }
 
 std::string CCross3DWnd::ExportAsObject(const std::string& path) {
@@ -171,7 +105,7 @@ void CCross3DWnd::CompileLists() {
                        {-1, -1, -1, -1}, symbols);
     for (int lit = 1; lit >= 0; --lit) {
         glNewList(lists_ + (lit != 0 ? 2u : 3u), GL_COMPILE);
-        for (const PolygonData& d : symbols) DrawFaces(d, lit != 0);
+        for (const PolygonData& d : symbols) DrawPolygonData(d, lit != 0);
         glEndList();
     }
     lists_current_ = true;

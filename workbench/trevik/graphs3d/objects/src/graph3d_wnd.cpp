@@ -379,4 +379,39 @@ void CGraph3DWnd::Import(const glemmar::CImportScene& r, int s, int n) {
     }
 }
 
+int CGraph3DWnd::CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
+    for (LayerEntry& e : layers_)
+        if (e.layer->HoldsItem(target)) return e.layer->CanDropOnItem(owner, dragged, target);
+    return 0;
+}
+
+int CGraph3DWnd::DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
+    for (LayerEntry& e : layers_)
+        if (e.layer->HoldsItem(target)) {
+            const int made = e.layer->DropOnItem(owner, dragged, target);
+            if (made != 0 && services() != nullptr) services()->SetModified();
+            return made;
+        }
+    return 0;
+}
+
+namespace {
+
+std::function<int(CAxis3DWnd&)>& AxisSheet() {
+    static std::function<int(CAxis3DWnd&)> sheet;
+    return sheet;
+}
+
+}  // namespace
+
+void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet) { AxisSheet() = std::move(sheet); }
+
+int CGraph3DWnd::EditItemProperties(HTREEITEM item) {
+    if (item != nullptr && AxisSheet())
+        for (LayerEntry& e : layers_)
+            for (int a = 1; a <= e.layer->AxisCount(); ++a)
+                if (e.layer->AxisAt(a).item == item) return AxisSheet()(*e.layer->AxisAt(a).axis);
+    return CGlyphWnd::EditItemProperties(item);
+}
+
 }  // namespace trevik

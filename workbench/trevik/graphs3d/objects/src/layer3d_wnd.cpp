@@ -5,6 +5,7 @@
 #include "platform/prompt.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
+#include "trevik/graphs3d/curve3d_wnd.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/graphs3d/surf3d_wnd.h"
 #include "trevik/graphs3d/surface_wnd.h"
@@ -41,7 +42,6 @@ const char* ObjectWord(int kind) {
 }
 
 std::string NotAvailable(int kind) {
-    if (kind == kCurve3DObject) return "3D curves are not available in this build.";
     return "The data object kind " + std::to_string(kind) + " is none.";
 }
 
@@ -104,6 +104,8 @@ int CLayer3DWnd::AddObject(int kind, const std::string& name, int place) {
         object = std::make_unique<CCross3DWnd>(graph_->owner(), graph_, graph_->container(), this);
     else if (kind == kSurfaceObject)
         object = std::make_unique<CSurf3DWnd>(graph_->owner(), graph_, graph_->container(), this);
+    else if (kind == kCurve3DObject)
+        object = std::make_unique<CCurve3DWnd>(graph_->owner(), graph_, graph_->container(), this);
     if (object == nullptr) return 0;
     ObjectEntry e;
     e.kind = kind;
@@ -296,6 +298,47 @@ LayerFrame CLayer3DWnd::Frame() const {
         f.axes.push_back({a.Start, a.End, a.From, a.To, g.u, g.b, g.n});
     }
     return f;
+}
+
+namespace {
+
+CreateSurfaceChooser& Chooser() {
+    static CreateSurfaceChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+void SetCreateSurfaceChooser(CreateSurfaceChooser chooser) { Chooser() = std::move(chooser); }
+
+bool CLayer3DWnd::HoldsItem(HTREEITEM item) const {
+    if (item == nullptr) return false;
+    if (item == TreeItem) return true;
+    for (const AxisEntry& e : axes_)
+        if (e.item == item) return true;
+    for (const ObjectEntry& e : objects_)
+        if (e.item == item) return true;
+    return false;
+}
+
+int CLayer3DWnd::CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
+    if (target != nullptr && target == TreeItem) return 1;
+    for (ObjectEntry& e : objects_)
+        if (e.item == target) return e.object->CanDropOnItem(owner, dragged, target);
+    return 0;
+}
+
+int CLayer3DWnd::DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
+    for (ObjectEntry& e : objects_)
+        if (target != nullptr && e.item == target) return e.object->DropOnItem(owner, dragged, target);
+    if (target == nullptr || target != TreeItem || !Chooser()) return 0;
+    CreateSurfaceChoice choice;
+    if (!Chooser()(kind_, choice)) return 0;
+    if (AddObject(choice.kind, "", 1) == 0) return 0;
+    CSurfaceWnd& made = *objects_.back().object;
+    made.CrossSectionValue = choice.f0;
+    made.LayerMapping = choice.codes;
+    return made.DropOnItem(owner, dragged, target);
 }
 
 bool CLayer3DWnd::AdjustAxesToData(bool ask) {

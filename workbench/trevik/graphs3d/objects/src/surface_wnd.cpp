@@ -3,6 +3,7 @@
 #include "lorvex/paths.h"
 #include "platform/archive.h"
 #include "trevik/data_table.h"
+#include "trevik/graphs3d/layer3d_wnd.h"
 
 namespace trevik {
 
@@ -51,9 +52,67 @@ std::string CSurfaceWnd::SceneDataFile(const std::string& folder, const std::str
     return path + file;
 }
 
+namespace {
+
+std::function<const TableDirectory*()>& WorkbenchTables() {
+    static std::function<const TableDirectory*()> tables;
+    return tables;
+}
+
+ColumnFinder& Finder() {
+    static ColumnFinder finder;
+    return finder;
+}
+
+}  // namespace
+
+void SetWorkbenchTables(std::function<const TableDirectory*()> tables) { WorkbenchTables() = std::move(tables); }
+
+void SetColumnFinder(ColumnFinder finder) { Finder() = std::move(finder); }
+
+int CSurfaceWnd::CanDropOnItem(void*, HTREEITEM dragged, HTREEITEM target) {
+    DataTable* table = nullptr;
+    int column = 0;
+    const bool on_item = target != nullptr && (target == TreeItem || (layer_ != nullptr && target == layer_->TreeItem));
+    return on_item && Finder() && Finder()(dragged, table, column) ? 1 : 0;
+}
+
+int CSurfaceWnd::DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
+    DataTable* table = nullptr;
+    int column = 0;
+    if (CanDropOnItem(owner, dragged, target) == 0 || !Finder()(dragged, table, column)) return 0;
+    const auto connect = [this, table](int role, int index) {
+        Bind(role, table, &table->column(index));
+        return GetData(role == kArgumentRole, role == kFunctionRole, role == kErrorBarRole);
+    };
+    switch (table->column(column).role()) {
+    case kRoleArgument:
+        if (!connect(kArgumentRole, column)) return 0;
+        break;
+    case kRoleFunction:
+        if (!connect(kFunctionRole, column)) return 0;
+        if (!bound(kArgumentRole))
+            for (int c = 1; c <= table->column_count(); ++c)
+                if (table->column(c).role() == kRoleArgument) {
+                    if (!connect(kArgumentRole, c)) return 0;
+                    break;
+                }
+        break;
+    case kRoleErrorBar:
+        if (!connect(kErrorBarRole, column)) return 0;
+        break;
+    default: return 0;
+    }
+    if (layer_ != nullptr) layer_->AdjustAxesToData(true);
+    UpdateObject(nullptr, 0, 1);
+    return 1;
+}
+
 const TableDirectory& CSurfaceWnd::Tables() const {
     static const NoTables none;
     if (const auto* tables = dynamic_cast<const SceneTables*>(services())) return tables->Tables();
+    if (WorkbenchTables())
+        if (const TableDirectory* tables = WorkbenchTables()()) return *tables;
     return none;
 }
 

@@ -7,16 +7,20 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "platform/archive.h"
 #include "platform/prompt.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
+#include "trevik/graphs3d/curve3d_wnd.h"
 #include "trevik/data_table.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/graphs3d/surf3d_wnd.h"
+#include "trevik/objects/line_strip_object.h"
 #include "trevik/objects/polygon_object.h"
+#include "trevik/objects/text3d_object.h"
 #include "trevik/scenes/plain_services.h"
 #include "trevik/scenes/scene_ctrl.h"
 
@@ -64,6 +68,7 @@ protected:
     void SetUp() override {
         RegisterGraphKinds();
         RegisterSceneObjectKinds();
+        RegisterText3DKind();
         root_ = fs::temp_directory_path() / ("graphs3d-objects-" + std::to_string(::getpid()));
         fs::create_directories(root_);
         host_ = std::make_unique<PlainSceneServices>(std::string(SORVANE_STAGE_DIR) + "/share/sorvane/", (root_ / "user").string() + "/");
@@ -139,10 +144,14 @@ TEST_F(GraphObjectsTest, LayersAndAxesAreAddedRemovedAndNamed) {
     CLayer3DWnd polar(&g, kPolarLayer);
     polar.AddAxis(2, 0, kAxisY, "", 0);
     EXPECT_EQ(polar.AxisAt(1).name, "Axis 01");  // no name by kind in a polar layer
-    EXPECT_EQ(layer.AddObject(kCurve3DObject, "", 1), 0);  // not in this build
     ASSERT_EQ(layer.AddObject(kCrossSectionObject, "", 1), 1);
     EXPECT_EQ(layer.ObjectAt(1).name, "Cross-Section 01");
     EXPECT_EQ(layer.ObjectAt(1).object->LayerMapping, (std::array<std::int32_t, 3>{1, 2, 3}));
+    ASSERT_EQ(layer.AddObject(kCurve3DObject, "", 1), 1);
+    EXPECT_EQ(layer.ObjectAt(2).name, "Curve 02");
+    EXPECT_EQ(layer.ObjectAt(2).object->LayerMapping, (std::array<std::int32_t, 3>{2, 1, 3}));
+    ASSERT_EQ(polar.AddObject(kCurve3DObject, "", 1), 1);
+    EXPECT_EQ(polar.ObjectAt(1).object->LayerMapping, (std::array<std::int32_t, 3>{3, 1, 2}));
     g.MarkLayersHidden(1);
     EXPECT_EQ(g.LayerAt(1).state, 1);
     EXPECT_EQ(layer.AxisAt(1).state, 1);
@@ -408,6 +417,26 @@ TEST_F(GraphObjectsTest, ScenesKeepTheirGraphsBoundToTableColumnsByteForByte) {
     auto& polygon = dynamic_cast<CPolygonWnd&>(*scene.Object(2));
     polygon.ReadFile(file);
     EXPECT_EQ(polygon.Data().faces, dynamic_cast<CCross3DWnd&>(cross).ExportFaces().faces);
+    // A 3D curve of the same x, y and f, as tubes.
+    ASSERT_EQ(layer.AddObject(kCurve3DObject, "", 1), 1);
+    auto& curve = dynamic_cast<CCurve3DWnd&>(*layer.ObjectAt(3).object);
+    curve.Bind(kArgumentRole, &table, &table.column(4));
+    curve.Bind(kFunctionRole, &table, &table.column(5));
+    ASSERT_TRUE(curve.GetData(true, true, false));
+    curve.Tubes = 1;
+    curve.TubeRadius = 0.02;
+    curve.UpdateObject(nullptr, 0, 1);
+    ASSERT_EQ(curve.Curves().size(), 1u);
+    EXPECT_EQ(curve.Curves()[0].points.size(), 30u);
+    // And a 3D text.
+    ASSERT_EQ(scene.AddObject(kText3DKind, {40, 40, 120, 80}, "", 0), 1);
+    auto& text = dynamic_cast<CText3DWnd&>(*scene.Object(3));
+    CCharLine line;
+    CharFormat format;
+    format.set_face("Arial");
+    format.yHeight = 24 * 20;
+    for (char c : std::string("E_F")) line.AppendChar(static_cast<std::uint8_t>(c), format);
+    text.SetLines({line});
 
     const std::vector<std::uint8_t> bytes = Stored(scene);
     CSceneCtrl again(&host);
@@ -415,12 +444,74 @@ TEST_F(GraphObjectsTest, ScenesKeepTheirGraphsBoundToTableColumnsByteForByte) {
     EXPECT_EQ(Stored(again), bytes);
     auto& graph_back = dynamic_cast<CGraph3DWnd&>(*again.Object(1));
     CLayer3DWnd& layer_back = *graph_back.LayerAt(1).layer;
-    ASSERT_EQ(layer_back.ObjectCount(), 2);
+    ASSERT_EQ(layer_back.ObjectCount(), 3);
     EXPECT_EQ(layer_back.ObjectAt(1).object->table(kFunctionRole), &table);
     EXPECT_EQ(dynamic_cast<CCross3DWnd&>(*layer_back.ObjectAt(1).object).Sets()[0].PolygonCount(),
               dynamic_cast<CCross3DWnd&>(cross).Sets()[0].PolygonCount());
     EXPECT_EQ(layer_back.AxisAt(3).axis->MinorCount, 4);
     EXPECT_EQ(dynamic_cast<CPolygonWnd&>(*again.Object(2)).Data().faces, polygon.Data().faces);
+    EXPECT_EQ(dynamic_cast<CCurve3DWnd&>(*layer_back.ObjectAt(3).object).Curves()[0].points, curve.Curves()[0].points);
+    EXPECT_TRUE(dynamic_cast<CText3DWnd&>(*again.Object(3)).Lines()[0] == line);
+}
+
+TEST_F(GraphObjectsTest, CurvesAreKeptInTheirRecordAndSavedAsLineStripObjects) {
+    CGraph3DWnd& g = NewGraph(kGraphKind);
+    CLayer3DWnd& layer = *g.LayerAt(1).layer;
+    ASSERT_EQ(layer.AddObject(kCurve3DObject, "", 1), 1);
+    auto& curve = dynamic_cast<CCurve3DWnd&>(*layer.ObjectAt(1).object);
+    // A helix: x = cos, y = sin of the parameter on the first argument
+    // column's values, the height as the function.
+    ColumnNumbers args, height;
+    args.width = 2;
+    height.width = 1;
+    for (int k = 0; k < 40; ++k) {
+        const double a = 0.2 * k;
+        args.values.insert(args.values.end(), {std::cos(a), std::sin(a)});
+        height.values.push_back(a / 8);
+    }
+    args.last_row = height.last_row = 39;
+    curve.set_mode(0);
+    curve.SetOwnArray(kArgumentRole, args);
+    curve.SetOwnArray(kFunctionRole, height);
+    EXPECT_EQ(curve.CheckArgument(), 1);
+    curve.Pairwise = 1;
+    curve.TubeStacks = 4;
+    curve.UpdateObject(nullptr, 0, 1);
+    ASSERT_EQ(curve.Curves().size(), 1u);
+    EXPECT_EQ(curve.CurveCount, 1);
+    EXPECT_EQ(curve.RowCount, 40);
+
+    const std::vector<std::uint8_t> bytes = Stored(curve);
+    CCurve3DWnd back(scene_.get(), &g, scene_.get(), &layer);
+    back.set_mode(0);
+    back.SetOwnArray(kArgumentRole, args);
+    back.SetOwnArray(kFunctionRole, height);
+    Read(back, bytes);
+    EXPECT_EQ(back.Pairwise, 1);
+    EXPECT_EQ(back.TubeStacks, 4);
+    EXPECT_EQ(Stored(back), bytes);
+
+    // Saved as a line strip under a name without extension: ".lin" added,
+    // an older file of that name replaced; a line-strip object reads it.
+    const std::string path = (root_ / "helix").string();
+    { std::ofstream(path + ".lin") << "old"; }
+    ASSERT_EQ(curve.ExportAsObject(path), "");
+    LineStripData strips;
+    ASSERT_EQ(ReadLineStripFile(path + ".lin", strips), 1);
+    ASSERT_EQ(strips.lines, 1);
+    EXPECT_EQ(strips.counts[0], 40);
+    for (int k = 0; k < 40; ++k) EXPECT_EQ(strips.points[0][static_cast<std::size_t>(k)].xyz, curve.Curves()[0].points[static_cast<std::size_t>(k)]);
+
+    // An argument of three columns is refused with its message.
+    ColumnNumbers three;
+    three.width = 3;
+    three.values = {0, 0, 0};
+    three.last_row = 0;
+    curve.SetOwnArray(kArgumentRole, three);
+    prompt_.push_answer(platform::PromptAnswer::ok);
+    EXPECT_EQ(curve.CheckArgument(), 0);
+    ASSERT_FALSE(prompt_.requests().empty());
+    EXPECT_EQ(prompt_.requests().back().text, "# of data in argument column should be 2");
 }
 
 }  // namespace

@@ -51,6 +51,14 @@ void CPolygonWnd::ReadFile(const std::string& path) {
     lists_current_ = false;
 }
 
+void CPolygonWnd::SetData(PolygonData data, const std::string& path) {
+    PolygonFile = path;
+    data_ = std::move(data);
+    file_hash_ = ShapeFileHash(path);
+    Classify();
+    lists_current_ = false;
+}
+
 void CPolygonWnd::Classify() {
     NormalMode = 2;
     ColoursIncomplete = 0;

@@ -180,12 +180,24 @@ int CSceneCtrl::CreateObject(int tool, CRect rect) {
     CurrentTool = kArrowTool;
     if (kind == kLightKind && CheckLightCount(1) == 0) return 0;
     if (services_ != nullptr) services_->BeginStatusMessage("Creating object...");
-    const int made = AddObject(kind, NormalizedRect(rect), "", 0);
+    // Hint 1: an object drawn by the user starts with its defaults (a graph
+    // with its first layer and axes).
+    const int made = AddObject(kind, NormalizedRect(rect), "", 1);
     if (services_ != nullptr) services_->EndStatusMessage("");
     if (made == 0) {
         platform::ask(ObjectKindNotAvailable(kind), platform::PromptKind::ok, platform::PromptSeverity::warning);
         return 0;
     }
+    UpdateObject(nullptr, 0, 1);
+    return 1;
+}
+
+int CSceneCtrl::CreateText(CPoint p) {
+    if (CreateObject(kTextTool, {p.x - 30, p.y - 30, p.x + 30, p.y + 30}) == 0) return 0;
+    const int index = Count();
+    Object(index)->EditText();
+    const CRect r = Object(index)->GetTrackerRect(0);
+    MoveObjectTo(index, {p.x, p.y + r.top - r.bottom, p.x + r.right - r.left, p.y});
     UpdateObject(nullptr, 0, 1);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "trevik/graphs3d/axis_geometry.h"
 #include "trevik/graphs3d/glyph_font.h"
 #include "trevik/graphs3d/surface_display.h"
+#include "trevik/objects/polygon_file.h"
 
 namespace trevik {
 
@@ -29,6 +30,10 @@ public:
 };
 
 bool HasCurrentContext();
+
+// The faces as polygons; normals and colours (a negative red: none) only
+// when lit.
+void DrawPolygonData(const PolygonData& data, bool lit);
 
 // 256 consecutive lists, one per character code: the filled outline (or
 // its contours as lines), with sides of the given depth when extruded.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ public:
     int MarkShown(int result, int) override;
     void Draw(double t, CSceneView* view) override;
     void DrawUnlit(double t, CSceneView* view) override;
+    // An axis item opens the axis's sheet (when the workbench gives one),
+    // every other item the graph's.
+    int EditItemProperties(HTREEITEM item) override;
+    // A drop on an item of a layer goes to the layer; the graph's own item
+    // takes none.
+    int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
+    int DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
     void UpdateHook(double, int page, int flag) override { UpdateObject(nullptr, page, flag); }
     void MarkHook(int page, int flag) override { SetPageModified(page, flag); }
 
@@ -78,6 +86,9 @@ private:
     std::array<unsigned, 6> face_lists_{};
     bool lists_current_ = false;
 };
+
+// The sheet of an axis ("Axis Properties"); 1 when it closed with OK.
+void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet);
 
 // The three graph kinds join the scenes, with their data objects.
 void RegisterGraphKinds();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,17 @@ namespace trevik {
 class CGraph3DWnd;
 class CAxis3DWnd;
 class CSurfaceWnd;
+
+// What the "Create Surface" dialog gives when columns are dropped on a
+// layer: the kind of data object, its level f0 and its mapping codes.
+struct CreateSurfaceChoice {
+    int kind = 0;
+    double f0 = 0;
+    std::array<int, 3> codes{0, 0, 0};
+};
+// Asks the user (false: cancelled); without one a drop on a layer is refused.
+using CreateSurfaceChooser = std::function<bool(int layer_kind, CreateSurfaceChoice& choice)>;
+void SetCreateSurfaceChooser(CreateSurfaceChooser chooser);
 
 class CLayer3DWnd {
 public:
@@ -76,6 +88,14 @@ public:
     void CopyTo(CLayer3DWnd& target) const;
     void Store(platform::Archive& archive);
     void Load(platform::Archive& archive);
+    // Table columns dragged onto the layer's item make a data object of the
+    // kind the user chooses, bound to them; onto an object's item they go
+    // to the object; axes take none.
+    int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target);
+    int DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target);
+    // Whether the item is the layer's or one of its axes' or objects'.
+    bool HoldsItem(HTREEITEM item) const;
+
     // An axis changed its scale (code 2): every object maps its data again.
     void RequestRedraw(int code);
 

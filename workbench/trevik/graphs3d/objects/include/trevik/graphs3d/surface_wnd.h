@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "trevik/data_connection.h"
@@ -25,13 +26,21 @@ namespace trevik {
 
 class CLayer3DWnd;
 
-// The tables a scene host offers to bound objects; a host without tables
-// stores no bindings.
+// The tables a scene host offers to bound objects.  A host that is no
+// SceneTables leaves them to the workbench's tables (SetWorkbenchTables);
+// without either, no bindings are stored.
 class SceneTables {
 public:
     virtual ~SceneTables() = default;
     virtual const TableDirectory& Tables() const = 0;
 };
+// The workbench's tables, asked for when an object needs them (null while
+// there are none).
+void SetWorkbenchTables(std::function<const TableDirectory*()> tables);
+// The table and 1-based column index an explorer item stands for (false
+// for an item that is no table column).
+using ColumnFinder = std::function<bool(HTREEITEM item, DataTable*& table, int& column)>;
+void SetColumnFinder(ColumnFinder finder);
 
 // The version of the block being read, for the time of its reading.
 class SurfaceRecordVersion {
@@ -71,6 +80,12 @@ public:
     // The layer's hooks when it hides or shows the object.
     virtual int NotifyHidden() { return 1; }
     virtual int NotifyShown() { return 1; }
+
+    // A table column dropped on the object's item or its layer's binds by
+    // its role (a function column also takes its table's first argument
+    // column when none is bound), the layer's axes follow the data.
+    int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
+    int DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
 
     ColourScale ScaleAtZero() const;
     MarkerRules SymbolRules() const;

@@ -26,6 +26,7 @@ struct PolygonData {
     std::vector<std::array<double, 2>> textures;
 
     void Resize(int face_count, int largest_count);
+    friend bool operator==(const PolygonData&, const PolygonData&) = default;
     std::size_t At(int face, int point) const { return static_cast<std::size_t>(face) * static_cast<std::size_t>(largest) + static_cast<std::size_t>(point); }
 };
 

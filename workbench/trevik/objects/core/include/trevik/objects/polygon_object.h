@@ -21,6 +21,8 @@ public:
     // Reads the polygon file into the object (no faces when it cannot be read).
     void ReadFile(const std::string& path);
     const PolygonData& Data() const noexcept { return data_; }
+    // The style page's polygon, shown from now on as the contents of `path`.
+    void SetData(PolygonData data, const std::string& path);
 
     void Draw(double t, CSceneView* view) override;
     void DrawUnlit(double t, CSceneView* view) override;

@@ -1,0 +1,202 @@
+// 3D graphs in the mounted workbench as a user's hands drive them
+// (offscreen): three columns of a data table dragged onto a graph's layer
+// make a cross-section through "Create Surface", it is exported as a
+// polygon file that a polygon object of the scene shows, a 3D text joins,
+// and the project is saved and reopened with identical bytes.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "axis3d_pages.h"
+#include "platform/ui/property_sheet.h"
+#include "create_surface_dialog.h"
+#include "data_view.h"
+#include "font_combos.h"
+#include "scene_fixture.h"
+#include "trevik/data_table.h"
+#include "trevik/graphs3d/axis3d_wnd.h"
+#include "trevik/graphs3d/cross3d_wnd.h"
+#include "trevik/graphs3d/graph3d_wnd.h"
+#include "trevik/objects/polygon_object.h"
+#include "trevik/objects/text3d_object.h"
+
+namespace trevik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Acts on the modal "Create Surface" once it is shown.
+void WhenDialogShows(std::function<void(CCreateSurfaceDlg&)> act) {
+    QTimer::singleShot(0, [act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<CCreateSurfaceDlg*>(w); dialog != nullptr && dialog->isVisible()) {
+                act(*dialog);
+                return;
+            }
+        WhenDialogShows(act);
+    });
+}
+
+// k on an n^3 grid of [-1, 1]^3 ("x, y, z" cells), E = k^2 and |k|.
+CDataView* BandTable(CTrevikFrame& frame, int n) {
+    frame.NewDataTable("Bands");
+    CDataView* view = frame.DataView(frame.Count(WindowKind::data_table));
+    DataTable& table = view->table();
+    const int rows = (n + 1) * (n + 1) * (n + 1);
+    if (table.last_row() < rows - 1) table.InsertRows(table.last_row() + 1, rows - 1 - table.last_row());
+    while (table.column_count() > 0) table.DeleteColumn(1);
+    const int first = 1;
+    DataColumn& k = table.AppendColumn(kRoleArgument);
+    DataColumn& e = table.AppendColumn(kRoleFunction);
+    DataColumn& v = table.AppendColumn(kRoleErrorBar);
+    int row = 0;
+    for (int c = 0; c <= n; ++c)
+        for (int b = 0; b <= n; ++b)
+            for (int a = 0; a <= n; ++a, ++row) {
+                const double x = -1 + 2.0 * a / n, y = -1 + 2.0 * b / n, z = -1 + 2.0 * c / n;
+                k.set_cell(row, NumberText(x) + ", " + NumberText(y) + ", " + NumberText(z));
+                e.set_cell(row, NumberText(x * x + y * y + z * z));
+                v.set_cell(row, NumberText(std::sqrt(x * x + y * y + z * z)));
+            }
+    view->TableChanged();
+    EXPECT_EQ(table.column(first).role(), kRoleArgument);
+    return view;
+}
+
+TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved) {
+    CDataView* table = BandTable(*frame_, 8);
+    const int columns = table->table().column_count();
+    DataColumn& k = table->table().column(columns - 2);
+    DataColumn& energy = table->table().column(columns - 1);
+    DataColumn& speed = table->table().column(columns);
+
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kGraphTool, {40, 40, 300, 300}), 1);
+    scene().SetCurrentView(nullptr);
+    auto& graph = dynamic_cast<CGraph3DWnd&>(*scene().Object(1));
+    const HTREEITEM layer_item = graph.LayerAt(1).item;
+    ASSERT_NE(layer_item, nullptr);
+
+    // The energy column onto the layer: "Create Surface" asks what to make.
+    ASSERT_EQ(window_->TreeEvent(6, layer_item, table->ColumnItem(&energy)), 1);
+    WhenDialogShows([](CCreateSurfaceDlg& dialog) {
+        EXPECT_TRUE(dialog.surface()->isChecked());
+        EXPECT_FALSE(dialog.level()->isEnabled());
+        dialog.cross_section()->click();
+        EXPECT_TRUE(dialog.level()->isEnabled());
+        dialog.accept();  // no f0: the dialog stays
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.level()->setText(QStringLiteral("0.5"));
+        fs::create_directories(TEST_OUTPUT_DIR);
+        dialog.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/create_surface.png"));
+        dialog.accept();
+    });
+    prompt_.push_answer(PromptAnswer::ok);   // "Cross-Section value must be specified."
+    prompt_.push_answer(PromptAnswer::yes);  // "Adjust layer axis with the new data?"
+    ASSERT_EQ(window_->TreeEvent(7, layer_item, table->ColumnItem(&energy)), 1);
+    std::vector<std::string> asked = Asked();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[asked.size() - 2], "Cross-Section value must be specified.");
+    EXPECT_EQ(asked.back(), "Adjust layer axis with the new data?");
+    CLayer3DWnd& layer = *graph.LayerAt(1).layer;
+    ASSERT_EQ(layer.ObjectCount(), 1);
+    auto& cross = dynamic_cast<CCross3DWnd&>(*layer.ObjectAt(1).object);
+    EXPECT_EQ(cross.CrossSectionValue, 0.5);
+    // The function took its table's argument column with it.
+    EXPECT_EQ(cross.column(kArgumentRole), &k);
+    EXPECT_EQ(cross.column(kFunctionRole), &energy);
+    EXPECT_EQ(layer.AxisAt(1).axis->From, -1);
+    ASSERT_EQ(cross.Sets().size(), 1u);
+    EXPECT_GT(cross.Sets()[0].PolygonCount(), 0);
+    // The third column onto the cross-section's own item.
+    prompt_.push_answer(PromptAnswer::no);
+    ASSERT_EQ(window_->TreeEvent(7, layer.ObjectAt(1).item, table->ColumnItem(&speed)), 1);
+    EXPECT_EQ(cross.column(kErrorBarRole), &speed);
+
+    // The z axis on its sheet: a range typed with the step kept, a width
+    // that is no number refused before anything is applied.
+    CAxis3DWnd& z = *layer.AxisAt(3).axis;
+    sheets_.next = [](QDialog& dialog) {
+        auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
+        EXPECT_EQ(sheet.windowTitle(), "Axis Properties");
+        sheet.show();
+        auto* scale = dynamic_cast<CAxis3DPropertiesScale*>(sheet.GetPage(0));
+        auto* ticks = dynamic_cast<CAxis3DPropertiesTicks*>(sheet.GetPage(1));
+        sheet.SetActivePage(0);
+        EXPECT_FALSE(scale->IsModified());
+        scale->use_step()->click();
+        scale->step()->setText(QStringLiteral("0.5"));
+        emit scale->step()->textEdited(scale->step()->text());
+        scale->to()->setText(QStringLiteral("2"));
+        emit scale->to()->textEdited(scale->to()->text());
+        EXPECT_EQ(scale->major()->text(), "6");
+        sheet.SetActivePage(1);
+        ticks->width()->setText(QStringLiteral("wide"));
+        emit ticks->width()->textEdited(ticks->width()->text());
+        EXPECT_FALSE(sheet.Apply());
+        ticks->width()->setText(QStringLiteral("2"));
+        ticks->second_major()->click();
+        sheet.SetActivePage(2);
+        auto* labels = dynamic_cast<CAxis3DPropertiesLabels*>(sheet.GetPage(2));
+        EXPECT_EQ(labels->fonts()->currentText(), "Arial");  // kept, though not installed
+        sheet.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/axis_labels_page.png"));
+        EXPECT_TRUE(sheet.Apply());
+        return 1;
+    };
+    const double from = z.From;
+    prompt_.push_answer(PromptAnswer::ok);  // "Syntax Error in "Line Width""
+    window_->TreeEvent(3, layer.AxisAt(3).item, nullptr);
+    EXPECT_EQ(Asked().back(), "Syntax Error in \"Line Width\"");
+    EXPECT_EQ(z.From, from);
+    EXPECT_EQ(z.To, 2.0);
+    EXPECT_EQ(z.Step, 0.5);
+    EXPECT_EQ(z.MajorCount, 6);
+    EXPECT_EQ(z.Width, 2.0);
+    EXPECT_EQ(z.SecondMajor, 1);
+    EXPECT_EQ(z.Ticks().texts.size(), 7u);
+
+    // Exported and shown as a polygon object; a 3D text beside it.
+    const fs::path file = fs::path(window_->UserDataDir()) / "fermi.pol";
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(cross.ExportAsObject(file.string()), "");
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kPolygonTool, {320, 40, 400, 120}), 1);
+    ASSERT_EQ(scene().CreateObject(kTextTool, {320, 200, 380, 260}), 1);
+    scene().SetCurrentView(nullptr);
+    auto& polygon = dynamic_cast<CPolygonWnd&>(*scene().Object(2));
+    polygon.ReadFile(file.string());
+    EXPECT_EQ(polygon.Data().faces, cross.ExportFaces().faces);
+    auto& text = dynamic_cast<CText3DWnd&>(*scene().Object(3));
+    CCharLine line;
+    CharFormat format;
+    format.set_face("Arial");
+    format.yHeight = 24 * 20;
+    for (char c : std::string("E_F")) line.AppendChar(static_cast<std::uint8_t>(c), format);
+    text.SetLines({line});
+
+    const int polygons = cross.Sets()[0].PolygonCount();
+    const std::vector<std::uint8_t> first = StoreBlock();
+    RemoveSorvaneWnd();
+    CTrevikFrame* reopened = Mount();
+    platform::Archive in = platform::Archive::loading(first);
+    ASSERT_EQ(LoadSorvaneWnd(in), 1);
+    auto* scene_window = qobject_cast<CSceneWindow*>(reopened->Entry(WindowKind::scene, 1).frame.data());
+    ASSERT_NE(scene_window, nullptr);
+    ASSERT_EQ(scene_window->scene().Count(), 3);
+    auto& graph_back = dynamic_cast<CGraph3DWnd&>(*scene_window->scene().Object(1));
+    auto& cross_back = dynamic_cast<CCross3DWnd&>(*graph_back.LayerAt(1).layer->ObjectAt(1).object);
+    ASSERT_EQ(cross_back.Sets().size(), 1u);
+    EXPECT_EQ(cross_back.Sets()[0].PolygonCount(), polygons);
+    EXPECT_NE(cross_back.column(kErrorBarRole), nullptr);
+    EXPECT_EQ(StoreBlock(), first);
+}
+
+}  // namespace
+}  // namespace trevik::test

@@ -1,0 +1,9 @@
+#pragma once
+// The style pages of polygons, walls, quadrics and 3D text join their
+// objects' property sheets.
+
+namespace trevik {
+
+void RegisterObjectPages();
+
+}  // namespace trevik
