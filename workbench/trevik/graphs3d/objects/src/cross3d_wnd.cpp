@@ -50,22 +50,6 @@ int CCross3DWnd::PlaceInRect(CRect rect, int hint) {
     return CSurfaceWnd::PlaceInRect(rect, hint);
 }
 
-void CCross3DWnd::UpdateObject(CSceneView* only, int page, int flag) {
-    if (PageFlag(1) == 1 || flag != 0) BuildSurface();
-    lists_current_ = false;
-    CSurfaceWnd::UpdateObject(only, page, 1);
-}
-
-int CCross3DWnd::DeleteGLLists() {
-    SceneServices* host = services();
-    if (lists_ != 0 && host != nullptr && host->BeginGL()) {
-        glDeleteLists(lists_, 4);
-        host->EndGL();
-    }
-    lists_ = 0;
-    return CSurfaceWnd::DeleteGLLists();
-}
-
 PolygonData CCross3DWnd::ExportFaces() const {
     const Colour own{ColorR.ValueOr(0, 0), ColorG.ValueOr(0, 0), ColorB.ValueOr(0, 0), ColorA.ValueOr(0, 1)};
     std::vector<PolygonData> parts;
@@ -99,15 +83,7 @@ void CCross3DWnd::CompileLists() {
         EmitCrossSections(sets_, flags_, NormalsMethod, ColorMode, scale, lit != 0, sink);
         glEndList();
     }
-    std::vector<PolygonData> symbols;
-    if (DrawSymbols != 0)
-        AddSymbolFaces(SymbolShape, CrossSectionSymbols(sets_, flags_, SymbolRules(), scale), SymbolDefaultColours != 0,
-                       {-1, -1, -1, -1}, symbols);
-    for (int lit = 1; lit >= 0; --lit) {
-        glNewList(lists_ + (lit != 0 ? 2u : 3u), GL_COMPILE);
-        for (const PolygonData& d : symbols) DrawPolygonData(d, lit != 0);
-        glEndList();
-    }
+    CompileSymbolLists(lists_ + 2, lists_ + 3, DrawSymbols != 0 ? CrossSectionSymbols(sets_, flags_, SymbolRules(), scale) : MarkerPoints{});
     lists_current_ = true;
 }
 
@@ -130,15 +106,7 @@ void CCross3DWnd::Draw(double t, CSceneView*) {
     glPointSize(static_cast<GLfloat>(PointSize));
     glCallList(lists_);
     glPopAttrib();
-    if (DrawSymbols != 0) {
-        glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
-        glPolygonMode(GL_FRONT_AND_BACK, SymbolStyle == 2 ? GL_LINE : GL_FILL);
-        if (SymbolDefaultColours == 0)
-            glColor4d(SymbolColour[0].ValueOr(t, 0), SymbolColour[1].ValueOr(t, 0), SymbolColour[2].ValueOr(t, 0),
-                      SymbolColour[3].ValueOr(t, 1));
-        glCallList(lists_ + 2);
-        glPopAttrib();
-    }
+    if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
     EndAppearance(1);
 }
 

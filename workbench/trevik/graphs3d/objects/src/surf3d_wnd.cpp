@@ -12,7 +12,9 @@
 namespace trevik {
 
 CSurf3DWnd::CSurf3DWnd(CSceneCtrl* owner, CPlot3DObject* parent, CSceneWnd* container, CLayer3DWnd* layer)
-    : CSurfaceWnd(owner, parent, container, layer, kSurfaceObject), CTextureObject(2) {}
+    : CSurfaceWnd(owner, parent, container, layer, kSurfaceObject), CTextureObject(2) {
+    list_count_ = 2;
+}
 
 CSurf3DWnd::~CSurf3DWnd() = default;
 
@@ -52,22 +54,6 @@ int CSurf3DWnd::PlaceInRect(CRect rect, int hint) {
     return CSurfaceWnd::PlaceInRect(rect, hint);
 }
 
-void CSurf3DWnd::UpdateObject(CSceneView* only, int page, int flag) {
-    if (PageFlag(1) == 1 || flag != 0) BuildSurface();
-    lists_current_ = false;
-    CSurfaceWnd::UpdateObject(only, page, 1);
-}
-
-int CSurf3DWnd::DeleteGLLists() {
-    SceneServices* host = services();
-    if (lists_ != 0 && host != nullptr && host->BeginGL()) {
-        glDeleteLists(lists_, 2);
-        host->EndGL();
-    }
-    lists_ = 0;
-    return CSurfaceWnd::DeleteGLLists();
-}
-
 PolygonData CSurf3DWnd::ExportFaces() const {
     const Colour own{ColorR.ValueOr(0, 0), ColorG.ValueOr(0, 0), ColorB.ValueOr(0, 0), ColorA.ValueOr(0, 1)};
     return GridSurfaceFaces(sets_, flags_, Triangulation, NormalsMethod, Colouring(), own);
@@ -83,7 +69,7 @@ std::string CSurf3DWnd::ExportAsObject(const std::string& path) {
 
 void CSurf3DWnd::CompileLists() {
     if (lists_current_ || !HasCurrentContext()) return;
-    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(2);
+    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(list_count_);
     if (lists_ == 0) return;
     ShadingPending = 0;
     const GridColouring colouring = Colouring();

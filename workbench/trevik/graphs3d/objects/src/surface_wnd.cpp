@@ -1,9 +1,13 @@
 #include "trevik/graphs3d/surface_wnd.h"
 
+#include <GL/gl.h>
+
 #include "lorvex/paths.h"
 #include "platform/archive.h"
 #include "trevik/data_table.h"
+#include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
+#include "trevik/graphs3d/symbol_faces.h"
 
 namespace trevik {
 
@@ -131,9 +135,41 @@ int CSurfaceWnd::PlaceInRect(CRect rect, int hint) {
     return 1;
 }
 
+void CSurfaceWnd::UpdateObject(CSceneView* only, int page, int flag) {
+    if (PageFlag(1) == 1 || flag != 0) BuildSurface();
+    lists_current_ = false;
+    CGlyphWnd::UpdateObject(only, page, 1);
+}
+
 int CSurfaceWnd::DeleteGLLists() {
+    SceneServices* host = services();
+    if (lists_ != 0 && host != nullptr && host->BeginGL()) {
+        glDeleteLists(lists_, list_count_);
+        host->EndGL();
+    }
+    lists_ = 0;
     lists_current_ = false;
     return CGlyphWnd::DeleteGLLists();
+}
+
+void CSurfaceWnd::CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const {
+    std::vector<PolygonData> symbols;
+    if (DrawSymbols != 0) AddSymbolFaces(SymbolShape, points, SymbolDefaultColours != 0, {-1, -1, -1, -1}, symbols);
+    for (const unsigned list : {lit, unlit}) {
+        glNewList(list, GL_COMPILE);
+        for (const PolygonData& d : symbols) DrawPolygonData(d, list == lit);
+        glEndList();
+    }
+}
+
+void CSurfaceWnd::DrawSymbolList(double t, unsigned list) const {
+    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, SymbolStyle == 2 ? GL_LINE : GL_FILL);
+    if (SymbolDefaultColours == 0)
+        glColor4d(SymbolColour[0].ValueOr(t, 0), SymbolColour[1].ValueOr(t, 0), SymbolColour[2].ValueOr(t, 0),
+                  SymbolColour[3].ValueOr(t, 1));
+    glCallList(list);
+    glPopAttrib();
 }
 
 ColourScale CSurfaceWnd::ScaleAtZero() const {

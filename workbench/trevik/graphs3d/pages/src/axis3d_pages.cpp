@@ -28,18 +28,6 @@ namespace trevik {
 
 namespace {
 
-QString Number(double value) {
-    std::string text;
-    lorvex::DblVal_to_CString(text, value);
-    return QString::fromStdString(text);
-}
-
-QString Integer(int value) {
-    std::string text;
-    lorvex::IntVal_to_CString(text, value);
-    return QString::fromStdString(text);
-}
-
 // The value of a field while the user types; false (value kept) for an
 // empty text or one that is no number.
 bool Typed(const QLineEdit* field, double& value) {
@@ -112,10 +100,10 @@ void CAxis3DPropertiesScale::OnInitDialog() {
     first_v_ = axis_.FirstTick;
     last_v_ = axis_.LastTick;
     major_v_ = axis_.MajorCount;
-    from_->setText(Number(from_v_));
-    to_->setText(Number(to_v_));
-    major_->setText(Integer(major_v_));
-    minor_->setText(Integer(axis_.MinorCount));
+    from_->setText(NumberFieldText(from_v_));
+    to_->setText(NumberFieldText(to_v_));
+    major_->setText(IntegerFieldText(major_v_));
+    minor_->setText(IntegerFieldText(axis_.MinorCount));
     double step = 0, first = 0, last = 0;
     fenwic::FindOptimalStep(from_v_, to_v_, major_v_, &step, &first, &last);
     const bool by_count = std::abs(step - axis_.Step) < 1e-10;
@@ -129,9 +117,9 @@ void CAxis3DPropertiesScale::OnInitDialog() {
 }
 
 void CAxis3DPropertiesScale::ShowTicks() {
-    step_->setText(Number(step_v_));
-    first_->setText(Number(first_v_));
-    last_->setText(Number(last_v_));
+    step_->setText(NumberFieldText(step_v_));
+    first_->setText(NumberFieldText(first_v_));
+    last_->setText(NumberFieldText(last_v_));
 }
 
 void CAxis3DPropertiesScale::OnRange() {
@@ -139,9 +127,9 @@ void CAxis3DPropertiesScale::OnRange() {
     Typed(to_, to_v_);
     if (use_step_->isChecked()) {
         fenwic::FindOptimalTicks(from_v_, to_v_, step_v_, &major_v_, &first_v_, &last_v_);
-        major_->setText(Integer(major_v_));
-        first_->setText(Number(first_v_));
-        last_->setText(Number(last_v_));
+        major_->setText(IntegerFieldText(major_v_));
+        first_->setText(NumberFieldText(first_v_));
+        last_->setText(NumberFieldText(last_v_));
     } else {
         fenwic::FindOptimalStep(from_v_, to_v_, major_v_, &step_v_, &first_v_, &last_v_);
         ShowTicks();
@@ -154,9 +142,9 @@ void CAxis3DPropertiesScale::OnStep() {
     if (!Typed(step_, step) || std::abs(step) < 1e-10) return;
     step_v_ = step;
     fenwic::FindOptimalTicks(from_v_, to_v_, step_v_, &major_v_, &first_v_, &last_v_);
-    major_->setText(Integer(major_v_));
-    first_->setText(Number(first_v_));
-    last_->setText(Number(last_v_));
+    major_->setText(IntegerFieldText(major_v_));
+    first_->setText(NumberFieldText(first_v_));
+    last_->setText(NumberFieldText(last_v_));
     MarkModified(true);
 }
 
@@ -243,12 +231,12 @@ void CAxis3DPropertiesTicks::OnInitDialog() {
     checks_[1]->setChecked(axis_.FirstMinor != 0);
     checks_[2]->setChecked(axis_.SecondMajor != 0);
     checks_[3]->setChecked(axis_.SecondMinor != 0);
-    angle1_->setEditText(Number(axis_.Angle1));
-    angle2_->setEditText(Number(axis_.Angle2));
-    length_->setText(Number(axis_.MajorLength));
-    percent_->setEditText(Number(axis_.MinorPercent));
+    angle1_->setEditText(NumberFieldText(axis_.Angle1));
+    angle2_->setEditText(NumberFieldText(axis_.Angle2));
+    length_->setText(NumberFieldText(axis_.MajorLength));
+    percent_->setEditText(NumberFieldText(axis_.MinorPercent));
     (axis_.Smooth == 1 ? smooth_ : aliased_)->setChecked(true);
-    width_->setText(Number(axis_.Width));
+    width_->setText(NumberFieldText(axis_.Width));
     initialising_ = false;
     MarkModified(false);
 }
@@ -361,13 +349,13 @@ void CAxis3DPropertiesLabels::OnInitDialog() {
         fonts_->insertItem(0, QString::fromStdString(axis_.FaceName));
         fonts_->setCurrentIndex(0);
     }
-    size_->setText(Number(axis_.LabelSize));
-    offset_->setText(Number(axis_.LabelOffset));
-    for (std::size_t k = 0; k < 3; ++k) rotations_[k]->setEditText(Number(axis_.LabelRotation[k]));
+    size_->setText(NumberFieldText(axis_.LabelSize));
+    offset_->setText(NumberFieldText(axis_.LabelOffset));
+    for (std::size_t k = 0; k < 3; ++k) rotations_[k]->setEditText(NumberFieldText(axis_.LabelRotation[k]));
     first_->setChecked(axis_.LabelsAtFirst != 0);
     second_->setChecked(axis_.LabelsAtSecond != 0);
-    deviation_->setText(Number(axis_.Deviation));
-    extrusion_->setText(Number(axis_.Extrusion));
+    deviation_->setText(NumberFieldText(axis_.Deviation));
+    extrusion_->setText(NumberFieldText(axis_.Extrusion));
     format_->setCurrentIndex(axis_.OutlineFormat == 1 ? 0 : 1);
     initialising_ = false;
     MarkModified(false);

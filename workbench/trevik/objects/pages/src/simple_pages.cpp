@@ -27,18 +27,6 @@ constexpr int kStyles[4] = {kGluFill, kGluLine, kGluSilhouette, kGluPoint};
 constexpr int kGlFlat = 0x1D00, kGlSmooth = 0x1D01, kGlCw = 0x0900, kGlCcw = 0x0901;
 constexpr int kFillModes[3] = {0x1B02, 0x1B01, 0x1B00};  // GL_FILL, GL_LINE, GL_POINT
 
-QString Number(double value) {
-    std::string text;
-    lorvex::DblVal_to_CString(text, value);
-    return QString::fromStdString(text);
-}
-
-QString Integer(int value) {
-    std::string text;
-    lorvex::IntVal_to_CString(text, value);
-    return QString::fromStdString(text);
-}
-
 void SyntaxError(const QString& label) {
     platform::ask("Syntax Error in \"" + label.toStdString() + "\"", platform::PromptKind::ok, platform::PromptSeverity::error);
 }
@@ -76,6 +64,18 @@ const ShapeFields& FieldsOf(int shape) {
 }
 
 }  // namespace
+
+QString NumberFieldText(double value) {
+    std::string text;
+    lorvex::DblVal_to_CString(text, value);
+    return QString::fromStdString(text);
+}
+
+QString IntegerFieldText(int value) {
+    std::string text;
+    lorvex::IntVal_to_CString(text, value);
+    return QString::fromStdString(text);
+}
 
 bool ReadNumberField(QLineEdit* field, const QString& label, double& value) {
     const std::string text = field->text().trimmed().toStdString();
@@ -142,10 +142,10 @@ void CQuadricStylePage::OnInitDialog() {
         if (quadric_.DrawStyle == kStyles[k]) styles_[static_cast<std::size_t>(k)]->setChecked(true);
     shapes_->setCurrentIndex(quadric_.ShapeIndex);
     ShowShape(quadric_.ShapeIndex);
-    boxes_[0]->setText(Number(quadric_.FirstDimension));
-    boxes_[1]->setText(Number(quadric_.SecondDimension));
-    boxes_[2]->setText(Integer(quadric_.Slices));
-    boxes_[3]->setText(Integer(quadric_.Stacks));
+    boxes_[0]->setText(NumberFieldText(quadric_.FirstDimension));
+    boxes_[1]->setText(NumberFieldText(quadric_.SecondDimension));
+    boxes_[2]->setText(IntegerFieldText(quadric_.Slices));
+    boxes_[3]->setText(IntegerFieldText(quadric_.Stacks));
     initialising_ = false;
     MarkModified(false);
 }
@@ -241,8 +241,8 @@ void CPolygonFillModePage::OnInitDialog() {
     front_->setCurrentIndex(position(polygon_.FrontFill));
     back_->setCurrentIndex(position(polygon_.BackFill));
     (polygon_.ShadeModel == kGlFlat ? flat_ : smooth_)->setChecked(true);
-    width_->setText(Number(polygon_.LineWidth));
-    size_->setText(Number(polygon_.PointSize));
+    width_->setText(NumberFieldText(polygon_.LineWidth));
+    size_->setText(NumberFieldText(polygon_.PointSize));
     (polygon_.LineSmooth != 0 ? line_smooth_ : line_aliased_)->setChecked(true);
     (polygon_.PointSmooth != 0 ? point_smooth_ : point_aliased_)->setChecked(true);
     initialising_ = false;
@@ -293,8 +293,8 @@ CTextStylePage::CTextStylePage(CText3DWnd& text, CSceneWindow& scene, int page)
 
 void CTextStylePage::OnInitDialog() {
     initialising_ = true;
-    deviation_->setText(Number(text_.Deviation));
-    extrusion_->setText(Number(text_.Extrusion));
+    deviation_->setText(NumberFieldText(text_.Deviation));
+    extrusion_->setText(NumberFieldText(text_.Extrusion));
     format_->setCurrentIndex(text_.Format == 1 ? 0 : 1);
     initialising_ = false;
     MarkModified(false);

@@ -26,6 +26,9 @@ class CText3DWnd;
 // Reads a real (or an integer) of a field; reports "Syntax Error" naming
 // the field and returns false when the text is not one.
 bool ReadNumberField(QLineEdit* field, const QString& label, double& value);
+// A number as the fields show it.
+QString NumberFieldText(double value);
+QString IntegerFieldText(int value);
 bool ReadIntegerField(QLineEdit* field, const QString& label, int& value);
 
 class CQuadricStylePage : public CGlyphPage {

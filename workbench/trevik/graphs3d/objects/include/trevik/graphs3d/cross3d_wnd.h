@@ -20,8 +20,6 @@ public:
     ~CCross3DWnd() override;
 
     int PlaceInRect(CRect rect, int hint) override;
-    void UpdateObject(CSceneView* only, int page, int flag) override;
-    int DeleteGLLists() override;
     void Store(platform::Archive& archive) override;
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
@@ -51,7 +49,6 @@ private:
     CTetraGrid tetra_;
     std::vector<CrossSectionResult> sets_;
     std::vector<std::vector<SetFlags>> flags_;
-    unsigned lists_ = 0;  // surface lit, unlit, symbols lit, unlit
 };
 
 }  // namespace trevik

@@ -18,8 +18,6 @@ public:
     ~CCurve3DWnd() override;
 
     int PlaceInRect(CRect rect, int hint) override;
-    void UpdateObject(CSceneView* only, int page, int flag) override;
-    int DeleteGLLists() override;
     void Store(platform::Archive& archive) override;
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
@@ -49,7 +47,6 @@ public:
 private:
     void CompileLists();
     std::vector<Curve3D> curves_;
-    unsigned lists_ = 0;  // curves lit, unlit, symbols lit, unlit
 };
 
 }  // namespace trevik

@@ -18,8 +18,6 @@ public:
     ~CSurf3DWnd() override;
 
     int PlaceInRect(CRect rect, int hint) override;
-    void UpdateObject(CSceneView* only, int page, int flag) override;
-    int DeleteGLLists() override;
     void Store(platform::Archive& archive) override;
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
@@ -45,7 +43,6 @@ private:
     GridDescription grid_;
     std::vector<GridSurfaceSet> sets_;
     std::vector<SetFlags> flags_;
-    unsigned lists_ = 0;
 };
 
 }  // namespace trevik

@@ -68,6 +68,9 @@ public:
     void CopyTo(CPlot3DObject* other) const override;
     void Store(platform::Archive& archive) override;
     void Load(platform::Archive& archive) override;
+    // The data settings' page (1) or a flag rebuilds the object; the lists
+    // are compiled again at the next drawing.
+    void UpdateObject(CSceneView* only, int page, int flag) override;
     int DeleteGLLists() override;
 
     // The settings of this base into a target of the same kind.
@@ -127,8 +130,15 @@ protected:
     // The installation's "Scene Data/<folder>/<file>".
     std::string SceneDataFile(const std::string& folder, const std::string& file) const;
     const TableDirectory& Tables() const;
+    // The symbols at the points in two lists (lit, unlit) and their drawing
+    // in the symbols' style and colour at t.
+    void CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const;
+    void DrawSymbolList(double t, unsigned list) const;
     // The lists are compiled again at the next drawing.
     bool lists_current_ = false;
+    // The object's display lists: `list_count_` from `lists_`.
+    unsigned lists_ = 0;
+    int list_count_ = 4;
 
 private:
     void ReadShape(PolygonData& shape, const std::string& path, std::int32_t faces);
