@@ -402,15 +402,25 @@ std::function<int(CAxis3DWnd&)>& AxisSheet() {
     return sheet;
 }
 
+std::function<int(CSurfaceWnd&)>& SurfaceSheet() {
+    static std::function<int(CSurfaceWnd&)> sheet;
+    return sheet;
+}
+
 }  // namespace
 
 void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet) { AxisSheet() = std::move(sheet); }
 
+void SetSurfaceSheet(std::function<int(CSurfaceWnd& surface)> sheet) { SurfaceSheet() = std::move(sheet); }
+
 int CGraph3DWnd::EditItemProperties(HTREEITEM item) {
-    if (item != nullptr && AxisSheet())
-        for (LayerEntry& e : layers_)
+    if (item != nullptr)
+        for (LayerEntry& e : layers_) {
             for (int a = 1; a <= e.layer->AxisCount(); ++a)
-                if (e.layer->AxisAt(a).item == item) return AxisSheet()(*e.layer->AxisAt(a).axis);
+                if (e.layer->AxisAt(a).item == item && AxisSheet()) return AxisSheet()(*e.layer->AxisAt(a).axis);
+            for (int o = 1; o <= e.layer->ObjectCount(); ++o)
+                if (e.layer->ObjectAt(o).item == item && SurfaceSheet()) return SurfaceSheet()(*e.layer->ObjectAt(o).object);
+        }
     return CGlyphWnd::EditItemProperties(item);
 }
 

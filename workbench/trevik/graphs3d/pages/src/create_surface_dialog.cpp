@@ -15,6 +15,7 @@
 #include "platform/prompt.h"
 #include "trevik/graphs3d/layer_mapping.h"
 #include "scene_window.h"
+#include "surface_pages.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/graphs3d/surface_wnd.h"
@@ -115,6 +116,10 @@ void RegisterGraph3DHooks() {
     SetAxisSheet([](CAxis3DWnd& axis) {
         auto* scene = dynamic_cast<CSceneWindow*>(axis.services());
         return scene != nullptr ? RunAxisSheet(*scene, axis) : 0;
+    });
+    SetSurfaceSheet([](CSurfaceWnd& surface) {
+        auto* scene = dynamic_cast<CSceneWindow*>(surface.services());
+        return scene != nullptr ? RunSurfaceSheet(*scene, surface) : 0;
     });
 }
 

@@ -17,12 +17,14 @@
 #include "axis3d_pages.h"
 #include "platform/ui/property_sheet.h"
 #include "create_surface_dialog.h"
+#include "surface_pages.h"
 #include "data_view.h"
 #include "font_combos.h"
 #include "scene_fixture.h"
 #include "trevik/data_table.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
+#include "trevik/graphs3d/curve3d_wnd.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/objects/polygon_object.h"
 #include "trevik/objects/text3d_object.h"
@@ -161,6 +163,59 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(z.Width, 2.0);
     EXPECT_EQ(z.SecondMajor, 1);
     EXPECT_EQ(z.Ticks().texts.size(), 7u);
+
+    // The cross-section's colour follows its error-bar data; a range that
+    // is no number is refused.
+    sheets_.next = [](QDialog& dialog) {
+        auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
+        EXPECT_EQ(sheet.windowTitle(), "Cross-Section Properties");
+        sheet.show();
+        auto* colour = dynamic_cast<CSurfaceColorPage*>(sheet.GetPage(0));
+        sheet.SetActivePage(0);
+        EXPECT_FALSE(colour->after_function()->isEnabled());  // error-bar data only
+        EXPECT_FALSE(colour->apply_surface()->isEnabled());
+        colour->after_error()->click();
+        EXPECT_TRUE(colour->apply_surface()->isEnabled());
+        colour->apply_surface()->click();
+        colour->maximum()->setText(QStringLiteral("high"));
+        EXPECT_FALSE(sheet.Apply());
+        colour->maximum()->setText(QStringLiteral("1.7"));
+        colour->channel(4)->edit()->setText(QStringLiteral("0.9"));  // red of the maximum
+        colour->channel(4)->ApplyEditText();
+        sheet.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/surface_colour_page.png"));
+        EXPECT_TRUE(sheet.Apply());
+        return 1;
+    };
+    prompt_.push_answer(PromptAnswer::ok);  // "Syntax Error in "Max""
+    window_->TreeEvent(3, layer.ObjectAt(1).item, nullptr);
+    EXPECT_EQ(cross.ColourAfterError, 1);
+    EXPECT_EQ(cross.ApplyToSurface, 1);
+    EXPECT_EQ(cross.MaxValue, 1.7);
+    EXPECT_EQ(cross.MaxColour[0].Text(), "0.9");
+    // A 3D curve of the layer takes tubes on its connection page.
+    ASSERT_EQ(layer.AddObject(kCurve3DObject, "", 1), 1);
+    auto& curve = dynamic_cast<CCurve3DWnd&>(*layer.ObjectAt(2).object);
+    sheets_.next = [](QDialog& dialog) {
+        auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
+        EXPECT_EQ(sheet.windowTitle(), "Curve Properties");
+        sheet.show();
+        auto* connect = dynamic_cast<CSurfaceConnectPage*>(sheet.GetPage(0));
+        sheet.SetActivePage(0);
+        EXPECT_FALSE(connect->radius()->isEnabled());
+        connect->tubes()->click();
+        EXPECT_TRUE(connect->radius()->isEnabled());
+        connect->stacks()->setText(QStringLiteral("12"));
+        connect->pairwise()->click();
+        EXPECT_TRUE(sheet.Apply());
+        return 1;
+    };
+    window_->TreeEvent(3, layer.ObjectAt(2).item, nullptr);
+    EXPECT_EQ(curve.Tubes, 1);
+    EXPECT_EQ(curve.TubeStacks, 12);
+    EXPECT_EQ(curve.Pairwise, 1);
+    // The strip runs from the minimum colour at the top to the maximum.
+    EXPECT_EQ(CColorStripView::RowColour({0, 0, 0, 1}, {1, 1, 1, 1}, 0, 100), QColor(0, 0, 0));
+    EXPECT_EQ(CColorStripView::RowColour({0, 0, 0, 1}, {1, 1, 1, 1}, 100, 100), QColor(255, 255, 255));
 
     // Exported and shown as a polygon object; a 3D text beside it.
     const fs::path file = fs::path(window_->UserDataDir()) / "fermi.pol";

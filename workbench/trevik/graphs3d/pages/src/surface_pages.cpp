@@ -1,0 +1,318 @@
+#include "surface_pages.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "glemmar/color_list.h"
+#include "glyph_pages.h"
+#include "platform/ui/property_sheet.h"
+#include "property_sheets.h"
+#include "scene_window.h"
+#include "simple_pages.h"
+#include "trevik/graphs3d/curve3d_wnd.h"
+#include "trevik/graphs3d/layer_mapping.h"
+
+namespace trevik {
+
+namespace {
+
+QLineEdit* Field(QGridLayout* grid, int row, int column, const QString& label, QWidget* parent) {
+    grid->addWidget(new QLabel(label, parent), row, column);
+    auto* edit = new QLineEdit(parent);
+    grid->addWidget(edit, row, column + 1);
+    return edit;
+}
+
+}  // namespace
+
+// ---- colour strip ---------------------------------------------------------------
+
+CColorStripView::CColorStripView(QWidget* parent) : QWidget(parent) { setMinimumSize(24, 120); }
+
+void CColorStripView::SetColors(const Colour& top, const Colour& bottom) {
+    top_ = top;
+    bottom_ = bottom;
+    update();
+}
+
+QColor CColorStripView::RowColour(const Colour& top, const Colour& bottom, int y, int h) {
+    const auto channel = [&](std::size_t c) {
+        const double v = top[c] + (bottom[c] - top[c]) * (h > 0 ? static_cast<double>(y) / h : 0.0);
+        const int n = static_cast<int>(std::lround(v * 256));
+        return std::clamp(n, 0, 255);
+    };
+    return QColor(channel(0), channel(1), channel(2));
+}
+
+void CColorStripView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int h = height() - 1;
+    for (int y = 0; y <= h; ++y) {
+        painter.setPen(RowColour(top_, bottom_, y, h));
+        painter.drawLine(0, y, width(), y);
+    }
+}
+
+// ---- connection ------------------------------------------------------------------
+
+CSurfaceConnectPage::CSurfaceConnectPage(CCurve3DWnd& curve, CSceneWindow& scene, int page)
+    : CGlyphPage(QStringLiteral("Connection"), curve, scene, 2, page), curve_(curve) {
+    setObjectName(QStringLiteral("SurfaceConnect"));
+    auto* column = new QVBoxLayout(this);
+    auto* line_group = new QGroupBox(QStringLiteral("Lines"), this);
+    auto* lgrid = new QGridLayout(line_group);
+    lines_ = new QCheckBox(QStringLiteral("Connect curve data by lines"), line_group);
+    lgrid->addWidget(lines_, 0, 0, 1, 4);
+    width_ = Field(lgrid, 1, 0, QStringLiteral("Width"), line_group);
+    width_->setObjectName(QStringLiteral("LineWidth"));
+    aliased_ = new QRadioButton(QStringLiteral("Aliased"), line_group);
+    smooth_ = new QRadioButton(QStringLiteral("Smooth"), line_group);
+    lgrid->addWidget(aliased_, 1, 2);
+    lgrid->addWidget(smooth_, 1, 3);
+    column->addWidget(line_group);
+    auto* tube_group = new QGroupBox(QStringLiteral("Tubes"), this);
+    auto* tgrid = new QGridLayout(tube_group);
+    tubes_ = new QCheckBox(QStringLiteral("Connect curve data by tubes"), tube_group);
+    tgrid->addWidget(tubes_, 0, 0, 1, 6);
+    radius_ = Field(tgrid, 1, 0, QStringLiteral("Radius"), tube_group);
+    stacks_ = Field(tgrid, 1, 2, QStringLiteral("Stacks"), tube_group);
+    tgrid->addWidget(new QLabel(QStringLiteral("Distortions"), tube_group), 2, 0);
+    const char* axes[3] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k)
+        distortions_[static_cast<std::size_t>(k)] = Field(tgrid, 3, 2 * k, QString::fromUtf8(axes[k]), tube_group);
+    column->addWidget(tube_group);
+    pairwise_ = new QCheckBox(QStringLiteral("Skip every odd connection (pairwise style)"), this);
+    column->addWidget(pairwise_);
+    column->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{width_, radius_, stacks_, distortions_[0], distortions_[1],
+                                                      distortions_[2], aliased_, smooth_, pairwise_})
+        Watch(w);
+    for (QCheckBox* box : {lines_, tubes_}) connect(box, &QCheckBox::clicked, this, [this] { UpdateEnableState(); });
+}
+
+void CSurfaceConnectPage::OnInitDialog() {
+    initialising_ = true;
+    lines_->setChecked(curve_.Lines != 0);
+    width_->setText(NumberFieldText(curve_.CurveLineWidth));
+    (curve_.CurveLineSmooth == 1 ? smooth_ : aliased_)->setChecked(true);
+    tubes_->setChecked(curve_.Tubes != 0);
+    radius_->setText(NumberFieldText(curve_.TubeRadius));
+    stacks_->setText(IntegerFieldText(curve_.TubeStacks));
+    for (std::size_t k = 0; k < 3; ++k) distortions_[k]->setText(NumberFieldText(curve_.Distortion[k]));
+    pairwise_->setChecked(curve_.Pairwise != 0);
+    UpdateEnableState();
+    initialising_ = false;
+    MarkModified(false);
+}
+
+void CSurfaceConnectPage::UpdateEnableState() {
+    for (QWidget* w : std::initializer_list<QWidget*>{width_, aliased_, smooth_}) w->setEnabled(lines_->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{radius_, stacks_, distortions_[0], distortions_[1], distortions_[2]})
+        w->setEnabled(tubes_->isChecked());
+    if (!initialising_) MarkModified(true);
+}
+
+bool CSurfaceConnectPage::Write() {
+    double width = 0, radius = 0;
+    int stacks = 0;
+    P3 distortion{};
+    if (!ReadNumberField(width_, QStringLiteral("Width"), width) || !ReadNumberField(radius_, QStringLiteral("Radius"), radius) ||
+        !ReadIntegerField(stacks_, QStringLiteral("Stacks"), stacks))
+        return false;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!ReadNumberField(distortions_[k], QStringLiteral("Distortions"), distortion[k])) return false;
+    curve_.Lines = lines_->isChecked() ? 1 : 0;
+    curve_.CurveLineWidth = width;
+    if (smooth_->isChecked()) curve_.CurveLineSmooth = 1;
+    if (aliased_->isChecked()) curve_.CurveLineSmooth = 0;
+    curve_.PointSize = width;
+    curve_.Tubes = tubes_->isChecked() ? 1 : 0;
+    curve_.TubeRadius = radius;
+    curve_.TubeStacks = stacks;
+    curve_.Distortion = distortion;
+    curve_.Pairwise = pairwise_->isChecked() ? 1 : 0;
+    return true;
+}
+
+// ---- colour -------------------------------------------------------------------------
+
+CSurfaceColorPage::CSurfaceColorPage(CSurfaceWnd& surface, CSceneWindow& scene, int page)
+    : CGlyphPage(QStringLiteral("Color"), surface, scene, 2, page), surface_(surface) {
+    setObjectName(QStringLiteral("SurfaceColor"));
+    auto* column = new QVBoxLayout(this);
+    auto* use = new QHBoxLayout;
+    after_function_ = new QCheckBox(QStringLiteral("Use color after  function data:"), this);
+    after_error_ = new QCheckBox(QStringLiteral(";  after ErrorBar data:"), this);
+    use->addWidget(after_function_);
+    use->addWidget(after_error_);
+    column->addLayout(use);
+    auto* apply = new QHBoxLayout;
+    const char* parts[3] = {"Apply to       Surface:", "Symbols:", "Vectors:"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        apply_[k] = new QCheckBox(QString::fromUtf8(parts[k]), this);
+        apply->addWidget(apply_[k]);
+        Watch(apply_[k]);
+    }
+    column->addLayout(apply);
+    auto* body = new QHBoxLayout;
+    auto* groups = new QVBoxLayout;
+    const char* titles[2] = {"Choose color for minimum function value", "Choose color for maximum function value"};
+    const char* names[4] = {"R =", "G =", "B =", "A ="};
+    for (std::size_t g = 0; g < 2; ++g) {
+        auto* group = new QGroupBox(QString::fromUtf8(titles[g]), this);
+        auto* grid = new QGridLayout(group);
+        lists_[g] = AddColourList(group, &more_[g]);
+        grid->addWidget(lists_[g], 0, 0, 1, 3);
+        grid->addWidget(more_[g], 0, 3);
+        for (int k = 0; k < 4; ++k) AddRow(grid, k + 1, QString::fromUtf8(names[k]), true, QStringLiteral("0"), QStringLiteral("1"));
+        groups->addWidget(group);
+    }
+    body->addLayout(groups, 1);
+    auto* range = new QVBoxLayout;
+    max_ = new QLineEdit(this);
+    max_->setObjectName(QStringLiteral("Max"));
+    strip_ = new CColorStripView(this);
+    min_ = new QLineEdit(this);
+    min_->setObjectName(QStringLiteral("Min"));
+    range->addWidget(new QLabel(QStringLiteral("Min"), this));
+    range->addWidget(min_);
+    range->addWidget(strip_, 1);
+    range->addWidget(new QLabel(QStringLiteral("Max"), this));
+    range->addWidget(max_);
+    body->addLayout(range);
+    column->addLayout(body);
+    column->addWidget(RedrawBoxes());
+    Watch(min_);
+    Watch(max_);
+    connect(after_function_, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) after_error_->setChecked(false);
+        UpdateEnableState();
+    });
+    connect(after_error_, &QCheckBox::clicked, this, [this](bool on) {
+        if (on) after_function_->setChecked(false);
+        UpdateEnableState();
+    });
+    for (std::size_t g = 0; g < 2; ++g) {
+        CTimeCtrl* r = controls_[4 * g].get();
+        CTimeCtrl* gr = controls_[4 * g + 1].get();
+        CTimeCtrl* b = controls_[4 * g + 2].get();
+        connect(lists_[g], &QComboBox::activated, this, [this, g, r, gr, b] {
+            OnColourPicked(lists_[g], r, gr, b);
+            UpdateColorStrip();
+        });
+        connect(more_[g], &QPushButton::clicked, this, [this, g, r, gr, b] {
+            OnColourButton(lists_[g], r, gr, b);
+            UpdateColorStrip();
+        });
+    }
+    for (const auto& c : controls_)
+        connect(c->edit(), &QLineEdit::editingFinished, this, [this] { UpdateColorStrip(); });
+}
+
+void CSurfaceColorPage::OnInitDialog() {
+    initialising_ = true;
+    lists_[0]->SetCustomColor(0x000000);
+    lists_[1]->SetCustomColor(0xFFFFFF);
+    for (auto* list : lists_) list->CreateColorList(item_height_);
+    for (std::size_t k = 0; k < 8; ++k) {
+        CTimeCtrl* c = controls_[k].get();
+        const std::size_t channel = k % 4;
+        CTimeFun* bound = k < 4 ? &surface_.MinColour[channel] : &surface_.MaxColour[channel];
+        c->Attach(c->edit(), c->slider(), channel < 3 ? lists_[k / 4] : nullptr, channel < 3 ? item_height_ : 0,
+                  8 + static_cast<int>(channel), 0, 1, bound, &window_.scene());
+    }
+    min_->setText(NumberFieldText(surface_.MinValue));
+    max_->setText(NumberFieldText(surface_.MaxValue));
+    after_function_->setChecked(surface_.ColourAfterFunction != 0);
+    after_error_->setChecked(surface_.ColourAfterError != 0);
+    apply_[0]->setChecked(surface_.ApplyToSurface != 0);
+    apply_[1]->setChecked(surface_.ApplyToSymbols != 0);
+    apply_[2]->setChecked(surface_.ApplyToVectors != 0);
+    UpdateEnableState();
+    UpdateColorStrip();
+    initialising_ = false;
+    MarkModified(false);
+}
+
+void CSurfaceColorPage::OnSetActive() {
+    if (!initialising_) UpdateEnableState();
+}
+
+void CSurfaceColorPage::UpdateEnableState() {
+    const bool by_data = after_function_->isChecked() || after_error_->isChecked();
+    const bool errors = surface_.has_array(kErrorBarRole);
+    if (!errors) after_error_->setChecked(false);
+    // Cross-sections and curves colour by their error-bar data only.
+    const bool functions = surface_.ObjectKind() == kSurfaceObject;
+    if (!functions) after_function_->setChecked(false);
+    after_error_->setEnabled(errors);
+    after_function_->setEnabled(functions);
+    const bool on = by_data && (after_function_->isChecked() || after_error_->isChecked());
+    for (std::size_t k = 0; k < 3; ++k) {
+        const bool allowed = on && (k == 0 || errors);
+        apply_[k]->setEnabled(allowed);
+        if (!allowed) apply_[k]->setChecked(false);
+    }
+    for (const auto& c : controls_) {
+        c->edit()->setEnabled(on);
+        if (c->slider() != nullptr) c->slider()->setEnabled(on);
+    }
+    for (std::size_t g = 0; g < 2; ++g) {
+        lists_[g]->setEnabled(on);
+        more_[g]->setEnabled(on);
+    }
+    min_->setEnabled(on);
+    max_->setEnabled(on);
+    strip_->setEnabled(on);
+    if (!initialising_) MarkModified(true);
+}
+
+void CSurfaceColorPage::UpdateColorStrip() {
+    Colour top{0, 0, 0, 1}, bottom{1, 1, 1, 1};
+    for (std::size_t k = 0; k < 3; ++k) {
+        top[k] = controls_[k]->ValueOr(0, 0);
+        bottom[k] = controls_[4 + k]->ValueOr(0, 1);
+    }
+    strip_->SetColors(top, bottom);
+}
+
+bool CSurfaceColorPage::Write() {
+    double low = 0, high = 0;
+    if (!ReadNumberField(min_, QStringLiteral("Min"), low) || !ReadNumberField(max_, QStringLiteral("Max"), high)) return false;
+    surface_.ColourAfterFunction = after_function_->isChecked() ? 1 : 0;
+    surface_.ColourAfterError = after_error_->isChecked() ? 1 : 0;
+    surface_.ApplyToSurface = apply_[0]->isChecked() ? 1 : 0;
+    surface_.ApplyToSymbols = apply_[1]->isChecked() ? 1 : 0;
+    surface_.ApplyToVectors = apply_[2]->isChecked() ? 1 : 0;
+    surface_.MinValue = low;
+    surface_.MaxValue = high;
+    return true;
+}
+
+int RunSurfaceSheet(CSceneWindow& scene, CSurfaceWnd& surface) {
+    surface.ClearModifiedPages();
+    const int kind = surface.ObjectKind();
+    const char* caption = kind == kCurve3DObject ? "Curve Properties" : kind == kCrossSectionObject ? "Cross-Section Properties"
+                                                                                                     : "Surface Properties";
+    platform::ui::PropertySheet sheet(QString::fromUtf8(caption));
+    sheet.setObjectName(QStringLiteral("SurfaceProperties"));
+    if (auto* curve = dynamic_cast<CCurve3DWnd*>(&surface)) sheet.AddPage(new CSurfaceConnectPage(*curve, scene, 2));
+    sheet.AddPage(new CSurfaceColorPage(surface, scene, 3));
+    sheet.AddPage(new CGlyphAppearancePage(surface, scene, 2, 6));
+    sheet.AddPage(new CGlyphTestPage(surface, scene, 2, 8));
+    sheet.AddPage(new CGlyphAppearancePage(surface, scene, 4, 9));
+    sheet.AddPage(new CGlyphFogPage(surface, scene, 2, 10));
+    return RunPropertySheet(sheet);
+}
+
+}  // namespace trevik

@@ -1,0 +1,100 @@
+#pragma once
+// The pages of the data objects' sheets ("Curve Properties", "Surface
+// Properties", "Cross-Section Properties"): the 3D curve's connection
+// (lines, tubes, pairs) and the colour scale with its strip.  Every number
+// is read before anything is applied; one that is none is reported.
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+
+#include "glyph_page.h"
+#include "trevik/graphs3d/surface_display.h"
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace glemmar {
+class CColorList;
+}
+
+namespace trevik {
+
+class CCurve3DWnd;
+class CSurfaceWnd;
+
+// The vertical ramp from the minimum colour (top) to the maximum (bottom).
+class CColorStripView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CColorStripView(QWidget* parent = nullptr);
+    void SetColors(const Colour& top, const Colour& bottom);
+    // The colour of pixel row y of a strip h rows high (channels of 0..255).
+    static QColor RowColour(const Colour& top, const Colour& bottom, int y, int h);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Colour top_{0, 0, 0, 1}, bottom_{1, 1, 1, 1};
+};
+
+class CSurfaceConnectPage : public CGlyphPage {
+    Q_OBJECT
+public:
+    CSurfaceConnectPage(CCurve3DWnd& curve, CSceneWindow& scene, int page);
+    void OnInitDialog() override;
+    QCheckBox* lines() const { return lines_; }
+    QCheckBox* tubes() const { return tubes_; }
+    QCheckBox* pairwise() const { return pairwise_; }
+    QLineEdit* width() const { return width_; }
+    QLineEdit* radius() const { return radius_; }
+    QLineEdit* stacks() const { return stacks_; }
+
+protected:
+    bool Write() override;
+
+private:
+    void UpdateEnableState();
+    CCurve3DWnd& curve_;
+    QCheckBox *lines_, *tubes_, *pairwise_;
+    QLineEdit *width_, *radius_, *stacks_;
+    std::array<QLineEdit*, 3> distortions_{};
+    QRadioButton *aliased_, *smooth_;
+};
+
+class CSurfaceColorPage : public CGlyphPage {
+    Q_OBJECT
+public:
+    CSurfaceColorPage(CSurfaceWnd& surface, CSceneWindow& scene, int page);
+    void OnInitDialog() override;
+    void OnSetActive() override;
+    QCheckBox* after_function() const { return after_function_; }
+    QCheckBox* after_error() const { return after_error_; }
+    QCheckBox* apply_surface() const { return apply_[0]; }
+    QLineEdit* minimum() const { return min_; }
+    QLineEdit* maximum() const { return max_; }
+    CTimeCtrl* channel(int k) const { return controls_[static_cast<std::size_t>(k)].get(); }
+    CColorStripView* strip() const { return strip_; }
+
+protected:
+    bool Write() override;
+
+private:
+    void UpdateEnableState();
+    void UpdateColorStrip();
+    CSurfaceWnd& surface_;
+    QCheckBox *after_function_, *after_error_;
+    std::array<QCheckBox*, 3> apply_{};  // surface, symbols, vectors
+    std::array<glemmar::CColorList*, 2> lists_{};
+    std::array<QPushButton*, 2> more_{};
+    QLineEdit *min_, *max_;
+    CColorStripView* strip_;
+};
+
+// The sheet of a data object of a 3D graph; 1 when it closed with OK.
+int RunSurfaceSheet(CSceneWindow& scene, CSurfaceWnd& surface);
+
+}  // namespace trevik
