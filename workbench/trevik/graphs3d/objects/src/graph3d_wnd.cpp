@@ -407,7 +407,18 @@ std::function<int(CSurfaceWnd&)>& SurfaceSheet() {
     return sheet;
 }
 
+std::function<int(CGraph3DWnd&, HTREEITEM)>& GraphMenu() {
+    static std::function<int(CGraph3DWnd&, HTREEITEM)> menu;
+    return menu;
+}
+
 }  // namespace
+
+void SetGraphMenu(std::function<int(CGraph3DWnd& graph, HTREEITEM item)> menu) { GraphMenu() = std::move(menu); }
+
+int CGraph3DWnd::ShowContextMenu(HTREEITEM item) {
+    return GraphMenu() ? GraphMenu()(*this, item) : CGlyphWnd::ShowContextMenu(item);
+}
 
 void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet) { AxisSheet() = std::move(sheet); }
 

@@ -1,6 +1,7 @@
 #include "create_surface_dialog.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 
 #include "axis3d_pages.h"
 #include "data_view.h"
+#include "graph3d_menus.h"
 #include "lorvex/conversions.h"
 #include "platform/prompt.h"
 #include "trevik/graphs3d/layer_mapping.h"
@@ -116,6 +118,13 @@ void RegisterGraph3DHooks() {
     SetAxisSheet([](CAxis3DWnd& axis) {
         auto* scene = dynamic_cast<CSceneWindow*>(axis.services());
         return scene != nullptr ? RunAxisSheet(*scene, axis) : 0;
+    });
+    SetGraphMenu([](CGraph3DWnd& graph, HTREEITEM item) {
+        auto* scene = dynamic_cast<CSceneWindow*>(graph.services());
+        std::unique_ptr<QMenu> menu = scene != nullptr ? GraphItemMenu(*scene, graph, item) : nullptr;
+        if (menu == nullptr) return 0;
+        menu->exec(QCursor::pos());
+        return 1;
     });
     SetSurfaceSheet([](CSurfaceWnd& surface) {
         auto* scene = dynamic_cast<CSceneWindow*>(surface.services());

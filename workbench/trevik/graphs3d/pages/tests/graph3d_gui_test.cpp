@@ -17,6 +17,7 @@
 #include "axis3d_pages.h"
 #include "platform/ui/property_sheet.h"
 #include "create_surface_dialog.h"
+#include "graph3d_menus.h"
 #include "surface_pages.h"
 #include "data_view.h"
 #include "font_combos.h"
@@ -44,6 +45,22 @@ void WhenDialogShows(std::function<void(CCreateSurfaceDlg&)> act) {
             }
         WhenDialogShows(act);
     });
+}
+
+// Triggers the menu's entry under the path of texts ("Add", "&3D Curve").
+bool Choose(QMenu* menu, std::vector<QString> path) {
+    for (std::size_t k = 0; menu != nullptr && k < path.size(); ++k) {
+        QAction* found = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == path[k]) found = a;
+        if (found == nullptr || !found->isEnabled()) return false;
+        if (k + 1 == path.size()) {
+            found->trigger();
+            return true;
+        }
+        menu = found->menu();
+    }
+    return false;
 }
 
 // k on an n^3 grid of [-1, 1]^3 ("x, y, z" cells), E = k^2 and |k|.
@@ -192,8 +209,21 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(cross.ApplyToSurface, 1);
     EXPECT_EQ(cross.MaxValue, 1.7);
     EXPECT_EQ(cross.MaxColour[0].Text(), "0.9");
-    // A 3D curve of the layer takes tubes on its connection page.
-    ASSERT_EQ(layer.AddObject(kCurve3DObject, "", 1), 1);
+    // The explorer's menus: a 3D curve added to the layer, a layer to the
+    // graph, an axis hidden.
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(1).item).get(), {"Add", "&3D Curve"}));
+    ASSERT_EQ(layer.ObjectCount(), 2);
+    EXPECT_EQ(layer.ObjectAt(2).name, "Curve 02");
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.TreeItem).get(), {"&Add Layer", "&Polar"}));
+    ASSERT_EQ(graph.LayerCount(), 2);
+    EXPECT_EQ(graph.LayerAt(2).kind, kPolarLayer);
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(2).item).get(), {"&Delete"}));
+    EXPECT_EQ(graph.LayerCount(), 1);
+    EXPECT_FALSE(Choose(GraphItemMenu(*window_, graph, layer.AxisAt(2).item).get(), {"&Show Axis"}));  // shown already
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, layer.AxisAt(2).item).get(), {"&Hide Axis"}));
+    EXPECT_EQ(layer.AxisAt(2).state, 1);
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, layer.AxisAt(2).item).get(), {"&Show Axis"}));
+    // The 3D curve takes tubes on its connection page.
     auto& curve = dynamic_cast<CCurve3DWnd&>(*layer.ObjectAt(2).object);
     sheets_.next = [](QDialog& dialog) {
         auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);

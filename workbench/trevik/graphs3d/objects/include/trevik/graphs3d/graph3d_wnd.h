@@ -41,6 +41,9 @@ public:
     // An axis or data-object item opens its sheet (when the workbench gives
     // one), every other item the graph's.
     int EditItemProperties(HTREEITEM item) override;
+    // The context menus of the graph, its layers, axes and data objects
+    // (when the workbench gives them).
+    int ShowContextMenu(HTREEITEM item) override;
     // A drop on an item of a layer goes to the layer; the graph's own item
     // takes none.
     int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
@@ -91,6 +94,7 @@ private:
 // they closed with OK.
 void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet);
 void SetSurfaceSheet(std::function<int(CSurfaceWnd& surface)> sheet);
+void SetGraphMenu(std::function<int(CGraph3DWnd& graph, HTREEITEM item)> menu);
 
 // The three graph kinds join the scenes, with their data objects.
 void RegisterGraphKinds();
