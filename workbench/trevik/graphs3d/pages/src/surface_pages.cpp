@@ -1,6 +1,7 @@
 #include "surface_pages.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,8 +10,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "glemmar/color_list.h"
@@ -19,7 +22,9 @@
 #include "property_sheets.h"
 #include "scene_window.h"
 #include "simple_pages.h"
+#include "trevik/graphs3d/cross3d_wnd.h"
 #include "trevik/graphs3d/curve3d_wnd.h"
+#include "trevik/graphs3d/surf3d_wnd.h"
 #include "trevik/graphs3d/layer_mapping.h"
 
 namespace trevik {
@@ -141,6 +146,100 @@ bool CSurfaceConnectPage::Write() {
     curve_.TubeStacks = stacks;
     curve_.Distortion = distortion;
     curve_.Pairwise = pairwise_->isChecked() ? 1 : 0;
+    return true;
+}
+
+// ---- fill mode -------------------------------------------------------------------
+
+CSurfaceFillModePage::CSurfaceFillModePage(CSurfaceWnd& s, CSceneWindow& scene, int page)
+    : CFillModePage({s.FrontFace, s.FrontMode, s.BackMode, s.ShadeModel, s.LineWidth, s.LineSmooth, s.PointSize, s.PointSmooth}, s,
+                    scene, page),
+      surface_(s) {
+    setObjectName(QStringLiteral("SurfaceFillMode"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Smoothing Method"), this));
+    normals_ = new QComboBox(this);
+    normals_->addItems({QStringLiteral("Face normals"), QStringLiteral("Vertex normals 1"), QStringLiteral("Vertex normals 2")});
+    row->addWidget(normals_);
+    triang1_ = new QRadioButton(QStringLiteral("Triang1"), this);
+    triang2_ = new QRadioButton(QStringLiteral("Triang2"), this);
+    row->addWidget(triang1_);
+    row->addWidget(triang2_);
+    column_->addLayout(row);
+    sets_ = new QTreeWidget(this);
+    sets_->setHeaderHidden(true);
+    column_->addWidget(sets_, 1);
+    retrieve_ = new QPushButton(QStringLiteral("Retrieve Surface Data"), this);
+    column_->addWidget(retrieve_);
+    for (QWidget* w : std::initializer_list<QWidget*>{normals_, triang1_, triang2_}) Watch(w);
+    connect(retrieve_, &QPushButton::clicked, this, [this] { RetrieveSurfaceData(); });
+    connect(sets_, &QTreeWidget::itemChanged, this, [this] {
+        if (!initialising_) MarkModified(true);
+    });
+}
+
+void CSurfaceFillModePage::OnInitDialog() {
+    CFillModePage::OnInitDialog();
+    initialising_ = true;
+    const bool grid = surface_.ObjectKind() == kSurfaceObject;
+    (surface_.Triangulation == 1 ? triang2_ : triang1_)->setChecked(true);
+    triang1_->setEnabled(grid);
+    triang2_->setEnabled(grid);
+    sets_->clear();
+    normals_->setCurrentIndex(std::clamp(surface_.NormalsMethod, 0, 2));
+    initialising_ = false;
+    MarkModified(false);
+}
+
+std::vector<SetFlags*> CSurfaceFillModePage::Flags() const {
+    std::vector<SetFlags*> out;
+    if (auto* grid = dynamic_cast<CSurf3DWnd*>(&surface_))
+        for (SetFlags& f : grid->Flags()) out.push_back(&f);
+    if (auto* cross = dynamic_cast<CCross3DWnd*>(&surface_))
+        for (auto& set : cross->Flags())
+            for (SetFlags& f : set) out.push_back(&f);
+    return out;
+}
+
+void CSurfaceFillModePage::RetrieveSurfaceData() {
+    const bool was = initialising_;
+    initialising_ = true;
+    sets_->clear();
+    const auto check = [](QTreeWidgetItem* item, int on) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, on == 1 ? Qt::Checked : Qt::Unchecked);
+    };
+    // "Show Srf<column>Dat<set>" with its two swaps.
+    const auto add = [&](const SetFlags& f, int column, int set) {
+        auto* root = new QTreeWidgetItem(sets_, QStringList(QStringLiteral("Show Srf%1Dat%2").arg(column).arg(set)));
+        check(root, f.show);
+        check(new QTreeWidgetItem(root, QStringList(QStringLiteral("Swap Normal"))), f.swap_normal);
+        check(new QTreeWidgetItem(root, QStringList(QStringLiteral("Swap Front and Back"))), f.swap_faces);
+    };
+    if (auto* grid = dynamic_cast<CSurf3DWnd*>(&surface_))
+        for (std::size_t s = 0; s < grid->Flags().size(); ++s) add(grid->Flags()[s], 1, static_cast<int>(s) + 1);
+    if (auto* cross = dynamic_cast<CCross3DWnd*>(&surface_))
+        for (std::size_t s = 0; s < cross->Flags().size(); ++s)
+            for (std::size_t c = 0; c < cross->Flags()[s].size(); ++c)
+                add(cross->Flags()[s][c], static_cast<int>(c) + 1, static_cast<int>(s) + 1);
+    sets_->expandAll();
+    initialising_ = was;
+}
+
+bool CSurfaceFillModePage::Write() {
+    if (!CFillModePage::Write()) return false;
+    // Without items (never retrieved) the switches stay.
+    const std::vector<SetFlags*> flags = Flags();
+    for (int k = 0; k < sets_->topLevelItemCount() && static_cast<std::size_t>(k) < flags.size(); ++k) {
+        QTreeWidgetItem* root = sets_->topLevelItem(k);
+        SetFlags& f = *flags[static_cast<std::size_t>(k)];
+        f.show = root->checkState(0) == Qt::Checked ? 1 : 0;
+        f.swap_normal = root->child(0)->checkState(0) == Qt::Checked ? 1 : 0;
+        f.swap_faces = root->child(1)->checkState(0) == Qt::Checked ? 1 : 0;
+    }
+    if (normals_->currentIndex() >= 0) surface_.NormalsMethod = normals_->currentIndex();
+    if (triang1_->isChecked()) surface_.Triangulation = 0;
+    if (triang2_->isChecked()) surface_.Triangulation = 1;
     return true;
 }
 
@@ -307,6 +406,7 @@ int RunSurfaceSheet(CSceneWindow& scene, CSurfaceWnd& surface) {
     platform::ui::PropertySheet sheet(QString::fromUtf8(caption));
     sheet.setObjectName(QStringLiteral("SurfaceProperties"));
     if (auto* curve = dynamic_cast<CCurve3DWnd*>(&surface)) sheet.AddPage(new CSurfaceConnectPage(*curve, scene, 2));
+    else sheet.AddPage(new CSurfaceFillModePage(surface, scene, 2));
     sheet.AddPage(new CSurfaceColorPage(surface, scene, 3));
     sheet.AddPage(new CGlyphAppearancePage(surface, scene, 2, 6));
     sheet.AddPage(new CGlyphTestPage(surface, scene, 2, 8));

@@ -8,11 +8,16 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 #include "glyph_page.h"
+#include "simple_pages.h"
 #include "trevik/graphs3d/surface_display.h"
 
 class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTreeWidget;
 class QLineEdit;
 class QRadioButton;
 
@@ -63,6 +68,33 @@ private:
     QLineEdit *width_, *radius_, *stacks_;
     std::array<QLineEdit*, 3> distortions_{};
     QRadioButton *aliased_, *smooth_;
+};
+
+// The grid surface's and the cross-section's "Fill Mode": the drawing
+// settings, the normals method, the triangulation (grid surfaces) and the
+// show and swap switches of every set, retrieved into a tree.
+class CSurfaceFillModePage : public CFillModePage {
+    Q_OBJECT
+public:
+    CSurfaceFillModePage(CSurfaceWnd& surface, CSceneWindow& scene, int page);
+    void OnInitDialog() override;
+    QComboBox* normals() const { return normals_; }
+    QRadioButton* triangulation(int k) const { return k == 0 ? triang1_ : triang2_; }
+    QTreeWidget* sets() const { return sets_; }
+    QPushButton* retrieve() const { return retrieve_; }
+    void RetrieveSurfaceData();
+
+protected:
+    bool Write() override;
+
+private:
+    // The switches of every set and column, in the tree's order.
+    std::vector<SetFlags*> Flags() const;
+    CSurfaceWnd& surface_;
+    QComboBox* normals_;
+    QRadioButton *triang1_, *triang2_;
+    QTreeWidget* sets_;
+    QPushButton* retrieve_;
 };
 
 class CSurfaceColorPage : public CGlyphPage {

@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <filesystem>
@@ -187,8 +189,19 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
         EXPECT_EQ(sheet.windowTitle(), "Cross-Section Properties");
         sheet.show();
-        auto* colour = dynamic_cast<CSurfaceColorPage*>(sheet.GetPage(0));
+        auto* fill = dynamic_cast<CSurfaceFillModePage*>(sheet.GetPage(0));
         sheet.SetActivePage(0);
+        EXPECT_FALSE(fill->triangulation(0)->isEnabled());  // grid surfaces only
+        fill->retrieve()->click();
+        EXPECT_EQ(fill->sets()->topLevelItemCount(), 1);
+        if (fill->sets()->topLevelItemCount() == 1) {
+            EXPECT_EQ(fill->sets()->topLevelItem(0)->text(0), "Show Srf1Dat1");
+            fill->sets()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);  // swap the normal
+        }
+        fill->normals()->setCurrentIndex(0);
+        emit fill->normals()->activated(0);
+        auto* colour = dynamic_cast<CSurfaceColorPage*>(sheet.GetPage(1));
+        sheet.SetActivePage(1);
         EXPECT_FALSE(colour->after_function()->isEnabled());  // error-bar data only
         EXPECT_FALSE(colour->apply_surface()->isEnabled());
         colour->after_error()->click();
@@ -209,6 +222,9 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(cross.ApplyToSurface, 1);
     EXPECT_EQ(cross.MaxValue, 1.7);
     EXPECT_EQ(cross.MaxColour[0].Text(), "0.9");
+    EXPECT_EQ(cross.Flags()[0][0].swap_normal, 1);
+    EXPECT_EQ(cross.Flags()[0][0].show, 1);
+    EXPECT_EQ(cross.NormalsMethod, 0);
     // The explorer's menus: a 3D curve added to the layer, a layer to the
     // graph, an axis hidden.
     ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(1).item).get(), {"Add", "&3D Curve"}));

@@ -185,10 +185,17 @@ bool CQuadricStylePage::Write() {
 
 // ---- polygon fill mode ----------------------------------------------------------
 
-CPolygonFillModePage::CPolygonFillModePage(CPolygonWnd& polygon, CSceneWindow& scene, int page)
-    : CGlyphPage(QStringLiteral("Fill Mode"), polygon, scene, 2, page), polygon_(polygon) {
+CPolygonFillModePage::CPolygonFillModePage(CPolygonWnd& p, CSceneWindow& scene, int page)
+    : CFillModePage({p.FrontFace, p.FrontFill, p.BackFill, p.ShadeModel, p.LineWidth, p.LineSmooth, p.PointSize, p.PointSmooth}, p,
+                    scene, page) {
     setObjectName(QStringLiteral("PolygonFillMode"));
+    column_->addStretch(1);
+}
+
+CFillModePage::CFillModePage(FillSettings settings, CPlot3DObject& object, CSceneWindow& scene, int page)
+    : CGlyphPage(QStringLiteral("Fill Mode"), object, scene, 2, page), settings_(settings) {
     auto* column = new QVBoxLayout(this);
+    column_ = column;
     auto* winding = new QGroupBox(QStringLiteral("Front Face"), this);
     auto* wrow = new QHBoxLayout(winding);
     cw_ = Radio(QStringLiteral("Clockwise"), winding, wrow);
@@ -224,43 +231,42 @@ CPolygonFillModePage::CPolygonFillModePage(CPolygonWnd& polygon, CSceneWindow& s
     widthGroup(QStringLiteral("Points"), QStringLiteral("Size"), size_, point_aliased_, point_smooth_);
     width_->setObjectName(QStringLiteral("LineWidth"));
     size_->setObjectName(QStringLiteral("PointSize"));
-    column->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*>{cw_, ccw_, front_, back_, flat_, smooth_, width_, size_, line_aliased_,
                                                       line_smooth_, point_aliased_, point_smooth_})
         Watch(w);
 }
 
-void CPolygonFillModePage::OnInitDialog() {
+void CFillModePage::OnInitDialog() {
     initialising_ = true;
-    (polygon_.FrontFace == kGlCw ? cw_ : ccw_)->setChecked(true);
+    (settings_.front_face == kGlCw ? cw_ : ccw_)->setChecked(true);
     const auto position = [](int mode) {
         for (int k = 0; k < 3; ++k)
             if (kFillModes[k] == mode) return k;
         return 0;
     };
-    front_->setCurrentIndex(position(polygon_.FrontFill));
-    back_->setCurrentIndex(position(polygon_.BackFill));
-    (polygon_.ShadeModel == kGlFlat ? flat_ : smooth_)->setChecked(true);
-    width_->setText(NumberFieldText(polygon_.LineWidth));
-    size_->setText(NumberFieldText(polygon_.PointSize));
-    (polygon_.LineSmooth != 0 ? line_smooth_ : line_aliased_)->setChecked(true);
-    (polygon_.PointSmooth != 0 ? point_smooth_ : point_aliased_)->setChecked(true);
+    front_->setCurrentIndex(position(settings_.front_mode));
+    back_->setCurrentIndex(position(settings_.back_mode));
+    (settings_.shade_model == kGlFlat ? flat_ : smooth_)->setChecked(true);
+    width_->setText(NumberFieldText(settings_.line_width));
+    size_->setText(NumberFieldText(settings_.point_size));
+    (settings_.line_smooth != 0 ? line_smooth_ : line_aliased_)->setChecked(true);
+    (settings_.point_smooth != 0 ? point_smooth_ : point_aliased_)->setChecked(true);
     initialising_ = false;
     MarkModified(false);
 }
 
-bool CPolygonFillModePage::Write() {
+bool CFillModePage::Write() {
     double width = 0, size = 0;
     if (!ReadNumberField(width_, QStringLiteral("Width"), width) || !ReadNumberField(size_, QStringLiteral("Size"), size))
         return false;
-    polygon_.FrontFace = cw_->isChecked() ? kGlCw : kGlCcw;
-    polygon_.FrontFill = kFillModes[std::max(0, front_->currentIndex())];
-    polygon_.BackFill = kFillModes[std::max(0, back_->currentIndex())];
-    polygon_.ShadeModel = flat_->isChecked() ? kGlFlat : kGlSmooth;
-    polygon_.LineWidth = width;
-    polygon_.PointSize = size;
-    polygon_.LineSmooth = line_smooth_->isChecked() ? 1 : 0;
-    polygon_.PointSmooth = point_smooth_->isChecked() ? 1 : 0;
+    settings_.front_face = cw_->isChecked() ? kGlCw : kGlCcw;
+    settings_.front_mode = kFillModes[std::max(0, front_->currentIndex())];
+    settings_.back_mode = kFillModes[std::max(0, back_->currentIndex())];
+    settings_.shade_model = flat_->isChecked() ? kGlFlat : kGlSmooth;
+    settings_.line_width = width;
+    settings_.point_size = size;
+    settings_.line_smooth = line_smooth_->isChecked() ? 1 : 0;
+    settings_.point_smooth = point_smooth_->isChecked() ? 1 : 0;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // does not read as one is reported and nothing of the page is applied.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace trevik {
 
@@ -53,10 +55,24 @@ private:
     std::array<QRadioButton*, 4> styles_{};  // Solid, Wire, Silhoette, Point
 };
 
-class CPolygonFillModePage : public CGlyphPage {
+// The drawing settings a fill-mode page edits, as fields of its object.
+struct FillSettings {
+    std::int32_t& front_face;
+    std::int32_t& front_mode;
+    std::int32_t& back_mode;
+    std::int32_t& shade_model;
+    double& line_width;
+    std::int32_t& line_smooth;
+    double& point_size;
+    std::int32_t& point_smooth;
+};
+
+// "Fill Mode": front face, polygon modes, shade model, line width and
+// point size with their smoothing.
+class CFillModePage : public CGlyphPage {
     Q_OBJECT
 public:
-    CPolygonFillModePage(CPolygonWnd& polygon, CSceneWindow& scene, int page);
+    CFillModePage(FillSettings settings, CPlot3DObject& object, CSceneWindow& scene, int page);
     void OnInitDialog() override;
     QRadioButton* clockwise() const { return cw_; }
     QComboBox* front() const { return front_; }
@@ -68,13 +84,21 @@ public:
 
 protected:
     bool Write() override;
+    // The page's column, for the controls of derived pages.
+    QVBoxLayout* column_;
 
 private:
-    CPolygonWnd& polygon_;
+    FillSettings settings_;
     QRadioButton *cw_, *ccw_, *flat_, *smooth_;
     QComboBox *front_, *back_;
     QLineEdit *width_, *size_;
     QRadioButton *line_aliased_, *line_smooth_, *point_aliased_, *point_smooth_;
+};
+
+class CPolygonFillModePage : public CFillModePage {
+    Q_OBJECT
+public:
+    CPolygonFillModePage(CPolygonWnd& polygon, CSceneWindow& scene, int page);
 };
 
 class CTextStylePage : public CGlyphPage {
