@@ -25,6 +25,8 @@
 #include "trevik/graphs3d/cross3d_wnd.h"
 #include "trevik/graphs3d/curve3d_wnd.h"
 #include "trevik/graphs3d/surf3d_wnd.h"
+#include "trevik/data_table.h"
+#include "trevik/graphs3d/layer3d_wnd.h"
 #include "trevik/graphs3d/layer_mapping.h"
 
 namespace trevik {
@@ -146,6 +148,123 @@ bool CSurfaceConnectPage::Write() {
     curve_.TubeStacks = stacks;
     curve_.Distortion = distortion;
     curve_.Pairwise = pairwise_->isChecked() ? 1 : 0;
+    return true;
+}
+
+// ---- general --------------------------------------------------------------------
+
+CSurfaceGeneralPage::CSurfaceGeneralPage(CSurfaceWnd& surface, CSceneWindow& scene, int page)
+    : CGlyphPage(QStringLiteral("General"), surface, scene, 2, page), surface_(surface) {
+    setObjectName(QStringLiteral("SurfaceGeneral"));
+    auto* column = new QVBoxLayout(this);
+    caption_ = new QLabel(QStringLiteral("Curve/Surface/Cross-Section Data"), this);
+    column->addWidget(caption_);
+    auto* bind = new QGridLayout;
+    const char* roles[3] = {"Argument:", "Function:", "ErrorBar:"};
+    for (std::size_t r = 0; r < 3; ++r) {
+        bind->addWidget(new QLabel(QString::fromUtf8(roles[r]), this), static_cast<int>(r), 0);
+        columns_[r] = new QComboBox(this);
+        bind->addWidget(columns_[r], static_cast<int>(r), 1);
+        Watch(columns_[r]);
+    }
+    column->addLayout(bind);
+    auto* grid = new QGroupBox(QStringLiteral("Grid data for surface/cross-section:"), this);
+    auto* grow = new QHBoxLayout(grid);
+    const char* axes[3] = {"N1", "N2", "N3"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        grow->addWidget(new QLabel(QString::fromUtf8(axes[k]), grid));
+        counts_[k] = new QComboBox(grid);
+        grow->addWidget(counts_[k]);
+    }
+    status_ = new QLabel(grid);
+    grow->addWidget(status_, 1);
+    column->addWidget(grid);
+    auto* level = new QGroupBox(QStringLiteral("Set cross-section value:"), this);
+    auto* lrow = new QHBoxLayout(level);
+    lrow->addWidget(new QLabel(QStringLiteral("F(x1,x2,x3)= F0 ="), level));
+    level_ = new QLineEdit(level);
+    level_->setObjectName(QStringLiteral("F0"));
+    lrow->addWidget(level_);
+    column->addWidget(level);
+    column->addWidget(new QLabel(QStringLiteral("Set mapping to layer"), this));
+    mappings_ = new QComboBox(this);
+    column->addWidget(mappings_);
+    column->addStretch(1);
+    Watch(level_);
+    Watch(mappings_);
+}
+
+void CSurfaceGeneralPage::OnInitDialog() {
+    initialising_ = true;
+    const int kind = surface_.ObjectKind();
+    const CLayer3DWnd* layer = surface_.layer();
+    const std::string where = layer != nullptr ? layer->Name : std::string();
+    caption_->setText(QString::fromStdString(
+        (kind == kCurve3DObject ? "3D Curve in " : kind == kCrossSectionObject ? "Cross-Section in " : "Surface in ") + where));
+    const TableDirectory& tables = surface_.Tables();
+    for (std::size_t r = 0; r < 3; ++r) {
+        columns_[r]->clear();
+        choices_[r].clear();
+        columns_[r]->addItem(QString());
+        choices_[r].push_back(nullptr);
+        for (int t = 1; t <= tables.TableCount(); ++t) {
+            DataTable* table = tables.TableAt(t);
+            if (table == nullptr) continue;
+            for (int c = 1; c <= table->column_count(); ++c)
+                if (table->column(c).role() == static_cast<int>(r) + 1) {
+                    columns_[r]->addItem(QString::fromStdString(tables.TableName(t) + "::" + table->column(c).name()));
+                    choices_[r].push_back(&table->column(c));
+                }
+        }
+        const auto at = std::find(choices_[r].begin(), choices_[r].end(), surface_.column(static_cast<int>(r)));
+        columns_[r]->setCurrentIndex(at != choices_[r].end() ? static_cast<int>(at - choices_[r].begin()) : 0);
+    }
+    level_->setText(NumberFieldText(surface_.CrossSectionValue));
+    level_->setEnabled(kind == kCrossSectionObject);
+    mappings_->clear();
+    const int layer_kind = layer != nullptr ? layer->Kind() : kCartesianLayer;
+    for (const MappingEntry& e : MappingEntries(kind, layer_kind)) mappings_->addItem(QString::fromUtf8(e.text));
+    mappings_->setCurrentIndex(SelectMapping(kind, layer_kind, surface_.LayerMapping));
+    ShowGrid();
+    initialising_ = false;
+    MarkModified(false);
+}
+
+void CSurfaceGeneralPage::ShowGrid() {
+    const int kind = surface_.ObjectKind();
+    const auto& n = surface_.analysis_counts;
+    for (std::size_t k = 0; k < 3; ++k) {
+        counts_[k]->clear();
+        const bool used = (kind == kSurfaceObject && k < 2) || kind == kCrossSectionObject;
+        if (used) counts_[k]->addItem(IntegerFieldText(n[k]));
+        counts_[k]->setEnabled(used);
+    }
+    if (kind == kSurfaceObject)
+        status_->setText(n[0] != 0 || n[1] != 0 ? QStringLiteral("2D Grid data for surface") : QStringLiteral("2D GRID NOT RECOGNIZED!"));
+    else if (kind == kCrossSectionObject)
+        status_->setText(n[0] + n[1] + n[2] != 0 ? QStringLiteral("3D Grid data for cross-section")
+                                                 : QStringLiteral("3D GRID NOT RECOGNIZED!"));
+    else
+        status_->clear();
+}
+
+bool CSurfaceGeneralPage::Write() {
+    double f0 = surface_.CrossSectionValue;
+    if (surface_.ObjectKind() == kCrossSectionObject && !ReadNumberField(level_, QStringLiteral("F0"), f0)) return false;
+    const CLayer3DWnd* layer = surface_.layer();
+    std::array<int, 3> codes = surface_.LayerMapping;
+    GetMapping(surface_.ObjectKind(), layer != nullptr ? layer->Kind() : kCartesianLayer, mappings_->currentIndex(), codes);
+    surface_.CrossSectionValue = f0;
+    surface_.LayerMapping = codes;
+    // A column chosen in place of the bound one is bound in its role.
+    for (std::size_t r = 0; r < 3; ++r) {
+        const int index = columns_[r]->currentIndex();
+        DataColumn* chosen = index > 0 ? choices_[r][static_cast<std::size_t>(index)] : nullptr;
+        if (chosen == nullptr || chosen == surface_.column(static_cast<int>(r))) continue;
+        surface_.Bind(static_cast<int>(r), &chosen->table(), chosen);
+        surface_.GetData(r == 0, r == 1, r == 2);
+    }
+    ShowGrid();
     return true;
 }
 
@@ -405,6 +524,7 @@ int RunSurfaceSheet(CSceneWindow& scene, CSurfaceWnd& surface) {
                                                                                                      : "Surface Properties";
     platform::ui::PropertySheet sheet(QString::fromUtf8(caption));
     sheet.setObjectName(QStringLiteral("SurfaceProperties"));
+    sheet.AddPage(new CSurfaceGeneralPage(surface, scene, 1));
     if (auto* curve = dynamic_cast<CCurve3DWnd*>(&surface)) sheet.AddPage(new CSurfaceConnectPage(*curve, scene, 2));
     else sheet.AddPage(new CSurfaceFillModePage(surface, scene, 2));
     sheet.AddPage(new CSurfaceColorPage(surface, scene, 3));

@@ -15,6 +15,7 @@
 #include "trevik/graphs3d/surface_display.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QPushButton;
 class QTreeWidget;
@@ -28,6 +29,7 @@ class CColorList;
 namespace trevik {
 
 class CCurve3DWnd;
+class DataColumn;
 class CSurfaceWnd;
 
 // The vertical ramp from the minimum colour (top) to the maximum (bottom).
@@ -68,6 +70,34 @@ private:
     QLineEdit *width_, *radius_, *stacks_;
     std::array<QLineEdit*, 3> distortions_{};
     QRadioButton *aliased_, *smooth_;
+};
+
+// "General": the columns bound as argument, function and error-bar data
+// (those of the workbench's tables with that role), the grid that was
+// recognised, the cross-section value f0 and the mapping onto the layer's
+// axes.
+class CSurfaceGeneralPage : public CGlyphPage {
+    Q_OBJECT
+public:
+    CSurfaceGeneralPage(CSurfaceWnd& surface, CSceneWindow& scene, int page);
+    void OnInitDialog() override;
+    QComboBox* columns(int role) const { return columns_[static_cast<std::size_t>(role)]; }
+    QLineEdit* level() const { return level_; }
+    QComboBox* mappings() const { return mappings_; }
+    QLabel* grid_status() const { return status_; }
+
+protected:
+    bool Write() override;
+
+private:
+    void ShowGrid();
+    CSurfaceWnd& surface_;
+    QLabel *caption_, *status_;
+    std::array<QComboBox*, 3> columns_{};
+    std::array<std::vector<DataColumn*>, 3> choices_;
+    std::array<QComboBox*, 3> counts_{};
+    QLineEdit* level_;
+    QComboBox* mappings_;
 };
 
 // The grid surface's and the cross-section's "Fill Mode": the drawing

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -63,6 +64,16 @@ bool Choose(QMenu* menu, std::vector<QString> path) {
         menu = found->menu();
     }
     return false;
+}
+
+template <class Page>
+Page* PageNamed(platform::ui::PropertySheet& sheet, const char* name) {
+    for (int k = 0; k < sheet.GetPageCount(); ++k)
+        if (sheet.GetPage(k)->objectName() == QLatin1String(name)) {
+            sheet.SetActivePage(k);
+            return dynamic_cast<Page*>(sheet.GetPage(k));
+        }
+    return nullptr;
 }
 
 // k on an n^3 grid of [-1, 1]^3 ("x, y, z" cells), E = k^2 and |k|.
@@ -185,12 +196,18 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
 
     // The cross-section's colour follows its error-bar data; a range that
     // is no number is refused.
-    sheets_.next = [](QDialog& dialog) {
+    sheets_.next = [&energy](QDialog& dialog) {
         auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
         EXPECT_EQ(sheet.windowTitle(), "Cross-Section Properties");
         sheet.show();
-        auto* fill = dynamic_cast<CSurfaceFillModePage*>(sheet.GetPage(0));
-        sheet.SetActivePage(0);
+        auto* general = PageNamed<CSurfaceGeneralPage>(sheet, "SurfaceGeneral");
+        EXPECT_EQ(general->grid_status()->text(), "3D Grid data for cross-section");
+        EXPECT_EQ(general->columns(kFunctionRole)->currentText(), "Bands::" + QString::fromStdString(energy.name()));
+        general->level()->setText(QStringLiteral("low"));
+        emit general->level()->textEdited(general->level()->text());
+        EXPECT_FALSE(sheet.Apply());
+        general->level()->setText(QStringLiteral("0.25"));
+        auto* fill = PageNamed<CSurfaceFillModePage>(sheet, "SurfaceFillMode");
         EXPECT_FALSE(fill->triangulation(0)->isEnabled());  // grid surfaces only
         fill->retrieve()->click();
         EXPECT_EQ(fill->sets()->topLevelItemCount(), 1);
@@ -200,8 +217,7 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         }
         fill->normals()->setCurrentIndex(0);
         emit fill->normals()->activated(0);
-        auto* colour = dynamic_cast<CSurfaceColorPage*>(sheet.GetPage(1));
-        sheet.SetActivePage(1);
+        auto* colour = PageNamed<CSurfaceColorPage>(sheet, "SurfaceColor");
         EXPECT_FALSE(colour->after_function()->isEnabled());  // error-bar data only
         EXPECT_FALSE(colour->apply_surface()->isEnabled());
         colour->after_error()->click();
@@ -216,6 +232,7 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         EXPECT_TRUE(sheet.Apply());
         return 1;
     };
+    prompt_.push_answer(PromptAnswer::ok);  // "Syntax Error in "F0""
     prompt_.push_answer(PromptAnswer::ok);  // "Syntax Error in "Max""
     window_->TreeEvent(3, layer.ObjectAt(1).item, nullptr);
     EXPECT_EQ(cross.ColourAfterError, 1);
@@ -225,6 +242,9 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(cross.Flags()[0][0].swap_normal, 1);
     EXPECT_EQ(cross.Flags()[0][0].show, 1);
     EXPECT_EQ(cross.NormalsMethod, 0);
+    EXPECT_EQ(cross.CrossSectionValue, 0.25);
+    ASSERT_EQ(cross.Sets().size(), 1u);
+    EXPECT_GT(cross.Sets()[0].PolygonCount(), 0);
     // The explorer's menus: a 3D curve added to the layer, a layer to the
     // graph, an axis hidden.
     ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(1).item).get(), {"Add", "&3D Curve"}));
@@ -245,8 +265,7 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
         EXPECT_EQ(sheet.windowTitle(), "Curve Properties");
         sheet.show();
-        auto* connect = dynamic_cast<CSurfaceConnectPage*>(sheet.GetPage(0));
-        sheet.SetActivePage(0);
+        auto* connect = PageNamed<CSurfaceConnectPage>(sheet, "SurfaceConnect");
         EXPECT_FALSE(connect->radius()->isEnabled());
         connect->tubes()->click();
         EXPECT_TRUE(connect->radius()->isEnabled());

@@ -90,6 +90,8 @@ public:
     int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
     int DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
 
+    // The tables the object binds columns of.
+    const TableDirectory& Tables() const;
     ColourScale ScaleAtZero() const;
     MarkerRules SymbolRules() const;
 
@@ -129,7 +131,6 @@ public:
 protected:
     // The installation's "Scene Data/<folder>/<file>".
     std::string SceneDataFile(const std::string& folder, const std::string& file) const;
-    const TableDirectory& Tables() const;
     // The symbols at the points in two lists (lit, unlit) and their drawing
     // in the symbols' style and colour at t.
     void CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const;
