@@ -21,6 +21,7 @@
 #include "platform/ui/property_sheet.h"
 #include "create_surface_dialog.h"
 #include "graph3d_menus.h"
+#include "graph_style_page.h"
 #include "surface_pages.h"
 #include "data_view.h"
 #include "font_combos.h"
@@ -245,6 +246,24 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(cross.CrossSectionValue, 0.25);
     ASSERT_EQ(cross.Sets().size(), 1u);
     EXPECT_GT(cross.Sets()[0].PolygonCount(), 0);
+    // The graph's own sheet starts with its style.
+    sheets_.next = [](QDialog& dialog) {
+        auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
+        EXPECT_EQ(sheet.windowTitle(), "Graph Object Properties");
+        sheet.show();
+        auto* style = PageNamed<CGraphStylePage>(sheet, "GraphStyle");
+        EXPECT_TRUE(style->frame()->isChecked());
+        EXPECT_FALSE(style->IsModified());
+        style->frame()->click();
+        style->face(5)->click();  // Top
+        EXPECT_TRUE(sheet.Apply());
+        return 1;
+    };
+    graph.EditProperties();
+    EXPECT_EQ(graph.FrameShown, 0);
+    EXPECT_EQ(graph.FaceShown[5], 1);
+    EXPECT_EQ(graph.FaceShown[1], 0);
+
     // The explorer's menus: a 3D curve added to the layer, a layer to the
     // graph, an axis hidden.
     ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(1).item).get(), {"Add", "&3D Curve"}));
