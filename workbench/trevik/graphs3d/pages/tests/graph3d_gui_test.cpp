@@ -160,9 +160,20 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
         EXPECT_EQ(sheet.windowTitle(), "Axis Properties");
         sheet.show();
-        auto* scale = dynamic_cast<CAxis3DPropertiesScale*>(sheet.GetPage(0));
-        auto* ticks = dynamic_cast<CAxis3DPropertiesTicks*>(sheet.GetPage(1));
-        sheet.SetActivePage(0);
+        auto* type = PageNamed<CAxis3DPropertiesType>(sheet, "AxisType");
+        EXPECT_EQ(type->caption()->text(), "Principal Cartesian Z Axis");
+        EXPECT_EQ(type->orientations()->findText(QStringLiteral("Custom")), -1);  // not for a principal axis
+        EXPECT_FALSE(type->coordinate(0, 0)->isEnabled());
+        const QString start = type->coordinate(0, 0)->text() + type->coordinate(0, 1)->text() + type->coordinate(0, 2)->text();
+        const int other = type->orientations()->currentIndex() == 0 ? 1 : 0;
+        type->orientations()->setCurrentIndex(other);
+        emit type->orientations()->activated(other);
+        EXPECT_NE(type->coordinate(0, 0)->text() + type->coordinate(0, 1)->text() + type->coordinate(0, 2)->text(), start);
+        type->allow_editing()->click();
+        EXPECT_TRUE(type->coordinate(0, 0)->isEnabled());
+        type->coordinate(1, 2)->setText(QStringLiteral("0.75"));
+        auto* scale = PageNamed<CAxis3DPropertiesScale>(sheet, "AxisScale");
+        auto* ticks = dynamic_cast<CAxis3DPropertiesTicks*>(sheet.GetPage(2));
         EXPECT_FALSE(scale->IsModified());
         scale->use_step()->click();
         scale->step()->setText(QStringLiteral("0.5"));
@@ -170,14 +181,13 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         scale->to()->setText(QStringLiteral("2"));
         emit scale->to()->textEdited(scale->to()->text());
         EXPECT_EQ(scale->major()->text(), "6");
-        sheet.SetActivePage(1);
+        sheet.SetActivePage(2);
         ticks->width()->setText(QStringLiteral("wide"));
         emit ticks->width()->textEdited(ticks->width()->text());
         EXPECT_FALSE(sheet.Apply());
         ticks->width()->setText(QStringLiteral("2"));
         ticks->second_major()->click();
-        sheet.SetActivePage(2);
-        auto* labels = dynamic_cast<CAxis3DPropertiesLabels*>(sheet.GetPage(2));
+        auto* labels = PageNamed<CAxis3DPropertiesLabels>(sheet, "AxisLabels");
         EXPECT_EQ(labels->fonts()->currentText(), "Arial");  // kept, though not installed
         sheet.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/axis_labels_page.png"));
         EXPECT_TRUE(sheet.Apply());
@@ -194,6 +204,7 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(z.Width, 2.0);
     EXPECT_EQ(z.SecondMajor, 1);
     EXPECT_EQ(z.Ticks().texts.size(), 7u);
+    EXPECT_EQ(z.End[2], 0.75);
 
     // The cross-section's colour follows its error-bar data; a range that
     // is no number is refused.
