@@ -240,6 +240,19 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         colour->maximum()->setText(QStringLiteral("1.7"));
         colour->channel(4)->edit()->setText(QStringLiteral("0.9"));  // red of the maximum
         colour->channel(4)->ApplyEditText();
+        // Symbols at the points in the installation's cube, in a colour of
+        // their own.
+        auto* symbols = PageNamed<CSurfaceMarkerPage>(sheet, "SurfaceSymbols");
+        EXPECT_EQ(symbols->shapes()->currentText(), "Cube");
+        EXPECT_FALSE(symbols->shapes()->isEnabled());
+        symbols->draw()->click();
+        EXPECT_TRUE(symbols->shapes()->isEnabled());
+        EXPECT_FALSE(symbols->channel_enabled());
+        symbols->default_colour()->click();
+        EXPECT_TRUE(symbols->channel_enabled());
+        symbols->skip()->setText(QStringLiteral("0"));
+        auto* vectors = PageNamed<CSurfaceMarkerPage>(sheet, "SurfaceVectors");
+        EXPECT_FALSE(vectors->orientation(3)->isEnabled() && vectors->draw()->isChecked());
         sheet.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/surface_colour_page.png"));
         EXPECT_TRUE(sheet.Apply());
         return 1;
@@ -255,6 +268,10 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(cross.Flags()[0][0].show, 1);
     EXPECT_EQ(cross.NormalsMethod, 0);
     EXPECT_EQ(cross.CrossSectionValue, 0.25);
+    EXPECT_EQ(cross.DrawSymbols, 1);
+    EXPECT_EQ(cross.SymbolDefaultColours, 0);
+    EXPECT_EQ(cross.SymbolSkip, 0.0);
+    EXPECT_EQ(cross.SymbolShape.faces, 6);
     ASSERT_EQ(cross.Sets().size(), 1u);
     EXPECT_GT(cross.Sets()[0].PolygonCount(), 0);
     // The graph's own sheet starts with its style.
