@@ -1,7 +1,6 @@
 #include "axis3d_pages.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -454,13 +453,7 @@ CAxis3DPropertiesLabels::CAxis3DPropertiesLabels(CAxis3DWnd& axis, CSceneWindow&
             MarkModified(true);
         });
     connect(more_, &QPushButton::clicked, this, [this] {
-        if (initialising_) return;
-        const fenwic::COLORREF c = colours_->GetSelectedColor();
-        const QColor picked = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
-        if (!picked.isValid()) return;
-        colours_->SetCustomColor(static_cast<fenwic::COLORREF>(picked.red() | (picked.green() << 8) | (picked.blue() << 16)));
-        colours_->CreateColorList(item_height_);
-        MarkModified(true);
+        if (!initialising_ && PickListColour(colours_, item_height_, this)) MarkModified(true);
     });
 }
 

@@ -1,7 +1,6 @@
 #include "graph_style_page.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +9,7 @@
 
 #include "glemmar/color_list.h"
 #include "property_sheets.h"
+#include "simple_pages.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/scenes/object_kinds.h"
 
@@ -40,12 +40,7 @@ CGraphStylePage::CGraphStylePage(CGraph3DWnd& graph, CSceneWindow& scene, int pa
     Watch(frame_);
     Watch(colours_);
     connect(more_, &QPushButton::clicked, this, [this] {
-        if (initialising_) return;
-        const QColor picked = QColorDialog::getColor(Qt::black, this);
-        if (!picked.isValid()) return;
-        colours_->SetCustomColor(static_cast<fenwic::COLORREF>(picked.red() | (picked.green() << 8) | (picked.blue() << 16)));
-        colours_->CreateColorList(item_height_);
-        MarkModified(true);
+        if (!initialising_ && PickListColour(colours_, item_height_, this)) MarkModified(true);
     });
 }
 
