@@ -94,6 +94,7 @@ public:
     const TableDirectory& Tables() const;
     ColourScale ScaleAtZero() const;
     MarkerRules SymbolRules() const;
+    MarkerRules VectorRules() const;
 
     // ---- settings (the order of the surface record) -------------------
     double CrossSectionValue = 0;
@@ -135,11 +136,14 @@ protected:
     // in the symbols' style and colour at t.
     void CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const;
     void DrawSymbolList(double t, unsigned list) const;
+    // The same for the vectors (arrows) at their points.
+    void CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const;
+    void DrawVectorList(double t, unsigned list) const;
     // The lists are compiled again at the next drawing.
     bool lists_current_ = false;
     // The object's display lists: `list_count_` from `lists_`.
     unsigned lists_ = 0;
-    int list_count_ = 4;
+    int list_count_ = 6;  // object, symbols, vectors; lit and unlit
 
 private:
     void ReadShape(PolygonData& shape, const std::string& path, std::int32_t faces);
