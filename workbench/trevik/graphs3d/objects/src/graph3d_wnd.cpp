@@ -376,6 +376,7 @@ void CGraph3DWnd::Import(const glemmar::CImportScene& r, int s, int n) {
             }
             axis.Rebuild();
         }
+        layer.ImportObjects(r, y, n, s);
     }
 }
 
