@@ -403,37 +403,45 @@ TEST(LmtoDmft, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBandPass) {
 
 // The spectral images of the copper run without interaction: at every
 // Matsubara frequency the poles of G(k, i w) along Gamma-X are the band
-// pass's energies at the same points, undamped.
+// pass's energies at the same points, undamped, and their orbital
+// characters are the band pass's characters.
 TEST(LmtoDmft, WithoutInteractionTheImagePolesAreTheBands) {
-    const std::string dirs = " ndivdir = 4\n winbot = 5.0\n wintop = 5.0\n<SECTION=DIRS>\n 1\n G-X\n 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n";
+    const std::string dirs = " fatdata = true\n ndivdir = 4\n winbot = 5.0\n wintop = 5.0\n<SECTION=DIRS>\n 1\n G-X\n"
+                             " 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n";
     auto run_copper = [&](bool dmft) {
         Folder run(dmft ? "cudmftimg" : "cubandimg");
         copy_example(run, "cu", kCopperAsa);
         run.write("cu.ctr", std::string("cu\nini+str+scs") + (dmft ? "+hub\ncon+img\n" : "\ncon+fat\n"));
         if (dmft) {
             run.write("cu.hub", kCopperFreeHub);
-            run.write("cu.img", "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n poldata = true\n fatdata = none\n" + dirs);
+            run.write("cu.img", "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n poldata = true\n" + dirs);
         } else {
-            run.write("cu.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n fatdata = none\n" + dirs);
+            run.write("cu.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n" + dirs);
         }
         EngineRun zivazo(run, "cu", "cu.ctr");
         EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
         return dmft ? data_numbers(run.path("cu.img")) : data_numbers(run.path("cu.fat"));
     };
     const auto bands = run_copper(false), image = run_copper(true);
-    const std::size_t nk = 5, nfrq = 20;
+    // Per point: the vector, the energies and the s, p and d blocks of every
+    // band (1 + 9 + 25 complex values); the image adds the widths.
+    const std::size_t nk = 5, nfrq = 20, blocks = 2 * 35;
     ASSERT_EQ(bands.size() % nk, 0u);
-    const std::size_t nb = bands.size() / nk - 3;
+    const std::size_t nb = (bands.size() / nk - 3) / (1 + blocks), per_band = 3 + nb * (1 + blocks);
+    ASSERT_EQ(bands.size(), nk * per_band);
     EXPECT_GE(nb, 6u);  // the 4s and 3d bands at least
-    ASSERT_EQ(image.size(), (nfrq + 1) * (2 + nk * (3 + 2 * nb)));
+    const std::size_t per_image = 3 + nb * (2 + blocks);
+    ASSERT_EQ(image.size(), (nfrq + 1) * (2 + nk * per_image));
     for (std::size_t i = 0; i <= nfrq; ++i)
         for (std::size_t k = 0; k < nk; ++k) {
-            const std::size_t at = i * (2 + nk * (3 + 2 * nb)) + 2 + k * (3 + 2 * nb);
-            for (std::size_t x = 0; x < 3; ++x) EXPECT_EQ(image[at + x], bands[k * (3 + nb) + x]);
+            const std::size_t at = i * (2 + nk * per_image) + 2 + k * per_image, bt = k * per_band;
+            for (std::size_t x = 0; x < 3; ++x) EXPECT_EQ(image[at + x], bands[bt + x]);
             for (std::size_t n = 0; n < nb; ++n) {
-                EXPECT_NEAR(image[at + 3 + n], bands[k * (3 + nb) + 3 + n], 1e-9) << "w " << i << " k " << k << " band " << n;
+                EXPECT_NEAR(image[at + 3 + n], bands[bt + 3 + n], 1e-9) << "w " << i << " k " << k << " band " << n;
                 EXPECT_EQ(image[at + 3 + nb + n], 0.0);
             }
+            for (std::size_t c = 0; c < nb * blocks; ++c)
+                EXPECT_NEAR(image[at + 3 + 2 * nb + c], bands[bt + 3 + nb + c], 1e-9) << "w " << i << " k " << k << " value " << c;
         }
 }
 
