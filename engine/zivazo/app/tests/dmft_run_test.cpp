@@ -7,6 +7,8 @@
 // hybridisation tasks write their files, which the band workbench reads: the
 // particle-hole symmetric model has purely imaginary functions, and the
 // hybridisation falls off as the second moment of the band, 6 t^2, over i w.
+// The LMTO example examples/nio-hubbard1 keeps its Hubbard-I d8 ions from
+// one DMFT iteration to the next.
 
 #include "engine_runs.h"
 #include "readers/dos_readers.h"
@@ -90,10 +92,13 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
 
 TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {
     Folder run("tbhubbardlimit");
-    copy_hubbard(run, {{" ndit = 40", " ndit = 3"}, {" chem = 0.25", " chem = 0.2"}});
+    // The Hubbard-I self-energy of fixed levels is the same in every
+    // iteration, so only a damped first step leaves the loop unconverged at
+    // its limit.
+    copy_hubbard(run, {{" ndit = 40", " ndit = 2\n admix1 = 0.5"}, {" chem = 0.25", " chem = 0.2"}});
     EngineRun zivazo(run, "hubbard", "hubbard.ctr");
     EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();
-    EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   3 iterations"),
+    EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   2 iterations"),
               std::string::npos)
         << zivazo.out();
 }
@@ -443,6 +448,42 @@ TEST(LmtoDmft, WithoutInteractionTheImagePolesAreTheBands) {
             for (std::size_t c = 0; c < nb * blocks; ++c)
                 EXPECT_NEAR(image[at + 3 + 2 * nb + c], bands[bt + 3 + nb + c], 1e-9) << "w " << i << " k " << k << " value " << c;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// examples/nio-hubbard1 on a coarser mesh and with the default Delta mixing:
+// the LSDA density from the free atoms, then one iteration with three DMFT
+// iterations.  The Hubbard-I atom of each Ni stays the d8 ion (5 electrons
+// of its majority spin, 3 of the other) in every solved iteration; mixing
+// whose history began before the first lattice pass once pulled the
+// occupations and levels of the second iteration toward zero and made it a
+// d3 atom.
+TEST(LmtoDmft, NickelOxideHubbardOneKeepsItsD8IonsFromIterationToIteration) {
+    Folder run("niohubbard1");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "nio-hubbard1";
+    const std::string ini = edited(read_file(example / "nio.ini"), {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"}});
+    run.write("nio.ini", ini);
+    run.write("nio.str", read_file(example / "nio.str"));
+    run.write("lsda.ctr", read_file(example / "lsda.ctr"));
+    EngineRun lsda(run, "nio", "lsda.ctr");
+    ASSERT_EQ(lsda.wait(), 0) << lsda.out();
+    fs::copy_file(run.path("nio.scf"), run.path("nio.scs"), fs::copy_options::overwrite_existing);
+
+    run.write("nio.ini", edited(ini, {{"niter1 = 60", "niter1 = 1"}}));
+    run.write("nio.hub", edited(read_file(example / "nio.hub"),
+                                {{" nmsb = 40", " nmsb = 20"}, {" ndit = 30", " ndit = 3"}, {" mixfun = sigma\n", ""}}));
+    run.write("nio.ctr", "nio\nini+str+scs+hub\ncon+scf\n");
+    EngineRun dmft(run, "nio", "nio.ctr");
+    EXPECT_EQ(dmft.wait(), 3) << dmft.out();  // one iteration, three DMFT iterations: not converged
+    const std::vector<double> charges = numbers_after(dmft.out(), " Zhub=");
+    ASSERT_EQ(charges.size(), 8u) << dmft.out();  // two solved iterations, two Ni, two spins
+    for (std::size_t i = 0; i < charges.size(); i += 2) {
+        EXPECT_NEAR(charges[i] + charges[i + 1], 8.0, 1e-3) << "solver run " << i / 2 + 1;
+        EXPECT_NEAR(std::abs(charges[i] - charges[i + 1]), 2.0, 1e-3) << "solver run " << i / 2 + 1;
+    }
 }
 
 }  // namespace
