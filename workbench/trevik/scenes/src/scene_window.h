@@ -147,9 +147,12 @@ public:
     void AddSceneSwitches(QMenu* menu);
 
     HTREEITEM item() const { return item_; }
+    // An object's command of its context menu (38030..38035: show, hide,
+    // properties, select, delete, rename), also for the menus of later
+    // folders' kinds.
+    void RunObjectCommand(CGlyphWnd& object, int id);
 
 private:
-    void RunObjectCommand(CGlyphWnd& object, int id);
     bool TreeHolds(HTREEITEM item) const;
 
     CTrevikFrame& workbench_;

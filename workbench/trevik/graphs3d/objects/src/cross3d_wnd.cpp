@@ -50,22 +50,6 @@ int CCross3DWnd::PlaceInRect(CRect rect, int hint) {
     return CSurfaceWnd::PlaceInRect(rect, hint);
 }
 
-void CCross3DWnd::UpdateObject(CSceneView* only, int page, int flag) {
-    if (PageFlag(1) == 1 || flag != 0) BuildSurface();
-    lists_current_ = false;
-    CSurfaceWnd::UpdateObject(only, page, 1);
-}
-
-int CCross3DWnd::DeleteGLLists() {
-    SceneServices* host = services();
-    if (lists_ != 0 && host != nullptr && host->BeginGL()) {
-        glDeleteLists(lists_, 4);
-        host->EndGL();
-    }
-    lists_ = 0;
-    return CSurfaceWnd::DeleteGLLists();
-}
-
 PolygonData CCross3DWnd::ExportFaces() const {
     const Colour own{ColorR.ValueOr(0, 0), ColorG.ValueOr(0, 0), ColorB.ValueOr(0, 0), ColorA.ValueOr(0, 1)};
     std::vector<PolygonData> parts;
@@ -89,7 +73,7 @@ std::string CCross3DWnd::ExportAsObject(const std::string& path) {
 
 void CCross3DWnd::CompileLists() {
     if (lists_current_ || !HasCurrentContext()) return;
-    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(4);
+    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(list_count_);
     if (lists_ == 0) return;
     ShadingPending = 0;
     const ColourScale scale = ScaleAtZero();
@@ -99,15 +83,8 @@ void CCross3DWnd::CompileLists() {
         EmitCrossSections(sets_, flags_, NormalsMethod, ColorMode, scale, lit != 0, sink);
         glEndList();
     }
-    std::vector<PolygonData> symbols;
-    if (DrawSymbols != 0)
-        AddSymbolFaces(SymbolShape, CrossSectionSymbols(sets_, flags_, SymbolRules(), scale), SymbolDefaultColours != 0,
-                       {-1, -1, -1, -1}, symbols);
-    for (int lit = 1; lit >= 0; --lit) {
-        glNewList(lists_ + (lit != 0 ? 2u : 3u), GL_COMPILE);
-        for (const PolygonData& d : symbols) DrawPolygonData(d, lit != 0);
-        glEndList();
-    }
+    CompileSymbolLists(lists_ + 2, lists_ + 3, DrawSymbols != 0 ? CrossSectionSymbols(sets_, flags_, SymbolRules(), scale) : MarkerPoints{});
+    CompileVectorLists(lists_ + 4, lists_ + 5, DrawVectors != 0 ? VectorMarkers(CrossSectionVectorCandidates(sets_, flags_, NormalsMethod), VectorRules(), scale) : MarkerPoints{});
     lists_current_ = true;
 }
 
@@ -130,15 +107,8 @@ void CCross3DWnd::Draw(double t, CSceneView*) {
     glPointSize(static_cast<GLfloat>(PointSize));
     glCallList(lists_);
     glPopAttrib();
-    if (DrawSymbols != 0) {
-        glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
-        glPolygonMode(GL_FRONT_AND_BACK, SymbolStyle == 2 ? GL_LINE : GL_FILL);
-        if (SymbolDefaultColours == 0)
-            glColor4d(SymbolColour[0].ValueOr(t, 0), SymbolColour[1].ValueOr(t, 0), SymbolColour[2].ValueOr(t, 0),
-                      SymbolColour[3].ValueOr(t, 1));
-        glCallList(lists_ + 2);
-        glPopAttrib();
-    }
+    if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
+    if (DrawVectors != 0) DrawVectorList(t, lists_ + 4);
     EndAppearance(1);
 }
 
@@ -149,6 +119,7 @@ void CCross3DWnd::DrawUnlit(double t, CSceneView*) {
     BeginUnlitAppearance(t, 1);
     glCallList(lists_ + 1);
     if (DrawSymbols != 0) glCallList(lists_ + 3);
+    if (DrawVectors != 0) glCallList(lists_ + 5);
     EndUnlitAppearance(1);
 }
 
@@ -196,6 +167,12 @@ void CCross3DWnd::Load(platform::Archive& a) {
         }
     }
     lists_current_ = false;
+}
+
+void CCross3DWnd::ImportSurface(const glemmar::CImportScene& r, const ItemPosition& at) {
+    CSurfaceWnd::ImportSurface(r, at);
+    ImportItemTexture(*this, r, at);
+    BuildSurface();
 }
 
 }  // namespace trevik

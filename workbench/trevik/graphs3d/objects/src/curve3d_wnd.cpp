@@ -8,7 +8,6 @@
 #include "platform/prompt.h"
 #include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
-#include "trevik/graphs3d/symbol_faces.h"
 
 namespace trevik {
 
@@ -72,22 +71,6 @@ int CCurve3DWnd::PlaceInRect(CRect rect, int hint) {
     return CSurfaceWnd::PlaceInRect(rect, hint);
 }
 
-void CCurve3DWnd::UpdateObject(CSceneView* only, int page, int flag) {
-    if (PageFlag(1) == 1 || flag != 0) BuildSurface();
-    lists_current_ = false;
-    CSurfaceWnd::UpdateObject(only, page, 1);
-}
-
-int CCurve3DWnd::DeleteGLLists() {
-    SceneServices* host = services();
-    if (lists_ != 0 && host != nullptr && host->BeginGL()) {
-        glDeleteLists(lists_, 4);
-        host->EndGL();
-    }
-    lists_ = 0;
-    return CSurfaceWnd::DeleteGLLists();
-}
-
 std::string CCurve3DWnd::ExportAsObject(const std::string& path) {
     std::string target = path;
     if (std::filesystem::path(target).extension().empty()) target += ".lin";
@@ -97,7 +80,7 @@ std::string CCurve3DWnd::ExportAsObject(const std::string& path) {
 
 void CCurve3DWnd::CompileLists() {
     if (lists_current_ || !HasCurrentContext()) return;
-    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(4);
+    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(list_count_);
     if (lists_ == 0) return;
     const CurveStyle style = Style();
     for (int lit = 1; lit >= 0; --lit) {
@@ -108,15 +91,8 @@ void CCurve3DWnd::CompileLists() {
         EmitCurveTubes(curves_, style, lit != 0, tubes);
         glEndList();
     }
-    std::vector<PolygonData> symbols;
-    if (DrawSymbols != 0)
-        AddSymbolFaces(SymbolShape, CurveSymbols(curves_, SymbolRules(), style.scale), SymbolDefaultColours != 0,
-                       {-1, -1, -1, -1}, symbols);
-    for (int lit = 1; lit >= 0; --lit) {
-        glNewList(lists_ + (lit != 0 ? 2u : 3u), GL_COMPILE);
-        for (const PolygonData& d : symbols) DrawPolygonData(d, lit != 0);
-        glEndList();
-    }
+    CompileSymbolLists(lists_ + 2, lists_ + 3, DrawSymbols != 0 ? CurveSymbols(curves_, SymbolRules(), style.scale) : MarkerPoints{});
+    CompileVectorLists(lists_ + 4, lists_ + 5, DrawVectors != 0 ? VectorMarkers(CurveVectorCandidates(curves_), VectorRules(), style.scale) : MarkerPoints{});
     lists_current_ = true;
 }
 
@@ -132,15 +108,8 @@ void CCurve3DWnd::Draw(double t, CSceneView*) {
     glLineWidth(static_cast<GLfloat>(CurveLineWidth));
     if (Lines != 0 || Tubes != 0) glCallList(lists_);
     glPopAttrib();
-    if (DrawSymbols != 0) {
-        glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
-        glPolygonMode(GL_FRONT_AND_BACK, SymbolStyle == 2 ? GL_LINE : GL_FILL);
-        if (SymbolDefaultColours == 0)
-            glColor4d(SymbolColour[0].ValueOr(t, 0), SymbolColour[1].ValueOr(t, 0), SymbolColour[2].ValueOr(t, 0),
-                      SymbolColour[3].ValueOr(t, 1));
-        glCallList(lists_ + 2);
-        glPopAttrib();
-    }
+    if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
+    if (DrawVectors != 0) DrawVectorList(t, lists_ + 4);
     EndAppearance(1);
 }
 
@@ -151,6 +120,7 @@ void CCurve3DWnd::DrawUnlit(double t, CSceneView*) {
     BeginUnlitAppearance(t, 1);
     if (Lines != 0 || Tubes != 0) glCallList(lists_ + 1);
     if (DrawSymbols != 0) glCallList(lists_ + 3);
+    if (DrawVectors != 0) glCallList(lists_ + 5);
     EndUnlitAppearance(1);
 }
 
@@ -185,6 +155,13 @@ void CCurve3DWnd::Load(platform::Archive& a) {
     CTextureObject::Load(a, services() != nullptr ? services()->AppDir() : std::string());
     a >> CurveCount >> RowCount >> Reserved >> CurveLineSmooth >> CurveLineWidth >> Lines >> Pairwise >> Tubes >>
         TubeStacks >> TubeRadius >> Distortion[0] >> Distortion[1] >> Distortion[2];
+    BuildSurface();
+}
+
+void CCurve3DWnd::ImportSurface(const glemmar::CImportScene& r, const ItemPosition& at) {
+    CSurfaceWnd::ImportSurface(r, at);
+    ImportItemTexture(*this, r, at);
+    ImportCurveKeys(*this, r, at);
     BuildSurface();
 }
 

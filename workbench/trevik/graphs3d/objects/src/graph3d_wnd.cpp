@@ -376,6 +376,7 @@ void CGraph3DWnd::Import(const glemmar::CImportScene& r, int s, int n) {
             }
             axis.Rebuild();
         }
+        layer.ImportObjects(r, y, n, s);
     }
 }
 
@@ -402,15 +403,36 @@ std::function<int(CAxis3DWnd&)>& AxisSheet() {
     return sheet;
 }
 
+std::function<int(CSurfaceWnd&)>& SurfaceSheet() {
+    static std::function<int(CSurfaceWnd&)> sheet;
+    return sheet;
+}
+
+std::function<int(CGraph3DWnd&, HTREEITEM)>& GraphMenu() {
+    static std::function<int(CGraph3DWnd&, HTREEITEM)> menu;
+    return menu;
+}
+
 }  // namespace
+
+void SetGraphMenu(std::function<int(CGraph3DWnd& graph, HTREEITEM item)> menu) { GraphMenu() = std::move(menu); }
+
+int CGraph3DWnd::ShowContextMenu(HTREEITEM item) {
+    return GraphMenu() ? GraphMenu()(*this, item) : CGlyphWnd::ShowContextMenu(item);
+}
 
 void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet) { AxisSheet() = std::move(sheet); }
 
+void SetSurfaceSheet(std::function<int(CSurfaceWnd& surface)> sheet) { SurfaceSheet() = std::move(sheet); }
+
 int CGraph3DWnd::EditItemProperties(HTREEITEM item) {
-    if (item != nullptr && AxisSheet())
-        for (LayerEntry& e : layers_)
+    if (item != nullptr)
+        for (LayerEntry& e : layers_) {
             for (int a = 1; a <= e.layer->AxisCount(); ++a)
-                if (e.layer->AxisAt(a).item == item) return AxisSheet()(*e.layer->AxisAt(a).axis);
+                if (e.layer->AxisAt(a).item == item && AxisSheet()) return AxisSheet()(*e.layer->AxisAt(a).axis);
+            for (int o = 1; o <= e.layer->ObjectCount(); ++o)
+                if (e.layer->ObjectAt(o).item == item && SurfaceSheet()) return SurfaceSheet()(*e.layer->ObjectAt(o).object);
+        }
     return CGlyphWnd::EditItemProperties(item);
 }
 

@@ -52,22 +52,6 @@ int CSurf3DWnd::PlaceInRect(CRect rect, int hint) {
     return CSurfaceWnd::PlaceInRect(rect, hint);
 }
 
-void CSurf3DWnd::UpdateObject(CSceneView* only, int page, int flag) {
-    if (PageFlag(1) == 1 || flag != 0) BuildSurface();
-    lists_current_ = false;
-    CSurfaceWnd::UpdateObject(only, page, 1);
-}
-
-int CSurf3DWnd::DeleteGLLists() {
-    SceneServices* host = services();
-    if (lists_ != 0 && host != nullptr && host->BeginGL()) {
-        glDeleteLists(lists_, 2);
-        host->EndGL();
-    }
-    lists_ = 0;
-    return CSurfaceWnd::DeleteGLLists();
-}
-
 PolygonData CSurf3DWnd::ExportFaces() const {
     const Colour own{ColorR.ValueOr(0, 0), ColorG.ValueOr(0, 0), ColorB.ValueOr(0, 0), ColorA.ValueOr(0, 1)};
     return GridSurfaceFaces(sets_, flags_, Triangulation, NormalsMethod, Colouring(), own);
@@ -83,7 +67,7 @@ std::string CSurf3DWnd::ExportAsObject(const std::string& path) {
 
 void CSurf3DWnd::CompileLists() {
     if (lists_current_ || !HasCurrentContext()) return;
-    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(2);
+    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(list_count_);
     if (lists_ == 0) return;
     ShadingPending = 0;
     const GridColouring colouring = Colouring();
@@ -93,6 +77,12 @@ void CSurf3DWnd::CompileLists() {
         EmitGridSurfaces(sets_, flags_, Triangulation, NormalsMethod, colouring, lit != 0, sink);
         glEndList();
     }
+    CompileSymbolLists(lists_ + 2, lists_ + 3,
+                       DrawSymbols != 0 ? GridSurfaceSymbols(sets_, flags_, SymbolRules(), colouring.scale) : MarkerPoints{});
+    CompileVectorLists(lists_ + 4, lists_ + 5,
+                       DrawVectors != 0 ? VectorMarkers(GridSurfaceVectorCandidates(sets_, flags_, NormalsMethod, Triangulation),
+                                                        VectorRules(), colouring.scale)
+                                        : MarkerPoints{});
     lists_current_ = true;
 }
 
@@ -111,6 +101,8 @@ void CSurf3DWnd::Draw(double t, CSceneView*) {
     glPointSize(static_cast<GLfloat>(PointSize));
     glCallList(lists_);
     glPopAttrib();
+    if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
+    if (DrawVectors != 0) DrawVectorList(t, lists_ + 4);
     EndAppearance(1);
 }
 
@@ -120,6 +112,8 @@ void CSurf3DWnd::DrawUnlit(double t, CSceneView*) {
     if (!lists_current_) return;
     BeginUnlitAppearance(t, 1);
     glCallList(lists_ + 1);
+    if (DrawSymbols != 0) glCallList(lists_ + 3);
+    if (DrawVectors != 0) glCallList(lists_ + 5);
     EndUnlitAppearance(1);
 }
 
@@ -163,6 +157,12 @@ void CSurf3DWnd::Load(platform::Archive& a) {
         }
     }
     lists_current_ = false;
+}
+
+void CSurf3DWnd::ImportSurface(const glemmar::CImportScene& r, const ItemPosition& at) {
+    CSurfaceWnd::ImportSurface(r, at);
+    ImportItemTexture(*this, r, at);
+    BuildSurface();
 }
 
 }  // namespace trevik

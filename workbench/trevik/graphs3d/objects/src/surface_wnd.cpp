@@ -1,9 +1,14 @@
 #include "trevik/graphs3d/surface_wnd.h"
 
+#include <GL/gl.h>
+
 #include "lorvex/paths.h"
 #include "platform/archive.h"
 #include "trevik/data_table.h"
+#include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
+#include "trevik/graphs3d/symbol_faces.h"
+#include "trevik/graphs3d/vector_markers.h"
 
 namespace trevik {
 
@@ -131,9 +136,64 @@ int CSurfaceWnd::PlaceInRect(CRect rect, int hint) {
     return 1;
 }
 
+void CSurfaceWnd::UpdateObject(CSceneView* only, int page, int flag) {
+    if (PageFlag(1) == 1 || flag != 0) BuildSurface();
+    lists_current_ = false;
+    CGlyphWnd::UpdateObject(only, page, 1);
+}
+
 int CSurfaceWnd::DeleteGLLists() {
+    SceneServices* host = services();
+    if (lists_ != 0 && host != nullptr && host->BeginGL()) {
+        glDeleteLists(lists_, list_count_);
+        host->EndGL();
+    }
+    lists_ = 0;
     lists_current_ = false;
     return CGlyphWnd::DeleteGLLists();
+}
+
+namespace {
+
+// The faces of a decoration in its lit and unlit lists.
+void CompileFaces(unsigned lit, unsigned unlit, const std::vector<PolygonData>& faces) {
+    for (const unsigned list : {lit, unlit}) {
+        glNewList(list, GL_COMPILE);
+        for (const PolygonData& d : faces) DrawPolygonData(d, list == lit);
+        glEndList();
+    }
+}
+
+// A decoration's lit list in its style and, without its default colours,
+// in its own colour at t.
+void CallDecoration(double t, unsigned list, std::int32_t style, std::int32_t default_colours, const std::array<CTimeFun, 4>& colour) {
+    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, style == 2 ? GL_LINE : GL_FILL);
+    if (default_colours == 0) glColor4d(colour[0].ValueOr(t, 0), colour[1].ValueOr(t, 0), colour[2].ValueOr(t, 0), colour[3].ValueOr(t, 1));
+    glCallList(list);
+    glPopAttrib();
+}
+
+}  // namespace
+
+void CSurfaceWnd::CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const {
+    std::vector<PolygonData> symbols;
+    if (DrawSymbols != 0) AddSymbolFaces(SymbolShape, points, SymbolDefaultColours != 0, {-1, -1, -1, -1}, symbols);
+    CompileFaces(lit, unlit, symbols);
+}
+
+void CSurfaceWnd::CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const {
+    std::vector<PolygonData> arrows;
+    if (DrawVectors != 0) AddVectorFaces(VectorShape, vectors, Fatness, VectorDefaultColours != 0 && ApplyToVectors != 0, arrows);
+    CompileFaces(lit, unlit, arrows);
+}
+
+void CSurfaceWnd::DrawSymbolList(double t, unsigned list) const {
+    CallDecoration(t, list, SymbolStyle, SymbolDefaultColours, SymbolColour);
+}
+
+void CSurfaceWnd::DrawVectorList(double t, unsigned list) const {
+    CallDecoration(t, list, VectorStyle, VectorDefaultColours, VectorColour);
 }
 
 ColourScale CSurfaceWnd::ScaleAtZero() const {
@@ -146,6 +206,20 @@ ColourScale CSurfaceWnd::ScaleAtZero() const {
     s.min_colour = AtZero(MinColour);
     s.max_colour = AtZero(MaxColour);
     return s;
+}
+
+MarkerRules CSurfaceWnd::VectorRules() const {
+    MarkerRules r;
+    r.shown = DrawVectors != 0;
+    r.min_distance = VectorSkip;
+    r.threshold = VectorMinimum;
+    r.fixed = VectorLengthMode == 1;
+    r.length = VectorLength;
+    r.cap = VectorMaximum;
+    r.direction = VectorOrientation;
+    r.angle1 = Theta;
+    r.angle2 = Phi;
+    return r;
 }
 
 MarkerRules CSurfaceWnd::SymbolRules() const {

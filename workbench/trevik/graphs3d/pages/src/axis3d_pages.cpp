@@ -1,7 +1,6 @@
 #include "axis3d_pages.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,22 +22,12 @@
 #include "scene_window.h"
 #include "simple_pages.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
+#include "trevik/graphs3d/graph3d_wnd.h"
+#include "trevik/graphs3d/layer3d_wnd.h"
 
 namespace trevik {
 
 namespace {
-
-QString Number(double value) {
-    std::string text;
-    lorvex::DblVal_to_CString(text, value);
-    return QString::fromStdString(text);
-}
-
-QString Integer(int value) {
-    std::string text;
-    lorvex::IntVal_to_CString(text, value);
-    return QString::fromStdString(text);
-}
 
 // The value of a field while the user types; false (value kept) for an
 // empty text or one that is no number.
@@ -67,6 +56,133 @@ QComboBox* Angles(QWidget* parent, const QStringList& entries) {
 const QStringList kAngles{QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")};
 
 }  // namespace
+
+// ---- type -----------------------------------------------------------------------
+
+namespace {
+
+// The code of "Custom" by axis kind.
+int CustomCode(int kind) { return kind <= kAxisY ? 20 : kind == kAxisRadial ? 15 : 5; }
+
+const char* KindText(int kind, int graph_kind) {
+    switch (kind) {
+    case kAxisX: return "Cartesian X";
+    case kAxisZ: return "Cartesian Z";
+    case kAxisY: return graph_kind == kCylinderLayer ? "Vertical" : "Cartesian Y";
+    case kAxisRadial: return "Radial";
+    case kAxisPhi: return "Angular Phi";
+    default: return "Angular Theta";
+    }
+}
+
+}  // namespace
+
+CAxis3DPropertiesType::CAxis3DPropertiesType(CAxis3DWnd& axis, CSceneWindow& scene, int page)
+    : CGlyphPage(QStringLiteral("Type"), axis, scene, 2, page), axis_(axis) {
+    setObjectName(QStringLiteral("AxisType"));
+    auto* column = new QVBoxLayout(this);
+    caption_ = new QLabel(QStringLiteral("Principal/Auxilary Axis"), this);
+    column->addWidget(caption_);
+    auto* orientation = new QGroupBox(QStringLiteral("Orientation"), this);
+    auto* orow = new QHBoxLayout(orientation);
+    orientations_ = new QComboBox(orientation);
+    orow->addWidget(orientations_);
+    column->addWidget(orientation);
+    auto* points = new QHBoxLayout;
+    const char* axes[3] = {"X", "Y", "Z"};
+    for (std::size_t g = 0; g < 3; ++g) {
+        groups_[g] = new QGroupBox(this);
+        auto* grid = new QGridLayout(groups_[g]);
+        for (int k = 0; k < 3; ++k) edits_[3 * g + static_cast<std::size_t>(k)] = Row(grid, k, QString::fromUtf8(axes[k]), groups_[g]);
+        points->addWidget(groups_[g]);
+    }
+    column->addLayout(points);
+    auto* direction = new QHBoxLayout;
+    clockwise_ = new QRadioButton(QStringLiteral("Clockwise"), this);
+    counterwise_ = new QRadioButton(QStringLiteral("Counterwise"), this);
+    direction->addWidget(clockwise_);
+    direction->addWidget(counterwise_);
+    column->addLayout(direction);
+    allow_ = new QCheckBox(QStringLiteral("Allow editing"), this);
+    column->addWidget(allow_);
+    column->addStretch(1);
+    for (QLineEdit* e : edits_) Watch(e);
+    Watch(clockwise_);
+    Watch(counterwise_);
+    connect(orientations_, &QComboBox::activated, this, [this] { OnOrientation(); });
+    connect(allow_, &QCheckBox::clicked, this, [this](bool on) {
+        for (QLineEdit* e : edits_) e->setEnabled(on);
+    });
+}
+
+void CAxis3DPropertiesType::ShowPlacement(const P3& start, const P3& end, const P3& normal) {
+    const P3* points[3] = {&start, &end, &normal};
+    for (std::size_t g = 0; g < 3; ++g)
+        for (std::size_t k = 0; k < 3; ++k) edits_[3 * g + k]->setText(NumberFieldText((*points[g])[k]));
+}
+
+void CAxis3DPropertiesType::OnInitDialog() {
+    initialising_ = true;
+    const int kind = axis_.Kind;
+    const int graph_kind = axis_.layer() != nullptr ? axis_.layer()->Kind() : kCartesianLayer;
+    caption_->setText(QString::fromStdString(std::string(axis_.Role == 2 ? "Auxilary" : "Principal") + " " +
+                                             KindText(kind, graph_kind) + " Axis"));
+    const bool straight = kind <= kAxisY;
+    const char* captions[3][3] = {{"Start", "End", ""}, {"Center", "End", ""}, {"Center", "Start", "Normal"}};
+    const auto& names = captions[straight ? 0 : kind == kAxisRadial ? 1 : 2];
+    for (std::size_t g = 0; g < 3; ++g) groups_[g]->setTitle(QString::fromUtf8(names[g]));
+    // A principal axis never offers "Custom".
+    entries_ = AxisOrientations(kind, graph_kind, axis_.Role != 2);
+    orientations_->clear();
+    for (const OrientationEntry& e : entries_) orientations_->addItem(QString::fromUtf8(e.text));
+    int selected = -1;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].code == axis_.Orientation && selected < 0) selected = static_cast<int>(i);
+    orientations_->setCurrentIndex(selected);
+    ShowPlacement(axis_.Start, axis_.End, axis_.Normal);
+    const bool circular = kind == kAxisPhi || kind == kAxisTheta;
+    clockwise_->setEnabled(circular);
+    counterwise_->setEnabled(circular);
+    if (circular) (axis_.DirectionSign == -1 ? counterwise_ : clockwise_)->setChecked(true);
+    const bool custom = axis_.Orientation == CustomCode(kind);
+    allow_->setChecked(custom);
+    for (QLineEdit* e : edits_) e->setEnabled(custom);
+    initialising_ = false;
+    MarkModified(false);
+}
+
+void CAxis3DPropertiesType::OnOrientation() {
+    const int index = orientations_->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+    const int code = entries_[static_cast<std::size_t>(index)].code;
+    const bool custom = code == CustomCode(axis_.Kind);
+    if (!custom) {
+        const int graph_kind = axis_.layer() != nullptr ? axis_.layer()->Kind() : kCartesianLayer;
+        std::array<P3, 8> corners{};
+        if (axis_.layer() != nullptr && axis_.layer()->graph() != nullptr) corners = axis_.layer()->graph()->DefaultCorners();
+        P3 start = axis_.Start, end = axis_.End, normal = axis_.Normal;
+        ComputeAxisPlacement(code, axis_.Kind, graph_kind, corners, start, end, normal);
+        ShowPlacement(start, end, normal);
+    }
+    allow_->setChecked(custom);
+    for (QLineEdit* e : edits_) e->setEnabled(custom);
+    MarkModified(true);
+}
+
+bool CAxis3DPropertiesType::Write() {
+    std::array<double, 9> values{};
+    P3* points[3] = {&axis_.Start, &axis_.End, &axis_.Normal};
+    for (std::size_t i = 0; i < 9; ++i) {
+        values[i] = (*points[i / 3])[i % 3];
+        if (!edits_[i]->text().trimmed().isEmpty() && !ReadNumberField(edits_[i], groups_[i / 3]->title(), values[i])) return false;
+    }
+    for (std::size_t i = 0; i < 9; ++i) (*points[i / 3])[i % 3] = values[i];
+    const int index = orientations_->currentIndex();
+    axis_.Orientation = index >= 0 && static_cast<std::size_t>(index) < entries_.size() ? entries_[static_cast<std::size_t>(index)].code : -1;
+    if (clockwise_->isChecked()) axis_.DirectionSign = 1;
+    if (counterwise_->isChecked()) axis_.DirectionSign = -1;
+    return true;
+}
 
 // ---- scale ----------------------------------------------------------------------
 
@@ -112,10 +228,10 @@ void CAxis3DPropertiesScale::OnInitDialog() {
     first_v_ = axis_.FirstTick;
     last_v_ = axis_.LastTick;
     major_v_ = axis_.MajorCount;
-    from_->setText(Number(from_v_));
-    to_->setText(Number(to_v_));
-    major_->setText(Integer(major_v_));
-    minor_->setText(Integer(axis_.MinorCount));
+    from_->setText(NumberFieldText(from_v_));
+    to_->setText(NumberFieldText(to_v_));
+    major_->setText(IntegerFieldText(major_v_));
+    minor_->setText(IntegerFieldText(axis_.MinorCount));
     double step = 0, first = 0, last = 0;
     fenwic::FindOptimalStep(from_v_, to_v_, major_v_, &step, &first, &last);
     const bool by_count = std::abs(step - axis_.Step) < 1e-10;
@@ -129,9 +245,9 @@ void CAxis3DPropertiesScale::OnInitDialog() {
 }
 
 void CAxis3DPropertiesScale::ShowTicks() {
-    step_->setText(Number(step_v_));
-    first_->setText(Number(first_v_));
-    last_->setText(Number(last_v_));
+    step_->setText(NumberFieldText(step_v_));
+    first_->setText(NumberFieldText(first_v_));
+    last_->setText(NumberFieldText(last_v_));
 }
 
 void CAxis3DPropertiesScale::OnRange() {
@@ -139,9 +255,9 @@ void CAxis3DPropertiesScale::OnRange() {
     Typed(to_, to_v_);
     if (use_step_->isChecked()) {
         fenwic::FindOptimalTicks(from_v_, to_v_, step_v_, &major_v_, &first_v_, &last_v_);
-        major_->setText(Integer(major_v_));
-        first_->setText(Number(first_v_));
-        last_->setText(Number(last_v_));
+        major_->setText(IntegerFieldText(major_v_));
+        first_->setText(NumberFieldText(first_v_));
+        last_->setText(NumberFieldText(last_v_));
     } else {
         fenwic::FindOptimalStep(from_v_, to_v_, major_v_, &step_v_, &first_v_, &last_v_);
         ShowTicks();
@@ -154,9 +270,9 @@ void CAxis3DPropertiesScale::OnStep() {
     if (!Typed(step_, step) || std::abs(step) < 1e-10) return;
     step_v_ = step;
     fenwic::FindOptimalTicks(from_v_, to_v_, step_v_, &major_v_, &first_v_, &last_v_);
-    major_->setText(Integer(major_v_));
-    first_->setText(Number(first_v_));
-    last_->setText(Number(last_v_));
+    major_->setText(IntegerFieldText(major_v_));
+    first_->setText(NumberFieldText(first_v_));
+    last_->setText(NumberFieldText(last_v_));
     MarkModified(true);
 }
 
@@ -243,12 +359,12 @@ void CAxis3DPropertiesTicks::OnInitDialog() {
     checks_[1]->setChecked(axis_.FirstMinor != 0);
     checks_[2]->setChecked(axis_.SecondMajor != 0);
     checks_[3]->setChecked(axis_.SecondMinor != 0);
-    angle1_->setEditText(Number(axis_.Angle1));
-    angle2_->setEditText(Number(axis_.Angle2));
-    length_->setText(Number(axis_.MajorLength));
-    percent_->setEditText(Number(axis_.MinorPercent));
+    angle1_->setEditText(NumberFieldText(axis_.Angle1));
+    angle2_->setEditText(NumberFieldText(axis_.Angle2));
+    length_->setText(NumberFieldText(axis_.MajorLength));
+    percent_->setEditText(NumberFieldText(axis_.MinorPercent));
     (axis_.Smooth == 1 ? smooth_ : aliased_)->setChecked(true);
-    width_->setText(Number(axis_.Width));
+    width_->setText(NumberFieldText(axis_.Width));
     initialising_ = false;
     MarkModified(false);
 }
@@ -337,13 +453,7 @@ CAxis3DPropertiesLabels::CAxis3DPropertiesLabels(CAxis3DWnd& axis, CSceneWindow&
             MarkModified(true);
         });
     connect(more_, &QPushButton::clicked, this, [this] {
-        if (initialising_) return;
-        const fenwic::COLORREF c = colours_->GetSelectedColor();
-        const QColor picked = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
-        if (!picked.isValid()) return;
-        colours_->SetCustomColor(static_cast<fenwic::COLORREF>(picked.red() | (picked.green() << 8) | (picked.blue() << 16)));
-        colours_->CreateColorList(item_height_);
-        MarkModified(true);
+        if (!initialising_ && PickListColour(colours_, item_height_, this)) MarkModified(true);
     });
 }
 
@@ -361,13 +471,13 @@ void CAxis3DPropertiesLabels::OnInitDialog() {
         fonts_->insertItem(0, QString::fromStdString(axis_.FaceName));
         fonts_->setCurrentIndex(0);
     }
-    size_->setText(Number(axis_.LabelSize));
-    offset_->setText(Number(axis_.LabelOffset));
-    for (std::size_t k = 0; k < 3; ++k) rotations_[k]->setEditText(Number(axis_.LabelRotation[k]));
+    size_->setText(NumberFieldText(axis_.LabelSize));
+    offset_->setText(NumberFieldText(axis_.LabelOffset));
+    for (std::size_t k = 0; k < 3; ++k) rotations_[k]->setEditText(NumberFieldText(axis_.LabelRotation[k]));
     first_->setChecked(axis_.LabelsAtFirst != 0);
     second_->setChecked(axis_.LabelsAtSecond != 0);
-    deviation_->setText(Number(axis_.Deviation));
-    extrusion_->setText(Number(axis_.Extrusion));
+    deviation_->setText(NumberFieldText(axis_.Deviation));
+    extrusion_->setText(NumberFieldText(axis_.Extrusion));
     format_->setCurrentIndex(axis_.OutlineFormat == 1 ? 0 : 1);
     initialising_ = false;
     MarkModified(false);
@@ -414,6 +524,7 @@ int RunAxisSheet(CSceneWindow& scene, CAxis3DWnd& axis) {
     axis.ClearModifiedPages();
     platform::ui::PropertySheet sheet(QStringLiteral("Axis Properties"));
     sheet.setObjectName(QStringLiteral("AxisProperties"));
+    sheet.AddPage(new CAxis3DPropertiesType(axis, scene, 1));
     sheet.AddPage(new CAxis3DPropertiesScale(axis, scene, 2));
     sheet.AddPage(new CAxis3DPropertiesTicks(axis, scene, 3));
     sheet.AddPage(new CAxis3DPropertiesLabels(axis, scene, 4));

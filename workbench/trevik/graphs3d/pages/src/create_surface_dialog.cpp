@@ -1,6 +1,7 @@
 #include "create_surface_dialog.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,11 +11,16 @@
 #include <QVBoxLayout>
 
 #include "axis3d_pages.h"
+#include "connection_import.h"
 #include "data_view.h"
+#include "glemmar/import_objects.h"
+#include "graph3d_menus.h"
+#include "graph_style_page.h"
 #include "lorvex/conversions.h"
 #include "platform/prompt.h"
 #include "trevik/graphs3d/layer_mapping.h"
 #include "scene_window.h"
+#include "surface_pages.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/graphs3d/surface_wnd.h"
@@ -112,9 +118,26 @@ void RegisterGraph3DHooks() {
         return false;
     });
     SetWorkbenchTables([]() -> const TableDirectory* { return GetTrevikFrame(); });
+    RegisterGraphStylePages();
+    SetConnectionImporter([](DataConnection& connection, const glemmar::CImportScene& record, const ItemPosition& at) {
+        const CTrevikFrame* frame = GetTrevikFrame();
+        if (frame == nullptr) return std::string();
+        return ImportConnection(connection, record, {at.item, at.layer, at.graph, at.scene}, *frame);
+    });
     SetAxisSheet([](CAxis3DWnd& axis) {
         auto* scene = dynamic_cast<CSceneWindow*>(axis.services());
         return scene != nullptr ? RunAxisSheet(*scene, axis) : 0;
+    });
+    SetGraphMenu([](CGraph3DWnd& graph, HTREEITEM item) {
+        auto* scene = dynamic_cast<CSceneWindow*>(graph.services());
+        std::unique_ptr<QMenu> menu = scene != nullptr ? GraphItemMenu(*scene, graph, item) : nullptr;
+        if (menu == nullptr) return 0;
+        menu->exec(QCursor::pos());
+        return 1;
+    });
+    SetSurfaceSheet([](CSurfaceWnd& surface) {
+        auto* scene = dynamic_cast<CSceneWindow*>(surface.services());
+        return scene != nullptr ? RunSurfaceSheet(*scene, surface) : 0;
     });
 }
 

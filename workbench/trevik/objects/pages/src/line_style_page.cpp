@@ -23,12 +23,6 @@ constexpr int kValues = 8;  // x y z, red green blue alpha, s
 const ShapeFileKind kLineFiles{"lin", "Line Strip", "Line Strip Files (*.lin)", "Line Strip", "Line",
                                "Remove selected line strip?"};
 
-int Depth(const QTreeWidgetItem* item) {
-    int depth = 0;
-    for (; item != nullptr && item->parent() != nullptr; item = item->parent()) ++depth;
-    return depth;
-}
-
 }  // namespace
 
 CLineStylePage::CLineStylePage(CLineStripWnd& strip, CSceneWindow& scene, int page)
@@ -64,7 +58,7 @@ void CLineStylePage::OnInitDialog() {
 
 CShapeFilePage::Actions CLineStylePage::AllowedOn(const QTreeWidgetItem* item) const {
     if (item == nullptr) return {};
-    const int depth = Depth(item);
+    const int depth = TreeDepth(item);
     return {depth <= 1, true, depth <= 2};
 }
 
@@ -147,7 +141,7 @@ bool CLineStylePage::ReadTree(LineStripData& data, std::string& name) const {
 void CLineStylePage::AddItem() {
     QTreeWidgetItem* item = tree()->currentItem();
     if (item == nullptr) return;
-    const int depth = Depth(item);
+    const int depth = TreeDepth(item);
     if (depth == 0) {
         auto* line = new QTreeWidgetItem(item, QStringList(Numbered("Line", item->childCount() + 1)));
         AddPoint(line, 1);
@@ -183,25 +177,17 @@ bool CLineStylePage::Write() {
     // A strip needs lines with points (a line without points gives none).
     if (data.lines == 0 || data.largest == 0) return false;
     if (name.empty()) name = name_;
-    std::string file = FileOf(name);
-    const bool changed = tree_is_source_ && tree_edited_ && (!(data == data_) || name != name_ || !fs::exists(file));
-    if (changed) {
-        const std::string target = EditTarget(file);
-        const std::string failure = WriteLineStripFile(target, data, true, true);
-        if (!failure.empty()) {
-            Tell("Cannot write " + target + ": " + failure);
-            return false;
-        }
-        file = target;
-    }
+    std::string file;
+    if (!WriteEdited(name, !(data == data_), [&data](const std::string& target) {
+            return WriteLineStripFile(target, data, true, true);
+        }, file))
+        return false;
     factor.CopyTo(&strip_.DataScale);
     width.CopyTo(&strip_.LineWidth);
     strip_.SmoothLines = smooth_->isChecked() ? 1 : 0;
     strip_.SetData(data, file);
     data_ = std::move(data);
-    name_ = name;
-    tree_edited_ = false;
-    if (changed) FollowWrittenFile(file);
+    FollowWrittenFile(file);
     return true;
 }
 

@@ -22,19 +22,13 @@ constexpr int kLargestShown = 100;
 
 const ShapeFileKind kPolygonFiles{"pol", "Polygon", "Polygon Files (*.pol)", "Polygon", "Polygon", "Remove selected polygon?"};
 
-int Depth(const QTreeWidgetItem* item) {
-    int depth = 0;
-    for (; item != nullptr && item->parent() != nullptr; item = item->parent()) ++depth;
-    return depth;
-}
-
 // The parts of the tree by depth and place: 0 the root, 1 a face, 2 the
 // face's normal (first child) or points node (second), 3 a normal value
 // or a point, 4 a value of a point.
 enum class Part { root, face, normal, points, normal_value, point, point_value, none };
 Part PartOf(const QTreeWidgetItem* item) {
     if (item == nullptr) return Part::none;
-    switch (Depth(item)) {
+    switch (TreeDepth(item)) {
     case 0: return Part::root;
     case 1: return Part::face;
     case 2: return item->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(item)) == 0 ? Part::normal : Part::points;
@@ -205,25 +199,17 @@ bool CPolygonStylePage::Write() {
     if (tree_is_source_ && !ReadTree(data, name)) return false;
     if (data.faces == 0 || data.largest == 0) return false;
     if (name.empty()) name = name_;
-    std::string file = FileOf(name);
-    const bool changed = tree_is_source_ && tree_edited_ && (!(data == data_) || name != name_ || !fs::exists(file));
-    if (changed) {
-        const std::string target = EditTarget(file);
-        const std::string failure = WritePolygonFile(target, data, true, true, true);
-        if (!failure.empty()) {
-            Tell("Cannot write " + target + ": " + failure);
-            return false;
-        }
-        file = target;
-    }
+    std::string file;
+    if (!WriteEdited(name, !(data == data_), [&data](const std::string& target) {
+            return WritePolygonFile(target, data, true, true, true);
+        }, file))
+        return false;
     polygon_.ShadeModel = flat_->isChecked() ? kGlFlat : kGlSmooth;
     factor.CopyTo(&polygon_.DataScale);
     polygon_.SetData(data, file);
     data_ = std::move(data);
-    name_ = name;
-    tree_edited_ = false;
     // A copy in the user's folder is the one shown and edited from now on.
-    if (changed) FollowWrittenFile(file);
+    FollowWrittenFile(file);
     return true;
 }
 

@@ -140,15 +140,31 @@ bool CShapeFilePage::ReadFactor(CTimeFun& factor) {
     return false;
 }
 
-std::string CShapeFilePage::EditTarget(const std::string& file) const {
+bool CShapeFilePage::WriteEdited(const std::string& name, bool differs,
+                                 const std::function<std::string(const std::string&)>& write, std::string& file) {
+    file = FileOf(name);
+    if (!tree_is_source_ || !tree_edited_ || !(differs || name != name_ || !fs::exists(file))) return true;
     const SceneServices* host = object_.services();
     const std::string target = host != nullptr ? ShapeEditTarget(file, host->AppDir(), host->UserDataDir()) : file;
     std::error_code error;
     fs::create_directories(fs::path(target).parent_path(), error);
-    return target;
+    if (const std::string failure = write(target); !failure.empty()) {
+        Tell("Cannot write " + target + ": " + failure);
+        return false;
+    }
+    file = target;
+    return true;
+}
+
+int TreeDepth(const QTreeWidgetItem* item) {
+    int depth = 0;
+    for (; item != nullptr && item->parent() != nullptr; item = item->parent()) ++depth;
+    return depth;
 }
 
 void CShapeFilePage::FollowWrittenFile(const std::string& file) {
+    name_ = fs::path(file).stem().string();
+    tree_edited_ = false;
     if (fs::path(file).parent_path() == fs::path(folder_).parent_path()) return;
     initialising_ = true;
     ChooseFolder(file);

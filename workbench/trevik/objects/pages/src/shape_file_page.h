@@ -10,6 +10,7 @@
 // folder, which the object then shows.  A shape of more than 100 faces or
 // lines shows a notice instead of its tree and is never written back.
 
+#include <functional>
 #include <string>
 
 #include "glyph_page.h"
@@ -32,6 +33,9 @@ struct ShapeFileKind {
     const char* numbered;        // the word of the numbered new names
     const char* remove_question; // "Remove selected polygon?"
 };
+
+// An item's depth below its tree's root (0 the root).
+int TreeDepth(const QTreeWidgetItem* item);
 
 class CShapeFilePage : public CGlyphPage {
     Q_OBJECT
@@ -70,9 +74,12 @@ protected:
     // The factor of the box, or false after "Syntax Error".
     bool ReadFactor(CTimeFun& factor);
     std::string FileOf(const std::string& name) const { return folder_ + name + "." + kind_.extension; }
-    // Where an edit of `file` is written (the user's copy of a shared shape),
-    // its folder made.
-    std::string EditTarget(const std::string& file) const;
+    // The file the object shows after an apply under `name`: with an
+    // edited tree that differs from what was read (or a new name or file),
+    // `write` puts it at its target (the user's copy of a shared shape) and
+    // that is the file; false after a message when it could not be written.
+    bool WriteEdited(const std::string& name, bool differs, const std::function<std::string(const std::string&)>& write,
+                     std::string& file);
     // After a write to the user's copy its folder is the page's.
     void FollowWrittenFile(const std::string& file);
     void MarkEdited();

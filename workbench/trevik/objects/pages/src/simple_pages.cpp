@@ -1,5 +1,6 @@
 #include "simple_pages.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "glemmar/color_list.h"
 #include "lorvex/conversions.h"
 #include "platform/prompt.h"
 #include "trevik/objects/polygon_object.h"
@@ -26,18 +28,6 @@ constexpr int kGluPoint = 100010, kGluLine = 100011, kGluFill = 100012, kGluSilh
 constexpr int kStyles[4] = {kGluFill, kGluLine, kGluSilhouette, kGluPoint};
 constexpr int kGlFlat = 0x1D00, kGlSmooth = 0x1D01, kGlCw = 0x0900, kGlCcw = 0x0901;
 constexpr int kFillModes[3] = {0x1B02, 0x1B01, 0x1B00};  // GL_FILL, GL_LINE, GL_POINT
-
-QString Number(double value) {
-    std::string text;
-    lorvex::DblVal_to_CString(text, value);
-    return QString::fromStdString(text);
-}
-
-QString Integer(int value) {
-    std::string text;
-    lorvex::IntVal_to_CString(text, value);
-    return QString::fromStdString(text);
-}
 
 void SyntaxError(const QString& label) {
     platform::ask("Syntax Error in \"" + label.toStdString() + "\"", platform::PromptKind::ok, platform::PromptSeverity::error);
@@ -76,6 +66,27 @@ const ShapeFields& FieldsOf(int shape) {
 }
 
 }  // namespace
+
+bool PickListColour(glemmar::CColorList* list, int item_height, QWidget* parent) {
+    const fenwic::COLORREF c = list->GetSelectedColor();
+    const QColor picked = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), parent);
+    if (!picked.isValid()) return false;
+    list->SetCustomColor(static_cast<fenwic::COLORREF>(picked.red() | (picked.green() << 8) | (picked.blue() << 16)));
+    list->CreateColorList(item_height);
+    return true;
+}
+
+QString NumberFieldText(double value) {
+    std::string text;
+    lorvex::DblVal_to_CString(text, value);
+    return QString::fromStdString(text);
+}
+
+QString IntegerFieldText(int value) {
+    std::string text;
+    lorvex::IntVal_to_CString(text, value);
+    return QString::fromStdString(text);
+}
 
 bool ReadNumberField(QLineEdit* field, const QString& label, double& value) {
     const std::string text = field->text().trimmed().toStdString();
@@ -142,10 +153,10 @@ void CQuadricStylePage::OnInitDialog() {
         if (quadric_.DrawStyle == kStyles[k]) styles_[static_cast<std::size_t>(k)]->setChecked(true);
     shapes_->setCurrentIndex(quadric_.ShapeIndex);
     ShowShape(quadric_.ShapeIndex);
-    boxes_[0]->setText(Number(quadric_.FirstDimension));
-    boxes_[1]->setText(Number(quadric_.SecondDimension));
-    boxes_[2]->setText(Integer(quadric_.Slices));
-    boxes_[3]->setText(Integer(quadric_.Stacks));
+    boxes_[0]->setText(NumberFieldText(quadric_.FirstDimension));
+    boxes_[1]->setText(NumberFieldText(quadric_.SecondDimension));
+    boxes_[2]->setText(IntegerFieldText(quadric_.Slices));
+    boxes_[3]->setText(IntegerFieldText(quadric_.Stacks));
     initialising_ = false;
     MarkModified(false);
 }
@@ -185,10 +196,17 @@ bool CQuadricStylePage::Write() {
 
 // ---- polygon fill mode ----------------------------------------------------------
 
-CPolygonFillModePage::CPolygonFillModePage(CPolygonWnd& polygon, CSceneWindow& scene, int page)
-    : CGlyphPage(QStringLiteral("Fill Mode"), polygon, scene, 2, page), polygon_(polygon) {
+CPolygonFillModePage::CPolygonFillModePage(CPolygonWnd& p, CSceneWindow& scene, int page)
+    : CFillModePage({p.FrontFace, p.FrontFill, p.BackFill, p.ShadeModel, p.LineWidth, p.LineSmooth, p.PointSize, p.PointSmooth}, p,
+                    scene, page) {
     setObjectName(QStringLiteral("PolygonFillMode"));
+    column_->addStretch(1);
+}
+
+CFillModePage::CFillModePage(FillSettings settings, CPlot3DObject& object, CSceneWindow& scene, int page)
+    : CGlyphPage(QStringLiteral("Fill Mode"), object, scene, 2, page), settings_(settings) {
     auto* column = new QVBoxLayout(this);
+    column_ = column;
     auto* winding = new QGroupBox(QStringLiteral("Front Face"), this);
     auto* wrow = new QHBoxLayout(winding);
     cw_ = Radio(QStringLiteral("Clockwise"), winding, wrow);
@@ -224,43 +242,42 @@ CPolygonFillModePage::CPolygonFillModePage(CPolygonWnd& polygon, CSceneWindow& s
     widthGroup(QStringLiteral("Points"), QStringLiteral("Size"), size_, point_aliased_, point_smooth_);
     width_->setObjectName(QStringLiteral("LineWidth"));
     size_->setObjectName(QStringLiteral("PointSize"));
-    column->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*>{cw_, ccw_, front_, back_, flat_, smooth_, width_, size_, line_aliased_,
                                                       line_smooth_, point_aliased_, point_smooth_})
         Watch(w);
 }
 
-void CPolygonFillModePage::OnInitDialog() {
+void CFillModePage::OnInitDialog() {
     initialising_ = true;
-    (polygon_.FrontFace == kGlCw ? cw_ : ccw_)->setChecked(true);
+    (settings_.front_face == kGlCw ? cw_ : ccw_)->setChecked(true);
     const auto position = [](int mode) {
         for (int k = 0; k < 3; ++k)
             if (kFillModes[k] == mode) return k;
         return 0;
     };
-    front_->setCurrentIndex(position(polygon_.FrontFill));
-    back_->setCurrentIndex(position(polygon_.BackFill));
-    (polygon_.ShadeModel == kGlFlat ? flat_ : smooth_)->setChecked(true);
-    width_->setText(Number(polygon_.LineWidth));
-    size_->setText(Number(polygon_.PointSize));
-    (polygon_.LineSmooth != 0 ? line_smooth_ : line_aliased_)->setChecked(true);
-    (polygon_.PointSmooth != 0 ? point_smooth_ : point_aliased_)->setChecked(true);
+    front_->setCurrentIndex(position(settings_.front_mode));
+    back_->setCurrentIndex(position(settings_.back_mode));
+    (settings_.shade_model == kGlFlat ? flat_ : smooth_)->setChecked(true);
+    width_->setText(NumberFieldText(settings_.line_width));
+    size_->setText(NumberFieldText(settings_.point_size));
+    (settings_.line_smooth != 0 ? line_smooth_ : line_aliased_)->setChecked(true);
+    (settings_.point_smooth != 0 ? point_smooth_ : point_aliased_)->setChecked(true);
     initialising_ = false;
     MarkModified(false);
 }
 
-bool CPolygonFillModePage::Write() {
+bool CFillModePage::Write() {
     double width = 0, size = 0;
     if (!ReadNumberField(width_, QStringLiteral("Width"), width) || !ReadNumberField(size_, QStringLiteral("Size"), size))
         return false;
-    polygon_.FrontFace = cw_->isChecked() ? kGlCw : kGlCcw;
-    polygon_.FrontFill = kFillModes[std::max(0, front_->currentIndex())];
-    polygon_.BackFill = kFillModes[std::max(0, back_->currentIndex())];
-    polygon_.ShadeModel = flat_->isChecked() ? kGlFlat : kGlSmooth;
-    polygon_.LineWidth = width;
-    polygon_.PointSize = size;
-    polygon_.LineSmooth = line_smooth_->isChecked() ? 1 : 0;
-    polygon_.PointSmooth = point_smooth_->isChecked() ? 1 : 0;
+    settings_.front_face = cw_->isChecked() ? kGlCw : kGlCcw;
+    settings_.front_mode = kFillModes[std::max(0, front_->currentIndex())];
+    settings_.back_mode = kFillModes[std::max(0, back_->currentIndex())];
+    settings_.shade_model = flat_->isChecked() ? kGlFlat : kGlSmooth;
+    settings_.line_width = width;
+    settings_.point_size = size;
+    settings_.line_smooth = line_smooth_->isChecked() ? 1 : 0;
+    settings_.point_smooth = point_smooth_->isChecked() ? 1 : 0;
     return true;
 }
 
@@ -293,8 +310,8 @@ CTextStylePage::CTextStylePage(CText3DWnd& text, CSceneWindow& scene, int page)
 
 void CTextStylePage::OnInitDialog() {
     initialising_ = true;
-    deviation_->setText(Number(text_.Deviation));
-    extrusion_->setText(Number(text_.Extrusion));
+    deviation_->setText(NumberFieldText(text_.Deviation));
+    extrusion_->setText(NumberFieldText(text_.Extrusion));
     format_->setCurrentIndex(text_.Format == 1 ? 0 : 1);
     initialising_ = false;
     MarkModified(false);

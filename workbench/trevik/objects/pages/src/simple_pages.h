@@ -4,6 +4,7 @@
 // does not read as one is reported and nothing of the page is applied.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
+
+namespace glemmar {
+class CColorList;
+}
 
 namespace trevik {
 
@@ -26,6 +32,12 @@ class CText3DWnd;
 // Reads a real (or an integer) of a field; reports "Syntax Error" naming
 // the field and returns false when the text is not one.
 bool ReadNumberField(QLineEdit* field, const QString& label, double& value);
+// The colour dialog of a colour list's "&..." button: the chosen colour
+// becomes the list's own and the list is built again; false on cancel.
+bool PickListColour(glemmar::CColorList* list, int item_height, QWidget* parent);
+// A number as the fields show it.
+QString NumberFieldText(double value);
+QString IntegerFieldText(int value);
 bool ReadIntegerField(QLineEdit* field, const QString& label, int& value);
 
 class CQuadricStylePage : public CGlyphPage {
@@ -50,10 +62,24 @@ private:
     std::array<QRadioButton*, 4> styles_{};  // Solid, Wire, Silhoette, Point
 };
 
-class CPolygonFillModePage : public CGlyphPage {
+// The drawing settings a fill-mode page edits, as fields of its object.
+struct FillSettings {
+    std::int32_t& front_face;
+    std::int32_t& front_mode;
+    std::int32_t& back_mode;
+    std::int32_t& shade_model;
+    double& line_width;
+    std::int32_t& line_smooth;
+    double& point_size;
+    std::int32_t& point_smooth;
+};
+
+// "Fill Mode": front face, polygon modes, shade model, line width and
+// point size with their smoothing.
+class CFillModePage : public CGlyphPage {
     Q_OBJECT
 public:
-    CPolygonFillModePage(CPolygonWnd& polygon, CSceneWindow& scene, int page);
+    CFillModePage(FillSettings settings, CPlot3DObject& object, CSceneWindow& scene, int page);
     void OnInitDialog() override;
     QRadioButton* clockwise() const { return cw_; }
     QComboBox* front() const { return front_; }
@@ -65,13 +91,21 @@ public:
 
 protected:
     bool Write() override;
+    // The page's column, for the controls of derived pages.
+    QVBoxLayout* column_;
 
 private:
-    CPolygonWnd& polygon_;
+    FillSettings settings_;
     QRadioButton *cw_, *ccw_, *flat_, *smooth_;
     QComboBox *front_, *back_;
     QLineEdit *width_, *size_;
     QRadioButton *line_aliased_, *line_smooth_, *point_aliased_, *point_smooth_;
+};
+
+class CPolygonFillModePage : public CFillModePage {
+    Q_OBJECT
+public:
+    CPolygonFillModePage(CPolygonWnd& polygon, CSceneWindow& scene, int page);
 };
 
 class CTextStylePage : public CGlyphPage {

@@ -20,12 +20,11 @@ public:
     ~CCross3DWnd() override;
 
     int PlaceInRect(CRect rect, int hint) override;
-    void UpdateObject(CSceneView* only, int page, int flag) override;
-    int DeleteGLLists() override;
     void Store(platform::Archive& archive) override;
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
     void BuildSurface() override;
+    void ImportSurface(const glemmar::CImportScene& record, const ItemPosition& at) override;
     // Writes what the cross-section shows as a polygon file (".pol" added
     // to a name without extension); the text of a failure, or empty.
     std::string ExportAsObject(const std::string& path) override;
@@ -51,7 +50,6 @@ private:
     CTetraGrid tetra_;
     std::vector<CrossSectionResult> sets_;
     std::vector<std::vector<SetFlags>> flags_;
-    unsigned lists_ = 0;  // surface lit, unlit, symbols lit, unlit
 };
 
 }  // namespace trevik

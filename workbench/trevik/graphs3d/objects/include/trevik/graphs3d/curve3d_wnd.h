@@ -18,12 +18,11 @@ public:
     ~CCurve3DWnd() override;
 
     int PlaceInRect(CRect rect, int hint) override;
-    void UpdateObject(CSceneView* only, int page, int flag) override;
-    int DeleteGLLists() override;
     void Store(platform::Archive& archive) override;
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
     void BuildSurface() override;
+    void ImportSurface(const glemmar::CImportScene& record, const ItemPosition& at) override;
     // Writes the curves as a line-strip file (".lin" added to a name
     // without extension; a file of that name is replaced); the text of a
     // failure, or empty.
@@ -49,7 +48,6 @@ public:
 private:
     void CompileLists();
     std::vector<Curve3D> curves_;
-    unsigned lists_ = 0;  // curves lit, unlit, symbols lit, unlit
 };
 
 }  // namespace trevik

@@ -38,9 +38,12 @@ public:
     int MarkShown(int result, int) override;
     void Draw(double t, CSceneView* view) override;
     void DrawUnlit(double t, CSceneView* view) override;
-    // An axis item opens the axis's sheet (when the workbench gives one),
-    // every other item the graph's.
+    // An axis or data-object item opens its sheet (when the workbench gives
+    // one), every other item the graph's.
     int EditItemProperties(HTREEITEM item) override;
+    // The context menus of the graph, its layers, axes and data objects
+    // (when the workbench gives them).
+    int ShowContextMenu(HTREEITEM item) override;
     // A drop on an item of a layer goes to the layer; the graph's own item
     // takes none.
     int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
@@ -87,8 +90,11 @@ private:
     bool lists_current_ = false;
 };
 
-// The sheet of an axis ("Axis Properties"); 1 when it closed with OK.
+// The sheets of an axis ("Axis Properties") and of a data object; 1 when
+// they closed with OK.
 void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet);
+void SetSurfaceSheet(std::function<int(CSurfaceWnd& surface)> sheet);
+void SetGraphMenu(std::function<int(CGraph3DWnd& graph, HTREEITEM item)> menu);
 
 // The three graph kinds join the scenes, with their data objects.
 void RegisterGraphKinds();

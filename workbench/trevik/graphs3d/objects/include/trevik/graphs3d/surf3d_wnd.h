@@ -18,12 +18,11 @@ public:
     ~CSurf3DWnd() override;
 
     int PlaceInRect(CRect rect, int hint) override;
-    void UpdateObject(CSceneView* only, int page, int flag) override;
-    int DeleteGLLists() override;
     void Store(platform::Archive& archive) override;
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
     void BuildSurface() override;
+    void ImportSurface(const glemmar::CImportScene& record, const ItemPosition& at) override;
     std::string ExportAsObject(const std::string& path) override;
     void Draw(double t, CSceneView* view) override;
     void DrawUnlit(double t, CSceneView* view) override;
@@ -45,7 +44,6 @@ private:
     GridDescription grid_;
     std::vector<GridSurfaceSet> sets_;
     std::vector<SetFlags> flags_;
-    unsigned lists_ = 0;
 };
 
 }  // namespace trevik

@@ -22,9 +22,31 @@
 #include "trevik/objects/polygon_file.h"
 #include "trevik/scenes/glyph.h"
 
+namespace glemmar {
+class CImportScene;
+}
+
 namespace trevik {
 
 class CLayer3DWnd;
+
+// Where a data object stands in a scene hand-over record: its index in its
+// layer, the layer, the graph and the scene.
+struct ItemPosition {
+    int item = 1, layer = 1, graph = 1, scene = 1;
+};
+// Binds a connection from the record's column references at the position;
+// the reason when it could not, else empty.
+using ConnectionImporter =
+    std::function<std::string(DataConnection& connection, const glemmar::CImportScene& record, const ItemPosition& at)>;
+void SetConnectionImporter(ConnectionImporter importer);
+class CTextureObject;
+class CCurve3DWnd;
+// The item's texture entries (switch, file, coordinate generation) and the
+// 3D curve's keys (lines, pairs, tubes with their radius, stacks and
+// distortions) of the record.
+void ImportItemTexture(CTextureObject& texture, const glemmar::CImportScene& record, const ItemPosition& at);
+void ImportCurveKeys(CCurve3DWnd& curve, const glemmar::CImportScene& record, const ItemPosition& at);
 
 // The tables a scene host offers to bound objects.  A host that is no
 // SceneTables leaves them to the workbench's tables (SetWorkbenchTables);
@@ -68,6 +90,9 @@ public:
     void CopyTo(CPlot3DObject* other) const override;
     void Store(platform::Archive& archive) override;
     void Load(platform::Archive& archive) override;
+    // The data settings' page (1) or a flag rebuilds the object; the lists
+    // are compiled again at the next drawing.
+    void UpdateObject(CSceneView* only, int page, int flag) override;
     int DeleteGLLists() override;
 
     // The settings of this base into a target of the same kind.
@@ -77,6 +102,10 @@ public:
     // Writes the object as a polygon or line-strip file; the text of a
     // failure, or empty.
     virtual std::string ExportAsObject(const std::string& /*path*/) { return {}; }
+    // The object's part of a scene hand-over record: its columns, mapping,
+    // level, colours, normals method, colour scale, symbols and vectors;
+    // the derived kinds then take their own entries and rebuild.
+    virtual void ImportSurface(const glemmar::CImportScene& record, const ItemPosition& at);
     // The layer's hooks when it hides or shows the object.
     virtual int NotifyHidden() { return 1; }
     virtual int NotifyShown() { return 1; }
@@ -87,8 +116,11 @@ public:
     int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
     int DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
 
+    // The tables the object binds columns of.
+    const TableDirectory& Tables() const;
     ColourScale ScaleAtZero() const;
     MarkerRules SymbolRules() const;
+    MarkerRules VectorRules() const;
 
     // ---- settings (the order of the surface record) -------------------
     double CrossSectionValue = 0;
@@ -126,9 +158,18 @@ public:
 protected:
     // The installation's "Scene Data/<folder>/<file>".
     std::string SceneDataFile(const std::string& folder, const std::string& file) const;
-    const TableDirectory& Tables() const;
+    // The symbols at the points in two lists (lit, unlit) and their drawing
+    // in the symbols' style and colour at t.
+    void CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const;
+    void DrawSymbolList(double t, unsigned list) const;
+    // The same for the vectors (arrows) at their points.
+    void CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const;
+    void DrawVectorList(double t, unsigned list) const;
     // The lists are compiled again at the next drawing.
     bool lists_current_ = false;
+    // The object's display lists: `list_count_` from `lists_`.
+    unsigned lists_ = 0;
+    int list_count_ = 6;  // object, symbols, vectors; lit and unlit
 
 private:
     void ReadShape(PolygonData& shape, const std::string& path, std::int32_t faces);

@@ -1,0 +1,22 @@
+#pragma once
+// The context menus of a 3D graph's explorer items: the graph's own ("Add
+// Layer" and the scene object's commands), a layer's (its axes and data
+// objects added, shown, hidden, deleted, its coordinate system told), and
+// an axis's or a data object's (shown, hidden, deleted, its sheet).
+
+#include <QMenu>
+
+#include <memory>
+
+#include "fenwic/handles.h"
+
+namespace trevik {
+
+class CGraph3DWnd;
+class CSceneWindow;
+
+// The menu of the item (null for an item the graph does not hold); its
+// actions do their work when triggered.
+std::unique_ptr<QMenu> GraphItemMenu(CSceneWindow& scene, CGraph3DWnd& graph, fenwic::HTREEITEM item);
+
+}  // namespace trevik
