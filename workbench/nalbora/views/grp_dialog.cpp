@@ -42,6 +42,9 @@ CVisualizeGrpDlg::CVisualizeGrpDlg(const QString& property, int kind, ViewContex
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // One line per element; the columns as wide as their titles and cells.
+    table_->setWordWrap(false);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     frame_layout->addWidget(table_);
     row->addWidget(frame, 1);
     picture_ = new QLabel(this);
@@ -49,7 +52,7 @@ CVisualizeGrpDlg::CVisualizeGrpDlg(const QString& property, int kind, ViewContex
     picture_->setAlignment(Qt::AlignCenter);
     row->addWidget(picture_);
     body()->addLayout(row);
-    resize(820, 420);
+    resize(980, 460);
     // The row buttons (the row numbers) show an element's operation.
     connect(table_->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int r) { ShowOperationBitmap(r + 1); });
 }
@@ -72,6 +75,7 @@ void CVisualizeGrpDlg::ShowGroup(const QString& path) {
         const std::string cells[6] = {e.oper, e.ikov, e.axis, e.angle, e.inv, e.shift};
         for (int c = 0; c < 6; ++c) table_->setItem(r, c, new QTableWidgetItem(QString::fromStdString(cells[c])));
     }
+    table_->resizeColumnsToContents();
     context_.end_status("");
     Refuse(group.message);
     ShowOperationBitmap(0);

@@ -71,7 +71,10 @@ protected:
             if (!built.message.empty()) Tell(built.message);
             return false;
         }
-        send(*built.record);
+        if (!send(*built.record)) {
+            Tell("The scene workbench cannot be reached: there is no main window to hand the data to.");
+            return false;
+        }
         return true;
     }
     QVBoxLayout* body() const { return body_; }

@@ -176,9 +176,14 @@ void ResultTreeCtrl::OnRenameItem() {
 
 void ResultTreeCtrl::Committed(QTreeWidgetItem* item, int) {
     if (filling_ || tree_ == nullptr || NodeOf(item) != renaming_) return;
-    renaming_ = views::kNoNode;
-    // An erased text puts the old one back.
+    // An erased text leaves the old one; closeEditor shows it again.
     tree_->Rename(NodeOf(item), item->text(0).toStdString());
+}
+
+void ResultTreeCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTreeWidget::closeEditor(editor, hint);
+    if (renaming_ == views::kNoNode) return;
+    renaming_ = views::kNoNode;
     Refresh();
 }
 

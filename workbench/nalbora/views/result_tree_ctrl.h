@@ -38,6 +38,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
     QStringList mimeTypes() const override;
+    // The end of a rename, taken or cancelled: the items are rebuilt only
+    // once the editor is gone.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void ShowMenu(const QPoint& at);

@@ -10,10 +10,12 @@
 
 #include "engine_runs.h"
 #include "readers/dos_readers.h"
+#include "readers/pdos_readers.h"
 #include "readers/result_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <regex>
 #include <sstream>
@@ -221,6 +223,97 @@ TEST(TightBindingHubbardOne, SpectralImagesFollowTheTwoHubbardBands) {
     EXPECT_EQ(rows, 13 * 41);
 }
 
+// Every number of the data part of a task file (complex values as two),
+// the header record's chemical potential left out: the passes write the
+// level they stand on, which need not be the same.
+// Only the reals are taken (the counts of the header are integers), up to
+// the next section.
+std::vector<double> data_numbers(const std::string& path) {
+    const std::string text = read_file(path);
+    const auto at = text.find("<SECTION=DATA>");
+    EXPECT_NE(at, std::string::npos) << path;
+    const auto end = at == std::string::npos ? at : text.find("<SECTION=", at + 1);
+    std::istringstream in(at == std::string::npos ? std::string() : text.substr(at, end == std::string::npos ? end : end - at));
+    std::string line;
+    std::getline(in, line);
+    std::vector<double> v;
+    static const std::regex number(R"([-+]?[0-9]+\.[0-9]*(E[-+]?[0-9]+)?)");
+    bool header = true;
+    while (std::getline(in, line)) {
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it) {
+            // The first real of the file is the header's chemical potential.
+            if (header) {
+                header = false;
+                continue;
+            }
+            v.push_back(std::stod(it->str()));
+        }
+    }
+    return v;
+}
+
+void expect_same_numbers(const std::vector<double>& a, const std::vector<double>& b, double tol) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], tol) << "number " << i;
+}
+
+// Without interaction (f0 = 0, so the Hubbard-I self-energy vanishes) the
+// DMFT pass's fat bands are the band pass's: the same energies and orbital
+// characters at every point.  Its DOSFILE counts the model's one band: half
+// of the two states below the centre of the symmetric band, all of them
+// above it, the density symmetric about the centre, and the partial density
+// of the one orbital the whole of it, as the band workbench reads it back.
+TEST(TightBindingHubbardOne, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBandPass) {
+    const Edits free_model{{"f0 = 0.5", "f0 = 0.0"}, {"chem = 0.25", "chem = 0.0"}};
+    const std::string fat = "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
+                            " fatdata = true\n winbot = 1.0\n wintop = 1.0\n";
+    auto run_fat = [&](const std::string& folder, const std::string& inputs) {
+        Folder run(folder);
+        copy_hubbard(run, free_model);
+        run.write("hubbard.fat", fat);
+        run.write("task.ctr", "hubbard\n" + inputs + "\nfat\n");
+        EngineRun zivazo(run, "hubbard", "task.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        if (inputs.find("hub") != std::string::npos) {
+            EXPECT_NE(zivazo.out().find(" Dmft Iteration   1"), std::string::npos);
+        }
+        return data_numbers(run.path("hubbard.fat"));
+    };
+    const auto band = run_fat("tbfatband", "ini+str+hop"), dmft = run_fat("tbfatdmft", "ini+str+hop+hub");
+    EXPECT_GT(band.size(), 216u * 5);
+    expect_same_numbers(dmft, band, 1e-12);
+
+    Folder run("tbdosdmft");
+    copy_hubbard(run, free_model);
+    run.write("hubbard.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
+                             " fatdata = true\n nenrdos = 10\n emindos = -0.2\n emaxdos = 0.2\n");
+    run.write("task.ctr", "hubbard\nini+str+hop+hub\ndos\n");
+    EngineRun zivazo(run, "hubbard", "task.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    EXPECT_EQ(numbers_after(zivazo.out(), " EF,TOS,DOS=").size(), 11u);  // one count per mesh energy
+    namespace rd = nalbora::readers;
+    const int n = 11;
+    std::vector<double> e(n), tos(2 * n), dos(2 * n), pdos(n);
+    std::vector<int> selection(16, 0);
+    selection[0] = 1;  // the s orbital
+    const std::vector<double> direction = {0, 0, 1}, angles = {0.0};
+    const std::vector<int> inversion = {0};
+    int natom = 0, error = 0;
+    std::string why;
+    rd::VIZ_PDOS({direction, angles, inversion}, natom, e, tos, dos, pdos, 0, n - 1, selection, 3, 1, error,
+                 run.path("hubbard.dos"), &why);
+    ASSERT_EQ(error, 0) << why;
+    EXPECT_NEAR(e[5], 0.0, 1e-12);
+    EXPECT_NEAR(tos[0], 0.0, 1e-12);
+    EXPECT_NEAR(tos[5], 1.0, 1e-6);
+    EXPECT_NEAR(tos[n - 1], 2.0, 1e-12);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(dos[i], dos[n - 1 - i], 1e-5) << e[i];
+        EXPECT_NEAR(tos[i] + tos[n - 1 - i], 2.0, 1e-6) << e[i];
+        EXPECT_NEAR(pdos[i], dos[i], 1e-9 * (1.0 + dos[i])) << e[i];
+    }
+}
+
 // The copper example in the atomic-sphere method, one tail energy and a
 // coarse mesh: the LMTO loop's DMFT step with a vanishing interaction
 // (Hubbard-I with f0 = 0 on the 3d shell) must give the band pass back.  Its
@@ -229,8 +322,7 @@ TEST(TightBindingHubbardOne, SpectralImagesFollowTheTwoHubbardBands) {
 // energy and the density of the iteration (its total energy and its
 // self-consistency figure) are those of the run without HUBFILE, and the
 // chemical potential is the band pass's Fermi level.
-TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
-    const Edits asa{{"fulpot = PLW", "fulpot = ASA\novrmat = asas"},
+const Edits kCopperAsa{{"fulpot = PLW", "fulpot = ASA\novrmat = asas"},
                     {"niter1 = 30", "niter1 = 1"},
                     {"nkap = 2", "nkap = 1"},
                     {"ek(:) = (-0.1,0.0) (-1.0,0.0)", "ek(:) = (-0.1,0.0)"},
@@ -240,15 +332,20 @@ TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
                     {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
                     {"nfft(:) = 24 24 24\n", ""},
                     {"keyt = on\n", ""}};
+
+const std::string kCopperFreeHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
+                                   "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
+                                   "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n"
+                                   " implev = sunlev\n sigmai = sunnimp\n";
+
+TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
+    const Edits& asa = kCopperAsa;
     auto run_copper = [&](bool dmft) {
         Folder run(dmft ? "cudmft" : "culda");
         copy_example(run, "cu", asa);
         if (dmft) {
             run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
-            run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
-                                "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
-                                "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n"
-                                " implev = sunlev\n sigmai = sunnimp\n");
+            run.write("cu.hub", kCopperFreeHub);
         }
         EngineRun zivazo(run, "cu", "cu.ctr");
         EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one iteration: not converged
@@ -263,6 +360,81 @@ TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
                 last_number_after(lda, "*       TOTAL ENERGY    ="), 1e-9);
     EXPECT_NEAR(last_number_after(dmft, "Charge Density Self-Consistency="),
                 last_number_after(lda, "Charge Density Self-Consistency="), 1e-9);
+}
+
+// The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without
+// interaction are the band pass's: the number and density of states and
+// the partial densities of states of every shell at every mesh energy, the
+// energies and orbital characters of every band at every point, and the
+// band velocities of the Fermi surface.
+TEST(LmtoDmft, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBandPass) {
+    auto run_copper = [&](bool dmft, const std::string& task) {
+        Folder run(std::string(dmft ? "cudmft" : "culda") + task);
+        copy_example(run, "cu", kCopperAsa);
+        run.write("cu.ctr", std::string("cu\nini+str+scs") + (dmft ? "+hub" : "") + "\ncon+" + (task == "dos" ? "scf+dos" : task) + "\n");
+        if (dmft) run.write("cu.hub", kCopperFreeHub);
+        if (task == "dos")
+            run.write("cu.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
+                                " fatdata = true\n nenrdos = 40\n emindos = -0.4\n emaxdos = 1.2\n");
+        else if (task == "fat")
+            run.write("cu.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
+                                " fatdata = true\n winbot = 5.0\n wintop = 5.0\n");
+        else
+            run.write("cu.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
+                                " vecdata = evel\n winbot = 5.0\n wintop = 5.0\n");
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        zivazo.wait();
+        if (dmft) {
+            EXPECT_NE(zivazo.out().find(" Dmft Iteration   1"), std::string::npos) << zivazo.out();
+            // The DMFT pass's own DOS: one count of the lattice k-sum per mesh energy.
+            if (task == "dos") {
+                EXPECT_GE(numbers_after(zivazo.out(), " EF,TOS,DOS= ").size(), 41u);
+            }
+        }
+        return data_numbers(run.path("cu." + task));
+    };
+    for (const std::string task : {"dos", "fat", "frs"}) {
+        SCOPED_TRACE(task);
+        const auto lda = run_copper(false, task), dmft = run_copper(true, task);
+        EXPECT_GT(lda.size(), 100u);
+        expect_same_numbers(dmft, lda, 1e-9);
+    }
+}
+
+// The spectral images of the copper run without interaction: at every
+// Matsubara frequency the poles of G(k, i w) along Gamma-X are the band
+// pass's energies at the same points, undamped.
+TEST(LmtoDmft, WithoutInteractionTheImagePolesAreTheBands) {
+    const std::string dirs = " ndivdir = 4\n winbot = 5.0\n wintop = 5.0\n<SECTION=DIRS>\n 1\n G-X\n 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n";
+    auto run_copper = [&](bool dmft) {
+        Folder run(dmft ? "cudmftimg" : "cubandimg");
+        copy_example(run, "cu", kCopperAsa);
+        run.write("cu.ctr", std::string("cu\nini+str+scs") + (dmft ? "+hub\ncon+img\n" : "\ncon+fat\n"));
+        if (dmft) {
+            run.write("cu.hub", kCopperFreeHub);
+            run.write("cu.img", "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n poldata = true\n fatdata = none\n" + dirs);
+        } else {
+            run.write("cu.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n fatdata = none\n" + dirs);
+        }
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        return dmft ? data_numbers(run.path("cu.img")) : data_numbers(run.path("cu.fat"));
+    };
+    const auto bands = run_copper(false), image = run_copper(true);
+    const std::size_t nk = 5, nfrq = 20;
+    ASSERT_EQ(bands.size() % nk, 0u);
+    const std::size_t nb = bands.size() / nk - 3;
+    EXPECT_GE(nb, 6u);  // the 4s and 3d bands at least
+    ASSERT_EQ(image.size(), (nfrq + 1) * (2 + nk * (3 + 2 * nb)));
+    for (std::size_t i = 0; i <= nfrq; ++i)
+        for (std::size_t k = 0; k < nk; ++k) {
+            const std::size_t at = i * (2 + nk * (3 + 2 * nb)) + 2 + k * (3 + 2 * nb);
+            for (std::size_t x = 0; x < 3; ++x) EXPECT_EQ(image[at + x], bands[k * (3 + nb) + x]);
+            for (std::size_t n = 0; n < nb; ++n) {
+                EXPECT_NEAR(image[at + 3 + n], bands[k * (3 + nb) + 3 + n], 1e-9) << "w " << i << " k " << k << " band " << n;
+                EXPECT_EQ(image[at + 3 + nb + n], 0.0);
+            }
+        }
 }
 
 }  // namespace

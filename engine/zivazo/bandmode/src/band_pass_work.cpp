@@ -567,6 +567,13 @@ void BandPassWork::close_reaccumulation() {
 
 void BandPassWork::open_correlated_sums() { open_reaccumulation(); }
 
+void BandPassWork::open_point_coefficients() {
+    arrays_->BND_ALLOCATE('A', 1);
+    basis_ = bands::panel_basis(*in_.setup, positions_[0], 1);
+}
+
+void BandPassWork::close_point_coefficients() { arrays_->BND_ALLOCATE('D', 1); }
+
 void BandPassWork::read_point_coefficients(int k) {
     bands::read_coefficients(*window_coefficients_, k, *arrays_, basis_, sum_settings_.norbs, sum_settings_.ibot[0],
                              sum_settings_.itop[0], false);

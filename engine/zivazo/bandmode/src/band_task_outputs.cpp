@@ -63,6 +63,15 @@ bands::WriterStructure writer_structure(const BandModeRun& d) {
     return s;
 }
 
+bands::FatOverlaps valence_overlaps(const potpar::ParameterArrays& a) {
+    bands::FatOverlaps o;
+    o.vv = [&a](int k1, int k2, int l, int t, int s, int p) { return a.SPJJ(k1 - 1, k2 - 1, l, t - 1, 0, s - 1, p - 1); };
+    o.bb = [&a](int k1, int k2, int l, int t, int s, int p) { return a.SPHH(k1 - 1, k2 - 1, l, t - 1, 0, s - 1, p - 1); };
+    o.vb = [&a](int k1, int k2, int l, int t, int s, int p) { return a.SPJH(k1 - 1, k2 - 1, l, t - 1, 0, s - 1, p - 1); };
+    o.bv = [&a](int k1, int k2, int l, int t, int s, int p) { return a.SPHJ(k1 - 1, k2 - 1, l, t - 1, 0, s - 1, p - 1); };
+    return o;
+}
+
 BandTaskOutputs::BandTaskOutputs(const BandModeRun& d, BandPassWork& work, const potpar::ParameterArrays& parameters,
                                  const std::string& scratch)
     : run_(d), work_(work), parameters_(parameters) {
@@ -87,11 +96,7 @@ BandTaskOutputs::BandTaskOutputs(const BandModeRun& d, BandPassWork& work, const
         // sphere part is heads times the basis set minus tails times the
         // one-centre set, so the bra/ket letters V and B pick the tail (J)
         // and head (H) integrals.
-        const potpar::ParameterArrays& a = parameters_;
-        overlaps_.vv = [&a](int k1, int k2, int l, int t, int s, int p) { return a.SPJJ(k1 - 1, k2 - 1, l, t - 1, 0, s - 1, p - 1); };
-        overlaps_.bb = [&a](int k1, int k2, int l, int t, int s, int p) { return a.SPHH(k1 - 1, k2 - 1, l, t - 1, 0, s - 1, p - 1); };
-        overlaps_.vb = [&a](int k1, int k2, int l, int t, int s, int p) { return a.SPJH(k1 - 1, k2 - 1, l, t - 1, 0, s - 1, p - 1); };
-        overlaps_.bv = [&a](int k1, int k2, int l, int t, int s, int p) { return a.SPHJ(k1 - 1, k2 - 1, l, t - 1, 0, s - 1, p - 1); };
+        overlaps_ = valence_overlaps(parameters_);
         characters_path_ = scratch + ".fat";
         characters_ = std::make_unique<bands::FatRecordFile>(characters_path_, bands::fat_block_count(structure_),
                                                              structure_.norbs, work.nband(1), structure_.nspin,

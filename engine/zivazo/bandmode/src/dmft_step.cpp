@@ -1,10 +1,12 @@
 #include "bandmode/dmft_step.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/band_task_outputs.h"
 #include "bandmode/energy_terms.h"
 #include "bands/band_window.h"
 #include "dmft/image_file.h"
 #include "dmft/sphere_sums.h"
+#include "dmft/task_outputs.h"
 #include "potpar/record_file.h"
 #include "runcontrol/print_heading.h"
 #include "engine/run_stop.h"
@@ -75,6 +77,13 @@ impurity::TaskEcho task_echo_grid(const BandModeRun& d) {
     return e;
 }
 
+// The cell and the point group of the Fermi-surface velocity sums.
+void velocity_geometry(const BandModeRun& d, dmft::BandPassResults& b) {
+    b.cell_volume = d.str.volume;
+    b.rotations = &d.group.rot;
+    for (int op = 1; op <= d.group.group.NGRP; ++op) b.irgrp.push_back(d.group.group.irgrp(op));
+}
+
 // The run's tetrahedron integration, which the k-sums of the pass share.
 tetrahedra::BandPassSettings integration_settings(const BandModeRun& d) {
     tetrahedra::BandPassSettings g;
@@ -114,19 +123,21 @@ dmft::DmftTasks task_switches(const BandModeRun& d) {
     return t;
 }
 
-// The band-pass results of the tight-binding bands step.  Only the cycle
-// and the local side integrate over the zone: an image run's points (a
-// bands run over lines) are never integrated.
+// The band-pass results of the tight-binding bands step.  Only the cycle,
+// the local side and the DOS integrate over the zone: an image run's points
+// (a bands run over lines) are never integrated.
 dmft::BandPassResults model_bands(const zivazo::RunState& run, const BandModeRun& d, tbmodel::FtbRun& ftb) {
     dmft::BandPassResults b;
     b.nbnds = ftb.nbnd();
     b.nkx = ftb.nk(tbmodel::LIST_BAND);
-    const bool integrated = run.lift > 2 || d.task.tasks.grf > 0 || d.task.tasks.hyb > 0;
+    const bool integrated = run.lift > 2 || d.task.tasks.grf > 0 || d.task.tasks.hyb > 0 || d.task.tasks.dos > 0;
     b.meshes = integrated ? kmesh::band_pass_meshes(d.kmesh, d.ini.par, "VUR_FTBDMFT") : kmesh::point_meshes(d.kmesh, d.ini.par);
     b.nkf = integrated ? b.meshes.fine.points : b.nkx;
     b.eblda = ftb.eband;
     b.ebldaf = b.nkf == b.nkx ? ftb.eband : ftb.eweight;
     b.wkpt = ftb.s.wband;
+    if (d.kmesh.links_ok) b.links = d.kmesh.LINKS;
+    velocity_geometry(d, b);
     for (int k = 1; k <= b.nkx; ++k) b.kpoints.push_back(ftb.kpoint(k, tbmodel::LIST_BAND));
     b.integration = integration_settings(d);
     const int n = ftb.nroot();
@@ -215,14 +226,18 @@ impurity::TaskEcho lmto_task_echo(const BandModeRun& d) {
 // band energies of the irreducible points, the tetrahedron meshes and the
 // projections of the bands on the correlated orbitals (unit 14: band, spin,
 // orbital spin with spin-orbit coupling, orbital).
-dmft::BandPassResults lmto_bands(const BandModeRun& d, BandPassWork& work) {
+dmft::BandPassResults lmto_bands(const zivazo::RunState& run, const BandModeRun& d, BandPassWork& work) {
     dmft::BandPassResults b;
     const int nspin = d.ini.nspin, norbs = d.ini.norbs;
     b.nbnds = work.nband(1);
     const bands::BandTable t = work.panel1_bands();
     b.nkx = t.nk;
-    b.meshes = work.meshes();
-    b.nkf = b.meshes.fine.points;
+    // An image run over lines or a list integrates nothing: its points are
+    // the band pass's points.
+    const auto& tasks = d.task.tasks;
+    const bool integrated = run.lift > 2 || tasks.grf > 0 || tasks.hyb > 0 || tasks.dos > 0;
+    b.meshes = integrated ? work.meshes() : kmesh::point_meshes(d.kmesh, d.ini.par);
+    b.nkf = integrated ? b.meshes.fine.points : b.nkx;
     if (b.nkf != b.nkx)
         engine::TERMINATE("The DMFT step integrates on the band mesh of the valence panel: a weights mesh of " +
                           std::to_string(b.nkf) + " points beside its " + std::to_string(b.nkx) +
@@ -232,6 +247,8 @@ dmft::BandPassResults lmto_bands(const BandModeRun& d, BandPassWork& work) {
         for (int e = 1; e <= nbd; ++e) b.eblda.push_back(t.values[at(e - 1) + at(t.ld) * at(k - 1)]);
     b.ebldaf = b.eblda;
     b.wkpt = d.kmesh.WKP.at(0);
+    if (d.kmesh.links_ok) b.links = d.kmesh.LINKS;
+    velocity_geometry(d, b);
     for (const auto& k : d.kmesh.XKP.at(0)) b.kpoints.push_back({k[0], k[1], k[2]});
     b.integration = integration_settings(d);
     potpar::RecordFile* records = work.projection_records();
@@ -270,6 +287,7 @@ struct StepFrame {
             st.mixer.nbroy = d.ini.nbroy;
             run.scratch.add(1, st.mixer.history.string());
             run.scratch.add(1, pass.scratch_prefix + ".scr53");
+            run.scratch.add(1, pass.scratch_prefix + ".scr52");
         }
         step.lift = run.lift;
         step.electrons = d.ini.fill;
@@ -281,6 +299,28 @@ struct StepFrame {
     StepFrame(const StepFrame&) = delete;
     StepFrame& operator=(const StepFrame&) = delete;
 };
+
+// The fat-band and DOS files of the pass: the run's task settings, the
+// valence points with the mesh that indexes them, the group of the partial
+// DOS's average and the pass's character records.
+void bind_task_files(const BandModeRun& d, const bands::WriterStructure& structure, const dmft::BandPassResults& b,
+                     const std::string& scratch_prefix, dmft::PassTaskFiles& f) {
+    const auto& t = d.task;
+    f.task = &t;
+    f.structure = &structure;
+    f.kpoints.kpt = b.kpoints;
+    f.kpoints.mesh = b.meshes.coarse;
+    f.kpoints.ndiw = d.kmesh.NDIW;
+    f.kpoints.alat = d.ini.par;
+    if (t.kgrid == KGRID_CUBE && t.mesh_box_set && !d.kmesh.has_weights)
+        for (std::size_t c = 0; c < 3; ++c) f.kpoints.origin[c] = -t.mesh_box[3][c];
+    f.fat_file = d.files.path("fat");
+    f.dos_file = d.files.path("dos");
+    f.frs_file = d.files.path("frs");
+    f.group = &d.group.group;
+    f.rotations = &d.group.rot;
+    f.characters_path = scratch_prefix + ".scr52";
+}
 
 }  // namespace
 
@@ -306,6 +346,10 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     step.write_image = [&] { write_image(d, structure, bands, st.pass); };
     step.tb_pairs = &st.pairs;
     step.tb_density = &st.density;
+    dmft::PassTaskFiles files;
+    bind_task_files(d, structure, bands, frame.pass.scratch_prefix, files);
+    files.tb_row = st.pairs.row;
+    step.files = &files;
     for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);
     dmft::VUR_FTBREA(step);
     dmft::VUR_FTBIMA(step);
@@ -317,14 +361,29 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
                double& ef, DmftLoopState& st) {
     const int scheme = d.hub.ctrl.scheme;
     if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA) return;
-    if (d.task.tasks.img > 0)
-        engine::TERMINATE("The spectral images of the LMTO loop's DMFT step (IMGFILE) are not available in this build.");
-    const dmft::BandPassResults bands = lmto_bands(d, work);
+    if (d.task.tasks.img > 0 && d.task.fatdata != 0)
+        engine::TERMINATE("The partial characters of the spectral images of the LMTO loop's DMFT step (fatdata in IMGFILE: "
+                          "VUR_LMTFAT) are not available in this build.");
+    const dmft::BandPassResults bands = lmto_bands(run, d, work);
     st.pass.z.ntborb = 0;
     StepFrame frame(run, d, bands, st, dmft::METHOD_ASA);
     dmft::DmftStep& step = frame.step;
     dmft::PassContext& pc = frame.pass;
     step.grf_echo = step.hyb_echo = lmto_task_echo(d);
+    const bands::WriterStructure structure = writer_structure(d);
+    dmft::PassTaskFiles files;
+    bind_task_files(d, structure, bands, pc.scratch_prefix, files);
+    step.write_image = [&] { write_image(d, structure, bands, st.pass); };
+    files.lmto = {&work.arrays(), &work.basis(), nullptr, &work.orbitals(), &work.parameters()};
+    files.overlaps = valence_overlaps(work.parameters());
+    files.open_coefficients = [&work] { work.open_point_coefficients(); };
+    files.close_coefficients = [&work] { work.close_point_coefficients(); };
+    files.read_coefficients = [&work](int k) { work.read_point_coefficients(k); };
+    if (d.task.frsvec == 2) {
+        const auto& spin = work.arrays().SPNFLD.data;
+        files.spin = {std::span<const bands::cplx>(spin.data(), spin.size()), work.nband(1) * d.ini.nspin};
+    }
+    step.files = &files;
     bool summed = false;
     dmft::SphereSumInputs sums;
     step.post.begin = [&] {

@@ -36,8 +36,12 @@ void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     // model's bands; the density-matrix mixing of the other schemes is missing.
     if (run.lift >= 3 && !dmft_scheme_built(d.hub.ctrl.scheme))
         not_available("The tight-binding self-consistency (FTB_ENERGY, MIXDEN)");
-    if (d.task.tasks.dos != 0) not_available("The density-of-states output of the tight-binding bands (BND_WRIDOS)");
-    if (d.task.tasks.frs != 0) not_available("The Fermi-surface output of the tight-binding bands (BND_WRIFRS)");
+    // With a DMFT scheme the DMFT pass writes the DOS and the Fermi surface
+    // of its bands.
+    if (d.task.tasks.dos != 0 && !dmft_scheme_built(d.hub.ctrl.scheme))
+        not_available("The density-of-states output of the tight-binding bands (BND_WRIDOS)");
+    if (d.task.tasks.frs != 0 && !dmft_scheme_built(d.hub.ctrl.scheme))
+        not_available("The Fermi-surface output of the tight-binding bands (BND_WRIFRS)");
     if (d.task.enrswitch == 2) not_available("Stored bands (BND_GETENR) for the tight-binding bands");
     if (d.files.status("psi") == 2 || d.files.status("psk") == 2)
         not_available("Writing the eigenvector files (psi, psk) of the tight-binding bands");

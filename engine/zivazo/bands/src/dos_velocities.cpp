@@ -170,20 +170,6 @@ Mat3 cartesian_rotation(const harmonics::RotationData& rot, int entry) {
     return r;
 }
 
-void symmetrise_velocities(const TtrvelInputs& in, Mat3& vv) {
-    if (in.rotations == nullptr || in.irgrp.empty()) return;
-    Mat3 sum{};
-    for (int entry : in.irgrp) {
-        const Mat3 r = cartesian_rotation(*in.rotations, entry);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                for (int a = 0; a < 3; ++a)
-                    for (int b = 0; b < 3; ++b) sum[i][j] += r[i][a] * vv[a][b] * r[j][b];
-    }
-    for (auto& row : sum)
-        for (double& x : row) x /= static_cast<double>(in.irgrp.size());
-    vv = sum;
-}
 
 void finish_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, TtrvelResult& r) {
     const int nspin = in.settings->nspin;
@@ -584,6 +570,21 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         if (harmonics_on) print_harmonics(in, h, r);
     }
     return r;
+}
+
+void symmetrise_velocities(const TtrvelInputs& in, Mat3& vv) {
+    if (in.rotations == nullptr || in.irgrp.empty()) return;
+    Mat3 sum{};
+    for (int entry : in.irgrp) {
+        const Mat3 r = cartesian_rotation(*in.rotations, entry);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b) sum[i][j] += r[i][a] * vv[a][b] * r[j][b];
+    }
+    for (auto& row : sum)
+        for (double& x : row) x /= static_cast<double>(in.irgrp.size());
+    vv = sum;
 }
 
 }  // namespace bands

@@ -151,10 +151,10 @@ void BND_WRIDOS(const DosFileInputs& in) {
     if (t.tasks.dos < 1) return;
     const WriterStructure& s = *in.structure;
     const WriterKPoints& k = *in.kpoints;
-    if (t.fatdata != 0 && in.fat == nullptr)
+    if (t.fatdata == 1 && in.fat == nullptr)
         engine::stop_in("BND_WRIDOS", {" The fat-band records are missing."}, "<BND_WRIDOS>: NO FAT-BAND RECORDS");
-    const std::vector<double> edos = dos_energy_mesh(t, in.efermi, in.ebnd, in.itop1);
-    const int n = t.nenrdos;
+    const std::vector<double> edos = in.mesh.empty() ? dos_energy_mesh(t, in.efermi, in.ebnd, in.itop1) : in.mesh;
+    const int n = in.mesh.empty() ? t.nenrdos : static_cast<int>(edos.size()) - 1;
     const double emin = edos.empty() ? 0.0 : edos.front();
     const double emax = edos.empty() ? 0.0 : edos.back();
 
@@ -171,8 +171,9 @@ void BND_WRIDOS(const DosFileInputs& in) {
         append_line(out, " MeshDOS= Linear" + std::string(14, ' ') + zivazo::label40("! Frequency mesh: linear/log"));
     else if (t.meshdos == 1)
         append_line(out, " MeshDOS= Log" + std::string(17, ' ') + zivazo::label40("! Frequency mesh: linear/log"));
-    if (t.fatdata == 0 || t.fatdata == 1)
-        append_line(out, std::string(" FatData= ") + (t.fatdata == 1 ? "true" : "none") + std::string(16, ' ') +
+    static constexpr const char* fat_words[] = {"none", "true", "atom"};
+    if (t.fatdata >= 0 && t.fatdata <= 2)
+        append_line(out, std::string(" FatData= ") + fat_words[t.fatdata] + std::string(16, ' ') +
                              zivazo::label40("! Store partial characters(true/none)"));
     append_kgrid_lines(out, t, k, false);
     append_file_sections(out, t, s);
@@ -200,7 +201,7 @@ void BND_WRIDOS(const DosFileInputs& in) {
             for (int sp = 0; sp < s.nspin; ++sp) r << toss[static_cast<std::size_t>(sp)];
             for (int sp = 0; sp < s.nspin; ++sp) r << doss[static_cast<std::size_t>(sp)];
         }
-        if (t.fatdata == 0) continue;
+        if (t.fatdata != 1) continue;
         pdos.clear();
         accumulate(in, pdos, blocks);
         symmetrise(in, pdos, sym);

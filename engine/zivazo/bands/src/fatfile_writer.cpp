@@ -75,7 +75,14 @@ void BND_WRIFAT(const FatFileInputs& in) {
     append_window_lines(out, t);
     append_file_sections(out, t, s);
 
-    const BandWindow w = GET_BAND_WINDOW(in.ebnd, in.efermi, -t.winbot, t.wintop);
+    BandWindow w;
+    if (in.own_range) {
+        w.nbot = in.first_band;
+        w.ntop = in.last_band;
+        w.nwin = in.last_band - in.first_band + 1;
+    } else {
+        w = GET_BAND_WINDOW(in.ebnd, in.efermi, -t.winbot, t.wintop);
+    }
     const int nblo = w.nbot;
     const int nbhi = w.ntop;
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <numbers>
 
 namespace bands {
@@ -38,7 +40,7 @@ struct DosCase : ::testing::Test {
     // 10 e, and DOS weight b e / 10 (band 3 none) at every k-point.
     DosFileInputs inputs() {
         c.task.tasks.dos = 1;
-        DosFileInputs in{dir / "cu.dos", &c.task, &c.s, &c.k, c.ebnd, 0.0, 3, {}, &weights, &fat, nullptr, nullptr};
+        DosFileInputs in{dir / "cu.dos", &c.task, &c.s, &c.k, c.ebnd, 0.0, 3, {}, &weights, &fat, nullptr, nullptr, {}};
         in.integrate = [this](double e, std::array<double, 2>& toss, std::array<double, 2>& doss) {
             ++calls;
             for (int s = 0; s < 2; ++s) {
@@ -99,6 +101,29 @@ TEST_F(DosCase, DefaultMeshControlEchoAndEnergyRecords) {
     }
     EXPECT_EQ(rr.pos, l.size());
     EXPECT_EQ(calls, 5);
+}
+
+// Atom characters give no partial densities of states: the file says so and
+// holds the totals alone, never blocks of zeros a reader would take for them.
+TEST_F(DosCase, AtomCharactersWriteTheirFatDataLineAndNoBlocks) {
+    c.task.nenrdos = 2;
+    c.task.edos = {0.0, 0.5, 1.0};
+    c.task.fatdata = 2;
+    auto in = inputs();
+    in.fat = nullptr;
+    ASSERT_FALSE(engine::testing::run_until_stop([&] { BND_WRIDOS(in); }).stopped);
+    const auto l = file_lines(dir / "cu.dos");
+    EXPECT_NE(std::find(l.begin(), l.end(), " FatData= atom                " + lab("! Store partial characters(true/none)")),
+              l.end());
+    std::size_t p = 0;
+    while (p < l.size() && l[p].rfind(" <SECTION=DATA>", 0) != 0) ++p;
+    RecordReader rr{l, p + 1};
+    rr.take<double>(14);
+    rr.line();
+    rr.take<int>(2);
+    rr.take<int>(2);
+    for (int i = 0; i <= 2; ++i) EXPECT_NEAR(rr.take<double>(3)[0], 0.5 * i, 1e-15);
+    EXPECT_EQ(rr.pos, l.size());
 }
 
 TEST_F(DosCase, ProjectedBlocksAreMinusIPiTimesTheWeightedCharacters) {

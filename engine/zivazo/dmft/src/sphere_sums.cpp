@@ -4,6 +4,7 @@
 #include "bands/band_scratch.h"
 #include "bands/lmto_bands.h"
 #include "dmft/occupation_weights.h"
+#include "state_coefficients.h"
 #include "potpar/band_lsum.h"
 
 #include <cblas.h>
@@ -20,89 +21,22 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 constexpr double kNegligible = 1e-14;
 
-// The coefficients of the weighted states of one k-point and slot: right
-// heads and tails, and their left partners (the conjugate left vector, as
-// the band pass's conjugated coefficients), per (lm, atom, tail energy,
-// orbital spin).
-struct StateCoefficients {
-    int nlmb = 0, nlmv = 0, natom = 0, nkap = 1;
-    std::vector<int> states;  // band-spin index of each kept state
-    std::vector<StateWeights> weights;
-    std::vector<cplx> head_r, head_l, tail_r, tail_l;
-
-    std::size_t block(int atom, int kappa, int sigma, int q) const {
-        return at((atom - 1) + natom * ((kappa - 1) + nkap * ((sigma - 1) + 2 * q)));
-    }
-    cplx* head(std::vector<cplx>& v, int atom, int kappa, int sigma, int q) { return &v[at(nlmb) * block(atom, kappa, sigma, q)]; }
-    cplx* tail(std::vector<cplx>& v, int atom, int kappa, int sigma, int q) { return &v[at(nlmv) * block(atom, kappa, sigma, q)]; }
-};
-
-// The window pole of state i of spin s combines the band-pass states of the
-// window with the columns of OMAT (right) and HMAT (conjugate left); the
-// states outside the window are the band-pass states themselves.
+// The states of one k-point and slot that carry a weight, with their
+// coefficients.
 StateCoefficients state_coefficients(PassContext& c, const SphereSumInputs& in, int k, int iw) {
-    auto& p = c.pass;
-    const auto& z = p.z;
-    const bands::BandPassArrays& a = *in.arrays;
-    const bands::PanelBasis& basis = *in.basis;
-    StateCoefficients sc;
-    sc.nlmb = static_cast<int>(a.CLMB.extent[0]);
-    sc.nlmv = static_cast<int>(a.CLMV.extent[0]);
-    sc.natom = basis.natom;
-    sc.nkap = basis.nkapp;
+    const auto& z = c.pass.z;
+    std::vector<int> states;
+    std::vector<StateWeights> weights;
     for (int s = 1; s <= z.nspin; ++s)
         for (int i = 1; i <= z.nt(); ++i) {
             const int t = (i - 1) * z.nspin + s;
             const StateWeights w = post_pass_weights(c, t, k, iw);
             if (std::abs(w.occupation) <= kNegligible && std::abs(w.fermi) <= kNegligible) continue;
-            sc.states.push_back(t);
-            sc.weights.push_back(w);
+            states.push_back(t);
+            weights.push_back(w);
         }
-    const int nq = static_cast<int>(sc.states.size());
-    const std::size_t blocks = at(sc.natom) * at(sc.nkap) * 2 * at(std::max(nq, 1));
-    sc.head_r.assign(blocks * at(sc.nlmb), cplx{});
-    sc.head_l.assign(blocks * at(sc.nlmb), cplx{});
-    sc.tail_r.assign(blocks * at(sc.nlmv), cplx{});
-    sc.tail_l.assign(blocks * at(sc.nlmv), cplx{});
-    const int nb = z.nb();
-    for (int q = 0; q < nq; ++q) {
-        const int t = sc.states[at(q)];
-        const int s = (t - 1) % z.nspin + 1, i = (t - 1) / z.nspin + 1;
-        for (int sigma = 1; sigma <= z.nspin; ++sigma) {
-            if (z.norbs == 1 && sigma != s) continue;
-            for (int kappa = 1; kappa <= sc.nkap; ++kappa)
-                for (int atom = 1; atom <= sc.natom; ++atom) {
-                    cplx* hr = sc.head(sc.head_r, atom, kappa, sigma, q);
-                    cplx* hl = sc.head(sc.head_l, atom, kappa, sigma, q);
-                    cplx* vr = sc.tail(sc.tail_r, atom, kappa, sigma, q);
-                    cplx* vl = sc.tail(sc.tail_l, atom, kappa, sigma, q);
-                    auto add = [&](int col, cplx right, cplx left) {
-                        const cplx* b = &a.CLMB(1, atom, kappa, sigma, col);
-                        const cplx* v = &a.CLMV(1, atom, kappa, sigma, col);
-                        for (int L = 0; L < sc.nlmb; ++L) {
-                            hr[L] += b[L] * right;
-                            hl[L] += std::conj(b[L]) * left;
-                        }
-                        for (int L = 0; L < sc.nlmv; ++L) {
-                            vr[L] += v[L] * right;
-                            vl[L] += std::conj(v[L]) * left;
-                        }
-                    };
-                    if (!z.in_window(i)) {
-                        add((z.band_of(i) - 1) * z.nspin + s, 1.0, 1.0);
-                        continue;
-                    }
-                    const int pole = (i - z.iblow) * z.nspin + s;
-                    for (int s2 = 1; s2 <= z.nspin; ++s2) {
-                        if (z.norbs == 1 && s2 != sigma) continue;
-                        for (int j = 1; j <= z.nbwin(); ++j) {
-                            const int r = (s2 - 1) * nb + j;
-                            add((z.iblow + j - 2) * z.nspin + s2, p.o(r, pole), p.h(r, pole));
-                        }
-                    }
-                }
-        }
-    }
+    StateCoefficients sc = pole_coefficients(c, in, std::move(states));
+    sc.weights = std::move(weights);
     return sc;
 }
 

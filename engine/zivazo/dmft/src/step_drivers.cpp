@@ -3,14 +3,19 @@
 // rational-scheme driver.
 #include "dmft/step_drivers.h"
 
+#include "dmft/band_order.h"
 #include "dmft/green_bands.h"
 #include "dmft/green_ksum.h"
 #include "dmft/occupation_weights.h"
 #include "dmft/per_k_inputs.h"
+#include "dmft/task_outputs.h"
+#include "dmft/velocity_sums.h"
 #include "step_support.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
+
+#include <algorithm>
 
 namespace dmft {
 
@@ -36,17 +41,45 @@ void add_density(DmftStep& st, int k, int iw) {
         [&](int row, int e) { return pl[at(row - 1) + at(rows) * at(e - 1)]; });
 }
 
+// Whether the band step of slot iw forms the states in the band method's
+// basis for the characters of the task outputs.
+int characters_at(const DmftStep& st, int iw) {
+    return st.files && st.files->forms_characters() && iw == task_slot(st.pass) ? 1 : 0;
+}
+
+void characters(DmftStep& st, int k, int iw) {
+    if (!st.files) return;
+    if (st.pass.method == METHOD_FTB) VUR_FTBFAT(st.pass, *st.files, k, iw);
+    else VUR_LMTFAT(st.pass, *st.files, k, iw);
+}
+
+// The LMTO characters read the band-pass coefficients of every point.
+bool reads_coefficients(const DmftStep& st) {
+    return st.files && st.files->forms_characters() && st.pass.method != METHOD_FTB && st.files->open_coefficients;
+}
+
+// VUR_WRIFAT, VUR_WRIDOS and VUR_WRIFRS on the bands the lattice pass has just made.
+void task_outputs(DmftStep& st) {
+    if (!st.files) return;
+    VUR_WRIFAT(st.pass, *st.files);
+    VUR_WRIDOS(st.pass, *st.files);
+    VUR_WRIFRS(st.pass, *st.files);
+}
+
 void lattice_pass(DmftStep& st) {
     auto& c = st.pass;
     const int nw = c.pass.z.nw;
+    if (reads_coefficients(st)) st.files->open_coefficients();
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         for (int iw = 0; iw <= nw + 1; ++iw) {
             VUR_FRQSET(c, iw);
             VUR_SIGMAK(c, k, iw);
             VUR_GETKVEC(c, k, iw);
-            VUR_GRFBND(c, k, iw, 0, 0);
+            VUR_GRFBND(c, k, iw, 0, characters_at(st, iw));
+            characters(st, k, iw);
         }
     }
+    if (reads_coefficients(st)) st.files->close_coefficients();
 }
 
 // The densities of the final bands: the tight-binding density matrix, or
@@ -64,6 +97,7 @@ void post_pass(DmftStep& st) {
             VUR_SIGMAK(c, k, iw);
             VUR_GETKVEC(c, k, iw);
             VUR_GRFBND(c, k, iw, 0, 1);
+            VUR_KPTPOST(c, k, iw);
             add_density(st, k, iw);
             if (st.post.slot) st.post.slot(k, iw);
         }
@@ -77,8 +111,9 @@ void rational_lattice_pass(DmftStep& st, double mu0, int final) {
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         VUR_GETKVEC(c, k, 0);
         VUR_GETKRAT(c, k, mu0);
-        VUR_GRFBND(c, k, 0, 0, final);
+        VUR_GRFBND(c, k, 0, 0, std::max(final, characters_at(st, 0)));
         if (final == 1) add_density(st, k, 0);
+        else characters(st, k, 0);
     }
 }
 
@@ -98,7 +133,9 @@ void real_or_imaginary(DmftStep& st, int code) {
         VUR_SCRFTB(c);
         lattice_pass(st);
         if (st.tasks.img && st.write_image) st.write_image();
+        task_outputs(st);
         if (st.lift == 2 && !st.tasks.grf && !st.tasks.hyb) return end_early(st);
+        VUR_ORDBND(c, nw);
         k_sums(st, nw + 1, 0);
         local_side(st, nw + 1);
         if (st.tasks.grf || st.tasks.hyb) return end_early(st);
@@ -136,6 +173,7 @@ void VUR_FTBRAT(DmftStep& st) {
         MIXSIG(c, st.mixer, it, converged, 0);
         VUR_SCRFTB(c);
         rational_lattice_pass(st, mu0, 0);
+        task_outputs(st);
         if (st.lift == 2 && !st.tasks.grf && !st.tasks.hyb) return end_early(st);
         k_sums(st, 0, 1);
         local_side(st, 0);
@@ -146,6 +184,7 @@ void VUR_FTBRAT(DmftStep& st) {
         if (!more) break;
         mu0 = hub.mesh.chem;
     }
+    VUR_TTRVEL(c, hub.mesh.chem, 0);
     VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
     rational_lattice_pass(st, mu0, 1);

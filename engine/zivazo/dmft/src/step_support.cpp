@@ -1,6 +1,7 @@
 #include "step_support.h"
 
 #include "dmft/green_ksum.h"
+#include "dmft/task_outputs.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
 #include "hubfile/write_hub.h"
@@ -21,9 +22,11 @@ void refuse_missing(const DmftStep& s) {
     const auto& t = s.tasks;
     const auto& hub = s.pass.hub;
     if (hub.mesh.kqup == 1) not_available("The quasiparticle bands of the DMFT pass (kqup = on: VUR_LMTMAS, VUR_GETKMAT)");
-    if (t.fat) not_available("The fat-band output of the DMFT pass (VUR_WRIFAT)");
-    if (t.dos) not_available("The density-of-states output of the DMFT pass (VUR_WRIDOS)");
-    if (t.frs) not_available("The Fermi-surface output of the DMFT pass (VUR_WRIFRS)");
+    if ((t.fat || t.dos || t.frs) && !s.files) not_available("The fat-band and density-of-states outputs of this DMFT pass");
+    if (s.files && s.files->forms_characters() && s.pass.method != METHOD_FTB && !s.files->open_coefficients)
+        not_available("The partial characters of the LMTO bands of the DMFT pass (fatdata in FATFILE or DOSFILE: VUR_LMTFAT)");
+    if (s.files && s.files->frs() && s.files->task->frsvec == 2 && s.files->spin.values.empty())
+        not_available("The spin fields of the tight-binding bands in FRSFILE (vecdata = spin)");
     if (t.psi > 0 || t.psk > 0) not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
     if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights (VUR_GETQUP)");
     if (t.pol == 2) not_available("The Green-function poles of POLFILE as k-sum weights (VUR_GETPOL)");

@@ -19,26 +19,66 @@ namespace {
 
 constexpr const char* kRoutine = "LIB_EIGEN1C";
 
-void copy_block(const BlockView& from, std::size_t m, std::span<double> to) {
-    const std::size_t m2 = m * m;
+// From this order on a block goes through the blocked solver.
+constexpr std::size_t kBlockedFromOrder = 96;
+
+// The work copies of one block, in one of two layouts: the split arrays of
+// EIG_GENHERM (m^2 real parts, then m^2 imaginary parts) or complex numbers,
+// for EIG_GENHERM_BLOCKED.  Both take the same bytes.
+struct BlockCopy {
+    std::span<cplx> complex;
+    std::size_t m;
+    std::span<double> split() const { return {reinterpret_cast<double*>(complex.data()), 2 * m * m}; }
+};
+
+void copy_split(const BlockView& from, const BlockCopy& to) {
+    const std::size_t m = to.m, m2 = m * m;
+    const std::span<double> a = to.split();
     for (std::size_t j = 0; j < m; ++j)
         for (std::size_t i = 0; i < m; ++i) {
-            to[i + j * m] = from(i, j).real();
-            to[m2 + i + j * m] = from(i, j).imag();
+            a[i + j * m] = from(i, j).real();
+            a[m2 + i + j * m] = from(i, j).imag();
         }
 }
 
-void write_vectors(std::span<const double> z, std::size_t m, const BlockView& to) {
-    const std::size_t m2 = m * m;
-    for (std::size_t j = 0; j < m; ++j)
-        for (std::size_t i = 0; i < m; ++i) to(i, j) = cplx(z[i + j * m], z[m2 + i + j * m]);
+void copy_complex(const BlockView& from, const BlockCopy& to) {
+    for (std::size_t j = 0; j < to.m; ++j)
+        for (std::size_t i = 0; i < to.m; ++i) to.complex[i + j * to.m] = from(i, j);
+}
+
+// Element (k, i) of the vectors, whichever layout they are in.
+struct Vectors {
+    BlockCopy z;
+    bool split;
+    cplx operator()(std::size_t k, std::size_t i) const {
+        const std::size_t m = z.m;
+        if (!split) return z.complex[k + i * m];
+        const std::span<double> a = z.split();
+        return {a[k + i * m], a[m * m + k + i * m]};
+    }
+    // Columns not formed come back zero, never half-transformed.
+    void clear_from(std::size_t first) const {
+        const std::size_t m = z.m;
+        for (std::size_t c = first; c < m; ++c)
+            for (std::size_t k = 0; k < m; ++k) {
+                if (split) {
+                    z.split()[k + c * m] = 0.0;
+                    z.split()[m * m + k + c * m] = 0.0;
+                } else {
+                    z.complex[k + c * m] = 0.0;
+                }
+            }
+    }
+};
+
+void write_vectors(const Vectors& z, const BlockView& to) {
+    for (std::size_t j = 0; j < z.z.m; ++j)
+        for (std::size_t i = 0; i < z.z.m; ++i) to(i, j) = z(i, j);
 }
 
 // The three checks on the caller's blocks; a line per magnitude >= tol.
-void check_solution(const BlockView& h, const BlockView& o, std::span<const double> e,
-                    std::span<const double> z, std::size_t m, double tol) {
-    const std::size_t m2 = m * m;
-    auto zc = [&](std::size_t k, std::size_t i) { return cplx(z[k + i * m], z[m2 + k + i * m]); };
+void check_solution(const BlockView& h, const BlockView& o, std::span<const double> e, const Vectors& zc,
+                    std::size_t m, double tol) {
     for (std::size_t i = 0; i < m; ++i) {
         for (std::size_t j = 0; j < m; ++j) {
             cplx r{0.0, 0.0};
@@ -81,14 +121,24 @@ int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e
     if (n == 0) return kEigOk;
     const std::size_t m = nn / static_cast<std::size_t>(nb);
 
-    const std::size_t big = 2 * nn * nn;
+    const std::size_t big = nn * nn;
+    const bool blocked = m >= kBlockedFromOrder;
     std::vector<int> iwork = detail::allocate_work<int>(11 * nn, kRoutine, "iw");
-    std::vector<double> hr = detail::allocate_work<double>(big, kRoutine, "hr");
-    std::vector<double> orr = detail::allocate_work<double>(big, kRoutine, "or");
-    std::vector<double> z = detail::allocate_work<double>(big, kRoutine, "z ");
+    std::vector<cplx> hr = detail::allocate_work<cplx>(big, kRoutine, "hr");
+    std::vector<cplx> orr = detail::allocate_work<cplx>(big, kRoutine, "or");
+    std::vector<cplx> z = detail::allocate_work<cplx>(big, kRoutine, "z ");
     std::vector<double> rwork = detail::allocate_work<double>(11 * nn, kRoutine, "rw");
-    const double work_mb = 3.0 * engine::MemoryBook::megabytes(8.0 * static_cast<double>(big));
+    const double work_mb = 3.0 * engine::MemoryBook::megabytes(16.0 * static_cast<double>(big));
     const engine::MemoryCharge charge(memory, work_mb, "LIB_EIGEN1C");
+    // The blocked solver's divide-and-conquer and panel work.
+    const int mi = static_cast<int>(m);
+    std::vector<double> dwork = detail::allocate_work<double>(blocked ? genherm_blocked_real_work(mi) : 0, kRoutine, "dw");
+    std::vector<cplx> cwork = detail::allocate_work<cplx>(blocked ? genherm_blocked_complex_work(mi) : 0, kRoutine, "cw");
+    const double blocked_mb = engine::MemoryBook::megabytes(8.0 * static_cast<double>(dwork.size()) +
+                                                            16.0 * static_cast<double>(cwork.size()));
+    const engine::MemoryCharge blocked_charge(memory, blocked_mb, "LIB_EIGEN1C");
+    const BlockCopy hc{std::span<cplx>(hr.data(), m * m), m}, oc{std::span<cplx>(orr.data(), m * m), m},
+        zc{std::span<cplx>(z.data(), m * m), m};
 
     int result = kEigOk;
     for (std::size_t b = 0; b < static_cast<std::size_t>(nb); ++b) {
@@ -96,27 +146,34 @@ int LIB_EIGEN1C(int n, std::span<cplx> h, std::span<cplx> o, std::span<double> e
         const BlockView ob{o, nn, b * m};
         auto eb = e.subspan(b * m, m);
         fallbk = 0;
-        copy_block(hb, m, hr);
-        copy_block(ob, m, orr);
         // The checks look at every vector, so they want them all.
-        const int ncol = check == 1 || nvec < 0 || static_cast<std::size_t>(nvec) >= m ? static_cast<int>(m) : nvec;
-        int status = EIG_GENHERM(static_cast<int>(m), hr, orr, eb, z, wantv != 0, rwork, iwork, ncol);
+        const int ncol = check == 1 || nvec < 0 || static_cast<std::size_t>(nvec) >= m ? mi : nvec;
+        int status = kEigOk;
+        bool split = !blocked;
+        if (blocked) {
+            copy_complex(hb, hc);
+            copy_complex(ob, oc);
+            status = EIG_GENHERM_BLOCKED(mi, hc.complex, oc.complex, eb, zc.complex, wantv != 0, rwork, iwork, dwork,
+                                         cwork, ncol);
+        } else {
+            copy_split(hb, hc);
+            copy_split(ob, oc);
+            status = EIG_GENHERM(mi, hc.split(), oc.split(), eb, zc.split(), wantv != 0, rwork, iwork, ncol);
+        }
         if (status == kEigOverlapNotPositive) {
             fallbk = 1;
-            copy_block(hb, m, hr);
-            copy_block(ob, m, orr);
-            status = EIG_LOWDIN(static_cast<int>(m), hr, orr, eb, z, rwork, iwork, memory);
+            split = true;
+            copy_split(hb, hc);
+            copy_split(ob, oc);
+            status = EIG_LOWDIN(mi, hc.split(), oc.split(), eb, zc.split(), rwork, iwork, memory);
         }
         if (status == kEigNoConvergence) result = kEigNoConvergence;
         if (wantv != 0) {
-            // Columns not formed come back zero, never half-transformed.
-            for (std::size_t c = static_cast<std::size_t>(ncol); c < m; ++c) {
-                std::fill_n(z.begin() + static_cast<std::ptrdiff_t>(c * m), m, 0.0);
-                std::fill_n(z.begin() + static_cast<std::ptrdiff_t>(m * m + c * m), m, 0.0);
-            }
-            if (check == 1) check_solution(hb, ob, eb, z, m, tol);
-            write_vectors(z, m, hb);
-            write_vectors(z, m, ob);
+            const Vectors vectors{zc, split};
+            vectors.clear_from(static_cast<std::size_t>(ncol));
+            if (check == 1) check_solution(hb, ob, eb, vectors, m, tol);
+            write_vectors(vectors, hb);
+            write_vectors(vectors, ob);
         }
     }
 

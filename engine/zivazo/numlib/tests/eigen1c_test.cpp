@@ -8,7 +8,7 @@
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
-#include "matrix_fixtures.h"
+#include "eigen_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -23,46 +23,6 @@ using namespace numlib_test;
 using numlib::LIB_EIGEN1C;
 
 using engine::testing::CapturedOutput;
-
-struct Solution {
-    std::vector<double> e;
-    CMatrix z;  // as returned in H
-    CMatrix z_in_o;
-    int fallbk = -1;
-    int status = -1;
-};
-
-Solution solve(const CMatrix& h, const CMatrix& o, std::size_t n, int i1 = 1, int i2 = 1,
-               int wantv = 1) {
-    Solution s;
-    s.z = h;
-    s.z_in_o = o;
-    s.e.assign(n, 0.0);
-    s.status = LIB_EIGEN1C(static_cast<int>(n), s.z, s.z_in_o, s.e, i1, i2, wantv, s.fallbk, 0,
-                           1e-7);
-    return s;
-}
-
-// max |H z_i - e_i O z_i| and max |Z^H O Z - I|, relative to the scale of H.
-struct Residuals {
-    double eigen = 0.0;
-    double orthonormal = 0.0;
-};
-
-Residuals residuals(const CMatrix& h, const CMatrix& o, const Solution& s, std::size_t n) {
-    Residuals r;
-    const CMatrix hz = multiply(h, s.z, n);
-    const CMatrix oz = multiply(o, s.z, n);
-    double hscale = 0.0;
-    for (const cplx& x : h) hscale = std::max(hscale, std::abs(x));
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j)
-            r.eigen = std::max(r.eigen, std::abs(at(hz, n, j, i) - s.e[i] * at(oz, n, j, i)) /
-                                            std::max(hscale, 1.0));
-    const CMatrix gram = multiply(adjoint(s.z, n), oz, n);
-    r.orthonormal = max_abs_difference(gram, identity(n));
-    return r;
-}
 
 TEST(LibEigen1c, DiagonalMatrixGivesSortedEigenvaluesAndUnitVectors) {
     CMatrix h(9), o = identity(3);
@@ -91,12 +51,6 @@ struct KnownSpectrumCase {
     double residual_tol;
 };
 
-std::vector<double> spread(std::size_t n, double lo, double hi) {
-    std::vector<double> d(n);
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] = lo + (hi - lo) * static_cast<double>((i * 7919) % n) / static_cast<double>(n);
-    return d;
-}
 
 std::vector<double> degenerate_spectrum() {
     // Multiplicities 3, 5, 1, 4 (their vectors must stay orthogonal).
@@ -371,11 +325,15 @@ TEST_F(SecondDifference, QlWithVectorsGivesTheTextbookPairs) {
 namespace {
 
 // The lowest nvec vectors alone are those of the full solve to the last bit
-// (each column goes back to the original basis on its own); the columns not
-// formed come back zero.  Odd and even counts take the paired and single
-// column paths; two spin blocks take nvec per block.
-TEST(LibEigen1c, LowestVectorsOnlyMatchTheFullSolveBitForBit) {
-    const std::size_t m = 11;
+// (each column goes back to the original basis with the same neighbours
+// whatever the count); the columns not formed come back zero.  Odd and even
+// counts take the paired and single column paths of the plain solver, and
+// counts inside, at and past a chunk of the blocked solver's way back; two
+// spin blocks take nvec per block.
+class LowestVectors : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LowestVectors, OnlyMatchTheFullSolveBitForBit) {
+    const std::size_t m = GetParam();
     const HermitianPair one = hermitian_pair(spread(m, -2.0, 3.0), 4.0, 31u);
     const HermitianPair two = hermitian_pair(spread(m, -1.0, 2.0), 2.0, 47u);
     for (const std::size_t nb : {std::size_t{1}, std::size_t{2}}) {
@@ -395,7 +353,8 @@ TEST(LibEigen1c, LowestVectorsOnlyMatchTheFullSolveBitForBit) {
         std::vector<double> ef(n);
         int fallbk = -1;
         ASSERT_EQ(LIB_EIGEN1C(static_cast<int>(n), hf, of, ef, blocks, 1, 1, fallbk, 0, 1e-7), numlib::kEigOk);
-        for (const int nvec : {0, 3, 4, static_cast<int>(m) - 1, static_cast<int>(m), 40}) {
+        const int mi = static_cast<int>(m);
+        for (const int nvec : {0, 3, 4, 40, 63, 64, 65, mi - 1, mi}) {
             SCOPED_TRACE("blocks " + std::to_string(nb) + ", nvec " + std::to_string(nvec));
             CMatrix hv = h, ov = o;
             std::vector<double> ev(n);
@@ -414,5 +373,8 @@ TEST(LibEigen1c, LowestVectorsOnlyMatchTheFullSolveBitForBit) {
         }
     }
 }
+
+// Order 11 goes through the plain solver, 130 through the blocked one.
+INSTANTIATE_TEST_SUITE_P(Orders, LowestVectors, ::testing::Values(std::size_t{11}, std::size_t{130}));
 
 }  // namespace

@@ -22,15 +22,16 @@ using cplx = std::complex<double>;
 using Blocks = std::vector<std::vector<std::vector<std::vector<cplx>>>>;
 
 // Whether the records carry Green-function blocks: the control key
-// "fatdata=" ("none" and "false" say no).  A file without a control block
-// is refused.
+// "fatdata=" ("none" and "false" say no, and so does "atom": atom
+// characters give no partial densities of states).  A file without a
+// control block is refused.
 int block_mode(ResultFile& file) {
     file.rewind();
     seek_section(file, "<section=ctrl");
     std::string value;
     int mode = 1;
     if (find_control_key(file, "fatdata=", value))
-        mode = value.compare(0, 4, "none") == 0 || value.compare(0, 5, "false") == 0 ? 0 : 1;
+        mode = value.compare(0, 4, "none") == 0 || value.compare(0, 5, "false") == 0 || value.compare(0, 4, "atom") == 0 ? 0 : 1;
     file.rewind();
     return mode;
 }

@@ -356,7 +356,7 @@ void write_cu3au_dos(const std::string& path, int fatdata, int norbs) {
     tetrahedra::BandWeights weights;
     weights.resize(2 * kCu3AuBands, kCu3AuPathPoints);
     const Cu3AuFat fat;
-    bands::DosFileInputs in{path, &t, &s, &p.k, p.table, kCu3AuFermi, kCu3AuBands, {}, &weights, &fat, nullptr, nullptr};
+    bands::DosFileInputs in{path, &t, &s, &p.k, p.table, kCu3AuFermi, kCu3AuBands, {}, &weights, &fat, nullptr, nullptr, {}};
     in.integrate = [&](double e, std::array<double, 2>& toss, std::array<double, 2>& doss) {
         for (int sp = 1; sp <= 2; ++sp) {
             toss[static_cast<std::size_t>(sp - 1)] = cu3au_tos(sp, e);

@@ -22,9 +22,11 @@ const double kPi = std::numbers::pi;
 // its projected DOS is g), the l = 0 and l = 2 blocks are -i*pi*0.5.
 double g(int s, int m, int i) { return 0.1 * s + 0.01 * (m + 2) + 0.001 * i; }
 
-std::string pdos_file(bool blocks) {
+// Without blocks the control part says "none", or "atom" (atom characters
+// give no partial densities of states).
+std::string pdos_file(bool blocks, const std::string& without = "none") {
     std::string t = "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n<SECTION=CTRL>\n";
-    t += blocks ? " fatdata = true\n" : " fatdata = none\n";
+    t += blocks ? " fatdata = true\n" : " fatdata = " + without + "\n";
     t += "<SECTION=DATA>\n";
     t += record(std::vector<int>{1, 1, 2, 1}) + record(std::vector<int>{1}) + record(std::vector<int>{2}) +
          record(std::vector<int>{0}) + record(std::vector<double>{0.1, -1.0, 1.0}) + record(std::vector<int>{100});
@@ -127,10 +129,12 @@ TEST(PdosReaders, ProjectedDensitiesInSphericalAndCubicHarmonics) {
 TEST(PdosReaders, NoBlocksTooSmallOutputsAndBadWindows) {
     TempDir dir;
     const std::string path = dir.file("Fe.dos");
-    write_text(path, pdos_file(false));
-    const Pdos none(path, 10, 11, select({{1, 0}}, {}), 1, 2, 0.0);
-    ASSERT_EQ(none.error, 0) << none.why;
-    EXPECT_EQ(none.pdos, std::vector<double>(2, 0.0));
+    for (const char* without : {"none", "atom"}) {
+        write_text(path, pdos_file(false, without));
+        const Pdos none(path, 10, 11, select({{1, 0}}, {}), 1, 2, 0.0);
+        ASSERT_EQ(none.error, 0) << without << ": " << none.why;
+        EXPECT_EQ(none.pdos, std::vector<double>(2, 0.0));
+    }
     write_text(path, pdos_file(true));
     EXPECT_EQ(Pdos(path, 10, 11, select({{1, 0}}, {}), 1, 2, 0.0, 1).error, 1);
     EXPECT_EQ(Pdos(path, 11, 10, select({{1, 0}}, {}), 1, 2, 0.0).error, 1);

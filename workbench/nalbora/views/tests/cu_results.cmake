@@ -8,12 +8,17 @@ file(MAKE_DIRECTORY "${OUTPUT}")
 file(COPY "${EXAMPLE}/cu.ini" "${EXAMPLE}/cu.str" "${EXAMPLE}/cu.ctr" DESTINATION "${OUTPUT}")
 
 function(run_engine control)
+  if(ARGC GREATER 1)
+    set(folder "${ARGV1}")
+  else()
+    set(folder "${OUTPUT}")
+  endif()
   execute_process(
-    COMMAND "${ZIVAZO}" "${OUTPUT}|${OUTPUT}/|${ATOMIC}/|${control}|cu.log|cu.abr"
-    WORKING_DIRECTORY "${OUTPUT}"
-    RESULT_VARIABLE result OUTPUT_FILE "${OUTPUT}/${control}.out" ERROR_VARIABLE err TIMEOUT 25)
+    COMMAND "${ZIVAZO}" "${folder}|${folder}/|${ATOMIC}/|${control}|cu.log|cu.abr"
+    WORKING_DIRECTORY "${folder}"
+    RESULT_VARIABLE result OUTPUT_FILE "${folder}/${control}.out" ERROR_VARIABLE err TIMEOUT 25)
   if(NOT result EQUAL 0)
-    file(READ "${OUTPUT}/${control}.out" listing)
+    file(READ "${folder}/${control}.out" listing)
     message(FATAL_ERROR "zivazo ${control} ended with ${result}:\n${listing}\n${err}")
   endif()
 endfunction()
@@ -21,14 +26,19 @@ endfunction()
 run_engine(cu.ctr)
 file(COPY_FILE "${OUTPUT}/cu.scf" "${OUTPUT}/cu.scs")
 
-file(WRITE "${OUTPUT}/cu.dos" "<FILE=DOSFILE,INPUT=MODERN>
+# The density-of-states task from -0.3 to 1.0 Ry on the run's own k-mesh,
+# with the orbital parts.
+function(write_dos_task folder energies)
+  file(WRITE "${folder}/cu.dos" "<FILE=DOSFILE,INPUT=MODERN>
 <section=ctrl>
-nenrdos = 400
+nenrdos = ${energies}
 emindos = -0.3
 emaxdos = 1.0
 k-grid = gbas
 fatdata = true
 ")
+endfunction()
+write_dos_task("${OUTPUT}" 400)
 # The band structure along G-X-W-L-G-K (units of 2 pi / a).
 file(WRITE "${OUTPUT}/cu.fat" "<FILE=FATFILE,INPUT=MODERN>
 <section=ctrl>
@@ -62,13 +72,36 @@ wintop = 0.05
 0.0, 0.0, 2.0
 1.0, 1.0, 1.0
 ")
-foreach(task dos fat frs)
+# The optics of the example, on a coarser mesh: 100 frequencies up to 1 Ry.
+file(READ "${EXAMPLE}/cu.opt" optics)
+string(REPLACE "ndiv(:) = 16 16 16" "ndiv(:) = 8 8 8" optics "${optics}")
+string(REPLACE "nomgopt = 200" "nomgopt = 100" optics "${optics}")
+file(WRITE "${OUTPUT}/cu.opt" "${optics}")
+foreach(task dos fat frs opt)
   file(WRITE "${OUTPUT}/${task}.ctr" "cu\nini+str+scs\n${task}\n")
   run_engine(${task}.ctr)
 endforeach()
 file(WRITE "${OUTPUT}/setup.ctr" "cu\nini+scs+str\natm+grp\n")
 run_engine(setup.ctr)
-foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.atm cu.grp)
+# Copper with spin-orbit coupling (two spins in one spinor calculation) on a
+# coarse mesh: the density of states in the spinor harmonics and a density
+# file with a magnetisation vector.
+set(spinor "${OUTPUT}/spin-orbit")
+file(MAKE_DIRECTORY "${spinor}")
+file(READ "${EXAMPLE}/cu.ini" ini)
+string(REPLACE "nspin = 1" "nspin = 2" ini "${ini}")
+string(REPLACE "norbs = 1" "norbs = 2" ini "${ini}")
+string(REPLACE "lmaxt = 6" "lmaxt = 6\nsplit = 0" ini "${ini}")
+string(REPLACE "ndiv(:) = 16 16 16" "ndiv(:) = 8 8 8" ini "${ini}")
+file(WRITE "${spinor}/cu.ini" "${ini}")
+file(COPY "${EXAMPLE}/cu.str" "${EXAMPLE}/cu.ctr" DESTINATION "${spinor}")
+run_engine(cu.ctr "${spinor}")
+file(COPY_FILE "${spinor}/cu.scf" "${spinor}/cu.scs")
+file(COPY "${OUTPUT}/dos.ctr" DESTINATION "${spinor}")
+write_dos_task("${spinor}" 300)
+run_engine(dos.ctr "${spinor}")
+
+foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.opt cu.atm cu.grp spin-orbit/cu.dos spin-orbit/cu.scf)
   if(NOT EXISTS "${OUTPUT}/${file}")
     message(FATAL_ERROR "the runs left no ${file}")
   endif()

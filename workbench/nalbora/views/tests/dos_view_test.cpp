@@ -229,6 +229,8 @@ TEST(DosView, BuildsThatStopSayWhy) {
         {"To", [](Loaded& l) { l.controls.to = "x"; }, "Syntax error: To:"},
         {"axis", [](Loaded& l) { l.tree.Rename(l.tree.Children(child_named(l.tree, l.tree.Children(l.tree.atoms_root())[0], "Rotate"))[0], "1,1"); },
          "Rotational Axis: syntax error."},
+        {"angle", [](Loaded& l) { l.tree.Rename(l.tree.Children(child_named(l.tree, l.tree.Children(l.tree.atoms_root())[0], "Rotate"))[1], "2*qi"); },
+         "Rotation angle of atom 1: \"2*qi\" has no value."},
         {"renamed curve",
          [](Loaded& l) {
              l.tree.Drop(l.graph(), l.tree.ShellItem(1, 0, 1));
@@ -244,6 +246,47 @@ TEST(DosView, BuildsThatStopSayWhy) {
         EXPECT_FALSE(built.ok());
         EXPECT_EQ(built.message, c.message);
     }
+}
+
+// With spin-orbit coupling the 3d shell splits into j = 3/2 and j = 5/2 in
+// the spinor and relativistic cubic harmonics; the two together hold the
+// states of the two spin blocks of the cubic harmonics.  The second block's
+// columns are negated.
+TEST(DosView, TheTwoTotalMomentsOfAShellSumToItsTwoSpins) {
+    const std::string path = cu_result("spin-orbit/cu.dos");
+    const auto d_columns = [&](int harmonics) {
+        ResultViewTree tree(kDensityOfStates);
+        tree.setup_name = "cu";
+        EnergyControls controls;
+        EXPECT_EQ(load_dos_results(path, tree, controls), "");
+        EXPECT_EQ(tree.model().spin_coupling, 2);
+        tree.model().harmonics = controls.harmonics = harmonics;
+        tree.BuildTree();
+        const Node graph = tree.Children(tree.Pages()[0])[0];
+        tree.Drop(graph, tree.ShellItem(2, 0, 1));
+        tree.Drop(graph, tree.ShellItem(2, 0, 2));
+        const auto built = build_dos_table(tree, controls, path, plain_evaluator());
+        EXPECT_TRUE(built.ok()) << built.message;
+        std::vector<double> sum;
+        if (!built.ok()) return sum;
+        EXPECT_EQ(built.record->ColumnCount, 7);
+        // Halves of the totals with the cubic harmonics, whole ones with the
+        // spinor forms.
+        EXPECT_EQ(built.record->ColumnTitles->GetVal(2), harmonics <= kSpherical ? "+TOS/2" : "+TOS");
+        for (int r = 0; r <= built.record->LastRow; ++r)
+            sum.push_back(cell_number(*built.record, r, 6) - cell_number(*built.record, r, 7));
+        return sum;
+    };
+    const std::vector<double> spins = d_columns(kCubic), spinor = d_columns(kSpinor), relcub = d_columns(kRelativistic);
+    ASSERT_EQ(spins.size(), spinor.size());
+    ASSERT_EQ(spins.size(), relcub.size());
+    double largest = 0;
+    for (std::size_t i = 0; i < spins.size(); ++i) {
+        EXPECT_NEAR(spinor[i], spins[i], 1e-5 + 1e-5 * std::fabs(spins[i])) << i;
+        EXPECT_NEAR(relcub[i], spins[i], 1e-5 + 1e-5 * std::fabs(spins[i])) << i;
+        largest = std::max(largest, spins[i]);
+    }
+    EXPECT_GT(largest, 10.0);  // the d bands' peak, states per Ry
 }
 
 // Damaged or truncated copies of the copper file are refused at loading

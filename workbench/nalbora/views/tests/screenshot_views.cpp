@@ -29,6 +29,7 @@
 #include "views/dos_dialog.h"
 #include "views/frs_dialog.h"
 #include "views/result_kinds.h"
+#include "views/result_tree_ctrl.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
@@ -99,7 +100,11 @@ int main(int argc, char* argv[]) {
     bands->window_box()->to()->setText("6");
     nalbora::views::ResultViewTree& tree = bands->tree();
     tree.Drop(tree.Children(tree.Pages()[0])[0], tree.ShellItem(2, 0, 1));
+    bands->tree_ctrl()->Refresh();
     bands->visualize_button()->click();
+    bands->show();
+    QTest::qWait(200);
+    bands->grab().save(output + "/cu-bands-view.png");
     failures += save(frame, "E(k) Page of Cu", bands_file) ? 0 : 1;
 
     // The density of states with its 3d part.
@@ -112,7 +117,11 @@ int main(int argc, char* argv[]) {
     states->window_box()->to()->setText("6");
     nalbora::views::ResultViewTree& dtree = states->tree();
     dtree.Drop(dtree.Children(dtree.Pages()[0])[0], dtree.ShellItem(2, 0, 1));
+    states->tree_ctrl()->Refresh();
     states->visualize_button()->click();
+    states->show();
+    QTest::qWait(200);
+    states->grab().save(output + "/cu-dos-view.png");
     failures += save(frame, "DOS Page of Cu", output + "/cu-dos.png") ? 0 : 1;
 
     // The Fermi surface: its table, and its scene where this build has scenes.
@@ -121,8 +130,34 @@ int main(int argc, char* argv[]) {
     surface->LoadResultFile(QString::fromStdString(results + "/cu.frs"));
     surface->by_colour()->click();
     surface->visualize_button()->click();
-    if (window_titled(frame, "Sfermi Page of Cu") != nullptr) save(frame, "Sfermi Page of Cu", output + "/cu-fermi-surface.png");
-    else std::printf("no scene: %s\n", "this build has no scenes");
+    // The scene's first view; what it holds depends on the 3D graphs the
+    // scene workbench mounts.
+    if (window_titled(frame, "Sfermi Page of Cu::View 01") != nullptr)
+        save(frame, "Sfermi Page of Cu::View 01", output + "/cu-fermi-surface.png");
+    else
+        std::printf("no scene window\n");
+    // The other dialogs with the copper results, as the user first sees them.
+    struct Other {
+        const char* property;
+        int kind;
+        const char* file;
+        const char* picture;
+    };
+    for (const Other& o : {Other{"Charge Density", nalbora::views::kChargeDensity, "cu.scf", "cu-density-view.png"},
+                           Other{"Atoms & Structure", nalbora::views::kAtoms, "cu.atm", "cu-atoms-view.png"},
+                           Other{"Crystal Group", nalbora::views::kCrystalGroup, "cu.grp", "cu-group-view.png"},
+                           Other{"Fermi Surface", nalbora::views::kFermiSurface, "cu.frs", "cu-fermi-view.png"},
+                           Other{"Optics", nalbora::views::kOptics, "cu.opt", "cu-optics-view.png"}}) {
+        auto view = nalbora::MakeResultDialog(o.property, o.kind, context, frame);
+        view->LoadResultFile(QString::fromStdString(results + "/" + o.file));
+        view->show();
+        QTest::qWait(200);
+        view->grab().save(output + "/" + o.picture);
+        if (o.kind == nalbora::views::kOptics) {
+            view->findChild<QPushButton*>(QStringLiteral("Visualize"))->click();
+            save(frame, "Optics Page of Cu", output + "/cu-optics.png");
+        }
+    }
     frame->showMaximized();
     QTest::qWait(200);
     frame->grab().save(output + "/cu-workbench.png");

@@ -1,9 +1,12 @@
 // The optics and susceptibility views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "views/chi_view.h"
 #include "views/dos_view.h"
@@ -72,6 +75,58 @@ TEST(OptView, ADrudeOnlyFileGivesTheDrudeRealPart) {
         EXPECT_EQ(page.record->Texts->GetVal(1, 1, 1), unit == 1 ? "Frequency, eV" : "Frequency, Ry");
         EXPECT_EQ(page.record->CurveColors->GetVal(1, 1, 1, 1), ViewPalette::defaults().blue);
     }
+}
+
+// The interband eps2 rows of an optics file: frequency, then the nine
+// components row by row, after the header line and the two plasma lines.
+std::vector<std::array<double, 10>> interband_rows(const std::string& path) {
+    std::istringstream in(read_file(path));
+    std::string line;
+    while (std::getline(in, line) && line.find("<SECTION=DATA>") == std::string::npos) {
+    }
+    for (int skip = 0; skip < 3 && std::getline(in, line); ++skip) {
+    }
+    std::vector<std::array<double, 10>> rows;
+    std::array<double, 10> r{};
+    while (in >> r[0] >> r[1] >> r[2] >> r[3] >> r[4] >> r[5] >> r[6] >> r[7] >> r[8] >> r[9]) rows.push_back(r);
+    return rows;
+}
+
+// The engine's copper optics: a cubic crystal's tensor is the same along
+// x, y and z; the plasma frequency lies near the all-electron 9.16 eV; and
+// Im eps is the file's interband eps2 plus the Drude term
+// wp^2 gamma / (w (w^2 + gamma^2)) of eps = 1 - wp^2 / (w (w + i gamma)).
+TEST(OptView, TheCopperOpticsAreCubicAndAddTheDrudeAbsorption) {
+    const std::string path = cu_result("cu.opt");
+    ResultViewTree tree(kOptics);
+    tree.setup_name = "cu";
+    OptOptions o;
+    ASSERT_EQ(load_opt_results(path, tree, o), "");
+    const double wp = read_number(o.omega[0], ""), gamma = read_number(o.gamma, "");
+    EXPECT_NEAR(wp * 13.6058, 9.16, 0.05 * 9.16);
+    EXPECT_NEAR(read_number(o.omega[4], ""), wp, 1e-9);
+    EXPECT_NEAR(read_number(o.omega[8], ""), wp, 1e-9);
+    EXPECT_NEAR(read_number(o.omega[1], ""), 0.0, 1e-9);
+    o.ticked[4] = o.ticked[8] = true;  // yy, zz beside xx
+    OptRanges ranges;
+    const auto built = build_opt_table(tree, o, path, ranges);
+    ASSERT_TRUE(built.ok()) << built.message;
+    const glemmar::CImportData& t = *built.record;
+    ASSERT_EQ(t.ColumnCount, 1 + 5 * 3);
+    ASSERT_EQ(t.ColumnTitles->GetVal(2), "Im[eps(w)]xx");
+    const auto rows = interband_rows(path);
+    ASSERT_EQ(static_cast<int>(rows.size()), t.LastRow + 1);
+    double largest = 0;
+    for (int k = 1; k <= t.LastRow; ++k) {
+        const double w = cell_number(t, k, 1);
+        ASSERT_NEAR(w, rows[static_cast<std::size_t>(k)][0], 1e-6);
+        const double drude = wp * wp * gamma / (w * (w * w + gamma * gamma));
+        const double im = cell_number(t, k, 2);
+        EXPECT_NEAR(im - drude, rows[static_cast<std::size_t>(k)][1], 1e-5 * (1 + std::fabs(im))) << w;
+        for (int c : {3, 4}) EXPECT_NEAR(cell_number(t, k, c), im, 1e-6 * (1 + std::fabs(im))) << w;
+        largest = std::max(largest, im - drude);
+    }
+    EXPECT_GT(largest, 1.0);  // the d-band absorption
 }
 
 TEST(OptView, EditsWithoutNumbersAndNoTickedComponentStopTheBuild) {

@@ -252,6 +252,33 @@ TEST(ScfView, UnitsDivisionsAndQuantitiesAreChecked) {
                     1e-5 * std::fabs(cell_number(*b.record, row, 2)) + 1e-6);
 }
 
+// The length of the magnetisation is the length of its three components in
+// every row; with vectors drawn each graph gets the vector column too.
+TEST(ScfView, TheMagnetisationLengthIsTheLengthOfItsComponents) {
+    Density so(kChargeDensity, "spin-orbit/cu.scf");
+    ASSERT_EQ(so.message, "");
+    ASSERT_EQ(so.tree.model().spin_coupling, 2);
+    const Node page = so.tree.Pages()[0];
+    for (int q = 1; q <= 4; ++q) so.tree.Drop(page, so.tree.Children(so.tree.property_root())[static_cast<std::size_t>(q)]);
+    so.options.by_vectors = true;
+    so.options.divisions = {"4", "4", "4"};
+    ScfRecorded r;
+    const auto built = build_scf_grid(so.tree, so.options, so.path, r);
+    ASSERT_TRUE(built.ok()) << built.message;
+    const glemmar::CImportData& t = *built.record;
+    ASSERT_EQ(t.ColumnCount, 1 + 2 * 5);
+    EXPECT_EQ(t.ColumnTitles->GetVal(4), "M_z(r)");
+    EXPECT_EQ(t.ColumnTitles->GetVal(5), "Mvec(r)");
+    const int z = column_of(t, "M_z(r)"), x = column_of(t, "M_x(r)"), y = column_of(t, "M_y(r)"), m = column_of(t, "|M|(r)");
+    ASSERT_TRUE(z > 0 && x > 0 && y > 0 && m > 0);
+    for (int row = 0; row <= t.LastRow; ++row) {
+        const double mx = cell_number(t, row, x), my = cell_number(t, row, y), mz = cell_number(t, row, z);
+        EXPECT_NEAR(cell_number(t, row, m), std::sqrt(mx * mx + my * my + mz * mz), 1e-6 * (1 + std::fabs(cell_number(t, row, m))));
+        // The vector column holds (M_x, M_y, M_z).
+        EXPECT_NEAR(cell_number(t, row, m + 1, 2), mz, 1e-9);
+    }
+}
+
 TEST(ScfView, TheCrossSectionSceneCarriesTheStructureLayer) {
     Density cu;
     cu.options.mode = kBox;

@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "views/frs_dialog.h"
 #include "glemmar/explorer_tree.h"
 #include "views/grp_dialog.h"
+#include "views/handover.h"
 #include "nalbora/band_session.h"
 #include "nalbora_frame.h"
 #include "platform/prompt.h"
@@ -41,6 +43,7 @@
 #include "properties_bar.h"
 #include "views/result_tree_ctrl.h"
 #include "views/scf_dialog.h"
+#include "views/spectra_dialogs.h"
 #include "views/result_kinds.h"
 
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
@@ -141,6 +144,13 @@ protected:
                                        << " size " << ctrl->viewport()->width() << "x" << ctrl->viewport()->height();
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(ctrl->viewport(), &drop);
+    }
+
+    // A received scene says nothing, or only that this plug-in has no 3D
+    // graphs for it.
+    void ExpectOnlyMissingGraphs() const {
+        for (const std::string& text : prompt_.texts())
+            EXPECT_EQ(text, "Cartesian graphs are not available in this build.");
     }
 
     fs::path work_;
@@ -254,10 +264,12 @@ TEST_F(ViewsTest, TheFermiSurfaceViewSendsItsTableAndItsScene) {
     EXPECT_EQ(columns, (std::vector<std::string>{"E(k)", "Grid", "V(k)"}));
     // The scene record reaches the scene workbench, which says whether this
     // build can show scenes.
-    if (Find("Sfermi Page of cu") == nullptr) {
-        ASSERT_EQ(prompt_.texts().size(), 1u);
-        EXPECT_EQ(prompt_.texts().front(), "Scenes are not available in this build.");
-    }
+    // The scene record makes the scene with its first view; the graph it
+    // holds needs the scene workbench's 3D graphs, which say so where the
+    // plug-in lacks them.
+    EXPECT_NE(Find("Sfermi Page of cu"), nullptr);
+    EXPECT_NE(Window("Sfermi Page of cu::View 01"), nullptr);
+    ExpectOnlyMissingGraphs();
 }
 
 TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
@@ -274,10 +286,8 @@ TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
     scf->visualize_button()->click();
     for (const char* table : {"Density Data of cu, Box", "Density Data of cu, Atoms", "Density Data of cu, Bonds"})
         EXPECT_NE(Find(table), nullptr) << table;
-    if (Find("Density Page of cu") == nullptr) {
-        ASSERT_EQ(prompt_.texts().size(), 1u);
-        EXPECT_EQ(prompt_.texts().front(), "Scenes are not available in this build.");
-    }
+    EXPECT_NE(Window("Density Page of cu::View 01"), nullptr);
+    ExpectOnlyMissingGraphs();
     // "2D Plot" sends its lines as a page of its own table.
     prompt_ = platform::ScriptedPrompt{};
     scf->mode_tabs()->setCurrentIndex(views::kLines);
@@ -286,6 +296,112 @@ TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
     EXPECT_NE(Window("Density Page of cu"), nullptr);
     // The box's table is still there, unchanged by the other mode.
     EXPECT_NE(Find("Density Data of cu, Box"), nullptr);
+}
+
+// The optics view on the copper optics: the user ticks yy, switches to eV
+// and sends; the page's three graphs hold one curve per ticked component.
+TEST_F(ViewsTest, TheOpticsViewSendsTheTickedComponents) {
+    auto dialog = MakeResultDialog("Optics", views::kOptics, context(), app_->MainFrame());
+    auto* opt = dynamic_cast<CVisualizeOptDlg*>(dialog.get());
+    ASSERT_NE(opt, nullptr);
+    opt->LoadResultFile(QString::fromStdString(cu_result("cu.opt")));
+    opt->show();
+    QTest::qWait(20);
+    EXPECT_TRUE(opt->component_box(0)->isChecked());
+    QTest::mouseClick(opt->component_box(4), Qt::LeftButton);
+    EXPECT_TRUE(opt->component_box(4)->isChecked());
+    QRadioButton* ev = nullptr;
+    for (QRadioButton* b : opt->findChildren<QRadioButton*>())
+        if (b->text() == "eV") ev = b;
+    ASSERT_NE(ev, nullptr);
+    ev->click();
+    opt->visualize_button()->click();
+    EXPECT_TRUE(prompt_.requests().empty()) << prompt_.texts().front();
+    const fenwic::HTREEITEM table = Find("Optics Data of cu");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(Children(table).size(), 1u + 5 * 2);
+    ASSERT_NE(Window("Optics Page of cu"), nullptr);
+    const fenwic::HTREEITEM page = Find("Optics Page of cu");
+    ASSERT_NE(page, nullptr);
+    for (const char* graph : {"Im[eps(w)] 01", "Re[eps(w)] 02", "L(w) 03"}) EXPECT_NE(Find(graph, page), nullptr) << graph;
+}
+
+// The atoms view with the bonds ticked sends its atoms and bonds tables
+// and the scene of the unit cube.
+TEST_F(ViewsTest, TheAtomsViewSendsItsSitesBondsAndScene) {
+    auto dialog = MakeResultDialog("Atoms & Structure", views::kAtoms, context(), app_->MainFrame());
+    dialog->LoadResultFile(QString::fromStdString(cu_result("cu.atm")));
+    dialog->show();
+    QTest::qWait(20);
+    prompt_.push_answer(PromptAnswer::ok);
+    dialog->findChild<QPushButton*>(QStringLiteral("Visualize"))->click();
+    EXPECT_NE(Find("Atoms Data of cu, Atoms"), nullptr);
+    EXPECT_NE(Find("Atoms Data of cu, Bonds"), nullptr);
+    EXPECT_NE(Window("Atoms Page of cu::View 01"), nullptr);
+    ExpectOnlyMissingGraphs();
+}
+
+// Labels change only through "&Rename": a double click neither edits nor
+// folds, Escape and an erased text keep the old label, Enter takes the new.
+TEST_F(ViewsTest, TreeLabelsChangeOnlyThroughRename) {
+    auto dialog = MakeResultDialog("Density of States", views::kDensityOfStates, context(), app_->MainFrame());
+    auto* dos = dynamic_cast<CVisualizeDosCtrl*>(dialog.get());
+    ASSERT_NE(dos, nullptr);
+    dos->LoadResultFile(QString::fromStdString(cu_result("cu.dos")));
+    dos->show();
+    QTest::qWait(20);
+    ResultTreeCtrl* ctrl = dos->tree_ctrl();
+    // The label editor the tree opens over an item, null when none is open.
+    const auto editor_of = [ctrl]() -> QLineEdit* {
+        for (QLineEdit* e : ctrl->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    const views::Node page = dos->tree().Pages()[0];
+    QTreeWidgetItem* item = ctrl->ItemOf(page);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isExpanded());
+    ctrl->scrollToItem(item);
+    const QPoint at = ctrl->visualItemRect(item).center();
+    QTest::mouseClick(ctrl->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(ctrl->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(editor_of(), nullptr);
+    EXPECT_TRUE(ctrl->ItemOf(page)->isExpanded());
+    QTest::keyClick(ctrl, Qt::Key_F2);
+    EXPECT_EQ(editor_of(), nullptr);
+
+    const auto rename = [&](const std::function<void(QWidget*)>& hands) {
+        ctrl->setCurrentItem(ctrl->ItemOf(page));
+        ctrl->OnRenameItem();
+        QLineEdit* editor = editor_of();
+        ASSERT_NE(editor, nullptr);
+        hands(editor);
+        QTest::qWait(10);
+        EXPECT_EQ(editor_of(), nullptr);
+    };
+    rename([](QWidget* editor) {
+        QTest::keyClicks(editor, "Mine");
+        QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dos->tree().tree().Text(page), "DOS Page of cu");
+    rename([](QWidget* editor) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(dos->tree().tree().Text(page), "DOS Page of cu");
+    EXPECT_EQ(ctrl->ItemOf(page)->text(0).toStdString(), "DOS Page of cu");
+    rename([](QWidget* editor) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "Copper DOS");
+        QTest::keyClick(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(dos->tree().tree().Text(page), "Copper DOS");
+    EXPECT_EQ(ctrl->ItemOf(page)->text(0).toStdString(), "Copper DOS");
+    // A shell is no label to rename.
+    ctrl->setCurrentItem(ctrl->ItemOf(dos->tree().ShellItem(2, 0, 1)));
+    ctrl->OnRenameItem();
+    EXPECT_EQ(editor_of(), nullptr);
 }
 
 TEST_F(ViewsTest, DamagedFilesAreRefusedWithAMessageAndTheGroupShowsItsOperations) {
@@ -319,6 +435,24 @@ TEST_F(ViewsTest, DamagedFilesAreRefusedWithAMessageAndTheGroupShowsItsOperation
         if (grp->table()->item(r, 1)->text() == "3") row = r;
     grp->ShowOperationBitmap(row + 1);
     EXPECT_EQ(grp->shown_picture(), 5596);
+}
+
+// Without a main window nothing can take the records: the view says so
+// instead of going on as if they were sent.
+TEST(ViewsWithoutFrame, AHandOverWithoutAMainWindowSaysSo) {
+    platform::ScriptedPrompt prompt;
+    platform::ScopedPrompt scoped(prompt);
+    ASSERT_EQ(HandOverTarget(), nullptr);
+    auto dialog = MakeResultDialog("Density of States", views::kDensityOfStates, ViewContext{}, nullptr);
+    auto* dos = dynamic_cast<CVisualizeDosCtrl*>(dialog.get());
+    ASSERT_NE(dos, nullptr);
+    dos->LoadResultFile(QString::fromStdString(cu_result("cu.dos")));
+    dos->show();
+    QTest::qWait(20);
+    prompt.push_answer(PromptAnswer::ok);
+    dos->visualize_button()->click();
+    ASSERT_EQ(prompt.texts().size(), 1u);
+    EXPECT_EQ(prompt.texts().front(), "The scene workbench cannot be reached: there is no main window to hand the data to.");
 }
 
 }  // namespace

@@ -11,23 +11,6 @@
 
 namespace trevik {
 
-namespace {
-
-std::vector<ConnectionSource>& sources() {
-    static std::vector<ConnectionSource> list;
-    return list;
-}
-
-}  // namespace
-
-void RegisterConnectionSource(ConnectionSource source) { sources().push_back(std::move(source)); }
-
-std::vector<NamedConnection> ListConnections(CTrevikFrame& workbench) {
-    std::vector<NamedConnection> out;
-    for (const ConnectionSource& source : sources()) source(workbench, out);
-    return out;
-}
-
 void ListCurves(CTrevikFrame& workbench, std::vector<NamedConnection>& out) {
     for (int p = 1; p <= workbench.Count(WindowKind::plot_page); ++p) {
         auto* page = qobject_cast<CPlot2DFrm*>(workbench.Entry(WindowKind::plot_page, p).frame.data());

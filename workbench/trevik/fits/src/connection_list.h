@@ -1,29 +1,17 @@
 #pragma once
-// The curves of 2D graphs and the surface-like objects of 3D graphs, named
-// by their four-part paths ("page::graph::layer::curve"), for the fits bar
-// to pick one.  Each kind of owner registers a source that lists its own;
-// the 2D curves are listed by the fits themselves, 3D graphs add theirs
-// when they join.
+// The fits bar's choice of curve or surface: every registered source's
+// connections by their paths; the 2D curves are listed here, the 3D graphs
+// register theirs (trevik/fits/connection_sources.h).
 
 #include <QComboBox>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "trevik/fits/connection_sources.h"
+
 namespace trevik {
 
-class CTrevikFrame;
-class DataConnection;
-
-struct NamedConnection {
-    std::string path;
-    DataConnection* connection = nullptr;
-};
-using ConnectionSource = std::function<void(CTrevikFrame&, std::vector<NamedConnection>&)>;
-void RegisterConnectionSource(ConnectionSource source);
-// Every source's connections, in the order of registration.
-std::vector<NamedConnection> ListConnections(CTrevikFrame& workbench);
 // The 2D curves of the plot pages.
 void ListCurves(CTrevikFrame& workbench, std::vector<NamedConnection>& out);
 

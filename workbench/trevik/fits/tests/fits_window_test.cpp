@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 #include <cmath>
 
@@ -188,6 +189,122 @@ TEST_F(FitsWindowTest, GridFitOfASurfaceWithTheSecondCoordinateFastest) {
     EXPECT_EQ(workbench_->Count(WindowKind::data_table), 1);
 }
 
+TEST_F(FitsWindowTest, EveryDatumAndItsErrorBarAreFitted) {
+    workbench_ = Mount();
+    // Three cubics in each function cell and a cubic error bar per datum on
+    // 0, 0.25, ..., 2.5: the not-a-knot spline gives back any cubic, so the
+    // fit on a grid four times finer is the polynomials themselves.
+    DataTable& t = workbench_->DataView(1)->table();
+    t.SetLastRow(10);
+    const int bars = t.column_count() + 1;
+    t.InsertColumn(bars, kRoleErrorBar, kNewColumnWidth, "dF");
+    const auto f = [](int datum, double x) { return datum == 0 ? x * x * x : datum == 1 ? 1 - 2 * x * x : 0.5 * x - x * x * x; };
+    const auto e = [](int datum, double x) { return 0.1 * (datum + 1) + 0.01 * x * x * x; };
+    for (int r = 0; r <= 10; ++r) {
+        const double x = 0.25 * r;
+        t.column(1).set_cell(r, NumberText(x));
+        std::string cell, bar;
+        for (int d = 0; d < 3; ++d) {
+            cell += (d == 0 ? "" : ",") + NumberText(f(d, x));
+            bar += (d == 0 ? "" : ",") + NumberText(e(d, x));
+        }
+        t.column(2).set_cell(r, cell);
+        t.column(bars).set_cell(r, bar);
+    }
+    StandInOwner line(kOwnerCurve2D);
+    line.Bind(kArgumentRole, &t, &t.column(1));
+    line.Bind(kFunctionRole, &t, &t.column(2));
+    line.Bind(kErrorBarRole, &t, &t.column(bars));
+    g_owners = {{"P::G::L::Line", &line}};
+    workbench_->NewWindow(WindowKind::fits, "", "P::G::L::Line", "");
+    CFitsGNBar* bar = Fits()->fits_bar();
+    ASSERT_EQ(bar->owner(), &line);
+    Fits()->grid_bar()->points(0)->SetText("40");
+    prompt_.push_answer(PromptAnswer::no);
+    Click(bar->fit_button());
+    ASSERT_EQ(workbench_->Count(WindowKind::data_table), 2);
+    DataTable& fitted = workbench_->DataView(2)->table();
+    ASSERT_EQ(fitted.last_row(), 40);
+    ASSERT_GE(fitted.column_count(), 3);
+    EXPECT_EQ(fitted.column(3).name(), "dF");
+    EXPECT_EQ(fitted.column(3).role(), kRoleErrorBar);
+    for (int r = 0; r <= 40; ++r) {
+        const double x = Number(fitted.column(1).cell(r));
+        EXPECT_NEAR(x, 0.0625 * r, 1e-12);
+        ASSERT_EQ(LastValueIndex(fitted.column(2).cell(r)), 2) << r;
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_NEAR(Number(fitted.column(2).cell(r), d), f(d, x), 1e-6) << r << " " << d;
+            EXPECT_NEAR(Number(fitted.column(3).cell(r), d), e(d, x), 1e-6) << r << " " << d;
+        }
+    }
+    // Three data, each with its error bar: six spline fits.
+    std::string log = "Fit started...\n";
+    for (int k = 0; k < 6; ++k) log += "Spline Fit: No Errors.\n";
+    EXPECT_EQ(Fits()->view()->log()->Text(), log + "Stopped.\n");
+
+    // Only data 1 and 2: two values per cell, the first datum left out.
+    Click(bar->all_data_box());
+    bar->datum_edit(0)->SetText("1");
+    bar->datum_edit(1)->SetText("5");  // beyond the last datum: up to it
+    prompt_.push_answer(PromptAnswer::no);
+    Click(bar->fit_button());
+    ASSERT_EQ(workbench_->Count(WindowKind::data_table), 2);
+    DataTable& again = workbench_->DataView(2)->table();
+    ASSERT_EQ(LastValueIndex(again.column(2).cell(8)), 1);
+    EXPECT_NEAR(Number(again.column(2).cell(8), 0), f(1, 0.5), 1e-6);
+    EXPECT_NEAR(Number(again.column(2).cell(8), 1), f(2, 0.5), 1e-6);
+    EXPECT_NEAR(Number(again.column(3).cell(8), 1), e(2, 0.5), 1e-6);
+}
+
+TEST_F(FitsWindowTest, GridFitOfACrossSectionKeepsItsPointOrder) {
+    workbench_ = Mount();
+    // A 4 x 3 x 5 grid whose rows run with the first coordinate fastest,
+    // then the third, the second slowest, z falling along its rows; a
+    // quadratic of x, y and z, which the splines give back along every
+    // dimension.  The output grid runs from each minimum to its maximum.
+    DataTable& t = workbench_->DataView(1)->table();
+    const std::array<int, 3> n{4, 3, 5};
+    t.SetLastRow(n[0] * n[1] * n[2] - 1);
+    const auto f = [](double x, double y, double z) { return 1 + x * x - 2 * y * z + 0.5 * z * z + x; };
+    for (int j = 0; j < n[1]; ++j)
+        for (int k = 0; k < n[2]; ++k)
+            for (int i = 0; i < n[0]; ++i) {
+                const int r = i + n[0] * (k + n[2] * j);
+                const double x = 0.5 * i, y = 1.0 + j, z = -0.25 * k;
+                t.column(1).set_cell(r, NumberText(x) + "," + NumberText(y) + "," + NumberText(z));
+                t.column(2).set_cell(r, NumberText(f(x, y, z)));
+            }
+    StandInOwner section(kOwnerCross3D);
+    section.Bind(kArgumentRole, &t, &t.column(1));
+    section.Bind(kFunctionRole, &t, &t.column(2));
+    g_owners = {{"Scene 01::Graph 01::Layer 01::Cross 01", &section}};
+    workbench_->NewWindow(WindowKind::fits, "", "Scene 01::Graph 01::Layer 01::Cross 01", "");
+    CGridGNBar* grid = Fits()->grid_bar();
+    EXPECT_TRUE(grid->kind_box(2)->isChecked());
+    EXPECT_EQ(grid->points(0)->Text(), "3");
+    EXPECT_EQ(grid->points(1)->Text(), "2");
+    EXPECT_EQ(grid->points(2)->Text(), "4");
+    EXPECT_EQ(grid->minimum(2)->text(), "-1.0");
+    const std::array<int, 3> m{6, 4, 8};  // divisions: 7 x 5 x 9 points
+    for (int d = 0; d < 3; ++d) grid->points(d)->SetText(std::to_string(m[static_cast<std::size_t>(d)]));
+    prompt_.push_answer(PromptAnswer::no);
+    Click(Fits()->fits_bar()->fit_button());
+    ASSERT_EQ(workbench_->Count(WindowKind::data_table), 2);
+    DataTable& fitted = workbench_->DataView(2)->table();
+    ASSERT_EQ(fitted.last_row(), 7 * 5 * 9 - 1);
+    for (int j = 0; j <= m[1]; ++j)
+        for (int k = 0; k <= m[2]; ++k)
+            for (int i = 0; i <= m[0]; ++i) {
+                const int r = i + 7 * (k + 9 * j);
+                const double x = 1.5 * i / m[0], y = 1.0 + 2.0 * j / m[1], z = -1.0 + 1.0 * k / m[2];
+                const std::string cell = fitted.column(1).cell(r);
+                ASSERT_NEAR(Number(cell, 0), x, 1e-6) << r;
+                ASSERT_NEAR(Number(cell, 1), y, 1e-6) << r;
+                ASSERT_NEAR(Number(cell, 2), z, 1e-6) << r;
+                ASSERT_NEAR(Number(fitted.column(2).cell(r)), f(x, y, z), 1e-5) << r;
+            }
+}
+
 TEST_F(FitsWindowTest, RefusedFitsSayWhy) {
     workbench_ = Mount();
     DataTable& t = workbench_->DataView(1)->table();
@@ -295,6 +412,49 @@ TEST_F(FitsWindowTest, UndoGivesBackATableTheFitReplaced) {
     EXPECT_EQ(line.column(kFunctionRole), &back.column(2));
     EXPECT_EQ(line.array(kFunctionRole).at(3, 0), 27.0);
     EXPECT_FALSE(workbench_->DataView(1)->received());
+}
+
+TEST_F(FitsWindowTest, ARoutineNoLongerOfferedKeepsItsBlockButFitsNothing) {
+    workbench_ = Mount();
+    DataTable& t = workbench_->DataView(1)->table();
+    for (int r = 0; r <= t.last_row(); ++r) {
+        t.column(1).set_cell(r, NumberText(r));
+        t.column(2).set_cell(r, NumberText(r));
+    }
+    StandInOwner line(kOwnerCurve2D);
+    line.Bind(kArgumentRole, &t, &t.column(1));
+    line.Bind(kFunctionRole, &t, &t.column(2));
+    g_owners = {{"P::G::L::Line", &line}};
+    workbench_->NewWindow(WindowKind::fits, "", "P::G::L::Line", "");
+    CFitsGNBar* bar = Fits()->fits_bar();
+    // A project from a build that offered the custom routine.
+    platform::Archive block = platform::Archive::storing();
+    block << std::int32_t{1} << std::int32_t{0} << std::int32_t{0} << std::string("P::G::L::Line") << std::string("Custom")
+          << std::int32_t{7} << std::string("t") << std::string("A+B*t");
+    platform::Archive in = platform::Archive::loading(block.bytes());
+    bar->LoadBar(in, "Fits 01");
+    ASSERT_NE(bar->routine_bar(), nullptr);
+    EXPECT_EQ(bar->routine_bar()->kind(), 7);
+    EXPECT_EQ(bar->routine_bar()->findChild<QPlainTextEdit*>()->toPlainText(), "A+B*t");
+    platform::Archive out = platform::Archive::storing();
+    bar->StoreBar(out);
+    EXPECT_EQ(out.bytes(), block.bytes());
+    // Its fit says so and makes no table.
+    prompt_.push_answer(PromptAnswer::ok);
+    Click(bar->fit_button());
+    EXPECT_EQ(Asked().back(), "This fitting routine computes nothing in this build.");
+    EXPECT_EQ(workbench_->Count(WindowKind::data_table), 1);
+    // An unknown routine kind is refused with the window's name.
+    platform::Archive bad = platform::Archive::storing();
+    bad << std::int32_t{1} << std::int32_t{0} << std::int32_t{0} << std::string("P::G::L::Line") << std::string("Spline")
+        << std::int32_t{9};
+    platform::Archive bad_in = platform::Archive::loading(bad.bytes());
+    try {
+        bar->LoadBar(bad_in, "Fits 01");
+        ADD_FAILURE() << "kind 9 was read";
+    } catch (const platform::ArchiveError& e) {
+        EXPECT_EQ(std::string(e.what()), "Fits 01: the fitting routine kind 9 is not known");
+    }
 }
 
 TEST_F(FitsWindowTest, FitRecordsInTheExplorerAndTheProject) {

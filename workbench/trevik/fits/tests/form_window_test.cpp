@@ -1,7 +1,13 @@
 // Form windows driven as a user does: the target chosen, the expression
 // typed, Apply and Undo clicked; grid mode; variable triggers; the project.
 
+#include <QHeaderView>
+#include <QMenu>
+
+#include "fits_bar.h"
 #include "fits_fixture.h"
+#include "fits_window.h"
+#include "popup_menu.h"
 
 namespace trevik::test {
 namespace {
@@ -55,6 +61,26 @@ TEST_F(FitsTest, FormFillsAColumnFromTwoOthersAndUndoes) {
     prompt_.push_answer(PromptAnswer::ok);
     Click(bar->apply_button());
     EXPECT_EQ(Column(table, 3), (std::vector<std::string>{"", "1.0", "2.0", "", ""}));
+}
+
+TEST_F(FitsTest, SetColumnValuesOpensAFormOnTheColumn) {
+    CTrevikFrame* frame = MountWithProject();
+    CDataView* table = Table(frame);
+    // The user clicks the header of F 02 and asks to set its values.
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+    table->OnCmdMsg(ID_SET_COLUMN_VALUES, nullptr);
+    ASSERT_EQ(frame->Count(WindowKind::form), 1);
+    auto* form = static_cast<CFormGNFrm*>(frame->Entry(WindowKind::form, 1).frame.data());
+    CFormGNBar* bar = form->form_bar();
+    EXPECT_EQ(bar->target_list()->currentText(), "Data Table 01::F 02");
+    EXPECT_TRUE(bar->apply_button()->isEnabled());
+    // A bare column name reads the default table.
+    Type(form->view()->editor(), "col(f 01) - irow");
+    prompt_.push_answer(PromptAnswer::ok);
+    Click(bar->apply_button());
+    EXPECT_EQ(Column(table, 3), (std::vector<std::string>{"0.0", "0.0", "2.0", "6.0", "12.0"}));
 }
 
 TEST_F(FitsTest, GridModeOnlyForArgumentColumns) {
@@ -144,6 +170,69 @@ TEST_F(FitsTest, VariableChangesReapplyOnlyAfterTheUsersApply) {
     prompt_.push_answer(PromptAnswer::ok);
     Click(bar->undo_button());
     EXPECT_EQ(Column(table, 1), (std::vector<std::string>{"0.0", "1.0", "2.0", "3.0", "4.0"}));
+}
+
+// Picks the entry of the next popup menu that has this text.
+void ChooseInMenus(const char* text) {
+    SetPopupChooser([text](QMenu& menu) {
+        for (QAction* action : menu.actions())
+            if (action->text() == QString::fromUtf8(text)) return action->data().toInt();
+        return 0;
+    });
+}
+
+TEST_F(FitsTest, ExplorerItemsOfFormAndFitsWindows) {
+    CTrevikFrame* frame = MountWithProject();
+    CDataView* table = Table(frame);
+    CFormGNFrm* form = NewForm(frame);
+    CFormGNBar* bar = form->form_bar();
+    Choose(bar->target_list(), "Data Table 01::F 02");
+    form->view()->editor()->setPlainText("2*col(F 01)");
+
+    // The form bar's three items: a hint, Apply and Undo after a question.
+    prompt_.push_answer(PromptAnswer::ok);
+    ProcessTreeMessages(glemmar::EXPLORER_SELECT, bar->item(0), nullptr);
+    EXPECT_EQ(Asked().back(), "Double click on to Apply/Undo buttons to perform the transformation");
+    prompt_.push_answer(PromptAnswer::no);
+    ProcessTreeMessages(glemmar::EXPLORER_SELECT, bar->item(1), nullptr);
+    EXPECT_EQ(Asked().back(), "Apply Now?");
+    EXPECT_EQ(Column(table, 3), std::vector<std::string>(5, ""));
+    prompt_.push_answer(PromptAnswer::yes);
+    prompt_.push_answer(PromptAnswer::ok);
+    ProcessTreeMessages(glemmar::EXPLORER_SELECT, bar->item(1), nullptr);
+    EXPECT_EQ(Column(table, 3), (std::vector<std::string>{"0.0", "2.0", "8.0", "18.0", "32.0"}));
+    prompt_.push_answer(PromptAnswer::yes);
+    prompt_.push_answer(PromptAnswer::ok);
+    ProcessTreeMessages(glemmar::EXPLORER_SELECT, bar->item(2), nullptr);
+    EXPECT_EQ(Asked()[Asked().size() - 2], "Undo Now?");
+    EXPECT_EQ(Column(table, 3), std::vector<std::string>(5, ""));
+
+    // The windows' own items: Properties from the menu and from a selection.
+    ChooseInMenus("P&roperties...");
+    prompt_.push_answer(PromptAnswer::ok);
+    ProcessTreeMessages(glemmar::EXPLORER_CONTEXTMENU, form->view()->tree_item(), nullptr);
+    EXPECT_EQ(Asked().back(), "Form Window to perform GENERAL transformations between columns.");
+    frame->OnCmdMsg(ID_NEW_FITS, nullptr);
+    ASSERT_EQ(frame->Count(WindowKind::fits), 1);
+    auto* fits = static_cast<CFitsGNFrm*>(frame->Entry(WindowKind::fits, 1).frame.data());
+    prompt_.push_answer(PromptAnswer::ok);
+    ProcessTreeMessages(glemmar::EXPLORER_SELECT, fits->view()->tree_item(), nullptr);
+    EXPECT_EQ(Asked().back(), "Fits Window to perform curve fits.");
+    EXPECT_EQ(TreeText(fits->fits_bar()->item(0)), "Performs Curve Interpolations, etc.");
+
+    // Delete from the menu closes the window after the question.
+    ChooseInMenus("&Delete");
+    prompt_.push_answer(PromptAnswer::no);
+    ProcessTreeMessages(glemmar::EXPLORER_CONTEXTMENU, fits->view()->tree_item(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Asked().back(), "Closing this window will also remove all its content. Continue?");
+    ASSERT_EQ(frame->Count(WindowKind::fits), 1);
+    prompt_.push_answer(PromptAnswer::yes);
+    ProcessTreeMessages(glemmar::EXPLORER_CONTEXTMENU, fits->view()->tree_item(), nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->Count(WindowKind::fits), 0);
+    SetPopupChooser({});
 }
 
 TEST_F(FitsTest, FormsStoreAndReopenByteIdentically) {

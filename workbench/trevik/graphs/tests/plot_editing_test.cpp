@@ -285,6 +285,17 @@ TEST_F(GraphTest, AHandedOverPageBecomesGraphsAndLabels) {
     EXPECT_NE(line.GetCharFormat(2).face(), "No Such Face");
     EXPECT_EQ(std::count(MissingFacesTold().begin(), MissingFacesTold().end(), "No Such Face"), 1);
 
+    // A label sent in the Symbol face is in that face's encoding, as the band
+    // workbench sends its high-symmetry points: "G" is drawn as a gamma.
+    record.Texts->SetVal(1, 1, 1, "GD");
+    record.TextFonts->SetVal(1, 1, 1, "Symbol");
+    workbench_->OnImportPage(record);  // received again under its name: it replaces page 2
+    ASSERT_EQ(workbench_->Count(WindowKind::plot_page), 2);
+    const CCharLine& symbol_line = *static_cast<CTextWnd*>(Editor(2)->region(2))->text.lines[0];
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(symbol_line.GetCharFormat(k).face(), "Symbol") << k;
+    EXPECT_EQ(DecodeChar(symbol_line.GetChar(1), "Symbol"), QString::fromUtf8("\xce\x93"));  // capital gamma
+    EXPECT_EQ(DecodeChar(symbol_line.GetChar(2), "Symbol"), QString::fromUtf8("\xce\x94"));  // capital delta
+
     // A layer with one axis is refused with a message, and nothing of the
     // page is half received.
     record.AxisCounts->SetVal(1, 1, 1, 1);

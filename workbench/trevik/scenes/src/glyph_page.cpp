@@ -55,6 +55,22 @@ bool FolderAndTitle(const std::string& path, std::string& folder, std::string& t
     return true;
 }
 
+bool RemoveListedFile(const std::string& installation, const std::string& folder, const std::string& path,
+                      const std::string& what) {
+    if (!installation.empty() && folder.rfind(installation, 0) == 0) {
+        platform::ask("The " + what + " of the installation cannot be removed.", platform::PromptKind::ok,
+                      platform::PromptSeverity::warning);
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::remove(path, error) && error) {
+        platform::ask(path + " could not be removed: " + error.message(), platform::PromptKind::ok,
+                      platform::PromptSeverity::error);
+        return false;
+    }
+    return true;
+}
+
 QLayout* CGlyphPage::AddBoundTo(QRadioButton** scene, QRadioButton** screen) {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Bound to"), this));

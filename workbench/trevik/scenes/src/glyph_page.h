@@ -42,6 +42,11 @@ QString FolderCaption(const std::string& folder);
 // "Cannot find directory <folder>" shown, when the folder is none.
 bool FolderAndTitle(const std::string& path, std::string& folder, std::string& title);
 
+// Removes a listed file of a folder; false, with the reason shown, for a
+// folder of the installation (read only) or a file that could not go.
+bool RemoveListedFile(const std::string& installation, const std::string& folder, const std::string& path,
+                      const std::string& what);
+
 // "Default", "Enable", "Disable": -1, 1, 0.
 struct TriState {
     QRadioButton* standard = nullptr;

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "glyph_pages.h"
+#include "save_file.h"
 #include "lorvex/notations.h"
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
@@ -157,12 +158,8 @@ bool CGlyphTimePage::SaveTimeFile(const std::string& title) {
     }
     const std::string folder = SaveFolder();
     const std::string path = folder + title + ".tim";
-    std::error_code error;
     const bool same = folder == directory_ && title == title_;
-    if (!same && fs::exists(path, error) &&
-        platform::ask(path + " already exists.\nDo you want to replace it?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::warning) != platform::PromptAnswer::yes)
-        return false;
+    if (!same && !MayReplaceFile(path)) return false;
     const std::string failure = WriteTimeFile(path, FileOrder(working_));
     if (!failure.empty()) {
         Tell(failure);
@@ -210,13 +207,7 @@ void CGlyphTimePage::OnRemove() {
     if (platform::ask("Remove selected time function?", platform::PromptKind::yes_no, platform::PromptSeverity::question) !=
         platform::PromptAnswer::yes)
         return;
-    const std::string installed = window_.AppDir();
-    if (!installed.empty() && directory_.rfind(installed, 0) == 0) {
-        Tell("The time functions of the installation cannot be removed.", platform::PromptSeverity::warning);
-        return;
-    }
-    std::error_code error;
-    fs::remove(directory_ + text.toStdString() + ".tim", error);
+    if (!RemoveListedFile(window_.AppDir(), directory_, directory_ + text.toStdString() + ".tim", "time functions")) return;
     files_->removeItem(files_->currentIndex());
     files_->setCurrentIndex(-1);
     files_->setEditText(QString());

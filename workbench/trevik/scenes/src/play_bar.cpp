@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,11 +11,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 #include "lorvex/conversions.h"
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
+#include "save_file.h"
 #include "scene_frame.h"
 #include "scene_window.h"
 #include "trevik_frame.h"
@@ -120,27 +119,18 @@ bool CPlayBar::ChooseRecordFile(const std::string& extension) {
                                                   ")");
     std::string start = recording_path_;
     if (start.empty()) start = frame_.scene_window().name();
-    const QString chosen = QFileDialog::getSaveFileName(
-        window(), video ? QStringLiteral("Record Video Clip") : QStringLiteral("Record Bitmaps"), QString::fromStdString(start),
-        filter, nullptr, QFileDialog::DontConfirmOverwrite);
-    if (chosen.isEmpty()) return false;
-    std::string path = chosen.toStdString();
-    std::string folder, name, title, ext;
-    lorvex::GetPathAndName(path, folder, name);
-    lorvex::GetTitleAndExtension(name, title, ext);
-    if (name.find('.') == std::string::npos) path += "." + extension;
+    const std::string path = ChooseSaveFile(window(), video ? QStringLiteral("Record Video Clip") : QStringLiteral("Record Bitmaps"),
+                                            start, filter, extension);
+    if (path.empty()) return false;
     // The file that will be written is the one asked about.
     std::string written = path;
     if (!video) {
+        std::string folder, name, title, ext;
         lorvex::GetPathAndName(path, folder, name);
         lorvex::GetTitleAndExtension(name, title, ext);
         written = folder + title + "0." + ext;
     }
-    std::error_code error;
-    if (std::filesystem::exists(written, error) &&
-        platform::ask(written + " already exists.\nDo you want to replace it?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::warning) != platform::PromptAnswer::yes)
-        return false;
+    if (!MayReplaceFile(written)) return false;
     recording_path_ = path;
     frame_.scene_window().SetModified();
     return true;

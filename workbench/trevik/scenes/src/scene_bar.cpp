@@ -41,6 +41,9 @@ CSceneBar::CSceneBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
     zoom_ = new QComboBox(this);
     zoom_->setObjectName(QStringLiteral("Zoom"));
     zoom_->setEditable(true);
+    // A typed "10" stays 10 (no completion to "100%"), and Enter adds no item.
+    zoom_->setCompleter(nullptr);
+    zoom_->setInsertPolicy(QComboBox::NoInsert);
     zoom_->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%")});
     zoom_->setCurrentIndex(3);
     zoom_->setToolTip(QStringLiteral("Set new zoom mode"));

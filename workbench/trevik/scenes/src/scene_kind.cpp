@@ -4,6 +4,7 @@
 #include "glemmar/translate.h"
 #include "platform/archive.h"
 #include "scene_frame.h"
+#include "scene_menus.h"
 #include "scene_view.h"
 #include "scene_window.h"
 #include "trevik/objects/polygon_object.h"
@@ -40,6 +41,7 @@ public:
             variables_ = std::make_unique<ProjectVariables>(frame);
             SetExpressionTranslator(variables_.get());
         }
+        if (!menus_) menus_ = std::make_unique<SceneMenus>(frame);
         return new CSceneWindow(frame, name, item, &clipboard_);
     }
 
@@ -80,6 +82,7 @@ public:
 private:
     std::unique_ptr<ProjectVariables> variables_;
     SceneObjectBuffer clipboard_;
+    std::unique_ptr<SceneMenus> menus_;
 };
 
 }  // namespace

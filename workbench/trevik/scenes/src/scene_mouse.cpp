@@ -79,7 +79,7 @@ void SceneMouse::Press(CPlot3DView& view, QMouseEvent& event) {
     if (tool == kArrowTool) {
         ArrowPress(view, event);
     } else if (tool == kTextTool) {
-        scene.CreateObject(kTextTool, {p.x - 30, p.y - 30, p.x + 30, p.y + 30});
+        scene.CreateText(p);
     } else if (tool == kLightTool) {
         drag_ = Drag::light;
     } else {

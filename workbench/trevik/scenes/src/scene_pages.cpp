@@ -267,17 +267,33 @@ void CTexturePage::OnInitDialog() {
 }
 
 bool CTexturePage::Write() {
-    texture_.Enabled = enable_->isChecked() ? 1 : 0;
+    // Everything typed is checked before anything is written: a refused
+    // apply leaves the texture as it was.
+    std::array<CTimeFun, 6> mirror;
+    for (int k = 0; k < 6; ++k) {
+        mirror[static_cast<std::size_t>(k)].SetExpression(planes_[static_cast<std::size_t>(k)]->text().toStdString());
+        if (mirror[static_cast<std::size_t>(k)].Evaluate(0) == kNoValue) {
+            Tell("Syntax Error");
+            return false;
+        }
+    }
+    const bool enabled = enable_->isChecked();
     const int border = border_->isChecked() ? 1 : 0;
     const std::string file = file_->text().toStdString();
-    if (file != texture_.BitmapFile || border != texture_.Border) {
-        texture_.Border = border;
-        if (enable_->isChecked() && texture_.LoadBitmap(file) == 0) return false;
-        texture_.BitmapFile = file;
-    } else if (enable_->isChecked() && !texture_.HasImage() && !file.empty()) {
-        // Enabled later with the same file: its picture is loaded now.
-        if (texture_.LoadBitmap(file) == 0) return false;
+    const bool changed = file != texture_.BitmapFile || border != texture_.Border;
+    // A new file or border is loaded when the texture is on; so is the old
+    // file of a texture switched on later.
+    if (enabled && (changed || (!texture_.HasImage() && !file.empty()))) {
+        const int kept = texture_.Border;
+        texture_.Border = border;  // the picture is cut to fit its border
+        if (texture_.LoadBitmap(file) == 0) {
+            texture_.Border = kept;
+            return false;
+        }
     }
+    texture_.Enabled = enabled ? 1 : 0;
+    texture_.Border = border;
+    texture_.BitmapFile = file;
     static const int generation[3] = {0x2401, 0x2400, 0x2402};
     static const int filters[2] = {0x2601, 0x2600};
     static const int wraps[2] = {0x2901, 0x2900};
@@ -295,14 +311,6 @@ bool CTexturePage::Write() {
     };
     texture_.BorderColor = bytes(border_colour_->GetSelectedColor());
     texture_.BlendColor = bytes(blend_colour_->GetSelectedColor());
-    std::array<CTimeFun, 6> mirror;
-    for (int k = 0; k < 6; ++k) {
-        mirror[static_cast<std::size_t>(k)].SetExpression(planes_[static_cast<std::size_t>(k)]->text().toStdString());
-        if (mirror[static_cast<std::size_t>(k)].Evaluate(0) == kNoValue) {
-            Tell("Syntax Error");
-            return false;
-        }
-    }
     for (int k = 0; k < 3; ++k) {
         mirror[static_cast<std::size_t>(k)].CopyTo(&texture_.PlaneS[static_cast<std::size_t>(k)]);
         mirror[static_cast<std::size_t>(k + 3)].CopyTo(&texture_.PlaneT[static_cast<std::size_t>(k)]);
@@ -346,8 +354,8 @@ CSceneStylePage::CSceneStylePage(CSceneWnd& object, CSceneWindow& scene, int pag
         if (platform::ask("Remove selected Scene?", platform::PromptKind::yes_no, platform::PromptSeverity::question) !=
             platform::PromptAnswer::yes)
             return;
-        std::error_code error;
-        fs::remove(folder_ + files_->currentText().toStdString() + ".scn", error);
+        if (!RemoveListedFile(window_.AppDir(), folder_, folder_ + files_->currentText().toStdString() + ".scn", "scenes"))
+            return;
         files_->removeItem(files_->currentIndex());
         files_->setCurrentIndex(-1);
         title_.clear();

@@ -47,7 +47,7 @@ public:
     QCheckBox* enable() const { return enable_; }
     QLineEdit* file() const { return file_; }
     QCheckBox* generation() const { return generation_; }
-    QComboBox* wrap_t() const { return lists_[3]; }
+    QComboBox* wrap_t() const { return lists_[4]; }
 
 protected:
     bool Write() override;

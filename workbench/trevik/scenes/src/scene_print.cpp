@@ -1,6 +1,5 @@
 #include "scene_print.h"
 
-#include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -9,6 +8,7 @@
 
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
+#include "save_file.h"
 #include "scene_bar.h"
 #include "scene_frame.h"
 #include "scene_view.h"
@@ -37,13 +37,9 @@ std::string WriteBitmap(CPlot3DView& view, const std::string& path) {
 }
 
 void ExportView(CPlot3DView& view) {
-    const QString chosen = QFileDialog::getSaveFileName(view.window(), QStringLiteral("Export"), QStringLiteral("Untitled"),
-                                                        QStringLiteral("24-bit Bitmap (*.bmp)"));
-    if (chosen.isEmpty()) return;
-    std::string path = chosen.toStdString();
-    std::string folder, name;
-    lorvex::GetPathAndName(path, folder, name);
-    if (name.find('.') == std::string::npos) path += ".bmp";
+    const std::string path = ChooseSaveFile(view.window(), QStringLiteral("Export"), "Untitled",
+                                            QStringLiteral("24-bit Bitmap (*.bmp)"), "bmp");
+    if (path.empty() || !MayReplaceFile(path)) return;
     const std::string failure = WriteBitmap(view, path);
     if (!failure.empty()) Tell(failure);
 }

@@ -189,7 +189,6 @@ void CPlot3DView::mouseReleaseEvent(QMouseEvent* event) { scene_.mouse().Release
 void CPlot3DView::mouseDoubleClickEvent(QMouseEvent* event) { scene_.mouse().DoubleClick(*this, *event); }
 void CPlot3DView::keyPressEvent(QKeyEvent* event) {
     if (scene_.mouse().Key(*this, *event)) return;
-    CSceneCtrl& scene = scene_.scene();
     if (scene_.IsPlaying()) {
         QWidget::keyPressEvent(event);
         return;
@@ -199,17 +198,14 @@ void CPlot3DView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // The standard shortcuts of the edit commands act on the selection.
-    const std::pair<QKeySequence::StandardKey, void (CSceneCtrl::*)()> commands[] = {
-        {QKeySequence::Copy, &CSceneCtrl::Copy},     {QKeySequence::Cut, &CSceneCtrl::Cut},
-        {QKeySequence::Paste, &CSceneCtrl::Paste},   {QKeySequence::Delete, &CSceneCtrl::Delete},
-        {QKeySequence::Undo, &CSceneCtrl::Undo}};
-    for (const auto& [key, command] : commands)
+    const std::pair<QKeySequence::StandardKey, int> commands[] = {{QKeySequence::Copy, ID_SCENE_COPY},
+                                                                  {QKeySequence::Cut, ID_SCENE_CUT},
+                                                                  {QKeySequence::Paste, ID_SCENE_PASTE},
+                                                                  {QKeySequence::Delete, ID_SCENE_CLEAR},
+                                                                  {QKeySequence::Undo, ID_SCENE_UNDO}};
+    for (const auto& [key, id] : commands)
         if (event->matches(key)) {
-            scene.SetCurrentView(this);
-            (scene.*command)();
-            scene.SetCurrentView(nullptr);
-            if (key != QKeySequence::Copy) scene_.SetModified();
-            Redraw();
+            scene_.OnViewCommand(this, id);
             return;
         }
     QWidget::keyPressEvent(event);

@@ -1,7 +1,6 @@
 #include "scene_window.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTreeWidget>
@@ -16,6 +15,7 @@
 #include "platform/prompt.h"
 #include "property_sheets.h"
 #include "scene_bar.h"
+#include "save_file.h"
 #include "scene_frame.h"
 #include "scene_mouse.h"
 #include "scene_print.h"
@@ -315,12 +315,20 @@ int CSceneWindow::ShowContextMenu(CGlyphWnd& object) {
     return 1;
 }
 
-QMenu* CSceneWindow::ToolMenu(QMenu* parent, bool with_wall) {
+QMenu* CSceneWindow::ToolMenu(QMenu* parent, bool with_wall, bool main_menu) {
     QMenu* tools = parent->addMenu(QStringLiteral("Select &Tool"));
     const char* texts[] = {"&Arrow", "&Cartesian Graph", "&Polar Graph", "&Cylinder Graph", "&Text", "&Line Strip",
                            "&Polygon", "&Quadric", "&Scene", "&Light", "&Wall"};
+    if (main_menu) {
+        texts[1] = "Cartesian &Graph";
+        texts[9] = "Li&ght";
+    }
+    const char* prompts[] = {"Select arrow tool", "Plot Cartesian Graphs", "Plot Polar Graphs", "Plot Cylinder Graphs", "Draw Text",
+                             "Draw Lines Strips and Loops", "Draw Polygons", "Draw Spheres, Cylinders, Disks", "Import Scene Objects",
+                             "Add Light to the Scene", "Add walls to the scene to create shadows"};
     for (int tool = kArrowTool; tool <= (with_wall ? kWallTool : kLightTool); ++tool) {
         QAction* action = tools->addAction(QString::fromUtf8(texts[tool - 1]));
+        action->setStatusTip(QString::fromUtf8(prompts[tool - 1]));
         action->setCheckable(true);
         action->setChecked(scene_->CurrentTool == tool);
         connect(action, &QAction::triggered, this, [this, tool] { scene_->CurrentTool = tool; });
@@ -329,72 +337,154 @@ QMenu* CSceneWindow::ToolMenu(QMenu* parent, bool with_wall) {
 }
 
 void CSceneWindow::ShowViewMenu(CPlot3DView* view, const QPoint& global) {
-    CSceneCtrl& s = *scene_;
     QMenu menu;
     ToolMenu(&menu, true);
-    const int selected = s.CountStates(kSelected, kSelected), grouped = s.CountStates(kGroupMember, kDominant);
-    const bool one = selected == 1 || grouped == 1;
-    const auto add = [&](QMenu* into, const char* text, bool enabled, std::function<void()> act) {
+    const auto add = [&](QMenu* into, const char* text, int id) {
         QAction* action = into->addAction(QString::fromUtf8(text));
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, [this, view, act] {
-            scene_->SetCurrentView(view);
-            act();
-            scene_->SetCurrentView(nullptr);
-            SetModified();
-            RedrawViews(nullptr);
-        });
+        action->setEnabled(ViewCommandEnabled(id));
+        connect(action, &QAction::triggered, this, [this, view, id] { OnViewCommand(view, id); });
     };
-    add(&menu, "Cu&t", s.HasSelection(), [&s] { s.Cut(); });
-    add(&menu, "&Copy", s.HasSelection(), [&s] { s.Copy(); });
-    add(&menu, "&Paste", s.Clipboard() != nullptr && s.Clipboard()->Count() > 0, [&s] { s.Paste(); });
-    QMenu* z = menu.addMenu(QStringLiteral("Z-Order"));
-    add(z, "On &Top", one, [&s] { s.ZOrder(1); });
-    add(z, "&Below All", one, [&s] { s.ZOrder(2); });
-    add(z, "One Level &Up", one, [&s] { s.ZOrder(3); });
-    add(z, "One Level &Down", one, [&s] { s.ZOrder(4); });
-    QMenu* stack = menu.addMenu(QStringLiteral("Stack Order"));
-    const bool stackable = one && s.Count() > 1;
-    add(stack, "On &Top", stackable, [&s] { s.StackOrder(2); });
-    add(stack, "&Below All", stackable, [&s] { s.StackOrder(1); });
-    add(stack, "One Level &Up", stackable, [&s] { s.StackOrder(3); });
-    add(stack, "One Level &Down", stackable, [&s] { s.StackOrder(4); });
-    add(&menu, "&Rotate on Mouse", selected < 2, [&s] { s.StartRotation(1); });
-    add(&menu, "&Rotate After", selected < 2, [&s] { s.StartRotation(2); });
-    QMenu* views = menu.addMenu(QStringLiteral("View"));
-    const char* names[] = {"&Front", "&Back", "&Top", "&Bottom", "&Left", "&Right"};
-    for (int k = 0; k < 6; ++k) add(views, names[k], true, [&s, k] { s.StandardView(k); });
+    add(&menu, "Cu&t", ID_SCENE_CUT);
+    add(&menu, "&Copy", ID_SCENE_COPY);
+    add(&menu, "&Paste", ID_SCENE_PASTE);
+    AddOrderMenus(&menu, add);
+    add(&menu, "&Rotate on Mouse", ID_ROTATE_ON_MOUSE);
+    add(&menu, "&Rotate After", ID_ROTATE_AFTER);
+    AddStandardViews(menu.addMenu(QStringLiteral("View")), add);
     // The scene's own commands, as the scene frame's menu has them.
     QMenu* scene_menu = menu.addMenu(QStringLiteral("&Scene"));
+    AddSceneSwitches(scene_menu);
+    scene_menu->addSeparator();
+    const auto run = [&](const char* text, std::function<void()> act) {
+        connect(scene_menu->addAction(QString::fromUtf8(text)), &QAction::triggered, this, act);
+    };
+    run("Add &View", [this] { OnCommand(ID_SCENE_ADD_VIEW); });
+    run("&Save As &Object...", [this] { OnCommand(ID_SCENE_SAVE_AS_OBJECT); });
+    run("E&xport ...", [view] { ExportView(*view); });
+    run("&Print...", [view] { PrintViewWithDialog(*view); });
+    run("Page Set&up...", [view] { PageSetup(*view); });
+    run("&Scene Properties...", [this] { EditSceneProperties(); });
+    add(&menu, "&Properties...", ID_OBJECT_PROPERTIES);
+    menu.exec(global);
+}
+
+void CSceneWindow::AddOrderMenus(QMenu* menu, const AddCommand& add) {
+    QMenu* z = menu->addMenu(QStringLiteral("Z-Order"));
+    add(z, "On &Top", ID_DEPTH_ON_TOP);
+    add(z, "&Below All", ID_DEPTH_BELOW_ALL);
+    add(z, "One Level &Up", ID_DEPTH_LEVEL_UP);
+    add(z, "One Level &Down", ID_DEPTH_LEVEL_DOWN);
+    QMenu* stack = menu->addMenu(QStringLiteral("Stack Order"));
+    add(stack, "On &Top", ID_STACK_ON_TOP);
+    add(stack, "&Below All", ID_STACK_BELOW_ALL);
+    add(stack, "One Level &Up", ID_STACK_LEVEL_UP);
+    add(stack, "One Level &Down", ID_STACK_LEVEL_DOWN);
+}
+
+void CSceneWindow::AddStandardViews(QMenu* menu, const AddCommand& add) {
+    const char* names[] = {"&Front", "&Back", "&Top", "&Bottom", "&Left", "&Right"};
+    for (int k = 0; k < 6; ++k) add(menu, names[k], ID_VIEW_FRONT + k);
+}
+
+void CSceneWindow::AddSceneSwitches(QMenu* menu) {
     const std::pair<const char*, int> switches[] = {{"Autoselect &Objects", ID_AUTOSELECT_OBJECTS}, {"&Scene Frame", ID_SCENE_FRAME},
                                                     {"&3D Grid", ID_SCENE_GRID}, {"&Light Bulbs", ID_LIGHT_BULBS},
                                                     {"Object &Trackers", ID_OBJECT_TRACKERS}};
     for (const auto& [text, id] : switches) {
-        QAction* action = scene_menu->addAction(QString::fromUtf8(text));
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setData(id);
         action->setCheckable(true);
         action->setChecked(CommandChecked(id));
         action->setEnabled(CommandEnabled(id));
         connect(action, &QAction::triggered, this, [this, id = id] { OnCommand(id); });
     }
-    scene_menu->addSeparator();
-    add(scene_menu, "Add &View", true, [this] { OnCommand(ID_SCENE_ADD_VIEW); });
-    add(scene_menu, "&Save As &Object...", true, [this] { OnCommand(ID_SCENE_SAVE_AS_OBJECT); });
-    add(scene_menu, "E&xport ...", true, [view] { ExportView(*view); });
-    add(scene_menu, "&Print...", true, [view] { PrintViewWithDialog(*view); });
-    add(scene_menu, "Page Set&up...", true, [view] { PageSetup(*view); });
-    add(scene_menu, "&Scene Properties...", true, [this] { EditSceneProperties(); });
-    add(&menu, "&Properties...", selected < 2 || grouped == 1, [this, &s] {
-        const int index = s.FirstInStates(kSelected, kDominant);
-        if (index == 0) {
-            EditSceneProperties();
-            return;
+}
+
+bool CSceneWindow::ViewCommandEnabled(int id) const {
+    const CSceneCtrl& s = *scene_;
+    const int selected = s.CountStates(kSelected, kSelected), grouped = s.CountStates(kGroupMember, kDominant);
+    const bool one = selected == 1 || grouped == 1;
+    switch (id) {
+        case ID_SCENE_CUT:
+        case ID_SCENE_COPY:
+        case ID_SCENE_CLEAR: return s.HasSelection();
+        case ID_SCENE_PASTE: return s.Clipboard() != nullptr && s.Clipboard()->Count() > 0;
+        case ID_SCENE_UNDO: return scene_->UndoBuffer().Count() > 0;
+        case ID_DEPTH_ON_TOP:
+        case ID_DEPTH_BELOW_ALL:
+        case ID_DEPTH_LEVEL_UP:
+        case ID_DEPTH_LEVEL_DOWN:
+        case ID_SCENE_CENTER_HORIZONTALLY:
+        case ID_SCENE_CENTER_VERTICALLY: return one;
+        case ID_STACK_ON_TOP:
+        case ID_STACK_BELOW_ALL:
+        case ID_STACK_LEVEL_UP:
+        case ID_STACK_LEVEL_DOWN: return one && s.Count() > 1;
+        case ID_SCENE_ALIGN_LEFT:
+        case ID_SCENE_ALIGN_RIGHT:
+        case ID_SCENE_ALIGN_TOP:
+        case ID_SCENE_ALIGN_BOTTOM:
+        case ID_SCENE_SAME_WIDTH:
+        case ID_SCENE_SAME_HEIGHT:
+        case ID_SCENE_SAME_SIZE: return grouped > 1;
+        case ID_ROTATE_ON_MOUSE:
+        case ID_ROTATE_AFTER: return selected < 2;
+        case ID_OBJECT_PROPERTIES: return selected < 2 || grouped == 1;
+        default: return id >= ID_VIEW_FRONT && id <= ID_VIEW_RIGHT;
+    }
+}
+
+bool CSceneWindow::OnViewCommand(CPlot3DView* view, int id) {
+    CSceneCtrl& s = *scene_;
+    if (view == nullptr) view = dynamic_cast<CPlot3DView*>(ActiveView());
+    if (view == nullptr || s.SetCurrentView(view) == 0) return false;
+    bool known = true;
+    switch (id) {
+        case ID_SCENE_UNDO: s.Undo(); break;
+        case ID_SCENE_CUT: s.Cut(); break;
+        case ID_SCENE_COPY: s.Copy(); break;
+        case ID_SCENE_PASTE: s.Paste(); break;
+        case ID_SCENE_CLEAR: s.Delete(); break;
+        case ID_DEPTH_ON_TOP: s.ZOrder(1); break;
+        case ID_DEPTH_BELOW_ALL: s.ZOrder(2); break;
+        case ID_DEPTH_LEVEL_UP: s.ZOrder(3); break;
+        case ID_DEPTH_LEVEL_DOWN: s.ZOrder(4); break;
+        case ID_STACK_ON_TOP: s.StackOrder(2); break;
+        case ID_STACK_BELOW_ALL: s.StackOrder(1); break;
+        case ID_STACK_LEVEL_UP: s.StackOrder(3); break;
+        case ID_STACK_LEVEL_DOWN: s.StackOrder(4); break;
+        case ID_SCENE_ALIGN_LEFT: s.Align(1); break;
+        case ID_SCENE_ALIGN_RIGHT: s.Align(2); break;
+        case ID_SCENE_ALIGN_TOP: s.Align(3); break;
+        case ID_SCENE_ALIGN_BOTTOM: s.Align(4); break;
+        case ID_SCENE_SAME_WIDTH: s.MakeSameSize(1); break;
+        case ID_SCENE_SAME_HEIGHT: s.MakeSameSize(2); break;
+        case ID_SCENE_SAME_SIZE: s.MakeSameSize(3); break;
+        case ID_SCENE_CENTER_HORIZONTALLY: s.Center(true); break;
+        case ID_SCENE_CENTER_VERTICALLY: s.Center(false); break;
+        case ID_ROTATE_ON_MOUSE: s.StartRotation(1); break;
+        case ID_ROTATE_AFTER: s.StartRotation(2); break;
+        case ID_OBJECT_PROPERTIES: {
+            s.SetCurrentView(nullptr);
+            const int index = s.FirstInStates(kSelected, kDominant);
+            if (index == 0) {
+                EditSceneProperties();
+            } else if (s.Object(index)->EditProperties() != 0 && s.State(index) == kSelected) {
+                s.SetState(index, 2);
+                s.UpdateTracker();
+            }
+            break;
         }
-        if (s.Object(index)->EditProperties() != 0 && s.State(index) == kSelected) {
-            s.SetState(index, 2);
-            s.UpdateTracker();
-        }
-    });
-    menu.exec(global);
+        default:
+            known = id >= ID_VIEW_FRONT && id <= ID_VIEW_RIGHT;
+            if (known) s.StandardView(id - ID_VIEW_FRONT);
+            break;
+    }
+    s.SetCurrentView(nullptr);
+    if (!known) return false;
+    if (id != ID_SCENE_COPY) SetModified();
+    RedrawViews(nullptr);
+    return true;
 }
 
 void CSceneWindow::ShowSceneMenu(const QPoint& global) {
@@ -427,14 +517,9 @@ void CSceneWindow::SaveAsObject() {
     const std::string folder = UserDataDir() + "Scene Data/Scenes/";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const QString chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save As Object"),
-                                                        QString::fromStdString(folder + scene_->SceneName),
-                                                        QStringLiteral("Scene Files (*.scn)"));
-    if (chosen.isEmpty()) return;
-    std::string path = chosen.toStdString();
-    std::string dir, name;
-    lorvex::GetPathAndName(path, dir, name);
-    if (name.find('.') == std::string::npos) path += ".scn";
+    const std::string path = ChooseSaveFile(nullptr, QStringLiteral("Save As Object"), folder + scene_->SceneName,
+                                            QStringLiteral("Scene Files (*.scn)"), "scn");
+    if (path.empty() || !MayReplaceFile(path)) return;
     const std::string failure = scene_->WriteSceneFile(path);
     if (!failure.empty()) Tell(failure);
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,34 @@ inline constexpr int ID_SCENE_FRAME = 38143;
 inline constexpr int ID_SCENE_GRID = 38142;
 inline constexpr int ID_LIGHT_BULBS = 38136;
 inline constexpr int ID_OBJECT_TRACKERS = 38140;
+// Commands on the selection of one view: edit, order, layout, rotation.
+inline constexpr int ID_SCENE_UNDO = 57643;
+inline constexpr int ID_SCENE_CUT = 57635;
+inline constexpr int ID_SCENE_COPY = 57634;
+inline constexpr int ID_SCENE_PASTE = 57637;
+inline constexpr int ID_SCENE_CLEAR = 35001;
+inline constexpr int ID_DEPTH_ON_TOP = 38017;
+inline constexpr int ID_DEPTH_BELOW_ALL = 38016;
+inline constexpr int ID_DEPTH_LEVEL_UP = 38118;
+inline constexpr int ID_DEPTH_LEVEL_DOWN = 38116;
+inline constexpr int ID_STACK_ON_TOP = 38154;
+inline constexpr int ID_STACK_BELOW_ALL = 38153;
+inline constexpr int ID_STACK_LEVEL_UP = 38156;
+inline constexpr int ID_STACK_LEVEL_DOWN = 38155;
+inline constexpr int ID_SCENE_ALIGN_LEFT = 38115;
+inline constexpr int ID_SCENE_ALIGN_RIGHT = 38117;
+inline constexpr int ID_SCENE_ALIGN_TOP = 38119;
+inline constexpr int ID_SCENE_ALIGN_BOTTOM = 38120;
+inline constexpr int ID_SCENE_SAME_WIDTH = 38121;
+inline constexpr int ID_SCENE_SAME_HEIGHT = 38122;
+inline constexpr int ID_SCENE_SAME_SIZE = 38123;
+inline constexpr int ID_SCENE_CENTER_HORIZONTALLY = 38124;
+inline constexpr int ID_SCENE_CENTER_VERTICALLY = 38125;
+inline constexpr int ID_VIEW_FRONT = 38144;  // then back, top, bottom, left, right
+inline constexpr int ID_VIEW_RIGHT = 38149;
+inline constexpr int ID_ROTATE_ON_MOUSE = 38139;
+inline constexpr int ID_ROTATE_AFTER = 38141;
+inline constexpr int ID_OBJECT_PROPERTIES = 38029;
 
 class CSceneWindow : public QWidget, public SceneServices {
     Q_OBJECT
@@ -73,6 +102,10 @@ public:
     // The "Scene Properties" sheet; 1 when it closed with OK.
     int EditSceneProperties();
     void SaveAsObject();
+    // A command on the selection, for the view it was given in (the
+    // scene's active view when none); false when it is not one of them.
+    bool OnViewCommand(CPlot3DView* view, int id);
+    bool ViewCommandEnabled(int id) const;
 
     // ---- explorer ----------------------------------------------------------
     int TreeEvent(int code, HTREEITEM item, HTREEITEM other);
@@ -103,6 +136,15 @@ public:
     // Menus of the view's context and of the scene's explorer item.
     void ShowViewMenu(CPlot3DView* view, const QPoint& global);
     void ShowSceneMenu(const QPoint& global);
+    // Pieces of menus the view's context menu and the main window's scene
+    // menus share; `add` makes one entry of a command id.
+    using AddCommand = std::function<void(QMenu*, const char*, int)>;
+    // The tools as the view's and the tree's menus name them, or as the
+    // main window's "&Scene" menu does.
+    QMenu* ToolMenu(QMenu* parent, bool with_wall, bool main_menu = false);
+    void AddOrderMenus(QMenu* menu, const AddCommand& add);
+    void AddStandardViews(QMenu* menu, const AddCommand& add);
+    void AddSceneSwitches(QMenu* menu);
 
     HTREEITEM item() const { return item_; }
     // An object's command of its context menu (38030..38035: show, hide,
@@ -112,7 +154,6 @@ public:
 
 private:
     bool TreeHolds(HTREEITEM item) const;
-    QMenu* ToolMenu(QMenu* parent, bool with_wall);
 
     CTrevikFrame& workbench_;
     HTREEITEM item_;

@@ -152,6 +152,36 @@ TEST_F(SceneRender, TwoQuadricsAWallWithItsShadowTwoLightsAndATexture) {
     EXPECT_LT(picture.pixelColor(corner).green(), 10);
 }
 
+TEST_F(SceneRender, OnlyTheFirstEightShownLightsLightTheScene) {
+    CQuadricWnd* ball = AddSphere("White", {0, 0, 0.2}, 0.4, {1, 1, 1});
+    scene().ShowLightBulbs = 0;
+    scene().ShadowEnabled = 0;
+    // Eight dark lights, then a red one: OpenGL has eight, the red is the ninth.
+    std::vector<CLightWnd*> lights;
+    for (int k = 0; k < 9; ++k) {
+        CLightWnd* light = AddLight({0.1 * k - 0.4, 0.2, 3.0});
+        for (std::size_t c = 0; c < 3; ++c) {
+            light->Diffuse[c].SetValue(k == 8 && c == 0 ? 1.0 : 0.0);
+            light->ModelAmbient[c].SetValue(0);
+        }
+        lights.push_back(light);
+    }
+    ASSERT_EQ(scene().Count(), 10);
+    scene().SetCurrentView(nullptr);
+    std::vector<Vec3> centre{{0, 0, 0}};
+    ball->TransformPoints(centre, 0, 0);
+    view().update();
+    const QColor ninth = Picture().pixelColor(Pixel(centre[0]));
+    EXPECT_LT(ninth.red(), 40) << "the ninth light lit the scene";
+    // A hidden light makes room: the red one is now the eighth shown.
+    scene().HideObjects(3);
+    view().update();
+    const QColor eighth = Picture().pixelColor(Pixel(centre[0]));
+    EXPECT_GT(eighth.red(), 120) << "the eighth shown light is dark";
+    EXPECT_LT(eighth.green(), 40);
+    scene().SetCurrentView(&view());
+}
+
 TEST_F(SceneRender, ThePassesLeaveTheStacksAndTheProjectionIsTheViewBoxs) {
     AddSphere("a", {0, 0, 0}, 0.2, {1, 1, 0});
     AddLight({0, 0, 2});

@@ -6,7 +6,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSlider>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -20,6 +26,7 @@
 #include "play_bar.h"
 #include "scene_bar.h"
 #include "scene_fixture.h"
+#include "scene_pages.h"
 #include "trevik/objects/quadric.h"
 #include "trevik/scenes/light.h"
 
@@ -52,6 +59,7 @@ Page* OpenPage(QDialog& dialog, const char* name) {
 void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
+    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Tab);
 }
@@ -129,6 +137,115 @@ TEST_F(SceneTest, ToolsDrawObjectsTheMouseMovesThemAndUndoBringsThemBack) {
     EXPECT_TRUE(scene().Tracker()->dotted());
 }
 
+// The entry of a main-window menu by its path of texts ("&" removed).
+QAction* MenuEntry(QWidget* main_window, const char* menu_name, std::initializer_list<const char*> path) {
+    auto* menu = main_window->findChild<QMenu*>(QString::fromUtf8(menu_name));
+    if (menu == nullptr) return nullptr;
+    emit menu->aboutToShow();
+    QAction* found = nullptr;
+    for (const char* text : path) {
+        found = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().remove('&').section('\t', 0, 0) == QString::fromUtf8(text)) found = action;
+        if (found == nullptr) return nullptr;
+        if (found->menu() != nullptr) menu = found->menu();
+    }
+    return found;
+}
+
+TEST_F(SceneTest, TheLayoutMenuAlignsAndSizesAGroupBuiltWithCtrlClicks) {
+    QWidget* main_window = frame_->GetMainWindow();
+    ASSERT_NE(main_window, nullptr);
+    for (CRect box : {CRect{40, 40, 100, 90}, CRect{160, 150, 260, 230}}) {
+        scene().CurrentTool = kQuadricTool;
+        Drag(&view(), {box.left, box.top}, {box.right, box.bottom});
+    }
+    ASSERT_EQ(scene().Count(), 2);
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(view().width() - 5, 5));  // nothing there: no selection
+    ASSERT_EQ(scene().CountStates(kSelected, kSelected), 0);
+    // Ctrl+clicks build the group; the last one clicked is dominant.
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ControlModifier, QPoint(70, 65));
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ControlModifier, QPoint(210, 190));
+    EXPECT_EQ(scene().State(1), kGroupMember);
+    EXPECT_EQ(scene().State(2), kDominant);
+
+    QAction* left = MenuEntry(main_window, "SceneMenuLayout", {"Align", "Left"});
+    ASSERT_NE(left, nullptr) << "the main window shows the scene's Layout menu";
+    ASSERT_TRUE(left->isEnabled());
+    left->trigger();
+    EXPECT_EQ(scene().Entry(1).rect, (CRect{160, 40, 220, 90}));
+    QAction* width = MenuEntry(main_window, "SceneMenuLayout", {"Make Same Size", "Width"});
+    ASSERT_NE(width, nullptr);
+    width->trigger();
+    EXPECT_EQ(scene().Entry(1).rect, (CRect{160, 40, 260, 90}));
+    MenuEntry(main_window, "SceneMenuLayout", {"Align", "Bottom"})->trigger();
+    EXPECT_EQ(scene().Entry(1).rect, (CRect{160, 180, 260, 230}));
+    EXPECT_EQ(scene().Entry(2).rect, (CRect{160, 150, 260, 230}));  // the dominant stays
+    // A plain click ends the group: aligning has nothing to act on.
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(view().width() - 5, 5));
+    EXPECT_FALSE(MenuEntry(main_window, "SceneMenuLayout", {"Align", "Left"})->isEnabled());
+    // The edit menu deletes the selected object and brings it back.
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(210, 160));
+    ASSERT_EQ(scene().CountStates(kSelected, kSelected), 1);
+    MenuEntry(main_window, "SceneMenuEdit", {"Delete"})->trigger();
+    EXPECT_EQ(scene().Count(), 1);
+    QAction* undo = MenuEntry(main_window, "SceneMenuEdit", {"Undo"});
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(scene().Count(), 2);
+    // The view's own menu (right button) copies the selection; Paste is
+    // then enabled there and puts the copy beside it.
+    const auto pick_in_view_menu = [&](const QString& text) {
+        bool enabled = false, found = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions())
+                if (action->text().remove('&') == text) {
+                    found = true;
+                    enabled = action->isEnabled();
+                    if (enabled) action->trigger();
+                }
+            menu->close();
+        });
+        QTest::mouseClick(&view(), Qt::RightButton, {}, QPoint(5, view().height() - 5));
+        EXPECT_TRUE(found) << text.toStdString();
+        return enabled;
+    };
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(210, 160));
+    ASSERT_EQ(scene().CountStates(kSelected, kSelected), 1);
+    EXPECT_TRUE(pick_in_view_menu(QStringLiteral("Copy")));
+    EXPECT_TRUE(pick_in_view_menu(QStringLiteral("Paste")));
+    EXPECT_EQ(scene().Count(), 3);
+    // A scene switch keeps its check mark in the scene menu.
+    QAction* grid = MenuEntry(main_window, "SceneMenuScene", {"3D Grid"});
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(grid->isChecked());
+    grid->trigger();
+    EXPECT_EQ(scene().ShowGrid, 1);
+    EXPECT_TRUE(MenuEntry(main_window, "SceneMenuScene", {"3D Grid"})->isChecked());
+}
+
+TEST_F(SceneTest, ShiftDrawsASquareBoxAndARightClickMovesItsAnchor) {
+    // (+40, -10) with Shift: the box goes to (-10, -10) from the anchor.
+    scene().CurrentTool = kQuadricTool;
+    Drag(&view(), {200, 200}, {240, 190}, Qt::ShiftModifier);
+    ASSERT_EQ(scene().Count(), 1);
+    EXPECT_EQ(scene().Entry(1).rect, (CRect{190, 190, 200, 200}));
+    // A right click during the drag starts the box again at the pointer.
+    scene().CurrentTool = kPolygonTool;
+    QTest::mousePress(&view(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(&view(), QPoint(60, 60));
+    QTest::mousePress(&view(), Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(&view(), Qt::RightButton, {}, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 150), view().mapToGlobal(QPointF(130, 150)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&view(), &move);
+    QTest::mouseRelease(&view(), Qt::LeftButton, {}, QPoint(130, 150));
+    ASSERT_EQ(scene().Count(), 2);
+    EXPECT_EQ(scene().Entry(2).rect, (CRect{100, 100, 130, 150}));
+    EXPECT_EQ(scene().CurrentTool, kArrowTool);
+}
+
 TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
     scene().SetCurrentView(&view());
     ASSERT_EQ(scene().CreateObject(kLightTool, {50, 50, 70, 70}), 1);
@@ -154,6 +271,219 @@ TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
     EXPECT_EQ(light->SpotCutoff.Text(), "30+10*t");
     EXPECT_EQ(light->Diffuse[0].Evaluate(0), 1.0);
     EXPECT_TRUE(frame_->IsModified());
+}
+
+TEST_F(SceneTest, TheSharedPagesOfAQuadricRefuseBadInputAndWriteWhatTheHandsSet) {
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kQuadricTool, {50, 50, 150, 150}), 1);
+    scene().SetCurrentView(nullptr);
+    auto* ball = dynamic_cast<CQuadricWnd*>(scene().Object(1));
+    ASSERT_NE(ball, nullptr);
+    const std::string alpha_before = ball->AlphaReference.Text();
+    const int depth_before = ball->DepthTestMode;
+    const double density_before = ball->FogDensity;
+    sheets_.next = [&](QDialog& dialog) {
+        auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
+        // Appearance: the colour follows the list once "Default" is off.
+        auto* look = OpenPage<CGlyphAppearancePage>(dialog, "AppearancePage");
+        EXPECT_NE(look, nullptr);
+        if (look->default_colour()->isChecked()) look->default_colour()->click();
+        EXPECT_TRUE(look->colours()->isEnabled());
+        look->colours()->setCurrentIndex(look->colours()->findText(QStringLiteral("White")));
+        emit look->colours()->activated(look->colours()->currentIndex());
+        // The shadow page's switch turns the whole page off.
+        auto* shadow = OpenPage<CGlyphAppearancePage>(dialog, "ShadowPage");
+        EXPECT_NE(shadow, nullptr);
+        if (!shadow->enable()->isChecked()) shadow->enable()->click();
+        shadow->enable()->click();
+        EXPECT_FALSE(shadow->colours()->isEnabled());
+        // A reference value that is no expression refuses the apply.
+        OpenPage<CGlyphTestPage>(dialog, "TestPage");
+        auto* reference = sheet.findChild<QLineEdit*>(QStringLiteral("Reference"));
+        EXPECT_NE(reference, nullptr);
+        reference->setEnabled(true);
+        Type(reference, "0.5*(");
+        prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_FALSE(sheet.Apply());
+        EXPECT_EQ(Asked().back(), "Syntax Error.");
+        Type(reference, "0.25");
+        // An empty fog density refuses the apply without a message.
+        OpenPage<CGlyphFogPage>(dialog, "FogPage");
+        auto* density = sheet.findChild<QLineEdit*>(QStringLiteral("Density"));
+        EXPECT_NE(density, nullptr);
+        density->setEnabled(true);
+        const std::size_t asked = Asked().size();
+        Type(density, "");
+        EXPECT_FALSE(sheet.Apply());
+        EXPECT_EQ(Asked().size(), asked);
+        Type(density, "0.5");
+        // A quadric's texture is always generated; a missing bitmap is refused.
+        auto* texture = OpenPage<CTexturePage>(dialog, "TexturePage");
+        EXPECT_NE(texture, nullptr);
+        EXPECT_TRUE(texture->generation()->isChecked());
+        if (!texture->enable()->isChecked()) texture->enable()->click();
+        EXPECT_FALSE(texture->generation()->isEnabled());
+        Type(texture->file(), QString::fromStdString((work_ / "no such.bmp").string()));
+        prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_FALSE(sheet.Apply());
+        EXPECT_EQ(Asked().back(), "File not found");
+        EXPECT_EQ(ball->Enabled, 0) << "a refused apply switched the texture on";
+        EXPECT_TRUE(ball->BitmapFile.empty());
+        texture->enable()->click();  // off: the file is kept, not loaded
+        EXPECT_TRUE(sheet.Apply());
+        return 1;
+    };
+    ball->EditProperties();
+    ASSERT_EQ(sheets_.runs, 1);
+    EXPECT_EQ(ball->ColorMode, 1);
+    for (const CTimeFun* c : {&ball->ColorR, &ball->ColorG, &ball->ColorB}) EXPECT_EQ(c->Evaluate(0), 1.0);
+    EXPECT_EQ(ball->ShadowEnabled, 0);
+    EXPECT_EQ(ball->AlphaReference.Text(), "0.25");
+    EXPECT_NE(alpha_before, "0.25");
+    EXPECT_EQ(ball->DepthTestMode, depth_before);
+    EXPECT_EQ(ball->FogDensity, 0.5);
+    EXPECT_NE(density_before, 0.5);
+    EXPECT_EQ(ball->Enabled, 0);
+    EXPECT_EQ(ball->BitmapFile, (work_ / "no such.bmp").string());
+}
+
+TEST_F(SceneTest, TheStylePageOfANestedSceneListsItsFolderAndRefusesWhatItCannotDo) {
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kSceneTool, {50, 50, 150, 150}), 1);
+    scene().SetCurrentView(nullptr);
+    auto* nested = dynamic_cast<CSceneWnd*>(scene().Object(1));
+    ASSERT_NE(nested, nullptr);
+    const std::string installed = nested->SceneFilePath;  // the installation's Scene.scn
+    ASSERT_TRUE(fs::exists(installed));
+    const fs::path folder = work_ / "scenes";
+    fs::create_directories(folder);
+    for (const char* name : {"a.scn", "b.scn", "c.scn"}) fs::copy_file(installed, folder / name);
+    std::ofstream(folder / "notes.txt") << "not a scene";
+    nested->SceneFilePath = (folder / "b.scn").string();
+    const auto style_page = [](QDialog& dialog) { return OpenPage<CSceneStylePage>(dialog, "SceneStylePage"); };
+    const auto titles = [](QComboBox* list) {
+        std::string all;
+        for (int k = 0; k < list->count(); ++k) all += (k > 0 ? "," : "") + list->itemText(k).toStdString();
+        return all;
+    };
+
+    // The three scenes of the folder, the current one chosen; another is applied.
+    sheets_.next = [&](QDialog& dialog) {
+        CSceneStylePage* page = style_page(dialog);
+        EXPECT_EQ(titles(page->files()), "a,b,c");
+        EXPECT_EQ(page->files()->currentText(), "b");
+        page->files()->setCurrentIndex(0);
+        emit page->files()->activated(0);
+        EXPECT_TRUE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 1;
+    };
+    nested->EditProperties();
+    EXPECT_EQ(nested->SceneFilePath, (folder / "a.scn").string());
+    EXPECT_EQ(nested->Count(), 1);
+
+    // A file gone from its folder is still listed, chosen by nobody: no apply.
+    nested->SceneFilePath = (folder / "gone.scn").string();
+    sheets_.next = [&](QDialog& dialog) {
+        CSceneStylePage* page = style_page(dialog);
+        EXPECT_EQ(titles(page->files()), "a,b,c,gone");
+        EXPECT_EQ(page->files()->currentIndex(), -1);
+        page->MarkModified(true);
+        EXPECT_FALSE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 0;
+    };
+    nested->EditProperties();
+    EXPECT_EQ(nested->Count(), 1);
+
+    // The installation's scenes are not removed.
+    nested->SceneFilePath = installed;
+    sheets_.next = [&](QDialog& dialog) {
+        CSceneStylePage* page = style_page(dialog);
+        QPushButton* remove = nullptr;
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Remove...")) remove = button;
+        EXPECT_NE(remove, nullptr);
+        prompt_.push_answer(PromptAnswer::yes);
+        prompt_.push_answer(PromptAnswer::ok);
+        remove->click();
+        EXPECT_EQ(Asked().back(), "The scenes of the installation cannot be removed.");
+        EXPECT_EQ(page->files()->currentText(), "Scene");
+        return 0;
+    };
+    nested->EditProperties();
+    EXPECT_TRUE(fs::exists(installed));
+}
+
+TEST_F(SceneTest, ThePositionPageCentresTurnsAndScalesWithinItsRange) {
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kQuadricTool, {20, 20, 90, 90}), 1);
+    scene().SetCurrentView(nullptr);
+    CGlyphWnd* ball = scene().Object(1);
+    ASSERT_NE(ball->OffsetX.Evaluate(0), 0.0);
+    sheets_.next = [&](QDialog& dialog) -> int {
+        auto* page = OpenPage<CGlyphPositionPage>(dialog, "PositionPage");
+        EXPECT_NE(page, nullptr);
+        for (QPushButton* button : page->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Center")) button->click();
+        for (int k = 3; k < 6; ++k) EXPECT_EQ(page->control(k)->edit()->text(), "0.0") << k;
+        // Back, then Front: no turn at all.
+        for (int view_index : {1, 0}) {
+            page->view_list()->setCurrentIndex(view_index);
+            emit page->view_list()->activated(view_index);
+        }
+        for (int k = 6; k < 9; ++k) EXPECT_EQ(page->control(k)->edit()->text(), "0.0") << k;
+        // The scaling slider runs from 0.01 to 5.
+        QSlider* slider = page->control(0)->slider();
+        EXPECT_NE(slider, nullptr);
+        if (slider == nullptr) return 0;
+        slider->setFocus();
+        slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+        for (int k = 0; k < 20; ++k) slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QTest::qWait(20);
+        EXPECT_DOUBLE_EQ(page->control(0)->edit()->text().toDouble(), 0.01);
+        for (int k = 0; k < 20; ++k) slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTest::qWait(20);
+        EXPECT_DOUBLE_EQ(page->control(0)->edit()->text().toDouble(), 5.0);
+        EXPECT_TRUE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 1;
+    };
+    ball->EditProperties();
+    ASSERT_EQ(sheets_.runs, 1);
+    for (const CTimeFun* f : {&ball->OffsetX, &ball->OffsetY, &ball->OffsetZ, &ball->AngleX, &ball->AngleY, &ball->AngleZ})
+        EXPECT_EQ(f->Evaluate(0), 0.0);
+    EXPECT_EQ(ball->SizeX.Evaluate(0), 5.0);
+}
+
+TEST_F(SceneTest, TheProjectionPageOpensTheEyeForPerspectiveOnly) {
+    sheets_.next = [&](QDialog& dialog) -> int {
+        auto* page = OpenPage<CSceneProjectionPage>(dialog, "ProjectionPage");
+        EXPECT_NE(page, nullptr);
+        if (page == nullptr) return 0;
+        EXPECT_TRUE(page->orthographic()->isChecked());
+        EXPECT_FALSE(page->eye()->edit()->isEnabled());
+        page->perspective()->click();
+        EXPECT_TRUE(page->eye()->edit()->isEnabled());
+        EXPECT_TRUE(page->eye()->slider()->isEnabled());
+        bool titled = false;
+        for (QGroupBox* box : page->findChildren<QGroupBox*>())
+            titled = titled || box->title() == QLatin1String("Type of Projection (tracking disabled)");
+        EXPECT_TRUE(titled);
+        // Near 1, far -1: the eye runs from 1.0001 to 20, the middle is 10.50005.
+        QSlider* slider = page->eye()->slider();
+        slider->setValue((slider->minimum() + slider->maximum()) / 2);
+        slider->triggerAction(QAbstractSlider::SliderMove);
+        QTest::qWait(20);
+        EXPECT_NEAR(page->eye()->edit()->text().toDouble(), 10.50005, 1e-9);
+        page->grid(0)->setValue(4);
+        EXPECT_TRUE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 1;
+    };
+    window_->EditSceneProperties();
+    ASSERT_EQ(sheets_.runs, 1);
+    EXPECT_EQ(scene().ProjectionType, 2);
+    EXPECT_NEAR(scene().EyeZ.Evaluate(0), 10.50005, 1e-9);
+    EXPECT_EQ(scene().GridDivisions[0], 4);
+    // Autoselection is off the menu while the scene is in perspective.
+    EXPECT_FALSE(window_->CommandEnabled(ID_AUTOSELECT_OBJECTS));
 }
 
 TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
@@ -195,6 +525,72 @@ TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
     ball->EditProperties();
     EXPECT_EQ(Asked().back(), "Syntax Error");
     EXPECT_EQ(ball->ShiftY.Text(), "0.0");
+}
+
+TEST_F(SceneTest, TheSceneBarsZoomFieldAndColourListFollowTheHands) {
+    CSceneBar* bar = view_frame_->scene_bar();
+    QLineEdit* field = bar->zoom()->lineEdit();
+    ASSERT_NE(field, nullptr);
+    // Typed zooms are bounded to 25..100 and written back on leaving the field.
+    const struct {
+        const char* typed;
+        int percent;
+        const char* shown;
+    } cases[] = {{"10", 25, "25%"}, {"150", 100, "100%"}, {"60", 60, "60%"}, {"abc", 100, "100%"}};
+    for (const auto& c : cases) {
+        Type(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(bar->zoom_percent(), c.percent) << c.typed;
+        EXPECT_DOUBLE_EQ(view().Zoom(0), c.percent / 100.0) << c.typed;
+        EXPECT_EQ(bar->zoom()->currentText(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    // White from the list is exactly 1 on every channel; the alpha stays.
+    scene().BackgroundColor[3].SetExpression("0.5");
+    glemmar::CColorList* list = bar->colours();
+    const int white = list->findText(QStringLiteral("White"));
+    ASSERT_GE(white, 0);
+    list->setCurrentIndex(white);
+    emit list->activated(white);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(scene().BackgroundColor[static_cast<std::size_t>(k)].Evaluate(0), 1.0) << k;
+    EXPECT_EQ(scene().BackgroundColor[3].Text(), "0.5");
+    const int gray = list->findText(QStringLiteral("Gray"));
+    ASSERT_GE(gray, 0);
+    list->setCurrentIndex(gray);
+    emit list->activated(gray);
+    EXPECT_EQ(scene().BackgroundColor[0].Evaluate(0), 0.5);  // the byte 128
+}
+
+TEST_F(SceneTest, PauseKeepsTheRunsTimeAndRecordResumesAPausedRun) {
+    CPlayBar* bar = view_frame_->play_bar();
+    bar->time_step()->setText(QStringLiteral("0.5"));
+    QTest::mouseClick(bar->play_button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= 3; }, 20000));
+    QTest::mouseClick(bar->pause_button(), Qt::LeftButton);
+    EXPECT_TRUE(bar->play_button()->isEnabled());
+    EXPECT_TRUE(bar->record_button()->isEnabled());
+    EXPECT_FALSE(bar->pause_button()->isEnabled());
+    EXPECT_FALSE(bar->stop_button()->isEnabled());
+    QTest::qWait(100);
+    const long long paused_at = view_frame_->FramesDone();
+    const double time_at = view_frame_->FrameTime();
+    QTest::qWait(200);
+    EXPECT_EQ(view_frame_->FramesDone(), paused_at);
+    // Record on a paused run resumes it and asks nothing.
+    const std::size_t asked = Asked().size();
+    QTest::mouseClick(bar->record_button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= paused_at + 2; }, 20000));
+    EXPECT_EQ(Asked().size(), asked);
+    EXPECT_GT(view_frame_->FrameTime(), time_at);  // on from where it stood, not from 0
+    // A step of "0" keeps the time while the frames go on.
+    bar->time_step()->setText(QStringLiteral("0"));
+    const long long frames = view_frame_->FramesDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= frames + 2; }, 20000));
+    const double held = view_frame_->FrameTime();
+    const long long later = view_frame_->FramesDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= later + 2; }, 20000));
+    EXPECT_EQ(view_frame_->FrameTime(), held);
+    QTest::mouseClick(bar->stop_button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view_frame_->HasWorker(); }, 20000));
+    EXPECT_EQ(view_frame_->FrameTime(), 0.0);
 }
 
 TEST_F(SceneTest, PlayingStepsTheTimeAndStopEndsTheRun) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -213,6 +214,41 @@ TEST_F(ScenePrint, PrintsToPdfAndExportsTheViewAsABitmap) {
         EXPECT_NE(PrintView(view(), printer), "");
     }
     EXPECT_FALSE(fs::exists(work_ / "busy.bmp"));
+
+    // "&Print..." from the view's menu: the print dialog, printed to a PDF file.
+    const std::string chosen_pdf = (work_ / "chosen.pdf").string();
+    QTimer::singleShot(0, [chosen_pdf] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(QString::fromStdString(chosen_pdf));
+        dialog->done(QDialog::Accepted);
+    });
+    PrintViewWithDialog(view());
+    ASSERT_TRUE(fs::exists(chosen_pdf));
+    EXPECT_GT(fs::file_size(chosen_pdf), 5000u);
+
+    // "Export" to a name without extension writes name.bmp, and asks about
+    // that file before replacing it.
+    const fs::path shot = work_ / "shot.bmp";
+    std::ofstream(shot) << "old";
+    const auto export_as = [&](const std::string& typed) {
+        QTimer::singleShot(0, [typed] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(files, nullptr);
+            files->selectFile(QString::fromStdString(typed));
+            static_cast<QDialog*>(files)->accept();
+        });
+        ExportView(view());
+    };
+    prompt_.push_answer(PromptAnswer::no);
+    export_as((work_ / "shot").string());
+    EXPECT_EQ(Asked().back(), shot.string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(fs::file_size(shot), 3u);
+    prompt_.push_answer(PromptAnswer::yes);
+    export_as((work_ / "shot").string());
+    ASSERT_EQ(lorvex::BitmapLoad(shot.string(), pixels, info), 1);
+    EXPECT_EQ(info->bmiHeader.biWidth, view().width());
 }
 
 }  // namespace

@@ -203,6 +203,11 @@ public:
     // plane-wave totals, and the pass's sums symmetrised.
     void open_correlated_sums();
     void read_point_coefficients(int k);
+    // The valence panel's arrays made (and freed) for reading the kept
+    // coefficients of points without summing anything: the DMFT pass's
+    // orbital characters.
+    void open_point_coefficients();
+    void close_point_coefficients();
     // `between` runs after the plane-wave totals and before the
     // symmetrisation (the density arrays it fills must exist by then).
     void close_correlated_sums(const std::function<void()>& between);

@@ -46,6 +46,10 @@ private:
     std::unique_ptr<bands::FatRecordFile> characters_;
 };
 
+// The one-centre radial overlaps of the valence panel as the orbital
+// characters of its bands use them.
+bands::FatOverlaps valence_overlaps(const potpar::ParameterArrays& a);
+
 // The structure as the task writers describe it: counts, sorts, the axis
 // ratios and strain of the task-file vectors, and the valence basis.
 bands::WriterStructure writer_structure(const BandModeRun& run);

@@ -72,6 +72,10 @@ inline double& dos_plane(tetrahedra::BandWeights& w, int state, int point, int c
                                               static_cast<std::size_t>(w.points)];
 }
 
+// The point-group average (1/N) sum over the operations of R vv R^T of a
+// velocity tensor (nothing without the group's rotations).
+void symmetrise_velocities(const TtrvelInputs& in, Mat3& vv);
+
 // BND_TTRVEL: weights (WBND, WBNDM and their joined-set copies) are rebuilt
 // for `ef`; iquiet 0 prints the results.
 TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedra::BandWeights& weights);

@@ -35,6 +35,8 @@ struct DosFileInputs {
     const FatRecords* fat = nullptr;                    // needed unless FATDATA is 0
     const numkernels::SpaceGroup* group = nullptr;      // atom images and spin rotations
     const harmonics::RotationData* rotations = nullptr;  // DROT of the group's entries
+    // When not empty, the energies of the file in place of the task's mesh.
+    std::vector<double> mesh;
 };
 
 // The energy mesh: the task's own, or, when its two ends coincide, one unit
@@ -43,7 +45,9 @@ std::vector<double> dos_energy_mesh(const bandmode::BandTaskSettings& task, doub
                                     int itop1);
 
 // BND_WRIDOS.  Nothing happens when the DOS task switch is below 1.  The
-// weights hold those of the last mesh energy afterwards.
+// weights hold those of the last mesh energy afterwards.  Atom characters
+// (FATDATA atom) give no partial densities of states: the file says
+// "FatData= atom" and holds the totals only.
 void BND_WRIDOS(const DosFileInputs& in);
 
 }  // namespace bands

@@ -14,6 +14,11 @@ struct FatFileInputs {
     BandTable ebnd;                        // valence panel
     double efermi = 0.0;
     const FatRecords* fat = nullptr;       // needed when FATDATA is 1 or 2
+    // The bands written: by default those of the window around efermi; a
+    // caller that stores only some bands sets the range itself (last below
+    // first writes no band).
+    bool own_range = false;
+    int first_band = 1, last_band = 0;
 };
 
 // BND_WRIFAT.  Nothing happens when the FAT task switch is below 1.  The

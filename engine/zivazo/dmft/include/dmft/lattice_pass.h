@@ -26,6 +26,9 @@ class MemoryBook;
 namespace potpar {
 class RecordFile;
 }
+namespace harmonics {
+struct RotationData;
+}
 namespace tetrahedra {
 struct FineInCoarse;
 }
@@ -53,6 +56,15 @@ struct BandPassResults {
     tetrahedra::BandPassMeshes meshes;
     tetrahedra::BandPassSettings integration;
     const tetrahedra::FineInCoarse* geometry = nullptr;  // placement of the fine tetrahedra, when kept
+    // The links (from, to) between neighbouring valence points, in an order
+    // where every from-point is reached before it is linked from; empty
+    // when the mesh has none.
+    std::span<const std::array<int, 2>> links;
+    // The cell volume (bohr^3) and the point group's entries in the rotation
+    // table, for the Fermi-surface velocity sums.
+    double cell_volume = 0.0;
+    const harmonics::RotationData* rotations = nullptr;
+    std::vector<int> irgrp;
     // The projections PRJ(j, t, c) of the band states c of point k on the
     // correlated orbitals j with orbital spin t, (ncororb, nspin, nbnds nspin)
     // with j fastest.

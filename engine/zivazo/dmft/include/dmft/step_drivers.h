@@ -21,6 +21,8 @@ class TbDensityMatrix;
 
 namespace dmft {
 
+struct PassTaskFiles;
+
 // The task switches the step reads.
 struct DmftTasks {
     bool grf = false, hyb = false;
@@ -41,6 +43,8 @@ struct DmftStep {
     std::filesystem::path grf_file, hyb_file;
     std::function<void()> update_hub;  // HUB_UPDATEHUB(2)
     std::function<void()> write_image; // VUR_SETIMG on the bands of the pass
+    // The fat-band and DOS files of the pass (their settings and records).
+    PassTaskFiles* files = nullptr;
     // Tight binding: the model's pairs and the density matrix the post pass
     // accumulates, and the sort name of every atom for the summary.
     const dmftmesh::TbPairs* tb_pairs = nullptr;

@@ -5,9 +5,13 @@
 
 #include "engine/memory_book.h"
 
+#include <complex>
+#include <cstddef>
 #include <span>
 
 namespace numlib {
+
+using cplx = std::complex<double>;
 
 // One block of the generalised problem.  hr, orr: H and O (upper triangles
 // read; both destroyed).  Eigenvalues ascending into w(m); with wantv the
@@ -22,6 +26,21 @@ namespace numlib {
 int EIG_GENHERM(int m, std::span<double> hr, std::span<double> orr, std::span<double> w,
                 std::span<double> z, bool wantv, std::span<double> rwork, std::span<int> iwork,
                 int nvec = -1);
+
+// The same for a block in complex storage (column-major, leading dimension
+// m), its steps arranged as matrix products, for large orders: h and o
+// (upper triangles read; destroyed), w the eigenvalues ascending, z (m x m)
+// the O-orthonormal vectors when wantv.  The tridiagonal vectors come from
+// EIG_TRIDIVIDE (the implicit QL with vectors when that fails: status 2,
+// and 4 when that fails too).  nvec >= 0 forms the vectors of the nvec
+// lowest eigenvalues, rounded up to a chunk of the way back; each is the
+// same to the last bit as in the full solve.  rwork >= 5 m doubles, iwork
+// >= 6 m, dwork and cwork as the two functions below give.
+int EIG_GENHERM_BLOCKED(int m, std::span<cplx> h, std::span<cplx> o, std::span<double> w, std::span<cplx> z,
+                        bool wantv, std::span<double> rwork, std::span<int> iwork, std::span<double> dwork,
+                        std::span<cplx> cwork, int nvec = -1);
+std::size_t genherm_blocked_real_work(int m);
+std::size_t genherm_blocked_complex_work(int m);
 
 // The fallback for an overlap that is not positive definite (Lowdin
 // orthogonalisation); same arrays as EIG_GENHERM, vectors always formed.
@@ -57,6 +76,15 @@ int EIG_TINVIT(int m, std::span<const double> d, std::span<const double> e,
 // ascending eigenvalues and z (preset by the caller) the rotated vectors.
 // Returns 0, or the index of the eigenvalue that needed more than 30 steps.
 int EIG_IMTQL2(int m, std::span<double> d, std::span<double> e, std::span<double> z);
+
+// Eigenvalues and eigenvectors of the real symmetric tridiagonal matrix with
+// diagonal d (m) and off-diagonal e (m - 1, e[i] coupling rows i and i + 1)
+// by divide and conquer: d receives the eigenvalues ascending, q (m x m,
+// column-major) the orthonormal eigenvectors; e is destroyed.  work >= 2 m^2
+// + 8 m doubles, iwork >= 6 m.  Returns 0, or 1 when a piece did not
+// converge (the results are then not to be used).
+int EIG_TRIDIVIDE(int m, std::span<double> d, std::span<double> e, std::span<double> q, std::span<double> work,
+                  std::span<int> iwork);
 
 // Back-transformation of real tridiagonal eigenvectors zr (m x ncol) to those
 // of the Hermitian matrix reduced by EIG_HTRIDI; zi receives the imaginary parts.

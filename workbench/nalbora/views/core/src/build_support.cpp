@@ -120,7 +120,11 @@ AtomRotations read_rotations(const ResultViewTree& tree, const Evaluator& evalua
         if (lorvex::ReadStringInfo(texts[0], ',') != 2 || !evaluate(texts[0], values, 3))
             throw Refusal("Rotational Axis: syntax error.");
         for (int i = 0; i < 3; ++i) r.axes[static_cast<std::size_t>(3 * a + i)] = values[static_cast<std::size_t>(i)];
-        if (!evaluate(texts[1], values, 1)) throw Refusal("");
+        // An angle without a value would rotate by nothing while the
+        // user asked for a rotation: the build stops and says which.
+        if (!evaluate(texts[1], values, 1))
+            throw Refusal("Rotation angle of atom " + std::to_string(a + 1) + ": \"" + tree.RotationTexts(a)[1] +
+                          "\" has no value.");
         r.angles[static_cast<std::size_t>(a)] = values[0];
         r.inversions[static_cast<std::size_t>(a)] = texts[2] == "y" ? 1 : 0;
     }

@@ -192,6 +192,16 @@ int CSceneCtrl::CreateObject(int tool, CRect rect) {
     return 1;
 }
 
+int CSceneCtrl::CreateText(CPoint p) {
+    if (CreateObject(kTextTool, {p.x - 30, p.y - 30, p.x + 30, p.y + 30}) == 0) return 0;
+    const int index = Count();
+    Object(index)->EditText();
+    const CRect r = Object(index)->GetTrackerRect(0);
+    MoveObjectTo(index, {p.x, p.y + r.top - r.bottom, p.x + r.right - r.left, p.y});
+    UpdateObject(nullptr, 0, 1);
+    return 1;
+}
+
 void CSceneCtrl::FillBuffer(SceneObjectBuffer& buffer) {
     buffer.Clear();
     for (int k = 1; k <= Count(); ++k) {

@@ -183,6 +183,42 @@ TEST_F(EditorTest, ToolsMakeTheirKindAndReturnToTheArrow) {
     EXPECT_EQ(prompt_.texts().back(), "Cartesian graphs are not available in this build.");
 }
 
+// A text object whose editor makes its box twice as wide as high.
+class StandInText : public CGlyphWnd {
+public:
+    using CGlyphWnd::CGlyphWnd;
+    int EditText() override {
+        ++edits;
+        SizeX.SetValue(2 * SizeY.Evaluate(0));
+        edited = GetTrackerRect(0);
+        return 1;
+    }
+    inline static int edits = 0;
+    inline static CRect edited;
+};
+
+TEST_F(EditorTest, TheTextToolEditsTheTextAndSitsItsBoxOnTheClick) {
+    RegisterObjectKind(kText3DKind, [](CSceneCtrl* owner, CSceneWnd* container, int) -> std::unique_ptr<CGlyphWnd> {
+        return std::make_unique<StandInText>(owner, container, container);
+    });
+    StandInText::edits = 0;
+    scene_->CurrentTool = kTextTool;
+    ASSERT_EQ(scene_->CreateText({100, 120}), 1);
+    ASSERT_EQ(scene_->Count(), 1);
+    EXPECT_EQ(scene_->Kind(1), kText3DKind);
+    EXPECT_EQ(StandInText::edits, 1);
+    EXPECT_EQ(scene_->CurrentTool, kArrowTool);
+    // The edited box keeps its size, its bottom-left corner moved to the
+    // click, in the list and on the screen alike.
+    EXPECT_GT(StandInText::edited.Width(), StandInText::edited.Height());
+    const CRect r = scene_->Entry(1).rect;
+    EXPECT_EQ(r, (CRect{100, 120 - StandInText::edited.Height(), 100 + StandInText::edited.Width(), 120}));
+    const CRect shown = scene_->Object(1)->GetTrackerRect(0);
+    EXPECT_NEAR(shown.left, 100, 1);
+    EXPECT_NEAR(shown.bottom, 120, 1);
+    EXPECT_NEAR(shown.Width(), r.Width(), 1);
+}
+
 TEST_F(EditorTest, RotationDragsTurnTheTargetOrTheView) {
     Add("a", {10, 10, 50, 50});
     scene_->StartRotation(1);

@@ -38,6 +38,9 @@ public:
     // A wall's projection of the scene onto its plane as seen from a light
     // at t (16 values, column by column); false for every other object and
     // for a wall without a face of three points.
+    // The modal text editor of a 3D text object, run when the text tool has
+    // placed it; 0 for every other object, which has none.
+    virtual int EditText() { return 0; }
     virtual bool GetShadowMatrix(const CGlyphWnd& /*light*/, double /*matrix*/[16], double /*t*/) const {
         return false;
     }

@@ -151,6 +151,9 @@ public:
     // The object of the tool in a rectangle (client coordinates); the arrow
     // tool becomes current.  0 when the kind is not available (reported).
     int CreateObject(int tool, CRect rect);
+    // The text tool's click: a text object around the point, its editor, and
+    // its box fitted to the text with the bottom-left corner at the point.
+    int CreateText(CPoint point);
     void SetClipboard(SceneObjectBuffer* clipboard) noexcept { clipboard_ = clipboard; }
     SceneObjectBuffer* Clipboard() const noexcept { return clipboard_; }
     SceneObjectBuffer& UndoBuffer() noexcept { return undo_; }

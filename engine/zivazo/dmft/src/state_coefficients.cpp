@@ -1,0 +1,75 @@
+#include "state_coefficients.h"
+
+#include "bands/band_arrays.h"
+#include "bands/lmto_bands.h"
+
+#include <algorithm>
+
+namespace dmft {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states) {
+    auto& p = c.pass;
+    const auto& z = p.z;
+    const bands::BandPassArrays& a = *in.arrays;
+    const bands::PanelBasis& basis = *in.basis;
+    StateCoefficients sc;
+    sc.nlmb = static_cast<int>(a.CLMB.extent[0]);
+    sc.nlmv = static_cast<int>(a.CLMV.extent[0]);
+    sc.natom = basis.natom;
+    sc.nkap = basis.nkapp;
+    sc.states = std::move(states);
+    const int nq = static_cast<int>(sc.states.size());
+    const std::size_t blocks = at(sc.natom) * at(sc.nkap) * 2 * at(std::max(nq, 1));
+    sc.head_r.assign(blocks * at(sc.nlmb), cplx{});
+    sc.head_l.assign(blocks * at(sc.nlmb), cplx{});
+    sc.tail_r.assign(blocks * at(sc.nlmv), cplx{});
+    sc.tail_l.assign(blocks * at(sc.nlmv), cplx{});
+    const int nb = z.nb();
+    for (int q = 0; q < nq; ++q) {
+        const int t = sc.states[at(q)];
+        const int s = (t - 1) % z.nspin + 1, i = (t - 1) / z.nspin + 1;
+        for (int sigma = 1; sigma <= z.nspin; ++sigma) {
+            if (z.norbs == 1 && sigma != s) continue;
+            for (int kappa = 1; kappa <= sc.nkap; ++kappa)
+                for (int atom = 1; atom <= sc.natom; ++atom) {
+                    cplx* hr = sc.head(sc.head_r, atom, kappa, sigma, q);
+                    cplx* hl = sc.head(sc.head_l, atom, kappa, sigma, q);
+                    cplx* vr = sc.tail(sc.tail_r, atom, kappa, sigma, q);
+                    cplx* vl = sc.tail(sc.tail_l, atom, kappa, sigma, q);
+                    auto add = [&](int col, cplx right, cplx left) {
+                        const cplx* b = &a.CLMB(1, atom, kappa, sigma, col);
+                        const cplx* v = &a.CLMV(1, atom, kappa, sigma, col);
+                        for (int L = 0; L < sc.nlmb; ++L) {
+                            hr[L] += b[L] * right;
+                            hl[L] += std::conj(b[L]) * left;
+                        }
+                        for (int L = 0; L < sc.nlmv; ++L) {
+                            vr[L] += v[L] * right;
+                            vl[L] += std::conj(v[L]) * left;
+                        }
+                    };
+                    if (!z.in_window(i)) {
+                        add((z.band_of(i) - 1) * z.nspin + s, 1.0, 1.0);
+                        continue;
+                    }
+                    const int pole = (i - z.iblow) * z.nspin + s;
+                    for (int s2 = 1; s2 <= z.nspin; ++s2) {
+                        if (z.norbs == 1 && s2 != sigma) continue;
+                        for (int j = 1; j <= z.nbwin(); ++j) {
+                            const int r = (s2 - 1) * nb + j;
+                            add((z.iblow + j - 2) * z.nspin + s2, p.o(r, pole), p.h(r, pole));
+                        }
+                    }
+                }
+        }
+    }
+    return sc;
+}
+
+}  // namespace dmft

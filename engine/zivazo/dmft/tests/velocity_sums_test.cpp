@@ -1,0 +1,76 @@
+// The Fermi-surface velocity sums of the DMFT bands on free electrons in a
+// simple-cubic cell of side 2 pi, E(k) = |k|^2 folded into the zone: the
+// Fermi-surface sum of v_x^2 of a free-electron gas is 2 n Omega, so that
+// 8 pi VSQ / Omega = 16 pi n (n the electron density); with every band
+// weight 1 the weighted sums are the plain ones, with weight g they are g
+// times them, and the tensor of the cubic zone is a multiple of the unit
+// matrix to the mesh's accuracy.
+
+#include "dmft/velocity_sums.h"
+#include "cubic_mesh.h"
+#include "step_fixture.h"
+
+#include "engine/testing/run_until_stop.h"
+#include "hubfile/hub_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace dmft {
+namespace {
+
+struct FreeElectrons {
+    impurity::testing::OneShell shell{0, 1, 1, zivazo::hub::SCHEME_RAT, 1};
+    BandPassResults bands;
+    LatticePass pass;
+    PassContext c{shell.hub, shell.in, bands, pass, METHOD_FTB, {}, nullptr, ""};
+
+    FreeElectrons(int n, double g) {
+        auto& z = pass.z;
+        z.nbnds = 1;
+        z.iblow = z.ibtop = 1;
+        z.nkx = z.nkf = n * n * n;
+        bands.meshes = tetrahedra::testing::cubic_meshes(n, n);
+        bands.meshes.lattice_constant = 2.0 * std::numbers::pi;
+        bands.integration.bzint = 1;
+        bands.integration.nspin = 1;
+        bands.cell_volume = std::pow(2.0 * std::numbers::pi, 3);
+        pass.sums.ebndv = pass.ebandf = impurity::BandTable<double>(1, z.nkx);
+        pass.sums.zbndwt = impurity::BandTable<cplx>(1, z.nkx, g);
+        for (int p = 1; p <= z.nkx; ++p) {
+            double e = 0.0;
+            for (double x : tetrahedra::testing::fractional(p, n)) e += (x > 0.5 ? x - 1.0 : x) * (x > 0.5 ? x - 1.0 : x);
+            pass.sums.ebndv(1, p) = pass.ebandf(1, p) = e;
+        }
+    }
+};
+
+TEST(VelocitySums, FreeElectronPlasmaSumRuleAndTheBandWeights) {
+    const double ef = 0.16;
+    FreeElectrons m(24, 1.0);
+    const auto out = engine::testing::run_until_stop([&] { VUR_TTRVEL(m.c, ef, 0); });
+    ASSERT_FALSE(out.stopped) << out.printed;
+    EXPECT_NE(out.printed.find(" EF,TOS,DOS=      0.1600000"), std::string::npos) << out.printed;
+    EXPECT_NE(out.printed.find(" Quasiparticle plasma frequencies (in eV):"), std::string::npos);
+    const VelocitySums r = VUR_TTRVEL(m.c, ef, 1);
+    const double omega = m.bands.cell_volume, n = r.weighted.tost / omega;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(8.0 * std::numbers::pi * r.weighted.v2t[i] / omega, 16.0 * std::numbers::pi * n, 0.03 * 16.0 * std::numbers::pi * n);
+        EXPECT_NEAR(r.weighted.v2t[i], r.plain.v2t[i], 1e-12);
+        EXPECT_NEAR(r.weighted.vvt[i][(i + 1) % 3], 0.0, 1e-6);
+    }
+    EXPECT_NEAR(r.weighted.tost, r.plain.tost, 1e-12);
+    EXPECT_NEAR(r.weighted.dost, r.plain.dost, 1e-12);
+
+    FreeElectrons half(24, 0.5);
+    const VelocitySums h = VUR_TTRVEL(half.c, ef, 1);
+    EXPECT_NEAR(h.weighted.tost, 0.5 * h.plain.tost, 1e-12);
+    EXPECT_NEAR(h.weighted.dost, 0.5 * h.plain.dost, 1e-12);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(h.weighted.v2t[i], 0.5 * h.plain.v2t[i], 1e-12);
+    EXPECT_NEAR(h.plain.tost, r.plain.tost, 1e-12);
+}
+
+}  // namespace
+}  // namespace dmft
