@@ -22,6 +22,10 @@
 #include "trevik/objects/polygon_file.h"
 #include "trevik/scenes/glyph.h"
 
+namespace glemmar {
+class CImportScene;
+}
+
 namespace trevik {
 
 class CLayer3DWnd;
@@ -75,6 +79,10 @@ public:
 
     // The settings of this base into a target of the same kind.
     virtual void CopySurfaceTo(CSurfaceWnd& target) const;
+    // Item i of layer y of graph n of scene s of a handed-over scene: the
+    // column binding, the settings of this base and those of the object's
+    // kind, then the rebuild (graph3d_import_items.cpp).
+    void ImportSurface(const glemmar::CImportScene& record, int i, int y, int n, int s);
     // Rebuilds what the data give (derived kinds).
     virtual void BuildSurface() {}
     // Writes the object as a polygon or line-strip file; the text of a
