@@ -83,6 +83,8 @@ public:
     // column binding, the settings of this base and those of the object's
     // kind, then the rebuild (graph3d_import_items.cpp).
     void ImportSurface(const glemmar::CImportScene& record, int i, int y, int n, int s);
+    // The fits changed the object's data: it is rebuilt and drawn again.
+    void UpdateOwner(int, int) override { UpdateObject(nullptr, 0, 1); }
     // Rebuilds what the data give (derived kinds).
     virtual void BuildSurface() {}
     // Writes the object as a polygon or line-strip file; the text of a
