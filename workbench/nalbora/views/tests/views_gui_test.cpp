@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -282,10 +283,14 @@ TEST_F(ViewsTest, TheFermiSurfaceViewSendsItsTableAndItsScene) {
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->windowTitle(), "Cross-Section Properties");
         if (QWidget* fill = sheet->findChild<QWidget*>(QStringLiteral("SurfaceFillMode"))) {
+            // A page is set up when it is first shown.
+            for (QTabWidget* tabs : sheet->findChildren<QTabWidget*>())
+                if (tabs->indexOf(fill) >= 0) tabs->setCurrentWidget(fill);
             for (QPushButton* b : fill->findChildren<QPushButton*>())
                 if (b->text() == "Retrieve Surface Data") b->click();
             if (auto* sets = fill->findChild<QTreeWidget*>()) pieces = sets->topLevelItemCount();
-            if (auto* method = fill->findChild<QComboBox*>()) normals = method->currentText();
+            for (QComboBox* method : fill->findChildren<QComboBox*>())
+                if (method->findText(QStringLiteral("Vertex normals 1")) >= 0) normals = method->currentText();
         }
         sheet->close();
     });

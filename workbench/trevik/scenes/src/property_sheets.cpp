@@ -17,8 +17,13 @@ namespace {
 
 SheetHook* g_hook = nullptr;
 
-std::map<int, KindPages>& KindPageTable() {
-    static std::map<int, KindPages> table;
+struct KindSheet {
+    KindPages pages;
+    const char* caption = nullptr;
+};
+
+std::map<int, KindSheet>& KindPageTable() {
+    static std::map<int, KindSheet> table;
     return table;
 }
 
@@ -39,7 +44,9 @@ void SetSheetHook(SheetHook* hook) { g_hook = hook; }
 
 int RunPropertySheet(platform::ui::PropertySheet& sheet) { return Run(sheet); }
 
-void RegisterKindPages(int kind, KindPages pages) { KindPageTable()[kind] = std::move(pages); }
+void RegisterKindPages(int kind, KindPages pages, const char* caption) {
+    KindPageTable()[kind] = KindSheet{std::move(pages), caption};
+}
 
 int RunSceneSheet(CSceneWindow& window) {
     CSceneCtrl& scene = window.scene();
@@ -89,11 +96,12 @@ int RunObjectSheet(CSceneWindow& window, CGlyphWnd& object) {
     const char* caption = kind == kQuadricKind ? "Quadric Object Properties" : wall ? "Wall Properties"
                           : kind == kPolygonKind ? "Polygon Properties" : kind == kLineStripKind ? "Line Stripe Properties"
                           : kind == kText3DKind ? "Text Properties" : "Object Properties";
+    const auto own = KindPageTable().find(kind);
+    if (own != KindPageTable().end() && own->second.caption != nullptr) caption = own->second.caption;
     platform::ui::PropertySheet sheet(QString::fromUtf8(caption));
     sheet.setObjectName(QStringLiteral("ObjectProperties"));
     int page = 0;
-    if (const auto own = KindPageTable().find(kind); own != KindPageTable().end() && own->second)
-        own->second(sheet, window, object, page);
+    if (own != KindPageTable().end() && own->second.pages) own->second.pages(sheet, window, object, page);
     sheet.AddPage(new CGlyphPositionPage(object, window, ++page));
     sheet.AddPage(new CGlyphAppearancePage(object, window, 2, ++page));
     if (texture != nullptr) sheet.AddPage(new CTexturePage(*texture, object, window, texture->Kind, ++page));

@@ -36,6 +36,7 @@ int RunPropertySheet(platform::ui::PropertySheet& sheet);
 // by the folder that builds the kind; `page` is the number of the last
 // page added and counts on.
 using KindPages = std::function<void(platform::ui::PropertySheet& sheet, CSceneWindow& scene, CGlyphWnd& object, int& page)>;
-void RegisterKindPages(int kind, KindPages pages);
+// `caption` names the sheet (null keeps the kind's usual one).
+void RegisterKindPages(int kind, KindPages pages, const char* caption = nullptr);
 
 }  // namespace trevik

@@ -227,4 +227,31 @@ MarkerPoints CrossSectionSymbols(const std::vector<CrossSectionResult>& sets,
     return out;
 }
 
+std::vector<MarkerCandidate> CrossSectionVectorCandidates(const std::vector<CrossSectionResult>& sets,
+                                                          const std::vector<std::vector<SetFlags>>& flags,
+                                                          int normals_mode) {
+    std::vector<MarkerCandidate> out;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const CrossSectionResult& r = sets[s];
+        std::unordered_set<std::int32_t> taken;
+        for (int j = 1; j <= r.PolygonCount(); ++j) {
+            const SetFlags f = FlagsOf(r, flags, s, j);
+            if (f.show == 0) continue;
+            const IsoPolygon& p = r.polygons[static_cast<std::size_t>(j - 1)];
+            const double sign = f.swap_normal == 1 ? -1 : 1;
+            for (int m = 1; m <= p.corners; ++m) {
+                if (!taken.insert(p.edges[static_cast<std::size_t>(m - 1)]).second) continue;
+                MarkerCandidate c;
+                c.at = p.points[static_cast<std::size_t>(m - 1)];
+                if (!r.scalar.empty()) c.value = CornerValue(r, j, m);
+                const P3 n = normals_mode == kFaceNormals ? FaceNormal(p, 1) : VertexNormal(r, j, m, normals_mode);
+                c.normal = {sign * n[0], sign * n[1], sign * n[2]};
+                if (!r.vectors.empty()) c.vector = r.vectors[static_cast<std::size_t>((j - 1) * 4 + m - 1)];
+                out.push_back(c);
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace trevik

@@ -149,6 +149,19 @@ MarkerPoints CurveSymbols(const std::vector<Curve3D>& curves, const MarkerRules&
     return out;
 }
 
+std::vector<MarkerCandidate> CurveVectorCandidates(const std::vector<Curve3D>& curves) {
+    std::vector<MarkerCandidate> out;
+    for (const Curve3D& c : curves)
+        for (std::size_t k = 0; k < c.points.size(); ++k) {
+            MarkerCandidate m;
+            m.at = c.points[k];
+            if (k < c.values.size()) m.value = c.values[k];
+            if (k < c.vectors.size()) m.vector = c.vectors[k];
+            out.push_back(m);
+        }
+    return out;
+}
+
 LineStripData CurveLineStrips(const std::vector<Curve3D>& curves, int rows) {
     LineStripData d;
     d.lines = static_cast<int>(curves.size());

@@ -213,4 +213,26 @@ MarkerPoints GridSurfaceSymbols(const std::vector<GridSurfaceSet>& sets, const s
     return out;
 }
 
+std::vector<MarkerCandidate> GridSurfaceVectorCandidates(const std::vector<GridSurfaceSet>& sets,
+                                                         const std::vector<SetFlags>& flags, int normals, int d) {
+    std::vector<MarkerCandidate> out;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        if (!Shown(flags, s)) continue;
+        const GridSurfaceSet& g = sets[s];
+        const double sign = FlagsOf(flags, s).swap_normal == 1 ? -1 : 1;
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const auto p = static_cast<std::size_t>(g.Point(i, j));
+                MarkerCandidate c;
+                c.at = g.vertices[p];
+                if (!g.colours.empty()) c.value = g.colours[p];
+                const P3 n = GridVertexNormal(g, i, j, normals == kFaceNormals ? kVertexNormals : normals, d);
+                c.normal = {sign * n[0], sign * n[1], sign * n[2]};
+                if (!g.vectors.empty()) c.vector = g.vectors[p];
+                out.push_back(c);
+            }
+    }
+    return out;
+}
+
 }  // namespace trevik

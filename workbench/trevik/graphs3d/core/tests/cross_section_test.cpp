@@ -157,6 +157,25 @@ TEST_F(CrossSectionTest, VertexNormalsOfASpherePointOutwardAlike) {
     EXPECT_TRUE(out == 0 || in == 0);
 }
 
+TEST_F(CrossSectionTest, ArrowsAlongTheNormalsOfASphereAreRadial) {
+    Build(0.64, nullptr);
+    const std::vector<MarkerCandidate> points = CrossSectionVectorCandidates(build.sets, flags, kVertexNormals);
+    ASSERT_FALSE(points.empty());
+    MarkerRules rules;
+    rules.direction = 2;
+    rules.length = 0.1;
+    const MarkerPoints arrows = VectorMarkers(points, rules, ColourScale{});
+    ASSERT_EQ(arrows.positions.size(), points.size());  // no skip distance
+    for (std::size_t k = 0; k < arrows.positions.size(); ++k) {
+        const P3& q = arrows.positions[k];
+        const P3 radial{(q[0] - 1) / 0.8, (q[1] - 1) / 0.8, (q[2] - 1) / 0.8};
+        const auto& m = arrows.rotations[k];
+        // The arrow's axis (the rotated y) is the radial direction, or its
+        // opposite for a sphere wound inward.
+        EXPECT_GT(std::abs(m[3] * radial[0] + m[4] * radial[1] + m[5] * radial[2]), 0.97);
+    }
+}
+
 TEST_F(CrossSectionTest, ExportFacesAndTheirColoursAreWhatTheScreenShows) {
     Build(0.64, &table.errors);
     const CrossSectionResult& r = build.sets[0];

@@ -126,6 +126,21 @@ TEST_F(GridSurfaceTest, DrawingSwapsCornersAndColoursPerCell) {
     EXPECT_EQ(uncoloured.colours, 0);
 }
 
+TEST_F(GridSurfaceTest, VectorsStandOnEveryGridPointAlongThePlanesNormal) {
+    Build(0);
+    const std::vector<MarkerCandidate> points = GridSurfaceVectorCandidates(sets, {}, kVertexNormals, 0);
+    ASSERT_EQ(points.size(), 2u * 5 * 4);
+    // f = x + y is a plane: one normal everywhere, of unit length, and the
+    // error columns give the values.
+    const P3 n = points[0].normal;
+    for (int k = 0; k < 20; ++k) {
+        const P3& m = points[static_cast<std::size_t>(k)].normal;
+        EXPECT_NEAR(m[0] * n[0] + m[1] * n[1] + m[2] * n[2], 1, 1e-9);
+    }
+    EXPECT_EQ(points[7].value, sets[0].colours[7]);
+    EXPECT_EQ(points[7].vector[0], kNoValue);
+}
+
 TEST_F(GridSurfaceTest, SymbolsAtGridPointsKeepTheirDistance) {
     Build(0);
     std::vector<SetFlags> flags(2);

@@ -20,6 +20,7 @@
 
 #include "trevik/graphs3d/axis_geometry.h"
 #include "trevik/graphs3d/cross_section.h"
+#include "trevik/graphs3d/curve3d.h"
 #include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/glyph_font.h"
 
@@ -271,6 +272,34 @@ TEST_F(FermiSurfaceTest, CrossSectionIsColouredByItsValues) {
     // Mid-way up, both mix: 0.8 of the way from blue to red at k_y = 0.6.
     const double w = (0.6 + 1) / 2;
     EXPECT_NEAR(qRed(t) / 255.0, w, 0.1);
+}
+
+TEST_F(FermiSurfaceTest, ACurveTubeIsDrawnAroundItsLineInTheColoursOfItsValues) {
+    // A band path from (-1, 0, 0) to (1, 0, 0), its values rising from 0
+    // to 1: a tube of radius 0.1 from blue to red.
+    std::vector<Curve3D> curves(1);
+    curves[0].points = {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+    curves[0].values = {0, 0.5, 1};
+    CurveStyle style;
+    style.lines = false;
+    style.tubes = true;
+    style.radius = 0.1;
+    style.coloured = true;
+    style.scale.min_value = 0;
+    style.scale.max_value = 1;
+    style.scale.min_colour = {0, 0, 1, 1};
+    style.scale.max_colour = {1, 0, 0, 1};
+    BeginView();
+    glDisable(GL_LIGHTING);
+    glShadeModel(GL_SMOOTH);
+    GLPolygonSink sink;
+    EmitCurveTubes(curves, style, true, sink);
+    const QImage image = Picture("curve_tube.png");
+    const auto start = Pixel({-0.9, 0, 0}), end = Pixel({0.9, 0, 0}), off = Pixel({0, 0.3, 0});
+    const QRgb a = image.pixel(int(start[0]), int(start[1])), b = image.pixel(int(end[0]), int(end[1]));
+    EXPECT_GT(qBlue(a), qRed(a) + 100) << qRed(a) << " " << qBlue(a);
+    EXPECT_GT(qRed(b), qBlue(b) + 100) << qRed(b) << " " << qBlue(b);
+    EXPECT_EQ(image.pixel(int(off[0]), int(off[1])), qRgb(255, 255, 255));  // beyond the radius
 }
 
 TEST(GlyphFontTest, AllCodesAreBuiltAndMissingFacesFallBack) {

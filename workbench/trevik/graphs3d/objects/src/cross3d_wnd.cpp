@@ -73,7 +73,7 @@ std::string CCross3DWnd::ExportAsObject(const std::string& path) {
 
 void CCross3DWnd::CompileLists() {
     if (lists_current_ || !HasCurrentContext()) return;
-    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(4);
+    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(list_count_);
     if (lists_ == 0) return;
     ShadingPending = 0;
     const ColourScale scale = ScaleAtZero();
@@ -84,6 +84,7 @@ void CCross3DWnd::CompileLists() {
         glEndList();
     }
     CompileSymbolLists(lists_ + 2, lists_ + 3, DrawSymbols != 0 ? CrossSectionSymbols(sets_, flags_, SymbolRules(), scale) : MarkerPoints{});
+    CompileVectorLists(lists_ + 4, lists_ + 5, DrawVectors != 0 ? VectorMarkers(CrossSectionVectorCandidates(sets_, flags_, NormalsMethod), VectorRules(), scale) : MarkerPoints{});
     lists_current_ = true;
 }
 
@@ -107,6 +108,7 @@ void CCross3DWnd::Draw(double t, CSceneView*) {
     glCallList(lists_);
     glPopAttrib();
     if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
+    if (DrawVectors != 0) DrawVectorList(t, lists_ + 4);
     EndAppearance(1);
 }
 
@@ -117,6 +119,7 @@ void CCross3DWnd::DrawUnlit(double t, CSceneView*) {
     BeginUnlitAppearance(t, 1);
     glCallList(lists_ + 1);
     if (DrawSymbols != 0) glCallList(lists_ + 3);
+    if (DrawVectors != 0) glCallList(lists_ + 5);
     EndUnlitAppearance(1);
 }
 

@@ -80,7 +80,7 @@ std::string CCurve3DWnd::ExportAsObject(const std::string& path) {
 
 void CCurve3DWnd::CompileLists() {
     if (lists_current_ || !HasCurrentContext()) return;
-    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(4);
+    if (lists_ == 0 || !glIsList(lists_)) lists_ = glGenLists(list_count_);
     if (lists_ == 0) return;
     const CurveStyle style = Style();
     for (int lit = 1; lit >= 0; --lit) {
@@ -92,6 +92,7 @@ void CCurve3DWnd::CompileLists() {
         glEndList();
     }
     CompileSymbolLists(lists_ + 2, lists_ + 3, DrawSymbols != 0 ? CurveSymbols(curves_, SymbolRules(), style.scale) : MarkerPoints{});
+    CompileVectorLists(lists_ + 4, lists_ + 5, DrawVectors != 0 ? VectorMarkers(CurveVectorCandidates(curves_), VectorRules(), style.scale) : MarkerPoints{});
     lists_current_ = true;
 }
 
@@ -108,6 +109,7 @@ void CCurve3DWnd::Draw(double t, CSceneView*) {
     if (Lines != 0 || Tubes != 0) glCallList(lists_);
     glPopAttrib();
     if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
+    if (DrawVectors != 0) DrawVectorList(t, lists_ + 4);
     EndAppearance(1);
 }
 
@@ -118,6 +120,7 @@ void CCurve3DWnd::DrawUnlit(double t, CSceneView*) {
     BeginUnlitAppearance(t, 1);
     if (Lines != 0 || Tubes != 0) glCallList(lists_ + 1);
     if (DrawSymbols != 0) glCallList(lists_ + 3);
+    if (DrawVectors != 0) glCallList(lists_ + 5);
     EndUnlitAppearance(1);
 }
 

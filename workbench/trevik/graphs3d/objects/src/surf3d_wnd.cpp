@@ -12,9 +12,7 @@
 namespace trevik {
 
 CSurf3DWnd::CSurf3DWnd(CSceneCtrl* owner, CPlot3DObject* parent, CSceneWnd* container, CLayer3DWnd* layer)
-    : CSurfaceWnd(owner, parent, container, layer, kSurfaceObject), CTextureObject(2) {
-    list_count_ = 2;
-}
+    : CSurfaceWnd(owner, parent, container, layer, kSurfaceObject), CTextureObject(2) {}
 
 CSurf3DWnd::~CSurf3DWnd() = default;
 
@@ -79,6 +77,12 @@ void CSurf3DWnd::CompileLists() {
         EmitGridSurfaces(sets_, flags_, Triangulation, NormalsMethod, colouring, lit != 0, sink);
         glEndList();
     }
+    CompileSymbolLists(lists_ + 2, lists_ + 3,
+                       DrawSymbols != 0 ? GridSurfaceSymbols(sets_, flags_, SymbolRules(), colouring.scale) : MarkerPoints{});
+    CompileVectorLists(lists_ + 4, lists_ + 5,
+                       DrawVectors != 0 ? VectorMarkers(GridSurfaceVectorCandidates(sets_, flags_, NormalsMethod, Triangulation),
+                                                        VectorRules(), colouring.scale)
+                                        : MarkerPoints{});
     lists_current_ = true;
 }
 
@@ -97,6 +101,8 @@ void CSurf3DWnd::Draw(double t, CSceneView*) {
     glPointSize(static_cast<GLfloat>(PointSize));
     glCallList(lists_);
     glPopAttrib();
+    if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
+    if (DrawVectors != 0) DrawVectorList(t, lists_ + 4);
     EndAppearance(1);
 }
 
@@ -106,6 +112,8 @@ void CSurf3DWnd::DrawUnlit(double t, CSceneView*) {
     if (!lists_current_) return;
     BeginUnlitAppearance(t, 1);
     glCallList(lists_ + 1);
+    if (DrawSymbols != 0) glCallList(lists_ + 3);
+    if (DrawVectors != 0) glCallList(lists_ + 5);
     EndUnlitAppearance(1);
 }
 

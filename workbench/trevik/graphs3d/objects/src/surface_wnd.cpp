@@ -8,6 +8,7 @@
 #include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
 #include "trevik/graphs3d/symbol_faces.h"
+#include "trevik/graphs3d/vector_markers.h"
 
 namespace trevik {
 
@@ -162,6 +163,26 @@ void CSurfaceWnd::CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerP
     }
 }
 
+void CSurfaceWnd::CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const {
+    std::vector<PolygonData> arrows;
+    if (DrawVectors != 0) AddVectorFaces(VectorShape, vectors, Fatness, VectorDefaultColours != 0 && ApplyToVectors != 0, arrows);
+    for (const unsigned list : {lit, unlit}) {
+        glNewList(list, GL_COMPILE);
+        for (const PolygonData& d : arrows) DrawPolygonData(d, list == lit);
+        glEndList();
+    }
+}
+
+void CSurfaceWnd::DrawVectorList(double t, unsigned list) const {
+    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, VectorStyle == 2 ? GL_LINE : GL_FILL);
+    if (VectorDefaultColours == 0)
+        glColor4d(VectorColour[0].ValueOr(t, 0), VectorColour[1].ValueOr(t, 0), VectorColour[2].ValueOr(t, 0),
+                  VectorColour[3].ValueOr(t, 1));
+    glCallList(list);
+    glPopAttrib();
+}
+
 void CSurfaceWnd::DrawSymbolList(double t, unsigned list) const {
     glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
     glPolygonMode(GL_FRONT_AND_BACK, SymbolStyle == 2 ? GL_LINE : GL_FILL);
@@ -182,6 +203,20 @@ ColourScale CSurfaceWnd::ScaleAtZero() const {
     s.min_colour = AtZero(MinColour);
     s.max_colour = AtZero(MaxColour);
     return s;
+}
+
+MarkerRules CSurfaceWnd::VectorRules() const {
+    MarkerRules r;
+    r.shown = DrawVectors != 0;
+    r.min_distance = VectorSkip;
+    r.threshold = VectorMinimum;
+    r.fixed = VectorLengthMode == 1;
+    r.length = VectorLength;
+    r.cap = VectorMaximum;
+    r.direction = VectorOrientation;
+    r.angle1 = Theta;
+    r.angle2 = Phi;
+    return r;
 }
 
 MarkerRules CSurfaceWnd::SymbolRules() const {

@@ -1,7 +1,6 @@
 #include "axis3d_pages.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +22,8 @@
 #include "scene_window.h"
 #include "simple_pages.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
+#include "trevik/graphs3d/graph3d_wnd.h"
+#include "trevik/graphs3d/layer3d_wnd.h"
 
 namespace trevik {
 
@@ -55,6 +56,133 @@ QComboBox* Angles(QWidget* parent, const QStringList& entries) {
 const QStringList kAngles{QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("180"), QStringLiteral("270")};
 
 }  // namespace
+
+// ---- type -----------------------------------------------------------------------
+
+namespace {
+
+// The code of "Custom" by axis kind.
+int CustomCode(int kind) { return kind <= kAxisY ? 20 : kind == kAxisRadial ? 15 : 5; }
+
+const char* KindText(int kind, int graph_kind) {
+    switch (kind) {
+    case kAxisX: return "Cartesian X";
+    case kAxisZ: return "Cartesian Z";
+    case kAxisY: return graph_kind == kCylinderLayer ? "Vertical" : "Cartesian Y";
+    case kAxisRadial: return "Radial";
+    case kAxisPhi: return "Angular Phi";
+    default: return "Angular Theta";
+    }
+}
+
+}  // namespace
+
+CAxis3DPropertiesType::CAxis3DPropertiesType(CAxis3DWnd& axis, CSceneWindow& scene, int page)
+    : CGlyphPage(QStringLiteral("Type"), axis, scene, 2, page), axis_(axis) {
+    setObjectName(QStringLiteral("AxisType"));
+    auto* column = new QVBoxLayout(this);
+    caption_ = new QLabel(QStringLiteral("Principal/Auxilary Axis"), this);
+    column->addWidget(caption_);
+    auto* orientation = new QGroupBox(QStringLiteral("Orientation"), this);
+    auto* orow = new QHBoxLayout(orientation);
+    orientations_ = new QComboBox(orientation);
+    orow->addWidget(orientations_);
+    column->addWidget(orientation);
+    auto* points = new QHBoxLayout;
+    const char* axes[3] = {"X", "Y", "Z"};
+    for (std::size_t g = 0; g < 3; ++g) {
+        groups_[g] = new QGroupBox(this);
+        auto* grid = new QGridLayout(groups_[g]);
+        for (int k = 0; k < 3; ++k) edits_[3 * g + static_cast<std::size_t>(k)] = Row(grid, k, QString::fromUtf8(axes[k]), groups_[g]);
+        points->addWidget(groups_[g]);
+    }
+    column->addLayout(points);
+    auto* direction = new QHBoxLayout;
+    clockwise_ = new QRadioButton(QStringLiteral("Clockwise"), this);
+    counterwise_ = new QRadioButton(QStringLiteral("Counterwise"), this);
+    direction->addWidget(clockwise_);
+    direction->addWidget(counterwise_);
+    column->addLayout(direction);
+    allow_ = new QCheckBox(QStringLiteral("Allow editing"), this);
+    column->addWidget(allow_);
+    column->addStretch(1);
+    for (QLineEdit* e : edits_) Watch(e);
+    Watch(clockwise_);
+    Watch(counterwise_);
+    connect(orientations_, &QComboBox::activated, this, [this] { OnOrientation(); });
+    connect(allow_, &QCheckBox::clicked, this, [this](bool on) {
+        for (QLineEdit* e : edits_) e->setEnabled(on);
+    });
+}
+
+void CAxis3DPropertiesType::ShowPlacement(const P3& start, const P3& end, const P3& normal) {
+    const P3* points[3] = {&start, &end, &normal};
+    for (std::size_t g = 0; g < 3; ++g)
+        for (std::size_t k = 0; k < 3; ++k) edits_[3 * g + k]->setText(NumberFieldText((*points[g])[k]));
+}
+
+void CAxis3DPropertiesType::OnInitDialog() {
+    initialising_ = true;
+    const int kind = axis_.Kind;
+    const int graph_kind = axis_.layer() != nullptr ? axis_.layer()->Kind() : kCartesianLayer;
+    caption_->setText(QString::fromStdString(std::string(axis_.Role == 2 ? "Auxilary" : "Principal") + " " +
+                                             KindText(kind, graph_kind) + " Axis"));
+    const bool straight = kind <= kAxisY;
+    const char* captions[3][3] = {{"Start", "End", ""}, {"Center", "End", ""}, {"Center", "Start", "Normal"}};
+    const auto& names = captions[straight ? 0 : kind == kAxisRadial ? 1 : 2];
+    for (std::size_t g = 0; g < 3; ++g) groups_[g]->setTitle(QString::fromUtf8(names[g]));
+    // A principal axis never offers "Custom".
+    entries_ = AxisOrientations(kind, graph_kind, axis_.Role != 2);
+    orientations_->clear();
+    for (const OrientationEntry& e : entries_) orientations_->addItem(QString::fromUtf8(e.text));
+    int selected = -1;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].code == axis_.Orientation && selected < 0) selected = static_cast<int>(i);
+    orientations_->setCurrentIndex(selected);
+    ShowPlacement(axis_.Start, axis_.End, axis_.Normal);
+    const bool circular = kind == kAxisPhi || kind == kAxisTheta;
+    clockwise_->setEnabled(circular);
+    counterwise_->setEnabled(circular);
+    if (circular) (axis_.DirectionSign == -1 ? counterwise_ : clockwise_)->setChecked(true);
+    const bool custom = axis_.Orientation == CustomCode(kind);
+    allow_->setChecked(custom);
+    for (QLineEdit* e : edits_) e->setEnabled(custom);
+    initialising_ = false;
+    MarkModified(false);
+}
+
+void CAxis3DPropertiesType::OnOrientation() {
+    const int index = orientations_->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+    const int code = entries_[static_cast<std::size_t>(index)].code;
+    const bool custom = code == CustomCode(axis_.Kind);
+    if (!custom) {
+        const int graph_kind = axis_.layer() != nullptr ? axis_.layer()->Kind() : kCartesianLayer;
+        std::array<P3, 8> corners{};
+        if (axis_.layer() != nullptr && axis_.layer()->graph() != nullptr) corners = axis_.layer()->graph()->DefaultCorners();
+        P3 start = axis_.Start, end = axis_.End, normal = axis_.Normal;
+        ComputeAxisPlacement(code, axis_.Kind, graph_kind, corners, start, end, normal);
+        ShowPlacement(start, end, normal);
+    }
+    allow_->setChecked(custom);
+    for (QLineEdit* e : edits_) e->setEnabled(custom);
+    MarkModified(true);
+}
+
+bool CAxis3DPropertiesType::Write() {
+    std::array<double, 9> values{};
+    P3* points[3] = {&axis_.Start, &axis_.End, &axis_.Normal};
+    for (std::size_t i = 0; i < 9; ++i) {
+        values[i] = (*points[i / 3])[i % 3];
+        if (!edits_[i]->text().trimmed().isEmpty() && !ReadNumberField(edits_[i], groups_[i / 3]->title(), values[i])) return false;
+    }
+    for (std::size_t i = 0; i < 9; ++i) (*points[i / 3])[i % 3] = values[i];
+    const int index = orientations_->currentIndex();
+    axis_.Orientation = index >= 0 && static_cast<std::size_t>(index) < entries_.size() ? entries_[static_cast<std::size_t>(index)].code : -1;
+    if (clockwise_->isChecked()) axis_.DirectionSign = 1;
+    if (counterwise_->isChecked()) axis_.DirectionSign = -1;
+    return true;
+}
 
 // ---- scale ----------------------------------------------------------------------
 
@@ -325,13 +453,7 @@ CAxis3DPropertiesLabels::CAxis3DPropertiesLabels(CAxis3DWnd& axis, CSceneWindow&
             MarkModified(true);
         });
     connect(more_, &QPushButton::clicked, this, [this] {
-        if (initialising_) return;
-        const fenwic::COLORREF c = colours_->GetSelectedColor();
-        const QColor picked = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), this);
-        if (!picked.isValid()) return;
-        colours_->SetCustomColor(static_cast<fenwic::COLORREF>(picked.red() | (picked.green() << 8) | (picked.blue() << 16)));
-        colours_->CreateColorList(item_height_);
-        MarkModified(true);
+        if (!initialising_ && PickListColour(colours_, item_height_, this)) MarkModified(true);
     });
 }
 
@@ -402,6 +524,7 @@ int RunAxisSheet(CSceneWindow& scene, CAxis3DWnd& axis) {
     axis.ClearModifiedPages();
     platform::ui::PropertySheet sheet(QStringLiteral("Axis Properties"));
     sheet.setObjectName(QStringLiteral("AxisProperties"));
+    sheet.AddPage(new CAxis3DPropertiesType(axis, scene, 1));
     sheet.AddPage(new CAxis3DPropertiesScale(axis, scene, 2));
     sheet.AddPage(new CAxis3DPropertiesTicks(axis, scene, 3));
     sheet.AddPage(new CAxis3DPropertiesLabels(axis, scene, 4));

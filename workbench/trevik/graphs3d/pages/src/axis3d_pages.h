@@ -6,11 +6,15 @@
 // before anything is applied; one that is none is reported.
 
 #include <array>
+#include <vector>
 
 #include "glyph_page.h"
+#include "trevik/graphs3d/axis_geometry.h"
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -23,6 +27,35 @@ namespace trevik {
 
 class CAxis3DWnd;
 class CFontList;
+
+// "Type": the axis's orientation in its graph's box, or a placement of its
+// own (start, end, normal) for "Custom" or with "Allow editing".
+class CAxis3DPropertiesType : public CGlyphPage {
+    Q_OBJECT
+public:
+    CAxis3DPropertiesType(CAxis3DWnd& axis, CSceneWindow& scene, int page);
+    void OnInitDialog() override;
+    QLabel* caption() const { return caption_; }
+    QComboBox* orientations() const { return orientations_; }
+    QLineEdit* coordinate(int point, int k) const { return edits_[static_cast<std::size_t>(3 * point + k)]; }
+    QCheckBox* allow_editing() const { return allow_; }
+    QRadioButton* clockwise() const { return clockwise_; }
+
+protected:
+    bool Write() override;
+
+private:
+    void OnOrientation();
+    void ShowPlacement(const P3& start, const P3& end, const P3& normal);
+    CAxis3DWnd& axis_;
+    std::vector<OrientationEntry> entries_;
+    QLabel* caption_;
+    QComboBox* orientations_;
+    std::array<QGroupBox*, 3> groups_{};
+    std::array<QLineEdit*, 9> edits_{};
+    QRadioButton *clockwise_, *counterwise_;
+    QCheckBox* allow_;
+};
 
 class CAxis3DPropertiesScale : public CGlyphPage {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "axis3d_pages.h"
 #include "data_view.h"
 #include "graph3d_menus.h"
+#include "graph_style_page.h"
 #include "lorvex/conversions.h"
 #include "platform/prompt.h"
 #include "trevik/graphs3d/layer_mapping.h"
@@ -115,6 +116,7 @@ void RegisterGraph3DHooks() {
         return false;
     });
     SetWorkbenchTables([]() -> const TableDirectory* { return GetTrevikFrame(); });
+    RegisterGraphStylePages();
     SetAxisSheet([](CAxis3DWnd& axis) {
         auto* scene = dynamic_cast<CSceneWindow*>(axis.services());
         return scene != nullptr ? RunAxisSheet(*scene, axis) : 0;

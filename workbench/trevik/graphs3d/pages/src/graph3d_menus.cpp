@@ -1,5 +1,7 @@
 #include "graph3d_menus.h"
 
+#include <functional>
+
 #include "axis3d_pages.h"
 #include "platform/prompt.h"
 #include "scene_window.h"
@@ -72,6 +74,26 @@ void LayerMenu(QMenu& menu, CSceneWindow& scene, CGraph3DWnd& graph, int index) 
     });
 }
 
+// An axis's or data object's menu: "&Show <what>", "&Hide <what>",
+// "&Delete", "&Properties...".
+void ChildMenu(QMenu& menu, CSceneWindow& scene, const char* what, bool shown, std::function<void(bool)> show,
+               std::function<void()> remove, std::function<void()> properties) {
+    menu.addAction(QStringLiteral("&Show ") + QString::fromUtf8(what), [&scene, show] {
+        show(true);
+        Redraw(scene);
+    })->setEnabled(!shown);
+    menu.addAction(QStringLiteral("&Hide ") + QString::fromUtf8(what), [&scene, show] {
+        show(false);
+        Redraw(scene);
+    })->setEnabled(shown);
+    menu.addAction(QStringLiteral("&Delete"), [&scene, remove] {
+        remove();
+        Redraw(scene);
+    });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&Properties..."), std::move(properties));
+}
+
 }  // namespace
 
 std::unique_ptr<QMenu> GraphItemMenu(CSceneWindow& scene, CGraph3DWnd& graph, fenwic::HTREEITEM item) {
@@ -100,41 +122,18 @@ std::unique_ptr<QMenu> GraphItemMenu(CSceneWindow& scene, CGraph3DWnd& graph, fe
         }
         for (int a = 1; a <= layer.AxisCount(); ++a)
             if (layer.AxisAt(a).item == item) {
-                const bool shown = layer.AxisAt(a).state == 2;
-                menu->addAction(QStringLiteral("&Show Axis"), [&scene, &layer, a] {
-                    layer.MarkAxesShown(a);
-                    Redraw(scene);
-                })->setEnabled(!shown);
-                menu->addAction(QStringLiteral("&Hide Axis"), [&scene, &layer, a] {
-                    layer.MarkAxesHidden(a);
-                    Redraw(scene);
-                })->setEnabled(shown);
-                menu->addAction(QStringLiteral("&Delete"), [&scene, &layer, a] {
-                    layer.RemoveAxes(a);
-                    Redraw(scene);
-                });
-                menu->addSeparator();
-                menu->addAction(QStringLiteral("&Properties..."), [&scene, &layer, a] { RunAxisSheet(scene, *layer.AxisAt(a).axis); });
+                ChildMenu(*menu, scene, "Axis", layer.AxisAt(a).state == 2, [&layer, a](bool show) {
+                    if (show) layer.MarkAxesShown(a);
+                    else layer.MarkAxesHidden(a);
+                }, [&layer, a] { layer.RemoveAxes(a); }, [&scene, &layer, a] { RunAxisSheet(scene, *layer.AxisAt(a).axis); });
                 return menu;
             }
         for (int o = 1; o <= layer.ObjectCount(); ++o)
             if (layer.ObjectAt(o).item == item) {
-                const bool shown = layer.ObjectAt(o).state == 2;
-                menu->addAction(QStringLiteral("&Show Surface"), [&scene, &layer, o] {
-                    layer.MarkObjectsShown(o);
-                    Redraw(scene);
-                })->setEnabled(!shown);
-                menu->addAction(QStringLiteral("&Hide Surface"), [&scene, &layer, o] {
-                    layer.MarkObjectsHidden(o);
-                    Redraw(scene);
-                })->setEnabled(shown);
-                menu->addAction(QStringLiteral("&Delete"), [&scene, &layer, o] {
-                    layer.RemoveObjects(o);
-                    Redraw(scene);
-                });
-                menu->addSeparator();
-                menu->addAction(QStringLiteral("&Properties..."),
-                                [&scene, &layer, o] { RunSurfaceSheet(scene, *layer.ObjectAt(o).object); });
+                ChildMenu(*menu, scene, "Surface", layer.ObjectAt(o).state == 2, [&layer, o](bool show) {
+                    if (show) layer.MarkObjectsShown(o);
+                    else layer.MarkObjectsHidden(o);
+                }, [&layer, o] { layer.RemoveObjects(o); }, [&scene, &layer, o] { RunSurfaceSheet(scene, *layer.ObjectAt(o).object); });
                 return menu;
             }
     }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "glyph_page.h"
@@ -15,7 +16,9 @@
 #include "trevik/graphs3d/surface_display.h"
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
+class QGroupBox;
 class QPushButton;
 class QTreeWidget;
 class QLineEdit;
@@ -28,6 +31,7 @@ class CColorList;
 namespace trevik {
 
 class CCurve3DWnd;
+class DataColumn;
 class CSurfaceWnd;
 
 // The vertical ramp from the minimum colour (top) to the maximum (bottom).
@@ -68,6 +72,34 @@ private:
     QLineEdit *width_, *radius_, *stacks_;
     std::array<QLineEdit*, 3> distortions_{};
     QRadioButton *aliased_, *smooth_;
+};
+
+// "General": the columns bound as argument, function and error-bar data
+// (those of the workbench's tables with that role), the grid that was
+// recognised, the cross-section value f0 and the mapping onto the layer's
+// axes.
+class CSurfaceGeneralPage : public CGlyphPage {
+    Q_OBJECT
+public:
+    CSurfaceGeneralPage(CSurfaceWnd& surface, CSceneWindow& scene, int page);
+    void OnInitDialog() override;
+    QComboBox* columns(int role) const { return columns_[static_cast<std::size_t>(role)]; }
+    QLineEdit* level() const { return level_; }
+    QComboBox* mappings() const { return mappings_; }
+    QLabel* grid_status() const { return status_; }
+
+protected:
+    bool Write() override;
+
+private:
+    void ShowGrid();
+    CSurfaceWnd& surface_;
+    QLabel *caption_, *status_;
+    std::array<QComboBox*, 3> columns_{};
+    std::array<std::vector<DataColumn*>, 3> choices_;
+    std::array<QComboBox*, 3> counts_{};
+    QLineEdit* level_;
+    QComboBox* mappings_;
 };
 
 // The grid surface's and the cross-section's "Fill Mode": the drawing
@@ -124,6 +156,49 @@ private:
     std::array<QPushButton*, 2> more_{};
     QLineEdit *min_, *max_;
     CColorStripView* strip_;
+};
+
+// "Symbols" and "Vectors": whether symbols or vectors are drawn at the
+// object's points, their shape (a polygon file of a folder), solid or
+// wired, constant or after the error-bar values, the vectors' length,
+// fatness and orientation, the restrictions and the colour.
+class CSurfaceMarkerPage : public CGlyphPage {
+    Q_OBJECT
+public:
+    CSurfaceMarkerPage(CSurfaceWnd& surface, CSceneWindow& scene, int page, bool vectors);
+    void OnInitDialog() override;
+    QCheckBox* draw() const { return draw_; }
+    QComboBox* shapes() const { return shapes_; }
+    QRadioButton* constant() const { return constant_; }
+    QRadioButton* after_error() const { return after_error_; }
+    QLineEdit* minimum() const { return min_; }
+    QLineEdit* skip() const { return skip_; }
+    QLineEdit* size(int k) const { return sizes_[static_cast<std::size_t>(k)]; }  // vectors: 0 length, 1 fatness
+    QCheckBox* default_colour() const { return default_; }
+    QRadioButton* orientation(int k) const { return orientations_[static_cast<std::size_t>(k - 1)]; }
+    // Whether the colour's own channels can be edited.
+    bool channel_enabled() const;
+
+protected:
+    bool Write() override;
+
+private:
+    void FillShapeList(const std::string& path);
+    void DrawRule();
+    void DefaultRule();
+    bool HasErrorValues() const;
+    CSurfaceWnd& surface_;
+    bool vectors_;
+    std::string folder_, title_;
+    QCheckBox *draw_, *default_;
+    QGroupBox* shape_group_;
+    QComboBox* shapes_;
+    QPushButton *browse_, *more_;
+    QRadioButton *solid_, *wired_, *constant_, *after_error_;
+    std::array<QLineEdit*, 6> sizes_{};  // symbols: constant x y z, factors x y z; vectors: length, fatness, theta, phi
+    std::array<QRadioButton*, 3> orientations_{};
+    QLineEdit *min_, *max_, *skip_;
+    glemmar::CColorList* colours_;
 };
 
 // The sheet of a data object of a 3D graph; 1 when it closed with OK.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "platform/ui/property_sheet.h"
 #include "create_surface_dialog.h"
 #include "graph3d_menus.h"
+#include "graph_style_page.h"
 #include "surface_pages.h"
 #include "data_view.h"
 #include "font_combos.h"
@@ -63,6 +65,16 @@ bool Choose(QMenu* menu, std::vector<QString> path) {
         menu = found->menu();
     }
     return false;
+}
+
+template <class Page>
+Page* PageNamed(platform::ui::PropertySheet& sheet, const char* name) {
+    for (int k = 0; k < sheet.GetPageCount(); ++k)
+        if (sheet.GetPage(k)->objectName() == QLatin1String(name)) {
+            sheet.SetActivePage(k);
+            return dynamic_cast<Page*>(sheet.GetPage(k));
+        }
+    return nullptr;
 }
 
 // k on an n^3 grid of [-1, 1]^3 ("x, y, z" cells), E = k^2 and |k|.
@@ -148,9 +160,20 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
         EXPECT_EQ(sheet.windowTitle(), "Axis Properties");
         sheet.show();
-        auto* scale = dynamic_cast<CAxis3DPropertiesScale*>(sheet.GetPage(0));
-        auto* ticks = dynamic_cast<CAxis3DPropertiesTicks*>(sheet.GetPage(1));
-        sheet.SetActivePage(0);
+        auto* type = PageNamed<CAxis3DPropertiesType>(sheet, "AxisType");
+        EXPECT_EQ(type->caption()->text(), "Principal Cartesian Z Axis");
+        EXPECT_EQ(type->orientations()->findText(QStringLiteral("Custom")), -1);  // not for a principal axis
+        EXPECT_FALSE(type->coordinate(0, 0)->isEnabled());
+        const QString start = type->coordinate(0, 0)->text() + type->coordinate(0, 1)->text() + type->coordinate(0, 2)->text();
+        const int other = type->orientations()->currentIndex() == 0 ? 1 : 0;
+        type->orientations()->setCurrentIndex(other);
+        emit type->orientations()->activated(other);
+        EXPECT_NE(type->coordinate(0, 0)->text() + type->coordinate(0, 1)->text() + type->coordinate(0, 2)->text(), start);
+        type->allow_editing()->click();
+        EXPECT_TRUE(type->coordinate(0, 0)->isEnabled());
+        type->coordinate(1, 2)->setText(QStringLiteral("0.75"));
+        auto* scale = PageNamed<CAxis3DPropertiesScale>(sheet, "AxisScale");
+        auto* ticks = dynamic_cast<CAxis3DPropertiesTicks*>(sheet.GetPage(2));
         EXPECT_FALSE(scale->IsModified());
         scale->use_step()->click();
         scale->step()->setText(QStringLiteral("0.5"));
@@ -158,14 +181,13 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         scale->to()->setText(QStringLiteral("2"));
         emit scale->to()->textEdited(scale->to()->text());
         EXPECT_EQ(scale->major()->text(), "6");
-        sheet.SetActivePage(1);
+        sheet.SetActivePage(2);
         ticks->width()->setText(QStringLiteral("wide"));
         emit ticks->width()->textEdited(ticks->width()->text());
         EXPECT_FALSE(sheet.Apply());
         ticks->width()->setText(QStringLiteral("2"));
         ticks->second_major()->click();
-        sheet.SetActivePage(2);
-        auto* labels = dynamic_cast<CAxis3DPropertiesLabels*>(sheet.GetPage(2));
+        auto* labels = PageNamed<CAxis3DPropertiesLabels>(sheet, "AxisLabels");
         EXPECT_EQ(labels->fonts()->currentText(), "Arial");  // kept, though not installed
         sheet.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/axis_labels_page.png"));
         EXPECT_TRUE(sheet.Apply());
@@ -182,15 +204,22 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(z.Width, 2.0);
     EXPECT_EQ(z.SecondMajor, 1);
     EXPECT_EQ(z.Ticks().texts.size(), 7u);
+    EXPECT_EQ(z.End[2], 0.75);
 
     // The cross-section's colour follows its error-bar data; a range that
     // is no number is refused.
-    sheets_.next = [](QDialog& dialog) {
+    sheets_.next = [&energy](QDialog& dialog) {
         auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
         EXPECT_EQ(sheet.windowTitle(), "Cross-Section Properties");
         sheet.show();
-        auto* fill = dynamic_cast<CSurfaceFillModePage*>(sheet.GetPage(0));
-        sheet.SetActivePage(0);
+        auto* general = PageNamed<CSurfaceGeneralPage>(sheet, "SurfaceGeneral");
+        EXPECT_EQ(general->grid_status()->text(), "3D Grid data for cross-section");
+        EXPECT_EQ(general->columns(kFunctionRole)->currentText(), "Bands::" + QString::fromStdString(energy.name()));
+        general->level()->setText(QStringLiteral("low"));
+        emit general->level()->textEdited(general->level()->text());
+        EXPECT_FALSE(sheet.Apply());
+        general->level()->setText(QStringLiteral("0.25"));
+        auto* fill = PageNamed<CSurfaceFillModePage>(sheet, "SurfaceFillMode");
         EXPECT_FALSE(fill->triangulation(0)->isEnabled());  // grid surfaces only
         fill->retrieve()->click();
         EXPECT_EQ(fill->sets()->topLevelItemCount(), 1);
@@ -200,8 +229,7 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         }
         fill->normals()->setCurrentIndex(0);
         emit fill->normals()->activated(0);
-        auto* colour = dynamic_cast<CSurfaceColorPage*>(sheet.GetPage(1));
-        sheet.SetActivePage(1);
+        auto* colour = PageNamed<CSurfaceColorPage>(sheet, "SurfaceColor");
         EXPECT_FALSE(colour->after_function()->isEnabled());  // error-bar data only
         EXPECT_FALSE(colour->apply_surface()->isEnabled());
         colour->after_error()->click();
@@ -212,10 +240,24 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         colour->maximum()->setText(QStringLiteral("1.7"));
         colour->channel(4)->edit()->setText(QStringLiteral("0.9"));  // red of the maximum
         colour->channel(4)->ApplyEditText();
+        // Symbols at the points in the installation's cube, in a colour of
+        // their own.
+        auto* symbols = PageNamed<CSurfaceMarkerPage>(sheet, "SurfaceSymbols");
+        EXPECT_EQ(symbols->shapes()->currentText(), "Cube");
+        EXPECT_FALSE(symbols->shapes()->isEnabled());
+        symbols->draw()->click();
+        EXPECT_TRUE(symbols->shapes()->isEnabled());
+        EXPECT_FALSE(symbols->channel_enabled());
+        symbols->default_colour()->click();
+        EXPECT_TRUE(symbols->channel_enabled());
+        symbols->skip()->setText(QStringLiteral("0"));
+        auto* vectors = PageNamed<CSurfaceMarkerPage>(sheet, "SurfaceVectors");
+        EXPECT_FALSE(vectors->orientation(3)->isEnabled() && vectors->draw()->isChecked());
         sheet.grab().save(QStringLiteral(TEST_OUTPUT_DIR "/surface_colour_page.png"));
         EXPECT_TRUE(sheet.Apply());
         return 1;
     };
+    prompt_.push_answer(PromptAnswer::ok);  // "Syntax Error in "F0""
     prompt_.push_answer(PromptAnswer::ok);  // "Syntax Error in "Max""
     window_->TreeEvent(3, layer.ObjectAt(1).item, nullptr);
     EXPECT_EQ(cross.ColourAfterError, 1);
@@ -225,6 +267,31 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(cross.Flags()[0][0].swap_normal, 1);
     EXPECT_EQ(cross.Flags()[0][0].show, 1);
     EXPECT_EQ(cross.NormalsMethod, 0);
+    EXPECT_EQ(cross.CrossSectionValue, 0.25);
+    EXPECT_EQ(cross.DrawSymbols, 1);
+    EXPECT_EQ(cross.SymbolDefaultColours, 0);
+    EXPECT_EQ(cross.SymbolSkip, 0.0);
+    EXPECT_EQ(cross.SymbolShape.faces, 6);
+    ASSERT_EQ(cross.Sets().size(), 1u);
+    EXPECT_GT(cross.Sets()[0].PolygonCount(), 0);
+    // The graph's own sheet starts with its style.
+    sheets_.next = [](QDialog& dialog) {
+        auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
+        EXPECT_EQ(sheet.windowTitle(), "Graph Object Properties");
+        sheet.show();
+        auto* style = PageNamed<CGraphStylePage>(sheet, "GraphStyle");
+        EXPECT_TRUE(style->frame()->isChecked());
+        EXPECT_FALSE(style->IsModified());
+        style->frame()->click();
+        style->face(5)->click();  // Top
+        EXPECT_TRUE(sheet.Apply());
+        return 1;
+    };
+    graph.EditProperties();
+    EXPECT_EQ(graph.FrameShown, 0);
+    EXPECT_EQ(graph.FaceShown[5], 1);
+    EXPECT_EQ(graph.FaceShown[1], 0);
+
     // The explorer's menus: a 3D curve added to the layer, a layer to the
     // graph, an axis hidden.
     ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(1).item).get(), {"Add", "&3D Curve"}));
@@ -245,8 +312,7 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
         auto& sheet = dynamic_cast<platform::ui::PropertySheet&>(dialog);
         EXPECT_EQ(sheet.windowTitle(), "Curve Properties");
         sheet.show();
-        auto* connect = dynamic_cast<CSurfaceConnectPage*>(sheet.GetPage(0));
-        sheet.SetActivePage(0);
+        auto* connect = PageNamed<CSurfaceConnectPage>(sheet, "SurfaceConnect");
         EXPECT_FALSE(connect->radius()->isEnabled());
         connect->tubes()->click();
         EXPECT_TRUE(connect->radius()->isEnabled());

@@ -1,5 +1,6 @@
 #include "simple_pages.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "glemmar/color_list.h"
 #include "lorvex/conversions.h"
 #include "platform/prompt.h"
 #include "trevik/objects/polygon_object.h"
@@ -64,6 +66,15 @@ const ShapeFields& FieldsOf(int shape) {
 }
 
 }  // namespace
+
+bool PickListColour(glemmar::CColorList* list, int item_height, QWidget* parent) {
+    const fenwic::COLORREF c = list->GetSelectedColor();
+    const QColor picked = QColorDialog::getColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), parent);
+    if (!picked.isValid()) return false;
+    list->SetCustomColor(static_cast<fenwic::COLORREF>(picked.red() | (picked.green() << 8) | (picked.blue() << 16)));
+    list->CreateColorList(item_height);
+    return true;
+}
 
 QString NumberFieldText(double value) {
     std::string text;

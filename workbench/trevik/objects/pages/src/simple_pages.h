@@ -19,6 +19,10 @@ class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
 
+namespace glemmar {
+class CColorList;
+}
+
 namespace trevik {
 
 class CQuadricWnd;
@@ -28,6 +32,9 @@ class CText3DWnd;
 // Reads a real (or an integer) of a field; reports "Syntax Error" naming
 // the field and returns false when the text is not one.
 bool ReadNumberField(QLineEdit* field, const QString& label, double& value);
+// The colour dialog of a colour list's "&..." button: the chosen colour
+// becomes the list's own and the list is built again; false on cancel.
+bool PickListColour(glemmar::CColorList* list, int item_height, QWidget* parent);
 // A number as the fields show it.
 QString NumberFieldText(double value);
 QString IntegerFieldText(int value);

@@ -14,6 +14,7 @@
 #include "trevik/graphs3d/layer_maps.h"
 #include "trevik/graphs3d/surface_display.h"
 #include "trevik/graphs3d/tetra_grid.h"
+#include "trevik/graphs3d/vector_markers.h"
 #include "trevik/objects/polygon_file.h"
 
 namespace trevik {
@@ -63,5 +64,12 @@ PolygonData CrossSectionFaces(const std::vector<CrossSectionResult>& sets,
 MarkerPoints CrossSectionSymbols(const std::vector<CrossSectionResult>& sets,
                                  const std::vector<std::vector<SetFlags>>& flags, const MarkerRules& rules,
                                  const ColourScale& scale);
+
+// The mesh vertices of shown components, one per grid edge and set, as
+// vector candidates with their values, normals (by the normals mode) and
+// error-bar vectors.
+std::vector<MarkerCandidate> CrossSectionVectorCandidates(const std::vector<CrossSectionResult>& sets,
+                                                          const std::vector<std::vector<SetFlags>>& flags,
+                                                          int normals_mode);
 
 }  // namespace trevik

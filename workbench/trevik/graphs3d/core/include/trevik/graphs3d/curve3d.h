@@ -11,6 +11,7 @@
 #include "trevik/cell_numbers.h"
 #include "trevik/graphs3d/layer_maps.h"
 #include "trevik/graphs3d/surface_display.h"
+#include "trevik/graphs3d/vector_markers.h"
 #include "trevik/objects/line_strip_file.h"
 
 namespace trevik {
@@ -58,6 +59,10 @@ void EmitCurveTubes(const std::vector<Curve3D>& curves, const CurveStyle& style,
 // The points of all curves, curve 1 first, with the distance and threshold
 // rules of the symbols.
 MarkerPoints CurveSymbols(const std::vector<Curve3D>& curves, const MarkerRules& rules, const ColourScale& scale);
+
+// The points of all curves, curve 1 first, as vector candidates (values
+// and error-bar vectors where the error columns give them).
+std::vector<MarkerCandidate> CurveVectorCandidates(const std::vector<Curve3D>& curves);
 
 // Every curve one strip of its points, without colours and texture
 // coordinates; `rows` is the header's second number.

@@ -12,6 +12,7 @@
 #include "trevik/graphs3d/grid_recognition.h"
 #include "trevik/graphs3d/layer_maps.h"
 #include "trevik/graphs3d/surface_display.h"
+#include "trevik/graphs3d/vector_markers.h"
 #include "trevik/objects/polygon_file.h"
 
 namespace trevik {
@@ -62,5 +63,10 @@ PolygonData GridSurfaceFaces(const std::vector<GridSurfaceSet>& sets, const std:
 
 MarkerPoints GridSurfaceSymbols(const std::vector<GridSurfaceSet>& sets, const std::vector<SetFlags>& flags,
                                 const MarkerRules& rules, const ColourScale& scale);
+
+// The grid points of shown sets as vector candidates: their colour values,
+// normals (by the normals method) and mapped error-bar vectors.
+std::vector<MarkerCandidate> GridSurfaceVectorCandidates(const std::vector<GridSurfaceSet>& sets,
+                                                         const std::vector<SetFlags>& flags, int normals, int triangulation);
 
 }  // namespace trevik

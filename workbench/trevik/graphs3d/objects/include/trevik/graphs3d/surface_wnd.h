@@ -100,8 +100,11 @@ public:
     int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
     int DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
 
+    // The tables the object binds columns of.
+    const TableDirectory& Tables() const;
     ColourScale ScaleAtZero() const;
     MarkerRules SymbolRules() const;
+    MarkerRules VectorRules() const;
 
     // ---- settings (the order of the surface record) -------------------
     double CrossSectionValue = 0;
@@ -139,16 +142,18 @@ public:
 protected:
     // The installation's "Scene Data/<folder>/<file>".
     std::string SceneDataFile(const std::string& folder, const std::string& file) const;
-    const TableDirectory& Tables() const;
     // The symbols at the points in two lists (lit, unlit) and their drawing
     // in the symbols' style and colour at t.
     void CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const;
     void DrawSymbolList(double t, unsigned list) const;
+    // The same for the vectors (arrows) at their points.
+    void CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const;
+    void DrawVectorList(double t, unsigned list) const;
     // The lists are compiled again at the next drawing.
     bool lists_current_ = false;
     // The object's display lists: `list_count_` from `lists_`.
     unsigned lists_ = 0;
-    int list_count_ = 4;
+    int list_count_ = 6;  // object, symbols, vectors; lit and unlit
 
 private:
     void ReadShape(PolygonData& shape, const std::string& path, std::int32_t faces);
