@@ -16,6 +16,7 @@
 #include "platform/prompt.h"
 #include "trevik/data_table.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
+#include "trevik/graphs3d/curve3d_wnd.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
@@ -316,6 +317,40 @@ TEST_F(SceneReceiptTest, ItemsOutOfRangeAreRefusedNamingTheField) {
     }
 }
 
+// Markers or vectors whose polygon file does not read are said, and the
+// item keeps its other settings and draws none of them.
+TEST_F(SceneReceiptTest, ShapeFilesThatDoNotReadAreSaidAndDrawNothing) {
+    glemmar::CImportScene scene;
+    scene.AllocateImportData(1, 1, 1, 1, 3, 1);
+    write_graph(scene, 1, 1, "Graph", {1.3, 1.3, 1.3}, 1);
+    write_layer(scene, 1, 1, 1, LayerAxes{});
+    ItemSpec item;
+    item.kind = "CURVE";
+    item.marker_file = "/nowhere/Ball.pol";
+    item.vectors_written = true;
+    item.vector_file = "/nowhere/Arrow3D.pol";
+    write_item(scene, 1, 1, 1, 1, item);
+    // No columns: the item has no data to bind.
+    scene.XBound->SetVal(1, 1, 1, 1, 0);
+    scene.YBound->SetVal(1, 1, 1, 1, 0);
+    scene.ItemCounts->SetVal(1, 1, 1, 1);
+    write_scene_values(scene, 1, "Scene", 1, RgbFraction{});
+    scene.SceneCount = 1;
+    for (int k = 0; k < 4; ++k) prompt_.push_answer(platform::PromptAnswer::ok);
+    scene_->ImportScene(scene, 1);
+    // The polygon reader names the file, the item what it could not load.
+    EXPECT_EQ(prompt_.texts(), (std::vector<std::string>{"File /nowhere/Ball.pol not found!", "Failed to load symbols data",
+                                                         "File /nowhere/Arrow3D.pol not found!", "Failed to load vectors data"}));
+    const auto* graph = dynamic_cast<trevik::CGraph3DWnd*>(scene_->Object(1));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->LayerAt(1).layer->ObjectCount(), 1);
+    const trevik::CSurfaceWnd& curve = *graph->LayerAt(1).layer->ObjectAt(1).object;
+    EXPECT_EQ(curve.SymbolShape.faces, -1);
+    EXPECT_EQ(curve.VectorShape.faces, -1);
+    EXPECT_EQ(curve.DrawSymbols, 1);
+    EXPECT_EQ(curve.ColorR.Text(), "0.0");
+}
+
 // The density box as a cross-section: the box's layer and the structure's
 // layer of atoms and bonds in one graph.
 TEST_F(SceneReceiptTest, TheDensityBoxSceneBuildsItsTwoLayers) {
@@ -346,7 +381,29 @@ TEST_F(SceneReceiptTest, TheDensityBoxSceneBuildsItsTwoLayers) {
     ASSERT_GE(density.ObjectCount(), 1);
     EXPECT_EQ(density.ObjectAt(1).kind, trevik::kCrossSectionObject);
     EXPECT_EQ(density.ObjectAt(1).object->table(trevik::kArgumentRole), &box);
-    EXPECT_GT(graphs[0]->LayerAt(2).layer->ObjectCount(), 0);
+    // The structure's layer: an atom is a curve of one point carrying a
+    // ball in its sort's colour, the bonds a curve of tubes joining pairs.
+    const trevik::CLayer3DWnd& structure_layer = *graphs[0]->LayerAt(2).layer;
+    ASSERT_GE(structure_layer.ObjectCount(), 2);
+    const auto& atom = dynamic_cast<const trevik::CCurve3DWnd&>(*structure_layer.ObjectAt(1).object);
+    ASSERT_NE(atom.column(trevik::kArgumentRole), nullptr);
+    EXPECT_EQ(atom.column(trevik::kArgumentRole)->name(), "XY1");
+    EXPECT_EQ(atom.DrawSymbols, 1);
+    EXPECT_GT(atom.SymbolShape.faces, 0);
+    EXPECT_EQ(atom.SymbolDefaultColours, 0);
+    EXPECT_EQ(atom.SymbolSizeMode, 1);
+    EXPECT_EQ(atom.SymbolMinimum, trevik::kNoValue);
+    EXPECT_EQ(atom.Lines, 0);
+    const auto& bonds =
+        dynamic_cast<const trevik::CCurve3DWnd&>(*structure_layer.ObjectAt(structure_layer.ObjectCount()).object);
+    ASSERT_NE(bonds.column(trevik::kFunctionRole), nullptr);
+    EXPECT_EQ(bonds.column(trevik::kFunctionRole)->name(), "Z");
+    EXPECT_EQ(bonds.Lines, 0);
+    EXPECT_EQ(bonds.Pairwise, 1);
+    EXPECT_EQ(bonds.Tubes, 1);
+    EXPECT_DOUBLE_EQ(bonds.TubeRadius, 0.025);
+    EXPECT_EQ(bonds.TubeStacks, 20);
+    EXPECT_EQ(bonds.DrawSymbols, 0);
 }
 
 // Every shape the views name, as the scene workbench's polygon objects read
