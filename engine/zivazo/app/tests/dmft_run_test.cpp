@@ -7,6 +7,8 @@
 // hybridisation tasks write their files, which the band workbench reads: the
 // particle-hole symmetric model has purely imaginary functions, and the
 // hybridisation falls off as the second moment of the band, 6 t^2, over i w.
+// The LMTO example examples/nio-hubbard1 keeps its Hubbard-I d8 ions from
+// one DMFT iteration to the next.
 
 #include "engine_runs.h"
 #include "readers/dos_readers.h"
@@ -90,10 +92,13 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
 
 TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {
     Folder run("tbhubbardlimit");
-    copy_hubbard(run, {{" ndit = 40", " ndit = 3"}, {" chem = 0.25", " chem = 0.2"}});
+    // The Hubbard-I self-energy of fixed levels is the same in every
+    // iteration, so only a damped first step leaves the loop unconverged at
+    // its limit.
+    copy_hubbard(run, {{" ndit = 40", " ndit = 2\n admix1 = 0.5"}, {" chem = 0.25", " chem = 0.2"}});
     EngineRun zivazo(run, "hubbard", "hubbard.ctr");
     EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();
-    EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   3 iterations"),
+    EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   2 iterations"),
               std::string::npos)
         << zivazo.out();
 }
@@ -403,38 +408,82 @@ TEST(LmtoDmft, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBandPass) {
 
 // The spectral images of the copper run without interaction: at every
 // Matsubara frequency the poles of G(k, i w) along Gamma-X are the band
-// pass's energies at the same points, undamped.
+// pass's energies at the same points, undamped, and their orbital
+// characters are the band pass's characters.
 TEST(LmtoDmft, WithoutInteractionTheImagePolesAreTheBands) {
-    const std::string dirs = " ndivdir = 4\n winbot = 5.0\n wintop = 5.0\n<SECTION=DIRS>\n 1\n G-X\n 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n";
+    const std::string dirs = " fatdata = true\n ndivdir = 4\n winbot = 5.0\n wintop = 5.0\n<SECTION=DIRS>\n 1\n G-X\n"
+                             " 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n";
     auto run_copper = [&](bool dmft) {
         Folder run(dmft ? "cudmftimg" : "cubandimg");
         copy_example(run, "cu", kCopperAsa);
         run.write("cu.ctr", std::string("cu\nini+str+scs") + (dmft ? "+hub\ncon+img\n" : "\ncon+fat\n"));
         if (dmft) {
             run.write("cu.hub", kCopperFreeHub);
-            run.write("cu.img", "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n poldata = true\n fatdata = none\n" + dirs);
+            run.write("cu.img", "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n poldata = true\n" + dirs);
         } else {
-            run.write("cu.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n fatdata = none\n" + dirs);
+            run.write("cu.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n" + dirs);
         }
         EngineRun zivazo(run, "cu", "cu.ctr");
         EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
         return dmft ? data_numbers(run.path("cu.img")) : data_numbers(run.path("cu.fat"));
     };
     const auto bands = run_copper(false), image = run_copper(true);
-    const std::size_t nk = 5, nfrq = 20;
+    // Per point: the vector, the energies and the s, p and d blocks of every
+    // band (1 + 9 + 25 complex values); the image adds the widths.
+    const std::size_t nk = 5, nfrq = 20, blocks = 2 * 35;
     ASSERT_EQ(bands.size() % nk, 0u);
-    const std::size_t nb = bands.size() / nk - 3;
+    const std::size_t nb = (bands.size() / nk - 3) / (1 + blocks), per_band = 3 + nb * (1 + blocks);
+    ASSERT_EQ(bands.size(), nk * per_band);
     EXPECT_GE(nb, 6u);  // the 4s and 3d bands at least
-    ASSERT_EQ(image.size(), (nfrq + 1) * (2 + nk * (3 + 2 * nb)));
+    const std::size_t per_image = 3 + nb * (2 + blocks);
+    ASSERT_EQ(image.size(), (nfrq + 1) * (2 + nk * per_image));
     for (std::size_t i = 0; i <= nfrq; ++i)
         for (std::size_t k = 0; k < nk; ++k) {
-            const std::size_t at = i * (2 + nk * (3 + 2 * nb)) + 2 + k * (3 + 2 * nb);
-            for (std::size_t x = 0; x < 3; ++x) EXPECT_EQ(image[at + x], bands[k * (3 + nb) + x]);
+            const std::size_t at = i * (2 + nk * per_image) + 2 + k * per_image, bt = k * per_band;
+            for (std::size_t x = 0; x < 3; ++x) EXPECT_EQ(image[at + x], bands[bt + x]);
             for (std::size_t n = 0; n < nb; ++n) {
-                EXPECT_NEAR(image[at + 3 + n], bands[k * (3 + nb) + 3 + n], 1e-9) << "w " << i << " k " << k << " band " << n;
+                EXPECT_NEAR(image[at + 3 + n], bands[bt + 3 + n], 1e-9) << "w " << i << " k " << k << " band " << n;
                 EXPECT_EQ(image[at + 3 + nb + n], 0.0);
             }
+            for (std::size_t c = 0; c < nb * blocks; ++c)
+                EXPECT_NEAR(image[at + 3 + 2 * nb + c], bands[bt + 3 + nb + c], 1e-9) << "w " << i << " k " << k << " value " << c;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// examples/nio-hubbard1 on a coarser mesh and with the default Delta mixing:
+// the LSDA density from the free atoms, then one iteration with three DMFT
+// iterations.  The Hubbard-I atom of each Ni stays the d8 ion (5 electrons
+// of its majority spin, 3 of the other) in every solved iteration; mixing
+// whose history began before the first lattice pass once pulled the
+// occupations and levels of the second iteration toward zero and made it a
+// d3 atom.
+TEST(LmtoDmft, NickelOxideHubbardOneKeepsItsD8IonsFromIterationToIteration) {
+    Folder run("niohubbard1");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "nio-hubbard1";
+    const std::string ini = edited(read_file(example / "nio.ini"), {{"ndiv(:) = 6 6 6", "ndiv(:) = 4 4 4"}});
+    run.write("nio.ini", ini);
+    run.write("nio.str", read_file(example / "nio.str"));
+    run.write("lsda.ctr", read_file(example / "lsda.ctr"));
+    EngineRun lsda(run, "nio", "lsda.ctr");
+    ASSERT_EQ(lsda.wait(), 0) << lsda.out();
+    fs::copy_file(run.path("nio.scf"), run.path("nio.scs"), fs::copy_options::overwrite_existing);
+
+    run.write("nio.ini", edited(ini, {{"niter1 = 60", "niter1 = 1"}}));
+    run.write("nio.hub", edited(read_file(example / "nio.hub"),
+                                {{" nmsb = 40", " nmsb = 20"}, {" ndit = 30", " ndit = 3"}, {" mixfun = sigma\n", ""}}));
+    run.write("nio.ctr", "nio\nini+str+scs+hub\ncon+scf\n");
+    EngineRun dmft(run, "nio", "nio.ctr");
+    EXPECT_EQ(dmft.wait(), 3) << dmft.out();  // one iteration, three DMFT iterations: not converged
+    const std::vector<double> charges = numbers_after(dmft.out(), " Zhub=");
+    ASSERT_EQ(charges.size(), 8u) << dmft.out();  // two solved iterations, two Ni, two spins
+    for (std::size_t i = 0; i < charges.size(); i += 2) {
+        EXPECT_NEAR(charges[i] + charges[i + 1], 8.0, 1e-3) << "solver run " << i / 2 + 1;
+        EXPECT_NEAR(std::abs(charges[i] - charges[i + 1]), 2.0, 1e-3) << "solver run " << i / 2 + 1;
+    }
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ dmftmesh::TbPairs model_pairs(const BandModeRun& d, const tbmodel::FtbRun& ftb) 
 // are those inside the task's window around the chemical potential, cut to
 // the DMFT window.
 void write_image(const BandModeRun& d, const bands::WriterStructure& structure, const dmft::BandPassResults& b,
-                 const dmft::LatticePass& pass) {
+                 const dmft::LatticePass& pass, const dmft::PassContext& c, const dmft::PassTaskFiles& files) {
     dmft::ImageInputs in;
     in.task = &d.task;
     in.structure = &structure;
@@ -207,6 +207,8 @@ void write_image(const BandModeRun& d, const bands::WriterStructure& structure, 
     in.cube = &b.meshes.coarse;
     const dmft::LatticePass* p = &pass;
     in.energy = [p](int e, int k, int i) { return p->sums.zbnd(e, k, i); };
+    if (d.task.fatdata != 0)
+        in.characters = [&c, &files, &in](std::string& out, int k, int i) { dmft::VUR_IMGFAT(c, files, out, k, i, in.nlo, in.nhi); };
     dmft::VUR_SETIMG(in);
 }
 
@@ -331,9 +333,6 @@ bool dmft_scheme_built(int scheme) {
 void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
                         DmftLoopState& st) {
     if (!dmft_scheme_built(d.hub.ctrl.scheme)) return;
-    if (d.task.tasks.img > 0 && d.task.fatdata != 0)
-        engine::TERMINATE("The partial characters of the spectral images (fatdata in IMGFILE: VUR_FTBFAT) are not "
-                          "available in this build.");
     const dmft::BandPassResults bands = model_bands(run, d, ftb);
     if (st.density.empty()) {
         st.pairs = model_pairs(d, ftb);
@@ -343,13 +342,13 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     StepFrame frame(run, d, bands, st, dmft::METHOD_FTB);
     dmft::DmftStep& step = frame.step;
     step.grf_echo = step.hyb_echo = task_echo(d, ftb);
-    step.write_image = [&] { write_image(d, structure, bands, st.pass); };
     step.tb_pairs = &st.pairs;
     step.tb_density = &st.density;
     dmft::PassTaskFiles files;
     bind_task_files(d, structure, bands, frame.pass.scratch_prefix, files);
     files.tb_row = st.pairs.row;
     step.files = &files;
+    step.write_image = [&] { write_image(d, structure, bands, st.pass, frame.pass, files); };
     for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);
     dmft::VUR_FTBREA(step);
     dmft::VUR_FTBIMA(step);
@@ -361,9 +360,6 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
                double& ef, DmftLoopState& st) {
     const int scheme = d.hub.ctrl.scheme;
     if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA) return;
-    if (d.task.tasks.img > 0 && d.task.fatdata != 0)
-        engine::TERMINATE("The partial characters of the spectral images of the LMTO loop's DMFT step (fatdata in IMGFILE: "
-                          "VUR_LMTFAT) are not available in this build.");
     const dmft::BandPassResults bands = lmto_bands(run, d, work);
     st.pass.z.ntborb = 0;
     StepFrame frame(run, d, bands, st, dmft::METHOD_ASA);
@@ -373,7 +369,7 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     const bands::WriterStructure structure = writer_structure(d);
     dmft::PassTaskFiles files;
     bind_task_files(d, structure, bands, pc.scratch_prefix, files);
-    step.write_image = [&] { write_image(d, structure, bands, st.pass); };
+    step.write_image = [&] { write_image(d, structure, bands, st.pass, pc, files); };
     files.lmto = {&work.arrays(), &work.basis(), nullptr, &work.orbitals(), &work.parameters()};
     files.overlaps = valence_overlaps(work.parameters());
     files.open_coefficients = [&work] { work.open_point_coefficients(); };

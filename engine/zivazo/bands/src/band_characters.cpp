@@ -36,6 +36,19 @@ void FatRecordFile::read_atom(int ik, std::span<double> record) const {
     for (std::size_t i = 0; i < record.size(); ++i) record[i] = reinterpret_cast<const double*>(packed_.data())[i];
 }
 
+KappaOverlaps kappa_overlaps(const FatOverlaps& ovl, const PanelBasis& basis, int atom, int l, int k1, int k2, int s, int p) {
+    const bool h1 = basis.in_basis(l, atom, k1), h2 = basis.in_basis(l, atom, k2);
+    const int t = basis.sort(atom);
+    return {ovl.vv(k1, k2, l, t, s, p), h1 && h2 ? ovl.bb(k1, k2, l, t, s, p) : cplx{}, h2 ? ovl.vb(k1, k2, l, t, s, p) : cplx{},
+            h1 ? ovl.bv(k1, k2, l, t, s, p) : cplx{}};
+}
+
+std::array<int, 2> character_slot_spins(int slot, int s, int norbs) {
+    if (norbs == 1) return {s, s};
+    static constexpr std::array<std::array<int, 2>, 4> pairs{{{1, 1}, {2, 2}, {1, 2}, {2, 1}}};
+    return pairs[static_cast<std::size_t>(slot - 1)];
+}
+
 void BND_LMTFAT(int ik, int ipan, int mode, const FatSettings& s, const BandPassArrays& a, const PanelBasis& basis,
                 const WriterStructure& st, const FatOverlaps& ovl, FatRecordFile& out) {
     if (!s.task_on || s.fatdata == 0 || ipan > 1 || mode == 1) return;
@@ -56,7 +69,6 @@ void BND_LMTFAT(int ik, int ipan, int mode, const FatSettings& s, const BandPass
                     if (s.norbs == 1 && sb != s0) continue;
                     const int q = s.norbs == 1 ? 1 : sp + 2 * p - 2;
                     for (int at = 1; at <= st.natom; ++at) {
-                        const int t = basis.sort(at);
                         for (int l = 0; l <= st.lmaxb_of_atom(at); ++l) {
                             const int off = fat_block_offset(st, at, l);
                             if (off < 0) continue;
@@ -65,11 +77,7 @@ void BND_LMTFAT(int ik, int ipan, int mode, const FatSettings& s, const BandPass
                             if (l <= kFatLmax)  // higher moments are not formed: their blocks stay zero
                                 for (int k1 = 1; k1 <= basis.nkapp; ++k1)
                                     for (int k2 = 1; k2 <= basis.nkapp; ++k2) {
-                                        const bool h1 = basis.in_basis(l, at, k1), h2 = basis.in_basis(l, at, k2);
-                                        const cplx vv = ovl.vv(k1, k2, l, t, sp, p);
-                                        const cplx bb = h1 && h2 ? ovl.bb(k1, k2, l, t, sp, p) : cplx{};
-                                        const cplx vb = h2 ? ovl.vb(k1, k2, l, t, sp, p) : cplx{};
-                                        const cplx bv = h1 ? ovl.bv(k1, k2, l, t, sp, p) : cplx{};
+                                        const KappaOverlaps o = kappa_overlaps(ovl, basis, at, l, k1, k2, sp, p);
                                         for (int m2 = -l; m2 <= l; ++m2)
                                             for (int m1 = -l; m1 <= l; ++m1) {
                                                 const int lm1 = l * (l + 1) + m1 + 1, lm2 = l * (l + 1) + m2 + 1;
@@ -77,8 +85,7 @@ void BND_LMTFAT(int ik, int ipan, int mode, const FatSettings& s, const BandPass
                                                 const cplx b1 = std::conj(a.CLMB(lm1, at, k1, sa, j));
                                                 const cplx v2 = a.CLMV(lm2, at, k2, sb, j);
                                                 const cplx b2 = a.CLMB(lm2, at, k2, sb, j);
-                                                block[static_cast<std::size_t>((m1 + l) + n * (m2 + l))] +=
-                                                    v1 * vv * v2 + b1 * bb * b2 - v1 * vb * b2 - b1 * bv * v2;
+                                                block[static_cast<std::size_t>((m1 + l) + n * (m2 + l))] += o.of(v1, b1, v2, b2);
                                             }
                                     }
                             const std::size_t base = static_cast<std::size_t>(off) +

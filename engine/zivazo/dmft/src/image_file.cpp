@@ -68,6 +68,12 @@ struct PathPoint {
 
 std::vector<PathPoint> path_points(const ImageInputs& in) {
     const auto& t = *in.task;
+    // The path coordinate divides each line by its divisions.
+    if (t.ndivdir < 1)
+        engine::stop_in("VUR_SETIMG",
+                        {"IMGFILE: ndivdir = " + std::to_string(t.ndivdir) +
+                         ": the images along the high-symmetry lines need at least one division of each line."},
+                        "<VUR_SETIMG>:: Wrong ndivdir");
     const double btoa = in.structure->btoa, ctoa = in.structure->ctoa;
     std::vector<PathPoint> out;
     int j = 0;
@@ -150,15 +156,18 @@ void pole_block(std::string& out, const ImageInputs& in) {
             r << in.zfrq[at(i)];
         }
         for (int k : order) {
-            FreeRecord r(out);
-            const auto& q = in.kpoints[at(k - 1)];
-            r << q[0] << q[1] << q[2];
-            for (int part = 0; part < 2; ++part)
-                for (int sp = 1; sp <= in.nspin; ++sp)
-                    for (int n = in.nlo; n <= in.nhi; ++n) {
-                        const cplx e = in.energy((n - 1) * in.nspin + sp, k, i);
-                        r << (part == 0 ? e.real() : std::abs(e.imag()));
-                    }
+            {
+                FreeRecord r(out);
+                const auto& q = in.kpoints[at(k - 1)];
+                r << q[0] << q[1] << q[2];
+                for (int part = 0; part < 2; ++part)
+                    for (int sp = 1; sp <= in.nspin; ++sp)
+                        for (int n = in.nlo; n <= in.nhi; ++n) {
+                            const cplx e = in.energy((n - 1) * in.nspin + sp, k, i);
+                            r << (part == 0 ? e.real() : std::abs(e.imag()));
+                        }
+            }
+            if (in.characters) in.characters(out, k, i);
         }
     }
 }

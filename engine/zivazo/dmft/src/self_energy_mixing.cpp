@@ -50,14 +50,37 @@ void MIXSIG(PassContext& c, SigmaMixer& x, int iter, int& converged, int mode) {
         x.mter = 0;
         x.started = true;
     }
-    if (iter == 1 && mode == 0) x.mter = 0;
+    if (iter == 1 && mode == 0) {
+        x.mter = 0;
+        // Before the first lattice pass of a step the hybridisation, the
+        // levels and the occupations are not yet those of this step's bands,
+        // and the static self-energy and double counting are not yet the
+        // solver's answer to them: a history started there teaches Broyden a
+        // step from that state to the first output that no iteration took,
+        // and its next step pulls every quantity toward the empty state (the
+        // NiO d occupations fell from 0.97 to 0.36 in one step).  With Delta
+        // mixing the first mixing call, after the first lattice pass, starts
+        // the history instead.
+        if (it.mixfun == 1) {
+            x.start_at_mixing = true;
+            return;
+        }
+    }
+    if (mode != 0 && x.start_at_mixing) {
+        x.start_at_mixing = false;
+        x.restart = true;
+        x.mter = -1;
+    }
     if (x.mter == x.nbroy - 1) {
         engine::write_line(" <MIXDMF>:: Mter>Ntermem, Broyden restarted");
         x.restart = true;
     }
-    if (x.restart) x.mter = 0;
-    else if (mode == 0 && x.mter != 0) return;
-    if (mode != 0) ++x.mter;
+    if (x.mter < 0) x.mter = 0;  // this mixing call starts the history
+    else if (x.restart) {
+        x.mter = 0;
+        if (mode != 0) ++x.mter;
+    } else if (mode == 0 && x.mter != 0) return;
+    else if (mode != 0) ++x.mter;
     if (!it.broy && x.mter != 0) x.mter = 1;
     if (x.mter > 0) x.alpha = (x.alpha != 0.0 && it.mixing != 0.0) ? it.mixing : it.admix1;
 
@@ -132,9 +155,12 @@ void MIXSIG(PassContext& c, SigmaMixer& x, int iter, int& converged, int mode) {
     if (!std::isfinite(D)) engine::stop_in("MIXSIG", {"The change of the mixed self-energy is not a number."});
     x.accuracy = D;
 
-    const bool within = D <= it.epsdmf;
+    // A first step of weight 1 hands the new values on unmixed, so the
+    // change measure is zero whatever the change: it judges nothing, and
+    // a loop whose last iteration is that step has not converged.
+    const bool judged = !(x.alpha == 1.0 && x.mter == 1);
+    const bool within = judged && D <= it.epsdmf;
     converged = within ? 1 : 0;
-    if (x.alpha == 1.0 && x.mter == 1) converged = 0;
     if (iter == it.ndit) {
         converged = 1;
         if (!within) {

@@ -43,9 +43,7 @@ void add_density(DmftStep& st, int k, int iw) {
 
 // Whether the band step of slot iw forms the states in the band method's
 // basis for the characters of the task outputs.
-int characters_at(const DmftStep& st, int iw) {
-    return st.files && st.files->forms_characters() && iw == task_slot(st.pass) ? 1 : 0;
-}
+int characters_at(const DmftStep& st, int iw) { return st.files && keeps_characters(st.pass, *st.files, iw) ? 1 : 0; }
 
 void characters(DmftStep& st, int k, int iw) {
     if (!st.files) return;
@@ -69,6 +67,7 @@ void task_outputs(DmftStep& st) {
 void lattice_pass(DmftStep& st) {
     auto& c = st.pass;
     const int nw = c.pass.z.nw;
+    if (st.files) open_characters(c, *st.files);
     if (reads_coefficients(st)) st.files->open_coefficients();
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         for (int iw = 0; iw <= nw + 1; ++iw) {
@@ -108,6 +107,7 @@ void post_pass(DmftStep& st) {
 void rational_lattice_pass(DmftStep& st, double mu0, int final) {
     auto& c = st.pass;
     VUR_FRQSET(c, c.pass.z.nw + 1);
+    if (st.files && final == 0) open_characters(c, *st.files);
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         VUR_GETKVEC(c, k, 0);
         VUR_GETKRAT(c, k, mu0);

@@ -11,20 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace dmft {
 
 namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
-// The spin pair (left, right factor) of character slot o: (s, s) with norbs
-// 1; with norbs 2 the slots 1 (1,1), 2 (2,2), 3 (1,2), 4 (2,1).
-std::array<int, 2> slot_spins(int slot, int s, int norbs) {
-    if (norbs == 1) return {s, s};
-    static constexpr std::array<std::array<int, 2>, 4> pairs{{{1, 1}, {2, 2}, {1, 2}, {2, 1}}};
-    return pairs[at(slot - 1)];
-}
 
 // Whether shell l of an atom has a written block: in the file's basis
 // lists and with some orbital in the model.
@@ -37,13 +30,20 @@ bool written_shell(const PassTaskFiles& f, int atom, int l, int nspin) {
     return false;
 }
 
-// The record file of the characters, new for every pass: its sizes follow
-// the step's window.
-void open_records(PassTaskFiles& f, const PassSizes& z, int k) {
-    if (k == 1 || !f.characters)
-        f.characters = std::make_unique<bands::FatRecordFile>(f.characters_path, bands::fat_block_count(*f.structure), z.norbs,
-                                                              z.nt(), z.nspin, f.structure->natom, z.nkx);
-}
+// The records of one slot as the band pass's writers read them: record
+// ik is the point's record at that slot.
+class SlotRecords : public bands::FatRecords {
+public:
+    SlotRecords(const bands::FatRecordFile& file, int offset) : file_(file), offset_(offset) {}
+    void read_orbital(int ik, std::span<cplx> record) const override { file_.read_orbital(offset_ + ik, record); }
+    void read_atom(int ik, std::span<double> record) const override { file_.read_atom(offset_ + ik, record); }
+
+private:
+    const bands::FatRecordFile& file_;
+    int offset_;
+};
+
+int record_of(const PassSizes& z, int k, int iw) { return z.nkx * iw + k; }
 
 bands::BandTable real_bands(const LatticePass& p) {
     const auto& z = p.z;
@@ -52,6 +52,20 @@ bands::BandTable real_bands(const LatticePass& p) {
 
 }  // namespace
 
+void open_characters(PassContext& c, PassTaskFiles& f) {
+    if (!f.forms_characters()) return;
+    const auto& z = c.pass.z;
+    f.characters.reset();
+    f.characters = std::make_unique<bands::FatRecordFile>(f.characters_path, bands::fat_block_count(*f.structure), z.norbs, z.nt(),
+                                                          z.nspin, f.structure->natom, z.nkx * z.nslot());
+    f.coefficients_of = 0;
+}
+
+bool keeps_characters(const PassContext& c, const PassTaskFiles& f, int iw) {
+    if (!f.forms_characters() || !f.characters) return false;
+    return iw == task_slot(c) || (f.img() && iw <= c.pass.z.nw);
+}
+
 int task_slot(const PassContext& c) {
     const int scheme = c.hub.ctrl.scheme;
     return scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA ? c.pass.z.nw + 1 : 0;
@@ -59,14 +73,13 @@ int task_slot(const PassContext& c) {
 
 void VUR_FTBFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
     c.poll();
-    if (!f.forms_characters() || iw != task_slot(c) || !f.tb_row) return;
+    if (!keeps_characters(c, f, iw) || !f.tb_row) return;
     const auto& p = c.pass;
     const auto& z = p.z;
     const bands::WriterStructure& ws = *f.structure;
     const int nspin = z.nspin, norbs = z.norbs, nband = z.nt(), natom = ws.natom, npair = norbs * norbs;
     const int fatdata = f.task->fatdata;
     const int nfat = bands::fat_block_count(ws);
-    open_records(f, z, k);
     std::vector<cplx> packed;
     std::vector<double> weights;
     if (fatdata == 1) packed.assign(at(nfat) * at(npair) * at(nband) * at(nspin), cplx{});
@@ -82,7 +95,7 @@ void VUR_FTBFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
             // whatever band the window starts at.
             const int e = (n - 1) * nspin + s;
             for (int slot = 1; slot <= npair; ++slot) {
-                const auto [sa, sb] = slot_spins(slot, s, norbs);
+                const auto [sa, sb] = bands::character_slot_spins(slot, s, norbs);
                 for (int a = 1; a <= natom; ++a)
                     for (int l = 0; l <= std::min(ws.lmaxb_of_atom(a), bands::kFatLmax); ++l) {
                         if (!written_shell(f, a, l, nspin)) continue;
@@ -101,13 +114,13 @@ void VUR_FTBFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
                     }
             }
         }
-    if (fatdata == 1) f.characters->write_orbital(k, packed);
-    else if (fatdata == 2) f.characters->write_atom(k, weights);
+    if (fatdata == 1) f.characters->write_orbital(record_of(z, k, iw), packed);
+    else if (fatdata == 2) f.characters->write_atom(record_of(z, k, iw), weights);
 }
 
 void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
     c.poll();
-    if (!f.forms_characters() || iw != task_slot(c) || !f.read_coefficients) return;
+    if (!keeps_characters(c, f, iw) || !f.read_coefficients) return;
     const auto& z = c.pass.z;
     const bands::WriterStructure& ws = *f.structure;
     const bands::PanelBasis& basis = *f.lmto.basis;
@@ -115,8 +128,8 @@ void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
     const int nspin = z.nspin, norbs = z.norbs, nband = z.nt(), natom = ws.natom, npair = norbs * norbs;
     const int fatdata = f.task->fatdata;
     const int nfat = bands::fat_block_count(ws);
-    open_records(f, z, k);
-    f.read_coefficients(k);
+    if (f.coefficients_of != k) f.read_coefficients(k);
+    f.coefficients_of = k;
     std::vector<int> states;
     for (int s = 1; s <= nspin; ++s)
         for (int n = z.iblow; n <= z.ibtop + z.nbxtra; ++n) states.push_back((n - 1) * nspin + s);
@@ -138,7 +151,6 @@ void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
                 if (norbs == 1 && sb != s0) continue;
                 const int slot = norbs == 1 ? 1 : sp + 2 * pass - 2;
                 for (int a = 1; a <= natom; ++a) {
-                    const int sort = basis.sort(a);
                     for (int l = 0; l <= ws.lmaxb_of_atom(a); ++l) {
                         const int off = bands::fat_block_offset(ws, a, l);
                         if (off < 0) continue;
@@ -147,11 +159,7 @@ void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
                         if (l <= bands::kFatLmax)  // higher moments are not formed: their blocks stay zero
                             for (int k1 = 1; k1 <= sc.nkap; ++k1)
                                 for (int k2 = 1; k2 <= sc.nkap; ++k2) {
-                                    const bool h1 = basis.in_basis(l, a, k1), h2 = basis.in_basis(l, a, k2);
-                                    const cplx vv = ovl.vv(k1, k2, l, sort, sp, pass);
-                                    const cplx bb = h1 && h2 ? ovl.bb(k1, k2, l, sort, sp, pass) : cplx{};
-                                    const cplx vb = h2 ? ovl.vb(k1, k2, l, sort, sp, pass) : cplx{};
-                                    const cplx bv = h1 ? ovl.bv(k1, k2, l, sort, sp, pass) : cplx{};
+                                    const bands::KappaOverlaps o = bands::kappa_overlaps(ovl, basis, a, l, k1, k2, sp, pass);
                                     const cplx* hl = sc.head(sc.head_l, a, k1, sa, iq);
                                     const cplx* vl = sc.tail(sc.tail_l, a, k1, sa, iq);
                                     const cplx* hr = sc.head(sc.head_r, a, k2, sb, iq);
@@ -159,8 +167,7 @@ void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
                                     for (int m2 = -l; m2 <= l; ++m2)
                                         for (int m1 = -l; m1 <= l; ++m1) {
                                             const int L1 = l * (l + 1) + m1, L2 = l * (l + 1) + m2;
-                                            block[at((m1 + l) + nl * (m2 + l))] += vl[L1] * vv * vr[L2] + hl[L1] * bb * hr[L2] -
-                                                                                  vl[L1] * vb * hr[L2] - hl[L1] * bv * vr[L2];
+                                            block[at((m1 + l) + nl * (m2 + l))] += o.of(vl[L1], hl[L1], vr[L2], hr[L2]);
                                         }
                                 }
                         if (fatdata == 1) {
@@ -173,8 +180,8 @@ void VUR_LMTFAT(PassContext& c, PassTaskFiles& f, int k, int iw) {
                 }
             }
     }
-    if (fatdata == 1) f.characters->write_orbital(k, packed);
-    else if (fatdata == 2) f.characters->write_atom(k, totals);
+    if (fatdata == 1) f.characters->write_orbital(record_of(z, k, iw), packed);
+    else if (fatdata == 2) f.characters->write_atom(record_of(z, k, iw), totals);
 }
 
 void VUR_WRIFAT(PassContext& c, PassTaskFiles& f) {
@@ -190,7 +197,8 @@ void VUR_WRIFAT(PassContext& c, PassTaskFiles& f) {
     in.kpoints = &f.kpoints;
     in.ebnd = real_bands(p);
     in.efermi = c.hub.mesh.chem;
-    in.fat = f.characters.get();
+    std::optional<SlotRecords> slot;
+    if (f.characters) in.fat = &slot.emplace(*f.characters, record_of(z, 0, task_slot(c)));
     const bands::BandWindow w = bands::GET_BAND_WINDOW2(in.ebnd, in.efermi, -t.winbot, t.wintop);
     in.own_range = true;
     in.first_band = std::max(w.nbot, z.iblow);
@@ -213,7 +221,8 @@ void VUR_WRIDOS(PassContext& c, PassTaskFiles& f) {
     in.ebnd = real_bands(p);
     in.efermi = chem;
     in.itop1 = z.nt();
-    in.fat = f.characters.get();
+    std::optional<SlotRecords> slot;
+    if (f.characters) in.fat = &slot.emplace(*f.characters, record_of(z, 0, task_slot(c)));
     in.group = f.group;
     in.rotations = f.rotations;
 
@@ -264,6 +273,35 @@ void VUR_WRIDOS(PassContext& c, PassTaskFiles& f) {
         }
     };
     bands::BND_WRIDOS(in);
+}
+
+void VUR_IMGFAT(const PassContext& c, const PassTaskFiles& f, std::string& out, int k, int i, int nlo, int nhi) {
+    const int fatdata = f.task->fatdata;
+    if (fatdata == 0 || !f.characters) return;
+    const auto& z = c.pass.z;
+    const bands::WriterStructure& s = *f.structure;
+    const int rec = record_of(z, k, i);
+    if (fatdata == 1) {
+        const SlotRecords records(*f.characters, 0);
+        bands::FatBlocks blocks(s, z.nt());
+        blocks.load(records, rec);
+        for (int p = 1; p <= s.norbs * s.norbs; ++p)
+            for (int a = 1; a <= s.natom; ++a)
+                for (int l = 0; l <= s.lmaxb_of_atom(a); ++l) {
+                    if (s.lsel[at(a - 1)][at(l)] == 0) continue;
+                    bands::FreeRecord r(out);
+                    for (int sp = 1; sp <= s.nspin; ++sp)
+                        for (int b = nlo; b <= nhi; ++b)
+                            for (int e = 0; e < (2 * l + 1) * (2 * l + 1); ++e) r << blocks.value(a, l, e, p, b, sp);
+                }
+    } else if (fatdata == 2) {
+        std::vector<double> w(at(s.natom) * at(z.nt()) * at(s.nspin));
+        f.characters->read_atom(rec, w);
+        bands::FreeRecord r(out);
+        for (int sp = 1; sp <= s.nspin; ++sp)
+            for (int b = nlo; b <= nhi; ++b)
+                for (int a = 1; a <= s.natom; ++a) r << w[at(a - 1) + at(s.natom) * (at(b - 1) + at(z.nt()) * at(sp - 1))];
+    }
 }
 
 void VUR_WRIFRS(PassContext& c, PassTaskFiles& f) {

@@ -87,6 +87,12 @@ VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet) {
     // weighted ones take each state's share of them with its band weight g,
     // the per-point weights being the shares of the tetrahedron corners.
     r.plain = bands::BND_TTRVEL(ef, 1, in, w);
+    // A flat tetrahedron has no velocity: the sums would silently miss it.
+    if (r.plain.singular_tetrahedra > 0)
+        engine::stop_in("VUR_TTRVEL",
+                        {std::to_string(r.plain.singular_tetrahedra) +
+                         " tetrahedra of the weights mesh are flat: the band velocities there have no solution."},
+                        "<GETVEL>: SIMQ FAILS");
     bands::TtrvelResult& g = r.weighted;
     for (int k = 1; k <= z.nkx; ++k)
         for (int e = 1; e <= nbd; ++e) {

@@ -12,14 +12,6 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The spin pair of a character slot: (s, s) with norbs 1; with norbs 2 the
-// slots 1 (1,1), 2 (2,2), 3 (1,2), 4 (2,1).
-std::array<int, 2> slot_spins(int slot, int s, int norbs) {
-    if (norbs == 1) return {s, s};
-    static constexpr std::array<std::array<int, 2>, 4> pairs{{{1, 1}, {2, 2}, {1, 2}, {2, 1}}};
-    return pairs[at(slot - 1)];
-}
-
 // The visited spin pairs of root spin s: pass 1 (s, s), pass 2 (s, nspin + 1 - s).
 std::vector<std::array<int, 2>> visited_pairs(int nspin, int norbs) {
     std::vector<std::array<int, 2>> v;
@@ -46,7 +38,7 @@ void FTB_FTBFAT(FtbRun& run, int p, int list) {
         for (int band = 1; band <= nbnd; ++band) {
             const int j = (band - 1) * nspin + s - 1;
             for (int slot = 1; slot <= npair; ++slot) {
-                const auto [r, c] = slot_spins(slot, s, norbs);
+                const auto [r, c] = bands::character_slot_spins(slot, s, norbs);
                 for (int a = 1; a <= natom; ++a)
                     for (int l = 0; l <= std::min(b.lmax[at(a - 1)], 3); ++l) {
                         if (!run.s.lmto_orbital(a, l) || !b.in_basis(l, a)) continue;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/prompt.h"
+#include "trevik/connection_import.h"
 #include "trevik/data_table.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
 #include "trevik/graphs3d/curve3d_wnd.h"
@@ -73,11 +74,16 @@ protected:
         trevik::RegisterGraphKinds();
         trevik::RegisterSceneObjectKinds();
         trevik::SetWorkbenchTables([this] { return &tables_; });
+        trevik::SetConnectionImporter([this](trevik::DataConnection& connection, const glemmar::CImportScene& record,
+                                             const trevik::ItemPosition& at) {
+            return trevik::ImportConnection(connection, record, {at.item, at.layer, at.graph, at.scene}, tables_);
+        });
         scene_ = std::make_unique<trevik::CSceneCtrl>(&host_);
     }
     void TearDown() override {
         scene_.reset();
         trevik::SetWorkbenchTables(nullptr);
+        trevik::SetConnectionImporter(nullptr);
     }
     // The graphs of the received scene, after its light.
     std::vector<trevik::CGraph3DWnd*> Receive(const glemmar::CImportScene& record) {
@@ -317,9 +323,9 @@ TEST_F(SceneReceiptTest, ItemsOutOfRangeAreRefusedNamingTheField) {
     }
 }
 
-// Markers or vectors whose polygon file does not read are said, and the
+// Markers or vectors whose polygon file is not found are said, and the
 // item keeps its other settings and draws none of them.
-TEST_F(SceneReceiptTest, ShapeFilesThatDoNotReadAreSaidAndDrawNothing) {
+TEST_F(SceneReceiptTest, ShapeFilesThatAreNotFoundAreSaidAndDrawNothing) {
     glemmar::CImportScene scene;
     scene.AllocateImportData(1, 1, 1, 1, 3, 1);
     write_graph(scene, 1, 1, "Graph", {1.3, 1.3, 1.3}, 1);
@@ -336,11 +342,9 @@ TEST_F(SceneReceiptTest, ShapeFilesThatDoNotReadAreSaidAndDrawNothing) {
     scene.ItemCounts->SetVal(1, 1, 1, 1);
     write_scene_values(scene, 1, "Scene", 1, RgbFraction{});
     scene.SceneCount = 1;
-    for (int k = 0; k < 4; ++k) prompt_.push_answer(platform::PromptAnswer::ok);
+    for (int k = 0; k < 2; ++k) prompt_.push_answer(platform::PromptAnswer::ok);
     scene_->ImportScene(scene, 1);
-    // The polygon reader names the file, the item what it could not load.
-    EXPECT_EQ(prompt_.texts(), (std::vector<std::string>{"File /nowhere/Ball.pol not found!", "Failed to load symbols data",
-                                                         "File /nowhere/Arrow3D.pol not found!", "Failed to load vectors data"}));
+    EXPECT_EQ(prompt_.texts(), (std::vector<std::string>{"Failed to load symbols data", "Failed to load vectors data"}));
     const auto* graph = dynamic_cast<trevik::CGraph3DWnd*>(scene_->Object(1));
     ASSERT_NE(graph, nullptr);
     ASSERT_EQ(graph->LayerAt(1).layer->ObjectCount(), 1);

@@ -51,6 +51,9 @@ CPageBar::CPageBar(CPlot2DView* view, CPlot2DFrm* frame, QWidget* parent) : QWid
     QToolButton* refresh = Button(this, QStringLiteral("Refresh"), QStringLiteral("Refresh"));
     zoom_ = new QComboBox(this);
     zoom_->setEditable(true);
+    // A typed "30" stays 30 (no completion to "300%"), and Enter adds no item.
+    zoom_->setCompleter(nullptr);
+    zoom_->setInsertPolicy(QComboBox::NoInsert);
     zoom_->setToolTip(QStringLiteral("Set new zoom mode"));
     for (int z : kZoomEntries) zoom_->addItem(QString::number(z) + "%");
     zoom_->setCurrentIndex(2);

@@ -2,6 +2,8 @@
 // its explorer items, the editor's region list, the page record and its
 // refusal of damaged records.
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "glemmar/explorer_tree.h"
@@ -160,6 +162,15 @@ TEST_F(PageTest, TheZoomBoxTakesTypedAndChosenZooms) {
     EXPECT_EQ(bar->zoom_box()->currentText(), "700");
     bar->zoom_box()->setEditText("abc");
     EXPECT_EQ(bar->zoom_percent(), 100);
+    // Typed by hand: "30" is not completed to the list's "300%" (it is held
+    // at the smallest zoom), and Enter adds nothing to the list.
+    QLineEdit* edit = bar->zoom_box()->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "30");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(bar->zoom_box()->currentText(), "30");
+    EXPECT_EQ(bar->zoom_percent(), 50);
+    EXPECT_EQ(bar->zoom_box()->count(), 9);
     bar->zoom_box()->setCurrentIndex(1);
     emit bar->zoom_box()->activated(1);
     EXPECT_EQ(bar->zoom_percent(), 75);

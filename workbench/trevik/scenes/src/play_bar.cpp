@@ -118,7 +118,7 @@ bool CPlayBar::ChooseRecordFile(const std::string& extension) {
     const QString filter = QString::fromStdString((video ? "Video Clip Files (*." : "Bitmap Files (*.") + extension +
                                                   ")");
     std::string start = recording_path_;
-    if (start.empty()) start = frame_.scene_window().name();
+    if (start.empty()) start = ProposedTitle(frame_.scene_window().name());
     const std::string path = ChooseSaveFile(window(), video ? QStringLiteral("Record Video Clip") : QStringLiteral("Record Bitmaps"),
                                             start, filter, extension);
     if (path.empty()) return false;

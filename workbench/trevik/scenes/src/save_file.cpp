@@ -6,6 +6,7 @@
 
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
+#include "trevik/scenes/time_file.h"
 
 namespace trevik {
 
@@ -19,6 +20,10 @@ std::string ChooseSaveFile(QWidget* parent, const QString& title, const std::str
     lorvex::GetPathAndName(path, folder, name);
     if (name.find('.') == std::string::npos) path += "." + extension;
     return path;
+}
+
+std::string ProposedTitle(const std::string& name) {
+    return CheckPlainFileName(name).empty() ? name : std::string("Untitled");
 }
 
 bool MayReplaceFile(const std::string& path) {

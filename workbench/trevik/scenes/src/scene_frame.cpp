@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "frame/command_ids.h"
 #include "frame_worker.h"
 #include "play_bar.h"
 #include "platform/prompt.h"
 #include "scene_bar.h"
+#include "scene_print.h"
 #include "scene_view.h"
 #include "scene_window.h"
 #include "video_writer.h"
@@ -31,6 +33,13 @@ CPlot3DFrm::CPlot3DFrm(CSceneWindow& scene, const std::string& title) : QMdiSubW
     setWidget(inner);
     setWindowTitle(QString::fromStdString(title));
     resize(520, 480);
+    for (int id : {ID_SCENE_UNDO, ID_SCENE_CUT, ID_SCENE_COPY, ID_SCENE_PASTE}) {
+        OnCommand(id, [this, id] { scene_.OnViewCommand(view_, id); });
+        OnUpdateCommand(id, [this, id](platform::ui::CommandUI& ui) { ui.Enable(scene_.ViewCommandEnabled(id)); });
+    }
+    OnCommand(ID_FILE_PRINT, [this] { PrintViewWithDialog(*view_); });
+    OnCommand(ID_FILE_PRINT_SETUP, [this] { PageSetup(*view_); });
+    OnUpdateCommand(ID_FILE_PRINT_PREVIEW, [](platform::ui::CommandUI& ui) { ui.Enable(false); });
 }
 
 CPlot3DFrm::~CPlot3DFrm() { EndWorker(); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/command_router.h"
 #include "trevik/project_block.h"
 #include "trevik/scenes/view_records.h"
 
@@ -21,7 +22,9 @@ class CSceneBar;
 class CPlayBar;
 class FrameWorker;
 
-class CPlot3DFrm : public QMdiSubWindow {
+// The main window offers the frame its commands while it is the active
+// child: edit, print and page set-up act on the frame's view.
+class CPlot3DFrm : public QMdiSubWindow, public platform::ui::CommandTarget {
     Q_OBJECT
 public:
     CPlot3DFrm(CSceneWindow& scene, const std::string& title);

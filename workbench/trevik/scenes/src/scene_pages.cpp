@@ -31,6 +31,18 @@ namespace {
 void Tell(const std::string& text, platform::PromptSeverity severity = platform::PromptSeverity::error) {
     platform::ask(text, platform::PromptKind::ok, severity);
 }
+// The six fields' texts as time functions; false, with "Syntax Error"
+// shown, when one of them has no value.
+bool ReadExpressions(const std::array<QLineEdit*, 6>& fields, std::array<CTimeFun, 6>& functions) {
+    for (std::size_t k = 0; k < 6; ++k) {
+        functions[k].SetExpression(fields[k]->text().toStdString());
+        if (functions[k].Evaluate(0) == kNoValue) {
+            Tell("Syntax Error");
+            return false;
+        }
+    }
+    return true;
+}
 fenwic::COLORREF Rgb(const std::array<std::int32_t, 4>& c) {
     return static_cast<fenwic::COLORREF>((c[0] & 0xFF) | ((c[1] & 0xFF) << 8) | ((c[2] & 0xFF) << 16));
 }
@@ -122,13 +134,7 @@ bool CSceneProjectionPage::Write() {
     CSceneCtrl& scene = window_.scene();
     UpdateControls();
     std::array<CTimeFun, 6> mirror;
-    for (int k = 0; k < 6; ++k) {
-        mirror[static_cast<std::size_t>(k)].SetExpression(limits_[static_cast<std::size_t>(k)]->text().toStdString());
-        if (mirror[static_cast<std::size_t>(k)].Evaluate(0) == kNoValue) {
-            Tell("Syntax Error");
-            return false;
-        }
-    }
+    if (!ReadExpressions(limits_, mirror)) return false;
     scene.ProjectionType = perspective_->isChecked() ? 2 : 1;
     CTimeFun* limits[6] = {&scene.LimitLeft, &scene.LimitRight, &scene.LimitTop, &scene.LimitBottom, &scene.LimitNear, &scene.LimitFar};
     for (int k = 0; k < 6; ++k) mirror[static_cast<std::size_t>(k)].CopyTo(limits[k]);
@@ -270,13 +276,7 @@ bool CTexturePage::Write() {
     // Everything typed is checked before anything is written: a refused
     // apply leaves the texture as it was.
     std::array<CTimeFun, 6> mirror;
-    for (int k = 0; k < 6; ++k) {
-        mirror[static_cast<std::size_t>(k)].SetExpression(planes_[static_cast<std::size_t>(k)]->text().toStdString());
-        if (mirror[static_cast<std::size_t>(k)].Evaluate(0) == kNoValue) {
-            Tell("Syntax Error");
-            return false;
-        }
-    }
+    if (!ReadExpressions(planes_, mirror)) return false;
     const bool enabled = enable_->isChecked();
     const int border = border_->isChecked() ? 1 : 0;
     const std::string file = file_->text().toStdString();

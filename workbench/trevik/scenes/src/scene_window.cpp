@@ -517,7 +517,7 @@ void CSceneWindow::SaveAsObject() {
     const std::string folder = UserDataDir() + "Scene Data/Scenes/";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::string path = ChooseSaveFile(nullptr, QStringLiteral("Save As Object"), folder + scene_->SceneName,
+    const std::string path = ChooseSaveFile(nullptr, QStringLiteral("Save As Object"), folder + ProposedTitle(scene_->SceneName),
                                             QStringLiteral("Scene Files (*.scn)"), "scn");
     if (path.empty() || !MayReplaceFile(path)) return;
     const std::string failure = scene_->WriteSceneFile(path);

@@ -18,12 +18,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fenwic/numeric.h"
 #include "glemmar/color_list.h"
 #include "glemmar/import_objects.h"
 #include "frame/window_message.h"
 #include "glyph_pages.h"
 #include "light_pages.h"
 #include "play_bar.h"
+#include "save_file.h"
 #include "scene_bar.h"
 #include "scene_fixture.h"
 #include "scene_pages.h"
@@ -62,6 +64,11 @@ void Type(QLineEdit* edit, const QString& text) {
     if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+TEST(SceneFileNames, AScenesNameProposesAFileTitleOnlyWhenItIsAPlainName) {
+    EXPECT_EQ(ProposedTitle("Scene 01"), "Scene 01");
+    for (const char* name : {"../up", "a/b", "..", ""}) EXPECT_EQ(ProposedTitle(name), "Untitled") << name;
 }
 
 TEST_F(SceneTest, ANewSceneHasItsBranchItsFirstViewAndItsRecord) {
@@ -217,6 +224,18 @@ TEST_F(SceneTest, TheLayoutMenuAlignsAndSizesAGroupBuiltWithCtrlClicks) {
     EXPECT_TRUE(pick_in_view_menu(QStringLiteral("Copy")));
     EXPECT_TRUE(pick_in_view_menu(QStringLiteral("Paste")));
     EXPECT_EQ(scene().Count(), 3);
+    // The main window's own edit commands (its tool bar) reach the active view.
+    auto* host = dynamic_cast<platform::ui::CommandTarget*>(main_window);
+    platform::ui::CommandTarget* route = host != nullptr ? host : static_cast<platform::ui::CommandTarget*>(view_frame_);
+    platform::ui::CommandUI copy_ui(ID_SCENE_COPY);
+    ASSERT_TRUE(route->OnCmdMsg(ID_SCENE_COPY, &copy_ui));
+    EXPECT_TRUE(copy_ui.enabled().value_or(false));
+    ASSERT_TRUE(route->OnCmdMsg(ID_SCENE_COPY, nullptr));
+    ASSERT_TRUE(route->OnCmdMsg(ID_SCENE_PASTE, nullptr));
+    EXPECT_EQ(scene().Count(), 4);
+    platform::ui::CommandUI preview(57609);
+    view_frame_->OnCmdMsg(57609, &preview);
+    EXPECT_FALSE(preview.enabled().value_or(true));  // no print preview
     // A scene switch keeps its check mark in the scene menu.
     QAction* grid = MenuEntry(main_window, "SceneMenuScene", {"3D Grid"});
     ASSERT_NE(grid, nullptr);
@@ -246,6 +265,40 @@ TEST_F(SceneTest, ShiftDrawsASquareBoxAndARightClickMovesItsAnchor) {
     EXPECT_EQ(scene().CurrentTool, kArrowTool);
 }
 
+TEST_F(SceneTest, AClickWithTheTextToolSitsTheNewTextOnThePointer) {
+    scene().CurrentTool = kTextTool;
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(100, 150));
+    ASSERT_EQ(scene().Count(), 1);
+    EXPECT_EQ(scene().Kind(1), kText3DKind);
+    EXPECT_EQ(scene().CurrentTool, kArrowTool);
+    const CRect r = scene().Entry(1).rect;
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.bottom, 150);
+    EXPECT_GT(r.Width(), 0);
+    EXPECT_GT(r.Height(), 0);
+}
+
+TEST_F(SceneTest, MakeSameWidthScalesACartesianGraphInBothDirections) {
+    scene().CurrentTool = kGraphTool;
+    Drag(&view(), {20, 20}, {120, 80});  // 100 x 60
+    scene().CurrentTool = kQuadricTool;
+    Drag(&view(), {200, 200}, {250, 300});  // 50 x 100
+    ASSERT_EQ(scene().Count(), 2);
+    ASSERT_EQ(scene().Kind(1), kGraphKind);
+    const CRect graph = scene().Entry(1).rect;
+    QTest::mouseClick(&view(), Qt::LeftButton, {}, QPoint(view().width() - 5, 5));
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ControlModifier, QPoint(70, 50));
+    QTest::mouseClick(&view(), Qt::LeftButton, Qt::ControlModifier, QPoint(225, 250));
+    ASSERT_EQ(scene().State(1), kGroupMember);
+    ASSERT_EQ(scene().State(2), kDominant);
+    MenuEntry(frame_->GetMainWindow(), "SceneMenuLayout", {"Make Same Size", "Width"})->trigger();
+    const CRect r = scene().Entry(1).rect;
+    EXPECT_EQ(r.left, graph.left);
+    EXPECT_EQ(r.top, graph.top);
+    EXPECT_EQ(r.Width(), scene().Entry(2).rect.Width());
+    EXPECT_EQ(r.Height(), fenwic::NINT(graph.Height() * static_cast<double>(scene().Entry(2).rect.Width()) / graph.Width()));
+}
+
 TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
     scene().SetCurrentView(&view());
     ASSERT_EQ(scene().CreateObject(kLightTool, {50, 50, 70, 70}), 1);
@@ -254,7 +307,16 @@ TEST_F(SceneTest, ALightIsEditedOnItsSheet) {
     sheets_.next = [](QDialog& dialog) {
         auto* spot = OpenPage<CLightSpotPage>(dialog, "SpotPage");
         EXPECT_NE(spot, nullptr);
+        // Aimed at the centre, the direction follows the position's slider.
+        EXPECT_TRUE(spot->aim()->isChecked());
+        EXPECT_FALSE(spot->control(4)->edit()->isEnabled());
+        const QString aimed = spot->control(4)->edit()->text();
+        spot->control(0)->slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QTest::qWait(20);
+        EXPECT_NE(spot->control(4)->edit()->text(), aimed);
+        EXPECT_FALSE(spot->control(4)->edit()->isEnabled());
         spot->aim()->click();  // aim by hand
+        EXPECT_TRUE(spot->control(4)->edit()->isEnabled());
         Type(spot->control(6)->edit(), "-0.5");
         Type(spot->control(8)->edit(), "30+10*t");
         auto* diffuse = OpenPage<CLightColourPage>(dialog, "DiffusePage");
@@ -513,6 +575,30 @@ TEST_F(SceneTest, TheTimePageSavesItsFunctionsIntoTheUsersFolder) {
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[3], "0.1*t");  // Tx is the fourth line of a file
     EXPECT_EQ(fs::current_path(), cwd);  // the process's folder stays
+    // A typed name is a plain file name: no folder, no way up.
+    sheets_.next = [](QDialog& dialog) {
+        auto* time = OpenPage<CGlyphTimePage>(dialog, "TimePage");
+        time->files()->setEditText(QStringLiteral("../Escape"));
+        EXPECT_FALSE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 0;
+    };
+    prompt_.push_answer(PromptAnswer::ok);
+    ball->EditProperties();
+    EXPECT_EQ(Asked().back().rfind("The time function \"../Escape\" cannot be a file name", 0), 0u) << Asked().back();
+    EXPECT_FALSE(fs::exists(saved.parent_path().parent_path() / "Escape.tim"));
+    // Saving under the name of another file asks first; No keeps that file.
+    const fs::path other = saved.parent_path() / "Other.tim";
+    std::ofstream(other) << "kept\n";
+    sheets_.next = [](QDialog& dialog) {
+        auto* time = OpenPage<CGlyphTimePage>(dialog, "TimePage");
+        time->files()->setEditText(QStringLiteral("Other"));
+        EXPECT_FALSE(dynamic_cast<platform::ui::PropertySheet&>(dialog).Apply());
+        return 0;
+    };
+    prompt_.push_answer(PromptAnswer::no);
+    ball->EditProperties();
+    EXPECT_EQ(Asked().back(), other.string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(fs::file_size(other), 5u);
     // A syntax error refuses the apply and writes nothing.
     sheets_.next = [](QDialog& dialog) {
         auto* time = OpenPage<CGlyphTimePage>(dialog, "TimePage");

@@ -7,6 +7,7 @@
 #include "bands/lmto_bands.h"
 #include "bands/task_output.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,20 @@ namespace bands {
 struct FatOverlaps {
     std::function<cplx(int k1, int k2, int l, int sort, int s, int p)> vv, bv, vb, bb;
 };
+
+// The four overlaps of shell l of an atom between tail energies k1 and k2,
+// the head ones only where the shell has a basis function there.
+struct KappaOverlaps {
+    cplx vv, bb, vb, bv;
+    // The character element of a left (v1 tail, b1 head) and a right (v2,
+    // b2) factor.
+    cplx of(cplx v1, cplx b1, cplx v2, cplx b2) const { return v1 * vv * v2 + b1 * bb * b2 - v1 * vb * b2 - b1 * bv * v2; }
+};
+KappaOverlaps kappa_overlaps(const FatOverlaps& ovl, const PanelBasis& basis, int atom, int l, int k1, int k2, int s, int p);
+
+// The spin pair (left, right factor) of character slot o: (s, s) with norbs
+// 1; with norbs 2 the slots 1 (1,1), 2 (2,2), 3 (1,2), 4 (2,1).
+std::array<int, 2> character_slot_spins(int slot, int s, int norbs);
 
 // The fat-band scratch file: one record per k-point of the valence panel.
 class FatRecordFile : public FatRecords {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace dmft {
@@ -28,6 +29,9 @@ struct ImageInputs {
     const tetrahedra::TetraGrid* cube = nullptr;  // the point numbers of the cube grid, when the k-grid is Cube
     // The complex band energy of state e at k-point k and slot i.
     std::function<std::complex<double>(int e, int k, int i)> energy;
+    // The partial characters of point k at slot i for the output bands,
+    // appended after the point's pole record (none when empty).
+    std::function<void(std::string& out, int k, int i)> characters;
 };
 
 // VUR_SETIMG.  A path point that is not the k-point the list holds in its

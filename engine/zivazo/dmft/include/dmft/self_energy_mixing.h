@@ -19,6 +19,9 @@ struct SigmaMixer {
     bool restart = true;
     double alpha = 0.0;
     bool started = false;
+    // With Delta mixing the history starts at the first mixing call of a
+    // DMFT step, not at the step's start (see MIXSIG).
+    bool start_at_mixing = false;
     scfsetup::BroydenHistory kernel;
     // The last acting call's change measure, and whether any DMFT loop of
     // the run ended on its iteration limit instead of its tolerance.

@@ -54,8 +54,11 @@ struct PassTaskFiles {
     bool fat() const { return task && task->tasks.fat > 0; }
     bool dos() const { return task && task->tasks.dos > 0; }
     bool frs() const { return task && task->tasks.frs > 0; }
-    // Characters are formed for a fat-band or DOS file that asks for them.
-    bool forms_characters() const { return (fat() || dos()) && task->fatdata != 0; }
+    bool img() const { return task && task->tasks.img > 0; }
+    // Characters are formed for a fat-band, DOS or image file that asks for
+    // them.
+    bool forms_characters() const { return (fat() || dos() || img()) && task->fatdata != 0; }
+    int coefficients_of = 0;  // the point whose LMTO coefficients were read last
 };
 
 // The slot whose characters and real band energies the writers read: the
@@ -63,9 +66,16 @@ struct PassTaskFiles {
 // others.
 int task_slot(const PassContext& c);
 
+// The character records of a lattice pass start empty: one record per
+// point and slot, NKPT slot + k.
+void open_characters(PassContext& c, PassTaskFiles& f);
+
+// Whether the characters of slot iw are kept: the slot the fat-band and DOS
+// writers read, and with an image that asks for them every mesh slot.
+bool keeps_characters(const PassContext& c, const PassTaskFiles& f, int iw);
+
 // VUR_FTBFAT: after VUR_GRFBND(k, iw) the characters of every state of
-// point k from its (conjugate) left and right orbital components; only the
-// slot the writers read is kept.
+// point k from its (conjugate) left and right orbital components.
 void VUR_FTBFAT(PassContext& c, PassTaskFiles& f, int k, int iw);
 
 // VUR_LMTFAT: the same from the head and tail coefficients of the window
@@ -83,6 +93,11 @@ void VUR_WRIFAT(PassContext& c, PassTaskFiles& f);
 // is 0).  The k-sum weights afterwards are those of the last energy: the
 // drivers compute them anew before they use them.
 void VUR_WRIDOS(PassContext& c, PassTaskFiles& f);
+
+// VUR_IMGFAT: the characters of point k at mesh slot i after its pole
+// record in IMGFILE, for the bands nlo..nhi, in the layout of the fat-band
+// file's records.
+void VUR_IMGFAT(const PassContext& c, const PassTaskFiles& f, std::string& out, int k, int i, int nlo, int nhi);
 
 // VUR_WRIFRS: FRSFILE from the real band energies the lattice pass left,
 // the bands inside the task's window around chem, with velocities from the

@@ -169,4 +169,10 @@ void CCross3DWnd::Load(platform::Archive& a) {
     lists_current_ = false;
 }
 
+void CCross3DWnd::ImportSurface(const glemmar::CImportScene& r, const ItemPosition& at) {
+    CSurfaceWnd::ImportSurface(r, at);
+    ImportItemTexture(*this, r, at);
+    BuildSurface();
+}
+
 }  // namespace trevik

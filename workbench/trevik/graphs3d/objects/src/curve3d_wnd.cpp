@@ -158,4 +158,11 @@ void CCurve3DWnd::Load(platform::Archive& a) {
     BuildSurface();
 }
 
+void CCurve3DWnd::ImportSurface(const glemmar::CImportScene& r, const ItemPosition& at) {
+    CSurfaceWnd::ImportSurface(r, at);
+    ImportItemTexture(*this, r, at);
+    ImportCurveKeys(*this, r, at);
+    BuildSurface();
+}
+
 }  // namespace trevik

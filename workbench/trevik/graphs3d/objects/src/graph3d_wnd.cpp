@@ -382,7 +382,7 @@ void CGraph3DWnd::Import(const glemmar::CImportScene& r, int s, int n) {
             }
             axis.Rebuild();
         }
-        ImportLayerItems(layer, r, y, n, s);
+        layer.ImportObjects(r, y, n, s);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "lorvex/notations.h"
 #include "platform/archive.h"
+#include "glemmar/import_objects.h"
 #include "platform/prompt.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
@@ -310,6 +311,23 @@ CreateSurfaceChooser& Chooser() {
 }  // namespace
 
 void SetCreateSurfaceChooser(CreateSurfaceChooser chooser) { Chooser() = std::move(chooser); }
+
+void CLayer3DWnd::ImportObjects(const glemmar::CImportScene& r, int y, int n, int s) {
+    RemoveObjects(0);
+    ObjectNameCounter = 0;
+    if (r.ItemCounts == nullptr) return;
+    const int count = r.ItemCounts->GetVal(y, n, s);
+    int kind = 0;
+    for (int i = 1; i <= count; ++i) {
+        const std::string word = r.ItemKinds ? r.ItemKinds->GetVal(i, y, n, s) : std::string();
+        if (word == "CURVE") kind = kCurve3DObject;
+        else if (word == "SURF") kind = kSurfaceObject;
+        else if (word == "CROSS") kind = kCrossSectionObject;
+        if (kind == 0) continue;
+        if (AddObject(kind, r.ItemNames ? r.ItemNames->GetVal(i, y, n, s) : std::string(), 0) == 0) continue;
+        objects_.back().object->ImportSurface(r, ItemPosition{i, y, n, s});
+    }
+}
 
 bool CLayer3DWnd::HoldsItem(HTREEITEM item) const {
     if (item == nullptr) return false;

@@ -159,4 +159,10 @@ void CSurf3DWnd::Load(platform::Archive& a) {
     lists_current_ = false;
 }
 
+void CSurf3DWnd::ImportSurface(const glemmar::CImportScene& r, const ItemPosition& at) {
+    CSurfaceWnd::ImportSurface(r, at);
+    ImportItemTexture(*this, r, at);
+    BuildSurface();
+}
+
 }  // namespace trevik

@@ -153,44 +153,47 @@ int CSurfaceWnd::DeleteGLLists() {
     return CGlyphWnd::DeleteGLLists();
 }
 
+namespace {
+
+// The faces of a decoration in its lit and unlit lists.
+void CompileFaces(unsigned lit, unsigned unlit, const std::vector<PolygonData>& faces) {
+    for (const unsigned list : {lit, unlit}) {
+        glNewList(list, GL_COMPILE);
+        for (const PolygonData& d : faces) DrawPolygonData(d, list == lit);
+        glEndList();
+    }
+}
+
+// A decoration's lit list in its style and, without its default colours,
+// in its own colour at t.
+void CallDecoration(double t, unsigned list, std::int32_t style, std::int32_t default_colours, const std::array<CTimeFun, 4>& colour) {
+    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, style == 2 ? GL_LINE : GL_FILL);
+    if (default_colours == 0) glColor4d(colour[0].ValueOr(t, 0), colour[1].ValueOr(t, 0), colour[2].ValueOr(t, 0), colour[3].ValueOr(t, 1));
+    glCallList(list);
+    glPopAttrib();
+}
+
+}  // namespace
+
 void CSurfaceWnd::CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const {
     std::vector<PolygonData> symbols;
     if (DrawSymbols != 0) AddSymbolFaces(SymbolShape, points, SymbolDefaultColours != 0, {-1, -1, -1, -1}, symbols);
-    for (const unsigned list : {lit, unlit}) {
-        glNewList(list, GL_COMPILE);
-        for (const PolygonData& d : symbols) DrawPolygonData(d, list == lit);
-        glEndList();
-    }
+    CompileFaces(lit, unlit, symbols);
 }
 
 void CSurfaceWnd::CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const {
     std::vector<PolygonData> arrows;
     if (DrawVectors != 0) AddVectorFaces(VectorShape, vectors, Fatness, VectorDefaultColours != 0 && ApplyToVectors != 0, arrows);
-    for (const unsigned list : {lit, unlit}) {
-        glNewList(list, GL_COMPILE);
-        for (const PolygonData& d : arrows) DrawPolygonData(d, list == lit);
-        glEndList();
-    }
-}
-
-void CSurfaceWnd::DrawVectorList(double t, unsigned list) const {
-    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
-    glPolygonMode(GL_FRONT_AND_BACK, VectorStyle == 2 ? GL_LINE : GL_FILL);
-    if (VectorDefaultColours == 0)
-        glColor4d(VectorColour[0].ValueOr(t, 0), VectorColour[1].ValueOr(t, 0), VectorColour[2].ValueOr(t, 0),
-                  VectorColour[3].ValueOr(t, 1));
-    glCallList(list);
-    glPopAttrib();
+    CompileFaces(lit, unlit, arrows);
 }
 
 void CSurfaceWnd::DrawSymbolList(double t, unsigned list) const {
-    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
-    glPolygonMode(GL_FRONT_AND_BACK, SymbolStyle == 2 ? GL_LINE : GL_FILL);
-    if (SymbolDefaultColours == 0)
-        glColor4d(SymbolColour[0].ValueOr(t, 0), SymbolColour[1].ValueOr(t, 0), SymbolColour[2].ValueOr(t, 0),
-                  SymbolColour[3].ValueOr(t, 1));
-    glCallList(list);
-    glPopAttrib();
+    CallDecoration(t, list, SymbolStyle, SymbolDefaultColours, SymbolColour);
+}
+
+void CSurfaceWnd::DrawVectorList(double t, unsigned list) const {
+    CallDecoration(t, list, VectorStyle, VectorDefaultColours, VectorColour);
 }
 
 ColourScale CSurfaceWnd::ScaleAtZero() const {

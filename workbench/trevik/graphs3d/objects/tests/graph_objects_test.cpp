@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "glemmar/import_objects.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
@@ -452,6 +453,80 @@ TEST_F(GraphObjectsTest, ScenesKeepTheirGraphsBoundToTableColumnsByteForByte) {
     EXPECT_EQ(dynamic_cast<CPolygonWnd&>(*again.Object(2)).Data().faces, polygon.Data().faces);
     EXPECT_EQ(dynamic_cast<CCurve3DWnd&>(*layer_back.ObjectAt(3).object).Curves()[0].points, curve.Curves()[0].points);
     EXPECT_TRUE(dynamic_cast<CText3DWnd&>(*again.Object(3)).Lines()[0] == line);
+}
+
+TEST_F(GraphObjectsTest, HandedOverGraphsBuildTheirDataObjectsFromTheRecord) {
+    glemmar::CImportScene record;
+    record.AllocateImportData(1, 1, 1, 2, 3, 1);
+    record.GraphCounts->SetVal(1, 1);
+    record.LayerCounts3D->SetVal(1, 1, 1);
+    record.LayerSystems->SetVal(1, 1, 1, "CARTESIAN");
+    record.AxisCounts3D->SetVal(1, 1, 1, 3);
+    const char* axes[3] = {"CARTESIAN_X", "CARTESIAN_Y", "CARTESIAN_Z"};
+    for (int x = 1; x <= 3; ++x) {
+        record.AxisCoordinates3D->SetVal(x, 1, 1, 1, axes[x - 1]);
+        record.AxisRanges3D->SetVal(1, x, 1, 1, 1, -1.0);
+        record.AxisRanges3D->SetVal(2, x, 1, 1, 1, 1.0);
+    }
+    record.ItemCounts->SetVal(1, 1, 1, 2);
+    record.ItemKinds->SetVal(1, 1, 1, 1, "CROSS");
+    record.ItemNames->SetVal(1, 1, 1, 1, "Fermi surface");
+    record.ItemKinds->SetVal(2, 1, 1, 1, "CURVE");
+    for (int c = 1; c <= 3; ++c) record.ItemAxes->SetVal(c, 1, 1, 1, 1, c);
+    record.ItemLevels->SetVal(1, 1, 1, 1, 0.5);
+    record.ItemShading->SetVal(1, 1, 1, 1, 1, "FACE");
+    record.ColorMapSwitch->SetVal(1, 1, 1, 1, "ENABLE");
+    record.ColorMapRange->SetVal(1, 1, 1, 1, 1, "0");
+    record.ColorMapRange->SetVal(2, 1, 1, 1, 1, "2");
+    record.MarkerSwitch->SetVal(1, 1, 1, 1, "ENABLE");
+    record.MarkerSizeMode->SetVal(1, 1, 1, 1, "ERRORBAR");
+    record.MarkerSize->SetVal(1, 1, 1, 1, 1, "0.1");
+    record.MarkerSize->SetVal(4, 1, 1, 1, 1, "none");  // no number: no restriction
+    record.MarkerSize->SetVal(5, 1, 1, 1, 1, "1.5");
+    record.VectorSwitch->SetVal(1, 1, 1, 1, "ENABLE");
+    // A shape named outside the data folders is not read.
+    record.VectorFile->SetVal(1, 1, 1, 1, "/etc/Vectors/passwd");
+    // One named in another installation is found in this one's.
+    record.MarkerFile->SetVal(1, 1, 1, 1, "/elsewhere/Scene Data/Polygons/Cube.pol");
+    // The curve: lines off, tubes of radius 0.05.
+    record.ItemShading->SetVal(2, 2, 1, 1, 1, "FALSE");
+    record.ItemShading->SetVal(4, 2, 1, 1, 1, "TRUE");
+    record.ItemShading->SetVal(5, 2, 1, 1, 1, "0.05");
+    // The columns of the record bind the own data of the test.
+    SetConnectionImporter([](DataConnection& c, const glemmar::CImportScene&, const ItemPosition& at) {
+        if (at.item == 1) FreeElectrons(dynamic_cast<CSurfaceWnd&>(c));
+        return std::string();
+    });
+    CGraph3DWnd& g = NewGraph(kGraphKind);
+    prompt_.push_answer(platform::PromptAnswer::ok);  // "Failed to load vectors data"
+    g.Import(record, 1, 1);
+    SetConnectionImporter(nullptr);
+    ASSERT_EQ(g.LayerCount(), 1);
+    CLayer3DWnd& layer = *g.LayerAt(1).layer;
+    ASSERT_EQ(layer.ObjectCount(), 2);
+    EXPECT_EQ(layer.ObjectAt(1).name, "Fermi surface");
+    auto& cross = dynamic_cast<CCross3DWnd&>(*layer.ObjectAt(1).object);
+    EXPECT_EQ(cross.CrossSectionValue, 0.5);
+    EXPECT_EQ(cross.ColorMode, 1);
+    EXPECT_EQ(cross.NormalsMethod, 0);
+    EXPECT_EQ(cross.ColourAfterError, 1);
+    EXPECT_EQ(cross.ApplyToSurface, 1);
+    EXPECT_EQ(cross.MaxValue, 2.0);
+    EXPECT_EQ(cross.DrawSymbols, 1);
+    EXPECT_EQ(cross.SymbolSizeMode, 0);
+    EXPECT_EQ(cross.SymbolFactors[0], 0.1);
+    EXPECT_EQ(cross.SymbolMinimum, kNoValue);
+    EXPECT_EQ(cross.SymbolMaximum, 1.5);
+    EXPECT_EQ(cross.SymbolShape.faces, 6);  // the installation's cube
+    EXPECT_EQ(fs::path(cross.SymbolFile), fs::path(SORVANE_STAGE_DIR) / "share/sorvane/Scene Data/Polygons/Cube.pol");
+    EXPECT_EQ(cross.VectorShape.faces, -1);
+    EXPECT_EQ(prompt_.requests().back().text, "Failed to load vectors data");
+    ASSERT_EQ(cross.Sets().size(), 1u);
+    EXPECT_GT(cross.Sets()[0].PolygonCount(), 0);
+    auto& curve = dynamic_cast<CCurve3DWnd&>(*layer.ObjectAt(2).object);
+    EXPECT_EQ(curve.Lines, 0);
+    EXPECT_EQ(curve.Tubes, 1);
+    EXPECT_EQ(curve.TubeRadius, 0.05);
 }
 
 TEST_F(GraphObjectsTest, CurvesAreKeptInTheirRecordAndSavedAsLineStripObjects) {

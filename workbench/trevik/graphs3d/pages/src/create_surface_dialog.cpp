@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "axis3d_pages.h"
+#include "trevik/connection_import.h"
 #include "data_view.h"
+#include "glemmar/import_objects.h"
 #include "graph3d_menus.h"
 #include "graph_style_page.h"
 #include "lorvex/conversions.h"
@@ -117,6 +119,11 @@ void RegisterGraph3DHooks() {
     });
     SetWorkbenchTables([]() -> const TableDirectory* { return GetTrevikFrame(); });
     RegisterGraphStylePages();
+    SetConnectionImporter([](DataConnection& connection, const glemmar::CImportScene& record, const ItemPosition& at) {
+        const CTrevikFrame* frame = GetTrevikFrame();
+        if (frame == nullptr) return std::string();
+        return ImportConnection(connection, record, {at.item, at.layer, at.graph, at.scene}, *frame);
+    });
     SetAxisSheet([](CAxis3DWnd& axis) {
         auto* scene = dynamic_cast<CSceneWindow*>(axis.services());
         return scene != nullptr ? RunAxisSheet(*scene, axis) : 0;

@@ -24,6 +24,7 @@
 #include "glyph_pages.h"
 #include "platform/ui/property_sheet.h"
 #include "property_sheets.h"
+#include "scene_pages.h"
 #include "scene_window.h"
 #include "simple_pages.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
@@ -795,6 +796,7 @@ int RunSurfaceSheet(CSceneWindow& scene, CSurfaceWnd& surface) {
     sheet.AddPage(new CSurfaceMarkerPage(surface, scene, 4, false));
     sheet.AddPage(new CSurfaceMarkerPage(surface, scene, 5, true));
     sheet.AddPage(new CGlyphAppearancePage(surface, scene, 2, 6));
+    if (auto* texture = dynamic_cast<CTextureObject*>(&surface)) sheet.AddPage(new CTexturePage(*texture, surface, scene, texture->Kind, 7));
     sheet.AddPage(new CGlyphTestPage(surface, scene, 2, 8));
     sheet.AddPage(new CGlyphAppearancePage(surface, scene, 4, 9));
     sheet.AddPage(new CGlyphFogPage(surface, scene, 2, 10));

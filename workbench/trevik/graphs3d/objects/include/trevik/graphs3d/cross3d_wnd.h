@@ -24,6 +24,7 @@ public:
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
     void BuildSurface() override;
+    void ImportSurface(const glemmar::CImportScene& record, const ItemPosition& at) override;
     // Writes what the cross-section shows as a polygon file (".pol" added
     // to a name without extension); the text of a failure, or empty.
     std::string ExportAsObject(const std::string& path) override;

@@ -22,6 +22,7 @@ public:
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
     void BuildSurface() override;
+    void ImportSurface(const glemmar::CImportScene& record, const ItemPosition& at) override;
     // Writes the curves as a line-strip file (".lin" added to a name
     // without extension; a file of that name is replaced); the text of a
     // failure, or empty.

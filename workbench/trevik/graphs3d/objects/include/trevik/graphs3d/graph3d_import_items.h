@@ -1,6 +1,7 @@
 #pragma once
-// The data objects (3D curves, surfaces over 2D grids, cross-sections of
-// 3D grids) that a handed-over scene record gives the layers of a 3D graph.
+// Whether the data objects (3D curves, surfaces over 2D grids,
+// cross-sections of 3D grids) that a handed-over scene record gives the
+// layers of a 3D graph fit the record's arrays.
 
 #include <string>
 
@@ -10,15 +11,9 @@ class CImportScene;
 
 namespace trevik {
 
-class CLayer3DWnd;
-
 // Why the items of graph n of scene s do not fit the record's arrays (the
 // field and the value named), empty when they do.  The graph checks this
 // before it changes anything, so a damaged record makes no part of it.
 std::string CheckImportedItems(const glemmar::CImportScene& record, int n, int s);
-
-// Makes the items of layer y of graph n of scene s in the layer (after its
-// axes, whose ranges the objects map onto) and lets each import its part.
-void ImportLayerItems(CLayer3DWnd& layer, const glemmar::CImportScene& record, int y, int n, int s);
 
 }  // namespace trevik

@@ -18,6 +18,10 @@ namespace platform {
 class Archive;
 }
 
+namespace glemmar {
+class CImportScene;
+}
+
 namespace trevik {
 
 class CGraph3DWnd;
@@ -88,6 +92,10 @@ public:
     void CopyTo(CLayer3DWnd& target) const;
     void Store(platform::Archive& archive);
     void Load(platform::Archive& archive);
+    // The layer's data objects of a scene hand-over record (layer y of
+    // graph n of scene s): "CURVE", "SURF" and "CROSS" items, an unknown
+    // word keeping the kind before it.
+    void ImportObjects(const glemmar::CImportScene& record, int y, int n, int s);
     // Table columns dragged onto the layer's item make a data object of the
     // kind the user chooses, bound to them; onto an object's item they go
     // to the object; axes take none.

@@ -22,6 +22,7 @@ public:
     void Load(platform::Archive& archive) override;
     void CopySurfaceTo(CSurfaceWnd& target) const override;
     void BuildSurface() override;
+    void ImportSurface(const glemmar::CImportScene& record, const ItemPosition& at) override;
     std::string ExportAsObject(const std::string& path) override;
     void Draw(double t, CSceneView* view) override;
     void DrawUnlit(double t, CSceneView* view) override;

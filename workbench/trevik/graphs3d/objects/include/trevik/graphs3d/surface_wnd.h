@@ -30,6 +30,24 @@ namespace trevik {
 
 class CLayer3DWnd;
 
+// Where a data object stands in a scene hand-over record: its index in its
+// layer, the layer, the graph and the scene.
+struct ItemPosition {
+    int item = 1, layer = 1, graph = 1, scene = 1;
+};
+// Binds a connection from the record's column references at the position;
+// the reason when it could not, else empty.
+using ConnectionImporter =
+    std::function<std::string(DataConnection& connection, const glemmar::CImportScene& record, const ItemPosition& at)>;
+void SetConnectionImporter(ConnectionImporter importer);
+class CTextureObject;
+class CCurve3DWnd;
+// The item's texture entries (switch, file, coordinate generation) and the
+// 3D curve's keys (lines, pairs, tubes with their radius, stacks and
+// distortions) of the record.
+void ImportItemTexture(CTextureObject& texture, const glemmar::CImportScene& record, const ItemPosition& at);
+void ImportCurveKeys(CCurve3DWnd& curve, const glemmar::CImportScene& record, const ItemPosition& at);
+
 // The tables a scene host offers to bound objects.  A host that is no
 // SceneTables leaves them to the workbench's tables (SetWorkbenchTables);
 // without either, no bindings are stored.
@@ -79,10 +97,6 @@ public:
 
     // The settings of this base into a target of the same kind.
     virtual void CopySurfaceTo(CSurfaceWnd& target) const;
-    // Item i of layer y of graph n of scene s of a handed-over scene: the
-    // column binding, the settings of this base and those of the object's
-    // kind, then the rebuild (graph3d_import_items.cpp).
-    void ImportSurface(const glemmar::CImportScene& record, int i, int y, int n, int s);
     // The fits changed the object's data: it is rebuilt and drawn again.
     void UpdateOwner(int, int) override { UpdateObject(nullptr, 0, 1); }
     // Rebuilds what the data give (derived kinds).
@@ -90,6 +104,10 @@ public:
     // Writes the object as a polygon or line-strip file; the text of a
     // failure, or empty.
     virtual std::string ExportAsObject(const std::string& /*path*/) { return {}; }
+    // The object's part of a scene hand-over record: its columns, mapping,
+    // level, colours, normals method, colour scale, symbols and vectors;
+    // the derived kinds then take their own entries and rebuild.
+    virtual void ImportSurface(const glemmar::CImportScene& record, const ItemPosition& at);
     // The layer's hooks when it hides or shows the object.
     virtual int NotifyHidden() { return 1; }
     virtual int NotifyShown() { return 1; }
