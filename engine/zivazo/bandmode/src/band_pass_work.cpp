@@ -345,6 +345,29 @@ void BandPassWork::open_mesh_sums() {
     }
 }
 
+namespace {
+
+template <typename T>
+std::size_t vector_bytes(const std::vector<T>& v) {
+    return sizeof(T) * v.capacity();
+}
+
+template <typename T>
+std::size_t vector_bytes(const std::vector<std::vector<T>>& v) {
+    std::size_t b = 0;
+    for (const auto& x : v) b += vector_bytes(x);
+    return b;
+}
+
+std::size_t panel_table_bytes(const potpar::StructureConstants& sk, const potpar::InterstitialPanelTables& t) {
+    return vector_bytes(sk.SK) + vector_bytes(sk.SKDOT) + vector_bytes(t.vmat) + vector_bytes(t.vreal) +
+           vector_bytes(t.vintm) + vector_bytes(t.vintpw) + vector_bytes(t.work_w) + vector_bytes(t.work_uy) +
+           vector_bytes(t.work_r) + vector_bytes(t.work_x) + vector_bytes(t.work_z) + vector_bytes(t.work_q) +
+           vector_bytes(t.work_m);
+}
+
+}  // namespace
+
 void BandPassWork::open_panel(int p) {
     arrays_->BND_ALLOCATE('A', p);
     scratch_->BND_NULFILES(p, 0, *arrays_);
@@ -451,6 +474,9 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
         km_.clear(in_.setup->nspin * pos.nlmto);
     }
     potpar::BND_KMATS(ctx, *one_centre_, sk_, pos, km_, p - 1);
+    panel_tables_.set_book(in_.memory);
+    panel_tables_.hold(engine::MemoryBook::megabytes(static_cast<double>(panel_table_bytes(sk_, interstitial_tables_))),
+                       "BND_BANDS");
     if (symmetry_) symmetry_->apply(kp, km_.HAMK, km_.OVLK);
     bands::load_k_matrices(std::move(km_), p, *arrays_);
     bands::load_structure_constants(sk_, *arrays_);

@@ -224,6 +224,11 @@ void bind_iteration_arrays(zivazo::RunState& run, BandModeRun& d, IterationArray
     a.potential_file = a.density_file;
     a.potential_file.path = d.files.path("pot");
     bind_full_pot(run, d, a);
+    const std::size_t waves = sizeof(lattice::Vec3) * (a.full_pot.report.GPLW.size() + a.moment_inputs.GPLW.size());
+    a.bound_copies.set_book(&run.files.memory);
+    a.bound_copies.hold(engine::MemoryBook::megabytes(static_cast<double>(
+                            density::content_bytes(a.density_file.frame) + density::content_bytes(a.potential_file.frame) + waves)),
+                        "");
 }
 
 void iteration_moments(IterationArrays& a) {

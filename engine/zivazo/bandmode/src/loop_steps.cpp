@@ -214,13 +214,25 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         density::RHOFILES(st.arrays.density_file, '!', 'A', st.arrays.rho);
         symmetrise();
     };
+    // The kept tables are on the book through the pass (those of the last
+    // pass), and as the pass left them after it.  The texts of the density
+    // and potential files kept for their next read are counted while the
+    // pass runs, the loop's largest step; they settle at their size in the
+    // second iteration, and the book's figure between iterations stays that
+    // of the arrays the loop holds.
+    const auto hold_kept_tables = [&] {
+        const std::size_t kept_bytes = st.coefficients.bytes() + st.bloch_sums.bytes() +
+                                       (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
+        st.kept_tables.set_book(&run.files.memory);
+        st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept_bytes)), "BND_BANDS");
+    };
+    const engine::MemoryCharge kept_texts(
+        &run.files.memory, engine::MemoryBook::megabytes(static_cast<double>(density::kept_file_bytes())), "BND_BANDS");
+    hold_kept_tables();
     BND_BANDS(run, in, steps, st.ef, d.window);
     work.save_coefficient_files();
     st.optics_vectors = work.take_all_band_records();
-    const std::size_t kept_bytes = st.coefficients.bytes() + st.bloch_sums.bytes() +
-                                   (st.sums.plane_wave_images ? st.sums.plane_wave_images->bytes() : 0);
-    st.kept_tables.set_book(&run.files.memory);
-    st.kept_tables.hold(engine::MemoryBook::megabytes(static_cast<double>(kept_bytes)), "BND_BANDS");
+    hold_kept_tables();
     if (hub_scheme > 2) st.kept_pass = std::move(kept);
 }
 

@@ -214,6 +214,14 @@ void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a)
     }
 }
 
+double LmtBandSolver::work_megabytes() const {
+    std::size_t b = 0;
+    for (const auto* v : {&h_, &o_, &hb_, &ob_, &zk_, &sv_, &out_, &proj_, &record_}) b += sizeof(cplx) * v->capacity();
+    b += sizeof(double) * (e_.capacity() + eb_.capacity()) + sizeof(std::span<const cplx>) * pieces_.capacity() +
+         sizeof(int) * (list_lm_.capacity() + list_atom_.capacity() + list_row_.capacity());
+    return engine::MemoryBook::megabytes(static_cast<double>(b));
+}
+
 void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const PanelBasis& basis,
                                const LmtbndRecords& records) {
     const int nspin = a.counts().nspin;
@@ -221,7 +229,9 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
     const int n = nspin * nband;
     const double mb = engine::MemoryBook::megabytes(8.0 * n + 16.0 * 2.0 * n * n +
                                                     16.0 * (s_.correlated ? s_.correlated->ncorb : 0) * nspin * n);
-    const engine::MemoryCharge charge(memory_, mb, kRoutine);
+    // The work storage outlives the call; until this k-point has sized it,
+    // the book holds at least what it will take.
+    held_.hold(std::max(mb, work_megabytes()), kRoutine);
     check_and_clean(n, a);
     solve(ik, ipan, n, nspin, a);
 

@@ -267,6 +267,8 @@ void remove_file(const DataFileRun& run) {
 
 }  // namespace
 
+std::size_t kept_file_bytes() { return kept_bytes(); }
+
 FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& d) {
     const Layout& lay = *run.layout;
     FileExtras extras;

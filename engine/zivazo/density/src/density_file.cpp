@@ -74,6 +74,23 @@ std::size_t DensityFileContent::mt_record(int j, int o, int k, int h) const {
            per * static_cast<std::size_t>(o * nspin + k) + static_cast<std::size_t>(h);
 }
 
+namespace {
+
+template <typename T>
+std::size_t nested_bytes(const std::vector<std::vector<T>>& v) {
+    std::size_t b = 0;
+    for (const auto& x : v) b += sizeof(T) * x.size();
+    return b;
+}
+
+}  // namespace
+
+std::size_t content_bytes(const DensityFileContent& c) {
+    return nested_bytes(c.rho_mt) + nested_bytes(c.core) + nested_bytes(c.vsph) + nested_bytes(c.r) +
+           nested_bytes(c.harmonics) + nested_bytes(c.c1) + nested_bytes(c.c2) +
+           sizeof(double) * (c.gplw.size() + c.tau.size() + c.tau0.size());
+}
+
 std::string density_file_text(const DensityFileContent& c) { return data_file_text(c, DataFileKind::density); }
 
 std::string data_file_text(const DensityFileContent& c, DataFileKind kind) {

@@ -51,6 +51,13 @@ public:
             same += got;
         }
     }
+    std::size_t bytes() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t b = 0;
+        for (const Entry& e : entries_)
+            if (e.content) b += e.text->size() + content_bytes(*e.content);
+        return b;
+    }
     void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content) {
         Entry e;
         if (content) e = {std::make_shared<const std::string>(std::move(text)), std::move(content)};
@@ -89,6 +96,8 @@ KnownTexts& known_texts() {
 }
 
 }  // namespace
+
+std::size_t kept_bytes() { return known_texts().bytes(); }
 
 std::shared_ptr<const DensityFileContent> known_content(DataFileKind kind, const std::string& text) {
     return known_texts().find(kind, text);

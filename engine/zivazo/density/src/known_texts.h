@@ -21,5 +21,7 @@ void keep_parsed(DataFileKind kind, std::string text, std::shared_ptr<const Dens
 // A text written from `c`: kept with read_back_form(c), or forgotten when
 // that form cannot stand in for a parse (a writer done with `c` moves it in).
 void keep_written(DataFileKind kind, std::string text, DensityFileContent c);
+// The bytes of the kept texts and contents.
+std::size_t kept_bytes();
 
 }  // namespace density

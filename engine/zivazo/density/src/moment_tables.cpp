@@ -78,9 +78,11 @@ void MomentTables::prepare(const MomentInputs& in) {
         }
     nslot_ = static_cast<int>(lm_of_slot_.size());
 
-    const std::size_t natom = at(lay.NATOM), per_l = at(lmax_ + 1) * natom;
-    const std::size_t bytes = sizeof(double) + sizeof(cplx) * at(nslot_) + 2 * sizeof(cplx) * natom +
-                              (2 * sizeof(double) + sizeof(cplx)) * per_l;
+    nsort_ = 0;
+    for (int a = 0; a < lay.NATOM; ++a) nsort_ = std::max(nsort_, key_.is[at(a)] + 1);
+    const std::size_t natom = at(lay.NATOM), per_l = at(lmax_ + 1) * at(nsort_);
+    const std::size_t bytes =
+        sizeof(double) + sizeof(cplx) * at(nslot_) + 2 * sizeof(cplx) * natom + 3 * sizeof(double) * per_l;
     cached_ = static_cast<int>(std::min<std::size_t>(at(lay.NPLW + 1), max_bytes_ / bytes));
     const std::size_t n = at(cached_);
     gl_.assign(n, 0.0);
@@ -89,7 +91,7 @@ void MomentTables::prepare(const MomentInputs& in) {
     phase_out_.assign(n * natom, cplx{});
     j_up_.assign(n * per_l, 0.0);
     j_down_.assign(n * per_l, 0.0);
-    aux_.assign(n * per_l, cplx{});
+    aux_.assign(n * per_l, 0.0);
     Scratch s;
     for (int g = 0; g < cached_; ++g) {
         const std::size_t G = at(g);
@@ -101,7 +103,8 @@ void MomentTables::prepare(const MomentInputs& in) {
 MomentTables::Wave MomentTables::wave(int g, Scratch& s) const {
     Wave w;
     w.lstride = lmax_ + 1;
-    const std::size_t natom = at(key_.natom), per_l = at(lmax_ + 1) * natom;
+    w.sort = key_.is.data();
+    const std::size_t natom = at(key_.natom), per_l = at(lmax_ + 1) * at(nsort_);
     if (g < cached_) {
         const std::size_t G = at(g);
         w.gl = gl_[G];
@@ -131,7 +134,7 @@ MomentTables::Wave MomentTables::wave(int g, Scratch& s) const {
 
 // The expressions are those the moments and the auxiliary charge used on
 // the fly.  Returns |G|.
-double MomentTables::make_wave(int g, cplx* y, cplx* pin, cplx* pout, double* jup, double* jdown, cplx* aux,
+double MomentTables::make_wave(int g, cplx* y, cplx* pin, cplx* pout, double* jup, double* jdown, double* aux,
                              Scratch& s) const {
     const Key& k = key_;
     const int L1 = lmax_ + 1;
@@ -142,32 +145,35 @@ double MomentTables::make_wave(int g, cplx* y, cplx* pin, cplx* pout, double* ju
     const double gl = plane_wave_harmonics(gv, k.par, lmax_, s.y_full);
     for (int i = 0; i < nslot_; ++i) y[i] = s.y_full[at(lm_of_slot_[at(i)] - 1)];
     std::span<double> jl(s.jl);
-    for (int a = 0; a < k.natom; ++a) {
-        const int t = k.is[at(a)], L = k.lmaxv[at(t)];
+    for (int t = 0; t < nsort_; ++t) {
+        const int L = k.lmaxv[at(t)];
         for (int l = 0; l <= lmax_; ++l) {
-            jup[l + L1 * a] = 0.0;
-            jdown[l + L1 * a] = 0.0;
-            aux[l + L1 * a] = cplx{};
+            jup[l + L1 * t] = 0.0;
+            jdown[l + L1 * t] = 0.0;
+            aux[l + L1 * t] = 0.0;
         }
-        if (L < 0) {
-            pin[a] = pout[a] = cplx{};
-            continue;
-        }
+        if (L < 0) continue;
         const double S = k.smt[at(t)];
-        const lattice::Vec3& tau = k.tau[at(a)];
-        pin[a] = std::polar(1.0, TWO_PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
-        pout[a] = std::polar(1.0, -TWO_PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
         lattice::LIB_BESSR(S * gl, jl, s.dj, L + 1);
-        for (int l = 0; l <= L; ++l) jup[l + L1 * a] = jl[at(l + 1)];
+        for (int l = 0; l <= L; ++l) jup[l + L1 * t] = jl[at(l + 1)];
         for (int l = 0; l <= L && l <= k.lmax_rsmh; ++l) {
             const double rs = k.rsmh[at(l + (k.lmax_rsmh + 1) * t)];
             const double fac = FOUR_PI * std::pow(S, l + 1) / (k.vcell * odd_double_factorial(2 * l - 1));
-            aux[l + L1 * a] = (l == 0 ? 1.0 : std::pow(gl, l)) * std::exp(-gl * gl / (4.0 * rs * rs)) * fac * pout[a];
+            aux[l + L1 * t] = (l == 0 ? 1.0 : std::pow(gl, l)) * std::exp(-gl * gl / (4.0 * rs * rs)) * fac;
         }
         if (gl < 1e-10) continue;
         const double x = S * gl;
         lattice::LIB_BESSR(x, jl, s.dj, L);
-        for (int l = 0; l <= L; ++l) jdown[l + L1 * a] = l == 0 ? std::cos(x) / x : jl[at(l - 1)];
+        for (int l = 0; l <= L; ++l) jdown[l + L1 * t] = l == 0 ? std::cos(x) / x : jl[at(l - 1)];
+    }
+    for (int a = 0; a < k.natom; ++a) {
+        if (k.lmaxv[at(k.is[at(a)])] < 0) {
+            pin[a] = pout[a] = cplx{};
+            continue;
+        }
+        const lattice::Vec3& tau = k.tau[at(a)];
+        pin[a] = std::polar(1.0, TWO_PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
+        pout[a] = std::polar(1.0, -TWO_PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
     }
     return gl;
 }

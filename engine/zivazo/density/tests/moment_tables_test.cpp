@@ -99,5 +99,37 @@ TEST(MomentTables, AStaleOrBoundedTableGivesTheMomentsOfAFreshOne) {
     }
 }
 
+// The radial factors are made once per sort: two atoms of one sort give the
+// moments of the same two atoms, each with an identical sort of its own.
+TEST(MomentTables, AtomsOfOneSortGiveTheMomentsOfAtomsWithSortsOfTheirOwn) {
+    auto cell_of = [](int nsort) {
+        Fixture f;
+        f.c = testing::make_cell(std::vector<double>(static_cast<std::size_t>(nsort), 1.8), 3, 2, 1, 300, 0.03, 2 / nsort, 6);
+        f.in.layout = &f.c.layout;
+        f.in.comps = &f.c.comps;
+        f.in.meshes = &f.c.meshes;
+        f.in.SMT = f.c.smt;
+        f.in.ZNUC.assign(static_cast<std::size_t>(nsort), 3.0);
+        f.in.RSMH.clear();
+        for (int t = 0; t < nsort; ++t) f.in.RSMH.insert(f.in.RSMH.end(), {1.0, 1.1, 1.2, 1.3});
+        for (int s = 0; s < 2; ++s) {
+            f.c.rho.RHO_PW(0, s, 0) = 0.15 / 125.0;
+            for (int g = 1; g <= 6; ++g) f.c.rho.RHO_PW(g, s, 0) = {0.001 * g, 0.002 / g + 0.0005 * s};
+            for (int a = 0; a < 2; ++a)
+                for (int i = 0; i <= 300; ++i) f.c.rho.RHO_MT(i, 0, a, s, 0) = std::exp(-f.c.meshes.r(i, 0)) * (1.0 + a);
+        }
+        return f;
+    };
+    Fixture shared = cell_of(1), own = cell_of(2);
+    ASSERT_EQ(shared.c.layout.IS, (std::vector<int>{0, 0}));
+    ASSERT_EQ(own.c.layout.IS, (std::vector<int>{0, 1}));
+    for (const std::size_t bound : {std::size_t{8} << 20, std::size_t{0}}) {
+        const Result a = shared.run(std::make_shared<MomentTables>(bound));
+        const Result b = own.run(std::make_shared<MomentTables>(bound));
+        expect_same(a, b, bound == 0 ? "made at every call" : "from the table");
+        EXPECT_NE(a.m.qlm(0, 1, 1, 0), a.m.qlm(0, 1, 0, 0));
+    }
+}
+
 }  // namespace
 }  // namespace density

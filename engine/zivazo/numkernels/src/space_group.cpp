@@ -299,6 +299,22 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
     const V3 probe = {0.1, 0.2, 0.3};
     std::vector<V3> v(static_cast<std::size_t>(ng));
     for (int i = 1; i <= ng; ++i) v[i - 1] = rotate(rot, group.irgrp(i), probe, 2);
+    // The elements by rotation: a supercell's group repeats each rotation
+    // with every translation of the cell, so a product is looked for among
+    // the elements of the rotations that match it only (elements of one
+    // rotation share their probe image to the bit).  The last matching
+    // element wins, as in a scan of all of them.
+    std::vector<std::vector<int>> by_rotation;
+    for (int k = 1; k <= ng; ++k) {
+        int r = -1;
+        for (std::size_t q = 0; q < by_rotation.size(); ++q)
+            if (v[static_cast<std::size_t>(by_rotation[q].front() - 1)] == v[static_cast<std::size_t>(k - 1)]) r = static_cast<int>(q);
+        if (r < 0) {
+            r = static_cast<int>(by_rotation.size());
+            by_rotation.emplace_back();
+        }
+        by_rotation[static_cast<std::size_t>(r)].push_back(k);
+    }
     const double origin[3] = {0.0, 0.0, 0.0};
     const int one[1] = {1};
     for (int i = 1; i <= ng; ++i) {
@@ -307,14 +323,16 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
             // O_j O_i: y -> R_j R_i y + R_j t_i + t_j.
             const V3 t = add(rotate(rot, group.irgrp(j), group.taugrp(i), 2), group.taugrp(j));
             int product = 0;
-            for (int k = 1; k <= ng; ++k) {
-                const V3& vk = v[k - 1];
+            for (const std::vector<int>& members : by_rotation) {
+                const V3& vk = v[static_cast<std::size_t>(members.front() - 1)];
                 if (std::abs(vk[0] - w[0]) > 1e-4 || std::abs(vk[1] - w[1]) > 1e-4 || std::abs(vk[2] - w[2]) > 1e-4)
                     continue;
-                const V3 r = red.reduced(sub(group.taugrp(k), t));
-                int lattice = 0;
-                GRP_FINDPOS(r[0], r[1], r[2], origin, lattice, 1, one, 1, group.tol);
-                if (lattice != 0) product = k;
+                for (const int k : members) {
+                    const V3 r = red.reduced(sub(group.taugrp(k), t));
+                    int lattice = 0;
+                    GRP_FINDPOS(r[0], r[1], r[2], origin, lattice, 1, one, 1, group.tol);
+                    if (lattice != 0) product = std::max(product, k);
+                }
             }
             group.MULTAB[static_cast<std::size_t>((j - 1) + ng * (i - 1))] = product;
         }

@@ -40,18 +40,16 @@ std::uint64_t fold(const std::vector<lattice::Vec3>& gplw) {
 }  // namespace
 
 struct FullpotReportTables {
-    struct Atom {
+    struct Sort {
         double par = 0.0, smt = 0.0;
-        lattice::Vec3 tau{};
         std::size_t waves = 0;
         std::uint64_t list = 0;
-        std::vector<cplx> phase;
         std::vector<double> sphere;
-        bool made_for(double p, double s, const lattice::Vec3& t, std::size_t n, std::uint64_t l) const {
-            return par == p && smt == s && tau == t && waves == n && list == l;
+        bool made_for(double p, double s, std::size_t n, std::uint64_t l) const {
+            return par == p && smt == s && waves == n && list == l;
         }
     };
-    std::vector<Atom> atoms;
+    std::vector<Sort> sorts;
 };
 
 std::shared_ptr<FullpotReportTables> make_fullpot_report_tables() { return std::make_shared<FullpotReportTables>(); }
@@ -71,22 +69,20 @@ void FULLPOT_AUX1(const FullpotReportInputs& in, const density::DensityArrays& d
     FullpotReportTables& tables = in.tables ? *in.tables : own;
     const std::size_t waves = lay.has_plane_waves() ? static_cast<std::size_t>(lay.NPLW + 1) : 0;
     const std::uint64_t list = waves > 0 ? fold(in.GPLW) : 0;
-    if (tables.atoms.size() < static_cast<std::size_t>(lay.NATOM)) tables.atoms.resize(static_cast<std::size_t>(lay.NATOM));
+    const double k = 2.0 * PI / in.PAR;
     for (int a = 0; a < lay.NATOM; ++a) {
         const int t = lay.sort_of(a), n = lay.NRAD[static_cast<std::size_t>(t)];
         const double S = in.SMT[static_cast<std::size_t>(t)];
         const lattice::Vec3& tau = in.TAU[static_cast<std::size_t>(a)];
-        FullpotReportTables::Atom& at = tables.atoms[static_cast<std::size_t>(a)];
-        if (!at.made_for(in.PAR, S, tau, waves, list)) {
-            at = {in.PAR, S, tau, waves, list, {}, {}};
-            at.phase.resize(waves);
-            at.sphere.resize(waves);
+        if (tables.sorts.size() <= static_cast<std::size_t>(t)) tables.sorts.resize(static_cast<std::size_t>(t) + 1);
+        FullpotReportTables::Sort& st = tables.sorts[static_cast<std::size_t>(t)];
+        if (!st.made_for(in.PAR, S, waves, list)) {
+            st = {in.PAR, S, waves, list, {}};
+            st.sphere.resize(waves);
             for (std::size_t g = 0; g < waves; ++g) {
                 const lattice::Vec3& gv = in.GPLW[g];
-                const double k = 2.0 * PI / in.PAR;
                 const double gl = k * std::sqrt(gv[0] * gv[0] + gv[1] * gv[1] + gv[2] * gv[2]);
-                at.phase[g] = std::polar(1.0, 2.0 * PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
-                at.sphere[g] = gl * S < 1e-10 ? 1.0 : std::sin(gl * S) / (gl * S);
+                st.sphere[g] = gl * S < 1e-10 ? 1.0 : std::sin(gl * S) / (gl * S);
             }
         }
         Pair vb{}, rb{}, vs{}, rs{}, v0{}, r0{};
@@ -97,8 +93,9 @@ void FULLPOT_AUX1(const FullpotReportInputs& in, const density::DensityArrays& d
             }
         // Plane-wave sums at the boundary (sphere average) and at the centre.
         for (int g = 0; g <= lay.NPLW; ++g) {
-            const cplx ph = at.phase[static_cast<std::size_t>(g)];
-            const double j = at.sphere[static_cast<std::size_t>(g)];
+            const lattice::Vec3& gv = in.GPLW[static_cast<std::size_t>(g)];
+            const cplx ph = std::polar(1.0, 2.0 * PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
+            const double j = st.sphere[static_cast<std::size_t>(g)];
             for (std::size_t b = 0; b < static_cast<std::size_t>(lay.NORBS); ++b)
                 for (std::size_t s = 0; s < static_cast<std::size_t>(N); ++s) {
                     const cplx vv = p.V_PW(g, static_cast<int>(s), static_cast<int>(b)) * ph;

@@ -48,6 +48,21 @@ std::vector<int> tail_offsets(const OrbitalSetup& set) {
 
 using Sparse = KMatrixOneCentre::SparseLines;
 
+// Sparse lines appended one after the other; exact zeros are left out.
+struct LineBuilder {
+    Sparse lines;
+    explicit LineBuilder(std::size_t count) {
+        lines.start.reserve(count + 1);
+        lines.start.push_back(0);
+    }
+    void put(int i, cplx v) {
+        if (v == cplx{}) return;
+        lines.index.push_back(i);
+        lines.value.push_back(v);
+    }
+    void end_line() { lines.start.push_back(static_cast<int>(lines.index.size())); }
+};
+
 // The structure constants of the orbitals of one tail energy over all tail
 // rows: S (T×n) and its conjugate transpose (n×T), whose columns the sparse
 // products below run along.
@@ -184,35 +199,51 @@ KMatrixOneCentre::Pair KMatrixOneCentre::make_pair(const StageContext& ctx, OneC
     if (N1 == 0 || N2 == 0) return pr;
     const std::vector<Orbital>&bra = pr.bra, &ket = pr.ket;
     // Hamiltonian: H = HH − S1† JH − HJ S2 + S1† JJ S2 with the one-centre
-    // blocks; overlap likewise with the parameters.
-    std::vector<cplx> JJ(TT * TT), JH(TT * N2), HJ(N1 * TT), oJJ(TT * TT), oJH(TT * N2), oHJ(N1 * TT);
+    // blocks; overlap likewise with the parameters.  JJ couples the tail rows
+    // of one site only and oJJ is diagonal, so each line is built from its
+    // site's block directly, in the order (and without the exact zeros) of a
+    // scan of the dense matrix.
+    const auto site = [&](int a) {
+        const int off = toff[static_cast<std::size_t>(a)];
+        return std::pair<int, int>{off, toff[static_cast<std::size_t>(a + 1)] - off};
+    };
+    LineBuilder JJ(TT), oJJ(TT), JH(N2), oJH(N2), HJ(N1), oHJ(N1);
     for (int a = 0; a < natom; ++a) {
         const int t = set.atom_sort[static_cast<std::size_t>(a)];
-        const int off = toff[static_cast<std::size_t>(a)], nt = toff[static_cast<std::size_t>(a + 1)] - off;
+        const auto [off, nt] = site(a);
         OneCentreBlocks& r = blk[static_cast<std::size_t>(a)];
         for (int v = 0; v < nt; ++v) {
             const int lv = static_cast<int>(std::sqrt(v + 0.5));
-            oJJ[static_cast<std::size_t>(off + v) * (TT + 1)] = A.OVJJ(k1, k2, lv, t, s2);
-            for (int u = 0; u < nt; ++u)
-                JJ[static_cast<std::size_t>(off + u) + TT * static_cast<std::size_t>(off + v)] = r.JJ(u, v);
-        }
-        for (std::size_t q = 0; q < N2; ++q) {
-            if (ket[q].atom != a) continue;
-            for (int u = 0; u < nt; ++u) JH[static_cast<std::size_t>(off + u) + TT * q] = r.JH(u, ket[q].L);
-            oJH[static_cast<std::size_t>(off + ket[q].L) + TT * q] = A.OVJH(k1, k2, ket[q].l, t, s2);
-        }
-        for (std::size_t p = 0; p < N1; ++p) {
-            if (bra[p].atom != a) continue;
-            for (int u = 0; u < nt; ++u) HJ[p + N1 * static_cast<std::size_t>(off + u)] = r.HJ(bra[p].L, u);
-            oHJ[p + N1 * static_cast<std::size_t>(off + bra[p].L)] = A.OVHJ(k1, k2, bra[p].l, t, s2);
+            for (int u = 0; u < nt; ++u) JJ.put(off + u, r.JJ(u, v));
+            JJ.end_line();
+            oJJ.put(off + v, A.OVJJ(k1, k2, lv, t, s2));
+            oJJ.end_line();
         }
     }
-    pr.JJ = SparseLines::of(JJ, TT, TT, false);
-    pr.JH = SparseLines::of(JH, TT, N2, false);
-    pr.HJ = SparseLines::of(HJ, N1, TT, true);
-    pr.oJJ = SparseLines::of(oJJ, TT, TT, false);
-    pr.oJH = SparseLines::of(oJH, TT, N2, false);
-    pr.oHJ = SparseLines::of(oHJ, N1, TT, true);
+    for (const Orbital& o : ket) {
+        const int t = set.atom_sort[static_cast<std::size_t>(o.atom)];
+        const auto [off, nt] = site(o.atom);
+        OneCentreBlocks& r = blk[static_cast<std::size_t>(o.atom)];
+        for (int u = 0; u < nt; ++u) JH.put(off + u, r.JH(u, o.L));
+        JH.end_line();
+        oJH.put(off + o.L, A.OVJH(k1, k2, o.l, t, s2));
+        oJH.end_line();
+    }
+    for (const Orbital& o : bra) {
+        const int t = set.atom_sort[static_cast<std::size_t>(o.atom)];
+        const auto [off, nt] = site(o.atom);
+        OneCentreBlocks& r = blk[static_cast<std::size_t>(o.atom)];
+        for (int u = 0; u < nt; ++u) HJ.put(off + u, r.HJ(o.L, u));
+        HJ.end_line();
+        oHJ.put(off + o.L, A.OVHJ(k1, k2, o.l, t, s2));
+        oHJ.end_line();
+    }
+    pr.JJ = std::move(JJ.lines);
+    pr.JH = std::move(JH.lines);
+    pr.HJ = std::move(HJ.lines);
+    pr.oJJ = std::move(oJJ.lines);
+    pr.oJH = std::move(oJH.lines);
+    pr.oHJ = std::move(oHJ.lines);
     pr.h0.assign(N1 * N2, cplx{});
     pr.o0.assign(N1 * N2, cplx{});
     for (std::size_t q = 0; q < N2; ++q)
@@ -277,6 +308,14 @@ KMatrixOneCentre::KMatrixOneCentre(const StageContext& ctx, OneCentreRecords& re
         for (int s1 = 0; s1 < set.nspin; ++s1)
             for (int k1 = 0; k1 < K; ++k1)
                 for (int k2 = 0; k2 < K; ++k2) kept_.push_back(make_pair(ctx, records, basis, ipan, b, s1, k1, k2));
+}
+
+void KMatrixOneCentre::account(engine::MemoryBook* book) const {
+    std::size_t b = sizeof(cplx) * (work_.ho.capacity() + work_.w.capacity());
+    for (std::size_t k = 0; k < work_.S.size(); ++k) b += sizeof(cplx) * (work_.S[k].capacity() + work_.Sh[k].capacity());
+    for (const Pair& p : kept_) b += p.bytes();
+    held_.set_book(book);
+    held_.hold(engine::MemoryBook::megabytes(static_cast<double>(b)), "BND_KMATS");
 }
 
 void BND_KMATS(const StageContext& ctx, OneCentreRecords& records, const StructureConstants& s,
@@ -375,6 +414,7 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                             m.o(Q, P) = std::conj(m.o(P, Q));
                         }
                 }
+    one_centre.account(ctx.memory);
 }
 
 }  // namespace potpar

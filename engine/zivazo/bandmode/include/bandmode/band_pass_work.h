@@ -264,6 +264,9 @@ private:
     // STRSUM_K's weights of the panel (the k-point's sums are expanded with them).
     std::unique_ptr<potpar::StructureConstantExpansion> expansion_;
     potpar::KMatrices km_;
+    // The panel's structure constants and interstitial tables with their
+    // work arrays on the book, as the last k-point left them.
+    engine::MemoryHold panel_tables_;
     // The band sums: the density-matrix records and the window bands'
     // coefficients that the re-accumulation reads back.
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums

@@ -12,6 +12,7 @@
 #include "density/density_history.h"
 #include "density/plane_wave_transform.h"
 #include "density/valence_renorm.h"
+#include "engine/memory_book.h"
 #include "lattice/strmsh.h"
 
 #include <functional>
@@ -48,6 +49,9 @@ struct IterationArrays {
     // The boundary and interstitial averages of the last potential step,
     // before its shift.
     potential::PotentialZero zero;
+    // What the bound inputs copy of the run on the book (the files' frames,
+    // the wave lists of the report and the moments).
+    engine::MemoryHold bound_copies;
 
     IterationArrays() = default;
     IterationArrays(const IterationArrays&) = delete;

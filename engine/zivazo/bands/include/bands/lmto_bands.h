@@ -6,6 +6,7 @@
 // screened form and the one-centre expansion of the tails.
 
 #include "bands/band_arrays.h"
+#include "engine/memory_book.h"
 
 #include <cstdint>
 #include <functional>
@@ -106,7 +107,7 @@ void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const P
 class LmtBandSolver {
 public:
     LmtBandSolver(const LmtbndSettings& settings, engine::MemoryBook* memory = nullptr)
-        : s_(settings), memory_(memory) {}
+        : s_(settings), memory_(memory), held_(memory) {}
 
     // BND_LMTBND(IK, IPAN, MODE) on the panel arrays of `a` (HMAT, OMAT and
     // SKV of the k-point filled).  A k-point whose eigenproblem cannot be
@@ -134,6 +135,9 @@ private:
     std::vector<std::span<const cplx>> pieces_;  // the coefficient record's runs
     std::vector<double> e_, eb_;
     std::vector<int> list_lm_, list_atom_, list_row_;
+    // The work storage on the book between k-points, as it stands.
+    engine::MemoryHold held_;
+    double work_megabytes() const;
 };
 
 }  // namespace bands

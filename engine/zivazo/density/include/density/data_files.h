@@ -47,6 +47,11 @@ struct FileExtras {
 FileExtras RHOFILES(const DataFileRun& run, char what, char mem, DensityArrays& d);
 FileExtras POTFILES(const DataFileRun& run, char what, char mem, PotentialArrays& p);
 
+// What the texts kept for a read of the same bytes hold (the last density
+// and potential file written or parsed, with their contents), for the
+// memory book of the loop that keeps them.
+std::size_t kept_file_bytes();
+
 // Both files read through the shared data-group parser, not yet checked
 // against a run.  A damaged file (one that ends early, holds an unreadable
 // or non-finite value, or a count out of range) stops the run in the name of

@@ -59,6 +59,10 @@ struct DensityFileContent {
     std::size_t mt_record(int j, int o, int k, int h) const;
 };
 
+// The bytes the content's arrays hold (the radial functions, the plane
+// waves and their coefficients; the rest is small).
+std::size_t content_bytes(const DensityFileContent& c);
+
 // The whole file text.
 std::string density_file_text(const DensityFileContent& c);
 

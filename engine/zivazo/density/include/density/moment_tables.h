@@ -6,7 +6,9 @@
 // the table once and every iteration reads it back instead of evaluating
 // harmonics, Bessel functions and exponentials at every wave twice per
 // density.  The values are made by the same expressions as on the fly, so a
-// moment from the table is the moment without it, to the bit.
+// moment from the table is the moment without it, to the bit.  The radial
+// factors depend on the atom only through its sort (radius, l, smoothing):
+// they are made once per sort, and only the phases once per atom.
 
 #include "density/representation.h"
 #include "lattice/vec3.h"
@@ -27,17 +29,21 @@ public:
         const cplx* y = nullptr;          // harmonics by slot (see slot())
         const cplx* phase_in = nullptr;   // e^(+2πi G·τ) per atom
         const cplx* phase_out = nullptr;  // e^(−2πi G·τ) per atom
-        const double* j_up = nullptr;     // (l, atom): j_(l+1)(S|G|) of the moments
-        const double* j_down = nullptr;   // (l, atom): j_(l−1)(S|G|) of the boundary sums, 0 at G = 0
-        const cplx* aux = nullptr;        // (l, atom): the auxiliary charge's weight
+        const double* j_up = nullptr;     // (l, sort): j_(l+1)(S|G|) of the moments
+        const double* j_down = nullptr;   // (l, sort): j_(l−1)(S|G|) of the boundary sums, 0 at G = 0
+        const double* aux = nullptr;      // (l, sort): the auxiliary charge's weight without the phase
+        const int* sort = nullptr;        // the sort of each atom
         int lstride = 0;                  // LMAX + 1 of the table
-        double jup(int l, int a) const { return j_up[l + lstride * a]; }
-        double jdown(int l, int a) const { return j_down[l + lstride * a]; }
-        cplx weight(int l, int a) const { return aux[l + lstride * a]; }
+        std::size_t at(int l, int a) const {
+            return static_cast<std::size_t>(l + lstride * sort[static_cast<std::size_t>(a)]);
+        }
+        double jup(int l, int a) const { return j_up[at(l, a)]; }
+        double jdown(int l, int a) const { return j_down[at(l, a)]; }
+        cplx weight(int l, int a) const { return aux[at(l, a)] * phase_out[static_cast<std::size_t>(a)]; }
     };
     struct Scratch {
-        std::vector<cplx> y_full, y, phase_in, phase_out, aux;
-        std::vector<double> j_up, j_down, jl, dj;
+        std::vector<cplx> y_full, y, phase_in, phase_out;
+        std::vector<double> j_up, j_down, aux, jl, dj;
     };
 
     // Bounded by `max_bytes`: waves past the bound are made at every call.
@@ -65,15 +71,15 @@ private:
     };
     static Key key_of(const MomentInputs& in);
     bool made_from(const MomentInputs& in) const;
-    double make_wave(int g, cplx* y, cplx* pin, cplx* pout, double* jup, double* jdown, cplx* aux, Scratch& s) const;
+    double make_wave(int g, cplx* y, cplx* pin, cplx* pout, double* jup, double* jdown, double* aux, Scratch& s) const;
 
     std::size_t max_bytes_;
     Key key_;
     bool ready_ = false;
-    int lmax_ = 0, nslot_ = 0, cached_ = 0, builds_ = 0;
+    int lmax_ = 0, nslot_ = 0, nsort_ = 0, cached_ = 0, builds_ = 0;
     std::vector<int> slot_of_lm_, lm_of_slot_;
-    std::vector<double> gl_, j_up_, j_down_;
-    std::vector<cplx> y_, phase_in_, phase_out_, aux_;
+    std::vector<double> gl_, j_up_, j_down_, aux_;
+    std::vector<cplx> y_, phase_in_, phase_out_;
 };
 
 }  // namespace density

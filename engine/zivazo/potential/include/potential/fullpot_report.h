@@ -14,9 +14,10 @@
 
 namespace potential {
 
-// Each atom's phases e^(2πi G·τ) and sphere factors sin(GS)/(GS) of the
-// waves: the same at every potential of a run, so kept from the first
-// report (made by make_fullpot_report_tables).
+// Each sort's sphere factors sin(GS)/(GS) of the waves: the same at every
+// potential of a run, so kept from the first report (made by
+// make_fullpot_report_tables).  The atoms' phases e^(2πi G·τ) are made at
+// each report: a table of them would hold atoms times waves.
 struct FullpotReportTables;
 std::shared_ptr<FullpotReportTables> make_fullpot_report_tables();
 

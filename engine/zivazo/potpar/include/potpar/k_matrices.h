@@ -8,6 +8,8 @@
 #include "potpar/parameter_arrays.h"
 #include "potpar/structure_constants.h"
 
+#include "engine/memory_book.h"
+
 #include <vector>
 
 namespace potpar {
@@ -81,9 +83,12 @@ public:
         std::vector<cplx> ho, w;
     };
     Work& work() const { return work_; }
+    // The kept pairs and the work arrays go on `book` as they are now.
+    void account(engine::MemoryBook* book) const;
 
 private:
     mutable Work work_;
+    mutable engine::MemoryHold held_;
     OneCentreRecords* records_;
     int ipan_, nlmto_;
     std::vector<Pair> kept_;

@@ -148,7 +148,8 @@ int scf_quantity(int kind, const std::string& graph_name) {
 }
 
 std::string scf_quantity_name(int kind, int q) {
-    return (kind == kChargeDensity ? kDensityNames : kPotentialNames)[std::clamp(q, 0, 4)];
+    const int index = q < 0 ? 0 : q > 4 ? 4 : q;  // std::clamp here draws a false uninitialised warning from g++ 12
+    return (kind == kChargeDensity ? kDensityNames : kPotentialNames)[index];
 }
 
 std::string load_scf_results(const std::string& path, ResultViewTree& tree, ScfOptions& o) {
