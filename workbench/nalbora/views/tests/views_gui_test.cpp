@@ -4,6 +4,7 @@
 // scene workbench shows of the records it received.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,8 +15,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -146,11 +149,9 @@ protected:
         QCoreApplication::sendEvent(ctrl->viewport(), &drop);
     }
 
-    // A received scene says nothing, or only that this plug-in has no 3D
-    // graphs for it.
-    void ExpectOnlyMissingGraphs() const {
-        for (const std::string& text : prompt_.texts())
-            EXPECT_EQ(text, "Cartesian graphs are not available in this build.");
+    // A received scene, its graphs and their items say nothing.
+    void ExpectNothingSaid() const {
+        for (const std::string& text : prompt_.texts()) ADD_FAILURE() << text;
     }
 
     fs::path work_;
@@ -262,14 +263,40 @@ TEST_F(ViewsTest, TheFermiSurfaceViewSendsItsTableAndItsScene) {
     std::vector<std::string> columns = Children(table);
     std::sort(columns.begin(), columns.end());
     EXPECT_EQ(columns, (std::vector<std::string>{"E(k)", "Grid", "V(k)"}));
-    // The scene record reaches the scene workbench, which says whether this
-    // build can show scenes.
-    // The scene record makes the scene with its first view; the graph it
-    // holds needs the scene workbench's 3D graphs, which say so where the
-    // plug-in lacks them.
-    EXPECT_NE(Find("Sfermi Page of cu"), nullptr);
+    // The scene record makes the scene with its first view and its graph,
+    // whose layer holds the level surface bound to the table's columns:
+    // nothing is said (a column that the item names and the table lacks,
+    // a grid that is none, or a failed surface would say so).
+    const fenwic::HTREEITEM page = Find("Sfermi Page of cu");
+    ASSERT_NE(page, nullptr);
     EXPECT_NE(Window("Sfermi Page of cu::View 01"), nullptr);
-    ExpectOnlyMissingGraphs();
+    ExpectNothingSaid();
+    const fenwic::HTREEITEM cross = Find("Cross-Section 01", page);
+    ASSERT_NE(cross, nullptr);
+    // Its property sheet retrieves the surface's sets: one entry per
+    // connected piece of each band's surface, so the surface has
+    // triangles; the normals are the item's "VERTEX".
+    int pieces = -1;
+    QString normals;
+    QTimer::singleShot(0, [&] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->windowTitle(), "Cross-Section Properties");
+        if (QWidget* fill = sheet->findChild<QWidget*>(QStringLiteral("SurfaceFillMode"))) {
+            // A page is set up when it is first shown.
+            for (QTabWidget* tabs : sheet->findChildren<QTabWidget*>())
+                if (tabs->indexOf(fill) >= 0) tabs->setCurrentWidget(fill);
+            for (QPushButton* b : fill->findChildren<QPushButton*>())
+                if (b->text() == "Retrieve Surface Data") b->click();
+            if (auto* sets = fill->findChild<QTreeWidget*>()) pieces = sets->topLevelItemCount();
+            for (QComboBox* method : fill->findChildren<QComboBox*>())
+                if (method->findText(QStringLiteral("Vertex normals 1")) >= 0) normals = method->currentText();
+        }
+        sheet->close();
+    });
+    app_->MainFrame()->ProcessExplorerTreeMessages(3, cross, nullptr);
+    EXPECT_GT(pieces, 0);
+    EXPECT_EQ(normals, "Vertex normals 1");
 }
 
 TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
@@ -287,7 +314,7 @@ TEST_F(ViewsTest, TheDensityViewSendsAPlaneCutAsACrossSection) {
     for (const char* table : {"Density Data of cu, Box", "Density Data of cu, Atoms", "Density Data of cu, Bonds"})
         EXPECT_NE(Find(table), nullptr) << table;
     EXPECT_NE(Window("Density Page of cu::View 01"), nullptr);
-    ExpectOnlyMissingGraphs();
+    ExpectNothingSaid();
     // "2D Plot" sends its lines as a page of its own table.
     prompt_ = platform::ScriptedPrompt{};
     scf->mode_tabs()->setCurrentIndex(views::kLines);
@@ -338,7 +365,7 @@ TEST_F(ViewsTest, TheAtomsViewSendsItsSitesBondsAndScene) {
     EXPECT_NE(Find("Atoms Data of cu, Atoms"), nullptr);
     EXPECT_NE(Find("Atoms Data of cu, Bonds"), nullptr);
     EXPECT_NE(Window("Atoms Page of cu::View 01"), nullptr);
-    ExpectOnlyMissingGraphs();
+    ExpectNothingSaid();
 }
 
 // Labels change only through "&Rename": a double click neither edits nor

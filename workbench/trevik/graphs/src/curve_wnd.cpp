@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "column_dialogs.h"
-#include "connection_import.h"
+#include "trevik/connection_import.h"
 #include "curve_pages.h"
 #include "sheet_runner.h"
 #include "data_view.h"

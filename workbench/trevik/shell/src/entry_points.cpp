@@ -18,6 +18,7 @@
 #include "create_surface_dialog.h"
 #include "object_pages.h"
 #include "scene_kind.h"
+#include "surface_connections.h"
 #include "trevik/graphs3d/graph3d_wnd.h"
 #include "trevik/objects/text3d_object.h"
 #include "trevik_frame.h"
@@ -36,6 +37,7 @@ void RegisterWindowKinds() {
         trevik::RegisterScenes();
         trevik::RegisterGraphKinds();
         trevik::RegisterGraph3DHooks();
+        trevik::RegisterSurfaceConnections();
         trevik::RegisterText3DKind();
         trevik::RegisterObjectPages();
         return true;

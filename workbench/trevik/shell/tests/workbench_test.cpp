@@ -15,7 +15,7 @@
 
 #include "column_dialogs.h"
 #include "column_list.h"
-#include "connection_import.h"
+#include "trevik/connection_import.h"
 #include "customize_pages.h"
 #include "frame/window_message.h"
 #include "glemmar/explorer_tree.h"

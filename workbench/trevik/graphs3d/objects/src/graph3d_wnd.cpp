@@ -8,8 +8,10 @@
 #include "glemmar/import_objects.h"
 #include "lorvex/notations.h"
 #include "platform/archive.h"
+#include "platform/prompt.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/gl_drawing.h"
+#include "trevik/graphs3d/graph3d_import_items.h"
 #include "trevik/scenes/scene_ctrl.h"
 
 namespace trevik {
@@ -329,6 +331,10 @@ void CGraph3DWnd::Load(platform::Archive& a) {
 }
 
 void CGraph3DWnd::Import(const glemmar::CImportScene& r, int s, int n) {
+    if (const std::string refused = CheckImportedItems(r, n, s); !refused.empty()) {
+        platform::ask(refused, platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
     const auto set = [&](const std::unique_ptr<glemmar::CCharArr>& texts, std::array<CTimeFun*, 3> functions) {
         if (texts == nullptr) return;
         for (int c = 0; c < 3; ++c) functions[static_cast<std::size_t>(c)]->SetExpression(texts->GetVal(c + 1, n, s));

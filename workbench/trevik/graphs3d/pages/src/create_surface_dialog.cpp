@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "axis3d_pages.h"
-#include "connection_import.h"
+#include "trevik/connection_import.h"
 #include "data_view.h"
 #include "glemmar/import_objects.h"
 #include "graph3d_menus.h"

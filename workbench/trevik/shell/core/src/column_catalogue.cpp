@@ -36,6 +36,11 @@ CatalogueMatch ColumnCatalogue::Find(const std::string& text) const {
     for (std::size_t k = 0; k < entries_.size(); ++k)
         if (entries_[k].text == text) {
             if (exact == 0) exact = static_cast<int>(k) + 1;
+            // Columns of one table that share a title are the first of them
+            // (the Fermi-surface view sends one such "E(k)" per graph, all
+            // alike); only a reference that reaches into two tables is
+            // refused.
+            else if (entries_[k].table == entries_[static_cast<std::size_t>(exact - 1)].table) continue;
             else {
                 match.problem = "The reference " + text + " names more than one column.";
                 return match;

@@ -161,6 +161,14 @@ TEST(ColumnCatalogue, ReferencesMatchExactlyFirstAndRefuseAmbiguity) {
     EXPECT_EQ(loose.column, nullptr);
     EXPECT_NE(loose.problem.find("differ only in case or blanks"), std::string::npos);
 
+    // Two columns of one table with one title: the first of them.
+    DataTable& twice = tables.Add("twice");
+    twice.InsertColumn(1, kRoleFunction, 50, "E(k)");
+    twice.InsertColumn(2, kRoleFunction, 50, "E(k)");
+    catalogue.FillColumns(tables, -1);
+    const CatalogueMatch first = catalogue.Find("twice::E(k)");
+    EXPECT_EQ(first.column, &twice.column(1)) << first.problem;
+
     // "::" inside names makes two columns share one reference.
     tables.Add("a").InsertColumn(1, kRoleFunction, 50, "b::c");
     tables.Add("a::b").InsertColumn(1, kRoleFunction, 50, "c");

@@ -1,9 +1,10 @@
 #pragma once
 // Column references "table::column" resolved against the workbench's data
-// tables.  A reference that names one column exactly wins; otherwise the
-// columns whose references are equal with case and blanks ignored are the
-// candidates, and more than one of them makes the reference ambiguous: it
-// is refused with the reason, never resolved to the first by chance.
+// tables.  A reference that names one column exactly wins (of columns of
+// one table sharing a title, the first); otherwise the columns whose
+// references are equal with case and blanks ignored are the candidates,
+// and more than one of them makes the reference ambiguous: it is refused
+// with the reason, never resolved to the first by chance.
 
 #include <string>
 #include <vector>

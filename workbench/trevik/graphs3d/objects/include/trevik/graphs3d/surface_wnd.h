@@ -97,6 +97,8 @@ public:
 
     // The settings of this base into a target of the same kind.
     virtual void CopySurfaceTo(CSurfaceWnd& target) const;
+    // The fits changed the object's data: it is rebuilt and drawn again.
+    void UpdateOwner(int, int) override { UpdateObject(nullptr, 0, 1); }
     // Rebuilds what the data give (derived kinds).
     virtual void BuildSurface() {}
     // Writes the object as a polygon or line-strip file; the text of a

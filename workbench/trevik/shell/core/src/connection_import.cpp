@@ -1,4 +1,4 @@
-#include "connection_import.h"
+#include "trevik/connection_import.h"
 
 #include "glemmar/import_objects.h"
 #include "trevik/column_catalogue.h"
