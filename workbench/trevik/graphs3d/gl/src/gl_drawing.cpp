@@ -30,6 +30,16 @@ void GLLineSink::Loop(const std::vector<P3>& points) {
 
 bool HasCurrentContext() { return QOpenGLContext::currentContext() != nullptr; }
 
+KeptColourAndNormal::KeptColourAndNormal() {
+    glGetDoublev(GL_CURRENT_COLOR, colour_);
+    glGetDoublev(GL_CURRENT_NORMAL, normal_);
+}
+
+KeptColourAndNormal::~KeptColourAndNormal() {
+    glColor4dv(colour_);
+    glNormal3dv(normal_);
+}
+
 namespace {
 
 // The tessellator's callbacks; new vertices of crossing contours live in

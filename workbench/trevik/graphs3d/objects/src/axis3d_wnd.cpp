@@ -163,23 +163,26 @@ void CAxis3DWnd::Draw(double t, CSceneView*) {
     CompileLists();
     if (!lists_current_) return;
     BeginAppearance(t, 1);
-    glPushAttrib(GL_LINE_BIT | GL_CURRENT_BIT);
-    if (Smooth == 1) glEnable(GL_LINE_SMOOTH);
-    else glDisable(GL_LINE_SMOOTH);
-    glLineWidth(static_cast<GLfloat>(Width));
-    glCallList(lit_list_);
-    if (LabelColourAsObject == 0) {
-        const auto channel = [](int c) { return (c == 255 ? 256 : c) / 256.0; };
-        glColor4d(channel(LabelColour & 0xFF), channel((LabelColour >> 8) & 0xFF), channel((LabelColour >> 16) & 0xFF), 1);
+    {
+        const KeptColourAndNormal kept;
+        glPushAttrib(GL_LINE_BIT);
+        if (Smooth == 1) glEnable(GL_LINE_SMOOTH);
+        else glDisable(GL_LINE_SMOOTH);
+        glLineWidth(static_cast<GLfloat>(Width));
+        glCallList(lit_list_);
+        if (LabelColourAsObject == 0) {
+            const auto channel = [](int c) { return (c == 255 ? 256 : c) / 256.0; };
+            glColor4d(channel(LabelColour & 0xFF), channel((LabelColour >> 8) & 0xFF), channel((LabelColour >> 16) & 0xFF), 1);
+        }
+        const bool circular = Kind == kAxisPhi || Kind == kAxisTheta;
+        for (std::size_t i = 0; i < labels_.size() && i < ticks_.texts.size(); ++i) {
+            if (circular && i + 1 == labels_.size()) continue;  // 360 would cover 0
+            const double v = ticks_.values[i];
+            if (v < std::min(FirstTick, LastTick) - 1e-10 || v > std::max(FirstTick, LastTick) + 1e-10) continue;
+            DrawLabel(glyph_base_, ticks_.texts[i], labels_[i], LabelRotation);
+        }
+        glPopAttrib();
     }
-    const bool circular = Kind == kAxisPhi || Kind == kAxisTheta;
-    for (std::size_t i = 0; i < labels_.size() && i < ticks_.texts.size(); ++i) {
-        if (circular && i + 1 == labels_.size()) continue;  // 360 would cover 0
-        const double v = ticks_.values[i];
-        if (v < std::min(FirstTick, LastTick) - 1e-10 || v > std::max(FirstTick, LastTick) + 1e-10) continue;
-        DrawLabel(glyph_base_, ticks_.texts[i], labels_[i], LabelRotation);
-    }
-    glPopAttrib();
     EndAppearance(1);
 }
 

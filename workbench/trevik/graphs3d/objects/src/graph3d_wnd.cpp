@@ -214,10 +214,9 @@ void CGraph3DWnd::Draw(double t, CSceneView* view) {
     CompileLists();
     if (lists_current_) {
         if (FrameShown != 0) {
-            glPushAttrib(GL_CURRENT_BIT);
+            const KeptColourAndNormal kept;
             glColor3d(Channel(FrameColour & 0xFF), Channel((FrameColour >> 8) & 0xFF), Channel((FrameColour >> 16) & 0xFF));
             glCallList(frame_list_);
-            glPopAttrib();
         }
         glPushAttrib(GL_TEXTURE_BIT);
         for (int f = 1; f <= 6; ++f) {

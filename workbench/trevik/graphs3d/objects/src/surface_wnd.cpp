@@ -167,7 +167,8 @@ void CompileFaces(unsigned lit, unsigned unlit, const std::vector<PolygonData>& 
 // A decoration's lit list in its style and, without its default colours,
 // in its own colour at t.
 void CallDecoration(double t, unsigned list, std::int32_t style, std::int32_t default_colours, const std::array<CTimeFun, 4>& colour) {
-    glPushAttrib(GL_POLYGON_BIT | GL_CURRENT_BIT);
+    const KeptColourAndNormal kept;
+    glPushAttrib(GL_POLYGON_BIT);
     glPolygonMode(GL_FRONT_AND_BACK, style == 2 ? GL_LINE : GL_FILL);
     if (default_colours == 0) glColor4d(colour[0].ValueOr(t, 0), colour[1].ValueOr(t, 0), colour[2].ValueOr(t, 0), colour[3].ValueOr(t, 1));
     glCallList(list);

@@ -82,7 +82,7 @@ void CText3DWnd::DrawRuns(bool plain) {
     }
     if (bases_.size() != layout_.runs.size()) return;
     glMatrixMode(GL_MODELVIEW);
-    glPushAttrib(GL_CURRENT_BIT);
+    const KeptColourAndNormal kept;
     for (std::size_t i = 0; i < layout_.runs.size(); ++i) {
         const TextRun& run = layout_.runs[i];
         glPushMatrix();
@@ -96,7 +96,6 @@ void CText3DWnd::DrawRuns(bool plain) {
         glCallLists(static_cast<GLsizei>(run.text.size()), GL_UNSIGNED_BYTE, run.text.data());
         glPopMatrix();
     }
-    glPopAttrib();
 }
 
 void CText3DWnd::Draw(double t, CSceneView*) {

@@ -31,6 +31,25 @@ public:
 
 bool HasCurrentContext();
 
+// Keeps the current colour and normal over a scope that draws in colours
+// (and with normals) of its own, and sets them again with glColor and
+// glNormal at the end.  Popping GL_CURRENT_BIT would restore the colour
+// without colour tracking seeing it: the scope's last colour stayed the
+// material, and an object after it that sets the colour then current
+// (which changes nothing, so nothing is tracked) was lit with that
+// material - a black graph frame left the graph's data objects black.
+class KeptColourAndNormal {
+public:
+    KeptColourAndNormal();
+    ~KeptColourAndNormal();
+    KeptColourAndNormal(const KeptColourAndNormal&) = delete;
+    KeptColourAndNormal& operator=(const KeptColourAndNormal&) = delete;
+
+private:
+    double colour_[4];
+    double normal_[3];
+};
+
 // The faces as polygons; normals and colours (a negative red: none) only
 // when lit.
 void DrawPolygonData(const PolygonData& data, bool lit);
