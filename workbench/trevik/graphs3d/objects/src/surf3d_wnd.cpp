@@ -89,32 +89,13 @@ void CSurf3DWnd::CompileLists() {
 void CSurf3DWnd::Draw(double t, CSceneView*) {
     if (!has_array(kArgumentRole) || !has_array(kFunctionRole)) return;
     CompileLists();
-    if (!lists_current_) return;
-    BeginAppearance(t, 1);
-    glPushAttrib(GL_TEXTURE_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT);
-    Apply2D(t);
-    glFrontFace(static_cast<GLenum>(FrontFace));
-    glPolygonMode(GL_FRONT, static_cast<GLenum>(FrontMode));
-    glPolygonMode(GL_BACK, static_cast<GLenum>(BackMode));
-    if (ShadingPending == 0) glShadeModel(static_cast<GLenum>(ShadingModel));
-    glLineWidth(static_cast<GLfloat>(LineWidth));
-    glPointSize(static_cast<GLfloat>(PointSize));
-    glCallList(lists_);
-    glPopAttrib();
-    if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
-    if (DrawVectors != 0) DrawVectorList(t, lists_ + 4);
-    EndAppearance(1);
+    DrawFaceLists(t, *this, ShadingPending == 0 ? ShadingModel : 0, false);
 }
 
 void CSurf3DWnd::DrawUnlit(double t, CSceneView*) {
     if (ShadowEnabled == 0 || !has_array(kArgumentRole) || !has_array(kFunctionRole)) return;
     CompileLists();
-    if (!lists_current_) return;
-    BeginUnlitAppearance(t, 1);
-    glCallList(lists_ + 1);
-    if (DrawSymbols != 0) glCallList(lists_ + 3);
-    if (DrawVectors != 0) glCallList(lists_ + 5);
-    EndUnlitAppearance(1);
+    DrawShadowLists(t);
 }
 
 void CSurf3DWnd::CopySurfaceTo(CSurfaceWnd& target) const {

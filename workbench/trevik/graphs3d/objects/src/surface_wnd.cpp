@@ -9,6 +9,7 @@
 #include "trevik/graphs3d/layer3d_wnd.h"
 #include "trevik/graphs3d/symbol_faces.h"
 #include "trevik/graphs3d/vector_markers.h"
+#include "trevik/scenes/texture.h"
 
 namespace trevik {
 
@@ -187,6 +188,41 @@ void CSurfaceWnd::CompileVectorLists(unsigned lit, unsigned unlit, const MarkerP
     std::vector<PolygonData> arrows;
     if (DrawVectors != 0) AddVectorFaces(VectorShape, vectors, Fatness, VectorDefaultColours != 0 && ApplyToVectors != 0, arrows);
     CompileFaces(lit, unlit, arrows);
+}
+
+void CSurfaceWnd::DrawFaceLists(double t, CTextureObject& texture, int shade_model, bool smoothing) {
+    if (!lists_current_) return;
+    BeginAppearance(t, 1);
+    glPushAttrib(GL_TEXTURE_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT);
+    texture.Apply2D(t);
+    glFrontFace(static_cast<GLenum>(FrontFace));
+    glPolygonMode(GL_FRONT, static_cast<GLenum>(FrontMode));
+    glPolygonMode(GL_BACK, static_cast<GLenum>(BackMode));
+    if (shade_model != 0) glShadeModel(static_cast<GLenum>(shade_model));
+    if (smoothing) {
+        if (LineSmooth != 0) glEnable(GL_LINE_SMOOTH);
+        else glDisable(GL_LINE_SMOOTH);
+    }
+    glLineWidth(static_cast<GLfloat>(LineWidth));
+    if (smoothing) {
+        if (PointSmooth != 0) glEnable(GL_POINT_SMOOTH);
+        else glDisable(GL_POINT_SMOOTH);
+    }
+    glPointSize(static_cast<GLfloat>(PointSize));
+    glCallList(lists_);
+    glPopAttrib();
+    if (DrawSymbols != 0) DrawSymbolList(t, lists_ + 2);
+    if (DrawVectors != 0) DrawVectorList(t, lists_ + 4);
+    EndAppearance(1);
+}
+
+void CSurfaceWnd::DrawShadowLists(double t) {
+    if (!lists_current_) return;
+    BeginUnlitAppearance(t, 1);
+    glCallList(lists_ + 1);
+    if (DrawSymbols != 0) glCallList(lists_ + 3);
+    if (DrawVectors != 0) glCallList(lists_ + 5);
+    EndUnlitAppearance(1);
 }
 
 void CSurfaceWnd::DrawSymbolList(double t, unsigned list) const {

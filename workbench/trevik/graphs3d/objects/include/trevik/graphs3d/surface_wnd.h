@@ -167,6 +167,12 @@ protected:
     // The same for the vectors (arrows) at their points.
     void CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const;
     void DrawVectorList(double t, unsigned list) const;
+    // The lit and shadow passes of an object whose six lists hold its faces,
+    // symbols and vectors, lit and unlit, with its texture applied to the
+    // faces; a shade model of 0 keeps the current one, and `smoothing`
+    // applies the line and point smoothing switches.
+    void DrawFaceLists(double t, CTextureObject& texture, int shade_model, bool smoothing);
+    void DrawShadowLists(double t);
     // The lists are compiled again at the next drawing.
     bool lists_current_ = false;
     // The object's display lists: `list_count_` from `lists_`.
