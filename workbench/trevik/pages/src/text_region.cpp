@@ -210,26 +210,19 @@ void CTextWnd::ImportData(const glemmar::CImportPage& record, int page, int regi
     symbol.bCharSet = kSymbolCharSet;
     auto line = std::make_unique<CCharLine>();
     const std::u32string characters = QString::fromStdString(label_text).toStdU32String();
-    if (wanted == "Symbol") {
-        // Text sent in the Symbol face is written in that face's encoding:
-        // "G" is the capital gamma of a band label, not a Latin G.
-        for (char32_t u : characters) {
-            if (u < 0x100 && SymbolToUnicode(static_cast<std::uint8_t>(u)) != U'\uFFFD')
-                line->AppendChar(static_cast<std::uint8_t>(u), symbol);
-            else if (const int sym = UnicodeToSymbol(u); sym >= 0) line->AppendChar(static_cast<std::uint8_t>(sym), symbol);
-            else line->AppendChar('?', symbol);
-        }
-        text.lines.clear();
-        text.lines.push_back(std::move(line));
-        InitNew(0);
-        return;
-    }
+    // Text sent in the Symbol face is written in that face's encoding ("G"
+    // is the capital gamma of a band label); in any other face, letters the
+    // code page lacks (Greek, mathematical signs) come in the Symbol face
+    // when it has them.
+    const bool sent_as_symbol = wanted == "Symbol";
     for (char32_t u : characters) {
-        // Letters the code page lacks (Greek, mathematical signs) come in
-        // the Symbol face when it has them.
-        if (const int ansi = UnicodeToAnsi(u); ansi >= 0) line->AppendChar(static_cast<std::uint8_t>(ansi), f);
+        // The character's byte in the face it was sent in, -1 without one.
+        const bool in_symbol = u < 0x100 && SymbolToUnicode(static_cast<std::uint8_t>(u)) != U'\uFFFD';
+        const int own = sent_as_symbol ? (in_symbol ? static_cast<int>(u) : -1) : UnicodeToAnsi(u);
+        const CharFormat& own_format = sent_as_symbol ? symbol : f;
+        if (own >= 0) line->AppendChar(static_cast<std::uint8_t>(own), own_format);
         else if (const int sym = UnicodeToSymbol(u); sym >= 0) line->AppendChar(static_cast<std::uint8_t>(sym), symbol);
-        else line->AppendChar('?', f);
+        else line->AppendChar('?', own_format);
     }
     text.lines.clear();
     text.lines.push_back(std::move(line));
