@@ -165,8 +165,8 @@ void CLineStripWnd::Load(platform::Archive& a) {
     data_ = LineStripData{};
     file_hash_ = 0;
     if (!file.empty() && lines > 0) {
-        ReadFile(file);
-        const std::string notice = ChangedShapeNotice(file, stored_hash);
+        ReadFile(file);  // sets file_hash_ from the bytes as they are now
+        const std::string notice = ChangedShapeNotice(file, stored_hash, file_hash_);
         if (!notice.empty()) platform::ask(notice, platform::PromptKind::ok, platform::PromptSeverity::warning);
     }
     LineFile = file;

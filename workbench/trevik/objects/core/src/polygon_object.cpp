@@ -251,8 +251,8 @@ void CPolygonWnd::Load(platform::Archive& a) {
     data_ = PolygonData{};
     file_hash_ = 0;
     if (!file.empty() && faces > 0) {
-        ReadFile(file);
-        const std::string notice = ChangedShapeNotice(file, stored_hash);
+        ReadFile(file);  // sets file_hash_ from the bytes as they are now
+        const std::string notice = ChangedShapeNotice(file, stored_hash, file_hash_);
         if (!notice.empty()) platform::ask(notice, platform::PromptKind::ok, platform::PromptSeverity::warning);
     }
     if (stored_hash != 0) file_hash_ = stored_hash;

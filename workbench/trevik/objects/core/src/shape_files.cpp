@@ -20,10 +20,8 @@ std::uint32_t ShapeFileHash(const std::string& path) {
     return h;
 }
 
-std::string ChangedShapeNotice(const std::string& path, std::uint32_t stored) {
-    if (stored == 0 || path.empty()) return {};
-    const std::uint32_t now = ShapeFileHash(path);
-    if (now == stored) return {};
+std::string ChangedShapeNotice(const std::string& path, std::uint32_t stored, std::uint32_t current) {
+    if (stored == 0 || path.empty() || current == stored) return {};
     return "The file " + path + " has changed since the project was saved; the object shows the file as it is now.";
 }
 

@@ -130,7 +130,7 @@ TEST_F(ShapeObjectsTest, EditsOfSharedShapesGoToTheUsersFolder) {
     const std::string own = (root_ / "mine.pol").string();
     EXPECT_EQ(ShapeEditTarget(own, share_, user), own);
     EXPECT_EQ(ShapeFileHash((root_ / "none.pol").string()), 0u);
-    EXPECT_EQ(ChangedShapeNotice(own, 0), "");
+    EXPECT_EQ(ChangedShapeNotice(own, 0, ShapeFileHash(own)), "");
 }
 
 TEST_F(ShapeObjectsTest, AWallWithoutAPlaneCastsThroughTheIdentity) {

@@ -14,9 +14,9 @@ namespace trevik {
 // FNV-1a of the file's bytes; 0 for a file that cannot be read.
 std::uint32_t ShapeFileHash(const std::string& path);
 
-// The text to show when a file's hash differs from the stored one (a
-// stored 0 says nothing), else empty.
-std::string ChangedShapeNotice(const std::string& path, std::uint32_t stored);
+// The text to show when a file's hash as read now (`current`) differs from
+// the stored one (a stored 0 says nothing), else empty.
+std::string ChangedShapeNotice(const std::string& path, std::uint32_t stored, std::uint32_t current);
 
 // The file an edit of `path` is written to: the path itself, or for a file
 // under the installation's folder the same relative path under the user's
