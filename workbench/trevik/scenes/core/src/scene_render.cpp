@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "trevik/scenes/light.h"
 #include "trevik/scenes/scene_ctrl.h"
@@ -78,21 +80,25 @@ int CSceneCtrl::DrawScene(CSceneView* view) {
     EndPosition(1);
 
     if (ShadowEnabled != 0) {
+        // One matrix per shown light and wall, in the order the objects'
+        // shadows are drawn; a wall without a face casts nothing.
+        std::vector<std::array<double, 16>> shadows;
+        for (int light = 1; light <= Count(); ++light) {
+            if (State(light) == 1 || Kind(light) != kLightKind) continue;
+            for (int wall = 1; wall <= Count(); ++wall) {
+                if (State(wall) == 1 || Kind(wall) != kWallKind) continue;
+                std::array<double, 16> matrix;
+                if (Object(wall)->GetShadowMatrix(*Object(light), matrix.data(), t)) shadows.push_back(matrix);
+            }
+        }
         for (int m = 1; m <= Count(); ++m) {
             if (State(m) == 1 || Kind(m) == kLightKind || Kind(m) == kWallKind) continue;
-            for (int light = 1; light <= Count(); ++light) {
-                if (State(light) == 1 || Kind(light) != kLightKind) continue;
-                for (int wall = 1; wall <= Count(); ++wall) {
-                    if (State(wall) == 1 || Kind(wall) != kWallKind) continue;
-                    double matrix[16];
-                    // A wall without a face casts nothing.
-                    if (!Object(wall)->GetShadowMatrix(*Object(light), matrix, t)) continue;
-                    ApplyPositionWithMatrix(t, 1, matrix);
-                    BeginUnlitAppearance(t, 1);
-                    Object(m)->RenderDefault(t, matrix, view);
-                    EndUnlitAppearance(1);
-                    EndPosition(1);
-                }
+            for (const std::array<double, 16>& matrix : shadows) {
+                ApplyPositionWithMatrix(t, 1, matrix.data());
+                BeginUnlitAppearance(t, 1);
+                Object(m)->RenderDefault(t, matrix.data(), view);
+                EndUnlitAppearance(1);
+                EndPosition(1);
             }
         }
     }
