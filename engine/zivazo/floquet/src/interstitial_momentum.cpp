@@ -43,6 +43,11 @@ InterstitialOverlap interstitial_overlap(const potpar::StageContext& ctx, const 
     o.values = potpar::allocate_or_stop<cplx>(at(o.count) * at(o.count), "OPTPAR_MAT", "O2");
     const double alat3 = s.alat * s.alat * s.alat;
     auto ts = [&](int l, int t) { return A.QALP(l, t); };
+    struct TailFactor {
+        int R2, L2;
+        cplx factor;
+    };
+    std::vector<TailFactor> tail_row;
     // Bra rows of the basis moments, ket columns one moment further.
     for (int k = 0; k < K; ++k)
         for (int R = 0; R < natom; ++R) {
@@ -51,6 +56,20 @@ InterstitialOverlap interstitial_overlap(const potpar::StageContext& ctx, const 
                 const int l = l_of(L), I = o.index(L, R, k);
                 for (int kp = 0; kp < K; ++kp) {
                     const bool equal = std::abs(s.ek(kp, ipan) - s.ek(k, ipan)) <= 1e-10 && s.ovrmat == 0;
+                    // The tail sum's factors of the bra row, made once for all
+                    // ket columns of this moment (the zero structure constants
+                    // left out, the sum in its order over R2 and L2).
+                    tail_row.clear();
+                    for (int R2 = 0; R2 < natom; ++R2) {
+                        const int t2 = s.atom_sort.at(at(R2));
+                        const int nt = (s.sort_of_atom(R2).lmaxt + 1) * (s.sort_of_atom(R2).lmaxt + 1);
+                        for (int L2 = 0; L2 < nt; ++L2) {
+                            const cplx b = sk.sk(L2, R2, L, R, k);
+                            if (b == cplx{}) continue;
+                            const int l2 = l_of(L2);
+                            tail_row.push_back({R2, L2, std::conj(b) * ts(l2, t2) * ts(l2, t2) * A.ENJJ(k, kp, l2, t2)});
+                        }
+                    }
                     for (int Rp = 0; Rp < natom; ++Rp) {
                         const int tp = s.atom_sort.at(at(Rp));
                         const int lx = s.sort_of_atom(Rp).lmaxb + 1;
@@ -61,16 +80,7 @@ InterstitialOverlap interstitial_overlap(const potpar::StageContext& ctx, const 
                             v -= std::conj(sk.sk(Lp, Rp, L, R, k)) * ts(lp, tp) * A.ENJH(k, kp, lp, tp);
                             v -= sk.sk(L, R, Lp, Rp, kp) * ts(l, t) * A.ENHJ(k, kp, l, t);
                             if (equal) v -= alat3 * sk.skdot(L, R, Lp, Rp, kp);
-                            for (int R2 = 0; R2 < natom; ++R2) {
-                                const int t2 = s.atom_sort.at(at(R2));
-                                const int nt = (s.sort_of_atom(R2).lmaxt + 1) * (s.sort_of_atom(R2).lmaxt + 1);
-                                for (int L2 = 0; L2 < nt; ++L2) {
-                                    const cplx b = sk.sk(L2, R2, L, R, k);
-                                    if (b == cplx{}) continue;
-                                    const int l2 = l_of(L2);
-                                    v += std::conj(b) * ts(l2, t2) * ts(l2, t2) * A.ENJJ(k, kp, l2, t2) * sk.sk(L2, R2, Lp, Rp, kp);
-                                }
-                            }
+                            for (const TailFactor& f : tail_row) v += f.factor * sk.sk(f.L2, f.R2, Lp, Rp, kp);
                             o(I, o.index(Lp, Rp, kp)) = v;
                         }
                     }
