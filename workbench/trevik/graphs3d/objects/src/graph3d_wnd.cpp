@@ -219,9 +219,11 @@ void CGraph3DWnd::Draw(double t, CSceneView* view) {
             glCallList(frame_list_);
         }
         glPushAttrib(GL_TEXTURE_BIT);
+        bool texture_applied = false;  // one texture for every face of the box
         for (int f = 1; f <= 6; ++f) {
             if (FaceShown[static_cast<std::size_t>(f)] == 0) continue;
-            Apply2D(t);
+            if (!texture_applied) Apply2D(t);
+            texture_applied = true;
             const P3 n = LitFaceNormal(f, t);
             glNormal3d(n[0], n[1], n[2]);
             glCallList(face_lists_[static_cast<std::size_t>(f - 1)]);
