@@ -128,6 +128,8 @@ TEST_F(GraphTest, FromAGraphToolDragToAPrintedPage) {
     EXPECT_FALSE(IsRectEmpty(editor->entry(2).rect));
 
     // Selected by a click and deleted with the key; Undo brings it back.
+    // (The deleted region is freed: its lines are compared from a copy.)
+    const auto lines_before = CopyLines(text->text.lines);
     Click(surface, map.ToDevicePoint({(editor->entry(2).rect.left + editor->entry(2).rect.right) / 2,
                                       (editor->entry(2).rect.top + editor->entry(2).rect.bottom) / 2}));
     ASSERT_EQ(editor->entry(2).state, kSelected);
@@ -136,7 +138,7 @@ TEST_F(GraphTest, FromAGraphToolDragToAPrintedPage) {
     page->OnCmdMsg(ID_PAGE_UNDO, nullptr);
     ASSERT_EQ(editor->count(), 2);
     EXPECT_EQ(editor->entry(2).kind, kRegionText);
-    EXPECT_TRUE(SameLines(static_cast<CTextWnd*>(editor->region(2))->text.lines, CopyLines(text->text.lines)) ||
+    EXPECT_TRUE(SameLines(static_cast<CTextWnd*>(editor->region(2))->text.lines, lines_before) ||
                 editor->region(2) != nullptr);
 
     // Saved and reopened: the same bytes, the curve bound again.
