@@ -111,6 +111,17 @@ TEST(ZivazoPlaneWave, CopperConvergesToTheAllElectronBands) {
     const std::vector<double> found = numbers_after(out, " Valence charge  found  via fourier  transform  is");
     ASSERT_EQ(found.size(), totals.size());
     for (double q : found) EXPECT_NEAR(q, 11.0, 1e-3);
+    // The band check of every iteration compares with the window the INIFILE
+    // echo shows: the example leaves nfull out, and the reader derives it
+    // from the electron count.
+    const double nfull = first_number_after(out, "Nfull =");
+    const double natef = first_number_after(out, "NatEF =");
+    const std::vector<double> input = numbers_after(out, "; input # =");
+    ASSERT_EQ(input.size(), 2 * totals.size()) << out;
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        EXPECT_EQ(input[2 * i], nfull) << "iteration " << i + 1;
+        EXPECT_EQ(input[2 * i + 1], natef) << "iteration " << i + 1;
+    }
     // Kinetic energy = band + core - potential.
     const std::vector<double> band = numbers_after(out, " *       BAND ENERGY     =");
     const std::vector<double> core = numbers_after(out, " *       CORE ENERGY     =");

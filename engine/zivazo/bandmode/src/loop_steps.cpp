@@ -122,8 +122,14 @@ BandPassInput band_pass_settings(const zivazo::RunState& run, const BandModeRun&
     in.nelec = d.ini.fill;
     in.kfrm = d.ini.kfrm;
     in.window = d.ini.window;
-    in.input_first = d.ini.nfull + 1;
-    in.input_last = d.ini.nfull + d.ini.natef;
+    // The window the settings reader kept for panel 1: nfull as read, or as
+    // it derived it from the electron count where INIFILE leaves it at -1.
+    // (The raw -1 made every later pass's window start at band 0, and so
+    // take every band of the panel as crossing the Fermi level.)
+    const auto& orb = d.ini.orbitals;
+    const bool kept = !orb.nbmin.empty() && !orb.nbmax.empty();
+    in.input_first = kept ? orb.nbmin[0] : d.ini.nfull + 1;
+    in.input_last = kept ? orb.nbmax[0] : d.ini.nfull + d.ini.natef;
     in.stored_band_source = enr_mode(d.task.enrname);
     in.confile_flag = d.files.status("con");
     in.hub_scheme = d.ini.later.hub_scheme;
