@@ -499,9 +499,17 @@ void BandPassWork::k_bands(int k, int p, int mode) {
 
 void BandPassWork::close_panel(int p) {
     pw_kept_.flush(*arrays_, pw_sums_);
-    bands::BND_TOSEND(p, 0, *arrays_, pw_sums_);
-    if (pulay_) pulay_->close_panel(p, *arrays_, pw_sums_);
-    scratch_->close_panel_files();
+    // A self-consistent pass re-accumulates panel 1 (or closes it in
+    // symmetrise); its unit-19 records stay open until then.  The force
+    // sums, the correlated schemes and a pass of several panels (whose
+    // records share the file) close as they go.
+    panel1_closing_pending_ = p == 1 && in_.setup->npan == 1 && sum_settings_.run_level > 2 &&
+                              sum_settings_.hub_scheme <= 2 && !pulay_;
+    if (!panel1_closing_pending_) {
+        bands::BND_TOSEND(p, 0, *arrays_, pw_sums_);
+        if (pulay_) pulay_->close_panel(p, *arrays_, pw_sums_);
+        scratch_->close_panel_files();
+    }
     files_.remove();
     files_ = {};
     interstitial_tables_ = {};
@@ -578,7 +586,7 @@ bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
 
 void BandPassWork::open_reaccumulation() {
     arrays_->BND_ALLOCATE('A', 1);
-    scratch_->BND_WRIREC1(1, *arrays_);
+    if (!panel1_closing_pending_) scratch_->BND_WRIREC1(1, *arrays_);
     if (pulay_) scratch_->BND_WRIREC2(1, *arrays_);
     basis_ = bands::panel_basis(*in_.setup, positions_[0], 1);
 }
@@ -589,6 +597,7 @@ void BandPassWork::close_reaccumulation() {
     if (pulay_) pulay_->close_panel(1, *arrays_, pw_sums_);
     scratch_->close_panel_files();
     arrays_->BND_ALLOCATE('D', 1);
+    panel1_closing_pending_ = false;
 }
 
 void BandPassWork::open_correlated_sums() { open_reaccumulation(); }
@@ -619,6 +628,11 @@ void BandPassWork::close_correlated_sums(const std::function<void()>& between) {
 // them the full crystal symmetry the new density must have.
 void BandPassWork::symmetrise() {
     if (!in_.group) engine::TERMINATE("The band pass was started without the space group of the run.");
+    if (panel1_closing_pending_) {
+        // No window was re-accumulated: panel 1 closes with its first sums.
+        arrays_->BND_ALLOCATE('A', 1);
+        close_reaccumulation();
+    }
     BandSums& sums = *in_.sums;
     sums.panels.clear();
     for (int p = 1; p <= in_.setup->npan; ++p)

@@ -418,6 +418,37 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     if (!kept) own.flush(a, in);
 }
 
+namespace {
+
+// The plane-wave number of G(i) - G(j), as the box finds it, for the many
+// pairs of one closing: the box's bounds and sizes are taken once.
+class WaveDifferences {
+public:
+    explicit WaveDifferences(const numkernels::PlaneWaveBox& box)
+        : kvec_(box.kvec.data()), indg_(box.indg.data()), size_(static_cast<long>(box.indg.size())), lo_(box.lo),
+          hi_(box.hi), n1_(box.hi[0] - box.lo[0] + 1), n12_(n1_ * (box.hi[1] - box.lo[1] + 1)),
+          n123_(n12_ * (box.hi[2] - box.lo[2] + 1)) {}
+    int operator()(int i, int j) const {
+        const int* a = kvec_ + 3 * static_cast<std::ptrdiff_t>(i);
+        const int* b = kvec_ + 3 * static_cast<std::ptrdiff_t>(j);
+        const long d1 = a[0] - b[0], d2 = a[1] - b[1], d3 = a[2] - b[2];
+        if (d1 < lo_[0] || d1 > hi_[0] || d2 < lo_[1] || d2 > hi_[1] || d3 < lo_[2] || d3 > hi_[2]) return -1;
+        const long p = (d1 - lo_[0]) + (d2 - lo_[1]) * n1_ + (d3 - lo_[2]) * n12_;
+        if (p < 0 || p >= n123_ || p >= size_) return -1;
+        const int n = indg_[p];
+        return n >= 0 ? n : -1;
+    }
+
+private:
+    const int* kvec_;
+    const int* indg_;
+    long size_;
+    std::array<int, 3> lo_, hi_;
+    long n1_, n12_, n123_;
+};
+
+}  // namespace
+
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
     if (in.run_level <= 2 || in.keyt == 0 || in.nplw == -1 || (in.hub_scheme > 2 && ipan == 1 && mode == 0)) return;
     const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
@@ -425,26 +456,26 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     const int nband = a.counts().nband[static_cast<std::size_t>(ipan - 1)];
     const int ngexp = in.ngexp();
     const int nghan = in.nghan;
-    EnvelopeTable env(*in.envelopes, std::max(nghan, ngexp), lmax_of(basis));
-    env.fill({0.0, 0.0, 0.0}, 1, ipan);
     // With the orbitals as columns: Xh(g, o) the high parts chi_o(G) of every
     // orbital over the plane waves NGTEI+1..NGHAN (zero beyond its cut-off),
-    // Cl(g, o) = CPLW(o, g) over 0..NGEXP, A(o, o2) = AINT (Hermitian) and
-    // Uh = Xh A^T the AINT-weighted high parts.  The three cross terms of the
-    // density, F(g2, g1) added to the plane wave G(g2) - G(g1), are the
-    // products Xh Cl^H (high, low), Cl Xh^H (low, high) and Uh Xh^H (high,
-    // high).
+    // Cl(g, o) = CPLW(o, g) over 0..NGEXP, A(o, o2) = AINT (Hermitian).  The
+    // three cross terms of the density, F(g2, g1) added to the plane wave
+    // G(g2) - G(g1), are Xh Cl^H (high, low), its conjugate transpose
+    // Cl Xh^H (low, high), and Xh A^T Xh^H (high, high), Hermitian as A is:
+    // each is made once for a pair of plane waves and its mirror.
     const int hi0 = in.ngtei + 1, nhi = nghan - in.ngtei, nlow = ngexp + 1;
     if (nhi <= 0) return;
+    EnvelopeTable env(*in.envelopes, std::max(nghan, ngexp), lmax_of(basis));
+    env.fill({0.0, 0.0, 0.0}, 1, ipan);
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     const std::size_t no = orbitals.size();
     const int nor = static_cast<int>(no);
-    // Xh, Cl, A, and a block of F and of Uh (at most 8 MB each; see below).
+    // Xh, Cl, A, and a block of F and of A^T Xh^H (at most 8 MB each; see below).
     const double bytes = static_cast<double>(sizeof(cplx)) *
                          (static_cast<double>((static_cast<std::size_t>(nhi) + static_cast<std::size_t>(nlow) + no) * no)) +
                          static_cast<double>(std::size_t{16} << 20);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
-    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), uh;
+    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), v;
     for (std::size_t o = 0; o < no; ++o) {
         const Orbital& x = orbitals[o];
         const int t = basis.sort(x.atom);
@@ -456,28 +487,14 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                 env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
     }
-    auto scatter = [&](std::span<cplx> rho, const std::vector<cplx>& f, int rows, int g2_0, int cols, int g1_0) {
-        for (int c = 0; c < cols; ++c)
-            for (int r = 0; r < rows; ++r) {
-                const int n = in.box->difference(g2_0 + r, g1_0 + c);
-                if (n >= 0) rho[static_cast<std::size_t>(n)] += f[static_cast<std::size_t>(r) + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c)];
-            }
-    };
+    const WaveDifferences difference(*in.box);
     const cplx one = 1.0, zero = 0.0;
-    // F = X Y^H scattered a block at a time: the pair table of the plane
+    // F is made a block of columns at a time: the pair table of the plane
     // waves is never held whole (it would be the largest array of the run,
     // the high waves squared).
     std::vector<cplx> buf, f;
-    auto products = [&](std::span<cplx> rho, const std::vector<cplx>& x, int rows, int g2_0, const std::vector<cplx>& y,
-                        int cols, int g1_0) {
-        const int block = std::max(16, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(rows))));
-        for (int c0 = 0; c0 < cols; c0 += block) {
-            const int nc = std::min(block, cols - c0);
-            f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(nc));
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, rows, nc, nor, &one, x.data(), rows, y.data() + c0,
-                        cols, &zero, f.data(), rows);
-            scatter(rho, f, rows, g2_0, nc, g1_0 + c0);
-        }
+    const auto columns_per_block = [](int rows, int at_least) {
+        return std::max(at_least, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(rows))));
     };
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
@@ -491,20 +508,49 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
             }
-            products(rho, xh, nhi, hi0, cl, nlow, 0);
-            products(rho, cl, nlow, 0, xh, nhi, hi0);
-            // Uh Xh^H a block of high rows at a time, with the rows of Uh
-            // = Xh A^T that the block needs.
-            const int rows = std::max(16, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(nhi))));
-            for (int r0 = 0; r0 < nhi; r0 += rows) {
-                const int nr = std::min(rows, nhi - r0);
-                uh.resize(static_cast<std::size_t>(nr) * no);
-                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, nr, nor, nor, &one, xh.data() + r0, nhi, am.data(), nor,
-                            &zero, uh.data(), nr);
-                f.resize(static_cast<std::size_t>(nr) * static_cast<std::size_t>(nhi));
-                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nr, nhi, nor, &one, uh.data(), nr, xh.data(), nhi,
-                            &zero, f.data(), nr);
-                scatter(rho, f, nr, hi0 + r0, nhi, hi0);
+            // Xh Cl^H: F(r, c) into G(hi0 + r) - G(c), its conjugate into
+            // G(c) - G(hi0 + r).
+            const int low_block = columns_per_block(nhi, 16);
+            for (int c0 = 0; c0 < nlow; c0 += low_block) {
+                const int nc = std::min(low_block, nlow - c0);
+                f.resize(static_cast<std::size_t>(nhi) * static_cast<std::size_t>(nc));
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nhi, nc, nor, &one, xh.data(), nhi, cl.data() + c0,
+                            nlow, &zero, f.data(), nhi);
+                for (int c = 0; c < nc; ++c) {
+                    const cplx* column = f.data() + static_cast<std::size_t>(nhi) * static_cast<std::size_t>(c);
+                    for (int r = 0; r < nhi; ++r) {
+                        const int n = difference(hi0 + r, c0 + c);
+                        if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
+                        const int m = difference(c0 + c, hi0 + r);
+                        if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
+                    }
+                }
+            }
+            // Xh A^T Xh^H, its upper triangle a block of columns at a time:
+            // V = A^T Xh(cols)^H, then the rows down to the block's last
+            // column, Xh(rows) V.  Eight blocks at least, so that little of
+            // the lower triangle is made.
+            const int high_block = std::max(1, std::min((nhi + 7) / 8, columns_per_block(nhi, 1)));
+            for (int c0 = 0; c0 < nhi; c0 += high_block) {
+                const int nc = std::min(high_block, nhi - c0), rows = c0 + nc;
+                v.resize(no * static_cast<std::size_t>(nc));
+                cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, nor, nc, nor, &one, am.data(), nor, xh.data() + c0, nhi,
+                            &zero, v.data(), nor);
+                f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(nc));
+                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nc, nor, &one, xh.data(), nhi, v.data(), nor, &zero,
+                            f.data(), rows);
+                for (int c = 0; c < nc; ++c) {
+                    const int g1 = hi0 + c0 + c;
+                    const cplx* column = f.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c);
+                    for (int r = 0; r < c0 + c; ++r) {
+                        const int n = difference(hi0 + r, g1);
+                        if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
+                        const int m = difference(g1, hi0 + r);
+                        if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
+                    }
+                    const int d = difference(g1, g1);
+                    if (d >= 0) rho[static_cast<std::size_t>(d)] += column[c0 + c];
+                }
             }
         }
 }

@@ -156,25 +156,41 @@ struct PlaneWaves : ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
+// With one atom and with two (whose phases mix the orbitals' high parts),
+// one spin and two: the closing of the higher plane waves (its high-high
+// part a triangle of blocks, the low-high part its mirror) gives the
+// density of every plane wave explicit.
 TEST_F(PlaneWaves, HigherPlaneWavesFromTheKSummedMatricesAtTheZoneCentre) {
-    Case all(18, dir / "a"), split(6, dir / "b");
-    all.run();
-    split.run();
-    double biggest = 0.0, diff = 0.0;
-    for (int ig = 0; ig <= 124; ++ig) {
-        biggest = std::max(biggest, std::abs(all.a->RHOPLW(ig, 1, 1)));
-        diff = std::max(diff, std::abs(all.a->RHOPLW(ig, 1, 1) - split.a->RHOPLW(ig, 1, 1)));
+    struct Layout {
+        int natom, nspin;
+    };
+    for (const Layout lay : {Layout{1, 1}, Layout{2, 1}, Layout{2, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "natom " << lay.natom << " nspin " << lay.nspin);
+        std::filesystem::remove_all(dir / "a");
+        std::filesystem::remove_all(dir / "b");
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        Case all(18, dir / "a", lay.natom, lay.nspin), split(6, dir / "b", lay.natom, lay.nspin);
+        all.run();
+        split.run();
+        for (int sp = 1; sp <= lay.nspin; ++sp) {
+            double biggest = 0.0, diff = 0.0;
+            for (int ig = 0; ig <= 124; ++ig) {
+                biggest = std::max(biggest, std::abs(all.a->RHOPLW(ig, sp, 1)));
+                diff = std::max(diff, std::abs(all.a->RHOPLW(ig, sp, 1) - split.a->RHOPLW(ig, sp, 1)));
+            }
+            EXPECT_GT(biggest, 1e-3);
+            EXPECT_LT(diff, 1e-13 * std::max(1.0, biggest)) << "spin " << sp;
+            // A real density: rho(-G) = conj rho(G); rho(0) is the sum of the weighted norms.
+            const Waves& w = split.w;
+            for (int ig = 0; ig <= 124; ++ig) {
+                const auto& g = w.g[static_cast<std::size_t>(ig)];
+                const int minus = w.index(-g[0], -g[1], -g[2]);
+                EXPECT_NEAR(std::abs(split.a->RHOPLW(ig, sp, 1) - std::conj(split.a->RHOPLW(minus, sp, 1))), 0.0, 1e-13);
+            }
+            EXPECT_GT(split.a->RHOPLW(0, sp, 1).real(), 0.0);
+        }
     }
-    EXPECT_GT(biggest, 1e-3);
-    EXPECT_LT(diff, 1e-13 * std::max(1.0, biggest));
-    // A real density: rho(-G) = conj rho(G); rho(0) is the sum of the weighted norms.
-    const Waves& w = all.w;
-    for (int ig = 0; ig <= 124; ++ig) {
-        const auto& g = w.g[static_cast<std::size_t>(ig)];
-        const int minus = w.index(-g[0], -g[1], -g[2]);
-        EXPECT_NEAR(std::abs(all.a->RHOPLW(ig, 1, 1) - std::conj(all.a->RHOPLW(minus, 1, 1))), 0.0, 1e-13);
-    }
-    EXPECT_GT(all.a->RHOPLW(0, 1, 1).real(), 0.0);
 }
 
 // The differences of the explicit plane waves, tabled once for the pass,

@@ -283,6 +283,10 @@ private:
     // The plane-wave density and unit-19 records of the open panel, summed
     // over its k-points and flushed when it closes.
     bands::PlaneWaveBandSums pw_kept_;
+    // Panel 1's higher plane waves wait for the window bands: the closing
+    // sum is linear in the unit-19 records, so the re-accumulation adds its
+    // bands to the records of the first accumulation and closes both at once.
+    bool panel1_closing_pending_ = false;
     const potpar::InterstitialInput* interstitial_ = nullptr;  // null: no plane waves
     // The tetrahedron count.
     tetrahedra::BandPassMeshes meshes_;
