@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace bands {
@@ -58,11 +59,10 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
     // to the next.
     thread_local std::vector<int> states;
     thread_local std::vector<double> weights;
-    // Per tail energy: the first factors (conjugated) and the second ones
-    // (weighted), heads and tails.
-    thread_local std::vector<std::vector<cplx>> b1, v1, b2, v2;
-    for (auto* x : {&b1, &v1, &b2, &v2})
-        if (x->size() < static_cast<std::size_t>(nkp)) x->resize(static_cast<std::size_t>(nkp));
+    // The first factors (conjugated) and the second ones (weighted) of an
+    // atom, a column per state, and their product.
+    thread_local std::vector<cplx> x1, x2, product;
+    thread_local std::vector<int> order;  // the states in the order of the columns
     for (int kind = 1; kind <= s.norbs; ++kind)
         for (int i = 1; i <= nspin; ++i) {
             const int sigma2 = kind == 1 ? i : nspin - i + 1;
@@ -90,62 +90,93 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                 if (lt < 0) continue;
                 const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
                 const int lh = std::min(lt, basis.lmaxb_of(at));
-                // Columns per state: the head coefficients (nb rows, zero
-                // where the orbital is no head of that tail energy) or the
-                // tail ones (nt rows); the first factors conjugated, the
-                // second ones carrying the weights.
-                auto gather = [&](std::vector<cplx>& y, bool heads, int nu, int spin, bool first) {
-                    const int rows = heads ? nb : nt;
-                    const std::size_t ur = static_cast<std::size_t>(rows);
-                    y.resize(ur * static_cast<std::size_t>(ns));  // every element set below
-                    for (int q = 0; q < ns; ++q) {
+                // A state's column: per tail energy the head coefficients (nb
+                // rows, zero where the orbital is no head of that tail energy),
+                // then the tail ones (nt rows).  The blocks of every pair of
+                // tail energies are then one product, X1 X2^T.
+                const int nbv = nb + nt, n = nbv * nkp;
+                const std::size_t un = static_cast<std::size_t>(n);
+                // The columns of `order` (states by number), each the state's
+                // coefficients conjugated (first) or times `scale` of its weight.
+                auto gather = [&](std::vector<cplx>& y, int spin, bool first, const std::vector<int>& order,
+                                  const std::function<double(double)>& scale) {
+                    y.resize(un * order.size());  // every element set below
+                    for (std::size_t col_no = 0; col_no < order.size(); ++col_no) {
+                        const int q = order[col_no];
                         const int st = states[static_cast<std::size_t>(q)];
-                        const double e = weights[static_cast<std::size_t>(q)];
-                        cplx* col = y.data() + ur * static_cast<std::size_t>(q);
-                        const cplx* c = heads ? &a.CLMB(1, at, nu, spin, st) : &a.CLMV(1, at, nu, spin, st);
-                        int L = 0;
-                        for (int l = 0; l <= (heads ? lh : lt); ++l) {
-                            const int end = (l + 1) * (l + 1);
-                            if (heads && !basis.in_basis(l, at, nu)) {
-                                for (; L < end; ++L) col[L] = cplx{};
-                            } else if (first) {
-                                for (; L < end; ++L) col[L] = std::conj(c[L]);
-                            } else {
-                                for (; L < end; ++L) col[L] = c[L] * e;
+                        const double e = scale(weights[static_cast<std::size_t>(q)]);
+                        for (int nu = 1; nu <= nkp; ++nu)
+                            for (const bool heads : {true, false}) {
+                                const int rows = heads ? nb : nt;
+                                cplx* col = y.data() + un * col_no + static_cast<std::size_t>(nbv * (nu - 1) + (heads ? 0 : nb));
+                                const cplx* c = heads ? &a.CLMB(1, at, nu, spin, st) : &a.CLMV(1, at, nu, spin, st);
+                                int L = 0;
+                                for (int l = 0; l <= (heads ? lh : lt); ++l) {
+                                    const int end = (l + 1) * (l + 1);
+                                    if (heads && !basis.in_basis(l, at, nu)) {
+                                        for (; L < end; ++L) col[L] = cplx{};
+                                    } else if (first) {
+                                        for (; L < end; ++L) col[L] = e * std::conj(c[L]);
+                                    } else {
+                                        for (; L < end; ++L) col[L] = c[L] * e;
+                                    }
+                                }
+                                for (; L < rows; ++L) col[L] = cplx{};
                             }
-                        }
-                        for (; L < rows; ++L) col[L] = cplx{};
                     }
                 };
-                for (int nu = 1; nu <= nkp; ++nu) {
-                    const std::size_t u = static_cast<std::size_t>(nu - 1);
-                    gather(v1[u], false, nu, i, true);
-                    gather(b1[u], true, nu, i, true);
-                    gather(v2[u], false, nu, sigma2, false);
-                    gather(b2[u], true, nu, sigma2, false);
+                // DEN(L1, L2) += sum over the states of conj(X1(L1)) X2e(L2).
+                // Heads that are no orbital of their tail energy add exact zeros.
+                product.resize(un * un);
+                const bool hermitian = sigma2 == i;
+                if (hermitian) {
+                    // conj(X) W X^T: its upper triangle from the columns
+                    // sqrt|w| conj(X), those of positive weight added, the
+                    // others subtracted.
+                    order.clear();
+                    for (int q = 0; q < ns; ++q)
+                        if (weights[static_cast<std::size_t>(q)] > 0.0) order.push_back(q);
+                    const int positive = static_cast<int>(order.size());
+                    for (int q = 0; q < ns; ++q)
+                        if (weights[static_cast<std::size_t>(q)] <= 0.0) order.push_back(q);
+                    gather(x1, i, true, order, [](double w) { return std::sqrt(std::abs(w)); });
+                    if (positive > 0)
+                        cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, positive, 1.0, x1.data(), n, 0.0, product.data(), n);
+                    if (positive < ns)
+                        cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, ns - positive, -1.0, x1.data() + un * static_cast<std::size_t>(positive),
+                                    n, positive > 0 ? 1.0 : 0.0, product.data(), n);
+                } else {
+                    order.resize(static_cast<std::size_t>(ns));
+                    for (int q = 0; q < ns; ++q) order[static_cast<std::size_t>(q)] = q;
+                    gather(x1, i, true, order, [](double) { return 1.0; });
+                    gather(x2, sigma2, false, order, [](double w) { return w; });
+                    const cplx one = 1.0, zero = 0.0;
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, ns, &one, x1.data(), n, x2.data(), n, &zero,
+                                product.data(), n);
                 }
+                // Element (r, c) of the product; of a Hermitian one only the
+                // upper triangle was made.
+                const auto element = [&](std::size_t r, std::size_t c) {
+                    return !hermitian || r <= c ? product[r + un * c] : std::conj(product[c + un * r]);
+                };
                 for (int nu1 = 1; nu1 <= nkp; ++nu1)
                     for (int nu2 = 1; nu2 <= nkp; ++nu2) {
-                        const std::size_t u1 = static_cast<std::size_t>(nu1 - 1), u2 = static_cast<std::size_t>(nu2 - 1);
                         const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
                         const std::span<cplx> rec = in.scratch->density_record(record, at);
-                        // DEN(L1, L2) += sum over the states of conj(X1(L1)) X2e(L2),
-                        // straight into the block at `off` (column-major, `rows`
-                        // rows).  Heads that are no orbital of their tail energy
-                        // add exact zeros.
-                        auto add = [&](std::size_t off, int rows, int cols, const std::vector<cplx>& x1, const std::vector<cplx>& x2) {
-                            const cplx one = 1.0;
-                            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, rows, cols, ns, &one, x1.data(), rows, x2.data(),
-                                        cols, &one, rec.data() + off, rows);
+                        // The block (rows from r0 of tail energy nu1, columns from
+                        // c0 of nu2) into the record's block at `off`, by columns.
+                        std::size_t off = 0;
+                        auto add = [&](int r0, int rows, int c0, int cols) {
+                            const std::size_t row = static_cast<std::size_t>(nbv * (nu1 - 1) + r0),
+                                              column = static_cast<std::size_t>(nbv * (nu2 - 1) + c0);
+                            for (int c = 0; c < cols; ++c)
+                                for (int r = 0; r < rows; ++r)
+                                    rec[off++] += element(row + static_cast<std::size_t>(r), column + static_cast<std::size_t>(c));
                         };
-                        const std::size_t bb = 0, vb = bb + static_cast<std::size_t>(nb * nb),
-                                          bv = vb + static_cast<std::size_t>(nt * nb), vv = bv + static_cast<std::size_t>(nb * nt);
-                        if (nb > 0) {
-                            add(bb, nb, nb, b1[u1], b2[u2]);
-                            add(vb, nt, nb, v1[u1], b2[u2]);
-                            add(bv, nb, nt, b1[u1], v2[u2]);
-                        }
-                        add(vv, nt, nt, v1[u1], v2[u2]);
+                        add(0, nb, 0, nb);
+                        add(nb, nt, 0, nb);
+                        add(0, nb, nb, nt);
+                        add(nb, nt, nb, nt);
                         in.scratch->commit_density_record(record);
                     }
             }

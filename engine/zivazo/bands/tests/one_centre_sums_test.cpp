@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <numbers>
 
 namespace bands {
 namespace {
@@ -171,92 +173,122 @@ TEST_F(Pass, GatesAndRefusals) {
 
 // Two atoms of two sorts (heads up to p and s, tails up to d and p), two
 // tail energies of which the second has no p head, two spins: every element
-// of every density-matrix block against its sum over the filled states.
+// of every density-matrix block against its sum over the summed states.  The
+// filled bands with their k-point weight; the window bands with occupations
+// of both signs (one too small to count); the two-component orbitals, whose
+// spin-off-diagonal blocks are no Hermitian product.
 TEST(OneCentreBlocks, EveryElementIsTheWeightedSumOverTheStates) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ocsb_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    BandArrayCounts counts;
-    counts.natom = 2;
-    counts.nsort = 2;
-    counts.nspin = 2;
-    counts.lmaxb = {1, 0};
-    counts.lmaxt = {2, 1};
-    counts.lmaxv = {2, 1};
-    counts.nkap = 2;
-    counts.nband = {4};
-    counts.nboff = {0};
-    counts.nkpt = counts.nkptw = 1;
-    BandPassArrays a(counts);
-    a.BND_ALLOCATE('A', 1);
-    PanelBasis basis;
-    basis.resize(2, 2, 2, 1);
-    basis.is = {1, 2};
-    basis.lmaxb = {1, 0};
-    basis.lmaxt = {2, 1};
-    for (int at = 1; at <= 2; ++at)
-        for (int nu = 1; nu <= 2; ++nu) basis.set_basis(0, at, nu, true);
-    basis.set_basis(1, 1, 1, true);  // p head at tail energy 1 only
-    ScratchLayout layout;
-    layout.natom = 2;
-    layout.nspin = 2;
-    layout.nband = {4};
-    layout.is = {1, 2};
-    layout.lmaxb = {1, 0};
-    layout.lmaxt = {2, 1};
-    layout.nkap = 2;
-    BandScratchFiles scratch(layout, dir / "u21", dir / "u19", dir / "u20");
-    OneCentreSettings settings;
-    settings.ibot = {4};  // bands 1 to 3 filled
-    settings.itop = {4};
-    settings.wkpt = {{0.75}};
-    const OneCentreInputs in{&settings, &basis, &scratch, nullptr, nullptr, {}};
-    // Coefficients without any symmetry; the heads that are no orbital
-    // carry values that must not be read.
-    const auto value = [](int lm, int at, int nu, int sp, int st, double shift) {
-        return cplx(std::sin(1.3 * lm + 0.7 * at + 0.3 * nu + 1.1 * sp + 0.9 * st + shift),
-                    std::cos(0.4 * lm - 0.8 * at + 1.7 * nu - 0.6 * sp + 0.2 * st + shift));
+    struct Kind {
+        int mode, norbs;
     };
-    for (int st = 1; st <= 8; ++st)
-        for (int sp = 1; sp <= 2; ++sp)
-            for (int nu = 1; nu <= 2; ++nu)
-                for (int at = 1; at <= 2; ++at) {
-                    for (int lm = 1; lm <= 4; ++lm) a.CLMB(lm, at, nu, sp, st) = value(lm, at, nu, sp, st, 0.0);
-                    for (int lm = 1; lm <= 9; ++lm) a.CLMV(lm, at, nu, sp, st) = value(lm, at, nu, sp, st, 2.0);
-                }
-    scratch.BND_NULFILES(1, 0, a);
-    ASSERT_FALSE(engine::testing::run_until_stop([&] { LMTBND(1, 1, 0, a, in); }).stopped);
-    const auto l_of = [](int L) { return static_cast<int>(std::sqrt(static_cast<double>(L - 1) + 0.5)); };
-    for (int i = 1; i <= 2; ++i)
+    for (const Kind kind : {Kind{0, 1}, Kind{1, 1}, Kind{0, 2}, Kind{1, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << kind.mode << " norbs " << kind.norbs);
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ocsb_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        BandArrayCounts counts;
+        counts.natom = 2;
+        counts.nsort = 2;
+        counts.nspin = 2;
+        counts.norbs = kind.norbs;
+        counts.lmaxb = {1, 0};
+        counts.lmaxt = {2, 1};
+        counts.lmaxv = {2, 1};
+        counts.nkap = 2;
+        counts.nband = {4};
+        counts.nboff = {0};
+        counts.nkpt = counts.nkptw = 1;
+        BandPassArrays a(counts);
+        a.BND_ALLOCATE('A', 1);
+        PanelBasis basis;
+        basis.resize(2, 2, 2, 1);
+        basis.is = {1, 2};
+        basis.lmaxb = {1, 0};
+        basis.lmaxt = {2, 1};
         for (int at = 1; at <= 2; ++at)
-            for (int nu1 = 1; nu1 <= 2; ++nu1)
-                for (int nu2 = 1; nu2 <= 2; ++nu2) {
-                    scratch.read_density(scratch.denrec(1, i, at, nu2, nu1, 1, 0), at, a);
-                    const int nb = layout.head_count(at), nt = layout.tail_count(at);
-                    // Element (L1, L2) of the block of factors x (rows) and y (columns).
-                    const auto expected = [&](bool x_head, bool y_head, int L1, int L2) {
-                        if (x_head && !basis.in_basis(l_of(L1), at, nu1)) return cplx{};
-                        if (y_head && !basis.in_basis(l_of(L2), at, nu2)) return cplx{};
-                        cplx sum = 0.0;
-                        for (int j = 1; j <= 3; ++j) {
-                            const int st = (j - 1) * 2 + i;
-                            const cplx x = x_head ? a.CLMB(L1, at, nu1, i, st) : a.CLMV(L1, at, nu1, i, st);
-                            const cplx y = y_head ? a.CLMB(L2, at, nu2, i, st) : a.CLMV(L2, at, nu2, i, st);
-                            sum += 0.375 * std::conj(x) * y;
+            for (int nu = 1; nu <= 2; ++nu) basis.set_basis(0, at, nu, true);
+        basis.set_basis(1, 1, 1, true);  // p head at tail energy 1 only
+        ScratchLayout layout;
+        layout.natom = 2;
+        layout.nspin = 2;
+        layout.norbs = kind.norbs;
+        layout.nband = {4};
+        layout.is = {1, 2};
+        layout.lmaxb = {1, 0};
+        layout.lmaxt = {2, 1};
+        layout.nkap = 2;
+        BandScratchFiles scratch(layout, dir / "u21", dir / "u19", dir / "u20");
+        OneCentreSettings settings;
+        settings.norbs = kind.norbs;
+        // First pass: bands 1 to 3 filled.  Second pass: bands 2 to 4 of the window.
+        settings.ibot = {kind.mode == 0 ? 4 : 2};
+        settings.itop = {4};
+        settings.wkpt = {{0.75}};
+        const OneCentreInputs in{&settings, &basis, &scratch, nullptr, nullptr, {}};
+        // Coefficients without any symmetry; the heads that are no orbital
+        // carry values that must not be read.
+        const auto value = [](int lm, int at, int nu, int sp, int st, double shift) {
+            return cplx(std::sin(1.3 * lm + 0.7 * at + 0.3 * nu + 1.1 * sp + 0.9 * st + shift),
+                        std::cos(0.4 * lm - 0.8 * at + 1.7 * nu - 0.6 * sp + 0.2 * st + shift));
+        };
+        for (int st = 1; st <= 8; ++st)
+            for (int sp = 1; sp <= 2; ++sp)
+                for (int nu = 1; nu <= 2; ++nu)
+                    for (int at = 1; at <= 2; ++at) {
+                        for (int lm = 1; lm <= 4; ++lm) a.CLMB(lm, at, nu, sp, st) = value(lm, at, nu, sp, st, 0.0);
+                        for (int lm = 1; lm <= 9; ++lm) a.CLMV(lm, at, nu, sp, st) = value(lm, at, nu, sp, st, 2.0);
+                    }
+        const std::array<double, 8> occupation{0.1, 0.9, -0.15, 0.6, 1e-15, 0.35, 0.8, -0.05};
+        for (int st = 1; st <= 8; ++st) a.WBND(st, 1) = occupation[static_cast<std::size_t>(st - 1)];
+        // The weight of state st (0 when not summed).
+        const auto weight = [&](int st) {
+            const int j = (st + 1) / 2;
+            if (kind.mode == 0) return j <= 3 ? 0.375 : 0.0;
+            return j >= 2 && std::abs(a.WBND(st, 1)) > 1e-14 ? a.WBND(st, 1) : 0.0;
+        };
+        scratch.BND_NULFILES(1, 0, a);
+        ASSERT_FALSE(engine::testing::run_until_stop([&] { LMTBND(1, 1, kind.mode, a, in, true); }).stopped);
+        const auto l_of = [](int L) { return static_cast<int>(std::sqrt(static_cast<double>(L - 1) + 0.5)); };
+        for (int k = 1; k <= kind.norbs; ++k)
+            for (int i = 1; i <= 2; ++i) {
+                // Spin of the second factor and the factor of the block.
+                const int i2 = k == 1 ? i : 3 - i;
+                const double d = k == 1 ? 1.0 : (i == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
+                for (int at = 1; at <= 2; ++at)
+                    for (int nu1 = 1; nu1 <= 2; ++nu1)
+                        for (int nu2 = 1; nu2 <= 2; ++nu2) {
+                            scratch.read_density(scratch.denrec(k, i, at, nu2, nu1, 1, kind.mode), at, a);
+                            const int nb = layout.head_count(at), nt = layout.tail_count(at);
+                            // Element (L1, L2) of the block of factors x (rows) and y (columns).
+                            const auto expected = [&](bool x_head, bool y_head, int L1, int L2) {
+                                if (x_head && !basis.in_basis(l_of(L1), at, nu1)) return cplx{};
+                                if (y_head && !basis.in_basis(l_of(L2), at, nu2)) return cplx{};
+                                cplx sum = 0.0;
+                                for (int sp = 1; sp <= 2; ++sp) {
+                                    if (kind.norbs == 1 && sp != i) continue;
+                                    for (int j = 1; j <= 4; ++j) {
+                                        const int st = (j - 1) * 2 + sp;
+                                        const cplx x = x_head ? a.CLMB(L1, at, nu1, i, st) : a.CLMV(L1, at, nu1, i, st);
+                                        const cplx y = y_head ? a.CLMB(L2, at, nu2, i2, st) : a.CLMV(L2, at, nu2, i2, st);
+                                        sum += d * weight(st) * std::conj(x) * y;
+                                    }
+                                }
+                                return sum;
+                            };
+                            const auto check = [&](const BandArray<cplx>& den, bool x_head, bool y_head, int rows, int cols) {
+                                for (int L2 = 1; L2 <= cols; ++L2)
+                                    for (int L1 = 1; L1 <= rows; ++L1)
+                                        EXPECT_NEAR(std::abs(den(L1, L2, at) - expected(x_head, y_head, L1, L2)), 0.0, 1e-14)
+                                            << "block " << k << " spin " << i << " atom " << at << " nu " << nu1 << nu2 << " at "
+                                            << L1 << "," << L2;
+                            };
+                            check(a.DENBB, true, true, nb, nb);
+                            check(a.DENVB, false, true, nt, nb);
+                            check(a.DENBV, true, false, nb, nt);
+                            check(a.DENVV, false, false, nt, nt);
                         }
-                        return sum;
-                    };
-                    const auto check = [&](const BandArray<cplx>& den, bool x_head, bool y_head, int rows, int cols) {
-                        for (int L2 = 1; L2 <= cols; ++L2)
-                            for (int L1 = 1; L1 <= rows; ++L1)
-                                EXPECT_NEAR(std::abs(den(L1, L2, at) - expected(x_head, y_head, L1, L2)), 0.0, 1e-14)
-                                    << "spin " << i << " atom " << at << " nu " << nu1 << nu2 << " at " << L1 << "," << L2;
-                    };
-                    check(a.DENBB, true, true, nb, nb);
-                    check(a.DENVB, false, true, nt, nb);
-                    check(a.DENBV, true, false, nb, nt);
-                    check(a.DENVV, false, false, nt, nt);
-                }
-    std::filesystem::remove_all(dir);
+            }
+        std::filesystem::remove_all(dir);
+    }
 }
 
 }  // namespace
