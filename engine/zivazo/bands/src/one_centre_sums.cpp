@@ -154,11 +154,10 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                     cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, ns, &one, x1.data(), n, x2.data(), n, &zero,
                                 product.data(), n);
                 }
-                // Element (r, c) of the product; of a Hermitian one only the
-                // upper triangle was made.
-                const auto element = [&](std::size_t r, std::size_t c) {
-                    return !hermitian || r <= c ? product[r + un * c] : std::conj(product[c + un * r]);
-                };
+                // Of a Hermitian product only the upper triangle was made.
+                if (hermitian)
+                    for (std::size_t c = 0; c < un; ++c)
+                        for (std::size_t r = c + 1; r < un; ++r) product[r + un * c] = std::conj(product[c + un * r]);
                 for (int nu1 = 1; nu1 <= nkp; ++nu1)
                     for (int nu2 = 1; nu2 <= nkp; ++nu2) {
                         const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
@@ -167,11 +166,10 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
                         // c0 of nu2) into the record's block at `off`, by columns.
                         std::size_t off = 0;
                         auto add = [&](int r0, int rows, int c0, int cols) {
-                            const std::size_t row = static_cast<std::size_t>(nbv * (nu1 - 1) + r0),
-                                              column = static_cast<std::size_t>(nbv * (nu2 - 1) + c0);
-                            for (int c = 0; c < cols; ++c)
-                                for (int r = 0; r < rows; ++r)
-                                    rec[off++] += element(row + static_cast<std::size_t>(r), column + static_cast<std::size_t>(c));
+                            const cplx* from = product.data() + static_cast<std::size_t>(nbv * (nu1 - 1) + r0) +
+                                               un * static_cast<std::size_t>(nbv * (nu2 - 1) + c0);
+                            for (int c = 0; c < cols; ++c, from += un)
+                                for (int r = 0; r < rows; ++r) rec[off++] += from[r];
                         };
                         add(0, nb, 0, nb);
                         add(nb, nt, 0, nb);

@@ -488,6 +488,14 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
         }
     }
     const WaveDifferences difference(*in.box);
+    // The mirror of a pair's difference is its negative: the number of -G
+    // of every plane wave of the density (-1 where the list lacks it).
+    std::vector<int> minus(static_cast<std::size_t>(in.nplw + 1), -1);
+    for (std::size_t n = 0; n < minus.size() && 3 * n + 2 < in.box->kvec.size(); ++n) {
+        const int* k = in.box->kvec.data() + 3 * n;
+        minus[n] = in.box->number(-k[0], -k[1], -k[2]);
+    }
+    const auto mirror = [&](int n, int g2, int g1) { return n >= 0 ? minus[static_cast<std::size_t>(n)] : difference(g1, g2); };
     const cplx one = 1.0, zero = 0.0;
     // F is made a block of columns at a time: the pair table of the plane
     // waves is never held whole (it would be the largest array of the run,
@@ -521,7 +529,7 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     for (int r = 0; r < nhi; ++r) {
                         const int n = difference(hi0 + r, c0 + c);
                         if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
-                        const int m = difference(c0 + c, hi0 + r);
+                        const int m = mirror(n, hi0 + r, c0 + c);
                         if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
                     }
                 }
@@ -545,7 +553,7 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     for (int r = 0; r < c0 + c; ++r) {
                         const int n = difference(hi0 + r, g1);
                         if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
-                        const int m = difference(g1, hi0 + r);
+                        const int m = mirror(n, hi0 + r, g1);
                         if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
                     }
                     const int d = difference(g1, g1);
