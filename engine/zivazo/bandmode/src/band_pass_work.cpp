@@ -247,6 +247,12 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         for (const auto& b : panel_bases_) pw_sums_.panels.push_back(&b);
         pw_sums_.scratch = scratch_;
         pw_sums_.window_records = window_coefficients_;
+        // The pass's density is averaged over the run's group (symmetrise):
+        // the closing leaves it the pairs of plane waves whose part the
+        // group's translations cancel.
+        if (in.group && s.norbs == 1)
+            pw_sums_.wave_class = bands::translation_classes(bands::pure_translations(in.group->group, in.group->rot),
+                                                             pw.envelopes.gplw, std::max(pw_sums_.nghan, pw_sums_.ngexp()) + 1);
     }
     if (in.frcpul != 0) {
         // The force sums are those of the plane-wave method: its interstitial

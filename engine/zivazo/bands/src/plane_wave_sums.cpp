@@ -1,16 +1,22 @@
 #include "bands/plane_wave_sums.h"
 
 #include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "harmonics/rotation_data.h"
+#include "kernels/specfun.h"
 #include "lattice/sites.h"
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
+#include "numkernels/space_group.h"
 #include "potpar/complex_product.h"
 #include "potpar/interstitial.h"
 #include "potpar/record_file.h"
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 
@@ -449,6 +455,49 @@ private:
 
 }  // namespace
 
+std::vector<std::array<double, 3>> pure_translations(const numkernels::SpaceGroup& group, const harmonics::RotationData& rot) {
+    std::vector<std::array<double, 3>> t;
+    for (int op = 1; op <= group.NGRP; ++op) {
+        const int h = group.irgrp(op);
+        if (h < 1 || static_cast<std::size_t>(h) * static_cast<std::size_t>(rot.nlmbg()) > rot.U.size()) return {};
+        const auto d1 = rot.u(h).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+        bool unmoved = true;
+        for (int axis = 0; axis < 3 && unmoved; ++axis) {
+            const double e[3] = {axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0};
+            double x = 0, y = 0, z = 0;
+            kernels::LIB_ROTVEC(e[0], e[1], e[2], x, y, z, d1, 2);
+            unmoved = std::abs(x - e[0]) + std::abs(y - e[1]) + std::abs(z - e[2]) <= 1e-10;
+        }
+        if (!unmoved) continue;
+        if (!group.USPINGRP.empty() && (std::abs(group.uspingrp(1, 2, op)) != 0.0 || std::abs(group.uspingrp(2, 1, op)) != 0.0))
+            continue;
+        t.push_back(group.taugrp(op));
+    }
+    return t;
+}
+
+std::vector<int> translation_classes(const std::vector<std::array<double, 3>>& translations, std::span<const double> gplw,
+                                     int count) {
+    if (translations.size() < 2 || count <= 0 || gplw.size() < 3 * static_cast<std::size_t>(count)) return {};
+    // G.t of a translation of the crystal is a fraction of small denominator;
+    // rounded on a fine grid, a phase near 1 is the phase 0.
+    constexpr double kGrid = 1e6;
+    std::map<std::vector<long long>, int> classes;
+    std::vector<int> out(static_cast<std::size_t>(count));
+    std::vector<long long> key(translations.size());
+    for (int i = 0; i < count; ++i) {
+        const double* g = gplw.data() + 3 * static_cast<std::size_t>(i);
+        for (std::size_t j = 0; j < translations.size(); ++j) {
+            const auto& t = translations[j];
+            const double x = g[0] * t[0] + g[1] * t[1] + g[2] * t[2];
+            key[j] = std::llround((x - std::floor(x)) * kGrid) % static_cast<long long>(kGrid);
+        }
+        out[static_cast<std::size_t>(i)] = classes.emplace(key, static_cast<int>(classes.size())).first->second;
+    }
+    if (classes.size() < 2) return {};
+    return out;
+}
+
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in) {
     if (in.run_level <= 2 || in.keyt == 0 || in.nplw == -1 || (in.hub_scheme > 2 && ipan == 1 && mode == 0)) return;
     const PanelBasis& basis = *in.panels[static_cast<std::size_t>(ipan - 1)];
@@ -462,7 +511,8 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     // three cross terms of the density, F(g2, g1) added to the plane wave
     // G(g2) - G(g1), are Xh Cl^H (high, low), its conjugate transpose
     // Cl Xh^H (low, high), and Xh A^T Xh^H (high, high), Hermitian as A is:
-    // each is made once for a pair of plane waves and its mirror.
+    // each is made once for a pair of plane waves and its mirror, and only
+    // for pairs of one translation class (wave_class).
     const int hi0 = in.ngtei + 1, nhi = nghan - in.ngtei, nlow = ngexp + 1;
     if (nhi <= 0) return;
     EnvelopeTable env(*in.envelopes, std::max(nghan, ngexp), lmax_of(basis));
@@ -470,22 +520,47 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     const std::vector<Orbital> orbitals = basis_orbitals(basis);
     const std::size_t no = orbitals.size();
     const int nor = static_cast<int>(no);
-    // Xh, Cl, A, and a block of F and of A^T Xh^H (at most 8 MB each; see below).
+    // The high waves ordered by class (each class's rows of Xh one block),
+    // the explicit ones listed by class.
+    const bool classed = in.wave_class.size() >= static_cast<std::size_t>(std::max(nghan, ngexp) + 1);
+    const auto class_of = [&](int g) { return classed ? in.wave_class[static_cast<std::size_t>(g)] : 0; };
+    std::vector<int> high(static_cast<std::size_t>(nhi));  // wave of each row of Xh
+    for (int r = 0; r < nhi; ++r) high[static_cast<std::size_t>(r)] = hi0 + r;
+    std::stable_sort(high.begin(), high.end(), [&](int x, int y) { return class_of(x) < class_of(y); });
+    // Xh, Cl, A, a class's Cl, and a block of F and of A^T Xh^H (at most 8 MB each; see below).
     const double bytes = static_cast<double>(sizeof(cplx)) *
-                         (static_cast<double>((static_cast<std::size_t>(nhi) + static_cast<std::size_t>(nlow) + no) * no)) +
+                         (static_cast<double>((static_cast<std::size_t>(nhi) + 2 * static_cast<std::size_t>(nlow) + no) * no)) +
                          static_cast<double>(std::size_t{16} << 20);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
-    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), v;
+    std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), v, cc;
     for (std::size_t o = 0; o < no; ++o) {
         const Orbital& x = orbitals[o];
         const int t = basis.sort(x.atom);
         const int cut = std::min(env.cut(x.l, t, x.ikap, ipan), nghan);
         const auto& r = in.ratom[static_cast<std::size_t>(x.atom - 1)];
-        for (int g = hi0; g <= cut; ++g) {
+        for (int row = 0; row < nhi; ++row) {
+            const int g = high[static_cast<std::size_t>(row)];
+            if (g > cut) continue;
             const auto gv = env.g(g);
-            xh[static_cast<std::size_t>(g - hi0) + static_cast<std::size_t>(nhi) * o] =
+            xh[static_cast<std::size_t>(row) + static_cast<std::size_t>(nhi) * o] =
                 env.factor(x.l, x.m, t, x.ikap, g) * std::polar(1.0, kPhi * (gv[0] * r[0] + gv[1] * r[1] + gv[2] * r[2]));
         }
+    }
+    // Each class: its rows of Xh and its explicit waves.
+    struct Class {
+        int first = 0, rows = 0;
+        std::vector<int> low;
+    };
+    std::vector<Class> classes;
+    for (int row = 0; row < nhi;) {
+        const int c = class_of(high[static_cast<std::size_t>(row)]);
+        Class k;
+        k.first = row;
+        while (row < nhi && class_of(high[static_cast<std::size_t>(row)]) == c) ++row;
+        k.rows = row - k.first;
+        for (int g = 0; g < nlow; ++g)
+            if (class_of(g) == c) k.low.push_back(g);
+        classes.push_back(std::move(k));
     }
     const WaveDifferences difference(*in.box);
     // The mirror of a pair's difference is its negative: the number of -G
@@ -502,7 +577,7 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     // the high waves squared).
     std::vector<cplx> buf, f;
     const auto columns_per_block = [](int rows, int at_least) {
-        return std::max(at_least, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(rows))));
+        return std::max(at_least, static_cast<int>((std::size_t{8} << 20) / (sizeof(cplx) * static_cast<std::size_t>(std::max(rows, 1)))));
     };
     for (int p = 1; p <= in.norbs; ++p)
         for (int s1 = 1; s1 <= nspin; ++s1) {
@@ -516,48 +591,66 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
                     am[o + no * o2] = i2 <= i ? a.AINT(i, i2) : std::conj(a.AINT(i2, i));
                 }
             }
-            // Xh Cl^H: F(r, c) into G(hi0 + r) - G(c), its conjugate into
-            // G(c) - G(hi0 + r).
-            const int low_block = columns_per_block(nhi, 16);
-            for (int c0 = 0; c0 < nlow; c0 += low_block) {
-                const int nc = std::min(low_block, nlow - c0);
-                f.resize(static_cast<std::size_t>(nhi) * static_cast<std::size_t>(nc));
-                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nhi, nc, nor, &one, xh.data(), nhi, cl.data() + c0,
-                            nlow, &zero, f.data(), nhi);
-                for (int c = 0; c < nc; ++c) {
-                    const cplx* column = f.data() + static_cast<std::size_t>(nhi) * static_cast<std::size_t>(c);
-                    for (int r = 0; r < nhi; ++r) {
-                        const int n = difference(hi0 + r, c0 + c);
-                        if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
-                        const int m = mirror(n, hi0 + r, c0 + c);
-                        if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
+            for (const Class& k : classes) {
+                const cplx* xk = xh.data() + k.first;  // the class's rows, leading dimension nhi
+                const int nk = k.rows, nl = static_cast<int>(k.low.size());
+                // Xh Cl^H: F(r, c) into G(high r) - G(low c), its conjugate
+                // into G(low c) - G(high r).
+                const cplx* ck = cl.data();
+                int ldc = nlow;
+                if (nl != nlow) {
+                    cc.resize(static_cast<std::size_t>(nl) * no);
+                    for (std::size_t o = 0; o < no; ++o)
+                        for (int c = 0; c < nl; ++c)
+                            cc[static_cast<std::size_t>(c) + static_cast<std::size_t>(nl) * o] =
+                                cl[static_cast<std::size_t>(k.low[static_cast<std::size_t>(c)]) + static_cast<std::size_t>(nlow) * o];
+                    ck = cc.data();
+                    ldc = std::max(nl, 1);
+                }
+                const int low_block = columns_per_block(nk, 16);
+                for (int c0 = 0; c0 < nl; c0 += low_block) {
+                    const int nc = std::min(low_block, nl - c0);
+                    f.resize(static_cast<std::size_t>(nk) * static_cast<std::size_t>(nc));
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nk, nc, nor, &one, xk, nhi, ck + c0, ldc, &zero,
+                                f.data(), nk);
+                    for (int c = 0; c < nc; ++c) {
+                        const int gl = k.low[static_cast<std::size_t>(c0 + c)];
+                        const cplx* column = f.data() + static_cast<std::size_t>(nk) * static_cast<std::size_t>(c);
+                        for (int r = 0; r < nk; ++r) {
+                            const int gh = high[static_cast<std::size_t>(k.first + r)];
+                            const int n = difference(gh, gl);
+                            if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
+                            const int m = mirror(n, gh, gl);
+                            if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
+                        }
                     }
                 }
-            }
-            // Xh A^T Xh^H, its upper triangle a block of columns at a time:
-            // V = A^T Xh(cols)^H, then the rows down to the block's last
-            // column, Xh(rows) V.  Eight blocks at least, so that little of
-            // the lower triangle is made.
-            const int high_block = std::max(1, std::min((nhi + 7) / 8, columns_per_block(nhi, 1)));
-            for (int c0 = 0; c0 < nhi; c0 += high_block) {
-                const int nc = std::min(high_block, nhi - c0), rows = c0 + nc;
-                v.resize(no * static_cast<std::size_t>(nc));
-                cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, nor, nc, nor, &one, am.data(), nor, xh.data() + c0, nhi,
-                            &zero, v.data(), nor);
-                f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(nc));
-                cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nc, nor, &one, xh.data(), nhi, v.data(), nor, &zero,
-                            f.data(), rows);
-                for (int c = 0; c < nc; ++c) {
-                    const int g1 = hi0 + c0 + c;
-                    const cplx* column = f.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c);
-                    for (int r = 0; r < c0 + c; ++r) {
-                        const int n = difference(hi0 + r, g1);
-                        if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
-                        const int m = mirror(n, hi0 + r, g1);
-                        if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
+                // Xh A^T Xh^H, its upper triangle a block of columns at a
+                // time: V = A^T Xh(cols)^H, then the rows down to the block's
+                // last column, Xh(rows) V.  Eight blocks at least, so that
+                // little of the lower triangle is made.
+                const int high_block = std::max(1, std::min((nk + 7) / 8, columns_per_block(nk, 1)));
+                for (int c0 = 0; c0 < nk; c0 += high_block) {
+                    const int nc = std::min(high_block, nk - c0), rows = c0 + nc;
+                    v.resize(no * static_cast<std::size_t>(nc));
+                    cblas_zgemm(CblasColMajor, CblasTrans, CblasConjTrans, nor, nc, nor, &one, am.data(), nor, xk + c0, nhi, &zero,
+                                v.data(), nor);
+                    f.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(nc));
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nc, nor, &one, xk, nhi, v.data(), nor, &zero,
+                                f.data(), rows);
+                    for (int c = 0; c < nc; ++c) {
+                        const int g1 = high[static_cast<std::size_t>(k.first + c0 + c)];
+                        const cplx* column = f.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c);
+                        for (int r = 0; r < c0 + c; ++r) {
+                            const int g2 = high[static_cast<std::size_t>(k.first + r)];
+                            const int n = difference(g2, g1);
+                            if (n >= 0) rho[static_cast<std::size_t>(n)] += column[r];
+                            const int m = mirror(n, g2, g1);
+                            if (m >= 0) rho[static_cast<std::size_t>(m)] += std::conj(column[r]);
+                        }
+                        const int d = difference(g1, g1);
+                        if (d >= 0) rho[static_cast<std::size_t>(d)] += column[c0 + c];
                     }
-                    const int d = difference(g1, g1);
-                    if (d >= 0) rho[static_cast<std::size_t>(d)] += column[c0 + c];
                 }
             }
         }

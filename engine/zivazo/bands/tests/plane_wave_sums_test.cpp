@@ -8,6 +8,9 @@
 #include "coefficient_record.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/lblock.h"
+#include "harmonics/rotation_data.h"
+#include "numkernels/space_group.h"
 #include "potpar/basis_positions.h"
 #include "potpar/complex_product.h"
 #include "potpar/interstitial.h"
@@ -191,6 +194,72 @@ TEST_F(PlaneWaves, HigherPlaneWavesFromTheKSummedMatricesAtTheZoneCentre) {
             EXPECT_GT(split.a->RHOPLW(0, sp, 1).real(), 0.0);
         }
     }
+}
+
+// A translation t of the crystal (here half the body diagonal of the
+// cubic cell, G.t = (x + y + z)/2) makes two classes of plane waves; the
+// closing skips the pairs of two classes, which add only to the plane waves
+// of odd x + y + z, where the translation average 1 + exp(2 pi i G.t)
+// vanishes.  The averaged densities agree everywhere, the densities
+// themselves at every plane wave of even x + y + z.
+TEST_F(PlaneWaves, PairsOfTwoTranslationClassesAreLeftToTheSymmetrisation) {
+    Case all(6, dir / "a", 2), classed(6, dir / "b", 2);
+    const std::vector<std::array<double, 3>> shifts{{0.0, 0.0, 0.0}, {0.5, 0.5, 0.5}};
+    classed.in.wave_class = translation_classes(shifts, classed.env.gplw, 19);
+    ASSERT_EQ(classed.in.wave_class.size(), 19u);
+    EXPECT_TRUE(translation_classes({{0.0, 0.0, 0.0}, {1.0, 0.0, -2.0}}, classed.env.gplw, 19).empty());
+    const Waves& w = all.w;
+    for (int ig = 0; ig < 19; ++ig) {
+        const auto& g = w.g[static_cast<std::size_t>(ig)];
+        EXPECT_EQ(classed.in.wave_class[static_cast<std::size_t>(ig)] == classed.in.wave_class[0], (g[0] + g[1] + g[2]) % 2 == 0)
+            << ig;
+    }
+    all.run();
+    classed.run();
+    double biggest = 0.0, skipped = 0.0;
+    for (int ig = 0; ig <= 124; ++ig) {
+        const auto& g = w.g[static_cast<std::size_t>(ig)];
+        const cplx x = all.a->RHOPLW(ig, 1, 1), y = classed.a->RHOPLW(ig, 1, 1);
+        biggest = std::max(biggest, std::abs(x));
+        const double average = 0.5 * std::abs((1.0 + std::polar(1.0, std::numbers::pi * (g[0] + g[1] + g[2]))) * (x - y));
+        EXPECT_LT(average, 1e-13) << ig;
+        if ((g[0] + g[1] + g[2]) % 2 == 0)
+            EXPECT_LT(std::abs(x - y), 1e-13) << ig;
+        else
+            skipped = std::max(skipped, std::abs(x - y));
+    }
+    EXPECT_GT(biggest, 1e-3);
+    EXPECT_GT(skipped, 1e-6);  // the pairs of two classes were left out
+}
+
+// The elements whose rotation leaves every vector as it is count as
+// translations of the crystal (the identity among them), with their shifts;
+// those that rotate do not.
+TEST(PureTranslations, AreTheElementsWithoutRotation) {
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    // The identity and another rotation of the table, found by their l = 1 blocks.
+    int identity = 0, other = 0;
+    for (int h = 1; h <= 48; ++h) {
+        const auto d1 = rot.u(h).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+        bool unit = true;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                unit = unit && std::abs(d1[static_cast<std::size_t>(i + 3 * j)] - (i == j ? cplx(1.0) : cplx(0.0))) < 1e-12;
+        if (unit && identity == 0) identity = h;
+        if (!unit && other == 0) other = h;
+    }
+    ASSERT_GT(identity, 0);
+    ASSERT_GT(other, 0);
+    numkernels::SpaceGroup group;
+    group.NGRP = 4;
+    group.IRGRP = {identity, other, identity, other};
+    group.TAUGRP = {0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0, 0, 0.25};
+    const auto t = pure_translations(group, rot);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0], (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EQ(t[1], (std::array<double, 3>{0.5, 0.5, 0.5}));
 }
 
 // The differences of the explicit plane waves, tabled once for the pass,

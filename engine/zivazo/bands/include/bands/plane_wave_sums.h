@@ -16,6 +16,10 @@
 namespace numkernels {
 struct EnvelopeSetup;
 struct PlaneWaveBox;
+struct SpaceGroup;
+}
+namespace harmonics {
+struct RotationData;
 }
 namespace potpar {
 struct EnvelopeCoefficients;
@@ -49,8 +53,26 @@ struct PlaneWaveSumInputs {
     // another count) it is not used.  Make it again when the box changes.
     std::vector<int> differences;
 
+    // The class of each plane wave 0..nghan under the pure translations of
+    // the group that symmetrises the pass's density (translation_classes).
+    // A pair of waves of two classes adds only to plane waves at which the
+    // translations' phases sum to zero, which the symmetrisation removes:
+    // BND_TOSEND skips such pairs.  Empty (or too short): one class.
+    std::vector<int> wave_class;
+
     int ngexp() const { return std::min(nghan, ngtei); }
 };
+
+// The translations (TAUGRP, units of ALAT) of the elements of `group` whose
+// rotation leaves every vector as it is and whose spin matrix is diagonal
+// (the elements that shift the crystal onto itself, the identity among them).
+std::vector<std::array<double, 3>> pure_translations(const numkernels::SpaceGroup& group, const harmonics::RotationData& rot);
+// The classes of plane waves 0..count-1 (gplw: Cartesian, units of 2 pi /
+// ALAT) by their phases G.t modulo 1 under the translations t: two waves
+// share a class when their difference has G.t whole for every t.  Empty
+// when all share one.
+std::vector<int> translation_classes(const std::vector<std::array<double, 3>>& translations, std::span<const double> gplw,
+                                     int count);
 
 // Fills `differences` from `box` and the plane-wave counts.
 void prepare_differences(PlaneWaveSumInputs& in);
