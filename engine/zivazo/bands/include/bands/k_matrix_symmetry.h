@@ -17,6 +17,7 @@
 #include "lattice/vec3.h"
 
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 namespace harmonics {
@@ -52,11 +53,37 @@ public:
     // k.  The overlap O must be kept by every operation: one that moves it
     // by more than 1e-8 of its largest element stops the run.
     void apply(const lattice::Vec3& k, std::vector<cplx>& h, const std::vector<cplx>& o) const;
+    // The average of m over the little group of k as the plain sum of one
+    // conjugation per element (boundary or not): the slow form, for the
+    // tests of the factorised one.
+    std::vector<cplx> average_over_every_element(const lattice::Vec3& k, const std::vector<cplx>& m) const;
+    // The work space apply keeps (two matrices of the k-point's order).
+    std::size_t bytes() const;
 
 private:
     struct Orbital {
         int atom, kappa, l, m;
     };
+    // One operation's U, column c holding the rows row[i] with the values
+    // value[i] for i in [first[c], first[c + 1]).
+    struct Operator {
+        std::vector<std::size_t> first, row;
+        std::vector<cplx> value;
+        bool monomial = true;  // one entry in every column
+    };
+    // How the little group is averaged: over its translations, then over
+    // the representatives of the cosets of each step of a chain of
+    // subgroups of its rotations; the generators of the group.
+    struct Factors {
+        bool valid = false;
+        std::vector<int> translations;
+        std::vector<int> representative;  // one element per rotation
+        std::vector<std::vector<int>> steps;
+        std::vector<int> generators;      // the rotation each step adds
+    };
+    void make_operator(int g, const lattice::Vec3& k, Operator& u) const;
+    Factors factors(const std::vector<int>& ops) const;
+    static void add_conjugate(const Operator& u, const cplx* m, cplx* sum, std::vector<cplx>& x, std::size_t n);
     const numkernels::SpaceGroup& group_;
     const harmonics::RotationData& rot_;
     lattice::Mat3 lattice_;
@@ -64,6 +91,9 @@ private:
     int nspin_;
     bool active_ = true;
     std::vector<Orbital> orbitals_;  // per position of one spin
+    // apply's work space, kept from one k-point to the next.
+    mutable std::vector<cplx> sum_, work_;
+    mutable Operator operator_;
 };
 
 }  // namespace bands
