@@ -6,10 +6,9 @@
 // run.
 #include "bands/k_matrix_symmetry.h"
 
-#include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "potpar/basis_positions.h"
-#include "scfsetup/space_group_setup.h"
+#include "supercell_group.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +21,7 @@ namespace bands {
 namespace {
 
 using cplx = std::complex<double>;
-
-// fcc with a lattice constant of 2 and the eight atoms of the doubled cube.
-scfsetup::GroupSetup supercell_group(const lattice::Mat3& tran) {
-    scfsetup::GroupInput in;
-    in.nsort = 1;
-    in.tau = {{0, 0, 0}, {0, .5, .5}, {.5, 0, .5}, {.5, .5, 0}, {.5, .5, 1}, {.5, 1, .5}, {1, .5, .5}, {1, 1, 1}};
-    in.is.assign(in.tau.size(), 1);
-    in.znuc = {29.0};
-    in.namein = {"Cu        "};
-    in.tran = tran;
-    in.axmag.assign(3, 0.0);
-    in.axext.assign(3, 0.0);
-    in.lgnt = 2;
-    engine::testing::CapturedOutput quiet;
-    return scfsetup::MAKEGRP(in);
-}
+using bands::testing::supercell_group;
 
 // s, p and d orbitals of every atom for two tail energies; without the d
 // orbitals of the second one when `short_tail`.
