@@ -71,16 +71,24 @@ private:
         std::vector<cplx> value;
         bool monomial = true;  // one entry in every column
     };
-    // How the little group is averaged: over its translations, then over
-    // the representatives of the cosets of each step of a chain of
-    // subgroups of its rotations; the generators of the group.
+    // How the little group is averaged: along a chain of subgroups of its
+    // translations, then of its rotations, each step averaging over the
+    // representatives of the cosets of the subgroup before (the subgroup
+    // itself left out: it stands for its own coset); the generators of the
+    // group, the element each step adds.
     struct Factors {
         bool valid = false;
-        std::vector<int> translations;
-        std::vector<int> representative;  // one element per rotation
         std::vector<std::vector<int>> steps;
-        std::vector<int> generators;      // the rotation each step adds
+        std::vector<int> generators;
     };
+    // A chain {1} = S_0 ⊂ S_1 ⊂ ... of the group of elements 0..n-1 with
+    // the products times[a + n b] = a·b: per step the representatives of
+    // the cosets S_i c of S_(i+1) other than S_i, and the element it adds.
+    struct Chain {
+        std::vector<std::vector<int>> steps;
+        std::vector<int> generators;
+    };
+    static bool subgroup_chain(std::size_t n, int identity, const std::vector<int>& times, Chain& chain);
     void make_operator(int g, const lattice::Vec3& k, Operator& u) const;
     Factors factors(const std::vector<int>& ops) const;
     static void add_conjugate(const Operator& u, const cplx* m, cplx* sum, std::vector<cplx>& x, std::size_t n);
