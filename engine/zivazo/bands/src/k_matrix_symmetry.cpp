@@ -6,6 +6,7 @@
 #include "kernels/specfun.h"
 #include "numkernels/space_group.h"
 #include "potpar/basis_positions.h"
+#include "potpar/complex_product.h"
 
 #include <algorithm>
 #include <array>
@@ -85,7 +86,8 @@ KMatrixSymmetry::KMatrixSymmetry(const numkernels::SpaceGroup& group, const harm
 }
 
 // sum += U† m U for the order-n matrix m (column-major).  x is work space
-// of n² elements.
+// of n² elements.  The products without the check for a NaN result, which
+// keeps the loops from running freely.
 void KMatrixSymmetry::add_conjugate(const Operator& u, const cplx* m, cplx* sum, std::vector<cplx>& x, std::size_t n) {
     if (u.monomial) {
         // One entry per column: (U† m U)(r, c) = conj(u_r) m(row_r, row_c) u_c.
@@ -93,7 +95,7 @@ void KMatrixSymmetry::add_conjugate(const Operator& u, const cplx* m, cplx* sum,
             const cplx* mc = m + n * u.row[c];
             const cplx vc = u.value[c];
             cplx* sc = sum + n * c;
-            for (std::size_t r = 0; r < n; ++r) sc[r] += std::conj(u.value[r]) * mc[u.row[r]] * vc;
+            for (std::size_t r = 0; r < n; ++r) potpar::add_product(sc[r], potpar::product(std::conj(u.value[r]), mc[u.row[r]]), vc);
         }
         return;
     }
@@ -105,7 +107,7 @@ void KMatrixSymmetry::add_conjugate(const Operator& u, const cplx* m, cplx* sum,
         for (std::size_t i = u.first[c]; i < u.first[c + 1]; ++i) {
             const cplx* mc = m + n * u.row[i];
             const cplx v = u.value[i];
-            for (std::size_t r = 0; r < n; ++r) xc[r] += mc[r] * v;
+            for (std::size_t r = 0; r < n; ++r) potpar::add_product(xc[r], mc[r], v);
         }
     }
     for (std::size_t c = 0; c < n; ++c) {
@@ -113,7 +115,7 @@ void KMatrixSymmetry::add_conjugate(const Operator& u, const cplx* m, cplx* sum,
         cplx* sc = sum + n * c;
         for (std::size_t r = 0; r < n; ++r) {
             cplx acc = 0.0;
-            for (std::size_t i = u.first[r]; i < u.first[r + 1]; ++i) acc += std::conj(u.value[i]) * xc[u.row[i]];
+            for (std::size_t i = u.first[r]; i < u.first[r + 1]; ++i) potpar::add_product(acc, std::conj(u.value[i]), xc[u.row[i]]);
             sc[r] += acc;
         }
     }
