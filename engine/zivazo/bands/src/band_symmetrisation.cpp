@@ -859,8 +859,14 @@ bool PlaneWaveImages::translations_repeat(const SymmetrisationInputs& in) {
     // them), reduced to [0, 1) and rounded far below any real translation:
     // translations that differ by a lattice vector give every plane wave
     // the same phase.
+    // t = sum over k of f_k a_k with a_k the rows of rbas, so f is t times
+    // the inverse of rbas: coordinate k is column k of the inverse dotted
+    // with t.
+    std::array<std::array<double, 3>, 3> inverse{};
+    if (!inverse_of(in.rbas, inverse)) return false;
     std::array<std::array<double, 3>, 3> inv{};  // inv[k] . t = coordinate k
-    if (!inverse_of(in.rbas, inv)) return false;
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t c = 0; c < 3; ++c) inv[k][c] = inverse[c][k];
     using Key = std::array<long long, 3>;
     const auto key = [&](const std::array<double, 3>& t) {
         Key q{};

@@ -497,33 +497,49 @@ TEST(PlaneWaveImagesOfASupercell, ImagesAndPhasesAreThoseOfTheRotatedWaves) {
     in.layout = &layout;
     in.group = &g.group;
     in.rotations = &g.rot;
-    for (int op = 1; op <= g.group.NGRP; ++op) in.trans.push_back(g.group.taugrp(op));
     in.plane_waves = &pw;
     for (std::size_t c = 0; c < 3; ++c) in.rbas[c] = {a[c][0], a[c][1], a[c][2]};
-    const PlaneWaveImages images(in);
-    EXPECT_EQ(images.classes(), 48);
-    EXPECT_TRUE(images.shared_translations());
-    std::vector<cplx> class_sum(static_cast<std::size_t>(images.classes()));
-    for (int ig = 0; ig <= pw.NPLW; ++ig) {
-        std::fill(class_sum.begin(), class_sum.end(), cplx{});
+    // The translations as the group lists them; with every operation's moved
+    // by a lattice vector of its own (the same phases for every plane wave),
+    // so the classes still share their translations; and with the first
+    // class's moved by (1/2, 0, 0), which is no translation of the cell, so
+    // that class's translations are others.
+    enum class Moved { no, by_lattice_vectors, first_class_off_the_lattice };
+    for (const Moved moved : {Moved::no, Moved::by_lattice_vectors, Moved::first_class_off_the_lattice}) {
+        in.trans.clear();
         for (int op = 1; op <= g.group.NGRP; ++op) {
-            const auto& gv = pw.GPLW[static_cast<std::size_t>(ig)];
-            lattice::Vec3 r{};
-            kernels::LIB_ROTVEC(gv[0], gv[1], gv[2], r[0], r[1], r[2],
-                                g.rot.u(g.group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9), 2);
-            int found = -1;
-            for (int j = 0; j <= pw.NPLW; ++j) {
-                const auto& w = pw.GPLW[static_cast<std::size_t>(j)];
-                if (std::abs(w[0] - r[0]) + std::abs(w[1] - r[1]) + std::abs(w[2] - r[2]) < 1e-8) found = j;
-            }
-            ASSERT_GE(found, 0) << ig << " " << op;
-            EXPECT_EQ(images.image(ig, op), found) << ig << " " << op;
-            const cplx phase = std::polar(1.0, 2.0 * std::numbers::pi * dot(in.trans[static_cast<std::size_t>(op - 1)], r));
-            EXPECT_LT(std::abs(images.phase(ig, op) - phase), 1e-13) << ig << " " << op;
-            class_sum[static_cast<std::size_t>(images.class_of(op))] += phase;
+            auto t = g.group.taugrp(op);
+            if (moved == Moved::by_lattice_vectors)
+                for (std::size_t x = 0; x < 3; ++x) t[x] += a[static_cast<std::size_t>(op % 3)][x] * (op % 2 == 0 ? 1.0 : -2.0);
+            if (moved == Moved::first_class_off_the_lattice && g.group.irgrp(op) == g.group.irgrp(1))
+                t[0] += 0.5;
+            in.trans.push_back(t);
         }
-        for (int k = 0; k < images.classes(); ++k)
-            EXPECT_LT(std::abs(images.class_phase(ig, k) - class_sum[static_cast<std::size_t>(k)]), 1e-12) << ig << " " << k;
+        const PlaneWaveImages images(in);
+        EXPECT_EQ(images.classes(), 48);
+        EXPECT_EQ(images.shared_translations(), moved != Moved::first_class_off_the_lattice);
+        std::vector<cplx> class_sum(static_cast<std::size_t>(images.classes()));
+        for (int ig = 0; ig <= pw.NPLW; ++ig) {
+            std::fill(class_sum.begin(), class_sum.end(), cplx{});
+            for (int op = 1; op <= g.group.NGRP; ++op) {
+                const auto& gv = pw.GPLW[static_cast<std::size_t>(ig)];
+                lattice::Vec3 r{};
+                kernels::LIB_ROTVEC(gv[0], gv[1], gv[2], r[0], r[1], r[2],
+                                    g.rot.u(g.group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9), 2);
+                int found = -1;
+                for (int j = 0; j <= pw.NPLW; ++j) {
+                    const auto& w = pw.GPLW[static_cast<std::size_t>(j)];
+                    if (std::abs(w[0] - r[0]) + std::abs(w[1] - r[1]) + std::abs(w[2] - r[2]) < 1e-8) found = j;
+                }
+                ASSERT_GE(found, 0) << ig << " " << op;
+                EXPECT_EQ(images.image(ig, op), found) << ig << " " << op;
+                const cplx phase = std::polar(1.0, 2.0 * std::numbers::pi * dot(in.trans[static_cast<std::size_t>(op - 1)], r));
+                EXPECT_LT(std::abs(images.phase(ig, op) - phase), 1e-13) << ig << " " << op;
+                class_sum[static_cast<std::size_t>(images.class_of(op))] += phase;
+            }
+            for (int k = 0; k < images.classes(); ++k)
+                EXPECT_LT(std::abs(images.class_phase(ig, k) - class_sum[static_cast<std::size_t>(k)]), 1e-12) << ig << " " << k;
+        }
     }
 }
 
