@@ -5,10 +5,12 @@
 
 #include "density/multipoles.h"
 
+#include "lattice/envelopes.h"
 #include "sphere_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -129,6 +131,75 @@ TEST(MomentTables, AtomsOfOneSortGiveTheMomentsOfAtomsWithSortsOfTheirOwn) {
         expect_same(a, b, bound == 0 ? "made at every call" : "from the table");
         EXPECT_NE(a.m.qlm(0, 1, 1, 0), a.m.qlm(0, 1, 0, 0));
     }
+}
+
+// The phases from the atoms' phases along the lattice translations and the
+// radial factors made once per shell of equal |G|, against each wave's own
+// exponentials, lengths and Bessel functions: the same moments to rounding.
+// An fcc lattice (non-orthogonal translations), waves of the bcc reciprocal
+// lattice in shells of up to eight members, two sorts at general positions.
+TEST(MomentTables, TranslationPhasesAndShellsGiveTheWaveByWaveMomentsToRounding) {
+    Fixture f;
+    f.c = testing::make_cell({2.0, 1.6}, 3, 2, 1, 300, 0.03, 1, 14);
+    f.c.layout.LMAXV = {3, 2};
+    f.in.layout = &f.c.layout;
+    f.in.comps = &f.c.comps;
+    f.in.meshes = &f.c.meshes;
+    f.in.SMT = f.c.smt;
+    f.in.TAU = {{0.0, 0.0, 0.0}, {0.31, 0.27, -0.13}};
+    const std::vector<lattice::Vec3> a = {{0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}, {0.5, 0.5, 0.0}};
+    f.in.GPLW = {{0, 0, 0},  {1, 1, 1},  {-1, 1, 1}, {1, -1, -1}, {2, 0, 0},  {0, -2, 0}, {0, 0, 2}, {1, 1, -1},
+                 {2, 2, 0},  {0, 2, -2}, {-2, 0, 2}, {3, 1, 1},   {1, -3, 1}, {-1, -1, 3}, {2, 2, 2}};
+    for (int s = 0; s < 2; ++s) {
+        f.c.rho.RHO_PW(0, s, 0) = 0.15 / 125.0;
+        for (int g = 1; g <= 14; ++g) f.c.rho.RHO_PW(g, s, 0) = {0.001 * g, 0.002 / g + 0.0005 * s};
+        for (int at = 0; at < 2; ++at)
+            for (int i = 0; i <= 300; ++i) f.c.rho.RHO_MT(i, 0, at, s, 0) = std::exp(-f.c.meshes.r(i, 0)) * (1.0 + at);
+    }
+    const Result direct = f.run(std::make_shared<MomentTables>());
+    f.in.RBAS = a;
+    auto kept = std::make_shared<MomentTables>();
+    const Result fast = f.run(kept);
+    ASSERT_TRUE(kept->phases_by_translations());
+    EXPECT_EQ(kept->shells(), 6);
+    auto near = [](const std::vector<cplx>& x, const std::vector<cplx>& y, const char* what) {
+        ASSERT_EQ(x.size(), y.size());
+        double scale = 0.0;
+        for (const cplx& v : y) scale = std::max(scale, std::abs(v));
+        for (std::size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(std::abs(x[k] - y[k]), 0.0, 1e-14 * scale) << what << " " << k;
+    };
+    near(fast.m.QMOM_PW, direct.m.QMOM_PW, "plane-wave moments");
+    near(fast.m.CAUX, direct.m.CAUX, "auxiliary coefficients");
+    near(fast.m.QLM, direct.m.QLM, "boundary sums");
+    near(fast.aux, direct.aux, "auxiliary charge");
+
+    // Each wave's shell values against its own length and Bessel functions.
+    MomentTables::Scratch scratch;
+    std::vector<double> j(5), dj(5);
+    for (int g = 0; g <= 14; ++g) {
+        const MomentTables::Wave w = kept->wave(g, scratch);
+        const lattice::Vec3& gv = f.in.GPLW[static_cast<std::size_t>(g)];
+        const double k = 2 * 3.141592653589793 / f.in.PAR;
+        const double gl = k * std::sqrt(gv[0] * gv[0] + gv[1] * gv[1] + gv[2] * gv[2]);
+        EXPECT_NEAR(w.gl, gl, 1e-14 * std::max(1.0, gl)) << g;
+        for (int at = 0; at < 2; ++at) {
+            const double S = f.in.SMT[static_cast<std::size_t>(at)];
+            lattice::LIB_BESSR(S * gl, j, dj, 4);
+            for (int l = 0; l <= f.c.layout.LMAXV[static_cast<std::size_t>(at)]; ++l)
+                EXPECT_NEAR(w.jup(l, at), j[static_cast<std::size_t>(l + 1)], 1e-15) << g << " " << at << " " << l;
+            const double x = 2 * 3.141592653589793 * (gv[0] * f.in.TAU[static_cast<std::size_t>(at)][0] +
+                                                      gv[1] * f.in.TAU[static_cast<std::size_t>(at)][1] +
+                                                      gv[2] * f.in.TAU[static_cast<std::size_t>(at)][2]);
+            EXPECT_NEAR(std::abs(w.phase_in[at] - std::polar(1.0, x)), 0.0, 1e-14) << g << " " << at;
+            EXPECT_EQ(w.phase_out[at], std::conj(w.phase_in[at]));
+        }
+    }
+
+    // A wave off the lattice of the translations: each wave's own exponential.
+    f.in.GPLW[14] = {0.5, 0.5, 0.5};
+    auto off = std::make_shared<MomentTables>();
+    f.run(off);
+    EXPECT_FALSE(off->phases_by_translations());
 }
 
 }  // namespace
