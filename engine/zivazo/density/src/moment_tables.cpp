@@ -226,7 +226,8 @@ MomentTables::Wave MomentTables::wave(int g, Scratch& s) const {
     w.lstride = lmax_ + 1;
     w.sort = key_.is.data();
     const std::size_t natom = at(key_.natom), per_l = at(lmax_ + 1) * at(nsort_);
-    const std::size_t shell = at(shell_of_[at(g)]);
+    w.shell = shell_of_[at(g)];
+    const std::size_t shell = at(w.shell);
     w.gl = shell_gl_[shell];
     w.j_up = j_up_.data() + shell * per_l;
     w.j_down = j_down_.data() + shell * per_l;

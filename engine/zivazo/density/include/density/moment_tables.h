@@ -39,6 +39,7 @@ public:
         const double* aux = nullptr;      // (l, sort): the auxiliary charge's weight without the phase
         const int* sort = nullptr;        // the sort of each atom
         int lstride = 0;                  // LMAX + 1 of the table
+        int shell = 0;                    // the wave's shell of equal |G|
         std::size_t at(int l, int a) const {
             return static_cast<std::size_t>(l + lstride * sort[static_cast<std::size_t>(a)]);
         }
@@ -65,6 +66,12 @@ public:
     int cached_waves() const { return cached_; }
     int builds() const { return builds_; }
     int shells() const { return static_cast<int>(shell_gl_.size()); }
+    // A shell's |G| and its radial factors by (l, sort), as a wave of it
+    // reads them; sorts() is the sort count of the (l, sort) arrays.
+    int sorts() const { return nsort_; }
+    double shell_gl(int shell) const { return shell_gl_[static_cast<std::size_t>(shell)]; }
+    const double* shell_j_up(int shell) const { return j_up_.data() + shell_offset(shell); }
+    const double* shell_j_down(int shell) const { return j_down_.data() + shell_offset(shell); }
     // True when the phases come from the atoms' phases along the lattice
     // translations rather than from each wave's own exponential.
     bool phases_by_translations() const { return by_translations_; }
@@ -83,6 +90,9 @@ private:
     };
     static Key key_of(const MomentInputs& in);
     bool made_from(const MomentInputs& in) const;
+    std::size_t shell_offset(int shell) const {
+        return static_cast<std::size_t>(shell) * static_cast<std::size_t>((lmax_ + 1) * nsort_);
+    }
     void make_shells();
     void make_shell(std::size_t shell, double gl);
     bool make_translation_phases();
