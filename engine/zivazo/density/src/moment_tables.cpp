@@ -126,7 +126,7 @@ void MomentTables::make_shells() {
     shell_gl_.clear();
     for (std::size_t k = 0; k < n; ++k) {
         const double x = gl[order[k]];
-        if (shell_gl_.empty() || x - shell_gl_.back() > 1e-12 * std::max(1.0, x)) shell_gl_.push_back(x);
+        if (shell_gl_.empty() || x - shell_gl_.back() > 1e-14 * std::max(1.0, x)) shell_gl_.push_back(x);
         shell_of_[order[k]] = static_cast<int>(shell_gl_.size()) - 1;
     }
     const std::size_t per_l = at(lmax_ + 1) * at(nsort_);
