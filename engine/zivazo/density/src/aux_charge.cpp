@@ -84,14 +84,11 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
                 shell_factor[static_cast<std::size_t>(sh) * per_l + static_cast<std::size_t>(l + L1 * t)] =
                     tab.shell_j_down(sh)[l + L1 * t] * boundary;
         }
-    // The boundary sums by spin and component of every atom, each in the
-    // order of the waves; written to QLM at the end.
-    std::vector<std::array<cplx, 2>> sums(nspin * used.size(), {cplx{}, cplx{}});
+    // The auxiliary charge of every wave.
     std::vector<cplx> weight(natom * static_cast<std::size_t>(L1)), tt(used.size());
     MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
         const MomentTables::Wave w = tab.wave(g, scratch);
-        const double gl = w.gl;
         for (std::size_t a = 0; a < natom; ++a) {
             if (first[a] == first[a + 1]) continue;
             const int L = lay.lmaxv_of_atom(static_cast<int>(a));
@@ -106,14 +103,58 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
             }
             d.AUX_PW(g, s, 0) = aux;
         }
+    }
+    // The boundary sums by spin and component of every atom, each in the
+    // order of the waves; written to QLM at the end.  A wave whose −G is in
+    // the set, with a density and an auxiliary charge of real functions at
+    // both, takes the partner's terms with its own: the partner adds (−1)^l
+    // times the conjugate of the wave's term.
+    std::vector<double> rho_scale(nspin), aux_scale(nspin);
+    for (int s = 0; s < lay.NSPIN; ++s) {
+        rho_scale[static_cast<std::size_t>(s)] = largest_value(d.RHO_PW, lay.NPLW, s, 0);
+        aux_scale[static_cast<std::size_t>(s)] = largest_value(d.AUX_PW, lay.NPLW, s, 0);
+    }
+    auto real_pair = [&](int g, int h) {
+        for (int s = 0; s < lay.NSPIN; ++s)
+            if (!conjugates(d.RHO_PW(g, s, 0), d.RHO_PW(h, s, 0), rho_scale[static_cast<std::size_t>(s)]) ||
+                !conjugates(d.AUX_PW(g, s, 0), d.AUX_PW(h, s, 0), aux_scale[static_cast<std::size_t>(s)]))
+                return false;
+        return true;
+    };
+    std::vector<char> taken(static_cast<std::size_t>(lay.NPLW + 1), 0);
+    std::vector<double> pair_factor(static_cast<std::size_t>(L1));
+    std::vector<std::array<cplx, 2>> sums(nspin * used.size(), {cplx{}, cplx{}});
+    for (int g = 0; g <= lay.NPLW; ++g) {
+        if (taken[static_cast<std::size_t>(g)]) continue;
+        const int h = tab.partner(g);
+        const bool pair = h > g && real_pair(g, h);
+        if (pair) taken[static_cast<std::size_t>(h)] = 1;
+        const MomentTables::Wave w = tab.wave(g, scratch);
+        const double gl = w.gl;
         if (gl < 1e-10) continue;
         const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
         for (std::size_t a = 0; a < natom; ++a) {
             const std::size_t k0 = first[a], k1 = first[a + 1];
             if (k0 == k1) continue;
             const cplx p = w.phase_out[a];
-            for (std::size_t k = k0; k < k1; ++k) tt[k] = std::conj(times(w.y[used[k].slot], p));
             const int t = lay.sort_of(static_cast<int>(a));
+            if (pair) {
+                // ρ conj(y p) summed with its partner: jf/gl conj(y) (x + (−1)^l x*), x = ρ p*.
+                const int L = lay.lmaxv_of_atom(static_cast<int>(a));
+                for (int s = 0; s < lay.NSPIN; ++s) {
+                    const cplx xr = times(d.RHO_PW(g, s, 0), std::conj(p)), xa = times(d.AUX_PW(g, s, 0), std::conj(p));
+                    for (int l = 0; l <= L; ++l) pair_factor[static_cast<std::size_t>(l)] = factor[l + L1 * t] / gl;
+                    std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();
+                    for (std::size_t k = k0; k < k1; ++k) {
+                        const int l = used[k].l;
+                        const cplx c = pair_factor[static_cast<std::size_t>(l)] * std::conj(w.y[used[k].slot]);
+                        q[k][0] += pair_term(c, xr, l);
+                        q[k][1] += pair_term(c, xa, l);
+                    }
+                }
+                continue;
+            }
+            for (std::size_t k = k0; k < k1; ++k) tt[k] = std::conj(times(w.y[used[k].slot], p));
             for (int s = 0; s < lay.NSPIN; ++s) {
                 const cplx rho = d.RHO_PW(g, s, 0), aux = d.AUX_PW(g, s, 0);
                 std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();

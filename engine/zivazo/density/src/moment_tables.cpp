@@ -97,6 +97,21 @@ void MomentTables::prepare(const MomentInputs& in) {
     for (int a = 0; a < lay.NATOM; ++a) nsort_ = std::max(nsort_, key_.is[at(a)] + 1);
     make_shells();
     by_translations_ = make_translation_phases();
+    partner_.clear();
+    if (by_translations_) {
+        // The waves by their place in the box of steps −reach..reach.
+        const std::array<std::size_t, 3> span{at(2 * reach_[0] + 1), at(2 * reach_[1] + 1), at(2 * reach_[2] + 1)};
+        auto place = [&](int m0, int m1, int m2) {
+            return at(m0 + reach_[0]) + span[0] * (at(m1 + reach_[1]) + span[1] * at(m2 + reach_[2]));
+        };
+        std::vector<int> index(span[0] * span[1] * span[2], -1);
+        for (int g = lay.NPLW; g >= 0; --g) index[place(steps_[at(g)][0], steps_[at(g)][1], steps_[at(g)][2])] = g;
+        partner_.assign(at(lay.NPLW + 1), -1);
+        for (int g = 0; g <= lay.NPLW; ++g) {
+            const std::array<int, 3>& m = steps_[at(g)];
+            partner_[at(g)] = index[place(-m[0], -m[1], -m[2])];
+        }
+    }
 
     const std::size_t per_wave = sizeof(cplx) * at(nslot_);
     const std::size_t waves = at(lay.NPLW + 1);
@@ -110,7 +125,7 @@ void MomentTables::prepare(const MomentInputs& in) {
 std::size_t MomentTables::bytes() const {
     return sizeof(cplx) * (y_.size() + atom_phases_.size()) + sizeof(int) * shell_of_.size() +
            sizeof(double) * (shell_gl_.size() + j_up_.size() + j_down_.size() + aux_.size()) +
-           sizeof(std::array<int, 3>) * steps_.size();
+           sizeof(std::array<int, 3>) * steps_.size() + sizeof(int) * partner_.size();
 }
 
 // The waves grouped by |G|: waves whose lengths agree to rounding share one

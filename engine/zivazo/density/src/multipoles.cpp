@@ -139,11 +139,29 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
         }
     }
     // The moments by block and component of every atom, each summed in the
-    // order of the waves; written to QMOM_PW at the end.
+    // order of the waves; written to QMOM_PW at the end.  A wave whose −G is
+    // in the set, with a density of a real function at both (every block),
+    // takes the partner's terms with its own: the partner adds (−1)^l times
+    // the conjugate of the wave's term.
+    std::vector<double> scale(blocks);
+    for (int b = 0; b < lay.NORBS; ++b)
+        for (int s = 0; s < lay.NSPIN; ++s) scale[static_cast<std::size_t>(s + lay.NSPIN * b)] = largest_value(d.RHO_PW, lay.NPLW, s, b);
+    auto real_pair = [&](int g, int h) {
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s)
+                if (!conjugates(d.RHO_PW(g, s, b), d.RHO_PW(h, s, b), scale[static_cast<std::size_t>(s + lay.NSPIN * b)]))
+                    return false;
+        return true;
+    };
+    std::vector<char> taken(static_cast<std::size_t>(lay.NPLW + 1), 0);
     std::vector<cplx> sums(blocks * used.size(), cplx{});
     std::vector<cplx> cy(used.size());
     MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
+        if (taken[static_cast<std::size_t>(g)]) continue;
+        const int h = tab.partner(g);
+        const bool pair = h > g && real_pair(g, h);
+        if (pair) taken[static_cast<std::size_t>(h)] = 1;
         const MomentTables::Wave w = tab.wave(g, scratch);
         const bool finite_wave = w.gl > 1e-10;
         const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
@@ -161,7 +179,10 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
                 for (int s = 0; s < lay.NSPIN; ++s) {
                     const cplx rp = times(d.RHO_PW(g, s, b), phase);
                     cplx* q = sums.data() + static_cast<std::size_t>(s + lay.NSPIN * b) * used.size();
-                    for (std::size_t k = k0; k < k1; ++k) q[k] += times(cy[k], rp);
+                    if (pair)
+                        for (std::size_t k = k0; k < k1; ++k) q[k] += pair_term(cy[k], rp, used[k].l);
+                    else
+                        for (std::size_t k = k0; k < k1; ++k) q[k] += times(cy[k], rp);
                 }
         }
     }

@@ -202,5 +202,63 @@ TEST(MomentTables, TranslationPhasesAndShellsGiveTheWaveByWaveMomentsToRounding)
     EXPECT_FALSE(off->phases_by_translations());
 }
 
+// A wave and its −G, with the density of a real function at both, summed
+// as one pair (the partner's term (−1)^l times the conjugate of the wave's):
+// the moments, the auxiliary charge and the boundary sums of the wave-by-
+// wave sums to rounding.  The set closed under −G but for one wave; a second
+// spin whose density is not real at one pair takes that pair wave by wave.
+TEST(MomentTables, WavesAndTheirInversesOfARealDensitySummedAsPairsGiveTheWaveByWaveSums) {
+    const std::vector<lattice::Vec3> half = {{1, 1, 1},  {-1, 1, 1}, {2, 0, 0},  {0, 2, 0}, {1, 1, -1},
+                                             {2, 2, 0},  {0, 2, -2}, {3, 1, 1},  {1, -3, 1}};
+    std::vector<lattice::Vec3> waves = {{0, 0, 0}};
+    for (const lattice::Vec3& g : half) {
+        waves.push_back(g);
+        waves.push_back({-g[0], -g[1], -g[2]});
+    }
+    waves.push_back({2, 2, 2});  // without its −G
+    const int nplw = static_cast<int>(waves.size()) - 1;
+    Fixture f;
+    f.c = testing::make_cell({2.0, 1.6}, 3, 2, 1, 300, 0.03, 1, nplw);
+    f.c.layout.LMAXV = {3, 2};
+    f.in.layout = &f.c.layout;
+    f.in.comps = &f.c.comps;
+    f.in.meshes = &f.c.meshes;
+    f.in.SMT = f.c.smt;
+    f.in.TAU = {{0.0, 0.0, 0.0}, {0.31, 0.27, -0.13}};
+    f.in.GPLW = waves;
+    for (int s = 0; s < 2; ++s) {
+        f.c.rho.RHO_PW(0, s, 0) = 0.15 / 125.0;
+        for (int k = 0; k < static_cast<int>(half.size()); ++k) {
+            const cplx v{0.001 * (k + 1), 0.002 / (k + 1) + 0.0005 * s};
+            f.c.rho.RHO_PW(1 + 2 * k, s, 0) = v;
+            f.c.rho.RHO_PW(2 + 2 * k, s, 0) = std::conj(v);
+        }
+        f.c.rho.RHO_PW(nplw, s, 0) = 0.0007;
+        for (int at = 0; at < 2; ++at)
+            for (int i = 0; i <= 300; ++i) f.c.rho.RHO_MT(i, 0, at, s, 0) = std::exp(-f.c.meshes.r(i, 0)) * (1.0 + at);
+    }
+    f.c.rho.RHO_PW(4, 1, 0) += cplx(0.0, 0.003);  // spin 2 not real at the second pair
+    const Result direct = f.run(std::make_shared<MomentTables>());
+    f.in.RBAS = {{0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}, {0.5, 0.5, 0.0}};
+    auto kept = std::make_shared<MomentTables>();
+    const Result paired = f.run(kept);
+    ASSERT_TRUE(kept->phases_by_translations());
+    EXPECT_EQ(kept->partner(0), 0);
+    EXPECT_EQ(kept->partner(1), 2);
+    EXPECT_EQ(kept->partner(2), 1);
+    EXPECT_EQ(kept->partner(nplw), -1);
+    auto near = [](const std::vector<cplx>& x, const std::vector<cplx>& y, const char* what) {
+        ASSERT_EQ(x.size(), y.size());
+        double scale = 0.0;
+        for (const cplx& v : y) scale = std::max(scale, std::abs(v));
+        ASSERT_GT(scale, 0.0) << what;
+        for (std::size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(std::abs(x[k] - y[k]), 0.0, 1e-14 * scale) << what << " " << k;
+    };
+    near(paired.m.QMOM_PW, direct.m.QMOM_PW, "plane-wave moments");
+    near(paired.m.CAUX, direct.m.CAUX, "auxiliary coefficients");
+    near(paired.m.QLM, direct.m.QLM, "boundary sums");
+    near(paired.aux, direct.aux, "auxiliary charge");
+}
+
 }  // namespace
 }  // namespace density

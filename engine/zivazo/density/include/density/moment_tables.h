@@ -66,6 +66,10 @@ public:
     int cached_waves() const { return cached_; }
     int builds() const { return builds_; }
     int shells() const { return static_cast<int>(shell_gl_.size()); }
+    // The wave −G of wave g, or −1 when the set lacks it or the waves' steps
+    // along the translations are not known.  A pair shares its shell, its
+    // harmonics up to (−1)^l and conjugate phases.
+    int partner(int g) const { return partner_.empty() ? -1 : partner_[static_cast<std::size_t>(g)]; }
     // A shell's |G| and its radial factors by (l, sort), as a wave of it
     // reads them; sorts() is the sort count of the (l, sort) arrays.
     int sorts() const { return nsort_; }
@@ -115,6 +119,7 @@ private:
     // the reciprocal translations, and per atom and translation
     // e^(2πi n f) for n from −reach to reach.
     std::vector<std::array<int, 3>> steps_;
+    std::vector<int> partner_;
     std::array<int, 3> reach_{};
     std::vector<cplx> atom_phases_;
 };
