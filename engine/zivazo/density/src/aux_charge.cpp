@@ -84,11 +84,43 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
                 shell_factor[static_cast<std::size_t>(sh) * per_l + static_cast<std::size_t>(l + L1 * t)] =
                     tab.shell_j_down(sh)[l + L1 * t] * boundary;
         }
-    // The auxiliary charge of every wave.
+    // The auxiliary charge of every wave.  A wave whose −G is in the set
+    // gives the partner's charge too: per atom and l the sum over m of the
+    // coefficients times the harmonics serves both, the partner's with the
+    // conjugate phase and (−1)^l.
     std::vector<cplx> weight(natom * static_cast<std::size_t>(L1)), tt(used.size());
+    std::vector<cplx> by_l(static_cast<std::size_t>(L1));
+    std::vector<char> made(static_cast<std::size_t>(lay.NPLW + 1), 0);
     MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
+        if (made[static_cast<std::size_t>(g)]) continue;
         const MomentTables::Wave w = tab.wave(g, scratch);
+        const int h = tab.partner(g);
+        if (h > g) {
+            made[static_cast<std::size_t>(h)] = 1;
+            for (int s = 0; s < lay.NSPIN; ++s) {
+                const cplx* ca = scaled.data() + static_cast<std::size_t>(s) * used.size();
+                cplx aux = 0.0, aux_partner = 0.0;
+                for (std::size_t a = 0; a < natom; ++a) {
+                    if (first[a] == first[a + 1]) continue;
+                    const int L = lay.lmaxv_of_atom(static_cast<int>(a));
+                    std::fill(by_l.begin(), by_l.end(), cplx{});
+                    for (std::size_t k = first[a]; k < first[a + 1]; ++k)
+                        by_l[static_cast<std::size_t>(used[k].l)] += times(ca[k], w.y[used[k].slot]);
+                    const cplx p = w.phase_out[a];
+                    for (int l = 0; l <= L; ++l) {
+                        const double f = w.aux[w.at(l, static_cast<int>(a))];
+                        const cplx x = by_l[static_cast<std::size_t>(l)];
+                        aux += times(f * p, x);
+                        const cplx y = times(f * std::conj(p), x);
+                        aux_partner += l % 2 == 0 ? y : -y;
+                    }
+                }
+                d.AUX_PW(g, s, 0) = aux;
+                d.AUX_PW(h, s, 0) = aux_partner;
+            }
+            continue;
+        }
         for (std::size_t a = 0; a < natom; ++a) {
             if (first[a] == first[a + 1]) continue;
             const int L = lay.lmaxv_of_atom(static_cast<int>(a));
