@@ -1,7 +1,7 @@
 #include "density/multipoles.h"
 
 #include "boundary_terms.h"
-#include "complex_terms.h"
+#include "wave_sums.h"
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
@@ -57,18 +57,9 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
     // j_(l−1) of each shell, l and sort: made once, the same values the sums
     // below took inside the wave loop.
     const std::size_t natom = static_cast<std::size_t>(lay.NATOM), nspin = static_cast<std::size_t>(lay.NSPIN);
-    std::vector<UsedComponent> used;
-    std::vector<std::size_t> first(natom + 1, 0);
-    for (int a = 0; a < lay.NATOM; ++a) {
-        const int L = lay.lmaxv_of_atom(a);
-        for (int l = 0; l <= L; ++l)
-            for (int mm = -l; mm <= l; ++mm) {
-                const int lm = l * (l + 1) + mm + 1;
-                const int c = comps.component(lm, a);
-                if (c >= 0) used.push_back({l, c, tab.slot(lm)});
-            }
-        first[static_cast<std::size_t>(a) + 1] = used.size();
-    }
+    const ComponentList list = component_list(lay, comps, tab);
+    const std::vector<UsedComponent>& used = list.used;
+    const std::vector<std::size_t>& first = list.first;
     std::vector<cplx> scaled(nspin * used.size());
     for (int a = 0; a < lay.NATOM; ++a)
         for (int s = 0; s < lay.NSPIN; ++s)
@@ -95,9 +86,8 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
     for (int g = 0; g <= lay.NPLW; ++g) {
         if (made[static_cast<std::size_t>(g)]) continue;
         const MomentTables::Wave w = tab.wave(g, scratch);
-        const int h = tab.partner(g);
-        if (h > g) {
-            made[static_cast<std::size_t>(h)] = 1;
+        const int h = take_partner(tab, g, made, [](int, int) { return true; });
+        if (h >= 0) {
             for (int s = 0; s < lay.NSPIN; ++s) {
                 const cplx* ca = scaled.data() + static_cast<std::size_t>(s) * used.size();
                 cplx aux = 0.0, aux_partner = 0.0;
@@ -158,9 +148,7 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
     std::vector<std::array<cplx, 2>> sums(nspin * used.size(), {cplx{}, cplx{}});
     for (int g = 0; g <= lay.NPLW; ++g) {
         if (taken[static_cast<std::size_t>(g)]) continue;
-        const int h = tab.partner(g);
-        const bool pair = h > g && real_pair(g, h);
-        if (pair) taken[static_cast<std::size_t>(h)] = 1;
+        const bool pair = take_partner(tab, g, taken, real_pair) >= 0;
         const MomentTables::Wave w = tab.wave(g, scratch);
         const double gl = w.gl;
         if (gl < 1e-10) continue;

@@ -1,6 +1,6 @@
 #include "density/multipoles.h"
 
-#include "complex_terms.h"
+#include "wave_sums.h"
 
 #include "engine/run_stop.h"
 #include "lattice/envelopes.h"
@@ -109,18 +109,9 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
     // values the sums took inside the wave loop.
     const std::size_t natom = static_cast<std::size_t>(lay.NATOM);
     const std::size_t blocks = static_cast<std::size_t>(lay.NSPIN * lay.NORBS);
-    std::vector<UsedComponent> used;
-    std::vector<std::size_t> first(natom + 1, 0);
-    for (int a = 0; a < lay.NATOM; ++a) {
-        const int L = lay.lmaxv_of_atom(a);
-        for (int l = 0; l <= L; ++l)
-            for (int mm = -l; mm <= l; ++mm) {
-                const int lm = l * (l + 1) + mm + 1;
-                const int c = comps.component(lm, a);
-                if (c >= 0) used.push_back({l, c, tab.slot(lm)});
-            }
-        first[static_cast<std::size_t>(a) + 1] = used.size();
-    }
+    const ComponentList list = component_list(lay, comps, tab);
+    const std::vector<UsedComponent>& used = list.used;
+    const std::vector<std::size_t>& first = list.first;
     const int L1 = tab.lmax() + 1;
     const std::size_t per_l = static_cast<std::size_t>(L1 * tab.sorts());
     std::vector<double> shell_factor(static_cast<std::size_t>(tab.shells()) * per_l, 0.0);
@@ -159,9 +150,7 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
     MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
         if (taken[static_cast<std::size_t>(g)]) continue;
-        const int h = tab.partner(g);
-        const bool pair = h > g && real_pair(g, h);
-        if (pair) taken[static_cast<std::size_t>(h)] = 1;
+        const bool pair = take_partner(tab, g, taken, real_pair) >= 0;
         const MomentTables::Wave w = tab.wave(g, scratch);
         const bool finite_wave = w.gl > 1e-10;
         const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;

@@ -47,6 +47,17 @@ struct Fixture {
                 for (int i = 0; i <= 300; ++i) c.rho.RHO_MT(i, 0, a, s, 0) = std::exp(-c.meshes.r(i, 0)) * (1.0 + a);
         }
     }
+    // The two sorts with nplw waves, the second atom off every symmetry
+    // point of the cell.
+    void general_positions(int nplw) {
+        c = testing::make_cell({2.0, 1.6}, 3, 2, 1, 300, 0.03, 1, nplw);
+        c.layout.LMAXV = {3, 2};
+        in.layout = &c.layout;
+        in.comps = &c.comps;
+        in.meshes = &c.meshes;
+        in.SMT = c.smt;
+        in.TAU = {{0.0, 0.0, 0.0}, {0.31, 0.27, -0.13}};
+    }
     Result run(const std::shared_ptr<MomentTables>& tables) {
         in.tables = tables;
         Result r;
@@ -63,6 +74,22 @@ void expect_same(const Result& a, const Result& b, const char* what) {
     EXPECT_EQ(a.m.CAUX, b.m.CAUX);
     EXPECT_EQ(a.m.QLM, b.m.QLM);
     EXPECT_EQ(a.aux, b.aux);
+}
+
+// Every moment, coefficient, boundary sum and auxiliary charge of `a` equal
+// to those of `b` to rounding of the largest of its kind.
+void expect_near(const Result& a, const Result& b) {
+    const auto near = [](const std::vector<cplx>& x, const std::vector<cplx>& y, const char* what) {
+        ASSERT_EQ(x.size(), y.size());
+        double scale = 0.0;
+        for (const cplx& v : y) scale = std::max(scale, std::abs(v));
+        ASSERT_GT(scale, 0.0) << what;
+        for (std::size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(std::abs(x[k] - y[k]), 0.0, 1e-14 * scale) << what << " " << k;
+    };
+    near(a.m.QMOM_PW, b.m.QMOM_PW, "plane-wave moments");
+    near(a.m.CAUX, b.m.CAUX, "auxiliary coefficients");
+    near(a.m.QLM, b.m.QLM, "boundary sums");
+    near(a.aux, b.aux, "auxiliary charge");
 }
 
 TEST(MomentTables, AStaleOrBoundedTableGivesTheMomentsOfAFreshOne) {
@@ -140,13 +167,7 @@ TEST(MomentTables, AtomsOfOneSortGiveTheMomentsOfAtomsWithSortsOfTheirOwn) {
 // lattice in shells of up to eight members, two sorts at general positions.
 TEST(MomentTables, TranslationPhasesAndShellsGiveTheWaveByWaveMomentsToRounding) {
     Fixture f;
-    f.c = testing::make_cell({2.0, 1.6}, 3, 2, 1, 300, 0.03, 1, 14);
-    f.c.layout.LMAXV = {3, 2};
-    f.in.layout = &f.c.layout;
-    f.in.comps = &f.c.comps;
-    f.in.meshes = &f.c.meshes;
-    f.in.SMT = f.c.smt;
-    f.in.TAU = {{0.0, 0.0, 0.0}, {0.31, 0.27, -0.13}};
+    f.general_positions(14);
     const std::vector<lattice::Vec3> a = {{0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}, {0.5, 0.5, 0.0}};
     f.in.GPLW = {{0, 0, 0},  {1, 1, 1},  {-1, 1, 1}, {1, -1, -1}, {2, 0, 0},  {0, -2, 0}, {0, 0, 2}, {1, 1, -1},
                  {2, 2, 0},  {0, 2, -2}, {-2, 0, 2}, {3, 1, 1},   {1, -3, 1}, {-1, -1, 3}, {2, 2, 2}};
@@ -162,16 +183,7 @@ TEST(MomentTables, TranslationPhasesAndShellsGiveTheWaveByWaveMomentsToRounding)
     const Result fast = f.run(kept);
     ASSERT_TRUE(kept->phases_by_translations());
     EXPECT_EQ(kept->shells(), 6);
-    auto near = [](const std::vector<cplx>& x, const std::vector<cplx>& y, const char* what) {
-        ASSERT_EQ(x.size(), y.size());
-        double scale = 0.0;
-        for (const cplx& v : y) scale = std::max(scale, std::abs(v));
-        for (std::size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(std::abs(x[k] - y[k]), 0.0, 1e-14 * scale) << what << " " << k;
-    };
-    near(fast.m.QMOM_PW, direct.m.QMOM_PW, "plane-wave moments");
-    near(fast.m.CAUX, direct.m.CAUX, "auxiliary coefficients");
-    near(fast.m.QLM, direct.m.QLM, "boundary sums");
-    near(fast.aux, direct.aux, "auxiliary charge");
+    expect_near(fast, direct);
 
     // Each wave's shell values against its own length and Bessel functions.
     MomentTables::Scratch scratch;
@@ -218,13 +230,7 @@ TEST(MomentTables, WavesAndTheirInversesOfARealDensitySummedAsPairsGiveTheWaveBy
     waves.push_back({2, 2, 2});  // without its −G
     const int nplw = static_cast<int>(waves.size()) - 1;
     Fixture f;
-    f.c = testing::make_cell({2.0, 1.6}, 3, 2, 1, 300, 0.03, 1, nplw);
-    f.c.layout.LMAXV = {3, 2};
-    f.in.layout = &f.c.layout;
-    f.in.comps = &f.c.comps;
-    f.in.meshes = &f.c.meshes;
-    f.in.SMT = f.c.smt;
-    f.in.TAU = {{0.0, 0.0, 0.0}, {0.31, 0.27, -0.13}};
+    f.general_positions(nplw);
     f.in.GPLW = waves;
     for (int s = 0; s < 2; ++s) {
         f.c.rho.RHO_PW(0, s, 0) = 0.15 / 125.0;
@@ -247,17 +253,7 @@ TEST(MomentTables, WavesAndTheirInversesOfARealDensitySummedAsPairsGiveTheWaveBy
     EXPECT_EQ(kept->partner(1), 2);
     EXPECT_EQ(kept->partner(2), 1);
     EXPECT_EQ(kept->partner(nplw), -1);
-    auto near = [](const std::vector<cplx>& x, const std::vector<cplx>& y, const char* what) {
-        ASSERT_EQ(x.size(), y.size());
-        double scale = 0.0;
-        for (const cplx& v : y) scale = std::max(scale, std::abs(v));
-        ASSERT_GT(scale, 0.0) << what;
-        for (std::size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(std::abs(x[k] - y[k]), 0.0, 1e-14 * scale) << what << " " << k;
-    };
-    near(paired.m.QMOM_PW, direct.m.QMOM_PW, "plane-wave moments");
-    near(paired.m.CAUX, direct.m.CAUX, "auxiliary coefficients");
-    near(paired.m.QLM, direct.m.QLM, "boundary sums");
-    near(paired.aux, direct.aux, "auxiliary charge");
+    expect_near(paired, direct);
 }
 
 }  // namespace
