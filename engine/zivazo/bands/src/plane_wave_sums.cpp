@@ -527,9 +527,13 @@ void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs&
     std::vector<int> high(static_cast<std::size_t>(nhi));  // wave of each row of Xh
     for (int r = 0; r < nhi; ++r) high[static_cast<std::size_t>(r)] = hi0 + r;
     std::stable_sort(high.begin(), high.end(), [&](int x, int y) { return class_of(x) < class_of(y); });
-    // Xh, Cl, A, a class's Cl, and a block of F and of A^T Xh^H (at most 8 MB each; see below).
+    // Xh, Cl, A, a class's Cl, the record read, the table of -G, and a
+    // block of F and of A^T Xh^H (at most 8 MB each; see below).
+    const double record = static_cast<double>(nband) * static_cast<double>(nband + ngexp + 1);
     const double bytes = static_cast<double>(sizeof(cplx)) *
-                         (static_cast<double>((static_cast<std::size_t>(nhi) + 2 * static_cast<std::size_t>(nlow) + no) * no)) +
+                             (static_cast<double>((static_cast<std::size_t>(nhi) + 2 * static_cast<std::size_t>(nlow) + no) * no) +
+                              record) +
+                         static_cast<double>(sizeof(int)) * static_cast<double>(in.nplw + 1) +
                          static_cast<double>(std::size_t{16} << 20);
     const engine::MemoryCharge work(in.memory, engine::MemoryBook::megabytes(bytes), "BND_TOSEND");
     std::vector<cplx> xh(static_cast<std::size_t>(nhi) * no), cl(static_cast<std::size_t>(nlow) * no), am(no * no), v, cc;
