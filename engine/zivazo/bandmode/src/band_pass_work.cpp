@@ -178,6 +178,8 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     in.sums->density_path = in.scratch + ".d21";
     in.sums->files = std::make_unique<bands::BandScratchFiles>(lay, in.sums->density_path, in.scratch + ".p19", in.scratch + ".f20");
     scratch_ = in.sums->files.get();
+    scratch_->set_book(in.memory);
+    pw_kept_.set_book(in.memory);
     const bands::PanelBasis basis1 = bands::panel_basis(s, positions_[0], 1);
     const int nwin = solver_settings_.itop[0] - solver_settings_.ibot[0] + 1;
     {

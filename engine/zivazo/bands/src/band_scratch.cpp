@@ -54,6 +54,7 @@ std::span<cplx> BandScratchFiles::density_record(long long record, int atom, boo
                 }
                 resident_[at].assign(static_cast<std::size_t>(record_length_), cplx{});
                 resident_bytes_ += bytes;
+                resident_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(resident_bytes_)), "BND_NULFILES");
                 return std::span<cplx>(resident_[at]).first(size);
             }
             spill_resident();
@@ -88,6 +89,7 @@ void BandScratchFiles::reset_resident() {
     resident_.clear();
     dirty_.clear();
     resident_bytes_ = 0;
+    resident_held_.hold(0.0, {});
     resident_on_ = true;
 }
 
@@ -98,6 +100,7 @@ void BandScratchFiles::spill_resident() {
     resident_.shrink_to_fit();
     dirty_.clear();
     resident_bytes_ = 0;
+    resident_held_.hold(0.0, {});
     resident_on_ = false;
 }
 

@@ -21,6 +21,13 @@ constexpr std::size_t kBatchColumns = 64;
 
 }  // namespace
 
+void PlaneWaveBandSums::book() {
+    std::size_t values = columns_.capacity() + product_.capacity();
+    for (const Plane& p : planes_) values += p.d.capacity() + p.pending[0].capacity() + p.pending[1].capacity();
+    for (const Record& r : records_) values += r.values.capacity();
+    held_.hold(engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * values)), "BND_TOSINT");
+}
+
 PlaneWaveBandSums::Plane& PlaneWaveBandSums::plane_of(std::size_t plane, std::size_t nph, bool hermitian) {
     if (nph != nph_) {
         for (const Plane& q : planes_)
@@ -32,7 +39,10 @@ PlaneWaveBandSums::Plane& PlaneWaveBandSums::plane_of(std::size_t plane, std::si
     Plane& p = planes_[plane];
     if (p.used && p.hermitian != hermitian) throw std::logic_error("PlaneWaveBandSums: a plane summed with two kinds of partner");
     p.hermitian = hermitian;
-    if (p.d.size() != nph * nph) p.d.resize(nph * nph);
+    if (p.d.size() != nph * nph) {
+        p.d.resize(nph * nph);
+        book();
+    }
     return p;
 }
 
@@ -46,7 +56,10 @@ void PlaneWaveBandSums::add_states(std::size_t plane, std::size_t nph, std::span
     for (std::size_t b = 0; b < w.size(); ++b) {
         const int side = w[b] > 0.0 ? 0 : 1;
         std::vector<cplx>& cols = p.pending[side];
-        cols.reserve(kBatchColumns * nph);  // one batch exactly, never a grown copy
+        if (cols.capacity() < kBatchColumns * nph) {
+            cols.reserve(kBatchColumns * nph);  // one batch exactly, never a grown copy
+            book();
+        }
         const double scale = std::sqrt(std::abs(w[b]));
         // Appended without clearing first: the batch's room was reserved.
         const cplx* column = psi + nph * b;
@@ -109,6 +122,7 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
         x.values.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + ngexp + 1));
         file.read(record, x.values);
         r = &x;
+        book();
     }
     if (r->n != n || r->ngexp != ngexp || r->rows != rows)
         throw std::logic_error("PlaneWaveBandSums: a record summed with two layouts");
@@ -183,6 +197,7 @@ void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
     }
     for (const Record& r : records_) r.file->write(r.number, r.values);
     records_.clear();
+    book();
 }
 
 bool PlaneWaveBandSums::empty() const {

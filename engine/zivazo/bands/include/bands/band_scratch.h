@@ -6,6 +6,7 @@
 // always read, add and write back.
 
 #include "bands/band_arrays.h"
+#include "engine/memory_book.h"
 
 #include <filesystem>
 #include <memory>
@@ -71,6 +72,8 @@ public:
     // the file receives them when they spill or are flushed, not at the end
     // of a panel: every read takes a held record from memory.
     void set_resident_limit(std::size_t bytes) { resident_limit_ = bytes; }
+    // The records held in memory are held on `book`.
+    void set_book(engine::MemoryBook* book) { resident_held_.set_book(book); }
     static constexpr std::size_t kResidentLimit = 16u << 20;
     // Writes the records changed in memory to the file.
     void flush_density();
@@ -94,6 +97,7 @@ private:
     std::size_t resident_limit_ = kResidentLimit;
     bool resident_on_ = true;
     long long record_length_ = 0;  // complex values per record
+    engine::MemoryHold resident_held_;
     void reset_resident();
     void spill_resident();
 };

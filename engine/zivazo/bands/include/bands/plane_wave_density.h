@@ -20,6 +20,7 @@
 // closing sums) and before the panel's records are removed.
 
 #include "bands/band_arrays.h"
+#include "engine/memory_book.h"
 
 #include <cstddef>
 #include <span>
@@ -55,6 +56,8 @@ public:
     // and starts empty.
     void flush(BandPassArrays& a, const PlaneWaveSumInputs& in);
     bool empty() const;
+    // The kept planes and records are held on `book` while they live.
+    void set_book(engine::MemoryBook* book) { held_.set_book(book); }
 
 private:
     struct Plane {
@@ -80,6 +83,9 @@ private:
     std::vector<Record> records_;
     std::vector<cplx> columns_;  // the scaled columns of one block
     std::vector<cplx> product_;  // one block's orbital terms before they are added to a record
+    engine::MemoryHold held_;
+    // Holds what the planes, records and buffers take now.
+    void book();
 };
 
 }  // namespace bands
