@@ -5,19 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define SORVANE_SITES_AVX 1
-#endif
-
-#include "engine/run_stop.h"
-#include "kernels/vector_extensions.h"
-#include "kernels/list_directed.h"
 
 namespace lattice {
 
@@ -192,65 +182,87 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
 
 namespace {
 
-#if defined(SORVANE_SITES_AVX)
-// Groups of eight entries from `from` on four-wide vectors: true with j at
-// the first entry below x, false with j at the first entry not looked at.
-__attribute__((target("avx"))) bool first_below_wide(const double* v, std::size_t n, double x, std::size_t& j) {
-    const __m256d limit = _mm256_set1_pd(x);
-    for (; j + 8 <= n; j += 8) {
-        const int below = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(v + j), limit, _CMP_LT_OQ)) |
-                          _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(v + j + 4), limit, _CMP_LT_OQ)) << 4;
-        if (below != 0) {
-            j += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(below)));
-            return true;
-        }
+// Counts of marked positions below a position, by a binary indexed tree.
+class PositionCounts {
+public:
+    explicit PositionCounts(std::size_t n) : tree_(n + 1, 0) {}
+    void mark(std::size_t p) {
+        for (std::size_t k = p + 1; k < tree_.size(); k += k & (~k + 1)) ++tree_[k];
     }
-    return false;
-}
-#endif
+    // Marked positions in [0, p).
+    std::size_t below(std::size_t p) const {
+        std::size_t c = 0;
+        for (std::size_t k = p; k > 0; k -= k & (~k + 1)) c += tree_[k];
+        return c;
+    }
 
-// The first j in [from, n) with v[j] < x (n if none): the comparison of the
-// exchange sort, several entries at a time where the processor compares
-// vectors (an ordered comparison: false for a NaN, as `<` is).
-std::size_t first_below(const double* v, std::size_t from, std::size_t n, double x) {
-    std::size_t j = from;
-#if defined(SORVANE_SITES_AVX)
-    const bool avx = kernels::has_avx();
-    if (avx && first_below_wide(v, n, x, j)) return j;
-#endif
-#if defined(__SSE2__)
-    const __m128d limit = _mm_set1_pd(x);
-    for (; j + 8 <= n; j += 8) {
-        const int below = _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j), limit)) |
-                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 2), limit)) << 2 |
-                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 4), limit)) << 4 |
-                          _mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(v + j + 6), limit)) << 6;
-        if (below != 0) return j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(below)));
-    }
-#endif
-    for (; j < n; ++j)
-        if (v[j] < x) return j;
-    return n;
-}
+private:
+    std::vector<std::size_t> tree_;
+};
 
 }  // namespace
 
 std::vector<std::size_t> exchange_order(std::vector<double> len) {
-    // The exchange sort of the contract (see the header) on the lengths and
-    // the positions they came from.  Pass i exchanges with exactly the later
-    // entries that are smaller than everything met so far in the pass, so it
-    // looks for the next of them instead of testing each pair in turn.
+    // The order the exchange sort of the contract (see the header) leaves,
+    // found without running its n^2 / 2 comparisons.
+    //
+    // A NaN compares below nothing and nothing compares below it: it never
+    // moves, and the other entries are sorted in the places around it as if
+    // it were not there.  Entries of equal length end as one block, the
+    // blocks in ascending order of length; what is left is the order within
+    // a block of entries of length v.  The entries below v pass through the
+    // sort among themselves as they would alone, and those above v never
+    // change the order of the entries up to v: so the sort is that of the
+    // list of the entries up to v, in the places they take.  A pass of it
+    // starts at the first of them.  While that is an entry below v, none of
+    // length v moves and the places of the entries below v keep their
+    // pattern, less the first.  Once an entry of length v is first, each
+    // pass moves it into the place of the first entry below v that follows,
+    // behind the entries of length v ahead of that one, and takes one entry
+    // below v away.  So, with c_t the number of entries below v between the
+    // t-th and the (t + 1)-th entry of length v (after the last for t = m),
+    // the block is formed by turning the first t entries c_t times, each
+    // time the first going behind the others, and then adding entry t + 1.
     const std::size_t n = len.size();
     std::vector<std::size_t> at(n);
-    for (std::size_t i = 0; i < n; ++i) at[i] = i;
+    std::vector<std::size_t> by_length;  // positions of the entries that are not NaN
+    by_length.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        double current = len[i];
-        for (std::size_t j = first_below(len.data(), i + 1, n, current); j < n; j = first_below(len.data(), j + 1, n, current)) {
-            len[i] = len[j];
-            len[j] = current;
-            current = len[i];
-            std::swap(at[i], at[j]);
+        at[i] = i;
+        if (!std::isnan(len[i])) by_length.push_back(i);
+    }
+    std::vector<std::size_t> places = by_length;  // ascending: where the sorted entries go
+    std::sort(by_length.begin(), by_length.end(), [&](std::size_t a, std::size_t b) {
+        return len[a] < len[b] || (!(len[b] < len[a]) && a < b);
+    });
+
+    PositionCounts shorter(n);
+    std::size_t marked = 0;
+    std::vector<std::size_t> next(n);  // the block, a ring: next[k] follows entry k
+    std::size_t out = 0;
+    for (std::size_t first = 0; first < by_length.size();) {
+        std::size_t last = first + 1;  // the entries of length v: by_length[first, last), by position
+        while (last < by_length.size() && !(len[by_length[first]] < len[by_length[last]])) ++last;
+        std::size_t head = by_length[first], tail = head;
+        next[head] = head;
+        for (std::size_t t = 1; t <= last - first; ++t) {
+            const std::size_t p = by_length[first + t - 1];
+            const std::size_t c = (t < last - first ? shorter.below(by_length[first + t]) : marked) - shorter.below(p + 1);
+            for (std::size_t turn = c % t; turn > 0; --turn) {
+                tail = head;
+                head = next[head];
+            }
+            if (t < last - first) {
+                const std::size_t e = by_length[first + t];
+                next[tail] = e;
+                next[e] = head;
+                tail = e;
+            }
         }
+        for (std::size_t k = first, e = head; k < last; ++k, e = next[e]) at[places[out++]] = e;
+        for (std::size_t k = first; k < last; ++k) shorter.mark(by_length[k]);
+        marked += last - first;
+        first = last;
     }
     return at;
 }

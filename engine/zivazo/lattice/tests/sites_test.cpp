@@ -136,16 +136,24 @@ TEST(Sitegen, ExchangeOrderIsThePlainExchangeSortsToTheLastTie) {
         return at;
     };
     std::mt19937 gen(11);
-    for (std::size_t n : {0, 1, 2, 3, 7, 16, 17, 100, 1000}) {
-        for (int distinct : {2, 5, 40}) {
+    for (std::size_t n : {0, 1, 2, 3, 7, 16, 17, 100, 1000, 4097}) {
+        for (int distinct : {2, 5, 40, 1000000}) {
             std::uniform_int_distribution<int> value(0, distinct - 1);
             std::vector<double> len(n);
             for (double& x : len) x = 0.5 * value(gen);
             EXPECT_EQ(exchange_order(len), plain(len)) << n << " " << distinct;
         }
     }
-    std::vector<double> with_nan = {3, 1, std::numeric_limits<double>::quiet_NaN(), 0, 1, 2, 0};
-    EXPECT_EQ(exchange_order(with_nan), plain(with_nan));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const std::vector<double>& odd : {std::vector<double>{3, 1, nan, 0, 1, 2, 0},
+                                           std::vector<double>{nan, 2, nan, 1, inf, 0, inf, nan, -0.0, 0.0, 1}})
+        EXPECT_EQ(exchange_order(odd), plain(odd));
+    // The lengths of a plane-wave box in the order of generation.
+    std::vector<double> box;
+    for (int c = -6; c <= 6; ++c)
+        for (int b = -6; b <= 6; ++b)
+            for (int a = -6; a <= 6; ++a) box.push_back(std::sqrt(double(a * a + b * b + c * c + a * b)));
+    EXPECT_EQ(exchange_order(box), plain(box));
 }
 
 TEST(ShortVec, FirstStrictlyShorterImageWins) {
