@@ -42,15 +42,21 @@ double into_unit(double c) {
 // inner; only a strictly shorter candidate replaces the best.
 Vec3 shortest_corner_image(const Mat3& t, const Vec3& p) {
     Vec3 best = p;
-    double best_len = norm(p);
+    double best2 = dot(p, p);
+    double best_len = std::sqrt(best2);
     for (int k = 0; k <= 1; ++k)
         for (int l = 0; l <= 1; ++l)
             for (int m = 0; m <= 1; ++m) {
                 const Vec3 c = p - combine(t, k, l, m);
-                const double len = norm(c);
+                // A root below best_len needs a square below its square:
+                // the root is taken only then.
+                const double c2 = dot(c, c);
+                if (!(c2 < best2)) continue;
+                const double len = std::sqrt(c2);
                 if (len < best_len) {
                     best = c;
                     best_len = len;
+                    best2 = c2;
                 }
             }
     return best;
@@ -170,9 +176,29 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
             std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lengths_[a] < lengths_[b]; });
             for (std::size_t i : order) shortest_first_.push_back({translations_[i], lengths_[i]});
         }
-        for (const Translation& t : shortest_first_) {
-            if (!(t.length <= rr + 1e-8)) break;
-            visit(t.vector);
+        // The translations the sweep visits: their number is checked as the
+        // visits would check it, one by one.
+        const auto within = static_cast<std::size_t>(
+            std::partition_point(shortest_first_.begin(), shortest_first_.end(),
+                                 [&](const Translation& t) { return t.length <= rr + 1e-8; }) -
+            shortest_first_.begin());
+        if (within > 0 && static_cast<long>(within) - 1 > nvecmem)
+            out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
+        // Centre by centre, only the translations that may reach the sphere
+        // around it: |e + c| >= |e| - |c|, with a margin far beyond rounding.
+        for (std::size_t n = 0; n < ncentres; ++n) {
+            const Vec3 c = reduced[n];
+            const double reach = r_ + norm(c) + 1e-6;
+            for (std::size_t k = 0; k < within && shortest_first_[k].length <= reach; ++k) {
+                const Vec3 s = shortest_first_[k].vector + c;
+                const double s2 = dot(s, s);
+                if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
+                    if (found > nsitmem)
+                        out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
+                    ++found;
+                    keep(s, s2, n);
+                }
+            }
         }
         return;
     }
