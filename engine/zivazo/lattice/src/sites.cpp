@@ -150,20 +150,20 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
 
     const Vec3* reduced = reduced_.data();
     const std::size_t ncentres = reduced_.size();
+    // A candidate site around centre n: kept when within the radius.
+    auto take = [&](const Vec3& s, std::size_t n) {
+        const double s2 = dot(s, s);
+        if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
+            if (found > nsitmem) out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
+            ++found;
+            keep(s, s2, n);
+        }
+    };
     // One translation within reach: the sites it gives around every centre.
     auto visit = [&](const Vec3& e) {
         if (kept > nvecmem) out_of_bounds("The aalocatable array VEC(3,0:NVECMEM)", "is allocated with NVECMEM=", nvecmem);
         ++kept;
-        for (std::size_t n = 0; n < ncentres; ++n) {
-            const Vec3 s = e + reduced[n];
-            const double s2 = dot(s, s);
-            if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
-                if (found > nsitmem)
-                    out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
-                ++found;
-                keep(s, s2, n);
-            }
-        }
+        for (std::size_t n = 0; n < ncentres; ++n) take(e + reduced[n], n);
     };
     if (any_order) {
         // The translations shortest first, up to the first one out of reach;
@@ -189,16 +189,7 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
         for (std::size_t n = 0; n < ncentres; ++n) {
             const Vec3 c = reduced[n];
             const double reach = r_ + norm(c) + 1e-6;
-            for (std::size_t k = 0; k < within && shortest_first_[k].length <= reach; ++k) {
-                const Vec3 s = shortest_first_[k].vector + c;
-                const double s2 = dot(s, s);
-                if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
-                    if (found > nsitmem)
-                        out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
-                    ++found;
-                    keep(s, s2, n);
-                }
-            }
+            for (std::size_t k = 0; k < within && shortest_first_[k].length <= reach; ++k) take(shortest_first_[k].vector + c, n);
         }
         return;
     }
