@@ -4,6 +4,7 @@
 #include "kernels/list_directed.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -38,29 +39,41 @@ double into_unit(double c) {
     return c;
 }
 
+// The eight corners k t1 + l t2 + m t3 of the cell, k, l, m in {0, 1}, k
+// outer, m inner.
+struct Corners {
+    std::array<Vec3, 8> at{};
+    explicit Corners(const Mat3& t) {
+        std::size_t i = 0;
+        for (int k = 0; k <= 1; ++k)
+            for (int l = 0; l <= 1; ++l)
+                for (int m = 0; m <= 1; ++m) at[i++] = combine(t, k, l, m);
+    }
+};
+
 // The shortest of p - k t1 - l t2 - m t3, k, l, m in {0, 1}, k outer, m
 // inner; only a strictly shorter candidate replaces the best.
-Vec3 shortest_corner_image(const Mat3& t, const Vec3& p) {
+Vec3 shortest_corner_image(const Corners& corners, const Vec3& p) {
     Vec3 best = p;
     double best2 = dot(p, p);
     double best_len = std::sqrt(best2);
-    for (int k = 0; k <= 1; ++k)
-        for (int l = 0; l <= 1; ++l)
-            for (int m = 0; m <= 1; ++m) {
-                const Vec3 c = p - combine(t, k, l, m);
-                // A root below best_len needs a square below its square:
-                // the root is taken only then.
-                const double c2 = dot(c, c);
-                if (!(c2 < best2)) continue;
-                const double len = std::sqrt(c2);
-                if (len < best_len) {
-                    best = c;
-                    best_len = len;
-                    best2 = c2;
-                }
-            }
+    for (const Vec3& corner : corners.at) {
+        const Vec3 c = p - corner;
+        // A root below best_len needs a square below its square: the root
+        // is taken only then.
+        const double c2 = dot(c, c);
+        if (!(c2 < best2)) continue;
+        const double len = std::sqrt(c2);
+        if (len < best_len) {
+            best = c;
+            best_len = len;
+            best2 = c2;
+        }
+    }
     return best;
 }
+
+Vec3 shortest_corner_image(const Mat3& t, const Vec3& p) { return shortest_corner_image(Corners(t), p); }
 
 [[noreturn]] void out_of_bounds(const char* array_line, const char* size_line, long capacity) {
     const std::string size = std::string(size_line) + kernels::list_directed_int(capacity);
@@ -119,12 +132,13 @@ void SiteGenerator::lengths(std::span<const Vec3> centres, std::vector<double>& 
 template <class Keep>
 void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& keep) {
     const Inverse inv(t_);
+    const Corners corners(t_);
     reduced_.clear();
     double h = 0.0;
     for (const Vec3& c : centres) {
         Vec3 f = inv.fractional(c);
         for (double& x : f) x = into_unit(x);
-        const Vec3 best = shortest_corner_image(t_, combine(t_, f[0], f[1], f[2]));
+        const Vec3 best = shortest_corner_image(corners, combine(t_, f[0], f[1], f[2]));
         reduced_.push_back(best);
         h = std::max(h, norm(best));
     }
@@ -151,7 +165,7 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
     const Vec3* reduced = reduced_.data();
     const std::size_t ncentres = reduced_.size();
     // A candidate site around centre n: kept when within the radius.
-    auto take = [&](const Vec3& s, std::size_t n) {
+    auto take = [&](const Vec3& s, std::size_t n) __attribute__((always_inline)) {
         const double s2 = dot(s, s);
         if (s2 <= out_of_reach && std::sqrt(s2) - r_ <= 1e-8) {
             if (found > nsitmem) out_of_bounds("The alocatable array SITES(3,NSITMEM)", "is allocated with NSITMEM=", nsitmem);
