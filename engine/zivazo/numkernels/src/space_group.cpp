@@ -343,11 +343,13 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
         }
     const double origin[3] = {0.0, 0.0, 0.0};
     const int one[1] = {1};
+    std::vector<V3> turned(nslots);  // R t_i for each rotation of the group
     for (int i = 1; i <= ng; ++i) {
         const auto ci = static_cast<std::size_t>(class_of[static_cast<std::size_t>(i - 1)]);
+        for (std::size_t sl = 0; sl < nslots; ++sl) turned[sl] = rotate(rot, rotations[sl], group.taugrp(i), 2);
         for (int j = 1; j <= ng; ++j) {
             // O_j O_i: y -> R_j R_i y + R_j t_i + t_j.
-            const V3 t = add(rotate(rot, group.irgrp(j), group.taugrp(i), 2), group.taugrp(j));
+            const V3 t = add(turned[static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])], group.taugrp(j));
             int product = 0;
             for (const int q : matching[ci * nslots + static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])]) {
                 // The members ascend: the last one that matches is the
