@@ -189,7 +189,43 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
             for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
             std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lengths_[a] < lengths_[b]; });
             for (std::size_t i : order) shortest_first_.push_back({translations_[i], lengths_[i]});
+            // Cubes an eighth of the radius wide over the box that holds
+            // every reduced centre (no longer than the cell's diagonal sum).
+            cubes_ = {};
+            cubes_.side = r_ / 8.0;
+            const double bound = norm(t_[0]) + norm(t_[1]) + norm(t_[2]) + cubes_.side;
+            cubes_.low = -bound;
+            cubes_.per_axis = static_cast<long>(std::ceil(2.0 * bound / cubes_.side)) + 1;
+            const auto cells = static_cast<std::size_t>(cubes_.per_axis * cubes_.per_axis * cubes_.per_axis);
+            if (cubes_.per_axis > 0 && cubes_.per_axis <= 64) {
+                cubes_.lists.resize(cells);
+                cubes_.made.assign(cells, 0);
+            }
         }
+        // The candidates for a centre c: those of its cube, when the grid
+        // holds it.  A translation e with |e + c| <= r has |e + m| <= r + the
+        // half-diagonal of the cube for its middle m; the margin is far
+        // beyond rounding.
+        const auto candidates = [&](const Vec3& c) -> const std::vector<std::uint32_t>* {
+            if (cubes_.made.empty()) return nullptr;
+            std::array<long, 3> at{};
+            for (std::size_t d = 0; d < 3; ++d) {
+                const double x = (c[d] - cubes_.low) / cubes_.side;
+                if (!(x >= 0.0 && x < static_cast<double>(cubes_.per_axis))) return nullptr;
+                at[d] = static_cast<long>(x);  // the floor, as x >= 0
+            }
+            const auto cube = static_cast<std::size_t>(at[0] + cubes_.per_axis * (at[1] + cubes_.per_axis * at[2]));
+            std::vector<std::uint32_t>& list = cubes_.lists[cube];
+            if (!cubes_.made[cube]) {
+                cubes_.made[cube] = 1;
+                Vec3 middle{};
+                for (std::size_t d = 0; d < 3; ++d) middle[d] = cubes_.low + (static_cast<double>(at[d]) + 0.5) * cubes_.side;
+                const double reach = r_ + 0.8660254037844387 * cubes_.side + 1e-6;
+                for (std::size_t k = 0; k < shortest_first_.size(); ++k)
+                    if (norm(shortest_first_[k].vector + middle) <= reach) list.push_back(static_cast<std::uint32_t>(k));
+            }
+            return &list;
+        };
         // The translations the sweep visits: their number is checked as the
         // visits would check it, one by one.
         const auto within = static_cast<std::size_t>(
@@ -202,6 +238,13 @@ void SiteGenerator::sweep(std::span<const Vec3> centres, bool any_order, Keep&& 
         // around it: |e + c| >= |e| - |c|, with a margin far beyond rounding.
         for (std::size_t n = 0; n < ncentres; ++n) {
             const Vec3 c = reduced[n];
+            if (const std::vector<std::uint32_t>* list = candidates(c)) {
+                for (const std::uint32_t k : *list) {
+                    if (k >= within) break;
+                    take(shortest_first_[k].vector + c, n);
+                }
+                continue;
+            }
             const double reach = r_ + norm(c) + 1e-6;
             for (std::size_t k = 0; k < within && shortest_first_[k].length <= reach; ++k) take(shortest_first_[k].vector + c, n);
         }
