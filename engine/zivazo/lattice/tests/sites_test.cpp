@@ -78,7 +78,7 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
     // serve sets both inside the radius they were made for and beyond it.
     const Mat3 t = fcc();
     const std::vector<Vec3> tau = {{0, 0, 0}, {0.25, 0.25, 0.25}};
-    SiteGenerator generate(1.4, t), into_buffer(1.4, t);
+    SiteGenerator generate(1.4, t), into_buffer(1.4, t), small(0.3, t);
     SiteList reused;  // the buffer of the reusing form, never cleared by the caller
     std::vector<double> lengths;  // likewise for the lengths alone
     for (int i = 0; i < 6; ++i)
@@ -100,6 +100,14 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
                 generate.lengths(rel, lengths);
                 std::vector<double> norms;
                 for (const Vec3& site : in_order.sites) norms.push_back(norm(site));
+                std::sort(lengths.begin(), lengths.end());
+                std::sort(norms.begin(), norms.end());
+                ASSERT_EQ(lengths, norms) << i << j << k;
+                // A radius small beside the cell takes the lengths without
+                // the grid of candidates.
+                small.lengths(rel, lengths);
+                norms.clear();
+                for (const Vec3& site : SITEGEN(0.3, t, rel).sites) norms.push_back(norm(site));
                 std::sort(lengths.begin(), lengths.end());
                 std::sort(norms.begin(), norms.end());
                 ASSERT_EQ(lengths, norms) << i << j << k;
