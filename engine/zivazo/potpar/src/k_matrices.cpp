@@ -294,20 +294,23 @@ KMatrixOneCentre::KMatrixOneCentre(const StageContext& ctx, OneCentreRecords& re
     : records_(&records), ipan_(ipan), nlmto_(basis.nlmto) {
     const OrbitalSetup& set = ctx.setup;
     const int K = set.nkap.at(static_cast<std::size_t>(ipan));
-    // The pairs are kept when all of them fit: the size of one pair follows
-    // from the tail rows and the orbitals of the panel.
-    const auto T = static_cast<std::size_t>(tail_offsets(set).back());
-    const auto N = static_cast<std::size_t>(std::max(basis.nlmto, 0));
-    // (At most: every element of the blocks non-zero.)
-    const std::size_t pair = (sizeof(cplx) + sizeof(int)) * (2 * T * T + 4 * T * N) + sizeof(int) * (4 * T + 2 * N + 6) +
-                             sizeof(cplx) * 2 * N * N;
-    const std::size_t pairs = static_cast<std::size_t>(set.norbs) * static_cast<std::size_t>(set.nspin) *
-                              static_cast<std::size_t>(K) * static_cast<std::size_t>(K);
-    if (pairs == 0 || pair > max_bytes / pairs) return;
+    // The pairs are kept when all of them fit.  Their size is that of the
+    // non-zero one-centre elements, far below a bound from the dense
+    // layout (a site's tail rows couple to its own rows only), so it is
+    // counted as they are made; a set that outgrows the limit is dropped.
+    if (max_bytes == 0) return;
+    std::size_t bytes = 0;
     for (int b = 0; b < set.norbs; ++b)
         for (int s1 = 0; s1 < set.nspin; ++s1)
             for (int k1 = 0; k1 < K; ++k1)
-                for (int k2 = 0; k2 < K; ++k2) kept_.push_back(make_pair(ctx, records, basis, ipan, b, s1, k1, k2));
+                for (int k2 = 0; k2 < K; ++k2) {
+                    kept_.push_back(make_pair(ctx, records, basis, ipan, b, s1, k1, k2));
+                    bytes += kept_.back().bytes();
+                    if (bytes > max_bytes) {
+                        kept_ = {};
+                        return;
+                    }
+                }
 }
 
 void KMatrixOneCentre::account(engine::MemoryBook* book) const {
