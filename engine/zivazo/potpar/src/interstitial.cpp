@@ -1,6 +1,7 @@
 #include "potpar/interstitial.h"
 #include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
+#include "potpar/mirrored_convolution.h"
 
 #include "zgemm.h"
 
@@ -103,25 +104,36 @@ std::vector<Block> spin_blocks(const OrbitalSetup& s) {
 }
 
 // The potential between two plane waves of the envelopes, V(G_j − G_n),
-// applied to the columns of an orbital's high components through the Fourier
+// applied to the columns of the orbitals' high components through the Fourier
 // box of the envelope waves (numkernels::DifferenceConvolution): the direct
 // sum over j for every n, to rounding.  Differences outside the potential's
 // list add nothing, as in the direct sum: the kernel is zero there.
 class PotentialConvolution {
 public:
     PotentialConvolution(const InterstitialInput& in, std::span<const cplx> v, const numkernels::Triple& reach)
-        : conv_(reach, [&](const numkernels::Triple& d) {
-              const int n = in.box.number(d[0], d[1], d[2]);
-              if (n < 0) return cplx{};
-              if (static_cast<std::size_t>(n) >= v.size())
-                  throw std::invalid_argument("plane-wave convolution: index box names a plane wave beyond the function");
-              return v[static_cast<std::size_t>(n)];
-          }) {}
+        : kernel_{in, v}, conv_(reach, kernel_),
+          // The potential of a real field: its sums go through the mirror.
+          hermitian_(detail::hermitian_kernel(reach, kernel_, 1e-13)) {}
 
-    const numkernels::DifferenceConvolution& box() const { return conv_; }
+    detail::ConvolutionTally apply(const detail::ConvolutionColumns& columns) const {
+        return detail::convolve_columns(conv_, columns, hermitian_);
+    }
 
 private:
+    struct Kernel {
+        const InterstitialInput& in;
+        std::span<const cplx> v;
+        cplx operator()(const numkernels::Triple& d) const {
+            const int n = in.box.number(d[0], d[1], d[2]);
+            if (n < 0) return cplx{};
+            if (static_cast<std::size_t>(n) >= v.size())
+                throw std::invalid_argument("plane-wave convolution: index box names a plane wave beyond the function");
+            return v[static_cast<std::size_t>(n)];
+        }
+    };
+    Kernel kernel_;
     numkernels::DifferenceConvolution conv_;
+    bool hermitian_;
 };
 
 // The Miller triples of plane waves 0..last.
@@ -171,9 +183,9 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const double mesh = high > 0 ? 2.0 * static_cast<double>(numkernels::DifferenceConvolution::points_for(reach)) : 0.0;
     const engine::MemoryCharge work(
         ctx.memory,
-        complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((high + rows) * no) + mesh),
+        complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((2 * high + rows) * no) + mesh),
         "INTPAR");
-    std::vector<cplx> c(high * no), y(rows * no);
+    std::vector<cplx> c(high * no), y(rows * no), x(high * no);
     {
         // The phases of an atom made once for all its orbitals.
         std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
@@ -186,7 +198,13 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     }
     const std::vector<numkernels::Triple> inputs(waves.begin() + std::min<std::ptrdiff_t>(ngtei + 1, static_cast<std::ptrdiff_t>(waves.size())),
                                                  waves.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(widest + 1))));
-    std::vector<cplx> x(high), r(no * no);
+    // The inputs of the sums: x_o(j) = conj(c_o(j)), count_o of them.
+    std::vector<std::size_t> count(no);
+    for (std::size_t o = 0; o < no; ++o) {
+        count[o] = static_cast<std::size_t>(std::max(cut[o] - ngtei, 0));
+        for (std::size_t j = 0; j < count[o]; ++j) x[j + high * o] = std::conj(c[j + high * o]);
+    }
+    std::vector<cplx> r(no * no);
     int record = 0;
     for (const Block& blk : spin_blocks(s)) {
         ++record;
@@ -194,15 +212,9 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         const std::span<const cplx> v = in.potential(blk.s2, b, s.nspin);
         std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
         if (high > 0) {
-            const PotentialConvolution conv(in, v, reach);
-            const std::vector<std::size_t> in_at = conv.box().places(inputs), out_at = conv.box().places(waves);
             // y_o(n) = sum over j = ngtei+1..cut of V(G_j − G_n) conj(c_o(j)).
-            for (std::size_t o = 0; o < no; ++o) {
-                const std::size_t count = static_cast<std::size_t>(std::max(cut[o] - ngtei, 0));
-                if (count == 0) continue;
-                for (std::size_t j = 0; j < count; ++j) x[j] = std::conj(c[j + high * o]);
-                conv.box().apply(std::span(in_at).first(count), x.data(), 1, out_at, y.data() + rows * o, 1);
-            }
+            const PotentialConvolution conv(in, v, reach);
+            conv.apply({inputs, waves, x.data(), high, count, y.data(), rows});
             // K(o2, o) = sum over the high n of c_o2(n) y_o(n).
             detail::zgemm_transposed(static_cast<int>(no), static_cast<int>(no), static_cast<int>(high), 1.0, c.data(),
                                      static_cast<int>(high), y.data() + ngtei + 1, static_cast<int>(rows), 0.0, r.data(),
