@@ -140,8 +140,11 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         const int nk = kpoints(in.kmesh->XKP, p);
         solver_settings_.nk.push_back(nk);
         solver_settings_.nkw.push_back(p == 1 ? std::max(kpoints(in.kmesh->XKW, 1), nk) : nk);
-        const bool valence = p == 1 && in.window.nblast >= in.window.nbfirst && in.window.nbfirst >= 1;
-        solver_settings_.ibot.push_back(valence ? in.window.nbfirst : 1);
+        // A window from "nfull" left at -1 starts at band 0: its bands are
+        // those from the first up to the window's top.
+        const int first = std::max(in.window.nbfirst, 1);
+        const bool valence = p == 1 && in.window.nblast >= first;
+        solver_settings_.ibot.push_back(valence ? first : 1);
         solver_settings_.itop.push_back(valence ? std::min(in.window.nblast, counts_.nband[at(p - 1)]) : counts_.nband[at(p - 1)]);
     }
     // The window bands' coefficients of panel 1 are kept per k-point for the
