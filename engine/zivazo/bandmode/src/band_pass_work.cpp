@@ -415,6 +415,11 @@ void BandPassWork::panel_parameters(int p) {
                                                              positions_[at(p - 1)], in_.setup->nspin);
         if (!symmetry_->active()) symmetry_.reset();
     }
+    translations_.reset();
+    if (in_.group && in_.setup->norbs == 1) {
+        translations_ = std::make_unique<bands::TranslationBlocks>(in_.group->group, in_.group->rot, positions_[at(p - 1)]);
+        if (!translations_->active()) translations_.reset();
+    }
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
@@ -490,6 +495,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
     if (p == 1) records.window = window_coefficients_;
     if (p == 1) records.projections = projections_.get();
     records.all_bands = all_band_coefficients_.get();
+    solver_->set_translations(translations_.get(), kpoint(k, p, mode));
     solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records);
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
@@ -511,6 +517,8 @@ void BandPassWork::close_panel(int p) {
     expansion_.reset();
     one_centre_.reset();
     symmetry_.reset();
+    solver_->set_translations(nullptr, {});
+    translations_.reset();
     if (bloch_) bloch_->remove();
     bloch_.reset();
     arrays_->BND_ALLOCATE('D', p);
