@@ -129,7 +129,7 @@ TranslationBlocks::TranslationBlocks(const numkernels::SpaceGroup& group, const 
 }
 
 std::size_t TranslationBlocks::bytes() const {
-    return sizeof(cplx) * (hu_.capacity() + block_h_.capacity() + block_o_.capacity() + u_.capacity()) +
+    return sizeof(cplx) * (block_h_.capacity() + block_o_.capacity()) +
            sizeof(double) * block_e_.capacity();
 }
 
@@ -264,27 +264,22 @@ bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, s
         }
         const std::size_t m = bl.rows.size();
         if (m == 0) continue;
-        hu_.resize(n * m);
+        // Each term of U_c† X U_c with a bra row on another atom of the
+        // orbit is one with the row on its first atom (X commutes with the
+        // translations and each column of U_c is a common eigenvector):
+        //   X_c(x, y) = s conj(u_x(0)) sum_j u_y(j) X(row_x(0), row_y(j)),
+        // the work of one row of atoms instead of all of them.
         block_h_.assign(m * m, cplx{});
         block_o_.assign(m * m, cplx{});
         for (int which = 0; which < 2; ++which) {
             const std::span<const cplx> x = which == 0 ? h : o;
             std::vector<cplx>& to = which == 0 ? block_h_ : block_o_;
-            for (std::size_t y = 0; y < m; ++y) {
-                cplx* col = hu_.data() + n * y;
-                std::fill_n(col, n, cplx{});
-                for (std::size_t i = 0; i < bl.rows[y].size(); ++i) {
-                    const cplx* xc = x.data() + n * at(bl.rows[y][i]);
-                    const cplx v = bl.values[y][i];
-                    for (std::size_t r = 0; r < n; ++r) col[r] += times(xc[r], v);
-                }
-            }
             for (std::size_t y = 0; y < m; ++y)
                 for (std::size_t xx = 0; xx < m; ++xx) {
+                    const auto r = at(bl.rows[xx][0]);
                     cplx sum{};
-                    for (std::size_t i = 0; i < bl.rows[xx].size(); ++i)
-                        sum += conj_times(bl.values[xx][i], hu_[at(bl.rows[xx][i]) + n * y]);
-                    to[xx + m * y] = sum;
+                    for (std::size_t j = 0; j < bl.rows[y].size(); ++j) sum += times(bl.values[y][j], x[r + n * at(bl.rows[y][j])]);
+                    to[xx + m * y] = static_cast<double>(bl.rows[xx].size()) * conj_times(bl.values[xx][0], sum);
                 }
         }
         block_e_.resize(m);

@@ -74,7 +74,7 @@ private:
     // atom of the orbit: orbital_rows_[orbit][orbital * size + i].
     std::vector<std::vector<int>> orbital_rows_;
     int n_ = 0;
-    mutable std::vector<cplx> hu_, block_h_, block_o_, u_;
+    mutable std::vector<cplx> block_h_, block_o_;
     mutable std::vector<double> block_e_;
 };
 
