@@ -140,8 +140,11 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         const int nk = kpoints(in.kmesh->XKP, p);
         solver_settings_.nk.push_back(nk);
         solver_settings_.nkw.push_back(p == 1 ? std::max(kpoints(in.kmesh->XKW, 1), nk) : nk);
-        const bool valence = p == 1 && in.window.nblast >= in.window.nbfirst && in.window.nbfirst >= 1;
-        solver_settings_.ibot.push_back(valence ? in.window.nbfirst : 1);
+        // A window from "nfull" left at -1 starts at band 0: its bands are
+        // those from the first up to the window's top.
+        const int first = std::max(in.window.nbfirst, 1);
+        const bool valence = p == 1 && in.window.nblast >= first;
+        solver_settings_.ibot.push_back(valence ? first : 1);
         solver_settings_.itop.push_back(valence ? std::min(in.window.nblast, counts_.nband[at(p - 1)]) : counts_.nband[at(p - 1)]);
     }
     // The window bands' coefficients of panel 1 are kept per k-point for the
@@ -420,6 +423,11 @@ void BandPassWork::panel_parameters(int p) {
                                                              positions_[at(p - 1)], in_.setup->nspin);
         if (!symmetry_->active()) symmetry_.reset();
     }
+    translations_.reset();
+    if (in_.group && in_.setup->norbs == 1) {
+        translations_ = std::make_unique<bands::TranslationBlocks>(in_.group->group, in_.group->rot, positions_[at(p - 1)]);
+        if (!translations_->active()) translations_.reset();
+    }
 }
 
 void BandPassWork::k_matrices(int k, int p, int mode) {
@@ -496,6 +504,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
     if (p == 1) records.window = window_coefficients_;
     if (p == 1) records.projections = projections_.get();
     records.all_bands = all_band_coefficients_.get();
+    solver_->set_translations(translations_.get(), kpoint(k, p, mode));
     solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records);
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
@@ -525,6 +534,8 @@ void BandPassWork::close_panel(int p) {
     expansion_.reset();
     one_centre_.reset();
     symmetry_.reset();
+    solver_->set_translations(nullptr, {});
+    translations_.reset();
     if (bloch_) bloch_->remove();
     bloch_.reset();
     arrays_->BND_ALLOCATE('D', p);

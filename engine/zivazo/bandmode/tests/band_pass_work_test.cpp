@@ -171,20 +171,25 @@ TEST(BandPassWork, FinerWeightsMeshIsSolvedBeforeThePanel) {
 // re-accumulation, and together they hold the 11 electrons whatever the
 // window, as long as the bands below it are filled at every k-point.  The
 // l-resolved sums of the spheres take the same two paths: they, too, must
-// not depend on the window, nor on whether two equal spins are summed.
+// not depend on the window, nor on whether two equal spins are summed.  A
+// window from band 0 (what a pass leaves with "nfull" at its preset -1)
+// holds the bands from the first up to its top, not every band.
 TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
     std::vector<double> first_case;
-    for (int nspin : {1, 2})
-        for (int first : {1, 2}) {
+    for (int nspin : {1, 2}) {
+        std::vector<std::int64_t> record_bytes;
+        for (int first : {0, 1, 2}) {
             FccCell cell(6, nspin);
             BandPassWorkInput w = cell.input();
-            w.window = {first, 9, 10 - first, 9};
+            w.window = {first, 8, 9 - first, 9};
             BandPassWork work(w);
             BandPassInput in = pass_input(work, 11.0);
             in.input_first = first;
-            in.input_last = 9;
+            in.input_last = 8;
             const auto [o, ef] = run_pass(work, in);
             ASSERT_FALSE(o.stopped) << o.message;
+            ASSERT_TRUE(cell.sums.window_records);
+            record_bytes.push_back(cell.sums.window_records->record_bytes());
             EXPECT_NEAR(work.summed_charge(1), 11.0, 1e-6) << nspin << " " << first;
             std::vector<double> q;
             double spheres = 0.0;
@@ -197,6 +202,9 @@ TEST(BandPassWork, BandSumsHoldTheValenceCharge) {
             if (first_case.empty()) first_case = q;
             for (std::size_t l = 0; l < q.size(); ++l) EXPECT_NEAR(q[l], first_case[l], 1e-6) << nspin << " " << first << " l " << l;
         }
+        EXPECT_EQ(record_bytes[0], record_bytes[1]) << nspin;  // bands 1..8 both
+        EXPECT_GT(record_bytes[1], record_bytes[2]) << nspin;
+    }
 }
 
 // The abort file is polled once a k-point: after each point of the panel,

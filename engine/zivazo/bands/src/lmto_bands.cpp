@@ -1,4 +1,5 @@
 #include "bands/lmto_bands.h"
+#include "bands/translation_blocks.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
@@ -192,7 +193,14 @@ void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a)
         int fallbk = 0;
         // Per spin block the columns are that spin's bands in turn.
         const int nvec = nblocks == nspin ? vector_bands(ipan, m) : m;
-        const int status = numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_, nvec);
+        // The translations of a supercell split a spin block into small ones.
+        bool split = false;
+        if (translations_ && nblocks == nspin) {
+            ob_split_.resize(mm * mm);
+            split = translations_->solve(k_, hb_, ob_, eb_, ob_split_, memory_, fallbk);
+            if (split) ob_.swap(ob_split_);
+        }
+        const int status = split ? numlib::kEigOk : numlib::LIB_EIGEN1C(m, hb_, ob_, eb_, 1, 1, 1, fallbk, 0, 1e-7, memory_, nvec);
         if (status != numlib::kEigOk)
             engine::stop_in(kRoutine,
                             {" The eigenproblem of k-point " + std::to_string(ik) + " of panel " + std::to_string(ipan) +
@@ -216,7 +224,8 @@ void LmtBandSolver::solve(int ik, int ipan, int n, int nspin, BandPassArrays& a)
 
 double LmtBandSolver::work_megabytes() const {
     std::size_t b = 0;
-    for (const auto* v : {&h_, &o_, &hb_, &ob_, &zk_, &sv_, &out_, &proj_, &record_}) b += sizeof(cplx) * v->capacity();
+    for (const auto* v : {&h_, &o_, &hb_, &ob_, &ob_split_, &zk_, &sv_, &out_, &proj_, &record_}) b += sizeof(cplx) * v->capacity();
+    if (translations_) b += translations_->bytes();
     b += sizeof(double) * (e_.capacity() + eb_.capacity()) + sizeof(std::span<const cplx>) * pieces_.capacity() +
          sizeof(int) * (list_lm_.capacity() + list_atom_.capacity() + list_row_.capacity());
     return engine::MemoryBook::megabytes(static_cast<double>(b));

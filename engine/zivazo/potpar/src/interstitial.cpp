@@ -1,6 +1,8 @@
 #include "potpar/interstitial.h"
 #include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
+#include "potpar/mirrored_convolution.h"
+#include "potpar/translated_orbitals.h"
 
 #include "zgemm.h"
 
@@ -103,25 +105,39 @@ std::vector<Block> spin_blocks(const OrbitalSetup& s) {
 }
 
 // The potential between two plane waves of the envelopes, V(G_j − G_n),
-// applied to the columns of an orbital's high components through the Fourier
+// applied to the columns of the orbitals' high components through the Fourier
 // box of the envelope waves (numkernels::DifferenceConvolution): the direct
 // sum over j for every n, to rounding.  Differences outside the potential's
 // list add nothing, as in the direct sum: the kernel is zero there.
 class PotentialConvolution {
 public:
     PotentialConvolution(const InterstitialInput& in, std::span<const cplx> v, const numkernels::Triple& reach)
-        : conv_(reach, [&](const numkernels::Triple& d) {
-              const int n = in.box.number(d[0], d[1], d[2]);
-              if (n < 0) return cplx{};
-              if (static_cast<std::size_t>(n) >= v.size())
-                  throw std::invalid_argument("plane-wave convolution: index box names a plane wave beyond the function");
-              return v[static_cast<std::size_t>(n)];
-          }) {}
+        : reach_(reach), kernel_{in, v}, conv_(reach, kernel_),
+          // The potential of a real field: its sums go through the mirror.
+          hermitian_(detail::hermitian_kernel(reach, kernel_, 1e-13)) {}
 
-    const numkernels::DifferenceConvolution& box() const { return conv_; }
+    detail::ConvolutionTally apply(const detail::ConvolutionColumns& columns) const {
+        return detail::convolve_columns(conv_, columns, hermitian_);
+    }
+    // Whether the potential is unchanged by the translation of triple coordinates s.
+    bool invariant(const detail::Shift& s) const { return detail::kernel_invariant(reach_, kernel_, s, 1e-13); }
 
 private:
+    struct Kernel {
+        const InterstitialInput& in;
+        std::span<const cplx> v;
+        cplx operator()(const numkernels::Triple& d) const {
+            const int n = in.box.number(d[0], d[1], d[2]);
+            if (n < 0) return cplx{};
+            if (static_cast<std::size_t>(n) >= v.size())
+                throw std::invalid_argument("plane-wave convolution: index box names a plane wave beyond the function");
+            return v[static_cast<std::size_t>(n)];
+        }
+    };
+    numkernels::Triple reach_;
+    Kernel kernel_;
     numkernels::DifferenceConvolution conv_;
+    bool hermitian_;
 };
 
 // The Miller triples of plane waves 0..last.
@@ -131,6 +147,75 @@ std::vector<numkernels::Triple> triples(const InterstitialInput& in, int last) {
         for (std::size_t c = 0; c < 3; ++c) t[n][c] = in.box.kvec[3 * n + c];
     return t;
 }
+
+// Orbital o of atom a is orbital o0 of atom a0 (same sort, tail energy and
+// L) moved by t = tau_a - tau_a0: x_o = exp(2πi G·t) x_o0 over the inputs,
+// checked element by element.  Whether the potential of a spin block keeps
+// the translation decides whether o takes its sums from o0.
+class TranslatedOrbitals {
+public:
+    TranslatedOrbitals(const InterstitialInput& in, const std::vector<PwOrbital>& orb,
+                       const std::vector<std::vector<cplx>>& p, const std::vector<numkernels::Triple>& waves,
+                       const std::vector<cplx>& x, std::size_t high, const std::vector<std::size_t>& count, int ngtei)
+        : source_(orb.size(), -1), shift_(in.positions.size()) {
+        const std::size_t no = orb.size();
+        for (const PwOrbital& o : orb) atom_.push_back(o.atom);
+        for (std::size_t o = 0; o < no; ++o) {
+            const auto a = static_cast<std::size_t>(orb[o].atom);
+            std::size_t o0 = 0;
+            while (o0 < o && !(orb[o0].sort == orb[o].sort && orb[o0].k == orb[o].k && orb[o0].L == orb[o].L)) ++o0;
+            const auto a0 = static_cast<std::size_t>(orb[o0].atom);
+            if (o0 == o || count[o0] != count[o]) continue;
+            if (!shift_[a]) {
+                lattice::Vec3 t{};
+                for (std::size_t d = 0; d < 3; ++d) t[d] = in.positions[a][d] - in.positions[a0][d];
+                shift_[a] = detail::triple_coordinates(waves, in.envelopes->gplw, t);
+            }
+            if (!shift_[a]) continue;
+            // exp(2πi G_n·t) = conj(p_a(n)) p_a0(n) at input wave n = ngtei + 1 + j.
+            const cplx* xo = x.data() + high * o;
+            const cplx* x0 = x.data() + high * o0;
+            double largest = 0.0, miss = 0.0;  // as squares
+            for (std::size_t j = 0; j < count[o]; ++j) {
+                const std::size_t n = static_cast<std::size_t>(ngtei) + 1 + j;
+                largest = std::max(largest, std::norm(x0[j]));
+                miss = std::max(miss, std::norm(xo[j] - std::conj(p[a][n]) * p[a0][n] * x0[j]));
+            }
+            if (miss <= 1e-26 * largest) source_[o] = static_cast<int>(o0);
+        }
+    }
+
+    // Per orbital the orbital whose sums it takes under the block's
+    // potential, or -1.
+    std::vector<int> sources(const PotentialConvolution& conv) const {
+        std::vector<int> from(source_.size(), -1);
+        std::vector<int> kept(shift_.size(), -1);  // per atom: unknown, no, yes
+        for (std::size_t o = 0; o < source_.size(); ++o) {
+            if (source_[o] < 0) continue;
+            const auto a = static_cast<std::size_t>(atom_[o]);
+            if (kept[a] < 0) kept[a] = conv.invariant(*shift_[a]) ? 1 : 0;
+            if (kept[a] == 1) from[o] = source_[o];
+        }
+        return from;
+    }
+
+    // y_o(n) = exp(2πi G_n·t) y_o0(n) for the orbitals taken from another.
+    void fill(const std::vector<int>& from, const std::vector<PwOrbital>& orb, const std::vector<std::vector<cplx>>& p,
+              std::vector<cplx>& y, std::size_t rows) const {
+        for (std::size_t o = 0; o < from.size(); ++o) {
+            if (from[o] < 0) continue;
+            const auto o0 = static_cast<std::size_t>(from[o]);
+            const auto a = static_cast<std::size_t>(orb[o].atom), a0 = static_cast<std::size_t>(orb[o0].atom);
+            const cplx* y0 = y.data() + rows * o0;
+            cplx* yo = y.data() + rows * o;
+            for (std::size_t n = 0; n < rows; ++n) yo[n] = std::conj(p[a][n]) * p[a0][n] * y0[n];
+        }
+    }
+
+private:
+    std::vector<int> source_, atom_;
+    std::vector<std::optional<detail::Shift>> shift_;  // per atom, from the first atom of its sort
+};
 
 }  // namespace
 
@@ -171,22 +256,30 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     const double mesh = high > 0 ? 2.0 * static_cast<double>(numkernels::DifferenceConvolution::points_for(reach)) : 0.0;
     const engine::MemoryCharge work(
         ctx.memory,
-        complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((high + rows) * no) + mesh),
+        complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((2 * high + rows) * no) + mesh),
         "INTPAR");
-    std::vector<cplx> c(high * no), y(rows * no);
-    {
-        // The phases of an atom made once for all its orbitals.
-        std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
-        for (int a = 0; a < s.natom(); ++a) p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], widest);
-        for (std::size_t o = 0; o < no; ++o) {
-            const std::vector<cplx> coef = coefficients(in, t, p[static_cast<std::size_t>(orb[o].atom)], orb[o], cut[o]);
-            for (int n = ngtei + 1; n <= cut[o]; ++n)
-                c[static_cast<std::size_t>(n - ngtei - 1) + high * o] = coef[static_cast<std::size_t>(n)];
-        }
+    std::vector<cplx> c(high * no), y(rows * no), x(high * no);
+    // The phases of an atom made once for all its orbitals, over the inputs
+    // and the outputs of the sums.
+    std::vector<std::vector<cplx>> p(static_cast<std::size_t>(s.natom()));
+    for (int a = 0; a < s.natom(); ++a)
+        p[static_cast<std::size_t>(a)] = phases(in, {0, 0, 0}, in.positions[static_cast<std::size_t>(a)], static_cast<int>(rows) - 1);
+    for (std::size_t o = 0; o < no; ++o) {
+        const std::vector<cplx> coef = coefficients(in, t, p[static_cast<std::size_t>(orb[o].atom)], orb[o], cut[o]);
+        for (int n = ngtei + 1; n <= cut[o]; ++n)
+            c[static_cast<std::size_t>(n - ngtei - 1) + high * o] = coef[static_cast<std::size_t>(n)];
     }
     const std::vector<numkernels::Triple> inputs(waves.begin() + std::min<std::ptrdiff_t>(ngtei + 1, static_cast<std::ptrdiff_t>(waves.size())),
                                                  waves.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows, static_cast<std::size_t>(widest + 1))));
-    std::vector<cplx> x(high), r(no * no);
+    // The inputs of the sums: x_o(j) = conj(c_o(j)), count_o of them.
+    std::vector<std::size_t> count(no);
+    for (std::size_t o = 0; o < no; ++o) {
+        count[o] = static_cast<std::size_t>(std::max(cut[o] - ngtei, 0));
+        for (std::size_t j = 0; j < count[o]; ++j) x[j + high * o] = std::conj(c[j + high * o]);
+    }
+    const TranslatedOrbitals copies(in, orb, p, waves, x, high, count, ngtei);
+    std::vector<std::size_t> summed(no);
+    std::vector<cplx> r(no * no);
     int record = 0;
     for (const Block& blk : spin_blocks(s)) {
         ++record;
@@ -194,15 +287,14 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         const std::span<const cplx> v = in.potential(blk.s2, b, s.nspin);
         std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
         if (high > 0) {
-            const PotentialConvolution conv(in, v, reach);
-            const std::vector<std::size_t> in_at = conv.box().places(inputs), out_at = conv.box().places(waves);
             // y_o(n) = sum over j = ngtei+1..cut of V(G_j − G_n) conj(c_o(j)).
-            for (std::size_t o = 0; o < no; ++o) {
-                const std::size_t count = static_cast<std::size_t>(std::max(cut[o] - ngtei, 0));
-                if (count == 0) continue;
-                for (std::size_t j = 0; j < count; ++j) x[j] = std::conj(c[j + high * o]);
-                conv.box().apply(std::span(in_at).first(count), x.data(), 1, out_at, y.data() + rows * o, 1);
-            }
+            const PotentialConvolution conv(in, v, reach);
+            // The orbitals of atoms that a translation keeping the potential
+            // takes from another atom's are not summed themselves.
+            const std::vector<int> from = copies.sources(conv);
+            for (std::size_t o = 0; o < no; ++o) summed[o] = from[o] < 0 ? count[o] : 0;
+            conv.apply({inputs, waves, x.data(), high, summed, y.data(), rows});
+            copies.fill(from, orb, p, y, rows);
             // K(o2, o) = sum over the high n of c_o2(n) y_o(n).
             detail::zgemm_transposed(static_cast<int>(no), static_cast<int>(no), static_cast<int>(high), 1.0, c.data(),
                                      static_cast<int>(high), y.data() + ngtei + 1, static_cast<int>(rows), 0.0, r.data(),

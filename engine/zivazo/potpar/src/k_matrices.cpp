@@ -142,6 +142,9 @@ __attribute__((target("avx"))) void sparse_terms_wide(const KMatrixOneCentre::Pa
 }
 #endif
 
+// Ket columns of one product where a pair skips the rows above the diagonal.
+constexpr std::size_t kProductChunk = 16;
+
 // The sphere terms of one pair of tail energies over the tail rows:
 //   h += −S1† JH + (S1† JJ − HJ) S2,  o likewise with the overlap parameters,
 // with h over o stacked in `ho` (2·n1 rows, one column per ket orbital).
@@ -160,8 +163,26 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
 #else
     sparse_terms_plain(pr, t1, T, ho, w);
 #endif
-    detail::zgemm(false, false, static_cast<int>(R), static_cast<int>(N2), static_cast<int>(T), 1.0, w.data(),
-                  static_cast<int>(R), t2.S.data(), static_cast<int>(T), 1.0, ho.data(), static_cast<int>(R));
+    // Only the rows on and below the diagonal are read: a pair of one tail
+    // energy takes its product a chunk of ket columns at a time, from the
+    // chunk's first such row, in h and in o.
+    const auto product = [&](std::size_t row, std::size_t rows, std::size_t col, std::size_t cols) {
+        detail::zgemm(false, false, static_cast<int>(rows), static_cast<int>(cols), static_cast<int>(T), 1.0,
+                      w.data() + row, static_cast<int>(R), t2.S.data() + T * col, static_cast<int>(T), 1.0,
+                      ho.data() + row + R * col, static_cast<int>(R));
+    };
+    if (pr.from_row.empty() || pr.from_row.back() == 0 || N2 <= kProductChunk) {
+        product(0, R, 0, N2);
+        return;
+    }
+    for (std::size_t q0 = 0; q0 < N2; q0 += kProductChunk) {
+        const std::size_t q1 = std::min(N2, q0 + kProductChunk);
+        const auto first = static_cast<std::size_t>(*std::min_element(pr.from_row.begin() + static_cast<std::ptrdiff_t>(q0),
+                                                                      pr.from_row.begin() + static_cast<std::ptrdiff_t>(q1)));
+        if (first >= N1) continue;
+        product(first, N1 - first, q0, q1 - q0);
+        product(N1 + first, N1 - first, q0, q1 - q0);
+    }
 }
 
 }  // namespace
@@ -294,20 +315,23 @@ KMatrixOneCentre::KMatrixOneCentre(const StageContext& ctx, OneCentreRecords& re
     : records_(&records), ipan_(ipan), nlmto_(basis.nlmto) {
     const OrbitalSetup& set = ctx.setup;
     const int K = set.nkap.at(static_cast<std::size_t>(ipan));
-    // The pairs are kept when all of them fit: the size of one pair follows
-    // from the tail rows and the orbitals of the panel.
-    const auto T = static_cast<std::size_t>(tail_offsets(set).back());
-    const auto N = static_cast<std::size_t>(std::max(basis.nlmto, 0));
-    // (At most: every element of the blocks non-zero.)
-    const std::size_t pair = (sizeof(cplx) + sizeof(int)) * (2 * T * T + 4 * T * N) + sizeof(int) * (4 * T + 2 * N + 6) +
-                             sizeof(cplx) * 2 * N * N;
-    const std::size_t pairs = static_cast<std::size_t>(set.norbs) * static_cast<std::size_t>(set.nspin) *
-                              static_cast<std::size_t>(K) * static_cast<std::size_t>(K);
-    if (pairs == 0 || pair > max_bytes / pairs) return;
+    // The pairs are kept when all of them fit.  Their size is that of the
+    // non-zero one-centre elements, far below a bound from the dense
+    // layout (a site's tail rows couple to its own rows only), so it is
+    // counted as they are made; a set that outgrows the limit is dropped.
+    if (max_bytes == 0) return;
+    std::size_t bytes = 0;
     for (int b = 0; b < set.norbs; ++b)
         for (int s1 = 0; s1 < set.nspin; ++s1)
             for (int k1 = 0; k1 < K; ++k1)
-                for (int k2 = 0; k2 < K; ++k2) kept_.push_back(make_pair(ctx, records, basis, ipan, b, s1, k1, k2));
+                for (int k2 = 0; k2 < K; ++k2) {
+                    kept_.push_back(make_pair(ctx, records, basis, ipan, b, s1, k1, k2));
+                    bytes += kept_.back().bytes();
+                    if (bytes > max_bytes) {
+                        kept_ = {};
+                        return;
+                    }
+                }
 }
 
 void KMatrixOneCentre::account(engine::MemoryBook* book) const {

@@ -164,10 +164,25 @@ TEST(Interstitial, SpinFlipBlockCarriesSqrt2) {
 // y(n) = sum over j = NGTEI+1..cut of V(G_j − G_n) conj(c(j)), VINTPW = g y
 // on the low waves, VINTM(i, i2) = g sum over the high n of c_i2(n) y_i(n).
 // Every spin block, with a non-Hermitian spin-flip potential and differences
-// that leave the potential's list (which add nothing).
+// that leave the potential's list (which add nothing); two atoms of two
+// sorts, and of one sort, with a potential that the translation from one to
+// the other keeps (no waves of odd h + k + l: the sums of one atom's orbitals
+// serve the other's) and with one it does not keep.
 TEST(Interstitial, RecordsThroughTheFourierBoxEqualTheDirectConvolution) {
+    struct Case {
+        const char* name;
+        bool one_sort, centred;
+    };
+    for (const Case& tc : {Case{"two sorts", false, false}, Case{"one sort, centred potential", true, true},
+                           Case{"one sort", true, false}}) {
     PlaneWaveCell cell(2, 2);
     const std::size_t npw = static_cast<std::size_t>(cell.in.npw);
+    if (tc.one_sort) cell.setup.atom_sort = {0, 0};
+    if (tc.centred)
+        for (std::size_t x = 0; x < cell.vpwi.size(); ++x) {
+            const std::size_t n = x % npw;
+            if ((cell.kvec[3 * n] + cell.kvec[3 * n + 1] + cell.kvec[3 * n + 2]) % 2 != 0) cell.vpwi[x] = 0.0;
+        }
     for (std::size_t x = 2 * npw; x < 4 * npw; ++x) cell.vpwi[x] *= cplx(1.0, 0.3);
     INTPAR(cell.context(), cell.in, cell.basis, *cell.records, 0);
     const numkernels::EnvelopeSetup& e = cell.env;
@@ -178,12 +193,13 @@ TEST(Interstitial, RecordsThroughTheFourierBoxEqualTheDirectConvolution) {
     numkernels::LIB_YLMPHSUM(e, gamma, 1, 0, qc, yl, 4, hk, {});
     const int N = cell.basis.nlmto;
     // Orbital o: atom o / 4, L = o % 4 (the fixture's order).
-    auto cut = [&](int o) { return e.channel(o % 4 == 0 ? 0 : 1, o / 4, 0, 0).count; };
+    auto sort = [&](int o) { return cell.setup.atom_sort[static_cast<std::size_t>(o / 4)]; };
+    auto cut = [&](int o) { return e.channel(o % 4 == 0 ? 0 : 1, sort(o), 0, 0).count; };
     auto coef = [&](int o, int n) {
         const int a = o / 4, L = o % 4, l = L == 0 ? 0 : 1;
         double x = 0;
         for (int c = 0; c < 3; ++c) x += cell.gplw[static_cast<std::size_t>(3 * n + c)] * cell.in.positions[static_cast<std::size_t>(a)][static_cast<std::size_t>(c)];
-        return std::exp(cplx(0.0, -2.0 * std::acos(-1.0) * x)) * yl[static_cast<std::size_t>(L + 4 * n)] * hk[numkernels::hk_index(e, l, a, 0, n)];
+        return std::exp(cplx(0.0, -2.0 * std::acos(-1.0) * x)) * yl[static_cast<std::size_t>(L + 4 * n)] * hk[numkernels::hk_index(e, l, sort(o), 0, n)];
     };
     const double g[4] = {1.0, 1.0, -std::sqrt(2.0), std::sqrt(2.0)};
     const int potential_of[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};  // (spin, block) of each record
@@ -212,8 +228,9 @@ TEST(Interstitial, RecordsThroughTheFourierBoxEqualTheDirectConvolution) {
             }
         }
     }
-    ASSERT_GT(size, 1e-3);
-    EXPECT_LT(worst, 1e-14 * size);
+    ASSERT_GT(size, 1e-3) << tc.name;
+    EXPECT_LT(worst, 1e-14 * size) << tc.name;
+    }
 }
 
 TEST(Interstitial, LowSumsTakeANonHermitianSpinFlipPotentialWhole) {

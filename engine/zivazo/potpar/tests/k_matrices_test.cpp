@@ -228,9 +228,13 @@ TEST(KMatrices, SparseLinesKeepEveryNonZeroElementOnce) {
 // (the pair whose ket orbitals all lie above its bra orbitals adds nothing),
 // with and without spin-orbit coupling.
 TEST(KMatrices, SparseSphereProductsAgreeWithTheDenseOnes) {
+    // s, p orbitals, and s, p, d ones (more ket columns than one product
+    // chunk of a pair that skips the rows above the diagonal).
+    for (int lmaxb : {1, 2})
     for (int norbs : {1, 2}) {
-        Cell cell(1, 0.0, "dense" + std::to_string(norbs), norbs,
-                  {ModelSort{29.0, 2.3, 1, 2, 1}, ModelSort{20.0, 2.3, 1, 2, 1}}, {}, {cplx(-0.3, 0.0), cplx(-1.0, 0.0)});
+        Cell cell(1, 0.0, "dense" + std::to_string(norbs) + std::to_string(lmaxb), norbs,
+                  {ModelSort{29.0, 2.3, lmaxb, lmaxb + 1, 1}, ModelSort{20.0, 2.3, lmaxb, lmaxb + 1, 1}}, {},
+                  {cplx(-0.3, 0.0), cplx(-1.0, 0.0)});
         const OrbitalSetup& set = cell.setup;
         ASSERT_EQ(set.nkap[0], 2);
         const BasisPositions basis = basis_positions(set, 0);

@@ -15,6 +15,7 @@
 #include "bands/one_centre_sums.h"
 #include "bands/lmto_bands.h"
 #include "bands/plane_wave_sums.h"
+#include "bands/translation_blocks.h"
 #include "density/representation.h"
 #include "kmesh/makettr.h"
 #include "lattice/ewald.h"
@@ -257,6 +258,8 @@ private:
     std::unique_ptr<potpar::KMatrixOneCentre> one_centre_;  // of the panel's one-centre records
     // The little groups imposed on the panel's plane-wave k-point matrices.
     std::unique_ptr<bands::KMatrixSymmetry> symmetry_;
+    // The pure translations that split the panel's eigenproblems.
+    std::unique_ptr<bands::TranslationBlocks> translations_;
     std::unique_ptr<potpar::RecordFile> bloch_;
     std::array<int, 3> last_summed_{0, 0, 0};  // (panel, mode, point) STRSUM summed last
     bands::PanelBasis basis_;

@@ -7,6 +7,7 @@
 
 #include "bands/band_arrays.h"
 #include "engine/memory_book.h"
+#include "lattice/vec3.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,8 @@ class RecordFile;
 }
 
 namespace bands {
+
+class TranslationBlocks;
 
 // The basis of one panel: which orbitals belong to it and where they sit
 // in the Hamiltonian.
@@ -117,6 +120,13 @@ public:
 
     int cholesky_failures() const { return ncholerr_; }
 
+    // The translations that split the eigenproblems of the next k-point, k
+    // itself (Cartesian, units of 2π/a); none: every problem solved whole.
+    void set_translations(const TranslationBlocks* translations, const lattice::Vec3& k) {
+        translations_ = translations;
+        k_ = k;
+    }
+
 private:
     void check_and_clean(int n, BandPassArrays& a);
     void solve(int ik, int ipan, int n, int nspin, BandPassArrays& a);
@@ -128,10 +138,12 @@ private:
 
     const LmtbndSettings& s_;
     engine::MemoryBook* memory_;
+    const TranslationBlocks* translations_ = nullptr;
+    lattice::Vec3 k_{};
     int ncholerr_ = 0;
     // Work storage kept between k-points: the basis size changes only with
     // the panel.
-    std::vector<cplx> h_, o_, hb_, ob_, zk_, sv_, out_, proj_, record_;
+    std::vector<cplx> h_, o_, hb_, ob_, ob_split_, zk_, sv_, out_, proj_, record_;
     std::vector<std::span<const cplx>> pieces_;  // the coefficient record's runs
     std::vector<double> e_, eb_;
     std::vector<int> list_lm_, list_atom_, list_row_;
