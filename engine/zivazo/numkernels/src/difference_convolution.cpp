@@ -2,9 +2,10 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -25,11 +26,21 @@ bool small_factors(int n) {
     return n == 1;
 }
 
-cplx* mesh(std::size_t points) {
-    auto* p = static_cast<cplx*>(fftw_malloc(points * sizeof(cplx)));
+template <class T>
+T* mesh(std::size_t count) {
+    auto* p = static_cast<T*>(fftw_malloc(std::max<std::size_t>(count, 1) * sizeof(T)));
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
+
+int modulo(int k, int n) { return ((k % n) + n) % n; }
+
+// An input is taken as having f(−K) = conj f(K) when the two differ by no
+// more than this, relative to its largest value: the rounding a real
+// function's transform leaves, far below any real asymmetry.  The kernel,
+// made once, is held to the looser test of its real part on the mesh.
+constexpr double input_symmetry = 1e-15;
+constexpr double kernel_symmetry = 1e-13;
 
 }  // namespace
 
@@ -39,84 +50,306 @@ int transform_size(int at_least) {
     return n;
 }
 
-DifferenceConvolution::DifferenceConvolution(const Triple& reach, const std::function<cplx(const Triple&)>& kernel)
-    : reach_(reach) {
-    for (std::size_t d = 0; d < 3; ++d) {
-        if (reach[d] < 0) throw std::invalid_argument("difference convolution: negative reach");
-        n_[d] = transform_size(4 * reach[d] + 1);
+// ---- the difference set and its box ----
+
+std::size_t DifferenceBox::line_index(int d2, int d3) const {
+    return static_cast<std::size_t>(d2 + 2 * reach_[1]) +
+           static_cast<std::size_t>(4 * reach_[1] + 1) * static_cast<std::size_t>(d3 + 2 * reach_[2]);
+}
+
+DifferenceBox::DifferenceBox(std::span<const Triple> waves) {
+    for (const Triple& k : waves)
+        for (std::size_t d = 0; d < 3; ++d) reach_[d] = std::max(reach_[d], std::abs(k[d]));
+    const Triple side{2 * reach_[0] + 1, 2 * reach_[1] + 1, 2 * reach_[2] + 1};
+    const auto bit = [&](const Triple& k) {
+        return static_cast<std::size_t>(k[0] + reach_[0]) +
+               static_cast<std::size_t>(side[0]) * (static_cast<std::size_t>(k[1] + reach_[1]) +
+                                                    static_cast<std::size_t>(side[1]) * static_cast<std::size_t>(k[2] + reach_[2]));
+    };
+    waves_.assign((static_cast<std::size_t>(side[0]) * side[1] * side[2] + 63) / 64, 0);
+    for (const Triple& k : waves) waves_[bit(k) / 64] |= std::uint64_t{1} << (bit(k) % 64);
+    if (waves.empty()) return;
+
+    // The runs of consecutive first components on each line of the waves.
+    struct Run {
+        int k2, k3, a, b;
+    };
+    std::vector<Run> runs;
+    for (int k3 = -reach_[2]; k3 <= reach_[2]; ++k3)
+        for (int k2 = -reach_[1]; k2 <= reach_[1]; ++k2)
+            for (int k1 = -reach_[0]; k1 <= reach_[0]; ++k1) {
+                if (!holds({k1, k2, k3})) continue;
+                if (!runs.empty() && runs.back().k2 == k2 && runs.back().k3 == k3 && runs.back().b == k1 - 1)
+                    runs.back().b = k1;
+                else
+                    runs.push_back({k2, k3, k1, k1});
+            }
+    // Each line of the set: the hull of the runs a − b' .. b − a' of every
+    // pair of runs whose lines are that far apart.
+    const std::size_t lines = static_cast<std::size_t>(4 * reach_[1] + 1) * static_cast<std::size_t>(4 * reach_[2] + 1);
+    std::vector<int> lo(lines, INT_MAX), hi(lines, INT_MIN);
+    std::vector<std::ptrdiff_t> at(runs.size());
+    std::vector<int> ra(runs.size()), rb(runs.size());
+    const std::ptrdiff_t row = 4 * reach_[1] + 1;
+    for (std::size_t u = 0; u < runs.size(); ++u) {
+        at[u] = runs[u].k2 + row * runs[u].k3;
+        ra[u] = runs[u].a;
+        rb[u] = runs[u].b;
     }
-    const std::size_t total = points();
-    work_ = mesh(total);
-    {
-        const std::lock_guard<std::mutex> lock(planner_guard());
-        auto* w = reinterpret_cast<fftw_complex*>(work_);
-        // Index 0 runs fastest: FFTW's row-major dimensions are (n3, n2, n1).
-        forward_ = fftw_plan_dft_3d(n_[2], n_[1], n_[0], w, w, FFTW_FORWARD, FFTW_ESTIMATE);
-        backward_ = fftw_plan_dft_3d(n_[2], n_[1], n_[0], w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+    const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(line_index(0, 0));
+    for (std::size_t v = 0; v < runs.size(); ++v) {
+        const std::ptrdiff_t shift = centre - at[v];
+        const int av = ra[v], bv = rb[v];
+        for (std::size_t u = 0; u < runs.size(); ++u) {
+            const std::size_t line = static_cast<std::size_t>(at[u] + shift);
+            lo[line] = std::min(lo[line], ra[u] - bv);
+            hi[line] = std::max(hi[line], rb[u] - av);
+        }
     }
-    if (forward_ == nullptr || backward_ == nullptr) {
-        release();
-        throw std::runtime_error("difference convolution: no transform plan");
+    first_.resize(2 * lines);
+    for (std::size_t l = 0; l < lines; ++l) {
+        first_[2 * l] = lo[l];
+        first_[2 * l + 1] = hi[l];
     }
+
+    // Divisions below these let two differences on one axis line meet.
+    Triple least{1, 1, 1};
+    const int w1 = 4 * reach_[0] + 1, w2 = 4 * reach_[1] + 1;
+    std::vector<int> lo2(static_cast<std::size_t>(w1)), hi2(static_cast<std::size_t>(w1));
+    std::vector<int> lo3(static_cast<std::size_t>(w1) * static_cast<std::size_t>(w2), INT_MAX),
+        hi3(static_cast<std::size_t>(w1) * static_cast<std::size_t>(w2), INT_MIN);
+    for (int d3 = -2 * reach_[2]; d3 <= 2 * reach_[2]; ++d3) {
+        std::fill(lo2.begin(), lo2.end(), INT_MAX);
+        std::fill(hi2.begin(), hi2.end(), INT_MIN);
+        for (int d2 = -2 * reach_[1]; d2 <= 2 * reach_[1]; ++d2) {
+            const std::size_t l = line_index(d2, d3);
+            if (first_[2 * l] > first_[2 * l + 1]) continue;
+            least[0] = std::max(least[0], first_[2 * l + 1] - first_[2 * l] + 1);
+            for (int d1 = first_[2 * l]; d1 <= first_[2 * l + 1]; ++d1) {
+                const std::size_t c = static_cast<std::size_t>(d1 + 2 * reach_[0]);
+                lo2[c] = std::min(lo2[c], d2);
+                hi2[c] = std::max(hi2[c], d2);
+                const std::size_t c3 = c + static_cast<std::size_t>(w1) * static_cast<std::size_t>(d2 + 2 * reach_[1]);
+                lo3[c3] = std::min(lo3[c3], d3);
+                hi3[c3] = std::max(hi3[c3], d3);
+            }
+        }
+        for (std::size_t c = 0; c < lo2.size(); ++c)
+            if (lo2[c] <= hi2[c]) least[1] = std::max(least[1], hi2[c] - lo2[c] + 1);
+    }
+    for (std::size_t c = 0; c < lo3.size(); ++c)
+        if (lo3[c] <= hi3[c]) least[2] = std::max(least[2], hi3[c] - lo3[c] + 1);
+
+    // Every box between those and 4r + 1, fewest points first.
+    std::array<std::vector<int>, 3> sizes;
+    for (std::size_t d = 0; d < 3; ++d)
+        for (int n = transform_size(least[d]); n <= transform_size(4 * reach_[d] + 1); n = transform_size(n + 1))
+            sizes[d].push_back(n);
+    std::vector<Triple> boxes;
+    for (int a : sizes[0])
+        for (int b : sizes[1])
+            for (int c : sizes[2]) boxes.push_back({a, b, c});
+    std::stable_sort(boxes.begin(), boxes.end(), [](const Triple& x, const Triple& y) {
+        return static_cast<long long>(x[0]) * x[1] * x[2] < static_cast<long long>(y[0]) * y[1] * y[2];
+    });
+    for (const Triple& n : boxes)
+        if (fits(n)) {
+            n_ = n;
+            return;
+        }
+    // The largest box always fits (see the header).
+    throw std::logic_error("difference convolution: no box holds the differences apart");
+}
+
+bool DifferenceBox::fits(const Triple& n) const {
+    const std::size_t words = static_cast<std::size_t>(n[0] + 63) / 64;
+    std::vector<std::uint64_t> taken(words * static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(n[2]), 0);
+    // Marks first components s .. e − 1 (0 <= s < e <= n_1) of one row.
+    const auto mark = [&](std::uint64_t* row, int s, int e) {
+        for (int w = s / 64; w * 64 < e; ++w) {
+            const int from = std::max(s, w * 64) - w * 64, to = std::min(e, w * 64 + 64) - w * 64;
+            const std::uint64_t bits = (to - from == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - from)) - 1)) << from;
+            if (row[w] & bits) return false;
+            row[w] |= bits;
+        }
+        return true;
+    };
+    for (int d3 = -2 * reach_[2]; d3 <= 2 * reach_[2]; ++d3)
+        for (int d2 = -2 * reach_[1]; d2 <= 2 * reach_[1]; ++d2) {
+            const std::size_t l = line_index(d2, d3);
+            const int lo = first_[2 * l], hi = first_[2 * l + 1];
+            if (lo > hi) continue;
+            if (hi - lo + 1 > n[0]) return false;
+            std::uint64_t* row = taken.data() + words * (static_cast<std::size_t>(modulo(d2, n[1])) +
+                                                         static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(modulo(d3, n[2])));
+            const int s = modulo(lo, n[0]), e = s + (hi - lo + 1);
+            if (e <= n[0]) {
+                if (!mark(row, s, e)) return false;
+            } else if (!mark(row, s, n[0]) || !mark(row, 0, e - n[0])) {
+                return false;
+            }
+        }
+    return true;
+}
+
+bool DifferenceBox::holds(const Triple& k) const {
+    for (std::size_t d = 0; d < 3; ++d)
+        if (std::abs(k[d]) > reach_[d]) return false;
+    const std::size_t b = static_cast<std::size_t>(k[0] + reach_[0]) +
+                          static_cast<std::size_t>(2 * reach_[0] + 1) *
+                              (static_cast<std::size_t>(k[1] + reach_[1]) +
+                               static_cast<std::size_t>(2 * reach_[1] + 1) * static_cast<std::size_t>(k[2] + reach_[2]));
+    return (waves_[b / 64] >> (b % 64)) & 1u;
+}
+
+void DifferenceBox::for_each_difference(const std::function<void(const Triple&)>& visit) const {
+    if (first_.empty()) return;
+    for (int d3 = -2 * reach_[2]; d3 <= 2 * reach_[2]; ++d3)
+        for (int d2 = -2 * reach_[1]; d2 <= 2 * reach_[1]; ++d2) {
+            const std::size_t l = line_index(d2, d3);
+            for (int d1 = first_[2 * l]; d1 <= first_[2 * l + 1]; ++d1) visit({d1, d2, d3});
+        }
+}
+
+// Measured on fcc plane-wave lists of 400 to 10,000 waves: one complex
+// transform of P points takes about as long as P log2(P) terms of the step
+// function's pair sums (their vector kernels), a real one half that, and
+// each pass over the mesh about as long as 3P terms.  A product of a real
+// kernel and a real input takes two real transforms and two passes.
+double DifferenceBox::cost() const {
+    const double total = static_cast<double>(points());
+    return total * std::log2(std::max(total, 2.0)) + 6.0 * total;
+}
+
+// ---- the convolution ----
+
+struct DifferenceConvolution::Work {
+    std::mutex busy;
+    void* forward = nullptr;   // real → half box, or complex forward
+    void* backward = nullptr;  // half box → real, or complex backward
+    cplx* half = nullptr;      // the half box of each of two real functions
+    cplx* other = nullptr;
+    double* real = nullptr;
+    cplx* full = nullptr;  // the complex mesh of a complex kernel
+    std::size_t bytes = 0;
+};
+
+DifferenceConvolution::DifferenceConvolution(std::span<const Triple> waves, const std::function<cplx(const Triple&)>& kernel)
+    : DifferenceConvolution(DifferenceBox(waves), kernel) {}
+
+DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std::function<cplx(const Triple&)>& kernel)
+    : box_(box), work_(std::make_unique<Work>()) {
+    const Triple& n = box_.divisions();
+    const std::size_t total = points(), hw = static_cast<std::size_t>(n[0] / 2 + 1);
+    const std::size_t half = hw * static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(n[2]);
     // out(g) = Σ_h t(K(g) − K(h)) a(h) with t(k) = f(−k): the periodic
     // convolution of t and a, the product of their syntheses analysed back,
     // over the number of points.
-    for (std::size_t p = 0; p < total; ++p) work_[p] = 0.0;
-    const Triple r2{2 * reach[0], 2 * reach[1], 2 * reach[2]};
-    for (int k3 = -r2[2]; k3 <= r2[2]; ++k3)
-        for (int k2 = -r2[1]; k2 <= r2[1]; ++k2)
-            for (int k1 = -r2[0]; k1 <= r2[0]; ++k1) {
-                const std::size_t at = static_cast<std::size_t>((k1 + n_[0]) % n_[0]) +
-                                       static_cast<std::size_t>(n_[0]) *
-                                           (static_cast<std::size_t>((k2 + n_[1]) % n_[1]) +
-                                            static_cast<std::size_t>(n_[1]) * static_cast<std::size_t>((k3 + n_[2]) % n_[2]));
-                work_[at] = kernel({-k1, -k2, -k3});
-            }
-    fftw_execute_dft(static_cast<fftw_plan>(backward_), reinterpret_cast<fftw_complex*>(work_),
-                     reinterpret_cast<fftw_complex*>(work_));
-    const double scale = 1.0 / static_cast<double>(total);
-    // A kernel with f(−D) = conj f(D) (the step function, a real potential)
-    // is real on the mesh up to the transform's rounding: then its real part
-    // alone is kept, half the memory.
-    double largest = 0.0, imaginary = 0.0;
+    struct Freed {
+        void operator()(cplx* p) const { fftw_free(p); }
+    };
+    std::unique_ptr<cplx, Freed> t(mesh<cplx>(total));
+    std::fill(t.get(), t.get() + total, cplx{});
+    const auto point = [&](const Triple& k) {
+        return static_cast<std::size_t>(modulo(k[0], n[0])) +
+               static_cast<std::size_t>(n[0]) * (static_cast<std::size_t>(modulo(k[1], n[1])) +
+                                                 static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(modulo(k[2], n[2])));
+    };
+    box_.for_each_difference([&](const Triple& d) { t.get()[point({-d[0], -d[1], -d[2]})] = kernel(d); });
+    // The point of −k for the point of k.
+    const auto mirror = [&](std::size_t p) {
+        const std::size_t p1 = p % static_cast<std::size_t>(n[0]), rest = p / static_cast<std::size_t>(n[0]);
+        const std::size_t p2 = rest % static_cast<std::size_t>(n[1]), p3 = rest / static_cast<std::size_t>(n[1]);
+        const auto neg = [](std::size_t x, int m) { return x == 0 ? 0 : static_cast<std::size_t>(m) - x; };
+        return neg(p1, n[0]) + static_cast<std::size_t>(n[0]) * (neg(p2, n[1]) + static_cast<std::size_t>(n[1]) * neg(p3, n[2]));
+    };
+    // (Compared as squares.)
+    double largest = 0.0, odd = 0.0;
     for (std::size_t p = 0; p < total; ++p) {
-        largest = std::max(largest, std::abs(work_[p]));
-        imaginary = std::max(imaginary, std::abs(work_[p].imag()));
+        largest = std::max(largest, std::norm(t.get()[p]));
+        odd = std::max(odd, std::norm(t.get()[p] - std::conj(t.get()[mirror(p)])));
     }
-    if (imaginary <= 1e-13 * largest) {
-        real_kernel_.resize(total);
-        for (std::size_t p = 0; p < total; ++p) real_kernel_[p] = work_[p].real() * scale;
-    } else {
-        kernel_ = mesh(total);
-        for (std::size_t p = 0; p < total; ++p) kernel_[p] = work_[p] * scale;
+    const double scale = 1.0 / static_cast<double>(total);
+    Work& w = *work_;
+    try {
+        if (odd <= 4.0 * kernel_symmetry * kernel_symmetry * largest) {
+            w.half = mesh<cplx>(half);
+            w.other = mesh<cplx>(half);
+            std::fill(w.other, w.other + half, cplx{});
+            w.real = mesh<double>(total);
+            w.bytes = 2 * half * sizeof(cplx) + total * sizeof(double);
+            {
+                const std::lock_guard<std::mutex> lock(planner_guard());
+                // Index 0 runs fastest: FFTW's row-major dimensions are (n3, n2, n1).
+                w.forward = fftw_plan_dft_r2c_3d(n[2], n[1], n[0], w.real, reinterpret_cast<fftw_complex*>(w.half), FFTW_ESTIMATE);
+                w.backward = fftw_plan_dft_c2r_3d(n[2], n[1], n[0], reinterpret_cast<fftw_complex*>(w.half), w.real, FFTW_ESTIMATE);
+            }
+            if (w.forward == nullptr || w.backward == nullptr) throw std::runtime_error("difference convolution: no transform plan");
+            // The kernel's Hermitian part on the half box, made real.
+            for (std::size_t q = 0; q < half; ++q) {
+                const std::size_t p = q % hw + static_cast<std::size_t>(n[0]) * (q / hw);
+                w.half[q] = 0.5 * (t.get()[p] + std::conj(t.get()[mirror(p)]));
+            }
+            t.reset();
+            fftw_execute_dft_c2r(static_cast<fftw_plan>(w.backward), reinterpret_cast<fftw_complex*>(w.half), w.real);
+            real_.resize(total);
+            for (std::size_t p = 0; p < total; ++p) real_[p] = w.real[p] * scale;
+        } else {
+            w.full = mesh<cplx>(total);
+            w.bytes = total * sizeof(cplx);
+            {
+                const std::lock_guard<std::mutex> lock(planner_guard());
+                auto* f = reinterpret_cast<fftw_complex*>(w.full);
+                w.forward = fftw_plan_dft_3d(n[2], n[1], n[0], f, f, FFTW_FORWARD, FFTW_ESTIMATE);
+                w.backward = fftw_plan_dft_3d(n[2], n[1], n[0], f, f, FFTW_BACKWARD, FFTW_ESTIMATE);
+            }
+            if (w.forward == nullptr || w.backward == nullptr) throw std::runtime_error("difference convolution: no transform plan");
+            auto* k = reinterpret_cast<fftw_complex*>(t.get());
+            fftw_execute_dft(static_cast<fftw_plan>(w.backward), k, k);
+            for (std::size_t p = 0; p < total; ++p) t.get()[p] *= scale;
+            kernel_ = t.release();
+        }
+    } catch (...) {
+        release();
+        throw;
     }
-    fftw_free(work_);
-    work_ = nullptr;
 }
 
 DifferenceConvolution::~DifferenceConvolution() { release(); }
 
 void DifferenceConvolution::release() {
+    if (!work_) return;
+    Work& w = *work_;
     {
         const std::lock_guard<std::mutex> lock(planner_guard());
-        if (forward_) fftw_destroy_plan(static_cast<fftw_plan>(forward_));
-        if (backward_) fftw_destroy_plan(static_cast<fftw_plan>(backward_));
+        if (w.forward) fftw_destroy_plan(static_cast<fftw_plan>(w.forward));
+        if (w.backward) fftw_destroy_plan(static_cast<fftw_plan>(w.backward));
     }
-    forward_ = backward_ = nullptr;
+    w.forward = w.backward = nullptr;
+    fftw_free(w.half);
+    fftw_free(w.other);
+    fftw_free(w.real);
+    fftw_free(w.full);
+    w.half = w.other = w.full = nullptr;
+    w.real = nullptr;
     fftw_free(kernel_);
-    fftw_free(work_);
-    kernel_ = work_ = nullptr;
+    kernel_ = nullptr;
+}
+
+std::size_t DifferenceConvolution::bytes() const {
+    return (kernel_ ? points() * sizeof(cplx) : real_.size() * sizeof(double)) + work_->bytes;
 }
 
 std::vector<std::size_t> DifferenceConvolution::places(std::span<const Triple> triples) const {
+    const Triple& n = divisions();
     std::vector<std::size_t> out;
     out.reserve(triples.size());
     for (const Triple& k : triples) {
+        if (!box_.holds(k)) throw std::invalid_argument("difference convolution: a triple that is not one of the waves");
         std::size_t at = 0, stride = 1;
         for (std::size_t d = 0; d < 3; ++d) {
-            if (std::abs(k[d]) > reach_[d]) throw std::invalid_argument("difference convolution: a triple beyond the reach");
-            at += stride * static_cast<std::size_t>((k[d] + n_[d]) % n_[d]);
-            stride *= static_cast<std::size_t>(n_[d]);
+            at += stride * static_cast<std::size_t>(modulo(k[d], n[d]));
+            stride *= static_cast<std::size_t>(n[d]);
         }
         out.push_back(at);
     }
@@ -125,40 +358,93 @@ std::vector<std::size_t> DifferenceConvolution::places(std::span<const Triple> t
 
 void DifferenceConvolution::apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
                                   std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
+    const std::lock_guard<std::mutex> lock(work_->busy);
+    if (kernel_)
+        apply_complex(in, a, a_stride, out_at, out, out_stride);
+    else
+        apply_real(in, a, a_stride, out_at, out, out_stride);
+}
+
+void DifferenceConvolution::apply_complex(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
+                                          std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
     const std::size_t total = points();
-    // The work mesh lives for the call only: a table kept between steps
-    // then holds its kernel alone.  fftw_malloc aligns it as the mesh the
-    // plans were made on, which the plans need.
-    struct Freed {
-        void operator()(cplx* p) const { fftw_free(p); }
-    };
-    const std::unique_ptr<cplx, Freed> owned(mesh(total));
-    cplx* work = owned.get();
-    for (std::size_t p = 0; p < total; ++p) work[p] = 0.0;
+    cplx* work = work_->full;
+    std::fill(work, work + total, cplx{});
     for (std::size_t i = 0; i < in.size(); ++i) work[in[i]] = a[i * a_stride];
     auto* w = reinterpret_cast<fftw_complex*>(work);
-    fftw_execute_dft(static_cast<fftw_plan>(backward_), w, w);
-    if (kernel_)
-        for (std::size_t p = 0; p < total; ++p) work[p] *= kernel_[p];
-    else
-        for (std::size_t p = 0; p < total; ++p) work[p] *= real_kernel_[p];
-    fftw_execute_dft(static_cast<fftw_plan>(forward_), w, w);
+    fftw_execute_dft(static_cast<fftw_plan>(work_->backward), w, w);
+    for (std::size_t p = 0; p < total; ++p) work[p] *= kernel_[p];
+    fftw_execute_dft(static_cast<fftw_plan>(work_->forward), w, w);
     for (std::size_t o = 0; o < out_at.size(); ++o) out[o * out_stride] = work[out_at[o]];
 }
 
-// Measured on fcc plane-wave lists of 400 to 10,000 waves: one transform of
-// P points takes about as long as P log2(P) terms of the step function's
-// pair sums (their vector kernels), and each pass over the mesh about as
-// long as 3P terms.
-std::size_t DifferenceConvolution::points_for(const Triple& reach) {
-    std::size_t total = 1;
-    for (int r : reach) total *= static_cast<std::size_t>(transform_size(4 * r + 1));
-    return total;
+void DifferenceConvolution::convolve_real(cplx* half) const {
+    const std::size_t total = points();
+    double* u = work_->real;
+    fftw_execute_dft_c2r(static_cast<fftw_plan>(work_->backward), reinterpret_cast<fftw_complex*>(half), u);
+    const double* t = real_.data();
+    for (std::size_t p = 0; p < total; ++p) u[p] *= t[p];
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(work_->forward), u, reinterpret_cast<fftw_complex*>(half));
 }
 
-double DifferenceConvolution::cost(const Triple& reach) {
-    const double total = static_cast<double>(points_for(reach));
-    return 2.0 * total * std::log2(std::max(total, 2.0)) + 6.0 * total;
+void DifferenceConvolution::apply_real(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
+                                       std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
+    const Triple& n = divisions();
+    const std::size_t n1 = static_cast<std::size_t>(n[0]), n2 = static_cast<std::size_t>(n[1]), n3 = static_cast<std::size_t>(n[2]);
+    const std::size_t hw = n1 / 2 + 1, half = hw * n2 * n3;
+    // The half box holds first components 0 .. n1/2: a point p beyond it is
+    // reached as the conjugate at −p.
+    const auto negate = [&](std::size_t p) {
+        const std::size_t p1 = p % n1, rest = p / n1, p2 = rest % n2, p3 = rest / n2;
+        return (p1 == 0 ? 0 : n1 - p1) + n1 * ((p2 == 0 ? 0 : n2 - p2) + n2 * (p3 == 0 ? 0 : n3 - p3));
+    };
+    const auto stored = [&](std::size_t p) { return p % n1 < hw; };
+    const auto at = [&](std::size_t p) { return p % n1 + hw * (p / n1); };
+    // A = H + i W on the box, H and W with f(−K) = conj f(K):
+    // H(q) = (A(q) + conj A(−q))/2, W(q) = (A(q) − conj A(−q))/2i, each
+    // input adding its part at its point and at its mirror.  W's half box is
+    // all zero between calls.
+    cplx* even = work_->half;
+    cplx* odd = work_->other;
+    std::fill(even, even + half, cplx{});
+    double largest = 0.0;  // squares
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const std::size_t p = in[i], m = negate(p);
+        const cplx v = a[i * a_stride];
+        largest = std::max(largest, std::norm(v));
+        if (stored(p)) {
+            even[at(p)] += 0.5 * v;
+            odd[at(p)] += cplx(0.0, -0.5) * v;
+        }
+        if (stored(m)) {
+            even[at(m)] += 0.5 * std::conj(v);
+            odd[at(m)] += cplx(0.0, 0.5) * std::conj(v);
+        }
+    }
+    double skew = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const std::size_t p = in[i];
+        skew = std::max(skew, std::norm(odd[stored(p) ? at(p) : at(negate(p))]));
+    }
+    const bool both = skew > input_symmetry * input_symmetry * largest;
+    convolve_real(even);
+    if (both) {
+        convolve_real(odd);
+    } else {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const std::size_t p = in[i];
+            odd[stored(p) ? at(p) : at(negate(p))] = cplx{};
+        }
+    }
+    for (std::size_t o = 0; o < out_at.size(); ++o) {
+        const std::size_t p = out_at[o];
+        const bool here = stored(p);
+        const std::size_t q = here ? at(p) : at(negate(p));
+        cplx x = here ? even[q] : std::conj(even[q]);
+        if (both) x += cplx(0.0, 1.0) * (here ? odd[q] : std::conj(odd[q]));
+        out[o * out_stride] = x;
+    }
+    if (both) std::fill(odd, odd + half, cplx{});
 }
 
 }  // namespace numkernels

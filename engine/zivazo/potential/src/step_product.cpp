@@ -349,7 +349,6 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     place_.resize(np);
     for (std::size_t h = 0; h < np; ++h) {
         place_[h] = linear(kvec_[h]);
-        for (std::size_t d = 0; d < 3; ++d) reach_[d] = std::max(reach_[d], std::abs(kvec_[h][d]));
     }
     // Θ over the difference box, so one look-up finds it.
     const std::ptrdiff_t boxes = static_cast<std::ptrdiff_t>(indg2_.size());
@@ -602,7 +601,7 @@ void StepProduct::apply_on_mesh(std::span<const cplx> v, std::size_t channels, s
             const std::ptrdiff_t at = origin_ + d[0] + span[0] * (static_cast<std::ptrdiff_t>(d[1]) + span[1] * static_cast<std::ptrdiff_t>(d[2]));
             return cplx(step_[2 * static_cast<std::size_t>(at)], step_[2 * static_cast<std::size_t>(at) + 1]);
         };
-        auto made = std::make_unique<const numkernels::DifferenceConvolution>(reach_, kernel);
+        auto made = std::make_unique<const numkernels::DifferenceConvolution>(difference_box(), kernel);
         mesh_places_ = made->places(kvec_);
         mesh_ = std::move(made);
     }
@@ -610,16 +609,23 @@ void StepProduct::apply_on_mesh(std::span<const cplx> v, std::size_t channels, s
         mesh_->apply(mesh_places_, v.data() + c, channels, mesh_places_, out.data() + c, channels);
 }
 
+const numkernels::DifferenceBox& StepProduct::difference_box() const {
+    if (!box_) box_ = std::make_unique<const numkernels::DifferenceBox>(kvec_);
+    return *box_;
+}
+
 StepProduct::Route StepProduct::multiply(std::span<const cplx> v, std::size_t channels, std::span<cplx> out,
                                          const WaveImages* images) const {
     const std::size_t np = waves();
     // Making the stars visits every wave under every operation, each visit
     // (an image and a phase, often a rotation and a sine) worth some ten
-    // terms of the sums: for a supercell's large group more than a transform
-    // of the box costs.
-    const double box = numkernels::DifferenceConvolution::cost(reach_);
+    // terms of the sums: for a supercell's large group more than the box
+    // products they would save.  The stars are kept with the images, which
+    // a run keeps between iterations, so they serve at least the three
+    // products of an iteration (the potential and the two energy terms).
+    const double box = difference_box().cost();
     const bool stars_worth = images && ((stars_ && stars_serial_ == images->serial()) ||
-                                        10.0 * static_cast<double>(images->operations()) * static_cast<double>(np) <= box);
+                                        10.0 * static_cast<double>(images->operations()) * static_cast<double>(np) <= 3.0 * box);
     const WaveStars* s = stars_worth && out.size() == np * channels ? stars_for(v, channels, *images) : nullptr;
     if (s && !s->weights.empty()) {
         sum_by_stars(*s, v, channels, out);

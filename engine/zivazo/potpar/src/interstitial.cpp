@@ -109,8 +109,8 @@ std::vector<Block> spin_blocks(const OrbitalSetup& s) {
 // list add nothing, as in the direct sum: the kernel is zero there.
 class PotentialConvolution {
 public:
-    PotentialConvolution(const InterstitialInput& in, std::span<const cplx> v, const numkernels::Triple& reach)
-        : conv_(reach, [&](const numkernels::Triple& d) {
+    PotentialConvolution(const InterstitialInput& in, std::span<const cplx> v, const numkernels::DifferenceBox& waves)
+        : conv_(waves, [&](const numkernels::Triple& d) {
               const int n = in.box.number(d[0], d[1], d[2]);
               if (n < 0) return cplx{};
               if (static_cast<std::size_t>(n) >= v.size())
@@ -164,11 +164,9 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     // n + rows·o: the low rows give VINTPW, the high rows VINTM = C^T Y.
     const std::size_t high = static_cast<std::size_t>(widest - ngtei), rows = static_cast<std::size_t>(std::max(widest, low) + 1);
     const std::vector<numkernels::Triple> waves = triples(in, static_cast<int>(rows) - 1);
-    numkernels::Triple reach{};
-    for (const numkernels::Triple& k : waves)
-        for (std::size_t d = 0; d < 3; ++d) reach[d] = std::max(reach[d], std::abs(k[d]));
+    const numkernels::DifferenceBox box(high > 0 ? std::span<const numkernels::Triple>(waves) : std::span<const numkernels::Triple>());
     // The tables, C and Y, and the kernel and work meshes of one block.
-    const double mesh = high > 0 ? 2.0 * static_cast<double>(numkernels::DifferenceConvolution::points_for(reach)) : 0.0;
+    const double mesh = high > 0 ? 2.0 * static_cast<double>(box.points()) : 0.0;
     const engine::MemoryCharge work(
         ctx.memory,
         complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((high + rows) * no) + mesh),
@@ -194,7 +192,7 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         const std::span<const cplx> v = in.potential(blk.s2, b, s.nspin);
         std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
         if (high > 0) {
-            const PotentialConvolution conv(in, v, reach);
+            const PotentialConvolution conv(in, v, box);
             const std::vector<std::size_t> in_at = conv.box().places(inputs), out_at = conv.box().places(waves);
             // y_o(n) = sum over j = ngtei+1..cut of V(G_j − G_n) conj(c_o(j)).
             for (std::size_t o = 0; o < no; ++o) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace numkernels {
+class DifferenceBox;
 class DifferenceConvolution;
 }
 
@@ -93,8 +94,8 @@ public:
 
     // The sums of apply() through the Fourier box of the plane waves: Θ and
     // v multiplied on the box's real-space mesh and analysed back, the box
-    // large enough that every difference K(h) − K(g) has its own point (4r+1
-    // points along an axis on which the waves reach |K| = r).  The pair sums
+    // the smallest on which every difference K(h) − K(g) has its own point
+    // (numkernels::DifferenceBox).  The pair sums
     // to rounding, at a cost of order P log P in the P box points instead of
     // N² in the N waves.  Θ on the mesh is made at the first call and kept.
     void apply_on_mesh(std::span<const cplx> v, std::size_t channels, std::span<cplx> out) const;
@@ -135,7 +136,10 @@ private:
     // Θ on the real-space mesh of the Fourier box, made at the first use.
     mutable std::unique_ptr<const numkernels::DifferenceConvolution> mesh_;
     mutable std::vector<std::size_t> mesh_places_;
-    std::array<int, 3> reach_{};  // the largest |K_d| of the waves
+    // The waves' differences and the Fourier box they need, made at the
+    // first product.
+    mutable std::unique_ptr<const numkernels::DifferenceBox> box_;
+    const numkernels::DifferenceBox& difference_box() const;
 
     // The stars of `images` when they serve v (closed over the list, Θ and
     // every channel symmetric to rounding); null otherwise.
