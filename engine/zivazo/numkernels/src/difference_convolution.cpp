@@ -71,16 +71,13 @@ DifferenceBox::DifferenceBox(std::span<const Triple> waves) {
     if (waves.empty()) return;
 
     // The runs of consecutive first components on each line of the waves.
-    struct Run {
-        int k2, k3, a, b;
-    };
-    std::vector<Run> runs;
+    std::vector<Run>& runs = runs_;
     for (int k3 = -reach_[2]; k3 <= reach_[2]; ++k3)
         for (int k2 = -reach_[1]; k2 <= reach_[1]; ++k2)
             for (int k1 = -reach_[0]; k1 <= reach_[0]; ++k1) {
                 if (!holds({k1, k2, k3})) continue;
-                if (!runs.empty() && runs.back().k2 == k2 && runs.back().k3 == k3 && runs.back().b == k1 - 1)
-                    runs.back().b = k1;
+                if (!runs.empty() && runs.back().k2 == k2 && runs.back().k3 == k3 && runs.back().last == k1 - 1)
+                    runs.back().last = k1;
                 else
                     runs.push_back({k2, k3, k1, k1});
             }
@@ -93,8 +90,8 @@ DifferenceBox::DifferenceBox(std::span<const Triple> waves) {
     const std::ptrdiff_t row = 4 * reach_[1] + 1;
     for (std::size_t u = 0; u < runs.size(); ++u) {
         at[u] = runs[u].k2 + row * runs[u].k3;
-        ra[u] = runs[u].a;
-        rb[u] = runs[u].b;
+        ra[u] = runs[u].first;
+        rb[u] = runs[u].last;
     }
     const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(line_index(0, 0));
     for (std::size_t v = 0; v < runs.size(); ++v) {
@@ -200,6 +197,10 @@ bool DifferenceBox::holds(const Triple& k) const {
                               (static_cast<std::size_t>(k[1] + reach_[1]) +
                                static_cast<std::size_t>(2 * reach_[1] + 1) * static_cast<std::size_t>(k[2] + reach_[2]));
     return (waves_[b / 64] >> (b % 64)) & 1u;
+}
+
+std::size_t DifferenceBox::bytes() const {
+    return first_.size() * sizeof(int) + waves_.size() * sizeof(std::uint64_t) + runs_.size() * sizeof(Run);
 }
 
 void DifferenceBox::for_each_difference(const std::function<void(const Triple&)>& visit) const {

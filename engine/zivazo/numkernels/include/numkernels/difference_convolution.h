@@ -69,6 +69,15 @@ public:
     void for_each_difference(const std::function<void(const Triple&)>& visit) const;
     // True when `k` is one of the waves.
     bool holds(const Triple& k) const;
+    // The waves as runs of consecutive first components, first .. last, on
+    // the line of second and third components k2, k3: every difference of
+    // two waves lies in the differences of two runs, a run itself.
+    struct Run {
+        int k2, k3, first, last;
+    };
+    const std::vector<Run>& runs() const { return runs_; }
+    // The memory it holds, in bytes.
+    std::size_t bytes() const;
 
 private:
     Triple reach_{}, n_{1, 1, 1};
@@ -77,6 +86,7 @@ private:
     // line = (d2 + 2r_2) + (4r_2 + 1)(d3 + 2r_3).
     std::vector<int> first_;
     std::vector<std::uint64_t> waves_;  // a bit for each triple of the reach box
+    std::vector<Run> runs_;
     std::size_t line_index(int d2, int d3) const;
     bool fits(const Triple& n) const;
 };

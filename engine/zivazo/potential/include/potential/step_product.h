@@ -120,26 +120,25 @@ private:
     std::vector<lattice::Vec3> g2plw_;
     scfsetup::SphereSet spheres_;
 
-    // Θ at every difference-box position (0 off the set), its real and
-    // imaginary parts side by side: a row's look-up brings both in one
-    // cache line, and neighbouring rows still load together.
-    std::vector<double> step_;
+    // Θ at every vector of the difference set (by the set's own index).
+    std::vector<cplx> th_;
     std::vector<std::ptrdiff_t> place_;  // box offset of each plane wave
     std::ptrdiff_t origin_ = 0;          // box position of the zero difference
-    // The rows by box offset, and cut into runs of four consecutive offsets
-    // (their first row's position in order_; runs may overlap) and the rows
-    // of shorter runs.
-    std::vector<std::size_t> order_, quads_, rest_;  // quads_: positions in order_
+    // What the pair sums read, made at their first use (a large cell takes
+    // the Fourier box and never needs it).
+    struct PairTable;
+    mutable std::unique_ptr<const PairTable> pairs_;
+    const PairTable& pair_table() const;
+    // Θ at the difference-box position `box`, 0 off the set.
+    cplx step_at(std::size_t box) const;
     // The stars of the last images used, with their serial.
     mutable std::unique_ptr<const WaveStars> stars_;
     mutable std::uint64_t stars_serial_ = 0;
+    // The waves' differences and the Fourier box they need.
+    std::unique_ptr<const numkernels::DifferenceBox> box_;
     // Θ on the real-space mesh of the Fourier box, made at the first use.
     mutable std::unique_ptr<const numkernels::DifferenceConvolution> mesh_;
     mutable std::vector<std::size_t> mesh_places_;
-    // The waves' differences and the Fourier box they need, made at the
-    // first product.
-    mutable std::unique_ptr<const numkernels::DifferenceBox> box_;
-    const numkernels::DifferenceBox& difference_box() const;
 
     // The stars of `images` when they serve v (closed over the list, Θ and
     // every channel symmetric to rounding); null otherwise.
