@@ -257,19 +257,22 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
                                                  static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(modulo(k[2], n[2])));
     };
     box_.for_each_difference([&](const Triple& d) { t.get()[point({-d[0], -d[1], -d[2]})] = kernel(d); });
-    // The point of −k for the point of k.
-    const auto mirror = [&](std::size_t p) {
-        const std::size_t p1 = p % static_cast<std::size_t>(n[0]), rest = p / static_cast<std::size_t>(n[0]);
-        const std::size_t p2 = rest % static_cast<std::size_t>(n[1]), p3 = rest / static_cast<std::size_t>(n[1]);
-        const auto neg = [](std::size_t x, int m) { return x == 0 ? 0 : static_cast<std::size_t>(m) - x; };
-        return neg(p1, n[0]) + static_cast<std::size_t>(n[0]) * (neg(p2, n[1]) + static_cast<std::size_t>(n[1]) * neg(p3, n[2]));
+    // Every point p with the point of its mirror −p, in turn.
+    const auto each_point = [&](const auto& visit) {
+        const std::size_t n1 = static_cast<std::size_t>(n[0]), n2 = static_cast<std::size_t>(n[1]), n3 = static_cast<std::size_t>(n[2]);
+        for (std::size_t p3 = 0; p3 < n3; ++p3)
+            for (std::size_t p2 = 0; p2 < n2; ++p2) {
+                const std::size_t row = n1 * (p2 + n2 * p3);
+                const std::size_t back = n1 * ((p2 == 0 ? 0 : n2 - p2) + n2 * (p3 == 0 ? 0 : n3 - p3));
+                for (std::size_t p1 = 0; p1 < n1; ++p1) visit(p1, row + p1, back + (p1 == 0 ? 0 : n1 - p1));
+            }
     };
     // (Compared as squares.)
     double largest = 0.0, odd = 0.0;
-    for (std::size_t p = 0; p < total; ++p) {
+    each_point([&](std::size_t, std::size_t p, std::size_t m) {
         largest = std::max(largest, std::norm(t.get()[p]));
-        odd = std::max(odd, std::norm(t.get()[p] - std::conj(t.get()[mirror(p)])));
-    }
+        odd = std::max(odd, std::norm(t.get()[p] - std::conj(t.get()[m])));
+    });
     const double scale = 1.0 / static_cast<double>(total);
     Work& w = *work_;
     try {
@@ -287,10 +290,9 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
             }
             if (w.forward == nullptr || w.backward == nullptr) throw std::runtime_error("difference convolution: no transform plan");
             // The kernel's Hermitian part on the half box, made real.
-            for (std::size_t q = 0; q < half; ++q) {
-                const std::size_t p = q % hw + static_cast<std::size_t>(n[0]) * (q / hw);
-                w.half[q] = 0.5 * (t.get()[p] + std::conj(t.get()[mirror(p)]));
-            }
+            each_point([&](std::size_t p1, std::size_t p, std::size_t m) {
+                if (p1 < hw) w.half[p1 + hw * (p / static_cast<std::size_t>(n[0]))] = 0.5 * (t.get()[p] + std::conj(t.get()[m]));
+            });
             t.reset();
             fftw_execute_dft_c2r(static_cast<fftw_plan>(w.backward), reinterpret_cast<fftw_complex*>(w.half), w.real);
             real_.resize(total);

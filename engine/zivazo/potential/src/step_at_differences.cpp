@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 
 namespace potential {
@@ -59,51 +60,58 @@ std::vector<cplx> step_at_differences(const scfsetup::PlaneWaves& pw, const scfs
         group.push_back(atoms);
     }
 
-    std::vector<cplx> out(pw.G2PLW.size(), cplx{});
-    std::vector<cplx> line(na);
+    // The triple of each entry, read off INDG2 in box order, so that the
+    // entries are then made in their own order (the vectors read in turn).
+    constexpr std::uint64_t none = ~std::uint64_t{0};
+    std::vector<std::uint64_t> triple(pw.G2PLW.size(), none);
     for (int d3 = 0; d3 < span[2]; ++d3)
         for (int d2 = 0; d2 < span[1]; ++d2) {
             const std::size_t row = static_cast<std::size_t>(span[0]) * (static_cast<std::size_t>(d2) + static_cast<std::size_t>(span[1]) * static_cast<std::size_t>(d3));
-            bool any = false;
-            for (int d1 = 0; d1 < span[0] && !any; ++d1) any = pw.INDG2[row + static_cast<std::size_t>(d1)] >= 0;
-            if (!any) continue;
-            for (std::size_t a = 0; a < na; ++a)
-                line[a] = table[1][a * static_cast<std::size_t>(span[1]) + static_cast<std::size_t>(d2)] *
-                          table[2][a * static_cast<std::size_t>(span[2]) + static_cast<std::size_t>(d3)];
             for (int d1 = 0; d1 < span[0]; ++d1) {
                 const int k = pw.INDG2[row + static_cast<std::size_t>(d1)];
-                if (k < 0 || static_cast<std::size_t>(k) >= out.size()) continue;
-                const lattice::Vec3& q = pw.G2PLW[static_cast<std::size_t>(k)];
-                // A vector that is not that of its triple (to rounding)
-                // takes the direct form.
-                const std::array<int, 3> D{d1 - 2 * pw.h[0], d2 - 2 * pw.h[1], d3 - 2 * pw.h[2]};
-                double off = 0.0, size = 1.0;
-                for (std::size_t c = 0; c < 3; ++c) {
-                    off = std::max(off, std::fabs(D[0] * b[0][c] + D[1] * b[1][c] + D[2] * b[2][c] - q[c]));
-                    size = std::max(size, std::fabs(q[c]));
-                }
-                if (off > 1e-12 * size) {
-                    out[static_cast<std::size_t>(k)] = scfsetup::LIB_PHASES(s, q);
-                    continue;
-                }
-                const double x = TWO_PI * lattice::norm(q) / s.par;
-                cplx value{};
-                if (x <= 1e-10) {
-                    value = s.vcell;
-                    for (double r : s.smt) value -= FOUR_PI_3 * r * r * r;
-                } else {
-                    for (std::size_t i = 0; i < radius.size(); ++i) {
-                        const double xr = x * radius[i];
-                        const double radial = FOUR_PI * (std::sin(xr) - xr * std::cos(xr)) / (x * x * x);
-                        cplx phases{};
-                        for (std::size_t a : group[i])
-                            phases += line[a] * table[0][a * static_cast<std::size_t>(span[0]) + static_cast<std::size_t>(d1)];
-                        value -= radial * phases;
-                    }
-                }
-                out[static_cast<std::size_t>(k)] = value;
+                if (k >= 0 && static_cast<std::size_t>(k) < triple.size())
+                    triple[static_cast<std::size_t>(k)] = static_cast<std::uint64_t>(d1) | static_cast<std::uint64_t>(d2) << 21 |
+                                                          static_cast<std::uint64_t>(d3) << 42;
             }
         }
+    std::vector<cplx> out(pw.G2PLW.size(), cplx{});
+    const std::size_t mask = (std::size_t{1} << 21) - 1;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (triple[k] == none) continue;
+        const std::array<std::size_t, 3> at{triple[k] & mask, (triple[k] >> 21) & mask, triple[k] >> 42};
+        const lattice::Vec3& q = pw.G2PLW[k];
+        // A vector that is not that of its triple (to rounding) takes the
+        // direct form.
+        double off = 0.0, size = 1.0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            double x = -q[c];
+            for (std::size_t d = 0; d < 3; ++d) x += (static_cast<double>(at[d]) - 2.0 * pw.h[d]) * b[d][c];
+            off = std::max(off, std::fabs(x));
+            size = std::max(size, std::fabs(q[c]));
+        }
+        if (off > 1e-12 * size) {
+            out[k] = scfsetup::LIB_PHASES(s, q);
+            continue;
+        }
+        const double x = TWO_PI * lattice::norm(q) / s.par;
+        cplx value{};
+        if (x <= 1e-10) {
+            value = s.vcell;
+            for (double r : s.smt) value -= FOUR_PI_3 * r * r * r;
+        } else {
+            for (std::size_t i = 0; i < radius.size(); ++i) {
+                const double xr = x * radius[i];
+                const double radial = FOUR_PI * (std::sin(xr) - xr * std::cos(xr)) / (x * x * x);
+                cplx phases{};
+                for (std::size_t a : group[i])
+                    phases += table[0][a * static_cast<std::size_t>(span[0]) + at[0]] *
+                              table[1][a * static_cast<std::size_t>(span[1]) + at[1]] *
+                              table[2][a * static_cast<std::size_t>(span[2]) + at[2]];
+                value -= radial * phases;
+            }
+        }
+        out[k] = value;
+    }
     return out;
 }
 
