@@ -203,6 +203,15 @@ std::size_t DifferenceBox::bytes() const {
     return first_.size() * sizeof(int) + waves_.size() * sizeof(std::uint64_t) + runs_.size() * sizeof(Run);
 }
 
+void DifferenceBox::for_each_line(const std::function<void(int, int, int, int)>& visit) const {
+    if (first_.empty()) return;
+    for (int d3 = -2 * reach_[2]; d3 <= 2 * reach_[2]; ++d3)
+        for (int d2 = -2 * reach_[1]; d2 <= 2 * reach_[1]; ++d2) {
+            const std::size_t l = line_index(d2, d3);
+            if (first_[2 * l] <= first_[2 * l + 1]) visit(d2, d3, first_[2 * l], first_[2 * l + 1]);
+        }
+}
+
 void DifferenceBox::for_each_difference(const std::function<void(const Triple&)>& visit) const {
     if (first_.empty()) return;
     for (int d3 = -2 * reach_[2]; d3 <= 2 * reach_[2]; ++d3)
@@ -246,33 +255,43 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
     // out(g) = Σ_h t(K(g) − K(h)) a(h) with t(k) = f(−k): the periodic
     // convolution of t and a, the product of their syntheses analysed back,
     // over the number of points.
-    struct Freed {
-        void operator()(cplx* p) const { fftw_free(p); }
-    };
-    std::unique_ptr<cplx, Freed> t(mesh<cplx>(total));
-    std::fill(t.get(), t.get() + total, cplx{});
-    const auto point = [&](const Triple& k) {
-        return static_cast<std::size_t>(modulo(k[0], n[0])) +
-               static_cast<std::size_t>(n[0]) * (static_cast<std::size_t>(modulo(k[1], n[1])) +
-                                                 static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(modulo(k[2], n[2])));
-    };
-    box_.for_each_difference([&](const Triple& d) { t.get()[point({-d[0], -d[1], -d[2]})] = kernel(d); });
-    // Every point p with the point of its mirror −p, in turn.
-    const auto each_point = [&](const auto& visit) {
-        const std::size_t n1 = static_cast<std::size_t>(n[0]), n2 = static_cast<std::size_t>(n[1]), n3 = static_cast<std::size_t>(n[2]);
-        for (std::size_t p3 = 0; p3 < n3; ++p3)
-            for (std::size_t p2 = 0; p2 < n2; ++p2) {
-                const std::size_t row = n1 * (p2 + n2 * p3);
-                const std::size_t back = n1 * ((p2 == 0 ? 0 : n2 - p2) + n2 * (p3 == 0 ? 0 : n3 - p3));
-                for (std::size_t p1 = 0; p1 < n1; ++p1) visit(p1, row + p1, back + (p1 == 0 ? 0 : n1 - p1));
+    // f at each difference D of the set.  The set is symmetric and visited
+    // in lexicographic order, so the difference −D comes as many places from
+    // the end as D from the start.
+    std::vector<cplx> f;
+    std::vector<Triple> ends;  // the first and last, to check the order
+    box_.for_each_line([&](int d2, int d3, int lo, int hi) {
+        for (int d1 = lo; d1 <= hi; ++d1) f.push_back(kernel({d1, d2, d3}));
+        if (ends.empty()) ends.push_back({lo, d2, d3});
+        if (ends.size() < 2) ends.push_back({hi, d2, d3});
+        else ends[1] = {hi, d2, d3};
+    });
+    // visit(j, point of −D_j, point of D_j) for every difference in turn.
+    const std::size_t n1 = static_cast<std::size_t>(n[0]);
+    const auto each_difference = [&](const auto& visit) {
+        std::size_t j = 0;
+        box_.for_each_line([&](int d2, int d3, int lo, int hi) {
+            const std::size_t minus = n1 * (static_cast<std::size_t>(modulo(-d2, n[1])) +
+                                            static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(modulo(-d3, n[2])));
+            const std::size_t plus = n1 * (static_cast<std::size_t>(modulo(d2, n[1])) +
+                                           static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(modulo(d3, n[2])));
+            std::size_t pm = static_cast<std::size_t>(modulo(-lo, n[0])), pp = static_cast<std::size_t>(modulo(lo, n[0]));
+            for (int d1 = lo; d1 <= hi; ++d1, ++j) {
+                visit(j, minus, pm, plus, pp);
+                pm = pm == 0 ? n1 - 1 : pm - 1;
+                pp = pp + 1 == n1 ? 0 : pp + 1;
             }
+        });
     };
+    const std::size_t m = f.size();
+    if (m > 1 && ends[0] != Triple{-ends[1][0], -ends[1][1], -ends[1][2]})
+        throw std::logic_error("difference convolution: the difference set is not symmetric");
     // (Compared as squares.)
     double largest = 0.0, odd = 0.0;
-    each_point([&](std::size_t, std::size_t p, std::size_t m) {
-        largest = std::max(largest, std::norm(t.get()[p]));
-        odd = std::max(odd, std::norm(t.get()[p] - std::conj(t.get()[m])));
-    });
+    for (std::size_t j = 0; j < m; ++j) {
+        largest = std::max(largest, std::norm(f[j]));
+        odd = std::max(odd, std::norm(f[j] - std::conj(f[m - 1 - j])));
+    }
     const double scale = 1.0 / static_cast<double>(total);
     Work& w = *work_;
     try {
@@ -289,11 +308,13 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
                 w.backward = fftw_plan_dft_c2r_3d(n[2], n[1], n[0], reinterpret_cast<fftw_complex*>(w.half), w.real, FFTW_ESTIMATE);
             }
             if (w.forward == nullptr || w.backward == nullptr) throw std::runtime_error("difference convolution: no transform plan");
-            // The kernel's Hermitian part on the half box, made real.
-            each_point([&](std::size_t p1, std::size_t p, std::size_t m) {
-                if (p1 < hw) w.half[p1 + hw * (p / static_cast<std::size_t>(n[0]))] = 0.5 * (t.get()[p] + std::conj(t.get()[m]));
+            // The kernel's Hermitian part on the half box, made real: t(q)
+            // and conj t(−q), halved, at every point q of the half box.
+            std::fill(w.half, w.half + half, cplx{});
+            each_difference([&](std::size_t j, std::size_t minus, std::size_t pm, std::size_t plus, std::size_t pp) {
+                if (pm < hw) w.half[pm + hw * (minus / n1)] += 0.5 * f[j];
+                if (pp < hw) w.half[pp + hw * (plus / n1)] += 0.5 * std::conj(f[j]);
             });
-            t.reset();
             fftw_execute_dft_c2r(static_cast<fftw_plan>(w.backward), reinterpret_cast<fftw_complex*>(w.half), w.real);
             real_.resize(total);
             for (std::size_t p = 0; p < total; ++p) real_[p] = w.real[p] * scale;
@@ -307,10 +328,12 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
                 w.backward = fftw_plan_dft_3d(n[2], n[1], n[0], f, f, FFTW_BACKWARD, FFTW_ESTIMATE);
             }
             if (w.forward == nullptr || w.backward == nullptr) throw std::runtime_error("difference convolution: no transform plan");
-            auto* k = reinterpret_cast<fftw_complex*>(t.get());
+            kernel_ = mesh<cplx>(total);
+            std::fill(kernel_, kernel_ + total, cplx{});
+            each_difference([&](std::size_t j, std::size_t minus, std::size_t pm, std::size_t, std::size_t) { kernel_[minus + pm] = f[j]; });
+            auto* k = reinterpret_cast<fftw_complex*>(kernel_);
             fftw_execute_dft(static_cast<fftw_plan>(w.backward), k, k);
-            for (std::size_t p = 0; p < total; ++p) t.get()[p] *= scale;
-            kernel_ = t.release();
+            for (std::size_t p = 0; p < total; ++p) kernel_[p] *= scale;
         }
     } catch (...) {
         release();

@@ -67,6 +67,9 @@ public:
     // Each difference D of the set, once (a superset of W − W, symmetric
     // under D → −D).
     void for_each_difference(const std::function<void(const Triple&)>& visit) const;
+    // The same set line by line: visit(d2, d3, first, last) for the
+    // differences (first .. last, d2, d3), lines in lexicographic order.
+    void for_each_line(const std::function<void(int, int, int, int)>& visit) const;
     // True when `k` is one of the waves.
     bool holds(const Triple& k) const;
     // The waves as runs of consecutive first components, first .. last, on
