@@ -107,6 +107,7 @@ DifferenceBox::DifferenceBox(std::span<const Triple> waves) {
     for (std::size_t l = 0; l < lines; ++l) {
         first_[2 * l] = lo[l];
         first_[2 * l + 1] = hi[l];
+        if (lo[l] <= hi[l]) size_ += static_cast<std::size_t>(hi[l] - lo[l] + 1);
     }
 
     // Divisions below these let two differences on one axis line meet.
@@ -259,6 +260,7 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
     // in lexicographic order, so the difference −D comes as many places from
     // the end as D from the start.
     std::vector<cplx> f;
+    f.reserve(box_.size());
     std::vector<Triple> ends;  // the first and last, to check the order
     box_.for_each_line([&](int d2, int d3, int lo, int hi) {
         for (int d1 = lo; d1 <= hi; ++d1) f.push_back(kernel({d1, d2, d3}));

@@ -102,12 +102,18 @@ std::vector<cplx> step_at_differences(const scfsetup::PlaneWaves& pw, const scfs
             for (std::size_t i = 0; i < radius.size(); ++i) {
                 const double xr = x * radius[i];
                 const double radial = FOUR_PI * (std::sin(xr) - xr * std::cos(xr)) / (x * x * x);
-                cplx phases{};
-                for (std::size_t a : group[i])
-                    phases += table[0][a * static_cast<std::size_t>(span[0]) + at[0]] *
-                              table[1][a * static_cast<std::size_t>(span[1]) + at[1]] *
-                              table[2][a * static_cast<std::size_t>(span[2]) + at[2]];
-                value -= radial * phases;
+                // The products written out: the library's complex product
+                // guards against infinities this never meets.
+                double re = 0.0, im = 0.0;
+                for (std::size_t a : group[i]) {
+                    const cplx x = table[0][a * static_cast<std::size_t>(span[0]) + at[0]];
+                    const cplx y = table[1][a * static_cast<std::size_t>(span[1]) + at[1]];
+                    const cplx z = table[2][a * static_cast<std::size_t>(span[2]) + at[2]];
+                    const double xyr = x.real() * y.real() - x.imag() * y.imag(), xyi = x.real() * y.imag() + x.imag() * y.real();
+                    re += xyr * z.real() - xyi * z.imag();
+                    im += xyr * z.imag() + xyi * z.real();
+                }
+                value -= cplx(radial * re, radial * im);
             }
         }
         out[k] = value;

@@ -319,6 +319,17 @@ bool every_difference_is_known(const numkernels::DifferenceBox& box, const std::
                                const std::array<int, 3>& h) {
     const std::array<std::size_t, 3> span{static_cast<std::size_t>(4 * h[0] + 1), static_cast<std::size_t>(4 * h[1] + 1),
                                           static_cast<std::size_t>(4 * h[2] + 1)};
+    // The box's set holds every difference (and perhaps more): when all of
+    // it is known, so are the differences, without going over the pairs.
+    bool all = true;
+    box.for_each_line([&](int d2, int d3, int lo, int hi) {
+        const std::size_t row = span[0] * (static_cast<std::size_t>(d2 + 2 * h[1]) + span[1] * static_cast<std::size_t>(d3 + 2 * h[2]));
+        for (int d1 = lo; d1 <= hi && all; ++d1) {
+            const int k = indg2[row + static_cast<std::size_t>(d1 + 2 * h[0])];
+            all = k >= 0 && static_cast<std::size_t>(k) < entries;
+        }
+    });
+    if (all) return true;
     // known[line·(span_1 + 1) + i]: the known positions before i on a line.
     const std::size_t lines = span[1] * span[2], stride = span[0] + 1;
     std::vector<std::uint32_t> known(lines * stride, 0);

@@ -67,6 +67,8 @@ public:
     // Each difference D of the set, once (a superset of W − W, symmetric
     // under D → −D).
     void for_each_difference(const std::function<void(const Triple&)>& visit) const;
+    // The number of differences in the set.
+    std::size_t size() const { return size_; }
     // The same set line by line: visit(d2, d3, first, last) for the
     // differences (first .. last, d2, d3), lines in lexicographic order.
     void for_each_line(const std::function<void(int, int, int, int)>& visit) const;
@@ -84,6 +86,7 @@ public:
 
 private:
     Triple reach_{}, n_{1, 1, 1};
+    std::size_t size_ = 0;
     // The set's line at second and third components (d2, d3) runs from
     // first[2·line] to first[2·line + 1] (empty when the first is larger),
     // line = (d2 + 2r_2) + (4r_2 + 1)(d3 + 2r_3).
