@@ -35,6 +35,17 @@ T* mesh(std::size_t count) {
 
 int modulo(int k, int n) { return ((k % n) + n) % n; }
 
+// A place (from places()) holds a point's three box components in fields of
+// 21 bits, so the sums find the point, its mirror and its place on the half
+// box without a division.
+constexpr unsigned field = 21;
+constexpr std::size_t field_mask = (std::size_t{1} << field) - 1;
+
+struct Point {
+    std::size_t p1, p2, p3;
+    explicit Point(std::size_t place) : p1(place & field_mask), p2((place >> field) & field_mask), p3(place >> (2 * field)) {}
+};
+
 // An input is taken as having f(−K) = conj f(K) when the two differ by no
 // more than this, relative to its largest value: the rounding a real
 // function's transform leaves, far below any real asymmetry.  The kernel,
@@ -374,12 +385,8 @@ std::vector<std::size_t> DifferenceConvolution::places(std::span<const Triple> t
     out.reserve(triples.size());
     for (const Triple& k : triples) {
         if (!box_.holds(k)) throw std::invalid_argument("difference convolution: a triple that is not one of the waves");
-        std::size_t at = 0, stride = 1;
-        for (std::size_t d = 0; d < 3; ++d) {
-            at += stride * static_cast<std::size_t>(modulo(k[d], n[d]));
-            stride *= static_cast<std::size_t>(n[d]);
-        }
-        out.push_back(at);
+        out.push_back(static_cast<std::size_t>(modulo(k[0], n[0])) | static_cast<std::size_t>(modulo(k[1], n[1])) << field |
+                      static_cast<std::size_t>(modulo(k[2], n[2])) << (2 * field));
     }
     return out;
 }
@@ -396,14 +403,19 @@ void DifferenceConvolution::apply(std::span<const std::size_t> in, const cplx* a
 void DifferenceConvolution::apply_complex(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride,
                                           std::span<const std::size_t> out_at, cplx* out, std::size_t out_stride) const {
     const std::size_t total = points();
+    const std::size_t n1 = static_cast<std::size_t>(divisions()[0]), n2 = static_cast<std::size_t>(divisions()[1]);
+    const auto full = [&](std::size_t place) {
+        const Point p(place);
+        return p.p1 + n1 * (p.p2 + n2 * p.p3);
+    };
     cplx* work = work_->full;
     std::fill(work, work + total, cplx{});
-    for (std::size_t i = 0; i < in.size(); ++i) work[in[i]] = a[i * a_stride];
+    for (std::size_t i = 0; i < in.size(); ++i) work[full(in[i])] = a[i * a_stride];
     auto* w = reinterpret_cast<fftw_complex*>(work);
     fftw_execute_dft(static_cast<fftw_plan>(work_->backward), w, w);
     for (std::size_t p = 0; p < total; ++p) work[p] *= kernel_[p];
     fftw_execute_dft(static_cast<fftw_plan>(work_->forward), w, w);
-    for (std::size_t o = 0; o < out_at.size(); ++o) out[o * out_stride] = work[out_at[o]];
+    for (std::size_t o = 0; o < out_at.size(); ++o) out[o * out_stride] = work[full(out_at[o])];
 }
 
 void DifferenceConvolution::convolve_real(cplx* half) const {
@@ -421,13 +433,19 @@ void DifferenceConvolution::apply_real(std::span<const std::size_t> in, const cp
     const std::size_t n1 = static_cast<std::size_t>(n[0]), n2 = static_cast<std::size_t>(n[1]), n3 = static_cast<std::size_t>(n[2]);
     const std::size_t hw = n1 / 2 + 1, half = hw * n2 * n3;
     // The half box holds first components 0 .. n1/2: a point p beyond it is
-    // reached as the conjugate at −p.
-    const auto negate = [&](std::size_t p) {
-        const std::size_t p1 = p % n1, rest = p / n1, p2 = rest % n2, p3 = rest / n2;
-        return (p1 == 0 ? 0 : n1 - p1) + n1 * ((p2 == 0 ? 0 : n2 - p2) + n2 * (p3 == 0 ? 0 : n3 - p3));
+    // reached as the conjugate at −p.  Each place's point on the half box
+    // and that of its mirror, with whether each is there.
+    struct Halves {
+        bool here, mirror_here;
+        std::size_t at, mirror_at;
     };
-    const auto stored = [&](std::size_t p) { return p % n1 < hw; };
-    const auto at = [&](std::size_t p) { return p % n1 + hw * (p / n1); };
+    const auto halves = [&](std::size_t place) {
+        const Point p(place);
+        const std::size_t m1 = p.p1 == 0 ? 0 : n1 - p.p1, m2 = p.p2 == 0 ? 0 : n2 - p.p2, m3 = p.p3 == 0 ? 0 : n3 - p.p3;
+        return Halves{p.p1 < hw, m1 < hw, p.p1 + hw * (p.p2 + n2 * p.p3), m1 + hw * (m2 + n2 * m3)};
+    };
+    // The point on the half box that holds a place's value or its conjugate.
+    const auto held = [&](const Halves& h) { return h.here ? h.at : h.mirror_at; };
     // A = H + i W on the box, H and W with f(−K) = conj f(K):
     // H(q) = (A(q) + conj A(−q))/2, W(q) = (A(q) − conj A(−q))/2i, each
     // input adding its part at its point and at its mirror.  W's half box is
@@ -437,39 +455,32 @@ void DifferenceConvolution::apply_real(std::span<const std::size_t> in, const cp
     std::fill(even, even + half, cplx{});
     double largest = 0.0;  // squares
     for (std::size_t i = 0; i < in.size(); ++i) {
-        const std::size_t p = in[i], m = negate(p);
+        const Halves h = halves(in[i]);
         const cplx v = a[i * a_stride];
         largest = std::max(largest, std::norm(v));
-        if (stored(p)) {
-            even[at(p)] += 0.5 * v;
-            odd[at(p)] += cplx(0.0, -0.5) * v;
+        if (h.here) {
+            even[h.at] += 0.5 * v;
+            odd[h.at] += cplx(0.0, -0.5) * v;
         }
-        if (stored(m)) {
-            even[at(m)] += 0.5 * std::conj(v);
-            odd[at(m)] += cplx(0.0, 0.5) * std::conj(v);
+        if (h.mirror_here) {
+            even[h.mirror_at] += 0.5 * std::conj(v);
+            odd[h.mirror_at] += cplx(0.0, 0.5) * std::conj(v);
         }
     }
     double skew = 0.0;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const std::size_t p = in[i];
-        skew = std::max(skew, std::norm(odd[stored(p) ? at(p) : at(negate(p))]));
-    }
+    for (std::size_t i = 0; i < in.size(); ++i) skew = std::max(skew, std::norm(odd[held(halves(in[i]))]));
     const bool both = skew > input_symmetry * input_symmetry * largest;
     convolve_real(even);
     if (both) {
         convolve_real(odd);
     } else {
-        for (std::size_t i = 0; i < in.size(); ++i) {
-            const std::size_t p = in[i];
-            odd[stored(p) ? at(p) : at(negate(p))] = cplx{};
-        }
+        for (std::size_t i = 0; i < in.size(); ++i) odd[held(halves(in[i]))] = cplx{};
     }
     for (std::size_t o = 0; o < out_at.size(); ++o) {
-        const std::size_t p = out_at[o];
-        const bool here = stored(p);
-        const std::size_t q = here ? at(p) : at(negate(p));
-        cplx x = here ? even[q] : std::conj(even[q]);
-        if (both) x += cplx(0.0, 1.0) * (here ? odd[q] : std::conj(odd[q]));
+        const Halves h = halves(out_at[o]);
+        const std::size_t q = held(h);
+        cplx x = h.here ? even[q] : std::conj(even[q]);
+        if (both) x += cplx(0.0, 1.0) * (h.here ? odd[q] : std::conj(odd[q]));
         out[o * out_stride] = x;
     }
     if (both) std::fill(odd, odd + half, cplx{});

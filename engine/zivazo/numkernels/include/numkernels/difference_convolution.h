@@ -115,12 +115,13 @@ public:
     // apply(), made once.
     std::size_t bytes() const;
 
-    // The box point of each triple, for the sums below.  A triple that is
-    // not one of the waves stops with std::invalid_argument.
+    // The place of each triple on the box, for the sums below (a code of
+    // its point, not an index).  A triple that is not one of the waves
+    // stops with std::invalid_argument.
     std::vector<std::size_t> places(std::span<const Triple> triples) const;
 
     // out[o·out_stride] = Σ_i f(K(in_i) − K(out_o)) a[i·a_stride], the inputs
-    // at the box points `in` and the outputs at `out_at` (from places()).
+    // at the places `in` and the outputs at `out_at` (from places()).
     // One call at a time uses the work meshes: calls from several threads
     // wait for each other.
     void apply(std::span<const std::size_t> in, const cplx* a, std::size_t a_stride, std::span<const std::size_t> out_at,
