@@ -475,7 +475,8 @@ void BandPassWork::k_matrices(int k, int p, int mode) {
     }
     potpar::BND_KMATS(ctx, *one_centre_, sk_, pos, km_, p - 1);
     panel_tables_.set_book(in_.memory);
-    panel_tables_.hold(engine::MemoryBook::megabytes(static_cast<double>(panel_table_bytes(sk_, interstitial_tables_))),
+    panel_tables_.hold(engine::MemoryBook::megabytes(static_cast<double>(panel_table_bytes(sk_, interstitial_tables_) +
+                                                                         (symmetry_ ? symmetry_->bytes() : 0))),
                        "BND_BANDS");
     if (symmetry_) symmetry_->apply(kp, km_.HAMK, km_.OVLK);
     bands::load_k_matrices(std::move(km_), p, *arrays_);

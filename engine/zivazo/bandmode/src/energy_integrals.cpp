@@ -40,9 +40,23 @@ void each_harmonic(const EnergyArrays& e, int a, Visit visit) {
         }
 }
 
+// Σ_G V(G) conj(Θ(ρ + i AUX))(G) with the potential before its step
+// product.
+cplx step_density_sum(const EnergyArrays& e) {
+    cplx sum{};
+    for (int p = 0; p <= e.nplw; ++p) sum += e.potplw(p, 1, 1) * std::conj(e.step_density[static_cast<std::size_t>(p)]);
+    return sum;
+}
+
+bool uses_step_density(const EnergyArrays& e) {
+    return !e.step_density.empty() && e.nspin == 1 && e.norbs == 1 &&
+           e.step_density.size() == static_cast<std::size_t>(e.nplw + 1);
+}
+
 // Sphere and interstitial integrals of conj(rho) times the potential over
-// every spin and component, as they stand.
-std::array<double, 2> density_times_potential(const EnergyArrays& e, bool atom_outermost) {
+// every spin and component, as they stand (the interstitial one through the
+// step-multiplied density when asked).
+std::array<double, 2> density_times_potential(const EnergyArrays& e, bool atom_outermost, bool with_step_density) {
     double mt = 0.0;
     const int natom = static_cast<int>(e.sort_of_atom.size());
     auto one = [&](int a, int s, int c) {
@@ -65,6 +79,7 @@ std::array<double, 2> density_times_potential(const EnergyArrays& e, bool atom_o
             for (int s = 1; s <= e.nspin; ++s)
                 for (int a = 0; a < natom; ++a) one(a, s, c);
     }
+    if (with_step_density) return {mt, step_density_sum(e).real()};
     double in = 0.0;
     for (int c = 1; c <= e.norbs; ++c)
         for (int s = 1; s <= e.nspin; ++s)
@@ -90,7 +105,7 @@ double BND_ECORSUM(const EnergyArrays& e) {
 }
 
 double BND_EPTN(const EnergyArrays& e, std::ostream& log) {
-    const auto [mt, in] = density_times_potential(e, true);
+    const auto [mt, in] = density_times_potential(e, true, false);
     print_parts(log, "E{ptn} : MT,INT-parts are", {mt, in});
     return mt + in;
 }
@@ -129,10 +144,16 @@ double BND_ECOU(EnergyArrays& e, const std::function<void()>& hartree, std::ostr
         });
     }
     double interstitial = 0.0, aux = 0.0;
-    for (int p = 0; p <= e.nplw; ++p) {
-        const cplx vp = avg([&](int s) { return e.potint(p, s, 1); });
-        interstitial += 0.5 * (std::conj(tot([&](int s) { return e.rhoplw(p, s, 1); })) * vp).real();
-        aux += 0.5 * (std::conj(tot([&](int s) { return e.rhoaux(p, s, 1); })) * vp).real();
+    if (uses_step_density(e)) {
+        const cplx sum = step_density_sum(e);
+        interstitial = 0.5 * sum.real();
+        aux = -0.5 * sum.imag();
+    } else {
+        for (int p = 0; p <= e.nplw; ++p) {
+            const cplx vp = avg([&](int s) { return e.potint(p, s, 1); });
+            interstitial += 0.5 * (std::conj(tot([&](int s) { return e.rhoplw(p, s, 1); })) * vp).real();
+            aux += 0.5 * (std::conj(tot([&](int s) { return e.rhoaux(p, s, 1); })) * vp).real();
+        }
     }
     print_parts(log, "E{cou} : M,I,Z0-parts are", {m, interstitial, aux});
     return m + interstitial;
@@ -185,7 +206,7 @@ double BND_EXC(EnergyArrays& e, const std::function<void()>& xc_energy_density, 
         }
     }
     if (xc_energy_density) xc_energy_density();
-    const auto [mt, in] = density_times_potential(e, false);
+    const auto [mt, in] = density_times_potential(e, false, uses_step_density(e));
     print_parts(log, "E{xc } : MT,INT-parts are", {mt, in});
     return mt + in;
 }

@@ -179,6 +179,8 @@ void bind_full_pot(zivazo::RunState& run, BandModeRun& d, IterationArrays& a) {
     m.ZVTOT = ini.zval_cell;
     m.TAU = tau;
     m.GPLW = d.plw.GPLW;
+    m.RBAS = vectors({d.str.rbas.begin(), d.str.rbas.end()});
+    m.tables = std::make_shared<density::MomentTables>(std::size_t{32} << 20, &run.files.memory);
     m.check_abort = poll;
     // The auxiliary charge of the plane-wave method is made of smoothed
     // envelopes of energy zero for l = 0..LMAXV of each sort, the one-centre

@@ -9,6 +9,7 @@
 #include "potential/hartree.h"
 #include "potential/plane_wave_xc.h"
 #include "potential/sphere_xc.h"
+#include "potential/step_product.h"
 #include "runcontrol/step_gate.h"
 
 #include <algorithm>
@@ -79,6 +80,34 @@ PairSums pair_sums(const BandModeRun& d, const BandSums& sums) {
     return p;
 }
 
+// With one spin and one block and no forces, the Coulomb and exchange-
+// correlation terms need the step function only in their interstitial
+// integrals: one product of the density and its auxiliary charge, Θ(ρ + i
+// AUX), serves both instead of one product of each potential.  The forces
+// read the step-multiplied potentials themselves.
+bool one_step_product(const BandModeRun& d, const IterationArrays& a) {
+    const potential::CompletionInputs& c = a.full_pot.completion;
+    const density::Layout& lay = a.layout;
+    return lay.NSPIN == 1 && lay.NORBS == 1 && lay.has_plane_waves() && d.ini.frcpul == 0 && c.step_product &&
+           c.plane_waves && c.spheres && c.plane_waves->NPLW == lay.NPLW && c.plane_waves->NG2PLW >= 0;
+}
+
+std::vector<cplx> step_density(const potential::CompletionInputs& in, const density::DensityArrays& rho) {
+    const scfsetup::PlaneWaves& pw = *in.plane_waves;
+    const potential::StepProduct& table = in.step_product->table_for(pw, *in.spheres);
+    const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    std::vector<cplx> v(np), out(np);
+    constexpr cplx I{0.0, 1.0};
+    for (std::size_t g = 0; g < np; ++g) {
+        const int G = static_cast<int>(g);
+        v[g] = rho.RHO_PW(G, 0, 0) + I * rho.AUX_PW(G, 0, 0);
+    }
+    const potential::WaveImages* images = in.wave_images ? in.wave_images() : nullptr;
+    table.multiply(v, 1, out, images && images->made_for(pw) ? images : nullptr);
+    in.step_product->account();
+    return out;
+}
+
 }  // namespace
 
 EnergyArrays energy_arrays(const BandModeRun& d, IterationArrays& a) {
@@ -99,6 +128,7 @@ EnergyArrays energy_arrays(const BandModeRun& d, IterationArrays& a) {
     e.rhoplw = [rho](int p, int s, int c) { return rho->RHO_PW(p, s - 1, c - 1); };
     e.rhoaux = [rho](int p, int s, int c) { return rho->AUX_PW(p, s - 1, c - 1); };
     e.potint = [pot](int p, int s, int c) { return pot->VTH_PW(p, s - 1, c - 1); };
+    e.potplw = [pot](int p, int s, int c) { return pot->V_PW(p, s - 1, c - 1); };
     e.add_potplw = [pot](int p, int s, int c, cplx add) { pot->V_PW(p, s - 1, c - 1) += add; };
     return e;
 }
@@ -186,6 +216,7 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
     // The Hartree potential of the new density: its moments first, then the
     // sphere and interstitial solutions, then the interstitial potential
     // times the step function.
+    const bool one_product = one_step_product(d, a);
     w.coulomb = [&] {
         return BND_ECOU(e, [&] {
             iteration_moments(a);
@@ -196,7 +227,10 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
             a.history.RHO_HISTORY(a.rho);
             potential::POT_HARTREEMT(fp.hartree, a.rho, a.moments, a.potential);
             potential::POT_HARTREEG(fp.hartree, a.rho, a.potential);
-            potential::FULLPOT_AUX2(fp.completion, a.potential);
+            if (one_product)
+                e.step_density = step_density(fp.completion, a.rho);
+            else
+                potential::FULLPOT_AUX2(fp.completion, a.potential);
         }, log);
     };
     // Mode 2: the exchange-correlation energy per electron, not its potential.
@@ -204,7 +238,7 @@ bool iteration_energy(zivazo::RunState& run, const BandModeRun& d, const potpar:
         return BND_EXC(e, [&] {
             potential::VEXCH(fp.sphere_xc, a.rho, a.potential, 2);
             potential::MULTFTR_POT(fp.plane_wave_xc, a.rho, a.potential, 2);
-            potential::FULLPOT_AUX2(fp.completion, a.potential);
+            if (!one_product) potential::FULLPOT_AUX2(fp.completion, a.potential);
         }, log);
     };
     w.release_potential = [&a] { density::POTFILES(a.potential_file, '!', 'D', a.potential); };

@@ -3,11 +3,18 @@
 
 #include "bandmode/energy_integrals.h"
 
+#include "engine/testing/captured_output.h"
+#include "potential/step_product.h"
+#include "scfsetup/plane_waves.h"
+#include "scfsetup/step_function.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 namespace bandmode {
@@ -130,6 +137,97 @@ TEST(EnergyIntegrals, ExchangeCorrelationCarriesTheSplittingField) {
     g.e.sort_of_atom = {0, 1};
     BND_EXC(g.e, {}, log);
     EXPECT_EQ(g.pot_plw[std::make_tuple(0, 1, 1)], cplx{});
+}
+
+// The three numbers of a printed parts line.
+std::vector<double> parts_of(const std::string& log, const std::string& head) {
+    const std::size_t at = log.rfind(head);
+    std::istringstream in(log.substr(at + head.size()));
+    std::vector<double> v;
+    for (double x; v.size() < 3 && in >> x;) v.push_back(x);
+    return v;
+}
+
+// One step product of the density and its auxiliary charge, Θ(ρ + i AUX),
+// summed against the potentials before their products, against the step
+// products of the potentials summed against the density: the Coulomb and
+// exchange-correlation energies and the printed parts agree to rounding.
+// An fcc set of waves, two spheres off the inversion centre (Θ complex), and
+// densities and potentials of real functions (f(−G) = f(G)*).
+TEST(EnergyIntegrals, OneStepProductOfTheDensityGivesTheInterstitialTermsOfTheProductsOfThePotentials) {
+    scfsetup::PlaneWaveInput pin;
+    pin.nfftg = {8, 8, 8};
+    pin.gbas = {{{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}}};
+    pin.par = 6.8;
+    pin.strain = pin.strain_inv = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    scfsetup::PlaneWaves pw;
+    {
+        engine::testing::CapturedOutput quiet;
+        pw = scfsetup::MAKEPLW(pin);
+        scfsetup::PLW2MSH(pw);
+    }
+    const scfsetup::SphereSet spheres{6.8, 6.8 * 6.8 * 6.8 / 4, {{0, 0, 0}, {0.2, 0.25, 0.3}}, {1.3, 1.1}};
+    const potential::StepProduct table(pw, spheres);
+    const int nplw = pw.NPLW;
+    const std::size_t np = static_cast<std::size_t>(nplw + 1);
+    ASSERT_GT(np, 50u);
+    std::map<std::array<int, 3>, std::size_t> index;
+    for (std::size_t g = 0; g < np; ++g) index[pw.KVEC[g]] = g;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    auto real_function = [&] {
+        std::vector<cplx> f(np);
+        for (std::size_t g = 0; g < np; ++g) {
+            const std::array<int, 3> k = pw.KVEC[g], minus{-k[0], -k[1], -k[2]};
+            const std::size_t m = index.at(minus);
+            if (m < g) continue;
+            f[g] = m == g ? cplx(u(gen), 0.0) : cplx(u(gen), u(gen));
+            f[m] = std::conj(f[g]);
+        }
+        return f;
+    };
+    const std::vector<cplx> rho = real_function(), aux = real_function(), vcou = real_function(), exc = real_function();
+    auto product = [&](const std::vector<cplx>& v) {
+        std::vector<cplx> out(np);
+        table.apply(v, 1, out);
+        return out;
+    };
+    const std::vector<cplx> th_cou = product(vcou), th_exc = product(exc);
+    std::vector<cplx> both(np);
+    for (std::size_t g = 0; g < np; ++g) both[g] = rho[g] + cplx(0.0, 1.0) * aux[g];
+
+    // Once through the products of the potentials, once through the product
+    // of the density.
+    std::array<std::array<double, 2>, 2> energy{};
+    std::array<std::array<std::vector<double>, 2>, 2> printed;
+    for (int route = 0; route < 2; ++route) {
+        Fixture f(1, 1, 0, nplw);
+        for (std::size_t g = 0; g < np; ++g) {
+            f.rho_pw[{static_cast<int>(g), 1, 1}] = rho[g];
+            f.aux_pw[{static_cast<int>(g), 1, 1}] = aux[g];
+        }
+        const std::vector<cplx>* potential = &vcou;
+        const std::vector<cplx>* multiplied = &th_cou;
+        f.e.potint = [&multiplied](int p, int, int) { return (*multiplied)[static_cast<std::size_t>(p)]; };
+        f.e.potplw = [&potential](int p, int, int) { return (*potential)[static_cast<std::size_t>(p)]; };
+        if (route == 1) f.e.step_density = product(both);
+        std::ostringstream log;
+        energy[static_cast<std::size_t>(route)][0] = BND_ECOU(f.e, {}, log);
+        potential = &exc;
+        multiplied = &th_exc;
+        energy[static_cast<std::size_t>(route)][1] = BND_EXC(f.e, {}, log);
+        printed[static_cast<std::size_t>(route)][0] = parts_of(log.str(), "E{cou} : M,I,Z0-parts are");
+        printed[static_cast<std::size_t>(route)][1] = parts_of(log.str(), "E{xc } : MT,INT-parts are");
+    }
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(energy[1][k], energy[0][k], 1e-13 * (1.0 + std::abs(energy[0][k]))) << k;
+        EXPECT_GT(std::abs(energy[0][k]), 1e-3) << k;
+        ASSERT_EQ(printed[0][k].size(), k == 0 ? 3u : 2u);
+        ASSERT_EQ(printed[1][k].size(), printed[0][k].size());
+        for (std::size_t i = 0; i < printed[0][k].size(); ++i)
+            EXPECT_NEAR(printed[1][k][i], printed[0][k][i], 1e-6 * (1e-12 + std::abs(printed[0][k][i]))) << k << " " << i;
+    }
+    EXPECT_GT(std::abs(printed[0][0][2]), 1e-3);  // the auxiliary part, printed only
 }
 
 }  // namespace

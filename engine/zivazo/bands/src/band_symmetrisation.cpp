@@ -673,6 +673,77 @@ void symmetrise_pseudo_density(BandPassArrays& a, const SymmetrisationInputs& in
     for (cplx& v : rhopws.data) v /= static_cast<double>(rot.ngroup());
 }
 
+// The inverse of the matrix whose rows are those of r; false when r is
+// singular.
+bool inverse_of(const std::array<std::array<double, 3>, 3>& r, std::array<std::array<double, 3>, 3>& inv) {
+    const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                       r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    if (!(std::abs(det) > 1e-12)) return false;
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) {
+            const int k1 = (k + 1) % 3, k2 = (k + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            inv[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] =
+                (r[static_cast<std::size_t>(c1)][static_cast<std::size_t>(k1)] * r[static_cast<std::size_t>(c2)][static_cast<std::size_t>(k2)] -
+                 r[static_cast<std::size_t>(c1)][static_cast<std::size_t>(k2)] * r[static_cast<std::size_t>(c2)][static_cast<std::size_t>(k1)]) /
+                det;
+        }
+    return true;
+}
+
+// The image of every plane wave under the first operation of each class,
+// image[k + classes * ig], from integer matrices: a rotation that keeps the
+// reciprocal lattice acts on a wave's integer coordinates as an integer
+// matrix, made once per class from the rotated reciprocal basis.  The same
+// images as rotating each wave and rounding its coordinates (the rounding
+// errors stay far below the half that could change them).  False, with
+// nothing made, when a wave is off the lattice or a matrix is not integral:
+// the wave by wave search then finds and names what is wrong.
+bool integer_images(const SymmetrisationInputs& in, const Rotations& rot, int nplw, const std::vector<int>& first,
+                    std::vector<int>& image) {
+    const scfsetup::PlaneWaves& pw = *in.plane_waves;
+    const auto& r = in.rbas;
+    // The reciprocal basis: b_j . rbas[c] = 1 for c = j, else 0, the
+    // columns of the inverse.
+    std::array<std::array<double, 3>, 3> inv{};
+    if (!inverse_of(r, inv)) return false;
+    const auto coordinate = [&](const std::array<double, 3>& g, std::size_t c) {
+        return g[0] * r[c][0] + g[1] * r[c][1] + g[2] * r[c][2];
+    };
+    std::vector<std::array<int, 3>> m(static_cast<std::size_t>(nplw + 1));
+    for (int ig = 0; ig <= nplw; ++ig)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double x = coordinate(pw.GPLW[static_cast<std::size_t>(ig)], c);
+            const long v = std::lround(x);
+            if (std::abs(static_cast<double>(v) - x) > 1e-6) return false;
+            m[static_cast<std::size_t>(ig)][c] = static_cast<int>(v);
+        }
+    const std::size_t nclass = first.size();
+    std::vector<std::array<int, 9>> matrix(nclass);  // (c, j) at c + 3 j
+    for (std::size_t k = 0; k < nclass; ++k)
+        for (std::size_t j = 0; j < 3; ++j) {
+            std::array<double, 3> b{};
+            kernels::LIB_ROTVEC(inv[0][j], inv[1][j], inv[2][j], b[0], b[1], b[2], rot.d1(first[k]), 2);
+            for (std::size_t c = 0; c < 3; ++c) {
+                const double x = coordinate(b, c);
+                const long v = std::lround(x);
+                if (std::abs(static_cast<double>(v) - x) > 1e-9) return false;
+                matrix[k][c + 3 * j] = static_cast<int>(v);
+            }
+        }
+    for (int ig = 0; ig <= nplw; ++ig) {
+        const std::array<int, 3>& g = m[static_cast<std::size_t>(ig)];
+        for (std::size_t k = 0; k < nclass; ++k) {
+            const std::array<int, 9>& a = matrix[k];
+            const std::array<int, 3> gr{a[0] * g[0] + a[3] * g[1] + a[6] * g[2], a[1] * g[0] + a[4] * g[1] + a[7] * g[2],
+                                        a[2] * g[0] + a[5] * g[1] + a[8] * g[2]};
+            const int idx = pw.indg(gr);
+            if (idx < 0) engine::TERMINATE("<TTRINT2>:: ERROR IN IPLWR");
+            image[k + nclass * static_cast<std::size_t>(ig)] = idx;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
@@ -721,7 +792,8 @@ PlaneWaveImages::PlaneWaveImages(const SymmetrisationInputs& in) {
     // so one sum per wave is kept instead of one per wave and class.
     compact_ = nclass_ < ngroup_ && translations_repeat(in);
     std::vector<cplx> phases(compact_ ? 0 : n);
-    for (int ig = 0; ig <= nplw; ++ig)
+    const bool images_made = integer_images(in, rot, nplw, first_, image_);
+    for (int ig = 0; ig <= nplw && !(compact_ && images_made); ++ig)
         for (int op = 1; op <= ngroup_; ++op) {
             const int k = class_of(op);
             // With shared translations only the image of each class is made.
@@ -787,19 +859,14 @@ bool PlaneWaveImages::translations_repeat(const SymmetrisationInputs& in) {
     // them), reduced to [0, 1) and rounded far below any real translation:
     // translations that differ by a lattice vector give every plane wave
     // the same phase.
-    const auto& r = in.rbas;
-    const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                       r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-    if (!(std::abs(det) > 1e-12)) return false;
+    // t = sum over k of f_k a_k with a_k the rows of rbas, so f is t times
+    // the inverse of rbas: coordinate k is column k of the inverse dotted
+    // with t.
+    std::array<std::array<double, 3>, 3> inverse{};
+    if (!inverse_of(in.rbas, inverse)) return false;
     std::array<std::array<double, 3>, 3> inv{};  // inv[k] . t = coordinate k
-    for (int k = 0; k < 3; ++k)
-        for (int c = 0; c < 3; ++c) {
-            const int k1 = (k + 1) % 3, k2 = (k + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
-            inv[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] =
-                (r[static_cast<std::size_t>(c1)][static_cast<std::size_t>(k1)] * r[static_cast<std::size_t>(c2)][static_cast<std::size_t>(k2)] -
-                 r[static_cast<std::size_t>(c1)][static_cast<std::size_t>(k2)] * r[static_cast<std::size_t>(c2)][static_cast<std::size_t>(k1)]) /
-                det;
-        }
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t c = 0; c < 3; ++c) inv[k][c] = inverse[c][k];
     using Key = std::array<long long, 3>;
     const auto key = [&](const std::array<double, 3>& t) {
         Key q{};

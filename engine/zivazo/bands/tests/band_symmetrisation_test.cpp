@@ -12,6 +12,7 @@
 #include "numkernels/space_group.h"
 #include "potpar/complex_product.h"
 #include "scfsetup/plane_waves.h"
+#include "supercell_group.h"
 
 #include <gtest/gtest.h>
 
@@ -451,6 +452,95 @@ TEST_F(Sym, APlaneWaveOffTheLatticeStopsTheRun) {
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.message, "<BND_SYMTOS>: ROTATED PLANE WAVE OFF THE LATTICE");
     EXPECT_NE(r.printed.find("plane wave 1"), std::string::npos) << r.printed;
+}
+
+// The 8-atom fcc cell's group (48 rotations times 8 translations), its
+// lattice given by vectors that are not a symmetric matrix: the images of
+// every plane wave of a sphere under each operation are the rotated waves
+// found in the list by their coordinates, each operation has the phase of
+// its translation at the image, and each class the sum of its operations'
+// phases.
+TEST(PlaneWaveImagesOfASupercell, ImagesAndPhasesAreThoseOfTheRotatedWaves) {
+    const lattice::Mat3 a{{{0, 1, 1}, {1, 0, 1}, {2, 2, 2}}};
+    const scfsetup::GroupSetup g = bands::testing::supercell_group(a);
+    ASSERT_EQ(g.group.NGRP, 48 * 8);
+    // The reciprocal basis, b_j . a_i = 1 for i = j, else 0.
+    const auto cross = [](const lattice::Vec3& x, const lattice::Vec3& y) {
+        return lattice::Vec3{x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    };
+    const auto dot = [](const lattice::Vec3& x, const lattice::Vec3& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    const double volume = dot(a[0], cross(a[1], a[2]));
+    std::array<lattice::Vec3, 3> b{};
+    for (std::size_t j = 0; j < 3; ++j) {
+        const lattice::Vec3 c = cross(a[(j + 1) % 3], a[(j + 2) % 3]);
+        for (std::size_t x = 0; x < 3; ++x) b[j][x] = c[x] / volume;
+    }
+    // Every wave up to |G| = 2 (its coordinates a_i . G at most 7 in size).
+    scfsetup::PlaneWaves pw;
+    pw.h = {8, 8, 8};
+    pw.INDG.assign(17 * 17 * 17, -1);
+    for (int m1 = -8; m1 <= 8; ++m1)
+        for (int m2 = -8; m2 <= 8; ++m2)
+            for (int m3 = -8; m3 <= 8; ++m3) {
+                lattice::Vec3 gv{};
+                for (std::size_t x = 0; x < 3; ++x) gv[x] = m1 * b[0][x] + m2 * b[1][x] + m3 * b[2][x];
+                if (dot(gv, gv) > 4.0) continue;
+                pw.INDG[pw.box_index({m1, m2, m3})] = static_cast<int>(pw.GPLW.size());
+                pw.GPLW.push_back(gv);
+            }
+    pw.NPLW = static_cast<int>(pw.GPLW.size()) - 1;
+    ASSERT_GT(pw.NPLW, 60);
+    ScratchLayout layout;
+    layout.natom = 8;
+    layout.nplw = pw.NPLW;
+    SymmetrisationInputs in;
+    in.layout = &layout;
+    in.group = &g.group;
+    in.rotations = &g.rot;
+    in.plane_waves = &pw;
+    for (std::size_t c = 0; c < 3; ++c) in.rbas[c] = {a[c][0], a[c][1], a[c][2]};
+    // The translations as the group lists them; with every operation's moved
+    // by a lattice vector of its own (the same phases for every plane wave),
+    // so the classes still share their translations; and with the first
+    // class's moved by (1/2, 0, 0), which is no translation of the cell, so
+    // that class's translations are others.
+    enum class Moved { no, by_lattice_vectors, first_class_off_the_lattice };
+    for (const Moved moved : {Moved::no, Moved::by_lattice_vectors, Moved::first_class_off_the_lattice}) {
+        in.trans.clear();
+        for (int op = 1; op <= g.group.NGRP; ++op) {
+            auto t = g.group.taugrp(op);
+            if (moved == Moved::by_lattice_vectors)
+                for (std::size_t x = 0; x < 3; ++x) t[x] += a[static_cast<std::size_t>(op % 3)][x] * (op % 2 == 0 ? 1.0 : -2.0);
+            if (moved == Moved::first_class_off_the_lattice && g.group.irgrp(op) == g.group.irgrp(1))
+                t[0] += 0.5;
+            in.trans.push_back(t);
+        }
+        const PlaneWaveImages images(in);
+        EXPECT_EQ(images.classes(), 48);
+        EXPECT_EQ(images.shared_translations(), moved != Moved::first_class_off_the_lattice);
+        std::vector<cplx> class_sum(static_cast<std::size_t>(images.classes()));
+        for (int ig = 0; ig <= pw.NPLW; ++ig) {
+            std::fill(class_sum.begin(), class_sum.end(), cplx{});
+            for (int op = 1; op <= g.group.NGRP; ++op) {
+                const auto& gv = pw.GPLW[static_cast<std::size_t>(ig)];
+                lattice::Vec3 r{};
+                kernels::LIB_ROTVEC(gv[0], gv[1], gv[2], r[0], r[1], r[2],
+                                    g.rot.u(g.group.irgrp(op)).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9), 2);
+                int found = -1;
+                for (int j = 0; j <= pw.NPLW; ++j) {
+                    const auto& w = pw.GPLW[static_cast<std::size_t>(j)];
+                    if (std::abs(w[0] - r[0]) + std::abs(w[1] - r[1]) + std::abs(w[2] - r[2]) < 1e-8) found = j;
+                }
+                ASSERT_GE(found, 0) << ig << " " << op;
+                EXPECT_EQ(images.image(ig, op), found) << ig << " " << op;
+                const cplx phase = std::polar(1.0, 2.0 * std::numbers::pi * dot(in.trans[static_cast<std::size_t>(op - 1)], r));
+                EXPECT_LT(std::abs(images.phase(ig, op) - phase), 1e-13) << ig << " " << op;
+                class_sum[static_cast<std::size_t>(images.class_of(op))] += phase;
+            }
+            for (int k = 0; k < images.classes(); ++k)
+                EXPECT_LT(std::abs(images.class_phase(ig, k) - class_sum[static_cast<std::size_t>(k)]), 1e-12) << ig << " " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "density/multipoles.h"
 
 #include "boundary_terms.h"
+#include "wave_sums.h"
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
@@ -51,74 +52,142 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
     MomentTables& tab = *in.tables;
     tab.prepare(in);
     // The allowed components of every atom in (l, m) order with their
-    // harmonic slot, the auxiliary coefficients times the renormalisation,
-    // and the boundary factor 16π² S / (2l + 1) of each l: made once, the
-    // same values the sums below took inside the wave loop.
-    struct Used {
-        int l, c, slot;
-    };
+    // harmonic slot, all atoms in one list, the auxiliary coefficients times
+    // the renormalisation, and the boundary factor 16π² S / (2l + 1) times
+    // j_(l−1) of each shell, l and sort: made once, the same values the sums
+    // below took inside the wave loop.
     const std::size_t natom = static_cast<std::size_t>(lay.NATOM), nspin = static_cast<std::size_t>(lay.NSPIN);
-    std::vector<std::vector<Used>> used(natom);
-    std::vector<std::vector<double>> boundary(natom);
-    std::vector<std::vector<cplx>> scaled(natom * nspin);
-    for (int a = 0; a < lay.NATOM; ++a) {
-        const std::size_t ua = static_cast<std::size_t>(a);
-        const int L = lay.lmaxv_of_atom(a);
-        for (int l = 0; l <= L; ++l) {
-            boundary[ua].push_back(FOUR_PI * FOUR_PI * in.SMT[static_cast<std::size_t>(lay.sort_of(a))] / (2 * l + 1));
-            for (int mm = -l; mm <= l; ++mm) {
-                const int lm = l * (l + 1) + mm + 1;
-                const int c = comps.component(lm, a);
-                if (c >= 0) used[ua].push_back({l, c, tab.slot(lm)});
-            }
-        }
+    const ComponentList list = component_list(lay, comps, tab);
+    const std::vector<UsedComponent>& used = list.used;
+    const std::vector<std::size_t>& first = list.first;
+    std::vector<cplx> scaled(nspin * used.size());
+    for (int a = 0; a < lay.NATOM; ++a)
         for (int s = 0; s < lay.NSPIN; ++s)
-            for (const Used& u : used[ua]) scaled[ua * nspin + static_cast<std::size_t>(s)].push_back(m.caux(u.c, a, s) * renorm);
-    }
-    // The boundary sums by atom, spin and component, each in the order of
-    // the waves; written to QLM at the end.
-    std::vector<std::vector<std::array<cplx, 2>>> sums(natom * nspin);
-    for (std::size_t k = 0; k < sums.size(); ++k) sums[k].assign(used[k / nspin].size(), {cplx{}, cplx{}});
-    std::vector<cplx> tt;
+            for (std::size_t k = first[static_cast<std::size_t>(a)]; k < first[static_cast<std::size_t>(a) + 1]; ++k)
+                scaled[static_cast<std::size_t>(s) * used.size() + k] = m.caux(used[k].c, a, s) * renorm;
+    const int L1 = tab.lmax() + 1;
+    const std::size_t per_l = static_cast<std::size_t>(L1 * tab.sorts());
+    std::vector<double> shell_factor(static_cast<std::size_t>(tab.shells()) * per_l, 0.0);
+    for (int t = 0; t < tab.sorts() && t < lay.NSORT; ++t)
+        for (int l = 0; l <= lay.LMAXV[static_cast<std::size_t>(t)]; ++l) {
+            const double boundary = FOUR_PI * FOUR_PI * in.SMT[static_cast<std::size_t>(t)] / (2 * l + 1);
+            for (int sh = 0; sh < tab.shells(); ++sh)
+                shell_factor[static_cast<std::size_t>(sh) * per_l + static_cast<std::size_t>(l + L1 * t)] =
+                    tab.shell_j_down(sh)[l + L1 * t] * boundary;
+        }
+    // The auxiliary charge of every wave.  A wave whose −G is in the set
+    // gives the partner's charge too: per atom and l the sum over m of the
+    // coefficients times the harmonics serves both, the partner's with the
+    // conjugate phase and (−1)^l.
+    std::vector<cplx> weight(natom * static_cast<std::size_t>(L1)), tt(used.size());
+    std::vector<cplx> by_l(static_cast<std::size_t>(L1));
+    std::vector<char> made(static_cast<std::size_t>(lay.NPLW + 1), 0);
     MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
+        if (made[static_cast<std::size_t>(g)]) continue;
         const MomentTables::Wave w = tab.wave(g, scratch);
-        const double gl = w.gl;
+        const int h = take_partner(tab, g, made, [](int, int) { return true; });
+        if (h >= 0) {
+            for (int s = 0; s < lay.NSPIN; ++s) {
+                const cplx* ca = scaled.data() + static_cast<std::size_t>(s) * used.size();
+                cplx aux = 0.0, aux_partner = 0.0;
+                for (std::size_t a = 0; a < natom; ++a) {
+                    if (first[a] == first[a + 1]) continue;
+                    const int L = lay.lmaxv_of_atom(static_cast<int>(a));
+                    std::fill(by_l.begin(), by_l.end(), cplx{});
+                    for (std::size_t k = first[a]; k < first[a + 1]; ++k)
+                        by_l[static_cast<std::size_t>(used[k].l)] += times(ca[k], w.y[used[k].slot]);
+                    const cplx p = w.phase_out[a];
+                    for (int l = 0; l <= L; ++l) {
+                        const double f = w.aux[w.at(l, static_cast<int>(a))];
+                        const cplx x = by_l[static_cast<std::size_t>(l)];
+                        aux += times(f * p, x);
+                        const cplx y = times(f * std::conj(p), x);
+                        aux_partner += l % 2 == 0 ? y : -y;
+                    }
+                }
+                d.AUX_PW(g, s, 0) = aux;
+                d.AUX_PW(h, s, 0) = aux_partner;
+            }
+            continue;
+        }
+        for (std::size_t a = 0; a < natom; ++a) {
+            if (first[a] == first[a + 1]) continue;
+            const int L = lay.lmaxv_of_atom(static_cast<int>(a));
+            for (int l = 0; l <= L; ++l) weight[a * static_cast<std::size_t>(L1) + static_cast<std::size_t>(l)] = w.weight(l, static_cast<int>(a));
+        }
         for (int s = 0; s < lay.NSPIN; ++s) {
+            const cplx* ca = scaled.data() + static_cast<std::size_t>(s) * used.size();
             cplx aux = 0.0;
             for (std::size_t a = 0; a < natom; ++a) {
-                const std::vector<cplx>& ca = scaled[a * nspin + static_cast<std::size_t>(s)];
-                for (std::size_t k = 0; k < used[a].size(); ++k) {
-                    const Used& u = used[a][k];
-                    aux += ca[k] * w.weight(u.l, static_cast<int>(a)) * w.y[u.slot];
-                }
+                const cplx* wa = weight.data() + a * static_cast<std::size_t>(L1);
+                for (std::size_t k = first[a]; k < first[a + 1]; ++k) aux += times(times(ca[k], wa[used[k].l]), w.y[used[k].slot]);
             }
             d.AUX_PW(g, s, 0) = aux;
         }
+    }
+    // The boundary sums by spin and component of every atom, each in the
+    // order of the waves; written to QLM at the end.  A wave whose −G is in
+    // the set, with a density and an auxiliary charge of real functions at
+    // both, takes the partner's terms with its own: the partner adds (−1)^l
+    // times the conjugate of the wave's term.
+    std::vector<double> rho_scale(nspin), aux_scale(nspin);
+    for (int s = 0; s < lay.NSPIN; ++s) {
+        rho_scale[static_cast<std::size_t>(s)] = largest_value(d.RHO_PW, lay.NPLW, s, 0);
+        aux_scale[static_cast<std::size_t>(s)] = largest_value(d.AUX_PW, lay.NPLW, s, 0);
+    }
+    auto real_pair = [&](int g, int h) {
+        for (int s = 0; s < lay.NSPIN; ++s)
+            if (!conjugates(d.RHO_PW(g, s, 0), d.RHO_PW(h, s, 0), rho_scale[static_cast<std::size_t>(s)]) ||
+                !conjugates(d.AUX_PW(g, s, 0), d.AUX_PW(h, s, 0), aux_scale[static_cast<std::size_t>(s)]))
+                return false;
+        return true;
+    };
+    std::vector<char> taken(static_cast<std::size_t>(lay.NPLW + 1), 0);
+    std::vector<double> pair_factor(static_cast<std::size_t>(L1));
+    std::vector<std::array<cplx, 2>> sums(nspin * used.size(), {cplx{}, cplx{}});
+    for (int g = 0; g <= lay.NPLW; ++g) {
+        if (taken[static_cast<std::size_t>(g)]) continue;
+        const bool pair = take_partner(tab, g, taken, real_pair) >= 0;
+        const MomentTables::Wave w = tab.wave(g, scratch);
+        const double gl = w.gl;
         if (gl < 1e-10) continue;
+        const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
         for (std::size_t a = 0; a < natom; ++a) {
-            if (used[a].empty()) continue;
+            const std::size_t k0 = first[a], k1 = first[a + 1];
+            if (k0 == k1) continue;
             const cplx p = w.phase_out[a];
-            tt.resize(used[a].size());
-            for (std::size_t k = 0; k < used[a].size(); ++k) tt[k] = std::conj(w.y[used[a][k].slot] * p);
+            const int t = lay.sort_of(static_cast<int>(a));
+            if (pair) {
+                // ρ conj(y p) summed with its partner: jf/gl conj(y) (x + (−1)^l x*), x = ρ p*.
+                const int L = lay.lmaxv_of_atom(static_cast<int>(a));
+                for (int s = 0; s < lay.NSPIN; ++s) {
+                    const cplx xr = times(d.RHO_PW(g, s, 0), std::conj(p)), xa = times(d.AUX_PW(g, s, 0), std::conj(p));
+                    for (int l = 0; l <= L; ++l) pair_factor[static_cast<std::size_t>(l)] = factor[l + L1 * t] / gl;
+                    std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();
+                    for (std::size_t k = k0; k < k1; ++k) {
+                        const int l = used[k].l;
+                        const cplx c = pair_factor[static_cast<std::size_t>(l)] * std::conj(w.y[used[k].slot]);
+                        q[k][0] += pair_term(c, xr, l);
+                        q[k][1] += pair_term(c, xa, l);
+                    }
+                }
+                continue;
+            }
+            for (std::size_t k = k0; k < k1; ++k) tt[k] = std::conj(times(w.y[used[k].slot], p));
             for (int s = 0; s < lay.NSPIN; ++s) {
                 const cplx rho = d.RHO_PW(g, s, 0), aux = d.AUX_PW(g, s, 0);
-                std::vector<std::array<cplx, 2>>& q = sums[a * nspin + static_cast<std::size_t>(s)];
-                for (std::size_t k = 0; k < used[a].size(); ++k) {
-                    const int l = used[a][k].l;
-                    const double jf = w.jdown(l, static_cast<int>(a)) * boundary[a][static_cast<std::size_t>(l)];
-                    add_boundary_terms(q[k], jf, rho, aux, tt[k], gl);
-                }
+                std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();
+                for (std::size_t k = k0; k < k1; ++k) add_boundary_terms(q[k], factor[used[k].l + L1 * t], rho, aux, tt[k], gl);
             }
         }
     }
     for (int a = 0; a < lay.NATOM; ++a)
         for (int s = 0; s < lay.NSPIN; ++s) {
-            const std::vector<std::array<cplx, 2>>& q = sums[static_cast<std::size_t>(a) * nspin + static_cast<std::size_t>(s)];
-            for (std::size_t k = 0; k < q.size(); ++k) {
-                const int c = used[static_cast<std::size_t>(a)][k].c;
-                m.qlm(0, c, a, s) = q[k][0];
-                m.qlm(1, c, a, s) = q[k][1];
+            const std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();
+            for (std::size_t k = first[static_cast<std::size_t>(a)]; k < first[static_cast<std::size_t>(a) + 1]; ++k) {
+                m.qlm(0, used[k].c, a, s) = q[k][0];
+                m.qlm(1, used[k].c, a, s) = q[k][1];
             }
         }
 

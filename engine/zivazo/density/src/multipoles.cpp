@@ -1,5 +1,7 @@
 #include "density/multipoles.h"
 
+#include "wave_sums.h"
+
 #include "engine/run_stop.h"
 #include "lattice/envelopes.h"
 #include "radial/quadrature.h"
@@ -102,65 +104,83 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
     MomentTables& tab = *in.tables;
     tab.prepare(in);
     // The allowed components of every atom in (l, m) order with their
-    // harmonic slot, and the atom's constant factors of the two forms below:
-    // made once, the same values the sums took inside the wave loop.
-    struct Used {
-        int l, c, slot;
-    };
+    // harmonic slot, all atoms in one list; the factor of each shell, l and
+    // sort, and the zero wave's factor of each sort: made once, the same
+    // values the sums took inside the wave loop.
     const std::size_t natom = static_cast<std::size_t>(lay.NATOM);
     const std::size_t blocks = static_cast<std::size_t>(lay.NSPIN * lay.NORBS);
-    std::vector<std::vector<Used>> used(natom);
-    std::vector<double> wave_factor(natom), zero_factor(natom);
-    for (int a = 0; a < lay.NATOM; ++a) {
-        const std::size_t ua = static_cast<std::size_t>(a);
-        const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)];
+    const ComponentList list = component_list(lay, comps, tab);
+    const std::vector<UsedComponent>& used = list.used;
+    const std::vector<std::size_t>& first = list.first;
+    const int L1 = tab.lmax() + 1;
+    const std::size_t per_l = static_cast<std::size_t>(L1 * tab.sorts());
+    std::vector<double> shell_factor(static_cast<std::size_t>(tab.shells()) * per_l, 0.0);
+    std::vector<double> zero_factor(static_cast<std::size_t>(tab.sorts()), 0.0);
+    for (int t = 0; t < tab.sorts() && t < lay.NSORT; ++t) {
         const double S = in.SMT[static_cast<std::size_t>(t)];
-        wave_factor[ua] = SQRT4PI * FOUR_PI * S * S;
-        zero_factor[ua] = FOUR_PI_3 * S * S * S;
-        for (int l = 0; l <= L; ++l)
-            for (int mm = -l; mm <= l; ++mm) {
-                const int lm = l * (l + 1) + mm + 1;
-                const int c = comps.component(lm, a);
-                if (c >= 0) used[ua].push_back({l, c, tab.slot(lm)});
-            }
+        const double wave_factor = SQRT4PI * FOUR_PI * S * S;
+        zero_factor[static_cast<std::size_t>(t)] = FOUR_PI_3 * S * S * S;
+        for (int sh = 0; sh < tab.shells(); ++sh) {
+            const double gl = tab.shell_gl(sh);
+            if (!(gl > 1e-10)) continue;
+            const double* jup = tab.shell_j_up(sh);
+            for (int l = 0; l <= lay.LMAXV[static_cast<std::size_t>(t)]; ++l)
+                shell_factor[static_cast<std::size_t>(sh) * per_l + static_cast<std::size_t>(l + L1 * t)] =
+                    wave_factor * jup[l + L1 * t] / gl;
+        }
     }
-    // The moments by atom, block and spin, each summed in the order of the
-    // waves; written to QMOM_PW at the end.
-    std::vector<std::vector<cplx>> sums(natom * blocks);
-    for (std::size_t k = 0; k < sums.size(); ++k) sums[k].assign(used[k / blocks].size(), cplx{});
-    std::vector<cplx> yc;
-    std::vector<double> coef;
+    // The moments by block and component of every atom, each summed in the
+    // order of the waves; written to QMOM_PW at the end.  A wave whose −G is
+    // in the set, with a density of a real function at both (every block),
+    // takes the partner's terms with its own: the partner adds (−1)^l times
+    // the conjugate of the wave's term.
+    std::vector<double> scale(blocks);
+    for (int b = 0; b < lay.NORBS; ++b)
+        for (int s = 0; s < lay.NSPIN; ++s) scale[static_cast<std::size_t>(s + lay.NSPIN * b)] = largest_value(d.RHO_PW, lay.NPLW, s, b);
+    auto real_pair = [&](int g, int h) {
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < lay.NSPIN; ++s)
+                if (!conjugates(d.RHO_PW(g, s, b), d.RHO_PW(h, s, b), scale[static_cast<std::size_t>(s + lay.NSPIN * b)]))
+                    return false;
+        return true;
+    };
+    std::vector<char> taken(static_cast<std::size_t>(lay.NPLW + 1), 0);
+    std::vector<cplx> sums(blocks * used.size(), cplx{});
+    std::vector<cplx> cy(used.size());
     MomentTables::Scratch scratch;
     for (int g = 0; g <= lay.NPLW; ++g) {
+        if (taken[static_cast<std::size_t>(g)]) continue;
+        const bool pair = take_partner(tab, g, taken, real_pair) >= 0;
         const MomentTables::Wave w = tab.wave(g, scratch);
-        const double gl = w.gl;
-        const bool finite_wave = gl > 1e-10;
+        const bool finite_wave = w.gl > 1e-10;
+        const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
         for (std::size_t a = 0; a < natom; ++a) {
-            const std::vector<Used>& u = used[a];
-            if (u.empty()) continue;
-            const cplx phase = w.phase_in[a];
-            yc.resize(u.size());
-            coef.resize(u.size());
-            for (std::size_t k = 0; k < u.size(); ++k) {
-                yc[k] = std::conj(w.y[u[k].slot]);
-                if (finite_wave) coef[k] = wave_factor[a] * w.jup(u[k].l, static_cast<int>(a)) / gl;
+            const std::size_t k0 = first[a], k1 = first[a + 1];
+            if (k0 == k1) continue;
+            const int t = lay.sort_of(static_cast<int>(a));
+            for (std::size_t k = k0; k < k1; ++k) {
+                const cplx yc = std::conj(w.y[used[k].slot]);
+                cy[k] = finite_wave ? factor[used[k].l + L1 * t] * yc
+                                    : zero_factor[static_cast<std::size_t>(t)] * yc * SQRT4PI;
             }
+            const cplx phase = w.phase_in[a];
             for (int b = 0; b < lay.NORBS; ++b)
                 for (int s = 0; s < lay.NSPIN; ++s) {
-                    const cplx rp = d.RHO_PW(g, s, b) * phase;
-                    std::vector<cplx>& q = sums[a * blocks + static_cast<std::size_t>(s + lay.NSPIN * b)];
-                    if (finite_wave)
-                        for (std::size_t k = 0; k < u.size(); ++k) q[k] += coef[k] * yc[k] * rp;
+                    const cplx rp = times(d.RHO_PW(g, s, b), phase);
+                    cplx* q = sums.data() + static_cast<std::size_t>(s + lay.NSPIN * b) * used.size();
+                    if (pair)
+                        for (std::size_t k = k0; k < k1; ++k) q[k] += pair_term(cy[k], rp, used[k].l);
                     else
-                        for (std::size_t k = 0; k < u.size(); ++k) q[k] += zero_factor[a] * yc[k] * SQRT4PI * rp;
+                        for (std::size_t k = k0; k < k1; ++k) q[k] += times(cy[k], rp);
                 }
         }
     }
     for (int a = 0; a < lay.NATOM; ++a)
         for (int b = 0; b < lay.NORBS; ++b)
             for (int s = 0; s < lay.NSPIN; ++s) {
-                const std::vector<cplx>& q = sums[static_cast<std::size_t>(a) * blocks + static_cast<std::size_t>(s + lay.NSPIN * b)];
-                for (std::size_t k = 0; k < q.size(); ++k) m.qmom_pw(used[static_cast<std::size_t>(a)][k].c, a, s, b) = q[k];
+                const cplx* q = sums.data() + static_cast<std::size_t>(s + lay.NSPIN * b) * used.size();
+                for (std::size_t k = first[static_cast<std::size_t>(a)]; k < first[static_cast<std::size_t>(a) + 1]; ++k)
+                    m.qmom_pw(used[k].c, a, s, b) = q[k];
             }
 
     // Auxiliary-charge coefficients from the missing moments.

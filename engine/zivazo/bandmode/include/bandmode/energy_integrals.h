@@ -42,6 +42,14 @@ struct EnergyArrays {
     std::function<void(int k, int j, int a, int s, int c, cplx add)> add_potmt;
     std::function<cplx(int p, int s, int c)> rhoplw, rhoaux, potint;
     std::function<void(int p, int s, int c, cplx add)> add_potplw;
+    // With one spin and one block, the density and its auxiliary charge
+    // multiplied by the step function once, as Θ(ρ + i AUX) at the plane
+    // waves (empty otherwise).  The Coulomb and exchange-correlation terms
+    // then sum the potential before its step product, `potplw`, against it:
+    // Σ ρ* (ΘV) = Re Σ V (Θρ + iΘAUX)* and Σ AUX* (ΘV) = −Im of it, the
+    // interstitial integrals of real functions over a set closed under −G.
+    std::vector<cplx> step_density;
+    std::function<cplx(int p, int s, int c)> potplw;
 };
 
 // BND_ECORSUM: atoms times occupation times energy over the core levels.

@@ -17,6 +17,7 @@
 #include "lattice/vec3.h"
 
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 namespace harmonics {
@@ -52,11 +53,45 @@ public:
     // k.  The overlap O must be kept by every operation: one that moves it
     // by more than 1e-8 of its largest element stops the run.
     void apply(const lattice::Vec3& k, std::vector<cplx>& h, const std::vector<cplx>& o) const;
+    // The average of m over the little group of k as the plain sum of one
+    // conjugation per element (boundary or not): the slow form, for the
+    // tests of the factorised one.
+    std::vector<cplx> average_over_every_element(const lattice::Vec3& k, const std::vector<cplx>& m) const;
+    // The work space apply keeps (two matrices of the k-point's order).
+    std::size_t bytes() const;
 
 private:
     struct Orbital {
         int atom, kappa, l, m;
     };
+    // One operation's U, column c holding the rows row[i] with the values
+    // value[i] for i in [first[c], first[c + 1]).
+    struct Operator {
+        std::vector<std::size_t> first, row;
+        std::vector<cplx> value;
+        bool monomial = true;  // one entry in every column
+    };
+    // How the little group is averaged: along a chain of subgroups of its
+    // translations, then of its rotations, each step averaging over the
+    // representatives of the cosets of the subgroup before (the subgroup
+    // itself left out: it stands for its own coset); the generators of the
+    // group, the element each step adds.
+    struct Factors {
+        bool valid = false;
+        std::vector<std::vector<int>> steps;
+        std::vector<int> generators;
+    };
+    // A chain {1} = S_0 ⊂ S_1 ⊂ ... of the group of elements 0..n-1 with
+    // the products times[a + n b] = a·b: per step the representatives of
+    // the cosets S_i c of S_(i+1) other than S_i, and the element it adds.
+    struct Chain {
+        std::vector<std::vector<int>> steps;
+        std::vector<int> generators;
+    };
+    static bool subgroup_chain(std::size_t n, int identity, const std::vector<int>& times, Chain& chain);
+    void make_operator(int g, const lattice::Vec3& k, Operator& u) const;
+    Factors factors(const std::vector<int>& ops) const;
+    static void add_conjugate(const Operator& u, const cplx* m, cplx* sum, std::vector<cplx>& x, std::size_t n);
     const numkernels::SpaceGroup& group_;
     const harmonics::RotationData& rot_;
     lattice::Mat3 lattice_;
@@ -64,6 +99,9 @@ private:
     int nspin_;
     bool active_ = true;
     std::vector<Orbital> orbitals_;  // per position of one spin
+    // apply's work space, kept from one k-point to the next.
+    mutable std::vector<cplx> sum_, work_;
+    mutable Operator operator_;
 };
 
 }  // namespace bands

@@ -5,14 +5,19 @@
 // of the auxiliary charge.  None of it depends on the density, so a run makes
 // the table once and every iteration reads it back instead of evaluating
 // harmonics, Bessel functions and exponentials at every wave twice per
-// density.  The values are made by the same expressions as on the fly, so a
-// moment from the table is the moment without it, to the bit.  The radial
-// factors depend on the atom only through its sort (radius, l, smoothing):
-// they are made once per sort, and only the phases once per atom.
+// density.  The radial factors depend on a wave only through |G| and on the
+// atom only through its sort (radius, l, smoothing): they are made once per
+// shell of equal |G| and sort.  With the lattice given, a wave's phase at an
+// atom is the product of the atom's phases along the three reciprocal
+// translations, e^(2πi n_k f_k), each made once; the harmonics are kept per
+// wave up to the memory bound and made at every call beyond it.
 
 #include "density/representation.h"
 #include "lattice/vec3.h"
 
+#include "engine/memory_book.h"
+
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -34,6 +39,7 @@ public:
         const double* aux = nullptr;      // (l, sort): the auxiliary charge's weight without the phase
         const int* sort = nullptr;        // the sort of each atom
         int lstride = 0;                  // LMAX + 1 of the table
+        int shell = 0;                    // the wave's shell of equal |G|
         std::size_t at(int l, int a) const {
             return static_cast<std::size_t>(l + lstride * sort[static_cast<std::size_t>(a)]);
         }
@@ -43,11 +49,12 @@ public:
     };
     struct Scratch {
         std::vector<cplx> y_full, y, phase_in, phase_out;
-        std::vector<double> j_up, j_down, aux, jl, dj;
     };
 
-    // Bounded by `max_bytes`: waves past the bound are made at every call.
-    explicit MomentTables(std::size_t max_bytes = std::size_t{8} << 20) : max_bytes_(max_bytes) {}
+    // Bounded by `max_bytes`: the harmonics of waves past the bound are made
+    // at every call.  What the table keeps is held on `book` (may be null).
+    explicit MomentTables(std::size_t max_bytes = std::size_t{32} << 20, engine::MemoryBook* book = nullptr)
+        : max_bytes_(max_bytes), held_(book) {}
 
     // Makes the table anew when any input it is made of differs from the
     // last call's (plane waves, positions, radii, smoothing, components).
@@ -58,28 +65,63 @@ public:
     int lmax() const { return lmax_; }
     int cached_waves() const { return cached_; }
     int builds() const { return builds_; }
+    int shells() const { return static_cast<int>(shell_gl_.size()); }
+    // The wave −G of wave g, or −1 when the set lacks it or the waves' steps
+    // along the translations are not known.  A pair shares its shell, its
+    // harmonics up to (−1)^l and conjugate phases.
+    int partner(int g) const { return partner_.empty() ? -1 : partner_[static_cast<std::size_t>(g)]; }
+    // A shell's |G| and its radial factors by (l, sort), as a wave of it
+    // reads them; sorts() is the sort count of the (l, sort) arrays.
+    int sorts() const { return nsort_; }
+    double shell_gl(int shell) const { return shell_gl_[static_cast<std::size_t>(shell)]; }
+    const double* shell_j_up(int shell) const { return j_up_.data() + shell_offset(shell); }
+    const double* shell_j_down(int shell) const { return j_down_.data() + shell_offset(shell); }
+    // True when the phases come from the atoms' phases along the lattice
+    // translations rather than from each wave's own exponential.
+    bool phases_by_translations() const { return by_translations_; }
+    // What the table keeps, in bytes.
+    std::size_t bytes() const;
 
 private:
     // Everything the table is made of; made_from compares each field.
     struct Key {
         int natom = 0, nplw = -1, comps_lmax = -1, lmax_rsmh = -1;
         std::vector<int> is, lmaxv, lmind;
-        std::vector<lattice::Vec3> gplw, tau;
+        std::vector<lattice::Vec3> gplw, tau, rbas;
         std::vector<double> smt, rsmh;
         double par = 0.0, vcell = 0.0;
         bool operator==(const Key&) const = default;
     };
     static Key key_of(const MomentInputs& in);
     bool made_from(const MomentInputs& in) const;
-    double make_wave(int g, cplx* y, cplx* pin, cplx* pout, double* jup, double* jdown, double* aux, Scratch& s) const;
+    std::size_t shell_offset(int shell) const {
+        return static_cast<std::size_t>(shell) * static_cast<std::size_t>((lmax_ + 1) * nsort_);
+    }
+    void make_shells();
+    void make_shell(std::size_t shell, double gl);
+    bool make_translation_phases();
+    void make_harmonics(int g, cplx* y, Scratch& s) const;
+    void make_phases(int g, cplx* pin, cplx* pout) const;
 
     std::size_t max_bytes_;
+    engine::MemoryHold held_;
     Key key_;
-    bool ready_ = false;
+    bool ready_ = false, by_translations_ = false;
     int lmax_ = 0, nslot_ = 0, nsort_ = 0, cached_ = 0, builds_ = 0;
     std::vector<int> slot_of_lm_, lm_of_slot_;
-    std::vector<double> gl_, j_up_, j_down_, aux_;
-    std::vector<cplx> y_, phase_in_, phase_out_;
+    // The shell of each wave, and per shell |G| and the radial factors
+    // ((l, sort) each).
+    std::vector<int> shell_of_;
+    std::vector<double> shell_gl_, j_up_, j_down_, aux_;
+    // The harmonics of the first cached_ waves.
+    std::vector<cplx> y_;
+    // With phases by translations: the integer coordinates of each wave on
+    // the reciprocal translations, and per atom and translation
+    // e^(2πi n f) for n from −reach to reach.
+    std::vector<std::array<int, 3>> steps_;
+    std::vector<int> partner_;
+    std::array<int, 3> reach_{};
+    std::vector<cplx> atom_phases_;
 };
 
 }  // namespace density

@@ -49,6 +49,10 @@ struct MomentInputs {
     double VCELL = 1.0, FILL = 0.0, ZVTOT = 0.0;  // cell volume; electrons of the run and of the neutral cell
     std::vector<lattice::Vec3> TAU;             // per atom, units of PAR
     std::vector<lattice::Vec3> GPLW;            // 0..NPLW, units of 2π/PAR
+    // The primitive translations, units of PAR (may be empty): with them the
+    // phases of the waves at the atoms are products of the atoms' phases
+    // along the reciprocal translations.
+    std::vector<lattice::Vec3> RBAS;
     // Smoothing radii of the envelopes, (l, sort) with l = 0..lmax_rsmh:
     // the first tail-energy and panel slice.
     std::vector<double> RSMH;
