@@ -82,11 +82,12 @@ std::vector<cplx> step_at_differences(const scfsetup::PlaneWaves& pw, const scfs
         const lattice::Vec3& q = pw.G2PLW[k];
         // A vector that is not that of its triple (to rounding) takes the
         // direct form.
+        const double D0 = static_cast<double>(static_cast<int>(at[0]) - 2 * pw.h[0]),
+                     D1 = static_cast<double>(static_cast<int>(at[1]) - 2 * pw.h[1]),
+                     D2 = static_cast<double>(static_cast<int>(at[2]) - 2 * pw.h[2]);
         double off = 0.0, size = 1.0;
         for (std::size_t c = 0; c < 3; ++c) {
-            double x = -q[c];
-            for (std::size_t d = 0; d < 3; ++d) x += (static_cast<double>(at[d]) - 2.0 * pw.h[d]) * b[d][c];
-            off = std::max(off, std::fabs(x));
+            off = std::max(off, std::fabs(D0 * b[0][c] + D1 * b[1][c] + D2 * b[2][c] - q[c]));
             size = std::max(size, std::fabs(q[c]));
         }
         if (off > 1e-12 * size) {
