@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "engine/run_stop.h"
@@ -126,7 +127,9 @@ PseudoHankel MAKEHAN(const MakeHanInput& in) {
     }
 
     const int nplw = static_cast<int>(in.GPLW.size()) - 1;
-    auto glen = [&](int i) { return norm(strained(in.GPLW[static_cast<std::size_t>(i)], in.strained, in.STRAIN)); };
+    std::vector<double> lengths(in.GPLW.size());
+    for (std::size_t i = 0; i < lengths.size(); ++i) lengths[i] = norm(strained(in.GPLW[i], in.strained, in.STRAIN));
+    auto glen = [&](int i) { return lengths[static_cast<std::size_t>(i)]; };
     for (int p = 0; p < npan; ++p)
         for (std::size_t k = 0; k < in.EK[static_cast<std::size_t>(p)].size(); ++k)
             for (int s = 0; s < nsort; ++s)
@@ -166,14 +169,35 @@ PseudoHankel MAKEHAN(const MakeHanInput& in) {
             out.ETAV[static_cast<std::size_t>(s)].push_back(INI_MAKEHAN_GAROOT1(0.5, std::sqrt(in.EPLW), so.SMT, l + 2, l));
     }
 
-    // Accuracy tables.
+    // Accuracy tables: one per sort, the same under each of its atoms, so
+    // made once and its text (whatever the routines print too) repeated.
     const std::string letters = "spdfgh";
+    std::vector<std::string> tables(static_cast<std::size_t>(nsort));
+    std::vector<bool> made(static_cast<std::size_t>(nsort), false);
+    std::ostream& log = engine::output();
     for (std::size_t a = 0; a < in.TAU.size(); ++a) {
         const int s = in.IS[a] - 1;
         const HankelSort& so = in.sorts[static_cast<std::size_t>(s)];
         std::string label = so.label;
         label.resize(10, ' ');
         engine::write_line(position_line(in.TAU[a]) + label);
+        std::string& table = tables[static_cast<std::size_t>(s)];
+        if (made[static_cast<std::size_t>(s)]) {
+            log << table;
+            log.flush();
+            continue;
+        }
+        std::ostringstream captured;
+        engine::set_output(&captured);
+        struct Restore {
+            std::ostream& log;
+            std::ostringstream& captured;
+            ~Restore() {
+                engine::set_output(&log);
+                log << captured.view();
+                log.flush();
+            }
+        } restore{log, captured};
         const int lm = std::max(so.LMAXB, so.LMAXV);
         std::vector<cplx> g(static_cast<std::size_t>(lm + 2)), r(static_cast<std::size_t>(lm + 2)), rhs(static_cast<std::size_t>(lm + 1));
         std::vector<Triple> h(static_cast<std::size_t>(lm + 1));
@@ -211,6 +235,8 @@ PseudoHankel MAKEHAN(const MakeHanInput& in) {
                                format_F(std::abs(rhs0[static_cast<std::size_t>(l)] / h0[static_cast<std::size_t>(l)].f), 12, 5) + "  " +
                                format_F(std::abs(g[static_cast<std::size_t>(l + 1)] / r[static_cast<std::size_t>(l + 1)]), 12, 5));
         }
+        table = captured.str();
+        made[static_cast<std::size_t>(s)] = true;
     }
     return out;
 }

@@ -1,9 +1,11 @@
 #include "lattice/starting_density.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 
 #include "atomdata/density_file_reader.h"
 #include "engine/allocation.h"
@@ -86,6 +88,44 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
     // The free-atom density of each sort as a neighbour, fitted once for all
     // its shells and radii.
     std::vector<std::unique_ptr<harmonics::SplineFit>> fits(in.sorts.size());
+    // The integrals over the distance t from a neighbour of sort sj at
+    // distance R, for library radius i and l = 0..lmax: the same for every
+    // shell of that distance and sort, of any atom, so each is made once.
+    const double r0 = std::exp(std::log(60.0) - NRLIB * kH);
+    std::map<std::tuple<double, int, int, int>, std::vector<double>> made_integrals;
+    const auto shell_integrals = [&](double R, int sj, int i, int lmax) -> const std::vector<double>& {
+        std::vector<double>& il = made_integrals[{R, sj, i, lmax}];
+        if (!il.empty()) return il;
+        const double r = rl[static_cast<std::size_t>(i)];
+        const double rp = R + r;
+        const double rm = std::max(std::abs(R - r), 1e-12);
+        const long span = std::lround(std::log(rp / r0) / kH) - static_cast<long>(std::trunc(std::log(rm / r0) / kH));
+        const long nn = span % 2 == 0 ? span : span + 1;
+        const long kk = nn + 10;
+        const double delta = std::log(rp / rm) / static_cast<double>(kk);
+        std::vector<double> t(static_cast<std::size_t>(kk) + 1), u(t.size());
+        for (long k = 0; k <= kk; ++k) {
+            t[static_cast<std::size_t>(k)] = rm * std::exp(static_cast<double>(k) * delta);
+            u[static_cast<std::size_t>(k)] = (r * r + R * R - t[static_cast<std::size_t>(k)] * t[static_cast<std::size_t>(k)]) / (2.0 * r * R);
+        }
+        auto& fit = fits[static_cast<std::size_t>(sj)];
+        if (!fit) fit = std::make_unique<harmonics::SplineFit>(rl, in.RHOAT[static_cast<std::size_t>(sj)]);
+        std::vector<double> rho(t.size());
+        fit->values(t, rho);
+        // Legendre polynomials P_0..P_lmax of u at every t.
+        std::vector<std::vector<double>> pl(static_cast<std::size_t>(lmax + 1), std::vector<double>(t.size(), 1.0));
+        if (lmax >= 1) pl[1] = u;
+        for (int l = 1; l < lmax; ++l)
+            for (std::size_t k = 0; k < t.size(); ++k)
+                pl[static_cast<std::size_t>(l + 1)][k] =
+                    ((2.0 * l + 1.0) * u[k] * pl[static_cast<std::size_t>(l)][k] - l * pl[static_cast<std::size_t>(l - 1)][k]) / (l + 1.0);
+        std::vector<double> f(t.size());
+        for (int l = 0; l <= lmax; ++l) {
+            for (std::size_t k = 0; k < t.size(); ++k) f[k] = t[k] * t[k] * pl[static_cast<std::size_t>(l)][k] * rho[k];
+            il.push_back(simpson_total(delta, f));
+        }
+        return il;
+    };
     for (int a = 0; a < natom; ++a) {
         const auto ai = static_cast<std::size_t>(a);
         const int s = in.IS[ai] - 1;
@@ -132,43 +172,19 @@ SphereDensity MAKESCF_MTS(const StartingDensityInput& in) {
 
         // Neighbour shells, through one-dimensional integrals over the
         // distance t from the neighbour.
-        const double r0 = std::exp(std::log(60.0) - NRLIB * kH);
         for (const Shell& sh : shells) {
             const int sj = in.IS[static_cast<std::size_t>(sh.atom - 1)] - 1;
             if (std::abs(in.sorts[static_cast<std::size_t>(sj)].ZNUC) <= 0.00001 || sh.dist == 0.0 || j2 == 0) continue;
             const double R = sh.dist;
             for (int i = 1; i <= j2; ++i) {
                 const double r = rl[static_cast<std::size_t>(i)];
-                const double rp = R + r;
-                const double rm = std::max(std::abs(R - r), 1e-12);
-                const long span = std::lround(std::log(rp / r0) / kH) - static_cast<long>(std::trunc(std::log(rm / r0) / kH));
-                const long nn = span % 2 == 0 ? span : span + 1;
-                const long kk = nn + 10;
-                const double delta = std::log(rp / rm) / static_cast<double>(kk);
-                std::vector<double> t(static_cast<std::size_t>(kk) + 1), u(t.size());
-                for (long k = 0; k <= kk; ++k) {
-                    t[static_cast<std::size_t>(k)] = rm * std::exp(static_cast<double>(k) * delta);
-                    u[static_cast<std::size_t>(k)] = (r * r + R * R - t[static_cast<std::size_t>(k)] * t[static_cast<std::size_t>(k)]) / (2.0 * r * R);
-                }
-                auto& fit = fits[static_cast<std::size_t>(sj)];
-                if (!fit) fit = std::make_unique<harmonics::SplineFit>(rl, in.RHOAT[static_cast<std::size_t>(sj)]);
-                std::vector<double> rho(t.size());
-                fit->values(t, rho);
                 const int lmax = i < j1 ? 0 : so.LMAXV;
-                // Legendre polynomials P_0..P_lmax of u at every t.
-                std::vector<std::vector<double>> pl(static_cast<std::size_t>(lmax + 1), std::vector<double>(t.size(), 1.0));
-                if (lmax >= 1) pl[1] = u;
-                for (int l = 1; l < lmax; ++l)
-                    for (std::size_t k = 0; k < t.size(); ++k)
-                        pl[static_cast<std::size_t>(l + 1)][k] =
-                            ((2.0 * l + 1.0) * u[k] * pl[static_cast<std::size_t>(l)][k] - l * pl[static_cast<std::size_t>(l - 1)][k]) / (l + 1.0);
-                std::vector<double> f(t.size());
+                const std::vector<double>& integrals = shell_integrals(R, sj, i, lmax);
                 for (int l = 0; l <= lmax; ++l) {
                     bool allowed = false;
                     for (int m = -l; m <= l; ++m) allowed = allowed || lmindex[static_cast<std::size_t>(l * l + l + m)] > 0;
                     if (!allowed) continue;
-                    for (std::size_t k = 0; k < t.size(); ++k) f[k] = t[k] * t[k] * pl[static_cast<std::size_t>(l)][k] * rho[k];
-                    const double il = simpson_total(delta, f);
+                    const double il = integrals[static_cast<std::size_t>(l)];
                     cplx imi(1.0);
                     for (int p = 0; p < l; ++p) imi *= cplx(0.0, -1.0);
                     for (int m = -l; m <= l; ++m) {

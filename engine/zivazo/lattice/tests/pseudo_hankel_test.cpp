@@ -62,6 +62,32 @@ TEST(MakeHan, CutoffsRoundToWholeShells) {
     EXPECT_EQ(r.lines()[2], " Position : (     0.00000,     0.00000,     0.00000) for Cu");
 }
 
+TEST(MakeHan, EveryAtomGetsTheAccuracyTableOfItsSort) {
+    // Atoms of two sorts, interleaved: the listing must be the tables each
+    // atom prints when it stands alone, one after the other.
+    MakeHanInput in = input({{cplx(-0.1, 0.0)}, {cplx(-2.0, 0.0)}});
+    in.sorts.push_back({2, 2, 2.1, "for Ag    "});
+    for (auto& panel : in.LBASIS)
+        for (auto& k : panel) k.push_back({true, false, true});
+    in.TAU = {{0, 0, 0}, {0.5, 0, 0}, {0, 0.5, 0}, {0.5, 0.5, 0}};
+    in.IS = {1, 2, 1, 2};
+    const auto all = run_until_stop([&] { MAKEHAN(in); });
+    ASSERT_FALSE(all.stopped) << all.printed;
+    std::string alone;
+    for (std::size_t a = 0; a < in.TAU.size(); ++a) {
+        MakeHanInput one = in;
+        one.TAU = {in.TAU[a]};
+        one.IS = {in.IS[a]};
+        const auto r = run_until_stop([&] { MAKEHAN(one); });
+        ASSERT_FALSE(r.stopped) << r.printed;
+        // What comes after the first position line is the atom's own.
+        const std::size_t from = r.printed.find(" Position");
+        ASSERT_NE(from, std::string::npos);
+        alone += a == 0 ? r.printed : r.printed.substr(from);
+    }
+    EXPECT_EQ(all.printed, alone);
+}
+
 TEST(MakeHan, TooLowCutoffStops) {
     const auto r = run_until_stop([&] { MAKEHAN(input({{cplx(500.0, 0.0)}})); });
     ASSERT_TRUE(r.stopped);

@@ -78,7 +78,7 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
     // serve sets both inside the radius they were made for and beyond it.
     const Mat3 t = fcc();
     const std::vector<Vec3> tau = {{0, 0, 0}, {0.25, 0.25, 0.25}};
-    SiteGenerator generate(1.4, t), into_buffer(1.4, t);
+    SiteGenerator generate(1.4, t), into_buffer(1.4, t), small(0.3, t);
     SiteList reused;  // the buffer of the reusing form, never cleared by the caller
     std::vector<double> lengths;  // likewise for the lengths alone
     for (int i = 0; i < 6; ++i)
@@ -100,6 +100,14 @@ TEST(Sitegen, GeneratorKeepsTranslationsAndGivesSitegensListsElementForElement) 
                 generate.lengths(rel, lengths);
                 std::vector<double> norms;
                 for (const Vec3& site : in_order.sites) norms.push_back(norm(site));
+                std::sort(lengths.begin(), lengths.end());
+                std::sort(norms.begin(), norms.end());
+                ASSERT_EQ(lengths, norms) << i << j << k;
+                // A radius small beside the cell takes the lengths without
+                // the grid of candidates.
+                small.lengths(rel, lengths);
+                norms.clear();
+                for (const Vec3& site : SITEGEN(0.3, t, rel).sites) norms.push_back(norm(site));
                 std::sort(lengths.begin(), lengths.end());
                 std::sort(norms.begin(), norms.end());
                 ASSERT_EQ(lengths, norms) << i << j << k;
@@ -136,16 +144,24 @@ TEST(Sitegen, ExchangeOrderIsThePlainExchangeSortsToTheLastTie) {
         return at;
     };
     std::mt19937 gen(11);
-    for (std::size_t n : {0, 1, 2, 3, 7, 16, 17, 100, 1000}) {
-        for (int distinct : {2, 5, 40}) {
+    for (std::size_t n : {0, 1, 2, 3, 7, 16, 17, 100, 1000, 4097}) {
+        for (int distinct : {2, 5, 40, 1000000}) {
             std::uniform_int_distribution<int> value(0, distinct - 1);
             std::vector<double> len(n);
             for (double& x : len) x = 0.5 * value(gen);
             EXPECT_EQ(exchange_order(len), plain(len)) << n << " " << distinct;
         }
     }
-    std::vector<double> with_nan = {3, 1, std::numeric_limits<double>::quiet_NaN(), 0, 1, 2, 0};
-    EXPECT_EQ(exchange_order(with_nan), plain(with_nan));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const std::vector<double>& odd : {std::vector<double>{3, 1, nan, 0, 1, 2, 0},
+                                           std::vector<double>{nan, 2, nan, 1, inf, 0, inf, nan, -0.0, 0.0, 1}})
+        EXPECT_EQ(exchange_order(odd), plain(odd));
+    // The lengths of a plane-wave box in the order of generation.
+    std::vector<double> box;
+    for (int c = -6; c <= 6; ++c)
+        for (int b = -6; b <= 6; ++b)
+            for (int a = -6; a <= 6; ++a) box.push_back(std::sqrt(double(a * a + b * b + c * c + a * b)));
+    EXPECT_EQ(exchange_order(box), plain(box));
 }
 
 TEST(ShortVec, FirstStrictlyShorterImageWins) {

@@ -315,23 +315,54 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
         }
         by_rotation[static_cast<std::size_t>(r)].push_back(k);
     }
-    const double origin[3] = {0.0, 0.0, 0.0};
-    const int one[1] = {1};
-    for (int i = 1; i <= ng; ++i) {
-        for (int j = 1; j <= ng; ++j) {
-            const V3 w = rotate(rot, group.irgrp(j), v[i - 1], 2);
-            // O_j O_i: y -> R_j R_i y + R_j t_i + t_j.
-            const V3 t = add(rotate(rot, group.irgrp(j), group.taugrp(i), 2), group.taugrp(j));
-            int product = 0;
-            for (const std::vector<int>& members : by_rotation) {
-                const V3& vk = v[static_cast<std::size_t>(members.front() - 1)];
+    // The rotation groups a product's probe image matches depend only on
+    // the rotation group of i and the rotation of j: found once per pair.
+    std::vector<int> class_of(static_cast<std::size_t>(ng));
+    for (std::size_t q = 0; q < by_rotation.size(); ++q)
+        for (const int k : by_rotation[q]) class_of[static_cast<std::size_t>(k - 1)] = static_cast<int>(q);
+    std::vector<std::vector<int>> matching;  // by (class of i, slot of the rotation of j)
+    std::vector<int> rotations;              // by slot: the rotation index
+    std::vector<int> slot_of(static_cast<std::size_t>(ng));
+    for (int j = 1; j <= ng; ++j) {
+        const int h = group.irgrp(j);
+        const auto at = std::find(rotations.begin(), rotations.end(), h);
+        slot_of[static_cast<std::size_t>(j - 1)] = static_cast<int>(at - rotations.begin());
+        if (at == rotations.end()) rotations.push_back(h);
+    }
+    const std::size_t nslots = rotations.size();
+    matching.resize(by_rotation.size() * nslots);
+    for (std::size_t c = 0; c < by_rotation.size(); ++c)
+        for (std::size_t sl = 0; sl < nslots; ++sl) {
+            const V3 w = rotate(rot, rotations[sl], v[static_cast<std::size_t>(by_rotation[c].front() - 1)], 2);
+            for (std::size_t q = 0; q < by_rotation.size(); ++q) {
+                const V3& vk = v[static_cast<std::size_t>(by_rotation[q].front() - 1)];
                 if (std::abs(vk[0] - w[0]) > 1e-4 || std::abs(vk[1] - w[1]) > 1e-4 || std::abs(vk[2] - w[2]) > 1e-4)
                     continue;
-                for (const int k : members) {
-                    const V3 r = red.reduced(sub(group.taugrp(k), t));
+                matching[c * nslots + sl].push_back(static_cast<int>(q));
+            }
+        }
+    const double origin[3] = {0.0, 0.0, 0.0};
+    const int one[1] = {1};
+    std::vector<V3> turned(nslots);  // R t_i for each rotation of the group
+    for (int i = 1; i <= ng; ++i) {
+        const auto ci = static_cast<std::size_t>(class_of[static_cast<std::size_t>(i - 1)]);
+        for (std::size_t sl = 0; sl < nslots; ++sl) turned[sl] = rotate(rot, rotations[sl], group.taugrp(i), 2);
+        for (int j = 1; j <= ng; ++j) {
+            // O_j O_i: y -> R_j R_i y + R_j t_i + t_j.
+            const V3 t = add(turned[static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])], group.taugrp(j));
+            int product = 0;
+            for (const int q : matching[ci * nslots + static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])]) {
+                // The members ascend: the last one that matches is the
+                // first met from the end.
+                const std::vector<int>& members = by_rotation[static_cast<std::size_t>(q)];
+                for (auto k = members.rbegin(); k != members.rend() && *k > product; ++k) {
+                    const V3 r = red.reduced(sub(group.taugrp(*k), t));
                     int lattice = 0;
                     GRP_FINDPOS(r[0], r[1], r[2], origin, lattice, 1, one, 1, group.tol);
-                    if (lattice != 0) product = std::max(product, k);
+                    if (lattice != 0) {
+                        product = *k;
+                        break;
+                    }
                 }
             }
             group.MULTAB[static_cast<std::size_t>((j - 1) + ng * (i - 1))] = product;

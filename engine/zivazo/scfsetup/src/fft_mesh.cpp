@@ -107,33 +107,57 @@ FftMesh MAKEFFT(const FftMeshInput& in) {
     }
     // A mesh point lies in the cell, no farther from the origin than its
     // farthest corner (lmax): a site farther out than that by more than the
-    // largest radius holds none of them.  The sites come shortest first, so
-    // the search for a point's sphere stops at the first such site.
+    // largest radius holds none of them.  The sites come shortest first.
     const double reach = lmax + rsph + 1e-5;
     std::size_t within_reach = 0;
     while (within_reach < cluster.sites.size() && lattice::norm(cluster.sites[within_reach]) <= reach) ++within_reach;
+    // A point belongs to the first site of the list whose sphere holds it.
+    // Site by site, in that order, only the points of the box of mesh
+    // indices around its sphere are tested (a point already given to an
+    // earlier site is passed over): the box reaches one index beyond the
+    // sphere's extent in each fractional coordinate, far beyond rounding.
+    const int total = n[0] * n[1] * n[2];
+    std::vector<int> first_site(static_cast<std::size_t>(total), -1);
+    const double volume = lattice::triple(in.tran);
+    const std::array<lattice::Vec3, 3> dual{(1.0 / volume) * lattice::cross(in.tran[1], in.tran[2]),
+                                            (1.0 / volume) * lattice::cross(in.tran[2], in.tran[0]),
+                                            (1.0 / volume) * lattice::cross(in.tran[0], in.tran[1])};
+    for (std::size_t k = 0; k < within_reach; ++k) {
+        const lattice::Vec3& site = cluster.sites[k];
+        std::array<int, 3> lo{}, hi{};
+        bool empty = false;
+        for (std::size_t d = 0; d < 3; ++d) {
+            const double f = lattice::dot(dual[d], site), w = radius[k] * lattice::norm(dual[d]);
+            const double from = std::floor((f - w) * n[d]) - 1.0, to = std::ceil((f + w) * n[d]) + 1.0;
+            lo[d] = from < 0.0 ? 0 : static_cast<int>(std::min(from, static_cast<double>(n[d])));
+            hi[d] = to > n[d] - 1.0 ? n[d] - 1 : static_cast<int>(std::max(to, -1.0));
+            empty = empty || lo[d] > hi[d];
+        }
+        if (empty) continue;
+        for (int j3 = lo[2]; j3 <= hi[2]; ++j3)
+            for (int j2 = lo[1]; j2 <= hi[1]; ++j2)
+                for (int j1 = lo[0]; j1 <= hi[0]; ++j1) {
+                    int& owner_site = first_site[static_cast<std::size_t>(mesh.point(j1, j2, j3))];
+                    if (owner_site >= 0) continue;
+                    const lattice::Vec3 p = static_cast<double>(j1) * mesh.FFTSTEP[0] +
+                                            static_cast<double>(j2) * mesh.FFTSTEP[1] +
+                                            static_cast<double>(j3) * mesh.FFTSTEP[2];
+                    const lattice::Vec3 d = site - p;
+                    const double d2 = lattice::dot(d, d);
+                    if (d2 <= out_of_reach[k] && std::sqrt(d2) <= radius[k]) owner_site = static_cast<int>(k);
+                }
+    }
     int nmt = 0, nint = 0;
     for (int j3 = 0; j3 < n[2]; ++j3)
         for (int j2 = 0; j2 < n[1]; ++j2)
             for (int j1 = 0; j1 < n[0]; ++j1) {
-                const lattice::Vec3 p = static_cast<double>(j1) * mesh.FFTSTEP[0] +
-                                        static_cast<double>(j2) * mesh.FFTSTEP[1] +
-                                        static_cast<double>(j3) * mesh.FFTSTEP[2];
-                int owner = 0;
-                for (std::size_t k = 0; k < within_reach; ++k) {
-                    const lattice::Vec3 d = cluster.sites[k] - p;
-                    const double d2 = lattice::dot(d, d);
-                    if (d2 <= out_of_reach[k] && std::sqrt(d2) <= radius[k]) {
-                        owner = cluster.isite[k];
-                        break;
-                    }
-                }
-                mesh.FFTATOM[static_cast<std::size_t>(mesh.point(j1, j2, j3))] = owner;
+                const auto pt = static_cast<std::size_t>(mesh.point(j1, j2, j3));
+                const int owner = first_site[pt] < 0 ? 0 : cluster.isite[static_cast<std::size_t>(first_site[pt])];
+                mesh.FFTATOM[pt] = owner;
                 (owner != 0 ? nmt : nint) += 1;
             }
     mesh.points_in_spheres = nmt;
     mesh.points_in_interstitial = nint;
-    const int total = n[0] * n[1] * n[2];
     engine::write_line(" # of points of the FFT grid within MTS=" + kernels::format_I(nmt, 7));
     engine::write_line(" # of points of the FFT grid in the INT=" + kernels::format_I(nint, 7));
     engine::write_line(" Total # of FFT points generated       =" + kernels::format_I(total, 7));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace scfsetup {
 
@@ -172,8 +173,16 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     // The distances come mostly sorted: the shared cursor's remembered
     // interval spares most searches.
     numkernels::SplineCursor& cursor = numkernels::shared_spline_cursor();
+    // The spline's tables as views, formed once for the millions of calls.
+    struct Views {
+        std::span<const double> y, b, c, d;
+    };
+    std::vector<Views> views;
+    for (std::size_t s = 0; s < ns; ++s) views.push_back({in.rhoat[s], sp[s].b, sp[s].c, sp[s].d});
+    const std::span<const double> ratom(mesh.RATOM);
     auto density = [&](std::size_t s, double d) {
-        return numkernels::LIB_SPLVAL(np, d, mesh.RATOM, in.rhoat[s], sp[s].b, sp[s].c, sp[s].d, cursor);
+        const Views& v = views[s];
+        return numkernels::LIB_SPLVAL(np, d, ratom, v.y, v.b, v.c, v.d, cursor);
     };
 
     const auto& n = fft.NFFTG;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 namespace scfsetup {
 
@@ -158,8 +159,10 @@ bool indexed_consistently(const PlaneWaves& pw, std::size_t np) {
 // not met before.  For a shift u with K(ig) - u = K(i') in the set, i' < ig,
 // a column whose K(jg) - u = K(j') is in the set too gives the difference
 // K(j') - K(i') of row i': met already.  So a row need only visit the columns
-// that some such shift moves out of the set, a thin cap of the sphere, found
-// exactly on the Miller triples; a row without such a shift visits them all.
+// that every such shift moves out of the set, found exactly on the Miller
+// triples; a row without such a shift visits them all.  The columns are
+// grouped by the shifts that move them out, and the columns of the rows
+// that have the same shifts are found once.
 class RowColumns {
 public:
     // np: the vectors of the loop, every one of KVEC.
@@ -169,28 +172,40 @@ public:
         if (!indexed_consistently(pw, np)) return;
         for (int a = -1; a <= 1; ++a)
             for (int b = -1; b <= 1; ++b)
-                for (int c = -1; c <= 1; ++c) {
-                    if (a == 0 && b == 0 && c == 0) continue;
-                    Shift s{{a, b, c}, {}};
-                    for (std::size_t j = 0; j < np; ++j)
-                        if (pw.indg(minus(pw.KVEC[j], s.u)) == -1) s.leaving.push_back(static_cast<int>(j));
-                    shifts_.push_back(std::move(s));
-                }
+                for (int c = -1; c <= 1; ++c)
+                    if (a != 0 || b != 0 || c != 0) shifts_.push_back({a, b, c});
+        std::vector<std::uint32_t> out_with(np, 0);  // per column: the shifts that move it out of the set
+        for (std::size_t k = 0; k < shifts_.size(); ++k)
+            for (std::size_t j = 0; j < np; ++j)
+                if (pw.indg(minus(pw.KVEC[j], shifts_[k])) == -1) out_with[j] |= std::uint32_t{1} << k;
+        for (std::size_t j = 0; j < np; ++j) {
+            if (out_with[j] == 0) continue;
+            auto at = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.out_with == out_with[j]; });
+            if (at == groups_.end()) at = groups_.insert(groups_.end(), Group{out_with[j], {}});
+            at->columns.push_back(static_cast<int>(j));
+        }
     }
 
-    const std::vector<int>& of(std::size_t ig) const {
-        const std::vector<int>* best = &all_;
-        for (const Shift& s : shifts_) {
-            const int earlier = pw_.indg(minus(pw_.KVEC[ig], s.u));
-            if (earlier >= 0 && static_cast<std::size_t>(earlier) < ig && s.leaving.size() < best->size()) best = &s.leaving;
+    const std::vector<int>& of(std::size_t ig) {
+        std::uint32_t needed = 0;
+        for (std::size_t k = 0; k < shifts_.size(); ++k) {
+            const int earlier = pw_.indg(minus(pw_.KVEC[ig], shifts_[k]));
+            if (earlier >= 0 && static_cast<std::size_t>(earlier) < ig) needed |= std::uint32_t{1} << k;
         }
-        return *best;
+        if (needed == 0) return all_;
+        const auto known = by_needed_.find(needed);
+        if (known != by_needed_.end()) return known->second;
+        std::vector<int>& columns = by_needed_[needed];
+        for (const Group& g : groups_)
+            if ((g.out_with & needed) == needed) columns.insert(columns.end(), g.columns.begin(), g.columns.end());
+        std::sort(columns.begin(), columns.end());
+        return columns;
     }
 
 private:
-    struct Shift {
-        std::array<int, 3> u;
-        std::vector<int> leaving;  // columns j, ascending, with K(j) - u outside the set
+    struct Group {
+        std::uint32_t out_with;    // the shifts that move these columns out of the set
+        std::vector<int> columns;  // ascending
     };
     static std::array<int, 3> minus(const std::array<int, 3>& k, const std::array<int, 3>& u) {
         return {k[0] - u[0], k[1] - u[1], k[2] - u[2]};
@@ -198,7 +213,9 @@ private:
 
     const PlaneWaves& pw_;
     std::vector<int> all_;
-    std::vector<Shift> shifts_;
+    std::vector<std::array<int, 3>> shifts_;
+    std::vector<Group> groups_;
+    std::unordered_map<std::uint32_t, std::vector<int>> by_needed_;  // the columns of the rows with these shifts
 };
 
 }  // namespace
@@ -232,7 +249,7 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
                                             ") lies outside the box of the plane waves."});
         place[g] = linear(k);
     }
-    const RowColumns columns(pw, np);
+    RowColumns columns(pw, np);
     for (std::size_t ig = 0; ig < np; ++ig) {
         const std::ptrdiff_t base = origin - place[ig];
         for (const int j : columns.of(ig)) {

@@ -1,6 +1,7 @@
 #include "scfsetup/step_function.h"
 
 #include <cmath>
+#include <limits>
 
 namespace scfsetup {
 
@@ -18,20 +19,49 @@ constexpr double INV_SQRT2 = 0.7071067811865475;
 
 }  // namespace
 
+namespace {
+
+// The sphere's part of MTSTEP_FT at x = |k| > 0: 4 pi (sin xr - xr cos xr) / x^3.
+double sphere_factor(double x, double r) {
+    const double xr = x * r;
+    return FOUR_PI * (std::sin(xr) - xr * std::cos(xr)) / (x * x * x);
+}
+
+// exp(i 2 pi q.tau), as std::exp of the imaginary argument gives it to the
+// bit: the cosine and the sine of one angle, without the general complex
+// exponential's tests.
+cplx phase_at(const lattice::Vec3& q, const lattice::Vec3& tau) {
+    const double y = TWO_PI * lattice::dot(q, tau);
+    return {std::cos(y), std::sin(y)};
+}
+
+}  // namespace
+
 cplx MTSTEP_FT(const SphereSet& s, const lattice::Vec3& q, int atom) {
     const auto a = static_cast<std::size_t>(atom);
     const double r = s.smt[a];
     const double x = TWO_PI * lattice::norm(q) / s.par;
     if (x <= 1e-10) return {FOUR_PI_3 * r * r * r, 0.0};
-    const cplx phase = std::exp(cplx(0.0, TWO_PI * lattice::dot(q, s.tau[a])));
-    const double xr = x * r;
-    return FOUR_PI * (std::sin(xr) - xr * std::cos(xr)) / (x * x * x) * phase;
+    return sphere_factor(x, r) * phase_at(q, s.tau[a]);
 }
 
 cplx LIB_PHASES(const SphereSet& s, const lattice::Vec3& q) {
     const double x = TWO_PI * lattice::norm(q) / s.par;
-    cplx out = x <= 1e-10 ? cplx(s.vcell, 0.0) : cplx(0.0, 0.0);
-    for (std::size_t a = 0; a < s.tau.size(); ++a) out -= MTSTEP_FT(s, q, static_cast<int>(a));
+    if (x <= 1e-10) {
+        cplx out(s.vcell, 0.0);
+        for (std::size_t a = 0; a < s.tau.size(); ++a) out -= MTSTEP_FT(s, q, static_cast<int>(a));
+        return out;
+    }
+    // The atoms of one sort share a radius and so the sphere's factor.
+    cplx out(0.0, 0.0);
+    double factor = 0.0, factor_radius = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t a = 0; a < s.tau.size(); ++a) {
+        if (!(s.smt[a] == factor_radius)) {
+            factor_radius = s.smt[a];
+            factor = sphere_factor(x, factor_radius);
+        }
+        out -= factor * phase_at(q, s.tau[a]);
+    }
     return out;
 }
 

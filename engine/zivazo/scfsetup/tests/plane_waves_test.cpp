@@ -263,6 +263,29 @@ TEST(StepFunctionTest, SphereTermEqualsRadialQuadratureOfThePlaneWave) {
     EXPECT_NEAR(std::abs(MTSTEP_FT(s, qr, 0)), 0.0, 1e-12);
 }
 
+TEST(StepFunctionTest, CellSumIsTheVolumeLessEverySphereToTheBit) {
+    // LIB_PHASES shares the sphere factor between atoms of one radius; the
+    // sum must stay the one of the sphere terms taken atom by atom, also
+    // where the radii alternate along the list.
+    SphereSet s = two_spheres();
+    s.tau = {{0, 0, 0}, {0.5, 0.5, 0.5}, {0.25, 0.1, 0.7}, {0.5, 0, 0.5}, {0.9, 0.3, 0.05}};
+    s.smt = {1.5, 1.2, 1.2, 1.5, 1.2};
+    const std::vector<lattice::Vec3> qs = {{0, 0, 0}, {1, 0, 0}, {1.0, 2.0, -1.0}, {-3.5, 0.25, 7.0}, {1e-12, 0, 0}};
+    const std::vector<cplx> all = MAKEPLW_WINT(s, qs);
+    for (std::size_t i = 0; i < qs.size(); ++i) {
+        const double x = 2.0 * PI * lattice::norm(qs[i]) / s.par;
+        cplx direct = x <= 1e-10 ? cplx(s.vcell, 0.0) : cplx(0.0, 0.0);
+        for (int a = 0; a < 5; ++a) direct -= MTSTEP_FT(s, qs[i], a);
+        EXPECT_EQ(LIB_PHASES(s, qs[i]), direct) << i;
+        EXPECT_EQ(all[i], direct) << i;
+    }
+    // The phase is the complex exponential's, to the bit.
+    const lattice::Vec3 q{-3.5, 0.25, 7.0};
+    const double r = s.smt[2], k = 2.0 * PI * lattice::norm(q) / s.par;
+    const cplx phase = std::exp(cplx(0.0, 2.0 * PI * lattice::dot(q, s.tau[2])));
+    EXPECT_EQ(MTSTEP_FT(s, q, 2), 4.0 * PI * (std::sin(k * r) - k * r * std::cos(k * r)) / (k * k * k) * phase);
+}
+
 TEST(StepFunctionTest, GradientFormVanishesAtZeroDifferenceAndMatchesComponents) {
     const auto s = two_spheres();
     const std::vector<lattice::Vec3> g2 = {{0, 0, 0}, {1, 1, 0}};

@@ -8,6 +8,7 @@
 // order i1 outer, i2, i3 inner, centres innermost, then for i = 0..n-1 and
 // j = i+1..n-1 an exchange whenever |s_i| > |s_j| strictly.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -65,6 +66,16 @@ private:
     // The same translations by length, made by the first sweep that wants
     // them and emptied whenever the translations are generated anew.
     std::vector<Translation> shortest_first_;
+    // For the centres, reduced into the cell, that fall into one cube of a
+    // grid: the positions in shortest_first_ of the translations that can
+    // bring such a centre within the radius, made when first needed and
+    // emptied with shortest_first_.
+    struct CandidateCubes {
+        double side = 0.0, low = 0.0;
+        long per_axis = 0;
+        std::vector<std::vector<std::uint32_t>> lists;
+        std::vector<char> made;
+    } cubes_;
     std::vector<Vec3> reduced_;  // the centres of the last call, reduced into the cell
 };
 
