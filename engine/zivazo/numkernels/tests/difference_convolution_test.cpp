@@ -29,17 +29,70 @@ std::vector<Triple> ellipsoid(const Triple& reach) {
     return out;
 }
 
+// The triples of a sphere of the reciprocal lattice of fcc (b1 = (−1,1,1),
+// b2 = (1,−1,1), b3 = (1,1,−1)): the shape of a crystal's plane-wave list,
+// whose difference set lets a box smaller than 4r + 1 serve.
+std::vector<Triple> fcc_sphere(double radius) {
+    std::vector<Triple> out;
+    const int r = static_cast<int>(radius) + 2;
+    for (int c = -r; c <= r; ++c)
+        for (int b = -r; b <= r; ++b)
+            for (int a = -r; a <= r; ++a) {
+                const double x = -a + b + c, y = a - b + c, z = a + b - c;
+                if (x * x + y * y + z * z <= radius * radius) out.push_back({a, b, c});
+            }
+    return out;
+}
+
+// A third of the triples of a box, at random: lines of several runs.
+std::vector<Triple> scattered(const Triple& reach, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::vector<Triple> out;
+    for (int c = -reach[2]; c <= reach[2]; ++c)
+        for (int b = -reach[1]; b <= reach[1]; ++b)
+            for (int a = -reach[0]; a <= reach[0]; ++a)
+                if (gen() % 3 == 0) out.push_back({a, b, c});
+    return out;
+}
+
+// Two diagonals of a box: every line along an axis holds one triple, so
+// only the diagonal folds of a box can bring two differences together.
+std::vector<Triple> diagonals(int r) {
+    std::vector<Triple> out;
+    for (int t = -r; t <= r; ++t) out.push_back({t, t, t});
+    for (int t = -r; t <= r; ++t)
+        if (t != 0) out.push_back({t, -t, 2 * t / 3});
+    return out;
+}
+
+enum class Inputs { outer_half, all_real, all_complex };
+
 TEST(DifferenceConvolution, EqualsThePlainPairSumToRoundingForBoxesOfEveryShape) {
     struct Case {
-        Triple reach;
+        std::vector<Triple> waves;
         bool sparse_kernel;  // zero at some differences, as a truncated list makes it
         bool hermitian;      // f(−D) = conj f(D), real on the mesh (the step function)
-    } cases[] = {{{3, 3, 3}, false, false}, {{4, 2, 5}, true, false}, {{6, 0, 1}, false, true}, {{5, 5, 5}, true, true}};
+        Inputs inputs;       // all_real: a(−K) = conj a(K), a real function
+    } cases[] = {{ellipsoid({3, 3, 3}), false, false, Inputs::outer_half},
+                 {ellipsoid({4, 2, 5}), true, false, Inputs::outer_half},
+                 {ellipsoid({6, 0, 1}), false, true, Inputs::outer_half},
+                 {ellipsoid({5, 5, 5}), true, true, Inputs::outer_half},
+                 {ellipsoid({4, 5, 3}), false, true, Inputs::all_real},
+                 {fcc_sphere(9.5), false, true, Inputs::all_real},
+                 {fcc_sphere(8.0), true, true, Inputs::all_complex},
+                 {fcc_sphere(7.0), false, false, Inputs::all_real},
+                 {scattered({3, 4, 2}, 5u), false, true, Inputs::all_complex},
+                 {scattered({4, 1, 3}, 9u), true, false, Inputs::outer_half},
+                 {diagonals(5), false, true, Inputs::all_real},
+                 {diagonals(4), false, false, Inputs::outer_half}};
+    int number = 0;
     for (const Case& c : cases) {
-        std::mt19937 gen(17u + static_cast<unsigned>(c.reach[0]));
+        SCOPED_TRACE(number++);
+        std::mt19937 gen(17u + static_cast<unsigned>(c.waves.size()));
         std::uniform_real_distribution<double> u(-1.0, 1.0);
         std::map<Triple, cplx> f;
         const auto kernel = [&](const Triple& d) {
+            EXPECT_EQ(f.count(d), 0u);  // asked once
             const Triple minus{-d[0], -d[1], -d[2]};
             cplx v(u(gen), u(gen));
             if (c.hermitian && f.count(minus)) v = std::conj(f.at(minus));
@@ -48,19 +101,22 @@ TEST(DifferenceConvolution, EqualsThePlainPairSumToRoundingForBoxesOfEveryShape)
             f[d] = v;
             return v;
         };
-        const DifferenceConvolution conv(c.reach, kernel);
-        // A real kernel on the mesh is kept as its real part.
-        EXPECT_EQ(conv.bytes(), conv.points() * (c.hermitian ? sizeof(double) : sizeof(cplx)));
-        for (std::size_t d = 0; d < 3; ++d) {
-            EXPECT_GE(conv.divisions()[d], 4 * c.reach[d] + 1);
-            EXPECT_EQ(conv.divisions()[d], transform_size(4 * c.reach[d] + 1));
-        }
-        const std::vector<Triple> waves = ellipsoid(c.reach);
+        const DifferenceConvolution conv(c.waves, kernel);
+        EXPECT_EQ(conv.real_kernel(), c.hermitian);
+        const std::vector<Triple>& waves = c.waves;
         // Inputs on the outer half of the list, outputs on all of it, as the
         // envelopes' high components enter the sums.
-        const std::vector<Triple> inputs(waves.begin() + static_cast<std::ptrdiff_t>(waves.size() / 2), waves.end());
+        const std::vector<Triple> inputs(waves.begin() + (c.inputs == Inputs::outer_half ? static_cast<std::ptrdiff_t>(waves.size() / 2) : 0),
+                                         waves.end());
+        std::map<Triple, cplx> given;
         std::vector<cplx> a(2 * inputs.size());
-        for (cplx& x : a) x = cplx(u(gen), u(gen));
+        for (std::size_t h = 0; h < inputs.size(); ++h) {
+            const Triple minus{-inputs[h][0], -inputs[h][1], -inputs[h][2]};
+            cplx v(u(gen), u(gen));
+            if (c.inputs == Inputs::all_real && given.count(minus)) v = std::conj(given.at(minus));
+            if (c.inputs == Inputs::all_real && inputs[h] == minus) v = v.real();
+            given[inputs[h]] = a[2 * h] = v;
+        }
         std::vector<cplx> out(3 * waves.size(), cplx(99.0, 99.0));
         conv.apply(conv.places(inputs), a.data(), 2, conv.places(waves), out.data(), 3);
         double worst = 0.0;
@@ -74,19 +130,52 @@ TEST(DifferenceConvolution, EqualsThePlainPairSumToRoundingForBoxesOfEveryShape)
             }
             worst = std::max(worst, std::abs(out[3 * g] - sum) / size);
         }
-        EXPECT_LT(worst, 1e-13) << c.reach[0] << " " << c.reach[1] << " " << c.reach[2];
+        EXPECT_LT(worst, 1e-13);
         EXPECT_EQ(out[1], cplx(99.0, 99.0));  // the stride leaves the rest alone
+        // The same box serves a second product (the work meshes are kept).
+        std::vector<cplx> again(3 * waves.size());
+        conv.apply(conv.places(inputs), a.data(), 2, conv.places(waves), again.data(), 3);
+        EXPECT_EQ(again[0], out[0]);
     }
 }
 
-TEST(DifferenceConvolution, RefusesATripleBeyondItsReachAndPicksSmallFactorSizes) {
-    const DifferenceConvolution conv({2, 2, 2}, [](const Triple&) { return cplx(1.0, 0.0); });
-    const std::vector<Triple> outside{{0, 3, 0}};
+TEST(DifferenceConvolution, ASphereOfWavesNeedsLessThanItsBoundingBoxAndTheBoxItTakesKeepsTheDifferencesApart) {
+    const std::vector<Triple> waves = fcc_sphere(12.0);
+    const DifferenceBox box(waves);
+    const Triple& r = box.reach();
+    std::size_t bounding = 1;
+    for (std::size_t d = 0; d < 3; ++d) bounding *= static_cast<std::size_t>(transform_size(4 * r[d] + 1));
+    EXPECT_LT(box.points(), bounding * 2 / 3);
+    // Every difference of two waves is in the set, each on its own point.
+    std::map<Triple, int> set;
+    box.for_each_difference([&](const Triple& d) { ++set[d]; });
+    std::map<Triple, Triple> at;
+    const Triple& n = box.divisions();
+    for (const auto& [d, count] : set) {
+        EXPECT_EQ(count, 1);
+        const Triple p{((d[0] % n[0]) + n[0]) % n[0], ((d[1] % n[1]) + n[1]) % n[1], ((d[2] % n[2]) + n[2]) % n[2]};
+        const auto [it, fresh] = at.emplace(p, d);
+        EXPECT_TRUE(fresh) << d[0] << " " << d[1] << " " << d[2] << " meets " << it->second[0] << " " << it->second[1] << " " << it->second[2];
+    }
+    for (std::size_t g = 0; g < waves.size(); g += 7)
+        for (std::size_t h = 0; h < waves.size(); h += 3)
+            ASSERT_EQ(set.count({waves[h][0] - waves[g][0], waves[h][1] - waves[g][1], waves[h][2] - waves[g][2]}), 1u);
+}
+
+TEST(DifferenceConvolution, RefusesATripleThatIsNotOneOfItsWavesAndPicksSmallFactorSizes) {
+    const DifferenceConvolution conv(ellipsoid({2, 2, 2}), [](const Triple&) { return cplx(1.0, 0.0); });
+    const std::vector<Triple> outside{{0, 3, 0}}, corner{{2, 2, 2}}, inside{{0, 2, 0}};
     EXPECT_THROW((void)conv.places(outside), std::invalid_argument);
+    EXPECT_THROW((void)conv.places(corner), std::invalid_argument);  // within the reach, off the ellipsoid
+    EXPECT_EQ(conv.places(inside).size(), 1u);
+    for (int d : conv.divisions()) EXPECT_EQ(transform_size(d), d);
     EXPECT_EQ(transform_size(9), 9);
     EXPECT_EQ(transform_size(11), 12);
     EXPECT_EQ(transform_size(97), 98);
     EXPECT_EQ(transform_size(1), 1);
+    // No waves: nothing to sum, nothing asked of the kernel.
+    const DifferenceConvolution none(std::vector<Triple>{}, [](const Triple&) -> cplx { throw std::logic_error("asked"); });
+    EXPECT_EQ(none.points(), 1u);
 }
 
 }  // namespace

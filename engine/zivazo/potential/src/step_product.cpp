@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "kernels/vector_extensions.h"
 #include "numkernels/difference_convolution.h"
+#include "potential/step_at_differences.h"
 
 #include <algorithm>
 #include <array>
@@ -296,37 +297,58 @@ void sum_all(const Rows& t, const std::vector<std::size_t>& quads, const std::ve
     sum_rows<C, pairs_at_once>(t, order, f, out, false);
 }
 
-// Whether Θ is known at origin − place[g] + place[h] for every pair g, h
-// (all inside the box, checked by the caller).  The waves' offsets form a
-// bit set; a row is complete when that set, shifted to the row's base, lies
-// inside the set of box positions holding a valid entry: a word-by-word test
-// over the nonzero words of the wave set instead of every pair.
-bool every_row_finds_its_differences(const std::vector<int>& indg2, int entries, const std::vector<std::ptrdiff_t>& place,
-                                     std::ptrdiff_t origin) {
-    const auto [lo, hi] = std::minmax_element(place.begin(), place.end());
-    const std::ptrdiff_t lowest = *lo;
-    const std::size_t width = static_cast<std::size_t>(*hi - lowest) + 1;
-    std::vector<std::uint64_t> waves((width + 63) / 64, 0);
-    for (std::ptrdiff_t x : place) {
-        const std::size_t b = static_cast<std::size_t>(x - lowest);
-        waves[b / 64] |= std::uint64_t{1} << (b % 64);
-    }
-    // Two spare words: a shifted read of the last word looks one beyond.
-    std::vector<std::uint64_t> valid(indg2.size() / 64 + 2, 0);
-    for (std::size_t b = 0; b < indg2.size(); ++b)
-        if (indg2[b] >= 0 && indg2[b] < entries) valid[b / 64] |= std::uint64_t{1} << (b % 64);
-    std::vector<std::pair<std::size_t, std::uint64_t>> words;
-    for (std::size_t w = 0; w < waves.size(); ++w)
-        if (waves[w] != 0) words.emplace_back(w, waves[w]);
-    const auto valid_bits = [&valid](std::size_t pos) {
-        const std::size_t i = pos / 64, sh = pos % 64;
-        return sh == 0 ? valid[i] : (valid[i] >> sh) | (valid[i + 1] << (64 - sh));
-    };
-    for (std::ptrdiff_t pg : place) {
-        const std::size_t start = static_cast<std::size_t>(origin - pg + lowest);
-        for (const auto& [w, bits] : words)
-            if ((bits & ~valid_bits(start + 64 * w)) != 0) return false;
-    }
+}  // namespace
+
+// Θ over the difference box, its real and imaginary parts side by side: a
+// row's look-up brings both in one cache line, and neighbouring rows still
+// load together.  The rows by box offset, and cut into runs of four
+// consecutive offsets (their first row's position in order; runs may
+// overlap) and the rows of shorter runs.
+struct StepProduct::PairTable {
+    std::vector<double> step;
+    std::vector<std::size_t> order, quads, rest;  // quads: positions in order
+};
+
+namespace {
+
+// Whether Θ is known at every difference of two waves: the differences of
+// two runs of the waves (DifferenceBox::runs) form a run on one line of the
+// difference box, checked against a count of the known positions on that
+// line.  All the waves lie inside the box of `h`.
+bool every_difference_is_known(const numkernels::DifferenceBox& box, const std::vector<int>& indg2, std::size_t entries,
+                               const std::array<int, 3>& h) {
+    const std::array<std::size_t, 3> span{static_cast<std::size_t>(4 * h[0] + 1), static_cast<std::size_t>(4 * h[1] + 1),
+                                          static_cast<std::size_t>(4 * h[2] + 1)};
+    // The box's set holds every difference (and perhaps more): when all of
+    // it is known, so are the differences, without going over the pairs.
+    bool all = true;
+    box.for_each_line([&](int d2, int d3, int lo, int hi) {
+        const std::size_t row = span[0] * (static_cast<std::size_t>(d2 + 2 * h[1]) + span[1] * static_cast<std::size_t>(d3 + 2 * h[2]));
+        for (int d1 = lo; d1 <= hi && all; ++d1) {
+            const int k = indg2[row + static_cast<std::size_t>(d1 + 2 * h[0])];
+            all = k >= 0 && static_cast<std::size_t>(k) < entries;
+        }
+    });
+    if (all) return true;
+    // known[line·(span_1 + 1) + i]: the known positions before i on a line.
+    const std::size_t lines = span[1] * span[2], stride = span[0] + 1;
+    std::vector<std::uint32_t> known(lines * stride, 0);
+    for (std::size_t l = 0; l < lines; ++l)
+        for (std::size_t i = 0; i < span[0]; ++i) {
+            const int k = indg2[i + span[0] * l];
+            known[l * stride + i + 1] = known[l * stride + i] + (k >= 0 && static_cast<std::size_t>(k) < entries ? 1u : 0u);
+        }
+    const auto& runs = box.runs();
+    for (const auto& v : runs)
+        for (const auto& u : runs) {
+            // Differences u − v: the line (k2, k3) shifted by 2h, and first
+            // components from u.first − v.last to u.last − v.first.
+            const std::size_t line = static_cast<std::size_t>(u.k2 - v.k2 + 2 * h[1]) +
+                                     span[1] * static_cast<std::size_t>(u.k3 - v.k3 + 2 * h[2]);
+            const std::size_t lo = static_cast<std::size_t>(u.first - v.last + 2 * h[0]),
+                              hi = static_cast<std::size_t>(u.last - v.first + 2 * h[0]);
+            if (known[line * stride + hi + 1] - known[line * stride + lo] != hi - lo + 1) return false;
+        }
     return true;
 }
 
@@ -337,62 +359,65 @@ StepProduct::StepProduct(const scfsetup::PlaneWaves& pw, const scfsetup::SphereS
     const std::size_t np = static_cast<std::size_t>(std::max(pw.NPLW + 1, 0));
     if (pw.KVEC.size() < np) engine::stop_in("FULLPOT_AUX2", {"The plane-wave set holds fewer triples than waves."});
     kvec_.assign(pw.KVEC.begin(), pw.KVEC.begin() + static_cast<std::ptrdiff_t>(np));
-    const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(spheres, pw.G2PLW);
+    // A wave beyond the box of h has differences beyond the difference box.
+    const std::array<int, 3> span{4 * pw.h[0] + 1, 4 * pw.h[1] + 1, 4 * pw.h[2] + 1};
+    if (indg2_.size() != static_cast<std::size_t>(span[0]) * static_cast<std::size_t>(span[1]) * static_cast<std::size_t>(span[2]))
+        missing_difference();
+    for (const auto& k : kvec_)
+        for (std::size_t d = 0; d < 3; ++d)
+            if (std::abs(k[d]) > pw.h[d]) missing_difference();
     // The difference-box position is linear in the triple, so it splits into
     // a part of K(h) and a part of K(g), each taken once per wave.
-    const std::array<int, 3> span{4 * pw.h[0] + 1, 4 * pw.h[1] + 1, 4 * pw.h[2] + 1};
     const auto linear = [&](const std::array<int, 3>& t) {
         return static_cast<std::ptrdiff_t>(t[0]) +
                span[0] * (static_cast<std::ptrdiff_t>(t[1]) + span[1] * static_cast<std::ptrdiff_t>(t[2]));
     };
     origin_ = linear({2 * pw.h[0], 2 * pw.h[1], 2 * pw.h[2]});
     place_.resize(np);
-    for (std::size_t h = 0; h < np; ++h) {
-        place_[h] = linear(kvec_[h]);
-        for (std::size_t d = 0; d < 3; ++d) reach_[d] = std::max(reach_[d], std::abs(kvec_[h][d]));
-    }
-    // Θ over the difference box, so one look-up finds it.
-    const std::ptrdiff_t boxes = static_cast<std::ptrdiff_t>(indg2_.size());
-    step_.assign(2 * indg2_.size(), 0.0);
-    for (std::size_t box = 0; box < indg2_.size(); ++box) {
-        const int k = indg2_[box];
-        if (k >= 0 && static_cast<std::size_t>(k) < th.size()) {
-            step_[2 * box] = th[static_cast<std::size_t>(k)].real();
-            step_[2 * box + 1] = th[static_cast<std::size_t>(k)].imag();
-        }
-    }
+    for (std::size_t h = 0; h < np; ++h) place_[h] = linear(kvec_[h]);
+    box_ = std::make_unique<const numkernels::DifferenceBox>(kvec_);
     // Every pair must find its difference: checked once here, so the sums
-    // read the box unchecked.  A row's look-ups lie between its offsets of
-    // the lowest and highest wave.
-    if (np > 0) {
-        const auto [lowest, highest] = std::minmax_element(place_.begin(), place_.end());
-        for (std::size_t g = 0; g < np; ++g) {
-            const std::ptrdiff_t base = origin_ - place_[g];
-            if (base + *lowest < 0 || base + *highest >= boxes) missing_difference();
-        }
-        if (!every_row_finds_its_differences(indg2_, static_cast<int>(th.size()), place_, origin_))
-            missing_difference();
+    // read the box unchecked.
+    if (!every_difference_is_known(*box_, indg2_, pw.G2PLW.size(), pw.h)) missing_difference();
+    th_ = step_at_differences(pw, spheres);
+}
+
+cplx StepProduct::step_at(std::size_t box) const {
+    const int k = indg2_[box];
+    return k >= 0 && static_cast<std::size_t>(k) < th_.size() ? th_[static_cast<std::size_t>(k)] : cplx{};
+}
+
+const StepProduct::PairTable& StepProduct::pair_table() const {
+    if (pairs_) return *pairs_;
+    auto t = std::make_unique<PairTable>();
+    t->step.resize(2 * indg2_.size());
+    for (std::size_t box = 0; box < indg2_.size(); ++box) {
+        const cplx v = step_at(box);
+        t->step[2 * box] = v.real();
+        t->step[2 * box + 1] = v.imag();
     }
-    // The rows by box offset; runs of consecutive offsets (a line of the
-    // set along the first axis) of four or more are cut into fours, shorter
-    // runs left over.
-    std::vector<std::size_t> order(np);
+    // Runs of consecutive offsets (a line of the set along the first axis)
+    // of four or more are cut into fours, shorter runs left over.
+    const std::size_t np = waves();
+    std::vector<std::size_t>& order = t->order;
+    order.resize(np);
     for (std::size_t g = 0; g < np; ++g) order[g] = g;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place_[a] < place_[b]; });
-    order_ = order;
     for (std::size_t start = 0; start < np;) {
         std::size_t end = start + 1;
         while (end < np && place_[order[end]] == place_[order[end - 1]] + 1) ++end;
         if (end - start >= 4) {
             // A run not a multiple of four ends with a four overlapping the
             // one before it: those rows are summed twice, to the same bits.
-            for (std::size_t g = start; g + 4 <= end; g += 4) quads_.push_back(g);
-            if ((end - start) % 4 != 0) quads_.push_back(end - 4);
+            for (std::size_t g = start; g + 4 <= end; g += 4) t->quads.push_back(g);
+            if ((end - start) % 4 != 0) t->quads.push_back(end - 4);
         } else {
-            for (std::size_t g = start; g < end; ++g) rest_.push_back(order[g]);
+            for (std::size_t g = start; g < end; ++g) t->rest.push_back(order[g]);
         }
         start = end;
     }
+    pairs_ = std::move(t);
+    return *pairs_;
 }
 
 bool StepProduct::built_from(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& spheres) const {
@@ -407,13 +432,14 @@ void StepProduct::apply(std::span<const cplx> v, std::size_t channels, std::span
     const std::size_t np = waves();
     if (v.size() != np * channels || out.size() != np * channels)
         engine::stop_in("FULLPOT_AUX2", {"The potential does not fit the plane-wave set."});
-    const Rows t{step_.data(), place_, origin_};
+    const PairTable& p = pair_table();
+    const Rows t{p.step.data(), place_, origin_};
     const SplitPotential f = split(v);
     const bool wide = width == Width::widest;
     switch (channels) {
-        case 1: sum_all<1>(t, quads_, rest_, order_, wide, f, out); break;
-        case 2: sum_all<2>(t, quads_, rest_, order_, wide, f, out); break;
-        case 4: sum_all<4>(t, quads_, rest_, order_, wide, f, out); break;
+        case 1: sum_all<1>(t, p.quads, p.rest, p.order, wide, f, out); break;
+        case 2: sum_all<2>(t, p.quads, p.rest, p.order, wide, f, out); break;
+        case 4: sum_all<4>(t, p.quads, p.rest, p.order, wide, f, out); break;
         default: engine::stop_in("FULLPOT_AUX2", {"The potential has " + std::to_string(channels) + " spin channels; 1, 2 or 4 expected."});
     }
 }
@@ -542,7 +568,7 @@ const WaveStars* StepProduct::stars_for(std::span<const cplx> v, std::size_t cha
     // The stars depend on the images alone: made once for each set of them.
     if (!stars_ || stars_serial_ != images.serial()) {
         auto made = std::make_unique<WaveStars>(stars_of(images, np));
-        if (!made->rep.empty()) weigh_stars(*made, step_, place_, origin_);
+        if (!made->rep.empty()) weigh_stars(*made, pair_table().step, place_, origin_);
         stars_ = std::move(made);
         stars_serial_ = images.serial();
     }
@@ -555,8 +581,7 @@ const WaveStars* StepProduct::stars_for(std::span<const cplx> v, std::size_t cha
     const std::ptrdiff_t base = origin_ - place_[static_cast<std::size_t>(zero - kvec_.begin())];
     std::vector<cplx> step(np);
     for (std::size_t g = 0; g < np; ++g) {
-        const std::size_t box = static_cast<std::size_t>(base + place_[g]);
-        step[g] = std::conj(cplx(step_[2 * box], step_[2 * box + 1]));
+        step[g] = std::conj(step_at(static_cast<std::size_t>(base + place_[g])));
     }
     if (!keeps_symmetry(s, step.data(), 1, 1) || !keeps_symmetry(s, v.data(), channels, channels)) return nullptr;
     return &s;
@@ -568,7 +593,7 @@ void StepProduct::sum_by_stars(const WaveStars& s, std::span<const cplx> v, std:
     if (!s.weights.empty() && (channels == 1 || channels == 2 || channels == 4)) {
         sum_by_weights(s, v, channels, out);
     } else {
-        const Rows t{step_.data(), place_, origin_};
+        const Rows t{pair_table().step.data(), place_, origin_};
         const SplitPotential f = split(v);
         switch (channels) {
             case 1: sum_rows<1, 8>(t, s.firsts, f, out, true); break;
@@ -600,9 +625,9 @@ void StepProduct::apply_on_mesh(std::span<const cplx> v, std::size_t channels, s
         const auto kernel = [this](const numkernels::Triple& d) {
             const std::array<int, 3> span{4 * h_[0] + 1, 4 * h_[1] + 1, 4 * h_[2] + 1};
             const std::ptrdiff_t at = origin_ + d[0] + span[0] * (static_cast<std::ptrdiff_t>(d[1]) + span[1] * static_cast<std::ptrdiff_t>(d[2]));
-            return cplx(step_[2 * static_cast<std::size_t>(at)], step_[2 * static_cast<std::size_t>(at) + 1]);
+            return step_at(static_cast<std::size_t>(at));
         };
-        auto made = std::make_unique<const numkernels::DifferenceConvolution>(reach_, kernel);
+        auto made = std::make_unique<const numkernels::DifferenceConvolution>(*box_, kernel);
         mesh_places_ = made->places(kvec_);
         mesh_ = std::move(made);
     }
@@ -615,11 +640,13 @@ StepProduct::Route StepProduct::multiply(std::span<const cplx> v, std::size_t ch
     const std::size_t np = waves();
     // Making the stars visits every wave under every operation, each visit
     // (an image and a phase, often a rotation and a sine) worth some ten
-    // terms of the sums: for a supercell's large group more than a transform
-    // of the box costs.
-    const double box = numkernels::DifferenceConvolution::cost(reach_);
+    // terms of the sums: for a supercell's large group more than the box
+    // products they would save.  The stars are kept with the images, which
+    // a run keeps between iterations, so they serve at least the three
+    // products of an iteration (the potential and the two energy terms).
+    const double box = box_->cost();
     const bool stars_worth = images && ((stars_ && stars_serial_ == images->serial()) ||
-                                        10.0 * static_cast<double>(images->operations()) * static_cast<double>(np) <= box);
+                                        10.0 * static_cast<double>(images->operations()) * static_cast<double>(np) <= 3.0 * box);
     const WaveStars* s = stars_worth && out.size() == np * channels ? stars_for(v, channels, *images) : nullptr;
     if (s && !s->weights.empty()) {
         sum_by_stars(*s, v, channels, out);
@@ -639,10 +666,12 @@ StepProduct::Route StepProduct::multiply(std::span<const cplx> v, std::size_t ch
 }
 
 std::size_t StepProduct::bytes() const {
-    std::size_t b = sizeof(double) * step_.size() + sizeof(std::ptrdiff_t) * place_.size() +
-                    sizeof(std::size_t) * (order_.size() + quads_.size() + rest_.size() + mesh_places_.size()) +
+    std::size_t b = sizeof(cplx) * th_.size() + sizeof(std::ptrdiff_t) * place_.size() + sizeof(std::size_t) * mesh_places_.size() +
                     sizeof(int) * indg2_.size() + sizeof(lattice::Vec3) * g2plw_.size() +
-                    sizeof(std::array<int, 3>) * kvec_.size();
+                    sizeof(std::array<int, 3>) * kvec_.size() + box_->bytes();
+    if (pairs_)
+        b += sizeof(double) * pairs_->step.size() +
+             sizeof(std::size_t) * (pairs_->order.size() + pairs_->quads.size() + pairs_->rest.size());
     if (stars_) b += sizeof(cplx) * (stars_->weights.size() + stars_->factor.size()) + 2 * sizeof(std::size_t) * stars_->rep.size();
     if (mesh_) b += mesh_->bytes();
     return b;

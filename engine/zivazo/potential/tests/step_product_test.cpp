@@ -4,6 +4,7 @@
 // difference set.
 
 #include "potential/completion.h"
+#include "potential/step_at_differences.h"
 #include "potential/step_product.h"
 
 #include "engine/run_stop.h"
@@ -47,10 +48,11 @@ std::vector<cplx> random_potential(std::size_t n, unsigned seed) {
 }
 
 // Σ_h Θ(K(h) − K(g)) v(h), h in order, Θ found through the difference
-// box's own index.
+// box's own index: the table's Θ (checked against the direct form below), so
+// the sums can be compared to the last bit.
 std::vector<cplx> plain_sums(const scfsetup::PlaneWaves& pw, const scfsetup::SphereSet& s, const std::vector<cplx>& v,
                              std::size_t channels) {
-    const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(s, pw.G2PLW);
+    const std::vector<cplx> th = step_at_differences(pw, s);
     const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
     std::vector<cplx> out(np * channels);
     for (std::size_t g = 0; g < np; ++g)
@@ -298,6 +300,59 @@ TEST(StepProduct, StarsOfTheGroupGiveThePairSumForASymmetricPotentialAndFallBack
         for (std::size_t k = 0; k < out.size(); ++k) ASSERT_LE(std::abs(out[k] - wref[k]), 1e-13 * largest(wref)) << "entry " << k;
         ASSERT_TRUE(table.apply_by_stars(v, channels, out, group));
     }
+}
+
+// The step function at the differences, factorised (a radial factor per
+// radius, a phase per component) against the direct form: cubic and skewed
+// strained cells, equal and unequal radii; a vector moved off its triple and
+// a list without a unit triple take the direct form itself.
+TEST(StepProduct, TheFactorisedStepFunctionIsTheDirectOneToRounding) {
+    scfsetup::PlaneWaveInput skew;
+    skew.nfftg = {10, 12, 9};
+    skew.gbas = {{{1.0, -0.3, 0.1}, {0.2, 0.9, -0.25}, {-0.15, 0.1, 0.7}}};
+    skew.par = 7.3;
+    skew.strain = {{{1.01, 0.02, 0.0}, {0.0, 0.99, 0.015}, {0.01, 0.0, 1.0}}};
+    {
+        const auto& m = skew.strain;
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const auto at = [&](int r, int c) { return m[static_cast<std::size_t>(r % 3)][static_cast<std::size_t>(c % 3)]; };
+                skew.strain_inv[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
+                    (at(i + 1, j + 1) * at(i + 2, j + 2) - at(i + 1, j + 2) * at(i + 2, j + 1)) / det;
+            }
+    }
+    scfsetup::PlaneWaves skewed;
+    {
+        engine::testing::CapturedOutput quiet;
+        skewed = scfsetup::MAKEPLW(skew);
+        scfsetup::PLW2MSH(skewed);
+    }
+    const double a = 7.3;
+    const scfsetup::SphereSet three{a, 0.8 * a * a * a, {{0, 0, 0}, {0.31, 0.12, 0.47}, {-0.2, 0.4, 0.05}}, {1.4, 1.1, 1.4}};
+    struct Case {
+        const char* what;
+        scfsetup::PlaneWaves pw;
+        scfsetup::SphereSet s;
+    } cases[] = {{"fcc, two radii", fcc_waves(16), two_spheres(1.3)},
+                 {"skewed and strained, three spheres", skewed, three}};
+    for (const Case& c : cases) {
+        const std::vector<cplx> direct = scfsetup::MAKEPLW_WINT(c.s, c.pw.G2PLW);
+        const std::vector<cplx> fast = step_at_differences(c.pw, c.s);
+        ASSERT_EQ(fast.size(), direct.size()) << c.what;
+        double worst = 0.0;
+        for (std::size_t k = 0; k < fast.size(); ++k) worst = std::max(worst, std::abs(fast[k] - direct[k]));
+        EXPECT_LT(worst, 1e-13 * std::abs(direct[0])) << c.what;
+        EXPECT_NE(fast, direct) << c.what;  // the factorised route was taken
+    }
+    scfsetup::PlaneWaves moved = fcc_waves(12);
+    moved.G2PLW[7][2] += 0.125;
+    const scfsetup::SphereSet s = two_spheres(1.3);
+    EXPECT_EQ(step_at_differences(moved, s)[7], scfsetup::LIB_PHASES(s, moved.G2PLW[7]));
+    scfsetup::PlaneWaves no_unit = fcc_waves(12);
+    no_unit.INDG[no_unit.box_index({0, 1, 0})] = -1;
+    EXPECT_EQ(step_at_differences(no_unit, s), scfsetup::MAKEPLW_WINT(s, no_unit.G2PLW));
 }
 
 TEST(StepProduct, MissingDifferenceStopsBeforeAnySum) {

@@ -111,10 +111,10 @@ std::vector<Block> spin_blocks(const OrbitalSetup& s) {
 // list add nothing, as in the direct sum: the kernel is zero there.
 class PotentialConvolution {
 public:
-    PotentialConvolution(const InterstitialInput& in, std::span<const cplx> v, const numkernels::Triple& reach)
-        : reach_(reach), kernel_{in, v}, conv_(reach, kernel_),
+    PotentialConvolution(const InterstitialInput& in, std::span<const cplx> v, const numkernels::DifferenceBox& box)
+        : reach_(box.reach()), kernel_{in, v}, conv_(box, kernel_),
           // The potential of a real field: its sums go through the mirror.
-          hermitian_(detail::hermitian_kernel(reach, kernel_, 1e-13)) {}
+          hermitian_(detail::hermitian_kernel(reach_, kernel_, 1e-13)) {}
 
     detail::ConvolutionTally apply(const detail::ConvolutionColumns& columns) const {
         return detail::convolve_columns(conv_, columns, hermitian_);
@@ -249,11 +249,16 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
     // n + rows·o: the low rows give VINTPW, the high rows VINTM = C^T Y.
     const std::size_t high = static_cast<std::size_t>(widest - ngtei), rows = static_cast<std::size_t>(std::max(widest, low) + 1);
     const std::vector<numkernels::Triple> waves = triples(in, static_cast<int>(rows) - 1);
-    numkernels::Triple reach{};
-    for (const numkernels::Triple& k : waves)
-        for (std::size_t d = 0; d < 3; ++d) reach[d] = std::max(reach[d], std::abs(k[d]));
+    // The box holds the waves and their mirrors: the sums of a real field's
+    // potential are also read at −K of the inputs and the outputs.
+    std::vector<numkernels::Triple> both_signs;
+    if (high > 0) {
+        both_signs = waves;
+        for (const numkernels::Triple& k : waves) both_signs.push_back({-k[0], -k[1], -k[2]});
+    }
+    const numkernels::DifferenceBox box(both_signs);
     // The tables, C and Y, and the kernel and work meshes of one block.
-    const double mesh = high > 0 ? 2.0 * static_cast<double>(numkernels::DifferenceConvolution::points_for(reach)) : 0.0;
+    const double mesh = high > 0 ? 2.0 * static_cast<double>(box.points()) : 0.0;
     const engine::MemoryCharge work(
         ctx.memory,
         complex_megabytes(static_cast<double>(t.yl.size() + t.hk.size()) + static_cast<double>((2 * high + rows) * no) + mesh),
@@ -288,7 +293,7 @@ void INTPAR(const StageContext& ctx, const InterstitialInput& in, const BasisPos
         std::vector<cplx> vintm(N * N), vintpw(N * static_cast<std::size_t>(low + 1));
         if (high > 0) {
             // y_o(n) = sum over j = ngtei+1..cut of V(G_j − G_n) conj(c_o(j)).
-            const PotentialConvolution conv(in, v, reach);
+            const PotentialConvolution conv(in, v, box);
             // The orbitals of atoms that a translation keeping the potential
             // takes from another atom's are not summed themselves.
             const std::vector<int> from = copies.sources(conv);

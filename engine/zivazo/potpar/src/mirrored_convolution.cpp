@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace potpar::detail {
 
@@ -61,9 +62,14 @@ ConvolutionTally convolve_columns(const numkernels::DifferenceConvolution& conv,
         const auto negate = [](const numkernels::Triple& k) { return numkernels::Triple{-k[0], -k[1], -k[2]}; };
         for (std::size_t j = 0; j < widest; ++j) negated[j] = negate(c.inputs[j]);
         const std::vector<std::size_t> negated_at = conv.places(std::span(negated).first(widest));
-        std::vector<std::size_t> input_at_point(conv.points(), kNone);
-        for (std::size_t j = 0; j < widest; ++j) input_at_point[in_at[j]] = j;
-        for (std::size_t j = 0; j < widest; ++j) mirror[j] = input_at_point[negated_at[j]];
+        // Places are codes of a point's components, not offsets on the box.
+        std::unordered_map<std::size_t, std::size_t> input_at_place;
+        input_at_place.reserve(widest);
+        for (std::size_t j = 0; j < widest; ++j) input_at_place.emplace(in_at[j], j);
+        for (std::size_t j = 0; j < widest; ++j) {
+            const auto found = input_at_place.find(negated_at[j]);
+            mirror[j] = found == input_at_place.end() ? kNone : found->second;
+        }
         for (std::size_t n = 0; n < nout; ++n) negated[n] = negate(c.outputs[n]);
         const std::vector<std::size_t> out_negated = conv.places(std::span(negated).first(nout));
         both.insert(both.end(), out_negated.begin(), out_negated.end());

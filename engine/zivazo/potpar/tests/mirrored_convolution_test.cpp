@@ -50,7 +50,7 @@ TEST_P(MirroredConvolution, ColumnsGiveThePlainSums) {
             for (int c = -2 * r; c <= 2 * r; ++c) g[{a, b, c}] = random();
     const auto f = [&](const Triple& d) { return tc.hermitian_kernel ? g.at(d) + std::conj(g.at(negated(d))) : g.at(d); };
     const numkernels::Triple reach{r, r, r};
-    const numkernels::DifferenceConvolution conv(reach, f);
+    const numkernels::DifferenceConvolution conv(k, f);
     EXPECT_EQ(hermitian_kernel(reach, f, 1e-13), tc.hermitian_kernel);
 
     std::vector<std::size_t> mirror_of(all);

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace numkernels {
+class DifferenceBox;
 class DifferenceConvolution;
 }
 
@@ -93,8 +94,8 @@ public:
 
     // The sums of apply() through the Fourier box of the plane waves: Θ and
     // v multiplied on the box's real-space mesh and analysed back, the box
-    // large enough that every difference K(h) − K(g) has its own point (4r+1
-    // points along an axis on which the waves reach |K| = r).  The pair sums
+    // the smallest on which every difference K(h) − K(g) has its own point
+    // (numkernels::DifferenceBox).  The pair sums
     // to rounding, at a cost of order P log P in the P box points instead of
     // N² in the N waves.  Θ on the mesh is made at the first call and kept.
     void apply_on_mesh(std::span<const cplx> v, std::size_t channels, std::span<cplx> out) const;
@@ -119,23 +120,25 @@ private:
     std::vector<lattice::Vec3> g2plw_;
     scfsetup::SphereSet spheres_;
 
-    // Θ at every difference-box position (0 off the set), its real and
-    // imaginary parts side by side: a row's look-up brings both in one
-    // cache line, and neighbouring rows still load together.
-    std::vector<double> step_;
+    // Θ at every vector of the difference set (by the set's own index).
+    std::vector<cplx> th_;
     std::vector<std::ptrdiff_t> place_;  // box offset of each plane wave
     std::ptrdiff_t origin_ = 0;          // box position of the zero difference
-    // The rows by box offset, and cut into runs of four consecutive offsets
-    // (their first row's position in order_; runs may overlap) and the rows
-    // of shorter runs.
-    std::vector<std::size_t> order_, quads_, rest_;  // quads_: positions in order_
+    // What the pair sums read, made at their first use (a large cell takes
+    // the Fourier box and never needs it).
+    struct PairTable;
+    mutable std::unique_ptr<const PairTable> pairs_;
+    const PairTable& pair_table() const;
+    // Θ at the difference-box position `box`, 0 off the set.
+    cplx step_at(std::size_t box) const;
     // The stars of the last images used, with their serial.
     mutable std::unique_ptr<const WaveStars> stars_;
     mutable std::uint64_t stars_serial_ = 0;
+    // The waves' differences and the Fourier box they need.
+    std::unique_ptr<const numkernels::DifferenceBox> box_;
     // Θ on the real-space mesh of the Fourier box, made at the first use.
     mutable std::unique_ptr<const numkernels::DifferenceConvolution> mesh_;
     mutable std::vector<std::size_t> mesh_places_;
-    std::array<int, 3> reach_{};  // the largest |K_d| of the waves
 
     // The stars of `images` when they serve v (closed over the list, Θ and
     // every channel symmetric to rounding); null otherwise.
