@@ -486,37 +486,6 @@ void class_sets(const std::vector<OperationClass>& classes, const Rotations& rot
     }
 }
 
-// The sums of the source blocks of the classes for the columns of one l2,
-// one per list of source atoms in the order the sum takes them (the same
-// atoms in another order would give other roundings).  A supercell's
-// rotations give few such lists: each is summed once, not once per class.
-class ClassSums {
-public:
-    explicit ClassSums(std::size_t per_sum) : per_(per_sum) {}
-    void clear() { used_ = 0; }
-    const cplx* find(const std::vector<int>& sources) const {
-        for (std::size_t k = 0; k < used_; ++k)
-            if (keys_[k] == sources) return data_.data() + per_ * k;
-        return nullptr;
-    }
-    // Room for the sum of a new list of sources, its columns per_sum / the
-    // rows apart as the caller lays them out.
-    cplx* add(const std::vector<int>& sources) {
-        if (used_ == keys_.size()) {
-            keys_.emplace_back();
-            data_.resize(per_ * keys_.size());
-        }
-        keys_[used_] = sources;
-        return data_.data() + per_ * used_++;
-    }
-
-private:
-    std::size_t per_;
-    std::size_t used_ = 0;
-    std::vector<std::vector<int>> keys_;
-    std::vector<cplx> data_;
-};
-
 void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
     const ScratchLayout& L = *in.layout;
     const int nspin = L.nspin;
@@ -529,6 +498,7 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                         "<BND_SYMTOS>: ROTATIONS TOO SHORT");
     const int nlmv = (lx + 1) * (lx + 1);
     const std::size_t ldv = static_cast<std::size_t>(nlmv);
+    std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv));
     RotationWork work_space(lx);
     // The non-zero rotation elements of each operation, made when first used.
     std::vector<std::unique_ptr<RotationRows>> rotation_rows(static_cast<std::size_t>(rot.ngroup()));
@@ -566,8 +536,7 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
     // classes a later one repeats.
     const std::size_t per_column_block = ldv * static_cast<std::size_t>(2 * lx + 1);
     std::vector<cplx> rotated(per_column_block), kept;
-    std::vector<int> class_sources;
-    ClassSums class_sums(per_column_block);
+    std::vector<int> summed, class_sources;
     // The records of every atom of one block, copied out: the sources of
     // the atom being averaged.
     std::vector<std::vector<cplx>> source(static_cast<std::size_t>(L.natom));
@@ -628,7 +597,8 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                             if (!held.column[static_cast<std::size_t>(l2)]) continue;
                                             const std::size_t c0 = static_cast<std::size_t>(l2 * l2);
                                             const std::size_t c1 = static_cast<std::size_t>((l2 + 1) * (l2 + 1));
-                                            class_sums.clear();
+                                            bool have_sum = false;
+                                            summed.clear();  // the sources the sum holds
                                             for (std::size_t k = 0; k < classes.size(); ++k) {
                                                 const ClassPlan& p = plan[k];
                                                 const ClassSet& q = set_of[static_cast<std::size_t>(p.set)];
@@ -637,25 +607,24 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                                                       : rotated.data();
                                                 if (q.first == static_cast<int>(k)) {
                                                     // The blocks of the source atoms of the class, summed
-                                                    // before the one rotation they share; a list of sources
-                                                    // summed before for these columns is taken again.
+                                                    // before the one rotation they share; the sum of the
+                                                    // class before is taken again when its sources are the same.
                                                     const OperationClass& maker = classes[static_cast<std::size_t>(q.maker)];
                                                     class_sources.clear();
                                                     for (int op : maker.ops) class_sources.push_back(rot.source_atom(at, op));
-                                                    const cplx* class_sum = class_sums.find(class_sources);
-                                                    if (!class_sum) {
-                                                        cplx* made = class_sums.add(class_sources);
+                                                    if (!have_sum || summed != class_sources) {
                                                         for (std::size_t c = c0; c < c1; ++c)
-                                                            std::fill_n(made + ldv * (c - c0), used_rows, cplx{});
+                                                            std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
                                                         const std::size_t cend = std::min(c1, static_cast<std::size_t>(cols[block]));
                                                         for (int from : class_sources) {
                                                             const cplx* src = source[static_cast<std::size_t>(from - 1)].data() + place[block];
                                                             for (std::size_t c = c0; c < cend; ++c)
-                                                                for (std::size_t r = 0; r < ld; ++r) made[r + ldv * (c - c0)] += src[r + ld * c];
+                                                                for (std::size_t r = 0; r < ld; ++r) sum[r + ldv * c] += src[r + ld * c];
                                                         }
-                                                        class_sum = made;
                                                     }
-                                                    rotate_columns(class_sum, ldv, held, l2, rows_of(maker.ops.front()), work_space, a, ldv);
+                                                    have_sum = true;
+                                                    summed.swap(class_sources);
+                                                    rotate_columns(sum.data() + ldv * c0, ldv, held, l2, rows_of(maker.ops.front()), work_space, a, ldv);
                                                 }
                                                 add_related(a, ldv, p.rows, target, ldv, held, l2, w);
                                             }
