@@ -4,6 +4,7 @@
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
 #include "kernels/specfun.h"
+#include "kernels/vector_extensions.h"
 #include "numkernels/space_group.h"
 #include "potpar/complex_product.h"
 #include "scfsetup/plane_waves.h"
@@ -178,26 +179,65 @@ struct RotationWork {
         : ld(static_cast<std::size_t>((lmax + 1) * (lmax + 1))), half(ld * ld) {}
 };
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SORVANE_ROTATION_AVX 1
+using potpar::WidePair;
+
+// acc[k] += x[2k, 2k + 1] y for k < K, y given as the pairs of
+// potpar::times; each lane the operations of that product.
+template <int K>
+[[gnu::always_inline]] inline void add_wide(WidePair (&acc)[K], const cplx* x, const potpar::ComplexPair& r,
+                                            const potpar::ComplexPair& i) {
+    const WidePair yr{r[0], r[1], r[0], r[1]}, yi{i[0], i[1], i[0], i[1]};
+    for (int k = 0; k < K; ++k) {
+        WidePair v, term;
+        std::memcpy(&v, x + 2 * k, sizeof v);
+        potpar::times(term, v, yr, yi);
+        acc[k] += term;
+    }
+}
+
+// out[k stride] = the k-th complex number of acc.
+template <int K>
+[[gnu::always_inline]] inline void store_wide(const WidePair (&acc)[K], cplx* out, std::size_t stride) {
+    for (int k = 0; k < K; ++k) {
+        out[stride * static_cast<std::size_t>(2 * k)] = cplx(acc[k][0], acc[k][1]);
+        out[stride * static_cast<std::size_t>(2 * k + 1)] = cplx(acc[k][2], acc[k][3]);
+    }
+}
+#endif
+
 // The columns of l2 of D^(l1)† s D^(l2) for every l1 the block holds with
-// l2, s its first element (columns ld apart, sub-block (l1, l2) at row l1²
-// and column l2²), into out: row r and column l2² + m2 at [r + ldo m2].
+// l2, `block` the first element of column l2² of s (columns ld apart,
+// sub-block (l1, l2) at row l1²), into out: row r and column l2² + m2 at [r + ldo m2].
 // The right factor first, m and p from -l.  Each element is summed over p in
 // order, starting from zero, each product as the complex product is, both
 // parts at once; four elements of a column (of a row for the left factor)
-// are summed side by side.  Every element is made on its own, so which
-// columns are made together changes none of its bits.
-void rotate_columns(const cplx* s, std::size_t ld, const SubBlocks& b, int l2, const RotationRows& u, RotationWork& work,
-                    cplx* out, std::size_t ldo) {
+// are summed side by side, with Wide eight on 256-bit vectors, each lane the
+// same operations (no fused multiply-add).  Every element is made on its
+// own, so which elements are made together changes none of its bits.
+template <bool Wide>
+[[gnu::always_inline]] inline void rotate_columns_with(const cplx* block, std::size_t ld, const SubBlocks& b, int l2,
+                                                       const RotationRows& u, RotationWork& work, cplx* out, std::size_t ldo) {
     using potpar::ComplexPair;
     const std::size_t lh = work.ld;
     cplx* half = work.half.data();
     const std::size_t rend = b.row_end;
-    const cplx* block = s + ld * static_cast<std::size_t>(l2 * l2);
     const std::size_t c0 = static_cast<std::size_t>(l2 * l2), c1 = static_cast<std::size_t>((l2 + 1) * (l2 + 1));
     for (int m2 = 0; m2 <= 2 * l2; ++m2) {
         const std::span<const RotationRows::Entry> row = u.row(l2, m2);
         const std::size_t c = c0 + static_cast<std::size_t>(m2);
         std::size_t p1 = 0;
+#if defined(SORVANE_ROTATION_AVX)
+        if constexpr (Wide) {
+            for (; p1 + 8 <= rend; p1 += 8) {
+                WidePair a[4] = {};
+                for (const RotationRows::Entry& e : row)
+                    add_wide(a, block + ld * static_cast<std::size_t>(e.p) + p1, e.dr, e.di);
+                store_wide(a, half + c + lh * p1, lh);
+            }
+        }
+#endif
         for (; p1 + 4 <= rend; p1 += 4) {
             ComplexPair a0{}, a1{}, a2{}, a3{};
             for (const RotationRows::Entry& e : row) {
@@ -225,6 +265,22 @@ void rotate_columns(const cplx* s, std::size_t ld, const SubBlocks& b, int l2, c
             const std::size_t r = static_cast<std::size_t>(l1 * l1 + m1);
             const cplx* rows = half + lh * static_cast<std::size_t>(l1 * l1);
             std::size_t c = c0;
+#if defined(SORVANE_ROTATION_AVX)
+            if constexpr (Wide) {
+                for (; c + 8 <= c1; c += 8) {
+                    WidePair a[4] = {};
+                    for (const RotationRows::Entry& e : row)
+                        add_wide(a, rows + lh * static_cast<std::size_t>(e.p) + c, e.cr, e.ci);
+                    store_wide(a, out + r + ldo * (c - c0), ldo);
+                }
+                for (; c + 4 <= c1; c += 4) {
+                    WidePair a[2] = {};
+                    for (const RotationRows::Entry& e : row)
+                        add_wide(a, rows + lh * static_cast<std::size_t>(e.p) + c, e.cr, e.ci);
+                    store_wide(a, out + r + ldo * (c - c0), ldo);
+                }
+            }
+#endif
             for (; c + 4 <= c1; c += 4) {
                 ComplexPair a0{}, a1{}, a2{}, a3{};
                 for (const RotationRows::Entry& e : row) {
@@ -246,6 +302,29 @@ void rotate_columns(const cplx* s, std::size_t ld, const SubBlocks& b, int l2, c
             }
         }
     }
+}
+
+void rotate_columns_plain(const cplx* block, std::size_t ld, const SubBlocks& b, int l2, const RotationRows& u, RotationWork& work,
+                          cplx* out, std::size_t ldo) {
+    rotate_columns_with<false>(block, ld, b, l2, u, work, out, ldo);
+}
+
+#if defined(SORVANE_ROTATION_AVX)
+__attribute__((target("avx"))) void rotate_columns_wide(const cplx* block, std::size_t ld, const SubBlocks& b, int l2,
+                                                        const RotationRows& u, RotationWork& work, cplx* out, std::size_t ldo) {
+    rotate_columns_with<true>(block, ld, b, l2, u, work, out, ldo);
+}
+#endif
+
+void rotate_columns(const cplx* block, std::size_t ld, const SubBlocks& b, int l2, const RotationRows& u, RotationWork& work,
+                    cplx* out, std::size_t ldo) {
+#if defined(SORVANE_ROTATION_AVX)
+    if (kernels::has_avx()) {
+        rotate_columns_wide(block, ld, b, l2, u, work, out, ldo);
+        return;
+    }
+#endif
+    rotate_columns_plain(block, ld, b, l2, u, work, out, ldo);
 }
 
 // How the rotation of one operation repeats another's row by row: row m of
@@ -407,6 +486,37 @@ void class_sets(const std::vector<OperationClass>& classes, const Rotations& rot
     }
 }
 
+// The sums of the source blocks of the classes for the columns of one l2,
+// one per list of source atoms in the order the sum takes them (the same
+// atoms in another order would give other roundings).  A supercell's
+// rotations give few such lists: each is summed once, not once per class.
+class ClassSums {
+public:
+    explicit ClassSums(std::size_t per_sum) : per_(per_sum) {}
+    void clear() { used_ = 0; }
+    const cplx* find(const std::vector<int>& sources) const {
+        for (std::size_t k = 0; k < used_; ++k)
+            if (keys_[k] == sources) return data_.data() + per_ * k;
+        return nullptr;
+    }
+    // Room for the sum of a new list of sources, its columns per_sum / the
+    // rows apart as the caller lays them out.
+    cplx* add(const std::vector<int>& sources) {
+        if (used_ == keys_.size()) {
+            keys_.emplace_back();
+            data_.resize(per_ * keys_.size());
+        }
+        keys_[used_] = sources;
+        return data_.data() + per_ * used_++;
+    }
+
+private:
+    std::size_t per_;
+    std::size_t used_ = 0;
+    std::vector<std::vector<int>> keys_;
+    std::vector<cplx> data_;
+};
+
 void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotations& rot) {
     const ScratchLayout& L = *in.layout;
     const int nspin = L.nspin;
@@ -419,7 +529,6 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                         "<BND_SYMTOS>: ROTATIONS TOO SHORT");
     const int nlmv = (lx + 1) * (lx + 1);
     const std::size_t ldv = static_cast<std::size_t>(nlmv);
-    std::vector<cplx> sum(static_cast<std::size_t>(nlmv * nlmv));
     RotationWork work_space(lx);
     // The non-zero rotation elements of each operation, made when first used.
     std::vector<std::unique_ptr<RotationRows>> rotation_rows(static_cast<std::size_t>(rot.ngroup()));
@@ -457,7 +566,8 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
     // classes a later one repeats.
     const std::size_t per_column_block = ldv * static_cast<std::size_t>(2 * lx + 1);
     std::vector<cplx> rotated(per_column_block), kept;
-    std::vector<int> summed, class_sources;
+    std::vector<int> class_sources;
+    ClassSums class_sums(per_column_block);
     // The records of every atom of one block, copied out: the sources of
     // the atom being averaged.
     std::vector<std::vector<cplx>> source(static_cast<std::size_t>(L.natom));
@@ -518,8 +628,7 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                             if (!held.column[static_cast<std::size_t>(l2)]) continue;
                                             const std::size_t c0 = static_cast<std::size_t>(l2 * l2);
                                             const std::size_t c1 = static_cast<std::size_t>((l2 + 1) * (l2 + 1));
-                                            bool have_sum = false;
-                                            summed.clear();  // the sources the sum holds
+                                            class_sums.clear();
                                             for (std::size_t k = 0; k < classes.size(); ++k) {
                                                 const ClassPlan& p = plan[k];
                                                 const ClassSet& q = set_of[static_cast<std::size_t>(p.set)];
@@ -528,24 +637,25 @@ void symmetrise_densities(int mode, const SymmetrisationInputs& in, const Rotati
                                                                       : rotated.data();
                                                 if (q.first == static_cast<int>(k)) {
                                                     // The blocks of the source atoms of the class, summed
-                                                    // before the one rotation they share; the sum of the
-                                                    // class before is taken again when its sources are the same.
+                                                    // before the one rotation they share; a list of sources
+                                                    // summed before for these columns is taken again.
                                                     const OperationClass& maker = classes[static_cast<std::size_t>(q.maker)];
                                                     class_sources.clear();
                                                     for (int op : maker.ops) class_sources.push_back(rot.source_atom(at, op));
-                                                    if (!have_sum || summed != class_sources) {
+                                                    const cplx* class_sum = class_sums.find(class_sources);
+                                                    if (!class_sum) {
+                                                        cplx* made = class_sums.add(class_sources);
                                                         for (std::size_t c = c0; c < c1; ++c)
-                                                            std::fill_n(sum.begin() + static_cast<std::ptrdiff_t>(ldv * c), used_rows, cplx{});
+                                                            std::fill_n(made + ldv * (c - c0), used_rows, cplx{});
                                                         const std::size_t cend = std::min(c1, static_cast<std::size_t>(cols[block]));
                                                         for (int from : class_sources) {
                                                             const cplx* src = source[static_cast<std::size_t>(from - 1)].data() + place[block];
                                                             for (std::size_t c = c0; c < cend; ++c)
-                                                                for (std::size_t r = 0; r < ld; ++r) sum[r + ldv * c] += src[r + ld * c];
+                                                                for (std::size_t r = 0; r < ld; ++r) made[r + ldv * (c - c0)] += src[r + ld * c];
                                                         }
+                                                        class_sum = made;
                                                     }
-                                                    have_sum = true;
-                                                    summed.swap(class_sources);
-                                                    rotate_columns(sum.data(), ldv, held, l2, rows_of(maker.ops.front()), work_space, a, ldv);
+                                                    rotate_columns(class_sum, ldv, held, l2, rows_of(maker.ops.front()), work_space, a, ldv);
                                                 }
                                                 add_related(a, ldv, p.rows, target, ldv, held, l2, w);
                                             }

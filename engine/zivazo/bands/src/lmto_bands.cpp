@@ -320,16 +320,28 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                 // Tails expanded at every site: SKV times the heads.
                 int nv = 0;
                 for (int at = 1; at <= basis.natom; ++at) nv += (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
-                sv_.resize(static_cast<std::size_t>(nv) * static_cast<std::size_t>(nbo));  // every element copied below
-                // The first index of SKV and CLMV runs along memory.
+                // The first index of SKV and CLMV runs along memory.  Where the
+                // atoms' tails fill SKV's first two indices and the orbitals are
+                // every (lm, atom) of its next two in order, SKV is the product's
+                // left factor as it stands; else its columns are copied out.
+                const std::size_t tail_stride = a.SKV.stride(2);
+                const int nlmb = nbo / std::max(basis.natom, 1);
+                bool skv_whole = nbo > 0 && nlmb * basis.natom == nbo && static_cast<std::size_t>(nv) == tail_stride &&
+                                 static_cast<std::size_t>(nlmb) * tail_stride == a.SKV.stride(3);
+                for (int o = 0; o < nbo && skv_whole; ++o)
+                    skv_whole = list_lm_[static_cast<std::size_t>(o)] == o % nlmb + 1 && list_atom_[static_cast<std::size_t>(o)] == o / nlmb + 1;
                 int v = 0;
-                for (int at = 1; at <= basis.natom; ++at) {
-                    const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
-                    for (int o = 0; o < nbo; ++o)
-                        std::copy_n(&a.SKV(1, at, list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap),
-                                    nlv, sv_.begin() + static_cast<std::ptrdiff_t>(v + nv * o));
-                    v += nlv;
+                if (!skv_whole) {
+                    sv_.resize(static_cast<std::size_t>(nv) * static_cast<std::size_t>(nbo));  // every element copied below
+                    for (int at = 1; at <= basis.natom; ++at) {
+                        const int nlv = (basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2);
+                        for (int o = 0; o < nbo; ++o)
+                            std::copy_n(&a.SKV(1, at, list_lm_[static_cast<std::size_t>(o)], list_atom_[static_cast<std::size_t>(o)], ikap),
+                                        nlv, sv_.begin() + static_cast<std::ptrdiff_t>(v + nv * o));
+                        v += nlv;
+                    }
                 }
+                const cplx* left = skv_whole ? &a.SKV(1, 1, 1, 1, ikap) : sv_.data();
                 out_.resize(static_cast<std::size_t>(std::max(nv, nbo)) * nb);
                 // Where the atoms' tails fill CLMV's lm range they follow each
                 // other there as in the product, which then goes in place.
@@ -337,10 +349,10 @@ void LmtBandSolver::coefficients(int ipan, BandPassArrays& a, const PanelBasis& 
                 for (int at = 1; at <= basis.natom; ++at)
                     in_place = in_place && static_cast<std::size_t>((basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2)) == a.CLMV.stride(1);
                 if (in_place) {
-                    zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), nbo, &a.CLMV(1, 1, ikap, js, is),
+                    zgemm_nn(nv, nband, nbo, left, nv, zk_.data(), nbo, &a.CLMV(1, 1, ikap, js, is),
                              static_cast<int>(a.CLMV.stride(4) * static_cast<std::size_t>(nspin)));
                 } else {
-                    zgemm_nn(nv, nband, nbo, sv_.data(), nv, zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
+                    zgemm_nn(nv, nband, nbo, left, std::max(nv, 1), zk_.data(), std::max(nbo, 1), out_.data(), std::max(nv, 1));
                     for (std::size_t b = 0; b < nb; ++b) {
                         const int j = static_cast<int>(nspin * b) + is;
                         v = 0;
