@@ -1,4 +1,5 @@
 #include "density/density_file.h"
+#include "density/data_groups.h"
 #include "density/known_density.h"
 
 #include "kernels/list_directed.h"
@@ -206,10 +207,19 @@ void write_density_file(const std::string& path, const DensityFileContent& c) {
 
 void write_density_file(std::span<const std::string> paths, const DensityFileContent& c) {
     if (paths.empty()) return;
+    std::optional<DensityFileContent> back = read_back_form(c, DataFileKind::density);
+    // The stored density read back and written out unchanged (the run's
+    // first density file from the one it has just made) has its text kept.
+    if (back) {
+        if (const auto kept = known_text(DataFileKind::density, *back)) {
+            for (const std::string& path : paths) platform::replace_file_atomically(path, *kept, platform::Flush::deferred);
+            return;
+        }
+    }
     std::string text = density_file_text(c);
     for (const std::string& path : paths) platform::replace_file_atomically(path, text, platform::Flush::deferred);
     // The run's first read of its density file finds this text.
-    keep_written(DataFileKind::density, std::move(text), c);
+    keep_written_back(DataFileKind::density, std::move(text), std::move(back));
 }
 
 std::shared_ptr<const DensityFileContent> known_density_content(const std::string& text) {

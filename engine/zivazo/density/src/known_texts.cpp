@@ -51,6 +51,10 @@ public:
             same += got;
         }
     }
+    std::shared_ptr<const std::string> text_of(DataFileKind kind, const DensityFileContent& back) {
+        const Entry e = entry(kind);
+        return e.content && e.written && *e.content == back ? e.text : nullptr;
+    }
     std::size_t bytes() {
         const std::lock_guard<std::mutex> lock(mutex_);
         std::size_t b = 0;
@@ -58,9 +62,9 @@ public:
             if (e.content) b += e.text->size() + content_bytes(*e.content);
         return b;
     }
-    void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content) {
+    void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content, bool written) {
         Entry e;
-        if (content) e = {std::make_shared<const std::string>(std::move(text)), std::move(content)};
+        if (content) e = {std::make_shared<const std::string>(std::move(text)), std::move(content), written};
         const std::lock_guard<std::mutex> lock(mutex_);
         entries_[index(kind)] = std::move(e);
     }
@@ -71,6 +75,9 @@ private:
     struct Entry {
         std::shared_ptr<const std::string> text;
         std::shared_ptr<const DensityFileContent> content;
+        // Written by this process from the content: a parsed text may be
+        // edited otherwise than this process edits its content.
+        bool written = false;
     };
     Entry entry(DataFileKind kind) {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -108,12 +115,19 @@ std::shared_ptr<const DensityFileContent> known_content(DataFileKind kind, std::
 }
 
 void keep_parsed(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content) {
-    known_texts().keep(kind, std::move(text), std::move(content));
+    known_texts().keep(kind, std::move(text), std::move(content), false);
 }
 
 void keep_written(DataFileKind kind, std::string text, DensityFileContent c) {
-    std::optional<DensityFileContent> back = read_back_form(std::move(c), kind);
-    known_texts().keep(kind, std::move(text), back ? std::make_shared<const DensityFileContent>(std::move(*back)) : nullptr);
+    keep_written_back(kind, std::move(text), read_back_form(std::move(c), kind));
+}
+
+std::shared_ptr<const std::string> known_text(DataFileKind kind, const DensityFileContent& back) {
+    return known_texts().text_of(kind, back);
+}
+
+void keep_written_back(DataFileKind kind, std::string text, std::optional<DensityFileContent> back) {
+    known_texts().keep(kind, std::move(text), back ? std::make_shared<const DensityFileContent>(std::move(*back)) : nullptr, true);
 }
 
 }  // namespace density

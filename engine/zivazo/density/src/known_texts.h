@@ -6,6 +6,7 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace density {
@@ -21,6 +22,13 @@ void keep_parsed(DataFileKind kind, std::string text, std::shared_ptr<const Dens
 // A text written from `c`: kept with read_back_form(c), or forgotten when
 // that form cannot stand in for a parse (a writer done with `c` moves it in).
 void keep_written(DataFileKind kind, std::string text, DensityFileContent c);
+// The kept text of `kind` when this process wrote it from a content whose
+// read-back form equals `back`, else null: writing the same content again needs no
+// editing of its numbers.
+std::shared_ptr<const std::string> known_text(DataFileKind kind, const DensityFileContent& back);
+// A text written from a content whose read-back form is `back` (forgotten
+// when there is none).
+void keep_written_back(DataFileKind kind, std::string text, std::optional<DensityFileContent> back);
 // The bytes of the kept texts and contents.
 std::size_t kept_bytes();
 

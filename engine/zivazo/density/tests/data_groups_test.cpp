@@ -4,6 +4,9 @@
 
 #include "density/data_groups.h"
 
+#include "../src/known_texts.h"
+#include "density/density_file.h"
+
 #include "kernels/list_directed.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +14,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <streambuf>
+#include <unistd.h>
 
 namespace density {
 namespace {
@@ -266,6 +273,41 @@ TEST(DataGroups, ReadBackFormIsEmptyWhereItCannotStandInForTheParser) {
         k.change(c);
         EXPECT_FALSE(read_back_form(c, DataFileKind::density).has_value()) << k.what;
     }
+}
+
+// A density written again unchanged takes the text this process wrote for
+// it; any other content, or a content that was read from a text edited
+// otherwise, is edited anew: the file always holds this process's text.
+TEST(DataGroups, DensityWrittenAgainHoldsItsOwnText) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sorvane_rewrite_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "case.scf").string();
+    auto file_text = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    DensityFileContent c = small_content();
+    DensityFileContent other = c;
+    other.c1[1][2] = {0.3, -0.0};
+    DensityFileContent negative_zero = c;
+    negative_zero.c2[0][2] = {-0.0, -0.0};  // prints as the plain zero
+    const struct {
+        const char* what;
+        const DensityFileContent* content;
+    } writes[] = {{"first", &c}, {"same again", &c}, {"a changed coefficient", &other},
+                  {"back to the first", &c}, {"zeros of the other sign", &negative_zero}};
+    for (const auto& w : writes) {
+        write_density_file(path, *w.content);
+        EXPECT_EQ(file_text(), density_file_text(*w.content)) << w.what;
+    }
+    // The same content known from a text spaced otherwise.
+    std::string spaced = density_file_text(c);
+    spaced.insert(spaced.find('\n') + 1, " ");
+    keep_parsed(DataFileKind::density, spaced, std::make_shared<const DensityFileContent>(*read_back_form(c, DataFileKind::density)));
+    write_density_file(path, c);
+    EXPECT_EQ(file_text(), density_file_text(c));
+    fs::remove_all(dir);
 }
 
 TEST(DataGroups, FaultsNameTheLineAndTheReadersNaming) {

@@ -148,6 +148,45 @@ private:
     std::array<double, kRoom> dealt_;
 };
 
+// The translations of the crystal other than the lattice's that move the
+// mesh onto itself, in steps of the mesh along a1, a2, a3 (from 0 to N - 1):
+// those from one atom to another of its sort that take every atom onto an
+// atom of the same sort.  The pseudo-density repeats under them.
+std::vector<std::array<int, 3>> mesh_translations(const InterstitialStartInput& in, const std::array<int, 3>& n) {
+    constexpr double tol = 1e-6;
+    const auto fraction = [&](const lattice::Vec3& v, std::size_t c) { return lattice::dot(in.b[c], v); };
+    const auto on_lattice = [&](const lattice::Vec3& v) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double f = fraction(v, c);
+            if (std::abs(f - std::round(f)) > tol) return false;
+        }
+        return true;
+    };
+    std::vector<std::array<int, 3>> shifts;
+    if (in.tau.empty()) return shifts;
+    for (std::size_t b = 0; b < in.tau.size(); ++b) {
+        if (in.is[b] != in.is[0]) continue;
+        const lattice::Vec3 t = in.tau[b] - in.tau[0];
+        if (on_lattice(t)) continue;
+        std::array<int, 3> k{};
+        bool fits = true;
+        for (std::size_t c = 0; c < 3 && fits; ++c) {
+            const double steps = fraction(t, c) * n[c];
+            const double whole = std::round(steps);
+            fits = std::abs(steps - whole) <= tol * n[c];
+            k[c] = ((static_cast<int>(whole) % n[c]) + n[c]) % n[c];
+        }
+        for (std::size_t a = 0; a < in.tau.size() && fits; ++a) {
+            bool found = false;
+            for (std::size_t c = 0; c < in.tau.size() && !found; ++c)
+                found = in.is[c] == in.is[a] && on_lattice(in.tau[a] + t - in.tau[c]);
+            fits = found;
+        }
+        if (fits && std::find(shifts.begin(), shifts.end(), k) == shifts.end()) shifts.push_back(k);
+    }
+    return shifts;
+}
+
 }  // namespace
 
 std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, const AtomicMesh& mesh, const FftMesh& fft) {
@@ -216,13 +255,30 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
         for (double r : len) v += term(s, in.par * r, o);
         return v;
     };
+    const auto sort_owning = [&](int p) {
+        const int owner = fft.FFTATOM[static_cast<std::size_t>(p)];
+        return owner == 0 ? 0 : in.is[static_cast<std::size_t>(owner - 1)];
+    };
+    const std::vector<std::array<int, 3>> shifts = mesh_translations(in, n);
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
             for (int i1 = 0; i1 < n[0]; ++i1) {
                 const int p = fft.point(i1, i2, i3);
+                const int o = sort_owning(p);
+                // A point that a translation of the crystal takes from one
+                // already sampled, with an owner of the same sort, has its
+                // value.
+                bool copied = false;
+                for (const auto& t : shifts) {
+                    const int q = fft.point((i1 + t[0]) % n[0], (i2 + t[1]) % n[1], (i3 + t[2]) % n[2]);
+                    if (q < p && sort_owning(q) == o) {
+                        samples[static_cast<std::size_t>(p)] = samples[static_cast<std::size_t>(q)];
+                        copied = true;
+                        break;
+                    }
+                }
+                if (copied) continue;
                 const lattice::Vec3 x = double(i1) * fft.FFTSTEP[0] + double(i2) * fft.FFTSTEP[1] + double(i3) * fft.FFTSTEP[2];
-                const int owner = fft.FFTATOM[static_cast<std::size_t>(p)];
-                const int o = owner == 0 ? 0 : in.is[static_cast<std::size_t>(owner - 1)];
                 for (std::size_t a = 0; a < in.tau.size(); ++a) rel[a] = in.tau[a] - x;
                 // One sort: the sorted lengths alone make the sum.
                 if (single_sort) {

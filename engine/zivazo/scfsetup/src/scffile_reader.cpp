@@ -171,6 +171,19 @@ void check_cint_fits(const StoredScf& out, const CurrentCounts& cur) {
     }
 }
 
+// The first `count` lines of a text, split as data_file_lines splits it.
+std::vector<std::string> leading_lines(const std::string& text, std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size() && lines.size() < count;) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return lines;
+}
+
 }  // namespace
 
 StoredScf read_scffile(const std::string& path, const CurrentCounts& cur) {
@@ -181,7 +194,9 @@ StoredScf read_scffile(const std::string& path, const CurrentCounts& cur) {
         engine::stop_in("READSCF", {"Input data file SCFFILE " + path, "cannot be found. Check for its existence",
                                     "and/or correct path."});
     const std::string text = density::whole_stream_text(in);
-    const std::vector<std::string> lines = density::data_file_lines(text);
+    // The header and the control section lie within the first 101 lines; the
+    // whole text is split only when it has to be parsed.
+    const std::vector<std::string> lines = leading_lines(text, 101);
 
     std::size_t start = 0;
     if (!lines.empty()) {
@@ -222,8 +237,6 @@ StoredScf read_scffile(const std::string& path, const CurrentCounts& cur) {
     }
 
     auto& c = out.stored;
-    density::DataGroupParser groups(lines, start + buffered.size(), density::DataFileKind::density,
-                                    density::DataFileNaming::stored_copy);
     try {
         // The text this run has just written (the density made from free
         // atoms) reads as what it was written from: the parser would find
@@ -234,6 +247,9 @@ StoredScf read_scffile(const std::string& path, const CurrentCounts& cur) {
             check_cint_fits(out, cur);
             return out;
         }
+        const std::vector<std::string> all_lines = density::data_file_lines(text);
+        density::DataGroupParser groups(all_lines, start + buffered.size(), density::DataFileKind::density,
+                                        density::DataFileNaming::stored_copy);
         groups.read_counts(c);
         groups.read_sorts(c);
         read_custom_maps(out, buffered, cur);

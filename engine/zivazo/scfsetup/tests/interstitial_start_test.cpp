@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,6 +17,8 @@ namespace scfsetup {
 namespace {
 
 using engine::testing::CapturedOutput;
+using lattice::operator*;
+using lattice::operator+;
 constexpr double PI = std::numbers::pi;
 
 struct OneAtomCell {
@@ -178,6 +181,123 @@ TEST(InterstitialStartTest, OneSortSumsLikeTwoSortsOfEqualAtoms) {
     const std::vector<double> two_sorts = sample_pseudo_density(in, mesh, fft);
     ASSERT_EQ(one_sort.size(), two_sorts.size());
     for (std::size_t p = 0; p < one_sort.size(); ++p) EXPECT_EQ(one_sort[p], two_sorts[p]) << p;
+}
+
+// A cell of `cell` (rows a1, a2, a3, units of par 5) with atoms at the
+// fractional positions `frac`, all of one sort and radius 1.5 a.u.
+struct OneSortCell {
+    AtomicMesh mesh = MAKESMT_ATMESH();
+    InterstitialStartInput in;
+    FftMesh fft;
+
+    OneSortCell(const lattice::Mat3& cell, const std::vector<lattice::Vec3>& frac, const std::array<int, 3>& nfft,
+                std::vector<int> sorts = {}) {
+        CapturedOutput quiet;
+        in.nspin = 1;
+        for (const auto& f : frac) in.tau.push_back(f[0] * cell[0] + f[1] * cell[1] + f[2] * cell[2]);
+        in.is = sorts.empty() ? std::vector<int>(frac.size(), 1) : sorts;
+        const int nsort = *std::max_element(in.is.begin(), in.is.end());
+        in.a = cell;
+        // b_i . a_j = delta_ij: the rows of the inverse transpose.
+        const lattice::Vec3 c12 = LIB_VECPROD(cell[1], cell[2]);
+        const double vol = lattice::dot(cell[0], c12);
+        in.b = {(1.0 / vol) * c12, (1.0 / vol) * LIB_VECPROD(cell[2], cell[0]), (1.0 / vol) * LIB_VECPROD(cell[0], cell[1])};
+        in.par = 5.0;
+        in.smt.assign(static_cast<std::size_t>(nsort), 1.5);
+        for (int s = 0; s < nsort; ++s) {
+            std::vector<double> rho(NRADAT + 1);
+            for (int i = 0; i <= NRADAT; ++i)
+                rho[static_cast<std::size_t>(i)] = (1.0 + s) * std::exp(-(1.7 - 0.4 * s) * mesh.RATOM[static_cast<std::size_t>(i)]) / PI;
+            in.rhoat.push_back(rho);
+        }
+        FftMeshInput f;
+        f.par = 5.0;
+        f.tran = cell;
+        f.tau = in.tau;
+        f.smt_of_atom.assign(frac.size(), 1.5);
+        f.vcell = 125.0 * vol;
+        f.nfft_setting = nfft;
+        fft = MAKEFFT(f);
+    }
+};
+
+TEST(InterstitialStartTest, SupercellRepeatsThePrimitiveCellsDensity) {
+    // A supercell of one sort repeats the pseudo-density of its primitive
+    // cell on the finer mesh, point by point to rounding, inside the spheres
+    // as well as outside.
+    const lattice::Mat3 cubic{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const lattice::Mat3 skewed{{{1, 0, 0}, {0.3, 1.1, 0}, {0.2, 0.1, 0.9}}};
+    struct Case {
+        lattice::Mat3 cell;
+        std::array<int, 3> times;
+    };
+    for (const Case& k : {Case{cubic, {2, 1, 1}}, Case{skewed, {2, 1, 1}}, Case{skewed, {1, 2, 2}}}) {
+        const std::array<int, 3> n{8, 10, 8};
+        const OneSortCell prim(k.cell, {{0, 0, 0}}, n);
+        lattice::Mat3 big = k.cell;
+        std::vector<lattice::Vec3> frac;
+        for (std::size_t c = 0; c < 3; ++c) big[c] = double(k.times[c]) * k.cell[c];
+        for (int j1 = 0; j1 < k.times[0]; ++j1)
+            for (int j2 = 0; j2 < k.times[1]; ++j2)
+                for (int j3 = 0; j3 < k.times[2]; ++j3)
+                    frac.push_back({double(j1) / k.times[0], double(j2) / k.times[1], double(j3) / k.times[2]});
+        const OneSortCell super(big, frac, {n[0] * k.times[0], n[1] * k.times[1], n[2] * k.times[2]});
+        CapturedOutput quiet;
+        const std::vector<double> want = sample_pseudo_density(prim.in, prim.mesh, prim.fft);
+        const std::vector<double> got = sample_pseudo_density(super.in, super.mesh, super.fft);
+        const auto& ns = super.fft.NFFTG;
+        for (int i3 = 0; i3 < ns[2]; ++i3)
+            for (int i2 = 0; i2 < ns[1]; ++i2)
+                for (int i1 = 0; i1 < ns[0]; ++i1) {
+                    const double w = want[static_cast<std::size_t>(prim.fft.point(i1 % n[0], i2 % n[1], i3 % n[2]))];
+                    ASSERT_NEAR(got[static_cast<std::size_t>(super.fft.point(i1, i2, i3))], w, 1e-13 * w)
+                        << k.times[0] << k.times[1] << k.times[2] << " at " << i1 << ' ' << i2 << ' ' << i3;
+                }
+    }
+}
+
+TEST(InterstitialStartTest, NoRepeatWhereAtomsAreNotEquivalent) {
+    // Steps between atoms that fit the mesh but are no translation of the
+    // crystal (a quarter of a1 that the third atom does not follow; a half
+    // between atoms of two sorts) leave every sample its own: outside the
+    // spheres each is the direct sum over the sites.
+    struct Case {
+        std::vector<lattice::Vec3> frac;
+        std::vector<int> sorts;
+    };
+    const lattice::Mat3 cell{{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (const Case& k : {Case{{{0, 0, 0}, {0.25, 0, 0}, {0.5, 0.5, 0.5}}, {1, 1, 1}},
+                          Case{{{0, 0, 0}, {0.5, 0, 0}}, {1, 2}}}) {
+        const OneSortCell c(cell, k.frac, {16, 8, 8}, k.sorts);
+        CapturedOutput quiet;
+        const std::vector<double> samples = sample_pseudo_density(c.in, c.mesh, c.fft);
+        const int np = NRADAT + 1;
+        const std::size_t nsort = c.in.rhoat.size();
+        std::vector<std::vector<double>> b(nsort, std::vector<double>(np)), cc = b, d = b;
+        for (std::size_t s = 0; s < nsort; ++s) numkernels::LIB_SPLINE(np, c.mesh.RATOM, c.in.rhoat[s], b[s], cc[s], d[s]);
+        int outside = 0;
+        for (int i1 = 0; i1 < 16; ++i1)
+            for (int i2 = 0; i2 < 8; ++i2)
+                for (int i3 = 0; i3 < 8; ++i3) {
+                    const lattice::Vec3 x = double(i1) * c.fft.FFTSTEP[0] + double(i2) * c.fft.FFTSTEP[1] + double(i3) * c.fft.FFTSTEP[2];
+                    std::vector<lattice::Vec3> rel;
+                    for (const auto& t : c.in.tau) rel.push_back({t[0] - x[0], t[1] - x[1], t[2] - x[2]});
+                    const lattice::SiteList sites = lattice::SITEGEN(10.0 / c.in.par + 0.00001, cell, rel);
+                    double want = 0.0;
+                    bool inside = false;
+                    for (std::size_t j = 0; j < sites.sites.size(); ++j) {
+                        const auto s = static_cast<std::size_t>(c.in.is[static_cast<std::size_t>(sites.isite[j] - 1)] - 1);
+                        const double dist = c.in.par * lattice::norm(sites.sites[j]);
+                        inside = inside || dist <= 1.5;
+                        want += numkernels::LIB_SPLVAL(np, dist, c.mesh.RATOM, c.in.rhoat[s], b[s], cc[s], d[s]);
+                    }
+                    if (inside) continue;
+                    ++outside;
+                    ASSERT_NEAR(samples[static_cast<std::size_t>(c.fft.point(i1, i2, i3))], want, 1e-13 * want)
+                        << k.frac.size() << " at " << i1 << ' ' << i2 << ' ' << i3;
+                }
+        EXPECT_GT(outside, 100);
+    }
 }
 
 TEST(InterstitialStartTest, NothingWithoutPlaneWaves) {

@@ -57,6 +57,9 @@ struct DensityFileContent {
 
     // Position of the record of (atom j, block o, spin k, harmonic h), all from 0.
     std::size_t mt_record(int j, int o, int k, int h) const;
+
+    // Equal contents write the same text (the zeros of either sign print alike).
+    bool operator==(const DensityFileContent&) const = default;
 };
 
 // The bytes the content's arrays hold (the radial functions, the plane
