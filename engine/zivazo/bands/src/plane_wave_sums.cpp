@@ -1,9 +1,10 @@
 #include "bands/plane_wave_sums.h"
 
+#include "bands/translation_blocks.h"
+
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
-#include "kernels/specfun.h"
 #include "lattice/sites.h"
 #include "numkernels/plane_wave_convolution.h"
 #include "numkernels/plane_wave_envelopes.h"
@@ -460,15 +461,7 @@ std::vector<std::array<double, 3>> pure_translations(const numkernels::SpaceGrou
     for (int op = 1; op <= group.NGRP; ++op) {
         const int h = group.irgrp(op);
         if (h < 1 || static_cast<std::size_t>(h) * static_cast<std::size_t>(rot.nlmbg()) > rot.U.size()) return {};
-        const auto d1 = rot.u(h).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
-        bool unmoved = true;
-        for (int axis = 0; axis < 3 && unmoved; ++axis) {
-            const double e[3] = {axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0};
-            double x = 0, y = 0, z = 0;
-            kernels::LIB_ROTVEC(e[0], e[1], e[2], x, y, z, d1, 2);
-            unmoved = std::abs(x - e[0]) + std::abs(y - e[1]) + std::abs(z - e[2]) <= 1e-10;
-        }
-        if (!unmoved) continue;
+        if (!identity_rotation(rot, h)) continue;
         if (!group.USPINGRP.empty() && (std::abs(group.uspingrp(1, 2, op)) != 0.0 || std::abs(group.uspingrp(2, 1, op)) != 0.0))
             continue;
         t.push_back(group.taugrp(op));

@@ -21,14 +21,6 @@ using cplx = TranslationBlocks::cplx;
 // largest element in the examples); a misfit above this is no rounding.
 constexpr double kCommuteTolerance = 1e-12;
 
-bool identity_rotation(const harmonics::RotationData& rot, int h) {
-    if (rot.lrotg < 1 || h < 1 || rot.U.size() < static_cast<std::size_t>(rot.nlmbg()) * static_cast<std::size_t>(h)) return false;
-    const std::span<const cplx> d = rot.u(h).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
-    for (std::size_t i = 0; i < 9; ++i)
-        if (std::abs(d[i] - (i % 4 == 0 ? 1.0 : 0.0)) > 1e-10) return false;
-    return true;
-}
-
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // a b and conj(a) b written out: the library's complex product checks for
@@ -41,6 +33,14 @@ cplx conj_times(const cplx& a, const cplx& b) {
 }
 
 }  // namespace
+
+bool identity_rotation(const harmonics::RotationData& rot, int h) {
+    if (rot.lrotg < 1 || h < 1 || rot.U.size() < static_cast<std::size_t>(rot.nlmbg()) * static_cast<std::size_t>(h)) return false;
+    const std::span<const cplx> d = rot.u(h).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+    for (std::size_t i = 0; i < 9; ++i)
+        if (std::abs(d[i] - (i % 4 == 0 ? 1.0 : 0.0)) > 1e-10) return false;
+    return true;
+}
 
 TranslationBlocks::TranslationBlocks(const numkernels::SpaceGroup& group, const harmonics::RotationData& rotations,
                                      const potpar::BasisPositions& basis)

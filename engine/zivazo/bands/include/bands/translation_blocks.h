@@ -35,6 +35,10 @@ struct BasisPositions;
 
 namespace bands {
 
+// Whether rotation-table entry h is the identity (its l = 1 block to 1e-10):
+// the operations with it are the group's pure translations.
+bool identity_rotation(const harmonics::RotationData& rot, int h);
+
 class TranslationBlocks {
 public:
     using cplx = std::complex<double>;
