@@ -185,13 +185,31 @@ void CSceneWindow::RedrawViews(CSceneView* only) {
 
 void CSceneWindow::SetModified() { workbench_.SetModified(1); }
 
-HTREEITEM CSceneWindow::InsertTreeItem(HTREEITEM parent, const std::string& name, const char* icon) {
-    glemmar::CExplorerTree* explorer = workbench_.GetExplorer();
+namespace {
+
+HTREEITEM InsertItemAt(CTrevikFrame& workbench, HTREEITEM parent, const std::string& name, const char* icon, HTREEITEM after) {
+    glemmar::CExplorerTree* explorer = workbench.GetExplorer();
     if (explorer == nullptr || parent == nullptr) return nullptr;
-    const int image = workbench_.TreeImage(icon, IconColour(icon));
-    HTREEITEM item = explorer->InsertItem(QString::fromStdString(name), image, image, parent, glemmar::TVI_SORT);
+    const int image = workbench.TreeImage(icon, IconColour(icon));
+    HTREEITEM item = explorer->InsertItem(QString::fromStdString(name), image, image, parent, after);
     explorer->Expand(parent);
     return item;
+}
+
+}  // namespace
+
+HTREEITEM CSceneWindow::InsertTreeItem(HTREEITEM parent, const std::string& name, const char* icon) {
+    return InsertItemAt(workbench_, parent, name, icon, glemmar::TVI_SORT);
+}
+
+HTREEITEM CSceneWindow::AppendTreeItem(HTREEITEM parent, const std::string& name, const char* icon) {
+    return InsertItemAt(workbench_, parent, name, icon, glemmar::TVI_LAST);
+}
+
+void CSceneWindow::SetTreeItemText(HTREEITEM item, const std::string& text) {
+    if (tree_gone_) return;
+    if (glemmar::CExplorerTree* explorer = workbench_.GetExplorer(); explorer != nullptr && item != nullptr)
+        explorer->SetItemText(item, QString::fromStdString(text));
 }
 
 bool CSceneWindow::TreeHolds(HTREEITEM item) const {

@@ -117,7 +117,9 @@ public:
     void RedrawViews(CSceneView* only) override;
     void SetModified() override;
     HTREEITEM InsertTreeItem(HTREEITEM parent, const std::string& name, const char* icon) override;
+    HTREEITEM AppendTreeItem(HTREEITEM parent, const std::string& name, const char* icon) override;
     void DeleteTreeItem(HTREEITEM item) override;
+    void SetTreeItemText(HTREEITEM item, const std::string& text) override;
     void SetTreeItemIcon(HTREEITEM item, const char* icon) override;
     std::string TreeItemText(HTREEITEM item) const override;
     HTREEITEM TreeItemParent(HTREEITEM item) const override;

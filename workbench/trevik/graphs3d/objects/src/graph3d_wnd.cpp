@@ -12,6 +12,7 @@
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/graph3d_import_items.h"
+#include "trevik/graphs3d/surface_wnd.h"
 #include "trevik/scenes/scene_ctrl.h"
 
 namespace trevik {
@@ -415,6 +416,11 @@ std::function<int(CSurfaceWnd&)>& SurfaceSheet() {
     return sheet;
 }
 
+std::function<int(CSurfaceWnd&, int)>& ColumnChooser() {
+    static std::function<int(CSurfaceWnd&, int)> chooser;
+    return chooser;
+}
+
 std::function<int(CGraph3DWnd&, HTREEITEM)>& GraphMenu() {
     static std::function<int(CGraph3DWnd&, HTREEITEM)> menu;
     return menu;
@@ -432,15 +438,49 @@ void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet) { AxisSheet() = st
 
 void SetSurfaceSheet(std::function<int(CSurfaceWnd& surface)> sheet) { SurfaceSheet() = std::move(sheet); }
 
+void SetColumnChooser(std::function<int(CSurfaceWnd& surface, int role)> chooser) { ColumnChooser() = std::move(chooser); }
+
 int CGraph3DWnd::EditItemProperties(HTREEITEM item) {
     if (item != nullptr)
         for (LayerEntry& e : layers_) {
             for (int a = 1; a <= e.layer->AxisCount(); ++a)
                 if (e.layer->AxisAt(a).item == item && AxisSheet()) return AxisSheet()(*e.layer->AxisAt(a).axis);
-            for (int o = 1; o <= e.layer->ObjectCount(); ++o)
-                if (e.layer->ObjectAt(o).item == item && SurfaceSheet()) return SurfaceSheet()(*e.layer->ObjectAt(o).object);
+            for (int o = 1; o <= e.layer->ObjectCount(); ++o) {
+                CSurfaceWnd& object = *e.layer->ObjectAt(o).object;
+                if (e.layer->ObjectAt(o).item == item && SurfaceSheet()) return SurfaceSheet()(object);
+                if (const int role = object.RoleOfItem(item); role >= 0) return ColumnChooser() ? ColumnChooser()(object, role) : 0;
+            }
         }
     return CGlyphWnd::EditItemProperties(item);
+}
+
+int CGraph3DWnd::RenameItem(HTREEITEM item, const std::string& text) {
+    if (item == nullptr || item == TreeItem) return CGlyphWnd::RenameItem(item, text);
+    for (LayerEntry& e : layers_) {
+        CLayer3DWnd& layer = *e.layer;
+        if (item == e.item) {
+            e.name = layer.Name = text;
+            return 1;
+        }
+        for (int a = 1; a <= layer.AxisCount(); ++a)
+            if (layer.AxisAt(a).item == item) {
+                layer.AxisAt(a).name = text;
+                return 1;
+            }
+        for (int o = 1; o <= layer.ObjectCount(); ++o) {
+            CLayer3DWnd::ObjectEntry& object = layer.ObjectAt(o);
+            if (object.item == item) {
+                object.name = object.object->Name = text;
+                if (services() != nullptr) services()->RefreshConnectionLists();
+                return 1;
+            }
+            if (object.object->RoleOfItem(item) >= 0) {
+                object.object->UpdateTreeItems(true, true, true);
+                return 0;
+            }
+        }
+    }
+    return 0;
 }
 
 }  // namespace trevik

@@ -335,20 +335,20 @@ bool CLayer3DWnd::HoldsItem(HTREEITEM item) const {
     for (const AxisEntry& e : axes_)
         if (e.item == item) return true;
     for (const ObjectEntry& e : objects_)
-        if (e.item == item) return true;
+        if (e.item == item || e.object->OwnsItem(item)) return true;
     return false;
 }
 
 int CLayer3DWnd::CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
     if (target != nullptr && target == TreeItem) return 1;
     for (ObjectEntry& e : objects_)
-        if (e.item == target) return e.object->CanDropOnItem(owner, dragged, target);
+        if (e.item == target || e.object->OwnsItem(target)) return e.object->CanDropOnItem(owner, dragged, target);
     return 0;
 }
 
 int CLayer3DWnd::DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
     for (ObjectEntry& e : objects_)
-        if (target != nullptr && e.item == target) return e.object->DropOnItem(owner, dragged, target);
+        if (target != nullptr && (e.item == target || e.object->OwnsItem(target))) return e.object->DropOnItem(owner, dragged, target);
     if (target == nullptr || target != TreeItem || !Chooser()) return 0;
     CreateSurfaceChoice choice;
     if (!Chooser()(kind_, choice)) return 0;

@@ -121,6 +121,7 @@ void CSurfaceWnd::ImportSurface(const glemmar::CImportScene& r, const ItemPositi
     if (Importer()) {
         const std::string failure = Importer()(*this, r, at);
         if (!failure.empty()) platform::ask(failure, platform::PromptKind::ok, platform::PromptSeverity::warning);
+        UpdateTreeItems(true, true, true);
     }
     if (r.ItemAxes)
         for (int c = 0; c < 3; ++c) LayerMapping[static_cast<std::size_t>(c)] = r.ItemAxes->GetVal(c + 1, at.item, at.layer, at.graph, at.scene);

@@ -76,11 +76,45 @@ void SetWorkbenchTables(std::function<const TableDirectory*()> tables) { Workben
 
 void SetColumnFinder(ColumnFinder finder) { Finder() = std::move(finder); }
 
+namespace {
+
+// The table columns' role codes of the connection's roles.
+constexpr int kColumnRoleOf[3] = {kRoleArgument, kRoleFunction, kRoleErrorBar};
+constexpr const char* kRoleIcons[3] = {"TRV_ICON_ColumnX", "TRV_ICON_ColumnF", "TRV_ICON_ColumnE"};
+
+}  // namespace
+
+int CSurfaceWnd::RoleOfItem(HTREEITEM item) const {
+    for (int role = 0; role < 3; ++role)
+        if (item != nullptr && role_items_[static_cast<std::size_t>(role)] == item) return role;
+    return -1;
+}
+
+void CSurfaceWnd::UpdateTreeItems(bool x, bool f, bool e) {
+    SceneServices* host = services();
+    if (host == nullptr) return;
+    const bool which[3] = {x, f, e};
+    for (int role = 0; role < 3; ++role)
+        if (which[role] && role_items_[static_cast<std::size_t>(role)] != nullptr)
+            host->SetTreeItemText(role_items_[static_cast<std::size_t>(role)], RoleNodeText(role, Tables()));
+}
+
+bool CSurfaceWnd::DisconnectRole(int role) {
+    if (role < 0 || role > 2 || !bound(role)) return false;
+    Unbind(role);
+    FreeArrays(role == kArgumentRole, role == kFunctionRole, role == kErrorBarRole);
+    UpdateTreeItems(role == kArgumentRole, role == kFunctionRole, role == kErrorBarRole);
+    UpdateObject(nullptr, 0, 1);
+    return true;
+}
+
 int CSurfaceWnd::CanDropOnItem(void*, HTREEITEM dragged, HTREEITEM target) {
     DataTable* table = nullptr;
     int column = 0;
-    const bool on_item = target != nullptr && (target == TreeItem || (layer_ != nullptr && target == layer_->TreeItem));
-    return on_item && Finder() && Finder()(dragged, table, column) ? 1 : 0;
+    if (target == nullptr || !Finder() || !Finder()(dragged, table, column)) return 0;
+    if (target == TreeItem || (layer_ != nullptr && target == layer_->TreeItem)) return 1;
+    const int role = RoleOfItem(target);
+    return role >= 0 && table->column(column).role() == kColumnRoleOf[role] ? 1 : 0;
 }
 
 int CSurfaceWnd::DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
@@ -89,25 +123,31 @@ int CSurfaceWnd::DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) {
     if (CanDropOnItem(owner, dragged, target) == 0 || !Finder()(dragged, table, column)) return 0;
     const auto connect = [this, table](int role, int index) {
         Bind(role, table, &table->column(index));
-        return GetData(role == kArgumentRole, role == kFunctionRole, role == kErrorBarRole);
+        const bool read = GetData(role == kArgumentRole, role == kFunctionRole, role == kErrorBarRole);
+        UpdateTreeItems(role == kArgumentRole, role == kFunctionRole, role == kErrorBarRole);
+        return read;
     };
-    switch (table->column(column).role()) {
-    case kRoleArgument:
-        if (!connect(kArgumentRole, column)) return 0;
-        break;
-    case kRoleFunction:
-        if (!connect(kFunctionRole, column)) return 0;
-        if (!bound(kArgumentRole))
-            for (int c = 1; c <= table->column_count(); ++c)
-                if (table->column(c).role() == kRoleArgument) {
-                    if (!connect(kArgumentRole, c)) return 0;
-                    break;
-                }
-        break;
-    case kRoleErrorBar:
-        if (!connect(kErrorBarRole, column)) return 0;
-        break;
-    default: return 0;
+    if (const int role = RoleOfItem(target); role >= 0) {
+        if (!connect(role, column)) return 0;
+    } else {
+        switch (table->column(column).role()) {
+        case kRoleArgument:
+            if (!connect(kArgumentRole, column)) return 0;
+            break;
+        case kRoleFunction:
+            if (!connect(kFunctionRole, column)) return 0;
+            if (!bound(kArgumentRole))
+                for (int c = 1; c <= table->column_count(); ++c)
+                    if (table->column(c).role() == kRoleArgument) {
+                        if (!connect(kArgumentRole, c)) return 0;
+                        break;
+                    }
+            break;
+        case kRoleErrorBar:
+            if (!connect(kErrorBarRole, column)) return 0;
+            break;
+        default: return 0;
+        }
     }
     if (layer_ != nullptr) layer_->AdjustAxesToData(true);
     UpdateObject(nullptr, 0, 1);
@@ -129,6 +169,11 @@ void CSurfaceWnd::ReadShape(PolygonData& shape, const std::string& path, std::in
 
 int CSurfaceWnd::PlaceInRect(CRect rect, int hint) {
     CGlyphWnd::PlaceInRect(rect, hint);
+    if (SceneServices* host = services(); host != nullptr && TreeItem != nullptr)
+        for (int role = 0; role < 3; ++role)
+            if (role_items_[static_cast<std::size_t>(role)] == nullptr)
+                role_items_[static_cast<std::size_t>(role)] =
+                    host->AppendTreeItem(TreeItem, RoleNodeText(role, Tables()), kRoleIcons[role]);
     SymbolFile = SceneDataFile("Polygons", "Cube.pol");
     ReadShape(SymbolShape, SymbolFile, 1);
     VectorFile = SceneDataFile("Vectors", "Arrow.pol");
@@ -151,6 +196,10 @@ int CSurfaceWnd::DeleteGLLists() {
     }
     lists_ = 0;
     lists_current_ = false;
+    for (HTREEITEM& item : role_items_) {
+        if (host != nullptr && item != nullptr) host->DeleteTreeItem(item);
+        item = nullptr;
+    }
     return CGlyphWnd::DeleteGLLists();
 }
 
@@ -385,6 +434,7 @@ void CSurfaceWnd::Load(platform::Archive& a) {
         lorvex::CheckInstallationDir(VectorFile, app_dir, stored_dir);
         ReadShape(VectorShape, VectorFile, faces);
     }
+    UpdateTreeItems(true, true, true);
     lists_current_ = false;
 }
 

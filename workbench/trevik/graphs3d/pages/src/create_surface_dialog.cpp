@@ -135,6 +135,10 @@ void RegisterGraph3DHooks() {
         menu->exec(QCursor::pos());
         return 1;
     });
+    SetColumnChooser([](CSurfaceWnd& surface, int role) {
+        auto* scene = dynamic_cast<CSceneWindow*>(surface.services());
+        return scene != nullptr ? ChooseSurfaceColumn(*scene, surface, role) : 0;
+    });
     SetSurfaceSheet([](CSurfaceWnd& surface) {
         auto* scene = dynamic_cast<CSceneWindow*>(surface.services());
         return scene != nullptr ? RunSurfaceSheet(*scene, surface) : 0;

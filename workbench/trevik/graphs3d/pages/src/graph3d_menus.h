@@ -14,9 +14,14 @@ namespace trevik {
 
 class CGraph3DWnd;
 class CSceneWindow;
+class CSurfaceWnd;
 
 // The menu of the item (null for an item the graph does not hold); its
 // actions do their work when triggered.
 std::unique_ptr<QMenu> GraphItemMenu(CSceneWindow& scene, CGraph3DWnd& graph, fenwic::HTREEITEM item);
+
+// "Choose Column" for a data object's role; binds the chosen column when it
+// differs from the bound one (1 then).
+int ChooseSurfaceColumn(CSceneWindow& scene, CSurfaceWnd& object, int role);
 
 }  // namespace trevik

@@ -13,6 +13,12 @@
 
 namespace trevik {
 
+std::string SurfacePath(CSceneWindow& scene, CGraph3DWnd& graph, int layer, int object) {
+    const int k = graph.IndexInScene();
+    const std::string graph_name = k > 0 ? scene.scene().Entry(k).name : graph.Name;
+    return scene.name() + "::" + graph_name + "::" + graph.LayerAt(layer).name + "::" + graph.LayerAt(layer).layer->ObjectAt(object).name;
+}
+
 namespace {
 
 // Scenes in the workbench's order, their graphs in object order, layers
@@ -27,9 +33,8 @@ void ListSurfaces(CTrevikFrame& workbench, std::vector<NamedConnection>& out) {
             if (graph == nullptr) continue;
             for (int y = 1; y <= graph->LayerCount(); ++y) {
                 CLayer3DWnd& layer = *graph->LayerAt(y).layer;
-                const std::string prefix = window->name() + "::" + scene.Entry(k).name + "::" + graph->LayerAt(y).name + "::";
                 for (int o = 1; o <= layer.ObjectCount(); ++o)
-                    out.push_back({prefix + layer.ObjectAt(o).name, layer.ObjectAt(o).object.get()});
+                    out.push_back({SurfacePath(*window, *graph, y, o), layer.ObjectAt(o).object.get()});
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -18,6 +19,10 @@
 #include <functional>
 
 #include "axis3d_pages.h"
+#include "column_dialogs.h"
+#include "column_list.h"
+#include "fits_access.h"
+#include "glemmar/explorer_tree.h"
 #include "platform/ui/property_sheet.h"
 #include "create_surface_dialog.h"
 #include "graph3d_menus.h"
@@ -65,6 +70,35 @@ bool Choose(QMenu* menu, std::vector<QString> path) {
         menu = found->menu();
     }
     return false;
+}
+
+// Answers the modal save dialog, once it shows, with the path.
+void WhenSaveDialogShows(const std::string& path) {
+    QTimer::singleShot(0, [path] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (files == nullptr) {
+            WhenSaveDialogShows(path);
+            return;
+        }
+        files->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(files)->accept();
+    });
+}
+
+// Picks the entry in the modal "Choose Column" once it shows.
+void WhenColumnChooserShows(const QString& entry) {
+    QTimer::singleShot(0, [entry] {
+        auto* dialog = qobject_cast<CChooseColumnDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            WhenColumnChooserShows(entry);
+            return;
+        }
+        EXPECT_EQ(dialog->windowTitle(), "Choose Column");
+        const int at = dialog->list()->findText(entry);
+        EXPECT_GE(at, 0) << entry.toStdString();
+        dialog->list()->setCurrentIndex(at);
+        dialog->accept();
+    });
 }
 
 template <class Page>
@@ -329,10 +363,14 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(CColorStripView::RowColour({0, 0, 0, 1}, {1, 1, 1, 1}, 0, 100), QColor(0, 0, 0));
     EXPECT_EQ(CColorStripView::RowColour({0, 0, 0, 1}, {1, 1, 1, 1}, 100, 100), QColor(255, 255, 255));
 
-    // Exported and shown as a polygon object; a 3D text beside it.
-    const fs::path file = fs::path(window_->UserDataDir()) / "fermi.pol";
-    fs::create_directories(file.parent_path());
-    ASSERT_EQ(cross.ExportAsObject(file.string()), "");
+    // Exported through its menu and shown as a polygon object; a 3D text
+    // beside it.
+    const fs::path file = fs::path(window_->UserDataDir()) / "Scene Data" / "Polygons" / "fermi.pol";
+    prompt_.push_answer(PromptAnswer::yes);  // "Save this cross-section as a polygon object?"
+    WhenSaveDialogShows((file.parent_path() / "fermi").string());
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, layer.ObjectAt(1).item).get(), {"&Export As Object..."}));
+    EXPECT_EQ(Asked().back(), "Save this cross-section as a polygon object?");
+    ASSERT_TRUE(fs::exists(file));
     scene().SetCurrentView(&view());
     ASSERT_EQ(scene().CreateObject(kPolygonTool, {320, 40, 400, 120}), 1);
     ASSERT_EQ(scene().CreateObject(kTextTool, {320, 200, 380, 260}), 1);
@@ -363,6 +401,139 @@ TEST_F(SceneTest, ColumnsDroppedOnALayerMakeACrossSectionThatIsExportedAndSaved)
     EXPECT_EQ(cross_back.Sets()[0].PolygonCount(), polygons);
     EXPECT_NE(cross_back.column(kErrorBarRole), nullptr);
     EXPECT_EQ(StoreBlock(), first);
+}
+
+TEST_F(SceneTest, DataObjectMenusMakeFitsRenameExportAndRebindColumns) {
+    CDataView* table = BandTable(*frame_, 4);
+    const int columns = table->table().column_count();
+    DataColumn& k = table->table().column(columns - 2);
+    DataColumn& energy = table->table().column(columns - 1);
+    DataColumn& speed = table->table().column(columns);
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kGraphTool, {40, 40, 300, 300}), 1);
+    scene().SetCurrentView(nullptr);
+    auto& graph = dynamic_cast<CGraph3DWnd&>(*scene().Object(1));
+    CLayer3DWnd& layer = *graph.LayerAt(1).layer;
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(1).item).get(), {"Add", "&Cross-Section"}));
+    ASSERT_EQ(layer.ObjectCount(), 1);
+    auto& cross = dynamic_cast<CCross3DWnd&>(*layer.ObjectAt(1).object);
+    cross.CrossSectionValue = 0.5;
+    const HTREEITEM item = layer.ObjectAt(1).item;
+
+    // The column items under the object's own item, in role order.
+    const HTREEITEM argument = cross.RoleItem(kArgumentRole), function = cross.RoleItem(kFunctionRole),
+                    errors = cross.RoleItem(kErrorBarRole);
+    ASSERT_NE(argument, nullptr);
+    glemmar::CExplorerTree& explorer = *frame_->GetExplorer();
+    EXPECT_EQ(explorer.GetChildItem(item), argument);
+    EXPECT_EQ(explorer.GetNextSiblingItem(argument), function);
+    EXPECT_EQ(explorer.GetNextSiblingItem(function), errors);
+    EXPECT_EQ(window_->TreeItemText(argument), "Argument: not set!");
+    EXPECT_EQ(window_->TreeItemText(errors), "ErrorBar: not set.");
+
+    // A column dropped on a role item binds there only when its role is
+    // the item's; the function on the object's own item brings its
+    // table's argument along.
+    EXPECT_EQ(window_->TreeEvent(6, argument, table->ColumnItem(&speed)), 0);
+    EXPECT_EQ(window_->TreeEvent(7, argument, table->ColumnItem(&speed)), 0);
+    EXPECT_FALSE(cross.bound(kArgumentRole));
+    prompt_.push_answer(PromptAnswer::yes);  // "Adjust layer axis with the new data?"
+    ASSERT_EQ(window_->TreeEvent(7, item, table->ColumnItem(&energy)), 1);
+    EXPECT_EQ(cross.column(kArgumentRole), &k);
+    EXPECT_EQ(window_->TreeItemText(function), "Bands::" + energy.name());
+    EXPECT_EQ(window_->TreeItemText(argument), "Bands::" + k.name());
+    EXPECT_EQ(window_->TreeEvent(6, errors, table->ColumnItem(&energy)), 0);
+    ASSERT_EQ(window_->TreeEvent(6, errors, table->ColumnItem(&speed)), 1);
+    prompt_.push_answer(PromptAnswer::no);
+    ASSERT_EQ(window_->TreeEvent(7, errors, table->ColumnItem(&speed)), 1);
+    EXPECT_EQ(cross.column(kErrorBarRole), &speed);
+    EXPECT_EQ(cross.column(kFunctionRole), &energy);
+
+    // The column item's menu: no renaming; "&Delete" asks, No keeps the
+    // column, Yes lets it go.
+    EXPECT_FALSE(Choose(GraphItemMenu(*window_, graph, errors).get(), {"&Rename"}));
+    prompt_.push_answer(PromptAnswer::no);
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, errors).get(), {"&Delete"}));
+    EXPECT_EQ(Asked().back(), "Disconnect this column from the Surface?");
+    EXPECT_EQ(cross.column(kErrorBarRole), &speed);
+    prompt_.push_answer(PromptAnswer::yes);
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, errors).get(), {"&Delete"}));
+    EXPECT_FALSE(cross.bound(kErrorBarRole));
+    EXPECT_FALSE(cross.has_array(kErrorBarRole));
+    EXPECT_EQ(window_->TreeItemText(errors), "ErrorBar: not set.");
+    // "&Properties..." chooses the column again.
+    prompt_.push_answer(PromptAnswer::no);
+    WhenColumnChooserShows(QString::fromStdString("Bands::" + speed.name()));
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, errors).get(), {"&Properties..."}));
+    EXPECT_EQ(cross.column(kErrorBarRole), &speed);
+    EXPECT_EQ(window_->TreeItemText(errors), "Bands::" + speed.name());
+
+    // "&Rename" edits the object's label; the new label names the object,
+    // not the graph, and the fit's title follows it.
+    const std::string graph_name = graph.Name;
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, item).get(), {"&Rename"}));
+    EXPECT_EQ(explorer.GetSelectedItem(), item);
+    explorer.SetItemText(item, QStringLiteral("Fermi Sheet"));
+    window_->TreeEvent(4, item, nullptr);
+    EXPECT_EQ(layer.ObjectAt(1).name, "Fermi Sheet");
+    EXPECT_EQ(cross.Name, "Fermi Sheet");
+    EXPECT_EQ(graph.Name, graph_name);
+    // A column item keeps its label.
+    explorer.SetItemText(argument, QStringLiteral("anything"));
+    window_->TreeEvent(4, argument, nullptr);
+    EXPECT_EQ(window_->TreeItemText(argument), "Bands::" + k.name());
+
+    // "Make &Fit..." opens a fits window on the object.
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, item).get(), {"Make &Fit..."}));
+    ASSERT_EQ(frame_->Count(WindowKind::fits), 1);
+    const FitsWindowState fits = ReadFitsWindow(*frame_, 1);
+    EXPECT_EQ(fits.owner, &cross);
+    EXPECT_EQ(fits.owner_text, window_->name() + "::" + scene().Entry(1).name + "::" + graph.LayerAt(1).name + "::Fermi Sheet");
+    // Onto a grid twice as dense: the cross-section takes the fitted table
+    // and cuts its surface from it.
+    EXPECT_TRUE(fits.three_dimensional);
+    EXPECT_EQ(fits.points, "4");
+    const int polygons = cross.Sets().at(0).PolygonCount();
+    prompt_.push_answer(PromptAnswer::yes);  // "Fits Data created. Update curve/surface with the interpolated values?"
+    const int tables = frame_->Count(WindowKind::data_table);
+    FitOnto(*frame_, 1, 8);
+    ASSERT_EQ(frame_->Count(WindowKind::data_table), tables + 1);
+    DataTable& fitted = frame_->DataView(tables + 1)->table();
+    EXPECT_EQ(fitted.last_row(), 9 * 9 * 9 - 1);
+    EXPECT_EQ(cross.table(kArgumentRole), &fitted);
+    EXPECT_EQ(cross.array(kFunctionRole).last_row, 9 * 9 * 9 - 1);
+    ASSERT_EQ(cross.Sets().size(), 1u);
+    EXPECT_GT(cross.Sets()[0].PolygonCount(), polygons);
+
+    // "&Export As Object...": No writes nothing; Yes writes the name typed
+    // with ".pol" appended, the faces the screen shows.
+    const fs::path folder = fs::path(window_->UserDataDir()) / "Scene Data" / "Polygons";
+    prompt_.push_answer(PromptAnswer::no);
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, item).get(), {"&Export As Object..."}));
+    EXPECT_FALSE(fs::exists(folder / "sheet.pol"));
+    prompt_.push_answer(PromptAnswer::yes);
+    WhenSaveDialogShows((folder / "sheet").string());
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, item).get(), {"&Export As Object..."}));
+    ASSERT_TRUE(fs::exists(folder / "sheet.pol"));
+    PolygonData written;
+    ASSERT_NE(ReadPolygonFile((folder / "sheet.pol").string(), written), 0);
+    EXPECT_GT(written.faces, 0);
+    EXPECT_EQ(written.faces, cross.ExportFaces().faces);
+
+    // A curve asks about a line strip; hidden, it can only be shown.
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(1).item).get(), {"Add", "&3D Curve"}));
+    const HTREEITEM curve = layer.ObjectAt(2).item;
+    prompt_.push_answer(PromptAnswer::no);
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, curve).get(), {"&Export As Object..."}));
+    EXPECT_EQ(Asked().back(), "Save this curve as a line strip object?");
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, curve).get(), {"&Hide Surface"}));
+    EXPECT_EQ(layer.ObjectAt(2).state, 1);
+    EXPECT_FALSE(Choose(GraphItemMenu(*window_, graph, curve).get(), {"&Hide Surface"}));
+    // "&Delete" takes the object and its column items away.
+    ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, item).get(), {"&Delete"}));
+    ASSERT_EQ(layer.ObjectCount(), 1);
+    EXPECT_EQ(layer.ObjectAt(1).item, curve);
+    EXPECT_EQ(GraphItemMenu(*window_, graph, argument), nullptr);
 }
 
 }  // namespace

@@ -40,7 +40,11 @@ public:
     void DrawUnlit(double t, CSceneView* view) override;
     // An axis or data-object item opens its sheet (when the workbench gives
     // one), every other item the graph's.
+    // A data object's column item opens the choice of its column.
     int EditItemProperties(HTREEITEM item) override;
+    // The label of an item of a layer names the layer, the axis or the data
+    // object; a data object's column items keep their labels.
+    int RenameItem(HTREEITEM item, const std::string& text) override;
     // The context menus of the graph, its layers, axes and data objects
     // (when the workbench gives them).
     int ShowContextMenu(HTREEITEM item) override;
@@ -94,6 +98,9 @@ private:
 // they closed with OK.
 void SetAxisSheet(std::function<int(CAxis3DWnd& axis)> sheet);
 void SetSurfaceSheet(std::function<int(CSurfaceWnd& surface)> sheet);
+// The choice of another column for a data object's role (1 when it bound
+// one).
+void SetColumnChooser(std::function<int(CSurfaceWnd& surface, int role)> chooser);
 void SetGraphMenu(std::function<int(CGraph3DWnd& graph, HTREEITEM item)> menu);
 
 // The three graph kinds join the scenes, with their data objects.

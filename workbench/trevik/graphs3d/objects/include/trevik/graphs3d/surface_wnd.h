@@ -115,8 +115,22 @@ public:
     // A table column dropped on the object's item or its layer's binds by
     // its role (a function column also takes its table's first argument
     // column when none is bound), the layer's axes follow the data.
+    // A column dropped on the Argument, Function or ErrorBar item binds in
+    // that role only, and only a column of that role.
     int CanDropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
     int DropOnItem(void* owner, HTREEITEM dragged, HTREEITEM target) override;
+
+    // The Argument, Function and ErrorBar items below the object's own
+    // item, labelled by their binding ("table::column" or "not set").
+    HTREEITEM RoleItem(int role) const { return role_items_.at(static_cast<std::size_t>(role)); }
+    // The role of one of those items; -1 for any other item.
+    int RoleOfItem(HTREEITEM item) const;
+    // The object's own item or one of its role items.
+    bool OwnsItem(HTREEITEM item) const { return item != nullptr && (item == TreeItem || RoleOfItem(item) >= 0); }
+    void UpdateTreeItems(bool x, bool f, bool e) override;
+    // The role's column is let go and the object rebuilt; false when none
+    // was bound.
+    bool DisconnectRole(int role);
 
     // The tables the object binds columns of.
     const TableDirectory& Tables() const;
@@ -182,6 +196,7 @@ protected:
 private:
     void ReadShape(PolygonData& shape, const std::string& path, std::int32_t faces);
     CLayer3DWnd* layer_;
+    std::array<HTREEITEM, 3> role_items_{};
 };
 
 }  // namespace trevik

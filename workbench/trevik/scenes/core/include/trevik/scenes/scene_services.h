@@ -60,7 +60,12 @@ public:
     virtual HTREEITEM InsertTreeItem(HTREEITEM /*parent*/, const std::string& /*name*/, const char* /*icon*/) {
         return nullptr;
     }
+    // The same, as the last child of the parent instead of in sorted place.
+    virtual HTREEITEM AppendTreeItem(HTREEITEM /*parent*/, const std::string& /*name*/, const char* /*icon*/) {
+        return nullptr;
+    }
     virtual void DeleteTreeItem(HTREEITEM /*item*/) {}
+    virtual void SetTreeItemText(HTREEITEM /*item*/, const std::string& /*text*/) {}
     virtual void SetTreeItemIcon(HTREEITEM /*item*/, const char* /*icon*/) {}
     virtual std::string TreeItemText(HTREEITEM /*item*/) const { return {}; }
     virtual HTREEITEM TreeItemParent(HTREEITEM /*item*/) const { return nullptr; }
