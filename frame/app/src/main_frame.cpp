@@ -66,6 +66,10 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
       variable_lists_(1),
       variable_list_owners_(1) {
     setObjectName(QStringLiteral("SorvaneMainFrame"));
+    // A plug-in binds the buttons of its own tool bars here, so that they
+    // reach the active child and follow its update handlers.
+    router_.setParent(this);
+    router_.setObjectName(QStringLiteral("CommandRouter"));
     host_->font_container = font_container_.get();
     host_->os_kind = 1;
     locked_title_ = QStringLiteral("Sorvane");

@@ -301,6 +301,11 @@ void CPageCtrl::RegisterCommands() {
         // The curve and bitmap tools make nothing yet.
         if (code == kToolCurve || code == kToolBitmap)
             OnUpdateCommand(t.bar, [](platform::ui::CommandUI& ui) { ui.Enable(false); });
+        else
+            OnUpdateCommand(t.bar, [this, code](platform::ui::CommandUI& ui) {
+                ui.Enable();
+                ui.SetCheck(tool_ == code ? 1 : 0);
+            });
     }
     const auto group_many = [this](platform::ui::CommandUI& ui) { ui.Enable(GetGroupCount() > 1); };
     for (int id : {ID_ALIGN_LEFT, ID_ALIGN_RIGHT, ID_ALIGN_TOP, ID_ALIGN_BOTTOM, ID_SAME_WIDTH, ID_SAME_HEIGHT, ID_SAME_SIZE}) {

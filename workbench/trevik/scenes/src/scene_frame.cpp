@@ -37,6 +37,22 @@ CPlot3DFrm::CPlot3DFrm(CSceneWindow& scene, const std::string& title) : QMdiSubW
         OnCommand(id, [this, id] { scene_.OnViewCommand(view_, id); });
         OnUpdateCommand(id, [this, id](platform::ui::CommandUI& ui) { ui.Enable(scene_.ViewCommandEnabled(id)); });
     }
+    // The workbench's plot tool bar picks the tools, its alignment bar
+    // arranges the selection of this view.
+    const int tool_ids[] = {38007, 38008, 38075, 38163, 38009, 38010, 38011, 38012, 38013, 38014, 38151};
+    for (int tool = kArrowTool; tool <= kWallTool; ++tool) {
+        const int id = tool_ids[tool - kArrowTool];
+        OnCommand(id, [this, tool] { scene_.scene().CurrentTool = tool; });
+        OnUpdateCommand(id, [this, tool](platform::ui::CommandUI& ui) {
+            ui.Enable();
+            ui.SetCheck(scene_.scene().CurrentTool == tool ? 1 : 0);
+        });
+    }
+    for (int id : {ID_SCENE_ALIGN_LEFT, ID_SCENE_ALIGN_RIGHT, ID_SCENE_ALIGN_TOP, ID_SCENE_ALIGN_BOTTOM, ID_SCENE_SAME_WIDTH,
+                   ID_SCENE_SAME_HEIGHT, ID_SCENE_SAME_SIZE, ID_SCENE_CENTER_HORIZONTALLY, ID_SCENE_CENTER_VERTICALLY}) {
+        OnCommand(id, [this, id] { scene_.OnViewCommand(view_, id); });
+        OnUpdateCommand(id, [this, id](platform::ui::CommandUI& ui) { ui.Enable(scene_.ViewCommandEnabled(id)); });
+    }
     OnCommand(ID_FILE_PRINT, [this] { PrintViewWithDialog(*view_); });
     OnCommand(ID_FILE_PRINT_SETUP, [this] { PageSetup(*view_); });
     OnUpdateCommand(ID_FILE_PRINT_PREVIEW, [](platform::ui::CommandUI& ui) { ui.Enable(false); });

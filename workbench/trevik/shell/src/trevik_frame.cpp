@@ -248,12 +248,48 @@ void CTrevikFrame::CreateBars() {
                         {ID_NEW_FORM, "New Form Frame"},
                         {ID_NEW_FITS, "New Fits Frame"}},
                        true);
-    // The plot and alignment buttons act in the page and scene editors.
-    plot_bar_ = make(7328, {}, false);
+    // The plot and alignment buttons act in the page and scene editors: the
+    // main window's router offers them to the active child, whose update
+    // handlers enable each where it applies.
+    // They start a row of their own below the bars already there.
+    frame->addToolBarBreak(Qt::TopToolBarArea);
+    plot_bar_ = EditorBar(7328, kPlotBarButtons, true);
     progress_bar_ = new CProgressBar(frame);
     frame->addToolBar(Qt::BottomToolBarArea, progress_bar_);
     progress_bar_->hide();
-    alignment_bar_ = make(7130, {}, false);
+    alignment_bar_ = EditorBar(7130, kAlignmentBarButtons, false);
+}
+
+glemmar::CToolBarWnd* CTrevikFrame::EditorBar(int id, std::span<const EditorButton> buttons, bool visible) {
+    auto* frame = qobject_cast<QMainWindow*>(main_window_);
+    auto* bar = new glemmar::CToolBarWnd(frame);
+    bar->Create(frame, id, true);
+    bar->EnableDocking(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    std::vector<glemmar::ToolBarButton> list;
+    for (const EditorButton& b : buttons)
+        list.push_back({b.id, EditorButtonIcon(b.id), b.id == 0 ? QString() : QString::fromUtf8(b.prompt)});
+    if (auto* router = frame->findChild<platform::ui::CommandRouter*>(QString(), Qt::FindDirectChildrenOnly)) {
+        bar->LoadToolBar(list, *router);
+    } else {
+        // Without the main window's router: straight to the active child.
+        for (const glemmar::ToolBarButton& b : list) {
+            if (b.command_id == 0) {
+                bar->addSeparator();
+                continue;
+            }
+            const QString tip = b.prompt.mid(b.prompt.indexOf(u'\n') + 1);
+            QAction* action = bar->addAction(b.icon, tip);
+            action->setToolTip(tip);
+            action->setStatusTip(b.prompt.left(b.prompt.indexOf(u'\n')));
+            const int command = b.command_id;
+            connect(action, &QAction::triggered, this, [this, command] {
+                auto* child = dynamic_cast<platform::ui::CommandTarget*>(mdi_area_ ? mdi_area_->activeSubWindow() : nullptr);
+                if (child != nullptr) Guarded("a workbench command", [child, command] { child->OnCmdMsg(command, nullptr); });
+            });
+        }
+    }
+    bar->setVisible(visible);
+    return bar;
 }
 
 void CTrevikFrame::ToggleBar(QWidget* bar) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "glemmar/tool_bar_wnd.h"
 #include "progress_bar.h"
 #include "fenwic/handles.h"
+#include "editor_bars.h"
 #include "platform/ui/command_router.h"
 #include "trevik/data_connection.h"
 #include "trevik/gl_busy.h"
@@ -204,6 +206,9 @@ private:
     void OnNewWindowCommand(WindowKind kind);
     void ToggleBar(QWidget* bar);
     void CreateBars();
+    // A bar of page and scene editor commands, bound to the main window's
+    // command router.
+    glemmar::CToolBarWnd* EditorBar(int id, std::span<const EditorButton> buttons, bool visible);
     void ReadItemsOfKind(platform::Archive& archive, WindowKind kind);
 
     QPointer<QWidget> main_window_;
