@@ -3,12 +3,16 @@
 // model is +-1 with the mass inside the phase boundary 3 sqrt 3 t2 and 0
 // beyond it; the Z2 invariant of the Kane-Mele model is 1 on the tori of
 // the layer with spin-orbit coupling dominating, 0 on the tori that leave
-// the layer's plane and 0 everywhere when the sublattice potential wins.
+// the layer's plane and 0 everywhere when the sublattice potential wins; a
+// Weyl model's points and charges are the same on the mesh its group
+// reduces as on the whole mesh.
 
 #include "engine_runs.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -76,6 +80,130 @@ TEST(TightBindingTopology, KaneMeleZ2ThroughTopfile) {
     // The tori z1, z0 (the layer), x1, x0, y1, y0.
     EXPECT_EQ(kane_mele("0.05"), (std::vector<int>{1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(kane_mele("0.30"), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+}
+
+// A Weyl semimetal of one atom's s and p states in a triclinic cell, whose
+// group is the identity and the inversion: on s and p{+1}
+//   H = d . sigma,  d_x - i d_y = 0.2 [i (sin t1 - sin 2 t1) - (sin t2 - sin 2 t2)],
+//   d_z = -0.215 + 0.2 (cos t1 + cos t2) + 0.05 cos t3,  t_i = 2 pi k . a_i,
+// with p{0} and p{-1} apart at 2 Ry.  d_x = d_y = 0 needs t1, t2 in
+// {0, +-pi/3, pi}, and d_z = 0 then only t1, t2 = +-pi/3: eight Weyl points
+// at k . a1, k . a2 = 1/6 or 5/6, in pairs k, -k of opposite charge.
+const char* const kWeylHop =
+    "<FILE=HOPFILE,INPUT=MODERN>\n"
+    "<section=ctrl>\n scheme = Electrons\n hopmod = hopp\n format = Complex\n ntbs = 2\n"
+    "<section=tbas>\n hstate = C@1::0s\n<section=tbas>\n hstate = C@1::0p\n"
+    "<section=hopp>\n nhop = 18\n\n"
+    " C@1::0s{s} | C@1::0s{s} | 0, 0, 0 | (-0.215, 0.0) | (1.0, 0.0)\n"
+    " C@1::0p{+1} | C@1::0p{+1} | 0, 0, 0 | ( 0.215, 0.0) | (1.0, 0.0)\n"
+    " C@1::0p{0} | C@1::0p{0} | 0, 0, 0 | ( 2.0, 0.0) | (1.0, 0.0)\n"
+    " C@1::0p{-1} | C@1::0p{-1} | 0, 0, 0 | ( 2.0, 0.0) | (1.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0s{s} | 1, 0, 0 | ( 0.1, 0.0) | (0.0, 0.0)\n"
+    " C@1::0p{+1} | C@1::0p{+1} | 1, 0, 0 | (-0.1, 0.0) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0s{s} | 0.13, 1.07, 0 | ( 0.1, 0.0) | (0.0, 0.0)\n"
+    " C@1::0p{+1} | C@1::0p{+1} | 0.13, 1.07, 0 | (-0.1, 0.0) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0s{s} | 0.08, 0.21, 1.15 | ( 0.025, 0.0) | (0.0, 0.0)\n"
+    " C@1::0p{+1} | C@1::0p{+1} | 0.08, 0.21, 1.15 | (-0.025, 0.0) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0p{+1} | 1, 0, 0 | ( 0.1, 0.0) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0p{+1} | -1, 0, 0 | (-0.1, 0.0) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0p{+1} | 2, 0, 0 | (-0.1, 0.0) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0p{+1} | -2, 0, 0 | ( 0.1, 0.0) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0p{+1} | 0.13, 1.07, 0 | (0.0,  0.1) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0p{+1} | -0.13, -1.07, 0 | (0.0, -0.1) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0p{+1} | 0.26, 2.14, 0 | (0.0, -0.1) | (0.0, 0.0)\n"
+    " C@1::0s{s} | C@1::0p{+1} | -0.26, -2.14, 0 | (0.0,  0.1) | (0.0, 0.0)\n";
+
+const char* const kWeylStr =
+    "<FILE=STRFILE,INPUT=MODERN>\n"
+    " <SECTION=HEDS>\n  slabl=weyl\n"
+    " <SECTION=CTRS>\n  natom=1\n  btoa= 1.0\n  ctoa= 1.0\n  icrd=1\n  iang=0\n  nvecs=500\n  evald= 1.0\n"
+    " <SECTION=TRAN>\n  1, 0, 0\n  0.13, 1.07, 0\n  0.08, 0.21, 1.15\n"
+    " <SECTION=BASS>\n  0, 0, 0\n"
+    " <SECTION=SYMM>\n  rsys=C\n";
+
+const char* const kWeylTop =
+    "<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n"
+    "<SECTION=CTRL>\n scheme = weyls\n k-grid = gbas\n numlow = 1\n numtop = 1\n ndiv(:) = 8 8 8\n";
+
+struct WeylCells {
+    std::vector<std::array<double, 3>> cells;  // microcube centres
+    std::vector<double> flux;                  // the three variants of each cell's flux
+};
+
+// a3 along z (`monoclinic`) adds the two-fold axis along it and the mirror
+// across it to the group.
+WeylCells weyl(const std::string& lgroup, bool monoclinic) {
+    Folder run("tbweyl");
+    const auto cell = [monoclinic](std::string text) {
+        for (auto at = text.find("0.08, 0.21, 1.15"); monoclinic && at != std::string::npos; at = text.find("0.08, 0.21, 1.15"))
+            text.replace(at, 16, "0, 0, 1.15");
+        return text;
+    };
+    const std::string ini = read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-haldane" / "haldane.ini");
+    run.write("weyl.ini", edited(ini, {{"lgroup = Unit", "lgroup = " + lgroup},
+                                       {"natom = 2", "natom = 1"},
+                                       {"is(:) = 1 1", "is(:) = 1"},
+                                       {"rcls = 1.05", "rcls = 2.5"},
+                                       {"rloc = 1.05", "rloc = 2.5"},
+                                       {"ndiv(:) = 6 6 1", "ndiv(:) = 8 8 8"}}));
+    run.write("weyl.str", cell(kWeylStr));
+    run.write("weyl.hop", cell(kWeylHop));
+    run.write("weyl.top", kWeylTop);
+    run.write("weyl.ctr", "weyl\nini+str+hop\ntop\n");
+    EngineRun zivazo(run, "weyl", "weyl.ctr");
+    EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+    std::istringstream in(read_file(run.path("weyl.top")));
+    WeylCells w;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("! <- Weyl Point") == std::string::npos) continue;
+        std::istringstream l(line);
+        std::array<double, 3> c{};
+        l >> c[0] >> c[1] >> c[2];
+        w.cells.push_back(c);
+        for (int m = 0; m < 3; ++m) {
+            int parity = 0;
+            double f = 0;
+            l >> parity >> f;
+            w.flux.push_back(f);
+        }
+    }
+    return w;
+}
+
+void check_weyl_model(bool monoclinic) {
+    const WeylCells all = weyl("Unit", monoclinic);
+    ASSERT_EQ(all.cells.size(), 8u);
+    for (const auto& c : all.cells) {
+        // k . a1 and k . a2 at 1/6 or 5/6: the cells 1 or 6 of eight.
+        EXPECT_TRUE(c[0] == 1.5 || c[0] == 6.5) << c[0];
+        EXPECT_TRUE(c[1] == 1.5 || c[1] == 6.5) << c[1];
+    }
+    // Each cell's partner under the inversion holds the opposite charge.
+    for (std::size_t i = 0; i < all.cells.size(); ++i) {
+        EXPECT_NEAR(std::abs(all.flux[3 * i]), 1.0, 1e-6);
+        int partners = 0;
+        for (std::size_t j = 0; j < all.cells.size(); ++j) {
+            const auto& c = all.cells[i];
+            const auto& p = all.cells[j];
+            if (p[0] != 8 - c[0] || p[1] != 8 - c[1] || p[2] != 8 - c[2]) continue;
+            ++partners;
+            EXPECT_NEAR(all.flux[3 * j], -all.flux[3 * i], 1e-6);
+        }
+        EXPECT_EQ(partners, 1) << i;
+    }
+    // The same run on the mesh the group reduces: the states of the other
+    // points are carried over from their irreducible partners.
+    const WeylCells reduced = weyl("Find", monoclinic);
+    EXPECT_EQ(reduced.cells, all.cells);
+    ASSERT_EQ(reduced.flux.size(), all.flux.size());
+    for (std::size_t i = 0; i < all.flux.size(); ++i) EXPECT_NEAR(reduced.flux[i], all.flux[i], 1e-6) << i;
+}
+
+TEST(TightBindingTopology, WeylPointsOnTheMeshTheGroupReducesAreThoseOfTheWholeMesh) {
+    // The identity and the inversion; then also the two-fold axis and the
+    // mirror.
+    check_weyl_model(false);
+    check_weyl_model(true);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "optics/velocity.h"
 #include "runcontrol/step_gate.h"
 #include "runcontrol/run_state.h"
+#include "harmonics/lblock.h"
+#include "harmonics/rotation_data.h"
+#include "numkernels/space_group.h"
 #include "tbmodel/band_scratch.h"
 #include "tbmodel/ftb_run.h"
 #include "topology/tb_binding.h"
@@ -43,20 +46,34 @@ topology::TopologySettings topology_settings(const BandTaskSettings& task) {
     return s;
 }
 
-// Only the identity carries states on the Weyl mesh in this build.
-void require_identity(const BandModeRun& d, int g) {
-    const auto& grp = d.group.group;
-    const auto t = grp.taugrp(g);
-    bool identity = std::abs(t[0]) + std::abs(t[1]) + std::abs(t[2]) <= 1e-10;
-    const auto u = d.kmesh_ops.rotl1[at(g - 1)];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            identity = identity && std::abs(u[at(i + 3 * j)] - (i == j ? 1.0 : 0.0)) <= 1e-10;
-    for (int a = 1; a <= grp.natom; ++a) identity = identity && grp.ipatom(a, g) == a;
-    if (!identity)
-        engine::TERMINATE(
-            "The Weyl links of mesh points that a symmetry operation carries (TOP_GETKFTB2 with a group element other "
-            "than the identity) are not available in this build: set lgroup = Unit in INIFILE.");
+// The group tables a Weyl mesh point's states are carried with from their
+// irreducible point: the harmonic rotation of the element's rotation, its
+// spin rotation (the identity without spin-orbit coupling), the atom it
+// brings onto an atom and that atom's lattice shift (k in units of 2 pi / a,
+// the shift in units of a: the phase is exp(2 pi i k . shift)).
+topology::GroupCarry group_carry(const BandModeRun& d) {
+    const harmonics::RotationData& rot = d.group.rot;
+    const numkernels::SpaceGroup& grp = d.group.group;
+    const auto element = [&grp](int g) {
+        if (g < 1 || g > grp.NGRP)
+            engine::TERMINATE("TOP_GETKFTB2: the Weyl mesh names the group element " + std::to_string(g) + ", outside 1.." +
+                              std::to_string(grp.NGRP) + ".");
+        return g;
+    };
+    topology::GroupCarry c;
+    c.rotation = [&rot, &grp, element](int l, int m, int mp, int g) {
+        return rot.u(grp.irgrp(element(g)))[at(harmonics::lblock_index(l, m, mp))];
+    };
+    c.spin_rotation = [&grp, element](int p, int pp, int g) {
+        if (grp.USPINGRP.empty()) return tbmodel::cplx(p == pp ? 1.0 : 0.0);
+        return grp.uspingrp(p, pp, element(g));
+    };
+    c.atom = [&grp, element](int atom, int g) { return grp.ipatom(atom, element(g)); };
+    c.tau = [&grp, element](int atom, int g) {
+        const auto r = grp.rdc(atom, element(g));
+        return Vec3{r[0], r[1], r[2]};
+    };
+    return c;
 }
 
 }  // namespace
@@ -108,13 +125,7 @@ bool ftb_topology_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& f
         }
         return true;
     };
-    t.group.rotation = [](int, int m, int mp, int) { return tbmodel::cplx(m == mp ? 1.0 : 0.0); };
-    t.group.spin_rotation = [](int p, int pp, int) { return tbmodel::cplx(p == pp ? 1.0 : 0.0); };
-    t.group.atom = [&d](int atom, int g) {
-        require_identity(d, g);
-        return atom;
-    };
-    t.group.tau = [](int, int) { return Vec3{}; };
+    t.group = group_carry(d);
     std::vector<Vec3> run_qvec;
     t.run_qvec = &run_qvec;
     const bool field = topology::FTB_TOPFLD(t);
