@@ -18,6 +18,7 @@
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
 #include "hubfile/write_hub.h"
+#include "kernels/fortran_format.h"
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
 #include "potpar/parameter_arrays.h"
@@ -26,6 +27,7 @@
 #include "scfsetup/band_centre.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -350,6 +352,10 @@ void start_mixing(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
 
 }  // namespace
 
+// The largest change of the total energy (Ry) in an iteration whose density
+// residual may end the run; epstot when that is larger.
+constexpr double kEnergyJump = 1e-3;
+
 LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     LmtLoopSteps s;
     auto state = std::make_shared<LoopState>();
@@ -421,7 +427,18 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
                                 data.ini.later.hub_scheme > 2 ? std::function<double()>(dmft) : std::function<double()>());
     };
     s.mix = [&data, state](int it, bool) -> bool {
-        const bool converged = mix_density(it, state->mixing, state->arrays.rho);
+        bool converged = mix_density(it, state->mixing, state->arrays.rho);
+        // A small density residual while the total energy still jumps is no
+        // convergence: the density test then sees a basis or a mixing that
+        // cannot settle, not a settled density.
+        const double change = state->energy ? state->energy->test.change() : std::nan("");
+        const double bound = std::max(kEnergyJump, state->energy ? state->energy->test.epstot() : 0.0);
+        if (converged && std::abs(change) > bound) {
+            converged = false;
+            engine::write_line(" The density residual is small, but the total energy changed by" +
+                               kernels::format_E(change, 14, 6) + " Ry in this iteration");
+            engine::write_line(" (more than" + kernels::format_E(bound, 11, 3) + " Ry): no convergence.");
+        }
         state->correlated->mix(2, state->mixing);
         state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
         return converged;
