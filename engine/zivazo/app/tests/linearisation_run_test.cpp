@@ -268,4 +268,20 @@ TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
     EXPECT_NE(out.find("  at Enu =   1.0000     Ry: diagonal"), std::string::npos) << out;
 }
 
+// A loose density bound (0.12) that the residual meets while the total
+// energy still moves by 0.9 Ry: those iterations say why they do not end
+// the run, and the run ends only once the energy has settled within 1 mRy.
+TEST(ConvergenceTests, ASmallResidualWhileTheEnergyJumpsIsNoConvergence) {
+    Folder run("jump");
+    copy_example(run, "cu", {kCoarseCopper[0], kCoarseCopper[1], {"epsrho = 1.0e-6", "epsrho = 0.12"}});
+    EngineRun child(run, "cu", "cu.ctr");
+    ASSERT_EQ(child.wait(), 0) << child.out();
+    const std::string out = child.out();
+    EXPECT_TRUE(converged(out)) << out;
+    EXPECT_NE(out.find("): no convergence."), std::string::npos) << out;
+    const std::vector<double> e = numbers_after(out, "TOTAL ENERGY    =");
+    ASSERT_GE(e.size(), 4u) << out;
+    EXPECT_LE(std::abs(e.back() - e[e.size() - 2]), 1e-3);
+}
+
 }  // namespace
