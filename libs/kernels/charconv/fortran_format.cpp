@@ -126,6 +126,13 @@ std::string format_F(double v, int w, int d) {
     return format_F_abs(v, w, d);
 }
 
+std::string format_F_wide(double v, int w, int d) {
+    std::string text = format_F(v, w, d);
+    if (w <= 0 || d < 0 || !std::isfinite(v)) return text;
+    while (text.find('*') != std::string::npos) text = format_F(v, ++w, d);
+    return text;
+}
+
 std::string format_E(double v, int w, int d) {
     if (w <= 0) return {};
     if (d <= 0) return stars(w);

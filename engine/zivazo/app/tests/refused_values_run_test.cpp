@@ -43,6 +43,12 @@ TEST(RefusedValues, EachStopsTheRunNamingTheKey) {
         {"FFT mesh beyond memory", {{"nfft(:) = 24 24 24", "nfft(:) = 100000 100000 100000"}}, {},
          {"NFFT(:) = 100000 100000 100000", "would need"}},
         {"negative FFT mesh", {{"nfft(:) = 24 24 24", "nfft(:) = 24 -24 24"}}, {}, {"NFFT(:) = 24 -24 24"}},
+        // lmaxb = 3 asks four values of each tail energy's list; the second
+        // mqn(:) has three, and the next key stops its continuation.
+        {"short list of a later tail energy",
+         {{"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"}, {"mqn(:) = 4 4 3", "mqn(:) = 4 4 3 4"}},
+         {},
+         {"Key mqn(:) on line 52 of ", "cu.ini:", "3 of the 4 values it needs were found."}},
     };
     for (const Refusal& c : cases) {
         Folder run("refused");

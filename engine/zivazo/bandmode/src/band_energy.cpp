@@ -51,6 +51,53 @@ std::string enu_choice_label(int code) {
     return code >= 0 && code <= 3 ? labels.substr(static_cast<std::size_t>(6 * code), 6) : "      ";
 }
 
+// The slot of the first panel that describes radial function n of (s, l):
+// the last one counts, -1 when none does.
+int slot_of_function(const BasisDescription& b, int s, int l, int n) {
+    const auto& fun = b.fun[0][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)];
+    int slot = -1;
+    for (int J = 0; J < b.slots[0]; ++J)
+        if (fun[static_cast<std::size_t>(J)] == n) slot = J;
+    return slot;
+}
+
+// Radial functions of one channel so close to linear dependence that the
+// band sums split the channel's few electrons into huge diagonal and cross
+// parts of opposite sign: the basis, not the physics, then sets the
+// density, and the energy jumps from iteration to iteration.  The run
+// stops in its first Energy step, naming sort, l and the energies.
+void stop_on_dependent_functions(const BasisDescription& b, const OrbitalClasses& c) {
+    constexpr double kSplit = 1000.0;  // parts allowed per electron of the channel
+    for (int s = 0; s < b.nsort; ++s)
+        for (int sp = 0; sp < b.nspin; ++sp)
+            for (int l = 0; l <= b.lmaxb[static_cast<std::size_t>(s)]; ++l) {
+                const int nf = b.nfun[0][static_cast<std::size_t>(s)][static_cast<std::size_t>(l)];
+                if (nf < 2) continue;
+                const double total = c.occ.at({l, s, 0, 0, sp, 0}).real();
+                double largest = 0.0;
+                for (int n = 1; n <= nf; ++n)
+                    for (int cls = 1; cls <= 2; ++cls) largest = std::max(largest, std::abs(c.occ.at({l, s, n - 1, 0, sp, cls}).real()));
+                if (!(largest > kSplit * std::max(std::abs(total), 0.01)) && std::isfinite(largest)) continue;
+                const std::string name = b.sort_names[static_cast<std::size_t>(s)];
+                engine::write_line("Terminated in <BANDENER>:");
+                engine::write_line("The radial basis functions of l =" + kernels::format_I(l, 2) + " of sort " +
+                                   name.substr(0, name.find_last_not_of(' ') + 1) + " are close to linear dependence:");
+                engine::write_line("the channel holds " + format_G(total, 14, 7) + " electrons, its functions");
+                for (int n = 1; n <= nf; ++n) {
+                    const int J = slot_of_function(b, s, l, n);
+                    const double e = J < 0 ? std::nan("")
+                                           : b.enu[static_cast<std::size_t>(s)][static_cast<std::size_t>(l)][static_cast<std::size_t>(J)]
+                                                 [static_cast<std::size_t>(sp)];
+                    engine::write_line("  at Enu = " + format_G(e, 12, 5) + " Ry: diagonal " +
+                                       format_G(c.occ.at({l, s, n - 1, 0, sp, 1}).real(), 14, 7) + ", cross " +
+                                       format_G(c.occ.at({l, s, n - 1, 0, sp, 2}).real(), 14, 7));
+                }
+                engine::write_line("Linearise them at energies further apart (enu(:), mnu(:)),");
+                engine::write_line("or give the channel fewer radial functions.");
+                engine::TERMINATE(" ");
+            }
+}
+
 }  // namespace
 
 double BANDENER(const PairSums& sums, const BasisDescription& b, OrbitalClasses& c, std::ostream& log) {
@@ -152,6 +199,7 @@ double BANDENER(const PairSums& sums, const BasisDescription& b, OrbitalClasses&
             }
         }
     log.flush();
+    stop_on_dependent_functions(b, c);
     return eband;
 }
 

@@ -144,7 +144,9 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
         // those from the first up to the window's top.
         const int first = std::max(in.window.nbfirst, 1);
         const bool valence = p == 1 && in.window.nblast >= first;
-        solver_settings_.ibot.push_back(valence ? first : 1);
+        // A semicore panel holds its semicore states alone: every band of it
+        // is filled, and the first pass sums them all (those below ibot).
+        solver_settings_.ibot.push_back(valence ? first : (p == 1 ? 1 : counts_.nband[at(p - 1)] + 1));
         solver_settings_.itop.push_back(valence ? std::min(in.window.nblast, counts_.nband[at(p - 1)]) : counts_.nband[at(p - 1)]);
     }
     // The window bands' coefficients of panel 1 are kept per k-point for the

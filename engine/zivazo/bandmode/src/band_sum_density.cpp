@@ -157,6 +157,14 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     r.GPLW = d.plw.GPLW;
     r.phases = &a.step_phases;
     r.check_abort = v.check_abort;
+    if (in.sums && in.sums->arrays) {
+        const bands::BandPassArrays& b = *in.sums->arrays;
+        for (int P = 1; P <= d.ini.npanel; ++P) {
+            double q = 0.0;
+            for (int sp = 1; sp <= d.ini.nspin; ++sp) q += b.TOSPAN(P, 0, sp).real();
+            r.panel_charges.push_back(q);
+        }
+    }
     return full_rho_step(f, a.potential, a.rho);
 }
 

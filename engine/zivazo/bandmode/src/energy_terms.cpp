@@ -64,6 +64,7 @@ bool TotalEnergyTest::check(const EnergyTerms& e, std::ostream& log, bool log_is
             engine::stop_in("BND_ENERGY", {"Step Energy: the " + std::string(name) + " is not a finite number."});
 
     const bool converged = std::abs(e.total() - previous_) <= epstot_;
+    if (++checks_ >= 2) change_ = e.total() - previous_;
     previous_ = e.total();
     return converged;
 }

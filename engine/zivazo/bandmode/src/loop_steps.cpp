@@ -18,6 +18,7 @@
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
 #include "hubfile/write_hub.h"
+#include "kernels/fortran_format.h"
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
 #include "potpar/parameter_arrays.h"
@@ -26,6 +27,7 @@
 #include "scfsetup/band_centre.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -278,9 +280,12 @@ scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& s
         in.lmaxb.push_back(s.lmaxb);
         in.lmaxbmx = std::max(in.lmaxbmx, s.lmaxb);
     }
-    in.chem = ini.chem;
-    in.amixrho = ini.admix1;
-    in.amixmag = ini.adspin;
+    in.lrwf = ini.radpot;
+    // The Fermi level of the last pass and the admixing the density
+    // read-back of this iteration chose.
+    in.chem = st.ef;
+    in.amixrho = st.readmix.alpha;
+    in.amixmag = st.readmix.beta;
     in.hub_scheme = ini.later.hub_scheme;
     in.hub = &d.hub.mats;
     in.icstate = [&d](int l, int a) { return d.hub.corr.cshell(l, a); };
@@ -288,6 +293,22 @@ scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& s
     in.mnu = [&ini](int l, int t, int k, int p) { return ini.valence.mnu(l, t - 1, k - 1, p - 1); };
     in.mqn = [&ini](int l, int t, int k, int p) { return ini.valence.mqn(l, t - 1, k - 1, p - 1); };
     in.dnu = [&st](int l, int t, int k, int p, int s) -> double& { return st.parameters.DNU(l, t - 1, k - 1, p - 1, s - 1); };
+    in.iclass = [&ini](int l, int t, int k, int p) { return ini.orbitals.linclass(l, t - 1, k - 1, p - 1); };
+    // The band sums of the class's radial function (its diagonal part) that
+    // the Energy step folded; none before the first Energy step.
+    const auto band_sum = [&st](const Table OrbitalClasses::*table, int l, int t, int c, int p, int s) {
+        const Table& sums = st.energy->classes.*table;
+        const auto& n = sums.extents();
+        if (n.size() != 6 || c < 1 || l >= n[0] || t > n[1] || c > n[2] || p > n[3] || s > n[4]) return cplx{};
+        return sums.at({l, t - 1, c - 1, p - 1, s - 1, 1});
+    };
+    in.eorb = [band_sum](int l, int t, int c, int p, int s) { return band_sum(&OrbitalClasses::mom1, l, t, c, p, s); };
+    in.qorb = [band_sum](int l, int t, int c, int p, int s) { return band_sum(&OrbitalClasses::occ, l, t, c, p, s); };
+    in.ec_kkr = [&st](int l, int t, int k, int s) { return st.parameters.CNU(l, t - 1, k - 1, 0, s - 1); };
+    in.p_kkr = [&st](int l, int t, int k, int s) { return st.parameters.WNU(l, t - 1, k - 1, 0, s - 1); };
+    std::vector<int> lrtv;
+    for (const auto& s : ini.sorts) lrtv.push_back(s.lrtv);
+    in.phase = scfsetup::radial_phase(d.meshes, std::move(lrtv));
     return in;
 }
 
@@ -330,6 +351,10 @@ void start_mixing(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
 }
 
 }  // namespace
+
+// The largest change of the total energy (Ry) in an iteration whose density
+// residual may end the run; epstot when that is larger.
+constexpr double kEnergyJump = 1e-3;
 
 LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     LmtLoopSteps s;
@@ -402,7 +427,18 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
                                 data.ini.later.hub_scheme > 2 ? std::function<double()>(dmft) : std::function<double()>());
     };
     s.mix = [&data, state](int it, bool) -> bool {
-        const bool converged = mix_density(it, state->mixing, state->arrays.rho);
+        bool converged = mix_density(it, state->mixing, state->arrays.rho);
+        // A small density residual while the total energy still jumps is no
+        // convergence: the density test then sees a basis or a mixing that
+        // cannot settle, not a settled density.
+        const double change = state->energy ? state->energy->test.change() : std::nan("");
+        const double bound = std::max(kEnergyJump, state->energy ? state->energy->test.epstot() : 0.0);
+        if (converged && std::abs(change) > bound) {
+            converged = false;
+            engine::write_line(" The density residual is small, but the total energy changed by" +
+                               kernels::format_E(change, 14, 6) + " Ry in this iteration");
+            engine::write_line(" (more than" + kernels::format_E(bound, 11, 3) + " Ry): no convergence.");
+        }
         state->correlated->mix(2, state->mixing);
         state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
         return converged;

@@ -77,7 +77,8 @@ struct OneAtom {
 
 TEST(FullRhoStep, BandSumsHoldTheValenceCharge) {
     // An s orbital holding the whole valence count needs no renormalisation;
-    // half of it is scaled up by two.
+    // 95 % of it is scaled up; half of it stops the run, since scaling by
+    // two would hide the electrons the band sums lost.
     for (double zval : {1.0, 2.0}) {
         OneAtom atom(zval, zval);
         FullRhoResult r;
@@ -86,9 +87,14 @@ TEST(FullRhoStep, BandSumsHoldTheValenceCharge) {
         EXPECT_NEAR(r.renormalisation, 1.0, 1e-6) << zval;
         EXPECT_NEAR(atom.sphere_charge(), zval, 1e-6) << zval;
 
+        OneAtom most(0.95 * zval, zval);
+        run_until_stop([&] { r = full_rho_step(most.in, most.cell.pot, most.cell.rho); });
+        EXPECT_NEAR(r.renormalisation, 1.0 / 0.95, 1e-6) << zval;
+
         OneAtom half(zval / 2, zval);
-        run_until_stop([&] { r = full_rho_step(half.in, half.cell.pot, half.cell.rho); });
-        EXPECT_NEAR(r.renormalisation, 2.0, 1e-6) << zval;
+        const auto stop = run_until_stop([&] { full_rho_step(half.in, half.cell.pot, half.cell.rho); });
+        EXPECT_TRUE(stop.stopped) << zval;
+        EXPECT_NE(stop.printed.find("Terminated in <RENROV>:"), std::string::npos) << stop.printed;
     }
 }
 

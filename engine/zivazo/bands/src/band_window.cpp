@@ -54,8 +54,9 @@ BandWindow window_of(const BandTable& t, double ef, double emin, double emax, co
         nlo = std::min(lo[0], lo[t.nspin - 1]);
         nhi = std::max(hi[0], hi[t.nspin - 1]);
     }
-    engine::write_line(" Bands window:" + format_F(emax - emin, 14, 7) + "; from " + format_F(emin, 14, 7) +
-                       " to " + format_F(emax, 14, 7));
+    // The default window (-1e7, 1e7) does not fit the usual fields.
+    engine::write_line(" Bands window:" + kernels::format_F_wide(emax - emin, 14, 7) + "; from " +
+                       kernels::format_F_wide(emin, 14, 7) + " to " + kernels::format_F_wide(emax, 14, 7));
     engine::write_line(" Bands window: # of fully filled bands (nff) =" + format_I(nlo, 4));
     engine::write_line(std::string(" ") + third_line + format_I(nhi - nlo - 1, 4));
     return BandWindow{nhi - 1, nlo + 1, nhi - nlo - 1};

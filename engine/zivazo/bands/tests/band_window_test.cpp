@@ -77,6 +77,11 @@ TEST(BandWindow, ClassifiesBandsWithStrictEdges) {
     EXPECT_EQ(w.ntop, 3);
     EXPECT_EQ(w.nwin, 3);
     EXPECT_EQ(r.lines()[2], " Bands window: # of bands crossing  EF (nef) =   3");
+
+    // The default window of the task files, (-1e7, 1e7): wider fields, no
+    // asterisks.
+    r = engine::testing::run_until_stop([&] { w = GET_BAND_WINDOW(t.view, 0.0, -1.0e7, 1.0e7); });
+    EXPECT_EQ(r.lines()[0], " Bands window:20000000.0000000; from -10000000.0000000 to 10000000.0000000");
 }
 
 TEST(BandWindow, SpinChannelsAndSpinorPairs) {

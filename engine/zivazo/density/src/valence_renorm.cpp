@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace density {
 
@@ -59,6 +61,17 @@ double RENROV(const RenormInputs& in, DensityArrays& d) {
     const double q = qsph + qint;
     if (!(std::fabs(q) > 1e-10) || !std::isfinite(q)) engine::TERMINATE("<RENROV>: INTERNAL ERROR, VALENCE CHARGE IS ZERO");
     const double factor = zt / q;
+    if (!(factor >= 0.9 && factor <= 1.1)) {
+        auto G = [](double x) { return kernels::format_G(x, 14, 7); };
+        engine::write_line("Terminated in <RENROV>:");
+        engine::write_line("The new valence density holds " + G(q) + " electrons");
+        engine::write_line("where the cell holds " + G(zt) + "; scaling it by " + G(factor));
+        engine::write_line("would hide electrons lost or gained by the band sums.");
+        for (std::size_t p = 0; p < in.panel_charges.size(); ++p)
+            engine::write_line("Panel " + std::to_string(p + 1) + (p == 0 ? " (valence)" : " (semicore)") +
+                               ": the bands hold " + G(in.panel_charges[p]) + " electrons.");
+        engine::TERMINATE(" ");
+    }
 
     for (int b = 0; b < lay.NORBS; ++b)
         for (int s = 0; s < lay.NSPIN; ++s) {

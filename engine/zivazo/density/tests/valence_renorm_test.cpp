@@ -53,15 +53,16 @@ TEST(ValenceRenorm, TargetsAndFoundCharges) {
     struct Case {
         const char* what;
         int nspin, method;
-        double fill, found;
+        double fill, rho0, found;
     };
-    const double rho0 = 0.2;
-    for (const Case& k : {Case{"neutral, spheres only", 1, 4, 8.0, rho0 * vol},
-                          Case{"neutral, two spins", 2, 4, 8.0, 2 * rho0 * vol},
-                          Case{"doped", 1, 4, 8.5, rho0 * vol},
-                          Case{"atomic-sphere shell", 1, 1, 8.0, rho0 * (vol + shell)},
-                          Case{"interstitial plane wave", 1, 2, 8.0, rho0 * vol + 0.01 * (125.0 - vol)}}) {
-        RenormCase c = make_case(k.nspin, 1, k.method, rho0);
+    // Densities within a few per cent of their charge (a factor outside
+    // 0.9..1.1 stops the run, see below).
+    for (const Case& k : {Case{"neutral, spheres only", 1, 4, 8.0, 0.22, 0.22 * vol},
+                          Case{"neutral, two spins", 2, 4, 8.0, 0.11, 2 * 0.11 * vol},
+                          Case{"doped", 1, 4, 8.5, 0.24, 0.24 * vol},
+                          Case{"atomic-sphere shell", 1, 1, 8.0, 0.12, 0.12 * (vol + shell)},
+                          Case{"interstitial plane wave", 1, 2, 8.0, 0.22, 0.22 * vol + 0.01 * (125.0 - vol)}}) {
+        RenormCase c = make_case(k.nspin, 1, k.method, k.rho0);
         c.in.FILL = k.fill;
         c.in.ZSEMPAN = 0.25;
         if (k.method == 2) c.cell.rho.RHO_PW(0, 0, 0) = 0.01;
@@ -75,10 +76,10 @@ TEST(ValenceRenorm, TargetsAndFoundCharges) {
 }
 
 TEST(ValenceRenorm, BothBlocksScaledOnlyBlockOneCounted) {
-    RenormCase c = make_case(2, 2, 4, 0.2);
+    RenormCase c = make_case(2, 2, 4, 0.12);
     engine::testing::CapturedOutput out;
     const double f = RENROV(c.in, c.cell.rho);
-    EXPECT_NEAR(f, 8.0 / (2 * 0.2 * 4 * PI / 3 * 8.0), 1e-6);
+    EXPECT_NEAR(f, 8.0 / (2 * 0.12 * 4 * PI / 3 * 8.0), 1e-6);
     EXPECT_NEAR(c.cell.rho.RHO_MT(10, 0, 0, 1, 1).real(), 0.25 * f, 1e-12);
 }
 
@@ -87,7 +88,7 @@ TEST(ValenceRenorm, BothBlocksScaledOnlyBlockOneCounted) {
 TEST(ValenceRenorm, KeptStepPhasesFollowTheSpheresAndTheWaves) {
     StepPhases kept;
     auto factor = [](RenormCase& c, StepPhases* phases) {
-        c.cell.rho.RHO_PW(0, 0, 0) = 0.01;
+        c.cell.rho.RHO_PW(0, 0, 0) = 0.001;
         c.in.phases = phases;
         engine::testing::CapturedOutput out;
         return RENROV(c.in, c.cell.rho);
@@ -99,13 +100,34 @@ TEST(ValenceRenorm, KeptStepPhasesFollowTheSpheresAndTheWaves) {
     } steps[] = {{"first", 2.0, {0, 0, 0}}, {"again", 2.0, {0, 0, 0}}, {"other radius", 1.5, {0, 0, 0}},
                  {"other wave", 1.5, {0.5, 0, 0}}, {"back", 2.0, {0, 0, 0}}};
     for (const auto& k : steps) {
-        RenormCase with = make_case(1, 1, 2, 0.2), without = make_case(1, 1, 2, 0.2);
+        RenormCase with = make_case(1, 1, 2, 0.2387), without = make_case(1, 1, 2, 0.2387);
         for (RenormCase* c : {&with, &without}) {
             c->spheres.smt = {k.smt};
             c->in.GPLW = {k.g};
         }
         EXPECT_EQ(factor(with, &kept), factor(without, nullptr)) << k.what;
     }
+}
+
+// A density 15 % or more away from its charge lacks electrons (a panel
+// whose bands were not summed, say): the run stops naming each panel's
+// charge, and the density is left unscaled.
+TEST(ValenceRenorm, AFactorFarFromOneStopsNamingThePanels) {
+    for (const double rho0 : {0.16, 0.30}) {
+        RenormCase c = make_case(1, 1, 4, rho0);
+        c.in.panel_charges = {5.36, 0.0};
+        const engine::testing::Stopped st = engine::testing::run_until_stop([&] { RENROV(c.in, c.cell.rho); });
+        ASSERT_TRUE(st.stopped) << rho0;
+        const std::string text = st.printed;
+        EXPECT_NE(text.find("Terminated in <RENROV>:"), std::string::npos) << text;
+        EXPECT_NE(text.find("Panel 1 (valence): the bands hold"), std::string::npos) << text;
+        EXPECT_NE(text.find("Panel 2 (semicore): the bands hold"), std::string::npos) << text;
+        EXPECT_EQ(c.cell.rho.RHO_MT(100, 2, 0, 0, 0).real(), 0.5) << rho0;
+    }
+    // 0.9 and 1.1 themselves pass.
+    RenormCase c = make_case(1, 1, 4, 8.0 / (4 * PI / 3 * 8.0) / 1.099);
+    engine::testing::CapturedOutput out;
+    EXPECT_NEAR(RENROV(c.in, c.cell.rho), 1.099, 1e-5);
 }
 
 TEST(ValenceRenorm, ZeroChargeStops) {

@@ -194,8 +194,10 @@ void MIXSIG(PassContext& c, SigmaMixer& x, int iter, int& converged, int mode) {
     });
     hub.mesh.chem = Y[i++].real();
     if (i != nlen) engine::TERMINATE("<MixVur>:: iLen.ne.Nlen");
-    engine::write_line(" Mixing, Iter-Weight=" + kernels::format_F(x.kernel.w[at(x.mter)], 14, 7) +
-                       " Accuracy=" + kernels::format_F(D, 14, 7));
+    // The Broyden weight grows as the residual shrinks: a field of its own
+    // magnitude, as the density mixer prints it.
+    engine::write_line(" Mixing, Iter-Weight=" + kernels::format_G(x.kernel.w[at(x.mter)], 14, 7) +
+                       " Accuracy=" + kernels::format_F_wide(D, 14, 7));
 }
 
 }  // namespace dmft

@@ -32,10 +32,19 @@ void blank_range(std::string& s, std::size_t from, std::size_t to_inclusive) {
                                   "follow the correct format. No sign =!", "Correct input FILE."});
 }
 
-[[noreturn]] void endless_continuation() {
+// `got` of `wanted` values of `key` were read from the item's record and
+// the records after it before something that is no value stopped the list.
+[[noreturn]] void endless_continuation(std::string_view key, const Record* record, std::size_t got,
+                                       std::size_t wanted) {
+    const int line = current_input_line(record);
+    std::string where = "Key " + std::string(key);
+    if (line > 0) where += " on line " + std::to_string(line);
+    where += " of " + current_input_file() + ":";
     engine::stop_in("READ_CHAR", {"Infinite looping detected in subroutine",
                                   "<READ_CHAR> when compiling continuation",
-                                  "lines in input FILE. Check for correct format."});
+                                  "lines in input FILE. Check for correct format.", where,
+                                  std::to_string(got) + " of the " + std::to_string(wanted) +
+                                      " values it needs were found."});
 }
 
 [[noreturn]] void unreadable_scalar(const std::string& line, std::string_view kind) {
@@ -108,8 +117,8 @@ template <> std::string_view kind_name<std::complex<double>>() { return "Complex
 // Reads N values starting on the item's line and continuing on the records
 // after it.  Returns the values found on each line used (first line first).
 template <class T>
-std::vector<std::size_t> read_with_continuation(const Section& s, std::size_t i, std::string_view first,
-                                                const std::string& line, std::span<T> out) {
+std::vector<std::size_t> read_with_continuation(const Section& s, std::string_view key, std::size_t i,
+                                                std::string_view first, const std::string& line, std::span<T> out) {
     std::vector<std::size_t> per_line;
     std::size_t got = read_run(first, out, 0);
     per_line.push_back(got);
@@ -120,7 +129,7 @@ std::vector<std::size_t> read_with_continuation(const Section& s, std::size_t i,
         // The records after the item may run out before the values do; that
         // is the same fault as an endless continuation.
         if (c > MAX_CONTINUATION || i + static_cast<std::size_t>(c) >= s.sect.size())
-            endless_continuation();
+            endless_continuation(key, i < s.sect.size() ? &s.sect[i] : nullptr, got, out.size());
         std::size_t before = got;
         got = read_run(std::string_view(s.sect[i + static_cast<std::size_t>(c)]).substr(0, W), out, got);
         per_line.push_back(got - before);
@@ -252,7 +261,7 @@ ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, st
     std::string_view first = std::string_view(item->lb).substr(std::min(item->q, W));
     std::vector<std::size_t> per_line{values.size()};
     if (flags.set && mode != ItemMode::write && !values.empty()) {
-        per_line = read_with_continuation(s, item->i, first, item->lb, values);
+        per_line = read_with_continuation(s, key, item->i, first, item->lb, values);
         for (const T& v : values)
             if (!finite(v)) not_finite(key, first);
         const std::size_t c = per_line.size() - 1;
@@ -265,7 +274,7 @@ ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, st
     if (mode == ItemMode::write && flags.set && !values.empty()) {
         // Keep the file's line layout: learn how many values each line holds.
         std::vector<T> scratch(values.begin(), values.end());
-        per_line = read_with_continuation(s, item->i, first, item->lb, std::span<T>(scratch));
+        per_line = read_with_continuation(s, key, item->i, first, item->lb, std::span<T>(scratch));
     }
     std::vector<std::vector<std::string>> texts;
     std::size_t next = 0;

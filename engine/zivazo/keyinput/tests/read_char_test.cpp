@@ -232,7 +232,8 @@ TEST(ReadCharFailures, EachStopsTheRunWithItsLines) {
           "of input FILE or near it. Integer value", "cannot be read. Check for correct format."}},
         {"array past the end", {"nrdiv(:)= 4 4"}, "nrdiv(:)", 'a', 0, ItemMode::read,
          {"Terminated in <READ_CHAR>:", "Infinite looping detected in subroutine",
-          "<READ_CHAR> when compiling continuation", "lines in input FILE. Check for correct format."}},
+          "<READ_CHAR> when compiling continuation", "lines in input FILE. Check for correct format.",
+          "Key nrdiv(:) of input FILE:", "2 of the 3 values it needs were found."}},
         {"text too long", {std::string(100, ' ') + "title=x"}, "title", 't', 50, ItemMode::read,
          {"Terminated in <READ_CHAR>:", "Subscript out of bounds detected.",
           "Character string to be read by this subroutine", "has a lenght= 50",
@@ -305,6 +306,31 @@ TEST(ReadCharFailures, NonFiniteValuesAreRefusedNamingFileKeyAndValue) {
             << c.line;
         EXPECT_EQ(right_trimmed(recs[1]), c.line) << "the record is left as it was";
     }
+}
+
+// A list that runs into the next key names the key, the file and the line
+// of the item in the file's image; a copy of the records has no line.
+TEST(ReadCharFailures, AShortListNamesKeyFileAndLine) {
+    std::vector<Record> recs{zivazo::make_record("<section=ctrl>"), zivazo::make_record("lift = 3"),
+                             zivazo::make_record("vec(:) = 1 2"), zivazo::make_record("nkap = 2")};
+    const auto stop_of = [](std::vector<Record>& records) {
+        auto s = zivazo::open_section(records, "ctrl");
+        return run_until_stop([&] {
+            std::vector<double> a(3);
+            READ_CHAR(s, "vec(:)", std::span<double>(a), "", ItemMode::read);
+        });
+    };
+    zivazo::InputFileScope scope("case.ini");
+    scope.set_image(recs);
+    const auto in_file = stop_of(recs);
+    ASSERT_TRUE(in_file.stopped);
+    ASSERT_GE(in_file.lines().size(), 2u);
+    EXPECT_EQ(in_file.lines()[in_file.lines().size() - 2], "Key vec(:) on line 3 of case.ini:");
+    EXPECT_EQ(in_file.lines().back(), "2 of the 3 values it needs were found.");
+    std::vector<Record> copy = recs;
+    const auto in_copy = stop_of(copy);
+    ASSERT_GE(in_copy.lines().size(), 2u);
+    EXPECT_EQ(in_copy.lines()[in_copy.lines().size() - 2], "Key vec(:) of case.ini:");
 }
 
 // An integer item of more than eight digits is rewritten as it reads, not

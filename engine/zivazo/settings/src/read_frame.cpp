@@ -132,8 +132,9 @@ void READINI(RunState& run, IniSettings& ini) {
         readini_stop({"Input data file INIFILE " + ini.ini_name, "cannot be found. Check for its existence",
                       "and/or correct path."});
 
-    const InputFileScope scope(ini.ini_name);
+    InputFileScope scope(ini.ini_name);
     std::vector<Record> image = read_records(ini.ini_name);
+    scope.set_image(image);
     if (image.empty() || !header_flag(image[0], "input=modern"))
         engine::TERMINATE("<INIFILE> format not recognized!");
     ini.write_back = !header_flag(image[0], "overwrite=false");

@@ -91,8 +91,9 @@ void read_one_sort(Section& s, int number, const RunState& run, IniSettings& ini
 
     {
         const std::string file = default_lmto_file(run.files, sort.znuc);
-        const InputFileScope scope(file);
+        InputFileScope scope(file);
         std::vector<Record> image = load_lmto_file(run.files, sort.znuc);
+        scope.set_image(image);
         file_defaults(image, file, sort);
     }
 

@@ -368,8 +368,9 @@ void READSTR(const StructureFiles& files, const StructureSettings& settings, Str
     if (!std::filesystem::is_regular_file(r.name, ec))
         engine::stop_in("READSTR", {"Input data file STRFILE " + r.name, "cannot be found. Check for its existence",
                                     "and/or correct path."});
-    const InputFileScope scope(r.name);
+    InputFileScope scope(r.name);
     r.records = read_records(r.name);
+    scope.set_image(r.records);
     if (r.records.empty() || !header_flag(r.records[0], "input=modern", false))
         engine::TERMINATE("<STRFILE> format not recognized!");
     const bool write_back = !header_flag(r.records[0], "overwrite=false", true);

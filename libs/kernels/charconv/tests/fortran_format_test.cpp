@@ -123,6 +123,15 @@ TEST(FortranFormat, NonFiniteValuesAndDegenerateFields) {
     EXPECT_EQ(format_G(1.0, 4, 2), "****");  // no room for F(w-4)
 }
 
+TEST(FortranFormat, WideFixedFieldsGrowOnlyWhenTheValueOverflows) {
+    EXPECT_EQ(kernels::format_F_wide(1.0, 14, 7), "     1.0000000");
+    EXPECT_EQ(kernels::format_F_wide(-99999.5, 14, 7), "-99999.5000000");
+    EXPECT_EQ(kernels::format_F_wide(-1.0e7, 14, 7), "-10000000.0000000");
+    EXPECT_EQ(kernels::format_F_wide(2.0e7, 14, 7), "20000000.0000000");
+    EXPECT_EQ(kernels::format_F_wide(std::nan(""), 14, 7), "           NaN");
+    EXPECT_EQ(kernels::format_F_wide(1.0, 0, 7), "");
+}
+
 TEST(FortranFormat, TextFields) {
     EXPECT_EQ(format_A("abc", 5), "  abc");
     EXPECT_EQ(format_A("abcdef", 3), "abc");

@@ -33,6 +33,10 @@ std::string format_I(long long v, int w, int m = -1);
 // ("12.").
 std::string format_F(double v, int w, int d);
 
+// Fw.d for a listing read by a person: a finite value too large for w
+// characters gets the least wider field that holds it instead of asterisks.
+std::string format_F_wide(double v, int w, int d);
+
 // Ew.d: the mantissa form [-]0.d1..ddE+ee, right-justified.  An exponent of
 // three digits drops the letter ("0.1000+100"); a larger one cannot be
 // written and gives asterisks.  Zero is "0.000E+00".  d must be at least 1

@@ -3,6 +3,7 @@
 // terms, printed in its framed block and tested against the previous
 // iteration's.
 
+#include <cmath>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -44,10 +45,16 @@ public:
     // never reach a convergence test or a file.
     bool check(const EnergyTerms& e, std::ostream& log, bool log_is_standard_output);
     double previous() const { return previous_; }
+    // The change of the total energy at the last check; NaN until two
+    // checks were made.
+    double change() const { return change_; }
+    double epstot() const { return epstot_; }
 
 private:
     double epstot_;
     double previous_ = 0.0;
+    double change_ = std::nan("");
+    int checks_ = 0;
 };
 
 }  // namespace bandmode

@@ -38,10 +38,16 @@ struct RenormInputs {
     std::vector<lattice::Vec3> GPLW;                   // 0..NPLW
     StepPhases* phases = nullptr;                      // kept between calls (may be null)
     std::function<void()> check_abort;  // the run's abort poll, once on entry (may be empty)
+    // The electrons the band pass found in each energy panel (panel 1 the
+    // valence panel), for the message of a density far from its charge.
+    std::vector<double> panel_charges;
 };
 
 // RENROV: returns the factor applied (RENFAC_VAL).  A valence charge of
-// magnitude 1e-10 or less, or one that is not a number, stops the run.
+// magnitude 1e-10 or less, or one that is not a number, stops the run; so
+// does a factor outside 0.9..1.1: the density then lacks (or has extra)
+// electrons that scaling would only hide, such as a panel's bands that were
+// never summed.  The message names the charge of every panel.
 double RENROV(const RenormInputs& in, DensityArrays& d);
 
 }  // namespace density

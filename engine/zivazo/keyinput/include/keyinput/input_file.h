@@ -4,6 +4,9 @@
 // items; a file read in the middle of another (the atomic data file of a
 // sort inside the INIFILE) stacks on it and the outer name returns after it.
 
+#include "keyinput/records.h"
+
+#include <span>
 #include <string>
 
 namespace zivazo {
@@ -14,10 +17,17 @@ public:
     ~InputFileScope();
     InputFileScope(const InputFileScope&) = delete;
     InputFileScope& operator=(const InputFileScope&) = delete;
+    // The file's records as read, one per line: a message about a record of
+    // this image can then give its line.
+    void set_image(std::span<const Record> image);
 };
 
 // The innermost file in scope, or "input FILE" when a section is read
 // without one (a test's records).
 std::string current_input_file();
+
+// The 1-based line of `record` in the innermost file's image, or 0 when the
+// record is not one of that image's (a copy, a test's records).
+int current_input_line(const Record* record);
 
 }  // namespace zivazo

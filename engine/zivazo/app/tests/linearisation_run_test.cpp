@@ -1,0 +1,287 @@
+// Runs on the choice of the radial basis: the linearisation energy that
+// follows the centre of its band, semicore states in a panel of their own,
+// radial functions too close to linear dependence.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+// Copper on a coarse mesh, as the plane-wave method runs it.
+const Edits kCoarseCopper = {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"nfft(:) = 24 24 24", "nfft(:) = 16 16 16"}};
+
+// The d orbitals of both tail energies linearised at the centre of the d
+// band: the run converges, the band-parameter table names the choice, and
+// the total energy is that of the fixed logarithmic derivative within a
+// fraction of a mRy (for copper the two linearisation energies lie within
+// 0.02 Ry of each other, and the error of the linearisation is second order
+// in that distance).
+// The listing of copper's coarse run as the example sets it up, made once.
+const std::string& plain_copper() {
+    static const std::string out = [] {
+        Folder run("plain");
+        copy_example(run, "cu", kCoarseCopper);
+        EngineRun child(run, "cu", "cu.ctr");
+        EXPECT_EQ(child.wait(), 0) << child.out();
+        return child.out();
+    }();
+    return out;
+}
+
+// The band energies at Gamma of the last pass.
+std::vector<double> gamma_bands(const std::string& out) {
+    std::vector<double> e;
+    const auto at = out.rfind(" Energy bands at the Gamma-point are\n");
+    if (at == std::string::npos) return e;
+    std::istringstream in(out.substr(out.find('\n', at) + 1));
+    for (std::string line; std::getline(in, line) && line.find_first_not_of(" 0123456789.-") == std::string::npos;) {
+        std::istringstream values(line);
+        for (double x; values >> x;) e.push_back(x);
+    }
+    return e;
+}
+
+TEST(CentredLinearisation, CopperConvergesToTheEnergyOfTheFixedDerivative) {
+    ASSERT_TRUE(converged(plain_copper())) << plain_copper();
+
+    Folder centred("centre");
+    // The key follows bas(:) in each tail energy's block.
+    std::string ini = edited(read_file(fs::path(SORVANE_EXAMPLES_DIR) / "cu" / "cu.ini"), kCoarseCopper);
+    for (std::size_t at = ini.find("bas(:) = 1 1 1\n"); at != std::string::npos;
+         at = ini.find("bas(:) = 1 1 1\n", at + 1))
+        ini.insert(at + 15, "mnu(:) = 1 1 3\n");
+    copy_example(centred, "cu", {});
+    centred.write("cu.ini", ini);
+    EngineRun run(centred, "cu", "cu.ctr");
+    const int status = run.wait();
+    const std::string out = run.out();
+    ASSERT_EQ(status, 0) << out << run.err();
+    EXPECT_TRUE(converged(out)) << out;
+    EXPECT_EQ(out.find("Internal error"), std::string::npos);
+    EXPECT_NE(out.find("  3d   center "), std::string::npos) << out;
+    EXPECT_NE(out.find("Mnu(:)= 1 1 3"), std::string::npos) << out;
+    const double e_fixed = last_number_after(plain_copper(), "TOTAL ENERGY    =");
+    const double e_centre = last_number_after(out, "TOTAL ENERGY    =");
+    EXPECT_NEAR(e_centre, e_fixed, 1e-3);
+}
+
+// Copper's 3p states as semicore states, in a panel of their own at their
+// energy (-5 Ry as the tail energy): the panel's bands hold the six
+// electrons the echo counts, the valence density needs no rescaling, the
+// occupied valence bands are those of the run with 3p in the core within
+// 2 mRy, and the total energy moves by the difference between the 3p
+// shell as a relativistic core level and as scalar-relativistic bands
+// (12.8 mRy here; 12.6 mRy under atomic spheres).  Before, the panel's
+// bands were never summed, the density was scaled by 1.5455 and the run
+// reported convergence 29 Ry too high.
+TEST(SemicorePanel, CopperThreePStatesAreCountedInTheirPanel) {
+    ASSERT_TRUE(converged(plain_copper()));
+    Folder run("semi");
+    copy_example(run, "cu",
+                 {kCoarseCopper[0], kCoarseCopper[1],
+                  {"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-5.0,0.0)\n<subsection=lmto>"}});
+    EngineRun child(run, "cu", "cu.ctr");
+    const int status = child.wait();
+    const std::string out = child.out();
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(converged(out)) << out;
+    EXPECT_NE(out.find("Zsem  = 6.00000"), std::string::npos);
+    // The p column of the panel's partial occupations.
+    const auto panel = out.rfind("Occupation numbers for the  2th panel");
+    ASSERT_NE(panel, std::string::npos) << out;
+    EXPECT_NEAR(first_number_after(out.substr(panel), "spdf... TOS =", 1), 6.0, 0.02);
+    EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 0.01);
+    const std::vector<double> core = gamma_bands(plain_copper()), semi = gamma_bands(out);
+    ASSERT_EQ(core.size(), semi.size());
+    const double ef_core = last_number_after(plain_copper(), "EF,TOS,DOS=="), ef_semi = last_number_after(out, "EF,TOS,DOS==");
+    EXPECT_NEAR(ef_semi, ef_core, 2e-3);
+    for (std::size_t i = 0; i < core.size(); ++i) {
+        if (core[i] >= ef_core) continue;
+        EXPECT_NEAR(semi[i], core[i], 2e-3) << "band " << i + 1;
+    }
+    EXPECT_NEAR(last_number_after(out, "TOTAL ENERGY    ="), last_number_after(plain_copper(), "TOTAL ENERGY    ="),
+                0.02);
+}
+
+// Rock-salt MgO (a = 7.96 bohr) with the plane-wave method on a coarse
+// mesh: two tail energies, the default valence states, spheres found by
+// the engine.
+const char* const kMgoIni = R"(<FILE=INIFILE, INPUT=MODERN, TRACE=FALSE>
+<section=head>
+title = MgO
+<section=ctrl>
+lift = SCF
+lmto = Bare
+fulpot = PLW
+radpot = RelaxP
+lgroup = Find
+frcpul = none
+<section=exch>
+lda = Vosko
+gga = none
+lsd = auto
+<section=iter>
+niter1 = 30
+admix1 = 0.1
+adspin = 0.3
+epstot = 1.0e-12
+epsrho = 1.0e-5
+nbroy = 10
+lbroy = 4
+<section=main>
+natom = 2
+nsort = 2
+nspin = 1
+norbs = 1
+par0 = 7.96
+vv0 = 1.0
+is(:) = 1 2
+nkap = 2
+ek(:) = (-0.1,0.0) (-1.0,0.0)
+<section=sort>
+name = Mg
+znuc = 12
+smts = ?
+srou = 0
+sasa = ?
+lmaxv = 4
+lmaxt = 4
+<subsection=lmto>
+mqn(:) = 3 3 3
+bas(:) = 1 1 1
+mqn(:) = 3 3 3
+bas(:) = 1 1 1
+<section=sort>
+name = O
+znuc = 8
+smts = ?
+srou = 0
+sasa = ?
+lmaxv = 4
+lmaxt = 4
+<subsection=lmto>
+mqn(:) = 2 2 3
+bas(:) = 1 1 1
+mqn(:) = 2 2 3
+bas(:) = 1 1 1
+<section=ffts>
+kfrm = find
+bzint = Ttrs
+ndiv(:) = 6 6 6
+ndic(:) = ?
+nfft(:) = 16 16 16
+keyt = on
+)";
+
+const char* const kMgoStr = R"(<FILE=STRFILE,INPUT=MODERN>
+ <SECTION=HEDS>
+  slabl=MgO
+ <SECTION=CTRS>
+  natom=2
+  btoa= 1.00000
+  ctoa= 1.00000
+  angleab=pi/2
+  anglebc=pi/2
+  angleca=pi/2
+  icrd=1
+  iang=0
+  ibrz=1
+  icalc=1
+  istrn=1
+  nvecs=500
+  evald= 1.00000
+ <SECTION=TRAN>
+  0, 1/2, 1/2
+  1/2, 0, 1/2
+  1/2, 1/2, 0
+ <SECTION=BASS>
+  0, 0, 0
+  1/2, 1/2, 1/2
+ <SECTION=SYMM>
+  rsys=C
+)";
+
+std::string mgo_run(const Edits& ini_edits, int& status) {
+    Folder run("mgo");
+    run.write("mgo.ini", edited(kMgoIni, ini_edits));
+    run.write("mgo.str", kMgoStr);
+    run.write("mgo.ctr", "mgo\nini+str+scs\ncon+scf\n");
+    EngineRun child(run, "mgo", "mgo.ctr");
+    status = child.wait();
+    return child.out();
+}
+
+// Mg 2p as semicore states: the panel holds the six electrons, and the
+// crystal stays an insulator with the gap of the run with 2p in the core
+// (5.006 eV there, 5.007 eV here).
+TEST(SemicorePanel, MagnesiumTwoPStatesLeaveMgOAnInsulator) {
+    int status = -1;
+    const std::string out = mgo_run({{"<subsection=lmto>\nmqn(:) = 3 3 3",
+                                      "<subsection=semi>\nnsem = 1\nlsem = 2p\nesem = (-3.5,0.0)\n"
+                                      "<subsection=lmto>\nmqn(:) = 3 3 3"}},
+                                    status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(converged(out)) << out;
+    const auto panel = out.rfind("Occupation numbers for the  2th panel");
+    ASSERT_NE(panel, std::string::npos) << out;
+    EXPECT_NEAR(first_number_after(out.substr(panel), "spdf... TOS =", 1), 6.0, 0.05);
+    EXPECT_NEAR(last_number_after(out, "Renormalization coefficient of the val.density is"), 1.0, 0.01);
+    EXPECT_NEAR(last_number_after(out, "dielectric gap value is"), 0.36794, 0.0037);  // Ry: 0.05 eV
+}
+
+// Three tail energies with O's s function of the first one fixed at 1 Ry:
+// at the spheres the engine finds the run converges; with an O sphere of
+// 1.652 bohr the s wave at 1 Ry gets its node at the sphere boundary after
+// a few iterations, the two s functions become almost linearly dependent
+// and the band sums split the channel's 1.6 electrons into parts of
+// 8e4 and -1.6e5 (the total energy then swings by tenths of a Ry).  That
+// run stops naming sort, l and energies instead of reporting convergence.
+TEST(DependentRadialFunctions, StopTheRunNamingSortAndEnergies) {
+    const Edits basis = {
+        {"nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"},
+        {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\n", "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n"},
+        {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\n",
+         "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 0 1 1\nenu(:) = 1.0 0 0\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\n"}};
+    int status = -1;
+    const std::string found_spheres = mgo_run(basis, status);
+    EXPECT_EQ(status, 0) << found_spheres;
+    EXPECT_TRUE(converged(found_spheres));
+
+    Edits fixed = basis;
+    fixed.push_back({"smts = ?", "smts = 2.0"});
+    fixed.push_back({"name = O\nznuc = 8\nsmts = ?", "name = O\nznuc = 8\nsmts = 1.652"});
+    const std::string out = mgo_run(fixed, status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_FALSE(converged(out)) << out;
+    EXPECT_NE(out.find("Terminated in <BANDENER>:"), std::string::npos) << out;
+    EXPECT_NE(out.find("The radial basis functions of l = 0 of sort O are close to linear dependence:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  at Enu =   1.0000     Ry: diagonal"), std::string::npos) << out;
+}
+
+// A loose density bound (0.12) that the residual meets while the total
+// energy still moves by 0.9 Ry: those iterations say why they do not end
+// the run, and the run ends only once the energy has settled within 1 mRy.
+TEST(ConvergenceTests, ASmallResidualWhileTheEnergyJumpsIsNoConvergence) {
+    Folder run("jump");
+    copy_example(run, "cu", {kCoarseCopper[0], kCoarseCopper[1], {"epsrho = 1.0e-6", "epsrho = 0.12"}});
+    EngineRun child(run, "cu", "cu.ctr");
+    ASSERT_EQ(child.wait(), 0) << child.out();
+    const std::string out = child.out();
+    EXPECT_TRUE(converged(out)) << out;
+    EXPECT_NE(out.find("): no convergence."), std::string::npos) << out;
+    const std::vector<double> e = numbers_after(out, "TOTAL ENERGY    =");
+    ASSERT_GE(e.size(), 4u) << out;
+    EXPECT_LE(std::abs(e.back() - e[e.size() - 2]), 1e-3);
+}
+
+}  // namespace
