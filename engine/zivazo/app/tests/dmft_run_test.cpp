@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <regex>
 #include <sstream>
 
@@ -74,10 +75,19 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
     EXPECT_NE(out.find(" Total valence charge true/found=     1.00000       1.00000"), std::string::npos);
     {
         std::istringstream count(out.substr(out.rfind(" EF,TOS,DOS=") + 12));
-        double ef = 0.0, tos = 0.0;
-        count >> ef >> tos;
+        double ef = 0.0, tos = 0.0, dos = 0.0;
+        count >> ef >> tos >> dos;
         EXPECT_EQ(ef, 0.25);
         EXPECT_NEAR(tos, 1.0, 2e-7);
+        // The DOS at EF is that of the Hubbard bands, -Im G(i w0) / pi at
+        // the first Matsubara point w0 = pi T: with Sigma of the symmetric
+        // atom, G(k, i w0) = 1 / (i Gamma - e(k)), Gamma = w0 + U^2 / (4 w0),
+        // and -Im G / pi = Gamma / (pi (Gamma^2 + e^2)), both spins, to
+        // second order in e over the band's second moment 6 t^2.  The bare
+        // band's static DOS (12.2 states/Ry here) is no part of it: EF sits
+        // in the gap between the Hubbard bands.
+        const double w0 = std::numbers::pi * 0.002, gamma = w0 + kU * kU / (4.0 * w0), t = 0.025;
+        EXPECT_NEAR(dos, 2.0 / (std::numbers::pi * gamma) * (1.0 - 6.0 * t * t / (gamma * gamma)), 5e-6);
     }
 
     const auto sigma = matsubara_sigma(read_file(run.path("hubbard.hbr")));
