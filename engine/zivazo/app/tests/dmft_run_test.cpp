@@ -100,6 +100,34 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
     }
 }
 
+// Away from half filling (t = -0.03, U = 0.4, 0.8 electrons) the search
+// for the chemical potential from U/2 finds mu = -0.0195 Ry, where the
+// atom's level lies above mu: the atom holds 0.00012 electrons against the
+// lattice's 0.8, a converged cycle that contradicts itself.  The run
+// carries on (status 0) and says so, naming the shell and both counts; the
+// half-filled example, whose atom and lattice agree, says nothing.
+TEST(TightBindingHubbardOne, AConvergedCycleWhoseAtomAndLatticeDisagreeWarns) {
+    Folder run("tbhubbarddoped");
+    copy_hubbard(run, {{" f0 = 0.5", " f0 = 0.4"}, {" kfrm = keep", " kfrm = find"}, {" chem = 0.25", " chem = 0.2"}});
+    run.write("hubbard.hop", edited(read_file(run.path("hubbard.hop")), {{"| -0.025 |", "| -0.03 |"}, {"fill = 1.0", "fill = 0.8"}}));
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos);
+    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS="), -0.0194494, 2e-7);
+    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 1), 0.8, 2e-7);
+    EXPECT_NE(out.find(" WARNING: The DMFT cycle converged with the impurity solution of shell 1s of atom 1 holding 0.00012"
+                       " electrons, the lattice 0.80000."),
+              std::string::npos)
+        << out;
+
+    Folder half("tbhubbardhalf");
+    copy_hubbard(half);
+    EngineRun symmetric(half, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(symmetric.wait(), 0);
+    EXPECT_EQ(symmetric.out().find("WARNING"), std::string::npos) << symmetric.out();
+}
+
 TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {
     Folder run("tbhubbardlimit");
     // The Hubbard-I self-energy of fixed levels is the same in every
