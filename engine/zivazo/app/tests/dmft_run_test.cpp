@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <regex>
 #include <sstream>
 
@@ -74,10 +75,19 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
     EXPECT_NE(out.find(" Total valence charge true/found=     1.00000       1.00000"), std::string::npos);
     {
         std::istringstream count(out.substr(out.rfind(" EF,TOS,DOS=") + 12));
-        double ef = 0.0, tos = 0.0;
-        count >> ef >> tos;
+        double ef = 0.0, tos = 0.0, dos = 0.0;
+        count >> ef >> tos >> dos;
         EXPECT_EQ(ef, 0.25);
         EXPECT_NEAR(tos, 1.0, 2e-7);
+        // The DOS at EF is that of the Hubbard bands, -Im G(i w0) / pi at
+        // the first Matsubara point w0 = pi T: with Sigma of the symmetric
+        // atom, G(k, i w0) = 1 / (i Gamma - e(k)), Gamma = w0 + U^2 / (4 w0),
+        // and -Im G / pi = Gamma / (pi (Gamma^2 + e^2)), both spins, to
+        // second order in e over the band's second moment 6 t^2.  The bare
+        // band's static DOS (12.2 states/Ry here) is no part of it: EF sits
+        // in the gap between the Hubbard bands.
+        const double w0 = std::numbers::pi * 0.002, gamma = w0 + kU * kU / (4.0 * w0), t = 0.025;
+        EXPECT_NEAR(dos, 2.0 / (std::numbers::pi * gamma) * (1.0 - 6.0 * t * t / (gamma * gamma)), 5e-6);
     }
 
     const auto sigma = matsubara_sigma(read_file(run.path("hubbard.hbr")));
@@ -88,6 +98,34 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
         // the frequency.
         EXPECT_NEAR(std::abs(s - hubbard_one), 0.0, 1e-7 + 5e-7 * std::abs(hubbard_one)) << w;
     }
+}
+
+// Away from half filling (t = -0.03, U = 0.4, 0.8 electrons) the search
+// for the chemical potential from U/2 finds mu = -0.0195 Ry, where the
+// atom's level lies above mu: the atom holds 0.00012 electrons against the
+// lattice's 0.8, a converged cycle that contradicts itself.  The run
+// carries on (status 0) and says so, naming the shell and both counts; the
+// half-filled example, whose atom and lattice agree, says nothing.
+TEST(TightBindingHubbardOne, AConvergedCycleWhoseAtomAndLatticeDisagreeWarns) {
+    Folder run("tbhubbarddoped");
+    copy_hubbard(run, {{" f0 = 0.5", " f0 = 0.4"}, {" kfrm = keep", " kfrm = find"}, {" chem = 0.25", " chem = 0.2"}});
+    run.write("hubbard.hop", edited(read_file(run.path("hubbard.hop")), {{"| -0.025 |", "| -0.03 |"}, {"fill = 1.0", "fill = 0.8"}}));
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos);
+    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS="), -0.0194494, 2e-7);
+    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 1), 0.8, 2e-7);
+    EXPECT_NE(out.find(" WARNING: The DMFT cycle converged with the impurity solution of shell 1s of atom 1 holding 0.00012"
+                       " electrons, the lattice 0.80000."),
+              std::string::npos)
+        << out;
+
+    Folder half("tbhubbardhalf");
+    copy_hubbard(half);
+    EngineRun symmetric(half, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(symmetric.wait(), 0);
+    EXPECT_EQ(symmetric.out().find("WARNING"), std::string::npos) << symmetric.out();
 }
 
 TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {

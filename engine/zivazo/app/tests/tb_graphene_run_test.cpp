@@ -115,6 +115,72 @@ TEST(TightBindingGraphene, OpticsFollowsTheUniversalConductivity) {
     }
 }
 
+// eps2_xx of every frequency of an optics run of graphene with hopping t,
+// frequencies wmin..wmax in n steps on an m x m mesh.
+std::vector<std::pair<double, double>> graphene_eps2(double t, double wmin, double wmax, int n, int m) {
+    Folder run("tbgraphene_opt");
+    auto number = [](double x) {
+        std::ostringstream o;
+        o.precision(17);
+        o << x;
+        return o.str();
+    };
+    copy_graphene(run, {{"| -0.2 |", "| " + number(t) + " |"}});
+    run.write("graphene.opt", edited(read_file(run.path("graphene.opt")),
+                                     {{"nomgopt = 40", "nomgopt = " + std::to_string(n)},
+                                      {"wminopt = 0.0", "wminopt = " + number(wmin)},
+                                      {"wmaxopt = 0.4", "wmaxopt = " + number(wmax)},
+                                      {"ndiv(:) = 120 120 1", "ndiv(:) = " + std::to_string(m) + " " + std::to_string(m) + " 1"}}));
+    EngineRun zivazo(run, "graphene", "graphene-optics.ctr");
+    EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+    std::istringstream in(read_file(run.path("graphene.opt")));
+    std::string line;
+    while (std::getline(in, line) && line.find("<SECTION=DATA>") == std::string::npos) {
+    }
+    int count = 0;
+    double x = 0;
+    in >> count;
+    EXPECT_EQ(count, n);
+    for (int i = 0; i < 4 + 18; ++i) in >> x;  // the mesh record's rest and the plasma frequencies
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i <= count && in; ++i) {
+        std::array<double, 10> r{};
+        for (double& v : r) in >> v;
+        out.emplace_back(r[0], r[1]);
+    }
+    return out;
+}
+
+// At hbar w = 2|t| the transitions of graphene meet the straight van Hove
+// lines |f(k)| = 1 through the M points, on which whole rows of mesh points
+// lie: tetrahedra with a face on the level, whose delta weight jumps there.
+// The frequency that lands on it (the example's linear mesh from 0 does)
+// takes the mean of the two sides; before, the rounding of the band
+// energies dropped part of the lower side's weight (4.1437 on the
+// example's mesh, against 4.8565 and 4.3744 2e-6 either side).
+TEST(TightBindingGraphene, OpticsAtTheVanHoveFrequencyKeepsItsWeight) {
+    for (double t : {-0.15, -0.2, -0.3}) {
+        const double w = 2.0 * std::abs(t), h = 2e-6;
+        const auto exact = graphene_eps2(t, 0.0, w, 40, 12);
+        const auto sides = graphene_eps2(t, w - h, w + h, 2, 12);
+        ASSERT_EQ(exact.size(), 41u);
+        ASSERT_EQ(sides.size(), 3u);
+        const double below = sides[0].second, above = sides[2].second;
+        // The jump is there: the two sides differ by a quarter.
+        EXPECT_GT(std::abs(below - above), 0.2 * above) << t;
+        EXPECT_NEAR(exact.back().first, w, 1e-9);
+        EXPECT_NEAR(exact.back().second, 0.5 * (below + above), 2e-4) << t;
+    }
+    // The example's mesh beside one-sided limits summed independently
+    // (4.8589 and 4.3761, a numpy tetrahedron sum at t = -0.2); eps2 at a
+    // fixed w / |t| goes as 1 / |t|, so t = -0.15 and -0.3 follow from it.
+    for (double t : {-0.15, -0.2, -0.3}) {
+        const auto example = graphene_eps2(t, 0.0, 2.0 * std::abs(t), 40, 120);
+        ASSERT_EQ(example.size(), 41u);
+        EXPECT_NEAR(example.back().second, 0.5 * (4.8589 + 4.3761) * 0.2 / std::abs(t), 1e-3 * 4.6175 * 0.2 / std::abs(t)) << t;
+    }
+}
+
 TEST(TightBindingGraphene, HoppingFileInsteadOfBands) {
     Folder run("tbgraphene_hpp");
     copy_graphene(run, {{"hopmod = hopp", "hopmod = dump"}});

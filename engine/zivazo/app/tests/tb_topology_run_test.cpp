@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -52,6 +53,120 @@ std::vector<int> haldane(const std::string& mass) {
     EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
     EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
     return invariants(read_file(run.path("haldane.top")), "! List of Chern numbers:");
+}
+
+// The first list line of a topology run: both integer columns, and the
+// run's output.
+struct ListLine {
+    int s1 = 99, s2 = 99;
+    std::string out;
+};
+
+ListLine list_line(const std::string& folder, const std::string& name, const Edits& hop, const Edits& top,
+                   const std::string& title) {
+    Folder run("tbtop");
+    copy_model(run, folder, name, hop);
+    run.write(name + ".top", edited(read_file(run.path(name + ".top")), top));
+    EngineRun zivazo(run, name, name + ".ctr");
+    EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();  // warnings leave the status alone
+    ListLine l;
+    l.out = zivazo.out();
+    std::istringstream in(read_file(run.path(name + ".top")));
+    for (std::string line; std::getline(in, line);)
+        if (line == title) {
+            std::getline(in, line);
+            std::istringstream f(line);
+            double r = 0;
+            f >> l.s1 >> r >> l.s2;
+        }
+    return l;
+}
+
+// t2 exp(i phi) from sites A (the conjugate from sites B) and the mass M.
+Edits haldane_edits(double t2, double phi, double M) {
+    auto c = [](double re, double im) {
+        std::ostringstream o;
+        o.precision(17);
+        o << "(" << re << ", " << im << ")";
+        return o.str();
+    };
+    Edits e{{"( 0.10, 0.0)", c(M, 0.0)}, {"(-0.10, 0.0)", c(-M, 0.0)}};
+    for (int i = 0; i < 3; ++i) {
+        e.push_back({"(0.0,  0.05)", c(t2 * std::cos(phi), t2 * std::sin(phi))});
+        e.push_back({"(0.0, -0.05)", c(t2 * std::cos(phi), -t2 * std::sin(phi))});
+    }
+    return e;
+}
+
+// Near the phase boundary Mc = 3 sqrt 3 t2 sin phi the gap of the Haldane
+// model closes at K: meshes that miss K give the two totals apart (-1 and
+// 0; the converged Chern number is -1), a mesh through K sees a gap far
+// below the bands' steps.  Each run keeps its integers and warns, naming
+// the mesh and the gap; the example's well-gapped model does not warn.
+TEST(TightBindingTopology, UnresolvedInvariantsWarnAndKeepTheirIntegers) {
+    const double pi = std::numbers::pi, t2 = 0.05, phi = 2.0 * pi / 3.0;
+    const double Mc = 3.0 * std::sqrt(3.0) * t2 * std::sin(phi);
+    for (int N : {4, 10, 13, 20, 12}) {
+        const ListLine l = list_line("tb-haldane", "haldane", haldane_edits(t2, phi, 0.99 * Mc),
+                                     {{"ndivpla = 12", "ndivpla = " + std::to_string(N)}}, "! List of Chern numbers:");
+        if (N == 12) {
+            EXPECT_EQ(l.s1, -1);
+            EXPECT_EQ(l.s2, -1);
+            // The gap at K is 2 (Mc - M).
+            EXPECT_NE(l.out.find("the smallest direct gap at its points is 0.004500 Ry"), std::string::npos) << l.out;
+        } else {
+            EXPECT_EQ(l.s1, -1) << N;
+            EXPECT_EQ(l.s2, 0) << N;
+            EXPECT_NE(l.out.find("the two totals differ (-1 and 0)"), std::string::npos) << N << l.out;
+        }
+        const std::string mesh = " WARNING: Plaquet z: mu=G1, nu=G2, the whole zone, mesh of" +
+                                 std::string(N < 10 ? "   " : "  ") + std::to_string(N) + " divisions:";
+        EXPECT_NE(l.out.find(mesh), std::string::npos) << N << l.out;
+        EXPECT_NE(l.out.find("refine it (ndivpla in TOPFILE)"), std::string::npos) << N;
+    }
+    const ListLine example = list_line("tb-haldane", "haldane", {}, {}, "! List of Chern numbers:");
+    EXPECT_EQ(example.s1, example.s2);
+    EXPECT_EQ(example.out.find("WARNING"), std::string::npos) << example.out;
+
+    // Kane-Mele just past its boundary lv = 3 sqrt 3 lso: the layer's tori
+    // give 1 in the first column on N = 10, 0 (the converged answer) in the
+    // second.
+    const double lso = 0.025, lv = 1.02 * 3.0 * std::sqrt(3.0) * lso;
+    auto number = [](double x) {
+        std::ostringstream o;
+        o.precision(17);
+        o << x;
+        return o.str();
+    };
+    Edits km{{"( 0.05, 0.0)  | (1.0, 0.0)", "( " + number(lv) + ", 0.0)  | (1.0, 0.0)"},
+             {"(-0.05, 0.0)  | (1.0, 0.0)", "(-" + number(lv) + ", 0.0)  | (1.0, 0.0)"}};
+    for (int i = 0; i < 6; ++i) {
+        km.push_back({"(0.0,  0.03)", "(0.0,  " + number(lso) + ")"});
+        km.push_back({"(0.0, -0.03)", "(0.0, -" + number(lso) + ")"});
+    }
+    const ListLine z2 = list_line("tb-kanemele", "kanemele", km, {{"ndivtor = 12", "ndivtor = 10"}}, "! List of Z2 invariants:");
+    EXPECT_EQ(std::abs(z2.s1), 1);
+    EXPECT_EQ(z2.s2, 0);
+    EXPECT_NE(z2.out.find(" WARNING: Torus z1:mu=G1,nu=G2,C=0, mesh of  10 divisions: the two totals differ"), std::string::npos)
+        << z2.out;
+    EXPECT_NE(z2.out.find("refine it (ndivtor in TOPFILE)"), std::string::npos);
+}
+
+// With phi away from pi/2 the bands of the Haldane model leave zero energy
+// and the default window (up to the Fermi level at 0) takes both: their
+// Chern numbers sum to 0, and the run says the window is the trouble.  The
+// lower band alone has C = +-1 and no such warning.
+TEST(TightBindingTopology, AWindowOfEveryBandWarnsThatItsInvariantIsTrivial) {
+    const Edits model = haldane_edits(0.06, -std::numbers::pi / 4.0, 0.15);
+    const ListLine both = list_line("tb-haldane", "haldane", model, {}, "! List of Chern numbers:");
+    EXPECT_EQ(both.s2, 0);
+    EXPECT_NE(both.out.find(" WARNING: The band window holds all 2 bands of the model; every invariant of them is trivial (0)."),
+              std::string::npos)
+        << both.out;
+    const ListLine lower =
+        list_line("tb-haldane", "haldane", model, {{"ndivpla = 12", "ndivpla = 12\n numlow = 1\n numtop = 1"}}, "! List of Chern numbers:");
+    EXPECT_EQ(std::abs(lower.s2), 1);
+    EXPECT_EQ(lower.out.find("WARNING"), std::string::npos) << lower.out;
 }
 
 TEST(TightBindingTopology, HaldaneChernNumberThroughTopfile) {

@@ -223,6 +223,17 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
                 }
     const bool dynamic = (scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA) && kqup != 1;
     const bool known = scheme >= zivazo::hub::SCHEME_IMA && scheme <= zivazo::hub::SCHEME_GUZ;
+    // On the Matsubara axis without the derivative weights (the tetrahedron
+    // weights form them only when asked) the derivative of the count would
+    // be the static DOS of the real bands alone, which knows nothing of the
+    // self-energy: it reads a large DOS where the interacting bands have a
+    // gap.  The DOS at EF of the window bands is then the spectral weight of
+    // the lattice Green function at the Matsubara point nearest the real
+    // axis, -Im G(i w0) / pi.
+    int nearest = -1;
+    if (dynamic && scheme == zivazo::hub::SCHEME_IMA && ideriv != 1 && bzint != 2)
+        for (int n = iw0; n <= nw; ++n)
+            if (nearest < 0 || std::abs(mesh.zfrq[at(n)].imag()) < std::abs(mesh.zfrq[at(nearest)].imag())) nearest = n;
     for (int k = 1; known && k <= z.nkx; ++k)
         for (int e = 1; e <= nbd; ++e) {
             const double g = s.zbndwt(e, k).real();
@@ -235,6 +246,8 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
                 }
                 tos += 2.0 * T * (sk - s.zttrs(e, k).real());
                 dos += 2.0 * T * (sj - p.wgt02(e, k).real());
+                const int band = (e - 1) / z.nspin + 1;
+                if (nearest >= 0 && band >= first && band <= last) dos = -s.zttr(e, k, nearest).imag() / kPi;
             } else if (dynamic) {
                 double sk = 0.0, sj = 0.0;
                 for (int n = iw0; n <= nw; ++n) {

@@ -86,7 +86,12 @@ bool finish_iteration(DmftStep& s, int it, int& converged) {
     close_projections(c);
     MIXSIG(c, s.mixer, it, converged, 1);
     impurity::VUR_SIGSCR(l, 1);
-    if (converged == 1) return false;
+    if (converged == 1) {
+        // Hubbard-I atoms in a hybridised crystal keep a few hundredths of
+        // an electron apart from the lattice (NiO's d shells: 8.00 and 8.05).
+        impurity::warn_unmatched_occupations(l, 0.2);
+        return false;
+    }
     impurity::VUR_IMPMOD(l);
     impurity::VUR_SIGSCR(l, 2);
     impurity::EnergySettings e;

@@ -176,6 +176,10 @@ void scheme_mesh(int scheme, std::span<cplx> mesh, const std::function<cplx(int 
 
 void write_pair_results(RunData& r, const std::vector<int>& sublevel, const std::vector<int>& spin,
                         const PairResults& v, const ShellChoices& c, const DriverSettings& s, double u, double j) {
+    // The kernel's occupation (O3) by channel: the electrons of the solution.
+    r.impurity_electrons = 0.0;
+    for (int sp = 1; sp <= v.nspin && sp < static_cast<int>(v.o[3].size()); ++sp)
+        r.impurity_electrons += v.o[3][static_cast<std::size_t>(sp)];
     const int N = s.nmsc;
     const double h = v.nspin / 2.0;
     for_pairs(r.ndeg, [&](int a, int b) {

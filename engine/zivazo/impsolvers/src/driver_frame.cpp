@@ -4,6 +4,8 @@
 #include "hubfile/hub_state.h"
 #include "numlib/helpers.h"
 
+#include <algorithm>
+
 namespace impsolvers::detail {
 
 ShellChoices shell_choices(int l, int atom, const CorrTables& corr) {
@@ -67,6 +69,10 @@ void atomic_frame(int l, int atom, impurity::ShellProblem& p, const DriverSettin
         for (int k = 0; k < 4; ++k) o.scatter(r.poles[k], p.sigma_poles[k], c.npol);
         o.scatter(r.double_counting, p.double_counting);
         o.scatter(r.impurity_levels, p.impurity_levels);
+        if (r.impurity_electrons >= 0.0) {
+            p.impurity_electrons = std::max(p.impurity_electrons, 0.0) + r.impurity_electrons;
+            for (int i = 1; i <= r.ndeg; ++i) p.lattice_electrons += r.occupation(i, i).real();
+        }
     }
     if (c.impinf == 2) {
         corr.impinfo(l, atom) = buffer;

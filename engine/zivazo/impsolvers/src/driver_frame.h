@@ -31,6 +31,7 @@ struct RunData {
     PoleSet poles;                     // npolmax poles, not read from the shell
     std::vector<double> binom;         // of order ndeg
     double w4 = 0.0;                   // a quarter of the effective bandwidth
+    double impurity_electrons = -1.0;  // the solution's electrons in the run, < 0: not given
     std::vector<std::string>* buffer = nullptr;  // the blocks this call writes
     RecordReader* records = nullptr;
 };

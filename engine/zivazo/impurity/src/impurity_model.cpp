@@ -11,10 +11,14 @@
 #include "harmonics/coulomb.h"
 #include "harmonics/gaunt.h"
 #include "impsolvers/drivers.h"
+#include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 #include "numlib/cfinv.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 namespace impurity {
 
@@ -111,6 +115,7 @@ void VUR_IMPMOD(StepContext& c) {
         gaunt = own_gaunt.get();
     }
 
+    c.side.electrons.clear();
     ImpurityEnergies acc;
     ImpurityEnergies zero;
     VUR_KEEPTERMS(c.side.kept, zero, 1, c.check_abort);
@@ -198,6 +203,8 @@ void VUR_IMPMOD(StepContext& c) {
             }
             if (corr.fixsig(l, a) == 1) corr.solver(l, a) = 41;
             if (!solved) continue;
+            if (p.impurity_electrons >= 0.0)
+                c.side.electrons.push_back({a, l, sh.n, p.impurity_electrons, p.lattice_electrons});
 
             average_all(p, v, slots, npol, npld, ncpa);
             hermitise_statics(p);
@@ -213,6 +220,22 @@ void VUR_IMPMOD(StepContext& c) {
         }
     }
     VUR_KEEPTERMS(c.side.kept, acc, 1, c.check_abort);
+}
+
+void warn_unmatched_occupations(const StepContext& c, double tolerance) {
+    for (const auto& e : c.side.electrons) {
+        if (!(std::abs(e.impurity - e.lattice) > tolerance)) continue;
+        const std::string shell = std::to_string(e.n) + std::string(1, "spdfghi"[std::min(e.l, 6)]);
+        auto number = [](double x) {
+            const std::string s = kernels::format_F(x, 12, 5);
+            return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+        };
+        engine::write_line(" WARNING: The DMFT cycle converged with the impurity solution of shell " + shell + " of atom " +
+                           std::to_string(e.atom) + " holding " + number(e.impurity) + " electrons, the lattice " +
+                           number(e.lattice) + ".");
+        engine::write_line("          The cycle found a root at which the two contradict each other; start it from"
+                           " another chemical potential (chem) or self-energy.");
+    }
 }
 
 }  // namespace impurity

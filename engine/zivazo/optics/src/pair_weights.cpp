@@ -71,7 +71,12 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
                             continue;
                         }
                         // Only the frequencies between the smallest and largest
-                        // transition energy of the tetrahedron see a sign change.
+                        // transition energy of the tetrahedron see a sign change;
+                        // one on a corner's energy, within the rounding of the
+                        // band energies, is the kernel's to weigh (it takes the
+                        // mean of both sides there), not skipped.
+                        lo -= tetrahedra::kOpticsLevelTouch;
+                        hi += tetrahedra::kOpticsLevelTouch;
                         const int nw = static_cast<int>(omg.size());
                         int i = ascending ? static_cast<int>(std::lower_bound(omg.begin(), omg.end(), lo) - omg.begin()) : 0;
                         for (; i < nw; ++i) {

@@ -301,7 +301,9 @@ LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, doub
     return out;
 }
 
-LindhardWeights2 TTR_LINDOPT(const X4& e1, const X4& e2, double mu, double w, double v) {
+namespace {
+
+LindhardWeights2 lindopt_at(const X4& e1, const X4& e2, double mu, double w, double v) {
     LindhardWeights2 out{};
     X4 x{};
     for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
@@ -311,6 +313,28 @@ LindhardWeights2 TTR_LINDOPT(const X4& e1, const X4& e2, double mu, double w, do
         carry_corners(c, q, k.dw, out[0]);
         carry_corners(c, q, k.w, out[1]);
     }
+    return out;
+}
+
+}  // namespace
+
+LindhardWeights2 TTR_LINDOPT(const X4& e1, const X4& e2, double mu, double w, double v) {
+    // A frequency on a corner's transition energy: where three corners share
+    // it (a face of the tetrahedron on the level, as on the straight van Hove
+    // lines of a honeycomb band) the delta weight jumps there, and the
+    // shifts that part coinciding values would hand the whole jump to one
+    // side, or drop it.  Such a frequency takes the mean of the weights just
+    // below and just above, which is what a sum over frequencies near it
+    // converges to; away from the corners the weights are smooth and stay
+    // as they are.
+    bool touching = false;
+    for (int n = 0; n < 4; ++n) touching = touching || std::fabs(e1[n] - e2[n] + w) < kOpticsLevelTouch;
+    if (!touching) return lindopt_at(e1, e2, mu, w, v);
+    const LindhardWeights2 below = lindopt_at(e1, e2, mu, w - kOpticsLevelTouch, v);
+    const LindhardWeights2 above = lindopt_at(e1, e2, mu, w + kOpticsLevelTouch, v);
+    LindhardWeights2 out{};
+    for (int r = 0; r < 2; ++r)
+        for (int n = 0; n < 4; ++n) out[r][n] = 0.5 * (below[r][n] + above[r][n]);
     return out;
 }
 

@@ -120,6 +120,30 @@ TEST(Lindhard, OpticsWeightsAreFrequencyDerivatives) {
     EXPECT_GT(std::fabs(a[0][0] - b[0][0]), 1e-3);
 }
 
+TEST(Lindhard, OpticsWeightOnAFaceAtTheLevelIsTheMeanOfBothSides) {
+    // Transition energies E2 - E1 of 0.4 at corners 1-3 and 0.5 at corner 4:
+    // at w = 0.4 the level holds the face 1-2-3, and the delta weight jumps
+    // from nothing just below to the face's whole share, 3 v / 0.1, just
+    // above.
+    const X4 e1{-0.2, -0.1, -0.3, -0.25}, e2{0.2, 0.3, 0.1, 0.25};
+    const double v = 0.6, h = 1e-5;
+    const auto below = TTR_LINDOPT(e1, e2, 0.0, 0.4 - h, v), above = TTR_LINDOPT(e1, e2, 0.0, 0.4 + h, v);
+    double sb = 0, sa = 0;
+    for (int n = 0; n < 4; ++n) {
+        sb += below[0][n];
+        sa += above[0][n];
+    }
+    EXPECT_NEAR(sb, 0.0, 1e-12);
+    EXPECT_NEAR(sa, 3.0 * v / 0.1, 1e-2);
+    // On the level itself, and with the corners off it by rounding either
+    // way: the mean of the two sides.
+    for (double d : {0.0, 1e-15, -1e-15, 3e-12}) {
+        const X4 e2d{0.2 + d, 0.3 - d, 0.1 + d, 0.25};
+        const auto at = TTR_LINDOPT(e1, e2d, 0.0, 0.4, v);
+        for (int n = 0; n < 4; ++n) EXPECT_NEAR(at[0][n], 0.5 * (below[0][n] + above[0][n]), 1e-3 * sa) << d << " " << n;
+    }
+}
+
 TEST(Lindhard, CornerOnTheLevelWithBothBandsThere) {
     // A Dirac point at a corner: both values equal the level there.  The
     // first cut leaves a piece whose corners meet at that corner; the

@@ -87,14 +87,44 @@ bool partners_agree(std::ostream& log, const cplx& z, const cplx& zp, std::array
     return false;
 }
 
+// A surface whose mesh does not resolve its Berry field: the two totals
+// disagree (some cell holds a flux beyond pi/2, so that rounding its
+// (D - F) / 2 pi misses the vortex), or the gap that bounds the window at
+// its points is below a tenth of the largest step of those bands between
+// neighbouring points.  A gapped Dirac cone (gap G, velocity v) holds half
+// a flux quantum within about G / 2v of its centre: on a mesh with
+// v dk > 10 G that half lands on a cell or two, near the rounding's edge,
+// and the cone is a small change of the model away from closing.  The
+// integers stay as they are; the warning says how far to trust them.
+void resolution_warning(std::ostream& log, const TopologyTask& t, int surf, const std::string& label, const char* key,
+                        int s1, int s2, bool differ) {
+    const std::size_t i = at(surf - 1);
+    const bool known = i < t.surface_gap.size() && i < t.surface_step.size() && std::isfinite(t.surface_gap[i]);
+    const bool unresolved = known && t.surface_gap[i] < 0.1 * t.surface_step[i];
+    if (!differ && !unresolved) return;
+    const std::string name = zivazo::trimmed(label.substr(std::min(label.find_first_not_of("! "), label.size())));
+    log << " WARNING: " << name << ", mesh of" << format_I(t.n, 4) << " divisions:";
+    if (differ) log << " the two totals differ (" << s1 << " and " << s2 << ");";
+    if (known)
+        log << " the smallest direct gap at its points is " << zivazo::trimmed(format_F(t.surface_gap[i], 12, 6))
+            << " Ry (the bands step by up to " << zivazo::trimmed(format_F(t.surface_step[i], 12, 6))
+            << " Ry between neighbouring points).";
+    log << "\n          The invariant is not resolved by this mesh: refine it (" << key
+        << " in TOPFILE) until the totals agree and the gap exceeds a tenth of the step.\n";
+}
+
 }  // namespace
 
-void write_chern_section(std::ostream& out, TopologyTask& t) {
+void write_chern_section(std::ostream& out, TopologyTask& t, std::ostream& log) {
     require_two_steps(t);
     const int N = t.n;
     const int np = static_cast<int>(t.set.plaq.size());
     std::vector<Field> fields;
-    out << " <SECTION=DATA>               ! Chern numbers:\n";
+    // The header says how the totals are related: per cell F = 2 pi n - D
+    // with n the vortex count, so (D - F) / 2 pi = n - F / pi rounds to n
+    // where |F| < pi/2 but sums to -C over a closed zone.
+    out << " <SECTION=DATA>               ! Chern numbers: S1 R1 S2 R2 = rounded and real totals of (D-F)/2pi, then of (D+F)/2pi;"
+           " on a closed zone S1 = S2 = R2 = C and R1 = -C\n";
     out << ' ' << format_I(N, 5) << '\n';
     out << "! List of Chern numbers:\n";
     for (int p = 1; p <= np; ++p) {
@@ -113,6 +143,7 @@ void write_chern_section(std::ostream& out, TopologyTask& t) {
         // listed as they are.
         out << ' ' << format_I(s1, 3) << "   " << text10(r1) << ' ' << format_I(s2, 3) << "   " << text10(r2) << "   "
             << zivazo::trimmed(t.set.plaq[at(p - 1)].label) << '\n';
+        resolution_warning(log, t, p, zivazo::trimmed(t.set.plaq[at(p - 1)].label), "ndivpla", s1, s2, s1 != s2);
     }
     out << "! N-Field Data in Plaquet Coordinates:\n";
     for (int p = 1; p <= np; ++p) {
@@ -161,10 +192,11 @@ void write_z2_section(std::ostream& out, TopologyTask& t, std::ostream& log) {
                 s2 += f.K(2, i, j);
             }
         const std::string label = zivazo::trimmed(t.set.tori[at(s - 1)].label);
-        if (determined[at(s - 1)])
+        if (determined[at(s - 1)]) {
             out << ' ' << format_I(s1 % 2, 3) << "   " << text10(r1) << ' ' << format_I(s2 % 2, 3) << "   " << text10(r2) << "   "
                 << label << '\n';
-        else
+            resolution_warning(log, t, s, label, "ndivtor", s1 % 2, s2 % 2, (s1 - s2) % 2 != 0);
+        } else
             out << " und   " << text10(r1) << " und   " << text10(r2) << "   " << label
                 << "   ! undetermined: time-reversed links differ\n";
     }

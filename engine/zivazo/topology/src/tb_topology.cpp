@@ -3,6 +3,9 @@
 #include "topology/link_fields.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
 
 namespace topology {
 
@@ -15,6 +18,40 @@ Vec3 scaled(const Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
 Vec3 kvector(const TbLinkModel& m, int k) {
     const Vec3& v = m.kpt[static_cast<std::size_t>(std::abs(k) - 1)];
     return k < 0 ? scaled(v, -1.0) : v;
+}
+
+// The gap of the window at the points (b, c) = 0..N of a surface and the
+// largest step of the bands that bound it along a link: the bands just
+// above and below the window, in each spin channel (one channel of all
+// states with spin-orbit coupling).
+void window_gap(TopologyTask& t, const TopfileInputs& file, const std::function<int(int, int)>& point, double& gap,
+                double& step) {
+    gap = std::numeric_limits<double>::infinity();
+    step = 0.0;
+    if (!file.eband) return;
+    const int N = t.n, nspin = t.nspin;
+    const bool spinor = t.norbs == 2;
+    const int channels = spinor ? 1 : nspin;
+    for (int ch = 1; ch <= channels; ++ch) {
+        // States of the channel in order of energy: index i from 1 to count.
+        const int count = spinor ? nspin * t.nbst : t.nbst;
+        auto state = [&](int i) { return spinor ? i : nspin * (i - 1) + ch; };
+        const int first = spinor ? nspin * (t.itbot - 1) + 1 : t.itbot;
+        const int last = spinor ? nspin * t.ittop : t.ittop;
+        std::vector<std::pair<int, int>> bounds;
+        if (last >= 1 && last < count) bounds.emplace_back(last, last + 1);
+        if (first > 1 && first <= count) bounds.emplace_back(first - 1, first);
+        auto energy = [&](int i, int b, int c) { return file.eband(state(i), std::abs(point(b, c))); };
+        for (const auto& [lo, hi] : bounds)
+            for (int c = 0; c <= N; ++c)
+                for (int b = 0; b <= N; ++b) {
+                    gap = std::min(gap, energy(hi, b, c) - energy(lo, b, c));
+                    for (const auto& [bn, cn] : {std::pair{b + 1, c}, std::pair{b, c + 1}}) {
+                        if (bn > N || cn > N) continue;
+                        for (int i : {lo, hi}) step = std::max(step, std::abs(energy(i, bn, cn) - energy(i, b, c)));
+                    }
+                }
+    }
 }
 
 }  // namespace
@@ -37,6 +74,12 @@ void set_link_window(TopologyTask& t, const TopfileInputs& file) {
         }
         t.ntwin = t.ittop - t.itbot + 1;
     }
+    // The states of every band of a model span the same space at every k:
+    // their Berry field is zero, and so is every invariant made of them.
+    if (file.log && t.nbst > 0 && t.itbot <= 1 && t.ittop >= t.nbst)
+        *file.log << " WARNING: The band window holds all " << t.nbst
+                  << " bands of the model; every invariant of them is trivial (0).\n"
+                  << "          Choose the bands below the gap with numlow and numtop (or bndlow and bndtop) in TOPFILE.\n";
 }
 
 bool FTB_TOPFLD(TbTopologyRun& run) {
@@ -54,8 +97,14 @@ bool FTB_TOPFLD(TbTopologyRun& run) {
     if (chern || z2) {
         const std::vector<Surface>& surfaces = chern ? s.plaq : s.tori;
         const int N = t.n;
+        t.surface_gap.clear();
+        t.surface_step.clear();
         for (int surf = 1; surf <= static_cast<int>(surfaces.size()); ++surf) {
             const Surface& S = surfaces[static_cast<std::size_t>(surf - 1)];
+            double gap = 0.0, step = 0.0;
+            window_gap(t, run.file, [&](int b, int c) { return run.kmeshidx(b, c, surf - 1); }, gap, step);
+            t.surface_gap.push_back(gap);
+            t.surface_step.push_back(step);
             t.qvec[0] = scaled(S.v[0], 1.0 / N);
             t.qvec[1] = scaled(S.v[1], 1.0 / N);
             // The far edges of a plaquette that spans a closed torus carry the

@@ -107,7 +107,7 @@ void TOP_SETOP(TopologyTask& t, const TopfileInputs& in) {
     }
     std::ostringstream log_sink;
     switch (s.scheme) {
-    case SCHEME_CHERN: write_chern_section(out, t); break;
+    case SCHEME_CHERN: write_chern_section(out, t, in.log ? *in.log : log_sink); break;
     case SCHEME_Z2INV: write_z2_section(out, t, in.log ? *in.log : log_sink); break;
     case SCHEME_TRIMS: parity_section(out, t, in); break;
     case SCHEME_WEYLS: write_weyl_section(out, t, in); break;

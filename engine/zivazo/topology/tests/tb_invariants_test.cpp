@@ -87,7 +87,9 @@ int haldane_chern(double M, double phi, int N, bool lowest = false) {
     EXPECT_TRUE(FTB_TOPFLD(t.run));
     const auto lines = lines_of(kept.file("case.top"));
     const auto [s1, s2] = first_invariant(lines, "! List of Chern numbers:");
-    // On a closed torus the two n-field variants have the same total.
+    // On a closed torus whose mesh keeps every cell's flux below pi/2 the
+    // two n-field variants have the same rounded total (a coarser mesh can
+    // part them: the run then warns).
     EXPECT_EQ(s1, s2);
     return s2;
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 namespace harmonics {
 struct GauntTable;
@@ -28,6 +29,13 @@ namespace impurity {
 struct ImpuritySide {
     KeptValues kept;                           // energy terms and the kept DMFT energy
     zivazo::hub::LocalSet alam, ebmat;         // eigenbasis Z of the impurity levels and conj(Z)
+    // The electrons of every shell whose solver reports them, from the last
+    // impurity step: the solution's and the lattice occupation it was given.
+    struct ShellElectrons {
+        int atom = 0, l = 0, n = 0;
+        double impurity = 0.0, lattice = 0.0;
+    };
+    std::vector<ShellElectrons> electrons;
 };
 
 // The run's data the local step works on, and the services it needs from
@@ -68,6 +76,12 @@ void VUR_IMPHYB(StepContext& c);
 // the solver its code names; the self-energy and the other results stored
 // back; the energy terms kept.
 void VUR_IMPMOD(StepContext& c);
+
+// A converged cycle whose impurity solutions hold other electron counts
+// than the lattice gives their shells (by more than `tolerance`) is a
+// self-consistent answer the occupations contradict: one warning per
+// shell, naming it and both counts.
+void warn_unmatched_occupations(const StepContext& c, double tolerance);
 
 // VUR_OCCMAT: the occupation matrices DHUB.
 void VUR_OCCMAT(StepContext& c, const LatticeSums& b);

@@ -33,6 +33,10 @@ struct ShellProblem {
     std::vector<double> umat;      // UM: (n, n, n, n) interaction <ab|V|cd>
     double uavg = 0.0, javg = 0.0; // UAV, JAV
     ShellMatrix u, v;              // the transformation pair of the representation
+    // The electrons of the shell the solver's own solution holds, and the
+    // lattice occupation it was given, summed over the runs the solver
+    // solved; impurity_electrons < 0 when the solver reports none.
+    double impurity_electrons = -1.0, lattice_electrons = 0.0;
 
     ShellProblem() = default;
     // All matrices zero; meshes of last point nw; pole extents as given.

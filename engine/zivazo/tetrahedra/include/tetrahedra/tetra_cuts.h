@@ -69,6 +69,11 @@ LindhardWeights3 TTR_LIND1(const std::array<double, 4>& e1, const std::array<dou
 
 // TTR_LINDOPT: over E1 < mu < E2 when w >= 0, E2 < mu < E1 when w < 0:
 // W[0][n] = v <lambda_n delta(E1 - E2 + w)>, W[1][n] = v <lambda_n theta(-(E1 - E2 + w))>.
+// A frequency within kOpticsLevelTouch of a corner's transition energy
+// E2 - E1 takes the mean of the weights that far below and above it, so
+// that a jump of the delta weight there (three corners on the level) is
+// split evenly between its two sides.
+inline constexpr double kOpticsLevelTouch = 1e-6;
 using LindhardWeights2 = std::array<std::array<double, 4>, 2>;
 LindhardWeights2 TTR_LINDOPT(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double w,
                              double v);

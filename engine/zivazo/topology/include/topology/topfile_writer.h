@@ -36,7 +36,8 @@ struct TopfileInputs {
 void TOP_SETOP(TopologyTask& task, const TopfileInputs& in);
 
 // The data sections, written into the open file.
-void write_chern_section(std::ostream& out, TopologyTask& task);
+// Both warn in `log` where a surface's mesh does not resolve its invariant.
+void write_chern_section(std::ostream& out, TopologyTask& task, std::ostream& log);
 void write_z2_section(std::ostream& out, TopologyTask& task, std::ostream& log);
 void write_weyl_section(std::ostream& out, TopologyTask& task, const TopfileInputs& in);
 

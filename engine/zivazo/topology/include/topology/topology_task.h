@@ -122,6 +122,11 @@ struct TopologyTask {
     std::vector<cplx> ovlk;
     StateCoefficients coef1, coef2;
 
+    // Per surface, when the drivers have the band energies at its points:
+    // the smallest direct gap between the window's bands and the bands next
+    // to it, and the largest change of those bands' energies along one
+    // link (Ry).  A gap below that step is not resolved by the mesh.
+    std::vector<double> surface_gap, surface_step;
     // The k-points of the link being made (signed, as the mesh tables give
     // them) and where it lies, for the messages of the link routines.
     int link_k1 = 0, link_k2 = 0;
