@@ -6,6 +6,7 @@
 #include "kernels/list_directed.h"
 #include "numtext/numtext.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -32,16 +33,29 @@ void blank_range(std::string& s, std::size_t from, std::size_t to_inclusive) {
                                   "follow the correct format. No sign =!", "Correct input FILE."});
 }
 
-[[noreturn]] void endless_continuation() {
-    engine::stop_in("READ_CHAR", {"Infinite looping detected in subroutine",
-                                  "<READ_CHAR> when compiling continuation",
-                                  "lines in input FILE. Check for correct format."});
+// Which key, which file and what was typed: the line that says where.
+std::string item_place(std::string_view key, std::string_view typed, std::size_t count, std::string_view kind) {
+    std::string lower(kind);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string what = count == 1 ? (lower.front() == 'i' ? "an " : "a ") + lower + " value"
+                                        : std::to_string(count) + " " + lower + " values";
+    return "Key " + std::string(key) + " in " + current_input_file() + ": \"" + trimmed(typed) + "\" is not " + what +
+           ".";
 }
 
-[[noreturn]] void unreadable_scalar(const std::string& line, std::string_view kind) {
+[[noreturn]] void endless_continuation(std::string_view key, std::string_view typed, std::size_t count,
+                                       std::string_view kind) {
+    engine::stop_in("READ_CHAR", {"Infinite looping detected in subroutine",
+                                  "<READ_CHAR> when compiling continuation",
+                                  "lines in input FILE. Check for correct format.",
+                                  item_place(key, typed, count, kind)});
+}
+
+[[noreturn]] void unreadable_scalar(const std::string& line, std::string_view kind, std::string_view key,
+                                    std::string_view typed) {
     engine::stop_in("READ_CHAR", {"Compilation error in the line:", line,
                                   "of input FILE or near it. " + std::string(kind) + " value ",
-                                  "cannot be read. Check for correct format."});
+                                  "cannot be read. Check for correct format.", item_place(key, typed, 1, kind)});
 }
 
 [[noreturn]] void text_too_long(int nsv, int room) {
@@ -109,18 +123,18 @@ template <> std::string_view kind_name<std::complex<double>>() { return "Complex
 // after it.  Returns the values found on each line used (first line first).
 template <class T>
 std::vector<std::size_t> read_with_continuation(const Section& s, std::size_t i, std::string_view first,
-                                                const std::string& line, std::span<T> out) {
+                                                const std::string& line, std::span<T> out, std::string_view key) {
     std::vector<std::size_t> per_line;
     std::size_t got = read_run(first, out, 0);
     per_line.push_back(got);
     int c = 0;
     while (got < out.size()) {
         ++c;
-        if (out.size() == 1) unreadable_scalar(line, kind_name<T>());
+        if (out.size() == 1) unreadable_scalar(line, kind_name<T>(), key, first);
         // The records after the item may run out before the values do; that
         // is the same fault as an endless continuation.
         if (c > MAX_CONTINUATION || i + static_cast<std::size_t>(c) >= s.sect.size())
-            endless_continuation();
+            endless_continuation(key, first, out.size(), kind_name<T>());
         std::size_t before = got;
         got = read_run(std::string_view(s.sect[i + static_cast<std::size_t>(c)]).substr(0, W), out, got);
         per_line.push_back(got - before);
@@ -252,7 +266,7 @@ ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, st
     std::string_view first = std::string_view(item->lb).substr(std::min(item->q, W));
     std::vector<std::size_t> per_line{values.size()};
     if (flags.set && mode != ItemMode::write && !values.empty()) {
-        per_line = read_with_continuation(s, item->i, first, item->lb, values);
+        per_line = read_with_continuation(s, item->i, first, item->lb, values, key);
         for (const T& v : values)
             if (!finite(v)) not_finite(key, first);
         const std::size_t c = per_line.size() - 1;
@@ -265,7 +279,7 @@ ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, st
     if (mode == ItemMode::write && flags.set && !values.empty()) {
         // Keep the file's line layout: learn how many values each line holds.
         std::vector<T> scratch(values.begin(), values.end());
-        per_line = read_with_continuation(s, item->i, first, item->lb, std::span<T>(scratch));
+        per_line = read_with_continuation(s, item->i, first, item->lb, std::span<T>(scratch), key);
     }
     std::vector<std::vector<std::string>> texts;
     std::size_t next = 0;
