@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <sstream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -113,6 +116,29 @@ TEST(TightBindingGraphene, OpticsFollowsTheUniversalConductivity) {
             EXPECT_NEAR(r[1] * r[0] * c / (2.0 * std::numbers::pi), 1.0, 0.03) << r[0];
         }
     }
+}
+
+// A frequency count whose optics arrays the run cannot hold is refused
+// naming the file and the key, before they are allocated.  The run is
+// started under a 2 GB address-space limit, so that the memory it may take
+// is the same on every machine: 2e7 frequencies take 0.5 GB as a mesh and
+// several GB as the optics sums.
+TEST(TightBindingGraphene, OpticsArraysBeyondTheMemoryAreRefused) {
+    Folder run("tbgraphenememory");
+    copy_graphene(run);
+    const std::string task = edited(read_file(run.path("graphene.opt")), {{"nomgopt = 40", "nomgopt = 20000000"}});
+    run.write("graphene.opt", task);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = std::min<rlim_t>(before.rlim_cur, rlim_t{2} << 30);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    EngineRun zivazo(run, "graphene", "graphene-optics.ctr");  // the child takes the limit
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("Terminated in <OPT_ALLOCATE>:"), std::string::npos) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("nomgopt = 20000000 in graphene.opt would need"), std::string::npos) << zivazo.out();
+    EXPECT_EQ(read_file(run.path("graphene.opt")), task);
 }
 
 TEST(TightBindingGraphene, HoppingFileInsteadOfBands) {

@@ -102,7 +102,9 @@ PointGroup point_group(const std::vector<std::array<cplx, 9>>& blocks) {
 double allocation_bytes(const OpticsTask& t) {
     const double complex_bytes = 16.0;
     const double v = static_cast<double>(t.vsize());
-    double bytes = complex_bytes * 9.0 * (static_cast<double>(t.nomg) + 1.0) +
+    // The interband tensor and the mesh with its two working copies per
+    // frequency, the pair weights, the velocity blocks.
+    double bytes = (complex_bytes * 9.0 + 3.0 * 8.0) * (static_cast<double>(t.nomg) + 1.0) +
                    PairWeights::bytes(t.nspin, t.nbnd, t.itbot, t.ittop, t.nomg) + complex_bytes * 3.0 * v;
     if (t.scheme == SCHEME_HALL || t.scheme == SCHEME_BERRY) bytes += complex_bytes * 9.0 * v;
     if (t.scheme == SCHEME_BERRY)

@@ -99,9 +99,9 @@ void read_line_divisions(Section& ctrl, int& value) {
 
 void require_line_points(const TaskShared& shared) {
     if (shared.kgrid != KGRID_DIRS || shared.dirs.empty()) return;
-    // A point's vector, its copy in the mesh and its weight and indices.
+    // The vectors of the points along every line.
     engine::require_memory("GET_TASKFILE", zivazo::current_input_file(), "ndivdir", std::to_string(shared.ndivdir),
-                           64.0 * static_cast<double>(shared.dirs.size()) * (static_cast<double>(shared.ndivdir) + 1.0));
+                           24.0 * static_cast<double>(shared.dirs.size()) * (static_cast<double>(shared.ndivdir) + 1.0));
 }
 
 bool read_weight_files(std::vector<Record>& text, TaskWeightFiles& files, AbsentFileSection absent) {
