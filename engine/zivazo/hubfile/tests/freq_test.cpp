@@ -285,6 +285,19 @@ TEST_F(Freq, MeshCountsBeyondTheMemoryAreRefusedNamingTheFile) {
     }
 }
 
+// A scratch file that cannot be made says why, as the system gives it.
+TEST_F(Freq, AScratchFileThatCannotBeCreatedGivesTheSystemsReason) {
+    in.scratch_file = (dir / "no such folder" / "case.scr").string();
+    auto file = one_state("ima-dmft", {}, {"nmsb = 3 ; dist = linear"});
+    append(file, {"<section=sigw>", " nmsi = 0", " cState=Fe@1::3d ; iMsb = 0 ; wMsb = 0.1"});
+    append(file, diagonal_block(1.0));
+    in.temp = 0.01;
+    write_hub(file);
+    std::string printed;
+    EXPECT_EQ(read_stops(&printed), "Frequency scratch file cannot be used");
+    EXPECT_NE(printed.find("case.scr\ncannot be created: No such file or directory."), std::string::npos) << printed;
+}
+
 TEST_F(Freq, StaleScratchFileIsReplacedAndRecordsNumberedByFrequencyAndAtom) {
     {
         std::ofstream stale(in.scratch_file);
