@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -139,6 +140,45 @@ TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotCo
     EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   2 iterations"),
               std::string::npos)
         << zivazo.out();
+}
+
+// A stored self-energy with one value no cycle can take (the imaginary part
+// at the first Matsubara frequency of the converged cycle), or a loop bound
+// that runs no iteration, stops the next run at the read with status 1,
+// naming the file, and leaves HUBFILE as it was.
+TEST(TightBindingHubbardOne, StoredSelfEnergiesAndLoopBoundsThatCannotRunAreRefusedAtTheRead) {
+    Folder run("tbhubbardbad");
+    copy_hubbard(run);
+    EngineRun first(run, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(first.wait(), 0) << first.out();
+    const std::string converged = read_file(run.path("hubbard.hbr"));
+    const auto sigw = converged.find("<SECTION=SIGW>");
+    ASSERT_NE(sigw, std::string::npos);
+    const auto value = converged.find(" -9.9471839 ", sigw);
+    ASSERT_NE(value, std::string::npos);
+    const int line = 1 + static_cast<int>(std::count(converged.begin(), converged.begin() + static_cast<std::ptrdiff_t>(value), '\n'));
+    struct Case {
+        std::string hub, said;
+    };
+    auto with_value = [&](const std::string& v) {
+        std::string text = converged;
+        text.replace(value, 12, " " + v + " ");
+        return text;
+    };
+    const std::string at = "HUBFILE hubbard.hub, section SIGW, line " + std::to_string(line) + ": the value ";
+    const Case cases[] = {
+        {with_value("nan"), at + "NaN is not a finite number"},
+        {with_value("inf"), at + "Infinity is not a finite number"},
+        {with_value("1e308"), "is not a finite number below 1e10 in magnitude"},
+        {std::regex_replace(converged, std::regex("ndit *= *40"), "ndit = 0"), "<SECTION=ITER>, ndit = 0"},
+    };
+    for (const Case& c : cases) {
+        run.write("hubbard.hub", c.hub);
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        EXPECT_EQ(zivazo.wait(), 1) << c.said << "\n" << zivazo.out();
+        EXPECT_NE(zivazo.out().find(c.said), std::string::npos) << c.said << "\n" << zivazo.out();
+        EXPECT_EQ(read_file(run.path("hubbard.hub")), c.hub) << c.said;
+    }
 }
 
 // The Matsubara frequency, the two functions of one GRF or HYB data block.

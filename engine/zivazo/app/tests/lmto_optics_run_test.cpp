@@ -66,7 +66,10 @@ TEST(LmtoOptics, CopperAfterItsSelfConsistentRun) {
     ASSERT_EQ(optics.wait(), 0) << optics.out();
     ASSERT_NE(optics.out().find(" No SCF loop"), std::string::npos) << optics.out();
     // The optical parameter file and the kept coefficients are scratch.
-    for (const auto& name : run.entries()) EXPECT_EQ(name.find(".opp"), std::string::npos) << name;
+    for (const auto& name : run.entries()) {
+        EXPECT_EQ(name.find(".opp"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".psk"), std::string::npos) << name;
+    }
 
     const Optfile f = read_optfile(run.path("cu.opt"));
     ASSERT_EQ(f.n, 200);

@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <sstream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -179,6 +182,27 @@ TEST(TightBindingGraphene, OpticsAtTheVanHoveFrequencyKeepsItsWeight) {
         ASSERT_EQ(example.size(), 41u);
         EXPECT_NEAR(example.back().second, 0.5 * (4.8589 + 4.3761) * 0.2 / std::abs(t), 1e-3 * 4.6175 * 0.2 / std::abs(t)) << t;
     }
+// A frequency count whose optics arrays the run cannot hold is refused
+// naming the file and the key, before they are allocated.  The run is
+// started under a 2 GB address-space limit, so that the memory it may take
+// is the same on every machine: 2e7 frequencies take 0.5 GB as a mesh and
+// several GB as the optics sums.
+TEST(TightBindingGraphene, OpticsArraysBeyondTheMemoryAreRefused) {
+    Folder run("tbgraphenememory");
+    copy_graphene(run);
+    const std::string task = edited(read_file(run.path("graphene.opt")), {{"nomgopt = 40", "nomgopt = 20000000"}});
+    run.write("graphene.opt", task);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = std::min<rlim_t>(before.rlim_cur, rlim_t{2} << 30);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    EngineRun zivazo(run, "graphene", "graphene-optics.ctr");  // the child takes the limit
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("Terminated in <OPT_ALLOCATE>:"), std::string::npos) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("nomgopt = 20000000 in graphene.opt would need"), std::string::npos) << zivazo.out();
+    EXPECT_EQ(read_file(run.path("graphene.opt")), task);
 }
 
 TEST(TightBindingGraphene, HoppingFileInsteadOfBands) {

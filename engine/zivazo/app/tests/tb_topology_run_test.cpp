@@ -167,6 +167,31 @@ TEST(TightBindingTopology, AWindowOfEveryBandWarnsThatItsInvariantIsTrivial) {
         list_line("tb-haldane", "haldane", model, {{"ndivpla = 12", "ndivpla = 12\n numlow = 1\n numtop = 1"}}, "! List of Chern numbers:");
     EXPECT_EQ(std::abs(lower.s2), 1);
     EXPECT_EQ(lower.out.find("WARNING"), std::string::npos) << lower.out;
+// Plaquette grids without divisions, plaquette sections without
+// plaquettes and grids beyond the memory once gave a Chern number of 0, an
+// empty list or a crash: refused at the read with status 1, TOPFILE as it
+// was.
+TEST(TightBindingTopology, TopfilesThatCannotGiveAnInvariantAreRefused) {
+    const std::string example = read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-haldane" / "haldane.top");
+    struct Case {
+        Edits edits;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{{"ndivpla = 12", "ndivpla = -4"}}, "ndivpla = -4 in haldane.top has no divisions"},
+        {{{"FOR 3D BZ:\n 1\n", "FOR 3D BZ:\n 0\n"}}, "Section <plaq> of <TOPFILE> haldane.top gives 0 surfaces"},
+        {{{"ndivpla = 12", "ndivpla = 2000000000"}}, "ndivpla = 2000000000 in haldane.top would need"},
+    };
+    for (const Case& c : cases) {
+        Folder run("tbhaldanebad");
+        copy_model(run, "tb-haldane", "haldane", {});
+        const std::string top = edited(example, c.edits);
+        run.write("haldane.top", top);
+        EngineRun zivazo(run, "haldane", "haldane.ctr");
+        EXPECT_EQ(zivazo.wait(), 1) << c.said << "\n" << zivazo.out();
+        EXPECT_NE(zivazo.out().find(c.said), std::string::npos) << c.said << "\n" << zivazo.out();
+        EXPECT_EQ(read_file(run.path("haldane.top")), top) << c.said;
+    }
 }
 
 TEST(TightBindingTopology, HaldaneChernNumberThroughTopfile) {

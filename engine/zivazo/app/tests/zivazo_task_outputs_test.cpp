@@ -434,12 +434,22 @@ TEST_F(TaskOutputs, TaskFilesThatCannotGiveTheirFileAreRefused) {
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = -5\nk-grid = gbas\n", "nEnrDos = -5 in cu.dos cannot be negative."},
+        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = -5\nk-grid = gbas\n", "nenrdos = -5 in cu.dos cannot be negative."},
         {"frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nndiv(:) = 0 4 4\n", "ndiv(:) = 0 4 4"},
         {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\n<section=klst>\n"
                 "2000000000\n0 0 0\n", "ends before its record 3"},
         {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = dirs\nndivdir = 2147483646\n",
          "ndivdir = 2147483646"},
+        // Optics meshes without room for their points or without a range:
+        // once a crash, or data read from outside the mesh with status 0.
+        {"opt", "<FILE=OPTFILE,INPUT=MODERN>\n<section=ctrl>\nnomgopt = -5\nk-grid = gbas\n",
+         "nomgopt = -5 in cu.opt cannot be negative."},
+        {"opt", "<FILE=OPTFILE,INPUT=MODERN>\n<section=ctrl>\nnomgopt = -1\nk-grid = gbas\n",
+         "nomgopt = -1 in cu.opt cannot be negative."},
+        {"opt", "<FILE=OPTFILE,INPUT=MODERN>\n<section=ctrl>\nwminopt = 0.5\nwmaxopt = 0.5\nmeshopt = linear\n",
+         "needs wminopt below wmaxopt"},
+        {"opt", "<FILE=OPTFILE,INPUT=MODERN>\n<section=ctrl>\nwmaxopt = 1e308\nwbndopt = 0.1\nmeshopt = log\n",
+         "mesh is not a number; the limits are too large"},
     };
     for (const Case& c : cases) {
         folder_->write("cu." + c.code, c.task);

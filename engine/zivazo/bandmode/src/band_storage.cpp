@@ -225,15 +225,15 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         if (task_kind(missing.code, missing.code == "img").status == 0) continue;
         task.tasks.*missing.flag = 1;
         if (missing.code == "hyb") task.green.grf = task.tasks.grf;
-        const zivazo::InputFileScope scope(files.path(missing.code));
-        missing.read(files.path(missing.code), in.task_context, task);
         // The DMFT step writes the Green-function, hybridisation and image
         // files (the scheme check lets a DMFT scheme through only where the
-        // step exists).
+        // step exists).  A task this build cannot run is refused before its
+        // file is read: its meshes would be sized for nothing.
         const bool dmft_output = missing.code == "grf" || missing.code == "hyb" || missing.code == "img";
-        if (dmft_output && hub_scheme >= 3) continue;
-        if (!missing.available(in.task_context))
+        if (!(dmft_output && hub_scheme >= 3) && !missing.available(in.task_context))
             engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
+        const zivazo::InputFileScope scope(files.path(missing.code));
+        missing.read(files.path(missing.code), in.task_context, task);
     }
     if (task_kind("fat", true).status != 0) {
         widen();

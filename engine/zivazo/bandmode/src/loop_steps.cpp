@@ -190,6 +190,11 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         w.window.nblast = std::numeric_limits<int>::max();
     }
     w.keep_all_bands = d.task.tasks.opt != 0;
+    // The coefficients of every band (kept for the optics task, or saved as
+    // PSKFILE) live in a scratch file that the run's end deletes.
+    const std::string all_bands = w.scratch + ".psk";
+    const auto& listed = run.scratch.registry(1);
+    if (std::find(listed.begin(), listed.end(), all_bands) == listed.end()) run.scratch.add(1, all_bands);
     st.optics_vectors.reset();
     kept->work = std::make_unique<BandPassWork>(w);
     BandPassWork& work = *kept->work;

@@ -64,11 +64,6 @@ void GET_GETDOS(const std::string& path, const TaskReadContext& ctx, BandTaskSet
                                   {"nenrdos", "! Energy mesh for DOS", 100, "emindos", "! Min.Energy (Ry) for DOS", 0.0,
                                    "emaxdos", "! Max.Energy (Ry) for DOS", 0.0, "wbnddos", "meshdos", "MESHDOS"},
                                   "DOSFILE");
-    // A negative count writes a DOSFILE without its data.
-    if (k.n < 0)
-        engine::stop_in("GET_GETDOS", {"nEnrDos = " + std::to_string(k.n) + " in " +
-                                           zivazo::current_input_file() + " cannot be negative.",
-                                       "Correct DOSFILE."});
     task.nenrdos = k.n;
     task.wbnddos = k.wbnd;
     task.meshdos = k.kind;

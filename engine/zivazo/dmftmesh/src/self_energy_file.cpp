@@ -7,12 +7,14 @@
 #include "harmonics/text_blocks.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
+#include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
 #include "keyinput/records.h"
 #include "keyinput/section.h"
 #include "orbitlabels/orbit_labels.h"
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -240,19 +242,21 @@ void HUB_READSIG(const SigmaFiles& f, int q, std::span<const int> point, std::sp
             engine::stop_in("HUB_READSIG", {"Symmetry operation " + std::to_string(op[t]) + " does not exist."},
                             "<HUB_READSIG>:: WRONG SYMMETRY OPERATION");
         const std::string& file = f.names[static_cast<std::size_t>(k - 1)];
+        // The keys of this file report it, not the HUBFILE that names it.
+        const zivazo::InputFileScope scope(file);
         std::vector<Record> lines = zivazo::read_records(file);
         zivazo::Section s = zivazo::open_section(lines, "sigr");
         if (s.nsec < 2) file_fault(file, 0, "The file has no sigr section.", "<HUB_READSIG>:: SECTION SIGR NOT FOUND");
         const int first_line = s.istart;  // file line of the section header
         int nmsi = nomg;
         zivazo::READ_CHAR(s, "nmsi", nmsi, zivazo::label40("! # of input frequencies"));
-        if (nmsi < 0 || (t > 0 && nmsi + 1 != static_cast<int>(winp.size())))
+        const long long frequencies = static_cast<long long>(nmsi) + 1;
+        if (nmsi < 0 || (t > 0 && frequencies != static_cast<long long>(winp.size())))
             file_fault(file, 0,
                        "nmsi = " + std::to_string(nmsi) +
                            (nmsi < 0 ? " is negative." : " differs from the " + std::to_string(winp.size() - 1) +
                                                             " of the first file of this k-point."),
                        "<HUB_READSIG>:: WRONG NMSI");
-        if (t == 0) winp.assign(static_cast<std::size_t>(nmsi + 1), 0.0);
 
         if (s.nsec < 3) file_fault(file, first_line + 2, "The q-vector line is missing.", "<HUB_READSIG>:: NO Q-VECTOR");
         Record qline = s.sect[2];
@@ -263,6 +267,21 @@ void HUB_READSIG(const SigmaFiles& f, int q, std::span<const int> point, std::sp
             for (double& x : qv)
                 if (reader.next_double(x) != kernels::ListStatus::ok) file_fault(file, first_line + 2, "The q-vector needs three numbers.", "<HUB_READSIG>:: NO Q-VECTOR");
         }
+
+        // Each frequency holds a block (header and matrix) per pair of
+        // shells after the q-vector: a count beyond the records that follow
+        // is refused before anything is sized for it.
+        long long per_frequency = 0;
+        for (const auto& row : f.shells)
+            per_frequency += static_cast<long long>(f.shells.size()) *
+                             (1 + harmonics::text_block_records(f.nspin, f.norbs, row.l, f.iharm, npart));
+        if (per_frequency > 0 && frequencies * per_frequency > s.nsec - 3LL)
+            file_fault(file, 0,
+                       "nmsi = " + std::to_string(nmsi) + ": the blocks of its frequencies need " +
+                           std::to_string(frequencies * per_frequency) + " records after the q-vector; the section holds " +
+                           std::to_string(std::max(0, s.nsec - 3)) + ".",
+                       "<HUB_READSIG>:: SECTION SIGR TOO SHORT");
+        if (t == 0) winp.assign(static_cast<std::size_t>(frequencies), 0.0);
 
         int line = 3;  // 0-based in the section: the first block header
         for (int freq = 0; freq <= nmsi; ++freq) {
@@ -291,8 +310,14 @@ void HUB_READSIG(const SigmaFiles& f, int q, std::span<const int> point, std::sp
                     check_state("cstate", col, "Wrong l for correlated state");
                     int iomg = -1;
                     zivazo::READ_CHAR(header.section, "iomg", iomg, "");
-                    if (iomg == -1) engine::TERMINATE("<VUR_READSIG_SIGR>:: ERROR READING IOMG");
-                    if (iomg != freq) engine::TERMINATE("<VUR_READSIG_SIGR>:: IOMG.NE.IMSI");
+                    if (iomg == -1)
+                        file_fault(file, first_line + line, "The block header gives no iOmg.",
+                                   "<VUR_READSIG_SIGR>:: ERROR READING IOMG");
+                    if (iomg != freq)
+                        file_fault(file, first_line + line,
+                                   "iOmg = " + std::to_string(iomg) + " where the block of frequency " +
+                                       std::to_string(freq) + " is due.",
+                                   "<VUR_READSIG_SIGR>:: IOMG.NE.IMSI");
                     double womg = 0.0;
                     zivazo::READ_CHAR(header.section, "womg", womg, "");
                     const auto at = static_cast<std::size_t>(iomg);

@@ -393,6 +393,22 @@ TEST_F(SigmaFile, NarrowerFileMeshIsExtendedFromItsEdges) {
     for (int i = 0; i <= 8; ++i) EXPECT_NEAR(record(2, i)[4].real(), 0.5 * want[i], 1e-12) << i;
 }
 
+// Files whose frequency count once overflowed the reader's arithmetic or
+// sized gigabytes before the file was checked: refused at the count.
+TEST_F(SigmaFile, CountsBeyondTheFileAreRefusedBeforeSizing) {
+    setup(2, 1, 2, {2, 1}, 4);  // the shells and mesh the files were written for
+    const int one = 1;
+    const double w = 1.0;
+    for (const char* name : {"sig_nmsi_3e8", "sig_nmsi_intmax"}) {
+        f.names[0] = std::string(DMFTMESH_TEST_DATA) + name;
+        const auto r = engine::testing::run_until_stop([&] { HUB_READSIG(f, 2, {&one, 1}, {&one, 1}, {&w, 1}); });
+        ASSERT_TRUE(r.stopped) << name;
+        EXPECT_EQ(r.message, "<HUB_READSIG>:: SECTION SIGR TOO SHORT") << name;
+        EXPECT_NE(r.printed.find("SIGFILE " + f.names[0]), std::string::npos) << r.printed;
+        EXPECT_NE(r.printed.find("records after the q-vector; the section holds"), std::string::npos) << r.printed;
+    }
+}
+
 TEST_F(SigmaFile, DamagedFilesAreRefused) {
     setup(1, 1, 2, {1, 1}, 1);
     fill_point(1, sample);
@@ -418,6 +434,34 @@ TEST_F(SigmaFile, DamagedFilesAreRefused) {
     EXPECT_EQ(read_with(std::vector<std::string>(good.begin(), good.end() - 3)), "<HUB_READSIG>:: SECTION SIGR TOO SHORT");
     EXPECT_EQ(read_with(std::vector<std::string>(good.begin(), good.begin() + 4)), "<HUB_READSIG>:: NO Q-VECTOR");
     EXPECT_EQ(read_with(replaced(3, "1", "-1")), "<HUB_READSIG>:: WRONG NMSI");
+
+    // What was wrong is said with the file, its line and the value.
+    auto printed_with = [&](std::vector<std::string> text) {
+        write_lines(f.names[0], text);
+        return engine::testing::run_until_stop([&] { HUB_READSIG(f, 2, {&one, 1}, {&one, 1}, {&w, 1}); }).printed;
+    };
+    struct Printed {
+        std::vector<std::string> text;
+        std::string said;
+    };
+    auto value_replaced = [&](std::size_t line, const std::string& to) {
+        auto text = good;
+        text[line] = to + text[line].substr(text[line].find('!'));
+        return text;
+    };
+    const Printed printed[] = {
+        {replaced(second_block, "iOmg =       0", "iOmg =       1"),
+         "SIGFILE " + f.names[0] + ", line " + std::to_string(second_block + 1) + ":\niOmg = 1 where the block of frequency 0 is due."},
+        {replaced(5, "wOmg = ", "wOmg = nan ! "), "in " + f.names[0] + " is not a finite number."},
+        {value_replaced(7, "  0.1 nan 0.3 "), "SIGFILE " + f.names[0] + ", line 8: the value NaN is not a finite number"},
+        {value_replaced(7, "  0.1 1e308 0.3 "), "SIGFILE " + f.names[0] + ", line 8: the value"},
+        {value_replaced(7, "  0.1 -inf 0.3 "), "is not a finite number below 1e10 in magnitude"},
+        {replaced(3, "1", "2147483647"), "nmsi = 2147483647: the blocks of its frequencies need "},
+    };
+    for (const Printed& p : printed) {
+        const std::string out = printed_with(p.text);
+        EXPECT_NE(out.find(p.said), std::string::npos) << p.said << "\n" << out;
+    }
 
     // Two files of one k-point must share the frequency count.
     write_lines(f.names[0], good);

@@ -10,8 +10,10 @@
 #include "numtext/numtext.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -158,6 +160,15 @@ std::string trimmed(std::string_view s) {
     engine::stop_in("HUB_READREP", {where + ": " + why, "found: \"" + trimmed(found) + "\""});
 }
 
+// A value as the messages show it: the shortest text that reads back.
+std::string value_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
+}
+
 Work read_block(const Layout& lay, int nsp, int nsc, int irep, int npart, std::span<const std::string> text,
                 const TextSource& src) {
     Work w(lay.la, lay.lb);
@@ -186,6 +197,14 @@ Work read_block(const Layout& lay, int nsp, int nsc, int irep, int npart, std::s
                     std::fill(values.begin(), values.end(), 0.0);
                     if (kernels::read_values(text[k], values) != kernels::ListStatus::ok)
                         bad_record(src, k, "expected " + std::to_string(w.nb) + " numbers", text[k]);
+                    // A stored matrix with a NaN, an infinity or a value no local
+                    // matrix can take would spread through every sum it enters
+                    // and come back into the rewritten file.
+                    for (const double v : values)
+                        if (!(std::abs(v) <= MAX_STORED_VALUE))
+                            bad_record(src, k,
+                                       "the value " + value_text(v) + " is not a finite number below 1e10 in magnitude",
+                                       text[k]);
                     for (int j = 0; j < w.nb; ++j) {
                         cplx& e = w(i, j, s, t);
                         e = p == 1 ? cplx(values[static_cast<std::size_t>(j)], 0.0) : cplx(e.real(), values[static_cast<std::size_t>(j)]);

@@ -168,12 +168,21 @@ TEST(TextBlocks, ReadersCheckHeadersAndRows) {
     };
     auto short_row = cubic;
     short_row[6] = "  0.1000000  0.2000000  ! y";
+    // A NaN, an infinity or an absurd magnitude in one element.
+    auto with_value = [&](const char* v) {
+        auto r = cubic;
+        r[6] = std::string("  0.1000000  ") + v + "  0.3000000  ! y";
+        return r;
+    };
     const Case cases[] = {
         {cubic, 2, 2, 2, "case.hub, line 40", "expected the header \"!    -1           0          +1        REAL,Up-Up\""},
         {cubic, 1, 1, 2, "case.hub, line 44", "expected the header \"!     x           y           z        REAL,Dn-Dn\""},
         {cubic, 3, 2, 2, "case.hub, line 40", "expected the header"},
         {short_row, 1, 2, 2, "case.hub, line 46", "expected 3 numbers"},
         {std::vector<std::string>(cubic.begin(), cubic.begin() + 10), 1, 2, 2, "case.hub, line 50", "the block ends early"},
+        {with_value("nan"), 1, 2, 2, "case.hub, line 46", "the value NaN is not a finite number"},
+        {with_value("-inf"), 1, 2, 2, "case.hub, line 46", "the value -Infinity is not a finite number"},
+        {with_value("1e308"), 1, 2, 2, "case.hub, line 46", "the value 1e+308 is not a finite number below 1e10 in magnitude"},
     };
     // records whose comments the caller has cut still read
     auto cut = cubic;

@@ -1,8 +1,10 @@
 #include "hubfile/hub_state.h"
 
 #include "engine/run_stop.h"
+#include "engine/system_reason.h"
 #include "harmonics/lblock.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace zivazo::hub {
@@ -37,8 +39,9 @@ void FrequencyScratch::create(const HubRunInputs& in, const CorrTables& corr) {
     // A file left behind by a run that did not end in order is replaced.
     std::error_code ec;
     std::filesystem::remove(path_, ec);
+    errno = 0;
     auto file = std::make_shared<std::fstream>(path_, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!*file) scratch_failure(path_, "cannot be created.");
+    if (!*file) scratch_failure(path_, "cannot be created" + engine::system_reason(errno));
     file_ = file;
     if (in.scratch_names) in.scratch_names->add(1, path_);
 }
@@ -56,9 +59,10 @@ void FrequencyScratch::write(int k, int j, const HubMatrices& m) {
                 for (std::size_t e = 0; e < n; ++e) buffer.push_back((*set)(static_cast<int>(e), atom, s, c));
     buffer.resize(record_bytes_ / 16);
     const int record = k * atoms() + j;
+    errno = 0;
     file_->seekp(static_cast<std::streamoff>(record - 1) * static_cast<std::streamoff>(record_bytes_));
     file_->write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(record_bytes_));
-    if (!*file_) scratch_failure(path_, "cannot be written.");
+    if (!*file_) scratch_failure(path_, "cannot be written" + engine::system_reason(errno));
     records_ = std::max(records_, record);
 }
 
@@ -69,9 +73,10 @@ void FrequencyScratch::read(int k, int j, HubMatrices& m) {
         scratch_failure(path_, "has no record " + std::to_string(record) + " (frequency " + std::to_string(k) +
                                    ", correlated atom " + std::to_string(j) + ").");
     std::vector<cplx> buffer(record_bytes_ / 16);
+    errno = 0;
     file_->seekg(static_cast<std::streamoff>(record - 1) * static_cast<std::streamoff>(record_bytes_));
     file_->read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(record_bytes_));
-    if (!*file_) scratch_failure(path_, "cannot be read.");
+    if (!*file_) scratch_failure(path_, "cannot be read" + engine::system_reason(errno));
     const int atom = atoms_[static_cast<std::size_t>(j - 1)];
     const std::size_t n = elements(j);
     std::size_t i = 0;

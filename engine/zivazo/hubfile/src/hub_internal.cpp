@@ -1,6 +1,7 @@
 #include "hub_internal.h"
 
 #include "engine/run_stop.h"
+#include "keyinput/input_file.h"
 #include "orbitlabels/orbit_labels.h"
 
 namespace zivazo::hub {
@@ -36,10 +37,12 @@ void readhub_warning(std::string_view text) {
     engine::write_line(text);
 }
 
+std::string hubfile_name() { return "HUBFILE " + current_input_file(); }
+
 void bad_value(std::string_view section, std::string_view key, std::string_view value, std::string_view why,
                std::string_view text) {
     engine::stop_in("HUB_READHUB",
-                    {"HUBFILE, <SECTION=" + std::string(section) + ">, " + std::string(key) + " = " +
+                    {hubfile_name() + ", <SECTION=" + std::string(section) + ">, " + std::string(key) + " = " +
                          trimmed(value),
                      why},
                     text);
@@ -47,7 +50,7 @@ void bad_value(std::string_view section, std::string_view key, std::string_view 
 
 void section_too_short(std::string_view section, std::string_view what, int need, int have) {
     engine::stop_in("HUB_READHUB",
-                    {"HUBFILE, <SECTION=" + std::string(section) + ">: the section ends before " +
+                    {hubfile_name() + ", <SECTION=" + std::string(section) + ">: the section ends before " +
                          std::string(what),
                      "it needs " + std::to_string(need) + " lines and holds " + std::to_string(have) + "."},
                     "Section " + std::string(section) + " of HUBFILE is too short");

@@ -33,8 +33,11 @@ ItemFlags read_word(Section& s, std::string_view key, std::string& buffer, std::
 void readhub_message(std::string_view text);
 void readhub_warning(std::string_view text);
 
+// "HUBFILE <name>": the file the readers are taking, for their messages.
+std::string hubfile_name();
+
 // A value read from HUBFILE that does not fit the run: the lines name the
-// section, the key and the value; the run stops with `text`.
+// file, the section, the key and the value; the run stops with `text`.
 [[noreturn]] void bad_value(std::string_view section, std::string_view key, std::string_view value,
                             std::string_view why, std::string_view text);
 

@@ -24,11 +24,11 @@ ShellRotation frame_rotation(const Frame& frame, int l, int nlm) {
 std::vector<cplx> work_set(int nlm) { return std::vector<cplx>(harmonics::spin_set_length(nlm, 2)); }
 
 void read_matrix_block(std::span<const Record> text, int first, int l, const CtrlSettings& ctrl, int nlm,
-                       std::vector<cplx>& w, std::string_view section) {
+                       std::vector<cplx>& w, std::string_view section, int header_line) {
     if (l > 3) engine::TERMINATE("<HUB_WRITEREP>: L > 3 not allowed!");
     if ((ctrl.iharm == harmonics::REP_SPINOR || ctrl.iharm == harmonics::REP_RELCUB) && ctrl.rspin != 2)
         engine::stop_in("HUB_READHUB",
-                        {"HUBFILE, <SECTION=" + std::string(section) + ">: matrices in the spinor or relcub",
+                        {hubfile_name() + ", <SECTION=" + std::string(section) + ">: matrices in the spinor or relcub",
                          "harmonics mix both spins and need rspin = Both."},
                         "Wrong <<Rspin>> keyword in HUBFILE");
     const int nl = matrix_block_lines(l, ctrl);
@@ -39,7 +39,8 @@ void read_matrix_block(std::span<const Record> text, int first, int l, const Ctr
     for (std::size_t i = 0; i < block.size(); i += static_cast<std::size_t>(2 * l + 2)) block[i].assign(RECORD_WIDTH, ' ');
     std::fill(w.begin(), w.end(), cplx{});
     harmonics::HUB_READREP(w, nlm, ctrl.rspin, ctrl.rorbs, l, ctrl.iharm, ctrl.format, block,
-                           harmonics::TextSource{"HUBFILE, section " + std::string(section), first + 1});
+                           harmonics::TextSource{hubfile_name() + ", section " + std::string(section),
+                                                 header_line + first});
 }
 
 std::vector<cplx> block_to_global(const std::vector<cplx>& w, int l, const ShellRotation& rot, const Axis& axmag,

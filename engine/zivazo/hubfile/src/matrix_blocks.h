@@ -28,9 +28,11 @@ std::vector<cplx> work_set(int nlm);
 // Reads the matrix block that starts at record `first` (0-based) of the
 // section records `text` into `w`, converted into complex spherical
 // harmonics.  The sub-block title lines are free text.  A block that runs
-// past the section's last record stops the run naming the section.
+// past the section's last record stops the run naming the section; a bad
+// number stops it naming the file, the section and the file line
+// (`header_line` is the line of text[0], the section's header).
 void read_matrix_block(std::span<const Record> text, int first, int l, const CtrlSettings& ctrl, int nlm,
-                       std::vector<cplx>& w, std::string_view section);
+                       std::vector<cplx>& w, std::string_view section, int header_line);
 
 // Rotates the block from the shell's input frame into the global one
 // (occupation type conj(R) X R^T, else R X R^+) and turns its spin axis from

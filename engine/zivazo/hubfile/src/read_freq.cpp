@@ -11,6 +11,7 @@
 #include "harmonics/lblock.h"
 #include "orbitlabels/orbit_labels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,8 +102,24 @@ void read_tables(std::vector<Record>& records, const HubRunInputs& in, HubState&
         if (nmsi < 0)
             bad_value(axis.upper[pass], "nmsi", std::to_string(nmsi), "The count of input frequencies is negative.",
                       "Wrong <<nmsi>> keyword in HUBFILE");
-        if (pass == 0 || static_cast<int>(table.size()) != nmsi + 1) {
-            if (pass == 1 && nmsi + 1 != static_cast<int>(table.size()) && table.size() != mesh.size())
+        if (shells.empty())
+            bad_value("CTRL", "ncrl", std::to_string(st.ctrl.ncrl),
+                      std::string("No correlated state takes the blocks of <SECTION=") + axis.upper[pass] + ">.",
+                      "Wrong <<ncrl>> keyword in HUBFILE");
+        // Every frequency gives one block per shell, each a header and its
+        // matrix (at least as long as the smallest shell's): a count beyond
+        // what the section holds is refused before the table is sized for it.
+        int smallest = matrix_block_lines(shells.front().l, st.ctrl);
+        for (const auto& sh : shells) smallest = std::min(smallest, matrix_block_lines(sh.l, st.ctrl));
+        const long long per_frequency = static_cast<long long>(shells.size()) * (1 + smallest);
+        const long long frequencies = static_cast<long long>(nmsi) + 1;
+        if (frequencies * per_frequency > s.nsec - 2LL)
+            bad_value(axis.upper[pass], "nmsi", std::to_string(nmsi),
+                      "The section holds the blocks of at most " + std::to_string((s.nsec - 2LL) / per_frequency) +
+                          " frequencies (" + std::to_string(s.nsec) + " lines).",
+                      "Wrong <<nmsi>> keyword in HUBFILE");
+        if (pass == 0 || static_cast<long long>(table.size()) != frequencies) {
+            if (pass == 1 && frequencies != static_cast<long long>(table.size()) && table.size() != mesh.size())
                 bad_value(axis.upper[pass], "nmsi", std::to_string(nmsi),
                           std::string("The section must give the frequencies of ") + axis.names[0] + ".",
                           "Wrong <<nmsi>> keyword in HUBFILE");
@@ -118,8 +135,8 @@ void read_tables(std::vector<Record>& records, const HubRunInputs& in, HubState&
         std::vector<cplx> w = work_set(nlm);
         LocalSet& target = pass == 0 ? st.mats.sigma_w : st.mats.delta_w;
         int line = 2;
-        const long blocks = static_cast<long>(nmsi + 1) * static_cast<long>(shells.size());
-        for (long b = 0; b < blocks; ++b) {
+        const long long blocks = frequencies * static_cast<long long>(shells.size());
+        for (long long b = 0; b < blocks; ++b) {
             if (line >= s.nsec) section_too_short(axis.upper[pass], "a frequency block", line + 1, s.nsec);
             OneLine block(text[static_cast<std::size_t>(line)]);
             std::string cstate(20, ' ');
@@ -148,7 +165,7 @@ void read_tables(std::vector<Record>& records, const HubRunInputs& in, HubState&
             const auto k = static_cast<std::size_t>(index);
             table[k] = nmsi == n && k < mesh.size() && std::abs(freq - mesh[k]) <= 1e-5 ? mesh[k] : freq;
 
-            read_matrix_block(text, line + 1, l, st.ctrl, nlm, w, axis.upper[pass]);
+            read_matrix_block(text, line + 1, l, st.ctrl, nlm, w, axis.upper[pass], s.istart);
             line += 1 + matrix_block_lines(l, st.ctrl);
             st.scratch.read(index, j, st.mats);
             const auto rot = frame_rotation(st.corr.inp(l, atom), l, nlm);

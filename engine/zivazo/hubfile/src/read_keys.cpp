@@ -4,11 +4,13 @@
 #include "hubfile/read_hub.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "taskfiles/task_text.h"
 
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zivazo::hub {
@@ -144,6 +146,13 @@ void HUB_READHUB_MESH(std::vector<Record>& records, const HubRunInputs& in, HubS
                               "Wrong <<nmsl>> keyword in HUBFILE");
     if (m.nomg < 0) bad_value("DMFT", "nomg", std::to_string(m.nomg), "The real mesh needs nomg >= 0.",
                               "Wrong <<nomg>> keyword in HUBFILE");
+    // The Matsubara and real meshes hold their points, steps and weights and
+    // the current grid (seven reals a point), the linear Matsubara mesh one
+    // real a point.
+    for (const auto& [key, count, bytes] :
+         {std::tuple{"nmsb", m.nmsb, 56.0}, std::tuple{"nmsl", m.nmsl, 8.0}, std::tuple{"nomg", m.nomg, 56.0}})
+        engine::require_memory("HUB_READHUB", hubfile_name() + ", <SECTION=DMFT>", key, std::to_string(count),
+                               bytes * (static_cast<double>(count) + 2.0));
     m.wmin = -2.0;
     READ_CHAR(s, "wmin", m.wmin, label40("! Leftmost real axis frequency"), REWRITE);
     m.wmax = 2.0;
@@ -234,6 +243,11 @@ void HUB_READHUB_ITER(std::vector<Record>& records, const HubRunInputs& in, HubS
     it.ndit = 20;
     READ_CHAR(s, "ndit", it.ndit, label40("! # of DMFT iterations"), REWRITE);
     if (in.run_mode == 4 || in.run_mode == 5) it.ndit = 1;
+    // The DMFT loops run ndit times; with none the convergence test reads a
+    // total energy that was never computed and reports it converged.
+    if (dmft_scheme(st.ctrl.scheme) && it.ndit < 1)
+        bad_value("ITER", "ndit", std::to_string(it.ndit), "A DMFT scheme needs at least one iteration (ndit >= 1).",
+                  "Wrong <<ndit>> keyword in HUBFILE");
     // "no" switches Broyden mixing off, so does "none"; any other word leaves it on.
     read_word(s, "broy", w, "yes", "! Use Broyden mixing for DMFT loop");
     it.broy = prefix_of(w, 2) != "no";

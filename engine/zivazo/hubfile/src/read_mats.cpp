@@ -53,7 +53,7 @@ void read_shell_blocks(Section& s, const HubRunInputs& in, const HubState& st, L
     int line = 1;  // the shell title, 0-based in the section
     for (const auto& sh : correlated_shells(in, st.corr)) {
         if (line >= s.nsec) section_too_short(name, "the title of a correlated shell", line + 1, s.nsec);
-        read_matrix_block(text, line + 1, sh.l, st.ctrl, nlm, w, name);
+        read_matrix_block(text, line + 1, sh.l, st.ctrl, nlm, w, name, s.istart);
         line += matrix_block_lines(sh.l, st.ctrl) + 1;
         const auto rot = frame_rotation(st.corr.inp(sh.l, sh.atom), sh.l, nlm);
         const Axis& axmag = st.corr.axmag(sh.l, sh.atom);
@@ -147,7 +147,7 @@ void READHUB_VCPA(std::vector<Record>& records, const HubRunInputs& in, HubState
             int icpa = -1;
             const ItemFlags f = READ_CHAR(line.section, "icpa", icpa, "", ItemMode::read);
             if (!f.set || icpa != k) engine::TERMINATE("<READHUB_VCPA>:: Error Reading Random Potentials");
-            read_matrix_block(text, t + 1, sh.l, st.ctrl, nlm, w, "VCPA");
+            read_matrix_block(text, t + 1, sh.l, st.ctrl, nlm, w, "VCPA", s.istart);
             const auto x = block_to_global(w, sh.l, rot, c.axmag(sh.l, sh.atom), c.axold(sh.l, sh.atom), st.ctrl, nlm, false);
             store_block(st.mats.vcpa[static_cast<std::size_t>(k - 1)], sh.atom, sh.l, x, st.ctrl, in, true);
             t += matrix_block_lines(sh.l, st.ctrl) + 1;

@@ -80,14 +80,14 @@ void read_pass(std::vector<Record>& records, const HubRunInputs& in, HubState& s
         const auto rot = frame_rotation(st.corr.inp(sh.l, sh.atom), sh.l, nlm);
         const Axis& axmag = st.corr.axmag(sh.l, sh.atom);
         const Axis& axold = st.corr.axold(sh.l, sh.atom);
-        read_matrix_block(text, c + 4, sh.l, st.ctrl, nlm, w, upper);
+        read_matrix_block(text, c + 4, sh.l, st.ctrl, nlm, w, upper, s.istart);
         c += nl + 3;
         store_block(constant, sh.atom, sh.l, block_to_global(w, sh.l, rot, axmag, axold, st.ctrl, nlm, false),
                     st.ctrl, in, true);
         const int keep = pass == 1 ? st.corr.npol(sh.l, sh.atom) : st.corr.npld(sh.l, sh.atom);
         for (int p = 1; p <= npoles; ++p)
             for (int k = 0; k < 4; ++k) {
-                read_matrix_block(text, c + 3, sh.l, st.ctrl, nlm, w, upper);
+                read_matrix_block(text, c + 3, sh.l, st.ctrl, nlm, w, upper, s.istart);
                 c += nl + 2;
                 if (p > keep) continue;  // poles beyond the shell's count are read and dropped
                 store_block(poles[k][static_cast<std::size_t>(p - 1)], sh.atom, sh.l,

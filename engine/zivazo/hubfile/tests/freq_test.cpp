@@ -208,6 +208,96 @@ TEST_F(Freq, FrequencyBlocksNamingOtherShellsOrIndicesAreRefused) {
     }
 }
 
+// A stored self-energy with a value no run can carry, or a frequency count
+// beyond the blocks that follow, stops the run at the read, naming the file,
+// the section and the line, and leaves HUBFILE as it was.
+TEST_F(Freq, StoredValuesAndCountsTheSectionCannotHoldAreRefused) {
+    in.temp = 0.01;
+    auto block_with = [](const char* value) {
+        auto b = diagonal_block(1.0);
+        b[3] = " 0.0 0.0 " + std::string(value) + " 0.0 0.0";  // row m = 0 of the d block
+        return b;
+    };
+    struct Case {
+        std::string nmsi;
+        std::vector<std::string> block;
+        std::string stop, said;
+    } cases[] = {
+        {"0", block_with("nan"), " ", "the value NaN is not a finite number"},
+        {"0", block_with("-inf"), " ", "the value -Infinity is not a finite number"},
+        {"0", block_with("1e308"), " ", "the value 1e+308 is not a finite number below 1e10 in magnitude"},
+        {"300000000", diagonal_block(1.0), "Wrong <<nmsi>> keyword in HUBFILE",
+         "<SECTION=SIGW>, nmsi = 300000000\nThe section holds the blocks of at most 1 frequencies"},
+        {"2147483647", diagonal_block(1.0), "Wrong <<nmsi>> keyword in HUBFILE", "nmsi = 2147483647"},
+    };
+    for (const auto& c : cases) {
+        auto file = one_state("ima-dmft", {}, {"nmsb = 4 ; dist = linear"});
+        append(file, {"<section=sigw>", " nmsi = " + c.nmsi, " cState=Fe@1::3d ; iMsb = 0 ; wMsb = 0.1"});
+        append(file, c.block);
+        write_hub(file);
+        const auto before = hub_lines();
+        st = HubState{};
+        std::string printed;
+        EXPECT_EQ(read_stops(&printed), c.stop) << c.said;
+        EXPECT_NE(printed.find("HUBFILE " + in.hubfile), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        if (c.stop == " ") {  // the row m = 0 of the block, 1-based in the file
+            const std::string row = "section SIGW, line " + std::to_string(file.size() - c.block.size() + 4) + ": ";
+            EXPECT_NE(printed.find(row + c.said), std::string::npos) << printed;
+        }
+        EXPECT_EQ(hub_lines(), before) << c.said;
+    }
+}
+
+// A DMFT loop with no iteration would report a total energy it never
+// computed as converged; the other schemes do not use the count.
+TEST_F(Freq, DmftSchemesNeedAnIteration) {
+    in.temp = 0.01;
+    for (const char* ndit : {"0", "-1"}) {
+        auto file = one_state("ima-dmft", {}, {"nmsb = 4"});
+        append(file, {"<section=iter>", std::string(" ndit = ") + ndit});
+        write_hub(file);
+        st = HubState{};
+        std::string printed;
+        EXPECT_EQ(read_stops(&printed), "Wrong <<ndit>> keyword in HUBFILE") << ndit;
+        EXPECT_NE(printed.find("<SECTION=ITER>, ndit = " + std::string(ndit)), std::string::npos) << printed;
+    }
+    auto file = one_state("lda+u", {}, {});
+    append(file, {"<section=iter>", " ndit = 0"});
+    write_hub(file);
+    st = HubState{};
+    read();
+    EXPECT_EQ(st.iter.ndit, 0);
+}
+
+// Mesh counts whose arrays cannot be held are refused naming the file and
+// the key, before the meshes are built.
+TEST_F(Freq, MeshCountsBeyondTheMemoryAreRefusedNamingTheFile) {
+    in.temp = 0.01;
+    for (const char* item : {"nmsb = 2000000000", "nomg = 2000000000"}) {
+        write_hub(one_state("ima-dmft", {}, {item}));
+        st = HubState{};
+        std::string printed;
+        read_stops(&printed);
+        EXPECT_NE(printed.find(std::string(item) + " in HUBFILE " + in.hubfile + ", <SECTION=DMFT> would need"),
+                  std::string::npos)
+            << printed;
+    }
+}
+
+// A scratch file that cannot be made says why, as the system gives it.
+TEST_F(Freq, AScratchFileThatCannotBeCreatedGivesTheSystemsReason) {
+    in.scratch_file = (dir / "no such folder" / "case.scr").string();
+    auto file = one_state("ima-dmft", {}, {"nmsb = 3 ; dist = linear"});
+    append(file, {"<section=sigw>", " nmsi = 0", " cState=Fe@1::3d ; iMsb = 0 ; wMsb = 0.1"});
+    append(file, diagonal_block(1.0));
+    in.temp = 0.01;
+    write_hub(file);
+    std::string printed;
+    EXPECT_EQ(read_stops(&printed), "Frequency scratch file cannot be used");
+    EXPECT_NE(printed.find("case.scr\ncannot be created: No such file or directory."), std::string::npos) << printed;
+}
+
 TEST_F(Freq, StaleScratchFileIsReplacedAndRecordsNumberedByFrequencyAndAtom) {
     {
         std::ofstream stale(in.scratch_file);

@@ -6,6 +6,7 @@
 #include "kernels/list_directed.h"
 #include "numtext/numtext.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -47,10 +48,21 @@ void blank_range(std::string& s, std::size_t from, std::size_t to_inclusive) {
                                       " values it needs were found."});
 }
 
-[[noreturn]] void unreadable_scalar(const std::string& line, std::string_view kind) {
+// Which key, which file and what was typed: the line that says where.
+std::string item_place(std::string_view key, std::string_view typed, std::size_t count, std::string_view kind) {
+    std::string lower(kind);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string what = count == 1 ? (lower.front() == 'i' ? "an " : "a ") + lower + " value"
+                                        : std::to_string(count) + " " + lower + " values";
+    return "Key " + std::string(key) + " in " + current_input_file() + ": \"" + trimmed(typed) + "\" is not " + what +
+           ".";
+}
+
+[[noreturn]] void unreadable_scalar(const std::string& line, std::string_view kind, std::string_view key,
+                                    std::string_view typed) {
     engine::stop_in("READ_CHAR", {"Compilation error in the line:", line,
                                   "of input FILE or near it. " + std::string(kind) + " value ",
-                                  "cannot be read. Check for correct format."});
+                                  "cannot be read. Check for correct format.", item_place(key, typed, 1, kind)});
 }
 
 [[noreturn]] void text_too_long(int nsv, int room) {
@@ -125,7 +137,7 @@ std::vector<std::size_t> read_with_continuation(const Section& s, std::string_vi
     int c = 0;
     while (got < out.size()) {
         ++c;
-        if (out.size() == 1) unreadable_scalar(line, kind_name<T>());
+        if (out.size() == 1) unreadable_scalar(line, kind_name<T>(), key, first);
         // The records after the item may run out before the values do; that
         // is the same fault as an endless continuation.
         if (c > MAX_CONTINUATION || i + static_cast<std::size_t>(c) >= s.sect.size())

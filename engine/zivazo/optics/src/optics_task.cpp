@@ -47,11 +47,31 @@ std::array<cplx, 27> average3(const std::array<cplx, 27>& T, const PointGroup& g
 
 }  // namespace
 
+namespace {
+
+// The occupied states, the first empty one and the empty states of a pair table.
+struct PairCounts {
+    int nocc, mfirst, nemp;
+};
+PairCounts pair_counts(int nspin, int nbnd, int itbot, int ittop) {
+    const int nocc = nspin * std::max(0, std::min(ittop, nbnd));
+    const int mfirst = nspin * (std::max(itbot, 1) - 1) + 1;
+    return {nocc, mfirst, std::max(0, nspin * nbnd - mfirst + 1)};
+}
+
+}  // namespace
+
 void PairWeights::reset(int nspin, int nbnd, int itbot, int ittop, int nomg) {
-    nocc_ = nspin * std::max(0, std::min(ittop, nbnd));
-    mfirst_ = nspin * (std::max(itbot, 1) - 1) + 1;
-    nemp_ = std::max(0, nspin * nbnd - mfirst_ + 1);
+    const PairCounts c = pair_counts(nspin, nbnd, itbot, ittop);
+    nocc_ = c.nocc;
+    mfirst_ = c.mfirst;
+    nemp_ = c.nemp;
     w_.assign(at(nocc_) * at(nemp_) * at(nomg + 1), 0.0);
+}
+
+double PairWeights::bytes(int nspin, int nbnd, int itbot, int ittop, int nomg) {
+    const PairCounts c = pair_counts(nspin, nbnd, itbot, ittop);
+    return 8.0 * static_cast<double>(c.nocc) * static_cast<double>(c.nemp) * (static_cast<double>(nomg) + 1.0);
 }
 
 void PairWeights::clear() { std::fill(w_.begin(), w_.end(), 0.0); }
@@ -77,6 +97,19 @@ PointGroup point_group(const std::vector<std::array<cplx, 9>>& blocks) {
         g.inverse.push_back(found);
     }
     return g;
+}
+
+double allocation_bytes(const OpticsTask& t) {
+    const double complex_bytes = 16.0;
+    const double v = static_cast<double>(t.vsize());
+    // The interband tensor and the mesh with its two working copies per
+    // frequency, the pair weights, the velocity blocks.
+    double bytes = (complex_bytes * 9.0 + 3.0 * 8.0) * (static_cast<double>(t.nomg) + 1.0) +
+                   PairWeights::bytes(t.nspin, t.nbnd, t.itbot, t.ittop, t.nomg) + complex_bytes * 3.0 * v;
+    if (t.scheme == SCHEME_HALL || t.scheme == SCHEME_BERRY) bytes += complex_bytes * 9.0 * v;
+    if (t.scheme == SCHEME_BERRY)
+        bytes += complex_bytes * 36.0 * static_cast<double>(t.ndimf()) * static_cast<double>(t.nkpt);
+    return bytes;
 }
 
 void OPT_ALLOCATE(OpticsTask& t, char action) {

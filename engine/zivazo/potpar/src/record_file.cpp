@@ -1,6 +1,7 @@
 #include "potpar/record_file.h"
 
 #include "engine/run_stop.h"
+#include "engine/system_reason.h"
 #include "platform/atomic_file.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace {
 
 // The system's reason for the failed call just made (a full disk, a folder
 // made read-only); a transfer that stopped short has none.
-std::string reason(int code) { return code != 0 ? ": " + std::string(std::strerror(code)) + "." : ": the file ended first."; }
+std::string reason(int code) { return engine::system_reason(code); }
 
 template <class Piece>
 std::int64_t bytes_of(std::span<const Piece> pieces) {

@@ -1,9 +1,11 @@
 #include "scfsetup/broyden.h"
 
 #include "engine/run_stop.h"
+#include "engine/system_reason.h"
 #include "numlib/cfinv.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -19,19 +21,22 @@ public:
         if (fresh) {
             std::error_code ec;
             std::filesystem::remove(path, ec);
+            errno = 0;
             std::ofstream create(path, std::ios::binary);
-            if (!create) fail("cannot be created.");
+            if (!create) fail("cannot be created" + engine::system_reason(errno));
         } else if (!std::filesystem::exists(path)) {
             fail("does not exist; a history must start with step 0.");
         }
+        errno = 0;
         io_.open(path, std::ios::binary | std::ios::in | std::ios::out);
-        if (!io_) fail("cannot be opened.");
+        if (!io_) fail("cannot be opened" + engine::system_reason(errno));
     }
 
     void write(int record, std::span<const cplx> v) {
+        errno = 0;
         io_.seekp(offset(record));
         io_.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(bytes()));
-        if (!io_) fail("could not be written (record " + std::to_string(record) + ").");
+        if (!io_) fail("could not be written (record " + std::to_string(record) + ")" + engine::system_reason(errno));
     }
     void read(int record, std::span<cplx> v) {
         io_.seekg(offset(record));

@@ -138,5 +138,16 @@ TEST_F(BroydenTest, LaterStepWithoutHistoryStopsNamingTheFile) {
     EXPECT_TRUE(engine::testing::run_until_stop([&] { MIX_BROYKERN(y, x, c, 4, 0.3, hist); }).stopped);
 }
 
+// A history that cannot be made says why, as the system gives it.
+TEST_F(BroydenTest, AHistoryThatCannotBeCreatedGivesTheSystemsReason) {
+    BroydenHistory hist(file.parent_path() / "no such folder" / "case.bro", 4);
+    const std::vector<double> c(2, 1.0);
+    std::vector<cplx> y(2), x(2);
+    const auto r = engine::testing::run_until_stop([&] { MIX_BROYKERN(y, x, c, 0, 0.3, hist); });
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find("no such folder/case.bro\ncannot be created: No such file or directory."), std::string::npos)
+        << r.printed;
+}
+
 }  // namespace
 }  // namespace scfsetup

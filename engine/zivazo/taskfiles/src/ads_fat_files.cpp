@@ -16,7 +16,8 @@ void read_fatfile(const std::string& path, const TaskReadContext& ctx, TaskShare
     const bool band = mode == FatMode::band;
     auto text = control_part(path);
     Section ctrl = zivazo::open_section(text, "ctrl");
-    shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS);
+    shared.kgrid =
+        kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS, "FATFILE");
     read_tetrahedron_mesh(ctrl, band ? ctx.ndiv : shared.ndiv, shared);
     shared.ndivdir = ctx.ndivdir;
     read_line_divisions(ctrl, shared.ndivdir);
@@ -34,6 +35,7 @@ void read_fatfile(const std::string& path, const TaskReadContext& ctx, TaskShare
         share_weight_files(read_weight_files(text, own, AbsentFileSection::reset), own, shared);
     }
     read_kpoint_sections(text, ctx, shared, "GET_GETFAT", "FATFILE");
+    require_line_points(shared);
 }
 
 }  // namespace

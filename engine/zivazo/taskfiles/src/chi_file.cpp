@@ -59,6 +59,7 @@ void GETHIQ(const std::string& path, const TaskReadContext& ctx, TaskShared& sha
     chi.window = ctx.window;
     zivazo::READ_CHAR(ctrl, "window", chi.window, label("! Select bands to contribute to hi(q)"));
     chi.mesh = chi_frequency_mesh(chi.n, chi.kind, k.wmin, k.wmax, chi.wbnd);
+    require_mesh_range(k, chi.mesh.omega, "READCHI", "HIQFILE");
 }
 
 }  // namespace taskfiles

@@ -23,7 +23,8 @@ void read_green(const std::string& path, const TaskReadContext& ctx, TaskShared&
         {"nomggrf", grf ? "! Energy mesh for Green function" : "! Frequency mesh for Green function", 0, "wmingrf",
          "! Min.Frequency (Ry) for G(w)", 0.0, "wmaxgrf", "! Max.Frequency (Ry) for G(w)", 0.0, "wbndgrf", "meshgrf", "MESHGRF"},
         file);
-    shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_GBAS);
+    shared.kgrid =
+        kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_GBAS, file);
     read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
 
     // An absent file section leaves GRFFILE's names as they were and makes
@@ -39,6 +40,7 @@ void read_green(const std::string& path, const TaskReadContext& ctx, TaskShared&
                            "<" + routine + "> :: Set WbndGrf<WmaxGrf-WminGrf", "WbndGrf", file};
     green.mesh.n = k.n;
     green.mesh.omega = task_frequency_mesh(k.n, k.kind, k.wmin, k.wmax, k.wbnd, msg);
+    require_mesh_range(k, green.mesh.omega, routine, file);
 }
 
 enum class OutputMode { qmc, atoms, models };

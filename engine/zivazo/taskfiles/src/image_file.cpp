@@ -25,7 +25,8 @@ int storage_switch(const std::string& word, int auto_value, const char* key) {
 void GET_GETIMG(const std::string& path, const TaskReadContext& ctx, TaskShared& shared, ImageTaskSettings& image) {
     auto text = control_part(path);
     Section ctrl = zivazo::open_section(text, "ctrl");
-    shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS);
+    shared.kgrid =
+        kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS, "IMGFILE");
     read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
     read_line_divisions(ctrl, shared.ndivdir);
     image.poldata = storage_switch(read_word(ctrl, "poldata", "auto", "! Store Poles of G(k,w)"), 0, "PolData");
@@ -51,6 +52,7 @@ void GET_GETIMG(const std::string& path, const TaskReadContext& ctx, TaskShared&
 
     share_weight_files(read_weight_files(text, image.files, AbsentFileSection::reset), image.files, shared);
     read_kpoint_sections(text, ctx, shared, "GET_GETIMG", "IMGFILE");
+    require_line_points(shared);
 }
 
 }  // namespace taskfiles

@@ -32,7 +32,9 @@ MeshKeys read_optics_keys(Section& ctrl, const char* file) {
 TaskFrequencyMesh optics_mesh(const MeshKeys& k, const std::string& routine, const char* file) {
     const MeshMessages msg{routine, "<" + routine + "> :: Set WmaxOpt>WminOpt",
                            "<" + routine + "> :: Set WbndOpt<WmaxOpt-WminOpt", "WbndOpt", file};
-    return {k.n, task_frequency_mesh(k.n, k.kind, k.wmin, k.wmax, k.wbnd, msg)};
+    TaskFrequencyMesh mesh{k.n, task_frequency_mesh(k.n, k.kind, k.wmin, k.wmax, k.wbnd, msg)};
+    require_mesh_range(k, mesh.omega, routine, file);
+    return mesh;
 }
 
 }  // namespace
@@ -45,7 +47,8 @@ void GET_GETOPT(const std::string& path, const TaskReadContext& ctx, TaskShared&
     MeshKeys k = read_optics_keys(ctrl, "OPTFILE");
     // The Hall and Berry schemes use a single frequency.
     if (optics.scheme == OPT_HALL || optics.scheme == OPT_BERRY) k.n = 0;
-    shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_GBAS);
+    shared.kgrid =
+        kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_GBAS, "OPTFILE");
     read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
     double window = ctx.window;
     zivazo::READ_CHAR(ctrl, "window", window, label("! Select bands to withdraw for Berry"));
@@ -76,13 +79,15 @@ void GET_GETTRA(const std::string& path, const TaskReadContext& ctx, TaskShared&
     zivazo::READ_CHAR(ctrl, "wintra", transport.wintra, label("! Window for precise k-integration"));
     transport.winbot = read_abs(ctrl, "winbot", NO_LIMIT, "! Lower window for Band selection");
     transport.wintop = read_abs(ctrl, "wintop", NO_LIMIT, "! Upper window for Band selection");
-    shared.kgrid = kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS);
+    shared.kgrid =
+        kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS, "TRAFILE");
     read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
 
     share_weight_files(read_weight_files(text, transport.files, AbsentFileSection::reset), transport.files, shared);
     read_kpoint_sections(text, ctx, shared, "GET_GETFAT", "TRAFILE");
     transport.wbnd = t.wbnd;
     transport.mesh = {t.n, transport_frequency_mesh(t.n, t.kind, t.wmin, t.wmax, t.wbnd)};
+    require_mesh_range(t, transport.mesh.omega, "GET_GETTRA", "TRAFILE");
     transport.optics_kind = k.kind;
     transport.optics_mesh = optics_mesh(k, "GET_GETTRA", "TRAFILE");
 }

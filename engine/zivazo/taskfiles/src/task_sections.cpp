@@ -48,11 +48,37 @@ MeshKeys read_mesh_keys(Section& ctrl, const MeshKeyTable& t, std::string_view f
     zivazo::READ_CHAR(ctrl, t.min, k.wmin, label(t.min_label));
     zivazo::READ_CHAR(ctrl, t.max, k.wmax, label(t.max_label));
     zivazo::READ_CHAR(ctrl, t.bandwidth, k.wbnd, label("! Effectve bandwidth for the mesh"));
+    k.count_key = t.count;
+    k.min_key = t.min;
+    k.max_key = t.max;
+    // A mesh has the points 0..n: below 0 its arrays have no room for the
+    // points the task runs over.
+    if (k.n < 0)
+        engine::stop_in("GET_TASKFILE", {std::string(t.count) + " = " + std::to_string(k.n) + " in " +
+                                             zivazo::current_input_file() + " cannot be negative.",
+                                         "Correct " + std::string(file) + "."});
     // The mesh and the sums over it: a few values per point.
     engine::require_memory("GET_TASKFILE", zivazo::current_input_file(), t.count, std::to_string(k.n),
                            24.0 * (static_cast<double>(k.n) + 2.0));
     k.kind = mesh_kind(read_word(ctrl, t.kind, "auto", "! Frequency mesh: linear/log"), t.kind_name, file);
     return k;
+}
+
+void require_mesh_range(const MeshKeys& k, const std::vector<double>& points, std::string_view routine,
+                        std::string_view file) {
+    if (k.n < 1) return;
+    const std::string limits = std::string(k.min_key) + " = " + zivazo::trimmed(zivazo::real_item_text(k.wmin)) +
+                               " and " + k.max_key + " = " + zivazo::trimmed(zivazo::real_item_text(k.wmax)) +
+                               " in " + zivazo::current_input_file();
+    if (!(k.wmin < k.wmax))
+        engine::stop_in(routine, {limits + ":", "a mesh of " + std::string(k.count_key) + " = " + std::to_string(k.n) +
+                                                    " intervals needs " + k.min_key + " below " + k.max_key +
+                                                    ". Correct " + std::string(file) + "."});
+    for (int i = 0; i <= k.n && at(i) < points.size(); ++i)
+        if (!std::isfinite(points[at(i)]))
+            engine::stop_in(routine, {limits + ":", "point " + std::to_string(i) + " of the " + k.count_key +
+                                                        " mesh is not a number; the limits are too large. Correct " +
+                                                        std::string(file) + "."});
 }
 
 void read_tetrahedron_mesh(Section& ctrl, const std::array<int, 3>& held, TaskShared& shared) {
@@ -69,6 +95,13 @@ void read_line_divisions(Section& ctrl, int& value) {
     zivazo::READ_CHAR(ctrl, "ndivdir", value, label("! # of divisions"));
     engine::require_memory("GET_TASKFILE", zivazo::current_input_file(), "ndivdir", std::to_string(value),
                            24.0 * (static_cast<double>(value) + 1.0));
+}
+
+void require_line_points(const TaskShared& shared) {
+    if (shared.kgrid != KGRID_DIRS || shared.dirs.empty()) return;
+    // The vectors of the points along every line.
+    engine::require_memory("GET_TASKFILE", zivazo::current_input_file(), "ndivdir", std::to_string(shared.ndivdir),
+                           24.0 * static_cast<double>(shared.dirs.size()) * (static_cast<double>(shared.ndivdir) + 1.0));
 }
 
 bool read_weight_files(std::vector<Record>& text, TaskWeightFiles& files, AbsentFileSection absent) {

@@ -5,6 +5,8 @@
 #include "taskfiles/task_sections.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
+#include "keyinput/input_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +82,16 @@ void check_kgrid_suits(int kind, int scheme) {
 
 // Tori or plaquettes: the count, then per surface a label record and its
 // three vectors.
-std::vector<KSurface> read_surfaces(const Section& s, const char* name, const TaskReadContext& ctx) {
+std::vector<KSurface> read_surfaces(const Section& s, const char* name, const TaskReadContext& ctx, bool summed) {
     const int n = section_count(s, name, "TOPFILE");
+    // A section without surfaces leaves the invariant of its scheme nothing
+    // to sum.
+    if (n == 0 && summed)
+        engine::stop_in("GET_GETTOP", {"Section <" + std::string(name) + "> of <TOPFILE> " +
+                                           zivazo::current_input_file() + " gives 0 surfaces:",
+                                       "the invariant needs at least one."});
+    // The records are counted before the list is sized for them.
+    require_records(s, n, 4, name, "TOPFILE");
     std::vector<KSurface> out(at(n));
     for (int i = 0; i < n; ++i) {
         const int first = 2 + 4 * i;
@@ -167,12 +177,12 @@ void GET_GETTOP(const std::string& path, const TaskReadContext& ctx, TaskShared&
     const std::vector<KSurface> builtin = builtin_tori(ctx);
     top.tori = builtin;
     if (Section s = zivazo::open_section(text, "tori"); s.nsec >= 2) {
-        std::vector<KSurface> tori = read_surfaces(s, "tori", ctx);
+        std::vector<KSurface> tori = read_surfaces(s, "tori", ctx, top.topmode == TOP_Z2INV);
         if (top.topmode == TOP_Z2INV) snap_to_builtin(tori, builtin);
         top.tori = std::move(tori);
     }
     top.plaq.clear();
-    if (Section s = zivazo::open_section(text, "plaq"); s.nsec >= 2) top.plaq = read_surfaces(s, "plaq", ctx);
+    if (Section s = zivazo::open_section(text, "plaq"); s.nsec >= 2) top.plaq = read_surfaces(s, "plaq", ctx, top.topmode == TOP_CHERN);
 
     top.trim = builtin_trims(ctx);
     if (Section s = zivazo::open_section(text, "trim"); s.nsec >= 2) {
@@ -182,6 +192,22 @@ void GET_GETTOP(const std::string& path, const TaskReadContext& ctx, TaskShared&
             if (std::none_of(top.trim.begin(), top.trim.end(), [&](const Vec3& t) { return close(p, t); }))
                 engine::TERMINATE("<GET_GETTOP>:: K-point read is not a TRIM point!");
         }
+    }
+
+    // The link fields of the invariant hold a complex number for each edge
+    // of each surface's n x n grid, in both directions.
+    const bool chern = top.topmode == TOP_CHERN;
+    const char* divisions_key = chern ? "ndivpla" : "ndivtor";
+    const int divisions = chern ? top.ndivpla : top.ndivtor;
+    const std::size_t surfaces = chern ? top.plaq.size() : top.tori.size();
+    if ((chern && kind == KGRID_PLAQ) || (top.topmode == TOP_Z2INV && kind == KGRID_TORI)) {
+        if (divisions < 1)
+            engine::stop_in("GET_GETTOP", {std::string(divisions_key) + " = " + std::to_string(divisions) + " in " +
+                                               zivazo::current_input_file() + " has no divisions:",
+                                           "a surface grid needs at least one division along each side."});
+        engine::require_memory("GET_GETTOP", zivazo::current_input_file(), divisions_key, std::to_string(divisions),
+                               32.0 * static_cast<double>(divisions) * (static_cast<double>(divisions) + 1.0) *
+                                   static_cast<double>(std::max<std::size_t>(surfaces, 1)));
     }
 
     std::array<Vec3, 4> area{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{0.5, 0.5, 0.5}};

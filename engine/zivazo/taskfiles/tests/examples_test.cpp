@@ -79,16 +79,15 @@ TEST_F(Samples, EverySampleReads) {
 
 TEST_F(Samples, DamagedCopiesStopWithTheirMessage) {
     struct Case {
-        const char* sample;
-        const char* find;
-        const char* replace;
-        const char* message;
+        std::string sample, find, replace, message;
     };
+    // What stands between a mesh's last frequency and its bandwidth.
+    const std::string kLogTail = "! Effectve bandwidth for the mesh\n ";
     const Case cases[] = {
         {"band.grf", "meshgrf = log", "meshgrf = logarithmic", "Keyword MESHGRF is not recognized in <GRFFILE>"},
         {"band.grf", "wbndgrf = 0.1", "wbndgrf = 2.5", "<GET_GETGRF> :: Set WbndGrf<WmaxGrf-WminGrf"},
         {"band.grf", "wbndgrf = 0.1", "wbndgrf = 0", "needs a positive WbndGrf in <GRFFILE>"},
-        {"band.grf", "k-grid = gbas", "k-grid = grid", "Keyword KGRID is not recognized in <FATFILE>"},
+        {"band.grf", "k-grid = gbas", "k-grid = grid", "Keyword KGRID is not recognized in <GRFFILE>"},
         {"band.grf", "ndiv(:) = 8 8 8", "ndiv(:) = 8 8 x", "Infinite looping detected in subroutine"},
         {"band.hyb", "meshgrf = linear", "meshgrf = lin", "Keyword MESHGRF is not recognized in <HYBFILE>"},
         {"qmc.grf", "yharm = Cubic", "yharm = Cube", "Wrong <<Yharm>> keyword in GRFFILE"},
@@ -112,16 +111,60 @@ TEST_F(Samples, DamagedCopiesStopWithTheirMessage) {
         {"case.ads", "meshads = linear", "meshads = log", "needs a positive WbndAds in <ADSFILE>"},
         {"case.ads", "meshads = linear", "meshads = line", "Keyword MESHADS is not recognized in <ADSFILE>"},
         {"supra.fat", "k-grid = dirs", "k-grid = path", "Keyword KGRID is not recognized in <FATFILE>"},
+        // Each reader names its own file for a k-grid word it does not know.
+        {"band.hyb", "k-grid = auto", "k-grid = xyz", "Keyword KGRID is not recognized in <HYBFILE>"},
+        {"case.opt", "k-grid = gbas", "k-grid = xyz", "Keyword KGRID is not recognized in <OPTFILE>"},
+        {"case.tra", "k-grid = gbas", "k-grid = xyz", "Keyword KGRID is not recognized in <TRAFILE>"},
+        {"case.img", "k-grid = dirs", "k-grid = xyz", "Keyword KGRID is not recognized in <IMGFILE>"},
+        // Meshes with no room for their points, or whose ends do not bound them.
+        {"case.opt", "nomgopt = 100", "nomgopt = -1", "nomgopt = -1 in input FILE cannot be negative."},
+        {"case.tra", "nomgtra = 20", "nomgtra = -2", "nomgtra = -2 in input FILE cannot be negative."},
+        {"case.hiq", "nomgchi = 20", "nomgchi = -4", "nomgchi = -4 in input FILE cannot be negative."},
+        {"band.grf", "nomggrf = 40", "nomggrf = -1", "nomggrf = -1 in input FILE cannot be negative."},
+        {"case.opt", "wmaxopt = 2.0", "wmaxopt = 1e308", "of the nomgopt mesh is not a number; the limits are too large"},
+        {"case.opt", "wmaxopt = 2.0\n" + kLogTail + "wbndopt = 0.05\n! Frequency mesh: linear/log\n meshopt = log",
+         "wmaxopt = 0.0\n meshopt = linear", "wminopt = 0.00000 and wmaxopt = 0.00000 in"},
+        {"case.tra", "wmaxtra = 1.0\n" + kLogTail + "wbndtra = 0.01\n! Frequency mesh: linear/log\n meshtra = log",
+         "wmaxtra = -1.0\n meshtra = linear", "needs wmintra below wmaxtra"},
+        {"case.hiq", "wmaxchi = 1.0\n" + kLogTail + "wbndchi = 0.05\n! Frequency mesh: linear/log\n meshchi = log",
+         "wmaxchi = -1.0\n meshchi = linear", "needs wminchi below wmaxchi"},
+        {"band.grf", "wmaxgrf = 1.0\n" + kLogTail + "wbndgrf = 0.1\n! Frequency mesh: linear/log\n meshgrf = log",
+         "wmaxgrf = -2.0\n meshgrf = linear", "a mesh of nomggrf = 40 intervals needs wmingrf below wmaxgrf"},
+        // Surface grids without divisions and surface sections without surfaces.
+        {"case.top", "ndivtor = 12", "ndivtor = 0", "ndivtor = 0 in input FILE has no divisions"},
+        {"case.top", " 2\n! Torus z1", " 0\n! Torus z1", "Section <tori> of <TOPFILE> input FILE gives 0 surfaces"},
+        {"case.top", "ndivtor = 12", "ndivtor = 12\n ndivpla = -4", "(no stop)"},
+        {"case.top", "ndivtor = 12", "ndivtor = 2000000000", "ndivtor = 2000000000 in input FILE would need"},
         {"supra.fat", " X-L\n", " X L\n", "<GET_GETFAT>:: Error in Reading DIRS"},
     };
     for (const Case& c : cases) {
         std::string text = engine::testing::read_file(kDir + c.sample);
         const auto at = text.find(c.find);
         ASSERT_NE(at, std::string::npos) << c.sample << ": " << c.find;
-        text.replace(at, std::string(c.find).size(), c.replace);
+        text.replace(at, c.find.size(), c.replace);
         std::ofstream(path) << text;
         const std::string out = stop_text([&] { read(c.sample, path); });
         EXPECT_NE(out.find(c.message), std::string::npos) << c.sample << ": " << c.replace << "\n" << out;
+    }
+}
+
+// Inputs that once crashed a reader, read out of memory or took gigabytes
+// before their file was checked.
+TEST_F(Samples, InputsThatBrokeAReaderAreRefused) {
+    struct Case {
+        const char* file;
+        const char* kind;  // the sample whose reader takes it
+        const char* message;
+    };
+    const Case cases[] = {
+        // A TORI count of 3e7 in a section of two tori: refused before the
+        // list is sized for it.
+        {"top_tori_3e7", "case.top", "Section <tori> of <TOPFILE> ends before its record 10"},
+        {"opt_nomg_-5", "case.opt", "nomgopt = -5 in input FILE cannot be negative."},
+    };
+    for (const Case& c : cases) {
+        const std::string out = stop_text([&] { read(c.kind, std::string(TASKFILES_TEST_DATA) + c.file); });
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.file << "\n" << out;
     }
 }
 

@@ -35,7 +35,7 @@ TEST_F(TaskFrame, WordKeysAreLoweredAndFreedOfBlanks) {
     write("<section=ctrl>\n K-GRID = Di rs\n MeshGrf = L O G\n");
     auto text = control_part(path);
     Section ctrl = zivazo::open_section(text, "ctrl");
-    EXPECT_EQ(kgrid_code(read_word(ctrl, "k-grid", "auto", ""), KGRID_GBAS), KGRID_DIRS);
+    EXPECT_EQ(kgrid_code(read_word(ctrl, "k-grid", "auto", ""), KGRID_GBAS, "GRFFILE"), KGRID_DIRS);
     EXPECT_EQ(mesh_kind(read_word(ctrl, "meshgrf", "auto", ""), "MESHGRF", "GRFFILE"), 1);
     struct Case {
         const char* word;
@@ -51,10 +51,11 @@ TEST_F(TaskFrame, WordKeysAreLoweredAndFreedOfBlanks) {
         }
     }
     // The k-grid words on four letters; "auto" is each reader's own kind.
-    EXPECT_EQ(kgrid_code("cubes", KGRID_GBAS), KGRID_CUBE);
-    EXPECT_EQ(kgrid_code("klstx", KGRID_GBAS), KGRID_KLST);
-    EXPECT_EQ(kgrid_code("auto", KGRID_DIRS), KGRID_DIRS);
-    EXPECT_EQ(stop_text([] { kgrid_code("line", KGRID_GBAS); }), "Keyword KGRID is not recognized in <FATFILE>\n");
+    EXPECT_EQ(kgrid_code("cubes", KGRID_GBAS, "GRFFILE"), KGRID_CUBE);
+    EXPECT_EQ(kgrid_code("klstx", KGRID_GBAS, "GRFFILE"), KGRID_KLST);
+    EXPECT_EQ(kgrid_code("auto", KGRID_DIRS, "GRFFILE"), KGRID_DIRS);
+    // An unknown word names the file being read.
+    EXPECT_EQ(stop_text([] { kgrid_code("line", KGRID_GBAS, "OPTFILE"); }), "Keyword KGRID is not recognized in <OPTFILE>\n");
 }
 
 TEST_F(TaskFrame, WeightFilesKeepTheirNamesWhole) {

@@ -66,7 +66,7 @@ TEST_F(Readers, GreenFunctionMessagesNameTheirReader) {
     const Case cases[] = {
         {"GRFFILE", "<section=ctrl>\n meshgrf = logarithmic\n", "Keyword MESHGRF is not recognized in <GRFFILE>"},
         {"HYBFILE", "<section=ctrl>\n meshgrf = LINEAR X\n", "Keyword MESHGRF is not recognized in <HYBFILE>"},
-        {"HYBFILE", "<section=ctrl>\n k-grid = mesh\n", "Keyword KGRID is not recognized in <FATFILE>"},
+        {"HYBFILE", "<section=ctrl>\n k-grid = mesh\n", "Keyword KGRID is not recognized in <HYBFILE>"},
         {"GRFFILE", "<section=dirs>\n 1\n GX\n 0,0,0,1,0,0\n", "<GET_GETGRF>:: Error in Reading DIRS"},
         {"HYBFILE", "<section=dirs>\n 1\n GX\n 0,0,0,1,0,0\n", "<GET_GETFAT>:: Error in Reading DIRS"},
         {"GRFFILE", "<section=ctrl>\n nomggrf = 4\n meshgrf = log\n wbndgrf = 0.1\n", "<GET_GETGRF> :: Set WmaxGrf>WminGrf"},

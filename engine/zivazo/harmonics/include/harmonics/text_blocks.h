@@ -31,6 +31,11 @@ struct TextSource {
     int first_line = 1;  // line of the first record passed
 };
 
+// The largest magnitude a stored local matrix element may have (Ry, or a
+// plain number for occupations): far beyond any physical self-energy,
+// hybridisation or occupation, and far below where a product overflows.
+inline constexpr double MAX_STORED_VALUE = 1e10;
+
 // The number of records of one block: nsc x (spin groups) x npart x
 // (rows + 1), with two spin groups for codes 3 and 4 whatever nsp is.
 int text_block_records(int nsp, int nsc, int lrows, int irep, int npart);
@@ -51,8 +56,8 @@ void HUB_WRITEMAT(std::span<const cplx> a, int nspc, int nscc, int nsp, int nsc,
 // spins <= nsp and kinds <= nsc (everything else untouched); they consume
 // text_block_records(...) records.  Each header must be the one the writer
 // writes for that group (or blank, when the caller has cut the comments), and
-// each row must start with one number per column;
-// otherwise the run stops with lines naming the file and line.  A column
+// each row must start with one number per column, each finite and within
+// MAX_STORED_VALUE; otherwise the run stops with lines naming the file and line.  A column
 // moment above 3 stops with "<HUB_WRITEREP>: L > 3 not allowed!".
 void HUB_READREP(std::span<cplx> a, int nlm, int nsp, int nsc, int l, int irep, int npart,
                  std::span<const std::string> text, const TextSource& source = {});

@@ -25,6 +25,8 @@ inline constexpr int SCHEME_BERRY = 2;
 class PairWeights {
 public:
     void reset(int nspin, int nbnd, int itbot, int ittop, int nomg);
+    // The bytes reset() takes for these counts.
+    static double bytes(int nspin, int nbnd, int itbot, int ittop, int nomg);
     void clear();
     bool holds(int n, int m) const { return n >= 1 && n <= nocc_ && m > mfirst_ - 1 && m < mfirst_ + nemp_; }
     double& operator()(int n, int m, int i) { return w_[index(n, m, i)]; }
@@ -123,6 +125,8 @@ PointGroup point_group(const std::vector<std::array<cplx, 9>>& blocks);
 // OPT_ALLOCATE: "A" the arrays of the scheme, "D" frees them; any other
 // action does nothing.
 void OPT_ALLOCATE(OpticsTask& task, char action);
+// The bytes OPT_ALLOCATE(task, 'A') takes.
+double allocation_bytes(const OpticsTask& task);
 // OPT_CLRSUM: every sum set to zero.
 void OPT_CLRSUM(OpticsTask& task);
 // OPT_ADDKPT: the products of k-point ik (its band energies e(state) and the

@@ -23,6 +23,9 @@ Vec3 task_k_vector(const Vec3& written, const TaskReadContext& ctx);
 // "ndivdir", the divisions of each symmetry line (`value` holds the
 // default), checked against the memory of the line's points.
 void read_line_divisions(Section& ctrl, int& value);
+// Once the lines of section "dirs" are known: their points (ndivdir + 1 a
+// line) and their places in the k-mesh through the memory check.
+void require_line_points(const TaskShared& shared);
 void read_tetrahedron_mesh(Section& ctrl, const std::array<int, 3>& held, TaskShared& shared);
 
 // The frequency-mesh key family of a task file: the count, the two ends,
@@ -47,8 +50,20 @@ struct MeshKeys {
     int n = 0;
     double wmin = 0.0, wmax = 0.0, wbnd = 0.0;
     int kind = 0;
+    const char* count_key = "";  // the keys, for messages
+    const char* min_key = "";
+    const char* max_key = "";
 };
+// A negative count stops the run naming the key and the file; the mesh is
+// sized through the memory check.
 MeshKeys read_mesh_keys(Section& ctrl, const MeshKeyTable& table, std::string_view file);
+
+// A mesh of one interval or more, once built from `k`: its first frequency
+// lies below its last, and every point 0..n is a number (limits near the
+// largest double overflow the logarithmic spacing).  Otherwise the run
+// stops in `routine` naming the keys, their values and the file.
+void require_mesh_range(const MeshKeys& k, const std::vector<double>& points, std::string_view routine,
+                        std::string_view file);
 
 // What an absent "file" section does to the weight files read before.
 enum class AbsentFileSection {

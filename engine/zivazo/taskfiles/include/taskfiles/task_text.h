@@ -34,7 +34,7 @@ std::string whole_word(std::string_view text);
 
 // The k-grid word, compared on four letters: gbas 0, cube 1, dirs 2, klst 3,
 // auto the reader's own kind; anything else stops naming `file`.
-int kgrid_code(std::string_view word, int auto_code, std::string_view file = "FATFILE");
+int kgrid_code(std::string_view word, int auto_code, std::string_view file);
 
 // The mesh word of a frequency mesh, compared whole: auto and linear 0, log
 // 1; anything else stops with "Keyword <KEY> is not recognized in <FILE>".
