@@ -406,6 +406,10 @@ void CSceneWnd::LoadObjectList(platform::Archive& archive) {
         const std::string name = archive.read_string();
         const std::string what = "object " + std::to_string(i) + " (\"" + name + "\")";
         if (state < 1 || state > 7) throw platform::ArchiveError(what + ": the state " + std::to_string(state) + " is none");
+        if (!platform::RectInStoredRange(rect))
+            throw platform::ArchiveError(what + ": the rectangle {" + std::to_string(rect.left) + ", " +
+                                         std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
+                                         std::to_string(rect.bottom) + "} is out of range");
         if (FindObjectKind(kind) == nullptr)
             throw platform::ArchiveError(what + ": " + ObjectKindNotAvailable(kind));
         if (AddObject(kind, rect, name, 0) == 0) throw platform::ArchiveError(what + ": " + ObjectKindNotAvailable(kind));

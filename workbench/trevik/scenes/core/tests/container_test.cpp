@@ -1,6 +1,7 @@
 // The object container: default names, the light limit, list order, and
 // scene-object files written and read into nested scene objects.
 #include <fstream>
+#include <iterator>
 
 #include "platform/archive.h"
 #include "scene_fixture.h"
@@ -152,6 +153,38 @@ TEST_F(SceneFileTest, ASceneFileThatHoldsItselfIsNotReadForever) {
     bool said = false;
     for (const std::string& text : prompt_.texts()) said = said || text.find("deeper than 16 levels") != std::string::npos;
     EXPECT_TRUE(said);
+}
+
+// An object whose stored rectangle is {0, INT_MIN, 10, INT_MAX}, in a scene
+// file and in the scene editor's project block: refused on the rectangle
+// before the object is placed in it (its height does not fit an int).
+TEST_F(SceneFileTest, AStoredRectangleOutOfRangeIsRefusedBeforeTheObjectIsPlaced) {
+    const std::string data = SORVANE_TEST_DATA_DIR;
+    const std::string scn = UserScene("rect.scn");
+    std::filesystem::copy_file(data + "/scn_rect_1094.scn", scn);
+    scene_->AddObject(kPolygonKind, {0, 0, 10, 10}, "kept", 0);
+    CSceneWnd* nested = NestedScene();
+    prompt_.push_answer(platform::PromptAnswer::ok);
+    EXPECT_EQ(nested->ReadSceneFile(scn), 0);
+    EXPECT_NE(prompt_.texts().back().find("the rectangle {0, -2147483648, 10, 2147483647} is out of range"),
+              std::string::npos)
+        << prompt_.texts().back();
+    EXPECT_EQ(nested->Count(), 0);
+
+    std::ifstream file(data + "/scene_rect_1490.bin", std::ios::binary);
+    const std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(block.size(), 4936u);
+    platform::Archive in = platform::Archive::loading(block);
+    try {
+        scene_->Load(in);
+        ADD_FAILURE() << "the block was taken";
+    } catch (const platform::ArchiveError& error) {
+        EXPECT_NE(std::string(error.what()).find("is out of range"), std::string::npos) << error.what();
+    }
+
+    // A rectangle at the edge of the range is taken, one past it not.
+    EXPECT_TRUE(platform::RectInStoredRange({-platform::kLargestStoredCoordinate, 0, platform::kLargestStoredCoordinate, 1}));
+    EXPECT_FALSE(platform::RectInStoredRange({0, 0, platform::kLargestStoredCoordinate + 1, 1}));
 }
 
 }  // namespace
