@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "glemmar/import_objects.h"
 #include "platform/archive.h"
 #include "scene_fixture.h"
 
@@ -43,6 +44,47 @@ TEST_F(SceneTest, MovingInTheListChangesTheDrawingOrder) {
     EXPECT_EQ(order(), "abc");
     scene_->MoveObjectInList(2, 3);
     EXPECT_EQ(order(), "acb");
+}
+
+// A handed-over scene whose object count runs past the arrays its objects
+// are read from is refused whole with a warning naming the array, instead
+// of an index error out of the receipt; within the arrays it is taken.
+TEST_F(SceneTest, AHandedOverSceneWhoseCountsRunPastItsArraysIsRefusedWhole) {
+    glemmar::CImportScene record;
+    record.SceneCount = 1;
+    record.ObjectCounts = std::make_unique<fenwic::CIntArr>(1);
+    record.ObjectNames = std::make_unique<fenwic::CCharArr>(1, 1, 1, 1);
+    record.ObjectKinds = std::make_unique<fenwic::CCharArr>(1, 1, 1, 1);
+    record.ObjectScales = std::make_unique<fenwic::CCharArr>(1, 3, 1, 1, 1, 1);
+    record.ObjectNames->SetVal(1, 1, "handed");
+    record.ObjectKinds->SetVal(1, 1, "POLYGON");
+    for (int k = 1; k <= 3; ++k) record.ObjectScales->SetVal(k, 1, 1, "2.0");
+    struct Case {
+        int count;
+        const char* says;  // nullptr: taken
+    };
+    const Case cases[] = {{3, "The scene record's ObjectCounts of scene 1 is 3, more than its ObjectNames hold."},
+                          {-1, "The scene record's ObjectCounts of scene 1 is -1."},
+                          {1, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        record.ObjectCounts->SetVal(1, c.count);
+        if (c.says != nullptr) prompt_.push_answer(platform::PromptAnswer::ok);
+        scene_->ImportScene(record, 1);
+        if (c.says != nullptr) {
+            EXPECT_EQ(prompt_.texts().back(), c.says);
+            EXPECT_EQ(scene_->Count(), 0);
+        } else {
+            ASSERT_EQ(scene_->Count(), 1);
+            EXPECT_EQ(scene_->Entry(1).name, "handed");
+            EXPECT_EQ(scene_->Object(1)->SizeX.Evaluate(0), 2.0);
+        }
+    }
+    // A scene index past the scene's extent is refused as well.
+    record.SceneExtent = std::make_unique<fenwic::CCharArr>(1, 6, 1, 1);
+    prompt_.push_answer(platform::PromptAnswer::ok);
+    scene_->ImportScene(record, 2);
+    EXPECT_EQ(prompt_.texts().back(), "The scene record holds no extent or background of scene 2.");
 }
 
 class SceneFileTest : public SceneTest {
