@@ -13,19 +13,27 @@ endfunction()
 # sorvane_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest executable per library or subsystem; its cases are registered
 # with CTest individually.  Executables go to the build tree's tests/ folder,
-# never into the staged bin/.
+# never into the staged bin/.  With BUILD_TESTING off a test executable is
+# still defined (folders may add to it) but left out of the default build
+# and not registered with CTest.
 function(sorvane_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  if(NOT BUILD_TESTING)
+    set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   sorvane_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_compile_definitions(${T_NAME} PRIVATE
     SORVANE_STAGE_DIR="${SORVANE_STAGE_DIR}"
     SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     # ctest runs the tests side by side: OpenBLAS's own threads would only

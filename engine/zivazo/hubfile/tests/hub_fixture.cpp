@@ -1,8 +1,10 @@
 #include "hub_fixture.h"
 
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <random>
+#include <sstream>
+#include <unistd.h>
 
 namespace zivazo::hub::test {
 
@@ -35,6 +37,13 @@ void HubFixture::TearDown() {
 void HubFixture::write_hub(const std::vector<std::string>& lines) {
     std::ofstream out(in.hubfile);
     for (const auto& line : lines) out << line << '\n';
+    // scripts/fuzz seeds its HUBFILE driver with every file the tests write.
+    if (const char* seeds = std::getenv("SORVANE_FUZZ_HUB_SEEDS"); seeds != nullptr && *seeds != '\0') {
+        static int written = 0;
+        std::ofstream copy(std::filesystem::path(seeds) / ("test_" + std::to_string(::getpid()) + "_" +
+                                                            std::to_string(++written) + ".hub"));
+        for (const auto& line : lines) copy << line << '\n';
+    }
 }
 
 std::vector<std::string> HubFixture::read_file(const std::string& path) const {

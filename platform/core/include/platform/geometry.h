@@ -3,6 +3,8 @@
 // (device or logical units; y grows downward).  Plain values: no
 // normalisation happens behind the caller's back.
 
+#include <initializer_list>
+
 namespace platform {
 
 struct CPoint {
@@ -23,5 +25,17 @@ struct CRect {
 
     friend bool operator==(const CRect&, const CRect&) = default;
 };
+
+// The largest coordinate a rectangle read from outside (a file, a record)
+// may have, far beyond any screen or page: whatever measures, centres,
+// scales or shifts a rectangle works on its corners in int, and within
+// this range every side, sum of two corners and shift by a side fits.
+inline constexpr int kLargestStoredCoordinate = 1 << 28;
+
+constexpr bool RectInStoredRange(const CRect& rect) noexcept {
+    for (const int c : {rect.left, rect.top, rect.right, rect.bottom})
+        if (c < -kLargestStoredCoordinate || c > kLargestStoredCoordinate) return false;
+    return true;
+}
 
 }  // namespace platform

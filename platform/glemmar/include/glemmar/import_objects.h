@@ -16,6 +16,7 @@
 // Colours of the scene record are four texts: red, green, blue, opacity,
 // each a fraction from 0 to 1.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,20 @@ using fenwic::CIntArr;
 
 template <class A>
 using Field = std::unique_ptr<A>;
+
+// Whether a received array has every index from 1 up to `highest`, one
+// bound per dimension: a receiver checks the counts a record carries
+// against the arrays it reads before it indexes them.
+template <class Array>
+bool Covers(const Array& a, std::initializer_list<int> highest) {
+    if (a.GetDimensions() != static_cast<int>(highest.size())) return false;
+    int d = 1;
+    for (int top : highest) {
+        if (a.GetLowerBound(d) > 1 || a.GetUpperBound(d) < top) return false;
+        ++d;
+    }
+    return true;
+}
 
 // The binding of each curve (page) or item (scene) to data-table columns;
 // each array over (curve or item, layer, graph, page or scene).

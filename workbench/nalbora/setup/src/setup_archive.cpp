@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace nalbora::setup {
@@ -11,6 +12,9 @@ namespace {
 // Counts a record may hold; more means a damaged record.
 constexpr std::int32_t kMaxRows = 10'000'000;
 constexpr std::int32_t kMaxFields = 10'000;
+// The fewest bytes a stored string (its length byte) and a count take.
+constexpr std::uint64_t kStringBytes = 1;
+constexpr std::uint64_t kCountBytes = 4;
 
 // The fields of a set-up in record order, for the writer and the reader
 // alike, so that the two cannot drift apart.
@@ -86,39 +90,44 @@ struct Writer {
 
 struct Reader {
     platform::Archive& ar;
-    std::int32_t count(std::int32_t most, const char* what) {
+    // A count of items that each take at least `item_bytes` of what
+    // follows: checked against those bytes before anything is sized.
+    std::int32_t count(std::int32_t most, const char* what, std::uint64_t item_bytes) {
         const std::int32_t n = ar.read_int32();
         if (n < 0 || n > most)
             throw platform::ArchiveError(ar.name() + ": set-up record: " + std::to_string(n) + " is not a count of " +
                                          what);
+        if (const std::uint64_t left = ar.remaining(); static_cast<std::uint64_t>(n) * item_bytes > left)
+            throw platform::ArchiveError(ar.name() + ": set-up record: the count of " + what + " " + std::to_string(n) +
+                                         " is more than the " + std::to_string(left) + " bytes that follow hold");
         return n;
     }
     void operator()(std::string& text) { text = ar.read_string(); }
     void operator()(bool& flag) { flag = ar.read_int32() != 0; }
     void operator()(int& value) { value = ar.read_int32(); }
     void operator()(std::vector<std::string>& lines) {
-        lines.assign(static_cast<std::size_t>(count(kMaxRows, "lines")), std::string());
+        lines.assign(static_cast<std::size_t>(count(kMaxRows, "lines", kStringBytes)), std::string());
         for (std::string& line : lines) line = ar.read_string();
     }
     void operator()(std::vector<std::array<std::string, 6>>& rows) {
-        rows.assign(static_cast<std::size_t>(count(kMaxRows, "hoppings")), {});
+        rows.assign(static_cast<std::size_t>(count(kMaxRows, "hoppings", 5 * kStringBytes)), {});
         for (auto& row : rows)
             for (std::size_t k = 1; k < row.size(); ++k) row[k] = ar.read_string();
     }
     void operator()(BZoneTable& table) {
-        table.rows.assign(static_cast<std::size_t>(count(kMaxRows, "points")), {});
+        table.rows.assign(static_cast<std::size_t>(count(kMaxRows, "points", 2 * kStringBytes)), {});
         for (BZonePoint& point : table.rows) point.title = ar.read_string(), point.coords = ar.read_string();
     }
     void operator()(ItemTable& table) {
-        std::vector<GridRow> rows(static_cast<std::size_t>(count(kMaxRows, "rows")));
+        std::vector<GridRow> rows(static_cast<std::size_t>(count(kMaxRows, "rows", (std::tuple_size_v<GridRow> - 1) * kStringBytes)));
         for (GridRow& row : rows)
             for (std::size_t k = 1; k < row.size(); ++k) row[k] = ar.read_string();
         ItemTable read = table;
         read.set_rows(std::move(rows));
-        if (count(kMaxRows, "items") != read.count())
+        if (count(kMaxRows, "items", kCountBytes) != read.count())
             throw platform::ArchiveError(ar.name() + ": set-up record: the items do not match their rows");
         for (int i = 0; i < read.count(); ++i) {
-            std::vector<std::string> fields(static_cast<std::size_t>(count(kMaxFields, "fields")));
+            std::vector<std::string> fields(static_cast<std::size_t>(count(kMaxFields, "fields", kStringBytes)));
             if (static_cast<int>(fields.size()) != read.field_count())
                 throw platform::ArchiveError(ar.name() + ": set-up record: an item of " +
                                              std::to_string(fields.size()) + " fields in a table of " +

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace nalbora::setup::test {
 namespace {
 
@@ -91,6 +94,26 @@ TEST(SetupRecord, ADamagedRecordLeavesTheSetUpAsItWas) {
         EXPECT_THROW(LoadSetupRecord(in, kept), platform::ArchiveError);
         EXPECT_TRUE(kept == before);
     }
+}
+
+// The copper set-up's record with its atom table's row count raised to
+// 10,000,000 in 847 bytes: refused on the count, before the rows are sized.
+TEST(SetupRecord, ACountBeyondTheBytesThatFollowIsRefusedBeforeAnythingIsSized) {
+    std::ifstream file(std::string(SORVANE_TEST_DATA_DIR) + "/setup_cu_rows10M.rec", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 847u);
+    SetupModel kept;
+    fill_atoms(kept, {{"Fe", "26", "0,0,0", "1", "", ""}});
+    const SetupModel before = kept;
+    platform::Archive in = platform::Archive::loading(bytes);
+    try {
+        LoadSetupRecord(in, kept);
+        ADD_FAILURE() << "the record was taken";
+    } catch (const platform::ArchiveError& error) {
+        EXPECT_NE(std::string(error.what()).find("the count of rows 10000000 is more than the"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(kept == before);
 }
 
 }  // namespace

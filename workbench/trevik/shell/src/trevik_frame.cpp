@@ -628,6 +628,12 @@ void CTrevikFrame::OnImportScene(const glemmar::CImportScene& record) {
         platform::ask(KindNotAvailable(WindowKind::scene), platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }
+    if (!glemmar::Covers(*record.SceneNames, {record.SceneCount})) {
+        platform::ask("The scene record's SceneCount is " + std::to_string(record.SceneCount) +
+                          ", more than its SceneNames hold.",
+                      platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
     for (int i = 1; i <= record.SceneCount; ++i) {
         const std::string name = record.SceneNames->GetVal(i);
         QWidget* window = nullptr;

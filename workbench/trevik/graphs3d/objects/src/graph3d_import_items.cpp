@@ -11,18 +11,7 @@ namespace trevik {
 
 namespace {
 
-// Whether every index up to `highest` lies in the array's bounds (indices
-// start at 1).
-template <class Array>
-bool Covers(const Array& a, std::initializer_list<int> highest) {
-    if (a.GetDimensions() != static_cast<int>(highest.size())) return false;
-    int d = 1;
-    for (int top : highest) {
-        if (a.GetLowerBound(d) > 1 || a.GetUpperBound(d) < top) return false;
-        ++d;
-    }
-    return true;
-}
+using glemmar::Covers;
 
 // The checks of one layer's items: the count against the item arrays, the
 // values read against their value arrays, the axis codes 0 to 3.

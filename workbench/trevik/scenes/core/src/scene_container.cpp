@@ -33,6 +33,55 @@ std::string Text(const fenwic::CCharArr* array, int k, int i, int s) {
 }
 std::string Text(const fenwic::CCharArr* array, int i, int s) { return array != nullptr ? array->GetVal(i, s) : std::string(); }
 
+// Why scene s of a handed-over record cannot be taken, or nothing: every
+// count it carries (objects, graphs) must be covered by the arrays the
+// objects and graphs read with it.
+std::string CheckImportedScene(const glemmar::CImportScene& r, int s) {
+    using glemmar::Covers;
+    const std::string where = " of scene " + std::to_string(s);
+    struct Field {
+        const char* name;
+        const fenwic::CCharArr* array;
+        int values;  // 0: one value, indexed (i, s)
+    };
+    const auto check = [&](const char* count_name, const fenwic::CIntArr* counts,
+                           std::initializer_list<Field> fields) -> std::string {
+        if (counts == nullptr) return {};
+        if (!Covers(*counts, {s})) return "The scene record holds no " + std::string(count_name) + where + ".";
+        const int count = counts->GetVal(s);
+        if (count < 0) return "The scene record's " + std::string(count_name) + where + " is " + std::to_string(count) + ".";
+        for (const Field& f : fields) {
+            if (f.array == nullptr || count == 0) continue;
+            if (f.values == 0 ? !Covers(*f.array, {count, s}) : !Covers(*f.array, {f.values, count, s}))
+                return "The scene record's " + std::string(count_name) + where + " is " + std::to_string(count) +
+                       ", more than its " + f.name + " hold.";
+        }
+        return {};
+    };
+    std::string problem = check(
+        "ObjectCounts", r.ObjectCounts.get(),
+        {{"ObjectNames", r.ObjectNames.get(), 0},           {"ObjectKinds", r.ObjectKinds.get(), 0},
+         {"ObjectShadow", r.ObjectShadow.get(), 0},         {"ObjectTextureSwitch", r.ObjectTextureSwitch.get(), 0},
+         {"ObjectTextureFile", r.ObjectTextureFile.get(), 0}, {"ObjectTextureMapping", r.ObjectTextureMapping.get(), 0},
+         {"ObjectScales", r.ObjectScales.get(), 3},         {"ObjectTimeScales", r.ObjectTimeScales.get(), 3},
+         {"ObjectPositions", r.ObjectPositions.get(), 3},   {"ObjectTimeShifts", r.ObjectTimeShifts.get(), 3},
+         {"ObjectRotations", r.ObjectRotations.get(), 3},   {"ObjectTimeRotations", r.ObjectTimeRotations.get(), 3},
+         {"ObjectColors", r.ObjectColors.get(), 4},         {"ObjectTimeColors", r.ObjectTimeColors.get(), 4},
+         {"ObjectShadowColors", r.ObjectShadowColors.get(), 4}, {"ObjectSceneFiles", r.ObjectSceneFiles.get(), 1}});
+    if (!problem.empty()) return problem;
+    problem = check("GraphCounts", r.GraphCounts.get(),
+                    {{"GraphNames", r.GraphNames.get(), 0},         {"GraphKinds", r.GraphKinds.get(), 0},
+                     {"GraphSizes", r.GraphSizes.get(), 3},         {"GraphTimeFactors", r.GraphTimeFactors.get(), 3},
+                     {"GraphPositions", r.GraphPositions.get(), 3}, {"GraphTimeShifts", r.GraphTimeShifts.get(), 3},
+                     {"GraphAngles", r.GraphAngles.get(), 3},       {"GraphTimeAngles", r.GraphTimeAngles.get(), 3}});
+    if (!problem.empty()) return problem;
+    if (r.GraphCounts && r.LayerCounts3D && r.GraphCounts->GetVal(s) > 0 &&
+        !Covers(*r.LayerCounts3D, {r.GraphCounts->GetVal(s), s}))
+        return "The scene record's GraphCounts" + where + " is " + std::to_string(r.GraphCounts->GetVal(s)) +
+               ", more than its LayerCounts3D hold.";
+    return {};
+}
+
 }  // namespace
 
 CSceneWnd::CSceneWnd(CSceneCtrl* owner, CPlot3DObject* parent, CSceneWnd* container)
@@ -173,6 +222,10 @@ int CSceneWnd::CheckLightCount(int show_message) const {
 }
 
 void CSceneWnd::ImportObjects(const glemmar::CImportScene& record, int s) {
+    if (const std::string problem = CheckImportedScene(record, s); !problem.empty()) {
+        Tell(problem, platform::PromptSeverity::warning);
+        return;
+    }
     std::set<std::string> refused;
     const auto take = [&](int kind, const std::string& keyword, const std::string& name, CRect rect, int i) {
         if (kind == 0) {
@@ -406,6 +459,10 @@ void CSceneWnd::LoadObjectList(platform::Archive& archive) {
         const std::string name = archive.read_string();
         const std::string what = "object " + std::to_string(i) + " (\"" + name + "\")";
         if (state < 1 || state > 7) throw platform::ArchiveError(what + ": the state " + std::to_string(state) + " is none");
+        if (!platform::RectInStoredRange(rect))
+            throw platform::ArchiveError(what + ": the rectangle {" + std::to_string(rect.left) + ", " +
+                                         std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
+                                         std::to_string(rect.bottom) + "} is out of range");
         if (FindObjectKind(kind) == nullptr)
             throw platform::ArchiveError(what + ": " + ObjectKindNotAvailable(kind));
         if (AddObject(kind, rect, name, 0) == 0) throw platform::ArchiveError(what + ": " + ObjectKindNotAvailable(kind));

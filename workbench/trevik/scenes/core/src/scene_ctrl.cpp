@@ -161,6 +161,13 @@ void CSceneCtrl::Load(platform::Archive& archive) {
 }
 
 void CSceneCtrl::ImportScene(const glemmar::CImportScene& record, int index) {
+    using glemmar::Covers;
+    if ((record.SceneExtent && !Covers(*record.SceneExtent, {6, index})) ||
+        (record.SceneBackground && !Covers(*record.SceneBackground, {4, index}))) {
+        platform::ask("The scene record holds no extent or background of scene " + std::to_string(index) + ".",
+                      platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
     if (record.SceneExtent) {
         CTimeFun* limits[6] = {&LimitLeft, &LimitRight, &LimitBottom, &LimitTop, &LimitFar, &LimitNear};
         for (int k = 0; k < 6; ++k) limits[k]->SetExpression(record.SceneExtent->GetVal(k + 1, index));

@@ -1,7 +1,9 @@
 // The object container: default names, the light limit, list order, and
 // scene-object files written and read into nested scene objects.
 #include <fstream>
+#include <iterator>
 
+#include "glemmar/import_objects.h"
 #include "platform/archive.h"
 #include "scene_fixture.h"
 
@@ -42,6 +44,47 @@ TEST_F(SceneTest, MovingInTheListChangesTheDrawingOrder) {
     EXPECT_EQ(order(), "abc");
     scene_->MoveObjectInList(2, 3);
     EXPECT_EQ(order(), "acb");
+}
+
+// A handed-over scene whose object count runs past the arrays its objects
+// are read from is refused whole with a warning naming the array, instead
+// of an index error out of the receipt; within the arrays it is taken.
+TEST_F(SceneTest, AHandedOverSceneWhoseCountsRunPastItsArraysIsRefusedWhole) {
+    glemmar::CImportScene record;
+    record.SceneCount = 1;
+    record.ObjectCounts = std::make_unique<fenwic::CIntArr>(1);
+    record.ObjectNames = std::make_unique<fenwic::CCharArr>(1, 1, 1, 1);
+    record.ObjectKinds = std::make_unique<fenwic::CCharArr>(1, 1, 1, 1);
+    record.ObjectScales = std::make_unique<fenwic::CCharArr>(1, 3, 1, 1, 1, 1);
+    record.ObjectNames->SetVal(1, 1, "handed");
+    record.ObjectKinds->SetVal(1, 1, "POLYGON");
+    for (int k = 1; k <= 3; ++k) record.ObjectScales->SetVal(k, 1, 1, "2.0");
+    struct Case {
+        int count;
+        const char* says;  // nullptr: taken
+    };
+    const Case cases[] = {{3, "The scene record's ObjectCounts of scene 1 is 3, more than its ObjectNames hold."},
+                          {-1, "The scene record's ObjectCounts of scene 1 is -1."},
+                          {1, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        record.ObjectCounts->SetVal(1, c.count);
+        if (c.says != nullptr) prompt_.push_answer(platform::PromptAnswer::ok);
+        scene_->ImportScene(record, 1);
+        if (c.says != nullptr) {
+            EXPECT_EQ(prompt_.texts().back(), c.says);
+            EXPECT_EQ(scene_->Count(), 0);
+        } else {
+            ASSERT_EQ(scene_->Count(), 1);
+            EXPECT_EQ(scene_->Entry(1).name, "handed");
+            EXPECT_EQ(scene_->Object(1)->SizeX.Evaluate(0), 2.0);
+        }
+    }
+    // A scene index past the scene's extent is refused as well.
+    record.SceneExtent = std::make_unique<fenwic::CCharArr>(1, 6, 1, 1);
+    prompt_.push_answer(platform::PromptAnswer::ok);
+    scene_->ImportScene(record, 2);
+    EXPECT_EQ(prompt_.texts().back(), "The scene record holds no extent or background of scene 2.");
 }
 
 class SceneFileTest : public SceneTest {
@@ -152,6 +195,38 @@ TEST_F(SceneFileTest, ASceneFileThatHoldsItselfIsNotReadForever) {
     bool said = false;
     for (const std::string& text : prompt_.texts()) said = said || text.find("deeper than 16 levels") != std::string::npos;
     EXPECT_TRUE(said);
+}
+
+// An object whose stored rectangle is {0, INT_MIN, 10, INT_MAX}, in a scene
+// file and in the scene editor's project block: refused on the rectangle
+// before the object is placed in it (its height does not fit an int).
+TEST_F(SceneFileTest, AStoredRectangleOutOfRangeIsRefusedBeforeTheObjectIsPlaced) {
+    const std::string data = SORVANE_TEST_DATA_DIR;
+    const std::string scn = UserScene("rect.scn");
+    std::filesystem::copy_file(data + "/scn_rect_1094.scn", scn);
+    scene_->AddObject(kPolygonKind, {0, 0, 10, 10}, "kept", 0);
+    CSceneWnd* nested = NestedScene();
+    prompt_.push_answer(platform::PromptAnswer::ok);
+    EXPECT_EQ(nested->ReadSceneFile(scn), 0);
+    EXPECT_NE(prompt_.texts().back().find("the rectangle {0, -2147483648, 10, 2147483647} is out of range"),
+              std::string::npos)
+        << prompt_.texts().back();
+    EXPECT_EQ(nested->Count(), 0);
+
+    std::ifstream file(data + "/scene_rect_1490.bin", std::ios::binary);
+    const std::vector<std::uint8_t> block((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(block.size(), 4936u);
+    platform::Archive in = platform::Archive::loading(block);
+    try {
+        scene_->Load(in);
+        ADD_FAILURE() << "the block was taken";
+    } catch (const platform::ArchiveError& error) {
+        EXPECT_NE(std::string(error.what()).find("is out of range"), std::string::npos) << error.what();
+    }
+
+    // A rectangle at the edge of the range is taken, one past it not.
+    EXPECT_TRUE(platform::RectInStoredRange({-platform::kLargestStoredCoordinate, 0, platform::kLargestStoredCoordinate, 1}));
+    EXPECT_FALSE(platform::RectInStoredRange({0, 0, platform::kLargestStoredCoordinate + 1, 1}));
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ public:
     // 1 while the list holds at most 8 lights; otherwise 0, and with
     // show_message "Maximum allowed number of light sources exceeded.".
     int CheckLightCount(int show_message) const;
+    // The graphs and other objects of scene s of a handed-over record; a
+    // scene whose counts run past the arrays they are read from is
+    // refused whole with a warning naming the array.
     void ImportObjects(const glemmar::CImportScene& record, int s);
 
     // ---- scene-object files -------------------------------------------------

@@ -119,7 +119,9 @@ public:
     // Ctrl-click at a point: the hit object becomes the dominant of a group.
     void GroupClick(CPoint point);
     const std::optional<CGlyphTracker>& Tracker() const noexcept { return tracker_; }
-    // The tracker around every selected object, or none.
+    // The tracker around every selected object, or none (the object's own
+    // tracker update stays callable beside it).
+    using CSceneWnd::UpdateTracker;
     void UpdateTracker();
     void RemoveTracker() { tracker_.reset(); }
     // The selected objects follow the tracker from `from` to `to`.
