@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/cell_text.h"
+
 namespace {
 
 const QColor selection_colours[] = {QColor(0, 0, 128), QColor(0, 0, 128), QColor(128, 0, 0), QColor(0, 128, 0)};
@@ -370,8 +372,10 @@ void CTableGrid::paintEvent(QPaintEvent* event) {
         painter.setPen(palette().text().color());
         for (int row = firstDrawn; row <= lastDrawn; ++row) {
             const QRect cell(x, header + row * rowHeight, width, rowHeight);
-            painter.drawText(cell.adjusted(6, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             QString::fromStdString(table_->GetCellText(column, row)));
+            const QRect room = cell.adjusted(6, 0, -1, 0);
+            painter.drawText(room, Qt::AlignVCenter | Qt::AlignLeft,
+                             platform::ui::CellDisplayText(QString::fromStdString(table_->GetCellText(column, row)),
+                                                           painter.fontMetrics(), room.width()));
         }
         x += width;
     }
@@ -382,8 +386,10 @@ void CTableGrid::paintEvent(QPaintEvent* event) {
         const QRect r = to_qrect(table_->GetCellRect(cell.x, cell.y));
         painter.fillRect(r, fill);
         painter.setPen(Qt::white);
-        painter.drawText(r.adjusted(6, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         QString::fromStdString(table_->GetCellText(cell.x, cell.y)));
+        const QRect room = r.adjusted(6, 0, -1, 0);
+        painter.drawText(room, Qt::AlignVCenter | Qt::AlignLeft,
+                         platform::ui::CellDisplayText(QString::fromStdString(table_->GetCellText(cell.x, cell.y)),
+                                                       painter.fontMetrics(), room.width()));
     }
     painter.setPen(QPen(grid_colour, 1));
     const int bottom = header + (lastRow + 1) * rowHeight;

@@ -157,20 +157,24 @@ void CSorvaneApp::OnFileCloseProject() {
 void CSorvaneApp::OnFileNewProject() {
     OnFileCloseProject();
     if (!ProjectClosed) return;
-    std::string name = settings_->GetProfileString(DEFAULT_CONFIGURATION, "szConfiguration", "");
-    std::vector<std::string> libraries(1);
-    int count = name.empty() ? 0 : settings_->GetProfileInt(DEFAULT_CONFIGURATION, "nSorvaneDll", 0);
+    std::string name;
+    std::vector<std::string> libraries;
+    DefaultConfiguration(name, libraries);
+    main_frame_->CreateSorvaneProject(name, static_cast<int>(libraries.size()) - 1, libraries, ProjectPath);
+    RestoreToolBars();
+}
+
+void CSorvaneApp::DefaultConfiguration(std::string& name, std::vector<std::string>& libraries) const {
+    name = settings_->GetProfileString(DEFAULT_CONFIGURATION, "szConfiguration", "");
+    libraries.assign(1, std::string());
+    const int count = name.empty() ? 0 : settings_->GetProfileInt(DEFAULT_CONFIGURATION, "nSorvaneDll", 0);
     if (count <= 0) {
         name = SORVANE_DEFAULT_CONFIGURATION;
         libraries.emplace_back(SORVANE_DEFAULT_LIBRARY);
-        count = 1;
-    } else {
-        for (int i = 1; i <= count; ++i)
-            libraries.push_back(
-                settings_->GetProfileString(DEFAULT_CONFIGURATION, "szSorvaneDll" + std::to_string(i), ""));
+        return;
     }
-    main_frame_->CreateSorvaneProject(name, count, libraries, ProjectPath);
-    RestoreToolBars();
+    for (int i = 1; i <= count; ++i)
+        libraries.push_back(settings_->GetProfileString(DEFAULT_CONFIGURATION, "szSorvaneDll" + std::to_string(i), ""));
 }
 
 void CSorvaneApp::OnFileOpenProject() {

@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "frame/command_ids.h"
@@ -44,6 +45,15 @@
 #include "platform/ui/window_placement.h"
 
 namespace {
+
+// The keys of the project's Close: the desktop's Close keys and Ctrl+W,
+// which Linux desktops use for closing even where the theme names another.
+QList<QKeySequence> ProjectCloseKeys() {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+    const QKeySequence control_w(Qt::CTRL | Qt::Key_W);
+    if (!keys.contains(control_w)) keys << control_w;
+    return keys;
+}
 
 constexpr int MAIN_TOOLBAR_ID = 6502;
 
@@ -86,6 +96,21 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     setAcceptDrops(true);
 
     CreateMenus();
+    // A frame of the MDI area brings a Close of its own on the desktop's
+    // Close keys; two shortcuts on one key fire neither, so the frames give
+    // those keys to the project's Close.
+    connect(mdi_area_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* child) {
+        if (child == nullptr || child->systemMenu() == nullptr) return;
+        const QList<QKeySequence> taken = ProjectCloseKeys();
+        for (QAction* action : child->systemMenu()->actions()) {
+            QList<QKeySequence> keys = action->shortcuts();
+            const auto kept = std::remove_if(keys.begin(), keys.end(),
+                                             [&](const QKeySequence& key) { return taken.contains(key); });
+            if (kept == keys.end()) continue;
+            keys.erase(kept, keys.end());
+            action->setShortcuts(keys);
+        }
+    });
     CreateToolBar();
     CreateExplorerTree();
     CreateStatusBar();
@@ -185,6 +210,7 @@ void CMainFrame::CreateMenus() {
             default: break;
             }
         }
+        if (key == QKeySequence::Close) keys = ProjectCloseKeys();
         action->setShortcuts(keys);
         const bool main_window_only = key == QKeySequence::Close || key == QKeySequence::HelpContents;
         action->setShortcutContext(main_window_only ? Qt::WindowShortcut : Qt::ApplicationShortcut);

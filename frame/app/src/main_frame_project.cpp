@@ -14,7 +14,7 @@
 #include "platform/archive.h"
 #include "platform/atomic_file.h"
 #include "platform/prompt.h"
-#include "platform/ui/profile_settings.h"
+#include "platform/ui/module_names.h"
 
 namespace {
 
@@ -47,7 +47,10 @@ void CMainFrame::CreateSorvaneProject(const std::string& configuration, int coun
     }
     EndWaitTimer(QString());
     SetProjectTitle(path);
-    SetProjectModified(true);
+    // A new project holds nothing yet that a question could save: mounting
+    // its workbenches is not an edit, so opening another file right after
+    // does not ask.
+    SetProjectModified(false);
 }
 
 void CMainFrame::StoreProjectTo(platform::Archive& archive) {
@@ -111,12 +114,15 @@ bool CMainFrame::LoadSorvaneProject(const std::string& path) {
             std::vector<std::string> libraries(1);
             for (std::int32_t i = 0; i < count; ++i) libraries.push_back(archive.read_string());
 
-            const platform::ui::ProfileSettings& settings = app_.Settings();
-            const int installed_count = settings.GetProfileInt("Default Configuration", "nSorvaneDll", 0);
+            // A library counts as installed when the configuration in
+            // force names it or its module is part of the installation: a
+            // project saved with any workbench this suite mounted opens
+            // again, also on a profile that names no configuration.
+            std::string configuration;
             std::vector<std::string> installed;
-            for (int i = 1; i <= installed_count; ++i)
-                installed.push_back(
-                    Lower(settings.GetProfileString("Default Configuration", "szSorvaneDll" + std::to_string(i), "")));
+            app_.DefaultConfiguration(configuration, installed);
+            for (const std::string& module : platform::ui::InstalledModuleNames()) installed.push_back(module);
+            for (std::string& name : installed) name = Lower(name);
 
             bool refused = false;
             for (std::size_t i = 1; i < libraries.size() && !refused; ++i) {

@@ -22,6 +22,7 @@
 #include "frame/window_message.h"
 #include "lorvex/paths.h"
 #include "platform/dynamic_library.h"
+#include "platform/ui/label_mnemonics.h"
 #include "platform/ui/profile_settings.h"
 
 namespace {
@@ -189,6 +190,7 @@ void CSorvaneApp::ShowStatus(const QString& text) {
 
 bool CSorvaneApp::InitInstance(const QStringList& arguments) {
     LoadFromRegistry();
+    platform::ui::InstallLabelMnemonics();
 
     main_frame_ = new CMainFrame(*this);
     main_frame_->SetWaitScale(pause_scale_);

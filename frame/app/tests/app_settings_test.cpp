@@ -35,7 +35,7 @@ TEST_F(AppTest, FirstStartShowsTheFrameAndStartsTheBuiltInConfiguration) {
     prompt_.push_answer(PromptAnswer::ok);
     CMainFrame& frame = Start();
     EXPECT_EQ(Texts(), std::vector<std::string>{"Cannot load Dll :Trevik.dll"});
-    EXPECT_EQ(frame.windowTitle(), "Trevik - Untitled.qvt*");
+    EXPECT_EQ(frame.windowTitle(), "Trevik - Untitled.qvt");  // nothing to save yet
     EXPECT_EQ(app_->LastWindowStatus, 1);
     EXPECT_FALSE(app_->Starting);
     // The scratch folder is the user's own cache folder, made for it.
@@ -117,10 +117,10 @@ TEST_F(AppTest, NewProjectTakesTheDefaultConfigurationOrTheBuiltInOne) {
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases{
-        {"Mine", 1, "TestWorkbench.dll", "Mine - Untitled.qvt*", {}},
+        {"Mine", 1, "TestWorkbench.dll", "Mine - Untitled.qvt", {}},
         // A name with no libraries, and no name at all, both fall back.
-        {"Mine", 0, "TestWorkbench.dll", "Trevik - Untitled.qvt*", {"Cannot load Dll :Trevik.dll"}},
-        {"", 1, "TestWorkbench.dll", "Trevik - Untitled.qvt*", {"Cannot load Dll :Trevik.dll"}},
+        {"Mine", 0, "TestWorkbench.dll", "Trevik - Untitled.qvt", {"Cannot load Dll :Trevik.dll"}},
+        {"", 1, "TestWorkbench.dll", "Trevik - Untitled.qvt", {"Cannot load Dll :Trevik.dll"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::to_string(c.count));

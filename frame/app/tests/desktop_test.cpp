@@ -117,7 +117,8 @@ TEST_F(DesktopTest, StandardShortcutsReachTheProjectCommands) {
             EXPECT_TRUE(action->shortcuts().contains(key)) << key.toString().toStdString();
     }
 
-    // Typed: Save on the new, modified project asks for a name ...
+    // Typed: Save on the new project, once edited, asks for a name ...
+    frame.SetProjectModified(true);
     std::vector<FileDialogRequest> requests;
     app_->SetFileDialogHook([&](const FileDialogRequest& request) -> std::optional<std::string> {
         requests.push_back(request);
@@ -137,6 +138,7 @@ TEST_F(DesktopTest, StandardShortcutsReachTheProjectCommands) {
 // cell's editor: the saved file holds what was typed.
 TEST_F(DesktopTest, SavingFromTheVariablesWindowKeepsTheCellBeingTyped) {
     CMainFrame& frame = StartShown();
+    frame.SetProjectModified(true);  // an earlier edit
     app_->SetFileDialogHook([&](const FileDialogRequest&) -> std::optional<std::string> { return Path("typed.qvt"); });
     frame.OnProjectVariables();
     auto* window = qobject_cast<CVariablesDlg*>(frame.GetProjectTables()->VariablesWindow());

@@ -239,7 +239,8 @@ TEST_F(MountingTest, TheTitleIsChangedOnlyByTheProjectOperations) {
     frame.setWindowTitle("Something else");
     EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
     frame.CreateSorvaneProject("Bands", 0, {""}, "Untitled.qvt");
-    EXPECT_EQ(frame.windowTitle(), "Bands - Untitled.qvt*");  // a new project is unsaved
+    // A new project holds nothing to save yet: no modified marker.
+    EXPECT_EQ(frame.windowTitle(), "Bands - Untitled.qvt");
 }
 
 TEST_F(MountingTest, StatusAndVariableListRegistrations) {

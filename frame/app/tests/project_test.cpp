@@ -57,6 +57,19 @@ protected:
         return Path(name);
     }
 
+    // A copy of the project whose library name leads to no module of the
+    // installation (the name has the same length, so the layout holds).
+    std::string ProjectNamingAMissingLibrary(const std::string& file) {
+        std::vector<std::uint8_t> bytes = ReadBytes(file);
+        const std::string from = "TestWorkbench.dll";
+        const std::string to = "TestNotThere1.dll";
+        auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+        EXPECT_NE(at, bytes.end());
+        if (at != bytes.end()) std::copy(to.begin(), to.end(), at);
+        WriteBytes(Path("missing-library.qvt"), bytes);
+        return Path("missing-library.qvt");
+    }
+
     std::vector<std::optional<std::string>> answers_;
     std::vector<FileDialogRequest> requests_;
 };
@@ -64,8 +77,10 @@ protected:
 TEST_F(ProjectTest, SavedFileHasTheProjectLayoutAndLoadsBack) {
     Install("Mine", {"TestWorkbench.dll"});
     CMainFrame& frame = Start();
-    EXPECT_EQ(frame.windowTitle(), "Mine - Untitled.qvt*");
-    EXPECT_TRUE(frame.IsProjectModified());
+    // A new project holds nothing to save until something is edited.
+    EXPECT_EQ(frame.windowTitle(), "Mine - Untitled.qvt");
+    EXPECT_FALSE(frame.IsProjectModified());
+    frame.SetProjectModified(true);
     Record("TestWorkbench")->block = "payload";
 
     // Save on an untitled project asks for a name; a name without an
@@ -117,6 +132,12 @@ TEST_F(ProjectTest, SavedFileHasTheProjectLayoutAndLoadsBack) {
 TEST_F(ProjectTest, ClosingAsksAboutUnsavedChanges) {
     Install("Mine", {"TestWorkbench.dll"});
     CMainFrame& frame = Start();
+    // An untouched new project closes without a question.
+    app_->OnFileCloseProject();
+    EXPECT_TRUE(app_->ProjectClosed);
+    EXPECT_TRUE(Texts().empty());
+    app_->OnFileNewProject();
+    frame.SetProjectModified(true);  // an edit
 
     // Cancel keeps the project as it is.
     prompt_.push_answer(PromptAnswer::cancel);
@@ -159,6 +180,7 @@ TEST_F(ProjectTest, ClosingAsksAboutUnsavedChanges) {
 TEST_F(ProjectTest, APluginThatRefusesTheCloseKeepsTheProjectOpen) {
     Install("Mine", {"TestWorkbench.dll"});
     CMainFrame& frame = Start();
+    frame.SetProjectModified(true);  // an edit
     Record("TestWorkbench")->close_answer = 0;
     app_->OnFileCloseProject();
     EXPECT_FALSE(app_->ProjectClosed);
@@ -232,12 +254,13 @@ TEST_F(ProjectTest, LoadingRefusesFilesItCannotRead) {
     }
     EXPECT_EQ(Record("TestWorkbench")->loaded_blocks.size(), 0u);
 
-    // A library that is not among the installed ones mounts nothing.
+    // A library that neither the configuration names nor the installation
+    // holds mounts nothing.
     Install("Other", {"TestBenchB.dll"});
     prompt_ = platform::ScriptedPrompt{{PromptAnswer::ok}};
-    frame.LoadSorvaneProject(file);
+    frame.LoadSorvaneProject(ProjectNamingAMissingLibrary(file));
     EXPECT_EQ(Texts(), std::vector<std::string>{
-                           "This project cannot be loaded since it uses the library\ntestworkbench.dll which was not "
+                           "This project cannot be loaded since it uses the library\ntestnotthere1.dll which was not "
                            "installed."});
     EXPECT_EQ(frame.GetPluginCount(), 0);
     EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
@@ -325,7 +348,7 @@ TEST_F(ProjectTest, ARefusedFileIsNeverSavedOver) {
         std::string installed;  // the library the settings list
     };
     const std::vector<Case> cases{
-        {file, "TestBenchB.dll"},             // uses a library that is not installed
+        {ProjectNamingAMissingLibrary(file), "TestBenchB.dll"},  // uses a library that is not installed
         {Path("truncated.qvt"), "TestWorkbench.dll"},  // ends inside the functions block
         {Path("foreign.qvt"), "TestWorkbench.dll"},    // not a project
     };

@@ -109,6 +109,10 @@ public:
     void SaveDefaultConfiguration(const std::string& name, int count,
                                   const std::vector<std::string>& libraries);
     void SetSystemDefaultConfiguration();
+    // The configuration in force, the one a new project mounts: the
+    // profile's "Default Configuration", or the built-in one while the
+    // profile names no library.  libraries: 1-based (element 0 empty).
+    void DefaultConfiguration(std::string& name, std::vector<std::string>& libraries) const;
 
     // ---- state ---------------------------------------------------------------
     CMainFrame* MainFrame() const noexcept { return main_frame_; }

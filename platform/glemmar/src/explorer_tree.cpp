@@ -341,11 +341,13 @@ int CExplorerTree::SendEvent(int code, HTREEITEM item, HTREEITEM other) {
 
 bool CExplorerTree::CanDrag(HTREEITEM item) { return SendEvent(EXPLORER_BEGINDRAG, item, nullptr) != 0; }
 
+// The drop events name the target first and the dragged item second, as
+// the workbenches read them.
 bool CExplorerTree::CanDrop(HTREEITEM item, HTREEITEM target) {
-    return SendEvent(EXPLORER_CANDROP, item, target) != 0;
+    return SendEvent(EXPLORER_CANDROP, target, item) != 0;
 }
 
-void CExplorerTree::Drop(HTREEITEM item, HTREEITEM target) { SendEvent(EXPLORER_DROP, item, target); }
+void CExplorerTree::Drop(HTREEITEM item, HTREEITEM target) { SendEvent(EXPLORER_DROP, target, item); }
 
 void CExplorerTree::OnCurrentChanged(QTreeWidgetItem* current) {
     if (current != nullptr) SendEvent(EXPLORER_SELECT, ToHandle(current));

@@ -268,11 +268,12 @@ TEST_F(Explorer, DragAndDropAskTheFrame) {
     frame.answers[EXPLORER_CANDROP] = 1;
     EXPECT_TRUE(bar->CanDrop(a, b));
     bar->Drop(a, b);
+    // a dragged onto b: the frame hears (target, dragged).
     EXPECT_EQ(frame.events, (std::vector<Event>{{EXPLORER_BEGINDRAG, a, nullptr},
                                                 {EXPLORER_BEGINDRAG, a, nullptr},
-                                                {EXPLORER_CANDROP, a, b},
-                                                {EXPLORER_CANDROP, a, b},
-                                                {EXPLORER_DROP, a, b}}));
+                                                {EXPLORER_CANDROP, b, a},
+                                                {EXPLORER_CANDROP, b, a},
+                                                {EXPLORER_DROP, b, a}}));
     EXPECT_EQ(TopLevelTexts(), (std::vector<QString>{"a", "b"})) << "the tree moves nothing itself";
 }
 

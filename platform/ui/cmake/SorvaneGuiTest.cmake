@@ -19,7 +19,7 @@ function(sorvane_add_gui_test)
     AUTOMOC ON
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   sorvane_warnings(${T_NAME})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Widgets GTest::gtest GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} platform_ui Qt6::Widgets GTest::gtest GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     SORVANE_STAGE_DIR="${SORVANE_STAGE_DIR}"
     SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

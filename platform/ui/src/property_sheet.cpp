@@ -1,4 +1,5 @@
 #include "platform/ui/property_sheet.h"
+#include "platform/ui/label_mnemonics.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -36,6 +37,7 @@ void PropertyPage::EnsureInitialized() {
     // must not be set up twice.
     initialized_ = true;
     OnInitDialog();
+    BindLabelMnemonics(this);
 }
 
 PropertySheet::PropertySheet(const QString& caption, QWidget* parent, int select_page)

@@ -4,6 +4,8 @@
 // folder, so no test reads or changes the user's own.
 #include <QApplication>
 
+#include "platform/ui/label_mnemonics.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication app(argc, argv);
+        platform::ui::InstallLabelMnemonics();
         result = RUN_ALL_TESTS();
     }
     std::error_code ignored;

@@ -237,7 +237,19 @@ int CNalboraFrame::FindBandsWindow(HTREEITEM item) const {
 
 int CNalboraFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
     switch (code) {
-        case 1: return 1;
+        case 1: {
+            // Enter or a double-click on a band window's own item brings the
+            // window forward.
+            const int i = FindBandsWindow(item);
+            if (i < 1 || items_[static_cast<std::size_t>(i)] != item) return 1;
+            auto* child = qobject_cast<QMdiSubWindow*>(windows_[static_cast<std::size_t>(i)]->parentWidget());
+            if (child == nullptr) return 1;
+            if (child->isMinimized()) child->showNormal();
+            child->show();
+            child->raise();
+            if (mdi_area_ != nullptr) mdi_area_->setActiveSubWindow(child);
+            return 1;
+        }
         case 2: {
             const int i = FindBandsWindow(item);
             if (i > 0) windows_[static_cast<std::size_t>(i)]->OnTreeMenu(item);

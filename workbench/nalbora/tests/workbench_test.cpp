@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -61,6 +62,7 @@
 #include "glemmar/explorer_tree.h"
 #include "nalbora_frame.h"
 #include "nalbora/setup_database.h"
+#include "platform/ui/label_mnemonics.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "platform/ui/message_box_prompt.h"
@@ -665,10 +667,11 @@ TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
     EXPECT_EQ(GetNalboraFrame(), nullptr);
 }
 
-// Number fields as a user types into them: what no value of the field can
-// hold is refused at the key, a text that does not fit is marked with the
-// message naming the field, and a computation refuses it with that message
-// instead of writing it (or leaving it out) for the engine.
+// Number fields as a user types into them: the text stays as typed (a
+// minus where no negative value fits is not dropped), a text that does not
+// fit is marked with the message naming the field, and a computation
+// refuses it with that message instead of writing it (or leaving it out)
+// for the engine.
 TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = CopperOnFakeEngine(frame, "Cu", "slow", JobAnswer::prepare_only);
@@ -690,16 +693,20 @@ TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
         Task task;
     };
     const Case cases[] = {
-        {edit_of(methods->Page(2), 6087), "abc", "", "", Task::dos},
+        {edit_of(methods->Page(2), 6087), "abc", "abc",
+         "Error! Iterations: \"abc\" is not a whole number from 1 to 1000.", Task::dos},
+        {edit_of(methods->Page(2), 6087), "-5", "-5", "Error! Iterations: \"-5\" is not a whole number from 1 to 1000.",
+         Task::dos},
         {edit_of(methods->Page(2), 6087), "0", "0", "Error! Iterations: \"0\" is not a whole number from 1 to 1000.",
          Task::dos},
-        {edit_of(&dos, 5461), "-5", "5", "", Task::dos},
+        {edit_of(&dos, 5461), "-5", "-5", "# of Points: \"-5\" is not a whole number from 1 to 1e+06.", Task::dos},
         {edit_of(&dos, 5461), "0", "0", "# of Points: \"0\" is not a whole number from 1 to 1e+06.", Task::dos},
-        {edit_of(&dos, 5464), "x,y", ",", "m1,m2,m3: \",\" is not three whole numbers from 1 to 1000, separated by commas.",
+        {edit_of(&dos, 5464), "x,y", "x,y", "m1,m2,m3: \"x,y\" is not three whole numbers from 1 to 1000, separated by commas.",
          Task::dos},
         {edit_of(&dos, 5460), "1e999", "1e999", "Emax: \"1e999\" is not a number from -1e+06 to 1e+06.", Task::dos},
-        {edit_of(&dos, 5459), "abc", "", "", Task::dos},
-        {atoms->lattice_a, "-5.42", "5.42", "", Task::dos},
+        {edit_of(&dos, 5459), "abc", "abc", "Emin: \"abc\" is not a number from -1e+06 to 1e+06.", Task::dos},
+        {atoms->lattice_a, "-5.42", "-5.42", "Error! Lattice Parameter: \"-5.42\" is not a number from 1e-06 to 1e+06.",
+         Task::dos},
         {atoms->lattice_a, "0", "0", "Error! Lattice Parameter: \"0\" is not a number from 1e-06 to 1e+06.", Task::dos},
         {atoms->translations[0][1], "foo", "foo",
          "Error! Primitive Translations, vector 1 y: \"foo\" does not give a number (Syntax Error.)", Task::dos},
@@ -728,6 +735,11 @@ TEST_F(WorkbenchTest, NumberFieldsRefuseTheirBadValuesNamingTheField) {
         emit c.edit->editingFinished();
         emit c.edit->textEdited(before);
     }
+    // The dialog's labels show their mnemonics, not ampersands.
+    dos.show();
+    QApplication::processEvents();
+    for (QLabel* label : dos.findChildren<QLabel*>())
+        EXPECT_FALSE(platform::ui::ShowsMnemonicAmpersand(*label)) << label->text().toStdString();
 }
 
 // The band window's "&Edit" menu and the main tool bar's Cut, Copy and Paste

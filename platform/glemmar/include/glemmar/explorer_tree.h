@@ -34,8 +34,8 @@ inline constexpr int EXPLORER_CONTEXTMENU = 2;   // context menu asked for on it
 inline constexpr int EXPLORER_SELECT = 3;        // item became the selected item
 inline constexpr int EXPLORER_LABELEDIT = 4;     // item's label was edited by the user
 inline constexpr int EXPLORER_BEGINDRAG = 5;     // may item be dragged? (result)
-inline constexpr int EXPLORER_CANDROP = 6;       // may item be dropped on other? (result)
-inline constexpr int EXPLORER_DROP = 7;          // drop item on other
+inline constexpr int EXPLORER_CANDROP = 6;       // may other be dropped on item (the target)? (result)
+inline constexpr int EXPLORER_DROP = 7;          // drop other on item (the target)
 
 inline constexpr int EXPLORER_BAR_ID = 6001;
 
@@ -106,6 +106,8 @@ public:
     // event to the frame and returns the frame's result.
     int SendEvent(int code, HTREEITEM item, HTREEITEM other = nullptr);
     bool CanDrag(HTREEITEM item);
+    // The dragged item and the item under the cursor; the frame gets them
+    // as (target, dragged).
     bool CanDrop(HTREEITEM item, HTREEITEM target);
     void Drop(HTREEITEM item, HTREEITEM target);
 

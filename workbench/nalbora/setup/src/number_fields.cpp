@@ -2,9 +2,7 @@
 
 #include "setup/text_tools.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 
 namespace nalbora::setup {
 
@@ -60,31 +58,6 @@ std::string NumberProblem(const NumberRule& rule, std::string_view text) {
     }
     }
     return {};
-}
-
-bool NumberTypingFits(const NumberRule& rule, std::string_view text) {
-    const bool negative_fits = rule.low < 0;
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const char c = text[k];
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isspace(u) || std::isdigit(u) || c == '+') continue;
-        const bool exponent_sign = k > 0 && std::strchr("eEdD", text[k - 1]) != nullptr;
-        switch (rule.kind) {
-        case NumberKind::integer:
-            if (c == '-' && negative_fits) continue;
-            return false;
-        case NumberKind::integers3:
-            if (c == ',' || (c == '-' && negative_fits)) continue;
-            return false;
-        case NumberKind::real:
-            if (std::strchr(".eEdD", c) != nullptr || (c == '-' && (negative_fits || exponent_sign))) continue;
-            return false;
-        case NumberKind::expression:
-            if (std::isprint(u) != 0) continue;
-            return false;
-        }
-    }
-    return true;
 }
 
 namespace number_rules {

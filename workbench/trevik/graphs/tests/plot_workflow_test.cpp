@@ -6,14 +6,20 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QStatusBar>
+
+#include <cstdlib>
 
 #include "graph_fixture.h"
+#include "platform/ui/label_mnemonics.h"
 #include "page_print.h"
 #include "page_printer.h"
 #include "page_tree.h"
@@ -156,6 +162,76 @@ TEST_F(GraphTest, FromAGraphToolDragToAPrintedPage) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
     EXPECT_EQ(IsSorvaneWndModified(), 0);  // printing is no edit
+}
+
+// The explorer's events as the frame hands them on: a press on a column
+// item selects it and tells about it in the status bar and the item's tip
+// (no box that would stop the drag); the column dropped on a layer's item
+// (target first, then the dragged item) makes a curve of it.
+TEST_F(GraphTest, AColumnPressedAndDroppedOntoALayerMakesItsCurve) {
+    NewPage();
+    CDataView* table = SineTable();
+    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+    ASSERT_NE(graph, nullptr);
+    CLayerWnd* layer = graph->layer(1);
+    const HTREEITEM column = table->ColumnItem(&table->table().column(2));
+    QTreeWidgetItem* row = glemmar::ToItem(column);
+    ASSERT_NE(row, nullptr);
+    const std::size_t asked = Asked().size();
+    EXPECT_EQ(ProcessTreeMessages(3, column, nullptr), 1);
+    EXPECT_EQ(Asked().size(), asked) << "a press asks nothing";
+    EXPECT_EQ(app_->MainFrame()->statusBar()->currentMessage().toStdString(),
+              "Function Column:: F 01 / 0 connection(s) with GRAPHs established");
+    EXPECT_EQ(row->toolTip(0).toStdString(), "Function Column:: F 01\n0 connection(s) with GRAPHs established");
+
+    EXPECT_EQ(ProcessTreeMessages(5, column, nullptr), 1);
+    EXPECT_EQ(ProcessTreeMessages(6, layer->tree_item, column), 1);
+    EXPECT_EQ(ProcessTreeMessages(6, layer->axis(1)->tree_item, column), 0);  // not onto an axis
+    prompt_.push_answer(PromptAnswer::no);
+    ProcessTreeMessages(7, layer->tree_item, column);
+    ASSERT_EQ(layer->curve_count(), 1);
+    CCurveWnd* curve = layer->curve(1);
+    EXPECT_TRUE(curve->bound(kArgumentRole));
+    EXPECT_TRUE(curve->bound(kFunctionRole));
+    EXPECT_EQ(TreeText(curve->nodes[kFunctionRole]), "Data Table 01::F 01");
+    // The tip counts the curve now.
+    ProcessTreeMessages(3, column, nullptr);
+    EXPECT_EQ(row->toolTip(0).toStdString(), "Function Column:: F 01\n1 connection(s) with GRAPHs established");
+}
+
+// Every page of the sheets of the axes and a curve names its
+// fields with labels that show their mnemonic underlined, never as "&".
+TEST_F(GraphTest, NoLabelOfTheGraphSheetsShowsAnAmpersand) {
+    CCurveWnd* curve = RedSineGraph(-1, 1, 0.5, 4);
+    CLayerWnd* layer = static_cast<CGraphWnd*>(Editor()->region(1))->layer(1);
+    std::vector<std::string> shown_ampersands;
+    int sheets = 0, labels = 0;
+    const char* shot = std::getenv("TREVIK_SHEET_SHOT");
+    SetSheetRunner([&](platform::ui::PropertySheet& sheet) {
+        ++sheets;
+        for (int k = 0; k < sheet.GetPageCount(); ++k) {
+            sheet.SetActivePage(k);
+            QApplication::processEvents();
+        }
+        for (QLabel* label : sheet.findChildren<QLabel*>()) {
+            ++labels;
+            if (platform::ui::ShowsMnemonicAmpersand(*label))
+                shown_ampersands.push_back(sheet.windowTitle().toStdString() + ": " + label->text().toStdString());
+        }
+        if (shot != nullptr && sheets == 1) {
+            sheet.SetActivePage(1);
+            sheet.show();
+            QApplication::processEvents();
+            sheet.grab().save(QString::fromLocal8Bit(shot));
+        }
+        return platform::ui::PropertySheet::IDCANCEL;
+    });
+    for (HTREEITEM item : {layer->axis(1)->tree_item, layer->axis(2)->tree_item, curve->tree_item})
+        ProcessTreeMessages(3, item, nullptr);
+    SetSheetRunner({});
+    EXPECT_GE(sheets, 2);
+    EXPECT_GT(labels, 10);
+    EXPECT_EQ(shown_ampersands, std::vector<std::string>{});
 }
 
 }  // namespace

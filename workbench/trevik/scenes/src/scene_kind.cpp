@@ -77,6 +77,12 @@ public:
         return scene != nullptr ? scene->TreeEvent(code, item, other) : 0;
     }
 
+    // A scene is brought forward through its first view.
+    QWidget* FrontFrame(QWidget* window) override {
+        auto* scene = qobject_cast<CSceneWindow*>(window);
+        return scene != nullptr && scene->ViewCount() > 0 ? scene->Frame(1) : nullptr;
+    }
+
     void Destroy(QWidget* window) override { delete window; }
 
 private:

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
 #include "trevik/ascii_table.h"
+#include "platform/ui/cell_text.h"
 #include "trevik/cell_numbers.h"
 #include "trevik_frame.h"
 
@@ -112,7 +114,19 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const bool selected = option.state & QStyle::State_Selected;
     if (selected) painter->fillRect(option.rect, view_.SelectionColour());
     painter->setPen(selected ? Qt::white : Qt::black);
-    painter->drawText(option.rect.adjusted(6, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+    painter->drawText(TextRoom(option.rect), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      ShownText(text_, painter->fontMetrics(), option.rect));
+}
+
+QString CellDelegate::ShownText(const QString& text, const QFontMetrics& metrics, const QRect& cell) {
+    // A number that does not fit is shown in fewer digits, never cut at
+    // the edge; the no-value marker shows as an empty cell.
+    return platform::ui::CellDisplayText(text, metrics, TextRoom(cell).width(), kNoValue);
+}
+
+QString CDataView::ShownCellText(int column_index, int row) const {
+    const QRect cell = visualRect(model()->index(row, column_index - 1));
+    return CellDelegate::ShownText(Q(table().column(column_index).cell(row)), viewport()->fontMetrics(), cell);
 }
 
 QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -273,6 +287,7 @@ void CDataView::SyncTree() {
             explorer->SetItemImage(item, image, image);
         }
         column.set_tree_item(item);
+        if (QTreeWidgetItem* row = glemmar::ToItem(item)) row->setToolTip(0, Q(ColumnInfo(c)));
     }
 }
 
@@ -471,19 +486,32 @@ void CDataView::ShowProperties() {
                   platform::PromptSeverity::information);
 }
 
+std::string CDataView::ColumnInfo(int column_index) const {
+    if (column_index < 1 || column_index > table_->column_count()) return {};
+    const DataColumn& column = table_->column(column_index);
+    const std::string count = std::to_string(column.connections().size()) + " connection(s) with GRAPHs established";
+    switch (column.role()) {
+        case kRoleArgument: return "Argument Column:: " + column.name() + "\n" + count;
+        case kRoleFunction: return "Function Column:: " + column.name() + "\n" + count;
+        case kRoleErrorBar: return "Error Bar Column:: " + column.name() + "\n" + count;
+        case kRoleAuxiliary: return "Auxilary Column:: " + column.name() + "\n";
+        default: return count;
+    }
+}
+
 void CDataView::ShowColumnInfo() {
     if (current_column_ < 1 || current_column_ > table_->column_count()) return;
-    const DataColumn& column = table_->column(current_column_);
-    const std::string count = std::to_string(column.connections().size()) + " connection(s) with GRAPHs established";
-    std::string text;
-    switch (column.role()) {
-        case kRoleArgument: text = "Argument Column:: " + column.name() + "\n" + count; break;
-        case kRoleFunction: text = "Function Column:: " + column.name() + "\n" + count; break;
-        case kRoleErrorBar: text = "Error Bar Column:: " + column.name() + "\n" + count; break;
-        case kRoleAuxiliary: text = "Auxilary Column:: " + column.name() + "\n"; break;
-        default: text = count; break;
-    }
-    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::information);
+    platform::ask(ColumnInfo(current_column_), platform::PromptKind::ok, platform::PromptSeverity::information);
+}
+
+void CDataView::TellColumnInfo(int column_index) {
+    std::string text = ColumnInfo(column_index);
+    if (text.empty()) return;
+    if (QTreeWidgetItem* row = glemmar::ToItem(table_->column(column_index).tree_item())) row->setToolTip(0, Q(text));
+    // One line for the status bar.
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
+    workbench_.SetStatusText(0, text);
 }
 
 void CDataView::InsertColumns(int count) {
@@ -714,9 +742,11 @@ int CDataView::OnTreeEvent(int code, HTREEITEM item) {
         case 5:  // may the item be dragged
             return column_index > 0 && table_->column(column_index).role() != kRoleAuxiliary ? 1 : 0;
         case 3:
+            // A press selects the column and tells about it in the status
+            // bar and the item's tip: a box here would stop every drag.
             if (column_index > 0) {
                 current_column_ = column_index;
-                ShowColumnInfo();
+                TellColumnInfo(column_index);
             }
             return 1;
         case 4: {

@@ -80,6 +80,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool eventFilter(QObject* editor, QEvent* event) override;
+    // Where a cell's text is drawn inside its rectangle, and what is drawn
+    // there of the text.
+    static QRect TextRoom(const QRect& cell) { return cell.adjusted(6, 0, -2, 0); }
+    static QString ShownText(const QString& text, const QFontMetrics& metrics, const QRect& cell);
 
 private:
     CDataView& view_;
@@ -143,6 +147,10 @@ public:
     int current_column() const { return current_column_; }
     void set_current_column(int index) { current_column_ = index; }
     void ShowColumnInfo();
+    // What a column is and how many curves use it; empty for no column.
+    std::string ColumnInfo(int column_index) const;
+    // That text in the status bar and as the column item's tip.
+    void TellColumnInfo(int column_index);
     HTREEITEM ColumnItem(const DataColumn* column) const;
     int FindColumnByItem(HTREEITEM item) const;
 
@@ -151,6 +159,8 @@ public:
 
     // Colours of the selection modes.
     QColor SelectionColour() const;
+    // The text the cell shows at its present width.
+    QString ShownCellText(int column_index, int row) const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -677,7 +677,20 @@ int CTrevikFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM other)
     int result = 0;
     Guarded("an explorer event", [&] {
         switch (code) {
-            case 1: result = 1; break;
+            case 1: {
+                // Enter or a double-click on a window's own item brings the
+                // window forward; on its other items it does nothing.
+                result = 1;
+                const Owner owner = FindTreeItemOwner(item);
+                if (owner.index < 0) break;
+                const WindowEntry& entry = Entry(owner.kind, owner.index);
+                if (entry.item != item) break;
+                QWidget* front = entry.frame;
+                if (owner.kind != WindowKind::data_table)
+                    if (WindowKindHandler* handler = handlers_[index(owner.kind)].get()) front = handler->FrontFrame(entry.frame);
+                BringForward(qobject_cast<QMdiSubWindow*>(front));
+                break;
+            }
             case 2:
             case 3:
             case 4:
@@ -719,6 +732,14 @@ int CTrevikFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM other)
         }
     });
     return result;
+}
+
+void CTrevikFrame::BringForward(QMdiSubWindow* frame) {
+    if (frame == nullptr) return;
+    if (frame->isMinimized()) frame->showNormal();
+    frame->show();
+    frame->raise();
+    if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
 }
 
 // ---- progress and status ---------------------------------------------------

@@ -34,6 +34,7 @@
 #include "window_kinds.h"
 
 class QMdiArea;
+class QMdiSubWindow;
 class QStatusBar;
 class QToolBar;
 class QTreeWidget;
@@ -142,6 +143,8 @@ public:
     };
     Owner FindTreeItemOwner(HTREEITEM item) const;
     int ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM other);
+    // Shows the frame (restored when minimised) as the active one.
+    static void BringForward(QMdiSubWindow* frame);
 
     // ---- services -------------------------------------------------------
     glemmar::CExplorerTree* GetExplorer() const { return explorer_; }

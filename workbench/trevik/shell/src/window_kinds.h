@@ -48,6 +48,9 @@ public:
     virtual int TreeEvent(QWidget* /*window*/, int /*code*/, fenwic::HTREEITEM /*item*/, fenwic::HTREEITEM /*other*/) {
         return 0;
     }
+    // The frame that Enter or a double-click on the window's item brings
+    // forward: the window itself when it is a frame of the MDI area.
+    virtual QWidget* FrontFrame(QWidget* window) { return window; }
     // A project variable changed (forms, fits).
     virtual void ChangeVariables(QWidget* /*window*/, const std::string& /*name*/) {}
     // Destroys the window without questions (the shell removes its item).

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,154 @@ TEST_F(MountTest, AProjectIsReopenedWithIdenticalBytesAndADamagedOneLeavesNothin
     EXPECT_NE(prompt_.texts()[0].find("data table 1 (\"Data Table 01\")"), std::string::npos) << prompt_.texts()[0];
     EXPECT_TRUE(frame.GetMdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(frame.GetPluginCount(), 0);
+}
+
+// The hands on a fresh suite: a project saved with Save As (Ctrl+Shift+S)
+// and opened with Open (Ctrl+O) comes back whole, whatever the profile says
+// of the configuration: nothing, only the band workbench (the scene
+// workbench mounted by hand as well), or both.
+TEST_F(MountTest, AProjectSavedOnAnyProfileOpensAgainByTheKeys) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> configured;  // empty: no section at all
+        std::vector<std::string> mounted_by_hand;
+        int plugins;
+    };
+    const std::vector<Case> cases{
+        {"empty profile", {}, {}, 1},
+        {"only the band workbench", {"Nalbora.dll"}, {"Trevik.dll"}, 2},
+        {"both", {"Nalbora.dll", "Trevik.dll"}, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        {
+            platform::ui::ProfileSettings settings;
+            std::error_code ignored;
+            std::filesystem::remove(settings.FileName(), ignored);
+        }
+        if (!c.configured.empty()) {
+            platform::ui::ProfileSettings settings;
+            settings.WriteProfileString("Default Configuration", "szConfiguration", "Mine");
+            settings.WriteProfileInt("Default Configuration", "nSorvaneDll", static_cast<int>(c.configured.size()));
+            for (std::size_t i = 0; i < c.configured.size(); ++i)
+                settings.WriteProfileString("Default Configuration", "szSorvaneDll" + std::to_string(i + 1),
+                                            c.configured[i]);
+        }
+        CMainFrame& frame = Start();
+        for (const std::string& library : c.mounted_by_hand) frame.CreateSorvaneDll(library);
+        ASSERT_EQ(frame.GetPluginCount(), c.plugins);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QApplication::processEvents();
+
+        const std::string file = (work_.folder() / "fresh.qvt").string();
+        app_->SetFileDialogHook([&](const FileDialogRequest&) -> std::optional<std::string> { return file; });
+        QTest::keyClick(frame.windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(frame.IsProjectModified());
+        QTest::keyClick(frame.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        QApplication::processEvents();
+
+        EXPECT_TRUE(prompt_.texts().empty()) << prompt_.texts().front();
+        EXPECT_EQ(frame.GetPluginCount(), c.plugins);
+        EXPECT_EQ(app_->ProjectPath, file);
+        EXPECT_TRUE(frame.windowTitle().endsWith(QStringLiteral(" - fresh.qvt"))) << frame.windowTitle().toStdString();
+        EXPECT_FALSE(frame.IsProjectModified());
+    }
+}
+
+// A new project nobody touched holds nothing to save: Open asks nothing
+// and its title carries no modified marker.  Ctrl+W closes the project
+// also while a table window has the focus.
+TEST_F(MountTest, AnUntouchedNewProjectClosesByCtrlWWithoutAQuestion) {
+    CMainFrame& frame = Start();
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.IsProjectModified());
+    frame.Router().UpdateActions();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.windowTitle().contains('*')) << frame.windowTitle().toStdString();
+
+    QMdiSubWindow* table = frame.GetMdiArea()->subWindowList().value(0);
+    ASSERT_NE(table, nullptr);
+    frame.GetMdiArea()->setActiveSubWindow(table);
+    auto* view = table->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(table->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(frame.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(prompt_.texts().empty());
+    EXPECT_EQ(frame.GetPluginCount(), 0);
+    EXPECT_EQ(frame.windowTitle(), "Sorvane - No active projects");
+}
+
+// Ctrl+W on a project with an edit asks first, from a table window too;
+// Cancel keeps everything open.
+TEST_F(MountTest, CtrlWOnAnEditedProjectAsksFirst) {
+    CMainFrame& frame = Start();
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    QMdiSubWindow* table = frame.GetMdiArea()->subWindowList().value(0);
+    ASSERT_NE(table, nullptr);
+    auto* view = table->findChild<QTableView*>();
+    QApplication::clipboard()->setText("1\t2\n");
+    view->setCurrentIndex(view->model()->index(0, 0));
+    view->setFocus();
+    QTest::keySequence(view, QKeySequence::Paste);
+    ASSERT_TRUE(frame.IsProjectModified());
+    prompt_.push_answer(platform::PromptAnswer::cancel);
+    QTest::keyClick(frame.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(prompt_.texts(), std::vector<std::string>{"Save changes for the current project?"});
+    EXPECT_EQ(frame.GetPluginCount(), 1);
+    EXPECT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
+}
+
+// Enter or a double-click on a window's explorer item brings that window
+// forward, a minimised one restored.
+TEST_F(MountTest, EnterOrADoubleClickOnAWindowItemBringsItForward) {
+    CMainFrame& frame = Start();
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(frame.Router().Execute(38002));  // a second data table
+    ASSERT_EQ(frame.GetMdiArea()->subWindowList().size(), 2);
+    QMdiSubWindow* first = nullptr;
+    for (QMdiSubWindow* child : frame.GetMdiArea()->subWindowList())
+        if (child->windowTitle() == "Data Table 01") first = child;
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(frame.GetMdiArea()->activeSubWindow(), first);
+
+    glemmar::CExplorerTree* explorer = frame.GetExplorerBar();
+    fenwic::HTREEITEM tables = explorer->GetChildItem(frame.GetPlugin(1).node);
+    ASSERT_EQ(explorer->GetItemText(tables), "Data Tables");
+    fenwic::HTREEITEM item = explorer->GetChildItem(tables);
+    ASSERT_EQ(explorer->GetItemText(item), "Data Table 01");
+    QTreeWidget* tree = explorer->GetTreeCtrl();
+    QTreeWidgetItem* row = glemmar::ToItem(item);
+    tree->scrollToItem(row);
+    const QPoint at = tree->visualItemRect(row).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.GetMdiArea()->activeSubWindow(), first);
+
+    // Minimised, and the other window active: Enter on the item.
+    first->showMinimized();
+    frame.GetMdiArea()->activateNextSubWindow();
+    QApplication::processEvents();
+    ASSERT_NE(frame.GetMdiArea()->activeSubWindow(), first);
+    tree->setFocus();
+    tree->setCurrentItem(row);
+    QTest::keyClick(tree, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.GetMdiArea()->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_TRUE(prompt_.texts().empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "column_dialogs.h"
@@ -467,6 +469,72 @@ TEST_F(TrevikTest, OneOpenGLDrawingAtATime) {
     EXPECT_EQ(second.EndGL(nullptr), 1);
     EXPECT_FALSE(GetTrevikFrame()->GLBusy().IsTaken());
     EXPECT_EQ(COpenGLObject::FlipY(0, 300), 300);
+}
+
+// Cells at the width a new column has: a number too long for its cell is
+// shown with fewer digits (scientific where that is narrower), never cut
+// at the edge into another number; the no-value marker shows as nothing.
+TEST_F(TrevikTest, CellsShowTheirNumbersInAFormThatFits) {
+    CTrevikFrame* frame = Mount();
+    CDataView* view = frame->DataView(1);
+    struct Case {
+        const char* cell;
+        double value;        // what the shown text must read as to half a unit of its last digit; NaN: shown as it stands
+        const char* narrowest;  // its one-digit form: only when even that does not fit may the cell cut
+    };
+    const double as_is = std::nan("");
+    const std::vector<Case> cases{
+        {"2.39843793477179e-02", 2.39843793477179e-02, "0.02"},
+        {"1e-300", 1e-300, "1e-300"},
+        {"1.0e300", 1e300, "1e300"},
+        {"-1.7976931348623157e308", -1.7976931348623157e308, "-2e308"},
+        {"-4.94e-324", -4.94e-324, "-5e-324"},
+        {"-123456789.123456", -123456789.123456, "-1e8"},
+        {"0.000012345678", 0.000012345678, "1e-5"},
+        {"1", as_is, ""},
+        {"-0.5", as_is, ""},
+        {"1111222000000.0", as_is, ""},  // the no-value marker an import writes
+        {"", as_is, ""},
+    };
+    view->table().InsertRows(view->table().last_row() + 1, static_cast<int>(cases.size()));
+    for (std::size_t r = 0; r < cases.size(); ++r) view->table().column(2).set_cell(static_cast<int>(r), cases[r].cell);
+    view->TableChanged();
+    ASSERT_EQ(view->table().column(2).width(), kNewColumnWidth);
+    frame->DataFrame(1)->showNormal();
+    frame->DataFrame(1)->resize(400, 500);
+    QApplication::processEvents();
+    const QFontMetrics metrics = view->viewport()->fontMetrics();
+    for (std::size_t r = 0; r < cases.size(); ++r) {
+        const Case& c = cases[r];
+        SCOPED_TRACE(c.cell);
+        const QString shown = view->ShownCellText(2, static_cast<int>(r));
+        const QRect room = CellDelegate::TextRoom(view->visualRect(view->model()->index(static_cast<int>(r), 1)));
+        EXPECT_LE(metrics.horizontalAdvance(shown), room.width()) << shown.toStdString();
+        if (std::string(c.cell) == "1111222000000.0") {
+            EXPECT_EQ(shown, "");
+        } else if (std::isnan(c.value)) {
+            EXPECT_EQ(shown.toStdString(), c.cell);
+        } else if (metrics.horizontalAdvance(QString::fromLatin1(c.narrowest)) > room.width()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        } else {
+            EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
+            bool read = false;
+            const double value = shown.toDouble(&read);
+            ASSERT_TRUE(read) << shown.toStdString();
+            // Right to half a unit of the last digit shown.
+            QString digits = shown.section(QLatin1Char('e'), 0, 0);
+            digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+            while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+            ASSERT_GE(digits.size(), 1) << shown.toStdString();
+            EXPECT_LE(std::fabs(value / c.value - 1.0), 0.5 * std::pow(10.0, 1 - digits.size()) * 1.0000001)
+                << shown.toStdString();
+        }
+    }
+    // A text that is no number ends in an ellipsis where it is cut.
+    view->table().column(2).set_cell(0, "a long remark about the data");
+    EXPECT_TRUE(view->ShownCellText(2, 0).endsWith(QChar(0x2026))) << view->ShownCellText(2, 0).toStdString();
+    view->table().column(2).set_cell(0, cases[0].cell);
+    if (const char* shots = std::getenv("TREVIK_TABLE_SHOT")) view->grab().save(QString::fromLocal8Bit(shots));
 }
 
 TEST_F(TrevikTest, TheMoreDialogCountsOneForAnEmptyEdit) {

@@ -24,12 +24,6 @@ struct NumberRule {
 // says what it takes, for example
 //   Iterations: "abc" is not a whole number from 1 to 1000.
 std::string NumberProblem(const NumberRule& rule, std::string_view text);
-// False for a text no finished text of the rule can start with: a
-// character no such text holds (letters in a number), or a minus sign
-// where no negative value fits (except an exponent's).  The window refuses
-// such typing.
-bool NumberTypingFits(const NumberRule& rule, std::string_view text);
-
 // The rules of the fields, by what they set.
 namespace number_rules {
 NumberRule iterations();

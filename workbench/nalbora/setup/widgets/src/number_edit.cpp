@@ -13,15 +13,10 @@ public:
     NumberRuleValidator(NumberRule rule, QObject* parent) : QValidator(parent), rule_(std::move(rule)) {}
     const NumberRule& rule() const { return rule_; }
 
-    State validate(QString& input, int&) const override {
-        if (rule_.kind != NumberKind::expression)
-            for (const QChar c : input)
-                if (c.unicode() > 0x7F) return Invalid;
-        if (!NumberTypingFits(rule_, input.toStdString())) return Invalid;
-        // An unfinished or out-of-range text is still taken (it is marked);
-        // refusing it would keep the edit from ever telling the window.
-        return Acceptable;
-    }
+    // Every text is taken as typed: a key dropped here would turn "-5"
+    // into "5" without a word.  A text that does not fit is marked with
+    // the field's message, and the writers refuse it with the same one.
+    State validate(QString&, int&) const override { return Acceptable; }
 
 private:
     NumberRule rule_;

@@ -1,5 +1,6 @@
 #include "trevik/ascii_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -56,13 +57,26 @@ int rounded(double value) {
     return static_cast<int>(std::lround(value));
 }
 
+// A line whose first field starts with '#' is a comment.
+bool is_comment(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    return first != std::string_view::npos && line[first] == '#';
+}
+
 struct LineReader {
     std::ifstream& in;
     int line_number = 0;
-    bool next(std::string& line) {
+    // The next line as it stands (the records to skip).
+    bool next_raw(std::string& line) {
         if (!platform::read_line(in, line)) return false;
         ++line_number;
         return true;
+    }
+    // The next line that is not a comment.
+    bool next(std::string& line) {
+        while (next_raw(line))
+            if (!is_comment(line)) return true;
+        return false;
     }
 };
 
@@ -112,7 +126,7 @@ AsciiImportResult ImportAsciiTable(const std::filesystem::path& file, const Asci
         return result;
     };
     for (int k = 0; k < settings.skip; ++k)
-        if (!reader.next(line)) return fail("the file ends within the records to skip");
+        if (!reader.next_raw(line)) return fail("the file ends within the records to skip");
 
     int rows = settings.rows, columns = settings.columns;
     if (settings.read_size) {
@@ -127,15 +141,45 @@ AsciiImportResult ImportAsciiTable(const std::filesystem::path& file, const Asci
         rows = rounded(r);
         columns = rounded(c);
     }
-    if (rows < 1 || columns < 1) return fail("the numbers of rows and columns must both be at least 1");
+    // Counts left empty mean all the data: every row up to the end of the
+    // file, and as many columns as the first data record holds values.
+    const bool all_rows = !settings.read_size && rows < 0;
+    const bool all_columns = !settings.read_size && columns < 0;
+    if (all_columns) {
+        if (settings.read_counts)
+            return fail("the number of columns must be set to read the record of numbers per cell");
+        const std::streampos start = in.tellg();
+        const int start_line = reader.line_number;
+        std::vector<std::string_view> tokens;
+        std::size_t headers = (settings.read_titles ? 1 : 0) + (settings.read_roles ? 1 : 0);
+        do {
+            if (!reader.next(line)) return fail("the file holds no data to tell the number of columns from");
+            tokens = tokens_of(line);
+            if (!tokens.empty() && headers > 0) {
+                --headers;
+                tokens.clear();
+            }
+        } while (tokens.empty());
+        const int argument = settings.argument_count < 1 ? 1 : settings.argument_count;
+        const int other = settings.other_count < 1 ? 1 : settings.other_count;
+        const int fields = static_cast<int>(tokens.size());
+        if (fields < argument || (fields - argument) % other != 0)
+            return fail("line " + std::to_string(reader.line_number) + " holds " + std::to_string(fields) +
+                        " values, which do not make whole cells; set the number of columns");
+        columns = 1 + (fields - argument) / other;
+        in.clear();
+        in.seekg(start);
+        reader.line_number = start_line;
+    }
+    if ((!all_rows && rows < 1) || columns < 1)
+        return fail("the numbers of rows and columns must both be at least 1");
     // Counts from a file are bounded before anything is sized by them.
-    if (rows > kMaxTableRows || columns > kMaxTableColumns ||
-        static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) > 100000000ull)
+    if ((!all_rows && rows > kMaxTableRows) || columns > kMaxTableColumns ||
+        (!all_rows && static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) > 100000000ull))
         return fail(std::to_string(rows) + " rows of " + std::to_string(columns) + " columns exceed what a table can hold");
 
     const std::size_t n = static_cast<std::size_t>(columns);
     result.column_count = columns;
-    result.last_row = rows - 1;
     result.titles.assign(n + 1, std::string());
     result.roles.assign(n + 1, kRoleFunction);
     result.roles[0] = 0;
@@ -170,10 +214,18 @@ AsciiImportResult ImportAsciiTable(const std::filesystem::path& file, const Asci
     // that the file cannot hold is refused before the cells are made.
     std::uint64_t per_row = 0;
     for (std::size_t c = 1; c <= n; ++c) per_row += static_cast<std::uint64_t>(std::max(0, result.counts[c] + 1));
+    if (all_rows) {
+        // As many rows as the file can hold, at least one value each.
+        rows = static_cast<int>(std::min<std::uint64_t>(per_row == 0 ? 0 : size / 2 / per_row + 1, kMaxTableRows));
+    }
     const std::uint64_t total = per_row * static_cast<std::uint64_t>(rows);
-    if (total > size / 2 + 1) return fail(std::to_string(rows) + " rows do not fit the file's data");
+    if (!all_rows && total > size / 2 + 1) return fail(std::to_string(rows) + " rows do not fit the file's data");
 
-    result.cells.assign(n + 1, std::vector<std::string>(static_cast<std::size_t>(rows)));
+    result.cells.assign(n + 1, std::vector<std::string>());
+    const auto make_row = [&](int r) {
+        for (std::size_t c = 1; c <= n; ++c)
+            if (result.cells[c].size() <= static_cast<std::size_t>(r)) result.cells[c].resize(static_cast<std::size_t>(r) + 1);
+    };
     const std::uint64_t line_limit = std::max<std::uint64_t>(total, 1);
     std::uint64_t lines_used = 0;
     int row = 0;
@@ -183,6 +235,7 @@ AsciiImportResult ImportAsciiTable(const std::filesystem::path& file, const Asci
     bool last_line_good = true;
     const std::string marker = NumberText(kNoValue);
     const auto skip_empty_columns = [&] {
+        make_row(row);
         while (column <= n && result.counts[column] < 0) {
             result.cells[column][static_cast<std::size_t>(row)].clear();
             ++column;
@@ -196,11 +249,15 @@ AsciiImportResult ImportAsciiTable(const std::filesystem::path& file, const Asci
         }
         return false;
     };
-    skip_empty_columns();
+    if (rows > 0) skip_empty_columns();
     if (finish_row_if_full() && per_row == 0) row = rows;
     while (row < rows) {
         if (lines_used >= line_limit) break;
-        if (!reader.next(line)) return fail("the file ends before row " + std::to_string(row) + " is complete");
+        if (!reader.next(line)) {
+            // All rows: the file ends where a row would begin.
+            if (all_rows && column == 1 && taken == 0) break;
+            return fail("the file ends before row " + std::to_string(row) + " is complete");
+        }
         const auto tokens = tokens_of(line);
         if (tokens.empty()) continue;
         ++lines_used;
@@ -231,7 +288,14 @@ AsciiImportResult ImportAsciiTable(const std::filesystem::path& file, const Asci
             }
         }
     }
+    if (all_rows) {
+        if (row == 0) return fail("the file holds no data rows");
+        if (row == kMaxTableRows) return fail("the file holds more rows than a table can hold");
+        rows = row;
+        for (std::size_t c = 1; c <= n; ++c) result.cells[c].resize(static_cast<std::size_t>(rows));
+    }
     if (row < rows) return fail("the data end before row " + std::to_string(row) + " is complete");
+    result.last_row = rows - 1;
     if (!last_line_good) return fail("line " + std::to_string(reader.line_number) + " holds a field that is not a number");
     return result;
 }
@@ -242,7 +306,7 @@ AsciiRowCount CountAsciiRows(const std::filesystem::path& file) {
     int rows = 0;
     const std::string* last = nullptr;
     for (const std::string& line : lines)
-        if (!tokens_of(line).empty()) {
+        if (!is_comment(line) && !tokens_of(line).empty()) {
             ++rows;
             last = &line;
         }

@@ -89,6 +89,66 @@ TEST_F(AsciiTable, ReadErrorsAndWordsInTheData) {
     EXPECT_EQ(result.cells[2][0], NumberText(kNoValue) + "   ");
 }
 
+// Counts left empty read all the data: the rows up to the end of the file
+// and the columns of the first data record.  Lines starting with '#' are
+// comments wherever records are read (the records to skip are lines as
+// they stand).
+TEST_F(AsciiTable, EmptyCountsReadEverythingAndHashLinesAreComments) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int skip, rows, columns, argument, other;
+        int last_row, column_count;
+        std::string last_cell;  // of the last column in the last row
+    };
+    const std::vector<Case> cases{
+        {"both empty", "1 2 3\n4 5 6\n\n7 8 9\n", 0, -1, -1, 1, 1, 2, 3, "9.0   "},
+        {"comments", "# E  DOS  IDOS\n1 2 3\n  # between\n4 5 6\n", 0, -1, -1, 1, 1, 1, 3, "6.0   "},
+        {"rows given", "# header\n1 2\n3 4\n5 6\n", 0, 2, -1, 1, 1, 1, 2, "4.0   "},
+        {"columns given", "1 2 3\n4 5 6\n", 0, -1, 2, 1, 1, 1, 2, "5.0   "},
+        {"skip counts raw lines", "title line\n# comment\n1 2\n", 1, -1, -1, 1, 1, 0, 2, "2.0   "},
+        {"cells of two", "1 2 3 4 5\n6 7 8 9 10\n", 0, -1, -1, 1, 2, 1, 3, "9.0   10.0   "},
+        {"CR LF", "1 2\r\n3 4\r\n", 0, -1, -1, 1, 1, 1, 2, "4.0   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AsciiImportSettings settings;
+        settings.skip = c.skip;
+        settings.rows = c.rows;
+        settings.columns = c.columns;
+        settings.argument_count = c.argument;
+        settings.other_count = c.other;
+        const AsciiImportResult result = ImportAsciiTable(Write(c.text), settings);
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(result.last_row, c.last_row);
+        EXPECT_EQ(result.column_count, c.column_count);
+        ASSERT_EQ(result.cells.size(), static_cast<std::size_t>(c.column_count) + 1);
+        for (int k = 1; k <= c.column_count; ++k)
+            EXPECT_EQ(result.cells[static_cast<std::size_t>(k)].size(), static_cast<std::size_t>(c.last_row) + 1);
+        EXPECT_EQ(result.cells.back().back(), c.last_cell);
+        EXPECT_EQ(result.first_non_number_line, 0);
+    }
+
+    // What cannot be told from the data says so.
+    AsciiImportSettings settings;
+    EXPECT_NE(ImportAsciiTable(Write("1 2 3\n4 5\n"), settings).error.find("before row 1 is complete"), std::string::npos);
+    EXPECT_NE(ImportAsciiTable(Write("# only a comment\n"), settings).error, "");
+    settings.other_count = 2;
+    EXPECT_NE(ImportAsciiTable(Write("1 2 3 4\n"), settings).error.find("set the number of columns"), std::string::npos);
+    settings.other_count = 1;
+    settings.read_counts = true;
+    EXPECT_NE(ImportAsciiTable(Write("1 1\n1 2\n"), settings).error.find("number of columns must be set"),
+              std::string::npos);
+    settings.read_counts = false;
+    settings.rows = 0;
+    EXPECT_NE(ImportAsciiTable(Write("1 2\n"), settings).error.find("at least 1"), std::string::npos);
+
+    // Count Rows passes comments by.
+    const fs::path file = Write("# E DOS\n1 2\n3 4\n# end\n");
+    EXPECT_EQ(CountAsciiRows(file).rows, 2);
+    EXPECT_EQ(CountAsciiRows(file).columns, 2);
+}
+
 TEST_F(AsciiTable, ExportWritesColumnIndexOrderAndReadsBack) {
     DataTable table(ColumnNaming::by_role, 1);
     DataColumn& x = table.AppendColumn(kRoleArgument);

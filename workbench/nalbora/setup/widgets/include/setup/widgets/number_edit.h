@@ -1,8 +1,8 @@
 #pragma once
-// An edit that takes the numbers of its field's rule: characters no text of
-// the rule can hold are refused as they are typed, and a text that does not
-// fit (out of range, incomplete, not evaluating) is marked, with the
-// message naming the field in its tool tip, until it fits.  The writers of
+// An edit that takes the numbers of its field's rule: the text stays as
+// typed, and a text that does not fit (out of range, incomplete, not a
+// number, not evaluating) is marked, with the message naming the field in
+// its tool tip, until it fits.  The writers of
 // the engine files refuse such a text with the same message.
 
 #include "setup/number_fields.h"
