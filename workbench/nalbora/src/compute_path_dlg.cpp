@@ -98,6 +98,18 @@ CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : CHelpDialog(par
         }
     layout->addWidget(cube);
     layout->addWidget(origin);
+    // What the numbers mean: the engine takes the cube's points as
+    // -O + t1 A + t2 B + t3 C.
+    auto* meaning = new QLabel(
+        tr("The cube's k-points are k = \u2212O + t\u2081A + t\u2082B + t\u2083C with 0 \u2264 t \u2264 1, in units of "
+           "2\u03c0/a. Empty fields give A = (1, 0, 0), B = (0, 1, 0), C = (0, 0, 1) and O = (0.5, 0.5, 0.5): "
+           "the cube \u22120.5\u20260.5, which for fcc and bcc metals may lie wholly inside the Fermi surface. "
+           "A = (2, 0, 0), B = (0, 2, 0), C = (0, 0, 2) with O = (1, 1, 1) give the cube \u22121\u20261 that holds "
+           "the whole first zone of the cubic lattices."),
+        this);
+    meaning->setObjectName(QStringLiteral("CubeMeaning"));
+    meaning->setWordWrap(true);
+    layout->addWidget(meaning);
     auto* divisions_box = new QGroupBox(tr("Cube divisions to compute Fermi Surface"), this);
     auto* div_row = new QHBoxLayout(divisions_box);
     div_row->addWidget(new QLabel(tr("m1,m2,m3"), divisions_box));

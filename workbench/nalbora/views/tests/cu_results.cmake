@@ -101,7 +101,26 @@ file(COPY "${OUTPUT}/dos.ctr" DESTINATION "${spinor}")
 write_dos_task("${spinor}" 300)
 run_engine(dos.ctr "${spinor}")
 
-foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.opt cu.atm cu.grp spin-orbit/cu.dos spin-orbit/cu.scf)
+# The Fermi-surface task as the dialog writes it with every field empty:
+# the default cube from -0.5 to 0.5 (units of 2 pi / a), which for copper
+# lies inside the Fermi surface.
+set(default_cube "${OUTPUT}/default-cube")
+file(MAKE_DIRECTORY "${default_cube}")
+file(COPY "${EXAMPLE}/cu.ini" "${EXAMPLE}/cu.str" "${OUTPUT}/cu.scs" "${OUTPUT}/frs.ctr" DESTINATION "${default_cube}")
+string(REPEAT "*" 59 stars)
+file(WRITE "${default_cube}/cu.frs" "<FILE=FRSFILE,INPUT=MODERN,TRACE=TRUE>
+${stars}
+<SECTION=CTRL>
+ nDiv(:) = 10,10,10
+<SECTION=CUBE>
+1.0, 0.0, 0.0
+0.0, 1.0, 0.0
+0.0, 0.0, 1.0
+0.5,  0.5,  0.5
+")
+run_engine(frs.ctr "${default_cube}")
+
+foreach(file cu.scf cu.pot cu.dos cu.fat cu.frs cu.opt cu.atm cu.grp spin-orbit/cu.dos spin-orbit/cu.scf default-cube/cu.frs)
   if(NOT EXISTS "${OUTPUT}/${file}")
     message(FATAL_ERROR "the runs left no ${file}")
   endif()

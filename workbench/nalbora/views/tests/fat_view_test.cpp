@@ -120,7 +120,7 @@ TEST(FatView, ThePageDrawsBandsAndWeightsLayerByLayerWithThePathsLabels) {
     const std::string label = cu.tree.ShellLabel(2, 0, 1);
     EXPECT_EQ(p.ZColumn->GetVal(1, 2, 1, 1), "E(k) Data of cu::" + label);
     EXPECT_EQ(p.ErrorBarTypes->GetVal(1, 2, 1, 1), 2);
-    EXPECT_NEAR(p.ErrorBarScales->GetVal(1, 2, 1, 1), (read_number(cu.controls.to, "") - read_number(cu.controls.from, "")) / 20, 1e-12);
+    EXPECT_GT(p.ErrorBarScales->GetVal(1, 2, 1, 1), 0.0);
     EXPECT_EQ(p.CurveFillColors->GetVal(1, 2, 1, 1), palette.supplementary[0]);
     // Only the first layer draws its axes and lines.
     EXPECT_EQ(p.AxisPenStyles->GetVal(4, 1, 1, 1), 0);
@@ -163,4 +163,32 @@ TEST(FatView, AWindowAboveEveryBandKeepsTheNearestBandAndDamagedFilesAreNamed) {
 }
 
 }  // namespace
+TEST(FatView, TheDefaultWidthKeepsTheDBandsApart) {
+    // Cu's d weights drawn as bands of the default width: neighbouring d
+    // bands that are apart (not degenerate) stay apart on the page at most
+    // k-points, so the lines between them show.
+    Loaded cu;
+    cu.tree.Drop(cu.graph(), cu.tree.ShellItem(2, 0, 1));
+    const auto table = cu.table();
+    ASSERT_TRUE(table.ok());
+    const auto built = build_fat_page(cu.tree, cu.controls, cu.fat, *table.record, ViewPalette::defaults());
+    ASSERT_TRUE(built.ok()) << built.message;
+    const double scale = built.record->ErrorBarScales->GetVal(1, 2, 1, 1);
+    const double window = read_number(cu.controls.to, "") - read_number(cu.controls.from, "");
+    ASSERT_GT(window, 0);
+    int pairs = 0, touching = 0;
+    for (int r = 0; r <= table.record->LastRow; ++r) {
+        const auto e = numbers(*table.record, r, 3), d = numbers(*table.record, r, 4);
+        for (std::size_t b = 0; b + 1 < e.size(); ++b) {
+            const double gap = std::fabs(e[b + 1] - e[b]);
+            if (d[b] < 0.5 || d[b + 1] < 0.5 || gap < window / 200) continue;
+            ++pairs;
+            if (gap < scale * (d[b] + d[b + 1])) ++touching;
+        }
+    }
+    ASSERT_GT(pairs, 100);
+    // (A twentieth of the window, as before, made every pair touch.)
+    EXPECT_LT(double(touching) / pairs, 0.2) << touching << " of " << pairs << " pairs touch";
+}
+
 }  // namespace nalbora::views

@@ -149,14 +149,12 @@ TEST(FrsView, BuildsThatCannotGoOnSayWhy) {
     FrsExtent extent;
     cu.options.fermi_level = "ef";
     EXPECT_EQ(cu.table(extent).message, "Syntax error: Ef:");
-    // A level above every band: the reader's nearest band, no surface and
-    // no speeds instead of an empty range.
+    // A level above every band: the reader's nearest band reaches not
+    // across it, so there is no surface, and the view says so instead of
+    // drawing an empty cube.
     cu.options.fermi_level = "5.0";
     cu.options.by_symbols = true;
-    const auto above = cu.table(extent);
-    ASSERT_TRUE(above.ok()) << above.message;
-    EXPECT_EQ(extent.speed_min, 0.0);
-    EXPECT_EQ(extent.speed_max, 0.0);
+    EXPECT_EQ(cu.table(extent).message, "No band crosses the Fermi level inside the chosen cube.");
     cu.options.by_symbols = false;
     cu.options.fermi_level = "0.7";
     cu.tree.Delete(cu.tree.Children(cu.tree.Pages()[0])[0]);

@@ -250,6 +250,23 @@ TEST_F(ViewsTest, TheFatBandViewSendsBandsWithTheirWeights) {
     ASSERT_NE(Window("E(k) Page of cu"), nullptr);
 }
 
+TEST_F(ViewsTest, AnEmptyDefaultCubeIsSaidAndNoSceneIsMade) {
+    // The task run with every field of the dialog empty: the cube from
+    // -0.5 to 0.5 lies inside copper's Fermi surface.
+    auto dialog = MakeResultDialog("Fermi Surface", views::kFermiSurface, context(), app_->MainFrame());
+    auto* frs = dynamic_cast<CVisualizeFrsDlg*>(dialog.get());
+    ASSERT_NE(frs, nullptr);
+    frs->LoadResultFile(QString::fromStdString(cu_result("default-cube/cu.frs")));
+    ASSERT_TRUE(prompt_.texts().empty()) << prompt_.texts().front();
+    prompt_.push_answer(PromptAnswer::ok);
+    frs->visualize_button()->click();
+    ASSERT_FALSE(prompt_.texts().empty());
+    EXPECT_NE(prompt_.texts().back().find("No band crosses the Fermi level inside the chosen cube."), std::string::npos)
+        << prompt_.texts().back();
+    EXPECT_EQ(Find("Sfermi Page of cu"), nullptr);
+    EXPECT_EQ(Find("Sfermi Data of cu"), nullptr);
+}
+
 TEST_F(ViewsTest, TheFermiSurfaceViewSendsItsTableAndItsScene) {
     auto dialog = MakeResultDialog("Fermi Surface", views::kFermiSurface, context(), app_->MainFrame());
     auto* frs = dynamic_cast<CVisualizeFrsDlg*>(dialog.get());

@@ -22,6 +22,7 @@
 #include "popup_menu.h"
 #include "axis_pages.h"
 #include "sheet_runner.h"
+#include "trevik/pages/editor_geometry.h"
 #include "trevik/pages/region_kinds.h"
 
 namespace trevik {
@@ -118,7 +119,9 @@ int CAxisWnd::Draw() {
     PageDC* dc = GetPageDC();
     if (dc == nullptr) return 0;
     data.extent = {};
+    label_box_ = {};
     if (!ComputeGeometry()) return 0;
+    label_box_ = Normalised(LineBox());
     QPainter& p = dc->painter();
     p.save();
     DrawKind(p);
@@ -149,6 +152,11 @@ void CAxisWnd::DrawLabels(QPainter& p) {
         if (g < 1e-10) g = Distance(b, ticks.major_end2[i]);
         const LabelPlace place = PlaceTickLabel(data, Scale(), b, g, LabelDirection(i), w, h);
         data.label_font.escapement = data.label_font.orientation = place.escapement;
+        // The turned label's bounding box about its centre.
+        const double a = place.escapement / 10.0 * 3.141592653589793 / 180.0;
+        const int hx = NINT((std::fabs(w * std::cos(a)) + std::fabs(h * std::sin(a))) / 2);
+        const int hy = NINT((std::fabs(w * std::sin(a)) + std::fabs(h * std::cos(a))) / 2);
+        label_box_ = UnionRect(label_box_, CRect{place.centre.x - hx, place.centre.y - hy, place.centre.x + hx, place.centre.y + hy});
         p.save();
         p.translate(place.origin.x, place.origin.y);
         p.rotate(-place.escapement / 10.0);

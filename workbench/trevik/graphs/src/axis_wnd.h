@@ -70,6 +70,9 @@ public:
     // The selection reached the editor's rule: state 3 when no other
     // object took the press (or the Select command asked for it).
     bool TakeSelection(bool hit);
+    // What the last drawing covered of the page with the axis's line and
+    // its tick labels (empty before the first drawing).
+    const CRect& label_box() const { return label_box_; }
 
 protected:
     // The kind's marks, grid and line; the base draws the labels and the
@@ -86,6 +89,7 @@ protected:
 private:
     void RegisterCommands();
     CLayerWnd* layer_;
+    CRect label_box_;
 };
 
 class CCAxisWnd : public CAxisWnd {

@@ -175,6 +175,29 @@ int CCurveWnd::DropColumn(CDataView* source, HTREEITEM column, HTREEITEM target)
 
 // ---- drawing -------------------------------------------------------------------
 
+namespace {
+
+void DrawClippedPolyline(QPainter& p, const LayerFrame& frame, std::span<const CPoint> line) {
+    for (const std::vector<CPoint>& piece : frame.ClipPolyline(line)) {
+        const std::vector<QPoint> q = QPoints(piece);
+        p.drawPolyline(q.data(), static_cast<int>(q.size()));
+    }
+}
+
+void DrawClippedLine(QPainter& p, const LayerFrame& frame, CPoint from, CPoint to) {
+    const CPoint line[2] = {from, to};
+    DrawClippedPolyline(p, frame, line);
+}
+
+void DrawClippedPolygon(QPainter& p, const LayerFrame& frame, std::span<const CPoint> polygon) {
+    const std::vector<CPoint> cut = frame.ClipPolygon(polygon);
+    if (cut.empty()) return;
+    const std::vector<QPoint> q = QPoints(cut);
+    p.drawPolygon(q.data(), static_cast<int>(q.size()), Qt::WindingFill);
+}
+
+}  // namespace
+
 CurveMapping CCurveWnd::Mapping(const CRect& clip) const {
     CurveMapping m;
     if (layer_ == nullptr) return m;
@@ -214,17 +237,18 @@ int CCurveWnd::Draw() {
     PageDC* dc = GetPageDC();
     if (dc == nullptr) return 0;
     const CurveMapping mapping = Mapping(Clip(dc));
+    const LayerFrame frame = LayerFrame::Of(layer_->Axes(), layer_->GetOrigin());
     QPainter& p = dc->painter();
     p.save();
-    DrawErrorBars(p, mapping);
-    DrawLines(p, mapping, dc->mapping().scale);
-    DrawSpline(p, mapping);
-    DrawSymbols(p, mapping, dc->mapping().scale);
+    DrawErrorBars(p, mapping, frame);
+    DrawLines(p, mapping, frame, dc->mapping().scale);
+    DrawSpline(p, mapping, frame);
+    DrawSymbols(p, mapping, frame, dc->mapping().scale);
     p.restore();
     return 1;
 }
 
-void CCurveWnd::DrawErrorBars(QPainter& p, const CurveMapping& m) {
+void CCurveWnd::DrawErrorBars(QPainter& p, const CurveMapping& m, const LayerFrame& frame) {
     if (!has_array(kErrorBarRole)) return;
     const ColumnNumbers &a = array(kArgumentRole), &f = array(kFunctionRole), &e = array(kErrorBarRole);
     const int columns = std::min(f.width, e.width);
@@ -249,22 +273,22 @@ void CCurveWnd::DrawErrorBars(QPainter& p, const CurveMapping& m) {
                 if (style.error_band_filled == 1) {
                     p.setPen(Qt::NoPen);
                     p.setBrush(band);
-                    const QPoint quad[4] = {Q(previous_up), Q(up), Q(low), Q(previous_low)};
-                    p.drawPolygon(quad, 4, Qt::WindingFill);
+                    const CPoint quad[4] = {previous_up, up, low, previous_low};
+                    DrawClippedPolygon(p, frame, quad);
                 }
                 p.setPen(pen);
-                p.drawLine(Q(previous_up), Q(up));
-                p.drawLine(Q(previous_low), Q(low));
+                DrawClippedLine(p, frame, previous_up, up);
+                DrawClippedLine(p, frame, previous_low, low);
             }
             if (draw && style.error_bar_type == kErrorBars) {
                 p.setPen(pen);
-                p.drawLine(Q(low), Q(up));
+                DrawClippedLine(p, frame, low, up);
                 if (up.x == low.x) {
-                    p.drawLine(QPoint(up.x - cap, up.y), QPoint(up.x + cap, up.y));
-                    p.drawLine(QPoint(low.x - cap, low.y), QPoint(low.x + cap, low.y));
+                    DrawClippedLine(p, frame, {up.x - cap, up.y}, {up.x + cap, up.y});
+                    DrawClippedLine(p, frame, {low.x - cap, low.y}, {low.x + cap, low.y});
                 } else if (up.y == low.y) {
-                    p.drawLine(QPoint(up.x, up.y - cap), QPoint(up.x, up.y + cap));
-                    p.drawLine(QPoint(low.x, low.y - cap), QPoint(low.x, low.y + cap));
+                    DrawClippedLine(p, frame, {up.x, up.y - cap}, {up.x, up.y + cap});
+                    DrawClippedLine(p, frame, {low.x, low.y - cap}, {low.x, low.y + cap});
                 }
             }
             previous_up = up;
@@ -275,7 +299,7 @@ void CCurveWnd::DrawErrorBars(QPainter& p, const CurveMapping& m) {
     extent_ = Normalised(extent_);
 }
 
-void CCurveWnd::DrawLines(QPainter& p, const CurveMapping& m, double scale) {
+void CCurveWnd::DrawLines(QPainter& p, const CurveMapping& m, const LayerFrame& frame, double scale) {
     const ColumnNumbers &a = array(kArgumentRole), &f = array(kFunctionRole);
     const int rows = std::min(a.last_row, f.last_row);
     const QPen line = PagePen(style.line_style, Points(style.line_width), style.line_color, scale);
@@ -302,22 +326,16 @@ void CCurveWnd::DrawLines(QPainter& p, const CurveMapping& m, double scale) {
         const ConnectionShapes shapes = ConnectRows(valid, style.connection, style.base_shown == 1);
         p.setBrush(base);
         p.setPen(shapes.areas_outlined ? line : QPen(Qt::NoPen));
-        for (const auto& area : shapes.areas) {
-            const QPoint quad[4] = {Q(area[0]), Q(area[1]), Q(area[2]), Q(area[3])};
-            p.drawPolygon(quad, 4, Qt::WindingFill);
-        }
+        for (const auto& area : shapes.areas) DrawClippedPolygon(p, frame, area);
         p.setBrush(Qt::NoBrush);
         p.setPen(line);
-        for (const auto& polyline : shapes.lines) {
-            const std::vector<QPoint> q = QPoints(polyline);
-            p.drawPolyline(q.data(), static_cast<int>(q.size()));
-        }
+        for (const auto& polyline : shapes.lines) DrawClippedPolyline(p, frame, polyline);
         if (select_state == 3 && valid.size() > 1) {
-            std::vector<QPoint> q;
-            q.reserve(valid.size());
-            for (const MappedRow& row : valid) q.push_back(Q(row.point));
+            std::vector<CPoint> points;
+            points.reserve(valid.size());
+            for (const MappedRow& row : valid) points.push_back(row.point);
             p.setPen(DevicePen(3, RGB(0, 0, 128)));
-            p.drawPolyline(q.data(), static_cast<int>(q.size()));
+            DrawClippedPolyline(p, frame, points);
         }
     }
     extent_ = Normalised(extent_);
@@ -354,23 +372,23 @@ bool CCurveWnd::Interpolate() {
     return true;
 }
 
-void CCurveWnd::DrawSpline(QPainter& p, const CurveMapping& m) {
+void CCurveWnd::DrawSpline(QPainter& p, const CurveMapping& m, const LayerFrame& frame) {
     if (!Interpolate()) return;
     p.setPen(PagePen(style.line_style, Points(style.line_width), style.line_color, GetPageDC()->mapping().scale));
     p.setBrush(Qt::NoBrush);
     const std::size_t n = spline_x.size();
     for (int j = 0; j < spline_columns; ++j) {
-        std::vector<QPoint> q;
+        std::vector<CPoint> points;
         for (std::size_t k = 0; k < n; ++k) {
             const double y = spline_y[static_cast<std::size_t>(j) * n + k];
             if (IsNoValue(spline_x[k]) || IsNoValue(y)) continue;
-            q.push_back(Q(MapToPage(m, spline_x[k], y)));
+            points.push_back(MapToPage(m, spline_x[k], y));
         }
-        if (q.size() > 1) p.drawPolyline(q.data(), static_cast<int>(q.size()));
+        DrawClippedPolyline(p, frame, points);
     }
 }
 
-void CCurveWnd::DrawSymbols(QPainter& p, const CurveMapping& m, double scale) {
+void CCurveWnd::DrawSymbols(QPainter& p, const CurveMapping& m, const LayerFrame& frame, double scale) {
     const ColumnNumbers &a = array(kArgumentRole), &f = array(kFunctionRole);
     const int rows = std::min(a.last_row, f.last_row);
     const int g = Points(style.symbol_size);
@@ -392,21 +410,22 @@ void CCurveWnd::DrawSymbols(QPainter& p, const CurveMapping& m, double scale) {
             const double x = a.at(r, 0), y = f.at(r, j);
             if (IsNoValue(x) || IsNoValue(y)) continue;
             const CPoint point = MapToPage(m, x, y);
-            if (!PtInRect(m.clip, point)) continue;
+            if (!PtInRect(m.clip, point) || !frame.Inside(point)) continue;
             if (style.drop_lines != 0) {
                 const CPoint base = MapToPage(m, x, kNoValue);
                 Widen(base);
-                p.drawLine(Q(point), Q(base));
+                DrawClippedLine(p, frame, point, base);
             }
             if (style.symbol_shape == kNoSymbol) continue;
             const SymbolShapeGeometry shape = SymbolAt(style.symbol_shape, point, g);
             if (shape.ellipse) {
-                p.drawEllipse(QRect(Q(shape.outline[0]), Q(shape.outline[1])).normalized());
+                const CRect box = Normalised(CRect{shape.outline[0].x, shape.outline[0].y, shape.outline[1].x, shape.outline[1].y});
+                if (frame.Contains(box)) p.drawEllipse(QRect(Q(shape.outline[0]), Q(shape.outline[1])).normalized());
+                else DrawClippedPolygon(p, frame, EllipseOutline(box));
             } else if (!shape.outline.empty()) {
-                const std::vector<QPoint> q = QPoints(shape.outline);
-                p.drawPolygon(q.data(), static_cast<int>(q.size()), Qt::WindingFill);
+                DrawClippedPolygon(p, frame, shape.outline);
             }
-            for (const auto& stroke : shape.strokes) p.drawLine(Q(stroke[0]), Q(stroke[1]));
+            for (const auto& stroke : shape.strokes) DrawClippedLine(p, frame, stroke[0], stroke[1]);
         }
     extent_ = Inflated(Normalised(extent_), g, g);
 }

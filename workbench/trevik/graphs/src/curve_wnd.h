@@ -16,6 +16,7 @@
 #include "plot2d_object.h"
 #include "region.h"
 #include "trevik/data_connection.h"
+#include "trevik/graphs/curve_clip.h"
 #include "trevik/graphs/curve_geometry.h"
 #include "trevik/graphs/curve_style.h"
 
@@ -96,10 +97,11 @@ public:
 private:
     void RegisterCommands();
     CRect Clip(const PageDC* dc) const;
-    void DrawErrorBars(class QPainter& painter, const CurveMapping& mapping);
-    void DrawLines(QPainter& painter, const CurveMapping& mapping, double scale);
-    void DrawSpline(QPainter& painter, const CurveMapping& mapping);
-    void DrawSymbols(QPainter& painter, const CurveMapping& mapping, double scale);
+    // Every pass draws only inside the layer's frame.
+    void DrawErrorBars(class QPainter& painter, const CurveMapping& mapping, const LayerFrame& frame);
+    void DrawLines(QPainter& painter, const CurveMapping& mapping, const LayerFrame& frame, double scale);
+    void DrawSpline(QPainter& painter, const CurveMapping& mapping, const LayerFrame& frame);
+    void DrawSymbols(QPainter& painter, const CurveMapping& mapping, const LayerFrame& frame, double scale);
     void Widen(CPoint p);
     int RoleOfNode(HTREEITEM item) const;
     CLayerWnd* layer_;

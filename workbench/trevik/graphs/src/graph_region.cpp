@@ -16,6 +16,8 @@
 #include "platform/archive.h"
 #include "popup_menu.h"
 #include "shape_dialogs.h"
+#include "axis_wnd.h"
+#include "trevik/pages/editor_geometry.h"
 #include "trevik/pages/record_checks.h"
 #include "trevik/pages/region_kinds.h"
 
@@ -147,6 +149,23 @@ int CGraphWnd::Draw(int mode) {
     p.restore();
     DrawLayers(0);
     return 1;
+}
+
+CRect CGraphWnd::LabelExtent() const {
+    CRect all{};
+    bool any = false;
+    for (int i = 1; i <= layer_count(); ++i) {
+        if (layer_entry(i).visible != 2) continue;
+        const CLayerWnd* l = layer(i);
+        for (int a = 1; a <= l->axis_count(); ++a) {
+            if (l->axis_entry(a).visible != 2) continue;
+            const CRect e = l->axis(a)->label_box();
+            if (e.left == 0 && e.right == 0 && e.top == 0 && e.bottom == 0) continue;
+            all = any ? UnionRect(all, e) : e;
+            any = true;
+        }
+    }
+    return all;
 }
 
 int CGraphWnd::EditProperties() {

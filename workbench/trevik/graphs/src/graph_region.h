@@ -53,6 +53,7 @@ public:
     int InitNew(int mode) override;
     int DeleteContent() override { return DeleteLayers(0); }
     int Draw(int mode) override;
+    CRect LabelExtent() const override;
     int SetHiddenIcon() override { return HideLayers(0); }
     int SetShownIcon() override { return ShowLayers(0); }
     int Invalidate() override { return InvalidateLayers(0); }

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <cmath>
 
@@ -42,6 +44,21 @@ inline void Drag(QWidget* w, QPoint from, QPoint to, Qt::KeyboardModifiers m = Q
 inline void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers m = Qt::NoModifier) {
     Press(w, at, m);
     Release(w, at, m);
+}
+
+// A named child widget of a dialog or sheet.
+template <class W>
+W* Child(QWidget* parent, const char* name) {
+    W* w = parent->findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Typed into a field over what it held.
+inline void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
 }
 
 // Whether a pixel within `reach` of the point has about that colour.

@@ -33,19 +33,6 @@
 namespace trevik::test {
 namespace {
 
-template <class W>
-W* Child(QWidget* parent, const char* name) {
-    W* w = parent->findChild<W*>(QString::fromUtf8(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-void Type(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
 TEST_F(GraphTest, FromAGraphToolDragToAPrintedPage) {
     CPlot2DFrm* page = NewPage();
     CPlot2DView* view = page->view();

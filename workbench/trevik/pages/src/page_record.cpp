@@ -2,7 +2,12 @@
 // the explorer events of a page's items.
 #include <QCursor>
 #include <QMenu>
+#include <QImage>
 #include <QMetaObject>
+#include <QPainter>
+
+#include <algorithm>
+#include <vector>
 
 #include "fenwic/numeric.h"
 #include "glemmar/import_objects.h"
@@ -85,6 +90,54 @@ void CPageCtrl::LoadRegions(platform::Archive& archive, const std::string& what)
     current_ = 0;
 }
 
+namespace {
+
+// The regions one graph of a handed-over page made: the graph and its
+// labels.
+struct ImportedGraph {
+    int graph = 0;
+    std::vector<int> labels;
+};
+
+// A handed-over page places its titles at fixed shares of the graph's cell;
+// tick labels wider than that share would run under them, and a title near
+// the cell's edge could leave the paper.  After a drawing has measured the
+// tick labels, a title beside the frame moves out to clear them, and every
+// label is kept on the paper.
+void ClearTitlesOfTickLabels(CPageCtrl& editor, const std::vector<ImportedGraph>& graphs, const LogicalSize& paper) {
+    CPlot2DView* view = editor.view();
+    if (view == nullptr || graphs.empty()) return;
+    {
+        QImage scratch(400, std::max(1, fenwic::NINT(400.0 * paper.height / std::max(paper.width, 1))), QImage::Format_RGB32);
+        QPainter painter(&scratch);
+        view->RenderPage(painter, CRect{0, 0, scratch.width(), scratch.height()});
+    }
+    const int gap = fenwic::NINT(0.006 * paper.height);
+    for (const ImportedGraph& g : graphs) {
+        const CRect labels = editor.region(g.graph)->LabelExtent();
+        const CRect frame = Normalised(editor.entry(g.graph).rect);
+        for (int t : g.labels) {
+            CRegionWnd* text = editor.region(t);
+            const CRect b = Normalised(text->GetRegionRect());
+            if (IsRectEmpty(b)) continue;
+            int dx = 0, dy = 0;
+            if (!IsRectEmpty(labels)) {
+                const bool beside = (b.left + b.right) / 2 < frame.left && b.bottom > labels.top && b.top < labels.bottom;
+                const bool below = (b.top + b.bottom) / 2 > frame.bottom && b.right > labels.left && b.left < labels.right;
+                if (beside && b.right > labels.left - gap) dx = labels.left - gap - b.right;
+                else if (below && b.top < labels.bottom + gap) dy = labels.bottom + gap - b.top;
+            }
+            // On the paper, the left and top edges first where the box is
+            // larger than the paper.
+            dx = std::max(std::min(dx, paper.width - b.right), -b.left);
+            dy = std::max(std::min(dy, paper.height - b.bottom), -b.top);
+            if (dx != 0 || dy != 0) text->SetRegionRect(CRect{b.left + dx, b.top + dy, b.right + dx, b.bottom + dy});
+        }
+    }
+}
+
+}  // namespace
+
 void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
     DeleteRegions(0);
     const CRect page = view() != nullptr ? view()->PageRect() : CRect{};
@@ -95,6 +148,7 @@ void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
         std::vector<CRect> cells(static_cast<std::size_t>(std::max(m, 1)));
         fenwic::DividePageIntoRegions(CRect{0, 0, logical.width, logical.height}, m, record.PageLayout, cells.data());
         int label_number = 0;
+        std::vector<ImportedGraph> placed;
         for (int l = 1; l <= m; ++l) {
             const CRect c = cells[static_cast<std::size_t>(l - 1)];
             const int kx = fenwic::NINT((c.right - c.left) * 0.15), ky = fenwic::NINT((c.bottom - c.top) * 0.15);
@@ -113,6 +167,7 @@ void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
             }
             current_ = index;
             region(index)->ImportData(record, p, l, 0);
+            placed.push_back({index, {}});
             const int labels = record.TextCounts ? ImportValue(record.TextCounts, "text counts", l, p) : 0;
             for (int d = 1; d <= labels; ++d) {
                 ++label_number;
@@ -126,8 +181,10 @@ void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
                 const int y = (c.top + kx) + fenwic::NINT((c.bottom - (c.top + kx) - ky) * at.im / 100.0);
                 AddRegion(kRegionText, CRect{x, y, x, y}, -1, title);
                 region(count())->ImportData(record, p, l, d);
+                placed.back().labels.push_back(count());
             }
         }
+        ClearTitlesOfTickLabels(*this, placed, logical);
     } catch (const std::exception& error) {
         // Nothing half-received stays on the page.
         DeleteRegions(0);

@@ -87,6 +87,9 @@ public:
     virtual bool OwnsTreeItem(HTREEITEM item) const { return item != nullptr && item == tree_item; }
     // Which diagonal of its rectangle a line region follows.
     virtual int Diagonal() const { return 0; }
+    // The page area that its last drawing took for labels around its frame
+    // (a graph's tick labels); empty for regions without any.
+    virtual CRect LabelExtent() const { return {}; }
 
     void OnShowRegion();
     void OnHideRegion();

@@ -120,11 +120,11 @@ void FrameWorker::Run() {
                 break;
             }
             if (!opened) {
-                failure = sink_->Open(frame->image.width(), frame->image.height());
+                failure = sink_->Open(frame->image.width(), frame->image.height(), frame->step);
                 if (!failure.empty()) break;
                 opened = true;
             }
-            failure = sink_->Write(frame->image, n);
+            failure = sink_->Write(frame->image, n, t);
             if (!failure.empty()) break;
             const double megabytes = sink_->MegabytesWritten();
             CPlot3DFrm* owner = frame_;

@@ -25,15 +25,17 @@ class CPlot3DFrm;
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    // Before the first frame, with the view's size; an empty text or why
-    // the recording cannot start.
-    virtual std::string Open(int width, int height) = 0;
-    // One frame; an empty text or why it could not be written.
-    virtual std::string Write(const QImage& frame, long long n) = 0;
+    // Before the first frame, with the view's size and the scene time
+    // between frames; an empty text or why the recording cannot start.
+    virtual std::string Open(int width, int height, double step) = 0;
+    // Frame n, drawn at scene time t; an empty text or why it could not be
+    // written.
+    virtual std::string Write(const QImage& frame, long long n, double t) = 0;
     // After the last frame (also after a failure); an empty text or why the
     // file could not be finished.
     virtual std::string Close() = 0;
-    // Megabytes written so far, for the progress text.
+    // Megabytes (2^20 bytes) of the files written so far, for the progress
+    // text.
     virtual double MegabytesWritten() const = 0;
 };
 

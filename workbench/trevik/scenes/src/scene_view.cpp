@@ -11,7 +11,10 @@
 #include <QOpenGLFramebufferObject>
 #include <QPainter>
 #include <QSurfaceFormat>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "scene_bar.h"
@@ -76,8 +79,22 @@ double CPlot3DView::GetFrameTime() const { return frame_.FrameTime(); }
 bool CPlot3DView::IsPlaying() const { return frame_.HasWorker(); }
 
 void CPlot3DView::SetZoom(double zoom) {
-    zoom_ = {zoom, zoom, zoom};
+    bar_zoom_ = zoom;
+    zoom_ = {zoom * wheel_zoom_, zoom * wheel_zoom_, zoom};
     if (!frame_.HasWorker()) Redraw();
+}
+
+void CPlot3DView::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y();
+    if (notches == 0 || scene_.IsPlaying()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    // A notch (120 eighths of a degree) away from the user zooms in by a
+    // tenth, as 3D viewers do.
+    wheel_zoom_ = std::clamp(wheel_zoom_ * std::pow(1.1, notches / 120.0), 0.05, 50.0);
+    SetZoom(bar_zoom_);
+    event->accept();
 }
 
 void CPlot3DView::Redraw() {
@@ -181,6 +198,21 @@ QImage CPlot3DView::RenderImage(int width, int height) {
 void CPlot3DView::DrawOverlay() {
     QPainter painter(surface_);
     scene_.mouse().Paint(painter, *this);
+    // A hint on the screen only: prints, exports and recordings capture
+    // the scene without it.
+    if (scene_.scene().LacksLight()) {
+        const QString hint = LightHint();
+        const QRect box = painter.fontMetrics().boundingRect(QRect(8, 8, std::max(width() - 16, 40), height()),
+                                                             Qt::TextWordWrap, hint).adjusted(-4, -2, 4, 2);
+        painter.fillRect(box, QColor(255, 255, 225));
+        painter.setPen(Qt::black);
+        painter.drawText(box.adjusted(4, 2, -4, -2), Qt::TextWordWrap, hint);
+    }
+}
+
+QString CPlot3DView::LightHint() {
+    return QStringLiteral("This scene has no light: its lit objects show only their ambient colour and look black. "
+                          "Place a light with the Light tool.");
 }
 
 void CPlot3DView::mousePressEvent(QMouseEvent* event) { scene_.mouse().Press(*this, *event); }

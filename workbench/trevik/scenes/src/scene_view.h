@@ -58,6 +58,10 @@ public:
 
     // Sets the three zoom values and repaints unless a worker runs.
     void SetZoom(double zoom);
+    // The mouse wheel's zoom on top of the bar's: it narrows the view's
+    // window across the screen (x and y) and leaves the depth alone, so a
+    // zoomed scene is not cut by the near and far planes.
+    double wheel_zoom() const { return wheel_zoom_; }
     // The viewport square for the current client size.
     void UpdateViewport();
     void RefreshLayout() { update(); }
@@ -84,6 +88,8 @@ public:
     SceneSurface* surface() const { return surface_; }
     // The scene no longer knows the view (it is closing).
     void Detach() { detached_ = true; }
+    // The text the view shows over a scene that lacks a light.
+    static QString LightHint();
     // The paint of the surface: the scene and the selection marks.
     void PaintSurface();
 
@@ -95,6 +101,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void DrawOverlay();
@@ -103,6 +110,7 @@ private:
     CPlot3DFrm& frame_;
     SceneViewRecord camera_;
     std::array<double, 3> zoom_{1.0, 1.0, 1.0};
+    double bar_zoom_ = 1.0, wheel_zoom_ = 1.0;
     platform::CRect viewport_;
     int target_width_ = 0, target_height_ = 0;
     bool last_paint_drew_ = false;

@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "lorvex/bitmap.h"
@@ -46,6 +48,8 @@ struct VideoClipWriter::State {
     SwsContext* scale = nullptr;
     bool header = false;
     int width = 0, height = 0;
+    double step = 2.0 / 3.0;  // scene time per tick of the clip
+    long long last_pts = -1;
     ~State() {
         sws_freeContext(scale);
         av_packet_free(&packet);
@@ -62,8 +66,9 @@ VideoClipWriter::VideoClipWriter(std::string path, std::string encoder) : path_(
 
 VideoClipWriter::~VideoClipWriter() { Close(); }
 
-std::string VideoClipWriter::Open(int width, int height) {
+std::string VideoClipWriter::Open(int width, int height, double step) {
     auto state = std::make_unique<State>();
+    if (std::isfinite(step) && step > 1e-6) state->step = step;
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder_.c_str());
     if (codec == nullptr) return "The compressor " + encoder_ + " is not available.";
     if (avformat_alloc_output_context2(&state->format, nullptr, "avi", path_.c_str()) < 0 || state->format == nullptr)
@@ -77,8 +82,10 @@ std::string VideoClipWriter::Open(int width, int height) {
     AVCodecContext* c = state->codec;
     c->width = state->width;
     c->height = state->height;
-    c->time_base = AVRational{2, 3};
-    c->framerate = AVRational{3, 2};
+    // The clip's tick is the scene's time step: 0.1 gives 10 frames a
+    // second, 0.03 gives 100/3.
+    c->time_base = av_d2q(state->step, 100000);
+    c->framerate = av_inv_q(c->time_base);
     c->gop_size = 1;
     c->pix_fmt = codec->pix_fmts[0];
     for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
@@ -127,7 +134,7 @@ std::string VideoClipWriter::Encode(bool flush) {
     }
 }
 
-std::string VideoClipWriter::Write(const QImage& image, long long n) {
+std::string VideoClipWriter::Write(const QImage& image, long long, double t) {
     if (!state_) return "The clip is not open.";
     State& s = *state_;
     const QImage frame = image.convertToFormat(QImage::Format_RGB32);
@@ -140,10 +147,24 @@ std::string VideoClipWriter::Write(const QImage& image, long long n) {
     const uint8_t* source[1] = {frame.constBits()};
     const int stride[1] = {static_cast<int>(frame.bytesPerLine())};
     sws_scale(s.scale, source, stride, 0, frame.height(), s.frame->data, s.frame->linesize);
-    s.frame->pts = n;
-    // The progress counts the frames as the bitmaps they were.
-    megabytes_ += static_cast<double>((3 * s.width + 3) & ~3) * s.height / 1024 / 1024;
-    return Encode(false);
+    // At the frame's scene time, after the frame before.
+    const long long at = std::isfinite(t) ? std::llround(t / s.step) : s.last_pts + 1;
+    s.frame->pts = std::max(at, s.last_pts + 1);
+    s.last_pts = s.frame->pts;
+    std::string failure = Encode(false);
+    CountBytes();
+    return failure;
+}
+
+void VideoClipWriter::CountBytes() {
+    // What the file holds so far: the bytes on disk, or while the library
+    // still buffers some, the place it writes at (the trailer seeks back
+    // into the header, so that place alone is not the size at the end).
+    if (state_ && state_->format != nullptr && state_->format->pb != nullptr) {
+        AVIOContext* io = state_->format->pb;
+        avio_flush(io);
+        megabytes_ = static_cast<double>(std::max<std::int64_t>(avio_size(io), avio_tell(io))) / 1024 / 1024;
+    }
 }
 
 std::string VideoClipWriter::Close() {
@@ -153,6 +174,7 @@ std::string VideoClipWriter::Close() {
         const int code = av_write_trailer(state_->format);
         if (code < 0 && failure.empty()) failure = "The clip cannot be finished: " + AvError(code);
     }
+    CountBytes();
     state_.reset();
     return failure;
 }
@@ -199,12 +221,12 @@ BitmapSeriesWriter::BitmapSeriesWriter(std::string path) {
 
 std::string BitmapSeriesWriter::FileName(long long n) const { return folder_ + title_ + std::to_string(n) + "." + extension_; }
 
-std::string BitmapSeriesWriter::Write(const QImage& frame, long long n) {
-    const std::string failure = WriteFrameBitmap(FileName(n), frame);
-    if (failure.empty()) {
-        const double stride = static_cast<double>((3 * frame.width() + 3) & ~3);
-        megabytes_ += stride * frame.height() / 1024 / 1024;
-    }
+std::string BitmapSeriesWriter::Write(const QImage& frame, long long n, double) {
+    const std::string name = FileName(n);
+    const std::string failure = WriteFrameBitmap(name, frame);
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(name, error);
+    if (failure.empty() && !error) megabytes_ += static_cast<double>(bytes) / 1024 / 1024;
     return failure;
 }
 

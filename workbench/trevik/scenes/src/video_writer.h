@@ -1,9 +1,12 @@
 #pragma once
 // Recording sinks of the player: a video clip in an AVI file written
 // through the FFmpeg libraries (container, index, files past 2 GB and the
-// codecs are theirs), and a series of 24-bit bitmap files.  A clip keeps
-// the pace of the scene's player: each frame lasts 2/3 s (1.5 frames per
-// second), frame n at 2n/3 s.
+// codecs are theirs), and a series of 24-bit bitmap files.  A clip runs on
+// the scene's time: its frame rate is one over the time step of the first
+// frame, and each frame is shown at the scene time it was drawn at (a later
+// longer step holds a frame, a shorter one never lets two frames share a
+// place).  A step that is no time (0, negative) gives the player's old
+// pace of 2/3 s per frame.
 
 #include <memory>
 #include <string>
@@ -24,14 +27,15 @@ class VideoClipWriter : public FrameSink {
 public:
     VideoClipWriter(std::string path, std::string encoder);
     ~VideoClipWriter() override;
-    std::string Open(int width, int height) override;
-    std::string Write(const QImage& frame, long long n) override;
+    std::string Open(int width, int height, double step) override;
+    std::string Write(const QImage& frame, long long n, double t) override;
     std::string Close() override;
     double MegabytesWritten() const override { return megabytes_; }
 
 private:
     struct State;
     std::string Encode(bool flush);
+    void CountBytes();
     std::string path_, encoder_;
     std::unique_ptr<State> state_;
     double megabytes_ = 0;
@@ -42,8 +46,8 @@ private:
 class BitmapSeriesWriter : public FrameSink {
 public:
     explicit BitmapSeriesWriter(std::string path);
-    std::string Open(int, int) override { return {}; }
-    std::string Write(const QImage& frame, long long n) override;
+    std::string Open(int, int, double) override { return {}; }
+    std::string Write(const QImage& frame, long long n, double t) override;
     std::string Close() override { return {}; }
     double MegabytesWritten() const override { return megabytes_; }
     // The name of frame n.

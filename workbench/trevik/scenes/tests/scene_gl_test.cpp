@@ -152,6 +152,27 @@ TEST_F(SceneRender, TwoQuadricsAWallWithItsShadowTwoLightsAndATexture) {
     EXPECT_LT(picture.pixelColor(corner).green(), 10);
 }
 
+TEST_F(SceneRender, AnUnlitSceneSaysSoOnTheScreenOnly) {
+    // A lit sphere and no light: the view shows the hint over the picture,
+    // the picture that prints, exports and recordings take has none of it.
+    AddSphere("Dark", {0, 0, 0}, 0.5, {1, 1, 1});
+    ASSERT_TRUE(scene().LacksLight());
+    QTest::qWait(50);
+    view().RepaintNow();
+    QTest::qWait(50);
+    const QImage shown = view().surface()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QImage captured = Picture();
+    ASSERT_FALSE(shown.isNull());
+    const QColor note(255, 255, 225);
+    EXPECT_EQ(shown.pixelColor(5, 7), note);  // the note's margin, beside its text
+    EXPECT_NE(captured.pixelColor(5, 7), note);
+    // A light takes the hint away.
+    AddLight({0, 0, 2});
+    view().RepaintNow();
+    QTest::qWait(50);
+    EXPECT_NE(view().surface()->grabFramebuffer().pixelColor(5, 7), note);
+}
+
 TEST_F(SceneRender, OnlyTheFirstEightShownLightsLightTheScene) {
     CQuadricWnd* ball = AddSphere("White", {0, 0, 0.2}, 0.4, {1, 1, 1});
     scene().ShowLightBulbs = 0;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSlider>
+#include <QWheelEvent>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -643,6 +644,50 @@ TEST_F(SceneTest, TheSceneBarsZoomFieldAndColourListFollowTheHands) {
     list->setCurrentIndex(gray);
     emit list->activated(gray);
     EXPECT_EQ(scene().BackgroundColor[0].Evaluate(0), 0.5);  // the byte 128
+}
+
+TEST_F(SceneTest, TheWheelZoomsTheViewOverTheBarsZoom) {
+    const auto wheel = [this](int delta) {
+        QWheelEvent event(QPointF(200, 200), view().mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view(), &event);
+        return event.isAccepted();
+    };
+    // Two notches away from the user: 1.1 squared across the screen, the
+    // depth as it was.
+    EXPECT_TRUE(wheel(240));
+    EXPECT_NEAR(view().Zoom(0), 1.21, 1e-12);
+    EXPECT_NEAR(view().Zoom(1), 1.21, 1e-12);
+    EXPECT_EQ(view().Zoom(2), 1.0);
+    // The bar's zoom multiplies it; a notch back undoes one step.
+    view_frame_->scene_bar()->ApplyZoom(50, true);
+    EXPECT_NEAR(view().Zoom(0), 0.605, 1e-12);
+    EXPECT_EQ(view().Zoom(2), 0.5);
+    wheel(-120);
+    EXPECT_NEAR(view().Zoom(0), 0.55, 1e-12);
+}
+
+TEST_F(SceneTest, ASceneWithLitObjectsAndNoLightSaysSo) {
+    // A new scene has lighting on and no light.
+    EXPECT_FALSE(scene().LacksLight());  // nothing to light yet
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kQuadricTool, {100, 100, 200, 200}), 1);
+    EXPECT_TRUE(scene().LacksLight());
+    EXPECT_NE(CPlot3DView::LightHint().indexOf("no light"), -1);
+    // Drawn unlit, or with a light, it needs none.
+    scene().Object(1)->LightingMode = 0;
+    EXPECT_FALSE(scene().LacksLight());
+    scene().Object(1)->LightingMode = 1;
+    ASSERT_GT(scene().CreateObject(kLightTool, {50, 50, 70, 70}), 0);
+    int light = 0;
+    for (int i = 1; i <= scene().Count(); ++i)
+        if (scene().Kind(i) == kLightKind) light = i;
+    ASSERT_GT(light, 0);
+    EXPECT_FALSE(scene().LacksLight());
+    // A hidden light shines not.
+    scene().SetState(light, 1);
+    EXPECT_TRUE(scene().LacksLight());
+    scene().SetCurrentView(nullptr);
 }
 
 TEST_F(SceneTest, PauseKeepsTheRunsTimeAndRecordResumesAPausedRun) {

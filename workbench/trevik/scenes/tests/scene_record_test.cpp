@@ -21,6 +21,7 @@
 #include "scene_fixture.h"
 #include "scene_print.h"
 #include "trevik/objects/quadric.h"
+#include "video_writer.h"
 
 namespace trevik::test {
 namespace {
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> Probe(const std::string& file) {
     QProcess probe;
     probe.start(QStringLiteral(FFPROBE), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                          "stream=nb_read_frames,width,height,r_frame_rate,codec_name", "-of",
+                                          "stream=nb_read_frames,width,height,r_frame_rate,codec_name,duration", "-of",
                                           "default=noprint_wrappers=1", QString::fromStdString(file)});
     probe.waitForFinished(20000);
     std::map<std::string, std::string> values;
@@ -83,7 +84,7 @@ TEST_F(Recording, AClipOfThreeSecondsOpensWithItsFramesSizeAndPace) {
     ASSERT_TRUE(view_frame_->HasWorker());
     EXPECT_FALSE(view_frame_->play_bar()->record_button()->isEnabled());
     EXPECT_TRUE(view_frame_->play_bar()->stop_button()->isEnabled());
-    // Five frames of 2/3 s each: a clip a little over three seconds long.
+    // Frames 0.1 s of scene time apart: the clip plays them 0.1 s apart.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view_frame_->FramesDone() >= 3; }, 20000));
     QTest::mouseClick(view_frame_->play_bar()->pause_button(), Qt::LeftButton);
     const long long paused = view_frame_->FramesDone();
@@ -106,13 +107,38 @@ TEST_F(Recording, AClipOfThreeSecondsOpensWithItsFramesSizeAndPace) {
     EXPECT_GE(frames, 5);
     EXPECT_EQ(probe.at("width"), std::to_string(view().width() & ~1));
     EXPECT_EQ(probe.at("height"), std::to_string(view().height() & ~1));
-    EXPECT_EQ(probe.at("r_frame_rate"), "3/2");
+    EXPECT_EQ(probe.at("r_frame_rate"), "10/1");
+    EXPECT_NEAR(std::stod(probe.at("duration")), 0.1 * frames, 1e-6);
 
     // Recording again to the same name asks about that very file.
     prompt_.push_answer(PromptAnswer::no);
     ClickRecord(true, (work_ / "clip").string());
     EXPECT_EQ(Asked().back(), file + " already exists.\nDo you want to replace it?");
     EXPECT_FALSE(view_frame_->HasWorker());
+}
+
+TEST_F(Recording, AClipsClockIsTheScenesTimeAndItsProgressTheFilesBytes) {
+    // Twelve frames a quarter of a second of scene time apart: a clip of
+    // three seconds at four frames a second, whose size the progress
+    // reports, byte for byte once it is closed.
+    const std::string file = (work_ / "quarter.avi").string();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    VideoClipWriter clip(file, "mjpeg");
+    ASSERT_EQ(clip.Open(64, 48, 0.25), "");
+    double shown = 0;
+    for (int n = 0; n < 12; ++n) {
+        picture.fill(QColor(20 * n, 100, 200));
+        ASSERT_EQ(clip.Write(picture, n, 0.25 * n), "");
+        EXPECT_GE(clip.MegabytesWritten(), shown);
+        shown = clip.MegabytesWritten();
+    }
+    ASSERT_EQ(clip.Close(), "");
+    EXPECT_EQ(clip.MegabytesWritten() * 1024 * 1024, static_cast<double>(fs::file_size(file)));
+    EXPECT_LT(fs::file_size(file), 12u * 64 * 48 * 3);  // compressed, not the frames' bitmaps
+    const auto probe = Probe(file);
+    EXPECT_EQ(probe.at("r_frame_rate"), "4/1");
+    EXPECT_EQ(probe.at("nb_read_frames"), "12");
+    EXPECT_NEAR(std::stod(probe.at("duration")), 3.0, 1e-6);
 }
 
 TEST_F(Recording, ABitmapPerFrameAndClosingTheViewEndsAClipCleanly) {

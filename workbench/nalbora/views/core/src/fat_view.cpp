@@ -180,6 +180,12 @@ Built<glemmar::CImportData> build_fat_table(const ResultViewTree& tree, const En
     });
 }
 
+// The half width of a band of weight 1, as a part of the energy window: a
+// band of full weight is a hundredth of the graph's height wide, which
+// keeps most neighbouring d bands of a transition metal apart (a twentieth
+// merged them into one blot that hid the lines).
+constexpr double kFatBandWidth = 0.005;
+
 std::vector<double> path_breaks(const glemmar::CImportData& table) {
     std::vector<double> breaks;
     for (int k = 1; k <= table.LastRow; ++k) {
@@ -256,7 +262,7 @@ Built<glemmar::CImportPage> build_fat_page(const ResultViewTree& tree, const Ene
                     c.y_title = energy_title(b);
                     c.colour = b == 1 ? palette.base_2d : palette.gray;
                     c.error_bar_type = 2;
-                    c.error_bar_scale = (w.to - w.from) / 20.0;
+                    c.error_bar_scale = kFatBandWidth * (w.to - w.from);
                     c.fill = palette.white;
                     add_layer(c);
                 }
@@ -274,7 +280,7 @@ Built<glemmar::CImportPage> build_fat_page(const ResultViewTree& tree, const Ene
                     c.z_title = text;
                     c.colour = h + 1 == 2 ? palette.gray : 0;
                     c.error_bar_type = 2;
-                    c.error_bar_scale = (w.to - w.from) / 20.0;
+                    c.error_bar_scale = kFatBandWidth * (w.to - w.from);
                     c.fill = palette.supplementary_color(h + 1 - spins);
                     add_layer(c);
                     legend += text + "; ";

@@ -1,5 +1,6 @@
 #include "views/frs_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::int64_t kMaxGridValues = 20'000'000;
 const char* const kNoData = "Fermi surface file does not contain data.";
+const char* const kNoCrossing = "No band crosses the Fermi level inside the chosen cube.";
 
 struct FrsInfo {
     double efermi = 0;
@@ -116,6 +118,10 @@ Built<glemmar::CImportData> build_frs_table(const ResultViewTree& tree, const Fr
             }
             crosses[b] = below && above ? 1 : 0;
         }
+        // The reader's band window also takes the bands nearest the level;
+        // when none of them reaches across it the scene would be an empty
+        // cube.
+        if (std::find(crosses.begin(), crosses.end(), 1) == crosses.end()) throw Refusal(kNoCrossing);
         std::vector<std::string> energy_cells(n), vector_cells(w ? n : 0);
         std::vector<double> cell(3 * nbs);
         double low = 0, high = 0;

@@ -1,4 +1,5 @@
 #include "trevik/graphs/curve_geometry.h"
+#include "trevik/graphs/curve_clip.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,61 @@ TEST(LayerLimits, SidesFromTheAxes) {
     EXPECT_TRUE(limits.left && limits.right && limits.bottom);
     EXPECT_FALSE(limits.top);
     EXPECT_EQ(ClipRect(CRect{0, 0, 20000, 20000}, limits), (CRect{1000, 0, 9000, 9000}));
+}
+
+TEST(LayerFrame, CutsLinesAndAreasAtTheAxes) {
+    // The frame 1000..9000 x 1000..9000 (grown by the clamp's one unit).
+    Cartesian layer({1000, 9000}, {9000, 9000}, {1000, 9000}, {1000, 1000});
+    const LayerFrame frame = LayerFrame::Of(layer.mapping.axes, layer.mapping.origin);
+    ASSERT_TRUE(frame.valid());
+    EXPECT_TRUE(frame.Inside({1000, 9000}));
+    EXPECT_TRUE(frame.Inside({9001, 999}));  // a clamped point still draws
+    EXPECT_FALSE(frame.Inside({9003, 5000}));
+
+    // Out through the right side and back: two pieces that end on the
+    // side, the slope of each segment kept.
+    const std::vector<CPoint> line{{5000, 5000}, {13000, 7000}, {13000, 3000}, {5000, 1000}};
+    const auto pieces = frame.ClipPolyline(line);
+    ASSERT_EQ(pieces.size(), 2u);
+    ASSERT_EQ(pieces[0].size(), 2u);
+    EXPECT_EQ(pieces[0][0], (CPoint{5000, 5000}));
+    EXPECT_EQ(pieces[0][1], (CPoint{9001, 6000}));  // 5000 + 4001/4
+    EXPECT_EQ(pieces[1][0], (CPoint{9001, 2000}));
+    EXPECT_EQ(pieces[1][1], (CPoint{5000, 1000}));
+    // A segment across the whole frame, one wholly outside, one inside.
+    const std::vector<CPoint> across{{0, 5000}, {10000, 5000}};
+    ASSERT_EQ(frame.ClipPolyline(across).size(), 1u);
+    EXPECT_EQ(frame.ClipPolyline(across)[0], (std::vector<CPoint>{{999, 5000}, {9001, 5000}}));
+    EXPECT_TRUE(frame.ClipPolyline(std::vector<CPoint>{{0, 0}, {0, 10000}}).empty());
+    EXPECT_EQ(frame.ClipPolyline(std::vector<CPoint>{{2000, 2000}, {3000, 3000}, {4000, 2000}}).front().size(), 3u);
+
+    // A bar that rises above the top keeps its part below it.
+    const std::vector<CPoint> bar{{4000, 9000}, {4000, -5000}, {6000, -5000}, {6000, 9000}};
+    EXPECT_EQ(frame.ClipPolygon(bar), (std::vector<CPoint>{{4000, 9000}, {4000, 999}, {6000, 999}, {6000, 9000}}));
+    EXPECT_TRUE(frame.ClipPolygon(std::vector<CPoint>{{0, 0}, {500, 0}, {500, 500}}).empty());
+
+    // A reversed axis spans the same frame; a layer without a usable
+    // function axis leaves everything as it is.
+    Cartesian reversed({9000, 9000}, {1000, 9000}, {1000, 1000}, {1000, 9000});
+    EXPECT_FALSE(LayerFrame::Of(reversed.mapping.axes, reversed.mapping.origin).Inside({9003, 5000}));
+    EXPECT_TRUE(LayerFrame::Of(reversed.mapping.axes, reversed.mapping.origin).Inside({8000, 2000}));
+    Cartesian flat({1000, 9000}, {9000, 9000}, {1000, 9000}, {1000, 9000});
+    const LayerFrame none = LayerFrame::Of(flat.mapping.axes, flat.mapping.origin);
+    EXPECT_FALSE(none.valid());
+    EXPECT_EQ(none.ClipPolyline(line).front().size(), line.size());
+}
+
+TEST(LayerFrame, PolarLayersClipToTheDisc) {
+    AxisData angle{kRoleArgumentAxis, kPolarAxis};
+    ComputePolarCircle(angle, CRect{0, 0, 10000, 10000}, &angle, nullptr);
+    AxisData radius{kRoleFunctionAxis, kRadialAxis};
+    const LayerFrame frame = LayerFrame::Of(LayerAxes{2, &angle, &radius}, CPoint{});
+    EXPECT_TRUE(frame.Inside({5000, 5000}));
+    EXPECT_TRUE(frame.Inside({5000, 0}));
+    EXPECT_FALSE(frame.Inside({9000, 1000}));  // inside the box, outside the circle
+    const auto pieces = frame.ClipPolyline(std::vector<CPoint>{{5000, 5000}, {5000, -5000}});
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_NEAR(pieces[0][1].y, 0, 2);
 }
 
 }  // namespace

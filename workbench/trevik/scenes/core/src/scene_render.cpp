@@ -24,6 +24,18 @@ double Zoom(const CSceneView* view, int axis) {
 }
 }  // namespace
 
+bool CSceneCtrl::LacksLight() const {
+    bool lit = false;
+    for (int i = 1; i <= Count(); ++i) {
+        if (State(i) == 1) continue;
+        if (Kind(i) == kLightKind) return false;
+        // An object's own switch, or the scene's for the default (-1).
+        const int mode = Object(i)->LightingMode;
+        lit = lit || mode == 1 || (mode == -1 && LightingMode == 1);
+    }
+    return lit;
+}
+
 unsigned CSceneCtrl::LightId(int n) { return n >= 1 && n <= 8 ? GL_LIGHT0 + static_cast<unsigned>(n - 1) : static_cast<unsigned>(n); }
 
 int CSceneCtrl::DrawScene(CSceneView* view) {

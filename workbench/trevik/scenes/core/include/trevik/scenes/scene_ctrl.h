@@ -106,6 +106,9 @@ public:
     void DrawSceneFrame();
     void DrawGrid();
     static unsigned LightId(int n);
+    // Whether shown objects are drawn with lighting on while no light of
+    // the scene shines: they then get only the ambient part, nearly black.
+    bool LacksLight() const;
 
     // ---- selection ---------------------------------------------------------
     int HitTest(CPoint point) const;

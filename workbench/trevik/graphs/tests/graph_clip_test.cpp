@@ -1,0 +1,216 @@
+// A curve whose data run past its axes' scale stays inside the layer's
+// frame: on the screen image, in the page's print rendering and in its SVG
+// export, read back as pixels.  The frame of the fixture's graph is the
+// rectangle (1000, 1000)..(9000, 7000) of page units, 0.1 pixel per unit
+// on a page image 1000 pixels wide.
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "glemmar/import_objects.h"
+#include "graph_fixture.h"
+#include "page_print.h"
+#include "sheet_runner.h"
+#include "style_lists.h"
+#include "trevik/pages/editor_geometry.h"
+#include "trevik/pages/page_units.h"
+
+namespace trevik::test {
+namespace {
+
+// Red pixels further than `margin` pixels outside the frame.
+int RedOutside(const QImage& image, const QRect& frame, int margin) {
+    const QRect allowed = frame.adjusted(-margin, -margin, margin, margin);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (allowed.contains(x, y)) continue;
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++count;
+        }
+    return count;
+}
+
+int RedInside(const QImage& image, const QRect& frame) {
+    int count = 0;
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++count;
+        }
+    return count;
+}
+
+class ClipTest : public GraphTest {
+protected:
+    // y = x / 10 on x = 0 .. 10 in 41 rows, drawn red with squares on a
+    // graph whose axes were fitted to the data (0..10, 0..1).
+    CCurveWnd* LineBeyondTheAxes() {
+        NewPage();
+        CDataView* table = workbench_->DataView(1);
+        DataTable& t = table->table();
+        t.SetLastRow(40);
+        for (int r = 0; r <= 40; ++r) {
+            t.column(1).set_cell(r, NumberText(r * 0.25));
+            t.column(2).set_cell(r, NumberText(r * 0.025));
+        }
+        t.MarkAllChanged();
+        table->TableChanged();
+        CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+        CCurveWnd* curve = BindSine(graph, table);
+        Scale(graph->layer(1)->axis(1)->data, 0.0, 10.0, 2.0, 5);
+        Scale(graph->layer(1)->axis(2)->data, 0.0, 1.0, 0.2, 5);
+        curve->style.line_color = RGB(255, 0, 0);
+        curve->style.line_width = 2.0;
+        curve->style.symbol_shape = kSquare;
+        curve->style.symbol_fill = kFilledSymbol;
+        curve->style.symbol_color_as_line = 1;
+        return curve;
+    }
+
+    // The X axis's Scale To typed in its sheet, as the user does.
+    void TypeScaleTo(CAxisWnd* axis, const char* to) {
+        SetSheetRunner([to](platform::ui::PropertySheet& sheet) {
+            sheet.SetActivePage(1);
+            Type(Child<QLineEdit>(&sheet, "To"), QString::fromUtf8(to));
+            sheet.accept();
+            return platform::ui::PropertySheet::IDOK;
+        });
+        ProcessTreeMessages(3, axis->tree_item, nullptr);
+        SetSheetRunner({});
+    }
+
+    QImage SvgImage() {
+        const QString svg = QString::fromStdString((work_ / "page.svg").string());
+        EXPECT_TRUE(ExportPageSvg(*Page(1)->view(), svg));
+        QSvgRenderer renderer(svg);
+        EXPECT_TRUE(renderer.isValid());
+        const QSize size = renderer.defaultSize();
+        QImage image(1000, 1000 * size.height() / size.width(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        return image;
+    }
+
+    const QRect frame_{100, 100, 801, 601};  // pixels of (1000..9000, 1000..7000)
+};
+
+TEST_F(ClipTest, ACurvePastTheScaleEndStopsAtTheFrame) {
+    CCurveWnd* curve = LineBeyondTheAxes();
+    CAxisWnd* x_axis = curve->layer()->axis(1);
+    TypeScaleTo(x_axis, "8");
+    ASSERT_EQ(x_axis->data.to, 8.0);
+
+    // The line and its squares end at the right side (x = 8, y = 0.8),
+    // nothing red beyond the frame (the pen's half width aside).
+    const QImage screen = RenderPageImage(*Page(1)->view(), 1000);
+    EXPECT_TRUE(Near(screen, QPoint(898, 700 - 480), QColor(255, 0, 0), 3));
+    EXPECT_EQ(RedOutside(screen, frame_, 2), 0);
+    EXPECT_GT(RedInside(screen, frame_), 500);
+
+    // The same in the SVG export (a file read back as pixels).
+    const QImage svg = SvgImage();
+    EXPECT_EQ(RedOutside(svg, frame_, 3), 0);
+    EXPECT_GT(RedInside(svg, frame_), 500);
+
+    // Both ends shortened: the line is cut on the left and at the top too.
+    Scale(x_axis->data, 2.0, 8.0, 2.0, 3);
+    Scale(curve->layer()->axis(2)->data, 0.3, 0.6, 0.1, 3);
+    EXPECT_EQ(RedOutside(RenderPageImage(*Page(1)->view(), 1000), frame_, 2), 0);
+}
+
+TEST_F(ClipTest, ASplineThatOvershootsIsCutAtTheTop) {
+    // The sine as a spline on a function axis that ends at 0.5: the arcs
+    // above it are cut off, the rest of the curve stays.
+    CCurveWnd* curve = RedSineGraph(-1.2, 0.5, 0.5, 4);
+    curve->style.connection = kSpline;
+    curve->style.line_width = 1.0;
+    const QImage image = RenderPageImage(*Page(1)->view(), 1000);
+    EXPECT_EQ(RedOutside(image, frame_, 2), 0);
+    EXPECT_GT(RedInside(image, frame_), 300);
+    // Where the sine crosses 0.5 on its way up the curve meets the top.
+    const int x = static_cast<int>(std::lround((1000 + 8000 * (kPi / 6) / 6.4) * 0.1));
+    EXPECT_TRUE(Near(image, QPoint(x, 100), QColor(255, 0, 0), 3));
+}
+
+TEST_F(ClipTest, LimitsStillClampAlongTheEdge) {
+    // With the function limits set the part below the axis runs along it,
+    // and still nothing leaves the frame.
+    CCurveWnd* curve = RedSineGraph(0.0, 1.0, 0.25, 4);
+    curve->style.limit_func_begin = curve->style.limit_func_end = 1;
+    const QImage image = RenderPageImage(*Page(1)->view(), 1000);
+    const int x = static_cast<int>(std::lround((1000 + 8000 * (1.5 * kPi) / 6.4) * 0.1));
+    EXPECT_TRUE(Near(image, QPoint(x, 700), QColor(255, 0, 0)));
+    EXPECT_EQ(RedOutside(image, frame_, 2), 0);
+}
+
+TEST_F(ClipTest, TitlesOfAHandedOverPageClearTheTickLabelsAndStayOnThePaper) {
+    // A page as the band workbench sends its bands and densities of
+    // states: the function axis's title turned upright a tenth of the
+    // graph's width to its left, where labels such as "-10" reach; the
+    // argument axis's title below the frame; a third label far below the
+    // paper.
+    NewPage();
+    glemmar::CImportPage record;
+    record.AllocateImportData(1, 1, 1, 1, 2, 3);
+    record.PageNames->SetVal(1, "DOS");
+    record.GraphCounts->SetVal(1, 1);
+    record.RegionKinds->SetVal(1, 1, 1);
+    record.RegionNames->SetVal(1, 1, "DOS 01");
+    record.LayerCounts->SetVal(1, 1, 1);
+    record.LayerKinds->SetVal(1, 1, 1, 1);
+    record.LayerNames->SetVal(1, 1, 1, "");
+    record.AxisCounts->SetVal(1, 1, 1, 2);
+    for (int e = 1; e <= 2; ++e) {
+        record.AxisRoles->SetVal(e, 1, 1, 1, e);
+        record.AxisSystems->SetVal(e, 1, 1, 1, 1);
+        record.AxisGraduated->SetVal(e, 1, 1, 1, 1);
+        record.AxisPlacements->SetVal(e, 1, 1, 1, e == 1 ? 2 : 1);
+        record.AxisRanges->SetVal(1, e, 1, 1, 1, e == 1 ? 0.0 : -10.0);
+        record.AxisRanges->SetVal(2, e, 1, 1, 1, e == 1 ? 8.0 : 6.0);
+        record.AxisEnds->SetVal(1, e, 1, 1, 1, fenwic::CCmpVal(0, 0));
+        record.AxisEnds->SetVal(2, e, 1, 1, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
+    }
+    record.CurveCounts->SetVal(1, 1, 1, 0);
+    record.TextCounts->SetVal(1, 1, 3);
+    const struct {
+        const char* text;
+        double angle, x, y;
+    } titles[] = {{"DOS, st./[eV*cell]", 90, -10, 60}, {"Energy, eV", 0, 40, 110}, {"Frequency, eV", 0, 40, 160}};
+    for (int t = 1; t <= 3; ++t) {
+        record.Texts->SetVal(t, 1, 1, titles[t - 1].text);
+        record.TextAngles->SetVal(t, 1, 1, titles[t - 1].angle);
+        record.TextSizes->SetVal(t, 1, 1, 20.0);
+        record.TextFonts->SetVal(t, 1, 1, "Arial");
+        record.TextPositions->SetVal(t, 1, 1, fenwic::CCmpVal(titles[t - 1].x, titles[t - 1].y));
+    }
+    workbench_->OnImportPage(record);
+    CPageCtrl* editor = Editor(workbench_->Count(WindowKind::plot_page));
+    ASSERT_EQ(editor->count(), 4);
+    // A drawing as the user sees it, then the boxes: no title over the
+    // axes' labels, every one on the paper.
+    RenderPageImage(*editor->view(), 1000);
+    const CRect labels = editor->region(1)->LabelExtent();
+    ASSERT_FALSE(IsRectEmpty(labels));
+    const CRect paper = editor->view()->PageRect();
+    const LogicalSize logical = LogicalPageSize(paper.Width(), paper.Height());
+    for (int i = 2; i <= 4; ++i) {
+        const CRect box = Normalised(editor->entry(i).rect);
+        ASSERT_FALSE(IsRectEmpty(box)) << i;
+        const bool overlaps = box.left < labels.right && box.right > labels.left && box.top < labels.bottom && box.bottom > labels.top;
+        EXPECT_FALSE(overlaps) << editor->entry(i).name << " over the tick labels " << box.left << "," << box.top << ","
+                               << box.right << "," << box.bottom << " labels " << labels.left << "," << labels.top << ","
+                               << labels.right << "," << labels.bottom;
+        EXPECT_GE(box.left, 0) << editor->entry(i).name;
+        EXPECT_GE(box.top, 0) << editor->entry(i).name;
+        EXPECT_LE(box.right, logical.width) << editor->entry(i).name;
+        EXPECT_LE(box.bottom, logical.height) << editor->entry(i).name;
+    }
+    // The upright title stays beside the frame, level with it.
+    const CRect upright = Normalised(editor->entry(2).rect), frame = Normalised(editor->entry(1).rect);
+    EXPECT_LT(upright.right, frame.left);
+    EXPECT_GT(upright.bottom, frame.top);
+}
+
+}  // namespace
+}  // namespace trevik::test
