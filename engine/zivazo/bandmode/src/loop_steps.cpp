@@ -187,7 +187,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         w.window.nbfirst = 1;
         w.window.nblast = std::numeric_limits<int>::max();
     }
-    w.keep_all_bands = d.task.tasks.opt != 0;
+    w.keep_all_bands = d.task.tasks.opt != 0 || d.task.tasks.tra != 0;
     st.optics_vectors.reset();
     kept->work = std::make_unique<BandPassWork>(w);
     BandPassWork& work = *kept->work;
