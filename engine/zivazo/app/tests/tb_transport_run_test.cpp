@@ -1,8 +1,11 @@
 // The transport task on tight-binding bands through whole engine runs: one
 // band broadened by a constant damtra follows the Drude form, graphene's
 // kernel (examples/tb-graphene/graphene.tra) follows the Kubo-Greenwood sum
-// of tests/reference/tb_transport/graphene_kubo.py on the same mesh, and
-// the runs the task cannot make stop at once, naming what is missing.
+// of tests/reference/tb_transport/graphene_kubo.py on the same mesh, the
+// Hubbard-I self-energy on the real axis (examples/tb-hubbard1) makes the
+// half-filled band an insulator whose conductivity is activated across the
+// gap, and the runs the task cannot make stop at once, naming what is
+// missing.
 
 #include "engine_runs.h"
 
@@ -99,6 +102,47 @@ TEST(TightBindingTransport, GrapheneFollowsTheKuboGreenwoodSum) {
         EXPECT_NEAR(k[i][6], k[i][2], 1e-3 * k[i][2]) << "yy = xx";
         EXPECT_EQ(k[i][10], 0.0) << "no velocity along c";
     }
+}
+
+TEST(TightBindingTransport, HubbardInsulatorConductsByActivation) {
+    Folder run("tbtransport_hubbard");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    for (const char* name : {"hubbard.ini", "hubbard.str", "hubbard.hop", "hubbard.tra", "hubbard-transport.ctr"})
+        run.write(name, read_file(example / name));
+    run.write("hubbard.hub", read_file(example / "hubbard-real.hub"));
+    EngineRun zivazo(run, "hubbard", "hubbard-transport.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+    const std::string tra = read_file(run.path("hubbard.tra"));
+    const auto k = kernel(tra);
+    ASSERT_EQ(k.size(), 41u) << tra;
+    // The Hubbard bands E(k) - mu = (e +- sqrt(e^2 + U^2)) / 2 of the
+    // band e in [-6|t|, 6|t|] leave the gap |w| < (sqrt(0.15^2 + U^2) -
+    // 0.15) / 2 = 0.186 Ry: there the kernel is four orders below the bands'.
+    const double edge = (std::sqrt(0.15 * 0.15 + 0.25) - 0.15) / 2.0;
+    double band_max = 0.0, gap_max = 0.0;
+    for (const auto& r : k) {
+        if (std::abs(r[0]) > edge && std::abs(r[0]) < edge + 0.15) band_max = std::max(band_max, r[2]);
+        if (std::abs(r[0]) < edge - 0.03) gap_max = std::max(gap_max, r[2]);
+    }
+    EXPECT_LT(gap_max, 1e-3 * band_max) << tra;
+    // Particle-hole symmetry at half filling.
+    for (std::size_t i = 0; i < k.size(); ++i) EXPECT_NEAR(k[i][2], k[k.size() - 1 - i][2], 1e-6 * band_max + 1e-12) << i;
+    // sigma(T) = int dw (-df/dw) K(w) rises with T as exp(-edge / T): an
+    // insulator's conductivity, falling as the temperature falls, with the
+    // activation energy of the band edge.
+    auto sigma = [&k](double T) {
+        double s = 0.0;
+        for (std::size_t i = 0; i + 1 < k.size(); ++i) {
+            auto f = [T](const std::array<double, 11>& r) { return r[2] / (4.0 * T * std::pow(std::cosh(r[0] / (2.0 * T)), 2)); };
+            s += 0.5 * (k[i + 1][0] - k[i][0]) * (f(k[i]) + f(k[i + 1]));
+        }
+        return s;
+    };
+    const std::array<double, 4> temps{0.02, 0.03, 0.04, 0.06};
+    for (std::size_t i = 0; i + 1 < temps.size(); ++i) EXPECT_GT(sigma(temps[i + 1]), 3.0 * sigma(temps[i])) << temps[i];
+    const double activation = std::log(sigma(0.06) / sigma(0.04)) / (1.0 / 0.04 - 1.0 / 0.06);
+    EXPECT_NEAR(activation / edge, 1.0, 0.1) << activation;
 }
 
 TEST(TightBindingTransport, RunsWithoutABroadeningStopAtOnce) {
