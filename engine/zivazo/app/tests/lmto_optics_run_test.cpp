@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <vector>
 
@@ -109,6 +110,44 @@ TEST(LmtoOptics, CopperAfterItsSelfConsistentRun) {
         const double want = ref.at(std::string("cu_optics.k24.eps2_xx.") + e + "eV");
         EXPECT_NEAR(eps2_at(f, std::stod(e)), want, 0.15 * want) << e << " eV";
     }
+}
+
+// The transport task on the LMTO bands of copper with atomic spheres (the
+// starting density's bands: the check holds for any potential), every band
+// broadened by a constant gamma: at the Fermi level the kernel of the
+// momentum matrix elements is the Drude weight over 2 pi gamma, and the
+// Drude weight is the Fermi-surface sum of the tetrahedron velocities dE/dk
+// of the band energies that TRAFILE's AVEL section holds (Hellmann-Feynman).
+TEST(LmtoTransport, CopperAtomicSpheresKernelIsTheDrudeWeight) {
+    Folder run("cu_transport");
+    copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}});
+    const double gamma = 0.01;
+    run.write("cu.tra",
+              "<FILE=TRAFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = tra\n nomgtra = 0\n wmintra = 0.0\n wmaxtra = 0.0\n"
+              " damtra = 0.01\n winbot = 0.1\n wintop = 0.1\n k-grid = gbas\n ndiv(:) = 12 12 12\n");
+    run.write("cu.ctr", "cu\nini+str+scs\ntra\n");
+    EngineRun zivazo(run, "cu", "cu.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    ASSERT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+    std::istringstream in(read_file(run.path("cu.tra")));
+    std::string line;
+    std::array<double, 11> kernel{}, avel{};
+    auto section = [&](const char* name, std::array<double, 11>& r) {
+        while (std::getline(in, line) && line.find(name) == std::string::npos) {
+        }
+        std::getline(in, line);  // the mesh record
+        for (double& v : r) in >> v;
+    };
+    section("<SECTION=DATA>", kernel);
+    section("<SECTION=AVEL>", avel);
+    ASSERT_GT(avel[2], 0.5) << read_file(run.path("cu.tra"));
+    // Cubic: isotropic; 1.8 % measured on this mesh (3 % with gamma 0.004
+    // on 12^3, 2.6 % on 16^3).
+    for (std::size_t a = 0; a < 3; ++a) {
+        EXPECT_NEAR(kernel[2 + 4 * a], kernel[2], 1e-4 * kernel[2]);
+        EXPECT_NEAR(kernel[2 + 4 * a] * 2.0 * std::numbers::pi * gamma / avel[2 + 4 * a], 1.0, 0.04) << a;
+    }
+    EXPECT_EQ(kernel[3], 0.0);
 }
 
 }  // namespace

@@ -84,11 +84,11 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
     {"top", "topology task of the LMTO bands (TOPFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETTOP(p, c, t, t.topology); },
      &TaskSwitches::top, tight_binding},
-    {"tra", "transport task (TRAFILE), which needs the real-axis self-energies of the DMFT cycle,",
+    {"tra", "transport task (TRAFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) {
          taskfiles::GET_GETTRA(p, c, t, t.transport);
      },
-     &TaskSwitches::tra, never},
+     &TaskSwitches::tra, always},
 }};
 
 }  // namespace
@@ -234,6 +234,23 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
             engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
         const zivazo::InputFileScope scope(files.path(missing.code));
         missing.read(files.path(missing.code), in.task_context, task);
+    }
+    // The transport task's bands need a lifetime: the real-axis
+    // self-energy of the tight-binding DMFT cycle, or the constant
+    // broadening of TRAFILE.
+    if (task.tasks.tra != 0) {
+        const bool tight = tight_binding(in.task_context);
+        if (!tight && hub_scheme >= 3)
+            engine::TERMINATE("The transport task of the LMTO bands with the self-energy of a DMFT scheme is not "
+                              "available in this build.");
+        if (hub_scheme == 3 || hub_scheme == 4 || hub_scheme == 6)
+            engine::TERMINATE("The transport task (TRAFILE) needs the self-energy on the real axis: give HUBFILE "
+                              "scheme = rea-dmft.");
+        if (hub_scheme != 5 && !(task.transport.damtra > 0.0))
+            engine::TERMINATE(tight ? "The transport task (TRAFILE) needs a broadening of the bands: damtra > 0 in "
+                                      "TRAFILE, or the real-axis self-energy of a HUBFILE with scheme = rea-dmft."
+                                    : "The transport task (TRAFILE) needs a broadening of the bands: damtra > 0 in "
+                                      "TRAFILE.");
     }
     if (task_kind("fat", true).status != 0) {
         widen();

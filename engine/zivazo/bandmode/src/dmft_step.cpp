@@ -5,6 +5,7 @@
 #include "bandmode/energy_terms.h"
 #include "bands/band_window.h"
 #include "dmft/image_file.h"
+#include "dmft/per_k_inputs.h"
 #include "dmft/sphere_sums.h"
 #include "dmft/task_outputs.h"
 #include "potpar/record_file.h"
@@ -398,6 +399,39 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     ef = d.hub.mesh.chem;
     // Without the post pass the loop has no band sums to go on with.
     if (!summed) zivazo::PRINT_HEADING(run, "No SCF loop");
+}
+
+struct RealAxisWindow::Parts {
+    dmft::BandPassResults bands;
+    dmft::LatticePass pass;
+    dmft::PassContext c;
+    int slot = -1;  // the mesh point whose self-energy is set
+
+    Parts(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb)
+        : bands(model_bands(run, d, ftb)),
+          c{d.hub, d.hub_in, bands, pass, dmft::METHOD_FTB, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory,
+            zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "")} {
+        pass.z.ntborb = ftb.basis.ntbs;
+        dmft::set_band_window(c);
+        dmft::VUR_ALLOCATE(c, 'A');
+    }
+};
+
+RealAxisWindow::RealAxisWindow(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb)
+    : p_(std::make_unique<Parts>(run, d, ftb)) {}
+RealAxisWindow::~RealAxisWindow() { dmft::VUR_ALLOCATE(p_->c, 'D'); }
+int RealAxisWindow::first_band() const { return p_->pass.z.iblow; }
+int RealAxisWindow::last_band() const { return p_->pass.z.ibtop; }
+const std::vector<double>& RealAxisWindow::mesh() const { return p_->c.hub.meshes.womg; }
+
+void RealAxisWindow::matrices(int k, int iw, std::span<dmft::cplx> h, std::span<dmft::cplx> o) {
+    if (iw != p_->slot) {
+        dmft::VUR_FRQSET(p_->c, iw);
+        p_->slot = iw;
+    }
+    dmft::VUR_GETKVEC(p_->c, k, iw);
+    std::copy(p_->pass.hmat.begin(), p_->pass.hmat.end(), h.begin());
+    std::copy(p_->pass.omat.begin(), p_->pass.omat.end(), o.begin());
 }
 
 double dmft_energy_correction(DmftLoopState& st) {

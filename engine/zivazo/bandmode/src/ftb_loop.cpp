@@ -15,6 +15,7 @@
 #include "runcontrol/step_gate.h"
 #include "settings/hop_output.h"
 #include "tbmodel/ftbands.h"
+#include "hubfile/hub_state.h"
 #include "hubfile/write_hub.h"
 
 #include <cmath>
@@ -173,7 +174,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     steps.fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbfat");
     run.scratch.add(1, steps.fat_path);
     // The tasks after the band step read the eigenvectors of every band.
-    if (d.task.tasks.top != 0 || d.task.tasks.opt != 0) {
+    if (d.task.tasks.top != 0 || d.task.tasks.opt != 0 || d.task.tasks.tra != 0) {
         ftb.s.window_first = 1;
         ftb.s.window_last = ftb.nbnd();
         ftb.s.window_file = run.files.SCRATCH_DIR + zivazo::trimmed(run.project) + ".ftbvec";
@@ -191,7 +192,9 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         // The susceptibility and FLEX steps: their task files are refused
         // at set-up in this build.
         run_step(run, "FtbOpt", [&] {
-            if (ftb_optics_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+            const bool optics = ftb_optics_step(run, d, ftb);
+            const bool transport = ftb_transport_step(run, d, ftb);
+            if ((optics || transport) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         });
         run_step(run, "DMFT", [&] { tight_binding_dmft(run, d, ftb, structure, dmft); });
         run_step(run, "FtbHiQ", {});

@@ -1,7 +1,10 @@
 #include "bandmode/ftb_tasks.h"
 
 #include "bandmode/band_task_outputs.h"
+#include "bandmode/dmft_step.h"
 #include "bandmode/optics_run.h"
+#include "bandmode/transport_run.h"
+#include "hubfile/hub_state.h"
 #include "bands/task_output.h"
 #include "engine/run_stop.h"
 #include "optics/velocity.h"
@@ -141,8 +144,11 @@ bool ftb_topology_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& f
 
 namespace bandmode {
 
-bool ftb_optics_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
-    if (d.task.tasks.opt == 0) return false;
+namespace {
+
+// The band step's energies of both meshes and the model's band window, as
+// the optics and transport tasks read them.
+OpticsBands model_task_bands(const BandModeRun& d, tbmodel::FtbRun& ftb) {
     const int nroot = ftb.nroot();
     // The weights mesh is the band mesh unless the step solved its own.
     const bool own_weights = ftb.nk(tbmodel::LIST_WEIGHT) > ftb.nk(tbmodel::LIST_BAND);
@@ -152,6 +158,10 @@ bool ftb_optics_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb
     b.method = 4;
     b.ef_start = ftb.s.chem;
     b.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
+    return b;
+}
+
+optics::TbVelocityModel velocity_model(zivazo::RunState& run, const BandModeRun& d, tbmodel::FtbRun& ftb) {
     optics::TbVelocityModel vm;
     vm.model = &ftb.model;
     vm.hop = &ftb.hop->hop;
@@ -162,10 +172,70 @@ bool ftb_optics_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb
     vm.kshift = ftb.s.kshift;
     vm.poll = [&run] { zivazo::CHECK_ABORT(run); };
     vm.read_record = [&ftb](int k, std::span<tbmodel::cplx> r) { ftb.window_vectors->read(k, tbmodel::LIST_BAND, r); };
+    return vm;
+}
+
+}  // namespace
+
+bool ftb_optics_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
+    if (d.task.tasks.opt == 0) return false;
+    const OpticsBands b = model_task_bands(d, ftb);
+    const optics::TbVelocityModel vm = velocity_model(run, d, ftb);
     run_optics_task(run, d, "FTB_OPTICS", b, [&vm](optics::OpticsTask& t, int k) {
         optics::OPT_OPTDHK(t, vm, k);
         optics::OPT_GETKFTB(t, vm, k);
     });
+    return true;
+}
+
+bool ftb_transport_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
+    if (d.task.tasks.tra == 0) return false;
+    const int nspin = d.ini.nspin, norbs = d.ini.norbs, nbnd = ftb.nbnd();
+    TransportBands tb;
+    tb.bands = model_task_bands(d, ftb);
+    const double damping = d.task.transport.damtra;
+    std::unique_ptr<RealAxisWindow> dmft;
+    if (d.hub.ctrl.scheme == zivazo::hub::SCHEME_REA) {
+        dmft = std::make_unique<RealAxisWindow>(run, d, ftb);
+        const std::vector<double>& mesh = dmft->mesh();
+        const std::vector<double>& omg = d.task.transport.mesh.omega;
+        // HUBFILE's reader lays the real-axis mesh on the transport mesh.
+        for (int i = 0; i <= d.task.transport.mesh.n; ++i)
+            if (at(i) >= mesh.size() || std::abs(mesh[at(i)] - omg[at(i)]) > 1e-10)
+                engine::stop_in("FTB_TRANSP", {"The real-axis mesh of HUBFILE is not the transport mesh of TRAFILE."});
+        tb.chempot = d.hub.mesh.chem;
+        tb.ibbot = dmft->first_band();
+        tb.ibtop = dmft->last_band();
+        tb.hermit = d.hub.gloc.hermit;
+        tb.keysum = d.hub.gloc.keysum;
+        RealAxisWindow* w = dmft.get();
+        const int nb = tb.ibtop - tb.ibbot + 1;
+        tb.matrices = [w, damping, nb, nspin](int k, int iw, std::span<transport::cplx> h, std::span<transport::cplx> o) {
+            w->matrices(k, iw, h, o);
+            for (int r = 0; r < nspin * nb; ++r) h[at(r) + at(nspin * nb) * at(r)] -= transport::cplx(0.0, damping);
+        };
+    } else {
+        // The plain bands with a lifetime 1 / (2 damtra).
+        broadened_bands(tb, damping);
+    }
+    const int no = ftb.nbnd();
+    tb.vectors.band_vectors = [&ftb, no, nspin, norbs](int k) {
+        std::vector<transport::cplx> rec(at(no) * at(nspin) * at(norbs) * at(no));
+        ftb.window_vectors->read(k, tbmodel::LIST_BAND, rec);
+        return optics::tb_state_matrix(no, nspin, norbs, no, rec);
+    };
+    tb.vectors.velocity_row = [](int row) { return row; };
+    const optics::TbVelocityModel vm = velocity_model(run, d, ftb);
+    auto velocity = std::make_shared<optics::OpticsTask>();
+    velocity->nspin = nspin;
+    velocity->norbs = norbs;
+    velocity->nbnd = nbnd;
+    velocity->velmat.assign(at(nspin * nbnd) * at(nspin * nbnd) * 3, transport::cplx{});
+    tb.velocity = [velocity, &vm](int k) {
+        optics::OPT_OPTDHK(*velocity, vm, k);
+        return velocity->velmat;
+    };
+    run_transport_task(run, d, "FTB_TRANSP", tb);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "bandmode/lmto_optics.h"
 
 #include "bandmode/optics_run.h"
+#include "bandmode/transport_run.h"
 #include "bands/band_arrays.h"
 #include "bands/band_window.h"
 #include "engine/run_stop.h"
@@ -71,7 +72,8 @@ private:
 }  // namespace
 
 bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in) {
-    if (d.task.tasks.opt == 0) return false;
+    const bool optics = d.task.tasks.opt != 0, transport = d.task.tasks.tra != 0;
+    if (!optics && !transport) return false;
     if (!in.setup || !in.parameters || !in.potential || !in.bands || !in.vectors || !in.ef)
         engine::TERMINATE("The optics task LMT_OPTICS found no band pass with the eigenvectors of every band.");
     const potpar::OrbitalSetup& s = *in.setup;
@@ -122,13 +124,34 @@ bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInp
     vm.read_record = [&vectors](int k, std::span<optics::cplx> r) { vectors.read(k, r); };
 
     OpticsStructureConstants constants(ctx, d, in.bloch_sums, in.scratch);
-    *in.ef = run_optics_task(run, d, "LMT_OPTICS", b, [&](optics::OpticsTask& t, int k) {
-        const potpar::StructureConstants& sk = constants.at_point(ctx, k, nk);
-        const floquet::MomentumMatrix optmat{t.ndimb(), t.velmat};
-        floquet::OPTPAR_GET(ctx, optical, sk, basis, optmat);
-        floquet::OPTPAR_MAT(ctx, sk, basis, d.gaunt.GAUNT, optmat);
-        optics::OPT_GETKPT(t, vm, k);
-    });
+    if (optics)
+        *in.ef = run_optics_task(run, d, "LMT_OPTICS", b, [&](optics::OpticsTask& t, int k) {
+            const potpar::StructureConstants& sk = constants.at_point(ctx, k, nk);
+            const floquet::MomentumMatrix optmat{t.ndimb(), t.velmat};
+            floquet::OPTPAR_GET(ctx, optical, sk, basis, optmat);
+            floquet::OPTPAR_MAT(ctx, sk, basis, d.gaunt.GAUNT, optmat);
+            optics::OPT_GETKPT(t, vm, k);
+        });
+    if (transport) {
+        // LMT_TRANSP: the plain bands with the constant broadening of
+        // TRAFILE, the states in the rows of the gradient matrix.
+        TransportBands tb;
+        tb.bands = b;
+        tb.bands.ef_start = *in.ef;
+        broadened_bands(tb, d.task.transport.damtra);
+        const int nspin = s.nspin, norbs = s.norbs;
+        tb.vectors.band_vectors = [&vm, nspin, norbs, nband](int k) { return optics::lmto_state_matrix(vm, nspin, norbs, nband, k); };
+        const int nf = nspin * nband;
+        tb.velocity = [&, nf](int k) {
+            std::vector<optics::cplx> v(at(nf) * at(nf) * 3);
+            const potpar::StructureConstants& sk = constants.at_point(ctx, k, nk);
+            const floquet::MomentumMatrix optmat{nf, v};
+            floquet::OPTPAR_GET(ctx, optical, sk, basis, optmat);
+            floquet::OPTPAR_MAT(ctx, sk, basis, d.gaunt.GAUNT, optmat);
+            return v;
+        };
+        run_transport_task(run, d, "LMT_TRANSP", tb);
+    }
     // The optical parameter file goes with the task.
     optical.remove();
     *in.parameters = left;

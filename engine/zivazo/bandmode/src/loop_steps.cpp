@@ -189,7 +189,7 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         w.window.nbfirst = 1;
         w.window.nblast = std::numeric_limits<int>::max();
     }
-    w.keep_all_bands = d.task.tasks.opt != 0;
+    w.keep_all_bands = d.task.tasks.opt != 0 || d.task.tasks.tra != 0;
     // The coefficients of every band (kept for the optics task, or saved as
     // PSKFILE) live in a scratch file that the run's end deletes.
     const std::string all_bands = w.scratch + ".psk";

@@ -17,29 +17,10 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// The Fermi level of the task and the DOS weights there: the search over
-// the tetrahedron mesh with the run's electron count, or the level of the
-// settings evaluated once ("keep").
 struct FermiWeights {
     double ef = 0.0;
     tetrahedra::BandWeights weights;
 };
-
-FermiWeights fermi_weights(const BandModeRun& d, const OpticsBands& b, const tetrahedra::BandPassMeshes& meshes,
-                           const tetrahedra::BandPassSettings& settings, const tetrahedra::BandPassBands& bands,
-                           engine::MemoryBook* memory) {
-    FermiWeights f;
-    f.ef = b.ef_start;
-    const bool keep = d.ini.kfrm == 2;
-    if (!keep) bands::GET_BAND_LIMITS(b.table, f.ef, d.ini.fill);
-    auto count = [&](double ef) {
-        const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(ef, 0, meshes, settings, bands, f.weights, memory);
-        return tetrahedra::TrialCount{c.tos, c.dos};
-    };
-    const tetrahedra::FermiSearchResult r = tetrahedra::TTR_EFERMI(f.ef, d.ini.fill, keep ? 1 : 100, 1e-9, 0.8, count);
-    f.ef = r.ef;
-    return f;
-}
 
 struct OccupiedBands {
     int lowest_empty = 1, highest_occupied = 0;
@@ -61,31 +42,80 @@ OccupiedBands occupied_bands(const OpticsBands& b, int points, double ef) {
 
 }  // namespace
 
+TaskMesh task_mesh(const BandModeRun& d, const char* routine, const char* task, const OpticsBands& b) {
+    if (d.task.kgrid != KGRID_GBAS)
+        engine::stop_in(routine, {std::string("The ") + task + " sums run over the tetrahedron mesh of the zone:",
+                                  std::string("set k-grid = gbas in the ") + task + " task file."});
+    TaskMesh m;
+    m.meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "OPTTET");
+    if (m.meshes.coarse.points != b.table.nk)
+        engine::stop_in(routine, {"The band step solved " + std::to_string(b.table.nk) + " k-points, the " + task + " task's",
+                                  "tetrahedron mesh has " + std::to_string(m.meshes.coarse.points) + " irreducible points."});
+    if (b.weights_mesh.size() < at(b.table.ld) * at(m.meshes.fine.points))
+        engine::stop_in(routine, {"The band energies of the weights mesh (" + std::to_string(m.meshes.fine.points) +
+                                  " points) are missing."});
+    m.settings.bzint = d.ini.bzint;
+    m.settings.temp = d.ini.temp;
+    m.settings.gausbr = d.ini.gausbr;
+    m.settings.nspin = d.ini.nspin;
+    m.settings.norbs = d.ini.norbs;
+    m.bands.nband = b.table.nband;
+    m.bands.on_weights_mesh = {b.weights_mesh, b.table.ld};
+    m.bands.on_tetrahedron_mesh = {b.table.values, b.table.ld};
+    return m;
+}
+
+double task_fermi_level(const BandModeRun& d, const OpticsBands& b, const TaskMesh& m, tetrahedra::BandWeights& weights,
+                        engine::MemoryBook* memory) {
+    double ef = b.ef_start;
+    const bool keep = d.ini.kfrm == 2;
+    if (!keep) bands::GET_BAND_LIMITS(b.table, ef, d.ini.fill);
+    auto count = [&](double e) {
+        const tetrahedra::LevelCount c = tetrahedra::BND_TTRINT(e, 0, m.meshes, m.settings, m.bands, weights, memory);
+        return tetrahedra::TrialCount{c.tos, c.dos};
+    };
+    return tetrahedra::TTR_EFERMI(ef, d.ini.fill, keep ? 1 : 100, 1e-9, 0.8, count).ef;
+}
+
+optics::TaskSections task_sections(const BandModeRun& d, const taskfiles::TaskWeightFiles& files) {
+    const BandTaskSettings& task = d.task;
+    optics::TaskSections e;
+    e.enrfile = files.enrname;
+    e.qupfile = files.qupname;
+    e.polfile = files.polname;
+    e.cube = task.cubevec;
+    for (const auto& l : task.dirs) e.dirs.push_back({l.start, l.end, l.start_label, l.end_label});
+    e.klst = task.klst;
+    const bands::WriterStructure ws = writer_structure(d);
+    e.to_task = [ws](const optics::Vec3& v) { return bands::to_task_representation(v, ws); };
+    return e;
+}
+
+std::function<std::array<double, 9>(double)> velocity_tensor(const BandModeRun& d, const TaskMesh& m) {
+    const double volume = d.str.volume;
+    return [&m, volume](double energy) {
+        bands::TtrvelInputs in;
+        in.meshes = &m.meshes;
+        in.settings = &m.settings;
+        in.bands = m.bands;
+        in.volume = volume;
+        tetrahedra::BandWeights w;
+        const bands::TtrvelResult v = bands::BND_TTRVEL(energy, 1, in, w);
+        std::array<double, 9> M{};
+        for (int a = 0; a < 3; ++a)
+            for (int c = 0; c < 3; ++c) M[at(a + 3 * c)] = v.vvt[at(a)][at(c)];
+        return M;
+    };
+}
+
 double run_optics_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b,
                        const std::function<void(optics::OpticsTask&, int k)>& velocities) {
     const BandTaskSettings& task = d.task;
-    if (task.kgrid != KGRID_GBAS)
-        engine::stop_in(routine, {"The optics sums run over the tetrahedron mesh of the zone:",
-                                  "set k-grid = gbas in the optics task file."});
-    const tetrahedra::BandPassMeshes meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "OPTTET");
-    if (meshes.coarse.points != b.table.nk)
-        engine::stop_in(routine, {"The band step solved " + std::to_string(b.table.nk) + " k-points, the optics task's",
-                                  "tetrahedron mesh has " + std::to_string(meshes.coarse.points) + " irreducible points."});
+    const TaskMesh tm = task_mesh(d, routine, "optics", b);
+    const tetrahedra::BandPassMeshes& meshes = tm.meshes;
     const std::size_t ld = at(b.table.ld);
-    if (b.weights_mesh.size() < ld * at(meshes.fine.points))
-        engine::stop_in(routine, {"The band energies of the weights mesh (" + std::to_string(meshes.fine.points) +
-                                  " points) are missing."});
-    tetrahedra::BandPassSettings settings;
-    settings.bzint = d.ini.bzint;
-    settings.temp = d.ini.temp;
-    settings.gausbr = d.ini.gausbr;
-    settings.nspin = d.ini.nspin;
-    settings.norbs = d.ini.norbs;
-    tetrahedra::BandPassBands bands;
-    bands.nband = b.table.nband;
-    bands.on_weights_mesh = {b.weights_mesh, b.table.ld};
-    bands.on_tetrahedron_mesh = {b.table.values, b.table.ld};
-    const FermiWeights fw = fermi_weights(d, b, meshes, settings, bands, &run.files.memory);
+    FermiWeights fw;
+    fw.ef = task_fermi_level(d, b, tm, fw.weights, &run.files.memory);
 
     optics::OpticsTask t;
     t.requested = true;
@@ -121,28 +151,9 @@ double run_optics_task(zivazo::RunState& run, BandModeRun& d, const char* routin
     f.ndiv = task.ndiv;
     f.ndiw = task.ndiw;
     f.window = task.optics.window;
-    f.echo.enrfile = task.optics.files.enrname;
-    f.echo.qupfile = task.optics.files.qupname;
-    f.echo.polfile = task.optics.files.polname;
-    f.echo.cube = task.cubevec;
-    for (const auto& l : task.dirs) f.echo.dirs.push_back({l.start, l.end, l.start_label, l.end_label});
-    f.echo.klst = task.klst;
-    const bands::WriterStructure ws = writer_structure(d);
-    f.echo.to_task = [ws](const optics::Vec3& v) { return bands::to_task_representation(v, ws); };
+    f.echo = task_sections(d, task.optics.files);
     f.alat = d.ini.par;
-    f.velocity_tensor = [&](double energy) {
-        bands::TtrvelInputs in;
-        in.meshes = &meshes;
-        in.settings = &settings;
-        in.bands = bands;
-        in.volume = d.str.volume;
-        tetrahedra::BandWeights w;
-        const bands::TtrvelResult v = bands::BND_TTRVEL(energy, 1, in, w);
-        std::array<double, 9> M{};
-        for (int a = 0; a < 3; ++a)
-            for (int c = 0; c < 3; ++c) M[at(a + 3 * c)] = v.vvt[at(a)][at(c)];
-        return M;
-    };
+    f.velocity_tensor = velocity_tensor(d, tm);
     for (std::size_t i = 0; i < 3; ++i) f.kstep[i] = d.kmesh.DKV[i];
     const kmesh::GridIndex& ikv = d.kmesh.IKV;
     const kmesh::GridIndex& iop = d.kmesh.IOPV;

@@ -58,6 +58,9 @@ void read_hub(zivazo::RunState& run, BandModeRun& d) {
     in.fill = ini.fill;
     in.method = ini.method;
     in.run_mode = run.MODE_CODE;
+    // The real-axis mesh of a transport run is the transport mesh.
+    in.tra = d.task.tasks.tra != 0;
+    if (in.tra) in.tra_grid = d.task.transport.mesh.omega;
     in.hubfile_status = d.files.status("hub");
     in.hbrfile_status = d.files.status("hbr") == 2 ? 2 : 0;
     in.hubfile = d.files.path("hub");

@@ -119,10 +119,14 @@ void OPT_GETKFTB(OpticsTask& t, const TbVelocityModel& m, int ik) {
     if (!t.requested) return;
     const int no = m.ntborb, nspin = t.nspin, norbs = t.norbs;
     const int nbst = t.nbnd + t.nxtra;
-    const int nf = no * nspin;
     std::vector<cplx> rec(at(nbst) * at(nspin) * at(norbs) * at(no));
     m.read_record(ik, rec);
-    std::vector<cplx> Z(at(nf) * at(t.ndimb()));
+    to_band_basis(t, tb_state_matrix(no, nspin, norbs, nbst, rec), no);
+}
+
+std::vector<cplx> tb_state_matrix(int no, int nspin, int norbs, int nbst, std::span<const cplx> rec) {
+    const int nf = no * nspin;
+    std::vector<cplx> Z(at(nf) * at(nspin * nbst));
     std::size_t x = 0;
     for (int b = 1; b <= nbst; ++b)
         for (int s = 1; s <= nspin; ++s)
@@ -130,19 +134,21 @@ void OPT_GETKFTB(OpticsTask& t, const TbVelocityModel& m, int ik) {
                 const int p = norbs == 1 ? s : c;
                 for (int o = 1; o <= no; ++o) Z[at(o + no * (p - 1) - 1) + at(nf) * at(nspin * (b - 1) + s - 1)] = rec[x++];
             }
-    to_band_basis(t, Z, no);
+    return Z;
 }
 
 void OPT_GETKPT(OpticsTask& t, const LmtoVelocityModel& m, int ik) {
     if (!t.requested) return;
-    const int nspin = t.nspin, norbs = t.norbs;
-    const int nbst = t.nbnd + t.nxtra;
+    to_band_basis(t, lmto_state_matrix(m, t.nspin, t.norbs, t.nbnd + t.nxtra, ik), m.rows_per_spin);
+}
+
+std::vector<cplx> lmto_state_matrix(const LmtoVelocityModel& m, int nspin, int norbs, int nbst, int ik) {
     std::size_t per_state = 0;
     for (int a = 1; a <= m.natom; ++a) per_state += at((m.lmax[at(a - 1)] + 1) * (m.lmax[at(a - 1)] + 1)) * at(m.nkap);
     std::vector<cplx> rec(per_state * at(norbs) * at(nspin) * at(nbst));
     m.read_record(ik, rec);
     const int nf = m.rows_per_spin * nspin;
-    std::vector<cplx> Z(at(nf) * at(t.ndimb()));
+    std::vector<cplx> Z(at(nf) * at(nspin * nbst));
     std::size_t x = 0;
     for (int b = 1; b <= nbst; ++b)
         for (int s = 1; s <= nspin; ++s)
@@ -158,7 +164,7 @@ void OPT_GETKPT(OpticsTask& t, const LmtoVelocityModel& m, int ik) {
                                 if (row >= 1) Z[at(row - 1) + at(nf) * at(nspin * (b - 1) + s - 1)] = v;
                             }
             }
-    to_band_basis(t, Z, m.rows_per_spin);
+    return Z;
 }
 
 }  // namespace optics

@@ -79,6 +79,7 @@ void GET_GETTRA(const std::string& path, const TaskReadContext& ctx, TaskShared&
     zivazo::READ_CHAR(ctrl, "wintra", transport.wintra, label("! Window for precise k-integration"));
     transport.winbot = read_abs(ctrl, "winbot", NO_LIMIT, "! Lower window for Band selection");
     transport.wintop = read_abs(ctrl, "wintop", NO_LIMIT, "! Upper window for Band selection");
+    transport.damtra = read_abs(ctrl, "damtra", 0.0, "! Constant broadening (Ry) of the bands");
     shared.kgrid =
         kgrid_code(read_word(ctrl, "k-grid", "auto", "! Gbas/Dirs/Cube/Klst grid generation"), KGRID_DIRS, "TRAFILE");
     read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
@@ -89,6 +90,7 @@ void GET_GETTRA(const std::string& path, const TaskReadContext& ctx, TaskShared&
     transport.mesh = {t.n, transport_frequency_mesh(t.n, t.kind, t.wmin, t.wmax, t.wbnd)};
     require_mesh_range(t, transport.mesh.omega, "GET_GETTRA", "TRAFILE");
     transport.optics_kind = k.kind;
+    transport.optics_wbnd = k.wbnd;
     transport.optics_mesh = optics_mesh(k, "GET_GETTRA", "TRAFILE");
 }
 

@@ -65,6 +65,9 @@ void TRA_SETTRA(TransportTask& t, const TrafileInputs& in) {
     out << " WinTra =" << kernels::RELS_TO_CHAR(t.wintra, 1e-5) << blanks(13) << label("! Window for precise k-integration") << '\n';
     out << " WinBot =" << kernels::RELS_TO_CHAR(in.winbot, 1e-5) << blanks(13) << label("! Lower window for band selection") << '\n';
     out << " WinTop =" << kernels::RELS_TO_CHAR(in.wintop, 1e-5) << blanks(13) << label("! Upper window for band selection") << '\n';
+    // The next run reads its broadening from this echo.
+    if (in.damtra > 0.0)
+        out << " DamTra =" << format_E(in.damtra, 14, 7) << blanks(7) << label("! Constant broadening (Ry) of the bands") << '\n';
     static const char* kinds[] = {"K-grid = Gbas", "K-grid = Cube", "K-grid = Dirs", "K-grid = Klst"};
     if (in.kgrid >= 0 && in.kgrid <= 3) out << ' ' << kinds[in.kgrid] << blanks(16) << label("! Gbas/Dirs/Cube/Klst grid generation") << '\n';
     out << bands::divisions_line("nDiv(:)=", in.ndiv, "! Tetrahedron mesh") << '\n';

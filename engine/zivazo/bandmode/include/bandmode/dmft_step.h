@@ -49,6 +49,28 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
 void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
                double& ef, DmftLoopState& st);
 
+// The window problem of the tight-binding DMFT pass on the real axis for
+// the transport task: HUBFILE's correlated band window and, at (k, mesh
+// point iw), the window Hamiltonian and overlap with the local self-energy
+// of that mesh point (VUR_FRQSET, VUR_GETKVEC), order nspin x window bands,
+// spin blocks one after the other.
+class RealAxisWindow {
+public:
+    RealAxisWindow(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb);
+    ~RealAxisWindow();
+    RealAxisWindow(const RealAxisWindow&) = delete;
+    RealAxisWindow& operator=(const RealAxisWindow&) = delete;
+    int first_band() const;
+    int last_band() const;
+    // The points of the real-axis mesh (Ry, from the chemical potential).
+    const std::vector<double>& mesh() const;
+    void matrices(int k, int iw, std::span<dmft::cplx> h, std::span<dmft::cplx> o);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> p_;
+};
+
 // The DMFT correction the loops' energy steps add to their total energy: the
 // interaction and double-counting terms the impurity step left (EintW +
 // EintS - EdbcS).  The kept DMFT total holds the band energy of the

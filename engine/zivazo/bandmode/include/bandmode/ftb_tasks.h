@@ -18,4 +18,9 @@ bool ftb_topology_step(zivazo::RunState& run, BandModeRun& data, tbmodel::FtbRun
 // when it ran.
 bool ftb_optics_step(zivazo::RunState& run, BandModeRun& data, tbmodel::FtbRun& ftb);
 
+// FTB_TRANSP: the transport task on the band step's kept eigenvectors, the
+// window with the real-axis self-energy of the DMFT cycle (scheme rea) or
+// with the constant broadening of TRAFILE; true when it ran.
+bool ftb_transport_step(zivazo::RunState& run, BandModeRun& data, tbmodel::FtbRun& ftb);
+
 }  // namespace bandmode

@@ -37,7 +37,9 @@ struct LmtoOpticsInput {
     double* ef = nullptr;                                        // the run's Fermi level: start, and the one found
 };
 
-// True when the task ran (OPTFILE requested).
+// The transport task (LMT_TRANSP) runs after it on the same matrices and
+// the same bands, broadened by TRAFILE's damtra.  True when a task ran
+// (OPTFILE or TRAFILE requested).
 bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in);
 
 }  // namespace bandmode

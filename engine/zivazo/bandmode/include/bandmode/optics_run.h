@@ -6,7 +6,9 @@
 
 #include "bandmode/zivazo_mode.h"
 #include "bands/band_table.h"
+#include "optics/optfile_writer.h"
 #include "optics/optics_task.h"
+#include "tetrahedra/band_pass.h"
 
 #include <functional>
 #include <span>
@@ -25,6 +27,28 @@ struct OpticsBands {
     // The first and last band inside [centre + lo, centre + hi] at any point.
     std::function<std::pair<int, int>(double centre, double lo, double hi)> band_window;
 };
+
+// The tetrahedron mesh of a task over the zone and the band energies on
+// it, checked against the band step's points; the spans point into the
+// bands the task was given.
+struct TaskMesh {
+    tetrahedra::BandPassMeshes meshes;
+    tetrahedra::BandPassSettings settings;
+    tetrahedra::BandPassBands bands;
+};
+// `task` names it in the messages ("optics", "transport").
+TaskMesh task_mesh(const BandModeRun& d, const char* routine, const char* task, const OpticsBands& b);
+
+// The Fermi level of the task: the search over the tetrahedron mesh with
+// the run's electron count, or the level of the settings ("keep"); its DOS
+// weights are left in `weights`.
+double task_fermi_level(const BandModeRun& d, const OpticsBands& b, const TaskMesh& m, tetrahedra::BandWeights& weights,
+                        engine::MemoryBook* memory);
+
+// The task-file sections a result file echoes and BND_TTRVEL's velocity
+// tensor (first index fastest) at an energy, for OPTFILE and TRAFILE.
+optics::TaskSections task_sections(const BandModeRun& d, const taskfiles::TaskWeightFiles& files);
+std::function<std::array<double, 9>(double)> velocity_tensor(const BandModeRun& d, const TaskMesh& m);
 
 // OPT_ALLOCATE "A" to "D" with OPTFILE written; `velocities(task, k)` leaves
 // the velocity matrix of band-list point k in the band basis.  Returns the

@@ -43,6 +43,11 @@ struct TbVelocityModel {
 void OPT_OPTDHK(OpticsTask& task, const TbVelocityModel& m, int ik);
 // OPT_GETKFTB: to the band basis of point ik.
 void OPT_GETKFTB(OpticsTask& task, const TbVelocityModel& m, int ik);
+// The orbital components of the states of one eigenvector record of the
+// tight-binding bands (band, spin, [spinor component,] orbital innermost):
+// rows o + no (p - 1) for orbital o of spin or component p, columns the
+// states nspin (b - 1) + s of the nbst bands, column-major.
+std::vector<cplx> tb_state_matrix(int no, int nspin, int norbs, int nbst, std::span<const cplx> rec);
 
 // The LMTO basis of OPT_GETKPT: the row of orbital (lm, atom, tail energy,
 // spinor component) in the gradient matrix, 0 outside the basis.
@@ -59,5 +64,10 @@ struct LmtoVelocityModel {
 // OPT_GETKPT: task.velmat holds the gradient matrix of the LMTO basis;
 // afterwards its band-basis matrix of point ik.
 void OPT_GETKPT(OpticsTask& task, const LmtoVelocityModel& m, int ik);
+// The states of point ik from its LMTO coefficient record (band, spin,
+// [spinor component,] tail energy, atom, l, m) in the rows of the gradient
+// matrix; columns the states nspin (b - 1) + s of the nbst bands,
+// column-major.
+std::vector<cplx> lmto_state_matrix(const LmtoVelocityModel& m, int nspin, int norbs, int nbst, int ik);
 
 }  // namespace optics

@@ -63,9 +63,13 @@ struct TransportTaskSettings {
     double wintra = 0.1;
     double winbot = NO_LIMIT;
     double wintop = NO_LIMIT;
+    // The constant broadening (Ry) of the bands when the run has no
+    // real-axis self-energy: every band energy gets -i damtra.
+    double damtra = 0.0;
     // The optics mesh this file carries, for its optical schemes; the optics
     // task's own mesh (OPTFILE) is left as that file made it.
     int optics_kind = MESH_LINEAR;
+    double optics_wbnd = 0.0;
     TaskFrequencyMesh optics_mesh;
     TaskWeightFiles files;
 };

@@ -21,6 +21,7 @@ struct TrafileInputs {
     double wbndopt = 0.0;
     int meshopt = 0;
     double winbot = 1e14, wintop = 1e14;
+    double damtra = 0.0;  // the constant broadening, echoed when set
     int kgrid = 2;
     std::array<int, 3> ndiv{}, ndiw{};
     optics::TaskSections echo;
