@@ -182,6 +182,8 @@ TEST(TightBindingGraphene, OpticsAtTheVanHoveFrequencyKeepsItsWeight) {
         ASSERT_EQ(example.size(), 41u);
         EXPECT_NEAR(example.back().second, 0.5 * (4.8589 + 4.3761) * 0.2 / std::abs(t), 1e-3 * 4.6175 * 0.2 / std::abs(t)) << t;
     }
+}
+
 // A frequency count whose optics arrays the run cannot hold is refused
 // naming the file and the key, before they are allocated.  The run is
 // started under a 2 GB address-space limit, so that the memory it may take

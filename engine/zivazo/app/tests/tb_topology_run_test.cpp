@@ -167,6 +167,8 @@ TEST(TightBindingTopology, AWindowOfEveryBandWarnsThatItsInvariantIsTrivial) {
         list_line("tb-haldane", "haldane", model, {{"ndivpla = 12", "ndivpla = 12\n numlow = 1\n numtop = 1"}}, "! List of Chern numbers:");
     EXPECT_EQ(std::abs(lower.s2), 1);
     EXPECT_EQ(lower.out.find("WARNING"), std::string::npos) << lower.out;
+}
+
 // Plaquette grids without divisions, plaquette sections without
 // plaquettes and grids beyond the memory once gave a Chern number of 0, an
 // empty list or a crash: refused at the read with status 1, TOPFILE as it
