@@ -1,4 +1,4 @@
-// The settings echo: the Parts' line layouts, character for character.
+// The settings echo: its line layouts, character for character.
 
 #include "hub_fixture.h"
 
