@@ -67,6 +67,7 @@ TEST_P(ExampleRecipe, RunsAsTheReadmeSays) {
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                          ::testing::Values(Example{"", "example", 1, "# of atoms NATOM cannot be found in\nINIFILE."},
                                            Example{"cu", "cu", 3, kOneIteration},
+                                           Example{"al", "al", 3, kOneIteration},
                                            Example{"fe", "fe", 3, kOneIteration},
                                            Example{"si", "si", 3, kOneIteration},
                                            Example{"co", "co", 3, kOneIteration},
