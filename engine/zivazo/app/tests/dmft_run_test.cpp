@@ -21,6 +21,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -179,6 +180,36 @@ TEST(TightBindingHubbardOne, StoredSelfEnergiesAndLoopBoundsThatCannotRunAreRefu
         EXPECT_NE(zivazo.out().find(c.said), std::string::npos) << c.said << "\n" << zivazo.out();
         EXPECT_EQ(read_file(run.path("hubbard.hub")), c.hub) << c.said;
     }
+}
+
+// The points of an image's lines are sized before they are made: a division
+// count whose points the run cannot hold is refused naming the file and the
+// key.  Under an 8 GB address-space limit, 1.5e8 divisions take 3.6 GB as
+// one line and 10.8 GB along the three lines (on a machine with less memory
+// free the one line is refused, in the same words).
+TEST(TightBindingHubbardOne, ImageLinesBeyondTheMemoryAreRefused) {
+    Folder run("tbhubbardimgmemory");
+    copy_hubbard(run);
+    {
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    }
+    run.write("hubbard.hub", read_file(run.path("hubbard.hbr")));
+    const std::string task =
+        "<FILE=IMGFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n ndivdir = 150000000\n fatdata = none\n"
+        "<SECTION=DIRS>\n 3\n G-X\n 0.0, 0.0, 0.0,   0.5, 0.0, 0.0\n X-M\n 0.5, 0.0, 0.0,   0.5, 0.5, 0.0\n"
+        " M-R\n 0.5, 0.5, 0.0,   0.5, 0.5, 0.5\n";
+    run.write("hubbard.img", task);
+    run.write("task.ctr", "hubbard\nini+str+hop+hub\nimg\n");
+    std::unique_ptr<EngineRun> image;
+    {
+        const AddressSpaceLimit limit(rlim_t{8} << 30);
+        image = std::make_unique<EngineRun>(run, "hubbard", "task.ctr");
+    }
+    EXPECT_EQ(image->wait(), 1) << image->out();
+    EXPECT_NE(image->out().find("ndivdir = 150000000 in hubbard.img would need"), std::string::npos)
+        << image->out();
+    EXPECT_EQ(read_file(run.path("hubbard.img")), task);
 }
 
 // The Matsubara frequency, the two functions of one GRF or HYB data block.

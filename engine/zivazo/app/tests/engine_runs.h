@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,25 @@ inline std::string command_line(const Folder& run, const std::string& project, c
     return run.dir.string() + "|" + run.dir.string() + "/|" + SORVANE_STAGE_DIR + "/share/sorvane/Nuvrel/|" + control +
            "|" + project + ".log|" + project + ".abr";
 }
+
+// An address-space limit for the runs started while it lives (a child takes
+// its parent's limits when it starts), so that the memory a run may take is
+// the same on every machine; the test's own limit returns after it.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t bytes) {
+        if (getrlimit(RLIMIT_AS, &before_) != 0) ADD_FAILURE() << "getrlimit";
+        rlimit limited = before_;
+        limited.rlim_cur = std::min(before_.rlim_cur, bytes);
+        if (setrlimit(RLIMIT_AS, &limited) != 0) ADD_FAILURE() << "setrlimit";
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &before_); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit before_{};
+};
 
 // One run of the engine as a child process.
 class EngineRun {

@@ -11,13 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <memory>
 #include <sstream>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -186,24 +184,22 @@ TEST(TightBindingGraphene, OpticsAtTheVanHoveFrequencyKeepsItsWeight) {
 
 // A frequency count whose optics arrays the run cannot hold is refused
 // naming the file and the key, before they are allocated.  The run is
-// started under a 2 GB address-space limit, so that the memory it may take
-// is the same on every machine: 2e7 frequencies take 0.5 GB as a mesh and
-// several GB as the optics sums.
+// started under an 8 GB address-space limit, so that the memory it may take
+// is at most that on every machine: 1e8 frequencies take 2.4 GB as a mesh
+// and 18 GB as the optics sums (on a machine with less memory free the
+// mesh is refused, in the same words).
 TEST(TightBindingGraphene, OpticsArraysBeyondTheMemoryAreRefused) {
     Folder run("tbgraphenememory");
     copy_graphene(run);
-    const std::string task = edited(read_file(run.path("graphene.opt")), {{"nomgopt = 40", "nomgopt = 20000000"}});
+    const std::string task = edited(read_file(run.path("graphene.opt")), {{"nomgopt = 40", "nomgopt = 100000000"}});
     run.write("graphene.opt", task);
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
-    rlimit limited = before;
-    limited.rlim_cur = std::min<rlim_t>(before.rlim_cur, rlim_t{2} << 30);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
-    EngineRun zivazo(run, "graphene", "graphene-optics.ctr");  // the child takes the limit
-    setrlimit(RLIMIT_AS, &before);
-    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
-    EXPECT_NE(zivazo.out().find("Terminated in <OPT_ALLOCATE>:"), std::string::npos) << zivazo.out();
-    EXPECT_NE(zivazo.out().find("nomgopt = 20000000 in graphene.opt would need"), std::string::npos) << zivazo.out();
+    std::unique_ptr<EngineRun> zivazo;
+    {
+        const AddressSpaceLimit limit(rlim_t{8} << 30);
+        zivazo = std::make_unique<EngineRun>(run, "graphene", "graphene-optics.ctr");
+    }
+    EXPECT_EQ(zivazo->wait(), 1) << zivazo->out();
+    EXPECT_NE(zivazo->out().find("nomgopt = 100000000 in graphene.opt would need"), std::string::npos) << zivazo->out();
     EXPECT_EQ(read_file(run.path("graphene.opt")), task);
 }
 

@@ -450,6 +450,9 @@ TEST_F(TaskOutputs, TaskFilesThatCannotGiveTheirFileAreRefused) {
          "needs wminopt below wmaxopt"},
         {"opt", "<FILE=OPTFILE,INPUT=MODERN>\n<section=ctrl>\nwmaxopt = 1e308\nwbndopt = 0.1\nmeshopt = log\n",
          "mesh is not a number; the limits are too large"},
+        // A task this build cannot run is refused before its meshes are sized.
+        {"hiq", "<FILE=HIQFILE,INPUT=MODERN>\n<section=ctrl>\nnomgchi = 50000000\nwmaxchi = 1.0\n",
+         "The susceptibility task (HIQFILE) is not available in this build."},
     };
     for (const Case& c : cases) {
         folder_->write("cu." + c.code, c.task);
