@@ -91,11 +91,13 @@ public:
 
     // ---- the window's part of the project (band_window_project.cpp) -----
     // The set-up as the user left it (complete or not) and the result
-    // files of the computed properties.
+    // files of the computed properties, each with the digest of its bytes.
     void StoreProjectRecord(platform::Archive& archive);
     // Into a new window: the set-up, then the results as computed
-    // properties.  Throws platform::ArchiveError on a damaged record.
-    void LoadProjectRecord(platform::Archive& archive);
+    // properties.  Records of form 1 carry no digests; in later forms a
+    // result whose bytes do not match their digest is left out and named
+    // in `damaged`.  Throws platform::ArchiveError on a damaged record.
+    void LoadProjectRecord(platform::Archive& archive, std::int32_t form, std::vector<std::string>& damaged);
     // Whether the set-up, the title or the computed properties differ from
     // what they were when the window was made, restored or stored.
     bool HasUnsavedChanges();

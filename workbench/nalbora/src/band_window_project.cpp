@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/archive.h"
+#include "platform/digest.h"
 #include "properties_bar.h"
 #include "setup/setup_archive.h"
 #include "setup/widgets/tbands_ctrl.h"
@@ -46,10 +47,14 @@ void CTBandsFrm::StoreProjectRecord(platform::Archive& archive) {
         results.emplace_back(extension_of(entry.file), std::string(std::istreambuf_iterator<char>(in), {}));
     }
     archive << static_cast<std::int32_t>(results.size());
-    for (const auto& [extension, bytes] : results) archive << extension << bytes;
+    for (const auto& [extension, bytes] : results) {
+        const std::uint64_t digest = platform::StoredBytesDigest(bytes);
+        archive << extension << bytes << static_cast<std::uint32_t>(digest & 0xFFFFFFFFu)
+                << static_cast<std::uint32_t>(digest >> 32);
+    }
 }
 
-void CTBandsFrm::LoadProjectRecord(platform::Archive& archive) {
+void CTBandsFrm::LoadProjectRecord(platform::Archive& archive, std::int32_t form, std::vector<std::string>& damaged) {
     setup::LoadSetupRecord(archive, ctrl_->setup());
     if (setup_files_.changed) setup_files_.changed();
     const std::int32_t count = archive.read_int32();
@@ -58,6 +63,14 @@ void CTBandsFrm::LoadProjectRecord(platform::Archive& archive) {
     for (std::int32_t k = 0; k < count; ++k) {
         const std::string extension = archive.read_string();
         const std::string bytes = archive.read_string();
+        if (form >= 2) {
+            const std::uint64_t low = archive.read_uint32();
+            const std::uint64_t high = archive.read_uint32();
+            if (platform::StoredBytesDigest(bytes) != (low | (high << 32))) {
+                damaged.push_back("the result file " + GetTitle() + "." + extension + " of the band window " + GetTitle());
+                continue;
+            }
+        }
         session_->RestoreResult(extension, bytes);
     }
     refresh_editors();

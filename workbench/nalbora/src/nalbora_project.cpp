@@ -13,7 +13,8 @@ namespace {
 // The first record of a block that holds band windows; an empty block (no
 // windows, or a project of an earlier build) has none.
 constexpr const char* kProjectMark = "Nalbora Bands Windows";
-constexpr std::int32_t kProjectVersion = 1;
+// Form 2 stores a digest with each result file; form 1 is still read.
+constexpr std::int32_t kProjectVersion = 2;
 constexpr std::int32_t kMaxWindows = 1000;
 
 }  // namespace
@@ -39,7 +40,7 @@ void CNalboraFrame::LoadProject(platform::Archive& archive) {
         return;
     }
     const std::int32_t version = archive.read_int32();
-    if (version != kProjectVersion)
+    if (version < 1 || version > kProjectVersion)
         throw platform::ArchiveError(archive.name() + ": the band windows were stored in form " +
                                      std::to_string(version) + ", which this build does not read");
     const std::int32_t count = archive.read_int32();
@@ -47,6 +48,7 @@ void CNalboraFrame::LoadProject(platform::Archive& archive) {
         throw platform::ArchiveError(archive.name() + ": " + std::to_string(count) + " is not a count of band windows");
     // The windows of the project take the place of the one mounting opened.
     RemoveAllWindows();
+    std::vector<std::string> damaged;
     for (std::int32_t k = 0; k < count; ++k) {
         const std::string title = archive.read_string();
         CTBandsFrm* window = NewBandsWindow(title);
@@ -54,9 +56,17 @@ void CNalboraFrame::LoadProject(platform::Archive& archive) {
         // so that the set-up is not lost with it.
         if (window == nullptr) window = NewBandsWindow("");
         if (window == nullptr) throw platform::ArchiveError(archive.name() + ": the band window " + title + " cannot open");
-        window->LoadProjectRecord(archive);
+        window->LoadProjectRecord(archive, version, damaged);
     }
     modified_ = 0;
+    if (damaged.empty()) return;
+    // The rest of the project opens; what was damaged is said, and the
+    // project counts as changed, since saving it drops those results.
+    std::string text = "The project " + archive.name() + " is damaged: ";
+    for (std::size_t k = 0; k < damaged.size(); ++k) text += (k > 0 ? ", " : "") + damaged[k];
+    text += " did not keep the bytes it was saved with and was not restored. The rest of the project was opened.";
+    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::warning);
+    modified_ = 1;
 }
 
 int CNalboraFrame::IsModified() const {

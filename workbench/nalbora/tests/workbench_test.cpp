@@ -633,6 +633,72 @@ TEST_F(WorkbenchTest, AProjectKeepsItsBandWindowsWithTheirSetUps) {
     frame->GetCustom().start_flag = 0;  // the profile gets it back when the workbench goes
 }
 
+// A result file stored in the project carries the digest of its bytes:
+// 64 bytes overwritten inside it are found when the project opens, named
+// with the window and the file, and the rest opens.  A block of the form
+// before digests still loads.
+TEST_F(WorkbenchTest, ADamagedStoredResultIsNamedAndTheRestOpens) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    EnterFccCopper(window);
+    const fs::path fat = work_ / "Cu.dos";
+    std::string content = "<FILE=DOSFILE,INPUT=MODERN,TRACE=TRUE>\n";
+    for (int line = 0; line < 4000; ++line) content += "  " + std::to_string(line) + "   -5.50000   0.25000\n";
+    std::ofstream(fat, std::ios::binary) << content;
+    window->session().AddProperty("Density of States", fat);
+    platform::Archive out = platform::Archive::storing();
+    StoreSorvaneWnd(out);
+    const std::vector<std::uint8_t> good = out.bytes();
+    fs::remove(fat);
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool restored;
+    };
+    std::vector<std::uint8_t> damaged = good;
+    const std::string probe = "  2000   -5.5";
+    const auto at = std::search(damaged.begin(), damaged.end(), probe.begin(), probe.end());
+    ASSERT_NE(at, damaged.end());
+    std::fill(at, at + 64, std::uint8_t{'#'});
+    // The form before digests: version 1, no digest after the bytes.
+    std::vector<std::uint8_t> earlier(good.begin(), good.end() - 8);
+    const std::size_t version_at = 1 + std::string("Nalbora Bands Windows").size();
+    ASSERT_EQ(earlier[version_at], 2);
+    earlier[version_at] = 1;
+    const std::vector<Case> cases{
+        {"as saved", good, true},
+        {"damaged", damaged, false},
+        {"earlier form", earlier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveSorvaneWnd();
+        frame = Mount();
+        const std::size_t asked = prompt_.texts().size();
+        if (!c.restored) prompt_.push_answer(PromptAnswer::ok);
+        platform::Archive in = platform::Archive::loading(c.bytes);
+        LoadSorvaneWnd(in);
+        ASSERT_EQ(frame->GetBandsCount(), 1);
+        CTBandsFrm* restored = frame->GetBandsWindow(1);
+        EXPECT_EQ(restored->GetTitle(), "Cu");
+        EXPECT_EQ(cell(restored->setup_ctrl().atoms_view, 0, 0), "Cu");
+        EXPECT_EQ(restored->session().HasProperty("Density of States"), c.restored);
+        if (c.restored) {
+            EXPECT_EQ(prompt_.texts().size(), asked);
+            EXPECT_EQ(read_all(fat), content);
+            EXPECT_EQ(IsSorvaneWndModified(), 0);
+        } else {
+            ASSERT_EQ(prompt_.texts().size(), asked + 1);
+            const std::string text = prompt_.texts().back();
+            EXPECT_NE(text.find("the result file Cu.dos of the band window Cu"), std::string::npos) << text;
+            EXPECT_NE(text.find("The rest of the project was opened."), std::string::npos) << text;
+            EXPECT_EQ(IsSorvaneWndModified(), 1);
+        }
+        fs::remove(fat);
+    }
+}
+
 // A project without band windows keeps the block empty, as projects of
 // earlier builds have it; such a block loads as no windows.
 TEST_F(WorkbenchTest, AProjectWithoutBandWindowsKeepsAnEmptyBlock) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "column_dialogs.h"
 #include "column_list.h"
@@ -535,6 +536,28 @@ TEST_F(TrevikTest, CellsShowTheirNumbersInAFormThatFits) {
     EXPECT_TRUE(view->ShownCellText(2, 0).endsWith(QChar(0x2026))) << view->ShownCellText(2, 0).toStdString();
     view->table().column(2).set_cell(0, cases[0].cell);
     if (const char* shots = std::getenv("TREVIK_TABLE_SHOT")) view->grab().save(QString::fromLocal8Bit(shots));
+}
+
+// The import dialog with its row and column counts left empty reads the
+// whole file, passing comment lines by, and the table shows no marker.
+TEST_F(TrevikTest, ImportWithEmptyCountsReadsTheWholeFile) {
+    CTrevikFrame* frame = Mount();
+    const fs::path file = work_ / "dos.dat";
+    std::ofstream(file) << "# E  DOS  IDOS\n-1.0 0.5 0.0\n# the Fermi level\n0.0 1.5 0.5\n1.0 0.25 2.0\n";
+    CImportTableDlg dialog(file.string(), frame->DataView(1));
+    dialog.rows_edit()->clear();
+    dialog.columns_edit()->clear();
+    const std::size_t asked = Asked().size();
+    dialog.ImportNow();
+    EXPECT_EQ(Asked().size(), asked) << Asked().back();
+    ASSERT_EQ(dialog.result().error, "");
+    CDataView* view = frame->DataView(1);
+    view->ImportTable(dialog.result());
+    EXPECT_EQ(view->table().column_count(), 3);
+    EXPECT_EQ(view->table().last_row(), 2);
+    EXPECT_EQ(Cell(view, 3, 2), "2.0   ");
+    for (int r = 0; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c) EXPECT_FALSE(view->ShownCellText(c, r).isEmpty()) << r << "," << c;
 }
 
 TEST_F(TrevikTest, TheMoreDialogCountsOneForAnEmptyEdit) {
