@@ -119,6 +119,23 @@ TEST_F(ClipTest, ACurvePastTheScaleEndStopsAtTheFrame) {
     EXPECT_EQ(RedOutside(RenderPageImage(*Page(1)->view(), 1000), frame_, 2), 0);
 }
 
+TEST_F(ClipTest, APointCutAwayCannotBeClicked) {
+    // x = 9.5 lies beyond the X axis's end at 8: nothing is drawn there, so
+    // a press there selects nothing; a point inside the frame still does.
+    CCurveWnd* curve = LineBeyondTheAxes();
+    Scale(curve->layer()->axis(1)->data, 0.0, 8.0, 2.0, 4);
+    CPlot2DView* view = Page(1)->view();
+    view->repaint();
+    const PageMapping map = view->Mapping();
+    const auto device = [&](double x, double y) {
+        return map.ToDevicePoint({static_cast<int>(std::lround(1000 + 8000 * x / 8)), static_cast<int>(std::lround(7000 - 6000 * y))});
+    };
+    EXPECT_FALSE(curve->HitSelect(device(9.5, 0.95)));
+    EXPECT_NE(curve->select_state, 3);
+    EXPECT_TRUE(curve->HitSelect(device(4.0, 0.4)));
+    EXPECT_EQ(curve->select_state, 3);
+}
+
 TEST_F(ClipTest, ASplineThatOvershootsIsCutAtTheTop) {
     // The sine as a spline on a function axis that ends at 0.5: the arcs
     // above it are cut off, the rest of the curve stays.
