@@ -454,10 +454,14 @@ bool CCurveWnd::HitSelect(QPoint device) {
         const CurveMapping m = Mapping(Clip(nullptr));
         const ColumnNumbers &a = array(kArgumentRole), &f = array(kFunctionRole);
         const int rows = std::min(a.last_row, f.last_row);
+        // A point cut away with the frame is not there to be clicked.
+        const LayerFrame frame = LayerFrame::Of(layer_->Axes(), layer_->GetOrigin());
         for (int j = 0; j < f.width && !hit; ++j)
             for (int row = 0; row <= rows && !hit; ++row) {
                 const double x = a.at(row, 0), y = f.at(row, j);
-                if (!IsNoValue(x) && !IsNoValue(y)) hit = near(MapToPage(m, x, y));
+                if (IsNoValue(x) || IsNoValue(y)) continue;
+                const CPoint at = MapToPage(m, x, y);
+                hit = frame.Inside(at) && near(at);
             }
     }
     CPageCtrl* editor = layer_->editor();

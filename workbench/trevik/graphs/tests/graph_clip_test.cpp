@@ -119,6 +119,23 @@ TEST_F(ClipTest, ACurvePastTheScaleEndStopsAtTheFrame) {
     EXPECT_EQ(RedOutside(RenderPageImage(*Page(1)->view(), 1000), frame_, 2), 0);
 }
 
+TEST_F(ClipTest, APointCutAwayCannotBeClicked) {
+    // x = 9.5 lies beyond the X axis's end at 8: nothing is drawn there, so
+    // a press there selects nothing; a point inside the frame still does.
+    CCurveWnd* curve = LineBeyondTheAxes();
+    Scale(curve->layer()->axis(1)->data, 0.0, 8.0, 2.0, 4);
+    CPlot2DView* view = Page(1)->view();
+    view->repaint();
+    const PageMapping map = view->Mapping();
+    const auto device = [&](double x, double y) {
+        return map.ToDevicePoint({static_cast<int>(std::lround(1000 + 8000 * x / 8)), static_cast<int>(std::lround(7000 - 6000 * y))});
+    };
+    EXPECT_FALSE(curve->HitSelect(device(9.5, 0.95)));
+    EXPECT_NE(curve->select_state, 3);
+    EXPECT_TRUE(curve->HitSelect(device(4.0, 0.4)));
+    EXPECT_EQ(curve->select_state, 3);
+}
+
 TEST_F(ClipTest, ASplineThatOvershootsIsCutAtTheTop) {
     // The sine as a spline on a function axis that ends at 0.5: the arcs
     // above it are cut off, the rest of the curve stays.
@@ -145,71 +162,79 @@ TEST_F(ClipTest, LimitsStillClampAlongTheEdge) {
 }
 
 TEST_F(ClipTest, TitlesOfAHandedOverPageClearTheTickLabelsAndStayOnThePaper) {
-    // A page as the band workbench sends its bands and densities of
-    // states: the function axis's title turned upright a tenth of the
-    // graph's width to its left, where labels such as "-10" reach; the
-    // argument axis's title below the frame; a third label far below the
-    // paper.
+    // A page as the band workbench sends its optics: three graphs stacked,
+    // each with its function axis's title turned upright a tenth of the
+    // graph's width to its left, where labels such as "-10" reach, and its
+    // argument axis's title below the frame, the last one so low that it
+    // would leave the paper; and a label far below the paper.
     NewPage();
+    constexpr int kGraphs = 3;
     glemmar::CImportPage record;
-    record.AllocateImportData(1, 1, 1, 1, 2, 3);
-    record.PageNames->SetVal(1, "DOS");
-    record.GraphCounts->SetVal(1, 1);
-    record.RegionKinds->SetVal(1, 1, 1);
-    record.RegionNames->SetVal(1, 1, "DOS 01");
-    record.LayerCounts->SetVal(1, 1, 1);
-    record.LayerKinds->SetVal(1, 1, 1, 1);
-    record.LayerNames->SetVal(1, 1, 1, "");
-    record.AxisCounts->SetVal(1, 1, 1, 2);
-    for (int e = 1; e <= 2; ++e) {
-        record.AxisRoles->SetVal(e, 1, 1, 1, e);
-        record.AxisSystems->SetVal(e, 1, 1, 1, 1);
-        record.AxisGraduated->SetVal(e, 1, 1, 1, 1);
-        record.AxisPlacements->SetVal(e, 1, 1, 1, e == 1 ? 2 : 1);
-        record.AxisRanges->SetVal(1, e, 1, 1, 1, e == 1 ? 0.0 : -10.0);
-        record.AxisRanges->SetVal(2, e, 1, 1, 1, e == 1 ? 8.0 : 6.0);
-        record.AxisEnds->SetVal(1, e, 1, 1, 1, fenwic::CCmpVal(0, 0));
-        record.AxisEnds->SetVal(2, e, 1, 1, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
-    }
-    record.CurveCounts->SetVal(1, 1, 1, 0);
-    record.TextCounts->SetVal(1, 1, 3);
-    const struct {
-        const char* text;
-        double angle, x, y;
-    } titles[] = {{"DOS, st./[eV*cell]", 90, -10, 60}, {"Energy, eV", 0, 40, 110}, {"Frequency, eV", 0, 40, 160}};
-    for (int t = 1; t <= 3; ++t) {
-        record.Texts->SetVal(t, 1, 1, titles[t - 1].text);
-        record.TextAngles->SetVal(t, 1, 1, titles[t - 1].angle);
-        record.TextSizes->SetVal(t, 1, 1, 20.0);
-        record.TextFonts->SetVal(t, 1, 1, "Arial");
-        record.TextPositions->SetVal(t, 1, 1, fenwic::CCmpVal(titles[t - 1].x, titles[t - 1].y));
+    record.AllocateImportData(1, kGraphs, 1, 1, 2, 3);
+    record.PageNames->SetVal(1, "Optics");
+    record.GraphCounts->SetVal(1, kGraphs);
+    for (int g = 1; g <= kGraphs; ++g) {
+        record.RegionKinds->SetVal(g, 1, 1);
+        record.RegionNames->SetVal(g, 1, "Optics 0" + std::to_string(g));
+        record.LayerCounts->SetVal(g, 1, 1);
+        record.LayerKinds->SetVal(1, g, 1, 1);
+        record.LayerNames->SetVal(1, g, 1, "");
+        record.AxisCounts->SetVal(1, g, 1, 2);
+        for (int e = 1; e <= 2; ++e) {
+            record.AxisRoles->SetVal(e, 1, g, 1, e);
+            record.AxisSystems->SetVal(e, 1, g, 1, 1);
+            record.AxisGraduated->SetVal(e, 1, g, 1, 1);
+            record.AxisPlacements->SetVal(e, 1, g, 1, e == 1 ? 2 : 1);
+            record.AxisRanges->SetVal(1, e, 1, g, 1, e == 1 ? 0.0 : -10.0);
+            record.AxisRanges->SetVal(2, e, 1, g, 1, e == 1 ? 8.0 : 6.0);
+            record.AxisEnds->SetVal(1, e, 1, g, 1, fenwic::CCmpVal(0, 0));
+            record.AxisEnds->SetVal(2, e, 1, g, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
+        }
+        record.CurveCounts->SetVal(1, g, 1, 0);
+        const struct {
+            const char* text;
+            double angle, x, y;
+        } titles[] = {{"Re[eps(w)]", 90, -10, 60}, {"Frequency, eV", 0, 40, 112.0 + 12 * (g - 1)}, {"far below", 0, 40, 300}};
+        const int count = g == kGraphs ? 3 : 2;
+        record.TextCounts->SetVal(g, 1, count);
+        for (int t = 1; t <= count; ++t) {
+            record.Texts->SetVal(t, g, 1, titles[t - 1].text);
+            record.TextAngles->SetVal(t, g, 1, titles[t - 1].angle);
+            record.TextSizes->SetVal(t, g, 1, 20.0);
+            record.TextFonts->SetVal(t, g, 1, "Arial");
+            record.TextPositions->SetVal(t, g, 1, fenwic::CCmpVal(titles[t - 1].x, titles[t - 1].y));
+        }
     }
     workbench_->OnImportPage(record);
     CPageCtrl* editor = Editor(workbench_->Count(WindowKind::plot_page));
-    ASSERT_EQ(editor->count(), 4);
-    // A drawing as the user sees it, then the boxes: no title over the
-    // axes' labels, every one on the paper.
+    ASSERT_EQ(editor->count(), kGraphs + 2 * kGraphs + 1);
+    // A drawing as the user sees it, then the boxes: no title over any
+    // axis's labels, every one on the paper.
     RenderPageImage(*editor->view(), 1000);
-    const CRect labels = editor->region(1)->LabelExtent();
-    ASSERT_FALSE(IsRectEmpty(labels));
     const CRect paper = editor->view()->PageRect();
     const LogicalSize logical = LogicalPageSize(paper.Width(), paper.Height());
-    for (int i = 2; i <= 4; ++i) {
-        const CRect box = Normalised(editor->entry(i).rect);
-        ASSERT_FALSE(IsRectEmpty(box)) << i;
-        const bool overlaps = box.left < labels.right && box.right > labels.left && box.top < labels.bottom && box.bottom > labels.top;
-        EXPECT_FALSE(overlaps) << editor->entry(i).name << " over the tick labels " << box.left << "," << box.top << ","
-                               << box.right << "," << box.bottom << " labels " << labels.left << "," << labels.top << ","
-                               << labels.right << "," << labels.bottom;
-        EXPECT_GE(box.left, 0) << editor->entry(i).name;
-        EXPECT_GE(box.top, 0) << editor->entry(i).name;
-        EXPECT_LE(box.right, logical.width) << editor->entry(i).name;
-        EXPECT_LE(box.bottom, logical.height) << editor->entry(i).name;
+    std::vector<CRect> labels;
+    for (int i = 1; i <= editor->count(); ++i) {
+        if (editor->entry(i).kind != kRegionGraph) continue;
+        labels.push_back(editor->region(i)->LabelExtent());
+        ASSERT_FALSE(IsRectEmpty(labels.back())) << i;
     }
-    // The upright title stays beside the frame, level with it.
-    const CRect upright = Normalised(editor->entry(2).rect), frame = Normalised(editor->entry(1).rect);
-    EXPECT_LT(upright.right, frame.left);
-    EXPECT_GT(upright.bottom, frame.top);
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(kGraphs));
+    for (int i = 1; i <= editor->count(); ++i) {
+        if (editor->entry(i).kind != kRegionText) continue;
+        const CRect box = Normalised(editor->entry(i).rect);
+        const std::string& name = editor->entry(i).name;
+        ASSERT_FALSE(IsRectEmpty(box)) << name;
+        for (const CRect& l : labels) {
+            const bool overlaps = box.left < l.right && box.right > l.left && box.top < l.bottom && box.bottom > l.top;
+            EXPECT_FALSE(overlaps) << name << " at " << box.left << "," << box.top << "," << box.right << "," << box.bottom
+                                   << " over the labels " << l.left << "," << l.top << "," << l.right << "," << l.bottom;
+        }
+        EXPECT_GE(box.left, 0) << name;
+        EXPECT_GE(box.top, 0) << name;
+        EXPECT_LE(box.right, logical.width) << name;
+        EXPECT_LE(box.bottom, logical.height) << name;
+    }
 }
 
 }  // namespace

@@ -116,22 +116,52 @@ void ClearTitlesOfTickLabels(CPageCtrl& editor, const std::vector<ImportedGraph>
     for (const ImportedGraph& g : graphs) {
         const CRect labels = editor.region(g.graph)->LabelExtent();
         const CRect frame = Normalised(editor.entry(g.graph).rect);
-        for (int t : g.labels) {
-            CRegionWnd* text = editor.region(t);
-            const CRect b = Normalised(text->GetRegionRect());
-            if (IsRectEmpty(b)) continue;
+        // Where each title goes, and how far the frame must give way where
+        // the paper leaves no room between the labels and its edge.
+        struct Move {
+            CRegionWnd* text;
+            CRect box;
             int dx = 0, dy = 0;
+            bool beside = false, below = false;
+        };
+        std::vector<Move> moves;
+        int give_left = 0, give_bottom = 0;
+        for (int t : g.labels) {
+            Move m{editor.region(t), Normalised(editor.region(t)->GetRegionRect())};
+            const CRect& b = m.box;
+            if (IsRectEmpty(b)) continue;
             if (!IsRectEmpty(labels)) {
-                const bool beside = (b.left + b.right) / 2 < frame.left && b.bottom > labels.top && b.top < labels.bottom;
-                const bool below = (b.top + b.bottom) / 2 > frame.bottom && b.right > labels.left && b.left < labels.right;
-                if (beside && b.right > labels.left - gap) dx = labels.left - gap - b.right;
-                else if (below && b.top < labels.bottom + gap) dy = labels.bottom + gap - b.top;
+                m.beside = (b.left + b.right) / 2 < frame.left && b.bottom > labels.top && b.top < labels.bottom;
+                m.below = !m.beside && (b.top + b.bottom) / 2 > frame.bottom && b.right > labels.left && b.left < labels.right;
             }
+            if (m.beside) {
+                int right = std::min(b.right, labels.left - gap);
+                if (right - b.Width() < 0) right = std::min(labels.left - gap, b.Width());
+                give_left = std::max(give_left, b.Width() - right);
+                m.dx = right - b.right;
+            } else if (m.below) {
+                int top = std::max(b.top, labels.bottom + gap);
+                if (top + b.Height() > paper.height) top = std::max(labels.bottom + gap, paper.height - b.Height());
+                give_bottom = std::max(give_bottom, top + b.Height() - paper.height);
+                m.dy = top - b.top;
+            }
+            moves.push_back(m);
+        }
+        // The frame yields at most a third of its size; its axes and their
+        // labels move with its edge.
+        give_left = std::clamp(give_left, 0, frame.Width() / 3);
+        give_bottom = std::clamp(give_bottom, 0, frame.Height() / 3);
+        if (give_left > 0 || give_bottom > 0)
+            editor.region(g.graph)->SetRegionRect(CRect{frame.left + give_left, frame.top, frame.right, frame.bottom - give_bottom});
+        for (Move& m : moves) {
+            const CRect& b = m.box;
+            if (m.beside) m.dx += give_left;
+            if (m.below) m.dy -= give_bottom;
             // On the paper, the left and top edges first where the box is
             // larger than the paper.
-            dx = std::max(std::min(dx, paper.width - b.right), -b.left);
-            dy = std::max(std::min(dy, paper.height - b.bottom), -b.top);
-            if (dx != 0 || dy != 0) text->SetRegionRect(CRect{b.left + dx, b.top + dy, b.right + dx, b.bottom + dy});
+            m.dx = std::max(std::min(m.dx, paper.width - b.right), -b.left);
+            m.dy = std::max(std::min(m.dy, paper.height - b.bottom), -b.top);
+            if (m.dx != 0 || m.dy != 0) m.text->SetRegionRect(CRect{b.left + m.dx, b.top + m.dy, b.right + m.dx, b.bottom + m.dy});
         }
     }
 }
