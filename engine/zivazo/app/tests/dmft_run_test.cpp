@@ -130,6 +130,34 @@ TEST(TightBindingHubbardOne, AConvergedCycleWhoseAtomAndLatticeDisagreeWarns) {
     EXPECT_EQ(symmetric.out().find("WARNING"), std::string::npos) << symmetric.out();
 }
 
+// The rational scheme's Fermi-surface sums after its cycle report the norms
+// of the Fermi-surface harmonics twice, plain and band-weighted: without the
+// susceptibility task the extended s-wave and the constant harmonic, whose
+// norm is the density of states at the chemical potential without the spin
+// factor.
+TEST(TightBindingHubbardOne, RationalSchemeReportsTheHarmonicsNorms) {
+    Folder run("tbhubbard_rat");
+    copy_hubbard(run, {{"scheme = ima-dmft", "scheme = rat-dmft"}, {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"}});
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const std::string out = zivazo.out();
+    // Each DMFT step's report (the second iteration's finds the cycle
+    // converged) ends with the two sets.
+    const std::string title = " Calculated pairing symmetry polynomial norms:";
+    const auto second = out.rfind(title);
+    ASSERT_NE(second, std::string::npos) << out;
+    const auto heading = out.rfind(title, second - 1);
+    ASSERT_NE(heading, std::string::npos) << out;
+    const std::vector<double> eta = numbers_after(out.substr(heading), " <Eta_av^2>=");
+    ASSERT_EQ(eta.size(), 4u) << out.substr(heading);
+    const double dos = numbers_after(out.substr(0, heading), " EF,TOS,DOS=", 2).back();
+    EXPECT_NEAR(eta[1], 0.5 * dos, 1e-6 * dos) << out;
+    // The same harmonics in both sets, the extended s-wave unshifted in the
+    // second.
+    EXPECT_NE(out.find("; Symmetry=     s(e) ", second), std::string::npos);
+    EXPECT_GE(eta[3], 0.0);
+}
+
 TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {
     Folder run("tbhubbardlimit");
     // The Hubbard-I self-energy of fixed levels is the same in every

@@ -83,6 +83,7 @@ void velocity_geometry(const BandModeRun& d, dmft::BandPassResults& b) {
     b.cell_volume = d.str.volume;
     b.rotations = &d.group.rot;
     for (int op = 1; op <= d.group.group.NGRP; ++op) b.irgrp.push_back(d.group.group.irgrp(op));
+    b.harmonics = {true, d.task.chi.lwave, d.task.chi.tbharm};
 }
 
 // The run's tetrahedron integration, which the k-sums of the pass share.

@@ -171,7 +171,9 @@ Mat3 cartesian_rotation(const harmonics::RotationData& rot, int entry) {
 }
 
 
-void finish_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, TtrvelResult& r) {
+// The shift of the extended-s harmonic that makes it orthogonal to the
+// constant one on the Fermi surface, and that harmonic's overlaps shifted.
+void shift_s_wave(const TtrvelInputs& in, HarmonicOverlap& h, TtrvelResult& r) {
     const int nspin = in.settings->nspin;
     const double d = h.at(1, 1, 1) + h.at(1, 1, nspin);
     if (std::abs(d) > 1e-10) {
@@ -183,6 +185,13 @@ void finish_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, TtrvelResult& 
         h.at(0, 1, s) = 0.0;
         h.at(1, 0, s) = 0.0;
     }
+}
+
+// The point-group average of the l >= 1 blocks and the norms, the
+// diagonal, per spin channel and combined.
+void average_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, std::array<std::array<double, 21>, 2>& etas,
+                       std::array<double, 21>& etat) {
+    const int nspin = in.settings->nspin;
     if (h.lwav >= 1 && in.rotations != nullptr && !in.irgrp.empty()) {
         const int nlb = harmonics::lblock_length(h.lwav);
         std::vector<harmonics::cplx> ulm(static_cast<std::size_t>(nlb + 1) * 48);
@@ -212,42 +221,37 @@ void finish_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, TtrvelResult& 
             }
     }
     for (int s = 1; s <= nspin; ++s)
-        for (int a = 0; a <= h.nh; ++a) r.etas[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(a)] = h.at(a, a, s);
+        for (int a = 0; a <= h.nh; ++a) etas[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(a)] = h.at(a, a, s);
     for (int a = 0; a <= h.nh; ++a)
-        r.etat[static_cast<std::size_t>(a)] = (r.etas[0][static_cast<std::size_t>(a)] +
-                                               r.etas[static_cast<std::size_t>(nspin - 1)][static_cast<std::size_t>(a)]) *
-                                              nspin / 2.0;
+        etat[static_cast<std::size_t>(a)] =
+            (etas[0][static_cast<std::size_t>(a)] + etas[static_cast<std::size_t>(nspin - 1)][static_cast<std::size_t>(a)]) *
+            nspin / 2.0;
 }
 
-void print_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, const TtrvelResult& r) {
+// The labels of the harmonics 0..nh of moment up to lwav, ten columns each.
+std::vector<std::string> harmonic_labels(int lwav) {
     std::vector<std::string> names(kernels::cubnames_count);
     kernels::LIB_CUBNAMES(names);
-    std::vector<std::string> lab(static_cast<std::size_t>(h.nh + 1));
+    std::vector<std::string> lab(static_cast<std::size_t>((lwav + 1) * (lwav + 1) + 1));
     lab[0] = "     s(e) ";
-    for (int l = 0; l <= h.lwav; ++l)
+    for (int l = 0; l <= lwav; ++l)
         for (int m = -l; m <= l; ++m)
             lab[static_cast<std::size_t>(1 + l * (l + 1) + m)] =
                 kernels::format_A(names[static_cast<std::size_t>(kernels::cubnames_index(m, l, 1))], 10);
-    auto a10 = [](const std::string& s) { return s.substr(0, 10) + std::string(10 - std::min<std::size_t>(10, s.size()), ' '); };
-    engine::write_line(" Ext.s-wave=" + format_F(r.swave, 14, 7) + "; Symmetry=" + a10(lab[0]));
-    engine::write_line(" Calculated pairing symmetry polynomial norms:");
-    for (int a = 0; a <= h.nh; ++a)
-        engine::write_line(" <Eta_av^2>=" + format_F(r.etat[static_cast<std::size_t>(a)], 14, 7) + "; Symmetry=" +
-                           a10(lab[static_cast<std::size_t>(a)]));
-    if (in.harmonics->kharm == 4 && std::abs(r.etat[1]) >= 1e-5) {
-        engine::write_line(" Normalization constants for FS Harmonics (=1)");
-        engine::write_line(" <Ylm(v)^2>=" + format_F(r.etat[1] / r.etat[1], 14, 7) + "; Symmetry=" + a10(lab[1]));
-        for (int a = 2; a <= h.nh; ++a)
-            engine::write_line(" <Ylm(v)^2>=" +
-                               format_F(4.0 * std::numbers::pi * r.etat[static_cast<std::size_t>(a)] / r.etat[1], 14, 7) +
-                               "; Symmetry=" + a10(lab[static_cast<std::size_t>(a)]));
-    }
+    for (auto& x : lab) x = x.substr(0, 10) + std::string(10 - std::min<std::size_t>(10, x.size()), ' ');
+    return lab;
+}
+
+void print_harmonics(const TtrvelInputs& in, HarmonicOverlap& h, const TtrvelResult& r) {
+    const std::vector<std::string> lab = harmonic_labels(h.lwav);
+    engine::write_line(" Ext.s-wave=" + format_F(r.swave, 14, 7) + "; Symmetry=" + lab[0]);
+    write_pairing_norms(*in.harmonics, r.etat);
     std::string header = " " + std::string(10, ' ');
-    for (int a = 1; a <= h.nh; ++a) header += a10(lab[static_cast<std::size_t>(a)]) + " ";
+    for (int a = 1; a <= h.nh; ++a) header += lab[static_cast<std::size_t>(a)] + " ";
     engine::write_line(header);
     const int nspin = in.settings->nspin;
     for (int a = 1; a <= h.nh; ++a) {
-        std::string row = " " + a10(lab[static_cast<std::size_t>(a)]);
+        std::string row = " " + lab[static_cast<std::size_t>(a)];
         for (int b = 1; b <= h.nh; ++b)
             row += kernels::RELL_TO_CHAR((h.at(a, b, 1) + h.at(a, b, nspin)) / nspin, 1e-7) + " ";
         engine::write_line(row);
@@ -259,6 +263,22 @@ std::string three(const char* a, const char* b, const char* c, const std::array<
 }
 
 }  // namespace
+
+void write_pairing_norms(const supercond::HarmonicSettings& hs, const std::array<double, 21>& eta) {
+    const std::vector<std::string> lab = harmonic_labels(hs.lwav);
+    const int nh = hs.nh();
+    engine::write_line(" Calculated pairing symmetry polynomial norms:");
+    for (int a = 0; a <= nh; ++a)
+        engine::write_line(" <Eta_av^2>=" + format_F(eta[static_cast<std::size_t>(a)], 14, 7) + "; Symmetry=" +
+                           lab[static_cast<std::size_t>(a)]);
+    if (hs.kharm == 4 && std::abs(eta[1]) >= 1e-5) {
+        engine::write_line(" Normalization constants for FS Harmonics (=1)");
+        engine::write_line(" <Ylm(v)^2>=" + format_F(eta[1] / eta[1], 14, 7) + "; Symmetry=" + lab[1]);
+        for (int a = 2; a <= nh; ++a)
+            engine::write_line(" <Ylm(v)^2>=" + format_F(4.0 * std::numbers::pi * eta[static_cast<std::size_t>(a)] / eta[1], 14, 7) +
+                               "; Symmetry=" + lab[static_cast<std::size_t>(a)]);
+    }
+}
 
 TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedra::BandWeights& weights) {
     const auto& meshes = *in.meshes;
@@ -283,6 +303,10 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         h.nh = in.harmonics->nh();
     }
     h.hm.assign(static_cast<std::size_t>((h.nh + 1) * (h.nh + 1) * nspin), 0.0);
+    // The band-weighted overlaps: each fine corner's DOS weight handed to the
+    // band-pass corners with their states' band weights.
+    const bool weighted = harmonics_on && static_cast<bool>(in.band_weight);
+    HarmonicOverlap h2 = h;
     std::vector<std::array<double, 21>> yh(4);
 
     const bool tetra = set.bzint == 0 || set.bzint == 1;
@@ -430,17 +454,24 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                 r.doss[s - 1] += cw.dos;
                 for (int i = 0; i < 3; ++i)
                     for (int j = 0; j < 3; ++j) r.vvs[s - 1][i][j] += cw.dos * v[i] * v[j];
+                // The s block and the l >= 1 blocks of one corner's harmonics.
+                auto overlap = [&](HarmonicOverlap& into, const std::array<double, 21>& y, double f) {
+                    for (int a = 0; a <= 1; ++a)
+                        for (int bb = 0; bb <= 1; ++bb) into.at(a, bb, s) += f * y[a] * y[bb];
+                    for (int l = 1; l <= into.lwav; ++l)
+                        for (int m = -l; m <= l; ++m)
+                            for (int mp = -l; mp <= l; ++mp) {
+                                const int pp = 1 + l * (l + 1) + m, qq = 1 + l * (l + 1) + mp;
+                                into.at(pp, qq, s) += f * y[pp] * y[qq];
+                            }
+                };
                 if (harmonics_on)
-                    for (int c = 0; c < 4; ++c) {
-                        const auto& y = yh[c];
-                        for (int a = 0; a <= 1; ++a)
-                            for (int bb = 0; bb <= 1; ++bb) h.at(a, bb, s) += cw.dw[c] * y[a] * y[bb];
-                        for (int l = 1; l <= h.lwav; ++l)
-                            for (int m = -l; m <= l; ++m)
-                                for (int mp = -l; mp <= l; ++mp) {
-                                    const int pp = 1 + l * (l + 1) + m, qq = 1 + l * (l + 1) + mp;
-                                    h.at(pp, qq, s) += cw.dw[c] * y[pp] * y[qq];
-                                }
+                    for (int c = 0; c < 4; ++c) overlap(h, yh[c], cw.dw[c]);
+                if (weighted)
+                    for (int n = 0; n < 4; ++n) {
+                        if (kb[n] == 0) continue;
+                        const double g = in.band_weight(st, kb[n]);
+                        for (int c = 0; c < 4; ++c) overlap(h2, yh[c], cw.dw[c] * lambda[n][c] * g);
                     }
                 for (int n = 0; n < 4; ++n) {
                     if (kb[n] == 0) continue;
@@ -474,7 +505,10 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
 
     // Spin normalisation and the sums of the per-k weights.
     const double spin_factor = 2.0 / nspin;
-    for (double& x : h.hm) x *= spin_factor;
+    if (in.spin_factor_on_norms) {
+        for (double& x : h.hm) x *= spin_factor;
+        for (double& x : h2.hm) x *= spin_factor;
+    }
     std::array<double, 2> stos{}, sdos{};
     std::array<Mat3, 2> svv{};
     for (int s = 1; s <= nspin; ++s) {
@@ -526,7 +560,11 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
                 }
     }
 
-    if (harmonics_on) finish_harmonics(in, h, r);
+    if (harmonics_on) {
+        shift_s_wave(in, h, r);
+        average_harmonics(in, h, r.etas, r.etat);
+    }
+    if (weighted) average_harmonics(in, h2, r.etas2, r.etat2);
 
     for (int s = 1; s <= nspin; ++s) {
         symmetrise_velocities(in, r.vvs[s - 1]);

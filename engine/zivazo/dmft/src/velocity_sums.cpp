@@ -57,6 +57,10 @@ void report(const PassContext& c, double ef, const VelocitySums& r) {
     }
     engine::write_line(" Quasiparticle plasma frequencies (in eV):");
     engine::write_line(three("om_p^x=", " ; om_p^y=", " ; om_p^z=", plasma(b.v2t, volume)));
+    if (c.bands.harmonics.active) {
+        bands::write_pairing_norms(c.bands.harmonics, b.etat);
+        bands::write_pairing_norms(c.bands.harmonics, b.etat2);
+    }
 }
 
 }  // namespace
@@ -78,6 +82,11 @@ VelocitySums VUR_TTRVEL(PassContext& c, double ef, int quiet) {
     in.rotations = c.bands.rotations;
     in.irgrp = c.bands.irgrp;
     in.geometry = c.bands.geometry;
+    // The harmonics norms, plain and with each state's band weight, without
+    // the spin factor.
+    in.harmonics = &c.bands.harmonics;
+    in.band_weight = [&p](int e, int k) { return p.sums.zbndwt(e, k).real(); };
+    in.spin_factor_on_norms = false;
     tetrahedra::BandWeights w;
     w.resize(nbd, z.nkx);
     const engine::MemoryCharge charge(c.memory, engine::MemoryBook::megabytes(8.0 * 14.0 * static_cast<double>(w.wtos.size())),

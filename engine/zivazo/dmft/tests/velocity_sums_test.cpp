@@ -72,5 +72,39 @@ TEST(VelocitySums, FreeElectronPlasmaSumRuleAndTheBandWeights) {
     EXPECT_NEAR(h.plain.tost, r.plain.tost, 1e-12);
 }
 
+// The Fermi-surface harmonics norms of the free-electron sphere: with the
+// cubic harmonics of the velocity direction (fscub), normalised on the unit
+// sphere, every harmonic of l = 1 and 2 carries 1 / (4 pi) of the constant
+// one's norm, which is the density of states at the level without the spin
+// factor; the band-weighted norms are g times the plain ones.
+TEST(VelocitySums, HarmonicsNormsOfTheFreeElectronSphere) {
+    const double ef = 0.16;
+    FreeElectrons m(24, 1.0), half(24, 0.5);
+    for (FreeElectrons* x : {&m, &half}) x->bands.harmonics = {true, 2, 4};
+    const auto out = engine::testing::run_until_stop([&] { VUR_TTRVEL(m.c, ef, 0); });
+    ASSERT_FALSE(out.stopped) << out.printed;
+    // Both sets, each with its normalisation block.
+    std::size_t sets = 0, blocks = 0;
+    for (std::size_t at = out.printed.find(" Calculated pairing symmetry polynomial norms:"); at != std::string::npos;
+         at = out.printed.find(" Calculated pairing symmetry polynomial norms:", at + 1))
+        ++sets;
+    for (std::size_t at = out.printed.find(" Normalization constants for FS Harmonics (=1)"); at != std::string::npos;
+         at = out.printed.find(" Normalization constants for FS Harmonics (=1)", at + 1))
+        ++blocks;
+    EXPECT_EQ(sets, 2u) << out.printed;
+    EXPECT_EQ(blocks, 2u) << out.printed;
+    EXPECT_NE(out.printed.find(" <Eta_av^2>="), std::string::npos);
+
+    const VelocitySums r = VUR_TTRVEL(m.c, ef, 1), h = VUR_TTRVEL(half.c, ef, 1);
+    const auto& eta = r.plain.etat;
+    EXPECT_NEAR(eta[1], 0.5 * r.plain.dost, 1e-10 * r.plain.dost);
+    for (std::size_t p = 2; p <= 9; ++p) {
+        EXPECT_NEAR(4.0 * std::numbers::pi * eta[p] / eta[1], 1.0, 0.03) << p;
+        EXPECT_NEAR(h.plain.etat2[p], 0.5 * eta[p], 1e-10 * eta[1]) << p;
+        EXPECT_NEAR(r.plain.etat2[p], eta[p], 1e-10 * eta[1]) << p;
+    }
+    EXPECT_NEAR(h.plain.etat2[1], 0.5 * eta[1], 1e-10 * eta[1]);
+}
+
 }  // namespace
 }  // namespace dmft

@@ -65,6 +65,7 @@ TEST_F(Samples, EverySampleReads) {
     EXPECT_EQ(optics.mesh.n, 100);
     read("case.tra", kDir + "case.tra");
     EXPECT_EQ(transport.mesh.omega[10], 0.0);
+    EXPECT_EQ(transport.damtra, 0.005);  // kept as its size
     read("case.hiq", kDir + "case.hiq");
     EXPECT_EQ(chi.lwave, 2);
     EXPECT_EQ(shared.ndiw, (std::array<int, 3>{24, 24, 24}));

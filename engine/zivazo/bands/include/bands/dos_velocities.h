@@ -8,6 +8,7 @@
 #include "tetrahedra/band_pass.h"
 
 #include <array>
+#include <functional>
 #include <span>
 
 namespace harmonics {
@@ -24,6 +25,13 @@ struct TtrvelInputs {
     tetrahedra::BandPassBands bands;                         // EBNDW (fine), EBND (band-pass mesh)
     double volume = 1.0;                                     // cell volume, Bohr^3
     const supercond::HarmonicSettings* harmonics = nullptr;  // no norms when absent or inactive
+    // With the harmonics: the real part of the band weight of a state at a
+    // band-pass point, for the second, band-weighted set of norms (none
+    // when empty).
+    std::function<double(int state, int point)> band_weight;
+    // The norms carry the spin factor 2 / nspin of the band pass (the DMFT
+    // pass's do not).
+    bool spin_factor_on_norms = true;
     // The crystal's point group: rotation-table entries of its operations
     // (empty: the identity alone) and the table's rotation matrices.
     const harmonics::RotationData* rotations = nullptr;
@@ -60,10 +68,20 @@ struct TtrvelResult {
     std::array<Mat3, 2> vvs{};
     std::array<double, 21> etat{};
     std::array<std::array<double, 21>, 2> etas{};
+    // The band-weighted norms (with band_weight), the extended-s harmonic
+    // unshifted.
+    std::array<double, 21> etat2{};
+    std::array<std::array<double, 21>, 2> etas2{};
     double swave = 0.0;          // shift of the extended-s harmonic
     int singular_tetrahedra = 0;  // velocity solves without a solution
     bool weights_mismatch = false;
 };
+
+// The lines of a set of Fermi-surface harmonics norms (0..nh): the heading
+// "Calculated pairing symmetry polynomial norms:", one "<Eta_av^2>=" line
+// per harmonic, and for the kind fscub the normalisation block when the
+// constant harmonic's norm is at least 1e-5.
+void write_pairing_norms(const supercond::HarmonicSettings& h, const std::array<double, 21>& eta);
 
 // Plane c (0..12) of WBNDM in the weights: component 0 the DOS weight,
 // 1..3 times v, 4 + 3(i-1) + (j-1) times v_i v_j.

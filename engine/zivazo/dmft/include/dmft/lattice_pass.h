@@ -10,6 +10,7 @@
 // the static problem.
 
 #include "impurity/lattice_sums.h"
+#include "supercond/harmonic_settings.h"
 #include "tetrahedra/band_pass.h"
 
 #include <array>
@@ -65,6 +66,9 @@ struct BandPassResults {
     double cell_volume = 0.0;
     const harmonics::RotationData* rotations = nullptr;
     std::vector<int> irgrp;
+    // The Fermi-surface harmonics whose norms the Fermi-surface sums report
+    // (the susceptibility task's l-wave and tbharm; s and tbcub without it).
+    supercond::HarmonicSettings harmonics{true, 0, 1};
     // The projections PRJ(j, t, c) of the band states c of point k on the
     // correlated orbitals j with orbital spin t, (ncororb, nspin, nbnds nspin)
     // with j fastest.
