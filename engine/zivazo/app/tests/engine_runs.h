@@ -306,8 +306,8 @@ inline std::vector<std::vector<std::vector<double>>> fat_band_energies(const std
 }
 
 // A FATFILE that asks for the band energies (no characters) at listed
-// points, given in units of 2 pi / a, over a window wide enough for every
-// valence band.
+// points, given in units of 2 pi / a, 2 pi / b and 2 pi / c along x, y and
+// z, over a window wide enough for every valence band.
 inline std::string fat_task(const std::vector<std::string>& points) {
     std::string t = "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\nwinbot = 3.0\n"
                     "wintop = 3.0\n<section=klst>\n" +
