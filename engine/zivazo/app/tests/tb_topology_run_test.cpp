@@ -230,7 +230,10 @@ TEST(TightBindingTopology, KaneMeleZ2ThroughTopfile) {
 //   d_z = -0.215 + 0.2 (cos t1 + cos t2) + 0.05 cos t3,  t_i = 2 pi k . a_i,
 // with p{0} and p{-1} apart at 2 Ry.  d_x = d_y = 0 needs t1, t2 in
 // {0, +-pi/3, pi}, and d_z = 0 then only t1, t2 = +-pi/3: eight Weyl points
-// at k . a1, k . a2 = 1/6 or 5/6, in pairs k, -k of opposite charge.
+// at k . a1, k . a2 = 1/6 or 5/6 and cos t3 = 0.3 (k . a3 = +-0.2015),
+// in pairs k, -k of opposite charge.  The mesh has sixteen divisions: on
+// eight the gap of the planes near k . a3 = 1/4 (0.03 Ry) is not resolved
+// and the flux moves each point one cell outwards along b3.
 const char* const kWeylHop =
     "<FILE=HOPFILE,INPUT=MODERN>\n"
     "<section=ctrl>\n scheme = Electrons\n hopmod = hopp\n format = Complex\n ntbs = 2\n"
@@ -265,7 +268,7 @@ const char* const kWeylStr =
 
 const char* const kWeylTop =
     "<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n"
-    "<SECTION=CTRL>\n scheme = weyls\n k-grid = gbas\n numlow = 1\n numtop = 1\n ndiv(:) = 8 8 8\n";
+    "<SECTION=CTRL>\n scheme = weyls\n k-grid = gbas\n numlow = 1\n numtop = 1\n ndiv(:) = 16 16 16\n";
 
 struct WeylCells {
     std::vector<std::array<double, 3>> cells;  // microcube centres
@@ -287,7 +290,7 @@ WeylCells weyl(const std::string& lgroup, bool monoclinic) {
                                        {"is(:) = 1 1", "is(:) = 1"},
                                        {"rcls = 1.05", "rcls = 2.5"},
                                        {"rloc = 1.05", "rloc = 2.5"},
-                                       {"ndiv(:) = 6 6 1", "ndiv(:) = 8 8 8"}}));
+                                       {"ndiv(:) = 6 6 1", "ndiv(:) = 16 16 16"}}));
     run.write("weyl.str", cell(kWeylStr));
     run.write("weyl.hop", cell(kWeylHop));
     run.write("weyl.top", kWeylTop);
@@ -316,9 +319,11 @@ void check_weyl_model(bool monoclinic) {
     const WeylCells all = weyl("Unit", monoclinic);
     ASSERT_EQ(all.cells.size(), 8u);
     for (const auto& c : all.cells) {
-        // k . a1 and k . a2 at 1/6 or 5/6: the cells 1 or 6 of eight.
-        EXPECT_TRUE(c[0] == 1.5 || c[0] == 6.5) << c[0];
-        EXPECT_TRUE(c[1] == 1.5 || c[1] == 6.5) << c[1];
+        // k . a1 and k . a2 at 1/6 or 5/6: the cells 2 or 13 of sixteen;
+        // k . a3 at 0.2015 or 0.7985: the cells 3 or 12.
+        EXPECT_TRUE(c[0] == 2.5 || c[0] == 13.5) << c[0];
+        EXPECT_TRUE(c[1] == 2.5 || c[1] == 13.5) << c[1];
+        EXPECT_TRUE(c[2] == 3.5 || c[2] == 12.5) << c[2];
     }
     // Each cell's partner under the inversion holds the opposite charge.
     for (std::size_t i = 0; i < all.cells.size(); ++i) {
@@ -327,7 +332,7 @@ void check_weyl_model(bool monoclinic) {
         for (std::size_t j = 0; j < all.cells.size(); ++j) {
             const auto& c = all.cells[i];
             const auto& p = all.cells[j];
-            if (p[0] != 8 - c[0] || p[1] != 8 - c[1] || p[2] != 8 - c[2]) continue;
+            if (p[0] != 16 - c[0] || p[1] != 16 - c[1] || p[2] != 16 - c[2]) continue;
             ++partners;
             EXPECT_NEAR(all.flux[3 * j], -all.flux[3 * i], 1e-6);
         }
