@@ -41,3 +41,28 @@ function(sorvane_add_test)
     PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "OPENBLAS_NUM_THREADS=1"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 endfunction()
+
+# SORVANE_GL_TEST_PRELOAD: put before an OpenGL test program that runs under
+# a virtual display.  Under AddressSanitizer it keeps Mesa's software driver
+# (swrast_dri.so, what the virtual display gives) loaded to the end of the
+# process: the driver is unloaded when the display closes, and the blocks
+# it still held would then be reported as leaks from a module without a
+# name.  With the module in place its state is reachable from it, and what
+# it drops itself is named after it and suppressed by that module only
+# (scripts/sanitizer-leaks.supp).  Empty in other builds.
+set(SORVANE_GL_TEST_PRELOAD "")
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+  find_file(SORVANE_SWRAST_DRIVER swrast_dri.so
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+  if(SORVANE_SWRAST_DRIVER)
+    set(_preload "${SORVANE_SWRAST_DRIVER}")
+    # g++ links the sanitizer's runtime as a shared library, which must come
+    # first among the preloaded ones.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                      OUTPUT_VARIABLE _asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+      set(_preload "${_asan} ${_preload}")
+    endif()
+    set(SORVANE_GL_TEST_PRELOAD env "LD_PRELOAD=${_preload}")
+  endif()
+endif()
