@@ -76,6 +76,44 @@ double fermi_level(const std::string& iteration) {
     return trials.empty() ? std::nan("") : trials.back();
 }
 
+// fcc copper with a frozen core, started from free atoms: the density built
+// from the atoms keeps no core density, so the first iteration solves the
+// core states once (with one warning) and every later iteration keeps that
+// core.  The run converges, and its total energy lies close to the run
+// whose core relaxes in every iteration: the core is solved in the
+// superposed free-atom potential, which differs from the self-consistent one
+// mostly near the sphere boundary, far outside the deep core states.
+TEST(ZivazoPlaneWave, CopperFrozenCoreFromFreeAtomsConvergesNearTheRelaxedCore) {
+    const Edits small{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}};
+    auto run_copper = [&](bool frozen) {
+        Folder run(frozen ? "cu_frozen" : "cu_soft");
+        Edits edits = small;
+        if (frozen) edits.push_back({"znuc = 29", "znuc = 29\nicor = frozen"});
+        copy_example(run, "cu", edits);
+        return run_engine(run, "cu");
+    };
+    const Listing soft = run_copper(false), frozen = run_copper(true);
+    ASSERT_EQ(soft.status, 0) << soft.out;
+    ASSERT_EQ(frozen.status, 0) << frozen.out;
+    for (const Listing* l : {&soft, &frozen})
+        EXPECT_NE(l->out.find(" Charge density convergence reached"), std::string::npos) << l->out;
+    const std::string warning = "Warning from <RENCOR>:";
+    const std::size_t at = frozen.out.find(warning);
+    ASSERT_NE(at, std::string::npos) << frozen.out;
+    EXPECT_EQ(frozen.out.find(warning, at + 1), std::string::npos) << "the core is solved once only";
+    EXPECT_EQ(soft.out.find(warning), std::string::npos);
+    const std::vector<double> es = numbers_after(soft.out, " *       TOTAL ENERGY    =");
+    const std::vector<double> ef = numbers_after(frozen.out, " *       TOTAL ENERGY    =");
+    ASSERT_FALSE(es.empty());
+    ASSERT_FALSE(ef.empty());
+    // Measured: 3.4e-4 Ry apart (the frozen run lower).  The energy of the
+    // frozen core and the relaxed levels it is taken with are both off by
+    // terms of second order in the change of the potential over the core;
+    // levels kept from the first iteration would put the whole shift of the
+    // potential times Zcor = 18 into the energy, some 3.7 Ry here.
+    EXPECT_NEAR(ef.back(), es.back(), 1.0e-3);
+}
+
 // fcc copper with the plane-wave method, the example as it is.  It converges
 // in its iteration bound; the band energies at Gamma relative to the Fermi
 // level lie within the full-potential tolerance of the all-electron values

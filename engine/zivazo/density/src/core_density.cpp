@@ -32,9 +32,28 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
     const std::size_t len = static_cast<std::size_t>(lay.NRADMAX + 1);
     std::vector<double> rv(len), g(len), f(len);
 
+    // Charge of the core density of sort t (both spins).
+    const auto core_charge = [&](int t) {
+        const int n = lay.NRAD[static_cast<std::size_t>(t)];
+        double q = 0.0;
+        for (int s = 0; s < lay.NSPIN; ++s) {
+            for (int i = 0; i <= n; ++i) g[static_cast<std::size_t>(i)] = d.RHO_COR(i, t, s) * (1.0 / std::sqrt(4.0 * PI)) * mesh.wrad(i, t);
+            radial::LIB_SIMPSON(mesh.HRAD[static_cast<std::size_t>(t)],
+                                std::span<const double>(g.data(), static_cast<std::size_t>(n + 1)),
+                                std::span<double>(f.data(), static_cast<std::size_t>(n + 1)));
+            q += f[static_cast<std::size_t>(n)];
+        }
+        return q;
+    };
+    const auto no_charge = [](double q) { return !(std::fabs(q) > 1e-12) || !std::isfinite(q); };
+
     for (int t = 0; t < lay.NSORT; ++t) {
         zivazo::SortSettings& sort = sorts[static_cast<std::size_t>(t)];
         const int n = lay.NRAD[static_cast<std::size_t>(t)];
+        // A sort without atoms has no potential of its own and no density
+        // that would hold its core.
+        const bool has_atoms = neqat[static_cast<std::size_t>(t)] > 0;
+        bool solve_density = true;
         if (sort.icor == 0) {
             if (!in.RHO_CORFRZ || !in.RHO_CORFRZ->allocated())
                 engine::stop_in("RENCOR", {"The frozen core of " + sort_label(sort, t) + " was not read with the density."});
@@ -42,13 +61,31 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
                 d.RHO_COR(i, t, 0) = (*in.RHO_CORFRZ)(i, t, 0);
                 d.RHO_COR(i, t, ns) = (*in.RHO_CORFRZ)(i, t, ns);
             }
-            continue;
+            // A density built from free atoms carries no core density of
+            // its own: there is no core yet to freeze.  The core states are
+            // solved once, in this iteration's potential, exactly as for a
+            // soft core; that core goes out with the density and is the
+            // frozen core of every later iteration and run.
+            if (sort.znuc <= 1e-5 || !has_atoms) continue;
+            solve_density = sort.zcor > 0.001 && no_charge(core_charge(t));
+            if (solve_density)
+                engine::warning_from("RENCOR", {"The density holds no frozen core of " + sort_label(sort, t) + ":",
+                                                "it was built from free atoms.  The core states are solved",
+                                                "once in this potential and kept frozen from then on."});
+        } else {
+            if (sort.znuc <= 1e-5) continue;  // empty sphere: keeps what it holds
+            if (!has_atoms) continue;
         }
-        if (sort.znuc <= 1e-5) continue;  // empty sphere: keeps what it holds
-        // A sort without atoms has no potential of its own and no density
-        // that would hold its core.
-        if (neqat[static_cast<std::size_t>(t)] == 0) continue;
-        for (int i = 0; i <= n; ++i) d.RHO_COR(i, t, 0) = d.RHO_COR(i, t, ns) = rv[static_cast<std::size_t>(i)] = 0.0;
+        // A frozen core keeps its density, but its levels follow the
+        // potential: the total energy takes the core's kinetic energy as the
+        // sum of its levels less the core density times the potential, and
+        // levels left from another potential would put the whole potential
+        // shift times Zcor into it.  The levels in the present potential
+        // leave an error of second order in the change of the potential
+        // over the core.
+        if (solve_density)
+            for (int i = 0; i <= n; ++i) d.RHO_COR(i, t, 0) = d.RHO_COR(i, t, ns) = 0.0;
+        for (int i = 0; i <= n; ++i) rv[static_cast<std::size_t>(i)] = 0.0;
         // −r V of the spin- and atom-averaged spherical potential.
         for (int a = 0; a < lay.NATOM; ++a) {
             if (lay.sort_of(a) != t) continue;
@@ -78,6 +115,7 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
                 engine::warning_from("RENCOR", {state + " was not converged in the potential;",
                                                 "its last search function is taken."});
             st.energy = res.e;
+            if (!solve_density) continue;
             for (int s = 0; s < lay.NSPIN; ++s)
                 for (int i = 0; i <= n; ++i)
                     d.RHO_COR(i, t, s) += st.occupation / lay.NSPIN * Y00 *
@@ -96,17 +134,9 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
     std::vector<double> factor(static_cast<std::size_t>(lay.NSORT), 1.0);
     for (int t = 0; t < lay.NSORT; ++t) {
         const zivazo::SortSettings& sort = sorts[static_cast<std::size_t>(t)];
-        const int n = lay.NRAD[static_cast<std::size_t>(t)];
-        double q = 0.0;
-        for (int s = 0; s < lay.NSPIN; ++s) {
-            for (int i = 0; i <= n; ++i) g[static_cast<std::size_t>(i)] = d.RHO_COR(i, t, s) * (1.0 / std::sqrt(4.0 * PI)) * mesh.wrad(i, t);
-            radial::LIB_SIMPSON(mesh.HRAD[static_cast<std::size_t>(t)],
-                                std::span<const double>(g.data(), static_cast<std::size_t>(n + 1)),
-                                std::span<double>(f.data(), static_cast<std::size_t>(n + 1)));
-            q += f[static_cast<std::size_t>(n)];
-        }
+        const double q = core_charge(t);
         if (sort.zcor > 0.001 && neqat[static_cast<std::size_t>(t)] > 0) {
-            if (!(std::fabs(q) > 1e-12) || !std::isfinite(q))
+            if (no_charge(q))
                 engine::stop_in("RENCOR", {"The core density of " + sort_label(sort, t) + " holds no charge,",
                                            "it cannot be renormalised to Zcor = " + kernels::format_G(sort.zcor, 12, 5) + "."});
             factor[static_cast<std::size_t>(t)] = sort.zcor / q;

@@ -57,14 +57,18 @@ double charge(const testing::Cell& c, int s, bool sphere) {
     return fi[800];
 }
 
+// The Dirac 1s level of charge z in Rydberg.
+double dirac_1s(double z) {
+    const double cc = 274.072, za = 2.0 * z / cc;
+    return cc * cc / 2.0 * (1.0 / std::sqrt(1.0 + za * za / (1.0 - za * za)) - 1.0);
+}
+
 TEST(CoreDensity, HydrogenLikeIonGivesTheDiracLevelAndTheOneSDensity) {
     CoreCase c = ion(2.0, 2, 2.0);
     for (int i = 0; i <= 800; ++i) c.cell.rho.RHO_MT(i, 0, 0, 1, 0) = 0.01;  // some valence
     engine::testing::CapturedOutput out;
     RENCOR(c.inputs(), c.cell.pot, c.cell.rho);
-    const double cc = 274.072, za = 2.0 * 2.0 / cc;
-    const double dirac = cc * cc / 2.0 * (1.0 / std::sqrt(1.0 + za * za / (1.0 - za * za)) - 1.0);
-    EXPECT_NEAR(c.sorts[0].conf[0].energy, dirac, 1e-6);
+    EXPECT_NEAR(c.sorts[0].conf[0].energy, dirac_1s(2.0), 1e-6);
     EXPECT_DOUBLE_EQ(c.sorts[0].conf[1].energy, -0.5);  // valence levels are not searched
     for (int s = 0; s < 2; ++s) {
         EXPECT_NEAR(charge(c.cell, s, false), 1.0, 1e-10);
@@ -99,6 +103,8 @@ TEST(CoreDensity, RenormalisationFactorAndItsWarning) {
     }
 }
 
+// A frozen core is copied from the density and renormalised; its levels are
+// those of the present potential, and nothing is printed.
 TEST(CoreDensity, FrozenCoreIsCopiedRenormalisedAndNotPrinted) {
     CoreCase c = ion(2.0, 2, 2.0);
     c.sorts[0].icor = 0;
@@ -108,8 +114,49 @@ TEST(CoreDensity, FrozenCoreIsCopiedRenormalisedAndNotPrinted) {
     engine::testing::CapturedOutput out;
     RENCOR(c.inputs(), c.cell.pot, c.cell.rho);
     EXPECT_EQ(out.str(), "");
-    EXPECT_DOUBLE_EQ(c.sorts[0].conf[0].energy, -3.0);
+    // The density stays, the level follows the potential.
+    EXPECT_NEAR(c.sorts[0].conf[0].energy, dirac_1s(2.0), 1e-6);
+    EXPECT_DOUBLE_EQ(c.sorts[0].conf[1].energy, -0.5);
     for (int s = 0; s < 2; ++s) EXPECT_NEAR(charge(c.cell, s, true), 1.0, 1e-9);
+}
+
+// A density built from free atoms keeps no core density: a frozen core is
+// then solved once like a soft one, with a warning, and the core that goes
+// out with the density is kept unchanged by the next call.
+TEST(CoreDensity, FrozenCoreFromFreeAtomsIsSolvedOnceThenKept) {
+    CoreCase soft = ion(2.0, 2, 2.0);
+    {
+        engine::testing::CapturedOutput quiet;
+        RENCOR(soft.inputs(), soft.cell.pot, soft.cell.rho);
+    }
+    CoreCase c = ion(2.0, 2, 2.0);
+    c.sorts[0].icor = 0;
+    {
+        engine::testing::CapturedOutput out;
+        RENCOR(c.inputs(), c.cell.pot, c.cell.rho);
+        EXPECT_NE(out.str().find("Warning from <RENCOR>"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("no frozen core of sort 1 (He)"), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find("Levels(Ry)"), std::string::npos) << out.str();  // a frozen core prints no levels
+    }
+    EXPECT_NEAR(c.sorts[0].conf[0].energy, soft.sorts[0].conf[0].energy, 1e-12);
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_NEAR(charge(c.cell, s, false), 1.0, 1e-10);
+        for (int i = 0; i <= 800; i += 50) EXPECT_DOUBLE_EQ(c.cell.rho.RHO_COR(i, 0, s), soft.cell.rho.RHO_COR(i, 0, s));
+    }
+    // The next iteration reads that core back as its frozen core: in a
+    // potential raised by 0.3 Ry it is copied, not solved again, and says
+    // nothing; only its level follows the potential, 0.3 Ry up.
+    CoreCase next = ion(2.0, 2, 2.0);
+    next.sorts[0].icor = 0;
+    next.frozen = c.cell.rho.RHO_COR;
+    for (int s = 0; s < 2; ++s)
+        for (int i = 1; i <= 800; ++i) next.cell.pot.V_MT(i, 0, 0, s, 0) += 0.3 * std::sqrt(4 * PI);
+    engine::testing::CapturedOutput out;
+    RENCOR(next.inputs(), next.cell.pot, next.cell.rho);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NEAR(next.sorts[0].conf[0].energy, dirac_1s(2.0) + 0.3, 1e-6);
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i <= 800; i += 50) EXPECT_NEAR(next.cell.rho.RHO_COR(i, 0, s), c.cell.rho.RHO_COR(i, 0, s), 1e-12 * (1.0 + c.cell.rho.RHO_COR(i, 0, s)));
 }
 
 // A core state the search cannot converge is reported and its last search
@@ -128,14 +175,16 @@ TEST(CoreDensity, UnconvergedCoreStatesWarnAndEmptyCoresStop) {
     struct Case {
         const char* what;
         int icor;
-        bool potential;
+        double znuc;
         const char* message;
     };
-    for (const Case& k : {Case{"empty frozen core", 0, true, "holds no charge"}}) {
+    // An empty sphere solves no core states; with core electrons its empty
+    // core density cannot be renormalised, frozen or soft.
+    for (const Case& k : {Case{"empty sphere, soft core", 1, 0.0, "holds no charge"},
+                          Case{"empty sphere, frozen core", 0, 0.0, "holds no charge"}}) {
         CoreCase c = ion(2.0, 1, 2.0);
         c.sorts[0].icor = k.icor;
-        if (!k.potential)
-            for (int i = 0; i <= 800; ++i) c.cell.pot.V_MT(i, 0, 0, 0, 0) = 1.0;  // repulsive: nothing binds
+        c.sorts[0].znuc = k.znuc;
         const engine::testing::Stopped st =
             engine::testing::run_until_stop([&] { RENCOR(c.inputs(), c.cell.pot, c.cell.rho); });
         EXPECT_TRUE(st.stopped) << k.what;

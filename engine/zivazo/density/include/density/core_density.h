@@ -1,7 +1,10 @@
 #pragma once
 // The spherical core density of every sort for a new iteration: soft-core
 // sorts solve their deep-core states in the current spherical potential,
-// frozen-core sorts take the core density kept with the density file.  The
+// frozen-core sorts take the core density kept with the density file (a
+// density built from free atoms keeps none: such a sort solves its core once,
+// as a soft core does, and that core is kept from then on); the levels of a
+// frozen core are still solved in the current potential.  The
 // core density is renormalised to the sort's core charge and added to the
 // spherical component of the sphere density; the levels go to the run log.
 
