@@ -78,6 +78,7 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
                         lo -= tetrahedra::kOpticsLevelTouch;
                         hi += tetrahedra::kOpticsLevelTouch;
                         const int nw = static_cast<int>(omg.size());
+                        tetrahedra::LindoptPair kernel(en, em, task.chempot, v);
                         int i = ascending ? static_cast<int>(std::lower_bound(omg.begin(), omg.end(), lo) - omg.begin()) : 0;
                         for (; i < nw; ++i) {
                             const double w = omg[at(i)];
@@ -89,7 +90,7 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
                             double S = 0.0;
                             for (int c = 0; c < 4; ++c) S += std::abs(w + en[at(c)] - em[at(c)]);
                             if (S <= 1e-5) continue;
-                            distribute(n, m, i, tetrahedra::TTR_LINDOPT(en, em, task.chempot, w, v)[0]);
+                            distribute(n, m, i, kernel(w)[0]);
                         }
                     }
                 }
