@@ -310,15 +310,21 @@ LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, doub
 
 namespace {
 
-// The weights of one frequency over the cut of its sign.
-LindhardWeights2 lindopt_on(const TetraCut& c, const X4& e1, const X4& e2, double w) {
+// The weights of one frequency over the cut of its sign; lam holds lambda_n
+// at the pieces' corners (the sums of carry_corners in the same order).
+LindhardWeights2 lindopt_on(const TetraCut& c, const std::array<std::array<double, 16>, 9>& lam, const X4& e1,
+                            const X4& e2, double w) {
     LindhardWeights2 out{};
     X4 x{};
     for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
     for (int q = 0; q < c.npieces; ++q) {
         const CornerWeights k = TTR_INTSEL(piece_values(c, q, x), 0.0, c.volumes[q], 'T', 'W');
-        carry_corners(c, q, k.dw, out[0]);
-        carry_corners(c, q, k.w, out[1]);
+        const auto& l = lam[q];
+        for (int n = 0; n < 4; ++n)
+            for (int m = 0; m < 4; ++m) {
+                out[0][n] += l[4 * n + m] * k.dw[m];
+                out[1][n] += l[4 * n + m] * k.w[m];
+            }
     }
     return out;
 }
@@ -329,9 +335,13 @@ LindhardWeights2 LindoptPair::at(double w) {
     const int s = w >= 0.0 ? 1 : 0;
     if (!made_[s]) {
         cut_[s] = s == 1 ? TTR_CUT2(e1_, mu_, e2_, mu_, v_, 1, 0) : TTR_CUT2(e1_, mu_, e2_, mu_, v_, 0, 1);
+        const TetraCut& c = cut_[s];
+        for (int q = 0; q < c.npieces; ++q)
+            for (int n = 0; n < 4; ++n)
+                for (int m = 0; m < 4; ++m) lambda_[s][q][4 * n + m] = lambda(c.points[c.pieces[q][m]], n);
         made_[s] = true;
     }
-    return lindopt_on(cut_[s], e1_, e2_, w);
+    return lindopt_on(cut_[s], lambda_[s], e1_, e2_, w);
 }
 
 LindhardWeights2 LindoptPair::operator()(double w) {

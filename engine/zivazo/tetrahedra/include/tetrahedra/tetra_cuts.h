@@ -81,7 +81,8 @@ LindhardWeights2 TTR_LINDOPT(const std::array<double, 4>& e1, const std::array<d
 // TTR_LINDOPT of one band pair on one tetrahedron at many frequencies.  The
 // cut (E1 < mu < E2 for w >= 0, E2 < mu < E1 for w < 0) does not depend on w:
 // each of the two is made once, when a frequency of its sign first asks for
-// it, and only the integral over its pieces is done per frequency.  The
+// it with the barycentric coordinates of its pieces' corners, and only the
+// integral over its pieces is done per frequency.  The
 // weights are those of TTR_LINDOPT to the last bit.
 class LindoptPair {
 public:
@@ -94,6 +95,8 @@ private:
     std::array<double, 4> e1_, e2_;
     double mu_, v_;
     TetraCut cut_[2];
+    // lambda_n at the corners m of each piece, [piece][4 n + m].
+    std::array<std::array<double, 16>, 9> lambda_[2];
     bool made_[2] = {false, false};
 };
 
