@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace optics {
 
@@ -78,7 +79,8 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
                         lo -= tetrahedra::kOpticsLevelTouch;
                         hi += tetrahedra::kOpticsLevelTouch;
                         const int nw = static_cast<int>(omg.size());
-                        tetrahedra::LindoptPair kernel(en, em, task.chempot, v);
+                        // Made at the first frequency that needs it (it is large).
+                        std::optional<tetrahedra::LindoptPair> kernel;
                         int i = ascending ? static_cast<int>(std::lower_bound(omg.begin(), omg.end(), lo) - omg.begin()) : 0;
                         for (; i < nw; ++i) {
                             const double w = omg[at(i)];
@@ -90,7 +92,8 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
                             double S = 0.0;
                             for (int c = 0; c < 4; ++c) S += std::abs(w + en[at(c)] - em[at(c)]);
                             if (S <= 1e-5) continue;
-                            distribute(n, m, i, kernel(w)[0]);
+                            if (!kernel) kernel.emplace(en, em, task.chempot, v);
+                            distribute(n, m, i, (*kernel)(w)[0]);
                         }
                     }
                 }
