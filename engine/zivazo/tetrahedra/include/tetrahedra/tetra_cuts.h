@@ -86,14 +86,24 @@ LindhardWeights2 TTR_LINDOPT(const std::array<double, 4>& e1, const std::array<d
 // weights are those of TTR_LINDOPT to the last bit.
 class LindoptPair {
 public:
-    LindoptPair(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double v)
-        : e1_(e1), e2_(e2), mu_(mu), v_(v) {}
+    LindoptPair() = default;
+    LindoptPair(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double v) {
+        reset(e1, e2, mu, v);
+    }
+    // Another band pair (or tetrahedron) in the same storage.
+    void reset(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double v) {
+        e1_ = e1;
+        e2_ = e2;
+        mu_ = mu;
+        v_ = v;
+        made_[0] = made_[1] = false;
+    }
     LindhardWeights2 operator()(double w);
 
 private:
     LindhardWeights2 at(double w);
-    std::array<double, 4> e1_, e2_;
-    double mu_, v_;
+    std::array<double, 4> e1_{}, e2_{};
+    double mu_ = 0.0, v_ = 0.0;
     TetraCut cut_[2];
     // lambda_n at the corners m of each piece, [piece][4 n + m].
     std::array<std::array<double, 16>, 9> lambda_[2];
