@@ -97,7 +97,7 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
                                 kernel.reset(en, em, task.chempot, v);
                                 fresh = true;
                             }
-                            distribute(n, m, i, kernel(w)[0]);
+                            distribute(n, m, i, kernel.delta(w));
                         }
                     }
                 }

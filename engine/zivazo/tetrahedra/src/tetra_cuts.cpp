@@ -312,8 +312,9 @@ namespace {
 
 // The weights of one frequency over the cut of its sign; lam holds lambda_n
 // at the pieces' corners (the sums of carry_corners in the same order).
+// Without theta, W[1] stays zero.
 LindhardWeights2 lindopt_on(const TetraCut& c, const std::array<std::array<double, 16>, 9>& lam, const X4& e1,
-                            const X4& e2, double w) {
+                            const X4& e2, double w, bool theta) {
     LindhardWeights2 out{};
     X4 x{};
     for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
@@ -321,17 +322,17 @@ LindhardWeights2 lindopt_on(const TetraCut& c, const std::array<std::array<doubl
         const CornerWeights k = TTR_INTSEL(piece_values(c, q, x), 0.0, c.volumes[q], 'T', 'W');
         const auto& l = lam[q];
         for (int n = 0; n < 4; ++n)
-            for (int m = 0; m < 4; ++m) {
-                out[0][n] += l[4 * n + m] * k.dw[m];
-                out[1][n] += l[4 * n + m] * k.w[m];
-            }
+            for (int m = 0; m < 4; ++m) out[0][n] += l[4 * n + m] * k.dw[m];
+        if (!theta) continue;
+        for (int n = 0; n < 4; ++n)
+            for (int m = 0; m < 4; ++m) out[1][n] += l[4 * n + m] * k.w[m];
     }
     return out;
 }
 
 }  // namespace
 
-LindhardWeights2 LindoptPair::at(double w) {
+LindhardWeights2 LindoptPair::at(double w, bool theta) {
     const int s = w >= 0.0 ? 1 : 0;
     if (!made_[s]) {
         cut_[s] = s == 1 ? TTR_CUT2(e1_, mu_, e2_, mu_, v_, 1, 0) : TTR_CUT2(e1_, mu_, e2_, mu_, v_, 0, 1);
@@ -341,10 +342,10 @@ LindhardWeights2 LindoptPair::at(double w) {
                 for (int m = 0; m < 4; ++m) lambda_[s][q][4 * n + m] = lambda(c.points[c.pieces[q][m]], n);
         made_[s] = true;
     }
-    return lindopt_on(cut_[s], lambda_[s], e1_, e2_, w);
+    return lindopt_on(cut_[s], lambda_[s], e1_, e2_, w, theta);
 }
 
-LindhardWeights2 LindoptPair::operator()(double w) {
+LindhardWeights2 LindoptPair::weights(double w, bool theta) {
     // A frequency on a corner's transition energy: where three corners share
     // it (a face of the tetrahedron on the level, as on the straight van Hove
     // lines of a honeycomb band) the delta weight jumps there, and the
@@ -355,14 +356,18 @@ LindhardWeights2 LindoptPair::operator()(double w) {
     // as they are.
     bool touching = false;
     for (int n = 0; n < 4; ++n) touching = touching || std::fabs(e1_[n] - e2_[n] + w) < kOpticsLevelTouch;
-    if (!touching) return at(w);
-    const LindhardWeights2 below = at(w - kOpticsLevelTouch);
-    const LindhardWeights2 above = at(w + kOpticsLevelTouch);
+    if (!touching) return at(w, theta);
+    const LindhardWeights2 below = at(w - kOpticsLevelTouch, theta);
+    const LindhardWeights2 above = at(w + kOpticsLevelTouch, theta);
     LindhardWeights2 out{};
     for (int r = 0; r < 2; ++r)
         for (int n = 0; n < 4; ++n) out[r][n] = 0.5 * (below[r][n] + above[r][n]);
     return out;
 }
+
+LindhardWeights2 LindoptPair::operator()(double w) { return weights(w, true); }
+
+std::array<double, 4> LindoptPair::delta(double w) { return weights(w, false)[0]; }
 
 LindhardWeights2 TTR_LINDOPT(const X4& e1, const X4& e2, double mu, double w, double v) {
     return LindoptPair(e1, e2, mu, v)(w);

@@ -99,9 +99,12 @@ public:
         made_[0] = made_[1] = false;
     }
     LindhardWeights2 operator()(double w);
+    // W[0] alone, as operator() gives it.
+    std::array<double, 4> delta(double w);
 
 private:
-    LindhardWeights2 at(double w);
+    LindhardWeights2 weights(double w, bool theta);
+    LindhardWeights2 at(double w, bool theta);
     std::array<double, 4> e1_{}, e2_{};
     double mu_ = 0.0, v_ = 0.0;
     TetraCut cut_[2];
