@@ -38,6 +38,9 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
     const std::vector<double> omg(task.omg.begin(), task.omg.begin() + std::min<std::ptrdiff_t>(task.nomg + 1, static_cast<std::ptrdiff_t>(task.omg.size())));
     const bool ascending = std::is_sorted(omg.begin(), omg.end());
     std::array<double, 4> en{}, em{};
+    // One kernel's storage for every band pair, set to a pair at the first
+    // of its frequencies that needs it.
+    tetrahedra::LindoptPair kernel;
     for (std::size_t x : of_point_[at(ik)]) {
         const tetrahedra::FineInCoarse::Pair& pair = placement_.pairs[x];
         const tetrahedra::CornerInterpolation& l = placement_.interpolation(pair);
@@ -78,6 +81,7 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
                         lo -= tetrahedra::kOpticsLevelTouch;
                         hi += tetrahedra::kOpticsLevelTouch;
                         const int nw = static_cast<int>(omg.size());
+                        bool fresh = false;
                         int i = ascending ? static_cast<int>(std::lower_bound(omg.begin(), omg.end(), lo) - omg.begin()) : 0;
                         for (; i < nw; ++i) {
                             const double w = omg[at(i)];
@@ -89,7 +93,11 @@ void PairWeightMesh::weights(OpticsTask& task, int ik) const {
                             double S = 0.0;
                             for (int c = 0; c < 4; ++c) S += std::abs(w + en[at(c)] - em[at(c)]);
                             if (S <= 1e-5) continue;
-                            distribute(n, m, i, tetrahedra::TTR_LINDOPT(en, em, task.chempot, w, v)[0]);
+                            if (!fresh) {
+                                kernel.reset(en, em, task.chempot, v);
+                                fresh = true;
+                            }
+                            distribute(n, m, i, kernel.delta(w));
                         }
                     }
                 }

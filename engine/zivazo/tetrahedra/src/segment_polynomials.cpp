@@ -3,21 +3,22 @@
 namespace tetrahedra::detail {
 namespace {
 
-// A polynomial in t cut after degree D.
+// A polynomial in t cut after degree D.  Its arithmetic is inlined: the
+// optics kernel runs it for every piece and frequency.
 template <int D>
 struct Cut {
     std::array<double, D + 1> c{};
 };
 
 template <int D>
-Cut<D> constant(double a) {
+[[gnu::always_inline]] inline Cut<D> constant(double a) {
     Cut<D> r;
     r.c[0] = a;
     return r;
 }
 // a + b t
 template <int D>
-Cut<D> linear(double a, double b) {
+[[gnu::always_inline]] inline Cut<D> linear(double a, double b) {
     Cut<D> r;
     r.c[0] = a;
     r.c[1] = b;
@@ -25,19 +26,19 @@ Cut<D> linear(double a, double b) {
 }
 
 template <int D>
-Cut<D> operator+(const Cut<D>& p, const Cut<D>& q) {
+[[gnu::always_inline]] inline Cut<D> operator+(const Cut<D>& p, const Cut<D>& q) {
     Cut<D> r;
     for (int i = 0; i <= D; ++i) r.c[i] = p.c[i] + q.c[i];
     return r;
 }
 template <int D>
-Cut<D> operator-(const Cut<D>& p, const Cut<D>& q) {
+[[gnu::always_inline]] inline Cut<D> operator-(const Cut<D>& p, const Cut<D>& q) {
     Cut<D> r;
     for (int i = 0; i <= D; ++i) r.c[i] = p.c[i] - q.c[i];
     return r;
 }
 template <int D>
-Cut<D> operator*(double s, const Cut<D>& p) {
+[[gnu::always_inline]] inline Cut<D> operator*(double s, const Cut<D>& p) {
     Cut<D> r;
     for (int i = 0; i <= D; ++i) r.c[i] = s * p.c[i];
     return r;
@@ -46,7 +47,7 @@ Cut<D> operator*(double s, const Cut<D>& p) {
 // degree 4.  Each kept coefficient sums its products in the same order
 // whatever D is.
 template <int D>
-Cut<D> operator*(const Cut<D>& p, const Cut<D>& q) {
+[[gnu::always_inline]] inline Cut<D> operator*(const Cut<D>& p, const Cut<D>& q) {
     Cut<D> r;
     for (int i = 0; i <= D; ++i)
         for (int j = 0; i + j <= D; ++j) r.c[i + j] += p.c[i] * q.c[j];

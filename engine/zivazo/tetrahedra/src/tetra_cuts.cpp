@@ -7,7 +7,6 @@
 
 #include "numkernels/simplex.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace tetrahedra {
@@ -54,10 +53,18 @@ T volume_share(const P3<T>& a, const P3<T>& b, const P3<T>& c, const P3<T>& d) {
 template <class T>
 void cut_one(const std::array<T, 4>& e, const std::array<P3<T>, 4>& corner, T v, T level, int side, Cut<T>& out,
              double min_volume) {
+    // Corners in order of value (ascending on side 1, descending on side 0),
+    // equal values in corner order: an insertion sort of four, which needs
+    // no buffer.
+    const std::array<double, 4> key{value(e[0]), value(e[1]), value(e[2]), value(e[3])};
+    auto before = [&](int a, int b) { return side == 1 ? key[a] < key[b] : key[a] > key[b]; };
     std::array<int, 4> o{0, 1, 2, 3};
-    std::stable_sort(o.begin(), o.end(), [&](int a, int b) {
-        return side == 1 ? value(e[a]) < value(e[b]) : value(e[a]) > value(e[b]);
-    });
+    for (int i = 1; i < 4; ++i) {
+        const int t = o[i];
+        int j = i;
+        for (; j > 0 && before(t, o[j - 1]); --j) o[j] = o[j - 1];
+        o[j] = t;
+    }
     int kept = 0;
     for (int k = 0; k < 4; ++k) {
         const double s = value(e[o[k]]);
@@ -303,22 +310,42 @@ LindhardWeights3 TTR_LIND1(const X4& e1, const X4& e2, double mu, double w, doub
 
 namespace {
 
-LindhardWeights2 lindopt_at(const X4& e1, const X4& e2, double mu, double w, double v) {
+// The weights of one frequency over the cut of its sign; lam holds lambda_n
+// at the pieces' corners (the sums of carry_corners in the same order).
+// Without theta, W[1] stays zero.
+LindhardWeights2 lindopt_on(const TetraCut& c, const std::array<std::array<double, 16>, 9>& lam, const X4& e1,
+                            const X4& e2, double w, bool theta) {
     LindhardWeights2 out{};
     X4 x{};
     for (int n = 0; n < 4; ++n) x[n] = e1[n] - e2[n] + w;
-    const TetraCut c = w >= 0.0 ? TTR_CUT2(e1, mu, e2, mu, v, 1, 0) : TTR_CUT2(e1, mu, e2, mu, v, 0, 1);
     for (int q = 0; q < c.npieces; ++q) {
         const CornerWeights k = TTR_INTSEL(piece_values(c, q, x), 0.0, c.volumes[q], 'T', 'W');
-        carry_corners(c, q, k.dw, out[0]);
-        carry_corners(c, q, k.w, out[1]);
+        const auto& l = lam[q];
+        for (int n = 0; n < 4; ++n)
+            for (int m = 0; m < 4; ++m) out[0][n] += l[4 * n + m] * k.dw[m];
+        if (!theta) continue;
+        for (int n = 0; n < 4; ++n)
+            for (int m = 0; m < 4; ++m) out[1][n] += l[4 * n + m] * k.w[m];
     }
     return out;
 }
 
 }  // namespace
 
-LindhardWeights2 TTR_LINDOPT(const X4& e1, const X4& e2, double mu, double w, double v) {
+LindhardWeights2 LindoptPair::at(double w, bool theta) {
+    const int s = w >= 0.0 ? 1 : 0;
+    if (!made_[s]) {
+        cut_[s] = s == 1 ? TTR_CUT2(e1_, mu_, e2_, mu_, v_, 1, 0) : TTR_CUT2(e1_, mu_, e2_, mu_, v_, 0, 1);
+        const TetraCut& c = cut_[s];
+        for (int q = 0; q < c.npieces; ++q)
+            for (int n = 0; n < 4; ++n)
+                for (int m = 0; m < 4; ++m) lambda_[s][q][4 * n + m] = lambda(c.points[c.pieces[q][m]], n);
+        made_[s] = true;
+    }
+    return lindopt_on(cut_[s], lambda_[s], e1_, e2_, w, theta);
+}
+
+LindhardWeights2 LindoptPair::weights(double w, bool theta) {
     // A frequency on a corner's transition energy: where three corners share
     // it (a face of the tetrahedron on the level, as on the straight van Hove
     // lines of a honeycomb band) the delta weight jumps there, and the
@@ -328,14 +355,22 @@ LindhardWeights2 TTR_LINDOPT(const X4& e1, const X4& e2, double mu, double w, do
     // converges to; away from the corners the weights are smooth and stay
     // as they are.
     bool touching = false;
-    for (int n = 0; n < 4; ++n) touching = touching || std::fabs(e1[n] - e2[n] + w) < kOpticsLevelTouch;
-    if (!touching) return lindopt_at(e1, e2, mu, w, v);
-    const LindhardWeights2 below = lindopt_at(e1, e2, mu, w - kOpticsLevelTouch, v);
-    const LindhardWeights2 above = lindopt_at(e1, e2, mu, w + kOpticsLevelTouch, v);
+    for (int n = 0; n < 4; ++n) touching = touching || std::fabs(e1_[n] - e2_[n] + w) < kOpticsLevelTouch;
+    if (!touching) return at(w, theta);
+    const LindhardWeights2 below = at(w - kOpticsLevelTouch, theta);
+    const LindhardWeights2 above = at(w + kOpticsLevelTouch, theta);
     LindhardWeights2 out{};
     for (int r = 0; r < 2; ++r)
         for (int n = 0; n < 4; ++n) out[r][n] = 0.5 * (below[r][n] + above[r][n]);
     return out;
+}
+
+LindhardWeights2 LindoptPair::operator()(double w) { return weights(w, true); }
+
+std::array<double, 4> LindoptPair::delta(double w) { return weights(w, false)[0]; }
+
+LindhardWeights2 TTR_LINDOPT(const X4& e1, const X4& e2, double mu, double w, double v) {
+    return LindoptPair(e1, e2, mu, v)(w);
 }
 
 LindhardWeights2 TTR_LINDOPT2(const X4& e1, const X4& e2, double mu, double w, double v) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace tetrahedra {
 namespace {
@@ -118,6 +119,30 @@ TEST(Lindhard, OpticsWeightsAreFrequencyDerivatives) {
     }
     const auto a = TTR_LINDOPT2(e1, e2, mu, 0.2, v), b = TTR_LINDOPT2(e1, e2, mu, 0.9, v);
     EXPECT_GT(std::fabs(a[0][0] - b[0][0]), 1e-3);
+}
+
+TEST(Lindhard, OnePairServesEveryFrequencyAsIfCutAfresh) {
+    // The optics sum keeps one pair's cuts across its frequencies: frequencies
+    // of both signs in mixed order, on a corner's transition energy (0.4,
+    // three corners) and near zero, with tied band values, must give the
+    // weights of a fresh kernel call to the last bit, and so must one
+    // storage set to each pair in turn.
+    const X4 e1{-0.2, -0.1, -0.2, -0.25}, e2{0.2, 0.3, 0.2, 0.25};
+    const X4 f1{0.3, 0.1, 0.3, -0.05}, f2{-0.2, -0.1, 0.05, -0.2};
+    // Its cuts of the other pair made before.
+    LindoptPair reused(f1, f2, 0.0, 0.6);
+    reused(0.3);
+    reused(-0.3);
+    for (const auto& [a, b] : {std::pair{e1, e2}, std::pair{f1, f2}}) {
+        LindoptPair pair(a, b, 0.0, 0.6);
+        reused.reset(a, b, 0.0, 0.6);
+        for (double w : {0.45, -0.3, 0.4, 0.4 + 1e-7, -0.25, 5e-7, -5e-7, 0.5, 0.35, -0.45, 0.45}) {
+            const auto fresh = TTR_LINDOPT(a, b, 0.0, w, 0.6);
+            EXPECT_EQ(pair(w), fresh) << w;
+            EXPECT_EQ(pair.delta(w), fresh[0]) << w;
+            EXPECT_EQ(reused.delta(w), fresh[0]) << w;
+        }
+    }
 }
 
 TEST(Lindhard, OpticsWeightOnAFaceAtTheLevelIsTheMeanOfBothSides) {

@@ -78,6 +78,41 @@ using LindhardWeights2 = std::array<std::array<double, 4>, 2>;
 LindhardWeights2 TTR_LINDOPT(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double w,
                              double v);
 
+// TTR_LINDOPT of one band pair on one tetrahedron at many frequencies.  The
+// cut (E1 < mu < E2 for w >= 0, E2 < mu < E1 for w < 0) does not depend on w:
+// each of the two is made once, when a frequency of its sign first asks for
+// it with the barycentric coordinates of its pieces' corners, and only the
+// integral over its pieces is done per frequency.  The
+// weights are those of TTR_LINDOPT to the last bit.
+class LindoptPair {
+public:
+    LindoptPair() = default;
+    LindoptPair(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double v) {
+        reset(e1, e2, mu, v);
+    }
+    // Another band pair (or tetrahedron) in the same storage.
+    void reset(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double mu, double v) {
+        e1_ = e1;
+        e2_ = e2;
+        mu_ = mu;
+        v_ = v;
+        made_[0] = made_[1] = false;
+    }
+    LindhardWeights2 operator()(double w);
+    // W[0] alone, as operator() gives it.
+    std::array<double, 4> delta(double w);
+
+private:
+    LindhardWeights2 weights(double w, bool theta);
+    LindhardWeights2 at(double w, bool theta);
+    std::array<double, 4> e1_{}, e2_{};
+    double mu_ = 0.0, v_ = 0.0;
+    TetraCut cut_[2];
+    // lambda_n at the corners m of each piece, [piece][4 n + m].
+    std::array<std::array<double, 16>, 9> lambda_[2];
+    bool made_[2] = {false, false};
+};
+
 // TTR_LINDOPT2: the same parts; W[0] the real parts of the complex resolvent
 // weights of 1/(E1 - E2 + w + i0), W[1] those of their energy derivatives.
 // The frequency enters the denominators once, through the energy.
