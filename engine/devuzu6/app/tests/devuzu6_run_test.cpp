@@ -155,3 +155,26 @@ TEST(Devuzu6CommandLine, AHundredCharacterScratchPathRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the control name "terminal" the three lines are read from standard
+// input after their prompts.
+TEST(Devuzu6Streams, TheTerminalGivesTheControlLinesAfterPrompts) {
+    Folder run("devuzu6_terminal");
+    EngineRun r({six_fields(run, run.dir.string() + "/", "terminal")}, run.dir, kDevuzu6);
+    r.send("case\nmdl\nimw\n");
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    const std::string out = r.out();
+    const auto project = out.find("PROJECT? ");
+    const auto inpinfo = out.find("INPINFO? ");
+    const auto runmode = out.find("RUNMODE? ");
+    ASSERT_NE(project, std::string::npos) << out;
+    EXPECT_LT(project, inpinfo);
+    EXPECT_LT(inpinfo, runmode);
+    ASSERT_NE(runmode, std::string::npos) << out;
+    // The prompts end no line: on a terminal the user's answers do.
+    EXPECT_TRUE(holds(out, "RUNMODE?  The model-DMFT stream is not available in this build.\n")) << out;
+}
+
+}  // namespace
