@@ -97,14 +97,16 @@ public:
     // files (named so that no run file kind has it).
     EngineRun(const Folder& run, const std::string& project, const std::string& control)
         : out_path_(run.dir / ("listing_of_" + control)), err_path_(out_path_.string() + ".err") {
-        spawn({command_line(run, project, control)}, run.dir, false);
+        spawn({command_line(run, project, control)}, run.dir, false, kZivazo);
     }
     // A run with any arguments in `cwd`, as the band workbench starts it:
     // standard input is a pipe (see send), output and errors go to files in
     // a folder of their own, never the run's working folder.
-    EngineRun(const std::vector<std::string>& args, const fs::path& cwd)
+    // `program` is the staged program to run (the older engine's tests
+    // run theirs).
+    EngineRun(const std::vector<std::string>& args, const fs::path& cwd, const std::string& program = kZivazo)
         : io_(std::make_unique<Folder>("io")), out_path_(io_->dir / "out"), err_path_(io_->dir / "err") {
-        spawn(args, cwd, true);
+        spawn(args, cwd, true, program);
     }
     ~EngineRun() {
         if (stdin_ >= 0) ::close(stdin_);
@@ -149,7 +151,8 @@ public:
     }
 
 private:
-    void spawn(const std::vector<std::string>& args, const fs::path& cwd, bool input_pipe) {
+    void spawn(const std::vector<std::string>& args, const fs::path& cwd, bool input_pipe,
+               const std::string& program) {
         int fds[2] = {-1, -1};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -164,10 +167,10 @@ private:
         posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        std::vector<char*> argv{const_cast<char*>(kZivazo.c_str())};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, kZivazo.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (fds[0] >= 0) ::close(fds[0]);
     }

@@ -72,13 +72,13 @@ bool holds_code(std::string list, std::string_view code) {
     return found != 0;
 }
 
-[[noreturn]] void refuse_inpinfo(const std::string& read, const std::string& translated) {
+[[noreturn]] void refuse_inpinfo(const std::string& read, const std::string& translated, bool keyword_heading) {
     using engine::write_line;
     write_line("Terminated in <CTRLINF>:");
     write_line("INPINFO string contains errors.");
     write_line("INPINFO string read      :" + read);
     write_line("INPINFO string translated:" + translated);
-    write_line("Valid keywords in INPINFO string are:");
+    if (keyword_heading) write_line("Valid keywords in INPINFO string are:");
     write_line("--------------------------------");
     write_line("   KEYWORD1      or KEYWORD2    ");
     write_line("   Standard       | " + joined({"ini", "str", "scs"}));
@@ -121,7 +121,12 @@ bool holds_code(std::string list, std::string_view code) {
 
 }  // namespace
 
-void BND_CTRLINF(std::string& INPINFO, std::string& RUNMODE) {
+const ControlCodes& zivazo_control_codes() {
+    static const ControlCodes codes{INPINFO_CODES, RUNMODE_CODES};
+    return codes;
+}
+
+void BND_CTRLINF(std::string& INPINFO, std::string& RUNMODE, const ControlCodes& codes) {
     static const std::array<Keyword, 3> input_keywords{{
         {"standard", {"ini", "str", "scs"}},
         {"hoppings", {"ini", "str", "scs", "hop"}},
@@ -142,18 +147,19 @@ void BND_CTRLINF(std::string& INPINFO, std::string& RUNMODE) {
     kernels::LOWER_CASE(INPINFO, WIDTH);
     kernels::SQUEEZE_BLANKS(INPINFO, WIDTH);
     const std::string inpinfo = translate(INPINFO, input_keywords, "INPINFO");
-    const std::string inpinfo_left = leftover(inpinfo, INPINFO_CODES);
-    if (inpinfo_left.find_first_not_of(" +") != std::string::npos) refuse_inpinfo(INPINFO, inpinfo_left);
+    const std::string inpinfo_left = leftover(inpinfo, codes.inpinfo);
+    if (inpinfo_left.find_first_not_of(" +") != std::string::npos)
+        refuse_inpinfo(INPINFO, inpinfo_left, codes.inpinfo_keyword_heading);
 
     RUNMODE.resize(WIDTH, ' ');
     kernels::SQUEEZE_BLANKS(RUNMODE, WIDTH);
     kernels::LOWER_CASE(RUNMODE, WIDTH);
     const std::string runmode = translate(RUNMODE, output_keywords, "RUNMODE");
-    const std::string runmode_left = leftover(runmode, RUNMODE_CODES);
+    const std::string runmode_left = leftover(runmode, codes.runmode);
     if (runmode_left.find_first_not_of(" +") != std::string::npos) refuse_runmode(RUNMODE, runmode_left);
     // The help text states this rule; a run that broke it would sample the
     // wrong k-points for one of the two tasks, so it is refused here.
-    if (holds_code(runmode, "fat")) {
+    if (codes.refuse_fat_combinations && holds_code(runmode, "fat")) {
         for (auto code : NOT_WITH_FAT)
             if (holds_code(runmode, code)) refuse_runmode(RUNMODE, runmode);
     }

@@ -1,10 +1,15 @@
 #include "runcontrol/orderly_stop.h"
 
+#include "kernels/charconv.h"
 #include "platform/atomic_file.h"
+#include "platform/file_error.h"
 #include "runcontrol/abort_file.h"
 #include "runcontrol/run_clock.h"
 
+#include <exception>
 #include <filesystem>
+#include <new>
+#include <string>
 #include <system_error>
 
 namespace zivazo {
@@ -48,6 +53,32 @@ int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::
     engine::write_line(" " + message);
     engine::write_line(stop_line(when));
     return exit_status(stop.kind());
+}
+
+int run_to_orderly_stop(RunState& run, const std::function<void()>& main_routine) {
+    try {
+        main_routine();
+        flush_written_files();
+        REMOVE_ABORT_FILE(run);
+        run.lock.release();
+        return 0;
+    } catch (const engine::RunStop& stop) {
+        return perform_orderly_stop(run, stop);
+    } catch (const kernels::KernelStop& stop) {
+        return perform_orderly_stop(run, engine::RunStop(stop.message(), engine::StopKind::fatal));
+    } catch (const std::bad_alloc&) {
+        engine::write_line(" Memory allocation problem detected by");
+        engine::write_line(" the system.");
+        return perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
+    } catch (const platform::FileError& error) {
+        // A full disk or a folder made read-only: the file and the system's
+        // reason, which the user can act on.
+        engine::write_line(std::string(" ") + error.what());
+        return perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
+    } catch (const std::exception& error) {
+        engine::write_line(std::string(" Internal error: ") + error.what());
+        return perform_orderly_stop(run, engine::RunStop(" ", engine::StopKind::fatal));
+    }
 }
 
 }  // namespace zivazo

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "lorvex/paths.h"
+#include "platform/prompt.h"
 #include "runcontrol/abort_file.h"
 #include "lorvex/text_split.h"
 
@@ -30,6 +31,10 @@ std::string without_padding(const std::string& name) {
 }
 
 }  // namespace
+
+void show_error_box(std::string_view text) {
+    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::error);
+}
 
 std::string join_arguments(int argc, const char* const* argv) {
     std::string line;

@@ -6,6 +6,7 @@
 #include "runcontrol/run_state.h"
 
 #include <ctime>
+#include <functional>
 
 namespace zivazo {
 
@@ -20,5 +21,12 @@ void flush_written_files();
 // TERMINATE's orderly part.  Returns the exit status.
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop);
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::tm& when);
+
+// Runs a program's main routine and ends it however it ends: a stop, a
+// kernel's stop, exhausted memory, a file the system refused or any other
+// failure goes through the orderly stop; a main routine that returns (a
+// driver that found nothing to do) ends without a stop line.  Returns the
+// exit status.
+int run_to_orderly_stop(RunState& run, const std::function<void()>& main_routine);
 
 }  // namespace zivazo

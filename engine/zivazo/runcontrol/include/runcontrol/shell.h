@@ -16,6 +16,13 @@ namespace zivazo {
 inline constexpr std::string_view WRONG_COMMAND_LINE =
     "Cannot execute Zivazo, wrong command line passed";
 inline constexpr int DIRECTORY_LIMIT = 100;
+// Status of a run refused before it started (no file touched, nothing printed
+// on standard output).
+inline constexpr int REFUSED_STATUS = 2;
+
+// The shell's message boxes: the engine has no window, so the process-wide
+// answerer writes them on standard error.
+void show_error_box(std::string_view text);
 
 // Several process arguments make one command line, joined with one blank.
 std::string join_arguments(int argc, const char* const* argv);

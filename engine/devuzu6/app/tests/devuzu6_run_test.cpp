@@ -1,0 +1,180 @@
+// Runs of the staged devuzu6: the command lines it refuses (status 2, a
+// message on standard error, nothing on standard output), the control file
+// it stops at (status 1, naming the file), the abort file (status 0), and
+// each stream up to where this build ends it (status 1).
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+const std::string kDevuzu6 = std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6";
+const std::string kAtomicData = std::string(SORVANE_STAGE_DIR) + "/share/sorvane/Nuvrel/";
+
+std::string six_fields(const Folder& run, const std::string& scratch, const std::string& control) {
+    return run.dir.string() + "|" + scratch + "|" + kAtomicData + "|" + control + "|case.log|case.abr";
+}
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The last two lines of a listing: the stop's message and the stop line.
+void expect_ends_with(const std::string& out, const std::string& message) {
+    const auto stop = out.rfind(" , ZIVAZO stopped.\n");
+    ASSERT_NE(stop, std::string::npos) << out;
+    const auto line_start = out.rfind('\n', out.rfind('\n', stop) - 1);
+    EXPECT_EQ(out.substr(line_start + 1, out.rfind('\n', stop) - line_start), " " + message + "\n") << out;
+}
+
+TEST(Devuzu6CommandLine, RefusedLinesEndWithStatusTwoBeforeAnyOutput) {
+    Folder run("devuzu6_refused");
+    run.write("case.ctr", "case\nmdl\nimw\n");
+    const std::string scratch101 = run.dir.string() + "/" + std::string(99 - run.dir.string().size(), 's') + "/";
+    ASSERT_EQ(scratch101.size(), 101u);
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {{run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|case.ctr|case.log"},
+         "Cannot execute Zivazo, wrong command line passed"},
+        {{}, "Cannot execute Zivazo, wrong command line passed"},
+        {{run.dir.string() + "||" + run.dir.string() + "/|" + kAtomicData + "|case.ctr|case.log"},
+         "Cannot execute Zivazo, wrong command line passed"},  // a run of '|' is one separator
+        {{six_fields(run, scratch101, "case.ctr")},
+         "Path to scratch directory " + scratch101 + "\nhas too many symbols. Limited to 100 characters."},
+        {{run.dir.string() + "|" + run.dir.string() + "/|/" + std::string(100, 'n') + "|case.ctr|case.log|case.abr"},
+         "Path to Nuvrel directory /" + std::string(100, 'n') + "/\nhas too many symbols."},
+        {{six_fields(run, run.dir.string() + "/", "case.abr")}, "The abort file case.abr is the control file case.abr."},
+    };
+    for (const auto& c : cases) {
+        EngineRun r(c.args, run.dir, kDevuzu6);
+        EXPECT_EQ(r.wait(), 2) << c.error;
+        EXPECT_TRUE(holds(r.err(), c.error)) << r.err();
+        EXPECT_EQ(r.out(), "") << c.error;
+    }
+    EXPECT_EQ(read_file(run.path("case.ctr")), "case\nmdl\nimw\n");
+}
+
+// Each stream, and each stop at the control file, as the listing ends and
+// with the status the run returns.
+TEST(Devuzu6Streams, EachControlFileEndsAtItsStop) {
+    struct Case {
+        std::string control;  // nothing: no control file at all
+        int status;
+        std::string message;  // the line before the stop line
+        std::string also;     // a line printed before it, if any
+    };
+    const std::string long_project(131, 'p');
+    const std::vector<Case> cases{
+        {"case\nmdl\nimw\n", 1, "The model-DMFT stream is not available in this build.", ""},
+        {"case\nmdl+pnt\nrew\n", 1, "The model-DMFT stream is not available in this build.", ""},
+        {"case\nini+str+scs+mdl\ncon\n", 1, "The band-stream set-up steps are not available in this build.", ""},
+        {"case\nStandard\nSelf-consistency\n", 1, "The band-stream set-up steps are not available in this build.",
+         ""},
+        {"case\ninistr\nfat+dos\n", 1, "The band-stream set-up steps are not available in this build.", ""},
+        {"case\nstr+scs\ncon\n", 1, "Input stream not recognized", ""},
+        {"", 1, "", " Control file case.ctr not found."},
+        {"case\nmdl\n", 1, "", " Control file case.ctr ends before its RUNMODE line."},
+        {"case\n", 1, "", " Control file case.ctr ends before its INPINFO line."},
+        {"   \nmdl\nimw\n", 1, "", " Project string is blank."},
+        {long_project + "\nmdl\nimw\n", 1, "", " Project string is longer than 130 characters:"},
+        {"case\nini+ini\ncon\n", 1, "", "INPINFO string contains errors."},
+        {"case\nlrt\ncon\n", 1, "", "INPINFO string contains errors."},
+        {"case\nmdl\nimw+xyz\n", 1, "", "RUNMODE string contains errors."},
+    };
+    for (const auto& c : cases) {
+        Folder run("devuzu6_stream");
+        if (!c.control.empty()) run.write("case.ctr", c.control);
+        EngineRun r({six_fields(run, run.dir.string() + "/", "case.ctr")}, run.dir, kDevuzu6);
+        EXPECT_EQ(r.wait(), c.status) << c.control << r.out();
+        if (!c.message.empty()) {
+            expect_ends_with(r.out(), c.message);
+        }
+        if (!c.also.empty()) {
+            EXPECT_TRUE(holds(r.out(), c.also)) << c.control << r.out();
+        }
+        EXPECT_TRUE(holds(r.out(), " , ZIVAZO stopped.\n")) << r.out();
+        EXPECT_FALSE(fs::exists(run.path("case.lock"))) << "the case is free after the stop";
+    }
+}
+
+// The older INPINFO report names no keyword heading; its lines are those of
+// the older engine.
+TEST(Devuzu6Streams, TheInpinfoReportIsTheOlderOne) {
+    Folder run("devuzu6_report");
+    run.write("case.ctr", "case\nini,str\ncon\n");
+    EngineRun r({six_fields(run, run.dir.string() + "/", "case.ctr")}, run.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 1);
+    const std::string out = r.out();
+    const auto translated = out.find("INPINFO string translated:");
+    ASSERT_NE(translated, std::string::npos) << out;
+    const auto next = out.find('\n', translated) + 1;
+    EXPECT_EQ(out.substr(next, 33), "--------------------------------\n") << out;
+    EXPECT_TRUE(holds(out, "INPINFO string read      :ini,str ")) << out;
+    EXPECT_TRUE(holds(out, "are allowed, e.g. INPINFO=ini+str+scs+hub+hop.")) << out;
+    EXPECT_FALSE(holds(out, "Valid keywords in INPINFO")) << out;
+}
+
+// An abort file there at the first poll ends the run normally with
+// "Aborted." and is consumed; an abort name that is one of the run's own
+// files (here its INIFILE) is refused before any poll could delete it.
+TEST(Devuzu6Abort, TheAbortFileEndsTheRunAndOwnFilesAreNeverTaken) {
+    Folder run("devuzu6_abort");
+    run.write("case.ctr", "case\nmdl\nimw\n");
+    run.write("case.abr", "stop");
+    EngineRun aborted({six_fields(run, run.dir.string() + "/", "case.ctr")}, run.dir, kDevuzu6);
+    EXPECT_EQ(aborted.wait(), 0) << aborted.out();
+    expect_ends_with(aborted.out(), "Aborted.");
+    EXPECT_FALSE(fs::exists(run.path("case.abr")));
+    EXPECT_FALSE(holds(aborted.out(), "not available")) << aborted.out();
+
+    run.write("case.ini", "<FILE=INIFILE,INPUT=MODERN>\n");
+    const std::string line = run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|case.ctr|case.log|case.ini";
+    EngineRun own({line}, run.dir, kDevuzu6);
+    EXPECT_EQ(own.wait(), 1) << own.out();
+    EXPECT_TRUE(holds(own.out(), "\nThe abort file case.ini is the run's file case.ini.\n")) << own.out();
+    EXPECT_EQ(read_file(run.path("case.ini")), "<FILE=INIFILE,INPUT=MODERN>\n");
+}
+
+// A scratch path of exactly 100 characters is accepted.
+TEST(Devuzu6CommandLine, AHundredCharacterScratchPathRuns) {
+    Folder run("devuzu6_scratch");
+    run.write("case.ctr", "case\nmdl\nimw\n");
+    const std::string scratch100 = run.dir.string() + "/" + std::string(98 - run.dir.string().size(), 's') + "/";
+    ASSERT_EQ(scratch100.size(), 100u);
+    fs::create_directories(scratch100);
+    EngineRun r({six_fields(run, scratch100, "case.ctr")}, run.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 1) << r.err();
+    expect_ends_with(r.out(), "The model-DMFT stream is not available in this build.");
+}
+
+}  // namespace
+
+namespace {
+
+// With the control name "terminal" the three lines are read from standard
+// input after their prompts.
+TEST(Devuzu6Streams, TheTerminalGivesTheControlLinesAfterPrompts) {
+    Folder run("devuzu6_terminal");
+    EngineRun r({six_fields(run, run.dir.string() + "/", "terminal")}, run.dir, kDevuzu6);
+    r.send("case\nmdl\nimw\n");
+    EXPECT_EQ(r.wait(), 1) << r.out();
+    const std::string out = r.out();
+    const auto project = out.find("PROJECT? ");
+    const auto inpinfo = out.find("INPINFO? ");
+    const auto runmode = out.find("RUNMODE? ");
+    ASSERT_NE(project, std::string::npos) << out;
+    EXPECT_LT(project, inpinfo);
+    EXPECT_LT(inpinfo, runmode);
+    ASSERT_NE(runmode, std::string::npos) << out;
+    // The prompts end no line: on a terminal the user's answers do.
+    EXPECT_TRUE(holds(out, "RUNMODE?  The model-DMFT stream is not available in this build.\n")) << out;
+}
+
+}  // namespace
