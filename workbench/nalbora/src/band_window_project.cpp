@@ -14,8 +14,6 @@ namespace nalbora {
 
 namespace {
 
-constexpr std::int32_t kMaxResults = 100;
-
 std::string extension_of(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
@@ -57,21 +55,12 @@ void CTBandsFrm::StoreProjectRecord(platform::Archive& archive) {
 void CTBandsFrm::LoadProjectRecord(platform::Archive& archive, std::int32_t form, std::vector<std::string>& damaged) {
     setup::LoadSetupRecord(archive, ctrl_->setup());
     if (setup_files_.changed) setup_files_.changed();
-    const std::int32_t count = archive.read_int32();
-    if (count < 0 || count > kMaxResults)
-        throw platform::ArchiveError(archive.name() + ": " + std::to_string(count) + " is not a count of results");
-    for (std::int32_t k = 0; k < count; ++k) {
-        const std::string extension = archive.read_string();
-        const std::string bytes = archive.read_string();
-        if (form >= 2) {
-            const std::uint64_t low = archive.read_uint32();
-            const std::uint64_t high = archive.read_uint32();
-            if (platform::StoredBytesDigest(bytes) != (low | (high << 32))) {
-                damaged.push_back("the result file " + GetTitle() + "." + extension + " of the band window " + GetTitle());
-                continue;
-            }
+    for (setup::StoredResult& result : setup::LoadStoredResults(archive, form)) {
+        if (!result.intact) {
+            damaged.push_back("the result file " + GetTitle() + "." + result.extension + " of the band window " + GetTitle());
+            continue;
         }
-        session_->RestoreResult(extension, bytes);
+        session_->RestoreResult(result.extension, result.bytes);
     }
     refresh_editors();
     MarkSaved();

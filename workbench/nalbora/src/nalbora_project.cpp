@@ -5,26 +5,16 @@
 #include "band_window.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "setup/setup_archive.h"
 
 namespace nalbora {
-
-namespace {
-
-// The first record of a block that holds band windows; an empty block (no
-// windows, or a project of an earlier build) has none.
-constexpr const char* kProjectMark = "Nalbora Bands Windows";
-// Form 2 stores a digest with each result file; form 1 is still read.
-constexpr std::int32_t kProjectVersion = 2;
-constexpr std::int32_t kMaxWindows = 1000;
-
-}  // namespace
 
 void CNalboraFrame::StoreProject(platform::Archive& archive) {
     std::vector<CTBandsFrm*> windows;
     for (std::size_t i = 1; i < windows_.size(); ++i)
         if (windows_[i] != nullptr) windows.push_back(windows_[i]);
     if (!windows.empty()) {
-        archive << kProjectMark << kProjectVersion << static_cast<std::int32_t>(windows.size());
+        archive << setup::kBandWindowsMark << setup::kBandWindowsForm << static_cast<std::int32_t>(windows.size());
         for (CTBandsFrm* window : windows) {
             archive << window->GetTitle();
             window->StoreProjectRecord(archive);
@@ -35,17 +25,12 @@ void CNalboraFrame::StoreProject(platform::Archive& archive) {
 }
 
 void CNalboraFrame::LoadProject(platform::Archive& archive) {
-    if (!archive.read_mark(kProjectMark)) {
+    const setup::BandWindowsHeader header = setup::LoadBandWindowsHeader(archive);
+    if (header.form == 0) {
         modified_ = 0;
         return;
     }
-    const std::int32_t version = archive.read_int32();
-    if (version < 1 || version > kProjectVersion)
-        throw platform::ArchiveError(archive.name() + ": the band windows were stored in form " +
-                                     std::to_string(version) + ", which this build does not read");
-    const std::int32_t count = archive.read_int32();
-    if (count < 0 || count > kMaxWindows)
-        throw platform::ArchiveError(archive.name() + ": " + std::to_string(count) + " is not a count of band windows");
+    const std::int32_t version = header.form, count = header.count;
     // The windows of the project take the place of the one mounting opened.
     RemoveAllWindows();
     std::vector<std::string> damaged;

@@ -1,5 +1,7 @@
 #include "setup/setup_archive.h"
 
+#include "platform/digest.h"
+
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -152,6 +154,46 @@ void LoadSetupRecord(platform::Archive& archive, SetupModel& setup) {
     visit(reader, read);
     read.name = setup.name;
     setup = read;
+}
+
+namespace {
+
+constexpr std::int32_t kMaxWindows = 1000;
+constexpr std::int32_t kMaxResults = 100;
+
+}  // namespace
+
+BandWindowsHeader LoadBandWindowsHeader(platform::Archive& archive) {
+    BandWindowsHeader header;
+    if (!archive.read_mark(kBandWindowsMark)) return header;
+    header.form = archive.read_int32();
+    if (header.form < 1 || header.form > kBandWindowsForm)
+        throw platform::ArchiveError(archive.name() + ": the band windows were stored in form " +
+                                     std::to_string(header.form) + ", which this build does not read");
+    header.count = archive.read_int32();
+    if (header.count < 0 || header.count > kMaxWindows)
+        throw platform::ArchiveError(archive.name() + ": " + std::to_string(header.count) +
+                                     " is not a count of band windows");
+    return header;
+}
+
+std::vector<StoredResult> LoadStoredResults(platform::Archive& archive, std::int32_t form) {
+    const std::int32_t count = archive.read_int32();
+    if (count < 0 || count > kMaxResults)
+        throw platform::ArchiveError(archive.name() + ": " + std::to_string(count) + " is not a count of results");
+    std::vector<StoredResult> results;
+    for (std::int32_t k = 0; k < count; ++k) {
+        StoredResult result;
+        result.extension = archive.read_string();
+        result.bytes = archive.read_string();
+        if (form >= 2) {
+            const std::uint64_t low = archive.read_uint32();
+            const std::uint64_t high = archive.read_uint32();
+            result.intact = platform::StoredBytesDigest(result.bytes) == (low | (high << 32));
+        }
+        results.push_back(std::move(result));
+    }
+    return results;
 }
 
 }  // namespace nalbora::setup

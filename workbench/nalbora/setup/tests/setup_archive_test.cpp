@@ -5,6 +5,8 @@
 
 #include "setup/setup_archive.h"
 
+#include "platform/digest.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -114,6 +116,61 @@ TEST(SetupRecord, ACountBeyondTheBytesThatFollowIsRefusedBeforeAnythingIsSized) 
             << error.what();
     }
     EXPECT_TRUE(kept == before);
+}
+
+// The band windows' block of a project: its header and the result files
+// after a window's set-up record, whose digest tells damaged bytes.
+TEST(BandWindowsBlock, TheHeaderAndTheResultsAreReadAndTheirFaultsTold) {
+    const auto loaded = [](const platform::Archive& out) { return platform::Archive::loading(out.bytes()); };
+    {
+        platform::Archive none = platform::Archive::storing();
+        none << "Another block";
+        platform::Archive in = loaded(none);
+        EXPECT_EQ(LoadBandWindowsHeader(in).form, 0);  // a block without windows
+    }
+    struct Case {
+        std::int32_t form, count;
+        const char* error;  // nullptr: read
+    };
+    const Case cases[] = {{2, 3, nullptr}, {1, 0, nullptr}, {3, 1, "stored in form 3"}, {0, 1, "stored in form 0"},
+                          {2, -1, "-1 is not a count of band windows"}, {2, 1001, "1001 is not a count"}};
+    for (const Case& c : cases) {
+        platform::Archive out = platform::Archive::storing();
+        out << kBandWindowsMark << c.form << c.count;
+        platform::Archive in = loaded(out);
+        if (c.error == nullptr) {
+            const BandWindowsHeader header = LoadBandWindowsHeader(in);
+            EXPECT_EQ(header.form, c.form);
+            EXPECT_EQ(header.count, c.count);
+        } else {
+            try {
+                LoadBandWindowsHeader(in);
+                ADD_FAILURE() << c.error;
+            } catch (const platform::ArchiveError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+            }
+        }
+    }
+    // Two results in form 2: the first with its digest, the second with a
+    // digest of other bytes.
+    const std::string bytes = "0.0 1.5\n";
+    const std::uint64_t digest = platform::StoredBytesDigest(bytes);
+    platform::Archive out = platform::Archive::storing();
+    out << static_cast<std::int32_t>(2);
+    for (const std::string& stored : {bytes, std::string("0.0 2.5\n")})
+        out << "dos" << stored << static_cast<std::uint32_t>(digest & 0xFFFFFFFFu)
+            << static_cast<std::uint32_t>(digest >> 32);
+    platform::Archive in = loaded(out);
+    const std::vector<StoredResult> results = LoadStoredResults(in, 2);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].extension, "dos");
+    EXPECT_EQ(results[0].bytes, bytes);
+    EXPECT_TRUE(results[0].intact);
+    EXPECT_FALSE(results[1].intact);
+    platform::Archive many = platform::Archive::storing();
+    many << static_cast<std::int32_t>(101);
+    platform::Archive too_many = loaded(many);
+    EXPECT_THROW(LoadStoredResults(too_many, 2), platform::ArchiveError);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "trevik/ascii_table.h"
 #include "platform/ui/cell_text.h"
 #include "trevik/cell_numbers.h"
+#include "trevik/data_import.h"
 #include "trevik_frame.h"
 
 namespace trevik {
@@ -540,14 +541,9 @@ void CDataView::SetRole(int column_index, int role) {
 }
 
 void CDataView::ImportData(const glemmar::CImportData& record) {
-    table_->DeleteAllColumns();
-    table_->SetLastRow(record.LastRow);
-    for (int c = 1; c <= record.ColumnCount; ++c) {
-        const int role = record.ColumnKinds ? record.ColumnKinds->GetVal(c) : kRoleFunction;
-        const std::string title = record.ColumnTitles ? record.ColumnTitles->GetVal(c) : std::string();
-        DataColumn& column = table_->InsertColumn(c, role, kNewColumnWidth, title);
-        if (record.Cells)
-            for (int row = 0; row <= record.LastRow; ++row) column.set_cell(row, record.Cells->GetVal(row, c));
+    if (const std::string reason = trevik::ImportData(*table_, record); !reason.empty()) {
+        platform::ask(reason, platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
     }
     TableChanged();
     received_ = true;

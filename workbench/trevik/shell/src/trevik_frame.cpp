@@ -23,6 +23,7 @@
 #include "platform/archive.h"
 #include "platform/prompt.h"
 #include "progress_bar.h"
+#include "trevik/data_import.h"
 
 namespace trevik {
 
@@ -567,6 +568,12 @@ bool CTrevikFrame::event(QEvent* e) {
 }
 
 void CTrevikFrame::OnImportData(const glemmar::CImportData& record) {
+    // A record whose counts run past its arrays is refused before any
+    // table is made or replaced.
+    if (const std::string reason = CheckImportedData(record); !reason.empty()) {
+        platform::ask(reason, platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
     std::string name = record.Name;
     int found = 0;
     for (int i = 1; i <= Count(WindowKind::data_table) && found == 0; ++i)

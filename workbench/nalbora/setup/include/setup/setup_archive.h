@@ -10,6 +10,10 @@
 
 #include "platform/archive.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace nalbora::setup {
 
 void StoreSetupRecord(platform::Archive& archive, const SetupModel& setup);
@@ -17,5 +21,33 @@ void StoreSetupRecord(platform::Archive& archive, const SetupModel& setup);
 // platform::ArchiveError on a short or damaged record, and leaves the
 // set-up as it was then.
 void LoadSetupRecord(platform::Archive& archive, SetupModel& setup);
+
+// The band workbench's block of a project file: the mark "Nalbora Bands
+// Windows", the form it was stored in and the count of band windows, then
+// per window its title, its set-up record and its result files.  A block
+// without windows (or of an earlier build) has no mark at all.
+inline constexpr const char* kBandWindowsMark = "Nalbora Bands Windows";
+// Form 2 stores a digest with each result file; form 1 is still read.
+inline constexpr std::int32_t kBandWindowsForm = 2;
+
+struct BandWindowsHeader {
+    std::int32_t form = 0;
+    std::int32_t count = 0;  // 0: the block holds no band windows
+};
+// Reads the mark, form and window count; throws platform::ArchiveError on
+// a form this build does not read or a count that is none.
+BandWindowsHeader LoadBandWindowsHeader(platform::Archive& archive);
+
+// A result file of a band window as stored: its extension and bytes, and
+// whether the bytes still match the digest stored with them (always so in
+// form 1, which has none).
+struct StoredResult {
+    std::string extension;
+    std::string bytes;
+    bool intact = true;
+};
+// Reads the result files that follow a band window's set-up record.
+// Throws platform::ArchiveError on a count that is none or a short record.
+std::vector<StoredResult> LoadStoredResults(platform::Archive& archive, std::int32_t form);
 
 }  // namespace nalbora::setup
