@@ -10,21 +10,9 @@
 #include "runcontrol/run_state.h"
 #include "runcontrol/shell.h"
 
-#include <string>
-
 int main(int argc, char** argv) {
-    const std::string line = zivazo::join_arguments(argc, argv);
-    auto fields = zivazo::parse_command_line(line);
-    if (!fields) {
-        zivazo::show_error_box(zivazo::WRONG_COMMAND_LINE);
-        return zivazo::REFUSED_STATUS;
-    }
-
     zivazo::RunState run;
-    if (auto refusal = zivazo::prepare_run(*fields, run)) {
-        zivazo::show_error_box(*refusal);
-        return zivazo::REFUSED_STATUS;
-    }
+    if (auto refused = zivazo::start_run(argc, argv, run)) return *refused;
     devuzu6::OlderTables tables;
     devuzu6::ENGINE_DEFAULTS(run, tables);
     kernels::set_kernel_output(engine::output());

@@ -29,18 +29,8 @@ int main(int argc, char** argv) {
     // is stopped here rather than left waiting.
     openblas_set_num_threads(1);
     if (blas_thread_shutdown_) blas_thread_shutdown_();
-    const std::string line = zivazo::join_arguments(argc, argv);
-    auto fields = zivazo::parse_command_line(line);
-    if (!fields) {
-        zivazo::show_error_box(zivazo::WRONG_COMMAND_LINE);
-        return zivazo::REFUSED_STATUS;
-    }
-
     zivazo::RunState run;
-    if (auto refusal = zivazo::prepare_run(*fields, run)) {
-        zivazo::show_error_box(*refusal);
-        return zivazo::REFUSED_STATUS;
-    }
+    if (auto refused = zivazo::start_run(argc, argv, run)) return *refused;
     kernels::set_kernel_output(engine::output());
 
     return zivazo::run_to_orderly_stop(run, [&run] {

@@ -111,4 +111,17 @@ std::optional<std::string> prepare_run(const CommandFields& f, RunState& run) {
     return std::nullopt;
 }
 
+std::optional<int> start_run(int argc, const char* const* argv, RunState& run) {
+    auto fields = parse_command_line(join_arguments(argc, argv));
+    if (!fields) {
+        show_error_box(WRONG_COMMAND_LINE);
+        return REFUSED_STATUS;
+    }
+    if (auto refusal = prepare_run(*fields, run)) {
+        show_error_box(*refusal);
+        return REFUSED_STATUS;
+    }
+    return std::nullopt;
+}
+
 }  // namespace zivazo

@@ -48,4 +48,10 @@ std::string normalise_directory(std::string_view path);
 // a path is refused; the run state is then left with nothing of the fields.
 std::optional<std::string> prepare_run(const CommandFields& fields, RunState& run);
 
+// The start of an engine program: joins and splits the process arguments
+// and prepares the run.  A refused command line or path is shown in the
+// message box and its exit status (REFUSED_STATUS) returned; nothing is
+// returned when the run may go on.
+std::optional<int> start_run(int argc, const char* const* argv, RunState& run);
+
 }  // namespace zivazo
