@@ -27,6 +27,8 @@ def integrand(code, p1, p2, p3, p4, lo):
         return lambda x: clog(z1(x), anchor) if z1(x) != 0 else mp.mpf(0)
     if code == "R":
         return lambda x: 1 / z1(x)
+    if code == "T":
+        return lambda x: (1 - x) / (z1(x) * z3(x))
     raise ValueError(code)
 
 
@@ -48,13 +50,26 @@ for code in ("Q", "R"):
         (code, 0, -1 + 0.5j, 0, 0, -1.0, -0.2, "p1 zero, negative interval"),
     ]
 cases.append(("Q", 0, 1 + 0.5j, 0, 0, 0.0, 1.0, "p1 zero, from 0"))
+# The closed forms of sub-code T give orders 0 to 2 only.
+cases += [
+    ("T", 0.3 + 0.2j, 1.1 - 0.4j, 2 + 0.5j, 0.7 + 0.3j, 0.1, 0.9, "partial fractions"),
+    ("T", -1 - 0.5j, 1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "partial fractions, z1 crosses the cut"),
+    ("T", 1 + 0.3j, -2 - 0.1j, -1 + 0.4j, 0.2 - 0.9j, 0.0, 1.0, "partial fractions, z3 crosses the cut"),
+    ("T", -1 - 0.5j, 1j, -1 - 0.5j, 1j, 0.0, 1.0, "equal functions, crossing"),
+    ("T", 1 - 1j, -3 + 2j, -2 + 2j, 6 - 4j, 0.2, 0.95, "proportional functions"),
+    ("T", 1, 0.05 + 0.02j, 0.3 + 0.2j, 1.1 - 0.4j, 0.0, 1.0, "series in w1"),
+    ("T", 2 - 1j, 0, -1 - 0.5j, 1j, 0.0, 1.0, "series in w1, constant z1, z3 crosses the cut"),
+    ("T", -1 - 0.5j, 1j, 1, -0.1, 0.0, 1.0, "series in w3 at the threshold, z1 crosses the cut"),
+    ("T", 0.5 + 1j, -1 + 0.2j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3"),
+]
 
 rows = []
 for code, p1, p2, p3, p4, lo, hi, what in cases:
     P = [mp.mpc(v) for v in (p1, p2, p3, p4)]
     f = integrand(code, *P, mp.mpf(lo))
     pts = mp.linspace(mp.mpf(lo), mp.mpf(hi), 9)
-    for k in range(R + 1):
+    top = 2 if code == "T" and "series" not in what else R
+    for k in range(top + 1):
         v = mp.quad(lambda x: x**k * f(x), pts)
         nums = [complex(c) for c in (p1, p2, p3, p4)]
         parts = []
