@@ -14,6 +14,7 @@ struct TermRow {
     double lo, hi;
     int k;
     double re, im;
+    double scale;  // int |x^k f(x)| dx
 };
 
 inline const std::vector<TermRow>& term_rows() {
@@ -28,6 +29,7 @@ struct TermCase {
     std::complex<double> p1, p2, p3, p4;
     double lo, hi;
     std::vector<std::complex<double>> moments;  // k = 0, 1, ...
+    std::vector<double> scales;                 // int |x^k f(x)| dx
 };
 
 inline std::vector<TermCase> term_cases(const std::string& code) {
@@ -42,9 +44,11 @@ inline std::vector<TermCase> term_cases(const std::string& code) {
                            {row.p[6], row.p[7]},
                            row.lo,
                            row.hi,
+                           {},
                            {}});
         }
         out.back().moments.emplace_back(row.re, row.im);
+        out.back().scales.push_back(row.scale);
     }
     return out;
 }

@@ -5,7 +5,9 @@
 # z(x) that misses 0 the argument changes by less than pi, so the continued
 # logarithm is Log z(lo) + Log(z(x)/z(lo)).
 # Writes terms_values.inc beside this script: rows
-#   {"code", Re p1, Im p1, Re p2, Im p2, Re p3, Im p3, Re p4, Im p4, lo, hi, k, Re A, Im A}.
+#   {"code", Re p1, Im p1, Re p2, Im p2, Re p3, Im p3, Re p4, Im p4, lo, hi, k, Re A, Im A, S}
+# with S = int |x^k f(x)| dx, the scale against which cancellation in a
+# moment is judged (a moment can be far smaller than its integrand).
 import os
 
 import mpmath as mp
@@ -27,6 +29,8 @@ def integrand(code, p1, p2, p3, p4, lo):
         return lambda x: clog(z1(x), anchor) if z1(x) != 0 else mp.mpf(0)
     if code == "R":
         return lambda x: 1 / z1(x)
+    if code == "I":
+        return lambda x: clog(z1(x), z1(lo)) / z3(x)
     if code == "T":
         return lambda x: (1 - x) / (z1(x) * z3(x))
     raise ValueError(code)
@@ -62,25 +66,41 @@ cases += [
     ("T", -1 - 0.5j, 1j, 1, -0.1, 0.0, 1.0, "series in w3 at the threshold, z1 crosses the cut"),
     ("T", 0.5 + 1j, -1 + 0.2j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3"),
 ]
+# zeta = -(p4/D) z1 = 2 - 0.5i + i x crosses the dilogarithm's cut at x = 0.5.
+zeta_p2 = 1j / (2 - 0.5j)
+cases += [
+    ("I", 0.3 + 0.2j, 1.1 - 0.4j, 2 + 0.5j, 0.7 + 0.3j, 0.1, 0.9, "dilogarithm form"),
+    ("I", -1 - 0.5j, 1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "dilogarithm form, z1 crosses the cut"),
+    ("I", 1 + 0.3j, -2 - 0.1j, -1 + 0.4j, 0.2 - 0.9j, 0.0, 1.0, "dilogarithm form, z3 crosses the cut"),
+    ("I", 1, zeta_p2, -0.5 - 1j, 1, 0.0, 1.0, "dilogarithm form, zeta crosses beyond 1"),
+    ("I", 1 - 1j, -3 + 2j, -2 + 2j, 6 - 4j, 0.2, 0.95, "proportional functions, z1 crosses the cut"),
+    ("I", 1, 0.05 + 0.02j, 0.3 + 0.2j, 1.1 - 0.4j, 0.0, 1.0, "series in w1"),
+    ("I", -1 - 0.05j, 0.1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "series in w1, z1 crosses the cut"),
+    ("I", -1 + 0.02j, -0.05j, 2 + 0.5j, 0.7 + 0.3j, 0.0, 1.0, "series in w1, z1 crosses the cut downwards"),
+    ("I", 2 - 1j, 0, -1 - 0.5j, 1j, 0.0, 1.0, "series in w1, constant z1"),
+    ("I", -1 - 0.5j, 1j, 1, -0.1, 0.0, 1.0, "series in w3 at the threshold, z1 crosses the cut"),
+    ("I", 0.5 + 1j, -1 + 0.2j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3"),
+]
 
 rows = []
 for code, p1, p2, p3, p4, lo, hi, what in cases:
     P = [mp.mpc(v) for v in (p1, p2, p3, p4)]
     f = integrand(code, *P, mp.mpf(lo))
     pts = mp.linspace(mp.mpf(lo), mp.mpf(hi), 9)
-    top = 2 if code == "T" and "series" not in what else R
+    top = 2 if code in "TI" and "series" not in what else R
     for k in range(top + 1):
         v = mp.quad(lambda x: x**k * f(x), pts)
+        scale = mp.quad(lambda x: abs(x**k * f(x)), pts)
         nums = [complex(c) for c in (p1, p2, p3, p4)]
         parts = []
         for c in nums:
             parts += [repr(c.real), repr(c.imag)]
-        rows.append('{"%s", %s, %r, %r, %d, %s, %s},  // %s' % (
-            code, ", ".join(parts), lo, hi, k, mp.nstr(v.real, 20), mp.nstr(v.imag, 20), what))
+        rows.append('{"%s", %s, %r, %r, %d, %s, %s, %s},  // %s' % (
+            code, ", ".join(parts), lo, hi, k, mp.nstr(v.real, 20), mp.nstr(v.imag, 20), mp.nstr(scale, 6), what))
 
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "terms_values.inc")
 with open(out, "w") as fh:
-    fh.write("// Written by terms.py: {code, p1, p2, p3, p4 (re, im), lo, hi, k, Re A, Im A} (mpmath.quad, 30 digits).\n")
+    fh.write("// Written by terms.py: {code, p1, p2, p3, p4 (re, im), lo, hi, k, Re A, Im A, int |x^k f|} (mpmath.quad, 30 digits).\n")
     for row in rows:
         fh.write(row + "\n")
 print(len(rows), "rows")
