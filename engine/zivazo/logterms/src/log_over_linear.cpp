@@ -1,8 +1,8 @@
 #include "logterms/log_over_linear.h"
 
 #include "anatetra/dilog.h"
-#include "anatetra/log_cut.h"
 #include "logterms/one_linear.h"
+#include "term_parts.h"
 
 #include <cmath>
 #include <vector>
@@ -10,79 +10,9 @@
 namespace logterms {
 namespace {
 
-const cplx kTwoPiI(0.0, 2.0 * kPi);
-
-cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
-    cplx L = zu == cplx(0.0) ? cplx(0.0) : std::log(zu);
-    TET_CUTPLOG(ctx, zlo, zu, L);
-    return L;
-}
-
-double slope_ratio(cplx c0, cplx c1, double tz) { return std::abs(c0) > tz ? std::abs(c1 / c0) : 0.2; }
-
-// G_j(u) = int^u x^j log z1, j = 0..2, with x1 = -p1/p2 the root of z1.
-void log_antiderivatives(cplx x1, double u, cplx L1, int r, cplx G[3]) {
-    for (int j = 0; j <= r && j < 3; ++j) {
-        const int n = j + 1;
-        cplx sum = 0.0;
-        double um = 1.0;
-        for (int m = 1; m <= n; ++m) {
-            um *= u;
-            sum += std::pow(x1, n - m) * um / double(m);
-        }
-        G[j] = ((std::pow(u, n) - std::pow(x1, n)) * L1 - sum) / double(n);
-    }
-}
-
-// Series in w1 = p2/p1: log z1 = Log p1 + log(1 + w1 x) over the reciprocal
-// moments of z3, then the corrections that turn Log p1 + Log(1 + w1 x) into
-// the logarithm of z1 continued from lo.
-void series_in_w1(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p3, cplx p4, std::span<cplx> A,
-                  int r) {
-    ctx.branch = 3;
-    if (std::abs(p1) <= ctx.tol_zero) {
-        ctx.error = 1;
-        return;
-    }
-    const cplx w = p2 / p1;
-    const int M = series_terms(std::abs(w));
-    std::vector<cplx> R3(std::size_t(r + M + 1));
-    TET_TERMTR(ctx, lo, hi, p3, p4, R3, {}, r + M);
-    ctx.branch = 3;
-    ctx.count = r + 1;
-    if (ctx.error != 0) return;
-    const cplx Lp1 = std::log(p1);
-    for (int k = 0; k <= r; ++k) {
-        cplx S = 0.0, pw = 1.0;
-        for (int m = 1; m <= M; ++m) {
-            pw *= -w;
-            S += pw * R3[k + m] / double(m);
-        }
-        A[k] = Lp1 * R3[k] - S;
-    }
-    std::vector<cplx> Rc(std::size_t(r + 1));
-    auto subtract = [&](const anatetra::CutCrossing& cut) {
-        for (int j = 0; j < cut.count; ++j) {
-            if (cut.direction[j] == 0) continue;
-            TET_TERMTR(ctx, cut.b[j], cut.r[j], p3, p4, Rc, {}, r);
-            ctx.branch = 3;
-            ctx.count = r + 1;
-            if (ctx.error != 0) return;
-            for (int k = 0; k <= r; ++k) A[k] -= kTwoPiI * double(cut.direction[j]) * Rc[k];
-        }
-    };
-    anatetra::CutCrossing cut;
-    anatetra::TET_LOGCUT(p1, p2, 0.0, 0.0, lo, hi, ctx.tol_equal, ctx.tol_zero, "PLOG", cut);
-    ctx.error = cut.diag;
-    if (ctx.error != 0) return;
-    subtract(cut);
-    if (ctx.error != 0) return;
-    anatetra::CutCrossing wcut;
-    anatetra::TET_LOGCUT(1.0, w, 1.0 / p1, 0.0, lo, hi, ctx.tol_equal, ctx.tol_zero, "WLOG", wcut);
-    ctx.error = wcut.diag;
-    if (ctx.error != 0) return;
-    subtract(wcut);
-}
+using detail::continued_log;
+using detail::log_antiderivatives;
+using detail::slope_ratio;
 
 // Series in w3 = p4/p3: 1/z3 = sum (-w3 x)^j / p3 over the log moments of z1.
 void series_in_w3(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p3, cplx p4, std::span<cplx> A,
@@ -127,7 +57,7 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         if (rho1 > 0.1)
             series_in_w3(ctx, lo, hi, p1, p2, p3, p4, A, r);
         else
-            series_in_w1(ctx, lo, hi, p1, p2, p3, p4, A, r);
+            detail::log_series(ctx, 3, lo, hi, p1, p2, p3, p4, TET_TERMTR, A, r);
         return;
     }
 
@@ -161,7 +91,7 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             if (ctx.error != 0) return;
             // d/dx Li2(zeta) = -p2 Lq / z1 cancels the Lq part of (L1 Lq)'.
             F[e][0] = (L1 * Lq + Lambda) / p4;
-            log_antiderivatives(x1, u, L1, r, G);
+            log_antiderivatives(x1, u, L1, r + 1, G);
             for (int k = 1; k <= r; ++k) {
                 cplx s = 0.0;
                 for (int j = 0; j < k; ++j) s += std::pow(x3, k - 1 - j) * G[j];
@@ -180,7 +110,7 @@ void TET_TERMTI(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
             continued_log(ctx, z3lo, z3);
             if (ctx.error != 0) return;
             // 1/z3 = 1/(p4 (x - x1)) and L1' = 1/(x - x1).
-            log_antiderivatives(x1, u, L1, r, G);
+            log_antiderivatives(x1, u, L1, r + 1, G);
             for (int k = 0; k <= r; ++k) {
                 cplx s = 0.0;
                 for (int j = 0; j < k; ++j) s += std::pow(x1, k - 1 - j) * G[j];

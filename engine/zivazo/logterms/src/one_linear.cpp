@@ -1,6 +1,7 @@
 #include "logterms/one_linear.h"
 
 #include "anatetra/log_cut.h"
+#include "term_parts.h"
 
 #include <cmath>
 #include <vector>
@@ -15,9 +16,8 @@ enum class Kind { Log, Reciprocal };
 // Principal log of z(u), continued from z(lo) along the segment; the cut
 // status is kept in ctx.error.  Returns false when an error stops the work.
 bool continued_log(TermContext& ctx, cplx zlo, cplx zu, cplx& L) {
-    L = zu == cplx(0.0) ? cplx(0.0) : std::log(zu);
     if (ctx.error != 0) return false;
-    TET_CUTPLOG(ctx, zlo, zu, L);
+    L = detail::continued_log(ctx, zlo, zu);
     return ctx.error == 0;
 }
 

@@ -1,6 +1,7 @@
 #include "logterms/two_linear.h"
 
 #include "logterms/one_linear.h"
+#include "term_parts.h"
 
 #include <cmath>
 #include <vector>
@@ -8,14 +9,8 @@
 namespace logterms {
 namespace {
 
-// Log z(u) continued from z(lo); a value exactly 0 has logarithm 0.
-cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
-    cplx L = zu == cplx(0.0) ? cplx(0.0) : std::log(zu);
-    TET_CUTPLOG(ctx, zlo, zu, L);
-    return L;
-}
-
-double slope_ratio(cplx c0, cplx c1, double tz) { return std::abs(c0) > tz ? std::abs(c1 / c0) : 0.2; }
+using detail::continued_log;
+using detail::slope_ratio;
 
 // Series in the small ratio w = q1/q0 of one function over the reciprocal
 // moments of the other (o0 + o1 x): 1/(q0 (1 + w x)) = sum (-w x)^j / q0.
