@@ -26,6 +26,10 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
     ctx.count = r < 0 ? 0 : r + 1;
     for (int k = 0; k <= r && k < int(B.size()); ++k) B[k] = 0.0;
     const double tz = ctx.tol_zero;
+    if (!std::isfinite(std::abs(p1)) || !std::isfinite(std::abs(p2))) {
+        ctx.error = 1;
+        return;
+    }
 
     if (std::abs(p1) <= tz) {
         ctx.branch = 3;

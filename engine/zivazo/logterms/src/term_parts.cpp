@@ -3,6 +3,7 @@
 #include "anatetra/log_cut.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace logterms::detail {
@@ -13,7 +14,10 @@ cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
     return L;
 }
 
-double slope_ratio(cplx c0, cplx c1, double tz) { return std::abs(c0) > tz ? std::abs(c1 / c0) : 0.2; }
+double slope_ratio(cplx c0, cplx c1, double tz) {
+    if (!std::isfinite(std::abs(c0)) || !std::isfinite(std::abs(c1))) return std::numeric_limits<double>::quiet_NaN();
+    return std::abs(c0) > tz ? std::abs(c1 / c0) : 0.2;
+}
 
 void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G) {
     for (int j = 0; j < count && j < 3; ++j) {

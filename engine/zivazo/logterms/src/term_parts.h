@@ -11,7 +11,8 @@ namespace logterms::detail {
 // logarithm 0); the cut status goes into ctx.error as in TET_CUTPLOG.
 cplx continued_log(TermContext& ctx, cplx zlo, cplx zu);
 
-// |c1/c0|, or 0.2 when the constant term is negligible.
+// |c1/c0|, or 0.2 when the constant term is negligible; NaN when either
+// coefficient is not finite.
 double slope_ratio(cplx c0, cplx c1, double tz);
 
 // G_j(u) = int^u x^j log z1 for j = 0..min(count, 3) - 1, with x1 = -p1/p2

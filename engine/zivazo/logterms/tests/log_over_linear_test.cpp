@@ -62,6 +62,7 @@ TEST(LogOverLinear, CasesAndDegenerateInputs) {
         {"series in w1 at the threshold", 1, 0.1, 1, 0.5, 0, 1, 5, 3, 0},
         {"series in w3", 1, 0.5, 1, 0.1 * i, 0, 1, 5, 4, 0},
         {"ratio not a number", 1, 0.5, 1, nan, 0, 1, 2, 0, 1},
+        {"constant term not a number", cplx(nan, 0), 0.5, 1, 0.5, 0, 1, 2, 0, 1},
         {"proportional, negligible constant, end at 0", 1e-10, 1, 2e-10, 2, 0, 1, 2, 2, 1},
         {"series in w1 over a divergent reciprocal", 1, 0.01, 1e-10, 1, 0, 1, 2, 3, 1},
         {"series in w3 over a vanishing log argument", 1e-10, 1e-10, 1, 0.01, 0, 1, 2, 4, 1},

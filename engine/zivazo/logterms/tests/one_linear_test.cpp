@@ -66,6 +66,8 @@ TEST(OneLinear, CasesAndDegenerateInputs) {
         // A slope ratio that is not a number, or infinite.
         {TET_TERMTQ, 1, nan, 0, 1, 0, 1},
         {TET_TERMTR, 1, cplx(inf, 0), 0, 1, 0, 1},
+        {TET_TERMTQ, cplx(nan, 0), 1, 0, 1, 0, 1},
+        {TET_TERMTR, 0, cplx(0, nan), 0.5, 1, 0, 1},
         // The principal logarithm starts on the cut.
         {TET_TERMTQ, -0.5, cplx(-2, 1), 0, 1, 1, -2},
     };

@@ -59,6 +59,7 @@ TEST(TwoLinear, CasesAndDegenerateInputs) {
         {"p1 exactly 0", 0, 1, 1, 0.5, 0, 1, 2, 0, 1},
         {"p3 exactly 0", 1, 0.5, 0, 1, 0, 1, 2, 0, 1},
         {"ratio not a number", 1, nan, 1, 0.5, 0, 1, 2, 0, 1},
+        {"constant term not a number", 1, 0.5, cplx(nan, 0), 0.5, 0, 1, 2, 0, 1},
         {"proportional, negligible constant, end at 0", 1e-10, 1, 2e-10, 2, 0, 1, 2, 2, 1},
         {"series over a divergent reciprocal", 1, 0.01, 1e-10, 1, 0, 1, 2, 3, 1},
         {"log of z1 starts on the cut", -1, 0.5 * i, 1, 0.5, 0, 1, 2, 1, -2},

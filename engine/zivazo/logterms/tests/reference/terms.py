@@ -31,6 +31,8 @@ def integrand(code, p1, p2, p3, p4, lo):
         return lambda x: 1 / z1(x)
     if code == "I":
         return lambda x: clog(z1(x), z1(lo)) / z3(x)
+    if code == "L":
+        return lambda x: clog(z1(x), z1(lo)) * clog(z3(x), z3(lo))
     if code == "T":
         return lambda x: (1 - x) / (z1(x) * z3(x))
     raise ValueError(code)
@@ -81,13 +83,26 @@ cases += [
     ("I", -1 - 0.5j, 1j, 1, -0.1, 0.0, 1.0, "series in w3 at the threshold, z1 crosses the cut"),
     ("I", 0.5 + 1j, -1 + 0.2j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3"),
 ]
+cases += [
+    ("L", 0.3 + 0.2j, 1.1 - 0.4j, 2 + 0.5j, 0.7 + 0.3j, 0.1, 0.9, "dilogarithm form"),
+    ("L", -1 - 0.5j, 1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "dilogarithm form, z1 crosses the cut"),
+    ("L", 1 + 0.3j, -2 - 0.1j, -1 + 0.4j, 0.2 - 0.9j, 0.0, 1.0, "dilogarithm form, z3 crosses the cut"),
+    ("L", 1, zeta_p2, -0.5 - 1j, 1, 0.0, 1.0, "dilogarithm form, zeta crosses beyond 1"),
+    ("L", 1 - 1j, -3 + 2j, -2 + 2j, 6 - 4j, 0.2, 0.95, "proportional functions, both cross the cut"),
+    ("L", -1 - 0.5j, 1j, -1 - 0.5j, 1j, 0.0, 1.0, "equal functions, crossing"),
+    ("L", 1, 0.05 + 0.02j, 0.3 + 0.2j, 1.1 - 0.4j, 0.0, 1.0, "series in w1"),
+    ("L", -1 - 0.05j, 0.1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "series in w1, z1 crosses the cut"),
+    ("L", -1 + 0.02j, -0.05j, 2 + 0.5j, 0.7 + 0.3j, 0.0, 1.0, "series in w1, z1 crosses the cut downwards"),
+    ("L", 0.5 + 1j, -1 + 0.2j, -1 - 0.0005j, 0.001j, 0.0, 1.0, "series in w3, z3 crosses the cut at 0.5"),
+    ("L", -1 - 0.5j, 1j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3, z1 crosses the cut"),
+]
 
 rows = []
 for code, p1, p2, p3, p4, lo, hi, what in cases:
     P = [mp.mpc(v) for v in (p1, p2, p3, p4)]
     f = integrand(code, *P, mp.mpf(lo))
     pts = mp.linspace(mp.mpf(lo), mp.mpf(hi), 9)
-    top = 2 if code in "TI" and "series" not in what else R
+    top = 2 if code in "TIL" and "series" not in what else R
     for k in range(top + 1):
         v = mp.quad(lambda x: x**k * f(x), pts)
         scale = mp.quad(lambda x: abs(x**k * f(x)), pts)
