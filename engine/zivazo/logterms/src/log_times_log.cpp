@@ -1,0 +1,106 @@
+#include "logterms/log_times_log.h"
+
+#include "anatetra/dilog.h"
+#include "logterms/one_linear.h"
+#include "term_parts.h"
+
+#include <cmath>
+
+namespace logterms {
+
+using detail::continued_log;
+using detail::log_antiderivatives;
+using detail::slope_ratio;
+
+void TET_TERMTL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p3, cplx p4, std::span<cplx> A,
+                std::span<cplx> B, int r) {
+    ctx.count = r < 0 ? 0 : r + 1;
+    for (int k = 0; k <= r && k < int(B.size()); ++k) B[k] = 0.0;
+    const double tz = ctx.tol_zero;
+    const double rho1 = slope_ratio(p1, p2, tz), rho3 = slope_ratio(p3, p4, tz);
+    if (!std::isfinite(rho1) || !std::isfinite(rho3)) {
+        ctx.error = 1;
+        return;
+    }
+    if (!(rho1 > 0.1 && rho3 > 0.1)) {
+        if (r < 0) return;
+        if (rho1 > 0.1)
+            detail::log_series(ctx, 4, lo, hi, p3, p4, p1, p2, TET_TERMTQ, A, r);
+        else
+            detail::log_series(ctx, 3, lo, hi, p1, p2, p3, p4, TET_TERMTQ, A, r);
+        return;
+    }
+
+    const cplx D = p2 * p3 - p1 * p4;
+    const bool proportional = std::abs(D) <= ctx.tol_equal;
+    ctx.branch = proportional ? 2 : 1;
+    if (r > 2) {
+        ctx.error = 2;
+        return;
+    }
+    if (r < 0) return;
+    const cplx x1 = -p1 / p2, x3 = -p3 / p4;
+    const cplx z1lo = p1 + p2 * lo;
+    cplx F[2][3];
+    const double ends[2] = {lo, hi};
+    for (int e = 0; e < 2; ++e) {
+        const double u = ends[e];
+        const cplx z1 = p1 + p2 * u;
+        // By parts, F_k = G_k L3 - int G_k L3', with G_k = int x^k log z1 and
+        // L3' = c/(x - root): c/(x - root) = p4/z3 in general, p2/z1 for
+        // proportional functions.  int G_k L3' splits into
+        //   (1/n) [I_n - x1^n I_0 - sum_m x1^(n-m)/m J_m],
+        // I_j = int x^j L1 L3', J_m = int x^m L3'.
+        cplx L1, L3, I[4], J[4], G[3];
+        cplx root, I0;  // L3' = 1/(x - root); I0 = int L1/(x - root)
+        if (!proportional) {
+            const cplx z3 = p3 + p4 * u, z3lo = p3 + p4 * lo;
+            const cplx q = (p2 / D) * z3, qlo = (p2 / D) * z3lo;
+            const cplx zeta = -(p4 / D) * z1, zetalo = -(p4 / D) * z1lo;
+            L1 = continued_log(ctx, z1lo, z1);
+            L3 = continued_log(ctx, z3lo, z3);
+            const cplx Lq = continued_log(ctx, qlo, q);
+            cplx Lambda = anatetra::TET_DILOG(zeta);
+            TET_CUTPDIL(ctx, zetalo, zeta, Lambda);
+            if (ctx.error != 0) return;
+            root = x3;
+            // d/dx Li2(zeta) = -p2 Lq / z1 cancels the Lq part of (L1 Lq)',
+            // leaving p4 L1 / z3 = L1 / (x - x3).
+            I0 = L1 * Lq + Lambda;
+        } else {
+            const cplx z3 = std::abs(p1) > tz ? (p3 / p1) * z1 : p3 + p4 * u;
+            const cplx z3lo = std::abs(p1) > tz ? (p3 / p1) * z1lo : p3 + p4 * lo;
+            L1 = continued_log(ctx, z1lo, z1);
+            L3 = continued_log(ctx, z3lo, z3);
+            if (ctx.error != 0) return;
+            root = x1;
+            I0 = L1 * L1 / 2.0;
+        }
+        log_antiderivatives(x1, u, L1, 3, G);
+        // From x^j/(x - root) = sum_{i<j} root^(j-1-i) x^i + root^j/(x - root):
+        // I_j = sum root^(j-1-i) G_i + root^j I0 and
+        // J_j = sum root^(j-1-i) u^(i+1)/(i+1) + root^j log(x - root), where
+        // log(x - root) is L3 (L1 for proportional functions) up to a constant.
+        for (int j = 0; j <= 3; ++j) {
+            cplx s = 0.0;
+            for (int i = 0; i < j; ++i) s += std::pow(root, j - 1 - i) * G[i];
+            I[j] = s + std::pow(root, j) * I0;
+            cplx t = 0.0;
+            double ui = 1.0;
+            for (int i = 0; i < j; ++i) {
+                ui *= u;
+                t += std::pow(root, j - 1 - i) * ui / double(i + 1);
+            }
+            J[j] = t + std::pow(root, j) * (proportional ? L1 : L3);
+        }
+        for (int k = 0; k <= r; ++k) {
+            const int n = k + 1;
+            cplx s = I[n] - std::pow(x1, n) * I[0];
+            for (int m = 1; m <= n; ++m) s -= std::pow(x1, n - m) / double(m) * J[m];
+            F[e][k] = G[k] * L3 - s / double(n);
+        }
+    }
+    for (int k = 0; k <= r; ++k) A[k] = F[1][k] - F[0][k];
+}
+
+}  // namespace logterms

@@ -1,0 +1,84 @@
+#include "term_parts.h"
+
+#include "anatetra/log_cut.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace logterms::detail {
+
+cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
+    cplx L = zu == cplx(0.0) ? cplx(0.0) : std::log(zu);
+    TET_CUTPLOG(ctx, zlo, zu, L);
+    return L;
+}
+
+double slope_ratio(cplx c0, cplx c1, double tz) {
+    if (!std::isfinite(std::abs(c0)) || !std::isfinite(std::abs(c1))) return std::numeric_limits<double>::quiet_NaN();
+    return std::abs(c0) > tz ? std::abs(c1 / c0) : 0.2;
+}
+
+void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G) {
+    for (int j = 0; j < count && j < 3; ++j) {
+        const int n = j + 1;
+        cplx sum = 0.0;
+        double um = 1.0;
+        for (int m = 1; m <= n; ++m) {
+            um *= u;
+            sum += std::pow(x1, n - m) * um / double(m);
+        }
+        G[j] = ((std::pow(u, n) - std::pow(x1, n)) * L1 - sum) / double(n);
+    }
+}
+
+void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cplx q1, cplx o0, cplx o1,
+                MomentEvaluator other, std::span<cplx> A, int r) {
+    const cplx two_pi_i(0.0, 2.0 * kPi);
+    ctx.branch = branch;
+    if (std::abs(q0) <= ctx.tol_zero) {
+        ctx.error = 1;
+        return;
+    }
+    if (ctx.error != 0) return;
+    const cplx w = q1 / q0;
+    const int M = series_terms(std::abs(w));
+    std::vector<cplx> O(std::size_t(r + M + 1));
+    other(ctx, lo, hi, o0, o1, O, {}, r + M);
+    ctx.branch = branch;
+    ctx.count = r + 1;
+    if (ctx.error != 0) return;
+    const cplx Lq0 = std::log(q0);
+    for (int k = 0; k <= r; ++k) {
+        cplx S = 0.0, pw = 1.0;
+        for (int m = 1; m <= M; ++m) {
+            pw *= -w;
+            S += pw * O[k + m] / double(m);
+        }
+        A[k] = Lq0 * O[k] - S;
+    }
+    std::vector<cplx> Oc(std::size_t(r + 1));
+    auto subtract = [&](const anatetra::CutCrossing& cut) {
+        for (int j = 0; j < cut.count; ++j) {
+            if (cut.direction[j] == 0) continue;
+            other(ctx, cut.b[j], cut.r[j], o0, o1, Oc, {}, r);
+            ctx.branch = branch;
+            ctx.count = r + 1;
+            if (ctx.error != 0) return;
+            for (int k = 0; k <= r; ++k) A[k] -= two_pi_i * double(cut.direction[j]) * Oc[k];
+        }
+    };
+    anatetra::CutCrossing cut;
+    anatetra::TET_LOGCUT(q0, q1, 0.0, 0.0, lo, hi, ctx.tol_equal, ctx.tol_zero, "PLOG", cut);
+    ctx.error = cut.diag;
+    if (ctx.error != 0) return;
+    subtract(cut);
+    if (ctx.error != 0) return;
+    anatetra::CutCrossing wcut;
+    anatetra::TET_LOGCUT(1.0, w, 1.0 / q0, 0.0, lo, hi, ctx.tol_equal, ctx.tol_zero, "WLOG", wcut);
+    ctx.error = wcut.diag;
+    if (ctx.error != 0) return;
+    subtract(wcut);
+}
+
+}  // namespace logterms::detail

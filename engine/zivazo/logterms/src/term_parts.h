@@ -1,0 +1,33 @@
+#pragma once
+// Pieces the closed forms and series of several term evaluators share.
+
+#include "logterms/term_context.h"
+
+#include <span>
+
+namespace logterms::detail {
+
+// Log zu continued from zlo along the straight path (a value exactly 0 has
+// logarithm 0); the cut status goes into ctx.error as in TET_CUTPLOG.
+cplx continued_log(TermContext& ctx, cplx zlo, cplx zu);
+
+// |c1/c0|, or 0.2 when the constant term is negligible; NaN when either
+// coefficient is not finite.
+double slope_ratio(cplx c0, cplx c1, double tz);
+
+// G_j(u) = int^u x^j log z1 for j = 0..min(count, 3) - 1, with x1 = -p1/p2
+// the root of z1 and L1 = log z1(u).
+void log_antiderivatives(cplx x1, double u, cplx L1, int count, cplx* G);
+
+using MomentEvaluator = void (*)(TermContext&, double, double, cplx, cplx, std::span<cplx>, std::span<cplx>, int);
+
+// Moments of log(q0 + q1 x) times what `other` integrates for (o0 + o1 x),
+// by the series log(q0 + q1 x) = Log q0 + log(1 + w x), w = q1/q0, over
+// the moments of `other` to order r + M, then the corrections that continue
+// the logarithm from lo ("PLOG" crossings of q0 + q1 x, and "WLOG" of
+// 1 + w x against 1/q0).  Sets ctx.branch to `branch`; error 1 for a
+// negligible q0.
+void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cplx q1, cplx o0, cplx o1,
+                MomentEvaluator other, std::span<cplx> A, int r);
+
+}  // namespace logterms::detail

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+# Reference moments of the term evaluators for the logterms tests:
+# mpmath.quad (30 digits) of x^k times the integrand, with every logarithm the
+# principal value at lo continued along the interval.  Along a straight path
+# z(x) that misses 0 the argument changes by less than pi, so the continued
+# logarithm is Log z(lo) + Log(z(x)/z(lo)).
+# Writes terms_values.inc beside this script: rows
+#   {"code", Re p1, Im p1, Re p2, Im p2, Re p3, Im p3, Re p4, Im p4, lo, hi, k, Re A, Im A, S}
+# with S = int |x^k f(x)| dx, the scale against which cancellation in a
+# moment is judged (a moment can be far smaller than its integrand).
+import os
+
+import mpmath as mp
+
+mp.mp.dps = 30
+R = 4  # highest order
+
+
+def clog(z, zlo):
+    return mp.log(zlo) + mp.log(z / zlo)
+
+
+def integrand(code, p1, p2, p3, p4, lo):
+    z1 = lambda x: p1 + p2 * x
+    z3 = lambda x: p3 + p4 * x
+    if code == "Q":
+        # z(lo) = 0 only on a ray from 0, along which the argument is constant.
+        anchor = z1(lo) if z1(lo) != 0 else z1(lo + 1)
+        return lambda x: clog(z1(x), anchor) if z1(x) != 0 else mp.mpf(0)
+    if code == "R":
+        return lambda x: 1 / z1(x)
+    if code == "I":
+        return lambda x: clog(z1(x), z1(lo)) / z3(x)
+    if code == "L":
+        return lambda x: clog(z1(x), z1(lo)) * clog(z3(x), z3(lo))
+    if code == "T":
+        return lambda x: (1 - x) / (z1(x) * z3(x))
+    raise ValueError(code)
+
+
+# (code, p1, p2, p3, p4, lo, hi, what)
+cases = []
+for code in ("Q", "R"):
+    cases += [
+        (code, 0.3 + 0.2j, 1.1 - 0.4j, 0, 0, 0.1, 0.9, "closed form"),
+        (code, -1 - 0.5j, 1j, 0, 0, 0.0, 1.0, "closed form, crosses the cut upwards"),
+        (code, -1 + 0.5j, -0.3 - 1j, 0, 0, 0.0, 1.0, "closed form, crosses the cut downwards"),
+        (code, 1 - 1j, -3 + 2j, 0, 0, 0.2, 0.95, "closed form, crossing inside [0.2, 0.95]"),
+        (code, 0.01 + 0.02j, 1, 0, 0, 0.0, 1.0, "closed form, steep"),
+        (code, 1, 0.05, 0, 0, 0.0, 1.0, "series, 11 terms"),
+        (code, 1, 0.1, 0, 0, 0.0, 1.0, "series at the threshold"),
+        (code, 3 + 1j, 0.2 - 0.1j, 0, 0, 0.3, 0.8, "series on [0.3, 0.8]"),
+        (code, -1 - 0.05j, 0.1j, 0, 0, 0.0, 1.0, "series, z crosses the cut"),
+        (code, -1 + 0.02j, -0.05j, 0, 0, 0.0, 1.0, "series, z crosses the cut downwards"),
+        (code, 0, 1 + 0.5j, 0, 0, 0.2, 1.0, "p1 zero"),
+        (code, 0, -1 + 0.5j, 0, 0, -1.0, -0.2, "p1 zero, negative interval"),
+    ]
+cases.append(("Q", 0, 1 + 0.5j, 0, 0, 0.0, 1.0, "p1 zero, from 0"))
+# The closed forms of sub-code T give orders 0 to 2 only.
+cases += [
+    ("T", 0.3 + 0.2j, 1.1 - 0.4j, 2 + 0.5j, 0.7 + 0.3j, 0.1, 0.9, "partial fractions"),
+    ("T", -1 - 0.5j, 1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "partial fractions, z1 crosses the cut"),
+    ("T", 1 + 0.3j, -2 - 0.1j, -1 + 0.4j, 0.2 - 0.9j, 0.0, 1.0, "partial fractions, z3 crosses the cut"),
+    ("T", -1 - 0.5j, 1j, -1 - 0.5j, 1j, 0.0, 1.0, "equal functions, crossing"),
+    ("T", 1 - 1j, -3 + 2j, -2 + 2j, 6 - 4j, 0.2, 0.95, "proportional functions"),
+    ("T", 1, 0.05 + 0.02j, 0.3 + 0.2j, 1.1 - 0.4j, 0.0, 1.0, "series in w1"),
+    ("T", 2 - 1j, 0, -1 - 0.5j, 1j, 0.0, 1.0, "series in w1, constant z1, z3 crosses the cut"),
+    ("T", -1 - 0.5j, 1j, 1, -0.1, 0.0, 1.0, "series in w3 at the threshold, z1 crosses the cut"),
+    ("T", 0.5 + 1j, -1 + 0.2j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3"),
+]
+# zeta = -(p4/D) z1 = 2 - 0.5i + i x crosses the dilogarithm's cut at x = 0.5.
+zeta_p2 = 1j / (2 - 0.5j)
+cases += [
+    ("I", 0.3 + 0.2j, 1.1 - 0.4j, 2 + 0.5j, 0.7 + 0.3j, 0.1, 0.9, "dilogarithm form"),
+    ("I", -1 - 0.5j, 1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "dilogarithm form, z1 crosses the cut"),
+    ("I", 1 + 0.3j, -2 - 0.1j, -1 + 0.4j, 0.2 - 0.9j, 0.0, 1.0, "dilogarithm form, z3 crosses the cut"),
+    ("I", 1, zeta_p2, -0.5 - 1j, 1, 0.0, 1.0, "dilogarithm form, zeta crosses beyond 1"),
+    ("I", 1 - 1j, -3 + 2j, -2 + 2j, 6 - 4j, 0.2, 0.95, "proportional functions, z1 crosses the cut"),
+    ("I", 1, 0.05 + 0.02j, 0.3 + 0.2j, 1.1 - 0.4j, 0.0, 1.0, "series in w1"),
+    ("I", -1 - 0.05j, 0.1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "series in w1, z1 crosses the cut"),
+    ("I", -1 + 0.02j, -0.05j, 2 + 0.5j, 0.7 + 0.3j, 0.0, 1.0, "series in w1, z1 crosses the cut downwards"),
+    ("I", 2 - 1j, 0, -1 - 0.5j, 1j, 0.0, 1.0, "series in w1, constant z1"),
+    ("I", -1 - 0.5j, 1j, 1, -0.1, 0.0, 1.0, "series in w3 at the threshold, z1 crosses the cut"),
+    ("I", 0.5 + 1j, -1 + 0.2j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3"),
+]
+cases += [
+    ("L", 0.3 + 0.2j, 1.1 - 0.4j, 2 + 0.5j, 0.7 + 0.3j, 0.1, 0.9, "dilogarithm form"),
+    ("L", -1 - 0.5j, 1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "dilogarithm form, z1 crosses the cut"),
+    ("L", 1 + 0.3j, -2 - 0.1j, -1 + 0.4j, 0.2 - 0.9j, 0.0, 1.0, "dilogarithm form, z3 crosses the cut"),
+    ("L", 1, zeta_p2, -0.5 - 1j, 1, 0.0, 1.0, "dilogarithm form, zeta crosses beyond 1"),
+    ("L", 1 - 1j, -3 + 2j, -2 + 2j, 6 - 4j, 0.2, 0.95, "proportional functions, both cross the cut"),
+    ("L", -1 - 0.5j, 1j, -1 - 0.5j, 1j, 0.0, 1.0, "equal functions, crossing"),
+    ("L", 1, 0.05 + 0.02j, 0.3 + 0.2j, 1.1 - 0.4j, 0.0, 1.0, "series in w1"),
+    ("L", -1 - 0.05j, 0.1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "series in w1, z1 crosses the cut"),
+    ("L", -1 + 0.02j, -0.05j, 2 + 0.5j, 0.7 + 0.3j, 0.0, 1.0, "series in w1, z1 crosses the cut downwards"),
+    ("L", 0.5 + 1j, -1 + 0.2j, -1 - 0.0005j, 0.001j, 0.0, 1.0, "series in w3, z3 crosses the cut at 0.5"),
+    ("L", -1 - 0.5j, 1j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3, z1 crosses the cut"),
+]
+
+rows = []
+for code, p1, p2, p3, p4, lo, hi, what in cases:
+    P = [mp.mpc(v) for v in (p1, p2, p3, p4)]
+    f = integrand(code, *P, mp.mpf(lo))
+    pts = mp.linspace(mp.mpf(lo), mp.mpf(hi), 9)
+    top = 2 if code in "TIL" and "series" not in what else R
+    for k in range(top + 1):
+        v = mp.quad(lambda x: x**k * f(x), pts)
+        scale = mp.quad(lambda x: abs(x**k * f(x)), pts)
+        nums = [complex(c) for c in (p1, p2, p3, p4)]
+        parts = []
+        for c in nums:
+            parts += [repr(c.real), repr(c.imag)]
+        rows.append('{"%s", %s, %r, %r, %d, %s, %s, %s},  // %s' % (
+            code, ", ".join(parts), lo, hi, k, mp.nstr(v.real, 20), mp.nstr(v.imag, 20), mp.nstr(scale, 6), what))
+
+out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "terms_values.inc")
+with open(out, "w") as fh:
+    fh.write("// Written by terms.py: {code, p1, p2, p3, p4 (re, im), lo, hi, k, Re A, Im A, int |x^k f|} (mpmath.quad, 30 digits).\n")
+    for row in rows:
+        fh.write(row + "\n")
+print(len(rows), "rows")
