@@ -81,4 +81,16 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
     subtract(wcut);
 }
 
+std::optional<PairDeterminant> closed_form_start(TermContext& ctx, cplx p1, cplx p2, cplx p3, cplx p4, int r) {
+    const cplx D = p2 * p3 - p1 * p4;
+    const bool proportional = std::abs(D) <= ctx.tol_equal;
+    ctx.branch = proportional ? 2 : 1;
+    if (r > 2) {
+        ctx.error = 2;
+        return std::nullopt;
+    }
+    if (r < 0) return std::nullopt;
+    return PairDeterminant{D, proportional};
+}
+
 }  // namespace logterms::detail

@@ -3,6 +3,7 @@
 
 #include "logterms/term_context.h"
 
+#include <optional>
 #include <span>
 
 namespace logterms::detail {
@@ -29,5 +30,15 @@ using MomentEvaluator = void (*)(TermContext&, double, double, cplx, cplx, std::
 // negligible q0.
 void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cplx q1, cplx o0, cplx o1,
                 MomentEvaluator other, std::span<cplx> A, int r);
+
+// The start of a closed form in z1 = p1 + p2 x and z3 = p3 + p4 x: their
+// determinant D = p2 p3 - p1 p4 and whether they are proportional (|D| at
+// most ctx.tol_equal; ctx.branch 2, else 1).  Nothing when no moment is to
+// be formed: r < 0, or r > 2 (error 2: the closed forms give orders 0..2).
+struct PairDeterminant {
+    cplx D;
+    bool proportional;
+};
+std::optional<PairDeterminant> closed_form_start(TermContext& ctx, cplx p1, cplx p2, cplx p3, cplx p4, int r);
 
 }  // namespace logterms::detail

@@ -66,14 +66,10 @@ void TET_TERMTT(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         return;
     }
 
-    const cplx D = p2 * p3 - p1 * p4;
-    const bool proportional = std::abs(D) <= ctx.tol_equal;
-    ctx.branch = proportional ? 2 : 1;
-    if (r > 2) {
-        ctx.error = 2;
-        return;
-    }
-    if (r < 0) return;
+    const auto start = detail::closed_form_start(ctx, p1, p2, p3, p4, r);
+    if (!start) return;
+    const cplx D = start->D;
+    const bool proportional = start->proportional;
     const cplx x1 = -p1 / p2, x3 = -p3 / p4;
     const cplx q = p2 * p4;
     const cplx zlo1 = p1 + p2 * lo, zlo3 = p3 + p4 * lo;
