@@ -288,17 +288,14 @@ void CVariablesPropertiesDlg::reject() {
     deleteLater();
 }
 
-void CVariablesPropertiesDlg::StorePlacement(platform::Archive& ar) const {
-    platform::ui::StorePlacement(ar, platform::ui::GetWindowPlacement(this));
-    ar << static_cast<std::int32_t>(redrawAfterSlide_);
-    ar << static_cast<std::int32_t>(redrawDuringSlide_);
+StoredPropertiesDialog CVariablesPropertiesDlg::Stored() const {
+    return {variableName_, platform::ui::GetWindowPlacement(this), redrawAfterSlide_ != 0, redrawDuringSlide_ != 0};
 }
 
-void CVariablesPropertiesDlg::LoadPlacement(platform::Archive& ar) {
-    const platform::ui::WindowPlacement placement = platform::ui::LoadPlacement(ar);
-    redrawAfterSlide_ = ar.read_int32() != 0 ? 1 : 0;
-    redrawDuringSlide_ = ar.read_int32() != 0 ? 1 : 0;
-    platform::ui::SetWindowPlacement(this, placement);
+void CVariablesPropertiesDlg::Restore(const StoredPropertiesDialog& stored) {
+    redrawAfterSlide_ = stored.redraw_after_slide ? 1 : 0;
+    redrawDuringSlide_ = stored.redraw_during_slide ? 1 : 0;
+    platform::ui::SetWindowPlacement(this, stored.placement);
     afterSlide_->setChecked(redrawAfterSlide_ != 0);
     duringSlide_->setChecked(redrawDuringSlide_ != 0);
 }

@@ -40,9 +40,6 @@ NamedRowsLayout variables_layout() {
     return layout;
 }
 
-// Properties dialogs a project block may hold; more means a damaged block.
-constexpr std::int32_t max_stored_dialogs = 1000;
-
 }  // namespace
 
 // ---- CVariableListRegistry --------------------------------------------------------------
@@ -226,24 +223,17 @@ bool CVariablesWnd::HandleOwnCommand(int id) {
 
 void CVariablesWnd::Store(platform::Archive& ar) {
     CTableCtrl::Store(ar);
-    ar << static_cast<std::int32_t>(static_cast<int>(dialogs_.size()) - 1);
-    for (const CVariablesPropertiesDlg* dialog : dialogs_) {
-        ar << dialog->VariableName();
-        dialog->StorePlacement(ar);
-    }
+    std::vector<StoredPropertiesDialog> stored;
+    stored.reserve(dialogs_.size());
+    for (const CVariablesPropertiesDlg* dialog : dialogs_) stored.push_back(dialog->Stored());
+    WritePropertiesDialogs(ar, stored);
 }
 
 void CVariablesWnd::Load(platform::Archive& ar) {
     CNamedRowsTable::Load(ar);
-    const std::int32_t last = ar.read_int32();
-    if (last < -1 || last >= max_stored_dialogs)
-        throw platform::ArchiveError(ar.name() + ": variables block: " + std::to_string(last + 1) +
-                                     " properties dialogs is not a count of dialogs");
-    for (std::int32_t k = 0; k <= last; ++k) {
-        const std::string name = ar.read_string();
-        CVariablesPropertiesDlg* dialog = OpenPropertiesDlg(name);
-        dialog->LoadPlacement(ar);
-    }
+    // The whole list is read before any dialog opens.
+    for (const StoredPropertiesDialog& stored : ReadPropertiesDialogs(ar))
+        OpenPropertiesDlg(stored.variable)->Restore(stored);
 }
 
 void CVariablesWnd::ResetTable() {

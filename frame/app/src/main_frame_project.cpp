@@ -100,19 +100,18 @@ bool CMainFrame::LoadSorvaneProject(const std::string& path) {
     bool complete = false;
     try {
         platform::Archive archive(path, platform::Archive::Mode::load);
-        const std::string signature = archive.read_string();
-        if (signature != SORVANE_PROJECT_SIGNATURE) {
+        const ProjectHeaderRead read = ReadProjectHeader(archive);
+        if (read.status == ProjectHeaderRead::Status::not_recognized) {
             platform::ask("Sorvane project file is not recognized", platform::PromptKind::ok,
                           platform::PromptSeverity::warning);
+        } else if (read.status == ProjectHeaderRead::Status::damaged) {
+            throw platform::ArchiveError(read.reason);
         } else {
             BeginWaitTimer(QStringLiteral("Loading the project..."));
             waiting = true;
-            configuration_name_ = archive.read_string();
-            const std::int32_t count = archive.read_int32();
-            if (count < 0 || count > 10000)
-                throw platform::ArchiveError("the plug-in count " + std::to_string(count) + " is out of range");
+            configuration_name_ = read.header.configuration;
             std::vector<std::string> libraries(1);
-            for (std::int32_t i = 0; i < count; ++i) libraries.push_back(archive.read_string());
+            libraries.insert(libraries.end(), read.header.libraries.begin(), read.header.libraries.end());
 
             // A library counts as installed when the configuration in
             // force names it or its module is part of the installation: a

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frame/plugin_abi.h"
+#include "frame/project_records.h"
 #include "glemmar/containers.h"
 #include "glemmar/explorer_frame.h"
 #include "platform/dynamic_library.h"
@@ -42,8 +43,6 @@ class CSorvaneApp;
 class CConfigurationDlg;
 class ProjectTables;
 
-// The signature, the first field of every project file.
-inline constexpr const char* SORVANE_PROJECT_SIGNATURE = "Sorvane App. Vers.No 1.00";
 // The idle text of the status bar.
 inline constexpr const char* SORVANE_IDLE_PROMPT = "For Help, press F1";
 

@@ -8,6 +8,7 @@
 // users read them (CString_to_DblVal); the arithmetic is in the two free
 // functions below so that it can be checked on its own.
 
+#include "frame/project_records.h"
 #include "platform/archive.h"
 
 #include <QComboBox>
@@ -92,8 +93,10 @@ public:
     void OnDuringSlide(bool checked) { redrawDuringSlide_ = checked ? 1 : 0; }
     void OnSelChangeVariable();
 
-    void StorePlacement(platform::Archive& ar) const;
-    void LoadPlacement(platform::Archive& ar);
+    // The dialog as the project stores it, and back (the name stays the
+    // one the table opened the dialog with).
+    StoredPropertiesDialog Stored() const;
+    void Restore(const StoredPropertiesDialog& stored);
 
     // The dialog's controls, for the table and for tests.
     QString ListText() const;

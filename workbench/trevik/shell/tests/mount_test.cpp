@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -132,6 +133,11 @@ TEST_F(MountTest, AProjectIsReopenedWithIdenticalBytesAndADamagedOneLeavesNothin
     const std::string first = (work_.folder() / "first.qvt").string();
     const std::string second = (work_.folder() / "second.qvt").string();
     ASSERT_TRUE(frame.StoreSorvaneProject(first));
+    // The frame's project fuzz driver is seeded with this file
+    // (fuzz/seeds/frame_project); SORVANE_FUZZ_PROJECT_SEEDS takes a copy.
+    if (const char* seeds = std::getenv("SORVANE_FUZZ_PROJECT_SEEDS"); seeds != nullptr && *seeds != '\0')
+        std::filesystem::copy_file(first, std::filesystem::path(seeds) / "scene_workbench.qvt",
+                                   std::filesystem::copy_options::overwrite_existing);
     frame.RemoveSorvaneProject();  // the project is closed before one is opened
     ASSERT_TRUE(frame.LoadSorvaneProject(first));
     ASSERT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
