@@ -10,7 +10,6 @@
 #include "fenwic/numeric.h"
 #include "font_combos.h"
 #include "glemmar/import_objects.h"
-#include "import_fields.h"
 #include "graph_layer.h"
 #include "graph_region.h"
 #include "page_ctrl.h"
@@ -212,15 +211,15 @@ void CAxisWnd::Load(platform::Archive& archive, const std::string& what) { data.
 
 void CAxisWnd::RenameFromTreeItem(HTREEITEM item) { data.name = TreeText(item); }
 
-void CAxisWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int layer, int e) {
-    if (ImportValueOr(record.AxisGraduated, "axis graduations", 1, e, layer, region, page) == 0)
+void CAxisWnd::ImportData(const ImportedAxis& received) {
+    if (received.graduated.value_or(1) == 0)
         data.major_out = data.major_in = data.minor_out = data.minor_in = data.labels_out = data.labels_in = 0;
-    data.line_style = ImportValueOr(record.AxisPenStyles, "axis pen styles", data.line_style, e, layer, region, page);
-    data.line_color = ImportValueOr(record.AxisColors, "axis colours", data.line_color, e, layer, region, page);
-    const double from = ImportValue(record.AxisRanges, "axis ranges", 1, e, layer, region, page);
-    const double to = ImportValue(record.AxisRanges, "axis ranges", 2, e, layer, region, page);
-    const fenwic::CCmpVal p1 = ImportValueOr(record.AxisEnds, "axis ends", fenwic::CCmpVal{}, 1, e, layer, region, page);
-    const fenwic::CCmpVal p2 = ImportValueOr(record.AxisEnds, "axis ends", fenwic::CCmpVal{}, 2, e, layer, region, page);
+    data.line_style = received.pen_style.value_or(data.line_style);
+    data.line_color = received.color.value_or(data.line_color);
+    const double from = received.from;
+    const double to = received.to;
+    const fenwic::CCmpVal p1 = received.start;
+    const fenwic::CCmpVal p2 = received.end;
     if (data.kind == kPolarAxis) {
         data.period = to;
         fenwic::FindOptimalStep(0.0, data.period, data.major_count, &data.step, &data.first_tick, &data.last_tick);
@@ -233,8 +232,8 @@ void CAxisWnd::ImportData(const glemmar::CImportPage& record, int page, int regi
     const double span = data.kind == kPolarAxis ? std::fabs(data.period) : std::fabs(data.from - data.to);
     const double q = std::fabs(data.step) <= 1e-10 ? 10.0 : span / std::fabs(data.step);
     data.major_count = NINT(q) == 0 ? 1 : NINT(q);
-    data.orientation = ImportValueOr(record.AxisPlacements, "axis placements", data.orientation, e, layer, region, page);
-    data.pos_units = ImportValueOr(record.AxisMarkerFlags, "axis marker flags", data.pos_units, e, layer, region, page);
+    data.orientation = received.placement.value_or(data.orientation);
+    data.pos_units = received.marker_flag.value_or(data.pos_units);
     switch (data.kind) {
         case kCartesianAxis:
             data.start = {p1.re, p1.im};

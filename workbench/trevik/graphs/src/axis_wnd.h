@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "trevik/pages/page_import.h"
 #include "fenwic/handles.h"
 #include "platform/ui/command_router.h"
 #include "plot2d_object.h"
@@ -56,7 +57,7 @@ public:
     void CopyTo(CAxisWnd& target) const;
     void Store(platform::Archive& archive) const { data.Store(archive); }
     void Load(platform::Archive& archive, const std::string& what);
-    void ImportData(const glemmar::CImportPage& record, int page, int region, int layer, int axis);
+    void ImportData(const ImportedAxis& received);
     bool OfferMouse(const PageMouse& mouse);
     void RenameFromTreeItem(HTREEITEM item);
 

@@ -12,7 +12,6 @@
 #include "sheet_runner.h"
 #include "data_view.h"
 #include "glemmar/import_objects.h"
-#include "import_fields.h"
 #include "glemmar/tree_handles.h"
 #include "graph_layer.h"
 #include "graph_region.h"
@@ -679,22 +678,23 @@ void CCurveWnd::CopyTo(CCurveWnd& target) const {
     target.style = style;
 }
 
-void CCurveWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int layer, int k) {
+void CCurveWnd::ImportData(const ImportedCurve& received, int layer, const ImportedSource& source) {
     if (CTrevikFrame* frame = GetTrevikFrame()) {
-        const std::string problem = ImportConnection(*this, record, ImportPosition{k, layer, region, page}, *frame);
+        const std::string problem = ImportConnection(
+            *this, source.record, ImportPosition{received.index, layer, source.graph, source.page}, *frame);
         if (!problem.empty()) frame->SetStatusText(0, problem);
     }
     UpdateTreeItems(true, true, true);
-    style.connection = ImportValueOr(record.CurveLineTypes, "curve line types", style.connection, k, layer, region, page);
-    style.line_style = ImportValueOr(record.CurveLineStyles, "curve line styles", style.line_style, k, layer, region, page);
-    style.line_color = ImportValueOr(record.CurveColors, "curve colours", style.line_color, k, layer, region, page);
-    style.symbol_shape = ImportValueOr(record.CurveSymbols, "curve symbols", style.symbol_shape, k, layer, region, page);
-    style.error_bar_type = ImportValueOr(record.ErrorBarTypes, "error bar types", style.error_bar_type, k, layer, region, page);
-    style.error_bar_scale = ImportValueOr(record.ErrorBarScales, "error bar scales", style.error_bar_scale, k, layer, region, page);
-    style.error_band_filled = ImportValueOr(record.ErrorBarAreaFilled, "error bar areas", style.error_band_filled, k, layer, region, page);
-    style.error_band_color = ImportValueOr(record.CurveFillColors, "curve fill colours", style.error_band_color, k, layer, region, page);
-    if (record.CurveLimited) {
-        const int limited = ImportValue(record.CurveLimited, "curve limits", k, layer, region, page) != 0 ? 1 : 0;
+    style.connection = received.line_type.value_or(style.connection);
+    style.line_style = received.line_style.value_or(style.line_style);
+    style.line_color = received.color.value_or(style.line_color);
+    style.symbol_shape = received.symbol.value_or(style.symbol_shape);
+    style.error_bar_type = received.error_bar_type.value_or(style.error_bar_type);
+    style.error_bar_scale = received.error_bar_scale.value_or(style.error_bar_scale);
+    style.error_band_filled = received.error_band_filled.value_or(style.error_band_filled);
+    style.error_band_color = received.fill_color.value_or(style.error_band_color);
+    if (received.limited) {
+        const int limited = *received.limited ? 1 : 0;
         style.limit_arg_begin = style.limit_arg_end = style.limit_func_begin = style.limit_func_end = limited;
     }
 }

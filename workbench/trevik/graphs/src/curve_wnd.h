@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "trevik/pages/page_import.h"
 #include "fenwic/handles.h"
 #include "platform/ui/command_router.h"
 #include "plot2d_object.h"
@@ -66,7 +67,8 @@ public:
     void CopyTo(CCurveWnd& target) const;
     void Store(platform::Archive& archive) const;
     void Load(platform::Archive& archive, const std::string& what);
-    void ImportData(const glemmar::CImportPage& record, int page, int region, int layer, int curve);
+    // A received curve of layer `layer`; its column binding comes from the record.
+    void ImportData(const ImportedCurve& received, int layer, const ImportedSource& source);
     bool OfferMouse(const PageMouse& mouse);
 
     void AddTreeItems();

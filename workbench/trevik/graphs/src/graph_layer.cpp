@@ -6,7 +6,6 @@
 #include "axis_wnd.h"
 #include "curve_wnd.h"
 #include "glemmar/import_objects.h"
-#include "import_fields.h"
 #include "glemmar/tree_handles.h"
 #include "graph_region.h"
 #include "lorvex/notations.h"
@@ -376,33 +375,18 @@ void CLayerWnd::CopyTo(CLayerWnd& target) const {
     target.axis_counter = axis_counter;
 }
 
-void CLayerWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int layer) {
+void CLayerWnd::ImportData(const ImportedLayer& received, int layer, const ImportedSource& source) {
     DeleteAxes(0);
     axis_counter = 0;
-    const int axes = ImportValue(record.AxisCounts, "axis counts", layer, region, page);
-    const std::string where = "layer " + std::to_string(layer) + " of graph " + std::to_string(region);
-    if (axes < 2) throw std::runtime_error(where + " has " + std::to_string(axes) + " axes; it needs an argument and a function axis");
-    if (axes > 1000) throw std::runtime_error(where + " claims " + std::to_string(axes) + " axes");
-    for (int e = 1; e <= axes; ++e) {
-        const int role = ImportValue(record.AxisRoles, "axis roles", e, layer, region, page);
-        const int kind = ImportValue(record.AxisSystems, "axis systems", e, layer, region, page);
-        const bool cartesian = kind_ == 1;
-        const bool fits = (role >= 1 && role <= 3) && (cartesian ? kind == 1 : (kind == 2 || kind == 3)) &&
-                          (e != 1 || (role == 1 && kind == (cartesian ? 1 : 2))) &&
-                          (e != 2 || (role == 2 && kind == (cartesian ? 1 : 3)));
-        if (!fits)
-            throw std::runtime_error("axis " + std::to_string(e) + " of " + where + " has role " + std::to_string(role) +
-                                     " and system " + std::to_string(kind) + ", which the layer cannot use there");
-        AddAxis(role, kind, ImportValue(record.AxisTitles, "axis titles", e, layer, region, page));
-        axis(axis_count())->ImportData(record, page, region, layer, e);
+    for (const ImportedAxis& a : received.axes) {
+        AddAxis(a.role, a.system, a.title);
+        axis(axis_count())->ImportData(a);
     }
     DeleteCurves(0);
     curve_counter = 0;
-    const int curves = ImportValue(record.CurveCounts, "curve counts", layer, region, page);
-    if (curves < 0 || curves > 100000) throw std::runtime_error(where + " claims " + std::to_string(curves) + " curves");
-    for (int k = 1; k <= curves; ++k) {
-        AddCurve(ImportValue(record.CurveNames, "curve names", k, layer, region, page));
-        curve(curve_count())->ImportData(record, page, region, layer, k);
+    for (const ImportedCurve& c : received.curves) {
+        AddCurve(c.name);
+        curve(curve_count())->ImportData(c, layer, source);
     }
 }
 

@@ -104,7 +104,8 @@ public:
     void LoadCurves(platform::Archive& archive, const std::string& what);
     // Into a layer that has its default axes.
     void CopyTo(CLayerWnd& target) const;
-    void ImportData(const glemmar::CImportPage& record, int page, int region, int layer);
+    // The axes and curves of layer `layer` of a received graph.
+    void ImportData(const ImportedLayer& received, int layer, const ImportedSource& source);
 
     void ShowContextMenu(HTREEITEM item);
     void ActivateTreeItem(HTREEITEM item);

@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "glemmar/import_objects.h"
-#include "import_fields.h"
 #include "glemmar/tree_handles.h"
 #include "graph_layer.h"
 #include "lorvex/notations.h"
@@ -229,20 +228,14 @@ void CGraphWnd::Load(platform::Archive& archive, const std::string& what) {
     layer_counter = archive.read_int32();
 }
 
-void CGraphWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int) {
+void CGraphWnd::ImportData(const ImportedGraph& graph, int, const ImportedSource& source) {
     DeleteLayers(0);
     layer_counter = 0;
-    const int n = ImportValue(record.LayerCounts, "layer counts", region, page);
-    if (n < 0 || n > 1000) throw std::runtime_error("graph " + std::to_string(region) + " claims " + std::to_string(n) + " layers");
-    for (int j = 1; j <= n; ++j) {
-        const std::string name = ImportValue(record.LayerNames, "layer names", j, region, page);
-        const int kind = ImportValue(record.LayerKinds, "layer kinds", j, region, page);
-        if (kind != 1 && kind != 2)
-            throw std::runtime_error("layer " + std::to_string(j) + " of graph " + std::to_string(region) + " is of kind " +
-                                     std::to_string(kind) + ", neither cartesian nor polar");
-        AddLayer(kind, true, name);
+    for (std::size_t j = 0; j < graph.layers.size(); ++j) {
+        const ImportedLayer& received = graph.layers[j];
+        AddLayer(received.kind, true, received.name);
         current_ = layer_count();
-        layer(current_)->ImportData(record, page, region, j);
+        layer(current_)->ImportData(received, static_cast<int>(j) + 1, source);
     }
 }
 

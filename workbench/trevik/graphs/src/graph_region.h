@@ -61,7 +61,7 @@ public:
     void CopyTo(CRegionWnd& target) const override;
     void Store(platform::Archive& archive) const override;
     void Load(platform::Archive& archive, const std::string& what) override;
-    void ImportData(const glemmar::CImportPage& record, int page, int region, int label) override;
+    void ImportData(const ImportedGraph& graph, int label, const ImportedSource& source) override;
     void ShowContextMenu(HTREEITEM item) override;
     void ActivateTreeItem(HTREEITEM item) override;
     void RenameFromTreeItem(HTREEITEM item) override;

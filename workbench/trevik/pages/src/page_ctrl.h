@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "trevik/pages/page_import.h"
 #include "page_clipboard.h"
 #include "plot2d_object.h"
 #include "region.h"
@@ -184,7 +185,8 @@ public:
     // Reads into an empty page; a damaged record throws
     // platform::ArchiveError naming `what` and the field.
     void Load(platform::Archive& archive, const std::string& what);
-    void ImportPage(const glemmar::CImportPage& record, int page);
+    // Builds the regions of a page read from the record (ReadImportedPage).
+    void ImportPage(const ImportedPage& received, const glemmar::CImportPage& record, int page);
     int FindRegionOfItem(HTREEITEM item) const;
     int OnTreeEvent(int code, HTREEITEM item, HTREEITEM other);
     void OnPageContents();

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "glemmar/import_objects.h"
+#include "trevik/pages/page_import.h"
 #include "page_clipboard.h"
 #include "page_ctrl.h"
 #include "page_frame.h"
@@ -175,7 +176,10 @@ public:
     }
     void Receive(QWidget* window, const glemmar::CImportConnection& record, int index) override {
         const auto* pages = dynamic_cast<const glemmar::CImportPage*>(&record);
-        if (pages != nullptr) static_cast<CPlot2DFrm*>(window)->view()->ImportPage(*pages, index);
+        if (pages == nullptr) return;
+        const ImportedPageRead read = ReadImportedPage(*pages, index);
+        if (!read.page) throw std::runtime_error("The page could not be received: " + read.reason);
+        static_cast<CPlot2DFrm*>(window)->view()->ImportPage(*read.page, *pages, index);
     }
     int TreeEvent(QWidget* window, int code, HTREEITEM item, HTREEITEM other) override {
         CPlot2DView* view = static_cast<CPlot2DFrm*>(window)->view();

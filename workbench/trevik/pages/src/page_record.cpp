@@ -11,7 +11,6 @@
 
 #include "fenwic/numeric.h"
 #include "glemmar/import_objects.h"
-#include "import_fields.h"
 #include "lorvex/conversions.h"
 #include "lorvex/notations.h"
 #include "page_ctrl.h"
@@ -94,7 +93,7 @@ namespace {
 
 // The regions one graph of a handed-over page made: the graph and its
 // labels.
-struct ImportedGraph {
+struct PlacedGraph {
     int graph = 0;
     std::vector<int> labels;
 };
@@ -104,7 +103,7 @@ struct ImportedGraph {
 // the cell's edge could leave the paper.  After a drawing has measured the
 // tick labels, a title beside the frame moves out to clear them, and every
 // label is kept on the paper.
-void ClearTitlesOfTickLabels(CPageCtrl& editor, const std::vector<ImportedGraph>& graphs, const LogicalSize& paper) {
+void ClearTitlesOfTickLabels(CPageCtrl& editor, const std::vector<PlacedGraph>& graphs, const LogicalSize& paper) {
     CPlot2DView* view = editor.view();
     if (view == nullptr || graphs.empty()) return;
     {
@@ -113,7 +112,7 @@ void ClearTitlesOfTickLabels(CPageCtrl& editor, const std::vector<ImportedGraph>
         view->RenderPage(painter, CRect{0, 0, scratch.width(), scratch.height()});
     }
     const int gap = fenwic::NINT(0.006 * paper.height);
-    for (const ImportedGraph& g : graphs) {
+    for (const PlacedGraph& g : graphs) {
         const CRect labels = editor.region(g.graph)->LabelExtent();
         const CRect frame = Normalised(editor.entry(g.graph).rect);
         // Where each title goes, and how far the frame must give way where
@@ -168,23 +167,24 @@ void ClearTitlesOfTickLabels(CPageCtrl& editor, const std::vector<ImportedGraph>
 
 }  // namespace
 
-void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
+void CPageCtrl::ImportPage(const ImportedPage& received, const glemmar::CImportPage& record, int p) {
     DeleteRegions(0);
     const CRect page = view() != nullptr ? view()->PageRect() : CRect{};
     const LogicalSize logical = LogicalPageSize(page.Width(), page.Height());
     try {
-        const int m = ImportValue(record.GraphCounts, "graph counts", p);
-        if (m < 0 || m > 1000) throw std::runtime_error("the page claims " + std::to_string(m) + " graphs");
+        const int m = static_cast<int>(received.graphs.size());
         std::vector<CRect> cells(static_cast<std::size_t>(std::max(m, 1)));
-        fenwic::DividePageIntoRegions(CRect{0, 0, logical.width, logical.height}, m, record.PageLayout, cells.data());
+        fenwic::DividePageIntoRegions(CRect{0, 0, logical.width, logical.height}, m, received.layout, cells.data());
         int label_number = 0;
-        std::vector<ImportedGraph> placed;
+        std::vector<PlacedGraph> placed;
         for (int l = 1; l <= m; ++l) {
             const CRect c = cells[static_cast<std::size_t>(l - 1)];
             const int kx = fenwic::NINT((c.right - c.left) * 0.15), ky = fenwic::NINT((c.bottom - c.top) * 0.15);
             const CRect inner{c.left + kx, c.top + kx, c.right - ky, c.bottom - ky};
-            const int kind = ImportValue(record.RegionKinds, "region kinds", l, p);
-            const std::string name = ImportValue(record.RegionNames, "region names", l, p);
+            const ImportedGraph& graph = received.graphs[static_cast<std::size_t>(l - 1)];
+            const ImportedSource source{record, p, l};
+            const int kind = graph.kind;
+            const std::string& name = graph.name;
             if (!IsRegionKind(kind) || FindRegionKind(kind) == nullptr)
                 throw std::runtime_error("region " + std::to_string(l) + " is of kind " + std::to_string(kind) +
                                          ", which this build cannot show");
@@ -196,21 +196,21 @@ void CPageCtrl::ImportPage(const glemmar::CImportPage& record, int p) {
                 index = count();
             }
             current_ = index;
-            region(index)->ImportData(record, p, l, 0);
+            region(index)->ImportData(graph, 0, source);
             placed.push_back({index, {}});
-            const int labels = record.TextCounts ? ImportValue(record.TextCounts, "text counts", l, p) : 0;
+            const int labels = static_cast<int>(graph.texts.size());
             for (int d = 1; d <= labels; ++d) {
                 ++label_number;
                 std::string title;
-                lorvex::GetRegionTitle(title, label_number, ImportValue(record.Texts, "texts", d, l, p));
+                lorvex::GetRegionTitle(title, label_number, graph.texts[static_cast<std::size_t>(d - 1)].text);
                 bool exists = false;
                 for (int i = 1; i <= count(); ++i) exists = exists || (entry(i).kind == kRegionText && entry(i).name == title);
                 if (exists) continue;
-                const fenwic::CCmpVal at = ImportValue(record.TextPositions, "text positions", d, l, p);
+                const fenwic::CCmpVal at = graph.texts[static_cast<std::size_t>(d - 1)].position;
                 const int x = (c.left + kx) + fenwic::NINT((c.right - (c.left + kx) - ky) * at.re / 100.0);
                 const int y = (c.top + kx) + fenwic::NINT((c.bottom - (c.top + kx) - ky) * at.im / 100.0);
                 AddRegion(kRegionText, CRect{x, y, x, y}, -1, title);
-                region(count())->ImportData(record, p, l, d);
+                region(count())->ImportData(graph, d, source);
                 placed.back().labels.push_back(count());
             }
         }

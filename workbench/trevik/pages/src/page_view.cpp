@@ -268,8 +268,8 @@ void CPlot2DView::LoadPage(platform::Archive& archive, const std::string& what) 
     SetZoom(zx);
 }
 
-void CPlot2DView::ImportPage(const glemmar::CImportPage& record, int page) {
-    editor_->ImportPage(record, page);
+void CPlot2DView::ImportPage(const ImportedPage& received, const glemmar::CImportPage& record, int page) {
+    editor_->ImportPage(received, record, page);
     SetZoom(zoom_x_);
     RepaintNow();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "trevik/pages/page_import.h"
 #include "fenwic/handles.h"
 #include "platform/ui/command_router.h"
 #include "plot2d_object.h"
@@ -67,7 +68,7 @@ public:
     // The page view record and the editor's after it.
     void StorePage(platform::Archive& archive) const;
     void LoadPage(platform::Archive& archive, const std::string& what);
-    void ImportPage(const glemmar::CImportPage& record, int page);
+    void ImportPage(const ImportedPage& received, const glemmar::CImportPage& record, int page);
     int TreeEvent(int code, HTREEITEM item, HTREEITEM other);
 
     bool OnCmdMsg(int id, platform::ui::CommandUI* ui) override;

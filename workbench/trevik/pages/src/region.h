@@ -14,6 +14,7 @@
 #include "fenwic/handles.h"
 #include "platform/ui/command_router.h"
 #include "plot2d_object.h"
+#include "trevik/pages/page_import.h"
 
 namespace glemmar {
 class CImportPage;
@@ -73,7 +74,9 @@ public:
     virtual void CopyTo(CRegionWnd& /*target*/) const {}
     virtual void Store(platform::Archive& /*archive*/) const {}
     virtual void Load(platform::Archive& /*archive*/, const std::string& /*what*/) {}
-    virtual void ImportData(const glemmar::CImportPage& /*record*/, int /*page*/, int /*region*/, int /*label*/) {}
+    // A region received with a page: `label` 0 for the graph itself, 1 ..
+    // for the graph's texts.
+    virtual void ImportData(const ImportedGraph& /*graph*/, int /*label*/, const ImportedSource& /*source*/) {}
     virtual void ShowContextMenu(HTREEITEM item);
     virtual void ActivateTreeItem(HTREEITEM /*item*/) { OnProperties(); }
     virtual void RenameFromTreeItem(HTREEITEM item);

@@ -9,7 +9,6 @@
 #include "fenwic/numeric.h"
 #include "glemmar/containers.h"
 #include "glemmar/import_objects.h"
-#include "import_fields.h"
 #include "page_ctrl.h"
 #include "page_fonts.h"
 #include "page_pens.h"
@@ -191,13 +190,14 @@ void CTextWnd::CopyTo(CRegionWnd& target) const {
     other->text.lines = CopyLines(text.lines);
 }
 
-void CTextWnd::ImportData(const glemmar::CImportPage& record, int page, int region, int label) {
-    const std::string label_text = ImportValue(record.Texts, "texts", label, region, page);
-    text.angle = NINT(ImportValueOr(record.TextAngles, "text angles", 0.0, label, region, page));
-    const double size = ImportValueOr(record.TextSizes, "text sizes", 12.0, label, region, page);
-    const std::uint32_t colour = ImportValueOr(record.TextColors, "text colours", 0u, label, region, page);
+void CTextWnd::ImportData(const ImportedGraph& graph, int label, const ImportedSource&) {
+    const ImportedText& received = graph.texts.at(static_cast<std::size_t>(label - 1));
+    const std::string& label_text = received.text;
+    text.angle = NINT(received.angle);
+    const double size = received.size;
+    const std::uint32_t colour = received.color;
     // A face this machine lacks is drawn (and kept) in the default one.
-    const std::string wanted = ImportValueOr(record.TextFonts, "text fonts", std::string(), label, region, page);
+    const std::string& wanted = received.font;
     const std::string face = DrawnFamily(wanted).toStdString();
     CharFormat f;
     f.cbSize = kFormatSize;

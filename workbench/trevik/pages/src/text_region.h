@@ -34,7 +34,7 @@ public:
     void CopyTo(CRegionWnd& target) const override;
     void Store(platform::Archive& archive) const override { text.Store(archive); }
     void Load(platform::Archive& archive, const std::string& what) override { text.Load(archive, what); }
-    void ImportData(const glemmar::CImportPage& record, int page, int region, int label) override;
+    void ImportData(const ImportedGraph& graph, int label, const ImportedSource& source) override;
 
     // Lays the lines out from the anchor: their extents, the box and the
     // corners, and (when asked) the runs to paint.

@@ -24,6 +24,7 @@
 #include "platform/prompt.h"
 #include "progress_bar.h"
 #include "trevik/data_import.h"
+#include "trevik/pages/page_import.h"
 
 namespace trevik {
 
@@ -616,6 +617,16 @@ void CTrevikFrame::OnImportPage(const glemmar::CImportPage& record) {
     if (record.PageCount <= 0) return;
     if (handler == nullptr || !record.PageNames) {
         platform::ask(KindNotAvailable(WindowKind::plot_page), platform::PromptKind::ok, platform::PromptSeverity::warning);
+        return;
+    }
+    // Every page is read and checked before any window is made: a record
+    // with one page that cannot be received is refused whole.
+    std::string reason = CheckImportedPages(record);
+    for (int i = 1; i <= record.PageCount && reason.empty(); ++i)
+        if (const ImportedPageRead read = ReadImportedPage(record, i); !read.page)
+            reason = "The page " + std::to_string(i) + " of the record could not be received: " + read.reason;
+    if (!reason.empty()) {
+        platform::ask(reason, platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }
     for (int i = 1; i <= record.PageCount; ++i) {

@@ -394,6 +394,29 @@ TEST_F(TrevikTest, TheSameDataRecordTwiceGivesOneTableAndAUsersTableIsAskedFor) 
     QCoreApplication::sendEvent(frame, &page_message);
     ASSERT_EQ(frame->Count(WindowKind::plot_page), 1);
     EXPECT_EQ(frame->Entry(WindowKind::plot_page, 1).name, "DOS page");
+
+    // A record with a page the receiver cannot take is refused whole with
+    // the reason, before any window is made: here the second page's graph
+    // has a layer of no kind, and then a count that runs past the names.
+    glemmar::CImportPage two;
+    two.AllocateImportData(2, 1, 1, 0, 2, 0);
+    two.PageNames->SetVal(1, "Fresh page");
+    two.PageNames->SetVal(2, "Broken page");
+    two.GraphCounts->SetVal(2, 1);
+    two.RegionKinds->SetVal(1, 2, 1);
+    two.LayerCounts->SetVal(1, 2, 1);
+    two.LayerKinds->SetVal(1, 1, 2, 7);
+    WindowMessageEvent two_message(glemmar::UM_IMPORT_PAGE, reinterpret_cast<std::uintptr_t>(&two), 0);
+    prompt_ = platform::ScriptedPrompt{{PromptAnswer::ok, PromptAnswer::ok}};
+    QCoreApplication::sendEvent(frame, &two_message);
+    two.LayerKinds->SetVal(1, 1, 2, 1);
+    two.PageCount = 3;
+    QCoreApplication::sendEvent(frame, &two_message);
+    EXPECT_EQ(prompt_.texts(),
+              (std::vector<std::string>{"The page 2 of the record could not be received: layer 1 of graph 1 is of kind 7, "
+                                        "neither cartesian nor polar",
+                                        "The page record's PageCount is 3, more than its PageNames hold."}));
+    EXPECT_EQ(frame->Count(WindowKind::plot_page), 1);
 }
 
 TEST_F(TrevikTest, ExplorerEventsRenameDragAndDrop) {
