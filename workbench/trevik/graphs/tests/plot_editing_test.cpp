@@ -296,15 +296,18 @@ TEST_F(GraphTest, AHandedOverPageBecomesGraphsAndLabels) {
     EXPECT_EQ(DecodeChar(symbol_line.GetChar(1), "Symbol"), QString::fromUtf8("\xce\x93"));  // capital gamma
     EXPECT_EQ(DecodeChar(symbol_line.GetChar(2), "Symbol"), QString::fromUtf8("\xce\x94"));  // capital delta
 
-    // A layer with one axis is refused with a message, and nothing of the
-    // page is half received.
+    // A layer with one axis is refused with a message before any window is
+    // touched: nothing is half received, and the page received before under
+    // that name stays as it was.
     record.AxisCounts->SetVal(1, 1, 1, 1);
     prompt_.push_answer(PromptAnswer::ok);
     WindowMessageEvent message(glemmar::UM_IMPORT_PAGE, reinterpret_cast<std::uintptr_t>(&record), 0);
     QCoreApplication::sendEvent(workbench_, &message);
     ASSERT_FALSE(Asked().empty());
     EXPECT_NE(Asked().back().find("has 1 axes; it needs an argument and a function axis"), std::string::npos);
-    EXPECT_EQ(Editor(2)->count(), 0);
+    ASSERT_EQ(workbench_->Count(WindowKind::plot_page), 2);
+    EXPECT_EQ(Editor(2)->count(), 2);
+    EXPECT_EQ(Editor(2)->entry(1).name, "Bands of Cu");
 }
 
 TEST_F(GraphTest, PolarCurvesGoRoundTheCentre) {
