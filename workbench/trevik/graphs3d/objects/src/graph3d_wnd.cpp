@@ -430,7 +430,16 @@ std::function<int(CGraph3DWnd&, HTREEITEM)>& GraphMenu() {
 
 void SetGraphMenu(std::function<int(CGraph3DWnd& graph, HTREEITEM item)> menu) { GraphMenu() = std::move(menu); }
 
+bool CGraph3DWnd::FitEvent(int code, HTREEITEM item) {
+    if (item == nullptr) return false;
+    for (LayerEntry& e : layers_)
+        for (int o = 1; o <= e.layer->ObjectCount(); ++o)
+            if (e.layer->ObjectAt(o).object->FitTreeEvent(code, item)) return true;
+    return false;
+}
+
 int CGraph3DWnd::ShowContextMenu(HTREEITEM item) {
+    if (FitEvent(2, item)) return 1;
     return GraphMenu() ? GraphMenu()(*this, item) : CGlyphWnd::ShowContextMenu(item);
 }
 
@@ -441,6 +450,7 @@ void SetSurfaceSheet(std::function<int(CSurfaceWnd& surface)> sheet) { SurfaceSh
 void SetColumnChooser(std::function<int(CSurfaceWnd& surface, int role)> chooser) { ColumnChooser() = std::move(chooser); }
 
 int CGraph3DWnd::EditItemProperties(HTREEITEM item) {
+    if (FitEvent(3, item)) return 1;
     if (item != nullptr)
         for (LayerEntry& e : layers_) {
             for (int a = 1; a <= e.layer->AxisCount(); ++a)
@@ -456,6 +466,7 @@ int CGraph3DWnd::EditItemProperties(HTREEITEM item) {
 
 int CGraph3DWnd::RenameItem(HTREEITEM item, const std::string& text) {
     if (item == nullptr || item == TreeItem) return CGlyphWnd::RenameItem(item, text);
+    if (FitEvent(4, item)) return 1;
     for (LayerEntry& e : layers_) {
         CLayer3DWnd& layer = *e.layer;
         if (item == e.item) {

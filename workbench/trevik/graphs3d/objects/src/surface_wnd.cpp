@@ -182,6 +182,11 @@ int CSurfaceWnd::PlaceInRect(CRect rect, int hint) {
     return 1;
 }
 
+void CSurfaceWnd::UpdateOwner(int, int) {
+    UpdateObject(nullptr, 0, 1);
+    if (SceneServices* host = services()) host->SetModified();
+}
+
 void CSurfaceWnd::UpdateObject(CSceneView* only, int page, int flag) {
     if (PageFlag(1) == 1 || flag != 0) BuildSurface();
     lists_current_ = false;

@@ -2,7 +2,8 @@
 // (offscreen): three columns of a data table dragged onto a graph's layer
 // make a cross-section through "Create Surface", it is exported as a
 // polygon file that a polygon object of the scene shows, a 3D text joins,
-// and the project is saved and reopened with identical bytes.
+// and the project is saved and reopened with identical bytes; a data
+// object's fit records show as items of their own under it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -30,7 +32,9 @@
 #include "surface_pages.h"
 #include "data_view.h"
 #include "font_combos.h"
+#include "popup_menu.h"
 #include "scene_fixture.h"
+#include "trevik/fits/fit_record.h"
 #include "trevik/data_table.h"
 #include "trevik/graphs3d/axis3d_wnd.h"
 #include "trevik/graphs3d/cross3d_wnd.h"
@@ -534,6 +538,136 @@ TEST_F(SceneTest, DataObjectMenusMakeFitsRenameExportAndRebindColumns) {
     ASSERT_EQ(layer.ObjectCount(), 1);
     EXPECT_EQ(layer.ObjectAt(1).item, curve);
     EXPECT_EQ(GraphItemMenu(*window_, graph, argument), nullptr);
+}
+
+
+// The menu a popup would show, as texts with "(off)" for disabled entries;
+// the entry `choose` is taken.
+PopupChooser ChooseInPopup(std::vector<std::string>& shown, const QString& choose) {
+    return [&shown, choose](QMenu& menu) {
+        shown.clear();
+        int chosen = 0;
+        for (QAction* a : menu.actions()) {
+            if (a->isSeparator()) {
+                shown.push_back("-");
+                continue;
+            }
+            shown.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+            if (a->text() == choose && a->isEnabled()) chosen = a->data().toInt();
+        }
+        return chosen;
+    };
+}
+
+// Fit records of a cross-section: their items come after the column items
+// under the object's item, come back with the project, and their menu
+// renames, describes and removes them; the object's own items are left alone.
+TEST_F(SceneTest, AFitOfADataObjectHasItsOwnItemAndMenu) {
+    BandTable(*frame_, 2);
+    scene().SetCurrentView(&view());
+    ASSERT_EQ(scene().CreateObject(kGraphTool, {40, 40, 300, 300}), 1);
+    scene().SetCurrentView(nullptr);
+    {
+        auto& graph = dynamic_cast<CGraph3DWnd&>(*scene().Object(1));
+        ASSERT_TRUE(Choose(GraphItemMenu(*window_, graph, graph.LayerAt(1).item).get(), {"Add", "&Cross-Section"}));
+        auto& cross = dynamic_cast<CCross3DWnd&>(*graph.LayerAt(1).layer->ObjectAt(1).object);
+        auto* fits = dynamic_cast<FitList*>(cross.fits());
+        ASSERT_NE(fits, nullptr);
+        // A spline and a differentiation, as a project of the fits would hold them.
+        fits->AddFit("", 1);
+        fits->AddFit("Slope", 5);
+    }
+    const std::vector<std::uint8_t> block = StoreBlock();
+    RemoveSorvaneWnd();
+    frame_ = Mount();
+    platform::Archive in = platform::Archive::loading(block);
+    ASSERT_EQ(LoadSorvaneWnd(in), 1);
+    window_ = qobject_cast<CSceneWindow*>(frame_->Entry(WindowKind::scene, 1).frame.data());
+    ASSERT_NE(window_, nullptr);
+    auto& graph = dynamic_cast<CGraph3DWnd&>(*scene().Object(1));
+    CLayer3DWnd& layer = *graph.LayerAt(1).layer;
+    auto& cross = dynamic_cast<CCross3DWnd&>(*layer.ObjectAt(1).object);
+    const HTREEITEM item = layer.ObjectAt(1).item;
+    auto* fits = dynamic_cast<FitList*>(cross.fits());
+    ASSERT_NE(fits, nullptr);
+    ASSERT_EQ(fits->count(), 2);
+    const HTREEITEM spline = fits->fit(0).tree_item, slope = fits->fit(1).tree_item;
+    ASSERT_NE(spline, nullptr);
+    ASSERT_NE(slope, nullptr);
+    glemmar::CExplorerTree& explorer = *frame_->GetExplorer();
+    EXPECT_EQ(explorer.GetParentItem(spline), item);
+    EXPECT_EQ(explorer.GetNextSiblingItem(cross.RoleItem(kErrorBarRole)), spline);
+    EXPECT_EQ(explorer.GetNextSiblingItem(spline), slope);
+    EXPECT_EQ(window_->TreeItemText(spline), fits->fit(0).name);
+    EXPECT_EQ(window_->TreeItemText(slope), "Slope");
+    // The 3D graph's menus know nothing of the fit items.
+    EXPECT_EQ(GraphItemMenu(*window_, graph, slope), nullptr);
+    // TREVIK_FIT_ITEMS_SHOT: a picture of the main window with the items.
+    if (const char* shot = std::getenv("TREVIK_FIT_ITEMS_SHOT")) {
+        for (HTREEITEM open = slope; open != nullptr; open = explorer.GetParentItem(open)) explorer.Expand(open);
+        explorer.SelectItem(slope);
+        app_->MainFrame()->resize(900, 640);
+        app_->MainFrame()->show();
+        QApplication::processEvents();
+        app_->MainFrame()->grab().save(QString::fromLocal8Bit(shot));
+    }
+
+    // The fit's menu; "&Properties..." says which routine made it, and so
+    // does selecting its item.
+    std::vector<std::string> shown;
+    SetPopupChooser(ChooseInPopup(shown, QStringLiteral("&Properties...")));
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_EQ(window_->TreeEvent(2, slope, nullptr), 1);
+    EXPECT_EQ(shown, (std::vector<std::string>{"&Select (off)", "&Rename", "&Delete", "-", "&Properties..."}));
+    EXPECT_EQ(Asked().back(), "Differential fit .");
+    EXPECT_EQ(fits->active(), 1);
+    prompt_.push_answer(PromptAnswer::ok);
+    window_->TreeEvent(3, spline, nullptr);
+    EXPECT_EQ(Asked().back(), "Spline fit.");
+    EXPECT_EQ(sheets_.runs, 0);  // not the cross-section's sheet
+
+    // "&Rename" edits the fit's label; the new label names the fit, not the
+    // object, and stays with the project.
+    SetPopupChooser(ChooseInPopup(shown, QStringLiteral("&Rename")));
+    explorer.SelectItem(slope);
+    window_->TreeEvent(2, slope, nullptr);
+    explorer.SetItemText(slope, QStringLiteral("dE/dk"));
+    window_->TreeEvent(4, slope, nullptr);
+    EXPECT_EQ(fits->fit(1).name, "dE/dk");
+    EXPECT_EQ(layer.ObjectAt(1).name, cross.Name);
+    EXPECT_NE(cross.Name, "dE/dk");
+    EXPECT_EQ(window_->TreeItemText(item), cross.Name);
+
+    // "&Delete" asks; No keeps the fit, Yes removes it with its item only.
+    SetPopupChooser(ChooseInPopup(shown, QStringLiteral("&Delete")));
+    prompt_.push_answer(PromptAnswer::no);
+    window_->TreeEvent(2, spline, nullptr);
+    EXPECT_EQ(Asked().back(), "Remove this fit?");
+    EXPECT_EQ(fits->count(), 2);
+    frame_->SetModified(0);
+    prompt_.push_answer(PromptAnswer::yes);
+    window_->TreeEvent(2, spline, nullptr);
+    SetPopupChooser(nullptr);
+    ASSERT_EQ(fits->count(), 1);
+    EXPECT_EQ(fits->fit(0).name, "dE/dk");
+    EXPECT_EQ(explorer.GetNextSiblingItem(cross.RoleItem(kErrorBarRole)), slope);
+    EXPECT_EQ(explorer.GetNextSiblingItem(slope), nullptr);
+    EXPECT_EQ(frame_->IsModified(), 1);
+
+    // Saved and opened again: the renamed fit alone, under its new name.
+    const std::vector<std::uint8_t> after = StoreBlock();
+    RemoveSorvaneWnd();
+    frame_ = Mount();
+    platform::Archive again(platform::Archive::loading(after));
+    ASSERT_EQ(LoadSorvaneWnd(again), 1);
+    window_ = qobject_cast<CSceneWindow*>(frame_->Entry(WindowKind::scene, 1).frame.data());
+    auto& cross_back = dynamic_cast<CCross3DWnd&>(
+        *dynamic_cast<CGraph3DWnd&>(*scene().Object(1)).LayerAt(1).layer->ObjectAt(1).object);
+    auto* fits_back = dynamic_cast<FitList*>(cross_back.fits());
+    ASSERT_NE(fits_back, nullptr);
+    ASSERT_EQ(fits_back->count(), 1);
+    EXPECT_EQ(window_->TreeItemText(fits_back->fit(0).tree_item), "dE/dk");
+    EXPECT_EQ(fits_back->entry(0).kind, 5);
 }
 
 }  // namespace

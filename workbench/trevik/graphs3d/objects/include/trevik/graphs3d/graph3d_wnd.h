@@ -85,6 +85,11 @@ public:
     static const int kFaceCorners[6][4];
 
 private:
+    // An explorer event (2 context menu, 3 select, 4 label edited) on one
+    // of a data object's fit items: that fit becomes the object's current
+    // fit and handles it.  False for an item that is no fit's.
+    bool FitEvent(int code, HTREEITEM item);
+
     void CompileLists();
     int graph_kind_;
     std::array<P3, 8> corners_{};

@@ -97,8 +97,11 @@ public:
 
     // The settings of this base into a target of the same kind.
     virtual void CopySurfaceTo(CSurfaceWnd& target) const;
-    // The fits changed the object's data: it is rebuilt and drawn again.
-    void UpdateOwner(int, int) override { UpdateObject(nullptr, 0, 1); }
+    // The fits changed the object's data (or a fit was removed): it is
+    // rebuilt and drawn again.
+    void UpdateOwner(int, int) override;
+    // The fits' items go below the object's own item, after its column items.
+    HTREEITEM OwnerTreeItem() const override { return TreeItem; }
     // Rebuilds what the data give (derived kinds).
     virtual void BuildSurface() {}
     // Writes the object as a polygon or line-strip file; the text of a
