@@ -217,8 +217,10 @@ struct HubMatrices {
     LocalSet sigma_0, sigma_inf, delta_inf, sigma_w, delta_w, third_w;
     // The Gutzwiller scheme's static self-energy read by the per-k set-up
     // (SIGC), the static shift added to the band Hamiltonian (SIGD) and the
-    // local kinetic matrix of the k-sum (EKIN).
-    LocalSet sigma_c, sigma_d, ekin;
+    // local kinetic matrix of the k-sum (EKIN); the occupancy correction and
+    // the two products of the shifted levels with the mass renormalisation
+    // that the quasiparticle matrices leave (ALAM, BEMAT, EBMAT).
+    LocalSet sigma_c, sigma_d, ekin, alam, bemat, ebmat;
     LocalSet csys, csysinv;
     std::vector<LocalSet> srat[4], drat[4];   // V, W, P, O per pole
     std::vector<LocalSet> vcpa;               // per substitute
