@@ -1,4 +1,5 @@
 #include "dmft/per_k_inputs.h"
+#include "dmft/quasiparticle.h"
 
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
@@ -38,9 +39,55 @@ int window_row(const PassSizes& z, int n, int s) { return (s - 1) * z.nb() + (n 
 // The local block (u, v) that couples orbital spins t1 and t2.
 std::pair<int, int> local_block(int t1, int t2) { return t1 == t2 ? std::pair{t1, 1} : std::pair{t1, 2}; }
 
+std::vector<CorrelatedShell> shells_of(const PassContext& c);
+
+// M(r1, r2) += sum over the correlated shells and the orbital spins the
+// coupling admits of conj(PRJ(m1, t1, c1)) A(m1, m2) PRJ(m2, t2, c2) over the
+// window states (b1, s1), (b2, s2), with A = a (+ b) (- 1 on equal spins
+// when `minus_unit`).
+void add_projected(const PassContext& c, const BandProjections& prj, const LocalSet& a, const LocalSet* b,
+                   bool minus_unit, std::vector<cplx>& M) {
+    const auto& z = c.pass.z;
+    const int n = z.order();
+    for (int s1 = 1; s1 <= z.nspin; ++s1)
+        for (int s2 = 1; s2 <= z.nspin; ++s2) {
+            if (z.norbs == 1 && s1 != s2) continue;
+            for (int t1 = 1; t1 <= z.nspin; ++t1)
+                for (int t2 = 1; t2 <= z.nspin; ++t2) {
+                    if (z.norbs == 1 && (t1 != s1 || t2 != s2)) continue;
+                    const auto [u, v] = local_block(t1, t2);
+                    for (const auto& sh : shells_of(c)) {
+                        const int l = sh.l, j0 = sh.offset;
+                        for (int b2 = z.iblow; b2 <= z.ibtop; ++b2) {
+                            const int c2 = s2 + z.nspin * (b2 - 1), r2 = window_row(z, b2, s2);
+                            std::vector<cplx> y(at(2 * l + 1));
+                            for (int m1 = -l; m1 <= l; ++m1)
+                                for (int m2 = -l; m2 <= l; ++m2) {
+                                    const int e = harmonics::lblock_index(l, m1, m2);
+                                    cplx x = a(e, sh.atom, u, v);
+                                    if (b) x += (*b)(e, sh.atom, u, v);
+                                    if (minus_unit && m1 == m2 && t1 == t2) x -= 1.0;
+                                    y[at(m1 + l)] += x * prj(j0 + l + 1 + m2, t2, c2);
+                                }
+                            for (int b1 = z.iblow; b1 <= z.ibtop; ++b1) {
+                                const int c1 = s1 + z.nspin * (b1 - 1);
+                                cplx sum{};
+                                for (int m1 = -l; m1 <= l; ++m1) sum += std::conj(prj(j0 + l + 1 + m1, t1, c1)) * y[at(m1 + l)];
+                                M[at((window_row(z, b1, s1) - 1) + n * (r2 - 1))] += sum;
+                            }
+                        }
+                    }
+                }
+        }
+}
+
 }  // namespace
 
 std::vector<CorrelatedShell> correlated_shells(const PassContext& c) { return zivazo::hub::correlated_shells(c.run, c.hub.corr); }
+
+namespace {
+std::vector<CorrelatedShell> shells_of(const PassContext& c) { return correlated_shells(c); }
+}  // namespace
 
 void VUR_FRQSET(PassContext& c, int iw) {
     c.poll();
@@ -224,6 +271,51 @@ void VUR_GETKRAT(PassContext& c, int k, double mu) {
                     }
                 }
         }
+}
+
+}  // namespace dmft
+
+namespace dmft {
+
+void VUR_GETKMAT(PassContext& c, int k, int) {
+    c.poll();
+    auto& p = c.pass;
+    const auto& z = p.z;
+    const auto& m = c.hub.mats;
+    const double eguz = c.hub.mesh.eguz;
+    const int n = z.order();
+    std::fill(p.hmat.begin(), p.hmat.end(), cplx{});
+    std::fill(p.omat.begin(), p.omat.end(), cplx{});
+    if (z.norbs != 1 && z.norbs != 2) return;
+    const BandProjections prj = read_band_projections(c, k);
+    // Y = 1 + P^H (B - 1) P on the window.
+    std::vector<cplx> Y(at(n) * at(n));
+    for (int s = 1; s <= z.nspin; ++s)
+        for (int b = z.iblow; b <= z.ibtop; ++b) {
+            const int r = window_row(z, b, s);
+            Y[at((r - 1) * (n + 1))] += 1.0;
+        }
+    add_projected(c, prj, m.local[zivazo::hub::BMAS], nullptr, true, Y);
+    // HMAT = eguz + Y (E - eguz) Y + P^H (SIGMA_W + DELTA_W) P.
+    for (int s = 1; s <= z.nspin; ++s)
+        for (int b = z.iblow; b <= z.ibtop; ++b) {
+            const int r = window_row(z, b, s);
+            p.o(r, r) = 1.0;
+            p.h(r, r) += eguz;
+        }
+    for (int s = 1; s <= z.nspin; ++s)
+        for (int b = z.iblow; b <= z.ibtop; ++b) {
+            const int q = window_row(z, b, s);
+            const double w = c.bands.energy(s + z.nspin * (b - 1), k) - eguz;
+            for (int r2 = 1; r2 <= n; ++r2) {
+                const cplx right = Y[at((q - 1) + n * (r2 - 1))] * w;
+                if (right == cplx{}) continue;
+                for (int r1 = 1; r1 <= n; ++r1) p.h(r1, r2) += Y[at((r1 - 1) + n * (q - 1))] * right;
+            }
+        }
+    std::vector<cplx> local(at(n) * at(n));
+    add_projected(c, prj, m.sigma_w, &m.delta_w, false, local);
+    for (std::size_t i = 0; i < local.size(); ++i) p.hmat[i] += local[i];
 }
 
 }  // namespace dmft

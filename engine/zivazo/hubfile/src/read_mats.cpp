@@ -71,6 +71,7 @@ void HUB_READHUB_MATS(std::vector<Record>& records, const HubRunInputs& in, HubS
     auto make = [&] { return LocalSet(nlm, in.natom, in.nspin, in.norbs); };
     for (auto& set : m.local) set = make();
     m.sigma_0 = m.sigma_inf = m.delta_inf = m.sigma_w = m.delta_w = m.third_w = make();
+    m.sigma_c = m.sigma_d = m.ekin = m.alam = m.bemat = m.ebmat = make();
     set_diagonal(m.local[OINV], in, 1.0);
     set_diagonal(m.local[BMAS], in, 1.0);
     set_diagonal(m.local[EIMP], in, st.mesh.chem);

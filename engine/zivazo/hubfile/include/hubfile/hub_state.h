@@ -215,6 +215,12 @@ enum LocalKind { DHUB = 0, VHUB, VDBC, VCNS, OINV, EIMP, ELOC, BMAS, LOCAL_KINDS
 struct HubMatrices {
     std::array<LocalSet, LOCAL_KINDS> local;
     LocalSet sigma_0, sigma_inf, delta_inf, sigma_w, delta_w, third_w;
+    // The Gutzwiller scheme's static self-energy read by the per-k set-up
+    // (SIGC), the static shift added to the band Hamiltonian (SIGD) and the
+    // local kinetic matrix of the k-sum (EKIN); the occupancy correction and
+    // the two products of the shifted levels with the mass renormalisation
+    // that the quasiparticle matrices leave (ALAM, BEMAT, EBMAT).
+    LocalSet sigma_c, sigma_d, ekin, alam, bemat, ebmat;
     LocalSet csys, csysinv;
     std::vector<LocalSet> srat[4], drat[4];   // V, W, P, O per pole
     std::vector<LocalSet> vcpa;               // per substitute

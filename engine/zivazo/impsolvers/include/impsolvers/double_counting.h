@@ -18,3 +18,13 @@ inline double dc_around_shell(double h, double u, double j, double ndeg, double 
 }
 
 }  // namespace impsolvers
+
+namespace impsolvers {
+
+// The static self-energy with the impurity level restored by the missing
+// quasiparticle weight: D + (1 - R^2) (eimp - e0 oinv), e0 the energy zero.
+inline double dc_static_sigma(double d, double r, double eimp, double e0, double oinv) {
+    return d + (1.0 - r * r) * (eimp - e0 * oinv);
+}
+
+}  // namespace impsolvers

@@ -1,0 +1,23 @@
+#pragma once
+// The static quasiparticle problem of the DMFT pass, shared by the
+// quasiparticle approximation and the Gutzwiller scheme: the local matrices
+// of the correlated shells turned into the static self-energy and
+// hybridisation slices (VUR_LMTMAS), and the window Hamiltonian of a
+// k-point built from them (VUR_GETKMAT).
+
+#include "dmft/lattice_pass.h"
+
+namespace dmft {
+
+// With B = BMAS, X = EIMP - eguz OINV and N = DHUB nspin/2 per shell:
+// SIGMA_W = B (SIG0 - VDBC) B, DELTA_W = X - B X B, BEMAT = -B X,
+// EBMAT = -X B, ALAM = (N - B N B) 2/nspin.  Only the correlated blocks are
+// written.  A B B that cannot be inverted stops the run; a non-Hermitian
+// input or result is reported and left as it is.
+void VUR_LMTMAS(PassContext& c);
+
+// HMAT = eguz + Y (E - eguz) Y + P^H (SIGMA_W + DELTA_W) P and OMAT = 1 on
+// the window of point k, with Y = 1 + P^H (B - 1) P.  `slot` is not read.
+void VUR_GETKMAT(PassContext& c, int k, int slot);
+
+}  // namespace dmft

@@ -1,0 +1,45 @@
+#pragma once
+// MIXGUZ: the Gutzwiller quantities of the correlated shells (SIG0, VDBC,
+// BMAS, EIMP, OINV) and the chemical potential, carried from one DMFT
+// iteration to the next by the modified Broyden kernel on the DMFT mixing
+// history file.
+
+#include "hubfile/hub_state.h"
+#include "scfsetup/broyden.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace engine {
+class MemoryBook;
+}
+
+namespace gutzwiller {
+
+// What MIXGUZ keeps over the whole run.
+struct GuzMixer {
+    std::filesystem::path history;  // the DMFT mixing history file
+    int nbroy = 15;                 // INIFILE nbroy (Ntermem)
+    int mter = 0;
+    bool restart = false;
+    double alpha = 0.0;             // lives for the process
+    bool started = false;
+    scfsetup::BroydenHistory kernel;
+    double accuracy = 0.0;          // change measure of the last mixing call
+    // Set by the impurity step when a shell's solver failed in this
+    // iteration: the iteration is then never the converged one.
+    bool solver_failed = false;
+    // A DMFT loop of the run ended on its iteration limit (or on a failed
+    // solver) instead of its tolerance: the run ends not converged.
+    bool limit_reached = false;
+};
+
+// mode 0 stores the iteration's starting values; mode 1 mixes the solver's
+// output into them.  converged becomes 1 when the change is within epsdmf
+// and no shell failed; the last iteration (iter = ndit) sets it too and
+// writes back the unmixed values, and unless it converged it says so and
+// marks limit_reached.  ndit = 1: nothing happens.
+void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, GuzMixer& mixer, int iter,
+            int& converged, int mode, const std::function<void()>& poll = {}, engine::MemoryBook* memory = nullptr);
+
+}  // namespace gutzwiller

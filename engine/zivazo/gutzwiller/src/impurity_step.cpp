@@ -1,0 +1,218 @@
+#include "gutzwiller/impurity_step.h"
+
+#include "gutzwiller/guzfile.h"
+#include "gutzwiller/kernels.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/coulomb.h"
+#include "harmonics/gaunt.h"
+#include "impurity/dmft_energy.h"
+#include "impurity/shell_frames.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gutzwiller {
+
+namespace {
+
+using zivazo::hub::LocalSet;
+using impurity::AtomSlice;
+using impurity::ShellMatrix;
+
+// The nine matrices in the order they travel.
+enum Travel { kSIGC = 0, kSIG0, kEIMP, kOINV, kBMAS, kEKIN, kDHUB, kVHUB, kVDBC, kTravel };
+
+std::string shell_name(int atom, int l) { return "atom " + std::to_string(atom) + ", l = " + std::to_string(l); }
+
+// The Sigma0-Vdbc correction: Re(SIGD . DHUB) element by element over every
+// atom, spin-block kind, spin and l-block.
+double sigma_correction(const zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in) {
+    const LocalSet& sigd = hub.mats.sigma_d;
+    const LocalSet& dhub = hub.mats.local[zivazo::hub::DHUB];
+    if (sigd.nlm() == 0 || dhub.nlm() == 0) return 0.0;
+    double e = 0.0;
+    for (int atom = 1; atom <= in.natom; ++atom) {
+        int count = 0;
+        for (int l = 0; l <= in.lmaxb_of_atom(atom); ++l) count += (2 * l + 1) * (2 * l + 1);
+        for (int t = 1; t <= in.norbs; ++t)
+            for (int s = 1; s <= in.nspin; ++s)
+                for (int k = 0; k < count && k < sigd.nlm(); ++k) e += (sigd(k, atom, s, t) * dhub(k, atom, s, t)).real();
+    }
+    return e;
+}
+
+struct ShellRoad {
+    impurity::ShellFrame frame;
+    impurity::TransformationPair pair;
+    int code = 0;
+    std::vector<std::vector<int>> labels;
+};
+
+}  // namespace
+
+GuzStepResult VUR_IMPGUZ(GuzStep& step) {
+    GuzStepResult result;
+    auto& hub = step.hub;
+    const auto& in = step.in;
+    if (hub.ctrl.scheme != zivazo::hub::SCHEME_GUZ) return result;
+    if (step.poll) step.poll();
+    GuzEnergies& en = result.energies;
+    en.corr = sigma_correction(hub, in);
+
+    std::unique_ptr<harmonics::GauntTable> own_gaunt;
+    const harmonics::GauntTable* gaunt = step.gaunt;
+    if (!gaunt) {
+        own_gaunt = std::make_unique<harmonics::GauntTable>(harmonics::make_gaunt_table(in.lmax()));
+        gaunt = own_gaunt.get();
+    }
+    auto& corr = hub.corr;
+    auto& m = hub.mats;
+    LocalSet* sets[kTravel] = {&m.sigma_c, &m.sigma_0, &m.local[zivazo::hub::EIMP], &m.local[zivazo::hub::OINV],
+                               &m.local[zivazo::hub::BMAS], &m.ekin, &m.local[zivazo::hub::DHUB],
+                               &m.local[zivazo::hub::VHUB], &m.local[zivazo::hub::VDBC]};
+    const int nlm = m.local[zivazo::hub::DHUB].nlm();
+    GuzSettings settings;
+
+    for (const zivazo::hub::Shell& sh : zivazo::hub::correlated_shells(in, corr)) {
+        const int l = sh.l, atom = sh.atom, n = 4 * l + 2;
+        const std::string name = shell_name(atom, l);
+        if (corr.imprun(l, atom) != 1) engine::TERMINATE("<GUZ_GUZBND: RunImp should be 1");
+        const std::vector<int>& kstates = corr.kstates(l, atom).front();
+        check_labels(kstates, name);
+        int ndeg = 0;
+        for (int p = 0; p < n; ++p) ndeg += kstates[static_cast<std::size_t>(p)] != 0 ? 1 : 0;
+
+        const harmonics::AtomCoulomb w = harmonics::atom_coulomb(
+            in.lmax(), in.lmaxb_of_atom(atom), [&](int q) -> const std::vector<double>& { return corr.slater(q, atom); },
+            *gaunt);
+        const double U = w.U(l);
+        double J = w.J(l);
+
+        // Input road: local frame, solver harmonics, Hermitian, averaged over labels.
+        ShellRoad road;
+        road.frame = impurity::build_frame(l, corr.inp(l, atom), nlm, in.nspin, in.norbs);
+        road.code = corr.crdsys(l, atom);
+        road.labels = {kstates};
+        if (road.code >= 1 && road.code <= 4) {
+            road.pair = impurity::fixed_pair(l, road.code);
+        } else if (road.code == 6 && m.csys.nlm() > 0) {
+            auto assembled = [&](const LocalSet& set) {
+                ShellMatrix a(n);
+                impurity::assemble(AtomSlice(set, atom, in.nspin, in.norbs), road.frame, a);
+                return a;
+            };
+            road.pair = impurity::matrix_pair(assembled(m.csys), assembled(m.csysinv), true);
+        } else if (road.code != 0) {
+            engine::stop_in("VUR_IMPGUZ", {"Shell " + name + ": the Gutzwiller solver takes its matrices in the cubic, "
+                                           "spherical, spinor, relcub or custom harmonics (crdsys)."});
+        }
+        std::vector<ShellMatrix> full(kTravel, ShellMatrix(n));
+        for (int q = 0; q < kTravel; ++q) {
+            if (sets[q]->nlm() == 0) continue;
+            const bool occupation = q == kDHUB;
+            const AtomSlice x = impurity::rotate_in(AtomSlice(*sets[q], atom, in.nspin, in.norbs), road.frame, occupation);
+            impurity::assemble(x, road.frame, full[static_cast<std::size_t>(q)], occupation ? in.nspin / 2.0 : 1.0);
+            if (road.code != 0) impurity::change_representation(road.code, road.pair, full[static_cast<std::size_t>(q)], true);
+            impurity::hermitise(full[static_cast<std::size_t>(q)]);
+            impurity::average_labels(full[static_cast<std::size_t>(q)], road.labels);
+        }
+        auto diag = [&](int q, int p) { return full[static_cast<std::size_t>(q)](p, p).real(); };
+
+        std::vector<int> lab, pos;
+        std::vector<double> e, nocc, R, D;
+        std::vector<DcOrbital> orb;
+        for (int p = 1; p <= n; ++p) {
+            if (kstates[static_cast<std::size_t>(p - 1)] == 0) continue;
+            pos.push_back(p);
+            lab.push_back(kstates[static_cast<std::size_t>(p - 1)]);
+            e.push_back(diag(kEKIN, p));
+            nocc.push_back(diag(kDHUB, p));
+            R.push_back(diag(kBMAS, p));
+            D.push_back(diag(kVHUB, p));
+            DcOrbital o;
+            o.half = p <= 2 * l + 1 ? 0 : 1;
+            o.eimp = diag(kEIMP, p);
+            o.oinv = diag(kOINV, p);
+            o.dhub = diag(kVHUB, p);
+            o.vdc = diag(kVDBC, p);
+            orb.push_back(o);
+        }
+        double rsum = 0.0;
+        for (double r : R) rsum += r;
+        if (rsum <= 1.0e-8)
+            for (double& r : R) r = 1.0;  // first iteration: no renormalisation yet
+        const std::vector<double> R0 = R, D0 = D, n0 = nocc;
+
+        read_guzfile(corr.impinfo(l, atom), ndeg, name, settings);
+        const int solver = corr.solver(l, atom);
+        double E = 0.0;
+        if (solver == 101 || solver == 102) {
+            settings.p = {U, U, 0.0, 0.0, 0.0};
+            int status = kGuzOk;
+            if (solver == 101)
+                gw_run_crf(settings, lab, e, nocc, R, D, E, status);
+            else
+                gw_run_sun(settings, lab, e, nocc, R, D, E, status);
+            J = 0.0;
+            if (status >= 1) {
+                R = R0;
+                D = D0;
+                E = 0.0;
+                result.solver_failed = true;
+                const char* text = status == 1 ? " Gutzwiller sub fails 1: try.ge.20"
+                                               : " Gutzwiller sub fails 2: iter.ge.GW_Maximum_ITER";
+                engine::write_line(text);
+                engine::write_line(text);
+            }
+        }
+
+        DcShell dc;
+        dc.code = corr.dcount(l, atom);
+        dc.U = U;
+        dc.J = J;
+        dc.a = corr.aconst(l, atom);
+        dc.eguz = hub.mesh.eguz;
+        for (std::size_t k = 0; k < orb.size(); ++k) {
+            dc.n_in[static_cast<std::size_t>(orb[k].half)] += n0[k];
+            dc.n_imp[static_cast<std::size_t>(orb[k].half)] += nocc[k];
+            orb[k].D = D[k];
+            orb[k].R = R[k];
+            orb[k].n = nocc[k];
+        }
+        en.double_counting += guz_double_counting(dc, orb);
+        en.interaction += E;
+
+        // The results, diagonal in the local frame and solver harmonics.
+        std::vector<ShellMatrix> out(kTravel, ShellMatrix(n));
+        for (int p = 1; p <= n; ++p) out[kBMAS](p, p) = 1.0;
+        for (std::size_t k = 0; k < pos.size(); ++k) {
+            const int p = pos[k];
+            out[kSIGC](p, p) = out[kSIG0](p, p) = out[kVHUB](p, p) = D[k];
+            out[kBMAS](p, p) = std::abs(R[k]);
+            out[kVDBC](p, p) = orb[k].vdc;
+        }
+        for (int q : {kSIGC, kSIG0, kBMAS, kVHUB, kVDBC}) {
+            if (sets[q]->nlm() == 0) continue;
+            ShellMatrix& a = out[static_cast<std::size_t>(q)];
+            impurity::average_labels(a, road.labels);
+            impurity::hermitise(a);
+            if (road.code != 0) impurity::change_representation(road.code, road.pair, a, false);
+            AtomSlice x = impurity::rotate_in(AtomSlice(*sets[q], atom, in.nspin, in.norbs), road.frame);
+            impurity::disassemble(a, road.frame, x);
+            impurity::rotate_out(x, road.frame).store_block(*sets[q], atom, l, in.nspin, in.norbs);
+        }
+    }
+
+    en.band = step.band_energy;
+    write_energy_summary(en);
+    if (step.kept) {
+        double total = en.total();
+        impurity::VUR_KEEPVAL(*step.kept, total, 1);
+    }
+    return result;
+}
+
+}  // namespace gutzwiller

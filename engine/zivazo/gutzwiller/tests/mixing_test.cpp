@@ -1,0 +1,112 @@
+// MIXGUZ: the first full step hands the output on unmixed but judges
+// nothing, later steps mix, the level shift reaches SIG0, VHUB and SIGC
+// alike, and a loop that ends on its last iteration without meeting the
+// tolerance (or on a failed solver) is marked not converged.
+#include "gutzwiller/mixing.h"
+
+#include "engine/testing/captured_output.h"
+#include "engine/testing/unique_temp_path.h"
+#include "harmonics/lblock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace gutzwiller;
+using zivazo::hub::cplx;
+
+struct MixCase {
+    zivazo::hub::HubRunInputs in;
+    zivazo::hub::HubState hub;
+    GuzMixer mixer;
+    const int e = harmonics::lblock_index(2, 1, -1);  // an element of the d block
+
+    MixCase() {
+        in.natom = 1;
+        in.nspin = 2;
+        in.norbs = 1;
+        in.sort_of_atom = {0};
+        in.lmaxb = {2};
+        hub.corr.catom = {1};
+        hub.corr.cshell = zivazo::hub::ShellTable<int>(2, 1, 0);
+        hub.corr.cshell(2, 1) = 3;
+        auto make = [&] { return zivazo::hub::LocalSet(35, 1, 2, 1); };
+        for (auto& set : hub.mats.local) set = make();
+        hub.mats.sigma_0 = hub.mats.sigma_c = make();
+        hub.iter.ndit = 5;
+        hub.iter.broy = false;
+        hub.iter.admix1 = 1.0;
+        hub.iter.mixing = 0.5;
+        hub.iter.epsdmf = 1e-6;
+        mixer.history = engine::testing::unique_temp_path("mixguz-history");
+    }
+    ~MixCase() { std::filesystem::remove(mixer.history); }
+
+    void set(double sig0, double bmas, double chem) {
+        hub.mats.sigma_0(e, 1, 2, 1) = sig0;
+        hub.mats.local[zivazo::hub::BMAS](e, 1, 2, 1) = bmas;
+        hub.mesh.chem = chem;
+    }
+    int mix(int iter, int mode, int converged = 7) {
+        engine::testing::CapturedOutput quiet;
+        MIXGUZ(hub, in, mixer, iter, converged, mode);
+        log = quiet.str();
+        return converged;
+    }
+    std::string log;
+};
+
+TEST(GuzMixing, LinearStepsAndWriteBack) {
+    MixCase m;
+    m.set(1.0, 0.8, 0.1);
+    EXPECT_EQ(m.mix(1, 0), 0);
+    m.set(2.0, 0.6, 0.3);
+    EXPECT_EQ(m.mix(1, 1), 0);  // admix1 = 1: unmixed, and not a converged step
+    EXPECT_EQ(m.hub.mats.sigma_0(m.e, 1, 2, 1), 2.0);
+    EXPECT_EQ(m.mix(2, 0), 0);  // the input is stored already
+    m.set(3.0, 0.5, 0.5);
+    EXPECT_EQ(m.mix(2, 1), 0);
+    auto& mats = m.hub.mats;
+    for (const cplx v : {mats.sigma_0(m.e, 1, 2, 1), mats.local[zivazo::hub::VHUB](m.e, 1, 2, 1), mats.sigma_c(m.e, 1, 2, 1)})
+        EXPECT_NEAR(v.real(), 2.5, 1e-14);
+    EXPECT_NEAR(mats.local[zivazo::hub::BMAS](m.e, 1, 2, 1).real(), 0.55, 1e-14);
+    EXPECT_NEAR(m.hub.mesh.chem, 0.4, 1e-14);
+    EXPECT_NE(m.log.find(" Mixing, Iter-Weight="), std::string::npos);
+    EXPECT_FALSE(m.mixer.limit_reached);
+}
+
+TEST(GuzMixing, ConvergenceAndTheLastIteration) {
+    struct Case { const char* what; bool repeat_output; bool failed; int converged; bool limit; };
+    const Case cases[] = {
+        {"same output twice: converged", true, false, 1, false},
+        {"a failed solver is never converged", true, true, 1, true},  // ends at ndit, marked
+        {"still moving at ndit", false, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        MixCase m;
+        m.hub.iter.ndit = c.repeat_output && !c.failed ? 5 : 2;
+        m.set(1.0, 0.8, 0.1);
+        m.mix(1, 0);
+        m.set(2.0, 0.6, 0.3);
+        m.mix(1, 1);
+        m.mix(2, 0);
+        if (!c.repeat_output) m.set(3.0, 0.5, 0.5);
+        else m.set(2.0, 0.6, 0.3);
+        m.mixer.solver_failed = c.failed;
+        const int converged = m.mix(2, 1);
+        EXPECT_EQ(converged, c.converged) << c.what;
+        EXPECT_EQ(m.mixer.limit_reached, c.limit) << c.what;
+        // converged or final: the solver output unmixed
+        EXPECT_EQ(m.hub.mats.sigma_0(m.e, 1, 2, 1).real(), c.repeat_output ? 2.0 : 3.0) << c.what;
+        EXPECT_EQ(m.log.find("did not converge") != std::string::npos, c.limit) << c.what;
+    }
+    MixCase one;
+    one.hub.iter.ndit = 1;
+    one.set(1.0, 0.8, 0.1);
+    EXPECT_EQ(one.mix(1, 1, 7), 7);  // a single iteration: nothing happens
+    EXPECT_FALSE(std::filesystem::exists(one.mixer.history));
+}
+
+}  // namespace
