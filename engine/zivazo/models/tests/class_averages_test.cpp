@@ -1,6 +1,7 @@
 // Class averages: members of one class share their mean, others stay.
 
 #include "models/class_averages.h"
+#include "models/semicircle.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,25 @@ TEST(ClassAverages, MembersShareTheirMeanOthersStay) {
     EXPECT_EQ(at(1, 2, 2), std::complex<double>(2.0, 1.0));
     EXPECT_EQ(at(1, 0, 2), std::complex<double>(9.0, 0.0));  // off-diagonal untouched
     EXPECT_EQ(at(0, 0, 0), std::complex<double>(0.0, 0.0));
+}
+
+// Bethe bath: t^2 G_sc(z) decays as t^2/z, has Im opposite to Im z in both
+// half planes, and equals t^2 times the Hilbert transform of the semicircle
+// (sum over a fine midpoint grid of rho(e) = sqrt(4t^2 - e^2)/(2 pi t^2)).
+TEST(Semicircle, BetheHybridisation) {
+    const double t = 0.5;
+    for (const std::complex<double> z : {std::complex<double>(0.0, 0.3), std::complex<double>(0.2, -0.7),
+                                         std::complex<double>(-1.3, 0.05), std::complex<double>(0.0, -40.0)}) {
+        const std::complex<double> d = LIB_SEMIHILB(t, z);
+        EXPECT_LT(d.imag() * z.imag(), 0.0) << z;
+        const int n = 200000;
+        std::complex<double> h = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double e = -2 * t + (i + 0.5) * 4 * t / n;
+            h += std::sqrt(4 * t * t - e * e) / (2 * 3.141592653589793 * t * t) / (z - e) * (4 * t / n);
+        }
+        EXPECT_NEAR(std::abs(d - t * t * h), 0.0, 2e-4) << z;
+    }
 }
 
 }  // namespace
