@@ -86,5 +86,36 @@ TEST_F(SolverRun, HalfFilledShellInTheSemicircularBath) {
     }
 }
 
+// The work arrays take the shapes of the settings of each "A"; "D" frees.
+TEST(WorkArrays, ShapesFollowTheCurrentSettings) {
+    QmcFile f;
+    f.shel.Lorb = 0;
+    f.shel.Nrat = 0;
+    f.shel.Nmomx = 5;
+    f.shel.npld = 0;
+    f.mesh.Nmsm = 50;
+    ImpurityWorkArrays w;
+    QMC_ALLOCATE('a', f, w);
+    EXPECT_FALSE(w.allocated);
+    QMC_ALLOCATE('A', f, w);
+    EXPECT_EQ(w.ImpMom1.size(), 2u * 2 * 11);
+    EXPECT_EQ(w.ImpMsb4.size(), 2u * 2 * 51);
+    EXPECT_EQ(w.ImpLoc6.size(), 4u);
+    EXPECT_TRUE(w.ImpRat1.empty());
+    EXPECT_TRUE(w.ImpPld4.empty());
+    // A d shell with six poles read next: a second "A" reshapes.
+    f.shel.Lorb = 2;
+    f.shel.Nrat = 6;
+    f.shel.Nmomx = 6;
+    QMC_ALLOCATE('A', f, w);
+    EXPECT_EQ(w.ImpMom2.size(), 10u * 10 * 13);
+    EXPECT_EQ(w.ImpRat3.size(), 10u * 10 * 6);
+    EXPECT_EQ(w.ImpMsb1.size(), 10u * 10 * 51);
+    EXPECT_EQ(w.at(1, 0, 1), 100u + 1);
+    QMC_ALLOCATE('D', f, w);
+    QMC_ALLOCATE('D', f, w);
+    EXPECT_TRUE(w.ImpMom2.empty());
+}
+
 }  // namespace
 }  // namespace qmc_fits
