@@ -68,7 +68,6 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
     const Case cases[] = {
         {"ini+str", "Phonons: scf", "phonons (code 4)"},
         {"ini", "phonons:+magnons:", "magnons (code 5)"},
-        {"qmc+ini", "", "qmc (code 7)"},
         {"ihi+flo", "scf", "floquet (code 9)"},
         {"mdl", "imw", "models (code 1)"},
     };
@@ -96,7 +95,7 @@ TEST(ZivazoProgram, SeveralArgumentsMakeOneCommandLine) {
     const std::string first = run.dir.string() + "/my";
     EngineRun child({first, "dir|" + work + "|/d|case.ctr|case.log|case.abr"}, run.dir);
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_NE(child.out().find(" Run mode qmc (code 7) is not available"), std::string::npos) << child.out();
+    EXPECT_NE(child.out().find("\nRUNMODE string contains errors.\n"), std::string::npos) << child.out();
 }
 
 TEST(ZivazoProgram, FatalInputFaultsEndWithTheStopLine) {
@@ -134,7 +133,8 @@ TEST(ZivazoProgram, TerminalReadsTheThreeLinesFromStandardInput) {
     ASSERT_TRUE(child.wait_for_output(" INPINFO? ", kPromptWait));
     child.send("qmc\nscf\n");
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_NE(child.out().find(" PROJECT?  INPINFO?  RUNMODE?  Run mode qmc (code 7) is not available"),
+    EXPECT_NE(child.out().find(" PROJECT?  INPINFO?  RUNMODE? "), std::string::npos) << child.out();
+    EXPECT_NE(child.out().find("\nRUNMODE string contains errors.\n"),
               std::string::npos)
         << child.out();
 }

@@ -1,0 +1,133 @@
+#include "qmc_fits/qmc_mode.h"
+
+#include "dmftmesh/frequency_mesh.h"
+#include "engine/run_stop.h"
+#include "kernels/charconv.h"
+#include "keyinput/records.h"
+#include "qmc_fits/qmc_settings.h"
+#include "qmc_fits/solver_run.h"
+#include "qmc_fits/work_arrays.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/print_heading.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace qmc_fits {
+namespace {
+
+// The text without its trailing blanks (leading blanks show where a kind was cut).
+std::string right_trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+bool cut(std::string& text, std::string_view code) {
+    int found = 0;
+    kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
+    return found != 0;
+}
+
+// Step A for one control line; returns the normalised form.
+std::string check_line(std::string& line, std::string_view what, std::initializer_list<std::string_view> kinds,
+                       bool& first_found) {
+    const std::string normal = zivazo::padded(zivazo::lower_without_blanks(line), 130);
+    std::string work = normal;
+    if (work[0] == ' ') work = zivazo::padded("Error: Blank " + std::string(what) + " String!", 130);
+    bool first = true;
+    for (std::string_view k : kinds) {
+        const bool found = cut(work, k);
+        if (first) first_found = found;
+        first = false;
+    }
+    if (work.find_first_not_of("+ ") != std::string::npos) {
+        const std::string w(what);
+        engine::stop_in("CTRLINF", {w + " string contains errors.", w + " string read      :", right_trimmed(normal),
+                                    w + " string translated:", right_trimmed(work)});
+    }
+    line = normal;
+    return normal;
+}
+
+void delete_if_requested(const std::string& name, bool requested) {
+    if (!requested || !std::filesystem::exists(name)) return;
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    if (ec) engine::stop_in("QMC_SETUP", {"The file " + name, "cannot be deleted: " + ec.message()});
+    engine::write_line(" " + name + " DELETED !");
+}
+
+}  // namespace
+
+bool QMC_CTRLINF(zivazo::RunState& run) {
+    bool qmc = false, unused = false;
+    check_line(run.INPINFO, "INPINFO", {"qmc"}, qmc);
+    check_line(run.RUNMODE, "RUNMODE", {"out", "qms", "grf"}, unused);
+    return qmc;
+}
+
+void QMC_DRIVER(zivazo::RunState& run) {
+    const bool qmc_file = QMC_CTRLINF(run);
+    const std::string project = zivazo::trimmed(run.project);
+    QmcFile f;
+    if (qmc_file) f = QMC_READQMC(zivazo::file_name(project, "qmc"));
+
+    std::string runmode = run.RUNMODE;
+    const bool out = cut(runmode, "out"), qms = cut(runmode, "qms"), grf = cut(runmode, "grf");
+    delete_if_requested(zivazo::file_name(project, "qms"), qms);
+    // The grid output needs the pole fit and the GRFFILE writer of this mode.
+    if (grf) engine::TERMINATE("Grid output (grf) of the qmc mode is not available in this build.");
+    const std::string outfile = zivazo::file_name(project, "out");
+    delete_if_requested(outfile, out);
+    if (out) {
+        if (run.outfile.is_open()) run.outfile.close();
+        run.outfile.open(outfile, std::ios::out | std::ios::trunc);
+        if (!run.outfile) engine::stop_in("QMC_SETUP", {"The output file OUTFILE " + outfile, "cannot be created."});
+        run.outfile_path = outfile;
+        run.keep_outfile = true;
+        run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
+    }
+
+    const int family = f.qmc.method / 10;
+    if (family == 1 || family == 2) {
+        dmftmesh::MeshSettings ms;
+        ms.nmsb = f.mesh.nmsb;
+        ms.nmsl = f.mesh.nmsl;
+        ms.nomg = f.mesh.nomg;
+        ms.temp = f.mesh.temp;
+        ms.obnd = f.mesh.obnd;
+        ms.wmin = f.mesh.wmin;
+        ms.wmax = f.mesh.wmax;
+        ms.grid = f.mesh.grid;
+        dmftmesh::FrequencyMeshes meshes;
+        dmftmesh::HUB_MSBMESH(ms, meshes);
+        if (f.mesh.grid != 2)
+            engine::TERMINATE("<QMC_SETUP>:: the qmc mode solves on the Matsubara mesh: set grid = imag in QMCFILE");
+        ImpurityWorkArrays w;
+        QMC_ALLOCATE('A', f, w);
+        const SolverRunContext ctx{f, meshes, true};
+        if (family == 1)
+            QMC_QMCZUN(ctx, w);
+        else
+            QMC_QMCMOQ(ctx, w);
+        // The shell's occupations and the Green function at the first frequencies.
+        const int ndim = f.shel.Ndim();
+        double total = 0.0;
+        for (int i = 0; i < ndim; ++i) {
+            std::ostringstream line;
+            line << " n(" << i + 1 << ") = " << w.ImpMom2[w.mom(i, i, 0)].real();
+            total += w.ImpMom2[w.mom(i, i, 0)].real();
+            zivazo::print_line(run, line.str());
+        }
+        zivazo::print_line(run, " n(shell) = " + std::to_string(total));
+        for (int k = 0; k <= std::min(f.mesh.nmsb, 3); ++k) {
+            std::ostringstream line;
+            line << " w = " << meshes.wmsb[static_cast<std::size_t>(k)] << "  G(1,1) = " << w.ImpMsb1[w.at(0, 0, k)]
+                 << "  Sigma(1,1) = " << w.ImpMsb2[w.at(0, 0, k)];
+            zivazo::print_line(run, line.str());
+        }
+        QMC_ALLOCATE('D', f, w);
+    }
+    zivazo::PRINT_HEADING(run, "<QMC> stopped");
+}
+
+}  // namespace qmc_fits

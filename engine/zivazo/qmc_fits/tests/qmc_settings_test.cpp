@@ -1,0 +1,173 @@
+// QMCFILE read from small files: defaults, accepted spellings, the derived
+// shell data, the rewrite, and the values refused at input with their key.
+
+#include "qmc_fits/qmc_settings.h"
+
+#include "engine/run_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace qmc_fits {
+namespace {
+
+class QmcSettingsRead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("qmcfile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        engine::set_output(&log);
+    }
+    void TearDown() override {
+        engine::set_output(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    std::string write(const std::string& body, const std::string& first = "<FILE=QMCFILE,INPUT=MODERN>") {
+        const std::string path = (dir / "case.qmc").string();
+        std::ofstream(path) << first << "\n" << body;
+        return path;
+    }
+    // The stop of a read: its message and the lines printed before it.
+    std::string refusal(const std::string& body) {
+        try {
+            QMC_READQMC(write(body));
+        } catch (const engine::RunStop& stop) {
+            return stop.message() + " | " + log.str();
+        }
+        return "accepted";
+    }
+    std::filesystem::path dir;
+    std::ostringstream log;
+};
+
+const std::string kCtrl = "<section=ctrl>\nmethod = qmcjw1\n";
+
+TEST_F(QmcSettingsRead, DefaultsOfAFileWithOnlyTheMethod) {
+    const std::string path = write(kCtrl);
+    const QmcFile f = QMC_READQMC(path);
+    EXPECT_EQ(f.qmc.method, 21);
+    EXPECT_EQ(f.qmc.ntau, 8);
+    EXPECT_EQ(f.qmc.nwup, 5000);
+    EXPECT_EQ(f.qmc.nswp, 10000);
+    EXPECT_EQ(f.qmc.nsmp, 1);
+    EXPECT_EQ(f.qmc.momt, -1);
+    EXPECT_DOUBLE_EQ(f.qmc.omgt, 10.0);
+    EXPECT_DOUBLE_EQ(f.qmc.beta, 1000.0);
+    EXPECT_EQ(f.mesh.nmsb, 50);
+    EXPECT_EQ(f.mesh.nomg, 100);
+    EXPECT_EQ(f.mesh.grid, 2);
+    EXPECT_EQ(f.mesh.Nmsm, 50);
+    EXPECT_EQ(f.shel.Lorb, 0);
+    EXPECT_EQ(f.shel.Ndim(), 2);
+    EXPECT_EQ(f.shel.NrunSHL, 1);
+    EXPECT_EQ(f.shel.kst(0, 0), 1);
+    EXPECT_EQ(f.shel.kst(1, 0), 2);
+    EXPECT_EQ(f.shel.kint, 2);
+    EXPECT_EQ(f.shel.npol, 3);
+    EXPECT_EQ(f.shel.Nrat, 4);
+    EXPECT_EQ(f.shel.Nmomx, 5);
+    EXPECT_EQ(f.shel.kcrd, 2);
+    EXPECT_EQ(f.shel.verboc, 1);
+    // Rewritten with the section titles behind the headers.
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("! CONTROL PARAMETERS:"), std::string::npos) << text;
+}
+
+TEST_F(QmcSettingsRead, OverwriteFalseLeavesTheFile) {
+    const std::string path = write(kCtrl, "<FILE=QMCFILE, INPUT = Modern, OVERWRITE = FALSE>");
+    const auto before = std::filesystem::last_write_time(path);
+    std::ifstream in0(path);
+    const std::string text0((std::istreambuf_iterator<char>(in0)), std::istreambuf_iterator<char>());
+    QMC_READQMC(path);
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, text0);
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
+TEST_F(QmcSettingsRead, AcceptedSpellingsAndDerivedShellData) {
+    const QmcFile f = QMC_READQMC(write(
+        "<section=ctrl>\nmethod = QMCJW2\nverboc = auto\n"
+        "<section=mesh>\ntemp = 0.003\n"
+        "<section=shel>\ncstate = El@0::3d\nnfill = 3\nnfluc = 1\naxmag = 1, 1, 0\ncrdsys = Cubic\nimprun = 2\n"
+        "kstates(:) = 1 2 3 4 0 0 0 0 0 0\nsigint = momn\nnpol = 7\nf0 = 4\nf2 = 8\nf4 = 5\n"
+        "<section=sets>\nmomt = -3\n"));
+    EXPECT_EQ(f.qmc.method, 22);
+    EXPECT_EQ(f.qmc.momt, -3);
+    EXPECT_EQ(f.shel.Lorb, 2);
+    EXPECT_EQ(f.shel.kcrd, 1);
+    EXPECT_NEAR(f.shel.axmag[0], std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(f.shel.axmag[2], 0.0, 1e-12);
+    EXPECT_EQ(f.shel.Nrat, 8);
+    EXPECT_EQ(f.shel.Nmomx, 8);
+    EXPECT_EQ(f.shel.Slater[2], 5.0);
+    EXPECT_EQ(f.shel.Slater[3], 0.0);
+    const std::vector<int> window = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(f.shel.FillWindow, window);
+    EXPECT_EQ(f.shel.kst(3, 0), 4);
+    EXPECT_EQ(f.shel.kst(4, 0), 0);
+    EXPECT_EQ(f.shel.kst(9, 1), 10);  // run 2 without a line keeps 1..Ndim
+    EXPECT_NE(log.str().find("Inverse temperature not interger"), std::string::npos);
+}
+
+TEST_F(QmcSettingsRead, RefusedValuesNameTheirKey) {
+    struct Case {
+        std::string body, message;
+    };
+    const Case cases[] = {
+        {"<section=ctrl>\n", "Syntax error in control line METHOD"},
+        {"<section=ctrl>\nmethod = qmcjw3\n", "Syntax error in control line METHOD"},
+        {kCtrl + "<section=sets>\nntau = 3\n", "<SECTION=SETS>, ntau = 3"},
+        {kCtrl + "<section=sets>\nnswp = 0\n", "<SECTION=SETS>, nswp = 0"},
+        {kCtrl + "<section=sets>\nnsmp = 0\n", "<SECTION=SETS>, nsmp = 0"},
+        {kCtrl + "<section=sets>\nnswp = 3\nnsmp = 5\n", "<SECTION=SETS>, nswp = 3"},
+        {kCtrl + "<section=sets>\nmomt = 0\n", "<QMC_QMCZUN>:: MomT must be ODD"},
+        {kCtrl + "<section=sets>\nmomt = 3\nomgt = -2\n", "<SECTION=SETS>, omgt = "},
+        {kCtrl + "<section=mesh>\ngrid = real\nnomg = 20\n", "<SECTION=DMFT>, nmsb = 50"},
+        {kCtrl + "<section=mesh>\nkfrm = none\n", "Keyword KFRM not recognized in QMCFILE"},
+        {kCtrl + "<section=mesh>\ntemp = 0\n", "T should not be 0 if grid=IMAG"},
+        {kCtrl + "<section=shel>\nimprun = 15\n", "<SECTION=SHEL>, imprun = 15"},
+        {kCtrl + "<section=shel>\nsigint = mom6\n", "RATMOM6 not ready"},
+        {kCtrl + "<section=shel>\nsigint = mom2\nnpol = 3\n", "<QMC_READQMC>::NRAT.NE.NPOL+1"},
+        {kCtrl + "<section=shel>\nsigint = momn\nnpol = 4\n", "<SECTION=SHEL>, npol = 4"},
+        {kCtrl + "<section=shel>\naxmag = 0, 0, 0\n", "<READMDL> ::AxMag = 0,0,0"},
+        {kCtrl + "<section=shel>\ncstate = El@0::2p\nkstates(:) = 1 1 1 0 0 0\n", "Wrong kstates(:) pointer"},
+        {kCtrl + "<section=shel>\ncrdsys = cub\n", "Coordinate system not recognized"},
+        {kCtrl + "<section=sets>\nntau = 8\nbogus = 1\n", "SETS"},
+    };
+    for (const Case& c : cases) {
+        log.str("");
+        const std::string got = refusal(c.body);
+        EXPECT_NE(got.find(c.message), std::string::npos) << c.body << "\n got: " << got;
+    }
+    // The first family measures nswp times after nsmp sweeps each: nswp < nsmp is fine.
+    log.str("");
+    EXPECT_EQ(refusal("<section=ctrl>\nmethod = qmcqx1\n<section=sets>\nnswp = 3\nnsmp = 5\n"), "accepted");
+    EXPECT_EQ(refusal(kCtrl + "<section=mesh>\ngrid = real\ntemp = 0\nnomg = 60\n"), "accepted");
+}
+
+TEST_F(QmcSettingsRead, MissingOrForeignFileStops) {
+    try {
+        QMC_READQMC((dir / "absent.qmc").string());
+        FAIL();
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.message(), "<QMCFILE> not found!");
+    }
+    try {
+        QMC_READQMC(write(kCtrl, "<FILE=QMCFILE>"));
+        FAIL();
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.message(), "<QMCFILE> format not recognized!");
+    }
+}
+
+}  // namespace
+}  // namespace qmc_fits

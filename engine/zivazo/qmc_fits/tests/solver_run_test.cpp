@@ -1,0 +1,121 @@
+// The qmc mode's solver run on an s shell in the semicircular bath at
+// particle-hole symmetry (chem - eloc = U/2): occupation 1/2 and a purely
+// imaginary G(i w), for both families; the diagonal form clears off-diagonal
+// results.
+
+#include "qmc_fits/solver_run.h"
+
+#include "engine/run_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qmc_fits {
+namespace {
+
+class SolverRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("qmcrun_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir);
+        engine::set_output(&log);
+    }
+    void TearDown() override {
+        engine::set_output(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    QmcFile read(const std::string& method) {
+        const std::string path = (dir / "semicircle.qmc").string();
+        std::ofstream(path) << "<FILE=QMCFILE,INPUT=MODERN,OVERWRITE=FALSE>\n"
+                            << "<section=ctrl>\nmethod = " << method << "\nverboc = none\n"
+                            << "<section=mesh>\nnmsb = 12\nnmsl = 31\ntemp = 0.25\nchem = 1.0\n"
+                            << "<section=shel>\ncstate = El@0::1s\nf0 = 2.0\nsigint = none\n"
+                            << "<section=sets>\nntau = 16\nnwup = 100\nnswp = 2000\nnsmp = 1\n";
+        return QMC_READQMC(path);
+    }
+    std::filesystem::path dir;
+    std::ostringstream log;
+};
+
+TEST_F(SolverRun, HalfFilledShellInTheSemicircularBath) {
+    for (const char* method : {"qmcjw1", "qmcqx1"}) {
+        const QmcFile f = read(method);
+        dmftmesh::MeshSettings ms;
+        ms.nmsb = f.mesh.nmsb;
+        ms.nmsl = f.mesh.nmsl;
+        ms.nomg = f.mesh.nomg;
+        ms.temp = f.mesh.temp;
+        ms.grid = f.mesh.grid;
+        dmftmesh::FrequencyMeshes meshes;
+        dmftmesh::HUB_MSBMESH(ms, meshes);
+        ImpurityWorkArrays w;
+        QMC_ALLOCATE('A', f, w);
+        const SolverRunContext ctx{f, meshes, true};
+        std::vector<double> occ, reg, sig;
+        for (int b = 0; b < 6; ++b) {
+            if (f.qmc.method / 10 == 1)
+                QMC_QMCZUN(ctx, w);
+            else
+                QMC_QMCMOQ(ctx, w);
+            occ.push_back(0.5 * (w.ImpMom2[w.mom(0, 0, 0)].real() + w.ImpMom2[w.mom(1, 1, 0)].real()));
+            reg.push_back(w.ImpMsb1[w.at(0, 0, 0)].real());
+            EXPECT_EQ(w.ImpMsb1[w.at(0, 1, 3)], cplx(0.0)) << method;
+            EXPECT_LT(w.ImpMsb1[w.at(0, 0, 0)].imag(), -0.1) << method;
+            sig.push_back(w.ImpMsb2[w.at(0, 0, 0)].real());
+        }
+        const auto stat = [](const std::vector<double>& x) {
+            double m = 0.0, v = 0.0;
+            for (double y : x) m += y / static_cast<double>(x.size());
+            for (double y : x) v += (y - m) * (y - m) / static_cast<double>(x.size() - 1);
+            return std::pair{m, std::sqrt(v / static_cast<double>(x.size()))};
+        };
+        const auto [n, dn] = stat(occ);
+        const auto [g, dg] = stat(reg);
+        EXPECT_LT(std::fabs(n - 0.5), 3 * dn + 1e-3) << method << " n " << n << " +- " << dn;
+        EXPECT_LT(std::fabs(g), 3 * dg + 1e-3) << method << " Re G " << g << " +- " << dg;
+        // Sigma carries the Hartree term U/2 back: Re Sigma = U/2 at symmetry.
+        const auto [sr, dsr] = stat(sig);
+        EXPECT_LT(std::fabs(sr - 1.0), 3 * dsr + 1e-3) << method << " Re Sigma " << sr << " +- " << dsr;
+        QMC_ALLOCATE('D', f, w);
+        EXPECT_TRUE(w.ImpMsb1.empty());
+    }
+}
+
+// The work arrays take the shapes of the settings of each "A"; "D" frees.
+TEST(WorkArrays, ShapesFollowTheCurrentSettings) {
+    QmcFile f;
+    f.shel.Lorb = 0;
+    f.shel.Nrat = 0;
+    f.shel.Nmomx = 5;
+    f.shel.npld = 0;
+    f.mesh.Nmsm = 50;
+    ImpurityWorkArrays w;
+    QMC_ALLOCATE('a', f, w);
+    EXPECT_FALSE(w.allocated);
+    QMC_ALLOCATE('A', f, w);
+    EXPECT_EQ(w.ImpMom1.size(), 2u * 2 * 11);
+    EXPECT_EQ(w.ImpMsb4.size(), 2u * 2 * 51);
+    EXPECT_EQ(w.ImpLoc6.size(), 4u);
+    EXPECT_TRUE(w.ImpRat1.empty());
+    EXPECT_TRUE(w.ImpPld4.empty());
+    // A d shell with six poles read next: a second "A" reshapes.
+    f.shel.Lorb = 2;
+    f.shel.Nrat = 6;
+    f.shel.Nmomx = 6;
+    QMC_ALLOCATE('A', f, w);
+    EXPECT_EQ(w.ImpMom2.size(), 10u * 10 * 13);
+    EXPECT_EQ(w.ImpRat3.size(), 10u * 10 * 6);
+    EXPECT_EQ(w.ImpMsb1.size(), 10u * 10 * 51);
+    EXPECT_EQ(w.at(1, 0, 1), 100u + 1);
+    QMC_ALLOCATE('D', f, w);
+    QMC_ALLOCATE('D', f, w);
+    EXPECT_TRUE(w.ImpMom2.empty());
+}
+
+}  // namespace
+}  // namespace qmc_fits
