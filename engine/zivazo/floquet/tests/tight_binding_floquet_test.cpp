@@ -4,6 +4,7 @@
 // and of a driven spin 1/2 (tests/reference/floquet_oracles.py, its output
 // beside it), and the identities of a system without a field.
 
+#include "floquet/floquet_outputs.h"
 #include "floquet/floquet_state.h"
 #include "floquet/tight_binding_floquet.h"
 
@@ -15,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <numbers>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +31,17 @@ using tbmodel::Vec3;
 using tbmodel::testing::ModelFixture;
 
 constexpr double kPi = std::numbers::pi;
+using cplx_t = std::complex<double>;
+
+// A scratch folder of the test, removed at the end.
+struct fs_tmp {
+    std::filesystem::path root;
+    fs_tmp() : root(std::filesystem::temp_directory_path() / ("flo_test_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(root);
+    }
+    ~fs_tmp() { std::filesystem::remove_all(root); }
+    std::string file(const std::string& name) const { return (root / name).string(); }
+};
 
 zivazo::FloquetSettings no_field(int nfzone, double omega) {
     zivazo::FloquetSettings f;
@@ -349,6 +364,102 @@ TEST(TightBindingFloquet, WindowMatricesHoldTheLargerOrder) {
         floquet::FLO_ALLOCATE(st, "D");
         EXPECT_TRUE(st.hmat.empty());
         EXPECT_EQ(st.flo_eband.size(), static_cast<std::size_t>(st.order()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The writers' view of a model whose every shell is selected.
+bands::WriterStructure writer_structure(const ModelFixture& m) {
+    bands::WriterStructure s;
+    s.natom = m.run.s.natom;
+    s.nsort = s.natom;
+    s.nspin = m.run.s.nspin;
+    s.norbs = m.run.s.norbs;
+    for (int a = 1; a <= s.natom; ++a) {
+        s.is.push_back(a);
+        s.lmaxb.push_back(m.run.basis.lmax[static_cast<std::size_t>(a - 1)]);
+        s.natsort.push_back(1);
+        s.sortname.push_back("X         ");
+        s.lsel.emplace_back(static_cast<std::size_t>(s.lmaxb.back() + 1), 1);
+        s.nprinc.emplace_back(static_cast<std::size_t>(s.lmaxb.back() + 1), 1);
+    }
+    return s;
+}
+
+TEST(TightBindingFloquet, CentralZoneCharactersAreComplete) {
+    // Sum over all Floquet states of the central-zone density matrices is
+    // the unit matrix on every shell (the eigenvectors are a complete
+    // orthonormal set with unit overlap), with or without a drive; without
+    // one every state lies in one zone, so its weight is 1 or 0.
+    struct Case {
+        double A;
+        int nspin, norbs;
+    };
+    const fs_tmp dir;
+    for (const Case c : {Case{0.0, 1, 1}, Case{0.3, 1, 1}, Case{0.3, 2, 1}, Case{0.3, 2, 2}}) {
+        ModelFixture m;
+        const double h = std::sqrt(3.0) / 2.0;
+        m.build(c.nspin, c.norbs, {1, 0}, {{0, 1}, {0}}, {{0, 0, 0}, {1, 0, 0}},
+                {{{2, {0, 0, 0}}, {2, {1.5, -h, 0}}, {2, {1.5, h, 0}}}, {{1, {0, 0, 0}}, {1, {-1.5, h, 0}}, {1, {-1.5, -h, 0}}}});
+        for (int n = 1; n <= 3; ++n)
+            for (int s = 1; s <= c.nspin; ++s) {
+                m.set(1, n, 0, 0, 0, 0, -0.3, 0.0, s);
+                m.set(1, n, 1, 1, 0, 0, 0.2, 0.0, s);
+                m.set(1, n, 1, -1, 0, 0, cplx_t(0.0, 0.1), 0.0, s);
+                m.set(2, n, 0, 0, 0, 0, -0.3, 0.0, s);
+                m.set(2, n, 0, 0, 1, 1, 0.2, 0.0, s);
+                m.set(2, n, 0, 0, 1, -1, cplx_t(0.0, -0.1), 0.0, s);
+            }
+        m.set(1, 0, 1, 0, 1, 0, 0.5);
+        if (c.norbs == 2) m.hop.alsc(1, 1) = 0.05;
+        if (c.nspin == 2) m.hop.bmag(0, 2) = 0.02;
+        auto flo = no_field(2, 0.9);
+        flo.vp1 = {c.A, 0.0, 0.0};
+        flo.vp2 = {0.0, c.A, 0.0};
+        flo.phivec = kPi / 2.0;
+        if (c.nspin == 2) flo.mf1 = {0.01, 0.0, 0.0};
+        const bands::WriterStructure ws = writer_structure(m);
+        Floquet f;
+        f.run(m, flo, {{0.11, 0.05, 0.0}});
+        floquet::FloquetFatRecords fat(dir.file("fat"), ws, f.st.nflo(), 1);
+        floquet::FLO_FTBFAT(f.st, m.run, ws, 1, 0, &fat);
+        std::vector<floquet::cplx> rec(static_cast<std::size_t>(fat.values()));
+        fat.read_orbital(1, rec);
+        const int nfat = bands::fat_block_count(ws), npair = c.norbs * c.norbs, nflo = f.st.nflo();
+        // Sum over states and spin blocks, for each spin-diagonal pair.
+        for (int w = 1; w <= (c.norbs == 2 ? 2 : 1); ++w) {
+            std::vector<floquet::cplx> sum(static_cast<std::size_t>(nfat));
+            for (int sb = 1; sb <= c.nspin; ++sb)
+                for (int j = 1; j <= nflo; ++j) {
+                    // With norbs 1 the record of spin block sb holds spin sb.
+                    for (int e = 0; e < nfat; ++e)
+                        sum[static_cast<std::size_t>(e)] +=
+                            rec[static_cast<std::size_t>(e + nfat * ((w - 1) + npair * ((j - 1) + nflo * (sb - 1))))];
+                }
+            const double total = c.norbs == 1 ? c.nspin : 1.0;
+            for (int a = 1; a <= 2; ++a)
+                for (int l = 0; l <= ws.lmaxb[static_cast<std::size_t>(a - 1)]; ++l) {
+                    const int off = bands::fat_block_offset(ws, a, l);
+                    for (int m1 = 0; m1 <= 2 * l; ++m1)
+                        for (int m2 = 0; m2 <= 2 * l; ++m2)
+                            EXPECT_NEAR(std::abs(sum[static_cast<std::size_t>(off + m1 + (2 * l + 1) * m2)] -
+                                                 (m1 == m2 ? total : 0.0)),
+                                        0.0, 1e-12)
+                                << "A " << c.A << " nspin " << c.nspin << " norbs " << c.norbs << " atom " << a << " l " << l;
+                }
+        }
+        // Atom sums: without a field 1 or 0 per state (summed over atoms).
+        if (c.A == 0.0) {
+            std::vector<double> atoms(static_cast<std::size_t>(2 * nflo * c.nspin));
+            fat.read_atom(1, atoms);
+            for (int j = 0; j < nflo; ++j) {
+                const double x = atoms[static_cast<std::size_t>(2 * j)] + atoms[static_cast<std::size_t>(2 * j + 1)];
+                EXPECT_TRUE(std::abs(x) < 1e-12 || std::abs(x - 1.0) < 1e-12) << j << " " << x;
+            }
+        }
     }
 }
 
