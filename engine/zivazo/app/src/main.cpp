@@ -4,6 +4,7 @@
 
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
+#include "floquetmode/floquet_driver.h"
 #include "kernels/charconv.h"
 #include "runcontrol/main_program.h"
 #include "runcontrol/orderly_stop.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     return zivazo::run_to_orderly_stop(run, [&run] {
         auto drivers = zivazo::available_mode_drivers();
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
+        drivers[zivazo::MODE_FLOQUET] = floquetmode::FLOQUET_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
     });
 }

@@ -69,7 +69,6 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
         {"ini+str", "Phonons: scf", "phonons (code 4)"},
         {"ini", "phonons:+magnons:", "magnons (code 5)"},
         {"qmc+ini", "", "qmc (code 7)"},
-        {"ihi+flo", "scf", "floquet (code 9)"},
         {"mdl", "imw", "models (code 1)"},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "tbmodel/ftb_run.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace floquet {
@@ -52,17 +53,15 @@ void FLO_FLOMAT(FloquetState& st, const tbmodel::FtbRun& tb, const zivazo::Floqu
     const int N = flo.nfzone;
     const double phi = flo.phivec;
     std::vector<double> bj(at(2 * N + 1)), dj(at(2 * N + 1)), by(at(2 * N + 1)), dy(at(2 * N + 1));
-    auto bond = [&](int i, int j) {
-        const int u = env.IATENV[at(i - 1)][at(j)];
-        const Vec3& t = env.RENV[at(i - 1)][at(j)];
-        const Vec3& xi = tb.s.tau[at(i - 1)];
-        const Vec3& xu = tb.s.tau[at(u - 1)];
-        return Vec3{xi[0] + t[0] - xu[0], xi[1] + t[1] - xu[1], xi[2] + t[2] - xu[2]};
-    };
     for (int i = 1; i <= st.sz.natom; ++i) {
         const int nnb = env.NENV[at(i - 1)];
         for (int j = 0; j <= nnb; ++j) {
-            const Vec3 d = bond(i, j);
+            // The electron's displacement along the bond: the site of the
+            // neighbour seen from the atom (the cluster's site vector).  The
+            // Bloch factor of the bond takes the lattice vector instead,
+            // as the static model does; the two differ by a phase of the
+            // atom positions that does not depend on time.
+            const Vec3& d = env.RENV[at(i - 1)][at(j)];
             const double a = dot(flo.vp1, d), b = dot(flo.vp2, d);
             // A(t).d = a sin(wt) + b sin(wt + phi) = rho sin(wt + theta).
             const double x = a + b * std::cos(phi), y = b * std::sin(phi);

@@ -86,12 +86,17 @@ void chain(ModelFixture& m, double t) {
     m.set(1, 2, 0, 0, 0, 0, t);
 }
 
-// Graphene with C-C distance 1: atom 2 at (1, 0, 0), bonds d = tau_1 + R -
-// tau_2 from atom 1 of (-1, 0), (1/2, -sqrt3/2), (1/2, sqrt3/2).
-void graphene(ModelFixture& m, double t, double overlap = 0.0) {
+// Graphene with C-C distance 1: atom 2 at (-1, 0, 0), the bonds from atom 1
+// (-1, 0), (1/2, -sqrt3/2), (1/2, sqrt3/2), lattice vectors (3/2, +-sqrt3/2).
+const std::vector<std::vector<tbmodel::testing::Site>>& graphene_sites() {
     const double h = std::sqrt(3.0) / 2.0;
-    m.build(1, 1, {0, 0}, {{0}, {0}}, {{0, 0, 0}, {1, 0, 0}},
-            {{{2, {0, 0, 0}}, {2, {1.5, -h, 0}}, {2, {1.5, h, 0}}}, {{1, {0, 0, 0}}, {1, {-1.5, h, 0}}, {1, {-1.5, -h, 0}}}});
+    static const std::vector<std::vector<tbmodel::testing::Site>> sites{
+        {{2, {-1, 0, 0}}, {2, {0.5, -h, 0}}, {2, {0.5, h, 0}}}, {{1, {1, 0, 0}}, {1, {-0.5, h, 0}}, {1, {-0.5, -h, 0}}}};
+    return sites;
+}
+
+void graphene(ModelFixture& m, double t, double overlap = 0.0) {
+    m.build(1, 1, {0, 0}, {{0}, {0}}, {{0, 0, 0}, {-1, 0, 0}}, graphene_sites());
     for (int a = 1; a <= 2; ++a)
         for (int n = 1; n <= 3; ++n) m.set(a, n, 0, 0, 0, 0, t, overlap);
 }
@@ -401,9 +406,7 @@ TEST(TightBindingFloquet, CentralZoneCharactersAreComplete) {
     const fs_tmp dir;
     for (const Case c : {Case{0.0, 1, 1}, Case{0.3, 1, 1}, Case{0.3, 2, 1}, Case{0.3, 2, 2}}) {
         ModelFixture m;
-        const double h = std::sqrt(3.0) / 2.0;
-        m.build(c.nspin, c.norbs, {1, 0}, {{0, 1}, {0}}, {{0, 0, 0}, {1, 0, 0}},
-                {{{2, {0, 0, 0}}, {2, {1.5, -h, 0}}, {2, {1.5, h, 0}}}, {{1, {0, 0, 0}}, {1, {-1.5, h, 0}}, {1, {-1.5, -h, 0}}}});
+        m.build(c.nspin, c.norbs, {1, 0}, {{0, 1}, {0}}, {{0, 0, 0}, {-1, 0, 0}}, graphene_sites());
         for (int n = 1; n <= 3; ++n)
             for (int s = 1; s <= c.nspin; ++s) {
                 m.set(1, n, 0, 0, 0, 0, -0.3, 0.0, s);

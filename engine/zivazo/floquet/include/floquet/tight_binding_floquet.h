@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tbmodel {
@@ -25,7 +26,8 @@ namespace floquet {
 FloquetSizes tight_binding_sizes(const tbmodel::FtbRun& tb, const zivazo::FloquetSettings& flo);
 
 // FLO_FLOMAT: the Floquet blocks J_{q-p}(rho) e^{i(q-p) theta} of the
-// Peierls phase of every bond, rho e^{i theta} = vp1.d + vp2.d e^{i phivec}.
+// Peierls phase of every bond, rho e^{i theta} = vp1.d + vp2.d e^{i phivec}
+// with d the bond (the neighbour's site seen from the atom).
 // Each bond's reverse bond (the other atom's neighbour that leads back to
 // the atom) must be in the neighbour lists and carry the conjugate blocks;
 // otherwise the Floquet Hamiltonian would not be Hermitian and the
@@ -59,5 +61,26 @@ struct RepairLabels {
 };
 int hermiticity_repair(std::span<cplx> H, std::span<cplx> O, int n, RepairLabels labels,
                        const std::function<bool(int row, int col)>& expected = {});
+
+}  // namespace floquet
+
+namespace bands {
+struct WriterStructure;
+}
+
+namespace floquet {
+
+class FloquetFatRecords;
+
+// FLO_FTBFLO, the Floquet band step of the tight-binding loop: the window
+// of every band, the arrays, the fat-band scratch file (when `fat_path` is
+// not empty: the fat bands or the densities of states asked for), the
+// Peierls blocks, then per k-point of the main mesh the two matrices, the
+// eigenproblems and the fat-band record; the work arrays are freed before
+// `outputs` writes the task files.  The hoppings must be given as such
+// (HOPFILE hopping mode "hopp").
+void FLO_FTBFLO(FloquetState& st, const tbmodel::FtbRun& tb, const zivazo::FloquetSettings& flo,
+                const bands::WriterStructure& ws, const std::string& fat_path,
+                const std::function<void(const FloquetState&, const FloquetFatRecords*)>& outputs);
 
 }  // namespace floquet

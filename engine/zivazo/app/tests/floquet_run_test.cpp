@@ -1,0 +1,99 @@
+// The floquet mode on the tight-binding example examples/floquet-graphene:
+// graphene in a linearly polarised vector potential along x.  With one zone
+// the quasi-energies are the bands of the time-averaged hoppings: the two
+// bonds with an x component (+-a/2) carry t J0(vp1 a/2), the vertical bond
+// t, so E = +-|t| |J0 (1 + e^{-ik.a1}) + e^{-ik.a2}|; at the first zero of
+// J0 the bands collapse to +-|t| (dynamical localisation).
+
+#include "engine_runs.h"
+#include "readers/fat_readers.h"
+#include "readers/result_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace {
+
+using namespace zivazo_testing;
+namespace rd = nalbora::readers;
+
+constexpr double kHopping = -0.2;  // graphene.hop
+
+double averaged_band(double kx, double ky, double j0) {
+    const double r3 = std::sqrt(3.0), tp = 2.0 * std::numbers::pi;
+    const std::complex<double> f =
+        j0 * (1.0 + std::polar(1.0, -tp * kx)) + std::polar(1.0, -tp * (0.5 * kx + 0.5 * r3 * ky));
+    return std::abs(kHopping) * std::abs(f);
+}
+
+TEST(FloquetGraphene, OneZoneGivesTheTimeAveragedBands) {
+    struct Case {
+        std::string amplitude;
+        double rho;  // vp1 a / 2
+    };
+    for (const Case& c : {Case{"4.809652", 2.404826}, Case{"2.0", 1.0}}) {
+        Folder run("flographene");
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+        for (const char* ext : {"ini", "str", "hop", "fat", "ctr"})
+            run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+        run.write("graphene.flo", edited(read_file(example / "graphene.flo"),
+                                         {{"vp1(:)=4.809652,0,0", "vp1(:)=" + c.amplitude + ",0,0"}}));
+        EngineRun zivazo(run, "graphene", "graphene.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        ASSERT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+        EXPECT_FALSE(fs::exists(run.path("graphene.flofat")));
+
+        rd::ResultFile file(run.path("graphene.fat"));
+        ASSERT_EQ(rd::fat_mode(file), 2);
+        file.rewind();
+        const rd::FatHead head = rd::open_fat_head(file);
+        ASSERT_EQ(head.nbnd, 2);
+        ASSERT_EQ(head.nkp, 93);
+        const double j0 = std::cyl_bessel_j(0.0, c.rho);
+        double spread = 0.0;
+        for (int p = 0; p < head.nkp; ++p) {
+            std::array<double, 3> k{};
+            std::array<double, 2> e{};
+            {
+                rd::Statement st(file);
+                for (double& x : k) x = st.real("k");
+                for (double& x : e) x = st.real("energy");
+            }
+            // The engine's Bessel routine holds J0 to about 1e-9.
+            const double band = averaged_band(k[0], k[1], j0);
+            EXPECT_NEAR(e[0], -band, 1e-9) << "vp1 " << c.amplitude << " point " << p;
+            EXPECT_NEAR(e[1], band, 1e-9) << "vp1 " << c.amplitude << " point " << p;
+            spread = std::max(spread, std::abs(e[1] - std::abs(kHopping)));
+            // Each state's central-zone weights on the two sites add up to 1.
+            rd::Statement st(file);
+            std::array<double, 4> w{};
+            for (double& x : w) x = st.real("weight");
+            EXPECT_NEAR(w[0] + w[1], 1.0, 1e-10);
+            EXPECT_NEAR(w[2] + w[3], 1.0, 1e-10);
+        }
+        EXPECT_TRUE(file.at_end());
+        if (c.rho > 2.0) {
+            // J0(2.404826) = 1.1e-7 (the zero is 2.4048256): a spread of 4 |t| J0.
+            EXPECT_LT(spread, 2e-7) << "the collapsed bands are flat at |t|";
+        }
+    }
+}
+
+TEST(FloquetGraphene, DensityOfStatesIsRefusedBeforeTheSteps) {
+    Folder run("flographene");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+    for (const char* ext : {"ini", "str", "hop", "flo"})
+        run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+    run.write("graphene.ctr", "graphene\nini+str+hop+flo\ndos\n");
+    EngineRun zivazo(run, "graphene", "graphene.ctr");
+    EXPECT_EQ(zivazo.wait(), 1);
+    EXPECT_NE(zivazo.out().find("The density of states of the floquet mode (FLO_WRIDOS) is not available in this build."),
+              std::string::npos)
+        << zivazo.out();
+    EXPECT_EQ(zivazo.out().find("MakeATM"), std::string::npos) << zivazo.out();
+}
+
+}  // namespace

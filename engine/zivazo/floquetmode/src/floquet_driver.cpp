@@ -1,0 +1,190 @@
+#include "floquetmode/floquet_driver.h"
+
+#include "bandmode/band_task_outputs.h"
+#include "bandmode/ftb_loop.h"
+#include "bandmode/lmto_loop.h"
+#include "bandmode/setup_structure_constants.h"
+#include "bandmode/task_files.h"
+#include "bandmode/zivazo_mode.h"
+#include "bands/fatfile_writer.h"
+#include "engine/run_stop.h"
+#include "floquet/floquet_outputs.h"
+#include "floquet/tight_binding_floquet.h"
+#include "keyinput/input_file.h"
+#include "keyinput/records.h"
+#include "kmesh/tetra_grid.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/print_heading.h"
+#include "structure/floquet_run_strings.h"
+#include "structure/floquet_settings.h"
+#include "structure/floquet_storage.h"
+#include "tbmodel/ftb_run.h"
+#include "tbmodel/model_basis.h"
+
+#include <string>
+
+namespace floquetmode {
+
+namespace {
+
+
+[[noreturn]] void not_available(std::string_view what) {
+    engine::TERMINATE(std::string(what) + " is not available in this build.");
+}
+
+// What the set-up leaves for the floquet loops.
+struct FloquetRun {
+    bandmode::BandModeRun d;
+    zivazo::FloquetSettings flo;
+    zivazo::FloquetRunFiles files;
+};
+
+// The floquet storage check over the band mode's file table and task
+// settings: the task files it reads go into the band mode's settings, and
+// its file kinds into the table the set-up steps consult.
+void floquet_storage(zivazo::RunState& run, FloquetRun& f, const bandmode::BandStorageInputs& in, int& lift) {
+    bandmode::BandModeRun& d = f.d;
+    const std::string project = zivazo::trimmed(run.project);
+    zivazo::PanelWindow window{d.window.nbfirst, d.window.nblast, d.window.nbcross, d.window.nband};
+    zivazo::KPointRequest request;
+    d.task.ndiv = in.task_context.ndiv;
+    d.task.ndiw = in.task_context.ndiw;
+    d.task.ndivdir = in.task_context.ndivdir;
+    auto sync = [&d](zivazo::KPointRequest& k) {
+        k.mode = d.task.kgrid;
+        k.nlines = static_cast<int>(d.task.dirs.size());
+        k.nklist = static_cast<int>(d.task.klst.size());
+    };
+    sync(request);
+    auto reader = [&](const char* code, int& flag, auto read) {
+        return [&, code, read](zivazo::KPointRequest& k) {
+            flag = 1;
+            const std::string path = project + "." + code;
+            const zivazo::InputFileScope scope(path);
+            read(path);
+            sync(k);
+        };
+    };
+    zivazo::TaskFileReaders readers;
+    readers.frs = reader("frs", d.task.tasks.frs,
+                         [&](const std::string& p) { bandmode::GET_FRSFILE(p, in.task_context, d.task); });
+    readers.dos = reader("dos", d.task.tasks.dos,
+                         [&](const std::string& p) { bandmode::GET_GETDOS(p, in.task_context, d.task); });
+    readers.fat = reader("fat", d.task.tasks.fat,
+                         [&](const std::string& p) { taskfiles::GET_GETFAT(p, in.task_context, d.task); });
+    run.lift = lift;
+    zivazo::STORAGE(run, d.ini.lmto, window, request, readers, f.files);
+    lift = run.lift;
+    d.window = {window.nbmin, window.nbmax, window.nbwin, window.nbdim};
+    // The outputs this build cannot write yet are refused before any step.
+    if (f.files.dos_task != 0) not_available("The density of states of the floquet mode (FLO_WRIDOS)");
+    if (f.files.frs_task != 0) not_available("The Fermi surface of the floquet mode (FLO_WRIFRS)");
+
+    bandmode::BandRunFiles& t = d.files;
+    t = {};
+    const std::pair<const char*, const zivazo::FileUse*> kinds[] = {
+        {"ini", &f.files.ini}, {"str", &f.files.str}, {"flo", &f.files.flo}, {"scs", &f.files.scs},
+        {"hub", &f.files.hub}, {"hop", &f.files.hop}, {"pnt", &f.files.pnt}, {"grp", &f.files.grp},
+        {"con", &f.files.con}, {"ftr", &f.files.ftr}, {"psk", &f.files.psk}, {"out", &f.files.out}};
+    for (const auto& [code, use] : kinds) t.kinds[code] = {use->name, use->in_use};
+    const std::pair<const char*, int> tasks[] = {
+        {"fat", f.files.fat_task}, {"dos", f.files.dos_task}, {"frs", f.files.frs_task}};
+    for (const auto& [code, on] : tasks) t.kinds[code] = {project + "." + code, on};
+    t.scratch = f.files.scratch;
+}
+
+// FLO_SETUP: the set-up of the band mode with the floquet mode's control
+// strings, FLOFILE and storage check; the step "MakeATM " writes nothing
+// in this mode.
+void FLO_SETUP(zivazo::RunState& run, FloquetRun& f) {
+    bandmode::SetupSteps steps = bandmode::band_setup_steps();
+    steps[0].work = {};
+    bandmode::SetupInputPhase phase;
+    phase.control_strings = [](zivazo::RunState& r) { zivazo::CTRLINF(r.INPINFO, r.RUNMODE); };
+    phase.mode_file = [&f](zivazo::RunState& r, bandmode::BandModeRun&) {
+        zivazo::FloquetFiles files;
+        files.project = zivazo::trimmed(r.project);
+        files.INPINFO = r.INPINFO;
+        zivazo::FLO_READFLO(files, f.flo);
+    };
+    phase.storage = [&f](zivazo::RunState& r, bandmode::BandModeRun&, const bandmode::BandStorageInputs& in, int& lift) {
+        floquet_storage(r, f, in, lift);
+    };
+    bandmode::SCF_SETUP(run, f.d, steps, phase);
+}
+
+void write_fat(const FloquetRun& f, const bands::WriterStructure& ws, const floquet::FloquetState& st,
+               const floquet::FloquetFatRecords* fat) {
+    const bandmode::BandModeRun& d = f.d;
+    if (d.task.tasks.fat < 1) return;
+    bands::WriterKPoints k;
+    for (const auto& v : d.kmesh.XKP.at(0)) k.kpt.push_back({v[0], v[1], v[2]});
+    k.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
+    k.ndiw = d.kmesh.NDIW;
+    k.alat = d.ini.par;
+    if (d.task.kgrid == bandmode::KGRID_CUBE && d.task.mesh_box_set && !d.kmesh.has_weights)
+        for (std::size_t c = 0; c < 3; ++c) k.origin[c] = -d.task.mesh_box[3][c];
+    bands::FatFileInputs in;
+    in.file = d.files.path("fat");
+    in.task = &d.task;
+    in.structure = &ws;
+    in.kpoints = &k;
+    in.efermi = d.ini.chem;
+    in.fat = fat;
+    floquet::FLO_WRIFAT(st, in);
+}
+
+// FLO_FTBSCF: the tight-binding loop of the floquet mode.  It has no
+// convergence test: after NITER passes of the potential and the Floquet
+// bands it ends normally with the iteration-bound report.
+[[noreturn]] void FLO_FTBSCF(zivazo::RunState& run, FloquetRun& f) {
+    bandmode::BandModeRun& d = f.d;
+    if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+    bandmode::run_step(run, "Vecgen", [&] { bandmode::make_lattice_vectors(run, d); });
+    if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
+
+    const bands::WriterStructure ws = bandmode::writer_structure(d);
+    tbmodel::FtbRun ftb;
+    ftb.s = bandmode::ftb_step_settings(run, d, ws);
+    ftb.hop = &d.hop;
+    ftb.env = &d.env;
+    ftb.basis = tbmodel::model_basis(d.hop, d.ini);
+    ftb.model = tbmodel::TightBindingModel(tbmodel::model_geometry(ftb.basis, d.hop, ftb.s.tau, d.env));
+    // The fat-band records are scratch: the orderly stop deletes them.
+    std::string fat_path;
+    if (d.task.tasks.fat != 0 || d.task.tasks.dos != 0) {
+        fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, zivazo::trimmed(run.project), ".flofat");
+        run.scratch.add(1, fat_path);
+    }
+    floquet::FloquetState st;
+    for (int it = 1; it <= d.ini.niter1; ++it) {
+        bandmode::iteration_heading(run, it);
+        bandmode::run_step(run, "HubPOT", {});
+        bandmode::run_step(run, "FtbFlo", [&] {
+            floquet::FLO_FTBFLO(st, ftb, f.flo, ws, fat_path,
+                                [&](const floquet::FloquetState& s, const floquet::FloquetFatRecords* fat) {
+                                    write_fat(f, ws, s, fat);
+                                });
+        });
+        if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+    }
+    zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop");
+}
+
+}  // namespace
+
+void FLOQUET_DRIVER(zivazo::RunState& run) {
+    FloquetRun f;
+    FLO_SETUP(run, f);
+    switch (f.d.ini.method) {
+        case 1:
+        case 2:
+            not_available("The LMTO form of the floquet mode (FLO_LMTSCF)");
+        case 4:
+            FLO_FTBSCF(run, f);
+        default:
+            return;  // no loop for this method: the run ends without the stop line
+    }
+}
+
+}  // namespace floquetmode
