@@ -6,6 +6,7 @@
 // J0 the bands collapse to +-|t| (dynamical localisation).
 
 #include "engine_runs.h"
+#include "readers/dos_readers.h"
 #include "readers/fat_readers.h"
 #include "readers/result_file.h"
 
@@ -82,15 +83,87 @@ TEST(FloquetGraphene, OneZoneGivesTheTimeAveragedBands) {
     }
 }
 
-TEST(FloquetGraphene, DensityOfStatesIsRefusedBeforeTheSteps) {
+// Without a field and with three zones (w = 2 Ry) the quasi-energies are
+// the bands (within +-3|t| = +-0.6 Ry) and their copies 2 Ry above and
+// below: the number of states (both spins) counts 4 per copy, is 6 at the
+// middle by the model's symmetry E -> -E, and the central-zone characters
+// carry the densities of states of the middle copy alone.
+TEST(FloquetGraphene, DensityOfStatesOfTheZoneCopies) {
+    Folder run("flographene");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+    for (const char* ext : {"ini", "str", "hop"})
+        run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+    run.write("graphene.flo", "<FILE=FLOFILE,INPUT=MODERN>\n<SECTION=CTRL>\n  nfzone=1; omgflo=2.0\n  vp1(:)=0,0,0\n"
+                              "  vp2(:)=0,0,0\n  mf1(:)=0,0,0\n  mf2(:)=0,0,0\n");
+    run.write("graphene.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 40\nemindos = -2.77\n"
+                              "emaxdos = 2.77\nk-grid = gbas\nfatdata = true\n");
+    run.write("graphene.ctr", "graphene\nini+str+hop+flo\ndos\n");
+    EngineRun zivazo(run, "graphene", "graphene.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+
+    rd::ResultFile file(run.path("graphene.dos"));
+    rd::DosHead head = rd::read_dos_head(file);
+    rd::read_orbital_tables(file, head);
+    ASSERT_EQ(head.nenrdos, 40);
+    struct Point {
+        double e, tos, dos, pdos = 0.0;
+    };
+    std::vector<Point> mesh;
+    for (int i = 0; i <= head.nenrdos; ++i) {
+        Point p{};
+        {
+            rd::Statement st(file);
+            p.e = st.real("energy");
+            p.tos = st.real("tos");
+            p.dos = st.real("dos");
+        }
+        for (int a = 0; a < head.natom; ++a)
+            for (std::size_t l = 0; l < head.flags[static_cast<std::size_t>(a)].size(); ++l) {
+                if (head.flags[static_cast<std::size_t>(a)][l] != 1) continue;
+                const int n = 2 * static_cast<int>(l) + 1;
+                rd::Statement st(file);
+                for (int e = 0; e < n * n; ++e) {
+                    const std::complex<double> v = st.complex("pdos");
+                    if (e % n == e / n) p.pdos -= v.imag() / std::numbers::pi;
+                }
+            }
+        mesh.push_back(p);
+    }
+    EXPECT_TRUE(file.at_end());
+    ASSERT_EQ(mesh.size(), 41u);
+    struct Level {
+        int i;
+        double tos;
+    };
+    // -2.77, -1.108 and +1.108 lie between the copies, 0 in the middle.
+    for (const Level c : {Level{0, 0.0}, Level{12, 4.0}, Level{20, 6.0}, Level{28, 8.0}, Level{40, 12.0}})
+        EXPECT_NEAR(mesh[static_cast<std::size_t>(c.i)].tos, c.tos, 1e-6) << mesh[static_cast<std::size_t>(c.i)].e;
+    for (std::size_t i = 0; i < mesh.size(); ++i) {
+        // The mirror pairs agree to 4e-7 in the number of states and 1.3e-6
+        // in the density (measured; not traced further).
+        EXPECT_NEAR(mesh[i].tos + mesh[40 - i].tos, 12.0, 1e-6) << mesh[i].e;
+        EXPECT_NEAR(mesh[i].dos, mesh[40 - i].dos, 1e-5 * (1.0 + mesh[i].dos)) << mesh[i].e;
+        EXPECT_GE(mesh[i].dos, 0.0);
+        // Inside the middle copy only the central zone has states.
+        if (std::abs(mesh[i].e) < 0.6) {
+            EXPECT_NEAR(mesh[i].pdos, mesh[i].dos, 1e-9 + 1e-9 * mesh[i].dos) << mesh[i].e;
+        }
+        if (std::abs(mesh[i].e) > 1.4) {
+            EXPECT_NEAR(mesh[i].pdos, 0.0, 1e-12) << mesh[i].e;
+        }
+    }
+    EXPECT_GT(mesh[4].dos, 1.0);  // -2.24: inside the lower copy
+}
+
+TEST(FloquetGraphene, FermiSurfaceIsRefusedBeforeTheSteps) {
     Folder run("flographene");
     const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
     for (const char* ext : {"ini", "str", "hop", "flo"})
         run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
-    run.write("graphene.ctr", "graphene\nini+str+hop+flo\ndos\n");
+    run.write("graphene.ctr", "graphene\nini+str+hop+flo\nfrs\n");
     EngineRun zivazo(run, "graphene", "graphene.ctr");
     EXPECT_EQ(zivazo.wait(), 1);
-    EXPECT_NE(zivazo.out().find("The density of states of the floquet mode (FLO_WRIDOS) is not available in this build."),
+    EXPECT_NE(zivazo.out().find("The Fermi surface of the floquet mode (FLO_WRIFRS) is not available in this build."),
               std::string::npos)
         << zivazo.out();
     EXPECT_EQ(zivazo.out().find("MakeATM"), std::string::npos) << zivazo.out();

@@ -112,4 +112,31 @@ void FLO_WRIFAT(const FloquetState& st, bands::FatFileInputs in) {
     bands::BND_WRIFAT(in);
 }
 
+bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration& in, double e,
+                               tetrahedra::BandWeights& weights) {
+    bands::TtrvelInputs t;
+    t.meshes = in.meshes;
+    t.settings = &in.settings;
+    t.bands.nband = st.nflo();
+    const int ld = st.order();
+    t.bands.on_tetrahedron_mesh = {st.flo_eband, ld};
+    t.bands.on_weights_mesh = {st.flo_eband_wgt, ld};
+    t.volume = in.volume;
+    return bands::BND_TTRVEL(e, 1, t, weights);
+}
+
+void FLO_WRIDOS(const FloquetState& st, const FloquetIntegration& integration, bands::DosFileInputs in) {
+    if (in.task->tasks.dos < 1) return;
+    tetrahedra::BandWeights weights;
+    in.ebnd = quasi_energy_table(st);
+    in.itop1 = st.nflo();
+    in.integrate = [&](double e, std::array<double, 2>& toss, std::array<double, 2>& doss) {
+        const bands::TtrvelResult r = FLO_TTRVEL(st, integration, e, weights);
+        toss = r.toss;
+        doss = r.doss;
+    };
+    in.weights = &weights;
+    bands::BND_WRIDOS(in);
+}
+
 }  // namespace floquet

@@ -10,7 +10,7 @@
 namespace floquet {
 
 void FLO_FTBFLO(FloquetState& st, const tbmodel::FtbRun& tb, const zivazo::FloquetSettings& flo,
-                const bands::WriterStructure& ws, const std::string& fat_path,
+                const bands::WriterStructure& ws, const std::string& fat_path, bool weight_mesh,
                 const std::function<void(const FloquetState&, const FloquetFatRecords*)>& outputs) {
     if (tb.s.hopmod > tbmodel::HOPMOD_HOPP) engine::TERMINATE("<FLO_FTBFLO> :: Hopping integrals must be preset");
     st.sz = tight_binding_sizes(tb, flo);
@@ -24,6 +24,11 @@ void FLO_FTBFLO(FloquetState& st, const tbmodel::FtbRun& tb, const zivazo::Floqu
         FLO_FTBEIG(st, tb, flo, k, 0);
         FLO_FTBFAT(st, tb, ws, k, 0, fat.get());
     }
+    if (weight_mesh && !st.meshes_equal())
+        for (int k = 1; k <= st.sz.nkpt_wgt; ++k) {
+            FLO_FTBMAT(st, tb, flo, k, 1);
+            FLO_FTBEIG(st, tb, flo, k, 1);
+        }
     FLO_ALLOCATE(st, "D");
     if (outputs) outputs(st, fat.get());
 }

@@ -20,6 +20,7 @@
 #include "structure/floquet_storage.h"
 #include "tbmodel/ftb_run.h"
 #include "tbmodel/model_basis.h"
+#include "tetrahedra/band_pass.h"
 
 #include <string>
 
@@ -77,8 +78,10 @@ void floquet_storage(zivazo::RunState& run, FloquetRun& f, const bandmode::BandS
     lift = run.lift;
     d.window = {window.nbmin, window.nbmax, window.nbwin, window.nbdim};
     // The outputs this build cannot write yet are refused before any step.
-    if (f.files.dos_task != 0) not_available("The density of states of the floquet mode (FLO_WRIDOS)");
     if (f.files.frs_task != 0) not_available("The Fermi surface of the floquet mode (FLO_WRIFRS)");
+    // Integrating a DOS needs the tetrahedra of the run's own mesh.
+    if (f.files.dos_task != 0 && d.task.kgrid != bandmode::KGRID_GBAS)
+        not_available("The density of states of the floquet mode (FLO_WRIDOS) on k-point lines, lists or the drawing cube");
 
     bandmode::BandRunFiles& t = d.files;
     t = {};
@@ -113,10 +116,7 @@ void FLO_SETUP(zivazo::RunState& run, FloquetRun& f) {
     bandmode::SCF_SETUP(run, f.d, steps, phase);
 }
 
-void write_fat(const FloquetRun& f, const bands::WriterStructure& ws, const floquet::FloquetState& st,
-               const floquet::FloquetFatRecords* fat) {
-    const bandmode::BandModeRun& d = f.d;
-    if (d.task.tasks.fat < 1) return;
+bands::WriterKPoints writer_kpoints(const bandmode::BandModeRun& d) {
     bands::WriterKPoints k;
     for (const auto& v : d.kmesh.XKP.at(0)) k.kpt.push_back({v[0], v[1], v[2]});
     k.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
@@ -124,14 +124,44 @@ void write_fat(const FloquetRun& f, const bands::WriterStructure& ws, const floq
     k.alat = d.ini.par;
     if (d.task.kgrid == bandmode::KGRID_CUBE && d.task.mesh_box_set && !d.kmesh.has_weights)
         for (std::size_t c = 0; c < 3; ++c) k.origin[c] = -d.task.mesh_box[3][c];
-    bands::FatFileInputs in;
-    in.file = d.files.path("fat");
-    in.task = &d.task;
-    in.structure = &ws;
-    in.kpoints = &k;
-    in.efermi = d.ini.chem;
-    in.fat = fat;
-    floquet::FLO_WRIFAT(st, in);
+    return k;
+}
+
+void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const floquet::FloquetState& st,
+                 const floquet::FloquetFatRecords* fat) {
+    const bandmode::BandModeRun& d = f.d;
+    const bands::WriterKPoints k = writer_kpoints(d);
+    if (d.task.tasks.fat >= 1) {
+        bands::FatFileInputs in;
+        in.file = d.files.path("fat");
+        in.task = &d.task;
+        in.structure = &ws;
+        in.kpoints = &k;
+        in.efermi = d.ini.chem;
+        in.fat = fat;
+        floquet::FLO_WRIFAT(st, in);
+    }
+    if (d.task.tasks.dos >= 1) {
+        const tetrahedra::BandPassMeshes meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FLO_WRIDOS");
+        floquet::FloquetIntegration integration;
+        integration.meshes = &meshes;
+        integration.settings.bzint = d.ini.bzint;
+        integration.settings.temp = d.ini.temp;
+        integration.settings.gausbr = d.ini.gausbr;
+        integration.settings.nspin = d.ini.nspin;
+        integration.settings.norbs = d.ini.norbs;
+        integration.volume = d.str.volume;
+        bands::DosFileInputs in;
+        in.file = d.files.path("dos");
+        in.task = &d.task;
+        in.structure = &ws;
+        in.kpoints = &k;
+        in.efermi = d.ini.chem;
+        in.fat = fat;
+        in.group = &d.group.group;
+        in.rotations = &d.group.rot;
+        floquet::FLO_WRIDOS(st, integration, in);
+    }
 }
 
 // FLO_FTBSCF: the tight-binding loop of the floquet mode.  It has no
@@ -140,6 +170,9 @@ void write_fat(const FloquetRun& f, const bands::WriterStructure& ws, const floq
 [[noreturn]] void FLO_FTBSCF(zivazo::RunState& run, FloquetRun& f) {
     bandmode::BandModeRun& d = f.d;
     if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+    // A weights mesh that is no multiple of the tetrahedron mesh would leave
+    // part of the zone out of the numbers of states.
+    if (d.task.tasks.dos != 0) tetrahedra::check_band_pass_meshes(kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FLO_SETUP"));
     bandmode::run_step(run, "Vecgen", [&] { bandmode::make_lattice_vectors(run, d); });
     if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
 
@@ -161,9 +194,9 @@ void write_fat(const FloquetRun& f, const bands::WriterStructure& ws, const floq
         bandmode::iteration_heading(run, it);
         bandmode::run_step(run, "HubPOT", {});
         bandmode::run_step(run, "FtbFlo", [&] {
-            floquet::FLO_FTBFLO(st, ftb, f.flo, ws, fat_path,
+            floquet::FLO_FTBFLO(st, ftb, f.flo, ws, fat_path, d.task.tasks.dos != 0,
                                 [&](const floquet::FloquetState& s, const floquet::FloquetFatRecords* fat) {
-                                    write_fat(f, ws, s, fat);
+                                    write_tasks(f, ws, s, fat);
                                 });
         });
         if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");

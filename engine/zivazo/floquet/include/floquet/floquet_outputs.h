@@ -9,6 +9,8 @@
 #include "bands/band_characters.h"
 #include "bands/band_table.h"
 #include "bands/band_window.h"
+#include "bands/dos_velocities.h"
+#include "bands/dosfile_writer.h"
 #include "bands/fatfile_writer.h"
 
 #include <memory>
@@ -56,5 +58,23 @@ bands::BandWindow FLO_BAND_WINDOW(const FloquetState& st, double ef, double wlow
 // of the window E_F - WinBot .. E_F + WinTop.  A window with no state in it
 // is refused naming the two keys, before the file is touched.
 void FLO_WRIFAT(const FloquetState& st, bands::FatFileInputs in);
+
+// What the tetrahedron integration of the quasi-energies needs besides them.
+struct FloquetIntegration {
+    const tetrahedra::BandPassMeshes* meshes = nullptr;
+    tetrahedra::BandPassSettings settings;
+    double volume = 1.0;
+};
+
+// FLO_TTRVEL: the band pass's tetrahedron integration run over the
+// quasi-energies of both meshes at energy e (silent): numbers and densities
+// of states per spin, and the weights of every state and k-point.
+bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration& in, double e,
+                               tetrahedra::BandWeights& weights);
+
+// FLO_WRIDOS: DOSFILE through the band mode's writer, every Floquet state
+// of every k-point taking part; the projected densities of states come from
+// the central-zone records.
+void FLO_WRIDOS(const FloquetState& st, const FloquetIntegration& integration, bands::DosFileInputs in);
 
 }  // namespace floquet

@@ -76,11 +76,13 @@ class FloquetFatRecords;
 // of every band, the arrays, the fat-band scratch file (when `fat_path` is
 // not empty: the fat bands or the densities of states asked for), the
 // Peierls blocks, then per k-point of the main mesh the two matrices, the
-// eigenproblems and the fat-band record; the work arrays are freed before
-// `outputs` writes the task files.  The hoppings must be given as such
-// (HOPFILE hopping mode "hopp").
+// eigenproblems and the fat-band record; with `weight_mesh` and a mesh
+// for weights of its own, the quasi-energies of its k-points too (the
+// tetrahedron integration of the densities of states reads them); the work
+// arrays are freed before `outputs` writes the task files.  The hoppings
+// must be given as such (HOPFILE hopping mode "hopp").
 void FLO_FTBFLO(FloquetState& st, const tbmodel::FtbRun& tb, const zivazo::FloquetSettings& flo,
-                const bands::WriterStructure& ws, const std::string& fat_path,
+                const bands::WriterStructure& ws, const std::string& fat_path, bool weight_mesh,
                 const std::function<void(const FloquetState&, const FloquetFatRecords*)>& outputs);
 
 }  // namespace floquet
