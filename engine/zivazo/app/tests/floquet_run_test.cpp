@@ -8,6 +8,7 @@
 #include "engine_runs.h"
 #include "readers/dos_readers.h"
 #include "readers/fat_readers.h"
+#include "readers/frs_readers.h"
 #include "readers/result_file.h"
 
 #include <gtest/gtest.h>
@@ -155,18 +156,49 @@ TEST(FloquetGraphene, DensityOfStatesOfTheZoneCopies) {
     EXPECT_GT(mesh[4].dos, 1.0);  // -2.24: inside the lower copy
 }
 
-TEST(FloquetGraphene, FermiSurfaceIsRefusedBeforeTheSteps) {
-    Folder run("flographene");
-    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
-    for (const char* ext : {"ini", "str", "hop", "flo"})
-        run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
-    run.write("graphene.ctr", "graphene\nini+str+hop+flo\nfrs\n");
-    EngineRun zivazo(run, "graphene", "graphene.ctr");
-    EXPECT_EQ(zivazo.wait(), 1);
-    EXPECT_NE(zivazo.out().find("The Fermi surface of the floquet mode (FLO_WRIFRS) is not available in this build."),
-              std::string::npos)
-        << zivazo.out();
-    EXPECT_EQ(zivazo.out().find("MakeATM"), std::string::npos) << zivazo.out();
+// Without a field the window around E_F of three zones (w = 2 Ry) holds the
+// bands of the middle copy: the Fermi-surface file carries them at every
+// point of the mesh.  A driven run would take the quasi-energies of the
+// crystal's irreducible k-points for mesh points the drive does not make
+// equivalent: it is refused before the steps.
+TEST(FloquetGraphene, FermiSurfaceHoldsTheQuasiEnergiesOnTheMesh) {
+    struct Case {
+        std::string vecdata, vp1, refusal;
+    };
+    for (const Case& c : {Case{"evel", "0", ""}, Case{"evel", "2.0", "lowers the symmetry of the crystal"}}) {
+        Folder run("flographene");
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+        for (const char* ext : {"ini", "str", "hop"})
+            run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+        run.write("graphene.flo", edited(read_file(example / "graphene.flo"),
+                                         {{"vp1(:)=4.809652,0,0", "vp1(:)=" + c.vp1 + ",0,0"},
+                                          {"nfzone=0; omgflo=4.0", "nfzone=1; omgflo=2.0"}}));
+        run.write("graphene.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 6 6 1\n"
+                                  "vecdata = " + c.vecdata + "\nwinbot = 1.0\nwintop = 1.0\n");
+        run.write("graphene.ctr", "graphene\nini+str+hop+flo\nfrs\n");
+        EngineRun zivazo(run, "graphene", "graphene.ctr");
+        ASSERT_EQ(zivazo.wait(), c.refusal.empty() ? 0 : 1) << zivazo.out();
+        if (!c.refusal.empty()) {
+            EXPECT_NE(zivazo.out().find(c.refusal), std::string::npos) << zivazo.out();
+            EXPECT_EQ(zivazo.out().find("FtbFlo"), std::string::npos) << zivazo.out();
+            continue;
+        }
+        rd::ResultFile file(run.path("graphene.frs"));
+        const rd::FrsGrid g = rd::read_frs(file, true);
+        ASSERT_EQ(g.ndiv, (std::array<int, 3>{6, 6, 1}));
+        ASSERT_EQ(g.nbnd, 2);
+        ASSERT_EQ(g.nspin, 1);
+        ASSERT_EQ(g.points(), 98u);
+        const double j0 = 1.0;
+        for (std::size_t p = 0; p < g.points(); ++p) {
+            const double band = averaged_band(g.k[p][0], g.k[p][1], j0);
+            // The file holds seven significant digits.
+            EXPECT_NEAR(g.energies[2 * p], -band, 1e-6) << p;
+            EXPECT_NEAR(g.energies[2 * p + 1], band, 1e-6) << p;
+            for (const auto& v : g.vectors)
+                for (std::size_t b = 0; b < 2; ++b) EXPECT_TRUE(std::isfinite(v[2 * p + b]));
+        }
+    }
 }
 
 }  // namespace

@@ -139,4 +139,13 @@ void FLO_WRIDOS(const FloquetState& st, const FloquetIntegration& integration, b
     bands::BND_WRIDOS(in);
 }
 
+void FLO_WRIFRS(const FloquetState& st, bands::FrsFileInputs in) {
+    if (in.task->tasks.frs < 1) return;
+    if (in.task->frsvec == 2)
+        engine::stop_in("FLO_WRIFRS", {" The Floquet states carry no spin vector fields: give vecdata = evel or none in FRSFILE."},
+                        "<FLO_WRIFRS>: NO SPIN FIELDS");
+    in.ebnd = quasi_energy_table(st);
+    bands::BND_WRIFRS(in);
+}
+
 }  // namespace floquet

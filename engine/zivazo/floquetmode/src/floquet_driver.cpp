@@ -77,8 +77,10 @@ void floquet_storage(zivazo::RunState& run, FloquetRun& f, const bandmode::BandS
     zivazo::STORAGE(run, d.ini.lmto, window, request, readers, f.files);
     lift = run.lift;
     d.window = {window.nbmin, window.nbmax, window.nbwin, window.nbdim};
-    // The outputs this build cannot write yet are refused before any step.
-    if (f.files.frs_task != 0) not_available("The Fermi surface of the floquet mode (FLO_WRIFRS)");
+    // Spin vector fields need spinors the Floquet states do not have.
+    if (f.files.frs_task != 0 && d.task.frsvec == 2)
+        engine::stop_in("STORAGE", {" The Floquet states carry no spin vector fields: give vecdata = evel or none in",
+                                    " FRSFILE " + project + ".frs."});
     // Integrating a DOS needs the tetrahedra of the run's own mesh.
     if (f.files.dos_task != 0 && d.task.kgrid != bandmode::KGRID_GBAS)
         not_available("The density of states of the floquet mode (FLO_WRIDOS) on k-point lines, lists or the drawing cube");
@@ -162,6 +164,22 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
         in.rotations = &d.group.rot;
         floquet::FLO_WRIDOS(st, integration, in);
     }
+    if (d.task.tasks.frs >= 1) {
+        bands::FrsFileInputs in;
+        in.file = d.files.path("frs");
+        in.task = &d.task;
+        in.structure = &ws;
+        in.kpoints = &k;
+        in.efermi = d.ini.chem;
+        floquet::FLO_WRIFRS(st, in);
+    }
+}
+
+bool driven(const zivazo::FloquetSettings& flo) {
+    for (const auto* v : {&flo.vp1, &flo.vp2, &flo.mf1, &flo.mf2})
+        for (double x : *v)
+            if (x != 0.0) return true;
+    return false;
 }
 
 // FLO_FTBSCF: the tight-binding loop of the floquet mode.  It has no
@@ -173,6 +191,17 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
     // A weights mesh that is no multiple of the tetrahedron mesh would leave
     // part of the zone out of the numbers of states.
     if (d.task.tasks.dos != 0) tetrahedra::check_band_pass_meshes(kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FLO_SETUP"));
+    // The densities of states and the Fermi surface take the quasi-energies
+    // of the irreducible k-points of the crystal's group for every point of
+    // the mesh; a drive generally breaks that symmetry, and the mesh points
+    // would then carry the quasi-energies of other k-points.
+    if ((d.task.tasks.dos != 0 || d.task.tasks.frs != 0) && driven(f.flo) && d.group.group.NGRP > 1)
+        engine::stop_in("FLO_FTBSCF",
+                        {" The field of FLOFILE lowers the symmetry of the crystal, whose group of " +
+                             std::to_string(d.group.group.NGRP) + " operations",
+                         " reduces the k-mesh of the densities of states and the Fermi surface: the densities",
+                         " of states and Fermi surface of a driven crystal are not available in this build."},
+                        "<FLO_FTBSCF>: DRIVE BREAKS THE K-MESH SYMMETRY");
     bandmode::run_step(run, "Vecgen", [&] { bandmode::make_lattice_vectors(run, d); });
     if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
 

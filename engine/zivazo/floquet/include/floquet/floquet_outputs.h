@@ -12,6 +12,7 @@
 #include "bands/dos_velocities.h"
 #include "bands/dosfile_writer.h"
 #include "bands/fatfile_writer.h"
+#include "bands/frsfile_writer.h"
 
 #include <memory>
 #include <string>
@@ -76,5 +77,10 @@ bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration&
 // of every k-point taking part; the projected densities of states come from
 // the central-zone records.
 void FLO_WRIDOS(const FloquetState& st, const FloquetIntegration& integration, bands::DosFileInputs in);
+
+// FLO_WRIFRS: FRSFILE through the band mode's writer, the quasi-energies of
+// the window and their velocities on the mesh.  The Floquet states carry no
+// spin vector fields: that choice of the task file is refused.
+void FLO_WRIFRS(const FloquetState& st, bands::FrsFileInputs in);
 
 }  // namespace floquet
