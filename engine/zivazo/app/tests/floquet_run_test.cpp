@@ -156,6 +156,28 @@ TEST(FloquetGraphene, DensityOfStatesOfTheZoneCopies) {
     EXPECT_GT(mesh[4].dos, 1.0);  // -2.24: inside the lower copy
 }
 
+// A FATFILE window that holds no quasi-energy (E_F = 1 Ry between the
+// middle and upper zone copies of the undriven bands, +-0.1 Ry wide) is
+// refused naming its keys, and the task file keeps its control part.
+TEST(FloquetGraphene, EmptyFatBandWindowIsRefused) {
+    Folder run("flographene");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+    for (const char* ext : {"str", "hop", "ctr"})
+        run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+    const std::string ini = read_file(example / "graphene.ini");
+    ASSERT_NE(ini.find("chem = 0.0"), std::string::npos);
+    run.write("graphene.ini", edited(ini, {{"chem = 0.0", "chem = 1.0"}}));
+    run.write("graphene.flo", edited(read_file(example / "graphene.flo"),
+                                     {{"vp1(:)=4.809652,0,0", "vp1(:)=0,0,0"}, {"nfzone=0; omgflo=4.0", "nfzone=1; omgflo=2.0"}}));
+    const std::string fat = edited(read_file(example / "graphene.fat"), {{"winbot = 1.0", "winbot = 0.1"}, {"wintop = 1.0", "wintop = 0.1"}});
+    run.write("graphene.fat", fat);
+    EngineRun zivazo(run, "graphene", "graphene.ctr");
+    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("widen WinBot or WinTop"), std::string::npos) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("<FLO_WRIFAT>: EMPTY BAND WINDOW"), std::string::npos) << zivazo.out();
+    EXPECT_EQ(read_file(run.path("graphene.fat")), fat);
+}
+
 // Without a field the window around E_F of three zones (w = 2 Ry) holds the
 // bands of the middle copy: the Fermi-surface file carries them at every
 // point of the mesh.  A driven run would take the quasi-energies of the
