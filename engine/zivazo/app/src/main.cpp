@@ -4,6 +4,7 @@
 
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
+#include "floquetmode/floquet_driver.h"
 #include "kernels/charconv.h"
 #include "qmc_fits/qmc_mode.h"
 #include "runcontrol/main_program.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         auto drivers = zivazo::available_mode_drivers();
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
         drivers[zivazo::MODE_QMC] = qmc_fits::QMC_DRIVER;
+        drivers[zivazo::MODE_FLOQUET] = floquetmode::FLOQUET_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
     });
 }

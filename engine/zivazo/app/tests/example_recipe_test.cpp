@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"co", "co", 3, kOneIteration},
                                            Example{"nio", "nio", 3, kOneIteration},
                                            Example{"tb-graphene", "graphene", 0, "No SCF Loop"},
+                                           Example{"floquet-graphene", "graphene", 0, "No SCF loop"},
                                            Example{"tb-hubbard1", "hubbard", 3, kOneIteration},
                                            Example{"qmc-semicircle", "semicircle", 0, "<QMC> stopped"}),
                          [](const auto& info) {

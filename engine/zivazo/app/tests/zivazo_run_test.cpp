@@ -68,7 +68,6 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
     const Case cases[] = {
         {"ini+str", "Phonons: scf", "phonons (code 4)"},
         {"ini", "phonons:+magnons:", "magnons (code 5)"},
-        {"ihi+flo", "scf", "floquet (code 9)"},
         {"mdl", "imw", "models (code 1)"},
     };
     for (const auto& c : cases) {

@@ -68,7 +68,9 @@ void set_inversion(const BandModeRun& d, tbmodel::FtbSettings& s) {
     }
 }
 
-tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, const bands::WriterStructure& ws) {
+}  // namespace
+
+tbmodel::FtbSettings ftb_step_settings(zivazo::RunState& run, const BandModeRun& d, const bands::WriterStructure& ws) {
     const auto& ini = d.ini;
     tbmodel::FtbSettings s;
     s.hopfile = d.files.path("hop");
@@ -119,8 +121,6 @@ tbmodel::FtbSettings step_settings(zivazo::RunState& run, const BandModeRun& d, 
     return s;
 }
 
-}  // namespace
-
 void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     refuse_missing(run, d);
     run_step(run, "Vecgen", [&] { make_lattice_vectors(run, d); });
@@ -128,7 +128,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
 
     const bands::WriterStructure structure = writer_structure(d);
     tbmodel::FtbRun ftb;
-    ftb.s = step_settings(run, d, structure);
+    ftb.s = ftb_step_settings(run, d, structure);
     ftb.hop = &d.hop;
     ftb.env = &d.env;
     ftb.basis = tbmodel::model_basis(d.hop, d.ini);

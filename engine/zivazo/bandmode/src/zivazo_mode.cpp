@@ -271,22 +271,25 @@ SetupSteps band_setup_steps() {
     return steps;
 }
 
-void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps) {
-    BND_CTRLINF(run.INPINFO, run.RUNMODE);
+void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, const SetupInputPhase& phase) {
+    if (phase.control_strings) phase.control_strings(run);
+    else BND_CTRLINF(run.INPINFO, run.RUNMODE);
     zivazo::READINI(run, d.ini);
     zivazo::StructureFiles sf;
     sf.project = run.project;
     sf.INPINFO = run.INPINFO;
     sf.str_prefix = run.files.STR_PREFIX;
     zivazo::READSTR(sf, {d.ini.natom, d.ini.par}, d.str);
-    READLRT(run);
+    if (phase.mode_file) phase.mode_file(run, d);
+    else READLRT(run);
 
     const auto& orb = d.ini.orbitals;
     if (!orb.nbdim.empty())
         d.window = FermiWindow{orb.nbmin[0], orb.nbmax[0], orb.nbwin[0], orb.nbdim[0]};
     d.task.dirs = structure_lines(d.str);
     int lift = d.ini.lift;
-    BND_STORAGE(run, storage_inputs(d), d.window, d.task, lift, d.files);
+    if (phase.storage) phase.storage(run, d, storage_inputs(d), lift);
+    else BND_STORAGE(run, storage_inputs(d), d.window, d.task, lift, d.files);
     // The settings keep their own copies of the run level and the window,
     // which the cross-checks and the echo read.
     d.ini.lift = run.lift = lift;

@@ -82,10 +82,20 @@ using SetupSteps = std::array<SetupStep, 15>;
 // whose routines this build lacks ends the run saying so.
 SetupSteps band_setup_steps();
 
-// SCF_SETUP: the input phase (control strings, INIFILE, STRFILE, LRTFILE,
-// storage check, cross-checks, echoes), then the steps, each through the
-// step gate with its two step lines.
-void SCF_SETUP(zivazo::RunState& run, BandModeRun& data, const SetupSteps& steps);
+// The parts of the input phase in which the modes that share this set-up
+// differ; an empty entry takes the band mode's own: BND_CTRLINF, READLRT
+// and BND_STORAGE (which receives the storage inputs of the settings read,
+// sets the run level and may widen data.window).
+struct SetupInputPhase {
+    std::function<void(zivazo::RunState&)> control_strings;
+    std::function<void(zivazo::RunState&, BandModeRun&)> mode_file;
+    std::function<void(zivazo::RunState&, BandModeRun&, const BandStorageInputs&, int& lift)> storage;
+};
+
+// SCF_SETUP: the input phase (control strings, INIFILE, STRFILE, the mode
+// file, storage check, cross-checks, echoes), then the steps, each through
+// the step gate with its two step lines.
+void SCF_SETUP(zivazo::RunState& run, BandModeRun& data, const SetupSteps& steps, const SetupInputPhase& phase = {});
 
 // The driver of the zivazo mode (MODE_CODE 2).
 void ZIVAZO_DRIVER(zivazo::RunState& run);

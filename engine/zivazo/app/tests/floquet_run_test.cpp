@@ -1,0 +1,226 @@
+// The floquet mode on the tight-binding example examples/floquet-graphene:
+// graphene in a linearly polarised vector potential along x.  With one zone
+// the quasi-energies are the bands of the time-averaged hoppings: the two
+// bonds with an x component (+-a/2) carry t J0(vp1 a/2), the vertical bond
+// t, so E = +-|t| |J0 (1 + e^{-ik.a1}) + e^{-ik.a2}|; at the first zero of
+// J0 the bands collapse to +-|t| (dynamical localisation).
+
+#include "engine_runs.h"
+#include "readers/dos_readers.h"
+#include "readers/fat_readers.h"
+#include "readers/frs_readers.h"
+#include "readers/result_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace {
+
+using namespace zivazo_testing;
+namespace rd = nalbora::readers;
+
+constexpr double kHopping = -0.2;  // graphene.hop
+
+double averaged_band(double kx, double ky, double j0) {
+    const double r3 = std::sqrt(3.0), tp = 2.0 * std::numbers::pi;
+    const std::complex<double> f =
+        j0 * (1.0 + std::polar(1.0, -tp * kx)) + std::polar(1.0, -tp * (0.5 * kx + 0.5 * r3 * ky));
+    return std::abs(kHopping) * std::abs(f);
+}
+
+TEST(FloquetGraphene, OneZoneGivesTheTimeAveragedBands) {
+    struct Case {
+        std::string amplitude;
+        double rho;  // vp1 a / 2
+    };
+    for (const Case& c : {Case{"4.809652", 2.404826}, Case{"2.0", 1.0}}) {
+        Folder run("flographene");
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+        for (const char* ext : {"ini", "str", "hop", "fat", "ctr"})
+            run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+        run.write("graphene.flo", edited(read_file(example / "graphene.flo"),
+                                         {{"vp1(:)=4.809652,0,0", "vp1(:)=" + c.amplitude + ",0,0"}}));
+        EngineRun zivazo(run, "graphene", "graphene.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        ASSERT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+        EXPECT_FALSE(fs::exists(run.path("graphene.flofat")));
+
+        rd::ResultFile file(run.path("graphene.fat"));
+        ASSERT_EQ(rd::fat_mode(file), 2);
+        file.rewind();
+        const rd::FatHead head = rd::open_fat_head(file);
+        ASSERT_EQ(head.nbnd, 2);
+        ASSERT_EQ(head.nkp, 93);
+        const double j0 = std::cyl_bessel_j(0.0, c.rho);
+        double spread = 0.0;
+        for (int p = 0; p < head.nkp; ++p) {
+            std::array<double, 3> k{};
+            std::array<double, 2> e{};
+            {
+                rd::Statement st(file);
+                for (double& x : k) x = st.real("k");
+                for (double& x : e) x = st.real("energy");
+            }
+            // The engine's Bessel routine holds J0 to about 1e-9.
+            const double band = averaged_band(k[0], k[1], j0);
+            EXPECT_NEAR(e[0], -band, 1e-9) << "vp1 " << c.amplitude << " point " << p;
+            EXPECT_NEAR(e[1], band, 1e-9) << "vp1 " << c.amplitude << " point " << p;
+            spread = std::max(spread, std::abs(e[1] - std::abs(kHopping)));
+            // Each state's central-zone weights on the two sites add up to 1.
+            rd::Statement st(file);
+            std::array<double, 4> w{};
+            for (double& x : w) x = st.real("weight");
+            EXPECT_NEAR(w[0] + w[1], 1.0, 1e-10);
+            EXPECT_NEAR(w[2] + w[3], 1.0, 1e-10);
+        }
+        EXPECT_TRUE(file.at_end());
+        if (c.rho > 2.0) {
+            // J0(2.404826) = 1.1e-7 (the zero is 2.4048256): a spread of 4 |t| J0.
+            EXPECT_LT(spread, 2e-7) << "the collapsed bands are flat at |t|";
+        }
+    }
+}
+
+// Without a field and with three zones (w = 2 Ry) the quasi-energies are
+// the bands (within +-3|t| = +-0.6 Ry) and their copies 2 Ry above and
+// below: the number of states (both spins) counts 4 per copy, is 6 at the
+// middle by the model's symmetry E -> -E, and the central-zone characters
+// carry the densities of states of the middle copy alone.
+TEST(FloquetGraphene, DensityOfStatesOfTheZoneCopies) {
+    Folder run("flographene");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+    for (const char* ext : {"ini", "str", "hop"})
+        run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+    run.write("graphene.flo", "<FILE=FLOFILE,INPUT=MODERN>\n<SECTION=CTRL>\n  nfzone=1; omgflo=2.0\n  vp1(:)=0,0,0\n"
+                              "  vp2(:)=0,0,0\n  mf1(:)=0,0,0\n  mf2(:)=0,0,0\n");
+    run.write("graphene.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 40\nemindos = -2.77\n"
+                              "emaxdos = 2.77\nk-grid = gbas\nfatdata = true\n");
+    run.write("graphene.ctr", "graphene\nini+str+hop+flo\ndos\n");
+    EngineRun zivazo(run, "graphene", "graphene.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+
+    rd::ResultFile file(run.path("graphene.dos"));
+    rd::DosHead head = rd::read_dos_head(file);
+    rd::read_orbital_tables(file, head);
+    ASSERT_EQ(head.nenrdos, 40);
+    struct Point {
+        double e, tos, dos, pdos = 0.0;
+    };
+    std::vector<Point> mesh;
+    for (int i = 0; i <= head.nenrdos; ++i) {
+        Point p{};
+        {
+            rd::Statement st(file);
+            p.e = st.real("energy");
+            p.tos = st.real("tos");
+            p.dos = st.real("dos");
+        }
+        for (int a = 0; a < head.natom; ++a)
+            for (std::size_t l = 0; l < head.flags[static_cast<std::size_t>(a)].size(); ++l) {
+                if (head.flags[static_cast<std::size_t>(a)][l] != 1) continue;
+                const int n = 2 * static_cast<int>(l) + 1;
+                rd::Statement st(file);
+                for (int e = 0; e < n * n; ++e) {
+                    const std::complex<double> v = st.complex("pdos");
+                    if (e % n == e / n) p.pdos -= v.imag() / std::numbers::pi;
+                }
+            }
+        mesh.push_back(p);
+    }
+    EXPECT_TRUE(file.at_end());
+    ASSERT_EQ(mesh.size(), 41u);
+    struct Level {
+        int i;
+        double tos;
+    };
+    // -2.77, -1.108 and +1.108 lie between the copies, 0 in the middle.
+    for (const Level c : {Level{0, 0.0}, Level{12, 4.0}, Level{20, 6.0}, Level{28, 8.0}, Level{40, 12.0}})
+        EXPECT_NEAR(mesh[static_cast<std::size_t>(c.i)].tos, c.tos, 1e-6) << mesh[static_cast<std::size_t>(c.i)].e;
+    for (std::size_t i = 0; i < mesh.size(); ++i) {
+        // The mirror pairs agree to 4e-7 in the number of states and 1.3e-6
+        // in the density (measured; not traced further).
+        EXPECT_NEAR(mesh[i].tos + mesh[40 - i].tos, 12.0, 1e-6) << mesh[i].e;
+        EXPECT_NEAR(mesh[i].dos, mesh[40 - i].dos, 1e-5 * (1.0 + mesh[i].dos)) << mesh[i].e;
+        EXPECT_GE(mesh[i].dos, 0.0);
+        // Inside the middle copy only the central zone has states.
+        if (std::abs(mesh[i].e) < 0.6) {
+            EXPECT_NEAR(mesh[i].pdos, mesh[i].dos, 1e-9 + 1e-9 * mesh[i].dos) << mesh[i].e;
+        }
+        if (std::abs(mesh[i].e) > 1.4) {
+            EXPECT_NEAR(mesh[i].pdos, 0.0, 1e-12) << mesh[i].e;
+        }
+    }
+    EXPECT_GT(mesh[4].dos, 1.0);  // -2.24: inside the lower copy
+}
+
+// A FATFILE window that holds no quasi-energy (E_F = 1 Ry between the
+// middle and upper zone copies of the undriven bands, +-0.1 Ry wide) is
+// refused naming its keys, and the task file keeps its control part.
+TEST(FloquetGraphene, EmptyFatBandWindowIsRefused) {
+    Folder run("flographene");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+    for (const char* ext : {"str", "hop", "ctr"})
+        run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+    const std::string ini = read_file(example / "graphene.ini");
+    ASSERT_NE(ini.find("chem = 0.0"), std::string::npos);
+    run.write("graphene.ini", edited(ini, {{"chem = 0.0", "chem = 1.0"}}));
+    run.write("graphene.flo", edited(read_file(example / "graphene.flo"),
+                                     {{"vp1(:)=4.809652,0,0", "vp1(:)=0,0,0"}, {"nfzone=0; omgflo=4.0", "nfzone=1; omgflo=2.0"}}));
+    const std::string fat = edited(read_file(example / "graphene.fat"), {{"winbot = 1.0", "winbot = 0.1"}, {"wintop = 1.0", "wintop = 0.1"}});
+    run.write("graphene.fat", fat);
+    EngineRun zivazo(run, "graphene", "graphene.ctr");
+    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("widen WinBot or WinTop"), std::string::npos) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("<FLO_WRIFAT>: EMPTY BAND WINDOW"), std::string::npos) << zivazo.out();
+    EXPECT_EQ(read_file(run.path("graphene.fat")), fat);
+}
+
+// Without a field the window around E_F of three zones (w = 2 Ry) holds the
+// bands of the middle copy: the Fermi-surface file carries them at every
+// point of the mesh.  A driven run would take the quasi-energies of the
+// crystal's irreducible k-points for mesh points the drive does not make
+// equivalent: it is refused before the steps.
+TEST(FloquetGraphene, FermiSurfaceHoldsTheQuasiEnergiesOnTheMesh) {
+    struct Case {
+        std::string vecdata, vp1, refusal;
+    };
+    for (const Case& c : {Case{"evel", "0", ""}, Case{"evel", "2.0", "lowers the symmetry of the crystal"}}) {
+        Folder run("flographene");
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+        for (const char* ext : {"ini", "str", "hop"})
+            run.write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+        run.write("graphene.flo", edited(read_file(example / "graphene.flo"),
+                                         {{"vp1(:)=4.809652,0,0", "vp1(:)=" + c.vp1 + ",0,0"},
+                                          {"nfzone=0; omgflo=4.0", "nfzone=1; omgflo=2.0"}}));
+        run.write("graphene.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 6 6 1\n"
+                                  "vecdata = " + c.vecdata + "\nwinbot = 1.0\nwintop = 1.0\n");
+        run.write("graphene.ctr", "graphene\nini+str+hop+flo\nfrs\n");
+        EngineRun zivazo(run, "graphene", "graphene.ctr");
+        ASSERT_EQ(zivazo.wait(), c.refusal.empty() ? 0 : 1) << zivazo.out();
+        if (!c.refusal.empty()) {
+            EXPECT_NE(zivazo.out().find(c.refusal), std::string::npos) << zivazo.out();
+            EXPECT_EQ(zivazo.out().find("FtbFlo"), std::string::npos) << zivazo.out();
+            continue;
+        }
+        rd::ResultFile file(run.path("graphene.frs"));
+        const rd::FrsGrid g = rd::read_frs(file, true);
+        ASSERT_EQ(g.ndiv, (std::array<int, 3>{6, 6, 1}));
+        ASSERT_EQ(g.nbnd, 2);
+        ASSERT_EQ(g.nspin, 1);
+        ASSERT_EQ(g.points(), 98u);
+        const double j0 = 1.0;
+        for (std::size_t p = 0; p < g.points(); ++p) {
+            const double band = averaged_band(g.k[p][0], g.k[p][1], j0);
+            // The file holds seven significant digits.
+            EXPECT_NEAR(g.energies[2 * p], -band, 1e-6) << p;
+            EXPECT_NEAR(g.energies[2 * p + 1], band, 1e-6) << p;
+            for (const auto& v : g.vectors)
+                for (std::size_t b = 0; b < 2; ++b) EXPECT_TRUE(std::isfinite(v[2 * p + b]));
+        }
+    }
+}
+
+}  // namespace

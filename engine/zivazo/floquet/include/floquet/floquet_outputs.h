@@ -1,0 +1,86 @@
+#pragma once
+// The Floquet results as the band mode's task files take them: the
+// quasi-energies as a band table (state j of spin s is band j), the
+// central-zone orbital density matrices of every state as fat-band records
+// of the band mode's layout, the band window, and FATFILE.
+
+#include "floquet/floquet_state.h"
+
+#include "bands/band_characters.h"
+#include "bands/band_table.h"
+#include "bands/band_window.h"
+#include "bands/dos_velocities.h"
+#include "bands/dosfile_writer.h"
+#include "bands/fatfile_writer.h"
+#include "bands/frsfile_writer.h"
+
+#include <memory>
+#include <string>
+
+namespace tbmodel {
+struct FtbRun;
+}
+
+namespace floquet {
+
+// FLO_EBAND as a band table of NFLO bands per spin.
+bands::BandTable quasi_energy_table(const FloquetState& st);
+
+// The fat-band scratch file of the Floquet step: one record per k-point of
+// the main mesh with the blocks D(m1, m2) of every selected shell (atoms
+// ascending, l ascending), spin pair, state and spin block.  The per-atom
+// sums of the characters are the diagonals of the spin-diagonal pairs.
+class FloquetFatRecords : public bands::FatRecords {
+public:
+    FloquetFatRecords(std::string path, const bands::WriterStructure& s, int nflo, int nk);
+    void write(int k, std::span<const cplx> record) { file_.write_orbital(k, record); }
+    void read_orbital(int k, std::span<cplx> record) const override { file_.read_orbital(k, record); }
+    void read_atom(int k, std::span<double> record) const override;
+    int values() const { return nfat_ * s_.norbs * s_.norbs * nflo_ * s_.nspin; }
+
+private:
+    const bands::WriterStructure& s_;
+    int nflo_, nfat_;
+    bands::FatRecordFile file_;
+    mutable std::vector<cplx> buffer_;
+};
+
+// FLO_FTBFAT: record k of the scratch file from the eigenvectors that
+// FLO_FTBEIG left in OFLO.  Nothing happens without a file (neither the fat
+// bands nor the densities of states asked for) or with mode 1.
+void FLO_FTBFAT(const FloquetState& st, const tbmodel::FtbRun& tb, const bands::WriterStructure& s, int k, int mode,
+                FloquetFatRecords* out);
+
+// FLO_BAND_WINDOW: the states fully below ef + wlow and fully above
+// ef + whigh at every k-point, with the band window's three log lines.
+bands::BandWindow FLO_BAND_WINDOW(const FloquetState& st, double ef, double wlow, double whigh);
+
+// FLO_WRIFAT: FATFILE through the band mode's writer, with the quasi-energies
+// of the window E_F - WinBot .. E_F + WinTop.  A window with no state in it
+// is refused naming the two keys, before the file is touched.
+void FLO_WRIFAT(const FloquetState& st, bands::FatFileInputs in);
+
+// What the tetrahedron integration of the quasi-energies needs besides them.
+struct FloquetIntegration {
+    const tetrahedra::BandPassMeshes* meshes = nullptr;
+    tetrahedra::BandPassSettings settings;
+    double volume = 1.0;
+};
+
+// FLO_TTRVEL: the band pass's tetrahedron integration run over the
+// quasi-energies of both meshes at energy e (silent): numbers and densities
+// of states per spin, and the weights of every state and k-point.
+bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration& in, double e,
+                               tetrahedra::BandWeights& weights);
+
+// FLO_WRIDOS: DOSFILE through the band mode's writer, every Floquet state
+// of every k-point taking part; the projected densities of states come from
+// the central-zone records.
+void FLO_WRIDOS(const FloquetState& st, const FloquetIntegration& integration, bands::DosFileInputs in);
+
+// FLO_WRIFRS: FRSFILE through the band mode's writer, the quasi-energies of
+// the window and their velocities on the mesh.  The Floquet states carry no
+// spin vector fields: that choice of the task file is refused.
+void FLO_WRIFRS(const FloquetState& st, bands::FrsFileInputs in);
+
+}  // namespace floquet

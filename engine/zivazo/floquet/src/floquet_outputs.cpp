@@ -1,0 +1,151 @@
+#include "floquet/floquet_outputs.h"
+
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "tbmodel/ftb_run.h"
+
+#include <algorithm>
+
+namespace floquet {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The eigenvector column of state j of spin block s: the eigensolver puts
+// the vectors of its blocks one block after the other (two blocks without
+// spin-orbit coupling in a spin-polarised run), while the energies of the
+// spins alternate.
+int vector_column(const FloquetState& st, int s, int j) {
+    const int nblocks = st.sz.nspin - st.sz.norbs + 1;
+    return nblocks == 2 ? (s - 1) * st.nflo() + j - 1 : st.state_row(s, j);
+}
+
+}  // namespace
+
+bands::BandTable quasi_energy_table(const FloquetState& st) {
+    return {st.flo_eband, st.order(), st.nflo(), st.sz.nspin, st.sz.norbs, st.sz.nkpt};
+}
+
+FloquetFatRecords::FloquetFatRecords(std::string path, const bands::WriterStructure& s, int nflo, int nk)
+    : s_(s), nflo_(nflo), nfat_(bands::fat_block_count(s)),
+      file_(std::move(path), nfat_, s.norbs, nflo, s.nspin, s.natom, nk) {}
+
+void FloquetFatRecords::read_atom(int k, std::span<double> record) const {
+    buffer_.resize(at(values()));
+    file_.read_orbital(k, buffer_);
+    std::fill(record.begin(), record.end(), 0.0);
+    const int npair = s_.norbs * s_.norbs;
+    for (int s = 1; s <= s_.nspin; ++s)
+        for (int j = 1; j <= nflo_; ++j)
+            for (int w = 1; w <= s_.norbs; ++w)
+                for (int a = 1; a <= s_.natom; ++a)
+                    for (int l = 0; l <= s_.lmaxb_of_atom(a); ++l) {
+                        const int off = bands::fat_block_offset(s_, a, l);
+                        if (off < 0) continue;
+                        const std::size_t base =
+                            at(off) + at(nfat_) * (at(w - 1) + at(npair) * (at(j - 1) + at(nflo_) * at(s - 1)));
+                        double sum = 0.0;
+                        for (int m = 0; m <= 2 * l; ++m) sum += buffer_[base + at(m * (2 * l + 1) + m)].real();
+                        record[at((a - 1) + s_.natom * ((j - 1) + nflo_ * (s - 1)))] += sum;
+                    }
+}
+
+void FLO_FTBFAT(const FloquetState& st, const tbmodel::FtbRun& tb, const bands::WriterStructure& s, int k, int mode,
+                FloquetFatRecords* out) {
+    tb.poll();
+    if (out == nullptr || mode == 1) return;
+    const int nspin = st.sz.nspin, norbs = st.sz.norbs, nflo = st.nflo();
+    const int nfat = bands::fat_block_count(s);
+    const int npair = norbs * norbs;
+    const int nf = st.order();
+    std::vector<cplx> record(at(nfat) * at(npair) * at(nflo) * at(nspin), cplx{});
+    const tbmodel::ModelBasis& b = tb.basis;
+    // The central-zone amplitude of orbital (a, l, m) in spin sp of a vector.
+    auto amplitude = [&](int col, int sp, int a, int l, int m) {
+        const int o = b.index(a, l, m, 1) + 1;
+        return st.oflo[at(st.basis_index(sp, 0, o)) + at(nf) * at(col)];
+    };
+    for (int sb = 1; sb <= nspin; ++sb)
+        for (int j = 1; j <= nflo; ++j) {
+            const int col = vector_column(st, sb, j);
+            for (int v = 1; v <= norbs; ++v)
+                for (int t = 1; t <= nspin; ++t) {
+                    if (norbs == 1 && t != sb) continue;
+                    const int s1 = t, s2 = v == 1 ? t : nspin + 1 - t;
+                    const int w = norbs == 1 ? 1 : t + 2 * (v - 1);
+                    for (int a = 1; a <= s.natom; ++a)
+                        for (int l = 0; l <= std::min(s.lmaxb_of_atom(a), bands::kFatLmax); ++l) {
+                            const int off = bands::fat_block_offset(s, a, l);
+                            // Shells outside the model's basis keep zero blocks.
+                            if (off < 0 || l > b.lmax[at(a - 1)] || !b.in_basis(l, a)) continue;
+                            const std::size_t base =
+                                at(off) + at(nfat) * (at(w - 1) + at(npair) * (at(j - 1) + at(nflo) * at(sb - 1)));
+                            for (int m2 = -l; m2 <= l; ++m2)
+                                for (int m1 = -l; m1 <= l; ++m1)
+                                    record[base + at((m1 + l) + (2 * l + 1) * (m2 + l))] =
+                                        std::conj(amplitude(col, s1, a, l, m1)) * amplitude(col, s2, a, l, m2);
+                        }
+                }
+        }
+    out->write(k, record);
+}
+
+bands::BandWindow FLO_BAND_WINDOW(const FloquetState& st, double ef, double wlow, double whigh) {
+    return bands::GET_BAND_WINDOW(quasi_energy_table(st), ef, wlow, whigh);
+}
+
+void FLO_WRIFAT(const FloquetState& st, bands::FatFileInputs in) {
+    const bandmode::BandTaskSettings& t = *in.task;
+    if (t.tasks.fat < 1) return;
+    in.ebnd = quasi_energy_table(st);
+    const bands::BandWindow w = FLO_BAND_WINDOW(st, in.efermi, -t.winbot, t.wintop);
+    if (w.nwin < 1)
+        engine::stop_in("FLO_WRIFAT",
+                        {" No quasi-energy band lies inside the window of FATFILE, from E_F - WinBot to E_F + WinTop",
+                         " (E_F =" + kernels::format_F(in.efermi, 12, 6) + ", WinBot =" + kernels::format_F(t.winbot, 12, 6) +
+                             ", WinTop =" + kernels::format_F(t.wintop, 12, 6) + " Ry): widen WinBot or WinTop."},
+                        "<FLO_WRIFAT>: EMPTY BAND WINDOW");
+    in.own_range = true;
+    in.first_band = w.nbot;
+    in.last_band = w.ntop;
+    bands::BND_WRIFAT(in);
+}
+
+bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration& in, double e,
+                               tetrahedra::BandWeights& weights) {
+    bands::TtrvelInputs t;
+    t.meshes = in.meshes;
+    t.settings = &in.settings;
+    t.bands.nband = st.nflo();
+    const int ld = st.order();
+    t.bands.on_tetrahedron_mesh = {st.flo_eband, ld};
+    t.bands.on_weights_mesh = {st.flo_eband_wgt, ld};
+    t.volume = in.volume;
+    return bands::BND_TTRVEL(e, 1, t, weights);
+}
+
+void FLO_WRIDOS(const FloquetState& st, const FloquetIntegration& integration, bands::DosFileInputs in) {
+    if (in.task->tasks.dos < 1) return;
+    tetrahedra::BandWeights weights;
+    in.ebnd = quasi_energy_table(st);
+    in.itop1 = st.nflo();
+    in.integrate = [&](double e, std::array<double, 2>& toss, std::array<double, 2>& doss) {
+        const bands::TtrvelResult r = FLO_TTRVEL(st, integration, e, weights);
+        toss = r.toss;
+        doss = r.doss;
+    };
+    in.weights = &weights;
+    bands::BND_WRIDOS(in);
+}
+
+void FLO_WRIFRS(const FloquetState& st, bands::FrsFileInputs in) {
+    if (in.task->tasks.frs < 1) return;
+    if (in.task->frsvec == 2)
+        engine::stop_in("FLO_WRIFRS", {" The Floquet states carry no spin vector fields: give vecdata = evel or none in FRSFILE."},
+                        "<FLO_WRIFRS>: NO SPIN FIELDS");
+    in.ebnd = quasi_energy_table(st);
+    bands::BND_WRIFRS(in);
+}
+
+}  // namespace floquet

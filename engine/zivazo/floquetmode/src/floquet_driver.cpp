@@ -1,0 +1,252 @@
+#include "floquetmode/floquet_driver.h"
+
+#include "bandmode/band_task_outputs.h"
+#include "bandmode/ftb_loop.h"
+#include "bandmode/lmto_loop.h"
+#include "bandmode/setup_structure_constants.h"
+#include "bandmode/task_files.h"
+#include "bandmode/zivazo_mode.h"
+#include "bands/fatfile_writer.h"
+#include "engine/run_stop.h"
+#include "floquet/floquet_outputs.h"
+#include "floquet/tight_binding_floquet.h"
+#include "keyinput/input_file.h"
+#include "keyinput/records.h"
+#include "kmesh/tetra_grid.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/print_heading.h"
+#include "structure/floquet_run_strings.h"
+#include "structure/floquet_settings.h"
+#include "structure/floquet_storage.h"
+#include "tbmodel/ftb_run.h"
+#include "tbmodel/model_basis.h"
+#include "tetrahedra/band_pass.h"
+
+#include <string>
+
+namespace floquetmode {
+
+namespace {
+
+
+[[noreturn]] void not_available(std::string_view what) {
+    engine::TERMINATE(std::string(what) + " is not available in this build.");
+}
+
+// What the set-up leaves for the floquet loops.
+struct FloquetRun {
+    bandmode::BandModeRun d;
+    zivazo::FloquetSettings flo;
+    zivazo::FloquetRunFiles files;
+};
+
+// The floquet storage check over the band mode's file table and task
+// settings: the task files it reads go into the band mode's settings, and
+// its file kinds into the table the set-up steps consult.
+void floquet_storage(zivazo::RunState& run, FloquetRun& f, const bandmode::BandStorageInputs& in, int& lift) {
+    bandmode::BandModeRun& d = f.d;
+    const std::string project = zivazo::trimmed(run.project);
+    zivazo::PanelWindow window{d.window.nbfirst, d.window.nblast, d.window.nbcross, d.window.nband};
+    zivazo::KPointRequest request;
+    d.task.ndiv = in.task_context.ndiv;
+    d.task.ndiw = in.task_context.ndiw;
+    d.task.ndivdir = in.task_context.ndivdir;
+    auto sync = [&d](zivazo::KPointRequest& k) {
+        k.mode = d.task.kgrid;
+        k.nlines = static_cast<int>(d.task.dirs.size());
+        k.nklist = static_cast<int>(d.task.klst.size());
+    };
+    sync(request);
+    auto reader = [&](const char* code, int& flag, auto read) {
+        return [&, code, read](zivazo::KPointRequest& k) {
+            flag = 1;
+            const std::string path = project + "." + code;
+            const zivazo::InputFileScope scope(path);
+            read(path);
+            sync(k);
+        };
+    };
+    zivazo::TaskFileReaders readers;
+    readers.frs = reader("frs", d.task.tasks.frs,
+                         [&](const std::string& p) { bandmode::GET_FRSFILE(p, in.task_context, d.task); });
+    readers.dos = reader("dos", d.task.tasks.dos,
+                         [&](const std::string& p) { bandmode::GET_GETDOS(p, in.task_context, d.task); });
+    readers.fat = reader("fat", d.task.tasks.fat,
+                         [&](const std::string& p) { taskfiles::GET_GETFAT(p, in.task_context, d.task); });
+    run.lift = lift;
+    zivazo::STORAGE(run, d.ini.lmto, window, request, readers, f.files);
+    lift = run.lift;
+    d.window = {window.nbmin, window.nbmax, window.nbwin, window.nbdim};
+    // Spin vector fields need spinors the Floquet states do not have.
+    if (f.files.frs_task != 0 && d.task.frsvec == 2)
+        engine::stop_in("STORAGE", {" The Floquet states carry no spin vector fields: give vecdata = evel or none in",
+                                    " FRSFILE " + project + ".frs."});
+    // Integrating a DOS needs the tetrahedra of the run's own mesh.
+    if (f.files.dos_task != 0 && d.task.kgrid != bandmode::KGRID_GBAS)
+        not_available("The density of states of the floquet mode (FLO_WRIDOS) on k-point lines, lists or the drawing cube");
+
+    bandmode::BandRunFiles& t = d.files;
+    t = {};
+    const std::pair<const char*, const zivazo::FileUse*> kinds[] = {
+        {"ini", &f.files.ini}, {"str", &f.files.str}, {"flo", &f.files.flo}, {"scs", &f.files.scs},
+        {"hub", &f.files.hub}, {"hop", &f.files.hop}, {"pnt", &f.files.pnt}, {"grp", &f.files.grp},
+        {"con", &f.files.con}, {"ftr", &f.files.ftr}, {"psk", &f.files.psk}, {"out", &f.files.out}};
+    for (const auto& [code, use] : kinds) t.kinds[code] = {use->name, use->in_use};
+    const std::pair<const char*, int> tasks[] = {
+        {"fat", f.files.fat_task}, {"dos", f.files.dos_task}, {"frs", f.files.frs_task}};
+    for (const auto& [code, on] : tasks) t.kinds[code] = {project + "." + code, on};
+    t.scratch = f.files.scratch;
+}
+
+// FLO_SETUP: the set-up of the band mode with the floquet mode's control
+// strings, FLOFILE and storage check; the step "MakeATM " writes nothing
+// in this mode.
+void FLO_SETUP(zivazo::RunState& run, FloquetRun& f) {
+    bandmode::SetupSteps steps = bandmode::band_setup_steps();
+    steps[0].work = {};
+    bandmode::SetupInputPhase phase;
+    phase.control_strings = [](zivazo::RunState& r) { zivazo::CTRLINF(r.INPINFO, r.RUNMODE); };
+    phase.mode_file = [&f](zivazo::RunState& r, bandmode::BandModeRun&) {
+        zivazo::FloquetFiles files;
+        files.project = zivazo::trimmed(r.project);
+        files.INPINFO = r.INPINFO;
+        zivazo::FLO_READFLO(files, f.flo);
+    };
+    phase.storage = [&f](zivazo::RunState& r, bandmode::BandModeRun&, const bandmode::BandStorageInputs& in, int& lift) {
+        floquet_storage(r, f, in, lift);
+    };
+    bandmode::SCF_SETUP(run, f.d, steps, phase);
+}
+
+bands::WriterKPoints writer_kpoints(const bandmode::BandModeRun& d) {
+    bands::WriterKPoints k;
+    for (const auto& v : d.kmesh.XKP.at(0)) k.kpt.push_back({v[0], v[1], v[2]});
+    k.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
+    k.ndiw = d.kmesh.NDIW;
+    k.alat = d.ini.par;
+    if (d.task.kgrid == bandmode::KGRID_CUBE && d.task.mesh_box_set && !d.kmesh.has_weights)
+        for (std::size_t c = 0; c < 3; ++c) k.origin[c] = -d.task.mesh_box[3][c];
+    return k;
+}
+
+void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const floquet::FloquetState& st,
+                 const floquet::FloquetFatRecords* fat) {
+    const bandmode::BandModeRun& d = f.d;
+    const bands::WriterKPoints k = writer_kpoints(d);
+    if (d.task.tasks.fat >= 1) {
+        bands::FatFileInputs in;
+        in.file = d.files.path("fat");
+        in.task = &d.task;
+        in.structure = &ws;
+        in.kpoints = &k;
+        in.efermi = d.ini.chem;
+        in.fat = fat;
+        floquet::FLO_WRIFAT(st, in);
+    }
+    if (d.task.tasks.dos >= 1) {
+        const tetrahedra::BandPassMeshes meshes = kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FLO_WRIDOS");
+        floquet::FloquetIntegration integration;
+        integration.meshes = &meshes;
+        integration.settings.bzint = d.ini.bzint;
+        integration.settings.temp = d.ini.temp;
+        integration.settings.gausbr = d.ini.gausbr;
+        integration.settings.nspin = d.ini.nspin;
+        integration.settings.norbs = d.ini.norbs;
+        integration.volume = d.str.volume;
+        bands::DosFileInputs in;
+        in.file = d.files.path("dos");
+        in.task = &d.task;
+        in.structure = &ws;
+        in.kpoints = &k;
+        in.efermi = d.ini.chem;
+        in.fat = fat;
+        in.group = &d.group.group;
+        in.rotations = &d.group.rot;
+        floquet::FLO_WRIDOS(st, integration, in);
+    }
+    if (d.task.tasks.frs >= 1) {
+        bands::FrsFileInputs in;
+        in.file = d.files.path("frs");
+        in.task = &d.task;
+        in.structure = &ws;
+        in.kpoints = &k;
+        in.efermi = d.ini.chem;
+        floquet::FLO_WRIFRS(st, in);
+    }
+}
+
+bool driven(const zivazo::FloquetSettings& flo) {
+    for (const auto* v : {&flo.vp1, &flo.vp2, &flo.mf1, &flo.mf2})
+        for (double x : *v)
+            if (x != 0.0) return true;
+    return false;
+}
+
+// FLO_FTBSCF: the tight-binding loop of the floquet mode.  It has no
+// convergence test: after NITER passes of the potential and the Floquet
+// bands it ends normally with the iteration-bound report.
+[[noreturn]] void FLO_FTBSCF(zivazo::RunState& run, FloquetRun& f) {
+    bandmode::BandModeRun& d = f.d;
+    if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
+    // A weights mesh that is no multiple of the tetrahedron mesh would leave
+    // part of the zone out of the numbers of states.
+    if (d.task.tasks.dos != 0) tetrahedra::check_band_pass_meshes(kmesh::band_pass_meshes(d.kmesh, d.ini.par, "FLO_SETUP"));
+    // The densities of states and the Fermi surface take the quasi-energies
+    // of the irreducible k-points of the crystal's group for every point of
+    // the mesh; a drive generally breaks that symmetry, and the mesh points
+    // would then carry the quasi-energies of other k-points.
+    if ((d.task.tasks.dos != 0 || d.task.tasks.frs != 0) && driven(f.flo) && d.group.group.NGRP > 1)
+        engine::stop_in("FLO_FTBSCF",
+                        {" The field of FLOFILE lowers the symmetry of the crystal, whose group of " +
+                             std::to_string(d.group.group.NGRP) + " operations",
+                         " reduces the k-mesh of the densities of states and the Fermi surface: the densities",
+                         " of states and Fermi surface of a driven crystal are not available in this build."},
+                        "<FLO_FTBSCF>: DRIVE BREAKS THE K-MESH SYMMETRY");
+    bandmode::run_step(run, "Vecgen", [&] { bandmode::make_lattice_vectors(run, d); });
+    if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
+
+    const bands::WriterStructure ws = bandmode::writer_structure(d);
+    tbmodel::FtbRun ftb;
+    ftb.s = bandmode::ftb_step_settings(run, d, ws);
+    ftb.hop = &d.hop;
+    ftb.env = &d.env;
+    ftb.basis = tbmodel::model_basis(d.hop, d.ini);
+    ftb.model = tbmodel::TightBindingModel(tbmodel::model_geometry(ftb.basis, d.hop, ftb.s.tau, d.env));
+    // The fat-band records are scratch: the orderly stop deletes them.
+    std::string fat_path;
+    if (d.task.tasks.fat != 0 || d.task.tasks.dos != 0) {
+        fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, zivazo::trimmed(run.project), ".flofat");
+        run.scratch.add(1, fat_path);
+    }
+    floquet::FloquetState st;
+    for (int it = 1; it <= d.ini.niter1; ++it) {
+        bandmode::iteration_heading(run, it);
+        bandmode::run_step(run, "HubPOT", {});
+        bandmode::run_step(run, "FtbFlo", [&] {
+            floquet::FLO_FTBFLO(st, ftb, f.flo, ws, fat_path, d.task.tasks.dos != 0,
+                                [&](const floquet::FloquetState& s, const floquet::FloquetFatRecords* fat) {
+                                    write_tasks(f, ws, s, fat);
+                                });
+        });
+        if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+    }
+    zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop");
+}
+
+}  // namespace
+
+void FLOQUET_DRIVER(zivazo::RunState& run) {
+    FloquetRun f;
+    FLO_SETUP(run, f);
+    switch (f.d.ini.method) {
+        case 1:
+        case 2:
+            not_available("The LMTO form of the floquet mode (FLO_LMTSCF)");
+        case 4:
+            FLO_FTBSCF(run, f);
+        default:
+            return;  // no loop for this method: the run ends without the stop line
+    }
+}
+
+}  // namespace floquetmode
