@@ -54,6 +54,7 @@ public:
     void zero(int unit);
     void read(RecordReader& in, int unit, const std::string& wanted);
     void write(RecordWriter& out, int unit);
+    bool write_reads_first() const { return true; }
 
     // Group g ('D', 'T', 'G'): radial function at (point 0.., lm 1.., atom,
     // spin, channel) and l-blocked matrix element (1.., atom, spin, channel).

@@ -17,6 +17,7 @@
 //   void zero(int unit);                             // the arrays 'I' clears
 //   void read(RecordReader&, int unit, const std::string& wanted);  // header checks, named groups
 //   void write(RecordWriter&, int unit);             // the whole file from the arrays
+//   bool write_reads_first() const;                  // false: a write puts out the arrays whole
 
 #include "lrt_chi/record_stream.h"
 
@@ -45,8 +46,7 @@ public:
             }
             case 'R': read(unit, named(unit, part)); break;
             case 'W': {
-                const std::string keep = others(unit, part);
-                read(unit, keep);
+                if (layout_.write_reads_first()) read(unit, others(unit, part));
                 write(unit);
                 break;
             }
