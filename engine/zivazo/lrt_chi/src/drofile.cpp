@@ -12,6 +12,79 @@ std::string atom_text(int a, int ch, int s) {
 }
 }  // namespace
 
+SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& s_, const std::string& routine,
+                                const std::array<double, 3>& q, bool with_state) {
+    const std::string file = in.path().string();
+    const std::string tag = "<" + routine + ">";
+    in.begin("header");
+    const int natom = in.get<std::int32_t>(), nsort = in.get<std::int32_t>(), nspin = in.get<std::int32_t>(),
+              norbs = in.get<std::int32_t>();
+    if (natom != s_.natom) engine::TERMINATE(tag + ": # OF ATOMS MISMATCH");
+    if (nsort != s_.nsort) engine::TERMINATE(tag + ": # OF SORTS MISMATCH");
+    if (nspin != s_.nspin) engine::TERMINATE(tag + ": # OF SPINS MISMATCH");
+    if (norbs != s_.norbs) engine::TERMINATE(tag + ": # OF NORBS MISMATCH");
+    SphereHeader h;
+    h.nrad0.resize(at(nsort));
+    h.ilsv0.resize(at(nsort));
+    in.get(std::span(h.nrad0));
+    in.get(std::span(h.ilsv0));
+    for (int s = 0; s < nsort; ++s) {
+        if (h.nrad0[at(s)] > s_.nradmax || h.nrad0[at(s)] < 0) engine::TERMINATE(tag + ":: NRAD0>NRADMAX");
+        if (h.ilsv0[at(s)] > s_.lmaxvmem || h.ilsv0[at(s)] < 0) engine::TERMINATE(tag + ":: ILSV0>LMAXV  ");
+    }
+    std::array<double, 3> q0{};
+    in.get(std::span<double>(q0));
+    for (int x = 0; x < 3; ++x)
+        if (!(std::fabs(q0[at(x)] - q[at(x)]) <= 1e-10))
+            engine::stop_in(routine, {"The file " + file + " was written for another q: its field \"q\" differs from the run's."});
+    if (with_state) {
+        std::vector<std::array<double, 3>> ax(at(nsort));
+        for (auto& v : ax) in.get(std::span<double>(v));
+        // The iteration state is read by the storage checks of a restart.
+        in.get<std::int32_t>();
+        in.get<double>();
+        for (int k = 0; k < 3; ++k) in.get<std::int32_t>();
+        for (int k = 0; k < 6; ++k) in.get<double>();
+        for (int k = 0; k < 4; ++k) in.get<cplx>();
+    }
+    in.end();
+    h.rmesh0.assign(at(nsort), {});
+    in.begin("mesh");
+    for (int s = 0; s < nsort; ++s) {
+        h.rmesh0[at(s)].resize(at(h.nrad0[at(s)] + 1));
+        in.get(std::span(h.rmesh0[at(s)]));
+    }
+    in.end();
+    return h;
+}
+
+void write_sphere_header(RecordWriter& out, const SphereSizes& s_, const std::array<double, 3>& q,
+                         const IterationState* state) {
+    out.begin();
+    out.put<std::int32_t>(s_.natom);
+    out.put<std::int32_t>(s_.nsort);
+    out.put<std::int32_t>(s_.nspin);
+    out.put<std::int32_t>(s_.norbs);
+    for (int v : s_.nrad) out.put<std::int32_t>(v);
+    for (int v : s_.lmaxv) out.put<std::int32_t>(v);
+    for (double v : q) out.put(v);
+    if (state) {
+        for (const auto& a : s_.axmag)
+            for (double v : a) out.put(v);
+        out.put(state->task);
+        out.put(state->r1);
+        out.put(state->i1);
+        out.put(state->i2);
+        out.put(state->i3);
+        for (double v : state->r) out.put(v);
+        for (const cplx& v : state->err) out.put(v);
+    }
+    out.end();
+    out.begin();
+    for (int s = 0; s < s_.nsort; ++s) out.put(std::span<const double>(s_.rmesh[at(s)].data(), at(s_.nrad[at(s)] + 1)));
+    out.end();
+}
+
 int SphereSizes::nlbmat() const {
     int m = 0;
     for (int l : lmaxb) m = std::max(m, lblocked_length(l));
@@ -56,7 +129,7 @@ cplx& DroLayout::mat(char g, int element, int atom, int spin, int channel) {
     return mat_[at(gi(g))][mat_index(element, atom, spin, channel)];
 }
 
-void DroLayout::zero(int unit) {
+void DroLayout::zero(int unit, char) {
     for (char g : groups(unit)) {
         std::fill(rad_[at(gi(g))].begin(), rad_[at(gi(g))].end(), 0.0);
         std::fill(mat_[at(gi(g))].begin(), mat_[at(gi(g))].end(), 0.0);
@@ -91,44 +164,11 @@ void DroLayout::average_spins(const std::string& groups) {
 void DroLayout::read(RecordReader& in, int unit, const std::string& wanted) {
     const bool main = unit == kMainUnit;
     const std::string file = in.path().string();
-    in.begin("header");
-    const int natom = in.get<std::int32_t>(), nsort = in.get<std::int32_t>(), nspin = in.get<std::int32_t>(),
-              norbs = in.get<std::int32_t>();
-    if (natom != s_.natom) engine::TERMINATE("<DROFILES>: # OF ATOMS MISMATCH");
-    if (nsort != s_.nsort) engine::TERMINATE("<DROFILES>: # OF SORTS MISMATCH");
-    if (nspin != s_.nspin) engine::TERMINATE("<DROFILES>: # OF SPINS MISMATCH");
-    if (norbs != s_.norbs) engine::TERMINATE("<DROFILES>: # OF NORBS MISMATCH");
-    std::vector<std::int32_t> nrad0(at(nsort)), ilsv0(at(nsort));
-    in.get(std::span(nrad0));
-    in.get(std::span(ilsv0));
-    for (int s = 0; s < nsort; ++s) {
-        if (nrad0[at(s)] > s_.nradmax || nrad0[at(s)] < 0) engine::TERMINATE("<DROFILES>:: NRAD0>NRADMAX");
-        if (ilsv0[at(s)] > s_.lmaxvmem || ilsv0[at(s)] < 0) engine::TERMINATE("<DROFILES>:: ILSV0>LMAXV  ");
-    }
-    std::array<double, 3> q0{};
-    in.get(std::span<double>(q0));
-    for (int x = 0; x < 3; ++x)
-        if (!(std::fabs(q0[at(x)] - q_[at(x)]) <= 1e-10))
-            engine::stop_in("DROFILES", {"The file " + file + " was written for another q: its field \"q\" differs from the run's."});
-    std::vector<std::array<double, 3>> ax(at(nsort));
-    for (auto& v : ax) in.get(std::span<double>(v));
-    if (main) {
-        // The iteration state is read by the storage checks of a restart.
-        in.get<std::int32_t>();
-        in.get<double>();
-        for (int k = 0; k < 3; ++k) in.get<std::int32_t>();
-        for (int k = 0; k < 6; ++k) in.get<double>();
-        for (int k = 0; k < 4; ++k) in.get<cplx>();
-    }
-    in.end();
+    const SphereHeader h = read_sphere_header(in, s_, "DROFILES", q_, true);
+    const std::vector<std::int32_t>& nrad0 = h.nrad0;
+    const std::vector<std::int32_t>& ilsv0 = h.ilsv0;
     nrad0_.assign(nrad0.begin(), nrad0.end());
-    rmesh0_.assign(at(nsort), {});
-    in.begin("mesh");
-    for (int s = 0; s < nsort; ++s) {
-        rmesh0_[at(s)].resize(at(nrad0[at(s)] + 1));
-        in.get(std::span(rmesh0_[at(s)]));
-    }
-    in.end();
+    rmesh0_ = h.rmesh0;
 
     const std::string order = main ? "DTG" : "D";
     std::vector<cplx> buf;
@@ -189,29 +229,7 @@ void DroLayout::read(RecordReader& in, int unit, const std::string& wanted) {
 void DroLayout::write(RecordWriter& out, int unit) {
     const bool main = unit == kMainUnit;
     average_spins(groups(unit));
-    out.begin();
-    out.put<std::int32_t>(s_.natom);
-    out.put<std::int32_t>(s_.nsort);
-    out.put<std::int32_t>(s_.nspin);
-    out.put<std::int32_t>(s_.norbs);
-    for (int v : s_.nrad) out.put<std::int32_t>(v);
-    for (int v : s_.lmaxv) out.put<std::int32_t>(v);
-    for (double v : q_) out.put(v);
-    for (const auto& a : s_.axmag)
-        for (double v : a) out.put(v);
-    if (main) {
-        out.put(state_.task);
-        out.put(state_.r1);
-        out.put(state_.i1);
-        out.put(state_.i2);
-        out.put(state_.i3);
-        for (double v : state_.r) out.put(v);
-        for (const cplx& v : state_.err) out.put(v);
-    }
-    out.end();
-    out.begin();
-    for (int s = 0; s < s_.nsort; ++s) out.put(std::span<const double>(s_.rmesh[at(s)].data(), at(s_.nrad[at(s)] + 1)));
-    out.end();
+    write_sphere_header(out, s_, q_, &state_);
     std::vector<cplx> buf;
     for (int a = 1; a <= s_.natom; ++a) {
         const int sort = s_.sort_of[at(a - 1)];

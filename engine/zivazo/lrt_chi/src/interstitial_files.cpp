@@ -63,7 +63,7 @@ void DpsLayout::release() {
     for (auto& v : v_) v = {};
 }
 
-void DpsLayout::zero(int unit) {
+void DpsLayout::zero(int unit, char) {
     for (char g : groups(unit))
         for (int ch = 1; ch <= s_.norbs; ++ch)
             for (int sp = 1; sp <= s_.nspin; ++sp)
@@ -134,7 +134,7 @@ void DpvLayout::release() {
     v_ = {};
     w_ = {};
 }
-void DpvLayout::zero(int) {
+void DpvLayout::zero(int, char) {
     for (int ch = 1; ch <= s_.norbs; ++ch)
         for (int sp = 1; sp <= s_.nspin; ++sp)
             for (int i = 0; i <= s_.nplw; ++i) v(i, sp, ch) = w(i, sp, ch) = 0.0;

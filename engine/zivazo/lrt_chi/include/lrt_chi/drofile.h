@@ -41,6 +41,19 @@ struct IterationState {
     std::array<cplx, 4> err{};
 };
 
+// The header and mesh records the sphere files share: the counts, the
+// meshes, the lmax of each sort and q, checked against the run (and q
+// against the call's) in that order, before anything is stored; the
+// DROFILE adds the axes and the iteration state.
+struct SphereHeader {
+    std::vector<std::int32_t> nrad0, ilsv0;
+    std::vector<std::vector<double>> rmesh0;
+};
+SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& sizes, const std::string& routine,
+                                const std::array<double, 3>& q, bool with_state);
+void write_sphere_header(RecordWriter& out, const SphereSizes& sizes, const std::array<double, 3>& q,
+                         const IterationState* state);
+
 class DroLayout {
 public:
     static constexpr int kMainUnit = 32;  // the DROFILE proper
@@ -51,7 +64,7 @@ public:
     std::string groups(int unit) const { return unit == kMainUnit ? "DTG" : "D"; }
     void allocate();
     void release();
-    void zero(int unit);
+    void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);
     void write(RecordWriter& out, int unit);
     bool write_reads_first() const { return true; }

@@ -41,7 +41,7 @@ public:
     std::string groups(int unit) const { return unit == kMainUnit ? "DTG" : "D"; }
     void allocate();
     void release();
-    void zero(int unit);
+    void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);
     void write(RecordWriter& out, int unit);
     bool write_reads_first() const { return true; }
@@ -68,7 +68,7 @@ public:
     std::string groups(int) const { return "V"; }
     void allocate();
     void release();
-    void zero(int unit);
+    void zero(int unit, char part);
     void read(RecordReader& in, int unit, const std::string& wanted);
     void write(RecordWriter& out, int unit);
     bool write_reads_first() const { return false; }

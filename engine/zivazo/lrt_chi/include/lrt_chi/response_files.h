@@ -14,7 +14,7 @@
 //   std::filesystem::path name(int unit) const;      // the file of a unit
 //   std::string groups(int unit) const;              // its groups, "DTG" or "D"
 //   void allocate(); void release();
-//   void zero(int unit);                             // the arrays 'I' clears
+//   void zero(int unit, char part);                  // the arrays 'I' clears
 //   void read(RecordReader&, int unit, const std::string& wanted);  // header checks, named groups
 //   void write(RecordWriter&, int unit);             // the whole file from the arrays
 //   bool write_reads_first() const;                  // false: a write puts out the arrays whole
@@ -51,7 +51,7 @@ public:
                 break;
             }
             case 'I':
-                layout_.zero(unit);
+                layout_.zero(unit, part);
                 write(unit);
                 break;
             default: break;
