@@ -1,0 +1,102 @@
+#pragma once
+// DROFILES: the first-order density inside the spheres of one perturbation
+// and its files: the DROFILE proper (groups D, T and G, the perturbation's
+// iteration state in the header, the polarizability values in the last
+// record) and the work files of the iteration and of the symmetrisation
+// (group D only).
+
+#include "lrt_chi/response_files.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+namespace lrt_chi {
+
+// The run's sphere set-up the arrays and the files are sized by.
+struct SphereSizes {
+    int natom = 1, nsort = 1, nspin = 1, norbs = 1;
+    std::vector<int> sort_of;           // atom -> sort, 1..nsort
+    std::vector<int> lmaxv, lmaxb;      // by sort
+    std::vector<int> nrad;              // by sort
+    std::vector<std::vector<double>> rmesh;  // by sort, points 0..nrad
+    int nradmax = 0, lmaxvmem = 0;
+    std::vector<std::array<double, 3>> axmag;  // by sort
+    bool spin_average = false;          // "lsd" none, plain LDA and two spins
+    int plzmax = 0;
+
+    int nlmvmem() const { return (lmaxvmem + 1) * (lmaxvmem + 1); }
+    int nlbmat() const;  // the l-blocked length of the largest lmaxb
+};
+
+// The l-blocked length of a matrix of l = 0..lmax.
+constexpr int lblocked_length(int lmax) { return (lmax + 1) * (2 * lmax + 1) * (2 * lmax + 3) / 3; }
+
+// The perturbation's iteration state kept in the DROFILE header.
+struct IterationState {
+    std::int32_t task = 0;
+    double r1 = 0.0;
+    std::int32_t i1 = 0, i2 = 0, i3 = 0;
+    std::array<double, 6> r{};  // R2..R7
+    std::array<cplx, 4> err{};
+};
+
+// The header and mesh records the sphere files share: the counts, the
+// meshes, the lmax of each sort and q, checked against the run (and q
+// against the call's) in that order, before anything is stored; the
+// DROFILE adds the axes and the iteration state.
+struct SphereHeader {
+    std::vector<std::int32_t> nrad0, ilsv0;
+    std::vector<std::vector<double>> rmesh0;
+};
+SphereHeader read_sphere_header(RecordReader& in, const SphereSizes& sizes, const std::string& routine,
+                                const std::array<double, 3>& q, bool with_state);
+void write_sphere_header(RecordWriter& out, const SphereSizes& sizes, const std::array<double, 3>& q,
+                         const IterationState* state);
+
+class DroLayout {
+public:
+    static constexpr int kMainUnit = 32;  // the DROFILE proper
+    DroLayout(SphereSizes sizes, std::map<int, std::filesystem::path> names);
+
+    std::string routine() const { return "DROFILES"; }
+    std::filesystem::path name(int unit) const;
+    std::string groups(int unit) const { return unit == kMainUnit ? "DTG" : "D"; }
+    void allocate();
+    void release();
+    void zero(int unit, char part);
+    void read(RecordReader& in, int unit, const std::string& wanted);
+    void write(RecordWriter& out, int unit);
+    bool write_reads_first() const { return true; }
+
+    // Group g ('D', 'T', 'G'): radial function at (point 0.., lm 1.., atom,
+    // spin, channel) and l-blocked matrix element (1.., atom, spin, channel).
+    cplx& rad(char g, int point, int lm, int atom, int spin, int channel);
+    cplx& mat(char g, int element, int atom, int spin, int channel);
+    std::vector<cplx>& plz() { return plz_; }
+    IterationState& state() { return state_; }
+    std::array<double, 3>& q() { return q_; }
+    bool allocated() const { return !rad_[0].empty(); }
+    // The last header read.
+    const std::vector<int>& nrad0() const { return nrad0_; }
+    const std::vector<std::vector<double>>& rmesh0() const { return rmesh0_; }
+
+private:
+    int gi(char g) const { return g == 'D' ? 0 : g == 'T' ? 1 : 2; }
+    std::size_t rad_index(int point, int lm, int atom, int spin, int channel) const;
+    std::size_t mat_index(int element, int atom, int spin, int channel) const;
+    void average_spins(const std::string& groups);
+
+    SphereSizes s_;
+    std::map<int, std::filesystem::path> names_;
+    std::array<std::vector<cplx>, 3> rad_, mat_;
+    std::vector<cplx> plz_;
+    IterationState state_;
+    std::array<double, 3> q_{};
+    std::vector<int> nrad0_;
+    std::vector<std::vector<double>> rmesh0_;
+};
+
+using DroFiles = ResponseFileHandler<DroLayout>;
+
+}  // namespace lrt_chi

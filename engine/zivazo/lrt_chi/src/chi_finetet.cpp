@@ -1,0 +1,227 @@
+#include "lrt_chi/chi_finetet.h"
+
+#include "bands/tetra_velocity.h"
+#include "engine/run_stop.h"
+#include "harmonics/fs_harmonics.h"
+#include "tetrahedra/occupation_weights.h"
+#include "tetrahedra/tetra_cuts.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace lrt_chi {
+namespace {
+
+using C4 = std::array<double, 4>;
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// Harmonic products prod_J(u), J = 0..Q, of the k and k+q harmonics at the
+// four corners: J = 0 the two invariant elements, then for each order l the
+// (2l+1)^2 products of function alpha at k with function gamma at k+q.
+void products(const std::vector<double>& yk, const std::vector<double>& ykq, int hsize, int lwave,
+              std::vector<C4>& prod) {
+    for (int u = 0; u < 4; ++u) {
+        const double* a = yk.data() + u * hsize;
+        const double* b = ykq.data() + u * hsize;
+        prod[0][at(u)] = a[0] * b[0];
+        int J = 1;
+        for (int l = 0; l <= lwave; ++l) {
+            const int base = J;
+            for (int g = 0; g <= 2 * l; ++g)
+                for (int al = 0; al <= 2 * l; ++al)
+                    prod[at(base + al + (2 * l + 1) * g)][at(u)] = a[l * l + al + 1] * b[l * l + g + 1];
+            J += (2 * l + 1) * (2 * l + 1);
+        }
+    }
+}
+
+}  // namespace
+
+void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
+    const ChiSettings& s = c.settings;
+    const WeightRecordLayout& L = c.layout;
+    const int ns = s.nspin;
+    const int lw = s.lwave;
+    const int hsize = (lw + 1) * (lw + 1) + 1;
+    const int Q = L.q;
+    const double scale = 2.0 * std::numbers::pi / c.meshes.lattice_constant;
+    const auto& beta = *t.beta;
+
+    // Spreading: a value at the fine corners goes to each coarse corner's
+    // record with that corner's interpolation weights.
+    auto spread = [&](std::int64_t offset, const C4& x, double sign = 1.0) {
+        for (int cc = 0; cc < 4; ++cc) {
+            double v = 0.0;
+            for (int u = 0; u < 4; ++u) v += beta[at(cc)][at(u)] * x[at(u)];
+            t.slot[at(cc)][offset] += sign * v;
+        }
+    };
+    auto scaled = [](const C4& a, double f) { return C4{a[0] * f, a[1] * f, a[2] * f, a[3] * f}; };
+    auto times = [](const C4& a, const C4& b) {
+        return C4{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]};
+    };
+
+    // Corner positions (atomic units); the harmonics of the positions
+    // (kinds other than 4) once per tetrahedron, when a pair first needs them.
+    bands::Corners r{}, rq{};
+    const Vec3 qc{scale * c.q[0], scale * c.q[1], scale * c.q[2]};
+    std::array<Vec3, 4> kpos{};
+    std::vector<double> yk(at(4 * hsize)), ykq(at(4 * hsize));
+    for (int u = 0; u < 4; ++u) {
+        Vec3& k = kpos[at(u)];
+        for (int x = 0; x < 3; ++x)
+            for (int d = 0; d < 3; ++d) k[at(x)] += t.point[at(u)][at(d)] * c.meshes.ndiw_step[at(d)][at(x)];
+        for (int x = 0; x < 3; ++x) {
+            r[at(u)][at(x)] = scale * k[at(x)];
+            rq[at(u)][at(x)] = r[at(u)][at(x)] + qc[at(x)];
+        }
+    }
+    auto position_harmonics = [&] {
+        const double tp = 2.0 * std::numbers::pi;
+        for (int u = 0; u < 4; ++u) {
+            const Vec3& k = kpos[at(u)];
+            harmonics::LIB_TBHARM(tp * k[0], tp * k[1], tp * k[2], std::span(yk).subspan(at(u * hsize), at(hsize)),
+                                  s.harmonics_parameter, lw, s.harmonics);
+            harmonics::LIB_TBHARM(tp * (k[0] + c.q[0]), tp * (k[1] + c.q[1]), tp * (k[2] + c.q[2]),
+                                  std::span(ykq).subspan(at(u * hsize), at(hsize)), s.harmonics_parameter, lw,
+                                  s.harmonics);
+        }
+    };
+    auto velocity_harmonics = [&](std::vector<double>& y, const bands::Vec3& v) {
+        harmonics::LIB_TBHARM(v[0], v[1], v[2], std::span(y).subspan(0, at(hsize)), s.harmonics_parameter, lw,
+                              s.harmonics);
+        for (int u = 1; u < 4; ++u)
+            for (int e = 0; e < hsize; ++e) y[at(u * hsize + e)] = y[at(e)];
+    };
+    std::vector<C4> prod(at(Q + 1));
+    bool have_products = false;
+
+    const auto& E = c.bands.energies;
+    C4 ek{}, ekq{};
+    for (int sp = 1; sp <= ns; ++sp)
+        for (int n = s.first_band; n <= s.last_band; ++n) {
+            const int j = (n - s.first_band) * ns + sp;
+            const int g = (n - 1) * ns + sp;
+            for (int u = 0; u < 4; ++u) {
+                ek[at(u)] = E(g, t.energy[at(u)]);
+                ekq[at(u)] = E(g, t.energy_kq[at(u)]);
+            }
+            bands::Vec3 vk{};
+            bands::GETVEL(ek, r, vk);
+            if (s.harmonics == 4) {
+                velocity_harmonics(yk, vk);
+                have_products = false;
+            }
+            const auto ok = tetrahedra::TTR_INTSEL(ek, s.ef, c.vt, 'B');
+            spread(L.b(j, 1), ok.w);
+            spread(L.b(j, 3), ok.dw);
+            const auto okq = tetrahedra::TTR_INTSEL(ekq, s.ef, c.vt, 'B');
+            spread(L.b(j, 2), okq.w);
+            spread(L.b(j, 4), okq.dw);
+            const bool ek_empty = ek[0] > s.ef && ek[1] > s.ef && ek[2] > s.ef && ek[3] > s.ef;
+            const bool ek_filled = tetrahedra::wholly_filled_at(ek, s.ef);
+
+            for (int sq = 1; sq <= ns; ++sq)
+                for (int m = s.first_band; m <= s.last_band; ++m) {
+                    const int jq = (m - s.first_band) * ns + sq;
+                    const int gq = (m - 1) * ns + sq;
+                    for (int u = 0; u < 4; ++u) ekq[at(u)] = E(gq, t.energy_kq[at(u)]);
+                    // Both states above the level at every corner, or both
+                    // filled: no pair weight (and no singular case) at all.
+                    const bool empty = ek_empty && ekq[0] > s.ef && ekq[1] > s.ef && ekq[2] > s.ef && ekq[3] > s.ef;
+                    if (empty || (ek_filled && tetrahedra::wholly_filled_at(ekq, s.ef))) continue;
+                    C4 D{};
+                    double sum = 0.0;
+                    bool neg = false, pos = false, dneg = false, dpos = false;
+                    for (int u = 0; u < 4; ++u) {
+                        D[at(u)] = ek[at(u)] - ekq[at(u)] + c.w;
+                        sum += std::fabs(D[at(u)]);
+                        neg = neg || D[at(u)] <= 0.0;
+                        pos = pos || D[at(u)] >= 0.0;
+                        const double d0 = ek[at(u)] - ekq[at(u)];
+                        dneg = dneg || d0 <= 0.0;
+                        dpos = dpos || d0 >= 0.0;
+                    }
+                    // The cut kernels below drop pieces under 1e-8 in absolute
+                    // volume; at the volume of a weight-mesh tetrahedron (1e-6 and
+                    // less) that would lose the thin slabs of a small frequency or
+                    // a shallow crossing of the level, and with them most of the
+                    // resonance weight.  They work on the unit volume, scaled after.
+                    // Susceptibility.
+                    if (sum > 1e-5) {
+                        auto R = tetrahedra::TTR_LIND1(ek, ekq, s.ef, c.w, 1.0);
+                        for (auto& g : R) g = scaled(g, c.vt);
+                        C4 X{};
+                        for (int u = 0; u < 4; ++u)
+                            X[at(u)] = D[at(u)] * D[at(u)] / (s.broad * s.broad + D[at(u)] * D[at(u)]);
+                        spread(L.p(j, jq, 1), R[0]);
+                        spread(L.p(j, jq, 2), R[1]);
+                        spread(L.p(j, jq, 5), times(X, R[0]));
+                        spread(L.p(j, jq, 6), times(X, R[1]));
+                    } else if (std::fabs(c.w) <= 1e-10) {
+                        const auto dk = tetrahedra::TTR_INTSEL(ek, s.ef, c.vt, 'B');
+                        const auto dkq = tetrahedra::TTR_INTSEL(ekq, s.ef, c.vt, 'B');
+                        C4 z{};
+                        for (int u = 0; u < 4; ++u) z[at(u)] = (dk.dw[at(u)] + dkq.dw[at(u)]) / 4.0;
+                        spread(L.p(j, jq, 3), z, -1.0);
+                        spread(L.p(j, jq, 4), z);
+                    } else {
+                        bool above = true, below = true;
+                        for (int u = 0; u < 4; ++u) {
+                            above = above && ek[at(u)] >= s.ef && ekq[at(u)] >= s.ef;
+                            below = below && ek[at(u)] <= s.ef && ekq[at(u)] <= s.ef;
+                        }
+                        if (!above && !below) engine::write_line("<CHITET>: Singular case E(k)-E(k+q)+W=0 detected!");
+                    }
+                    const bool resonance = sum > 1e-5 && neg && pos && std::fabs(c.w) >= 1e-10;
+                    const bool double_delta = dneg && dpos;
+                    if (!resonance && !double_delta) continue;
+
+                    bands::Vec3 vkq{};
+                    bands::GETVEL(ekq, rq, vkq);
+                    if (s.harmonics == 4) {
+                        velocity_harmonics(ykq, vkq);
+                        have_products = false;
+                    }
+                    if (!have_products) {
+                        if (s.harmonics != 4) position_harmonics();
+                        products(yk, ykq, hsize, lw, prod);
+                        have_products = s.harmonics != 4;
+                    }
+                    double G = 0.0;
+                    for (int x = 0; x < 3; ++x) G += (vk[at(x)] - vkq[at(x)]) * (vk[at(x)] - vkq[at(x)]);
+                    if (resonance) {
+                        const C4 T = scaled(tetrahedra::TTR_LINDOPT(ek, ekq, s.ef, c.w, 1.0)[0], c.vt);
+                        const C4 GT = scaled(T, G);
+                        spread(L.i(j, jq, 1), T);
+                        spread(L.i(j, jq, 2), GT);
+                        for (int J = 0; J <= Q; ++J) {
+                            spread(L.h4(j, jq, 1, J), times(T, prod[at(J)]));
+                            spread(L.h4(j, jq, 2, J), times(GT, prod[at(J)]));
+                        }
+                    }
+                    if (double_delta) {
+                        const C4 M = scaled(tetrahedra::TTR_CHI1(ek, ekq, s.ef, 1.0), c.vt);
+                        const C4 GM = scaled(M, G);
+                        spread(L.i(j, jq, 3), M);
+                        spread(L.i(j, jq, 4), GM);
+                        spread(L.s(j, jq), M);
+                        for (int J = 0; J <= Q; ++J) {
+                            const C4 MP = times(M, prod[at(J)]);
+                            spread(L.h4(j, jq, 3, J), MP);
+                            spread(L.h4(j, jq, 4, J), times(GM, prod[at(J)]));
+                            spread(L.h1(j, jq, J), MP);
+                        }
+                        for (int a = 1; a <= 3; ++a)
+                            for (int b = 1; b <= 3; ++b) {
+                                spread(L.v(j, jq, 1, a, b), scaled(M, vk[at(a - 1)] * vk[at(b - 1)]));
+                                spread(L.v(j, jq, 2, a, b), scaled(M, vkq[at(a - 1)] * vkq[at(b - 1)]));
+                                spread(L.v(j, jq, 3, a, b), scaled(M, vk[at(a - 1)] * vkq[at(b - 1)]));
+                            }
+                    }
+                }
+        }
+}
+
+}  // namespace lrt_chi

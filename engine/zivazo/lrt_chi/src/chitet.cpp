@@ -1,0 +1,186 @@
+#include "lrt_chi/chitet.h"
+
+#include "lrt_chi/chi_finetet.h"
+
+#include "engine/checksum.h"
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
+#include "tetrahedra/fine_in_coarse.h"
+
+#include <string>
+
+namespace lrt_chi {
+namespace {
+
+std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
+
+std::string mesh_text(const std::array<int, 3>& d) {
+    return std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
+}
+
+std::int64_t grid_points(const std::array<int, 3>& d) {
+    return static_cast<std::int64_t>(d[0] + 1) * (d[1] + 1) * (d[2] + 1);
+}
+
+[[noreturn]] void refuse(std::initializer_list<std::string_view> lines) { engine::stop_in("CHITET", lines); }
+
+// Every table is checked against what it indexes before the loops use it.
+void check_input(const ChiMeshes& m, const ChiBands& b, const ChiSettings& s) {
+    for (int d = 0; d < 3; ++d)
+        if (m.ndiv[d] < 1 || m.ndiw[d] < 1 || m.ndiw[d] % m.ndiv[d] != 0)
+            refuse({"INIFILE ndiw(:) = " + mesh_text(m.ndiw) + " is not a multiple of ndiv(:) = " + mesh_text(m.ndiv),
+                    "in every direction: part of the zone would be left out of the weights.",
+                    "Correct ndiw(:) or ndiv(:) in INIFILE."});
+    if (m.npts < 1 || m.nq < 1) refuse({"No k-points or no star members of q."});
+    const std::int64_t nb = grid_points(m.ndiv);
+    if (static_cast<std::int64_t>(m.kpoint.size()) != nb || static_cast<std::int64_t>(m.star.size()) != nb)
+        refuse({"The band-mesh tables do not fit ndiv(:) = " + mesh_text(m.ndiv) + "."});
+    for (std::int64_t p = 0; p < nb; ++p)
+        if (m.kpoint[at(p)] < 1 || m.kpoint[at(p)] > m.npts || m.star[at(p)] < 1 || m.star[at(p)] > m.nq)
+            refuse({"Band-mesh point " + std::to_string(p + 1) + " has k-point " + std::to_string(m.kpoint[at(p)]) +
+                    " and star member " + std::to_string(m.star[at(p)]) + ", outside 1.." + std::to_string(m.npts) +
+                    " and 1.." + std::to_string(m.nq) + "."});
+    const std::int64_t nw = grid_points(m.ndiw);
+    if (static_cast<std::int64_t>(m.energy_index.size()) != nw || static_cast<std::int64_t>(m.operation.size()) != nw)
+        refuse({"The weight-mesh tables do not fit ndiw(:) = " + mesh_text(m.ndiw) + "."});
+    if (s.nspin < 1 || s.nspin > 2 || s.first_band < 1 || s.last_band < s.first_band ||
+        s.last_band * s.nspin > b.energies.ld || s.lwave < 0 || s.lwave > 2)
+        refuse({"Band window " + std::to_string(s.first_band) + ".." + std::to_string(s.last_band) + " with " +
+                std::to_string(s.nspin) + " spins and l-wave " + std::to_string(s.lwave) +
+                " does not fit the band table."});
+    auto energy_ok = [&](int ik) { return ik >= 1 && ik <= b.points; };
+    for (std::int64_t p = 0; p < nw; ++p) {
+        const int ik = m.energy_index[at(p)];
+        const int op = m.operation[at(p)];
+        const std::int64_t kq = static_cast<std::int64_t>(ik - 1) + static_cast<std::int64_t>(m.kq_ld) * (op - 1);
+        if (!energy_ok(ik) || op < 1 || ik > m.kq_ld || kq >= static_cast<std::int64_t>(m.kq_index.size()) ||
+            !energy_ok(m.kq_index[at(kq)]))
+            refuse({"Weight-mesh point " + std::to_string(p + 1) + " has energy index " + std::to_string(ik) +
+                    " and operation " + std::to_string(op) + " without a band energy at k or at k+q."});
+    }
+    if (static_cast<std::int64_t>(b.energies.values.size()) < static_cast<std::int64_t>(b.energies.ld) * b.points)
+        refuse({"The band table holds fewer energies than its points."});
+}
+
+std::uint64_t energy_digest(const ChiBands& b, const ChiSettings& s) {
+    std::uint32_t crc = 0;
+    for (int ik = 1; ik <= b.points; ++ik)
+        for (int n = s.first_band; n <= s.last_band; ++n)
+            for (int sp = 1; sp <= s.nspin; ++sp) {
+                const double e = b.energies((n - 1) * s.nspin + sp, ik);
+                crc = engine::crc32c(&e, sizeof e, crc);
+            }
+    return crc;
+}
+
+}  // namespace
+
+double chitet_slot_bytes(int states, int lwave) {
+    const double n = states;
+    const double q = harmonic_products(lwave);
+    return 16.0 * (16.0 * n + (20.0 * q + 172.0) * n * n);
+}
+
+WgtHeader expected_header(const Vec3& q, double w, const ChiMeshes& m, const ChiBands& b, const ChiSettings& s) {
+    const int states = (s.last_band - s.first_band + 1) * s.nspin;
+    WgtHeader h;
+    h.record_units = static_cast<std::int32_t>(wgt_record_bytes(states, s.lwave) / 4);
+    h.ndiv = m.ndiv;
+    h.npts = m.npts;
+    h.filled = s.last_band;
+    h.empty = s.first_band;
+    h.bands = b.total;
+    h.h_bands = b.h_bands;
+    h.nspin = s.nspin;
+    h.spin_orbit = s.spin_orbit;
+    h.broad = s.broad;
+    h.w = w;
+    h.q = q;
+    h.lattice_constant = m.lattice_constant;
+    for (int d = 0; d < 3; ++d)
+        for (int x = 0; x < 3; ++x) h.reciprocal[at(d)][at(x)] = m.ndiv[at(d)] * m.ndiv_step[at(d)][at(x)];
+    h.ndiw = m.ndiw;
+    h.ef = s.ef;
+    h.energy_digest = energy_digest(b, s);
+    return h;
+}
+
+std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const ChiBands& b, const ChiSettings& s,
+                             engine::MemoryBook* memory) {
+    check_input(m, b, s);
+    const std::filesystem::path path = s.wgtfile_flag != 0 ? s.wgtfile : s.scratch;
+    if (path.empty()) refuse({"No name for the weight file."});
+    const WgtHeader header = expected_header(q, w, m, b, s);
+
+    // A kept file is used only when it was made for this run; otherwise it
+    // is made again, and the output says which field told them apart.
+    if (s.wgtfile_flag == 2) {
+        bool complete = false;
+        const auto kept = read_wgt_header(path, &complete);
+        std::string field = !kept ? "" : !complete ? "q" : first_difference(*kept, header);
+        if (kept && field.empty()) return path;
+        engine::write_line(kept ? " <CHITET>:: WGTFILE " + path.string() + " does not fit the run (" + field +
+                                      "): it is made again"
+                                : " <CHITET>:: WGTFILE " + path.string() + " cannot be read: it is made again");
+    }
+
+    const int states = (s.last_band - s.first_band + 1) * s.nspin;
+    const WeightRecordLayout layout(states, s.lwave);
+    const std::int64_t nrec = static_cast<std::int64_t>(m.nq) * m.npts;
+    engine::MemoryCharge slots(memory, engine::MemoryBook::megabytes(chitet_slot_bytes(states, s.lwave)), "CHI_CHITET");
+    engine::MemoryCharge held(memory, engine::MemoryBook::megabytes(8.0 * static_cast<double>(nrec * layout.reals)),
+                              "CHI_CHITET");
+    std::vector<double> records(at(nrec * layout.reals), 0.0);
+    auto record = [&](int number) { return records.data() + static_cast<std::int64_t>(number - 1) * layout.reals; };
+
+    // The band mesh's corners carry the (star member, k-point) records, the
+    // weight mesh's every grid point its own number.
+    tetrahedra::BandPassMeshes bp;
+    bp.coarse.div = m.ndiv;
+    bp.coarse.step = m.ndiv_step;
+    bp.coarse.points = static_cast<int>(nrec);
+    bp.coarse.map.resize(m.kpoint.size());
+    for (std::size_t p = 0; p < m.kpoint.size(); ++p)
+        bp.coarse.map[p] = (m.star[p] - 1) * m.npts + m.kpoint[p];
+    bp.fine.div = m.ndiw;
+    bp.fine.step = m.ndiw_step;
+    bp.fine.points = static_cast<int>(grid_points(m.ndiw));
+    bp.fine.map.resize(at(bp.fine.points));
+    for (int p = 0; p < bp.fine.points; ++p) bp.fine.map[at(p)] = p + 1;
+    bp.corners = m.corners;
+    bp.lattice_constant = m.lattice_constant;
+
+    // The zone share of each band-mesh tetrahedron, a quarter to each corner.
+    const double vc = 1.0 / (6.0 * m.ndiv[0] * m.ndiv[1] * m.ndiv[2]);
+    for (int i3 = 0; i3 < m.ndiv[2]; ++i3)
+        for (int i2 = 0; i2 < m.ndiv[1]; ++i2)
+            for (int i1 = 0; i1 < m.ndiv[0]; ++i1)
+                for (const auto& tet : m.corners)
+                    for (const auto& o : tet) record(bp.coarse.at(i1 + o[0], i2 + o[1], i3 + o[2]))[0] += vc / 4.0;
+
+    const tetrahedra::FineInCoarse placement = tetrahedra::fine_in_coarse(bp, "<DELTET>:: INTERNAL ERROR: W=0", "CHITET");
+    const FineTetContext context{m, b, s, layout, q, w, tetrahedra::fine_tetrahedron_volume(bp)};
+    const int n1 = m.ndiw[0] + 1, n2 = m.ndiw[1] + 1;
+    FineTetrahedron t;
+    for (const auto& pair : placement.pairs) {
+        t.beta = &placement.interpolation(pair);
+        for (int u = 0; u < 4; ++u) {
+            const int p = pair.fine[at(u)] - 1;
+            t.point[at(u)] = {p % n1, (p / n1) % n2, p / (n1 * n2)};
+            const int ik = m.energy_index[at(p)];
+            t.energy[at(u)] = ik;
+            t.energy_kq[at(u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
+                                                static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
+            t.slot[at(u)] = record(pair.coarse[at(u)]);
+        }
+        CHI_FINETET(context, t);
+    }
+
+    // Every stored value carries the spin factor.
+    const double factor = 2.0 / s.nspin;
+    for (double& v : records) v *= factor;
+    write_wgtfile(path, header, layout, records);
+    return path;
+}
+
+}  // namespace lrt_chi

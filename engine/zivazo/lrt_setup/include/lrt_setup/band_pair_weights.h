@@ -1,0 +1,71 @@
+#pragma once
+// The band-pair weights that the sphere and interstitial halves of the
+// first-order density sum (DELTOS, DTOSINT) both use: one WGTFILE record of
+// a k-point, the spin pairs, the four kinds of pair (window or not, on each
+// side) with their weight formulas and consistency checks, the complex
+// weights by response scheme and task, and the diagonal weights of an
+// occupied band.  Corrections the checks make stay in this object's copy of
+// the record for the rest of the call.
+
+#include "lrt_chi/wgtfile.h"
+
+#include <complex>
+#include <string>
+#include <vector>
+
+namespace lrt_setup {
+
+using cplx = std::complex<double>;
+
+struct SpinPair {
+    int ispin = 1, iorbs = 1;
+    int spin_k = 1, spin_kq = 1;  // ISPK, ISPQ
+    double factor = 1.0;          // SPFAC: 1, or +-sqrt 2 for the spin-flip pairs (1,2) and (2,1)
+};
+// IORBS = 1..norbs (outer), ISPIN = 1..nspin (inner).
+std::vector<SpinPair> spin_pairs(int nspin, int norbs);
+
+struct PairWeightSettings {
+    int nspin = 1;
+    int nbfi = 1, nbfs = 1, nbtop = 1;  // first and last window band, top band of the panel
+    int panel = 1;
+    double broad = 0.0;
+    int scheme = 1;  // 1 lrtscf, 2 phonons, 3 magnons
+    int task = 1;    // 1..5
+};
+
+class BandPairWeights {
+public:
+    // `record`: the k-point's WGTFILE data record (the layout's reals;
+    // only w on panels after the first).  `routine` names the caller in the
+    // messages ("DELTOS", "DTOSINT").
+    BandPairWeights(std::vector<double> record, const lrt_chi::WeightRecordLayout& layout,
+                    const PairWeightSettings& settings, std::string routine);
+
+    struct Weights {
+        cplx wh, wg;  // m at k to n at k+q, and n at k to m at k+q
+    };
+    // Band m (spin s) occupied, band n (spin sn) its partner; dh and dg the
+    // energy denominators E_m(k) + W - E_n(k+q) and E_n(k) + W - E_m(k+q).
+    Weights pair(int m, int s, int n, int sn, double dh, double dg, double spin_factor);
+    // The diagonal weights OH, OG of occupied band m, complex.
+    Weights diagonal(int m, int s, double spin_factor) const;
+
+    double wkpt() const { return rec_[0]; }
+
+private:
+    double& wocc(int w, int col) { return rec_[static_cast<std::size_t>(layout_.b(w, col))]; }
+    double wocc(int w, int col) const { return rec_[static_cast<std::size_t>(layout_.b(w, col))]; }
+    double wpair(int a, int b, int plane) const { return rec_[static_cast<std::size_t>(layout_.p(a, b, plane))]; }
+    double wdel(int a, int b) const { return rec_[static_cast<std::size_t>(layout_.i(a, b, 1))]; }
+    int window(int band, int spin) const { return (band - s_.nbfi) * s_.nspin + spin; }
+    void report() const;
+    Weights complex_weights(double h, double g, double p, double f) const;
+
+    std::vector<double> rec_;
+    lrt_chi::WeightRecordLayout layout_;
+    PairWeightSettings s_;
+    std::string routine_;
+};
+
+}  // namespace lrt_setup
