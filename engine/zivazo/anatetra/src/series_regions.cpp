@@ -73,8 +73,19 @@ void TET_CIRCLECUT(double rho, cplx p0, cplx p1, cplx q0, cplx q1, double a, dou
     const std::array<std::pair<double, double>, 3> candidates{{{a, lo}, {lo, hi}, {hi, b}}};
     for (const auto& [s, e] : candidates) {
         if (e - s <= eps1) continue;
-        const double m = 0.5 * (s + e);
-        const double fm = std::abs((p0 + p1 * m) / (q0 + q1 * m));
+        // Between crossings |f| - rho keeps one sign, but where the circle
+        // only touches the segment (a double root, not returned as a cut)
+        // it is zero at that point, which can be the midpoint: judge the
+        // piece at the one of three inner points farthest from the circle.
+        double best = -1.0, fm = rho;
+        for (const double t : {0.5, 0.25, 0.75}) {
+            const double x = s + t * (e - s);
+            const double f = std::abs((p0 + p1 * x) / (q0 + q1 * x));
+            if (std::abs(f - rho) > best) {
+                best = std::abs(f - rho);
+                fm = f;
+            }
+        }
         const int sign = fm < rho ? -1 : (fm > rho ? 1 : 0);
         pieces[static_cast<std::size_t>(count++)] = CirclePiece{s, e, sign};
     }
