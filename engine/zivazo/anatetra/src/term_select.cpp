@@ -5,6 +5,7 @@
 #include "logterms/log_times_log.h"
 #include "logterms/numerical_terms.h"
 #include "logterms/one_linear.h"
+#include "logterms/second_closed_form.h"
 #include "logterms/two_linear.h"
 
 #include <algorithm>
@@ -77,6 +78,10 @@ void TET_TERMSEL(std::span<cplx> R1, std::span<cplx> R2, cplx A0, cplx A1, cplx 
             case 'M': logterms::TET_TERMTM(ctx, lo, hi, A0, A1, B0, B1, W1, W2, n); break;
             default: known = false;
         }
+    } else if (family == 'W') {
+        logterms::TET_TERMW(ctx, lo, hi, A0, A1, B0, B1, W1, W2, n, sub);
+    } else if (family == 'M') {
+        logterms::TET_TERMM(ctx, lo, hi, A0, A1, B0, B1, W1, W2, n, sub);
     } else if (family == 'N') {
         logterms::TET_TERMN(ctx, lo, hi, A0, A1, B0, B1, W1, W2, n, sub);
     } else {

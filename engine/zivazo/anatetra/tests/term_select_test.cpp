@@ -77,7 +77,7 @@ TEST(TermSelect, EarlyExitSnappingAndErrors) {
         for (int k = 0; k <= 2; ++k) EXPECT_EQ(c.R1[k], cplx(0)) << k;
     }
     // Codes without an evaluator: zeros and error 2.
-    for (const auto& [family, sub] : {std::pair{'T', 'X'}, std::pair{'Z', 'Q'}}) {
+    for (const auto& [family, sub] : {std::pair{'T', 'X'}, std::pair{'W', 'M'}, std::pair{'Z', 'Q'}}) {
         const Call c = select(family, sub, cplx(0.3, 0.2), cplx(1.1, -0.4), 2, 1);
         EXPECT_EQ(c.error, 2) << family << sub;
         for (int k = 0; k <= 2; ++k) EXPECT_EQ(c.R1[k], cplx(0)) << family << sub;

@@ -57,8 +57,16 @@ void expect_table(const std::string& code, Evaluator f, int top = -1) {
             const std::string what = describe(c, ctx) + " tol_zero " + std::to_string(pass.tol_zero);
             EXPECT_EQ(ctx.error, 0) << what;
             EXPECT_EQ(ctx.count, r + 1) << what;
+            // The closed form builds order k from root^(k+1) times
+            // dilogarithms, so their absolute error (about 2e-14) grows with
+            // the larger root modulus.
+            double root = 0.0;
+            if (ctx.branch == 2 && c.p2 != 0.0) root = std::abs(c.p1 / c.p2);
+            if (ctx.branch == 2 && c.p4 != 0.0) root = std::max(root, std::abs(c.p3 / c.p4));
             for (int k = 0; k <= r; ++k) {
-                EXPECT_LE(std::abs(A[k] - c.moments[k]), 1e-12 * c.scales[k] + pass.slack) << what << " k=" << k;
+                const double dilog_part = 5e-14 * std::pow(root, k + 1);
+                EXPECT_LE(std::abs(A[k] - c.moments[k]), 1e-12 * c.scales[k] + pass.slack + dilog_part)
+                    << what << " k=" << k;
                 EXPECT_EQ(B[k], cplx(0)) << what << " k=" << k;
             }
         }
@@ -68,7 +76,11 @@ TEST(LogRatio, MomentsMatchQuadrature) { expect_table("M", TET_TERMTM); }
 
 // Orders 0..2: the closed form and the log-times-log products of the
 // reflection and inversion pieces stop there.
-TEST(DilogRatio, MomentsMatchQuadrature) { expect_table("P", TET_TERMTP, 2); }
+TEST(DilogRatio, MomentsMatchQuadrature) {
+    expect_table("P", TET_TERMTP, 2);
+    // The second closed form's operand set, with its two cut crossings.
+    expect_table("WP", TET_TERMTP, 2);
+}
 
 // The closed form on its own, at the tolerances 1e-8, on the rows whose
 // functions both change: every case it distinguishes.

@@ -6,6 +6,10 @@
 //       I  log A / B      L  log A log B    P  Li2(A/B)     M  log(A/B)
 //     with A = A0 + A1 x, B = B0 + B1 x, each logarithm and dilogarithm the
 //     principal value at lo continued along [lo, hi];
+//   family 'W'  a second closed form of Q, R, T, I, L, P (orders 0..2),
+//     continued as 'T';
+//   family 'M'  the same closed forms at principal values (valid only where
+//     no term crosses its cut);
 //   family 'N'  the same integrands by the Simpson rule on 1001 points (the
 //     reference of the self-checks).
 // R1[k], R2[k] (k = 0..n) receive the moments int x^k f dx of the

@@ -21,6 +21,8 @@ def clog(z, zlo):
 
 
 def integrand(code, p1, p2, p3, p4, lo):
+    if code.startswith("W"):  # the second closed form's operand table
+        code = code[1:]
     z1 = lambda x: p1 + p2 * x
     z3 = lambda x: p3 + p4 * x
     if code == "Q":
@@ -118,6 +120,20 @@ cases += [
     ("Y", 3 + 1j, 0.2, 1, 0.05, 0.0, 1.0, "log^2(-1/w), |w| about 3"),
     ("Y", 1, 0.5 - 1j, 0.4 + 0.1j, -0.3j, 0.0, 1.0, "log^2(-1/w), -1/w crosses the cut"),
 ]
+# The second closed form's cases: one operand set and its variants
+# p4 = p2, D = 0, p4 = 0, p2 = 0, p2 = p4 = 0; then two crossings.
+w1, w2, w3, w4 = 0.8 + 0.3j, 0.5 - 0.2j, 1.1 + 0.4j, -0.3 + 0.25j
+w_variants = [
+    (w1, w2, w3, w4, "general"),
+    (w1, w2, w3, w2, "p4 = p2"),
+    (w1, w2, w1 * w4 / w2, w4, "D = 0"),
+    (w1, w2, w3, 0, "p4 = 0"),
+    (w1, 0, w3, w4, "p2 = 0"),
+    (w1, 0, w3, 0, "p2 = p4 = 0"),
+]
+for code in ("WT", "WI", "WL"):
+    cases += [(code, a, b, c, d, 0.1, 0.7, what) for a, b, c, d, what in w_variants]
+
 # Dilogarithm of a ratio.  For the continued Li2(w(x)) the moments are
 # Li2(w(lo)) m_k - int_lo^hi log(1 - w(t)) w'(t)/w(t) (hi^n - t^n)/n dt, the
 # logarithm continued as above: no cut finder and no reflection formula.
@@ -136,8 +152,15 @@ P_cases = [
     (-0.5 + 0.3j, 0.05, 1, 0.04 - 0.02j, 0.2, 0.9, "pieces, w near -0.5"),
 ]
 
+P_cases = [(a, b, c, d, 0.1, 0.7, "second closed form, " + what, "WP") for a, b, c, d, what in w_variants] + [
+    # Log(p3 - p1) - Log b is off the principal Log((p3 - p1)/b) by 2 pi i.
+    (0.9 - 0.5j - (-1 + 0.1j), 0.3 - 0.1j, 0.9 - 0.5j, 0.3 - 0.1j, 0.05, 0.25, "second closed form, p4 = p2 across the cut", "WP"),
+    # a/b crosses the real axis near 1.0043, beyond 1, downwards.
+    (1.1816 - 0.15j, 0, 1.0841 - 0.2101j, 0.397 + 0.261j, 0.1, 0.9, "second closed form, p2 = 0 across the cut", "WP"),
+] + [c + ("P",) for c in P_cases]
+
 rows = []
-for p1, p2, p3, p4, lo, hi, what in P_cases:
+for p1, p2, p3, p4, lo, hi, what, code in P_cases:
     p1, p2, p3, p4 = [mp.mpc(v) for v in (p1, p2, p3, p4)]
     lo, hi = mp.mpf(lo), mp.mpf(hi)
     P = lambda x: p1 + p2 * x
@@ -155,15 +178,15 @@ for p1, p2, p3, p4, lo, hi, what in P_cases:
         for c in (p1, p2, p3, p4):
             c = complex(c)
             parts += [repr(c.real), repr(c.imag)]
-        rows.append('{"P", %s, %r, %r, %d, %s, %s, %s},  // %s' % (
-            ", ".join(parts), float(lo), float(hi), k, mp.nstr(v.real, 20), mp.nstr(v.imag, 20), mp.nstr(scale, 6),
+        rows.append('{"%s", %s, %r, %r, %d, %s, %s, %s},  // %s' % (
+            code, ", ".join(parts), float(lo), float(hi), k, mp.nstr(v.real, 20), mp.nstr(v.imag, 20), mp.nstr(scale, 6),
             what))
 
 for code, p1, p2, p3, p4, lo, hi, what in cases:
     P = [mp.mpc(v) for v in (p1, p2, p3, p4)]
     f = integrand(code, *P, mp.mpf(lo))
     pts = mp.linspace(mp.mpf(lo), mp.mpf(hi), 9)
-    top = 2 if code in "TIL" and "series" not in what else R
+    top = 2 if code.lstrip("W") in "TIL" and "series" not in what else R
     for k in range(top + 1):
         v = mp.quad(lambda x: x**k * f(x), pts)
         scale = mp.quad(lambda x: abs(x**k * f(x)), pts)
