@@ -127,13 +127,12 @@ void TET_SERIES(cplx a0, cplx a1, cplx b0, cplx& b1, double x0, double x1, std::
     for (int iu = 0; iu < nunit; ++iu) {
         const CirclePiece& piece = unit[static_cast<std::size_t>(iu)];
         const double a = piece.start, b = piece.end;
-        if (piece.sign == 0) {
-            append(a, b, "zc1");
-            continue;
-        }
         // The two series regions of w = z (inside) or w = 1/z (outside): |w| <=
         // 0.5 and |1 - w| <= 0.5, each as the quotient of two linear functions.
-        const bool inside = piece.sign < 0;
+        // A piece on the unit circle itself (|z| = 1 along it, sign 0) belongs
+        // to the closed disc; labelled "zc1" as a whole it would claim the
+        // series in 1 - z where |1 - z| reaches 2.
+        const bool inside = piece.sign <= 0;
         const cplx n0 = inside ? a0 : b0, n1 = inside ? a1 : bb1;
         const cplx d0 = inside ? b0 : a0, d1 = inside ? bb1 : a1;
         const std::string_view c0 = inside ? "zc0" : "rc0", c1 = inside ? "zc1" : "rc1";

@@ -64,6 +64,14 @@ TEST(SeriesRegions, TouchingCirclesAddNoPiece) {
     EXPECT_EQ(failure, 0);
 }
 
+// z = (-1 + i x)/(1 + i x) runs along the unit circle from -1, where
+// |1 - z| = 2: inside the closed disc, and outside both series regions.
+TEST(SeriesRegions, PathOnTheUnitCircleIsInside) {
+    int failure = -1;
+    expect_segments(run(-1.0, cplx(0.0, 1.0), 1.0, cplx(0.0, 1.0), 0.0, 1.0, failure), {{0.0, 1.0, "zbt"}});
+    EXPECT_EQ(failure, 0);
+}
+
 TEST(SeriesRegions, ConstantArgumentKeepsTheWholeSegment) {
     const std::vector<std::pair<cplx, const char*>> cases{{0.3, "zc0"}, {0.8, "zc1"}, {-1.0, "zbt"},
                                                           {3.0, "rc0"}, {1.6, "rc1"}, {-1.5, "rbt"},

@@ -2,6 +2,7 @@
 // integrals and their term evaluators and writes its report to standard
 // output.  A developer program; no run calls these routines.
 
+#include "anatetra/cut_checks.h"
 #include "anatetra/dilog.h"
 #include "anatetra/term_checks.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
         {"TET_CHECKP", [] { anatetra::TET_CHECKP(std::cout); }},
         {"TET_CHECKGRID", [] { anatetra::TET_CHECKGRID(std::cout); }},
         {"TET_DILOGTEST", [] { anatetra::TET_DILOGTEST(std::cin, std::cout); }},
+        {"TET_SERIESTEST", [] { anatetra::TET_SERIESTEST(std::cout); }},
+        {"TET_LOGCUTTEST", [] { anatetra::TET_LOGCUTTEST(std::cout); }},
     };
     if (argc != 2 || checks.find(argv[1]) == checks.end()) {
         std::string names;
