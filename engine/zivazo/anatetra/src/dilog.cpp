@@ -1,5 +1,7 @@
 #include "anatetra/dilog.h"
 
+#include "anatetra/gauss16.h"
+
 #include "kernels/list_directed.h"
 #include "radial/quadrature.h"
 
@@ -19,15 +21,6 @@ using cplx = std::complex<double>;
 constexpr double kPi2Over6 = 1.644934066848226;
 constexpr double kPi2Over3 = 3.289868133696453;
 constexpr double kPi2Over12 = 0.822467033424113;
-
-// Positive Gauss-Legendre nodes on [-1, 1] for 16 points, nearest 0 first,
-// and their weights.
-constexpr std::array<double, 8> kGaussX{0.09501250983763745, 0.2816035507792589, 0.4580167776572274,
-                                        0.6178762444026438,  0.7554044083550030, 0.8656312023878318,
-                                        0.9445750230732326,  0.9894009349916499};
-constexpr std::array<double, 8> kGaussW{0.1894506104550686, 0.1826034150449236, 0.1691565193950026,
-                                        0.1495959888165768, 0.1246289712555340, 0.0951585116824926,
-                                        0.0622535239386477, 0.0271524594117540};
 
 // Chebyshev coefficients of -Li2(-y) in T_k(2y - 1) on [0, 1], rounded to 16
 // decimals (projection of the mpmath dilogarithm onto the Chebyshev basis).
@@ -58,11 +51,11 @@ cplx power_series(cplx a) {
 
 cplx gauss_rule(cplx w) {
     cplx sum(0.0, 0.0);
-    for (std::size_t i = 0; i < kGaussX.size(); ++i) {
-        const double tm = 0.5 * (1.0 - kGaussX[i]);
-        const double tp = 0.5 * (1.0 + kGaussX[i]);
-        sum += kGaussW[i] * std::log(1.0 - w * tm) / tm;
-        sum += kGaussW[i] * std::log(1.0 - w * tp) / tp;
+    for (std::size_t i = 0; i < kGauss16X.size(); ++i) {
+        const double tm = 0.5 * (1.0 - kGauss16X[i]);
+        const double tp = 0.5 * (1.0 + kGauss16X[i]);
+        sum += kGauss16W[i] * std::log(1.0 - w * tm) / tm;
+        sum += kGauss16W[i] * std::log(1.0 - w * tp) / tp;
     }
     return -0.5 * sum;
 }

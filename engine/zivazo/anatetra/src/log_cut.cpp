@@ -238,7 +238,11 @@ void TET_LOGCUTW(cplx P0, cplx P1, cplx Q0, cplx Q1, double lo, double hi, doubl
             const std::size_t j = static_cast<std::size_t>(out.count++);
             out.b[j] = cand.s;
             out.r[j] = cand.e;
-            out.direction[j] = (Pm.imag() < 0.0 && 0.0 < Qm.imag()) ? -1 : ((Pm.imag() > 0.0 && 0.0 > Qm.imag()) ? 1 : 0);
+            // A zero imaginary part is on the upper side, as for the half-plane
+            // test above and for the principal logarithm (Log(-1) = i pi): a
+            // P on the negative axis against a Q below it gives +1.
+            out.direction[j] =
+                (Pm.imag() < 0.0 && 0.0 <= Qm.imag()) ? -1 : ((Pm.imag() >= 0.0 && 0.0 > Qm.imag()) ? 1 : 0);
         }
     }
 }

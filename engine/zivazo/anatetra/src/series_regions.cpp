@@ -73,8 +73,19 @@ void TET_CIRCLECUT(double rho, cplx p0, cplx p1, cplx q0, cplx q1, double a, dou
     const std::array<std::pair<double, double>, 3> candidates{{{a, lo}, {lo, hi}, {hi, b}}};
     for (const auto& [s, e] : candidates) {
         if (e - s <= eps1) continue;
-        const double m = 0.5 * (s + e);
-        const double fm = std::abs((p0 + p1 * m) / (q0 + q1 * m));
+        // Between crossings |f| - rho keeps one sign, but where the circle
+        // only touches the segment (a double root, not returned as a cut)
+        // it is zero at that point, which can be the midpoint: judge the
+        // piece at the one of three inner points farthest from the circle.
+        double best = -1.0, fm = rho;
+        for (const double t : {0.5, 0.25, 0.75}) {
+            const double x = s + t * (e - s);
+            const double f = std::abs((p0 + p1 * x) / (q0 + q1 * x));
+            if (std::abs(f - rho) > best) {
+                best = std::abs(f - rho);
+                fm = f;
+            }
+        }
         const int sign = fm < rho ? -1 : (fm > rho ? 1 : 0);
         pieces[static_cast<std::size_t>(count++)] = CirclePiece{s, e, sign};
     }
@@ -116,13 +127,12 @@ void TET_SERIES(cplx a0, cplx a1, cplx b0, cplx& b1, double x0, double x1, std::
     for (int iu = 0; iu < nunit; ++iu) {
         const CirclePiece& piece = unit[static_cast<std::size_t>(iu)];
         const double a = piece.start, b = piece.end;
-        if (piece.sign == 0) {
-            append(a, b, "zc1");
-            continue;
-        }
         // The two series regions of w = z (inside) or w = 1/z (outside): |w| <=
         // 0.5 and |1 - w| <= 0.5, each as the quotient of two linear functions.
-        const bool inside = piece.sign < 0;
+        // A piece on the unit circle itself (|z| = 1 along it, sign 0) belongs
+        // to the closed disc; labelled "zc1" as a whole it would claim the
+        // series in 1 - z where |1 - z| reaches 2.
+        const bool inside = piece.sign <= 0;
         const cplx n0 = inside ? a0 : b0, n1 = inside ? a1 : bb1;
         const cplx d0 = inside ? b0 : a0, d1 = inside ? bb1 : a1;
         const std::string_view c0 = inside ? "zc0" : "rc0", c1 = inside ? "zc1" : "rc1";

@@ -53,6 +53,10 @@ TEST(LogCut, WorkedCases) {
          q, 1, 0, 0, {{0.5 + q, 1, 1}}},
         {"log difference, both change half-plane", "WLOG", cplx(-1, -0.5), cplx(0, 1), cplx(-1, 0.5), cplx(0, -1),
          0, 1, q, 2, 0, 0, {{0, 0.5 - q, -1}, {0.5 + q, 1, 1}}},
+        // P stays on the negative axis: Log P = i pi + ln|P|, so against Q
+        // below the axis the difference is the ratio's logarithm plus 2 pi i.
+        {"log difference, P on the negative axis", "WLOG", cplx(-1, -0.0), cplx(-0.03, -0.0), cplx(1.3, -0.2),
+         cplx(0, 0.05), 0, 1, q, 1, 0, 0, {{0, 1, 1}}},
         {"unknown kind", "XLOG", cplx(-1, -0.5), cplx(0, 1), 0, 0, 0.2, 0.9, q, 0, 0, 0, {{0.2, 0.9, 0}}},
     };
     for (const Case& c : cases) {

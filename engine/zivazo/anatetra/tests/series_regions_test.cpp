@@ -55,6 +55,23 @@ TEST(SeriesRegions, LinearArgumentsAreCutAtTheRegionBorders) {
                     {{0.0, 0.25 - kEps2, "zc0"}, {0.25 + kEps2, 0.5 - kEps2, "zc1"}, {0.5 + kEps2, 1.0, "rc1"}});
 }
 
+// z = 2 - 0.5i + i x: |z| >= 2 with |z| = 2 only at x = 0.5, where the
+// circle |1 - 1/z| = 0.5 also just touches the segment.  Judged at the
+// midpoint alone, that touching point put the whole segment inside both.
+TEST(SeriesRegions, TouchingCirclesAddNoPiece) {
+    int failure = -1;
+    expect_segments(run(cplx(2.0, -0.5), cplx(0.0, 1.0), 1.0, 0.0, 0.0, 1.0, failure), {{0.0, 1.0, "rc0"}});
+    EXPECT_EQ(failure, 0);
+}
+
+// z = (-1 + i x)/(1 + i x) runs along the unit circle from -1, where
+// |1 - z| = 2: inside the closed disc, and outside both series regions.
+TEST(SeriesRegions, PathOnTheUnitCircleIsInside) {
+    int failure = -1;
+    expect_segments(run(-1.0, cplx(0.0, 1.0), 1.0, cplx(0.0, 1.0), 0.0, 1.0, failure), {{0.0, 1.0, "zbt"}});
+    EXPECT_EQ(failure, 0);
+}
+
 TEST(SeriesRegions, ConstantArgumentKeepsTheWholeSegment) {
     const std::vector<std::pair<cplx, const char*>> cases{{0.3, "zc0"}, {0.8, "zc1"}, {-1.0, "zbt"},
                                                           {3.0, "rc0"}, {1.6, "rc1"}, {-1.5, "rbt"},

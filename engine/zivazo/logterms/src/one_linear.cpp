@@ -39,7 +39,7 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
         }
         if (ctx.error != 0 || r < 0) return;
         if (kind == Kind::Log) {
-            auto L = [&](double u) { return u == 0.0 ? cplx(0.0) : std::log(u * p2); };
+            auto L = [&](double u) { return u == 0.0 ? cplx(0.0) : principal_log(u * p2); };
             const cplx Lhi = L(hi), Llo = L(lo);
             double phi = hi, plo = lo;  // hi^n, lo^n
             for (int k = 0; k <= r; ++k) {
@@ -54,7 +54,7 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
                 ctx.error = 1;
                 return;
             }
-            A[0] = (std::log(cplx(hi)) - std::log(cplx(lo))) / p2;
+            A[0] = (principal_log(cplx(hi)) - principal_log(cplx(lo))) / p2;
             double phi = hi, plo = lo;
             for (int k = 1; k <= r; ++k) {
                 A[k] = (phi - plo) / (double(k) * p2);
@@ -107,7 +107,7 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
     } else {
         ctx.branch = 2;
         const int M = series_terms(rho);
-        const cplx L1 = std::log(p1);
+        const cplx L1 = principal_log(p1);
         for (int e = 0; e < 2; ++e) {
             const double u = ends[e];
             const cplx t = -u * w;

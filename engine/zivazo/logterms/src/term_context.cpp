@@ -44,14 +44,14 @@ void TET_CUTRLOG(TermContext& ctx, cplx a, cplx b, cplx c, cplx d, cplx& acc) {
 void TET_CUTPDIL(TermContext& ctx, cplx a, cplx b, cplx& acc) {
     int s = 0;
     const int status = crossing_sign(ctx, a, b - a, 0.0, 0.0, "PDIL", s);
-    if (s != 0) acc -= kTwoPiI * double(s) * std::log(b);
+    if (s != 0) acc -= kTwoPiI * double(s) * principal_log(b);
     keep_first(ctx, status);
 }
 
 void TET_CUTRDIL(TermContext& ctx, cplx a, cplx b, cplx c, cplx d, cplx& acc) {
     int s = 0;
     const int status = crossing_sign(ctx, a, b - a, c, d - c, "RDIL", s);
-    if (s != 0) acc -= kTwoPiI * double(s) * std::log(b * std::conj(d) / std::norm(d));
+    if (s != 0) acc -= kTwoPiI * double(s) * principal_log(b * std::conj(d) / std::norm(d));
     keep_first(ctx, status);
 }
 

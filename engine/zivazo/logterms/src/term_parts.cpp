@@ -9,7 +9,7 @@
 namespace logterms::detail {
 
 cplx continued_log(TermContext& ctx, cplx zlo, cplx zu) {
-    cplx L = zu == cplx(0.0) ? cplx(0.0) : std::log(zu);
+    cplx L = zu == cplx(0.0) ? cplx(0.0) : principal_log(zu);
     TET_CUTPLOG(ctx, zlo, zu, L);
     return L;
 }
@@ -48,7 +48,7 @@ void log_series(TermContext& ctx, int branch, double lo, double hi, cplx q0, cpl
     ctx.branch = branch;
     ctx.count = r + 1;
     if (ctx.error != 0) return;
-    const cplx Lq0 = std::log(q0);
+    const cplx Lq0 = principal_log(q0);
     for (int k = 0; k <= r; ++k) {
         cplx S = 0.0, pw = 1.0;
         for (int m = 1; m <= M; ++m) {
@@ -91,6 +91,23 @@ std::optional<PairDeterminant> closed_form_start(TermContext& ctx, cplx p1, cplx
     }
     if (r < 0) return std::nullopt;
     return PairDeterminant{D, proportional};
+}
+
+void clear_moments(TermContext& ctx, std::span<cplx> A, std::span<cplx> B, int r) {
+    for (int k = 0; k <= r; ++k) {
+        A[k] = 0.0;
+        if (k < int(B.size())) B[k] = 0.0;
+    }
+    ctx.count = r < 0 ? 0 : r + 1;
+}
+
+void add_power_moments(std::span<cplx> A, int r, double a, double b, cplx f) {
+    double an = a, bn = b;
+    for (int k = 0; k <= r; ++k) {
+        A[k] += f * ((bn - an) / double(k + 1));
+        an *= a;
+        bn *= b;
+    }
 }
 
 }  // namespace logterms::detail

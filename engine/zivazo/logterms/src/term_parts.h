@@ -3,6 +3,10 @@
 
 #include "logterms/term_context.h"
 
+#include "anatetra/log_cut.h"
+
+#include <array>
+
 #include <optional>
 #include <span>
 
@@ -40,5 +44,43 @@ struct PairDeterminant {
     bool proportional;
 };
 std::optional<PairDeterminant> closed_form_start(TermContext& ctx, cplx p1, cplx p2, cplx p3, cplx p4, int r);
+
+// Zeroes A[0..r] and B[0..r] (B where it has room) and sets ctx.count.
+void clear_moments(TermContext& ctx, std::span<cplx> A, std::span<cplx> B, int r);
+
+// A[k] += f (b^(k+1) - a^(k+1))/(k+1) for k = 0..r: f times the moments of 1
+// over [a, b].
+void add_power_moments(std::span<cplx> A, int r, double a, double b, cplx f);
+
+// The four places where log n - log d of two continued logarithms differs
+// from the continued log(n/d), n = n0 + n1 x, d = d0 + d1 x: the ratio
+// crossing its cut, log n - log d against the principal ratio, and each
+// function crossing its own cut.  Along a reported sub-interval with
+// direction s the continued log(n/d) is log n - log d + 2 pi i N s.
+inline constexpr std::array<int, 4> kRatioCutWeight{-1, -1, +1, -1};
+
+// Asks the cut finder about the four terms over [lo, hi] in that order,
+// writing each status into ctx.error (replacing what it held) and stopping at
+// the first nonzero one; `apply(term, cut)` runs after each clean term.
+// Returns false when a status stopped it.
+template <class Apply>
+bool ratio_cuts(TermContext& ctx, double lo, double hi, cplx n0, cplx n1, cplx d0, cplx d1, Apply&& apply) {
+    struct Term {
+        const char* kind;
+        cplx a, b, c, d;
+    };
+    const std::array<Term, 4> terms{
+        Term{"RLOG", n0, n1, d0, d1}, Term{"WLOG", n0, n1, d0, d1}, Term{"PLOG", n0, n1, n0, n1},
+        Term{"PLOG", d0, d1, d0, d1}};
+    for (int e = 0; e < 4; ++e) {
+        anatetra::CutCrossing cut;
+        anatetra::TET_LOGCUT(terms[e].a, terms[e].b, terms[e].c, terms[e].d, lo, hi, ctx.tol_equal, ctx.tol_zero,
+                             terms[e].kind, cut);
+        ctx.error = cut.diag;
+        if (ctx.error != 0) return false;
+        apply(e, cut);
+    }
+    return true;
+}
 
 }  // namespace logterms::detail

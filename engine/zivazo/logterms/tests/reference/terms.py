@@ -21,6 +21,8 @@ def clog(z, zlo):
 
 
 def integrand(code, p1, p2, p3, p4, lo):
+    if code.startswith("W"):  # the second closed form's operand table
+        code = code[1:]
     z1 = lambda x: p1 + p2 * x
     z3 = lambda x: p3 + p4 * x
     if code == "Q":
@@ -35,6 +37,16 @@ def integrand(code, p1, p2, p3, p4, lo):
         return lambda x: clog(z1(x), z1(lo)) * clog(z3(x), z3(lo))
     if code == "T":
         return lambda x: (1 - x) / (z1(x) * z3(x))
+    # Logarithms of ratios, continued as the sum of their straight factors.
+    lw = lambda x: mp.log(z1(lo) / z3(lo)) + mp.log(z1(x) / z1(lo)) - mp.log(z3(x) / z3(lo))
+    s = lambda x: z3(x) - z1(x)
+    l1w = lambda x: mp.log(s(lo) / z3(lo)) + mp.log(s(x) / s(lo)) - mp.log(z3(x) / z3(lo))
+    if code == "M":
+        return lw
+    if code == "X":  # log w log(1 - w)
+        return lambda x: lw(x) * l1w(x)
+    if code == "Y":  # log^2(-1/w)
+        return lambda x: (mp.log(-z3(lo) / z1(lo)) + mp.log(z3(x) / z3(lo)) - mp.log(z1(x) / z1(lo))) ** 2
     raise ValueError(code)
 
 
@@ -97,12 +109,84 @@ cases += [
     ("L", -1 - 0.5j, 1j, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "series in w3, z1 crosses the cut"),
 ]
 
+cases += [
+    ("M", 0.3 + 0.2j, 1.1 - 0.4j, 2 + 0.5j, 0.7 + 0.3j, 0.1, 0.9, "log ratio"),
+    ("M", -1 - 0.5j, 1j, 0.5 + 1j, -1 + 0.2j, 0.0, 1.0, "log ratio, z1 crosses the cut"),
+    ("M", 1 + 0.3j, -2 - 0.1j, -1 + 0.4j, 0.2 - 0.9j, 0.0, 1.0, "log ratio, z3 crosses the cut"),
+    ("M", -1 - 0.5j, 1j, 1, 0.5, 0.0, 1.0, "log ratio, the ratio crosses the cut"),
+    ("M", 1, 0.05, 3 + 1j, 0.2 - 0.1j, 0.3, 0.8, "log ratio, both series"),
+    ("X", 0.9 + 0.1j, 0.05, 1, 0.02, 0.0, 1.0, "log w log(1 - w), w near 1"),
+    ("X", -1 - 0.2j, 0.4j, 1, 0, 0.0, 1.0, "log w log(1 - w), w crosses the cut at 0.5"),
+    ("Y", 3 + 1j, 0.2, 1, 0.05, 0.0, 1.0, "log^2(-1/w), |w| about 3"),
+    ("Y", 1, 0.5 - 1j, 0.4 + 0.1j, -0.3j, 0.0, 1.0, "log^2(-1/w), -1/w crosses the cut"),
+]
+# The second closed form's cases: one operand set and its variants
+# p4 = p2, D = 0, p4 = 0, p2 = 0, p2 = p4 = 0; then two crossings.
+w1, w2, w3, w4 = 0.8 + 0.3j, 0.5 - 0.2j, 1.1 + 0.4j, -0.3 + 0.25j
+w_variants = [
+    (w1, w2, w3, w4, "general"),
+    (w1, w2, w3, w2, "p4 = p2"),
+    (w1, w2, w1 * w4 / w2, w4, "D = 0"),
+    (w1, w2, w3, 0, "p4 = 0"),
+    (w1, 0, w3, w4, "p2 = 0"),
+    (w1, 0, w3, 0, "p2 = p4 = 0"),
+]
+for code in ("WT", "WI", "WL"):
+    cases += [(code, a, b, c, d, 0.1, 0.7, what) for a, b, c, d, what in w_variants]
+
+# Dilogarithm of a ratio.  For the continued Li2(w(x)) the moments are
+# Li2(w(lo)) m_k - int_lo^hi log(1 - w(t)) w'(t)/w(t) (hi^n - t^n)/n dt, the
+# logarithm continued as above: no cut finder and no reflection formula.
+P_cases = [
+    (0.3 + 0.2j, 1.1 - 0.4j, 2 + 0.5j, 0.7 + 0.3j, 0.1, 0.9, "closed form, general"),
+    (4 - 0.5j, -2 + 1j, 1, 0.5, 0.0, 1.0, "closed form, w crosses beyond 1 at 0.5"),
+    (0.5 + 0.5j, 1, 2, 1, 0.0, 1.0, "closed form, constant difference"),
+    (0.5 + 0.5j, 1, 2, 0, 0.0, 1.0, "constant denominator"),
+    (0.5 + 0.5j, 0, 2, 1, 0.0, 1.0, "constant numerator"),
+    (0.2 + 0.04j, 0.005 + 0.0023j, 1.4 + 0.214j, 0.05 - 0.12j, 0.0, 1.0, "pieces, small w"),
+    (2.5 - 0.5j, 1j, 1, 0, 0.0, 1.0, "pieces, w crosses beyond 1 at 0.5"),
+    (3 + 1j, 0.2, 1, 0.05, 0.0, 1.0, "pieces, |w| about 3"),
+    (0.9 + 0.1j, 0.05, 1, 0.02, 0.0, 1.0, "pieces, w near 1"),
+    (1.3 - 0.2j, 0.05j, 1, 0.03, 0.0, 1.0, "pieces, w near 1 outside the disc"),
+    (0.1, 2 + 0.3j, 1, 0.05, 0.0, 1.0, "pieces, w from 0.1 to 2 through every region"),
+    (-0.5 + 0.3j, 0.05, 1, 0.04 - 0.02j, 0.2, 0.9, "pieces, w near -0.5"),
+]
+
+P_cases = [(a, b, c, d, 0.1, 0.7, "second closed form, " + what, "WP") for a, b, c, d, what in w_variants] + [
+    # Log(p3 - p1) - Log b is off the principal Log((p3 - p1)/b) by 2 pi i.
+    (0.9 - 0.5j - (-1 + 0.1j), 0.3 - 0.1j, 0.9 - 0.5j, 0.3 - 0.1j, 0.05, 0.25, "second closed form, p4 = p2 across the cut", "WP"),
+    # a/b crosses the real axis near 1.0043, beyond 1, downwards.
+    (1.1816 - 0.15j, 0, 1.0841 - 0.2101j, 0.397 + 0.261j, 0.1, 0.9, "second closed form, p2 = 0 across the cut", "WP"),
+] + [c + ("P",) for c in P_cases]
+
 rows = []
+for p1, p2, p3, p4, lo, hi, what, code in P_cases:
+    p1, p2, p3, p4 = [mp.mpc(v) for v in (p1, p2, p3, p4)]
+    lo, hi = mp.mpf(lo), mp.mpf(hi)
+    P = lambda x: p1 + p2 * x
+    Q = lambda x: p3 + p4 * x
+    S = lambda x: Q(x) - P(x)
+    lam = lambda t: mp.log(S(lo) / Q(lo)) + mp.log(S(t) / S(lo)) - mp.log(Q(t) / Q(lo))
+    g = lambda t: lam(t) * (p2 / P(t) - p4 / Q(t))
+    pts = mp.linspace(lo, hi, 9)
+    w0 = mp.polylog(2, P(lo) / Q(lo))
+    for k in range(R + 1):
+        n = k + 1
+        v = w0 * (hi**n - lo**n) / n - mp.quad(lambda t: g(t) * (hi**n - t**n) / n, pts)
+        scale = max(mp.quad(lambda x: abs(x**k * mp.polylog(2, P(x) / Q(x))), pts), abs(v))
+        parts = []
+        for c in (p1, p2, p3, p4):
+            c = complex(c)
+            parts += [repr(c.real), repr(c.imag)]
+        rows.append('{"%s", %s, %r, %r, %d, %s, %s, %s},  // %s' % (
+            code, ", ".join(parts), float(lo), float(hi), k, mp.nstr(v.real, 20), mp.nstr(v.imag, 20), mp.nstr(scale, 6),
+            what))
+
 for code, p1, p2, p3, p4, lo, hi, what in cases:
     P = [mp.mpc(v) for v in (p1, p2, p3, p4)]
     f = integrand(code, *P, mp.mpf(lo))
     pts = mp.linspace(mp.mpf(lo), mp.mpf(hi), 9)
-    top = 2 if code in "TIL" and "series" not in what else R
+    top = 2 if code.lstrip("W") in "TIL" and "series" not in what else R
     for k in range(top + 1):
         v = mp.quad(lambda x: x**k * f(x), pts)
         scale = mp.quad(lambda x: abs(x**k * f(x)), pts)

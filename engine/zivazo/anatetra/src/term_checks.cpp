@@ -1,0 +1,113 @@
+#include "anatetra/term_checks.h"
+
+#include "anatetra/term_select.h"
+#include "kernels/list_directed.h"
+#include "numkernels/simplex.h"
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace anatetra {
+
+namespace {
+
+using cplx = std::complex<double>;
+constexpr double kPi = 3.141592653589793;
+
+void free_line(std::ostream& out, std::string_view text, const std::string& value) {
+    out << ' ' << text << ' ' << value << '\n';
+}
+
+}  // namespace
+
+void TET_CHECKP(std::ostream& out) {
+    const cplx p1(0.2, 0.04), p2(0.005, 0.0023), p3(1.4, 0.214), p4(0.05, -0.12);
+    constexpr int r = 2;
+    std::vector<cplx> T(r + 1), T2(r + 1), W(r + 1), W2(r + 1), N(r + 1), N2(r + 1);
+    int kt = 0, et = 0, kw = 0, ew = 0, kn = 0, en = 0;
+    TET_TERMSEL(T, T2, p1, p2, p3, p4, 0.0, 1.0, 0, 1e-8, 1e-14, 'P', r, 'T', kt, et);
+    TET_TERMSEL(W, W2, p1, p2, p3, p4, 0.0, 1.0, 0, 1e-8, 1e-14, 'P', r, 'W', kw, ew);
+    TET_TERMSEL(N, N2, p1, p2, p3, p4, 0.0, 1.0, 0, 1e-8, 1e-14, 'P', r, 'N', kn, en);
+    if (et != 0) out << " T Result Failed!\n";
+    if (ew != 0) out << " W Result Failed!\n";
+    if (en != 0) out << " S Result Failed!\n";
+    for (int k = 0; k <= r; ++k) {
+        out << " Integral     P\n";
+        free_line(out, "X-Moment    =", kernels::list_directed_int(k));
+        if (k <= 2) free_line(out, "Integral Work  =", kernels::list_directed_complex(W[k]));
+        free_line(out, "Integral Type  =", kernels::list_directed_complex(T[k]));
+        free_line(out, "Integral Simp  =", kernels::list_directed_complex(N[k]));
+    }
+}
+
+void check_grid(std::ostream& out, int moduli, int phases) {
+    constexpr std::string_view kSubs = "QRTILPM";
+    constexpr std::array<int, 7> kCases{3, 3, 4, 4, 4, 3, 1};
+    constexpr int r = 2;
+    std::array<std::array<int, 7>, 7> met{};
+    for (auto& row : met) row.fill(-1);
+    auto modulus13 = [](int j) { return 1.0 + j * (10.0 - 1.0) / 2.0; };
+    auto modulus24 = [](int j) { return j * 0.5 / 2.0; };
+    auto phase = [](int j) { return j == 6 ? kPi : kPi * 2.0 * j / 6.0 - kPi; };
+    std::vector<cplx> T(r + 1), T2(r + 1), N(r + 1), N2(r + 1);
+    std::array<int, 8> m{};
+    char line[96];
+    for (m[0] = 0; m[0] < moduli; ++m[0])
+    for (m[1] = 0; m[1] < moduli; ++m[1])
+    for (m[2] = 0; m[2] < moduli; ++m[2])
+    for (m[3] = 0; m[3] < moduli; ++m[3])
+    for (m[4] = 0; m[4] < phases; ++m[4])
+    for (m[5] = 0; m[5] < phases; ++m[5])
+    for (m[6] = 0; m[6] < phases; ++m[6])
+    for (m[7] = 0; m[7] < phases; ++m[7]) {
+        std::array<cplx, 4> p;
+        for (int z = 0; z < 4; ++z) {
+            const double mod = (z % 2 == 0) ? modulus13(m[z]) : modulus24(m[z]);
+            p[z] = mod * cplx(std::cos(phase(m[4 + z])), std::sin(phase(m[4 + z])));
+        }
+        numkernels::ANA_SIMPLEX(p, '4', 1e-10);
+        if (p[0] != 0.0 && std::abs(p[1] / p[0]) <= 1e-7) p[1] = 0.0;
+        if (p[2] != 0.0 && std::abs(p[3] / p[2]) <= 1e-7) p[3] = 0.0;
+        if (std::abs(p[1].imag()) <= 1e-7) p[1].imag(0.0);
+        if (std::abs(p[3].imag()) <= 1e-7) p[3].imag(0.0);
+        std::snprintf(line, sizeof line, "%4d%4d%4d%4d%4d%4d%4d%4d\n", m[0], m[1], m[2], m[3], m[4], m[5], m[6],
+                      m[7]);
+        out << line;
+        for (std::size_t s = 0; s < kSubs.size(); ++s) {
+            const char sub = kSubs[s];
+            int kt = 0, et = 0, kn = 0, en = 0;
+            TET_TERMSEL(T, T2, p[0], p[1], p[2], p[3], 0.0, 1.0, 0, 1e-7, 1e-14, sub, r, 'T', kt, et);
+            TET_TERMSEL(N, N2, p[0], p[1], p[2], p[3], 0.0, 1.0, 0, 1e-7, 1e-14, sub, r, 'N', kn, en);
+            if (kt >= 0 && kt < 7) met[s][std::size_t(kt)] = kt;
+            if (et == 1) out << " Log(0) exists in Analytical Result\n";
+            if (et >= 2) out << " Algorithm error in Analytical Result\n";
+            if (en == 1) out << " Log(0) exists in Simpson rouine\n";
+            if (en >= 2) out << " Algorithm error in Simpson rouine\n";
+            if (et < 0) out << " Lost of accuracy in Analytical Result\n";
+            if (en < 0) out << " Lost of accuracy in Simpson rouine\n";
+            for (int k = 0; k <= r; ++k) {
+                if (!(std::abs(T[k] - N[k]) <= 1e-5)) {
+                    out << " Integral     " << sub << '\n';
+                    free_line(out, "X-Moment    =", kernels::list_directed_int(k));
+                    free_line(out, "Integral    =", kernels::list_directed_complex(T[k]));
+                    free_line(out, "Simpson Rule=", kernels::list_directed_complex(N[k]));
+                }
+            }
+        }
+    }
+    for (std::size_t s = 0; s < kSubs.size(); ++s) {
+        out << " Integral " << kSubs[s] << '\n';
+        for (int c = 1; c <= kCases[s]; ++c)
+            out << " Degeneracy case " << c << (met[s][std::size_t(c)] >= 0 ? " checked!" : " not detected in parameter set")
+                << '\n';
+    }
+}
+
+void TET_CHECKGRID(std::ostream& out) { check_grid(out, 3, 7); }
+
+}  // namespace anatetra
