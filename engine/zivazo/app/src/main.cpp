@@ -3,6 +3,7 @@
 // is standard output, flushed line by line.
 
 #include "bandmode/zivazo_mode.h"
+#include "supercond/supra_mode.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "runcontrol/main_program.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     return zivazo::run_to_orderly_stop(run, [&run] {
         auto drivers = zivazo::available_mode_drivers();
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
+        drivers[zivazo::MODE_SUPRA] = supercond::SUPRA_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
     });
 }

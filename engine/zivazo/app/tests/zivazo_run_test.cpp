@@ -675,4 +675,40 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
     }
 }
 
+// The supra mode reads its control strings, INIFILE, STRFILE and LRTFILE and
+// runs its storage step, then stops at the first set-up step this build
+// lacks, naming it; a refused control string or LRTFILE stops it earlier.
+TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
+    struct Case {
+        std::string inpinfo, runmode, scheme, says;
+    };
+    const Case cases[] = {
+        {"ini+str+lrt+sup+pnt", "supra: omg+out", "lrtscf",
+         " The supra set-up after the storage step (space group, PNTFILE, SUPFILE, k-mesh, PHNFILE, EPIFILE) is not "
+         "available in this build."},
+        // the phonon scheme on copper's d basis at a negative tail energy
+        {"ini+str+lrt+sup+pnt", "supra: omg", "phonons", " <READLRT>:: SET ILSB TO ILSB+1 IN <INIFILE>"},
+        {"ini+str+hop", "supra: omg", "lrtscf", "\nINPINFO string contains errors."},
+        {"ini+str+lrt", "supra: omg+dos", "lrtscf", "\nRUNMODE string contains errors."},
+    };
+    for (const auto& c : cases) {
+        Folder run("supra");
+        // The supra mode raises the basis cut-off by one unless INIFILE sets it.
+        copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 2"}});
+        run.write("cu.ctr", "cu\n" + c.inpinfo + "\n" + c.runmode + "\n");
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=" + c.scheme + "\n");
+        run.write("cu.out", "an old listing\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << c.runmode;
+        const std::string all = child.out() + read_file(run.path("cu.out"));
+        EXPECT_NE(all.find(c.says), std::string::npos) << all;
+        if (c.runmode.find("out") != std::string::npos) {
+            // OUTFILE was asked for: the old one is gone, the new one holds the run
+            EXPECT_EQ(read_file(run.path("cu.out")).find("an old listing"), std::string::npos);
+            // LRTFILE was read and rewritten with its labels
+            EXPECT_NE(read_file(run.path("cu.lrt")).find("! Scheme phonons/magnons/lrtscf"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
