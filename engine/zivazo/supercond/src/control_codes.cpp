@@ -16,7 +16,30 @@ bool names_code(const std::string& line, std::string_view code) {
     return found != 0;
 }
 
-void check_control_codes(std::string& line, std::span<const std::string_view> codes, std::string_view name) {
+bool cut_word(std::string& line, std::string_view word) {
+    int found = 0;
+    kernels::CUT_CHAR(found, line, static_cast<int>(line.size()), word, static_cast<int>(word.size()));
+    return found != 0;
+}
+
+char char_at(const std::string& line, int pos) {
+    return pos >= 1 && pos <= static_cast<int>(line.size()) ? line[static_cast<std::size_t>(pos - 1)] : ' ';
+}
+
+int next_plus(const std::string& line, int after) {
+    for (int p = after + 1; p <= static_cast<int>(line.size()); ++p)
+        if (line[static_cast<std::size_t>(p - 1)] == '+') return p;
+    return WIDTH + 1;
+}
+
+std::string columns(const std::string& line, int from, int to) {
+    std::string out;
+    for (int p = from; p <= to; ++p) out.push_back(char_at(line, p));
+    return out;
+}
+
+void check_control_codes(std::string& line, std::span<const std::string_view> codes, std::string_view name,
+                         std::string_view stop_text) {
     line.resize(WIDTH, ' ');
     kernels::LOWER_CASE(line, WIDTH);
     kernels::SQUEEZE_BLANKS(line, WIDTH);
@@ -34,7 +57,7 @@ void check_control_codes(std::string& line, std::span<const std::string_view> co
     engine::write_line(std::string(name) + " string contains errors.");
     engine::write_line(std::string(name) + " string read      :" + line);
     engine::write_line(std::string(name) + " string translated:" + work);
-    engine::TERMINATE("");
+    engine::TERMINATE(stop_text);
 }
 
 void check_name_field(std::string_view field, std::string_view value) {
