@@ -3,6 +3,7 @@
 // is standard output, flushed line by line.
 
 #include "bandmode/zivazo_mode.h"
+#include "phonons/phonon_mode.h"
 #include "supercond/supra_mode.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         auto drivers = zivazo::available_mode_drivers();
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
         drivers[zivazo::MODE_SUPRA] = supercond::SUPRA_DRIVER;
+        drivers[zivazo::MODE_PHONONS] = phonons::PHONON_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
     });
 }

@@ -66,7 +66,6 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
         std::string inpinfo, runmode, mode;
     };
     const Case cases[] = {
-        {"ini+str", "Phonons: scf", "phonons (code 4)"},
         {"ini", "phonons:+magnons:", "magnons (code 5)"},
         {"qmc+ini", "", "qmc (code 7)"},
         {"ihi+flo", "scf", "floquet (code 9)"},
@@ -708,6 +707,39 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
             // LRTFILE was read and rewritten with its labels
             EXPECT_NE(read_file(run.path("cu.lrt")).find("! Scheme phonons/magnons/lrtscf"), std::string::npos);
         }
+    }
+}
+
+// The phonon mode reads its control strings, INIFILE, STRFILE, LRTFILE and
+// its task string and makes its file plan, then stops at the response pass
+// this build lacks; faults of the control strings and the file plan stop it
+// earlier with their texts.
+TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
+    struct Case {
+        std::string runmode, says;
+        int status;
+    };
+    const Case cases[] = {
+        {"phonons: fstart+1+all", " The phonon response pass is not available in this build.", 1},
+        {"Phonons: scf", " RUNMODE string not recognized!", 1},
+        {"phonons: fstart+1+0thz+ma1", " <RunTask>:: task not specified!", 1},
+        {"phonons: fstart+1+a1m", " Too large string OmegaHi!", 1},
+        {"phonons: fstart+../1+all", "QVEC", 1},
+        {"phonons: dynmat+1+all", " <STORAGE>:: PHNFILE EXIST, DELETE IT !", 1},
+    };
+    for (const auto& c : cases) {
+        Folder run("phonons");
+        // The phonon basis is one moment above the d basis, which has no
+        // partner at copper's negative tail energy otherwise.
+        const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+        copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                                      {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
+        run.write("cu.ctr", "cu\nini+str+lrt\n" + c.runmode + "\n");
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+        run.write("phn1", "an earlier dynamical matrix\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), c.status) << c.runmode;
+        EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
     }
 }
 
