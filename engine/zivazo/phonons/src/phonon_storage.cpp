@@ -6,42 +6,19 @@
 #include "runcontrol/run_state.h"
 #include "settings/ini_settings.h"
 #include "supercond/control_codes.h"
+#include "supercond/file_plan.h"
 #include "supercond/linear_response_settings.h"
 
 #include <charconv>
-#include <cmath>
-#include <filesystem>
 
 namespace phonons {
 
 namespace {
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
-// Deletes a file the run would otherwise reuse by mistake; only names the
-// run builds itself come here.
-void delete_old(const std::string& name) {
-    std::error_code ec;
-    if (!std::filesystem::remove(name, ec) || ec)
-        engine::stop_in("STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
-    engine::write_line(name + " DELETED !");
-}
-
-// The text before the first blank.
-std::string base_of(const std::string& name) { return name.substr(0, name.find(' ')); }
-
-// The label up to its first blank, all of it when it holds none, at least one character.
-std::string name_part(const std::string& label) {
-    std::string s = label;
-    s.resize(10, ' ');
-    const std::size_t blank = s.find(' ');
-    return s.substr(0, blank == std::string::npos ? 10 : std::max<std::size_t>(blank, 1));
-}
-
-std::string two_digits(int n) { return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
+using supercond::base_of;
+using supercond::delete_old_file;
+using supercond::two_digits;
+bool exists(const std::string& path) { return supercond::file_exists(path); }
 
 }  // namespace
 
@@ -58,8 +35,8 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
         if (q.empty() || ec != std::errc() || end != q.data() + q.size())
             engine::TERMINATE("<STORAGE>:: the q-point label QVEC \"" + q + "\" is not an integer!");
     }
-    const std::string lq = name_part(c.QVEC);
-    const std::string lt = zivazo::trimmed(c.TASKLBL).empty() ? std::string() : name_part(c.TASKLBL);
+    const std::string lq = supercond::name_piece(c.QVEC);
+    const std::string lt = zivazo::trimmed(c.TASKLBL).empty() ? std::string() : supercond::name_piece(c.TASKLBL);
     const int natom = ini.natom;
     if (natom > 99) engine::TERMINATE("<STORAGE>:: INUC>99 NOT ASSUMED");
     f.ptblbl.clear();
@@ -73,30 +50,15 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     f.psk_switch = mode_at_entry == 5 ? 0 : 1;
     f.open_band_window = mode_at_entry != 5;
 
-    ini.semicore_mesh = ini.ndiv;
-    for (int i = 0; i < 3; ++i) {
-        const double d = ini.ndiv[static_cast<std::size_t>(i)], w = ini.weight_mesh[static_cast<std::size_t>(i)];
-        if (d == 0.0 || std::abs(std::fmod(w, d)) > 1e-10) engine::TERMINATE(" Incommensurate k-point grids");
-    }
-
+    supercond::check_mesh_multiples(ini);
     const std::string project = zivazo::trimmed(run.project);
-    f.hub = zivazo::without_blanks(project + ".hub");
-    f.HUBFLAG = supercond::names_code(run.INPINFO, "hub") ? 2 : 0;
-    if (f.HUBFLAG == 2 && !exists(f.hub))
-        engine::stop_in("STORAGE", {"Hubbard corrections HUBFILE " + f.hub, "should exist for this mode."});
-
-    if (lrt.enr_source == 0 && ini.ndiv[0] != ini.weight_mesh[0])
-        engine::write_line("<STORAGE>:: ENRFILE DOES NOT EXIST, SLOW MODE!!!");
-    if (lrt.enr_source == 2 && lrt.enrfile.starts_with("auto") && !exists(project + ".enr"))
-        engine::TERMINATE("<STORAGE>:: ENRFILE SHOULD EXIST");
-
-    f.con = zivazo::without_blanks(project + ".con");
-    if (exists(f.con)) {
-        f.CONFLAG = 2;
-    } else {
-        engine::write_line("<STORAGE>:: CONFILE DOES NOT EXIST, WILL BE MADE");
-        f.CONFLAG = 1;
-    }
+    const supercond::CheckedFile hub = supercond::check_hub_file(run);
+    f.hub = hub.name;
+    f.HUBFLAG = hub.flag;
+    supercond::check_enr_file(run, ini, lrt);
+    const supercond::CheckedFile con = supercond::check_con_file(run);
+    f.con = con.name;
+    f.CONFLAG = con.flag;
 
     const int mode = c.MODE;
     f.wgt = base_of(lrt.wgtfile) + lq;
@@ -166,20 +128,9 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     const std::string out_base = base_of(out);
     std::string folded = out_base;
     for (char& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (folded == "stdout") {
-        f.OUTFLAG = 0;
-        run.files.PRINT_UNIT = run.files.OUTPUT_UNIT;
-    } else {
-        f.OUTFLAG = 2;
-        f.out = out_base + lq + lt;
-        if (exists(f.out)) delete_old(f.out);
-        if (run.outfile.is_open()) run.outfile.close();
-        run.outfile.open(f.out, std::ios::out | std::ios::trunc);
-        if (!run.outfile) engine::stop_in("STORAGE", {"The output file OUTFILE " + f.out, "cannot be created."});
-        run.outfile_path = f.out;
-        run.keep_outfile = true;
-        run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
-    }
+    f.OUTFLAG = folded == "stdout" ? 0 : 2;
+    f.out = f.OUTFLAG == 2 ? out_base + lq + lt : std::string();
+    supercond::open_listing(run, f.out);
 
     // Scratch names: per unit, per polarizability label and per perturbation;
     // what an earlier run of the same names left is deleted, and the orderly
@@ -189,7 +140,7 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     for (int k = 1; k <= 99; ++k) f.scrname.push_back(stem + two_digits(k) + "q" + lq + lt);
     auto scratch = [&run](const std::string& name) {
         run.scratch.add(1, name);
-        if (exists(name)) delete_old(name);
+        if (exists(name)) delete_old_file(name);
     };
     for (const std::string& name : f.scrname) scratch(name);
     for (int k = 1; k <= 99; ++k)

@@ -5,29 +5,14 @@
 #include "runcontrol/run_state.h"
 #include "keyinput/records.h"
 #include "supercond/control_codes.h"
+#include "supercond/file_plan.h"
 
-#include <filesystem>
 
 namespace supercond {
 
 namespace {
 
 constexpr std::string_view INPUT_CODES[] = {"ini", "str", "pnt", "lrt", "sup"};
-
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
-// Only names this run builds are ever deleted here.
-void delete_old(const std::string& name) {
-    std::error_code ec;
-    if (!std::filesystem::remove(name, ec) || ec)
-        engine::stop_in("STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
-    engine::write_line(name + " DELETED !");
-}
-
-std::string two_digits(int n) { return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
 
 }  // namespace
 
@@ -54,18 +39,7 @@ int SUP_STORAGE(zivazo::RunState& run, SupraFiles& files, const std::function<vo
         if (r == FAT && f.requested() && get_fat) get_fat(f.path);
     }
 
-    const SupraResultFile& out = files[OUT];
-    if (out.flag == 2) {
-        if (exists(out.path)) delete_old(out.path);
-        if (run.outfile.is_open()) run.outfile.close();
-        run.outfile.open(out.path, std::ios::out | std::ios::trunc);
-        if (!run.outfile) engine::stop_in("STORAGE", {"The output file OUTFILE " + out.path, "cannot be created."});
-        run.outfile_path = out.path;
-        run.keep_outfile = true;
-        run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
-    } else {
-        run.files.PRINT_UNIT = run.files.OUTPUT_UNIT;
-    }
+    open_listing(run, files[OUT].flag == 2 ? files[OUT].path : std::string());
 
     const std::string base = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
     files.scratch.clear();
@@ -73,7 +47,7 @@ int SUP_STORAGE(zivazo::RunState& run, SupraFiles& files, const std::function<vo
         const std::string name = base + two_digits(n);
         files.scratch.push_back(name);
         run.scratch.add(1, name);
-        if (exists(name)) delete_old(name);
+        if (file_exists(name)) delete_old_file(name);
     }
     return supra_run_level(files);
 }
