@@ -66,7 +66,6 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
         std::string inpinfo, runmode, mode;
     };
     const Case cases[] = {
-        {"ini", "phonons:+magnons:", "magnons (code 5)"},
         {"qmc+ini", "", "qmc (code 7)"},
         {"ihi+flo", "scf", "floquet (code 9)"},
         {"mdl", "imw", "models (code 1)"},
@@ -739,6 +738,31 @@ TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
         run.write("phn1", "an earlier dynamical matrix\n");
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), c.status) << c.runmode;
+        EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
+    }
+}
+
+// The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its
+// task list and makes its file plan, then stops at the response pass this
+// build lacks; copper is not spin-polarised, so only the charge component v
+// can be asked for.
+TEST(ZivazoMagnonMode, SetUpRunsToTheResponsePass) {
+    struct Case {
+        std::string runmode, says;
+    };
+    const Case cases[] = {
+        {"magnons: fstart+1+0+all+v", " The magnon response pass is not available in this build."},
+        {"magnons: fstart+1+0+all+mn", " <MAG_RUNTASK> :: CANNOT DO CHI_SPIN IF NSPIN=1"},
+        {"magnons: fstart+1+0+3+v", "PTBtask 3"},
+        {"phonons:+magnons:", " RUNMODE string not recognized!"},
+        {"magnons: fstart+1+0/1+all+v", "OmegaHi"},
+    };
+    for (const auto& c : cases) {
+        Folder run = copper_folder("ini+str+lrt", c.runmode);
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=magnons\n<section=pols>\n"
+                            " pol_a=1,0,0\n pol_b=0,1,0\n pol_c=0,0,1\n<section=file>\n outfile=STDOUT\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << c.runmode;
         EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
     }
 }
