@@ -3,6 +3,9 @@
 // is standard output, flushed line by line.
 
 #include "bandmode/zivazo_mode.h"
+#include "phonons/phonon_mode.h"
+#include "supercond/magnon_mode.h"
+#include "supercond/supra_mode.h"
 #include "engine/run_stop.h"
 #include "floquetmode/floquet_driver.h"
 #include "kernels/charconv.h"
@@ -40,6 +43,9 @@ int main(int argc, char** argv) {
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
         drivers[zivazo::MODE_QMC] = qmc_fits::QMC_DRIVER;
         drivers[zivazo::MODE_FLOQUET] = floquetmode::FLOQUET_DRIVER;
+        drivers[zivazo::MODE_SUPRA] = supercond::SUPRA_DRIVER;
+        drivers[zivazo::MODE_PHONONS] = phonons::PHONON_DRIVER;
+        drivers[zivazo::MODE_MAGNONS] = supercond::MAGNON_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
     });
 }

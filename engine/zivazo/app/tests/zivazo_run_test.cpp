@@ -66,8 +66,6 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
         std::string inpinfo, runmode, mode;
     };
     const Case cases[] = {
-        {"ini+str", "Phonons: scf", "phonons (code 4)"},
-        {"ini", "phonons:+magnons:", "magnons (code 5)"},
         {"mdl", "imw", "models (code 1)"},
     };
     for (const auto& c : cases) {
@@ -662,7 +660,7 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
     };
     const Case cases[] = {
         {"ini+str", "fat+dos", "\nNote only that KEYWORD2=fat cannot be combined"},
-        {"ini+str+lrt", "scf", " The linear-response input (LRTFILE) is not available in this build."},
+        {"ini+str+lrt", "scf", " LrtFile not recognozed!"},  // the file holds no "input=modern" line
         {"ini+str", "scf+top", " The topology task of the LMTO bands (TOPFILE) is not available in this build."},
     };
     for (const auto& c : cases) {
@@ -671,6 +669,100 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 1) << c.runmode;
         EXPECT_NE(child.out().find(c.says), std::string::npos) << child.out();
+    }
+}
+
+// The supra mode reads its control strings, INIFILE, STRFILE and LRTFILE and
+// runs its storage step, then stops at the first set-up step this build
+// lacks, naming it; a refused control string or LRTFILE stops it earlier.
+TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
+    struct Case {
+        std::string inpinfo, runmode, scheme, says;
+    };
+    const Case cases[] = {
+        {"ini+str+lrt+sup+pnt", "supra: omg+out", "lrtscf",
+         " The supra set-up after the storage step (space group, PNTFILE, SUPFILE, k-mesh, PHNFILE, EPIFILE) is not "
+         "available in this build."},
+        // the phonon scheme on copper's d basis at a negative tail energy
+        {"ini+str+lrt+sup+pnt", "supra: omg", "phonons", " <READLRT>:: SET ILSB TO ILSB+1 IN <INIFILE>"},
+        {"ini+str+hop", "supra: omg", "lrtscf", "\nINPINFO string contains errors."},
+        {"ini+str+lrt", "supra: omg+dos", "lrtscf", "\nRUNMODE string contains errors."},
+    };
+    for (const auto& c : cases) {
+        Folder run("supra");
+        // The supra mode raises the basis cut-off by one unless INIFILE sets it.
+        copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 2"}});
+        run.write("cu.ctr", "cu\n" + c.inpinfo + "\n" + c.runmode + "\n");
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=" + c.scheme + "\n");
+        run.write("cu.out", "an old listing\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << c.runmode;
+        const std::string all = child.out() + read_file(run.path("cu.out"));
+        EXPECT_NE(all.find(c.says), std::string::npos) << all;
+        if (c.runmode.find("out") != std::string::npos) {
+            // OUTFILE was asked for: the old one is gone, the new one holds the run
+            EXPECT_EQ(read_file(run.path("cu.out")).find("an old listing"), std::string::npos);
+            // LRTFILE was read and rewritten with its labels
+            EXPECT_NE(read_file(run.path("cu.lrt")).find("! Scheme phonons/magnons/lrtscf"), std::string::npos);
+        }
+    }
+}
+
+// The phonon mode reads its control strings, INIFILE, STRFILE, LRTFILE and
+// its task string and makes its file plan, then stops at the response pass
+// this build lacks; faults of the control strings and the file plan stop it
+// earlier with their texts.
+TEST(ZivazoPhononMode, SetUpRunsToTheResponsePass) {
+    struct Case {
+        std::string runmode, says;
+        int status;
+    };
+    const Case cases[] = {
+        {"phonons: fstart+1+all", " The phonon response pass is not available in this build.", 1},
+        {"Phonons: scf", " RUNMODE string not recognized!", 1},
+        {"phonons: fstart+1+0thz+ma1", " <RunTask>:: task not specified!", 1},
+        {"phonons: fstart+1+a1m", " Too large string OmegaHi!", 1},
+        {"phonons: fstart+../1+all", "QVEC", 1},
+        {"phonons: dynmat+1+all", " <STORAGE>:: PHNFILE EXIST, DELETE IT !", 1},
+    };
+    for (const auto& c : cases) {
+        Folder run("phonons");
+        // The phonon basis is one moment above the d basis, which has no
+        // partner at copper's negative tail energy otherwise.
+        const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+        copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                                      {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
+        run.write("cu.ctr", "cu\nini+str+lrt\n" + c.runmode + "\n");
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+        run.write("phn1", "an earlier dynamical matrix\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), c.status) << c.runmode;
+        EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
+    }
+}
+
+// The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its
+// task list and makes its file plan, then stops at the response pass this
+// build lacks; copper is not spin-polarised, so only the charge component v
+// can be asked for.
+TEST(ZivazoMagnonMode, SetUpRunsToTheResponsePass) {
+    struct Case {
+        std::string runmode, says;
+    };
+    const Case cases[] = {
+        {"magnons: fstart+1+0+all+v", " The magnon response pass is not available in this build."},
+        {"magnons: fstart+1+0+all+mn", " <MAG_RUNTASK> :: CANNOT DO CHI_SPIN IF NSPIN=1"},
+        {"magnons: fstart+1+0+3+v", "PTBtask 3"},
+        {"phonons:+magnons:", " RUNMODE string not recognized!"},
+        {"magnons: fstart+1+0/1+all+v", "OmegaHi"},
+    };
+    for (const auto& c : cases) {
+        Folder run = copper_folder("ini+str+lrt", c.runmode);
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=magnons\n<section=pols>\n"
+                            " pol_a=1,0,0\n pol_b=0,1,0\n pol_c=0,0,1\n<section=file>\n outfile=STDOUT\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << c.runmode;
+        EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
     }
 }
 

@@ -8,7 +8,6 @@
 #include "bandmode/setup_model_input.h"
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
-#include "kernels/charconv.h"
 #include "keyinput/records.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/atmfile.h"
@@ -16,6 +15,7 @@
 #include "settings/readini.h"
 #include "structure/echo_str.h"
 #include "structure/read_str.h"
+#include "supercond/linear_response_settings.h"
 
 #include <algorithm>
 #include <string>
@@ -33,21 +33,10 @@ std::function<void(zivazo::RunState&, BandModeRun&)> missing_step(std::string_vi
     return [name](zivazo::RunState&, BandModeRun&) { not_available("The set-up step " + zivazo::trimmed(name)); };
 }
 
-bool in_inpinfo(const zivazo::RunState& run, std::string_view code) {
-    std::string copy = run.INPINFO;
-    int found = 0;
-    kernels::CUT_CHAR(found, copy, static_cast<int>(copy.size()), code, static_cast<int>(code.size()));
-    return found != 0;
-}
-
-// READLRT: the linear-response settings, read only when INPINFO names them.
-void READLRT(const zivazo::RunState& run) {
-    if (in_inpinfo(run, "lrt")) not_available("The linear-response input (LRTFILE)");
-}
-
 BandStorageInputs storage_inputs(const BandModeRun& d) {
     BandStorageInputs in;
     in.lmto = d.ini.lmto;
+    in.lrt_scheme = d.ini.later.lrt_scheme;
     in.ndiv1 = d.ini.ndiv[0];
     in.ndiw1 = d.ini.weight_mesh[0];
     TaskReadContext& c = in.task_context;
@@ -280,8 +269,13 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
     sf.INPINFO = run.INPINFO;
     sf.str_prefix = run.files.STR_PREFIX;
     zivazo::READSTR(sf, {d.ini.natom, d.ini.par}, d.str);
-    if (phase.mode_file) phase.mode_file(run, d);
-    else READLRT(run);
+    if (phase.mode_file) {
+        phase.mode_file(run, d);
+    } else {
+        // The band mode has no run task of its own.
+        int run_task = supercond::TASK_NONE;
+        supercond::READLRT(run, d.ini, run_task, d.lrt);
+    }
 
     const auto& orb = d.ini.orbitals;
     if (!orb.nbdim.empty())

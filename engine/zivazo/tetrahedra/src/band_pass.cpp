@@ -243,7 +243,7 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
 
     if (settings.bzint == 0) average_degenerate_states(settings, bands, weights);
 
-    const double spin_factor = 2.0 / nspin;
+    const double spin_factor = settings.occupancy > 0.0 ? settings.occupancy : 2.0 / nspin;
     tos *= spin_factor;
     dos *= spin_factor;
     double sum_t = 0.0, sum_d = 0.0;

@@ -24,6 +24,7 @@
 #include "settings/ini_settings.h"
 #include "settings/pntfile.h"
 #include "structure/structure_record.h"
+#include "supercond/linear_response_settings.h"
 
 #include <array>
 #include <functional>
@@ -35,6 +36,7 @@ namespace bandmode {
 struct BandModeRun {
     zivazo::IniSettings ini;
     zivazo::StructureRecord str;
+    supercond::LinearResponseSettings lrt;  // scheme 0 when INPINFO names no LRTFILE
     BandRunFiles files;
     BandTaskSettings task;
     FermiWindow window;

@@ -61,6 +61,8 @@ struct BandPassSettings {
     int nspin = 1;
     int norbs = 1;
     int zone_mode = 0;  // 2 and 3: k-points along lines
+    // States per level: 0 for electron bands (2 / nspin); phonon modes hold 1.
+    double occupancy = 0.0;
 };
 
 // Band energies of the valence panel: value(state, point), state =

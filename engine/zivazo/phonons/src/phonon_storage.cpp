@@ -1,0 +1,159 @@
+#include "phonons/phonon_storage.h"
+
+#include "engine/run_stop.h"
+#include "keyinput/records.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/run_state.h"
+#include "settings/ini_settings.h"
+#include "supercond/control_codes.h"
+#include "supercond/file_plan.h"
+#include "supercond/linear_response_settings.h"
+
+#include <charconv>
+
+namespace phonons {
+
+namespace {
+
+using supercond::base_of;
+using supercond::delete_old_file;
+using supercond::two_digits;
+bool exists(const std::string& path) { return supercond::file_exists(path); }
+
+}  // namespace
+
+std::string perturbation_label(int ipol, int atom) {
+    return std::string(1, ipol < 0 ? 'm' : ipol == 0 ? 'z' : 'p') + two_digits(atom);
+}
+
+void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& ini,
+                 const supercond::LinearResponseSettings& lrt, const PerturbationTable& ptbtask, PhononFiles& f) {
+    {
+        const std::string q = zivazo::trimmed(c.QVEC);
+        int value = 0;
+        const auto [end, ec] = std::from_chars(q.data(), q.data() + q.size(), value);
+        if (q.empty() || ec != std::errc() || end != q.data() + q.size())
+            engine::TERMINATE("<STORAGE>:: the q-point label QVEC \"" + q + "\" is not an integer!");
+    }
+    const std::string lq = supercond::name_piece(c.QVEC);
+    const std::string lt = zivazo::trimmed(c.TASKLBL).empty() ? std::string() : supercond::name_piece(c.TASKLBL);
+    const int natom = ini.natom;
+    if (natom > 99) engine::TERMINATE("<STORAGE>:: INUC>99 NOT ASSUMED");
+    f.ptblbl.clear();
+    for (int atom = 1; atom <= natom; ++atom)
+        for (int ipol = -1; ipol <= 1; ++ipol) f.ptblbl.push_back(perturbation_label(ipol, atom));
+    const int nplz = lrt.plzmax;
+    if (nplz > 999) engine::TERMINATE("<STORAGE>:: NPLZ>999 NOT ASSUMED");
+
+    const int mode_at_entry = c.MODE;
+    f.psi_switch = 1;
+    f.psk_switch = mode_at_entry == 5 ? 0 : 1;
+    f.open_band_window = mode_at_entry != 5;
+
+    supercond::check_mesh_multiples(ini);
+    const std::string project = zivazo::trimmed(run.project);
+    const supercond::CheckedFile hub = supercond::check_hub_file(run);
+    f.hub = hub.name;
+    f.HUBFLAG = hub.flag;
+    supercond::check_enr_file(run, ini, lrt);
+    const supercond::CheckedFile con = supercond::check_con_file(run);
+    f.con = con.name;
+    f.CONFLAG = con.flag;
+
+    const int mode = c.MODE;
+    f.wgt = base_of(lrt.wgtfile) + lq;
+    const bool wgt_present = exists(f.wgt);
+    engine::write_line(wgt_present ? "<STORAGE>:: WGTFILE EXIST, WILL BE CHECKED"
+                                   : "<STORAGE>:: WGTFILE DOES NOT EXIST, WILL BE MADE");
+    f.WGTFLAG = mode == 5 ? 0 : wgt_present ? 2 : 1;
+
+    f.PHNFLAG = mode == 4 ? 1 : 0;
+    f.phn = base_of(lrt.phnfile) + lq;
+    if (f.PHNFLAG == 1 && exists(f.phn)) engine::TERMINATE("<STORAGE>:: PHNFILE EXIST, DELETE IT !");
+    f.EPIFLAG = mode == 5 ? 1 : 0;
+    f.epi = base_of(lrt.epifile) + lq;
+    if (f.EPIFLAG == 1 && exists(f.epi)) engine::TERMINATE("<STORAGE>:: EPIFILE EXIST, DELETE IT !");
+
+    f.plz.clear();
+    f.pls.clear();
+    if (lrt.plzshl == 0) {
+        f.PLZFLAG = 0;
+    } else {
+        const std::string plz_base = base_of(lrt.plzfiles.empty() ? "plz" : lrt.plzfiles[0]);
+        const std::string pls_base = base_of(lrt.plsfiles.empty() ? "pls" : lrt.plsfiles[0]);
+        for (int j = 1; j <= nplz; ++j) {
+            f.plz.push_back(plz_base + lq + "g" + std::to_string(j));
+            f.pls.push_back(pls_base + lq + "g" + std::to_string(j));
+        }
+        if (!f.plz.empty()) {
+            f.PLZFLAG = exists(f.plz[0]) ? 2 : 1;
+            engine::write_line(f.PLZFLAG == 2 ? "<STORAGE>:: PLZFILE  EXIST, WILL BE CHECKED"
+                                              : "<STORAGE>:: PLZFILE DOES NOT EXIST, WILL BE MADE");
+            engine::write_line(exists(f.pls[0]) ? "<STORAGE>:: PLSFILE  EXIST, WILL BE CHECKED"
+                                                : "<STORAGE>:: PLSFILE DOES NOT EXIST, WILL BE MADE");
+        }
+        if ((mode == 4 || mode == 5) && f.PLZFLAG != 2) engine::TERMINATE("PLZFILE MUST EXIST IF MODE=5 AND LPLZ>0");
+    }
+
+    // The per-perturbation names of the perturbations the run computes.
+    auto names = [&](const std::vector<std::string>& table, std::string_view fallback) {
+        std::vector<std::string> out;
+        const std::string base = base_of(table.empty() ? std::string(fallback) : table[0]);
+        for (int atom = 1; atom <= natom; ++atom)
+            for (int ipol = -1; ipol <= 1; ++ipol)
+                if (ptbtask.at(ipol, atom) > 0) out.push_back(base + lq + perturbation_label(ipol, atom));
+        return out;
+    };
+    f.dsv = names(lrt.dsvfiles, "dsv");
+    f.dpv = names(lrt.dpvfiles, "dpv");
+    f.DSVFLAG = f.DPVFLAG = 0;
+    f.dro.clear();
+    f.dps.clear();
+    if (c.MODE != 5) {
+        f.dro = names(lrt.drofiles, "dro");
+        f.dps = names(lrt.dpsfiles, "dps");
+        for (auto [list, id] : {std::pair{&f.dro, "DROFILE"}, std::pair{&f.dps, "DPSFILE"}})
+            for (const std::string& name : *list) {
+                const bool present = exists(name);
+                if (present && c.MODE == 1) engine::TERMINATE("<STORAGE>:: " + std::string(id) + " EXIST, DELETE IT !");
+                if (!present && c.MODE == 2) {
+                    engine::write_line("<STORAGE>:: " + std::string(id) + " DOES NOT EXIST, MODE IS SET TO ONE");
+                    c.MODE = 1;
+                }
+            }
+    }
+
+    // The listing: standard output, or the named output file made anew.
+    const std::string out = zivazo::without_blanks(lrt.outfile);
+    const std::string out_base = base_of(out);
+    std::string folded = out_base;
+    for (char& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    f.OUTFLAG = folded == "stdout" ? 0 : 2;
+    f.out = f.OUTFLAG == 2 ? out_base + lq + lt : std::string();
+    supercond::open_listing(run, f.out);
+
+    // Scratch names: per unit, per polarizability label and per perturbation;
+    // what an earlier run of the same names left is deleted, and the orderly
+    // stop deletes them at the end of this one.
+    const std::string stem = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
+    f.scrname.clear();
+    for (int k = 1; k <= 99; ++k) f.scrname.push_back(stem + two_digits(k) + "q" + lq + lt);
+    auto scratch = [&run](const std::string& name) {
+        run.scratch.add(1, name);
+        if (exists(name)) delete_old_file(name);
+    };
+    for (const std::string& name : f.scrname) scratch(name);
+    for (int k = 1; k <= 99; ++k)
+        for (int j = 1; j <= nplz; ++j) scratch(f.scrname[static_cast<std::size_t>(k - 1)] + "g" + std::to_string(j));
+    for (int k = 1; k <= 99; ++k)
+        for (const std::string& label : f.ptblbl) scratch(f.scrname[static_cast<std::size_t>(k - 1)] + label);
+
+    if (c.MODE != 1 && c.MODE != 5)
+        for (int atom = 1; atom <= natom; ++atom)
+            for (int ipol = -1; ipol <= 1; ++ipol)
+                if (ptbtask.at(ipol, atom) > 0)
+                    engine::TERMINATE("The restart check of the stored response densities (DROFILE) is not available "
+                                      "in this build.");
+}
+
+}  // namespace phonons

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "engine/testing/run_until_stop.h"
+#include "phonons/phonon_storage.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/run_state.h"
+#include "settings/ini_settings.h"
+#include "supercond/linear_response_settings.h"
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::run_until_stop;
+using namespace phonons;
+
+class PhononStorage : public ::testing::Test {
+public:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("phonon_storage_test_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir / "scratch");
+        zivazo::SET_DEFAULTS(run.files);
+        zivazo::INIT_FILE_GROUPS(run.files);
+        run.files.SCRATCH_DIR = (dir / "scratch").string() + "/";
+        run.project = (dir / "case").string();
+        run.INPINFO = "ini+str+lrt";
+        run.INPINFO.resize(130, ' ');
+        ini.natom = 2;
+        ini.ndiv = {4, 4, 4};
+        ini.weight_mesh = {8, 8, 12};
+        lrt.plzshl = 0;
+        lrt.plzmax = 3;
+        lrt.outfile = "out";
+        lrt.wgtfile = (dir / "wgt").string();
+        lrt.phnfile = (dir / "phn").string();
+        lrt.epifile = (dir / "epi").string();
+        lrt.drofiles = {(dir / "dro").string()};
+        lrt.dpsfiles = {(dir / "dps").string()};
+        lrt.dsvfiles = {(dir / "dsv").string()};
+        lrt.dpvfiles = {(dir / "dpv").string()};
+        lrt.plzfiles = {(dir / "plz").string()};
+        lrt.plsfiles = {(dir / "pls").string()};
+        lrt.outfile = (dir / "out").string();
+        c.QVEC = "3";
+        c.TASKLBL = "a1m";
+        ptb = {2, std::vector<int>(6, 0)};
+        ptb.at(-1, 1) = 4;
+    }
+    void TearDown() override {
+        if (run.outfile.is_open()) run.outfile.close();
+        fs::remove_all(dir);
+    }
+    void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+    engine::testing::Stopped store(int mode) {
+        c.MODE = mode;
+        f = PhononFiles{};
+        auto s = run_until_stop([&] { PHN_STORAGE(run, c, ini, lrt, ptb, f); });
+        if (run.outfile.is_open()) run.outfile.close();
+        return s;
+    }
+
+    fs::path dir;
+    zivazo::RunState run;
+    zivazo::IniSettings ini;
+    supercond::LinearResponseSettings lrt;
+    PhononControl c;
+    PerturbationTable ptb;
+    PhononFiles f;
+};
+
+TEST_F(PhononStorage, NamesAndFlagsOfAFreshStart) {
+    touch(dir / "out3a1m");
+    touch(dir / "scratch" / "case.scr07q3a1m");
+    touch(dir / "scratch" / "case.scr07q4a1m");  // another q-point: left alone
+    const auto s = store(1);
+    ASSERT_FALSE(s.stopped) << s.message;
+    EXPECT_EQ(f.wgt, (dir / "wgt3").string());
+    EXPECT_EQ(f.phn, (dir / "phn3").string());
+    EXPECT_EQ(f.WGTFLAG, 1);
+    EXPECT_EQ(f.PHNFLAG, 0);
+    EXPECT_EQ(f.CONFLAG, 1);
+    ASSERT_EQ(f.dro.size(), 1u);
+    EXPECT_EQ(f.dro[0], (dir / "dro3m01").string());
+    EXPECT_EQ(f.ptblbl[4], "z02");
+    EXPECT_EQ(f.out, (dir / "out3a1m").string());
+    EXPECT_EQ(ini.semicore_mesh, ini.ndiv);
+    EXPECT_FALSE(fs::exists(dir / "scratch" / "case.scr07q3a1m"));
+    EXPECT_TRUE(fs::exists(dir / "scratch" / "case.scr07q4a1m"));
+    EXPECT_NE(s.printed.find("case.scr07q3a1m DELETED !"), std::string::npos) << s.printed;
+    EXPECT_NE(s.printed.find("out3a1m DELETED !"), std::string::npos) << s.printed;
+    EXPECT_NE(s.printed.find("<STORAGE>:: WGTFILE DOES NOT EXIST, WILL BE MADE"), std::string::npos);
+    ASSERT_EQ(f.scrname.size(), 99u);
+    EXPECT_EQ(f.scrname[6], run.files.SCRATCH_DIR + "case.scr07q3a1m");
+}
+
+TEST_F(PhononStorage, ModeDecisions) {
+    struct Case {
+        int mode;
+        std::vector<std::string> present;  // files made before the call
+        const char* says;     // "" when the run goes on
+        int mode_after;
+    };
+    const Case cases[] = {
+        {1, {"dro3m01"}, "<STORAGE>:: DROFILE EXIST, DELETE IT !", 1},
+        {1, {"dps3m01"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
+        {4, {"phn3"}, "<STORAGE>:: PHNFILE EXIST, DELETE IT !", 4},
+        {5, {"epi3"}, "<STORAGE>:: EPIFILE EXIST, DELETE IT !", 5},
+        {5, {"dro3m01"}, "", 5},  // epimat names no densities
+        {2, {}, "", 1},           // rstart without densities: a fresh start
+        // a missing density makes it a fresh start, in which a present one is refused
+        {2, {"dps3m01"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
+        {2, {"dro3m01", "dps3m01"}, "The restart check of the stored response densities (DROFILE) is not available", 2},
+        {3, {}, "The restart check of the stored response densities (DROFILE) is not available", 3},
+    };
+    for (const Case& k : cases) {
+        for (const char* name : {"dro3m01", "dps3m01", "phn3", "epi3"}) fs::remove(dir / name);
+        for (const auto& name : k.present) touch(dir / name);
+        const auto s = store(k.mode);
+        const std::string says = k.says;
+        EXPECT_EQ(s.stopped, !says.empty()) << k.mode << " " << k.present.size() << ": " << s.message;
+        if (!says.empty()) {
+            EXPECT_NE(s.message.find(says), std::string::npos) << s.message;
+        }
+        EXPECT_EQ(c.MODE, k.mode_after) << k.mode << " " << k.present.size();
+        if (k.mode == 2 && k.present.empty()) {
+            EXPECT_NE(s.printed.find("<STORAGE>:: DROFILE DOES NOT EXIST, MODE IS SET TO ONE"), std::string::npos);
+        }
+        if (k.mode == 5 && !s.stopped) {
+            EXPECT_EQ(f.WGTFLAG, 0);
+            EXPECT_EQ(f.psk_switch, 0);
+            EXPECT_TRUE(f.dro.empty());
+        }
+    }
+}
+
+TEST_F(PhononStorage, RefusedSetUps) {
+    struct Case {
+        std::function<void(PhononStorage&)> edit;
+        const char* says;
+    };
+    const Case cases[] = {
+        {[](PhononStorage& t) { t.c.QVEC = "1x"; }, "QVEC \"1x\" is not an integer"},
+        {[](PhononStorage& t) { t.ini.weight_mesh = {8, 8, 6}; }, " Incommensurate k-point grids"},
+        {[](PhononStorage& t) { t.ini.natom = 100; }, "<STORAGE>:: INUC>99 NOT ASSUMED"},
+        {[](PhononStorage& t) { t.lrt.plzmax = 1000; }, "<STORAGE>:: NPLZ>999 NOT ASSUMED"},
+        {[](PhononStorage& t) { t.run.INPINFO = "ini+hub"; t.run.INPINFO.resize(130, ' '); }, "should exist for this mode."},
+        {[](PhononStorage& t) {
+             t.lrt.plzshl = 1;
+             t.c.MODE = 4;
+         },
+         "PLZFILE MUST EXIST IF MODE=5 AND LPLZ>0"},
+    };
+    for (const Case& k : cases) {
+        SetUp();
+        k.edit(*this);
+        const int mode = c.MODE == -1 ? 1 : c.MODE;
+        const auto s = store(mode);
+        EXPECT_TRUE(s.stopped) << k.says;
+        EXPECT_NE((s.printed + s.message).find(k.says), std::string::npos) << s.printed << s.message;
+    }
+}
+
+TEST_F(PhononStorage, StandardOutputAndPolarizabilityNames) {
+    lrt.outfile = "STDOUT";
+    lrt.plzshl = 1;
+    touch(dir / "plz3g1");
+    const auto s = store(4);
+    ASSERT_TRUE(s.stopped);  // dynmat goes on to the restart check
+    EXPECT_EQ(f.OUTFLAG, 0);
+    EXPECT_EQ(run.files.PRINT_UNIT, run.files.OUTPUT_UNIT);
+    EXPECT_EQ(f.PLZFLAG, 2);
+    ASSERT_EQ(f.plz.size(), 3u);
+    EXPECT_EQ(f.plz[2], (dir / "plz3g3").string());
+    EXPECT_NE(s.printed.find("<STORAGE>:: PLZFILE  EXIST, WILL BE CHECKED"), std::string::npos);
+    EXPECT_NE(s.printed.find("<STORAGE>:: PLSFILE DOES NOT EXIST, WILL BE MADE"), std::string::npos);
+}
+
+}  // namespace

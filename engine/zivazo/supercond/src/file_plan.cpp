@@ -1,0 +1,84 @@
+#include "supercond/file_plan.h"
+
+#include "engine/run_stop.h"
+#include "keyinput/records.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/run_state.h"
+#include "settings/ini_settings.h"
+#include "supercond/control_codes.h"
+#include "supercond/linear_response_settings.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace supercond {
+
+bool file_exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+void delete_old_file(const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::remove(name, ec) || ec)
+        engine::stop_in("STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
+    engine::write_line(name + " DELETED !");
+}
+
+std::string base_of(const std::string& name) { return name.substr(0, name.find(' ')); }
+
+std::string name_piece(const std::string& label) {
+    std::string s = label;
+    s.resize(10, ' ');
+    const std::size_t blank = s.find(' ');
+    return s.substr(0, blank == std::string::npos ? 10 : std::max<std::size_t>(blank, 1));
+}
+
+std::string two_digits(int n) { return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
+
+void check_mesh_multiples(zivazo::IniSettings& ini) {
+    ini.semicore_mesh = ini.ndiv;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double d = ini.ndiv[i], w = ini.weight_mesh[i];
+        if (d == 0.0 || std::abs(std::fmod(w, d)) > 1e-10) engine::TERMINATE(" Incommensurate k-point grids");
+    }
+}
+
+CheckedFile check_hub_file(const zivazo::RunState& run) {
+    CheckedFile f{zivazo::without_blanks(zivazo::file_name(run.project, "hub")), names_code(run.INPINFO, "hub") ? 2 : 0};
+    if (f.flag == 2 && !file_exists(f.name))
+        engine::stop_in("STORAGE", {"Hubbard corrections HUBFILE " + f.name, "should exist for this mode."});
+    return f;
+}
+
+void check_enr_file(const zivazo::RunState& run, const zivazo::IniSettings& ini, const LinearResponseSettings& lrt) {
+    if (lrt.enr_source == 0 && ini.ndiv[0] != ini.weight_mesh[0])
+        engine::write_line("<STORAGE>:: ENRFILE DOES NOT EXIST, SLOW MODE!!!");
+    if (lrt.enr_source == 2 && lrt.enrfile.starts_with("auto") && !file_exists(zivazo::file_name(run.project, "enr")))
+        engine::TERMINATE("<STORAGE>:: ENRFILE SHOULD EXIST");
+}
+
+CheckedFile check_con_file(const zivazo::RunState& run) {
+    CheckedFile f{zivazo::without_blanks(zivazo::file_name(run.project, "con")), 2};
+    if (!file_exists(f.name)) {
+        engine::write_line("<STORAGE>:: CONFILE DOES NOT EXIST, WILL BE MADE");
+        f.flag = 1;
+    }
+    return f;
+}
+
+void open_listing(zivazo::RunState& run, const std::string& name) {
+    if (name.empty()) {
+        run.files.PRINT_UNIT = run.files.OUTPUT_UNIT;
+        return;
+    }
+    if (file_exists(name)) delete_old_file(name);
+    if (run.outfile.is_open()) run.outfile.close();
+    run.outfile.open(name, std::ios::out | std::ios::trunc);
+    if (!run.outfile) engine::stop_in("STORAGE", {"The output file OUTFILE " + name, "cannot be created."});
+    run.outfile_path = name;
+    run.keep_outfile = true;
+    run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
+}
+
+}  // namespace supercond

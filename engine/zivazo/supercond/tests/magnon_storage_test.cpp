@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "engine/testing/run_until_stop.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/run_state.h"
+#include "settings/ini_settings.h"
+#include "supercond/magnon_storage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::run_until_stop;
+using namespace supercond;
+
+class MagnonStorage : public ::testing::Test {
+public:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("magnon_storage_test_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir / "scratch");
+        zivazo::SET_DEFAULTS(run.files);
+        zivazo::INIT_FILE_GROUPS(run.files);
+        run.files.SCRATCH_DIR = (dir / "scratch").string() + "/";
+        run.project = (dir / "case").string();
+        run.INPINFO = "ini+str+lrt";
+        run.INPINFO.resize(130, ' ');
+        ini.ndiv = {4, 4, 4};
+        ini.weight_mesh = {8, 8, 12};
+        lrt.scheme = LRT_MAGNONS;
+        lrt.nptb = 2;
+        lrt.mymin = -1;
+        lrt.mymax = 2;
+        lrt.mylabel = {'m', 'n', 'p', 'v'};
+        lrt.plzshl = 0;
+        lrt.plzmax = 2;
+        auto& t = lrt.iter;
+        t.mymin = -1;
+        t.ncomp = 4;
+        t.nptb = 2;
+        t.niter = {5, 5, 0, 0, 5, 0, 0, 0};  // (m,1) (n,1) (m,2)
+        t.admix.assign(8, {0.6, 0.6, 0.6, 0.6});
+        t.adspin.assign(8, {0.2, 0.2, 0.2, 0.2});
+        t.ibroy.assign(8, 0);
+        lrt.wgtfile = (dir / "wgt").string();
+        lrt.eeifile = (dir / "eei").string();
+        lrt.drofiles = {(dir / "dro").string()};
+        lrt.dpsfiles = {(dir / "dps").string()};
+        lrt.dsvfiles = {(dir / "dsv").string()};
+        lrt.dpvfiles = {(dir / "dpv").string()};
+        lrt.plzfiles = {(dir / "plz").string()};
+        lrt.plsfiles = {(dir / "pls").string()};
+        lrt.outfile = (dir / "out").string();
+        c.Qvector = "1";
+        c.OmegaHi = "0";
+        c.task_letters = "mn";
+    }
+    void TearDown() override {
+        if (run.outfile.is_open()) run.outfile.close();
+        fs::remove_all(dir);
+    }
+    void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+    engine::testing::Stopped store(int mode) {
+        c.MODE = mode;
+        f = MagnonFiles{};
+        auto s = run_until_stop([&] { MAG_STORAGE(run, c, ini, lrt, f); });
+        if (run.outfile.is_open()) run.outfile.close();
+        return s;
+    }
+
+    fs::path dir;
+    zivazo::RunState run;
+    zivazo::IniSettings ini;
+    LinearResponseSettings lrt;
+    MagnonControl c;
+    MagnonFiles f;
+};
+
+TEST_F(MagnonStorage, NamesOfAFreshStart) {
+    touch(dir / "out1w0mn");
+    touch(dir / "scratch" / "case.scr01q1w0mn");
+    touch(dir / "scratch" / "case.scr01q1w0mnp2m");
+    touch(dir / "scratch" / "case.scr01q2w0mn");  // another q-point
+    const auto s = store(1);
+    ASSERT_FALSE(s.stopped) << s.message;
+    EXPECT_EQ(f.wgt, (dir / "wgt1w0").string());
+    EXPECT_EQ(f.out, (dir / "out1w0mn").string());
+    EXPECT_EQ(f.dro[lrt.iter.at(-1, 2)], (dir / "dro1p2w0m").string());
+    EXPECT_TRUE(f.dro[lrt.iter.at(0, 2)].empty());  // not computed: not named
+    EXPECT_EQ(f.scratch[0], run.files.SCRATCH_DIR + "case.scr01q1w0mn");
+    EXPECT_FALSE(fs::exists(dir / "scratch" / "case.scr01q1w0mn"));
+    EXPECT_FALSE(fs::exists(dir / "scratch" / "case.scr01q1w0mnp2m"));
+    EXPECT_TRUE(fs::exists(dir / "scratch" / "case.scr01q2w0mn"));
+    EXPECT_NE(s.printed.find("out1w0mn DELETED !"), std::string::npos);
+    EXPECT_EQ(f.WGTFLAG, 1);
+    EXPECT_EQ(f.EEIFLAG, 0);
+    EXPECT_EQ(f.PLZFLAG, 0);
+    EXPECT_EQ(s.printed.find("PLZFILE"), std::string::npos);
+    // Mixing 0.6: bounds 0.3 and 1.0; the magnetization bounds are its value.
+    const auto& a = lrt.iter.admix[0];
+    EXPECT_DOUBLE_EQ(a[2], 0.3);
+    EXPECT_DOUBLE_EQ(a[3], 1.0);
+    EXPECT_DOUBLE_EQ(lrt.iter.adspin[0][2], 0.2);
+    EXPECT_DOUBLE_EQ(lrt.iter.adspin[0][3], 0.2);
+    EXPECT_EQ(lrt.iter.ibroy[0], 1);
+
+    // Blank task letters add nothing.
+    c.task_letters = "          ";
+    ASSERT_FALSE(store(1).stopped);
+    EXPECT_EQ(f.out, (dir / "out1w0").string());
+    EXPECT_EQ(f.scratch[0], run.files.SCRATCH_DIR + "case.scr01q1w0");
+}
+
+TEST_F(MagnonStorage, ModeDecisions) {
+    struct Case {
+        int mode;
+        std::vector<std::string> present;
+        const char* says;  // "" when the run goes on
+        int mode_after;
+    };
+    const Case cases[] = {
+        {1, {"dro1p1w0m"}, "<STORAGE>:: DROFILE EXIST, DELETE IT !", 1},
+        {1, {"dro1p1w0v"}, "", 1},  // a pair that is not computed is not looked at
+        {2, {}, "", 1},
+        {2, {"dps1p1w0n"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
+        {2, {"dro1p1w0m", "dps1p1w0m"}, "The restart check of the stored response densities (DROFILE) is not available", 2},
+        {5, {"eei1w0"}, "<STORAGE>:: EEIFILE EXIST, DELETE IT !", 5},
+    };
+    for (const Case& k : cases) {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.is_regular_file()) fs::remove(e.path());
+        for (const auto& name : k.present) touch(dir / name);
+        const auto s = store(k.mode);
+        const std::string says = k.says;
+        EXPECT_EQ(s.stopped, !says.empty()) << k.mode << ": " << s.message;
+        if (!says.empty()) {
+            EXPECT_NE(s.message.find(says), std::string::npos) << s.message;
+        }
+        EXPECT_EQ(c.MODE, k.mode_after) << k.mode;
+        if (k.mode == 2 && k.present.empty()) {
+            EXPECT_NE(s.printed.find("<STORAGE>:: DROFILE DOES NOT EXIST, MODE IS SET TO ONE"), std::string::npos);
+            EXPECT_EQ(s.printed.find("DPSFILE"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(MagnonStorage, ShellFilesOutputAndLimits) {
+    lrt.plzshl = 1;
+    lrt.outfile = "STDOUT";
+    touch(dir / "pls1g2");
+    auto s = store(1);
+    ASSERT_FALSE(s.stopped) << s.message;
+    EXPECT_EQ(f.OUTFLAG, 0);
+    EXPECT_EQ(f.PLZFLAG, 1);
+    EXPECT_EQ(f.PLSFLAG, 2);
+    EXPECT_EQ(f.plz[1], (dir / "plz1g2").string());
+    EXPECT_NE(s.printed.find("<STORAGE>:: PLZFILE DOES NOT EXIST, WILL BE MADE"), std::string::npos);
+    EXPECT_NE(s.printed.find("<STORAGE>:: PLSFILE  EXIST, WILL BE CHECKED"), std::string::npos);
+    ini.weight_mesh = {8, 8, 10};
+    s = store(1);
+    EXPECT_NE(s.message.find(" Incommensurate k-point grids"), std::string::npos);
+    ini.weight_mesh = {8, 8, 12};
+    lrt.plzmax = 1000;
+    EXPECT_NE(store(1).message.find("<MAG_STORAGE>:: IPLZ>999 NOT ASSUMED"), std::string::npos);
+    lrt.nptb = 1000;
+    EXPECT_NE(store(1).message.find("<MAG_STORAGE>:: NPTB>999 NOT ASSUMED"), std::string::npos);
+}
+
+}  // namespace
