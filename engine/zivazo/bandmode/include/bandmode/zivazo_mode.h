@@ -82,6 +82,11 @@ using SetupSteps = std::array<SetupStep, 15>;
 // whose routines this build lacks ends the run saying so.
 SetupSteps band_setup_steps();
 
+// What the task-file readers take from the settings and the structure.
+TaskReadContext task_read_context(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str);
+// The structure's high-symmetry lines in the form the task settings keep.
+std::vector<SymmetryLine> structure_lines(const zivazo::StructureRecord& str);
+
 // SCF_SETUP: the input phase (control strings, INIFILE, STRFILE, LRTFILE,
 // storage check, cross-checks, echoes), then the steps, each through the
 // step gate with its two step lines.
