@@ -148,6 +148,31 @@ TEST(OlderFileRules, FilesThatStayAndThoseCreated) {
     EXPECT_EQ(r.d.files.status("con"), 2);
 }
 
+// The task files' control parts with the older keys; a ctrl section far
+// down the file is read like any other.
+TEST(OlderFileRules, TaskFilesGiveTheirControlSettings) {
+    {
+        Rules r;
+        std::string text = "<FILE=DOSFILE>\n";
+        for (int i = 0; i < 120; ++i) text += "! note " + std::to_string(i) + "\n";
+        text += "<section=ctrl>\nnenrdos = 4\nemindos = -1.0\nemaxdos = 1.0\nndiv(:) = 6 6 6\n";
+        std::ofstream(r.run.project + ".dos") << text;
+        const auto o = r.storage("ini", "dos");
+        ASSERT_FALSE(o.stopped) << o.printed;
+        EXPECT_EQ(r.d.task.nenrdos, 4);
+        ASSERT_GE(r.d.task.edos.size(), 5u);
+        for (int i = 0; i <= 4; ++i) EXPECT_DOUBLE_EQ(r.d.task.edos[static_cast<std::size_t>(i)], -1.0 + 0.5 * i);
+        EXPECT_EQ(r.d.task.ndiv, (std::array<int, 3>{6, 6, 6}));
+    }
+    Rules r;
+    std::ofstream(r.run.project + ".fat") << "<section=ctrl>\nndivdir = 0\n";
+    const auto o = r.storage("ini", "con+fat");
+    EXPECT_TRUE(o.stopped);
+    EXPECT_NE(o.printed.find("Terminated in <STORAGE>:\nCreation of FATFILE is not possible in this mode.\n"),
+              std::string::npos)
+        << o.printed;
+}
+
 TEST(OlderFileRules, HundredScratchNamesAndLeftoversRemoved) {
     Rules r;
     const std::string base = r.dir.string() + "/c.scr";
