@@ -1,5 +1,7 @@
 #include "input/older_inifile.h"
 
+#include "numerics/older_calc.h"
+
 namespace devuzu6 {
 
 const zivazo::IniDialect& older_ini_dialect() {
@@ -16,6 +18,7 @@ const zivazo::IniDialect& older_ini_dialect() {
         d.gaussian_temperature_stops = true;
         d.update_skips_unknown_header = true;
         d.mesh_width = 3;
+        d.calc_texts = older_calc_texts();
         return d;
     }();
     return dialect;

@@ -1,5 +1,7 @@
 #include "input/older_strfile.h"
 
+#include "numerics/older_calc.h"
+
 namespace devuzu6 {
 
 const zivazo::StructureDialect& older_structure_dialect() {
@@ -9,6 +11,7 @@ const zivazo::StructureDialect& older_structure_dialect() {
         d.header_stop_names_file = true;
         d.system_letter_as_written = true;
         d.zone_falls_back = true;
+        d.calc_texts = older_calc_texts();
         return d;
     }();
     return dialect;

@@ -163,6 +163,8 @@ TEST(OlderIniFile, RefusedFilesStopNamingTheirFault) {
         {"axis off z without spin-orbit", {{"norbs = 2", "norbs = 1"}, {"znuc = 26", "znuc = 26\naxmag = 1,0,0"}},
          "Local magnetization axis array\ncan only be 0,0,1 if NORBS=1."},
         {"zero axis", {{"znuc = 26", "znuc = 26\naxmag = 0,0,0"}}, "not recognized or set to 0."},
+        {"axis of two components", {{"znuc = 26", "znuc = 26\naxmag = 0,1"}},
+         "|<CALC>:: # of \",\" mismatch in the   expression translated"},
         {"gaussian broadening at a temperature", {{"efermi = 0.25", "bzint = GAUS\ntemp = 0.001"}},
          "Terminated in <READINI>:\nFinite temperature calculation cannot be done\nwith gaussian broadening technique."},
         {"no znuc", {{"znuc = 26\n", ""}}, "Nuclear charge ZNUC cannot be found in\nINIFILE. Specify correct ZNUC for ISORT=1"},

@@ -100,6 +100,8 @@ TEST_F(OlderStrFile, RefusedFilesStopAndStayAsTheyWere) {
          "Terminated in <READSTR>:\nStructure file STRFILE is not recoginized.\nCheck its format."},
         {"more atoms than the settings", {{"natom=1", "natom=2"}}, "atoms of the main settings"},
         {"zero angle", {{"natom=1", "natom=1\nangleab=0"}}, "One of the angles determining the lattice is zero"},
+        {"translation of two expressions", {{"icalc=0", "icalc=1"}, {"-0.5  0.5  0.5", "-0.5,0.5"}},
+         "|<CALC>:: # of \",\" mismatch in the   expression translated"},
         {"two translations", {{" 0.5  0.5 -0.5\n", ""}}, "Section TRAN in STRFILE"},
         {"unknown key", {{"natom=1", "natom=1\nscale=2"}}, "<SECTION=CTRS>"},
     };

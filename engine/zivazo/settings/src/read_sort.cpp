@@ -52,14 +52,14 @@ void require_tables_fit(const SortSettings& sort, const std::string& file) {
 // A direction given as three comma-separated expressions, normalised.  A
 // blank value (as a "?" item rewrites it) keeps the default (0,0,1).
 void read_axis(Section& s, std::string_view key, std::string_view label, int norbs, bool either_sign,
-               std::array<double, 3>& axis) {
+               const CalcTexts& texts, std::array<double, 3>& axis) {
     axis = {0.0, 0.0, 1.0};
     std::string text = "0,0,1";
     text.resize(40, ' ');
     const ItemFlags f = READ_CHAR(s, key, text, 40, label40(label), ItemMode::update);
     const std::string squeezed = lower_without_blanks(text);
     if (f.set && !squeezed.empty()) {
-        CALC(squeezed, std::span<double>(axis));
+        CALC(squeezed, std::span<double>(axis), texts);
         const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
         if (!(length > 1.0e-5))
             readini_stop({"Local magnetization axis array", "not recognized or set to 0."});
@@ -123,10 +123,11 @@ void read_one_sort(Section& s, int number, const RunState& run, IniSettings& ini
     if (sort.icor < 0) syntax_error("ICOR");
 
     const bool either_sign = ini.dialect.axis_either_sign;
-    read_axis(s, "axmag", "! local magnetization axis", ini.norbs, either_sign, sort.axmag);
+    read_axis(s, "axmag", "! local magnetization axis", ini.norbs, either_sign, ini.dialect.calc_texts, sort.axmag);
     sort.bext = 0.0;
     READ_CHAR(s, "bext", sort.bext, label40("! External magnetic field"), ItemMode::update);
-    read_axis(s, "axext", "! external magnetic field direction", ini.norbs, either_sign, sort.axext);
+    read_axis(s, "axext", "! external magnetic field direction", ini.norbs, either_sign, ini.dialect.calc_texts,
+              sort.axext);
     if (ini.dialect.field_direction_needs_field && sort.bext == 0.0) sort.axext = {0.0, 0.0, 0.0};
 
     w = read_word(s, "ispl", "none", "! splitting key: none/always/kickup", &f);

@@ -65,7 +65,7 @@ struct Reading {
 
     Vec3 vector_at(const Section& s, int k, std::string_view section) const {
         Vec3 v{};
-        read_vector_record(s.sect[static_cast<std::size_t>(k)], v, expressions(), name, section, k);
+        read_vector_record(s.sect[static_cast<std::size_t>(k)], v, expressions(), name, section, k, dialect.calc_texts);
         return v;
     }
 
@@ -98,12 +98,12 @@ void read_heds(Reading& r) {
     READ_ERRR(s, "HEDS");
 }
 
-double read_angle(Section& s, std::string_view key, std::string_view label) {
+double read_angle(Section& s, std::string_view key, std::string_view label, const CalcTexts& texts) {
     std::string text = padded("pi/2", 20);
     READ_CHAR(s, key, text, 20, label40(label), REWRITE);
     text = folded_squeezed(padded(text, 20));
     double value = 0.0;
-    CALC(padded(text, 80), std::span<double>(&value, 1));
+    CALC(padded(text, 80), std::span<double>(&value, 1), texts);
     if (value == 0.0) engine::stop_in("READSTR", {"One of the angles determining the lattice is zero"});
     return value;
 }
@@ -118,9 +118,10 @@ void read_ctrs(Reading& r) {
     READ_CHAR(s, "btoa", str.btoa, label40("! b over a ratio"), REWRITE);
     str.ctoa = 1.0;
     READ_CHAR(s, "ctoa", str.ctoa, label40("! c over a ratio"), REWRITE);
-    r.angle_ab = read_angle(s, "angleab", "! Angle between A and B");
-    r.angle_bc = read_angle(s, "anglebc", "! Angle between B and C");
-    r.angle_ca = read_angle(s, "angleca", "! Angle between C and A");
+    const CalcTexts& texts = r.dialect.calc_texts;
+    r.angle_ab = read_angle(s, "angleab", "! Angle between A and B", texts);
+    r.angle_bc = read_angle(s, "anglebc", "! Angle between B and C", texts);
+    r.angle_ca = read_angle(s, "angleca", "! Angle between C and A", texts);
     r.icrd = 1;
     READ_CHAR(s, "icrd", r.icrd, label40("! controls coordinate system"), REWRITE);
     r.iang = 0;
@@ -312,7 +313,7 @@ void read_dirs(Reading& r) {
             line.labels = read_line_labels(s.sect[static_cast<std::size_t>(2 + 2 * i)]);
             std::array<double, 6> v{};
             read_vector_record(s.sect[static_cast<std::size_t>(3 + 2 * i)], v, r.expressions(), r.name, "DIRS",
-                               3 + 2 * i);
+                               3 + 2 * i, r.dialect.calc_texts);
             line.points[0] = {v[0], v[1], v[2]};
             line.points[1] = {v[3], v[4], v[5]};
         }

@@ -10,6 +10,7 @@
 // Logical switches that the engine stores as -1/0 are plain bool here, except
 // in the orbital tables, which keep -1 (true) and 0 (false).
 
+#include "calc/engine_calc.h"
 #include "settings/grid.h"
 
 #include <array>
@@ -152,6 +153,8 @@ struct IniDialect {
     // Width of each division in the listing's k-mesh lines (the older
     // listing: 3, as for the FFT mesh).
     int mesh_width = 4;
+    // The texts of the expression evaluator's stops (the axes of the sorts).
+    CalcTexts calc_texts;
 };
 
 struct IniSettings {

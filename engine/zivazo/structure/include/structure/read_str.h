@@ -3,6 +3,7 @@
 // the file written back in normalised form unless record 1 holds
 // "overwrite=false".
 
+#include "calc/engine_calc.h"
 #include "structure/structure_record.h"
 
 #include <string>
@@ -37,6 +38,8 @@ struct StructureDialect {
     // Every ibrz other than 1 takes the zone section; a zone section without
     // lines falls back to the reciprocal vectors instead of stopping.
     bool zone_falls_back = false;
+    // The texts of the expression evaluator's stops.
+    CalcTexts calc_texts;
 };
 
 // Fills `str` or ends the run through TERMINATE.
