@@ -63,21 +63,33 @@ TEST(Devuzu6CommandLine, RefusedLinesEndWithStatusTwoBeforeAnyOutput) {
 
 // Each stream, and each stop at the control file, as the listing ends and
 // with the status the run returns.
+// The older iron set-up of the examples as case.ini and case.str.
+void write_iron(const Folder& run) {
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-fe/";
+    run.write("case.ini", read_file(dir + "fe.ini"));
+    run.write("case.str", read_file(dir + "fe.str"));
+}
+
 TEST(Devuzu6Streams, EachControlFileEndsAtItsStop) {
     struct Case {
         std::string control;  // nothing: no control file at all
         int status;
         std::string message;  // the line before the stop line
         std::string also;     // a line printed before it, if any
+        bool iron = false;    // with the iron INIFILE and STRFILE
     };
     const std::string long_project(131, 'p');
     const std::vector<Case> cases{
         {"case\nmdl\nimw\n", 1, "The model-DMFT stream is not available in this build.", ""},
         {"case\nmdl+pnt\nrew\n", 1, "The model-DMFT stream is not available in this build.", ""},
-        {"case\nini+str+scs+mdl\ncon\n", 1, "The band-stream set-up steps are not available in this build.", ""},
+        {"case\nini+str+scs+mdl\ncon\n", 1, "The band-stream set-up steps are not available in this build.",
+         " <<<--- INIFILE READ --->>>", true},
         {"case\nStandard\nSelf-consistency\n", 1, "The band-stream set-up steps are not available in this build.",
-         ""},
-        {"case\ninistr\nfat+dos\n", 1, "The band-stream set-up steps are not available in this build.", ""},
+         "", true},
+        // A tetrahedron task before the fat bands: the file rules refuse it.
+        {"case\ninistr\nfat+dos\n", 1, "",
+         "Creation of FATFILE is not possible in this mode\nsince it requires k-point sampling along symmetry", true},
+        {"case\nini+str\ncon\n", 1, "", "case.ini\ncannot be found. Check for its existence\nand/or correct path."},
         {"case\nstr+scs\ncon\n", 1, "Input stream not recognized", ""},
         {"", 1, "", " Control file case.ctr not found."},
         {"case\nmdl\n", 1, "", " Control file case.ctr ends before its RUNMODE line."},
@@ -91,6 +103,7 @@ TEST(Devuzu6Streams, EachControlFileEndsAtItsStop) {
     for (const auto& c : cases) {
         Folder run("devuzu6_stream");
         if (!c.control.empty()) run.write("case.ctr", c.control);
+        if (c.iron) write_iron(run);
         EngineRun r({six_fields(run, run.dir.string() + "/", "case.ctr")}, run.dir, kDevuzu6);
         EXPECT_EQ(r.wait(), c.status) << c.control << r.out();
         if (!c.message.empty()) {
@@ -175,6 +188,39 @@ TEST(Devuzu6Streams, TheTerminalGivesTheControlLinesAfterPrompts) {
     ASSERT_NE(runmode, std::string::npos) << out;
     // The prompts end no line: on a terminal the user's answers do.
     EXPECT_TRUE(holds(out, "RUNMODE?  The model-DMFT stream is not available in this build.\n")) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The two older-dialect examples: read, listed, rewritten once into their
+// normalised form and then left byte for byte as they are; both runs end at
+// the band stream's stand-in.
+TEST(Devuzu6Examples, ReadListedAndRewrittenIdempotently) {
+    for (const std::string name : {"cu", "fe"}) {
+        Folder run("devuzu6_example");
+        const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-" + name + "/";
+        for (const std::string ext : {".ini", ".str", ".ctr"}) run.write(name + ext, read_file(dir + name + ext));
+        std::string ini, str;
+        for (int pass = 0; pass < 2; ++pass) {
+            EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|" + name + ".ctr|" +
+                         name + ".log|" + name + ".abr"},
+                        run.dir, kDevuzu6);
+            EXPECT_EQ(r.wait(), 1) << name << r.out();
+            expect_ends_with(r.out(), "The band-stream set-up steps are not available in this build.");
+            EXPECT_TRUE(holds(r.out(), " <<<--- INIFILE READ --->>>")) << r.out();
+            EXPECT_TRUE(holds(r.out(), " FulPot=")) << r.out();
+            if (pass == 0) {
+                ini = read_file(run.path(name + ".ini"));
+                str = read_file(run.path(name + ".str"));
+                EXPECT_NE(ini, read_file(dir + name + ".ini")) << "labels are added on the first read";
+            } else {
+                EXPECT_EQ(read_file(run.path(name + ".ini")), ini) << name;
+                EXPECT_EQ(read_file(run.path(name + ".str")), str) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

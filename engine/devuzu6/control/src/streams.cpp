@@ -1,5 +1,7 @@
 #include "control/streams.h"
 
+#include "control/band_files.h"
+
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "runcontrol/abort_file.h"
@@ -40,7 +42,11 @@ Stream choose_stream(std::string_view INPINFO) {
 }
 
 StreamSteps available_stream_steps() {
-    return {[](zivazo::RunState&, OlderTables&) { engine::TERMINATE(BAND_SETUP_MISSING); },
+    return {[](zivazo::RunState& run, OlderTables& tables) {
+                OlderBandRun d;
+                BAND_INPUT_CHECKS(run, tables, d);
+                engine::TERMINATE(BAND_SETUP_MISSING);
+            },
             [](zivazo::RunState&, OlderTables&) { engine::TERMINATE(MODEL_STREAM_MISSING); }};
 }
 

@@ -15,6 +15,7 @@ void set_summary(zivazo::RunState& run, const SummarySettings& s) {
     // The shared report names spin-orbit coupling for relativity code 2.
     h.relativity_code = s.norbs == 2 ? 2 : 1;
     h.spin_code = s.nspin;
+    h.exponent_form = true;
     run.lift = s.lift;
 }
 

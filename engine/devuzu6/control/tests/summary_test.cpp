@@ -47,9 +47,9 @@ TEST(OlderSummary, TheReportListsTheOlderSettings) {
         EXPECT_EQ(o.kind, engine::StopKind::normal);
         std::vector<std::string> expected{" " + std::string(64, '='),
                                           " Total energy convergence reached",
-                                          " Lattice Parameter  =     5.4200000",
-                                          " B/A =     1.0000000 C/A =     1.0000000",
-                                          " S   =     2.3450000 Lmax=  3  2  4 Fe",
+                                          " Lattice Parameter  = 0.5420000E+01",
+                                          " B/A = 0.1000000E+01 C/A = 0.1000000E+01",
+                                          " S   = 0.2345000E+01 Lmax=  3  2  4 Fe",
                                           " Local Exchange-Correlation : Perdew-Wang 1991"};
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(o.lines(), expected) << o.printed;

@@ -93,6 +93,18 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
 
 }  // namespace
 
+void open_listing_file(zivazo::RunState& run, const std::string& path) {
+    if (exists(path)) delete_file(path);
+    if (run.outfile.is_open()) run.outfile.close();
+    run.outfile.open(path, std::ios::out | std::ios::trunc);
+    if (!run.outfile) engine::stop_in("STORAGE", {"The output file OUTFILE " + path, "cannot be created."});
+    run.outfile_path = path;
+    run.keep_outfile = true;
+    run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
+}
+
+void delete_leftover(const std::string& path) { delete_file(path); }
+
 int BandRunFiles::status(std::string_view code) const {
     auto it = kinds.find(code);
     return it == kinds.end() ? 0 : it->second.status;
@@ -281,13 +293,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         BandFile& f = kind("out");
         f.status = search.in_runmode("out") ? 2 : 0;
         if (f.status == 2) {
-            if (exists(f.path)) delete_file(f.path);
-            if (run.outfile.is_open()) run.outfile.close();
-            run.outfile.open(f.path, std::ios::out | std::ios::trunc);
-            if (!run.outfile) engine::stop_in("STORAGE", {"The output file OUTFILE " + f.path, "cannot be created."});
-            run.outfile_path = f.path;
-            run.keep_outfile = true;
-            run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
+            open_listing_file(run, f.path);
         } else {
             run.files.PRINT_UNIT = run.files.OUTPUT_UNIT;
         }

@@ -39,27 +39,10 @@ BandStorageInputs storage_inputs(const BandModeRun& d) {
     in.lrt_scheme = d.ini.later.lrt_scheme;
     in.ndiv1 = d.ini.ndiv[0];
     in.ndiw1 = d.ini.weight_mesh[0];
-    TaskReadContext& c = in.task_context;
-    c.method = d.ini.method;
-    c.window = d.ini.window;
-    c.lmto = d.ini.lmto;
-    c.ndiv = d.ini.ndiv;
-    c.ndiw = d.ini.weight_mesh;
-    c.ndivdir = d.ini.ndivdir;
-    c.norbs = d.ini.norbs;
-    c.btoa = d.str.btoa;
-    c.ctoa = d.str.ctoa;
-    c.strninv = d.str.strninv;
-    c.rlat = d.str.rlat;
+    in.task_context = task_read_context(d.ini, d.str);
     // The storage check fills the file table before it asks for the scheme.
     in.hub_scheme = [&d] { return band_hub_scheme(d.files.path("hub"), d.ini.method); };
     return in;
-}
-
-std::vector<SymmetryLine> structure_lines(const zivazo::StructureRecord& str) {
-    std::vector<SymmetryLine> lines;
-    for (const auto& d : str.dirs) lines.push_back({d.points[0], d.points[1], d.labels[0], d.labels[1]});
-    return lines;
 }
 
 void fill_heading(zivazo::RunState& run, const BandModeRun& d) {
@@ -236,6 +219,29 @@ void make_plw(zivazo::RunState& run, BandModeRun& d) {
 }
 
 }  // namespace
+
+TaskReadContext task_read_context(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str) {
+    TaskReadContext c;
+    c.method = ini.method;
+    c.window = ini.window;
+    c.lmto = ini.lmto;
+    c.ndiv = ini.ndiv;
+    c.ndiw = ini.weight_mesh;
+    c.ndivdir = ini.ndivdir;
+    c.norbs = ini.norbs;
+    c.btoa = str.btoa;
+    c.ctoa = str.ctoa;
+    c.strninv = str.strninv;
+    c.rlat = str.rlat;
+    return c;
+}
+
+std::vector<SymmetryLine> structure_lines(const zivazo::StructureRecord& str) {
+    std::vector<SymmetryLine> lines;
+    for (const auto& d : str.dirs) lines.push_back({d.points[0], d.points[1], d.labels[0], d.labels[1]});
+    return lines;
+}
+
 
 SetupSteps band_setup_steps() {
     SetupSteps steps{{{"MakeATM", {}}, {"MakeGRP", {}}, {"MakeSYM", {}}, {"MakeSMT", {}}, {"MakeFFT", {}},

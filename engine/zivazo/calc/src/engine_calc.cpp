@@ -44,17 +44,22 @@ std::string_view stop_text(kernels::CalcFault fault) {
     return {};
 }
 
-[[noreturn]] void stop_for(kernels::CalcFault fault) {
+[[noreturn]] void stop_for(kernels::CalcFault fault, const CalcTexts& texts = CalcTexts{}) {
+    if (fault == kernels::CalcFault::comma_count) engine::TERMINATE(texts.comma_count);
     auto text = stop_text(fault);
+    if (fault == kernels::CalcFault::parenthesis_count && texts.print_parenthesis_mismatch) {
+        engine::write_line(text);
+        engine::TERMINATE(" ");
+    }
     if (!text.empty()) engine::TERMINATE(text);
     engine::write_line("<CALC>:: Syntax error");
     engine::TERMINATE(" ");
 }
 
-double compile(std::string_view expression) {
+double compile(std::string_view expression, const CalcTexts& texts = CalcTexts{}) {
     double result = 0.0;
     auto status = kernels::CALC_COMPILE(expression, result, kEngineRules);
-    if (!status.ok()) stop_for(status.fault);
+    if (!status.ok()) stop_for(status.fault, texts);
     return result;
 }
 
@@ -66,19 +71,19 @@ std::string parameter_text(double value) {
 
 }  // namespace
 
-void CALC(std::string_view text_in, std::span<double> results) {
+void CALC(std::string_view text_in, std::span<double> results, const CalcTexts& texts) {
     std::string text(text_in);
     if (auto bang = text.find('!'); bang != std::string::npos)
         std::fill(text.begin() + static_cast<long>(bang), text.end(), ' ');
     std::vector<std::size_t> commas;
     for (std::size_t k = 0; k < text.size(); ++k)
         if (text[k] == ',') commas.push_back(k);
-    if (commas.size() + 1 != results.size()) stop_for(kernels::CalcFault::comma_count);
+    if (commas.size() + 1 != results.size()) stop_for(kernels::CalcFault::comma_count, texts);
     std::size_t start = 0;
     for (std::size_t k = 0; k < results.size(); ++k) {
         const std::size_t end = k < commas.size() ? commas[k] : text.size();
-        if (end == start) stop_for(kernels::CalcFault::empty_expression);
-        results[k] = compile(std::string_view(text).substr(start, end - start));
+        if (end == start) stop_for(kernels::CalcFault::empty_expression, texts);
+        results[k] = compile(std::string_view(text).substr(start, end - start), texts);
         start = end + 1;
     }
 }

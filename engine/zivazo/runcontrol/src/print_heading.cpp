@@ -28,13 +28,13 @@ void PRINT_HEADING(RunState& run, std::string_view message, engine::StopKind kin
     if (run.lift == 1) engine::TERMINATE(" ", kind);
 
     const HeadingData& h = run.heading;
-    using kernels::format_F;
     using kernels::format_I;
-    print_line(run, " Lattice Parameter  =" + format_F(h.lattice_parameter, 14, 7));
-    print_line(run, " B/A =" + format_F(h.b_over_a, 14, 7) + " C/A =" + format_F(h.c_over_a, 14, 7));
+    auto number = [&h](double v) { return h.exponent_form ? kernels::format_E(v, 14, 7) : kernels::format_F(v, 14, 7); };
+    print_line(run, " Lattice Parameter  =" + number(h.lattice_parameter));
+    print_line(run, " B/A =" + number(h.b_over_a) + " C/A =" + number(h.c_over_a));
     bool any_relativistic = false;
     for (const auto& sort : h.sorts) {
-        std::string line = " S   =" + format_F(sort.radius, 14, 7) + " Lmax=";
+        std::string line = " S   =" + number(sort.radius) + " Lmax=";
         for (int l : sort.lmax) line += " " + format_I(l, 2);
         std::string name = sort.name.substr(0, 10);
         name.resize(10, ' ');

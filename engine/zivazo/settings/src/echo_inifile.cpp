@@ -74,11 +74,17 @@ void head_and_control(Listing& L, const IniSettings& ini) {
     L.item("Lift  =" + (ini.lift >= 4 ? word("Automatic") : pick(ini.lift - 1, {"Struc", "Bands", "SCF"})),
            "! set: Struc  / Bands / SCF");
     L.item("Lmto  =" + pick(ini.lmto - 1, {"Bare", "Screened", "Rspace"}), "! set: Bare / Screened / Rspace");
-    L.item("FulPot=" + pick(ini.method - 1, {"ASA", "PLW", "IMP", "FTB"}), "! set: ASA / PLW / IMP / FTB");
-    L.item("Method=" + pick(ini.method - 1, {"ASA", "PLW", "IMP", "FTB"}), "! set: ASA / PLW / IMP / FTB");
-    L.item("RadPot=" + pick(ini.radpot, {"froze", "RelaxP", "Relax"}), "! set: Relax / RelaxP / Froze");
-    L.item("LocPro=" + pick(ini.locpro, {"Phid", "Phis"}), "! set: Phid / Phis");
-    L.item("LGroup=" + pick(ini.lgroup, {"Unit", "Find", "Para"}), "! set: Find/Unit");
+    if (ini.dialect.fulpot_alone) {
+        L.item("FulPot=" + pick(ini.method == 4 ? 0 : ini.method, {"FTB", "ASA", "PLW"}), "! set: ASA / PLW");
+        L.item("RadPot=" + pick(ini.radpot, {"froze", "RelaxP", "Relax"}), "! set: Relax / RelaxP / Froze");
+        L.item("LGroup=" + pick(ini.lgroup, {"Unit", "Find"}), "! set: Find/Unit");
+    } else {
+        L.item("FulPot=" + pick(ini.method - 1, {"ASA", "PLW", "IMP", "FTB"}), "! set: ASA / PLW / IMP / FTB");
+        L.item("Method=" + pick(ini.method - 1, {"ASA", "PLW", "IMP", "FTB"}), "! set: ASA / PLW / IMP / FTB");
+        L.item("RadPot=" + pick(ini.radpot, {"froze", "RelaxP", "Relax"}), "! set: Relax / RelaxP / Froze");
+        L.item("LocPro=" + pick(ini.locpro, {"Phid", "Phis"}), "! set: Phid / Phis");
+        L.item("LGroup=" + pick(ini.lgroup, {"Unit", "Find", "Para"}), "! set: Find/Unit");
+    }
     L.item("FrcPul=" + pick(ini.frcpul, {"none", "full", "fast"}), "! set: none / fast / full");
     L.item("OvrMat=" + pick(ini.ovrmat, {"auto", "asas"}), "! set: auto / asas");
     L.header("<SECTION=EXCH>              ! EXCHANGE CORRELATION:");
@@ -92,9 +98,10 @@ void iter_and_main(Listing& L, const IniSettings& ini) {
     L.header("<SECTION=ITER>              ! ITERATIVE PROCEDURES:");
     L.item("Niter1=" + ints(ini.niter1, 3), "! # of iterations in SCF loop");
     L.item("Admix1=" + real8(ini.admix1), "! initial mixing for density");
-    L.item("AdRest=" + real8(ini.adrest), "! restart mixing after threshold");
+    const bool restart = ini.dialect.restart_mixing;
+    if (restart) L.item("AdRest=" + real8(ini.adrest), "! restart mixing after threshold");
     L.item("Adspin=" + real8(ini.adspin), "! initial mixing for magnetization");
-    L.item("AsRest=" + real8(ini.asrest), "! restart mixing after threshold");
+    if (restart) L.item("AsRest=" + real8(ini.asrest), "! restart mixing after threshold");
     L.item("Epstot=" + real8(ini.epstot, 1e-15), "! total energy accuracy");
     L.item("Epsrho=" + real8(ini.epsrho, 1e-15), "! charge density accuracy");
     L.item("Epsmag=" + real8(ini.epsmag, 1e-15), "! magnetization accuracy");
@@ -234,16 +241,21 @@ void zone_and_meshes(Listing& L, const IniSettings& ini) {
     L.item(ini.bzint >= 0 && ini.bzint <= 2 ? bzint[ini.bzint] : "BZint =        ", "! Tetrahedra vs Gaussians scheme");
     L.item("GausBr=" + real8(ini.gausbr), "! Gaussian broadending (Ry)");
     L.item("Broad =" + real8(ini.broad), "! Linear response broadending (Ry)");
-    L.item("Chem  =" + real8(ini.chem), "! Approximate Fermi energy (Ry)");
-    static const char* kfrm[] = {"Kfrm  = Find   ", "Kfrm  = Band   ", "Kfrm  = Keep   "};
-    L.item(ini.kfrm >= 0 && ini.kfrm <= 2 ? kfrm[ini.kfrm] : "Kfrm  =        ", "! Fermi search options");
-    L.item("Fill  =" + real8(ini.fill), "! # of electrons to find Ef");
-    L.item("Dope  =" + real8(ini.fill - ini.zval_cell), "! doping by electrons(+) or by holes(-)");
+    const bool extra = ini.dialect.ffts_extra_keys;
+    L.item((extra ? "Chem  =" : "EFermi=") + real8(ini.chem), "! Approximate Fermi energy (Ry)");
+    if (extra) {
+        static const char* kfrm[] = {"Kfrm  = Find   ", "Kfrm  = Band   ", "Kfrm  = Keep   "};
+        L.item(ini.kfrm >= 0 && ini.kfrm <= 2 ? kfrm[ini.kfrm] : "Kfrm  =        ", "! Fermi search options");
+        L.item("Fill  =" + real8(ini.fill), "! # of electrons to find Ef");
+        L.item("Dope  =" + real8(ini.fill - ini.zval_cell), "! doping by electrons(+) or by holes(-)");
+    }
     L.item("Temp  =" + real8(ini.temp, 1e-8), "! Temperature (Ry)");
-    L.item("Ndiv(:)=" + mesh(ini.ndiv, 4) + std::string(5, ' '), "! Tetrahedron mesh");
-    L.item("Ndiw(:)=" + mesh(ini.weight_mesh, 4) + std::string(5, ' '), "! Tetrahedron mesh for weights");
-    L.item("Ndic(:)=" + mesh(ini.semicore_mesh, 4) + std::string(5, ' '), "! Tetrahedron mesh for semicore");
-    L.item("NdivDir=" + ints(ini.ndivdir, 5) + std::string(15, ' '), "! Grid for high symmetry lines");
+    const int w = ini.dialect.mesh_width;
+    const std::string pad(static_cast<std::size_t>(17 - 3 * w), ' ');
+    L.item("Ndiv(:)=" + mesh(ini.ndiv, w) + pad, "! Tetrahedron mesh");
+    L.item("Ndiw(:)=" + mesh(ini.weight_mesh, w) + pad, "! Tetrahedron mesh for weights");
+    L.item("Ndic(:)=" + mesh(ini.semicore_mesh, w) + pad, "! Tetrahedron mesh for semicore");
+    if (extra) L.item("NdivDir=" + ints(ini.ndivdir, 5) + std::string(15, ' '), "! Grid for high symmetry lines");
     if (ini.nfft[0] != 0)
         L.item("Nfft(:)=" + mesh(ini.nfft, 3) + std::string(8, ' '), "! FFT mesh");
     else

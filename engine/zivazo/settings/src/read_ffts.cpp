@@ -66,18 +66,24 @@ void read_ffts(Section& s, IniSettings& ini) {
                       "cannot be negative. Correct INIFILE."});
     ini.broad = 0.1;
     READ_CHAR(s, "broad", ini.broad, label40("! Linear response broadending"), ItemMode::update);
+    const bool search_keys = ini.dialect.ffts_extra_keys;
     ini.chem = 0.0;
-    READ_CHAR(s, "chem", ini.chem, label40("! Approximate Fermi energy (Ry)"), ItemMode::update);
+    READ_CHAR(s, search_keys ? "chem" : "efermi", ini.chem, label40("! Approximate Fermi energy (Ry)"),
+              ItemMode::update);
 
-    std::string w = read_word(s, "kfrm", "auto", "! Fermi search options");
-    ini.kfrm = match_word(w, {{"auto", 0}, {"find", 0}, {"band", 1}, {"keep", 2}}, -1);
-    if (ini.kfrm < 0) engine::TERMINATE("Keyword KFRM not recognized in INIFILE");
-
+    // Without the Fermi-search keys the bands hold the valence electrons.
+    ini.kfrm = 0;
     ini.fill = ini.zval_cell;
-    READ_CHAR(s, "fill", ini.fill, label40("! # of electrons to find Ef"), ItemMode::update);
     ini.dope = 0.0;
-    READ_CHAR(s, "dope", ini.dope, label40("! doping by electrons(+),holes(-)"), ItemMode::update);
-    if (ini.dope != 0.0) ini.fill = ini.zval_cell + ini.dope;
+    std::string w;
+    if (search_keys) {
+        w = read_word(s, "kfrm", "auto", "! Fermi search options");
+        ini.kfrm = match_word(w, {{"auto", 0}, {"find", 0}, {"band", 1}, {"keep", 2}}, -1);
+        if (ini.kfrm < 0) engine::TERMINATE("Keyword KFRM not recognized in INIFILE");
+        READ_CHAR(s, "fill", ini.fill, label40("! # of electrons to find Ef"), ItemMode::update);
+        READ_CHAR(s, "dope", ini.dope, label40("! doping by electrons(+),holes(-)"), ItemMode::update);
+        if (ini.dope != 0.0) ini.fill = ini.zval_cell + ini.dope;
+    }
     ini.reference_electrons = ini.fill;
 
     ini.temp = 0.0;
@@ -93,6 +99,8 @@ void read_ffts(Section& s, IniSettings& ini) {
     if (ini.bzint < 0) engine::TERMINATE("Keyword BZINT not recognized in INIFILE");
     ini.gausbr = 0.015;
     READ_CHAR(s, "gausbr", ini.gausbr, label40("! Gaussian Broadening (Ry)"), ItemMode::update);
+    if (ini.bzint == 2 && ini.temp != 0.0 && ini.dialect.gaussian_temperature_stops)
+        readini_stop({"Finite temperature calculation cannot be done", "with gaussian broadening technique."});
     if (ini.bzint == 2 && ini.temp != 0.0)
         engine::warning_from("READINI",
                              {"Finite temperature calculation cannot be done", "with gaussian broadening technique."});
@@ -104,7 +112,7 @@ void read_ffts(Section& s, IniSettings& ini) {
     ini.ndic = ini.ndiv[0];
     READ_CHAR(s, "ndic(:)", ini.ndic, label40("! Tetrahedron mesh for semicore"));
     ini.ndivdir = 10;
-    READ_CHAR(s, "ndivdir", ini.ndivdir, label40("! # of divisions"));
+    if (search_keys) READ_CHAR(s, "ndivdir", ini.ndivdir, label40("! # of divisions"));
     ini.nfft = {0, 0, 0};
     READ_CHAR(s, "nfft(:)", std::span<int>(ini.nfft), label40("! FFT mesh"));
 

@@ -44,16 +44,24 @@ void read_ctrl(Section& s, IniSettings& ini) {
     ini.lmto = f.set ? match_word(w, {{"bare", 1}, {"screened", 2}, {"rspace", 3}}, -1) : 1;
     if (ini.lmto < 0) syntax_error("LMTO");
 
-    w = read_word(s, "fulpot", "PLW", "! set: ASA / PLW / IMP / FTB");
-    const int fulpot = match_word(w, {{"asa", 1}, {"plw", 2}, {"imp", 3}, {"ftb", 4}}, -1);
-    ini.method = fulpot;
-    // `method` starts from the word `fulpot` left in the buffer and overrides it.
-    w = read_word(s, "method", w, "! set: ASA / PLW / IMP / FTB");
-    const int method = match_word(w, {{"asa", 1}, {"plw", 2}, {"imp", 3}, {"ftb", 4}}, -1);
-    if (method > 0)
-        ini.method = method;
-    else if (fulpot < 0)
-        syntax_error("METHOD");
+    if (ini.dialect.fulpot_alone) {
+        // FTB 0, ASA 1, PLW 2 in the file; this engine's codes in `method`.
+        w = read_word(s, "fulpot", "PLW", "! set: FTB/ ASA / PLW", &f);
+        const int fulpot = f.set ? match_word(w, {{"ftb", 0}, {"asa", 1}, {"plw", 2}}, -1) : 2;
+        if (fulpot < 0) syntax_error("FULPOT");
+        ini.method = fulpot == 0 ? 4 : fulpot;
+    } else {
+        w = read_word(s, "fulpot", "PLW", "! set: ASA / PLW / IMP / FTB");
+        const int fulpot = match_word(w, {{"asa", 1}, {"plw", 2}, {"imp", 3}, {"ftb", 4}}, -1);
+        ini.method = fulpot;
+        // `method` starts from the word `fulpot` left in the buffer and overrides it.
+        w = read_word(s, "method", w, "! set: ASA / PLW / IMP / FTB");
+        const int method = match_word(w, {{"asa", 1}, {"plw", 2}, {"imp", 3}, {"ftb", 4}}, -1);
+        if (method > 0)
+            ini.method = method;
+        else if (fulpot < 0)
+            syntax_error("METHOD");
+    }
 
     ini.later.hub_scheme = 0;
     ini.later.hub_sigmak = 0;
@@ -63,12 +71,17 @@ void read_ctrl(Section& s, IniSettings& ini) {
     ini.radpot = match_word(w, {{"relax", 2}, {"relaxp", 1}, {"froze", 0}}, -1);
     if (ini.radpot < 0) syntax_error("RADPOT");
 
-    w = read_word(s, "locpro", "auto", "! controls local projection operators");
-    ini.locpro = match_word(w, {{"auto", 0}, {"phid", 0}, {"phis", 1}}, -1);
-    if (ini.locpro < 0) syntax_error("LOCPRO");
+    if (ini.dialect.fulpot_alone) {
+        w = read_word(s, "lgroup", "Find", "! set: Find / Unit");
+        ini.lgroup = match_word(w, {{"find", 1}, {"unit", 0}}, -1);
+    } else {
+        w = read_word(s, "locpro", "auto", "! controls local projection operators");
+        ini.locpro = match_word(w, {{"auto", 0}, {"phid", 0}, {"phis", 1}}, -1);
+        if (ini.locpro < 0) syntax_error("LOCPRO");
 
-    w = read_word(s, "lgroup", "Find", "! set: Find/Unit/Para");
-    ini.lgroup = match_word(w, {{"unit", 0}, {"find", 1}, {"para", 2}}, -1);
+        w = read_word(s, "lgroup", "Find", "! set: Find/Unit/Para");
+        ini.lgroup = match_word(w, {{"unit", 0}, {"find", 1}, {"para", 2}}, -1);
+    }
     if (ini.lgroup < 0) syntax_error("LGROUP");
 
     w = read_word(s, "frcpul", "none", "! set: none / fast / full", &f);
@@ -111,8 +124,9 @@ void read_exch(Section& s, IniSettings& ini) {
     }
 }
 
-void READINI(RunState& run, IniSettings& ini) {
+void READINI(RunState& run, IniSettings& ini, const IniDialect& dialect) {
     ini = IniSettings{};
+    ini.dialect = dialect;
 
     std::string inpinfo = run.INPINFO;
     inpinfo.resize(NAME_LENGTH, ' ');
@@ -135,9 +149,12 @@ void READINI(RunState& run, IniSettings& ini) {
     InputFileScope scope(ini.ini_name);
     std::vector<Record> image = read_records(ini.ini_name);
     scope.set_image(image);
-    if (image.empty() || !header_flag(image[0], "input=modern"))
+    if (image.empty() || !header_flag(image[0], "input=modern")) {
+        if (dialect.header_stop_names_file)
+            readini_stop({"Input data file INIFILE " + ini.ini_name, "is not recoginized. Check its format."});
         engine::TERMINATE("<INIFILE> format not recognized!");
-    ini.write_back = !header_flag(image[0], "overwrite=false");
+    }
+    ini.write_back = !(dialect.overwrite_flag && header_flag(image[0], "overwrite=false"));
     ini.trace = header_flag(image[0], "trace=true");
     run.trace = ini.trace;
 

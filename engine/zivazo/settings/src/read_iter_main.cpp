@@ -19,9 +19,12 @@ void read_iter(Section& s, IniSettings& ini) {
         readini_stop({"# of iterations NITER1 = " + std::to_string(ini.niter1) + " read from INIFILE " + ini.ini_name,
                       "cannot be negative. Correct INIFILE."});
     item("admix1", ini.admix1, 0.1, "! initial mixing for density");
-    item("adrest", ini.adrest, ini.admix1 / 100.0, "! restart mixing after threshold");
+    // Without restart keys the restart mixings keep their presets.
+    ini.adrest = ini.admix1 / 100.0;
+    if (ini.dialect.restart_mixing) item("adrest", ini.adrest, ini.adrest, "! restart mixing after threshold");
     item("adspin", ini.adspin, 0.3, "! initial mixing for magnetization");
-    item("asrest", ini.asrest, ini.adspin / 100.0, "! restart mixing after threshold");
+    ini.asrest = ini.adspin / 100.0;
+    if (ini.dialect.restart_mixing) item("asrest", ini.asrest, ini.asrest, "! restart mixing after threshold");
     item("epstot", ini.epstot, 1.0e-7, "! total energy accuracy");
     item("epsrho", ini.epsrho, 1.0e-7, "! charge density accuracy");
     item("epsmag", ini.epsmag, 1.0e-7, "! magnetization accuracy");

@@ -51,29 +51,31 @@ void require_tables_fit(const SortSettings& sort, const std::string& file) {
 
 // A direction given as three comma-separated expressions, normalised.  A
 // blank value (as a "?" item rewrites it) keeps the default (0,0,1).
-void read_axis(Section& s, std::string_view key, std::string_view label, int norbs,
-               std::array<double, 3>& axis) {
+void read_axis(Section& s, std::string_view key, std::string_view label, int norbs, bool either_sign,
+               const CalcTexts& texts, std::array<double, 3>& axis) {
     axis = {0.0, 0.0, 1.0};
     std::string text = "0,0,1";
     text.resize(40, ' ');
     const ItemFlags f = READ_CHAR(s, key, text, 40, label40(label), ItemMode::update);
     const std::string squeezed = lower_without_blanks(text);
     if (f.set && !squeezed.empty()) {
-        CALC(squeezed, std::span<double>(axis));
+        CALC(squeezed, std::span<double>(axis), texts);
         const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
         if (!(length > 1.0e-5))
             readini_stop({"Local magnetization axis array", "not recognized or set to 0."});
         for (double& x : axis) x /= length;
     }
-    if (norbs == 1 && !(axis[0] == 0.0 && axis[1] == 0.0 && axis[2] == 1.0))
+    const bool along_z = axis[0] == 0.0 && axis[1] == 0.0 && (axis[2] == 1.0 || (either_sign && axis[2] == -1.0));
+    if (norbs == 1 && !along_z)
         readini_stop({"Local magnetization axis array", "can only be 0,0,1 if NORBS=1. "});
 }
 
-double decode_lsco(const std::string& word, const ItemFlags& f, int norbs) {
+double decode_lsco(const std::string& word, const ItemFlags& f, int norbs, bool scaling) {
     const double automatic = norbs == 2 ? 1.0 : 0.0;
     if (!f.set) return automatic;
     if (word.starts_with("none")) return 0.0;
     if (word.starts_with("auto") || word.starts_with("lsco")) return automatic;
+    if (!scaling) syntax_error("LSCO");
     double value = 0.0;
     kernels::ListDirectedReader reader(word);
     if (word.empty() || reader.next_double(value) != kernels::ListStatus::ok) syntax_error("LSCO");
@@ -114,16 +116,19 @@ void read_one_sort(Section& s, int number, const RunState& run, IniSettings& ini
     if (sort.lrtv < 0) syntax_error("LRTV");
 
     w = read_word(s, "lsco", "auto", "! controls spin-orbit: auto/none", &f);
-    sort.lsco = decode_lsco(w, f, ini.norbs);
+    sort.lsco = decode_lsco(w, f, ini.norbs, ini.dialect.lsco_scaling);
 
     w = read_word(s, "icor", "soft", "! soft core key: frozen/soft", &f);
     sort.icor = f.set ? match_word(w, {{"frozen", 0}, {"soft", 1}}, -1) : 1;
     if (sort.icor < 0) syntax_error("ICOR");
 
-    read_axis(s, "axmag", "! local magnetization axis", ini.norbs, sort.axmag);
+    const bool either_sign = ini.dialect.axis_either_sign;
+    read_axis(s, "axmag", "! local magnetization axis", ini.norbs, either_sign, ini.dialect.calc_texts, sort.axmag);
     sort.bext = 0.0;
     READ_CHAR(s, "bext", sort.bext, label40("! External magnetic field"), ItemMode::update);
-    read_axis(s, "axext", "! external magnetic field direction", ini.norbs, sort.axext);
+    read_axis(s, "axext", "! external magnetic field direction", ini.norbs, either_sign, ini.dialect.calc_texts,
+              sort.axext);
+    if (ini.dialect.field_direction_needs_field && sort.bext == 0.0) sort.axext = {0.0, 0.0, 0.0};
 
     w = read_word(s, "ispl", "none", "! splitting key: none/always/kickup", &f);
     sort.ispl = f.set ? match_word(w, {{"none", 0}, {"always", 1}, {"kickup", 2}}, -1) : 0;

@@ -5,14 +5,36 @@
 #include "settings/readini.h"
 
 #include "engine/run_stop.h"
+#include "kernels/charconv.h"
 
 namespace zivazo {
 
+namespace {
+
+// The blank-free, lower-cased first record names the modern form in one of
+// its first 80 columns before it names the classic one.
+bool modern_before_classic(std::string text) {
+    text.resize(std::max<std::size_t>(text.size(), RECORD_WIDTH), ' ');
+    const int n = static_cast<int>(text.size());
+    kernels::LOWER_CASE(text, n);
+    kernels::SQUEEZE_BLANKS(text, n);
+    for (std::size_t col = 0; col < 80; ++col) {
+        if (text.compare(col, 13, "input=classic") == 0) return false;
+        if (text.compare(col, 12, "input=modern") == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void UPDATEINI(const IniSettings& ini) {
     std::vector<Record> image = read_records(ini.ini_name);
-    if (image.empty() || !header_flag(image[0], "input=modern"))
+    if (ini.dialect.update_skips_unknown_header) {
+        if (image.empty() || !modern_before_classic(image[0])) return;
+    } else if (image.empty() || !header_flag(image[0], "input=modern")) {
         engine::TERMINATE("<INIFILE> format not recognized!");
-    if (header_flag(image[0], "overwrite=false")) return;
+    }
+    if (ini.dialect.overwrite_flag && header_flag(image[0], "overwrite=false")) return;
 
     // The run holds its radii on the compressed lattice; the file's radii
     // refer to the uncompressed one (READINI scales them by par/par0), so

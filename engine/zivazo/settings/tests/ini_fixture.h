@@ -30,6 +30,7 @@ public:
     std::filesystem::path dir;
     RunState run;
     IniSettings ini;
+    IniDialect dialect;  // the form READINI reads the file in
     engine::testing::CapturedOutput log;  // the run log, for the fixture's lifetime
 
     std::string ini_path() const { return run.project + ".ini"; }
@@ -40,11 +41,11 @@ public:
     void use_own_atomic_dir();
     void write_lmt(const std::string& symbol, const std::string& text) const;
 
-    void read() { READINI(run, ini); }
+    void read() { READINI(run, ini, dialect); }
     // READINI where no stop is expected: a stop fails the test with the log.
     void read_ok() {
         try {
-            READINI(run, ini);
+            READINI(run, ini, dialect);
         } catch (const engine::RunStop&) {
             ADD_FAILURE() << "unexpected stop; log:\n" << log.str();
             throw;

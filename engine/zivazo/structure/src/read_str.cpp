@@ -45,13 +45,15 @@ std::string vector_text(const Vec3& v) {
 
 // Everything the reader keeps between the sections of one file.
 struct Reading {
-    Reading(const StructureFiles& f, const StructureSettings& set, StructureRecord& s, std::string file)
-        : files(f), settings(set), str(s), name(std::move(file)) {}
+    Reading(const StructureFiles& f, const StructureSettings& set, StructureRecord& s, std::string file,
+            const StructureDialect& d)
+        : files(f), settings(set), str(s), name(std::move(file)), dialect(d) {}
 
     const StructureFiles& files;
     const StructureSettings& settings;
     StructureRecord& str;
     std::string name;               // STRFILE
+    const StructureDialect& dialect;
     std::vector<Record> records;    // the file image
     int icrd = 1, iang = 0, ibrz = 1, icalc = 1;
     double angle_ab = 0.0, angle_bc = 0.0, angle_ca = 0.0;
@@ -63,7 +65,7 @@ struct Reading {
 
     Vec3 vector_at(const Section& s, int k, std::string_view section) const {
         Vec3 v{};
-        read_vector_record(s.sect[static_cast<std::size_t>(k)], v, expressions(), name, section, k);
+        read_vector_record(s.sect[static_cast<std::size_t>(k)], v, expressions(), name, section, k, dialect.calc_texts);
         return v;
     }
 
@@ -96,12 +98,12 @@ void read_heds(Reading& r) {
     READ_ERRR(s, "HEDS");
 }
 
-double read_angle(Section& s, std::string_view key, std::string_view label) {
+double read_angle(Section& s, std::string_view key, std::string_view label, const CalcTexts& texts) {
     std::string text = padded("pi/2", 20);
     READ_CHAR(s, key, text, 20, label40(label), REWRITE);
     text = folded_squeezed(padded(text, 20));
     double value = 0.0;
-    CALC(padded(text, 80), std::span<double>(&value, 1));
+    CALC(padded(text, 80), std::span<double>(&value, 1), texts);
     if (value == 0.0) engine::stop_in("READSTR", {"One of the angles determining the lattice is zero"});
     return value;
 }
@@ -116,9 +118,10 @@ void read_ctrs(Reading& r) {
     READ_CHAR(s, "btoa", str.btoa, label40("! b over a ratio"), REWRITE);
     str.ctoa = 1.0;
     READ_CHAR(s, "ctoa", str.ctoa, label40("! c over a ratio"), REWRITE);
-    r.angle_ab = read_angle(s, "angleab", "! Angle between A and B");
-    r.angle_bc = read_angle(s, "anglebc", "! Angle between B and C");
-    r.angle_ca = read_angle(s, "angleca", "! Angle between C and A");
+    const CalcTexts& texts = r.dialect.calc_texts;
+    r.angle_ab = read_angle(s, "angleab", "! Angle between A and B", texts);
+    r.angle_bc = read_angle(s, "anglebc", "! Angle between B and C", texts);
+    r.angle_ca = read_angle(s, "angleca", "! Angle between C and A", texts);
     r.icrd = 1;
     READ_CHAR(s, "icrd", r.icrd, label40("! controls coordinate system"), REWRITE);
     r.iang = 0;
@@ -126,7 +129,7 @@ void read_ctrs(Reading& r) {
     r.ibrz = 1;
     READ_CHAR(s, "ibrz", r.ibrz, label40("! controls BZ choice"), REWRITE);
     if (r.ibrz == 1) str.zonemode = 0;
-    if (r.ibrz == 0) str.zonemode = 1;
+    if (r.ibrz == 0 || (r.ibrz != 1 && r.dialect.zone_falls_back)) str.zonemode = 1;
     r.icalc = 1;
     READ_CHAR(s, "icalc", r.icalc, label40("! switches on/off calculator"), REWRITE);
     str.istrn = 1;
@@ -256,12 +259,18 @@ void read_symm(Reading& r) {
     put_header_label(s, "! SYMMETRY GROUP:");
     std::string rsys(10, ' ');
     READ_CHAR(s, "rsys", rsys, 10, label40("! (C)ubic or (H)exagonal system"), REWRITE);
-    rsys = folded_squeezed(padded(rsys, 10));
-    switch (rsys[0]) {
-        case 'c': str.isys = 1; break;
-        case 'h': str.isys = 2; break;
-        case 'a': str.isys = 3; break;
-        default: str.isys = 0; break;
+    rsys = r.dialect.system_letter_as_written ? squeezed(padded(rsys, 10)) : folded_squeezed(padded(rsys, 10));
+    if (r.dialect.system_letter_as_written) {
+        // Only the capitals name a system; a blank leaves it to the group step.
+        const char first = rsys.empty() ? ' ' : rsys[0];
+        str.isys = first == 'C' ? 1 : first == 'H' ? 2 : first == 'A' ? 3 : 0;
+    } else {
+        switch (rsys[0]) {
+            case 'c': str.isys = 1; break;
+            case 'h': str.isys = 2; break;
+            case 'a': str.isys = 3; break;
+            default: str.isys = 0; break;
+        }
     }
     str.kovfile = trimmed(r.files.project) + "." + trimmed(r.files.kov_code);
     if (str.isys == 3) {
@@ -277,7 +286,8 @@ void read_zone(Reading& r) {
     put_header_label(s, "! BRILLOUIN ZONE :");
     if (s.nsec < 2) {
         r.zone = {};
-        if (r.str.zonemode == 1) engine::TERMINATE("<READSTR> :: ZONE SETTINGS NOT FOUND");
+        if (r.str.zonemode == 1 && !r.dialect.zone_falls_back)
+            engine::TERMINATE("<READSTR> :: ZONE SETTINGS NOT FOUND");
         r.str.zonemode = 0;
         return;
     }
@@ -303,7 +313,7 @@ void read_dirs(Reading& r) {
             line.labels = read_line_labels(s.sect[static_cast<std::size_t>(2 + 2 * i)]);
             std::array<double, 6> v{};
             read_vector_record(s.sect[static_cast<std::size_t>(3 + 2 * i)], v, r.expressions(), r.name, "DIRS",
-                               3 + 2 * i);
+                               3 + 2 * i, r.dialect.calc_texts);
             line.points[0] = {v[0], v[1], v[2]};
             line.points[1] = {v[3], v[4], v[5]};
         }
@@ -360,10 +370,11 @@ void build_record(Reading& r) {
 
 }  // namespace
 
-void READSTR(const StructureFiles& files, const StructureSettings& settings, StructureRecord& str) {
+void READSTR(const StructureFiles& files, const StructureSettings& settings, StructureRecord& str,
+             const StructureDialect& dialect) {
     str = StructureRecord{};
     check_in_inpinfo(files);
-    Reading r(files, settings, str, trimmed(files.project) + "." + trimmed(files.str_code));
+    Reading r(files, settings, str, trimmed(files.project) + "." + trimmed(files.str_code), dialect);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(r.name, ec))
         engine::stop_in("READSTR", {"Input data file STRFILE " + r.name, "cannot be found. Check for its existence",
@@ -371,9 +382,12 @@ void READSTR(const StructureFiles& files, const StructureSettings& settings, Str
     InputFileScope scope(r.name);
     r.records = read_records(r.name);
     scope.set_image(r.records);
-    if (r.records.empty() || !header_flag(r.records[0], "input=modern", false))
+    if (r.records.empty() || !header_flag(r.records[0], "input=modern", false)) {
+        if (dialect.header_stop_names_file)
+            engine::stop_in("READSTR", {"Structure file STRFILE is not recoginized.", "Check its format."});
         engine::TERMINATE("<STRFILE> format not recognized!");
-    const bool write_back = !header_flag(r.records[0], "overwrite=false", true);
+    }
+    const bool write_back = !(dialect.overwrite_flag && header_flag(r.records[0], "overwrite=false", true));
 
     read_heds(r);
     read_ctrs(r);

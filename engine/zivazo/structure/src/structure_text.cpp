@@ -26,9 +26,10 @@ void section_stop(std::string_view section, const std::string& file,
 }
 
 void read_vector_record(const Record& rec, std::span<double> out, bool expressions,
-                        const std::string& file, std::string_view section, int record_in_section) {
+                        const std::string& file, std::string_view section, int record_in_section,
+                        const CalcTexts& texts) {
     if (expressions) {
-        CALC(std::string_view(rec).substr(0, 80), out);
+        CALC(std::string_view(rec).substr(0, 80), out, texts);
         return;
     }
     std::vector<double> values(out.size(), 0.0);

@@ -2,6 +2,7 @@
 // Record-level helpers shared by the structure file reader and the reading
 // of the reference structure files.
 
+#include "calc/engine_calc.h"
 #include "keyinput/section.h"
 #include "structure/structure_record.h"
 
@@ -16,7 +17,7 @@ namespace zivazo::structure_text {
 // the record holds free-form numbers.  A record that does not supply the
 // numbers stops the run naming the file, the section and the record.
 void read_vector_record(const Record& rec, std::span<double> out, bool expressions,
-                        const std::string& file, std::string_view section, int record_in_section);
+                        const std::string& file, std::string_view section, int record_in_section, const CalcTexts& texts = CalcTexts{});
 
 // The count record of a dirs section: a free-form integer, at least 0.
 int read_line_count(const Record& rec, const std::string& file);

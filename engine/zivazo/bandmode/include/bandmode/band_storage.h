@@ -48,6 +48,13 @@ struct BandStorageInputs {
     std::function<int()> hub_scheme;    // GET_HUBSCHEME: the HUBFILE scheme code
 };
 
+// OUTFILE at `path` as the run's print unit, kept when the run ends; an old
+// copy is deleted (and the deletion listed) first.
+void open_listing_file(zivazo::RunState& run, const std::string& path);
+
+// A leftover of an earlier run: deleted, and the deletion listed.
+void delete_leftover(const std::string& path);
+
 // Expects INPINFO and RUNMODE as BND_CTRLINF leaves them.  Fills `files`,
 // reads the requested task files into `task` (whose dirs the caller presets
 // with the structure's lines), widens `window` for the tasks that need every

@@ -84,6 +84,11 @@ using SetupSteps = std::array<SetupStep, 15>;
 // whose routines this build lacks ends the run saying so.
 SetupSteps band_setup_steps();
 
+// What the task-file readers take from the settings and the structure.
+TaskReadContext task_read_context(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str);
+// The structure's high-symmetry lines in the form the task settings keep.
+std::vector<SymmetryLine> structure_lines(const zivazo::StructureRecord& str);
+
 // The parts of the input phase in which the modes that share this set-up
 // differ; an empty entry takes the band mode's own: BND_CTRLINF, READLRT
 // and BND_STORAGE (which receives the storage inputs of the settings read,

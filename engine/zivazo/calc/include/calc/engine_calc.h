@@ -9,9 +9,18 @@
 
 namespace zivazo {
 
+// Texts of the stops whose wording differs between the engines.
+struct CalcTexts {
+    // A number of expressions other than the one asked for.
+    std::string_view comma_count = "<CALC>:: # of \",\" mismatch in the expression";
+    // Unbalanced parentheses: the text is printed first and the stop text
+    // is blank, instead of the text being the stop text.
+    bool print_parenthesis_mismatch = false;
+};
+
 // CALC: the keyword value `text` (80 characters by convention; a comment from
 // "!" on is ignored) as a comma-separated list of results.size() expressions.
-void CALC(std::string_view text, std::span<double> results);
+void CALC(std::string_view text, std::span<double> results, const CalcTexts& texts = CalcTexts{});
 
 // LIB_CALC: one expression with named parameters (hopping expressions of the
 // tight-binding Hamiltonian).  Each parameter is replaced, as a whole name

@@ -48,6 +48,9 @@ struct HeadingData {
     int gradient_code = 0;
     int relativity_code = 0;
     int spin_code = 1;
+    // The lattice parameter, the axis ratios and the sphere radii in the
+    // exponent form (E14.7) instead of the fixed form (F14.7).
+    bool exponent_form = false;
 };
 
 struct RunState {

@@ -10,6 +10,7 @@
 // Logical switches that the engine stores as -1/0 are plain bool here, except
 // in the orbital tables, which keep -1 (true) and 0 (false).
 
+#include "calc/engine_calc.h"
 #include "settings/grid.h"
 
 #include <array>
@@ -120,8 +121,45 @@ struct LaterInputCodes {
     double lr_window_b = 0.5;
 };
 
+// What sets the older engine's INIFILE apart from this engine's own.  Every
+// switch defaults to this engine's form; the reader, the listing and the
+// rewrite of computed values all follow the dialect READINI was given.
+struct IniDialect {
+    // ctrl holds fulpot alone with the codes FTB 0, ASA 1, PLW 2 (kept in
+    // `method` as this engine's FTB 4, ASA 1, PLW 2); no method, no locpro,
+    // and lgroup has no "para".
+    bool fulpot_alone = false;
+    // "overwrite=false" in record 1 keeps the file from being rewritten.
+    bool overwrite_flag = true;
+    // A first record without "input=modern" stops with the file named.
+    bool header_stop_names_file = false;
+    // iter holds adrest and asrest.
+    bool restart_mixing = true;
+    // lsco may be a number, the spin-orbit scaling of the sort.
+    bool lsco_scaling = true;
+    // Without spin-orbit coupling an axis may point down, (0,0,-1).
+    bool axis_either_sign = false;
+    // A sort without an external field has the field direction (0,0,0).
+    bool field_direction_needs_field = false;
+    // ffts holds chem, kfrm, fill, dope and ndivdir; the older file has
+    // efermi for chem and none of the others.
+    bool ffts_extra_keys = true;
+    // Gaussian broadening at a finite temperature stops the run instead of
+    // drawing a warning.
+    bool gaussian_temperature_stops = false;
+    // UPDATEINI leaves a file alone, without a message, when its first
+    // record does not hold "input=modern" (or holds "input=classic" first).
+    bool update_skips_unknown_header = false;
+    // Width of each division in the listing's k-mesh lines (the older
+    // listing: 3, as for the FFT mesh).
+    int mesh_width = 4;
+    // The texts of the expression evaluator's stops (the axes of the sorts).
+    CalcTexts calc_texts;
+};
+
 struct IniSettings {
     // Frame
+    IniDialect dialect;
     std::string ini_name;     // project "." identifier
     bool trace = false;
     bool write_back = true;

@@ -17,8 +17,9 @@ struct EngineFileTable;
 // READINI: INIFILE is the file "<project>.ini" named by the run's project
 // string; its identifier must be among the INPINFO files.  Fills `ini`, sets
 // run.trace and run.lift, and rewrites INIFILE in normalised form unless its
-// first record holds "overwrite=false".
-void READINI(RunState& run, IniSettings& ini);
+// first record holds "overwrite=false" (and the dialect honours the flag).
+// `ini.dialect` becomes `dialect`; the listing and UPDATEINI follow it.
+void READINI(RunState& run, IniSettings& ini, const IniDialect& dialect = IniDialect{});
 
 // TESTINP: the settings cross-checks; may change znuc, zcor and nbmax of the
 // valence panel.  It reads `lift` and the band window from `ini`: in the

@@ -3,6 +3,7 @@
 // the file written back in normalised form unless record 1 holds
 // "overwrite=false".
 
+#include "calc/engine_calc.h"
 #include "structure/structure_record.h"
 
 #include <string>
@@ -24,7 +25,25 @@ struct StructureSettings {
     double par = 1.0;  // effective lattice parameter, atomic units
 };
 
+// What sets the older engine's STRFILE apart from this engine's own; every
+// switch defaults to this engine's form.
+struct StructureDialect {
+    // "overwrite=false" in record 1 keeps the file from being rewritten.
+    bool overwrite_flag = true;
+    // A first record without "input=modern" stops with "Structure file
+    // STRFILE is not recoginized." under the reader's name.
+    bool header_stop_names_file = false;
+    // The first letter of rsys is compared as written: "C", "H", "A".
+    bool system_letter_as_written = false;
+    // Every ibrz other than 1 takes the zone section; a zone section without
+    // lines falls back to the reciprocal vectors instead of stopping.
+    bool zone_falls_back = false;
+    // The texts of the expression evaluator's stops.
+    CalcTexts calc_texts;
+};
+
 // Fills `str` or ends the run through TERMINATE.
-void READSTR(const StructureFiles& files, const StructureSettings& settings, StructureRecord& str);
+void READSTR(const StructureFiles& files, const StructureSettings& settings, StructureRecord& str,
+             const StructureDialect& dialect = StructureDialect{});
 
 }  // namespace zivazo

@@ -1,0 +1,46 @@
+#pragma once
+// The band stream's input checks: INIFILE and STRFILE in the older dialect,
+// the older file rules (BND_STORAGE) with their 22 file codes, the task-file
+// control parts, and the settings cross-checks (TESTINP).
+
+#include "bandmode/band_storage.h"
+#include "bandmode/task_settings.h"
+#include "control/older_files.h"
+#include "runcontrol/run_state.h"
+#include "settings/ini_settings.h"
+#include "structure/structure_record.h"
+
+#include <array>
+#include <string_view>
+
+namespace devuzu6 {
+
+// What the band stream's set-up keeps for the steps after the checks.
+struct OlderBandRun {
+    zivazo::IniSettings ini;
+    zivazo::StructureRecord str;
+    bandmode::BandRunFiles files;
+    bandmode::FermiWindow window;
+    bandmode::BandTaskSettings task;
+};
+
+// The codes of the older file rules, in the order they are applied.
+inline constexpr std::array<std::string_view, 22> BAND_FILE_CODES{
+    "hub", "hop", "enr", "pnt", "con", "ftr", "atm", "grp", "scf", "hbr", "hpp",
+    "psi", "bnd", "frs", "pot", "dos", "grf", "opt", "odf", "chi", "fat", "out"};
+
+// Run levels the requested outputs give.
+inline constexpr int LEVEL_NONE = -1, LEVEL_SETUP = 0, LEVEL_SCF = 1, LEVEL_BANDS = 4, LEVEL_FAT_BANDS = 5;
+
+// The file rules: names and statuses of the 22 kinds (d.files), the task
+// files' control parts (d.task), the band window opened for the tasks that
+// need every band, OUTFILE, the 100 scratch names (tables), and the run
+// level, which lowers `lift` for set-up and band tasks.  Expects d.ini and
+// d.str read; every refusal ends the run.
+void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d);
+
+// READINI, READSTR, BND_STORAGE, TESTINP and the settings listing, in that
+// order.
+void BAND_INPUT_CHECKS(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d);
+
+}  // namespace devuzu6

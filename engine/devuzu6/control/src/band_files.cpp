@@ -1,0 +1,269 @@
+#include "control/band_files.h"
+
+#include "bandmode/task_files.h"
+#include "bandmode/zivazo_mode.h"
+#include "engine/run_stop.h"
+#include "input/older_inifile.h"
+#include "input/older_strfile.h"
+#include "kernels/charconv.h"
+#include "keyinput/input_file.h"
+#include "keyinput/records.h"
+#include "settings/readini.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace devuzu6 {
+
+namespace {
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+[[noreturn]] void file_fatal(std::string_view text, const std::string& path, std::string_view last) {
+    engine::write_line("Terminated in <STORAGE>::");
+    engine::write_line(std::string(text) + path);
+    engine::write_line(last);
+    engine::TERMINATE(" ");
+}
+
+bool cut(std::string& list, std::string_view code) {
+    int found = 0;
+    kernels::CUT_CHAR(found, list, static_cast<int>(list.size()), code, static_cast<int>(code.size()));
+    return found != 0;
+}
+
+// The two-digit label of scratch name u: 01 to 99, and 00 for the 100th.
+std::string scratch_label(int u) {
+    const int n = u % 100;
+    return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
+
+}  // namespace
+
+void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
+    using bandmode::BandFile;
+    d.files = bandmode::BandRunFiles{};
+    std::string inpinfo = run.INPINFO, runmode = run.RUNMODE;
+    const std::string project = zivazo::trimmed(run.project);
+    int& level = d.files.output_level;
+    level = LEVEL_NONE;
+    const int lmto = d.ini.lmto;
+    const taskfiles::TaskReadContext ctx = bandmode::task_read_context(d.ini, d.str);
+    bandmode::BandTaskSettings& task = d.task;
+    task.ndiv = ctx.ndiv;
+    task.ndiw = ctx.ndiw;
+    task.ndivdir = ctx.ndivdir;
+    task.dirs = bandmode::structure_lines(d.str);
+
+    struct Found {
+        BandFile& file;
+        bool I, R;
+    };
+    // Each code is looked up once in each list it may stand in; the lookup
+    // blanks it there.
+    auto look = [&](std::string_view code, bool in_inpinfo, bool in_runmode) -> Found {
+        BandFile& f = d.files.kinds[std::string(code)];
+        f.path = project + "." + std::string(code);
+        const bool I = in_inpinfo && cut(inpinfo, code);
+        const bool R = in_runmode && cut(runmode, code);
+        return {f, I, R};
+    };
+    auto unless_scf = [&level] {
+        if (level != LEVEL_SCF) level = LEVEL_BANDS;
+    };
+    auto widen = [&d] {
+        d.window.nbfirst = 1;
+        d.window.nblast = d.window.nband;
+        d.window.nbcross = d.window.nband;
+    };
+    auto read_task = [&](const Found& x, auto&& reader) {
+        if (x.file.status == 0) return;
+        const zivazo::InputFileScope scope(x.file.path);
+        reader(x.file.path);
+    };
+
+    // Inputs of the band pass.
+    for (auto [code, text] : {std::pair{"hub", "Hubbard corrections HUBFILE "}, std::pair{"hop", "Hoppings integrals HOPFILE "}}) {
+        Found x = look(code, true, true);
+        x.file.status = x.I ? 2 : 0;
+        if (x.R) level = LEVEL_SETUP;
+        if (x.file.status == 2 && !exists(x.file.path)) file_fatal(text, x.file.path, "should exist for this mode.");
+    }
+    {
+        Found x = look("enr", true, true);
+        x.file.status = x.R ? 1 : x.I ? 2 : 0;
+        if (x.R) level = LEVEL_BANDS;
+        if (x.file.status == 2 && !exists(x.file.path))
+            file_fatal("Energy bands for weights ENRFILE ", x.file.path, "should exist for this mode.");
+    }
+    {
+        Found x = look("pnt", true, true);
+        x.file.status = x.R ? 1 : x.I ? 2 : 0;
+        if (x.R) level = LEVEL_SETUP;
+        if (x.file.status == 1 && exists(x.file.path))
+            file_fatal("Q-points PNTFILE ", x.file.path, "should not exist for this mode.");
+    }
+    // Structure constants: read when present, created when missing.
+    if (Found x = look("con", false, true); x.R) {
+        x.file.status = 2;
+        level = LEVEL_SETUP;
+        if (!exists(x.file.path)) {
+            engine::message_from("STORAGE", {"Structure constants CONFILE " + x.file.path,
+                                             "cannot be found. It will be created."});
+            x.file.status = 1;
+        }
+    }
+    if (Found x = look("ftr", false, true); x.R && lmto == bandmode::LMTO_RSPACE) {
+        x.file.status = 2;
+        level = LEVEL_SETUP;
+        if (!exists(x.file.path)) {
+            engine::write_line("Warning from <STORAGE>::");
+            engine::write_line("Screened  constants FTRFILE " + x.file.path);
+            engine::write_line("cannot be found. It will be created.");
+            x.file.status = 1;
+        }
+    }
+    // Results.  An earlier run's result stays until its writer puts the new
+    // one in its place, so a run that fails keeps the last good file.
+    for (auto [code, result_level] : {std::pair{"atm", LEVEL_SETUP}, std::pair{"grp", LEVEL_SETUP},
+                                      std::pair{"scf", LEVEL_SCF}, std::pair{"hbr", LEVEL_SCF},
+                                      std::pair{"hpp", LEVEL_BANDS}, std::pair{"psi", LEVEL_NONE},
+                                      std::pair{"bnd", LEVEL_NONE}}) {
+        Found x = look(code, false, true);
+        x.file.status = x.R ? 2 : 0;
+        if (!x.R) continue;
+        if (result_level == LEVEL_NONE)
+            unless_scf();
+        else
+            level = result_level;
+    }
+    // Tasks.
+    {
+        Found x = look("frs", false, true);
+        x.file.status = x.R ? 1 : 0;
+        if (x.R) unless_scf();
+        task.tasks.frs = x.file.status;
+        read_task(x, [&](const std::string& p) { bandmode::GET_FRSFILE(p, ctx, task); });
+    }
+    {
+        Found x = look("pot", false, true);
+        x.file.status = x.R ? 1 : 0;
+        if (x.R) unless_scf();
+        if (x.file.status == 1 && exists(x.file.path))
+            file_fatal("Full potential POTFILE ", x.file.path, "should not exist if input parameter ICPOT=1");
+    }
+    {
+        Found x = look("dos", false, true);
+        x.file.status = x.R ? 1 : 0;
+        if (x.R) {
+            unless_scf();
+            widen();
+        }
+        task.tasks.dos = x.file.status;
+        read_task(x, [&](const std::string& p) { bandmode::GET_GETDOS(p, ctx, task); });
+    }
+    {
+        Found x = look("grf", false, true);
+        x.file.status = x.R ? 1 : 0;
+        if (x.R) {
+            unless_scf();
+            widen();
+        }
+        task.tasks.grf = x.file.status;
+        read_task(x, [&](const std::string& p) { taskfiles::GET_GETGRF(p, ctx, task, task.green); });
+    }
+    // Optics and the optical distribution function share the optics mesh.
+    for (std::string_view code : {"opt", "odf"}) {
+        Found x = look(code, false, true);
+        x.file.status = x.R ? 1 : 0;
+        if (x.R) {
+            unless_scf();
+            widen();
+        }
+        if (x.R) task.tasks.opt = 1;
+        read_task(x, [&](const std::string& p) { taskfiles::GET_GETOPT(p, ctx, task, task.optics); });
+    }
+    {
+        Found x = look("chi", false, true);
+        x.file.status = x.R ? 1 : 0;
+        if (x.R) {
+            unless_scf();
+            widen();
+        }
+        task.tasks.hiq = x.file.status;
+        read_task(x, [&](const std::string& p) { taskfiles::GETHIQ(p, ctx, task, task.chi); });
+    }
+    {
+        Found x = look("fat", false, true);
+        x.file.status = x.R ? 1 : 0;
+        if (x.R) {
+            // Bands along lines cannot share a run with a tetrahedron mesh.
+            if (level >= LEVEL_SCF)
+                engine::stop_in("STORAGE", {"Creation of FATFILE is not possible in this mode",
+                                            "since it requires k-point sampling along symmetry",
+                                            "lines which is inconsistent with any mode requiring",
+                                            "tetrahedron k-point sampling."});
+            level = LEVEL_FAT_BANDS;
+            widen();
+        }
+        task.tasks.fat = x.file.status;
+        read_task(x, [&](const std::string& p) { taskfiles::GET_GETFAT(p, ctx, task); });
+    }
+    {
+        Found x = look("out", false, true);
+        x.file.status = x.R ? 2 : 0;
+        if (x.R)
+            bandmode::open_listing_file(run, x.file.path);
+        else
+            run.files.PRINT_UNIT = run.files.OUTPUT_UNIT;
+    }
+
+    // Scratch names 01 to 99 and 00; leftovers of an earlier run go.
+    const std::string base = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
+    for (int u = 1; u <= SCRATCH_NAME_COUNT; ++u) {
+        const std::string name = base + scratch_label(u);
+        tables.scratch_names[static_cast<std::size_t>(u - 1)] = name;
+        d.files.scratch.push_back(name);
+        run.scratch.add(1, name);
+        if (exists(name)) bandmode::delete_leftover(name);
+    }
+
+    if (d.files.status("fat") > 0 && task.ndivdir == 0)
+        engine::stop_in("STORAGE", {"Creation of FATFILE is not possible in this mode."});
+    if (lmto == bandmode::LMTO_RSPACE && d.files.status("ftr") == 0)
+        engine::stop_in("STORAGE", {"For real-space calculations of the hamiltonian,",
+                                    "the screened structure constants in the real",
+                                    "space are required. Set input key IFTR=C and",
+                                    "specify the name of FTRFILE in the INIFILE."});
+    if (level == LEVEL_NONE)
+        engine::stop_in("STORAGE", {"RunMode is not recoginzed. If this is a ",
+                                    "custom mode, output files must be specified."});
+    if (level == LEVEL_FAT_BANDS && task.dirs.empty())
+        engine::stop_in("STORAGE", {"Section DIRS in STRFILE ", "does not contain symmetry direction settings,",
+                                    "while RUNMODE requires generation of k-points", "along symmetry lines."});
+    if (level == LEVEL_BANDS || level == LEVEL_FAT_BANDS) d.ini.lift = 2;
+    if (level == LEVEL_SETUP) d.ini.lift = 1;
+    if (level != LEVEL_FAT_BANDS) task.ndivdir = 0;
+    d.ini.ndivdir = task.ndivdir;
+    run.lift = d.ini.lift;
+}
+
+void BAND_INPUT_CHECKS(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
+    devuzu6::READINI(run, d.ini);
+    devuzu6::READSTR(run, d.ini, d.str);
+    const auto& orb = d.ini.orbitals;
+    if (!orb.nbdim.empty()) d.window = bandmode::FermiWindow{orb.nbmin[0], orb.nbmax[0], orb.nbwin[0], orb.nbdim[0]};
+    BND_STORAGE(run, tables, d);
+    if (!orb.nbdim.empty()) {
+        d.ini.orbitals.nbmin[0] = d.window.nbfirst;
+        d.ini.orbitals.nbmax[0] = d.window.nblast;
+        d.ini.orbitals.nbwin[0] = d.window.nbcross;
+    }
+    zivazo::TESTINP(d.ini);
+    zivazo::ECHO_INIFILE(run, d.ini);
+}
+
+}  // namespace devuzu6

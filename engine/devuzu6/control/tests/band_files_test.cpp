@@ -1,0 +1,190 @@
+// The older file rules of the band stream: the run level each RUNMODE
+// gives and the run level's effect on lift, the refusals, the task window,
+// the files that stay, and the scratch names.
+
+#include "control/band_files.h"
+
+#include "engine/testing/run_until_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace devuzu6 {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::run_until_stop;
+
+// One band-stream run in its own folder.
+struct Rules {
+    Rules() {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("devuzu6_rules_" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir);
+        run.project = (dir / "c").string();
+        run.files.SCRATCH_DIR = dir.string() + "/";
+        d.ini.lift = 3;
+        d.ini.lmto = 1;
+        d.window = bandmode::FermiWindow{3, 7, 5, 12};
+        zivazo::SymmetryLine line;
+        line.points[1] = {0.0, 0.0, 1.0};
+        d.str.dirs = {line};
+    }
+    ~Rules() {
+        if (run.outfile.is_open()) run.outfile.close();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    engine::testing::Stopped storage(const std::string& inpinfo, const std::string& runmode) {
+        run.INPINFO = inpinfo;
+        run.INPINFO.resize(130, ' ');
+        run.RUNMODE = runmode;
+        run.RUNMODE.resize(130, ' ');
+        return run_until_stop([&] { BND_STORAGE(run, tables, d); });
+    }
+    void touch(const std::string& code) const { std::ofstream(run.project + "." + code) << "x\n"; }
+
+    Rules(const Rules&) = delete;
+    Rules& operator=(const Rules&) = delete;
+
+    fs::path dir;
+    zivazo::RunState run;
+    OlderTables tables;
+    OlderBandRun d;
+};
+
+TEST(OlderFileRules, RunModeGivesTheRunLevelAndLift) {
+    struct Case {
+        const char* runmode;
+        int level, lift, ndivdir;
+        bool widened;
+    } cases[] = {
+        {"con", LEVEL_SETUP, 1, 0, false},
+        {"con+scf+out", LEVEL_SCF, 3, 0, false},
+        {"scf+dos", LEVEL_SCF, 3, 0, true},   // dos does not lower a self-consistent run
+        {"dos", LEVEL_BANDS, 2, 0, true},
+        {"scf+hpp", LEVEL_BANDS, 2, 0, false},  // hpp sets bands even after scf
+        {"enr+pnt", LEVEL_SETUP, 1, 0, false},  // pnt comes later and sets set-up
+        {"bnd", LEVEL_BANDS, 2, 0, false},
+        {"scf+psi", LEVEL_SCF, 3, 0, false},
+        {"con+fat", LEVEL_FAT_BANDS, 2, 10, true},
+    };
+    for (const auto& c : cases) {
+        Rules r;
+        auto& d = r.d;
+        const auto o = r.storage("ini+str", c.runmode);
+        ASSERT_FALSE(o.stopped) << c.runmode << ": " << o.printed;
+        EXPECT_EQ(d.files.output_level, c.level) << c.runmode;
+        EXPECT_EQ(d.ini.lift, c.lift) << c.runmode;
+        EXPECT_EQ(r.run.lift, c.lift) << c.runmode;
+        EXPECT_EQ(d.task.ndivdir, c.ndivdir) << c.runmode;
+        EXPECT_EQ(d.window.nbfirst == 1 && d.window.nblast == 12 && d.window.nbcross == 12, c.widened) << c.runmode;
+    }
+}
+
+TEST(OlderFileRules, RefusedRunsNameWhatIsWrong) {
+    struct Case {
+        const char* what;
+        const char* inpinfo;
+        const char* runmode;
+        const char* existing;  // a file of that code is there first
+        int lmto;
+        bool no_lines;
+        const char* expected;
+    } cases[] = {
+        {"out alone", "ini", "out", "", 1, false, "RunMode is not recoginzed. If this is a "},
+        {"dos before fat", "ini", "dos+fat", "", 1, false,
+         "Creation of FATFILE is not possible in this mode\nsince it requires"},
+        {"fat without lines", "ini", "con+fat", "", 1, true, "Section DIRS in STRFILE "},
+        {"hub missing", "ini+hub", "scf", "", 1, false, "Hubbard corrections HUBFILE "},
+        {"hop missing", "ini+hop", "scf", "", 1, false, "Hoppings integrals HOPFILE "},
+        {"enr missing", "ini+enr", "scf", "", 1, false, "Energy bands for weights ENRFILE "},
+        {"pnt to be made exists", "ini", "pnt", "pnt", 1, false, "should not exist for this mode."},
+        {"pot exists", "ini", "pot", "pot", 1, false, "should not exist if input parameter ICPOT=1"},
+        {"rspace without ftr", "ini", "con", "", 3, false, "the screened structure constants in the real"},
+    };
+    for (const auto& c : cases) {
+        Rules r;
+        r.d.ini.lmto = c.lmto;
+        if (c.no_lines) r.d.str.dirs.clear();
+        if (*c.existing) r.touch(c.existing);
+        const auto o = r.storage(c.inpinfo, c.runmode);
+        EXPECT_TRUE(o.stopped) << c.what;
+        EXPECT_EQ(o.kind, engine::StopKind::fatal) << c.what;
+        EXPECT_NE(o.printed.find(c.expected), std::string::npos) << c.what << ":\n" << o.printed;
+    }
+}
+
+TEST(OlderFileRules, FilesThatStayAndThoseCreated) {
+    {
+        Rules r;
+        r.touch("dos");
+        r.touch("scf");
+        r.d.ini.lmto = 2;  // screened: ftr is consumed and plays no part
+        const auto o = r.storage("ini+str", "con+scf+ftr+dos+out");
+        ASSERT_FALSE(o.stopped) << o.printed;
+        EXPECT_NE(o.printed.find("Structure constants CONFILE " + r.run.project +
+                                 ".con\ncannot be found. It will be created."),
+                  std::string::npos)
+            << o.printed;
+        EXPECT_EQ(r.d.files.status("con"), 1);
+        EXPECT_EQ(r.d.files.status("ftr"), 0);
+        EXPECT_EQ(r.d.files.status("dos"), 1);
+        EXPECT_EQ(r.d.files.status("scf"), 2);
+        EXPECT_EQ(r.d.files.status("out"), 2);
+        // An earlier result and a task file stay until their writers replace them.
+        EXPECT_TRUE(fs::exists(r.run.project + ".dos"));
+        EXPECT_TRUE(fs::exists(r.run.project + ".scf"));
+        EXPECT_TRUE(r.run.outfile.is_open());
+        EXPECT_EQ(r.run.files.PRINT_UNIT, zivazo::OUTFILE_UNIT);
+    }
+    Rules r;
+    r.touch("con");
+    ASSERT_FALSE(r.storage("ini", "con").stopped);
+    EXPECT_EQ(r.d.files.status("con"), 2);
+}
+
+// The task files' control parts with the older keys; a ctrl section far
+// down the file is read like any other.
+TEST(OlderFileRules, TaskFilesGiveTheirControlSettings) {
+    {
+        Rules r;
+        std::string text = "<FILE=DOSFILE>\n";
+        for (int i = 0; i < 120; ++i) text += "! note " + std::to_string(i) + "\n";
+        text += "<section=ctrl>\nnenrdos = 4\nemindos = -1.0\nemaxdos = 1.0\nndiv(:) = 6 6 6\n";
+        std::ofstream(r.run.project + ".dos") << text;
+        const auto o = r.storage("ini", "dos");
+        ASSERT_FALSE(o.stopped) << o.printed;
+        EXPECT_EQ(r.d.task.nenrdos, 4);
+        ASSERT_GE(r.d.task.edos.size(), 5u);
+        for (int i = 0; i <= 4; ++i) EXPECT_DOUBLE_EQ(r.d.task.edos[static_cast<std::size_t>(i)], -1.0 + 0.5 * i);
+        EXPECT_EQ(r.d.task.ndiv, (std::array<int, 3>{6, 6, 6}));
+    }
+    Rules r;
+    std::ofstream(r.run.project + ".fat") << "<section=ctrl>\nndivdir = 0\n";
+    const auto o = r.storage("ini", "con+fat");
+    EXPECT_TRUE(o.stopped);
+    EXPECT_NE(o.printed.find("Terminated in <STORAGE>:\nCreation of FATFILE is not possible in this mode.\n"),
+              std::string::npos)
+        << o.printed;
+}
+
+TEST(OlderFileRules, HundredScratchNamesAndLeftoversRemoved) {
+    Rules r;
+    const std::string base = r.dir.string() + "/c.scr";
+    std::ofstream(base + "07") << "old\n";
+    const auto o = r.storage("ini", "scf");
+    ASSERT_FALSE(o.stopped) << o.printed;
+    EXPECT_EQ(r.tables.scratch_names.front(), base + "01");
+    EXPECT_EQ(r.tables.scratch_names[98], base + "99");
+    EXPECT_EQ(r.tables.scratch_names.back(), base + "00");
+    EXPECT_FALSE(fs::exists(base + "07"));
+    EXPECT_NE(o.printed.find(base + "07 DELETED !"), std::string::npos) << o.printed;
+}
+
+}  // namespace
+}  // namespace devuzu6

@@ -1,0 +1,90 @@
+// The older names reach the newer routines, and those give the known
+// values: independent references computed with mpmath, numpy and scipy.
+
+#include "numerics/newer_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace devuzu6 {
+namespace {
+
+using cplx = std::complex<double>;
+
+// An older name is the newer routine itself, not a wrapper or a copy.
+TEST(OlderNumerics, OlderNamesAreTheNewerRoutines) {
+    const std::vector<std::pair<const void*, const void*>> same{
+        {reinterpret_cast<const void*>(&devuzu6::LIB_CFINV), reinterpret_cast<const void*>(&numlib::LIB_CFINV)},
+        {reinterpret_cast<const void*>(&devuzu6::LIB_PARAROOT), reinterpret_cast<const void*>(&numlib::LIB_PARAROOT)},
+        {reinterpret_cast<const void*>(&devuzu6::IMP_POLYROOT), reinterpret_cast<const void*>(&impurity::IMP_POLYROOT)},
+        {reinterpret_cast<const void*>(&devuzu6::FNDETA), reinterpret_cast<const void*>(&lattice::FNDETA)},
+        {reinterpret_cast<const void*>(&devuzu6::LIB_BESSR), reinterpret_cast<const void*>(&lattice::LIB_BESSR)},
+        {reinterpret_cast<const void*>(&devuzu6::Genleg), reinterpret_cast<const void*>(&radial::Genleg)},
+        {reinterpret_cast<const void*>(&devuzu6::LIB_SIMPSON), reinterpret_cast<const void*>(&radial::LIB_SIMPSON)},
+        {reinterpret_cast<const void*>(&devuzu6::EXCVXC), reinterpret_cast<const void*>(&xc::EXCVXC)},
+        {reinterpret_cast<const void*>(&devuzu6::SITEGEN), reinterpret_cast<const void*>(&lattice::SITEGEN)},
+        {reinterpret_cast<const void*>(&devuzu6::SERFL2), reinterpret_cast<const void*>(&numkernels::SERFL2)},
+    };
+    for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].first, same[i].second) << "entry " << i;
+}
+
+// The real root of y^3 = y + 1 (mpmath: 1.32471795724474602596...).
+TEST(OlderNumerics, EwaldParameterOfOneIsThePlasticNumber) {
+    EXPECT_NEAR(FNDETA(1.0), 1.3247179572447458, 4e-16);
+    EXPECT_EQ(FNDETA(-2.0), 1.0);
+}
+
+// numpy.polynomial.legendre.leggauss(5), nodes descending.
+TEST(OlderNumerics, GaussLegendreOfOrderFive) {
+    const std::array<double, 5> x_ref{0.906179845938664, 0.5384693101056831, 0.0, -0.5384693101056831,
+                                      -0.906179845938664};
+    const std::array<double, 5> w_ref{0.23692688505618942, 0.4786286704993662, 0.568888888888889,
+                                      0.4786286704993662, 0.23692688505618942};
+    std::vector<double> x(6), w(6);
+    Genleg(5, x, w);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(x[static_cast<std::size_t>(i)], x_ref[static_cast<std::size_t>(i)], 1e-14) << i;
+        EXPECT_NEAR(w[static_cast<std::size_t>(i)], w_ref[static_cast<std::size_t>(i)], 1e-14) << i;
+    }
+}
+
+// scipy.special.spherical_jn(l, 2.5) and its derivative, l = 0..3.
+TEST(OlderNumerics, SphericalBesselAgainstScipy) {
+    const std::array<double, 4> j_ref{0.23938885764158263, 0.41621298927540656, 0.26006672948890525,
+                                      0.10392046970240404};
+    const std::array<double, 4> dj_ref{-0.41621298927540656, -0.09358153377874262, 0.10413291388872026,
+                                       0.09379397796505878};
+    std::vector<double> j(4), dj(4);
+    LIB_BESSR(2.5, j, dj, 3);
+    for (int l = 0; l < 4; ++l) {
+        EXPECT_NEAR(j[static_cast<std::size_t>(l)], j_ref[static_cast<std::size_t>(l)], 1e-14) << l;
+        EXPECT_NEAR(dj[static_cast<std::size_t>(l)], dj_ref[static_cast<std::size_t>(l)], 1e-14) << l;
+    }
+}
+
+// The log-grid root search is the polynomial root search: the same roots,
+// bit for bit, and they are the zeros the polynomial was built from.
+TEST(OlderNumerics, LogGridRootsAreThePolynomialRoots) {
+    const std::vector<cplx> zeros{{1.0, 0.0}, {2.0, 0.0}, {0.0, -1.0}};
+    std::vector<cplx> c(4);
+    IMP_FOCKSET(3, zeros, c);
+    std::vector<cplx> a(3), b(3);
+    const int sa = IMP_LOGGRD(3, c, a, 1e-12);
+    const int sb = impurity::IMP_POLYROOT(3, c, b, 1e-12);
+    EXPECT_EQ(sa, sb);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(a[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i)]);
+        const double d = std::min({std::abs(a[static_cast<std::size_t>(i)] - zeros[0]),
+                                   std::abs(a[static_cast<std::size_t>(i)] - zeros[1]),
+                                   std::abs(a[static_cast<std::size_t>(i)] - zeros[2])});
+        EXPECT_LT(d, 1e-10) << a[static_cast<std::size_t>(i)];
+    }
+}
+
+}  // namespace
+}  // namespace devuzu6
