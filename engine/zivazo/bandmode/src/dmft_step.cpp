@@ -386,8 +386,8 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     dmft::SphereSumInputs sums;
     step.post.begin = [&] {
         work.open_correlated_sums();
-        sums = {&work.arrays(),      &work.basis(),      &work.density_records(),    &work.orbitals(),
-                &work.parameters(),  &work.plane_wave_inputs(), &work.plane_wave_kept()};
+        sums = {&work.arrays(),     &work.basis(),             &work.density_records(), &work.orbitals(),
+                &work.parameters(), &work.plane_wave_inputs(), &work.plane_wave_kept()};
     };
     step.post.point = [&work](int k) { work.read_point_coefficients(k); };
     step.post.slot = [&pc, &sums](int k, int iw) {
