@@ -456,52 +456,88 @@ TEST(TightBindingHubbardOne, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBand
     }
 }
 
-// The copper example in the atomic-sphere method, one tail energy and a
-// coarse mesh: the LMTO loop's DMFT step with a vanishing interaction
-// (Hubbard-I with f0 = 0 on the 3d shell) must give the band pass back.  Its
-// post pass sums the valence panel from the lattice Green function; with no
-// self-energy every state enters with its band-pass weight, so the band
-// energy and the density of the iteration (its total energy and its
-// self-consistency figure) are those of the run without HUBFILE, and the
-// chemical potential is the band pass's Fermi level.
-const Edits kCopperAsa{{"fulpot = PLW", "fulpot = ASA\novrmat = asas"},
-                    {"niter1 = 30", "niter1 = 1"},
-                    {"nkap = 2", "nkap = 1"},
-                    {"ek(:) = (-0.1,0.0) (-1.0,0.0)", "ek(:) = (-0.1,0.0)"},
-                    {"lmaxv = 6\nlmaxt = 6", "lmaxv = 4\nlmaxt = 3"},
-                    {"mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1", "mqn(:) = 4 4 3\nbas(:) = 1 1 1"},
-                    {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"},
-                    {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"},
-                    {"nfft(:) = 24 24 24\n", ""},
-                    {"keyt = on\n", ""}};
+// The copper example with one tail energy and a coarse mesh, in the
+// atomic-sphere and in the plane-wave method: the LMTO loop's DMFT step with
+// a vanishing interaction (Hubbard-I with f0 = 0 on the 3d shell) must give
+// the band pass back.  Its post pass sums the valence panel from the lattice
+// Green function, in the spheres and, with plane waves, in the interstitial
+// (the smooth density and, keyt on, the sums of the higher plane waves);
+// with no self-energy every state enters with its band-pass weight, so the
+// band energy and the density of the iteration (its total energy, its
+// self-consistency figure and the whole SCFFILE, the mixed density and the
+// level) are those of the run without HUBFILE, and the chemical potential is
+// the band pass's Fermi level.
+const Edits kCopperOneTail{{"niter1 = 30", "niter1 = 1"},
+                           {"nkap = 2", "nkap = 1"},
+                           {"ek(:) = (-0.1,0.0) (-1.0,0.0)", "ek(:) = (-0.1,0.0)"},
+                           {"lmaxv = 6\nlmaxt = 6", "lmaxv = 4\nlmaxt = 3"},
+                           {"mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1", "mqn(:) = 4 4 3\nbas(:) = 1 1 1"},
+                           {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.002"},
+                           {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}};
+
+Edits with(Edits e, const Edits& more) {
+    e.insert(e.end(), more.begin(), more.end());
+    return e;
+}
+
+const Edits kCopperAsa =
+    with({{"fulpot = PLW", "fulpot = ASA\novrmat = asas"}}, with(kCopperOneTail, {{"nfft(:) = 24 24 24\n", ""}, {"keyt = on\n", ""}}));
+// The plane-wave method keeps the example's FFT mesh and its unit-19 sums of
+// the higher plane waves (keyt on).
+const Edits kCopperPlw = kCopperOneTail;
 
 const std::string kCopperFreeHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
                                    "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
                                    "<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n"
                                    " implev = sunlev\n sigmai = sunnimp\n";
 
+// Every real number of a file, in order.
+std::vector<double> file_numbers(const fs::path& path) {
+    const std::string text = read_file(path);
+    static const std::regex number(R"([-+]?[0-9]*\.[0-9]+([ED][-+]?[0-9]+)?)");
+    std::vector<double> v;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+        v.push_back(std::stod(it->str()));
+    return v;
+}
+
 TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
-    const Edits& asa = kCopperAsa;
-    auto run_copper = [&](bool dmft) {
-        Folder run(dmft ? "cudmft" : "culda");
-        copy_example(run, "cu", asa);
-        if (dmft) {
-            run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
-            run.write("cu.hub", kCopperFreeHub);
-        }
-        EngineRun zivazo(run, "cu", "cu.ctr");
-        EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one iteration: not converged
-        return zivazo.out();
-    };
-    const std::string lda = run_copper(false), dmft = run_copper(true);
-    ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
-    EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
-    EXPECT_NEAR(last_number_after(dmft, "*       BAND ENERGY     ="), last_number_after(lda, "*       BAND ENERGY     ="),
-                1e-9);
-    EXPECT_NEAR(last_number_after(dmft, "*       TOTAL ENERGY    ="),
-                last_number_after(lda, "*       TOTAL ENERGY    ="), 1e-9);
-    EXPECT_NEAR(last_number_after(dmft, "Charge Density Self-Consistency="),
-                last_number_after(lda, "Charge Density Self-Consistency="), 1e-9);
+    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    for (const auto& [method, edits] : methods) {
+        SCOPED_TRACE(method);
+        Folder lda_run(std::string("culda") + method);
+        copy_example(lda_run, "cu", *edits);
+        EngineRun lda_engine(lda_run, "cu", "cu.ctr");
+        EXPECT_EQ(lda_engine.wait(), 3) << lda_engine.out();  // one iteration: not converged
+        const std::string lda = lda_engine.out();
+        // The DMFT search stops once the count is within 1e-5 electrons, a
+        // level some 1e-6 Ry off the band pass's.  Started at the band pass's
+        // Fermi level (INIFILE chem; the last line of SCFFILE holds it) its
+        // first count is within that, and the level is kept.
+        const std::vector<double> lda_scf = file_numbers(lda_run.path("cu.scf"));
+        ASSERT_FALSE(lda_scf.empty());
+        std::ostringstream ef;
+        ef.precision(17);
+        ef << lda_scf.back();
+        Folder dmft_run(std::string("cudmft") + method);
+        copy_example(dmft_run, "cu", with(*edits, {{"kfrm = find", "kfrm = find\nchem = " + ef.str()}}));
+        dmft_run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        dmft_run.write("cu.hub", kCopperFreeHub);
+        EngineRun dmft_engine(dmft_run, "cu", "cu.ctr");
+        EXPECT_EQ(dmft_engine.wait(), 3) << dmft_engine.out();
+        const std::string dmft = dmft_engine.out();
+        ASSERT_NE(dmft.find(" Dmft Iteration   1"), std::string::npos) << dmft;
+        EXPECT_NEAR(last_number_after(dmft, " EF,TOS,DOS="), last_number_after(lda, " EF,TOS,DOS=="), 1e-9);
+        for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
+            EXPECT_NEAR(last_number_after(dmft, line), last_number_after(lda, line), 1e-9) << line;
+        const std::vector<double> dmft_scf = file_numbers(dmft_run.path("cu.scf"));
+        ASSERT_EQ(dmft_scf.size(), lda_scf.size());
+        std::size_t worst = 0;
+        for (std::size_t i = 0; i < lda_scf.size(); ++i)
+            if (std::abs(dmft_scf[i] - lda_scf[i]) > std::abs(dmft_scf[worst] - lda_scf[worst])) worst = i;
+        EXPECT_NEAR(dmft_scf[worst], lda_scf[worst], 1e-9) << "SCFFILE number " << worst << " of " << lda_scf.size();
+        EXPECT_EQ(dmft_scf.back(), lda_scf.back());  // the level
+    }
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without

@@ -335,8 +335,7 @@ TEST(ZivazoBandMode, KMeshAndClustersOfTheCubicExamples) {
 // The band workbench names HUBFILE and HOPFILE even for a plain run: a
 // plain-scheme HUBFILE (and an lda+u one without correlated states) and an
 // empty tight-binding basis pass through their steps; a correlated scheme
-// this build has no loop steps for (the DMFT schemes of the copper example's
-// plane-wave method among them) is refused at the storage check, naming it,
+// this build has no loop steps for is refused at the storage check, naming it,
 // with HUBFILE untouched.
 TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     struct Case {
@@ -348,8 +347,6 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
         {"LDA", true, " <<<--- HUBFILE READ --->>>"},
         {"LDA+U", true, " <<<--- HUBFILE READ --->>>"},
         {"GUZ-DMFT", false, " The correlated-electron scheme lda+guz of HUBFILE in the band mode is not available in this build."},
-        {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE with the plane-wave method (the interstitial "
-                            "band sums VUR_TOSPAR of the DMFT pass) is not available in this build."},
         {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},
     };
     for (const auto& c : cases) {

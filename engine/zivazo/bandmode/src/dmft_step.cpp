@@ -386,10 +386,14 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     dmft::SphereSumInputs sums;
     step.post.begin = [&] {
         work.open_correlated_sums();
-        sums = {&work.arrays(), &work.basis(), &work.density_records(), &work.orbitals(), &work.parameters()};
+        sums = {&work.arrays(),     &work.basis(),             &work.density_records(), &work.orbitals(),
+                &work.parameters(), &work.plane_wave_inputs(), &work.plane_wave_kept()};
     };
     step.post.point = [&work](int k) { work.read_point_coefficients(k); };
-    step.post.slot = [&pc, &sums](int k, int iw) { dmft::VUR_TOSKPT(pc, sums, k, iw); };
+    step.post.slot = [&pc, &sums](int k, int iw) {
+        dmft::VUR_TOSKPT(pc, sums, k, iw);
+        dmft::VUR_TOSPAR(pc, sums, k, iw);
+    };
     step.post.end = [&] {
         work.close_correlated_sums(density_arrays);
         summed = true;

@@ -23,14 +23,10 @@ int band_hub_scheme(const std::string& hubfile, int method) {
     static constexpr std::array<const char*, 7> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+rea", "lda+guz"};
     // The static schemes need only the band loop.  The DMFT schemes ima, rat
     // and rea run in the DMFT step of the tight-binding loop; ima and rea in
-    // that of the LMTO loop with the atomic-sphere method, whose band sums
-    // have no interstitial part.
+    // that of the LMTO loop with the atomic-sphere and the plane-wave
+    // methods, the latter adding the interstitial band sums.
     const bool ima_rea = scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA;
-    const bool dmft = (method == 4 && (ima_rea || scheme == zivazo::hub::SCHEME_RAT)) || (method == 1 && ima_rea);
-    if (method == 2 && ima_rea)
-        engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
-                          " of HUBFILE with the plane-wave method (the interstitial band sums VUR_TOSPAR of the DMFT "
-                          "pass) is not available in this build.");
+    const bool dmft = (method == 4 && (ima_rea || scheme == zivazo::hub::SCHEME_RAT)) || ((method == 1 || method == 2) && ima_rea);
     const bool static_scheme = scheme == zivazo::hub::SCHEME_LDA || scheme == zivazo::hub::SCHEME_LDAC ||
                                scheme == zivazo::hub::SCHEME_LDAU;
     if (!static_scheme && !dmft)

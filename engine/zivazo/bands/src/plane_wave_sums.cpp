@@ -232,6 +232,82 @@ const cplx* kept_matrix(const potpar::EnvelopeCoefficients* kept, const std::vec
     return kept->cmat.data() + nph * columns[0];
 }
 
+// A head orbital of the plane-wave sums, in the order of their band loop
+// (tail energy, atom, l, m).
+struct Head {
+    int lm, l, m, atom, ikap;
+};
+
+// The plane-wave factors of every head orbital at k-point ik of panel ipan,
+// which no band changes: envelope times phase, as the columns F(g, h) of a
+// matrix in the order of `heads`, each zero beyond its own cut.  psi = F c of
+// every summed state is then one product per block of states.  They are the
+// coefficients the interstitial matrix of the point takes, formed the same
+// way, (phase times harmonic) times radial factor; kept from there when they
+// were made at this k.  `fmat` points into per-thread buffers that the next
+// call overwrites.
+struct HeadFactors {
+    lattice::Vec3 k{};       // the shortest k + G of the point
+    std::vector<cplx> pa;    // exp(-2 pi i k.R) of every atom
+    std::size_t nph = 0;     // plane waves 0..ngexp
+    const cplx* fmat = nullptr;
+};
+
+HeadFactors head_factors(int ik, int ipan, const PlaneWaveSumInputs& in, const PanelBasis& basis,
+                         const potpar::EnvelopeCoefficients* envelope, std::vector<Head>& heads) {
+    const int ngexp = in.ngexp();
+    const std::size_t p0 = static_cast<std::size_t>(ipan - 1);
+    HeadFactors out;
+    EnvelopeTable& env = k_point_table(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
+    const lattice::Vec3 k = shortest_k(in, p0, ik, env);
+    out.k = k;
+    thread_local std::vector<std::size_t> columns;
+    kept_columns(envelope, k, basis, env, in.ngtei, ngexp, ipan, columns);
+    if (columns.empty()) env.fill(k, 0, ipan);
+    out.pa = atom_phases(in, basis.natom, k);
+    const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
+    out.nph = nph;
+    heads.clear();
+    // The highest plane wave each head takes.
+    thread_local std::vector<int> head_cut;
+    head_cut.clear();
+    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
+        for (int at = 1; at <= basis.natom; ++at) {
+            const int t = basis.sort(at);
+            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
+                if (!basis.in_basis(l, at, ikap)) continue;
+                const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
+                for (int m = -l; m <= l; ++m) {
+                    heads.push_back({l * l + l + m + 1, l, m, at, ikap});
+                    head_cut.push_back(ng);
+                }
+            }
+        }
+    thread_local std::vector<cplx> factors;
+    const cplx* fmat = kept_matrix(envelope, columns, head_cut, nph);
+    if (!fmat) {
+        factors.assign(heads.size() * nph, cplx{});
+        const std::vector<cplx> ph = columns.empty() ? plane_wave_phases(in, basis.natom, k, env, nph) : std::vector<cplx>{};
+        for (std::size_t h = 0; h < heads.size(); ++h) {
+            cplx* f = factors.data() + h * nph;
+            const int ng = head_cut[h];
+            if (!columns.empty()) {
+                const cplx* c = envelope->cmat.data() + static_cast<std::size_t>(envelope->nlow) * columns[h];
+                std::copy(c, c + (ng + 1), f);
+                continue;
+            }
+            const Head& x = heads[h];
+            const int t = basis.sort(x.atom);
+            const cplx* pha = ph.data() + static_cast<std::size_t>(x.atom - 1) * nph;
+            for (int g = 0; g <= ng; ++g)
+                f[g] = product(product(pha[g], env.harmonic(x.l, x.m, g)), env.radial(x.l, t, x.ikap, g));
+        }
+        fmat = factors.data();
+    }
+    out.fmat = fmat;
+    return out;
+}
+
 void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
                  bool unpacked, const potpar::EnvelopeCoefficients* envelope) {
     if (in.run_level <= 2 || (in.hub_scheme > 2 && ipan == 1) || in.nplw == -1) return;
@@ -278,70 +354,17 @@ void sum_k_point(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveS
             }
     if (!any && mode == 0) return;
 
-    EnvelopeTable& env = k_point_table(*in.envelopes, std::max(in.nghan, ngexp), lmax_of(basis));
-    const lattice::Vec3 k = shortest_k(in, p0, ik, env);
-    thread_local std::vector<std::size_t> columns;
-    kept_columns(envelope, k, basis, env, in.ngtei, ngexp, ipan, columns);
-    if (columns.empty()) env.fill(k, 0, ipan);
-
     if (mode != 0 && !unpacked)
         read_coefficients(*(mode == 1 ? in.window_records : in.all_records), ik, a, basis, in.norbs, mode == 1 ? in.ibot[0] : 1,
                           mode == 1 ? in.itop[0] : nband);
 
     thread_local std::vector<Orbital> orbitals;
     basis_orbitals(basis, orbitals);
-    const std::vector<cplx> pa = atom_phases(in, basis.natom, k);
-    const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
-    // The plane-wave factors of every head orbital at this k, which no band
-    // changes: envelope times phase, as the columns F(g, h) of a matrix in
-    // the order of the band loop (tail energy, atom, l, m), each zero beyond
-    // its own cut.  psi = F c of every summed state is then one product per
-    // block of states.
-    struct Head {
-        int lm, l, m, atom, ikap;
-    };
-    // They are the coefficients the interstitial matrix of the point takes,
-    // formed the same way, (phase times harmonic) times radial factor; kept
-    // from there when they were made at this k.
     thread_local std::vector<Head> heads;
-    heads.clear();
-    // The highest plane wave each head takes.
-    thread_local std::vector<int> head_cut;
-    head_cut.clear();
-    for (int ikap = 1; ikap <= basis.nkapp; ++ikap)
-        for (int at = 1; at <= basis.natom; ++at) {
-            const int t = basis.sort(at);
-            for (int l = 0; l <= basis.lmaxb_of(at); ++l) {
-                if (!basis.in_basis(l, at, ikap)) continue;
-                const int ng = std::min({env.cut(l, t, ikap, ipan), in.ngtei, ngexp});
-                for (int m = -l; m <= l; ++m) {
-                    heads.push_back({l * l + l + m + 1, l, m, at, ikap});
-                    head_cut.push_back(ng);
-                }
-            }
-        }
-    // The buffers of the k-point are kept from one call to the next.
-    thread_local std::vector<cplx> factors;
-    const cplx* fmat = kept_matrix(envelope, columns, head_cut, nph);
-    if (!fmat) {
-        factors.assign(heads.size() * nph, cplx{});
-        const std::vector<cplx> ph = columns.empty() ? plane_wave_phases(in, basis.natom, k, env, nph) : std::vector<cplx>{};
-        for (std::size_t h = 0; h < heads.size(); ++h) {
-            cplx* f = factors.data() + h * nph;
-            const int ng = head_cut[h];
-            if (!columns.empty()) {
-                const cplx* c = envelope->cmat.data() + static_cast<std::size_t>(envelope->nlow) * columns[h];
-                std::copy(c, c + (ng + 1), f);
-                continue;
-            }
-            const Head& x = heads[h];
-            const int t = basis.sort(x.atom);
-            const cplx* pha = ph.data() + static_cast<std::size_t>(x.atom - 1) * nph;
-            for (int g = 0; g <= ng; ++g)
-                f[g] = product(product(pha[g], env.harmonic(x.l, x.m, g)), env.radial(x.l, t, x.ikap, g));
-        }
-        fmat = factors.data();
-    }
+    const HeadFactors hf = head_factors(ik, ipan, in, basis, envelope, heads);
+    const std::vector<cplx>& pa = hf.pa;
+    const std::size_t nph = hf.nph;
+    const cplx* fmat = hf.fmat;
     const int nheads = static_cast<int>(heads.size()), nrows = static_cast<int>(nph);
     thread_local std::vector<cplx> coef1, coef2, psis1, psis2;
     // psi of the states of one block, the coefficients of spin component s
@@ -423,6 +446,93 @@ void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSu
     PlaneWaveBandSums& sums = kept ? *kept : own;
     sum_k_point(ik, ipan, mode, a, in, sums, unpacked, envelope);
     if (!kept) own.flush(a, in);
+}
+
+void BND_TOSINT_STATES(int ik, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& sums,
+                       const WeightedStates& st) {
+    if (in.nplw == -1 || st.weight.empty()) return;
+    const PanelBasis& basis = *in.panels.at(0);
+    const int nspin = a.counts().nspin;
+    const int nband = a.counts().nband.at(0);
+    const int ngexp = in.ngexp();
+    thread_local std::vector<Orbital> orbitals;
+    basis_orbitals(basis, orbitals);
+    thread_local std::vector<Head> heads;
+    const HeadFactors hf = head_factors(ik, 1, in, basis, nullptr, heads);
+    const std::size_t nph = hf.nph, nh = heads.size(), no = orbitals.size();
+    if (nph == 0) return;
+    thread_local std::vector<int> rows;
+    rows.clear();
+    for (const Orbital& o : orbitals) rows.push_back(o.row - 1);
+    thread_local std::vector<std::size_t> kept;
+    thread_local std::vector<cplx> tw, cg, cf, psig, psif, partner, q, cq;
+    thread_local std::vector<double> ones;
+    const cplx one = 1.0, zero = 0.0;
+    // The expansions F C of the columns C (heads, n).
+    const auto expand = [&](const std::vector<cplx>& c, std::size_t n, std::vector<cplx>& psi) {
+        psi.assign(nph * n, cplx{});
+        if (nh == 0 || n == 0) return;
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(nph), static_cast<int>(n), static_cast<int>(nh),
+                    &one, hf.fmat, static_cast<int>(nph), c.data(), static_cast<int>(nh), &zero, psi.data(),
+                    static_cast<int>(nph));
+    };
+    for (int p = 1; p <= in.norbs; ++p)
+        for (int u = 1; u <= nspin; ++u) {
+            const int g = u, f = p == 1 ? u : nspin - u + 1;
+            const double factor = p == 1 || nspin == 1 ? 1.0 : (u == 1 ? std::numbers::sqrt2 : -std::numbers::sqrt2);
+            kept.clear();
+            tw.clear();
+            for (std::size_t s = 0; s < st.weight.size(); ++s) {
+                if (in.norbs == 1 && st.spin[s] != u) continue;
+                if (std::abs(st.weight[s]) <= 1e-14) continue;
+                kept.push_back(s);
+                tw.push_back(factor * st.weight[s]);
+            }
+            const std::size_t ns = kept.size();
+            if (ns == 0) continue;
+            // Columns 0..ns-1 and ns..2ns-1: at orbital spin g the left and
+            // the right expansions, at f the right and the left ones.
+            cg.assign(nh * 2 * ns, cplx{});
+            cf.assign(nh * 2 * ns, cplx{});
+            for (std::size_t b = 0; b < ns; ++b)
+                for (std::size_t h = 0; h < nh; ++h) {
+                    const Head& x = heads[h];
+                    const std::size_t lm = static_cast<std::size_t>(x.lm - 1);
+                    cg[h + nh * b] = std::conj(st.heads(kept[b], x.atom, x.ikap, g, true)[lm]);
+                    cg[h + nh * (ns + b)] = st.heads(kept[b], x.atom, x.ikap, g, false)[lm];
+                    cf[h + nh * b] = st.heads(kept[b], x.atom, x.ikap, f, false)[lm];
+                    cf[h + nh * (ns + b)] = std::conj(st.heads(kept[b], x.atom, x.ikap, f, true)[lm]);
+                }
+            expand(cg, 2 * ns, psig);
+            expand(cf, 2 * ns, psif);
+            partner.resize(psif.size());
+            for (std::size_t b = 0; b < ns; ++b)
+                for (std::size_t gg = 0; gg < nph; ++gg) {
+                    partner[gg + nph * b] = tw[b] * psif[gg + nph * b];
+                    partner[gg + nph * (ns + b)] = std::conj(tw[b]) * psif[gg + nph * (ns + b)];
+                }
+            ones.assign(2 * ns, 1.0);
+            const std::size_t plane = static_cast<std::size_t>((u - 1) + nspin * (p - 1));
+            sums.add_pairs(plane, nph, ones, psig.data(), partner.data());
+            if (in.keyt <= 0) continue;
+            // The orbital terms: q = t l_g conj(phase), c = r_f phase against
+            // R_f, and q = conj(t r_g phase), c = conj(l_f) phase against L_f.
+            q.resize(no * 2 * ns);
+            cq.resize(q.size());
+            for (std::size_t b = 0; b < ns; ++b)
+                for (std::size_t o = 0; o < no; ++o) {
+                    const Orbital& x = orbitals[o];
+                    const std::size_t lm = static_cast<std::size_t>(x.lm - 1);
+                    const cplx phase = hf.pa[static_cast<std::size_t>(x.atom - 1)];
+                    q[o + no * b] = tw[b] * st.heads(kept[b], x.atom, x.ikap, g, true)[lm] * std::conj(phase);
+                    cq[o + no * b] = st.heads(kept[b], x.atom, x.ikap, f, false)[lm] * phase;
+                    q[o + no * (ns + b)] = std::conj(tw[b] * st.heads(kept[b], x.atom, x.ikap, g, false)[lm] * phase);
+                    cq[o + no * (ns + b)] = std::conj(st.heads(kept[b], x.atom, x.ikap, f, true)[lm]) * phase;
+                }
+            const long long rec = nspin * (p - 1) + u;
+            sums.add_orbital_terms(*in.scratch->plane_wave_file(), rec, nband, ngexp, rows, 2 * ns, q.data(), cq.data(),
+                                   psif.data());
+        }
 }
 
 namespace {

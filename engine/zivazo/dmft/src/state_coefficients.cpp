@@ -13,7 +13,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states) {
+StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states, bool bare) {
     auto& p = c.pass;
     const auto& z = p.z;
     const bands::BandPassArrays& a = *in.arrays;
@@ -43,7 +43,7 @@ StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, s
                     cplx* vr = sc.tail(sc.tail_r, atom, kappa, sigma, q);
                     cplx* vl = sc.tail(sc.tail_l, atom, kappa, sigma, q);
                     auto add = [&](int col, cplx right, cplx left) {
-                        const cplx* b = &a.CLMB(1, atom, kappa, sigma, col);
+                        const cplx* b = bare ? &a.CLMBD(1, atom, kappa, sigma, col) : &a.CLMB(1, atom, kappa, sigma, col);
                         const cplx* v = &a.CLMV(1, atom, kappa, sigma, col);
                         for (int L = 0; L < sc.nlmb; ++L) {
                             hr[L] += b[L] * right;

@@ -28,7 +28,9 @@ struct StateCoefficients {
 };
 
 // The coefficients of `states` (band-spin indices) from the band-pass
-// coefficients the caller has read for the k-point.
-StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states);
+// coefficients the caller has read for the k-point.  With `bare` the heads
+// are those of the bare representation (CLMBD), which the plane-wave
+// expansions take, in place of the screened ones (CLMB).
+StateCoefficients pole_coefficients(PassContext& c, const SphereSumInputs& in, std::vector<int> states, bool bare = false);
 
 }  // namespace dmft

@@ -213,6 +213,11 @@ public:
     // symmetrisation (the density arrays it fills must exist by then).
     void close_correlated_sums(const std::function<void()>& between);
     bands::BandScratchFiles& density_records() { return *scratch_; }
+    // The interstitial sums of the valence panel (nplw -1 without plane
+    // waves) and the smooth density and unit-19 records they keep until the
+    // closing: the post pass adds its states' plane-wave expansions to them.
+    const bands::PlaneWaveSumInputs& plane_wave_inputs() const { return pw_sums_; }
+    bands::PlaneWaveBandSums& plane_wave_kept() { return pw_kept_; }
     const potpar::OrbitalSetup& orbitals() const { return *in_.setup; }
     const potpar::ParameterArrays& parameters() const { return *in_.parameters; }
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the

@@ -86,6 +86,30 @@ void prepare_differences(PlaneWaveSumInputs& in);
 void BND_TOSINT(int ik, int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in,
                 PlaneWaveBandSums* kept = nullptr, bool unpacked = false,
                 const potpar::EnvelopeCoefficients* envelope = nullptr);
+// The states of one point of the valence panel that are not the band pass's
+// own eigenstates (the states of a lattice Green function): each has a right
+// and a left expansion in the heads of the bare basis, the left one given as
+// its partner (the conjugate left coefficients, as the band pass's
+// conjugated coefficients), and a complex occupation weight t.
+struct WeightedStates {
+    std::vector<int> spin;     // band spin of each state
+    std::vector<cplx> weight;  // t of each state
+    // The heads lm = 1.. of state q at atom, tail energy and orbital spin:
+    // the right coefficients, or with `left` the left partners.
+    std::function<const cplx*(std::size_t q, int atom, int ikap, int sigma, bool left)> heads;
+};
+
+// The interstitial band sums of point ik of panel 1 from such states: with
+// R = F r and L = F conj(l) the right and left plane-wave expansions (F the
+// heads' plane-wave factors, r the right coefficients, l the left partners),
+// every state adds t conj(L(g1)) R(g2) + conj(t) conj(R(g1)) L(g2) to the
+// plane wave G(g2) - G(g1) of the smooth density, and, with keyt on, the
+// matching orbital terms to the unit-19 records; both kept in `kept` until
+// its flush.  Without plane waves (nplw -1) nothing is summed.  At a
+// Hermitian point (l = conj(r)) a state of weight t is a band-pass state of
+// weight 2 Re t.
+void BND_TOSINT_STATES(int ik, BandPassArrays& a, const PlaneWaveSumInputs& in, PlaneWaveBandSums& kept,
+                       const WeightedStates& states);
 // BND_TOSEND(IPAN, MODE).
 void BND_TOSEND(int ipan, int mode, BandPassArrays& a, const PlaneWaveSumInputs& in);
 

@@ -12,7 +12,9 @@
 namespace bands {
 class BandPassArrays;
 class BandScratchFiles;
+class PlaneWaveBandSums;
 struct PanelBasis;
+struct PlaneWaveSumInputs;
 }
 namespace potpar {
 struct OrbitalSetup;
@@ -30,10 +32,20 @@ struct SphereSumInputs {
     bands::BandScratchFiles* scratch = nullptr;    // the density-matrix records
     const potpar::OrbitalSetup* setup = nullptr;   // the sphere overlaps of the moments
     const potpar::ParameterArrays* parameters = nullptr;
+    // The plane-wave method: the interstitial sums of the valence panel and
+    // the kept smooth density and unit-19 records they add to (null: no
+    // plane waves, VUR_TOSPAR sums nothing).
+    const bands::PlaneWaveSumInputs* plane_waves = nullptr;
+    bands::PlaneWaveBandSums* plane_wave_sums = nullptr;
 };
 
 // After VUR_GRFBND(k, iw, 0, 1): the window poles' vectors in the pass's
 // HMAT and OMAT columns, the k-sum's weights of the last iteration.
 void VUR_TOSKPT(PassContext& c, const SphereSumInputs& in, int k, int iw);
+
+// Right after VUR_TOSKPT(k, iw): the interstitial half of the band sums, the
+// plane-wave expansions of the same states with the same weights into the
+// smooth density and the unit-19 records of the plane-wave method.
+void VUR_TOSPAR(PassContext& c, const SphereSumInputs& in, int k, int iw);
 
 }  // namespace dmft
