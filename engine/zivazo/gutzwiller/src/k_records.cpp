@@ -1,0 +1,199 @@
+#include "gutzwiller/k_records.h"
+
+#include "dmft/per_k_inputs.h"
+#include "harmonics/lblock.h"
+#include "hubfile/hub_state.h"
+
+#include <vector>
+
+namespace gutzwiller {
+
+namespace {
+
+using dmft::cplx;
+using zivazo::hub::LocalSet;
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The local block that couples orbital spins t1 and t2: (spin t1, kind 1)
+// on equal spins, (spin t1, kind 2) otherwise.
+std::pair<int, int> local_block(int t1, int t2) { return t1 == t2 ? std::pair{t1, 1} : std::pair{t1, 2}; }
+
+}  // namespace
+
+void GUZ_GETKMAT(dmft::PassContext& c, int k, GuzKRecords& out) {
+    c.poll();
+    const auto& z = c.pass.z;
+    const auto& m = c.hub.mats;
+    const double eguz = c.hub.mesh.eguz;
+    const int n = z.order(), ns = z.nspin, nc = z.ncororb;
+    const auto shells = dmft::correlated_shells(c);
+    int nq = 0;
+    for (const auto& sh : shells) nq += (2 * sh.l + 1) * (2 * sh.l + 1);
+    out.nq = nq;
+    out.nspin = ns;
+    out.norbs = z.norbs;
+    out.nstates = n;
+    if (static_cast<int>(out.records.size()) < k) out.records.resize(at(k));
+    std::vector<cplx>& G = out.records[at(k - 1)];
+    G.assign(at(nq) * at(ns) * at(z.norbs) * at(n), cplx{});
+
+    // Projections on the window states: P(j, t, r), r the window row.
+    std::vector<cplx> band(at(nc) * at(ns) * at(z.nbnds * ns));
+    if (c.bands.projections) c.bands.projections(k, band);
+    std::vector<cplx> P(at(nc) * at(ns) * at(n));
+    std::vector<double> eps(at(n), 0.0);
+    std::vector<int> spin_of(at(n), 0);
+    auto row = [&](int b, int s) { return (s - 1) * z.nb() + (b - z.iblow) + 1; };
+    auto p = [&](int j, int t, int r) -> cplx& { return P[at((j - 1) + nc * ((t - 1) + ns * (r - 1)))]; };
+    for (int s = 1; s <= ns; ++s)
+        for (int b = z.iblow; b <= z.ibtop; ++b) {
+            const int r = row(b, s), col = s + ns * (b - 1);
+            eps[at(r - 1)] = c.bands.energy(col, k) - eguz;
+            spin_of[at(r - 1)] = s;
+            for (int t = 1; t <= ns; ++t)
+                for (int j = 1; j <= nc; ++j) p(j, t, r) = band[at((j - 1) + nc * ((t - 1) + ns * (col - 1)))];
+        }
+    // The orbital spins two window states couple through: with one channel
+    // per spin only their own spins, and only between equal spins.
+    auto couples = [&](int r1, int t1, int r2, int t2) {
+        if (spin_of[at(r1 - 1)] == 0 || spin_of[at(r2 - 1)] == 0) return false;
+        if (z.norbs == 2) return true;
+        return t1 == spin_of[at(r1 - 1)] && t2 == spin_of[at(r2 - 1)] && t1 == t2;
+    };
+
+    // R_k = 1 + P^H (BMAS - 1) P on the window.
+    std::vector<cplx> R(at(n) * at(n));
+    for (int r = 1; r <= n; ++r)
+        if (spin_of[at(r - 1)] != 0) R[at((r - 1) * (n + 1))] = 1.0;
+    const LocalSet& bmas = m.local[zivazo::hub::BMAS];
+    for (int r1 = 1; r1 <= n; ++r1)
+        for (int r2 = 1; r2 <= n; ++r2)
+            for (int t1 = 1; t1 <= ns; ++t1)
+                for (int t2 = 1; t2 <= ns; ++t2) {
+                    if (!couples(r1, t1, r2, t2)) continue;
+                    const auto [u, v] = local_block(t1, t2);
+                    for (const auto& sh : shells) {
+                        const int l = sh.l, j0 = sh.offset + l + 1;
+                        cplx sum{};
+                        for (int m1 = -l; m1 <= l; ++m1)
+                            for (int m2 = -l; m2 <= l; ++m2) {
+                                cplx x = bmas(harmonics::lblock_index(l, m1, m2), sh.atom, u, v);
+                                if (m1 == m2 && t1 == t2) x -= 1.0;
+                                sum += std::conj(p(j0 + m1, t1, r1)) * x * p(j0 + m2, t2, r2);
+                            }
+                        R[at((r1 - 1) + n * (r2 - 1))] += sum;
+                    }
+                }
+
+    // For every block element (m1, m2) of every shell and spin pair (t1, t2):
+    // D(b1, b2) = sum_c eps_c [P(m1, c) R(c, b2) conj P(m2, b1) + conj P(m2, c) R(c, b1) P(m1, b2)]
+    //           + P(m1, b2) conj X(m2, b1) + Y(m1, b2) conj P(m2, b1),
+    // X(m, b) = sum_m' conj BEMAT(m', m) P(m', b), Y(m, b) = sum_m' EBMAT(m, m') P(m', b);
+    // then G(q, e) = sum HMAT(b1, e) D(b1, b2) OMAT(b2, e).
+    std::vector<cplx> D(at(n) * at(n));
+    int q0 = 0;
+    for (const auto& sh : shells) {
+        const int l = sh.l, d = 2 * l + 1, j0 = sh.offset + l + 1;
+        for (int t1 = 1; t1 <= ns; ++t1)
+            for (int t2 = 1; t2 <= ns; ++t2) {
+                if (z.norbs == 1 && t1 != t2) continue;
+                const auto [u, kind] = local_block(t1, t2);
+                // X and Y of this spin pair over the window states.
+                std::vector<cplx> X(at(d) * at(n)), Y(at(d) * at(n));
+                for (int r = 1; r <= n; ++r)
+                    for (int m1 = -l; m1 <= l; ++m1) {
+                        cplx x{}, y{};
+                        for (int m2 = -l; m2 <= l; ++m2) {
+                            // X with the adjoint of BEMAT: the response of -B X B to the
+                            // element is then the derivative of the window Hamiltonian.
+                            const int e = harmonics::lblock_index(l, m1, m2), et = harmonics::lblock_index(l, m2, m1);
+                            x += std::conj(m.bemat(et, sh.atom, u, kind)) * p(j0 + m2, t2, r);
+                            y += m.ebmat(e, sh.atom, u, kind) * p(j0 + m2, t2, r);
+                        }
+                        X[at((m1 + l) + d * (r - 1))] = x;
+                        Y[at((m1 + l) + d * (r - 1))] = y;
+                    }
+                for (int m2 = -l; m2 <= l; ++m2)
+                    for (int m1 = -l; m1 <= l; ++m1) {
+                        std::fill(D.begin(), D.end(), cplx{});
+                        const int i1 = j0 + m1, i2 = j0 + m2;
+                        for (int b2 = 1; b2 <= n; ++b2)
+                            for (int b1 = 1; b1 <= n; ++b1) {
+                                if (!couples(b1, t2, b2, t1)) continue;
+                                cplx sum{};
+                                for (int cc = 1; cc <= n; ++cc) {
+                                    if (spin_of[at(cc - 1)] == 0) continue;
+                                    const double w = eps[at(cc - 1)];
+                                    sum += w * (p(i1, t1, cc) * R[at((cc - 1) + n * (b2 - 1))] * std::conj(p(i2, t2, b1)) +
+                                                std::conj(p(i2, t2, cc)) * R[at((cc - 1) + n * (b1 - 1))] * p(i1, t1, b2));
+                                }
+                                sum += p(i1, t1, b2) * std::conj(X[at((m2 + l) + d * (b1 - 1))]) +
+                                       Y[at((m1 + l) + d * (b2 - 1))] * std::conj(p(i2, t2, b1));
+                                D[at((b1 - 1) + n * (b2 - 1))] = sum;
+                            }
+                        const int q = q0 + (m1 + l) + d * (m2 + l) + 1;
+                        for (int e = 1; e <= n; ++e) {
+                            cplx g{};
+                            for (int b2 = 1; b2 <= n; ++b2) {
+                                const cplx right = c.pass.o(b2, e);
+                                if (right == cplx{}) continue;
+                                for (int b1 = 1; b1 <= n; ++b1)
+                                    g += c.pass.h(b1, e) * D[at((b1 - 1) + n * (b2 - 1))] * right;
+                            }
+                            G[out.index(q, u, kind, e)] += g;
+                        }
+                    }
+            }
+        q0 += d * d;
+    }
+}
+
+void GUZ_LOCMAT(dmft::PassContext& c, const GuzKRecords& records, const std::function<double(int e, int k)>& weight,
+                const std::function<void(zivazo::hub::LocalSet&, double)>& symmetrise) {
+    c.poll();
+    const auto& z = c.pass.z;
+    LocalSet& ekin = c.hub.mats.ekin;
+    const auto shells = dmft::correlated_shells(c);
+    for (int t = 1; t <= c.run.norbs; ++t)
+        for (int s = 1; s <= c.run.nspin; ++s)
+            for (const auto& sh : shells)
+                for (int m1 = -sh.l; m1 <= sh.l; ++m1)
+                    for (int m2 = -sh.l; m2 <= sh.l; ++m2) ekin(harmonics::lblock_index(sh.l, m1, m2), sh.atom, s, t) = 0.0;
+    for (std::size_t k = 1; k <= records.records.size(); ++k) {
+        const auto& G = records.records[k - 1];
+        if (G.empty()) continue;
+        for (int se = 1; se <= z.nspin; ++se)
+            for (int b = z.iblow; b <= z.ibtop; ++b) {
+                const int state = (b - 1) * z.nspin + se, e = (b - z.iblow) * z.nspin + se;
+                const double w = weight(state, static_cast<int>(k));
+                for (int s = 1; s <= z.nspin; ++s)
+                    for (int kind = 1; kind <= z.norbs; ++kind) {
+                        if (z.norbs == 1 && s != se) continue;
+                        int q0 = 0;
+                        for (const auto& sh : shells) {
+                            const int d = 2 * sh.l + 1;
+                            for (int m2 = -sh.l; m2 <= sh.l; ++m2)
+                                for (int m1 = -sh.l; m1 <= sh.l; ++m1) {
+                                    const int q = q0 + (m1 + sh.l) + d * (m2 + sh.l) + 1;
+                                    ekin(harmonics::lblock_index(sh.l, m1, m2), sh.atom, s, kind) +=
+                                        w * G[records.index(q, s, kind, e)];
+                                }
+                            q0 += d * d;
+                        }
+                    }
+            }
+    }
+    const double factor = c.run.nspin * 0.5;
+    if (symmetrise) {
+        symmetrise(ekin, factor);
+    } else {
+        for (int t = 1; t <= c.run.norbs; ++t)
+            for (int s = 1; s <= c.run.nspin; ++s)
+                for (const auto& sh : shells)
+                    for (int m1 = -sh.l; m1 <= sh.l; ++m1)
+                        for (int m2 = -sh.l; m2 <= sh.l; ++m2) ekin(harmonics::lblock_index(sh.l, m1, m2), sh.atom, s, t) *= factor;
+    }
+}
+
+}  // namespace gutzwiller
