@@ -8,6 +8,7 @@
 #include "engine/run_stop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -21,7 +22,7 @@ class SolverRun : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("qmcrun_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("qmcrun_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         engine::set_output(&log);
     }
