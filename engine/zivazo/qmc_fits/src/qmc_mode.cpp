@@ -98,6 +98,15 @@ void QMC_DRIVER(zivazo::RunState& run) {
         run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
     }
 
+    // Scratch files left by an earlier run of the same project, 01 to 99;
+    // registered so that the orderly stop removes what this run leaves.
+    const std::string base = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
+    for (int k = 1; k <= 99; ++k) {
+        const std::string name = base + std::string{static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10)};
+        run.scratch.add(1, name);
+        delete_if_requested(name, true);
+    }
+
     const int family = f.qmc.method / 10;
     if (family == 1 || family == 2) {
         dmftmesh::MeshSettings ms;
