@@ -4,11 +4,14 @@
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
+#include "qmc_fits/grid_output.h"
 #include "qmc_fits/qmc_settings.h"
+#include "qmc_fits/sigrat.h"
 #include "qmc_fits/solver_run.h"
 #include "qmc_fits/work_arrays.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
+#include "taskfiles/task_readers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -74,8 +77,16 @@ void QMC_DRIVER(zivazo::RunState& run) {
     std::string runmode = run.RUNMODE;
     const bool out = cut(runmode, "out"), qms = cut(runmode, "qms"), grf = cut(runmode, "grf");
     delete_if_requested(zivazo::file_name(project, "qms"), qms);
-    // The grid output needs the pole fit and the GRFFILE writer of this mode.
-    if (grf) engine::TERMINATE("Grid output (grf) of the qmc mode is not available in this build.");
+    // The grid output's settings are the GRFFILE's own control part; a
+    // combination it cannot write is refused before the solver runs.
+    const std::string grffile = zivazo::file_name(project, "grf");
+    taskfiles::GreenTaskSettings green;
+    taskfiles::GreenOutputSettings grid_out;
+    if (grf) {
+        taskfiles::RealAxisMesh unused;
+        taskfiles::QMC_READGRF(grffile, green, grid_out, unused);
+        check_grid_output(grid_out, grffile);
+    }
     const std::string outfile = zivazo::file_name(project, "out");
     delete_if_requested(outfile, out);
     if (out) {
@@ -85,6 +96,15 @@ void QMC_DRIVER(zivazo::RunState& run) {
         run.outfile_path = outfile;
         run.keep_outfile = true;
         run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
+    }
+
+    // Scratch files left by an earlier run of the same project, 01 to 99;
+    // registered so that the orderly stop removes what this run leaves.
+    const std::string base = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
+    for (int k = 1; k <= 99; ++k) {
+        const std::string name = base + std::string{static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10)};
+        run.scratch.add(1, name);
+        delete_if_requested(name, true);
     }
 
     const int family = f.qmc.method / 10;
@@ -124,6 +144,10 @@ void QMC_DRIVER(zivazo::RunState& run) {
             line << " w = " << meshes.wmsb[static_cast<std::size_t>(k)] << "  G(1,1) = " << w.ImpMsb1[w.at(0, 0, k)]
                  << "  Sigma(1,1) = " << w.ImpMsb2[w.at(0, 0, k)];
             zivazo::print_line(run, line.str());
+        }
+        if (grf) {
+            SIGRAT(f, meshes, w);
+            QMC_SETGRF(grffile, grid_out, green.mesh.n, 0.0, f, meshes, w);
         }
         QMC_ALLOCATE('D', f, w);
     }

@@ -113,7 +113,7 @@ void read_shel_section(std::vector<Record>& records, SettingsFile file, ShellSet
     Section s = open(records, "shel", "! SHELL DATA");
     std::string cstate = padded("El@0::1s", 10);
     READ_CHAR(s, "cstate", cstate, 10, label40("! Correlated State pointer"), REWRITE);
-    sh.cstate = cstate;
+    sh.cstate = padded(zivazo::trimmed(cstate), 10);
     {
         std::string lab = lower_without_blanks(cstate);
         lab.resize(20, ' ');

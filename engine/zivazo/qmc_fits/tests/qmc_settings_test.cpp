@@ -6,6 +6,7 @@
 #include "engine/run_stop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -20,7 +21,7 @@ class QmcSettingsRead : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("qmcfile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+              ("qmcfile_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         engine::set_output(&log);

@@ -5,13 +5,17 @@
 
 #include "qmc_fits/solver_run.h"
 
+#include "hirsch_fye/transforms.h"
+
 #include "engine/run_stop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 namespace qmc_fits {
@@ -21,7 +25,7 @@ class SolverRun : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("qmcrun_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("qmcrun_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         engine::set_output(&log);
     }
@@ -83,6 +87,71 @@ TEST_F(SolverRun, HalfFilledShellInTheSemicircularBath) {
         EXPECT_LT(std::fabs(sr - 1.0), 3 * dsr + 1e-3) << method << " Re Sigma " << sr << " +- " << dsr;
         QMC_ALLOCATE('D', f, w);
         EXPECT_TRUE(w.ImpMsb1.empty());
+    }
+}
+
+// The bath impurity of the kernel tests (levels +-1, V = 0.5, U = 2,
+// beta = 5, half filling) with its hybridisation in ImpMsb4: at L = 10 the
+// solver's G(i w_0) is the spline transform of the exact Trotter g(tau)
+// (hirsch_fye/tests/reference/hirsch_fye_reference.py) with the moments of
+// half filling, within 3 sigma, and n = 1/2; both families.
+TEST_F(SolverRun, BathImpurityThroughTheWorkArrays) {
+    const std::vector<double> gtau = {0.5000000, 0.3267903, 0.2412901, 0.1977123, 0.1767339,
+                                      0.1704554, 0.1767339, 0.1977123, 0.2412901, 0.3267903};
+    for (const char* method : {"qmcjw1", "qmcqx1"}) {
+        const std::string path = (dir / "bath.qmc").string();
+        std::ofstream(path) << "<FILE=QMCFILE,INPUT=MODERN,OVERWRITE=FALSE>\n"
+                            << "<section=ctrl>\nmethod = " << method << "\nverboc = none\n"
+                            << "<section=mesh>\nnmsb = 255\nnmsl = 255\ntemp = 0.2\nchem = 1.0\n"
+                            << "<section=shel>\ncstate = El@0::1s\nf0 = 2.0\nsigint = none\n"
+                            << "<section=sets>\nntau = 10\nnwup = 100\nnswp = 3000\nnsmp = 1\n";
+        const QmcFile f = QMC_READQMC(path);
+        dmftmesh::MeshSettings ms;
+        ms.nmsb = f.mesh.nmsb;
+        ms.nmsl = f.mesh.nmsl;
+        ms.nomg = f.mesh.nomg;
+        ms.temp = f.mesh.temp;
+        dmftmesh::FrequencyMeshes meshes;
+        dmftmesh::HUB_MSBMESH(ms, meshes);
+        ImpurityWorkArrays w;
+        QMC_ALLOCATE('A', f, w);
+        const auto delta = [](double wk) { return 0.25 / cplx(-1.0, wk) + 0.25 / cplx(1.0, wk); };
+        // Expected: the back-transform of the exact g with the half-filling moments.
+        const int L = 10, nw = 2 * f.mesh.nmsl + 2;
+        std::vector<double> mesh(static_cast<size_t>(nw));
+        std::vector<cplx> X(static_cast<size_t>(nw)), gt(gtau.begin(), gtau.end()), gw(static_cast<size_t>(nw));
+        for (int m = 0; m < nw; ++m) {
+            mesh[static_cast<size_t>(m)] = (2.0 * (m + 1) - 1.0 - nw) * std::numbers::pi / 5.0;
+            X[static_cast<size_t>(m)] = cplx(0.0, mesh[static_cast<size_t>(m)]) - delta(mesh[static_cast<size_t>(m)]);
+        }
+        double c1 = 0.0, c2 = 0.0;
+        hirsch_fye::QMC_HARTREE(2, nw, X, std::vector<double>{0.0, 2.0, 2.0, 0.0}, std::vector<double>{0.5, 0.5},
+                                std::vector<double>{0.5, 0.0, 0.0, 0.5}, mesh, c1, c2, 1);
+        hirsch_fye::QMC_MOMFOUR(L, nw, 5.0, gt, gw, 1, c1, c2);
+        const cplx expected = gw[static_cast<size_t>(nw / 2)];
+        std::vector<double> occ, img;
+        for (int b = 0; b < 8; ++b) {
+            for (int k = 0; k <= f.mesh.nmsb; ++k)
+                for (int i = 0; i < 2; ++i) w.ImpMsb4[w.at(i, i, k)] = delta(meshes.wmsb[static_cast<size_t>(k)]);
+            const SolverRunContext ctx{f, meshes, false};
+            if (f.qmc.method / 10 == 1)
+                QMC_QMCZUN(ctx, w);
+            else
+                QMC_QMCMOQ(ctx, w);
+            occ.push_back(w.ImpMom2[w.mom(0, 0, 0)].real());
+            img.push_back(w.ImpMsb1[w.at(0, 0, 0)].imag());
+        }
+        const auto stat = [](const std::vector<double>& x) {
+            double m = 0.0, v = 0.0;
+            for (double y : x) m += y / static_cast<double>(x.size());
+            for (double y : x) v += (y - m) * (y - m) / static_cast<double>(x.size() - 1);
+            return std::pair{m, std::sqrt(v / static_cast<double>(x.size()))};
+        };
+        const auto [n, dn] = stat(occ);
+        const auto [g, dg] = stat(img);
+        EXPECT_LT(std::fabs(n - 0.5), 3 * dn + 1e-3) << method << " n " << n << " +- " << dn;
+        EXPECT_LT(std::fabs(g - expected.imag()), 3 * dg + 1e-4)
+            << method << " Im G(i w0) " << g << " +- " << dg << " expected " << expected.imag();
     }
 }
 
