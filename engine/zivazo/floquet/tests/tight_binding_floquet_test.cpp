@@ -467,3 +467,44 @@ TEST(TightBindingFloquet, CentralZoneCharactersAreComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TightBindingFloquet, StepNeedsPresetHoppings) {
+    // Every hopping mode but "hopp" stops the step before anything is made.
+    for (int mode : {tbmodel::HOPMOD_SIGN, tbmodel::HOPMOD_MULT, tbmodel::HOPMOD_KINT, tbmodel::HOPMOD_DUMP,
+                     tbmodel::HOPMOD_FUNK}) {
+        ModelFixture m;
+        chain(m, 1.0);
+        m.run.s.kband = {{0.1, 0, 0}};
+        m.run.s.hopmod = mode;
+        FloquetState st;
+        int outputs = 0;
+        try {
+            floquet::FLO_FTBFLO(st, m.run, no_field(1, 1.0), writer_structure(m), "", false,
+                                [&](const FloquetState&, const floquet::FloquetFatRecords*) { ++outputs; });
+            ADD_FAILURE() << "no stop for mode " << mode;
+        } catch (const engine::RunStop& stop) {
+            EXPECT_EQ(stop.message(), "<FLO_FTBFLO> :: Hopping integrals must be preset");
+        }
+        EXPECT_EQ(outputs, 0);
+        EXPECT_FALSE(st.work_allocated);
+        EXPECT_TRUE(st.flo_eband.empty());
+    }
+    // With "hopp" the step runs its k-points and hands the results on.
+    ModelFixture m;
+    chain(m, 1.0);
+    m.run.s.kband = m.run.s.kweight = {{0.1, 0, 0}, {0.3, 0, 0}};
+    FloquetState st;
+    int outputs = 0;
+    floquet::FLO_FTBFLO(st, m.run, no_field(1, 1.5), writer_structure(m), "", false,
+                        [&](const FloquetState& s, const floquet::FloquetFatRecords* fat) {
+                            ++outputs;
+                            EXPECT_EQ(fat, nullptr);
+                            EXPECT_FALSE(s.work_allocated);
+                        });
+    EXPECT_EQ(outputs, 1);
+    EXPECT_NEAR(st.quasi_energy(1, 2), 2.0 * std::cos(2.0 * kPi * 0.3), 1e-13);
+}
+
+}  // namespace
