@@ -1,6 +1,7 @@
 #include "lrt_kernel/core_response.h"
 
 #include "engine/run_stop.h"
+#include "radial/core_search.h"
 #include "radial/mesh.h"
 #include "radial/quadrature.h"
 
@@ -248,7 +249,14 @@ CoreResponse LRT_DELRADSCH(const CoreLevel& lv, cplx de, const CoreSphere& sp, s
     return out;
 }
 
-CoreResponse LRT_DCORSOL(const CoreLevel& lv, cplx de, const CoreSphere& sp, std::span<const cplx> dv) {
+namespace {
+
+struct TailPoints {
+    int it = 0, km = 0;
+};
+
+// The turning point and the tail radius index of a level.
+TailPoints tail_points(const CoreLevel& lv, const CoreSphere& sp) {
     const radial::MeshView& m = sp.mesh;
     const int N = m.nrad;
     int it = 0;
@@ -263,21 +271,93 @@ CoreResponse LRT_DCORSOL(const CoreLevel& lv, cplx de, const CoreSphere& sp, std
         if (m.r[at(k)] < 15.0 * m.r[at(it)]) km = k;
     if (km % 2) --km;
     if (km > N - 5 || km == it) km = N;
-    const double R = m.r[at(km)];
-    const double k2 = -(lv.e + sp.w[at(km)] / R);
-    if (!(k2 > 0.0))
-        engine::stop_in("LRT_DCORSOL", {"The core level " + lv.label + " at " + std::to_string(lv.e) +
-                                            " Ry does not decay at the tail radius " + std::to_string(R) +
-                                            ": the level lies above the potential there."});
+    return {it, km};
+}
+
+// The logarithmic derivative of the decaying tail at index k and its first
+// change for the shift delta = dE - dV(k) / sqrt(4 pi); false when the
+// level is not below the potential there.
+bool tail_derivative(const CoreLevel& lv, const CoreSphere& sp, int k, cplx delta, cplx& D, cplx& dD) {
+    const double R = sp.mesh.r[at(k)];
+    const double k2 = -(lv.e + sp.w[at(k)] / R);
+    if (!(k2 > 0.0)) return false;
     const double kt = std::sqrt(k2), x = kt * R;
-    const cplx delta = de - dv[at(km)] / kSqrt4Pi;
-    cplx D = -1.0 - x, dD = R * delta / (2.0 * kt);
+    D = -1.0 - x;
+    dD = R * delta / (2.0 * kt);
     for (int n = 0; n < lv.l; ++n) {
         const cplx Dn = D;
         D = x * x / Dn - (2.0 * n + 3.0);
         dD = -R * R * delta / Dn - x * x * dD / (Dn * Dn);
     }
-    return LRT_DELRADSCH(lv, de, sp, dv, double(lv.l) + D, dD, it);
+    D += double(lv.l);
+    return true;
+}
+
+}  // namespace
+
+CoreResponse LRT_DCORSOL(const CoreLevel& lv, cplx de, const CoreSphere& sp, std::span<const cplx> dv) {
+    const TailPoints t = tail_points(lv, sp);
+    cplx D, dD;
+    if (!tail_derivative(lv, sp, t.km, de - dv[at(t.km)] / kSqrt4Pi, D, dD))
+        engine::stop_in("LRT_DCORSOL", {"The core level " + lv.label + " at " + std::to_string(lv.e) +
+                                            " Ry does not decay at the tail radius " + std::to_string(sp.mesh.r[at(t.km)]) +
+                                            ": the level lies above the potential there."});
+    return LRT_DELRADSCH(lv, de, sp, dv, D, dD, t.it);
+}
+
+CoreResponse DCORSCH(const CoreLevel& lv, cplx& de, const CoreSphere& sp, std::span<const cplx> dv, int nodes) {
+    const int N = sp.mesh.nrad;
+    TailPoints t = tail_points(lv, sp);
+    int tail = t.km;
+    std::array<CoreResponse, 2> part;
+    std::array<double, 2> shift{de.real(), de.imag()};
+    std::vector<cplx> w(dv.size());
+    int fallback = 0;
+    for (int p = 0; p < 2; ++p) {
+        double size = 0.0;
+        for (std::size_t i = 0; i < dv.size(); ++i) {
+            w[i] = cplx(p == 0 ? dv[i].real() : dv[i].imag(), 0.0);
+            size += std::abs(w[i]);
+        }
+        if (size <= 1e-10) {
+            // Nothing perturbs this part: no shift and no change.
+            shift[at(p)] = 0.0;
+            part[at(p)].dr.assign(at(N + 1), 0.0);
+            part[at(p)].ds.assign(at(N + 1), 0.0);
+            continue;
+        }
+        radial::CoreSearchStepper search;
+        double x = shift[at(p)], f = 0.0;
+        int n = 0, stop = 0, fails = 0;
+        for (int it = 1; it <= 102; ++it) {
+            search.CORSCH_STEP(x, n, f, it, 1e25, nodes, stop, fails);
+            if (it > 1 && (stop == -1 || fails > 1)) break;
+            cplx D(-(lv.l + 1.0), 0.0), dD(0.0, 0.0);
+            // Five tails in the allowed region: the fallback derivative from then on.
+            const bool bound = fallback < 4 && tail_derivative(lv, sp, tail, cplx(x, 0.0) - w[at(tail)] / kSqrt4Pi, D, dD);
+            if (!bound && ++fallback == 5) {
+                engine::write_line("<CORSCH>: CANNOT FIND BINDING ENERGY, SET DNY=-L-1");
+                t.it = N;
+                tail = N;
+            }
+            part[at(p)] = LRT_DELRADSCH(lv, cplx(x, 0.0), sp, w, D, dD, t.it);
+            tail = part[at(p)].ks;
+            f = part[at(p)].mismatch.real();
+            n = part[at(p)].sign_changes;
+        }
+        if (fails <= 1) shift[at(p)] = x;
+        const int ks = part[at(p)].ks;
+        if (ks < N && lv.e > -sp.w[at(ks)] / sp.mesh.r[at(ks)])
+            engine::write_line("<DCORSCH>:: LOST OF ACCURACY, ECUT,ROOT== " + std::to_string(-sp.w[at(ks)] / sp.mesh.r[at(ks)]) +
+                               " " + std::to_string(x));
+    }
+    de = cplx(shift[0], shift[1]);
+    CoreResponse out = part[0];
+    for (int i = 0; i <= N; ++i) {
+        out.dr[at(i)] = cplx(part[0].dr[at(i)].real(), part[1].dr[at(i)].real());
+        out.ds[at(i)] = cplx(part[0].ds[at(i)].real(), part[1].ds[at(i)].real());
+    }
+    return out;
 }
 
 }  // namespace lrt_kernel

@@ -90,3 +90,37 @@ TEST(CoreResponse, LevelsWithoutABoundTailStop) {
 
 }  // namespace
 }  // namespace lrt_kernel
+
+namespace lrt_kernel {
+namespace {
+
+// The search finds the shift of each part: -2 dZ for the real charge change
+// and -2 dZ' for an imaginary one; a part without perturbation gets none.
+TEST(CoreShiftSearch, FindsTheShiftOfEachPart) {
+    const Hydrogen hy;
+    struct Case {
+        cplx scale;
+        cplx shift;
+    } cases[] = {{cplx(1.0, 0.5), cplx(-2.0, -1.0)}, {cplx(1.0, 0.0), cplx(-2.0, 0.0)}, {cplx(0.0, -0.3), cplx(0.0, 0.6)}};
+    for (const Case& c : cases) {
+        std::vector<cplx> dv(hy.dv.size());
+        for (std::size_t i = 0; i < dv.size(); ++i) dv[i] = c.scale * hy.dv[i];
+        cplx de(0.0, 0.0);
+        CoreResponse r;
+        const auto run = engine::testing::run_until_stop([&] { r = DCORSCH(hy.level(), de, hy.sphere(), dv, 0); });
+        EXPECT_FALSE(run.stopped) << run.message;
+        EXPECT_NEAR(de.real(), c.shift.real(), 1e-6) << c.scale;
+        EXPECT_NEAR(de.imag(), c.shift.imag(), 1e-6) << c.scale;
+        if (c.scale.imag() == 0.0) {
+            EXPECT_EQ(de.imag(), 0.0);
+        }
+        // The function follows: (3/2 - r) R times the charge change.
+        const std::size_t i = 800;
+        const double r0 = hy.mesh.r[i];
+        EXPECT_NEAR(r.dr[i].real(), c.scale.real() * (1.5 - r0) * hy.r0[i], 1e-4);
+        EXPECT_NEAR(r.dr[i].imag(), c.scale.imag() * (1.5 - r0) * hy.r0[i], 1e-4);
+    }
+}
+
+}  // namespace
+}  // namespace lrt_kernel

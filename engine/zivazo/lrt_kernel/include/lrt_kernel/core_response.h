@@ -48,4 +48,12 @@ CoreResponse LRT_DELRADSCH(const CoreLevel& level, cplx de, const CoreSphere& sp
 // the classically allowed region, stops the run naming the level.
 CoreResponse LRT_DCORSOL(const CoreLevel& level, cplx de, const CoreSphere& sphere, std::span<const cplx> dv);
 
+// DCORSCH: the first-order shift of the level itself, searched separately
+// for the real and the imaginary part of the perturbation (the core search's
+// bracketing and regula falsi on the shift) so that the first-order function
+// joins without a jump at the turning point; `nodes` is the wanted number of
+// sign changes of r R0.  A part whose perturbation vanishes has shift 0 and
+// function 0 and is not searched.  Returns the shift in `de`.
+CoreResponse DCORSCH(const CoreLevel& level, cplx& de, const CoreSphere& sphere, std::span<const cplx> dv, int nodes);
+
 }  // namespace lrt_kernel
