@@ -27,4 +27,15 @@ void TET_OMEGARES(std::complex<double> z1, std::complex<double> z2, std::complex
                   std::span<std::complex<double>> A, std::span<std::complex<double>> B, int N, int M, int flag,
                   double tol2, double eps, char method, int& kase, int& error);
 
+// TET_OMEGALOG: the same table for the principal logarithm,
+//   Omega(n, m) = int_T x^n y^m log(z1 + z2 x + z3 y) dx dy,
+// without normalisation and with the zero tolerance 1e-14.  The imaginary
+// part of the linear function must keep one sign at the corners of T (else
+// error 101, zero tables).  Cases as for TET_OMEGARES, the series in z3
+// added to the base term log(z1 + z2 x) (error 96, keeping the base term,
+// when it would not converge); B from the term selector's second results.
+void TET_OMEGALOG(std::complex<double> z1, std::complex<double> z2, std::complex<double> z3,
+                  std::span<std::complex<double>> A, std::span<std::complex<double>> B, int N, int M, int flag,
+                  double tol2, char method, int& kase, int& error);
+
 }  // namespace anatetra
