@@ -1,0 +1,146 @@
+// Resolvent and logarithm moments over the unit triangle against scipy's
+// dblquad (tests/reference/omega.py), every case of the closed forms, the
+// exact constant cases and the refusals.
+
+#include "anatetra/omega_moments.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <tuple>
+#include <vector>
+
+namespace anatetra {
+namespace {
+
+using cplx = std::complex<double>;
+
+struct Row {
+    char kind;  // 'R' resolvent, 'L' logarithm
+    double z[6];
+    int n, m;
+    double re, im;
+};
+const Row kRows[] = {
+#include "reference/omega_values.inc"
+};
+
+struct Table {
+    std::vector<cplx> A, B;
+    int N, kase = -9, error = -9;
+    cplx at(int n, int m) const { return A[std::size_t(n + (N + 1) * m)]; }
+};
+
+Table omega(cplx z1, cplx z2, cplx z3, int N, int M, char method = 'W', int flag = 0, char kind = 'R') {
+    Table t{std::vector<cplx>(std::size_t((N + 1) * (M + 1)), cplx(7, 7)),
+            std::vector<cplx>(std::size_t((N + 1) * (M + 1)), cplx(7, 7)), N};
+    if (kind == 'R')
+        TET_OMEGARES(z1, z2, z3, t.A, t.B, N, M, flag, 1e-8, 1e-14, method, t.kase, t.error);
+    else
+        TET_OMEGALOG(z1, z2, z3, t.A, t.B, N, M, flag, 1e-8, method, t.kase, t.error);
+    return t;
+}
+
+TEST(OmegaRes, MomentsMatchQuadrature) {
+    // By operand set, in the order of omega.py; the series in z3 reports the
+    // power-moment table's way (1: |z2/z1| > 0.7).
+    const int expected_case[] = {0, 1, 1, 1, 2, 1, 0, 1, 1, 1, 2, 1};
+    int set = -1;
+    std::array<double, 7> last{};
+    for (const Row& r : kRows) {
+        const cplx z1(r.z[0], r.z[1]), z2(r.z[2], r.z[3]), z3(r.z[4], r.z[5]);
+        std::array<double, 7> now;
+        now[0] = r.kind;
+        std::copy(std::begin(r.z), std::end(r.z), now.begin() + 1);
+        if (set < 0 || now != last) ++set;
+        last = now;
+        const Table t = omega(z1, z2, z3, 3, 3, 'W', 0, r.kind);
+        ASSERT_EQ(t.error, 0) << z1 << z2 << z3;
+        EXPECT_EQ(t.kase, expected_case[set]) << "set " << set << " " << z1 << z2 << z3;
+        const cplx want(r.re, r.im);
+        // Case 2 takes z1 + z2 x as z1: it is off by about |z2| times the
+        // moments (|z2| = 1e-9 in its row).
+        const double neglected = t.kase == 2 ? std::abs(z2) : 0.0;
+        EXPECT_LE(std::abs(t.at(r.n, r.m) - want), 1e-10 * std::max(1.0, std::abs(want)) + neglected)
+            << r.kind << " " << z1 << z2 << z3 << " n " << r.n << " m " << r.m << " case " << t.kase;
+    }
+}
+
+// z2 = z3 = 0: n! m!/((n + m + 2)! z1) exactly (to rounding).
+TEST(OmegaRes, ConstantResolvent) {
+    const cplx z1(0.3, -1.2);
+    const Table t = omega(z1, 0, 0, 4, 4);
+    ASSERT_EQ(t.error, 0);
+    EXPECT_EQ(t.kase, 0);
+    auto fact = [](int k) { return std::tgamma(k + 1.0); };
+    for (int n = 0; n <= 4; ++n)
+        for (int m = 0; m <= 4; ++m)
+            EXPECT_LE(std::abs(t.at(n, m) - fact(n) * fact(m) / (fact(n + m + 2) * z1)), 1e-16) << n << m;
+}
+
+// z2 = z3 = 0: log(z1) n! m!/(n + m + 2)!.
+TEST(OmegaLog, ConstantLogarithm) {
+    const cplx z1(0.3, -1.2);
+    const Table t = omega(z1, 0, 0, 4, 4, 'W', 0, 'L');
+    ASSERT_EQ(t.error, 0);
+    auto fact = [](int k) { return std::tgamma(k + 1.0); };
+    for (int n = 0; n <= 4; ++n)
+        for (int m = 0; m <= 4; ++m)
+            EXPECT_LE(std::abs(t.at(n, m) - std::log(z1) * fact(n) * fact(m) / fact(n + m + 2)), 1e-16) << n << m;
+}
+
+TEST(OmegaLog, Refusals) {
+    // The imaginary part changes sign over the triangle: 101, zero tables.
+    for (const auto& [z1, z2, z3] : {std::tuple{cplx(-1, 0.1), cplx(0), cplx(0, -0.2)},
+                                     std::tuple{cplx(0, 0.1), cplx(0, -0.08), cplx(0, -0.08)}}) {
+        const Table t = omega(z1, z2, z3, 2, 2, 'W', 0, 'L');
+        EXPECT_EQ(t.error, 101) << z1 << z2 << z3;
+        EXPECT_EQ(t.kase, 0);
+        for (const cplx v : t.A) EXPECT_EQ(v, cplx(0));
+    }
+    // a(x) = 1 - 2x vanishes at 0.5: 96, with the base term kept.
+    {
+        const Table t = omega(1, -2, 0.05, 1, 1, 'W', 0, 'L');
+        EXPECT_EQ(t.error, 96);
+        EXPECT_NE(t.at(0, 0), cplx(0));
+    }
+}
+
+TEST(OmegaRes, ClosedFormAgreesWithTheQuadraturePath) {
+    for (const auto& [z1, z2, z3] : {std::tuple{cplx(1, 0.2), cplx(0.8, -0.1), cplx(0.6, 0.5)},
+                                     std::tuple{cplx(-0.5, -0.05), cplx(0.3, -0.6), cplx(1.1, -0.2)}}) {
+        for (const char kind : {'R', 'L'}) {
+            const Table w = omega(z1, z2, z3, 2, 2, 'W', 0, kind), n = omega(z1, z2, z3, 2, 2, 'N', 0, kind);
+            ASSERT_EQ(n.error, 0);
+            for (std::size_t i = 0; i < w.A.size(); ++i) EXPECT_LE(std::abs(w.A[i] - n.A[i]), 1e-9) << kind << i;
+        }
+    }
+}
+
+TEST(OmegaRes, Refusals) {
+    // a(x) = 1 - x vanishes at x = 1: the series in z3 does not converge.
+    {
+        const Table t = omega(1, -1, 0.05, 2, 2);
+        EXPECT_EQ(t.error, 97);
+        for (const cplx v : t.A) EXPECT_EQ(v, cplx(0));
+        for (const cplx v : t.B) EXPECT_EQ(v, cplx(0));
+    }
+    // Another method letter: zeros, case 0, error 0.
+    {
+        const Table t = omega(1, 0.5, 0.5, 1, 1, 'X');
+        EXPECT_EQ(t.error, 0);
+        EXPECT_EQ(t.kase, 0);
+        for (const cplx v : t.A) EXPECT_EQ(v, cplx(0));
+    }
+    // The series paths leave B zero with the flag set.
+    {
+        const Table t = omega(cplx(1, 0.2), cplx(0.05, -0.03), cplx(0.04, 0.06), 1, 1, 'W', 1);
+        for (const cplx v : t.B) EXPECT_EQ(v, cplx(0));
+    }
+}
+
+}  // namespace
+}  // namespace anatetra
