@@ -4,6 +4,7 @@
 #include "kernels/specfun.h"
 #include "keyinput/records.h"
 #include "numtext/numtext.h"
+#include "supercond/result_frame.h"
 
 #include <cmath>
 #include <numbers>
@@ -186,6 +187,65 @@ CouplingResult SUP_WIDTH(const PhononSpectrum& spectrum, const CouplingInput& in
         print(" Hopfield Parameter    =" + zivazo::CMPL_TO_CHAR(r.ETA[static_cast<std::size_t>(diagonal(h))], 1e-7) +
               "; Symmetry=" + label(h));
     return r;
+}
+
+}  // namespace supercond
+
+namespace supercond {
+
+void write_linewidth_file(const PhononSpectrum& spectrum, const CouplingInput& in, const CouplingResult& r,
+                          const SupraResultFile& file, const std::vector<zivazo::OutputUnit>& units, int& unit) {
+    if (!file.requested()) return;
+    take_over_controls(file.path, {"LWDFILE"}, units, unit, {});
+    const zivazo::OutputUnit& u = units.at(static_cast<std::size_t>(unit - 1));
+    const int natom = spectrum.natom, nmodes = 3 * natom, L = in.L, K = r.K;
+    const std::size_t nq = in.weight.size();
+    const std::size_t npairs = static_cast<std::size_t>(9 * natom * natom);
+    ResultFileText out("LWDFILE", "! Controls:", u);
+    std::vector<std::string> names(kernels::cubnames_count);
+    kernels::LIB_CUBNAMES(names);
+    // Four numbers to a record, the first after one blank.
+    auto numbers = [&out](const std::vector<double>& v) {
+        std::string rec = " ";
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            rec += kernels::format_G(v[k], 12, 5) + " ";
+            if (k % 4 == 3 || k + 1 == v.size()) {
+                out.line(rec);
+                rec = " ";
+            }
+        }
+    };
+    for (int h = 0; h <= (L + 1) * (L + 1); ++h) {
+        int l = 0;
+        while ((l + 1) * (l + 1) < h) ++l;
+        const int m = h - 1 - l * l - l;
+        const std::string label = h == 0 ? "     s(e) " : names[static_cast<std::size_t>(kernels::cubnames_index(m, l, 1))];
+        const auto d = static_cast<std::size_t>(h == 0 ? 0 : block_offset(l) + 1 + (l + m) * (2 * l + 2));
+        const double p = std::abs(in.harmnorm.at(static_cast<std::size_t>(h)));
+        const double rho = p > 1e-10 ? 1.0 / in.harmnorm.at(static_cast<std::size_t>(h)) : 1.0;
+        out.line(" <SECTION=DATA>" + std::string(15, ' ') + "! Linewidths: Symmetry " + label);
+        for (std::size_t q = 0; q < nq; ++q) {
+            const Vec3d& k = in.qpoint[q];
+            out.line(" " + G(k[0]) + " " + G(k[1]) + " " + G(k[2]) + "    ! q-point " +
+                     kernels::format_I(static_cast<long long>(q) + 1, 6));
+            cplx treta = 0, lq = 0;
+            for (int i = 1; i <= natom; ++i)
+                for (int a = 0; a < 3; ++a)
+                    treta += in.W[pair_index(a, i, a, i, natom) + npairs * (d + static_cast<std::size_t>(K + 1) * q)];
+            std::vector<double> widths, lambdas;
+            for (int nu = 0; nu < nmodes; ++nu) {
+                const std::size_t at = static_cast<std::size_t>(nu) + static_cast<std::size_t>(nmodes) * (q + nq * d);
+                widths.push_back(r.gamma[at].real() * 2 * u.factor * rho);
+                lambdas.push_back(r.lambda[at].real() * rho);
+                lq += r.lambda[at];
+            }
+            widths.push_back(treta.real() * rho);
+            lambdas.push_back(lq.real() * rho);
+            numbers(widths);
+            numbers(lambdas);
+        }
+    }
+    out.commit(file.path);
 }
 
 }  // namespace supercond

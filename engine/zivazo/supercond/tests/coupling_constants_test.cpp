@@ -2,7 +2,13 @@
 
 #include "engine/testing/run_until_stop.h"
 #include "runcontrol/file_table.h"
+#include "engine/testing/read_file.h"
 #include "supercond/coupling_constants.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include <cmath>
 #include <numbers>
@@ -108,6 +114,46 @@ TEST(CouplingConstants, ThresholdAndOpenDivision) {
     const auto s = run_until_stop([&] { SUP_WIDTH(none.spectrum, none.in, sup, units, 4, [](const std::string&) {}); });
     EXPECT_TRUE(s.stopped);
     EXPECT_NE(s.message.find("lambda"), std::string::npos) << s.message;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinewidthFile, LayoutUnitsAndScale) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("linewidth_file_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Einstein e;
+    e.in.harmnorm = {0.0, 2.0};  // channel 0 unscaled, channel 1 halved
+    SuperconductivitySettings sup;
+    const auto units = unit_table();
+    const CouplingResult r = SUP_WIDTH(e.spectrum, e.in, sup, units, 4, [](const std::string&) {});
+    SupraResultFile file{(dir / "case.lwd").string(), 2};
+    std::ofstream(file.path) << " <FILE=LWDFILE,INPUT=MODERN>\n <SECTION=CTRL>\n Units  =k\n";
+    int unit = 4;
+    write_linewidth_file(e.spectrum, e.in, r, file, units, unit);
+    EXPECT_EQ(unit, 2);
+    std::istringstream text(engine::testing::read_file(file.path));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(text, l);) lines.push_back(l);
+    // 4 header records, then per harmonic a header and 3 records per q-point
+    ASSERT_EQ(lines.size(), 4u + 2u * (1u + 3u * 3u));
+    EXPECT_EQ(lines[3].substr(0, 12), " Units  =K  ");
+    EXPECT_EQ(lines[4], " <SECTION=DATA>               ! Linewidths: Symmetry      s(e) ");
+    EXPECT_NE(lines[5].find("    ! q-point      1"), std::string::npos);
+    double w1 = 0, w2 = 0, w3 = 0, treta = 0;
+    std::istringstream(lines[6]) >> w1 >> w2 >> w3 >> treta;
+    EXPECT_NEAR(w1, r.gamma[0].real() * 2 * 11605.0, 1e-4 * w1);
+    EXPECT_NEAR(treta, 3 * e.c, 1e-6);
+    double l1 = 0, l2 = 0, l3 = 0, lq = 0;
+    std::istringstream(lines[4 + 10 + 3]) >> l1 >> l2 >> l3 >> lq;  // channel 1, q-point 1: halved
+    EXPECT_NEAR(l1, r.lambda[9].real() / 2, 1e-4 * l1);
+    EXPECT_NEAR(lq, 3 * l1, 1e-4 * lq);
+    std::ofstream(file.path) << " <FILE=LWDFILE,INPUT=MODERN>\n <SECTION=CTRL>\n Units  =kelvin\n";
+    const auto s = run_until_stop([&] { write_linewidth_file(e.spectrum, e.in, r, file, units, unit); });
+    EXPECT_NE(s.message.find("<LWDFILE> Units not recognized"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -48,3 +48,14 @@ CouplingResult SUP_WIDTH(const PhononSpectrum& spectrum, const CouplingInput& in
                          const std::function<void(const std::string&)>& print);
 
 }  // namespace supercond
+
+namespace supercond {
+
+// LWDFILE: the linewidths (twice gamma, in the unit `unit`) and coupling
+// constants of every mode and q-point per harmonic, with the Hopfield trace
+// and the q-point total.  `unit` is SUP_WIDTH's unit choice, which an old
+// file's control section replaces.
+void write_linewidth_file(const PhononSpectrum& spectrum, const CouplingInput& in, const CouplingResult& r,
+                          const SupraResultFile& file, const std::vector<zivazo::OutputUnit>& units, int& unit);
+
+}  // namespace supercond
