@@ -22,13 +22,6 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-[[noreturn]] void file_fatal(std::string_view text, const std::string& path, std::string_view last) {
-    engine::write_line("Terminated in <STORAGE>::");
-    engine::write_line(std::string(text) + path);
-    engine::write_line(last);
-    engine::TERMINATE(" ");
-}
-
 bool cut(std::string& list, std::string_view code) {
     int found = 0;
     kernels::CUT_CHAR(found, list, static_cast<int>(list.size()), code, static_cast<int>(code.size()));
@@ -90,21 +83,21 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
         Found x = look(code, true, true);
         x.file.status = x.I ? 2 : 0;
         if (x.R) level = LEVEL_SETUP;
-        if (x.file.status == 2 && !exists(x.file.path)) file_fatal(text, x.file.path, "should exist for this mode.");
+        if (x.file.status == 2 && !exists(x.file.path)) bandmode::storage_file_stop(text, x.file.path, "should exist for this mode.");
     }
     {
         Found x = look("enr", true, true);
         x.file.status = x.R ? 1 : x.I ? 2 : 0;
         if (x.R) level = LEVEL_BANDS;
         if (x.file.status == 2 && !exists(x.file.path))
-            file_fatal("Energy bands for weights ENRFILE ", x.file.path, "should exist for this mode.");
+            bandmode::storage_file_stop("Energy bands for weights ENRFILE ", x.file.path, "should exist for this mode.");
     }
     {
         Found x = look("pnt", true, true);
         x.file.status = x.R ? 1 : x.I ? 2 : 0;
         if (x.R) level = LEVEL_SETUP;
         if (x.file.status == 1 && exists(x.file.path))
-            file_fatal("Q-points PNTFILE ", x.file.path, "should not exist for this mode.");
+            bandmode::storage_file_stop("Q-points PNTFILE ", x.file.path, "should not exist for this mode.");
     }
     // Structure constants: read when present, created when missing.
     if (Found x = look("con", false, true); x.R) {
@@ -153,7 +146,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
         x.file.status = x.R ? 1 : 0;
         if (x.R) unless_scf();
         if (x.file.status == 1 && exists(x.file.path))
-            file_fatal("Full potential POTFILE ", x.file.path, "should not exist if input parameter ICPOT=1");
+            bandmode::storage_file_stop("Full potential POTFILE ", x.file.path, "should not exist if input parameter ICPOT=1");
     }
     {
         Found x = look("dos", false, true);

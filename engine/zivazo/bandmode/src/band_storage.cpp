@@ -30,10 +30,7 @@ void delete_file(const std::string& name) {
 }
 
 [[noreturn]] void fatal(std::string_view text, const std::string& path, std::string_view last) {
-    engine::write_line("Terminated in <STORAGE>::");
-    engine::write_line(std::string(text) + path);
-    engine::write_line(last);
-    engine::TERMINATE(" ");
+    storage_file_stop(text, path, last);
 }
 
 // The two searches of a code, on copies of INPINFO and RUNMODE: each code
@@ -104,6 +101,13 @@ void open_listing_file(zivazo::RunState& run, const std::string& path) {
 }
 
 void delete_leftover(const std::string& path) { delete_file(path); }
+
+void storage_file_stop(std::string_view text, const std::string& path, std::string_view last) {
+    engine::write_line("Terminated in <STORAGE>::");
+    engine::write_line(std::string(text) + path);
+    engine::write_line(last);
+    engine::TERMINATE(" ");
+}
 
 int BandRunFiles::status(std::string_view code) const {
     auto it = kinds.find(code);

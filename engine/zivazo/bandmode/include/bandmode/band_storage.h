@@ -52,6 +52,10 @@ struct BandStorageInputs {
 // copy is deleted (and the deletion listed) first.
 void open_listing_file(zivazo::RunState& run, const std::string& path);
 
+// "Terminated in <STORAGE>::", `text` followed by the file's path, and
+// `last`; the run ends.
+[[noreturn]] void storage_file_stop(std::string_view text, const std::string& path, std::string_view last);
+
 // A leftover of an earlier run: deleted, and the deletion listed.
 void delete_leftover(const std::string& path);
 
