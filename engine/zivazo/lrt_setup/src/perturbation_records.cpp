@@ -145,4 +145,17 @@ void LRT_WGTDIR(ResponseArrays& A, const OneCentreSizes& s, const std::filesyste
         for (int sp = 1; sp <= s.nspin; ++sp) LRT_DIRFILE(A, s, name, sp, o, 'W', false, lrttask);
 }
 
+void LRT_DIRWRI(const std::filesystem::path& name, int n, int ngrec, int nspin, int norbs, bool taylor) {
+    {
+        std::ofstream touch(name, std::ios::binary | std::ios::app);
+        if (!touch) engine::stop_in("LRT_DIRWRI", {"Cannot open " + name.string() + "."});
+    }
+    if (!taylor) return;
+    const std::int64_t len = interstitial_record_length(n, ngrec);
+    const DirectRecords file(name, len);
+    const std::vector<cplx> zero(static_cast<std::size_t>(std::max<std::int64_t>(len, 0)), cplx(0.0, 0.0));
+    for (int o = 1; o <= norbs; ++o)
+        for (int sp = 1; sp <= nspin; ++sp) file.write((o - 1) * nspin + sp, zero);
+}
+
 }  // namespace lrt_setup

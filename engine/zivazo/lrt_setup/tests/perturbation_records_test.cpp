@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace lrt_setup {
 namespace {
 
@@ -84,6 +86,29 @@ TEST(PerturbationRecords, RecordsRoundTripThroughTheBlocks) {
     const fs::path none = dir / "cu.wgt_t5";
     LRT_WGTDIR(A, s, none, 5);
     EXPECT_FALSE(fs::exists(none));
+    fs::remove_all(dir);
+}
+
+// The interstitial records: zeros for each spin and spinor pair with the
+// Taylor key on, an existing empty file with it off.
+TEST(PerturbationRecords, InterstitialRecordsStartAtZero) {
+    const fs::path dir = engine::testing::unique_temp_path("lrt-dts");
+    fs::create_directories(dir);
+    const fs::path on = dir / "cu.dts_v", off = dir / "cu.dts_off";
+    {
+        std::ofstream stale(on, std::ios::binary);
+        stale << std::string(1000, '\x7f');
+    }
+    LRT_DIRWRI(on, 2, 1, 2, 2, true);
+    const DirectRecords file(on, interstitial_record_length(2, 1));
+    std::vector<cplx> r(12, cplx(1, 1));
+    file.read(4, r);
+    EXPECT_EQ(r[11], cplx(0.0, 0.0));
+    file.read(1, r);
+    EXPECT_EQ(r[0], cplx(0.0, 0.0));
+    LRT_DIRWRI(off, 2, 1, 2, 2, false);
+    EXPECT_TRUE(fs::exists(off));
+    EXPECT_EQ(fs::file_size(off), 0u);
     fs::remove_all(dir);
 }
 

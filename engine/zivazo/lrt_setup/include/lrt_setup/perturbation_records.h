@@ -59,4 +59,10 @@ void LRT_DIRFILE(ResponseArrays& arrays, const OneCentreSizes& s, const std::fil
 // it even without tail energies).
 void LRT_WGTDIR(ResponseArrays& arrays, const OneCentreSizes& s, const std::filesystem::path& name, int lrttask);
 
+// LRT_DIRWRI: the interstitial records of the panel, record
+// (iorbs - 1) nspin + spin, as zeros: an n x n matrix and two tables of n
+// columns for the plane waves 0..ngrec.  With the Taylor key off the file
+// exists and holds no record.
+void LRT_DIRWRI(const std::filesystem::path& name, int n, int ngrec, int nspin, int norbs, bool taylor);
+
 }  // namespace lrt_setup
