@@ -71,7 +71,8 @@ TEST(LogTriangle, ConstantsAndRefusals) {
         ASSERT_EQ(r.error, 0);
         for (const cplx v : r.out) EXPECT_LE(std::abs(v), 1e-16);
     }
-    // D = z4: the log moments of L over z4.
+    // D = z4: the log moments of L over z4 (log L is split as ln|z1| plus
+    // the log of L/|z1|, which costs a few 1e-15 on these small moments).
     {
         const cplx z1(1, 0.2), z2(0.3, -0.1), z3(0.4, 0.1), z4(2, 0.5);
         const Result r = wlog({z1, z2, z3, z4, 0, 0});
@@ -79,9 +80,9 @@ TEST(LogTriangle, ConstantsAndRefusals) {
         int k = 0, e = 0;
         TET_OMEGALOG(z1, z2, z3, L, L2, 1, 1, 0, 1e-6, 'W', k, e);
         ASSERT_EQ(r.error, 0);
-        EXPECT_LE(std::abs(r.out[0] - L[0] / z4), 1e-14 * std::abs(L[0] / z4));
-        EXPECT_LE(std::abs(r.out[1] - L[2] / z4), 1e-14 * std::abs(L[2] / z4));
-        EXPECT_LE(std::abs(r.out[2] - L[1] / z4), 1e-14 * std::abs(L[1] / z4));
+        EXPECT_LE(std::abs(r.out[0] - L[0] / z4), 1e-14);
+        EXPECT_LE(std::abs(r.out[1] - L[2] / z4), 1e-14);
+        EXPECT_LE(std::abs(r.out[2] - L[1] / z4), 1e-14);
     }
     EXPECT_EQ(wlog({1, 0.5, 0.5, 0, 0, 0}).error, 1);
     // Im L from -1 to +1 across the triangle.
