@@ -102,14 +102,13 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
         return;
     }
 
-    if (r3 <= 0.1) {
-        // 1/(a + z3 y) = sum_k (-z3 y)^k / a^(k+1) with a = z1 + z2 x.
-        const double x0 = std::clamp(-(z1 / z2).real(), 0.0, 1.0);
-        const double ratio = std::abs(z3) / std::abs(z1 + z2 * x0);
-        if (ratio > 0.1) {
-            c.error = 97;
-            return;
-        }
+    // 1/(a + z3 y) = sum_k (-z3 y)^k / a^(k+1) with a = z1 + z2 x, when z3
+    // is small against a on the whole edge; where a comes near 0 the series
+    // does not converge and the reduction below, which holds for any z3,
+    // takes over.
+    const double ratio3 = std::abs(z3) / std::abs(z1 + z2 * std::clamp(-(z1 / z2).real(), 0.0, 1.0));
+    if (r3 <= 0.1 && ratio3 <= 0.1) {
+        const double ratio = ratio3;
         const int K = std::min(12, std::max(1, int(std::lround(kLogTarget / std::log(std::max(ratio, 1e-14))))));
         const Binomials bin(K + M + 1);
         const int P = N + M + K + 1, Q = K + 1;
@@ -293,16 +292,13 @@ void log_closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
             }
     };
 
-    if (r3 <= 0.1) {
-        // The base term log a(x), then the series of log(1 + z3 y/a).
+    // The base term log a(x), then the series of log(1 + z3 y/a), when z3 is
+    // small against a on the whole edge; otherwise the reduction below.
+    const double ratio3 = std::abs(z3) / std::abs(z1 + z2 * std::clamp(-(z1 / z2).real(), 0.0, 1.0));
+    if (r3 <= 0.1 && ratio3 <= 0.1) {
         if (!log_moments(z1, z2, La, La2)) return;
         set_base(La, La2);
-        const double x0 = std::clamp(-(z1 / z2).real(), 0.0, 1.0);
-        const double ratio = std::abs(z3) / std::abs(z1 + z2 * x0);
-        if (ratio > 0.1) {
-            c.error = 96;
-            return;
-        }
+        const double ratio = ratio3;
         const int K = std::min(12, std::max(1, int(std::lround(kLogTarget / std::log(std::max(ratio, 1e-14))))));
         const Binomials binK(K + M + 2);
         const int P = N + M + K + 2, Q = K + 1;

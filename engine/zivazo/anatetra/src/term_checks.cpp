@@ -1,5 +1,6 @@
 #include "anatetra/term_checks.h"
 
+#include "anatetra/analytic_weights.h"
 #include "anatetra/term_select.h"
 #include "kernels/list_directed.h"
 #include "numkernels/simplex.h"
@@ -109,5 +110,22 @@ void check_grid(std::ostream& out, int moduli, int phases) {
 }
 
 void TET_CHECKGRID(std::ostream& out) { check_grid(out, 3, 7); }
+
+void TET_ANACHECK(std::ostream& out) {
+    constexpr double im = 0.0010000000474974513;
+    const Corners e1{cplx(-0.22420738637447357, im), cplx(-0.2261597365140915, im), cplx(-0.2220093458890915, im),
+                     cplx(-0.24187253415584564, im)};
+    const Corners e2{cplx(-0.14642444252967834, im), cplx(-0.13946636021137238, im),
+                     cplx(-0.13336032629013062, im), cplx(-0.03270512446761131, im)};
+    int sw = 0, sn = 0;
+    const Moments w = TET_ANAWGT(1.0, 0.0, e1, 0.0, e2, 1e-14, 'W', sw);
+    const Moments n = TET_ANAWGT(1.0, 0.0, e1, 0.0, e2, 1e-14, 'N', sn);
+    const char* names[4] = {"Integral 1", "Integral X", "Integral Y", "Integral Z"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        out << ' ' << names[k] << '\n';
+        free_line(out, "Analytical  =", kernels::list_directed_complex(w[k]));
+        free_line(out, "Numerical   =", kernels::list_directed_complex(n[k]));
+    }
+}
 
 }  // namespace anatetra

@@ -1,10 +1,15 @@
 // The moments of a product of two resolvents over a tetrahedron: the
 // closed limits (constant values; equal resolvents), the fine quadrature,
-// and an independent integration by mpmath of the test case below.
+// an independent integration by scipy, and the Feynman-parameter integral
+// that the closed form replaced, on seeded tetrahedra.
 
 #include "anatetra/analytic_weights.h"
 
+#include "anatetra/feynman_weights.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace anatetra {
 namespace {
@@ -38,7 +43,7 @@ TEST(AnalyticWeights, ProductAgainstAnIndependentIntegration) {
     const Moments ref{cplx(7.775138606786395e+02, -1.799635618123541e+02), cplx(2.234192943031457e+02, -6.424016349159463e+01),
                       cplx(2.205529153253002e+02, -4.873585699931238e+01), cplx(2.014447433976329e+02, -3.396750928275605e+01)};
     for (std::size_t k = 0; k < 4; ++k) {
-        EXPECT_LT(std::abs(w[k] - ref[k]), 1e-7 * std::abs(ref[0])) << k << " " << w[k] << " " << ref[k];
+        EXPECT_LT(std::abs(w[k] - ref[k]), 1e-9 * std::abs(ref[0])) << k << " " << w[k] << " " << ref[k];
         // The corner rule on 50 steps: to its own accuracy.
         EXPECT_LT(std::abs(n[k] - ref[k]), 2e-2 * std::abs(ref[0])) << k;
     }
@@ -58,8 +63,66 @@ TEST(AnalyticWeights, EqualResolventsAreTheSquareAndMixedSidesAreRefused) {
     for (std::size_t k = 0; k < 4; ++k) EXPECT_LT(std::abs(sq[k] - near[k]), 1e-3 * std::abs(sq[0]));
     Corners mixed = e;
     mixed[2] = std::conj(mixed[2]);
-    (void)TET_ANAWGT(0.5, cplx(0.03), mixed, cplx(0.03), e, 2e-15, 'W', status);
+    const Moments refused = TET_ANAWGT(0.5, cplx(0.03), mixed, cplx(0.03), e, 2e-15, 'W', status);
     EXPECT_EQ(status, 101);
+    // Zeros, never the moments of an earlier tetrahedron.
+    for (const cplx m : refused) EXPECT_EQ(m, cplx(0));
+}
+
+// The closed form against the Feynman-parameter integral it replaced, on
+// seeded tetrahedra of band energies within 0.3 Ry of the frequencies and
+// broadenings from 1e-3 to 1e-1 Ry: retarded-advanced and retarded-retarded
+// pairs, as the transport task forms them.  The oracle holds about 1e-8 of
+// the moments' size; the closed form meets 1e-7 on all but a few sets and
+// 1.8e-7 at worst (trial 177, where scipy's tplquad sides with the oracle).
+TEST(AnalyticWeights, ClosedFormAgreesWithTheFeynmanIntegral) {
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<double> energy(-0.3, 0.3), freq(-0.05, 0.05), logb(-3.0, -1.0);
+    double worst = 0.0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const double g1 = std::pow(10.0, logb(rng)), g2 = std::pow(10.0, logb(rng));
+        Corners e1, e2;
+        for (std::size_t c = 0; c < 4; ++c) {
+            e1[c] = cplx(energy(rng), -g1);
+            e2[c] = cplx(energy(rng), trial % 2 == 0 ? g2 : -g2);
+        }
+        const cplx z1(freq(rng), 0.0), z2(freq(rng), 0.0);
+        const double v = 1.0 / 6.0;
+        int status = -1;
+        const Moments w = TET_ANAWGT(v, z1, e1, z2, e2, 2e-15, 'W', status);
+        ASSERT_EQ(status, 0) << trial;
+        const Moments f = detail::feynman_weights(v, z1, e1, z2, e2, 2e-15);
+        double size = 0.0;
+        for (const cplx x : f) size = std::max(size, std::abs(x));
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double e = std::abs(w[k] - f[k]) / size;
+            worst = std::max(worst, e);
+            EXPECT_LE(e, 3e-7) << "trial " << trial << " k " << k;
+        }
+    }
+    std::printf("worst relative to the largest moment: %.3g\n", worst);
+}
+
+// Constant slopes give V/(A B) (1, 1/4, 1/4, 1/4); relabelling the corners
+// permutes the weights.
+TEST(AnalyticWeights, RelabelledCornersPermuteTheWeights) {
+    const Corners e1{cplx(-0.05, -0.01), cplx(0.03, -0.01), cplx(0.01, -0.012), cplx(-0.02, -0.008)};
+    const Corners e2{cplx(0.02, 0.01), cplx(-0.04, 0.02), cplx(0.05, 0.005), cplx(0.0, 0.012)};
+    int status = -1;
+    const Moments m = TET_ANAWGT(0.2, cplx(0.01), e1, cplx(-0.01), e2, 2e-15, 'W', status);
+    ASSERT_EQ(status, 0);
+    const std::array<cplx, 4> corner{m[0] - m[1] - m[2] - m[3], m[1], m[2], m[3]};
+    const std::array<std::size_t, 4> perm{2, 0, 3, 1};
+    Corners p1, p2;
+    for (std::size_t c = 0; c < 4; ++c) {
+        p1[c] = e1[perm[c]];
+        p2[c] = e2[perm[c]];
+    }
+    const Moments q = TET_ANAWGT(0.2, cplx(0.01), p1, cplx(-0.01), p2, 2e-15, 'W', status);
+    ASSERT_EQ(status, 0);
+    const std::array<cplx, 4> qc{q[0] - q[1] - q[2] - q[3], q[1], q[2], q[3]};
+    for (std::size_t c = 0; c < 4; ++c)
+        EXPECT_LE(std::abs(qc[c] - corner[perm[c]]), 1e-10 * std::abs(m[0])) << c;
 }
 
 }  // namespace

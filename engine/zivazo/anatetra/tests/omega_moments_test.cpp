@@ -101,12 +101,7 @@ TEST(OmegaLog, Refusals) {
         EXPECT_EQ(t.kase, 0);
         for (const cplx v : t.A) EXPECT_EQ(v, cplx(0));
     }
-    // a(x) = 1 - 2x vanishes at 0.5: 96, with the base term kept.
-    {
-        const Table t = omega(1, -2, 0.05, 1, 1, 'W', 0, 'L');
-        EXPECT_EQ(t.error, 96);
-        EXPECT_NE(t.at(0, 0), cplx(0));
-    }
+
 }
 
 TEST(OmegaRes, ClosedFormAgreesWithTheQuadraturePath) {
@@ -121,12 +116,14 @@ TEST(OmegaRes, ClosedFormAgreesWithTheQuadraturePath) {
 }
 
 TEST(OmegaRes, Refusals) {
-    // a(x) = 1 - x vanishes at x = 1: the series in z3 does not converge.
-    {
-        const Table t = omega(1, -1, 0.05, 2, 2);
-        EXPECT_EQ(t.error, 97);
-        for (const cplx v : t.A) EXPECT_EQ(v, cplx(0));
-        for (const cplx v : t.B) EXPECT_EQ(v, cplx(0));
+    // a(x) = 1 - 0.95 x comes to 0.05 = z3 at x = 1: the series in z3
+    // would not converge and the reduction takes over (refused with 97
+    // before, which left a valid integral without a value).
+    for (const char kind : {'R', 'L'}) {
+        const Table w = omega(1, -0.95, 0.05, 2, 2, 'W', 0, kind), n = omega(1, -0.95, 0.05, 2, 2, 'N', 0, kind);
+        EXPECT_EQ(w.error, 0) << kind;
+        EXPECT_EQ(w.kase, 1) << kind;
+        for (std::size_t i = 0; i < w.A.size(); ++i) EXPECT_LE(std::abs(w.A[i] - n.A[i]), 1e-9) << kind << i;
     }
     // Another method letter: zeros, case 0, error 0.
     {

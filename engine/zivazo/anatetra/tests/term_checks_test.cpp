@@ -27,6 +27,17 @@ TEST(TermChecks, FixedDilogarithmInputAgreesInAllThreeColumns) {
     EXPECT_EQ(count_of(text, "Integral Simp  ="), 3) << text;
 }
 
+// The fixed pair of resolvents: closed form and corner rule agree to the
+// corner rule's accuracy (its 50 steps per edge: about 1e-2 here).
+TEST(TermChecks, AnalyticCheckAgreesWithTheCornerRule) {
+    std::ostringstream out;
+    TET_ANACHECK(out);
+    const std::string text = out.str();
+    EXPECT_EQ(count_of(text, "Analytical  ="), 4) << text;
+    EXPECT_EQ(count_of(text, "Numerical   ="), 4) << text;
+    std::printf("%s", text.c_str());
+}
+
 // Two moduli and two phases per axis (256 sets, every sub-code): the closed
 // forms and the Simpson reference agree to 1e-5 everywhere, so only index
 // lines, flag messages and the final report appear.

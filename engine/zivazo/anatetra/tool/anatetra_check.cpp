@@ -15,6 +15,7 @@
 int main(int argc, char** argv) {
     const std::map<std::string, std::function<void()>> checks{
         {"TET_CHECKP", [] { anatetra::TET_CHECKP(std::cout); }},
+        {"TET_ANACHECK", [] { anatetra::TET_ANACHECK(std::cout); }},
         {"TET_CHECKGRID", [] { anatetra::TET_CHECKGRID(std::cout); }},
         {"TET_DILOGTEST", [] { anatetra::TET_DILOGTEST(std::cin, std::cout); }},
         {"TET_SERIESTEST", [] { anatetra::TET_SERIESTEST(std::cout); }},

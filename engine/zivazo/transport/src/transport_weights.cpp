@@ -105,6 +105,15 @@ void TransportWeights::weights(TransportTask& t, int i, int jj, cplx w1, cplx w2
                                 } else {
                                     int status = 0;
                                     wf = corners(anatetra::TET_ANAWGT(vol, w1, a1, w2, a2, 2e-15, 'W', status));
+                                    if (status != 0)
+                                        engine::stop_in("TRA_TTRTRA",
+                                                        {"The analytic weights of tetrahedron " +
+                                                             std::to_string(&pair - placement_.pairs.data() + 1) +
+                                                             ", bands " + std::to_string(b1) + " and " +
+                                                             std::to_string(b2) + ", frequencies " +
+                                                             std::to_string(w1.real()) + " and " +
+                                                             std::to_string(w2.real()) + " failed with status " +
+                                                             std::to_string(status) + "."});
                                 }
                                 hand_on(wf, [&](int k, cplx v) { t.WP(p1, p2, kind1, kind2, k) += v; });
                             }

@@ -8,15 +8,16 @@
 //
 // The closed form, after dividing z1, z2, z3 by |z1| (when above eps):
 //   case 0  a double power series in z2/z1 and z3/z1 (both ratios <= 0.1);
-//   the series in z3 (|z2/z1| > 0.1 >= |z3/z1|; case number TET_MOMTAB's
-//           method; error 97 when z3 is not small against z1 + z2 x);
+//   the series in z3 (|z2/z1| > 0.1 >= |z3/z1| and z3 at most 0.1 of
+//           z1 + z2 x on the edge; case number TET_MOMTAB's method; where
+//           z1 + z2 x comes nearer 0 the reduction of case 1 takes over);
 //   case 3  z3 negligible (|z3| <= tol2);
 //   case 1  the inner integral in y as log(b/a)/z3, b = z1 + z3 + (z2 - z3) x,
 //           a = z1 + z2 x, from the logarithm moments of both and their cut
 //           crossings;
 //   case 2  as case 1 with z2 negligible against z3.
 // B receives the term selector's second results (flag 1); the series paths
-// leave it zero.  error: 0, 97, or a callee's error; A and B are then zero.
+// leave it zero.  error: 0 or a callee's error; A and B are then zero.
 
 #include <complex>
 #include <span>
@@ -32,8 +33,8 @@ void TET_OMEGARES(std::complex<double> z1, std::complex<double> z2, std::complex
 // without normalisation and with the zero tolerance 1e-14.  The imaginary
 // part of the linear function must keep one sign at the corners of T (else
 // error 101, zero tables).  Cases as for TET_OMEGARES, the series in z3
-// added to the base term log(z1 + z2 x) (error 96, keeping the base term,
-// when it would not converge); B from the term selector's second results.
+// added to the base term log(z1 + z2 x) (the reduction where it would not
+// converge); B from the term selector's second results.
 void TET_OMEGALOG(std::complex<double> z1, std::complex<double> z2, std::complex<double> z3,
                   std::span<std::complex<double>> A, std::span<std::complex<double>> B, int N, int M, int flag,
                   double tol2, char method, int& kase, int& error);

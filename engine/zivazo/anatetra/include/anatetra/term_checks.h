@@ -15,6 +15,9 @@
 namespace anatetra {
 
 void TET_CHECKP(std::ostream& out);
+// TET_ANACHECK: one fixed pair of resolvents through TET_ANAWGT with the
+// closed form ("Analytical  =") and the corner rule ("Numerical   =").
+void TET_ANACHECK(std::ostream& out);
 void TET_CHECKGRID(std::ostream& out);
 
 // TET_CHECKGRID on the first `moduli` moduli and `phases` phases of each

@@ -1,0 +1,28 @@
+#pragma once
+// TET_WLOGINT: integrals over the unit triangle T = {x, y >= 0, x + y <= 1}
+// of a logarithm over a linear function,
+//   out[0] = int_T log L / D,  out[1] = int_T y log L / D,
+//   out[2] = int_T x log L / D,
+// L = z1 + z2 x + z3 y (principal logarithm), D = z4 + z5 x + z6 y.
+// method 'W' the closed form (a series in D's or in L's slopes when one
+// varies little, else the reduction to edge integrals of the term
+// selector), 'N' Simpson's rule in x over the term selector's log-over-linear
+// moments in y (a reference).  D is scaled by its constant term (or largest
+// slope) and L divided by |z1|; the results are scaled back.
+// error: 1 a vanishing denominator, 101 Im L changes sign over T (the
+// logarithm would cross its cut), else a callee's error; the outputs are then
+// not to be used.  kase: the reduction's sub-case (1 both y-slopes, 2 L
+// independent of y, 3 D independent of y, 5 neither) or the moment routine's.
+// No second result set is formed (nothing asks for one).
+
+#include <array>
+#include <complex>
+
+namespace anatetra {
+
+void TET_WLOGINT(std::complex<double> z1, std::complex<double> z2, std::complex<double> z3,
+                 std::complex<double> z4, std::complex<double> z5, std::complex<double> z6,
+                 std::array<std::complex<double>, 3>& out, double tol2, double eps, char method, int& kase,
+                 int& error);
+
+}  // namespace anatetra

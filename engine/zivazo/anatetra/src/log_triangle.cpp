@@ -1,0 +1,347 @@
+#include "anatetra/log_triangle.h"
+
+#include "anatetra/log_cut.h"
+#include "anatetra/omega_moments.h"
+#include "anatetra/term_select.h"
+#include "numlib/helpers.h"
+#include "radial/quadrature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace anatetra {
+
+namespace {
+
+using cplx = std::complex<double>;
+using Out = std::array<cplx, 3>;
+constexpr double kPi = 3.141592653589793;
+constexpr double kLogTarget = -32.23619130191664;  // ln(1e-14)
+const cplx kTwoPiI(0.0, 2.0 * kPi);
+
+struct Host {
+    double tol2, eps;
+    int& kase;
+    int& error;
+};
+
+// Moments n = 0..N of a term over [lo, hi] (first results of the selector).
+struct Term {
+    std::array<cplx, 3> v{};
+    cplx operator[](int n) const { return v[std::size_t(n)]; }
+};
+
+bool term(Host& h, char sub, cplx a, cplx b, cplx c, cplx d, int N, Term& t, double lo = 0.0, double hi = 1.0) {
+    std::array<cplx, 3> second{};
+    int k = 0;
+    TET_TERMSEL(std::span<cplx>(t.v.data(), std::size_t(N + 1)), std::span<cplx>(second.data(), std::size_t(N + 1)),
+                a, b, c, d, lo, hi, 0, h.tol2, h.eps, sub, N, 'T', k, h.error);
+    return h.error == 0;
+}
+
+// The crossings of a cut check over [lo, hi]; false on a status.
+bool cuts(Host& h, cplx P0, cplx P1, cplx Q0, cplx Q1, const char* kind, CutCrossing& out, double lo = 0.0,
+          double hi = 1.0) {
+    TET_LOGCUT(P0, P1, Q0, Q1, lo, hi, h.tol2, h.eps, kind, out);
+    h.error = out.diag;
+    return h.error == 0;
+}
+
+double binom(int n, int k) {
+    double b = 1.0;
+    for (int i = 1; i <= k; ++i) b = b * double(n - k + i) / double(i);
+    return b;
+}
+
+int series_order(double r) { return std::max(1, int(std::lround(kLogTarget / std::log(std::max(r, 1e-14))))); }
+
+// Series in D's slopes: 1/D = (1/z4) sum_k (-(u5 x + u6 y))^k.
+void series_in_d(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, double r, Out& out) {
+    const int K = series_order(r), P = K + 1;
+    std::vector<cplx> L(std::size_t((P + 1) * (P + 1))), L2(L.size());
+    TET_OMEGALOG(z1, z2, z3, L, L2, P, P, 0, h.tol2, 'W', h.kase, h.error);
+    if (h.error != 0) return;
+    auto at = [&](int p, int q) { return L[std::size_t(p + (P + 1) * q)]; };
+    const cplx u5 = z5 / z4, u6 = z6 / z4;
+    for (int k = 0; k <= K; ++k)
+        for (int j = 0; j <= k; ++j) {
+            const cplx c = (k % 2 == 0 ? 1.0 : -1.0) * binom(k, j) * std::pow(u5, j) * std::pow(u6, k - j) / z4;
+            out[0] += c * at(j, k - j);
+            out[1] += c * at(j, k - j + 1);
+            out[2] += c * at(j + 1, k - j);
+        }
+}
+
+// Series in L's slopes: log L = log z1 - sum_k ((-1)^k/k) (g2 x + g3 y)^k.
+void series_in_l(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, double r, Out& out) {
+    const int K = series_order(r), P = K + 1;
+    std::vector<cplx> W(std::size_t((P + 1) * (P + 1))), W2(W.size());
+    TET_OMEGARES(z4, z5, z6, W, W2, P, P, 0, h.tol2, h.eps, 'W', h.kase, h.error);
+    if (h.error != 0) return;
+    auto at = [&](int p, int q) { return W[std::size_t(p + (P + 1) * q)]; };
+    const cplx lam = std::log(z1), g2 = z2 / z1, g3 = z3 / z1;
+    out = {lam * at(0, 0), lam * at(0, 1), lam * at(1, 0)};
+    for (int k = 1; k <= K; ++k)
+        for (int j = 0; j <= k; ++j) {
+            const cplx d = (k % 2 == 0 ? 1.0 : -1.0) / double(k) * binom(k, j) * std::pow(g2, j) * std::pow(g3, k - j);
+            out[0] -= d * at(j, k - j);
+            out[1] -= d * at(j, k - j + 1);
+            out[2] -= d * at(j + 1, k - j);
+        }
+}
+
+// Polynomials of degree <= 2 in x against the moments of one term.
+using Poly = std::array<cplx, 3>;
+cplx apply(const Poly& p, const Term& t) { return p[0] * t[0] + p[1] * t[1] + p[2] * t[2]; }
+Poly mul(cplx a0, cplx a1, cplx b0, cplx b1) { return {a0 * b0, a0 * b1 + a1 * b0, a1 * b1}; }
+
+// int_0^1 Phi1(L_t) - Phi1(L_b) dx, Phi1(u) = u log u - u, from the log
+// moments Qt, Qb of L_t = t0 + t1 x and L_b = b0 + b1 x.
+cplx phi1_difference(cplx t0, cplx t1, cplx b0, cplx b1, const Term& Qt, const Term& Qb) {
+    return t0 * Qt[0] + t1 * Qt[1] - (t0 + t1 / 2.0) - (b0 * Qb[0] + b1 * Qb[1] - (b0 + b1 / 2.0));
+}
+
+void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
+    const double t2 = h.tol2;
+    const cplx D0 = z1 * z6 - z3 * z4, D1 = z2 * z6 - z3 * z5;
+    const bool y6 = std::abs(z6) > t2, y3 = std::abs(z3) > t2;
+    const cplx t0 = z1 + z3, t1 = z2 - z3;  // L on the edge x + y = 1
+    const cplx e0 = z4 + z6, e1 = z5 - z6;  // D on that edge
+
+    if (!y6 && !y3) {
+        h.kase = 5;
+        Term A;
+        if (!term(h, 'I', z1, z2, z4, z5, 2, A)) return;
+        out = {A[0] - A[1], (A[0] + A[2]) / 2.0 - A[1], A[1] - A[2]};
+        return;
+    }
+    if (!y6) {
+        // D = z4 + z5 x; the inner integrals of log L and y log L in closed form.
+        h.kase = 3;
+        Term It, Ib, R;
+        if (!term(h, 'I', t0, t1, z4, z5, 2, It) || !term(h, 'I', z1, z2, z4, z5, 2, Ib) ||
+            !term(h, 'R', z4, z5, 0.0, 0.0, 2, R))
+            return;
+        // int mult (Phi1(L_t) - Phi1(L_b))/D_b for a polynomial multiplier.
+        auto phi1 = [&](cplx m0, cplx m1) {
+            const Poly pt = mul(m0, m1, t0, t1), pb = mul(m0, m1, z1, z2);
+            return apply(pt, It) - apply(pt, R) - apply(pb, Ib) + apply(pb, R);
+        };
+        out[0] = phi1(1.0, 0.0) / z3;
+        out[2] = phi1(0.0, 1.0) / z3;
+        const Poly tt = mul(t0, t1, t0, t1), bb = mul(z1, z2, z1, z2), bt = mul(z1, z2, t0, t1);
+        const cplx phi2 = (apply(tt, It) / 2.0 - apply(tt, R) / 4.0) - (apply(bb, Ib) / 2.0 - apply(bb, R) / 4.0);
+        const cplx lbphi1 = apply(bt, It) - apply(bt, R) - apply(bb, Ib) + apply(bb, R);
+        out[1] = (phi2 - lbphi1) / (z3 * z3);
+        return;
+    }
+    if (!y3) {
+        // L = L_b(x); int_0^(1-x) dy/D = log(D_t/D_b)/z6.
+        h.kase = 2;
+        Term Q, Lt, Lb;
+        if (!term(h, 'Q', z1, z2, 0.0, 0.0, 1, Q) || !term(h, 'L', z1, z2, e0, e1, 1, Lt) ||
+            !term(h, 'L', z1, z2, z4, z5, 1, Lb))
+            return;
+        cplx c[2] = {0.0, 0.0};
+        struct Pair {
+            cplx P0, P1, Q0, Q1;
+        };
+        for (const Pair& p : {Pair{e0, 0.0, e0, e1}, Pair{z4, z5, z4, 0.0}, Pair{e0, e1, z4, z5}}) {
+            CutCrossing cut;
+            if (!cuts(h, p.P0, p.P1, p.Q0, p.Q1, "WLOG", cut)) return;
+            for (int j = 0; j < cut.count; ++j) {
+                if (cut.direction[std::size_t(j)] == 0) continue;
+                Term q;
+                if (!term(h, 'Q', z1, z2, 0.0, 0.0, 1, q, cut.b[std::size_t(j)], cut.r[std::size_t(j)])) return;
+                for (int n = 0; n < 2; ++n) c[n] -= kTwoPiI * double(cut.direction[std::size_t(j)]) * q[n];
+            }
+        }
+        out[0] = (Lt[0] - Lb[0] + c[0]) / z6;
+        out[2] = (Lt[1] - Lb[1] + c[1]) / z6;
+        out[1] = (Q[0] - Q[1] - z4 * out[0] - z5 * out[2]) / z6;
+        return;
+    }
+    h.kase = 1;
+    Term Qt, Qb;
+    if (!term(h, 'Q', t0, t1, 0.0, 0.0, 1, Qt) || !term(h, 'Q', z1, z2, 0.0, 0.0, 1, Qb)) return;
+    const cplx phi = phi1_difference(t0, t1, z1, z2, Qt, Qb);
+    if (std::abs(D0) <= t2 && std::abs(D1) <= t2) {
+        // z6 L = z3 D: the inner integral is (log^2 L_t - log^2 L_b)/(2 z6).
+        Term St, Sb;
+        if (!term(h, 'L', t0, t1, t0, t1, 1, St) || !term(h, 'L', z1, z2, z1, z2, 1, Sb)) return;
+        out[0] = (St[0] - Sb[0]) / (2.0 * z6);
+        out[2] = (St[1] - Sb[1]) / (2.0 * z6);
+        out[1] = (phi / z3 - z4 * out[0] - z5 * out[2]) / z6;
+        return;
+    }
+    // General: with v = L on the segment, the inner integral is
+    // (1/z6)[log L log w + Li2(z6 L/Delta)] between the edges, w = 1 - z6 L/Delta.
+    cplx G[2][2];  // [edge t, b][n]
+    struct Edge {
+        cplx l0, l1, d0, d1;
+    };
+    const Edge edges[2] = {{t0, t1, e0, e1}, {z1, z2, z4, z5}};
+    const cplx Eb0 = z3 * z4, Eb1 = z3 * z5;
+    for (int e = 0; e < 2; ++e) {
+        const Edge& E = edges[e];
+        const cplx E0 = z3 * E.d0, E1 = z3 * E.d1;
+        Term LgD, LgDelta, Pe;
+        if (!term(h, 'L', E.l0, E.l1, E0, E1, 1, LgD) || !term(h, 'L', E.l0, E.l1, -D0, -D1, 1, LgDelta)) return;
+        cplx c[2] = {0.0, 0.0}, A[2] = {0.0, 0.0}, B[2] = {0.0, 0.0}, C[2] = {0.0, 0.0};
+        struct Pair {
+            cplx P0, P1, Q0, Q1;
+        };
+        for (const Pair& p : {Pair{E0, 0.0, E0, E1}, Pair{-D0, -D1, -D0, 0.0}, Pair{E0, E1, Eb0, Eb1},
+                              Pair{Eb0, Eb1, -D0, -D1}}) {
+            CutCrossing cut;
+            if (!cuts(h, p.P0, p.P1, p.Q0, p.Q1, "WLOG", cut)) return;
+            for (int j = 0; j < cut.count; ++j) {
+                if (cut.direction[std::size_t(j)] == 0) continue;
+                Term q;
+                if (!term(h, 'Q', E.l0, E.l1, 0.0, 0.0, 1, q, cut.b[std::size_t(j)], cut.r[std::size_t(j)])) return;
+                for (int n = 0; n < 2; ++n) c[n] -= kTwoPiI * double(cut.direction[std::size_t(j)]) * q[n];
+            }
+        }
+        if (!term(h, 'P', z6 * E.l0, z6 * E.l1, D0, D1, 1, Pe)) return;
+        struct Check {
+            cplx P0, P1, Q0, Q1;
+            const char* kind;
+        };
+        for (const Check& k : {Check{z6 * E.l0, z6 * E.l1, D0, D1, "RDIL"}, Check{-E0, -E1, -Eb0, -Eb1, "WLOG"},
+                               Check{-Eb0, -Eb1, D0, D1, "WLOG"}, Check{D0, D1, -E0, -E1, "WLOG"}}) {
+            CutCrossing cut;
+            if (!cuts(h, k.P0, k.P1, k.Q0, k.Q1, k.kind, cut)) return;
+            for (int j = 0; j < cut.count; ++j) {
+                const int sc = cut.direction[std::size_t(j)];
+                if (sc == 0) continue;
+                const double s = cut.b[std::size_t(j)], en = cut.r[std::size_t(j)];
+                Term qa, qb;
+                if (!term(h, 'Q', z6 * E.l0, z6 * E.l1, 0.0, 0.0, 1, qa, s, en) ||
+                    !term(h, 'Q', D0, D1, 0.0, 0.0, 1, qb, s, en))
+                    return;
+                for (int n = 0; n < 2; ++n) {
+                    A[n] += kTwoPiI * double(sc) * qa[n];
+                    B[n] += kTwoPiI * double(sc) * qb[n];
+                }
+                const cplx Ls = z6 * (E.l0 + E.l1 * s), Ds = D0 + D1 * s;
+                for (const Pair& p : {Pair{z6 * E.l0, z6 * E.l1, D0, D1}, Pair{Ls, 0.0, z6 * E.l0, z6 * E.l1},
+                                      Pair{D0, D1, Ds, 0.0}}) {
+                    CutCrossing inner;
+                    if (!cuts(h, p.P0, p.P1, p.Q0, p.Q1, "WLOG", inner, s, en)) return;
+                    for (int i = 0; i < inner.count; ++i) {
+                        const int si = inner.direction[std::size_t(i)];
+                        if (si == 0) continue;
+                        const double g = std::max(s, inner.b[std::size_t(i)]), hh = std::min(en, inner.r[std::size_t(i)]);
+                        if (!(g < hh)) continue;
+                        C[0] += 4.0 * kPi * kPi * sc * si * (hh - g);
+                        C[1] += 2.0 * kPi * kPi * sc * si * (hh * hh - g * g);
+                    }
+                }
+            }
+        }
+        for (int n = 0; n < 2; ++n) G[e][n] = LgD[n] - LgDelta[n] + Pe[n] + c[n] + A[n] - B[n] + C[n];
+    }
+    out[0] = (G[0][0] - G[1][0]) / z6;
+    out[2] = (G[0][1] - G[1][1]) / z6;
+    out[1] = (phi / z3 - z4 * out[0] - z5 * out[2]) / z6;
+}
+
+void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
+    const bool d0 = std::abs(z4) > h.eps;
+    const double r5 = d0 ? std::abs(z5 / z4) : 0.2, r6 = d0 ? std::abs(z6 / z4) : 0.2;
+    if (r5 <= 0.1 && r6 <= 0.1) {
+        series_in_d(h, z1, z2, z3, z4, z5, z6, std::max(r5, r6), out);
+        return;
+    }
+    const bool l0 = std::abs(z1) > h.eps;
+    const double r2 = l0 ? std::abs(z2 / z1) : 0.2, r3 = l0 ? std::abs(z3 / z1) : 0.2;
+    if (r2 <= 0.1 && r3 <= 0.1) {
+        series_in_l(h, z1, z2, z3, z4, z5, z6, std::max(r2, r3), out);
+        return;
+    }
+    reduction(h, z1, z2, z3, z4, z5, z6, out);
+}
+
+void simpson_twin(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
+    constexpr int kPoints = 1001;
+    constexpr double step = 0.001;
+    std::array<std::vector<cplx>, 3> col;
+    for (auto& c : col) c.resize(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        const double t = i * step;
+        Term F;
+        if (!term(h, 'I', z1 + z2 * t, z3, z4 + z5 * t, z6, 1, F, 0.0, 1.0 - t)) return;
+        col[0][std::size_t(i)] = F[0];
+        col[1][std::size_t(i)] = F[1];
+        col[2][std::size_t(i)] = t * F[0];
+    }
+    for (int k = 0; k < 3; ++k) out[std::size_t(k)] = radial::csimpson_total(step, col[std::size_t(k)]);
+}
+
+}  // namespace
+
+void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out, double tol2, double eps,
+                 char method, int& kase, int& error) {
+    out = {0.0, 0.0, 0.0};
+    kase = 0;
+    error = 0;
+    if (std::abs(z1 - 1.0) <= eps) z1 = 1.0;
+    if (std::abs(z4 - 1.0) <= eps) z4 = 1.0;
+    double s = 1.0;
+    if (std::abs(z4) > eps) {
+        s = 1.0 / std::abs(z4);
+        z4 *= s;
+        z5 *= s;
+        z6 *= s;
+    } else {
+        const double m = std::max(std::abs(z5), std::abs(z6));
+        if (!(m > eps)) {
+            error = 1;
+            return;
+        }
+        s = 1.0 / m;
+        z5 *= s;
+        z6 *= s;
+    }
+    double N1 = 1.0;
+    if (std::abs(z1) > eps) {
+        N1 = std::abs(z1);
+        z1 /= N1;
+        z2 /= N1;
+        z3 /= N1;
+    }
+    if ((std::abs(z2) > 0.1 || std::abs(z3) > 0.1) && (std::abs(z5) > 0.1 || std::abs(z6) > 0.1)) {
+        if (std::abs(z6) <= 1e-5) z6 = 0.0;
+        if (std::abs(z3) <= 1e-5) z3 = 0.0;
+        if (std::abs(z3 * z6) <= 1e-5) {
+            if (std::abs(z3) >= std::abs(z6))
+                z6 = 0.0;
+            else
+                z3 = 0.0;
+        }
+    }
+    // A linear function keeps the sign of its imaginary part over T exactly
+    // when it does at the corners: then L stays off the cut of its logarithm.
+    const double y1 = z1.imag(), y2 = (z1 + z2).imag(), y3 = (z1 + z3).imag();
+    if (!((y1 <= 0.0 && y2 <= 0.0 && y3 <= 0.0) || (y1 >= 0.0 && y2 >= 0.0 && y3 >= 0.0))) {
+        error = 101;
+        return;
+    }
+    Host h{tol2, eps, kase, error};
+    if (method == 'W')
+        evaluate(h, z1, z2, z3, z4, z5, z6, out);
+    else if (method == 'N')
+        simpson_twin(h, z1, z2, z3, z4, z5, z6, out);
+    if (error != 0) return;
+    std::vector<cplx> A(4), A2(4);
+    int k = 0;
+    TET_OMEGARES(z4, z5, z6, A, A2, 1, 1, 0, tol2, eps, 'W', k, error);
+    if (error != 0) return;
+    const cplx l = std::log(cplx(N1, 0.0));
+    out[0] = s * (out[0] + l * A[0]);
+    out[1] = s * (out[1] + l * A[2]);  // A(0, 1)
+    out[2] = s * (out[2] + l * A[1]);  // A(1, 0)
+}
+
+}  // namespace anatetra

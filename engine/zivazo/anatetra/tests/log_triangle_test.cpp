@@ -1,0 +1,93 @@
+// Integrals of a logarithm over a linear function on the unit triangle
+// against scipy's dblquad (tests/reference/wlog.py): both series, every
+// sub-case of the reduction, the Simpson twin, and the refusals.
+
+#include "anatetra/log_triangle.h"
+
+#include "anatetra/omega_moments.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace anatetra {
+namespace {
+
+using cplx = std::complex<double>;
+
+struct Row {
+    double z[12];
+    double out[6];
+};
+const Row kRows[] = {
+#include "reference/wlog_values.inc"
+};
+
+struct Result {
+    std::array<cplx, 3> out;
+    int kase = -9, error = -9;
+};
+
+Result wlog(const std::array<cplx, 6>& z, char method = 'W') {
+    Result r;
+    TET_WLOGINT(z[0], z[1], z[2], z[3], z[4], z[5], r.out, 1e-6, 1e-14, method, r.kase, r.error);
+    return r;
+}
+
+std::array<cplx, 6> operands(const Row& row) {
+    std::array<cplx, 6> z;
+    for (int i = 0; i < 6; ++i) z[std::size_t(i)] = cplx(row.z[2 * i], row.z[2 * i + 1]);
+    return z;
+}
+
+TEST(LogTriangle, IntegralsMatchQuadrature) {
+    // By row of wlog.py: the series in D (the log moments' case 1), the
+    // series in L (the resolvent moments' case 1), then the reduction's
+    // sub-cases 5, 3, 2, 1 (proportional), 1, 1, 2.
+    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2};
+    int i = 0;
+    for (const Row& row : kRows) {
+        const auto z = operands(row);
+        const Result w = wlog(z), n = wlog(z, 'N');
+        ASSERT_EQ(w.error, 0) << "row " << i;
+        ASSERT_EQ(n.error, 0) << "row " << i;
+        EXPECT_EQ(w.kase, expected_case[i]) << "row " << i;
+        for (int k = 0; k < 3; ++k) {
+            const cplx want(row.out[2 * k], row.out[2 * k + 1]);
+            EXPECT_LE(std::abs(w.out[std::size_t(k)] - want), 1e-11 * std::max(1.0, std::abs(want)))
+                << "row " << i << " out " << k;
+            EXPECT_LE(std::abs(n.out[std::size_t(k)] - want), 1e-9) << "Simpson, row " << i << " out " << k;
+        }
+        ++i;
+    }
+}
+
+TEST(LogTriangle, ConstantsAndRefusals) {
+    // L = 1: every integral is 0.
+    {
+        const Result r = wlog({1, 0, 0, cplx(1, 0.5), 0.6, 0.4});
+        ASSERT_EQ(r.error, 0);
+        for (const cplx v : r.out) EXPECT_LE(std::abs(v), 1e-16);
+    }
+    // D = z4: the log moments of L over z4 (log L is split as ln|z1| plus
+    // the log of L/|z1|, which costs a few 1e-15 on these small moments).
+    {
+        const cplx z1(1, 0.2), z2(0.3, -0.1), z3(0.4, 0.1), z4(2, 0.5);
+        const Result r = wlog({z1, z2, z3, z4, 0, 0});
+        std::vector<cplx> L(4), L2(4);
+        int k = 0, e = 0;
+        TET_OMEGALOG(z1, z2, z3, L, L2, 1, 1, 0, 1e-6, 'W', k, e);
+        ASSERT_EQ(r.error, 0);
+        EXPECT_LE(std::abs(r.out[0] - L[0] / z4), 1e-14);
+        EXPECT_LE(std::abs(r.out[1] - L[2] / z4), 1e-14);
+        EXPECT_LE(std::abs(r.out[2] - L[1] / z4), 1e-14);
+    }
+    EXPECT_EQ(wlog({1, 0.5, 0.5, 0, 0, 0}).error, 1);
+    // Im L from -1 to +1 across the triangle.
+    EXPECT_EQ(wlog({cplx(1, -1), cplx(0, 2), 0, 1, 0.5, 0.5}).error, 101);
+}
+
+}  // namespace
+}  // namespace anatetra
