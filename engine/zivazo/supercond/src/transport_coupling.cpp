@@ -3,10 +3,15 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
+#include "keyinput/read_char.h"
 #include "keyinput/records.h"
+#include "keyinput/section.h"
+#include "supercond/eliashberg_file.h"
 #include "supercond/result_frame.h"
 #include "supercond/spectral_sums.h"
+#include "tetrahedra/phonon_integration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -134,6 +139,65 @@ TransportResult SUP_WRITRA(const PhononSpectrum& spectrum, const TransportInput&
         out.commit(file.path);
     }
     return r;
+}
+
+}  // namespace supercond
+
+namespace supercond {
+
+void SUP_WRISPE(const PhononSpectrum& spectrum, const PhononMesh& mesh, const TransportResult& tr,
+                const SuperconductivitySettings& sup, const SupraResultFile& file,
+                const std::vector<zivazo::OutputUnit>& units, SpectralFileState& state) {
+    if (!file.requested()) return;
+    const double V = sup.vel[0] + sup.vel[1] + sup.vel[2];
+    if (V == 0.0 || !std::isfinite(V))
+        engine::TERMINATE("<SUP_WRISPE>:: The sum of the Fermi velocities V is zero: the transport spectral functions "
+                          "cannot be formed.");
+    const int nmodes = 3 * spectrum.natom;
+    const std::size_t nq = spectrum.omega.size() / static_cast<std::size_t>(std::max(nmodes, 1));
+    const auto [lo, hi] = std::minmax_element(spectrum.omega.begin(), spectrum.omega.end());
+    double lower = lo == spectrum.omega.end() ? 0.0 : *lo, upper = hi == spectrum.omega.end() ? 0.0 : *hi;
+    int n = 100;
+    double emin = 0, emax = 0;
+    bool emin_set = false, emax_set = false;
+    take_over_controls(file.path, {"SPEFILE"}, units, state.unit, [&](zivazo::Section& s) {
+        using zivazo::label40;
+        zivazo::READ_CHAR(s, "nenrspe", n, label40("! Energy mesh for Transport Function"));
+        emin_set = zivazo::READ_CHAR(s, "eminspe", emin, label40("! Min.Energy for Transport function")).set;
+        emax_set = zivazo::READ_CHAR(s, "emaxspe", emax, label40("! Max.Energy for Transport function")).set;
+    });
+    const zivazo::OutputUnit& u = units.at(static_cast<std::size_t>(state.unit - 1));
+    if (emin_set) lower = emin / u.factor;
+    if (emax_set) upper = emax / u.factor;
+    const double de = n > 0 ? (upper - lower) / n : 0.0;
+
+    // The widths of each component as (mode, q) tables.
+    std::vector<std::vector<cplx>> width(4, std::vector<cplx>(static_cast<std::size_t>(nmodes) * nq));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(nmodes) * nq; ++k)
+        for (std::size_t c = 0; c < 4; ++c) width[c][k] = tr.trwidth[c + 4 * k];
+
+    ResultFileText out("SPEFILE", "! CONTROL PARAMETERS:", u);
+    out.setting("nEnrSPE=", n, "! Energy mesh for Transport Function");
+    out.setting("EminSPE=", lower * u.factor, "! Min.Energy for Transport function");
+    out.setting("EmaxSPE=", (n >= 0 ? lower + n * de : upper) * u.factor, "! Max.Energy for Transport function");
+    out.data_section("! TRANSPORT FUNCTION:");
+    tetrahedra::BandWeights weights;
+    weights.resize(nmodes, static_cast<int>(nq));
+    for (int i = 0; i <= n; ++i) {
+        const double E = lower + i * de;
+        const double F = tetrahedra::TTRINT(E, 1, mesh.grid, mesh.corners, mesh.bzint, {nmodes, spectrum.omega}, weights).dos;
+        double T[4];
+        for (std::size_t c = 0; c < 4; ++c)
+            T[c] = RYDBERG * spectral_sum(spectrum, weights, width[c].data()) / (std::numbers::pi * V);
+        const double P = T[0] + T[1] + 2 * T[2];
+        const double D = std::abs(2 * T[2] + T[3] - T[0] - T[1]);
+        if (D >= 1e-4) engine::write_line(" ERROR IN SPECTRAL FUNCTIONS:" + kernels::list_directed_real(D));
+        const double R4 = std::abs(F) > 1e-5 ? T[3] / F : 0.0, RP = std::abs(F) > 1e-5 ? P / F : 0.0;
+        auto g = [](double v) { return kernels::format_G(v, 11, 4) + " "; };
+        out.line(" " + g(E * u.factor) + g(R4 * u.factor) + g(T[3]) + g(RP * u.factor) + g(P) + " " +
+                 zivazo::padded("! om|a2p*F|a2m*F", 16));
+    }
+    out.commit(file.path);
 }
 
 }  // namespace supercond

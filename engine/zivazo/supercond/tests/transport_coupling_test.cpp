@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <unistd.h>
@@ -89,6 +90,46 @@ TEST(TransportCoupling, ClosedFormsAndTheConsistencyOfTr) {
     r2 = run_until_stop([&] { SUP_WRITRA(zero.spectrum, zero.in, sup, {}, units, state, [](const std::string&) {}); });
     EXPECT_TRUE(r2.stopped);
     EXPECT_NE(r2.message.find("lambda(tr)"), std::string::npos);
+}
+
+}  // namespace
+
+#include "spring_models.h"
+#include "supercond/eliashberg_file.h"
+
+namespace {
+
+TEST(TransportSpectra, ColumnsAndTheirRelations) {
+    supercond::testing::CubicSprings model(4, 0.1, 0.02);
+    const auto units = unit_table();
+    // out1, out2, in, tr proportional to 3, 2, 1 and 3 + 2 - 2 on every mode
+    TransportResult tr;
+    for (std::size_t k = 0; k < model.spectrum.omega.size(); ++k)
+        for (double x : {3.0, 2.0, 1.0, 3.0}) tr.trwidth.push_back(1e-4 * x);
+    SuperconductivitySettings sup;
+    const fs::path dir = fs::temp_directory_path() / ("transport_spectra_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    SupraResultFile file{(dir / "case.spe").string(), 2};
+    std::ofstream(file.path) << " <FILE=SPEFILE,INPUT=MODERN>\n <SECTION=CTRL>\n Units  =K\n nEnrSPE=20\n";
+    SpectralFileState state;
+    const auto s = run_until_stop([&] { SUP_WRISPE(model.spectrum, model.mesh, tr, sup, file, units, state); });
+    ASSERT_FALSE(s.stopped) << s.message;
+    EXPECT_EQ(s.printed.find("ERROR IN SPECTRAL FUNCTIONS"), std::string::npos);
+    std::istringstream text(engine::testing::read_file(file.path));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(text, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 8u + 21u);
+    for (std::size_t i = 8; i < lines.size(); ++i) {
+        double E, R4, T4, RP, P;
+        std::istringstream(lines[i]) >> E >> R4 >> T4 >> RP >> P;
+        // tr = out1 + out2 - 2 in, P = out1 + out2 + 2 in: P = T4 * (3 + 2 + 2) / 3
+        EXPECT_NEAR(P, T4 * 7.0 / 3.0, 2e-3 * std::abs(P) + 1e-8) << lines[i];
+        EXPECT_NE(lines[i].find("! om|a2p*F|a2m*F"), std::string::npos);
+    }
+    sup.vel = {0.5, -0.5, 0.0};
+    const auto v0 = run_until_stop([&] { SUP_WRISPE(model.spectrum, model.mesh, tr, sup, file, units, state); });
+    EXPECT_NE(v0.message.find("Fermi velocities V is zero"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 }  // namespace

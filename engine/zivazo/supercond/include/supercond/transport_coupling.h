@@ -1,9 +1,11 @@
 #pragma once
 // SUP_WRITRA, the TraLwd step of the supra run: the transport coupling
 // constants and linewidths of every mode and q-point for the components
-// out1, out2, in and tr, their zone sums and frequency moments, and TRAFILE.
+// out1, out2, in and tr, their zone sums and frequency moments, and TRAFILE;
+// SUP_WRISPE, the SpeFun step, on those linewidths.
 
 #include "runcontrol/file_table.h"
+#include "supercond/phonon_dos_file.h"
 #include "supercond/phonon_frequencies.h"
 #include "supercond/supra_settings.h"
 
@@ -37,5 +39,21 @@ struct TransportFileState {
 TransportResult SUP_WRITRA(const PhononSpectrum& spectrum, const TransportInput& in, const SuperconductivitySettings& sup,
                            const SupraResultFile& file, const std::vector<zivazo::OutputUnit>& units,
                            TransportFileState& state, const std::function<void(const std::string&)>& print);
+
+}  // namespace supercond
+
+namespace supercond {
+
+// The SPEFILE output unit, kept from call to call (THz at first).
+struct SpectralFileState {
+    int unit = 4;
+};
+
+// SUP_WRISPE, the SpeFun step: the transport spectral functions tr and
+// out1 + out2 + 2 in on an energy mesh with their ratios to the phonon
+// density of states (SPEFILE).  A zero velocity sum stops the run naming it.
+void SUP_WRISPE(const PhononSpectrum& spectrum, const PhononMesh& mesh, const TransportResult& tr,
+                const SuperconductivitySettings& sup, const SupraResultFile& file,
+                const std::vector<zivazo::OutputUnit>& units, SpectralFileState& state);
 
 }  // namespace supercond
