@@ -98,13 +98,13 @@ double mean_frequency_free_energy(double omega_mean, int nmodes, double T) {
     return nmodes * T * log_one_minus_exp(x);
 }
 
-std::vector<double> temperature_grid(int ntmp, double tmin, double tmax) {
+std::vector<double> temperature_grid(int ntmp, double tmin, double tmax, double near_zero) {
     std::vector<double> t;
     if (ntmp < 0) return t;
     const double dT = ntmp > 0 ? (tmax - tmin) / ntmp : 0.0;
     for (int i = 0; i <= ntmp; ++i) {
         double T = tmin + i * dT;
-        if (std::abs(T) <= 1e-8) T = 0.0001;
+        if (std::abs(T) <= 1e-8) T = near_zero;
         t.push_back(T);
     }
     return t;

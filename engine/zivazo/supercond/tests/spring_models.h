@@ -20,6 +20,8 @@ struct CubicSprings {
     int n;
     PhononMesh mesh;
     PhononSpectrum spectrum;
+    std::vector<Vec3d> q;   // the mesh points
+    std::vector<cplx> D;    // their dynamical matrices
     // `onsite` adds a spring to the atom's rest position (a gap below the
     // branches); `side` an isotropic term that makes every branch disperse in
     // every direction.
@@ -36,8 +38,8 @@ struct CubicSprings {
                          {{{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}}},
                          {{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}}},
                          {{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}}}}};
-        std::vector<Vec3d> q;
-        std::vector<cplx> D;
+        q.clear();
+        D.clear();
         for (int p = 0; p < n * n * n; ++p) {
             const Vec3d k{static_cast<double>(p % n) / n, static_cast<double>((p / n) % n) / n, static_cast<double>(p / (n * n)) / n};
             q.push_back(k);

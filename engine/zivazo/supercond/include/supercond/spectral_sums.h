@@ -67,9 +67,9 @@ double mean_frequency(std::span<const PhononMode> modes, int nmodes);
 // The estimate of the thermal term from the mean frequency alone.
 double mean_frequency_free_energy(double omega_mean, int nmodes, double T);
 
-// The temperatures of the FREFILE grid: ntmp + 1 rows from tmin to tmax, one
+// The temperatures of a result grid: ntmp + 1 rows from tmin to tmax, one
 // row at tmin when ntmp is 0, none when it is negative; a temperature within
-// 1e-8 of zero is taken as 1e-4 eV.
-std::vector<double> temperature_grid(int ntmp, double tmin, double tmax);
+// 1e-8 of zero is taken as `near_zero` (1e-4 eV for the free energy).
+std::vector<double> temperature_grid(int ntmp, double tmin, double tmax, double near_zero = 0.0001);
 
 }  // namespace supercond

@@ -1,0 +1,53 @@
+#include "supercond/supra_steps.h"
+
+#include "engine/run_stop.h"
+#include "runcontrol/print_heading.h"
+#include "runcontrol/run_state.h"
+#include "runcontrol/step_gate.h"
+
+namespace supercond {
+
+void SUPRA_STEPS(zivazo::RunState& run, const SupraState& st, SupraWriterUnits& wu) {
+    const auto& table = run.files.output_units;
+    auto print = [&run](const std::string& line) { zivazo::print_line(run, line); };
+    auto step = [&run](std::string_view name, auto&& work) {
+        if (zivazo::STEP_GATE(run, name)) zivazo::timed_step(run, name, work);
+    };
+    if (st.level == 0) zivazo::PRINT_HEADING(run, "Lift=0");
+    step("SetFat", [&] {
+        if (st.files[FAT].requested()) engine::TERMINATE("The phonon fat-band step SUP_FATFILE (FATFILE) is not available in this build.");
+    });
+    if (st.level == 1) zivazo::PRINT_HEADING(run, "Lift=1");
+
+    PhononSpectrum spectrum;
+    step("OmegaQ", [&] {
+        spectrum = SUP_WRIOMG(st.natom, st.qpoint, st.D, st.coupling.mass, st.files[OMG], table, wu.omg, print);
+    });
+    step("PhnDos", [&] { SUP_WRIPDS(spectrum, st.mesh, st.group, st.sorts, st.files[PDS], table, wu.pds); });
+    step("FreEnr", [&] {
+        std::vector<PhononMode> modes;
+        for (std::size_t q = 0; q < st.weight.size(); ++q)
+            for (int l = 1; l <= 3 * st.natom; ++l) modes.push_back({st.weight[q], spectrum.omega_at(l, static_cast<int>(q) + 1)});
+        SUP_WRIFRE(modes, 3 * st.natom, st.files[FRE], table, wu.fre, print);
+    });
+    if (st.level == 2) zivazo::PRINT_HEADING(run, "Lift=2");
+
+    CouplingResult width;
+    step("PhnLwd", [&] {
+        width = SUP_WIDTH(spectrum, st.coupling, st.sup, table, wu.lwd, print);
+        write_linewidth_file(spectrum, st.coupling, width, st.files[LWD], table, wu.lwd);
+        if (st.files[LAM].requested())
+            engine::TERMINATE("The coupling file on a reciprocal cell (LAMFILE) is not available in this build.");
+    });
+    step("EliFun", [&] { SUP_WRIELI(spectrum, st.mesh, width, st.coupling, st.sup.dos, st.files[ELI], table, wu.eli); });
+    TransportResult transport;
+    step("TraLwd", [&] { transport = SUP_WRITRA(spectrum, st.transport, st.sup, st.files[TRA], table, wu.tra, print); });
+    step("SpeFun", [&] { SUP_WRISPE(spectrum, st.mesh, transport, st.sup, st.files[SPE], table, wu.spe); });
+    step("ElrRes", [&] {
+        const double V = st.sup.vel[0] + st.sup.vel[1] + st.sup.vel[2];
+        SUP_WRIRES(spectrum, st.transport, transport, V, st.volume, st.files[RES], table, wu.res, print);
+    });
+    zivazo::PRINT_HEADING(run, "Finished");
+}
+
+}  // namespace supercond
