@@ -467,6 +467,8 @@ TEST(TightBindingHubbardOne, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBand
 // self-consistency figure and the whole SCFFILE, the mixed density and the
 // level) are those of the run without HUBFILE, and the chemical potential is
 // the band pass's Fermi level.
+// Both methods also run spin-polarised, where the band pass's own sums need
+// the wider window of a Fermi level inside the spin-down d band.
 const Edits kCopperOneTail{{"niter1 = 30", "niter1 = 1"},
                            {"nkap = 2", "nkap = 1"},
                            {"ek(:) = (-0.1,0.0) (-1.0,0.0)", "ek(:) = (-0.1,0.0)"},
@@ -485,6 +487,12 @@ const Edits kCopperAsa =
 // The plane-wave method keeps the example's FFT mesh and its unit-19 sums of
 // the higher plane waves (keyt on).
 const Edits kCopperPlw = kCopperOneTail;
+// Spin-polarised, started from the free atoms with the initial splitting:
+// the Fermi level lies in the spin-down d band, so the window the band pass
+// makes from the electron count (three filled bands) takes a partly filled
+// band as filled and its sums must be made again with the wider window.
+const Edits kCopperAsaSpins = with(kCopperAsa, {{"nspin = 1", "nspin = 2"}});
+const Edits kCopperPlwSpins = with(kCopperPlw, {{"nspin = 1", "nspin = 2"}});
 
 const std::string kCopperFreeHub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
                                    "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n kfrm = find\n<SECTION=ITER>\n ndit = 1\n"
@@ -502,7 +510,8 @@ std::vector<double> file_numbers(const fs::path& path) {
 }
 
 TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
-    const std::pair<const char*, const Edits*> methods[] = {{"asa", &kCopperAsa}, {"plw", &kCopperPlw}};
+    const std::pair<const char*, const Edits*> methods[] = {
+        {"asa", &kCopperAsa}, {"plw", &kCopperPlw}, {"asa-nspin2", &kCopperAsaSpins}, {"plw-nspin2", &kCopperPlwSpins}};
     for (const auto& [method, edits] : methods) {
         SCOPED_TRACE(method);
         Folder lda_run(std::string("culda") + method);
@@ -538,6 +547,35 @@ TEST(LmtoDmft, WithoutInteractionTheDmftPassGivesTheBandPassBack) {
         EXPECT_NEAR(dmft_scf[worst], lda_scf[worst], 1e-9) << "SCFFILE number " << worst << " of " << lda_scf.size();
         EXPECT_EQ(dmft_scf.back(), lda_scf.back());  // the level
     }
+}
+
+// The band pass sums the bands below its window as filled.  Spin-polarised
+// copper's first iteration, with the window the settings make from the
+// electron count (three filled bands, five crossing), has its Fermi level in
+// the third band of the spin-down channel: the pass is made again with the
+// window the band check finds, and its sums are those of a window over every
+// band of the panel (nfull 0, natef 9), which takes no band as filled.
+TEST(LmtoBandPass, AFermiLevelBelowTheWindowGivesTheSumsOfEveryBand) {
+    auto run_copper = [](const std::string& tag, const Edits& more) {
+        auto run = std::make_unique<Folder>("cuwindow" + tag);
+        copy_example(*run, "cu", with(kCopperAsaSpins, more));
+        EngineRun engine(*run, "cu", "cu.ctr");
+        EXPECT_EQ(engine.wait(), 3) << engine.out();
+        return std::make_pair(std::move(run), engine.out());
+    };
+    const auto [counted, counted_out] = run_copper("count", {});
+    const auto [every, every_out] = run_copper("every", {{"kfrm = find", "kfrm = find\nnfull = 0\nnatef = 9"}});
+    EXPECT_NE(counted_out.find(" # of fully filled bands =   2; input # =   3"), std::string::npos) << counted_out;
+    EXPECT_NE(counted_out.find("): the pass is made again with bands   3 to   8."), std::string::npos) << counted_out;
+    EXPECT_EQ(every_out.find("the pass is made again"), std::string::npos) << every_out;
+    for (const char* line : {"*       BAND ENERGY     =", "*       TOTAL ENERGY    =", "Charge Density Self-Consistency="})
+        EXPECT_NEAR(last_number_after(counted_out, line), last_number_after(every_out, line), 1e-9) << line;
+    const std::vector<double> a = file_numbers(counted->path("cu.scf")), b = file_numbers(every->path("cu.scf"));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+    EXPECT_LE(worst, 1e-9);
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without

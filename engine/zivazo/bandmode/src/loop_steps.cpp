@@ -139,7 +139,9 @@ BandPassInput band_pass_settings(const zivazo::RunState& run, const BandModeRun&
     return in;
 }
 
-void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
+namespace {
+
+void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     if (!st.arrays.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
     // The plane-wave method adds the interstitial potential of this
     // iteration to every k-point's Hamiltonian.
@@ -247,6 +249,24 @@ void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     st.optics_vectors = work.take_all_band_records();
     hold_kept_tables();
     if (hub_scheme > 2) st.kept_pass = std::move(kept);
+}
+
+}  // namespace
+
+// The band sums take the bands below the window as filled and leave those
+// above it out; only the window's bands are summed again at the Fermi level
+// the pass finds.  When that level crosses a band outside the window (a
+// spin channel whose d band holds it, say, with a window made from the
+// electron count), the sums of the pass are wrong: it is made again, once,
+// with the window the check found.
+void band_pass(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
+    const FermiWindow summed = d.window;
+    band_pass_in_window(run, d, st);
+    if (d.window.nbfirst >= summed.nbfirst && d.window.nblast <= summed.nblast) return;
+    zivazo::print_line(run, " Bands crossing Ef lie outside the window of the band sums (bands" + kernels::format_I(summed.nbfirst, 4) +
+                                " to" + kernels::format_I(summed.nblast, 4) + "): the pass is made again with bands" +
+                                kernels::format_I(d.window.nbfirst, 4) + " to" + kernels::format_I(d.window.nblast, 4) + ".");
+    band_pass_in_window(run, d, st);
 }
 
 // The DMFT step on the pass the Bands step kept; the pass goes with it.
