@@ -101,4 +101,31 @@ TEST(FloquetCopper, BandNumbersOutOfOrderOrBeyondTheBandsAreRefused) {
     }
 }
 
+// The fat bands and the densities of states of this form need the
+// characters of the Floquet states, which it does not make: both tasks are
+// refused after the set-up, before any band work, and their files kept.
+TEST(FloquetCopper, FatBandsAndDensitiesOfStatesAreRefused) {
+    struct Case {
+        std::string task, file;
+    };
+    const Case cases[] = {
+        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 20\nemindos = -1.0\nemaxdos = 1.0\n"
+                "k-grid = gbas\nndiv(:) = 4 4 4\n"},
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n ndivdir = 4\n fatdata = atom\n"
+                " winbot = 0.3\n wintop = 0.3\n<SECTION=DIRS>\n 1\n G-X\n 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n"},
+    };
+    for (const Case& c : cases) {
+        Folder run("flocu");
+        copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}});
+        run.write("cu." + c.task, c.file);
+        run.write("cu.flo", flofile("  bndlow=0.3; bndtop=0.3"));
+        run.write("cu.ctr", "cu\nini+str+scs+flo\n" + c.task + "\n");
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        ASSERT_EQ(zivazo.wait(), 1) << c.task << "\n" << zivazo.out();
+        EXPECT_NE(zivazo.out().find("(FLO_LMTFAT) is not available in this build."), std::string::npos) << zivazo.out();
+        EXPECT_EQ(zivazo.out().find("LmtFlo"), std::string::npos) << zivazo.out();
+        EXPECT_EQ(read_file(run.path("cu." + c.task)), c.file);
+    }
+}
+
 }  // namespace
