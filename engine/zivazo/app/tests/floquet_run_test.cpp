@@ -16,6 +16,8 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -154,6 +156,25 @@ TEST(FloquetGraphene, DensityOfStatesOfTheZoneCopies) {
         }
     }
     EXPECT_GT(mesh[4].dos, 1.0);  // -2.24: inside the lower copy
+
+    // The run prints the integration of every energy of the mesh, in order,
+    // with the file's numbers of states and densities.
+    std::istringstream log(zivazo.out());
+    std::string line;
+    std::size_t n = 0;
+    while (std::getline(log, line)) {
+        const std::size_t at = line.find(" EF,TOS,DOS== ");
+        if (at == std::string::npos) continue;
+        ASSERT_LT(n, mesh.size()) << line;
+        std::istringstream values(line.substr(at + 14));
+        double e = 0, tos = 0, dos = 0;
+        values >> e >> tos >> dos;
+        EXPECT_NEAR(e, mesh[n].e, 1e-6) << line;
+        EXPECT_NEAR(tos, mesh[n].tos, 1e-6) << line;
+        EXPECT_NEAR(dos, mesh[n].dos, 1e-6 * (1.0 + dos)) << line;
+        ++n;
+    }
+    EXPECT_EQ(n, mesh.size());
 }
 
 // A FATFILE window that holds no quasi-energy (E_F = 1 Ry between the

@@ -69,6 +69,54 @@ private:
     potpar::StructureConstants sk_;
 };
 
+// What the optics task and the momentum pass share: the valence panel's
+// parameters made again (those the band pass left are kept aside), the
+// optical parameter file, the basis positions and the band coefficients.
+struct MomentumSetup {
+    potpar::ParameterArrays left;
+    potpar::SearchReport report;
+    potpar::StageContext ctx;
+    std::unique_ptr<potpar::OneCentreRecords> optical;
+    potpar::BasisPositions basis;
+    optics::LmtoVelocityModel vm;
+    int nband = 0, nk = 0;
+
+    MomentumSetup(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in, const char* routine)
+        : left(*in.parameters),
+          ctx{*in.setup, *in.potential, *in.parameters, report, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory} {
+        const potpar::OrbitalSetup& s = *in.setup;
+        potpar::BND_POTPAR(ctx, 0);
+        potpar::BND_PARALLOC(ctx, 0);
+        potpar::BND_OVRPAR(ctx, 0);
+        optical = std::make_unique<potpar::OneCentreRecords>(in.scratch + ".opp", floquet::optical_parameter_layout(s, 0));
+        floquet::OPTPAR(ctx, d.gaunt.GAUNT, *optical, 0);
+        basis = potpar::basis_positions(s, 0);
+        nband = in.bands->counts().nband.at(0);
+        if (basis.nlmto != nband)
+            engine::TERMINATE(std::string(routine) + ": the band pass solved " + std::to_string(nband) +
+                              " bands of the valence panel, its basis has " + std::to_string(basis.nlmto) + " functions.");
+        nk = static_cast<int>(d.kmesh.XKP.at(0).size());
+        vm.natom = s.natom();
+        vm.nkap = s.nkap.at(0);
+        for (int atom = 0; atom < s.natom(); ++atom) vm.lmax.push_back(s.sort_of_atom(atom).lmaxb);
+        const potpar::BasisPositions* b = &basis;
+        vm.optidx = [b](int lm, int atom, int kap, int comp) { return (*b)(lm - 1, atom - 1, kap - 1, comp - 1) + 1; };
+        const potpar::OrbitalSetup* sp = &s;
+        vm.in_basis = [sp](int l, int atom, int kap) { return sp->is_atom_basis(l, atom - 1, kap - 1, 0); };
+        vm.rows_per_spin = basis.nlmto;
+        potpar::RecordFile* vectors = in.vectors;
+        vm.read_record = [vectors](int k, std::span<optics::cplx> r) { vectors->read(k, r); };
+    }
+    MomentumSetup(const MomentumSetup&) = delete;
+    MomentumSetup& operator=(const MomentumSetup&) = delete;
+    // The optical parameter file goes with the task; the band pass's
+    // parameters come back.
+    void finish(const LmtoOpticsInput& in) {
+        optical->remove();
+        *in.parameters = left;
+    }
+};
+
 }  // namespace
 
 bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in) {
@@ -77,25 +125,12 @@ bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInp
     if (!in.setup || !in.parameters || !in.potential || !in.bands || !in.vectors || !in.ef)
         engine::TERMINATE("The optics task LMT_OPTICS found no band pass with the eigenvectors of every band.");
     const potpar::OrbitalSetup& s = *in.setup;
-    // Only the valence panel's parameters are made again; the arrays the
-    // band pass left (of its last panel) come back after the task.
-    const potpar::ParameterArrays left = *in.parameters;
-    potpar::SearchReport report;
-    const potpar::StageContext ctx{s, *in.potential, *in.parameters, report, [&run] { zivazo::CHECK_ABORT(run); },
-                                   &run.files.memory};
-    potpar::BND_POTPAR(ctx, 0);
-    potpar::BND_PARALLOC(ctx, 0);
-    potpar::BND_OVRPAR(ctx, 0);
-    potpar::OneCentreRecords optical(in.scratch + ".opp", floquet::optical_parameter_layout(s, 0));
-    floquet::OPTPAR(ctx, d.gaunt.GAUNT, optical, 0);
-
-    const potpar::BasisPositions basis = potpar::basis_positions(s, 0);
+    MomentumSetup m(run, d, in, "LMT_OPTICS");
+    const potpar::StageContext& ctx = m.ctx;
+    potpar::OneCentreRecords& optical = *m.optical;
+    const potpar::BasisPositions& basis = m.basis;
     const bands::BandPassArrays& a = *in.bands;
-    const int nband = a.counts().nband.at(0);
-    if (basis.nlmto != nband)
-        engine::TERMINATE("LMT_OPTICS: the band pass solved " + std::to_string(nband) + " bands of the valence panel, its basis has " +
-                          std::to_string(basis.nlmto) + " functions.");
-    const int nk = static_cast<int>(d.kmesh.XKP.at(0).size());
+    const int nband = m.nband, nk = m.nk;
     const int ld = static_cast<int>(a.EBND.extent.at(0));
     OpticsBands b;
     b.table.values = std::span<const double>(a.EBND.data.data(), at(ld) * at(nk));
@@ -112,16 +147,7 @@ bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInp
         const bands::BandWindow w = bands::GET_BAND_WINDOW(table, c, lo, hi);
         return std::pair{w.nbot, w.ntop};
     };
-
-    optics::LmtoVelocityModel vm;
-    vm.natom = s.natom();
-    vm.nkap = s.nkap.at(0);
-    for (int atom = 0; atom < s.natom(); ++atom) vm.lmax.push_back(s.sort_of_atom(atom).lmaxb);
-    vm.optidx = [&basis](int lm, int atom, int kap, int comp) { return basis(lm - 1, atom - 1, kap - 1, comp - 1) + 1; };
-    vm.in_basis = [&s](int l, int atom, int kap) { return s.is_atom_basis(l, atom - 1, kap - 1, 0); };
-    vm.rows_per_spin = basis.nlmto;
-    potpar::RecordFile& vectors = *in.vectors;
-    vm.read_record = [&vectors](int k, std::span<optics::cplx> r) { vectors.read(k, r); };
+    optics::LmtoVelocityModel& vm = m.vm;
 
     OpticsStructureConstants constants(ctx, d, in.bloch_sums, in.scratch);
     if (optics)
@@ -152,10 +178,28 @@ bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInp
         };
         run_transport_task(run, d, "LMT_TRANSP", tb);
     }
-    // The optical parameter file goes with the task.
-    optical.remove();
-    *in.parameters = left;
+    m.finish(in);
     return true;
+}
+
+void lmto_momentum_pass(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in, const MomentumAtPoint& at_point) {
+    if (!in.setup || !in.parameters || !in.potential || !in.bands || !in.vectors)
+        engine::TERMINATE("The momentum matrix of the LMTO basis needs a band pass with the eigenvectors of every band.");
+    MomentumSetup m(run, d, in, "FLO_LMTFLO");
+    const int nspin = in.setup->nspin, norbs = in.setup->norbs, nf = nspin * m.nband;
+    OpticsStructureConstants constants(m.ctx, d, in.bloch_sums, in.scratch);
+    std::vector<optics::cplx> v(at(nf) * at(nf) * 3);
+    for (int k = 1; k <= m.nk; ++k) {
+        zivazo::CHECK_ABORT(run);
+        std::fill(v.begin(), v.end(), optics::cplx{});
+        const potpar::StructureConstants& sk = constants.at_point(m.ctx, k, m.nk);
+        const floquet::MomentumMatrix optmat{nf, v};
+        floquet::OPTPAR_GET(m.ctx, *m.optical, sk, m.basis, optmat);
+        floquet::OPTPAR_MAT(m.ctx, sk, m.basis, d.gaunt.GAUNT, optmat);
+        const std::vector<optics::cplx> states = optics::lmto_state_matrix(m.vm, nspin, norbs, m.nband, k);
+        at_point(k, v, states, nf);
+    }
+    m.finish(in);
 }
 
 }  // namespace bandmode

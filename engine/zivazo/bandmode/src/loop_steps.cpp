@@ -191,7 +191,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         w.window.nbfirst = 1;
         w.window.nblast = std::numeric_limits<int>::max();
     }
-    w.keep_all_bands = d.task.tasks.opt != 0 || d.task.tasks.tra != 0;
+    w.keep_all_bands = d.task.tasks.opt != 0 || d.task.tasks.tra != 0 || d.keep_all_bands;
     // The coefficients of every band (kept for the optics task, or saved as
     // PSKFILE) live in a scratch file that the run's end deletes.
     const std::string all_bands = w.scratch + ".psk";
@@ -427,6 +427,12 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         LmtoOpticsInput in{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
                            &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef};
         if (lmto_optics_step(run, data, in) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+    };
+    s.with_band_pass = [&run, &data, state](const std::function<void(const LmtoOpticsInput&)>& use) {
+        const potpar::SphericalPotentialInput spheres =
+            iteration_potential(data.meshes, state->arrays.layout, state->arrays.comps, state->arrays.potential);
+        use(LmtoOpticsInput{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
+                            &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef});
     };
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     // The task and correlated steps have nothing to do here: their task

@@ -112,6 +112,16 @@ void FLO_WRIFAT(const FloquetState& st, bands::FatFileInputs in) {
     bands::BND_WRIFAT(in);
 }
 
+tetrahedra::LevelCount FLO_TTRINT(const FloquetState& st, const FloquetIntegration& in, double e,
+                                  tetrahedra::BandWeights& weights) {
+    tetrahedra::BandPassBands b;
+    b.nband = st.nflo();
+    const int ld = st.order();
+    b.on_tetrahedron_mesh = {st.flo_eband, ld};
+    b.on_weights_mesh = {st.flo_eband_wgt, ld};
+    return tetrahedra::BND_TTRINT(e, 0, *in.meshes, in.settings, b, weights);
+}
+
 bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration& in, double e,
                                tetrahedra::BandWeights& weights) {
     bands::TtrvelInputs t;
@@ -127,10 +137,11 @@ bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration&
 
 void FLO_WRIDOS(const FloquetState& st, const FloquetIntegration& integration, bands::DosFileInputs in) {
     if (in.task->tasks.dos < 1) return;
-    tetrahedra::BandWeights weights;
+    tetrahedra::BandWeights weights, level_weights;
     in.ebnd = quasi_energy_table(st);
     in.itop1 = st.nflo();
     in.integrate = [&](double e, std::array<double, 2>& toss, std::array<double, 2>& doss) {
+        FLO_TTRINT(st, integration, e, level_weights);
         const bands::TtrvelResult r = FLO_TTRVEL(st, integration, e, weights);
         toss = r.toss;
         doss = r.doss;

@@ -24,6 +24,19 @@ void release(std::vector<T>& a) {
 
 }  // namespace
 
+void file_by_mode(std::vector<double>& main, std::vector<double>& twin, int rows, int row, int k, double value, int mode,
+                bool equal) {
+    const std::size_t x = static_cast<std::size_t>(row) + static_cast<std::size_t>(rows) * static_cast<std::size_t>(k - 1);
+    if (mode == 0) {
+        main[x] = value;
+        if (equal) twin[x] = value;
+    } else if (mode == 1) {
+        twin[x] = equal ? main[x] : value;
+    } else if (equal) {
+        twin[x] = main[x];
+    }
+}
+
 void tight_binding_window(FloquetState& st) {
     const int n = st.sz.nband;
     st.window.bndlow = 1;
@@ -62,7 +75,7 @@ void FLO_ALLOCATE(FloquetState& st, std::string_view mode) {
         }
         st.work_allocated = true;
     } else if (c == 'D') {
-        for (auto* a : {&st.hflo, &st.oflo, &st.hmat, &st.omat, &st.peierls}) release(*a);
+        for (auto* a : {&st.hflo, &st.oflo, &st.hmat, &st.omat, &st.peierls, &st.dwin}) release(*a);
         st.hmat_order = 0;
         st.work_allocated = false;
     }

@@ -36,21 +36,6 @@ Spin2 spin_matrix(const std::array<cplx, 3>& v) {
 
 void zero(std::vector<cplx>& a) { std::fill(a.begin(), a.end(), cplx{}); }
 
-// The filing of one fresh value of k-point k into an array of the main
-// mesh and its twin on the mesh for weights (rows per column given).
-void file_value(std::vector<double>& main, std::vector<double>& twin, int rows, int row, int k, double value, int mode,
-                bool equal) {
-    const std::size_t x = at(row) + at(rows) * at(k - 1);
-    if (mode == 0) {
-        main[x] = value;
-        if (equal) twin[x] = value;
-    } else if (mode == 1) {
-        twin[x] = equal ? main[x] : value;
-    } else if (equal) {
-        twin[x] = main[x];
-    }
-}
-
 [[noreturn]] void solver_failed(int k, int mode, const char* what) {
     engine::stop_in("FLO_FTBEIG",
                     {" The " + std::string(what) + " eigenproblem of k-point " + std::to_string(k) + " of the " +
@@ -226,7 +211,7 @@ void FLO_FTBEIG(FloquetState& st, const tbmodel::FtbRun& tb, const zivazo::Floqu
     for (int s = 1; s <= nspin; ++s)
         for (int j = 1; j <= st.nflo(); ++j) {
             const int r = st.state_row(s, j);
-            file_value(st.flo_eband, st.flo_eband_wgt, N, r, k, E[at(r)], mode, equal);
+            file_by_mode(st.flo_eband, st.flo_eband_wgt, N, r, k, E[at(r)], mode, equal);
         }
     const int N0 = tb.basis.ntbs * nspin;
     const int nall = (st.sz.nband + st.window.nextra) * nspin;
@@ -236,8 +221,8 @@ void FLO_FTBEIG(FloquetState& st, const tbmodel::FtbRun& tb, const zivazo::Floqu
     if (numlib::LIB_EIGEN1C(N0, st.hmat, st.omat, E0, nspin, norbs, 1, fallbk, 0, 1e-7, tb.s.memory) != numlib::kEigOk)
         solver_failed(k, mode, "static");
     for (int r = 0; r < N0; ++r) {
-        file_value(st.eband, st.eband_wgt, N0, r, k, E0[at(r)], mode, equal);
-        file_value(st.eband_all, st.eband_all_wgt, nall, r, k, E0[at(r)], mode, equal);
+        file_by_mode(st.eband, st.eband_wgt, N0, r, k, E0[at(r)], mode, equal);
+        file_by_mode(st.eband_all, st.eband_all_wgt, nall, r, k, E0[at(r)], mode, equal);
     }
 }
 

@@ -3,12 +3,17 @@
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/ftb_loop.h"
 #include "bandmode/lmto_loop.h"
+#include "bandmode/lmto_optics.h"
+#include "bandmode/loop_steps.h"
+#include "bands/band_arrays.h"
+#include "bands/band_table.h"
 #include "bandmode/setup_structure_constants.h"
 #include "bandmode/task_files.h"
 #include "bandmode/zivazo_mode.h"
 #include "bands/fatfile_writer.h"
 #include "engine/run_stop.h"
 #include "floquet/floquet_outputs.h"
+#include "floquet/lmto_floquet.h"
 #include "floquet/tight_binding_floquet.h"
 #include "keyinput/input_file.h"
 #include "keyinput/records.h"
@@ -95,6 +100,9 @@ void floquet_storage(zivazo::RunState& run, FloquetRun& f, const bandmode::BandS
     const std::pair<const char*, int> tasks[] = {
         {"fat", f.files.fat_task}, {"dos", f.files.dos_task}, {"frs", f.files.frs_task}};
     for (const auto& [code, on] : tasks) t.kinds[code] = {project + "." + code, on};
+    // The density the starting-density step leaves for the LMTO loop,
+    // which only reads it.
+    t.kinds["scf"] = {project + ".scf", 0};
     t.scratch = f.files.scratch;
 }
 
@@ -233,6 +241,86 @@ bool driven(const zivazo::FloquetSettings& flo) {
     zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop");
 }
 
+// FLO_LMTFLO: the Floquet pass over the band pass the step has just run:
+// the window of FLOFILE on its bands, then at every point the momentum
+// matrix of the basis projected onto the window bands, the Floquet
+// Hamiltonian of the window and its quasi-energies.
+void FLO_LMTFLO(zivazo::RunState& run, FloquetRun& f, floquet::FloquetState& st, const bandmode::LmtoOpticsInput& in,
+                const bands::WriterStructure& ws) {
+    bandmode::BandModeRun& d = f.d;
+    const bands::BandPassArrays& a = *in.bands;
+    const int nband = a.counts().nband.at(0), nk = static_cast<int>(d.kmesh.XKP.at(0).size());
+    const int ld = static_cast<int>(a.EBND.extent.at(0));
+    bands::BandTable table;
+    table.values = std::span<const double>(a.EBND.data.data(), static_cast<std::size_t>(ld) * static_cast<std::size_t>(nk));
+    table.ld = ld;
+    table.nband = nband;
+    table.nspin = d.ini.nspin;
+    table.norbs = d.ini.norbs;
+    table.nk = nk;
+    st.sz.form = floquet::FORM_LMTO;
+    st.sz.nfzone = f.flo.nfzone;
+    st.sz.nspin = d.ini.nspin;
+    st.sz.norbs = d.ini.norbs;
+    st.sz.nband = nband;
+    st.sz.nkpt = st.sz.nkpt_wgt = nk;
+    st.sz.natom = d.ini.natom;
+    floquet::lmto_window(st, table, *in.ef, f.flo, f.files.flo.name);
+    floquet::FLO_ALLOCATE(st, "A");
+    bandmode::lmto_momentum_pass(run, d, in, [&](int k, std::span<const floquet::cplx> optmat, std::span<const floquet::cplx> states,
+                                                 int rows) {
+        std::vector<floquet::cplx> g(optmat.begin(), optmat.end());
+        floquet::FLO_LMTOPT(st, floquet::MomentumMatrix{rows, g}, states);
+        floquet::FLO_LMTMAT(st, f.flo, table.values.subspan(static_cast<std::size_t>(ld) * static_cast<std::size_t>(k - 1),
+                                                              static_cast<std::size_t>(nband * d.ini.nspin)),
+                            k);
+        floquet::FLO_LMTEIG(st, k, 0, &run.files.memory);
+    });
+    floquet::FLO_ALLOCATE(st, "D");
+    write_tasks(f, ws, st, nullptr);
+}
+
+// FLO_LMTSCF: the LMTO loop of the floquet mode, the potential and the
+// Floquet bands of every iteration on the same stored density: no density
+// is made or mixed back and there is no convergence test.
+[[noreturn]] void FLO_LMTSCF(zivazo::RunState& run, FloquetRun& f) {
+    bandmode::BandModeRun& d = f.d;
+    if (d.task.tasks.fat != 0 || d.task.tasks.dos != 0)
+        not_available("The fat bands and densities of states of the LMTO form of the floquet mode (FLO_LMTFAT)");
+    if (d.task.tasks.frs != 0 && driven(f.flo) && d.group.group.NGRP > 1)
+        engine::stop_in("FLO_LMTSCF",
+                        {" The field of FLOFILE lowers the symmetry of the crystal, whose group of " +
+                             std::to_string(d.group.group.NGRP) + " operations",
+                         " reduces the k-mesh of the Fermi surface: the Fermi surface of a driven crystal",
+                         " is not available in this build."},
+                        "<FLO_LMTSCF>: DRIVE BREAKS THE K-MESH SYMMETRY");
+    d.keep_all_bands = true;
+    const bandmode::LmtLoopSteps s = bandmode::band_loop_steps(run, d);
+    bandmode::run_step(run, "Strmsh", s.strmsh);
+    bandmode::run_step(run, "Scrcon", s.scrcon);
+    if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
+    if (s.ldiagavg_setup) s.ldiagavg_setup();
+    const bands::WriterStructure ws = bandmode::writer_structure(d);
+    floquet::FloquetState st;
+    for (int it = 1; it <= d.ini.niter1; ++it) {
+        bandmode::iteration_heading(run, it);
+        if (s.read_density) s.read_density(it);
+        bandmode::run_step(run, "FullPOT", s.full_pot);
+        if (s.release_density) s.release_density();
+        bandmode::run_step(run, "LmtFlo", [&] {
+            // The static band pass writes none of the task files: they
+            // take the quasi-energies.
+            const auto tasks = d.task.tasks;
+            d.task.tasks.fat = d.task.tasks.dos = d.task.tasks.frs = 0;
+            s.bands();
+            d.task.tasks = tasks;
+            s.with_band_pass([&](const bandmode::LmtoOpticsInput& in) { FLO_LMTFLO(run, f, st, in, ws); });
+        });
+        if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+    }
+    zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop");
+}
+
 }  // namespace
 
 void FLOQUET_DRIVER(zivazo::RunState& run) {
@@ -241,7 +329,7 @@ void FLOQUET_DRIVER(zivazo::RunState& run) {
     switch (f.d.ini.method) {
         case 1:
         case 2:
-            not_available("The LMTO form of the floquet mode (FLO_LMTSCF)");
+            FLO_LMTSCF(run, f);
         case 4:
             FLO_FTBSCF(run, f);
         default:

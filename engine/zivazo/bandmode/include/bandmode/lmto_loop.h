@@ -11,6 +11,8 @@
 
 namespace bandmode {
 
+struct LmtoOpticsInput;
+
 // The work of the loop's steps and of the calls between them.  An empty
 // entry does nothing (its step lines are still printed).
 struct LmtLoopSteps {
@@ -30,6 +32,10 @@ struct LmtLoopSteps {
     std::function<void()> energy_history;            // after the Energy step
     std::function<bool(int it, bool flag)> mix;      // mixers and density read-back: the density flag
     std::function<void()> write_density;             // mixed density written, HUBFILE rewritten
+    // What the last band pass left (orbitals, parameters, the iteration's
+    // spheres, bands, the coefficients of every band when they were kept),
+    // handed to a later step of the same iteration.
+    std::function<void(const std::function<void(const LmtoOpticsInput&)>&)> with_band_pass;
 };
 
 // A step of a loop through the step gate, with its step lines; an empty

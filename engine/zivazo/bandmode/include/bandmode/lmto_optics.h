@@ -9,6 +9,9 @@
 
 #include "bandmode/zivazo_mode.h"
 
+#include <complex>
+#include <functional>
+#include <span>
 #include <string>
 
 namespace bands {
@@ -41,5 +44,14 @@ struct LmtoOpticsInput {
 // the same bands, broadened by TRAFILE's damtra.  True when a task ran
 // (OPTFILE or TRAFILE requested).
 bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in);
+
+// The momentum matrix of the valence panel's basis at every point k (from
+// 1) of the band list, as the optics task makes it, handed to `at_point`
+// with the coefficients of every band of the point (basis rows, column
+// nspin (b - 1) + s for band b and spin s) and the number of rows.  The
+// parameters of the band pass come back afterwards.
+using MomentumAtPoint = std::function<void(int k, std::span<const std::complex<double>> optmat,
+                                           std::span<const std::complex<double>> states, int rows)>;
+void lmto_momentum_pass(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInput& in, const MomentumAtPoint& at_point);
 
 }  // namespace bandmode

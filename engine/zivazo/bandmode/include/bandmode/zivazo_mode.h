@@ -62,6 +62,9 @@ struct BandModeRun {
     zivazo::hub::KSpaceInputs hub_kspace;
     zivazo::hub::HubState hub;
     zivazo::HopModel hop;
+    // The band pass keeps the coefficients of every band for a later step
+    // (also when no optics or transport task asks for them).
+    bool keep_all_bands = false;
     // The structure constants of the loop's first steps.
     lattice::LatticeInput lattice_geometry;
     lattice::LatticeLists lattice_lists;

@@ -7,6 +7,7 @@
 #include "floquet/floquet_state.h"
 
 #include "bands/band_characters.h"
+#include "tetrahedra/band_pass.h"
 #include "bands/band_table.h"
 #include "bands/band_window.h"
 #include "bands/dos_velocities.h"
@@ -67,6 +68,13 @@ struct FloquetIntegration {
     double volume = 1.0;
 };
 
+// FLO_TTRINT: the band pass's two-mesh tetrahedron integration over the
+// quasi-energies at energy e, with its line " EF,TOS,DOS==" (F14.7): the
+// number and density of states of both spins.  `weights` receives its
+// occupation and density-of-states weights.
+tetrahedra::LevelCount FLO_TTRINT(const FloquetState& st, const FloquetIntegration& in, double e,
+                                  tetrahedra::BandWeights& weights);
+
 // FLO_TTRVEL: the band pass's tetrahedron integration run over the
 // quasi-energies of both meshes at energy e (silent): numbers and densities
 // of states per spin, and the weights of every state and k-point.
@@ -74,7 +82,7 @@ bands::TtrvelResult FLO_TTRVEL(const FloquetState& st, const FloquetIntegration&
                                tetrahedra::BandWeights& weights);
 
 // FLO_WRIDOS: DOSFILE through the band mode's writer, every Floquet state
-// of every k-point taking part; the projected densities of states come from
+// of every k-point taking part, FLO_TTRINT's line printed at every energy; the projected densities of states come from
 // the central-zone records.
 void FLO_WRIDOS(const FloquetState& st, const FloquetIntegration& integration, bands::DosFileInputs in);
 

@@ -57,6 +57,9 @@ struct FloquetState {
     // Peierls blocks of every bond.
     std::vector<cplx> hflo, oflo, hmat, omat;
     std::vector<cplx> peierls;  // (-N:N, -N:N, natom, 0:nnbmax)
+    // LMTO form: the gradient between the window states of the k-point,
+    // (w nspin, w nspin, mu = -1..1).
+    std::vector<cplx> dwin;
     int hmat_order = 0;
     bool work_allocated = false;
     // The run's one report of the rotating-field approximation's repair.
@@ -97,6 +100,14 @@ private:
 // n nspin and the Floquet order nspin NFLO, since its Floquet problem is
 // solved in them.  A second "A" reallocates.
 void FLO_ALLOCATE(FloquetState& st, std::string_view mode);
+
+// The filing of one fresh value of k-point k (from 1) into an array of the
+// main mesh and its twin on the mesh for weights (rows per column given):
+// mode 0 the main mesh and, with equal meshes, its twin; mode 1 the twin
+// (a copy of the main mesh when the meshes are equal); any other mode
+// copies the main mesh into the twin where the meshes are equal.
+void file_by_mode(std::vector<double>& main, std::vector<double>& twin, int rows, int row, int k, double value, int mode,
+                  bool equal);
 
 // The window of the tight-binding form: every band, NFLO = (2N+1) n.
 void tight_binding_window(FloquetState& st);

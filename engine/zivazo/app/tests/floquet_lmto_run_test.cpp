@@ -1,0 +1,131 @@
+// The LMTO form of the floquet mode on the copper example with atomic
+// spheres and a 4x4x4 mesh.  Without a field every quasi-energy is a band
+// of the static LMTO pass shifted by a multiple of w, the zone-0 copy being
+// the band itself: the reference is the band mode's own FRSFILE of the
+// same crystal.  The band numbers of FLOFILE are checked against each
+// other and against the band count before any Floquet work.
+
+#include "engine_runs.h"
+#include "readers/frs_readers.h"
+#include "readers/result_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace zivazo_testing;
+namespace rd = nalbora::readers;
+
+const char* const kFrs = "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = gbas\nndiv(:) = 4 4 4\n"
+                         "vecdata = evel\nwinbot = 0.3\nwintop = 0.3\n";
+
+std::string flofile(const std::string& window) {
+    return "<FILE=FLOFILE,INPUT=MODERN>\n<SECTION=CTRL>\n  nfzone=1; omgflo=0.5\n" + window +
+           "\n  vp1(:)=0,0,0\n  vp2(:)=0,0,0\n  mf1(:)=0,0,0\n  mf2(:)=0,0,0\n";
+}
+
+TEST(FloquetCopper, WithoutAFieldTheQuasiEnergiesAreTheStaticBandsLessPOmega) {
+    Folder run("flocu");
+    copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}});
+    run.write("cu.frs", kFrs);
+    run.write("static.ctr", "cu\nini+str+scs\nfrs\n");
+    {
+        EngineRun zivazo(run, "cu", "static.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    }
+    rd::ResultFile sfile(run.path("cu.frs"));
+    const rd::FrsGrid s = rd::read_frs(sfile, true);
+    ASSERT_GE(s.nbnd, 1);
+
+    run.write("cu.frs", kFrs);
+    run.write("cu.flo", flofile("  bndlow=0.3; bndtop=0.3"));
+    run.write("cu.ctr", "cu\nini+str+scs+flo\nfrs\n");
+    EngineRun zivazo(run, "cu", "cu.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("LmtFlo"), std::string::npos);
+    EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos);
+    rd::ResultFile ffile(run.path("cu.frs"));
+    const rd::FrsGrid f = rd::read_frs(ffile, true);
+    ASSERT_EQ(f.points(), s.points());
+    ASSERT_GE(f.nbnd, 1);
+    const double omega = 0.5;
+    for (std::size_t p = 0; p < f.points(); ++p) {
+        for (int d = 0; d < 3; ++d) ASSERT_EQ(f.k[p][d], s.k[p][d]);
+        // Every quasi-energy is a static band less p w (p = -1, 0, 1), and
+        // each static band of the Fermi-level window is there itself.
+        for (int b = 0; b < f.nbnd; ++b) {
+            const double e = f.energies[p * static_cast<std::size_t>(f.nbnd) + static_cast<std::size_t>(b)];
+            double best = 1e9;
+            for (int c = 0; c < s.nbnd; ++c)
+                for (int z = -1; z <= 1; ++z)
+                    best = std::min(best, std::abs(e - (s.energies[p * static_cast<std::size_t>(s.nbnd) + static_cast<std::size_t>(c)] - z * omega)));
+            EXPECT_LT(best, 2e-7) << p << " " << b << " " << e;
+        }
+        for (int c = 0; c < s.nbnd; ++c) {
+            const double e0 = s.energies[p * static_cast<std::size_t>(s.nbnd) + static_cast<std::size_t>(c)];
+            bool found = false;
+            for (int b = 0; b < f.nbnd; ++b)
+                found = found || std::abs(f.energies[p * static_cast<std::size_t>(f.nbnd) + static_cast<std::size_t>(b)] - e0) < 2e-7;
+            EXPECT_TRUE(found) << p << " " << c << " " << e0;
+        }
+    }
+}
+
+TEST(FloquetCopper, BandNumbersOutOfOrderOrBeyondTheBandsAreRefused) {
+    struct Case {
+        std::string window;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"  numlow=5; numtop=3", 1, "numlow = 5 and numtop = 3"},
+        {"  numlow=1; numtop=400", 1, "numlow = 1 and numtop = 400"},
+        {"  numtop=400", 0, ""},  // one number alone: the energy window decides
+        {"  numlow=2; numtop=3", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Folder run("flocu");
+        copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}});
+        run.write("cu.frs", kFrs);
+        run.write("cu.flo", flofile(c.window));
+        run.write("cu.ctr", "cu\nini+str+scs+flo\nfrs\n");
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        ASSERT_EQ(zivazo.wait(), c.status) << c.window << "\n" << zivazo.out();
+        if (c.status == 0) continue;
+        EXPECT_NE(zivazo.out().find(c.text), std::string::npos) << zivazo.out();
+        EXPECT_NE(zivazo.out().find("FLOFILE cu.flo"), std::string::npos) << zivazo.out();
+        // The task file is left as it was.
+        EXPECT_EQ(read_file(run.path("cu.frs")), kFrs);
+    }
+}
+
+// The fat bands and the densities of states of this form need the
+// characters of the Floquet states, which it does not make: both tasks are
+// refused after the set-up, before any band work, and their files kept.
+TEST(FloquetCopper, FatBandsAndDensitiesOfStatesAreRefused) {
+    struct Case {
+        std::string task, file;
+    };
+    const Case cases[] = {
+        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 20\nemindos = -1.0\nemaxdos = 1.0\n"
+                "k-grid = gbas\nndiv(:) = 4 4 4\n"},
+        {"fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n ndivdir = 4\n fatdata = atom\n"
+                " winbot = 0.3\n wintop = 0.3\n<SECTION=DIRS>\n 1\n G-X\n 0.0, 0.0, 0.0,   1.0, 0.0, 0.0\n"},
+    };
+    for (const Case& c : cases) {
+        Folder run("flocu");
+        copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}});
+        run.write("cu." + c.task, c.file);
+        run.write("cu.flo", flofile("  bndlow=0.3; bndtop=0.3"));
+        run.write("cu.ctr", "cu\nini+str+scs+flo\n" + c.task + "\n");
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        ASSERT_EQ(zivazo.wait(), 1) << c.task << "\n" << zivazo.out();
+        EXPECT_NE(zivazo.out().find("(FLO_LMTFAT) is not available in this build."), std::string::npos) << zivazo.out();
+        EXPECT_EQ(zivazo.out().find("LmtFlo"), std::string::npos) << zivazo.out();
+        EXPECT_EQ(read_file(run.path("cu." + c.task)), c.file);
+    }
+}
+
+}  // namespace
