@@ -3,6 +3,7 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/energy_terms.h"
+#include "gutzwiller/tb_driver.h"
 #include "bands/band_window.h"
 #include "dmft/image_file.h"
 #include "dmft/per_k_inputs.h"
@@ -329,7 +330,8 @@ void bind_task_files(const BandModeRun& d, const bands::WriterStructure& structu
 }  // namespace
 
 bool dmft_scheme_built(int scheme) {
-    return scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_REA;
+    return scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_REA ||
+           scheme == zivazo::hub::SCHEME_GUZ;
 }
 
 void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
@@ -355,6 +357,11 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     dmft::VUR_FTBREA(step);
     dmft::VUR_FTBIMA(step);
     dmft::VUR_FTBRAT(step);
+    if (st.guz_mixer.history.empty()) {
+        st.guz_mixer.history = st.mixer.history;
+        st.guz_mixer.nbroy = d.ini.nbroy;
+    }
+    gutzwiller::VUR_FTBGUZ(step, st.guz_mixer);
     st.limit_reached = st.limit_reached || step.limit_reached;
 }
 
