@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"co", "co", 3, kOneIteration},
                                            Example{"nio", "nio", 3, kOneIteration},
                                            Example{"tb-graphene", "graphene", 0, "No SCF Loop"},
-                                           Example{"tb-hubbard1", "hubbard", 3, kOneIteration}),
+                                           Example{"tb-hubbard1", "hubbard", 3, kOneIteration},
+                                           Example{"tb-gutzwiller", "gutz", 3, kOneIteration}),
                          [](const auto& info) {
                              const std::string& f = info.param.folder;
                              std::string name = f.empty() ? "minimal" : f;
