@@ -350,8 +350,8 @@ TEST(ZivazoBandMode, WorkbenchModelFilesOfAPlainRun) {
     const Case cases[] = {
         {"LDA", true, " <<<--- HUBFILE READ --->>>"},
         {"LDA+U", true, " <<<--- HUBFILE READ --->>>"},
-        {"GUZ-DMFT", false, " The correlated-electron scheme lda+guz of HUBFILE outside the tight-binding loop (VUR_LMTGUZ "
-                            "of the LMTO loop) is not available in this build."},
+        {"GUZ-DMFT", false, " The correlated-electron scheme lda+guz of HUBFILE with the plane-wave method (the interstitial "
+                            "band sums VUR_TOSPAR of the DMFT pass) is not available in this build."},
         {"IMA-DMFT", false, " The correlated-electron scheme lda+ima of HUBFILE with the plane-wave method (the interstitial "
                             "band sums VUR_TOSPAR of the DMFT pass) is not available in this build."},
         {"LDA+X", false, " Wrong <<scheme>> keyword in HUBFILE"},

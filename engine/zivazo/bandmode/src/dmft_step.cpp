@@ -368,7 +368,7 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
 void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
                double& ef, DmftLoopState& st) {
     const int scheme = d.hub.ctrl.scheme;
-    if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA) return;
+    if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA && scheme != zivazo::hub::SCHEME_GUZ) return;
     const dmft::BandPassResults bands = lmto_bands(run, d, work);
     st.pass.z.ntborb = 0;
     StepFrame frame(run, d, bands, st, dmft::METHOD_ASA);
@@ -403,6 +403,11 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     };
     dmft::VUR_LMTREA(step);
     dmft::VUR_LMTIMA(step);
+    if (st.guz_mixer.history.empty()) {
+        st.guz_mixer.history = st.mixer.history;
+        st.guz_mixer.nbroy = d.ini.nbroy;
+    }
+    gutzwiller::VUR_LMTGUZ(step, st.guz_mixer);
     st.limit_reached = st.limit_reached || step.limit_reached;
     ef = d.hub.mesh.chem;
     // Without the post pass the loop has no band sums to go on with.

@@ -22,21 +22,18 @@ int band_hub_scheme(const std::string& hubfile, int method) {
     const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
     static constexpr std::array<const char*, 7> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+rea", "lda+guz"};
     // The static schemes need only the band loop.  The DMFT schemes ima, rat,
-    // rea and guz run in the DMFT step of the tight-binding loop; ima and rea in
+    // rea and guz run in the DMFT step of the tight-binding loop; ima, rea and guz in
     // that of the LMTO loop with the atomic-sphere method, whose band sums
     // have no interstitial part.
     const bool ima_rea = scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA;
-    const bool tb_only = scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_GUZ;
-    const bool dmft = (method == 4 && (ima_rea || tb_only)) || (method == 1 && ima_rea);
-    if (method == 2 && ima_rea)
+    const bool guz = scheme == zivazo::hub::SCHEME_GUZ;
+    const bool dmft = (method == 4 && (ima_rea || guz || scheme == zivazo::hub::SCHEME_RAT)) || (method == 1 && (ima_rea || guz));
+    if (method == 2 && (ima_rea || guz))
         engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
                           " of HUBFILE with the plane-wave method (the interstitial band sums VUR_TOSPAR of the DMFT "
                           "pass) is not available in this build.");
     const bool static_scheme = scheme == zivazo::hub::SCHEME_LDA || scheme == zivazo::hub::SCHEME_LDAC ||
                                scheme == zivazo::hub::SCHEME_LDAU;
-    if (scheme == zivazo::hub::SCHEME_GUZ && !dmft)
-        engine::TERMINATE("The correlated-electron scheme lda+guz of HUBFILE outside the tight-binding loop (VUR_LMTGUZ of "
-                          "the LMTO loop) is not available in this build.");
     if (!static_scheme && !dmft)
         engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
                           " of HUBFILE in the band mode is not available in this build.");

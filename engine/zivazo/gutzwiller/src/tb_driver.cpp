@@ -30,7 +30,12 @@ void write_sets(const dmft::PassContext& c, std::initializer_list<int> kinds) {
 
 }  // namespace
 
-void VUR_FTBGUZ(dmft::DmftStep& st, GuzMixer& mixer) {
+namespace {
+
+// One procedure for both loops: the tight-binding post pass fills the
+// density matrix, the LMTO loop's fills the band sums through the step's
+// hooks.
+void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
     auto& c = st.pass;
     auto& hub = c.hub;
     if (hub.ctrl.scheme != zivazo::hub::SCHEME_GUZ) return;
@@ -73,19 +78,31 @@ void VUR_FTBGUZ(dmft::DmftStep& st, GuzMixer& mixer) {
         if (st.update_hub) st.update_hub();
         if (converged == 1) break;
     }
-    // The quasiparticle bands of the final matrices into the density matrix.
+    // The quasiparticle bands of the final matrices into the density matrix
+    // or the band sums.
     dmft::VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
+    if (st.post.begin) st.post.begin();
     dmft::VUR_LMTMAS(c);
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        if (st.post.point) st.post.point(k);
         GUZ_GETKVEC(c, k);
         GUZ_GRFBND(c, k);
         dmft::add_density(st, k, 0);
+        if (st.post.slot) st.post.slot(k, 0);
     }
-    dmft::VUR_FTBPRT(st);
-    if (st.update_hub) st.update_hub();
+    if (st.post.end) st.post.end();
+    if (st.tb_density) {
+        dmft::VUR_FTBPRT(st);
+        if (st.update_hub) st.update_hub();
+    }
     dmft::end_step(st);
     st.limit_reached = st.limit_reached || mixer.limit_reached;
 }
+
+}  // namespace
+
+void VUR_FTBGUZ(dmft::DmftStep& st, GuzMixer& mixer) { gutzwiller_step(st, mixer); }
+void VUR_LMTGUZ(dmft::DmftStep& st, GuzMixer& mixer) { gutzwiller_step(st, mixer); }
 
 }  // namespace gutzwiller

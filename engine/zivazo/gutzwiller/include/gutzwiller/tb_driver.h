@@ -15,5 +15,8 @@ namespace gutzwiller {
 // Returns at once unless HUBFILE's scheme is lda+guz.  A loop that ended on
 // its iteration limit or on a failed shell sets the step's limit_reached.
 void VUR_FTBGUZ(dmft::DmftStep& s, GuzMixer& mixer);
+// The LMTO loop's: the same cycle on the bands of the band pass, whose post
+// pass sums the band sums through the step's hooks.
+void VUR_LMTGUZ(dmft::DmftStep& s, GuzMixer& mixer);
 
 }  // namespace gutzwiller
