@@ -3,6 +3,7 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/energy_terms.h"
+#include "gutzwiller/tb_driver.h"
 #include "bands/band_window.h"
 #include "dmft/image_file.h"
 #include "dmft/per_k_inputs.h"
@@ -329,7 +330,8 @@ void bind_task_files(const BandModeRun& d, const bands::WriterStructure& structu
 }  // namespace
 
 bool dmft_scheme_built(int scheme) {
-    return scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_REA;
+    return scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_REA ||
+           scheme == zivazo::hub::SCHEME_GUZ;
 }
 
 void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
@@ -355,13 +357,18 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     dmft::VUR_FTBREA(step);
     dmft::VUR_FTBIMA(step);
     dmft::VUR_FTBRAT(step);
+    if (st.guz_mixer.history.empty()) {
+        st.guz_mixer.history = st.mixer.history;
+        st.guz_mixer.nbroy = d.ini.nbroy;
+    }
+    gutzwiller::VUR_FTBGUZ(step, st.guz_mixer);
     st.limit_reached = st.limit_reached || step.limit_reached;
 }
 
 void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
                double& ef, DmftLoopState& st) {
     const int scheme = d.hub.ctrl.scheme;
-    if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA) return;
+    if (scheme != zivazo::hub::SCHEME_IMA && scheme != zivazo::hub::SCHEME_REA && scheme != zivazo::hub::SCHEME_GUZ) return;
     const dmft::BandPassResults bands = lmto_bands(run, d, work);
     st.pass.z.ntborb = 0;
     StepFrame frame(run, d, bands, st, dmft::METHOD_ASA);
@@ -400,6 +407,11 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     };
     dmft::VUR_LMTREA(step);
     dmft::VUR_LMTIMA(step);
+    if (st.guz_mixer.history.empty()) {
+        st.guz_mixer.history = st.mixer.history;
+        st.guz_mixer.nbroy = d.ini.nbroy;
+    }
+    gutzwiller::VUR_LMTGUZ(step, st.guz_mixer);
     st.limit_reached = st.limit_reached || step.limit_reached;
     ef = d.hub.mesh.chem;
     // Without the post pass the loop has no band sums to go on with.

@@ -21,12 +21,17 @@ zivazo::hub::Axis axis(const zivazo::Vec3& v) { return {v[0], v[1], v[2]}; }
 int band_hub_scheme(const std::string& hubfile, int method) {
     const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
     static constexpr std::array<const char*, 7> kWords{"lda", "lda+c", "lda+u", "lda+ima", "lda+rat", "lda+rea", "lda+guz"};
-    // The static schemes need only the band loop.  The DMFT schemes ima, rat
-    // and rea run in the DMFT step of the tight-binding loop; ima and rea in
-    // that of the LMTO loop with the atomic-sphere and the plane-wave
-    // methods, the latter adding the interstitial band sums.
+    // The static schemes need only the band loop.  The DMFT schemes ima, rat,
+    // rea and guz run in the DMFT step of the tight-binding loop; ima, rea and
+    // guz in that of the LMTO loop with the atomic-sphere method, ima and rea
+    // with the plane-wave method too, which adds the interstitial band sums.
     const bool ima_rea = scheme == zivazo::hub::SCHEME_IMA || scheme == zivazo::hub::SCHEME_REA;
-    const bool dmft = (method == 4 && (ima_rea || scheme == zivazo::hub::SCHEME_RAT)) || ((method == 1 || method == 2) && ima_rea);
+    const bool guz = scheme == zivazo::hub::SCHEME_GUZ;
+    const bool dmft = (method == 4 && (ima_rea || guz || scheme == zivazo::hub::SCHEME_RAT)) ||
+                      ((method == 1 || method == 2) && ima_rea) || (method == 1 && guz);
+    if (method == 2 && guz)
+        engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
+                          " of HUBFILE with the plane-wave method is not available in this build.");
     const bool static_scheme = scheme == zivazo::hub::SCHEME_LDA || scheme == zivazo::hub::SCHEME_LDAC ||
                                scheme == zivazo::hub::SCHEME_LDAU;
     if (!static_scheme && !dmft)

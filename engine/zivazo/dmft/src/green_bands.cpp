@@ -129,18 +129,20 @@ void tight_binding_components(PassContext& c, int k) {
 
 }  // namespace
 
-void VUR_GRFBND(PassContext& c, int k, int iw, int job, int final) {
+void VUR_GRFBND(PassContext& c, int k, int iw, int job, int final) { band_step(c, k, iw, job, final, false); }
+
+void band_step(PassContext& c, int k, int iw, int job, int final, bool quasiparticle) {
     c.poll();
     auto& p = c.pass;
     const auto& z = p.z;
     auto& s = p.sums;
     const int n = z.order(), nb = z.nb(), scheme = c.hub.ctrl.scheme;
-    const bool hermit = c.hub.gloc.hermit == 1;
+    const bool hermit = c.hub.gloc.hermit == 1 || quasiparticle;
     const double work_mb =
         engine::MemoryBook::megabytes(16.0 * (n + 2.0 * z.ncororb * z.nspin * n + double(z.ncororb) * z.nspin * z.nbnds * z.nspin));
     engine::MemoryCharge charge(c.memory, work_mb, "VUR_GRFBND");
 
-    if (hermit && n > 0) check_hermitian(c, k, iw);
+    if (hermit && !quasiparticle && n > 0) check_hermitian(c, k, iw);
     std::vector<cplx> eig(at(n));
     if (hermit) hermitian_solve(c, eig, k, iw);
     else general_solve(c, eig, k, iw);

@@ -277,12 +277,13 @@ void VUR_GETKRAT(PassContext& c, int k, double mu) {
 
 namespace dmft {
 
-void VUR_GETKMAT(PassContext& c, int k, int) {
+void VUR_GETKMAT(PassContext& c, int k, int) { quasiparticle_window(c, k, c.hub.mesh.eguz); }
+
+void quasiparticle_window(PassContext& c, int k, double eguz) {
     c.poll();
     auto& p = c.pass;
     const auto& z = p.z;
     const auto& m = c.hub.mats;
-    const double eguz = c.hub.mesh.eguz;
     const int n = z.order();
     std::fill(p.hmat.begin(), p.hmat.end(), cplx{});
     std::fill(p.omat.begin(), p.omat.end(), cplx{});

@@ -10,7 +10,7 @@
 #include "dmft/per_k_inputs.h"
 #include "dmft/task_outputs.h"
 #include "dmft/velocity_sums.h"
-#include "step_support.h"
+#include "dmft/step_support.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
@@ -21,47 +21,9 @@ namespace dmft {
 
 namespace {
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
-// VUR_FTBEXP for the states of point k at slot iw.
-void add_density(DmftStep& st, int k, int iw) {
-    auto& c = st.pass;
-    if (!st.tb_density || !st.tb_pairs) return;
-    c.poll();
-    const auto& p = c.pass;
-    const int nbd = p.z.nbd();
-    std::vector<cplx> w(at(nbd));
-    for (int e = 1; e <= nbd; ++e) w[at(e - 1)] = post_pass_weights(c, e, k, iw).occupation;
-    const int rows = p.z.nspin * p.z.ntborb;
-    const auto& pr = p.tbcof_r;
-    const auto& pl = p.tbcof_l;
-    dmftmesh::VUR_FTBEXP(
-        *st.tb_density, *st.tb_pairs, c.bands.kpoints[at(k - 1)], w,
-        [&](int row, int e) { return pr[at(row - 1) + at(rows) * at(e - 1)]; },
-        [&](int row, int e) { return pl[at(row - 1) + at(rows) * at(e - 1)]; });
-}
-
-// Whether the band step of slot iw forms the states in the band method's
-// basis for the characters of the task outputs.
-int characters_at(const DmftStep& st, int iw) { return st.files && keeps_characters(st.pass, *st.files, iw) ? 1 : 0; }
-
-void characters(DmftStep& st, int k, int iw) {
-    if (!st.files) return;
-    if (st.pass.method == METHOD_FTB) VUR_FTBFAT(st.pass, *st.files, k, iw);
-    else VUR_LMTFAT(st.pass, *st.files, k, iw);
-}
-
 // The LMTO characters read the band-pass coefficients of every point.
 bool reads_coefficients(const DmftStep& st) {
     return st.files && st.files->forms_characters() && st.pass.method != METHOD_FTB && st.files->open_coefficients;
-}
-
-// VUR_WRIFAT, VUR_WRIDOS and VUR_WRIFRS on the bands the lattice pass has just made.
-void task_outputs(DmftStep& st) {
-    if (!st.files) return;
-    VUR_WRIFAT(st.pass, *st.files);
-    VUR_WRIDOS(st.pass, *st.files);
-    VUR_WRIFRS(st.pass, *st.files);
 }
 
 void lattice_pass(DmftStep& st) {

@@ -1,6 +1,8 @@
-#include "step_support.h"
+#include "dmft/step_support.h"
 
 #include "dmft/green_ksum.h"
+#include "dmft/occupation_weights.h"
+#include "dmftmesh/tb_density_matrix.h"
 #include "dmft/task_outputs.h"
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
@@ -118,6 +120,38 @@ void end_step(DmftStep& s) {
     close_projections(s.pass);
     VUR_ALLOCATE(s.pass, 'D');
     s.limit_reached = s.limit_reached || s.mixer.limit_reached;
+}
+
+void add_density(DmftStep& st, int k, int iw) {
+    auto& c = st.pass;
+    if (!st.tb_density || !st.tb_pairs) return;
+    c.poll();
+    const auto& p = c.pass;
+    const int nbd = p.z.nbd();
+    std::vector<cplx> w(static_cast<std::size_t>(nbd));
+    for (int e = 1; e <= nbd; ++e) w[static_cast<std::size_t>(e - 1)] = post_pass_weights(c, e, k, iw).occupation;
+    const std::size_t rows = static_cast<std::size_t>(p.z.nspin * p.z.ntborb);
+    const auto& pr = p.tbcof_r;
+    const auto& pl = p.tbcof_l;
+    auto cell = [rows](int row, int e) { return static_cast<std::size_t>(row - 1) + rows * static_cast<std::size_t>(e - 1); };
+    dmftmesh::VUR_FTBEXP(
+        *st.tb_density, *st.tb_pairs, c.bands.kpoints[static_cast<std::size_t>(k - 1)], w,
+        [&](int row, int e) { return pr[cell(row, e)]; }, [&](int row, int e) { return pl[cell(row, e)]; });
+}
+
+int characters_at(const DmftStep& st, int iw) { return st.files && keeps_characters(st.pass, *st.files, iw) ? 1 : 0; }
+
+void characters(DmftStep& st, int k, int iw) {
+    if (!st.files) return;
+    if (st.pass.method == METHOD_FTB) VUR_FTBFAT(st.pass, *st.files, k, iw);
+    else VUR_LMTFAT(st.pass, *st.files, k, iw);
+}
+
+void task_outputs(DmftStep& st) {
+    if (!st.files) return;
+    VUR_WRIFAT(st.pass, *st.files);
+    VUR_WRIDOS(st.pass, *st.files);
+    VUR_WRIFRS(st.pass, *st.files);
 }
 
 }  // namespace dmft

@@ -8,6 +8,7 @@
 #include "bands/task_output.h"
 #include "dmft/step_drivers.h"
 #include "dmftmesh/tb_density_matrix.h"
+#include "gutzwiller/mixing.h"
 #include "impurity/impurity_step.h"
 #include "numkernels/symmetrise.h"
 
@@ -23,6 +24,7 @@ class BandPassWork;
 struct DmftLoopState {
     dmft::LatticePass pass;
     dmft::SigmaMixer mixer;
+    gutzwiller::GuzMixer guz_mixer;  // the Gutzwiller scheme's mixing
     impurity::ImpuritySide side;
     dmftmesh::TbPairs pairs;
     dmftmesh::TbDensityMatrix density;
@@ -32,11 +34,12 @@ struct DmftLoopState {
     double previous_energy = 0.0;  // the tight-binding Energy step's last total
 };
 
-// Whether HUBFILE names a DMFT scheme this build runs (ima, rat, rea).
+// Whether HUBFILE names a DMFT scheme this build runs (ima, rat, rea; guz
+// in the tight-binding loop).
 bool dmft_scheme_built(int scheme);
 
 // The DMFT step of the tight-binding loop on the bands the FTBands step has
-// just made (VUR_FTBREA, VUR_FTBIMA, VUR_FTBRAT).
+// just made (VUR_FTBREA, VUR_FTBIMA, VUR_FTBRAT, VUR_FTBGUZ).
 void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, const bands::WriterStructure& structure,
                         DmftLoopState& st);
 

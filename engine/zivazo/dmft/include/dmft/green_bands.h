@@ -17,4 +17,9 @@ namespace dmft {
 // the k-point and the slot: the Hermitian solver would use one half of it.
 void VUR_GRFBND(PassContext& c, int k, int iw, int job, int final);
 
+// The same band step; `quasiparticle` solves the window as a Hermitian
+// problem with the unit overlap whatever hermit says, without the
+// Hermiticity stop (the Gutzwiller quasiparticle bands, GUZ_GRFBND).
+void band_step(PassContext& c, int k, int iw, int job, int final, bool quasiparticle);
+
 }  // namespace dmft

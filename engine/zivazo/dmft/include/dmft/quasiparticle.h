@@ -20,4 +20,9 @@ void VUR_LMTMAS(PassContext& c);
 // the window of point k, with Y = 1 + P^H (B - 1) P.  `slot` is not read.
 void VUR_GETKMAT(PassContext& c, int k, int slot);
 
+// The same window Hamiltonian about the energy zero e0 in place of eguz:
+// the quasiparticle bands of the Gutzwiller post pass take e0 = 0
+// (HMAT = Y E Y + P^H (SIGMA_W + DELTA_W) P, GUZ_GETKVEC).
+void quasiparticle_window(PassContext& c, int k, double e0);
+
 }  // namespace dmft

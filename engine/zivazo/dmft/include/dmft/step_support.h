@@ -37,4 +37,16 @@ bool finish_iteration(DmftStep& s, int it, int& converged);
 void end_early(DmftStep& s);
 void end_step(DmftStep& s);
 
+// VUR_FTBEXP: the states of point k at slot iw added to the tight-binding
+// density matrix with their post-pass occupations.
+void add_density(DmftStep& s, int k, int iw);
+
+// The band step's flag for the characters of slot iw, and the characters of
+// point k at slot iw for the task outputs (VUR_FTBFAT or VUR_LMTFAT).
+int characters_at(const DmftStep& s, int iw);
+void characters(DmftStep& s, int k, int iw);
+
+// VUR_WRIFAT, VUR_WRIDOS and VUR_WRIFRS on the bands of the pass.
+void task_outputs(DmftStep& s);
+
 }  // namespace dmft

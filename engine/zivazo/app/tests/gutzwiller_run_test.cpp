@@ -1,0 +1,86 @@
+// The Gutzwiller scheme in the tight-binding loop, examples/tb-gutzwiller:
+// the half-filled one-band simple cubic model at U = 0.2 Ry converges on
+// both solver roads to the Brinkman-Rice state, Z = R^2 = 1 - (U / U_c)^2
+// with U_c = 16 |e_sigma|, e_sigma the kinetic energy per spin of the bare
+// band (numpy k-sum, tests/reference/gutzwiller_cubic_kinetic.py), with the
+// chemical potential at zero and one electron per site; a loop stopped at
+// its iteration limit ends the run as not converged.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace zivazo_testing;
+
+constexpr double kU = 0.2;                    // gutz.hub: f0
+constexpr double kKineticPerSpin = -0.0250605;  // numpy, n = 300
+
+void copy_gutz(const Folder& run, const std::string& hub, const Edits& hub_edits = {}) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller";
+    for (const char* name : {"gutz.ini", "gutz.str", "gutz.hop", "gutz.ctr", "gutz.guz"})
+        run.write(name, read_file(example / name));
+    run.write("gutz.hub", edited(read_file(example / hub), hub_edits));
+}
+
+// The number on the line after the last "<SECTION=BMAS>" heading's
+// "REAL,Up-Up" label of the run output.
+double last_bmas(const std::string& out) {
+    const auto heading = out.rfind("<SECTION=BMAS>");
+    if (heading == std::string::npos) return -1.0;
+    const auto label = out.find("REAL,Up-Up", heading);
+    std::istringstream in(out.substr(out.find('\n', label) + 1));
+    double r = -1.0;
+    in >> r;
+    return r;
+}
+
+TEST(TightBindingGutzwiller, HalfFilledCubicModelReachesBrinkmanRice) {
+    const double uc = 16.0 * std::abs(kKineticPerSpin);
+    const double z_closed = 1.0 - (kU / uc) * (kU / uc);
+    double z_road[2] = {0.0, 0.0};
+    int road = 0;
+    for (const char* hub : {"gutz.hub", "gutz-crf.hub"}) {
+        Folder run("tbgutzwiller");
+        copy_gutz(run, hub);
+        EngineRun zivazo(run, "gutz", "gutz.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << hub << zivazo.out();
+        const std::string out = zivazo.out();
+        EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos) << hub;
+        EXPECT_EQ(out.find("did not converge"), std::string::npos) << hub;
+        EXPECT_EQ(out.find("Gutzwiller sub fails"), std::string::npos) << hub;
+        // The first iteration starts from R = 1: its band energy is the bare
+        // band's, both spins.
+        EXPECT_NEAR(first_number_after(out, "* GUTZWILLER BAND ENERGY  =") / (2.0 * kKineticPerSpin), 1.0, 1e-3) << hub;
+        const double r = last_bmas(out);
+        z_road[road++] = r * r;
+        EXPECT_NEAR(r * r, z_closed, 1e-3) << hub;
+        // Half filling: the chemical potential stays in the middle of the
+        // band and the lattice holds one electron.
+        std::istringstream count(out.substr(out.rfind(" EF,TOS,DOS=") + 12));
+        double ef = 1.0, tos = 0.0;
+        count >> ef >> tos;
+        EXPECT_EQ(ef, 0.0) << hub;
+        EXPECT_NEAR(tos, 1.0, 2e-7) << hub;
+        EXPECT_NE(out.find(" Total valence charge true/found=     1.00000       1.00000"), std::string::npos) << hub;
+    }
+    // The SU(2) road and the general one solve the same shell.
+    EXPECT_NEAR(z_road[0], z_road[1], 1e-6);
+}
+
+TEST(TightBindingGutzwiller, LoopStoppedAtItsLimitEndsTheRunAsNotConverged) {
+    Folder run("tbgutzwillerlimit");
+    copy_gutz(run, "gutz.hub", {{" ndit = 40", " ndit = 2"}});
+    EngineRun zivazo(run, "gutz", "gutz.ctr");
+    EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("<MIXGUZ>:: The DMFT iterations did not converge in ndit =   2 iterations"),
+              std::string::npos)
+        << zivazo.out();
+}
+
+}  // namespace

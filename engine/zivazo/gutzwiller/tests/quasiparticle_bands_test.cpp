@@ -1,0 +1,134 @@
+// The quasiparticle bands of the Gutzwiller post pass on two bands projected
+// on a p shell: with BMAS = 1 and no level shift the window Hamiltonian is
+// the diagonal of the input bands and the solution gives them back; a mass
+// factor R = r 1 on orthonormal projections scales the band energies by r^2
+// about zero; the Hermiticity report of GUZ_GRFBND lists each element pair
+// that is off by 1e-5 or more (a diagonal with an imaginary part included)
+// only when hermit is on, and the run goes on.
+#include "gutzwiller/quasiparticle_bands.h"
+
+#include "dmft/quasiparticle.h"
+#include "engine/testing/captured_output.h"
+#include "harmonics/lblock.h"
+#include "hubfile/hub_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using dmft::cplx;
+using zivazo::hub::LocalSet;
+
+struct TwoBands {
+    zivazo::hub::HubRunInputs in;
+    zivazo::hub::HubState hub;
+    dmft::BandPassResults bands;
+    dmft::LatticePass pass;
+    dmft::PassContext c{hub, in, bands, pass, dmft::METHOD_FTB, {}, nullptr, ""};
+    // Orthonormal projections of the two bands on the first two p orbitals.
+    const double prj[2][3] = {{0.6, 0.8, 0.0}, {-0.8, 0.6, 0.0}};
+
+    explicit TwoBands(double r) {
+        in.natom = 1;
+        in.nspin = 1;
+        in.norbs = 1;
+        in.sort_of_atom = {0};
+        in.lmaxb = {1};
+        hub.ctrl.scheme = zivazo::hub::SCHEME_GUZ;
+        hub.mesh.eguz = 0.05;
+        hub.corr.catom = {1};
+        hub.corr.cshell = zivazo::hub::ShellTable<int>(1, 1, 0);
+        hub.corr.cshell(1, 1) = 2;
+        auto make = [] { return LocalSet(10, 1, 1, 1); };
+        auto& m = hub.mats;
+        for (auto& set : m.local) set = make();
+        m.sigma_0 = m.sigma_w = m.delta_w = m.ekin = m.alam = m.bemat = m.ebmat = make();
+        // X = EIMP - eguz OINV = 0: no level shift; SIG0 = VDBC = 0.
+        for (int i = 0; i < 3; ++i) {
+            const int d = harmonics::lblock_index(1, i - 1, i - 1);
+            m.local[zivazo::hub::BMAS](d, 1, 1, 1) = r;
+            m.local[zivazo::hub::OINV](d, 1, 1, 1) = 1.0;
+            m.local[zivazo::hub::EIMP](d, 1, 1, 1) = hub.mesh.eguz;
+        }
+        bands.nbnds = 2;
+        bands.nkx = bands.nkf = 1;
+        bands.eblda = {-0.4, 0.25};
+        bands.ebldaf = bands.eblda;
+        bands.integration.nspin = 1;
+        bands.projections = [this](int, std::span<cplx> p) {
+            for (int b = 0; b < 2; ++b)
+                for (int j = 0; j < 3; ++j) p[static_cast<std::size_t>(j + 3 * b)] = prj[b][j];
+        };
+        bands.eigenvectors = [](int, std::span<cplx> z) {
+            std::fill(z.begin(), z.end(), cplx{});
+            z[0] = z[3] = 1.0;
+        };
+        auto& z = pass.z;
+        z.nspin = z.norbs = z.natom = 1;
+        z.nbnds = 2;
+        z.iblow = 1;
+        z.ibtop = 2;
+        z.nkx = z.nkf = 1;
+        z.ncororb = 3;
+        z.lb = 1;
+        z.ntborb = 2;
+        dmft::VUR_ALLOCATE(c, 'A');
+    }
+    std::vector<double> solve() {
+        dmft::VUR_LMTMAS(c);
+        gutzwiller::GUZ_GETKVEC(c, 1);
+        gutzwiller::GUZ_GRFBND(c, 1);
+        return {pass.sums.ebndv(1, 1), pass.sums.ebndv(2, 1)};
+    }
+};
+
+TEST(GuzQuasiparticleBands, UnitMassesGiveTheInputBandsAndMassesScaleThem) {
+    struct Case {
+        double r;
+        double low, high;
+    };
+    // R = r 1 on orthonormal projections: Y = r on the window, HMAT = r^2 E.
+    const Case cases[] = {{1.0, -0.4, 0.25}, {0.8, -0.4 * 0.64, 0.25 * 0.64}, {0.5, -0.1, 0.0625}};
+    for (const auto& k : cases) {
+        TwoBands t(k.r);
+        engine::testing::CapturedOutput log;
+        dmft::VUR_LMTMAS(t.c);
+        gutzwiller::GUZ_GETKVEC(t.c, 1);
+        if (k.r == 1.0) {
+            EXPECT_NEAR(t.pass.h(1, 1).real(), -0.4, 1e-15);
+            EXPECT_NEAR(t.pass.h(2, 2).real(), 0.25, 1e-15);
+            EXPECT_NEAR(std::abs(t.pass.h(1, 2)), 0.0, 1e-15);
+        }
+        const auto e = t.solve();
+        EXPECT_NEAR(e[0], k.low, 1e-12) << k.r;
+        EXPECT_NEAR(e[1], k.high, 1e-12) << k.r;
+        // The states are the bands themselves: the tight-binding components
+        // of each are a unit vector.
+        EXPECT_NEAR(std::abs(t.pass.tbcof_r[0]) + std::abs(t.pass.tbcof_r[3]), 2.0, 1e-12) << k.r;
+    }
+}
+
+TEST(GuzQuasiparticleBands, HermiticityReportFollowsTheSwitch) {
+    for (int hermit : {0, 1}) {
+        TwoBands t(1.0);
+        t.hub.gloc.hermit = hermit;
+        // A Hamiltonian with an imaginary diagonal element and one element
+        // pair off by 2e-4: GUZ_GETKVEC makes it Hermitian, so the test
+        // writes it in place of GUZ_GETKVEC's and calls the solve.
+        engine::testing::CapturedOutput log;
+        dmft::VUR_LMTMAS(t.c);
+        gutzwiller::GUZ_GETKVEC(t.c, 1);
+        t.pass.h(1, 1) += cplx(0.0, 3e-5);
+        t.pass.h(1, 2) += 2e-4;
+        t.pass.h(2, 2) += cplx(0.0, 4e-6);  // below the threshold
+        gutzwiller::GUZ_GRFBND(t.c, 1);
+        EXPECT_EQ(log.lines_containing(" HMAT--> 1 1 "), hermit) << log.str();
+        EXPECT_EQ(log.lines_containing(" HMAT--> 2 1 "), hermit) << log.str();
+        EXPECT_EQ(log.lines_containing("HMAT-->"), 2 * hermit) << log.str();
+        EXPECT_EQ(log.lines_containing("OMAT-->"), 0) << log.str();
+    }
+}
+
+}  // namespace
