@@ -29,6 +29,16 @@ TEST(OlderNumerics, OlderNamesAreTheNewerRoutines) {
         {reinterpret_cast<const void*>(&devuzu6::EXCVXC), reinterpret_cast<const void*>(&xc::EXCVXC)},
         {reinterpret_cast<const void*>(&devuzu6::SITEGEN), reinterpret_cast<const void*>(&lattice::SITEGEN)},
         {reinterpret_cast<const void*>(&devuzu6::SERFL2), reinterpret_cast<const void*>(&numkernels::SERFL2)},
+        {reinterpret_cast<const void*>(&devuzu6::SERFL2_KTAIL), reinterpret_cast<const void*>(&numkernels::SERFL2_PWCUT)},
+        {reinterpret_cast<const void*>(&devuzu6::LIB_CFINVF), reinterpret_cast<const void*>(&numlib::LIB_CFACTINV)},
+        {reinterpret_cast<const void*>(&devuzu6::LIB_DATAROT), reinterpret_cast<const void*>(&harmonics::WIGMAT)},
+        {reinterpret_cast<const void*>(&devuzu6::LIB_BESDOT1), reinterpret_cast<const void*>(&lattice::LIB_BESDOT1)},
+        {reinterpret_cast<const void*>(&devuzu6::LIB_HANDOT1), reinterpret_cast<const void*>(&lattice::LIB_HANDOT1)},
+        {reinterpret_cast<const void*>(&devuzu6::CMPEIG1A), reinterpret_cast<const void*>(&numlib::CMPEIG1A)},
+        {reinterpret_cast<const void*>(&devuzu6::LIB_EIGEN1C), reinterpret_cast<const void*>(&numlib::LIB_EIGEN1C)},
+        {reinterpret_cast<const void*>(&devuzu6::FindIRR), reinterpret_cast<const void*>(&hopping::FindIRR)},
+        {reinterpret_cast<const void*>(&devuzu6::CORSCH), reinterpret_cast<const void*>(&radial::CORSCH)},
+        {reinterpret_cast<const void*>(&devuzu6::DELRADSCH), reinterpret_cast<const void*>(&radial::DELRADSCH)},
     };
     for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].first, same[i].second) << "entry " << i;
 }

@@ -31,6 +31,8 @@ using numlib::LIB_CFACTINV;
 using numlib::LIB_CFINV;
 using numlib::LIB_EIGEN1C;
 using numlib::LIB_PARAROOT;
+// The inverse from LIB_CFACT's factors goes by both names.
+inline constexpr auto& LIB_CFINVF = numlib::LIB_CFACTINV;
 
 // Polynomials of the impurity solver; the log-grid root finder is the same
 // polynomial root search.
@@ -43,7 +45,11 @@ inline int IMP_LOGGRD(int n, std::span<const impurity::cplx> c, std::span<impuri
 // Group rotations.
 using harmonics::LIB_DATAARB;
 using harmonics::LIB_ROTPAULI;
+using harmonics::LIB_ROTTAB_CUB;
+using harmonics::LIB_ROTTAB_HEX;
 using harmonics::WIGMAT;
+// The older name of the rotation-data builder (LMAX, kind, rotation file).
+inline constexpr auto& LIB_DATAROT = harmonics::WIGMAT;
 
 // Lattice sums, envelopes and the Ewald method (DSTR and HSTR are members
 // of EwaldSums).
@@ -52,12 +58,17 @@ using lattice::BESSEL;
 using lattice::EwaldSums;
 using lattice::FNDETA;
 using lattice::LIB_BESSC;
+using lattice::LIB_BESDOT1;
+using lattice::LIB_BESDOT2;
 using lattice::LIB_BESSR;
+using lattice::LIB_HANDOT1;
 using lattice::LIB_HANKEL;
 using lattice::LIB_REGHAN;
 using lattice::SITEGEN;
 using numkernels::SERFL2;
 using numkernels::SERFL2_PWCUT;
+// SERFL2 plus the wave-number tail from a given wave number up.
+inline constexpr auto& SERFL2_KTAIL = numkernels::SERFL2_PWCUT;
 
 // Radial meshes: derivatives, quadrature, solutions and core states
 // (CORSCH_STEP is a member of CoreSearchStepper).
