@@ -114,21 +114,7 @@ void MIXSIG(PassContext& c, SigmaMixer& x, int iter, int& converged, int mode) {
     X.push_back(hub.mesh.chem);
     if (X.size() != nlen) engine::TERMINATE("<MixVur>:: iLen.ne.Nlen");
 
-    const scfsetup::BroydenStatus status = scfsetup::MIX_BROYKERN(X, Y, W, x.mter, x.alpha, x.kernel);
-    if (x.mter == 0) {
-        x.restart = false;
-        return;
-    }
-    if (status != scfsetup::BroydenStatus::ok) {
-        // The step falls back to plain mixing of this iteration's values
-        // into the last mixed ones, and the next iteration starts anew.
-        engine::write_line(std::string(" <MIXSIG>:: Broyden step ") + std::to_string(x.mter) +
-                           (status == scfsetup::BroydenStatus::singular_overlap ? " met a singular history matrix"
-                                                                                : " met a vanishing residual") +
-                           "; linear mixing, history restarted");
-        for (std::size_t i = 0; i < nlen; ++i) Y[i] = Y[i] + x.alpha * (X[i] - Y[i]);
-        x.restart = true;
-    }
+    if (!broyden_or_linear(X, Y, W, x.mter, x.alpha, x.kernel, x.restart, "MIXSIG")) return;
 
     // The change measure.
     double sp = 0.0, sm = 0.0;
@@ -198,6 +184,24 @@ void MIXSIG(PassContext& c, SigmaMixer& x, int iter, int& converged, int mode) {
     // magnitude, as the density mixer prints it.
     engine::write_line(" Mixing, Iter-Weight=" + kernels::format_G(x.kernel.w[at(x.mter)], 14, 7) +
                        " Accuracy=" + kernels::format_F_wide(D, 14, 7));
+}
+
+bool broyden_or_linear(std::span<const cplx> y, std::span<cplx> x, std::span<const double> c, int mter, double alpha,
+                       scfsetup::BroydenHistory& kernel, bool& restart, std::string_view routine) {
+    const scfsetup::BroydenStatus status = scfsetup::MIX_BROYKERN(y, x, c, mter, alpha, kernel);
+    if (mter == 0) {
+        restart = false;
+        return false;
+    }
+    if (status != scfsetup::BroydenStatus::ok) {
+        engine::write_line(" <" + std::string(routine) + ">:: Broyden step " + std::to_string(mter) +
+                           (status == scfsetup::BroydenStatus::singular_overlap ? " met a singular history matrix"
+                                                                                : " met a vanishing residual") +
+                           "; linear mixing, history restarted");
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = x[i] + alpha * (y[i] - x[i]);
+        restart = true;
+    }
+    return true;
 }
 
 }  // namespace dmft

@@ -1,5 +1,6 @@
 #include "gutzwiller/mixing.h"
 
+#include "dmft/self_energy_mixing.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
@@ -81,20 +82,7 @@ void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, Guz
     X.push_back(hub.mesh.chem);
     if (X.size() != nlen) engine::TERMINATE("<MixGuz>:: iLen.ne.Nlen");
 
-    const scfsetup::BroydenStatus status = scfsetup::MIX_BROYKERN(X, Y, W, x.mter, x.alpha, x.kernel);
-    if (x.mter == 0) {
-        x.restart = false;
-        return;
-    }
-    if (status != scfsetup::BroydenStatus::ok) {
-        // Linear mixing of this iteration's values instead, and a new history.
-        engine::write_line(std::string(" <MIXGUZ>:: Broyden step ") + std::to_string(x.mter) +
-                           (status == scfsetup::BroydenStatus::singular_overlap ? " met a singular history matrix"
-                                                                                : " met a vanishing residual") +
-                           "; linear mixing, history restarted");
-        for (std::size_t i = 0; i < nlen; ++i) Y[i] = Y[i] + x.alpha * (X[i] - Y[i]);
-        x.restart = true;
-    }
+    if (!dmft::broyden_or_linear(X, Y, W, x.mter, x.alpha, x.kernel, x.restart, "MIXGUZ")) return;
 
     // The change measure over the five kinds and the chemical potential.
     double S = 0.0, R = 0.0;

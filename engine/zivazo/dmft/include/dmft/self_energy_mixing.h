@@ -8,6 +8,8 @@
 #include "scfsetup/broyden.h"
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 
 namespace dmft {
 
@@ -37,5 +39,13 @@ struct SigmaMixer {
 // limit_reached, which the run turns into its not-converged exit.  A failed
 // Broyden step is reported and starts the history again.
 void MIXSIG(PassContext& c, SigmaMixer& mixer, int iter, int& converged, int mode);
+
+// One step of a DMFT mixing history: the Broyden kernel's step mter on the
+// output y, the next input in x.  Step 0 only starts the history (restart
+// becomes false) and returns false.  A failed step is reported under the
+// routine's name and falls back to linear mixing of this iteration's values
+// into the last mixed ones; restart then asks the caller for a new history.
+bool broyden_or_linear(std::span<const cplx> y, std::span<cplx> x, std::span<const double> c, int mter, double alpha,
+                       scfsetup::BroydenHistory& kernel, bool& restart, std::string_view routine);
 
 }  // namespace dmft
