@@ -152,6 +152,33 @@ TEST(ImpurityQmc, LevelCodes) {
     EXPECT_NE(run_until_stop([&] { none.solve(); }).message.find("implev none"), std::string::npos);
 }
 
+// Double counting by formula, with the levels taken as minus it (matvdc):
+// at n = 1/2 per spin u(ns-a) with a = 1/2 and u(ns-n) both give U/2, so the
+// level is -U/2; EdbcS carries 2a where the potential has a.
+TEST(ImpurityQmc, FormulaDoubleCounting) {
+    struct Case {
+        int dcount;
+        double vdc, edbc_s;
+    };
+    const Case cases[] = {
+        {11, 1.0, 1.0},  // 1/2 n [U n - 2a U + U n] = 0 per orbital
+        {21, 1.0, 1.5},  // factor 1 - 2/NST = 0: U n(-s) only
+    };
+    for (const Case& c : cases) {
+        Fixture fx("dc" + std::to_string(c.dcount));
+        fx.corr.implev(0, 1) = 21;
+        fx.corr.dcount(0, 1) = c.dcount;
+        fx.corr.aconst(0, 1) = 0.5;
+        fx.solve();
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_NEAR(fx.p.double_counting(k, k).real(), c.vdc, 1e-14) << c.dcount;
+            EXPECT_NEAR(fx.p.impurity_levels(k, k).real(), -kU / 2.0, 1e-14) << c.dcount;
+        }
+        EXPECT_NEAR(fx.e.edbc_s, c.edbc_s, 1e-14) << c.dcount;
+        EXPECT_NEAR(fx.p.impurity_electrons, 1.0, 0.015) << c.dcount;
+    }
+}
+
 // The file against the shell, and the names of the files.
 TEST(ImpurityQmc, RefusedFiles) {
     struct Case {
