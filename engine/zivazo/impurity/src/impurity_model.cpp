@@ -14,6 +14,7 @@
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 #include "numlib/cfinv.h"
+#include "qmc_fits/impurity_qmc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,7 +188,19 @@ void VUR_IMPMOD(StepContext& c) {
                 case kFsig: impsolvers::IMP_IMPFSIG(l, a, p, ds, corr); break;
                 case kSbmf: impsolvers::IMP_IMPSBMF(l, a, p, ds, corr); break;
                 case kRatfile: not_available("ratfile");
-                case kQmcfile: not_available("qmcfile");
+                case kQmcfile: {
+                    qmc_fits::QmcfileCycle qs;
+                    qs.nspin = c.run.nspin;
+                    qs.scheme = c.hub.ctrl.scheme;
+                    qs.chem = c.hub.mesh.chem;
+                    qs.damsig = c.hub.gloc.damsig;
+                    const auto& ms = c.hub.mesh;
+                    qs.mesh = {ms.nmsb, ms.nmsl, ms.nomg, nfrq, ms.grid, ms.temp, ms.obnd, ms.wmin, ms.wmax};
+                    qs.meshes = &c.hub.meshes;
+                    qs.check_abort = c.check_abort;
+                    qmc_fits::IMP_IMPQMC(l, a, p, acc, qs, corr);
+                    break;
+                }
                 case kCpa: {
                     CpaSettings cs;
                     cs.ncpa = ncpa;

@@ -207,12 +207,15 @@ TEST(ImpurityStep, DispatchByCode) {
         s.hub.scratch.read(1, 1, s.hub.mats);
         EXPECT_EQ(s.hub.mats.sigma_w(s.element(1, 0), 1, 1, 1), cplx(0.1, 0.2));
     }
-    for (const auto& [code, name] : {std::pair{71, "ratfile"}, std::pair{81, "qmcfile"}}) {
+    // The QMC solver is reached: a shell without information lines names
+    // no QMCFILE.
+    for (const auto& [code, text] : {std::pair{71, "Impurity solver ratfile is not available in this build."},
+                                     std::pair{81, "<IMP_IMPQMC>:: IMPINFO is empty"}}) {
         OneShell s(1, 1, 1, zivazo::hub::SCHEME_IMA, 1);
         s.hub.corr.solver(1, 1) = code;
         auto c = s.context();
         const auto stop = run_until_stop([&] { impurity::VUR_IMPMOD(c); });
-        EXPECT_EQ(stop.message, std::string("Impurity solver ") + name + " is not available in this build.");
+        EXPECT_EQ(stop.message, text);
     }
 }
 

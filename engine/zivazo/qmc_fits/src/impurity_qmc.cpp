@@ -1,0 +1,471 @@
+#include "qmc_fits/impurity_qmc.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/transform.h"
+#include "hirsch_fye/run_groups.h"
+#include "hubfile/hub_state.h"
+#include "keyinput/input_file.h"
+#include "keyinput/read_char.h"
+#include "keyinput/section.h"
+#include "numlib/cfinv.h"
+#include "qmc_fits/sigrat.h"
+#include "qmc_fits/solver_run.h"
+#include "qmc_fits/work_arrays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qmc_fits {
+
+namespace {
+
+namespace fs = std::filesystem;
+using impurity::ShellMatrix;
+using zivazo::Record;
+
+std::size_t z(int i) { return static_cast<std::size_t>(i); }
+
+// A path inside the working folder, lexically: the copy the solver writes
+// must not land anywhere a name in the shell's information text points to.
+bool inside(const fs::path& folder, const fs::path& file) {
+    const fs::path base = fs::absolute(folder).lexically_normal();
+    const fs::path rel = fs::absolute(file).lexically_normal().lexically_relative(base);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+fs::path in_folder(const fs::path& folder, const std::string& name) {
+    const fs::path p(name);
+    return p.is_absolute() ? p : folder / p;
+}
+
+// The name of the QMCFILE: the qmcfile item of the first information line,
+// tried as written and then folded to lower case without blanks (names in
+// the working folder may carry capitals).
+std::string qmcfile_value(const QmcfileCycle& s, const std::vector<std::string>& info, int ninfo, fs::path& path) {
+    if (ninfo < 1 || info.empty()) engine::TERMINATE("<IMP_IMPQMC>:: IMPINFO is empty");
+    std::vector<Record> one{zivazo::make_record(info.front())};
+    zivazo::Section sec = zivazo::whole_file_section(one);
+    std::string value;  // one per call: an earlier shell's name never stands in
+    zivazo::READ_CHAR(sec, "qmcfile", value, 130, zivazo::label40("! Path to QMCFile"));
+    value = zivazo::trimmed(value);
+    for (const std::string& name : {value, zivazo::lower_without_blanks(value)}) {
+        if (name.empty()) continue;
+        const fs::path p = in_folder(s.folder, name + "." + s.qmc_id);
+        if (fs::exists(p)) {
+            path = p;
+            return name;
+        }
+    }
+    engine::write_line(" qmcfile = " + value + " (." + s.qmc_id + ")");
+    engine::TERMINATE("<QMCFILE> not found!");
+}
+
+// One table over (group 1..NGRP, channel 1..NSP).
+struct GroupTable {
+    int ngrp = 0, nsp = 1;
+    std::vector<double> v;
+    GroupTable(int g, int s) : ngrp(g), nsp(s), v(z(g * s), 0.0) {}
+    double& operator()(int g, int s) { return v[z(g - 1 + ngrp * (s - 1))]; }
+    double mean() const {
+        double m = 0.0;
+        for (double x : v) m += x;
+        return v.empty() ? 0.0 : m / static_cast<double>(v.size());
+    }
+};
+
+struct Run {
+    hirsch_fye::RunGroups g;
+    std::vector<int> members;  // spin-orbitals 1..N that take part
+    std::vector<int> labels;
+    int channel(int k, int N) const { return g.NSP == 1 ? 1 : (2 * k - 1) / N + 1; }
+    int other(int s) const { return g.NSP == 1 ? 1 : 3 - s; }
+};
+
+Run run_of(int l, int atom, int r, int nspin, const zivazo::hub::CorrTables& corr) {
+    Run run;
+    const auto& runs = corr.kstates(l, atom);
+    run.labels.assign(z(4 * l + 2), 0);
+    if (r - 1 < static_cast<int>(runs.size()))
+        for (std::size_t k = 0; k < run.labels.size() && k < runs[z(r - 1)].size(); ++k) run.labels[k] = runs[z(r - 1)][k];
+    run.g = hirsch_fye::IMP_RUNGROUPS(l, run.labels, nspin);
+    for (int k = 1; k <= 4 * l + 2; ++k)
+        if (run.labels[z(k - 1)] != 0) run.members.push_back(k);
+    return run;
+}
+
+// Spin sums of the diagonal of an occupation over the run's members, and
+// their spin average.
+void spin_sums(const Run& run, int N, const std::function<double(int)>& occ, double x[3], double xav[3]) {
+    x[1] = x[2] = 0.0;
+    for (int k : run.members) x[run.channel(k, N)] += occ(k);
+    const int nsp = run.g.NSP;
+    xav[1] = x[1];
+    xav[2] = x[2];
+    xav[1] = xav[nsp] = (x[1] + x[nsp]) / 2.0;
+}
+
+// Shell matrices as the work arrays hold them (0-based, column major).
+void to_system(int N, int c, std::vector<cplx>& a, int count, bool to) {
+    for (int k = 0; k < count; ++k) {
+        std::span<cplx> m(a.data() + static_cast<std::ptrdiff_t>(z(N * N * k)), z(N * N));
+        harmonics::LIB_TRANSCUB(N, to ? c : -c, N, to ? c : -c, m);
+    }
+}
+
+}  // namespace
+
+void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const QmcfileCycle& s,
+                const zivazo::hub::CorrTables& corr) {
+    if (s.check_abort) s.check_abort();
+    const int N = 4 * l + 2;
+    const double MU = s.chem, U = p.uavg, J = p.javg, a = corr.aconst(l, atom);
+    const int implev = corr.implev(l, atom), dcount = corr.dcount(l, atom), sigmai = corr.sigmai(l, atom);
+    const int NRUN = corr.imprun(l, atom);
+    const bool save = corr.impinf(l, atom) == 2;
+
+    // The name, the file and, for the copy, the place it will be written to.
+    fs::path path;
+    const std::string name = qmcfile_value(s, corr.impinfo(l, atom), corr.ninfo(l, atom), path);
+    const fs::path qms = in_folder(s.folder, name + "." + s.qms_id);
+    if (save && !inside(s.folder, qms))
+        engine::TERMINATE("<IMP_IMPQMC>:: the QMSFILE " + qms.string() + " lies outside the working folder " +
+                          fs::absolute(s.folder).lexically_normal().string());
+    // Without levels the solver would get whatever the file happened to hold.
+    if (implev != 11 && implev != 12 && implev != 21 && implev != 22 && implev != 30)
+        engine::TERMINATE("<IMP_IMPQMC>:: implev " + std::string(implev == 0 ? "none" : std::to_string(implev)) +
+                          " gives the solver no levels: use matlda, sunlda, matvdc, sunvdc or fixlev");
+    if (s.mesh.grid != 2) engine::TERMINATE("<IMP_IMPQMC>:: the QMC solver runs on the Matsubara grid only");
+
+    QmcFile f;
+    f.shel.chem = MU;
+    f.shel.Lorb = l;
+    std::vector<Record> records;
+    {
+        zivazo::InputFileScope scope(path.string());
+        records = zivazo::read_records(path.string());
+        scope.set_image(records);
+        if (records.empty() || !zivazo::header_flag(records[0], "input=modern"))
+            engine::TERMINATE("<QMCFILE> format not recognized!");
+        QMC_READQMC_CTRL(records, f);
+        read_mesh_section(records, SettingsFile::qmcfile, f.mesh, f.shel);
+        read_shel_section(records, SettingsFile::qmcfile, f.shel);
+        QMC_READQMC_SETS(records, f);
+    }
+    ShellSettings& sh = f.shel;
+
+    if (sh.kcrd != corr.crdsys(l, atom)) engine::TERMINATE("<QMCFILE>:  Coordinate system mismatch");
+    if (sh.Lorb != l) engine::TERMINATE("<QMCFILE>: Lorb mismatch");
+    const std::vector<double>& fslat = corr.slater(l, atom);
+    for (int i = 0; i <= l; ++i) {
+        const double fi = i < static_cast<int>(fslat.size()) ? fslat[z(i)] : 0.0;
+        if (std::fabs(fi - sh.Slater[z(i)]) > 1e-10) engine::TERMINATE("<QMCFILE>: Slater integrals mismatch");
+    }
+    if (sh.npol != corr.npol(l, atom)) engine::TERMINATE("<QMCFILE>: nPol mismatch");
+    if (sh.NrunSHL != NRUN) engine::TERMINATE("<QMCFILE>: NrunSHL mismatch");
+    for (int r = 1; r <= NRUN; ++r) {
+        const auto& runs = corr.kstates(l, atom);
+        for (int k = 1; k <= N; ++k) {
+            const int want = r - 1 < static_cast<int>(runs.size()) && k - 1 < static_cast<int>(runs[z(r - 1)].size())
+                                 ? runs[z(r - 1)][z(k - 1)]
+                                 : 0;
+            if (sh.kst(k - 1, r - 1) != want) engine::TERMINATE("<QMCFILE>: KstSHL(:) mismatch");
+        }
+    }
+    // The kernels sample on the file's beta, the bath comes on the cycle's
+    // Matsubara mesh: two temperatures would give a plainly wrong solution.
+    if (s.mesh.temp > 0.0 && std::fabs(f.qmc.beta * s.mesh.temp - 1.0) > 1e-10)
+        engine::TERMINATE("<QMCFILE>: temp mismatch: the file's temperature differs from the cycle's");
+
+    // The cycle's mesh stays in force; the run's own settings.
+    f.mesh = s.mesh;
+    sh.kfrm = 1;
+    sh.verboc = 0;
+    sh.chem = MU;
+    sh.damp = s.damsig;
+
+    std::vector<cplx>& E = sh.ImpLev;  // ELOCMAT, now in the shell's system
+    harmonics::LIB_TRANSCUB(N, sh.kcrd, N, sh.kcrd, E);
+    auto el = [&](int i, int j) -> cplx& { return E[z(i - 1 + N * (j - 1))]; };
+
+    // First run loop: double counting and levels of every run.
+    ShellMatrix vdcrun(N);
+    for (int r = 1; r <= NRUN; ++r) {
+        const Run run = run_of(l, atom, r, s.nspin, corr);
+        const int NGRP = run.g.NGRP, NSP = run.g.NSP, NST = run.g.NST;
+        const double h = NSP / 2.0;
+        GroupTable levrun(NGRP, NSP), levfile(NGRP, NSP), levmean(NGRP, NSP), levsplit(NGRP, NSP), levbare(NGRP, NSP);
+        auto grp = [&](int k) { return run.g.IGRP[z(k - 1)]; };
+        for (int k : run.members) levfile(grp(k), run.channel(k, N)) = el(k, k).real();
+        double ncyc[3], ncycav[3];
+        spin_sums(run, N, [&](int k) { return p.occupation(k, k).real(); }, ncyc, ncycav);
+        for (int k : run.members) {
+            const int sp = run.channel(k, N), so = run.other(sp);
+            const double* X = dcount % 10 == 1 ? ncyc : ncycav;
+            if (dcount == 11 || dcount == 12)
+                vdcrun(k, k) = h * (U - J) * X[sp] - a * (U - J) + h * U * X[so];
+            else if (dcount == 21 || dcount == 22)
+                vdcrun(k, k) = h * (U - J) * X[sp] * (1.0 - 2.0 / NST) + h * U * X[so];
+            else
+                vdcrun(k, k) = p.double_counting(k, k);
+        }
+        if (implev == 30) {
+            levrun = levfile;
+        } else {
+            const int t = implev / 10, o = implev % 10;
+            for (int k : run.members) {
+                double v = -vdcrun(k, k).real();
+                if (t == 1)
+                    v += p.local_levels(k, k).real() - MU - p.sigma_inf(k, k).real() + p.double_counting(k, k).real();
+                levrun(grp(k), run.channel(k, N)) = v;
+            }
+            const double M1 = levrun.mean(), M2 = levfile.mean();
+            GroupTable& X = o == 1 ? levrun : levfile;
+            const double M = o == 1 ? M1 : M2;
+            for (int g = 1; g <= NGRP; ++g) {
+                levsplit(g, 1) = (X(g, 1) - X(g, NSP)) / 2.0;
+                levsplit(g, NSP) = -levsplit(g, 1);
+                for (int sp = 1; sp <= NSP; ++sp) levmean(g, sp) = (X(g, 1) + X(g, NSP)) / 2.0 - M;
+            }
+            for (int g = 1; g <= NGRP; ++g)
+                for (int sp = 1; sp <= NSP; ++sp) levrun(g, sp) = levmean(g, sp) + M1 + levsplit(g, sp);
+        }
+        for (int k : run.members)
+            levbare(grp(k), run.channel(k, N)) =
+                p.local_levels(k, k).real() - p.sigma_inf(k, k).real() + p.double_counting(k, k).real();
+        if (dcount % 2 == 0)
+            for (int g = 1; g <= NGRP; ++g) levbare(g, 1) = levbare(g, NSP) = (levbare(g, 1) + levbare(g, NSP)) / 2.0;
+        for (int k : run.members) {
+            const int g = grp(k), sp = run.channel(k, N);
+            if (dcount == 40) vdcrun(k, k) = levbare(g, sp) - MU - levrun(g, sp);
+            el(k, k) = levrun(g, sp);
+        }
+    }
+    for (int k = 1; k <= N; ++k) el(k, k) += MU;
+
+    // The solver's inputs, from the shell's system to the solver's.
+    f.mesh.Nmsm = s.mesh.Nmsm;
+    ImpurityWorkArrays w;
+    QMC_ALLOCATE('A', f, w);
+    const int NW = w.nmsm, NPOL = sh.npol;
+    for (int n = 0; n <= NW; ++n)
+        for (int j = 1; j <= N; ++j)
+            for (int i = 1; i <= N; ++i) {
+                w.ImpMsb4[w.at(i - 1, j - 1, n)] = p.delta(n, i, j);
+                w.ImpMsb3[w.at(i - 1, j - 1, n)] = p.bath_green(n, i, j);
+            }
+    const int c = sh.kcrd;
+    to_system(N, c, E, 1, false);
+    to_system(N, c, w.ImpMsb4, NW + 1, false);
+    to_system(N, c, w.ImpMsb3, NW + 1, false);
+
+    const SolverRunContext ctx{f, *s.meshes, false};
+    if (f.qmc.method / 10 == 1) QMC_QMCZUN(ctx, w);
+    if (f.qmc.method / 10 == 2) QMC_QMCMOQ(ctx, w);
+    SIGRAT(f, *s.meshes, w);
+
+    to_system(N, c, E, 1, true);
+    to_system(N, c, w.ImpLoc5, 1, true);
+    to_system(N, c, w.ImpLoc6, 1, true);
+    {
+        std::vector<cplx> m0(w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0)),
+                             w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0) + z(N * N)));
+        to_system(N, c, m0, 1, true);
+        std::copy(m0.begin(), m0.end(), w.ImpMom2.begin() + static_cast<std::ptrdiff_t>(w.mom(0, 0, 0)));
+    }
+    for (auto* m : {&w.ImpMsb1, &w.ImpMsb2, &w.ImpMsb3, &w.ImpMsb4}) to_system(N, c, *m, NW + 1, true);
+    for (auto* m : {&w.ImpRat1, &w.ImpRat2, &w.ImpRat3, &w.ImpRat4}) to_system(N, c, *m, NPOL, true);
+
+    // Outputs start from zero.
+    p.sigma.zero();
+    for (ShellMatrix* m : {&p.sigma_inf, &p.sigma_zero, &p.zroot, &p.impurity_levels}) m->zero();
+
+    auto sigw = [&](int i, int j, int n) -> cplx& { return w.ImpMsb2[w.at(i - 1, j - 1, n)]; };
+    auto sigstat = [&](int i, int j) -> cplx& { return w.ImpLoc5[w.at(i - 1, j - 1)]; };
+    auto siginf = [&](int i, int j) -> cplx& { return w.ImpLoc6[w.at(i - 1, j - 1)]; };
+    auto nimp = [&](int i, int j) { return w.ImpMom2[w.mom(i - 1, j - 1, 0)]; };
+    auto rat = [&](std::vector<cplx>& v, int i, int j, int t) -> cplx& { return v[w.at(i - 1, j - 1, t - 1)]; };
+    const ShellMatrix& nmat = p.occupation;
+    const auto umat = [&](int i, int j, int k, int m) {
+        return p.umat[z(i - 1 + N * (j - 1 + N * (k - 1 + N * (m - 1))))];
+    };
+    const std::span<const cplx> zpt = s.meshes->zfrq;
+    const std::span<const double> wt = s.meshes->sfrq;
+    double nimp_total = 0.0, ncyc_total = 0.0;
+
+    // Second run loop: static part, results, double counting, energies.
+    for (int r = 1; r <= NRUN; ++r) {
+        const Run run = run_of(l, atom, r, s.nspin, corr);
+        const int NSP = run.g.NSP, NST = run.g.NST;
+        const double h = NSP / 2.0;
+        const std::vector<int>& P = run.members;
+        double ncyc[3], ncycav[3], nims[3], nimav[3];
+        spin_sums(run, N, [&](int k) { return nmat(k, k).real(); }, ncyc, ncycav);
+        spin_sums(run, N, [&](int k) { return nimp(k, k).real(); }, nims, nimav);
+        for (int k : P) {
+            nimp_total += nimp(k, k).real();
+            ncyc_total += nmat(k, k).real();
+        }
+        std::vector<ShellMatrix> C(7, ShellMatrix(N));
+        for (int pp : P)
+            for (int q : P) {
+                const int sp = run.channel(pp, N), so = run.other(sp);
+                cplx c1{}, c2{};
+                for (int lo : P)
+                    for (int m : P) {
+                        const double v = umat(pp, q, lo, m) - umat(pp, m, lo, q);
+                        c1 += v * nmat(lo, m);
+                        c2 += v * nimp(lo, m);
+                    }
+                C[1](pp, q) = c1;
+                C[2](pp, q) = c2;
+                if (pp == q) {
+                    C[3](pp, q) = h * U * ncyc[so] + (U - J) * (h * ncyc[sp] - nmat(pp, pp));
+                    C[4](pp, q) = h * U * nims[so] + (U - J) * (h * nims[sp] - nimp(pp, pp));
+                }
+                C[5](pp, q) = (sigw(pp, q, NW) + std::conj(sigw(q, pp, NW))) / 2.0;
+                C[6](pp, q) = p.sigma_inf(pp, q);
+            }
+        const int pick = sigmai == 11 ? 1 : sigmai == 12 ? 2 : sigmai == 21 ? 3 : sigmai == 22 ? 4
+                       : sigmai == 31 ? 5 : sigmai == 41 ? 6 : 0;
+        if (pick != 0)
+            for (int pp : P)
+                for (int q : P) {
+                    const cplx K = C[z(pick)](pp, q);
+                    for (int n = 0; n <= NW; ++n) sigw(pp, q, n) += K - sigstat(pp, q);
+                    sigstat(pp, q) = K;
+                    siginf(pp, q) = K;
+                }
+
+        // Self-energy on the mesh.
+        std::vector<cplx> M(z(NST * NST));
+        std::vector<int> ipiv(z(std::max(NST, 4)));
+        for (int n = 0; n <= NW; ++n) {
+            if (s.scheme == 3 || s.scheme == 5) {
+                for (int pp : P)
+                    for (int q : P) p.sigma(n, pp, q) = sigw(pp, q, n);
+            } else if (s.scheme == 4) {
+                for (int pp : P)
+                    for (int q : P) p.sigma(n, pp, q) = siginf(pp, q);
+                for (int t = 1; t <= NPOL; ++t) {
+                    for (int b = 0; b < NST; ++b)
+                        for (int aa = 0; aa < NST; ++aa)
+                            M[z(aa + NST * b)] = zpt[z(n)] * rat(w.ImpRat4, P[z(aa)], P[z(b)], t) -
+                                                 rat(w.ImpRat3, P[z(aa)], P[z(b)], t);
+                    int info = 0;
+                    numlib::LIB_CFINV(NST, M, NST, ipiv, info);
+                    if (info != 0) {
+                        engine::write_line(" <IMP_IMPQMC>:: Error in inversion program");
+                        continue;
+                    }
+                    for (int pp : P)
+                        for (int q : P) {
+                            cplx sum{};
+                            for (int aa = 0; aa < NST; ++aa)
+                                for (int b = 0; b < NST; ++b)
+                                    sum += rat(w.ImpRat1, pp, P[z(aa)], t) * M[z(aa + NST * b)] *
+                                           rat(w.ImpRat2, P[z(b)], q, t);
+                            p.sigma(n, pp, q) += sum;
+                        }
+                }
+            }
+        }
+
+        // Matrices and double counting.
+        for (int pp : P)
+            for (int q : P) {
+                if (s.scheme == 3 || s.scheme == 5) p.sigma_inf(pp, q) = sigstat(pp, q);
+                if (s.scheme == 4) p.sigma_inf(pp, q) = siginf(pp, q);
+                if (s.scheme == 3 || s.scheme == 4) p.sigma_zero(pp, q) = sigw(pp, q, 0).real();
+                p.zroot(pp, q) = 0.0;
+                p.impurity_levels(pp, q) = el(pp, q) - (pp == q ? MU : 0.0);
+                for (int t = 1; t <= NPOL; ++t) {
+                    p.sigma_poles[0](pp, q, t) = rat(w.ImpRat1, pp, q, t);
+                    p.sigma_poles[1](pp, q, t) = rat(w.ImpRat2, pp, q, t);
+                    p.sigma_poles[2](pp, q, t) = rat(w.ImpRat3, pp, q, t);
+                    p.sigma_poles[3](pp, q, t) = rat(w.ImpRat4, pp, q, t);
+                }
+                const int sq = run.channel(q, N), so = run.other(sq);
+                const double* sets[5] = {nullptr, ncyc, ncycav, nims, nimav};
+                const int tens = dcount / 10, unit = dcount % 10;
+                if ((tens == 1 || tens == 2) && unit >= 1 && unit <= 4) {
+                    if (pp == q) {
+                        const double* X = sets[unit];
+                        p.double_counting(pp, pp) = tens == 1 ? h * (U - J) * X[sq] - a * (U - J) + h * U * X[so]
+                                                              : h * (U - J) * X[sq] * (1.0 - 2.0 / NST) + h * U * X[so];
+                    }
+                } else if (dcount == 40) {
+                    p.double_counting(pp, q) = vdcrun(pp, q);
+                } else if (dcount == 50) {
+                    p.double_counting(pp, q) = p.sigma_zero(pp, q);
+                } else if (dcount == 60) {
+                    p.double_counting(pp, q) = p.sigma_inf(pp, q);
+                }
+            }
+
+        // Energy terms.
+        for (int pp : P)
+            for (int q : P) {
+                const int sq = run.channel(q, N), so = run.other(sq);
+                const cplx sst = p.sigma_inf(pp, q), vdc = p.double_counting(pp, q);
+                if (s.scheme == 3 || s.scheme == 5) {
+                    const double cw = s.scheme == 3 ? s.mesh.temp : 0.5;
+                    double sum = 0.0;
+                    for (int n = 0; n <= NW; ++n)
+                        sum += wt[z(n)] * ((p.sigma(n, q, pp) - p.sigma_inf(q, pp)) * p.local_green(n, pp, q)).real();
+                    e.eint_w += cw * sum;
+                }
+                if (sigmai == 11) e.eint_s += 0.5 * (C[1](pp, q) * nmat(pp, q)).real();
+                if (sigmai == 12) e.eint_s += 0.5 * (C[2](pp, q) * nimp(pp, q)).real();
+                if (sigmai == 21 && pp == q) e.eint_s += 0.5 * (C[3](pp, pp) * nmat(pp, pp)).real();
+                if (sigmai == 22 && pp == q) e.eint_s += 0.5 * (C[4](pp, pp) * nimp(pp, pp)).real();
+                if (sigmai == 31 || sigmai == 41) e.eint_s += 0.5 * (sst * nmat(pp, q)).real();
+
+                const int tens = dcount / 10, unit = dcount % 10;
+                if ((tens == 1 || tens == 2) && unit >= 1 && unit <= 4) {
+                    if (pp == q) {
+                        const double* sets[5] = {nullptr, ncyc, ncycav, nims, nimav};
+                        const double* X = sets[unit];
+                        const double occ = unit <= 2 ? nmat(pp, pp).real() : nimp(pp, pp).real();
+                        const double pot = tens == 1 ? h * (U - J) * X[sq] - 2.0 * a * (U - J) + h * U * X[so]
+                                                     : h * (U - J) * X[sq] * (1.0 - 2.0 / NST) + h * U * X[so];
+                        e.edbc_s += 0.5 * occ * pot;
+                    }
+                } else if (dcount == 0 || dcount == 30 || dcount == 40 || dcount == 50 || dcount == 60) {
+                    e.edbc_s += 0.5 * (vdc * nmat(pp, q)).real();
+                }
+                if (sigmai == 11 || sigmai == 21 || sigmai == 31 || sigmai == 41)
+                    e.eint_g += 0.5 * (sst * nmat(pp, q)).real();
+                if (sigmai == 12 || sigmai == 22) e.eint_g += 0.5 * (sst * nimp(pp, q)).real();
+                e.edbc_g += 0.5 * (vdc * nmat(pp, q)).real();
+            }
+    }
+    if (NRUN >= 1) {
+        p.impurity_electrons = nimp_total;
+        p.lattice_electrons = ncyc_total;
+    }
+
+    // The impurity problem with the levels it was solved with, to be run
+    // again on its own; the QMCFILE itself stays as it is.
+    if (save) {
+        zivazo::InputFileScope scope(path.string());
+        scope.set_image(records);
+        zivazo::Section ms = zivazo::open_section(records, "mesh");
+        if (!ms.present()) ms = zivazo::open_section(records, "dmft");
+        double zero = 0.0;
+        if (ms.present())
+            zivazo::READ_CHAR(ms, "chem", zero, zivazo::label40("! Chemical Potential"), zivazo::ItemMode::write);
+        zivazo::Section ss = zivazo::open_section(records, "shel");
+        std::vector<double> eloc(z(4 * sh.Lorb + 2));
+        for (int k = 1; k <= 4 * sh.Lorb + 2; ++k) eloc[z(k - 1)] = el(k, k).real() - MU;
+        if (ss.present())
+            zivazo::READ_CHAR(ss, "eloc(:)", std::span<double>(eloc),
+                              sh.Lorb <= 1 ? zivazo::label40("! Local level energies") : std::string(40, ' '),
+                              zivazo::ItemMode::write);
+        zivazo::ALIGN_COMMENTS(qms.string(), records);
+    }
+    QMC_ALLOCATE('D', f, w);
+}
+
+}  // namespace qmc_fits

@@ -1,0 +1,219 @@
+// The QMC solver of the LDA+DMFT impurity step on an s shell: the Hubbard
+// atom at particle-hole symmetry (levels -U/2 below the cycle's chemical
+// potential, no bath) solved from a QMCFILE beside the cycle, the static
+// self-energy, levels, double counting and energy terms handed back, the
+// copy with the levels used, and the checks of the file against the shell.
+
+#include "qmc_fits/impurity_qmc.h"
+
+#include "engine/run_stop.h"
+#include "engine/testing/run_until_stop.h"
+#include "hubfile/hub_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace qmc_fits {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::run_until_stop;
+using impurity::cplx;
+
+constexpr double kU = 2.0, kMu = 0.3, kVdc = 0.2;
+
+const char* kFile =
+    "<FILE=QMCFILE,INPUT=MODERN>\n"
+    "<section=ctrl>\nmethod = qmcjw1\n"
+    "<section=mesh>\nnmsb = 31\nnmsl = 31\ntemp = 0.25\nchem = 0.7\n"
+    "<section=shel>\neloc(:) = 0.5 0.5      ! Local level energies\nf0 = 2.0\nsigint = none\n"
+    "<section=sets>\nntau = 16\nnwup = 200\nnswp = 4000\nnsmp = 1\n";
+
+struct Fixture {
+    fs::path dir;
+    zivazo::hub::CorrTables corr;
+    dmftmesh::FrequencyMeshes meshes;
+    QmcfileCycle cycle;
+    impurity::ShellProblem p;
+    impurity::ImpurityEnergies e{1.0, 1.0, 1.0, 1.0, 1.0};
+
+    explicit Fixture(const std::string& tag, const std::string& text = kFile) {
+        dir = fs::temp_directory_path() / ("impurity_qmc_" + tag + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "case.qmc") << text;
+        auto tab = [](auto v) { return zivazo::hub::ShellTable<decltype(v)>(0, 1, v); };
+        corr.impinfo = tab(std::vector<std::string>{"qmcfile = CASE"});
+        corr.ninfo = tab(1);
+        corr.crdsys = tab(2);
+        corr.slater = tab(std::vector<double>{kU});
+        corr.npol = tab(0);
+        corr.imprun = tab(1);
+        corr.kstates = tab(std::vector<std::vector<int>>{{1, 2}});
+        corr.implev = tab(11);
+        corr.dcount = tab(0);
+        corr.sigmai = tab(21);
+        corr.aconst = tab(0.0);
+        corr.impinf = tab(0);
+        dmftmesh::MeshSettings ms;
+        ms.nmsb = 31;
+        ms.nmsl = 31;
+        ms.temp = 0.25;
+        dmftmesh::HUB_MSBMESH(ms, meshes);
+        cycle.nspin = 2;
+        cycle.scheme = 3;
+        cycle.chem = kMu;
+        cycle.mesh.nmsb = 31;
+        cycle.mesh.nmsl = 31;
+        cycle.mesh.temp = 0.25;
+        cycle.mesh.grid = 2;
+        cycle.mesh.Nmsm = meshes.nfrq;
+        cycle.meshes = &meshes;
+        cycle.folder = dir;
+        p = impurity::ShellProblem(0, meshes.nfrq, 3, 1, 1);
+        p.uavg = kU;
+        for (int k = 1; k <= 2; ++k) {
+            p.occupation(k, k) = 0.5;
+            p.double_counting(k, k) = kVdc;
+            p.local_levels(k, k) = kMu - kU / 2.0;  // EIMP: the level -U/2 below MU
+        }
+    }
+    ~Fixture() { fs::remove_all(dir); }
+    void solve() { IMP_IMPQMC(0, 1, p, e, cycle, corr); }
+};
+
+// The Hubbard atom: levels from the cycle, the solver's occupation one
+// electron, Re Sigma = U/2 on the mesh, and the static part chosen by
+// u(ns-n) = U n(other spin) handed back with the energy terms added to
+// what the caller passed.  Over repeated calls (independent draws of the
+// same generator) one spin's occupation spreads by 0.06 around 1/2, the
+// total stays 1 to 1e-6.
+TEST(ImpurityQmc, HubbardAtomFromTheCycle) {
+    Fixture fx("atom");
+    fx.corr.impinf(0, 1) = 2;
+    const std::string before = [&] {
+        std::ostringstream s;
+        s << std::ifstream(fx.dir / "case.qmc").rdbuf();
+        return s.str();
+    }();
+    fx.solve();
+    const impurity::ShellProblem& p = fx.p;
+    EXPECT_NEAR(p.impurity_electrons, 1.0, 0.015);
+    EXPECT_NEAR(p.occupation(1, 1).real(), 0.5, 1e-15);  // the cycle's own is kept
+    EXPECT_DOUBLE_EQ(p.lattice_electrons, 1.0);
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_DOUBLE_EQ(p.impurity_levels(k, k).real(), -kU / 2.0);  // ELOUT = level - MU
+        EXPECT_NEAR(p.sigma_inf(k, k).real(), kU / 2.0, 1e-14);      // C3 = U n(-s)
+        EXPECT_EQ(p.double_counting(k, k), cplx(kVdc));               // dcount none
+    }
+    // A moment forms at beta U = 8, so each spin's Sigma is shifted; their
+    // mean stays U/2 at particle-hole symmetry.
+    for (int n : {0, 1, 5, 31})
+        EXPECT_NEAR((p.sigma(n, 1, 1).real() + p.sigma(n, 2, 2).real()) / 2.0, kU / 2.0, 0.02) << "point " << n;
+    EXPECT_EQ(p.sigma_inf(1, 2), cplx(0.0));
+    EXPECT_DOUBLE_EQ(fx.e.eint_w, 1.0);        // no local Green function given
+    EXPECT_NEAR(fx.e.eint_s, 1.5, 1e-14);      // 1/2 C3 n, both spins
+    EXPECT_NEAR(fx.e.eint_g, 1.5, 1e-14);      // EsigS
+    EXPECT_NEAR(fx.e.edbc_s, 1.1, 1e-14);      // 1/2 VDC n
+    EXPECT_NEAR(fx.e.edbc_g, 1.1, 1e-14);
+
+    // The copy: chem 0 and the levels used; the QMCFILE as it was.
+    std::ostringstream qms;
+    qms << std::ifstream(fx.dir / "case.qms").rdbuf();
+    EXPECT_NE(qms.str().find("chem = 0.0"), std::string::npos) << qms.str();
+    EXPECT_NE(qms.str().find("eloc(:) =-1.00000 -1.00000"), std::string::npos) << qms.str();
+    std::ostringstream after;
+    after << std::ifstream(fx.dir / "case.qmc").rdbuf();
+    EXPECT_EQ(after.str(), before);
+    for (const auto& entry : fs::directory_iterator(fx.dir))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// Level codes: fixlev takes the file's eloc, dcount fixlev then gives the
+// double counting that turns the bare level into it; implev none is refused.
+TEST(ImpurityQmc, LevelCodes) {
+    Fixture fx("levels");
+    fx.corr.implev(0, 1) = 30;
+    fx.corr.dcount(0, 1) = 40;
+    fx.corr.sigmai(0, 1) = 0;
+    fx.solve();
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_DOUBLE_EQ(fx.p.impurity_levels(k, k).real(), 0.5);
+        // bare level EIMP - SIGSTAT + VDC = MU - U/2 + 0.2; minus MU and the level.
+        EXPECT_NEAR(fx.p.double_counting(k, k).real(), -kU / 2.0 + kVdc - 0.5, 1e-14);
+    }
+    Fixture none("none");
+    none.corr.implev(0, 1) = 0;
+    EXPECT_NE(run_until_stop([&] { none.solve(); }).message.find("implev none"), std::string::npos);
+}
+
+// Double counting by formula, with the levels taken as minus it (matvdc):
+// at n = 1/2 per spin u(ns-a) with a = 1/2 and u(ns-n) both give U/2, so the
+// level is -U/2; EdbcS carries 2a where the potential has a.
+TEST(ImpurityQmc, FormulaDoubleCounting) {
+    struct Case {
+        int dcount;
+        double vdc, edbc_s;
+    };
+    const Case cases[] = {
+        {11, 1.0, 1.0},  // 1/2 n [U n - 2a U + U n] = 0 per orbital
+        {21, 1.0, 1.5},  // factor 1 - 2/NST = 0: U n(-s) only
+    };
+    for (const Case& c : cases) {
+        Fixture fx("dc" + std::to_string(c.dcount));
+        fx.corr.implev(0, 1) = 21;
+        fx.corr.dcount(0, 1) = c.dcount;
+        fx.corr.aconst(0, 1) = 0.5;
+        fx.solve();
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_NEAR(fx.p.double_counting(k, k).real(), c.vdc, 1e-14) << c.dcount;
+            EXPECT_NEAR(fx.p.impurity_levels(k, k).real(), -kU / 2.0, 1e-14) << c.dcount;
+        }
+        EXPECT_NEAR(fx.e.edbc_s, c.edbc_s, 1e-14) << c.dcount;
+        EXPECT_NEAR(fx.p.impurity_electrons, 1.0, 0.015) << c.dcount;
+    }
+}
+
+// The file against the shell, and the names of the files.
+TEST(ImpurityQmc, RefusedFiles) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no information", [](Fixture& f) { f.corr.ninfo(0, 1) = 0; }, "<IMP_IMPQMC>:: IMPINFO is empty"},
+        {"no file", [](Fixture& f) { f.corr.impinfo(0, 1) = {"qmcfile = other"}; }, "<QMCFILE> not found!"},
+        {"format", [](Fixture& f) { std::ofstream(f.dir / "case.qmc") << "<FILE=QMCFILE>\n"; },
+         "<QMCFILE> format not recognized!"},
+        {"crdsys", [](Fixture& f) { f.corr.crdsys(0, 1) = 1; }, "<QMCFILE>:  Coordinate system mismatch"},
+        {"slater", [](Fixture& f) { f.corr.slater(0, 1) = {kU + 1e-9}; }, "<QMCFILE>: Slater integrals mismatch"},
+        {"npol", [](Fixture& f) { f.corr.npol(0, 1) = 1; }, "<QMCFILE>: nPol mismatch"},
+        {"runs", [](Fixture& f) { f.corr.imprun(0, 1) = 2; }, "<QMCFILE>: NrunSHL mismatch"},
+        {"states", [](Fixture& f) { f.corr.kstates(0, 1) = {{1, 1}}; }, "<QMCFILE>: KstSHL(:) mismatch"},
+        {"temperature", [](Fixture& f) { f.cycle.mesh.temp = 0.2; }, "<QMCFILE>: temp mismatch"},
+        {"outside", [](Fixture& f) {
+             f.corr.impinf(0, 1) = 2;
+             f.corr.impinfo(0, 1) = {"qmcfile = sub/../../" + f.dir.filename().string() + "_out"};
+             fs::create_directories(f.dir / "sub");
+             std::ofstream(f.dir.parent_path() / (f.dir.filename().string() + "_out.qmc")) << kFile;
+         },
+         "lies outside the working folder"},
+    };
+    for (const Case& c : cases) {
+        Fixture fx(std::string("refused_") + c.what);
+        c.change(fx);
+        const auto stop = run_until_stop([&] { fx.solve(); });
+        EXPECT_NE(stop.message.find(c.message), std::string::npos) << c.what << ": " << stop.message;
+        fs::remove(fx.dir.parent_path() / (fx.dir.filename().string() + "_out.qmc"));
+        EXPECT_FALSE(fs::exists(fx.dir / "case.qms")) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace qmc_fits
