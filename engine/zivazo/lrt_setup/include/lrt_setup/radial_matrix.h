@@ -1,0 +1,54 @@
+#pragma once
+// First-order radial overlaps of the head and tail functions of the
+// channels (LRT_RADMAT): the head function H = a_H phi + b_H phidot and the
+// tail function J = a_J phi + b_J phidot of each channel, their first-order
+// changes from the change of phi and phidot (LRT_DELRAD2) and of the
+// matching coefficients (LRT_SETBES), and the integrals of each function
+// with the change of the other for a bra spin and a ket spin.
+
+#include "lrt_setup/envelope_changes.h"
+
+#include <vector>
+
+namespace lrt_setup {
+
+// a_H, b_H, a_J, b_J of one atom, spin and envelope index, per l.
+struct ChannelCoefficients {
+    std::vector<cplx> ah, bh, aj, bj;
+};
+
+// H and J of every l on the mesh points 0..nrad, and their first-order
+// changes dh[c], dt[c] (c = 0 with the plain coefficients: the ket side;
+// c = 1 with the conjugated ones: the bra side).
+struct ChannelFunctions {
+    std::vector<std::vector<cplx>> h, t;
+    std::vector<std::vector<cplx>> dh[2], dt[2];
+};
+
+// The functions of envelope index k (0-based in `changes`) for l = 0..lmaxt.
+// enu and drae1 are that index's channel energies and shifts; with delrad 1
+// ("off") the potential change is dropped and only the shifts act.
+ChannelFunctions channel_functions(std::span<const double> enu, std::span<const cplx> drae1,
+                                   const ChannelCoefficients& coefficients, const EnvelopeChanges& changes, int k,
+                                   const SphereRadial& sphere, std::span<const cplx> dv, int delrad, int lmaxt);
+
+// RMB_1 = d<H_k|H_k'>, RMB_2 = F d<J_k|H_k'>, RMB_3 = F d<H_k|J_k'> for
+// l <= lmbmax and RMT_1 = F^2 d<J_k|J_k'> for l <= lmaxt, F the tail factor
+// of l; element (k, k', l) at k + nk (k' + nk l).
+struct RadialOverlapChanges {
+    int nk = 0, lmbmax = -1, lmaxt = 0;
+    std::vector<cplx> rmb[3], rmt;
+    std::size_t index(int k, int kp, int l) const { return static_cast<std::size_t>(k + nk * (kp + nk * l)); }
+};
+
+// The integrals of one atom for the bra functions bra[k] at spin s and the
+// ket functions ket[k'] at the paired spin s'.  in_basis[k][l] is the basis
+// flag of channel l at envelope index k: RMB_1 and RMB_2 are formed only
+// when the ket channel is in the basis, RMB_3 only when the bra channel is;
+// the others stay zero.  For s' = s the pass stores the same-spin values of
+// LRT_SETSPD instead, which carry the same tail factors.
+RadialOverlapChanges LRT_RADMAT(const std::vector<ChannelFunctions>& bra, const std::vector<ChannelFunctions>& ket,
+                                const std::vector<std::vector<bool>>& in_basis, std::span<const double> tailfac,
+                                int lmbmax, int lmaxt, const radial::MeshView& mesh);
+
+}  // namespace lrt_setup

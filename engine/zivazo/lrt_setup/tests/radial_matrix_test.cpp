@@ -1,0 +1,185 @@
+// LRT_RADMAT against what its integrals stand for: the first-order change
+// of the overlap of two channel functions, worked out by integrating the
+// functions of the perturbed sphere, and the zero of a pure change of the
+// energy zero.
+
+#include "lrt_setup/radial_matrix.h"
+
+#include "radial/mesh.h"
+#include "radial/quadrature.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace lrt_setup {
+namespace {
+
+constexpr double kSqrt4Pi = 3.5449077018110318;
+constexpr int kLmaxt = 2;
+constexpr int kLmbmax = 1;
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+struct Atom {
+    radial::RadialMesh mesh = radial::make_radial_mesh(2.6, 1000, 0.014);
+    std::vector<double> rv;
+    Atom() {
+        for (double r : mesh.r) rv.push_back(26.0 * std::exp(-r / 0.9) + 1.0);
+    }
+    radial::MeshView view() const { return {mesh.nrad, mesh.h, mesh.r, mesh.dr}; }
+    SphereRadial sphere() const { return {view(), rv, 0, -1}; }
+};
+
+const std::vector<std::vector<double>> kEnergies{{-0.4, 0.1, 0.35}, {0.3, 0.6, 0.8}};
+
+// Complex head and tail coefficients of envelope index k, per l.
+ChannelCoefficients coefficients(int k) {
+    ChannelCoefficients c;
+    for (int l = 0; l <= kLmaxt; ++l) {
+        const double x = 0.3 * l + 0.5 * k;
+        c.ah.emplace_back(1.0 + x, 0.2 - 0.1 * x);
+        c.bh.emplace_back(0.4 - x, 0.3);
+        c.aj.emplace_back(-0.6 + 0.2 * x, -0.15);
+        c.bj.emplace_back(0.25, 0.5 * x - 0.1);
+    }
+    return c;
+}
+
+// Changes of the four coefficients: plain on the ket side, conjugated on
+// the bra side, so that the bra side is the conjugate of the bra's change.
+cplx coefficient_change(int which, int l, int k) { return {0.1 * (which + 1) - 0.05 * l, 0.07 * k - 0.03 * which}; }
+
+EnvelopeChanges changes() {
+    EnvelopeChanges e;
+    e.nk = 2;
+    e.lmax = kLmaxt;
+    for (auto& d : e.drad) d.assign(at((kLmaxt + 1) * 2 * 2), cplx(0.0, 0.0));
+    for (int w = 0; w < 4; ++w)
+        for (int k = 0; k < 2; ++k)
+            for (int l = 0; l <= kLmaxt; ++l) {
+                e.d(w, l, k, 0) = coefficient_change(w, l, k);
+                e.d(w, l, k, 1) = std::conj(coefficient_change(w, l, k));
+            }
+    return e;
+}
+
+// H and J of index k, channel l, on the sphere with potential rv and the
+// coefficients moved by f times their changes, at energy e.
+void head_and_tail(const Atom& a, const std::vector<double>& rv, double e, int l, int k, double f,
+                   std::vector<cplx>& h, std::vector<cplx>& t) {
+    std::vector<double> phi(a.mesh.r.size()), phid(phi.size());
+    radial::partial_wave(e, l, rv, a.view(), 0, phi, phid);
+    const ChannelCoefficients c = coefficients(k);
+    const cplx ah = c.ah[at(l)] + f * coefficient_change(0, l, k), bh = c.bh[at(l)] + f * coefficient_change(1, l, k);
+    const cplx aj = c.aj[at(l)] + f * coefficient_change(2, l, k), bj = c.bj[at(l)] + f * coefficient_change(3, l, k);
+    h.resize(phi.size());
+    t.resize(phi.size());
+    for (std::size_t i = 0; i < phi.size(); ++i) {
+        h[i] = ah * phi[i] + bh * phid[i];
+        t[i] = aj * phi[i] + bj * phid[i];
+    }
+}
+
+cplx overlap(const Atom& a, const std::vector<cplx>& bra, const std::vector<cplx>& ket) {
+    std::vector<cplx> g(bra.size());
+    for (std::size_t i = 0; i < g.size(); ++i)
+        g[i] = std::conj(bra[i]) * ket[i] * a.mesh.r[i] * a.mesh.r[i] * a.mesh.dr[i];
+    return radial::csimpson_total(a.mesh.h, g);
+}
+
+std::vector<ChannelFunctions> functions(const Atom& a, std::span<const cplx> dv, const std::vector<std::vector<cplx>>& de,
+                                        int delrad) {
+    const EnvelopeChanges ch = changes();
+    std::vector<ChannelFunctions> f;
+    for (int k = 0; k < 2; ++k)
+        f.push_back(channel_functions(kEnergies[at(k)], de[at(k)], coefficients(k), ch, k, a.sphere(), dv, delrad, kLmaxt));
+    return f;
+}
+
+// With a potential change, energy shifts and coefficient changes, each of
+// RMB_1..3 and RMT_1 (tail factors included) is the derivative of the
+// overlap of the moved head and tail functions; basis flags decide which
+// head-type entries are formed.
+TEST(RadialMatrix, OverlapChangesAreTheDerivativesOfTheOverlaps) {
+    const Atom a;
+    std::vector<cplx> dv(a.mesh.r.size());
+    for (std::size_t i = 0; i < dv.size(); ++i) dv[i] = 6.0 * std::exp(-a.mesh.r[i] / 0.7) * kSqrt4Pi;
+    const std::vector<std::vector<cplx>> de{{0.11, -0.07, 0.05}, {-0.04, 0.09, 0.13}};
+    const std::vector<ChannelFunctions> f = functions(a, dv, de, 2);
+    std::vector<std::vector<bool>> basis(2, std::vector<bool>(kLmaxt + 1, true));
+    basis[1][1] = false;  // channel l = 1 of index 1 is not a basis channel
+    const std::vector<double> tailfac{0.7, 1.3, 2.0};
+    const RadialOverlapChanges o = LRT_RADMAT(f, f, basis, tailfac, kLmbmax, kLmaxt, a.view());
+    ASSERT_EQ(o.rmb[0].size(), 4u * (kLmbmax + 1));
+    ASSERT_EQ(o.rmt.size(), 4u * (kLmaxt + 1));
+
+    const double eps = 1e-4;
+    for (int l = 0; l <= kLmaxt; ++l)
+        for (int k = 0; k < 2; ++k)
+            for (int kp = 0; kp < 2; ++kp) {
+                cplx hh[2], jh[2], hj[2], jj[2];
+                for (int side = 0; side < 2; ++side) {
+                    const double s = side == 0 ? eps : -eps;
+                    std::vector<double> rv = a.rv;
+                    for (std::size_t i = 0; i < rv.size(); ++i) rv[i] -= s * a.mesh.r[i] * dv[i].real() / kSqrt4Pi;
+                    std::vector<cplx> hb, tb, hk, tk;
+                    head_and_tail(a, rv, kEnergies[at(k)][at(l)] + s * de[at(k)][at(l)].real(), l, k, s, hb, tb);
+                    head_and_tail(a, rv, kEnergies[at(kp)][at(l)] + s * de[at(kp)][at(l)].real(), l, kp, s, hk, tk);
+                    hh[side] = overlap(a, hb, hk);
+                    jh[side] = overlap(a, tb, hk);
+                    hj[side] = overlap(a, hb, tk);
+                    jj[side] = overlap(a, tb, tk);
+                }
+                const double F = tailfac[at(l)];
+                const auto fd = [&](const cplx* v) { return (v[0] - v[1]) / (2 * eps); };
+                const auto close = [](cplx got, cplx want) { return std::abs(got - want) <= 2e-3 * std::abs(want) + 1e-7; };
+                const std::size_t ix = o.index(k, kp, l);
+                const std::string where = "l " + std::to_string(l) + " k " + std::to_string(k) + " k' " + std::to_string(kp);
+                EXPECT_TRUE(close(o.rmt[ix], F * F * fd(jj))) << where << ": " << o.rmt[ix] << " vs " << F * F * fd(jj);
+                if (l > kLmbmax) continue;
+                if (basis[at(kp)][at(l)]) {
+                    EXPECT_TRUE(close(o.rmb[0][ix], fd(hh))) << where << ": " << o.rmb[0][ix] << " vs " << fd(hh);
+                    EXPECT_TRUE(close(o.rmb[1][ix], F * fd(jh))) << where << ": " << o.rmb[1][ix] << " vs " << F * fd(jh);
+                } else {
+                    EXPECT_EQ(o.rmb[0][ix], cplx(0.0, 0.0)) << where;
+                    EXPECT_EQ(o.rmb[1][ix], cplx(0.0, 0.0)) << where;
+                }
+                if (basis[at(k)][at(l)])
+                    EXPECT_TRUE(close(o.rmb[2][ix], F * fd(hj))) << where << ": " << o.rmb[2][ix] << " vs " << F * fd(hj);
+                else
+                    EXPECT_EQ(o.rmb[2][ix], cplx(0.0, 0.0)) << where;
+            }
+}
+
+// A constant dV = c sqrt(4 pi) with every channel energy shifted by c and
+// no coefficient change leaves every function as it was: all overlap
+// changes vanish.  With delrad "off" and no shifts they are exactly zero.
+TEST(RadialMatrix, ChangeOfTheEnergyZeroChangesNoOverlap) {
+    const Atom a;
+    const cplx c(0.05, 0.02);
+    const std::vector<cplx> dv(a.mesh.r.size(), c * kSqrt4Pi);
+    const std::vector<std::vector<cplx>> de(2, std::vector<cplx>(kLmaxt + 1, c));
+    EnvelopeChanges none = changes();
+    for (auto& d : none.drad) std::fill(d.begin(), d.end(), cplx(0.0, 0.0));
+    const std::vector<std::vector<bool>> basis(2, std::vector<bool>(kLmaxt + 1, true));
+    const std::vector<double> tailfac{0.7, 1.3, 2.0};
+    for (int delrad : {2, 1}) {
+        std::vector<ChannelFunctions> f;
+        for (int k = 0; k < 2; ++k)
+            f.push_back(channel_functions(kEnergies[at(k)], delrad == 2 ? de[at(k)] : std::vector<cplx>(kLmaxt + 1),
+                                          coefficients(k), none, k, a.sphere(), dv, delrad, kLmaxt));
+        const RadialOverlapChanges o = LRT_RADMAT(f, f, basis, tailfac, kLmbmax, kLmaxt, a.view());
+        for (const auto* arr : {&o.rmb[0], &o.rmb[1], &o.rmb[2], &o.rmt})
+            for (const cplx& v : *arr) {
+                if (delrad == 2)
+                    EXPECT_LT(std::abs(v), 1e-6) << v;
+                else
+                    EXPECT_EQ(v, cplx(0.0, 0.0));
+            }
+    }
+}
+
+}  // namespace
+}  // namespace lrt_setup
