@@ -1,7 +1,10 @@
 #include "lrt_setup/radial_matrix.h"
 
 #include "lrt_setup/delrad.h"
+#include "harmonics/gaunt.h"
 #include "radial/quadrature.h"
+
+#include <algorithm>
 
 namespace lrt_setup {
 namespace {
@@ -82,6 +85,112 @@ RadialOverlapChanges LRT_RADMAT(const std::vector<ChannelFunctions>& bra, const 
                 o.rmt[ix] = F * F * change(c.t[L], c.dt[0][L], b.t[L], b.dt[1][L]);
             }
     }
+    return o;
+}
+
+}  // namespace lrt_setup
+
+namespace lrt_setup {
+
+OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std::vector<ChannelFunctions>& ket,
+                            const std::vector<std::vector<bool>>& in_basis, std::span<const double> tailfac,
+                            int lmaxt, const radial::MeshView& mesh, const SpherePotentials& pot, int delrad,
+                            bool same_spin, double factor, const SameSpinSpherical* spherical) {
+    constexpr double kSqrt4Pi = 3.5449077018110318;
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    OneCentreBlocks o;
+    o.nk = static_cast<int>(bra.size());
+    o.nlm = (lmaxt + 1) * (lmaxt + 1);
+    for (auto& v : o.b) v.assign(at(o.nlm) * at(o.nlm) * at(o.nk) * at(o.nk), cplx(0.0, 0.0));
+    const int n = mesh.nrad;
+    const int nlmv = (pot.lmaxv + 1) * (pot.lmaxv + 1);
+    const bool remove_spherical = delrad == 2 && same_spin;
+    // The potentials as the integrals use them: the ground-state one without
+    // its spherical part, the first-order one without its spherical change,
+    // both only when that part is already inside the radial changes.
+    std::vector<std::vector<cplx>> v(at(nlmv)), u(at(nlmv));
+    for (int lm = 0; lm < nlmv; ++lm) {
+        if (!pot.vlm[at(lm)].empty()) {
+            v[at(lm)] = pot.vlm[at(lm)];
+            if (lm == 0 && remove_spherical)
+                for (int i = 1; i <= n; ++i) v[0][at(i)] += kSqrt4Pi * pot.rv[at(i)] / mesh.r[at(i)];
+        }
+        u[at(lm)] = pot.dvlm[at(lm)];
+        if (lm == 0 && remove_spherical)
+            for (int i = 0; i <= n; ++i) u[0][at(i)] -= pot.delv0[at(i)];
+    }
+    std::vector<cplx> g(at(n + 1));
+    const auto integral = [&](auto&& integrand) {
+        for (int i = 0; i <= n; ++i) g[at(i)] = integrand(at(i)) * (mesh.r[at(i)] * mesh.r[at(i)] * mesh.dr[at(i)]);
+        return radial::csimpson_total(mesh.h, g);
+    };
+    const int nl = lmaxt + 1;
+    // rp[slot][(l, l', LM)]: the radial integrals of one (k, k').
+    const auto rix = [&](int l, int lp, int lm) { return at(l + nl * (lp + nl * lm)); };
+    std::vector<cplx> rp[4];
+    for (int k = 0; k < o.nk; ++k)
+        for (int kp = 0; kp < o.nk; ++kp) {
+            const ChannelFunctions& b = bra[at(k)];
+            const ChannelFunctions& c = ket[at(kp)];
+            for (auto& r : rp) r.assign(at(nl * nl * nlmv), cplx(0.0, 0.0));
+            for (int l = 0; l <= lmaxt; ++l)
+                for (int lp = 0; lp <= lmaxt; ++lp) {
+                    const bool fb = in_basis[at(k)][at(l)], fk = in_basis[at(kp)][at(lp)];
+                    const std::size_t L = at(l), Lp = at(lp);
+                    const bool want[4] = {fb && fk, fk, fb, true};
+                    const std::vector<cplx>* bf[4] = {&b.h[L], &b.t[L], &b.h[L], &b.t[L]};
+                    const std::vector<cplx>* bd[4] = {&b.dh[1][L], &b.dt[1][L], &b.dh[1][L], &b.dt[1][L]};
+                    const std::vector<cplx>* kf[4] = {&c.h[Lp], &c.h[Lp], &c.t[Lp], &c.t[Lp]};
+                    const std::vector<cplx>* kd[4] = {&c.dh[0][Lp], &c.dh[0][Lp], &c.dt[0][Lp], &c.dt[0][Lp]};
+                    for (int bigl = std::abs(l - lp); bigl <= std::min(l + lp, pot.lmaxv); bigl += 2)
+                        for (int m = -bigl; m <= bigl; ++m) {
+                            const int lm = bigl * bigl + bigl + m;
+                            for (int s = 0; s < 4; ++s) {
+                                if (!want[s]) continue;
+                                const auto& B = *bf[s];
+                                const auto& dB = *bd[s];
+                                const auto& K = *kf[s];
+                                const auto& dK = *kd[s];
+                                cplx sum(0.0, 0.0);
+                                if (!v[at(lm)].empty()) {
+                                    const auto& V = v[at(lm)];
+                                    sum += integral([&](std::size_t i) {
+                                        return V[i] * (K[i] * dB[i] + dK[i] * std::conj(B[i]));
+                                    });
+                                }
+                                const auto& U = u[at(lm)];
+                                sum += integral([&](std::size_t i) { return U[i] * K[i] * std::conj(B[i]); });
+                                rp[s][rix(l, lp, lm)] += factor * sum;
+                            }
+                        }
+                }
+            // Contraction with the Gaunt coefficients into the blocks.
+            for (int l = 0; l <= lmaxt; ++l)
+                for (int lp = 0; lp <= lmaxt; ++lp) {
+                    const bool fb = in_basis[at(k)][at(l)], fk = in_basis[at(kp)][at(lp)];
+                    const bool want[4] = {fb && fk, fk, fb, true};
+                    const double tf[4] = {1.0, tailfac[at(l)], tailfac[at(lp)], tailfac[at(l)] * tailfac[at(lp)]};
+                    for (int m = -l; m <= l; ++m)
+                        for (int mp = -lp; mp <= lp; ++mp) {
+                            const int lm = l * l + l + m, lmp = lp * lp + lp + mp;
+                            const std::size_t ix = o.index(lm, lmp, k, kp);
+                            if (same_spin && spherical != nullptr && lm == lmp) {
+                                const std::size_t sx = at(k + o.nk * (kp + o.nk * l));
+                                for (int s = 0; s < 4; ++s)
+                                    if (want[s]) o.b[s][ix] += spherical->s[s][sx];
+                            }
+                            for (int bigl = std::abs(l - lp); bigl <= std::min(l + lp, pot.lmaxv); bigl += 2) {
+                                if (bigl < std::abs(m - mp)) continue;
+                                const int lmv = bigl * bigl + bigl + (m - mp);
+                                static constexpr cplx kPowers[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+                                const cplx c = kPowers[(bigl - l + lp) % 4] *
+                                               harmonics::gaunt_coefficient(l, m, bigl, lp, mp);
+                                for (int s = 0; s < 4; ++s)
+                                    if (want[s]) o.b[s][ix] += c * tf[s] * rp[s][rix(l, lp, lmv)];
+                            }
+                        }
+                }
+        }
     return o;
 }
 

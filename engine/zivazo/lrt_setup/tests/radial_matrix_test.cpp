@@ -181,5 +181,134 @@ TEST(RadialMatrix, ChangeOfTheEnergyZeroChangesNoOverlap) {
     }
 }
 
+
+// Unchanged functions (delrad "off", no shifts, no coefficient changes).
+std::vector<ChannelFunctions> unchanged(const Atom& a) {
+    EnvelopeChanges none = changes();
+    for (auto& d : none.drad) std::fill(d.begin(), d.end(), cplx(0.0, 0.0));
+    const std::vector<cplx> zero(a.mesh.r.size()), no_shift(kLmaxt + 1);
+    std::vector<ChannelFunctions> f;
+    for (int k = 0; k < 2; ++k)
+        f.push_back(channel_functions(kEnergies[at(k)], no_shift, coefficients(k), none, k, a.sphere(), zero, 1, kLmaxt));
+    return f;
+}
+
+cplx weighted(const Atom& a, const std::vector<cplx>& u, const std::vector<cplx>& bra, const std::vector<cplx>& ket) {
+    std::vector<cplx> g(u.size());
+    for (std::size_t i = 0; i < g.size(); ++i) g[i] = u[i] * std::conj(bra[i]) * ket[i] * a.mesh.r[i] * a.mesh.r[i] * a.mesh.dr[i];
+    return radial::csimpson_total(a.mesh.h, g);
+}
+
+SpherePotentials potentials(const Atom& a, int lmaxv) {
+    SpherePotentials p;
+    p.lmaxv = lmaxv;
+    p.vlm.resize(at((lmaxv + 1) * (lmaxv + 1)));
+    p.dvlm.assign(p.vlm.size(), std::vector<cplx>(a.mesh.r.size()));
+    p.rv = a.rv;
+    return p;
+}
+
+// A constant first-order potential dV = c sqrt(4 pi) between unchanged
+// functions: each block is c times the overlap of its two functions, with
+// its tail factors, on the diagonal lm = l'm' only.  A stored non-spherical
+// ground-state harmonic acts only through the changes of the functions, so
+// it adds nothing here.
+TEST(OneCentreMatrix, ConstantPotentialGivesTheOverlapOnTheDiagonal) {
+    const Atom a;
+    const std::vector<ChannelFunctions> f = unchanged(a);
+    const cplx c(0.05, 0.02);
+    SpherePotentials p = potentials(a, 2);
+    p.dvlm[0].assign(a.mesh.r.size(), c * kSqrt4Pi);
+    p.vlm[6].assign(a.mesh.r.size(), cplx(0.3, -0.1));  // L = 2, M = 0
+    const std::vector<std::vector<bool>> basis(2, std::vector<bool>(kLmaxt + 1, true));
+    const std::vector<double> tf{0.7, 1.3, 2.0};
+    const OneCentreBlocks o = LRT_RADMAT2(f, f, basis, tf, kLmaxt, a.view(), p, 1, true, 1.0, nullptr);
+    const std::vector<cplx> one(a.mesh.r.size(), cplx(1.0, 0.0));
+    for (int k = 0; k < 2; ++k)
+        for (int kp = 0; kp < 2; ++kp)
+            for (int l = 0; l <= kLmaxt; ++l)
+                for (int lp = 0; lp <= kLmaxt; ++lp)
+                    for (int m = -l; m <= l; ++m)
+                        for (int mp = -lp; mp <= lp; ++mp) {
+                            const int lm = l * l + l + m, lmp = lp * lp + lp + mp;
+                            const ChannelFunctions& b = f[at(k)];
+                            const ChannelFunctions& q = f[at(kp)];
+                            const bool diag = lm == lmp;
+                            const cplx want[4] = {
+                                diag ? c * weighted(a, one, b.h[at(l)], q.h[at(l)]) : 0.0,
+                                diag ? c * tf[at(l)] * weighted(a, one, b.t[at(l)], q.h[at(l)]) : 0.0,
+                                diag ? c * tf[at(l)] * weighted(a, one, b.h[at(l)], q.t[at(l)]) : 0.0,
+                                diag ? c * tf[at(l)] * tf[at(l)] * weighted(a, one, b.t[at(l)], q.t[at(l)]) : 0.0};
+                            for (int s = 0; s < 4; ++s)
+                                EXPECT_LT(std::abs(o.b[s][o.index(lm, lmp, k, kp)] - want[s]), 1e-12)
+                                    << "block " << s << " lm " << lm << " l'm' " << lmp << " k " << k << " k' " << kp;
+                        }
+}
+
+// delrad "on", same spin, dV = c sqrt(4 pi), shifts c: the radial changes
+// carry the constant already, so the spherical parts of both potentials
+// are taken out and, the functions being unchanged up to the solver's
+// accuracy, every block vanishes.
+TEST(OneCentreMatrix, ChangeOfTheEnergyZeroChangesNoMatrixElement) {
+    const Atom a;
+    const cplx c(0.05, 0.02);
+    const std::vector<cplx> dv(a.mesh.r.size(), c * kSqrt4Pi);
+    EnvelopeChanges none = changes();
+    for (auto& d : none.drad) std::fill(d.begin(), d.end(), cplx(0.0, 0.0));
+    std::vector<ChannelFunctions> f;
+    for (int k = 0; k < 2; ++k)
+        f.push_back(channel_functions(kEnergies[at(k)], std::vector<cplx>(kLmaxt + 1, c), coefficients(k), none, k,
+                                      a.sphere(), dv, 2, kLmaxt));
+    SpherePotentials p = potentials(a, 2);
+    p.dvlm[0] = dv;
+    p.delv0 = dv;
+    p.vlm[0].resize(a.mesh.r.size());
+    for (std::size_t i = 1; i < a.mesh.r.size(); ++i) p.vlm[0][i] = -kSqrt4Pi * a.rv[i] / a.mesh.r[i];
+    p.vlm[7].assign(a.mesh.r.size(), cplx(0.3, -0.1));  // L = 2, M = 1
+    const std::vector<std::vector<bool>> basis(2, std::vector<bool>(kLmaxt + 1, true));
+    const std::vector<double> tf{0.7, 1.3, 2.0};
+    const OneCentreBlocks o = LRT_RADMAT2(f, f, basis, tf, kLmaxt, a.view(), p, 2, true, 1.0, nullptr);
+    for (const auto& blk : o.b)
+        for (const cplx& v : blk) EXPECT_LT(std::abs(v), 1e-6) << v;
+}
+
+// One first-order harmonic L = 2, M = 1 between unchanged functions of a
+// spin pair (factor -sqrt 2): the element (l m, l' m') = (1 1, 1 0) is
+// i^2 times the Gaunt integral of conj(Y_11) Y_21 Y_10 (sympy:
+// 0.21850968611841581) times the radial integral; pairs the harmonic cannot
+// couple are zero, and head rows of a channel outside the basis stay zero.
+TEST(OneCentreMatrix, HarmonicCouplesThroughGauntCoefficientAndPowerOfI) {
+    const Atom a;
+    const std::vector<ChannelFunctions> f = unchanged(a);
+    SpherePotentials p = potentials(a, 2);
+    std::vector<cplx> u(a.mesh.r.size());
+    for (std::size_t i = 0; i < u.size(); ++i) u[i] = cplx(0.4, 0.1) * a.mesh.r[i] * a.mesh.r[i];
+    p.dvlm[7] = u;  // L = 2, M = 1
+    std::vector<std::vector<bool>> basis(2, std::vector<bool>(kLmaxt + 1, true));
+    basis[1][1] = false;
+    const std::vector<double> tf{0.7, 1.3, 2.0};
+    const double factor = -std::sqrt(2.0);
+    const OneCentreBlocks o = LRT_RADMAT2(f, f, basis, tf, kLmaxt, a.view(), p, 2, false, factor, nullptr);
+    const double gaunt = 0.21850968611841581;
+    const int lm11 = 3, lm10 = 2, lm1m1 = 1;
+    const ChannelFunctions& b = f[0];
+    const ChannelFunctions& q = f[0];
+    const cplx want_bb = factor * -1.0 * gaunt * weighted(a, u, b.h[1], q.h[1]);
+    const cplx want_tt = factor * -1.0 * gaunt * tf[1] * tf[1] * weighted(a, u, b.t[1], q.t[1]);
+    EXPECT_LT(std::abs(o.b[0][o.index(lm11, lm10, 0, 0)] - want_bb), 1e-12 * std::abs(want_bb));
+    EXPECT_LT(std::abs(o.b[3][o.index(lm11, lm10, 0, 0)] - want_tt), 1e-12 * std::abs(want_tt));
+    // M = m - m' must be 1: (1 1, 1 1) and (1 -1, 1 0) are not coupled; l = l' = 0 has no L = 2 term.
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(o.b[s][o.index(lm11, lm11, 0, 0)], cplx(0.0, 0.0));
+        EXPECT_EQ(o.b[s][o.index(lm1m1, lm10, 0, 0)], cplx(0.0, 0.0));
+        EXPECT_EQ(o.b[s][o.index(0, 0, 0, 0)], cplx(0.0, 0.0));
+    }
+    // Bra index 1, channel l = 1 outside the basis: its head rows (BB, BT) are zero, its tail rows are not.
+    EXPECT_EQ(o.b[0][o.index(lm11, lm10, 1, 0)], cplx(0.0, 0.0));
+    EXPECT_EQ(o.b[2][o.index(lm11, lm10, 1, 0)], cplx(0.0, 0.0));
+    EXPECT_NE(o.b[1][o.index(lm11, lm10, 1, 0)], cplx(0.0, 0.0));
+    EXPECT_NE(o.b[3][o.index(lm11, lm10, 1, 0)], cplx(0.0, 0.0));
+}
+
 }  // namespace
 }  // namespace lrt_setup

@@ -52,3 +52,52 @@ RadialOverlapChanges LRT_RADMAT(const std::vector<ChannelFunctions>& bra, const 
                                 int lmbmax, int lmaxt, const radial::MeshView& mesh);
 
 }  // namespace lrt_setup
+
+namespace lrt_setup {
+
+// One atom's sphere potentials seen by the ket spin: per harmonic LM
+// (element LM - 1, LM = L^2 + L + M + 1, L <= lmaxv) the ground-state
+// component on the mesh (empty when the harmonic is not stored for the
+// atom) and the first-order component; rv = -r V(r) of the spherical
+// ground-state potential and delv0 the first-order spherical component.
+struct SpherePotentials {
+    int lmaxv = 0;
+    std::vector<std::vector<cplx>> vlm, dvlm;
+    std::span<const double> rv;
+    std::span<const cplx> delv0;
+};
+
+// Same-spin spherical terms added on the diagonal lm = l'm': head-head,
+// tail-head, head-tail and tail-tail, element (k, k', l) at
+// k + nk (k' + nk l).
+struct SameSpinSpherical {
+    std::vector<cplx> s[4];
+};
+
+// OCR_BB, OCR_TB, OCR_BT, OCR_TT of one atom: element (lm, l'm', k, k')
+// (0-based lm = l^2 + l + m) at lm + nlm (l'm' + nlm (k + nk k')), with
+// nlm = (lmaxt + 1)^2 for all four.  Entries of head rows or columns whose
+// channel is outside the basis are zero.
+struct OneCentreBlocks {
+    int nk = 0, nlm = 0;
+    std::vector<cplx> b[4];  // bb, tb, bt, tt
+    std::size_t index(int lm, int lmp, int k, int kp) const {
+        return static_cast<std::size_t>(lm + nlm * (lmp + nlm * (k + nk * kp)));
+    }
+};
+
+// LRT_RADMAT2: the first-order change of the one-centre matrix elements of
+// the sphere potential, from the non-spherical ground-state potential
+// between the functions and their changes and from the first-order
+// potential between the functions, contracted with Gaunt coefficients and
+// powers of i.  same_spin: the ket spin is the bra spin; then, with delrad
+// 2, the spherical parts already inside the radial changes are taken out
+// of both potentials, and `spherical` (when given) is added on the
+// diagonal.  factor multiplies every radial integral (1 for a same-spin
+// pair, -sqrt 2 for the pair (1, 2) and +sqrt 2 for (2, 1)).
+OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std::vector<ChannelFunctions>& ket,
+                            const std::vector<std::vector<bool>>& in_basis, std::span<const double> tailfac,
+                            int lmaxt, const radial::MeshView& mesh, const SpherePotentials& potentials, int delrad,
+                            bool same_spin, double factor, const SameSpinSpherical* spherical);
+
+}  // namespace lrt_setup
