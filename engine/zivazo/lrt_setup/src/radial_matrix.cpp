@@ -195,3 +195,30 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
 }
 
 }  // namespace lrt_setup
+
+namespace lrt_setup {
+
+void LRT_RADSUM(OneCentreBlocks& o, const RadialOverlapChanges& rm, const RadialOverlaps& ov,
+                const CorrelatedShells& sh, const std::vector<std::vector<bool>>& in_basis, int lmaxb) {
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    for (int k = 0; k < o.nk; ++k)
+        for (int kp = 0; kp < o.nk; ++kp)
+            for (int l = 0; l <= lmaxb; ++l) {
+                if (!sh.correlated[at(l)]) continue;
+                const bool fb = in_basis[at(k)][at(l)], fk = in_basis[at(kp)][at(l)];
+                const std::size_t r = rm.index(k, kp, l);
+                const int start = l * (2 * l - 1) * (2 * l + 1) / 3;
+                for (int mi = 0; mi <= 2 * l; ++mi)
+                    for (int mj = 0; mj <= 2 * l; ++mj) {
+                        const std::size_t K = at(start + mi + (2 * l + 1) * mj);
+                        const cplx V = sh.v[K], dV = sh.dv[K];
+                        const std::size_t ix = o.index(l * l + mi, l * l + mj, k, kp);
+                        o.b[3][ix] += V * rm.rmt[r] + dV * ov.tt[r];
+                        if (fk) o.b[1][ix] += V * rm.rmb[1][r] + dV * ov.tb[r];
+                        if (fb) o.b[2][ix] += V * rm.rmb[2][r] + dV * ov.bt[r];
+                        if (fb && fk) o.b[0][ix] += V * rm.rmb[0][r] + dV * ov.bb[r];
+                    }
+            }
+}
+
+}  // namespace lrt_setup

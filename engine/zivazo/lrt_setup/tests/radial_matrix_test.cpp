@@ -310,5 +310,70 @@ TEST(OneCentreMatrix, HarmonicCouplesThroughGauntCoefficientAndPowerOfI) {
     EXPECT_NE(o.b[3][o.index(lm11, lm10, 1, 0)], cplx(0.0, 0.0));
 }
 
+
+// LRT_RADSUM adds V times the first-order overlap plus dV times the
+// unperturbed overlap to blocks that already hold values.  The matrices are
+// packed by appending the l blocks column by column, so the test also
+// checks the block offsets; channels that are not correlated, and head-type
+// blocks of channels outside the basis, are left alone.
+TEST(OneCentreMatrix, CorrelatedShellSumsAddToTheBlocks) {
+    const int nk = 2, lmaxb = 2;
+    const auto vmat = [](int l, int mi, int mj) { return cplx(1.0 + l + 0.1 * mi, -0.2 * mj); };
+    const auto dvmat = [](int l, int mi, int mj) { return cplx(0.03 * mj - 0.5 * l, 0.7 + 0.01 * mi); };
+    std::vector<cplx> v, dv;
+    for (int l = 0; l <= lmaxb; ++l)
+        for (int mj = 0; mj <= 2 * l; ++mj)
+            for (int mi = 0; mi <= 2 * l; ++mi) {
+                v.push_back(vmat(l, mi, mj));
+                dv.push_back(dvmat(l, mi, mj));
+            }
+    RadialOverlapChanges rm;
+    rm.nk = nk;
+    rm.lmbmax = lmaxb;
+    rm.lmaxt = lmaxb;
+    RadialOverlaps ov;
+    const std::size_t n = at(nk * nk * (lmaxb + 1));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = 1.0 + static_cast<double>(i);
+        rm.rmb[0].emplace_back(x, 0.1);
+        rm.rmb[1].emplace_back(0.5 * x, -0.3);
+        rm.rmb[2].emplace_back(-x, 0.2);
+        rm.rmt.emplace_back(0.25, x);
+        ov.bb.emplace_back(2.0 * x, 0.0);
+        ov.tb.emplace_back(0.0, x);
+        ov.bt.emplace_back(-0.5, x);
+        ov.tt.emplace_back(x, x);
+    }
+    OneCentreBlocks o;
+    o.nk = nk;
+    o.nlm = (lmaxb + 1) * (lmaxb + 1);
+    for (auto& b : o.b) b.assign(at(o.nlm * o.nlm * nk * nk), cplx(0.5, -0.5));
+    const OneCentreBlocks before = o;
+    CorrelatedShells sh{v, dv, {false, true, true}};
+    std::vector<std::vector<bool>> basis(nk, std::vector<bool>(lmaxb + 1, true));
+    basis[1][2] = false;
+    LRT_RADSUM(o, rm, ov, sh, basis, lmaxb);
+    for (int k = 0; k < nk; ++k)
+        for (int kp = 0; kp < nk; ++kp)
+            for (int lm = 0; lm < o.nlm; ++lm)
+                for (int lmp = 0; lmp < o.nlm; ++lmp) {
+                    const int l = static_cast<int>(std::sqrt(lm)), lp = static_cast<int>(std::sqrt(lmp));
+                    const std::size_t ix = o.index(lm, lmp, k, kp);
+                    cplx add[4] = {0.0, 0.0, 0.0, 0.0};
+                    if (l == lp && sh.correlated[at(l)]) {
+                        const std::size_t r = rm.index(k, kp, l);
+                        const cplx V = vmat(l, lm - l * l, lmp - l * l), dV = dvmat(l, lm - l * l, lmp - l * l);
+                        const bool fb = basis[at(k)][at(l)], fk = basis[at(kp)][at(l)];
+                        if (fb && fk) add[0] = V * rm.rmb[0][r] + dV * ov.bb[r];
+                        if (fk) add[1] = V * rm.rmb[1][r] + dV * ov.tb[r];
+                        if (fb) add[2] = V * rm.rmb[2][r] + dV * ov.bt[r];
+                        add[3] = V * rm.rmt[r] + dV * ov.tt[r];
+                    }
+                    for (int s = 0; s < 4; ++s)
+                        EXPECT_LT(std::abs(o.b[s][ix] - before.b[s][ix] - add[s]), 1e-12)
+                            << "block " << s << " lm " << lm << " l'm' " << lmp << " k " << k << " k' " << kp;
+                }
+}
+
 }  // namespace
 }  // namespace lrt_setup

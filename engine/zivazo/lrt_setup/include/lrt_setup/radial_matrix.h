@@ -101,3 +101,31 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
                             bool same_spin, double factor, const SameSpinSpherical* spherical);
 
 }  // namespace lrt_setup
+
+namespace lrt_setup {
+
+// The correlated shells of one atom, spin and spinor component: the
+// potential matrix V and its first-order change dV in the l-blocked layout
+// (the (2l+1) x (2l+1) block of l starts after l(2l-1)(2l+1)/3 elements and
+// is stored column by column), and per l whether the channel is correlated.
+struct CorrelatedShells {
+    std::span<const cplx> v, dv;
+    std::vector<bool> correlated;  // per l = 0..lmaxb
+};
+
+// Unperturbed radial overlaps of the spin pair, element (k, k', l) at
+// k + nk (k' + nk l): tail-tail, tail-head, head-tail, head-head.
+struct RadialOverlaps {
+    std::vector<cplx> tt, tb, bt, bb;
+};
+
+// LRT_RADSUM for one atom with correlated shells: adds to the one-centre
+// blocks the first-order change of the correlated-shell potential's matrix
+// elements, V times the first-order overlap plus dV times the unperturbed
+// one, for l <= lmaxb (head-type blocks only where their channels are in
+// the basis).  The pass calls it only for a correlated-electron scheme and
+// on the first panel.
+void LRT_RADSUM(OneCentreBlocks& blocks, const RadialOverlapChanges& changes, const RadialOverlaps& overlaps,
+                const CorrelatedShells& shells, const std::vector<std::vector<bool>>& in_basis, int lmaxb);
+
+}  // namespace lrt_setup
