@@ -222,3 +222,75 @@ void LRT_RADSUM(OneCentreBlocks& o, const RadialOverlapChanges& rm, const Radial
 }
 
 }  // namespace lrt_setup
+
+namespace lrt_setup {
+
+SameSpinChanges LRT_SETSPD(const std::vector<ChannelCoefficients>& co, const EnvelopeChanges& ch,
+                           const ChannelOverlaps& ov, const RadialOverlaps& el,
+                           const std::vector<std::vector<double>>& enu, const std::vector<std::vector<cplx>>& drae1,
+                           const std::vector<std::vector<bool>>& in_basis, std::span<const double> tailfac,
+                           int lmbmax, int lmaxt) {
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    const int nk = ch.nk;
+    SameSpinChanges out;
+    RadialOverlapChanges& o = out.overlap;
+    o.nk = nk;
+    o.lmbmax = lmbmax;
+    o.lmaxt = lmaxt;
+    for (auto& v : o.rmb) v.assign(at(nk * nk * (lmbmax + 1)), cplx(0.0, 0.0));
+    o.rmt.assign(at(nk * nk * (lmaxt + 1)), cplx(0.0, 0.0));
+    for (auto& v : out.hamiltonian.s) v.assign(at(nk * nk * (lmaxt + 1)), cplx(0.0, 0.0));
+    const auto drad = [&](int which, int l, int k, int c) {
+        return ch.drad[which][at(l + (ch.lmax + 1) * (k + nk * c))];
+    };
+    const auto spt = [&](int which, int k, int kp, int l) { return ch.spt[which][at(k + nk * (kp + nk * l))]; };
+    for (int l = 0; l <= lmaxt; ++l) {
+        const double F = tailfac[at(l)];
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp) {
+                const double pp = ov.pp(k, kp, l), pd = ov.pd(k, kp, l), dp = ov.dp(k, kp, l), dd = ov.dd(k, kp, l);
+                const std::size_t ix = o.index(k, kp, l);
+                // x, y: 0 head, 1 tail, for the bra (index k) and the ket (k').
+                const auto pair = [&](int x, int y, cplx& d, cplx& g) {
+                    const ChannelCoefficients& b = co[at(k)];
+                    const ChannelCoefficients& c = co[at(kp)];
+                    const cplx a = x == 0 ? b.ah[at(l)] : b.aj[at(l)], bb = x == 0 ? b.bh[at(l)] : b.bj[at(l)];
+                    const cplx abar = std::conj(a), bbar = std::conj(bb);
+                    const cplx dabar = drad(2 * x, l, k, 1), dbbar = drad(2 * x + 1, l, k, 1);
+                    const cplx a1 = y == 0 ? c.ah[at(l)] : c.aj[at(l)], b1 = y == 0 ? c.bh[at(l)] : c.bj[at(l)];
+                    const cplx da1 = drad(2 * y, l, kp, 0), db1 = drad(2 * y + 1, l, kp, 0);
+                    // U1 = d<X|phi'>, U2 = d<X|phidot'>.
+                    const cplx u1 = pp * dabar + dp * dbbar + spt(0, k, kp, l) * abar + spt(2, k, kp, l) * bbar;
+                    const cplx u2 = pd * dabar + dd * dbbar + spt(3, k, kp, l) * bbar + spt(1, k, kp, l) * abar;
+                    d = a1 * u1 + b1 * u2 + abar * (pp * da1 + pd * db1) + bbar * (dp * da1 + dd * db1);
+                    // H Y' = E' Y' + b' phi': the change of b' <X|phi'>.
+                    g = b1 * u1 + db1 * std::conj(pp * a + dp * bb);
+                };
+                const double e1 = enu[at(kp)][at(l)];
+                const cplx de1 = drae1[at(kp)][at(l)];
+                const bool fb = in_basis[at(k)][at(l)], fk = in_basis[at(kp)][at(l)];
+                cplx d, g;
+                if (l <= lmbmax && fb && fk) {
+                    pair(0, 0, d, g);
+                    o.rmb[0][ix] = d;
+                    out.hamiltonian.s[0][ix] = g + e1 * d + el.bb[ix] * de1;
+                }
+                if (l <= lmbmax && fk) {
+                    pair(1, 0, d, g);
+                    o.rmb[1][ix] = F * d;
+                    out.hamiltonian.s[1][ix] = F * g + e1 * F * d + el.tb[ix] * de1;
+                }
+                if (l <= lmbmax && fb) {
+                    pair(0, 1, d, g);
+                    o.rmb[2][ix] = F * d;
+                    out.hamiltonian.s[2][ix] = F * g + e1 * F * d + el.bt[ix] * de1;
+                }
+                pair(1, 1, d, g);
+                o.rmt[ix] = F * F * d;
+                out.hamiltonian.s[3][ix] = F * F * g + e1 * F * F * d + el.tt[ix] * de1;
+            }
+    }
+    return out;
+}
+
+}  // namespace lrt_setup

@@ -375,5 +375,134 @@ TEST(OneCentreMatrix, CorrelatedShellSumsAddToTheBlocks) {
                 }
 }
 
+
+// LRT_SETSPD's overlap changes D and Hamiltonian changes (the change of
+// E' <X|Y'> + b' <X|phi'>, since H Y' = E' Y' + b' phi') against central
+// differences on the perturbed sphere; the overlap changes of phi and
+// phidot it is given are central differences too, so only its algebra is
+// under test.  Basis flags decide which head-type entries are formed.
+TEST(SameSpinChanges, OverlapAndHamiltonianChangesAreDerivatives) {
+    const Atom a;
+    std::vector<cplx> dv(a.mesh.r.size());
+    for (std::size_t i = 0; i < dv.size(); ++i) dv[i] = 6.0 * std::exp(-a.mesh.r[i] / 0.7) * kSqrt4Pi;
+    const std::vector<std::vector<cplx>> de{{0.11, -0.07, 0.05}, {-0.04, 0.09, 0.13}};
+    const double eps = 1e-4;
+    const int nk = 2;
+    // phi and phidot of (k, l) on the sphere moved by s.
+    const auto waves = [&](double s, int k, int l, std::vector<double>& phi, std::vector<double>& phid) {
+        std::vector<double> rv = a.rv;
+        for (std::size_t i = 0; i < rv.size(); ++i) rv[i] -= s * a.mesh.r[i] * dv[i].real() / kSqrt4Pi;
+        phi.assign(a.mesh.r.size(), 0.0);
+        phid = phi;
+        radial::partial_wave(kEnergies[at(k)][at(l)] + s * de[at(k)][at(l)].real(), l, rv, a.view(), 0, phi, phid);
+    };
+    const auto real_overlap = [&](const std::vector<double>& u, const std::vector<double>& v) {
+        std::vector<cplx> g(u.size());
+        for (std::size_t i = 0; i < g.size(); ++i) g[i] = u[i] * v[i] * a.mesh.r[i] * a.mesh.r[i] * a.mesh.dr[i];
+        return radial::csimpson_total(a.mesh.h, g).real();
+    };
+    const auto real_vec = [](const std::vector<double>& v) { return std::vector<cplx>(v.begin(), v.end()); };
+    EnvelopeChanges ch = changes();
+    ChannelOverlaps ov;
+    ov.nk = nk;
+    const std::size_t n = at(nk * nk * (kLmaxt + 1));
+    ov.ovpp.assign(n, 0.0);
+    ov.ovpd = ov.ovdp = ov.ovdd = ov.ovpp;
+    for (auto& sp : ch.spt) sp.assign(n, cplx(0.0, 0.0));
+    RadialOverlaps el;
+    el.bb.assign(n, cplx(0.0, 0.0));
+    el.tb = el.bt = el.tt = el.bb;
+    const std::vector<double> tf{0.7, 1.3, 2.0};
+    // Reference derivatives: D (overlap) and W (Hamiltonian) per block.
+    std::vector<cplx> wantD[4], wantW[4];
+    for (int s = 0; s < 4; ++s) wantD[s] = wantW[s] = std::vector<cplx>(n);
+    for (int l = 0; l <= kLmaxt; ++l)
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp) {
+                const std::size_t ix = at(k + nk * (kp + nk * l));
+                double fpp[3], fpd[3], fdp[3], fdd[3];
+                cplx D[3][4], W[3][4];
+                for (int side = 0; side < 3; ++side) {
+                    const double s = side == 0 ? eps : side == 1 ? -eps : 0.0;
+                    std::vector<double> pb, pdb, pk, pdk;
+                    waves(s, k, l, pb, pdb);
+                    waves(s, kp, l, pk, pdk);
+                    fpp[side] = real_overlap(pb, pk);
+                    fpd[side] = real_overlap(pb, pdk);
+                    fdp[side] = real_overlap(pdb, pk);
+                    fdd[side] = real_overlap(pdb, pdk);
+                    std::vector<cplx> hb, tb, hk, tk;
+                    const auto build = [&](int kk, const std::vector<double>& p, const std::vector<double>& pd,
+                                           std::vector<cplx>& h, std::vector<cplx>& t, cplx& bh, cplx& bj) {
+                        const ChannelCoefficients c = coefficients(kk);
+                        const cplx ah = c.ah[at(l)] + s * coefficient_change(0, l, kk);
+                        bh = c.bh[at(l)] + s * coefficient_change(1, l, kk);
+                        const cplx aj = c.aj[at(l)] + s * coefficient_change(2, l, kk);
+                        bj = c.bj[at(l)] + s * coefficient_change(3, l, kk);
+                        h.resize(p.size());
+                        t.resize(p.size());
+                        for (std::size_t i = 0; i < p.size(); ++i) {
+                            h[i] = ah * p[i] + bh * pd[i];
+                            t[i] = aj * p[i] + bj * pd[i];
+                        }
+                    };
+                    cplx bhb, bjb, bhk, bjk;
+                    build(k, pb, pdb, hb, tb, bhb, bjb);
+                    build(kp, pk, pdk, hk, tk, bhk, bjk);
+                    const double e1 = kEnergies[at(kp)][at(l)] + s * de[at(kp)][at(l)].real();
+                    const std::vector<cplx> phik = real_vec(pk);
+                    const std::vector<cplx>* bras[4] = {&hb, &tb, &hb, &tb};
+                    const std::vector<cplx>* kets[4] = {&hk, &hk, &tk, &tk};
+                    const cplx bk[4] = {bhk, bhk, bjk, bjk};
+                    const double fac[4] = {1.0, tf[at(l)], tf[at(l)], tf[at(l)] * tf[at(l)]};
+                    for (int b = 0; b < 4; ++b) {
+                        D[side][b] = fac[b] * overlap(a, *bras[b], *kets[b]);
+                        W[side][b] = fac[b] * (e1 * overlap(a, *bras[b], *kets[b]) + bk[b] * overlap(a, *bras[b], phik));
+                    }
+                }
+                ov.ovpp[ix] = fpp[2];
+                ov.ovpd[ix] = fpd[2];
+                ov.ovdp[ix] = fdp[2];
+                ov.ovdd[ix] = fdd[2];
+                ch.spt[0][ix] = (fpp[0] - fpp[1]) / (2 * eps);
+                ch.spt[1][ix] = (fpd[0] - fpd[1]) / (2 * eps);
+                ch.spt[2][ix] = (fdp[0] - fdp[1]) / (2 * eps);
+                ch.spt[3][ix] = (fdd[0] - fdd[1]) / (2 * eps);
+                el.bb[ix] = D[2][0];
+                el.tb[ix] = D[2][1];
+                el.bt[ix] = D[2][2];
+                el.tt[ix] = D[2][3];
+                for (int b = 0; b < 4; ++b) {
+                    wantD[b][ix] = (D[0][b] - D[1][b]) / (2 * eps);
+                    wantW[b][ix] = (W[0][b] - W[1][b]) / (2 * eps);
+                }
+            }
+    std::vector<std::vector<bool>> basis(2, std::vector<bool>(kLmaxt + 1, true));
+    basis[1][1] = false;
+    std::vector<ChannelCoefficients> co{coefficients(0), coefficients(1)};
+    const SameSpinChanges got = LRT_SETSPD(co, ch, ov, el, kEnergies, de, basis, tf, kLmbmax, kLmaxt);
+    const auto close = [](cplx g, cplx w) { return std::abs(g - w) <= 2e-3 * std::abs(w) + 1e-6; };
+    for (int l = 0; l <= kLmaxt; ++l)
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp) {
+                const std::size_t ix = at(k + nk * (kp + nk * l));
+                const bool fb = basis[at(k)][at(l)], fk = basis[at(kp)][at(l)];
+                const bool formed[4] = {l <= kLmbmax && fb && fk, l <= kLmbmax && fk, l <= kLmbmax && fb, true};
+                for (int b = 0; b < 4; ++b) {
+                    const std::string where = "block " + std::to_string(b) + " l " + std::to_string(l) + " k " +
+                                              std::to_string(k) + " k' " + std::to_string(kp);
+                    const cplx gd = b < 3 ? (l <= kLmbmax ? got.overlap.rmb[b][ix] : cplx(0.0, 0.0)) : got.overlap.rmt[ix];
+                    const cplx gw = got.hamiltonian.s[b][ix];
+                    if (formed[b]) {
+                        EXPECT_TRUE(close(gd, wantD[b][ix])) << where << ": " << gd << " vs " << wantD[b][ix];
+                        EXPECT_TRUE(close(gw, wantW[b][ix])) << where << ": " << gw << " vs " << wantW[b][ix];
+                    } else {
+                        EXPECT_EQ(gd, cplx(0.0, 0.0)) << where;
+                        EXPECT_EQ(gw, cplx(0.0, 0.0)) << where;
+                    }
+                }
+            }
+}
+
 }  // namespace
 }  // namespace lrt_setup

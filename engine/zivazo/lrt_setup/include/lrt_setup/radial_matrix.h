@@ -129,3 +129,25 @@ void LRT_RADSUM(OneCentreBlocks& blocks, const RadialOverlapChanges& changes, co
                 const CorrelatedShells& shells, const std::vector<std::vector<bool>>& in_basis, int lmaxb);
 
 }  // namespace lrt_setup
+
+namespace lrt_setup {
+
+// LRT_SETSPD's same-spin changes of one atom and spin, without radial
+// integration: the overlap changes SPB_4, SPB_5, SPB_6, SPT_6 (in `overlap`,
+// as rmb[0..2] and rmt) and the Hamiltonian changes SPB_1, SPB_2, SPB_3,
+// SPT_5 (in `hamiltonian`, s[0..3]; all four sized to l <= lmaxt), from the
+// overlaps of phi and phidot (with ovdd), their changes SPT_1..4 and the
+// coefficient changes of LRT_SETBES, the channel energies E_l and shifts of
+// each envelope index, and the unperturbed matrix elements of the head and
+// tail functions (tail factors included).
+struct SameSpinChanges {
+    RadialOverlapChanges overlap;
+    SameSpinSpherical hamiltonian;
+};
+SameSpinChanges LRT_SETSPD(const std::vector<ChannelCoefficients>& coefficients, const EnvelopeChanges& changes,
+                           const ChannelOverlaps& overlaps, const RadialOverlaps& elements,
+                           const std::vector<std::vector<double>>& enu, const std::vector<std::vector<cplx>>& drae1,
+                           const std::vector<std::vector<bool>>& in_basis, std::span<const double> tailfac,
+                           int lmbmax, int lmaxt);
+
+}  // namespace lrt_setup
