@@ -4,6 +4,7 @@
 // energy zero.
 
 #include "lrt_setup/radial_matrix.h"
+#include "lrt_setup/channel_shift.h"
 
 #include "radial/mesh.h"
 #include "radial/quadrature.h"
@@ -502,6 +503,83 @@ TEST(SameSpinChanges, OverlapAndHamiltonianChangesAreDerivatives) {
                     }
                 }
             }
+}
+
+
+// The two routes to the same-spin overlap changes agree: LRT_SETSPD from
+// LRT_SETBES's boundary-value overlap changes, and LRT_RADMAT by
+// integrating the changed functions on the mesh.  This also checks the
+// phidot-phidot overlap change of LRT_SETBES.
+TEST(SameSpinChanges, BoundaryFormulasAgreeWithTheIntegrals) {
+    const Atom a;
+    const SphereRadial sph = a.sphere();
+    std::vector<cplx> dv(a.mesh.r.size());
+    for (std::size_t i = 0; i < dv.size(); ++i) dv[i] = 6.0 * std::exp(-a.mesh.r[i] / 0.7) * kSqrt4Pi;
+    const int nk = 2;
+    const std::size_t n = at(nk * nk * (kLmaxt + 1));
+    std::vector<EnvelopeIndex> kaps;
+    std::vector<std::vector<cplx>> de;
+    for (int k = 0; k < nk; ++k) {
+        EnvelopeIndex K;
+        K.enu = kEnergies[at(k)];
+        K.ek = cplx(-0.2 + 0.5 * k, 0.0);
+        for (int l = 0; l <= kLmaxt; ++l) {
+            std::vector<double> phi(a.mesh.r.size()), dphi(phi.size());
+            radial::RADSCH(K.enu[at(l)], a.rv, l, -1, phi, dphi, sph.mesh, 0);
+            K.dnu.push_back(2.6 * dphi.back() / phi.back());
+        }
+        ShiftRequest q;
+        q.enu = K.enu;
+        q.sphere = &sph;
+        q.dv = dv;
+        q.lmaxt = kLmaxt;
+        K.drae1 = LRT_SETHAN(q);
+        de.push_back(K.drae1);
+        kaps.push_back(K);
+    }
+    ChannelOverlaps ov;
+    ov.nk = nk;
+    ov.ovpp.assign(n, 0.0);
+    ov.ovpd = ov.ovdp = ov.ovdd = ov.ovpp;
+    const auto real_overlap = [&](const std::vector<double>& u, const std::vector<double>& v) {
+        std::vector<cplx> g(u.size());
+        for (std::size_t i = 0; i < g.size(); ++i) g[i] = u[i] * v[i] * a.mesh.r[i] * a.mesh.r[i] * a.mesh.dr[i];
+        return radial::csimpson_total(a.mesh.h, g).real();
+    };
+    for (int l = 0; l <= kLmaxt; ++l)
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp) {
+                std::vector<double> pb(a.mesh.r.size()), pdb(pb.size()), pk(pb.size()), pdk(pb.size());
+                radial::partial_wave(kEnergies[at(k)][at(l)], l, a.rv, a.view(), 0, pb, pdb);
+                radial::partial_wave(kEnergies[at(kp)][at(l)], l, a.rv, a.view(), 0, pk, pdk);
+                const std::size_t ix = ov.index(k, kp, l);
+                ov.ovpp[ix] = real_overlap(pb, pk);
+                ov.ovpd[ix] = real_overlap(pb, pdk);
+                ov.ovdp[ix] = real_overlap(pdb, pk);
+                ov.ovdd[ix] = real_overlap(pdb, pdk);
+            }
+    const EnvelopeChanges ch = LRT_SETBES(kaps, sph, dv, 2, kLmaxt, ov, 1, 1);
+    std::vector<ChannelFunctions> f;
+    std::vector<ChannelCoefficients> co;
+    for (int k = 0; k < nk; ++k) {
+        co.push_back(coefficients(k));
+        f.push_back(channel_functions(kEnergies[at(k)], de[at(k)], co.back(), ch, k, sph, dv, 2, kLmaxt));
+    }
+    const std::vector<std::vector<bool>> basis(2, std::vector<bool>(kLmaxt + 1, true));
+    const std::vector<double> tf{0.7, 1.3, 2.0};
+    RadialOverlaps el;
+    el.bb.assign(n, cplx(0.0, 0.0));
+    el.tb = el.bt = el.tt = el.bb;
+    const SameSpinChanges spd = LRT_SETSPD(co, ch, ov, el, kEnergies, de, basis, tf, kLmbmax, kLmaxt);
+    const RadialOverlapChanges rad = LRT_RADMAT(f, f, basis, tf, kLmbmax, kLmaxt, a.view());
+    // Measured agreement: 2.1e-4 relative at most.
+    const auto close = [](cplx g, cplx w) { return std::abs(g - w) <= 5e-4 * std::abs(w) + 1e-6; };
+    for (std::size_t i = 0; i < rad.rmt.size(); ++i)
+        EXPECT_TRUE(close(spd.overlap.rmt[i], rad.rmt[i])) << i << ": " << spd.overlap.rmt[i] << " vs " << rad.rmt[i];
+    for (int b = 0; b < 3; ++b)
+        for (std::size_t i = 0; i < rad.rmb[b].size(); ++i)
+            EXPECT_TRUE(close(spd.overlap.rmb[b][i], rad.rmb[b][i]))
+                << b << " " << i << ": " << spd.overlap.rmb[b][i] << " vs " << rad.rmb[b][i];
 }
 
 }  // namespace
