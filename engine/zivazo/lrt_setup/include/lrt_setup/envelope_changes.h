@@ -23,13 +23,14 @@ struct EnvelopeIndex {
 
 // Radial overlaps of the channel functions of indices k and k' (0-based) at
 // l, element k + nk (k' + nk l): <phi_k|phi_k'>, <phi_k|phidot_k'>,
-// <phidot_k|phi_k'>.
+// <phidot_k|phi_k'> and (where a step needs it) <phidot_k|phidot_k'>.
 struct ChannelOverlaps {
     int nk = 0;
-    std::vector<double> ovpp, ovpd, ovdp;
+    std::vector<double> ovpp, ovpd, ovdp, ovdd;
     double pp(int k, int kp, int l) const { return ovpp[index(k, kp, l)]; }
     double pd(int k, int kp, int l) const { return ovpd[index(k, kp, l)]; }
     double dp(int k, int kp, int l) const { return ovdp[index(k, kp, l)]; }
+    double dd(int k, int kp, int l) const { return ovdd[index(k, kp, l)]; }
     std::size_t index(int k, int kp, int l) const { return static_cast<std::size_t>(k + nk * (kp + nk * l)); }
 };
 
