@@ -673,17 +673,22 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
     }
 }
 
-// The supra mode reads its control strings, INIFILE, STRFILE and LRTFILE and
-// runs its storage step, then stops at the first set-up step this build
-// lacks, naming it; a refused control string or LRTFILE stops it earlier.
+// The supra mode reads its control strings, INIFILE, STRFILE and LRTFILE,
+// runs its storage step, finds the space group, reads PNTFILE and SUPFILE
+// and builds the k-mesh on the q-mesh, then stops at the first set-up step
+// this build lacks, naming it; a refused control string, LRTFILE or a
+// missing PNTFILE stops it earlier.
 TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
     struct Case {
         std::string inpinfo, runmode, scheme, says;
+        bool pntfile = true;
     };
+    const std::string missing =
+        " The supra set-up after the k-mesh step (PHNFILE and EPIFILE onto the k-mesh) is not available in this build.";
     const Case cases[] = {
-        {"ini+str+lrt+sup+pnt", "supra: omg+out", "lrtscf",
-         " The supra set-up after the storage step (space group, PNTFILE, SUPFILE, k-mesh, PHNFILE, EPIFILE) is not "
-         "available in this build."},
+        {"ini+str+lrt+sup+pnt", "supra: omg+out", "lrtscf", missing},
+        {"ini+str+lrt+sup+pnt", "supra: omg", "lrtscf", missing},
+        {"ini+str+lrt+sup+pnt", "supra: omg", "lrtscf", "\nQ-points file PNTFILE cu.pnt\n", false},
         // the phonon scheme on copper's d basis at a negative tail energy
         {"ini+str+lrt+sup+pnt", "supra: omg", "phonons", " <READLRT>:: SET ILSB TO ILSB+1 IN <INIFILE>"},
         {"ini+str+hop", "supra: omg", "lrtscf", "\nINPINFO string contains errors."},
@@ -696,10 +701,18 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
         run.write("cu.ctr", "cu\n" + c.inpinfo + "\n" + c.runmode + "\n");
         run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=" + c.scheme + "\n");
         run.write("cu.out", "an old listing\n");
+        if (c.pntfile) run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n");
+        run.write("cu.sup", "<FILE=SUPFILE,INPUT=MODERN>\n");
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 1) << c.runmode;
         const std::string all = child.out() + read_file(run.path("cu.out"));
         EXPECT_NE(all.find(c.says), std::string::npos) << all;
+        if (c.says == missing) {
+            // fcc copper's 48 operations reduce the 4x4x4 q-mesh to 8 points,
+            // and SUPFILE puts the k-mesh onto it in place of INIFILE's 16x16x16
+            EXPECT_NE(all.find(" Q-points generated using nQdiv divisions  :    8"), std::string::npos) << all;
+            EXPECT_NE(all.find(" K-points generated  for main valence panel:        8"), std::string::npos) << all;
+        }
         if (c.runmode.find("out") != std::string::npos) {
             // OUTFILE was asked for: the old one is gone, the new one holds the run
             EXPECT_EQ(read_file(run.path("cu.out")).find("an old listing"), std::string::npos);

@@ -2,8 +2,10 @@
 
 #include "engine/run_stop.h"
 #include "runcontrol/run_state.h"
+#include "scfsetup/setup_inputs.h"
 #include "settings/readini.h"
 #include "structure/read_str.h"
+#include "supercond/supra_settings.h"
 
 namespace supercond {
 
@@ -20,14 +22,33 @@ void SUP_SETUP(zivazo::RunState& run, SupraRun& d) {
     // does not hold yet; asking for FATFILE stops there.
     d.level = SUP_STORAGE(run, d.files, {});
     d.ini.lift = run.lift = d.level;
+
+    d.group = scfsetup::MAKEGRP(scfsetup::group_input(d.ini, d.str));
+    d.kmesh_ops = kmesh::group_ops(d.group.rot, d.group.group);
+
+    // PNTFILE comes before the k-mesh: its mesh is checked against the
+    // settings' divisions over the reciprocal cell.
+    zivazo::PntContext ctx;
+    ctx.inpinfo = run.INPINFO;
+    ctx.runmode = run.RUNMODE;
+    ctx.project = run.project;
+    ctx.str = &d.str;
+    ctx.ndiv = d.ini.ndiv;
+    ctx.ksteps = kmesh::mesh_steps(d.str.kbas, d.ini.ndiv);
+    ctx.kdual = kmesh::mesh_dual(ctx.ksteps);
+    ctx.ops = &d.kmesh_ops;
+    zivazo::READPNT(d.qpoints, ctx);
+
+    SUP_READSUP(run, d.qpoints.nqdiv, d.ini, d.kgrid, d.sup);
+    d.kmesh = kmesh::MAKETTR(scfsetup::kmesh_input(d.ini, d.str, d.group));
 }
 
 void SUPRA_DRIVER(zivazo::RunState& run) {
     SupraRun d;
     SUP_SETUP(run, d);
     engine::TERMINATE(
-        "The supra set-up after the storage step (space group, PNTFILE, SUPFILE, k-mesh, PHNFILE, EPIFILE) "
-        "is not available in this build.");
+        "The supra set-up after the k-mesh step (PHNFILE and EPIFILE onto the k-mesh) is not available in this "
+        "build.");
 }
 
 }  // namespace supercond

@@ -1,7 +1,11 @@
 #pragma once
 // The supra (superconductivity) mode: its set-up and its driver.
 
+#include "kmesh/group_ops.h"
+#include "kmesh/makettr.h"
+#include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
+#include "settings/pntfile.h"
 #include "structure/structure_record.h"
 #include "supercond/free_energy_file.h"
 #include "supercond/linear_response_settings.h"
@@ -22,12 +26,18 @@ struct SupraRun {
     SupraFiles files;
     SuperconductivitySettings sup;
     FreeEnergyFileState fre;
+    scfsetup::GroupSetup group;
+    zivazo::QPointRecord qpoints;  // PNTFILE
+    int kgrid = 0;                 // k-grid kind (SUPFILE sets 0)
+    kmesh::GroupOps kmesh_ops;
+    kmesh::KMesh kmesh;            // on the q-mesh divisions
     int run_task = TASK_NONE;  // the supra mode has no run task
     int level = 0;             // the run level the storage step set
 };
 
-// The input phase of SUP_SETUP: control strings, INIFILE, STRFILE, LRTFILE
-// and the storage step.
+// SUP_SETUP up to the k-mesh: control strings, INIFILE, STRFILE, LRTFILE,
+// the storage step, the space group, PNTFILE, SUPFILE (which puts the
+// settings' meshes on the q-mesh) and the k-mesh with its tetrahedra.
 void SUP_SETUP(zivazo::RunState& run, SupraRun& d);
 
 // The supra driver: the set-up, then the run stops at the first step this
