@@ -9,6 +9,24 @@
 
 namespace supercond {
 
+namespace {
+
+// The dynamical matrices of the irreducible coarse-mesh points, one PHNFILE
+// each; a coarse mesh with more points than the k-mesh cannot be
+// interpolated onto it.
+void read_phonon_files(SupraRun& d) {
+    const int nq = d.qpoints.ncpnt;
+    if (d.kgrid == 0 && nq > d.kmesh.NKP(1)) engine::TERMINATE("<SUP_READDYN> K-GRID and coarse Q-GRID MISMATCH");
+    const std::string& base = d.lrt.phnfile;
+    d.phonon_files.clear();
+    for (int iq = 1; iq <= nq; ++iq) {
+        const std::string name = find_qpoint_file(base, iq, "PHNFILE", "<READDYN> :: IPNT>999999 NOT ASSUMED!");
+        d.phonon_files.push_back(read_phonon_file(name, d.ini.natom, d.qpoints.cpnt[static_cast<std::size_t>(iq - 1)]));
+    }
+}
+
+}  // namespace
+
 void SUP_SETUP(zivazo::RunState& run, SupraRun& d) {
     SUP_CTRLINF(run.INPINFO, run.RUNMODE);
     zivazo::READINI(run, d.ini);
@@ -41,13 +59,14 @@ void SUP_SETUP(zivazo::RunState& run, SupraRun& d) {
 
     SUP_READSUP(run, d.qpoints.nqdiv, d.ini, d.kgrid, d.sup);
     d.kmesh = kmesh::MAKETTR(scfsetup::kmesh_input(d.ini, d.str, d.group));
+    read_phonon_files(d);
 }
 
 void SUPRA_DRIVER(zivazo::RunState& run) {
     SupraRun d;
     SUP_SETUP(run, d);
     engine::TERMINATE(
-        "The supra set-up after the k-mesh step (PHNFILE and EPIFILE onto the k-mesh) is not available in this "
+        "The supra set-up after PHNFILE (the interpolation onto the k-mesh, EPIFILE) is not available in this "
         "build.");
 }
 
