@@ -669,17 +669,29 @@ TEST(ZivazoBandMode, RefusedControlStrings) {
     }
 }
 
-// The supra mode reads its control strings, INIFILE, STRFILE and LRTFILE and
-// runs its storage step, then stops at the first set-up step this build
-// lacks, naming it; a refused control string or LRTFILE stops it earlier.
+// The supra mode reads its control strings, INIFILE, STRFILE and LRTFILE,
+// runs its storage step, finds the space group, reads PNTFILE and SUPFILE
+// and builds the k-mesh on the q-mesh, then stops at the first set-up step
+// this build lacks, naming it; a refused control string, LRTFILE or a
+// missing PNTFILE stops it earlier.
 TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
     struct Case {
         std::string inpinfo, runmode, scheme, says;
+        bool pntfile = true, phnfiles = true;
+        std::string coarse = "";  // coarse q-mesh divisions in PNTFILE
     };
+    const std::string missing =
+        " The supra set-up after PHNFILE (the interpolation onto the k-mesh, EPIFILE) is not available in this build.";
     const Case cases[] = {
-        {"ini+str+lrt+sup+pnt", "supra: omg+out", "lrtscf",
-         " The supra set-up after the storage step (space group, PNTFILE, SUPFILE, k-mesh, PHNFILE, EPIFILE) is not "
-         "available in this build."},
+        {"ini+str+lrt+sup+pnt", "supra: omg+out", "lrtscf", missing},
+        {"ini+str+lrt+sup+pnt", "supra: omg", "lrtscf", missing},
+        {"ini+str+lrt+sup+pnt", "supra: omg", "lrtscf", "\nQ-points file PNTFILE cu.pnt\n", false},
+        // the dynamical matrix of the first irreducible coarse point is missing
+        {"ini+str+lrt+sup+pnt", "supra: omg", "lrtscf",
+         " File not found for q-point      1\n", true, false},
+        // a coarse mesh finer than the k-mesh cannot be interpolated onto it
+        {"ini+str+lrt+sup+pnt", "supra: omg", "lrtscf", " <SUP_READDYN> K-GRID and coarse Q-GRID MISMATCH", true, true,
+         " ncdiv(:)= 8 8 8\n"},
         // the phonon scheme on copper's d basis at a negative tail energy
         {"ini+str+lrt+sup+pnt", "supra: omg", "phonons", " <READLRT>:: SET ILSB TO ILSB+1 IN <INIFILE>"},
         {"ini+str+hop", "supra: omg", "lrtscf", "\nINPINFO string contains errors."},
@@ -692,10 +704,26 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingStep) {
         run.write("cu.ctr", "cu\n" + c.inpinfo + "\n" + c.runmode + "\n");
         run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=" + c.scheme + "\n");
         run.write("cu.out", "an old listing\n");
+        if (c.pntfile) run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n" + c.coarse);
+        // One PHNFILE per irreducible point of the coarse 4x4x4 mesh (8 for fcc).
+        const std::string row = " (0,0),(0,0),(0,0)\n";
+        for (int iq = 1; c.phnfiles && iq <= 8; ++iq)
+            run.write("phn" + std::to_string(iq), " <FILE=PHNFILE,INPUT=MODERN>\n <SECTION=QPNT>\n 0 0 0\n <SECTION=DMAT>\n"
+                                                      "! Elements: atom # 1 and # 1\n" + row + row + row);
+        run.write("cu.sup", "<FILE=SUPFILE,INPUT=MODERN>\n");
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 1) << c.runmode;
         const std::string all = child.out() + read_file(run.path("cu.out"));
         EXPECT_NE(all.find(c.says), std::string::npos) << all;
+        if (c.says == missing) {
+            // fcc copper's 48 operations reduce the 4x4x4 q-mesh to 8 points,
+            // and SUPFILE puts the k-mesh onto it in place of INIFILE's 16x16x16
+            EXPECT_NE(all.find(" Q-points generated using nQdiv divisions  :    8"), std::string::npos) << all;
+            EXPECT_NE(all.find(" K-points generated  for main valence panel:        8"), std::string::npos) << all;
+            // every coarse point's file was read, in order
+            EXPECT_NE(all.find(" Reading phn1\n"), std::string::npos) << all;
+            EXPECT_NE(all.find(" Reading phn8\n"), std::string::npos) << all;
+        }
         if (c.runmode.find("out") != std::string::npos) {
             // OUTFILE was asked for: the old one is gone, the new one holds the run
             EXPECT_EQ(read_file(run.path("cu.out")).find("an old listing"), std::string::npos);

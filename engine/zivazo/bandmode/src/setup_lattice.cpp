@@ -1,6 +1,7 @@
 #include "bandmode/setup_lattice.h"
 
 #include "kmesh/group_ops.h"
+#include "scfsetup/setup_inputs.h"
 
 #include <cstddef>
 #include <string>
@@ -103,12 +104,7 @@ void make_clusters(zivazo::RunState&, BandModeRun& d) {
 }
 
 void make_kmesh(zivazo::RunState&, BandModeRun& d) {
-    const auto& ini = d.ini;
-    kmesh::KMeshInput in;
-    in.NDIV = ini.ndiv;
-    in.NDIW = ini.weight_mesh;
-    in.NDIC = ini.semicore_mesh;
-    in.KGRID = kmesh::kGbas;
+    kmesh::KMeshInput in = scfsetup::kmesh_input(d.ini, d.str, d.group);
     // The lines or the list of a task file replace the points of the valence
     // panel (matched onto the mesh where they lie on it); the other k-grid
     // kinds keep the reciprocal cell, all but the drawing cube below.
@@ -166,7 +162,6 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
         default: break;
         }
     }
-    in.BZVEC = vectors(d.str.kbas);
     // The drawing cube of a fat-band or Fermi-surface task is a mesh of its
     // own: the task's divisions along the cube's three edges, starting at
     // minus its fourth vector, as the task files write their points.
@@ -179,11 +174,6 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
         const auto& o = task.mesh_box[3];
         in.BZSHIFT = {o[0], o[1], o[2]};
     }
-    in.B = vectors(d.str.rlat);
-    in.NPAN = ini.npanel;
-    for (int p = 0; p < ini.npanel; ++p)
-        in.NBNDWIN.push_back(at(p) < ini.orbitals.nbwin.size() ? ini.orbitals.nbwin[at(p)] : 0);
-    in.ops = kmesh::group_ops(d.group.rot, d.group.group);
     d.kmesh_ops = in.ops;
     d.kmesh = kmesh::MAKETTR(in);
 }

@@ -12,6 +12,7 @@
 #include "runcontrol/step_gate.h"
 #include "scfsetup/atmfile.h"
 #include "scfsetup/grpfile.h"
+#include "scfsetup/setup_inputs.h"
 #include "settings/readini.h"
 #include "structure/echo_str.h"
 #include "structure/read_str.h"
@@ -94,13 +95,6 @@ void make_atm(zivazo::RunState&, BandModeRun& d) {
     scfsetup::MAKEATM(d.files.status("atm"), d.files.path("atm"), in);
 }
 
-// The l cut-off of the angular tables: one above every expansion of the run.
-int angular_cutoff(const zivazo::IniSettings& ini) {
-    int l = 0;
-    for (const auto& s : ini.sorts) l = std::max({l, s.lmaxb, s.lmaxt, s.lmaxv});
-    return l + 1;
-}
-
 std::vector<lattice::Vec3> positions(const zivazo::StructureRecord& str) {
     std::vector<lattice::Vec3> tau;
     for (const auto& p : str.atpos) tau.push_back({p[0], p[1], p[2]});
@@ -109,27 +103,7 @@ std::vector<lattice::Vec3> positions(const zivazo::StructureRecord& str) {
 
 // The crystal group (or the one GRPFILE gives) and the Gaunt tables.
 void make_grp(zivazo::RunState& run, BandModeRun& d) {
-    const auto& ini = d.ini;
-    scfsetup::GroupInput in;
-    in.nsort = ini.nsort;
-    in.nspin = ini.nspin;
-    in.norbs = ini.norbs;
-    in.is = ini.is;
-    for (const auto& s : ini.sorts) {
-        in.znuc.push_back(s.znuc);
-        in.namein.push_back(s.name);
-        in.axmag.insert(in.axmag.end(), s.axmag.begin(), s.axmag.end());
-        in.axext.insert(in.axext.end(), s.axext.begin(), s.axext.end());
-    }
-    in.tau = positions(d.str);
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k)
-            in.tran[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
-                d.str.rbas[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
-    in.lgroup = ini.lgroup;
-    in.rsys = d.str.isys;
-    in.kovfile = d.str.kovfile;
-    in.lgnt = angular_cutoff(ini);
+    const scfsetup::GroupInput in = scfsetup::group_input(d.ini, d.str);
     d.group = scfsetup::MAKEGRP(in);
     scfsetup::grpfile_step(d.files.status("grp"), d.files.path("grp"), d.group, in.is, in.tau);
     d.gaunt = scfsetup::MAKEGNT(in.lgnt, &run.files.memory);

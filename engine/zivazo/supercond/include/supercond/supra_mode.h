@@ -1,10 +1,15 @@
 #pragma once
 // The supra (superconductivity) mode: its set-up and its driver.
 
+#include "kmesh/group_ops.h"
+#include "kmesh/makettr.h"
+#include "scfsetup/space_group_setup.h"
 #include "settings/ini_settings.h"
+#include "settings/pntfile.h"
 #include "structure/structure_record.h"
 #include "supercond/free_energy_file.h"
 #include "supercond/linear_response_settings.h"
+#include "supercond/qpoint_files.h"
 #include "supercond/supra_settings.h"
 #include "supercond/supra_storage.h"
 
@@ -22,12 +27,21 @@ struct SupraRun {
     SupraFiles files;
     SuperconductivitySettings sup;
     FreeEnergyFileState fre;
+    scfsetup::GroupSetup group;
+    zivazo::QPointRecord qpoints;  // PNTFILE
+    int kgrid = 0;                 // k-grid kind (SUPFILE sets 0)
+    kmesh::GroupOps kmesh_ops;
+    kmesh::KMesh kmesh;            // on the q-mesh divisions
+    // PHNFILE of every irreducible coarse-mesh point, in their order
+    std::vector<PhononFileData> phonon_files;
     int run_task = TASK_NONE;  // the supra mode has no run task
     int level = 0;             // the run level the storage step set
 };
 
-// The input phase of SUP_SETUP: control strings, INIFILE, STRFILE, LRTFILE
-// and the storage step.
+// SUP_SETUP up to the k-mesh: control strings, INIFILE, STRFILE, LRTFILE,
+// the storage step, the space group, PNTFILE, SUPFILE (which puts the
+// settings' meshes on the q-mesh), the k-mesh with its tetrahedra and the
+// PHNFILE of every irreducible coarse-mesh point.
 void SUP_SETUP(zivazo::RunState& run, SupraRun& d);
 
 // The supra driver: the set-up, then the run stops at the first step this
