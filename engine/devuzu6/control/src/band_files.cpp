@@ -250,13 +250,7 @@ void BAND_INPUT_CHECKS(zivazo::RunState& run, OlderTables& tables, OlderBandRun&
     const auto& orb = d.ini.orbitals;
     if (!orb.nbdim.empty()) d.window = bandmode::FermiWindow{orb.nbmin[0], orb.nbmax[0], orb.nbwin[0], orb.nbdim[0]};
     BND_STORAGE(run, tables, d);
-    if (!orb.nbdim.empty()) {
-        d.ini.orbitals.nbmin[0] = d.window.nbfirst;
-        d.ini.orbitals.nbmax[0] = d.window.nblast;
-        d.ini.orbitals.nbwin[0] = d.window.nbcross;
-    }
-    zivazo::TESTINP(d.ini);
-    zivazo::ECHO_INIFILE(run, d.ini);
+    bandmode::check_and_echo_settings(run, d.ini, d.window);
 }
 
 }  // namespace devuzu6

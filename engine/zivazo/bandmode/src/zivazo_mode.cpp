@@ -217,6 +217,17 @@ std::vector<SymmetryLine> structure_lines(const zivazo::StructureRecord& str) {
 }
 
 
+void check_and_echo_settings(zivazo::RunState& run, zivazo::IniSettings& ini, const FermiWindow& window) {
+    auto& orb = ini.orbitals;
+    if (!orb.nbdim.empty()) {
+        orb.nbmin[0] = window.nbfirst;
+        orb.nbmax[0] = window.nblast;
+        orb.nbwin[0] = window.nbcross;
+    }
+    zivazo::TESTINP(ini);
+    zivazo::ECHO_INIFILE(run, ini);
+}
+
 SetupSteps band_setup_steps() {
     SetupSteps steps{{{"MakeATM", {}}, {"MakeGRP", {}}, {"MakeSYM", {}}, {"MakeSMT", {}}, {"MakeFFT", {}},
                       {"MakePLW", {}}, {"MakeSCF", {}}, {"MakeHAN", {}}, {"MakeTEI", {}}, {"MakeENV", {}},
@@ -264,16 +275,10 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
     int lift = d.ini.lift;
     if (phase.storage) phase.storage(run, d, storage_inputs(d), lift);
     else BND_STORAGE(run, storage_inputs(d), d.window, d.task, lift, d.files);
-    // The settings keep their own copies of the run level and the window,
-    // which the cross-checks and the echo read.
+    // The settings keep their own copy of the run level, which the
+    // cross-checks and the echo read.
     d.ini.lift = run.lift = lift;
-    if (!orb.nbdim.empty()) {
-        d.ini.orbitals.nbmin[0] = d.window.nbfirst;
-        d.ini.orbitals.nbmax[0] = d.window.nblast;
-        d.ini.orbitals.nbwin[0] = d.window.nbcross;
-    }
-    zivazo::TESTINP(d.ini);
-    zivazo::ECHO_INIFILE(run, d.ini);
+    check_and_echo_settings(run, d.ini, d.window);
     std::vector<std::string> atom_sorts;
     for (int a = 0; a < d.ini.natom; ++a) atom_sorts.push_back(d.ini.sorts[static_cast<std::size_t>(d.ini.sort_of(a))].name);
     zivazo::ECHO_STRFILE(d.str, atom_sorts, run.print_unit());

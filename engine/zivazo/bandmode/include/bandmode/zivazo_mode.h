@@ -91,6 +91,10 @@ SetupSteps band_setup_steps();
 TaskReadContext task_read_context(const zivazo::IniSettings& ini, const zivazo::StructureRecord& str);
 // The structure's high-symmetry lines in the form the task settings keep.
 std::vector<SymmetryLine> structure_lines(const zivazo::StructureRecord& str);
+// The settings keep their own copy of the band window, which the
+// cross-checks and the echo read: the window the storage step settled goes
+// back into them, then TESTINP and ECHO_INIFILE run.
+void check_and_echo_settings(zivazo::RunState& run, zivazo::IniSettings& ini, const FermiWindow& window);
 
 // The parts of the input phase in which the modes that share this set-up
 // differ; an empty entry takes the band mode's own: BND_CTRLINF, READLRT
