@@ -39,8 +39,24 @@ TEST(OlderNumerics, OlderNamesAreTheNewerRoutines) {
         {reinterpret_cast<const void*>(&devuzu6::FindIRR), reinterpret_cast<const void*>(&hopping::FindIRR)},
         {reinterpret_cast<const void*>(&devuzu6::CORSCH), reinterpret_cast<const void*>(&radial::CORSCH)},
         {reinterpret_cast<const void*>(&devuzu6::DELRADSCH), reinterpret_cast<const void*>(&radial::DELRADSCH)},
+        {reinterpret_cast<const void*>(&devuzu6::REL_TO_CHAR8), reinterpret_cast<const void*>(&zivazo::RELS_TO_CHAR)},
     };
     for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].first, same[i].second) << "entry " << i;
+}
+
+// The eight-column real: the sign column, then as many decimals as fit; a
+// magnitude at or below the threshold is zero, one whose digits do not fit
+// takes the exponent form.
+TEST(OlderNumerics, EightColumnRealText) {
+    struct Case {
+        double x, threshold;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.5, 1e-14, " 1.50000"},   {-12.25, 1e-14, "-12.2500"}, {3e-15, 1e-14, " 0.00000"},
+        {-3e-15, 1e-14, " 0.00000"}, {123456.0, 1e-14, " 0.1E+06"}, {1e-14, 1e-14, " 0.00000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(REL_TO_CHAR8(c.x, c.threshold), c.text) << c.x;
 }
 
 // The real root of y^3 = y + 1 (mpmath: 1.32471795724474602596...).
