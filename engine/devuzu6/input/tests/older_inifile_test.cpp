@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -169,6 +170,10 @@ TEST(OlderIniFile, RefusedFilesStopNamingTheirFault) {
          "Terminated in <READINI>:\nFinite temperature calculation cannot be done\nwith gaussian broadening technique."},
         {"no znuc", {{"znuc = 26\n", ""}}, "Nuclear charge ZNUC cannot be found in\nINIFILE. Specify correct ZNUC for ISORT=1"},
         {"znuc beyond the elements", {{"znuc = 26", "znuc = 104.6"}}, "has no element"},
+        {"znuc below the elements", {{"znuc = 26", "znuc = -0.6"}}, "ZNUC =    -0.60000 has no element"},
+        {"more semicore states than the table", {{"<subsection=lmto>", "<subsection=semi>\nnsem = 37\n<subsection=lmto>"}},
+         "# of semicore states NSEM = 37 in INIFILE\nlies outside 0 to 36."},
+        {"lmaxb beyond the tables", {{"znuc = 26", "znuc = 26\nlmaxb = 3000"}}, "LMAXB = 3000 in "},
     };
     for (const auto& c : cases) {
         IniRun r;
@@ -177,6 +182,48 @@ TEST(OlderIniFile, RefusedFilesStopNamingTheirFault) {
         EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ":\n" << text;
         EXPECT_EQ(r.read_ini(), before) << c.what;
     }
+}
+
+// An atomic-data file with more levels than the level table holds: the
+// older dialect stops as the newer one does, naming the data file.
+TEST(OlderIniFile, DataFileWithMoreThan36LevelsStops) {
+    std::string many;
+    for (int i = 0; i < 37; ++i) many += "1s        1 0 -1 0 0.0 -1.0\n";
+    IniRun r;
+    r.use_own_atomic_dir();
+    r.write_lmt("b", zivazo::test::lmt_text("B", 2, "nsem = 0\n", "2 2 3 4 5", many));
+    const std::string before = patched(older_iron(), {{"znuc = 26", "znuc = 5"}});
+    const std::string text = read_older(r, before);
+    EXPECT_NE(text.find("more than 36 atomic levels"), std::string::npos) << text;
+    EXPECT_NE(text.find("lmt.b"), std::string::npos) << text;
+    EXPECT_EQ(r.read_ini(), before);
+}
+
+// Iron with its 3p shell as semicore: 12 core (1s 2s 2p 3s), 6 semicore
+// (3p) and 8 valence electrons make Z = 26.  With lmaxb 4 and lmaxt 6 the
+// l-blocked tables hold sum_l (2l+1)^2 elements up to each bound.
+TEST(OlderIniFile, IronCountsItsElectronsAndSizesItsTables) {
+    IniRun r;
+    const std::string text =
+        patched(older_iron(), {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-4.0,0.0)\n<subsection=lmto>"},
+                               {"znuc = 26", "znuc = 26\nlmaxb = 4\nlmaxt = 6"},
+                               {"bas(:) = 1 1 1", "bas(:) = 1 1 1 0 0"}});
+    const std::string out = read_older(r, text);
+    ASSERT_NE(out.find("no stop"), std::string::npos) << out;
+    const zivazo::SortSettings& fe = r.ini.sorts[0];
+    EXPECT_EQ((std::array{fe.zcor, fe.zsem, fe.zval}), (std::array{12.0, 6.0, 8.0}));
+    EXPECT_EQ(fe.zcor + fe.zsem + fe.zval, fe.znuc);
+    EXPECT_EQ((std::array{r.ini.zcor_cell, r.ini.zsem_cell, r.ini.zval_cell}), (std::array{12.0, 6.0, 8.0}));
+    auto squares = [](int L) {
+        int n = 0;
+        for (int l = 0; l <= L; ++l) n += (2 * l + 1) * (2 * l + 1);
+        return n;
+    };
+    EXPECT_EQ(squares(4), 165);
+    EXPECT_EQ(squares(6), 455);
+    EXPECT_EQ(r.ini.sizes.lmaxb_max, 4);
+    EXPECT_EQ((std::array{r.ini.sizes.nblk_bas, r.ini.sizes.nblk_max}), (std::array{squares(4), squares(6)}));
+    EXPECT_EQ((std::array{zivazo::l_blocked_size(4), zivazo::l_blocked_size(6)}), (std::array{165, 455}));
 }
 
 TEST(OlderIniFile, RewriteIsNormalisedOnceAndThenStable) {

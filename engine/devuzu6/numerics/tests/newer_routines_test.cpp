@@ -2,6 +2,8 @@
 // values: independent references computed with mpmath, numpy and scipy.
 
 #include "numerics/newer_routines.h"
+#include "engine/testing/captured_output.h"
+#include "engine/run_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +41,56 @@ TEST(OlderNumerics, OlderNamesAreTheNewerRoutines) {
         {reinterpret_cast<const void*>(&devuzu6::FindIRR), reinterpret_cast<const void*>(&hopping::FindIRR)},
         {reinterpret_cast<const void*>(&devuzu6::CORSCH), reinterpret_cast<const void*>(&radial::CORSCH)},
         {reinterpret_cast<const void*>(&devuzu6::DELRADSCH), reinterpret_cast<const void*>(&radial::DELRADSCH)},
+        {reinterpret_cast<const void*>(&devuzu6::REL_TO_CHAR8), reinterpret_cast<const void*>(&zivazo::RELS_TO_CHAR)},
     };
     for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].first, same[i].second) << "entry " << i;
+}
+
+// The eight-column real: the sign column, then as many decimals as fit; a
+// magnitude at or below the threshold is zero, one whose digits do not fit
+// takes the exponent form.
+TEST(OlderNumerics, EightColumnRealText) {
+    struct Case {
+        double x, threshold;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.5, 1e-14, " 1.50000"},   {-12.25, 1e-14, "-12.2500"}, {3e-15, 1e-14, " 0.00000"},
+        {-3e-15, 1e-14, " 0.00000"}, {123456.0, 1e-14, " 0.1E+06"}, {1e-14, 1e-14, " 0.00000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(REL_TO_CHAR8(c.x, c.threshold), c.text) << c.x;
+}
+
+// The solvers' failures reach the caller: an overlap that is not positive
+// definite stops CMPEIG1A, and a block the Hermitian solver cannot
+// diagonalise comes back as a status other than success.
+TEST(OlderNumerics, SolverFailuresAreNotIgnored) {
+    const cplx one(1.0, 0.0);
+    std::vector<cplx> h{one, 0.0, 0.0, 0.0, one, 0.0, 0.0, 0.0, one}, o = h;
+    o[4] = -2.0;
+    std::vector<cplx> eig(3);
+    int ierr = 0;
+    engine::testing::CapturedOutput out;
+    try {
+        CMPEIG1A(3, h, o, eig, 1, 1, 1, ierr, 0, 1e-7);
+        ADD_FAILURE() << "no stop";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.message(), "<CMPEIG1A>: OVERLAP MATRIX IS NOT POSITIVE DEFINED");
+    }
+
+    struct Case {
+        const char* what;
+        double h11;
+        int status;
+    };
+    const Case cases[] = {{"finite block", 2.0, numlib::kEigOk},
+                          {"block with a NaN", std::nan(""), numlib::kEigNoConvergence}};
+    for (const auto& c : cases) {
+        std::vector<cplx> hh{one, 0.5, 0.5, c.h11}, oo{one, 0.0, 0.0, one};
+        std::vector<double> e(2);
+        int fallbk = 0;
+        EXPECT_EQ(LIB_EIGEN1C(2, hh, oo, e, 1, 1, 1, fallbk, 0, 1e-7), c.status) << c.what;
+    }
 }
 
 // The real root of y^3 = y + 1 (mpmath: 1.32471795724474602596...).

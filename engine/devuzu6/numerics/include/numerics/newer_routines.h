@@ -16,6 +16,7 @@
 #include "numlib/eigen_general.h"
 #include "numlib/eigen_herm.h"
 #include "numlib/roots.h"
+#include "numtext/numtext.h"
 #include "radial/core_search.h"
 #include "radial/quadrature.h"
 #include "radial/radial_solutions.h"
@@ -80,6 +81,10 @@ using radial::LIB_CDERIV1;
 using radial::LIB_CSIMPSON;
 using radial::LIB_DERIV1;
 using radial::LIB_SIMPSON;
+
+// The eight-column text of a real in the input files and listings (magnitudes
+// at or below the threshold print as zero).
+inline constexpr auto& REL_TO_CHAR8 = zivazo::RELS_TO_CHAR;
 
 // Exchange and correlation.
 using xc::EXCVXC;
