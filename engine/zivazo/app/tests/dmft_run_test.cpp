@@ -730,4 +730,40 @@ TEST(LmtoDmft, NickelOxideHubbardOneKeepsItsD8IonsFromIterationToIteration) {
     }
 }
 
+// examples/tb-hubbard1/qmc: the same model with the Hirsch-Fye solver.  At
+// beta U = 25 the single-field flips freeze a local moment in one spin
+// direction for a whole solution; the two spin-orbitals are declared
+// degenerate (kstates 1 1), so each solution is the paramagnetic average
+// and the interaction energy no longer swings with the frozen moment (a
+// solution with spin occupations 0.99/0.007 gave EintW + EintS = 0.12 Ry,
+// the uncorrelated Hartree-Fock value U/4, the next one -0.26 Ry).  The
+// run meets the folder's epstot = 0.01 Ry and ends normally.
+TEST(TightBindingHubbardQmc, HalfFilledModelWithTheSpinAveragedSolverConverges) {
+    Folder run("tbhubbardqmc");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1";
+    for (const char* ext : {"str", "hop", "ctr"})
+        run.write(std::string("hubbard.") + ext, read_file(example / (std::string("hubbard.") + ext)));
+    for (const char* ext : {"ini", "hub", "qmc"})
+        run.write(std::string("hubbard.") + ext, read_file(example / "qmc" / (std::string("hubbard.") + ext)));
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos) << out;
+    // Half filling: one electron per site on the lattice and in the solver
+    // (over the solutions after the first the total occupation spreads by
+    // about 1e-3).
+    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 1), 1.0, 5e-3);
+    EXPECT_NEAR(last_number_after(out, " total occupation  :"), 1.0, 5e-3);
+    // The interaction energy U d of the Mott insulator: d is of order
+    // 6 t^2 / U^2 = 0.015 (second order in the hybridisation, whose second
+    // moment is 6 t^2), so 0 <= U d <= 0.0075 Ry, widened by 3 sigma of
+    // EintW (sigma = 0.0025 Ry over the solutions of one run).
+    const double eint = last_number_after(out, " EintW,EintS ==") + last_number_after(out, " EintW,EintS ==", 1);
+    EXPECT_GT(eint, -0.0075);
+    EXPECT_LT(eint, 0.015);
+    // The static part from the last mesh point is the Hartree term U n / 2
+    // of the paramagnet, summed over both spin-orbitals: U / 4.
+    EXPECT_NEAR(last_number_after(out, " EintW,EintS ==", 1), kU / 4.0, 1e-3);
+}
+
 }  // namespace
