@@ -38,14 +38,31 @@ std::array<double, 5> y_log_y(int k, double y) {
 
 // f^(j)(y)/j! of y^k ln|y| (or y^k log(y/r)) for j > k:
 // k! (-1)^(j-k-1) (j-k-1)! / (j! y^(j-k)); lower orders from the closed forms.
-template <class T>
-T y_log_y_coefficient(int k, const T& y, int j, const std::array<T, 5>& low) {
-    if (j <= 4) return low[j];  // k <= 3
+// The series of the crowded corners asks for every order up to 54 of every
+// group in every tetrahedron: the factorial ratios come from a table, built
+// once with the same products and quotients in the same order.
+constexpr int kMaxCoefficientOrder = 54;
+
+double y_log_y_factor(int k, int j) {
     double c = 1.0;  // k! (j-k-1)! / j!
     for (int i = 2; i <= k; ++i) c *= i;
     for (int i = 2; i <= j - k - 1; ++i) c *= i;
     for (int i = 2; i <= j; ++i) c /= i;
     if ((j - k - 1) % 2) c = -c;
+    return c;
+}
+
+template <class T>
+T y_log_y_coefficient(int k, const T& y, int j, const std::array<T, 5>& low) {
+    if (j <= 4) return low[j];  // k <= 3
+    static const auto table = [] {
+        std::array<std::array<double, kMaxCoefficientOrder + 1>, 4> t{};
+        for (int kk = 1; kk <= 3; ++kk)
+            for (int jj = 5; jj <= kMaxCoefficientOrder; ++jj) t[kk][jj] = y_log_y_factor(kk, jj);
+        return t;
+    }();
+    const double c = j <= kMaxCoefficientOrder ? table[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]
+                                               : y_log_y_factor(k, j);
     T p = y;
     for (int i = 1; i < j - k; ++i) p *= y;
     return c / p;
