@@ -76,13 +76,14 @@ std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double sc
                                   const Low& low) {
     std::array<T, 4> out{};
     auto f1 = [&](const T& y) { return low(k1, y); };
-    auto c1 = [&](const T& y, int j) { return y_log_y_coefficient(k1, y, j, low(k1, y)); };
+    // The closed forms (a logarithm each) only for the orders they hold.
+    auto c1 = [&](const T& y, int j) { return j <= 4 ? low(k1, y)[j] : y_log_y_coefficient(k1, y, j, {}); };
     auto fc = [&](const T& y) {
         auto t = low(kc, y);
         for (auto& e : t) e *= scalec;
         return t;
     };
-    auto cc = [&](const T& y, int j) { return scalec * y_log_y_coefficient(kc, y, j, low(kc, y)); };
+    auto cc = [&](const T& y, int j) { return scalec * (j <= 4 ? low(kc, y)[j] : y_log_y_coefficient(kc, y, j, {})); };
     auto distance = [](const T& y) { return detail::magnitude_of(y); };  // the logarithm's branch point
     out[0] = v * scale1 * divided_difference(detail::sorted(x), f1, c1, distance);
     for (int c = 1; c < 4; ++c) {
