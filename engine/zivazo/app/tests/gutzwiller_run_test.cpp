@@ -83,4 +83,30 @@ TEST(TightBindingGutzwiller, LoopStoppedAtItsLimitEndsTheRunAsNotConverged) {
         << zivazo.out();
 }
 
+// A tolerance below what the loop can resolve: near the fixed point the
+// residual sinks to rounding level, where a Broyden step only amplifies
+// noise (BMAS once picked up an imaginary part and the run stopped on a
+// non-Hermitian HMAT).  The run now either converges to the same state or
+// ends as not converged; it never stops in error nor ends on another R.
+TEST(TightBindingGutzwiller, TightToleranceConvergesOrEndsAsNotConverged) {
+    const double uc = 16.0 * std::abs(kKineticPerSpin);
+    const double z_closed = 1.0 - (kU / uc) * (kU / uc);
+    for (const char* hub : {"gutz.hub", "gutz-crf.hub"}) {
+        Folder run("tbgutzwillertight");
+        copy_gutz(run, hub, {{" epsdmf = 1e-6", " epsdmf = 1e-9"}});
+        EngineRun zivazo(run, "gutz", "gutz.ctr");
+        const int status = zivazo.wait();
+        const std::string out = zivazo.out();
+        EXPECT_TRUE(status == 0 || status == 3) << hub << " exit status " << status << out;
+        EXPECT_EQ(out.find("NOT HERMITIAN"), std::string::npos) << hub;
+        EXPECT_EQ(out.find("Terminated"), std::string::npos) << hub;
+        if (status == 0) {
+            EXPECT_EQ(out.find("did not converge"), std::string::npos) << hub;
+        }
+        const double r = last_bmas(out);
+        EXPECT_NEAR(r * r, z_closed, 1e-3) << hub;
+        EXPECT_NEAR(r, 0.8669213, 1e-7) << hub;  // the example's R at epsdmf = 1e-6
+    }
+}
+
 }  // namespace

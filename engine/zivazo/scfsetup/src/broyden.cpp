@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace scfsetup {
@@ -83,6 +84,10 @@ double residual_norm2(std::span<const double> c, std::span<const cplx> y, std::s
     return s;
 }
 
+// A residual below this fraction of the vector's norm (about 256 units of
+// the last place) is rounding noise.
+constexpr double kRoundingFloor = 256.0 * std::numeric_limits<double>::epsilon();
+
 }  // namespace
 
 BroydenHistory::BroydenHistory(std::filesystem::path path, int nb)
@@ -156,7 +161,13 @@ BroydenStatus MIX_BROYKERN(std::span<const cplx> y, std::span<cplx> x, std::span
 
     const auto um = static_cast<std::size_t>(m);
     const double s = residual_norm2(c, y, x);
-    if (s == 0.0) {
+    // A residual, or a change of residual, at the rounding level of the
+    // vector itself carries no information about the Jacobian: the weight
+    // 1/|F| would grow without bound, and the normalised difference would be
+    // pure rounding noise (imaginary parts of real data among it) that the
+    // step then multiplies by that weight.  Both count as vanishing.
+    const double noise = kRoundingFloor * std::sqrt(std::real(product(c, y, y)));
+    if (s == 0.0 || std::sqrt(s) <= noise) {
         hist.w[um] = 0.0;
         return BroydenStatus::vanishing_residual;
     }
@@ -167,7 +178,7 @@ BroydenStatus MIX_BROYKERN(std::span<const cplx> y, std::span<cplx> x, std::span
     for (std::size_t i = 0; i < n; ++i) df[i] = y[i] - x[i] - f[i];
     const double hm = std::sqrt(std::real(product(c, df, df)));
     hist.h[um - 1] = hm;
-    if (hm == 0.0) return BroydenStatus::vanishing_residual;
+    if (hm == 0.0 || hm <= noise) return BroydenStatus::vanishing_residual;
     for (auto& v : df) v /= hm;
     file.write(2 * m, df);
 

@@ -76,6 +76,38 @@ TEST_F(BroydenTest, UnchangedFirstOutputGivesTheLargestWeightAndFailsAtStepTwo) 
     EXPECT_EQ(x, x0);
 }
 
+// Near a fixed point the residual, or its change from the last step, sinks to
+// the rounding level of the vector: the weight 1/|F| would reach 1e14 and the
+// normalised difference would be noise.  Such a step is refused as
+// vanishing, its input kept, before anything of it enters the history.
+TEST_F(BroydenTest, ResidualAtRoundingLevelCountsAsVanishing) {
+    const std::vector<double> c(3, 1.0);
+    const std::vector<cplx> x0{{0.1, 0}, {0.87, 0}, {1.0, 0}};
+    struct Case {
+        const char* what;
+        bool same_residual;  // F_2 = F_1 up to rounding, else F_2 itself is rounding
+        double size;         // relative size of the rounding-level part
+    };
+    for (const Case& k : {Case{"residual 4e-15", false, 4e-15}, Case{"residual change 4e-15", true, 4e-15}}) {
+        BroydenHistory hist(file, 8);
+        std::vector<cplx> x(3);
+        MIX_BROYKERN(x0, x, c, 0, 0.3, hist);
+        std::vector<cplx> y1(x0);
+        y1[1] += 0.01;
+        ASSERT_EQ(MIX_BROYKERN(y1, x, c, 1, 0.3, hist), BroydenStatus::ok) << k.what;
+        const std::vector<cplx> x1 = x;
+        std::vector<cplx> y2(3);
+        for (std::size_t i = 0; i < 3; ++i)
+            y2[i] = x1[i] + (k.same_residual ? y1[i] - x0[i] : cplx{}) + k.size * cplx(1.0 + double(i), -0.5);
+        EXPECT_EQ(MIX_BROYKERN(y2, x, c, 2, 0.3, hist), BroydenStatus::vanishing_residual) << k.what;
+        EXPECT_EQ(x, x1) << k.what;
+        // A residual well above the rounding level still makes a step.
+        for (std::size_t i = 0; i < 3; ++i) y2[i] = x1[i] + 1e-11 * cplx(1.0 + double(i), 0.0);
+        EXPECT_EQ(MIX_BROYKERN(y2, x, c, 2, 0.3, hist), BroydenStatus::ok) << k.what;
+        EXPECT_LT(hist.w[2], 1e11) << k.what;
+    }
+}
+
 TEST_F(BroydenTest, CoefficientsReproduceTheMixedVector) {
     const LinearMap g;
     const int nb = 10;

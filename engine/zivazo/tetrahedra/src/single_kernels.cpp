@@ -38,14 +38,31 @@ std::array<double, 5> y_log_y(int k, double y) {
 
 // f^(j)(y)/j! of y^k ln|y| (or y^k log(y/r)) for j > k:
 // k! (-1)^(j-k-1) (j-k-1)! / (j! y^(j-k)); lower orders from the closed forms.
-template <class T>
-T y_log_y_coefficient(int k, const T& y, int j, const std::array<T, 5>& low) {
-    if (j <= 4) return low[j];  // k <= 3
+// The series of the crowded corners asks for every order up to 54 of every
+// group in every tetrahedron: the factorial ratios come from a table, built
+// once with the same products and quotients in the same order.
+constexpr int kMaxCoefficientOrder = 54;
+
+double y_log_y_factor(int k, int j) {
     double c = 1.0;  // k! (j-k-1)! / j!
     for (int i = 2; i <= k; ++i) c *= i;
     for (int i = 2; i <= j - k - 1; ++i) c *= i;
     for (int i = 2; i <= j; ++i) c /= i;
     if ((j - k - 1) % 2) c = -c;
+    return c;
+}
+
+template <class T>
+T y_log_y_coefficient(int k, const T& y, int j, const std::array<T, 5>& low) {
+    if (j <= 4) return low[j];  // k <= 3
+    static const auto table = [] {
+        std::array<std::array<double, kMaxCoefficientOrder + 1>, 4> t{};
+        for (int kk = 1; kk <= 3; ++kk)
+            for (int jj = 5; jj <= kMaxCoefficientOrder; ++jj) t[kk][jj] = y_log_y_factor(kk, jj);
+        return t;
+    }();
+    const double c = j <= kMaxCoefficientOrder ? table[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]
+                                               : y_log_y_factor(k, j);
     T p = y;
     for (int i = 1; i < j - k; ++i) p *= y;
     return c / p;
@@ -59,13 +76,14 @@ std::array<T, 4> log_family_block(const std::array<T, 4>& x, double v, double sc
                                   const Low& low) {
     std::array<T, 4> out{};
     auto f1 = [&](const T& y) { return low(k1, y); };
-    auto c1 = [&](const T& y, int j) { return y_log_y_coefficient(k1, y, j, low(k1, y)); };
+    // The closed forms (a logarithm each) only for the orders they hold.
+    auto c1 = [&](const T& y, int j) { return j <= 4 ? low(k1, y)[j] : y_log_y_coefficient(k1, y, j, {}); };
     auto fc = [&](const T& y) {
         auto t = low(kc, y);
         for (auto& e : t) e *= scalec;
         return t;
     };
-    auto cc = [&](const T& y, int j) { return scalec * y_log_y_coefficient(kc, y, j, low(kc, y)); };
+    auto cc = [&](const T& y, int j) { return scalec * (j <= 4 ? low(kc, y)[j] : y_log_y_coefficient(kc, y, j, {})); };
     auto distance = [](const T& y) { return detail::magnitude_of(y); };  // the logarithm's branch point
     out[0] = v * scale1 * divided_difference(detail::sorted(x), f1, c1, distance);
     for (int c = 1; c < 4; ++c) {

@@ -37,7 +37,7 @@ struct BroydenHistory {
 
 enum class BroydenStatus : int {
     ok = 0,
-    vanishing_residual = -1,   // a residual or a residual difference is zero
+    vanishing_residual = -1,   // a residual or a residual difference is zero or at rounding level
     singular_overlap = 1,      // the overlap matrix could not be inverted
 };
 
