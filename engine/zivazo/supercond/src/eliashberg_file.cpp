@@ -53,21 +53,11 @@ std::vector<EliashbergRow> SUP_WRIELI(const PhononSpectrum& spectrum, const Phon
                           "Fermi level is zero.");
     const int L = in.L, K = width.K, nmodes = 3 * spectrum.natom;
     const std::size_t nq = spectrum.omega.size() / static_cast<std::size_t>(std::max(nmodes, 1));
-    const auto [lo, hi] = std::minmax_element(spectrum.omega.begin(), spectrum.omega.end());
-    double lower = lo == spectrum.omega.end() ? 0.0 : *lo, upper = hi == spectrum.omega.end() ? 0.0 : *hi;
-    int n = 100;
-    double emin = 0, emax = 0;
-    bool emin_set = false, emax_set = false;
-    take_over_controls(file.path, {"ELIFILE"}, units, state.unit, [&](zivazo::Section& s) {
-        using zivazo::label40;
-        zivazo::READ_CHAR(s, "nenreli", n, label40("! Energy mesh for Eliashberg Function"));
-        emin_set = zivazo::READ_CHAR(s, "emineli", emin, label40("! Min.Energy for ELI")).set;
-        emax_set = zivazo::READ_CHAR(s, "emaxeli", emax, label40("! Max.Energy for ELI")).set;
-    });
+    const SpectralMesh energies = take_over_spectral_mesh(file.path, {"ELIFILE"}, units, state.unit, spectrum.omega,
+                                                        {"nenreli", "emineli", "emaxeli", "! Energy mesh for Eliashberg Function", "! Min.Energy for ELI", "! Max.Energy for ELI"});
     const zivazo::OutputUnit& u = units.at(static_cast<std::size_t>(state.unit - 1));
-    if (emin_set) lower = emin / u.factor;
-    if (emax_set) upper = emax / u.factor;
-    const double de = n > 0 ? (upper - lower) / n : 0.0;
+    const int n = energies.n;
+    const double lower = energies.lower, upper = energies.upper, de = energies.de;
 
     tetrahedra::BandWeights weights;
     weights.resize(nmodes, static_cast<int>(nq));

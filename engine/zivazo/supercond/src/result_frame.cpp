@@ -98,4 +98,25 @@ void ResultFileText::commit(const std::string& path) const {
     }
 }
 
+SpectralMesh take_over_spectral_mesh(const std::string& path, const ResultFrame& frame,
+                                     const std::vector<zivazo::OutputUnit>& units, int& unit,
+                                     std::span<const double> omega, const SpectralMeshKeys& keys) {
+    SpectralMesh m;
+    const auto [lo, hi] = std::minmax_element(omega.begin(), omega.end());
+    m.lower = lo == omega.end() ? 0.0 : *lo;
+    m.upper = hi == omega.end() ? 0.0 : *hi;
+    double emin = 0, emax = 0;
+    bool emin_set = false, emax_set = false;
+    take_over_controls(path, frame, units, unit, [&](zivazo::Section& s) {
+        zivazo::READ_CHAR(s, keys.n, m.n, zivazo::label40(keys.n_label));
+        emin_set = zivazo::READ_CHAR(s, keys.min, emin, zivazo::label40(keys.min_label)).set;
+        emax_set = zivazo::READ_CHAR(s, keys.max, emax, zivazo::label40(keys.max_label)).set;
+    });
+    const zivazo::OutputUnit& u = units.at(static_cast<std::size_t>(unit - 1));
+    if (emin_set) m.lower = emin / u.factor;
+    if (emax_set) m.upper = emax / u.factor;
+    m.de = m.n > 0 ? (m.upper - m.lower) / m.n : 0.0;
+    return m;
+}
+
 }  // namespace supercond

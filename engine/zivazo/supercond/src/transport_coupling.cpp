@@ -155,21 +155,11 @@ void SUP_WRISPE(const PhononSpectrum& spectrum, const PhononMesh& mesh, const Tr
                           "cannot be formed.");
     const int nmodes = 3 * spectrum.natom;
     const std::size_t nq = spectrum.omega.size() / static_cast<std::size_t>(std::max(nmodes, 1));
-    const auto [lo, hi] = std::minmax_element(spectrum.omega.begin(), spectrum.omega.end());
-    double lower = lo == spectrum.omega.end() ? 0.0 : *lo, upper = hi == spectrum.omega.end() ? 0.0 : *hi;
-    int n = 100;
-    double emin = 0, emax = 0;
-    bool emin_set = false, emax_set = false;
-    take_over_controls(file.path, {"SPEFILE"}, units, state.unit, [&](zivazo::Section& s) {
-        using zivazo::label40;
-        zivazo::READ_CHAR(s, "nenrspe", n, label40("! Energy mesh for Transport Function"));
-        emin_set = zivazo::READ_CHAR(s, "eminspe", emin, label40("! Min.Energy for Transport function")).set;
-        emax_set = zivazo::READ_CHAR(s, "emaxspe", emax, label40("! Max.Energy for Transport function")).set;
-    });
+    const SpectralMesh energies = take_over_spectral_mesh(file.path, {"SPEFILE"}, units, state.unit, spectrum.omega,
+                                                        {"nenrspe", "eminspe", "emaxspe", "! Energy mesh for Transport Function", "! Min.Energy for Transport function", "! Max.Energy for Transport function"});
     const zivazo::OutputUnit& u = units.at(static_cast<std::size_t>(state.unit - 1));
-    if (emin_set) lower = emin / u.factor;
-    if (emax_set) upper = emax / u.factor;
-    const double de = n > 0 ? (upper - lower) / n : 0.0;
+    const int n = energies.n;
+    const double lower = energies.lower, upper = energies.upper, de = energies.de;
 
     // The widths of each component as (mode, q) tables.
     std::vector<std::vector<cplx>> width(4, std::vector<cplx>(static_cast<std::size_t>(nmodes) * nq));

@@ -8,6 +8,7 @@
 #include "runcontrol/file_table.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,22 @@ struct ResultFrame {
 bool take_over_controls(const std::string& path, const ResultFrame& frame,
                         const std::vector<zivazo::OutputUnit>& units, int& unit,
                         const std::function<void(zivazo::Section&)>& keys);
+
+// The energy mesh of a spectral-function file (ELIFILE, SPEFILE): `n`
+// intervals of width `de` from `lower`; without settings of its own the
+// file spans the phonon band, 100 intervals from the lowest to the highest
+// frequency of `omega`.  The control section's ends are in its unit.
+struct SpectralMesh {
+    int n = 100;
+    double lower = 0.0, upper = 0.0, de = 0.0;
+};
+struct SpectralMeshKeys {
+    std::string_view n, min, max;                    // READ_CHAR keys
+    std::string_view n_label, min_label, max_label;  // their 40-character labels
+};
+SpectralMesh take_over_spectral_mesh(const std::string& path, const ResultFrame& frame,
+                                     const std::vector<zivazo::OutputUnit>& units, int& unit,
+                                     std::span<const double> omega, const SpectralMeshKeys& keys);
 
 // The index (1-based) of the unit a control text names, 0 for none.
 int unit_named(std::string_view text, const std::vector<zivazo::OutputUnit>& units, bool by_first_letter);
