@@ -40,26 +40,13 @@ bool label_holds(std::string_view label, cplx z) {
     return std::abs(w) * half >= 0.25 && std::abs(1.0 - w) * half >= 0.25;
 }
 
-// Calls f(m) for every index set of the eight-fold grid.
-template <class F>
-void sweep(int moduli, int phases, F&& f) {
-    std::array<int, 8> m{};
-    for (m[0] = 0; m[0] < moduli; ++m[0])
-        for (m[1] = 0; m[1] < moduli; ++m[1])
-            for (m[2] = 0; m[2] < moduli; ++m[2])
-                for (m[3] = 0; m[3] < moduli; ++m[3])
-                    for (m[4] = 0; m[4] < phases; ++m[4])
-                        for (m[5] = 0; m[5] < phases; ++m[5])
-                            for (m[6] = 0; m[6] < phases; ++m[6])
-                                for (m[7] = 0; m[7] < phases; ++m[7]) f(m);
-}
 
 }  // namespace
 
 int series_test(std::ostream& out, int moduli, int phases) {
     constexpr double eps1 = 1e-6, eps2 = 1e-14;
     int failures = 0;
-    sweep(moduli, phases, [&](const std::array<int, 8>& m) {
+    sweep_grid(moduli, phases, [&](const std::array<int, 8>& m) {
         const cplx a0 = std::polar(0.1 + m[0] * 4.9 / 6.0, phase(m[4]));
         const cplx a1 = std::polar(m[1] * 5.0 / 6.0, phase(m[5]));
         const cplx b0 = std::polar(0.1 + m[2] * 4.9 / 6.0, phase(m[6]));
@@ -95,7 +82,7 @@ int logcut_test(std::ostream& out, int moduli, int phases) {
     constexpr double p = 1e-6, q = 1e-14;
     constexpr std::array<double, 3> kModuli{0.5, 1.0, 2.0};
     int failures = 0;
-    sweep(moduli, phases, [&](const std::array<int, 8>& m) {
+    sweep_grid(moduli, phases, [&](const std::array<int, 8>& m) {
         std::array<cplx, 4> c;
         for (int z = 0; z < 4; ++z) c[std::size_t(z)] = std::polar(kModuli[std::size_t(m[z])], phase(m[4 + z]));
         numkernels::ANA_SIMPLEX(c, '4', 1e-10);

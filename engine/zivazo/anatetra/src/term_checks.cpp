@@ -1,6 +1,7 @@
 #include "anatetra/term_checks.h"
 
 #include "anatetra/analytic_weights.h"
+#include "anatetra/cut_checks.h"
 #include "anatetra/term_select.h"
 #include "kernels/list_directed.h"
 #include "numkernels/simplex.h"
@@ -56,16 +57,8 @@ void check_grid(std::ostream& out, int moduli, int phases) {
     auto modulus24 = [](int j) { return j * 0.5 / 2.0; };
     auto phase = [](int j) { return j == 6 ? kPi : kPi * 2.0 * j / 6.0 - kPi; };
     std::vector<cplx> T(r + 1), T2(r + 1), N(r + 1), N2(r + 1);
-    std::array<int, 8> m{};
     char line[96];
-    for (m[0] = 0; m[0] < moduli; ++m[0])
-    for (m[1] = 0; m[1] < moduli; ++m[1])
-    for (m[2] = 0; m[2] < moduli; ++m[2])
-    for (m[3] = 0; m[3] < moduli; ++m[3])
-    for (m[4] = 0; m[4] < phases; ++m[4])
-    for (m[5] = 0; m[5] < phases; ++m[5])
-    for (m[6] = 0; m[6] < phases; ++m[6])
-    for (m[7] = 0; m[7] < phases; ++m[7]) {
+    sweep_grid(moduli, phases, [&](const std::array<int, 8>& m) {
         std::array<cplx, 4> p;
         for (int z = 0; z < 4; ++z) {
             const double mod = (z % 2 == 0) ? modulus13(m[z]) : modulus24(m[z]);
@@ -100,7 +93,7 @@ void check_grid(std::ostream& out, int moduli, int phases) {
                 }
             }
         }
-    }
+    });
     for (std::size_t s = 0; s < kSubs.size(); ++s) {
         out << " Integral " << kSubs[s] << '\n';
         for (int c = 1; c <= kCases[s]; ++c)

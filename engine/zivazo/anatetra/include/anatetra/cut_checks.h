@@ -15,6 +15,7 @@
 // series_test and logcut_test run the first `moduli` moduli and `phases`
 // phases of each axis, for shorter runs.
 
+#include <array>
 #include <iosfwd>
 
 namespace anatetra {
@@ -25,5 +26,20 @@ void TET_LOGCUTTEST(std::ostream& out);
 // Both return the number of failures they reported.
 int series_test(std::ostream& out, int moduli, int phases);
 int logcut_test(std::ostream& out, int moduli, int phases);
+
+// Calls f(m) for every index set of the eight-fold grid of the self-checks:
+// m[0..3] run over `moduli` values, m[4..7] over `phases`, the last fastest.
+template <class F>
+void sweep_grid(int moduli, int phases, F&& f) {
+    std::array<int, 8> m{};
+    for (m[0] = 0; m[0] < moduli; ++m[0])
+        for (m[1] = 0; m[1] < moduli; ++m[1])
+            for (m[2] = 0; m[2] < moduli; ++m[2])
+                for (m[3] = 0; m[3] < moduli; ++m[3])
+                    for (m[4] = 0; m[4] < phases; ++m[4])
+                        for (m[5] = 0; m[5] < phases; ++m[5])
+                            for (m[6] = 0; m[6] < phases; ++m[6])
+                                for (m[7] = 0; m[7] < phases; ++m[7]) f(m);
+}
 
 }  // namespace anatetra
