@@ -109,27 +109,17 @@ void QMC_DRIVER(zivazo::RunState& run) {
 
     const int family = f.qmc.method / 10;
     if (family == 1 || family == 2) {
-        dmftmesh::MeshSettings ms;
-        ms.nmsb = f.mesh.nmsb;
-        ms.nmsl = f.mesh.nmsl;
-        ms.nomg = f.mesh.nomg;
-        ms.temp = f.mesh.temp;
-        ms.obnd = f.mesh.obnd;
-        ms.wmin = f.mesh.wmin;
-        ms.wmax = f.mesh.wmax;
-        ms.grid = f.mesh.grid;
-        dmftmesh::FrequencyMeshes meshes;
-        dmftmesh::HUB_MSBMESH(ms, meshes);
         if (f.mesh.grid != 2)
             engine::TERMINATE("<QMC_SETUP>:: the qmc mode solves on the Matsubara mesh: set grid = imag in QMCFILE");
         ImpurityWorkArrays w;
         QMC_ALLOCATE('A', f, w);
-        const SolverRunContext ctx{f, meshes, true};
+        const SolverRunContext ctx{f, f.meshes, true};
         if (family == 1)
             QMC_QMCZUN(ctx, w);
         else
             QMC_QMCMOQ(ctx, w);
         // The shell's occupations and the Green function at the first frequencies.
+        const dmftmesh::FrequencyMeshes& meshes = f.meshes;
         const int ndim = f.shel.Ndim();
         double total = 0.0;
         for (int i = 0; i < ndim; ++i) {

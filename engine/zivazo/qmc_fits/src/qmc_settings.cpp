@@ -262,6 +262,19 @@ void QMC_READQMC_SETS(std::vector<Record>& records, QmcFile& f) {
     zivazo::READ_ERRR(s, "SETS");
 }
 
+dmftmesh::MeshSettings mesh_settings(const FrequencyMeshSettings& mesh) {
+    dmftmesh::MeshSettings ms;
+    ms.nmsb = mesh.nmsb;
+    ms.nmsl = mesh.nmsl;
+    ms.nomg = mesh.nomg;
+    ms.temp = mesh.temp;
+    ms.obnd = mesh.obnd;
+    ms.wmin = mesh.wmin;
+    ms.wmax = mesh.wmax;
+    ms.grid = mesh.grid;
+    return ms;
+}
+
 QmcFile QMC_READQMC(const std::string& path) {
     if (!std::filesystem::exists(path)) engine::TERMINATE("<QMCFILE> not found!");
     zivazo::InputFileScope scope(path);
@@ -276,8 +289,23 @@ QmcFile QMC_READQMC(const std::string& path) {
     read_shel_section(records, SettingsFile::qmcfile, f.shel);
     QMC_READQMC_SETS(records, f);
     if (rewrite) zivazo::ALIGN_COMMENTS(path, records);
+    dmftmesh::HUB_MSBMESH(mesh_settings(f.mesh), f.meshes);
     f.mesh.Nmsm = f.mesh.grid == 2 ? f.mesh.nmsb : f.mesh.nomg;
     return f;
+}
+
+void QMC_WRITEQMC(QmcWriteKind kind, const std::string& qmcfile, const std::string& qmsfile) {
+    if (!std::filesystem::exists(qmcfile)) engine::TERMINATE("<QMCFILE> not found!");
+    std::vector<Record> records = zivazo::read_records(qmcfile);
+    std::vector<Record> out{zivazo::make_record(" <FILE=QMCFILE,INPUT=MODERN>"), zivazo::make_record(std::string(52, '*'))};
+    for (std::string_view name : {"ctrl", "sets", "mesh", "shel"}) {
+        Section s = zivazo::open_section(records, name);
+        if (!s.present() && name == "mesh") s = zivazo::open_section(records, "dmft");
+        if (!s.present()) continue;
+        const std::size_t count = std::min(static_cast<std::size_t>(s.nsec), s.sect.size());
+        out.insert(out.end(), s.sect.begin(), s.sect.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    zivazo::ALIGN_COMMENTS(kind == QmcWriteKind::qmcfile ? qmcfile : qmsfile, out);
 }
 
 }  // namespace qmc_fits

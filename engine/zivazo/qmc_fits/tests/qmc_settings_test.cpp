@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -65,6 +66,16 @@ TEST_F(QmcSettingsRead, DefaultsOfAFileWithOnlyTheMethod) {
     EXPECT_EQ(f.mesh.nomg, 100);
     EXPECT_EQ(f.mesh.grid, 2);
     EXPECT_EQ(f.mesh.Nmsm, 50);
+    // The reader builds the meshes: the Matsubara frequencies (2n + 1) pi T,
+    // n = 0..nmsb, as the current grid, and the real axis from -10 to 10.
+    ASSERT_EQ(f.meshes.nfrq, 50);
+    ASSERT_EQ(f.meshes.zfrq.size(), 51u);
+    for (int n : {0, 1, 50})
+        EXPECT_NEAR(f.meshes.zfrq[static_cast<std::size_t>(n)].imag(), (2 * n + 1) * std::numbers::pi * 0.001, 1e-15);
+    EXPECT_EQ(f.meshes.zfrq[7].real(), 0.0);
+    ASSERT_EQ(f.meshes.womg.size(), 101u);
+    EXPECT_DOUBLE_EQ(f.meshes.womg.front(), -10.0);
+    EXPECT_DOUBLE_EQ(f.meshes.womg.back(), 10.0);
     EXPECT_EQ(f.shel.Lorb, 0);
     EXPECT_EQ(f.shel.Ndim(), 2);
     EXPECT_EQ(f.shel.NrunSHL, 1);
@@ -153,6 +164,83 @@ TEST_F(QmcSettingsRead, RefusedValuesNameTheirKey) {
     log.str("");
     EXPECT_EQ(refusal("<section=ctrl>\nmethod = qmcqx1\n<section=sets>\nnswp = 3\nnsmp = 5\n"), "accepted");
     EXPECT_EQ(refusal(kCtrl + "<section=mesh>\ngrid = real\ntemp = 0\nnomg = 60\n"), "accepted");
+}
+
+// Every setting the four sections carry, as one text, to compare two reads.
+std::string settings_text(const QmcFile& f) {
+    std::ostringstream o;
+    const QmcSettings& q = f.qmc;
+    o << q.method << ' ' << q.ntau << ' ' << q.nwup << ' ' << q.nsmp << ' ' << q.nswp << ' ' << q.momt << ' ' << q.omgt
+      << ' ' << q.beta << ' ' << q.epsdeg << ' ' << q.epszip << " |";
+    const FrequencyMeshSettings& m = f.mesh;
+    o << m.nmsb << ' ' << m.nmsl << ' ' << m.nomg << ' ' << m.Nmsm << ' ' << m.grid << ' ' << m.temp << ' ' << m.obnd
+      << ' ' << m.wmin << ' ' << m.wmax << " |";
+    const ShellSettings& h = f.shel;
+    o << h.Nrat << ' ' << h.npol << ' ' << h.npld << ' ' << h.Nmomx << ' ' << h.krat << ' ' << h.kint << ' ' << h.kdrat
+      << ' ' << h.kdel << ' ' << h.kfrm << ' ' << h.verboc << ' ' << h.chem << ' ' << h.fill << ' ' << h.Nprin << ' '
+      << h.Lorb << ' ' << h.kcrd << ' ' << h.nfill << ' ' << h.nfluc << ' ' << h.NrunSHL << ' ' << h.cstate << ' '
+      << h.hmag << ' ' << h.horb << ' ' << h.alsc << ' ' << h.damp << " |";
+    for (int k : h.KstSHL) o << k << ' ';
+    for (double x : h.Slater) o << x << ' ';
+    for (double x : h.axmag) o << x << ' ';
+    for (double x : h.eloc) o << x << ' ';
+    return o.str();
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// QMC_WRITEQMC: the QMSFILE (or the QMCFILE rewritten) holds the four
+// sections in the order ctrl, sets, mesh, shel under a fresh format line,
+// drops other sections and text before them, and reads back through the
+// reader to the same settings, with the mesh section under either name.
+TEST_F(QmcSettingsRead, WrittenFileReadsBackToTheSameSettings) {
+    const std::string shel =
+        "<section=shel>\ncstate = El@0::3d\nnfill = 3\nnfluc = 1\nhmag = 0.01\nhorb = 0.02\naxmag = 1, 0, 1\n"
+        "alsc = 0.003\ndamp = 0.4\ncrdsys = cubic\neloc(:) = 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0\nimprun = 2\n"
+        "kstates(:) = 1 2 3 4 0 0 0 0 0 0\nkstates(:) = 0 0 0 0 0 0 1 2 3 4\nsigint = momn\nnpol = 7\n"
+        "sigrat = ratint\ndelint = grid\ndelrat = ratint\nnpld = 3\nf0 = 4\nf2 = 8\nf4 = 5    ! the third one\n";
+    const std::string sets = "<section=sets>\nntau = 24\nnwup = 300\nnswp = 4000\nnsmp = 2\nmomt = 3\nomgt = 7.5\n"
+                             "epsdeg = 1e-5\nepszip = 1e-7\n";
+    for (const std::string mesh : {"mesh", "dmft"}) {
+        const std::string path = write("* a note before the sections\n<section=notes>\nnothing = 1\n" + shel + sets +
+                                           "<section=" + mesh +
+                                           ">\nnmsb = 40\nobnd = 2.0\nnmsl = 200\nnomg = 60\nwmin = -3\nwmax = 4\n"
+                                           "grid = imag\nfill = 1.5\nchem = 0.25\nkfrm = keep\ntemp = 0.02\n"
+                                           "<section=ctrl>\nmethod = qmcqx2\nverboc = none\n",
+                                       "<FILE=QMCFILE,INPUT=MODERN>");
+        const std::string expected = settings_text(QMC_READQMC(path));
+        const std::string qmcfile = file_text(path);
+        const std::string qms = (dir / "case.qms").string();
+        QMC_WRITEQMC(QmcWriteKind::qmsfile, path, qms);
+        EXPECT_EQ(file_text(path), qmcfile) << mesh;  // the QMCFILE stays as it is
+        const std::string text = file_text(qms);
+        EXPECT_EQ(text.rfind(" <FILE=QMCFILE,INPUT=MODERN>\n" + std::string(52, '*') + "\n<section=ctrl>", 0), 0u)
+            << text;
+        const auto at = [&](const std::string& header) { return text.find("<section=" + header + ">"); };
+        EXPECT_LT(at("ctrl"), at("sets")) << text;
+        EXPECT_LT(at("sets"), at(mesh)) << text;
+        EXPECT_LT(at(mesh), at("shel")) << text;
+        EXPECT_EQ(text.find("notes"), std::string::npos) << text;
+        EXPECT_EQ(text.find("a note before"), std::string::npos) << text;
+        EXPECT_EQ(settings_text(QMC_READQMC(qms)), expected) << mesh;
+        // Kind 1 writes the same content over the QMCFILE itself.
+        QMC_WRITEQMC(QmcWriteKind::qmcfile, path, qms + ".unused");
+        EXPECT_FALSE(std::filesystem::exists(qms + ".unused"));
+        EXPECT_EQ(settings_text(QMC_READQMC(path)), expected) << mesh;
+        EXPECT_EQ(file_text(path), file_text(qms)) << mesh;
+    }
+    // Nothing to copy from: the run stops and no copy appears.
+    const std::string absent = (dir / "absent.qms").string();
+    try {
+        QMC_WRITEQMC(QmcWriteKind::qmsfile, (dir / "absent.qmc").string(), absent);
+        FAIL();
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.message(), "<QMCFILE> not found!");
+    }
+    EXPECT_FALSE(std::filesystem::exists(absent));
 }
 
 TEST_F(QmcSettingsRead, MissingOrForeignFileStops) {

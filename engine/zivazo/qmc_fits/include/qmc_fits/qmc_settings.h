@@ -3,6 +3,7 @@
 // the mesh and shel sections that QMCFILE, RATFILE and MDLFILE share (one
 // reader each, with the messages of the file being read).
 
+#include "dmftmesh/frequency_mesh.h"
 #include "keyinput/records.h"
 
 #include <array>
@@ -49,7 +50,14 @@ struct QmcFile {
     QmcSettings qmc;
     FrequencyMeshSettings mesh;
     ShellSettings shel;
+    // The frequency tables of `mesh`, built by QMC_READQMC once every section
+    // is read (the section readers alone leave them empty).
+    dmftmesh::FrequencyMeshes meshes;
 };
+
+// The mesh builder's settings from a settings file's mesh section (the
+// distribution keeps its linear default: no settings file has that key).
+dmftmesh::MeshSettings mesh_settings(const FrequencyMeshSettings& mesh);
 
 // Section readers on a file's records (their headers get the section titles).
 void QMC_READQMC_CTRL(std::vector<zivazo::Record>& records, QmcFile& f);
@@ -59,8 +67,19 @@ void read_mesh_section(std::vector<zivazo::Record>& records, SettingsFile file, 
 void read_shel_section(std::vector<zivazo::Record>& records, SettingsFile file, ShellSettings& shel);
 
 // The whole QMCFILE at `path`: format line, the four sections in the order
-// ctrl, mesh, shel, sets, and the rewrite of the file unless its first line
-// holds "overwrite=false".
+// ctrl, mesh, shel, sets, the rewrite of the file unless its first line
+// holds "overwrite=false", and the frequency meshes of the mesh section.
 QmcFile QMC_READQMC(const std::string& path);
+
+// What QMC_WRITEQMC writes: the QMCFILE again, or the same content under the
+// QMSFILE name.
+enum class QmcWriteKind { qmcfile = 1, qmsfile = 2 };
+
+// QMC_WRITEQMC: the format line, a line of stars and the sections ctrl,
+// sets, mesh (dmft when the file has no mesh) and shel of the QMCFILE at
+// `qmcfile`, in this order and with the comments aligned, written to
+// `qmcfile` itself or to `qmsfile` (replaced through a temporary).  Other
+// sections and text before the first of them are left out.
+void QMC_WRITEQMC(QmcWriteKind kind, const std::string& qmcfile, const std::string& qmsfile);
 
 }  // namespace qmc_fits
