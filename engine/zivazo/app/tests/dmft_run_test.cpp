@@ -91,6 +91,20 @@ TEST(TightBindingHubbardOne, HalfFilledModelConvergesToTheSymmetricAtom) {
         const double w0 = std::numbers::pi * 0.002, gamma = w0 + kU * kU / (4.0 * w0), t = 0.025;
         EXPECT_NEAR(dos, 2.0 / (std::numbers::pi * gamma) * (1.0 - 6.0 * t * t / (gamma * gamma)), 5e-6);
     }
+    // The DMFT energy terms of the last pass: the Hartree term U/4 of half an
+    // electron per spin, no double counting, and EintW near the atom's
+    // -(U/4) tanh(beta U/4) summed over the mesh's 1025 linear Matsubara
+    // frequencies (the sum leaves out U^2 / (8 pi^2 T 1025)).  The hopping
+    // moves EintW by about the band's second moment over the gap, of order
+    // 1e-3 Ry (a run with t = -0.0005 Ry gives -0.1234543 against -0.1234555).
+    {
+        const double temp = 0.002;
+        const double atom = -kU / 4.0 * std::tanh(kU / (4.0 * temp)) + kU * kU / (8.0 * std::numbers::pi * std::numbers::pi * temp * 1025.0);
+        EXPECT_NEAR(last_number_after(out, " EintW,EintS =="), atom, 1.5e-3);
+        EXPECT_NEAR(last_number_after(out, " EintW,EintS ==", 1), kU / 4.0, 1e-6);
+        EXPECT_EQ(last_number_after(out, " EdbcS,EdbcG =="), 0.0);
+        EXPECT_EQ(last_number_after(out, " EdbcS,EdbcG ==", 1), 0.0);
+    }
 
     const auto sigma = matsubara_sigma(read_file(run.path("hubbard.hbr")));
     ASSERT_EQ(sigma.size(), 41u);

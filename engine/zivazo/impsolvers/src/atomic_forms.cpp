@@ -174,6 +174,56 @@ void scheme_mesh(int scheme, std::span<cplx> mesh, const std::function<cplx(int 
     }
 }
 
+namespace {
+
+// The run's energy terms on the cycle's local Green function G and
+// occupation n:
+//   EintW += c sum_n w_n Re Tr[(Sigma(n) - Sigma(oo)) G(n)], c = T on the
+//            Matsubara axis (scheme ima), 1/2 on the real axis (rea), no term
+//            for the rational scheme;
+//   EintS, EintG += 1/2 Re Tr[Sigma(oo) n];   EdbcG += 1/2 Re Tr[Vdc n];
+//   EdbcS += the energy of the formula double counting, 1/2 sum_s X_s V_s
+//            with 2a where the potential has a (U/2 N(N-1) - J/2 sum_s
+//            N_s(N_s-1) at a = 1/2), or 1/2 Re Tr[Vdc n] for the others.
+void add_energy_terms(const RunData& r, const PairResults& v, const ShellChoices& c, const DriverSettings& s,
+                      double u, double j) {
+    impurity::ImpurityEnergies& e = *r.energies;
+    const int N = s.nmsc;
+    if (s.scheme == 3 || s.scheme == 5) {
+        const double cw = s.scheme == 3 ? s.temp : 0.5;
+        double sum = 0.0;
+        for_pairs(r.ndeg, [&](int a, int b) {
+            for (int n = 0; n <= N; ++n)
+                sum += s.w[static_cast<std::size_t>(n)] *
+                       ((r.sigma(n, b, a) - r.sigma_inf(b, a)) * r.local_green(n, a, b)).real();
+        });
+        e.eint_w += cw * sum;
+    }
+    double static_term = 0.0, dc_term = 0.0;
+    for_pairs(r.ndeg, [&](int a, int b) {
+        static_term += 0.5 * (r.sigma_inf(a, b) * r.occupation(a, b)).real();
+        dc_term += 0.5 * (r.double_counting(a, b) * r.occupation(a, b)).real();
+    });
+    e.eint_s += static_term;
+    e.eint_g += static_term;
+    e.edbc_g += dc_term;
+    const int dc = c.dcount, m = dc % 10;
+    if ((dc >= 11 && dc <= 14) || (dc >= 21 && dc <= 24)) {
+        const double h = v.nspin / 2.0;
+        const auto& o = v.o[m];
+        for (int sp = 1; sp <= v.nspin; ++sp) {
+            const int so = sp == v.nspin ? 1 : v.nspin;
+            const double xs = o[static_cast<std::size_t>(sp)], xo = o[static_cast<std::size_t>(so)];
+            e.edbc_s += 0.5 * xs *
+                        (dc <= 14 ? dc_around_constant(h, u, j, 2.0 * c.aconst, xs, xo) : dc_around_shell(h, u, j, r.ndeg, xs, xo));
+        }
+    } else {
+        e.edbc_s += dc_term;
+    }
+}
+
+}  // namespace
+
 void write_pair_results(RunData& r, const std::vector<int>& sublevel, const std::vector<int>& spin,
                         const PairResults& v, const ShellChoices& c, const DriverSettings& s, double u, double j) {
     // The kernel's occupation (O3) by channel: the electrons of the solution.
@@ -221,6 +271,7 @@ void write_pair_results(RunData& r, const std::vector<int>& sublevel, const std:
             r.double_counting(a, b) = r.sigma_inf(a, b);
         }
     });
+    if (r.energies) add_energy_terms(r, v, c, s, u, j);
 }
 
 PairResults sun_results(const SunRun& x, int ndeg, double siginf, double sigzero, double zroot, double zshell) {
@@ -254,7 +305,7 @@ void finish_sun(RunData& r, const SunRun& x, const PairResults& v, const ShellCh
 }
 
 void solve_atomic(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr,
-                  AtomicForm sun, AtomicForm crf) {
+                  AtomicForm sun, AtomicForm crf, impurity::ImpurityEnergies* energies) {
     const ShellChoices c = shell_choices(l, atom, corr);
     const bool has_info = corr.ninfo(l, atom) != 0;
     atomic_frame(l, atom, p, s, corr, [&](RunData& r) {
@@ -263,7 +314,7 @@ void solve_atomic(int l, int atom, impurity::ShellProblem& p, const DriverSettin
             case 2: return crf(r, s, c, p.uavg, p.javg, has_info);
             default: return false;
         }
-    });
+    }, energies);
 }
 
 }  // namespace impsolvers::detail

@@ -75,7 +75,8 @@ PairResults sun_results(const SunRun& x, int ndeg, double siginf, double sigzero
 
 // Writes the run's results for every pair: self-energy on the mesh (0 off
 // the diagonal), Sigma(oo), Sigma(0), the root of the weight, the levels, the
-// pole arrays and the double counting by dcount.
+// pole arrays and the double counting by dcount; then, when the run carries
+// energy sums, adds its energy terms to them.
 void write_pair_results(RunData& r, const std::vector<int>& sublevel, const std::vector<int>& spin,
                         const PairResults& v, const ShellChoices& c, const DriverSettings& s, double u, double j);
 
@@ -97,7 +98,8 @@ using AtomicForm = bool (*)(RunData& r, const DriverSettings& s, const ShellChoi
                             bool has_info);
 // The atomic frame with the form the solver code's last digit picks: 1 the
 // SU(N) form, 2 the crystal-field form; other digits solve nothing.
+// With `energies` every solved run adds its energy terms to it.
 void solve_atomic(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr,
-                  AtomicForm sun, AtomicForm crf);
+                  AtomicForm sun, AtomicForm crf, impurity::ImpurityEnergies* energies = nullptr);
 
 }  // namespace impsolvers::detail

@@ -28,7 +28,7 @@ void stop_for_shell(std::string_view routine, int l, int atom, const std::string
 }
 
 void atomic_frame(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr,
-                  const std::function<bool(RunData&)>& form) {
+                  const std::function<bool(RunData&)>& form, impurity::ImpurityEnergies* energies) {
     if (s.check_abort) s.check_abort();
     const ShellChoices c = shell_choices(l, atom, corr);
     std::vector<std::string> buffer;
@@ -55,6 +55,8 @@ void atomic_frame(int l, int atom, impurity::ShellProblem& p, const DriverSettin
         r.bath = o.gather(p.bath_green);
         r.sigma = o.gather(p.sigma);
         r.delta = o.gather(p.delta);
+        if (energies) r.local_green = o.gather(p.local_green);
+        r.energies = energies;
         r.poles = PoleSet(r.ndeg, npolmax);
         r.binom.assign(static_cast<std::size_t>((r.ndeg + 1) * (r.ndeg + 1)), 0.0);
         numlib::LIB_BINOMTAB(r.binom, r.ndeg);

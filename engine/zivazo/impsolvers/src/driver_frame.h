@@ -27,12 +27,13 @@ struct RunData {
     std::span<const int> kstates;      // the run's pointers over the shell
     ShellMatrix occupation, double_counting, local_levels, impurity_levels, aux, sigma_inf, sigma_zero, delta_inf,
         zroot;
-    MeshMatrix bath, sigma, delta;
+    MeshMatrix bath, sigma, delta, local_green;
     PoleSet poles;                     // npolmax poles, not read from the shell
     std::vector<double> binom;         // of order ndeg
     double w4 = 0.0;                   // a quarter of the effective bandwidth
     double impurity_electrons = -1.0;  // the solution's electrons in the run, < 0: not given
     std::vector<std::string>* buffer = nullptr;  // the blocks this call writes
+    impurity::ImpurityEnergies* energies = nullptr;  // the sums a run's energy terms go to; null: none
     RecordReader* records = nullptr;
 };
 
@@ -45,9 +46,10 @@ struct ShellChoices {
 ShellChoices shell_choices(int l, int atom, const CorrTables& corr);
 
 // Runs `form` (which returns false when it solved nothing) on every run of
-// the shell with at least one orbital, writing back what a form solved.
+// the shell with at least one orbital, writing back what a form solved; with
+// `energies` the runs add their energy terms to it.
 void atomic_frame(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr,
-                  const std::function<bool(RunData&)>& form);
+                  const std::function<bool(RunData&)>& form, impurity::ImpurityEnergies* energies = nullptr);
 
 // The spin-orbital pair loop of the results: for every ordered pair of run
 // orbitals, I outer and J inner.

@@ -53,7 +53,7 @@ TEST(Hubbard1Driver, HubbardAtomFromItsRecords) {
     h.set_info(quarter_block(false));
     h.s.scheme = 3;
     CapturedOutput quiet;
-    impsolvers::IMP_IMPHUB1(0, 1, h.p, h.s, h.corr);
+    impsolvers::IMP_IMPHUB1(0, 1, h.p, h.e, h.s, h.corr);
     for (int k = 0; k <= 3; ++k) {
         const cplx z = h.z[static_cast<std::size_t>(k)];
         for (int i = 1; i <= 2; ++i) EXPECT_LT(std::abs(h.p.sigma(k, i, i) - (0.5 + 0.25 / (z - 0.5))), 1e-13);
@@ -66,13 +66,70 @@ TEST(Hubbard1Driver, HubbardAtomFromItsRecords) {
     EXPECT_EQ(h.p.sigma_poles.right(1, 1, 1), cplx(0.5));
 }
 
+// The energy terms of the half-filled Hubbard atom (level -U/2, no bath)
+// in both forms, with the atom's own Green function G = z / (z^2 - U^2/4)
+// as the local one.  On the full Matsubara sum both spins give
+// EintW = -(U/4) tanh(beta U / 4); the mesh stops at point M, which leaves
+// out U^2 / (8 pi^2 T (M + 1)) to O(M^-3).  Sigma(oo) = U/2 on half an
+// electron per spin gives EintS = EintG = U/4; the double counting gives
+// EdbcG = 1/2 Tr[Vdc n] and EdbcS its energy: 1/2 Tr[Vdc n] for a given one,
+// U/2 N(N-1) - J/2 sum_s N_s(N_s-1) = J/4 around the mean field (a = 1/2),
+// U N_up N_dn = U/4 around the shell.
+TEST(Hubbard1Driver, EnergyTermsOfTheHalfFilledAtom) {
+    constexpr double U = 1.0, J = 0.2, T = 0.05;
+    constexpr int M = 2000;
+    struct Case {
+        int dcount;
+        double vdc, edbc_s, edbc_g;
+    };
+    const Case cases[] = {
+        {0, 0.2, 0.1, 0.1},           // the cycle's Vdc = 0.2 kept
+        {11, U / 2, J / 4, U / 4},    // U(N - 1/2) - J(N_s - 1/2) = U/2
+        {21, U / 2, U / 4, U / 4},    // U N_(-s) for an s shell
+    };
+    for (int solver : {21, 22})
+        for (const Case& c : cases) {
+            DriverShell h(0, solver, 2, 2, M, T);
+            h.p.uavg = U;
+            h.p.javg = J;
+            h.corr.implev(0, 1) = 11;
+            h.corr.sigmai(0, 1) = 22;
+            h.corr.dcount(0, 1) = c.dcount;
+            h.s.scheme = 3;
+            for (int i = 1; i <= 2; ++i) {
+                h.p.occupation(i, i) = 0.5;
+                h.p.local_levels(i, i) = -U / 2;
+                h.p.double_counting(i, i) = c.vdc;  // what the formulas give: the level stays -U/2
+                for (int n = 0; n <= M; ++n) {
+                    const cplx z = h.z[static_cast<std::size_t>(n)];
+                    h.p.local_green(n, i, i) = z / (z * z - U * U / 4);
+                }
+            }
+            h.e = {1.0, 2.0, 3.0, 4.0, 5.0};  // the driver adds to what it is given
+            CapturedOutput quiet;
+            impsolvers::IMP_IMPHUB1(0, 1, h.p, h.e, h.s, h.corr);
+            const std::string what = "solver " + std::to_string(solver) + ", dcount " + std::to_string(c.dcount);
+            for (int n : {0, 7, M}) {
+                const cplx z = h.z[static_cast<std::size_t>(n)];
+                ASSERT_LT(std::abs(h.p.sigma(n, 1, 1) - (U / 2 + U * U / 4 / z)), 1e-12) << what;
+            }
+            for (int i = 1; i <= 2; ++i) EXPECT_NEAR(h.p.double_counting(i, i).real(), c.vdc, 1e-14) << what;
+            const double tail = U * U / (8 * M_PI * M_PI * T * (M + 1));
+            EXPECT_NEAR(h.e.eint_w - 1.0, -U / 4 * std::tanh(U / (4 * T)) + tail, 1e-8) << what;
+            EXPECT_NEAR(h.e.eint_s - 2.0, U / 4, 1e-14) << what;
+            EXPECT_NEAR(h.e.edbc_s - 3.0, c.edbc_s, 1e-14) << what;
+            EXPECT_NEAR(h.e.eint_g - 4.0, U / 4, 1e-14) << what;
+            EXPECT_NEAR(h.e.edbc_g - 5.0, c.edbc_g, 1e-14) << what;
+        }
+}
+
 TEST(Hubbard1Driver, SavedBlocksReadBack) {
     DriverShell h = hubbard_atom(22, 2, 1, 0.05);
     h.corr.implev(0, 1) = 0;
     h.corr.impinf(0, 1) = 2;
     h.set_runs({{1, 2}});  // two spin channels of one sublevel
     CapturedOutput quiet;
-    impsolvers::IMP_IMPHUB1(0, 1, h.p, h.s, h.corr);
+    impsolvers::IMP_IMPHUB1(0, 1, h.p, h.e, h.s, h.corr);
     ASSERT_EQ(h.corr.ninfo(0, 1), 3 + 2 + 4);
     const auto& info = h.info();
     EXPECT_EQ(trimmed(info[0]), "   1   0 ! iRun,kFix");
@@ -84,7 +141,7 @@ TEST(Hubbard1Driver, SavedBlocksReadBack) {
     // Kept with kFix = 1: the probabilities come back to their printed precision.
     const auto first = h.p.sigma;
     h.info()[0] = "   1   1 ! iRun,kFix";
-    impsolvers::IMP_IMPHUB1(0, 1, h.p, h.s, h.corr);
+    impsolvers::IMP_IMPHUB1(0, 1, h.p, h.e, h.s, h.corr);
     for (int k = 0; k <= 1; ++k) EXPECT_LT(std::abs(h.p.sigma(k, 1, 1) - first(k, 1, 1)), 1e-6);
 }
 
@@ -110,11 +167,11 @@ TEST(Hubbard1Driver, RecordChecks) {
     for (const auto& c : cases) {
         DriverShell h = hubbard_atom(21, 2, 1);
         h.set_info(c.lines);
-        const auto s = run_until_stop([&] { impsolvers::IMP_IMPHUB1(0, 1, h.p, h.s, h.corr); });
+        const auto s = run_until_stop([&] { impsolvers::IMP_IMPHUB1(0, 1, h.p, h.e, h.s, h.corr); });
         EXPECT_EQ(s.message, c.message);
     }
     DriverShell fixlev = hubbard_atom(21, 2, 1);
-    const auto s = run_until_stop([&] { impsolvers::IMP_IMPHUB1(0, 1, fixlev.p, fixlev.s, fixlev.corr); });
+    const auto s = run_until_stop([&] { impsolvers::IMP_IMPHUB1(0, 1, fixlev.p, fixlev.e, fixlev.s, fixlev.corr); });
     EXPECT_EQ(s.message, "Eloc not set");
 }
 
@@ -137,14 +194,14 @@ TEST(Hubbard1Driver, SublevelsOfTheStatesPointer) {
         h.corr.impinf(c.l, 1) = 2;
         h.set_runs({c.kstates});
         CapturedOutput quiet;
-        impsolvers::IMP_IMPHUB1(c.l, 1, h.p, h.s, h.corr);
+        impsolvers::IMP_IMPHUB1(c.l, 1, h.p, h.e, h.s, h.corr);
         EXPECT_EQ(h.info()[1].substr(0, 16), c.dimensions);
     }
     DriverShell bad(3, 22, 2, 2, 0);
     auto k = std::vector<int>(14, 1);
     k[3] = 15;
     bad.set_runs({k});
-    const auto s = run_until_stop([&] { impsolvers::IMP_IMPHUB1(3, 1, bad.p, bad.s, bad.corr); });
+    const auto s = run_until_stop([&] { impsolvers::IMP_IMPHUB1(3, 1, bad.p, bad.e, bad.s, bad.corr); });
     EXPECT_EQ(s.message, "Wrong KSTATES pointer for this solver");
 }
 
@@ -240,7 +297,7 @@ TEST(AtomicFrame, RunsWriteOnlyTheirBlocksAndSaveInOrder) {
     h.set_runs({{1, 0}, {0, 0}, {0, 1}});
     h.p.sigma(0, 1, 2) = cplx(7.0, 7.0);  // couples the two runs
     CapturedOutput quiet;
-    impsolvers::IMP_IMPHUB1(0, 1, h.p, h.s, h.corr);
+    impsolvers::IMP_IMPHUB1(0, 1, h.p, h.e, h.s, h.corr);
     EXPECT_EQ(h.p.sigma(0, 1, 2), cplx(7.0, 7.0));
     EXPECT_EQ(h.corr.ninfo(0, 1), 2 * 6);
     EXPECT_EQ(trimmed(h.info()[0]), "   1   0 ! iRun,kFix");

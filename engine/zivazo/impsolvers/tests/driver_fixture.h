@@ -17,6 +17,7 @@ struct DriverShell {
     int l = 0, n = 0;
     zivazo::hub::CorrTables corr;
     impurity::ShellProblem p;
+    impurity::ImpurityEnergies e;  // the energy sums the drivers that take them add to
     DriverSettings s;
     std::vector<cplx> z;
     std::vector<double> w;
