@@ -7,6 +7,7 @@
 
 #include "impsolvers/double_counting.h"
 #include "impsolvers/drivers.h"
+#include "impsolvers/hartree_fock.h"
 
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
@@ -17,25 +18,10 @@
 
 namespace impsolvers {
 
-namespace {
-
-using detail::for_pairs;
-using impurity::ShellMatrix;
-
-// <ab|V|cd> of the shell, positions from 1.
-struct Interaction {
-    const std::vector<double>& v;
-    int n;
-    double operator()(int a, int b, int c, int d) const {
-        return v[static_cast<std::size_t>((a - 1) + n * ((b - 1) + n * ((c - 1) + n * (d - 1))))];
-    }
-};
-
-// The Hartree-Fock self-energy of the full interaction on the run's block.
-ShellMatrix hartree_fock(const Interaction& V, const impurity::RunOrbitals& run, const ShellMatrix& n) {
+impurity::ShellMatrix hartree_fock(const Interaction& V, const impurity::RunOrbitals& run, const impurity::ShellMatrix& n) {
     const int m = run.size();
-    ShellMatrix r(m);
-    for_pairs(m, [&](int i, int j) {
+    impurity::ShellMatrix r(m);
+    detail::for_pairs(m, [&](int i, int j) {
         cplx sum{};
         const int pi = run.position(i), pj = run.position(j);
         for (int k = 1; k <= m; ++k)
@@ -47,6 +33,11 @@ ShellMatrix hartree_fock(const Interaction& V, const impurity::RunOrbitals& run,
     });
     return r;
 }
+
+namespace {
+
+using detail::for_pairs;
+using impurity::ShellMatrix;
 
 // The double counting of a pair by dcount for the codes of the two formulas
 // and of fixlev; false when the code leaves the pair to the caller.

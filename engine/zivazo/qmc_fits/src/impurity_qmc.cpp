@@ -4,10 +4,11 @@
 #include "harmonics/transform.h"
 #include "hirsch_fye/run_groups.h"
 #include "hubfile/hub_state.h"
+#include "impsolvers/hartree_fock.h"
+#include "impurity/solver_runs.h"
 #include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
 #include "keyinput/section.h"
-#include "numlib/cfinv.h"
 #include "qmc_fits/sigrat.h"
 #include "qmc_fits/solver_run.h"
 #include "qmc_fits/work_arrays.h"
@@ -287,9 +288,6 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
     auto nimp = [&](int i, int j) { return w.ImpMom2[w.mom(i - 1, j - 1, 0)]; };
     auto rat = [&](std::vector<cplx>& v, int i, int j, int t) -> cplx& { return v[w.at(i - 1, j - 1, t - 1)]; };
     const ShellMatrix& nmat = p.occupation;
-    const auto umat = [&](int i, int j, int k, int m) {
-        return p.umat[z(i - 1 + N * (j - 1 + N * (k - 1 + N * (m - 1))))];
-    };
     const std::span<const cplx> zpt = s.meshes->zfrq;
     const std::span<const double> wt = s.meshes->sfrq;
     double nimp_total = 0.0, ncyc_total = 0.0;
@@ -308,18 +306,23 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
             ncyc_total += nmat(k, k).real();
         }
         std::vector<ShellMatrix> C(7, ShellMatrix(N));
+        // The Hartree-Fock self-energies of the cycle's and the solution's
+        // occupation on the run's block (the cycle's interaction is <ab|V|cd>).
+        const impurity::RunOrbitals block(run.labels);
+        ShellMatrix nimp_shell(N);
+        for (int pp : P)
+            for (int q : P) nimp_shell(pp, q) = nimp(pp, q);
+        const impsolvers::Interaction V{p.umat, N};
+        const ShellMatrix hf_cycle = impsolvers::hartree_fock(V, block, block.gather(nmat));
+        const ShellMatrix hf_imp = impsolvers::hartree_fock(V, block, block.gather(nimp_shell));
+        for (int i = 1; i <= block.size(); ++i)
+            for (int k = 1; k <= block.size(); ++k) {
+                C[1](block.position(i), block.position(k)) = hf_cycle(i, k);
+                C[2](block.position(i), block.position(k)) = hf_imp(i, k);
+            }
         for (int pp : P)
             for (int q : P) {
                 const int sp = run.channel(pp, N), so = run.other(sp);
-                cplx c1{}, c2{};
-                for (int lo : P)
-                    for (int m : P) {
-                        const double v = umat(pp, q, lo, m) - umat(pp, m, lo, q);
-                        c1 += v * nmat(lo, m);
-                        c2 += v * nimp(lo, m);
-                    }
-                C[1](pp, q) = c1;
-                C[2](pp, q) = c2;
                 if (pp == q) {
                     C[3](pp, q) = h * U * ncyc[so] + (U - J) * (h * ncyc[sp] - nmat(pp, pp));
                     C[4](pp, q) = h * U * nims[so] + (U - J) * (h * nims[sp] - nimp(pp, pp));
@@ -338,37 +341,34 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
                     siginf(pp, q) = K;
                 }
 
-        // Self-energy on the mesh.
-        std::vector<cplx> M(z(NST * NST));
-        std::vector<int> ipiv(z(std::max(NST, 4)));
+        // Self-energy on the mesh; with the rational scheme the pole sum over
+        // the run's block.  A pole that enters it and cannot be inverted
+        // stops the run: dropping it would hand back another self-energy.
+        const auto pole_block = [&](std::vector<cplx>& v, int t) {
+            std::vector<cplx> m(z(NST * NST));
+            for (int b = 0; b < NST; ++b)
+                for (int aa = 0; aa < NST; ++aa) m[z(aa + NST * b)] = rat(v, P[z(aa)], P[z(b)], t);
+            return m;
+        };
         for (int n = 0; n <= NW; ++n) {
             if (s.scheme == 3 || s.scheme == 5) {
                 for (int pp : P)
                     for (int q : P) p.sigma(n, pp, q) = sigw(pp, q, n);
             } else if (s.scheme == 4) {
-                for (int pp : P)
-                    for (int q : P) p.sigma(n, pp, q) = siginf(pp, q);
+                std::vector<cplx> sig(z(NST * NST));
+                for (int b = 0; b < NST; ++b)
+                    for (int aa = 0; aa < NST; ++aa) sig[z(aa + NST * b)] = siginf(P[z(aa)], P[z(b)]);
                 for (int t = 1; t <= NPOL; ++t) {
-                    for (int b = 0; b < NST; ++b)
-                        for (int aa = 0; aa < NST; ++aa)
-                            M[z(aa + NST * b)] = zpt[z(n)] * rat(w.ImpRat4, P[z(aa)], P[z(b)], t) -
-                                                 rat(w.ImpRat3, P[z(aa)], P[z(b)], t);
-                    int info = 0;
-                    numlib::LIB_CFINV(NST, M, NST, ipiv, info);
-                    if (info != 0) {
-                        engine::write_line(" <IMP_IMPQMC>:: Error in inversion program");
+                    const std::vector<cplx> r1 = pole_block(w.ImpRat1, t), r2 = pole_block(w.ImpRat2, t);
+                    if (add_pole_term(NST, zpt[z(n)], r1, r2, pole_block(w.ImpRat3, t), pole_block(w.ImpRat4, t), sig))
                         continue;
-                    }
-                    for (int pp : P)
-                        for (int q : P) {
-                            cplx sum{};
-                            for (int aa = 0; aa < NST; ++aa)
-                                for (int b = 0; b < NST; ++b)
-                                    sum += rat(w.ImpRat1, pp, P[z(aa)], t) * M[z(aa + NST * b)] *
-                                           rat(w.ImpRat2, P[z(b)], q, t);
-                            p.sigma(n, pp, q) += sum;
-                        }
+                    if (pole_couples(r1, r2))
+                        engine::TERMINATE("<IMP_IMPQMC>:: singular matrix of pole " + std::to_string(t) + " at mesh point " +
+                                          std::to_string(n) + " in solver run " + std::to_string(r));
+                    engine::write_line(" <IMP_IMPQMC>:: Error in inversion program");
                 }
+                for (int b = 0; b < NST; ++b)
+                    for (int aa = 0; aa < NST; ++aa) p.sigma(n, P[z(aa)], P[z(b)]) = sig[z(aa + NST * b)];
             }
         }
 

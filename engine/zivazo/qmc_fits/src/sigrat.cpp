@@ -216,7 +216,7 @@ void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityW
         engine::write_line("     Omega        Re(Gagf)       Re(Gsig)       Re(Gpol)       Re(SigW)       Re(SigP)      "
                            "Im(Gagf)       Im(Gsig)       Im(Gpol)       Im(SigW)       Im(SigP)");
     const std::size_t nn = z(ndim * ndim);
-    std::vector<cplx> gsig(nn), sigp(nn), gpol(nn), mp(nn), tmp(nn);
+    std::vector<cplx> gsig(nn), sigp(nn), gpol(nn);
     const auto fail = [&](const std::string& what, int j, bool stored) {
         // With ratint the rational form replaces the solver's self-energy: a
         // pole that cannot be inverted must not drop out of it unseen.  The
@@ -237,27 +237,9 @@ void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityW
             std::fill(gsig.begin(), gsig.end(), cplx(0.0));
         }
         for (int p = 0; p < npol && ndim >= 1; ++p) {
-            for (std::size_t e = 0; e < nn; ++e) mp[e] = zj * w.ImpRat4[w.at(0, 0, p) + e] - w.ImpRat3[w.at(0, 0, p) + e];
-            if (!invert(mp, ndim)) {
-                bool couples = false;
-                for (std::size_t e = 0; e < nn; ++e)
-                    couples = couples || w.ImpRat1[w.at(0, 0, p) + e] != 0.0 || w.ImpRat2[w.at(0, 0, p) + e] != 0.0;
-                fail("matrix of pole " + std::to_string(p + 1), j, couples);
-                continue;
-            }
-            // sigp += Rat1 * mp * Rat2
-            for (int b = 0; b < ndim; ++b)
-                for (int a = 0; a < ndim; ++a) {
-                    cplx s = 0.0;
-                    for (int c = 0; c < ndim; ++c) s += mp[z(c * ndim + a)] * w.ImpRat2[w.at(c, b, p)];
-                    tmp[z(b * ndim + a)] = s;
-                }
-            for (int b = 0; b < ndim; ++b)
-                for (int a = 0; a < ndim; ++a) {
-                    cplx s = 0.0;
-                    for (int c = 0; c < ndim; ++c) s += w.ImpRat1[w.at(a, c, p)] * tmp[z(b * ndim + c)];
-                    sigp[z(b * ndim + a)] += s;
-                }
+            const auto block = [&](const std::vector<cplx>& r) { return std::span<const cplx>(&r[w.at(0, 0, p)], nn); };
+            if (!add_pole_term(ndim, zj, block(w.ImpRat1), block(w.ImpRat2), block(w.ImpRat3), block(w.ImpRat4), sigp))
+                fail("matrix of pole " + std::to_string(p + 1), j, pole_couples(block(w.ImpRat1), block(w.ImpRat2)));
         }
         for (int b = 0; b < ndim; ++b)
             for (int a = 0; a < ndim; ++a)
@@ -285,6 +267,34 @@ void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityW
             for (int b = 0; b < ndim; ++b)
                 for (int a = 0; a < ndim; ++a) w.ImpMsb2[w.at(a, b, j)] = sigp[z(b * ndim + a)];
     }
+}
+
+bool add_pole_term(int n, cplx z, std::span<const cplx> r1, std::span<const cplx> r2, std::span<const cplx> e,
+                   std::span<const cplx> f, std::span<cplx> sigma) {
+    const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    std::vector<cplx> mp(nn), tmp(nn);
+    for (std::size_t k = 0; k < nn; ++k) mp[k] = z * f[k] - e[k];
+    if (!invert(mp, n)) return false;
+    // sigma += R1 * mp * R2
+    for (int b = 0; b < n; ++b)
+        for (int a = 0; a < n; ++a) {
+            cplx s = 0.0;
+            for (int c = 0; c < n; ++c) s += mp[static_cast<std::size_t>(c * n + a)] * r2[static_cast<std::size_t>(b * n + c)];
+            tmp[static_cast<std::size_t>(b * n + a)] = s;
+        }
+    for (int b = 0; b < n; ++b)
+        for (int a = 0; a < n; ++a) {
+            cplx s = 0.0;
+            for (int c = 0; c < n; ++c) s += r1[static_cast<std::size_t>(c * n + a)] * tmp[static_cast<std::size_t>(b * n + c)];
+            sigma[static_cast<std::size_t>(b * n + a)] += s;
+        }
+    return true;
+}
+
+bool pole_couples(std::span<const cplx> r1, std::span<const cplx> r2) {
+    for (std::size_t k = 0; k < r1.size() && k < r2.size(); ++k)
+        if (r1[k] != 0.0 || r2[k] != 0.0) return true;
+    return false;
 }
 
 }  // namespace qmc_fits

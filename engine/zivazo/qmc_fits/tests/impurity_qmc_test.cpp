@@ -179,6 +179,75 @@ TEST(ImpurityQmc, FormulaDoubleCounting) {
     }
 }
 
+// The shell of the tests below with the two spin-orbitals declared
+// degenerate (kstates 1 1 in the HUBFILE and the QMCFILE): the solver
+// averages the spins, so each holds half the solution's electrons.  The
+// cycle's occupation is set apart from it, 0.3 and 0.7, and the interaction
+// is that of an s shell, <ab|V|cd> = U when a, c and b, d have the same spin.
+struct DegenerateFixture : Fixture {
+    static constexpr double kUp = 0.3, kDown = 0.7;
+    explicit DegenerateFixture(const std::string& tag)
+        : Fixture(tag,
+                  "<FILE=QMCFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = qmcjw1\n"
+                  "<section=mesh>\nnmsb = 31\nnmsl = 31\ntemp = 0.25\nchem = 0.7\n"
+                  "<section=shel>\neloc(:) = 0.5 0.5\nkstates(:) = 1 1\nf0 = 2.0\nsigint = none\n"
+                  "<section=sets>\nntau = 16\nnwup = 200\nnswp = 4000\nnsmp = 1\n") {
+        corr.kstates(0, 1) = {{1, 1}};
+        p.occupation(1, 1) = kUp;
+        p.occupation(2, 2) = kDown;
+        for (int a = 1; a <= 2; ++a)
+            for (int b = 1; b <= 2; ++b) p.umat[static_cast<std::size_t>((a - 1) + 2 * (b - 1) + 4 * (a - 1) + 8 * (b - 1))] = kU;
+    }
+    // The solution's electrons per spin-orbital.
+    double nimp() const { return p.impurity_electrons / 2.0; }
+};
+
+// The static self-energy by sigmai: the Hartree-Fock self-energy of an s
+// shell is U times the other spin's occupation, of the cycle (11, 21) or of
+// the solution (12, 22), and EintS is its energy U n_up n_dn.
+TEST(ImpurityQmc, HartreeFockCandidates) {
+    for (int sigmai : {11, 12, 21, 22}) {
+        DegenerateFixture fx("hf" + std::to_string(sigmai));
+        fx.corr.sigmai(0, 1) = sigmai;
+        fx.solve();
+        const bool cycle = sigmai % 10 == 1;
+        const double up = cycle ? fx.kUp : fx.nimp(), down = cycle ? fx.kDown : fx.nimp();
+        EXPECT_NEAR(fx.p.impurity_electrons, 1.0, 0.015) << sigmai;
+        EXPECT_NEAR(fx.p.sigma_inf(1, 1).real(), kU * down, 1e-12) << sigmai;
+        EXPECT_NEAR(fx.p.sigma_inf(2, 2).real(), kU * up, 1e-12) << sigmai;
+        EXPECT_EQ(fx.p.sigma_inf(1, 2), cplx(0.0)) << sigmai;
+        EXPECT_NEAR(fx.e.eint_s - 1.0, kU * up * down, 1e-12) << sigmai;
+    }
+}
+
+// Double counting from each occupation set: the cycle's spin-averaged
+// occupation (12, 22), the solution's (13, 23) and its spin average (14,
+// 24), here equal.  Around the mean field (a = 1/2) V_s = U(N - 1/2) -
+// J(N_s - 1/2) with the energy U/2 N(N-1) - J/2 sum_s N_s(N_s-1); around
+// the shell V_s = U N_(-s), energy U N_up N_dn (the J part of an s shell
+// vanishes).  The cycle hands U/2, the potential of the set at half filling,
+// so that the solver's level stays -U/2.
+TEST(ImpurityQmc, FormulaDoubleCountingOfEverySet) {
+    constexpr double J = 0.4;
+    for (int dcount : {12, 13, 14, 22, 23, 24}) {
+        DegenerateFixture fx("dcs" + std::to_string(dcount));
+        fx.corr.dcount(0, 1) = dcount;
+        fx.corr.aconst(0, 1) = 0.5;
+        fx.p.javg = J;
+        for (int k = 1; k <= 2; ++k) fx.p.double_counting(k, k) = kU / 2.0;
+        fx.solve();
+        EXPECT_NEAR(fx.p.impurity_electrons, 1.0, 0.015) << dcount;
+        const double ns = dcount % 10 == 2 ? 0.5 : fx.nimp();  // each spin's share of the set
+        const double N = 2.0 * ns;
+        const double vdc = dcount < 20 ? kU * (N - 0.5) - J * (ns - 0.5) : kU * ns;
+        const double edbc = dcount < 20 ? kU / 2.0 * N * (N - 1.0) - J * ns * (ns - 1.0) : kU * ns * ns;
+        for (int k = 1; k <= 2; ++k) EXPECT_NEAR(fx.p.double_counting(k, k).real(), vdc, 1e-12) << dcount;
+        EXPECT_NEAR(fx.e.edbc_s - 1.0, edbc, 1e-12) << dcount;
+        // EdbcG is 1/2 Tr[Vdc n] on the cycle's occupation, one electron.
+        EXPECT_NEAR(fx.e.edbc_g - 1.0, 0.5 * vdc, 1e-12) << dcount;
+    }
+}
+
 // The file against the shell, and the names of the files.
 TEST(ImpurityQmc, RefusedFiles) {
     struct Case {

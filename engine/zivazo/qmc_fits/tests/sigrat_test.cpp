@@ -110,5 +110,36 @@ TEST_F(Sigrat, Refusals) {
     }
 }
 
+// One pole of the rational form on two orbitals, R1 (z F - E)^-1 R2, with
+// F = f 1 and E = [[e, g], [g, e]]: E has the levels e -+ g on (1, -+1)/sqrt 2,
+// so (z F - E)^-1 = [[d + s, s - d], [s - d, d + s]] / 2 with
+// d = 1/(z f - e + g) and s = 1/(z f - e - g).  The diagonal R1 and R2 weigh
+// rows and columns: element (a, b) gets R1(a, a) R2(b, b), and is added to
+// what the matrix held.  A singular z F - E adds nothing and says so.
+TEST(PoleTerm, TwoOrbitalsAgainstTheLevelsOfTheirMatrix) {
+    const double f = 1.5, e = 0.2, g = 0.35;
+    const cplx zs[] = {cplx(0.0, 0.9), cplx(0.4, 0.1), cplx(-1.3, 2.0)};
+    for (const cplx zp : zs) {
+        const std::vector<cplx> r1 = {1.0, 0.0, 0.0, 2.0}, r2 = {3.0, 0.0, 0.0, 5.0}, E = {e, g, g, e}, F = {f, 0.0, 0.0, f};
+        std::vector<cplx> sigma = {0.5, -0.25, 0.125, 1.0};
+        const std::vector<cplx> before = sigma;
+        ASSERT_TRUE(add_pole_term(2, zp, r1, r2, E, F, sigma));
+        const cplx d = 1.0 / (zp * f - e + g), s = 1.0 / (zp * f - e - g);
+        const cplx diag = (d + s) / 2.0, off = (s - d) / 2.0;
+        const cplx expected[4] = {1.0 * diag * 3.0, 2.0 * off * 3.0, 1.0 * off * 5.0, 2.0 * diag * 5.0};  // by columns
+        for (int k = 0; k < 4; ++k)
+            EXPECT_LT(std::abs(sigma[static_cast<std::size_t>(k)] - before[static_cast<std::size_t>(k)] - expected[k]), 1e-14)
+                << zp << " element " << k;
+    }
+    // z F - E = 0 at z = (e + g) / f on the level's own vector: singular.
+    const std::vector<cplx> E = {e + g, 0.0, 0.0, e + g}, F = {f, 0.0, 0.0, f}, r = {1.0, 0.0, 0.0, 1.0}, none(4, 0.0);
+    std::vector<cplx> sigma(4, 0.5);
+    EXPECT_FALSE(add_pole_term(2, cplx((e + g) / f, 0.0), r, r, E, F, sigma));
+    EXPECT_EQ(sigma, std::vector<cplx>(4, 0.5));
+    EXPECT_TRUE(pole_couples(r, none));
+    EXPECT_TRUE(pole_couples(none, r));
+    EXPECT_FALSE(pole_couples(none, none));
+}
+
 }  // namespace
 }  // namespace qmc_fits
