@@ -222,29 +222,46 @@ TEST(ImpurityQmc, HartreeFockCandidates) {
 
 // Double counting from each occupation set: the cycle's spin-averaged
 // occupation (12, 22), the solution's (13, 23) and its spin average (14,
-// 24), here equal.  Around the mean field (a = 1/2) V_s = U(N - 1/2) -
-// J(N_s - 1/2) with the energy U/2 N(N-1) - J/2 sum_s N_s(N_s-1); around
-// the shell V_s = U N_(-s), energy U N_up N_dn (the J part of an s shell
-// vanishes).  The cycle hands U/2, the potential of the set at half filling,
-// so that the solver's level stays -U/2.
+// 24).  The spins are solved apart here, so the solution's occupations
+// differ (a moment forms at beta U = 8); each is read back from the static
+// self-energy U n(other spin) of sigmai 22.  Around the mean field (a = 1/2)
+// V_s = U(N - 1/2) - J(N_s - 1/2), energy U/2 N(N-1) - J/2 sum_s N_s(N_s-1);
+// around the shell V_s = U N_(-s), energy U N_up N_dn (an s shell has no J
+// part).  The cycle hands U/2, the potential of its averaged occupation, so
+// that the solver's level stays -U/2.
 TEST(ImpurityQmc, FormulaDoubleCountingOfEverySet) {
     constexpr double J = 0.4;
     for (int dcount : {12, 13, 14, 22, 23, 24}) {
-        DegenerateFixture fx("dcs" + std::to_string(dcount));
+        Fixture fx("dcs" + std::to_string(dcount));
+        fx.p.occupation(1, 1) = DegenerateFixture::kUp;
+        fx.p.occupation(2, 2) = DegenerateFixture::kDown;
+        fx.corr.sigmai(0, 1) = 22;
         fx.corr.dcount(0, 1) = dcount;
         fx.corr.aconst(0, 1) = 0.5;
         fx.p.javg = J;
         for (int k = 1; k <= 2; ++k) fx.p.double_counting(k, k) = kU / 2.0;
         fx.solve();
-        EXPECT_NEAR(fx.p.impurity_electrons, 1.0, 0.015) << dcount;
-        const double ns = dcount % 10 == 2 ? 0.5 : fx.nimp();  // each spin's share of the set
-        const double N = 2.0 * ns;
-        const double vdc = dcount < 20 ? kU * (N - 0.5) - J * (ns - 0.5) : kU * ns;
-        const double edbc = dcount < 20 ? kU / 2.0 * N * (N - 1.0) - J * ns * (ns - 1.0) : kU * ns * ns;
-        for (int k = 1; k <= 2; ++k) EXPECT_NEAR(fx.p.double_counting(k, k).real(), vdc, 1e-12) << dcount;
+        ASSERT_NEAR(fx.p.impurity_electrons, 1.0, 0.015) << dcount;
+        const double up = fx.p.sigma_inf(2, 2).real() / kU, down = fx.p.sigma_inf(1, 1).real() / kU;
+        ASSERT_NEAR(up + down, fx.p.impurity_electrons, 1e-12) << dcount;
+        // Each spin's share of the set.
+        double n[2] = {up, down};
+        if (dcount % 10 == 2) n[0] = n[1] = 0.5;
+        if (dcount % 10 == 4) n[0] = n[1] = (up + down) / 2.0;
+        const double N = n[0] + n[1];
+        double vdc[2], edbc = 0.0;
+        for (int sp = 0; sp < 2; ++sp) vdc[sp] = dcount < 20 ? kU * (N - 0.5) - J * (n[sp] - 0.5) : kU * n[1 - sp];
+        if (dcount < 20) {
+            edbc = kU / 2.0 * N * (N - 1.0);
+            for (double x : n) edbc -= J / 2.0 * x * (x - 1.0);
+        } else {
+            edbc = kU * n[0] * n[1];
+        }
+        for (int k = 1; k <= 2; ++k) EXPECT_NEAR(fx.p.double_counting(k, k).real(), vdc[k - 1], 1e-12) << dcount;
         EXPECT_NEAR(fx.e.edbc_s - 1.0, edbc, 1e-12) << dcount;
-        // EdbcG is 1/2 Tr[Vdc n] on the cycle's occupation, one electron.
-        EXPECT_NEAR(fx.e.edbc_g - 1.0, 0.5 * vdc, 1e-12) << dcount;
+        // EdbcG is 1/2 Tr[Vdc n] on the cycle's occupation.
+        EXPECT_NEAR(fx.e.edbc_g - 1.0, 0.5 * (vdc[0] * DegenerateFixture::kUp + vdc[1] * DegenerateFixture::kDown), 1e-12)
+            << dcount;
     }
 }
 
