@@ -2,6 +2,7 @@
 
 #include "calc/engine_calc.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "harmonics/transform.h"
 #include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace qmc_fits {
 
@@ -91,6 +93,13 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
     if (grid == "imag") m.grid = 2;
     for (const auto& [key, value] : {std::pair{"nmsb", m.nmsb}, std::pair{"nmsl", m.nmsl}, std::pair{"nomg", m.nomg}})
         if (value < 0) refuse(file, "DMFT", key, std::to_string(value), "a mesh needs at least 0 points");
+    // The meshes built from these hold seven reals a point (points, steps,
+    // weights and the current grid), the linear Matsubara mesh one.
+    for (const auto& [key, count, bytes] :
+         {std::tuple{"nmsb", m.nmsb, 56.0}, std::tuple{"nmsl", m.nmsl, 8.0}, std::tuple{"nomg", m.nomg, 56.0}})
+        engine::require_memory(reader_name(file), std::string(file_name(file)) + " " + zivazo::current_input_file() +
+                                                      ", <SECTION=DMFT>",
+                               key, std::to_string(count), bytes * (static_cast<double>(count) + 2.0));
     // The real grid's index runs to nomg; the Matsubara mesh must fit in it.
     if (m.grid == 1 && m.nmsb > m.nomg)
         refuse(file, "DMFT", "nmsb", std::to_string(m.nmsb),

@@ -145,6 +145,7 @@ TEST_F(QmcSettingsRead, RefusedValuesNameTheirKey) {
         {kCtrl + "<section=sets>\nmomt = 3\nomgt = -2\n", "<SECTION=SETS>, omgt = "},
         {kCtrl + "<section=mesh>\ngrid = real\nnomg = 20\n", "<SECTION=DMFT>, nmsb = 50"},
         {kCtrl + "<section=mesh>\nkfrm = none\n", "Keyword KFRM not recognized in QMCFILE"},
+        {kCtrl + "<section=mesh>\nnomg = 2000000000\n", "nomg = 2000000000 in QMCFILE"},
         {kCtrl + "<section=mesh>\ntemp = 0\n", "T should not be 0 if grid=IMAG"},
         {kCtrl + "<section=shel>\nimprun = 15\n", "<SECTION=SHEL>, imprun = 15"},
         {kCtrl + "<section=shel>\nsigint = mom6\n", "RATMOM6 not ready"},
