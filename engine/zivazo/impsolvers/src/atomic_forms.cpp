@@ -184,7 +184,9 @@ namespace {
 //   EintS, EintG += 1/2 Re Tr[Sigma(oo) n];   EdbcG += 1/2 Re Tr[Vdc n];
 //   EdbcS += the energy of the formula double counting, 1/2 sum_s X_s V_s
 //            with 2a where the potential has a (U/2 N(N-1) - J/2 sum_s
-//            N_s(N_s-1) at a = 1/2), or 1/2 Re Tr[Vdc n] for the others.
+//            N_s(N_s-1) at a = 1/2), or 1/2 Re Tr[Vdc n] for none, fixlev
+//            and the codes that take Sigma (0, 30, 40, 50, 60), as the
+//            Hartree-Fock and QMC solvers count them.
 void add_energy_terms(const RunData& r, const PairResults& v, const ShellChoices& c, const DriverSettings& s,
                       double u, double j) {
     impurity::ImpurityEnergies& e = *r.energies;
@@ -217,7 +219,7 @@ void add_energy_terms(const RunData& r, const PairResults& v, const ShellChoices
             e.edbc_s += 0.5 * xs *
                         (dc <= 14 ? dc_around_constant(h, u, j, 2.0 * c.aconst, xs, xo) : dc_around_shell(h, u, j, r.ndeg, xs, xo));
         }
-    } else {
+    } else if (dc == 0 || dc == 30 || dc == 40 || dc == 50 || dc == 60) {
         e.edbc_s += dc_term;
     }
 }
