@@ -4,6 +4,7 @@
 #include "harmonics/transform.h"
 #include "hirsch_fye/run_groups.h"
 #include "hubfile/hub_state.h"
+#include "impsolvers/double_counting.h"
 #include "impsolvers/hartree_fock.h"
 #include "impurity/solver_runs.h"
 #include "keyinput/input_file.h"
@@ -205,9 +206,9 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
             const int sp = run.channel(k, N), so = run.other(sp);
             const double* X = dcount % 10 == 1 ? ncyc : ncycav;
             if (dcount == 11 || dcount == 12)
-                vdcrun(k, k) = h * (U - J) * X[sp] - a * (U - J) + h * U * X[so];
+                vdcrun(k, k) = impsolvers::dc_around_constant(h, U, J, a, X[sp], X[so]);
             else if (dcount == 21 || dcount == 22)
-                vdcrun(k, k) = h * (U - J) * X[sp] * (1.0 - 2.0 / NST) + h * U * X[so];
+                vdcrun(k, k) = impsolvers::dc_around_shell(h, U, J, NST, X[sp], X[so]);
             else
                 vdcrun(k, k) = p.double_counting(k, k);
         }
@@ -392,8 +393,8 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
                 if ((tens == 1 || tens == 2) && unit >= 1 && unit <= 4) {
                     if (pp == q) {
                         const double* X = sets[unit];
-                        p.double_counting(pp, pp) = tens == 1 ? h * (U - J) * X[sq] - a * (U - J) + h * U * X[so]
-                                                              : h * (U - J) * X[sq] * (1.0 - 2.0 / NST) + h * U * X[so];
+                        p.double_counting(pp, pp) = tens == 1 ? impsolvers::dc_around_constant(h, U, J, a, X[sq], X[so])
+                                                              : impsolvers::dc_around_shell(h, U, J, NST, X[sq], X[so]);
                     }
                 } else if (dcount == 40) {
                     p.double_counting(pp, q) = vdcrun(pp, q);
@@ -428,8 +429,8 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
                         const double* sets[5] = {nullptr, ncyc, ncycav, nims, nimav};
                         const double* X = sets[unit];
                         const double occ = unit <= 2 ? nmat(pp, pp).real() : nimp(pp, pp).real();
-                        const double pot = tens == 1 ? h * (U - J) * X[sq] - 2.0 * a * (U - J) + h * U * X[so]
-                                                     : h * (U - J) * X[sq] * (1.0 - 2.0 / NST) + h * U * X[so];
+                        const double pot = tens == 1 ? impsolvers::dc_around_constant(h, U, J, 2.0 * a, X[sq], X[so])
+                                                     : impsolvers::dc_around_shell(h, U, J, NST, X[sq], X[so]);
                         e.edbc_s += 0.5 * occ * pot;
                     }
                 } else if (dcount == 0 || dcount == 30 || dcount == 40 || dcount == 50 || dcount == 60) {
