@@ -128,8 +128,9 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
 
 }  // namespace detail
 
-void IMP_IMPSBMF(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr) {
-    detail::solve_atomic(l, atom, p, s, corr, detail::sun_form, detail::crf_form);
+void IMP_IMPSBMF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const DriverSettings& s,
+                 CorrTables& corr) {
+    detail::solve_atomic(l, atom, p, s, corr, detail::sun_form, detail::crf_form, &e);
 }
 
 }  // namespace impsolvers

@@ -75,9 +75,16 @@ TEST(Hubbard1Driver, HubbardAtomFromItsRecords) {
 // EdbcG = 1/2 Tr[Vdc n] and EdbcS its energy: 1/2 Tr[Vdc n] for a given one,
 // U/2 N(N-1) - J/2 sum_s N_s(N_s-1) = J/4 around the mean field (a = 1/2),
 // U N_up N_dn = U/4 around the shell.
-TEST(Hubbard1Driver, EnergyTermsOfTheHalfFilledAtom) {
+// The rational Hubbard-I driver (31) gives the atom's self-energy as its
+// one pole; it is run on a real mesh, since on the Matsubara axis it ties the
+// poles to a slave-boson step that the bare atom has no bath for, and with
+// the level 0 of a saved block (pole at U/2).  The
+// slave-boson driver (61, 62) needs that bath: it runs on two bath poles at
+// +-1/2 (weight 0.05), which change its self-energy but, with the rational
+// scheme (no EintW term), none of the static terms: Sigma(oo) = U n(-s)
+// = U/2 as for the atom.
+TEST(AtomicDrivers, EnergyTermsOfTheHalfFilledAtom) {
     constexpr double U = 1.0, J = 0.2, T = 0.05;
-    constexpr int M = 2000;
     struct Case {
         int dcount;
         double vdc, edbc_s, edbc_g;
@@ -87,15 +94,34 @@ TEST(Hubbard1Driver, EnergyTermsOfTheHalfFilledAtom) {
         {11, U / 2, J / 4, U / 4},    // U(N - 1/2) - J(N_s - 1/2) = U/2
         {21, U / 2, U / 4, U / 4},    // U N_(-s) for an s shell
     };
-    for (int solver : {21, 22})
+    struct Driver {
+        int solver, grid, scheme, last;
+    };
+    const Driver drivers[] = {
+        {21, 2, 3, 2000}, {22, 2, 3, 2000},  // Hubbard-I, Matsubara axis
+        {31, 1, 4, 7},                      // rational Hubbard-I, real mesh without w = 0
+        {61, 2, 4, 200},  {62, 2, 4, 200},   // slave bosons on the bath
+    };
+    for (const Driver& d : drivers)
         for (const Case& c : cases) {
-            DriverShell h(0, solver, 2, 2, M, T);
+            const int M = d.last;
+            DriverShell h(0, d.solver, 2, d.grid, M, T);
             h.p.uavg = U;
             h.p.javg = J;
             h.corr.implev(0, 1) = 11;
             h.corr.sigmai(0, 1) = 22;
             h.corr.dcount(0, 1) = c.dcount;
-            h.s.scheme = 3;
+            h.s.scheme = d.scheme;
+            const bool bath = d.solver > 60;
+            if (bath) two_pole_bath(h, U, -U / 2);
+            // The rational driver takes the atom's probabilities and its level 0 from
+            // a block: at level -U/2 its pole would sit on Sigma(w = 0), which
+            // the pole expansion is tied to.
+            const bool block = d.solver / 10 == 3;
+            if (block) {
+                h.set_info(quarter_block(true));
+                h.corr.implev(0, 1) = 30;
+            }
             for (int i = 1; i <= 2; ++i) {
                 h.p.occupation(i, i) = 0.5;
                 h.p.local_levels(i, i) = -U / 2;
@@ -107,15 +133,20 @@ TEST(Hubbard1Driver, EnergyTermsOfTheHalfFilledAtom) {
             }
             h.e = {1.0, 2.0, 3.0, 4.0, 5.0};  // the driver adds to what it is given
             CapturedOutput quiet;
-            impsolvers::IMP_IMPHUB1(0, 1, h.p, h.e, h.s, h.corr);
-            const std::string what = "solver " + std::to_string(solver) + ", dcount " + std::to_string(c.dcount);
-            for (int n : {0, 7, M}) {
-                const cplx z = h.z[static_cast<std::size_t>(n)];
-                ASSERT_LT(std::abs(h.p.sigma(n, 1, 1) - (U / 2 + U * U / 4 / z)), 1e-12) << what;
-            }
+            if (d.solver < 30) impsolvers::IMP_IMPHUB1(0, 1, h.p, h.e, h.s, h.corr);
+            else if (d.solver < 40) impsolvers::IMP_IMPIRAT(0, 1, h.p, h.e, h.s, h.corr);
+            else impsolvers::IMP_IMPSBMF(0, 1, h.p, h.e, h.s, h.corr);
+            const std::string what = "solver " + std::to_string(d.solver) + ", dcount " + std::to_string(c.dcount);
+            if (!bath)
+                for (int n : {0, 3, M}) {
+                    const cplx z = h.z[static_cast<std::size_t>(n)];
+                    ASSERT_LT(std::abs(h.p.sigma(n, 1, 1) - (U / 2 + U * U / 4 / (z - (block ? U / 2 : 0.0)))), 1e-12)
+                        << what;
+                }
             for (int i = 1; i <= 2; ++i) EXPECT_NEAR(h.p.double_counting(i, i).real(), c.vdc, 1e-14) << what;
             const double tail = U * U / (8 * M_PI * M_PI * T * (M + 1));
-            EXPECT_NEAR(h.e.eint_w - 1.0, -U / 4 * std::tanh(U / (4 * T)) + tail, 1e-8) << what;
+            const double eint_w = d.scheme == 3 ? -U / 4 * std::tanh(U / (4 * T)) + tail : 0.0;
+            EXPECT_NEAR(h.e.eint_w - 1.0, eint_w, 1e-8) << what;
             EXPECT_NEAR(h.e.eint_s - 2.0, U / 4, 1e-14) << what;
             EXPECT_NEAR(h.e.edbc_s - 3.0, c.edbc_s, 1e-14) << what;
             EXPECT_NEAR(h.e.eint_g - 4.0, U / 4, 1e-14) << what;
@@ -216,7 +247,7 @@ TEST(RationalDriver, HubbardAtomHasItsPole) {
     for (int scheme : {3, 4}) {
         h.s.scheme = scheme;
         CapturedOutput quiet;
-        impsolvers::IMP_IMPIRAT(0, 1, h.p, h.s, h.corr);
+        impsolvers::IMP_IMPIRAT(0, 1, h.p, h.e, h.s, h.corr);
         for (int k = 0; k <= 4; ++k) {
             const cplx z = h.z[static_cast<std::size_t>(k)] + cplx(0.0, 0.01);
             (void)z;
@@ -240,7 +271,7 @@ TEST(RationalDriver, MatsubaraBlockServesTheRealAxis) {
     m.set_runs({{1, 2}});
     m.s.scheme = 3;
     CapturedOutput quiet;
-    impsolvers::IMP_IMPIRAT(0, 1, m.p, m.s, m.corr);
+    impsolvers::IMP_IMPIRAT(0, 1, m.p, m.e, m.s, m.corr);
     const auto saved = m.info();
     EXPECT_EQ(trimmed(saved[0]), "   1   0   0 ! iRun,kFix,kMode");
 
@@ -252,7 +283,7 @@ TEST(RationalDriver, MatsubaraBlockServesTheRealAxis) {
     r.set_runs({{1, 2}});
     r.set_info(saved);
     r.s.scheme = 5;
-    const auto s = run_until_stop([&] { impsolvers::IMP_IMPIRAT(0, 1, r.p, r.s, r.corr); });
+    const auto s = run_until_stop([&] { impsolvers::IMP_IMPIRAT(0, 1, r.p, r.e, r.s, r.corr); });
     EXPECT_FALSE(s.stopped) << s.message;
 }
 
@@ -262,7 +293,7 @@ TEST(SlaveBosonDriver, CausalQuasiparticleSelfEnergy) {
     h.corr.impinf(0, 1) = 2;
     h.s.scheme = 3;
     CapturedOutput quiet;
-    impsolvers::IMP_IMPSBMF(0, 1, h.p, h.s, h.corr);
+    impsolvers::IMP_IMPSBMF(0, 1, h.p, h.e, h.s, h.corr);
     const double zq = std::norm(h.p.zroot(1, 1));
     ASSERT_GT(zq, 0.0);
     ASSERT_LT(zq, 1.0);
@@ -279,14 +310,14 @@ TEST(SlaveBosonDriver, CausalQuasiparticleSelfEnergy) {
     r.corr.implev(0, 1) = 11;
     r.set_info(h.info());
     r.s.scheme = 5;
-    impsolvers::IMP_IMPSBMF(0, 1, r.p, r.s, r.corr);
+    impsolvers::IMP_IMPSBMF(0, 1, r.p, r.e, r.s, r.corr);
     for (int k = 0; k <= 4; ++k)
         EXPECT_NEAR(std::abs(r.p.sigma(k, 1, 1) - (r.z[static_cast<std::size_t>(k)] * (1.0 - 1.0 / zq) + sig0)), 0.0, 1e-6);
 
     // Without a block there is no quasiparticle weight to divide by.
     DriverShell bare(0, 61, 2, 1, 4, 0.01);
     bare.p.uavg = 1.0;
-    const auto s = run_until_stop([&] { impsolvers::IMP_IMPSBMF(0, 1, bare.p, bare.s, bare.corr); });
+    const auto s = run_until_stop([&] { impsolvers::IMP_IMPSBMF(0, 1, bare.p, bare.e, bare.s, bare.corr); });
     EXPECT_EQ(s.message, "<IMP_IMPSBMF>:: Zmas not set");
 }
 

@@ -184,9 +184,9 @@ void VUR_IMPMOD(StepContext& c) {
             switch (code / 10) {
                 case kFock: impsolvers::IMP_IMPFOCK(l, a, p, acc, ds, corr); break;
                 case kHub1: impsolvers::IMP_IMPHUB1(l, a, p, acc, ds, corr); break;
-                case kIrat: impsolvers::IMP_IMPIRAT(l, a, p, ds, corr); break;
+                case kIrat: impsolvers::IMP_IMPIRAT(l, a, p, acc, ds, corr); break;
                 case kFsig: impsolvers::IMP_IMPFSIG(l, a, p, ds, corr); break;
-                case kSbmf: impsolvers::IMP_IMPSBMF(l, a, p, ds, corr); break;
+                case kSbmf: impsolvers::IMP_IMPSBMF(l, a, p, acc, ds, corr); break;
                 case kRatfile: not_available("ratfile");
                 case kQmcfile: {
                     qmc_fits::QmcfileCycle qs;

@@ -44,11 +44,14 @@ struct DriverSettings {
 
 using zivazo::hub::CorrTables;
 
-// The Hubbard-I driver also adds every run's energy terms to `e`.
+// The atomic drivers (Hubbard-I, its rational form, slave bosons) also add
+// every run's energy terms to `e`.
 void IMP_IMPHUB1(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const DriverSettings& s,
                  CorrTables& corr);
-void IMP_IMPIRAT(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr);
-void IMP_IMPSBMF(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr);
+void IMP_IMPIRAT(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const DriverSettings& s,
+                 CorrTables& corr);
+void IMP_IMPSBMF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const DriverSettings& s,
+                 CorrTables& corr);
 void IMP_IMPFSIG(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, const CorrTables& corr);
 void IMP_IMPFOCK(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEnergies& e, const DriverSettings& s,
                  const CorrTables& corr);
