@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,56 @@ void write_diagnostics(const ImpurityWorkArrays& w, const std::vector<double>& w
         side << line << '\n';
     }
     side.flush();
+}
+
+// The spectral moments of orders 0 and 1 that the pole fit reads, in the
+// frame of z, the frequency from the chemical potential, where
+// G(z) = [z - K(z)]^-1 with K = E - chem + Delta + Sigma.
+//   Whole spectrum: int A = 1 and int w A = E - chem + Sigma(oo) (the
+//   anticommutator and the first tail coefficient of G).
+//   Occupied part: int A f = n, and from i nu G = 1 + K G,
+//   int w A f = [(E - chem + Sigma(oo)) n]_cc
+//             + T sum_nu [(Delta + Sigma - Sigma(oo)) G]_cc,
+//   the sum over both halves of the solver mesh (its terms fall as nu^-2),
+//   with the rest of the Matsubara series added from the nu^-2 tail of the
+//   last point.  Higher orders need two-particle averages the kernels do not
+//   measure and stay zero.
+void fill_first_moments(const std::vector<int>& st, const std::vector<cplx>& E, int ndim, double chem,
+                        const std::vector<double>& m0, const std::vector<double>& S, const std::vector<double>& R,
+                        const std::vector<double>& nu, const std::vector<cplx>& D, const std::vector<cplx>& Sig,
+                        const std::vector<cplx>& Gw, double beta, ImpurityWorkArrays& w) {
+    const int n = static_cast<int>(st.size()), nmesh = static_cast<int>(nu.size()), half = nmesh / 2;
+    const auto F = [nmesh, n](int m, int c, int d) { return z(m + static_cast<long>(nmesh) * (c + n * d)); };
+    const auto K = [&](int c, int d) {  // E - chem + Sigma(oo) over the run's states
+        cplx k = E[z(st[z(d)] * ndim + st[z(c)])];
+        if (c == d) k += -chem + m0[z(c)] + S[z(c)] / 2.0;
+        return k;
+    };
+    // sum over n > last of 1/nu_n^2 for nu_n = (2n+1) pi / beta.
+    double rest = std::numbers::pi * std::numbers::pi / 8.0;
+    for (int j = 0; j < nmesh - half; ++j) rest -= 1.0 / ((2.0 * j + 1) * (2.0 * j + 1));
+    rest *= beta * beta / (std::numbers::pi * std::numbers::pi);
+    for (int c = 0; c < n; ++c) {
+        const int ic = st[z(c)];
+        for (int d = 0; d < n; ++d) {
+            const int id = st[z(d)];
+            w.ImpMom1[w.mom(ic, id, 0)] = c == d ? 1.0 : 0.0;
+            w.ImpMom1[w.mom(ic, id, 1)] = K(c, d);
+        }
+        double occ = 0.0;
+        for (int b = 0; b < n; ++b) occ += (K(c, b) * R[z(c * n + b)]).real();
+        const auto X = [&](int m) {
+            cplx x = 0.0;
+            for (int b = 0; b < n; ++b)
+                x += (D[F(m, c, b)] + Sig[F(m, c, b)] - (b == c ? m0[z(c)] : 0.0)) * Gw[F(m, b, c)];
+            return x.real();
+        };
+        double sum = 0.0;
+        for (int m = half; m < nmesh; ++m) sum += X(m) + X(nmesh - 1 - m);
+        const double last = nu[z(nmesh - 1)];
+        sum += 2.0 * last * last * X(nmesh - 1) * rest;
+        w.ImpMom2[w.mom(ic, ic, 1)] = occ + sum / beta;
+    }
 }
 
 void run_solver(bool zun, const SolverRunContext& run, ImpurityWorkArrays& w) {
@@ -185,6 +236,7 @@ void run_solver(bool zun, const SolverRunContext& run, ImpurityWorkArrays& w) {
         }
 
         std::vector<cplx> copy(z(nmesh)), pos(z(nmsl + 1)), out(z(nmsb + 1));
+        std::vector<cplx> tail_treated = Sig;  // the diagonal with its fitted tail, for the moments
         for (int c = 0; c < n; ++c)
             for (int d = 0; d < n; ++d) {
                 for (int m = 0; m < nmesh; ++m) copy[z(m)] = Sig[F(m, c, d)];
@@ -213,6 +265,10 @@ void run_solver(bool zun, const SolverRunContext& run, ImpurityWorkArrays& w) {
                             }
                             copy[z(m)] = cplx(re, im);
                         }
+                    for (int m = nmsl + 1; m < nmesh; ++m) {
+                        tail_treated[F(m, c, c)] = copy[z(m)];
+                        tail_treated[F(nmesh - 1 - m, c, c)] = std::conj(copy[z(m)]);
+                    }
                 }
                 for (int j = 0; j <= nmsl; ++j) pos[z(j)] = copy[z(nmsl + 1 + j)];
                 harmonics::LIB_SPLMESH(positive, pos, wk_used, out);
@@ -232,6 +288,7 @@ void run_solver(bool zun, const SolverRunContext& run, ImpurityWorkArrays& w) {
                 for (int nn = -w.nmomx; nn <= w.nmomx; ++nn) w.ImpMom1[w.mom(ic, id, nn)] = w.ImpMom2[w.mom(ic, id, nn)] = 0.0;
                 w.ImpMom2[w.mom(ic, id, 0)] = R[z(d * n + c)];
             }
+        fill_first_moments(st, E, ndim, chem, m0, S, R, nu, D, tail_treated, Gw, q.beta, w);
     }
 
     // 6. Diagonal form: no off-diagonal results.

@@ -265,6 +265,62 @@ TEST(ImpurityQmc, FormulaDoubleCountingOfEverySet) {
     }
 }
 
+// The rational scheme with the QMC solver on the Hubbard atom, the spins
+// averaged (kstates 1 1): the solver's spectral moments give one Green-
+// function pole per part, the pole fit turns them into one self-energy
+// pole, and the scheme's sum hands back Sigma(z) = U/2 + V/(z - P).  The
+// atom's moments in closed form (levels -U/2 from the chemical potential):
+// weight 1, first moment E - mu + Sigma(oo) = 0, occupied weight 1/2 and
+// occupied first moment T sum (Sigma - U/2) G = -(U/4) tanh(beta U/4).
+// The fit puts its poles at -+a, a = (U/2) tanh(beta U/4), so the self-
+// energy pole lies at P = 0 with V = a^2 (U^2/4 at zero temperature).
+// Repeated calls draw on the same generator, so they are independent
+// samples: mean and standard error over them, 3 sigma.
+TEST(ImpurityQmc, RationalSchemeGivesTheAtomsSelfEnergyPole) {
+    constexpr int kCalls = 8;
+    const double a = kU / 2.0 * std::tanh(4.0 * kU / 4.0);  // beta = 4
+    const auto mean_err = [](const std::vector<double>& x) {
+        double m = 0.0, v = 0.0;
+        for (double y : x) m += y;
+        m /= static_cast<double>(x.size());
+        for (double y : x) v += (y - m) * (y - m);
+        return std::pair{m, std::sqrt(v / static_cast<double>(x.size() - 1) / static_cast<double>(x.size()))};
+    };
+    for (const char* method : {"qmcjw1", "qmcqx1"}) {
+        const std::string text = std::string("<FILE=QMCFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = ") + method +
+                                 "\n<section=mesh>\nnmsb = 31\nnmsl = 31\ntemp = 0.25\nchem = 0.7\n"
+                                 "<section=shel>\neloc(:) = 0.5 0.5\nkstates(:) = 1 1\nf0 = 2.0\n"
+                                 "sigint = mom2\nnpol = 1\n"
+                                 "<section=sets>\nntau = 16\nnwup = 200\nnswp = 4000\nnsmp = 1\n";
+        std::vector<double> V, P;
+        for (int call = 0; call < kCalls; ++call) {
+            Fixture fx(std::string("rat") + method + std::to_string(call), text);
+            fx.corr.kstates(0, 1) = {{1, 1}};
+            fx.corr.npol(0, 1) = 1;
+            fx.cycle.scheme = 4;
+            fx.solve();
+            const impurity::ShellProblem& p = fx.p;
+            const cplx r = p.sigma_poles.right(1, 1, 1), l = p.sigma_poles.left(1, 1, 1);
+            const cplx pos = p.sigma_poles.position(1, 1, 1), f = p.sigma_poles.factor(1, 1, 1);
+            V.push_back((r * l).real());
+            P.push_back(pos.real());
+            // The averaged spins share their pole; the scheme's sum is that pole on U/2.
+            for (int k = 1; k <= 2; ++k) {
+                ASSERT_EQ(p.sigma_poles.right(k, k, 1) * p.sigma_poles.left(k, k, 1), r * l) << method;
+                for (int n : {0, 3, 31}) {
+                    const cplx z = fx.meshes.zfrq[static_cast<std::size_t>(n)];
+                    EXPECT_LT(std::abs(p.sigma(n, k, k) - (kU / 2.0 + r * l / (z * f - pos))), 1e-12) << method << n;
+                }
+            }
+        }
+        const auto [v, dv] = mean_err(V);
+        const auto [pp, dp] = mean_err(P);
+        EXPECT_LT(dv, 0.01) << method;
+        EXPECT_NEAR(v, a * a, 3.0 * dv) << method;
+        EXPECT_NEAR(pp, 0.0, 3.0 * dp + 1e-9) << method;
+    }
+}
+
 // The file against the shell, and the names of the files.
 TEST(ImpurityQmc, RefusedFiles) {
     struct Case {
