@@ -80,6 +80,10 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
     if (!s.present()) s = zivazo::open_section(records, "dmft");
     zivazo::put_header_label(s, label40("! MESH SETTINGS"));
     m = FrequencyMeshSettings{};
+    if (file == SettingsFile::mdlfile) {  // the model runs' own defaults
+        m.nmsb = 2;
+        m.temp = 0.01;
+    }
     READ_CHAR(s, "nmsb", m.nmsb, label40("! # of Matsubara frequencies"), REWRITE);
     READ_CHAR(s, "obnd", m.obnd, label40("! Effective bandwidth for the grid"), REWRITE);
     READ_CHAR(s, "nmsl", m.nmsl, label40("! # of linear Matsubara frequencies"), REWRITE);
