@@ -1,0 +1,107 @@
+#include "models/mdl_driver.h"
+
+#include "engine/run_stop.h"
+#include "kernels/charconv.h"
+#include "kernels/fortran_format.h"
+#include "keyinput/records.h"
+#include "models/mdl_input.h"
+#include "models/mdl_loops.h"
+#include "models/mdl_state.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/print_heading.h"
+#include "runcontrol/step_gate.h"
+
+#include <filesystem>
+#include <string>
+
+namespace models {
+
+namespace {
+
+bool cut(std::string& text, std::string_view code) {
+    int found = 0;
+    kernels::CUT_CHAR(found, text, static_cast<int>(text.size()), code, static_cast<int>(code.size()));
+    return found != 0;
+}
+
+void delete_if_present(const std::string& name) {
+    if (!std::filesystem::exists(name)) return;
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    if (ec) engine::stop_in("MDL_STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
+    engine::write_line(" " + name + " DELETED !");
+}
+
+// MDL_STORAGE: the outputs RUNMODE asks for and the numbered scratch files.
+// Returns the name of the mixing history's scratch file.
+std::string MDL_STORAGE(zivazo::RunState& run) {
+    const std::string project = zivazo::trimmed(run.project);
+    std::string runmode = run.RUNMODE;
+    if (cut(runmode, "grf"))
+        engine::TERMINATE("The frequency-grid output GRFFILE of the models mode is not available in this build.");
+    if (cut(runmode, "out")) {
+        const std::string outfile = zivazo::file_name(project, "out");
+        delete_if_present(outfile);
+        if (run.outfile.is_open()) run.outfile.close();
+        run.outfile.open(outfile, std::ios::out | std::ios::trunc);
+        if (!run.outfile) engine::stop_in("MDL_STORAGE", {"The output file OUTFILE " + outfile, "cannot be created."});
+        run.outfile_path = outfile;
+        run.keep_outfile = true;
+        run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
+    }
+    // Scratch files 01 to 99 left by an earlier run of the project; each is
+    // registered so that the orderly stop removes what this run leaves.
+    const std::string base = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr");
+    for (int k = 1; k <= 99; ++k) {
+        const std::string name = base + std::string{static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10)};
+        run.scratch.add(1, name);
+        delete_if_present(name);
+    }
+    return base + "56";
+}
+
+// Method and grid combinations no loop can run, refused before any work.
+void check_method(const MdlSettings& s) {
+    if (s.method == kMethodRatf && s.mesh.grid == 2)
+        engine::TERMINATE("<MDLFILE> <SECTION=DMFT>, grid = imag: the cluster solver of method ratf works on the real "
+                          "axis; set grid = real");
+    if (s.method == kMethodQmcf && s.mesh.grid == 1)
+        engine::TERMINATE("<MDLFILE> <SECTION=DMFT>, grid = real: the QMC solver of method qmcf works on the "
+                          "Matsubara axis; set grid = imag");
+}
+
+}  // namespace
+
+void MDL_DRIVER(zivazo::RunState& run) {
+    MDL_CTRLINF(run.INPINFO, run.RUNMODE);
+    const MdlSettings s = MDL_READMDL(run.INPINFO, run.project);
+    const std::string history = MDL_STORAGE(run);
+    check_method(s);
+    switch (s.method) {
+        case kMethodSbmf: engine::TERMINATE("The slave-boson loop of MDLFILE (method sbmf) is not available in this build.");
+        case kMethodIrat:
+            engine::TERMINATE("The rational Hubbard-I loop of MDLFILE (method irat) is not available in this build.");
+        case kMethodQmcf: engine::TERMINATE("The QMC solver of QMCFILE (method qmcf) is not available in this build.");
+        case kMethodRatf:
+            engine::TERMINATE("The cluster solver of RATFILE (method ratf) is not available in this build.");
+        default: break;
+    }
+    if (s.method != kMethodHub1) zivazo::PRINT_HEADING(run, "<MDL> stopped");
+
+    const dmftmesh::FrequencyMeshes mesh = model_meshes(s);
+    ModelArrays a(s.n(), s.mesh.nmsb, s.mesh.nomg, std::max(s.shel.npol, 1));
+    ModelMixer mix(MixSettings{s.mixfun, s.mixing, s.broy, s.nbroy, s.epsdmf}, history,
+                   [&run] { zivazo::CHECK_ABORT(run); });
+    const LoopOutcome r = MDL_SCFHUB1(s, mesh, a, mix);
+    zivazo::print_line(run, " Occupations (state group, spin): impurity, lattice");
+    for (int sl = 1; sl <= r.spins; ++sl)
+        for (int k = 1; k <= r.groups; ++k) {
+            const std::size_t q = static_cast<std::size_t>((k - 1) + r.groups * (sl - 1));
+            zivazo::print_line(run, " " + kernels::format_I(k, 3) + kernels::format_I(sl, 3) + "  " +
+                                        kernels::format_F(r.n_imp[q], 14, 8) + kernels::format_F(r.n_out[q], 14, 8));
+        }
+    zivazo::print_line(run, " " + r.status + " Passes: " + std::to_string(r.passes));
+    zivazo::PRINT_HEADING(run, "<MDL> stopped", r.converged ? engine::StopKind::normal : engine::StopKind::not_converged);
+}
+
+}  // namespace models
