@@ -41,8 +41,10 @@ TEST(ModelsRun, LoopEndsAndReports) {
         {"ratf", "+", replaced(ratf, "temp = 0.05", "temp = 0.05\ngrid = real"), 1,
          "The cluster solver of RATFILE (method ratf) is not available in this build."},
         {"ratf on the imaginary axis", "+", ratf, 1, "the cluster solver of method ratf works on the real axis"},
-        {"sbmf", "+", replaced(replaced(mdl, "method = hub1", "method = sbmf"), "<section=hub1>", "<section=sbmf>"), 1,
-         "(method sbmf) is not available in this build."},
+        {"sbmf", "+", replaced(replaced(mdl, "method = hub1", "method = sbmf"), "<section=hub1>", "<section=sbmf>"), 0,
+         " Imaginary axis DMFT loop converged. Passes: "},
+        {"irat", "+", replaced(replaced(mdl, "method = hub1", "method = irat"), "<section=hub1>", "<section=irat>"), 1,
+         "(method irat) is not available in this build."},
         {"grid output", "grf", mdl, 1, "The frequency-grid output GRFFILE of the models mode is not available in this build."},
     };
     for (const Case& c : cases) {

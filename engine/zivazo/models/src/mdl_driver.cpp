@@ -33,7 +33,7 @@ void delete_if_present(const std::string& name) {
 }
 
 // MDL_STORAGE: the outputs RUNMODE asks for and the numbered scratch files.
-// Returns the name of the mixing history's scratch file.
+// Returns the stem of the scratch names (the numbers follow).
 std::string MDL_STORAGE(zivazo::RunState& run) {
     const std::string project = zivazo::trimmed(run.project);
     std::string runmode = run.RUNMODE;
@@ -57,7 +57,7 @@ std::string MDL_STORAGE(zivazo::RunState& run) {
         run.scratch.add(1, name);
         delete_if_present(name);
     }
-    return base + "56";
+    return base;
 }
 
 // Method and grid combinations no loop can run, refused before any work.
@@ -75,10 +75,9 @@ void check_method(const MdlSettings& s) {
 void MDL_DRIVER(zivazo::RunState& run) {
     MDL_CTRLINF(run.INPINFO, run.RUNMODE);
     const MdlSettings s = MDL_READMDL(run.INPINFO, run.project);
-    const std::string history = MDL_STORAGE(run);
+    const std::string scratch = MDL_STORAGE(run);
     check_method(s);
     switch (s.method) {
-        case kMethodSbmf: engine::TERMINATE("The slave-boson loop of MDLFILE (method sbmf) is not available in this build.");
         case kMethodIrat:
             engine::TERMINATE("The rational Hubbard-I loop of MDLFILE (method irat) is not available in this build.");
         case kMethodQmcf: engine::TERMINATE("The QMC solver of QMCFILE (method qmcf) is not available in this build.");
@@ -86,13 +85,14 @@ void MDL_DRIVER(zivazo::RunState& run) {
             engine::TERMINATE("The cluster solver of RATFILE (method ratf) is not available in this build.");
         default: break;
     }
-    if (s.method != kMethodHub1) zivazo::PRINT_HEADING(run, "<MDL> stopped");
+    if (s.method != kMethodHub1 && s.method != kMethodSbmf) zivazo::PRINT_HEADING(run, "<MDL> stopped");
 
     const dmftmesh::FrequencyMeshes mesh = model_meshes(s);
     ModelArrays a(s.n(), s.mesh.nmsb, s.mesh.nomg, std::max(s.shel.npol, 1));
-    ModelMixer mix(MixSettings{s.mixfun, s.mixing, s.broy, s.nbroy, s.epsdmf}, history,
+    // Scratch 56: the DMFT mixing's history; 57: the slave-boson solver's.
+    ModelMixer mix(MixSettings{s.mixfun, s.mixing, s.broy, s.nbroy, s.epsdmf}, scratch + "56",
                    [&run] { zivazo::CHECK_ABORT(run); });
-    const LoopOutcome r = MDL_SCFHUB1(s, mesh, a, mix);
+    const LoopOutcome r = MDL_SCFHUB1(s, mesh, a, mix, scratch + "57");
     zivazo::print_line(run, " Occupations (state group, spin): impurity, lattice");
     for (int sl = 1; sl <= r.spins; ++sl)
         for (int k = 1; k <= r.groups; ++k) {

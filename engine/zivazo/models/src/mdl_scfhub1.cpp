@@ -5,6 +5,7 @@
 #include "harmonics/gaunt.h"
 #include "harmonics/transform.h"
 #include "impsolvers/hubbard1.h"
+#include "impsolvers/slave_boson.h"
 #include "keyinput/input_file.h"
 #include "models/semicircle.h"
 
@@ -107,7 +108,9 @@ dmftmesh::FrequencyMeshes model_meshes(const MdlSettings& s) {
     return meshes;
 }
 
-LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix) {
+LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix,
+                        const std::filesystem::path& solver_history) {
+    const bool sbmf = s.method == kMethodSbmf;
     // S0: checks.
     if (s.shel.NrunSHL != 1) engine::TERMINATE("<MDL_SCFHUB1>:: NRUNSHL>1 DOES NOT WORK!");
     const int n = s.n(), l = s.shel.Lorb, nmsb = s.mesh.nmsb, nomg = s.mesh.nomg;
@@ -161,6 +164,10 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
     // The solver's one-pole form per group and slot: constant, couplings,
     // position (the overlap is 1).
     std::vector<double> pole_c(at(G * slots), 0.0), pole_v(pole_c), pole_p(pole_c);
+    // Quasiparticle weights of the slave-boson solver; 1 where no solver
+    // call fills them (the real-axis self-energy is then a constant).
+    std::vector<double> zqp(at(G * slots), 1.0);
+    std::vector<double> psi;  // SU(N) slave-boson amplitudes
     // SU(N) form: every spin-orbital of the shell is equivalent; its state
     // probabilities per group and slot are kept for the real axis.
     std::vector<std::vector<double>> pn(at(G * slots));
@@ -179,9 +186,35 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
         for (int k = 1; k <= G; ++k) crf_level(k, sl) = eps[gs(k, sl)];
     impsolvers::PairTable<double> pcnf(shell.ncnf, shell.ncnf0), pcnf_aux;
     const impsolvers::PairTable<int> fixed(shell.ncnf, shell.ncnf0, 0);
+    impsolvers::PairTable<double> psik(shell.ncnf, shell.ncnf0);  // crystal-field slave-boson amplitudes
 
-    auto solve = [&] {
+    auto solve_sbmf = [&] {
         if (s.symmet == kSymmetSun) {
+            // The shell as one group of n equivalent spin-orbitals: the
+            // first group and spin.
+            const std::vector<int> none(at(n + 1), 0);
+            impsolvers::SunSlaveBosonStep out;
+            impsolvers::IMP_SUNSBMF(n, t[gs(1, 1)], upar, eps[gs(1, 1)], delta.slice(1, 1), psi, none, 0, kmesh, solver_history, out);
+            for (int w = 0; w <= nmsb; ++w) sigma(w, 1, 1) = out.solution.sigma[at(w)];
+            zqp[gs(1, 1)] = out.solution.mass;
+        } else if (s.symmet == kSymmetCrf) {
+            impsolvers::RepMesh hyb(nmsb, G, g.spins);
+            for (int sl = 1; sl <= g.spins; ++sl)
+                for (int k = 1; k <= G; ++k)
+                    for (int w = 0; w <= nmsb; ++w) hyb(w, k, sl) = delta(w, k, sl);
+            impsolvers::CrfSlaveBosonStep out;
+            impsolvers::IMP_CRFSBMF(shell, t[gs(1, 1)], upar, jpar, crf_level, hyb, psik, fixed, 0, kmesh, solver_history, out);
+            for (int sl = 1; sl <= g.spins; ++sl)
+                for (int k = 1; k <= G; ++k) {
+                    for (int w = 0; w <= nmsb; ++w) sigma(w, k, sl) = out.solution.sigma(w, k, sl);
+                    zqp[gs(k, sl)] = out.solution.zmas(k, sl);
+                }
+        }
+    };
+    auto solve = [&] {
+        if (sbmf) {
+            solve_sbmf();
+        } else if (s.symmet == kSymmetSun) {
             const std::vector<int> none(at(n + 1), 0);
             for (int sl = 1; sl <= slots; ++sl)
                 for (int k = 1; k <= G; ++k) {
@@ -257,11 +290,11 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                     const cplx zz = z[at(w)], sig = sigma(w, k, sl);
                     gimp(w, k, sl) = weiss(zz, k, sl, sig, delta(w, k, sl), "Matsubara", w);
                     if (s.model == kModelHub) {
-                        if (s.ndit == 1) gimp(w, k, sl) = LIB_SEMIGLOC(zz, tt, e, sig);
+                        if (s.ndit == 1 && !sbmf) gimp(w, k, sl) = LIB_SEMIGLOC(zz, tt, e, sig);
                         delta(w, k, sl) = LIB_SEMIDELT(tt, gimp(w, k, sl));
                         gout(w, k, sl) = gimp(w, k, sl);
                     } else {
-                        if (s.ndit == 1) gimp(w, k, sl) = LIB_SEMIGLOC2(zz, tt, e, sig);
+                        if (s.ndit == 1 && !sbmf) gimp(w, k, sl) = LIB_SEMIGLOC2(zz, tt, e, sig);
                         LIB_PAMGLOC(zz, ec[gs(k, sl)], v[gs(k, sl)], tt, e, sig, delta(w, k, sl), gout(w, k, sl));
                     }
                 }
@@ -275,6 +308,7 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
         if (converged == 1 || single) break;
     }
     r.converged = converged == 1 || single;
+    r.z_weight = zqp;
     r.status = r.converged ? "Imaginary axis DMFT loop converged." : "Imaginary axis DMFT loop did not converge.";
 
     // S7: occupations.
@@ -309,7 +343,12 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                     const cplx zz(mesh.womg[at(w)], kEta);
                     ds -= cplx(0.0, kEta);
                     ss -= cplx(0.0, kEta);
-                    if (s.symmet == kSymmetSun) {
+                    if (sbmf) {
+                        // The continuation of Sigma(z) = (1 - 1/Z) z + constant.
+                        const double zw = zqp[gs(k, sl)];
+                        const double rr = zw > 1e-10 ? 1.0 / zw : 1e10;
+                        ss = sigma(0, k, sl).real() + (1.0 - rr) * zz;
+                    } else if (s.symmet == kSymmetSun) {
                         std::vector<double> en;
                         cplx green;
                         impsolvers::IMP_SUNHUB1_GRFZ(n, en, upar, e, zz, ds, green, ss, pn[gs(k, sl)]);

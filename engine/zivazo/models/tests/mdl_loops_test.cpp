@@ -48,7 +48,7 @@ protected:
         ModelArrays a(s.n(), s.mesh.nmsb, s.mesh.nomg, std::max(s.shel.npol, 1));
         MixSettings ms{s.mixfun, s.mixing, s.broy, s.nbroy, s.epsdmf};
         ModelMixer mix(ms, dir / "case.scr56");
-        LoopOutcome r = MDL_SCFHUB1(s, mesh, a, mix);
+        LoopOutcome r = MDL_SCFHUB1(s, mesh, a, mix, dir / "case.scr57");
         return Run{s, r, std::move(a), std::move(mesh)};
     }
     std::string refusal(const std::string& body) {
@@ -179,6 +179,47 @@ TEST_F(ModelLoop, RefusedShells) {
     for (const Case& c : cases) {
         const std::string r = refusal(c.body);
         EXPECT_NE(r.find(c.message), std::string::npos) << c.body << " -> " << r;
+    }
+}
+
+}  // namespace
+}  // namespace models
+
+namespace models {
+namespace {
+
+// Slave-boson mean field of the half-filled SU(2) shell on the Bethe lattice
+// of half-width D = 2t: the Brinkman-Rice weight Z = 1 - (U/U_c)^2 with
+// U_c = 32 D/(3 pi) (Georges et al., Rev. Mod. Phys. 68, 13 (1996)), at
+// T = D/500 with 4001 Matsubara frequencies (1001 fall short of it by up to
+// 4 % at 0.8 U_c: the sums lose their tails).
+TEST_F(ModelLoop, SlaveBosonBrinkmanRice) {
+    const double t = 0.5, D = 2 * t, uc = 32 * D / (3 * 3.141592653589793);
+    for (const double ratio : {0.0, 0.4, 0.6, 0.8}) {
+        const double U = ratio * uc;
+        const std::string u = std::to_string(U), e = std::to_string(-U / 2);
+        const Run x = run("<section=ctrl>\nmethod = sbmf\n<section=mesh>\nnmsb = 4000\ntemp = 0.002\n<section=iter>\n"
+                          "ndit = 100\nepsdmf = 1e-9\n<section=shel>\neloc(:) = " + e + ", " + e + "\nf0 = " + u +
+                          "\n<section=sbmf>\nsymmet = sun\n<section=band>\ntpar(:) = 0.5, 0.5\n");
+
+        EXPECT_TRUE(x.r.converged) << ratio;
+        ASSERT_EQ(x.r.z_weight.size(), 1u);
+        const double z = x.r.z_weight[0], expected = 1.0 - ratio * ratio;
+        EXPECT_NEAR(z, expected, 0.02 * expected) << "U/Uc = " << ratio;
+    }
+
+    // On the real axis the continuation of (1 - 1/Z) z + U/2 (particle-hole
+    // symmetry fixes the constant).
+    const double U = 0.6 * uc;
+    const std::string u = std::to_string(U), e = std::to_string(-U / 2);
+    const Run x = run("<section=ctrl>\nmethod = sbmf\n<section=mesh>\nnmsb = 4000\ntemp = 0.002\ngrid = real\n"
+                      "nomg = 50\nwmin = -1\nwmax = 1\n<section=iter>\nndit = 100\nepsdmf = 1e-9\n<section=shel>\n"
+                      "eloc(:) = " + e + ", " + e + "\nf0 = " + u +
+                      "\n<section=sbmf>\nsymmet = sun\n<section=band>\ntpar(:) = 0.5, 0.5\n");
+    const double z = x.r.z_weight[0];
+    for (int j = 0; j <= 50; ++j) {
+        const cplx w(x.mesh.womg[static_cast<std::size_t>(j)], 0.001);
+        EXPECT_NEAR(std::abs(x.a.sigma(1, 1, j) - (U / 2 + (1.0 - 1.0 / z) * w)), 0.0, 1e-6) << j;  // the constant to the solver's accuracy
     }
 }
 

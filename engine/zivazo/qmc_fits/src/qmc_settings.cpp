@@ -95,8 +95,9 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
     if (grid == "imag") m.grid = 2;
     for (const auto& [key, value] : {std::pair{"nmsb", m.nmsb}, std::pair{"nmsl", m.nmsl}, std::pair{"nomg", m.nomg}})
         if (value < 0) refuse(file, "DMFT", key, std::to_string(value), "a mesh needs at least 0 points");
-    // The real grid's index runs to nomg; the Matsubara mesh must fit in it.
-    if (m.grid == 1 && m.nmsb > m.nomg)
+    // The real grid's index runs to nomg; the Matsubara mesh must fit in it
+    // (the model runs size their arrays by the larger of the two counts).
+    if (file != SettingsFile::mdlfile && m.grid == 1 && m.nmsb > m.nomg)
         refuse(file, "DMFT", "nmsb", std::to_string(m.nmsb),
                "more Matsubara frequencies than real-axis points (nomg = " + std::to_string(m.nomg) + ") on the real grid");
     shel.fill = 0.0;

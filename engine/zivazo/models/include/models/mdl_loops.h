@@ -8,6 +8,7 @@
 #include "models/mdl_input.h"
 #include "models/mdl_state.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct LoopOutcome {
     // impurity and of the output lattice Green function.
     int groups = 0, spins = 0;
     std::vector<double> n_imp, n_out;
+    std::vector<double> z_weight;  // quasiparticle weights of the slave-boson loop (1 elsewhere)
 };
 
 // The Matsubara and real-axis meshes of the run's mesh settings.
@@ -28,6 +30,15 @@ dmftmesh::FrequencyMeshes model_meshes(const MdlSettings& s);
 
 // MDL_SCFHUB1.  Fills the result arrays of `a` (on the run's working grid)
 // and returns the loop's outcome.  Every refused input stops the run.
-LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix);
+// With method sbmf the same loop runs the slave-boson mean-field solver
+// (MDL_SCFHUB1_SBMF): its own one-pass lattice step and, on the real axis,
+// the continuation Sigma(w) = Re Sigma(i w_0) + (1 - 1/Z) w of its
+// self-energy; solver_history names the solver's mixing history file.
+LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix,
+                        const std::filesystem::path& solver_history = {});
+inline LoopOutcome MDL_SCFHUB1_SBMF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a,
+                                    ModelMixer& mix, const std::filesystem::path& solver_history) {
+    return MDL_SCFHUB1(s, mesh, a, mix, solver_history);
+}
 
 }  // namespace models
