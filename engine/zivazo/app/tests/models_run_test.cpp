@@ -43,8 +43,11 @@ TEST(ModelsRun, LoopEndsAndReports) {
         {"ratf on the imaginary axis", "+", ratf, 1, "the cluster solver of method ratf works on the real axis"},
         {"sbmf", "+", replaced(replaced(mdl, "method = hub1", "method = sbmf"), "<section=hub1>", "<section=sbmf>"), 0,
          " Imaginary axis DMFT loop converged. Passes: "},
-        {"irat", "+", replaced(replaced(mdl, "method = hub1", "method = irat"), "<section=hub1>", "<section=irat>"), 1,
-         "(method irat) is not available in this build."},
+        {"irat", "+", replaced(replaced(mdl, "method = hub1", "method = irat"), "<section=hub1>", "<section=irat>"), 0,
+         " Results for Charges\n Zpsi= "},
+        {"qmcf", "+", replaced(replaced(mdl, "method = hub1", "method = qmcf"), "<section=hub1>",
+                               "<section=qmcf>\nqmcfile = cluster\n<section=hub1x>"), 1,
+         "The QMC solver of QMCFILE (method qmcf) is not available in this build."},
         {"grid output", "grf", mdl, 1, "The frequency-grid output GRFFILE of the models mode is not available in this build."},
     };
     for (const Case& c : cases) {
@@ -52,6 +55,7 @@ TEST(ModelsRun, LoopEndsAndReports) {
         run.write("bethe.ctr", "bethe\nmdl\n" + c.runmode + "\n");
         run.write("bethe.mdl", c.mdl);
         run.write("cluster.rat", "<FILE=RATFILE,INPUT=MODERN>\n");
+        run.write("cluster.qmc", "<FILE=QMCFILE,INPUT=MODERN>\n");
         EngineRun child(run, "bethe", "bethe.ctr");
         EXPECT_EQ(child.wait(), c.status) << c.name << "\n" << child.out();
         const std::string log = c.runmode == "out" ? read_file(run.path("bethe.out")) : child.out();

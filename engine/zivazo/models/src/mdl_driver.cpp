@@ -78,14 +78,13 @@ void MDL_DRIVER(zivazo::RunState& run) {
     const std::string scratch = MDL_STORAGE(run);
     check_method(s);
     switch (s.method) {
-        case kMethodIrat:
-            engine::TERMINATE("The rational Hubbard-I loop of MDLFILE (method irat) is not available in this build.");
         case kMethodQmcf: engine::TERMINATE("The QMC solver of QMCFILE (method qmcf) is not available in this build.");
         case kMethodRatf:
             engine::TERMINATE("The cluster solver of RATFILE (method ratf) is not available in this build.");
         default: break;
     }
-    if (s.method != kMethodHub1 && s.method != kMethodSbmf) zivazo::PRINT_HEADING(run, "<MDL> stopped");
+    if (s.method != kMethodHub1 && s.method != kMethodSbmf && s.method != kMethodIrat)
+        zivazo::PRINT_HEADING(run, "<MDL> stopped");
 
     const dmftmesh::FrequencyMeshes mesh = model_meshes(s);
     ModelArrays a(s.n(), s.mesh.nmsb, s.mesh.nomg, std::max(s.shel.npol, 1));

@@ -5,7 +5,10 @@
 #include "harmonics/gaunt.h"
 #include "harmonics/transform.h"
 #include "impsolvers/hubbard1.h"
+#include "impsolvers/sigma_poles.h"
 #include "impsolvers/slave_boson.h"
+#include "kernels/fortran_format.h"
+#include "numlib/helpers.h"
 #include "keyinput/input_file.h"
 #include "models/semicircle.h"
 
@@ -110,7 +113,8 @@ dmftmesh::FrequencyMeshes model_meshes(const MdlSettings& s) {
 
 LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, ModelArrays& a, ModelMixer& mix,
                         const std::filesystem::path& solver_history) {
-    const bool sbmf = s.method == kMethodSbmf;
+    const bool irat = s.method == kMethodIrat;
+    const bool sbmf = s.method == kMethodSbmf || irat;  // irat iterates with the slave-boson solver
     // S0: checks.
     if (s.shel.NrunSHL != 1) engine::TERMINATE("<MDL_SCFHUB1>:: NRUNSHL>1 DOES NOT WORK!");
     const int n = s.n(), l = s.shel.Lorb, nmsb = s.mesh.nmsb, nomg = s.mesh.nomg;
@@ -166,7 +170,12 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
     std::vector<double> pole_c(at(G * slots), 0.0), pole_v(pole_c), pole_p(pole_c);
     // Quasiparticle weights of the slave-boson solver; 1 where no solver
     // call fills them (the real-axis self-energy is then a constant).
-    std::vector<double> zqp(at(G * slots), 1.0);
+    // The rational loop starts from zero weights: without a slave-boson
+    // pass its pole form falls back on the Hubbard-I probabilities.
+    std::vector<double> zqp(at(G * slots), irat ? 0.0 : 1.0);
+    // Rational loop: the solver's occupations from its amplitudes, Re Sigma
+    // at the first Matsubara point and the static shift, per group and slot.
+    std::vector<double> npsi(at(G * slots), 0.0), sig0(npsi), xshift(npsi);
     std::vector<double> psi;  // SU(N) slave-boson amplitudes
     // SU(N) form: every spin-orbital of the shell is equivalent; its state
     // probabilities per group and slot are kept for the real axis.
@@ -197,6 +206,7 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
             impsolvers::IMP_SUNSBMF(n, t[gs(1, 1)], upar, eps[gs(1, 1)], delta.slice(1, 1), psi, none, 0, kmesh, solver_history, out);
             for (int w = 0; w <= nmsb; ++w) sigma(w, 1, 1) = out.solution.sigma[at(w)];
             zqp[gs(1, 1)] = out.solution.mass;
+            npsi[gs(1, 1)] = out.zpsi;
         } else if (s.symmet == kSymmetCrf) {
             impsolvers::RepMesh hyb(nmsb, G, g.spins);
             for (int sl = 1; sl <= g.spins; ++sl)
@@ -208,6 +218,7 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                 for (int k = 1; k <= G; ++k) {
                     for (int w = 0; w <= nmsb; ++w) sigma(w, k, sl) = out.solution.sigma(w, k, sl);
                     zqp[gs(k, sl)] = out.solution.zmas(k, sl);
+                    npsi[gs(k, sl)] = out.solution.zrep(k, sl);
                 }
         }
     };
@@ -267,6 +278,22 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
         return 1.0 / d;
     };
 
+    // Rational loop: Re Sigma at the first Matsubara point and the static
+    // shift of the pole form, U times the other spin's charge plus U - J
+    // times this spin's charge outside the orbital.
+    auto static_shift = [&] {
+        std::vector<double> ns(at(slots + 1), 0.0);
+        for (int sl = 1; sl <= slots; ++sl)
+            for (int k = 1; k <= G; ++k) ns[at(sl)] += 0.5 * g.spins * npsi[gs(k, sl)];
+        for (int sl = 1; sl <= slots; ++sl)
+            for (int k = 1; k <= G; ++k) {
+                const int other = g.spins == 2 ? 3 - sl : sl;
+                sig0[gs(k, sl)] = sigma(0, k, sl).real();
+                xshift[gs(k, sl)] = upar * ns[at(other)] +
+                                    (upar - jpar) * (ns[at(sl)] - npsi[gs(k, sl)] / static_cast<double>(g.deg[at(k - 1)]));
+            }
+    };
+
     // S6: iteration.
     LoopOutcome r;
     int converged = 0;
@@ -282,6 +309,7 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
             // The mixed self-energy is what the lattice step takes.
             if (s.mixfun == kMixSigma) from_pairs(true, false);
         }
+        if (irat) static_shift();
         for (int sl = 1; sl <= slots; ++sl)
             for (int k = 1; k <= G; ++k) {
                 if (!g.in_use(k, sl)) continue;
@@ -308,6 +336,99 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
         if (converged == 1 || single) break;
     }
     r.converged = converged == 1 || single;
+    // The rational self-energy: the static shift plus the poles of the
+    // expansion fed with the slave-boson result (or, when its weights have
+    // all but vanished, with the amplitudes of a Hubbard-I step).
+    std::vector<std::vector<cplx>> pw(at(G * slots)), pp(at(G * slots));
+    int npoles = 0;
+    auto rational = [&](cplx zz, int k, int sl) {
+        cplx sum = xshift[gs(k, sl)];
+        const auto& w8 = pw[gs(k, sl)];
+        const auto& p8 = pp[gs(k, sl)];
+        for (std::size_t m = 0; m < w8.size(); ++m) {
+            const std::complex<long double> d(zz - p8[m]);
+            const long double inv = 1.0L / (d.real() * d.real() + d.imag() * d.imag());
+            sum += cplx(std::complex<long double>(w8[m]) * std::conj(d) * inv);
+        }
+        return sum;
+    };
+    if (irat) {
+        double weight = 0.0;
+        for (double zz : zqp) weight += zz;
+        const std::vector<int> none(at(n + 1), 0);
+        if (weight <= 1e-5) {
+            if (s.symmet == kSymmetSun) {
+                std::vector<double> pn1, aux;
+                impsolvers::SunHubbard1Out out;
+                impsolvers::IMP_SUNHUB1(n, t[gs(1, 1)], upar, eps[gs(1, 1)], delta.slice(1, 1), pn1, aux, none, 0, kmesh, out);
+                psi.assign(at(n + 1), 0.0);
+                for (int q = 0; q <= n; ++q) psi[at(q)] = std::sqrt(std::abs(pn1[at(q)]));
+                npsi[gs(1, 1)] = out.zhub;
+            } else if (s.symmet == kSymmetCrf) {
+                impsolvers::RepMesh hyb(nmsb, G, g.spins);
+                for (int sl = 1; sl <= g.spins; ++sl)
+                    for (int k = 1; k <= G; ++k)
+                        for (int w = 0; w <= nmsb; ++w) hyb(w, k, sl) = delta(w, k, sl);
+                impsolvers::PairTable<double> prob(shell.ncnf, shell.ncnf0), aux;
+                impsolvers::CrfHubbard1Out out;
+                impsolvers::IMP_CRFHUB1_XNOT(shell, upar, jpar, crf_level, hyb, prob, aux, fixed, 0, kmesh, out);
+                for (int q = 1; q <= shell.ncnf0; ++q)
+                    for (int p = 1; p <= shell.ncnf; ++p) psik(p, q) = std::sqrt(std::abs(prob(p, q)));
+                for (int sl = 1; sl <= g.spins; ++sl)
+                    for (int k = 1; k <= G; ++k) npsi[gs(k, sl)] = out.zrep(k, sl);
+            }
+        }
+        // Without a pass the shift comes from the fallback's charges.
+        if (r.passes == 0) static_shift();
+        impsolvers::SigmaPoles poles;
+        if (s.symmet == kSymmetSun) {
+            std::vector<double> binom(at((n + 1) * (n + 1)), 0.0);
+            numlib::LIB_BINOMTAB(binom, n);
+            if (psi.empty()) psi.assign(at(n + 1), 0.0);
+            poles = impsolvers::IMP_HUB1SIG_PROB(n, eps[gs(1, 1)], upar, binom, sig0[gs(1, 1)], xshift[gs(1, 1)],
+                                                 zqp[gs(1, 1)], psi);
+            if (!poles.failed && !poles.weight.empty()) {
+                pw[gs(1, 1)] = poles.weight[0];
+                pp[gs(1, 1)] = poles.position[0];
+            }
+        } else if (s.symmet == kSymmetCrf) {
+            impsolvers::RepTable<double> s0(G, g.spins), xs(G, g.spins), zz(G, g.spins);
+            for (int sl = 1; sl <= g.spins; ++sl)
+                for (int k = 1; k <= G; ++k) {
+                    s0(k, sl) = sig0[gs(k, sl)];
+                    xs(k, sl) = xshift[gs(k, sl)];
+                    zz(k, sl) = zqp[gs(k, sl)];
+                }
+            poles = impsolvers::IMP_HUB1SIG_PSIK(shell, crf_level, upar, jpar, s0, xs, zz, psik);
+            if (!poles.failed)
+                for (int sl = 1; sl <= g.spins; ++sl)
+                    for (int k = 1; k <= G; ++k) {
+                        pw[gs(k, sl)] = poles.weight[at((sl - 1) * G + k - 1)];
+                        pp[gs(k, sl)] = poles.position[at((sl - 1) * G + k - 1)];
+                    }
+        }
+        // A failed expansion would leave a self-energy of nothing but its
+        // constant, silently: stop instead.
+        if (poles.failed) engine::TERMINATE("<MDL_SCFHUB1>:: Pole expansion of the rational self-energy failed");
+        npoles = poles.npole;
+        for (int sl = 1; sl <= slots; ++sl)
+            for (int k = 1; k <= G; ++k) {
+                if (!g.in_use(k, sl)) continue;
+                const double tt = t[gs(k, sl)], e = eps[gs(k, sl)];
+                for (int w = 0; w <= nmsb; ++w) {
+                    const cplx zz = z[at(w)];
+                    sigma(w, k, sl) = rational(zz, k, sl);
+                    gimp(w, k, sl) = LIB_SEMIGLOC(zz, tt, e, sigma(w, k, sl));
+                    if (s.model == kModelHub) {
+                        delta(w, k, sl) = LIB_SEMIDELT(tt, gimp(w, k, sl));
+                        gout(w, k, sl) = gimp(w, k, sl);
+                    } else {
+                        LIB_PAMGLOC(zz, ec[gs(k, sl)], v[gs(k, sl)], tt, e, sigma(w, k, sl), delta(w, k, sl), gout(w, k, sl));
+                    }
+                }
+            }
+    }
+    (void)npoles;
     r.z_weight = zqp;
     r.status = r.converged ? "Imaginary axis DMFT loop converged." : "Imaginary axis DMFT loop did not converge.";
 
@@ -329,6 +450,21 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
             r.n_out[gs(k, sl)] = 2.0 * (0.5 + 2.0 * T * so);
         }
 
+    if (irat) {
+        // The charge of the solver's amplitudes against that of the Green
+        // function.
+        for (int sl = 1; sl <= g.spins; ++sl) {
+            double zpsi = 0.0, zsum = 0.0;
+            for (int k = 1; k <= G; ++k) {
+                zpsi += npsi[gs(k, sl)];
+                zsum += r.n_imp[gs(k, sl)];
+            }
+            engine::write_line(g.spins == 1 ? std::string(" Results for Charges")
+                                            : " Results for Charges, Spin = " + kernels::format_I(sl, 3));
+            engine::write_line(" Zpsi= " + kernels::format_E(zpsi, 12, 5) + " Zsum= " + kernels::format_E(zsum, 12, 5));
+        }
+    }
+
     // S8: the real axis, frequency after frequency.
     GroupMesh sig_w(nomg, G, slots), del_w(nomg, G, slots), g_w(nomg, G, slots), gout_w(nomg, G, slots);
     if (s.mesh.grid == 1) {
@@ -343,7 +479,9 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                     const cplx zz(mesh.womg[at(w)], kEta);
                     ds -= cplx(0.0, kEta);
                     ss -= cplx(0.0, kEta);
-                    if (sbmf) {
+                    if (irat) {
+                        ss = rational(zz, k, sl);
+                    } else if (sbmf) {
                         // The continuation of Sigma(z) = (1 - 1/Z) z + constant.
                         const double zw = zqp[gs(k, sl)];
                         const double rr = zw > 1e-10 ? 1.0 / zw : 1e10;

@@ -223,5 +223,35 @@ TEST_F(ModelLoop, SlaveBosonBrinkmanRice) {
     }
 }
 
+// The method's own sections in place of hub1's.
+std::string with_method(std::string body, const std::string& method) {
+    body.replace(body.find("method = hub1"), 13, "method = " + method);
+    body.replace(body.find("<section=hub1>"), 14, "<section=" + method + ">");
+    return body;
+}
+
+// The rational loop: without a slave-boson pass (ndit = 0) its zero start
+// weights send the pole form to the Hubbard-I probabilities, which at half
+// filling give Sigma = U/2 + U^2/(4z) exactly; a metallic run keeps the
+// slave-boson form Sigma(i w) ~ U/2 + (1 - 1/Z) i w at the lowest frequency.
+TEST_F(ModelLoop, RationalSelfEnergy) {
+    for (const std::string symmet : {"sun", "crf"}) {
+        const Run mott = run(with_method(half_filled(symmet, "ndit = 0\n"), "irat"));
+        for (int n : {0, 3, 40}) {
+            const cplx z(0.0, mott.mesh.wmsb[static_cast<std::size_t>(n)]);
+            EXPECT_NEAR(std::abs(mott.a.sigma(0, 0, n) - (1.0 + 1.0 / z)), 0.0, 1e-9) << symmet << " " << n;
+        }
+        EXPECT_NE(log.str().find(" Results for Charges"), std::string::npos);
+    }
+    const Run metal = run(with_method(half_filled("sun", "ndit = 100\nepsdmf = 1e-10\n"), "irat"));
+    EXPECT_TRUE(metal.r.converged);
+    const double z = metal.r.z_weight[0], w0 = metal.mesh.wmsb[0];
+    EXPECT_GT(z, 0.3);
+    EXPECT_LT(z, 0.9);
+    EXPECT_NEAR(metal.a.sigma(0, 0, 0).real(), 1.0, 1e-6);
+    EXPECT_NEAR(metal.a.sigma(0, 0, 0).imag(), (1.0 - 1.0 / z) * w0, 0.05 * std::abs((1.0 - 1.0 / z) * w0));
+    EXPECT_NE(log.str().find(" Results for Charges\n Zpsi= "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace models
