@@ -5,6 +5,9 @@
 
 #include "engine_runs.h"
 
+#include "readers/dos_readers.h"
+#include "readers/result_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,7 +51,6 @@ TEST(ModelsRun, LoopEndsAndReports) {
         {"qmcf", "+", replaced(replaced(mdl, "method = hub1", "method = qmcf"), "<section=hub1>",
                                "<section=qmcf>\nqmcfile = cluster\n<section=hub1x>"), 1,
          "The QMC solver of QMCFILE (method qmcf) is not available in this build."},
-        {"grid output", "grf", mdl, 1, "The frequency-grid output GRFFILE of the models mode is not available in this build."},
     };
     for (const Case& c : cases) {
         Folder run("models");
@@ -64,6 +66,55 @@ TEST(ModelsRun, LoopEndsAndReports) {
             EXPECT_NE(log.find(" Imaginary axis DMFT loop converged."), std::string::npos) << log;
         }
         EXPECT_NE(child.out().find(", ZIVAZO stopped."), std::string::npos) << c.name;
+    }
+}
+
+// The GRFFILE of the converged loop, read back by the band workbench's
+// reader: its head, and per Matsubara frequency -Im G/pi of both spins,
+// which at the first frequency is the fixed point's (0.15240698401960806/pi,
+// hubbard1_bethe_reference.py beside the models tests).
+TEST(ModelsRun, GridOutputReadsBack) {
+    const std::string control =
+        "<FILE=GRFFILE,INPUT=MODERN>\n<SECTION=CTRL>\n yharm = Spherical\n worbs = One\n wspin = Both\n"
+        " format = Complex\n";
+    {
+        Folder run("modelsgrf");
+        run.write("bethe.ctr", "bethe\nmdl\ngrf\n");
+        run.write("bethe.mdl", example_mdl());
+        run.write("bethe.grf", control);
+        EngineRun child(run, "bethe", "bethe.ctr");
+        ASSERT_EQ(child.wait(), 0) << child.out();
+        namespace rd = nalbora::readers;
+        rd::ResultFile file(run.path("bethe.grf"));
+        rd::DosHead head = rd::read_dos_head(file);
+        rd::read_orbital_tables(file, head);
+        EXPECT_EQ(head.natom, 1);
+        EXPECT_EQ(head.nspin, 2);
+        EXPECT_EQ(head.nenrdos, 40);
+        rd::Statement st(file);
+        EXPECT_NEAR(st.real("frequency"), 0.05 * 3.141592653589793, 1e-12);
+        st.real("zero");
+        st.real("zero");
+        EXPECT_NEAR(st.real("trace"), 0.15240698401960806 / 3.141592653589793, 1e-9);
+        EXPECT_NEAR(st.real("trace"), 0.15240698401960806 / 3.141592653589793, 1e-9);
+        const std::string text = read_file(run.path("bethe.grf"));
+        for (const char* section : {"<SECTION=SIGW>", "<SECTION=SRAT>", "!!! Sigma(oo)", "<SECTION=DHUB>", "<SECTION=ELOC>"})
+            EXPECT_NE(text.find(section), std::string::npos) << section;
+        EXPECT_FALSE(fs::exists(run.path("bethe.grf.tmp")));
+    }
+    {
+        // One spin of both orbits cannot be written: refused before the
+        // loop, the GRFFILE as the user left it.
+        Folder run("modelsgrfrefused");
+        run.write("bethe.ctr", "bethe\nmdl\ngrf\n");
+        run.write("bethe.mdl", example_mdl());
+        const std::string refused = control.substr(0, control.find(" worbs")) + " worbs = Both\n wspin = One\n format = Complex\n";
+        run.write("bethe.grf", refused);
+        EngineRun child(run, "bethe", "bethe.ctr");
+        EXPECT_EQ(child.wait(), 1);
+        EXPECT_NE(child.out().find("nSpin = 2, nOrbs = 2 cannot be set"), std::string::npos) << child.out();
+        EXPECT_EQ(child.out().find("Solving impurity model"), std::string::npos);
+        EXPECT_EQ(read_file(run.path("bethe.grf")), refused);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "models/mdl_input.h"
 #include "models/mdl_loops.h"
 #include "models/mdl_state.h"
+#include "qmc_fits/grid_output.h"
+#include "taskfiles/task_readers.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
@@ -32,13 +34,29 @@ void delete_if_present(const std::string& name) {
     engine::write_line(" " + name + " DELETED !");
 }
 
+struct Storage {
+    std::string scratch;  // stem of the numbered scratch names
+    bool grf = false;
+    std::string grffile;
+    taskfiles::GreenTaskSettings green;
+    taskfiles::GreenOutputSettings grid_out;
+};
+
 // MDL_STORAGE: the outputs RUNMODE asks for and the numbered scratch files.
-// Returns the stem of the scratch names (the numbers follow).
-std::string MDL_STORAGE(zivazo::RunState& run) {
+Storage MDL_STORAGE(zivazo::RunState& run, const MdlSettings& s) {
+    Storage st;
     const std::string project = zivazo::trimmed(run.project);
     std::string runmode = run.RUNMODE;
-    if (cut(runmode, "grf"))
-        engine::TERMINATE("The frequency-grid output GRFFILE of the models mode is not available in this build.");
+    if (cut(runmode, "grf")) {
+        // The GRFFILE's own control part; a combination it cannot write is
+        // refused before anything runs.
+        st.grf = true;
+        st.grffile = zivazo::file_name(project, "grf");
+        taskfiles::RealAxisMesh unused;
+        taskfiles::MDL_READGRF(st.grffile, taskfiles::GreenOutputInputs{s.shel.Slater[0], s.shel.kcrd}, st.green,
+                               st.grid_out, unused);
+        qmc_fits::check_grid_output(st.grid_out, st.grffile);
+    }
     if (cut(runmode, "out")) {
         const std::string outfile = zivazo::file_name(project, "out");
         delete_if_present(outfile);
@@ -57,7 +75,30 @@ std::string MDL_STORAGE(zivazo::RunState& run) {
         run.scratch.add(1, name);
         delete_if_present(name);
     }
-    return base;
+    st.scratch = base;
+    return st;
+}
+
+// MDL_SETGRF: the GRFFILE from the loop's results.
+void MDL_SETGRF(const Storage& st, const MdlSettings& s, const dmftmesh::FrequencyMeshes& mesh, const ModelArrays& a) {
+    const int n = s.n();
+    std::vector<cplx> density(static_cast<std::size_t>(n * n), 0.0);  // no model loop fills it
+    qmc_fits::GridOutputData d;
+    d.routine = "MDL_SETGRF";
+    d.l = s.shel.Lorb;
+    d.nprin = s.shel.Nprin;
+    d.cstate = s.shel.cstate;
+    d.real_axis = s.mesh.grid == 1;
+    d.z.assign(mesh.zfrq.begin(), mesh.zfrq.begin() + mesh.nfrq + 1);
+    d.green = [&](int j) { return &a.green.v[static_cast<std::size_t>(n * n * j)]; };
+    d.sigma = [&](int j) { return &a.sigma.v[static_cast<std::size_t>(n * n * j)]; };
+    d.sigma_inf = a.sigma_inf.data();
+    d.npol = a.npol;
+    const PairArray* poles[] = {&a.pole_v, &a.pole_w, &a.pole_p, &a.pole_o};
+    d.poles = [&](int p, int t) { return &poles[t]->v[static_cast<std::size_t>(n * n * p)]; };
+    d.density = density.data();
+    d.levels = s.shel.ImpLev.data();
+    qmc_fits::write_grid_output(st.grffile, st.grid_out, st.green.mesh.n, s.shel.chem, d);
 }
 
 // Method and grid combinations no loop can run, refused before any work.
@@ -75,7 +116,8 @@ void check_method(const MdlSettings& s) {
 void MDL_DRIVER(zivazo::RunState& run) {
     MDL_CTRLINF(run.INPINFO, run.RUNMODE);
     const MdlSettings s = MDL_READMDL(run.INPINFO, run.project);
-    const std::string scratch = MDL_STORAGE(run);
+    const Storage st = MDL_STORAGE(run, s);
+    const std::string& scratch = st.scratch;
     check_method(s);
     switch (s.method) {
         case kMethodQmcf: engine::TERMINATE("The QMC solver of QMCFILE (method qmcf) is not available in this build.");
@@ -92,6 +134,7 @@ void MDL_DRIVER(zivazo::RunState& run) {
     ModelMixer mix(MixSettings{s.mixfun, s.mixing, s.broy, s.nbroy, s.epsdmf}, scratch + "56",
                    [&run] { zivazo::CHECK_ABORT(run); });
     const LoopOutcome r = MDL_SCFHUB1(s, mesh, a, mix, scratch + "57");
+    if (st.grf) MDL_SETGRF(st, s, mesh, a);
     zivazo::print_line(run, " Occupations (state group, spin): impurity, lattice");
     for (int sl = 1; sl <= r.spins; ++sl)
         for (int k = 1; k <= r.groups; ++k) {
