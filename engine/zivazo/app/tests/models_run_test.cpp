@@ -48,16 +48,18 @@ TEST(ModelsRun, LoopEndsAndReports) {
          " Imaginary axis DMFT loop converged. Passes: "},
         {"irat", "+", replaced(replaced(mdl, "method = hub1", "method = irat"), "<section=hub1>", "<section=irat>"), 0,
          " Results for Charges\n Zpsi= "},
-        {"qmcf", "+", replaced(replaced(mdl, "method = hub1", "method = qmcf"), "<section=hub1>",
-                               "<section=qmcf>\nqmcfile = cluster\n<section=hub1x>"), 1,
-         "The QMC solver of QMCFILE (method qmcf) is not available in this build."},
+        {"qmcf", "+", replaced(replaced(replaced(mdl, "method = hub1", "method = qmcf"), "<section=hub1>",
+                                        "<section=qmcf>\nqmcfile = cluster\nqmsfile = cluster\n<section=hub1x>"),
+                               "ndit   = 100", "ndit = 2"), 3,
+         " Step: QmcSolver finished\n"},
     };
     for (const Case& c : cases) {
         Folder run("models");
         run.write("bethe.ctr", "bethe\nmdl\n" + c.runmode + "\n");
         run.write("bethe.mdl", c.mdl);
         run.write("cluster.rat", "<FILE=RATFILE,INPUT=MODERN>\n");
-        run.write("cluster.qmc", "<FILE=QMCFILE,INPUT=MODERN>\n");
+        run.write("cluster.qmc", "<FILE=QMCFILE,INPUT=MODERN>\n<section=ctrl>\nmethod = qmcjw1\n<section=sets>\nntau = 16\n"
+                                 "nwup = 100\nnswp = 400\n");
         EngineRun child(run, "bethe", "bethe.ctr");
         EXPECT_EQ(child.wait(), c.status) << c.name << "\n" << child.out();
         const std::string log = c.runmode == "out" ? read_file(run.path("bethe.out")) : child.out();
@@ -66,6 +68,10 @@ TEST(ModelsRun, LoopEndsAndReports) {
             EXPECT_NE(log.find(" Imaginary axis DMFT loop converged."), std::string::npos) << log;
         }
         EXPECT_NE(child.out().find(", ZIVAZO stopped."), std::string::npos) << c.name;
+        if (c.name == "qmcf") {
+            EXPECT_NE(log.find(" Imaginary axis DMFT loop did not converge. Passes: 2"), std::string::npos) << log;
+            EXPECT_TRUE(fs::exists(run.path("cluster.qms")));  // the QMCFILE's records, aligned
+        }
     }
 }
 

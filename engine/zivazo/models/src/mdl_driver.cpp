@@ -6,7 +6,10 @@
 #include "keyinput/records.h"
 #include "models/mdl_input.h"
 #include "models/mdl_loops.h"
+#include "models/mdl_qmcf.h"
 #include "models/mdl_state.h"
+#include "keyinput/read_char.h"
+#include "qmc_fits/solver_run.h"
 #include "qmc_fits/grid_output.h"
 #include "taskfiles/task_readers.h"
 #include "runcontrol/file_table.h"
@@ -120,12 +123,11 @@ void MDL_DRIVER(zivazo::RunState& run) {
     const std::string& scratch = st.scratch;
     check_method(s);
     switch (s.method) {
-        case kMethodQmcf: engine::TERMINATE("The QMC solver of QMCFILE (method qmcf) is not available in this build.");
         case kMethodRatf:
             engine::TERMINATE("The cluster solver of RATFILE (method ratf) is not available in this build.");
         default: break;
     }
-    if (s.method != kMethodHub1 && s.method != kMethodSbmf && s.method != kMethodIrat)
+    if (s.method != kMethodHub1 && s.method != kMethodSbmf && s.method != kMethodIrat && s.method != kMethodQmcf)
         zivazo::PRINT_HEADING(run, "<MDL> stopped");
 
     const dmftmesh::FrequencyMeshes mesh = model_meshes(s);
@@ -133,6 +135,31 @@ void MDL_DRIVER(zivazo::RunState& run) {
     // Scratch 56: the DMFT mixing's history; 57: the slave-boson solver's.
     ModelMixer mix(MixSettings{s.mixfun, s.mixing, s.broy, s.nbroy, s.epsdmf}, scratch + "56",
                    [&run] { zivazo::CHECK_ABORT(run); });
+    if (s.method == kMethodQmcf) {
+        qmc_fits::QmcFile f = model_qmc_settings(s);
+        qmc_fits::ImpurityWorkArrays w;
+        qmc_fits::QMC_ALLOCATE('A', f, w);
+        const int family = f.qmc.method / 10;
+        const LoopOutcome r = MDL_SCFQMCF(
+            s, mesh, a, mix, f, w,
+            [&mesh, family](const qmc_fits::QmcFile& file, qmc_fits::ImpurityWorkArrays& arrays) {
+                const qmc_fits::SolverRunContext ctx{file, mesh, false};
+                if (family == 1)
+                    qmc_fits::QMC_QMCZUN(ctx, arrays);
+                else
+                    qmc_fits::QMC_QMCMOQ(ctx, arrays);
+            },
+            st.grf);
+        // QMSFILE: the QMCFILE's records with their comments aligned, written
+        // through a temporary and renamed over an old one.
+        if (!s.qmsfile.empty()) {
+            std::vector<zivazo::Record> records = zivazo::read_records(s.qmcfile);
+            zivazo::ALIGN_COMMENTS(s.qmsfile, records);
+        }
+        if (st.grf) qmc_fits::QMC_SETGRF(st.grffile, st.grid_out, st.green.mesh.n, s.shel.chem, f, mesh, w);
+        zivazo::print_line(run, " " + r.status + " Passes: " + std::to_string(r.passes));
+        zivazo::PRINT_HEADING(run, "<MDL> stopped", r.converged ? engine::StopKind::normal : engine::StopKind::not_converged);
+    }
     const LoopOutcome r = MDL_SCFHUB1(s, mesh, a, mix, scratch + "57");
     if (st.grf) MDL_SETGRF(st, s, mesh, a);
     zivazo::print_line(run, " Occupations (state group, spin): impurity, lattice");
