@@ -115,6 +115,26 @@ TEST_F(ModelLoop, HalfFilledHubbardOneFixedPoint) {
     }
 }
 
+TEST_F(ModelLoop, PeriodicAndersonModelWithoutHybridisation) {
+    // V = 0: the level sees no bath, G_imp is the atom's,
+    // 1/2 (1/(z + U/2) + 1/(z - U/2)) at half filling; the lattice output is
+    // the bare conduction band centred at e_c = 0.3.
+    for (const std::string symmet : {"sun", "crf"}) {
+        std::string body = half_filled(symmet, "ndit = 50\nepsdmf = 1e-12\n");
+        body.replace(body.find("<section=ctrl>"), 14, "<section=ctrl>\nmodel = pam");
+        body += "vpar(:) = 0.0, 0.0\necon(:) = 0.3, 0.3\n";
+        const Run x = run(body);
+        EXPECT_TRUE(x.r.converged) << symmet;
+        for (int n : {0, 4, 40}) {
+            const cplx z(0.0, x.mesh.wmsb[static_cast<std::size_t>(n)]);
+            // The start's bare-band bath is mixed away geometrically.
+            EXPECT_NEAR(std::abs(x.a.green(0, 0, n) - 0.5 * (1.0 / (z + 1.0) + 1.0 / (z - 1.0))), 0.0, 1e-9) << n;
+            EXPECT_NEAR(std::abs(x.a.delta(1, 1, n)), 0.0, 1e-9) << n;
+        }
+        for (double occ : x.r.n_out) EXPECT_GT(occ, 0.0);
+    }
+}
+
 TEST_F(ModelLoop, OnePassAndUnconvergedEnds) {
     // U = 0 in a single pass: the bare band, Delta = t^2 G.
     const Run one = run(
