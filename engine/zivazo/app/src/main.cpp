@@ -9,6 +9,7 @@
 #include "engine/run_stop.h"
 #include "floquetmode/floquet_driver.h"
 #include "kernels/charconv.h"
+#include "models/mdl_driver.h"
 #include "qmc_fits/qmc_mode.h"
 #include "runcontrol/main_program.h"
 #include "runcontrol/orderly_stop.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
 
     return zivazo::run_to_orderly_stop(run, [&run] {
         auto drivers = zivazo::available_mode_drivers();
+        drivers[zivazo::MODE_MODELS] = models::MDL_DRIVER;
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
         drivers[zivazo::MODE_QMC] = qmc_fits::QMC_DRIVER;
         drivers[zivazo::MODE_FLOQUET] = floquetmode::FLOQUET_DRIVER;

@@ -76,10 +76,16 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"floquet-graphene", "graphene", 0, "No SCF loop"},
                                            Example{"tb-hubbard1", "hubbard", 3, kOneIteration},
                                            Example{"qmc-semicircle", "semicircle", 0, "<QMC> stopped"},
+                                           Example{"models-bethe", "bethe", 0, "Imaginary axis DMFT loop converged."},
+                                           Example{"models-bethe", "sbmf", 0, "Mass =  0.64960"},
+                                           Example{"models-bethe", "irat", 0, " Results for Charges"},
                                            Example{"tb-gutzwiller", "gutz", 3, kOneIteration}),
                          [](const auto& info) {
                              const std::string& f = info.param.folder;
                              std::string name = f.empty() ? "minimal" : f;
+                             // A folder's further projects carry their own name.
+                             if (!f.empty() && f.find(info.param.project) == std::string::npos)
+                                 name += "_" + info.param.project;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;

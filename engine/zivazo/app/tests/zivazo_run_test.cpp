@@ -66,7 +66,7 @@ TEST(ZivazoProgram, ControlFileChoosesTheMode) {
         std::string inpinfo, runmode, mode;
     };
     const Case cases[] = {
-        {"mdl", "imw", "models (code 1)"},
+        {"ihi", "imw", "flex (code 8)"},
     };
     for (const auto& c : cases) {
         Folder run("mode");

@@ -7,7 +7,8 @@
 #include "numlib/cfinv.h"
 #include "numlib/helpers.h"
 #include "numlib/moment_fits.h"
-#include "numlib/varmin.h"
+#include "numlib/conjugate.h"
+#include "numlib/pade.h"
 
 #include <cmath>
 #include <string>
@@ -173,7 +174,13 @@ void conj_fit(const MeshMatrix& d, int j, int k, int npld, double obnd, PoleSet&
         return f / (d.last() + 1);
     };
     double f = 0.0;
-    numlib::LIB_VARMIN(cost, x, f, xm, -0.5, 1e-5, 1e-5, 5000);
+    std::vector<double> g(static_cast<std::size_t>(n)), h(static_cast<std::size_t>(n * (n + 1) / 2));
+    const int iexit = numlib::conjugate(cost, x, f, g, h, -0.5, xm, 1e-5, 1e-5, numlib::kConjStartUnit, 5000, 0);
+    if (iexit == numlib::kConjNoDescent || iexit == numlib::kConjEvaluations)
+        engine::write_line(" <IMP_HYBINT>:: Warning: the CONJ fit of spin-orbital " + std::to_string(k) +
+                           (iexit == numlib::kConjNoDescent ? " found no descent direction"
+                                                            : " ran out of function evaluations") +
+                           "; its best point is kept");
     for (int p = 1; p <= npld; ++p) {
         b[0](k, k, p) = b[1](k, k, p) = cplx(x[static_cast<std::size_t>(p - 1)], 0.0);
         b[2](k, k, p) = cplx(x[static_cast<std::size_t>(npld + p - 1)], 0.0);
@@ -197,7 +204,8 @@ void pade_fit(const MeshMatrix& d, int j, int k, int npld, PoleSet& b, std::span
     harmonics::LIB_SPLMESH(y, dv, xs, fx);
     for (int i = 0; i < m; ++i) zx[static_cast<std::size_t>(i)] = cplx(0.0, xs[static_cast<std::size_t>(i)]);
     std::vector<cplx> e(static_cast<std::size_t>(npld)), r(static_cast<std::size_t>(npld));
-    if (!LIB_PADE(zx, fx, e, r, npld)) engine::TERMINATE("<IMP_HYBINT>:: Pade fit failed");
+    if (const int status = numlib::LIB_PADE(zx, fx, e, r, npld); status != numlib::kPadeOk)
+        engine::TERMINATE("<IMP_HYBINT>:: Pade fit failed: " + numlib::pade_status_text(status));
     for (int p = 1; p <= npld; ++p)
         store_pole(b, k, p, r[static_cast<std::size_t>(p - 1)].real(), e[static_cast<std::size_t>(p - 1)].real());
 }

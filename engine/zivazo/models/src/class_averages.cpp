@@ -28,6 +28,36 @@ void VUR_DEGAVR(std::span<std::complex<double>> F, std::span<const int> classes,
     }
 }
 
+void VUR_DEGAVR2(std::span<std::complex<double>> F, std::span<const int> classes, int n, int m, int nsets) {
+    for (int s = 0; s < nsets; ++s) {
+        const std::span<const int> row = classes.subspan(z(s * n), z(n));
+        for (int c = 1; c <= n; ++c) {
+            int count = 0;
+            for (int a = 0; a < n; ++a) count += member(row, a, c);
+            if (count == 0) continue;
+            for (int j = 0; j < m; ++j) {
+                const long block = static_cast<long>(j) * n * n;
+                std::complex<double> sum = 0.0;
+                for (int a = 0; a < n; ++a)
+                    if (member(row, a, c)) sum += F[z(block + a + n * a)];
+                for (int a = 0; a < n; ++a)
+                    if (member(row, a, c)) F[z(block + a + n * a)] = sum / static_cast<double>(count);
+            }
+        }
+    }
+}
+
+void LIB_HERMIT(std::span<std::complex<double>> H, int n) {
+    for (int c = 0; c < n; ++c)
+        for (int i = 0; i <= c; ++i) {
+            std::complex<double>& lower = H[z(c + static_cast<long>(n) * i)];
+            std::complex<double>& upper = H[z(i + static_cast<long>(n) * c)];
+            const std::complex<double> d = (lower + std::conj(upper)) / 2.0;
+            lower = d;
+            upper = std::conj(d);
+        }
+}
+
 void QMC_DEGAVR(std::span<double> v, std::span<const int> classes, int n) {
     for (int c = 1; c <= n; ++c) {
         int count = 0;

@@ -38,6 +38,37 @@ TEST(ClassAverages, MembersShareTheirMeanOthersStay) {
     EXPECT_EQ(at(1, 2, 2), std::complex<double>(2.0, 1.0));
     EXPECT_EQ(at(1, 0, 2), std::complex<double>(9.0, 0.0));  // off-diagonal untouched
     EXPECT_EQ(at(0, 0, 0), std::complex<double>(0.0, 0.0));
+
+    // The matrix-per-point layout, with two tables of disjoint orbitals:
+    // each set is averaged within itself.
+    std::vector<std::complex<double>> G(static_cast<size_t>(16 * m), 0.0);
+    const auto g = [&](int a, int b, int j) -> std::complex<double>& { return G[static_cast<size_t>(a + 4 * (b + 4 * j))]; };
+    g(0, 0, 1) = {1.0, 2.0};
+    g(1, 1, 1) = {3.0, -4.0};
+    g(2, 2, 1) = 5.0;
+    g(3, 3, 1) = 7.0;
+    g(0, 1, 1) = 9.0;
+    const std::vector<int> two = {1, 1, 0, 0, 0, 0, 3, 3};
+    VUR_DEGAVR2(G, two, 4, m, 2);
+    EXPECT_EQ(g(0, 0, 1), std::complex<double>(2.0, -1.0));
+    EXPECT_EQ(g(1, 1, 1), std::complex<double>(2.0, -1.0));
+    EXPECT_EQ(g(2, 2, 1), std::complex<double>(6.0, 0.0));
+    EXPECT_EQ(g(3, 3, 1), std::complex<double>(6.0, 0.0));
+    EXPECT_EQ(g(0, 1, 1), std::complex<double>(9.0, 0.0));
+    EXPECT_EQ(g(0, 0, 0), std::complex<double>(0.0, 0.0));
+}
+
+TEST(ClassAverages, HermitianPart) {
+    using c = std::complex<double>;
+    // Already Hermitian: unchanged.
+    std::vector<c> h = {c(1, 0), c(2, -1), c(2, 1), c(-3, 0)};
+    const std::vector<c> kept = h;
+    LIB_HERMIT(h, 2);
+    EXPECT_EQ(h, kept);
+    // A general matrix becomes (H + H^dagger)/2; the diagonal turns real.
+    std::vector<c> a = {c(1, 5), c(2, 0), c(0, 4), c(3, -2)};
+    LIB_HERMIT(a, 2);
+    EXPECT_EQ(a, (std::vector<c>{c(1, 0), c(1, -2), c(1, 2), c(3, 0)}));
 }
 
 // Bethe bath: t^2 G_sc(z) decays as t^2/z, has Im opposite to Im z in both

@@ -1,8 +1,6 @@
-// Poles recovered from the moments of known poles, the fall-backs of the
-// moment fits, and the function-value minimiser on functions of known
-// minimum.
+// Poles recovered from the moments of known poles and the fall-backs of the
+// moment fits.
 #include "numlib/moment_fits.h"
-#include "numlib/varmin.h"
 
 #include "engine/run_stop.h"
 
@@ -147,19 +145,6 @@ TEST(MomentFits, SixMomentFitStopsTheRun) {
         EXPECT_EQ(stop.message(), "RATMOM6 not ready");
         EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
     }
-}
-
-TEST(Varmin, FindsTheMinimumOfSmoothFunctions) {
-    auto rosenbrock = [](std::span<const double> x) {
-        return 100.0 * std::pow(x[1] - x[0] * x[0], 2) + std::pow(1.0 - x[0], 2);
-    };
-    std::vector<double> x = {-1.2, 1.0};
-    const std::vector<double> xm = {1.0, 1.0};
-    double f = 0.0;
-    numlib::LIB_VARMIN(rosenbrock, x, f, xm, -0.5, 1e-5, 1e-7, 20000);
-    EXPECT_NEAR(x[0], 1.0, 1e-4);
-    EXPECT_NEAR(x[1], 1.0, 1e-4);
-    EXPECT_LT(f, 1e-8);
 }
 
 }  // namespace

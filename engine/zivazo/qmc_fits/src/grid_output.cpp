@@ -68,16 +68,15 @@ void check_grid_output(const taskfiles::GreenOutputSettings& out, const std::str
                           ", <SECTION=CTRL>, wspin = One with worbs = Both: nSpin = 2, nOrbs = 2 cannot be set");
 }
 
-void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& out, int nomggrf, double mu,
-                const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, const ImpurityWorkArrays& w) {
+void write_grid_output(const std::string& path, const taskfiles::GreenOutputSettings& out, int nomggrf, double mu,
+                       const GridOutputData& d) {
     check_grid_output(out, path);
-    const ShellSettings& sh = f.shel;
-    const int l = sh.Lorb, n = 2 * l + 1, ndim = sh.Ndim(), nmsm = w.nmsm;
-    const bool real = f.mesh.grid == 1;
-    const auto freq = [&](int j) { return real ? meshes.zfrq[z(j)].real() : meshes.zfrq[z(j)].imag(); };
+    const int l = d.l, n = 2 * l + 1, ndim = 2 * n, nmsm = static_cast<int>(d.z.size()) - 1;
+    const bool real = d.real_axis;
+    const auto freq = [&](int j) { return real ? d.z[z(j)].real() : d.z[z(j)].imag(); };
     const std::string tmp = path + ".tmp";
     std::ofstream o(tmp, std::ios::trunc);
-    if (!o) engine::TERMINATE("<QMC_SETGRF> cannot write " + tmp);
+    if (!o) engine::TERMINATE("<" + d.routine + "> cannot write " + tmp);
     static const char* kHarm[] = {"cubic", "spherical", "spinor", "relcub"};
     o << " <FILE=GRFFILE,INPUT=MODERN>\n" << std::string(52, '*') << '\n';
     o << " <SECTION=CTRL>" << std::string(15, ' ') << "! CONTROL PARAMETERS:\n";
@@ -107,7 +106,7 @@ void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& o
     std::string lr1, lr2;
     for (int lp = 0; lp <= l; ++lp) {
         lr1 += lp == l ? " 1" : " 0";
-        lr2 += lp == l ? " " + std::to_string(sh.Nprin) : " 0";
+        lr2 += lp == l ? " " + std::to_string(d.nprin) : " 0";
     }
     o << lr1 << '\n' << lr2 << '\n';
     for (int j = 0; j <= nmsm; ++j) {
@@ -116,7 +115,7 @@ void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& o
         for (int s = 0; s < 2; ++s)
             for (int m2 = 0; m2 < n; ++m2)
                 for (int m1 = 0; m1 < n; ++m1) {
-                    const double v = -w.ImpMsb1[w.at(s * n + m1, s * n + m2, j)].imag() / 3.141592653589793;
+                    const double v = -d.green(j)[z((s * n + m1) + ndim * (s * n + m2))].imag() / 3.141592653589793;
                     blk[s][z(m1 + n * m2)] = v;
                     if (m1 == m2) tr[s] += v;
                 }
@@ -144,7 +143,7 @@ void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& o
     const auto write_matrix = [&](const cplx* M) {
         harmonics::HUB_WRITEREP(packed(M, l), K, 2, 2, out.wspin, out.worbs, l, out.yharm, out.format, o);
     };
-    const std::string cstate = zivazo::padded(sh.cstate, 10);
+    const std::string cstate = zivazo::padded(d.cstate, 10);
     o << (real ? " <SECTION=SIGR>" : " <SECTION=SIGW>") << std::string(14, ' ')
       << (real ? "! SELF-ENERGY AT REAL AXIS:" : "! SELF-ENERGY AT IMAG AXIS:") << '\n';
     {
@@ -157,33 +156,30 @@ void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& o
         std::snprintf(b, sizeof b, "%7d", j);
         o << " cState=" << cstate << (real ? " ; iOmg = " : " ; iMsb = ") << b << (real ? " ; wOmg = " : " ; wMsb = ")
           << e14(freq(j)) << '\n';
-        write_matrix(&w.ImpMsb2[w.at(0, 0, j)]);
+        write_matrix(d.sigma(j));
     }
     {
         char b[16];
-        std::snprintf(b, sizeof b, "%3d", sh.npol);
+        std::snprintf(b, sizeof b, "%3d", d.npol);
         o << " <SECTION=SRAT>" << std::string(14, ' ') << "! RATIONAL INTERPOLATION:\n";
         o << " cState=" << cstate << " ; nPoles = " << b << '\n';
     }
     o << "!!! Sigma(oo)\n cState=" << cstate << '\n';
-    write_matrix(w.ImpLoc6.data());
+    write_matrix(d.sigma_inf);
     static const char* kTitles[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions",
                                     "!!! O overlap matrix"};
-    const std::vector<cplx>* rat[] = {&w.ImpRat1, &w.ImpRat2, &w.ImpRat3, &w.ImpRat4};
-    for (int p = 0; p < sh.npol; ++p)
+    for (int p = 0; p < d.npol; ++p)
         for (int t = 0; t < 4; ++t) {
             char b[16];
             std::snprintf(b, sizeof b, "%3d", p + 1);
             o << kTitles[t] << "\n cState=" << cstate << " ; iPol = " << b << '\n';
-            write_matrix(&(*rat[t])[w.at(0, 0, p)]);
+            write_matrix(d.poles(p, t));
         }
     o << " <SECTION=DHUB>" << std::string(14, ' ') << "! DENSITY MATRIX:\n cState=" << cstate << '\n';
-    write_matrix(&w.ImpMom2[w.mom(0, 0, 0)]);
+    write_matrix(d.density);
 
     // The basis that diagonalises the Hermitian part of the density matrix.
-    std::vector<cplx> A(w.ImpMom2.begin() + static_cast<long>(w.mom(0, 0, 0)),
-                        w.ImpMom2.begin() + static_cast<long>(w.mom(0, 0, 0)) + ndim * ndim),
-        B(z(ndim * ndim), 0.0);
+    std::vector<cplx> A(d.density, d.density + ndim * ndim), B(z(ndim * ndim), 0.0);
     for (int i = 0; i < ndim; ++i) B[z(i * ndim + i)] = 1.0;
     for (int j = 0; j < ndim; ++j)
         for (int i = j; i < ndim; ++i) {
@@ -194,16 +190,38 @@ void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& o
     std::vector<double> ev(z(ndim));
     int fallback = 0;
     if (numlib::LIB_EIGEN1C(ndim, A, B, ev, 2, 2, 1, fallback, 1, 1e-7) != numlib::kEigOk)
-        engine::TERMINATE("<QMC_SETGRF> Error in diagonalization");
+        engine::TERMINATE("<" + d.routine + "> Error in diagonalization");
     o << " <SECTION=CSYS>" << std::string(14, ' ') << "! TRANSFORMATION MATRIX:\n cState=" << cstate << '\n';
     write_matrix(B.data());
     o << " <SECTION=ELOC>" << std::string(14, ' ') << "! LOCAL IMPURITY LEVELS:\n cState=" << cstate << '\n';
-    write_matrix(sh.ImpLev.data());
+    write_matrix(d.levels);
     o.close();
-    if (!o) engine::TERMINATE("<QMC_SETGRF> cannot write " + tmp);
+    if (!o) engine::TERMINATE("<" + d.routine + "> cannot write " + tmp);
     std::error_code ec;
     std::filesystem::rename(tmp, path, ec);
-    if (ec) engine::TERMINATE("<QMC_SETGRF> cannot replace " + path + ": " + ec.message());
+    if (ec) engine::TERMINATE("<" + d.routine + "> cannot replace " + path + ": " + ec.message());
+}
+
+
+void QMC_SETGRF(const std::string& path, const taskfiles::GreenOutputSettings& out, int nomggrf, double mu,
+                const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, const ImpurityWorkArrays& w) {
+    const ShellSettings& sh = f.shel;
+    GridOutputData d;
+    d.routine = "QMC_SETGRF";
+    d.l = sh.Lorb;
+    d.nprin = sh.Nprin;
+    d.cstate = sh.cstate;
+    d.real_axis = f.mesh.grid == 1;
+    d.z.assign(meshes.zfrq.begin(), meshes.zfrq.begin() + std::max(w.nmsm + 1, 0));
+    d.green = [&](int j) { return &w.ImpMsb1[w.at(0, 0, j)]; };
+    d.sigma = [&](int j) { return &w.ImpMsb2[w.at(0, 0, j)]; };
+    d.sigma_inf = w.ImpLoc6.data();
+    d.npol = sh.npol;
+    const std::vector<cplx>* rat[] = {&w.ImpRat1, &w.ImpRat2, &w.ImpRat3, &w.ImpRat4};
+    d.poles = [&](int p, int t) { return &(*rat[t])[w.at(0, 0, p)]; };
+    d.density = &w.ImpMom2[w.mom(0, 0, 0)];
+    d.levels = sh.ImpLev.data();
+    write_grid_output(path, out, nomggrf, mu, d);
 }
 
 }  // namespace qmc_fits

@@ -82,6 +82,10 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
     if (!s.present()) s = zivazo::open_section(records, "dmft");
     zivazo::put_header_label(s, label40("! MESH SETTINGS"));
     m = FrequencyMeshSettings{};
+    if (file == SettingsFile::mdlfile) {  // the model runs' own defaults
+        m.nmsb = 2;
+        m.temp = 0.01;
+    }
     READ_CHAR(s, "nmsb", m.nmsb, label40("! # of Matsubara frequencies"), REWRITE);
     READ_CHAR(s, "obnd", m.obnd, label40("! Effective bandwidth for the grid"), REWRITE);
     READ_CHAR(s, "nmsl", m.nmsl, label40("! # of linear Matsubara frequencies"), REWRITE);
@@ -100,8 +104,9 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
         engine::require_memory(reader_name(file), std::string(file_name(file)) + " " + zivazo::current_input_file() +
                                                       ", <SECTION=DMFT>",
                                key, std::to_string(count), bytes * (static_cast<double>(count) + 2.0));
-    // The real grid's index runs to nomg; the Matsubara mesh must fit in it.
-    if (m.grid == 1 && m.nmsb > m.nomg)
+    // The real grid's index runs to nomg; the Matsubara mesh must fit in it
+    // (the model runs size their arrays by the larger of the two counts).
+    if (file != SettingsFile::mdlfile && m.grid == 1 && m.nmsb > m.nomg)
         refuse(file, "DMFT", "nmsb", std::to_string(m.nmsb),
                "more Matsubara frequencies than real-axis points (nomg = " + std::to_string(m.nomg) + ") on the real grid");
     shel.fill = 0.0;

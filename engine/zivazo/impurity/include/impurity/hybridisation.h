@@ -55,9 +55,4 @@ struct BathFitSettings {
 void IMP_HYBINT(MeshMatrix& delta, PoleSet& bath, const BathFitSettings& fs, std::span<const cplx> z,
                 std::span<const double> w);
 
-// LIB_PADE: the rational function with n poles through the 2n points
-// (z, f): poles e (the roots of its denominator) and residues r.  Returns
-// false when its system or its root search fails.
-bool LIB_PADE(std::span<const cplx> z, std::span<const cplx> f, std::span<cplx> e, std::span<cplx> r, int n);
-
 }  // namespace impurity

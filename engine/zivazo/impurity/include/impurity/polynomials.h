@@ -3,6 +3,8 @@
 // polynomial, and the monic polynomial of given roots.  Coefficient arrays
 // c(0..N) hold ascending powers; roots are r(1..N) at r[0..N-1].
 
+#include "numlib/polyroots.h"
+
 #include <complex>
 #include <span>
 
@@ -10,27 +12,14 @@ namespace impurity {
 
 using cplx = std::complex<double>;
 
-// Status of IMP_POLYROOT.
-inline constexpr int kRootsFound = 0;
-inline constexpr int kRootsRefused = 1;    // leading coefficient exactly 0, or N outside 1..99
-inline constexpr int kRootSearchFailed = 2;  // the Newton iteration of one root broke down
-inline constexpr int kRootsInaccurate = 3;   // every root found, some |p(r)| above 1e-8
-
-// IMP_POLYROOT: the N roots of c(0) + c(1) z + ... + c(N) z^N, found one at a
-// time from a Schur-Cohn disk test, a damped Newton iteration from
-// 0.001 + 0.1i and a composite forward/backward deflation; the conjugate of
-// each Newton root is tried at once.  The first root found goes to r(N), the
-// next to r(N-1), the root of the last linear factor to r(1).  Positions not
-// reached after a failure are set to zero.  Returns the status.
-int IMP_POLYROOT(int n, std::span<const cplx> c, std::span<cplx> r, double tol_in);
-
-// IMP_POLYEVAL: value and derivative of the polynomial held highest power
-// first in re(1..n), im(1..n) (n >= 3 coefficients) at x + iy.  When bit 0 of
-// flag is set, the rounding-error bound is accumulated and flag becomes -1
-// when both parts of the value lie within it, else 0; otherwise flag is left
-// as it is.
-void IMP_POLYEVAL(std::span<const double> re, int n, std::span<const double> im, double tol, double x, double y,
-                  double& pr, double& dpr, double& pi, double& dpi, int& flag);
+// The root finder and its evaluator live in numlib, shared with the Pade
+// continuation there.
+using numlib::IMP_POLYEVAL;
+using numlib::IMP_POLYROOT;
+using numlib::kRootsFound;
+using numlib::kRootSearchFailed;
+using numlib::kRootsInaccurate;
+using numlib::kRootsRefused;
 
 // IMP_FOCKSET: c(0..N) of (z - z1)...(z - zN), c(N) = 1, summed over the 2^N
 // occupation patterns of N slots.  N <= 0 writes nothing.  The count of

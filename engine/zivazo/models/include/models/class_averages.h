@@ -13,6 +13,12 @@ namespace models {
 // for each of nsets consecutive rows of n class numbers.
 void VUR_DEGAVR(std::span<std::complex<double>> F, std::span<const int> classes, int n, int m, int nsets);
 
+// The same for F complex n x n x m: the diagonal of each of the m matrices.
+void VUR_DEGAVR2(std::span<std::complex<double>> F, std::span<const int> classes, int n, int m, int nsets);
+
+// H (n x n) replaced by (H + H^dagger)/2.
+void LIB_HERMIT(std::span<std::complex<double>> H, int n);
+
 // v is a real vector of n.
 void QMC_DEGAVR(std::span<double> v, std::span<const int> classes, int n);
 

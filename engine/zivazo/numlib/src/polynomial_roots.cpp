@@ -1,11 +1,13 @@
-#include "impurity/polynomials.h"
+#include "numlib/polyroots.h"
 
 #include <cmath>
 #include <vector>
 
-namespace impurity {
+namespace numlib {
 
 namespace {
+
+using cplx = std::complex<double>;
 
 constexpr int kMaxDegree = 99;
 constexpr double kResidualLimit = 1e-8;
@@ -272,4 +274,4 @@ int IMP_POLYROOT(int n, std::span<const cplx> c, std::span<cplx> r, double tol_i
     return status;
 }
 
-}  // namespace impurity
+}  // namespace numlib
