@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"floquet-graphene", "graphene", 0, "No SCF loop"},
                                            Example{"tb-hubbard1", "hubbard", 3, kOneIteration},
                                            Example{"qmc-semicircle", "semicircle", 0, "<QMC> stopped"},
+                                          Example{"atoms-dimer", "dimer", 0, ", ZIVAZO stopped."},
                                            Example{"tb-gutzwiller", "gutz", 3, kOneIteration}),
                          [](const auto& info) {
                              const std::string& f = info.param.folder;

@@ -40,7 +40,7 @@ std::vector<cplx> ClusterSolution::apply(int n, int i, bool creation, const std:
     const ClusterSector& s = sector[z(n)];
     for (int d = std::max(0, n - nbath); d <= std::min(nso, n); ++d) {
         const int m = n - d;
-        const int na = shell[z(d)].sector.size(), nb = bath[z(m)].size();
+        const int na = levels(d), nb = bath[z(m)].size();
         for (int a = 0; a < na; ++a)
             for (int b = 0; b < nb; ++b) {
                 const cplx amp = v[z(s.groupStart[z(d)] + a * nb + b)];
@@ -48,14 +48,16 @@ std::vector<cplx> ClusterSolution::apply(int n, int i, bool creation, const std:
                 if (i < nso) {
                     if (!creation && d >= 1) {
                         const auto& c = shellC[z(d)][z(i)];
-                        const int nl = shell[z(d - 1)].sector.size();
+                        const int nl = levels(d - 1);
+                        if (c.empty()) continue;
                         for (int ap = 0; ap < nl; ++ap) {
                             const cplx e = c[z(ap) + z(nl) * z(a)];
                             if (e != 0.0) out[z(product(n2, d - 1, ap, b))] += e * amp;
                         }
                     } else if (creation && d + 1 <= nso) {
                         const auto& c = shellC[z(d + 1)][z(i)];
-                        const int nu = shell[z(d + 1)].sector.size();
+                        const int nu = levels(d + 1);
+                        if (c.empty()) continue;
                         for (int ap = 0; ap < nu; ++ap) {
                             const cplx e = std::conj(c[z(a) + z(na) * z(ap)]);
                             if (e != 0.0) out[z(product(n2, d + 1, ap, b))] += e * amp;
@@ -83,11 +85,21 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
     if (nbath > 31) engine::TERMINATE("<RAT_CLSDIAG>:: NBATORB > 31");
     if (p.hyb.size() != z(nso) * z(nbath)) engine::TERMINATE("<RAT_CLSDIAG>:: hybridisation matrix has the wrong size");
     clustersolver::ShellHamiltonian sh = p.shell;
-    for (int d = 0; d <= nso; ++d) s.shell.push_back(clustersolver::RAT_SHLHAMDIAG(sh, d));
+    for (int d = 0; d <= nso; ++d) {
+        const bool admitted = p.shellAllowed.empty() || (z(d) < p.shellAllowed.size() && p.shellAllowed[z(d)] != 0);
+        if (admitted) {
+            s.shell.push_back(clustersolver::RAT_SHLHAMDIAG(sh, d));
+        } else {
+            s.shell.emplace_back();
+            s.shell.back().sector.n = d;
+        }
+    }
     s.shellC.resize(z(nso) + 1);
     for (int d = 1; d <= nso; ++d)
         for (int k = 0; k < nso; ++k)
-            s.shellC[z(d)].push_back(clustersolver::shell_annihilation(s.shell[z(d - 1)], s.shell[z(d)], k));
+            s.shellC[z(d)].push_back(s.levels(d - 1) > 0 && s.levels(d) > 0
+                                         ? clustersolver::shell_annihilation(s.shell[z(d - 1)], s.shell[z(d)], k)
+                                         : clustersolver::SectorMatrix{});
     for (int m = 0; m <= nbath; ++m) {
         s.bath.push_back(clustersolver::make_fock_sector(nbath, m));
         std::vector<double> e;
@@ -106,7 +118,7 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
         int dim = 0;
         for (int d = 0; d <= nso + 1; ++d) {
             c.groupStart[z(d)] = dim;
-            if (d <= nso && n - d >= 0 && n - d <= nbath) dim += s.shell[z(d)].sector.size() * s.bath[z(n - d)].size();
+            if (d <= nso && n - d >= 0 && n - d <= nbath) dim += s.levels(d) * s.bath[z(n - d)].size();
         }
         c.dim = dim;
     }
@@ -117,14 +129,14 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
         const int dim = c.dim;
         std::vector<cplx> h(z(dim) * z(dim), cplx(0.0, 0.0)), t(z(dim) * z(dim), cplx(0.0, 0.0));
         for (int d = std::max(0, n - nbath); d <= std::min(nso, n); ++d) {
-            const int m = n - d, na = s.shell[z(d)].sector.size(), nb = s.bath[z(m)].size();
+            const int m = n - d, na = s.levels(d), nb = s.bath[z(m)].size();
             for (int a = 0; a < na; ++a)
                 for (int b = 0; b < nb; ++b) {
                     const int col = s.product(n, d, a, b);
                     h[z(col) + z(dim) * z(col)] = s.shell[z(d)].e[z(a)] + s.bathEnergy[z(m)][z(b)];
-                    if (d + 1 > nso || m == 0) continue;
+                    if (d + 1 > nso || m == 0 || s.levels(d + 1) == 0) continue;
                     // V(k, j) d+_k c_j: bath electron j into the shell.
-                    const int nu = s.shell[z(d + 1)].sector.size();
+                    const int nu = s.levels(d + 1);
                     for (int j = 0; j < nbath; ++j) {
                         std::uint32_t pat = s.bath[z(m)].pattern[z(b)];
                         int sg = (d % 2 != 0) ? -1 : 1;

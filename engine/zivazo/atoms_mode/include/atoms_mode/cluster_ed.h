@@ -29,6 +29,7 @@ struct ClusterProblem {
     int method = 1;                 // 1: sub-blocks; 2: whole sectors
     double epsmat = 1.0e-6;
     std::vector<int> allowed;       // per N = 0 .. nx: nonzero solves N (empty: every N)
+    std::vector<int> shellAllowed;  // per shell count d = 0 .. nso: nonzero admits d (empty: every d)
     int nso() const { return shell.norb2(); }
     int nbath() const { return static_cast<int>(bathLevel.size()); }
     int nx() const { return nso() + nbath(); }
@@ -52,6 +53,8 @@ struct ClusterSolution {
     std::vector<std::vector<clustersolver::SectorMatrix>> shellC;  // [d][k]: <d-1|c_k|d>
     std::vector<ClusterSector> sector;                 // N = 0 .. nx
 
+    // Shell levels admitted with d electrons (0 for a count left out).
+    int levels(int d) const { return static_cast<int>(shell[static_cast<std::size_t>(d)].e.size()); }
     // The product index of (d, a, b) in sector n.
     int product(int n, int d, int a, int b) const;
     // c_i (removal) or c+_i (addition) on a vector of sector n.
