@@ -77,6 +77,10 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
             zivazo::print_line(run, " n(" + std::to_string(i + 1) + ") = " + kernels::format_F(ni, 12, 8));
         }
         zivazo::print_line(run, " n(shell) = " + kernels::format_F(total, 12, 8));
+        // The static (Hartree-Fock) part of the self-energy on the shell's diagonal.
+        for (int i = 0; i < f.shel.Ndim(); ++i)
+            zivazo::print_line(run, " Sigma_inf(" + std::to_string(i + 1) + ") = " +
+                                        kernels::format_F(r.sigma.sigInf[static_cast<std::size_t>(i + r.g.nx * i)].real(), 12, 8));
         if (c.grf || c.ads || c.shl || c.cls || c.rsc)
             zivazo::print_line(run, " The atoms mode of this build writes none of GRFFILE, ADSFILE, SHLFILE, CLSFILE, "
                                     "RSCFILE: output step skipped");

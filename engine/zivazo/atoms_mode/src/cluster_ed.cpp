@@ -77,6 +77,23 @@ std::vector<cplx> ClusterSolution::apply(int n, int i, bool creation, const std:
     return out;
 }
 
+std::vector<cplx> cluster_h0(const ClusterProblem& p) {
+    const int nso = p.nso(), nx = p.nx();
+    std::vector<cplx> h(z(nx) * z(nx), cplx(0.0, 0.0));
+    if (p.shell.level.size() == z(nso) * z(nso))
+        for (int j = 0; j < nso; ++j)
+            for (int i = 0; i < nso; ++i) h[z(i) + z(nx) * z(j)] = p.shell.level[z(i) + z(nso) * z(j)];
+    for (int j = 0; j < p.nbath(); ++j) {
+        for (int k = 0; k < nso; ++k) {
+            const cplx v = p.hyb[z(k) + z(nso) * z(j)];
+            h[z(k) + z(nx) * z(nso + j)] = v;
+            h[z(nso + j) + z(nx) * z(k)] = std::conj(v);
+        }
+        h[z(nso + j) + z(nx) * z(nso + j)] = p.bathLevel[z(j)];
+    }
+    return h;
+}
+
 ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
     ClusterSolution s;
     s.nso = p.nso();

@@ -11,7 +11,7 @@ using clustersolver::RatFile;
 
 namespace {
 
-SolverResult finish(ClusterSolution states, const RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
+SolverResult finish(ClusterSolution states, const std::vector<cplx>& h0, const RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
                     const std::string& routine) {
     SolverResult r;
     r.states = std::move(states);
@@ -23,6 +23,7 @@ SolverResult finish(ClusterSolution states, const RatFile& f, std::span<const cp
     r.w = clustersolver::thermal_weights(r.e, r.n, r.mu, f.mesh.temp, routine + "_XNOT");
     r.e0 = *std::min_element(r.e.begin(), r.e.end());
     r.g = cluster_green(r.states, r.w, r.mu, f.shel.damp, zmesh, std::max(f.shel.Nrat, 5), f.clus.epshub);
+    r.sigma = clustersolver::RAT_SIGGRF(r.g, h0, r.mu, zmesh);
     log << " Chemical potential : " << kernels::format_F(r.mu, 14, 8) << "\n"
         << " Mean filling       : " << kernels::format_F(r.filling, 14, 8) << "\n"
         << " Lowest energy (Ry) : " << kernels::format_F(r.e0, 14, 8) << "\n";
@@ -50,7 +51,7 @@ SolverResult RAT_SHELLS(const RatFile& f, std::span<const cplx> zmesh, std::ostr
     p.shell = shell_of(f);
     p.allowed = f.shel.FillWindow;
     p.shellAllowed = f.shel.FillWindow;
-    return finish(RAT_CLSDIAG(p), f, zmesh, log, "RAT_SHELLS");
+    return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_SHELLS");
 }
 
 SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ostream& log) {
@@ -62,7 +63,7 @@ SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ost
     p.epsmat = f.clus.epsmat;
     p.allowed = f.bath.clusterFillingAllowed;
     p.shellAllowed = f.shel.FillWindow;
-    return finish(RAT_CLSDIAG(p), f, zmesh, log, "RAT_CLSDIAG");
+    return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_CLSDIAG");
 }
 
 }  // namespace atoms_mode

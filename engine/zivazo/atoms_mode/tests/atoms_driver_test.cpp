@@ -88,6 +88,7 @@ TEST(AtomsMode, DimerByClusterDiagonalisation) {
         "out", dir);
     EXPECT_NE(log.find(" Lowest energy (Ry) :    -1.61803399"), std::string::npos) << log;
     EXPECT_NE(log.find(" n(shell) =   1.00000000"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Sigma_inf(1) =   1.00000000"), std::string::npos) << log;  // U/2
     EXPECT_NE(log.find("<Atoms> stopped"), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(dir / "case.out"));
     fs::remove_all(dir);

@@ -154,6 +154,45 @@ TEST(ClusterEd, SubBlocksMatchWholeSectors) {
     for (std::size_t i = 0; i < one.g.green.size(); ++i) EXPECT_NEAR(std::abs(one.g.green[i] - two.g.green[i]), 0.0, 1e-10);
 }
 
+// Dyson's equation: no interaction gives no self-energy; the dimer's
+// high-frequency value is the Hartree term U <n_other spin> = U/2 on the
+// shell and nothing on the bath, and Sigma(z) approaches it.
+TEST(SelfEnergy, DysonAndHartreeLimit) {
+    Quiet q;
+    {
+        const ClusterProblem p = dimer(-0.3, 0.0, 0.2, 0.4);
+        Solved r = solve(p, 0.0, 0.05);
+        const clustersolver::SelfEnergy se = clustersolver::RAT_SIGGRF(r.g, cluster_h0(p), 0.0, kMesh);
+        for (const cplx& x : se.sigma) EXPECT_NEAR(std::abs(x), 0.0, 1e-9);
+        for (const cplx& x : se.sigInf) EXPECT_NEAR(std::abs(x), 0.0, 1e-12);
+    }
+    const ClusterProblem p = dimer(-1.0, 2.0, 0.0, 0.5);
+    ClusterSolution s = RAT_CLSDIAG(p);
+    std::vector<double> e;
+    std::vector<int> n;
+    cluster_states(s, e, n);
+    const std::vector<double> w = clustersolver::thermal_weights(e, n, 0.0, 0.0, "X");
+    const std::vector<cplx> far = {{0.0, 1.0e3}, {0.0, 1.0e4}};
+    SpectralSums g = cluster_green(s, w, 0.0, 0.0, far, 5);
+    const clustersolver::SelfEnergy se = clustersolver::RAT_SIGGRF(g, cluster_h0(p), 0.0, far);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const cplx want = (i == j && i < 2) ? 1.0 : 0.0;
+            EXPECT_NEAR(std::abs(se.sigInf[static_cast<std::size_t>(i + 4 * j)] - want), 0.0, 1e-12) << i << j;
+            EXPECT_NEAR(std::abs(se.sigma[static_cast<std::size_t>(i + 4 * (j + 4))] - want), 0.0, 1e-3) << i << j;
+        }
+    // A Green function that cannot be inverted stops naming its frequency.
+    SpectralSums bad;
+    bad.reset(1, 2, 1);
+    bad.G(0, 0, 0) = 1.0;
+    try {
+        clustersolver::RAT_SIGGRF(bad, std::vector<cplx>{0.0}, 0.0, far);
+        ADD_FAILURE();
+    } catch (const engine::RunStop& x) {
+        EXPECT_NE(x.message().find("singular at frequency 1, z = (0, 10000)"), std::string::npos) << x.message();
+    }
+}
+
 TEST(ThermalWeights, Table) {
     struct Case { std::vector<double> e; std::vector<int> n; double mu, temp; std::vector<double> want; };
     const double r = std::exp(-1.0), c = std::exp(-60.0);

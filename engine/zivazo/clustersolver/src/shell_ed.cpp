@@ -60,7 +60,7 @@ SectorMatrix shell_hamiltonian(const ShellHamiltonian& h, const FockSector& sect
                 if (!create(pb, b, sg)) continue;
                 const int mb = orbital_m(l, b), sib = b / w;
                 cplx v = 0.0;
-                if (haveLevels) v += h.level[z(a) + z(n) * z(b)];
+                if (haveLevels) v += h.level[z(b) + z(n) * z(a)];
                 if (ma - mb == sia - sib) v += h.alsc * so(mb, sia, sib);
                 if (ma == mb) v += zs[sia][sib];
                 if (sia == sib) v += ho(ma, mb);

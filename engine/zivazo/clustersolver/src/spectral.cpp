@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "numlib/helpers.h"
+#include "numlib/cfinv.h"
 #include "numlib/roots.h"
 
 #include <algorithm>
@@ -116,6 +117,38 @@ void add_transition(SpectralSums& s, int isig, double p, double ek, double em, s
             }
         }
     }
+}
+
+SelfEnergy RAT_SIGGRF(SpectralSums& g, std::span<const cplx> h0, double mu, std::span<const cplx> zmesh) {
+    SelfEnergy out;
+    const int nx = g.nx;
+    out.nx = nx;
+    out.nz = g.nz;
+    const std::size_t q = z(nx) * z(nx);
+    out.sigma.assign(q * z(g.nz), cplx(0.0, 0.0));
+    out.sigInf.assign(q, cplx(0.0, 0.0));
+    std::vector<cplx> b(q);
+    std::vector<int> ipiv(z(nx));
+    for (int w = 0; w < g.nz; ++w) {
+        for (int j = 0; j < nx; ++j)
+            for (int i = 0; i < nx; ++i) b[z(i) + z(nx) * z(j)] = g.G(i, j, w);
+        int info = 0;
+        if (nx > 0) numlib::LIB_CFINV(nx, b, nx, ipiv, info);
+        if (info != 0) {
+            std::ostringstream m;
+            m << "<RAT_SIGGRF>: Error in Inversion: the Green function is singular at frequency " << w << ", z = ("
+              << zmesh[z(w)].real() << ", " << zmesh[z(w)].imag() << ")";
+            engine::TERMINATE(m.str());
+        }
+        for (int j = 0; j < nx; ++j)
+            for (int i = 0; i < nx; ++i)
+                out.sigma[z(i) + z(nx) * (z(j) + z(nx) * z(w))] =
+                    (i == j ? zmesh[z(w)] + mu : cplx(0.0)) - b[z(i) + z(nx) * z(j)] - h0[z(i) + z(nx) * z(j)];
+    }
+    for (int j = 0; j < nx; ++j)
+        for (int i = 0; i < nx; ++i)
+            out.sigInf[z(i) + z(nx) * z(j)] = g.A(i, j, 1) + (i == j ? mu : 0.0) - h0[z(i) + z(nx) * z(j)];
+    return out;
 }
 
 }  // namespace clustersolver

@@ -61,6 +61,11 @@ struct ClusterSolution {
     std::vector<cplx> apply(int n, int i, bool creation, const std::vector<cplx>& v) const;
 };
 
+// The one-body Hamiltonian of the extended space, nx x nx, column-major:
+// the shell's levels, the hybridisation V(k, j) between shell spin-orbital k
+// and bath orbital j (and its conjugate), the bath levels on the diagonal.
+std::vector<cplx> cluster_h0(const ClusterProblem& p);
+
 // Shell levels for every count, then every allowed sector: product basis,
 // Hamiltonian, sub-blocks, eigenstates.  Stops the run when a count-then-fill
 // size disagrees or a sub-block's eigensolve fails.

@@ -19,6 +19,7 @@ struct SolverResult {
     std::vector<int> n;
     double mu = 0.0, filling = 0.0, e0 = 0.0;
     clustersolver::SpectralSums g;  // over the shell's spin-orbitals, then the bath's
+    clustersolver::SelfEnergy sigma;  // Dyson's equation on the same mesh
 };
 
 // The shell of the RATFILE as the diagonalisation takes it.

@@ -14,8 +14,8 @@ namespace clustersolver {
 struct ShellHamiltonian {
     int l = 0;
     std::array<double, 4> slater{};   // F0, F2, F4, F6 (Ry); those beyond F^(2l) are ignored
-    std::vector<cplx> level;          // norb2 x norb2, column-major; EL(a, b) at a + norb2 b,
-                                      // a the emptied and b the filled spin-orbital
+    std::vector<cplx> level;          // norb2 x norb2, column-major: <i|h|j> at i + norb2 j, the
+                                      // one-body term sum h(i, j) c+_i c_j
     double hmag = 0.0, horb = 0.0, alsc = 0.0;
     std::array<double, 3> axis{0.0, 0.0, 1.0};
     double epsdeg = 1.0e-6;

@@ -5,6 +5,7 @@
 // its spectral moments.
 
 #include <complex>
+#include <cstddef>
 #include <ostream>
 #include <span>
 #include <string>
@@ -59,5 +60,17 @@ private:
 // of order 0 only.  G gets X / (z + i damp - Delta).
 void add_transition(SpectralSums& s, int isig, double p, double ek, double em, std::span<const cplx> amp, double mu,
                     double damp, std::span<const cplx> zmesh);
+
+// The self-energy of the extended space by the Dyson equation,
+// Sigma(w) = z_w + mu - H0 - G(w)^-1, and its high-frequency value
+// Sigma_inf = M_A(1) + mu - H0 (the Hartree-Fock term of the solved
+// state).  h0: nx x nx, column-major, <i|h0|j>.  A Green function that cannot
+// be inverted stops the run naming the frequency.
+struct SelfEnergy {
+    int nx = 0, nz = 0;
+    std::vector<cplx> sigma;   // (i, j, w), i fastest
+    std::vector<cplx> sigInf;  // (i, j)
+};
+SelfEnergy RAT_SIGGRF(SpectralSums& g, std::span<const cplx> h0, double mu, std::span<const cplx> zmesh);
 
 }  // namespace clustersolver
