@@ -1,5 +1,6 @@
 #include "atoms_mode/atoms_driver.h"
 
+#include "atoms_mode/ratscf.h"
 #include "atoms_mode/solvers.h"
 #include "dmftmesh/frequency_mesh.h"
 #include "engine/run_stop.h"
@@ -84,11 +85,23 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
         if (c.grf || c.ads || c.shl || c.cls || c.rsc)
             zivazo::print_line(run, " The atoms mode of this build writes none of GRFFILE, ADSFILE, SHLFILE, CLSFILE, "
                                     "RSCFILE: output step skipped");
+    } else if (family == 1) {
+        std::ostringstream log;
+        const RatScfResult r = RAT_RATSCF(f, log);
+        std::istringstream lines(log.str());
+        for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
+        if (c.rsc) {
+            const std::string rsc = zivazo::file_name(project, "rsc");
+            RAT_WRITERAT(zivazo::file_name(project, "rat"), rsc, f, r.atom.mesh.r, r.atom.rho);
+            zivazo::print_line(run, " " + rsc + " written");
+        }
+        if (c.grf || c.ads || c.shl || c.cls)
+            zivazo::print_line(run, " The method ratscf writes no GRFFILE, ADSFILE, SHLFILE or CLSFILE: skipped");
     } else if (family == 0) {
         zivazo::print_line(run, " No RATFILE (rat in INPINFO): no method to run, output step skipped");
     } else {
         engine::TERMINATE("<RAT_SETUP>:: method " + std::to_string(f.ctrl.method) +
-                          " of the atoms mode is not available in this build (shells, clsdr1 and clsdr2 are)");
+                          " of the atoms mode is not available in this build (ratscf, shells, clsdr1 and clsdr2 are)");
     }
     zivazo::PRINT_HEADING(run, "<Atoms> stopped");
 }

@@ -5,6 +5,7 @@
 
 #include "atoms_mode/atoms_driver.h"
 
+#include "clustersolver/ratfile.h"
 #include "engine/run_stop.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,24 @@ TEST(AtomsMode, DSquaredByShellsMethod) {
     EXPECT_NE(log.find("Energy =  0.8591837     ; Deg =  21 ; Lev =   1"), std::string::npos) << log;
     EXPECT_NE(log.find("output step skipped"), std::string::npos);
     EXPECT_NE(log.find(" n(shell) =   2.00000000"), std::string::npos) << log;
+    fs::remove_all(dir);
+}
+
+// ratscf of helium (total energy of the independent program: -5.669671 Ry)
+// with its RSCFILE, which reads back with the solved level.
+TEST(AtomsMode, HeliumByRatscfWritesItsRscfile) {
+    fs::path dir;
+    const std::string log = run_case(
+        "<section=ctrl>\nmethod = ratscf\ncharge = 2\nrelkey = none\n<section=rscf>\nniter1 = 200\n"
+        "<section=conf>\n  Orbital  n l j   el  level\n  1s1/2    1 0 1/2 2.0 -1.0\n",
+        "rsc+out", dir);
+    EXPECT_NE(log.find(" Total energy (Ry)  :          -5.669671"), std::string::npos) << log;
+    ASSERT_TRUE(fs::exists(dir / "case.rsc"));
+    const clustersolver::RatFile back = clustersolver::RAT_READRAT((dir / "case.rsc").string());
+    ASSERT_EQ(back.conf.size(), 1u);
+    EXPECT_NEAR(back.conf[0].level, -1.140849, 1e-6);
+    EXPECT_DOUBLE_EQ(back.conf[0].occupation, 2.0);
+    EXPECT_TRUE(back.densityGiven);
     fs::remove_all(dir);
 }
 

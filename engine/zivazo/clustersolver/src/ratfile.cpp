@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "harmonics/transform.h"
+#include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 #include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
@@ -236,7 +237,7 @@ void RAT_READRAT_BLEV(std::vector<Record>& records, RatFile& f) {
         BathBlock block;
         Section s;
         if (start < records.size()) {
-            s = zivazo::open_section(std::span<Record>(records).subspan(start), "<section=blev", "<section=", "");
+            s = zivazo::open_section(std::span<Record>(records).subspan(start), "<section=blev", "<section=", "ok");
             if (s.present()) start += z(s.istart);
             else start = records.size();
         }
@@ -308,6 +309,68 @@ void RAT_READRAT_RDEN(std::vector<Record>& records, RatFile& f) {
         f.rdenY.push_back(xy[1]);
     }
     f.densityGiven = true;
+}
+
+namespace {
+
+// "3d5/2" in columns 2 to 6 of a nine-column name field.
+std::string orbital_name(const ConfOrbital& o) {
+    static const char kL[] = "spdfghik";
+    std::string name = std::to_string(o.n) + (o.l >= 0 && o.l < 8 ? std::string(1, kL[o.l]) : std::string("?")) +
+                       std::to_string(o.twoJ) + "/2";
+    return padded(" " + name, 9);
+}
+
+void copy_section(const std::vector<Record>& records, std::size_t start, std::string_view head,
+                  std::vector<std::string>& out, std::size_t* next = nullptr) {
+    std::vector<Record> tail(records.begin() + static_cast<std::ptrdiff_t>(std::min(start, records.size())), records.end());
+    const Section s = zivazo::open_section(std::span<Record>(tail), head, "<section=", "ok");
+    if (next) *next = s.present() ? start + z(s.istart) : records.size();
+    for (int k = 0; k < s.nsec; ++k) out.push_back(s.sect[z(k)].substr(0, s.sect[z(k)].find_last_not_of(' ') + 1));
+}
+
+}  // namespace
+
+void RAT_WRITERAT(const std::string& ratPath, const std::string& outPath, const RatFile& f, std::span<const double> r,
+                  std::span<const double> rho) {
+    const std::vector<Record> records = zivazo::read_records(ratPath);
+    std::vector<std::string> out;
+    out.push_back(records.empty() ? std::string(" <FILE=RATFILE,INPUT=MODERN>")
+                                  : records[0].substr(0, records[0].find_last_not_of(' ') + 1));
+    out.push_back(std::string(52, '*'));
+    copy_section(records, 0, "<section=ctrl", out);
+    {
+        std::vector<Record> copy = records;
+        const Section mesh = zivazo::open_section(copy, "mesh");
+        copy_section(records, 0, mesh.present() ? "<section=mesh" : "<section=dmft", out);
+    }
+    copy_section(records, 0, "<section=rscf", out);
+    copy_section(records, 0, "<section=shel", out);
+    copy_section(records, 0, "<section=clus", out);
+    std::size_t start = 0;
+    for (int b = 0; b < f.clus.nbat && start < records.size(); ++b) copy_section(records, start, "<section=blev", out, &start);
+    out.push_back(" <Section=CONF>              ! CONFIGURATION:");
+    out.push_back("! Orbital   n  l  j    # el.      Levels(Ry)   " + f.ctrl.rtitle);
+    for (const ConfOrbital& o : f.conf)
+        out.push_back(orbital_name(o) + " " + std::to_string(o.n) + "  " + std::to_string(o.l) + "  " +
+                      std::to_string(o.twoJ) + "/2 " + zivazo::real_item_text(o.occupation) + " " +
+                      zivazo::real_item_text(o.level));
+    out.push_back(" <Section=SLAT>              ! SLATER INTEGRALS:");
+    out.push_back("! Orbital   F0(Ry)       F2(Ry)       F4(Ry)       F6(Ry)");
+    for (std::size_t i = 0; i < f.conf.size(); ++i) {
+        std::string line = orbital_name(f.conf[i]);
+        for (int k = 0; k <= f.conf[i].l; ++k) line += " " + zivazo::real_item_text(f.slater[i][z(k)]);
+        out.push_back(line);
+    }
+    if (!r.empty()) {
+        out.push_back(" <Section=RDEN>              ! DENSITY:");
+        out.push_back(" " + kernels::format_I(static_cast<long long>(r.size()) - 1, 5) + " ! # of grid points");
+        for (std::size_t i = 0; i < r.size(); ++i)
+            out.push_back(" " + zivazo::real_item_text(r[i]) + " " + zivazo::real_item_text(rho[i]));
+    }
+    std::vector<Record> written;
+    for (const std::string& line : out) written.push_back(zivazo::make_record(line));
+    zivazo::ALIGN_COMMENTS(outPath, written);
 }
 
 RatFile RAT_READRAT(const std::string& path) {

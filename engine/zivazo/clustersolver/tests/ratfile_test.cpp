@@ -100,6 +100,7 @@ TEST_F(RatfileRead, EverySection) {
     EXPECT_DOUBLE_EQ(f.bath.hybridization[5 + 10].real(), 1.0);
     EXPECT_DOUBLE_EQ(f.bath.hybridization[9 + 20].real(), 3.0);
     EXPECT_EQ(f.bath.blocks[1].bstate, "second    ");
+    EXPECT_EQ(f.bath.blocks[0].bstate, "          ");  // not the next block's
     // fill 4.5 rounds to 5, nfluc 1: cluster fillings 4 .. 6; shell 2 .. 4.
     for (int n = 0; n <= 13; ++n) EXPECT_EQ(f.bath.clusterFillingAllowed[static_cast<std::size_t>(n)], n >= 4 && n <= 6) << n;
     for (int m = 0; m <= 3; ++m) EXPECT_EQ(f.bath.bathFillingAllowed[static_cast<std::size_t>(m)], 1) << m;
@@ -111,6 +112,53 @@ TEST_F(RatfileRead, EverySection) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("! CONTROL PARAMETERS:"), std::string::npos);
     EXPECT_NE(text.find("3d5/2    3 2 5/2 4.6 -0.5"), std::string::npos);
+}
+
+// RATFILE -> RSCFILE -> RATFILE: every setting, the bath, conf (4.6
+// electrons stay 4.6), slat and rden read back as they were.
+TEST_F(RatfileRead, RewriteReadsBackAsWritten) {
+    const std::string path = write(kFull, "<FILE=RATFILE,INPUT=MODERN>  ! first line kept");
+    RatFile a = RAT_READRAT(path);
+    a.conf[0].level = -0.512345678901;
+    a.slater[0] = {0.7, 0.751234567, 0.4621, 0.0};
+    const std::vector<double> r = {0.0, 1.0e-6, 0.5, 2.0, 7.5};
+    const std::vector<double> rho = {123.4567891, 100.0, 0.25, 1.0e-9, 0.0};
+    const std::string rsc = (dir / "case.rsc").string();
+    std::ofstream(rsc) << "stale\n";
+    RAT_WRITERAT(path, rsc, a, r, rho);
+    const RatFile b = RAT_READRAT(rsc);
+    EXPECT_EQ(b.ctrl.method, a.ctrl.method);
+    EXPECT_EQ(b.ctrl.ilda, a.ctrl.ilda);
+    EXPECT_EQ(b.ctrl.relkey, a.ctrl.relkey);
+    EXPECT_EQ(b.rscf.niter1, a.rscf.niter1);
+    EXPECT_EQ(b.rscf.broyden, a.rscf.broyden);
+    EXPECT_EQ(b.mesh.grid, a.mesh.grid);
+    EXPECT_DOUBLE_EQ(b.shel.fill, a.shel.fill);
+    EXPECT_EQ(b.shel.Lorb, a.shel.Lorb);
+    EXPECT_DOUBLE_EQ(b.shel.Slater[1], a.shel.Slater[1]);
+    EXPECT_EQ(b.clus.bathlev, a.clus.bathlev);
+    ASSERT_EQ(b.bath.Nhyb, a.bath.Nhyb);
+    for (std::size_t i = 0; i < a.bath.hybridization.size(); ++i)
+        EXPECT_EQ(b.bath.hybridization[i], a.bath.hybridization[i]) << i;
+    ASSERT_EQ(b.conf.size(), a.conf.size());
+    for (std::size_t i = 0; i < a.conf.size(); ++i) {
+        EXPECT_EQ(b.conf[i].n, a.conf[i].n);
+        EXPECT_EQ(b.conf[i].l, a.conf[i].l);
+        EXPECT_EQ(b.conf[i].twoJ, a.conf[i].twoJ);
+        EXPECT_DOUBLE_EQ(b.conf[i].occupation, a.conf[i].occupation);
+        EXPECT_DOUBLE_EQ(b.conf[i].level, a.conf[i].level);
+        for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(b.slater[i][static_cast<std::size_t>(k)], a.slater[i][static_cast<std::size_t>(k)]);
+    }
+    ASSERT_TRUE(b.densityGiven);
+    ASSERT_EQ(b.rdenX.size(), r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        EXPECT_NEAR(b.rdenX[i], r[i], 5e-8);
+        EXPECT_NEAR(b.rdenY[i], rho[i], 5e-8);
+    }
+    std::ifstream in(rsc);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find("first line kept"), std::string::npos) << first;
 }
 
 TEST_F(RatfileRead, OverwriteFalseLeavesTheFileAndDefaultsHold) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <complex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -89,5 +90,15 @@ void RAT_READRAT_RDEN(std::vector<zivazo::Record>& records, RatFile& f);
 // The whole file at `path`: first line, every section in order, and the
 // rewrite with labels and aligned comments unless "overwrite=false".
 RatFile RAT_READRAT(const std::string& path);
+
+// RAT_WRITERAT: the RATFILE at ratPath rewritten to outPath with the state
+// of the atomic self-consistency: its first line and the sections ctrl,
+// mesh (or dmft), rscf, shel, clus and the blev blocks copied as text, then
+// conf, slat and rden made from f and the density rho on the radii r.  What
+// is written reads back as written (occupations with decimals, the slat
+// integrals after the orbital's name only); the file is replaced through a
+// temporary.
+void RAT_WRITERAT(const std::string& ratPath, const std::string& outPath, const RatFile& f,
+                  std::span<const double> r, std::span<const double> rho);
 
 }  // namespace clustersolver
