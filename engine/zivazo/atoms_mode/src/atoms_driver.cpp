@@ -1,6 +1,7 @@
 #include "atoms_mode/atoms_driver.h"
 
 #include "atoms_mode/ratscf.h"
+#include "atoms_mode/shells_output.h"
 #include "atoms_mode/solvers.h"
 #include "dmftmesh/frequency_mesh.h"
 #include "engine/run_stop.h"
@@ -8,6 +9,7 @@
 #include "qmc_fits/qmc_mode.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
+#include "taskfiles/task_readers.h"
 
 #include <sstream>
 
@@ -40,6 +42,11 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     const std::string project = zivazo::trimmed(run.project);
     clustersolver::RatFile f;
     if (c.rat) f = clustersolver::RAT_READRAT(zivazo::file_name(project, "rat"));
+
+    // ADSFILE's mesh is read before anything is solved.
+    const std::string adsfile = zivazo::file_name(project, "ads");
+    taskfiles::AdsSettings ads;
+    if (c.ads && f.ctrl.method / 10 == 2) taskfiles::INI_GETADS(adsfile, ads);
 
     const std::string outfile = zivazo::file_name(project, "out");
     qmc_fits::delete_if_requested(outfile, c.out, "RAT_SETUP");
@@ -78,13 +85,23 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
             zivazo::print_line(run, " n(" + std::to_string(i + 1) + ") = " + kernels::format_F(ni, 12, 8));
         }
         zivazo::print_line(run, " n(shell) = " + kernels::format_F(total, 12, 8));
+        if (family == 2) {
+            std::ostringstream energies;
+            RAT_SHELLS_ETOT(f, r, energies);
+            std::istringstream el(energies.str());
+            for (std::string line; std::getline(el, line);) zivazo::print_line(run, line);
+            if (c.ads) {
+                RAT_SHELLS_GRID(adsfile, ads, f, r);
+                zivazo::print_line(run, " " + adsfile + " written");
+            }
+        }
         // The static (Hartree-Fock) part of the self-energy on the shell's diagonal.
         for (int i = 0; i < f.shel.Ndim(); ++i)
             zivazo::print_line(run, " Sigma_inf(" + std::to_string(i + 1) + ") = " +
                                         kernels::format_F(r.sigma.sigInf[static_cast<std::size_t>(i + r.g.nx * i)].real(), 12, 8));
-        if (c.grf || c.ads || c.shl || c.cls || c.rsc)
-            zivazo::print_line(run, " The atoms mode of this build writes none of GRFFILE, ADSFILE, SHLFILE, CLSFILE, "
-                                    "RSCFILE: output step skipped");
+        if (c.grf || (c.ads && family != 2) || c.shl || c.cls || c.rsc)
+            zivazo::print_line(run, " The shells and cluster methods of this build write no GRFFILE, SHLFILE, CLSFILE or "
+                                    "RSCFILE (ADSFILE: shells only): output step skipped");
     } else if (family == 1) {
         std::ostringstream log;
         const RatScfResult r = RAT_RATSCF(f, log);

@@ -101,6 +101,8 @@ TEST(AtomsMode, DSquaredByShellsMethod) {
         "<section=ctrl>\nmethod = shells\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\n"
         "<section=shel>\ncstate = Ni@1::3d\nnfill = 2\nnfluc = 1\nf0 = 1\nf2 = 0.8\nf4 = 0.5\n",
         "grf", dir);
+    // Interaction energy of 3F (h = 0): F0 - 0.140816326531.
+    EXPECT_NE(log.find(" Potential Energy = 0.8591837"), std::string::npos) << log;
     // F0 = 1 makes two electrons the ground filling for some mu (3F at F0 - 0.140816326531).
     EXPECT_NE(log.find("Energy =  0.8591837     ; Deg =  21 ; Lev =   1"), std::string::npos) << log;
     EXPECT_NE(log.find("output step skipped"), std::string::npos);

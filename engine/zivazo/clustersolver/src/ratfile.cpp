@@ -381,6 +381,7 @@ RatFile RAT_READRAT(const std::string& path) {
     if (records.empty() || !zivazo::header_flag(records[0], "input=modern"))
         engine::TERMINATE("<RATFILE> format not recognized!");
     RatFile f;
+    f.path = path;
     f.overwrite = !zivazo::header_flag(records[0], "overwrite=false");
     RAT_READRAT_CTRL(records, f);
     RAT_READRAT_RSCF(records, f);

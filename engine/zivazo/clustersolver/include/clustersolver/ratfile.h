@@ -74,6 +74,7 @@ struct RatFile {
     bool densityGiven = false;   // an rden section was read
     std::vector<double> rdenX, rdenY;
     bool overwrite = true;
+    std::string path;            // the file read, for messages
 };
 
 // Section readers on the records of a RATFILE; each presets its defaults.
