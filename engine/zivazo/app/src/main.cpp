@@ -2,6 +2,7 @@
 // (several process arguments are joined with one blank first); the run's log
 // is standard output, flushed line by line.
 
+#include "atoms_mode/atoms_driver.h"
 #include "bandmode/zivazo_mode.h"
 #include "phonons/phonon_mode.h"
 #include "supercond/magnon_mode.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         drivers[zivazo::MODE_MODELS] = models::MDL_DRIVER;
         drivers[zivazo::MODE_ZIVAZO] = bandmode::ZIVAZO_DRIVER;
         drivers[zivazo::MODE_QMC] = qmc_fits::QMC_DRIVER;
+        drivers[zivazo::MODE_ATOMS] = atoms_mode::ATOMS_DRIVER;
         drivers[zivazo::MODE_FLOQUET] = floquetmode::FLOQUET_DRIVER;
         drivers[zivazo::MODE_SUPRA] = supercond::SUPRA_DRIVER;
         drivers[zivazo::MODE_PHONONS] = phonons::PHONON_DRIVER;

@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
                                            Example{"models-bethe", "bethe", 0, "Imaginary axis DMFT loop converged."},
                                            Example{"models-bethe", "sbmf", 0, "Mass =  0.64960"},
                                            Example{"models-bethe", "irat", 0, " Results for Charges"},
+                                           Example{"atoms-dimer", "dimer", 0, ", ZIVAZO stopped."},
+                                           Example{"atoms-ni-d8", "ni", 0, "Energy =   26.74490     ; Deg =  21 ; Lev =   1"},
+                                           Example{"atoms-ratscf-fe", "fe", 0, ", ZIVAZO stopped."},
                                            Example{"tb-gutzwiller", "gutz", 3, kOneIteration}),
                          [](const auto& info) {
                              const std::string& f = info.param.folder;

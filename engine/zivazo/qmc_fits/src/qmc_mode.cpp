@@ -30,41 +30,35 @@ bool cut(std::string& text, std::string_view code) {
     return found != 0;
 }
 
-// Step A for one control line; returns the normalised form.
-std::string check_line(std::string& line, std::string_view what, std::initializer_list<std::string_view> kinds,
-                       bool& first_found) {
+}  // namespace
+
+std::vector<bool> check_control_line(std::string& line, std::string_view what,
+                                     std::initializer_list<std::string_view> kinds, std::string_view routine) {
     const std::string normal = zivazo::padded(zivazo::lower_without_blanks(line), 130);
     std::string work = normal;
     if (work[0] == ' ') work = zivazo::padded("Error: Blank " + std::string(what) + " String!", 130);
-    bool first = true;
-    for (std::string_view k : kinds) {
-        const bool found = cut(work, k);
-        if (first) first_found = found;
-        first = false;
-    }
+    std::vector<bool> found;
+    for (std::string_view k : kinds) found.push_back(cut(work, k));
     if (work.find_first_not_of("+ ") != std::string::npos) {
         const std::string w(what);
-        engine::stop_in("CTRLINF", {w + " string contains errors.", w + " string read      :", right_trimmed(normal),
-                                    w + " string translated:", right_trimmed(work)});
+        engine::stop_in(routine, {w + " string contains errors.", w + " string read      :", right_trimmed(normal),
+                                  w + " string translated:", right_trimmed(work)});
     }
     line = normal;
-    return normal;
+    return found;
 }
 
-void delete_if_requested(const std::string& name, bool requested) {
+void delete_if_requested(const std::string& name, bool requested, std::string_view routine) {
     if (!requested || !std::filesystem::exists(name)) return;
     std::error_code ec;
     std::filesystem::remove(name, ec);
-    if (ec) engine::stop_in("QMC_SETUP", {"The file " + name, "cannot be deleted: " + ec.message()});
+    if (ec) engine::stop_in(routine, {"The file " + name, "cannot be deleted: " + ec.message()});
     engine::write_line(" " + name + " DELETED !");
 }
 
-}  // namespace
-
 bool QMC_CTRLINF(zivazo::RunState& run) {
-    bool qmc = false, unused = false;
-    check_line(run.INPINFO, "INPINFO", {"qmc"}, qmc);
-    check_line(run.RUNMODE, "RUNMODE", {"out", "qms", "grf"}, unused);
+    const bool qmc = check_control_line(run.INPINFO, "INPINFO", {"qmc"}, "CTRLINF")[0];
+    check_control_line(run.RUNMODE, "RUNMODE", {"out", "qms", "grf"}, "CTRLINF");
     return qmc;
 }
 
@@ -76,7 +70,7 @@ void QMC_DRIVER(zivazo::RunState& run) {
 
     std::string runmode = run.RUNMODE;
     const bool out = cut(runmode, "out"), qms = cut(runmode, "qms"), grf = cut(runmode, "grf");
-    delete_if_requested(zivazo::file_name(project, "qms"), qms);
+    delete_if_requested(zivazo::file_name(project, "qms"), qms, "QMC_SETUP");
     // The grid output's settings are the GRFFILE's own control part; a
     // combination it cannot write is refused before the solver runs.
     const std::string grffile = zivazo::file_name(project, "grf");
@@ -88,7 +82,7 @@ void QMC_DRIVER(zivazo::RunState& run) {
         check_grid_output(grid_out, grffile);
     }
     const std::string outfile = zivazo::file_name(project, "out");
-    delete_if_requested(outfile, out);
+    delete_if_requested(outfile, out, "QMC_SETUP");
     if (out) {
         if (run.outfile.is_open()) run.outfile.close();
         run.outfile.open(outfile, std::ios::out | std::ios::trunc);
@@ -104,7 +98,7 @@ void QMC_DRIVER(zivazo::RunState& run) {
     for (int k = 1; k <= 99; ++k) {
         const std::string name = base + std::string{static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10)};
         run.scratch.add(1, name);
-        delete_if_requested(name, true);
+        delete_if_requested(name, true, "QMC_SETUP");
     }
 
     const int family = f.qmc.method / 10;

@@ -49,6 +49,7 @@ void INI_GETADS(const std::string& path, AdsSettings& ads) {
                                       "ADSFILE");
     ads.n = k.n;
     ads.kind = k.kind;
+    ads.wbnd = k.wbnd;
     const MeshMessages msg{"INI_GETADS", "<INI_GETADS> :: Set EmaxAds>EminAds",
                            "<INI_GETADS> :: Set WbndAds<EMaxAds-EMinAds", "WbndAds", "ADSFILE", "energy"};
     // One logarithmic point is the mid-point, as in the other task files.

@@ -4,7 +4,23 @@
 
 #include "runcontrol/run_state.h"
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace qmc_fits {
+
+// One control line of a solver mode, folded and squeezed; each code of
+// `kinds` is cut once (found[i] tells whether kinds[i] was there).  Anything
+// left besides "+" and blanks stops the run with the four report lines
+// under "Terminated in <routine>:".  `what` is "INPINFO" or "RUNMODE".
+std::vector<bool> check_control_line(std::string& line, std::string_view what,
+                                     std::initializer_list<std::string_view> kinds, std::string_view routine);
+
+// Deletes `name` when requested and present, with the line "<name> DELETED !";
+// a file that cannot be deleted stops the run under `routine`.
+void delete_if_requested(const std::string& name, bool requested, std::string_view routine);
 
 // QMC_CTRLINF: INPINFO and RUNMODE folded and squeezed; INPINFO may name
 // only the kind qmc, RUNMODE only out, qms and grf, joined by "+".  Returns

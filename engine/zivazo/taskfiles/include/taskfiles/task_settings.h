@@ -117,6 +117,7 @@ struct TopologyTaskSettings {
 struct AdsSettings {
     int n = 100;
     int kind = MESH_LINEAR;
+    double wbnd = 0.0;           // the effective bandwidth as read
     std::vector<double> energy;  // 0..n
 };
 

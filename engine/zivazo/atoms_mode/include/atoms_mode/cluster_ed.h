@@ -1,0 +1,84 @@
+#pragma once
+// Exact diagonalisation of the correlated shell together with its bath
+// orbitals.  A cluster state of N electrons is a product |a, b> of a shell
+// level a with d electrons (the shell's own eigenstates) and a bath
+// configuration b with N - d electrons; the hybridisation moves one electron
+// between shell and bath.  Fermion order: shell spin-orbitals first, bath
+// orbitals after them, so an operator on bath orbital j carries (-1)^d on top
+// of the bath's own sign.
+//
+// Each sector splits into sub-blocks, the connected components of every
+// coupling kept in it (elements with |H| <= epsmat are dropped before the
+// components are formed, so no kept coupling crosses two sub-blocks):
+// sub-block 0 holds the states coupled to nothing, 1 .. nblk the others.
+// Method 2 keeps each sector whole as sub-block 1.
+
+#include "clustersolver/shell_ed.h"
+#include "clustersolver/spectral.h"
+
+#include <vector>
+
+namespace atoms_mode {
+
+using clustersolver::cplx;
+
+struct ClusterProblem {
+    clustersolver::ShellHamiltonian shell;
+    std::vector<double> bathLevel;  // energy of each bath orbital
+    std::vector<cplx> hyb;          // V(k, j) at k + nso j: shell spin-orbital k, bath orbital j
+    int method = 1;                 // 1: sub-blocks; 2: whole sectors
+    double epsmat = 1.0e-6;
+    std::vector<int> allowed;       // per N = 0 .. nx: nonzero solves N (empty: every N)
+    std::vector<int> shellAllowed;  // per shell count d = 0 .. nso: nonzero admits d (empty: every d)
+    int nso() const { return shell.norb2(); }
+    int nbath() const { return static_cast<int>(bathLevel.size()); }
+    int nx() const { return nso() + nbath(); }
+};
+
+struct ClusterSector {
+    int n = -1;                     // -1: not solved
+    std::vector<int> groupStart;    // first product index of shell count d (size nso + 2)
+    int dim = 0;
+    std::vector<double> e;          // eigenstates: sub-block 0 first, then 1 .. nblk
+    std::vector<int> block;         // sub-block of each eigenstate
+    std::vector<int> blockSize;     // states per sub-block 0 .. nblk
+    std::vector<std::vector<cplx>> vec;  // each eigenstate over the product basis
+};
+
+struct ClusterSolution {
+    int nso = 0, nbath = 0;
+    std::vector<clustersolver::ShellSector> shell;     // d = 0 .. nso
+    std::vector<clustersolver::FockSector> bath;       // m = 0 .. nbath
+    std::vector<std::vector<double>> bathEnergy;       // per m, per configuration
+    std::vector<std::vector<clustersolver::SectorMatrix>> shellC;  // [d][k]: <d-1|c_k|d>
+    std::vector<ClusterSector> sector;                 // N = 0 .. nx
+
+    // Shell levels admitted with d electrons (0 for a count left out).
+    int levels(int d) const { return static_cast<int>(shell[static_cast<std::size_t>(d)].e.size()); }
+    // The product index of (d, a, b) in sector n.
+    int product(int n, int d, int a, int b) const;
+    // c_i (removal) or c+_i (addition) on a vector of sector n.
+    std::vector<cplx> apply(int n, int i, bool creation, const std::vector<cplx>& v) const;
+};
+
+// The one-body Hamiltonian of the extended space, nx x nx, column-major:
+// the shell's levels, the hybridisation V(k, j) between shell spin-orbital k
+// and bath orbital j (and its conjugate), the bath levels on the diagonal.
+std::vector<cplx> cluster_h0(const ClusterProblem& p);
+
+// Shell levels for every count, then every allowed sector: product basis,
+// Hamiltonian, sub-blocks, eigenstates.  Stops the run when a count-then-fill
+// size disagrees or a sub-block's eigensolve fails.
+ClusterSolution RAT_CLSDIAG(const ClusterProblem& p);
+
+// All eigenstates of the solved sectors in storage order, with their counts.
+void cluster_states(const ClusterSolution& s, std::vector<double>& e, std::vector<int>& n);
+
+// Green function and moments over the nx spin-orbitals of the extended space
+// (shell first, bath after) from the states with weight > epshub; w holds the
+// weights in the order of cluster_states.
+clustersolver::SpectralSums cluster_green(const ClusterSolution& s, const std::vector<double>& w, double mu,
+                                          double damp, std::span<const cplx> zmesh, int mrat,
+                                          double epshub = 1.0e-12);
+
+}  // namespace atoms_mode

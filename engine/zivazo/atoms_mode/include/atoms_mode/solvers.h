@@ -1,0 +1,35 @@
+#pragma once
+// The solvers of RATFILE's methods on a read RATFILE: the shells method (the
+// isolated shell, every admitted filling) and cluster exact diagonalisation
+// (clsdr1, clsdr2).  Both end with the thermal weights at the chemical
+// potential of the mesh section (searched for fill unless kfrm keep) and the
+// Green function and moments on a frequency mesh.
+
+#include "atoms_mode/cluster_ed.h"
+#include "clustersolver/ratfile.h"
+
+#include <ostream>
+#include <span>
+
+namespace atoms_mode {
+
+struct SolverResult {
+    ClusterSolution states;
+    std::vector<double> e, w;  // eigenstates of the admitted fillings, in storage order
+    std::vector<int> n;
+    double mu = 0.0, filling = 0.0, e0 = 0.0;
+    clustersolver::SpectralSums g;  // over the shell's spin-orbitals, then the bath's
+    clustersolver::SelfEnergy sigma;  // Dyson's equation on the same mesh
+};
+
+// The shell of the RATFILE as the diagonalisation takes it.
+clustersolver::ShellHamiltonian shell_of(const clustersolver::RatFile& f);
+
+// Shells method: the shell alone, fillings of the shel section's mask.
+SolverResult RAT_SHELLS(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log);
+
+// Cluster methods: the shell and the blev levels, cluster fillings of the
+// blev reader, shell counts of the shel mask; method 31 splits sub-blocks.
+SolverResult RAT_CLUSTER(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log);
+
+}  // namespace atoms_mode

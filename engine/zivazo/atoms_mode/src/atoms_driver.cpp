@@ -1,0 +1,126 @@
+#include "atoms_mode/atoms_driver.h"
+
+#include "atoms_mode/ratscf.h"
+#include "atoms_mode/shells_output.h"
+#include "atoms_mode/solvers.h"
+#include "dmftmesh/frequency_mesh.h"
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "qmc_fits/qmc_mode.h"
+#include "runcontrol/file_table.h"
+#include "runcontrol/print_heading.h"
+#include "taskfiles/task_readers.h"
+
+#include <sstream>
+
+namespace atoms_mode {
+
+AtomsControl RAT_CTRLINF(zivazo::RunState& run) {
+    AtomsControl c;
+    const std::vector<bool> in = qmc_fits::check_control_line(run.INPINFO, "INPINFO", {"rat", "shl", "cls"}, "CTRLINF");
+    const std::vector<bool> out =
+        qmc_fits::check_control_line(run.RUNMODE, "RUNMODE", {"out", "rsc", "shl", "grf", "ads", "cls"}, "READINI");
+    c.rat = in[0];
+    c.shlIn = in[1];
+    c.clsIn = in[2];
+    c.out = out[0];
+    c.rsc = out[1];
+    c.shl = out[2];
+    c.grf = out[3];
+    c.ads = out[4];
+    c.cls = out[5];
+    return c;
+}
+
+void ATOMS_DRIVER(zivazo::RunState& run) {
+    const AtomsControl c = RAT_CTRLINF(run);
+    if (c.shlIn && c.shl) engine::TERMINATE("Wrong mode for ShlFile");
+    if (c.clsIn && c.cls) engine::TERMINATE("Wrong mode for ClsFile");
+    // Shell and cluster state files of an earlier run are not read by this build.
+    if (c.shlIn || c.clsIn)
+        engine::TERMINATE("<RAT_SETUP>:: reading shell or cluster state files (shl, cls in INPINFO) is not available in this build");
+    const std::string project = zivazo::trimmed(run.project);
+    clustersolver::RatFile f;
+    if (c.rat) f = clustersolver::RAT_READRAT(zivazo::file_name(project, "rat"));
+
+    // ADSFILE's mesh is read before anything is solved.
+    const std::string adsfile = zivazo::file_name(project, "ads");
+    taskfiles::AdsSettings ads;
+    if (c.ads && f.ctrl.method / 10 == 2) taskfiles::INI_GETADS(adsfile, ads);
+
+    const std::string outfile = zivazo::file_name(project, "out");
+    qmc_fits::delete_if_requested(outfile, c.out, "RAT_SETUP");
+    if (c.out) {
+        if (run.outfile.is_open()) run.outfile.close();
+        run.outfile.open(outfile, std::ios::out | std::ios::trunc);
+        if (!run.outfile) engine::stop_in("RAT_SETUP", {"The output file OUTFILE " + outfile, "cannot be created."});
+        run.outfile_path = outfile;
+        run.keep_outfile = true;
+        run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
+    }
+
+    const int family = f.ctrl.method / 10;
+    if (family == 2 || family == 3) {
+        dmftmesh::MeshSettings ms;
+        ms.nmsb = f.mesh.nmsb;
+        ms.nmsl = f.mesh.nmsl;
+        ms.nomg = f.mesh.nomg;
+        ms.temp = f.mesh.temp;
+        ms.obnd = f.mesh.obnd;
+        ms.wmin = f.mesh.wmin;
+        ms.wmax = f.mesh.wmax;
+        ms.grid = f.mesh.grid;
+        dmftmesh::FrequencyMeshes meshes;
+        dmftmesh::HUB_MSBMESH(ms, meshes);
+        std::ostringstream log;
+        const SolverResult r = family == 2 ? RAT_SHELLS(f, meshes.zfrq, log) : RAT_CLUSTER(f, meshes.zfrq, log);
+        std::istringstream lines(log.str());
+        for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
+        double total = 0.0;
+        for (int i = 0; i < r.g.nx; ++i) {
+            const double ni = r.g.momB[static_cast<std::size_t>(i + r.g.nx * i) +
+                                       static_cast<std::size_t>(r.g.nx * r.g.nx) * static_cast<std::size_t>(r.g.mrat)]
+                                  .real();
+            if (i < f.shel.Ndim()) total += ni;
+            zivazo::print_line(run, " n(" + std::to_string(i + 1) + ") = " + kernels::format_F(ni, 12, 8));
+        }
+        zivazo::print_line(run, " n(shell) = " + kernels::format_F(total, 12, 8));
+        if (family == 2) {
+            std::ostringstream energies;
+            RAT_SHELLS_ETOT(f, r, energies);
+            std::istringstream el(energies.str());
+            for (std::string line; std::getline(el, line);) zivazo::print_line(run, line);
+            if (c.ads) {
+                RAT_SHELLS_GRID(adsfile, ads, f, r);
+                zivazo::print_line(run, " " + adsfile + " written");
+            }
+        }
+        // The static (Hartree-Fock) part of the self-energy on the shell's diagonal.
+        for (int i = 0; i < f.shel.Ndim(); ++i)
+            zivazo::print_line(run, " Sigma_inf(" + std::to_string(i + 1) + ") = " +
+                                        kernels::format_F(r.sigma.sigInf[static_cast<std::size_t>(i + r.g.nx * i)].real(), 12, 8));
+        if (c.grf || (c.ads && family != 2) || c.shl || c.cls || c.rsc)
+            zivazo::print_line(run, " The shells and cluster methods of this build write no GRFFILE, SHLFILE, CLSFILE or "
+                                    "RSCFILE (ADSFILE: shells only): output step skipped");
+    } else if (family == 1) {
+        std::ostringstream log;
+        const RatScfResult r = RAT_RATSCF(f, log);
+        std::istringstream lines(log.str());
+        for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
+        if (c.rsc) {
+            const std::string rsc = zivazo::file_name(project, "rsc");
+            RAT_WRITERAT(zivazo::file_name(project, "rat"), rsc, f, r.atom.mesh.r, r.atom.rho);
+            zivazo::print_line(run, " " + rsc + " written");
+        }
+        if (c.grf || c.ads || c.shl || c.cls)
+            zivazo::print_line(run, " The method ratscf writes no GRFFILE, ADSFILE, SHLFILE or CLSFILE: skipped");
+    } else if (family == 0) {
+        zivazo::print_line(run, " No RATFILE (rat in INPINFO): no method to run, output step skipped");
+    } else {
+        engine::TERMINATE("<RAT_SETUP>:: method " + std::to_string(f.ctrl.method) +
+                          " of the atoms mode is not available in this build (ratscf, shells, clsdr1 and clsdr2 are)");
+    }
+    zivazo::PRINT_HEADING(run, "<Atoms> stopped");
+}
+
+}  // namespace atoms_mode

@@ -1,0 +1,132 @@
+// The atoms run mode: its control lines and whole runs of the cluster and
+// shells methods in a folder, checked against closed forms (the Anderson
+// dimer's ground energy, the d^2 3F term of tests/data/slater_condon_d2.py
+// in the cluster solver's folder).
+
+#include "atoms_mode/atoms_driver.h"
+
+#include "clustersolver/ratfile.h"
+#include "engine/run_stop.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace atoms_mode {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AtomsMode, ControlLines) {
+    struct Case {
+        std::string inpinfo, runmode;
+        bool accepted;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"RAT + SHL", "out", true, ""},
+        {"ratshl", "grf+out", true, ""},
+        {"rat+rat", "out", false, "   +rat"},
+        {"rat+str", "out", false, "   +str"},
+        {"", "out", false, "Error: Blank INPINFO String!"},
+        {"rat", "rat", false, "Terminated in <READINI>:"},
+    };
+    for (const Case& c : cases) {
+        zivazo::RunState run;
+        run.INPINFO = c.inpinfo;
+        run.RUNMODE = c.runmode;
+        std::ostringstream log;
+        engine::set_output(&log);
+        try {
+            const AtomsControl a = RAT_CTRLINF(run);
+            EXPECT_TRUE(c.accepted) << c.inpinfo << " / " << c.runmode;
+            EXPECT_TRUE(a.rat);
+            EXPECT_EQ(run.INPINFO.substr(0, 3), "rat");
+        } catch (const engine::RunStop&) {
+            EXPECT_FALSE(c.accepted) << c.inpinfo << " / " << c.runmode;
+            EXPECT_NE(log.str().find(c.shown), std::string::npos) << log.str();
+        }
+        engine::set_output(nullptr);
+    }
+}
+
+std::string run_case(const std::string& rat, const std::string& runmode, fs::path& dir) {
+    dir = fs::temp_directory_path() / ("atoms_mode_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    std::ofstream(dir / "case.rat") << "<FILE=RATFILE,INPUT=MODERN>\n" << rat;
+    zivazo::RunState run;
+    run.project = (dir / "case").string();
+    run.INPINFO = "rat";
+    run.RUNMODE = runmode;
+    run.files.SCRATCH_DIR = dir.string() + "/";
+    std::ostringstream log;
+    engine::set_output(&log);
+    try {
+        ATOMS_DRIVER(run);
+        ADD_FAILURE() << "the mode returned";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_EQ(stop.kind(), engine::StopKind::normal) << stop.message() << "\n" << log.str();
+    }
+    engine::set_output(nullptr);
+    if (run.outfile.is_open()) run.outfile.close();
+    // With out in RUNMODE the report goes to OUTFILE.
+    std::ifstream report(dir / "case.out");
+    const std::string text((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    return log.str() + text;
+}
+
+// U = 2, V = 0.5 Ry at half filling: E0 = -U/4 - sqrt(U^2/16 + 4V^2).
+TEST(AtomsMode, DimerByClusterDiagonalisation) {
+    fs::path dir;
+    const std::string log = run_case(
+        "<section=ctrl>\nmethod = clsdr1\norbmom = none\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\nkfrm = keep\n"
+        "<section=shel>\nnfill = 1\nnfluc = 1\neloc(:) = -1 -1\nf0 = 2\n"
+        "<section=clus>\nnbat = 1\n<section=blev>\nndeg = 2\nebat(:) = 0 0\nvhyb(:) = 0.5 0 0 0.5\n",
+        "out", dir);
+    EXPECT_NE(log.find(" Lowest energy (Ry) :    -1.61803399"), std::string::npos) << log;
+    EXPECT_NE(log.find(" n(shell) =   1.00000000"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Sigma_inf(1) =   1.00000000"), std::string::npos) << log;  // U/2
+    EXPECT_NE(log.find("<Atoms> stopped"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(dir / "case.out"));
+    fs::remove_all(dir);
+}
+
+TEST(AtomsMode, DSquaredByShellsMethod) {
+    fs::path dir;
+    const std::string log = run_case(
+        "<section=ctrl>\nmethod = shells\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\n"
+        "<section=shel>\ncstate = Ni@1::3d\nnfill = 2\nnfluc = 1\nf0 = 1\nf2 = 0.8\nf4 = 0.5\n",
+        "grf", dir);
+    // Interaction energy of 3F (h = 0): F0 - 0.140816326531.
+    EXPECT_NE(log.find(" Potential Energy = 0.8591837"), std::string::npos) << log;
+    // F0 = 1 makes two electrons the ground filling for some mu (3F at F0 - 0.140816326531).
+    EXPECT_NE(log.find("Energy =  0.8591837     ; Deg =  21 ; Lev =   1"), std::string::npos) << log;
+    EXPECT_NE(log.find("output step skipped"), std::string::npos);
+    EXPECT_NE(log.find(" n(shell) =   2.00000000"), std::string::npos) << log;
+    fs::remove_all(dir);
+}
+
+// ratscf of helium (total energy of the independent program: -5.669671 Ry)
+// with its RSCFILE, which reads back with the solved level.
+TEST(AtomsMode, HeliumByRatscfWritesItsRscfile) {
+    fs::path dir;
+    const std::string log = run_case(
+        "<section=ctrl>\nmethod = ratscf\ncharge = 2\nrelkey = none\n<section=rscf>\nniter1 = 200\n"
+        "<section=conf>\n  Orbital  n l j   el  level\n  1s1/2    1 0 1/2 2.0 -1.0\n",
+        "rsc+out", dir);
+    EXPECT_NE(log.find(" Total energy (Ry)  :          -5.669671"), std::string::npos) << log;
+    ASSERT_TRUE(fs::exists(dir / "case.rsc"));
+    const clustersolver::RatFile back = clustersolver::RAT_READRAT((dir / "case.rsc").string());
+    ASSERT_EQ(back.conf.size(), 1u);
+    EXPECT_NEAR(back.conf[0].level, -1.140849, 1e-6);
+    EXPECT_DOUBLE_EQ(back.conf[0].occupation, 2.0);
+    EXPECT_TRUE(back.densityGiven);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace atoms_mode

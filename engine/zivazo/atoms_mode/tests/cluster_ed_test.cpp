@@ -1,0 +1,243 @@
+// Cluster exact diagonalisation against closed forms and a brute-force ED
+// (tests/data/anderson_dimer.py): the Anderson dimer, the non-interacting
+// cluster, sub-blocks against whole sectors, the sum rules of the Lehmann
+// sums, and the thermal weights and chemical-potential search they use.
+
+#include "atoms_mode/cluster_ed.h"
+
+#include "engine/run_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace atoms_mode {
+namespace {
+
+using clustersolver::SpectralSums;
+
+struct Quiet {
+    std::ostringstream text;
+    Quiet() { engine::set_output(&text); }
+    ~Quiet() { engine::set_output(nullptr); }
+};
+
+// s shell (level ed, Hubbard U) and one spin-degenerate bath level eb, each
+// spin coupled by v to its own bath orbital.
+ClusterProblem dimer(double ed, double u, double eb, double v) {
+    ClusterProblem p;
+    p.shell.l = 0;
+    p.shell.slater = {u, 0.0, 0.0, 0.0};
+    p.shell.level = {cplx(ed), 0.0, 0.0, cplx(ed)};
+    p.shell.orbmom = 0;
+    p.bathLevel = {eb, eb};
+    p.hyb = {v, 0.0, 0.0, v};
+    return p;
+}
+
+const std::vector<cplx> kMesh = {{-1.3, 0.05}, {-0.2, 0.3}, {0.0, 0.1}, {0.45, 0.02}, {2.0, 1.0}, {0.0, 3.0}};
+
+struct Solved {
+    ClusterSolution s;
+    std::vector<double> w;
+    SpectralSums g;
+    double e0 = 0.0, filling = 0.0;
+};
+
+Solved solve(const ClusterProblem& p, double mu, double temp) {
+    Solved r;
+    r.s = RAT_CLSDIAG(p);
+    std::vector<double> e;
+    std::vector<int> n;
+    cluster_states(r.s, e, n);
+    r.w = clustersolver::thermal_weights(e, n, mu, temp, "RAT_CLSDIAG_XNOT");
+    r.e0 = *std::min_element(e.begin(), e.end());
+    r.filling = clustersolver::mean_filling(r.w, n);
+    r.g = cluster_green(r.s, r.w, mu, 0.0, kMesh, 5);
+    return r;
+}
+
+// U = 2, V = 0.5 at half filling: E0 = -U/4 - sqrt(U^2/16 + 4V^2), and the
+// poles and weights of G_dd of the brute-force ED.
+TEST(ClusterEd, AndersonDimer) {
+    Quiet q;
+    Solved r = solve(dimer(-1.0, 2.0, 0.0, 0.5), 0.0, 0.0);
+    EXPECT_NEAR(r.e0, -1.618033988750, 1e-11);
+    EXPECT_NEAR(-0.5 - std::sqrt(0.25 + 1.0), -1.618033988750, 1e-11);
+    EXPECT_NEAR(r.filling, 2.0, 1e-12);
+    const double pole[4] = {-0.410927207563, -1.825140769936, 0.410927207563, 1.825140769936};
+    const double weight[4] = {0.329056941504, 0.170943058496, 0.329056941504, 0.170943058496};
+    for (std::size_t w = 0; w < kMesh.size(); ++w) {
+        cplx want = 0.0;
+        for (int t = 0; t < 4; ++t) want += weight[t] / (kMesh[w] - pole[t]);
+        EXPECT_NEAR(std::abs(r.g.G(0, 0, static_cast<int>(w)) - want), 0.0, 1e-10) << w;
+        EXPECT_NEAR(std::abs(r.g.G(1, 1, static_cast<int>(w)) - want), 0.0, 1e-10) << w;
+        EXPECT_NEAR(std::abs(r.g.G(0, 1, static_cast<int>(w))), 0.0, 1e-12);
+    }
+    // Moments: first moment of G_dd is ed + U <n_d-down> = -1 + 2 * 0.5 = 0.
+    EXPECT_NEAR(std::abs(r.g.A(0, 0, 1)), 0.0, 1e-10);
+}
+
+// Without interaction every filling and temperature gives the two-level
+// resolvent: G_dd = 1/(z - ed - V^2/(z - eb)), G_db = V/((z - ed)(z - eb) - V^2).
+TEST(ClusterEd, NonInteractingResolvent) {
+    Quiet q;
+    const double ed = -0.3, eb = 0.2, v = 0.4;
+    for (double temp : {0.0, 0.05}) {
+        Solved r = solve(dimer(ed, 0.0, eb, v), 0.0, temp);
+        for (std::size_t w = 0; w < kMesh.size(); ++w) {
+            const cplx zz = kMesh[w];
+            const cplx den = (zz - ed) * (zz - eb) - v * v;
+            const int iw = static_cast<int>(w);
+            // Terms of weight <= 1e-14 are left out, near a pole |G| ~ 50.
+            const double tol = 1e-12 * (1.0 + 1.0 / std::abs(den));
+            EXPECT_NEAR(std::abs(r.g.G(0, 0, iw) - (zz - eb) / den), 0.0, tol) << temp << " " << w;
+            EXPECT_NEAR(std::abs(r.g.G(2, 2, iw) - (zz - ed) / den), 0.0, tol);
+            EXPECT_NEAR(std::abs(r.g.G(0, 2, iw) - v / den), 0.0, tol);
+            EXPECT_NEAR(std::abs(r.g.G(2, 0, iw) - v / den), 0.0, tol);
+        }
+        // The poles are (ed + eb)/2 +- sqrt(((ed - eb)/2)^2 + V^2): both are
+        // roots of the denominator.
+        for (double sgn : {-1.0, 1.0}) {
+            const double pl = (ed + eb) / 2 + sgn * std::sqrt((ed - eb) * (ed - eb) / 4 + v * v);
+            EXPECT_NEAR((pl - ed) * (pl - eb) - v * v, 0.0, 1e-14);
+        }
+    }
+}
+
+// Sum rules of the untruncated sums: M_A(0) = 1 and tr M_B(0) = the filling.
+TEST(ClusterEd, SumRules) {
+    Quiet q;
+    ClusterProblem p = dimer(-0.4, 1.5, 0.1, 0.35);
+    p.bathLevel = {0.1, 0.1, -0.6, -0.6};
+    p.hyb = {0.35, 0.0, 0.0, 0.35, 0.2, 0.05, 0.05, 0.2};
+    p.shell.hmag = 0.03;
+    for (double temp : {0.0, 0.2}) {
+        Solved r = solve(p, 0.1, temp);
+        cplx tr = 0.0;
+        for (int i = 0; i < 6; ++i) {
+            tr += r.g.B(i, i, 0);
+            for (int j = 0; j < 6; ++j) EXPECT_NEAR(std::abs(r.g.A(i, j, 0) - cplx(i == j ? 1.0 : 0.0)), 0.0, 1e-11);
+        }
+        EXPECT_NEAR(std::abs(tr - r.filling), 0.0, 1e-11) << temp;
+    }
+}
+
+// Sub-blocks against whole sectors: the s shell with two bath levels (three
+// coupled shell counts in every sector with 2 .. 4 electrons) gives the same
+// levels and Green function either way, and the split is real.
+TEST(ClusterEd, SubBlocksMatchWholeSectors) {
+    Quiet q;
+    ClusterProblem p = dimer(-0.5, 1.2, -0.4, 0.3);
+    p.bathLevel = {-0.4, -0.4, 0.7, 0.7};
+    p.hyb = {0.3, 0.0, 0.0, 0.3, 0.25, 0.0, 0.0, 0.25};
+    p.shell.hmag = 0.05;
+    p.method = 31;
+    const Solved one = solve(p, 0.0, 0.1);
+    p.method = 32;
+    const Solved two = solve(p, 0.0, 0.1);
+    int split = 0;
+    for (int n = 0; n <= 6; ++n) {
+        const ClusterSector& a = one.s.sector[static_cast<std::size_t>(n)];
+        const ClusterSector& b = two.s.sector[static_cast<std::size_t>(n)];
+        ASSERT_EQ(a.e.size(), b.e.size());
+        EXPECT_LE(b.blockSize.size(), 2u);
+        split = std::max(split, static_cast<int>(a.blockSize.size()) - 1);
+        std::vector<double> ea = a.e, eb = b.e;
+        std::sort(ea.begin(), ea.end());
+        std::sort(eb.begin(), eb.end());
+        for (std::size_t i = 0; i < ea.size(); ++i) EXPECT_NEAR(ea[i], eb[i], 1e-11) << n;
+    }
+    EXPECT_GE(split, 3);
+    for (std::size_t i = 0; i < one.g.green.size(); ++i) EXPECT_NEAR(std::abs(one.g.green[i] - two.g.green[i]), 0.0, 1e-10);
+}
+
+// Dyson's equation: no interaction gives no self-energy; the dimer's
+// high-frequency value is the Hartree term U <n_other spin> = U/2 on the
+// shell and nothing on the bath, and Sigma(z) approaches it.
+TEST(SelfEnergy, DysonAndHartreeLimit) {
+    Quiet q;
+    {
+        const ClusterProblem p = dimer(-0.3, 0.0, 0.2, 0.4);
+        Solved r = solve(p, 0.0, 0.05);
+        const clustersolver::SelfEnergy se = clustersolver::RAT_SIGGRF(r.g, cluster_h0(p), 0.0, kMesh);
+        for (const cplx& x : se.sigma) EXPECT_NEAR(std::abs(x), 0.0, 1e-9);
+        for (const cplx& x : se.sigInf) EXPECT_NEAR(std::abs(x), 0.0, 1e-12);
+    }
+    const ClusterProblem p = dimer(-1.0, 2.0, 0.0, 0.5);
+    ClusterSolution s = RAT_CLSDIAG(p);
+    std::vector<double> e;
+    std::vector<int> n;
+    cluster_states(s, e, n);
+    const std::vector<double> w = clustersolver::thermal_weights(e, n, 0.0, 0.0, "X");
+    const std::vector<cplx> far = {{0.0, 1.0e3}, {0.0, 1.0e4}};
+    SpectralSums g = cluster_green(s, w, 0.0, 0.0, far, 5);
+    const clustersolver::SelfEnergy se = clustersolver::RAT_SIGGRF(g, cluster_h0(p), 0.0, far);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const cplx want = (i == j && i < 2) ? 1.0 : 0.0;
+            EXPECT_NEAR(std::abs(se.sigInf[static_cast<std::size_t>(i + 4 * j)] - want), 0.0, 1e-12) << i << j;
+            EXPECT_NEAR(std::abs(se.sigma[static_cast<std::size_t>(i + 4 * (j + 4))] - want), 0.0, 1e-3) << i << j;
+        }
+    // A Green function that cannot be inverted stops naming its frequency.
+    SpectralSums bad;
+    bad.reset(1, 2, 1);
+    bad.G(0, 0, 0) = 1.0;
+    try {
+        clustersolver::RAT_SIGGRF(bad, std::vector<cplx>{0.0}, 0.0, far);
+        ADD_FAILURE();
+    } catch (const engine::RunStop& x) {
+        EXPECT_NE(x.message().find("singular at frequency 1, z = (0, 10000)"), std::string::npos) << x.message();
+    }
+}
+
+TEST(ThermalWeights, Table) {
+    struct Case { std::vector<double> e; std::vector<int> n; double mu, temp; std::vector<double> want; };
+    const double r = std::exp(-1.0), c = std::exp(-60.0);
+    const std::vector<Case> cases = {
+        {{0.0, 0.01}, {1, 1}, 0.0, 0.01, {1 / (1 + r), r / (1 + r)}},
+        {{0.0, 1.0}, {1, 1}, 0.0, 0.01, {1 / (1 + c), c / (1 + c)}},          // clipped at e^-60
+        {{0.0, 0.6e-5, 1.2e-5, 1.0}, {0, 0, 0, 0}, 0.0, 0.0, {1 / 3.0, 1 / 3.0, 1 / 3.0, 0.0}},
+        {{0.0, 2e-5}, {0, 0}, 0.0, 0.0, {1.0, 0.0}},
+        {{0.0, 0.5}, {0, 1}, 1.0, 0.0, {0.0, 1.0}},                           // mu reorders counts
+        {{3.0}, {2}, 0.0, 0.0, {1.0}},
+    };
+    for (const Case& k : cases) {
+        const std::vector<double> w = clustersolver::thermal_weights(k.e, k.n, k.mu, k.temp, "X");
+        for (std::size_t i = 0; i < w.size(); ++i) EXPECT_NEAR(w[i], k.want[i], 1e-15);
+    }
+    const std::vector<double> e = {0.0};
+    const std::vector<int> n = {0};
+    EXPECT_THROW(clustersolver::thermal_weights(e, n, 0.0, -1.0, "RAT_SHELLS_XNOT"), engine::RunStop);
+}
+
+// The search finds the half-filled dimer's mu = 0 from a shifted start, and
+// a filling the cluster cannot hold stops the run naming it.
+TEST(ChemicalPotential, SearchAndFailure) {
+    Quiet q;
+    const ClusterSolution s = RAT_CLSDIAG(dimer(-1.0, 2.0, 0.0, 0.5));
+    std::vector<double> e;
+    std::vector<int> n;
+    cluster_states(s, e, n);
+    std::ostringstream log;
+    double mu = 0.4;
+    const double got = clustersolver::search_chemical_potential(e, n, 2.0, 0.05, mu, false, log, "RAT_CLSDIAG");
+    EXPECT_NEAR(got, 2.0, 1e-5);
+    EXPECT_NEAR(mu, 0.0, 0.05);
+    mu = 0.0;
+    try {
+        clustersolver::search_chemical_potential(e, n, 7.0, 0.05, mu, false, log, "RAT_CLSDIAG");
+        ADD_FAILURE() << "no stop";
+    } catch (const engine::RunStop& x) {
+        EXPECT_NE(x.message().find("fill = 7"), std::string::npos) << x.message();
+        EXPECT_EQ(x.kind(), engine::StopKind::fatal);
+    }
+    mu = 0.3;
+    clustersolver::search_chemical_potential(e, n, 3.0, 0.05, mu, true, log, "RAT_CLSDIAG");
+    EXPECT_EQ(mu, 0.3);  // keep
+}
+
+}  // namespace
+}  // namespace atoms_mode
