@@ -77,7 +77,7 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
      &TaskSwitches::opt, always},
     {"hiq", "susceptibility task (HIQFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
-     &TaskSwitches::hiq, tight_binding},
+     &TaskSwitches::hiq, always},
     {"top", "topology task of the LMTO bands (TOPFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETTOP(p, c, t, t.topology); },
      &TaskSwitches::top, tight_binding},

@@ -1,5 +1,7 @@
 #include "bandmode/chi_task.h"
 
+#include "bands/band_arrays.h"
+#include "bands/band_window.h"
 #include "bands/dos_velocities.h"
 #include "chiq/hiq_sums.h"
 #include "chiq/hiq_writer.h"
@@ -47,7 +49,7 @@ lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMe
 
 }  // namespace
 
-void run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b) {
+double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b) {
     const BandTaskSettings& task = d.task;
     const taskfiles::ChiTaskSettings& chi = task.chi;
     const zivazo::QPointRecord& qp = d.qpoints;
@@ -180,6 +182,7 @@ void run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, co
     f.harmscale = vel.swave;
     f.log = &engine::output();
     chiq::HIQ_WRITEHIQ(hiq, f);
+    return ef;
 }
 
 bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
@@ -193,6 +196,30 @@ bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
     b.ef_start = ftb.s.chem;
     b.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
     run_chi_task(run, d, "CHI_FTBHIQ", b);
+    return true;
+}
+
+bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* a, double* ef) {
+    if (d.task.tasks.hiq == 0) return false;
+    if (a == nullptr || ef == nullptr) engine::TERMINATE("The susceptibility task CHI_LMTHIQ found no band pass.");
+    const int ld = static_cast<int>(a->EBND.extent.at(0));
+    const int nk = static_cast<int>(d.kmesh.XKP.at(0).size());
+    OpticsBands b;
+    b.table.values = std::span<const double>(a->EBND.data.data(), at(ld) * at(nk));
+    b.table.ld = ld;
+    b.table.nband = a->counts().nband.at(0);
+    b.table.nspin = d.ini.nspin;
+    b.table.norbs = d.ini.norbs;
+    b.table.nk = nk;
+    b.weights_mesh = a->EBNDW.data;
+    b.method = d.ini.method;
+    b.ef_start = *ef;
+    const bands::BandTable table = b.table;
+    b.band_window = [table](double c, double lo, double hi) {
+        const bands::BandWindow w = bands::GET_BAND_WINDOW(table, c, lo, hi);
+        return std::pair{w.nbot, w.ntop};
+    };
+    *ef = run_chi_task(run, d, "CHI_LMTHIQ", b);
     return true;
 }
 

@@ -11,13 +11,22 @@
 namespace tbmodel {
 struct FtbRun;
 }
+namespace bands {
+class BandPassArrays;
+}
 
 namespace bandmode {
 
 // `routine` names the step in the memory book and in the messages.
-void run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b);
+// Returns the Fermi level the task found.
+double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b);
 
 // CHI_FTBHIQ: the task on the tight-binding bands; true when it ran.
 bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb);
+
+// CHI_LMTHIQ: the task on the band pass's LMTO bands; `ef` is the run's
+// Fermi level, the start of the search and the level found, which stays in
+// force for the iteration.  True when it ran.
+bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* bands, double* ef);
 
 }  // namespace bandmode
