@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 namespace chiq {
 namespace {
@@ -87,6 +89,31 @@ TEST_F(Chain, ZeroQIsTheBandPassDensityOfStates) {
     const tetrahedra::LevelCount count = tetrahedra::BND_TTRINT(b.ef(), 1, m, s, bands, w);
     EXPECT_NEAR(-hiq.rehi(1, 1, 1, 0), count.dos, 1e-9 * count.dos);
     EXPECT_NEAR(count.tos, 2.0 * 0.35, 1e-6);
+}
+
+// The imaginary part at a frequency inside the particle-hole continuum:
+// per spin, Im chi / pi = (1 / 2 pi) sum over the roots of
+// e(k + q) - e(k) = w of (f(k) - f(k + q)) / |d/dk (e(k + q) - e(k))|, with
+// e(k + q) - e(k) = A sin(k + q/2), A = 4 t sin(q/2); the file holds both
+// spins.  (0.25 Ry: below 2 k_F the continuum starts at 0.22 Ry.)
+TEST_F(Chain, ImaginaryPartIsTheResonanceOfTheContinuum) {
+    for (int s : {3, 12}) {
+        ChainBands b;
+        b.nd = b.nw = 600;
+        b.s = s;
+        const double w = 0.25, pi = std::numbers::pi;
+        const double q = 2.0 * pi * s / 30.0, A = 4.0 * b.t * std::sin(q / 2.0);
+        auto occupied = [&b, pi](double k) { return std::abs(std::remainder(k, 2.0 * pi)) < b.kf; };
+        double expected = 0.0;
+        for (double x : {std::asin(w / A), pi - std::asin(w / A)}) {
+            const double k = x - q / 2.0;
+            const double df = (occupied(k) ? 1.0 : 0.0) - (occupied(k + q) ? 1.0 : 0.0);
+            expected += df / std::abs(A * std::cos(x)) / (2.0 * pi);
+        }
+        const double im = sum(b, w, 1).imhi(1, 1, 1, 0);
+        EXPECT_GT(expected, 0.1) << s;
+        EXPECT_NEAR(im, 2.0 * expected, 2e-3 * expected) << s;
+    }
 }
 
 // The grid test of k' + q: a q between the points of the band mesh stops

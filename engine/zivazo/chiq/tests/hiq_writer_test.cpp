@@ -165,5 +165,30 @@ TEST_F(HiqWriter, HarmonicAndTensorRecords) {
     EXPECT_EQ(values(L, t + 11, 1).size(), 5u);  // the next record starts on a new line
 }
 
+// The run-log lists and table, printed when no q-mesh division is 0: the
+// q-mesh integral over the points below the upper ends (here the one point
+// 0), the weighted sum over the irreducible points averaged over pairs of
+// group elements, and the table of the harmonics on the q-mesh.
+TEST_F(HiqWriter, RunLogIntegrals) {
+    in.ndivq = {1, 1, 1};
+    in.recip = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    in.qmap.assign(8, 1);
+    in.qop.assign(8, 1);
+    in.ngrp = 1;
+    std::ostringstream log;
+    in.log = &log;
+    HIQ_WRITEHIQ(hiq, in);
+    // sum over both frequencies and the 16 band pairs of 0.25 m.
+    const std::string value = "  0.2000000E+02     s          s    \n";
+    EXPECT_EQ(log.str(), " Integral over q-space \n" + value + " Integral over irreducible q-points \n" + value +
+                             "                s     \n      s     1.0000000 \n");
+    // With two elements whose s matrices are +1 and -1 the pair average
+    // cancels.
+    in.ngrp = 2;
+    log.str("");
+    HIQ_WRITEHIQ(hiq, in);
+    EXPECT_NE(log.str().find(" Integral over irreducible q-points \n  0.0000000E+00"), std::string::npos) << log.str();
+}
+
 }  // namespace
 }  // namespace chiq
