@@ -81,4 +81,23 @@ TEST(TightBindingSusceptibility, ChainFollowsTheClosedForm) {
     EXPECT_NEAR(at, 10.0 / 30.0, 1e-5);
 }
 
+// A weights mesh that refines the band mesh by different factors would
+// drop part of the zone from the weights: refused, naming the meshes, and
+// HIQFILE stays as it was.
+TEST(TightBindingSusceptibility, UnevenlyRefinedMeshesAreRefused) {
+    Folder run("tbchi_uneven");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi";
+    for (const char* name : {"chain.ini", "chain.str", "chain.hop", "chain.pnt", "chain.ctr"})
+        run.write(name, read_file(example / name));
+    const std::string task = edited(read_file(example / "chain.hiq"), {{"ndiv(:) = 3030 1 1", "ndiv(:) = 30 1 1"},
+                                                                        {"ndiw(:) = 3030 1 1", "ndiw(:) = 60 1 1"}});
+    run.write("chain.hiq", task);
+    EngineRun zivazo(run, "chain", "chain.ctr");
+    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("HIQFILE ndiw(:) = 60 1 1 refines ndiv(:) = 30 1 1 by different factors:"),
+              std::string::npos)
+        << zivazo.out();
+    EXPECT_EQ(read_file(run.path("chain.hiq")), task);
+}
+
 }  // namespace
