@@ -11,6 +11,7 @@
 #include "kmesh/qpoint_tables.h"
 #include "kmesh/tetra_grid.h"
 #include "lrt_chi/chitet.h"
+#include "lrt_chi/printq.h"
 #include "lrt_chi/wgtfile.h"
 #include "runcontrol/file_table.h"
 #include "scfsetup/setup_inputs.h"
@@ -158,10 +159,23 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
                     r[at((nu + 1) + 3 * (mu + 1))] = rot.u(s)[at(harmonics::lblock_index(1, nu, mu))];
             return r;
         };
+        // The report of each weight file: its tables against the band pass.
+        lrt_chi::PrintqInput pq;
+        pq.nq = t.NSTAR;
+        pq.lwave = chi.lwave;
+        pq.flag = t.KSTAR;
+        for (int ik = 1; ik <= t.nkp; ++ik)
+            for (int c = 1; c <= t.NSTAR; ++c) pq.kq.push_back(t.ikq(ik, first_op[at(c - 1)]));
+        for (double wk : d.kmesh.WKP.at(0)) pq.kpoint_weight.push_back(wk / d.ini.nspin);
+        pq.energies = {b.table.values, b.table.ld};
+        pq.ground = &ground;
         for (int j = 0; j <= chi.n; ++j) {
             const double w = chi.mesh.omega[at(j)];
             const std::filesystem::path path =
                 lrt_chi::CHITET({q[0], q[1], q[2]}, w, cm, cb, cs, &run.files.memory);
+            pq.wgtfile = path;
+            pq.run = lrt_chi::expected_header({q[0], q[1], q[2]}, w, cm, cb, cs);
+            lrt_chi::PRINTQ(pq, w);
             chiq::HIQ_INTHIQ(hiq, iq, j, {q[0], q[1], q[2]}, w, star, lrt_chi::WgtFileReader(path));
             std::error_code ec;
             std::filesystem::remove(path, ec);
