@@ -17,7 +17,7 @@
 namespace chiq::testing {
 
 struct ChainBands {
-    int nd = 3000, nw = 3000, s = 0;
+    int nd = 3000, nw = 3000, s = 0, nspin = 1;
     double t = 0.25;
     double kf = 0.35 * std::numbers::pi;
     double ef() const { return -2.0 * t * std::cos(kf); }
@@ -51,7 +51,7 @@ struct ChainBands {
         energies.clear();
         for (int i = 0; i < nw; ++i) {
             meshes.kq_index.push_back(1 + (i + shift) % nw);
-            energies.push_back(-2.0 * t * std::cos(2.0 * std::numbers::pi * i / nw));
+            for (int sp = 0; sp < nspin; ++sp) energies.push_back(-2.0 * t * std::cos(2.0 * std::numbers::pi * i / nw));
         }
         meshes.corners = {{{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}},
                            {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 1, 1}}},
@@ -60,11 +60,11 @@ struct ChainBands {
                            {{{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}}},
                            {{{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}}}}};
         meshes.lattice_constant = 1.0;
-        bands.energies = {energies, 1};
+        bands.energies = {energies, nspin};
         bands.points = nw;
         bands.total = 1;
         bands.h_bands = 1;
-        settings.nspin = 1;
+        settings.nspin = nspin;
         settings.first_band = 1;
         settings.last_band = 1;
         settings.ef = ef();

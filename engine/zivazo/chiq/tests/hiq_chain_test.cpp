@@ -34,7 +34,7 @@ protected:
         c.build();
         c.settings.scratch = dir / "wgt";
         const fs::path path = lrt_chi::CHITET(c.q, w, c.meshes, c.bands, c.settings);
-        HiqArrays hiq(HiqSizes{1, 1, 1, nomg, 0});
+        HiqArrays hiq(HiqSizes{c.nspin, 1, 1, nomg, 0});
         HIQ_INTHIQ(hiq, 1, 0, c.q, w, c.star, lrt_chi::WgtFileReader(path));
         return hiq;
     }
@@ -59,6 +59,19 @@ TEST_F(Chain, StaticRealPartIsTheClosedForm) {
         // below, is met to 1e-9).
         EXPECT_NEAR(-hiq.rehi(1, 1, 1, 0) / 2.0, c.chi, (c.s == 0 ? 1e-3 : 1e-5) * c.chi) << "s = " << c.s;
     }
+}
+
+// Two spin channels of the same band: each of the four spin pairs of the
+// band-spin matrix (n = s + nspin (b - 1)) holds chi of one channel, the
+// weights now without the factor 2 of a spin-less band.
+TEST_F(Chain, SpinPairsOfTwoChannels) {
+    ChainBands b;
+    b.nd = b.nw = 600;
+    b.s = 6;
+    b.nspin = 2;
+    const HiqArrays hiq = sum(b, 0.0);
+    for (int n = 1; n <= 2; ++n)
+        for (int m = 1; m <= 2; ++m) EXPECT_NEAR(-hiq.rehi(n, m, 1, 0), 0.8580815812, 1e-4) << n << m;
 }
 
 // q = 0: the real part is the Fermi-surface density of states of the band
