@@ -412,6 +412,43 @@ TEST_F(TaskOutputs, CoefficientFilesOfRunModePsiAndPsk) {
 // A density of states over a k-point list has no tetrahedra to integrate:
 // the run stops at once naming what it cannot do, and leaves the task file
 // as it was.
+// The susceptibility task on the LMTO bands: at q = 0 and w = 0 the
+// diagonal of the band-pair real part is minus each band's density of
+// states at the Fermi level, and their sum the band pass's DOS there; the
+// band pairs of the window come as one record per q-mesh point.
+TEST_F(TaskOutputs, SusceptibilityAtZeroQIsTheDensityOfStates) {
+    folder_->write("cu.hiq", "<FILE=HIQFILE,INPUT=MODERN>\n<section=ctrl>\nl-wave = s\ntbharm = cubic\nnomgchi = 0\n"
+                             "ndiv(:) = 8 8 8\nndiw(:) = 8 8 8\nwindow = 0.05\n");
+    folder_->write("cu.pnt", "<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\nnqdiv(:) = 2 2 2\nnqpnt = 0\n");
+    folder_->write("hiq.ctr", "cu\nini+str+scs+pnt\nhiq\n");
+    EngineRun run(*folder_, "cu", "hiq.ctr");
+    ASSERT_EQ(run.wait(), 0) << run.out();
+    EXPECT_NE(run.out().find("No SCF loop"), std::string::npos) << run.out();
+    const double dos = last_number_after(run.out(), " EF,TOS,DOS==", 2);
+    const std::string hiq = read_file(path("cu.hiq"));
+    std::istringstream in(hiq.substr(hiq.find("<SECTION=REHI>")));
+    std::string line;
+    std::getline(in, line);  // the section
+    std::getline(in, line);  // the frequency
+    std::getline(in, line);  // q = 0
+    // The record runs to the q line of the next mesh point, b1 / 2.
+    std::vector<double> record;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::vector<double> v;
+        for (double x; l >> x;) v.push_back(x);
+        if (v == std::vector<double>{-0.5, 0.5, 0.5}) break;
+        record.insert(record.end(), v.begin(), v.end());
+    }
+    const std::size_t n = static_cast<std::size_t>(std::lround(std::sqrt(double(record.size() - 1))));
+    ASSERT_EQ(n * n + 1, record.size()) << hiq;
+    double diagonal = 0.0, all = 0.0;
+    for (std::size_t b = 0; b < n; ++b) diagonal += record[b + n * b];
+    for (std::size_t i = 0; i < n * n; ++i) all += record[i];
+    EXPECT_NEAR(-diagonal, dos, 1e-4 * dos) << hiq;
+    EXPECT_NEAR(record[n * n], all, 1e-4 * std::abs(all));
+}
+
 TEST_F(TaskOutputs, DensityOfStatesOnAListIsRefused) {
     const std::string task = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\n<section=klst>\n1\n0 0 0\n";
     folder_->write("cu.dos", task);
@@ -450,9 +487,8 @@ TEST_F(TaskOutputs, TaskFilesThatCannotGiveTheirFileAreRefused) {
          "needs wminopt below wmaxopt"},
         {"opt", "<FILE=OPTFILE,INPUT=MODERN>\n<section=ctrl>\nwmaxopt = 1e308\nwbndopt = 0.1\nmeshopt = log\n",
          "mesh is not a number; the limits are too large"},
-        // A task this build cannot run is refused before its meshes are sized.
-        {"hiq", "<FILE=HIQFILE,INPUT=MODERN>\n<section=ctrl>\nnomgchi = 50000000\nwmaxchi = 1.0\n",
-         "The susceptibility task (HIQFILE) is not available in this build."},
+        {"hiq", "<FILE=HIQFILE,INPUT=MODERN>\n<section=ctrl>\nnomgchi = -1\nwmaxchi = 1.0\n",
+         "nomgchi = -1 in cu.hiq cannot be negative."},
     };
     for (const Case& c : cases) {
         folder_->write("cu." + c.code, c.task);

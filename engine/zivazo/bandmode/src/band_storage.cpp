@@ -77,7 +77,7 @@ const std::array<MissingTask, 7> MISSING_TASKS{{
      &TaskSwitches::opt, always},
     {"hiq", "susceptibility task (HIQFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
-     &TaskSwitches::hiq, never},
+     &TaskSwitches::hiq, always},
     {"top", "topology task of the LMTO bands (TOPFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETTOP(p, c, t, t.topology); },
      &TaskSwitches::top, tight_binding},
@@ -268,6 +268,10 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
                                     : "The transport task (TRAFILE) needs a broadening of the bands: damtra > 0 in "
                                       "TRAFILE.");
     }
+    // The susceptibility task finds the Fermi level of the plain bands; the
+    // chemical potentials of the DMFT schemes are not built for it yet.
+    if (task.tasks.hiq != 0 && hub_scheme >= 3)
+        engine::TERMINATE("The susceptibility task (HIQFILE) with a DMFT scheme is not available in this build.");
     if (task_kind("fat", true).status != 0) {
         widen();
         task.tasks.fat = 1;

@@ -1,6 +1,7 @@
 #include "bandmode/ftb_loop.h"
 
 #include "bandmode/band_task_outputs.h"
+#include "bandmode/chi_task.h"
 #include "bandmode/dmft_step.h"
 #include "bandmode/ftb_tasks.h"
 #include "bandmode/lmto_hoppings.h"
@@ -189,15 +190,16 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         // schemes, and the other schemes are refused at set-up.
         run_step(run, "HubPOT", {});
         run_step(run, "FTBands", [&] { tbmodel::FTB_FTBANDS(ftb, steps); });
-        // The susceptibility and FLEX steps: their task files are refused
-        // at set-up in this build.
+        // The FLEX step: its mode is refused at set-up in this build.
         run_step(run, "FtbOpt", [&] {
             const bool optics = ftb_optics_step(run, d, ftb);
             const bool transport = ftb_transport_step(run, d, ftb);
             if ((optics || transport) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         });
         run_step(run, "DMFT", [&] { tight_binding_dmft(run, d, ftb, structure, dmft); });
-        run_step(run, "FtbHiQ", {});
+        run_step(run, "FtbHiQ", [&] {
+            if (ftb_chi_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+        });
         run_step(run, "FtbTop", [&] {
             if (ftb_topology_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         });

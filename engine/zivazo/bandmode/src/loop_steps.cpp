@@ -1,3 +1,4 @@
+#include "bandmode/chi_task.h"
 #include "bandmode/loop_steps.h"
 
 #include "bandmode/band_pass_work.h"
@@ -435,6 +436,10 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
                             &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef});
     };
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
+    s.lmt_hiq = [&run, &data, state] {
+        if (lmto_chi_step(run, data, state->sums.arrays.get(), &state->ef) && run.lift <= 2)
+            zivazo::PRINT_HEADING(run, "No SCF loop");
+    };
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = [&run, &data, state] {

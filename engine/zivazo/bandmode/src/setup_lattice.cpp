@@ -110,7 +110,7 @@ void make_kmesh(zivazo::RunState&, BandModeRun& d) {
     // kinds keep the reciprocal cell, all but the drawing cube below.
     const auto& task = d.task;
     if (task.tasks.fat != 0 || task.tasks.dos != 0 || task.tasks.frs != 0 || task.tasks.opt != 0 ||
-        task.tasks.img != 0 || task.tasks.tra != 0) {
+        task.tasks.img != 0 || task.tasks.tra != 0 || task.tasks.hiq != 0) {
         // A task run's meshes are the task file's (the settings' unless it
         // gives its own divisions).
         in.NDIV = task.ndiv;

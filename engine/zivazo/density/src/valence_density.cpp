@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
+#include "radial/head_tail.h"
 #include "radial/quadrature.h"
 #include "radial/radial_solutions.h"
 #include "valence_term.h"
@@ -68,24 +69,28 @@ SideFunctions side_functions(const ValenceInputs& in, int t, int p, int s, bool 
             radial::RADSOL_DDOT(enu, phi, phidot, dphi, dphidot, phidd, dphidd, rv, lmaxt, lay.NRADMAX, view, mode);
         else
             radial::RADSOL(enu, phi, phidot, dphi, dphidot, rv, lmaxt, lay.NRADMAX, view, mode);
+        radial::HEAD_TAIL(
+            {phi, phidot, {}, {}, static_cast<std::size_t>(f.rows)}, lmaxt, n,
+            [&](int l) {
+                return radial::HeadTailCoefficients{o.hc_phi(l, t, k, p, s), o.hc_dot(l, t, k, p, s), o.tc_phi(l, t, k, p, s),
+                                                    o.tc_dot(l, t, k, p, s)};
+            },
+            [&](int l, int i, const radial::HeadTailValue& v) {
+                f.h[f.at(i, l, k)] = v.head;
+                f.t[f.at(i, l, k)] = v.tail;
+            });
+        if (!derivatives) continue;
+        // The energy derivatives of the head and tail.
         for (int l = 0; l <= lmaxt; ++l) {
-            const cplx hp = o.hc_phi(l, t, k, p, s), hd = o.hc_dot(l, t, k, p, s);
-            const cplx tp = o.tc_phi(l, t, k, p, s), td = o.tc_dot(l, t, k, p, s);
-            cplx kh{}, kt{};
-            if (derivatives) {
-                const double pdd = phidd[static_cast<std::size_t>(n + f.rows * l)];
-                const double dnu = o.dnu(l, t, k, p, s);
-                kh = (o.hd_a(l, t, k, p, s) - dnu) * o.hd_b(l, t, k, p, s) * smt * pdd;
-                kt = (o.td_a(l, t, k, p, s) - dnu) * o.td_b(l, t, k, p, s) * smt * pdd;
-            }
+            const cplx hd = o.hc_dot(l, t, k, p, s), td = o.tc_dot(l, t, k, p, s);
+            const double pdd = phidd[static_cast<std::size_t>(n + f.rows * l)];
+            const double dnu = o.dnu(l, t, k, p, s);
+            const cplx kh = (o.hd_a(l, t, k, p, s) - dnu) * o.hd_b(l, t, k, p, s) * smt * pdd;
+            const cplx kt = (o.td_a(l, t, k, p, s) - dnu) * o.td_b(l, t, k, p, s) * smt * pdd;
             for (int i = 0; i <= n; ++i) {
                 const std::size_t r = static_cast<std::size_t>(i + f.rows * l);
-                f.h[f.at(i, l, k)] = hp * phi[r] + hd * phidot[r];
-                f.t[f.at(i, l, k)] = tp * phi[r] + td * phidot[r];
-                if (derivatives) {
-                    f.hdot[f.at(i, l, k)] = kh * phi[r] + hd * phidd[r];
-                    f.tdot[f.at(i, l, k)] = kt * phi[r] + td * phidd[r];
-                }
+                f.hdot[f.at(i, l, k)] = kh * phi[r] + hd * phidd[r];
+                f.tdot[f.at(i, l, k)] = kt * phi[r] + td * phidd[r];
             }
         }
     }

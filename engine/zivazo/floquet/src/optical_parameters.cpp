@@ -3,6 +3,7 @@
 #include "floquet/momentum_matrix.h"
 
 #include "potpar/work_memory.h"
+#include "radial/head_tail.h"
 #include "radial/quadrature.h"
 #include "radial/radial_solutions.h"
 
@@ -48,17 +49,19 @@ PartialWaves partial_waves(const potpar::StageContext& ctx, int sort, int ipan) 
         for (int k = 0; k < w.nk; ++k) {
             for (int l = 0; l <= w.lmax; ++l) enu[at(l)] = a.ENU(l, sort, k, ipan, spin);
             radial::RADSOL(enu, phi, phid, dphi, dphid, sp.rv.at(at(spin)), w.lmax, w.n, sp.view(), ctx.sort(sort).lrtv);
-            for (int l = 0; l <= w.lmax; ++l) {
-                const cplx ah = a.AHK(l, sort, k, ipan, spin), bh = a.BHK(l, sort, k, ipan, spin);
-                const cplx aj = a.AJK(l, sort, k, ipan, spin), bj = a.BJK(l, sort, k, ipan, spin);
-                for (int i = 0; i <= w.n; ++i) {
-                    const std::size_t c = at(i) + col * at(l), x = w.index(i, l, k, spin);
-                    w.H[x] = ah * phi[c] + bh * phid[c];
-                    w.J[x] = aj * phi[c] + bj * phid[c];
-                    w.dH[x] = ah * dphi[c] + bh * dphid[c];
-                    w.dJ[x] = aj * dphi[c] + bj * dphid[c];
-                }
-            }
+            radial::HEAD_TAIL(
+                {phi, phid, dphi, dphid, col}, w.lmax, w.n,
+                [&](int l) {
+                    return radial::HeadTailCoefficients{a.AHK(l, sort, k, ipan, spin), a.BHK(l, sort, k, ipan, spin),
+                                                        a.AJK(l, sort, k, ipan, spin), a.BJK(l, sort, k, ipan, spin)};
+                },
+                [&](int l, int i, const radial::HeadTailValue& v) {
+                    const std::size_t x = w.index(i, l, k, spin);
+                    w.H[x] = v.head;
+                    w.J[x] = v.tail;
+                    w.dH[x] = v.dhead;
+                    w.dJ[x] = v.dtail;
+                });
         }
     return w;
 }

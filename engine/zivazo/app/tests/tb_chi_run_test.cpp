@@ -1,0 +1,103 @@
+// The susceptibility task on tight-binding bands through a whole engine
+// run: the chain of examples/tb-chain-chi, whose bare static
+// susceptibility has a closed form (checked against a direct sum on 2e6
+// points by engine/zivazo/chiq/tests/reference/chain_chi.py).
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+namespace {
+
+using namespace zivazo_testing;
+
+struct QValue {
+    double qx, qy, qz, rehi, sum;
+};
+
+// Section REHI of the written HIQFILE: per q-mesh point its q line and the
+// one record (one band, one spin: the value and its sum).
+std::vector<QValue> real_part(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line) && line.find("<SECTION=REHI>") == std::string::npos) {
+    }
+    std::getline(in, line);  // the frequency
+    std::vector<QValue> out;
+    for (std::string q, r; std::getline(in, q) && q.find("<SECTION") == std::string::npos && std::getline(in, r);) {
+        QValue v{};
+        std::istringstream(q) >> v.qx >> v.qy >> v.qz;
+        std::istringstream(r) >> v.rehi >> v.sum;
+        out.push_back(v);
+    }
+    return out;
+}
+
+// Per spin, t = 0.25 Ry, k_F = 0.35 pi / a, q in 1/a.
+double closed_form(double q) {
+    const double t = 0.25, kf = 0.35 * std::numbers::pi;
+    if (q == 0.0) return 1.0 / (2.0 * std::numbers::pi * t * std::sin(kf));
+    return std::log(std::abs(std::tan((q / 2 + kf) / 2) / std::tan((q / 2 - kf) / 2))) / (4.0 * std::numbers::pi * t * std::sin(q / 2));
+}
+
+TEST(TightBindingSusceptibility, ChainFollowsTheClosedForm) {
+    Folder run("tbchi_chain");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi";
+    for (const char* name : {"chain.ini", "chain.str", "chain.hop", "chain.hiq", "chain.pnt", "chain.ctr"})
+        run.write(name, read_file(example / name));
+    EngineRun zivazo(run, "chain", "chain.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+    const std::string hiq = read_file(run.path("chain.hiq"));
+    EXPECT_EQ(hiq.rfind(" <FILE=HIQFILE,INPUT=MODERN>\n", 0), 0u) << hiq;
+    EXPECT_NE(hiq.find("\n nDiv(:)=3030    1    1       ! Tetrahedron mesh"), std::string::npos) << hiq;
+    for (const char* s : {"<SECTION=IMHI>", "<SECTION=HI-L>  ! Im[hi_lm(q,w)] DATA:      s(e) ", "<SECTION=IMTR>"})
+        EXPECT_NE(hiq.find(s), std::string::npos) << s;
+    for (const std::string& name : run.entries()) EXPECT_EQ(name.find(".wgt"), std::string::npos) << name;
+
+    const auto v = real_part(hiq);
+    // 31 x 2 x 2 points of the q-mesh, both ends of each direction.
+    ASSERT_EQ(v.size(), 31u * 4u) << hiq;
+    double peak = 0.0, at = -1.0;
+    for (std::size_t i = 0; i <= 30; ++i) {
+        const QValue& p = v[i];
+        ASSERT_NEAR(p.qx, i / 30.0, 1e-5);
+        const double q = 2.0 * std::numbers::pi * std::fmod(p.qx, 1.0);
+        // Both spins of the band, with the weights' sign; five digits in
+        // the file.  At q = 0 the tetrahedra give the density of states of
+        // the cell that holds k_F (first order in the step).
+        const double chi = -p.rehi / 2.0, ref = closed_form(q);
+        EXPECT_NEAR(chi, ref, (q == 0.0 ? 1e-3 : 1e-4) * ref) << "q = " << p.qx;
+        EXPECT_EQ(p.sum, p.rehi);
+        if (chi > peak) peak = chi, at = p.qx;
+        // The points across b and c repeat the line.
+        for (std::size_t c = 1; c < 4; ++c) EXPECT_EQ(v[i + 31 * c].rehi, p.rehi) << i;
+    }
+    // The log peak at 2 k_F = 0.35 (2 pi / a) falls on its nearer neighbour.
+    EXPECT_NEAR(at, 10.0 / 30.0, 1e-5);
+}
+
+// A weights mesh that refines the band mesh by different factors would
+// drop part of the zone from the weights: refused, naming the meshes, and
+// HIQFILE stays as it was.
+TEST(TightBindingSusceptibility, UnevenlyRefinedMeshesAreRefused) {
+    Folder run("tbchi_uneven");
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi";
+    for (const char* name : {"chain.ini", "chain.str", "chain.hop", "chain.pnt", "chain.ctr"})
+        run.write(name, read_file(example / name));
+    const std::string task = edited(read_file(example / "chain.hiq"), {{"ndiv(:) = 3030 1 1", "ndiv(:) = 30 1 1"},
+                                                                        {"ndiw(:) = 3030 1 1", "ndiw(:) = 60 1 1"}});
+    run.write("chain.hiq", task);
+    EngineRun zivazo(run, "chain", "chain.ctr");
+    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
+    EXPECT_NE(zivazo.out().find("HIQFILE ndiw(:) = 60 1 1 refines ndiv(:) = 30 1 1 by different factors:"),
+              std::string::npos)
+        << zivazo.out();
+    EXPECT_EQ(read_file(run.path("chain.hiq")), task);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "bandmode/chi_task.h"
+
+#include "bands/band_arrays.h"
+#include "bands/band_window.h"
+#include "bands/dos_velocities.h"
+#include "chiq/hiq_sums.h"
+#include "chiq/hiq_writer.h"
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
+#include "harmonics/fs_harmonics.h"
+#include "kmesh/qpoint_tables.h"
+#include "kmesh/tetra_grid.h"
+#include "lrt_chi/chitet.h"
+#include "lrt_chi/printq.h"
+#include "lrt_chi/wgtfile.h"
+#include "runcontrol/file_table.h"
+#include "scfsetup/setup_inputs.h"
+#include "supercond/harmonic_settings.h"
+#include "tbmodel/ftb_run.h"
+#include "topology/tb_binding.h"
+
+#include <filesystem>
+
+namespace bandmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The tables of CHITET for one q: the band mesh with the star member that
+// claims each point, the weights mesh with the partner points at k + q.
+lrt_chi::ChiMeshes chi_meshes(const BandModeRun& d, const tetrahedra::BandPassMeshes& m, const kmesh::QTables& t) {
+    lrt_chi::ChiMeshes c;
+    c.ndiv = m.coarse.div;
+    c.ndiv_step = m.coarse.step;
+    c.kpoint = m.coarse.map;
+    c.star = t.KSTGRID.v;
+    c.npts = m.coarse.points;
+    c.nq = t.NSTAR;
+    c.ndiw = m.fine.div;
+    c.ndiw_step = m.fine.step;
+    c.energy_index = m.fine.map;
+    c.operation = d.kmesh.IOPW.v;
+    c.kq_index = t.IKQW;
+    c.kq_ld = t.nkw;
+    c.corners = m.corners;
+    c.lattice_constant = m.lattice_constant;
+    return c;
+}
+
+}  // namespace
+
+double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b) {
+    const BandTaskSettings& task = d.task;
+    const taskfiles::ChiTaskSettings& chi = task.chi;
+    const zivazo::QPointRecord& qp = d.qpoints;
+    if (qp.nqpnt < 1 || qp.qpnt.size() < at(qp.nqpnt))
+        engine::stop_in(routine, {"The susceptibility task runs on the q-points of PNTFILE:",
+                                  "name pnt in the control file's INPINFO or RUNMODE."});
+    const TaskMesh tm = task_mesh(d, routine, "susceptibility", b);
+    // The weight-mesh tetrahedra lie inside the band-mesh ones only for the
+    // same refinement in every direction; other meshes would lose part of
+    // the zone from the weights without any sum noticing.
+    const auto& nv = tm.meshes.coarse.div;
+    const auto& nw = tm.meshes.fine.div;
+    if (nw[1] * nv[0] != nw[0] * nv[1] || nw[2] * nv[0] != nw[0] * nv[2])
+        engine::stop_in(routine, {"HIQFILE ndiw(:) = " + std::to_string(nw[0]) + " " + std::to_string(nw[1]) + " " +
+                                      std::to_string(nw[2]) + " refines ndiv(:) = " + std::to_string(nv[0]) + " " +
+                                      std::to_string(nv[1]) + " " + std::to_string(nv[2]) + " by different factors:",
+                                  "give ndiw(:) the same multiple of ndiv(:) in every direction."});
+    tetrahedra::BandWeights ground;
+    const double ef = task_fermi_level(d, b, tm, ground, &run.files.memory);
+
+    // The Fermi-surface norms of the harmonics and the scale of the
+    // extended-s harmonic.
+    supercond::HarmonicSettings hs;
+    hs.active = true;
+    hs.lwav = chi.lwave;
+    hs.kharm = chi.tbharm;
+    std::vector<int> irgrp;
+    for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
+    bands::TtrvelInputs vin;
+    vin.meshes = &tm.meshes;
+    vin.settings = &tm.settings;
+    vin.bands = tm.bands;
+    vin.volume = d.str.volume;
+    vin.harmonics = &hs;
+    vin.rotations = &d.group.rot;
+    vin.irgrp = irgrp;
+    tetrahedra::BandWeights vw;
+    const bands::TtrvelResult vel = bands::BND_TTRVEL(ef, 1, vin, vw);
+
+    const auto [first, last] = b.band_window(ef, -chi.window, chi.window);
+    const int nbw = std::max(0, last - first + 1);
+    if (nbw == 0)
+        engine::stop_in(routine, {"No band lies within the window of " + std::to_string(chi.window) +
+                                  " Ry around the Fermi level; widen window in HIQFILE."});
+
+    chiq::HiqSizes sizes{d.ini.nspin, nbw, qp.nqpnt, chi.n, chi.lwave};
+    engine::MemoryCharge booked(&run.files.memory, engine::MemoryBook::megabytes(chiq::HiqArrays::bytes(sizes)), routine);
+    chiq::HiqArrays hiq(sizes);
+
+    const kmesh::KMeshInput kin = scfsetup::kmesh_input(d.ini, d.str, d.group);
+    lrt_chi::ChiBands cb;
+    cb.energies = {b.weights_mesh, b.table.ld};
+    cb.points = tm.meshes.fine.points;
+    cb.total = b.table.nband;
+    cb.h_bands = b.table.nband;
+    lrt_chi::ChiSettings cs;
+    cs.nspin = d.ini.nspin;
+    cs.spin_orbit = d.ini.norbs;
+    cs.first_band = first;
+    cs.last_band = last;
+    cs.broad = d.ini.broad;
+    cs.ef = ef;
+    cs.lwave = chi.lwave;
+    cs.harmonics = chi.tbharm;
+    cs.scratch = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".wgt");
+    run.scratch.add(1, cs.scratch.string());
+
+    std::vector<std::complex<double>> tmat(at(sizes.nharm() + 1) * 48);
+    harmonics::LIB_TBTRANSCUB(tmat, chi.lwave, chi.tbharm, d.group.rot, irgrp);
+    const harmonics::RotationData& rot = d.group.rot;
+    const numkernels::SpaceGroup& grp = d.group.group;
+    auto slot = [&grp](int element) {
+        if (element < 1 || element > grp.NGRP)
+            engine::stop_in("HIQ_WRITEHIQ", {"Group element " + std::to_string(element) + " lies outside 1.." +
+                                                 std::to_string(grp.NGRP) + "."});
+        return grp.irgrp(element);
+    };
+
+    chiq::StarPairs star;
+    for (const auto& k : d.kmesh.XKP.at(0)) star.kpt.push_back({k[0], k[1], k[2]});
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t i = 0; i < 3; ++i) star.frac[i + 3 * j] = d.kmesh.DKVINV[j][i];
+
+    for (int iq = 1; iq <= qp.nqpnt; ++iq) {
+        const auto& qv = qp.qpnt[at(iq - 1)];
+        const kmesh::Vec3 q{qv[0], qv[1], qv[2]};
+        kmesh::QTables t = kmesh::BZMESH(d.kmesh, kin.B, kin.BZSHIFT, d.kmesh_ops, q, 1);
+        kmesh::DELMSW(t, d.kmesh, kin.B, kin.BZSHIFT, d.kmesh_ops, 1);
+        const lrt_chi::ChiMeshes cm = chi_meshes(d, tm.meshes, t);
+        star.nstar = t.NSTAR;
+        star.flag = t.KSTAR;
+        std::vector<int> first_op;
+        for (const auto& member : t.ISTAR) first_op.push_back(member.front());
+        star.carry = [&d, first_op](int c, const chiq::Vec3& v) {
+            const kmesh::Vec3 w = d.kmesh_ops.inverse_image(first_op[at(c - 1)], kmesh::Vec3{v[0], v[1], v[2]});
+            return chiq::Vec3{w[0], w[1], w[2]};
+        };
+        // The operations that keep q: the first class of the star.
+        chiq::QSymmetry sym;
+        for (int op : t.ISTAR.front()) sym.slots.push_back(slot(op));
+        sym.harm_trans = tmat;
+        sym.rotl1 = [&rot](int s) {
+            std::array<std::complex<double>, 9> r{};
+            for (int nu = -1; nu <= 1; ++nu)
+                for (int mu = -1; mu <= 1; ++mu)
+                    r[at((nu + 1) + 3 * (mu + 1))] = rot.u(s)[at(harmonics::lblock_index(1, nu, mu))];
+            return r;
+        };
+        // The report of each weight file: its tables against the band pass.
+        lrt_chi::PrintqInput pq;
+        pq.nq = t.NSTAR;
+        pq.lwave = chi.lwave;
+        pq.flag = t.KSTAR;
+        for (int ik = 1; ik <= t.nkp; ++ik)
+            for (int c = 1; c <= t.NSTAR; ++c) pq.kq.push_back(t.ikq(ik, first_op[at(c - 1)]));
+        for (double wk : d.kmesh.WKP.at(0)) pq.kpoint_weight.push_back(wk / d.ini.nspin);
+        pq.energies = {b.table.values, b.table.ld};
+        pq.ground = &ground;
+        for (int j = 0; j <= chi.n; ++j) {
+            const double w = chi.mesh.omega[at(j)];
+            const std::filesystem::path path =
+                lrt_chi::CHITET({q[0], q[1], q[2]}, w, cm, cb, cs, &run.files.memory);
+            pq.wgtfile = path;
+            pq.run = lrt_chi::expected_header({q[0], q[1], q[2]}, w, cm, cb, cs);
+            lrt_chi::PRINTQ(pq, w);
+            chiq::HIQ_INTHIQ(hiq, iq, j, {q[0], q[1], q[2]}, w, star, lrt_chi::WgtFileReader(path));
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            chiq::HIQ_SUMHIQ(hiq, iq, j, sym);
+        }
+    }
+
+    chiq::HiqFileInputs f;
+    f.path = d.files.path("hiq");
+    f.lwave = chi.lwave;
+    f.tbharm = chi.tbharm;
+    f.meshkind = chi.kind;
+    f.wbnd = chi.wbnd;
+    f.window = chi.window;
+    f.wmesh.assign(chi.mesh.omega.begin(), chi.mesh.omega.begin() + chi.n + 1);
+    f.ndiv = task.ndiv;
+    f.ndiw = task.ndiw;
+    f.ndivq = qp.nqdiv;
+    for (std::size_t k = 0; k < 3; ++k) f.recip[k] = {qp.qcell[k][0], qp.qcell[k][1], qp.qcell[k][2]};
+    f.shift = {qp.qshift[0], qp.qshift[1], qp.qshift[2]};
+    f.qmap = qp.qmap.v;
+    f.qop = qp.qops.v;
+    f.qweight = qp.qwgt;
+    f.harm_trans = tmat;
+    f.slot = slot;
+    f.ngrp = grp.NGRP;
+    f.harmnorm.assign(vel.etat.begin(), vel.etat.end());
+    f.harmscale = vel.swave;
+    f.log = &engine::output();
+    chiq::HIQ_WRITEHIQ(hiq, f);
+    return ef;
+}
+
+bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
+    if (d.task.tasks.hiq == 0) return false;
+    const int nroot = ftb.nroot();
+    const bool own_weights = ftb.nk(tbmodel::LIST_WEIGHT) > ftb.nk(tbmodel::LIST_BAND);
+    OpticsBands b;
+    b.table = {ftb.eband, nroot, ftb.nbnd(), d.ini.nspin, d.ini.norbs, ftb.nk(tbmodel::LIST_BAND)};
+    b.weights_mesh = own_weights ? ftb.eweight : ftb.eband;
+    b.method = 4;
+    b.ef_start = ftb.s.chem;
+    b.band_window = [&ftb](double c, double lo, double hi) { return topology::tb_band_window(ftb, c, lo, hi); };
+    run_chi_task(run, d, "CHI_FTBHIQ", b);
+    return true;
+}
+
+bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* a, double* ef) {
+    if (d.task.tasks.hiq == 0) return false;
+    if (a == nullptr || ef == nullptr) engine::TERMINATE("The susceptibility task CHI_LMTHIQ found no band pass.");
+    const int ld = static_cast<int>(a->EBND.extent.at(0));
+    const int nk = static_cast<int>(d.kmesh.XKP.at(0).size());
+    OpticsBands b;
+    b.table.values = std::span<const double>(a->EBND.data.data(), at(ld) * at(nk));
+    b.table.ld = ld;
+    b.table.nband = a->counts().nband.at(0);
+    b.table.nspin = d.ini.nspin;
+    b.table.norbs = d.ini.norbs;
+    b.table.nk = nk;
+    b.weights_mesh = a->EBNDW.data;
+    b.method = d.ini.method;
+    b.ef_start = *ef;
+    const bands::BandTable table = b.table;
+    b.band_window = [table](double c, double lo, double hi) {
+        const bands::BandWindow w = bands::GET_BAND_WINDOW(table, c, lo, hi);
+        return std::pair{w.nbot, w.ntop};
+    };
+    *ef = run_chi_task(run, d, "CHI_LMTHIQ", b);
+    return true;
+}
+
+}  // namespace bandmode

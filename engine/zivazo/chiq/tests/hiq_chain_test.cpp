@@ -1,0 +1,153 @@
+// The k-mesh sums of the chi(q, w) task on the chain e(k) = -2 t cos k: the
+// band-pair real part at w = 0 against the closed form of the bare
+// susceptibility, checked in tests/reference/chain_chi.py against a direct
+// sum on 2e6 points (agreement 5e-6 or better), its q -> 0 limit against
+// the band pass's density of states, and the grid test of the star.
+
+#include "chain_bands.h"
+
+#include "chiq/hiq_arrays.h"
+#include "engine/testing/run_until_stop.h"
+#include "engine/testing/unique_temp_path.h"
+#include "lrt_chi/wgtfile.h"
+#include "tetrahedra/band_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace chiq {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChainBands;
+
+class Chain : public ::testing::Test {
+protected:
+    fs::path dir = engine::testing::unique_temp_path("hiq_chain");
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    // HIQ_REHI(1, 1) of one q and w on a fresh array.
+    HiqArrays sum(ChainBands& c, double w, int nomg = 0) {
+        c.build();
+        c.settings.scratch = dir / "wgt";
+        const fs::path path = lrt_chi::CHITET(c.q, w, c.meshes, c.bands, c.settings);
+        HiqArrays hiq(HiqSizes{c.nspin, 1, 1, nomg, 0});
+        HIQ_INTHIQ(hiq, 1, 0, c.q, w, c.star, lrt_chi::WgtFileReader(path));
+        return hiq;
+    }
+};
+
+// chi per spin channel; the file's band-pair real part of one spin-less
+// band is -2 chi (both spins, the sign of the weights).
+struct ChainCase {
+    int s;  // q = 2 pi s / 30
+    double chi;
+};
+
+TEST_F(Chain, StaticRealPartIsTheClosedForm) {
+    const ChainCase cases[] = {{0, 0.7144950739},  {1, 0.7178002320},  {3, 0.7454057094},
+                               {6, 0.8580815812},  {10, 1.5632970908}, {12, 1.1458019843}};
+    for (const ChainCase& c : cases) {
+        ChainBands b;
+        b.s = c.s;
+        const HiqArrays hiq = sum(b, 0.0);
+        // At q = 0 the tetrahedra give the inverse chord slope of the cell
+        // that holds k_F, first order in the step (the band pass's own DOS,
+        // below, is met to 1e-9).
+        EXPECT_NEAR(-hiq.rehi(1, 1, 1, 0) / 2.0, c.chi, (c.s == 0 ? 1e-3 : 1e-5) * c.chi) << "s = " << c.s;
+    }
+}
+
+// Two spin channels of the same band: each of the four spin pairs of the
+// band-spin matrix (n = s + nspin (b - 1)) holds chi of one channel, the
+// weights now without the factor 2 of a spin-less band.
+TEST_F(Chain, SpinPairsOfTwoChannels) {
+    ChainBands b;
+    b.nd = b.nw = 600;
+    b.s = 6;
+    b.nspin = 2;
+    const HiqArrays hiq = sum(b, 0.0);
+    for (int n = 1; n <= 2; ++n)
+        for (int m = 1; m <= 2; ++m) EXPECT_NEAR(-hiq.rehi(n, m, 1, 0), 0.8580815812, 1e-4) << n << m;
+}
+
+// q = 0: the real part is the Fermi-surface density of states of the band
+// pass on the same meshes (its own tetrahedron integration), and the band
+// is filled to 2 kF / 2 pi of the zone with both spins.
+TEST_F(Chain, ZeroQIsTheBandPassDensityOfStates) {
+    ChainBands b;
+    const HiqArrays hiq = sum(b, 0.0);
+    tetrahedra::BandPassMeshes m;
+    m.coarse.div = b.meshes.ndiv;
+    m.coarse.step = b.meshes.ndiv_step;
+    m.coarse.map = b.meshes.kpoint;
+    m.coarse.points = b.nd;
+    m.fine.div = b.meshes.ndiw;
+    m.fine.step = b.meshes.ndiw_step;
+    m.fine.map = b.meshes.energy_index;
+    m.fine.points = b.nw;
+    m.corners = b.meshes.corners;
+    std::vector<double> coarse;
+    for (int k = 0; k < b.nd; ++k) coarse.push_back(b.energies[static_cast<std::size_t>(k * (b.nw / b.nd))]);
+    tetrahedra::BandPassSettings s;
+    s.bzint = 1;
+    tetrahedra::BandPassBands bands;
+    bands.nband = 1;
+    bands.on_weights_mesh = {b.energies, 1};
+    bands.on_tetrahedron_mesh = {coarse, 1};
+    tetrahedra::BandWeights w;
+    const tetrahedra::LevelCount count = tetrahedra::BND_TTRINT(b.ef(), 1, m, s, bands, w);
+    EXPECT_NEAR(-hiq.rehi(1, 1, 1, 0), count.dos, 1e-9 * count.dos);
+    EXPECT_NEAR(count.tos, 2.0 * 0.35, 1e-6);
+}
+
+// The imaginary part at a frequency inside the particle-hole continuum:
+// per spin, Im chi / pi = (1 / 2 pi) sum over the roots of
+// e(k + q) - e(k) = w of (f(k) - f(k + q)) / |d/dk (e(k + q) - e(k))|, with
+// e(k + q) - e(k) = A sin(k + q/2), A = 4 t sin(q/2); the file holds both
+// spins.  (0.25 Ry: below 2 k_F the continuum starts at 0.22 Ry.)
+TEST_F(Chain, ImaginaryPartIsTheResonanceOfTheContinuum) {
+    for (int s : {3, 12}) {
+        ChainBands b;
+        b.nd = b.nw = 600;
+        b.s = s;
+        const double w = 0.25, pi = std::numbers::pi;
+        const double q = 2.0 * pi * s / 30.0, A = 4.0 * b.t * std::sin(q / 2.0);
+        auto occupied = [&b, pi](double k) { return std::abs(std::remainder(k, 2.0 * pi)) < b.kf; };
+        double expected = 0.0;
+        for (double x : {std::asin(w / A), pi - std::asin(w / A)}) {
+            const double k = x - q / 2.0;
+            const double df = (occupied(k) ? 1.0 : 0.0) - (occupied(k + q) ? 1.0 : 0.0);
+            expected += df / std::abs(A * std::cos(x)) / (2.0 * pi);
+        }
+        const double im = sum(b, w, 1).imhi(1, 1, 1, 0);
+        EXPECT_GT(expected, 0.1) << s;
+        EXPECT_NEAR(im, 2.0 * expected, 2e-3 * expected) << s;
+    }
+}
+
+// The grid test of k' + q: a q between the points of the band mesh stops
+// the run on the first pair (the weights were made on the finer mesh).
+TEST_F(Chain, QOffTheBandMeshStops) {
+    ChainBands b;
+    b.nd = 30;
+    b.nw = 60;
+    b.build();
+    b.settings.scratch = dir / "wgt";
+    // One step of the weight mesh, half a step of the band mesh.
+    b.q = {1.0 / 60, 0, 0};
+    b.meshes.kq_index.clear();
+    for (int i = 0; i < 60; ++i) b.meshes.kq_index.push_back(1 + (i + 1) % 60);
+    const fs::path path = lrt_chi::CHITET(b.q, 0.0, b.meshes, b.bands, b.settings);
+    HiqArrays hiq(HiqSizes{1, 1, 1, 0, 0});
+    const auto stop = engine::testing::run_until_stop(
+        [&] { HIQ_INTHIQ(hiq, 1, 0, b.q, 0.0, b.star, lrt_chi::WgtFileReader(path)); });
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_NE(stop.message.find("<HIQ_INTHIQ>:: K-POINT IS NOT ON GRID"), std::string::npos) << stop.message;
+}
+
+}  // namespace
+}  // namespace chiq
