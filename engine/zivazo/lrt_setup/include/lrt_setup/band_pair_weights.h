@@ -52,6 +52,8 @@ public:
     Weights diagonal(int m, int s, double spin_factor) const;
 
     double wkpt() const { return rec_[0]; }
+    // How many "ERROR IN WEIGHTS" warnings this record gave so far.
+    int reported() const { return reported_; }
 
 private:
     double& wocc(int w, int col) { return rec_[static_cast<std::size_t>(layout_.b(w, col))]; }
@@ -66,6 +68,7 @@ private:
     lrt_chi::WeightRecordLayout layout_;
     PairWeightSettings s_;
     std::string routine_;
+    mutable int reported_ = 0;
 };
 
 }  // namespace lrt_setup
