@@ -1,0 +1,105 @@
+#include "phonons/phonon_symmetry.h"
+
+#include "harmonics/lblock.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace phonons {
+
+namespace {
+
+cplx phase(double x) { return {std::cos(x), std::sin(x)}; }
+double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+std::size_t slot(int ipol, int atom) { return static_cast<std::size_t>(ipol + 1 + 3 * (atom - 1)); }
+
+// D = TOLD + renormv W / NG; in the dynmat mode the change alone, formed as
+// (TOLD + delta) - TOLD so that it carries the rounding of the sum.
+void combine(std::vector<cplx>& w, const std::vector<cplx>& told, const PhononSymmetry& g) {
+    const double ng = static_cast<double>(g.elements.size());
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        const cplx t = k < told.size() ? told[k] : cplx();
+        const cplx delta = g.renormv * w[k] / ng;
+        w[k] = g.mode == 4 ? (t + delta) - t : t + delta;
+    }
+}
+
+// The operations that carry source (d, o) onto target (i, b), each with
+// its conj(D1(i, d)); those with a vanishing element add nothing (and still
+// count in the group order).
+template <class Add>
+void each_source(const PerturbationTable& ptbtask, const PhononSymmetry& g, int i, int b, Add&& add) {
+    const int natom = ptbtask.natom;
+    for (int o = 1; o <= natom; ++o)
+        for (int d = -1; d <= 1; ++d) {
+            if (ptbtask.at(d, o) <= 0 || g.coupling(i, b, d, o, natom) <= 1e-6) continue;
+            for (const PhononGroupElement& el : g.elements) {
+                if (el.iatr[static_cast<std::size_t>(b - 1)] != o) continue;
+                const cplx e = el.rot[static_cast<std::size_t>(harmonics::lblock_index(1, i, d))];
+                if (std::abs(e) <= 1e-10) continue;
+                add(el, std::conj(e), slot(d, o));
+            }
+        }
+}
+
+}  // namespace
+
+void PHN_SYMDRO(const responsesums::SphereRecordShape& s, const PerturbationTable& ptbtask, const PhononSymmetry& g,
+                SphereDensities& rho) {
+    if (g.mode == 5) return;
+    std::vector<std::vector<cplx>> new_r(rho.radial.size()), new_l(rho.local.size());
+    for (int b = 1; b <= ptbtask.natom; ++b)
+        for (int i = -1; i <= 1; ++i) {
+            if (ptbtask.at(i, b) <= 0) continue;
+            std::vector<cplx> wr(s.radial_size()), wl(s.local_size());
+            each_source(ptbtask, g, i, b, [&](const PhononGroupElement& el, cplx ce, std::size_t src) {
+                responsesums::LittleGroupOp op;
+                op.rot = el.rot;
+                op.uspin = el.uspin;
+                op.image = el.iatr;
+                const auto& tb = el.tau[static_cast<std::size_t>(b - 1)];
+                for (int J = 1; J <= s.natom; ++J) {
+                    const auto& tj = el.tau[static_cast<std::size_t>(J - 1)];
+                    const std::array<double, 3> dt{tj[0] - tb[0], tj[1] - tb[1], tj[2] - tb[2]};
+                    op.atom_factor.push_back(ce * phase(2.0 * std::numbers::pi * dot(g.q, dt)));
+                }
+                responsesums::add_rotated_sphere(s, op, rho.radial[src], rho.local[src], wr, wl, "PHN_SYMDRO");
+            });
+            combine(wr, rho.told_radial[slot(i, b)], g);
+            combine(wl, rho.told_local[slot(i, b)], g);
+            new_r[slot(i, b)] = std::move(wr);
+            new_l[slot(i, b)] = std::move(wl);
+        }
+    for (std::size_t k = 0; k < new_r.size(); ++k)
+        if (!new_r[k].empty()) {
+            rho.radial[k] = std::move(new_r[k]);
+            rho.local[k] = std::move(new_l[k]);
+        }
+}
+
+void SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs, const PerturbationTable& ptbtask,
+            const PhononSymmetry& g, std::vector<std::vector<cplx>>& dps, const std::vector<std::vector<cplx>>& told) {
+    if (g.mode == 5) return;
+    const auto size = static_cast<std::size_t>(lat.pw->NPLW + 1) * static_cast<std::size_t>(nspin * norbs);
+    std::vector<std::vector<cplx>> out(dps.size());
+    for (int b = 1; b <= ptbtask.natom; ++b)
+        for (int i = -1; i <= 1; ++i) {
+            if (ptbtask.at(i, b) <= 0) continue;
+            std::vector<cplx> w(size);
+            each_source(ptbtask, g, i, b, [&](const PhononGroupElement& el, cplx ce, std::size_t src) {
+                responsesums::LittleGroupOp op;
+                op.rot = el.rot;
+                op.uspin = el.uspin;
+                op.shift = el.tfrac;
+                op.factor = ce * phase(-2.0 * std::numbers::pi * dot(g.q, el.tau[static_cast<std::size_t>(b - 1)])) *
+                            phase(-2.0 * std::numbers::pi * dot(g.q, el.tfrac));
+                responsesums::add_rotated_interstitial(lat, op, nspin, norbs, dps[src], w, "SYMDPS");
+            });
+            combine(w, told[slot(i, b)], g);
+            out[slot(i, b)] = std::move(w);
+        }
+    for (std::size_t k = 0; k < out.size(); ++k)
+        if (!out[k].empty()) dps[k] = std::move(out[k]);
+}
+
+}  // namespace phonons
