@@ -102,4 +102,51 @@ void SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs, con
         if (!out[k].empty()) dps[k] = std::move(out[k]);
 }
 
+void PHN_SYMDYN(const PerturbationTable& ptbtask, const PhononSymmetry& g, std::vector<responsesums::DynamicalSums>& dband) {
+    if (g.mode != 4) return;
+    const int natom = ptbtask.natom;
+    const double ng = static_cast<double>(g.elements.size());
+    for (auto& panel : dband) {
+        for (int a1 = 1; a1 <= natom; ++a1)
+            for (int a2 = 1; a2 <= natom; ++a2)
+                for (int m1 = -1; m1 <= 1; ++m1)
+                    for (int m2 = -1; m2 <= 1; ++m2) {
+                        cplx& c10 = panel.at(m1, a1, m2, a2, 10);
+                        c10 = 0.0;
+                        for (int c = 1; c <= 6; ++c) c10 += panel.at(m1, a1, m2, a2, c);
+                    }
+        responsesums::DynamicalSums w;
+        w.resize(panel.natom);
+        for (int a1 = 1; a1 <= natom; ++a1)
+            for (int a2 = 1; a2 <= natom; ++a2)
+                for (int m1 = -1; m1 <= 1; ++m1)
+                    for (int m2 = -1; m2 <= 1; ++m2) {
+                        if (ptbtask.at(m1, a1) <= 0 || ptbtask.at(m2, a2) <= 0) continue;
+                        for (const PhononGroupElement& el : g.elements) {
+                            const int b1 = el.iatr[static_cast<std::size_t>(a1 - 1)], b2 = el.iatr[static_cast<std::size_t>(a2 - 1)];
+                            const auto& t1 = el.tau[static_cast<std::size_t>(a1 - 1)];
+                            const auto& t2 = el.tau[static_cast<std::size_t>(a2 - 1)];
+                            const cplx f = phase(2.0 * std::numbers::pi *
+                                                 dot(g.q, {t2[0] - t1[0], t2[1] - t1[1], t2[2] - t1[2]}));
+                            auto D = [&](int m, int mp) {
+                                return el.rot[static_cast<std::size_t>(harmonics::lblock_index(1, m, mp))];
+                            };
+                            for (int p1 = -1; p1 <= 1; ++p1) {
+                                if (ptbtask.at(p1, b1) <= 0) continue;
+                                for (int p2 = -1; p2 <= 1; ++p2) {
+                                    if (ptbtask.at(p2, b2) <= 0) continue;
+                                    const cplx h = f * std::conj(D(m1, p1)) * std::conj(D(m2, p2));
+                                    for (int c = 1; c <= 10; ++c) w.at(m1, a1, m2, a2, c) += h * panel.at(p1, b1, p2, b2, c);
+                                }
+                            }
+                        }
+                    }
+        for (int c = 1; c <= 10; ++c)
+            for (int a2 = 1; a2 <= natom; ++a2)
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    for (int a1 = 1; a1 <= natom; ++a1)
+                        for (int m1 = -1; m1 <= 1; ++m1) panel.at(m1, a1, m2, a2, c) = w.at(m1, a1, m2, a2, c) / ng;
+    }
+}
+
 }  // namespace phonons

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 namespace phonons {
@@ -149,6 +150,76 @@ TEST(PhononSymmetry, InterstitialIdentityAndBoxGuard) {
     ASSERT_TRUE(out.stopped);
     EXPECT_EQ(out.message, "<SYMDPS>:: ERROR IN IPLWR");
     EXPECT_NE(out.printed.find("not in the plane-wave list"), std::string::npos) << out.printed;
+}
+
+TEST(PhononSymmetry, DynamicalMatrixContributions) {
+    CubicAtom su;
+    su.task.natom = 2;
+    su.task.iterations = {1, 1, 1, 1, 1, 0};  // p of atom 2 not computed
+    std::vector<responsesums::DynamicalSums> dband(2);
+    for (auto& p : dband) {
+        p.resize(2);
+        for (auto& v : p.v) v = {su.uni(), su.uni()};
+    }
+    auto group = [&](const std::vector<int>& elements) {
+        auto g = su.group(elements);
+        g.mode = 4;
+        for (auto& el : g.elements) {
+            el.iatr = {1, 2};
+            el.tau = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+        }
+        return g;
+    };
+    auto same = dband;
+    PHN_SYMDYN(su.task, group({1}), same);
+    for (std::size_t p = 0; p < 2; ++p)
+        for (int a1 = 1; a1 <= 2; ++a1)
+            for (int a2 = 1; a2 <= 2; ++a2)
+                for (int m1 = -1; m1 <= 1; ++m1)
+                    for (int m2 = -1; m2 <= 1; ++m2) {
+                        const bool on = su.task.at(m1, a1) > 0 && su.task.at(m2, a2) > 0;
+                        cplx sum;
+                        for (int c = 1; c <= 6; ++c) sum += dband[p].at(m1, a1, m2, a2, c);
+                        for (int c = 1; c <= 10; ++c) {
+                            const cplx want = !on ? cplx() : (c == 10 ? sum : dband[p].at(m1, a1, m2, a2, c));
+                            EXPECT_NEAR(std::abs(same[p].at(m1, a1, m2, a2, c) - want), 0.0, 1e-14) << c;
+                        }
+                    }
+    // Every perturbation computed: a second pass over the cubic group
+    // changes nothing more, and the result is the average of the rotated
+    // copies f conj(D) B conj(D)^T written with 3 x 3 matrices.
+    su.task.iterations = {1, 1, 1, 1, 1, 1};
+    std::vector<int> all;
+    for (int e = 1; e <= 48; ++e) all.push_back(e);
+    const auto cubic = group(all);
+    auto once = dband;
+    PHN_SYMDYN(su.task, cubic, once);
+    auto twice = once;
+    PHN_SYMDYN(su.task, cubic, twice);
+    for (std::size_t p = 0; p < 2; ++p)
+        for (std::size_t k = 0; k < once[p].v.size(); ++k) EXPECT_NEAR(std::abs(twice[p].v[k] - once[p].v[k]), 0.0, 1e-13);
+    for (int a1 = 1; a1 <= 2; ++a1)
+        for (int a2 = 1; a2 <= 2; ++a2) {
+            std::array<std::array<cplx, 3>, 3> avg{};
+            for (int e = 1; e <= 48; ++e) {
+                const auto u = su.rd.u(e);
+                auto D = [&](int m, int mp) { return u[static_cast<std::size_t>(harmonics::lblock_index(1, m, mp))]; };
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        for (int k = 0; k < 3; ++k)
+                            for (int l = 0; l < 3; ++l)
+                                avg[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] +=
+                                    std::conj(D(i - 1, k - 1)) * dband[0].at(k - 1, a1, l - 1, a2, 2) * std::conj(D(j - 1, l - 1)) / 48.0;
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    EXPECT_NEAR(std::abs(once[0].at(i - 1, a1, j - 1, a2, 2) - avg[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]), 0.0, 1e-13);
+        }
+    auto g1 = cubic;
+    g1.mode = 1;
+    auto untouched = dband;
+    PHN_SYMDYN(su.task, g1, untouched);
+    EXPECT_EQ(untouched[0].v, dband[0].v);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "phonons/phonon_control.h"
 
 #include "responsesums/little_group.h"
+#include "responsesums/phonon_sums.h"
 
 #include <array>
 #include <complex>
@@ -56,5 +57,11 @@ void PHN_SYMDRO(const responsesums::SphereRecordShape& s, const PerturbationTabl
 // SYMDPS: the same for the interstitial D parts (0..nplw, spin, channel).
 void SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs, const PerturbationTable& ptbtask,
             const PhononSymmetry& g, std::vector<std::vector<cplx>>& dps, const std::vector<std::vector<cplx>>& told);
+
+// PHN_SYMDYN: every panel's dynamical-matrix contributions (DBAND) made
+// invariant under the group of q; component 10 becomes the sum of 1..6
+// first.  Blocks of perturbations not computed become zero.  Only in the
+// dynmat mode.
+void PHN_SYMDYN(const PerturbationTable& ptbtask, const PhononSymmetry& g, std::vector<responsesums::DynamicalSums>& dband);
 
 }  // namespace phonons
