@@ -149,4 +149,94 @@ void PHN_SYMDYN(const PerturbationTable& ptbtask, const PhononSymmetry& g, std::
     }
 }
 
+namespace {
+
+// Cartesian to spherical components of a vector, rows mu = -1, 0, 1; and
+// back (its inverse, the conjugate transpose).
+const double kR = 1.0 / std::numbers::sqrt2;
+const cplx kT[3][3] = {{{kR, 0.0}, {0.0, -kR}, {0.0, 0.0}}, {{0.0, 0.0}, {0.0, 0.0}, {1.0, 0.0}}, {{-kR, 0.0}, {0.0, -kR}, {0.0, 0.0}}};
+cplx S(int alpha, int mu) { return std::conj(kT[mu][alpha]); }
+
+}  // namespace
+
+void PHN_SYMEPI(int natom, int lwav, std::span<const cplx> uharm, const PhononSymmetry& g,
+                responsesums::ElectronPhononSums& epi) {
+    if (g.mode != 5 || natom < 1) return;
+    const int nlbh = lwav >= 0 ? harmonics::lblock_length(lwav) : 0;
+    const auto col = static_cast<std::size_t>(nlbh + 1);
+    const double ng = static_cast<double>(g.elements.size());
+    // The velocity indices in spherical components: (block, kind, mu, nu).
+    const std::size_t nb = epi.blocks();
+    auto sph = [&](std::size_t b, int k, int mu, int nu) { return b + nb * static_cast<std::size_t>((k - 1) + 3 * (mu + 3 * nu)); };
+    std::vector<cplx> wtrs(nb * 27), wtra(nb * 27), wharm(epi.episum.size());
+    for (int a1 = 1; a1 <= natom; ++a1)
+        for (int a2 = 1; a2 <= natom; ++a2)
+            for (int m1 = -1; m1 <= 1; ++m1)
+                for (int m2 = -1; m2 <= 1; ++m2)
+                    for (int k = 1; k <= 3; ++k)
+                        for (int mu = 0; mu < 3; ++mu)
+                            for (int nu = 0; nu < 3; ++nu) {
+                                cplx s;
+                                for (int al = 0; al < 3; ++al)
+                                    for (int be = 0; be < 3; ++be)
+                                        s += kT[mu][al] * kT[nu][be] * epi.trn(m1, a1, m2, a2, k, al + 1, be + 1);
+                                wtrs[sph(epi.block(m1, a1, m2, a2), k, mu, nu)] = s;
+                            }
+    for (int a1 = 1; a1 <= natom; ++a1)
+        for (int a2 = 1; a2 <= natom; ++a2)
+            for (int m1 = -1; m1 <= 1; ++m1)
+                for (int m2 = -1; m2 <= 1; ++m2) {
+                    const std::size_t tb = epi.block(m1, a1, m2, a2);
+                    for (const PhononGroupElement& el : g.elements) {
+                        const int b1 = el.iatr[static_cast<std::size_t>(a1 - 1)], b2 = el.iatr[static_cast<std::size_t>(a2 - 1)];
+                        const auto& t1 = el.tau[static_cast<std::size_t>(a1 - 1)];
+                        const auto& t2 = el.tau[static_cast<std::size_t>(a2 - 1)];
+                        const cplx f = phase(2.0 * std::numbers::pi * dot(g.q, {t2[0] - t1[0], t2[1] - t1[1], t2[2] - t1[2]}));
+                        auto D = [&](int m, int mp) { return el.rot[static_cast<std::size_t>(harmonics::lblock_index(1, m, mp))]; };
+                        const auto U = uharm.subspan(col * static_cast<std::size_t>(el.irot - 1), col);
+                        for (int p1 = -1; p1 <= 1; ++p1)
+                            for (int p2 = -1; p2 <= 1; ++p2) {
+                                const cplx h = f * std::conj(D(m1, p1)) * std::conj(D(m2, p2));
+                                const std::size_t sb = epi.block(p1, b1, p2, b2);
+                                wharm[tb] += h * epi.episum[sb];
+                                for (int l = 0; l <= lwav; ++l)
+                                    for (int p = -l; p <= l; ++p)
+                                        for (int pp = -l; pp <= l; ++pp) {
+                                            cplx s;
+                                            for (int q = -l; q <= l; ++q)
+                                                for (int qq = -l; qq <= l; ++qq)
+                                                    s += std::conj(U[static_cast<std::size_t>(1 + harmonics::lblock_index(l, p, q))]) *
+                                                         U[static_cast<std::size_t>(1 + harmonics::lblock_index(l, pp, qq))] *
+                                                         epi.episum[sb + nb * static_cast<std::size_t>(1 + harmonics::lblock_index(l, q, qq))];
+                                            wharm[tb + nb * static_cast<std::size_t>(1 + harmonics::lblock_index(l, p, pp))] += h * s;
+                                        }
+                                for (int k = 1; k <= 3; ++k)
+                                    for (int mu = -1; mu <= 1; ++mu)
+                                        for (int nu = -1; nu <= 1; ++nu) {
+                                            cplx s;
+                                            for (int mq = -1; mq <= 1; ++mq)
+                                                for (int nq = -1; nq <= 1; ++nq)
+                                                    s += std::conj(D(mu, mq)) * std::conj(D(nu, nq)) * wtrs[sph(sb, k, mq + 1, nq + 1)];
+                                            wtra[sph(tb, k, mu + 1, nu + 1)] += h * s;
+                                        }
+                            }
+                    }
+                }
+    for (int a1 = 1; a1 <= natom; ++a1)
+        for (int a2 = 1; a2 <= natom; ++a2)
+            for (int m1 = -1; m1 <= 1; ++m1)
+                for (int m2 = -1; m2 <= 1; ++m2) {
+                    const std::size_t b = epi.block(m1, a1, m2, a2);
+                    for (std::size_t n = 0; n < col; ++n) epi.episum[b + nb * n] = wharm[b + nb * n] / ng;
+                    for (int k = 1; k <= 3; ++k)
+                        for (int al = 0; al < 3; ++al)
+                            for (int be = 0; be < 3; ++be) {
+                                cplx s;
+                                for (int mu = 0; mu < 3; ++mu)
+                                    for (int nu = 0; nu < 3; ++nu) s += S(al, mu) * S(be, nu) * wtra[sph(b, k, mu, nu)] / ng;
+                                epi.trn(m1, a1, m2, a2, k, al + 1, be + 1) = s;
+                            }
+                }
+}
+
 }  // namespace phonons

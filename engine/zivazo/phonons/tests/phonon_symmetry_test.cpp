@@ -8,6 +8,7 @@
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "harmonics/fs_harmonics.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
 
@@ -220,6 +221,54 @@ TEST(PhononSymmetry, DynamicalMatrixContributions) {
     auto untouched = dband;
     PHN_SYMDYN(su.task, g1, untouched);
     EXPECT_EQ(untouched[0].v, dband[0].v);
+}
+
+TEST(PhononSymmetry, ElectronPhononMatrices) {
+    CubicAtom su;
+    std::vector<int> all;
+    for (int e = 1; e <= 48; ++e) all.push_back(e);
+    const int lwav = 1, nlb = harmonics::lblock_length(lwav);
+    std::vector<cplx> uharm(static_cast<std::size_t>((nlb + 1) * 48));
+    {
+        engine::testing::CapturedOutput quiet;
+        harmonics::LIB_TBTRANSCUB(uharm, lwav, 3, su.rd, all);
+    }
+    auto group = [&](const std::vector<int>& elements) {
+        auto g = su.group(elements);
+        g.mode = 5;
+        for (std::size_t i = 0; i < g.elements.size(); ++i) {
+            g.elements[i].irot = elements[i];
+            g.elements[i].iatr = {1, 2};
+            g.elements[i].tau = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+        }
+        return g;
+    };
+    responsesums::ElectronPhononSums epi;
+    epi.resize(2, lwav);
+    for (auto& v : epi.episum) v = {su.uni(), su.uni()};
+    for (auto& v : epi.epitrn) v = {su.uni(), su.uni()};
+    auto same = epi;
+    PHN_SYMEPI(2, lwav, uharm, group({1}), same);
+    for (std::size_t k = 0; k < epi.episum.size(); ++k) EXPECT_NEAR(std::abs(same.episum[k] - epi.episum[k]), 0.0, 1e-14);
+    for (std::size_t k = 0; k < epi.epitrn.size(); ++k) EXPECT_NEAR(std::abs(same.epitrn[k] - epi.epitrn[k]), 0.0, 1e-14);
+    const auto cubic = group(all);
+    auto once = epi;
+    PHN_SYMEPI(2, lwav, uharm, cubic, once);
+    auto twice = once;
+    PHN_SYMEPI(2, lwav, uharm, cubic, twice);
+    double moved = 0.0;
+    for (std::size_t k = 0; k < epi.episum.size(); ++k) {
+        EXPECT_NEAR(std::abs(twice.episum[k] - once.episum[k]), 0.0, 1e-13);
+        moved = std::max(moved, std::abs(once.episum[k] - epi.episum[k]));
+    }
+    for (std::size_t k = 0; k < epi.epitrn.size(); ++k) EXPECT_NEAR(std::abs(twice.epitrn[k] - once.epitrn[k]), 0.0, 1e-13);
+    EXPECT_GT(moved, 1e-3);
+    auto g4 = cubic;
+    g4.mode = 4;
+    auto untouched = epi;
+    PHN_SYMEPI(2, lwav, uharm, g4, untouched);
+    EXPECT_EQ(untouched.episum, epi.episum);
+    EXPECT_EQ(untouched.epitrn, epi.epitrn);
 }
 
 }  // namespace

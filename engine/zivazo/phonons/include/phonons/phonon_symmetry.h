@@ -21,7 +21,8 @@ using cplx = std::complex<double>;
 
 // One space-group element as the symmetrisations read it.
 struct PhononGroupElement {
-    std::span<const cplx> rot;                 // l-blocked Wigner blocks of its rotation
+    int irot = 1;                              // its entry in the rotation table (1..48)
+    std::span<const cplx> rot;                 // l-blocked Wigner blocks of that rotation
     std::array<cplx, 4> uspin{1.0, 0.0, 0.0, 1.0};
     std::vector<int> iatr;                     // image of each atom (from 1)
     std::vector<std::array<double, 3>> tau;    // translation with each atom's mapping, units of a
@@ -63,5 +64,14 @@ void SYMDPS(const responsesums::PlaneWaveLattice& lat, int nspin, int norbs, con
 // first.  Blocks of perturbations not computed become zero.  Only in the
 // dynmat mode.
 void PHN_SYMDYN(const PerturbationTable& ptbtask, const PhononSymmetry& g, std::vector<responsesums::DynamicalSums>& dband);
+
+// PHN_SYMEPI: the electron-phonon matrices made invariant under the group
+// of q: the displacement indices as in PHN_SYMDYN, the harmonic blocks of
+// EPISUM with the rotation matrices of the Fermi-surface harmonics (uharm:
+// 0..nlmm per rotation-table entry, as LIB_TBTRANSCUB makes them), the two
+// velocity indices of EPITRN in spherical components.  Only in the epimat
+// mode; every block is rebuilt from its images.
+void PHN_SYMEPI(int natom, int lwav, std::span<const cplx> uharm, const PhononSymmetry& g,
+                responsesums::ElectronPhononSums& epi);
 
 }  // namespace phonons
