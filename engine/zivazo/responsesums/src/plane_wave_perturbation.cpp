@@ -1,6 +1,7 @@
 #include "responsesums/plane_wave_perturbation.h"
 
 #include "engine/run_stop.h"
+#include "lrt_setup/perturbation_records.h"
 
 #include <algorithm>
 
@@ -33,6 +34,18 @@ void PLZ_PLWSET(const scfsetup::PlaneWaves& pw, std::span<const cplx> wint, int 
             dvplwt[off + static_cast<std::size_t>(g)] = wint[static_cast<std::size_t>(m)];
         }
     }
+}
+
+std::int64_t bloch_sum_record_values(const lrt_setup::TailSumInputs& in) {
+    return lrt_setup::bloch_record_length(static_cast<int>(in.orbitals.size()),
+                                          std::min(in.envelopes->count_hankel, in.nfour));
+}
+
+void PLZ_BLOCHSUM(const lrt_setup::TailSumInputs& in, const std::array<double, 3>& q, std::span<const cplx> dvplwt,
+                  int nplw, int nspin, int norbs, bool taylor, ScratchRecords& records) {
+    if (!taylor || nplw == -1) return;
+    lrt_setup::bloch_sum_records(in, q, dvplwt, nplw, nspin, norbs,
+                                 [&](std::int64_t r, std::span<const cplx> values) { records.write(r, values); });
 }
 
 }  // namespace responsesums
