@@ -156,5 +156,71 @@ TEST(PlaneWaveSpheres, ZeroWaveVectorGivesTheRadialOverlaps) {
     }
 }
 
+TEST(PlaneWaveSpheres, ZeroWaveVectorRecordsGiveTheBandPairOverlaps) {
+    // The records as the band-pair matrix reads them: at q + G = 0 its
+    // sphere part is the overlap of the band states inside the spheres,
+    // psi_L = sum_kappa (c_L H_l - f_l c~_L T_l), on the pairs the band
+    // sums use.
+    Spheres sp(2, 2);
+    const auto& s = sp.s;
+    ScratchRecords rec(testing::TempDir() + "plz_plw_pair", sp.values(), 2LL * 2 * 2 * 4, nullptr, "TEST");
+    std::vector<cplx> dvmt;
+    PLZ_PLWMAT(sp.in, {0.0, 0.0, 0.0}, dvmt, rec);
+    const int ns = 2 * 6;
+    CoefficientTable h1, t1, h2, t2;
+    for (auto* c : {&h1, &h2}) {
+        c->resize(4, 2, 2, 2, ns);
+        for (auto& v : c->v) v = {sp.uni(), sp.uni()};
+    }
+    for (auto* c : {&t1, &t2}) {
+        c->resize(9, 2, 2, 2, ns);
+        for (auto& v : c->v) v = {sp.uni(), sp.uni()};
+    }
+    PairBands b;
+    b.nbtot = 5;
+    b.nbhb = 1;
+    b.nbemp = b.nbemp1 = 3;
+    b.nbfil = b.nbfil1 = 4;
+    PairMatrix m;
+    PLZ_GETVEC(s, b, rec, {&h1, &t1, &h2, &t2}, m);
+    auto psi = [&](const CoefficientTable& hd, const CoefficientTable& tl, int lm, int a, int t, int beta) {
+        const int l = harmonic_l(lm);
+        const double f = sp.in.tnorm[static_cast<std::size_t>(a - 1)][static_cast<std::size_t>(l)];
+        std::vector<cplx> out(201);
+        for (int k = 1; k <= 2; ++k) {
+            const auto H = sp.in.radial(a, l, k, t, false), T = sp.in.radial(a, l, k, t, true);
+            for (std::size_t i = 0; i <= 200; ++i) {
+                if (s.head(l, a, k)) out[i] += hd(lm, a, k, t, beta) * H[i];
+                out[i] -= f * tl(lm, a, k, t, beta) * T[i];
+            }
+        }
+        return out;
+    };
+    double worst = 0.0, scale = 0.0;
+    for (int nup = 1; nup <= 6; ++nup)
+        for (int nu = 1; nu <= 6; ++nu)
+            for (int sp1 = 1; sp1 <= 2; ++sp1)
+                for (int sg = 1; sg <= 2; ++sg) {
+                    const int betap = (nup - 1) * 2 + sp1, beta = (nu - 1) * 2 + sg;
+                    cplx want;
+                    if (b.taken(nu, nup))
+                        for (int t = 1; t <= 2; ++t)
+                            for (int a = 1; a <= 2; ++a) {
+                                const auto& mesh = sp.in.mesh[static_cast<std::size_t>(a - 1)];
+                                for (int lm = 1; lm <= s.nlt(a); ++lm) {
+                                    const auto f1 = psi(h1, t1, lm, a, t, betap), f2 = psi(h2, t2, lm, a, t, beta);
+                                    std::vector<cplx> g(201);
+                                    for (std::size_t i = 0; i <= 200; ++i)
+                                        g[i] = std::conj(f1[i]) * f2[i] * mesh.r[i] * mesh.r[i] * mesh.w[i];
+                                    want += radial::csimpson_total(mesh.h, g);
+                                }
+                            }
+                    worst = std::max(worst, std::abs(m(betap, beta) - want));
+                    scale = std::max(scale, std::abs(want));
+                }
+    EXPECT_GT(scale, 0.1);
+    EXPECT_LT(worst, 1e-11 * scale);
+}
+
 }  // namespace
 }  // namespace responsesums
