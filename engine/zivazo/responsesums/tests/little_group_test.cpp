@@ -202,5 +202,36 @@ TEST(LittleGroup, BadMapsStopNamingWhatIsWrong) {
     EXPECT_EQ(ip.message, "<PLZSYM>:: ERROR IN IP-ARRAY");
 }
 
+TEST(LittleGroup, AFractionalTranslationKeepsTheBlochComponents) {
+    // Simple cubic cell with the translation t = (1/2, 1/2, 1/2) in the
+    // group (bcc).  The response to exp(i(q + G_p) r) obeys
+    // rho(r + t) = exp(i(q + G_p) t) rho(r), so of its plane waves
+    // exp(i(q + G_n) r) only those with (G_p - G_n).t integral survive the
+    // average, unchanged.
+    const Cubic cubic;
+    auto pw = cubic_plane_waves();
+    const PlaneWaveLattice lat{&pw, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+    auto g = group_of(cubic, 1, 1, false);
+    g.elements.push_back(g.elements[0]);
+    g.elements[1].trans = {0.5, 0.5, 0.5};
+    g.iplwr = {1, 1};
+    g.q = {0.1, -0.05, 0.02};
+    g.plzvec = {{1.1, -0.05, 0.02}};  // q + (1, 0, 0)
+    std::mt19937 rng(8);
+    std::vector<std::vector<cplx>> rec(1, std::vector<cplx>(static_cast<std::size_t>(pw.NPLW + 1)));
+    for (auto& v : rec[0]) v = {std::uniform_real_distribution<double>(-1, 1)(rng), 0.3};
+    const auto original = rec;
+    PLSSYM(lat, 1, 1, g, rec);
+    int kept = 0;
+    for (int n = 0; n <= pw.NPLW; ++n) {
+        const auto& k = pw.KVEC[static_cast<std::size_t>(n)];
+        const bool even = (1 - k[0] - k[1] - k[2]) % 2 == 0;
+        const cplx want = even ? original[0][static_cast<std::size_t>(n)] : cplx();
+        kept += even;
+        EXPECT_NEAR(std::abs(rec[0][static_cast<std::size_t>(n)] - want), 0.0, 1e-14) << n;
+    }
+    EXPECT_GT(kept, 0);
+}
+
 }  // namespace
 }  // namespace responsesums
