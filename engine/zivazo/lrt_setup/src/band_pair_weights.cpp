@@ -29,7 +29,10 @@ BandPairWeights::BandPairWeights(std::vector<double> record, const lrt_chi::Weig
                                        std::to_string(layout_.reals) + " are needed."});
 }
 
-void BandPairWeights::report() const { engine::write_line(" <" + routine_ + "> :: ERROR IN WEIGHTS"); }
+void BandPairWeights::report() const {
+    ++reported_;
+    engine::write_line(" <" + routine_ + "> :: ERROR IN WEIGHTS");
+}
 
 BandPairWeights::Weights BandPairWeights::complex_weights(double h, double g, double p, double f) const {
     if (s_.scheme == 3 && s_.task == 4) return {cplx(f * p, 0.0), cplx(0.0, 0.0)};

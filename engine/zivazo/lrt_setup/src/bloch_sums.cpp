@@ -104,22 +104,12 @@ TailSums TailFactors::sums(std::span<const cplx> v, double f) const {
     return out;
 }
 
-void LRT_BLOCHSUM(const TailSumInputs& in, const std::array<double, 3>& q, std::span<const cplx> dvplw, int nplw,
-                  int nspin, int norbs, bool taylor, const std::filesystem::path& name) {
-    {
-        // The file exists after this step even when nothing is written; a
-        // file left by an earlier run is overwritten record by record.
-        std::ofstream touch(name, std::ios::binary | std::ios::app);
-        if (!touch) engine::stop_in("LRT_BLOCHSUM", {"Cannot open " + name.string() + "."});
-    }
-    if (!taylor) return;
+void bloch_sum_records(const TailSumInputs& in, const std::array<double, 3>& q, std::span<const cplx> dvplw, int nplw,
+                       int nspin, int norbs, const std::function<void(std::int64_t, std::span<const cplx>)>& put) {
     const TailFactors factors(in, q);
-    const int nb = static_cast<int>(in.orbitals.size());
-    const int nl = std::min(in.envelopes->count_hankel, in.nfour);
     const std::size_t column = uz(nplw + 1);
     if (nplw < in.envelopes->count_hankel || dvplw.size() < column * uz(nspin) * uz(norbs))
         throw std::invalid_argument("LRT_BLOCHSUM: potential columns shorter than the envelope plane waves");
-    const DirectRecords file(name, bloch_record_length(nb, nl));
     std::vector<cplx> rec;
     double f = 1.0;
     for (int iorbs = 1; iorbs <= norbs; ++iorbs)
@@ -137,11 +127,27 @@ void LRT_BLOCHSUM(const TailSumInputs& in, const std::array<double, 3>& q, std::
             const int n = (iorbs - 1) * nspin + spin;
             rec.assign(t.matrix.begin(), t.matrix.end());
             rec.insert(rec.end(), t.right.begin(), t.right.end());
-            file.write(2 * n - 1, rec);
+            put(2 * n - 1, rec);
             rec.assign(t.matrix.begin(), t.matrix.end());
             rec.insert(rec.end(), t.left.begin(), t.left.end());
-            file.write(2 * n, rec);
+            put(2 * n, rec);
         }
+}
+
+void LRT_BLOCHSUM(const TailSumInputs& in, const std::array<double, 3>& q, std::span<const cplx> dvplw, int nplw,
+                  int nspin, int norbs, bool taylor, const std::filesystem::path& name) {
+    {
+        // The file exists after this step even when nothing is written; a
+        // file left by an earlier run is overwritten record by record.
+        std::ofstream touch(name, std::ios::binary | std::ios::app);
+        if (!touch) engine::stop_in("LRT_BLOCHSUM", {"Cannot open " + name.string() + "."});
+    }
+    if (!taylor) return;
+    const int nb = static_cast<int>(in.orbitals.size());
+    const int nl = std::min(in.envelopes->count_hankel, in.nfour);
+    const DirectRecords file(name, bloch_record_length(nb, nl));
+    bloch_sum_records(in, q, dvplw, nplw, nspin, norbs,
+                      [&](std::int64_t r, std::span<const cplx> values) { file.write(r, values); });
 }
 
 }  // namespace lrt_setup

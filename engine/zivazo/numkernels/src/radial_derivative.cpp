@@ -13,6 +13,12 @@ void DRSUB(std::span<const std::complex<double>> f, std::span<std::complex<doubl
     const auto count = static_cast<std::size_t>(n) + 1;
     if (f.size() < count || fp.size() < count || r.size() < count)
         engine::TERMINATE("<DRSUB> radial arrays are shorter than the mesh");
+    // A step that is not positive (or a last radius that is not) makes no
+    // mesh of this form: the scale b would be infinite or negative.
+    if (!(h > 0.0) || !(r[count - 1] > 0.0))
+        engine::stop_in("DRSUB", {"The radial mesh has step " + std::to_string(h) + " and last radius " +
+                                  std::to_string(r[count - 1]) + "; both must be positive."},
+                        "<DRSUB> radial mesh step is not positive");
     const double b = r[count - 1] / (std::exp(n * h) - 1.0);
     auto F = [&](int i) { return f[static_cast<std::size_t>(i)]; };
 

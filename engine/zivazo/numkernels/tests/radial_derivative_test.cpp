@@ -62,12 +62,23 @@ TEST(Drsub, ConvergesToTheRadialDerivativeAtFourthOrder) {
     EXPECT_GT(coarse / fine, 12.0) << coarse << " -> " << fine;  // 16 for fourth order
 }
 
-TEST(Drsub, TooFewPointsStopTheRun) {
-    const Mesh m(6, 0.1, 2.0);
-    std::vector<cplx> f(7, 1.0), fp(7);
-    auto result = engine::testing::run_until_stop([&] { DRSUB(f, fp, m.n, m.h, m.r); });
-    EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(result.message, "<DRSUB> # of rad.points is too small");
+TEST(Drsub, MeshesItCannotUseStopTheRun) {
+    struct Row {
+        int n;
+        double h, rmax;
+        const char* message;
+    };
+    for (const Row& row : {Row{6, 0.1, 2.0, "<DRSUB> # of rad.points is too small"},
+                           Row{10, 0.0, 2.0, "<DRSUB> radial mesh step is not positive"},
+                           Row{10, -0.05, 2.0, "<DRSUB> radial mesh step is not positive"}}) {
+        std::vector<double> r(static_cast<std::size_t>(row.n) + 1);
+        for (int i = 0; i <= row.n; ++i) r[static_cast<std::size_t>(i)] = row.rmax * i / row.n;
+        std::vector<cplx> f(r.size(), 1.0), fp(r.size());
+        auto result = engine::testing::run_until_stop([&] { DRSUB(f, fp, row.n, row.h, r); });
+        EXPECT_TRUE(result.stopped) << row.h;
+        EXPECT_EQ(result.message, row.message) << row.h;
+        for (cplx v : fp) EXPECT_EQ(v, cplx()) << "nothing is written";
+    }
 }
 
 }  // namespace

@@ -52,6 +52,13 @@ public:
     Weights diagonal(int m, int s, double spin_factor) const;
 
     double wkpt() const { return rec_[0]; }
+    // The record's weights as the checks left them: the occupation weight
+    // (column 1 at k, 2 at k+q) of window band `band` with spin `spin`, and
+    // the pair weight of window states a, b on plane 1..6.
+    double occupation(int band, int spin, int column) const { return wocc(window(band, spin), column); }
+    double pair_weight(int a, int b, int plane) const { return wpair(a, b, plane); }
+    // How many "ERROR IN WEIGHTS" warnings this record gave so far.
+    int reported() const { return reported_; }
 
 private:
     double& wocc(int w, int col) { return rec_[static_cast<std::size_t>(layout_.b(w, col))]; }
@@ -66,6 +73,7 @@ private:
     lrt_chi::WeightRecordLayout layout_;
     PairWeightSettings s_;
     std::string routine_;
+    mutable int reported_ = 0;
 };
 
 }  // namespace lrt_setup

@@ -12,7 +12,9 @@
 #include "numkernels/plane_wave_envelopes.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -65,6 +67,13 @@ private:
     int ldyl_ = 1;
     std::vector<cplx> y0_, h0_, yq_, hq_;
 };
+
+// The tail records of the potential columns dvplw (spin, iorbs), handed to
+// `put` as (record number, values) in the layout below.  Every pass that
+// convolves the envelope tails with a plane-wave potential (the phonon and
+// magnon perturbations, the polarizability's plane waves) makes them here.
+void bloch_sum_records(const TailSumInputs& in, const std::array<double, 3>& q, std::span<const cplx> dvplw, int nplw,
+                       int nspin, int norbs, const std::function<void(std::int64_t, std::span<const cplx>)>& put);
 
 // LRT_BLOCHSUM: the tail file of one perturbation and panel.  For spinor
 // block iorbs and spin s, n = (iorbs - 1) nspin + s: record 2n - 1 holds the

@@ -13,7 +13,8 @@ namespace numkernels {
 // b = r_n / (exp(n h) - 1), so the caller's mesh only needs r.  Seven-point
 // one-sided differences at the first two points (the origin has no points
 // to its left), five-point central differences inside and five-point
-// one-sided differences at the last two.  n < 7 ends the run.
+// one-sided differences at the last two.  n < 7, a step h <= 0 or a last
+// radius <= 0 ends the run.
 void DRSUB(std::span<const std::complex<double>> f, std::span<std::complex<double>> fp, int n, double h,
            std::span<const double> r);
 

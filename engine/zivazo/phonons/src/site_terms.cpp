@@ -1,0 +1,143 @@
+#include "phonons/site_terms.h"
+
+#include "engine/run_stop.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace phonons {
+
+void SiteTerms::resize(int heads, int tails, int atoms, int kap, int comps, int states) {
+    nlb = heads;
+    nlt = tails;
+    natom = atoms;
+    nkap = kap;
+    ncomp = comps;
+    nstates = states;
+    const auto rest = static_cast<std::size_t>(atoms) * static_cast<std::size_t>(kap) * static_cast<std::size_t>(comps) *
+                      static_cast<std::size_t>(states) * 3u;
+    t1.assign(static_cast<std::size_t>(heads) * rest, cplx());
+    t2.assign(static_cast<std::size_t>(tails) * rest, cplx());
+    t3.assign(static_cast<std::size_t>(tails) * rest, cplx());
+}
+
+namespace {
+
+constexpr double kG = 2.046653415892977;  // sqrt(4 pi / 3)
+int lm_of(int l, int m) { return l * (l + 1) + m + 1; }
+
+// The terms of displaced atom a for one state n and spin component x; with
+// heads = false only the tail terms.
+void site_terms(int a, int n, int x, int nout, const SiteTermInput& in, SiteTerms& out, bool heads) {
+    const responsesums::SphereShape& s = *in.shape;
+    const int natom = s.natom;
+    int ltx = 0;
+    for (int t = 1; t <= natom; ++t) ltx = std::max(ltx, s.lmax_tail(t) + 1);
+    const int nlx = (ltx + 1) * (ltx + 1);
+    std::vector<cplx> h1(static_cast<std::size_t>(nlx * natom)), h2(h1.size()), h3(h1.size());
+    auto at = [&](int L, int t) { return static_cast<std::size_t>((L - 1) + nlx * (t - 1)); };
+    const int la = s.lmax_head(a);
+    std::vector<cplx> h0(static_cast<std::size_t>((la + 2) * (la + 2)));
+    const cplx i(0.0, 1.0);
+    for (int k = 1; k <= s.nkap; ++k) {
+        std::fill(h1.begin(), h1.end(), cplx());
+        std::fill(h2.begin(), h2.end(), cplx());
+        std::fill(h3.begin(), h3.end(), cplx());
+        for (int t = 1; t <= natom; ++t)
+            for (int l = 0; l <= s.lmax_tail(t) + 1; ++l)
+                for (int m = -l; m <= l; ++m) {
+                    const int L = lm_of(l, m);
+                    for (int lp = 0; lp <= la; ++lp) {
+                        if (!s.head(lp, a, k)) continue;
+                        for (int mp = -lp; mp <= lp; ++mp) {
+                            const int Lp = lm_of(lp, mp);
+                            h2[at(L, t)] += (*in.head2)(Lp, a, k, x, n) * (*in.skkq)(L, t, Lp, a, k);
+                            h1[at(L, t)] += (*in.head1)(Lp, a, k, x, n) * (*in.skk)(L, t, Lp, a, k);
+                            if (l <= s.lmax_head(t) + 1) h3[at(L, t)] += (*in.head1)(Lp, a, k, x, n) * (*in.sdkk)(L, t, Lp, a, k);
+                        }
+                    }
+                }
+        std::fill(h0.begin(), h0.end(), cplx());
+        for (int l = 0; l <= la + 1; ++l)
+            for (int m = -l; m <= l; ++m)
+                for (int tp = 1; tp <= natom; ++tp)
+                    for (int lp = 0; lp <= s.lmax_head(tp); ++lp) {
+                        if (!s.head(lp, tp, k)) continue;
+                        for (int mp = -lp; mp <= lp; ++mp)
+                            h0[static_cast<std::size_t>(lm_of(l, m) - 1)] +=
+                                (*in.sdkkq)(lm_of(l, m), a, lm_of(lp, mp), tp, k) * (*in.head1)(lm_of(lp, mp), tp, k, x, n);
+                    }
+        const cplx e = in.ekap[static_cast<std::size_t>(k - 1)];
+        for (int t = 1; t <= natom; ++t) {
+            const double rs = in.srad[static_cast<std::size_t>(s.sort(t) - 1)];
+            const bool self = t == a;
+            for (int mu = -1; mu <= 1; ++mu)
+                for (int l = 0; l <= s.lmax_tail(t); ++l)
+                    for (int m = -l; m <= l; ++m) {
+                        const int L = lm_of(l, m), Lu = lm_of(l + 1, m - mu);
+                        const bool down = l >= 1 && std::abs(m - mu) <= l - 1;
+                        const int Ld = down ? lm_of(l - 1, m - mu) : 0;
+                        const double gu = (*in.gaunt)((l + 1) / 2, L, lm_of(1, mu));
+                        const double gd = down ? (*in.gaunt)((l - 1) / 2, L, lm_of(1, mu)) : 0.0;
+                        const cplx Vu = i * kG * (2.0 * l + 1.0) * gu / rs, Cu = std::pow(in.alat, 3) * Vu;
+                        const cplx Sd = down ? i * kG * e * rs * gd / (2.0 * l - 1.0) : cplx();
+                        const cplx Ud = std::pow(in.alat, 3) * Sd;
+                        const cplx Wd = down ? i * kG * rs * in.alat * gd / (2.0 * l - 1.0) : cplx();
+                        cplx d3 = -h2[at(Lu, t)] * Vu, d2 = -h1[at(Lu, t)] * Vu;
+                        if (down) {
+                            d3 -= h2[at(Ld, t)] * Sd;
+                            d2 -= h1[at(Ld, t)] * Sd;
+                        }
+                        if (self) {
+                            d3 += (*in.tail2)(Lu, t, k, x, n) * Vu + (down ? (*in.tail2)(Ld, t, k, x, n) * Sd : cplx());
+                            d2 += (*in.tail1)(Lu, t, k, x, n) * Vu + (down ? (*in.tail1)(Ld, t, k, x, n) * Sd : cplx());
+                        }
+                        out.t3[out.index(out.nlt, L, t, k, x, nout, mu)] = d3;
+                        out.t2[out.index(out.nlt, L, t, k, x, nout, mu)] = d2;
+                        if (!heads || l > s.lmax_head(t)) continue;
+                        cplx d1 = -Cu * h3[at(Lu, t)];
+                        if (down) d1 -= Ud * h3[at(Ld, t)] + Wd * h1[at(Ld, t)];
+                        if (self) {
+                            d1 += Cu * h0[static_cast<std::size_t>(Lu - 1)];
+                            if (down) d1 += Ud * h0[static_cast<std::size_t>(Ld - 1)] + Wd * (*in.tail1)(Ld, t, k, x, n);
+                        }
+                        out.t1[out.index(out.nlb, L, t, k, x, nout, mu)] = d1;
+                    }
+        }
+    }
+}
+
+std::vector<int> components(const responsesums::SphereShape& s, int spin) {
+    if (s.norbs == 1) return {spin};
+    std::vector<int> all;
+    for (int x = 1; x <= s.norbs; ++x) all.push_back(x);
+    return all;
+}
+
+}  // namespace
+
+void PHN_D1SITE(int inuc, const SiteTermInput& in, SiteTerms& out) {
+    if (in.mode == 2) return;
+    const responsesums::SphereShape& s = *in.shape;
+    if (inuc < 1 || inuc > s.natom) engine::stop_in("PHN_D1SITE", {"Displaced atom " + std::to_string(inuc) + " is not an atom of the cell."});
+    const int first = in.mode == 5 ? in.nbfirst : 1, last = in.mode == 5 ? in.nblast : in.nbas + in.nbh;
+    for (int sp = 1; sp <= s.nspin; ++sp)
+        for (int b = first; b <= last; ++b) {
+            const int n = (b - 1) * s.nspin + sp;
+            for (int x : components(s, sp)) site_terms(inuc, n, x, n, in, out, true);
+        }
+}
+
+void PHN_D1ALL(const SiteTermInput& in, std::vector<SiteTerms>& all) {
+    if (in.mode != 4) return;
+    const responsesums::SphereShape& s = *in.shape;
+    if (static_cast<int>(all.size()) < s.natom) engine::stop_in("PHN_D1ALL", {"The site terms hold fewer atoms than the cell."});
+    for (int sp = 1; sp <= s.nspin; ++sp)
+        for (int b = 1; b <= in.nblast + in.nbh; ++b) {
+            const int n = (b - 1) * s.nspin + sp;
+            for (int x : components(s, sp))
+                for (int a = 1; a <= s.natom; ++a) site_terms(a, n, x, n, in, all[static_cast<std::size_t>(a - 1)], false);
+        }
+}
+
+}  // namespace phonons

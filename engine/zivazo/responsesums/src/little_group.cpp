@@ -1,0 +1,195 @@
+#include "responsesums/little_group.h"
+
+#include "responsesums/band_states.h"
+
+#include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "kernels/specfun.h"
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+namespace responsesums {
+
+namespace {
+
+// The spin channels a target (c, j) takes from: every (c', j') with spin
+// coupling, only (1, j) without.
+struct Source {
+    int c, j;
+};
+std::vector<Source> sources(int nspin, int norbs, int j) {
+    if (norbs == 1) return {{1, j}};
+    std::vector<Source> out;
+    for (int c = 1; c <= norbs; ++c)
+        for (int jj = 1; jj <= nspin; ++jj) out.push_back({c, jj});
+    return out;
+}
+int partner(int c, int j, int nspin) { return c == 1 ? j : nspin + 1 - j; }
+double pair_factor(int c, int j, int nspin) { return density_slot_factor(j, partner(c, j, nspin)); }
+
+cplx D(std::span<const cplx> rot, int l, int m, int mp) {
+    return rot[static_cast<std::size_t>(harmonics::lblock_index(l, m, mp))];
+}
+
+std::string vector_text(const std::array<double, 3>& v) {
+    std::ostringstream o;
+    o.precision(10);
+    o << "(" << v[0] << ", " << v[1] << ", " << v[2] << ")";
+    return o.str();
+}
+
+}  // namespace
+
+void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std::span<const cplx> src_radial,
+                        std::span<const cplx> src_local, std::span<cplx> sum_radial, std::span<cplx> sum_local,
+                        const std::string& routine) {
+    for (int c = 1; c <= s.norbs; ++c)
+        for (int j = 1; j <= s.nspin; ++j) {
+            const int o = partner(c, j, s.nspin);
+            const double w = pair_factor(c, j, s.nspin);
+            for (int a = 1; a <= s.natom; ++a) {
+                const int b = op.image[static_cast<std::size_t>(a - 1)];
+                if (b < 1 || b > s.natom || s.sort(b) != s.sort(a))
+                    engine::stop_in(routine, {"Atom " + std::to_string(a) + " is taken from atom " + std::to_string(b) +
+                                              ", which is not an atom of its sort."},
+                                    "<" + routine + ">:: ERROR IN IP-ARRAY");
+                const int sort = s.sort(a);
+                const cplx f = w * op.atom_factor[static_cast<std::size_t>(a - 1)];
+                for (const Source& src : sources(s.nspin, s.norbs, j)) {
+                    const int op_ = partner(src.c, src.j, s.nspin);
+                    const cplx S = std::conj(op.spin(j, src.j)) * op.spin(o, op_);
+                    const cplx fs = f / pair_factor(src.c, src.j, s.nspin) * S;
+                    const int lv = s.lmaxv[static_cast<std::size_t>(sort - 1)];
+                    const int nr = s.nrad[static_cast<std::size_t>(sort - 1)];
+                    for (int l = 0; l <= lv; ++l)
+                        for (int m = -l; m <= l; ++m)
+                            for (int mp = -l; mp <= l; ++mp) {
+                                const cplx d = D(op.rot, l, m, mp) * fs;
+                                if (d == cplx()) continue;
+                                const int L = l * l + l + m + 1, Lp = l * l + l + mp + 1;
+                                for (int r = 0; r <= nr; ++r)
+                                    sum_radial[s.radial(r, L, a, j, c)] += d * src_radial[s.radial(r, Lp, b, src.j, src.c)];
+                            }
+                    const int lb = s.lmaxb[static_cast<std::size_t>(sort - 1)];
+                    for (int l = 0; l <= lb; ++l)
+                        for (int m1 = -l; m1 <= l; ++m1)
+                            for (int m2 = -l; m2 <= l; ++m2) {
+                                cplx t;
+                                for (int p1 = -l; p1 <= l; ++p1)
+                                    for (int p2 = -l; p2 <= l; ++p2)
+                                        t += std::conj(D(op.rot, l, m1, p1)) *
+                                             src_local[s.local(harmonics::lblock_index(l, p1, p2), b, src.j, src.c)] *
+                                             D(op.rot, l, m2, p2);
+                                sum_local[s.local(harmonics::lblock_index(l, m1, m2), a, j, c)] += t * fs;
+                            }
+                }
+            }
+        }
+}
+
+void add_rotated_interstitial(const PlaneWaveLattice& lat, const LittleGroupOp& op, int nspin, int norbs,
+                              std::span<const cplx> src, std::span<cplx> sum, const std::string& routine) {
+    const auto& pw = *lat.pw;
+    const auto column = static_cast<std::size_t>(pw.NPLW + 1);
+    const std::span<const cplx> r1 = op.rot.subspan(1, 9);
+    for (int n = 0; n <= pw.NPLW; ++n) {
+        const auto& G = pw.GPLW[static_cast<std::size_t>(n)];
+        std::array<double, 3> g{};
+        kernels::LIB_ROTVEC(G[0], G[1], G[2], g[0], g[1], g[2], r1, 1);
+        std::array<int, 3> k{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double x = g[0] * lat.t[i][0] + g[1] * lat.t[i][1] + g[2] * lat.t[i][2];
+            k[i] = static_cast<int>(std::round(x));
+            if (std::fabs(k[i] - x) >= 1e-10)
+                engine::stop_in(routine, {"Plane wave " + std::to_string(n) + " rotated is " + vector_text(g) +
+                                          ", which is not a reciprocal-lattice vector."},
+                                "<" + routine + ">: WRONG VECTOR");
+        }
+        const int np = pw.indg(k);
+        if (np < 0)
+            engine::stop_in(routine, {"Plane wave " + std::to_string(n) + " rotated is " + vector_text(g) +
+                                      ", Miller indices (" + std::to_string(k[0]) + ", " + std::to_string(k[1]) + ", " +
+                                      std::to_string(k[2]) + "), which is not in the plane-wave list."},
+                            "<" + routine + ">:: ERROR IN IPLWR");
+        const double ph = -2.0 * std::numbers::pi * (G[0] * op.shift[0] + G[1] * op.shift[1] + G[2] * op.shift[2]);
+        const cplx P = cplx(std::cos(ph), std::sin(ph)) * op.factor;
+        for (int c = 1; c <= norbs; ++c)
+            for (int j = 1; j <= nspin; ++j) {
+                const int o = partner(c, j, nspin);
+                const double w = pair_factor(c, j, nspin);
+                for (const Source& s : sources(nspin, norbs, j)) {
+                    const cplx S = std::conj(op.spin(j, s.j)) * op.spin(o, partner(s.c, s.j, nspin));
+                    const cplx v = src[static_cast<std::size_t>(np) + column * static_cast<std::size_t>((s.j - 1) + nspin * (s.c - 1))];
+                    sum[static_cast<std::size_t>(n) + column * static_cast<std::size_t>((j - 1) + nspin * (c - 1))] +=
+                        P * v * w / pair_factor(s.c, s.j, nspin) * S;
+                }
+            }
+    }
+}
+
+namespace {
+
+double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+cplx phase(double x) { return {std::cos(x), std::sin(x)}; }
+
+}  // namespace
+
+void PLZSYM(const SphereRecordShape& s, const PolarizabilityGroup& g, std::vector<std::vector<cplx>>& radial,
+            std::vector<std::vector<cplx>>& local) {
+    const int nplz = static_cast<int>(radial.size());
+    const int nqop = static_cast<int>(g.elements.size());
+    if (nqop < 1) engine::stop_in("PLZSYM", {"The group of q holds no operation."});
+    std::vector<std::vector<cplx>> out_r(radial.size()), out_l(local.size());
+    for (int ipl = 1; ipl <= nplz; ++ipl) {
+        std::vector<cplx> tr(s.radial_size()), tl(s.local_size());
+        for (int e = 1; e <= nqop; ++e) {
+            const GroupElement& el = g.elements[static_cast<std::size_t>(e - 1)];
+            LittleGroupOp op;
+            op.rot = el.rot;
+            op.uspin = el.uspin;
+            op.image = el.ip;
+            for (int a = 1; a <= s.natom; ++a) {
+                const auto& sh = el.atshift[static_cast<std::size_t>(a - 1)];
+                const std::array<double, 3> t{sh[0] + el.trans[0], sh[1] + el.trans[1], sh[2] + el.trans[2]};
+                op.atom_factor.push_back(phase(2.0 * std::numbers::pi * dot(t, g.plzvec[static_cast<std::size_t>(ipl - 1)])));
+            }
+            const auto src = static_cast<std::size_t>(g.source(e, ipl) - 1);
+            add_rotated_sphere(s, op, radial[src], local[src], tr, tl, "PLZSYM");
+        }
+        for (auto& v : tr) v /= static_cast<double>(nqop);
+        for (auto& v : tl) v /= static_cast<double>(nqop);
+        out_r[static_cast<std::size_t>(ipl - 1)] = std::move(tr);
+        out_l[static_cast<std::size_t>(ipl - 1)] = std::move(tl);
+    }
+    radial = std::move(out_r);
+    local = std::move(out_l);
+}
+
+void PLSSYM(const PlaneWaveLattice& lat, int nspin, int norbs, const PolarizabilityGroup& g,
+            std::vector<std::vector<cplx>>& records) {
+    const int nplz = static_cast<int>(records.size());
+    const int nqop = static_cast<int>(g.elements.size());
+    if (nqop < 1) engine::stop_in("PLSSYM", {"The group of q holds no operation."});
+    std::vector<std::vector<cplx>> out(records.size());
+    for (int ipl = 1; ipl <= nplz; ++ipl) {
+        std::vector<cplx> t(records[static_cast<std::size_t>(ipl - 1)].size());
+        for (int e = 1; e <= nqop; ++e) {
+            const GroupElement& el = g.elements[static_cast<std::size_t>(e - 1)];
+            LittleGroupOp op;
+            op.rot = el.rot;
+            op.uspin = el.uspin;
+            op.shift = el.trans;
+            op.factor = phase(-2.0 * std::numbers::pi * dot(g.q, el.trans)) *
+                        phase(2.0 * std::numbers::pi * dot(g.plzvec[static_cast<std::size_t>(ipl - 1)], el.trans));
+            add_rotated_interstitial(lat, op, nspin, norbs, records[static_cast<std::size_t>(g.source(e, ipl) - 1)], t,
+                                     "PLSSYM");
+        }
+        for (auto& v : t) v /= static_cast<double>(nqop);
+        out[static_cast<std::size_t>(ipl - 1)] = std::move(t);
+    }
+    records = std::move(out);
+}
+
+}  // namespace responsesums
