@@ -247,6 +247,29 @@ void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Ou
     out[1] = (phi / z3 - z4 * out[0] - z5 * out[2]) / z6;
 }
 
+// The resultant Delta(x) = z6 L - z3 D vanishes where L and D, as linear
+// functions of y, have a common zero.  When that happens at an end of
+// [0, 1] (a common zero of L and D on the line x = 0 or x + y = 1 outside
+// the triangle, as for the faces of a tetrahedron whose two resolvents
+// vanish at one point of an edge line), the dilogarithm argument z6 L/Delta
+// runs to infinity at that end in a direction set by rounding, and the cut
+// corrections there are not to be trusted.  The triangle is symmetric in x
+// and y: with the roles of x and y exchanged the zero lies at its y
+// coordinate instead, but on the line of an edge, where the dilogarithm
+// argument is nearly constant; that is taken as constant up to a
+// determinant of tol2, an error of the zero's distance from the end.  The
+// exchange therefore serves only within kEndZero of the end (measured: a
+// distance of 1e-9 cost 1e-7 before, 2.5e-11 after; 1e-7 cost 1e-12 before,
+// 2.5e-9 after).
+constexpr double kEndZero = 1e-8;
+
+bool delta_vanishes_at_an_end(double tol2, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6) {
+    const cplx D0 = z1 * z6 - z3 * z4, D1 = z2 * z6 - z3 * z5;
+    const double s = std::abs(D1);
+    return (std::abs(D0) <= kEndZero * s || std::abs(D0 + D1) <= kEndZero * s) &&
+           !(std::abs(D0) <= tol2 && std::abs(D1) <= tol2);
+}
+
 void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
     const bool d0 = std::abs(z4) > h.eps;
     const double r5 = d0 ? std::abs(z5 / z4) : 0.2, r6 = d0 ? std::abs(z6 / z4) : 0.2;
@@ -258,6 +281,13 @@ void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out
     const double r2 = l0 ? std::abs(z2 / z1) : 0.2, r3 = l0 ? std::abs(z3 / z1) : 0.2;
     if (r2 <= 0.1 && r3 <= 0.1) {
         series_in_l(h, z1, z2, z3, z4, z5, z6, std::max(r2, r3), out);
+        return;
+    }
+    if (std::abs(z3) > h.tol2 && std::abs(z6) > h.tol2 && delta_vanishes_at_an_end(h.tol2, z1, z2, z3, z4, z5, z6) &&
+        !delta_vanishes_at_an_end(h.tol2, z1, z3, z2, z4, z6, z5)) {
+        Out swapped{};
+        reduction(h, z1, z3, z2, z4, z6, z5, swapped);
+        out = {swapped[0], swapped[2], swapped[1]};
         return;
     }
     reduction(h, z1, z2, z3, z4, z5, z6, out);

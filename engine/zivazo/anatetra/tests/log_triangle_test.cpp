@@ -45,8 +45,11 @@ std::array<cplx, 6> operands(const Row& row) {
 TEST(LogTriangle, IntegralsMatchQuadrature) {
     // By row of wlog.py: the series in D (the log moments' case 1), the
     // series in L (the resolvent moments' case 1), then the reduction's
-    // sub-cases 5, 3, 2, 1 (proportional), 1, 1, 2.
-    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2};
+    // sub-cases 5, 3, 2, 1 (proportional), 1, 1, 2; then two general sets
+    // whose resultant in y vanishes at x = 0 and at x = 1, taken with x and
+    // y exchanged (before, the second was refused with error -3).
+    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2, 1, 1};
+    static_assert(std::size(expected_case) == std::size(kRows));
     int i = 0;
     for (const Row& row : kRows) {
         const auto z = operands(row);
@@ -62,6 +65,19 @@ TEST(LogTriangle, IntegralsMatchQuadrature) {
         }
         ++i;
     }
+}
+
+// The first of those sets formed in this program's arithmetic: the
+// resultant's constant term is then a rounding error whose direction once
+// put the dilogarithm's cut corrections at x = 0 wrong, 5.1 - 35.8i for
+// -0.17 - 0.098i.
+TEST(LogTriangle, CommonZeroOnTheLineXEqualsZero) {
+    const cplx y0(-2.5, 0.3), a2(0.9, -0.1), a3(0.6, 0.05), d5(1.1, 0.3), d6(-0.7, 0.2);
+    const Result w = wlog({-a3 * y0, a2, a3, -d6 * y0, d5, d6});
+    ASSERT_EQ(w.error, 0);
+    const Row& ref = kRows[9];
+    for (int k = 0; k < 3; ++k)
+        EXPECT_LE(std::abs(w.out[std::size_t(k)] - cplx(ref.out[2 * k], ref.out[2 * k + 1])), 1e-11) << k;
 }
 
 TEST(LogTriangle, ConstantsAndRefusals) {

@@ -21,6 +21,12 @@ cases = [
     (-0.6 + 0.3j, 1.5 + 0.1j, 0.2 + 0.4j, 1.5 - 0.4j, -0.9 + 0.3j, 0.7 + 0.6j),  # general, Re L changes sign
     (1 + 0.2j, 0.8 - 0.1j, 0, 0.3 - 0.2j, 0.6 + 0.2j, -0.5 + 0.5j),    # L independent of y, Im D changes sign
 ]
+# L and D with a common zero on the line x = 0 (at y = -2.5 + 0.3i) and on
+# the line x = 1 (at y = 1.8 - 0.4i), outside the triangle: their resultant
+# in y vanishes at an end of [0, 1].
+for x0, y0 in ((0.0, -2.5 + 0.3j), (1.0, 1.8 - 0.4j)):
+    a3, a2, d6, d5 = 0.6 + 0.05j, 0.9 - 0.1j, -0.7 + 0.2j, 1.1 + 0.3j
+    cases.append((-a3 * y0 - a2 * x0, a2, a3, -d6 * y0 - d5 * x0, d5, d6))
 rows = []
 for c in cases:
     z1, z2, z3, z4, z5, z6 = [complex(v) for v in c]
