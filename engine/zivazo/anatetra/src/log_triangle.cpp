@@ -341,10 +341,15 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
         z2 /= N1;
         z3 /= N1;
     }
+    // y-slopes that are negligible go (the reduction would divide by them).
+    // Dropping one costs an error of its size: it is done up to 1e-8 alone
+    // and where the product of both is at most 1e-10, near the square root
+    // of the rounding error at which keeping it costs as much.  (Dropping
+    // products up to 1e-5 cost 2e-5 of a face integral, 2e-4 of a weight.)
     if ((std::abs(z2) > 0.1 || std::abs(z3) > 0.1) && (std::abs(z5) > 0.1 || std::abs(z6) > 0.1)) {
-        if (std::abs(z6) <= 1e-5) z6 = 0.0;
-        if (std::abs(z3) <= 1e-5) z3 = 0.0;
-        if (std::abs(z3 * z6) <= 1e-5) {
+        if (std::abs(z6) <= 1e-8) z6 = 0.0;
+        if (std::abs(z3) <= 1e-8) z3 = 0.0;
+        if (std::abs(z3 * z6) <= 1e-10) {
             if (std::abs(z3) >= std::abs(z6))
                 z6 = 0.0;
             else

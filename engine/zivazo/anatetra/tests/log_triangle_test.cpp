@@ -47,8 +47,10 @@ TEST(LogTriangle, IntegralsMatchQuadrature) {
     // series in L (the resolvent moments' case 1), then the reduction's
     // sub-cases 5, 3, 2, 1 (proportional), 1, 1, 2; then two general sets
     // whose resultant in y vanishes at x = 0 and at x = 1, taken with x and
-    // y exchanged (before, the second was refused with error -3).
-    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2, 1, 1};
+    // y exchanged (before, the second was refused with error -3); a face
+    // with two small y-slopes, once taken with L independent of y (2e-5
+    // off).
+    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2, 1, 1, 1};
     static_assert(std::size(expected_case) == std::size(kRows));
     int i = 0;
     for (const Row& row : kRows) {
@@ -59,7 +61,9 @@ TEST(LogTriangle, IntegralsMatchQuadrature) {
         EXPECT_EQ(w.kase, expected_case[i]) << "row " << i;
         for (int k = 0; k < 3; ++k) {
             const cplx want(row.out[2 * k], row.out[2 * k + 1]);
-            EXPECT_LE(std::abs(w.out[std::size_t(k)] - want), 1e-11 * std::max(1.0, std::abs(want)))
+            // The last row's y-moment divides by its small z6 (2.4e-10).
+            const double tol = i == 11 ? 1e-9 : 1e-11;
+            EXPECT_LE(std::abs(w.out[std::size_t(k)] - want), tol * std::max(1.0, std::abs(want)))
                 << "row " << i << " out " << k;
             EXPECT_LE(std::abs(n.out[std::size_t(k)] - want), 1e-9) << "Simpson, row " << i << " out " << k;
         }
