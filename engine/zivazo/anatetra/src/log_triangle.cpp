@@ -3,11 +3,14 @@
 #include "anatetra/log_cut.h"
 #include "anatetra/omega_moments.h"
 #include "anatetra/term_select.h"
+#include "kernels/list_directed.h"
 #include "numlib/helpers.h"
 #include "radial/quadrature.h"
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace anatetra {
@@ -377,6 +380,48 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     out[0] = s * (out[0] + l * A[0]);
     out[1] = s * (out[1] + l * A[2]);  // A(0, 1)
     out[2] = s * (out[2] + l * A[1]);  // A(1, 0)
+}
+
+void TET_WLOGTEST(std::ostream& out) {
+    // The same set is evaluated for every grid point: once serves them all.
+    const cplx z1(1.0), z2(-0.14072134705503, 0.01), z5(-0.005);
+    std::array<cplx, 3> w{}, n{};
+    int kw = 0, ew = 0, kn = 0, en = 0;
+    TET_WLOGINT(z1, z2, 0.0, 0.0, z5, 0.0, w, 1e-6, 1e-14, 'W', kw, ew);
+    TET_WLOGINT(z1, z2, 0.0, 0.0, z5, 0.0, n, 1e-6, 1e-14, 'N', kn, en);
+    bool differs = false;
+    for (std::size_t k = 0; k < 3; ++k) differs = differs || std::abs(w[k] - n[k]) > 1e-6;
+    std::string report;
+    if (ew != 101 && differs) {
+        static const char* const kNames[3] = {" Integral OmegaA\n", " Integral OmegaB\n", " Integral OmegaC\n"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            report += kNames[k];
+            report += " Analytical  =";
+            kernels::append_list_directed_complex(report, w[k]);
+            report += "\n Simpson Rule=";
+            kernels::append_list_directed_complex(report, n[k]);
+            report += '\n';
+        }
+    }
+    // Grid counts: moduli of c1, c2, c3, their phases, moduli of c4, c5, c6,
+    // their phases.
+    static constexpr std::array<int, 12> kCounts{1, 2, 2, 3, 3, 3, 1, 2, 2, 5, 5, 5};
+    std::array<int, 12> idx{};
+    std::array<bool, 8> met{};
+    std::string line;
+    for (;;) {
+        line.clear();
+        for (const int i : idx) line += kernels::list_directed_int(i);
+        line += '\n';
+        out << line << report;
+        if (ew != 101 && kw >= 1 && kw <= 7) met[std::size_t(kw)] = true;
+        int d = 11;
+        while (d >= 0 && ++idx[std::size_t(d)] == kCounts[std::size_t(d)]) idx[std::size_t(d--)] = 0;
+        if (d < 0) break;
+    }
+    for (int k = 1; k <= 7; ++k)
+        out << " Degeneracy case " << kernels::list_directed_int(k)
+            << (met[std::size_t(k)] ? " checked!" : " not detected in parameter set") << '\n';
 }
 
 }  // namespace anatetra

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kernels/list_directed.h"
+
 #include <cmath>
 #include <complex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace anatetra {
@@ -107,6 +111,36 @@ TEST(LogTriangle, ConstantsAndRefusals) {
     EXPECT_EQ(wlog({1, 0.5, 0.5, 0, 0, 0}).error, 1);
     // Im L from -1 to +1 across the triangle.
     EXPECT_EQ(wlog({cplx(1, -1), cplx(0, 2), 0, 1, 0.5, 0.5}).error, 101);
+}
+
+// The diagnostic's sweep: one line of twelve indices per grid set, the
+// last grid set last, then the cases met.  Its fixed set (a denominator
+// vanishing along x = 0) takes the reduction's sub-case 5; both methods
+// refuse it with error 1, so every set reports the two values.
+TEST(LogTriangle, DiagnosticSweepsItsGridAndReportsTheCases) {
+    std::ostringstream out;
+    TET_WLOGTEST(out);
+    std::istringstream in(out.str());
+    std::string line, last_index;
+    int index_lines = 0, reports = 0;
+    std::vector<std::string> cases;
+    while (std::getline(in, line)) {
+        if (line.rfind(" Degeneracy case ", 0) == 0) cases.push_back(line);
+        else if (line == " Integral OmegaA") ++reports;
+        else if (line.size() == 12 * 12 && line.find_first_not_of(" 0123456789") == std::string::npos) {
+            ++index_lines;
+            last_index = line;
+        }
+    }
+    EXPECT_EQ(index_lines, 54000);
+    EXPECT_EQ(reports, 54000);
+    std::string want;
+    for (const int i : {0, 1, 1, 2, 2, 2, 0, 1, 1, 4, 4, 4}) want += kernels::list_directed_int(i);
+    EXPECT_EQ(last_index, want);
+    ASSERT_EQ(cases.size(), 7u);
+    for (int k = 1; k <= 7; ++k)
+        EXPECT_EQ(cases[std::size_t(k - 1)], " Degeneracy case " + kernels::list_directed_int(k) +
+                                                 (k == 5 ? " checked!" : " not detected in parameter set"));
 }
 
 }  // namespace
