@@ -344,13 +344,14 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
         z2 /= N1;
         z3 /= N1;
     }
-    // y-slopes that are negligible go (the reduction would divide by them).
-    // Dropping one costs an error of its size: it is done up to 1e-8 alone
-    // and where the product of both is at most 1e-10, near the square root
-    // of the rounding error at which keeping it costs as much.  (Dropping
-    // products up to 1e-5 cost 2e-5 of a face integral, 2e-4 of a weight.)
+    // y-slopes that are negligible go: the reduction divides the y-moment by
+    // z6 (losing about 2e-15/|z6|^2 of it) and by z3 (about eps/|z3|), while
+    // dropping a slope costs an error of its size.  Hence z6 goes up to 1e-5,
+    // z3 only up to 1e-8, and the smaller of the two where their product is
+    // at most 1e-10.  (Dropping the smaller wherever the product was at most
+    // 1e-5 took out an L slope of 4e-4: a face 2e-5 off, a weight 2e-4.)
     if ((std::abs(z2) > 0.1 || std::abs(z3) > 0.1) && (std::abs(z5) > 0.1 || std::abs(z6) > 0.1)) {
-        if (std::abs(z6) <= 1e-8) z6 = 0.0;
+        if (std::abs(z6) <= 1e-5) z6 = 0.0;
         if (std::abs(z3) <= 1e-8) z3 = 0.0;
         if (std::abs(z3 * z6) <= 1e-10) {
             if (std::abs(z3) >= std::abs(z6))
