@@ -3,11 +3,14 @@
 #include "anatetra/log_cut.h"
 #include "anatetra/omega_moments.h"
 #include "anatetra/term_select.h"
+#include "kernels/list_directed.h"
 #include "numlib/helpers.h"
 #include "radial/quadrature.h"
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace anatetra {
@@ -247,6 +250,29 @@ void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Ou
     out[1] = (phi / z3 - z4 * out[0] - z5 * out[2]) / z6;
 }
 
+// The resultant Delta(x) = z6 L - z3 D vanishes where L and D, as linear
+// functions of y, have a common zero.  When that happens at an end of
+// [0, 1] (a common zero of L and D on the line x = 0 or x + y = 1 outside
+// the triangle, as for the faces of a tetrahedron whose two resolvents
+// vanish at one point of an edge line), the dilogarithm argument z6 L/Delta
+// runs to infinity at that end in a direction set by rounding, and the cut
+// corrections there are not to be trusted.  The triangle is symmetric in x
+// and y: with the roles of x and y exchanged the zero lies at its y
+// coordinate instead, but on the line of an edge, where the dilogarithm
+// argument is nearly constant; that is taken as constant up to a
+// determinant of tol2, an error of the zero's distance from the end.  The
+// exchange therefore serves only within kEndZero of the end (measured: a
+// distance of 1e-9 cost 1e-7 before, 2.5e-11 after; 1e-7 cost 1e-12 before,
+// 2.5e-9 after).
+constexpr double kEndZero = 1e-8;
+
+bool delta_vanishes_at_an_end(double tol2, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6) {
+    const cplx D0 = z1 * z6 - z3 * z4, D1 = z2 * z6 - z3 * z5;
+    const double s = std::abs(D1);
+    return (std::abs(D0) <= kEndZero * s || std::abs(D0 + D1) <= kEndZero * s) &&
+           !(std::abs(D0) <= tol2 && std::abs(D1) <= tol2);
+}
+
 void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out) {
     const bool d0 = std::abs(z4) > h.eps;
     const double r5 = d0 ? std::abs(z5 / z4) : 0.2, r6 = d0 ? std::abs(z6 / z4) : 0.2;
@@ -258,6 +284,13 @@ void evaluate(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out
     const double r2 = l0 ? std::abs(z2 / z1) : 0.2, r3 = l0 ? std::abs(z3 / z1) : 0.2;
     if (r2 <= 0.1 && r3 <= 0.1) {
         series_in_l(h, z1, z2, z3, z4, z5, z6, std::max(r2, r3), out);
+        return;
+    }
+    if (std::abs(z3) > h.tol2 && std::abs(z6) > h.tol2 && delta_vanishes_at_an_end(h.tol2, z1, z2, z3, z4, z5, z6) &&
+        !delta_vanishes_at_an_end(h.tol2, z1, z3, z2, z4, z6, z5)) {
+        Out swapped{};
+        reduction(h, z1, z3, z2, z4, z6, z5, swapped);
+        out = {swapped[0], swapped[2], swapped[1]};
         return;
     }
     reduction(h, z1, z2, z3, z4, z5, z6, out);
@@ -311,10 +344,16 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
         z2 /= N1;
         z3 /= N1;
     }
+    // y-slopes that are negligible go: the reduction divides the y-moment by
+    // z6 (losing about 2e-15/|z6|^2 of it) and by z3 (about eps/|z3|), while
+    // dropping a slope costs an error of its size.  Hence z6 goes up to 1e-5,
+    // z3 only up to 1e-8, and the smaller of the two where their product is
+    // at most 1e-10.  (Dropping the smaller wherever the product was at most
+    // 1e-5 took out an L slope of 4e-4: a face 2e-5 off, a weight 2e-4.)
     if ((std::abs(z2) > 0.1 || std::abs(z3) > 0.1) && (std::abs(z5) > 0.1 || std::abs(z6) > 0.1)) {
         if (std::abs(z6) <= 1e-5) z6 = 0.0;
-        if (std::abs(z3) <= 1e-5) z3 = 0.0;
-        if (std::abs(z3 * z6) <= 1e-5) {
+        if (std::abs(z3) <= 1e-8) z3 = 0.0;
+        if (std::abs(z3 * z6) <= 1e-10) {
             if (std::abs(z3) >= std::abs(z6))
                 z6 = 0.0;
             else
@@ -342,6 +381,48 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     out[0] = s * (out[0] + l * A[0]);
     out[1] = s * (out[1] + l * A[2]);  // A(0, 1)
     out[2] = s * (out[2] + l * A[1]);  // A(1, 0)
+}
+
+void TET_WLOGTEST(std::ostream& out) {
+    // The same set is evaluated for every grid point: once serves them all.
+    const cplx z1(1.0), z2(-0.14072134705503, 0.01), z5(-0.005);
+    std::array<cplx, 3> w{}, n{};
+    int kw = 0, ew = 0, kn = 0, en = 0;
+    TET_WLOGINT(z1, z2, 0.0, 0.0, z5, 0.0, w, 1e-6, 1e-14, 'W', kw, ew);
+    TET_WLOGINT(z1, z2, 0.0, 0.0, z5, 0.0, n, 1e-6, 1e-14, 'N', kn, en);
+    bool differs = false;
+    for (std::size_t k = 0; k < 3; ++k) differs = differs || std::abs(w[k] - n[k]) > 1e-6;
+    std::string report;
+    if (ew != 101 && differs) {
+        static const char* const kNames[3] = {" Integral OmegaA\n", " Integral OmegaB\n", " Integral OmegaC\n"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            report += kNames[k];
+            report += " Analytical  =";
+            kernels::append_list_directed_complex(report, w[k]);
+            report += "\n Simpson Rule=";
+            kernels::append_list_directed_complex(report, n[k]);
+            report += '\n';
+        }
+    }
+    // Grid counts: moduli of c1, c2, c3, their phases, moduli of c4, c5, c6,
+    // their phases.
+    static constexpr std::array<int, 12> kCounts{1, 2, 2, 3, 3, 3, 1, 2, 2, 5, 5, 5};
+    std::array<int, 12> idx{};
+    std::array<bool, 8> met{};
+    std::string line;
+    for (;;) {
+        line.clear();
+        for (const int i : idx) line += kernels::list_directed_int(i);
+        line += '\n';
+        out << line << report;
+        if (ew != 101 && kw >= 1 && kw <= 7) met[std::size_t(kw)] = true;
+        int d = 11;
+        while (d >= 0 && ++idx[std::size_t(d)] == kCounts[std::size_t(d)]) idx[std::size_t(d--)] = 0;
+        if (d < 0) break;
+    }
+    for (int k = 1; k <= 7; ++k)
+        out << " Degeneracy case " << kernels::list_directed_int(k)
+            << (met[std::size_t(k)] ? " checked!" : " not detected in parameter set") << '\n';
 }
 
 }  // namespace anatetra

@@ -1,11 +1,16 @@
 #include "anatetra/moment_table.h"
 
 #include "anatetra/term_select.h"
+#include "kernels/list_directed.h"
 #include "numlib/helpers.h"
 #include "radial/quadrature.h"
 
 #include <algorithm>
 #include <cmath>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace anatetra {
@@ -122,6 +127,38 @@ void TET_MOMTAB(std::span<cplx> tabA, std::span<cplx> tabB, cplx A, cplx B, doub
     }
     std::copy(work.begin(), work.end(), tabA.begin());
     if (tabB.size() >= size) std::copy(second.begin(), second.end(), tabB.begin());
+}
+
+void TET_MOMTABTEST(std::istream& in, std::ostream& out) {
+    constexpr int N = 37, M = 12;
+    const std::size_t size = std::size_t(N + 1) * std::size_t(M + 1);
+    std::vector<cplx> t(size), t2(size), s(size), s2(size);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    kernels::ListDirectedReader reader(text);
+    for (;;) {
+        cplx A, B;
+        if (reader.next_complex(A) != kernels::ListStatus::ok) return;
+        if (reader.next_complex(B) != kernels::ListStatus::ok) return;
+        int method = 0, ft = 0, fs = 0;
+        TET_MOMTAB(t, t2, A, B, 0.0, 1.0, 0, 1e-8, 1e-14, 'R', N, M, 'T', method, ft);
+        TET_MOMTAB(s, s2, A, B, 0.0, 1.0, 0, 1e-8, 1e-14, 'R', N, M, 'N', method, fs);
+        if (ft != 0) out << " T Result Failed!\n";
+        if (fs != 0) out << " S Result Failed!\n";
+        std::string block;
+        for (int n = 0; n <= N; ++n)
+            for (int m = 0; m <= M; ++m) {
+                const std::size_t k = std::size_t(n) + std::size_t(N + 1) * std::size_t(m);
+                block += " Integral     R\n X-Moment    =";
+                block += kernels::list_directed_int(n);
+                block += kernels::list_directed_int(m);
+                block += "\n Integral Type  =";
+                kernels::append_list_directed_complex(block, t[k]);
+                block += "\n Integral Simp  =";
+                kernels::append_list_directed_complex(block, s[k]);
+                block += '\n';
+            }
+        out << block;
+    }
 }
 
 }  // namespace anatetra

@@ -164,13 +164,25 @@ void TET_SERIES(cplx a0, cplx a1, cplx b0, cplx& b1, double x0, double x1, std::
             for (std::size_t j = i + 1; j < nsub; ++j)
                 if (sub[i].start > sub[j].start && sub[i].end > sub[j].end) std::swap(sub[i], sub[j]);
 
+        // A gap of at most eps1 between two pieces (where the path passes
+        // close to the point 0.5 at which the two circles of radius 0.5 touch)
+        // is not a piece of its own; the series piece after it (or, at the
+        // end, before it) reaches over it, since dropping it would lose its
+        // share of the integral.  Over so short a stretch the expansion is
+        // still that of its border.
         double prev = a;
         for (std::size_t i = 0; i < nsub; ++i) {
-            if (std::abs(prev - sub[i].start) > eps1) append(prev, sub[i].start, gap);
+            if (std::abs(prev - sub[i].start) > eps1)
+                append(prev, sub[i].start, gap);
+            else
+                sub[i].start = std::min(sub[i].start, prev);
             append(sub[i].start, sub[i].end, sub[i].label);
             prev = sub[i].end;
         }
-        if (std::abs(b - prev) > eps1) append(prev, b, gap);
+        if (std::abs(b - prev) > eps1)
+            append(prev, b, gap);
+        else if (napp > 0 && prev < b && appended[napp - 1].end == prev)
+            appended[napp - 1].end = b;
     }
 
     for (std::size_t i = 0; i < napp && static_cast<std::size_t>(count) < segments.size(); ++i) {

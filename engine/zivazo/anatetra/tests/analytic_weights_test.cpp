@@ -73,13 +73,24 @@ TEST(AnalyticWeights, EqualResolventsAreTheSquareAndMixedSidesAreRefused) {
 // seeded tetrahedra of band energies within 0.3 Ry of the frequencies and
 // broadenings from 1e-3 to 1e-1 Ry: retarded-advanced and retarded-retarded
 // pairs, as the transport task forms them.  The oracle holds about 1e-8 of
-// the moments' size; the closed form meets 1e-7 on all but a few sets and
-// 1.8e-7 at worst (trial 177, where scipy's tplquad sides with the oracle).
+// the moments' size; the closed form meets it to 2.4e-8 at worst.  (A
+// dilogarithm piece that skipped a sliver of its interval once cost 1e-6.)
+Moments feynman(const Corners& e1, const Corners& e2, cplx z1, cplx z2) {
+    return detail::feynman_weights(1.0 / 6.0, z1, e1, z2, e2, 2e-15);
+}
+
+double worst_against_feynman(const Moments& w, const Moments& f) {
+    double size = 0.0, worst = 0.0;
+    for (const cplx x : f) size = std::max(size, std::abs(x));
+    for (std::size_t k = 0; k < 4; ++k) worst = std::max(worst, std::abs(w[k] - f[k]) / size);
+    return worst;
+}
+
 TEST(AnalyticWeights, ClosedFormAgreesWithTheFeynmanIntegral) {
     std::mt19937 rng(61);
     std::uniform_real_distribution<double> energy(-0.3, 0.3), freq(-0.05, 0.05), logb(-3.0, -1.0);
     double worst = 0.0;
-    for (int trial = 0; trial < 400; ++trial) {
+    for (int trial = 0; trial < 2000; ++trial) {
         const double g1 = std::pow(10.0, logb(rng)), g2 = std::pow(10.0, logb(rng));
         Corners e1, e2;
         for (std::size_t c = 0; c < 4; ++c) {
@@ -87,18 +98,12 @@ TEST(AnalyticWeights, ClosedFormAgreesWithTheFeynmanIntegral) {
             e2[c] = cplx(energy(rng), trial % 2 == 0 ? g2 : -g2);
         }
         const cplx z1(freq(rng), 0.0), z2(freq(rng), 0.0);
-        const double v = 1.0 / 6.0;
         int status = -1;
-        const Moments w = TET_ANAWGT(v, z1, e1, z2, e2, 2e-15, 'W', status);
+        const Moments w = TET_ANAWGT(1.0 / 6.0, z1, e1, z2, e2, 2e-15, 'W', status);
         ASSERT_EQ(status, 0) << trial;
-        const Moments f = detail::feynman_weights(v, z1, e1, z2, e2, 2e-15);
-        double size = 0.0;
-        for (const cplx x : f) size = std::max(size, std::abs(x));
-        for (std::size_t k = 0; k < 4; ++k) {
-            const double e = std::abs(w[k] - f[k]) / size;
-            worst = std::max(worst, e);
-            EXPECT_LE(e, 3e-7) << "trial " << trial << " k " << k;
-        }
+        const double e = worst_against_feynman(w, feynman(e1, e2, z1, z2));
+        worst = std::max(worst, e);
+        EXPECT_LE(e, 1e-7) << "trial " << trial;
     }
     std::printf("worst relative to the largest moment: %.3g\n", worst);
 }

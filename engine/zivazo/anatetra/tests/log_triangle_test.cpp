@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kernels/list_directed.h"
+
 #include <cmath>
 #include <complex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace anatetra {
@@ -45,8 +49,14 @@ std::array<cplx, 6> operands(const Row& row) {
 TEST(LogTriangle, IntegralsMatchQuadrature) {
     // By row of wlog.py: the series in D (the log moments' case 1), the
     // series in L (the resolvent moments' case 1), then the reduction's
-    // sub-cases 5, 3, 2, 1 (proportional), 1, 1, 2.
-    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2};
+    // sub-cases 5, 3, 2, 1 (proportional), 1, 1, 2; then two general sets
+    // whose resultant in y vanishes at x = 0 and at x = 1, taken with x and
+    // y exchanged (before, the second was refused with error -3); a face
+    // with two small y-slopes, once taken with L independent of y (2e-5
+    // off); a face whose D has a y-slope of 2e-6, taken as independent of y
+    // (kept, the y-moment lost 3 digits per decade below 1e-3).
+    const int expected_case[] = {1, 1, 5, 3, 2, 1, 1, 1, 2, 1, 1, 1, 3};
+    static_assert(std::size(expected_case) == std::size(kRows));
     int i = 0;
     for (const Row& row : kRows) {
         const auto z = operands(row);
@@ -56,12 +66,29 @@ TEST(LogTriangle, IntegralsMatchQuadrature) {
         EXPECT_EQ(w.kase, expected_case[i]) << "row " << i;
         for (int k = 0; k < 3; ++k) {
             const cplx want(row.out[2 * k], row.out[2 * k + 1]);
-            EXPECT_LE(std::abs(w.out[std::size_t(k)] - want), 1e-11 * std::max(1.0, std::abs(want)))
+            // Row 11's y-moment divides by its small z6 (2.4e-10); row 12
+            // lacks its dropped slope (1.3e-6; kept, the y-moment was 5e5).
+            const double tol = i == 11 ? 1e-9 : i == 12 ? 3e-6 : 1e-11;
+            EXPECT_LE(std::abs(w.out[std::size_t(k)] - want), tol * std::max(1.0, std::abs(want)))
                 << "row " << i << " out " << k;
-            EXPECT_LE(std::abs(n.out[std::size_t(k)] - want), 1e-9) << "Simpson, row " << i << " out " << k;
+            EXPECT_LE(std::abs(n.out[std::size_t(k)] - want), i == 12 ? 3e-6 : 1e-9)
+                << "Simpson, row " << i << " out " << k;
         }
         ++i;
     }
+}
+
+// The first of those sets formed in this program's arithmetic: the
+// resultant's constant term is then a rounding error whose direction once
+// put the dilogarithm's cut corrections at x = 0 wrong, 5.1 - 35.8i for
+// -0.17 - 0.098i.
+TEST(LogTriangle, CommonZeroOnTheLineXEqualsZero) {
+    const cplx y0(-2.5, 0.3), a2(0.9, -0.1), a3(0.6, 0.05), d5(1.1, 0.3), d6(-0.7, 0.2);
+    const Result w = wlog({-a3 * y0, a2, a3, -d6 * y0, d5, d6});
+    ASSERT_EQ(w.error, 0);
+    const Row& ref = kRows[9];
+    for (int k = 0; k < 3; ++k)
+        EXPECT_LE(std::abs(w.out[std::size_t(k)] - cplx(ref.out[2 * k], ref.out[2 * k + 1])), 1e-11) << k;
 }
 
 TEST(LogTriangle, ConstantsAndRefusals) {
@@ -87,6 +114,36 @@ TEST(LogTriangle, ConstantsAndRefusals) {
     EXPECT_EQ(wlog({1, 0.5, 0.5, 0, 0, 0}).error, 1);
     // Im L from -1 to +1 across the triangle.
     EXPECT_EQ(wlog({cplx(1, -1), cplx(0, 2), 0, 1, 0.5, 0.5}).error, 101);
+}
+
+// The diagnostic's sweep: one line of twelve indices per grid set, the
+// last grid set last, then the cases met.  Its fixed set (a denominator
+// vanishing along x = 0) takes the reduction's sub-case 5; both methods
+// refuse it with error 1, so every set reports the two values.
+TEST(LogTriangle, DiagnosticSweepsItsGridAndReportsTheCases) {
+    std::ostringstream out;
+    TET_WLOGTEST(out);
+    std::istringstream in(out.str());
+    std::string line, last_index;
+    int index_lines = 0, reports = 0;
+    std::vector<std::string> cases;
+    while (std::getline(in, line)) {
+        if (line.rfind(" Degeneracy case ", 0) == 0) cases.push_back(line);
+        else if (line == " Integral OmegaA") ++reports;
+        else if (line.size() == 12 * 12 && line.find_first_not_of(" 0123456789") == std::string::npos) {
+            ++index_lines;
+            last_index = line;
+        }
+    }
+    EXPECT_EQ(index_lines, 54000);
+    EXPECT_EQ(reports, 54000);
+    std::string want;
+    for (const int i : {0, 1, 1, 2, 2, 2, 0, 1, 1, 4, 4, 4}) want += kernels::list_directed_int(i);
+    EXPECT_EQ(last_index, want);
+    ASSERT_EQ(cases.size(), 7u);
+    for (int k = 1; k <= 7; ++k)
+        EXPECT_EQ(cases[std::size_t(k - 1)], " Degeneracy case " + kernels::list_directed_int(k) +
+                                                 (k == 5 ? " checked!" : " not detected in parameter set"));
 }
 
 }  // namespace

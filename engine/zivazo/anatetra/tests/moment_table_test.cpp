@@ -3,10 +3,14 @@
 
 #include "anatetra/moment_table.h"
 
+#include "kernels/list_directed.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace anatetra {
@@ -94,6 +98,37 @@ TEST(MomentTable, SimpsonModeAgrees) {
     const Table c = table({1, 0.5}, {2, -1}, 0, 1, 5, 4), n = table({1, 0.5}, {2, -1}, 0, 1, 5, 4, 'N');
     ASSERT_EQ(n.failure, 0);
     for (std::size_t i = 0; i < c.A.size(); ++i) EXPECT_LE(std::abs(c.A[i] - n.A[i]), 1e-11) << i;
+}
+
+// The diagnostic reads pairs until its input ends: one ordinary pair, whose
+// entry n = 0, m = 2 is int_0^1 (A + B x)^-2 dx = 1/(A (A + B)) in both
+// tables, then A = B = 0, which the closed form refuses.
+TEST(MomentTable, DiagnosticWritesBothTablesUntilInputEnds) {
+    const cplx A(1.0, 0.5), B(0.5, -0.25);
+    std::istringstream in("(1.0,0.5) (0.5,-0.25)\n(0,0),(0,0)\n");
+    std::ostringstream out;
+    TET_MOMTABTEST(in, out);
+    const std::string s = out.str();
+    std::size_t entries = 0, pos = 0;
+    while ((pos = s.find(" X-Moment    =", pos)) != std::string::npos) ++entries, ++pos;
+    EXPECT_EQ(entries, 2u * 38u * 13u);
+    EXPECT_EQ(s.find(" T Result Failed!"), s.rfind(" T Result Failed!"));
+    EXPECT_GT(s.find(" T Result Failed!"), s.find(" X-Moment    ="));
+    const std::string key = " X-Moment    =" + kernels::list_directed_int(0) + kernels::list_directed_int(2) + "\n";
+    const std::size_t at = s.find(key);
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream lines(s.substr(at + key.size()));
+    std::string type, simp;
+    std::getline(lines, type);
+    std::getline(lines, simp);
+    ASSERT_EQ(type.rfind(" Integral Type  =", 0), 0u) << type;
+    ASSERT_EQ(simp.rfind(" Integral Simp  =", 0), 0u) << simp;
+    cplx t, q;
+    ASSERT_TRUE(kernels::read_first_complex(type.substr(17), t));
+    ASSERT_TRUE(kernels::read_first_complex(simp.substr(17), q));
+    const cplx exact = 1.0 / (A * (A + B));
+    EXPECT_LE(std::abs(t - exact), 1e-14 * std::abs(exact));
+    EXPECT_LE(std::abs(q - exact), 1e-9 * std::abs(exact));
 }
 
 }  // namespace

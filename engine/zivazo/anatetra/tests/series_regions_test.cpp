@@ -160,7 +160,9 @@ TEST(SeriesRegions, EveryLabelHoldsOnItsSegmentAndTheSegmentsCoverTheInterval) {
         for (std::size_t i = 0; i < seg.size(); ++i) {
             if (i > 0) {
                 EXPECT_GE(seg[i].start, seg[i - 1].end);
-                EXPECT_LE(seg[i].start - seg[i - 1].end, kEps1 + 2.0 * kEps2);
+                // Only the gap of 2 eps2 around a crossing: a short stretch
+                // between two pieces belongs to one of them.
+                EXPECT_LE(seg[i].start - seg[i - 1].end, 2.0 * kEps2 + 1e-16);
             }
             for (int k = 0; k <= 20; ++k) {
                 const double x = seg[i].start + kEps1 + (seg[i].end - seg[i].start - 2.0 * kEps1) * k / 20.0;

@@ -4,6 +4,8 @@
 
 #include "anatetra/cut_checks.h"
 #include "anatetra/dilog.h"
+#include "anatetra/log_triangle.h"
+#include "anatetra/moment_table.h"
 #include "anatetra/term_checks.h"
 
 #include <cstdio>
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
         {"TET_ANACHECK", [] { anatetra::TET_ANACHECK(std::cout); }},
         {"TET_CHECKGRID", [] { anatetra::TET_CHECKGRID(std::cout); }},
         {"TET_DILOGTEST", [] { anatetra::TET_DILOGTEST(std::cin, std::cout); }},
+        {"TET_MOMTABTEST", [] { anatetra::TET_MOMTABTEST(std::cin, std::cout); }},
+        {"TET_WLOGTEST", [] { anatetra::TET_WLOGTEST(std::cout); }},
         {"TET_SERIESTEST", [] { anatetra::TET_SERIESTEST(std::cout); }},
         {"TET_LOGCUTTEST", [] { anatetra::TET_LOGCUTTEST(std::cout); }},
     };

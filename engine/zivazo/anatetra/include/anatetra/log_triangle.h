@@ -17,6 +17,7 @@
 
 #include <array>
 #include <complex>
+#include <iosfwd>
 
 namespace anatetra {
 
@@ -24,5 +25,13 @@ void TET_WLOGINT(std::complex<double> z1, std::complex<double> z2, std::complex<
                  std::complex<double> z4, std::complex<double> z5, std::complex<double> z6,
                  std::array<std::complex<double>, 3>& out, double tol2, double eps, char method, int& kase,
                  int& error);
+
+// Sweeps the twelve grid indices of the diagnostic (54000 sets, one line
+// each) and compares, for each, the closed form with the Simpson twin on one
+// fixed set whose denominator vanishes along x = 0 where the logarithm does
+// (z1 = 1, z2 = -0.14072134705503 + 0.01i, z5 = -0.005, the others 0):
+// differences above 1e-6 print both values; at the end, for the cases 1..7,
+// whether the closed form met each.
+void TET_WLOGTEST(std::ostream& out);
 
 }  // namespace anatetra

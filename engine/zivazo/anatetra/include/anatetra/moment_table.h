@@ -14,6 +14,7 @@
 // second quantity).  flag and tol2 go to TET_TERMSEL.
 
 #include <complex>
+#include <iosfwd>
 #include <span>
 
 namespace anatetra {
@@ -25,5 +26,12 @@ void TET_MOMTAB(std::span<std::complex<double>> tabA, std::span<std::complex<dou
 void TET_MOMTABCF(double x0, double x1, std::complex<double> A, std::complex<double> B,
                   std::span<std::complex<double>> tab, int N, int M, int flag, double tol2, double eps, int& method,
                   int& failure);
+
+// Reads pairs A, B (complex, free-format) from `in` until the input ends
+// and writes, for each, the closed-form and the Simpson table of kind 'R' on
+// [0, 1] for n = 0..37, m = 0..12 ("Integral Type  =" and
+// "Integral Simp  ="), after "T Result Failed!" or "S Result Failed!" where
+// one of them failed.
+void TET_MOMTABTEST(std::istream& in, std::ostream& out);
 
 }  // namespace anatetra

@@ -21,6 +21,19 @@ cases = [
     (-0.6 + 0.3j, 1.5 + 0.1j, 0.2 + 0.4j, 1.5 - 0.4j, -0.9 + 0.3j, 0.7 + 0.6j),  # general, Re L changes sign
     (1 + 0.2j, 0.8 - 0.1j, 0, 0.3 - 0.2j, 0.6 + 0.2j, -0.5 + 0.5j),    # L independent of y, Im D changes sign
 ]
+# L and D with a common zero on the line x = 0 (at y = -2.5 + 0.3i) and on
+# the line x = 1 (at y = 1.8 - 0.4i), outside the triangle: their resultant
+# in y vanishes at an end of [0, 1].
+for x0, y0 in ((0.0, -2.5 + 0.3j), (1.0, 1.8 - 0.4j)):
+    a3, a2, d6, d5 = 0.6 + 0.05j, 0.9 - 0.1j, -0.7 + 0.2j, 1.1 + 0.3j
+    cases.append((-a3 * y0 - a2 * x0, a2, a3, -d6 * y0 - d5 * x0, d5, d6))
+# A face of a tetrahedron with both y-slopes small (their product 9e-7 after
+# the normalisation): neither is negligible.
+cases.append((-0.62759142703114179 + 0.27341758574134567j, 1.3552373804601001, -0.00025923947898737199,
+              5.4720862554724929 - 1.6617301850045296j, -10.050912517133375, 0.013427103954356312))
+# A face whose D has a y-slope of 2e-6 of its constant: dropped.
+cases.append((0.62265483888991169 + 0.0062360650448864321j, -1.8556370538343416, 0.64350956004176263,
+              0.32450865339149176 + 0.15152001905639237j, -0.66837034152044683, 7.4272744487839659e-07))
 rows = []
 for c in cases:
     z1, z2, z3, z4, z5, z6 = [complex(v) for v in c]

@@ -1,0 +1,87 @@
+// TET_ANAWGT, the closed-form moments of a product of two resolvents over one
+// tetrahedron, against the Feynman-parameter integral it replaced, on seeded
+// tetrahedra as the transport task forms them: band energies within 0.3 Ry of
+// the frequencies, broadenings from 1e-3 to 1e-1 Ry (log-uniform),
+// retarded-advanced and retarded-retarded pairs alternating.  Prints the
+// median and mean microseconds per call of each on one core and the
+// agreement of the two (relative to the largest moment of a set).
+//
+//   bench/anatetra [sets]        (default 100000)
+#include "anatetra/analytic_weights.h"
+#include "anatetra/feynman_weights.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace anatetra;
+
+namespace {
+
+struct Times {
+    std::vector<double> us;
+    double median() {
+        std::sort(us.begin(), us.end());
+        return us.empty() ? 0.0 : us[us.size() / 2];
+    }
+    double mean() const {
+        double s = 0.0;
+        for (const double t : us) s += t;
+        return us.empty() ? 0.0 : s / double(us.size());
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long sets = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
+    if (sets <= 0) {
+        std::fprintf(stderr, "usage: anatetra [sets > 0]\n");
+        return 2;
+    }
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<double> energy(-0.3, 0.3), freq(-0.05, 0.05), logb(-3.0, -1.0);
+    Times closed, feynman;
+    double worst = 0.0;
+    long worst_set = -1, above = 0, refused = 0;
+    using clock = std::chrono::steady_clock;
+    for (long trial = 0; trial < sets; ++trial) {
+        const double g1 = std::pow(10.0, logb(rng)), g2 = std::pow(10.0, logb(rng));
+        Corners e1, e2;
+        for (std::size_t c = 0; c < 4; ++c) {
+            e1[c] = cplx(energy(rng), -g1);
+            e2[c] = cplx(energy(rng), trial % 2 == 0 ? g2 : -g2);
+        }
+        const cplx z1(freq(rng), 0.0), z2(freq(rng), 0.0);
+        int status = -1;
+        const auto t0 = clock::now();
+        const Moments w = TET_ANAWGT(1.0 / 6.0, z1, e1, z2, e2, 2e-15, 'W', status);
+        const auto t1 = clock::now();
+        const Moments f = detail::feynman_weights(1.0 / 6.0, z1, e1, z2, e2, 2e-15);
+        const auto t2 = clock::now();
+        closed.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        feynman.us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        if (status != 0) {
+            ++refused;
+            continue;
+        }
+        double size = 0.0, e = 0.0;
+        for (const cplx x : f) size = std::max(size, std::abs(x));
+        for (std::size_t k = 0; k < 4; ++k) e = std::max(e, std::abs(w[k] - f[k]) / size);
+        if (e > 1e-7) ++above;
+        if (e > worst) {
+            worst = e;
+            worst_set = trial;
+        }
+    }
+    std::printf("%ld seeded tetrahedra\n", sets);
+    std::printf("%-22s %12s %12s\n", "", "median us", "mean us");
+    std::printf("%-22s %12.1f %12.1f\n", "closed form (W)", closed.median(), closed.mean());
+    std::printf("%-22s %12.1f %12.1f\n", "Feynman parameter", feynman.median(), feynman.mean());
+    std::printf("refused %ld; above 1e-7 of the largest moment %ld; worst %.3g (set %ld)\n", refused, above, worst,
+                worst_set);
+    return 0;
+}
