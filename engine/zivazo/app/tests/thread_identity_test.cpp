@@ -15,15 +15,21 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace zivazo_testing;
 
+struct ControlRun {
+    std::string control;  // the control file of one run
+    int status;
+};
+
 struct ThreadCase {
     std::string folder, project;
-    Edits ini;  // edits of the example's INIFILE
-    int status;
+    std::map<std::string, Edits> edits;  // of the example's files, by name
+    std::vector<ControlRun> runs;        // one after the other in the same folder
 };
 
 void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.folder; }
@@ -46,19 +52,19 @@ std::map<std::string, std::string> run_files(const ThreadCase& c, int threads) {
         if (!entry.is_regular_file()) continue;
         const std::string name = entry.path().filename().string();
         const std::string text = read_file(entry.path());
-        run.write(name, name == c.project + ".ini" ? edited(text, c.ini) : text);
+        const auto e = c.edits.find(name);
+        run.write(name, e != c.edits.end() ? edited(text, e->second) : text);
     }
-    const std::string listing = "listing_of_" + c.project + ".ctr";
-    {
-        ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-        EngineRun child(run, c.project, c.project + ".ctr");
-        EXPECT_EQ(child.wait(), c.status) << threads << " threads\n" << child.out();
-        ::unsetenv("OMP_NUM_THREADS");
+    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    for (const ControlRun& r : c.runs) {
+        EngineRun child(run, c.project, r.control);
+        EXPECT_EQ(child.wait(), r.status) << r.control << " on " << threads << " threads\n" << child.out();
     }
+    ::unsetenv("OMP_NUM_THREADS");
     std::map<std::string, std::string> files;
     for (const std::string& name : run.entries()) {
         const std::string text = read_file(run.dir / name);
-        files[name] = name == listing ? comparable_listing(text, run.dir.string()) : text;
+        files[name] = name.rfind("listing_of_", 0) == 0 ? comparable_listing(text, run.dir.string()) : text;
     }
     return files;
 }
@@ -84,13 +90,25 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ThreadIdentity,
     ::testing::Values(
         // fcc Cu, plane waves: 29 points of the 8^3 mesh.
-        ThreadCase{"cu", "cu", {{"niter1 = 30", "niter1 = 2"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}, 3},
+        ThreadCase{"cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 2"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
+                   {{"cu.ctr", 3}}},
         // bcc Fe, two spins.
-        ThreadCase{"fe", "fe", {{"niter1 = 40", "niter1 = 2"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 7 7 7"}}, 3},
+        ThreadCase{"fe",
+                   "fe",
+                   {{"fe.ini", {{"niter1 = 40", "niter1 = 2"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 7 7 7"}}}},
+                   {{"fe.ctr", 3}}},
         // The tight-binding model with the Hubbard-I DMFT loop.
-        ThreadCase{"tb-hubbard1", "hubbard", {{"niter1 = 4", "niter1 = 1"}}, 3}),
+        ThreadCase{"tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
+        // The optics task of Cu on the density of one iteration.
+        ThreadCase{"cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}},
+                    {"cu.opt", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
+                   {{"cu.ctr", 3}, {"cu-optics.ctr", 0}}}),
     [](const auto& info) {
-        std::string n = info.param.folder;
+        std::string n = info.param.folder + (info.param.runs.size() > 1 ? "_tasks" : "");
         for (char& ch : n)
             if (ch == '-') ch = '_';
         return n;
