@@ -27,12 +27,12 @@ struct ControlRun {
 };
 
 struct ThreadCase {
-    std::string folder, project;
+    std::string name, folder, project;
     std::map<std::string, Edits> edits;  // of the example's files, by name
     std::vector<ControlRun> runs;        // one after the other in the same folder
 };
 
-void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.folder; }
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
 
 // The listing without what differs from run to run on any thread count.
 std::string comparable_listing(std::string text, const std::string& folder) {
@@ -92,26 +92,31 @@ INSTANTIATE_TEST_SUITE_P(
         // fcc Cu, plane waves: 29 points of the 8^3 mesh.
         ThreadCase{"cu",
                    "cu",
+                   "cu",
                    {{"cu.ini", {{"niter1 = 30", "niter1 = 2"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
+                   {{"cu.ctr", 3}}},
+        // A weights mesh finer than the band mesh: its 72 points are solved
+        // before the 16 of the band list.
+        ThreadCase{"cu_weights_mesh",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6\nndiw(:) = 12 12 12"}}}},
                    {{"cu.ctr", 3}}},
         // bcc Fe, two spins.
         ThreadCase{"fe",
                    "fe",
+                   "fe",
                    {{"fe.ini", {{"niter1 = 40", "niter1 = 2"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 7 7 7"}}}},
                    {{"fe.ctr", 3}}},
         // The tight-binding model with the Hubbard-I DMFT loop.
-        ThreadCase{"tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
+        ThreadCase{"tb_hubbard1", "tb-hubbard1", "hubbard", {{"hubbard.ini", {{"niter1 = 4", "niter1 = 1"}}}}, {{"hubbard.ctr", 3}}},
         // The optics task of Cu on the density of one iteration.
-        ThreadCase{"cu",
+        ThreadCase{"cu_optics",
+                   "cu",
                    "cu",
                    {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}},
                     {"cu.opt", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
                    {{"cu.ctr", 3}, {"cu-optics.ctr", 0}}}),
-    [](const auto& info) {
-        std::string n = info.param.folder + (info.param.runs.size() > 1 ? "_tasks" : "");
-        for (char& ch : n)
-            if (ch == '-') ch = '_';
-        return n;
-    });
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bands/k_point_input.h"
 #include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kmesh/tetra_grid.h"
 #include "potpar/basis_positions.h"
 #include "potpar/bloch_sums.h"
@@ -815,10 +816,18 @@ BandPassSteps BandPassWork::steps() {
     s.panel_parameters = [this](int p) { panel_parameters(p); };
     s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
     s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
-    if (threads_ > 1) {
+    // A batch point keeps its band arrays and its problem, about ten
+    // matrices of the largest panel's order: a batch takes at most half the
+    // free memory, and fewer points than threads when that is less.
+    int order = 1;
+    for (int nb : counts_.nband) order = std::max(order, in_.setup->nspin * nb);
+    const double point_bytes = 160.0 * static_cast<double>(order) * static_cast<double>(order);
+    const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / point_bytes, 1e6));
+    const int batch = std::min(threads_, fit);
+    if (batch > 1) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };
-        s.batch = threads_;
+        s.batch = batch;
     }
     s.check_abort = in_.check_abort;
     s.k_sums = [this](int k, int p) { k_sums(k, p, 0); };
